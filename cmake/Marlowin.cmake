@@ -1,0 +1,34 @@
+# Shared compile settings for every target of the project.
+add_library(marlowin_options INTERFACE)
+target_compile_options(marlowin_options INTERFACE -Wall -Wextra)
+target_compile_definitions(marlowin_options INTERFACE _GNU_SOURCE)
+if(MARLOWIN_SANITIZE)
+  target_compile_options(marlowin_options INTERFACE
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(marlowin_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# marlowin_library(NAME DIR [DEPS ...]): one static library from every source below DIR.
+function(marlowin_library name dir)
+  cmake_parse_arguments(ML "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC marlowin_options ${ML_DEPS})
+endfunction()
+
+# marlowin_test(NAME DIR [DEPS ...]): one GoogleTest binary from every test source below DIR.
+function(marlowin_test name dir)
+  cmake_parse_arguments(MT "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE marlowin_options ${MT_DEPS} GTest::gtest GTest::gmock)
+  if(NOT MT_LABELS)
+    set(MT_LABELS ${name})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${dir}
+    PROPERTIES LABELS "${MT_LABELS}" ENVIRONMENT "MARLOWIN_TEST_DATA=${dir}/data")
+endfunction()

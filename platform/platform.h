@@ -1,0 +1,12 @@
+// The platform layer: the small stand-in for the system and class-library services the program
+// is written against.
+#pragma once
+
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+#include "platform/File.h"
+#include "platform/Object.h"
+#include "platform/Rand.h"
+#include "platform/String.h"
+#include "platform/StringResources.h"
+#include "platform/Types.h"
