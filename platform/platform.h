@@ -3,10 +3,15 @@
 #pragma once
 
 #include "platform/Archive.h"
+#include "platform/Automation.h"
+#include "platform/Bstr.h"
 #include "platform/Exceptions.h"
+#include "platform/HResult.h"
 #include "platform/File.h"
 #include "platform/Object.h"
 #include "platform/Rand.h"
+#include "platform/SafeArray.h"
 #include "platform/String.h"
 #include "platform/StringResources.h"
 #include "platform/Types.h"
+#include "platform/Variant.h"

@@ -1,0 +1,468 @@
+// Definition-building calls of membered descriptors: the member worker InsertMbr and the calls
+// that funnel into it, copies of member ranges, aliases, extension markers and fields.
+#include "datatypes/model/DVKinds.h"
+
+#include <algorithm>
+
+namespace {
+
+void ZuAppendUnique(std::vector<int32_t>& list, int32_t idx)
+{
+    if (std::find(list.begin(), list.end(), idx) == list.end()) list.push_back(idx);
+}
+
+bool ZuContainsNoCase(const CString& text, const char* word)
+{
+    CString t = text;
+    CString w = word;
+    t.MakeLower();
+    w.MakeLower();
+    return t.Find(w) >= 0;
+}
+
+CZuMbrAttrs* ZuNewAttrs(int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder, CZuDTDMembered::CSizeDep* sizeDep,
+                        CZuDV* defaultVal)
+{
+    auto* a = new CZuMbrAttrs;
+    a->nCtrlMbr = static_cast<int16_t>(ctrlMbr);
+    a->pCond = cond;
+    a->nSizeHolder = static_cast<int16_t>(sizeHolder);
+    a->pSizeDep = sizeDep;
+    a->pDefault = defaultVal;
+    return a;
+}
+
+} // namespace
+
+const CZuMbrAttrs& CZuMbrAttrs::Empty()
+{
+    static const CZuMbrAttrs s_empty;
+    return s_empty;
+}
+
+CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, CZuDV* defaultVal)
+    : ident(id), pDTD(dtd), nKind(ZU_MBR_CONDITIONAL)
+{
+    if (ctrlMbr != -1 || cond || defaultVal) pAttrs.reset(ZuNewAttrs(ctrlMbr, cond, -1, nullptr, defaultVal));
+}
+
+CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, BOOL optional, CZuDV* defaultVal)
+    : ident(id), pDTD(dtd), nKind(optional ? ZU_MBR_OPTIONAL : ZU_MBR_MANDATORY)
+{
+    if (defaultVal) pAttrs.reset(ZuNewAttrs(-1, nullptr, -1, nullptr, defaultVal));
+}
+
+CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t sizeHolder, CSizeDep* sizeDep)
+    : ident(id), pDTD(dtd), nKind(ZU_MBR_MANDATORY)
+{
+    if (sizeHolder != -1 || sizeDep) pAttrs.reset(ZuNewAttrs(-1, nullptr, sizeHolder, sizeDep, nullptr));
+}
+
+CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder,
+                           CSizeDep* sizeDep)
+    : ident(id), pDTD(dtd), nKind(ZU_MBR_CONDITIONAL)
+{
+    if (ctrlMbr != -1 || cond || sizeHolder != -1 || sizeDep)
+        pAttrs.reset(ZuNewAttrs(ctrlMbr, cond, sizeHolder, sizeDep, nullptr));
+}
+
+CZuDTDMembered::CMbr::CMbr(const CMbr& src)
+    : ident(src.ident), pDTD(src.pDTD), nKind(src.nKind),
+      pAttrs(src.pAttrs ? std::make_unique<CZuMbrAttrs>(*src.pAttrs) : nullptr)
+{
+}
+
+CZuDTDMembered::CMbr& CZuDTDMembered::CMbr::operator=(const CMbr& src)
+{
+    if (this != &src) {
+        ident = src.ident;
+        pDTD = src.pDTD;
+        nKind = src.nKind;
+        pAttrs = src.pAttrs ? std::make_unique<CZuMbrAttrs>(*src.pAttrs) : nullptr;
+    }
+    return *this;
+}
+
+CZuMbrAttrs& CZuDTDMembered::CMbr::GetOrMakeAttrs()
+{
+    if (!pAttrs) pAttrs = std::make_unique<CZuMbrAttrs>();
+    return *pAttrs;
+}
+
+int64_t CZuDTDMembered::CSizeDepLinear::ValToSize(uint32_t val) const
+{
+    if (m_nDivisor == 0) return m_nAddend; // a zero divisor would trap: no size dependency then
+    return static_cast<int64_t>(val) * m_nMultiplier / m_nDivisor + m_nAddend;
+}
+
+int64_t CZuDTDMembered::CSizeDepLinear::SizeToVal(uint32_t size) const
+{
+    if (m_nMultiplier == 0) return 0;
+    const int64_t num = (static_cast<int64_t>(size) - m_nAddend) * m_nDivisor;
+    return num / m_nMultiplier + (num % m_nMultiplier != 0 ? 1 : 0);
+}
+
+CZuDTDMembered::CZuDTDMembered(const CZuDTDMembered& src)
+    : CZuDTD(src), CZuExtensible(src), m_mbrs(src.m_mbrs)
+{
+    if (src.m_pNameIndex) BuildNameIndex();
+}
+
+void CZuDTDMembered::CollectSubDTDRefs(std::vector<CZuDTD**>& refs)
+{
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) refs.push_back(&m_mbrs[i].pDTD);
+}
+
+void CZuDTDMembered::FinishDef(int32_t opts)
+{
+    if (opts & 1) TrimArray(m_mbrs);
+    CZuDTD::FinishDef(opts);
+}
+
+CString CZuDTDMembered::GetExtPlaceName(int32_t form) const
+{
+    const bool structured = const_cast<CZuDTDMembered*>(this)->AsStructured() != nullptr;
+    switch (form) {
+    case 0:
+        return structured ? "extensions_" : "extension_";
+    case 1:
+        return structured ? "...extensions" : "...extension";
+    case 2: {
+        CString s = structured ? "...extensions" : "...extension";
+        if (m_pExt && m_pExt->exceptionVal)
+            s.AppendFormat(" [!Exception = %s]", static_cast<const char*>(m_pExt->exceptionVal->GetTextEx(FALSE)));
+        return s;
+    }
+    default:
+        return CString();
+    }
+}
+
+void CZuDTDMembered::BuildNameIndex()
+{
+    m_pNameIndex = std::make_unique<std::unordered_map<std::string, int32_t>>();
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) (*m_pNameIndex)[ZuNormalizeScriptId(m_mbrs[i].GetId())] = i;
+}
+
+int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
+{
+    if (m_pNameIndex) {
+        auto it = m_pNameIndex->find(ZuNormalizeScriptId(name));
+        return it == m_pNameIndex->end() ? -1 : it->second;
+    }
+    const std::string key = ZuNormalizeScriptId(name);
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i)
+        if (ZuNormalizeScriptId(m_mbrs[i].GetId()) == key) return i;
+    return -1;
+}
+
+const CZuDTDMembered::CMbr& CZuDTDMembered::GetMbrByName(const char* name) const
+{
+    const int32_t i = GetMbrIdxByName(name);
+    if (i < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    return m_mbrs[i];
+}
+
+// Moves every stored member reference at or above pos by delta (insertion +1, removal -1).
+static void ZuShiftMbrRefs(CArrayCompact<CZuDTDMembered::CMbr, 5, 1>& mbrs, int32_t pos, int32_t delta)
+{
+    for (int32_t i = 0; i < mbrs.GetSize(); ++i) {
+        CZuMbrAttrs* a = mbrs[i].pAttrs.get();
+        if (!a) continue;
+        if (a->nCtrlMbr >= pos) a->nCtrlMbr = static_cast<int16_t>(a->nCtrlMbr + delta);
+        if (a->nSizeHolder >= pos) a->nSizeHolder = static_cast<int16_t>(a->nSizeHolder + delta);
+        for (int32_t& l : a->linked)
+            if (l >= pos) l += delta;
+    }
+}
+
+void CZuDTDMembered::InsertMbr(const CMbr& rec, int32_t pos)
+{
+    const int32_t count = m_mbrs.GetSize();
+    if (pos < 0 || pos > count) AfxThrowInvalidArgException();
+    const CZuMbrAttrs& ra = rec.GetAttrs();
+    const int32_t kind = rec.nKind;
+    int32_t c = ra.nCtrlMbr;
+    int32_t s = ra.nSizeHolder;
+
+    // References to members at or after the insertion place move up first, so that the links
+    // recorded below for the new member designate it at its place.
+    if (pos < count) {
+        ZuShiftMbrRefs(m_mbrs, pos, 1);
+        if (c >= pos) ++c;
+        if (s >= pos) ++s;
+    }
+
+    if (count > 5 && !m_pNameIndex) BuildNameIndex();
+    m_mbrs.SetSize(count + 1);
+    for (int32_t i = count; i > pos; --i) m_mbrs[i] = std::move(m_mbrs[i - 1]);
+    m_mbrs[pos] = rec;
+    CMbr& r = m_mbrs[pos];
+    if (r.pAttrs) {
+        r.pAttrs->nCtrlMbr = static_cast<int16_t>(c);
+        r.pAttrs->nSizeHolder = static_cast<int16_t>(s);
+        if (pos < count)
+            for (int32_t& l : r.pAttrs->linked)
+                if (l >= pos) ++l;
+    }
+    if (m_pNameIndex) {
+        if (pos < count)
+            for (auto& e : *m_pNameIndex)
+                if (e.second >= pos) ++e.second;
+        (*m_pNameIndex)[ZuNormalizeScriptId(r.GetId())] = pos;
+    }
+
+    if (kind == ZU_MBR_CONDITIONAL && c != -1 && c <= count) {
+        const int32_t ci = c;
+        if (ZuContainsNoCase(m_mbrs[ci].GetId(), "length"))
+            ZuTrace("WARNING: suspicious, controlling member id for '%s' contains 'length' substring",
+                    static_cast<const char*>(r.GetId()));
+        ZuAppendUnique(m_mbrs[ci].GetOrMakeAttrs().linked, pos);
+    }
+    if (s != -1 && s <= count && !(kind == ZU_MBR_CONDITIONAL && s == c))
+        ZuAppendUnique(m_mbrs[s].GetOrMakeAttrs().linked, pos);
+    if (s != -1) ZuAppendUnique(m_mbrs[pos].GetOrMakeAttrs().linked, s);
+}
+
+void CZuDTDMembered::RemoveMbr(int32_t pos)
+{
+    const int32_t count = m_mbrs.GetSize();
+    if (pos < 0 || pos >= count) AfxThrowInvalidArgException();
+    if (pos < count - 1) {
+        for (int32_t i = 0; i < count; ++i) {
+            CZuMbrAttrs* a = m_mbrs[i].pAttrs.get();
+            if (!a) continue;
+            if (a->nCtrlMbr > pos) --a->nCtrlMbr;
+            if (a->nSizeHolder > pos) --a->nSizeHolder;
+            for (int32_t& l : a->linked)
+                if (l > pos) --l;
+        }
+    }
+    const std::string removed = ZuNormalizeScriptId(m_mbrs[pos].GetId());
+    for (int32_t i = pos; i < count - 1; ++i) m_mbrs[i] = std::move(m_mbrs[i + 1]);
+    m_mbrs.SetSize(count - 1);
+    if (m_pNameIndex) {
+        m_pNameIndex->erase(removed);
+        for (auto& e : *m_pNameIndex)
+            if (e.second > pos) --e.second;
+    }
+}
+
+void CZuDTDMembered::CopyMbrs(const CZuDTDMembered* src, int32_t first, int32_t last, DWORD flags)
+{
+    if (!src) return;
+    if (last == -1) last = src->GetMbrCount() - 1;
+    if (last < first) return;
+    const int32_t d = GetMbrCount() - first;
+    for (int32_t i = first; i <= last; ++i) {
+        CMbr rec(src->GetMbr(i));
+        if (flags & 0x20) rec.pDTD = Adopt(rec.pDTD->Clone(TRUE));
+        if (flags & 0x10) {
+            if (rec.nKind == ZU_MBR_CONDITIONAL) rec.nKind = ZU_MBR_MANDATORY;
+            if (rec.pAttrs) {
+                rec.pAttrs->nCtrlMbr = -1;
+                rec.pAttrs->nSizeHolder = -1;
+                rec.pAttrs->linked.clear();
+                rec.pAttrs->pCond = nullptr;
+            }
+        }
+        if (rec.pAttrs) {
+            CZuMbrAttrs& a = *rec.pAttrs;
+            if (flags & 0x1) {
+                a.linked.clear();
+            } else {
+                auto translate = [&](int32_t j) -> int32_t {
+                    if (j < 0) return j;
+                    if (flags & 0x2) return GetMbrIdxByName(src->GetMbr(j).GetId());
+                    return j + d;
+                };
+                if (a.nCtrlMbr != -1) a.nCtrlMbr = static_cast<int16_t>(translate(a.nCtrlMbr));
+                if (a.nSizeHolder != -1) a.nSizeHolder = static_cast<int16_t>(translate(a.nSizeHolder));
+                std::vector<int32_t> linked;
+                for (int32_t l : a.linked) {
+                    const int32_t t = translate(l);
+                    if (t >= 0) linked.push_back(t); // a member not copied yet has no place to designate
+                }
+                a.linked = std::move(linked);
+            }
+        }
+        InsertMbr(rec, GetMbrCount());
+    }
+}
+
+void CZuDTDMembered::AddMbrAlias(const char* name, const char* alias)
+{
+    const int32_t pos = GetMbrIdxByName(name);
+    if (!m_pNameIndex) BuildNameIndex();
+    (*m_pNameIndex)[ZuNormalizeScriptId(alias)] = pos;
+}
+
+void CZuDTDMembered::AddExtMarker(CZuDV* exceptionVal, const CZuIdentified& ident)
+{
+    if (!m_pExt) {
+        auto rec = std::make_unique<CZuExtRecord>();
+        rec->ident = ident;
+        rec->firstMarker = GetMbrCount();
+        rec->secondMarker = -1;
+        rec->exceptionVal = exceptionVal;
+        m_pExt = std::move(rec);
+        return;
+    }
+    m_pExt->secondMarker = GetMbrCount();
+}
+
+BOOL CZuDTDMembered::HasSameMbrs(const CZuDTDMembered* other) const
+{
+    if (!other || other->GetMbrCount() != GetMbrCount()) return FALSE;
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CMbr& a = GetMbr(i);
+        const CMbr& b = other->GetMbr(i);
+        if (ZuStrICmp(a.GetId(), b.GetId()) != 0) return FALSE;
+        if (a.pDTD != b.pDTD && !(a.pDTD && a.pDTD->IsCompatibleWith(b.pDTD))) return FALSE;
+        if (a.nKind != b.nKind) return FALSE;
+    }
+    return TRUE;
+}
+
+// Structured kinds.
+
+void CZuDTDStructured::AddConstrainedMbr(const CZuIdentified& ident, CZuDTD* dtd, CZuDC* constraint, BOOL optional)
+{
+    CMbr rec(ident, dtd, optional ? ZU_MBR_OPTIONAL : ZU_MBR_MANDATORY);
+    rec.GetOrMakeAttrs().pCond = constraint;
+    InsertMbr(rec, GetMbrCount());
+    if (CZuDCInnerMultiple* inner = GetNewInnerMultipleSet()) {
+        CZuDCInnerMultiple::CComponents comps(1);
+        CZuDCInnerMultiple::CEntry e;
+        e.strName = ident.GetId();
+        e.nPresence = CZuDCInnerMultiple::optional;
+        e.pConstraint = std::shared_ptr<CZuDC>(constraint, [](CZuDC*) {}); // referenced
+        comps.Entries().push_back(std::move(e));
+        inner->AddComponents(comps);
+    }
+}
+
+void CZuDTDStructured::AddCondMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDC* cond,
+                                  CZuDV* defaultVal)
+{
+    InsertMbr(CMbr(ident, dtd, GetMbrIdxByName(ctrlName), cond, defaultVal), GetMbrCount());
+}
+
+void CZuDTDStructured::AddCondMbrIfOneOf(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
+                                         const std::vector<CZuDV*>& vals)
+{
+    auto* sv = Adopt(new CZuDCSingleVal);
+    for (CZuDV* v : vals) sv->AddVal(v);
+    AddCondMbr(ident, dtd, ctrlName, sv, nullptr);
+}
+
+void CZuDTDStructured::AddCondMbrIfDV(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDV* val)
+{
+    AddCondMbrIfOneOf(ident, dtd, ctrlName, std::vector<CZuDV*>{val});
+}
+
+void CZuDTDStructured::AddCondMbrIfVal(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
+                                       int64_t number, CZuDV* defaultVal)
+{
+    const int32_t c = GetMbrIdxByName(ctrlName);
+    if (c < 0) AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
+    CZuDV* v = Adopt(GetMbr(c).pDTD->CreateDV(0, nullptr, -1));
+    if (auto* i = dynamic_cast<CZuDVInteger*>(v))
+        i->SetVal(number);
+    else if (auto* b = dynamic_cast<CZuDVBoolean*>(v))
+        b->SetVal(number);
+    else
+        AfxThrowOleException(DISP_E_TYPEMISMATCH);
+    AddCondMbrIfDV(ident, dtd, ctrlName, v);
+    if (defaultVal) GetMbr(GetMbrCount() - 1).GetOrMakeAttrs().pDefault = defaultVal;
+}
+
+void CZuDTDStructured::AddSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& sizeHolderName,
+                                   CSizeDep* sizeDep)
+{
+    InsertMbr(CMbr(ident, dtd, GetMbrIdxByName(sizeHolderName), sizeDep), GetMbrCount());
+}
+
+void CZuDTDStructured::AddCondSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
+                                       CZuDC* cond, const CString& sizeHolderName, CSizeDep* sizeDep)
+{
+    InsertMbr(CMbr(ident, dtd, GetMbrIdxByName(ctrlName), cond, GetMbrIdxByName(sizeHolderName), sizeDep),
+              GetMbrCount());
+}
+
+void CZuDTDStruct::AddMbr(const CZuIdentified& ident, CZuDTD* dtd, BOOL optional, CZuDV* defaultVal)
+{
+    InsertMbr(CMbr(ident, dtd, optional, defaultVal), GetMbrCount());
+}
+
+void CZuDTDUnion::AddAlt(const CZuIdentified& ident, CZuDTD* dtd)
+{
+    InsertMbr(CMbr(ident, dtd, ZU_MBR_OPTIONAL), GetMbrCount());
+}
+
+// Fielded strings.
+
+void CZuDTDFielded::AddFieldAt(const CZuIdentified& ident, CZuDTD* fieldType, int32_t startBit)
+{
+    m_fieldOffsets.push_back(startBit);
+    InsertMbr(CMbr(ident, fieldType, ZU_MBR_MANDATORY), GetMbrCount());
+}
+
+void CZuDTDFielded::AddField(const CZuIdentified& ident, CZuDTD* fieldType)
+{
+    AddFieldAt(ident, fieldType, GetFirstFreeBit());
+}
+
+void CZuDTDFielded::AddFieldFlagged(const CZuIdentified& ident, CZuDTD* fieldType, int32_t flag)
+{
+    AddField(ident, fieldType);
+    GetMbr(GetMbrCount() - 1).GetOrMakeAttrs().dwAttrs |= flag ? 0x44 : 0x4;
+}
+
+// Size range of a field type: asked only when its encoding methods are just the built-in ones.
+static BOOL ZuFieldSizeRange(CZuDTD* type, uint32_t& m, uint32_t& M)
+{
+    m = 0;
+    M = 0;
+    if (!type) return FALSE;
+    std::vector<CZuDTD::CEncMethodDescr> methods;
+    type->GetEncMethods(methods);
+    const bool builtIn = methods.size() == 2 && methods[0].nCode == 1 && methods[1].nCode == 8;
+    const CZuDTDField* f = type->AsField();
+    if (!builtIn || !f) return FALSE;
+    return f->GetEncSizeRange(m, M);
+}
+
+BOOL CZuDTDFielded::GetFieldExtent(int32_t& firstFree, int32_t& lastEnd) const
+{
+    firstFree = 0;
+    lastEnd = 0;
+    BOOL bounded = TRUE;
+    for (int32_t i = 0; i < GetMbrCount() && i < static_cast<int32_t>(m_fieldOffsets.size()); ++i) {
+        uint32_t m = 0;
+        uint32_t M = 0;
+        const BOOL b = ZuFieldSizeRange(GetMbr(i).pDTD, m, M);
+        const int32_t a = m_fieldOffsets[static_cast<size_t>(i)];
+        firstFree = std::max(firstFree, a + static_cast<int32_t>(m));
+        if (b)
+            lastEnd = std::max(lastEnd, a + static_cast<int32_t>(M));
+        else
+            bounded = FALSE;
+    }
+    return bounded;
+}
+
+int32_t CZuDTDFielded::GetFirstFreeBit() const
+{
+    int32_t firstFree = 0;
+    int32_t lastEnd = 0;
+    GetFieldExtent(firstFree, lastEnd);
+    return firstFree;
+}
+
+void CZuDTDFielded::CheckDef() const
+{
+    int32_t firstFree = 0;
+    int32_t lastEnd = 0;
+    GetFieldExtent(firstFree, lastEnd);
+}

@@ -1,0 +1,229 @@
+// Constraint objects: constructors, the constant answers and the combinations.
+#include "datatypes/model/ConstraintSets.h"
+
+#include "datatypes/model/DVKinds.h"
+
+#include <cinttypes>
+
+const char* ZuGetFormatStr4Int() { return "%" PRId64; }
+const char* ZuGetFormatStr4Size() { return "%u"; }
+
+BOOL CZuDC::Conform(CZuDV*) { return TRUE; }
+
+void CZuDC::EnumVals(std::vector<CZuDV*>&) const {}
+
+CZuDCTrue* CZuDCTrue::Default()
+{
+    static CZuDCTrue s_true;
+    return &s_true;
+}
+
+CZuDCFalse* CZuDCFalse::Default()
+{
+    static CZuDCFalse s_false;
+    return &s_false;
+}
+
+BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const { return m_pOperand->Check(val, flags) ? FALSE : TRUE; }
+
+void CZuDCNot::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCNot::Describe"); }
+
+namespace {
+
+void ZuCollectOperands(CArrayEx<CZuDC*>& ops, CZuDC* a, CZuDC* b, CZuDC* c, CZuDC* d)
+{
+    for (CZuDC* p : {a, b, c, d})
+        if (p) ops.Add(p);
+}
+
+} // namespace
+
+CZuDCAnd::CZuDCAnd(CZuDC* first, CZuDC* second, CZuDC* third, CZuDC* fourth)
+{
+    ZuCollectOperands(m_operands, first, second, third, fourth);
+}
+
+BOOL CZuDCAnd::Check(const CZuDV* val, DWORD flags) const
+{
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (!m_operands[i]->Check(val, flags)) return FALSE;
+    return TRUE;
+}
+
+BOOL CZuDCAnd::Conform(CZuDV* val)
+{
+    BOOL ok = TRUE;
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (!m_operands[i]->Conform(val)) ok = FALSE;
+    return ok;
+}
+
+void CZuDCAnd::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCAnd::Describe"); }
+
+CZuDCOr::CZuDCOr(CZuDC* first, CZuDC* second, CZuDC* third, CZuDC* fourth)
+{
+    ZuCollectOperands(m_operands, first, second, third, fourth);
+}
+
+BOOL CZuDCOr::Check(const CZuDV* val, DWORD flags) const
+{
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (m_operands[i]->Check(val, flags)) return TRUE;
+    return FALSE;
+}
+
+BOOL CZuDCOr::Conform(CZuDV* val)
+{
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (m_operands[i]->Conform(val)) return TRUE;
+    return m_operands.GetSize() == 0;
+}
+
+void CZuDCOr::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCOr::Describe"); }
+
+CZuDCRegExp::CZuDCRegExp(const char* pattern, int32_t ignoreCase) : m_strPattern(pattern), m_nIgnoreCase(ignoreCase) {}
+
+BOOL CZuDCRegExp::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCRegExp::Check"); }
+
+void CZuDCRegExp::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCRegExp::Describe"); }
+
+CZuDCSingleVal::CZuDCSingleVal(CZuDV* val) { m_vals.push_back(val); }
+
+CZuDCSingleVal::CZuDCSingleVal(const CZuDCSingleVal& src) : CZuDC(src), m_vals(src.m_vals), m_owned(src.m_owned) {}
+
+CZuDCSingleVal::~CZuDCSingleVal() = default;
+
+void CZuDCSingleVal::AddOwnedVal(CZuDV* val)
+{
+    m_owned.emplace_back(val);
+    m_vals.push_back(val);
+}
+
+BOOL CZuDCSingleVal::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCSingleVal::Check"); }
+
+BOOL CZuDCSingleVal::Conform(CZuDV*) { ZuDTNotImplemented("CZuDCSingleVal::Conform"); }
+
+void CZuDCSingleVal::EnumVals(std::vector<CZuDV*>& vals) const { vals.insert(vals.end(), m_vals.begin(), m_vals.end()); }
+
+void CZuDCSingleVal::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCSingleVal::Describe"); }
+
+BOOL CZuDCIntRange::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCIntRange::Check"); }
+
+void CZuDCIntRange::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCIntRange::Describe"); }
+
+CZuExtensible::CZuExtensible(const CZuExtensible& src)
+{
+    if (src.m_pExt) m_pExt = std::make_unique<CZuExtRecord>(*src.m_pExt);
+}
+
+CZuExtensible& CZuExtensible::operator=(const CZuExtensible& src)
+{
+    if (this != &src) m_pExt = src.m_pExt ? std::make_unique<CZuExtRecord>(*src.m_pExt) : nullptr;
+    return *this;
+}
+
+BOOL CZuDCSimpleTable::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCSimpleTable::Check"); }
+void CZuDCSimpleTable::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCSimpleTable::Describe"); }
+BOOL CZuDCType::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCType::Check"); }
+void CZuDCType::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCType::Describe"); }
+BOOL CZuDCComponentRelation::Check(const CZuDV*, DWORD) const
+{
+    ZuDTNotImplemented("CZuDCComponentRelation::Check");
+}
+// With no relations the value is accepted as it is; the look-up that gives a value the cell of
+// its record belongs to the checking layer.
+BOOL CZuDCComponentRelation::Conform(CZuDV*)
+{
+    if (m_rels.empty()) return TRUE;
+    ZuDTNotImplemented("CZuDCComponentRelation::Conform");
+}
+void CZuDCComponentRelation::Describe(CZuFormattedList&) const
+{
+    ZuDTNotImplemented("CZuDCComponentRelation::Describe");
+}
+
+BOOL CZuDCInnerSingle::Check(const CZuDV* val, DWORD flags) const { return CheckElements(val, flags); }
+void CZuDCInnerSingle::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCInnerSingle::Describe"); }
+BOOL CZuDCInnerSingle::CheckElements(const CZuDV*, DWORD) const { ZuDTNotImplemented("CheckElements"); }
+
+// Component lists built from a dotted path: the first name is required present at this level;
+// the rest of the path becomes a nested inner constraint on that member.
+void CZuDCInnerMultiple::CComponents::BuildFromPath(const char* path, std::shared_ptr<CZuDC> innermost)
+{
+    const std::string p = path ? path : "";
+    const size_t dot = p.find('.');
+    CEntry e;
+    e.strName = p.substr(0, dot).c_str();
+    e.nPresence = present;
+    if (dot == std::string::npos) {
+        e.pConstraint = std::move(innermost);
+    } else {
+        auto nested = std::make_shared<CZuDCInnerMultiple>();
+        CComponents rest(1);
+        rest.BuildFromPath(p.substr(dot + 1).c_str(), std::move(innermost));
+        nested->AddComponents(rest);
+        e.pConstraint = std::move(nested);
+    }
+    m_entries.push_back(std::move(e));
+}
+
+CZuDCInnerMultiple::CComponents::CComponents(const char* path) : m_nMode(1) { BuildFromPath(path, nullptr); }
+
+CZuDCInnerMultiple::CComponents::CComponents(const char* path, CZuDC* constraint) : m_nMode(1)
+{
+    BuildFromPath(path, std::shared_ptr<CZuDC>(constraint));
+}
+
+CZuDCInnerMultiple::CComponents::CComponents(const char* path, int64_t number) : m_nMode(1)
+{
+    BuildFromPath(path, std::make_shared<CZuDCInteger>(number));
+}
+
+int32_t CZuDCInnerMultiple::CComponents::FindEntry(const char* name) const
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (ZuStrICmp(m_entries[i].strName, name) == 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+CZuDCInnerMultiple::CZuDCInnerMultiple(const CComponents& comps) { AddComponents(comps); }
+CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path) { AddComponents(CComponents(path)); }
+CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path, int64_t number) { AddComponents(CComponents(path, number)); }
+
+BOOL CZuDCInnerMultiple::Check(const CZuDV* val, DWORD flags) const { return CheckComponents(val, flags); }
+void CZuDCInnerMultiple::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCInnerMultiple::Describe"); }
+BOOL CZuDCInnerMultiple::CheckComponents(const CZuDV*, DWORD) const { ZuDTNotImplemented("CheckComponents"); }
+
+CZuDCInteger::CZuDCInteger(int64_t a) { AddNumber(a); }
+CZuDCInteger::CZuDCInteger(int64_t a, int64_t b)
+{
+    AddNumber(a);
+    AddNumber(b);
+}
+CZuDCInteger::CZuDCInteger(int64_t a, int64_t b, int64_t c)
+{
+    AddNumber(a);
+    AddNumber(b);
+    AddNumber(c);
+}
+
+void CZuDCInteger::AddNumber(int64_t n)
+{
+    auto* v = static_cast<CZuDVInteger*>(CZuDTDInteger::Default()->CreateDV(0, nullptr, -1));
+    v->SetVal(n);
+    AddOwnedVal(v);
+}
+
+void CZuDCSize::AddSizeRange(const CZuRangeSize& range)
+{
+    if (range.kind == ZU_RANGE_CLOSED && range.min == range.max) {
+        AddSize(range.min);
+        return;
+    }
+    m_size.AddRange(CZuRangeInt(range.kind, range.min, range.max));
+}
+
+BOOL CZuDCSize::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCSize::Check"); }
+void CZuDCSize::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCSize::Describe"); }
+
+BOOL CZuDCMultiple::Check(const CZuDV*, DWORD, int32_t*) const { ZuDTNotImplemented("CZuDCMultiple::Check"); }

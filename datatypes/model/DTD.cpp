@@ -1,0 +1,197 @@
+// The descriptor base: construction, named values, encoding seams and the constraint look-ups.
+#include "datatypes/model/DVKinds.h"
+
+#include <cctype>
+
+namespace {
+
+// Process-wide serial-number counter of descriptors; the first descriptor gets 1.
+int32_t g_nDTDSerial = 0;
+
+} // namespace
+
+std::string ZuNormalizeScriptId(const char* name)
+{
+    std::string s = name ? name : "";
+    for (char& c : s) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '_')
+            c = static_cast<char>(std::tolower(u));
+        else
+            c = '_';
+    }
+    return s;
+}
+
+bool ZuScriptIdEqual(const char* a, const char* b) { return ZuNormalizeScriptId(a) == ZuNormalizeScriptId(b); }
+
+CZuDTD::CZuDTD(DWORD flags) : CZuIDispatchImplWoTI(flags), m_nSerialNo(++g_nDTDSerial) {}
+
+CZuDTD::CZuDTD(const CZuDTD& src)
+    : CZuDCMultiple(src), CZuIDispatchImplWoTI(src.m_dwFlags & ~ZU_DTD_FINISHED), m_namedVals(src.m_namedVals),
+      m_nSerialNo(++g_nDTDSerial)
+{
+    m_dwFlags = src.m_dwFlags & ~ZU_DTD_FINISHED;
+    if (src.m_pNamedValIndex) BuildNamedValIndex();
+}
+
+CZuDTD::~CZuDTD() = default;
+
+void CZuDTD::EncodeValSpecific(const CZuDV*, CZuBitString&, DWORD) const { ZuDTNotImplemented("EncodeValSpecific"); }
+void CZuDTD::DecodeValSpecific(CZuDV*, const CZuBitString&, int32_t&, DWORD) const
+{
+    ZuDTNotImplemented("DecodeValSpecific");
+}
+void CZuDTD::EncodeValGeneric(const CZuDV*, CZuBitString&, DWORD) const { ZuDTNotImplemented("EncodeValGeneric"); }
+void CZuDTD::DecodeValGeneric(CZuDV*, const CZuBitString&, int32_t&, DWORD, int32_t) const
+{
+    ZuDTNotImplemented("DecodeValGeneric");
+}
+void CZuDTD::Encode(const CZuDV*, CZuBitString&, DWORD) const { ZuDTNotImplemented("CZuDTD::Encode"); }
+void CZuDTD::Decode(CZuDV*, const CZuBitString&, int32_t&, CZuExceptions*, DWORD) const
+{
+    ZuDTNotImplemented("CZuDTD::Decode");
+}
+void CZuDTD::FormatValDecorations(const CZuDV*, CString&, DWORD) const
+{
+    ZuDTNotImplemented("FormatValDecorations");
+}
+BOOL CZuDTD::CheckTableColumn(const CZuDV*, int32_t, CString*) const { ZuDTNotImplemented("CheckTableColumn"); }
+
+void CZuDTD::GetEncMethods(std::vector<CEncMethodDescr>& methods) const
+{
+    methods.push_back({"specific", 1});
+    methods.push_back({"generic", 8});
+}
+
+void CZuDTD::CollectSubDTDRefs(std::vector<CZuDTD**>&) {}
+
+void CZuDTD::CollectSubDTDs(std::vector<CZuDTD*>& dtds)
+{
+    std::vector<CZuDTD**> refs;
+    CollectSubDTDRefs(refs);
+    for (CZuDTD** r : refs) dtds.push_back(*r);
+}
+
+CZuDTD* CZuDTD::GetDefaultPlaceHolder() const { return CZuDTDDefaultPlaceHolder::Instance(); }
+
+void CZuDTD::FinishDef(int32_t opts)
+{
+    if (opts & 1) TrimArray(m_namedVals);
+    AddFlags(ZU_DTD_FINISHED);
+}
+
+// A closed list of values: single values in the last constraint set; else, with named values,
+// integers answer their confinement bit and other kinds no; else only booleans.
+BOOL CZuDTD::IsEnumerated() const
+{
+    const int32_t n = GetCount();
+    if (n > 0) {
+        CZuDC* last = GetAt(n - 1);
+        CZuDCSingleVal* sv = last ? last->AsSingleVal() : nullptr;
+        if (sv && sv->HasSingleVals()) return TRUE;
+    }
+    if (GetNamedValCount() > 0) {
+        const CZuDTDInteger* i = AsInteger();
+        return i ? static_cast<BOOL>(i->IsConfinedToNamed()) : FALSE;
+    }
+    return AsBoolean() != nullptr;
+}
+
+const CZuDTD::CNamedVal* CZuDTD::FindNamedVal(const CZuDV* val) const
+{
+    const int32_t i = GetNamedValIdx(val);
+    return i < 0 ? nullptr : &m_namedVals[i];
+}
+
+int32_t CZuDTD::GetNamedValIdx(const CZuDV* val) const
+{
+    if (!val) return -1;
+    if (m_pNamedValIndex) {
+        auto range = m_pNamedValIndex->equal_range(val->GetHash());
+        int32_t best = -1;
+        for (auto it = range.first; it != range.second; ++it)
+            if (m_namedVals[it->second].GetVal()->IsEqualTo(val, 0x3) && (best < 0 || it->second < best))
+                best = it->second;
+        return best;
+    }
+    for (int32_t i = 0; i < m_namedVals.GetSize(); ++i)
+        if (m_namedVals[i].GetVal()->IsEqualTo(val, 0x3)) return i;
+    return -1;
+}
+
+const CZuDTD::CNamedVal* CZuDTD::FindNamedValByName(const char* name) const
+{
+    for (int32_t i = 0; i < m_namedVals.GetSize(); ++i)
+        if (ZuScriptIdEqual(m_namedVals[i].ident.GetId(), name)) return &m_namedVals[i];
+    return nullptr;
+}
+
+void CZuDTD::BuildNamedValIndex()
+{
+    m_pNamedValIndex = std::make_unique<std::unordered_multimap<uint64_t, int32_t>>();
+    for (int32_t i = 0; i < m_namedVals.GetSize(); ++i) IndexNamedVal(i);
+}
+
+void CZuDTD::IndexNamedVal(int32_t pos) { m_pNamedValIndex->emplace(m_namedVals[pos].GetVal()->GetHash(), pos); }
+
+void CZuDTD::AppendNamedVal(CNamedVal&& rec)
+{
+    const int32_t n = m_namedVals.GetSize();
+    m_namedVals.SetSize(n + 1);
+    m_namedVals[n] = std::move(rec);
+    if (m_pNamedValIndex) IndexNamedVal(n);
+}
+
+void CZuDTD::AddNamedValDV(CZuDV* val, const CZuIdentified& ident)
+{
+    std::shared_ptr<CZuDV> owned(val);
+    if (CZuDTDInteger* i = AsInteger()) {
+        i->AddNamedVal(static_cast<CZuDVInteger*>(val)->GetVal(), ident);
+        return;
+    }
+    if (!m_pNamedValIndex && m_namedVals.GetSize() > 5) BuildNamedValIndex();
+    AppendNamedVal(CNamedVal{ident, std::move(owned)});
+}
+
+void CZuDTD::CloneSubDTDs(CZuDTD* dtd)
+{
+    std::vector<CZuDTD**> refs;
+    dtd->CollectSubDTDRefs(refs);
+    for (CZuDTD** r : refs)
+        if (*r) *r = dtd->Adopt((*r)->Clone(TRUE));
+}
+
+CZuDCSimpleTable* CZuDTD::GetLastTableDC() const
+{
+    for (int32_t i = GetCount() - 1; i >= 0; --i) {
+        CZuDC* set = GetAt(i);
+        CZuDCSimpleTable* t = set ? set->AsSimpleTable() : nullptr;
+        if (t && !t->m_objSets.empty()) return t;
+    }
+    return nullptr;
+}
+
+CZuDCComponentRelation* CZuDTD::GetLastCompRelDC() const
+{
+    for (int32_t i = GetCount() - 1; i >= 0; --i) {
+        CZuDC* set = GetAt(i);
+        CZuDCSimpleTable* t = set ? set->AsSimpleTable() : nullptr;
+        if (!t || t->m_objSets.empty()) break;
+        CZuDCComponentRelation* r = set->AsComponentRelation();
+        if (r && !r->m_rels.empty()) return r;
+    }
+    return nullptr;
+}
+
+BOOL CZuDTDField::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
+{
+    minBits = 0;
+    maxBits = 0;
+    return FALSE;
+}
+
+CZuDV* CZuDTDField::NewFieldDV(CZuBitString*, int32_t, DWORD, CZuDV*, int32_t) const
+{
+    ZuDTNotImplemented("NewFieldDV");
+}

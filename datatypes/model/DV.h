@@ -1,0 +1,258 @@
+// The value base CZuDV: values form trees under their descriptors; every value knows its parent
+// and its index in the parent and answers the descriptor of its type.
+#pragma once
+
+#include "datatypes/model/DTDKinds.h"
+
+// Value flags (low 16 bits of the flags word; the high 16 bits hold the index in the parent).
+enum : DWORD
+{
+    ZU_DV_NOSAMPLE = 0x4,        // creation flag: no sample even with 0x10
+    ZU_DV_CHANGED = 0x8,         // set by MarkChanged
+    ZU_DV_SAMPLE = 0x10,         // creation flag: fill with a sample
+    ZU_DV_MBR_DEFAULTS = 0x20,   // creation flag: structures give members their defaults
+    ZU_DV_RANDOM = 0x40,         // creation flag: random sample
+    ZU_DV_READONLY = 0x80,       // constant (named values)
+    ZU_DV_FULL_ENCPOS = 0x100,   // the encoding position is a full record
+    ZU_DV_SUSPENDED = 0x200,     // change notification suspended
+    ZU_DV_DEFINED = 0x2000,      // integer or boolean has been set
+    ZU_DV_RECALC_PENDING = 0x4000,
+    ZU_DV_SENDER_OPTS = 0x8000,  // creation flag members inherit: pass sender options
+    ZU_DV_CHILD_FLAGS = 0x80F6,  // creation flags passed on to members, alternatives, elements
+    ZU_DV_NOT_STORED = 0x104     // creation flags that are not stored in the value
+};
+
+// Index codes of pseudo sub-values.
+enum : int32_t
+{
+    ZU_IDX_NONE = -1,
+    ZU_IDX_RAW_DATA = -2,
+    ZU_IDX_STRAY = -3,
+    ZU_IDX_STRAY_PAST_END = -4
+};
+
+// Copy flags of CopyValFrom and CopyFrom.
+enum : DWORD
+{
+    ZU_COPY_EXACT = 0x1,         // undefined state, positions and caches travel
+    ZU_COPY_KEEP_UNDEFINED = 0x2, // keep the destination where the source is undefined
+    ZU_COPY_OTHER_DTD = 0x4      // between different descriptors, honouring member defaults
+};
+
+// A range of bit positions in an encoding.
+struct CZuEncRange
+{
+    DWORD kind = 3;
+    int32_t first = -1;
+    int32_t last = -1;
+};
+
+class CZuDV : public CZuIDispatchImplWoTI
+{
+public:
+    // The full encoding position of a value.
+    struct EncPos
+    {
+        EncPos() = default;
+        EncPos(int32_t first, int32_t last) : valuePos{3, first, last} {}
+        std::vector<CZuEncRange> tagPos;
+        std::vector<CZuEncRange> lenPos;
+        CZuEncRange valuePos;
+        int32_t extraOffset = -1;
+    };
+    // The cached wire encoding of a value.
+    class CEncCache
+    {
+    public:
+        explicit CEncCache(DWORD code) : m_dwCode(code) {}
+        virtual ~CEncCache() = default;
+        virtual const CZuBitString* GetBits() const = 0;
+        virtual CEncCache* Clone() const = 0;
+        DWORD GetCode() const { return m_dwCode; }
+
+    protected:
+        DWORD m_dwCode;
+    };
+
+    CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx);
+    CZuDV(const CZuDV&) = delete;
+    CZuDV& operator=(const CZuDV&) = delete;
+    ~CZuDV() override;
+
+    // 5-16.
+    virtual BOOL IsVariantHolder() const { return FALSE; }
+    // Copies the kind's own value from a compatible value.
+    virtual void CopyValFrom(const CZuDV* src, DWORD copyFlags) = 0;
+    virtual BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const;
+    virtual void FormatVal(CString& text, DWORD dispFlags) const;
+    virtual CZuDTD* DoGetDTD() const = 0;
+    virtual void OnSubValChanged(int32_t idx) { MarkChanged(1); }
+    virtual void FromVariant(const VARIANT& var);
+    virtual void ToVariant(VARIANT& var) const;
+    virtual void Validate(DWORD flags, void* reserved = nullptr) const;
+    virtual BOOL FromStr(const char* text, CString* error);
+    virtual CString GetPseudoSubValName(int32_t idx) const;
+    virtual void MarkChanged(BOOL deep);
+    virtual void SetEncPos(const EncPos& pos);
+    // 18-43.
+    virtual BOOL IsPrimitive() const;
+    virtual CString GetTextEx(BOOL detailed) const;
+    virtual BOOL TryFromStr(const char* text, CString* error, BOOL validate);
+    virtual BOOL HasLongText(int32_t* prefixLen, int32_t* lineCount) const;
+    virtual BOOL GetLongText(CString* prefix, std::vector<CString>* lines) const;
+    virtual CString GetKindName() const;
+    virtual DWORD IsAutoCalc() const;
+    virtual DWORD IsMbrAttr20Set() const;
+    virtual DWORD IsMbrAttr10Set() const;
+    virtual int32_t GetSubValCount() const;
+    virtual BOOL _21_SetSubValPresence(int32_t idx, BOOL present);
+    virtual CString GetSubValName(int32_t idx, BOOL scriptForm) const;
+    virtual int32_t GetSubValIdxByName(const char* name) const;
+    virtual BOOL IsSubValOptional(int32_t idx) const;
+    virtual BOOL IsAbsentExtension(int32_t) const { return FALSE; }
+    virtual CString GetSubValPresenceCond(int32_t) const { return CString(); }
+    virtual BOOL IsSubValControlling(int32_t) const { return FALSE; }
+    virtual BOOL IsSubValConditional(int32_t) const { return FALSE; }
+    virtual CZuDV* GetSubValDefault(int32_t) const { return nullptr; }
+    virtual CZuDV* GetSubValAt(int32_t idx) const;
+    virtual CZuDTD* GetSubValDTD(int32_t idx) const;
+    virtual int32_t GetChosenAltIdx() const { return 0; }
+    virtual int32_t GetLastSubValIdx() const { return GetSubValCount() - 1; }
+    virtual DWORD IsSubValAttr8Set(int32_t) const { return 0; }
+    virtual void BuildSkeleton(void* node) const;
+    virtual uint64_t GetHash() const;
+
+    // The descriptor of the value's type.
+    CZuDTD* GetDTD() const { return DoGetDTD(); }
+
+    // Flags word and place in the parent.
+    DWORD GetFlags() const { return m_dwFlags & 0xFFFF; }
+    void AddFlags(DWORD f) { m_dwFlags |= (f & 0xFFFF); }
+    void ClearFlags(DWORD f) { m_dwFlags &= ~(f & 0xFFFF); }
+    BOOL IsSuspended() const { return (m_dwFlags & ZU_DV_SUSPENDED) != 0; }
+    BOOL IsChanged() const { return (m_dwFlags & ZU_DV_CHANGED) != 0; }
+    // The parent, and the index in it (-1 none, -2..-4 the pseudo places).
+    CZuDV* GetParent(int32_t* idx = nullptr) const
+    {
+        if (idx) *idx = GetIdxInParent();
+        return m_pParent;
+    }
+    int32_t GetIdxInParent() const { return static_cast<int16_t>(m_dwFlags >> 16); }
+    void SetParent(CZuDV* parent, int32_t idx);
+    CZuDV* GetRoot() const;
+
+    // Sender flags (bits 4-11 of the sender-options word, kept shifted down by 4).
+    void SetOptFlags(DWORD senderOpts) { m_dwFlags2 = (m_dwFlags2 & ~0xFFu) | ((senderOpts >> 4) & 0xFF); }
+    DWORD GetSenderFlags() const { return m_dwFlags2 & 0xFF; }
+    CZuDTD::CXSenderOpts* GetXSenderOpts() const { return m_pSenderOpts.get(); }
+    void SetXSenderOpts(CZuDTD::CXSenderOpts* opts) { m_pSenderOpts.reset(opts); }
+
+    // Encoding position.
+    EncPos GetEncPos() const;
+    BOOL HasEncPos() const;
+
+    // Encoding cache: an owned cache object, or a count of encodings made (0 to 256).
+    CEncCache* GetEncCache() const { return m_encCache > kEncCountMax ? reinterpret_cast<CEncCache*>(m_encCache) : nullptr; }
+    void SetEncCache(CEncCache* cache);
+    uint32_t GetEncCount() const { return m_encCache > kEncCountMax ? 0 : static_cast<uint32_t>(m_encCache); }
+    void SetEncCount(uint32_t n);
+    void DropEncCache();
+    // Drops the cached encodings of this value and of every ancestor up to the root. Every
+    // setter that changes a value without MarkChanged calls it, so no stale bytes are sent.
+    void DropEncCachesToRoot();
+
+    // Pseudo sub-values (raw data, trailing stray data, stray data past the PDU end).
+    CZuDV* GetPseudoSubVal(int32_t code) const;
+    // Takes the value over (null removes the place's value).
+    void SetPseudoSubVal(int32_t code, CZuDV* val);
+    CZuDV* GetRawData() const { return GetPseudoSubVal(ZU_IDX_RAW_DATA); }
+    BOOL HoldsRawData() const { return GetRawData() != nullptr; }
+
+    // Creating, cloning, copying and assigning.
+    CZuDV* Clone(DWORD creationFlags, DWORD copyFlags) const;
+    void CopyFrom(const CZuDV* src, DWORD copyFlags);
+    void Assign(const CZuDV* other);
+
+    // Member record of this value in its structured parent, or null.
+    const CZuDTDMembered::CMbr* GetMbrRecord() const;
+
+    // Collects under this value the values whose type carries a component relation.
+    void CollectCompRelVals(const CZuDV* excluded, std::vector<CZuDV*>& out);
+
+protected:
+    static constexpr uintptr_t kEncCountMax = 0x100;
+    struct CPseudoSubVals
+    {
+        std::unique_ptr<CZuDV> places[3];
+    };
+
+    CZuDV* m_pParent;
+    union
+    {
+        uint32_t m_dwPackedEncPos;
+        EncPos* m_pEncPos;
+    };
+    std::unique_ptr<CPseudoSubVals> m_pPseudo;
+    std::unique_ptr<CZuDTD::CXSenderOpts> m_pSenderOpts;
+    uintptr_t m_encCache = 0;
+};
+
+// Scope object that suspends change notification of a value; the end marks the value changed
+// once when this guard suspended it and mark-at-end is set.
+class CZuChangeGuard
+{
+public:
+    CZuChangeGuard(CZuDV* val, BOOL markAtEnd);
+    ~CZuChangeGuard();
+    CZuChangeGuard(const CZuChangeGuard&) = delete;
+    CZuChangeGuard& operator=(const CZuChangeGuard&) = delete;
+
+private:
+    int32_t m_nMarkAtEnd;
+    int32_t m_nWasSuspended;
+    CZuDV* m_pVal;
+};
+
+// A value error: the offending value (not owned) and the octet of encoded data at which a
+// decoding failed (-1 none). The value path is recorded from the root down to the value.
+class CZuExceptionDV : public CExceptionEx
+{
+public:
+    ZU_DECLARE_EXCEPTION(CZuExceptionDV)
+    CZuExceptionDV() = default;
+    CZuExceptionDV(const CZuDV* val, int32_t code, ...);
+    const CZuDV* GetVal() const { return m_pVal; }
+    void SetVal(const CZuDV* val);
+    int32_t GetOctetPos() const { return m_nOctetPos; }
+    void SetOctetPos(int32_t pos) { m_nOctetPos = pos; }
+
+protected:
+    void RecordPath(const CZuDV* val);
+    const CZuDV* m_pVal = nullptr;
+    int32_t m_nOctetPos = -1;
+};
+
+// A constraint violation: code 61220 "value not in specified subset (%s)".
+class CZuExceptionConstraintViolation : public CZuExceptionDV
+{
+public:
+    ZU_DECLARE_EXCEPTION(CZuExceptionConstraintViolation)
+    CZuExceptionConstraintViolation() = default;
+    CZuExceptionConstraintViolation(const CZuDV* val, const char* text, int32_t weak);
+    int32_t IsWeak() const { return m_nWeak; }
+
+protected:
+    int32_t m_nWeak = 0;
+};
+
+// Message codes used by values.
+enum : int32_t
+{
+    ZU_ERR_UNDEFINED_VALUE = 61216,
+    ZU_ERR_CONSTRAINT_VIOLATION = 61220,
+    ZU_ERR_READ_ONLY = 61230,
+    ZU_ERR_TOO_BIG_SIZE = 62015
+};
+
+// Raises the automation error with the given status.
+[[noreturn]] void ZuThrowDispError(HRESULT hr);

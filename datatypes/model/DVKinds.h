@@ -1,0 +1,388 @@
+// The built-in value kinds: scalars (integer, size, real, boolean and their field variants),
+// object identifier, empty, generic VARIANT, any, array and the membered kinds (structure,
+// union, open type and their field variants).
+#pragma once
+
+#include "datatypes/model/DV.h"
+
+// Interface classes without data.
+class CZuDVSized : public CZuDV
+{
+public:
+    using CZuDV::CZuDV;
+    virtual int32_t GetSize() const = 0;
+    virtual void SetSize(int32_t size) = 0;
+};
+// A value living at a bit offset inside the bit storage of its fielded parent.
+class CZuDVField
+{
+public:
+    virtual ~CZuDVField() = default;
+    CZuDVField(CZuBitString* storage, int32_t bitOffset) : m_pStorage(storage), m_nBitOffset(bitOffset) {}
+    CZuBitString* GetStorage() const { return m_pStorage; }
+    int32_t GetBitOffset() const { return m_nBitOffset; }
+
+protected:
+    CZuBitString* m_pStorage;
+    int32_t m_nBitOffset;
+};
+class CZuDVComplexField : public CZuDVField
+{
+public:
+    using CZuDVField::CZuDVField;
+};
+
+// Integer.
+class CZuDVInteger : public CZuDV
+{
+public:
+    // A number of the shared default integer descriptor (dtd null) or of the given one.
+    explicit CZuDVInteger(int32_t number, CZuDTDInteger* dtd = nullptr);
+    CZuDVInteger(int64_t number, CZuDTDInteger* dtd);
+    CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    uint64_t GetHash() const override;
+    virtual void DoSetVal(int64_t number);
+    virtual int64_t DoGetVal() const;
+    virtual BOOL IsUndefined() const { return (m_dwFlags & ZU_DV_DEFINED) == 0; }
+
+    // Stores the number and marks the value changed (deep unless it already held it).
+    void SetVal(int64_t number);
+    void SetValAlways(int64_t number);
+    int64_t GetVal() const { return DoGetVal(); }
+    CZuDTDInteger* GetIntegerDTD() const { return m_pDTD; }
+
+protected:
+    void FillSample();
+    int64_t m_nVal = 0;
+    CZuDTDInteger* m_pDTD;
+};
+
+// Integer field of a fielded string.
+class CZuDVIntegerField : public CZuDVField, public CZuDVInteger
+{
+public:
+    CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* storage,
+                      int32_t bitOffset);
+    void DoSetVal(int64_t number) override;
+    int64_t DoGetVal() const override;
+    BOOL IsUndefined() const override { return FALSE; }
+};
+
+// An integer that holds the size of the members it governs.
+class CZuDVSize : public CZuDVInteger
+{
+public:
+    using CZuDVInteger::CZuDVInteger;
+    void DoSetVal(int64_t number) override;
+    int64_t DoGetVal() const override;
+    BOOL IsUndefined() const override { return FALSE; }
+};
+
+// Floating-point number kept as text.
+class CZuDVReal : public CZuDV
+{
+public:
+    CZuDVReal(CZuDTDReal* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    uint64_t GetHash() const override;
+    // Stores the shortest text that reads back to the same number.
+    virtual void DoSetVal(double number);
+    virtual double DoGetVal() const;
+    void SetVal(double number);
+    double GetVal() const { return DoGetVal(); }
+    const CString& GetText() const { return m_strVal; }
+    // Stores a number's text as it is (readers of text and of the generic encoding); drops the
+    // cached encodings.
+    void SetText(const CString& text);
+    BOOL IsUndefined() const { return m_strVal.IsEmpty(); }
+
+protected:
+    CString m_strVal;
+    CZuDTDReal* m_pDTD;
+};
+
+// Boolean.
+class CZuDVBoolean : public CZuDV
+{
+public:
+    explicit CZuDVBoolean(BOOL value);
+    CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    static CZuDVBoolean* SharedFalse();
+    static CZuDVBoolean* SharedTrue();
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    uint64_t GetHash() const override;
+    virtual void DoSetVal(int64_t value);
+    virtual int64_t DoGetVal() const;
+    void SetVal(int64_t value);
+    BOOL GetVal() const { return static_cast<BOOL>(DoGetVal()); }
+    BOOL IsUndefined() const { return (m_dwFlags & ZU_DV_DEFINED) == 0; }
+
+protected:
+    BYTE m_bVal = 0;
+    CZuDTDBoolean* m_pDTD;
+};
+
+// Boolean field of a fielded string.
+class CZuDVBooleanField : public CZuDVField, public CZuDVBoolean
+{
+public:
+    CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* storage,
+                      int32_t bitOffset);
+    void DoSetVal(int64_t value) override;
+    int64_t DoGetVal() const override;
+};
+
+// Object identifier.
+class CZuDVObjId : public CZuDVSized
+{
+public:
+    struct CComponent
+    {
+        CZuIdentified ident; // the arc name
+        uint64_t nArc = 0;
+    };
+    CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    int32_t GetSize() const override { return static_cast<int32_t>(m_components.size()); }
+    void SetSize(int32_t size) override;
+    std::vector<CComponent>& Components() { return m_components; }
+    const std::vector<CComponent>& Components() const { return m_components; }
+
+protected:
+    std::vector<CComponent> m_components;
+    CZuDTDObjId* m_pDTD;
+};
+
+// Empty type.
+class CZuDVEmpty : public CZuDV
+{
+public:
+    CZuDVEmpty();
+    CZuDVEmpty(CZuDTDEmpty* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    void CopyValFrom(const CZuDV*, DWORD) override {}
+    BOOL IsEqualTo(const CZuDV* other, DWORD) const override { return other && other->GetDTD()->AsEmpty() != nullptr; }
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    uint64_t GetHash() const override { return 0; }
+
+protected:
+    CZuDTDEmpty* m_pDTD;
+};
+
+// Any script value.
+class CZuDVFreeVariant : public CZuDV
+{
+public:
+    CZuDVFreeVariant(CZuDTDFreeVariant* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    ~CZuDVFreeVariant() override;
+    BOOL IsVariantHolder() const override { return TRUE; }
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    const VARIANT& GetVariant() const { return m_var; }
+    void SetVariant(const VARIANT& var);
+
+protected:
+    VARIANT m_var;
+    CZuDTDFreeVariant* m_pDTD;
+};
+
+// Value of any type: holds a contained value of one of the possible types.
+class CZuDVAny : public CZuDV
+{
+public:
+    CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    BOOL IsVariantHolder() const override { return TRUE; }
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    int32_t GetSubValCount() const override;
+    CZuDV* GetSubValAt(int32_t idx) const override;
+    CZuDV* GetContained() const { return m_pContained.get(); }
+    // Replaces the contained value (taken over; null empties the value).
+    void SetContained(CZuDV* val);
+
+protected:
+    std::unique_ptr<CZuDV> m_pContained;
+    CZuDTDAny* m_pDTD;
+};
+
+// Sequence of same-type elements.
+class CZuDVArray : public CZuDVSized
+{
+public:
+    CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    ~CZuDVArray() override;
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    CString GetPseudoSubValName(int32_t idx) const override;
+    int32_t GetSubValCount() const override;
+    CZuDV* GetSubValAt(int32_t idx) const override;
+    CZuDTD* GetSubValDTD(int32_t idx) const override;
+    BOOL _21_SetSubValPresence(int32_t idx, BOOL present) override;
+    int32_t GetSize() const override { return static_cast<int32_t>(m_elements.GetSize()); }
+    void SetSize(int32_t size) override;
+    CZuDV* GetElement(int32_t i) const { return m_elements[i]; }
+    // Creation flags that new elements get.
+    DWORD GetChildFlags() const { return GetFlags() & ZU_DV_CHILD_FLAGS; }
+
+protected:
+    void Resize(int32_t size, DWORD creationFlags);
+    CArrayEx<CZuDV*> m_elements;
+    CZuDTDArray* m_pDTD;
+};
+
+// Array field of a fielded string.
+class CZuDVArrayField : public CZuDVComplexField, public CZuDVArray
+{
+public:
+    CZuDVArrayField(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* storage,
+                    int32_t bitOffset)
+        : CZuDVComplexField(storage, bitOffset), CZuDVArray(dtd, creationFlags, parent, idx)
+    {
+    }
+};
+
+// Kinds with named members.
+class CZuDVMembered : public CZuDV
+{
+public:
+    using CZuDV::CZuDV;
+    // The script-visible object that makes a member present when assigned to it.
+    class CPresenceIndicator : public CZuIDispatchImplWoTI
+    {
+    public:
+        static CPresenceIndicator* Get();
+    };
+    CZuDTDMembered* GetMemberedDTD() const { return GetDTD()->AsMembered(); }
+    CString GetPseudoSubValName(int32_t idx) const override;
+    CString GetSubValName(int32_t idx, BOOL scriptForm) const override;
+    int32_t GetSubValIdxByName(const char* name) const override;
+    BOOL IsSubValOptional(int32_t idx) const override;
+    BOOL IsSubValControlling(int32_t idx) const override;
+    BOOL IsSubValConditional(int32_t idx) const override;
+    CZuDV* GetSubValDefault(int32_t idx) const override;
+    CZuDTD* GetSubValDTD(int32_t idx) const override;
+    DWORD IsSubValAttr8Set(int32_t idx) const override;
+};
+
+// Kinds whose members are present together: one place per member.
+class CZuDVStructured : public CZuDVMembered
+{
+public:
+    CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    ~CZuDVStructured() override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    int32_t GetSubValCount() const override;
+    CZuDV* GetSubValAt(int32_t idx) const override;
+
+    // Member access.
+    virtual CZuDV* GetSubVal(int32_t idx) const;
+    CZuDV* GetSubValByName(const char* name) const;
+    CZuDV* GetOrCreateSubVal(int32_t idx, DWORD creationFlags);
+    CZuDV* CreateSubValByName(const char* name, DWORD creationFlags);
+    void DeleteSubVal(int32_t idx);
+    // Makes the value object of a member without attaching it.
+    virtual CZuDV* CreateMbrDV(int32_t idx, DWORD creationFlags);
+    // Whether the condition of a conditional member holds for its controlling member's value.
+    BOOL IsCondMet(int32_t idx) const;
+
+protected:
+    // Creates the members that a new value of this kind starts with.
+    void CreateInitialMbrs(DWORD creationFlags);
+    CZuDTDStructured* m_pDTD;
+    CArrayCompact<CZuDV*, 5, 1> m_mbrVals;
+};
+
+// Structure.
+class CZuDVStruct : public CZuDVStructured
+{
+public:
+    CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    ~CZuDVStruct() override;
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    CZuDV* GetExtVal() const { return m_pExtVal.get(); }
+    void SetExtVal(CZuDV* val);
+    void DeleteExtVal();
+    CZuDTDStruct* GetStructDTD() const { return m_pStructDTD; }
+
+protected:
+    std::unique_ptr<CZuDV> m_pExtVal;
+    CZuDTDStruct* m_pStructDTD;
+};
+
+// Structure field of a fielded string.
+class CZuDVStructField : public CZuDVComplexField, public CZuDVStruct
+{
+public:
+    CZuDVStructField(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* storage,
+                     int32_t bitOffset)
+        : CZuDVComplexField(storage, bitOffset), CZuDVStruct(dtd, creationFlags, parent, idx)
+    {
+    }
+};
+
+// Union: one chosen alternative.
+class CZuDVUnion : public CZuDVMembered
+{
+public:
+    CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    ~CZuDVUnion() override;
+    CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    int32_t GetSubValCount() const override;
+    CZuDV* GetSubValAt(int32_t idx) const override;
+    int32_t GetChosenAltIdx() const override { return m_nChosen; }
+    int32_t GetLastSubValIdx() const override { return m_nChosen; }
+    int32_t GetChosen() const { return m_nChosen; }
+    CZuDV* GetChosenVal() const { return m_pChosenVal.get(); }
+    // Makes alternative idx present with a new value of its descriptor.
+    CZuDV* SelectAlt(int32_t idx, DWORD creationFlags);
+    CZuDTDUnion* GetUnionDTD() const { return m_pUnionDTD; }
+
+protected:
+    void SetChosen(int32_t idx, CZuDV* val);
+    CZuDTDUnion* m_pDTD;
+    int32_t m_nChosen = -1;
+    std::unique_ptr<CZuDV> m_pChosenVal;
+    CZuDTDUnion* m_pUnionDTD;
+};
+
+class CZuDVUnionField : public CZuDVComplexField, public CZuDVUnion
+{
+public:
+    CZuDVUnionField(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* storage,
+                    int32_t bitOffset)
+        : CZuDVComplexField(storage, bitOffset), CZuDVUnion(dtd, creationFlags, parent, idx)
+    {
+    }
+};
+
+// Open type.
+class CZuDVOpen : public CZuDVUnion
+{
+public:
+    CZuDVOpen(CZuDTDOpen* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    CZuDTDOpen* GetOpenDTD() const { return m_pOpenDTD; }
+
+protected:
+    CZuDTDOpen* m_pOpenDTD;
+};
+
+class CZuDVOpenField : public CZuDVComplexField, public CZuDVOpen
+{
+public:
+    CZuDVOpenField(CZuDTDOpen* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* storage,
+                   int32_t bitOffset)
+        : CZuDVComplexField(storage, bitOffset), CZuDVOpen(dtd, creationFlags, parent, idx)
+    {
+    }
+};

@@ -1,0 +1,66 @@
+#include "foundation/errors/ExceptionEx.h"
+
+#include "foundation/errors/ErrorMessages.h"
+#include "platform/StringResources.h"
+
+#include <atomic>
+
+IMPLEMENT_DYNAMIC(CExceptionEx, COleDispatchException)
+
+namespace {
+std::atomic<ZuSystemErrorTextFn> s_systemErrorText{nullptr};
+} // namespace
+
+void CExceptionEx::SetMessageV(int32_t code, va_list args)
+{
+    ZuEnsureErrorMessages();
+    m_nCode = code;
+    // The format comes only from the compiled-in resource table, never from outside text.
+    const char* format = ZuFindStringResource(static_cast<UINT>(code));
+    m_strPlainMessage = format ? ZuFormatV(format, args) : CString();
+    m_strDescription = m_strPlainMessage;
+}
+
+void CExceptionEx::SetMessage(int32_t code, ...)
+{
+    va_list args;
+    va_start(args, code);
+    SetMessageV(code, args);
+    va_end(args);
+}
+
+void CExceptionEx::SetMessageText(const char* text)
+{
+    m_strPlainMessage = text;
+    m_strDescription = m_strPlainMessage;
+}
+
+CString CExceptionEx::GetErrorText() const
+{
+    return ZuGetExceptionText(*this);
+}
+
+void ZuSetSystemErrorTextFn(ZuSystemErrorTextFn fn)
+{
+    s_systemErrorText.store(fn);
+}
+
+CString ZuGetExceptionText(const CException& e)
+{
+    if (const auto* ole = dynamic_cast<const COleException*>(&e)) {
+        if (ZuSystemErrorTextFn fn = s_systemErrorText.load()) return fn(static_cast<uint32_t>(ole->m_sc));
+        return ole->GetErrorMessage();
+    }
+    char buffer[512];
+    buffer[0] = '\0';
+    e.GetErrorMessage(buffer, sizeof buffer);
+    CString text(buffer);
+    int n = text.GetLength();
+    while (n > 0) {
+        const char c = text[n - 1];
+        if (c != '.' && c != '\r' && c != '\n' && c != '\t' && c != ' ') break;
+        --n;
+    }
+    text.Truncate(n);
+    return text;
+}
