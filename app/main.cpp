@@ -1,5 +1,6 @@
 // The marlowin executable.
 #include "app/core/ProductInfo.h"
+#include "foundation/system/AppShellHooks.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@ void PrintUsage()
 
 int main(int argc, char** argv)
 {
+    ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         while (*a == '-') ++a;

@@ -38,6 +38,11 @@ public:
         m_s = s;
         return *this;
     }
+    CString& operator=(const std::string& s)
+    {
+        m_s = s;
+        return *this;
+    }
 
     // Access
     int GetLength() const { return static_cast<int>(m_s.size()); }
@@ -70,6 +75,11 @@ public:
         return *this;
     }
     CString& operator+=(std::string_view s)
+    {
+        m_s += s;
+        return *this;
+    }
+    CString& operator+=(const std::string& s)
     {
         m_s += s;
         return *this;

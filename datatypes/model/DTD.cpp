@@ -1,7 +1,6 @@
 // The descriptor base: construction, named values, encoding seams and the constraint look-ups.
 #include "datatypes/model/DVKinds.h"
 
-#include <cctype>
 
 namespace {
 
@@ -12,18 +11,12 @@ int32_t g_nDTDSerial = 0;
 
 std::string ZuNormalizeScriptId(const char* name)
 {
-    std::string s = name ? name : "";
-    for (char& c : s) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '_')
-            c = static_cast<char>(std::tolower(u));
-        else
-            c = '_';
-    }
-    return s;
+    CString id = ZuVBizeId(name ? name : "");
+    id.MakeLower();
+    return id.str();
 }
 
-bool ZuScriptIdEqual(const char* a, const char* b) { return ZuNormalizeScriptId(a) == ZuNormalizeScriptId(b); }
+bool ZuScriptIdEqual(const char* a, const char* b) { return ZuVBizeIdEqual(a, b); }
 
 CZuDTD::CZuDTD(DWORD flags) : CZuIDispatchImplWoTI(flags), m_nSerialNo(++g_nDTDSerial) {}
 
@@ -195,3 +188,9 @@ CZuDV* CZuDTDField::NewFieldDV(CZuBitString*, int32_t, DWORD, CZuDV*, int32_t) c
 {
     ZuDTNotImplemented("NewFieldDV");
 }
+
+// Script access to descriptors is supplied by the script layer of the data-type system.
+DISPID CZuDTD::GetDispID(const char*) { return DISPID_UNKNOWN; }
+HRESULT CZuDTD::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*) { return DISP_E_MEMBERNOTFOUND; }
+
+CZuDTD* CZuDTD::GetDefaultPlaceHolderShared() { return CZuDTDDefaultPlaceHolder::Instance(); }

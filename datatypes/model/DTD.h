@@ -37,15 +37,12 @@ class CZuDTDDefaultPlaceHolder;
 class CZuTextType;
 
 // Flags word of a descriptor.
-enum : DWORD
-{
-    ZU_DTD_OPTION_A = 0x10,     // kind option A (integers: confined to the named values)
-    ZU_DTD_OPTION_B = 0x20,     // kind option B (integers: unsigned; structures: size bounded)
-    ZU_DTD_ORDER_MASK = 0xC0,   // bit order code 0..3
-    ZU_DTD_WIDTH_MASK = 0x3F00, // integers: width - 1; character strings: bits per char - 1
-    ZU_DTD_CONSECUTIVE = 0x4000, // named values were added in consecutive order
-    ZU_DTD_FINISHED = 0x8000     // definition finished
-};
+constexpr DWORD ZU_DTD_OPTION_A = 0x10; // kind option A (integers: confined to the named values)
+constexpr DWORD ZU_DTD_OPTION_B = 0x20; // kind option B (integers: unsigned; structures: size bounded)
+constexpr DWORD ZU_DTD_ORDER_MASK = 0xC0; // bit order code 0..3
+constexpr DWORD ZU_DTD_WIDTH_MASK = 0x3F00; // integers: width - 1; character strings: bits per char - 1
+constexpr DWORD ZU_DTD_CONSECUTIVE = 0x4000; // named values were added in consecutive order
+constexpr DWORD ZU_DTD_FINISHED = 0x8000; // definition finished
 
 // Identifies a script identifier for comparisons: lower case, non-identifier characters '_'.
 std::string ZuNormalizeScriptId(const char* name);
@@ -80,6 +77,9 @@ public:
     CZuDTD& operator=(const CZuDTD&) = delete;
     ~CZuDTD() override;
 
+    // 2-4: script access.
+    DISPID GetDispID(const char* name) override;
+    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
     // 5-10: encodings.
     virtual void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const;
     virtual void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const;
@@ -189,6 +189,8 @@ public:
     // Adds a named value of any kind; the value object is handed over.
     void AddNamedValDV(CZuDV* val, const CZuIdentified& ident);
 
+    // The shared default placeholder descriptor.
+    static CZuDTD* GetDefaultPlaceHolderShared();
     // Copies the descriptor and, when deep, its member and element descriptors.
     static void CloneSubDTDs(CZuDTD* dtd);
     // Keeps an object that this descriptor made for itself (a clone of a member descriptor, a
@@ -275,24 +277,18 @@ struct CZuMbrAttrs
 };
 
 // Member attribute bits.
-enum : DWORD
-{
-    ZU_MBR_AUTOCALC = 0x1,
-    ZU_MBR_SAMPLE_OPTIONAL = 0x2,
-    ZU_MBR_FIELD_WRITEBACK = 0x4,
-    ZU_MBR_ATTR8 = 0x8,
-    ZU_MBR_ATTR10 = 0x10,
-    ZU_MBR_ATTR20 = 0x20,
-    ZU_MBR_FIELD_WRITEBACK_EMPTY = 0x40
-};
+constexpr DWORD ZU_MBR_AUTOCALC = 0x1;
+constexpr DWORD ZU_MBR_SAMPLE_OPTIONAL = 0x2;
+constexpr DWORD ZU_MBR_FIELD_WRITEBACK = 0x4;
+constexpr DWORD ZU_MBR_ATTR8 = 0x8;
+constexpr DWORD ZU_MBR_ATTR10 = 0x10;
+constexpr DWORD ZU_MBR_ATTR20 = 0x20;
+constexpr DWORD ZU_MBR_FIELD_WRITEBACK_EMPTY = 0x40;
 
 // Member kinds.
-enum : int32_t
-{
-    ZU_MBR_MANDATORY = 0,
-    ZU_MBR_OPTIONAL = 1,
-    ZU_MBR_CONDITIONAL = 2
-};
+constexpr int32_t ZU_MBR_MANDATORY = 0;
+constexpr int32_t ZU_MBR_OPTIONAL = 1;
+constexpr int32_t ZU_MBR_CONDITIONAL = 2;
 
 // Rule between a member's size and the value of its size holder.
 class CZuDTDMembered_CSizeDep : public CAutoDeletable

@@ -258,7 +258,7 @@ CZuDTDCharStr::CZuDTDCharStr(int32_t bitsPerChar, BOOL caseInsensitive, int32_t 
 
 // The alphabet index is not copied: a copy builds its own.
 CZuDTDCharStr::CZuDTDCharStr(const CZuDTDCharStr& src)
-    : CZuDCMultiple(src), CZuDTD(src), CZuDTDField(src), CZuDTDSized(src), CZuDTDComplexField(src),
+    : CZuDCMultiple(src), CZuDTD(src), CZuDTDSized(src), CZuDTDField(src), CZuDTDComplexField(src),
       CZuDCCharStrSubtypeable(src)
 {
 }
@@ -361,22 +361,18 @@ void CZuDTDAny::CollectSubDTDs(std::vector<CZuDTD*>& dtds)
 }
 CZuDTD* CZuDTDAny::DTDForVariant(const VARIANT&) const { ZuDTNotImplemented("CZuDTDAny::DTDForVariant"); }
 
-// The possible types of any values: private instances that live for the process.
+// The possible types of any values. They are the shared default descriptors, so that values
+// of those descriptors (raw data, stray data, decoded any values) have a place in the list.
 const std::vector<CZuDTD*>& CZuDTDAny::GetRegisteredDTDs() const
 {
-    static CZuDTDInteger s_int;
-    static CZuDTDReal s_real;
-    static CZuDTDBoolean s_bool;
-    static CZuDTDBitStr s_bits;
-    static CZuDTDOctetStr s_octets;
-    static CZuDTDObjId s_objId(FALSE);
     static CZuDTDArray s_array(CZuDTDAny::Default());
     static const std::vector<CZuDTD*> s_list = [] {
         s_array.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0, 65536));
         std::vector<CZuDTD*> list;
-        for (CZuDTD* d : std::initializer_list<CZuDTD*>{&s_int, &s_real, &s_bool, &s_bits, &s_octets,
-                                                        CZuDTDCharStr::Default(), CZuDTDEmpty::Default(),
-                                                        CZuDTDAny::Default(), &s_objId, &s_array})
+        for (CZuDTD* d : std::initializer_list<CZuDTD*>{
+                 CZuDTDInteger::Default(), CZuDTDReal::Default(), CZuDTDBoolean::Default(), CZuDTDBitStr::Default(),
+                 CZuDTDOctetStr::Default(), CZuDTDCharStr::Default(), CZuDTDEmpty::Default(), CZuDTDAny::Default(),
+                 CZuDTDObjId::Default(), &s_array})
             if (!d->AsAny()) list.push_back(d);
         return list;
     }();

@@ -405,5 +405,7 @@ inline CZuDTDStruct* AsStruct(CZuDTD* dtd) { return dtd ? dtd->AsStruct() : null
 
 // Finishes a descriptor and everything reachable from it, each once.
 void ZuFinishDTDTree(CZuDTD* dtd);
+// Builds the shared constant objects (also done at static initialisation).
+void ZuInitSharedDataTypes();
 // The data-type system's global option word (bit 0x10: check definitions when finishing).
 DWORD& ZuDataTypeOptions();

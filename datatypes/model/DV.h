@@ -5,39 +5,30 @@
 #include "datatypes/model/DTDKinds.h"
 
 // Value flags (low 16 bits of the flags word; the high 16 bits hold the index in the parent).
-enum : DWORD
-{
-    ZU_DV_NOSAMPLE = 0x4,        // creation flag: no sample even with 0x10
-    ZU_DV_CHANGED = 0x8,         // set by MarkChanged
-    ZU_DV_SAMPLE = 0x10,         // creation flag: fill with a sample
-    ZU_DV_MBR_DEFAULTS = 0x20,   // creation flag: structures give members their defaults
-    ZU_DV_RANDOM = 0x40,         // creation flag: random sample
-    ZU_DV_READONLY = 0x80,       // constant (named values)
-    ZU_DV_FULL_ENCPOS = 0x100,   // the encoding position is a full record
-    ZU_DV_SUSPENDED = 0x200,     // change notification suspended
-    ZU_DV_DEFINED = 0x2000,      // integer or boolean has been set
-    ZU_DV_RECALC_PENDING = 0x4000,
-    ZU_DV_SENDER_OPTS = 0x8000,  // creation flag members inherit: pass sender options
-    ZU_DV_CHILD_FLAGS = 0x80F6,  // creation flags passed on to members, alternatives, elements
-    ZU_DV_NOT_STORED = 0x104     // creation flags that are not stored in the value
-};
+constexpr DWORD ZU_DV_NOSAMPLE = 0x4; // creation flag: no sample even with 0x10
+constexpr DWORD ZU_DV_CHANGED = 0x8; // set by MarkChanged
+constexpr DWORD ZU_DV_SAMPLE = 0x10; // creation flag: fill with a sample
+constexpr DWORD ZU_DV_MBR_DEFAULTS = 0x20; // creation flag: structures give members their defaults
+constexpr DWORD ZU_DV_RANDOM = 0x40; // creation flag: random sample
+constexpr DWORD ZU_DV_READONLY = 0x80; // constant (named values)
+constexpr DWORD ZU_DV_FULL_ENCPOS = 0x100; // the encoding position is a full record
+constexpr DWORD ZU_DV_SUSPENDED = 0x200; // change notification suspended
+constexpr DWORD ZU_DV_DEFINED = 0x2000; // integer or boolean has been set
+constexpr DWORD ZU_DV_RECALC_PENDING = 0x4000;
+constexpr DWORD ZU_DV_SENDER_OPTS = 0x8000; // creation flag members inherit: pass sender options
+constexpr DWORD ZU_DV_CHILD_FLAGS = 0x80F6; // creation flags passed on to members, alternatives, elements
+constexpr DWORD ZU_DV_NOT_STORED = 0x104; // creation flags that are not stored in the value
 
 // Index codes of pseudo sub-values.
-enum : int32_t
-{
-    ZU_IDX_NONE = -1,
-    ZU_IDX_RAW_DATA = -2,
-    ZU_IDX_STRAY = -3,
-    ZU_IDX_STRAY_PAST_END = -4
-};
+constexpr int32_t ZU_IDX_NONE = -1;
+constexpr int32_t ZU_IDX_RAW_DATA = -2;
+constexpr int32_t ZU_IDX_STRAY = -3;
+constexpr int32_t ZU_IDX_STRAY_PAST_END = -4;
 
 // Copy flags of CopyValFrom and CopyFrom.
-enum : DWORD
-{
-    ZU_COPY_EXACT = 0x1,         // undefined state, positions and caches travel
-    ZU_COPY_KEEP_UNDEFINED = 0x2, // keep the destination where the source is undefined
-    ZU_COPY_OTHER_DTD = 0x4      // between different descriptors, honouring member defaults
-};
+constexpr DWORD ZU_COPY_EXACT = 0x1; // undefined state, positions and caches travel
+constexpr DWORD ZU_COPY_KEEP_UNDEFINED = 0x2; // keep the destination where the source is undefined
+constexpr DWORD ZU_COPY_OTHER_DTD = 0x4; // between different descriptors, honouring member defaults
 
 // A range of bit positions in an encoding.
 struct CZuEncRange
@@ -79,6 +70,9 @@ public:
     CZuDV& operator=(const CZuDV&) = delete;
     ~CZuDV() override;
 
+    // 2-4: script access.
+    DISPID GetDispID(const char* name) override;
+    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
     // 5-16.
     virtual BOOL IsVariantHolder() const { return FALSE; }
     // Copies the kind's own value from a compatible value.
@@ -86,9 +80,10 @@ public:
     virtual BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const;
     virtual void FormatVal(CString& text, DWORD dispFlags) const;
     virtual CZuDTD* DoGetDTD() const = 0;
-    virtual void OnSubValChanged(int32_t idx) { MarkChanged(1); }
+    virtual void OnSubValChanged(int32_t /*idx*/) { MarkChanged(1); }
     virtual void FromVariant(const VARIANT& var);
     virtual void ToVariant(VARIANT& var) const;
+    using CZuIDispatchImplWoTI::ToVariant;
     virtual void Validate(DWORD flags, void* reserved = nullptr) const;
     virtual BOOL FromStr(const char* text, CString* error);
     virtual CString GetPseudoSubValName(int32_t idx) const;
@@ -168,6 +163,11 @@ public:
     CZuDV* GetRawData() const { return GetPseudoSubVal(ZU_IDX_RAW_DATA); }
     BOOL HoldsRawData() const { return GetRawData() != nullptr; }
 
+    // Sets the value from a script VARIANT: read-only values refuse (61230); a dispatch argument
+    // holding a value object is assigned; other dispatch objects only reach kinds that hold
+    // foreign objects; anything else goes to the kind's FromVariant.
+    void SetFromVariant(const VARIANT& var);
+
     // Creating, cloning, copying and assigning.
     CZuDV* Clone(DWORD creationFlags, DWORD copyFlags) const;
     void CopyFrom(const CZuDV* src, DWORD copyFlags);
@@ -246,13 +246,19 @@ protected:
 };
 
 // Message codes used by values.
-enum : int32_t
-{
-    ZU_ERR_UNDEFINED_VALUE = 61216,
-    ZU_ERR_CONSTRAINT_VIOLATION = 61220,
-    ZU_ERR_READ_ONLY = 61230,
-    ZU_ERR_TOO_BIG_SIZE = 62015
-};
+constexpr int32_t ZU_ERR_UNDEFINED_VALUE = 61216;
+constexpr int32_t ZU_ERR_CONSTRAINT_VIOLATION = 61220;
+constexpr int32_t ZU_ERR_READ_ONLY = 61230;
+constexpr int32_t ZU_ERR_TOO_BIG_SIZE = 62015;
+
+// The large-value check: nothing when the new size is at most the limit; else the host's hook
+// "AreHugeDVsAllowed" may accept it, else the largest size that the size constraint permits;
+// otherwise value error 62015.
+using ZuAreHugeDVsAllowedFn = BOOL (*)(const CZuDV* val, int64_t newSize);
+void ZuSetAreHugeDVsAllowedHook(ZuAreHugeDVsAllowedFn fn);
+void ZuCheckHugeDV(const CZuDV* val, int64_t newSize, int64_t limit, const CZuDCSize* sizeDC);
+// The smallest and largest size that a size constraint permits; answers whether it has any.
+BOOL ZuGetSizeBounds(const CZuDCSize& size, int64_t& lo, int64_t& hi);
 
 // Raises the automation error with the given status.
 [[noreturn]] void ZuThrowDispError(HRESULT hr);

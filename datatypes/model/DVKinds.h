@@ -260,6 +260,8 @@ public:
     {
     public:
         static CPresenceIndicator* Get();
+        DISPID GetDispID(const char*) override { return DISPID_UNKNOWN; }
+        HRESULT Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*) override { return DISP_E_MEMBERNOTFOUND; }
     };
     CZuDTDMembered* GetMemberedDTD() const { return GetDTD()->AsMembered(); }
     CString GetPseudoSubValName(int32_t idx) const override;

@@ -12,14 +12,11 @@ const char* ZuGetFormatStr4Int();
 const char* ZuGetFormatStr4Size();
 
 // Range kind bits.
-enum : DWORD
-{
-    ZU_RANGE_MIN = 0x1,      // the minimum is given
-    ZU_RANGE_MAX = 0x2,      // the maximum is given
-    ZU_RANGE_MIN_EXCL = 0x4, // the minimum is excluded
-    ZU_RANGE_MAX_EXCL = 0x8, // the maximum is excluded
-    ZU_RANGE_CLOSED = 0x3
-};
+constexpr DWORD ZU_RANGE_MIN = 0x1; // the minimum is given
+constexpr DWORD ZU_RANGE_MAX = 0x2; // the maximum is given
+constexpr DWORD ZU_RANGE_MIN_EXCL = 0x4; // the minimum is excluded
+constexpr DWORD ZU_RANGE_MAX_EXCL = 0x8; // the maximum is excluded
+constexpr DWORD ZU_RANGE_CLOSED = 0x3;
 
 template <typename B, const char* (*FormatFn)()>
 struct CZuRange

@@ -65,6 +65,8 @@ public:
         }
         const ULONGLONG n = ar.ReadCount();
         if (n < 1000) {
+            // The count is checked against the bytes that remain before anything is allocated.
+            ar.EnsureRemaining(n * zu_detail::MinArchiveBytes<T>());
             SetSize(static_cast<int64_t>(n));
             ZuLoadElements(ar, m_pData, m_nSize);
             return;

@@ -42,6 +42,22 @@ constexpr void CheckArchivable()
                   "containers of pointers cannot be archived: the pointers would not survive loading");
 }
 
+// The fewest bytes one element takes in the archive (0 when its own transfer decides).
+template <typename T>
+constexpr uint64_t MinArchiveBytes()
+{
+    if constexpr (HasTransfer<T>)
+        return 2; // a nested array: at least its count
+    else if constexpr (std::is_same_v<T, CString>)
+        return 1;
+    else if constexpr (kArchiveScalar<T>)
+        return sizeof(T);
+    else if constexpr (HasSerialize<T>)
+        return 0;
+    else
+        return sizeof(T);
+}
+
 } // namespace zu_detail
 
 // Writes n elements in their archive form.

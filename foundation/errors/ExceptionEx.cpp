@@ -1,15 +1,10 @@
 #include "foundation/errors/ExceptionEx.h"
 
 #include "foundation/errors/ErrorMessages.h"
+#include "foundation/system/SystemErrors.h"
 #include "platform/StringResources.h"
 
-#include <atomic>
-
 IMPLEMENT_DYNAMIC(CExceptionEx, COleDispatchException)
-
-namespace {
-std::atomic<ZuSystemErrorTextFn> s_systemErrorText{nullptr};
-} // namespace
 
 void CExceptionEx::SetMessageV(int32_t code, va_list args)
 {
@@ -40,17 +35,10 @@ CString CExceptionEx::GetErrorText() const
     return ZuGetExceptionText(*this);
 }
 
-void ZuSetSystemErrorTextFn(ZuSystemErrorTextFn fn)
-{
-    s_systemErrorText.store(fn);
-}
-
 CString ZuGetExceptionText(const CException& e)
 {
-    if (const auto* ole = dynamic_cast<const COleException*>(&e)) {
-        if (ZuSystemErrorTextFn fn = s_systemErrorText.load()) return fn(static_cast<uint32_t>(ole->m_sc));
-        return ole->GetErrorMessage();
-    }
+    if (const auto* ole = dynamic_cast<const COleException*>(&e))
+        return ZuGetSystemErrorText(static_cast<DWORD>(ole->m_sc));
     char buffer[512];
     buffer[0] = '\0';
     e.GetErrorMessage(buffer, sizeof buffer);

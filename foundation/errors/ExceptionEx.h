@@ -64,8 +64,3 @@ private:
 // error; otherwise the error message (at most 511 characters) without a trailing run of '.',
 // carriage returns, line feeds, tabs and blanks.
 CString ZuGetExceptionText(const CException& e);
-
-// The system's message for an OLE status code, as ZuGetExceptionText uses it. The system
-// helpers install the real look-up; until then the OLE exception's own text is used.
-using ZuSystemErrorTextFn = CString (*)(uint32_t code);
-void ZuSetSystemErrorTextFn(ZuSystemErrorTextFn fn);

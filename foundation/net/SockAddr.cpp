@@ -1,8 +1,10 @@
 #include "foundation/net/SockAddr.h"
 
+#include "foundation/containers/MapHash.h"
 #include "foundation/trace/Trace.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ifaddrs.h>
@@ -11,16 +13,6 @@
 #include <netinet/in.h>
 
 namespace {
-
-// The integer hash of the maps: the Park-Miller step by Schrage's method on the low 32 bits.
-uint32_t IntegerHash(int32_t k)
-{
-    const int32_t q = k / 127773;
-    const int32_t r = k % 127773;
-    int32_t h = static_cast<int32_t>(static_cast<uint32_t>(16807 * r) - static_cast<uint32_t>(2836 * q));
-    if (h < 0) h = static_cast<int32_t>(static_cast<uint32_t>(h) + 2147483647u);
-    return static_cast<uint32_t>(h);
-}
 
 uint32_t LoadLittleEndian32(const BYTE* p)
 {
@@ -224,8 +216,8 @@ bool CSockAddr::IsSameAddress(const CSockAddr& other, bool anyMatches) const
 
 uint32_t CSockAddr::GetHash() const
 {
-    uint32_t h = IntegerHash(m_family);
-    h ^= IntegerHash(GetPort());
+    uint32_t h = ZuHashInt32(m_family);
+    h ^= ZuHashInt32(GetPort());
     const BYTE* p = GetAddrPtr();
     for (int i = 0; p && i < GetAddrLen(); i += 4) h ^= LoadLittleEndian32(p + i);
     return h;
@@ -494,7 +486,7 @@ bool ZuResolveHost(int family, const char* host, CArrayEx<CSockAddr>& addresses)
 
 namespace {
 
-ZuLocalAddressListHook g_localAddressHook = nullptr;
+std::atomic<ZuLocalAddressListHook> g_localAddressHook{nullptr};
 
 } // namespace
 
@@ -525,5 +517,6 @@ void ZuSetLocalAddressListHook(ZuLocalAddressListHook hook)
 
 const CArrayEx<CSockAddr>& ZuGetLocalAddressList()
 {
-    return g_localAddressHook ? g_localAddressHook() : ZuReadInterfaceAddresses();
+    if (const ZuLocalAddressListHook hook = g_localAddressHook) return hook();
+    return ZuReadInterfaceAddresses();
 }

@@ -63,8 +63,7 @@ HRESULT ZuExceptionToExcepInfo(const CException& e, EXCEPINFO* info)
         SetText(filled.bstrSource, CString(kDefaultErrorSource));
     }
     if (info) {
-        ZuClearExcepInfo(info);
-        *info = filled;
+        *info = filled; // an out parameter: whatever it held is not ours to free
     } else {
         ZuClearExcepInfo(&filled);
     }

@@ -28,11 +28,8 @@ class CZuIDispatchImplWoTI : public CAutoDeletable
 public:
     class CDispImpl;
 
-    enum : DWORD
-    {
-        flagOwnedByFace = 0x1,
-        flagFaceOutlivesObject = 0x2,
-    };
+    static constexpr DWORD flagOwnedByFace = 0x1;
+    static constexpr DWORD flagFaceOutlivesObject = 0x2;
 
     explicit CZuIDispatchImplWoTI(DWORD flags = 0) : m_dwFlags(flags) {}
     // Copies copy the two flag words, never the face: each object keeps its own.

@@ -51,11 +51,9 @@ HRESULT ReadNumber(const VARIANT& v, VARTYPE vt, const char* allowed, T& out, T 
     return hr;
 }
 
-template <typename T>
-T ThrowIfFailed(HRESULT hr, T value)
+void ThrowIfFailed(HRESULT hr)
 {
     if (FAILED(hr)) AfxThrowOleException(hr);
-    return value;
 }
 
 void SetBstr(BSTR bstr, VARIANT& out)
@@ -142,19 +140,22 @@ bool ZuVariantTryUInt(const VARIANT& v, uint32_t& out)
 int32_t ZuVariantToInt(const VARIANT& v)
 {
     LONG value = 0;
-    return ThrowIfFailed(ReadNumber<LONG>(v, VT_I4, kSignedChars, value, &VARIANT::lVal), value);
+    ThrowIfFailed(ReadNumber<LONG>(v, VT_I4, kSignedChars, value, &VARIANT::lVal));
+    return value;
 }
 
 uint32_t ZuVariantToUInt(const VARIANT& v)
 {
     ULONG value = 0;
-    return ThrowIfFailed(ReadNumber<ULONG>(v, VT_UI4, kUnsignedChars, value, &VARIANT::ulVal), value);
+    ThrowIfFailed(ReadNumber<ULONG>(v, VT_UI4, kUnsignedChars, value, &VARIANT::ulVal));
+    return value;
 }
 
 BYTE ZuVariantToByte(const VARIANT& v)
 {
     BYTE value = 0;
-    return ThrowIfFailed(ReadNumber<BYTE>(v, VT_UI1, kUnsignedChars, value, &VARIANT::bVal), value);
+    ThrowIfFailed(ReadNumber<BYTE>(v, VT_UI1, kUnsignedChars, value, &VARIANT::bVal));
+    return value;
 }
 
 VARIANT_BOOL ZuVariantToBool(const VARIANT& v)

@@ -178,12 +178,13 @@ bool DeleteFolderAt(int parentFd, const char* name)
     return ok;
 }
 
-// Removes what stands at path (not a folder) so that a new entry can be created there.
+// Removes what stands at path so that a new entry can be created there; a folder or a read-only
+// file is not replaced.
 bool RemoveNonFolder(const char* path)
 {
     struct stat st;
     if (lstat(path, &st) != 0) return errno == ENOENT;
-    if (S_ISDIR(st.st_mode)) return false;
+    if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && IsReadOnly(st))) return false;
     return unlink(path) == 0;
 }
 
@@ -466,6 +467,11 @@ int ZuCopyFolder(const char* root, const char* folder, const char* target, const
     const CString folderPath = StripTrailingSeparators(folder);
     const CString targetPath = StripTrailingSeparators(target);
     if (IsPathInside(folderPath, targetPath)) return ZU_COPY_DONE;
+    // The target reached under another spelling (through a link) is not walked either.
+    struct stat folderStat, targetStat;
+    if (stat(folderPath, &folderStat) == 0 && stat(targetPath, &targetStat) == 0 &&
+        folderStat.st_dev == targetStat.st_dev && folderStat.st_ino == targetStat.st_ino)
+        return ZU_COPY_DONE;
 
     std::vector<std::string> names;
     if (!ListFolder(folderPath, names, true)) return ZU_COPY_FAILED;

@@ -65,7 +65,8 @@ enum
     ZU_COPY_STOPPED = 2
 };
 // Copies the files of folder (a folder at or below root) to target + their path below root.
-// A folder at or inside target is not walked. Symbolic links are copied as links.
+// A folder at or inside target is not walked. Symbolic links are copied as links; an existing
+// destination is replaced unless it is read-only (then the copy fails).
 int ZuCopyFolder(const char* root, const char* folder, const char* target, const ZuCopyFilter& filter = nullptr,
                  const ZuCopyProgress& progress = nullptr, int32_t base = 0, double step = 0,
                  int32_t* counter = nullptr);

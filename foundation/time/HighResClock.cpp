@@ -1,9 +1,9 @@
 #include "foundation/time/HighResClock.h"
 
+#include "foundation/system/StartupExit.h"
 #include "foundation/time/Synchronizer.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 
 namespace hrt {
@@ -22,22 +22,27 @@ void StopSynchronizer()
         s->stop();
 }
 
+// Never destroyed: exit steps and trace lines written at the very end still read it.
+system_time_source& Source()
+{
+    static system_time_source* source = new system_time_source;
+    return *source;
+}
+
 hres_time SystemNow()
 {
-    static system_time_source source;
-    return hres_time::from_filetime(source.system_time());
+    return hres_time::from_filetime(Source().system_time());
 }
 
 void Create()
 {
     t_creating = true;
     try {
-        // Both live until the process ends; the last calibration stays usable after the stop.
-        static system_time_source source;
-        auto* s = new synchronizer(source);
+        // It lives until the process ends; the last calibration stays usable after the stop.
+        auto* s = new synchronizer(Source());
         s->start();
         g_synchronizer.store(s);
-        std::atexit(&StopSynchronizer);
+        ZuRegisterExitStep(&StopSynchronizer);
     } catch (...) {
         t_creating = false;
         throw;

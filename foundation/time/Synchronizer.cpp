@@ -22,6 +22,9 @@ constexpr int kPriorityLadder[] = {-15, -2, -1, 0, 1, 2, 15};
 constexpr int kInitialPasses = 25;
 constexpr double kMaxRateCorrection = 1e-5;
 constexpr double kRetuneSoon = 0.5;
+// A machine that never gives a window as narrow as asked does not hold the thread forever
+// (the quit request waits for it): after this many attempts the narrowest one is taken.
+constexpr int kMaxAttempts = 1000;
 // A step of the system time this large is a clock tick of a coarse clock; only then does a
 // change of the step size tell that the counter's rate against the system time changed.
 constexpr int64_t kCoarseTick = 10000;
@@ -231,17 +234,25 @@ void synchronizer::raise_priority()
 sample synchronizer::take_sample(double accuracy, int raisingStep)
 {
     int previous = m_source.thread_priority();
-    for (int n = 1;; ++n) {
+    sample best;
+    int64_t bestWindow = -1;
+    for (int n = 1; n <= kMaxAttempts; ++n) {
         if (raisingStep > 0 && n % raisingStep == 0)
             raise_priority();
         int64_t window = 0, oldTime = 0, lastCounter = 0;
         sample s;
         attempt(window, s, oldTime, lastCounter);
         if (static_cast<double>(window) < 2.0 * accuracy) {
-            m_source.set_thread_priority(previous);
-            return s;
+            best = s;
+            break;
+        }
+        if (bestWindow < 0 || window < bestWindow) {
+            bestWindow = window;
+            best = s;
         }
     }
+    m_source.set_thread_priority(previous);
+    return best;
 }
 
 sample synchronizer::take_sample_at_priority()
@@ -259,17 +270,19 @@ bool synchronizer::determine_synch_accuracy()
     int64_t sum = 0;
     for (int pass = 0; pass < kInitialPasses; ++pass) {
         int previous = m_source.thread_priority();
-        for (int n = 1;; ++n) {
+        int64_t narrowest = -1;
+        for (int n = 1; n <= kMaxAttempts; ++n) {
             if (n % 2 == 0)
                 raise_priority();
             int64_t window = 0, oldTime = 0, lastCounter = 0;
             sample s;
             attempt(window, s, oldTime, lastCounter);
-            if (static_cast<double>(window) < limit) {
-                sum += s.half_window;
+            if (narrowest < 0 || s.half_window < narrowest)
+                narrowest = s.half_window;
+            if (static_cast<double>(window) < limit)
                 break;
-            }
         }
+        sum += narrowest;
         m_source.set_thread_priority(previous);
         if (quit_pending())
             return false;

@@ -107,8 +107,14 @@ TEST(ArrayArchive, UnderflowKeepsWhatWasRead)
                  CArchiveException);
     EXPECT_EQ(s.GetSize(), 1);
 
+    // Below 1000 the count is checked against the remaining bytes before the array is resized.
     CArrayEx<int32_t> small;
-    EXPECT_THROW(LoadFromBytes(BytesOfHex("0500" "01000000"), [&](CArchive& ar) { small.Serialize(ar, 0); }),
+    small << 9;
+    EXPECT_THROW(LoadFromBytes(BytesOfHex("E703" "01000000"), [&](CArchive& ar) { small.Serialize(ar, 0); }),
+                 CArchiveException);
+    EXPECT_EQ(small.GetCapacity(), 1); // nothing allocated for the 999 announced elements
+    CArrayEx<CString> texts;
+    EXPECT_THROW(LoadFromBytes(BytesOfHex("0300" "0161" "0162"), [&](CArchive& ar) { texts.Serialize(ar, 0); }),
                  CArchiveException);
 }
 

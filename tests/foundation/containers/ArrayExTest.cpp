@@ -164,3 +164,23 @@ TEST(ArrayEx, ElementsAreDestroyedExactlyOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArrayEx, AllocationFailureIsAMemoryErrorAndLeavesTheArray)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer aborts on huge allocations";
+#else
+    CArrayEx<int64_t> a;
+    a << 1 << 2;
+    EXPECT_THROW(a.SetSize(int64_t{1} << 50), CMemoryException);
+    ASSERT_EQ(a.GetSize(), 2);
+    EXPECT_EQ(a[1], 2);
+    CArrayEx<int64_t> empty;
+    EXPECT_THROW(empty.SetSize(int64_t{1} << 50), CMemoryException);
+    EXPECT_EQ(empty.GetData(), nullptr);
+#endif
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "foundation/errors/ErrorContext.h"
 #include "foundation/errors/ExceptionEx.h"
 #include "foundation/errors/SeverityText.h"
+#include "foundation/system/SystemErrors.h"
 #include "platform/StringResources.h"
 
 #include <gtest/gtest.h>
@@ -152,9 +153,10 @@ TEST(ExceptionText, OtherExceptionsAndOleStatus)
     EXPECT_EQ(ZuGetExceptionText(CMemoryException()), "Out of memory");
     EXPECT_EQ(ZuGetExceptionText(CArchiveException(CArchiveException::endOfFile)),
               "Reached end of file while reading an object");
-    ZuSetSystemErrorTextFn([](uint32_t code) { return ZuFormat("system text %08X", code); });
-    EXPECT_EQ(ZuGetExceptionText(COleException(static_cast<SCODE>(0x80020003))), "system text 80020003");
-    ZuSetSystemErrorTextFn(nullptr);
+    // An OLE error shows the system's message for its status, not the exception's own text.
+    const COleException ole(static_cast<SCODE>(0x80020003));
+    EXPECT_EQ(ZuGetExceptionText(ole), ZuGetSystemErrorText(0x80020003));
+    EXPECT_NE(ZuGetExceptionText(ole), ole.GetErrorMessage());
 }
 
 TEST(ErrorContext, SetOnceWithIndex)

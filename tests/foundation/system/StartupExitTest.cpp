@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 TEST(Atomic, AddAndIncrement)
@@ -47,10 +49,17 @@ void StopSynchronizerFake()
 
 TEST(ExitSteps, RunNewestFirstAndTimerResolutionLast)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("zu-exit-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    // The child process runs this test again from the start: it finds the folder in the
+    // environment that the parent set.
+    if (!std::getenv("ZU_EXIT_TEST_DIR")) {
+        const auto dir = std::filesystem::temp_directory_path() / ("zu-exit-" + std::to_string(::getpid()));
+        setenv("ZU_EXIT_TEST_DIR", dir.c_str(), 1);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    const std::filesystem::path dir = std::getenv("ZU_EXIT_TEST_DIR");
+    // A fresh process: no clock or trace state inherited from other tests.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunChild(dir.string()), testing::ExitedWithCode(0), "");
 
     std::string text;
@@ -62,6 +71,7 @@ TEST(ExitSteps, RunNewestFirstAndTimerResolutionLast)
         text += s.str();
     }
     std::filesystem::remove_all(dir);
+    unsetenv("ZU_EXIT_TEST_DIR");
     ASSERT_FALSE(text.empty()) << "no trace file written";
     const char* order[] = {"synchronizer stopped", "final report C", "final report B", "final report A",
                            "timeEndPeriod(1)"};

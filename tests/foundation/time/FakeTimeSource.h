@@ -40,9 +40,16 @@ public:
     int64_t trueTime() const { return kBase + trueNs / 100; }
 
     int64_t frequency() override { return kFrequency; }
+    mutable std::atomic<uint32_t> jitter{12345};
+    // A reading's cost varies by up to +-40% like a real machine's.
     int64_t cost() const
     {
-        return slowReadCostNs != 0 && priority < slowBelowPriority && failedRaises == 0 ? slowReadCostNs : readCostNs;
+        int64_t base =
+            slowReadCostNs != 0 && priority < slowBelowPriority && failedRaises == 0 ? slowReadCostNs : readCostNs;
+        uint32_t x = jitter.load() * 214013u + 2531011u;
+        jitter.store(x);
+        int64_t spread = base * 4 / 10;
+        return base - spread + static_cast<int64_t>((x >> 16) % static_cast<uint32_t>(2 * spread + 1));
     }
     int64_t counter() override { return counterAt(trueNs += cost()); }
     int64_t system_time() override

@@ -60,7 +60,7 @@ TEST(HresTime, SignedSubtraction)
     EXPECT_EQ(static_cast<int32_t>(d.seconds), -1);
     EXPECT_EQ(d.nanoseconds, 500000000u);
     EXPECT_TRUE(subtract_with_possible_negative_result(T(0x90000000u, 0), T(0, 0)).is_invalid());
-    EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x80000000u, 0)).is_invalid());
+    EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x80000001u, 0)).is_invalid());
     EXPECT_FALSE(subtract_with_possible_negative_result(T(0x7FFFFFFF, 0), T(0, 0)).is_invalid());
 }
 

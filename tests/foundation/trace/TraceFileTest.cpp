@@ -230,7 +230,13 @@ TEST_F(TraceFileTest, ThreadsNeverMixInsideALine)
 TEST_F(TraceFileTest, ProcessTraceLivesInTheStateFolder)
 {
     // A fresh process decides its trace location from the environment at its first line.
-    std::string state = (m_root / "state").string();
+    // The child re-runs this body in a new process: it takes the parent's folder from the
+    // environment.
+    const char* preset = std::getenv("TRACE_TEST_STATE_HOME");
+    std::string state = preset != nullptr ? preset : (m_root / "state").string();
+    setenv("TRACE_TEST_STATE_HOME", state.c_str(), 1);
+    // The child runs as a new process (re-executed), so no line was written in it before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("XDG_STATE_HOME", state.c_str(), 1);
@@ -248,10 +254,17 @@ TEST_F(TraceFileTest, ProcessTraceLivesInTheStateFolder)
         if (entry.path().extension() == ".dbg")
             file = entry.path();
     ASSERT_FALSE(file.empty());
-    EXPECT_EQ(file.filename().string().rfind("foundation_tests.", 0), 0u) << file;
-    auto lines = Lines(ReadAll(file));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find("]: value 42%"), std::string::npos);
-    EXPECT_NE(lines[1].find("]: plain words"), std::string::npos);
-    EXPECT_NE(lines[2].find("]: written as is %d"), std::string::npos);
+    std::string program = fs::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_EQ(file.filename().string().rfind(program + ".", 0), 0u) << file;
+    // Other lines (the clock's, the exit steps') may come between; ours keep their order.
+    std::string text = ReadAll(file);
+    size_t a = text.find("]: value 42%\n");
+    size_t b = text.find("]: plain words\n");
+    size_t c = text.find("]: written as is %d\n");
+    ASSERT_NE(a, std::string::npos) << text;
+    ASSERT_NE(b, std::string::npos) << text;
+    ASSERT_NE(c, std::string::npos) << text;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    unsetenv("TRACE_TEST_STATE_HOME");
 }

@@ -1,0 +1,307 @@
+// The value base: construction, place in the tree, pseudo sub-values, encoding positions and
+// caches, the base forms of the sub-value operations, and the value exceptions.
+#include "datatypes/model/DVKinds.h"
+
+#include "foundation/errors/ErrorMessages.h"
+
+#include <cstdarg>
+
+IMPLEMENT_DYNAMIC(CZuExceptionDV, CExceptionEx)
+IMPLEMENT_DYNAMIC(CZuExceptionConstraintViolation, CZuExceptionDV)
+
+void ZuThrowDispError(HRESULT hr) { AfxThrowOleException(hr); }
+
+CZuDV::CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuIDispatchImplWoTI(0), m_pParent(parent), m_dwPackedEncPos(0xFFFFFFFFu)
+{
+    m_dwFlags = (creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED) | (static_cast<DWORD>(idx & 0xFFFF) << 16);
+}
+
+CZuDV::~CZuDV()
+{
+    if (m_dwFlags & ZU_DV_FULL_ENCPOS) delete m_pEncPos;
+    DropEncCache();
+}
+
+void CZuDV::SetParent(CZuDV* parent, int32_t idx)
+{
+    m_pParent = parent;
+    m_dwFlags = (m_dwFlags & 0xFFFF) | (static_cast<DWORD>(idx & 0xFFFF) << 16);
+}
+
+CZuDV* CZuDV::GetRoot() const
+{
+    const CZuDV* v = this;
+    while (v->m_pParent) v = v->m_pParent;
+    return const_cast<CZuDV*>(v);
+}
+
+// Positions that fit the packed word are kept there; anything else in a full record.
+void CZuDV::SetEncPos(const EncPos& pos)
+{
+    const bool packable = !(m_dwFlags & ZU_DV_FULL_ENCPOS) && pos.valuePos.kind == 3 && pos.tagPos.empty() &&
+                          pos.lenPos.empty() && pos.extraOffset == -1 && pos.valuePos.first >= -1 &&
+                          pos.valuePos.first <= 0xFFFE && pos.valuePos.last >= -1 && pos.valuePos.last <= 0xFFFE;
+    if (packable) {
+        const uint32_t lo = pos.valuePos.first < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.first);
+        const uint32_t hi = pos.valuePos.last < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.last);
+        m_dwPackedEncPos = lo | (hi << 16);
+        return;
+    }
+    if (!(m_dwFlags & ZU_DV_FULL_ENCPOS)) {
+        m_pEncPos = new EncPos;
+        m_dwFlags |= ZU_DV_FULL_ENCPOS;
+    }
+    *m_pEncPos = pos;
+}
+
+CZuDV::EncPos CZuDV::GetEncPos() const
+{
+    if (m_dwFlags & ZU_DV_FULL_ENCPOS) return *m_pEncPos;
+    const uint32_t lo = m_dwPackedEncPos & 0xFFFF;
+    const uint32_t hi = m_dwPackedEncPos >> 16;
+    return EncPos(lo == 0xFFFF ? -1 : static_cast<int32_t>(lo), hi == 0xFFFF ? -1 : static_cast<int32_t>(hi));
+}
+
+BOOL CZuDV::HasEncPos() const
+{
+    const EncPos p = GetEncPos();
+    return p.valuePos.first != -1 || p.valuePos.last != -1 || !p.tagPos.empty();
+}
+
+void CZuDV::SetEncCache(CEncCache* cache)
+{
+    DropEncCache();
+    if (cache) m_encCache = reinterpret_cast<uintptr_t>(cache);
+}
+
+void CZuDV::SetEncCount(uint32_t n)
+{
+    DropEncCache();
+    m_encCache = n > kEncCountMax ? kEncCountMax : n;
+}
+
+void CZuDV::DropEncCache()
+{
+    if (m_encCache > kEncCountMax) delete reinterpret_cast<CEncCache*>(m_encCache);
+    m_encCache = 0;
+}
+
+void CZuDV::DropEncCachesToRoot()
+{
+    for (CZuDV* v = this; v; v = v->m_pParent) v->DropEncCache();
+}
+
+CZuDV* CZuDV::GetPseudoSubVal(int32_t code) const
+{
+    if (!m_pPseudo || code > ZU_IDX_RAW_DATA || code < ZU_IDX_STRAY_PAST_END) return nullptr;
+    return m_pPseudo->places[ZU_IDX_RAW_DATA - code].get();
+}
+
+void CZuDV::SetPseudoSubVal(int32_t code, CZuDV* val)
+{
+    if (code > ZU_IDX_RAW_DATA || code < ZU_IDX_STRAY_PAST_END) AfxThrowInvalidArgException();
+    if (!m_pPseudo) {
+        if (!val) return;
+        m_pPseudo = std::make_unique<CPseudoSubVals>();
+    }
+    m_pPseudo->places[ZU_IDX_RAW_DATA - code].reset(val);
+    if (val) val->SetParent(this, code);
+}
+
+const CZuDTDMembered::CMbr* CZuDV::GetMbrRecord() const
+{
+    const int32_t idx = GetIdxInParent();
+    if (!m_pParent || idx < 0) return nullptr;
+    const CZuDTDMembered* m = m_pParent->GetDTD()->AsMembered();
+    if (!m || !m->AsStructured() || idx >= m->GetMbrCount()) return nullptr;
+    return &m->GetMbr(idx);
+}
+
+// Base forms of the operations that later layers of the value model supply per kind.
+BOOL CZuDV::IsEqualTo(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDV::IsEqualTo"); }
+void CZuDV::FormatVal(CString&, DWORD) const { ZuDTNotImplemented("CZuDV::FormatVal"); }
+void CZuDV::FromVariant(const VARIANT&) { ZuDTNotImplemented("CZuDV::FromVariant"); }
+void CZuDV::ToVariant(VARIANT&) const { ZuDTNotImplemented("CZuDV::ToVariant"); }
+void CZuDV::Validate(DWORD, void*) const { ZuDTNotImplemented("CZuDV::Validate"); }
+BOOL CZuDV::FromStr(const char*, CString*) { ZuDTNotImplemented("CZuDV::FromStr"); }
+CString CZuDV::GetTextEx(BOOL) const { ZuDTNotImplemented("CZuDV::GetTextEx"); }
+BOOL CZuDV::TryFromStr(const char*, CString*, BOOL) { ZuDTNotImplemented("CZuDV::TryFromStr"); }
+void CZuDV::BuildSkeleton(void*) const { ZuDTNotImplemented("CZuDV::BuildSkeleton"); }
+uint64_t CZuDV::GetHash() const { ZuDTNotImplemented("CZuDV::GetHash"); }
+
+BOOL CZuDV::HasLongText(int32_t*, int32_t*) const { return FALSE; }
+BOOL CZuDV::GetLongText(CString*, std::vector<CString>*) const { return FALSE; }
+
+CString CZuDV::GetPseudoSubValName(int32_t idx) const
+{
+    switch (idx) {
+    case ZU_IDX_RAW_DATA:
+        return "[raw data]";
+    case ZU_IDX_STRAY:
+        return "[trailing stray data]";
+    case ZU_IDX_STRAY_PAST_END:
+        return "[trailing stray data past PDU end]";
+    default:
+        return CString();
+    }
+}
+
+BOOL CZuDV::IsPrimitive() const { return HoldsRawData() ? FALSE : GetDTD()->IsPrimitive(); }
+
+CString CZuDV::GetKindName() const { return GetDTD()->GetKindName(); }
+
+DWORD CZuDV::IsAutoCalc() const
+{
+    const CZuDTDMembered::CMbr* m = HoldsRawData() ? nullptr : GetMbrRecord();
+    return m ? (m->GetAttrs().dwAttrs & ZU_MBR_AUTOCALC) : 0;
+}
+
+DWORD CZuDV::IsMbrAttr20Set() const
+{
+    const CZuDTDMembered::CMbr* m = HoldsRawData() ? nullptr : GetMbrRecord();
+    return m ? (m->GetAttrs().dwAttrs & ZU_MBR_ATTR20) : 0;
+}
+
+DWORD CZuDV::IsMbrAttr10Set() const
+{
+    const CZuDTDMembered::CMbr* m = HoldsRawData() ? nullptr : GetMbrRecord();
+    return m ? (m->GetAttrs().dwAttrs & ZU_MBR_ATTR10) : 0;
+}
+
+// A value replaced by raw data has one sub-value place: the raw data.
+int32_t CZuDV::GetSubValCount() const { return HoldsRawData() ? 1 : 0; }
+BOOL CZuDV::_21_SetSubValPresence(int32_t, BOOL) { return FALSE; }
+CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const
+{
+    if (HoldsRawData() && idx == 0) return scriptForm ? "raw_data_" : "[raw data]";
+    return CString();
+}
+int32_t CZuDV::GetSubValIdxByName(const char* name) const
+{
+    if (HoldsRawData() && (ZuStrICmp(name, "[raw data]") == 0 || ZuStrICmp(name, "raw_data_") == 0)) return 0;
+    return -1;
+}
+BOOL CZuDV::IsSubValOptional(int32_t) const { return FALSE; }
+CZuDV* CZuDV::GetSubValAt(int32_t idx) const { return HoldsRawData() && idx == 0 ? GetRawData() : nullptr; }
+CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const
+{
+    return HoldsRawData() && idx == 0 ? GetRawData()->GetDTD() : nullptr;
+}
+
+// Change guard.
+
+CZuChangeGuard::CZuChangeGuard(CZuDV* val, BOOL markAtEnd)
+    : m_nMarkAtEnd(markAtEnd), m_nWasSuspended(val->IsSuspended()), m_pVal(val)
+{
+    if (!m_nWasSuspended) m_pVal->AddFlags(ZU_DV_SUSPENDED);
+}
+
+CZuChangeGuard::~CZuChangeGuard()
+{
+    if (m_nWasSuspended) return;
+    m_pVal->ClearFlags(ZU_DV_SUSPENDED);
+    if (m_nMarkAtEnd) m_pVal->MarkChanged(1);
+}
+
+// Value exceptions.
+
+CZuExceptionDV::CZuExceptionDV(const CZuDV* val, int32_t code, ...)
+{
+    ZuEnsureErrorMessages();
+    va_list args;
+    va_start(args, code);
+    SetMessageV(code, args);
+    va_end(args);
+    SetVal(val);
+}
+
+void CZuExceptionDV::SetVal(const CZuDV* val)
+{
+    m_pVal = val;
+    if (val) RecordPath(val);
+}
+
+void CZuExceptionDV::RecordPath(const CZuDV* val)
+{
+    std::vector<CString> names;
+    int32_t idx = -1;
+    for (const CZuDV* v = val; v; v = v->GetParent(&idx)) {
+        const CZuDV* parent = v->GetParent(&idx);
+        if (!parent) break;
+        names.push_back(parent->GetPseudoSubValName(idx));
+    }
+    CArrayEx<CString>& path = GetPath();
+    path.RemoveAll();
+    for (auto it = names.rbegin(); it != names.rend(); ++it) path.Add(*it);
+}
+
+CZuExceptionConstraintViolation::CZuExceptionConstraintViolation(const CZuDV* val, const char* text, int32_t weak)
+    : CZuExceptionDV(val, ZU_ERR_CONSTRAINT_VIOLATION, text), m_nWeak(weak)
+{
+}
+
+// Script access to values is supplied by the script layer of the data-type system.
+DISPID CZuDV::GetDispID(const char*) { return DISPID_UNKNOWN; }
+HRESULT CZuDV::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*) { return DISP_E_MEMBERNOTFOUND; }
+
+// Large values.
+
+namespace {
+ZuAreHugeDVsAllowedFn g_pfnHugeDVsAllowed = nullptr;
+} // namespace
+
+void ZuSetAreHugeDVsAllowedHook(ZuAreHugeDVsAllowedFn fn) { g_pfnHugeDVsAllowed = fn; }
+
+BOOL ZuGetSizeBounds(const CZuDCSize& size, int64_t& lo, int64_t& hi)
+{
+    const CZuDCInteger& dc = size.GetSizeDC();
+    bool any = false;
+    auto take = [&](int64_t a, int64_t b) {
+        lo = any ? std::min(lo, a) : a;
+        hi = any ? std::max(hi, b) : b;
+        any = true;
+    };
+    for (int32_t i = 0; i < dc.GetValCount(); ++i) {
+        const auto* v = static_cast<const CZuDVInteger*>(dc.GetValAt(i));
+        take(v->GetVal(), v->GetVal());
+    }
+    for (int32_t i = 0; i < dc.GetRangeCount(); ++i) {
+        const CZuRangeInt& r = dc.GetRangeAt(i);
+        const int64_t a = r.HasMin() ? r.min + ((r.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0) : 0;
+        const int64_t b = r.HasMax() ? r.max - ((r.kind & ZU_RANGE_MAX_EXCL) ? 1 : 0) : INT32_MAX;
+        take(a, b);
+    }
+    if (!any) {
+        lo = 0;
+        hi = INT32_MAX;
+    }
+    return any;
+}
+
+void ZuCheckHugeDV(const CZuDV* val, int64_t newSize, int64_t limit, const CZuDCSize* sizeDC)
+{
+    if (newSize <= limit) return;
+    if (g_pfnHugeDVsAllowed && g_pfnHugeDVsAllowed(val, newSize)) return;
+    int64_t lo = 0;
+    int64_t hi = limit;
+    if (sizeDC && ZuGetSizeBounds(*sizeDC, lo, hi) && hi >= newSize) return;
+    if (!sizeDC || !ZuGetSizeBounds(*sizeDC, lo, hi)) hi = limit;
+    throw CZuExceptionDV(val, ZU_ERR_TOO_BIG_SIZE, static_cast<int32_t>(newSize), static_cast<int32_t>(hi));
+}
+
+void CZuDV::SetFromVariant(const VARIANT& var)
+{
+    if (m_dwFlags & ZU_DV_READONLY) throw CZuExceptionDV(this, ZU_ERR_READ_ONLY);
+    SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+    VARIANT view;
+    const VARIANT* v = ZuVariantDeref(&var, view);
+    if (v->vt == VT_DISPATCH && v->pdispVal) {
+        if (auto* val = dynamic_cast<CZuDV*>(CZuIDispatchImplWoTI::FromIDispatch(v->pdispVal))) {
+            Assign(val);
+            return;
+        }
+        if (!IsVariantHolder()) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    }
+    FromVariant(*v);
+}

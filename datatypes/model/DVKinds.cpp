@@ -1,0 +1,459 @@
+// The built-in value kinds: constructors, raw access of the scalars, and the sub-value places of
+// arrays and membered values.
+#include "datatypes/model/DVKinds.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+
+} // namespace
+
+// Integer.
+
+CZuDVInteger::CZuDVInteger(int32_t number, CZuDTDInteger* dtd)
+    : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
+{
+    SetVal(number);
+}
+
+CZuDVInteger::CZuDVInteger(int64_t number, CZuDTDInteger* dtd)
+    : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
+{
+    SetVal(number);
+}
+
+CZuDVInteger::CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
+{
+    if (ZuWantsSample(creationFlags)) FillSample();
+}
+
+// The non-random sample: the first named value of an integer confined to its named values, else
+// 0. Bounds of constraint sets and random samples are supplied by the sample layer.
+void CZuDVInteger::FillSample()
+{
+    int64_t n = 0;
+    if (m_pDTD->IsConfinedToNamed() && m_pDTD->GetNamedValCount() > 0)
+        n = static_cast<const CZuDVInteger*>(m_pDTD->GetNamedVal(0).GetVal())->GetVal();
+    DoSetVal(n);
+}
+
+void CZuDVInteger::DoSetVal(int64_t number)
+{
+    m_nVal = number;
+    m_dwFlags |= ZU_DV_DEFINED;
+}
+
+int64_t CZuDVInteger::DoGetVal() const
+{
+    if (!(m_dwFlags & ZU_DV_DEFINED)) throw CZuExceptionDV(this, ZU_ERR_UNDEFINED_VALUE);
+    return m_nVal;
+}
+
+BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
+{
+    const auto* o = dynamic_cast<const CZuDVInteger*>(other);
+    if (!o) return FALSE;
+    auto read = [](const CZuDVInteger* v, bool swallow, bool& undefined) -> int64_t {
+        undefined = false;
+        if (v->IsUndefined()) {
+            undefined = true;
+            return 0;
+        }
+        try {
+            return v->DoGetVal();
+        } catch (const CZuExceptionDV& e) {
+            if (!swallow || e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+            undefined = true;
+            return 0;
+        }
+    };
+    bool ua = false;
+    bool ub = false;
+    const int64_t a = read(this, (eqFlags & 0x1) != 0, ua);
+    const int64_t b = read(o, (eqFlags & 0x2) != 0, ub);
+    if (ua || ub) return ua && ub;
+    return a == b;
+}
+
+uint64_t CZuDVInteger::GetHash() const { return IsUndefined() ? 0 : std::hash<int64_t>()(DoGetVal()); }
+
+CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
+                                     CZuBitString* storage, int32_t bitOffset)
+    : CZuDVField(storage, bitOffset), CZuDVInteger(dtd, creationFlags & ~ZU_DV_SAMPLE, parent, idx)
+{
+    m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
+}
+
+void CZuDVIntegerField::DoSetVal(int64_t) { ZuDTNotImplemented("CZuDVIntegerField::DoSetVal"); }
+int64_t CZuDVIntegerField::DoGetVal() const { ZuDTNotImplemented("CZuDVIntegerField::DoGetVal"); }
+
+// Size members: the size of the first governed member that is present and sized.
+int64_t CZuDVSize::DoGetVal() const
+{
+    const_cast<CZuDVSize*>(this)->DropEncCache();
+    const auto* parent = dynamic_cast<const CZuDVStructured*>(m_pParent);
+    const CZuDTDMembered::CMbr* self = GetMbrRecord();
+    if (!parent || !self) return 0;
+    const int32_t me = GetIdxInParent();
+    const CZuDTDMembered* dtd = parent->GetMemberedDTD();
+    for (int32_t l : self->GetAttrs().linked) {
+        if (l < 0 || l >= dtd->GetMbrCount() || dtd->GetMbr(l).GetAttrs().nSizeHolder != me) continue;
+        const auto* sized = dynamic_cast<const CZuDVSized*>(parent->GetSubVal(l));
+        if (!sized) continue;
+        const uint32_t size = static_cast<uint32_t>(sized->GetSize());
+        const CZuDTDMembered::CSizeDep* dep = dtd->GetMbr(l).GetAttrs().pSizeDep;
+        return dep ? dep->SizeToVal(size) : size;
+    }
+    return 0;
+}
+
+void CZuDVSize::DoSetVal(int64_t number)
+{
+    auto* parent = dynamic_cast<CZuDVStructured*>(m_pParent);
+    const CZuDTDMembered::CMbr* self = GetMbrRecord();
+    if (!parent || !self) return;
+    const int32_t me = GetIdxInParent();
+    const CZuDTDMembered* dtd = parent->GetMemberedDTD();
+    for (int32_t l : self->GetAttrs().linked) {
+        if (l < 0 || l >= dtd->GetMbrCount() || dtd->GetMbr(l).GetAttrs().nSizeHolder != me) continue;
+        auto* sized = dynamic_cast<CZuDVSized*>(parent->GetSubVal(l));
+        if (!sized) continue;
+        const CZuDTDMembered::CSizeDep* dep = dtd->GetMbr(l).GetAttrs().pSizeDep;
+        const int64_t size = dep ? dep->ValToSize(static_cast<uint32_t>(number)) : number;
+        if (size < 0 || size > INT32_MAX) AfxThrowInvalidArgException();
+        sized->SetSize(static_cast<int32_t>(size));
+    }
+}
+
+// Real.
+
+CZuDVReal::CZuDVReal(CZuDTDReal* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDReal::Default())
+{
+    if (ZuWantsSample(creationFlags))
+        DoSetVal((creationFlags & ZU_DV_RANDOM) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
+}
+
+// The shortest text that reads back to the same double ("1.5", "2", "1e-07").
+void CZuDVReal::DoSetVal(double number)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, number);
+    m_strVal = CString(std::string(buf, r.ptr).c_str());
+}
+
+double CZuDVReal::DoGetVal() const
+{
+    if (m_strVal.IsEmpty()) throw CZuExceptionDV(this, ZU_ERR_UNDEFINED_VALUE);
+    const char* s = m_strVal;
+    char* end = nullptr;
+    errno = 0;
+    const double d = std::strtod(s, &end);
+    if (*end != '\0' || errno == ERANGE) ZuTrace("WARNING: DVReal::DoGetVal(), invalid value '%s'", s);
+    return d;
+}
+
+void CZuDVReal::SetVal(double number)
+{
+    BOOL deep = TRUE;
+    if (!m_strVal.IsEmpty()) {
+        const double cur = DoGetVal();
+        if (cur == number) deep = FALSE;
+    }
+    DoSetVal(number);
+    if (!IsSuspended())
+        MarkChanged(deep);
+    else if (deep)
+        DropEncCachesToRoot();
+}
+
+void CZuDVReal::SetText(const CString& text)
+{
+    m_strVal = text;
+    DropEncCachesToRoot();
+}
+
+BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
+{
+    const auto* o = dynamic_cast<const CZuDVReal*>(other);
+    if (!o) return FALSE;
+    if (IsUndefined() || o->IsUndefined()) return IsUndefined() && o->IsUndefined();
+    return DoGetVal() == o->DoGetVal();
+}
+
+uint64_t CZuDVReal::GetHash() const
+{
+    if (IsUndefined()) return 0;
+    double d = DoGetVal();
+    if (d == 0) d = 0; // -0 and 0 are equal
+    return std::hash<double>()(d);
+}
+
+// Boolean.
+
+CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default()) { SetVal(value); }
+
+CZuDVBoolean::CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDBoolean::Default())
+{
+    if (ZuWantsSample(creationFlags)) DoSetVal((creationFlags & ZU_DV_RANDOM) ? (ZuRand() & 1) : 0);
+}
+
+void CZuDVBoolean::DoSetVal(int64_t value)
+{
+    m_bVal = value ? 1 : 0;
+    m_dwFlags |= ZU_DV_DEFINED;
+}
+
+int64_t CZuDVBoolean::DoGetVal() const
+{
+    if (!(m_dwFlags & ZU_DV_DEFINED)) throw CZuExceptionDV(this, ZU_ERR_UNDEFINED_VALUE);
+    return m_bVal;
+}
+
+void CZuDVBoolean::SetVal(int64_t value)
+{
+    const BOOL deep = !((m_dwFlags & ZU_DV_DEFINED) && DoGetVal() == (value ? 1 : 0));
+    DoSetVal(value);
+    if (!IsSuspended())
+        MarkChanged(deep);
+    else if (deep)
+        DropEncCachesToRoot();
+}
+
+BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
+{
+    const auto* o = dynamic_cast<const CZuDVBoolean*>(other);
+    if (!o) return FALSE;
+    try {
+        return DoGetVal() == o->DoGetVal();
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+        const bool mine = e.GetVal() == this;
+        if ((mine && (eqFlags & 0x1)) || (!mine && (eqFlags & 0x2))) return FALSE;
+        throw;
+    }
+}
+
+uint64_t CZuDVBoolean::GetHash() const { return IsUndefined() ? 2 : m_bVal; }
+
+CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
+                                     CZuBitString* storage, int32_t bitOffset)
+    : CZuDVField(storage, bitOffset), CZuDVBoolean(dtd, creationFlags & ~ZU_DV_SAMPLE, parent, idx)
+{
+    m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
+}
+
+void CZuDVBooleanField::DoSetVal(int64_t) { ZuDTNotImplemented("CZuDVBooleanField::DoSetVal"); }
+int64_t CZuDVBooleanField::DoGetVal() const { ZuDTNotImplemented("CZuDVBooleanField::DoGetVal"); }
+
+// Integer setters with change marking.
+
+void CZuDVInteger::SetVal(int64_t number)
+{
+    const BOOL deep = !(!IsUndefined() && DoGetVal() == number);
+    DoSetVal(number);
+    if (!IsSuspended())
+        MarkChanged(deep);
+    else if (deep)
+        DropEncCachesToRoot();
+}
+
+void CZuDVInteger::SetValAlways(int64_t number)
+{
+    DoSetVal(number);
+    if (!IsSuspended())
+        MarkChanged(1);
+    else
+        DropEncCachesToRoot();
+}
+
+// Object identifier.
+
+CZuDVObjId::CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDVSized(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDObjId::Default())
+{
+}
+
+void CZuDVObjId::SetSize(int32_t size)
+{
+    if (size < 0) AfxThrowInvalidArgException();
+    m_components.resize(static_cast<size_t>(size));
+    MarkChanged(1);
+}
+
+BOOL CZuDVObjId::IsEqualTo(const CZuDV* other, DWORD) const
+{
+    const auto* o = dynamic_cast<const CZuDVObjId*>(other);
+    if (!o || o->m_components.size() != m_components.size()) return FALSE;
+    for (size_t i = 0; i < m_components.size(); ++i)
+        if (m_components[i].nArc != o->m_components[i].nArc) return FALSE;
+    return TRUE;
+}
+
+// Empty, generic VARIANT, any.
+
+CZuDVEmpty::CZuDVEmpty() : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDEmpty::Default()) {}
+
+CZuDVEmpty::CZuDVEmpty(CZuDTDEmpty* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDEmpty::Default())
+{
+}
+
+CZuDVFreeVariant::CZuDVFreeVariant(CZuDTDFreeVariant* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDFreeVariant::Default())
+{
+    VariantInit(&m_var);
+}
+
+CZuDVFreeVariant::~CZuDVFreeVariant() { VariantClear(&m_var); }
+
+void CZuDVFreeVariant::SetVariant(const VARIANT& var)
+{
+    VariantCopy(&m_var, &var);
+    MarkChanged(1);
+}
+
+CZuDVAny::CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDAny::Default())
+{
+    if (ZuWantsSample(creationFlags)) {
+        CZuDTD* octets = CZuDTDOctetStr::Default();
+        SetContained(octets->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetRegisteredIdx(octets)));
+    }
+}
+
+void CZuDVAny::SetContained(CZuDV* val)
+{
+    m_pContained.reset(val);
+    MarkChanged(1);
+}
+
+int32_t CZuDVAny::GetSubValCount() const
+{
+    if (HoldsRawData()) return 1;
+    return m_pContained ? 1 : 0;
+}
+
+CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
+    return idx == 0 ? m_pContained.get() : nullptr;
+}
+
+// Array.
+
+CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDVSized(creationFlags, parent, idx), m_pDTD(dtd)
+{
+    if (!ZuWantsSample(creationFlags)) return;
+    // The smallest size that the last constraint set's size part permits.
+    int32_t n = 0;
+    if (m_pDTD->GetSetCount() > 0) {
+        const CZuDCInteger& sizes = m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1().GetSizeDC();
+        bool any = false;
+        int64_t best = 0;
+        for (int32_t i = 0; i < sizes.GetValCount(); ++i) {
+            const int64_t v = static_cast<CZuDVInteger*>(sizes.GetValAt(i))->GetVal();
+            if (!any || v < best) best = v;
+            any = true;
+        }
+        for (int32_t i = 0; i < sizes.GetRangeCount(); ++i) {
+            const CZuRangeInt& r = sizes.GetRangeAt(i);
+            const int64_t v = r.HasMin() ? r.min + ((r.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0) : 0;
+            if (!any || v < best) best = v;
+            any = true;
+        }
+        n = static_cast<int32_t>(best < 0 ? 0 : best);
+    }
+    // No elements at all below more than ten array ancestors.
+    int32_t arrays = 0;
+    for (CZuDV* p = parent; p; p = p->GetParent())
+        if (p->GetDTD()->AsArray()) ++arrays;
+    if (arrays > 10) n = 0;
+    m_elements.SetSize(0, 32);
+    Resize(n, creationFlags & ZU_DV_CHILD_FLAGS);
+}
+
+CZuDVArray::~CZuDVArray()
+{
+    for (int64_t i = 0; i < m_elements.GetSize(); ++i) delete m_elements[i];
+}
+
+void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
+{
+    if (size < 0) AfxThrowInvalidArgException();
+    const int32_t old = GetSize();
+    if (size > old)
+        ZuCheckHugeDV(this, size, 4096,
+                      m_pDTD->GetSetCount() > 0 ? &m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1() : nullptr);
+    for (int32_t i = size; i < old; ++i) delete m_elements[i];
+    m_elements.SetSize(size);
+    for (int32_t i = old; i < size; ++i) m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);
+}
+
+void CZuDVArray::SetSize(int32_t size)
+{
+    Resize(size, GetChildFlags());
+    MarkChanged(1);
+}
+
+CString CZuDVArray::GetPseudoSubValName(int32_t idx) const
+{
+    if (idx >= 0) return ZuFormat("%d", idx);
+    return CZuDV::GetPseudoSubValName(idx);
+}
+
+int32_t CZuDVArray::GetSubValCount() const { return HoldsRawData() ? 1 : GetSize(); }
+
+CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
+    return idx >= 0 && idx < GetSize() ? m_elements[idx] : nullptr;
+}
+
+CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValDTD(idx);
+    return m_pDTD->GetElementDTD();
+}
+
+// Appends one element (present at index = size) or removes element idx, within the type's
+// size bounds.
+BOOL CZuDVArray::_21_SetSubValPresence(int32_t idx, BOOL present)
+{
+    int64_t lo = 0;
+    int64_t hi = INT32_MAX;
+    if (m_pDTD->GetSetCount() > 0) ZuGetSizeBounds(m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1(), lo, hi);
+    if (present) {
+        if (idx != GetSize()) return FALSE;
+        if (GetSize() + 1 > hi) {
+            CZuExceptionDV e(this, 0);
+            e.SetMessageText(ZuFormat("size of this array must be <= %d.\nSee type definition in the specification.",
+                                      static_cast<int32_t>(hi)));
+            throw e;
+        }
+        SetSize(GetSize() + 1);
+        return TRUE;
+    }
+    if (idx < 0 || idx >= GetSize()) return FALSE;
+    if (GetSize() - 1 < lo) {
+        CZuExceptionDV e(this, 0);
+        e.SetMessageText(ZuFormat("size of this array must be >= %d.\nSee type definition in the specification.",
+                                  static_cast<int32_t>(lo)));
+        throw e;
+    }
+    delete m_elements[idx];
+    m_elements.RemoveAt(idx);
+    for (int32_t i = idx; i < GetSize(); ++i) m_elements[i]->SetParent(this, i);
+    MarkChanged(1);
+    return TRUE;
+}

@@ -1,0 +1,259 @@
+// Membered values: structures, unions, open types and their member places.
+#include "datatypes/model/DVKinds.h"
+
+namespace {
+
+bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+
+} // namespace
+
+CZuDVMembered::CPresenceIndicator* CZuDVMembered::CPresenceIndicator::Get()
+{
+    static CPresenceIndicator s_indicator;
+    return &s_indicator;
+}
+
+CString CZuDVMembered::GetPseudoSubValName(int32_t idx) const
+{
+    if (idx < 0) return CZuDV::GetPseudoSubValName(idx);
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    if (idx < dtd->GetMbrCount()) return dtd->GetMbr(idx).GetId();
+    if (idx == dtd->GetMbrCount() && dtd->IsExtensible()) return dtd->GetExtPlaceName(1);
+    return CString();
+}
+
+CString CZuDVMembered::GetSubValName(int32_t idx, BOOL scriptForm) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValName(idx, scriptForm);
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    if (idx >= 0 && idx < dtd->GetMbrCount()) return dtd->GetMbr(idx).GetId();
+    if (idx == dtd->GetMbrCount() && dtd->IsExtensible()) return dtd->GetExtPlaceName(scriptForm ? 0 : 1);
+    return CString();
+}
+
+int32_t CZuDVMembered::GetSubValIdxByName(const char* name) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValIdxByName(name);
+    return GetMemberedDTD()->GetMbrIdxByName(name);
+}
+
+BOOL CZuDVMembered::IsSubValOptional(int32_t idx) const
+{
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    return idx >= 0 && idx < dtd->GetMbrCount() && dtd->GetMbr(idx).nKind == ZU_MBR_OPTIONAL;
+}
+
+BOOL CZuDVMembered::IsSubValControlling(int32_t idx) const
+{
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    if (idx < 0 || idx >= dtd->GetMbrCount()) return FALSE;
+    for (int32_t l : dtd->GetMbr(idx).GetAttrs().linked)
+        if (l >= 0 && l < dtd->GetMbrCount() && dtd->GetMbr(l).nKind == ZU_MBR_CONDITIONAL &&
+            dtd->GetMbr(l).GetAttrs().nCtrlMbr == idx)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CZuDVMembered::IsSubValConditional(int32_t idx) const
+{
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    return idx >= 0 && idx < dtd->GetMbrCount() && dtd->GetMbr(idx).nKind == ZU_MBR_CONDITIONAL;
+}
+
+CZuDV* CZuDVMembered::GetSubValDefault(int32_t idx) const
+{
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    return idx >= 0 && idx < dtd->GetMbrCount() ? dtd->GetMbr(idx).GetAttrs().pDefault : nullptr;
+}
+
+CZuDTD* CZuDVMembered::GetSubValDTD(int32_t idx) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValDTD(idx);
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    return idx >= 0 && idx < dtd->GetMbrCount() ? dtd->GetMbr(idx).pDTD : nullptr;
+}
+
+DWORD CZuDVMembered::IsSubValAttr8Set(int32_t idx) const
+{
+    const CZuDTDMembered* dtd = GetMemberedDTD();
+    if (HoldsRawData() || idx < 0 || idx >= dtd->GetMbrCount()) return 0;
+    return dtd->GetMbr(idx).GetAttrs().dwAttrs & ZU_MBR_ATTR8;
+}
+
+// Structured values.
+
+CZuDVStructured::CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd)
+{
+    const int32_t n = dtd->GetMbrCount();
+    if (n > 0) {
+        m_mbrVals.SetSize(n, n);
+        for (int32_t i = 0; i < n; ++i) m_mbrVals[i] = nullptr;
+    }
+}
+
+CZuDVStructured::~CZuDVStructured()
+{
+    for (int32_t i = 0; i < m_mbrVals.GetSize(); ++i) delete m_mbrVals[i];
+}
+
+// Under sample flags: mandatory members, optional members marked for samples, and (random) half
+// of the other optional members; conditional members are left to their conditions.
+void CZuDVStructured::CreateInitialMbrs(DWORD creationFlags)
+{
+    if (!ZuWantsSample(creationFlags)) return;
+    for (int32_t i = 0; i < m_pDTD->GetMbrCount(); ++i) {
+        const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(i);
+        bool create = false;
+        if (m.nKind == ZU_MBR_MANDATORY)
+            create = true;
+        else if (m.nKind == ZU_MBR_OPTIONAL)
+            create = (m.GetAttrs().dwAttrs & ZU_MBR_SAMPLE_OPTIONAL) || ((creationFlags & ZU_DV_RANDOM) && (ZuRand() & 1));
+        if (create) GetOrCreateSubVal(i, creationFlags & ZU_DV_CHILD_FLAGS);
+    }
+}
+
+int32_t CZuDVStructured::GetSubValCount() const { return HoldsRawData() ? 1 : m_mbrVals.GetSize(); }
+
+CZuDV* CZuDVStructured::GetSubValAt(int32_t idx) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
+    return idx >= 0 && idx < m_mbrVals.GetSize() ? m_mbrVals[idx] : nullptr;
+}
+
+CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
+{
+    if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    return m_mbrVals[idx];
+}
+
+CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
+{
+    const int32_t i = m_pDTD->GetMbrIdxByName(name);
+    if (i < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    return GetSubVal(i);
+}
+
+CZuDV* CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
+{
+    const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(idx);
+    // A member that holds the size of a linked member is a size value.
+    for (int32_t l : m.GetAttrs().linked) {
+        if (l < 0 || l >= m_pDTD->GetMbrCount() || m_pDTD->GetMbr(l).GetAttrs().nSizeHolder != idx) continue;
+        if (CZuDTDInteger* i = m.pDTD->AsInteger()) return new CZuDVSize(i, GetFlags() & 0x80E6, this, idx);
+    }
+    return m.pDTD->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
+}
+
+CZuDV* CZuDVStructured::GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
+{
+    if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    if (m_mbrVals[idx]) return m_mbrVals[idx];
+    CZuDV* v = CreateMbrDV(idx, creationFlags);
+    m_mbrVals[idx] = v;
+    v->SetParent(this, idx);
+    const bool sample = ZuWantsSample(creationFlags);
+    if (sample || (creationFlags & ZU_DV_MBR_DEFAULTS)) {
+        if (CZuDV* def = m_pDTD->GetMbr(idx).GetAttrs().pDefault)
+            v->Assign(def);
+        else if (sample)
+            OnSubValChanged(idx);
+    }
+    return v;
+}
+
+CZuDV* CZuDVStructured::CreateSubValByName(const char* name, DWORD creationFlags)
+{
+    const int32_t i = m_pDTD->GetMbrIdxByName(name);
+    if (i < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    return GetOrCreateSubVal(i, creationFlags);
+}
+
+void CZuDVStructured::DeleteSubVal(int32_t idx)
+{
+    if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    delete m_mbrVals[idx];
+    m_mbrVals[idx] = nullptr;
+}
+
+// The condition holds for the controlling member's current value; a member without a condition
+// or controlling value counts as present when the controlling member is.
+BOOL CZuDVStructured::IsCondMet(int32_t idx) const
+{
+    const CZuMbrAttrs& a = m_pDTD->GetMbr(idx).GetAttrs();
+    if (a.nCtrlMbr < 0) return FALSE;
+    const CZuDV* ctrl = m_mbrVals[a.nCtrlMbr];
+    if (!ctrl) return FALSE;
+    return a.pCond ? a.pCond->Check(ctrl, 0) : TRUE;
+}
+
+// Structure.
+
+CZuDVStruct::CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDVStructured(dtd, creationFlags, parent, idx), m_pStructDTD(dtd)
+{
+    CreateInitialMbrs(creationFlags);
+}
+
+CZuDVStruct::~CZuDVStruct() = default;
+
+void CZuDVStruct::SetExtVal(CZuDV* val)
+{
+    m_pExtVal.reset(val);
+    if (val) val->SetParent(this, m_pDTD->GetMbrCount());
+}
+
+void CZuDVStruct::DeleteExtVal() { m_pExtVal.reset(); }
+
+// Union.
+
+CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd), m_pUnionDTD(dtd)
+{
+    // Every union value has an alternative at once (an open type chooses later).
+    if (dtd->AsOpen() || dtd->GetMbrCount() == 0) return;
+    const int32_t alt = (creationFlags & ZU_DV_RANDOM) ? ZuRand() % dtd->GetMbrCount() : 0;
+    SelectAlt(alt, creationFlags & ZU_DV_CHILD_FLAGS);
+}
+
+CZuDVUnion::~CZuDVUnion() = default;
+
+void CZuDVUnion::SetChosen(int32_t idx, CZuDV* val)
+{
+    m_pChosenVal.reset(val);
+    m_nChosen = idx;
+}
+
+CZuDV* CZuDVUnion::SelectAlt(int32_t idx, DWORD creationFlags)
+{
+    if (idx < 0 || idx >= m_pDTD->GetMbrCount()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    CZuDV* v = nullptr;
+    {
+        CZuChangeGuard guard(this, FALSE);
+        m_nChosen = idx;
+        m_pChosenVal.reset();
+        v = m_pDTD->GetMbr(idx).pDTD->CreateDV(creationFlags, this, idx);
+        m_pChosenVal.reset(v);
+        v->MarkChanged(1);
+    }
+    return v;
+}
+
+int32_t CZuDVUnion::GetSubValCount() const
+{
+    if (HoldsRawData()) return 1;
+    return m_pDTD->GetMbrCount() + (m_pDTD->IsExtensible() ? 1 : 0);
+}
+
+CZuDV* CZuDVUnion::GetSubValAt(int32_t idx) const
+{
+    if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
+    if (idx == m_nChosen) return m_pChosenVal.get();
+    if (m_nChosen == -1 && idx == m_pDTD->GetMbrCount()) return m_pChosenVal.get();
+    return nullptr;
+}
+
+CZuDVOpen::CZuDVOpen(CZuDTDOpen* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDVUnion(dtd, creationFlags, parent, idx), m_pOpenDTD(dtd)
+{
+}

@@ -1,0 +1,190 @@
+// Copying values: the common deep copy, assignment, and each kind's own value part.
+#include "datatypes/model/DVKinds.h"
+
+void CZuDV::CopyFrom(const CZuDV* src, DWORD copyFlags)
+{
+    if (!src || src == this) return;
+    {
+        CZuChangeGuard guard(this, TRUE);
+        CopyValFrom(src, copyFlags);
+        for (int32_t code = ZU_IDX_RAW_DATA; code >= ZU_IDX_STRAY_PAST_END; --code) {
+            const CZuDV* s = src->GetPseudoSubVal(code);
+            if (!s) {
+                SetPseudoSubVal(code, nullptr);
+                continue;
+            }
+            CZuDV* d = GetPseudoSubVal(code);
+            if (!d || d->GetDTD() != s->GetDTD()) {
+                d = s->GetDTD()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, code);
+                SetPseudoSubVal(code, d);
+            }
+            d->CopyFrom(s, copyFlags);
+        }
+        if (copyFlags & ZU_COPY_EXACT) {
+            m_dwFlags2 = (m_dwFlags2 & ~0xFFu) | src->GetSenderFlags();
+            SetEncPos(src->GetEncPos());
+        }
+    }
+    if (copyFlags & ZU_COPY_EXACT) {
+        if (const CEncCache* c = src->GetEncCache())
+            SetEncCache(c->Clone());
+        else
+            SetEncCount(src->GetEncCount());
+    }
+}
+
+void CZuDV::Assign(const CZuDV* other)
+{
+    if (!other) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if (!GetDTD()->IsCompatibleWith(other->GetDTD())) {
+        const auto* any = dynamic_cast<const CZuDVAny*>(other);
+        const CZuDV* c = any ? any->GetContained() : nullptr;
+        if (!c || !GetDTD()->IsCompatibleWith(c->GetDTD())) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+        other = c;
+    }
+    CopyFrom(other, 0);
+}
+
+void CZuDVInteger::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    const auto* s = dynamic_cast<const CZuDVInteger*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if (copyFlags & ZU_COPY_EXACT) {
+        if (s->IsUndefined())
+            m_dwFlags &= ~ZU_DV_DEFINED;
+        else
+            DoSetVal(s->DoGetVal());
+        return;
+    }
+    if (s->IsUndefined() && (copyFlags & ZU_COPY_KEEP_UNDEFINED)) return;
+    DoSetVal(s->DoGetVal());
+}
+
+void CZuDVBoolean::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    const auto* s = dynamic_cast<const CZuDVBoolean*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if (copyFlags & ZU_COPY_EXACT) {
+        if (s->IsUndefined())
+            m_dwFlags &= ~ZU_DV_DEFINED;
+        else
+            DoSetVal(s->DoGetVal());
+        return;
+    }
+    if (s->IsUndefined() && (copyFlags & ZU_COPY_KEEP_UNDEFINED)) return;
+    DoSetVal(s->DoGetVal());
+}
+
+void CZuDVReal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    if (const auto* i = dynamic_cast<const CZuDVInteger*>(src)) {
+        DoSetVal(static_cast<double>(i->DoGetVal()));
+        return;
+    }
+    const auto* s = dynamic_cast<const CZuDVReal*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if (!(copyFlags & ZU_COPY_EXACT) && s->m_strVal.IsEmpty() && (copyFlags & ZU_COPY_KEEP_UNDEFINED)) return;
+    m_strVal = s->m_strVal;
+}
+
+void CZuDVObjId::CopyValFrom(const CZuDV* src, DWORD)
+{
+    const auto* s = dynamic_cast<const CZuDVObjId*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if (s == this) return;
+    m_components = s->m_components;
+}
+
+void CZuDVFreeVariant::CopyValFrom(const CZuDV* src, DWORD)
+{
+    const auto* s = dynamic_cast<const CZuDVFreeVariant*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    VariantCopy(&m_var, &s->m_var);
+}
+
+void CZuDVArray::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    const auto* s = dynamic_cast<const CZuDVArray*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    Resize(s->GetSize(), GetChildFlags());
+    for (int32_t i = 0; i < s->GetSize(); ++i) m_elements[i]->CopyFrom(s->m_elements[i], copyFlags);
+}
+
+void CZuDVStructured::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    const auto* s = dynamic_cast<const CZuDVStructured*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    const bool otherDTD = (copyFlags & ZU_COPY_OTHER_DTD) && s->m_pDTD != m_pDTD;
+    const int32_t n = std::min(m_mbrVals.GetSize(), s->m_mbrVals.GetSize());
+    for (int32_t i = 0; i < n; ++i) {
+        if (otherDTD) {
+            const CZuMbrAttrs& a = m_pDTD->GetMbr(i).GetAttrs();
+            if (a.pDefault) {
+                const CZuDTD* md = m_pDTD->GetMbr(i).pDTD;
+                if (!a.linked.empty() || (md && md->GetLastTableDC())) break;
+                continue;
+            }
+        }
+        const CZuDV* sv = (copyFlags & ZU_COPY_EXACT) ? s->m_mbrVals[i] : s->GetSubVal(i);
+        if (!sv) {
+            DeleteSubVal(i);
+            continue;
+        }
+        GetOrCreateSubVal(i, GetFlags() & ZU_DV_CHILD_FLAGS)->CopyFrom(sv, copyFlags);
+    }
+}
+
+void CZuDVStruct::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    CZuDVStructured::CopyValFrom(src, copyFlags);
+    if (!m_pDTD->IsExtensible()) return;
+    const auto* s = dynamic_cast<const CZuDVStruct*>(src);
+    const CZuDV* se = s ? s->GetExtVal() : nullptr;
+    if (!se) {
+        DeleteExtVal();
+        return;
+    }
+    if (!m_pExtVal || m_pExtVal->GetDTD() != se->GetDTD())
+        SetExtVal(se->GetDTD()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetMbrCount()));
+    m_pExtVal->CopyFrom(se, copyFlags);
+}
+
+void CZuDVUnion::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    const auto* s = dynamic_cast<const CZuDVUnion*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    const CZuDV* sv = s->m_pChosenVal.get();
+    if (!sv || (m_pChosenVal && (m_pChosenVal->GetDTD() != sv->GetDTD() || m_nChosen != s->m_nChosen)))
+        m_pChosenVal.reset();
+    m_nChosen = s->m_nChosen;
+    if (!sv) return;
+    if (!m_pChosenVal) {
+        CZuDV* v = nullptr;
+        if (m_nChosen >= 0 && m_nChosen < m_pDTD->GetMbrCount())
+            v = m_pDTD->GetMbr(m_nChosen).pDTD->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_nChosen);
+        else
+            v = sv->GetDTD()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetMbrCount());
+        SetChosen(m_nChosen, v);
+    }
+    m_pChosenVal->CopyFrom(sv, copyFlags);
+}
+
+void CZuDVAny::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    const auto* sa = dynamic_cast<const CZuDVAny*>(src);
+    if ((copyFlags & ZU_COPY_EXACT) && sa && sa->m_pDTD == m_pDTD && sa->m_pContained && m_pContained &&
+        sa->m_pContained->GetDTD() == m_pContained->GetDTD()) {
+        m_pContained->CopyFrom(sa->m_pContained.get(), copyFlags);
+    } else {
+        const CZuDV* s = sa ? sa->m_pContained.get() : src;
+        if (!s) {
+            m_pContained.reset();
+        } else {
+            CZuDTD* d = s->GetDTD();
+            std::unique_ptr<CZuDV> v(d->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetRegisteredIdx(d)));
+            v->CopyFrom(s, copyFlags);
+            m_pContained = std::move(v);
+        }
+    }
+    if ((copyFlags & ZU_COPY_EXACT) && sa) m_dwFlags = (m_dwFlags & ~ZU_DV_DEFINED) | (sa->m_dwFlags & ZU_DV_DEFINED);
+}

@@ -1,0 +1,306 @@
+#include "datatypes/datatypes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small protocol written with the definition-building calls: an IPv4-like header of fields
+// at bit offsets, a packet structure with optional, conditional and sized members, a union of
+// options and an array of options with a size bound.
+struct MiniProtocol
+{
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
+    CZuDTDInteger proto{TRUE, 8, TRUE, 0};
+    CZuDTDOctetStr header;
+    CZuDTDStruct echo;
+    CZuDTDUnion option;
+    CZuDTDArray options{&option, TRUE};
+    CZuDTDOctetStr payload;
+    CZuDTDStruct packet{TRUE};
+    CZuDTDMembered::CSizeDepLinear words{4, 1, 0};
+
+    MiniProtocol()
+    {
+        header.AddFieldAt(CZuIdentified("version"), &u4, 0);
+        header.AddFieldAt(CZuIdentified("ihl"), &u4, 4);
+        header.AddFieldAt(CZuIdentified("tos"), &u8, 8);
+        header.AddField(CZuIdentified("totalLength"), &u16);
+        header.AddField(CZuIdentified("protocol"), &proto);
+
+        proto.AddNamedVal(1, CZuIdentified("ICMP"));
+        proto.AddNamedVal(6, CZuIdentified("TCP"));
+        proto.AddNamedVal(17, CZuIdentified("UDP"));
+        proto.AddNamedRange(CZuRangeInt(200, 255), CZuIdentified("reserved"));
+
+        echo.AddMbr(CZuIdentified("id"), &u16, FALSE, nullptr);
+        echo.AddMbr(CZuIdentified("seq"), &u16, TRUE, nullptr);
+
+        option.AddAlt(CZuIdentified("nop"), &u8);
+        option.AddAlt(CZuIdentified("echo"), &echo);
+
+        options.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0, 4));
+
+        packet.AddMbr(CZuIdentified("header"), &header, FALSE, nullptr);
+        packet.AddMbr(CZuIdentified("kind"), &u8, FALSE, nullptr);
+        packet.AddCondMbrIfVal(CZuIdentified("echo"), &echo, "kind", 8, nullptr);
+        packet.AddMbr(CZuIdentified("options"), &options, TRUE, nullptr);
+        packet.AddMbr(CZuIdentified("length"), &u8, FALSE, nullptr);
+        packet.AddSizedMbr(CZuIdentified("payload"), &payload, "length", &words);
+    }
+};
+
+TEST(Definition, FieldsLieAtTheirBitOffsets)
+{
+    MiniProtocol p;
+    EXPECT_EQ(p.header.GetMbrCount(), 5);
+    EXPECT_EQ(p.header.GetFieldOffset(0), 0);
+    EXPECT_EQ(p.header.GetFieldOffset(1), 4);
+    EXPECT_EQ(p.header.GetFieldOffset(2), 8);
+    EXPECT_EQ(p.header.GetFieldOffset(3), 16); // first free bit after tos
+    EXPECT_EQ(p.header.GetFieldOffset(4), 32);
+    int32_t firstFree = 0;
+    int32_t lastEnd = 0;
+    EXPECT_TRUE(p.header.GetFieldExtent(firstFree, lastEnd));
+    EXPECT_EQ(firstFree, 40);
+    EXPECT_EQ(lastEnd, 40);
+}
+
+TEST(Definition, ConditionalAndSizedMembersAreLinked)
+{
+    MiniProtocol p;
+    const auto& echo = p.packet.GetMbr(2);
+    EXPECT_EQ(echo.nKind, 2);
+    EXPECT_EQ(echo.GetAttrs().nCtrlMbr, 1);
+    ASSERT_NE(echo.GetAttrs().pCond, nullptr);
+    EXPECT_EQ(p.packet.GetMbr(1).GetAttrs().linked, std::vector<int32_t>{2});
+
+    const auto& payload = p.packet.GetMbr(5);
+    EXPECT_EQ(payload.nKind, 0);
+    EXPECT_EQ(payload.GetAttrs().nSizeHolder, 4);
+    EXPECT_EQ(payload.GetAttrs().pSizeDep, &p.words);
+    EXPECT_EQ(payload.GetAttrs().linked, std::vector<int32_t>{4});
+    EXPECT_EQ(p.packet.GetMbr(4).GetAttrs().linked, std::vector<int32_t>{5});
+    EXPECT_EQ(p.packet.GetMbr(3).nKind, 1);
+    EXPECT_EQ(p.option.GetMbr(1).nKind, 1);
+    EXPECT_EQ(p.option.GetMbr(1).pAttrs, nullptr);
+
+    // A member with a default value only: both indexes none.
+    CZuDTDStruct s;
+    CZuDVInteger def(5);
+    s.AddMbr(CZuIdentified("a"), &p.u8, TRUE, &def);
+    EXPECT_EQ(s.GetMbr(0).GetAttrs().nCtrlMbr, -1);
+    EXPECT_EQ(s.GetMbr(0).GetAttrs().nSizeHolder, -1);
+    EXPECT_EQ(s.GetMbr(0).GetAttrs().pDefault, &def);
+}
+
+TEST(Definition, AddCondMbrIfValNeedsTheControllingMember)
+{
+    MiniProtocol p;
+    CZuDTDStruct s;
+    EXPECT_THROW(s.AddCondMbrIfVal(CZuIdentified("x"), &p.u8, "missing", 1, nullptr), COleException);
+    EXPECT_EQ(s.GetMbrCount(), 0);
+    try {
+        s.AddCondMbrIfVal(CZuIdentified("x"), &p.u8, "missing", 1, nullptr);
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_MEMBERNOTFOUND);
+    }
+    // Other calls accept an unknown name and leave the index -1.
+    s.AddSizedMbr(CZuIdentified("y"), &p.u8, "unknown", nullptr);
+    EXPECT_EQ(s.GetMbr(0).GetAttrs().nSizeHolder, -1);
+}
+
+TEST(Definition, NameIndexFromTheSeventhMemberFindsTheSamePositions)
+{
+    CZuDTDStruct s;
+    const char* names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta-x", "theta"};
+    for (int i = 0; i < 6; ++i) s.AddMbr(CZuIdentified(names[i]), CZuDTDInteger::Default(), FALSE, nullptr);
+    EXPECT_FALSE(s.HasMbrNameIndex());
+    std::vector<int32_t> before;
+    for (int i = 0; i < 6; ++i) before.push_back(s.GetMbrIdxByName(names[i]));
+    s.AddMbr(CZuIdentified(names[6]), CZuDTDInteger::Default(), FALSE, nullptr);
+    EXPECT_TRUE(s.HasMbrNameIndex());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.GetMbrIdxByName(names[i]), before[static_cast<size_t>(i)]);
+    EXPECT_EQ(s.GetMbrIdxByName("ETA_X"), 6); // names compare as script identifiers
+    EXPECT_EQ(s.GetMbrIdxByName("nothing"), -1);
+
+    s.AddMbrAlias("alpha", "first");
+    EXPECT_EQ(s.GetMbrIdxByName("First"), 0);
+    EXPECT_THROW(s.GetMbrByName("nothing"), COleException);
+}
+
+TEST(Definition, InsertingAtZeroKeepsEveryLink)
+{
+    MiniProtocol p;
+    CZuDTDStruct& s = p.packet;
+    s.InsertMbr(CZuDTDMembered::CMbr(CZuIdentified("prefix"), &p.u8, ZU_MBR_MANDATORY), 0);
+    const auto idx = [&](const char* n) { return s.GetMbrIdxByName(n); };
+    EXPECT_EQ(s.GetMbr(idx("echo")).GetAttrs().nCtrlMbr, idx("kind"));
+    EXPECT_EQ(s.GetMbr(idx("kind")).GetAttrs().linked, std::vector<int32_t>{idx("echo")});
+    EXPECT_EQ(s.GetMbr(idx("payload")).GetAttrs().nSizeHolder, idx("length"));
+    EXPECT_EQ(s.GetMbr(idx("payload")).GetAttrs().linked, std::vector<int32_t>{idx("length")});
+    EXPECT_EQ(s.GetMbr(idx("length")).GetAttrs().linked, std::vector<int32_t>{idx("payload")});
+
+    // Removing it again restores the original places.
+    s.RemoveMbr(0);
+    EXPECT_EQ(s.GetMbr(2).GetAttrs().nCtrlMbr, 1);
+    EXPECT_EQ(s.GetMbr(5).GetAttrs().nSizeHolder, 4);
+}
+
+TEST(Definition, CopyMbrsShiftsOrRelinksReferences)
+{
+    MiniProtocol p;
+    CZuDTDStruct dst;
+    dst.AddMbr(CZuIdentified("pad"), &p.u8, FALSE, nullptr);
+    dst.CopyMbrs(&p.packet, 1, -1, 0); // kind .. payload; shift = 1 - 1 = 0
+    ASSERT_EQ(dst.GetMbrCount(), 6);
+    EXPECT_EQ(dst.GetMbr(dst.GetMbrIdxByName("echo")).GetAttrs().nCtrlMbr, dst.GetMbrIdxByName("kind"));
+    EXPECT_EQ(dst.GetMbr(dst.GetMbrIdxByName("payload")).GetAttrs().nSizeHolder, dst.GetMbrIdxByName("length"));
+
+    CZuDTDStruct byName;
+    byName.AddMbr(CZuIdentified("a"), &p.u8, FALSE, nullptr);
+    byName.AddMbr(CZuIdentified("b"), &p.u8, FALSE, nullptr);
+    byName.CopyMbrs(&p.packet, 1, 2, 0x2);
+    EXPECT_EQ(byName.GetMbr(3).GetAttrs().nCtrlMbr, 2);
+
+    CZuDTDStruct nothing;
+    nothing.CopyMbrs(&p.packet, 3, 2, 0);
+    EXPECT_EQ(nothing.GetMbrCount(), 0);
+
+    CZuDTDStruct plain;
+    plain.CopyMbrs(&p.packet, 0, -1, 0x10 | 0x20);
+    EXPECT_EQ(plain.GetMbr(2).nKind, 0);
+    EXPECT_EQ(plain.GetMbr(2).GetAttrs().nCtrlMbr, -1);
+    EXPECT_NE(plain.GetMbr(0).pDTD, &p.header); // deep clones
+    EXPECT_TRUE(plain.GetMbr(0).pDTD->AsOctetStr());
+}
+
+TEST(Definition, NamedValuesConsecutiveFlagAndIndex)
+{
+    CZuDTDInteger i;
+    i.AddNamedVal(4, CZuIdentified("four"));
+    i.AddNamedVal(5, CZuIdentified("five"));
+    i.AddNamedVal(6, CZuIdentified("six"));
+    EXPECT_TRUE(i.GetFlags() & 0x4000);
+    i.AddNamedVal(9, CZuIdentified("nine"));
+    EXPECT_FALSE(i.GetFlags() & 0x4000);
+    EXPECT_FALSE(i.HasNamedValIndex());
+    i.AddNamedVal(20, CZuIdentified("twenty"));
+    i.AddNamedVal(30, CZuIdentified("thirty"));
+    i.AddNamedVal(40, CZuIdentified("forty")); // more than 5 and not consecutive
+    EXPECT_TRUE(i.HasNamedValIndex());
+    CZuDVInteger probe(static_cast<int64_t>(30), &i);
+    ASSERT_NE(i.FindNamedVal(&probe), nullptr);
+    EXPECT_EQ(i.FindNamedVal(&probe)->ident.GetId(), "thirty");
+    EXPECT_EQ(i.GetNamedValIdx(&probe), 5);
+    EXPECT_EQ(i.FindNamedValByName("TWENTY")->ident.GetId(), "twenty");
+    EXPECT_TRUE(i.GetNamedVal(0).GetVal()->GetFlags() & 0x80); // read-only values
+
+    std::unique_ptr<CZuDTD> copy(i.Clone(FALSE));
+    EXPECT_TRUE(copy->HasNamedValIndex());
+    EXPECT_EQ(copy->GetNamedValIdx(&probe), 5);
+
+    CZuDTDInteger empty;
+    empty.AddNamedVal(0, CZuIdentified("zero"));
+    EXPECT_TRUE(empty.GetFlags() & 0x4000);
+    CZuDTDInteger copied;
+    copied.CopyNamedVals(&i);
+    EXPECT_EQ(copied.GetNamedValCount(), 7);
+}
+
+TEST(Definition, NamedRanges)
+{
+    CZuDTDInteger i(TRUE, 8, TRUE, 0);
+    i.AddNamedRange(CZuRangeInt(100, 199), CZuIdentified("spare"));
+    i.AddNamedRange(CZuRangeInt(200, 255), CZuIdentified("Special"));
+    EXPECT_EQ(i.GetNamedRangeCount(), 2);
+    ASSERT_NE(i.FindNamedRange(150), nullptr);
+    EXPECT_EQ(i.FindNamedRange(150)->GetId(), "spare");
+    EXPECT_EQ(i.FindNamedRange(99), nullptr);
+}
+
+TEST(Definition, ExtensionMarkers)
+{
+    CZuDTDStruct s;
+    s.AddMbr(CZuIdentified("a"), CZuDTDInteger::Default(), FALSE, nullptr);
+    CZuDVInteger exc(1);
+    s.AddExtMarker(&exc, CZuIdentified("ext"));
+    s.AddMbr(CZuIdentified("b"), CZuDTDInteger::Default(), FALSE, nullptr);
+    s.AddExtMarker(nullptr, CZuIdentified("ignored"));
+    ASSERT_TRUE(s.IsExtensible());
+    EXPECT_EQ(s.GetExtRecord()->firstMarker, 1);
+    EXPECT_EQ(s.GetExtRecord()->secondMarker, 2);
+    std::unique_ptr<CZuDTD> copy(s.Clone(FALSE));
+    EXPECT_EQ(copy->AsStruct()->GetExtRecord()->exceptionVal, &exc);
+    EXPECT_NE(copy->AsStruct()->GetExtRecord(), s.GetExtRecord());
+    EXPECT_EQ(s.GetExtPlaceName(0), "extensions_");
+    EXPECT_EQ(CZuDTDUnion().GetExtPlaceName(1), "...extension");
+}
+
+TEST(Definition, EncodedSizeRanges)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDInteger u16(FALSE, 16, TRUE, 0);
+    CZuDTDStruct s;
+    s.AddMbr(CZuIdentified("a"), &u8, FALSE, nullptr);
+    s.AddMbr(CZuIdentified("b"), &u16, TRUE, nullptr);
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    EXPECT_TRUE(s.GetEncSizeRange(lo, hi));
+    EXPECT_EQ(lo, 8u);
+    EXPECT_EQ(hi, 24u);
+    CZuDTDUnion u;
+    u.AddAlt(CZuIdentified("a"), &u8);
+    u.AddAlt(CZuIdentified("b"), &u16);
+    EXPECT_TRUE(u.GetEncSizeRange(lo, hi));
+    EXPECT_EQ(lo, 8u);
+    EXPECT_EQ(hi, 16u);
+    CZuDTDStruct withReal;
+    withReal.AddMbr(CZuIdentified("a"), &u8, FALSE, nullptr);
+    withReal.AddMbr(CZuIdentified("r"), CZuDTDReal::Default(), FALSE, nullptr);
+    EXPECT_FALSE(withReal.GetEncSizeRange(lo, hi));
+}
+
+TEST(FinishDef, TrimsOnlyWithOptionOne)
+{
+    CZuDTDStruct s;
+    for (int i = 0; i < 3; ++i) s.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
+    const int32_t cap = s.GetMbrCapacity();
+    ASSERT_GT(cap, 3);
+    s.FinishDef(0);
+    EXPECT_TRUE(s.IsDefFinished());
+    EXPECT_EQ(s.GetMbrCapacity(), cap);
+    CZuDTDStruct t;
+    for (int i = 0; i < 3; ++i) t.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
+    t.FinishDef(1);
+    EXPECT_EQ(t.GetMbrCapacity(), 3);
+    EXPECT_EQ(t.GetMbrIdxByName("c"), 2);
+
+    CZuDTDInteger i;
+    i.AddNamedVal(1, CZuIdentified("one"));
+    i.AddNamedRange(CZuRangeInt(5, 6), CZuIdentified("r"));
+    i.FinishDef(1);
+    EXPECT_EQ(i.GetNamedValCapacity(), 1);
+    EXPECT_EQ(i.GetNamedRangeCapacity(), 1);
+}
+
+TEST(FinishDef, TreeWalkFinishesSharedAndRecursiveTypesOnce)
+{
+    MiniProtocol p;
+    // A recursive definition: a node holds an array of nodes.
+    CZuDTDStruct node;
+    CZuDTDArray children(&node);
+    node.AddMbr(CZuIdentified("value"), &p.u8, FALSE, nullptr);
+    node.AddMbr(CZuIdentified("children"), &children, TRUE, nullptr);
+    ZuDataTypeOptions() |= 0x10;
+    ZuFinishDTDTree(&node);
+    ZuFinishDTDTree(&p.packet);
+    ZuDataTypeOptions() &= ~0x10u;
+    EXPECT_TRUE(node.IsDefFinished());
+    EXPECT_TRUE(children.IsDefFinished());
+    for (CZuDTD* d : std::initializer_list<CZuDTD*>{&p.packet, &p.header, &p.echo, &p.option, &p.options, &p.u16, &p.proto})
+        EXPECT_TRUE(d->IsDefFinished());
+}
+
+} // namespace
