@@ -9,4 +9,5 @@
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DV.h"
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/DVStrings.h"
 #include "datatypes/model/Range.h"

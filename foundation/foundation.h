@@ -57,3 +57,7 @@
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/BitString.h"
 #include "foundation/bits/OctetString.h"
+#include "foundation/containers/ArrayMN.h"
+#include "foundation/containers/Tree.h"
+#include "foundation/text/Formatted.h"
+#include "foundation/text/CharString.h"

@@ -12,7 +12,6 @@
 class CZuDV;
 class CZuDTD;
 class CZuDTDInteger;
-class CZuFormatted;
 class CZuDCTable;
 class CZuDCSimpleTable;
 class CZuDCComponentRelation;
@@ -24,7 +23,7 @@ class CZuIOClass;
 class CZuIOSet;
 
 // The list that descriptions are written into (one formatted piece per line or part).
-using CZuFormattedList = std::vector<CZuFormatted>;
+using CZuFormattedList = CArrayEx<CZuFormatted>;
 
 // Base of every constraint; it has no data.
 class CZuDC : public CAutoDeletable

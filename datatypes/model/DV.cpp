@@ -4,7 +4,9 @@
 
 #include "foundation/errors/ErrorMessages.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <exception>
 
 IMPLEMENT_DYNAMIC(CZuExceptionDV, CExceptionEx)
 IMPLEMENT_DYNAMIC(CZuExceptionConstraintViolation, CZuExceptionDV)
@@ -192,16 +194,25 @@ CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const
 // Change guard.
 
 CZuChangeGuard::CZuChangeGuard(CZuDV* val, BOOL markAtEnd)
-    : m_nMarkAtEnd(markAtEnd), m_nWasSuspended(val->IsSuspended()), m_pVal(val)
+    : m_nMarkAtEnd(markAtEnd), m_nWasSuspended(val->IsSuspended()), m_pVal(val), m_nUncaught(std::uncaught_exceptions())
 {
     if (!m_nWasSuspended) m_pVal->AddFlags(ZU_DV_SUSPENDED);
 }
 
-CZuChangeGuard::~CZuChangeGuard()
+CZuChangeGuard::~CZuChangeGuard() noexcept(false)
 {
     if (m_nWasSuspended) return;
     m_pVal->ClearFlags(ZU_DV_SUSPENDED);
-    if (m_nMarkAtEnd) m_pVal->MarkChanged(1);
+    if (!m_nMarkAtEnd) return;
+    if (std::uncaught_exceptions() > m_nUncaught) {
+        try {
+            m_pVal->MarkChanged(1);
+        } catch (...) {
+            m_pVal->DropEncCachesToRoot();
+        }
+        return;
+    }
+    m_pVal->MarkChanged(1);
 }
 
 // Value exceptions.

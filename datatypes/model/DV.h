@@ -203,7 +203,8 @@ class CZuChangeGuard
 {
 public:
     CZuChangeGuard(CZuDV* val, BOOL markAtEnd);
-    ~CZuChangeGuard();
+    // Marking at the end may raise; while an error unwinds the scope it is swallowed.
+    ~CZuChangeGuard() noexcept(false);
     CZuChangeGuard(const CZuChangeGuard&) = delete;
     CZuChangeGuard& operator=(const CZuChangeGuard&) = delete;
 
@@ -211,6 +212,7 @@ private:
     int32_t m_nMarkAtEnd;
     int32_t m_nWasSuspended;
     CZuDV* m_pVal;
+    int m_nUncaught;
 };
 
 // A value error: the offending value (not owned) and the octet of encoded data at which a

@@ -15,6 +15,8 @@ bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) 
 
 } // namespace
 
+void CZuDVSized::GetItem(VARIANT&, int32_t) { ZuDTNotImplemented("CZuDVSized::GetItem"); }
+
 // Integer.
 
 CZuDVInteger::CZuDVInteger(int32_t number, CZuDTDInteger* dtd)
@@ -279,7 +281,7 @@ void CZuDVInteger::SetValAlways(int64_t number)
 // Object identifier.
 
 CZuDVObjId::CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuDVSized(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDObjId::Default())
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDObjId::Default())
 {
 }
 
@@ -352,7 +354,7 @@ CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
 // Array.
 
 CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuDVSized(creationFlags, parent, idx), m_pDTD(dtd)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd)
 {
     if (!ZuWantsSample(creationFlags)) return;
     // The smallest size that the last constraint set's size part permits.

@@ -5,13 +5,15 @@
 
 #include "datatypes/model/DV.h"
 
-// Interface classes without data.
-class CZuDVSized : public CZuDV
+// Interface classes without data. Sized values offer the sized-collection interface; item access
+// for scripts is supplied by the script layer.
+class CZuDVSized : public CZuSized
 {
 public:
-    using CZuDV::CZuDV;
     virtual int32_t GetSize() const = 0;
-    virtual void SetSize(int32_t size) = 0;
+    int32_t GetSize() override { return static_cast<const CZuDVSized*>(this)->GetSize(); }
+    void SetSize(int32_t size) override = 0;
+    void GetItem(VARIANT& result, int32_t index) override;
 };
 // A value living at a bit offset inside the bit storage of its fielded parent.
 class CZuDVField
@@ -141,7 +143,7 @@ public:
 };
 
 // Object identifier.
-class CZuDVObjId : public CZuDVSized
+class CZuDVObjId : public CZuDV, public CZuDVSized
 {
 public:
     struct CComponent
@@ -215,7 +217,7 @@ protected:
 };
 
 // Sequence of same-type elements.
-class CZuDVArray : public CZuDVSized
+class CZuDVArray : public CZuDV, public CZuDVSized
 {
 public:
     CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);

@@ -302,12 +302,9 @@ void CZuBitString::Append(const CZuBitString& other, int order)
     }
     // Bit by octet. Every bit of the other string is taken, also where a view that starts
     // inside a byte near its parent's end counts fewer bytes than its bits need.
+    // The other string is read afresh at each step (it may be this string or a view of it,
+    // whose bytes move as this string grows); only the bits it held at the start are taken.
     const CZuBitString* source = &other;
-    CZuBitString copy;
-    if (&other == this || other.m_pParent != nullptr) {
-        copy = other; // the appends below may move the other string's bytes
-        source = &copy;
-    }
     const UINT chunks = static_cast<UINT>(BytesFor(otherBits));
     for (UINT i = 0; i < chunks; ++i) {
         const UINT chunk = otherBits - 8 * i < 8 ? otherBits - 8 * i : 8;

@@ -19,6 +19,18 @@
 // The normaliser of a name table: ZuVBizeId or ZuDoNothingId.
 using ZuIdNormaliser = CString (*)(const char*);
 
+// Whether a normaliser compares names as script identifiers (else as plain names, ignoring case).
+template <ZuIdNormaliser NORM>
+struct CZuIdNormaliserTraits
+{
+    static constexpr bool kScriptIds = false;
+};
+template <>
+struct CZuIdNormaliserTraits<&ZuVBizeId>
+{
+    static constexpr bool kScriptIds = true;
+};
+
 // A name as a map key, compared and hashed the way the normaliser sees names. A key made from a
 // text refers to it (for look-ups); copies own their text (for the map).
 template <ZuIdNormaliser NORM>
@@ -41,14 +53,14 @@ public:
 
     UINT GetHash() const
     {
-        if constexpr (NORM == &ZuVBizeId)
+        if constexpr (CZuIdNormaliserTraits<NORM>::kScriptIds)
             return ZuVBizeIdHash(GetString());
         else
             return ZuHashStrNoCase(GetString());
     }
     friend bool operator==(const CZuPolymorhicString& a, const CZuPolymorhicString& b)
     {
-        if constexpr (NORM == &ZuVBizeId)
+        if constexpr (CZuIdNormaliserTraits<NORM>::kScriptIds)
             return ZuVBizeIdEqual(a.GetString(), b.GetString());
         else
             return ZuStrICmp(a.GetString(), b.GetString()) == 0;

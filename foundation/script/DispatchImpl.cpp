@@ -2,6 +2,7 @@
 
 #include "foundation/errors/ExceptionEx.h"
 #include "foundation/script/DispatchHooks.h"
+#include "foundation/sync/CallMutex.h"
 #include "foundation/trace/Trace.h"
 #include "platform/Exceptions.h"
 
@@ -231,7 +232,7 @@ HRESULT CZuIDispatchImplWoTI::CDispImpl::Invoke(DISPID dispId, REFIID riid, LCID
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     // The caller's reference keeps this face alive through the call, even when the owner goes.
     const bool locked = (m_pOwner->m_dwFlags & flagOwnedByFace) != 0;
-    if (locked && !ZuEnterDispCall()) return E_FAIL;
+    if (locked && !CZuMutex::Disp().Enter("Disp", CZuMutex::DispInterrupter(), 50)) return E_FAIL;
     HRESULT hr = S_OK;
     try {
         if (CString* runError = ZuGetRunErrorText()) runError->Empty();
@@ -254,6 +255,6 @@ HRESULT CZuIDispatchImplWoTI::CDispImpl::Invoke(DISPID dispId, REFIID riid, LCID
         CSimpleException wrapped(e.what());
         hr = ZuExceptionToExcepInfo(wrapped, excepInfo);
     }
-    if (locked) ZuLeaveDispCall();
+    if (locked) CZuMutex::Disp().Leave("Disp");
     return hr;
 }

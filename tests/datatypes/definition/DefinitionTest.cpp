@@ -304,3 +304,94 @@ TEST(FinishDef, TreeWalkFinishesSharedAndRecursiveTypesOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A cache that counts its live instances.
+class CountedCache : public CZuDV::CEncCache
+{
+public:
+    CountedCache() : CEncCache(1) { ++s_live; }
+    ~CountedCache() override { --s_live; }
+    const CZuBitString* GetBits() const override { return nullptr; }
+    CEncCache* Clone() const override { return new CountedCache; }
+    static int s_live;
+};
+int CountedCache::s_live = 0;
+
+TEST(MiniProtocolValues, CreateCloneCopyAndMarkChanges)
+{
+    MiniProtocol p;
+    ZuFinishDTDTree(&p.packet);
+    std::unique_ptr<CZuDV> pkt(p.packet.CreateDV(ZU_DV_SAMPLE, nullptr, -1));
+    auto* s = static_cast<CZuDVStruct*>(pkt.get());
+
+    // The header is a fielded octet string as long as its fields; the payload is sized.
+    auto* header = static_cast<CZuDVOctetStr*>(s->GetSubValByName("header"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->GetSize(), 5);
+    auto* length = static_cast<CZuDVInteger*>(s->GetSubValByName("length"));
+    auto* payload = static_cast<CZuDVOctetStr*>(s->GetSubValByName("payload"));
+    ASSERT_NE(dynamic_cast<CZuDVSize*>(length), nullptr);
+    payload->SetSize(5);
+    EXPECT_EQ(length->GetVal(), 2); // 5 octets in 4-octet words, rounded up
+    length->SetVal(3);
+    EXPECT_EQ(payload->GetSize(), 12);
+
+    // Conditional member and union alternatives.
+    static_cast<CZuDVInteger*>(s->GetSubValByName("kind"))->SetVal(8);
+    auto* echo = static_cast<CZuDVStruct*>(s->GetOrCreateSubVal(s->GetSubValIdxByName("echo"), ZU_DV_SAMPLE));
+    static_cast<CZuDVInteger*>(echo->GetSubValByName("id"))->SetVal(0x1234);
+    auto* opts = static_cast<CZuDVArray*>(s->GetOrCreateSubVal(s->GetSubValIdxByName("options"), 0));
+    opts->SetSize(2);
+    static_cast<CZuDVUnion*>(opts->GetElement(1))->SelectAlt(1, ZU_DV_SAMPLE);
+
+    // Changes below drop every cached encoding up to the root and mark the root changed.
+    pkt->SetEncCache(new CountedCache);
+    echo->SetEncCache(new CountedCache);
+    pkt->ClearFlags(ZU_DV_CHANGED);
+    static_cast<CZuDVInteger*>(echo->GetSubValByName("id"))->SetVal(0x4321);
+    EXPECT_EQ(echo->GetEncCache(), nullptr);
+    EXPECT_EQ(pkt->GetEncCache(), nullptr);
+    EXPECT_TRUE(pkt->IsChanged());
+    pkt->SetEncCache(new CountedCache);
+    payload->SetBits(0, 0xAB, 8, 0); // bits written in place
+    EXPECT_EQ(pkt->GetEncCache(), nullptr);
+
+    // Clone and copy under the copy flags: the first option's number is still undefined, which a
+    // plain copy refuses and a copy that keeps undefined places accepts.
+    EXPECT_THROW(std::unique_ptr<CZuDV>(pkt->Clone(0, 0)), CZuExceptionDV);
+    std::unique_ptr<CZuDV> copy(pkt->Clone(0, ZU_COPY_KEEP_UNDEFINED));
+    auto* c = static_cast<CZuDVStruct*>(copy.get());
+    EXPECT_EQ(static_cast<CZuDVOctetStr*>(c->GetSubValByName("payload"))->GetSize(), 12);
+    EXPECT_EQ(static_cast<CZuDVOctetStr*>(c->GetSubValByName("payload"))->GetBits(0, 8, 0), 0xABu);
+    auto* cecho = static_cast<CZuDVStruct*>(c->GetSubValByName("echo"));
+    ASSERT_NE(cecho, nullptr);
+    EXPECT_EQ(static_cast<CZuDVInteger*>(cecho->GetSubValByName("id"))->GetVal(), 0x4321);
+    auto* copts = static_cast<CZuDVArray*>(c->GetSubValByName("options"));
+    EXPECT_EQ(static_cast<CZuDVUnion*>(copts->GetElement(1))->GetChosen(), 1);
+    EXPECT_EQ(static_cast<CZuDVUnion*>(copts->GetElement(0))->GetChosen(), 0);
+    EXPECT_EQ(CountedCache::s_live, 0);
+
+    // An options array may not be given more elements than its size bound through presence.
+    EXPECT_TRUE(opts->_21_SetSubValPresence(2, TRUE));
+    EXPECT_TRUE(opts->_21_SetSubValPresence(3, TRUE));
+    EXPECT_THROW(opts->_21_SetSubValPresence(4, TRUE), CZuExceptionDV);
+}
+
+TEST(MiniProtocolValues, NamedValuesOfOtherKinds)
+{
+    CZuDTDOctetStr mac;
+    for (int i = 0; i < 8; ++i) {
+        auto* v = static_cast<CZuDVOctetStr*>(mac.CreateDV(ZU_DV_READONLY, nullptr, -1));
+        v->SetSize(6);
+        for (UINT o = 0; o < 6; ++o) v->SetBits(o * 8, i == 0 ? 0xFF : static_cast<ULONGLONG>(i), 8, 0);
+        mac.AddNamedValDV(v, CZuIdentified(i == 0 ? "broadcast" : "other"));
+    }
+    EXPECT_TRUE(mac.HasNamedValIndex());
+    std::unique_ptr<CZuDV> probe(mac.GetNamedVal(0).GetVal()->Clone(0, 0));
+    ASSERT_NE(mac.FindNamedVal(probe.get()), nullptr);
+    EXPECT_EQ(mac.FindNamedVal(probe.get())->ident.GetId(), "broadcast");
+}
+
+} // namespace

@@ -6,10 +6,14 @@
 #include "foundation/script/DispatchImpl.h"
 #include "foundation/script/DispatchMultiplex.h"
 #include "foundation/script/VariantConv.h"
+#include "foundation/sync/CallMutex.h"
 #include "tests/support/ScriptHost.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -263,14 +267,19 @@ TEST(DispatchFace, CopyKeepsOwnFace)
     EXPECT_NE(c.GetIDispatch(false), face);
 }
 
-// The call mutex and the run's error text, as the engine installs them.
-int g_entered = 0, g_left = 0;
-bool g_interrupt = false;
+// The engine's run error text, as the engine installs it.
 CString g_runError;
+
+// Reports a stop at its first question.
+class StopAtOnce : public CZuInterrupter
+{
+public:
+    BOOL CheckInterrupt() override { return ++asked, TRUE; }
+    int asked = 0;
+};
 
 TEST(DispatchFace, CallMutexAndRunErrorText)
 {
-    ZuSetDispCallMutex([] { return ++g_entered, !g_interrupt; }, [] { ++g_left; });
     ZuSetRunErrorTextFn([] { return &g_runError; });
     {
         VectorAccessor* accessor = new VectorAccessor(2);
@@ -282,19 +291,43 @@ TEST(DispatchFace, CallMutexAndRunErrorText)
 
         g_runError = "stale";
         EXPECT_TRUE(scriptOwned.Call("getsize").Ok());
-        EXPECT_EQ(g_entered, 1);
-        EXPECT_EQ(g_left, 1);
         EXPECT_EQ(g_runError, "");
-        EXPECT_TRUE(notOwned.Get("number").Ok()); // no mutex for objects that are not script-owned
-        EXPECT_EQ(g_entered, 1);
         EXPECT_EQ(notOwned.Call("fail").hr, DISP_E_EXCEPTION);
         EXPECT_EQ(g_runError, "something failed");
-        g_interrupt = true;
+
+        // Another thread holds the enabled "Disp" mutex: a script-owned object's call waits,
+        // and answers E_FAIL when the run is stopped; other objects take no mutex.
+        CZuMutex::Disp().Enable(true);
+        StopAtOnce stop;
+        CZuMutex::DispInterrupter() = &stop;
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false, release = false;
+        std::thread owner([&] {
+            CZuMutex::Disp().Enter("Disp");
+            std::unique_lock lock(m);
+            held = true;
+            cv.notify_all();
+            cv.wait(lock, [&] { return release; });
+            CZuMutex::Disp().Leave("Disp");
+        });
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return held; });
+        }
         EXPECT_EQ(scriptOwned.Call("getsize").hr, E_FAIL);
-        EXPECT_EQ(g_left, 1);
-        g_interrupt = false;
+        EXPECT_GE(stop.asked, 1);
+        EXPECT_TRUE(notOwned.Get("number").Ok());
+        {
+            std::lock_guard lock(m);
+            release = true;
+        }
+        cv.notify_all();
+        owner.join();
+        EXPECT_TRUE(scriptOwned.Call("getsize").Ok()); // free again
+        CZuMutex::DispInterrupter() = nullptr;
+        CZuMutex::Disp().Enable(false);
     }
-    ZuSetDispCallMutex(nullptr, nullptr);
     ZuSetRunErrorTextFn(nullptr);
 }
 

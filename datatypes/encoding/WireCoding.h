@@ -1,0 +1,85 @@
+// Wire ("specific") encoding and decoding of values: the value-level wrappers with positions,
+// raw-data substitutes, error paths and the encoding cache; the wire layouts of the built-in
+// kinds; trailing stray data; ordering by encoding position.
+#pragma once
+
+#include "datatypes/model/DVStrings.h"
+
+class CZuExceptions;
+
+// Encoding option word.
+constexpr DWORD ZU_ENC_METHOD_MASK = 0xF;
+constexpr DWORD ZU_ENC_SPECIFIC = 1;
+constexpr DWORD ZU_ENC_GENERIC = 8;
+constexpr DWORD ZU_ENC_SENDER_BITS = 0xFF0;
+constexpr DWORD ZU_ENC_WITH_SENDER_OPTS = 0x2000;
+
+// A method nibble of 0 is read as 1 (bits 1-3 cleared, bit 0 set).
+inline DWORD ZuNormalizeEncOpts(DWORD opts) { return (opts & ZU_ENC_METHOD_MASK) == 0 ? (opts & ~0xEu) | 1 : opts; }
+
+// The cached wire encoding of a value: the bits and the offset at which they started.
+class CZuEncCacheBitStr : public CZuDV::CEncCache
+{
+public:
+    CZuEncCacheBitStr(DWORD opts, int32_t start) : CZuDV::CEncCache(opts & ZU_ENC_METHOD_MASK), m_nStart(start) {}
+    const CZuBitString* GetBits() const override { return &m_bits; }
+    CEncCache* Clone() const override { return new CZuEncCacheBitStr(*this); }
+    CZuBitString& Bits() { return m_bits; }
+    int32_t GetStart() const { return m_nStart; }
+
+private:
+    CZuBitString m_bits;
+    int32_t m_nStart;
+};
+
+// Hook of the open-type binding: before an open value with a parent is decoded, binds it to
+// the type that its table constraint selects. Installed by the layer that resolves tables.
+using ZuBindOpenValueFn = void (*)(CZuDV* openVal);
+void ZuSetBindOpenValueHook(ZuBindOpenValueFn fn);
+// Hook of the value-path text put in front of decoding errors (default: steps joined by ".").
+using ZuValPathTextFn = CString (*)(const CArrayEx<CString>& path);
+void ZuSetValPathTextHook(ZuValPathTextFn fn);
+CString ZuValPathText(const CArrayEx<CString>& path);
+
+// Value-level wire encoding and decoding (bodies of the CZuDV operations of the same names).
+void ZuEncodeSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts);
+void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// The cache object when its method matches the option word (nibble 0 matches any), else null.
+CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts);
+// Counts one wire encoding of the value; answers whether this encoding is to be cached.
+bool ZuCountForEncCache(CZuDV* val, DWORD opts);
+// Gives the error the value's path and puts the path text and ": " in front of its
+// description, unless it was already stamped.
+void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e);
+
+// Wire layouts of the built-in kinds (bodies of CZuDTD::EncodeValSpecific/DecodeValSpecific).
+void ZuEncodeValSpecificBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts);
+void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// Members first .. end-1 of a structured value, with trial decodes of optional members that
+// have a presence condition and the update of the conditional members after each member.
+void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* val, int32_t first, int32_t end,
+                  const CZuBitString& bits, int32_t& pos, DWORD opts);
+// Creates or removes the conditional members that member ctrlIdx controls.
+void ZuUpdateCondMbrs(CZuDVStructured* val, int32_t ctrlIdx, DWORD creationFlags);
+// Re-derives the fields of a fielded string from its bits over [from, to].
+void ZuDecodeFields(CZuDVFielded* val, UINT from, UINT to, DWORD opts);
+
+// Trailing stray data: index 0 within the PDU, 1 past the PDU end.
+bool ZuCanHaveStrayler(const CZuDV* val, int32_t idx);
+CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL adjust, int32_t idx, int32_t base);
+
+// Entry points (bodies of CZuDTD::Encode / Decode and of the CZuDV forms).
+void ZuEncodeEntry(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts);
+void ZuDecodeEntry(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors,
+                   DWORD opts);
+void ZuEncodeInto(const CZuDV* val, CZuBitString& bits, DWORD opts);
+CZuBitString& ZuEncodeValue(const CZuDV* val, CZuBitString& out, DWORD opts);
+void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts);
+void ZuDecodeValue(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts);
+void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// Whether the decode entry keeps an error of this code in its list.
+bool ZuIsKeptDecodingError(int32_t code);
+
+// Ordering of encoding positions: no position first, then by first bit (unsigned).
+int32_t CompareEncPos(const CZuDV::EncPos& a, const CZuDV::EncPos& b);
+int32_t ZuCompareByEncPos(const CZuDV* a, const CZuDV* b);

@@ -1,0 +1,311 @@
+// Value-level wire encoding and decoding: positions, raw-data substitutes, error paths, the
+// encoding cache, trailing stray data, the encode and decode entries and position ordering.
+#include "datatypes/encoding/WireCoding.h"
+
+#include "datatypes/encoding/GenericCoding.h"
+#include "foundation/bits/BitOctStrException.h"
+#include "foundation/bits/TextStyle.h"
+#include "foundation/errors/ArchiveException.h"
+
+namespace {
+
+ZuBindOpenValueFn g_pfnBindOpenValue = nullptr;
+ZuValPathTextFn g_pfnValPathText = nullptr;
+
+CZuDV* Mut(const CZuDV* v) { return const_cast<CZuDV*>(v); }
+
+bool ZuIsEmptyPos(const CZuDV::EncPos& p) { return p.valuePos.first == -1 && p.valuePos.last == -1; }
+
+// The value a wire encoding stands for: raw data of a non-text type replaces its value.
+const CZuDV* ZuFollowRawData(const CZuDV* v)
+{
+    for (;;) {
+        const CZuDV* raw = v->GetRawData();
+        if (!raw || raw->GetDTD()->AsTextType()) return v;
+        v = raw;
+    }
+}
+
+bool ZuStartsWith(const CString& text, const CString& prefix)
+{
+    return text.GetLength() >= prefix.GetLength() && std::memcmp(static_cast<const char*>(text),
+                                                                 static_cast<const char*>(prefix),
+                                                                 static_cast<size_t>(prefix.GetLength())) == 0;
+}
+
+} // namespace
+
+void ZuSetBindOpenValueHook(ZuBindOpenValueFn fn) { g_pfnBindOpenValue = fn; }
+void ZuSetValPathTextHook(ZuValPathTextFn fn) { g_pfnValPathText = fn; }
+
+CString ZuValPathText(const CArrayEx<CString>& path)
+{
+    if (g_pfnValPathText) return g_pfnValPathText(path);
+    CString text;
+    for (int64_t i = 0; i < path.GetSize(); ++i) {
+        if (i) text += ".";
+        text += path[i];
+    }
+    return text;
+}
+
+void ZuBindOpenValue(CZuDV* openVal)
+{
+    if (g_pfnBindOpenValue) g_pfnBindOpenValue(openVal);
+}
+
+void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e)
+{
+    auto* dv = dynamic_cast<CZuExceptionDV*>(&e);
+    if (e.GetPath().IsEmpty()) {
+        std::vector<CString> names;
+        int32_t idx = -1;
+        for (const CZuDV* v = val; v;) {
+            const CZuDV* parent = v->GetParent(&idx);
+            if (!parent) break;
+            names.push_back(parent->GetPseudoSubValName(idx));
+            v = parent;
+        }
+        for (auto it = names.rbegin(); it != names.rend(); ++it) e.GetPath().Add(*it);
+    } else if (!dv || dv->GetVal() != val) {
+        return;
+    }
+    if (e.GetPath().IsEmpty()) return;
+    const CString prefix = ZuValPathText(e.GetPath()) + ": ";
+    if (ZuStartsWith(e.GetDescription(), prefix)) return;
+    e.SetDescription(prefix + e.GetDescription());
+}
+
+// Encoding cache.
+
+CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts)
+{
+    CZuDV::CEncCache* c = val->GetEncCache();
+    if (!c) return nullptr;
+    const DWORD nib = opts & ZU_ENC_METHOD_MASK;
+    if (nib != 0 && nib != c->GetCode()) return nullptr;
+    return static_cast<CZuEncCacheBitStr*>(c);
+}
+
+bool ZuCountForEncCache(CZuDV* val, DWORD opts)
+{
+    const DWORD top = opts >> 24;
+    if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC || (opts & ZU_ENC_SENDER_BITS) || top == 0xFF) return false;
+    if (top == 0xFE) {
+        val->DropEncCache();
+        return false;
+    }
+    if (val->GetEncCache()) return false;
+    const uint32_t n = val->GetEncCount();
+    if (n >= 256) return false;
+    val->SetEncCount(n + 1);
+    return n + 1 == (top ? top : 100);
+}
+
+void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
+{
+    opts = ZuNormalizeEncOpts(opts);
+    CZuDV* v = Mut(ZuFollowRawData(value));
+    const UINT start = bits.GetLengthInBits();
+    if (CZuEncCacheBitStr* c = ZuGetEncCache(v, opts)) {
+        if (static_cast<UINT>(c->GetStart()) == start) {
+            bits.Append(c->Bits(), 0);
+            return;
+        }
+    }
+    v->SetEncPos(CZuDV::EncPos());
+    v->GetDTD()->EncodeValSpecific(v, bits, opts);
+    const UINT end = bits.GetLengthInBits();
+    if (ZuCountForEncCache(v, opts)) {
+        auto* c = new CZuEncCacheBitStr(opts, static_cast<int32_t>(start));
+        bits.ExtractBits(start, c->Bits(), end - start);
+        v->SetEncCache(c);
+    }
+    if (!v->HasEncPos()) v->SetEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
+}
+
+void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    CZuChangeGuard guard(val, TRUE);
+    val->SetEncPos(CZuDV::EncPos());
+    const int32_t start = pos;
+    auto record = [&] {
+        CZuDV::EncPos p = val->GetEncPos();
+        if (!ZuIsEmptyPos(p)) return;
+        p.valuePos = CZuEncRange{3, start, pos - 1};
+        val->SetEncPos(p);
+    };
+    try {
+        val->GetDTD()->DecodeValSpecific(val, bits, pos, opts);
+    } catch (CExceptionEx& e) {
+        ZuStampExceptionPath(val, e);
+        record();
+        throw;
+    }
+    record();
+}
+
+// Trailing stray data.
+
+bool ZuCanHaveStrayler(const CZuDV* val, int32_t idx)
+{
+    if (!ZuIsLowercaseTextStyle()) return false;
+    if (idx == 1 ? val->GetParent() != nullptr : !val->GetDTD()->HasLengthWrapper()) return false;
+    const CZuDTD* dtd = val->GetDTD();
+    return (dtd->AsStruct() || dtd->AsInteger()) && !val->HoldsRawData();
+}
+
+CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL adjust, int32_t idx, int32_t base)
+{
+    const UINT len = bits.GetLengthInBits();
+    if (!ZuCanHaveStrayler(val, idx) || pos < 0 || static_cast<UINT>(pos) >= len) return nullptr;
+    const int32_t code = idx == 0 ? ZU_IDX_STRAY : ZU_IDX_STRAY_PAST_END;
+    CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
+    auto* any = static_cast<CZuDVAny*>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
+    const UINT count = len - static_cast<UINT>(pos);
+    CZuDTD* kind = count % 8 ? static_cast<CZuDTD*>(CZuDTDBitStr::Default()) : CZuDTDOctetStr::Default();
+    CZuDV* contained =
+        kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
+    any->SetContained(contained);
+    {
+        CZuChangeGuard g(contained, FALSE);
+        bits.ExtractBits(static_cast<UINT>(pos), *dynamic_cast<CZuBitString*>(contained), count);
+    }
+    const CZuDV::EncPos p(pos - base, static_cast<int32_t>(len) - base - 1);
+    any->SetEncPos(p);
+    contained->SetEncPos(p);
+    if (adjust && val->HasEncPos()) {
+        CZuDV::EncPos vp = val->GetEncPos();
+        vp.valuePos.last = static_cast<int32_t>(len) - base - 1;
+        val->SetEncPos(vp);
+    }
+    val->SetPseudoSubVal(code, any);
+    return any;
+}
+
+// Entry points.
+
+void ZuEncodeEntry(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts)
+{
+    opts = ZuNormalizeEncOpts(opts);
+    if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC) {
+        (void)dtd;
+        ZuEncodeGeneric(val, bits, opts);
+        return;
+    }
+    ZuEncodeSpecific(val, bits, opts);
+    if (const CZuDV* past = val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END)) ZuEncodeInto(past, bits, opts);
+}
+
+void ZuEncodeInto(const CZuDV* val, CZuBitString& bits, DWORD opts)
+{
+    const CZuDV* v = val;
+    while (const CZuDV* raw = v->GetRawData()) v = raw;
+    v->GetDTD()->Encode(v, bits, opts);
+}
+
+CZuBitString& ZuEncodeValue(const CZuDV* val, CZuBitString& out, DWORD opts)
+{
+    out = CZuBitString();
+    if (const CZuDV* raw = val->GetRawData())
+        ZuEncodeInto(raw, out, opts);
+    else
+        val->GetDTD()->Encode(val, out, opts);
+    return out;
+}
+
+void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    CZuBitString view(&bits, pos);
+    ZuEncodeSpecific(val, view, opts);
+    pos += static_cast<int32_t>(view.GetLengthInBits());
+}
+
+bool ZuIsKeptDecodingError(int32_t code)
+{
+    switch (code) {
+    case 61242:
+    case 61254:
+    case 61265:
+    case 61266:
+    case 61313:
+    case 61330:
+    case 61331:
+    case 61332:
+    case 62000:
+    case 62015:
+    case 62017:
+    case 62023:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors,
+                   DWORD opts)
+{
+    opts = ZuNormalizeEncOpts(opts);
+    try {
+        if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC)
+            ZuDecodeGeneric(val, bits, pos, opts);
+        else
+            ZuDecodeSpecific(val, bits, pos, opts);
+    } catch (CExceptionEx& e) {
+        if (!errors || !ZuIsKeptDecodingError(e.GetCode())) throw;
+        if (e.GetCode() == 61313) {
+            auto* dv = dynamic_cast<CZuExceptionDV*>(&e);
+            if (!dv || dv->GetOctetPos() == -1) {
+                const int32_t octet = pos / 8;
+                if (dv) dv->SetOctetPos(octet);
+                e.SetDescription(ZuFormat("octet %d: ", octet) + e.GetDescription());
+            }
+        }
+        errors->AddCopy(e);
+    }
+}
+
+void ZuDecodeValue(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
+{
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
+    val->GetDTD()->Decode(val, bits, pos, errors, opts);
+}
+
+void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    CZuExceptions errors;
+    ZuDecodeValue(val, bits, pos, &errors, opts & ZU_ENC_WITH_SENDER_OPTS);
+    if (errors.GetSize() == 0) return;
+    const CExceptionEx* first = errors[0];
+    const auto* dv = dynamic_cast<const CZuExceptionDV*>(first);
+    throw CZuExceptionDV(dv ? dv->GetVal() : nullptr, 62000, static_cast<const char*>(first->GetDescription()));
+}
+
+// Ordering.
+
+int32_t CompareEncPos(const CZuDV::EncPos& a, const CZuDV::EncPos& b)
+{
+    const bool ea = ZuIsEmptyPos(a);
+    const bool eb = ZuIsEmptyPos(b);
+    if (ea || eb) return ea == eb ? 0 : (ea ? -1 : 1);
+    const auto fa = static_cast<uint32_t>(a.valuePos.first);
+    const auto fb = static_cast<uint32_t>(b.valuePos.first);
+    return fa < fb ? -1 : (fa > fb ? 1 : 0);
+}
+
+int32_t ZuCompareByEncPos(const CZuDV* a, const CZuDV* b)
+{
+    const bool pa = a->HasEncPos();
+    const bool pb = b->HasEncPos();
+    if (pa && pb) {
+        const int32_t fa = a->GetEncPos().valuePos.first;
+        const int32_t fb = b->GetEncPos().valuePos.first;
+        return fa < fb ? -1 : (fa > fb ? 1 : 0);
+    }
+    if (pa != pb) return pa ? 1 : -1;
+    const int32_t ia = a->GetIdxInParent();
+    const int32_t ib = b->GetIdxInParent();
+    return ia < ib ? -1 : (ia > ib ? 1 : 0);
+}

@@ -1,0 +1,251 @@
+// The search of the values that a value path reaches from a value, read-only (never changes the
+// tree) or writable (creates the members, elements, alternatives and pseudo values it names).
+#include "datatypes/paths/ValRef.h"
+
+#include "foundation/script/ScriptIds.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct CSearch
+{
+    const CZuValPath& path;
+    DWORD flags;
+    const std::vector<CZuDV*>* excluded;
+
+    void Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
+    void PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
+    void NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
+    void RemoveExcluded(std::vector<CZuDV*>& list) const
+    {
+        if (!excluded) return;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](CZuDV* v) {
+                                      return std::find(excluded->begin(), excluded->end(), v) != excluded->end();
+                                  }),
+                   list.end());
+    }
+    bool LaterMatchAll(int64_t d) const
+    {
+        for (int64_t i = d + 1; i < path.GetSize(); ++i)
+            if (ZuIsMatchAllStep(path[i])) return true;
+        return false;
+    }
+};
+
+bool IsDigits(const char* s)
+{
+    if (!*s) return false;
+    for (; *s; ++s)
+        if (*s < '0' || *s > '9') return false;
+    return true;
+}
+
+bool NameMatches(const CZuRegExp* re, const CString& name)
+{
+    return re && (re->Match(name) || re->Match(ZuVBizeId(name)));
+}
+
+void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
+{
+    if (!v) return;
+    if (d >= path.GetSize()) {
+        out.push_back(v);
+        return;
+    }
+    const CString& s = path[d];
+    if (strcmp(s, "..") == 0) {
+        Run(v->GetParent(), ro, d + 1, f, out);
+        return;
+    }
+    if (ZuIsRawDataStep(s)) {
+        Run(ZuGetPseudoSubVal(v, ZU_IDX_RAW_DATA, !ro), ro, d + 1, f, out);
+        return;
+    }
+    if (const int32_t code = ZuStrayStepCode(s)) {
+        Run(ZuGetPseudoSubVal(v, code, !ro), ro, d + 1, f, out);
+        return;
+    }
+    if (ZuLooksLikeRegExp(s)) {
+        PatternStep(v, ro, d, f, out);
+        return;
+    }
+    if (IsDigits(s)) {
+        if (auto* arr = dynamic_cast<CZuDVArray*>(v)) {
+            const int64_t i = strtoll(s, nullptr, 10);
+            if (i > INT32_MAX || (ro && i >= arr->GetSize())) return;
+            Run(CZuDVRef(arr, ro).GetSubValByIdx(static_cast<int32_t>(i)).GetVal(), ro, d + 1, f, out);
+            return;
+        }
+        auto* any = dynamic_cast<CZuDVAny*>(v);
+        if ((f & ZU_FIND_THROUGH_ANY) && any && any->GetContained()) Run(any->GetContained(), ro, d, f, out);
+        return;
+    }
+    NameStep(v, ro, d, f, out);
+}
+
+void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
+{
+    const CString& s = path[d];
+    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+        CZuDTDMembered* dtd = m->GetMemberedDTD();
+        if (dtd->IsExtensible() && (strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0) &&
+            (strcmp(s, dtd->GetExtPlaceName(1)) == 0 || strcmp(s, dtd->GetExtPlaceName(0)) == 0)) {
+            Run(ZuGetExtVal(m, !ro), ro, d + 1, f, out);
+            return;
+        }
+        if (m->HoldsRawData()) return;
+        const int32_t idx = (f & ZU_FIND_CACHE_IDXS)
+                                ? path.GetCachedMbrIdx(d, [dtd](const CString& n) { return dtd->GetMbrIdxByName(n); })
+                                : dtd->GetMbrIdxByName(s);
+        if (idx < 0 || idx >= dtd->GetMbrCount()) return; // built-in kinds have no by-name extras
+        CZuDV* present = m->GetSubValAt(idx);
+        if (ro) {
+            Run(present, ro, d + 1, f, out);
+            return;
+        }
+        if (!present && (f & ZU_FIND_NO_COND_CREATE) && dynamic_cast<CZuDVStructured*>(m) &&
+            dtd->GetMbr(idx).nKind == ZU_MBR_CONDITIONAL)
+            return;
+        Run(ZuCreateSubVal(m, idx), ro, d + 1, f, out);
+        return;
+    }
+    if (auto* any = dynamic_cast<CZuDVAny*>(v)) {
+        CZuDTD* alt = nullptr;
+        for (CZuDTD* a : any->GetDTD()->AsAny()->GetRegisteredDTDs())
+            if (ZuVBizeIdEqual(a->GetKindName(), s)) {
+                alt = a;
+                break;
+            }
+        CZuDV* c = any->GetContained();
+        if (!alt) {
+            if (!c) return;
+            if (ZuStrICmp(s, c->GetDTD()->GetKindName()) == 0)
+                Run(c, ro, d + 1, f, out);
+            else if (f & ZU_FIND_THROUGH_ANY)
+                Run(c, ro, d, f, out);
+            return;
+        }
+        if (ro) {
+            if (c && c->GetDTD() == alt) Run(c, ro, d + 1, f, out);
+            return;
+        }
+        Run(ZuAnySelectAlt(any, alt), ro, d + 1, f, out);
+        return;
+    }
+    // Other kinds with named sub-values.
+    const int32_t idx = v->GetSubValIdxByName(s);
+    if (idx < 0) return;
+    CZuDV* sub = v->GetSubValAt(idx);
+    if (!sub && !ro && v->IsSubValOptional(idx)) {
+        v->_21_SetSubValPresence(idx, TRUE);
+        sub = v->GetSubValAt(idx);
+    }
+    Run(sub, ro, d + 1, f, out);
+}
+
+void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
+{
+    const CString& s = path[d];
+    const bool matchAll = ZuIsMatchAllStep(s);
+    std::shared_ptr<const CZuRegExp> re;
+    if (!matchAll) {
+        re = path.GetPattern(d, (f & ZU_FIND_CACHE_PATTERNS) != 0);
+        if (!re) return; // a pattern that does not compile reaches nothing
+    }
+    auto emptyNameRule = [&]() {
+        if (re && re->Match("")) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
+    };
+
+    if (auto* arr = dynamic_cast<CZuDVArray*>(v)) {
+        auto matches = [&](int32_t i) { return matchAll || re->Match(ZuFormat("%d", i)); };
+        std::vector<CZuDV*> tmp;
+        if (!ro) {
+            for (int32_t i = 0; i < arr->GetSize(); ++i) {
+                if (!matches(i)) continue;
+                Run(arr->GetElement(i), 1, d + 1, f, tmp);
+                RemoveExcluded(tmp);
+                if ((f & ZU_FIND_FIRST) && !tmp.empty()) break;
+            }
+            if (!tmp.empty()) {
+                out.insert(out.end(), tmp.begin(), tmp.end());
+                return;
+            }
+        }
+        if (!((f & ZU_FIND_APPEND_ALL) && !ro && matchAll && !LaterMatchAll(d))) {
+            for (int32_t i = 0; i < arr->GetSize(); ++i) {
+                if (!matches(i)) continue;
+                Run(arr->GetElement(i), ro, d + 1, f, tmp);
+                RemoveExcluded(tmp);
+                if ((f & ZU_FIND_FIRST) && !tmp.empty()) break;
+            }
+        }
+        if (!ro && tmp.empty()) {
+            const int32_t n = arr->GetSize();
+            Run(CZuDVRef(arr, 0).GetSubValByIdx(n).GetVal(), ro, d + 1, f, out);
+            return;
+        }
+        out.insert(out.end(), tmp.begin(), tmp.end());
+        return;
+    }
+
+    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+        CZuDTDMembered* dtd = m->GetMemberedDTD();
+        auto* u = dynamic_cast<CZuDVUnion*>(m);
+        bool memberLoop = true;
+        if (u) {
+            if (u->GetChosenVal()) {
+                const int32_t chosen = u->GetChosen();
+                const CString name = chosen >= 0 && chosen < dtd->GetMbrCount() ? dtd->GetMbr(chosen).GetId()
+                                                                                 : dtd->GetExtPlaceName(1);
+                if (matchAll || NameMatches(re.get(), name)) {
+                    std::vector<CZuDV*> tmp;
+                    Run(u->GetChosenVal(), ro, d + 1, f, tmp);
+                    if (!tmp.empty()) {
+                        out.insert(out.end(), tmp.begin(), tmp.end());
+                        return;
+                    }
+                }
+            } else if (ro) {
+                memberLoop = false;
+            }
+        }
+        if (memberLoop && !m->HoldsRawData()) {
+            for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
+                CZuDV* present = m->GetSubValAt(i);
+                if (!present && (ro || matchAll)) continue;
+                if (!matchAll && !NameMatches(re.get(), dtd->GetMbr(i).GetId())) continue;
+                std::vector<CZuDV*> tmp;
+                if (ro) {
+                    Run(present, ro, d + 1, f, tmp);
+                } else {
+                    if (!present && (f & ZU_FIND_NO_COND_CREATE) && !u && dtd->GetMbr(i).nKind == ZU_MBR_CONDITIONAL)
+                        continue;
+                    Run(ZuCreateSubVal(m, i), ro, d + 1, f, tmp);
+                }
+                if (!tmp.empty()) {
+                    out.insert(out.end(), tmp.begin(), tmp.end());
+                    return;
+                }
+            }
+        }
+        emptyNameRule();
+        return;
+    }
+    emptyNameRule();
+}
+
+} // namespace
+
+void CZuDVRef::FindAllByPath(std::vector<CZuDV*>& out, const CZuValPath& path, DWORD flags,
+                             const std::vector<CZuDV*>* excluded) const
+{
+    const size_t start = out.size();
+    CSearch search{path, flags, excluded};
+    search.Run(m_pVal, m_nReadOnly, 0, flags, out);
+    if ((flags & ZU_FIND_FIRST) && out.size() > start + 1) out.resize(start + 1);
+}

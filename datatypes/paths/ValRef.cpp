@@ -1,0 +1,241 @@
+// Value references: member and element access, creation of members, alternatives, extension
+// values and pseudo sub-values, and the small accessors.
+#include "datatypes/paths/ValRef.h"
+
+#include "datatypes/text/ValueText.h"
+
+#include <cstring>
+
+namespace {
+
+// Reaches the protected alternative setter of unions (the extension value is kept as content
+// with no alternative chosen).
+struct CUnionAccess : CZuDVUnion
+{
+    static void SetContent(CZuDVUnion* u, int32_t idx, CZuDV* val) { (u->*(&CUnionAccess::SetChosen))(idx, val); }
+};
+
+CString ConditionText(const CZuDC* cond)
+{
+    if (!cond) return CString();
+    try {
+        CZuFormattedList list;
+        cond->Describe(list);
+        CString text;
+        for (int32_t i = 0; i < list.GetSize(); ++i) text += list[i].GetText();
+        return text;
+    } catch (...) {
+        return CString();
+    }
+}
+
+[[noreturn]] void ThrowCondAbsent(CZuDVStructured* val, int32_t idx)
+{
+    const CZuDTDMembered* dtd = val->GetMemberedDTD();
+    const CZuDTDMembered::CMbr& m = dtd->GetMbr(idx);
+    const int32_t ctrl = m.GetAttrs().nCtrlMbr;
+    const CString ctrlName = ctrl >= 0 && ctrl < dtd->GetMbrCount() ? dtd->GetMbr(ctrl).GetId() : CString();
+    const CZuDV* ctrlVal = ctrl >= 0 ? val->GetSubValAt(ctrl) : nullptr;
+    CString reason;
+    if (ctrlVal) {
+        const CString valText = ZuValToStr(ctrlVal, 0x24E0);
+        const CString condText = ConditionText(m.GetAttrs().pCond);
+        if (valText.IsEmpty() || condText.IsEmpty())
+            reason = "See type definition in the specification";
+        else
+            reason = ZuFormatResource(61233, static_cast<const char*>(valText),
+                                                  static_cast<const char*>(condText));
+    } else {
+        reason = ZuFormatResource(61221, static_cast<const char*>(ctrlName));
+    }
+    throw CZuExceptionDV(val, 61232, static_cast<const char*>(m.GetId()), static_cast<const char*>(ctrlName),
+                         static_cast<const char*>(reason));
+}
+
+} // namespace
+
+CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
+{
+    CZuDTDMembered* dtd = val->GetMemberedDTD();
+    if (!dtd->IsExtensible()) return nullptr;
+    const int32_t n = dtd->GetMbrCount();
+    if (auto* s = dynamic_cast<CZuDVStruct*>(val)) {
+        if (s->GetExtVal() || !create) return s->GetExtVal();
+        CZuDTD* extDTD = s->GetStructDTD()->GetDefaultAltDTD();
+        if (!extDTD) extDTD = dtd->GetDefaultPlaceHolder();
+        CZuDV* e = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, n);
+        s->SetExtVal(e);
+        val->OnSubValChanged(n);
+        return e;
+    }
+    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+        CZuDTD* extDTD = u->GetUnionDTD()->GetDefaultAltDTD();
+        CZuDV* cur = u->GetChosenVal();
+        if (u->GetChosen() == -1 && cur && cur->GetIdxInParent() == n && (!extDTD || cur->GetDTD() == extDTD))
+            return cur;
+        if (!create || !extDTD) return nullptr;
+        CZuDV* e = nullptr;
+        {
+            CZuChangeGuard guard(u, FALSE);
+            e = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, u, n);
+            CUnionAccess::SetContent(u, -1, e);
+        }
+        e->MarkChanged(1);
+        return e;
+    }
+    return nullptr;
+}
+
+CZuDV* ZuCreateSubVal(CZuDVMembered* val, int32_t idx)
+{
+    CZuDTDMembered* dtd = val->GetMemberedDTD();
+    const int32_t n = dtd->GetMbrCount();
+    if (idx == n && dtd->IsExtensible()) return ZuGetExtVal(val, TRUE);
+    if (idx < 0 || idx >= n) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
+        if (CZuDV* present = s->GetSubValAt(idx)) return present;
+        if (dtd->GetMbr(idx).nKind == ZU_MBR_CONDITIONAL) ThrowCondAbsent(s, idx);
+        return s->GetOrCreateSubVal(idx, s->GetFlags() & ZU_DV_CHILD_FLAGS);
+    }
+    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+        if (u->GetChosen() == idx && u->GetChosenVal() && u->GetChosenVal()->GetDTD() == dtd->GetMbr(idx).pDTD)
+            return u->GetChosenVal();
+        return u->SelectAlt(idx, u->GetFlags() & ZU_DV_CHILD_FLAGS);
+    }
+    ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+}
+
+CZuDV* ZuAnySelectAlt(CZuDVAny* any, CZuDTD* dtd)
+{
+    if (CZuDV* c = any->GetContained())
+        if (c->GetDTD() == dtd) return c;
+    const int32_t pos = any->GetDTD()->AsAny()->GetRegisteredIdx(dtd);
+    CZuDV* v = dtd->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, pos);
+    any->SetContained(v);
+    return v;
+}
+
+CZuDV* ZuGetPseudoSubVal(CZuDV* val, int32_t code, BOOL create)
+{
+    if (CZuDV* p = val->GetPseudoSubVal(code)) return p;
+    if (!create) return nullptr;
+    const DWORD flags = code == ZU_IDX_RAW_DATA ? ((val->GetFlags() & ZU_DV_CHILD_FLAGS) | ZU_DV_DEFINED)
+                                                : (val->GetFlags() & 0x80E6);
+    CZuDV* p = val->GetDTD()->GetDefaultPlaceHolder()->CreateDV(flags, val, code);
+    if (code == ZU_IDX_RAW_DATA) p->AddFlags(ZU_DV_DEFINED);
+    val->SetPseudoSubVal(code, p);
+    val->DropEncCachesToRoot();
+    return p;
+}
+
+CZuDVRef CZuDVRef::GetSubValByIdx(int32_t idx) const
+{
+    auto* arr = dynamic_cast<CZuDVArray*>(m_pVal);
+    if (!arr) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if (idx < 0) ZuThrowDispError(DISP_E_BADINDEX);
+    if (idx >= arr->GetSize()) {
+        if (m_nReadOnly) ZuThrowDispError(DISP_E_BADINDEX);
+        arr->SetSize(idx + 1);
+    }
+    return CZuDVRef(arr->GetElement(idx), m_nReadOnly);
+}
+
+CZuDVRef CZuDVRef::GetSubValByName(const char* name) const
+{
+    if (!m_pVal) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    if (auto* any = dynamic_cast<CZuDVAny*>(m_pVal)) {
+        if (ZuIsMatchAllStep(name)) {
+            if (!any->GetContained()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+            return CZuDVRef(any->GetContained(), m_nReadOnly);
+        }
+        CZuDTD* alt = nullptr;
+        for (CZuDTD* d : any->GetDTD()->AsAny()->GetRegisteredDTDs())
+            if (ZuVBizeIdEqual(d->GetKindName(), name)) {
+                alt = d;
+                break;
+            }
+        if (!alt) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+        if (m_nReadOnly) {
+            if (!any->GetContained() || any->GetContained()->GetDTD() != alt) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+            return CZuDVRef(any->GetContained(), 1);
+        }
+        return CZuDVRef(ZuAnySelectAlt(any, alt), 0);
+    }
+    auto* membered = dynamic_cast<CZuDVMembered*>(m_pVal);
+    const int32_t idx = m_pVal->GetSubValIdxByName(name);
+    if (idx < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    if (m_nReadOnly || !membered) return CZuDVRef(m_pVal->GetSubValAt(idx), m_nReadOnly);
+    return CZuDVRef(ZuCreateSubVal(membered, idx), 0);
+}
+
+int64_t CZuDVRef::GetVal64() const
+{
+    if (auto* i = dynamic_cast<const CZuDVInteger*>(m_pVal)) return i->GetVal();
+    if (auto* b = dynamic_cast<const CZuDVBoolean*>(m_pVal)) return b->GetVal() ? 1 : 0;
+    if (auto* r = dynamic_cast<const CZuDVReal*>(m_pVal)) return static_cast<int64_t>(r->GetVal());
+    ZuThrowDispError(DISP_E_TYPEMISMATCH);
+}
+
+void CZuDVRef::SetVal(int64_t number) const
+{
+    if (auto* i = dynamic_cast<CZuDVInteger*>(m_pVal)) return i->SetVal(number);
+    if (auto* b = dynamic_cast<CZuDVBoolean*>(m_pVal)) return b->SetVal(number ? 1 : 0);
+    if (auto* r = dynamic_cast<CZuDVReal*>(m_pVal)) return r->SetVal(static_cast<double>(number));
+    ZuThrowDispError(DISP_E_TYPEMISMATCH);
+}
+
+CZuDVRef& CZuDVRef::operator=(const CZuDV* other)
+{
+    m_pVal->Assign(other);
+    return *this;
+}
+
+BOOL CZuDVRef::FromStr(const char* text) const { return m_pVal->FromStr(text, nullptr); }
+
+CZuDVRef CZuDVRef::GetContent() const
+{
+    auto* u = dynamic_cast<CZuDVUnion*>(m_pVal);
+    if (!u) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    return CZuDVRef(u->GetChosenVal(), 0);
+}
+
+CString CZuDVRef::ToStr(DWORD dispFlags) const { return ZuValToStr(m_pVal, dispFlags); }
+
+CZuDV* CZuDVRef::FindByPath(const CZuValPath& path, DWORD flags, const std::vector<CZuDV*>* excluded) const
+{
+    std::vector<CZuDV*> out;
+    FindAllByPath(out, path, flags | ZU_FIND_FIRST, excluded);
+    return out.empty() ? nullptr : out.front();
+}
+
+CZuDVRef CZuDVRef::GetRefByPath(const CZuValPath& path) const
+{
+    CZuDV* v = FindByPath(path);
+    if (!v) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    return CZuDVRef(v, 0);
+}
+
+CZuDV* CZuDVRef::FindByPathReadOnly(const CZuValPath& path, DWORD flags) const
+{
+    return CZuDVRef(m_pVal, 1).FindByPath(path, flags);
+}
+
+int64_t CZuDVRef::GetValByPath(const CZuValPath& path, int64_t defaultVal) const
+{
+    CZuDV* v = FindByPath(path);
+    return v ? CZuDVRef(v, 1).GetVal64() : defaultVal;
+}
+
+void CZuDVRef::GetAbsPath(CZuValPath& out) const
+{
+    out.RemoveAll();
+    std::vector<CString> names;
+    int32_t idx = -1;
+    for (const CZuDV* v = m_pVal; v;) {
+        const CZuDV* parent = v->GetParent(&idx);
+        if (!parent) break;
+        names.push_back(parent->GetPseudoSubValName(idx));
+        v = parent;
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) out.Add(*it);
+}

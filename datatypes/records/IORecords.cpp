@@ -1,0 +1,365 @@
+// Record tables: field types, cells, record types, records and record sets with their row
+// look-up.
+#include "datatypes/records/IORecords.h"
+
+#include "platform/StringResources.h"
+
+#include <cstdint>
+
+namespace {
+
+// A name given as a C string or as a string-resource identifier below 0x10000.
+CZuIdentified ZuIdentFromName(const char* name)
+{
+    const auto raw = reinterpret_cast<uintptr_t>(name);
+    if (name && raw < 0x10000) {
+        const char* text = ZuFindStringResource(static_cast<UINT>(raw));
+        return CZuIdentified(CString(text ? text : ""), CString(), CString(), CZuDocReference());
+    }
+    if (!name || !*name) return CZuIdentified();
+    return CZuIdentified(CString(name), CString(), CString(), CZuDocReference());
+}
+
+bool ZuIsUndefinedUnion(const CZuDV* val)
+{
+    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    return u && u->GetChosen() < 0 && !u->GetChosenVal();
+}
+
+bool ZuIsUndefinedScalar(const CZuDV* val)
+{
+    if (const auto* i = dynamic_cast<const CZuDVInteger*>(val)) return i->IsUndefined();
+    if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return b->IsUndefined();
+    return false;
+}
+
+// Equality that counts an undefined value as unequal instead of raising.
+bool ZuSafeEqual(const CZuDV* a, const CZuDV* b)
+{
+    if (!a || !b) return a == b;
+    try {
+        return a->IsEqualTo(b, 0x3) != FALSE;
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() == ZU_ERR_UNDEFINED_VALUE) return false;
+        throw;
+    }
+}
+
+} // namespace
+
+// Field types.
+
+CZuIOCFTType* CZuIOCFTType::Default()
+{
+    static CZuIOCFTType* s_default = [] {
+        auto* t = new CZuIOCFTType;
+        ZuAutoDelete(t);
+        return t;
+    }();
+    return s_default;
+}
+
+BOOL CZuIOCFTType::ConformDefault(CZuDV* val)
+{
+    const auto* u = dynamic_cast<CZuDVUnion*>(val);
+    if (!u || !u->GetUnionDTD()->IsExtensible()) return FALSE;
+    // Making the extension alternative present belongs to the union's extension support.
+    return FALSE;
+}
+
+CZuDV* CZuIOCFTType::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    auto* cell = new CZuIOCFVType(nullptr, "");
+    cell->SetParent(parent, idx);
+    cell->AddFlags(creationFlags & ~ZU_DV_NOT_STORED);
+    return cell;
+}
+
+BOOL CZuIOCFTType::IsCompatibleWith(const CZuDTD* other) const
+{
+    return other && dynamic_cast<const CZuIOCFTType*>(other) != nullptr;
+}
+
+CZuDTD* CZuIOCFTType::Clone(BOOL) const { return new CZuIOCFTType(*this); }
+
+CZuIOCFTFixedTypeValue* CZuIOCFTFixedTypeValue::Default()
+{
+    static CZuIOCFTFixedTypeValue* s_default = [] {
+        auto* t = new CZuIOCFTFixedTypeValue;
+        ZuAutoDelete(t);
+        return t;
+    }();
+    return s_default;
+}
+
+CZuDV* CZuIOCFTFixedTypeValue::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    auto* cell = new CZuIOCFVFixedTypeValue(nullptr, 0);
+    cell->SetParent(parent, idx);
+    cell->AddFlags(creationFlags & ~ZU_DV_NOT_STORED);
+    return cell;
+}
+
+BOOL CZuIOCFTFixedTypeValue::IsCompatibleWith(const CZuDTD* other) const
+{
+    return other && dynamic_cast<const CZuIOCFTFixedTypeValue*>(other) != nullptr;
+}
+
+CZuDTD* CZuIOCFTFixedTypeValue::Clone(BOOL) const { return new CZuIOCFTFixedTypeValue(*this); }
+
+// Type cells.
+
+CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const CZuIdentified& ident)
+    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ident), m_pTypeHeld(typeHeld)
+{
+}
+
+CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const char* name)
+    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ZuIdentFromName(name)),
+      m_pTypeHeld(typeHeld)
+{
+}
+
+void CZuIOCFVType::CopyValFrom(const CZuDV* src, DWORD)
+{
+    const auto* s = dynamic_cast<const CZuIOCFVType*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    m_pTypeHeld = s->m_pTypeHeld;
+    static_cast<CZuIdentified&>(*this) = *s;
+}
+
+BOOL CZuIOCFVType::IsEqualTo(const CZuDV* other, DWORD) const
+{
+    const auto* o = dynamic_cast<const CZuIOCFVType*>(other);
+    return o && o->m_pTypeHeld == m_pTypeHeld && ZuVBizeIdEqual(o->GetIdText(), GetIdText());
+}
+
+uint64_t CZuIOCFVType::GetHash() const { return ZuVBizeIdHash(GetIdText()); }
+
+BOOL CZuIOCFVType::MatchesVal(const CZuDV* val) const
+{
+    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    if (!u || u->GetChosen() < 0) return FALSE;
+    const CZuDTDMembered* dtd = u->GetMemberedDTD();
+    if (u->GetChosen() >= dtd->GetMbrCount()) return FALSE;
+    return ZuVBizeIdEqual(dtd->GetMbr(u->GetChosen()).GetId(), GetIdText());
+}
+
+void CZuIOCFVType::AssignTo(CZuDV* val) const
+{
+    auto* u = dynamic_cast<CZuDVUnion*>(val);
+    if (!u) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    const int32_t alt = u->GetMemberedDTD()->GetMbrIdxByName(GetIdText());
+    if (alt < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
+    if (u->GetChosen() != alt || !u->GetChosenVal()) u->SelectAlt(alt, u->GetFlags() & ZU_DV_CHILD_FLAGS);
+}
+
+// Fixed-value cells.
+
+CZuIOCFVFixedTypeValue::CZuIOCFVFixedTypeValue(CZuDV* value, int32_t anyValue)
+    : CZuIOCFV(CZuIOCFTFixedTypeValue::Default(), 0, nullptr, -1), m_pVal(value), m_nAnyValue(anyValue)
+{
+}
+
+void CZuIOCFVFixedTypeValue::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    const auto* s = dynamic_cast<const CZuIOCFVFixedTypeValue*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    m_nAnyValue = s->m_nAnyValue;
+    m_pVal.reset(s->m_pVal ? s->m_pVal->Clone(0, copyFlags) : nullptr);
+}
+
+BOOL CZuIOCFVFixedTypeValue::IsEqualTo(const CZuDV* other, DWORD) const
+{
+    const auto* o = dynamic_cast<const CZuIOCFVFixedTypeValue*>(other);
+    return o && o->m_nAnyValue == m_nAnyValue && ZuSafeEqual(m_pVal.get(), o->m_pVal.get());
+}
+
+uint64_t CZuIOCFVFixedTypeValue::GetHash() const { return m_pVal ? m_pVal->GetHash() : 0; }
+
+BOOL CZuIOCFVFixedTypeValue::MatchesVal(const CZuDV* val) const
+{
+    if (m_nAnyValue) return TRUE;
+    if (!val || !m_pVal) return !val && !m_pVal;
+    return ZuSafeEqual(m_pVal.get(), val);
+}
+
+void CZuIOCFVFixedTypeValue::AssignTo(CZuDV* val) const
+{
+    if (val && m_pVal) val->Assign(m_pVal.get());
+}
+
+// Record types.
+
+CZuIOClass::CZuIOClass(const CZuIdentified& ident) : CZuDTDStruct(TRUE), CZuIdentified(ident) {}
+
+CZuDTD* CZuIOClass::Clone(BOOL deep) const
+{
+    auto* copy = new CZuIOClass(*this);
+    if (deep) CZuDTD::CloneSubDTDs(copy);
+    return copy;
+}
+
+CZuDTDOpen* CZuIOClass::NewOpenTypeDTD() const { return new CZuDTDOpen; }
+
+void CZuIOClass::AddField(const CZuIdentified& ident, CZuIOCFT* fieldType, int32_t optional, int32_t keyColumn)
+{
+    InsertMbr(CMbr(ident, fieldType, optional ? ZU_MBR_OPTIONAL : ZU_MBR_MANDATORY), GetMbrCount());
+    CFTDescr d;
+    d.nKeyColumn = keyColumn;
+    m_fieldDescrs.Add(d);
+}
+
+CZuIOCFT* CZuIOClass::GetFieldType(int32_t field) const
+{
+    if (field < 0 || field >= GetMbrCount()) return nullptr;
+    return dynamic_cast<CZuIOCFT*>(GetMbr(field).pDTD);
+}
+
+// Records.
+
+CZuIO::CZuIO(CZuIOClass* cls, const CZuIdentified& ident)
+    : CZuDVStruct(cls, ZU_DV_MBR_DEFAULTS, nullptr, -1), CZuIdentified(ident), m_pIOClass(cls)
+{
+}
+
+CZuIO::CZuIO(CZuIOClass* cls, const char* name)
+    : CZuDVStruct(cls, ZU_DV_MBR_DEFAULTS, nullptr, -1), CZuIdentified(ZuIdentFromName(name)), m_pIOClass(cls)
+{
+}
+
+CZuIOCFV* CZuIO::GetCell(int32_t field) const
+{
+    if (field < 0 || field >= m_mbrVals.GetSize()) return nullptr;
+    return dynamic_cast<CZuIOCFV*>(m_mbrVals[field]);
+}
+
+void CZuIO::SetCell(int32_t field, CZuIOCFV* cell)
+{
+    if (field < 0 || field >= m_mbrVals.GetSize()) {
+        delete cell;
+        AfxThrowInvalidArgException();
+    }
+    delete m_mbrVals[field];
+    m_mbrVals[field] = cell;
+    if (cell) cell->SetParent(this, field);
+}
+
+// Record sets.
+
+namespace {
+
+CZuDTDArray* ZuMakeSetDTD(CZuIOClass* cls)
+{
+    auto* dtd = new CZuDTDArray(cls, TRUE);
+    ZuAutoDelete(dtd);
+    return dtd;
+}
+
+} // namespace
+
+CZuIOSet::CZuIOSet(CZuIOClass* cls, const char* name)
+    : CZuDVArray(ZuMakeSetDTD(cls), ZU_DV_MBR_DEFAULTS, nullptr, -1), CZuIdentified(ZuIdentFromName(name)),
+      m_pIOClass(cls), m_pSetDTD(static_cast<CZuDTDArray*>(GetDTD()->AsArray()))
+{
+    m_columns.resize(static_cast<size_t>(cls->GetMbrCount()));
+}
+
+CZuIO* CZuIOSet::GetRow(int32_t row) const
+{
+    if (row < 0 || row >= GetSize()) ZuThrowDispError(DISP_E_BADINDEX);
+    return static_cast<CZuIO*>(m_elements[row]);
+}
+
+const CZuDV* CZuIOSet::KeyOf(const CZuIOCFV* cell)
+{
+    if (const auto* f = dynamic_cast<const CZuIOCFVFixedTypeValue*>(cell)) return f->GetVal();
+    return cell;
+}
+
+void CZuIOSet::AddRecord(CZuIO* record)
+{
+    if (!record || !record->GetDTD()->IsCompatibleWith(m_pIOClass)) {
+        delete record;
+        ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    }
+    const int32_t n = GetSize();
+    if (m_columns.size() < static_cast<size_t>(m_pIOClass->GetMbrCount()))
+        m_columns.resize(static_cast<size_t>(m_pIOClass->GetMbrCount()));
+    for (int32_t i = 0; i < m_pIOClass->GetFieldCount(); ++i) {
+        if (!m_pIOClass->IsKeyColumn(i)) continue;
+        const CZuIOCFV* cell = record->GetCell(i);
+        const CZuDV* key = cell ? KeyOf(cell) : nullptr;
+        if (!key || ZuIsUndefinedScalar(key)) continue;
+        auto& index = m_columns[static_cast<size_t>(i)].pIndex;
+        if (!index) {
+            index = std::make_unique<std::unordered_multimap<uint64_t, int32_t>>();
+            index->reserve(17);
+        }
+        const uint64_t h = key->GetHash();
+        // A later row with an equal key replaces the earlier mapping.
+        auto range = index->equal_range(h);
+        bool replaced = false;
+        for (auto it = range.first; it != range.second; ++it) {
+            const CZuIOCFV* other = GetRow(it->second)->GetCell(i);
+            if (other && ZuSafeEqual(KeyOf(other), key)) {
+                it->second = n;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) index->emplace(h, n);
+    }
+    record->SetParent(this, n);
+    m_elements.Add(record);
+}
+
+void CZuIOSet::AddExtMarker(const CZuIdentified& ident)
+{
+    if (!m_pExt) {
+        auto rec = std::make_unique<CZuExtRecord>();
+        rec->ident = ident;
+        rec->firstMarker = GetSize();
+        rec->secondMarker = -1;
+        m_pExt = std::move(rec);
+        return;
+    }
+    m_pExt->secondMarker = GetSize();
+}
+
+int32_t CZuIOSet::FindByIndex(int32_t column, const CZuDV* val, int32_t firstRow) const
+{
+    if (ZuIsUndefinedUnion(val) || ZuIsUndefinedScalar(val)) return -1;
+    const auto& index = m_columns[static_cast<size_t>(column)].pIndex;
+    if (!index) return -1;
+    auto range = index->equal_range(val->GetHash());
+    for (auto it = range.first; it != range.second; ++it) {
+        const CZuIOCFV* cell = GetRow(it->second)->GetCell(column);
+        if (cell && ZuSafeEqual(KeyOf(cell), val)) return it->second >= firstRow ? it->second : -1;
+    }
+    return -1;
+}
+
+int32_t CZuIOSet::FindRow(const int32_t* columns, const CZuDV* const* vals, int32_t count, int32_t firstRow) const
+{
+    if (firstRow < 0) firstRow = 0;
+    if (count == 1 && columns[0] >= 0 && static_cast<size_t>(columns[0]) < m_columns.size() &&
+        m_pIOClass->IsKeyColumn(columns[0]))
+        return FindByIndex(columns[0], vals[0], firstRow);
+    for (int32_t row = firstRow; row < GetSize(); ++row) {
+        const CZuIO* rec = GetRow(row);
+        bool all = true;
+        for (int32_t k = 0; k < count && all; ++k) {
+            const CZuIOCFV* cell = rec->GetCell(columns[k]);
+            all = cell && cell->MatchesVal(vals[k]);
+        }
+        if (all) return row;
+    }
+    return -1;
+}
+
+CZuIO* CZuIOSet::FindRowByKey(int32_t column, const CZuDV* val) const
+{
+    const int32_t row = FindRow(&column, &val, 1, 0);
+    return row < 0 ? nullptr : GetRow(row);
+}

@@ -1,0 +1,163 @@
+// The ordered tree: insertion, removal, walks, leaves, MakeRoot and copies.
+#include "foundation/containers/Tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+using Node = CZuTree<std::string>;
+
+// A with children B, C; B with children D, E.
+struct TreeFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        a = new Node("A");
+        b = new Node("B");
+        c = new Node("C");
+        d = new Node("D");
+        e = new Node("E");
+        a->InsertChild(b);
+        a->InsertChild(c);
+        b->InsertChild(d);
+        b->InsertChild(e);
+    }
+    void TearDown() override { delete a; }
+
+    static std::string Walk(Node* start, int order)
+    {
+        std::string seen;
+        for (Node* pos = start; pos;) seen += Node::GetNext(pos, order)->GetValue();
+        return seen;
+    }
+    static std::string Shape(const Node* n)
+    {
+        std::string s = n->GetValue();
+        if (n->GetChildCount()) {
+            s += "(";
+            for (int64_t i = 0; i < n->GetChildCount(); ++i) s += Shape(n->GetChild(i));
+            s += ")";
+        }
+        return s;
+    }
+
+    Node *a, *b, *c, *d, *e;
+};
+
+TEST_F(TreeFixture, Walks)
+{
+    EXPECT_EQ(Walk(a, 0), "ABDEC");
+    EXPECT_EQ(Walk(d, 1), "DEBCA");
+    EXPECT_EQ(Walk(a->LeftmostLeaf(), 1), "DEBCA");
+    EXPECT_EQ(Walk(d, 0), "DEC"); // the walk goes on through the whole tree
+    Node* pos = a;
+    EXPECT_EQ(Node::GetNext(pos, 2), a);
+    EXPECT_EQ(pos, nullptr);
+    EXPECT_EQ(a->GetNodeCount(), 5);
+    EXPECT_EQ(e->GetRoot(), a);
+}
+
+TEST_F(TreeFixture, Leaves)
+{
+    CArrayEx<Node*> leaves;
+    leaves.Add(a);
+    a->GetLeaves(leaves);
+    ASSERT_EQ(leaves.GetSize(), 3);
+    EXPECT_EQ(leaves[0], d);
+    EXPECT_EQ(leaves[1], e);
+    EXPECT_EQ(leaves[2], c);
+    c->GetLeaves(leaves);
+    ASSERT_EQ(leaves.GetSize(), 1);
+    EXPECT_EQ(leaves[0], c);
+}
+
+TEST_F(TreeFixture, MakeRootKeepsTheRootObject)
+{
+    CArrayEx<std::string> removed;
+    b->MakeRoot(&removed);
+    b = nullptr; // deleted
+    ASSERT_EQ(removed.GetSize(), 2);
+    EXPECT_EQ(removed[0], "A");
+    EXPECT_EQ(removed[1], "C");
+    EXPECT_EQ(Shape(a), "B(DE)");
+    EXPECT_EQ(d->GetParent(), a);
+    EXPECT_EQ(a->GetParent(), nullptr);
+}
+
+TEST_F(TreeFixture, InsertLevelAndCopy)
+{
+    Node* level = b->InsertLevel("L");
+    EXPECT_EQ(Shape(a), "A(B(L(DE))C)");
+    EXPECT_EQ(d->GetParent(), level);
+    Node copy(*a);
+    EXPECT_EQ(Shape(&copy), Shape(a));
+    copy.GetChild(0)->SetValue("X");
+    EXPECT_EQ(Shape(a), "A(B(L(DE))C)");
+    EXPECT_EQ(copy.GetChild(0)->GetParent(), &copy);
+
+    *b = *level; // assigning a subtree of itself
+    EXPECT_EQ(Shape(a), "A(L(DE)C)");
+    EXPECT_EQ(b->GetParent(), a);
+    EXPECT_EQ(b->GetChild(0)->GetParent(), b);
+}
+
+TEST_F(TreeFixture, RemoveChildAt)
+{
+    EXPECT_THROW(a->RemoveChildAt(2), CInvalidArgException);
+    EXPECT_EQ(Shape(a), "A(B(DE)C)");
+    Node* removed = a->RemoveChildAt(0);
+    EXPECT_EQ(removed, b);
+    EXPECT_EQ(b->GetParent(), nullptr);
+    EXPECT_EQ(Shape(a), "A(C)");
+    delete removed;
+    Node refused("bad"); // a refused child stays the caller's
+    EXPECT_THROW(a->InsertChild(&refused, -2), CInvalidArgException);
+    EXPECT_EQ(refused.GetParent(), nullptr);
+}
+
+TEST(Tree, SingleRoot)
+{
+    Node root("R");
+    Node* pos = &root;
+    EXPECT_EQ(Node::GetNext(pos, 0), &root);
+    EXPECT_EQ(pos, nullptr);
+    CArrayEx<Node*> leaves;
+    root.GetLeaves(leaves);
+    ASSERT_EQ(leaves.GetSize(), 1);
+    EXPECT_EQ(leaves[0], &root);
+    CArrayEx<std::string> removed;
+    root.MakeRoot(&removed);
+    EXPECT_EQ(removed.GetSize(), 0);
+    EXPECT_EQ(root.GetValue(), "R");
+}
+
+TEST(Tree, InsertPastTheEndLeavesNullSlots)
+{
+    int destroyed = 0;
+    struct Counted
+    {
+        int* counter = nullptr;
+        Counted() = default;
+        explicit Counted(int* c) : counter(c) {}
+        Counted(const Counted&) = default;
+        Counted& operator=(const Counted&) = default;
+        ~Counted()
+        {
+            if (counter) ++*counter;
+        }
+    };
+    auto* parent = new CZuTree<Counted>();
+    parent->InsertChild(new CZuTree<Counted>(Counted(&destroyed)));
+    parent->InsertChild(new CZuTree<Counted>(Counted(&destroyed)));
+    destroyed = 0; // temporaries
+    EXPECT_EQ(parent->InsertChild(new CZuTree<Counted>(Counted(&destroyed)), 5), 5);
+    destroyed = 0;
+    EXPECT_EQ(parent->GetChildCount(), 6);
+    EXPECT_EQ(parent->GetChild(3), nullptr);
+    EXPECT_EQ(parent->GetNodeCount(), 4);
+    delete parent;
+    EXPECT_EQ(destroyed, 3);
+}
+} // namespace
