@@ -1,45 +1,48 @@
 // The marlowin executable.
 #include "app/core/ProductInfo.h"
-#include "foundation/system/AppShellHooks.h"
+#include "foundation/cmdline/CmdLineParser.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 void PrintVersion()
 {
-    const ZuProductInfo& product = ZuGetProductInfo();
-    const ZuCompanyInfo& company = ZuGetCompanyInfo();
-    std::printf("%s %s (%s)\n%s\n", product.productName.GetString(), ZuGetVersionInfo().GetText().GetString(),
-                ZuGetVersionInfo().platform.GetString(), company.noticeLine.GetString());
+    const ZuVersionInfo& version = ZuGetVersionInfo();
+    std::printf("%s %s (%s)\n%s\n", ZuGetProductInfo().productName.GetString(), version.GetText().GetString(),
+                version.platform.GetString(), ZuGetCompanyInfo().noticeLine.GetString());
 }
 
-void PrintUsage()
+void PrintUsage(const CCmdLineParser& parser, bool showHidden)
 {
-    std::printf("Usage: %s [options] [flowchart.qdl]\n"
-                "\n"
-                "Options:\n"
-                "  --help, -?        show this help\n"
-                "  --version         show version information\n",
-                ZuGetProductInfo().programBaseName.GetString());
+    std::printf("Usage: %s [options] [flowchart.qdl]\n\nOptions:\n", ZuGetProductInfo().programBaseName.GetString());
+    for (int i = 0; i < parser.GetOptionCount(); ++i) {
+        const CCmdLineParser::COptionDescr& option = parser.GetOption(i);
+        if (option.IsHidden() && !showHidden) continue;
+        CString help = option.help;
+        help.TrimLeft('\n');
+        std::printf("  %-20s %s\n", option.GetSwitchText(true, false).GetString(), help.GetString());
+    }
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
+    CCmdLineParser parser;
     for (int i = 1; i < argc; ++i) {
-        const char* a = argv[i];
-        while (*a == '-') ++a;
-        if (std::strcmp(a, "version") == 0) {
-            PrintVersion();
-            return 0;
+        CString message;
+        int nextUsed = 0;
+        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!parser.ParseArgument(argv[i], next, &nextUsed, message)) {
+            if (message.IsEmpty()) message.Format("unexpected argument \"%s\"", argv[i]);
+            std::fprintf(stderr, "%s: %s\n", ZuGetProductInfo().programBaseName.GetString(), message.GetString());
+            return 2;
         }
-        if (std::strcmp(a, "help") == 0 || std::strcmp(a, "?") == 0) {
-            PrintUsage();
-            return 0;
-        }
+        i += nextUsed;
     }
-    PrintUsage();
+    if (ZuCmdLineVersionFlag) {
+        PrintVersion();
+        return 0;
+    }
+    PrintUsage(parser, ZuCmdLineShowHiddenFlag != 0);
     return 0;
 }

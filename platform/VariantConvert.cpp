@@ -329,9 +329,7 @@ std::string IntegerText(Int128 value)
 // Floating-point text with the given significant digits; never "-0".
 std::string RealText(double value, int digits)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*G", digits, value);
-    std::string text = buffer;
+    std::string text = ZuFormat("%.*G", digits, value).str(); // the C locale, whatever the process's
     if (text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
     return text;
 }
