@@ -9,5 +9,6 @@
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DV.h"
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/model/Range.h"

@@ -4,6 +4,7 @@
 
 #include "datatypes/paths/RegExp.h"
 #include "datatypes/paths/ValRef.h"
+#include "foundation/errors/ArchiveException.h"
 
 #include <limits>
 

@@ -3,6 +3,7 @@
 // kinds; trailing stray data; ordering by encoding position.
 #pragma once
 
+#include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 
 class CZuExceptions;
@@ -36,6 +37,7 @@ private:
 // the type that its table constraint selects. Installed by the layer that resolves tables.
 using ZuBindOpenValueFn = void (*)(CZuDV* openVal);
 void ZuSetBindOpenValueHook(ZuBindOpenValueFn fn);
+void ZuBindOpenValue(CZuDV* openVal);
 // Hook of the value-path text put in front of decoding errors (default: steps joined by ".").
 using ZuValPathTextFn = CString (*)(const CArrayEx<CString>& path);
 void ZuSetValPathTextHook(ZuValPathTextFn fn);
@@ -55,6 +57,10 @@ void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e);
 // Wire layouts of the built-in kinds (bodies of CZuDTD::EncodeValSpecific/DecodeValSpecific).
 void ZuEncodeValSpecificBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts);
 void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// Character strings: each code in the descriptor's bits per character and bit order; the
+// decoder reads as many characters as the value's current size.
+void ZuEncodeCharStrSpecific(const CZuDTDCharStr* dtd, const CZuDV* val, CZuBitString& bits);
+void ZuDecodeCharStrSpecific(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos);
 // Members first .. end-1 of a structured value, with trial decodes of optional members that
 // have a presence condition and the update of the conditional members after each member.
 void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* val, int32_t first, int32_t end,

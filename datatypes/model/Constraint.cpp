@@ -26,7 +26,7 @@ CZuDCFalse* CZuDCFalse::Default()
 
 BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const { return m_pOperand->Check(val, flags) ? FALSE : TRUE; }
 
-void CZuDCNot::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCNot::Describe"); }
+void CZuDCNot::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCNot::Describe", this, out); }
 
 namespace {
 
@@ -58,7 +58,7 @@ BOOL CZuDCAnd::Conform(CZuDV* val)
     return ok;
 }
 
-void CZuDCAnd::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCAnd::Describe"); }
+void CZuDCAnd::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCAnd::Describe", this, out); }
 
 CZuDCOr::CZuDCOr(CZuDC* first, CZuDC* second, CZuDC* third, CZuDC* fourth)
 {
@@ -79,13 +79,13 @@ BOOL CZuDCOr::Conform(CZuDV* val)
     return m_operands.GetSize() == 0;
 }
 
-void CZuDCOr::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCOr::Describe"); }
+void CZuDCOr::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCOr::Describe", this, out); }
 
 CZuDCRegExp::CZuDCRegExp(const char* pattern, int32_t ignoreCase) : m_strPattern(pattern), m_nIgnoreCase(ignoreCase) {}
 
-BOOL CZuDCRegExp::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCRegExp::Check"); }
+BOOL CZuDCRegExp::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCRegExp::Check", this, val, flags); }
 
-void CZuDCRegExp::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCRegExp::Describe"); }
+void CZuDCRegExp::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCRegExp::Describe", this, out); }
 
 CZuDCSingleVal::CZuDCSingleVal(CZuDV* val) { m_vals.push_back(val); }
 
@@ -99,17 +99,17 @@ void CZuDCSingleVal::AddOwnedVal(CZuDV* val)
     m_vals.push_back(val);
 }
 
-BOOL CZuDCSingleVal::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCSingleVal::Check"); }
+BOOL CZuDCSingleVal::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCSingleVal::Check", this, val, flags); }
 
-BOOL CZuDCSingleVal::Conform(CZuDV*) { ZuDTNotImplemented("CZuDCSingleVal::Conform"); }
+BOOL CZuDCSingleVal::Conform(CZuDV* val) { ZU_LAYER_CALL(conform, "CZuDCSingleVal::Conform", this, val); }
 
 void CZuDCSingleVal::EnumVals(std::vector<CZuDV*>& vals) const { vals.insert(vals.end(), m_vals.begin(), m_vals.end()); }
 
-void CZuDCSingleVal::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCSingleVal::Describe"); }
+void CZuDCSingleVal::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCSingleVal::Describe", this, out); }
 
-BOOL CZuDCIntRange::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCIntRange::Check"); }
+BOOL CZuDCIntRange::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCIntRange::Check", this, val, flags); }
 
-void CZuDCIntRange::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCIntRange::Describe"); }
+void CZuDCIntRange::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCIntRange::Describe", this, out); }
 
 CZuExtensible::CZuExtensible(const CZuExtensible& src)
 {
@@ -122,29 +122,32 @@ CZuExtensible& CZuExtensible::operator=(const CZuExtensible& src)
     return *this;
 }
 
-BOOL CZuDCSimpleTable::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCSimpleTable::Check"); }
-void CZuDCSimpleTable::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCSimpleTable::Describe"); }
-BOOL CZuDCType::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCType::Check"); }
-void CZuDCType::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCType::Describe"); }
-BOOL CZuDCComponentRelation::Check(const CZuDV*, DWORD) const
+BOOL CZuDCSimpleTable::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCSimpleTable::Check", this, val, flags); }
+void CZuDCSimpleTable::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCSimpleTable::Describe", this, out); }
+BOOL CZuDCType::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCType::Check", this, val, flags); }
+void CZuDCType::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCType::Describe", this, out); }
+BOOL CZuDCComponentRelation::Check(const CZuDV* val, DWORD flags) const
 {
-    ZuDTNotImplemented("CZuDCComponentRelation::Check");
+    ZU_LAYER_CALL(check, "CZuDCComponentRelation::Check", this, val, flags);
 }
 // With no relations the value is accepted as it is; the look-up that gives a value the cell of
 // its record belongs to the checking layer.
-BOOL CZuDCComponentRelation::Conform(CZuDV*)
+BOOL CZuDCComponentRelation::Conform(CZuDV* val)
 {
     if (m_rels.empty()) return TRUE;
-    ZuDTNotImplemented("CZuDCComponentRelation::Conform");
+    ZU_LAYER_CALL(conform, "CZuDCComponentRelation::Conform", this, val);
 }
-void CZuDCComponentRelation::Describe(CZuFormattedList&) const
+void CZuDCComponentRelation::Describe(CZuFormattedList& out) const
 {
-    ZuDTNotImplemented("CZuDCComponentRelation::Describe");
+    ZU_LAYER_CALL(describe, "CZuDCComponentRelation::Describe", this, out);
 }
 
 BOOL CZuDCInnerSingle::Check(const CZuDV* val, DWORD flags) const { return CheckElements(val, flags); }
-void CZuDCInnerSingle::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCInnerSingle::Describe"); }
-BOOL CZuDCInnerSingle::CheckElements(const CZuDV*, DWORD) const { ZuDTNotImplemented("CheckElements"); }
+void CZuDCInnerSingle::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCInnerSingle::Describe", this, out); }
+BOOL CZuDCInnerSingle::CheckElements(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(checkElements, "CheckElements", this, val, flags);
+}
 
 // Component lists built from a dotted path: the first name is required present at this level;
 // the rest of the path becomes a nested inner constraint on that member.
@@ -191,8 +194,11 @@ CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path) { AddComponents(CCompon
 CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path, int64_t number) { AddComponents(CComponents(path, number)); }
 
 BOOL CZuDCInnerMultiple::Check(const CZuDV* val, DWORD flags) const { return CheckComponents(val, flags); }
-void CZuDCInnerMultiple::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCInnerMultiple::Describe"); }
-BOOL CZuDCInnerMultiple::CheckComponents(const CZuDV*, DWORD) const { ZuDTNotImplemented("CheckComponents"); }
+void CZuDCInnerMultiple::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCInnerMultiple::Describe", this, out); }
+BOOL CZuDCInnerMultiple::CheckComponents(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(checkComponents, "CheckComponents", this, val, flags);
+}
 
 CZuDCInteger::CZuDCInteger(int64_t a) { AddNumber(a); }
 CZuDCInteger::CZuDCInteger(int64_t a, int64_t b)
@@ -223,7 +229,16 @@ void CZuDCSize::AddSizeRange(const CZuRangeSize& range)
     m_size.AddRange(CZuRangeInt(range.kind, range.min, range.max));
 }
 
-BOOL CZuDCSize::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDCSize::Check"); }
-void CZuDCSize::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CZuDCSize::Describe"); }
+BOOL CZuDCSize::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCSize::Check", this, val, flags); }
+void CZuDCSize::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCSize::Describe", this, out); }
 
-BOOL CZuDCMultiple::Check(const CZuDV*, DWORD, int32_t*) const { ZuDTNotImplemented("CZuDCMultiple::Check"); }
+BOOL CZuDCMultiple::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
+{
+    ZU_LAYER_CALL(checkMultiple, "CZuDCMultiple::Check", this, val, flags, failIdx);
+}
+
+CZuDataTypeHooks& ZuDataTypeHooks()
+{
+    static CZuDataTypeHooks s_hooks;
+    return s_hooks;
+}

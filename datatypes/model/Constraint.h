@@ -7,6 +7,7 @@
 #pragma once
 
 #include "datatypes/model/FoundationLink.h"
+#include "datatypes/model/LayerHooks.h"
 #include "datatypes/model/Range.h"
 
 class CZuDV;
@@ -22,8 +23,6 @@ class CZuDCMultiple;
 class CZuIOClass;
 class CZuIOSet;
 
-// The list that descriptions are written into (one formatted piece per line or part).
-using CZuFormattedList = CArrayEx<CZuFormatted>;
 
 // Base of every constraint; it has no data.
 class CZuDC : public CAutoDeletable

@@ -42,9 +42,12 @@ public:
     BOOL Check(const CZuDV* val, DWORD flags) const override { return CheckParts(val, flags); }
     BOOL Conform(CZuDV* val) override { return CZuDCComponentRelation::Conform(val); }
     void EnumVals(std::vector<CZuDV*>& vals) const override { CZuDCSingleVal::EnumVals(vals); }
-    void Describe(CZuFormattedList&) const override { ZuDTNotImplemented("constraint set Describe"); }
+    void Describe(CZuFormattedList& out) const override { ZU_LAYER_CALL(describe, "constraint set Describe", this, out); }
     // The test of a value over the set's non-empty parts.
-    virtual BOOL CheckParts(const CZuDV*, DWORD) const { ZuDTNotImplemented("CheckParts"); }
+    virtual BOOL CheckParts(const CZuDV* val, DWORD flags) const
+    {
+        ZU_LAYER_CALL(checkParts, "CheckParts", this, val, flags);
+    }
     // Whether every part of the set is still empty.
     virtual BOOL IsEmptySet() const
     {

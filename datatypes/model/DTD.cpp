@@ -30,26 +30,38 @@ CZuDTD::CZuDTD(const CZuDTD& src)
 
 CZuDTD::~CZuDTD() = default;
 
-void CZuDTD::EncodeValSpecific(const CZuDV*, CZuBitString&, DWORD) const { ZuDTNotImplemented("EncodeValSpecific"); }
-void CZuDTD::DecodeValSpecific(CZuDV*, const CZuBitString&, int32_t&, DWORD) const
+void CZuDTD::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
 {
-    ZuDTNotImplemented("DecodeValSpecific");
+    ZU_LAYER_CALL(encodeValSpecific, "EncodeValSpecific", this, val, bits, opts);
 }
-void CZuDTD::EncodeValGeneric(const CZuDV*, CZuBitString&, DWORD) const { ZuDTNotImplemented("EncodeValGeneric"); }
-void CZuDTD::DecodeValGeneric(CZuDV*, const CZuBitString&, int32_t&, DWORD, int32_t) const
+void CZuDTD::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    ZuDTNotImplemented("DecodeValGeneric");
+    ZU_LAYER_CALL(decodeValSpecific, "DecodeValSpecific", this, val, bits, pos, opts);
 }
-void CZuDTD::Encode(const CZuDV*, CZuBitString&, DWORD) const { ZuDTNotImplemented("CZuDTD::Encode"); }
-void CZuDTD::Decode(CZuDV*, const CZuBitString&, int32_t&, CZuExceptions*, DWORD) const
+void CZuDTD::EncodeValGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts) const
 {
-    ZuDTNotImplemented("CZuDTD::Decode");
+    ZU_LAYER_CALL(encodeValGeneric, "EncodeValGeneric", this, val, bits, opts);
 }
-void CZuDTD::FormatValDecorations(const CZuDV*, CString&, DWORD) const
+void CZuDTD::DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t version) const
 {
-    ZuDTNotImplemented("FormatValDecorations");
+    ZU_LAYER_CALL(decodeValGeneric, "DecodeValGeneric", this, val, bits, pos, opts, version);
 }
-BOOL CZuDTD::CheckTableColumn(const CZuDV*, int32_t, CString*) const { ZuDTNotImplemented("CheckTableColumn"); }
+void CZuDTD::Encode(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    ZU_LAYER_CALL(encode, "CZuDTD::Encode", this, val, bits, opts);
+}
+void CZuDTD::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts) const
+{
+    ZU_LAYER_CALL(decode, "CZuDTD::Decode", this, val, bits, pos, errors, opts);
+}
+void CZuDTD::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
+{
+    ZU_LAYER_CALL(formatValDecorations, "FormatValDecorations", this, val, text, dispFlags);
+}
+BOOL CZuDTD::CheckTableColumn(const CZuDV* table, int32_t column, CString* error) const
+{
+    ZU_LAYER_CALL(checkTableColumn, "CheckTableColumn", this, table, column, error);
+}
 
 void CZuDTD::GetEncMethods(std::vector<CEncMethodDescr>& methods) const
 {
@@ -190,7 +202,15 @@ CZuDV* CZuDTDField::NewFieldDV(CZuBitString*, int32_t, DWORD, CZuDV*, int32_t) c
 }
 
 // Script access to descriptors is supplied by the script layer of the data-type system.
-DISPID CZuDTD::GetDispID(const char*) { return DISPID_UNKNOWN; }
-HRESULT CZuDTD::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*) { return DISP_E_MEMBERNOTFOUND; }
+DISPID CZuDTD::GetDispID(const char* name)
+{
+    if (auto fn = ZuDataTypeHooks().dtdGetDispID) return fn(this, name);
+    return DISPID_UNKNOWN;
+}
+HRESULT CZuDTD::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
+{
+    if (auto fn = ZuDataTypeHooks().dtdInvoke) return fn(this, id, flags, params, result, argErr);
+    return DISP_E_MEMBERNOTFOUND;
+}
 
 CZuDTD* CZuDTD::GetDefaultPlaceHolderShared() { return CZuDTDDefaultPlaceHolder::Instance(); }

@@ -64,6 +64,10 @@ public:
     {
     public:
         virtual ~CXSenderOpts() = default;
+        // Writes the options into the generic encoding, and reads them back (base: nothing).
+        virtual void EncodeGeneric(CZuBitString& /*bits*/) const {}
+        virtual void DecodeGeneric(const CZuBitString& /*bits*/, int32_t& /*pos*/, int32_t /*version*/) {}
+        virtual CXSenderOpts* Clone() const = 0;
     };
     // One encoding method of a descriptor.
     struct CEncMethodDescr

@@ -65,8 +65,14 @@ CZuDC* CZuDTDInteger::GetAt(int32_t i) const
     return GetSetAt(i - 1);
 }
 
-BOOL CZuDTDInteger::CImplicitDC::Check(const CZuDV*, DWORD) const { ZuDTNotImplemented("CImplicitDC::Check"); }
-void CZuDTDInteger::CImplicitDC::Describe(CZuFormattedList&) const { ZuDTNotImplemented("CImplicitDC::Describe"); }
+BOOL CZuDTDInteger::CImplicitDC::Check(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(check, "CImplicitDC::Check", this, val, flags);
+}
+void CZuDTDInteger::CImplicitDC::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CImplicitDC::Describe", this, out);
+}
 
 BOOL CZuDTDInteger::IsCompatibleWith(const CZuDTD* other) const
 {
@@ -295,10 +301,13 @@ CString CZuDTDCharStr::GetSyntaxDescr() const
 }
 CString CZuDTDCharStr::GetKindName() const { return "charStr"; }
 CZuDTD* CZuDTDCharStr::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
-CString CZuDTDCharStr::CharToText(DWORD, DWORD) const { ZuDTNotImplemented("CZuDTDCharStr::CharToText"); }
-int32_t CZuDTDCharStr::NextCharFromText(const CString&, int32_t&, DWORD&) const
+CString CZuDTDCharStr::CharToText(DWORD code, DWORD dispFlags) const
 {
-    ZuDTNotImplemented("CZuDTDCharStr::NextCharFromText");
+    ZU_LAYER_CALL(charToText, "CZuDTDCharStr::CharToText", this, code, dispFlags);
+}
+int32_t CZuDTDCharStr::NextCharFromText(const CString& text, int32_t& pos, DWORD& code) const
+{
+    ZU_LAYER_CALL(nextCharFromText, "CZuDTDCharStr::NextCharFromText", this, text, pos, code);
 }
 
 // Object identifier.
@@ -359,7 +368,10 @@ void CZuDTDAny::CollectSubDTDs(std::vector<CZuDTD*>& dtds)
     const auto& reg = GetRegisteredDTDs();
     dtds.insert(dtds.end(), reg.begin(), reg.end());
 }
-CZuDTD* CZuDTDAny::DTDForVariant(const VARIANT&) const { ZuDTNotImplemented("CZuDTDAny::DTDForVariant"); }
+CZuDTD* CZuDTDAny::DTDForVariant(const VARIANT& var) const
+{
+    ZU_LAYER_CALL(dtdForVariant, "CZuDTDAny::DTDForVariant", this, var);
+}
 
 // The possible types of any values. They are the shared default descriptors, so that values
 // of those descriptors (raw data, stray data, decoded any values) have a place in the list.

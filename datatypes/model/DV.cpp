@@ -121,16 +121,28 @@ const CZuDTDMembered::CMbr* CZuDV::GetMbrRecord() const
 }
 
 // Base forms of the operations that later layers of the value model supply per kind.
-BOOL CZuDV::IsEqualTo(const CZuDV*, DWORD) const { ZuDTNotImplemented("CZuDV::IsEqualTo"); }
-void CZuDV::FormatVal(CString&, DWORD) const { ZuDTNotImplemented("CZuDV::FormatVal"); }
-void CZuDV::FromVariant(const VARIANT&) { ZuDTNotImplemented("CZuDV::FromVariant"); }
-void CZuDV::ToVariant(VARIANT&) const { ZuDTNotImplemented("CZuDV::ToVariant"); }
-void CZuDV::Validate(DWORD, void*) const { ZuDTNotImplemented("CZuDV::Validate"); }
-BOOL CZuDV::FromStr(const char*, CString*) { ZuDTNotImplemented("CZuDV::FromStr"); }
-CString CZuDV::GetTextEx(BOOL) const { ZuDTNotImplemented("CZuDV::GetTextEx"); }
-BOOL CZuDV::TryFromStr(const char*, CString*, BOOL) { ZuDTNotImplemented("CZuDV::TryFromStr"); }
-void CZuDV::BuildSkeleton(void*) const { ZuDTNotImplemented("CZuDV::BuildSkeleton"); }
-uint64_t CZuDV::GetHash() const { ZuDTNotImplemented("CZuDV::GetHash"); }
+BOOL CZuDV::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
+{
+    ZU_LAYER_CALL(isEqualTo, "CZuDV::IsEqualTo", this, other, eqFlags);
+}
+void CZuDV::FormatVal(CString& text, DWORD dispFlags) const
+{
+    ZU_LAYER_CALL(formatVal, "CZuDV::FormatVal", this, text, dispFlags);
+}
+void CZuDV::FromVariant(const VARIANT& var) { ZU_LAYER_CALL(fromVariant, "CZuDV::FromVariant", this, var); }
+void CZuDV::ToVariant(VARIANT& var) const { ZU_LAYER_CALL(toVariant, "CZuDV::ToVariant", this, var); }
+void CZuDV::Validate(DWORD flags, void* reserved) const
+{
+    ZU_LAYER_CALL(validate, "CZuDV::Validate", this, flags, reserved);
+}
+BOOL CZuDV::FromStr(const char* text, CString* error) { ZU_LAYER_CALL(fromStr, "CZuDV::FromStr", this, text, error); }
+CString CZuDV::GetTextEx(BOOL detailed) const { ZU_LAYER_CALL(getTextEx, "CZuDV::GetTextEx", this, detailed); }
+BOOL CZuDV::TryFromStr(const char* text, CString* error, BOOL validate)
+{
+    ZU_LAYER_CALL(tryFromStr, "CZuDV::TryFromStr", this, text, error, validate);
+}
+void CZuDV::BuildSkeleton(void* node) const { ZU_LAYER_CALL(buildSkeleton, "CZuDV::BuildSkeleton", this, node); }
+uint64_t CZuDV::GetHash() const { ZU_LAYER_CALL(getHash, "CZuDV::GetHash", this); }
 
 BOOL CZuDV::HasLongText(int32_t*, int32_t*) const { return FALSE; }
 BOOL CZuDV::GetLongText(CString*, std::vector<CString>*) const { return FALSE; }
@@ -253,8 +265,16 @@ CZuExceptionConstraintViolation::CZuExceptionConstraintViolation(const CZuDV* va
 }
 
 // Script access to values is supplied by the script layer of the data-type system.
-DISPID CZuDV::GetDispID(const char*) { return DISPID_UNKNOWN; }
-HRESULT CZuDV::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*) { return DISP_E_MEMBERNOTFOUND; }
+DISPID CZuDV::GetDispID(const char* name)
+{
+    if (auto fn = ZuDataTypeHooks().dvGetDispID) return fn(this, name);
+    return DISPID_UNKNOWN;
+}
+HRESULT CZuDV::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
+{
+    if (auto fn = ZuDataTypeHooks().dvInvoke) return fn(this, id, flags, params, result, argErr);
+    return DISP_E_MEMBERNOTFOUND;
+}
 
 // Large values.
 

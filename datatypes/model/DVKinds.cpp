@@ -15,7 +15,10 @@ bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) 
 
 } // namespace
 
-void CZuDVSized::GetItem(VARIANT&, int32_t) { ZuDTNotImplemented("CZuDVSized::GetItem"); }
+void CZuDVSized::GetItem(VARIANT& result, int32_t index)
+{
+    ZU_LAYER_CALL(getItem, "CZuDVSized::GetItem", dynamic_cast<CZuDV*>(this), result, index);
+}
 
 // Integer.
 
@@ -94,8 +97,11 @@ CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZ
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
-void CZuDVIntegerField::DoSetVal(int64_t) { ZuDTNotImplemented("CZuDVIntegerField::DoSetVal"); }
-int64_t CZuDVIntegerField::DoGetVal() const { ZuDTNotImplemented("CZuDVIntegerField::DoGetVal"); }
+void CZuDVIntegerField::DoSetVal(int64_t number)
+{
+    ZU_LAYER_CALL(fieldSetVal, "CZuDVIntegerField::DoSetVal", this, number);
+}
+int64_t CZuDVIntegerField::DoGetVal() const { ZU_LAYER_CALL(fieldGetVal, "CZuDVIntegerField::DoGetVal", this); }
 
 // Size members: the size of the first governed member that is present and sized.
 int64_t CZuDVSize::DoGetVal() const
@@ -254,8 +260,11 @@ CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZ
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
-void CZuDVBooleanField::DoSetVal(int64_t) { ZuDTNotImplemented("CZuDVBooleanField::DoSetVal"); }
-int64_t CZuDVBooleanField::DoGetVal() const { ZuDTNotImplemented("CZuDVBooleanField::DoGetVal"); }
+void CZuDVBooleanField::DoSetVal(int64_t value)
+{
+    ZU_LAYER_CALL(fieldSetVal, "CZuDVBooleanField::DoSetVal", this, value);
+}
+int64_t CZuDVBooleanField::DoGetVal() const { ZU_LAYER_CALL(fieldGetVal, "CZuDVBooleanField::DoGetVal", this); }
 
 // Integer setters with change marking.
 

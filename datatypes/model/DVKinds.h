@@ -34,6 +34,17 @@ public:
     using CZuDVField::CZuDVField;
 };
 
+// Field variants of composed kinds write themselves back into their container when they
+// change (the body is installed by the wire layer; without it they mark like any value).
+#define ZU_COMPLEX_FIELD_MARK_CHANGED                                                                                  \
+    void MarkChanged(BOOL deep) override                                                                               \
+    {                                                                                                                  \
+        if (auto fn = ZuDataTypeHooks().complexFieldMarkChanged)                                                       \
+            fn(this, deep);                                                                                            \
+        else                                                                                                           \
+            CZuDV::MarkChanged(deep);                                                                                  \
+    }
+
 // Integer.
 class CZuDVInteger : public CZuDV
 {
@@ -250,6 +261,7 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVArray(dtd, creationFlags, parent, idx)
     {
     }
+    ZU_COMPLEX_FIELD_MARK_CHANGED
 };
 
 // Kinds with named members.
@@ -332,6 +344,7 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVStruct(dtd, creationFlags, parent, idx)
     {
     }
+    ZU_COMPLEX_FIELD_MARK_CHANGED
 };
 
 // Union: one chosen alternative.
@@ -350,6 +363,8 @@ public:
     CZuDV* GetChosenVal() const { return m_pChosenVal.get(); }
     // Makes alternative idx present with a new value of its descriptor.
     CZuDV* SelectAlt(int32_t idx, DWORD creationFlags);
+    // Replaces the content (taken over): alternative idx, or -1 for the extension alternative.
+    void SetChosenVal(int32_t idx, CZuDV* val) { SetChosen(idx, val); }
     CZuDTDUnion* GetUnionDTD() const { return m_pUnionDTD; }
 
 protected:
@@ -368,6 +383,7 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVUnion(dtd, creationFlags, parent, idx)
     {
     }
+    ZU_COMPLEX_FIELD_MARK_CHANGED
 };
 
 // Open type.
@@ -389,4 +405,5 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVOpen(dtd, creationFlags, parent, idx)
     {
     }
+    ZU_COMPLEX_FIELD_MARK_CHANGED
 };

@@ -33,8 +33,9 @@ CZuDV* CZuDVFielded::CreateMbrDV(int32_t idx, DWORD creationFlags)
 
 // Simple fields (integers, booleans, bit and octet strings) read and write the string's bits
 // in place and need no step; fields that keep decoded parts are re-read by the wire layer.
-void CZuDVFielded::SyncFields(UINT, UINT, DWORD)
+void CZuDVFielded::SyncFields(UINT first, UINT end, DWORD flags)
 {
+    if (auto fn = ZuDataTypeHooks().syncFields) return fn(this, first, end, flags);
     for (int32_t i = 0; i < GetSubValCount(); ++i)
         if (dynamic_cast<CZuDVComplexField*>(GetSubValAt(i))) ZuDTNotImplemented("CZuDVFielded::SyncFields");
 }

@@ -12,6 +12,7 @@
 #include "foundation/bits/BitString.h"
 #include "foundation/bits/OctetString.h"
 #include "foundation/sync/AutoDelete.h"
+#include "foundation/text/CharString.h"
 #include "foundation/text/Formatted.h"
 #include "foundation/trace/Trace.h"
 #include "platform/Automation.h"
@@ -35,3 +36,6 @@ public:
     }
 };
 [[noreturn]] inline void ZuDTNotImplemented(const char* what) { throw CZuNotImplemented(what); }
+
+// The list that descriptions are written into.
+using CZuFormattedList = CArrayEx<CZuFormatted>;

@@ -22,6 +22,7 @@ void CZuDV::CopyFrom(const CZuDV* src, DWORD copyFlags)
         }
         if (copyFlags & ZU_COPY_EXACT) {
             m_dwFlags2 = (m_dwFlags2 & ~0xFFu) | src->GetSenderFlags();
+            SetXSenderOpts(src->GetXSenderOpts() ? src->GetXSenderOpts()->Clone() : nullptr);
             SetEncPos(src->GetEncPos());
         }
     }

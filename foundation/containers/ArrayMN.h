@@ -146,6 +146,15 @@ public:
         return -1;
     }
 
+    // GetIdxById, then (when nothing was found and tryScriptForm is set) once more with the
+    // script form of the name.
+    int32_t GetIdxByIdOrVBized(const char* name, bool tryScriptForm) const
+    {
+        const int32_t position = GetIdxById(name);
+        if (position >= 0 || !tryScriptForm) return position;
+        return GetIdxById(ZuVBizeId(name));
+    }
+
 private:
     CIndexMap* m_pIndex = nullptr;
 };

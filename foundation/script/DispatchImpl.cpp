@@ -58,8 +58,7 @@ HRESULT ZuExceptionToExcepInfo(const CException& e, EXCEPINFO* info)
         SetText(filled.bstrHelpFile, dispatch->m_strHelpFile);
         filled.dwHelpContext = dispatch->m_dwHelpContext;
     } else {
-        if (dynamic_cast<const CMemoryException*>(&e)) hr = E_OUTOFMEMORY;
-        filled.scode = hr == E_OUTOFMEMORY ? E_OUTOFMEMORY : E_FAIL;
+        filled.scode = dynamic_cast<const CMemoryException*>(&e) ? E_OUTOFMEMORY : E_FAIL;
         SetText(filled.bstrDescription, e.GetErrorMessage());
         SetText(filled.bstrSource, CString(kDefaultErrorSource));
     }
@@ -233,27 +232,29 @@ HRESULT CZuIDispatchImplWoTI::CDispImpl::Invoke(DISPID dispId, REFIID riid, LCID
     // The caller's reference keeps this face alive through the call, even when the owner goes.
     const bool locked = (m_pOwner->m_dwFlags & flagOwnedByFace) != 0;
     if (locked && !CZuMutex::Disp().Enter("Disp", CZuMutex::DispInterrupter(), 50)) return E_FAIL;
+    // An error of the call fills EXCEPINFO and becomes the run's last error text.
+    auto report = [excepInfo](const CException& e) {
+        const HRESULT status = ZuExceptionToExcepInfo(e, excepInfo);
+        if (status == DISP_E_EXCEPTION) {
+            if (CString* runError = ZuGetRunErrorText()) {
+                const auto* dispatch = dynamic_cast<const COleDispatchException*>(&e);
+                *runError = dispatch ? dispatch->m_strDescription : e.GetErrorMessage();
+            }
+        }
+        return status;
+    };
     HRESULT hr = S_OK;
     try {
         if (CString* runError = ZuGetRunErrorText()) runError->Empty();
         if (result) VariantInit(result);
         hr = CallOwner(dispId, riid, lcid, flags, params, result, excepInfo, argErr);
     } catch (const CException& e) {
-        hr = ZuExceptionToExcepInfo(e, excepInfo);
-        if (hr == DISP_E_EXCEPTION) {
-            if (CString* runError = ZuGetRunErrorText()) {
-                if (const auto* dispatch = dynamic_cast<const COleDispatchException*>(&e))
-                    *runError = dispatch->m_strDescription;
-                else
-                    *runError = e.GetErrorMessage();
-            }
-        }
+        hr = report(e);
     } catch (const std::bad_alloc&) {
-        hr = E_OUTOFMEMORY;
+        hr = report(CMemoryException());
     } catch (const std::exception& e) {
         // Not an error of the class library: reported like one, never passed across the face.
-        CSimpleException wrapped(e.what());
-        hr = ZuExceptionToExcepInfo(wrapped, excepInfo);
+        hr = report(CSimpleException(e.what()));
     }
     if (locked) CZuMutex::Disp().Leave("Disp");
     return hr;

@@ -95,6 +95,7 @@ private:
 HRESULT ZuNoTypeInfoCount(UINT* count);
 HRESULT ZuNoTypeInfo(UINT index, ITypeInfo** info);
 // Fills EXCEPINFO from an exception of the class library (code, description, source, help)
-// and answers the status a call returns for it: the status of an OLE error, E_OUTOFMEMORY for
-// lack of memory, else DISP_E_EXCEPTION. info may be null.
+// and answers the status a call returns for it: the status of an OLE error (EXCEPINFO left
+// alone), else DISP_E_EXCEPTION. A coded error (CExceptionEx) without a code of its own in
+// m_wCode gives its error code as wCode. info may be null.
 HRESULT ZuExceptionToExcepInfo(const CException& e, EXCEPINFO* info);

@@ -179,6 +179,20 @@ TEST(BitString, ViewShrinksWithItsParentAndGrowsIt)
     EXPECT_EQ(root.GetOctetAt(0), 1);
 }
 
+TEST(BitString, AppendTakesEveryBitOfAViewThatCountsNoBytes)
+{
+    CZuBitString parent = FromBytes({0xAB, 0xCD});
+    CZuBitString view(&parent, 12);
+    view.SetBitLength(8);
+    parent.SetBitLength(16); // 4 bits left in the view, 0 bytes counted
+    for (int order : {0, 1}) {
+        CZuBitString s;
+        s.Append(view, order);
+        ASSERT_EQ(s.GetLengthInBits(), 4u);
+        EXPECT_EQ(s.GetBits(0, 4, order), view.GetBits(0, 4, order));
+    }
+}
+
 TEST(BitString, EqualityIgnoresBitsBeyondTheLength)
 {
     CZuBitString a = FromBytes({0x12, 0x3F});

@@ -52,6 +52,10 @@ TEST(ArrayMN, PlainNamesIgnoreCaseOnly)
     BuildIndex(plain);
     EXPECT_EQ(plain.FindIndex("SOURCE PORT"), 0);
     EXPECT_EQ(plain.FindIndex("Source_Port"), -1);
+    CZuArrayMN<Member, ZuDoNothingId> scriptNamed;
+    Fill(scriptNamed, {"Source_Port"});
+    EXPECT_EQ(scriptNamed.GetIdxByIdOrVBized("source port", false), -1);
+    EXPECT_EQ(scriptNamed.GetIdxByIdOrVBized("source port", true), 0); // found by its script form
 }
 
 TEST(ArrayMN, DuplicatesAndIndexOnlyLookups)

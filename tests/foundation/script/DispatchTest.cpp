@@ -13,6 +13,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,7 @@ public:
         if (ZuStrICmp(name, "list") == 0) return 1;
         if (ZuStrICmp(name, "fail") == 0) return 2;
         if (ZuStrICmp(name, "number") == 0) return 3;
+        if (ZuStrICmp(name, "unfinished") == 0) return 4;
         return DISPID_UNKNOWN;
     }
     HRESULT Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*) override
@@ -123,6 +125,7 @@ public:
             if (params->cArgs) return DISP_E_BADPARAMCOUNT;
             ZuSetVariantInt(number, *result);
             return S_OK;
+        case 4: throw std::logic_error("not finished yet");
         default: return DISP_E_MEMBERNOTFOUND;
         }
     }
@@ -161,6 +164,10 @@ TEST(DispatchFace, PropertiesAndErrors)
     EXPECT_EQ(failed.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(failed.description, "something failed");
     EXPECT_FALSE(failed.source.IsEmpty());
+    // Exceptions from outside the class library do not cross the face either.
+    ScriptCall unfinished = host.Call("unfinished");
+    EXPECT_EQ(unfinished.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(unfinished.description, "not finished yet");
 
     VARIANT result;
     VariantInit(&result);

@@ -112,6 +112,17 @@ TEST_F(TraceFileTest, LinesCarryTimeDeltaAndThreadPrefix)
     EXPECT_EQ(lines[1], ExpectedStamp(g_fakeNow) + " (    1500) [thr " + tid + "]: second line");
 }
 
+TEST_F(TraceFileTest, LongQuietSpellsKeepTheirDelta)
+{
+    auto trace = NewTrace();
+    ASSERT_TRUE(trace->Write("before"));
+    g_fakeNow.seconds += 40 * 60; // 2400000000 us: more than a 32-bit count holds
+    ASSERT_TRUE(trace->Write("after"));
+    auto lines = Lines(ReadAll(TraceFilePath()));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find(" (2400000000) [thr "), std::string::npos) << lines[1];
+}
+
 TEST_F(TraceFileTest, MessageOfLineEndsOnlyGivesPrefixAlone)
 {
     auto trace = NewTrace();

@@ -1,0 +1,45 @@
+// Wire form of character strings: one unit of the descriptor's bits per character, in its bit
+// order, in character order.
+#include "datatypes/encoding/WireCoding.h"
+
+#include "foundation/bits/BitOctStrException.h"
+
+void ZuEncodeCharStrSpecific(const CZuDTDCharStr* dtd, const CZuDV* val, CZuBitString& bits)
+{
+    const auto* cv = static_cast<const CZuDVCharStr*>(val);
+    const CZuCharString& text = cv->GetChars();
+    const UINT c = static_cast<UINT>(dtd->GetBitsPerChar());
+    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    for (int32_t i = 0; i < text.GetLength(); ++i) bits.AppendBits(static_cast<uint32_t>(text.GetAt(i)), c, order);
+    if (order == 1) const_cast<CZuDV*>(val)->DropEncCachesToRoot();
+}
+
+void ZuDecodeCharStrSpecific(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    auto* cv = static_cast<CZuDVCharStr*>(val);
+    const int32_t n = cv->GetSize();
+    const UINT c = static_cast<UINT>(dtd->GetBitsPerChar());
+    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(n) * c;
+    if (pos < 0 || need > bits.GetLengthInBits())
+        throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
+                                    need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), bits.GetLengthInBits());
+    CZuCharString text;
+    CString narrow;
+    bool wide = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const auto code = static_cast<int32_t>(bits.GetBits(static_cast<UINT>(pos), c, order));
+        pos += static_cast<int32_t>(c);
+        if (!wide && code > 255) {
+            text = narrow;
+            text.Widen();
+            wide = true;
+        }
+        if (wide)
+            text.AppendChar(code);
+        else
+            narrow += static_cast<char>(code);
+    }
+    if (!wide) text = narrow;
+    cv->SetChars(text);
+}

@@ -1,0 +1,274 @@
+// Wire layouts of the built-in kinds: integers and booleans in their bit order, strings as
+// their bits, composed kinds through their parts; the structure decoder with presence
+// conditions; the field decoder of fielded strings.
+#include "datatypes/encoding/WireCoding.h"
+
+#include "foundation/bits/BitOctStrException.h"
+
+namespace {
+
+constexpr int kOrderMsbFirst = 0;
+constexpr int kOrderLsbFirst = 1;
+
+int ZuBitOrderOf(const CZuDTD* dtd) { return dtd->GetOrderCode() == 1 ? kOrderLsbFirst : kOrderMsbFirst; }
+
+// Bit k of an octet becomes bit 7 - k.
+int32_t ZuMirrorBit(int32_t p) { return p + 7 - 2 * (p % 8); }
+
+// The position of a field of w bits at start; fields in bit order 1 that are not whole octets
+// get each bound mirrored inside its octet.
+CZuDV::EncPos ZuFieldPos(int32_t start, int32_t w, bool lsbFirst)
+{
+    int32_t a = start;
+    int32_t b = start + w - 1;
+    if (lsbFirst && w > 0) {
+        const bool whole = a % 8 == 0 && (b + 1) % 8 == 0 && b / 8 > a / 8;
+        if (!whole) {
+            a = ZuMirrorBit(a);
+            b = ZuMirrorBit(b);
+            if (a > b) std::swap(a, b);
+        }
+    }
+    return CZuDV::EncPos(a, b);
+}
+
+void ZuRequireBits(const CZuBitString& bits, int32_t pos, uint64_t count)
+{
+    const uint64_t need = static_cast<uint64_t>(pos) + count;
+    if (pos < 0 || need > bits.GetLengthInBits())
+        throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
+                                    need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), bits.GetLengthInBits());
+}
+
+// Copies count bits at pos into a string value under its change guard, then decodes its fields.
+void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits, int32_t& pos, UINT count,
+                      DWORD opts)
+{
+    ZuRequireBits(bits, pos, count);
+    {
+        CZuChangeGuard g(val, FALSE);
+        CZuBitString tmp;
+        bits.ExtractBits(static_cast<UINT>(pos), tmp, count);
+        target.CZuBitString::operator=(tmp);
+        val->DropEncCachesToRoot();
+    }
+    pos += static_cast<int32_t>(count);
+    if (auto* f = dynamic_cast<CZuDVFielded*>(val))
+        if (f->HasFields()) ZuDecodeFields(f, 0, count, opts & ZU_ENC_WITH_SENDER_OPTS);
+}
+
+void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& bits)
+{
+    const auto* iv = static_cast<const CZuDVInteger*>(val);
+    const int64_t n = iv->DoGetVal();
+    const int32_t w = dtd->GetBitWidth();
+    const bool lsb = ZuBitOrderOf(dtd) == kOrderLsbFirst;
+    const int32_t start = static_cast<int32_t>(bits.GetLengthInBits());
+    bits.AppendBits(static_cast<uint64_t>(n), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
+    auto* mv = const_cast<CZuDV*>(val);
+    if (lsb) mv->DropEncCachesToRoot();
+    mv->SetEncPos(ZuFieldPos(start, w, lsb));
+}
+
+void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    const int32_t w = dtd->GetBitWidth();
+    const bool lsb = ZuBitOrderOf(dtd) == kOrderLsbFirst;
+    ZuRequireBits(bits, pos, static_cast<uint64_t>(w));
+    uint64_t raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
+    if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
+    const int32_t start = pos;
+    pos += w;
+    auto* iv = static_cast<CZuDVInteger*>(val);
+    if (iv->GetFlags() & ZU_DV_SUSPENDED)
+        iv->DoSetVal(static_cast<int64_t>(raw));
+    else
+        iv->SetVal(static_cast<int64_t>(raw));
+    iv->DropEncCachesToRoot();
+    val->SetEncPos(ZuFieldPos(start, w, lsb));
+}
+
+// Creates the mandatory members that a structured value lacks.
+void ZuCreateMandatoryMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end)
+{
+    for (int32_t i = first; i < end; ++i)
+        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetSubValAt(i))
+            sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
+}
+
+void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    const int32_t m = dtd->GetMbrCount();
+    ZuDecodeMbrs(dtd, sv, 0, m, bits, pos, opts);
+    if (m == 0) return;
+    const CZuDV* firstVal = sv->GetSubValAt(0);
+    const CZuDV* lastVal = sv->GetSubValAt(m - 1);
+    if (!firstVal || !lastVal || !firstVal->HasEncPos() || !lastVal->HasEncPos()) return;
+    const CZuEncRange f = firstVal->GetEncPos().valuePos;
+    const CZuEncRange l = lastVal->GetEncPos().valuePos;
+    if (f.last == f.first - 1) return;
+    if (l.first < f.last && l.last / 8 == f.first / 8) {
+        CZuDV::EncPos p = sv->GetEncPos();
+        p.valuePos = CZuEncRange{3, l.first, f.last};
+        sv->SetEncPos(p);
+    }
+}
+
+} // namespace
+
+void ZuUpdateCondMbrs(CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
+{
+    const CZuDTDMembered* dtd = sv->GetMemberedDTD();
+    for (int32_t j = 0; j < dtd->GetMbrCount(); ++j) {
+        const CZuDTDMembered::CMbr& mj = dtd->GetMbr(j);
+        if (mj.nKind != ZU_MBR_CONDITIONAL || mj.GetAttrs().nCtrlMbr != ctrlIdx) continue;
+        bool required = false;
+        try {
+            required = sv->IsCondMet(j) != 0;
+        } catch (const CZuExceptionDV& e) {
+            if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+        }
+        const bool present = sv->GetSubValAt(j) != nullptr;
+        if (required && !present)
+            sv->GetOrCreateSubVal(j, creationFlags & ~ZU_DV_SAMPLE);
+        else if (!required && present)
+            sv->DeleteSubVal(j);
+    }
+}
+
+void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end,
+                  const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    ZuCreateMandatoryMbrs(dtd, sv, first, end);
+    for (int32_t i = first; i < end; ++i) {
+        const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
+        if (m.nKind == ZU_MBR_OPTIONAL && m.GetAttrs().pCond) {
+            const int32_t saved = pos;
+            bool met = false;
+            try {
+                std::unique_ptr<CZuDV> trial(m.pDTD->CreateDV(0, nullptr, -1));
+                ZuDecodeSpecific(trial.get(), bits, pos, opts);
+                met = m.GetAttrs().pCond->Check(trial.get(), 0) != 0;
+            } catch (const CExceptionEx&) {
+                met = false;
+            }
+            pos = saved;
+            if (met)
+                sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
+            else if (sv->GetSubValAt(i))
+                sv->DeleteSubVal(i);
+        }
+        if (CZuDV* mv = sv->GetSubValAt(i)) ZuDecodeSpecific(mv, bits, pos, opts);
+        ZuUpdateCondMbrs(sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
+    }
+}
+
+void ZuEncodeValSpecificBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts)
+{
+    if (const CZuDTDInteger* i = dtd->AsInteger()) {
+        ZuEncodeInteger(i, val, bits);
+    } else if (dtd->AsBoolean()) {
+        bits.AppendBits(static_cast<const CZuDVBoolean*>(val)->DoGetVal() ? 1 : 0, 1, kOrderMsbFirst);
+    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
+        ZuEncodeCharStrSpecific(c, val, bits);
+    } else if (dtd->AsBitStr() || dtd->AsOctetStr()) {
+        bits.Append(*dynamic_cast<const CZuBitString*>(val), 0);
+    } else if (dtd->AsArray()) {
+        const auto* av = static_cast<const CZuDVArray*>(val);
+        for (int32_t k = 0; k < av->GetSize(); ++k) ZuEncodeSpecific(av->GetElement(k), bits, opts);
+    } else if (dtd->AsStructured()) {
+        const auto* sv = static_cast<const CZuDVStructured*>(val);
+        for (int32_t k = 0; k < dtd->AsStructured()->GetMbrCount(); ++k)
+            if (const CZuDV* m = sv->GetSubValAt(k)) ZuEncodeSpecific(m, bits, opts);
+    } else if (dtd->AsUnion()) {
+        if (const CZuDV* c2 = static_cast<const CZuDVUnion*>(val)->GetChosenVal()) ZuEncodeSpecific(c2, bits, opts);
+    } else if (dtd->AsAny()) {
+        if (const CZuDV* c2 = static_cast<const CZuDVAny*>(val)->GetContained()) ZuEncodeSpecific(c2, bits, opts);
+    }
+    // Real, object identifier, empty, generic VARIANT: nothing on the wire.
+}
+
+void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    if (const CZuDTDInteger* i = dtd->AsInteger()) {
+        ZuDecodeInteger(i, val, bits, pos);
+    } else if (dtd->AsBoolean()) {
+        ZuRequireBits(bits, pos, 1);
+        auto* bv = static_cast<CZuDVBoolean*>(val);
+        const uint64_t b = bits.GetBits(static_cast<UINT>(pos), 1, kOrderMsbFirst);
+        pos += 1;
+        if (bv->GetFlags() & ZU_DV_SUSPENDED)
+            bv->DoSetVal(static_cast<int64_t>(b));
+        else
+            bv->SetVal(static_cast<int64_t>(b));
+        bv->DropEncCachesToRoot();
+    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
+        ZuDecodeCharStrSpecific(c, val, bits, pos);
+    } else if (dtd->AsBitStr()) {
+        auto* s = dynamic_cast<CZuDVBitStr*>(val);
+        ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
+    } else if (dtd->AsOctetStr()) {
+        auto* s = dynamic_cast<CZuDVOctetStr*>(val);
+        ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
+    } else if (dtd->AsArray()) {
+        auto* av = static_cast<CZuDVArray*>(val);
+        for (int32_t k = 0; k < av->GetSize(); ++k) ZuDecodeSpecific(av->GetElement(k), bits, pos, opts);
+    } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
+        ZuDecodeStruct(st, static_cast<CZuDVStruct*>(val), bits, pos, opts);
+    } else if (const CZuDTDStructured* sd = dtd->AsStructured()) {
+        ZuDecodeMbrs(sd, static_cast<CZuDVStructured*>(val), 0, sd->GetMbrCount(), bits, pos, opts);
+    } else if (dtd->AsUnion()) {
+        auto* uv = static_cast<CZuDVUnion*>(val);
+        if (dtd->AsOpen() && uv->GetParent()) ZuBindOpenValue(uv);
+        if (CZuDV* c2 = uv->GetChosenVal()) ZuDecodeSpecific(c2, bits, pos, opts);
+    } else if (const CZuDTDAny* a = dtd->AsAny()) {
+        auto* av = static_cast<CZuDVAny*>(val);
+        const UINT len = bits.GetLengthInBits();
+        const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
+        CZuDTD* octets = CZuDTDOctetStr::Default();
+        CZuDV* contained = octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av,
+                                            a->GetRegisteredIdx(octets));
+        av->SetContained(contained);
+        static_cast<CZuDVOctetStr*>(contained)->SetSize(static_cast<int32_t>(left / 8));
+        ZuDecodeSpecific(contained, bits, pos, opts);
+    }
+}
+
+// Fielded strings: the members that the range [from, to] touches are brought into step with the
+// string's bits; complex fields are decoded from the bits, string fields resized over the rest.
+void ZuDecodeFields(CZuDVFielded* val, UINT from, UINT to, DWORD opts)
+{
+    CZuChangeGuard guard(val, FALSE);
+    const CZuDTDFielded* dtd = val->GetFieldedDTD();
+    CZuBitString* storage = val->GetBitStorage();
+    const UINT total = storage->GetLengthInBits();
+    for (int32_t n = 0; n < dtd->GetMbrCount(); ++n) {
+        const CZuDTDMembered::CMbr& m = dtd->GetMbr(n);
+        const int32_t start = dtd->GetFieldOffset(n);
+        bool affected = false;
+        if (const CZuDTDField* f = m.pDTD->AsField()) {
+            uint32_t lo = 0;
+            uint32_t hi = 0;
+            const BOOL bounded = f->GetEncSizeRange(lo, hi);
+            const int64_t end = bounded ? static_cast<int64_t>(start) + hi : INT64_MAX;
+            affected = static_cast<int64_t>(from) < end && static_cast<int64_t>(start) <= static_cast<int64_t>(to);
+        }
+        CZuDV* mv = val->GetSubValAt(n);
+        if (mv) {
+            if (m.pDTD->AsBitStr() || m.pDTD->AsOctetStr()) {
+                // String fields are views over the container; they reach to its end.
+                affected = true;
+            } else if (m.pDTD->AsComplexField()) {
+                int32_t p = start;
+                try {
+                    ZuDecodeSpecific(mv, *storage, p, opts & ZU_ENC_WITH_SENDER_OPTS);
+                } catch (const CExceptionEx&) {
+                }
+                ZuUpdateCondMbrs(val, n, val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE & ~ZU_DV_SAMPLE);
+                continue;
+            }
+        }
+        (void)total;
+        if (affected) ZuUpdateCondMbrs(val, n, val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
+    }
+}

@@ -1,0 +1,83 @@
+// Character-string values.
+#include "datatypes/model/DVCharStr.h"
+
+#include <functional>
+
+namespace {
+constexpr int64_t kCharStrLimit = 0x100000; // characters before the large-value check asks
+} // namespace
+
+CZuDVCharStr::CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd)
+    : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
+{
+    SetChars(text);
+}
+
+CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
+    : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
+{
+    SetChars(CZuCharString(text ? text : ""));
+}
+
+CZuDVCharStr::CZuDVCharStr(CZuDTDCharStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
+{
+}
+
+const CZuDCSize* CZuDVCharStr::LastSizeDC() const
+{
+    const int32_t n = m_pDTD->GetSetCount();
+    return n > 0 ? &m_pDTD->GetSetAt(n - 1)->GetPart1() : nullptr;
+}
+
+void CZuDVCharStr::SetChars(const CZuCharString& text)
+{
+    if (!m_text.Compare(text, true)) {
+        ZuCheckHugeDV(this, text.GetLength(), kCharStrLimit, LastSizeDC());
+        m_text = text;
+    }
+    MarkChanged(1);
+}
+
+void CZuDVCharStr::SetSize(int32_t size)
+{
+    if (size < 0) AfxThrowInvalidArgException();
+    if (size > GetSize()) ZuCheckHugeDV(this, size, kCharStrLimit, LastSizeDC());
+    m_text.SetSize(size);
+    MarkChanged(1);
+}
+
+void CZuDVCharStr::CopyValFrom(const CZuDV* src, DWORD)
+{
+    const auto* s = dynamic_cast<const CZuDVCharStr*>(src);
+    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    m_text = s->m_text;
+}
+
+BOOL CZuDVCharStr::IsEqualTo(const CZuDV* other, DWORD) const
+{
+    const auto* o = dynamic_cast<const CZuDVCharStr*>(other);
+    return o && m_text.Compare(o->m_text, !m_pDTD->IsCaseInsensitive());
+}
+
+uint64_t CZuDVCharStr::GetHash() const
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int32_t i = 0; i < m_text.GetLength(); ++i) {
+        int32_t c = m_text.GetAt(i);
+        if (m_pDTD->IsCaseInsensitive() && c < 128) c = ZuToAsciiLower(static_cast<char>(c));
+        h = (h ^ static_cast<uint32_t>(c)) * 1099511628211ull;
+    }
+    return h;
+}
+
+CZuDV* CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    return new CZuDVCharStr(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx);
+}
+
+CZuDV* CZuDTDCharStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                 int32_t idx) const
+{
+    return new CZuDVCharStrField(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx, storage, bitOffset);
+}

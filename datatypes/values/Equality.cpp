@@ -1,0 +1,125 @@
+// Equality of values: the entry and the comparison of each kind.
+#include "datatypes/values/Equality.h"
+
+#include "datatypes/paths/ValRef.h"
+#include "datatypes/text/KindText.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsSimpleKind(const CZuDV* v)
+{
+    return dynamic_cast<const CZuDVInteger*>(v) || dynamic_cast<const CZuDVBoolean*>(v) ||
+           dynamic_cast<const CZuDVReal*>(v) || dynamic_cast<const CZuDVObjId*>(v) || dynamic_cast<const CZuDVEmpty*>(v);
+}
+
+BOOL StructuredEqual(const CZuDVStructured* a, const CZuDV* bv, DWORD flags)
+{
+    const auto* b = dynamic_cast<const CZuDVStructured*>(bv);
+    if (!b) return FALSE;
+    const CZuDTDMembered* dtd = a->GetMemberedDTD();
+    for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
+        const CZuDV* x = a->GetSubValAt(i);
+        const CZuDV* y = i < b->GetMemberedDTD()->GetMbrCount() ? b->GetSubValAt(i) : nullptr;
+        if (!x != !y) return FALSE;
+        if (x && !ZuIsEqual(x, y, flags)) return FALSE;
+    }
+    const auto* sa = dynamic_cast<const CZuDVStruct*>(a);
+    const auto* sb = dynamic_cast<const CZuDVStruct*>(b);
+    if (sa && sb) {
+        const CZuDV* x = sa->GetExtVal();
+        const CZuDV* y = sb->GetExtVal();
+        if (!x != !y) return FALSE;
+        if (x && !ZuIsEqual(x, y, flags)) return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL UnionEqual(const CZuDVUnion* a, const CZuDV* bv, DWORD flags)
+{
+    const auto* b = dynamic_cast<const CZuDVUnion*>(bv);
+    if (!b || a->GetChosen() != b->GetChosen()) return FALSE;
+    const CZuDV* x = a->GetChosenVal();
+    const CZuDV* y = b->GetChosenVal();
+    if (!x && !y) return TRUE;
+    if (!x || !y) return FALSE;
+    const int32_t idx = a->GetChosen();
+    if ((idx < 0 || idx >= a->GetUnionDTD()->GetMbrCount()) && x->GetDTD() != y->GetDTD()) return FALSE;
+    return ZuIsEqual(x, y, flags);
+}
+
+BOOL AnyEqual(const CZuDVAny* a, const CZuDV* b, DWORD flags)
+{
+    if (auto* bAny = dynamic_cast<const CZuDVAny*>(b)) b = bAny->GetContained();
+    const CZuDV* x = a->GetContained();
+    if (!x && !b) return TRUE;
+    if (!x || !b) return FALSE;
+    if (!x->GetDTD()->IsCompatibleWith(b->GetDTD())) return FALSE;
+    return ZuIsEqual(x, b, flags);
+}
+
+} // namespace
+
+BOOL ZuIsEqualTo(const CZuDV* a, const CZuDV* b, DWORD flags)
+{
+    if (IsSimpleKind(a)) return a->IsEqualTo(b, flags);
+    if (auto* arr = dynamic_cast<const CZuDVArray*>(a)) {
+        const auto* o = dynamic_cast<const CZuDVArray*>(b);
+        if (!o || o->GetSize() != arr->GetSize()) return FALSE;
+        for (int32_t i = 0; i < arr->GetSize(); ++i)
+            if (!ZuIsEqual(arr->GetElement(i), o->GetElement(i), flags)) return FALSE;
+        return TRUE;
+    }
+    if (auto* s = dynamic_cast<const CZuDVStructured*>(a)) return StructuredEqual(s, b, flags);
+    if (auto* u = dynamic_cast<const CZuDVUnion*>(a)) return UnionEqual(u, b, flags);
+    if (auto* any = dynamic_cast<const CZuDVAny*>(a)) return AnyEqual(any, b, flags);
+    if (auto* fv = dynamic_cast<const CZuDVFreeVariant*>(a)) {
+        const auto* o = dynamic_cast<const CZuDVFreeVariant*>(b);
+        return o && VarCmp(&fv->GetVariant(), &o->GetVariant(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
+    }
+    const int32_t r = ZuStringKindIsEqual(a, b, flags);
+    if (r >= 0) return r;
+    return a->IsEqualTo(b, flags);
+}
+
+BOOL ZuIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
+{
+    if (!a || !b) return a == b;
+    if (a->HoldsRawData() != b->HoldsRawData()) return FALSE;
+    while (a->HoldsRawData() && b->HoldsRawData()) {
+        a = a->GetRawData();
+        b = b->GetRawData();
+        flags = 0;
+    }
+    if (!a->GetDTD()->IsCompatibleWith(b->GetDTD())) {
+        const auto* any = dynamic_cast<const CZuDVAny*>(b);
+        const CZuDV* c = any ? any->GetContained() : nullptr;
+        if (!c || !a->GetDTD()->IsCompatibleWith(c->GetDTD())) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+        b = c;
+    }
+    return ZuIsEqualTo(a, b, flags);
+}
+
+BOOL ZuEqualsNoThrow(const CZuDV* a, const CZuDV* b)
+{
+    try {
+        return ZuIsEqual(a, b, 0);
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+int32_t CompareNamesNoCase(const char* name, const char* other)
+{
+    return ZuStrICmp(name ? name : "", other ? other : "");
+}
+
+int32_t ZuCompareByPath(const CZuDV* a, const CZuDV* b)
+{
+    CZuValPath pa;
+    CZuValPath pb;
+    CZuDVRef(a, 1).GetAbsPath(pa);
+    CZuDVRef(b, 1).GetAbsPath(pb);
+    return strcmp(pa.ToStr(), pb.ToStr());
+}

@@ -1,0 +1,134 @@
+// Validation of values against their types: the base steps and the kind overrides.
+#include "datatypes/values/Equality.h"
+
+#include "datatypes/paths/ValRef.h"
+#include "datatypes/text/KindText.h"
+#include "datatypes/text/ObjIdText.h"
+#include "datatypes/text/ValueText.h"
+
+#include <cctype>
+
+void ZuThrowViolation(const CZuDV* val, const CString& message, int32_t weak, DWORD flags)
+{
+    CString text = message;
+    if (!text.IsEmpty() && isupper(static_cast<unsigned char>(text[0]))) {
+        char* p = text.GetBuffer(text.GetLength());
+        p[0] = static_cast<char>(tolower(static_cast<unsigned char>(p[0])));
+        text.ReleaseBuffer(text.GetLength());
+    }
+    throw CZuExceptionConstraintViolation(val, text, (flags & ZU_VALIDATE_ALL_WEAK) ? 1 : weak);
+}
+
+namespace {
+
+CString DescribeSet(const CZuDC* set)
+{
+    CZuFormattedList list;
+    set->Describe(list);
+    CString text;
+    for (int64_t i = 0; i < list.GetSize(); ++i) {
+        if (i > 0 && !text.IsEmpty()) text += " ";
+        text += list[i].GetText();
+    }
+    return text;
+}
+
+// The position of the first failing constraint set, or -1.
+int32_t FirstFailingSet(const CZuDTD* dtd, const CZuDV* val, DWORD flags)
+{
+    int32_t fail = -1;
+    try {
+        if (dtd->Check(val, flags, &fail)) return -1;
+        return fail;
+    } catch (const CZuNotImplemented&) {
+    }
+    // Sets whose checks are not available yet count as holding.
+    for (int32_t i = 0; i < dtd->GetCount(); ++i) {
+        const CZuDC* set = dtd->GetAt(i);
+        if (!set) continue;
+        try {
+            if (!set->Check(val, flags)) return i;
+        } catch (const CZuNotImplemented&) {
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void ZuValidateBase(const CZuDV* val, DWORD flags)
+{
+    if (val->HoldsRawData()) {
+        if (flags & ZU_VALIDATE_NO_RAW) return;
+        ZuThrowViolation(val, ZuFormatResource(61311), 1, flags);
+    }
+    const CZuDTD* dtd = val->GetDTD();
+    const int32_t fail = FirstFailingSet(dtd, val, flags);
+    if (fail >= 0) {
+        CString message;
+        try {
+            if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
+        } catch (const CZuNotImplemented&) {
+        }
+        if (message.IsEmpty()) message = "See type definition in the specification";
+        const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
+        ZuThrowViolation(val, message, weak, flags);
+    }
+    if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY))
+        ZuThrowViolation(val, ZuFormatResource(62024), 1, flags);
+}
+
+void ZuValidate(const CZuDV* val, DWORD flags)
+{
+    if (auto* any = dynamic_cast<const CZuDVAny*>(val)) {
+        if (!any->GetContained()) ZuThrowViolation(val, "empty ANY", 0, flags);
+        ZuValidate(any->GetContained(), flags);
+        return;
+    }
+    if (auto* o = dynamic_cast<const CZuDVObjId*>(val)) {
+        ZuObjIdValidate(o, flags);
+        return;
+    }
+    if (!val->HoldsRawData()) {
+        if (auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
+            for (int32_t i = 0; i < arr->GetSize(); ++i) ZuValidate(arr->GetElement(i), flags);
+        } else if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) {
+            if (u->GetChosenVal()) ZuValidate(u->GetChosenVal(), flags);
+        } else if (auto* s = dynamic_cast<const CZuDVStructured*>(val)) {
+            for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
+                if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
+        }
+    }
+    ZuValidateBase(val, flags);
+    ZuStringKindValidate(val, flags);
+}
+
+void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)
+{
+    ZuValidateBase(val, flags);
+    if (val->HoldsRawData()) return;
+    if (val->Components().size() < 2) ZuThrowViolation(val, ZuFormatResource(61252), 0, flags);
+    try {
+        ZuObjIdCheckArcs(val);
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != 61251) throw;
+        throw CZuExceptionConstraintViolation(val, e.GetPlainMessage(), (flags & ZU_VALIDATE_ALL_WEAK) ? 1 : 0);
+    }
+}
+
+std::unique_ptr<CZuExceptionDV> CZuDVRef::Validate(DWORD flags, BOOL structured) const
+{
+    try {
+        if (structured) {
+            if (auto* s = dynamic_cast<const CZuDVStructured*>(m_pVal); s && !s->HoldsRawData())
+                for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
+                    if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
+            ZuValidateBase(m_pVal, flags);
+        } else {
+            ZuValidate(m_pVal, flags);
+        }
+    } catch (const CZuExceptionDV& e) {
+        return std::unique_ptr<CZuExceptionDV>(static_cast<CZuExceptionDV*>(e.Clone()));
+    }
+    return nullptr;
+}

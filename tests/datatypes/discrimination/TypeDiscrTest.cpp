@@ -1,0 +1,157 @@
+#include "datatypes/discrimination/TypeDiscr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A header type whose values read each integer member as one octet of the data, so the tests
+// choose alternatives from bytes without the wire layer of every kind.
+class CHeaderDTD : public CZuDTDStruct
+{
+public:
+    void Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions*, DWORD) const override
+    {
+        auto* s = static_cast<CZuDVStruct*>(val);
+        for (int32_t i = 0; i < GetMbrCount(); ++i) {
+            auto* m = static_cast<CZuDVInteger*>(s->GetOrCreateSubVal(i, 0));
+            m->SetVal(static_cast<int64_t>(bits.GetBits(static_cast<UINT>(pos), 8, 0)));
+            pos += 8;
+        }
+    }
+};
+
+CZuBitString Bytes(std::initializer_list<BYTE> b)
+{
+    std::vector<BYTE> v(b);
+    return CZuBitString(v.data(), static_cast<int>(v.size()));
+}
+
+struct TypeDiscrFixture : ::testing::Test
+{
+    TypeDiscrFixture() : octet(FALSE, 8, TRUE, 0)
+    {
+        header.AddMbr(CZuIdentified("version"), &octet, FALSE, nullptr);
+        header.AddMbr(CZuIdentified("msgType"), &octet, FALSE, nullptr);
+        // Alternatives: msgType defaults to 1 and 2; the third has no default but permits only 7.
+        for (int64_t d : {1, 2}) {
+            auto* s = new CZuDTDStruct;
+            s->AddMbr(CZuIdentified("version"), &octet, FALSE, nullptr);
+            s->AddMbr(CZuIdentified("msgType"), &octet, FALSE, new CZuDVInteger(d, &octet));
+            alts.emplace_back(s);
+        }
+        seven.GetNewSetTyped()->AddNumber(7);
+        auto* s = new CZuDTDStruct;
+        s->AddMbr(CZuIdentified("version"), &octet, FALSE, nullptr);
+        s->AddMbr(CZuIdentified("msgType"), &seven, FALSE, nullptr);
+        alts.emplace_back(s);
+    }
+
+    CZuDTDInteger octet;
+    CZuDTDInteger seven{FALSE, 8, TRUE, 0};
+    CHeaderDTD header;
+    std::vector<std::unique_ptr<CZuDTDStruct>> alts;
+};
+
+TEST_F(TypeDiscrFixture, ChoosesTheAlternativeFromBytes)
+{
+    CZuTypeDiscrBySubval d(CZuValPath("msgType"), -1, {}, {}, &header, 0, {});
+    for (int32_t i = 0; i < 3; ++i) d.AddAlternative(alts[static_cast<size_t>(i)].get(), i, nullptr);
+    EXPECT_EQ(d.GetBitOffset(), 8); // the version octet before the discriminating member
+    EXPECT_EQ(d.Get(Bytes({0, 1}), nullptr), 0);
+    EXPECT_EQ(d.Get(Bytes({0, 2}), nullptr), 1);
+    EXPECT_EQ(d.Get(Bytes({0, 7}), nullptr), 2);
+    CString error;
+    EXPECT_EQ(d.Get(Bytes({0, 9}), &error), -1);
+    EXPECT_EQ(error.Left(10), CString("msgType = "));
+    EXPECT_NE(error.Find("9"), -1);
+}
+
+TEST_F(TypeDiscrFixture, BitOffsetIsComputedOnceAndLaterKeysReplace)
+{
+    CZuTypeDiscrBySubval d(CZuValPath("msgType"), -1, {}, {}, &header, 0, {});
+    d.AddAlternative(alts[0].get(), 0, nullptr);
+    CZuDTDStruct wide;
+    wide.AddMbr(CZuIdentified("a"), &octet, FALSE, nullptr);
+    wide.AddMbr(CZuIdentified("b"), &octet, FALSE, nullptr);
+    wide.AddMbr(CZuIdentified("msgType"), &octet, FALSE, new CZuDVInteger(int64_t{1}, &octet));
+    d.AddAlternative(&wide, 5, nullptr);
+    EXPECT_EQ(d.GetBitOffset(), 8);
+    CZuDVInteger one(int64_t{1}, nullptr);
+    EXPECT_EQ(d.LookUp(&one), 5);
+    EXPECT_EQ(d.GetKeyCount(), 1);
+}
+
+TEST_F(TypeDiscrFixture, NamedValuesAreAllKeys)
+{
+    CZuDTDInteger named(FALSE, 8, TRUE, 0);
+    named.AddNamedValStr(3, "three");
+    named.AddNamedValStr(4, "four");
+    named.AddNamedValStr(5, "five");
+    CZuDTDStruct alt;
+    alt.AddMbr(CZuIdentified("msgType"), &named, FALSE, nullptr);
+    CZuTypeDiscrBySubval d(CZuValPath("msgType"), 0, {}, {}, nullptr, 1, {});
+    int64_t ordinal = -1;
+    d.AddAlternative(&alt, 4, &ordinal);
+    EXPECT_EQ(ordinal, 3);
+    EXPECT_EQ(d.GetOwnerDTD(), &alt);
+    for (int64_t v : {3, 4, 5}) {
+        CZuDVInteger key(v, nullptr);
+        EXPECT_EQ(d.LookUp(&key), 4) << v;
+    }
+}
+
+TEST_F(TypeDiscrFixture, ComposedKeyNumber)
+{
+    CZuDTDStruct alt;
+    alt.AddMbr(CZuIdentified("hi"), &octet, FALSE, new CZuDVInteger(int64_t{2}, &octet));
+    alt.AddMbr(CZuIdentified("lo"), &octet, FALSE, new CZuDVInteger(int64_t{3}, &octet));
+    CArrayEx<CZuValPath> paths;
+    paths.Add(CZuValPath("hi"));
+    paths.Add(CZuValPath("lo"));
+    CArrayEx<int64_t> mult;
+    mult.Add(256);
+    mult.Add(1);
+    CArrayEx<int64_t> bases;
+    bases.Add(0);
+    bases.Add(0);
+    CZuTypeDiscrBySubval d(CZuValPath(), 0, paths, mult, &alt, 0, bases);
+    int64_t ordinal = -1;
+    d.AddAlternative(&alt, 0, &ordinal);
+    EXPECT_EQ(ordinal, 256 * 2 + 3);
+    EXPECT_EQ(d.GetOrdinalCount(), 255 * 256 + 255 + 1);
+}
+
+TEST_F(TypeDiscrFixture, OrdinalVariantCountsPositions)
+{
+    CZuTypeDiscrBySubvalOrdinal d(CZuValPath("msgType"), 8, {}, &header);
+    int64_t ordinal = -1;
+    d.AddAlternative(alts[0].get(), 0, &ordinal);
+    d.AddAlternative(alts[1].get(), 1, &ordinal);
+    d.AddAlternative(alts[2].get(), 4, &ordinal);
+    EXPECT_EQ(ordinal, 4);
+    EXPECT_EQ(d.GetOrdinalCount(), 5);
+    std::unique_ptr<CZuTypeDiscr> copy(d.Clone());
+    EXPECT_EQ(copy->GetValCount(), 5);
+    EXPECT_EQ(copy->Get(Bytes({0, 7}), nullptr), 4);
+}
+
+TEST_F(TypeDiscrFixture, EightBitDiscriminatorDistinguishes256Values)
+{
+    CZuTypeDiscrBySubval d(CZuValPath("msgType"), -1, {}, {}, &header, 0, {});
+    EXPECT_EQ(d.GetValCount(), 256);
+}
+
+TEST_F(TypeDiscrFixture, AlternativeWithoutTheMemberIsNotEntered)
+{
+    CZuDTDStruct other;
+    other.AddMbr(CZuIdentified("somethingElse"), &octet, FALSE, new CZuDVInteger(int64_t{1}, &octet));
+    CZuTypeDiscrBySubval d(CZuValPath("msgType"), 0, {}, {}, &header, 0, {});
+    d.AddAlternative(&other, 0, nullptr);
+    EXPECT_EQ(d.GetKeyCount(), 0);
+    CZuTypeDiscrBySubval p(CZuValPath("^msg"), 0, {}, {}, &header, 0, {});
+    p.AddAlternative(alts[1].get(), 3, nullptr); // a pattern step selects the first matching member
+    CZuDVInteger two(int64_t{2}, nullptr);
+    EXPECT_EQ(p.LookUp(&two), 3);
+}
+
+} // namespace
