@@ -159,12 +159,25 @@ void CZuDTD::AddNamedValDV(CZuDV* val, const CZuIdentified& ident)
     AppendNamedVal(CNamedVal{ident, std::move(owned)});
 }
 
+namespace {
+// Descriptors being deep-cloned on this thread, with their copies (innermost last).
+thread_local std::vector<std::pair<const CZuDTD*, CZuDTD*>> t_cloning;
+} // namespace
+
+CZuDTD::CCloneScope::CCloneScope(const CZuDTD* original, CZuDTD* copy) { t_cloning.emplace_back(original, copy); }
+CZuDTD::CCloneScope::~CCloneScope() { t_cloning.pop_back(); }
+
 void CZuDTD::CloneSubDTDs(CZuDTD* dtd)
 {
     std::vector<CZuDTD**> refs;
     dtd->CollectSubDTDRefs(refs);
-    for (CZuDTD** r : refs)
-        if (*r) *r = dtd->Adopt((*r)->Clone(TRUE));
+    for (CZuDTD** r : refs) {
+        if (!*r) continue;
+        CZuDTD* ancestorCopy = nullptr;
+        for (const auto& e : t_cloning)
+            if (e.first == *r) ancestorCopy = e.second;
+        *r = ancestorCopy ? ancestorCopy : dtd->Adopt((*r)->Clone(TRUE));
+    }
 }
 
 CZuDCSimpleTable* CZuDTD::GetLastTableDC() const

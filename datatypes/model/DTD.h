@@ -195,8 +195,17 @@ public:
 
     // The shared default placeholder descriptor.
     static CZuDTD* GetDefaultPlaceHolderShared();
-    // Copies the descriptor and, when deep, its member and element descriptors.
+    // Replaces the member and element descriptors of a fresh copy by deep clones of them.
     static void CloneSubDTDs(CZuDTD* dtd);
+    // Marks a descriptor as being deep-cloned (into copy) for the scope's lifetime.
+    class CCloneScope
+    {
+    public:
+        CCloneScope(const CZuDTD* original, CZuDTD* copy);
+        ~CCloneScope();
+        CCloneScope(const CCloneScope&) = delete;
+        CCloneScope& operator=(const CCloneScope&) = delete;
+    };
     // Keeps an object that this descriptor made for itself (a clone of a member descriptor, a
     // condition, a value) until the descriptor is destroyed.
     template <class T>

@@ -10,7 +10,12 @@ template <class T>
 T* ZuCloneDTD(const T* src, BOOL deep)
 {
     T* copy = new T(*src);
-    if (deep) CZuDTD::CloneSubDTDs(copy);
+    if (deep) {
+        // While the member descriptors are cloned, a reference back to this descriptor (a
+        // recursive definition) is pointed at the copy instead of being cloned again.
+        CZuDTD::CCloneScope scope(src, copy);
+        CZuDTD::CloneSubDTDs(copy);
+    }
     return copy;
 }
 
@@ -139,7 +144,8 @@ void CZuDTDInteger::AddNamedValStr(int64_t number, const char* name)
     } else {
         text = name;
     }
-    AddNamedVal(number, CZuIdentified(text.IsEmpty() ? nullptr : static_cast<const char*>(text)));
+    // The text is made here, so the identification keeps its own copy of it.
+    AddNamedVal(number, CZuIdentified(text, CString(), CString(), CZuDocReference()));
 }
 
 void CZuDTDInteger::CopyNamedVals(const CZuDTDInteger* other)

@@ -344,6 +344,7 @@ CZuDVAny::CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t i
 
 void CZuDVAny::SetContained(CZuDV* val)
 {
+    if (val && val->GetParent() != this) val->SetParent(this, m_pDTD->GetRegisteredIdx(val->GetDTD()));
     m_pContained.reset(val);
     MarkChanged(1);
 }

@@ -168,7 +168,12 @@ public:
     CZuDTD* DoGetDTD() const override { return m_pDTD; }
     int32_t GetSize() const override { return static_cast<int32_t>(m_components.size()); }
     void SetSize(int32_t size) override;
-    std::vector<CComponent>& Components() { return m_components; }
+    // Mutable access: the arcs may change, so the cached encodings up to the root are dropped.
+    std::vector<CComponent>& Components()
+    {
+        DropEncCachesToRoot();
+        return m_components;
+    }
     const std::vector<CComponent>& Components() const { return m_components; }
 
 protected:

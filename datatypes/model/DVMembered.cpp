@@ -222,6 +222,7 @@ void CZuDVUnion::SetChosen(int32_t idx, CZuDV* val)
 {
     m_pChosenVal.reset(val);
     m_nChosen = idx;
+    if (val && val->GetParent() != this) val->SetParent(this, idx >= 0 ? idx : m_pDTD->GetMbrCount());
 }
 
 CZuDV* CZuDVUnion::SelectAlt(int32_t idx, DWORD creationFlags)

@@ -9,58 +9,6 @@
 #include <cstring>
 #include <string>
 
-CZuOIDArcNode* CZuOIDArcNode::AddChild(int64_t arc, const char* id, const char* alias, int32_t registeredOnly,
-                                       int32_t closed)
-{
-    m_children.push_back(std::make_unique<CZuOIDArcNode>(arc, id, alias, registeredOnly, closed));
-    m_children.back()->m_pParent = this;
-    return m_children.back().get();
-}
-
-const CZuOIDArcNode* CZuOIDArcNode::FindChild(int64_t arc) const
-{
-    for (const auto& c : m_children)
-        if (c->m_nArc == arc) return c.get();
-    return nullptr;
-}
-
-const CZuOIDArcNode* CZuOIDArcNode::FindChildByName(const char* name) const
-{
-    for (const auto& c : m_children) {
-        const CString id = c->GetId();
-        const CString alias = c->GetAlias();
-        if ((!id.IsEmpty() && ZuStrICmp(id, name) == 0) || (!alias.IsEmpty() && ZuStrICmp(alias, name) == 0))
-            return c.get();
-    }
-    return nullptr;
-}
-
-const CZuOIDArcNode* CZuOIDArcNode::GetRoot()
-{
-    static const CZuOIDArcNode* s_root = [] {
-        auto* root = new CZuOIDArcNode(0, nullptr, nullptr, 1, 0);
-        CZuOIDArcNode* itu = root->AddChild(0, "itu-t", "ccitt", 1, 0);
-        CZuOIDArcNode* rec = itu->AddChild(0, "recommendation", nullptr, 1, 0);
-        for (int32_t i = 1; i <= 26; ++i) {
-            const char letter[2] = {static_cast<char>('a' + i - 1), 0};
-            rec->AddChild(i, letter, nullptr, 0, 0);
-        }
-        itu->AddChild(1, "question", nullptr, 0, 0);
-        itu->AddChild(2, "administration", nullptr, 0, 0);
-        itu->AddChild(3, "network-operator", nullptr, 0, 0);
-        itu->AddChild(4, "identified-organization", nullptr, 0, 0);
-        itu->AddChild(34, "Nokia-MAP-extensions", nullptr, 0, 1);
-        CZuOIDArcNode* iso = root->AddChild(1, "iso", nullptr, 1, 0);
-        iso->AddChild(0, "standard", nullptr, 0, 0);
-        iso->AddChild(1, "registration-authority", nullptr, 0, 0);
-        iso->AddChild(2, "member-body", nullptr, 0, 0);
-        iso->AddChild(3, "identified-organization", nullptr, 0, 0);
-        root->AddChild(2, "joint-iso-itu-t", "joint-iso-ccitt", 0, 0);
-        return root;
-    }();
-    return s_root;
-}
-
 namespace {
 
 void TrimLeft(std::string& s)
@@ -139,7 +87,7 @@ int32_t ZuParseObjIdText(const char* text, std::vector<CZuDVObjId::CComponent>& 
             const std::string name = token.substr(0, nameEnd);
             token.erase(0, name.size());
             TrimLeft(token);
-            comp.ident = CZuIdentified(name.c_str());
+            comp.ident = CZuIdentified(CString(name.c_str()), CString(), CString(), CZuDocReference());
             if (!token.empty() && token.front() == '(') {
                 token.erase(0, 1);
                 TrimLeft(token);
@@ -160,14 +108,14 @@ int32_t ZuParseObjIdText(const char* text, std::vector<CZuDVObjId::CComponent>& 
     return 1;
 }
 
-void ZuObjIdArcNames(const CZuOIDArcNode* root, const std::vector<CZuDVObjId::CComponent>& arcs, int32_t first,
+void ZuObjIdArcNames(const CZuOIDArcTree* root, const std::vector<CZuDVObjId::CComponent>& arcs, int32_t first,
                      int32_t end, std::vector<CString>& out)
 {
-    const CZuOIDArcNode* node = root;
+    const CZuOIDArcTree* node = root;
     for (int32_t i = first; i < end && i < static_cast<int32_t>(arcs.size()); ++i) {
-        node = node->FindChild(static_cast<int64_t>(arcs[static_cast<size_t>(i)].nArc));
+        node = node->FindChild(arcs[static_cast<size_t>(i)].nArc);
         if (!node) return;
-        out.push_back(node->GetId());
+        out.push_back(node->Node().ident.GetId());
     }
 }
 
@@ -175,7 +123,7 @@ CString ZuObjIdToStr(const std::vector<CZuDVObjId::CComponent>& arcs, int32_t co
 {
     const int32_t n = count < 0 ? static_cast<int32_t>(arcs.size()) : std::min<int32_t>(count, static_cast<int32_t>(arcs.size()));
     std::vector<CString> treeNames;
-    if (named) ZuObjIdArcNames(CZuOIDArcNode::GetRoot(), arcs, 0, n, treeNames);
+    if (named) ZuObjIdArcNames(CZuOIDArcTree::Get(), arcs, 0, n, treeNames);
     CString text;
     for (int32_t i = 0; i < n; ++i) {
         const CZuDVObjId::CComponent& c = arcs[static_cast<size_t>(i)];
@@ -199,17 +147,17 @@ void ZuObjIdAddComponent(CZuDVObjId* val, const CZuDVObjId::CComponent& comp)
     if (c.nArc == ZU_OBJID_NO_NUMBER) {
         const CString name = c.ident.GetId();
         if (name.IsEmpty()) throw CZuExceptionDV(val, 61254);
-        const CZuOIDArcNode* node = CZuOIDArcNode::GetRoot();
+        const CZuOIDArcTree* node = CZuOIDArcTree::Get();
         for (const CZuDVObjId::CComponent& a : val->Components()) {
-            node = node ? node->FindChild(static_cast<int64_t>(a.nArc)) : nullptr;
+            node = node ? node->FindChild(a.nArc) : nullptr;
             if (!node) break;
         }
-        const CZuOIDArcNode* child = node ? node->FindChildByName(name) : nullptr;
+        const CZuOIDArcTree* child = node ? node->FindChildByName(name) : nullptr;
         if (!child) {
             const CString from = ZuObjIdToStr(val->Components(), -1, TRUE);
             throw CZuExceptionDV(val, 61253, static_cast<const char*>(name), static_cast<const char*>(from));
         }
-        c.nArc = static_cast<uint64_t>(child->GetArc());
+        c.nArc = child->Node().nArc;
     }
     val->Components().push_back(c);
 }
@@ -228,10 +176,10 @@ void ZuObjIdCheckArcs(const CZuDVObjId* val)
 {
     if (!(val->GetDTD()->GetFlags() & 0x10)) return;
     const auto& arcs = val->Components();
-    const CZuOIDArcNode* node = CZuOIDArcNode::GetRoot();
+    const CZuOIDArcTree* node = CZuOIDArcTree::Get();
     for (size_t i = 0; i < arcs.size() && node; ++i) {
-        const CZuOIDArcNode* child = node->FindChild(static_cast<int64_t>(arcs[i].nArc));
-        if (!child && node->IsRegisteredOnly()) {
+        const CZuOIDArcTree* child = node->FindChild(arcs[i].nArc);
+        if (!child && node->Node().nRegisteredOnly) {
             const CString from = ZuObjIdToStr(arcs, static_cast<int32_t>(i), TRUE);
             throw CZuExceptionDV(val, 61251, static_cast<int32_t>(arcs[i].nArc), static_cast<const char*>(from));
         }

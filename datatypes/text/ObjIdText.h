@@ -1,46 +1,13 @@
 // Object identifier text: the parser of the ASN.1-style notation ("{iso(1) member-body(2) 840}"),
 // the rule by which a parsed component becomes an arc, the arcs' text with names, and the
-// registered arc-name tree that supplies names for arcs without their own.
+// registered arc-name tree (CZuOIDArcTree) that supplies names for arcs without their own.
 #pragma once
 
+#include "datatypes/encoding/OIDArcTree.h"
 #include "datatypes/model/DVKinds.h"
 
 #include <memory>
 #include <vector>
-
-// A node of the registered arc-name tree: arc number, names (id and alias), and whether the
-// arcs below are exactly the registered children (registered-only) or may not be extended.
-class CZuOIDArcNode
-{
-public:
-    CZuOIDArcNode(int64_t arc, const char* id, const char* alias, int32_t registeredOnly, int32_t closed)
-        : m_nArc(arc), m_ident(id, alias), m_nRegisteredOnly(registeredOnly), m_nClosed(closed)
-    {
-    }
-    // Makes a child from the description, appends it and returns it.
-    CZuOIDArcNode* AddChild(int64_t arc, const char* id, const char* alias, int32_t registeredOnly, int32_t closed);
-    const CZuOIDArcNode* FindChild(int64_t arc) const;
-    // The child whose id or alias equals the name ignoring case.
-    const CZuOIDArcNode* FindChildByName(const char* name) const;
-    int64_t GetArc() const { return m_nArc; }
-    CString GetId() const { return m_ident.GetId(); }
-    CString GetAlias() const { return m_ident.GetAlias(); }
-    int32_t IsRegisteredOnly() const { return m_nRegisteredOnly; }
-    int32_t IsClosed() const { return m_nClosed; }
-    const CZuOIDArcNode* GetParent() const { return m_pParent; }
-    size_t GetChildCount() const { return m_children.size(); }
-
-    // The process-wide tree, built once on first use.
-    static const CZuOIDArcNode* GetRoot();
-
-private:
-    int64_t m_nArc;
-    CZuIdentified m_ident;
-    int32_t m_nRegisteredOnly;
-    int32_t m_nClosed;
-    CZuOIDArcNode* m_pParent = nullptr;
-    std::vector<std::unique_ptr<CZuOIDArcNode>> m_children;
-};
 
 // Number of a component that is to be found by its name.
 constexpr uint64_t ZU_OBJID_NO_NUMBER = ~0ull;
@@ -55,7 +22,7 @@ void ZuObjIdAddComponent(CZuDVObjId* val, const CZuDVObjId::CComponent& comp);
 // its own name or the tree knows one.
 CString ZuObjIdToStr(const std::vector<CZuDVObjId::CComponent>& arcs, int32_t count, BOOL named);
 // The registered names of the leading arcs first..end-1 that the tree knows.
-void ZuObjIdArcNames(const CZuOIDArcNode* root, const std::vector<CZuDVObjId::CComponent>& arcs, int32_t first,
+void ZuObjIdArcNames(const CZuOIDArcTree* root, const std::vector<CZuDVObjId::CComponent>& arcs, int32_t first,
                      int32_t end, std::vector<CString>& out);
 // FromStr of object identifiers: parse, then replace the arcs; 0 with the value unchanged.
 BOOL ZuObjIdFromStr(CZuDVObjId* val, const char* text);

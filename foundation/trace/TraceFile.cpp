@@ -5,6 +5,7 @@
 #include "foundation/time/HighResClock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,10 +100,19 @@ CString StateFolder()
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/')
         return CString(state);
+    CString folder;
     const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/')
-        return CString();
-    CString folder(home);
+    if (home != nullptr && home[0] == '/') {
+        folder = home;
+    } else {
+        struct passwd entry;
+        struct passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+            found->pw_dir == nullptr || found->pw_dir[0] != '/')
+            return CString();
+        folder = found->pw_dir;
+    }
     folder += "/.local/state";
     return folder;
 }
@@ -176,12 +186,15 @@ void CZuTraceFile::OpenOnce()
 
 CString CZuTraceFile::GetPath() const
 {
-    return m_path;
+    return m_decided.load(std::memory_order_acquire) ? m_path : CString();
 }
 
 bool CZuTraceFile::Write(const char* message)
 {
-    std::call_once(m_openOnce, [this] { OpenOnce(); });
+    std::call_once(m_openOnce, [this] {
+        OpenOnce();
+        m_decided.store(true, std::memory_order_release);
+    });
     if (m_fd < 0)
         return false;
 

@@ -50,6 +50,7 @@ private:
     Clock m_clock;
     std::once_flag m_openOnce;
     CString m_path;
+    std::atomic<bool> m_decided{false}; // m_path is final
     int m_fd = -1;
     std::atomic<int64_t> m_lastStamp{0};
 };

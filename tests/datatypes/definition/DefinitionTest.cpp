@@ -395,3 +395,133 @@ TEST(MiniProtocolValues, NamedValuesOfOtherKinds)
 }
 
 } // namespace
+
+#include "foundation/trace/TraceFile.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadTrace()
+{
+    const CString path = ZuGetProcessTraceFile().GetPath();
+    std::ifstream in(path.str());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(DefinitionTrace, SuspiciousDefinitionsAreTraced)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct s;
+    s.AddMbr(CZuIdentified("Length"), &u8, FALSE, nullptr);
+    s.AddMbr(CZuIdentified("Type"), &u8, FALSE, nullptr);
+    s.AddCondMbr(CZuIdentified("byLengthQ7"), &u8, "Length", nullptr, nullptr);
+    s.AddCondMbr(CZuIdentified("byTypeQ7"), &u8, "Type", nullptr, nullptr);
+    CZuDTDInteger confined(TRUE, 8, TRUE, 0);
+    confined.AddNamedRange(CZuRangeInt(1, 2), CZuIdentified("spare bits Q7"));
+    confined.AddNamedRange(CZuRangeInt(3, 4), CZuIdentified("SpecialQ7"));
+    if (ZuGetProcessTraceFile().GetPath().IsEmpty()) GTEST_SKIP() << "tracing is off";
+    const std::string trace = ReadTrace();
+    EXPECT_NE(trace.find("WARNING: suspicious, controlling member id for 'byLengthQ7' contains 'length' substring"),
+              std::string::npos);
+    EXPECT_EQ(trace.find("'byTypeQ7'"), std::string::npos);
+    EXPECT_NE(trace.find("possibly it must be NOT IsConfinedToNamed()? nr.Id=SpecialQ7"), std::string::npos);
+    EXPECT_EQ(trace.find("nr.Id=spare bits Q7"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+class CountingInteger : public CZuDTDInteger
+{
+public:
+    CountingInteger() : CZuDTDInteger(FALSE, 8, TRUE, 0) {}
+    void FinishDef(int32_t opts) override
+    {
+        ++finished;
+        CZuDTDInteger::FinishDef(opts);
+    }
+    int finished = 0;
+};
+
+TEST(FinishDef, ASharedMemberTypeIsFinishedOnce)
+{
+    CountingInteger shared;
+    CZuDTDStruct s;
+    s.AddMbr(CZuIdentified("a"), &shared, FALSE, nullptr);
+    s.AddMbr(CZuIdentified("b"), &shared, FALSE, nullptr);
+    CZuDTDArray list(&shared);
+    s.AddMbr(CZuIdentified("c"), &list, TRUE, nullptr);
+    ZuFinishDTDTree(&s);
+    ZuFinishDTDTree(&s);
+    EXPECT_EQ(shared.finished, 1);
+}
+
+TEST(LayerHooks, LaterLayersInstallTheBodiesOfTheSeams)
+{
+    CZuDVInteger v(3);
+    CZuBitString bits;
+    CZuDataTypeHooks& hooks = ZuDataTypeHooks();
+    const CZuDataTypeHooks saved = hooks;
+    hooks.encodeValSpecific = nullptr;
+    EXPECT_THROW(v.GetDTD()->EncodeValSpecific(&v, bits, 1), CZuNotImplemented);
+    hooks.encodeValSpecific = [](const CZuDTD*, const CZuDV* val, CZuBitString& out, DWORD) {
+        out.AppendBits(static_cast<ULONGLONG>(static_cast<const CZuDVInteger*>(val)->GetVal()), 8, 0);
+    };
+    v.GetDTD()->EncodeValSpecific(&v, bits, 1);
+    hooks = saved;
+    EXPECT_EQ(bits.GetLengthInBits(), 8u);
+    EXPECT_EQ(bits.GetBits(0, 8, 0), 3u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CloneDTD, DeepClonesCopyMemberTypesAndStopAtRecursion)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct pair;
+    pair.AddMbr(CZuIdentified("a"), &u8, FALSE, nullptr);
+    pair.AddMbr(CZuIdentified("b"), &u8, FALSE, nullptr);
+    std::unique_ptr<CZuDTD> deep(pair.Clone(TRUE));
+    const CZuDTDStruct* d = deep->AsStruct();
+    EXPECT_NE(d->GetMbr(0).pDTD, &u8);
+    EXPECT_NE(d->GetMbr(0).pDTD, d->GetMbr(1).pDTD); // two distinct member descriptors
+    EXPECT_EQ(d->GetMbr(0).pDTD->AsInteger()->GetBitWidth(), 8);
+    std::unique_ptr<CZuDTD> shallow(pair.Clone(FALSE));
+    EXPECT_EQ(shallow->AsStruct()->GetMbr(0).pDTD, &u8);
+
+    // A structure that holds, through an array, its own type.
+    CZuDTDStruct node;
+    CZuDTDArray children(&node);
+    node.AddMbr(CZuIdentified("value"), &u8, FALSE, nullptr);
+    node.AddMbr(CZuIdentified("children"), &children, TRUE, nullptr);
+    std::unique_ptr<CZuDTD> tree(node.Clone(TRUE));
+    const CZuDTDArray* arr = tree->AsStruct()->GetMbr(1).pDTD->AsArray();
+    ASSERT_NE(arr, nullptr);
+    EXPECT_NE(arr, &children);
+    EXPECT_EQ(arr->GetElementDTD(), tree.get());
+
+    std::unique_ptr<CZuDTDInteger> i(CZuDTDInteger::CloneFrom(&u8, TRUE));
+    EXPECT_EQ(i->GetFlags(), u8.GetFlags());
+}
+
+TEST(Definition, NamedValueFromAStringResource)
+{
+    static const ZuStringResource table[] = {{64999, "FromResource"}};
+    static ZuStringTableRegistrar registrar(table);
+    CZuDTDInteger i;
+    i.AddNamedValStr(3, reinterpret_cast<const char*>(static_cast<uintptr_t>(64999)));
+    i.AddNamedValStr(4, "plain");
+    i.AddNamedValStr(5, "");
+    EXPECT_EQ(i.GetNamedVal(0).ident.GetId(), "FromResource");
+    EXPECT_EQ(i.GetNamedVal(1).ident.GetId(), "plain");
+    EXPECT_EQ(i.GetNamedVal(2).ident.GetId(), "");
+}
+
+} // namespace

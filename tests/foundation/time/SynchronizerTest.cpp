@@ -217,13 +217,19 @@ TEST(SynchronizerThread, RealClockStaysWithinAMillisecondOfTheSystemTime)
     ASSERT_TRUE(s.calibrated());
     for (int i = 0; i < 5; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        int64_t before = source.system_time();
         int64_t clock = ToUnits(s.now());
-        int64_t system = source.system_time();
-        EXPECT_LE(std::llabs(clock - system), 10000) << i; // 1 ms
+        int64_t after = source.system_time();
+        EXPECT_GE(clock, before - 10000) << i; // within 1 ms
+        EXPECT_LE(clock, after + 10000) << i;
     }
     s.stop();
     EXPECT_TRUE(s.calibrated()); // the last calibration stays usable
-    EXPECT_LE(std::llabs(ToUnits(s.now()) - source.system_time()), 10000);
+    int64_t before = source.system_time();
+    int64_t clock = ToUnits(s.now());
+    int64_t after = source.system_time();
+    EXPECT_GE(clock, before - 10000);
+    EXPECT_LE(clock, after + 10000);
 }
 
 TEST(HighResClock, ProcessClockFollowsTheSystemTime)

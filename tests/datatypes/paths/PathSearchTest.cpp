@@ -1,0 +1,241 @@
+#include "PathTestTypes.h"
+#include "datatypes/paths/TypePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class PathSearch : public ::testing::Test
+{
+protected:
+    PathTestTypes t;
+    std::unique_ptr<CZuDV> root{t.NewRoot()};
+    CZuDVStruct* Root() { return static_cast<CZuDVStruct*>(root.get()); }
+    CZuDVRef Writable() { return CZuDVRef(root.get(), 0); }
+    CZuDVRef ReadOnly() { return CZuDVRef(root.get(), 1); }
+    std::vector<CZuDV*> FindAll(CZuDVRef r, const CZuValPath& p, DWORD flags = 0)
+    {
+        std::vector<CZuDV*> out;
+        r.FindAllByPath(out, p, flags);
+        return out;
+    }
+    CZuDVArray* List() { return static_cast<CZuDVArray*>(Root()->GetSubValAt(1)); }
+};
+
+int CountValues(const CZuDV* v)
+{
+    int n = 1;
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (const CZuDV* s = v->GetSubValAt(i)) n += CountValues(s);
+    for (int32_t code = -2; code >= -4; --code)
+        if (const CZuDV* p = v->GetPseudoSubVal(code)) n += CountValues(p);
+    return n;
+}
+
+TEST_F(PathSearch, ReadOnlySearchNeverChangesTheTree)
+{
+    Writable().FindByPath(CZuValPath("list", "1", "c"));
+    const int before = CountValues(root.get());
+    const char* paths[][3] = {{"a", "c", nullptr},         {"list", "7", "c"},   {"opt", nullptr, nullptr},
+                              {"u", "y", "c"},             {"[raw data]", nullptr, nullptr},
+                              {"list", ".*", "d"},         {"nums", "0", nullptr}, {"extensions_", nullptr, nullptr},
+                              {"trailing_stray_data_", nullptr, nullptr}};
+    for (const auto& p : paths) FindAll(ReadOnly(), CZuValPath(p[0], p[1], p[2]));
+    EXPECT_EQ(CountValues(root.get()), before);
+    EXPECT_EQ(List()->GetSize(), 2);
+}
+
+TEST_F(PathSearch, WritableSearchCreatesWhatThePathNames)
+{
+    CZuDV* c = Writable().FindByPath(CZuValPath("a", "c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetParent(), Root()->GetSubValAt(0));
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("a", "c")), c);
+    // A member that looks like a pattern is a plain name.
+    CZuDV* inap = Writable().FindByPath(CZuValPath("INAP-CS1+"));
+    ASSERT_NE(inap, nullptr);
+    EXPECT_EQ(inap->GetIdxInParent(), 6);
+}
+
+TEST_F(PathSearch, WritableIndexGrowsTheArray)
+{
+    Writable().FindByPath(CZuValPath("list", "1"));
+    ASSERT_EQ(List()->GetSize(), 2);
+    CZuDV* e = Writable().FindByPath(CZuValPath("list", "5"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(List()->GetSize(), 6);
+    EXPECT_EQ(e->GetIdxInParent(), 5);
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("list", "6")), nullptr);
+}
+
+TEST_F(PathSearch, ParentStep)
+{
+    EXPECT_TRUE(FindAll(ReadOnly(), CZuValPath("..")).empty());
+    CZuDV* c = Writable().FindByPath(CZuValPath("a", "c"));
+    EXPECT_EQ(CZuDVRef(c, 1).FindByPath(CZuValPath("..", "..")), root.get());
+}
+
+TEST_F(PathSearch, RawDataSpellingsReachTheSameValueCreatedOnce)
+{
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("raw_data_")), nullptr);
+    CZuDV* raw = Writable().FindByPath(CZuValPath("raw_data_"));
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->GetIdxInParent(), ZU_IDX_RAW_DATA);
+    EXPECT_TRUE(raw->GetFlags() & ZU_DV_DEFINED);
+    EXPECT_EQ(Writable().FindByPath(CZuValPath("[raw data]")), raw);
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("[raw data]")), raw);
+    CZuDV* stray = Writable().FindByPath(CZuValPath("[trailing stray data]"));
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(stray->GetIdxInParent(), ZU_IDX_STRAY);
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("trailing_stray_data_")), stray);
+}
+
+TEST_F(PathSearch, AbsentConditionalMemberRaisesOrYieldsNothing)
+{
+    static_cast<CZuDVInteger*>(Writable().FindByPath(CZuValPath("kind")))->SetVal(3);
+    try {
+        Writable().FindByPath(CZuValPath("cond"));
+        FAIL() << "no error";
+    } catch (const CZuExceptionDV& e) {
+        EXPECT_EQ(e.GetCode(), 61232);
+        EXPECT_NE(e.GetPlainMessage().Find("conditional member \"cond\" is absent due to the value of the "
+                                           "controlling member \"kind\""),
+                  -1);
+    }
+    EXPECT_TRUE(FindAll(Writable(), CZuValPath("cond"), ZU_FIND_NO_COND_CREATE).empty());
+}
+
+TEST_F(PathSearch, MatchAllOverStructureYieldsFirstMemberWithResults)
+{
+    CZuDV* c = Writable().FindByPath(CZuValPath("a", "c"));
+    Writable().FindByPath(CZuValPath("list", "0", "c"));
+    // Members a and list both have something named c below; only a (the first) is taken.
+    const std::vector<CZuDV*> found = FindAll(ReadOnly(), CZuValPath(".*", "c"));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], c);
+    // A named pattern matches names anywhere unless anchored.
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("^li", "0", "c"))->GetParent()->GetParent(), List());
+}
+
+TEST_F(PathSearch, PatternOverArrayElements)
+{
+    for (int i = 0; i < 3; ++i) Writable().FindByPath(CZuValPath("list", ZuFormat("%d", i), "c"));
+    EXPECT_EQ(FindAll(ReadOnly(), CZuValPath("list", ".*", "c")).size(), 3u);
+    EXPECT_EQ(FindAll(ReadOnly(), CZuValPath("list", "^[12]$", "c")).size(), 2u);
+    EXPECT_EQ(FindAll(ReadOnly(), CZuValPath("list", ".*", "c"), ZU_FIND_FIRST).size(), 1u);
+    // Exclusion list.
+    std::vector<CZuDV*> excluded{ReadOnly().FindByPath(CZuValPath("list", "0", "c"))};
+    std::vector<CZuDV*> out;
+    ReadOnly().FindAllByPath(out, CZuValPath("list", ".*", "c"), 0, &excluded);
+    EXPECT_EQ(out.size(), 2u);
+    // A writable match-all finds the existing elements first; with flag 0x20 it appends.
+    EXPECT_EQ(FindAll(Writable(), CZuValPath("list", ".*", "c")).size(), 3u);
+    EXPECT_EQ(List()->GetSize(), 3);
+    const std::vector<CZuDV*> appended = FindAll(Writable(), CZuValPath("list", ".*", "d"), ZU_FIND_APPEND_ALL);
+    EXPECT_EQ(List()->GetSize(), 4);
+    ASSERT_EQ(appended.size(), 1u);
+    EXPECT_EQ(appended[0]->GetParent()->GetIdxInParent(), 3);
+}
+
+TEST_F(PathSearch, WritableMatchAllOnEmptyArrayMakesOneElement)
+{
+    CZuDV* e = Writable().FindByPath(CZuValPath("nums", ".*"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(static_cast<CZuDVArray*>(Root()->GetSubValAt(7))->GetSize(), 1);
+}
+
+TEST_F(PathSearch, UnionAlternatives)
+{
+    CZuDVUnion* u = static_cast<CZuDVUnion*>(Writable().FindByPath(CZuValPath("u")));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->GetChosen(), 0);
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("u", "y", "c")), nullptr);
+    CZuDV* c = Writable().FindByPath(CZuValPath("u", "y", "c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(u->GetChosen(), 1);
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("u", ".*", "c")), c);
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("u", "x")), nullptr);
+}
+
+TEST_F(PathSearch, AnyValuesAreLookedThrough)
+{
+    CZuDV* n = Writable().FindByPath(CZuValPath("anything", "integer"));
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->GetDTD()->GetKindName(), CString("integer"));
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", ".*")), nullptr); // .* is no alternative name here
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", "integer")), n);
+    EXPECT_EQ(CZuDVRef(root.get(), 1).GetSubValByName("anything").GetSubValByName(".*").GetVal(), n);
+}
+
+TEST_F(PathSearch, UnknownNamesYieldNothing)
+{
+    EXPECT_TRUE(FindAll(Writable(), CZuValPath("nosuch")).empty());
+    EXPECT_TRUE(FindAll(Writable(), CZuValPath("a", "nosuch"), ZU_FIND_NO_EXTRA_NAMES).empty());
+}
+
+TEST_F(PathSearch, ReferenceAccessErrors)
+{
+    CZuDVRef list = Writable().GetSubValByName("list");
+    EXPECT_THROW(CZuDVRef(list.GetVal(), 1).GetSubValByIdx(0), COleException);
+    EXPECT_THROW(list.GetSubValByIdx(-1), COleException);
+    EXPECT_NO_THROW(list.GetSubValByIdx(1));
+    EXPECT_EQ(List()->GetSize(), 2);
+    EXPECT_THROW(Writable().GetSubValByName("nosuch"), COleException);
+    EXPECT_THROW(Writable().GetRefByPath(CZuValPath("nosuch")), COleException);
+    EXPECT_EQ(ReadOnly().GetSubValByName("opt").GetVal(), nullptr);
+}
+
+TEST_F(PathSearch, MemberIndexCache)
+{
+    CZuValPath p("a", "c");
+    CZuDV* c = Writable().FindByPath(p, ZU_FIND_CACHE_IDXS);
+    EXPECT_TRUE(p.AreMbrIdxsMade());
+    std::unique_ptr<CZuDV> other(t.NewRoot());
+    CZuDV* c2 = CZuDVRef(other.get(), 0).FindByPath(p, ZU_FIND_CACHE_IDXS);
+    ASSERT_NE(c2, nullptr);
+    EXPECT_NE(c2, c);
+    EXPECT_EQ(c2->GetIdxInParent(), 0);
+}
+
+TEST_F(PathSearch, AbsolutePath)
+{
+    CZuDV* c = Writable().FindByPath(CZuValPath("list", "2", "c"));
+    CZuValPath abs;
+    CZuDVRef(c, 1).GetAbsPath(abs);
+    EXPECT_STREQ(abs.ToStr(), "list[2].c");
+    CZuDV* raw = Writable().FindByPath(CZuValPath("a", "raw_data_"));
+    CZuDVRef(raw, 1).GetAbsPath(abs);
+    EXPECT_STREQ(abs.ToStr(), "a.[raw data]");
+    CZuDVRef(root.get(), 1).GetAbsPath(abs);
+    EXPECT_EQ(abs.GetSize(), 0);
+}
+
+TEST(TypePaths, ResolvesTypes)
+{
+    PathTestTypes t;
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("list", "3", "c"), 0), &t.i32);
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("list", ".*"), 0), &t.inner);
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("u", "y"), 0), &t.inner);
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("^l"), 0), &t.arr);
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("^(zz)?$", "a"), 0), &t.inner); // empty-matching pattern skipped
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("raw_data_"), 0), t.root.GetDefaultPlaceHolder());
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("anything", "integer"), 0), CZuDTDInteger::Default());
+    EXPECT_THROW(ZuGetSubDTDByPath(&t.root, CZuValPath("kind", "x"), 0), COleException);
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("kind", "x"), ZU_TYPEPATH_NULL_ON_FAIL), nullptr);
+    try {
+        ZuGetSubDTDByPath(&t.root, CZuValPath("nosuch"), 0);
+        FAIL();
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_MEMBERNOTFOUND);
+    }
+    try {
+        ZuGetSubDTDByPath(&t.root, CZuValPath("kind", "x"), 0);
+        FAIL();
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_TYPEMISMATCH);
+    }
+}
+
+} // namespace

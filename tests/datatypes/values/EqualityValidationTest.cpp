@@ -1,0 +1,163 @@
+#include "../paths/PathTestTypes.h"
+#include "datatypes/text/ObjIdText.h"
+#include "datatypes/text/ValueFromText.h"
+#include "datatypes/values/Equality.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CZuDV> FromText(const CZuDTD* dtd, const char* text)
+{
+    std::unique_ptr<CZuDV> v(dtd->CreateDV(0, nullptr, -1));
+    EXPECT_TRUE(ZuValFromStr(v.get(), text)) << text;
+    return v;
+}
+
+TEST(Equality, ScalarsAndIdentifiers)
+{
+    struct Case
+    {
+        const CZuDTD* dtd;
+        const char* a;
+        const char* b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {CZuDTDReal::Default(), "1.50", "1.5", true}, // reals compare as numbers
+        {CZuDTDReal::Default(), "1.0", "1", true},
+        {CZuDTDReal::Default(), "0.1", "0.10000001", false},
+        {CZuDTDInteger::Default(), "0x10", "16", true},
+        {CZuDTDInteger::Default(), "16", "17", false},
+        {CZuDTDBoolean::Default(), "true", "TRUE", true},
+        {CZuDTDObjId::Default(), "{iso(1) 2 3}", "1 two(2) 3", true}, // names do not count
+        {CZuDTDObjId::Default(), "1 2 3", "1 2", false},
+    };
+    for (const Case& c : cases) {
+        auto a = FromText(c.dtd, c.a);
+        auto b = FromText(c.dtd, c.b);
+        EXPECT_EQ(ZuIsEqual(a.get(), b.get(), 0) != FALSE, c.equal) << c.a << " / " << c.b;
+    }
+}
+
+TEST(Equality, UndefinedIntegersAndIncompatibleTypes)
+{
+    std::unique_ptr<CZuDV> a(CZuDTDInteger::Default()->CreateDV(0, nullptr, -1));
+    std::unique_ptr<CZuDV> b(CZuDTDInteger::Default()->CreateDV(0, nullptr, -1));
+    EXPECT_TRUE(ZuIsEqual(a.get(), b.get(), 0));
+    auto t = FromText(CZuDTDBoolean::Default(), "true");
+    try {
+        ZuIsEqual(a.get(), t.get(), 0);
+        FAIL();
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_TYPEMISMATCH);
+    }
+    std::unique_ptr<CZuDV> ub(CZuDTDBoolean::Default()->CreateDV(0, nullptr, -1));
+    EXPECT_THROW(ZuIsEqual(ub.get(), t.get(), 0), CZuExceptionDV);
+    EXPECT_FALSE(ZuIsEqual(ub.get(), t.get(), 1));
+}
+
+TEST(Equality, ComposedValues)
+{
+    PathTestTypes t;
+    std::unique_ptr<CZuDV> x(t.NewRoot());
+    std::unique_ptr<CZuDV> y(t.NewRoot());
+    EXPECT_TRUE(ZuIsEqual(x.get(), y.get(), 0));
+    static_cast<CZuDVInteger*>(CZuDVRef(x.get(), 0).FindByPath(CZuValPath("list", "1", "c")))->SetVal(4);
+    EXPECT_FALSE(ZuIsEqual(x.get(), y.get(), 0));
+    static_cast<CZuDVInteger*>(CZuDVRef(y.get(), 0).FindByPath(CZuValPath("list", "1", "c")))->SetVal(4);
+    EXPECT_TRUE(ZuIsEqual(x.get(), y.get(), 0));
+    CZuDVRef(x.get(), 0).FindByPath(CZuValPath("u"));
+    CZuDVRef(y.get(), 0).FindByPath(CZuValPath("u"));
+    EXPECT_TRUE(ZuIsEqual(x.get(), y.get(), 0)) << "both chose x without a value set";
+    CZuDVRef(y.get(), 0).FindByPath(CZuValPath("u", "y"));
+    EXPECT_FALSE(ZuIsEqual(x.get(), y.get(), 0));
+}
+
+TEST(Equality, RawData)
+{
+    auto a = FromText(CZuDTDInteger::Default(), "1");
+    auto b = FromText(CZuDTDInteger::Default(), "1");
+    CZuDV* ra = CZuDVRef(a.get(), 0).FindByPath(CZuValPath("raw_data_"));
+    EXPECT_FALSE(ZuIsEqual(a.get(), b.get(), 0));
+    EXPECT_FALSE(ZuIsEqual(b.get(), a.get(), 0));
+    CZuDV* rb = CZuDVRef(b.get(), 0).FindByPath(CZuValPath("raw_data_"));
+    EXPECT_TRUE(ZuIsEqual(a.get(), b.get(), 0)); // both empty raw data
+    ASSERT_TRUE(ra && rb);
+    EXPECT_TRUE(ZuEqualsNoThrow(a.get(), b.get()));
+}
+
+void ExpectViolation(const CZuDV* v, DWORD flags, const char* text, int32_t weak)
+{
+    try {
+        ZuValidate(v, flags);
+        ADD_FAILURE() << "no violation";
+    } catch (const CZuExceptionConstraintViolation& e) {
+        EXPECT_EQ(e.GetCode(), 61220);
+        EXPECT_STREQ(e.GetPlainMessage(), ZuFormat("value not in specified subset (%s)", text));
+        EXPECT_EQ(e.IsWeak(), weak);
+    }
+}
+
+TEST(Validation, RawDataEmptyAnyAndIdentifiers)
+{
+    auto v = FromText(CZuDTDInteger::Default(), "1");
+    EXPECT_NO_THROW(ZuValidate(v.get(), 0));
+    CZuDVRef(v.get(), 0).FindByPath(CZuValPath("raw_data_"));
+    EXPECT_NO_THROW(ZuValidate(v.get(), 1));
+    ExpectViolation(v.get(), 0, "value is substituted with [raw data]", 1);
+
+    PathTestTypes t;
+    std::unique_ptr<CZuDV> any(t.any.CreateDV(0, nullptr, -1));
+    ExpectViolation(any.get(), 0, "empty ANY", 0);
+    ExpectViolation(any.get(), 8, "empty ANY", 1);
+
+    auto one = FromText(CZuDTDObjId::Default(), "1");
+    ExpectViolation(one.get(), 0, "at least 2 components of object identifier required", 0);
+    auto two = FromText(CZuDTDObjId::Default(), "1 3");
+    EXPECT_NO_THROW(ZuValidate(two.get(), 0));
+
+    auto stray = FromText(CZuDTDInteger::Default(), "2");
+    CZuDVRef(stray.get(), 0).FindByPath(CZuValPath("trailing_stray_data_"));
+    ExpectViolation(stray.get(), 0, "trailing stray data present", 1);
+    EXPECT_NO_THROW(ZuValidate(stray.get(), 1));
+}
+
+TEST(Validation, InnermostFailingValueIsReported)
+{
+    PathTestTypes t;
+    std::unique_ptr<CZuDV> root(t.NewRoot());
+    CZuDV* any = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("anything"));
+    ASSERT_NE(any, nullptr);
+    try {
+        ZuValidate(root.get(), 0);
+        FAIL();
+    } catch (const CZuExceptionConstraintViolation& e) {
+        EXPECT_EQ(e.GetVal(), any);
+    }
+    std::unique_ptr<CZuExceptionDV> err = CZuDVRef(root.get(), 1).Validate(0);
+    ASSERT_NE(err, nullptr);
+    EXPECT_NE(dynamic_cast<CZuExceptionConstraintViolation*>(err.get()), nullptr);
+}
+
+TEST(Validation, RestrictedArcs)
+{
+    CZuDTDObjId restricted;
+    restricted.AddFlags(0x10);
+    std::unique_ptr<CZuDV> v(restricted.CreateDV(0, nullptr, -1));
+    ASSERT_TRUE(ZuValFromStr(v.get(), "0 0 5"));
+    EXPECT_NO_THROW(ZuValidate(v.get(), 0));
+    ASSERT_TRUE(ZuValFromStr(v.get(), "0 9 5"));
+    ExpectViolation(v.get(), 0, "component with value \"9\" is not permitted after the root node {itu-t(0)}", 0);
+}
+
+TEST(Equality, CompareNames)
+{
+    EXPECT_EQ(CompareNamesNoCase(nullptr, ""), 0);
+    EXPECT_EQ(CompareNamesNoCase("Data", "data"), 0);
+    EXPECT_LT(CompareNamesNoCase("a", "B"), 0);
+}
+
+} // namespace
