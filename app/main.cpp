@@ -1,6 +1,7 @@
 // The marlowin executable.
 #include "app/core/ProductInfo.h"
 #include "foundation/cmdline/CmdLineParser.h"
+#include "foundation/system/AppShellHooks.h"
 
 #include <cstdio>
 
@@ -27,6 +28,7 @@ void PrintUsage(const CCmdLineParser& parser, bool showHidden)
 
 int main(int argc, char** argv)
 {
+    ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
     CCmdLineParser parser;
     for (int i = 1; i < argc; ++i) {
         CString message;
