@@ -69,10 +69,10 @@ HRESULT CopyInto(VARIANT* dest, const VARIANT* src)
 }
 } // namespace
 
-HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src)
+namespace {
+// Copies src into a fresh VARIANT first, so that dest is only cleared once the copy succeeded.
+HRESULT ReplaceWithCopy(VARIANT* dest, const VARIANT* src)
 {
-    if (!dest || !src) return E_INVALIDARG;
-    if (dest == src) return S_OK;
     VARIANT copy;
     VariantInit(&copy);
     const HRESULT hr = CopyInto(&copy, src);
@@ -84,6 +84,14 @@ HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src)
     }
     std::memcpy(static_cast<void*>(dest), &copy, sizeof(VARIANT));
     return S_OK;
+}
+} // namespace
+
+HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* src)
+{
+    if (!dest || !src) return E_INVALIDARG;
+    if (dest == src) return S_OK;
+    return ReplaceWithCopy(dest, src);
 }
 
 const VARIANT* ZuVariantDeref(const VARIANT* v, VARIANT& view)

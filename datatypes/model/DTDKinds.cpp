@@ -30,11 +30,6 @@ bool ZuContainsNoCase(const CString& text, const char* word)
 
 } // namespace
 
-DWORD& ZuDataTypeOptions()
-{
-    static DWORD s_options = 0;
-    return s_options;
-}
 
 // Integer.
 
@@ -544,14 +539,3 @@ BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 }
 
 CZuDTD* CZuDTDOpen::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
-
-// Finishing a descriptor tree: each descriptor once, the shared and recursive ones included.
-void ZuFinishDTDTree(CZuDTD* dtd)
-{
-    if (!dtd || dtd->IsDefFinished()) return;
-    dtd->FinishDef(1);
-    if (ZuDataTypeOptions() & 0x10) dtd->CheckDef();
-    std::vector<CZuDTD*> subs;
-    dtd->CollectSubDTDs(subs);
-    for (CZuDTD* s : subs) ZuFinishDTDTree(s);
-}

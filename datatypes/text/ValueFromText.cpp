@@ -190,7 +190,7 @@ BOOL ZuTryFromStr(CZuDV* val, const char* text, CString* error, BOOL validate)
     CString raised;
     bool ok = false;
     try {
-        ok = ZuValFromStr(fresh.get(), text) != FALSE;
+        ok = fresh->FromStr(text, nullptr) != FALSE;
     } catch (const CException& e) {
         if (auto* ex = dynamic_cast<const CExceptionEx*>(&e)) raised = ex->GetPlainMessage();
         if (raised.IsEmpty()) raised = e.what();
@@ -205,7 +205,7 @@ BOOL ZuTryFromStr(CZuDV* val, const char* text, CString* error, BOOL validate)
     }
     if (validate) {
         try {
-            ZuValidate(fresh.get(), 0);
+            fresh->Validate(0);
         } catch (const CExceptionEx& e) {
             if (error) *error = e.GetErrorText();
             return FALSE;

@@ -2,7 +2,11 @@
 // tree of named lines.
 #include "datatypes/text/ValueText.h"
 
+#include "datatypes/model/LayerHooks.h"
+#include "datatypes/text/CharStrEscape.h"
 #include "datatypes/text/KindText.h"
+#include "datatypes/text/ValueFromText.h"
+#include "datatypes/values/Equality.h"
 #include "datatypes/text/ObjIdText.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/script/ScriptIds.h"
@@ -215,8 +219,11 @@ void ZuValToStr(const CZuDV* val, CString& out, DWORD flags, const void* fmtOpts
         ZuValToStr(val->GetRawData(), out, flags, fmtOpts, nullptr);
         return;
     }
-    ZuFormatVal(val, out, flags, prefixLen);
-    ZuFormatValDecorations(val->GetDTD(), val, out, flags);
+    if (prefixLen)
+        ZuFormatVal(val, out, flags, prefixLen);
+    else
+        val->FormatVal(out, flags);
+    val->GetDTD()->FormatValDecorations(val, out, flags);
 }
 
 CString ZuValToStr(const CZuDV* val, DWORD flags)
@@ -298,3 +305,32 @@ void ZuCollectPlaceHolderVals(const CZuDV* val, std::vector<CZuDV*>& out)
         if (sub) ZuCollectPlaceHolderVals(sub, out);
     });
 }
+
+void ZuInstallValueTextLayer()
+{
+    CZuDataTypeHooks& h = ZuDataTypeHooks();
+    if (!h.formatValDecorations) h.formatValDecorations = ZuFormatValDecorations;
+    if (!h.charToText)
+        h.charToText = [](const CZuDTD* dtd, DWORD code, DWORD flags) {
+            return ZuCharToText(const_cast<CZuDTD*>(dtd)->AsCharStr(), code, flags);
+        };
+    if (!h.nextCharFromText)
+        h.nextCharFromText = [](const CZuDTD* dtd, const CString& text, int32_t& pos, DWORD& code) -> int32_t {
+            return ZuReadTextChar(const_cast<CZuDTD*>(dtd)->AsCharStr(), text, text.GetLength(), pos, code) ? 1 : 0;
+        };
+    if (!h.isEqualTo)
+        h.isEqualTo = [](const CZuDV* a, const CZuDV* b, DWORD flags) { return ZuIsEqualToKinds(a, b, flags, false); };
+    if (!h.formatVal) h.formatVal = [](const CZuDV* v, CString& text, DWORD flags) { ZuFormatVal(v, text, flags); };
+    if (!h.fromVariant) h.fromVariant = ZuValFromVariant;
+    if (!h.validate) h.validate = [](const CZuDV* v, DWORD flags, void*) { ZuValidate(v, flags); };
+    if (!h.fromStr) h.fromStr = [](CZuDV* v, const char* text, CString*) { return ZuValFromStr(v, text); };
+    if (!h.getTextEx)
+        h.getTextEx = [](const CZuDV* v, BOOL detailed) {
+            return ZuValToStr(v, detailed ? ZU_DISP_DETAILED : ZU_DISP_PLAIN);
+        };
+    if (!h.tryFromStr) h.tryFromStr = ZuTryFromStr;
+}
+
+namespace {
+const bool s_installedAtStart = (ZuInstallValueTextLayer(), true);
+} // namespace

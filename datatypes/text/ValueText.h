@@ -45,6 +45,10 @@ void ZuFormatValDecorations(const CZuDTD* dtd, const CZuDV* val, CString& text, 
 CString ZuQuoteValText(const char* text, DWORD dispFlags);
 // Appends the placeholder values of the tree, depth first.
 void ZuCollectPlaceHolderVals(const CZuDV* val, std::vector<CZuDV*>& out);
+// Installs the bodies of the value operations of this layer (display text, text and VARIANT
+// readers, equality, validation, character escapes) into the model's operation table; runs at
+// start-up.
+void ZuInstallValueTextLayer();
 // The text of a string-table message with its arguments.
 CString ZuFormatResource(int32_t code, ...);
 // Removes every occurrence of the character; answers how many went.

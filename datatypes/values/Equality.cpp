@@ -61,8 +61,10 @@ BOOL AnyEqual(const CZuDVAny* a, const CZuDV* b, DWORD flags)
 
 } // namespace
 
-BOOL ZuIsEqualTo(const CZuDV* a, const CZuDV* b, DWORD flags)
+BOOL ZuIsEqualToKinds(const CZuDV* a, const CZuDV* b, DWORD flags, bool askOthers)
 {
+    const int32_t r = ZuStringKindIsEqual(a, b, flags);
+    if (r >= 0) return r;
     if (IsSimpleKind(a)) return a->IsEqualTo(b, flags);
     if (auto* arr = dynamic_cast<const CZuDVArray*>(a)) {
         const auto* o = dynamic_cast<const CZuDVArray*>(b);
@@ -78,10 +80,10 @@ BOOL ZuIsEqualTo(const CZuDV* a, const CZuDV* b, DWORD flags)
         const auto* o = dynamic_cast<const CZuDVFreeVariant*>(b);
         return o && VarCmp(&fv->GetVariant(), &o->GetVariant(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
     }
-    const int32_t r = ZuStringKindIsEqual(a, b, flags);
-    if (r >= 0) return r;
-    return a->IsEqualTo(b, flags);
+    return askOthers ? a->IsEqualTo(b, flags) : FALSE;
 }
+
+BOOL ZuIsEqualTo(const CZuDV* a, const CZuDV* b, DWORD flags) { return ZuIsEqualToKinds(a, b, flags, true); }
 
 BOOL ZuIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
 {

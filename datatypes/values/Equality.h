@@ -19,6 +19,9 @@ constexpr DWORD ZU_VALIDATE_ALL_WEAK = 0x8; // every violation is weak
 BOOL ZuIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags);
 // The kind's own comparison of a compatible value.
 BOOL ZuIsEqualTo(const CZuDV* a, const CZuDV* b, DWORD flags);
+// The same; a kind this layer does not know answers unequal unless askOthers (then its own
+// IsEqualTo answers).
+BOOL ZuIsEqualToKinds(const CZuDV* a, const CZuDV* b, DWORD flags, bool askOthers);
 // Equality that answers unequal on any error.
 BOOL ZuEqualsNoThrow(const CZuDV* a, const CZuDV* b);
 // Case-insensitive comparison of names, an absent first name counting as empty.

@@ -1,6 +1,7 @@
 // Validation of values against their types: the base steps and the kind overrides.
 #include "datatypes/values/Equality.h"
 
+#include "datatypes/model/DVStrings.h"
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/text/KindText.h"
 #include "datatypes/text/ObjIdText.h"
@@ -82,7 +83,7 @@ void ZuValidate(const CZuDV* val, DWORD flags)
 {
     if (auto* any = dynamic_cast<const CZuDVAny*>(val)) {
         if (!any->GetContained()) ZuThrowViolation(val, "empty ANY", 0, flags);
-        ZuValidate(any->GetContained(), flags);
+        any->GetContained()->Validate(flags);
         return;
     }
     if (auto* o = dynamic_cast<const CZuDVObjId*>(val)) {
@@ -91,12 +92,12 @@ void ZuValidate(const CZuDV* val, DWORD flags)
     }
     if (!val->HoldsRawData()) {
         if (auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
-            for (int32_t i = 0; i < arr->GetSize(); ++i) ZuValidate(arr->GetElement(i), flags);
+            for (int32_t i = 0; i < arr->GetSize(); ++i) arr->GetElement(i)->Validate(flags);
         } else if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) {
-            if (u->GetChosenVal()) ZuValidate(u->GetChosenVal(), flags);
-        } else if (auto* s = dynamic_cast<const CZuDVStructured*>(val)) {
+            if (u->GetChosenVal()) u->GetChosenVal()->Validate(flags);
+        } else if (auto* s = dynamic_cast<const CZuDVStructured*>(val); s && !dynamic_cast<const CZuDVFielded*>(val)) {
             for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
-                if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
+                if (const CZuDV* m = s->GetSubValAt(i)) m->Validate(flags);
         }
     }
     ZuValidateBase(val, flags);

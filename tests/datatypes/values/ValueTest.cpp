@@ -460,3 +460,47 @@ TEST(Values, SetFromVariantRefusesReadOnlyValuesAndAssignsValueObjects)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Values, CharacterStrings)
+{
+    CZuDVCharStr a("hello", nullptr);
+    EXPECT_EQ(a.GetDTD(), CZuDTDCharStr::Default());
+    EXPECT_EQ(a.GetSize(), 5);
+    EXPECT_TRUE(a.IsChanged());
+    CZuDTDCharStr ci(8, TRUE, 0, FALSE);
+    CZuDVCharStr b("HELLO", &ci);
+    CZuDVCharStr c("hello", &ci);
+    EXPECT_TRUE(b.IsEqualTo(&c, 0)); // letters compared without regard to case
+    EXPECT_FALSE(a.IsEqualTo(&b, 0));
+    EXPECT_EQ(b.GetHash(), c.GetHash());
+
+    // The setter marks the value changed even while its notification is suspended.
+    a.ClearFlags(ZU_DV_CHANGED);
+    {
+        CZuChangeGuard guard(&a, FALSE);
+        a.SetChars(CZuCharString("other"));
+        EXPECT_TRUE(a.IsChanged());
+    }
+    std::unique_ptr<CZuDV> copy(a.Clone(0, 0));
+    EXPECT_TRUE(copy->IsEqualTo(&a, 0));
+
+    // A narrow 4-bit string refuses wide characters when the text rules are installed.
+    CZuDataTypeHooks& hooks = ZuDataTypeHooks();
+    const CZuDataTypeHooks saved = hooks;
+    hooks.nextCharFromText = [](const CZuDTD*, const CString& text, int32_t& pos, DWORD& code) -> int32_t {
+        if (pos >= text.GetLength()) return 0;
+        code = static_cast<BYTE>(text[pos++]);
+        return 1;
+    };
+    CZuDTDCharStr nibbles(4, FALSE, 0, FALSE);
+    EXPECT_THROW(CZuDVCharStr("A", &nibbles), COleException);
+    hooks = saved;
+
+    // Large texts need the host's permission.
+    std::unique_ptr<CZuDV> big(CZuDTDCharStr::Default()->CreateDV(0, nullptr, -1));
+    EXPECT_THROW(static_cast<CZuDVCharStr*>(big.get())->SetSize(0x100001), CZuExceptionDV);
+}
+
+} // namespace
