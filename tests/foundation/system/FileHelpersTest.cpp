@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,34 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // A temporary folder removed after the test (links are removed, never followed).
-class FileHelpersTest : public ::testing::Test
+class FileHelpersTest : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zu-files-XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string P(const std::string& relative) const { return m_dir + "/" + relative; }
-    void Write(const std::string& relative, const std::string& content) const
-    {
-        fs::create_directories(fs::path(P(relative)).parent_path());
-        std::ofstream(P(relative), std::ios::binary) << content;
-    }
-    std::string Read(const std::string& relative) const
-    {
-        std::ifstream in(P(relative), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     bool Exists(const std::string& relative) const { return fs::exists(fs::symlink_status(P(relative))); }
-
-    std::string m_dir;
 };
 
 TEST(FilePathParts, SplitTable)

@@ -3,6 +3,8 @@
 
 #include "tests/support/ExternalTool.h"
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,31 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ZipTest : public ::testing::Test
+class ZipTest : public TempFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "zu-zip-XXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string P(const std::string& relative) const { return m_dir + "/" + relative; }
-    void Write(const std::string& relative, const std::string& content) const
-    {
-        fs::create_directories(fs::path(P(relative)).parent_path());
-        std::ofstream(P(relative), std::ios::binary) << content;
-    }
-    std::string ReadAll(const std::string& path) const
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // Python's zipfile listing: "name<TAB>size<TAB>crc-checked content as hex" per entry.
     std::string PythonListing(const std::string& zip)
     {
@@ -64,8 +44,6 @@ protected:
         }
         return h;
     }
-
-    std::string m_dir;
 };
 
 TEST_F(ZipTest, EmptyFolderGivesTheEmptyArchive)
