@@ -333,11 +333,7 @@ void CZuDTDStructured::AddConstrainedMbr(const CZuIdentified& ident, CZuDTD* dtd
     InsertMbr(rec, GetMbrCount());
     if (CZuDCInnerMultiple* inner = GetNewInnerMultipleSet()) {
         CZuDCInnerMultiple::CComponents comps(1);
-        CZuDCInnerMultiple::CEntry e;
-        e.strName = ident.GetId();
-        e.nPresence = CZuDCInnerMultiple::optional;
-        e.pConstraint = std::shared_ptr<CZuDC>(constraint, [](CZuDC*) {}); // referenced
-        comps.Entries().push_back(std::move(e));
+        comps.AddEntry(ident.GetId(), CZuDCInnerMultiple::optional, constraint);
         inner->AddComponents(comps);
     }
 }

@@ -29,12 +29,18 @@ BOOL ZuGetEncSizeRange(const CZuDTD* dtd, uint32_t& minBits, uint32_t& maxBits)
 {
     int64_t lo = 0;
     int64_t hi = 0;
-    if (const CZuDTDBitStr* b = dtd->AsBitStr()) return ZuScaledRange(ZuStringSizeBounds(b, lo, hi), lo, hi, 1, minBits, maxBits);
-    if (const CZuDTDOctetStr* o = dtd->AsOctetStr())
-        return ZuScaledRange(ZuStringSizeBounds(o, lo, hi), lo, hi, 8, minBits, maxBits);
-    if (const CZuDTDCharStr* c = dtd->AsCharStr())
-        return ZuScaledRange(ZuStringSizeBounds(c, lo, hi), lo, hi, static_cast<uint64_t>(c->GetBitsPerChar()), minBits,
-                             maxBits);
+    if (const CZuDTDBitStr* b = dtd->AsBitStr()) {
+        const BOOL any = ZuStringSizeBounds(b, lo, hi);
+        return ZuScaledRange(any, lo, hi, 1, minBits, maxBits);
+    }
+    if (const CZuDTDOctetStr* o = dtd->AsOctetStr()) {
+        const BOOL any = ZuStringSizeBounds(o, lo, hi);
+        return ZuScaledRange(any, lo, hi, 8, minBits, maxBits);
+    }
+    if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
+        const BOOL any = ZuStringSizeBounds(c, lo, hi);
+        return ZuScaledRange(any, lo, hi, static_cast<uint64_t>(c->GetBitsPerChar()), minBits, maxBits);
+    }
     if (dtd->AsArray()) {
         minBits = 0;
         maxBits = 0;

@@ -288,10 +288,10 @@ void ZuDecodeUnionGeneric(const CZuDTDUnion* dtd, CZuDV* val, const CZuBitString
     if (i >= 0 && i < count) {
         if (uv->GetChosen() != i || !uv->GetChosenVal()) uv->SelectAlt(i, childFlags);
     } else if (i == -1) {
-        if (dtd->IsExtensible())
-            ZuDTNotImplemented("extension alternative"); // PENDING-MODEL
-        else
-            ZuDTNotImplemented("no alternative"); // PENDING-MODEL
+        CZuDV* ext = dtd->IsExtensible() ? dtd->GetDefaultAltDTD()->CreateDV(childFlags, uv, count) : nullptr;
+        uv->SetChosenVal(-1, ext);
+        if (ext) ext->SetParent(uv, count);
+        uv->MarkChanged(1);
     } else {
         throw CZuExceptionDV(val, 61330, i, count - 1);
     }
@@ -438,7 +438,7 @@ void ZuEncodeGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts)
         ZuEncodeGenericEncPos(bits, p);
         if (withOpts) {
             ZuWriteGenericNum(bits, senderFlags, 8);
-            (void)xso; // PENDING-MODEL
+            if (xso) xso->EncodeGeneric(bits);
         }
     }
     val->GetDTD()->EncodeValGeneric(val, bits, opts);
@@ -485,7 +485,7 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
             if (present[1]) {
                 if (CZuDTD::CXSenderOpts* xso = dtd->NewXSenderOpts()) {
                     val->SetXSenderOpts(xso);
-                    (void)version; // PENDING-MODEL
+                    xso->DecodeGeneric(bits, pos, version);
                 } else {
                     ZuTrace("WARNING: DV::DecodeSpecific(), !xso");
                 }

@@ -2,6 +2,7 @@
 // encoding cache, trailing stray data, the encode and decode entries and position ordering.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
@@ -32,6 +33,12 @@ bool ZuStartsWith(const CString& text, const CString& prefix)
                                                                  static_cast<const char*>(prefix),
                                                                  static_cast<size_t>(prefix.GetLength())) == 0;
 }
+
+// The layer's bodies are installed when the program starts.
+struct CInstaller
+{
+    CInstaller() { ZuInstallEncodingLayer(); }
+} g_installer;
 
 } // namespace
 
@@ -107,6 +114,8 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
     opts = ZuNormalizeEncOpts(opts);
     CZuDV* v = Mut(ZuFollowRawData(value));
     const UINT start = bits.GetLengthInBits();
+    // Threshold 0xFE asks for a fresh encoding: the cache goes before it could be reused.
+    if ((opts >> 24) == 0xFE) v->DropEncCache();
     if (CZuEncCacheBitStr* c = ZuGetEncCache(v, opts)) {
         if (static_cast<UINT>(c->GetStart()) == start) {
             bits.Append(c->Bits(), 0);

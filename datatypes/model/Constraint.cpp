@@ -8,9 +8,17 @@
 const char* ZuGetFormatStr4Int() { return "%" PRId64; }
 const char* ZuGetFormatStr4Size() { return "%u"; }
 
-BOOL CZuDC::Conform(CZuDV*) { return TRUE; }
+// Constraints that know how to adjust a value do it in the checking layer; others accept it.
+BOOL CZuDC::Conform(CZuDV* val)
+{
+    if (auto fn = ZuDataTypeHooks().conform) return fn(this, val);
+    return TRUE;
+}
 
-void CZuDC::EnumVals(std::vector<CZuDV*>&) const {}
+void CZuDC::EnumVals(std::vector<CZuDV*>& vals) const
+{
+    if (auto fn = ZuDataTypeHooks().enumVals) fn(this, vals);
+}
 
 CZuDCTrue* CZuDCTrue::Default()
 {
@@ -24,7 +32,12 @@ CZuDCFalse* CZuDCFalse::Default()
     return &s_false;
 }
 
-BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const { return m_pOperand->Check(val, flags) ? FALSE : TRUE; }
+// The combinations answer by their operands unless the checking layer installed its rules.
+BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const
+{
+    if (auto fn = ZuDataTypeHooks().check) return fn(this, val, flags);
+    return m_pOperand->Check(val, flags) ? FALSE : TRUE;
+}
 
 void CZuDCNot::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCNot::Describe", this, out); }
 
@@ -45,6 +58,7 @@ CZuDCAnd::CZuDCAnd(CZuDC* first, CZuDC* second, CZuDC* third, CZuDC* fourth)
 
 BOOL CZuDCAnd::Check(const CZuDV* val, DWORD flags) const
 {
+    if (auto fn = ZuDataTypeHooks().check) return fn(this, val, flags);
     for (int64_t i = 0; i < m_operands.GetSize(); ++i)
         if (!m_operands[i]->Check(val, flags)) return FALSE;
     return TRUE;
@@ -52,6 +66,7 @@ BOOL CZuDCAnd::Check(const CZuDV* val, DWORD flags) const
 
 BOOL CZuDCAnd::Conform(CZuDV* val)
 {
+    if (auto fn = ZuDataTypeHooks().conform) return fn(this, val);
     BOOL ok = TRUE;
     for (int64_t i = 0; i < m_operands.GetSize(); ++i)
         if (!m_operands[i]->Conform(val)) ok = FALSE;
@@ -67,6 +82,7 @@ CZuDCOr::CZuDCOr(CZuDC* first, CZuDC* second, CZuDC* third, CZuDC* fourth)
 
 BOOL CZuDCOr::Check(const CZuDV* val, DWORD flags) const
 {
+    if (auto fn = ZuDataTypeHooks().check) return fn(this, val, flags);
     for (int64_t i = 0; i < m_operands.GetSize(); ++i)
         if (m_operands[i]->Check(val, flags)) return TRUE;
     return FALSE;
@@ -74,6 +90,7 @@ BOOL CZuDCOr::Check(const CZuDV* val, DWORD flags) const
 
 BOOL CZuDCOr::Conform(CZuDV* val)
 {
+    if (auto fn = ZuDataTypeHooks().conform) return fn(this, val);
     for (int64_t i = 0; i < m_operands.GetSize(); ++i)
         if (m_operands[i]->Conform(val)) return TRUE;
     return m_operands.GetSize() == 0;
@@ -187,6 +204,15 @@ int32_t CZuDCInnerMultiple::CComponents::FindEntry(const char* name) const
     for (size_t i = 0; i < m_entries.size(); ++i)
         if (ZuStrICmp(m_entries[i].strName, name) == 0) return static_cast<int32_t>(i);
     return -1;
+}
+
+void CZuDCInnerMultiple::CComponents::AddEntry(const char* name, int32_t presence, CZuDC* constraint)
+{
+    CEntry e;
+    e.strName = name;
+    e.nPresence = presence;
+    if (constraint) e.pConstraint = std::shared_ptr<CZuDC>(constraint, [](CZuDC*) {}); // referenced
+    m_entries.push_back(std::move(e));
 }
 
 CZuDCInnerMultiple::CZuDCInnerMultiple(const CComponents& comps) { AddComponents(comps); }

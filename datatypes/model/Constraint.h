@@ -353,6 +353,10 @@ public:
         CComponents(const char* path, int64_t number);
         int32_t GetMode() const { return m_nMode; }
         int32_t FindEntry(const char* name) const;
+        // Appends an entry: member name, presence code and constraint (referenced, may be null).
+        void AddEntry(const char* name, int32_t presence, CZuDC* constraint);
+        // An entry that constrains the member's value but not its presence.
+        void AddConstraintOnly(const char* name, CZuDC* constraint) { AddEntry(name, unconstrained, constraint); }
         std::vector<CEntry>& Entries() { return m_entries; }
         const std::vector<CEntry>& Entries() const { return m_entries; }
 

@@ -40,8 +40,16 @@ public:
     CZuDCHeterogenousCore(const CZuDCHeterogenousCore&) = default;
 
     BOOL Check(const CZuDV* val, DWORD flags) const override { return CheckParts(val, flags); }
-    BOOL Conform(CZuDV* val) override { return CZuDCComponentRelation::Conform(val); }
-    void EnumVals(std::vector<CZuDV*>& vals) const override { CZuDCSingleVal::EnumVals(vals); }
+    BOOL Conform(CZuDV* val) override
+    {
+        if (auto fn = ZuDataTypeHooks().conform) return fn(this, val);
+        return CZuDCComponentRelation::Conform(val);
+    }
+    void EnumVals(std::vector<CZuDV*>& vals) const override
+    {
+        if (auto fn = ZuDataTypeHooks().enumVals) return fn(this, vals);
+        CZuDCSingleVal::EnumVals(vals);
+    }
     void Describe(CZuFormattedList& out) const override { ZU_LAYER_CALL(describe, "constraint set Describe", this, out); }
     // The test of a value over the set's non-empty parts.
     virtual BOOL CheckParts(const CZuDV* val, DWORD flags) const

@@ -207,11 +207,12 @@ public:
         CCloneScope& operator=(const CCloneScope&) = delete;
     };
     // Keeps an object that this descriptor made for itself (a clone of a member descriptor, a
-    // condition, a value) until the descriptor is destroyed.
+    // condition, a value) until the descriptor and every copy of it are destroyed (copies share
+    // the member records that refer to these objects).
     template <class T>
     T* Adopt(T* obj)
     {
-        m_owned.emplace_back(obj);
+        m_owned.emplace_back(static_cast<CAutoDeletable*>(obj));
         return obj;
     }
 
@@ -231,7 +232,7 @@ protected:
     CArrayCompact<CNamedVal, 5, 1> m_namedVals;
     std::unique_ptr<std::unordered_multimap<uint64_t, int32_t>> m_pNamedValIndex;
     int32_t m_nSerialNo;
-    std::vector<std::unique_ptr<CAutoDeletable>> m_owned;
+    std::vector<std::shared_ptr<CAutoDeletable>> m_owned;
 };
 
 template <class A>

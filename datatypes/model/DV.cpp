@@ -13,6 +13,14 @@ IMPLEMENT_DYNAMIC(CZuExceptionConstraintViolation, CZuExceptionDV)
 
 void ZuThrowDispError(HRESULT hr) { AfxThrowOleException(hr); }
 
+bool ZuFillSampleByLayer(CZuDV* val, DWORD creationFlags)
+{
+    auto fn = ZuDataTypeHooks().fillSample;
+    if (!fn || !(creationFlags & ZU_DV_SAMPLE) || (creationFlags & ZU_DV_NOSAMPLE)) return false;
+    fn(val, creationFlags);
+    return true;
+}
+
 CZuDV::CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuIDispatchImplWoTI(0), m_pParent(parent), m_dwPackedEncPos(0xFFFFFFFFu)
 {
@@ -141,7 +149,25 @@ BOOL CZuDV::TryFromStr(const char* text, CString* error, BOOL validate)
 {
     ZU_LAYER_CALL(tryFromStr, "CZuDV::TryFromStr", this, text, error, validate);
 }
-void CZuDV::BuildSkeleton(void* node) const { ZU_LAYER_CALL(buildSkeleton, "CZuDV::BuildSkeleton", this, node); }
+// One child node per present sub-value, in index order, each built from its sub-value; a value
+// replaced by raw data builds the raw data's skeleton instead.
+void CZuDV::BuildSkeleton(CSkeletonNode& node) const
+{
+    if (const CZuDV* raw = GetRawData()) {
+        raw->BuildSkeleton(node);
+        return;
+    }
+    const int32_t last = GetLastSubValIdx();
+    for (int32_t i = GetChosenAltIdx(); i <= last; ++i) {
+        const CZuDV* sub = GetSubValAt(i);
+        if (!sub) continue;
+        auto child = std::make_unique<CSkeletonNode>();
+        child->nIdx = i;
+        child->pParent = &node;
+        sub->BuildSkeleton(*child);
+        node.children.push_back(std::move(child));
+    }
+}
 uint64_t CZuDV::GetHash() const { ZU_LAYER_CALL(getHash, "CZuDV::GetHash", this); }
 
 BOOL CZuDV::HasLongText(int32_t*, int32_t*) const { return FALSE; }

@@ -65,6 +65,14 @@ public:
         DWORD m_dwCode;
     };
 
+    // One node of a value's skeleton: the sub-value's index, the parent node, the children.
+    struct CSkeletonNode
+    {
+        int32_t nIdx = -1;
+        CSkeletonNode* pParent = nullptr;
+        std::vector<std::unique_ptr<CSkeletonNode>> children;
+    };
+
     CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx);
     CZuDV(const CZuDV&) = delete;
     CZuDV& operator=(const CZuDV&) = delete;
@@ -114,7 +122,7 @@ public:
     virtual int32_t GetChosenAltIdx() const { return 0; }
     virtual int32_t GetLastSubValIdx() const { return GetSubValCount() - 1; }
     virtual DWORD IsSubValAttr8Set(int32_t) const { return 0; }
-    virtual void BuildSkeleton(void* node) const;
+    virtual void BuildSkeleton(CSkeletonNode& node) const;
     virtual uint64_t GetHash() const;
 
     // The descriptor of the value's type.
@@ -261,6 +269,10 @@ void ZuSetAreHugeDVsAllowedHook(ZuAreHugeDVsAllowedFn fn);
 void ZuCheckHugeDV(const CZuDV* val, int64_t newSize, int64_t limit, const CZuDCSize* sizeDC);
 // The smallest and largest size that a size constraint permits; answers whether it has any.
 BOOL ZuGetSizeBounds(const CZuDCSize& size, int64_t& lo, int64_t& hi);
+
+// Gives a new value made with sample flags the sample content of the sample layer when that
+// layer is installed; answers whether it did (the kinds' own defaults apply otherwise).
+bool ZuFillSampleByLayer(CZuDV* val, DWORD creationFlags);
 
 // Raises the automation error with the given status.
 [[noreturn]] void ZuThrowDispError(HRESULT hr);

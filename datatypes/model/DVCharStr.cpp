@@ -39,6 +39,7 @@ CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
 CZuDVCharStr::CZuDVCharStr(CZuDTDCharStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
+    ZuFillSampleByLayer(this, creationFlags);
 }
 
 const CZuDCSize* CZuDVCharStr::LastSizeDC() const

@@ -37,7 +37,7 @@ CZuDVInteger::CZuDVInteger(int64_t number, CZuDTDInteger* dtd)
 CZuDVInteger::CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
-    if (ZuWantsSample(creationFlags)) FillSample();
+    if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) FillSample();
 }
 
 // The non-random sample: the first named value of an integer confined to its named values, else
@@ -97,11 +97,26 @@ CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZ
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
+// The number lives in the container's bits: the field's width in the descriptor's bit order
+// (the wire layer may install its own body, which also records positions).
 void CZuDVIntegerField::DoSetVal(int64_t number)
 {
-    ZU_LAYER_CALL(fieldSetVal, "CZuDVIntegerField::DoSetVal", this, number);
+    if (auto fn = ZuDataTypeHooks().fieldSetVal) return fn(this, number);
+    const int32_t w = m_pDTD->GetBitWidth();
+    const uint64_t mask = w >= 64 ? ~0ull : ((1ull << w) - 1);
+    m_pStorage->SetBits(static_cast<UINT>(m_nBitOffset), static_cast<uint64_t>(number) & mask, static_cast<UINT>(w),
+                        static_cast<int>(m_pDTD->GetOrderCode()));
 }
-int64_t CZuDVIntegerField::DoGetVal() const { ZU_LAYER_CALL(fieldGetVal, "CZuDVIntegerField::DoGetVal", this); }
+
+int64_t CZuDVIntegerField::DoGetVal() const
+{
+    if (auto fn = ZuDataTypeHooks().fieldGetVal) return fn(this);
+    const int32_t w = m_pDTD->GetBitWidth();
+    const uint64_t raw =
+        m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), static_cast<UINT>(w), static_cast<int>(m_pDTD->GetOrderCode()));
+    if (w >= 64 || m_pDTD->IsUnsigned() || !(raw >> (w - 1) & 1)) return static_cast<int64_t>(raw);
+    return static_cast<int64_t>(raw | ~((1ull << w) - 1)); // sign-extended from w bits
+}
 
 // Size members: the size of the first governed member that is present and sized.
 int64_t CZuDVSize::DoGetVal() const
@@ -146,7 +161,7 @@ void CZuDVSize::DoSetVal(int64_t number)
 CZuDVReal::CZuDVReal(CZuDTDReal* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDReal::Default())
 {
-    if (ZuWantsSample(creationFlags))
+    if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
         DoSetVal((creationFlags & ZU_DV_RANDOM) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
 }
 
@@ -212,7 +227,8 @@ CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoo
 CZuDVBoolean::CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDBoolean::Default())
 {
-    if (ZuWantsSample(creationFlags)) DoSetVal((creationFlags & ZU_DV_RANDOM) ? (ZuRand() & 1) : 0);
+    if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
+        DoSetVal((creationFlags & ZU_DV_RANDOM) ? (ZuRand() & 1) : 0);
 }
 
 void CZuDVBoolean::DoSetVal(int64_t value)
@@ -260,11 +276,18 @@ CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZ
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
+// One bit, normal order, at the field's place in the container.
 void CZuDVBooleanField::DoSetVal(int64_t value)
 {
-    ZU_LAYER_CALL(fieldSetVal, "CZuDVBooleanField::DoSetVal", this, value);
+    if (auto fn = ZuDataTypeHooks().fieldSetVal) return fn(this, value);
+    m_pStorage->SetBits(static_cast<UINT>(m_nBitOffset), value ? 1 : 0, 1, 0);
 }
-int64_t CZuDVBooleanField::DoGetVal() const { ZU_LAYER_CALL(fieldGetVal, "CZuDVBooleanField::DoGetVal", this); }
+
+int64_t CZuDVBooleanField::DoGetVal() const
+{
+    if (auto fn = ZuDataTypeHooks().fieldGetVal) return fn(this);
+    return static_cast<int64_t>(m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), 1, 0));
+}
 
 // Integer setters with change marking.
 
@@ -292,6 +315,7 @@ void CZuDVInteger::SetValAlways(int64_t number)
 CZuDVObjId::CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDObjId::Default())
 {
+    ZuFillSampleByLayer(this, creationFlags);
 }
 
 void CZuDVObjId::SetSize(int32_t size)
@@ -336,7 +360,7 @@ void CZuDVFreeVariant::SetVariant(const VARIANT& var)
 CZuDVAny::CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDAny::Default())
 {
-    if (ZuWantsSample(creationFlags)) {
+    if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) {
         CZuDTD* octets = CZuDTDOctetStr::Default();
         SetContained(octets->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetRegisteredIdx(octets)));
     }
@@ -366,7 +390,7 @@ CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
 CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd)
 {
-    if (!ZuWantsSample(creationFlags)) return;
+    if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     // The smallest size that the last constraint set's size part permits.
     int32_t n = 0;
     if (m_pDTD->GetSetCount() > 0) {

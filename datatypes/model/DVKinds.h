@@ -330,6 +330,10 @@ public:
     CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
     ~CZuDVStruct() override;
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    // The members, and the extension place after them when the descriptor is extensible.
+    int32_t GetSubValCount() const override;
+    CZuDV* GetSubValAt(int32_t idx) const override;
+    CZuDV* GetSubVal(int32_t idx) const override;
     CZuDV* GetExtVal() const { return m_pExtVal.get(); }
     void SetExtVal(CZuDV* val);
     void DeleteExtVal();

@@ -101,7 +101,7 @@ CZuDVStructured::~CZuDVStructured()
 // of the other optional members; conditional members are left to their conditions.
 void CZuDVStructured::CreateInitialMbrs(DWORD creationFlags)
 {
-    if (!ZuWantsSample(creationFlags)) return;
+    if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     for (int32_t i = 0; i < m_pDTD->GetMbrCount(); ++i) {
         const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(i);
         bool create = false;
@@ -205,6 +205,24 @@ void CZuDVStruct::SetExtVal(CZuDV* val)
 
 void CZuDVStruct::DeleteExtVal() { m_pExtVal.reset(); }
 
+int32_t CZuDVStruct::GetSubValCount() const
+{
+    if (HoldsRawData()) return 1;
+    return m_mbrVals.GetSize() + (m_pDTD->IsExtensible() ? 1 : 0);
+}
+
+CZuDV* CZuDVStruct::GetSubValAt(int32_t idx) const
+{
+    if (!HoldsRawData() && idx == m_mbrVals.GetSize() && m_pDTD->IsExtensible()) return m_pExtVal.get();
+    return CZuDVStructured::GetSubValAt(idx);
+}
+
+CZuDV* CZuDVStruct::GetSubVal(int32_t idx) const
+{
+    if (idx == m_mbrVals.GetSize() && m_pDTD->IsExtensible()) return m_pExtVal.get();
+    return CZuDVStructured::GetSubVal(idx);
+}
+
 // Union.
 
 CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
@@ -214,6 +232,7 @@ CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int
     if (dtd->AsOpen() || dtd->GetMbrCount() == 0) return;
     const int32_t alt = (creationFlags & ZU_DV_RANDOM) ? ZuRand() % dtd->GetMbrCount() : 0;
     SelectAlt(alt, creationFlags & ZU_DV_CHILD_FLAGS);
+    ZuFillSampleByLayer(this, creationFlags); // the table sample
 }
 
 CZuDVUnion::~CZuDVUnion() = default;

@@ -67,7 +67,7 @@ CZuDVBitStr::CZuDVBitStr(CZuDTDBitStr* dtd, DWORD creationFlags, CZuDV* parent, 
 // The smallest permitted size raised to the first bit after all fields; every bit 0, or random.
 void CZuDVBitStr::FillSample(DWORD creationFlags)
 {
-    if (!ZuWantsSample(creationFlags)) return;
+    if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     const int32_t n = m_pBitDTD->GetSetCount();
     int64_t size = SmallestSize(n > 0 ? &m_pBitDTD->GetSetAt(n - 1)->GetPart1() : nullptr);
     int32_t firstFree = 0;
@@ -138,7 +138,7 @@ CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* pa
 
 void CZuDVOctetStr::FillSample(DWORD creationFlags)
 {
-    if (!ZuWantsSample(creationFlags)) return;
+    if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     const int32_t n = m_pOctetDTD->GetSetCount();
     int64_t size = SmallestSize(n > 0 ? &m_pOctetDTD->GetSetAt(n - 1)->GetPart1() : nullptr);
     int32_t firstFree = 0;

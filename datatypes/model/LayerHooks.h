@@ -44,9 +44,11 @@ struct CZuDataTypeHooks
     BOOL (*fromStr)(CZuDV* val, const char* text, CString* error) = nullptr;
     CString (*getTextEx)(const CZuDV* val, BOOL detailed) = nullptr;
     BOOL (*tryFromStr)(CZuDV* val, const char* text, CString* error, BOOL validate) = nullptr;
-    void (*buildSkeleton)(const CZuDV* val, void* node) = nullptr;
     uint64_t (*getHash)(const CZuDV* val) = nullptr;
     void (*getItem)(CZuDV* val, VARIANT& result, int32_t index) = nullptr;
+    // Sample content of a new value made with sample flags (0x10 without 0x4); replaces the
+    // value kinds' own first-or-smallest defaults when installed.
+    void (*fillSample)(CZuDV* val, DWORD creationFlags) = nullptr;
     // Integer and boolean fields: the number in the container's bits.
     void (*fieldSetVal)(CZuDV* field, int64_t number) = nullptr;
     int64_t (*fieldGetVal)(const CZuDV* field) = nullptr;
@@ -61,6 +63,7 @@ struct CZuDataTypeHooks
     // Constraints (dispatching on the constraint's class).
     BOOL (*check)(const CZuDC* dc, const CZuDV* val, DWORD flags) = nullptr;
     BOOL (*conform)(CZuDC* dc, CZuDV* val) = nullptr;
+    void (*enumVals)(const CZuDC* dc, std::vector<CZuDV*>& vals) = nullptr;
     void (*describe)(const CZuDC* dc, CZuFormattedList& out) = nullptr;
     BOOL (*checkParts)(const CZuDC* set, const CZuDV* val, DWORD flags) = nullptr;
     BOOL (*checkElements)(const CZuDC* inner, const CZuDV* val, DWORD flags) = nullptr;

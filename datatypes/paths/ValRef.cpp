@@ -2,6 +2,8 @@
 // values and pseudo sub-values, and the small accessors.
 #include "datatypes/paths/ValRef.h"
 
+#include "datatypes/model/DVCharStr.h"
+#include "datatypes/text/CharStrEscape.h"
 #include "datatypes/text/ValueText.h"
 
 #include <cstring>
@@ -238,4 +240,21 @@ void CZuDVRef::GetAbsPath(CZuValPath& out) const
         v = parent;
     }
     for (auto it = names.rbegin(); it != names.rend(); ++it) out.Add(*it);
+}
+
+void CZuDVRef::SetBits(const CZuBitString& bits) const
+{
+    auto* target = dynamic_cast<CZuBitString*>(m_pVal);
+    if (!target) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    *target = bits;
+    m_pVal->MarkChanged(1);
+}
+
+CZuBitString* CZuDVRef::AsBitString() const { return dynamic_cast<CZuBitString*>(m_pVal); }
+
+CString CZuDVRef::GetStr() const
+{
+    auto* c = dynamic_cast<const CZuDVCharStr*>(m_pVal);
+    if (!c) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    return ZuCharStrToText(c->GetDTD()->AsCharStr(), c->GetChars(), 0);
 }

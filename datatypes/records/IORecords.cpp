@@ -2,6 +2,8 @@
 // look-up.
 #include "datatypes/records/IORecords.h"
 
+#include "datatypes/model/DVStrings.h"
+#include "datatypes/paths/ValRef.h"
 #include "platform/StringResources.h"
 
 #include <cstdint>
@@ -61,10 +63,17 @@ CZuIOCFTType* CZuIOCFTType::Default()
 
 BOOL CZuIOCFTType::ConformDefault(CZuDV* val)
 {
-    const auto* u = dynamic_cast<CZuDVUnion*>(val);
+    auto* u = dynamic_cast<CZuDVUnion*>(val);
     if (!u || !u->GetUnionDTD()->IsExtensible()) return FALSE;
-    // Making the extension alternative present belongs to the union's extension support.
-    return FALSE;
+    CZuDV* ext = ZuGetExtVal(u, TRUE);
+    if (auto* any = dynamic_cast<CZuDVAny*>(ext); any && any->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared()) {
+        CZuDV* held = any->GetContained();
+        if (!held || held->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared() || !held->GetDTD()->AsOctetStr())
+            held = ZuAnySelectAlt(any, CZuDTDOctetStr::Default());
+        if (auto* octets = dynamic_cast<CZuDVOctetStr*>(held); octets && octets->GetLengthInBytes() == 0)
+            octets->SetSize(1);
+    }
+    return TRUE;
 }
 
 CZuDV* CZuIOCFTType::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const

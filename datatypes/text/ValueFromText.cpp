@@ -1,6 +1,7 @@
 // Values from text and from VARIANTs for the scalar and composed kinds.
 #include "datatypes/text/ValueFromText.h"
 
+#include "datatypes/model/DVStrings.h"
 #include "datatypes/text/KindText.h"
 #include "datatypes/text/ObjIdText.h"
 #include "datatypes/values/Equality.h"
@@ -150,7 +151,8 @@ void ZuValFromVariant(CZuDV* val, const VARIANT& varIn)
         fv->SetVariant(var);
         return;
     }
-    if (dynamic_cast<CZuDVMembered*>(val) || dynamic_cast<CZuDVEmpty*>(val)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if ((dynamic_cast<CZuDVMembered*>(val) && !dynamic_cast<CZuDVFielded*>(val)) || dynamic_cast<CZuDVEmpty*>(val))
+        ZuThrowDispError(DISP_E_TYPEMISMATCH);
     std::vector<VARIANT> elems;
     const bool isVector = ZuGetVariantVector(var, elems);
     struct CClear

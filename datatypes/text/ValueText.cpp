@@ -45,6 +45,22 @@ CString ZuQuoteValText(const char* text, DWORD dispFlags)
 
 namespace {
 
+ZuPCOIdentifierFn g_pfnPCOIdentifier = nullptr;
+
+CString FreeVariantText(const VARIANT& var)
+{
+    if (g_pfnPCOIdentifier) {
+        VARIANT copy;
+        VariantInit(&copy);
+        VariantCopy(&copy, &var);
+        CString id;
+        const bool pco = ZuCoerceVariant(copy, VT_DISPATCH) && copy.pdispVal && g_pfnPCOIdentifier(copy.pdispVal, id);
+        VariantClear(&copy);
+        if (pco) return "PCO " + id;
+    }
+    return ZuVariantToDisplayStr(var);
+}
+
 bool ReadsUndefined(const CZuDV* v, int64_t& number)
 {
     try {
@@ -140,6 +156,8 @@ void FormatUnion(const CZuDVUnion* u, CString& text)
 
 } // namespace
 
+void ZuSetPCOIdentifierHook(ZuPCOIdentifierFn fn) { g_pfnPCOIdentifier = fn; }
+
 void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLen)
 {
     text.Empty();
@@ -151,7 +169,7 @@ void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLe
         return;
     }
     if (auto* fv = dynamic_cast<const CZuDVFreeVariant*>(val)) {
-        text = ZuVariantToDisplayStr(fv->GetVariant());
+        text = FreeVariantText(fv->GetVariant());
         return;
     }
     if (dynamic_cast<const CZuDVEmpty*>(val)) {
@@ -304,6 +322,16 @@ void ZuCollectPlaceHolderVals(const CZuDV* val, std::vector<CZuDV*>& out)
     ForEachSubVal(val, [&](const CString&, const CZuDV* sub, bool) {
         if (sub) ZuCollectPlaceHolderVals(sub, out);
     });
+}
+
+CZuDV* ZuDVFromDispatch(IDispatch* disp)
+{
+    return disp ? dynamic_cast<CZuDV*>(CZuIDispatchImplWoTI::FromIDispatch(disp)) : nullptr;
+}
+
+CZuDTD* ZuDTDFromDispatch(IDispatch* disp)
+{
+    return disp ? dynamic_cast<CZuDTD*>(CZuIDispatchImplWoTI::FromIDispatch(disp)) : nullptr;
 }
 
 void ZuInstallValueTextLayer()

@@ -45,6 +45,14 @@ void ZuFormatValDecorations(const CZuDTD* dtd, const CZuDV* val, CString& text, 
 CString ZuQuoteValText(const char* text, DWORD dispFlags);
 // Appends the placeholder values of the tree, depth first.
 void ZuCollectPlaceHolderVals(const CZuDV* val, std::vector<CZuDV*>& out);
+// The identifier of the protocol object (PCO) behind a dispatch object; false when it is none.
+// The protocol stack model installs it; generic VARIANT values holding a PCO show "PCO " + id.
+using ZuPCOIdentifierFn = bool (*)(IDispatch* disp, CString& id);
+void ZuSetPCOIdentifierHook(ZuPCOIdentifierFn fn);
+// The value (descriptor) object behind a script's dispatch object; null when the object is not
+// a dispatch face of the system, its object is not a value (descriptor), or it is gone.
+CZuDV* ZuDVFromDispatch(IDispatch* disp);
+CZuDTD* ZuDTDFromDispatch(IDispatch* disp);
 // Installs the bodies of the value operations of this layer (display text, text and VARIANT
 // readers, equality, validation, character escapes) into the model's operation table; runs at
 // start-up.

@@ -525,3 +525,85 @@ TEST(Definition, NamedValueFromAStringResource)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MiniProtocolValues, HeaderFieldsReadAndWriteTheBits)
+{
+    MiniProtocol p;
+    CZuDTDInteger s4(FALSE, 4, FALSE, 0);
+    CZuDTDBoolean flag;
+    p.header.AddFieldAt(CZuIdentified("signedNibble"), &s4, 40);
+    p.header.AddField(CZuIdentified("flag"), &flag);
+    std::unique_ptr<CZuDV> v(p.header.CreateDV(ZU_DV_SAMPLE, nullptr, -1));
+    auto* h = static_cast<CZuDVOctetStr*>(v.get());
+    ASSERT_EQ(h->GetSize(), 6); // 45 bits of fields
+    auto* version = static_cast<CZuDVInteger*>(h->GetOrCreateSubVal(0, 0));
+    auto* ihl = static_cast<CZuDVInteger*>(h->GetOrCreateSubVal(1, 0));
+    auto* total = static_cast<CZuDVInteger*>(h->GetOrCreateSubVal(3, 0));
+    version->SetVal(4);
+    ihl->SetVal(5);
+    total->SetVal(0x1234);
+    EXPECT_EQ(h->GetBits(0, 8, 0), 0x45u);
+    EXPECT_EQ(h->GetBits(16, 16, 0), 0x1234u);
+    h->SetBits(8, 0xB8, 8, 0); // bits written directly are what the fields read
+    EXPECT_EQ(static_cast<CZuDVInteger*>(h->GetOrCreateSubVal(2, 0))->GetVal(), 0xB8);
+    h->SetBits(40, 0xF, 4, 0);
+    EXPECT_EQ(static_cast<CZuDVInteger*>(h->GetOrCreateSubVal(5, 0))->GetVal(), -1); // sign-extended
+    auto* f = static_cast<CZuDVBoolean*>(h->GetOrCreateSubVal(6, 0));
+    f->SetVal(1);
+    EXPECT_EQ(h->GetBits(44, 1, 0), 1u);
+    EXPECT_TRUE(f->GetVal());
+}
+
+} // namespace
+
+namespace {
+
+// Objects a definition made for itself (conditions, values) stay alive as long as a copy of the
+// descriptor refers to them.
+TEST(Ownership, CopiesKeepTheObjectsTheirMembersReferTo)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    std::unique_ptr<CZuDTD> copy;
+    {
+        CZuDTDStruct s;
+        s.AddMbr(CZuIdentified("kind"), &u8, FALSE, nullptr);
+        s.AddCondMbrIfVal(CZuIdentified("body"), &u8, "kind", 3, nullptr);
+        copy.reset(s.Clone(FALSE));
+    }
+    const CZuMbrAttrs& a = copy->AsStruct()->GetMbr(1).GetAttrs();
+    auto* cond = dynamic_cast<CZuDCSingleVal*>(a.pCond);
+    ASSERT_NE(cond, nullptr);
+    ASSERT_EQ(cond->GetValCount(), 1);
+    EXPECT_EQ(static_cast<CZuDVInteger*>(cond->GetValAt(0))->GetVal(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Definition, ConstrainedMembersGetASetEach)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDCInteger small(1, 2);
+    CZuDCInteger big(200);
+    CZuDTDStruct s;
+    s.AddConstrainedMbr(CZuIdentified("a"), &u8, &small, FALSE);
+    s.AddConstrainedMbr(CZuIdentified("b"), &u8, &big, TRUE);
+    EXPECT_EQ(s.GetMbr(0).nKind, 0);
+    EXPECT_EQ(s.GetMbr(1).nKind, 1);
+    EXPECT_EQ(s.GetMbr(1).GetAttrs().pCond, &big);
+    ASSERT_EQ(s.GetSetCount(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        auto* set = s.GetSetAt(i);
+        ASSERT_EQ(set->GetListCount(), 1);
+        const auto& entries = set->GetListAt(0).Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].strName, i == 0 ? "a" : "b");
+        EXPECT_EQ(entries[0].nPresence, CZuDCInnerMultiple::optional);
+        EXPECT_EQ(entries[0].pConstraint.get(), i == 0 ? static_cast<CZuDC*>(&small) : static_cast<CZuDC*>(&big));
+    }
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "datatypes/discrimination/TypeDiscr.h"
+#include "datatypes/encoding/EncodingLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,26 @@ TEST_F(TypeDiscrFixture, AlternativeWithoutTheMemberIsNotEntered)
     p.AddAlternative(alts[1].get(), 3, nullptr); // a pattern step selects the first matching member
     CZuDVInteger two(int64_t{2}, nullptr);
     EXPECT_EQ(p.LookUp(&two), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The owner type's own wire decoding chooses the alternative.
+TEST_F(TypeDiscrFixture, ChoosesFromBytesThroughTheWireDecoding)
+{
+    ZuInstallEncodingLayer();
+    CZuDTDStruct owner;
+    owner.AddMbr(CZuIdentified("version"), &octet, FALSE, nullptr);
+    owner.AddMbr(CZuIdentified("msgType"), &octet, FALSE, nullptr);
+    CZuTypeDiscrBySubval d(CZuValPath("msgType"), -1, {}, {}, &owner, 0, {});
+    for (int32_t i = 0; i < 3; ++i) d.AddAlternative(alts[static_cast<size_t>(i)].get(), i, nullptr);
+    EXPECT_EQ(d.Get(Bytes({1, 2, 0xAA}), nullptr), 1);
+    EXPECT_EQ(d.Get(Bytes({1, 7}), nullptr), 2);
+    CString error;
+    EXPECT_EQ(d.Get(Bytes({1, 3}), &error), -1);
+    EXPECT_EQ(error, CString("msgType = 3"));
 }
 
 } // namespace

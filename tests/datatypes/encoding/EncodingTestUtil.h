@@ -4,6 +4,7 @@
 #include "datatypes/encoding/GenericCoding.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "foundation/bits/TextStyle.h"
+#include "foundation/errors/ArchiveException.h"
 
 #include <memory>
 #include <vector>

@@ -1,3 +1,4 @@
+#include "datatypes/model/DVStrings.h"
 #include "datatypes/records/IORecords.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,31 @@ TEST(IOFieldTypes, SharedInstancesAndCompatibility)
     std::unique_ptr<CZuDV> cell(CZuIOCFTType::Default()->CreateDV(0, nullptr, -1));
     ASSERT_NE(dynamic_cast<CZuIOCFVType*>(cell.get()), nullptr);
     EXPECT_EQ(static_cast<CZuIOCFVType*>(cell.get())->GetTypeHeld(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(IOFieldTypes, TypeColumnDefaultConformMakesTheExtensionPresent)
+{
+    CZuDTDUnion closed;
+    closed.AddAlt(CZuIdentified("A"), CZuDTDInteger::Default());
+    std::unique_ptr<CZuDV> c(closed.CreateDV(0, nullptr, -1));
+    EXPECT_FALSE(CZuIOCFTType::Default()->ConformDefault(c.get()));
+
+    CZuDTDUnion open;
+    open.AddAlt(CZuIdentified("A"), CZuDTDInteger::Default());
+    open.CZuDTDMembered::AddExtMarker(nullptr, CZuIdentified("..."));
+    std::unique_ptr<CZuDV> v(open.CreateDV(0, nullptr, -1));
+    EXPECT_TRUE(CZuIOCFTType::Default()->ConformDefault(v.get()));
+    auto* u = static_cast<CZuDVUnion*>(v.get());
+    EXPECT_EQ(u->GetChosen(), -1);
+    auto* any = dynamic_cast<CZuDVAny*>(u->GetChosenVal());
+    ASSERT_NE(any, nullptr);
+    auto* octets = dynamic_cast<CZuDVOctetStr*>(any->GetContained());
+    ASSERT_NE(octets, nullptr);
+    EXPECT_EQ(octets->GetLengthInBytes(), 1u);
 }
 
 } // namespace

@@ -504,3 +504,40 @@ TEST(Values, CharacterStrings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Values, SkeletonFollowsThePresentSubValues)
+{
+    Types t;
+    auto v = MakeOuter(t);
+    CZuDV::CSkeletonNode root;
+    v->BuildSkeleton(root);
+    std::vector<int32_t> idx;
+    for (const auto& c : root.children) idx.push_back(c->nIdx);
+    EXPECT_EQ(idx, (std::vector<int32_t>{0, 1, 4, 5, 6})); // kind, inner, choice, count, items
+    const auto& choice = *root.children[2];
+    ASSERT_EQ(choice.children.size(), 1u);
+    EXPECT_EQ(choice.children[0]->nIdx, 0);
+    EXPECT_EQ(choice.children[0]->pParent, &choice);
+    EXPECT_EQ(root.children[4]->children.size(), 1u); // one array element
+}
+
+TEST(Values, ExtensionValueHasThePlaceAfterTheMembers)
+{
+    CZuDTDStruct s;
+    s.AddMbr(CZuIdentified("a"), CZuDTDInteger::Default(), FALSE, nullptr);
+    s.AddExtMarker(nullptr, CZuIdentified("ext"));
+    std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
+    auto* sv = static_cast<CZuDVStruct*>(v.get());
+    EXPECT_EQ(sv->GetSubValCount(), 2);
+    sv->SetExtVal(new CZuDVInteger(9));
+    EXPECT_EQ(sv->GetSubValAt(1), sv->GetExtVal());
+    EXPECT_EQ(sv->GetExtVal()->GetIdxInParent(), 1);
+    EXPECT_EQ(sv->GetPseudoSubValName(1), "...extensions");
+    std::unique_ptr<CZuDV> copy(sv->Clone(0, ZU_COPY_KEEP_UNDEFINED));
+    ASSERT_NE(static_cast<CZuDVStruct*>(copy.get())->GetExtVal(), nullptr);
+    EXPECT_EQ(static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(copy.get())->GetExtVal())->GetVal(), 9);
+}
+
+} // namespace

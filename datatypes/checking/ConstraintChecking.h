@@ -1,0 +1,20 @@
+// Checking values against constraints and conforming values to them. The constraint classes
+// reach these bodies through the data-type layer hooks; ZuInstallConstraintChecking installs
+// them (done at start-up).
+#pragma once
+
+#include "datatypes/model/DVKinds.h"
+
+// Does the value satisfy the constraint (any constraint kind).
+BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags);
+// Adjusts the value towards the constraint; true when the constraint considers it handled.
+BOOL ZuConformDC(CZuDC* dc, CZuDV* val);
+// The test of a full constraint set: satisfied when every part is empty or one part accepts.
+BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags);
+// The descriptor-level test over a list of constraint sets; failIdx gets the failing set.
+BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx);
+// Whether a permitted-alphabet part accepts the string value.
+BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val);
+
+// Installs the checking and conforming bodies into the layer hooks.
+void ZuInstallConstraintChecking();

@@ -1,0 +1,211 @@
+// Constraints on character strings: permitted alphabets and characters, and patterns.
+#include "datatypes/checking/TextConstraints.h"
+
+#include "datatypes/text/CharStrEscape.h"
+#include "datatypes/values/ValueBounds.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <regex.h>
+
+namespace {
+
+// A compiled pattern; an invalid pattern matches nothing.
+struct CProgram
+{
+    regex_t re{};
+    bool valid = false;
+    CProgram() = default;
+    CProgram(const CProgram&) = delete;
+    CProgram& operator=(const CProgram&) = delete;
+    ~CProgram()
+    {
+        if (valid) regfree(&re);
+    }
+};
+
+std::atomic<int64_t> g_nCompileCount{0};
+
+// Patterns come from type definitions; each distinct pattern is compiled once and kept.
+std::shared_ptr<const CProgram> GetProgram(const CString& pattern, bool ignoreCase)
+{
+    static std::mutex s_lock;
+    static std::map<std::pair<std::string, bool>, std::shared_ptr<const CProgram>> s_programs;
+    std::lock_guard<std::mutex> guard(s_lock);
+    auto key = std::make_pair(pattern.str(), ignoreCase);
+    auto it = s_programs.find(key);
+    if (it != s_programs.end()) return it->second;
+    auto p = std::make_shared<CProgram>();
+    p->valid = regcomp(&p->re, pattern, REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0)) == 0;
+    ++g_nCompileCount;
+    s_programs.emplace(key, p);
+    return p;
+}
+
+const CZuCharString* CharsOf(const CZuDV* val)
+{
+    const auto* s = dynamic_cast<const CZuDVCharStr*>(val);
+    return s ? &s->GetChars() : nullptr;
+}
+
+bool StrContains(const CZuDV* val, DWORD code)
+{
+    const CZuCharString* chars = CharsOf(val);
+    if (!chars) return false;
+    for (int32_t i = 0; i < chars->GetLength(); ++i)
+        if (static_cast<DWORD>(chars->GetAt(i)) == code) return true;
+    return false;
+}
+
+void AppendChars(const CZuDV* val, std::vector<DWORD>& chars)
+{
+    if (const CZuCharString* s = CharsOf(val))
+        for (int32_t i = 0; i < s->GetLength(); ++i) chars.push_back(static_cast<DWORD>(s->GetAt(i)));
+}
+
+bool InCodeRange(const CZuDCAlphabetAlt::CCodeRange& r, DWORD code)
+{
+    return CZuRangeInt(r.kind, r.first, r.last).Contains(code);
+}
+
+} // namespace
+
+int64_t ZuGetDCRegExpCompileCount() { return g_nCompileCount.load(); }
+
+BOOL ZuCheckRegExp(const CZuDCRegExp& re, const CZuDV* val)
+{
+    const auto* s = dynamic_cast<const CZuDVCharStr*>(val);
+    if (!s) return FALSE;
+    const std::shared_ptr<const CProgram> prog = GetProgram(re.GetPattern(), re.IgnoresCase() != 0);
+    if (!prog->valid) return FALSE;
+    const auto* dtd = dynamic_cast<const CZuDTDCharStr*>(s->GetDTD());
+    const CString text = ZuCharStrToText(dtd ? dtd : CZuDTDCharStr::Default(), s->GetChars(), 0);
+    return regexec(&prog->re, text, 0, nullptr, 0) == 0;
+}
+
+BOOL ZuConformRegExp(CZuDCRegExp& re, CZuDV* val)
+{
+    CString text;
+    if (!re.GetExample().IsEmpty())
+        text = re.GetExample();
+    else if (!ZuLooksLikeRegExp(re.GetPattern()))
+        text = re.GetPattern();
+    else
+        return FALSE;
+    CZuCharString chars;
+    if (ZuCharStrFromText(CZuDTDCharStr::Default(), text, chars) != 1) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    CZuDVCharStr tmp(chars, nullptr);
+    val->Assign(&tmp);
+    return TRUE;
+}
+
+BOOL ZuIsCharPermitted(const CZuDCAlphabetAlt& alt, DWORD code)
+{
+    for (int32_t i = 0; i < alt.GetValCount(); ++i)
+        if (StrContains(alt.GetValAt(i), code)) return TRUE;
+    for (const CZuDCCharStrSet* set : alt.m_nestedSets)
+        if (set && ZuIsCharPermitted(*set, code)) return TRUE;
+    for (const auto& r : alt.m_codeRanges)
+        if (InCodeRange(r, code)) return TRUE;
+    return FALSE;
+}
+
+BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val)
+{
+    if (alphabet.m_alphabets.empty()) return FALSE;
+    const CZuCharString* chars = CharsOf(val);
+    if (!chars) return FALSE;
+    if (chars->GetLength() == 0) return TRUE;
+    for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets) {
+        bool all = true;
+        for (int32_t i = 0; i < chars->GetLength() && all; ++i)
+            all = ZuIsCharPermitted(alt, static_cast<DWORD>(chars->GetAt(i))) != FALSE;
+        if (all) return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL ZuIsCharPermitted(const CZuDCCharStrSet& set, DWORD code)
+{
+    if (set.IsEmptySet() || static_cast<const CZuDCSize&>(set).HasSizes()) return TRUE;
+    for (int32_t i = 0; i < set.GetValCount(); ++i)
+        if (StrContains(set.GetValAt(i), code)) return TRUE;
+    for (const CZuDCCharStrSet* c : set.m_contained)
+        if (c && ZuIsCharPermitted(*c, code)) return TRUE;
+    for (const CZuDCAlphabetAlt& alt : static_cast<const CZuDCAlphabet&>(set).m_alphabets)
+        if (ZuIsCharPermitted(alt, code)) return TRUE;
+    return FALSE;
+}
+
+BOOL ZuIsCharPermitted(const CZuDTDCharStr* dtd, DWORD code)
+{
+    for (int32_t i = 0; i < dtd->GetSetCount(); ++i)
+        if (!ZuIsCharPermitted(*dtd->GetSetAt(i), code)) return FALSE;
+    return TRUE;
+}
+
+BOOL ZuIsCharPermittedCached(const CZuDTDCharStr* dtd, DWORD code) { return ZuIsCharPermitted(dtd, code); }
+
+void ZuCollectChars(const CZuDCAlphabetAlt& alt, std::vector<DWORD>& chars)
+{
+    for (const auto& r : alt.m_codeRanges)
+        for (uint64_t c = r.first; c <= r.last; ++c) chars.push_back(static_cast<DWORD>(c));
+    for (int32_t i = 0; i < alt.GetValCount(); ++i) AppendChars(alt.GetValAt(i), chars);
+    for (const CZuDCCharStrSet* set : alt.m_nestedSets)
+        if (set) ZuCollectChars(*set, chars);
+}
+
+void ZuCollectChars(const CZuDCAlphabet& alphabet, std::vector<DWORD>& chars)
+{
+    for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets) ZuCollectChars(alt, chars);
+}
+
+void ZuCollectChars(const CZuDCCharStrSet& set, std::vector<DWORD>& chars)
+{
+    ZuCollectChars(static_cast<const CZuDCAlphabet&>(set), chars);
+    for (int32_t i = 0; i < set.GetValCount(); ++i) AppendChars(set.GetValAt(i), chars);
+    for (const CZuDCCharStrSet* c : set.m_contained)
+        if (c) ZuCollectChars(*c, chars);
+}
+
+namespace {
+
+// The first permitted character of one alternative (0 when none).
+DWORD FirstCharOf(const CZuDCAlphabetAlt& alt)
+{
+    for (int32_t i = 0; i < alt.GetValCount(); ++i)
+        if (const CZuCharString* s = CharsOf(alt.GetValAt(i)))
+            if (s->GetLength() > 0) return static_cast<DWORD>(s->GetAt(0));
+    if (!alt.m_codeRanges.empty()) {
+        bool allBounded = true;
+        int64_t best = -1;
+        for (const auto& r : alt.m_codeRanges) {
+            if (!(r.kind & ZU_RANGE_MIN)) {
+                allBounded = false;
+                break;
+            }
+            const int64_t lo = static_cast<int64_t>(r.first) + ((r.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0);
+            if (best < 0 || lo < best) best = lo;
+        }
+        if (allBounded && best >= 0) return static_cast<DWORD>(best);
+    }
+    for (const CZuDCCharStrSet* set : alt.m_nestedSets) {
+        if (!set) continue;
+        const DWORD c = ZuGetFirstChar(static_cast<const CZuDCAlphabet&>(*set));
+        if (c) return c;
+    }
+    return 0;
+}
+
+} // namespace
+
+DWORD ZuGetFirstChar(const CZuDCAlphabet& alphabet)
+{
+    for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets) {
+        const DWORD c = FirstCharOf(alt);
+        if (c) return c;
+    }
+    return 0;
+}
