@@ -398,6 +398,19 @@ BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
     BOOL result = FALSE;
     if (ZuVisitSet(dc, [&](const auto& s) { result = CheckTypedSetParts(s, val, flags); })) return result;
     if (const auto* i = dynamic_cast<const CZuDTDInteger::CImplicitDC*>(dc)) return CheckImplicit(*i, val);
+    if (const auto* k = dynamic_cast<const CZuDCDontCare*>(dc)) return k->GetAnswer() ? TRUE : FALSE;
+    if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) return n->GetOperand()->Check(val, flags) ? FALSE : TRUE;
+    if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) {
+        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
+            if (!a->GetOperands()[i]->Check(val, flags)) return FALSE;
+        return TRUE;
+    }
+    if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) {
+        if (o->GetOperands().GetSize() == 0) return TRUE;
+        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
+            if (o->GetOperands()[i]->Check(val, flags)) return TRUE;
+        return FALSE;
+    }
     if (const auto* re = dynamic_cast<const CZuDCRegExp*>(dc)) return ZuCheckRegExp(*re, val);
     if (const auto* sv = dynamic_cast<const CZuDCSingleVal*>(dc)) return CheckSingleVals(*sv, val);
     if (const auto* r = dynamic_cast<const CZuDCIntRange*>(dc)) return CheckRanges(*r, val);
@@ -413,7 +426,20 @@ BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
 BOOL ZuConformDC(CZuDC* dc, CZuDV* val)
 {
     if (ZuVisitSet(dc, [&](auto& s) { ConformTypedSet(s, val); })) return TRUE;
-    if (dynamic_cast<CZuDTDInteger::CImplicitDC*>(dc)) return TRUE;
+    if (dynamic_cast<CZuDTDInteger::CImplicitDC*>(dc) || dynamic_cast<CZuDCNot*>(dc)) return TRUE;
+    if (const auto* k = dynamic_cast<const CZuDCDontCare*>(dc)) return k->GetAnswer() ? TRUE : FALSE;
+    if (auto* a = dynamic_cast<CZuDCAnd*>(dc)) {
+        // In order, stopping at the first operand that cannot conform.
+        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
+            if (!a->GetOperands()[i]->Conform(val)) return FALSE;
+        return TRUE;
+    }
+    if (auto* o = dynamic_cast<CZuDCOr*>(dc)) {
+        if (o->GetOperands().GetSize() == 0) return TRUE;
+        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
+            if (o->GetOperands()[i]->Conform(val)) return TRUE;
+        return FALSE;
+    }
     if (auto* re = dynamic_cast<CZuDCRegExp*>(dc)) return ZuConformRegExp(*re, val);
     if (auto* sv = dynamic_cast<CZuDCSingleVal*>(dc)) return ConformSingleVals(*sv, val);
     if (auto* r = dynamic_cast<CZuDCIntRange*>(dc)) return ConformRanges(*r, val);

@@ -355,6 +355,50 @@ BOOL ZuGetSubtypeDescrLine(const CZuDTD* dtd, CString& text)
     return TRUE;
 }
 
+namespace {
+
+void EnumInnerMultiple(const CZuDCInnerMultiple& im, std::vector<CZuDV*>& out, CZuDV* val)
+{
+    const CZuDTDMembered* dtd = val ? val->GetDTD()->AsMembered() : nullptr;
+    if (!dtd) return;
+    for (int32_t l = 0; l < im.GetListCount(); ++l)
+        for (const CZuDCInnerMultiple::CEntry& e : im.GetListAt(l).Entries()) {
+            const int32_t idx = dtd->GetMbrIdxByName(e.strName);
+            CZuDV* member = idx >= 0 ? ZuGetMbrVal(val, idx) : nullptr;
+            if (!member) continue;
+            if (e.pConstraint)
+                ZuEnumVals(e.pConstraint.get(), out, member);
+            else
+                out.push_back(member);
+        }
+}
+
+} // namespace
+
+void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val)
+{
+    if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) {
+        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i) ZuEnumVals(a->GetOperands()[i], out, val);
+        return;
+    }
+    if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) {
+        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i) ZuEnumVals(o->GetOperands()[i], out, val);
+        return;
+    }
+    if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) {
+        ZuEnumVals(n->GetOperand(), out, val);
+        return;
+    }
+    // Sets of structures, unions, bit and octet strings answer through their inner part.
+    if (dynamic_cast<const CZuDCStructSet*>(dc) || dynamic_cast<const CZuDCUnionSet*>(dc) ||
+        dynamic_cast<const CZuDCBitStrSet*>(dc) || dynamic_cast<const CZuDCOctetStrSet*>(dc) ||
+        (dynamic_cast<const CZuDCInnerMultiple*>(dc) && !dynamic_cast<const CZuDCSingleVal*>(dc))) {
+        EnumInnerMultiple(*dynamic_cast<const CZuDCInnerMultiple*>(dc), out, val);
+        return;
+    }
+    if (val) out.push_back(val);
+}
+
 void ZuInstallConstraintDescription() { ZuDataTypeHooks().describe = &ZuDescribeDCInto; }
 
 namespace {

@@ -14,3 +14,8 @@ CString ZuDescribeValText(const CZuDV* val);
 
 // Installs the description body into the layer hooks.
 void ZuInstallConstraintDescription();
+
+// The values inside val that the constraint speaks about: val itself for most kinds; the
+// operands' results for And, Or and Not; for inner constraints on members, each present named
+// member (or what the member's own constraint yields for it).
+void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val);

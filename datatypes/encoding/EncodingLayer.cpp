@@ -28,6 +28,36 @@ int64_t ZuFieldGetVal(const CZuDV* field)
     }
 }
 
+// A complex field that changed writes its new encoding back into its container's bits.
+void ZuComplexFieldMarkChanged(CZuDV* field, BOOL)
+{
+    field->AddFlags(ZU_DV_CHANGED);
+    field->DropEncCache();
+    auto* f = dynamic_cast<CZuDVField*>(field);
+    CZuDV* container = field->GetParent();
+    if (!f || !container || container->IsSuspended()) return;
+    try {
+        CZuBitString copy(*f->GetStorage());
+        {
+            CZuChangeGuard g(field, FALSE);
+            CZuBitString view(&copy, f->GetBitOffset());
+            ZuEncodeInto(field, view, (field->GetFlags() & ZU_DV_SENDER_OPTS) ? ZU_ENC_WITH_SENDER_OPTS : 0);
+            const CZuDTDMembered::CMbr* m = field->GetMbrRecord();
+            const DWORD attrs = m ? m->GetAttrs().dwAttrs : 0;
+            if (field->GetIdxInParent() == 0 && (attrs & ZU_MBR_FIELD_WRITEBACK) &&
+                !((attrs & ZU_MBR_FIELD_WRITEBACK_EMPTY) && view.GetLengthInBits() == 0))
+                copy.SetBitLength(static_cast<UINT>(f->GetBitOffset()) + view.GetLengthInBits());
+        }
+        {
+            CZuChangeGuard g(container, FALSE);
+            f->GetStorage()->CZuBitString::operator=(copy);
+        }
+        container->MarkChanged(1);
+    } catch (const CExceptionEx& e) {
+        ZuTrace("WARNING: ComplexField::WriteBack(), %s", static_cast<const char*>(e.GetDescription()));
+    }
+}
+
 void ZuSyncFieldsHook(CZuDV* fielded, UINT first, UINT end, DWORD flags)
 {
     ZuDecodeFields(static_cast<CZuDVFielded*>(fielded), first, end, flags);
@@ -46,4 +76,5 @@ void ZuInstallEncodingLayer()
     h.decode = ZuDecodeEntry;
     h.fieldGetVal = ZuFieldGetVal;
     h.syncFields = ZuSyncFieldsHook;
+    h.complexFieldMarkChanged = ZuComplexFieldMarkChanged;
 }

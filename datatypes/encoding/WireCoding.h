@@ -67,6 +67,7 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* val, int32_t fir
                   const CZuBitString& bits, int32_t& pos, DWORD opts);
 // Creates or removes the conditional members that member ctrlIdx controls.
 void ZuUpdateCondMbrs(CZuDVStructured* val, int32_t ctrlIdx, DWORD creationFlags);
+void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* val, int32_t ctrlIdx, DWORD creationFlags);
 // Re-derives the fields of a fielded string from its bits over [from, to].
 void ZuDecodeFields(CZuDVFielded* val, UINT from, UINT to, DWORD opts);
 

@@ -84,7 +84,6 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
         iv->DoSetVal(static_cast<int64_t>(raw));
     else
         iv->SetVal(static_cast<int64_t>(raw));
-    iv->DropEncCachesToRoot();
     val->SetEncPos(ZuFieldPos(start, w, lsb));
 }
 
@@ -92,7 +91,7 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
 void ZuCreateMandatoryMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end)
 {
     for (int32_t i = first; i < end; ++i)
-        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetSubValAt(i))
+        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY)
             sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
 }
 
@@ -118,8 +117,15 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
 
 void ZuUpdateCondMbrs(CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
 {
-    const CZuDTDMembered* dtd = sv->GetMemberedDTD();
-    for (int32_t j = 0; j < dtd->GetMbrCount(); ++j) {
+    ZuUpdateCondMbrsOf(sv->GetMemberedDTD(), sv, ctrlIdx, creationFlags);
+}
+
+void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
+{
+    if (ctrlIdx < 0 || ctrlIdx >= dtd->GetMbrCount()) return;
+    // The members that a member controls are among its linked members.
+    for (int32_t j : dtd->GetMbr(ctrlIdx).GetAttrs().linked) {
+        if (j < 0 || j >= dtd->GetMbrCount()) continue;
         const CZuDTDMembered::CMbr& mj = dtd->GetMbr(j);
         if (mj.nKind != ZU_MBR_CONDITIONAL || mj.GetAttrs().nCtrlMbr != ctrlIdx) continue;
         bool required = false;
@@ -128,7 +134,7 @@ void ZuUpdateCondMbrs(CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
         } catch (const CZuExceptionDV& e) {
             if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
         }
-        const bool present = sv->GetSubValAt(j) != nullptr;
+        const bool present = sv->GetSubVal(j) != nullptr;
         if (required && !present)
             sv->GetOrCreateSubVal(j, creationFlags & ~ZU_DV_SAMPLE);
         else if (!required && present)
@@ -155,11 +161,11 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
             pos = saved;
             if (met)
                 sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
-            else if (sv->GetSubValAt(i))
+            else if (sv->GetSubVal(i))
                 sv->DeleteSubVal(i);
         }
-        if (CZuDV* mv = sv->GetSubValAt(i)) ZuDecodeSpecific(mv, bits, pos, opts);
-        ZuUpdateCondMbrs(sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
+        if (CZuDV* mv = sv->GetSubVal(i)) ZuDecodeSpecific(mv, bits, pos, opts);
+        if (!m.GetAttrs().linked.empty()) ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
     }
 }
 
@@ -201,7 +207,6 @@ void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitStrin
             bv->DoSetVal(static_cast<int64_t>(b));
         else
             bv->SetVal(static_cast<int64_t>(b));
-        bv->DropEncCachesToRoot();
     } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
         ZuDecodeCharStrSpecific(c, val, bits, pos);
     } else if (dtd->AsBitStr()) {
@@ -264,7 +269,7 @@ void ZuDecodeFields(CZuDVFielded* val, UINT from, UINT to, DWORD opts)
                     ZuDecodeSpecific(mv, *storage, p, opts & ZU_ENC_WITH_SENDER_OPTS);
                 } catch (const CExceptionEx&) {
                 }
-                ZuUpdateCondMbrs(val, n, val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE & ~ZU_DV_SAMPLE);
+                ZuUpdateCondMbrs(val, n, val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
                 continue;
             }
         }

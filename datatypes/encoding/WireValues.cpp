@@ -139,6 +139,10 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
     auto record = [&] {
+        if (!(val->GetFlags() & ZU_DV_FULL_ENCPOS)) {
+            if (!val->HasEncPos()) val->SetEncPos(CZuDV::EncPos(start, pos - 1));
+            return;
+        }
         CZuDV::EncPos p = val->GetEncPos();
         if (!ZuIsEmptyPos(p)) return;
         p.valuePos = CZuEncRange{3, start, pos - 1};

@@ -290,6 +290,12 @@ CZuExceptionConstraintViolation::CZuExceptionConstraintViolation(const CZuDV* va
 {
 }
 
+bool CZuDV::IsPropertyDispID(DISPID dispId)
+{
+    if (dynamic_cast<CZuDVSized*>(this) && dispId >= 2 && dispId <= 5) return false;
+    return true;
+}
+
 // Script access to values is supplied by the script layer of the data-type system.
 DISPID CZuDV::GetDispID(const char* name)
 {

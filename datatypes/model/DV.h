@@ -81,6 +81,8 @@ public:
     // 2-4: script access.
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
+    // Sized values: identifiers 2 to 5 ("getsize", "setsize", "insert", "remove") are methods.
+    bool IsPropertyDispID(DISPID dispId) override;
     // 5-16.
     virtual BOOL IsVariantHolder() const { return FALSE; }
     // Copies the kind's own value from a compatible value.

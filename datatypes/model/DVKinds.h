@@ -248,6 +248,9 @@ public:
     int32_t GetSize() const override { return static_cast<int32_t>(m_elements.GetSize()); }
     void SetSize(int32_t size) override;
     CZuDV* GetElement(int32_t i) const { return m_elements[i]; }
+    // The owned element list, for the layers that insert and remove elements (they keep each
+    // element's parent and index in step).
+    CArrayEx<CZuDV*>& Elements() { return m_elements; }
     // Creation flags that new elements get.
     DWORD GetChildFlags() const { return GetFlags() & ZU_DV_CHILD_FLAGS; }
 

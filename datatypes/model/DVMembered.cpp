@@ -276,4 +276,5 @@ CZuDV* CZuDVUnion::GetSubValAt(int32_t idx) const
 CZuDVOpen::CZuDVOpen(CZuDTDOpen* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVUnion(dtd, creationFlags, parent, idx), m_pOpenDTD(dtd)
 {
+    if (auto fn = ZuDataTypeHooks().openValueCreated) fn(this, creationFlags);
 }

@@ -49,6 +49,9 @@ struct CZuDataTypeHooks
     // Sample content of a new value made with sample flags (0x10 without 0x4); replaces the
     // value kinds' own first-or-smallest defaults when installed.
     void (*fillSample)(CZuDV* val, DWORD creationFlags) = nullptr;
+    // A new open-type value: creates the alternative its table constraint fixes, or registers
+    // the value with the component relation that chooses its alternative later.
+    void (*openValueCreated)(CZuDV* openVal, DWORD creationFlags) = nullptr;
     // Integer and boolean fields: the number in the container's bits.
     void (*fieldSetVal)(CZuDV* field, int64_t number) = nullptr;
     int64_t (*fieldGetVal)(const CZuDV* field) = nullptr;

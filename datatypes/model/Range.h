@@ -75,6 +75,13 @@ public:
         for (int32_t i = n; i > pos; --i) m_ranges[i] = m_ranges[i - 1];
         m_ranges[pos] = r;
     }
+    // Appends a range at the end, keeping the order in which the definition gives them.
+    void AppendRange(const R& r)
+    {
+        const int32_t n = m_ranges.GetSize();
+        m_ranges.SetSize(n + 1);
+        m_ranges[n] = r;
+    }
     BOOL ContainsBound(B v) const
     {
         for (const R& r : m_ranges)

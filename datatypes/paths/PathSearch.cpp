@@ -98,7 +98,6 @@ void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZu
             Run(ZuGetExtVal(m, !ro), ro, d + 1, f, out);
             return;
         }
-        if (m->HoldsRawData()) return;
         const int32_t idx = (f & ZU_FIND_CACHE_IDXS)
                                 ? path.GetCachedMbrIdx(d, [dtd](const CString& n) { return dtd->GetMbrIdxByName(n); })
                                 : dtd->GetMbrIdxByName(s);
@@ -214,7 +213,7 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
                 memberLoop = false;
             }
         }
-        if (memberLoop && !m->HoldsRawData()) {
+        if (memberLoop) {
             for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
                 CZuDV* present = m->GetSubValAt(i);
                 if (!present && (ro || matchAll)) continue;

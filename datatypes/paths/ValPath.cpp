@@ -144,7 +144,7 @@ void CZuValPath::ToStr(CString& out, BOOL leadingDot, BOOL quotePatterns, BOOL l
     for (int64_t i = 0; i < GetSize(); ++i) {
         CString elem = GetAt(i);
         if (quotePatterns && ZuLooksLikeRegExp(elem)) elem = "/" + elem + "/";
-        if (IsDigitsOnly(GetAt(i)) || ZuIsMatchAllStep(GetAt(i))) {
+        if (IsDigitsOnly(elem) || ZuIsMatchAllStep(elem)) {
             out += "[" + elem + "]";
             continue;
         }

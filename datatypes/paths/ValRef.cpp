@@ -56,6 +56,16 @@ CString ConditionText(const CZuDC* cond)
 
 } // namespace
 
+CString ZuAnyPseudoSubValName(const CZuDVAny* any, int32_t idx)
+{
+    if (idx == -1 && any->GetContained()) return any->GetContained()->GetDTD()->GetKindName();
+    if (idx >= 0) {
+        const std::vector<CZuDTD*>& alts = any->GetDTD()->AsAny()->GetRegisteredDTDs();
+        if (idx < static_cast<int32_t>(alts.size())) return alts[static_cast<size_t>(idx)]->GetKindName();
+    }
+    return any->CZuDV::GetPseudoSubValName(idx);
+}
+
 CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
 {
     CZuDTDMembered* dtd = val->GetMemberedDTD();
@@ -236,7 +246,8 @@ void CZuDVRef::GetAbsPath(CZuValPath& out) const
     for (const CZuDV* v = m_pVal; v;) {
         const CZuDV* parent = v->GetParent(&idx);
         if (!parent) break;
-        names.push_back(parent->GetPseudoSubValName(idx));
+        const auto* any = dynamic_cast<const CZuDVAny*>(parent);
+        names.push_back(any ? ZuAnyPseudoSubValName(any, idx) : parent->GetPseudoSubValName(idx));
         v = parent;
     }
     for (auto it = names.rbegin(); it != names.rend(); ++it) out.Add(*it);

@@ -72,6 +72,10 @@ private:
     int32_t m_nReadOnly = 0;
 };
 
+// The name an any value gives a sub-value place: -1 the kind name of the contained value's
+// descriptor (when there is one), 0 or more the kind name of the possible type at that index,
+// otherwise the names of the pseudo places.
+CString ZuAnyPseudoSubValName(const CZuDVAny* any, int32_t idx);
 // Creates member idx of a structured value (conditional members are never created: their
 // absence raises 61232) or switches a union to alternative idx (idx = member count: the
 // extension value of an extensible type).

@@ -4,6 +4,7 @@
 
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/paths/ValRef.h"
+#include "foundation/containers/MapHash.h"
 #include "platform/StringResources.h"
 
 #include <cstdint>
@@ -143,7 +144,11 @@ BOOL CZuIOCFVType::IsEqualTo(const CZuDV* other, DWORD) const
     return o && o->m_pTypeHeld == m_pTypeHeld && ZuVBizeIdEqual(o->GetIdText(), GetIdText());
 }
 
-uint64_t CZuIOCFVType::GetHash() const { return ZuVBizeIdHash(GetIdText()); }
+// The hash of the held descriptor's address (cells of one type hash alike).
+uint64_t CZuIOCFVType::GetHash() const
+{
+    return ZuHashInt32(static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_pTypeHeld))));
+}
 
 BOOL CZuIOCFVType::MatchesVal(const CZuDV* val) const
 {
@@ -223,6 +228,28 @@ CZuIOCFT* CZuIOClass::GetFieldType(int32_t field) const
 {
     if (field < 0 || field >= GetMbrCount()) return nullptr;
     return dynamic_cast<CZuIOCFT*>(GetMbr(field).pDTD);
+}
+
+CZuDTD* CZuIOClass::MakeFieldRefDTD(const char* fieldName) const
+{
+    const int32_t field = GetMbrIdxByName(fieldName);
+    CZuIOCFT* type = GetFieldType(field);
+    if (!type) return nullptr;
+    CZuDTD* ref = nullptr;
+    if (CZuIOCFTFixedTypeValue* fixed = type->AsIOCFTFixedTypeValue()) {
+        if (!fixed->GetFixedType()) return nullptr;
+        ref = fixed->GetFixedType()->Clone(FALSE);
+    } else {
+        ref = NewOpenTypeDTD();
+    }
+    ref->GetNewSet();
+    for (int32_t i = ref->GetCount() - 1; i >= 0; --i) {
+        if (auto* table = dynamic_cast<CZuDCTable*>(ref->GetAt(i))) {
+            table->SetTableBinding(const_cast<CZuIOClass*>(this), field);
+            break;
+        }
+    }
+    return ref;
 }
 
 // Records.

@@ -155,6 +155,10 @@ public:
         return field >= 0 && field < GetFieldCount() ? m_fieldDescrs[field].nKeyColumn : 0;
     }
     CZuIOCFT* GetFieldType(int32_t field) const;
+    // The type of a reference to one field of the class (owned by the caller): a copy of the
+    // fixed type of a value field, a new open type for a type field; its new constraint set is
+    // bound to this class and the field. Null for a name that is no field of those kinds.
+    CZuDTD* MakeFieldRefDTD(const char* fieldName) const;
 
 protected:
     CArrayEx<CFTDescr> m_fieldDescrs;

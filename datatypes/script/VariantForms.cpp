@@ -5,7 +5,9 @@
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/model/LayerHooks.h"
+#include "datatypes/paths/ValRef.h"
 #include "datatypes/text/ObjIdText.h"
+#include "datatypes/text/ValueFromText.h"
 #include "datatypes/values/SizedItems.h"
 #include "foundation/script/VariantConv.h"
 
@@ -71,6 +73,33 @@ void ZuValToVariant(const CZuDV* val, VARIANT& out)
     }
 }
 
+// Any-type values: the held value takes the VARIANT when it can; otherwise the alternative is
+// the only possible type or the one the descriptor picks for the VARIANT, and a value of it
+// takes the VARIANT. Other kinds convert as the text layer does.
+void ZuValFromVariantScript(CZuDV* val, const VARIANT& var)
+{
+    auto* any = dynamic_cast<CZuDVAny*>(val);
+    if (!any) {
+        ZuValFromVariant(val, var);
+        return;
+    }
+    if (CZuDV* held = any->GetContained()) {
+        try {
+            held->SetFromVariant(var);
+            any->MarkChanged(1);
+            return;
+        } catch (const CException&) {
+            // the held value refuses: another alternative is chosen below
+        }
+    }
+    const CZuDTDAny* dtd = any->GetDTD()->AsAny();
+    const std::vector<CZuDTD*>& types = dtd->GetRegisteredDTDs();
+    CZuDTD* type = types.size() == 1 ? types[0] : dtd->DTDForVariant(var);
+    if (!type) AfxThrowOleException(DISP_E_TYPEMISMATCH);
+    ZuAnySelectAlt(any, type)->SetFromVariant(var);
+    any->MarkChanged(1);
+}
+
 void ZuInstallDataTypeScriptLayer()
 {
     static std::once_flag once;
@@ -82,6 +111,7 @@ void ZuInstallDataTypeScriptLayer()
         hooks.dvInvoke = ZuDVInvoke;
         hooks.getItem = [](CZuDV* val, VARIANT& result, int32_t index) { ZuSizedGetItem(val, result, index); };
         if (!hooks.toVariant) hooks.toVariant = ZuValToVariant;
+        hooks.fromVariant = ZuValFromVariantScript;
     });
 }
 

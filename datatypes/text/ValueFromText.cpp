@@ -75,6 +75,14 @@ bool IntegerFromVariant(const VARIANT& v, int64_t& n)
     return IntegerFromText(text, n);
 }
 
+// A real takes its new text like every other kind takes its value: the cached encodings up to
+// the root are dropped and the value is marked changed, so that no stale bytes are sent.
+void SetRealText(CZuDVReal* r, const CString& text)
+{
+    r->SetText(text);
+    if (!r->IsSuspended()) r->MarkChanged(1);
+}
+
 } // namespace
 
 bool ZuGetVariantVector(const VARIANT& var, std::vector<VARIANT>& elems)
@@ -119,7 +127,7 @@ BOOL ZuValFromStr(CZuDV* val, const char* text)
     }
     if (auto* r = dynamic_cast<CZuDVReal*>(val)) {
         if (!RealTextOk(text)) return FALSE;
-        r->SetText(text);
+        SetRealText(r, text);
         return TRUE;
     }
     if (auto* o = dynamic_cast<CZuDVObjId*>(val)) return ZuObjIdFromStr(o, text);
@@ -144,7 +152,7 @@ void ZuValFromVariant(CZuDV* val, const VARIANT& varIn)
     if (auto* r = dynamic_cast<CZuDVReal*>(val)) {
         double d = 0;
         if (!TextAllowed(var, "0123456789+-.eE") || !ZuVariantTryDouble(var, d)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-        r->SetText(ZuVariantToStr(var));
+        SetRealText(r, ZuVariantToStr(var));
         return;
     }
     if (auto* fv = dynamic_cast<CZuDVFreeVariant*>(val)) {
@@ -194,8 +202,7 @@ BOOL ZuTryFromStr(CZuDV* val, const char* text, CString* error, BOOL validate)
     try {
         ok = fresh->FromStr(text, nullptr) != FALSE;
     } catch (const CException& e) {
-        if (auto* ex = dynamic_cast<const CExceptionEx*>(&e)) raised = ex->GetPlainMessage();
-        if (raised.IsEmpty()) raised = e.what();
+        raised = ZuGetExceptionText(e);
         ok = false;
     }
     if (!ok) {
@@ -208,8 +215,8 @@ BOOL ZuTryFromStr(CZuDV* val, const char* text, CString* error, BOOL validate)
     if (validate) {
         try {
             fresh->Validate(0);
-        } catch (const CExceptionEx& e) {
-            if (error) *error = e.GetErrorText();
+        } catch (const CException& e) {
+            if (error) *error = ZuGetExceptionText(e);
             return FALSE;
         }
     }

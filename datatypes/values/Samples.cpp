@@ -3,6 +3,7 @@
 #include "datatypes/values/ValueBounds.h"
 
 #include "datatypes/encoding/OIDArcTree.h"
+#include "datatypes/model/LayerHooks.h"
 #include "datatypes/records/IORecords.h"
 
 namespace {
@@ -235,6 +236,29 @@ void ZuUnionSample(CZuDVUnion* val, DWORD flags)
         ZuTableSample(val, last, flags);
 }
 
+// Arrays start with the smallest size their last set permits (none below more than ten array
+// ancestors); the elements are samples too.
+void ZuArraySample(CZuDVArray* val)
+{
+    const CZuDCSize* size = ZuGetLastSizePart(val->GetDTD());
+    int64_t n = size ? ZuGetMinSize(*size) : 0;
+    int32_t arrays = 0;
+    for (const CZuDV* p = val->GetParent(); p; p = p->GetParent())
+        if (p->GetDTD()->AsArray()) ++arrays;
+    if (arrays > 10 || n < 0) n = 0;
+    if (n > 0) {
+        CZuChangeGuard guard(val, FALSE);
+        val->SetSize(static_cast<int32_t>(std::min<int64_t>(n, INT32_MAX)));
+    }
+}
+
+void ZuAnySample(CZuDVAny* val, DWORD flags)
+{
+    CZuDTD* octets = CZuDTDOctetStr::Default();
+    const int32_t pos = val->GetDTD()->AsAny()->GetRegisteredIdx(octets);
+    val->SetContained(octets->CreateDV(flags & ZU_DV_CHILD_FLAGS, val, pos));
+}
+
 } // namespace
 
 void ZuFillSample(CZuDV* val, DWORD creationFlags)
@@ -256,5 +280,17 @@ void ZuFillSample(CZuDV* val, DWORD creationFlags)
         ZuUnionSample(u, creationFlags);
     } else if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
         ZuStructSample(s, creationFlags);
+    } else if (auto* r = dynamic_cast<CZuDVReal*>(val)) {
+        r->DoSetVal(IsRandom(creationFlags) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
+    } else if (auto* a = dynamic_cast<CZuDVArray*>(val)) {
+        ZuArraySample(a);
+    } else if (auto* any = dynamic_cast<CZuDVAny*>(val)) {
+        ZuAnySample(any, creationFlags);
     }
 }
+
+void ZuInstallSampleLayer() { ZuDataTypeHooks().fillSample = &ZuFillSample; }
+
+namespace {
+const bool s_sampleLayerInstalled = (ZuInstallSampleLayer(), true);
+} // namespace

@@ -6,11 +6,15 @@
 
 namespace {
 
-// The element table of an array value.
+// The element table of an array value (reached through a member pointer of the array class).
 class CZuArrayElements : public CZuDVArray
 {
 public:
-    static CArrayEx<CZuDV*>& Of(CZuDVArray* arr) { return static_cast<CZuArrayElements*>(arr)->m_elements; }
+    static CArrayEx<CZuDV*>& Of(CZuDVArray* arr)
+    {
+        constexpr CArrayEx<CZuDV*> CZuDVArray::*elements = &CZuArrayElements::m_elements;
+        return arr->*elements;
+    }
 };
 
 [[noreturn]] void BadIndex() { AfxThrowOleException(DISP_E_BADINDEX); }

@@ -29,6 +29,15 @@ CZuBitString Bytes(std::initializer_list<BYTE> b)
 
 struct TypeDiscrFixture : ::testing::Test
 {
+    // Member default values are referenced by their descriptors, as definitions that live for
+    // the whole run do; the tests keep theirs here.
+    CZuDV* Keep(CZuDV* val)
+    {
+        kept.emplace_back(val);
+        return val;
+    }
+    std::vector<std::unique_ptr<CZuDV>> kept;
+
     TypeDiscrFixture() : octet(FALSE, 8, TRUE, 0)
     {
         header.AddMbr(CZuIdentified("version"), &octet, FALSE, nullptr);
@@ -37,7 +46,7 @@ struct TypeDiscrFixture : ::testing::Test
         for (int64_t d : {1, 2}) {
             auto* s = new CZuDTDStruct;
             s->AddMbr(CZuIdentified("version"), &octet, FALSE, nullptr);
-            s->AddMbr(CZuIdentified("msgType"), &octet, FALSE, new CZuDVInteger(d, &octet));
+            s->AddMbr(CZuIdentified("msgType"), &octet, FALSE, Keep(new CZuDVInteger(d, &octet)));
             alts.emplace_back(s);
         }
         seven.GetNewSetTyped()->AddNumber(7);
@@ -74,7 +83,7 @@ TEST_F(TypeDiscrFixture, BitOffsetIsComputedOnceAndLaterKeysReplace)
     CZuDTDStruct wide;
     wide.AddMbr(CZuIdentified("a"), &octet, FALSE, nullptr);
     wide.AddMbr(CZuIdentified("b"), &octet, FALSE, nullptr);
-    wide.AddMbr(CZuIdentified("msgType"), &octet, FALSE, new CZuDVInteger(int64_t{1}, &octet));
+    wide.AddMbr(CZuIdentified("msgType"), &octet, FALSE, Keep(new CZuDVInteger(int64_t{1}, &octet)));
     d.AddAlternative(&wide, 5, nullptr);
     EXPECT_EQ(d.GetBitOffset(), 8);
     CZuDVInteger one(int64_t{1}, nullptr);
@@ -104,8 +113,8 @@ TEST_F(TypeDiscrFixture, NamedValuesAreAllKeys)
 TEST_F(TypeDiscrFixture, ComposedKeyNumber)
 {
     CZuDTDStruct alt;
-    alt.AddMbr(CZuIdentified("hi"), &octet, FALSE, new CZuDVInteger(int64_t{2}, &octet));
-    alt.AddMbr(CZuIdentified("lo"), &octet, FALSE, new CZuDVInteger(int64_t{3}, &octet));
+    alt.AddMbr(CZuIdentified("hi"), &octet, FALSE, Keep(new CZuDVInteger(int64_t{2}, &octet)));
+    alt.AddMbr(CZuIdentified("lo"), &octet, FALSE, Keep(new CZuDVInteger(int64_t{3}, &octet)));
     CArrayEx<CZuValPath> paths;
     paths.Add(CZuValPath("hi"));
     paths.Add(CZuValPath("lo"));
@@ -145,7 +154,7 @@ TEST_F(TypeDiscrFixture, EightBitDiscriminatorDistinguishes256Values)
 TEST_F(TypeDiscrFixture, AlternativeWithoutTheMemberIsNotEntered)
 {
     CZuDTDStruct other;
-    other.AddMbr(CZuIdentified("somethingElse"), &octet, FALSE, new CZuDVInteger(int64_t{1}, &octet));
+    other.AddMbr(CZuIdentified("somethingElse"), &octet, FALSE, Keep(new CZuDVInteger(int64_t{1}, &octet)));
     CZuTypeDiscrBySubval d(CZuValPath("msgType"), 0, {}, {}, &header, 0, {});
     d.AddAlternative(&other, 0, nullptr);
     EXPECT_EQ(d.GetKeyCount(), 0);

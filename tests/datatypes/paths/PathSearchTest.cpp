@@ -210,6 +210,33 @@ TEST_F(PathSearch, AbsolutePath)
     EXPECT_STREQ(abs.ToStr(), "a.[raw data]");
     CZuDVRef(root.get(), 1).GetAbsPath(abs);
     EXPECT_EQ(abs.GetSize(), 0);
+    CZuDV* n = Writable().FindByPath(CZuValPath("anything", "integer"));
+    CZuDVRef(n, 1).GetAbsPath(abs);
+    EXPECT_STREQ(abs.ToStr(), "anything.integer");
+    EXPECT_EQ(ReadOnly().FindByPath(abs), n); // the absolute path leads back
+}
+
+TEST(TypePaths, AlternativesAndOpenStops)
+{
+    PathTestTypes t;
+    const CZuDTDAny* any = &t.any;
+    EXPECT_EQ(ZuFindAltIdx(any, "INTEGER"), 0);
+    EXPECT_EQ(ZuFindAltIdx(any, "^(real|boolean)$"), 1);
+    std::unique_ptr<CZuDV> v(t.any.CreateDV(0, nullptr, -1));
+    auto* a = static_cast<CZuDVAny*>(v.get());
+    CZuDVRef(v.get(), 0).FindByPath(CZuValPath("boolean"));
+    EXPECT_EQ(ZuFindAltIdx(any, "^(real|boolean)$", a), 2);
+    EXPECT_EQ(ZuFindMbrIdx(&t.inner, "^[cd]$"), 0);
+    std::unique_ptr<CZuDV> in(t.inner.CreateDV(0, nullptr, -1));
+    CZuDVRef(in.get(), 0).FindByPath(CZuValPath("d"));
+    EXPECT_EQ(ZuFindMbrIdx(&t.inner, "^[cd]$", in.get()), 1);
+    EXPECT_EQ(ZuFindMbrIdx(&t.inner, "c", in.get()), 0); // a plain name counts absent members too
+    int32_t stopped = 0;
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("anything", "nosuch", "x"), ZU_TYPEPATH_STOP_AT_OPEN, &stopped),
+              &t.any);
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(ZuGetSubDTDByPath(&t.root, CZuValPath("a"), ZU_TYPEPATH_STOP_AT_OPEN, &stopped), &t.inner);
+    EXPECT_EQ(stopped, 0);
 }
 
 TEST(TypePaths, ResolvesTypes)

@@ -44,6 +44,7 @@ TEST(ValPath, WritesText)
         {{"a", ".*"}, FALSE, FALSE, FALSE, "a[.*]"},
         {{"a", "x.*"}, FALSE, TRUE, FALSE, "a./x.*/"},
         {{"a", "x.*"}, FALSE, FALSE, FALSE, "a.x.*"},
+        {{"a", ".*", "2"}, FALSE, TRUE, FALSE, "a./.*/[2]"}, // a quoted wildcard is no longer bracketed
         {{"HEADER_Part", "camelCase", "Upper"}, FALSE, FALSE, TRUE, "header_part.camelCase.upper"},
         {{"myField_ABC"}, FALSE, FALSE, TRUE, "myField_abc"},
         {{}, TRUE, FALSE, FALSE, ""},

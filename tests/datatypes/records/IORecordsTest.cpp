@@ -186,3 +186,22 @@ TEST(IOFieldTypes, TypeColumnDefaultConformMakesTheExtensionPresent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IORecordsFixture, FieldReferenceTypesAreBoundToTheirColumn)
+{
+    std::unique_ptr<CZuDTD> code(cls.MakeFieldRefDTD("code"));
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(code->AsInteger(), nullptr);
+    const CZuDCTable* table = dynamic_cast<const CZuDCTable*>(code->GetAt(code->GetCount() - 1));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetIOClass(), &cls);
+    EXPECT_EQ(table->GetFieldIdx(), 0);
+    std::unique_ptr<CZuDTD> type(cls.MakeFieldRefDTD("Type"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_NE(type->AsOpen(), nullptr);
+    EXPECT_EQ(cls.MakeFieldRefDTD("nothing"), nullptr);
+}
+
+} // namespace

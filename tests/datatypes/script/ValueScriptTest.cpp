@@ -1,4 +1,5 @@
 #include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/LayerHooks.h"
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/script/ScriptAccessors.h"
@@ -320,6 +321,48 @@ TEST_F(ValueScript, PresenceAbsolutePathAndRawData)
     ScriptHost subs(nMeta.Get("subvalues").result.Dispatch());
     EXPECT_EQ(subs.Call("getsize").result.Int(), 1);
     EXPECT_EQ(subs.Id("raw_data_"), 6);
+}
+
+} // namespace
+
+namespace {
+
+// An any-type descriptor whose only possible type is the character string.
+class CTextOnlyAny : public CZuDTDAny
+{
+public:
+    const std::vector<CZuDTD*>& GetRegisteredDTDs() const override
+    {
+        static const std::vector<CZuDTD*> s_types{CZuDTDCharStr::Default()};
+        return s_types;
+    }
+};
+
+TEST(AnyValueScript, EmptyAnyTakesAStringThroughItsOnlyType)
+{
+    ZuInstallDataTypeScriptLayer();
+    ZuInstallValueTextLayer();
+    CTextOnlyAny dtd;
+    std::unique_ptr<CZuDV> v(dtd.CreateDV(0, nullptr, -1));
+    auto* any = static_cast<CZuDVAny*>(v.get());
+    ScriptHost host(v->GetIDispatch(false));
+    EXPECT_EQ(host.Get("").hr, DISP_E_MEMBERNOTFOUND); // nothing held yet
+    ASSERT_TRUE(host.Put("", ScriptVariant("hello")).Ok());
+    auto* held = dynamic_cast<CZuDVCharStr*>(any->GetContained());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetChars().GetStr(), CString("hello"));
+    // The alternative by kind name, "getvalue" and forwarding to the held value.
+    EXPECT_EQ(host.Id("charStr"), 6);
+    EXPECT_EQ(host.Id("getvalue"), 7);
+    EXPECT_EQ(CZuIDispatchImplWoTI::FromIDispatch(host.Get("getvalue").result.Dispatch()),
+              static_cast<CZuIDispatchImplWoTI*>(held));
+    EXPECT_EQ(host.Put("getvalue", ScriptVariant(1)).hr, DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(host.Id("getsize"), 8 + 2);
+    EXPECT_EQ(host.Call("getsize").result.Int(), 5);
+    // The default member goes to the held value.
+    ScriptCall value = host.Get("");
+    ASSERT_TRUE(value.Ok());
+    EXPECT_EQ(value.result.Text(), CString("hello"));
 }
 
 } // namespace

@@ -175,3 +175,24 @@ TEST(ValueFromText, TryFromStrReportsSyntaxAndKeepsTheValue)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ValueFromText, RealTextDropsCachedEncodingsUpToTheRoot)
+{
+    CZuDTDReal real;
+    CZuDTDStruct holder;
+    holder.AddMbr(CZuIdentified("r"), &real, FALSE, nullptr);
+    std::unique_ptr<CZuDV> root(holder.CreateDV(0, nullptr, -1));
+    CZuDV* r = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("r"));
+    for (const char* text : {"2.5", "1e3"}) {
+        root->SetEncCount(100);
+        r->SetEncCount(100);
+        ASSERT_TRUE(ZuValFromStr(r, text));
+        EXPECT_EQ(root->GetEncCount(), 0u) << text;
+        EXPECT_EQ(r->GetEncCount(), 0u) << text;
+    }
+    EXPECT_STREQ(ZuValToStr(r, 0), "1e3");
+}
+
+} // namespace

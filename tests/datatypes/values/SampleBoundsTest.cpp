@@ -1,4 +1,5 @@
 #include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/model/LayerHooks.h"
 #include "datatypes/text/ValueText.h"
 #include "datatypes/values/ValueBounds.h"
@@ -179,6 +180,7 @@ TEST(ValueBounds, RandomValuesOfNamedValuesAndRanges32)
 template <class T>
 std::unique_ptr<T> Sample(CZuDTD* dtd, DWORD flags)
 {
+    ZuInstallSampleLayer();
     std::unique_ptr<T> v(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
     ZuFillSample(v.get(), flags);
     return v;
@@ -279,8 +281,9 @@ TEST(Samples, StructureMembersAndValidation)
     CZuDTDStruct st;
     st.AddMbr(CZuIdentified("a"), &ranged, FALSE, nullptr);
     st.AddMbr(CZuIdentified("b"), &ranged, TRUE, nullptr);
-    std::unique_ptr<CZuDV> v(st.CreateDV(0, nullptr, -1));
-    ZuFillSample(v.get(), 0x10);
+    ZuInstallSampleLayer();
+    std::unique_ptr<CZuDV> v(st.CreateDV(0x10, nullptr, -1));
+    EXPECT_EQ(static_cast<CZuDVInteger*>(v->GetSubValAt(0))->GetVal(), 10);
     ASSERT_NE(v->GetSubValAt(0), nullptr);
     EXPECT_EQ(v->GetSubValAt(1), nullptr);
     ZuInstallConstraintChecking();
@@ -289,9 +292,32 @@ TEST(Samples, StructureMembersAndValidation)
     ZuSRand(1);
     for (DWORD flags : {0x10u, 0x50u}) {
         std::unique_ptr<CZuDV> s(st.CreateDV(flags, nullptr, -1));
-        ZuFillSample(s.get(), flags);
         EXPECT_NO_THROW(s->Validate(0)) << flags;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Samples, FieldedStringsCoverTheirFields)
+{
+    ZuInstallEncodingLayer();
+    CZuDTDInteger nibble(FALSE, 4, TRUE, 0);
+    CZuDTDInteger twelve(FALSE, 12, TRUE, 0);
+    CZuDTDOctetStr header;
+    header.AddField(CZuIdentified("version"), &nibble);
+    header.AddField(CZuIdentified("length"), &twelve);
+    auto v = Sample<CZuDVOctetStr>(&header, 0x10);
+    EXPECT_EQ(v->GetLengthInBytes(), 2u);
+    auto* version = dynamic_cast<CZuDVInteger*>(v->GetSubValAt(0));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->GetVal(), 0);
+    CZuDTDBitStr flags;
+    flags.AddField(CZuIdentified("a"), &nibble);
+    flags.AddField(CZuIdentified("b"), &nibble);
+    flags.AddField(CZuIdentified("c"), &nibble);
+    EXPECT_EQ(Sample<CZuDVBitStr>(&flags, 0x10)->GetLengthInBits(), 12u);
 }
 
 } // namespace
