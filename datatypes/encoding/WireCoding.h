@@ -87,6 +87,9 @@ void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
 // Whether the decode entry keeps an error of this code in its list.
 bool ZuIsKeptDecodingError(int32_t code);
 
+// The descriptor's text-type face, or null (also for no descriptor).
+inline CZuTextType* ZuAsTextType(CZuDTD* dtd) { return dtd ? dtd->AsTextType() : nullptr; }
+
 // Ordering of encoding positions: no position first, then by first bit (unsigned).
 int32_t CompareEncPos(const CZuDV::EncPos& a, const CZuDV::EncPos& b);
 int32_t ZuCompareByEncPos(const CZuDV* a, const CZuDV* b);

@@ -1,4 +1,4 @@
-// The pieces of the foundation library that the data-type system stands on, gathered in one
+// The foundation classes that the data-type system stands on, gathered in one
 // place so that the model headers include a single file.
 #pragma once
 

@@ -6,15 +6,9 @@
 #include "foundation/bits/TextStyle.h"
 
 #include <cctype>
+#include <memory>
 
 namespace {
-
-// The element list of an array value.
-class CArrayAccess : public CZuDVArray
-{
-public:
-    static CArrayEx<CZuDV*>& Of(CZuDVArray* arr) { return static_cast<CArrayAccess*>(arr)->m_elements; }
-};
 
 [[noreturn]] void BadIndex() { AfxThrowOleException(DISP_E_BADINDEX); }
 
@@ -37,20 +31,19 @@ constexpr int64_t kHugeCharStr = 0x100000;
 void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
 {
     if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
-        CheckInsert(index, count, arr->GetSize());
+        const int32_t n = arr->GetSize();
+        CheckInsert(index, count, n);
         if (count == 0) return;
-        CArrayEx<CZuDV*>& elements = CArrayAccess::Of(arr);
+        // The array grows at its end; the contents then move up by count places and the
+        // places from index on get the contents of new elements.
+        arr->SetSize(n + count);
+        for (int32_t i = n + count - 1; i >= index + count; --i)
+            arr->GetElement(i)->CopyFrom(arr->GetElement(i - count), ZU_COPY_EXACT);
         const CZuDTD* elemDTD = static_cast<CZuDTDArray*>(arr->GetDTD()->AsArray())->GetElementDTD();
-        std::vector<CZuDV*> made;
-        try {
-            for (int32_t i = 0; i < count; ++i)
-                made.push_back(elemDTD->CreateDV(arr->GetFlags() & ZU_DV_CHILD_FLAGS, arr, index + i));
-        } catch (...) {
-            for (CZuDV* v : made) delete v;
-            throw;
+        for (int32_t i = index; i < index + count && i < n; ++i) {
+            std::unique_ptr<CZuDV> fresh(elemDTD->CreateDV(arr->GetFlags() & ZU_DV_CHILD_FLAGS, nullptr, -1));
+            arr->GetElement(i)->CopyFrom(fresh.get(), ZU_COPY_EXACT);
         }
-        for (int32_t i = 0; i < count; ++i) elements.InsertAt(index + i, made[static_cast<size_t>(i)]);
-        for (int32_t i = index; i < static_cast<int32_t>(elements.GetSize()); ++i) elements[i]->SetParent(arr, i);
         arr->MarkChanged(1);
         return;
     }

@@ -163,4 +163,31 @@ TEST_F(ConstraintDescription, CharacterRangesAndAlphabets)
     EXPECT_STREQ("from 'a'..'z' | '0'", Text(set));
 }
 
+TEST_F(ConstraintDescription, EnumValsFollowsNamedMembers)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct s;
+    s.AddMbr(CZuIdentified("a"), &u8, TRUE, nullptr);
+    s.AddMbr(CZuIdentified("b"), &u8, TRUE, nullptr);
+    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1)));
+    CZuDCInnerMultiple::CComponents list(1);
+    AddEntry(list, "a", CZuDCInnerMultiple::present);
+    CZuDCInnerMultiple inner(list);
+    std::vector<CZuDV*> out;
+    ZuEnumVals(&inner, out, v.get());
+    EXPECT_TRUE(out.empty()); // the named member is absent
+    CZuDV* a = v->GetOrCreateSubVal(0, 0);
+    ZuEnumVals(&inner, out, v.get());
+    ASSERT_EQ(1u, out.size());
+    EXPECT_EQ(a, out[0]);
+    out.clear();
+    CZuDCIntRange r(CZuRangeInt(1, 2));
+    CZuDCNot n(&r);
+    CZuDCAnd both(&n, &inner);
+    ZuEnumVals(&both, out, v.get());
+    ASSERT_EQ(2u, out.size());
+    EXPECT_EQ(v.get(), out[0]);
+    EXPECT_EQ(a, out[1]);
+}
+
 } // namespace

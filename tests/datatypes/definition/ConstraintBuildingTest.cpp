@@ -196,4 +196,32 @@ TEST_F(ConstraintBuilding, TablePartOfADescriptorNamesItsColumn)
     EXPECT_STREQ("CODES.&code from {Codes}", ZuDescribeDC(&freeStanding).GetText());
 }
 
+TEST_F(ConstraintBuilding, TypeColumnGivesOpenTypeOneAlternativePerId)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDOctetStr octets;
+    CZuDTDInteger codeDTD(FALSE, 8, TRUE, 0);
+    CZuIOCFTFixedTypeValue codeType(&codeDTD);
+    CZuIOClass cls(CZuIdentified("IES"));
+    cls.AddField(CZuIdentified("id"), &codeType, 0, 1);
+    cls.AddField(CZuIdentified("Value"), CZuIOCFTType::Default(), 0, 0);
+    CZuIOSet set(&cls, "IEs");
+    auto row = [&](const char* name, CZuDTD* type, const char* typeName) {
+        auto* r = new CZuIO(&cls, name);
+        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(int64_t{1}, &codeDTD), 0));
+        r->SetCell(1, new CZuIOCFVType(type, typeName));
+        set.AddRecord(r);
+    };
+    row("first", &u8, "Small");
+    row("second", &octets, "");
+    row("third", &u8, "Small");
+    CZuDTDOpen open;
+    open.CheckTableColumn(&set, 1, nullptr);
+    ASSERT_EQ(2, open.GetMbrCount());
+    EXPECT_STREQ("Small", open.GetMbr(0).GetId());
+    EXPECT_EQ(&u8, open.GetMbr(0).pDTD);
+    EXPECT_STREQ("second", open.GetMbr(1).GetId()); // an empty type id takes the row's
+    EXPECT_FALSE(open.IsExtensible());
+}
+
 } // namespace

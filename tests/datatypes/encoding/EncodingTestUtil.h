@@ -26,6 +26,14 @@ inline CZuBitString FromOctets(const std::vector<int>& octets)
     return bits;
 }
 
+// The value behind an owning or a plain pointer.
+inline CZuDV* Ptr(const std::unique_ptr<CZuDV>& p) { return p.get(); }
+template <class T>
+T* Ptr(T* p)
+{
+    return p;
+}
+
 inline std::unique_ptr<CZuDV> NewDV(const CZuDTD& dtd) { return std::unique_ptr<CZuDV>(dtd.CreateDV(0, nullptr, -1)); }
 
 inline CZuDVInteger* Int(CZuDV* v) { return static_cast<CZuDVInteger*>(v); }

@@ -2,7 +2,10 @@
 // of classic pcap files. Shared by the capture test and the encoding benchmark.
 #pragma once
 
+#include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/DVStrings.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include <vector>
 
 namespace iptypes {
+
+inline CZuDV* Ptr(const std::unique_ptr<CZuDV>& p) { return p.get(); }
 
 struct CHeaderTypes
 {
