@@ -12,3 +12,8 @@
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/model/Range.h"
+#include "datatypes/discrimination/TypeDiscr.h"
+#include "datatypes/records/IORecords.h"
+#include "datatypes/script/ScriptAccessors.h"
+#include "datatypes/values/SizedItems.h"
+#include "datatypes/values/ValueBounds.h"

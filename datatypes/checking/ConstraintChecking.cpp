@@ -6,6 +6,8 @@
 #include "datatypes/checking/ConstraintAccess.h"
 #include "datatypes/checking/SetVisitor.h"
 #include "datatypes/checking/TextConstraints.h"
+#include "datatypes/paths/ValPath.h"
+#include "datatypes/paths/ValRef.h"
 #include "datatypes/records/IORecords.h"
 
 namespace {
@@ -273,12 +275,70 @@ const std::vector<CZuIOSet*>* RelationSets(const CZuDCComponentRelation& rel)
     return t ? &t->m_objSets : nullptr;
 }
 
-// A relation that is not the governing table constraint of the value's type accepts; without
-// a record found for the value the relation accepts when one of its sets is extensible.
+// The value a related component names, read from start: up to the first structure (level 1 or
+// more, then level - 1 further levels) or the first membered value (level 0), then down the
+// component's path. Also answers the column of the component's own table constraint.
+const CZuDV* ReadRefComponent(const CZuDCComponentRelation::CCompRel& rel, const CZuDV* start, int32_t& column)
+{
+    column = -1;
+    const CZuDV* v = start;
+    if (rel.nLevel > 0) {
+        while (v && !v->GetDTD()->AsStruct()) v = v->GetParent();
+        for (int32_t i = 1; v && i < rel.nLevel; ++i) v = v->GetParent();
+    } else {
+        while (v && !v->GetDTD()->AsMembered()) v = v->GetParent();
+    }
+    if (!v) return nullptr;
+    CArrayEx<CString> steps;
+    if (!ZuSplitValPathText(rel.strPath, steps)) return nullptr;
+    CZuValPath path;
+    for (int64_t i = 0; i < steps.GetSize(); ++i) path.AddStep(steps[i]);
+    std::vector<CZuDV*> found;
+    CZuDVRef(v, 1).FindAllByPath(found, path, 4);
+    if (found.empty()) return nullptr;
+    if (const CZuDCSimpleTable* t = found.front()->GetDTD()->GetLastTableDC()) column = t->GetFieldIdx();
+    return found.front();
+}
+
+// The cell that the relation designates for a value: the row of an object set whose key
+// columns hold the related components' values, in the relation's column.
+const CZuIOCFV* LookUp(const CZuDCComponentRelation& rel, const CZuDV* val)
+{
+    const CZuDV* parent = val->GetParent();
+    const std::vector<CZuIOSet*>* sets = RelationSets(rel);
+    if (!parent || !sets) return nullptr;
+    std::vector<int32_t> columns;
+    std::vector<const CZuDV*> keys;
+    for (const auto& r : rel.m_rels) {
+        int32_t column = -1;
+        const CZuDV* key = ReadRefComponent(r, parent, column);
+        if (!key || column < 0) return nullptr;
+        columns.push_back(column);
+        keys.push_back(key);
+    }
+    for (const CZuIOSet* set : *sets) {
+        const int32_t row = set->FindRow(columns.data(), keys.data(), static_cast<int32_t>(keys.size()), 0);
+        if (row >= 0) return set->GetRow(row)->GetCell(rel.GetFieldIdx());
+    }
+    return nullptr;
+}
+
+// A relation that is not the governing table constraint of the value's type accepts. Else the
+// cell of the record found decides; without a record the relation accepts when one of its sets
+// is extensible.
 BOOL CheckCompRel(const CZuDCComponentRelation& rel, const CZuDV* val)
 {
     const CZuDCSimpleTable* gov = val->GetDTD()->GetLastTableDC();
     if (!gov || dynamic_cast<const void*>(gov) != dynamic_cast<const void*>(&rel)) return TRUE;
+    bool found = false;
+    const CZuIOCFV* cell = nullptr;
+    try {
+        cell = LookUp(rel, val);
+        found = cell != nullptr;
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+    }
+    if (found) return cell->MatchesVal(val);
     const std::vector<CZuIOSet*>* sets = RelationSets(rel);
     if (sets)
         for (CZuIOSet* s : *sets)
@@ -291,6 +351,16 @@ BOOL CheckCompRel(const CZuDCComponentRelation& rel, const CZuDV* val)
 BOOL ConformCompRel(const CZuDCComponentRelation& rel, CZuDV* val)
 {
     if (rel.m_rels.empty()) return TRUE;
+    const CZuIOCFV* cell = nullptr;
+    try {
+        cell = LookUp(rel, val);
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+    }
+    if (cell) {
+        cell->AssignTo(val);
+        return TRUE;
+    }
     const std::vector<CZuIOSet*>* sets = RelationSets(rel);
     CZuIOClass* cls = rel.GetIOClass();
     if (!cls && sets && !sets->empty()) cls = sets->front()->GetIOClass();

@@ -7,19 +7,6 @@
 
 namespace {
 
-// Appends to a range set without the ordering of its own adding call.
-class CRangeAccess : public CZuRangeSetInt
-{
-public:
-    static void Append(CZuRangeSetInt& set, const CZuRangeInt& r)
-    {
-        auto& ranges = static_cast<CRangeAccess&>(set).m_ranges;
-        const int32_t n = ranges.GetSize();
-        ranges.SetSize(n + 1);
-        ranges[n] = r;
-    }
-};
-
 CZuDV* DeepCopy(const CZuDV* val)
 {
     CZuDV* copy = val->GetDTD()->CreateDV(0, nullptr, -1);
@@ -41,7 +28,7 @@ void ZuAddVals(CZuDCSingleVal& sv, const std::vector<CZuDV*>& vals)
     for (CZuDV* v : vals) sv.AddVal(v);
 }
 
-void ZuAddRangeUnsorted(CZuRangeSetInt& set, const CZuRangeInt& range) { CRangeAccess::Append(set, range); }
+void ZuAddRangeUnsorted(CZuRangeSetInt& set, const CZuRangeInt& range) { set.Add(range); }
 
 void ZuAddSizeRange(CZuDCSize& size, const CZuRangeInt& range)
 {

@@ -122,6 +122,9 @@ public:
     CZuDCInteger* AsInteger() override { return this; }
     // Adds a permitted number (a new value of the shared default integer descriptor).
     void AddNumber(int64_t n);
+    // The smallest (0) or largest (1) permitted number; a random permitted number in a window.
+    BOOL GetBound(int32_t which, int64_t& out) const;
+    BOOL RandomIn(int64_t& n, const CZuRangeInt& window) const;
 
     int32_t m_nExtensible = 0;
 };
@@ -140,6 +143,9 @@ public:
     // A closed range whose bounds are equal becomes a single size.
     void AddSizeRange(const CZuRangeSize& range);
     void AddSize(uint32_t size) { m_size.AddNumber(size); }
+    int64_t GetMinSize() const;
+    BOOL GetMaxSize(int64_t& out) const;
+    int64_t RandomSize(int64_t limit) const;
     BOOL HasSizes() const { return m_size.HasSingleVals() || m_size.HasRanges(); }
     CZuDCInteger& GetSizeDC() { return m_size; }
     const CZuDCInteger& GetSizeDC() const { return m_size; }

@@ -84,6 +84,11 @@ public:
     // 2-4: script access.
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
+    // Script accessors of descriptors: the meta accessor "zu_", the list of enumerable values and
+    // one enumerable value (defined by the script layer).
+    class C21;
+    class CSVsAccessor;
+    class CSVAccessor;
     // 5-10: encodings.
     virtual void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const;
     virtual void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const;
@@ -320,9 +325,12 @@ public:
     class CSizeDepLinear : public CSizeDep
     {
     public:
+        // A zero multiplier or divisor is refused here (invalid argument): the size and the
+        // value could not be computed from each other.
         CSizeDepLinear(int64_t multiplier, int64_t divisor, int64_t addend)
             : m_nMultiplier(multiplier), m_nDivisor(divisor), m_nAddend(addend)
         {
+            if (multiplier == 0 || divisor == 0) AfxThrowInvalidArgException();
         }
         int64_t ValToSize(uint32_t val) const override;
         int64_t SizeToVal(uint32_t size) const override;

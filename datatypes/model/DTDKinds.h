@@ -50,6 +50,10 @@ public:
     CZuDTD* Clone(BOOL deep) const override;
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDInteger* AsInteger() override { return this; }
+    // Bounds and random values that the constraints permit.
+    BOOL GetMinVal(int64_t& out) const;
+    BOOL GetMaxVal(int64_t& out) const;
+    BOOL RandomVal(int64_t& n, const CZuRangeInt& window) const;
 
     // Constraint list with the implicit constraint as set 0.
     int32_t GetCount() const override { return GetSetCount() + 1; }
@@ -171,6 +175,10 @@ public:
     BOOL IsPrimitive() const override { return TRUE; }
     BOOL IsFieldOption1() const override { return TRUE; }
     CZuDTDOctetStr* AsOctetStr() override { return this; }
+    // Size bounds: the size part of the last set that constrains the size alone.
+    const CZuDCSize* GetSizeSet() const;
+    int64_t GetMinSize() const;
+    BOOL GetMaxSize(int64_t& out) const;
 
 protected:
     CZuDCInnerMultiple* GetNewInnerMultipleSet() override { return &GetNewSetTyped()->GetPart2(); }
@@ -199,6 +207,11 @@ public:
     CString GetKindName() const override;
     CZuDTD* Clone(BOOL deep) const override;
     CZuDTDCharStr* AsCharStr() override { return this; }
+    // Size bounds: the size part of the last set that constrains the size alone.
+    const CZuDCSize* GetSizeSet() const;
+    int64_t GetMinSize() const;
+    BOOL GetMaxSize(int64_t& out) const;
+    const CZuDCAlphabet* GetAlphabetSet() const;
     // Escape interface.
     virtual void* GetKindExtra() const { return nullptr; }
     virtual CString CharToText(DWORD code, DWORD dispFlags) const;
@@ -316,6 +329,10 @@ public:
     BOOL IsPrimitive() const override { return FALSE; }
     void CollectSubDTDRefs(std::vector<CZuDTD**>& refs) override { refs.push_back(&m_pElementDTD); }
     CZuDTDArray* AsArray() override { return this; }
+    // Size bounds: the size part of the last set that constrains the size alone.
+    const CZuDCSize* GetSizeSet() const;
+    int64_t GetMinSize() const;
+    BOOL GetMaxSize(int64_t& out) const;
     CZuDTD* GetElementDTD() const { return m_pElementDTD; }
 
 protected:

@@ -83,6 +83,8 @@ public:
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
     // Sized values: identifiers 2 to 5 ("getsize", "setsize", "insert", "remove") are methods.
     bool IsPropertyDispID(DISPID dispId) override;
+    // The meta accessor of values ("zu_"), defined by the script layer.
+    class C21;
     // 5-16.
     virtual BOOL IsVariantHolder() const { return FALSE; }
     // Copies the kind's own value from a compatible value.

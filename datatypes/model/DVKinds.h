@@ -14,6 +14,12 @@ public:
     int32_t GetSize() override { return static_cast<const CZuDVSized*>(this)->GetSize(); }
     void SetSize(int32_t size) override = 0;
     void GetItem(VARIANT& result, int32_t index) override;
+    // Items written from scripts and ranges removed (arrays and bit strings; the other kinds
+    // keep the collection default).
+    void SetItem(const VARIANT& value, int32_t index) override;
+    void RemoveAt(int32_t index, int32_t count) override;
+    // Inserts count empty items at index (0 <= index <= size).
+    void InsertAt(int32_t index, int32_t count) override;
 };
 // A value living at a bit offset inside the bit storage of its fielded parent.
 class CZuDVField
@@ -223,6 +229,7 @@ public:
     CZuDTD* DoGetDTD() const override { return m_pDTD; }
     int32_t GetSubValCount() const override;
     CZuDV* GetSubValAt(int32_t idx) const override;
+    CString GetPseudoSubValName(int32_t idx) const override;
     CZuDV* GetContained() const { return m_pContained.get(); }
     // Replaces the contained value (taken over; null empties the value).
     void SetContained(CZuDV* val);

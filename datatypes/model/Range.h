@@ -3,13 +3,10 @@
 #pragma once
 
 #include "foundation/containers/ArrayCompact.h"
+#include "foundation/text/SmallText.h"
 #include "platform/Types.h"
 
 #include <cstdint>
-
-// The printf format of a bound of each instance.
-const char* ZuGetFormatStr4Int();
-const char* ZuGetFormatStr4Size();
 
 // Range kind bits.
 constexpr DWORD ZU_RANGE_MIN = 0x1; // the minimum is given
@@ -57,6 +54,13 @@ public:
     int32_t GetRangeCount() const { return m_ranges.GetSize(); }
     const R& GetRangeAt(int32_t i) const { return m_ranges[i]; }
     BOOL HasRanges() const { return m_ranges.GetSize() > 0; }
+    // Appends the range unchanged (no merging, no sorting).
+    void Add(const R& r)
+    {
+        const int32_t n = m_ranges.GetSize();
+        m_ranges.SetSize(n + 1);
+        m_ranges[n] = r;
+    }
     // Inserts a range in the order of its minimum (ranges without a minimum first).
     void AddRange(const R& r)
     {

@@ -269,3 +269,5 @@ CString CZuDVRef::GetStr() const
     if (!c) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     return ZuCharStrToText(c->GetDTD()->AsCharStr(), c->GetChars(), 0);
 }
+
+CString CZuDVAny::GetPseudoSubValName(int32_t idx) const { return ZuAnyPseudoSubValName(this, idx); }

@@ -100,7 +100,7 @@ HRESULT ZuDTDInvoke(CZuDTD* dtd, DISPID id, WORD flags, DISPPARAMS* params, VARI
     if (id == ZuScriptDispIds::zu) {
         if (!IsGet(flags)) return DISP_E_MEMBERNOTFOUND;
         if (args || !result) return DISP_E_BADPARAMCOUNT;
-        ZuHandOut(new CZuDTD_C21(dtd), *result);
+        ZuHandOut(new CZuDTD::C21(dtd), *result);
         return S_OK;
     }
     const int32_t i = id - ZuScriptDispIds::firstTypeMember;
@@ -120,7 +120,7 @@ HRESULT ZuDTDInvoke(CZuDTD* dtd, DISPID id, WORD flags, DISPPARAMS* params, VARI
 
 // The meta accessor of a descriptor.
 
-DISPID CZuDTD_C21::GetDispID(const char* name)
+DISPID CZuDTD::C21::GetDispID(const char* name)
 {
     static const char* const kNames[] = {"id", "uid", "primitive", "specvalues", "fixed", "create",
                                          "aresubvalsmutuallyexclusive"};
@@ -130,7 +130,7 @@ DISPID CZuDTD_C21::GetDispID(const char* name)
     return DISPID_UNKNOWN;
 }
 
-HRESULT CZuDTD_C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
+HRESULT CZuDTD::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
 {
     const UINT args = ArgCount(params);
     if (id < 1 || id > 7) return DISP_E_MEMBERNOTFOUND;
@@ -149,7 +149,7 @@ HRESULT CZuDTD_C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* r
     case 1: ZuSetVariantStr(m_pDTD->GetKindName(), *result); break;
     case 2: ZuSetVariantInt(m_pDTD->GetSerialNo(), *result); break;
     case 3: ZuSetVariantBool(m_pDTD->IsPrimitive() != FALSE, *result); break;
-    case 4: ZuHandOut(new CZuDTD_CSVsAccessor(m_pDTD), *result); break;
+    case 4: ZuHandOut(new CZuDTD::CSVsAccessor(m_pDTD), *result); break;
     case 5: ZuSetVariantBool(m_pDTD->IsEnumerated() != FALSE, *result); break;
     default: ZuSetVariantBool(m_pDTD->AreSubValsMutuallyExclusive() != FALSE, *result); break;
     }
@@ -158,17 +158,17 @@ HRESULT CZuDTD_C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* r
 
 // The list of enumerable values.
 
-int32_t CZuDTD_CSVsAccessor::GetSize() { return ZuGetEnumValCount(m_pDTD); }
+int32_t CZuDTD::CSVsAccessor::GetSize() { return ZuGetEnumValCount(m_pDTD); }
 
-void CZuDTD_CSVsAccessor::GetItem(VARIANT& result, int32_t index)
+void CZuDTD::CSVsAccessor::GetItem(VARIANT& result, int32_t index)
 {
     if (index < 0 || index >= GetSize()) AfxThrowOleException(DISP_E_BADINDEX);
     const CZuIdentified* ident = nullptr;
     CZuDV* val = ZuGetEnumVal(m_pDTD, index, &ident);
-    ZuHandOut(new CZuDTD_CSVAccessor(val, ident), result);
+    ZuHandOut(new CZuDTD::CSVAccessor(val, ident), result);
 }
 
-DISPID CZuDTD_CSVAccessor::GetDispID(const char* name)
+DISPID CZuDTD::CSVAccessor::GetDispID(const char* name)
 {
     if (!name) return DISPID_UNKNOWN;
     if (ZuStrICmp(name, "id") == 0) return 1;
@@ -176,7 +176,7 @@ DISPID CZuDTD_CSVAccessor::GetDispID(const char* name)
     return DISPID_UNKNOWN;
 }
 
-HRESULT CZuDTD_CSVAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
+HRESULT CZuDTD::CSVAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
 {
     if ((id != 1 && id != 2) || !IsGet(flags)) return DISP_E_MEMBERNOTFOUND;
     if (ArgCount(params) || !result) return DISP_E_BADPARAMCOUNT;

@@ -68,7 +68,7 @@ CZuDV* CZuDVFaceHolder::ResolveOrThrow() const
 
 // The meta accessor.
 
-DISPID CZuDV_C21::GetDispID(const char* name)
+DISPID CZuDV::C21::GetDispID(const char* name)
 {
     ResolveOrThrow();
     if (!name) return DISPID_UNKNOWN;
@@ -81,7 +81,7 @@ DISPID CZuDV_C21::GetDispID(const char* name)
 // the script references).
 static DWORD ZuScriptCreationFlags(const VARIANT* arg) { return (arg ? (ZuVariantToUInt(*arg) & 0xF0) : 0) | 3; }
 
-HRESULT CZuDV_C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
+HRESULT CZuDV::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
 {
     CZuDV* val = ResolveOrThrow();
     if (id < 1 || id > 13) return DISP_E_MEMBERNOTFOUND;
@@ -92,8 +92,8 @@ HRESULT CZuDV_C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
         if (args || !result) return DISP_E_BADPARAMCOUNT;
         switch (id) {
         case 1: val->GetDTD()->ToVariant(*result, true); break;
-        case 2: ZuHandOut(new CZuDV_C21_CEncPosAccessor(val), *result); break;
-        case 3: ZuHandOut(new CZuDV_C21_CSVsAccessor(val), *result); break;
+        case 2: ZuHandOut(new CZuDV::C21::CEncPosAccessor(val), *result); break;
+        case 3: ZuHandOut(new CZuDV::C21::CSVsAccessor(val), *result); break;
         case 11: {
             CZuValPath path;
             CZuDVRef(val, 0).GetAbsPath(path);
@@ -181,7 +181,7 @@ HRESULT CZuDV_C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* re
 // A value that only its script references own is replaced by its clone: the script face moves to
 // the clone and the old value goes. A value that a tree, a variable or a table holds stays in
 // place (its holder keeps a valid pointer) and takes the clone's content instead.
-HRESULT CZuDV_C21::Recreate(CZuDV* val, DWORD creationFlags, DWORD copyFlags)
+HRESULT CZuDV::C21::Recreate(CZuDV* val, DWORD creationFlags, DWORD copyFlags)
 {
     std::unique_ptr<CZuDV> clone(val->Clone(creationFlags, copyFlags));
     const bool ownedByScript = (val->GetDispFlags() & flagOwnedByFace) != 0 && !val->GetParent();
@@ -196,7 +196,7 @@ HRESULT CZuDV_C21::Recreate(CZuDV* val, DWORD creationFlags, DWORD copyFlags)
 
 // The sub-value list.
 
-DISPID CZuDV_C21_CSVsAccessor::GetDispID(const char* name)
+DISPID CZuDV::C21::CSVsAccessor::GetDispID(const char* name)
 {
     CZuDV* val = Resolve();
     if (!val || !name) return DISPID_UNKNOWN;
@@ -206,24 +206,24 @@ DISPID CZuDV_C21_CSVsAccessor::GetDispID(const char* name)
     return idx >= 0 ? dispidFirstElement + idx : DISPID_UNKNOWN;
 }
 
-HRESULT CZuDV_C21_CSVsAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
+HRESULT CZuDV::C21::CSVsAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
 {
     ResolveOrThrow();
     return CZuArrayAccessorBase::Invoke(id, flags, params, result, argErr);
 }
 
-int32_t CZuDV_C21_CSVsAccessor::GetSize() { return ResolveOrThrow()->GetSubValCount(); }
+int32_t CZuDV::C21::CSVsAccessor::GetSize() { return ResolveOrThrow()->GetSubValCount(); }
 
-void CZuDV_C21_CSVsAccessor::GetItem(VARIANT& result, int32_t index)
+void CZuDV::C21::CSVsAccessor::GetItem(VARIANT& result, int32_t index)
 {
     CZuDV* val = ResolveOrThrow();
     if (index < 0 || index >= val->GetSubValCount()) AfxThrowOleException(DISP_E_BADINDEX);
-    ZuHandOut(new CZuDV_C21_CSVAccessor(val, index), result);
+    ZuHandOut(new CZuDV::C21::CSVAccessor(val, index), result);
 }
 
 // One sub-value place.
 
-DISPID CZuDV_C21_CSVAccessor::GetDispID(const char* name)
+DISPID CZuDV::C21::CSVAccessor::GetDispID(const char* name)
 {
     if (!Resolve() || !name) return DISPID_UNKNOWN;
     for (DISPID i = 0; i < 8; ++i)
@@ -231,7 +231,7 @@ DISPID CZuDV_C21_CSVAccessor::GetDispID(const char* name)
     return DISPID_UNKNOWN;
 }
 
-HRESULT CZuDV_C21_CSVAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
+HRESULT CZuDV::C21::CSVAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
 {
     CZuDV* val = ResolveOrThrow();
     if (id < 1 || id > 8) return DISP_E_MEMBERNOTFOUND;
@@ -278,13 +278,13 @@ HRESULT CZuDV_C21_CSVAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params,
 
 // The encoding position.
 
-DISPID CZuDV_C21_CEncPosAccessor::GetDispID(const char* name)
+DISPID CZuDV::C21::CEncPosAccessor::GetDispID(const char* name)
 {
     if (!Resolve() || !name) return DISPID_UNKNOWN;
     return ZuStrICmp(name, "valpos") == 0 ? 1 : DISPID_UNKNOWN;
 }
 
-HRESULT CZuDV_C21_CEncPosAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
+HRESULT CZuDV::C21::CEncPosAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
 {
     CZuDV* val = ResolveOrThrow();
     if (id != 1 || !IsGet(flags)) return DISP_E_MEMBERNOTFOUND;

@@ -257,7 +257,7 @@ HRESULT ZuDVInvoke(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     if (id == ZuScriptDispIds::zu) {
         if (!IsGet(flags)) return DISP_E_MEMBERNOTFOUND;
         if (args || !result) return DISP_E_BADPARAMCOUNT;
-        ZuHandOut(new CZuDV_C21(val), *result);
+        ZuHandOut(new CZuDV::C21(val), *result);
         return S_OK;
     }
     if (auto* any = dynamic_cast<CZuDVAny*>(val)) {

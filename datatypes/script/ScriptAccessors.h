@@ -22,10 +22,10 @@ constexpr DISPID firstTypeMember = 2;
 } // namespace ZuScriptDispIds
 
 // The meta accessor of a descriptor ("zu_").
-class CZuDTD_C21 : public CZuIDispatchImplWoTI
+class CZuDTD::C21 : public CZuIDispatchImplWoTI
 {
 public:
-    explicit CZuDTD_C21(CZuDTD* dtd) : CZuIDispatchImplWoTI(flagOwnedByFace), m_pDTD(dtd) {}
+    explicit C21(CZuDTD* dtd) : CZuIDispatchImplWoTI(flagOwnedByFace), m_pDTD(dtd) {}
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
     bool IsPropertyDispID(DISPID dispId) override { return dispId != 6; }
@@ -35,10 +35,10 @@ private:
 };
 
 // The values a script can enumerate for a type.
-class CZuDTD_CSVsAccessor : public CZuArrayAccessorBase
+class CZuDTD::CSVsAccessor : public CZuArrayAccessorBase
 {
 public:
-    explicit CZuDTD_CSVsAccessor(CZuDTD* dtd) : m_pDTD(dtd) {}
+    explicit CSVsAccessor(CZuDTD* dtd) : m_pDTD(dtd) {}
     int32_t GetSize() override;
     void GetItem(VARIANT& result, int32_t index) override;
 
@@ -47,10 +47,10 @@ private:
 };
 
 // One enumerable value of a type: "id" and "value".
-class CZuDTD_CSVAccessor : public CZuIDispatchImplWoTI
+class CZuDTD::CSVAccessor : public CZuIDispatchImplWoTI
 {
 public:
-    CZuDTD_CSVAccessor(CZuDV* val, const CZuIdentified* ident)
+    CSVAccessor(CZuDV* val, const CZuIdentified* ident)
         : CZuIDispatchImplWoTI(flagOwnedByFace), m_pVal(val), m_pIdent(ident)
     {
     }
@@ -81,10 +81,14 @@ private:
 };
 
 // The meta accessor of a value ("zu_").
-class CZuDV_C21 : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
+class CZuDV::C21 : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
 {
 public:
-    explicit CZuDV_C21(CZuDV* val) : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val) {}
+    class CSVsAccessor;
+    class CSVAccessor;
+    class CEncPosAccessor;
+
+    explicit C21(CZuDV* val) : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val) {}
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
     bool IsPropertyDispID(DISPID dispId) override { return dispId < 4 || dispId > 10; }
@@ -94,10 +98,10 @@ private:
 };
 
 // The list of a value's sub-value places.
-class CZuDV_C21_CSVsAccessor : public CZuArrayAccessorBase, public CZuDVFaceHolder
+class CZuDV::C21::CSVsAccessor : public CZuArrayAccessorBase, public CZuDVFaceHolder
 {
 public:
-    explicit CZuDV_C21_CSVsAccessor(CZuDV* val) : CZuDVFaceHolder(val) {}
+    explicit CSVsAccessor(CZuDV* val) : CZuDVFaceHolder(val) {}
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
     int32_t GetSize() override;
@@ -105,10 +109,10 @@ public:
 };
 
 // One sub-value place of a value.
-class CZuDV_C21_CSVAccessor : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
+class CZuDV::C21::CSVAccessor : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
 {
 public:
-    CZuDV_C21_CSVAccessor(CZuDV* val, int32_t idx)
+    CSVAccessor(CZuDV* val, int32_t idx)
         : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val), m_nIdx(idx)
     {
     }
@@ -120,10 +124,10 @@ private:
 };
 
 // The encoding position of a value: "valpos".
-class CZuDV_C21_CEncPosAccessor : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
+class CZuDV::C21::CEncPosAccessor : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
 {
 public:
-    explicit CZuDV_C21_CEncPosAccessor(CZuDV* val) : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val) {}
+    explicit CEncPosAccessor(CZuDV* val) : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val) {}
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
 };

@@ -168,3 +168,21 @@ void ZuCharStrSetMid(CZuDVCharStr* val, const CZuDVCharStr* source, int32_t star
     val->SetChars(text);
     val->MarkChanged(1);
 }
+
+// The sized-collection operations of value kinds.
+
+void CZuDVSized::SetItem(const VARIANT& value, int32_t index) { ZuSizedSetItem(dynamic_cast<CZuDV*>(this), value, index); }
+
+void CZuDVSized::RemoveAt(int32_t index, int32_t count)
+{
+    CZuDV* val = dynamic_cast<CZuDV*>(this);
+    if (dynamic_cast<CZuDVArray*>(val) || dynamic_cast<CZuDVBitStr*>(val))
+        ZuSizedRemoveAt(val, index, count);
+    else
+        CZuSized::RemoveAt(index, count);
+}
+
+void CZuDVCharStr::SetMid(const CZuDVCharStr* source, int32_t start, int32_t count)
+{
+    ZuCharStrSetMid(this, source, start, count);
+}

@@ -95,6 +95,8 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
     AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
 }
 
+void CZuDVSized::InsertAt(int32_t index, int32_t count) { ZuSizedInsertAt(dynamic_cast<CZuDV*>(this), index, count); }
+
 void ZuSizedRemoveItems(CZuDV* val, int32_t index, int32_t count)
 {
     if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {

@@ -330,4 +330,52 @@ TEST_F(ConstraintCheck, PermittedCharactersOfDescriptor)
     EXPECT_EQ(DWORD{'a'}, ZuGetFirstChar(*ZuGetAlphabetSet(&t)));
 }
 
+// A record type CODES {id key, val} with rows (1, 10) and (2, 20); a structure whose member
+// "value" is related to its member "id" through the table.
+struct Related
+{
+    CZuDTDInteger idDTD{FALSE, 8, TRUE, 0};
+    CZuDTDInteger valDTD{FALSE, 8, TRUE, 0};
+    CZuIOCFTFixedTypeValue idType{&idDTD};
+    CZuIOCFTFixedTypeValue valType{&valDTD};
+    CZuIOClass cls{CZuIdentified("CODES")};
+    CZuIOSet set{&cls, "Codes"};
+    CZuDTDStruct s;
+    Related()
+    {
+        cls.AddField(CZuIdentified("id"), &idType, 0, 1);
+        cls.AddField(CZuIdentified("val"), &valType, 0, 0);
+        for (int64_t i : {1, 2}) {
+            auto* r = new CZuIO(&cls, "row");
+            r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i, &idDTD), 0));
+            r->SetCell(1, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i * 10, &valDTD), 0));
+            set.AddRecord(r);
+        }
+        CZuDCInteger* idSet = idDTD.GetNewSetTyped();
+        idSet->SetTableBinding(&cls, 0);
+        idSet->m_objSets.push_back(&set);
+        CZuDCInteger* valSet = valDTD.GetNewSetTyped();
+        valSet->SetTableBinding(&cls, 1);
+        valSet->m_objSets.push_back(&set);
+        valSet->m_rels.emplace_back(1, "id");
+        s.AddMbr(CZuIdentified("id"), &idDTD, FALSE, nullptr);
+        s.AddMbr(CZuIdentified("value"), &valDTD, FALSE, nullptr);
+    }
+};
+
+TEST_F(ConstraintCheck, ComponentRelationSelectsTheRowOfTheRelatedMember)
+{
+    Related r;
+    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(r.s.CreateDV(0, nullptr, -1)));
+    static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(1);
+    auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0));
+    value->SetVal(10);
+    EXPECT_TRUE(r.valDTD.Check(value, 0, nullptr));
+    value->SetVal(30);
+    EXPECT_FALSE(r.valDTD.Check(value, 0, nullptr));
+    static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(2);
+    EXPECT_TRUE(r.valDTD.GetAt(1)->Conform(value));
+    EXPECT_EQ(20, value->GetVal());
+}
+
 } // namespace
