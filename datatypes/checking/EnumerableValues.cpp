@@ -51,3 +51,9 @@ CString ZuEnumValText(const CZuDTD* dtd, int32_t index)
     if (tmp->HoldsRawData()) return "[raw data]";
     return ZuValToStr(tmp.get(), 0);
 }
+
+int32_t CZuDTD::GetEnumValCount() const { return ZuEnumValCount(this); }
+
+CZuDV* CZuDTD::GetEnumVal(int32_t index, const CZuIdentified** ident) const { return ZuEnumValAt(this, index, ident); }
+
+CString CZuDTD::GetEnumValText(int32_t index) const { return ZuEnumValText(this, index); }

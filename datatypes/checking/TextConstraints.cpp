@@ -5,6 +5,7 @@
 #include "datatypes/values/ValueBounds.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -146,7 +147,37 @@ BOOL ZuIsCharPermitted(const CZuDTDCharStr* dtd, DWORD code)
     return TRUE;
 }
 
-BOOL ZuIsCharPermittedCached(const CZuDTDCharStr* dtd, DWORD code) { return ZuIsCharPermitted(dtd, code); }
+namespace {
+
+// The number of codes a permitted-character table of the alphabet holds.
+uint64_t TableSize(const CZuDCAlphabet& a)
+{
+    uint64_t n = 0;
+    for (const CZuDCAlphabetAlt& alt : a.m_alphabets) {
+        for (const auto& r : alt.m_codeRanges)
+            if (r.last >= r.first) n += static_cast<uint64_t>(r.last) - r.first + 1;
+        for (int32_t i = 0; i < alt.GetValCount(); ++i)
+            if (const CZuCharString* s = CharsOf(alt.GetValAt(i))) n += static_cast<uint64_t>(s->GetLength());
+    }
+    return n;
+}
+
+// Tables beyond this many codes are not built for the permitted-character test.
+constexpr uint64_t kMaxCharTable = uint64_t{1} << 20;
+
+} // namespace
+
+// A pure alphabet set (ranges and strings, no nested sets) answers from its table, built once.
+BOOL ZuIsCharPermittedCached(const CZuDTDCharStr* dtd, DWORD code)
+{
+    const CZuDCAlphabet* a = ZuGetAlphabetSet(dtd);
+    bool tableable = a != nullptr;
+    if (a)
+        for (const CZuDCAlphabetAlt& alt : a->m_alphabets)
+            if (!alt.m_nestedSets.empty()) tableable = false;
+    if (tableable && TableSize(*a) <= kMaxCharTable) return a->GetCharTable().index.count(code) != 0;
+    return ZuIsCharPermitted(dtd, code);
+}
 
 void ZuCollectChars(const CZuDCAlphabetAlt& alt, std::vector<DWORD>& chars)
 {
@@ -209,3 +240,31 @@ DWORD ZuGetFirstChar(const CZuDCAlphabet& alphabet)
     }
     return 0;
 }
+
+// The permitted-character operations as members of the constraint classes.
+
+void CZuDCAlphabet::CollectChars(std::vector<DWORD>& chars) const { ZuCollectChars(*this, chars); }
+
+DWORD CZuDCAlphabet::GetFirstChar() const { return ZuGetFirstChar(*this); }
+
+// Every code of every range and every character of every string, sorted; a repeated code maps
+// to its last position.
+const CZuDCAlphabet::CCharTable& CZuDCAlphabet::GetCharTable() const
+{
+    std::call_once(*m_pCharTableOnce, [this]() {
+        auto t = std::make_shared<CCharTable>();
+        for (const CZuDCAlphabetAlt& alt : m_alphabets) {
+            for (const auto& r : alt.m_codeRanges)
+                for (uint64_t c = r.first; c <= r.last; ++c) t->chars.push_back(static_cast<DWORD>(c));
+            for (int32_t i = 0; i < alt.GetValCount(); ++i) AppendChars(alt.GetValAt(i), t->chars);
+        }
+        std::sort(t->chars.begin(), t->chars.end());
+        for (size_t i = 0; i < t->chars.size(); ++i) t->index[t->chars[i]] = static_cast<int32_t>(i);
+        m_pCharTable = t;
+    });
+    return *m_pCharTable;
+}
+
+BOOL CZuDCCharStr::IsCharPermitted(DWORD code) const { return ZuIsCharPermitted(*this, code); }
+
+void CZuDCCharStr::CollectChars(std::vector<DWORD>& chars) const { ZuCollectChars(*this, chars); }

@@ -122,3 +122,36 @@ void ZuAddTableSet(CZuDCSimpleTable& table, CZuIOSet* set)
     table.m_objSets.push_back(set);
     if (auto* dtd = dynamic_cast<CZuDTD*>(table.GetOwner())) dtd->CheckTableColumn(set, table.GetFieldIdx(), nullptr);
 }
+
+// The adding operations as members of the constraint classes.
+
+void CZuDCSingleVal::AddValCopy(const CZuDV* val) { ZuAddValCopy(*this, val); }
+
+void CZuDCSingleVal::AddVals(const std::vector<CZuDV*>& vals) { ZuAddVals(*this, vals); }
+
+void CZuDCSize::AddRange(const CZuRangeInt& range) { ZuAddSizeRange(*this, range); }
+
+void CZuDCSingleValTyped<CZuDVCharStr>::Append(const CZuDCSingleValTyped& other) { ZuAppendAlphabet(*this, other); }
+
+void CZuDCSingleValTyped<CZuDVCharStr>::InvertRanges(DWORD lo, DWORD hi) { ZuInvertRanges(*this, lo, hi); }
+
+int32_t CZuDCAlphabet::Add(const CZuDCSingleValTyped<CZuDVCharStr>& alt) { return ZuAddAlphabet(*this, alt); }
+
+void CZuDCInnerMultiple::AddComponent(int32_t mode, const CComponents& comps) { ZuAddComponent(*this, mode, comps); }
+
+void CZuDCInnerMultiple::CComponents::AddEntry(const char* name, int32_t presence, std::shared_ptr<CZuDC> constraint)
+{
+    ZuAddComponentEntry(*this, name, presence, std::move(constraint));
+}
+
+void CZuDCInnerMultiple::CComponents::AddPath(const std::vector<CString>& path, std::shared_ptr<CZuDC> constraint)
+{
+    ZuAddComponentPath(*this, path, std::move(constraint));
+}
+
+void CZuDCInnerMultiple::CComponents::AddPath(const std::vector<CString>& path, int64_t number)
+{
+    ZuAddComponentPath(*this, path, number);
+}
+
+void CZuDCSimpleTable::AddSet(CZuIOSet* set) { ZuAddTableSet(*this, set); }

@@ -148,7 +148,8 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
     ZuCreateMandatoryMbrs(dtd, sv, first, end);
     for (int32_t i = first; i < end; ++i) {
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
-        if (m.nKind == ZU_MBR_OPTIONAL && m.GetAttrs().pCond) {
+        const CZuMbrAttrs* attrs = m.pAttrs.get();
+        if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
             const int32_t saved = pos;
             bool met = false;
             try {
@@ -165,7 +166,8 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
                 sv->DeleteSubVal(i);
         }
         if (CZuDV* mv = sv->GetSubVal(i)) ZuDecodeSpecific(mv, bits, pos, opts);
-        if (!m.GetAttrs().linked.empty()) ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
+        if (attrs && !attrs->linked.empty())
+            ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
     }
 }
 

@@ -10,6 +10,9 @@
 #include "datatypes/model/LayerHooks.h"
 #include "datatypes/model/Range.h"
 
+#include <mutex>
+#include <unordered_map>
+
 class CZuDV;
 class CZuDTD;
 class CZuDTDInteger;
@@ -161,6 +164,10 @@ public:
     // Appends a permitted value that this constraint owns from now on.
     void AddOwnedVal(CZuDV* val);
     BOOL HasSingleVals() const { return !m_vals.empty(); }
+    // Appends a new value of the same descriptor holding a deep copy of the given one (owned).
+    void AddValCopy(const CZuDV* val);
+    // Appends every value of the list in order (held as AddVal holds them).
+    void AddVals(const std::vector<CZuDV*>& vals);
 
 protected:
     std::vector<CZuDV*> m_vals;
@@ -195,6 +202,12 @@ public:
     };
     CZuDCSingleValTyped() = default;
     CZuDCSingleValTyped(const CZuDCSingleValTyped& src) = default;
+    // Appends a character-code range.
+    void AddRange(const CCodeRange& range) { m_codeRanges.push_back(range); }
+    // Appends the other alternative's code ranges, copies of its strings and its nested sets.
+    void Append(const CZuDCSingleValTyped& other);
+    // Replaces the code ranges by the runs of lo..hi that they do not cover.
+    void InvertRanges(DWORD lo, DWORD hi);
 
     // Nested character-string sets, referenced.
     std::vector<CZuDCHeterogenous2<CZuDVCharStr, CZuDCSize, CZuDCAlphabet>*> m_nestedSets;
@@ -268,6 +281,8 @@ public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
     void Describe(CZuFormattedList& out) const override;
     CZuDCSimpleTable* AsSimpleTable() override { return this; }
+    // Appends an object set; a table part of a descriptor's set names the column's values.
+    void AddSet(CZuIOSet* set);
     std::vector<CZuIOSet*> m_objSets;
 };
 
@@ -353,6 +368,15 @@ public:
         CComponents(const char* path, int64_t number);
         int32_t GetMode() const { return m_nMode; }
         int32_t FindEntry(const char* name) const;
+        // Appends an entry (presence 0 present, 1 absent, 2 optional, 3 not stated).
+        void AddEntry(const char* name, int32_t presence, std::shared_ptr<CZuDC> constraint);
+        // The member at the end of a path of member names, present and constrained.
+        void AddPath(const std::vector<CString>& path, std::shared_ptr<CZuDC> constraint = nullptr);
+        void AddPath(const std::vector<CString>& path, int64_t number);
+        void AddConstraintOnly(const char* name, std::shared_ptr<CZuDC> constraint)
+        {
+            AddEntry(name, unconstrained, std::move(constraint));
+        }
         // Appends an entry: member name, presence code and constraint (referenced, may be null).
         void AddEntry(const char* name, int32_t presence, CZuDC* constraint);
         // An entry that constrains the member's value but not its presence.
@@ -379,6 +403,9 @@ public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
     void Describe(CZuFormattedList& out) const override;
     virtual BOOL CheckComponents(const CZuDV* val, DWORD flags) const;
+    // Appends a copy of a component list with the given mode.
+    void AddComponent(int32_t mode, const CComponents& comps);
+    int32_t GetComponentCount() const { return static_cast<int32_t>(m_lists.size()); }
 
     void AddComponents(const CComponents& comps) { m_lists.push_back(CList{comps.GetMode(), comps}); }
     int32_t GetListCount() const { return static_cast<int32_t>(m_lists.size()); }
@@ -393,6 +420,24 @@ protected:
 class CZuDCAlphabet
 {
 public:
+    CZuDCAlphabet() = default;
+    CZuDCAlphabet(const CZuDCAlphabet& src) : m_alphabets(src.m_alphabets) {}
     std::vector<CZuDCSingleValTyped<CZuDVCharStr>> m_alphabets;
     BOOL HasAlphabets() const { return !m_alphabets.empty(); }
+    // Appends a copy of the alternative; answers its index.
+    int32_t Add(const CZuDCSingleValTyped<CZuDVCharStr>& alt);
+    void CollectChars(std::vector<DWORD>& chars) const;
+    // The first permitted character (0 when none).
+    DWORD GetFirstChar() const;
+    // Sorted permitted characters and the map from code to position, built once.
+    struct CCharTable
+    {
+        std::vector<DWORD> chars;
+        std::unordered_map<DWORD, int32_t> index;
+    };
+    const CCharTable& GetCharTable() const;
+
+private:
+    mutable std::shared_ptr<CCharTable> m_pCharTable;
+    mutable std::shared_ptr<std::once_flag> m_pCharTableOnce = std::make_shared<std::once_flag>();
 };

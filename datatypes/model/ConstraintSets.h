@@ -140,6 +140,8 @@ public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
     void Describe(CZuFormattedList& out) const override;
 
+    // A closed range whose bounds are equal becomes a single size; other ranges are appended.
+    void AddRange(const CZuRangeInt& range);
     // A closed range whose bounds are equal becomes a single size.
     void AddSizeRange(const CZuRangeSize& range);
     void AddSize(uint32_t size) { m_size.AddNumber(size); }
@@ -163,6 +165,9 @@ class CZuDCCharStr : public CZuDCHeterogenous2<CZuDVCharStr, CZuDCSize, CZuDCAlp
 {
 public:
     CZuDCCharStr* AsCharStr() override { return this; }
+    // Whether the set permits a character code (table, type and relation parts not consulted).
+    BOOL IsCharPermitted(DWORD code) const;
+    void CollectChars(std::vector<DWORD>& chars) const;
 };
 
 // The constraint list of a descriptor: alternative constraint sets.
@@ -214,6 +219,12 @@ public:
         set->SetOwner(this);
         if (!m_sets.empty()) set->SetTableBinding(m_sets.back()->GetIOClass(), m_sets.back()->GetFieldIdx());
         m_sets.push_back(std::move(set));
+        return m_sets.back().get();
+    }
+    // The last set; a first, empty set is opened when there is none (never a second one).
+    Set* GetLastEntry()
+    {
+        if (m_sets.empty()) return GetNewSetTyped();
         return m_sets.back().get();
     }
     // The set with the highest index, or the shared empty set of the kind.

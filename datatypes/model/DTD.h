@@ -193,6 +193,14 @@ public:
     // The record whose value equals the value, or null.
     const CNamedVal* FindNamedVal(const CZuDV* val) const;
     int32_t GetNamedValIdx(const CZuDV* val) const;
+    // Enumerable values: the single values of the last set (without integer ranges), else the
+    // named values, else true and false for booleans.
+    int32_t GetEnumValCount() const;
+    // The value at index (owned by the type, its constraint or the shared booleans) and, for
+    // named values only, the name's identification.
+    CZuDV* GetEnumVal(int32_t index, const CZuIdentified** ident = nullptr) const;
+    // The display text of the enumerable value at index as a value of this type.
+    CString GetEnumValText(int32_t index) const;
     // The record whose id equals the name as a script identifier, or null.
     const CNamedVal* FindNamedValByName(const char* name) const;
     // Adds a named value of any kind; the value object is handed over.
@@ -200,6 +208,10 @@ public:
 
     // The shared default placeholder descriptor.
     static CZuDTD* GetDefaultPlaceHolderShared();
+    // The type that a value path reaches from this type (body in datatypes/paths/).
+    CZuDTD* GetSubDTDByPath(const class CZuValPath& path, DWORD flags, int32_t* stoppedOpen = nullptr) const;
+    // The descriptor behind a script's dispatch object, or null.
+    static CZuDTD* FromDispatch(IDispatch* disp);
     // Replaces the member and element descriptors of a fresh copy by deep clones of them.
     static void CloneSubDTDs(CZuDTD* dtd);
     // Marks a descriptor as being deep-cloned (into copy) for the scope's lifetime.
@@ -260,6 +272,8 @@ public:
     CZuDTDField* AsField() override { return this; }
     // Minimum and maximum encoded size in bits; answers whether the size is bounded.
     virtual BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const;
+    // The bits a field of this type occupies from a start bit (smallest and largest size).
+    void GetBitRanges(uint32_t start, CZuRangeSize& minRange, CZuRangeSize& maxRange) const;
     virtual BOOL IsFieldOption1() const { return FALSE; }
     virtual BOOL IsComplexForField() const { return FALSE; }
     // The value of this type living at a bit offset of its fielded parent's bits.
@@ -376,6 +390,8 @@ public:
     // Name of the extension place: 0 script form, 1 display form, 2 display form with the
     // exception value.
     virtual CString GetExtPlaceName(int32_t form) const;
+    // The member index for a name that may be a pattern (body in datatypes/paths/).
+    int32_t FindMbrIdx(const char* name, const CZuDV* val = nullptr) const;
 
     // Member table.
     int32_t GetMbrCount() const { return m_mbrs.GetSize(); }
@@ -442,6 +458,10 @@ public:
     // of the last field in lastEnd).
     int32_t GetFirstFreeBit() const;
     BOOL GetFieldExtent(int32_t& firstFree, int32_t& lastEnd) const;
+    // Bit ranges of member idx at its field offset; the ends of all fields (smallest and
+    // largest sizes), answering whether every field is bounded.
+    void GetMbrBitRanges(int32_t idx, CZuRangeSize& minRange, CZuRangeSize& maxRange) const;
+    BOOL GetFieldExtents(uint32_t& minEnd, uint32_t& maxEnd) const;
     void CheckDef() const override;
 
 protected:

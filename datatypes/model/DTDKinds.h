@@ -144,6 +144,7 @@ public:
     CZuDTD* Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return TRUE; }
     CZuDTDBitStr* AsBitStr() override { return this; }
+    BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     std::vector<CNamedBit> m_namedBits;
 
 protected:
@@ -175,6 +176,7 @@ public:
     BOOL IsPrimitive() const override { return TRUE; }
     BOOL IsFieldOption1() const override { return TRUE; }
     CZuDTDOctetStr* AsOctetStr() override { return this; }
+    BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     // Size bounds: the size part of the last set that constrains the size alone.
     const CZuDCSize* GetSizeSet() const;
     int64_t GetMinSize() const;
@@ -207,6 +209,7 @@ public:
     CString GetKindName() const override;
     CZuDTD* Clone(BOOL deep) const override;
     CZuDTDCharStr* AsCharStr() override { return this; }
+    BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     // Size bounds: the size part of the last set that constrains the size alone.
     const CZuDCSize* GetSizeSet() const;
     int64_t GetMinSize() const;
@@ -216,6 +219,10 @@ public:
     virtual void* GetKindExtra() const { return nullptr; }
     virtual CString CharToText(DWORD code, DWORD dispFlags) const;
     virtual int32_t NextCharFromText(const CString& text, int32_t& pos, DWORD& code) const;
+    // Escaped text of a whole string and reading it back (bodies in datatypes/text/).
+    CString ToText(const CZuCharString& str, DWORD opts) const;
+    int32_t FromText(const CString& text, CZuCharString& out) const;
+    bool ReadTextChar(const CString& text, int32_t& pos, DWORD& code) const;
 
     int32_t GetBitsPerChar() const { return static_cast<int32_t>((GetFlags() >> 8) & 0x1F) + 1; }
     DWORD IsCaseInsensitive() const { return GetFlags() & ZU_DTD_OPTION_A; }
@@ -295,6 +302,8 @@ public:
     virtual const std::vector<CZuDTD*>& GetRegisteredDTDs() const;
     // Position of a descriptor in the possible-type list, -1 when absent.
     int32_t GetRegisteredIdx(const CZuDTD* dtd) const;
+    // The alternative index for a kind name that may be a pattern (body in datatypes/paths/).
+    int32_t FindAltIdx(const char* name, const class CZuDVAny* val = nullptr) const;
 };
 
 // Placeholder type that stands for the default of a member; one shared instance.

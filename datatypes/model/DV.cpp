@@ -1,6 +1,7 @@
 // The value base: construction, place in the tree, pseudo sub-values, encoding positions and
 // caches, the base forms of the sub-value operations, and the value exceptions.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/values/SubValuePlaces.h"
 
 #include "foundation/errors/ErrorMessages.h"
 
@@ -170,8 +171,8 @@ void CZuDV::BuildSkeleton(CSkeletonNode& node) const
 }
 uint64_t CZuDV::GetHash() const { ZU_LAYER_CALL(getHash, "CZuDV::GetHash", this); }
 
-BOOL CZuDV::HasLongText(int32_t*, int32_t*) const { return FALSE; }
-BOOL CZuDV::GetLongText(CString*, std::vector<CString>*) const { return FALSE; }
+BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const { return ZuHasLongText(this, prefixLen, lineCount); }
+BOOL CZuDV::GetLongText(CString* prefix, std::vector<CString>* lines) const { return ZuGetLongText(this, prefix, lines); }
 
 CString CZuDV::GetPseudoSubValName(int32_t idx) const
 {
@@ -209,25 +210,17 @@ DWORD CZuDV::IsMbrAttr10Set() const
     return m ? (m->GetAttrs().dwAttrs & ZU_MBR_ATTR10) : 0;
 }
 
-// A value replaced by raw data has one sub-value place: the raw data.
-int32_t CZuDV::GetSubValCount() const { return HoldsRawData() ? 1 : 0; }
+// The sub-value places of the kinds without places of their own (raw data, stray data) are
+// those of the place view (values/SubValuePlaces).
+int32_t CZuDV::GetSubValCount() const { return ZuPlaceCount(this); }
 BOOL CZuDV::_21_SetSubValPresence(int32_t, BOOL) { return FALSE; }
-CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const
-{
-    if (HoldsRawData() && idx == 0) return scriptForm ? "raw_data_" : "[raw data]";
-    return CString();
-}
-int32_t CZuDV::GetSubValIdxByName(const char* name) const
-{
-    if (HoldsRawData() && (ZuStrICmp(name, "[raw data]") == 0 || ZuStrICmp(name, "raw_data_") == 0)) return 0;
-    return -1;
-}
-BOOL CZuDV::IsSubValOptional(int32_t) const { return FALSE; }
-CZuDV* CZuDV::GetSubValAt(int32_t idx) const { return HoldsRawData() && idx == 0 ? GetRawData() : nullptr; }
-CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const
-{
-    return HoldsRawData() && idx == 0 ? GetRawData()->GetDTD() : nullptr;
-}
+CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const { return ZuPlaceName(this, idx, !scriptForm); }
+int32_t CZuDV::GetSubValIdxByName(const char* name) const { return ZuPlaceIdxByName(this, name); }
+BOOL CZuDV::IsSubValOptional(int32_t idx) const { return ZuIsPlaceOptional(this, idx); }
+CZuDV* CZuDV::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
+CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const { return ZuPlaceDTD(this, idx); }
+BOOL CZuDV::IsAbsentExtension(int32_t idx) const { return ZuIsAbsentExtension(this, idx); }
+CString CZuDV::GetSubValPresenceCond(int32_t idx) const { return ZuPlacePresenceCond(this, idx); }
 
 // Change guard.
 

@@ -38,6 +38,8 @@ struct CZuEncRange
     int32_t last = -1;
 };
 
+class CZuEncCacheBitStr;
+
 class CZuDV : public CZuIDispatchImplWoTI
 {
 public:
@@ -116,8 +118,8 @@ public:
     virtual CString GetSubValName(int32_t idx, BOOL scriptForm) const;
     virtual int32_t GetSubValIdxByName(const char* name) const;
     virtual BOOL IsSubValOptional(int32_t idx) const;
-    virtual BOOL IsAbsentExtension(int32_t) const { return FALSE; }
-    virtual CString GetSubValPresenceCond(int32_t) const { return CString(); }
+    virtual BOOL IsAbsentExtension(int32_t idx) const;
+    virtual CString GetSubValPresenceCond(int32_t idx) const;
     virtual BOOL IsSubValControlling(int32_t) const { return FALSE; }
     virtual BOOL IsSubValConditional(int32_t) const { return FALSE; }
     virtual CZuDV* GetSubValDefault(int32_t) const { return nullptr; }
@@ -131,6 +133,25 @@ public:
 
     // The descriptor of the value's type.
     CZuDTD* GetDTD() const { return DoGetDTD(); }
+
+    // Wire and generic encoding and decoding (datatypes/encoding).
+    using CEncCacheBitStr = CZuEncCacheBitStr;
+    CZuBitString& Encode(CZuBitString& out, DWORD opts) const;
+    void EncodeInto(CZuBitString& bits, DWORD opts) const;
+    void EncodeAt(CZuBitString& bits, int32_t& pos, DWORD opts) const;
+    void EncodeSpecific(CZuBitString& bits, DWORD opts) const;
+    void EncodeGeneric(CZuBitString& bits, DWORD opts) const;
+    void Decode(const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts);
+    void Decode(const CZuBitString& bits, CZuExceptions* errors, DWORD opts);
+    void DecodeSpecific(const CZuBitString& bits, int32_t& pos, DWORD opts);
+    void DecodeGeneric(const CZuBitString& bits, int32_t& pos, DWORD opts);
+    void DecodeOrThrow(const CZuBitString& bits, int32_t& pos, DWORD opts);
+    CEncCache* GetEncCache(DWORD opts) const;
+    BOOL CountForEncCache(DWORD opts);
+    BOOL CanHaveStrayler(int32_t idx) const;
+    CZuDV* GetOrMakeStrayler(int32_t idx);
+    CZuDV* SetStraylerBits(const CZuBitString& bits, int32_t pos, BOOL adjust, int32_t idx, int32_t base);
+    void StampExceptionPath(CExceptionEx& e) const;
 
     // Flags word and place in the parent.
     DWORD GetFlags() const { return m_dwFlags & 0xFFFF; }
@@ -184,6 +205,16 @@ public:
     CZuDV* Clone(DWORD creationFlags, DWORD copyFlags) const;
     void CopyFrom(const CZuDV* src, DWORD copyFlags);
     void Assign(const CZuDV* other);
+
+    // Display text and value trees and text input (bodies in datatypes/text/; the equality
+    // entry is ZuIsEqual, datatypes/values/Equality.h).
+    void ToStr(CString& out, DWORD dispFlags, const void* fmtOpts = nullptr, int32_t* prefixLen = nullptr) const;
+    void ToFormattedLine(CZuFormatted& out, DWORD dispFlags, const char* name, const void* fmtOpts = nullptr) const;
+    CString GetDisplayText(BOOL detailed, const void* fmtOpts = nullptr) const;
+    CString GetText() const;
+    void CollectPlaceHolderVals(std::vector<CZuDV*>& out) const;
+    BOOL SetValueFromText(const char* text, CString* error, BOOL validate);
+    static CZuDV* FromDispatch(IDispatch* disp);
 
     // Member record of this value in its structured parent, or null.
     const CZuDTDMembered::CMbr* GetMbrRecord() const;

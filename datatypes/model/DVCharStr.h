@@ -25,6 +25,8 @@ public:
     // The characters become count characters of the source from start (-1: to its end).
     void SetMid(const CZuDVCharStr* source, int32_t start, int32_t count);
     const CZuCharString& GetChars() const { return m_text; }
+    // The escaped text of the characters (body in datatypes/text/).
+    CString GetText() const;
 
 protected:
     const CZuDCSize* LastSizeDC() const;

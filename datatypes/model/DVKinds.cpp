@@ -321,6 +321,7 @@ CZuDVObjId::CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int
 void CZuDVObjId::SetSize(int32_t size)
 {
     if (size < 0) AfxThrowInvalidArgException();
+    ZuCheckHugeDV(this, size, 0x10000, nullptr);
     m_components.resize(static_cast<size_t>(size));
     MarkChanged(1);
 }

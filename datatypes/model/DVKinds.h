@@ -181,6 +181,10 @@ public:
         return m_components;
     }
     const std::vector<CComponent>& Components() const { return m_components; }
+    // Appends a component, resolving a missing number by name; checks the arcs against the
+    // registered ones (bodies in datatypes/text/).
+    void AddComponent(const CComponent& comp);
+    void CheckArcs() const;
 
 protected:
     std::vector<CComponent> m_components;
@@ -376,8 +380,9 @@ public:
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     int32_t GetSubValCount() const override;
     CZuDV* GetSubValAt(int32_t idx) const override;
-    int32_t GetChosenAltIdx() const override { return m_nChosen; }
-    int32_t GetLastSubValIdx() const override { return m_nChosen; }
+    // The chosen place (m for an extension value); with none, m when extensible, else 0.
+    int32_t GetChosenAltIdx() const override;
+    int32_t GetLastSubValIdx() const override;
     int32_t GetChosen() const { return m_nChosen; }
     CZuDV* GetChosenVal() const { return m_pChosenVal.get(); }
     // Makes alternative idx present with a new value of its descriptor.

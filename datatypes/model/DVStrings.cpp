@@ -83,6 +83,7 @@ void CZuDVBitStr::FillSample(DWORD creationFlags)
 void CZuDVBitStr::SetSize(int32_t size)
 {
     if (size < 0) AfxThrowInvalidArgException();
+    ZuCheckHugeDV(this, size, 0x80000, m_pBitDTD->GetSetCount() > 0 ? &m_pBitDTD->GetSetAt(m_pBitDTD->GetSetCount() - 1)->GetPart1() : nullptr);
     SetBitLength(static_cast<UINT>(size));
     MarkChanged(1);
 }
@@ -154,6 +155,7 @@ void CZuDVOctetStr::FillSample(DWORD creationFlags)
 void CZuDVOctetStr::SetSize(int32_t size)
 {
     if (size < 0) AfxThrowInvalidArgException();
+    ZuCheckHugeDV(this, size, 0x10000, m_pOctetDTD->GetSetCount() > 0 ? &m_pOctetDTD->GetSetAt(m_pOctetDTD->GetSetCount() - 1)->GetPart1() : nullptr);
     CZuOctetString::SetSize(static_cast<UINT>(size));
     DropEncCachesToRoot();
     MarkChanged(1);

@@ -101,7 +101,23 @@ void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZu
         const int32_t idx = (f & ZU_FIND_CACHE_IDXS)
                                 ? path.GetCachedMbrIdx(d, [dtd](const CString& n) { return dtd->GetMbrIdxByName(n); })
                                 : dtd->GetMbrIdxByName(s);
-        if (idx < 0 || idx >= dtd->GetMbrCount()) return; // built-in kinds have no by-name extras
+        if (idx < 0 || idx >= dtd->GetMbrCount()) {
+            // Kinds that take members outside their definition answer by name themselves.
+            if ((f & ZU_FIND_NO_EXTRA_NAMES) || !dtd->GetKindExtra()) return;
+            CZuDV* extra = nullptr;
+            try {
+                if (ro) {
+                    const int32_t i = m->GetSubValIdxByName(s);
+                    extra = i >= 0 ? m->GetSubValAt(i) : nullptr;
+                } else if (auto* st = dynamic_cast<CZuDVStructured*>(m)) {
+                    extra = st->CreateSubValByName(s, m->GetFlags() & ZU_DV_CHILD_FLAGS);
+                }
+            } catch (const CException&) {
+                extra = nullptr;
+            }
+            Run(extra, ro, d + 1, f, out);
+            return;
+        }
         CZuDV* present = m->GetSubValAt(idx);
         if (ro) {
             Run(present, ro, d + 1, f, out);

@@ -105,3 +105,12 @@ CZuDTD* ZuGetSubDTDByPath(const CZuDTD* start, const CZuValPath& path, DWORD fla
     }
     return dtd;
 }
+
+CZuDTD* CZuDTD::GetSubDTDByPath(const CZuValPath& path, DWORD flags, int32_t* stoppedOpen) const
+{
+    return ZuGetSubDTDByPath(this, path, flags, stoppedOpen);
+}
+
+int32_t CZuDTDMembered::FindMbrIdx(const char* name, const CZuDV* val) const { return ZuFindMbrIdx(this, name, val); }
+
+int32_t CZuDTDAny::FindAltIdx(const char* name, const CZuDVAny* val) const { return ZuFindAltIdx(this, name, val); }

@@ -110,9 +110,26 @@ CZuDV* ZuCreateSubVal(CZuDVMembered* val, int32_t idx)
         return s->GetOrCreateSubVal(idx, s->GetFlags() & ZU_DV_CHILD_FLAGS);
     }
     if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
-        if (u->GetChosen() == idx && u->GetChosenVal() && u->GetChosenVal()->GetDTD() == dtd->GetMbr(idx).pDTD)
-            return u->GetChosenVal();
-        return u->SelectAlt(idx, u->GetFlags() & ZU_DV_CHILD_FLAGS);
+        CZuDV* old = u->GetChosenVal();
+        if (u->GetChosen() == idx && old && old->GetDTD() == dtd->GetMbr(idx).pDTD) return old;
+        // Replacing a content that a table constraint governs: the values that component
+        // relations tie to it are conformed to the new content afterwards.
+        std::vector<CZuDV*> governed;
+        bool conform = false;
+        if (old && old->GetDTD()->GetLastTableDC() && !old->GetDTD()->GetLastCompRelDC()) {
+            CZuDV* root = u->GetRoot();
+            if (root->IsSuspended()) {
+                root->AddFlags(ZU_DV_RECALC_PENDING);
+            } else {
+                root->CollectCompRelVals(old, governed);
+                conform = true;
+            }
+        }
+        CZuDV* made = u->SelectAlt(idx, u->GetFlags() & ZU_DV_CHILD_FLAGS);
+        if (conform)
+            for (CZuDV* v : governed)
+                if (CZuDCComponentRelation* rel = v->GetDTD()->GetLastCompRelDC()) rel->Conform(v);
+        return made;
     }
     ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
 }

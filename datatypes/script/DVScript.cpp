@@ -300,9 +300,3 @@ HRESULT ZuDVInvoke(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     if (id == DISPID_VALUE) return IsGet(flags) || IsPut(flags) ? DISP_E_BADPARAMCOUNT : DISP_E_MEMBERNOTFOUND;
     return DISP_E_MEMBERNOTFOUND;
 }
-
-bool ZuDVIsPropertyDispID(CZuDV* val, DISPID id)
-{
-    if (id >= 2 && id <= 5 && ZuSizedOf(val)) return false;
-    return true;
-}

@@ -1,6 +1,7 @@
 // Escaping and unescaping the text of character strings.
 #include "datatypes/text/CharStrEscape.h"
 
+#include "datatypes/model/DVCharStr.h"
 #include "foundation/text/HexText.h"
 
 #include <cctype>
@@ -104,3 +105,14 @@ int32_t ZuCharStrFromText(const CZuDTDCharStr* dtd, const CString& text, CZuChar
     while (dtd->NextCharFromText(text, pos, code)) out.AppendChar(static_cast<int32_t>(code));
     return 1;
 }
+
+CString CZuDTDCharStr::ToText(const CZuCharString& str, DWORD opts) const { return ZuCharStrToText(this, str, opts); }
+
+int32_t CZuDTDCharStr::FromText(const CString& text, CZuCharString& out) const { return ZuCharStrFromText(this, text, out); }
+
+bool CZuDTDCharStr::ReadTextChar(const CString& text, int32_t& pos, DWORD& code) const
+{
+    return ZuReadTextChar(this, text, text.GetLength(), pos, code);
+}
+
+CString CZuDVCharStr::GetText() const { return ZuCharStrToText(GetDTD()->AsCharStr(), GetChars(), 0); }

@@ -200,3 +200,7 @@ void ZuObjIdCheckArcs(const CZuDVObjId* val)
         node = child;
     }
 }
+
+void CZuDVObjId::AddComponent(const CComponent& comp) { ZuObjIdAddComponent(this, comp); }
+
+void CZuDVObjId::CheckArcs() const { ZuObjIdCheckArcs(this); }

@@ -362,3 +362,30 @@ void ZuInstallValueTextLayer()
 namespace {
 const bool s_installedAtStart = (ZuInstallValueTextLayer(), true);
 } // namespace
+
+// The value's members of the display layer.
+
+void CZuDV::ToStr(CString& out, DWORD dispFlags, const void* fmtOpts, int32_t* prefixLen) const
+{
+    ZuValToStr(this, out, dispFlags, fmtOpts, prefixLen);
+}
+
+void CZuDV::ToFormattedLine(CZuFormatted& out, DWORD dispFlags, const char* name, const void* fmtOpts) const
+{
+    ZuValToFormattedLine(this, out, dispFlags, name, fmtOpts);
+}
+
+CString CZuDV::GetDisplayText(BOOL detailed, const void* fmtOpts) const { return ZuGetDisplayText(this, detailed, fmtOpts); }
+
+CString CZuDV::GetText() const { return ZuValToStr(this, ZU_DISP_PLAIN); }
+
+void CZuDV::CollectPlaceHolderVals(std::vector<CZuDV*>& out) const { ZuCollectPlaceHolderVals(this, out); }
+
+BOOL CZuDV::SetValueFromText(const char* text, CString* error, BOOL validate)
+{
+    return ZuSetValueFromText(this, text, error, validate);
+}
+
+CZuDV* CZuDV::FromDispatch(IDispatch* disp) { return ZuDVFromDispatch(disp); }
+
+CZuDTD* CZuDTD::FromDispatch(IDispatch* disp) { return ZuDTDFromDispatch(disp); }

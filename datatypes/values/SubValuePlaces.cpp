@@ -478,3 +478,6 @@ BOOL ZuGetLongText(const CZuDV* val, CString* prefix, std::vector<CString>* line
     }
     return TRUE;
 }
+
+int32_t CZuDVUnion::GetChosenAltIdx() const { return ZuFirstPlaceIdx(this); }
+int32_t CZuDVUnion::GetLastSubValIdx() const { return ZuLastPlaceIdx(this); }

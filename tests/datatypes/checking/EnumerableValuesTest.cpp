@@ -64,4 +64,17 @@ TEST(EnumerableValues, KindAndSyntaxTexts)
                  CZuDTDInteger::Default()->GetSyntaxDescr());
 }
 
+TEST(EnumerableValues, DescriptorMembers)
+{
+    ZuInstallValueTextLayer();
+    CZuDTDInteger t(FALSE, 8, TRUE, 0);
+    t.AddNamedValStr(5, "five");
+    EXPECT_EQ(1, t.GetEnumValCount());
+    const CZuIdentified* ident = nullptr;
+    EXPECT_EQ(5, static_cast<CZuDVInteger*>(t.GetEnumVal(0, &ident))->GetVal());
+    ASSERT_NE(nullptr, ident);
+    EXPECT_STREQ("five", ident->GetId());
+    EXPECT_NE(-1, t.GetEnumValText(0).Find("5"));
+}
+
 } // namespace

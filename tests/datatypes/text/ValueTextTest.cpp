@@ -183,3 +183,45 @@ TEST(ValueText, QuoteStyles)
 }
 
 } // namespace
+
+#include "datatypes/model/DVCharStr.h"
+
+namespace {
+
+TEST(ValueText, MemberForms)
+{
+    PathTestTypes t;
+    std::unique_ptr<CZuDV> root(t.NewRoot());
+    CZuDV* c = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("a", "c"));
+    CString error;
+    EXPECT_TRUE(c->SetValueFromText("0x11", &error, TRUE));
+    CString line;
+    c->ToStr(line, 0);
+    EXPECT_STREQ(line, "17");
+    EXPECT_STREQ(c->GetText(), "17");
+    EXPECT_STREQ(c->GetTextEx(TRUE), "17");
+    EXPECT_STREQ(root->GetDisplayText(FALSE), "");
+    EXPECT_EQ(t.root.GetSubDTDByPath(CZuValPath("a", "c"), 0), &t.i32);
+    EXPECT_EQ(t.root.FindMbrIdx("^u$"), 2);
+    EXPECT_EQ(t.any.FindAltIdx("integer"), 0);
+    EXPECT_EQ(CZuDV::FromDispatch(nullptr), nullptr);
+
+    CZuDTDCharStr dtd;
+    CZuCharString chars;
+    EXPECT_EQ(dtd.FromText("a\\07", chars), 1);
+    EXPECT_STREQ(dtd.ToText(chars, 0), "a\\07");
+    std::unique_ptr<CZuDV> s(dtd.CreateDV(0, nullptr, -1));
+    ASSERT_TRUE(s->FromStr("x\\\\y", nullptr));
+    EXPECT_STREQ(static_cast<CZuDVCharStr*>(s.get())->GetText(), "x\\\\y");
+    EXPECT_EQ(static_cast<CZuDVCharStr*>(s.get())->GetChars().GetLength(), 3);
+
+    std::unique_ptr<CZuDV> o(CZuDTDObjId::Default()->CreateDV(0, nullptr, -1));
+    auto* oid = static_cast<CZuDVObjId*>(o.get());
+    CZuDVObjId::CComponent comp;
+    comp.nArc = 2;
+    oid->AddComponent(comp);
+    EXPECT_NO_THROW(oid->CheckArcs());
+    EXPECT_STREQ(o->GetText(), "{joint-iso-itu-t(2)}");
+}
+
+} // namespace

@@ -321,3 +321,64 @@ TEST(Samples, FieldedStringsCoverTheirFields)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ValueBounds, MemberForms)
+{
+    CZuDTDInteger ranged(FALSE, 16, FALSE, 0);
+    ranged.GetNewSetTyped()->AddRange(Range(3, -4, 9));
+    int64_t v = 0;
+    ASSERT_TRUE(ranged.GetMinVal(v));
+    EXPECT_EQ(v, -4);
+    ASSERT_TRUE(ranged.GetMaxVal(v));
+    EXPECT_EQ(v, 9);
+    ASSERT_TRUE(ranged.GetSetAt(0)->GetBound(ZU_BOUND_MAX, v));
+    EXPECT_EQ(v, 9);
+    ASSERT_TRUE(ranged.RandomVal(v, CZuRangeInt(0, 0)));
+    EXPECT_TRUE(v >= -4 && v <= 9);
+    CZuDTDCharStr text;
+    text.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(2, 8));
+    EXPECT_EQ(text.GetMinSize(), 2);
+    ASSERT_TRUE(text.GetMaxSize(v));
+    EXPECT_EQ(v, 8);
+    EXPECT_EQ(text.GetAlphabetSet(), nullptr);
+    const CZuDCSize* size = text.GetSizeSet();
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(size->GetMinSize(), 2);
+    const int64_t r = size->RandomSize(100);
+    EXPECT_TRUE(r >= 2 && r <= 8);
+}
+
+} // namespace
+
+namespace {
+
+// Random and first samples of constrained types pass their own validation.
+TEST(Samples, SamplesValidateAgainstTheirDescriptors)
+{
+    ZuInstallSampleLayer();
+    ZuInstallConstraintChecking();
+    ZuInstallValueTextLayer();
+    CZuDTDInteger big(FALSE, 64, FALSE, 0);
+    big.GetNewSetTyped()->AddRange(Range(3, kTwo40, kTwo40 + 1000));
+    CZuDTDInteger small(FALSE, 8, TRUE, 0);
+    small.GetNewSetTyped()->AddRange(Range(3 | ZU_RANGE_MIN_EXCL, 200, 255));
+    CZuDTDCharStr sized;
+    sized.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(3, 5));
+    CZuDTDOctetStr octets;
+    octets.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(2, 40));
+    CZuDTDStruct st;
+    st.AddMbr(CZuIdentified("big"), &big, FALSE, nullptr);
+    st.AddMbr(CZuIdentified("small"), &small, TRUE, nullptr);
+    st.AddMbr(CZuIdentified("text"), &sized, FALSE, nullptr);
+    st.AddMbr(CZuIdentified("data"), &octets, TRUE, nullptr);
+    ZuSRand(1);
+    for (int i = 0; i < 100; ++i) {
+        const DWORD flags = i == 0 ? 0x10 : 0x50;
+        std::unique_ptr<CZuDV> v(st.CreateDV(flags, nullptr, -1));
+        ASSERT_NO_THROW(v->Validate(0)) << "sample " << i;
+    }
+}
+
+} // namespace

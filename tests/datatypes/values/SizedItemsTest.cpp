@@ -151,3 +151,36 @@ TEST(SizedItems, SetMidTakesAPieceOfTheSource)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SizedItems, CollectionInterfaceOfTheValueKinds)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDArray list(&u8);
+    auto arr = Make<CZuDVArray>(&list);
+    CZuSized& sized = *arr;
+    sized.SetItem(ScriptVariant(1), 2);
+    EXPECT_EQ(arr->GetSize(), 3);
+    sized.RemoveAt(0, 2);
+    EXPECT_EQ(arr->GetSize(), 1);
+    // A script array fills the collection item by item.
+    auto octets = Make<CZuDVOctetStr>(CZuDTDOctetStr::Default());
+    ASSERT_TRUE(static_cast<CZuSized&>(*octets).FromSafeArray(ScriptVariant::Array({ScriptVariant(1), ScriptVariant(255)})));
+    ASSERT_EQ(octets->GetLengthInBytes(), 2u);
+    EXPECT_EQ(octets->GetOctetAt(1), 255);
+    // Array methods called the way expressions call them (method and property get together).
+    ZuInstallDataTypeScriptLayer();
+    ScriptHost host(arr->GetIDispatch(false));
+    ScriptCall insert = host.Invoke(host.Id("remove"), DISPATCH_METHOD | DISPATCH_PROPERTYGET, {ScriptVariant(0)}, true);
+    EXPECT_TRUE(insert.Ok());
+    EXPECT_EQ(arr->GetSize(), 0);
+
+    auto src = Make<CZuDVCharStr>(CZuDTDCharStr::Default());
+    auto dst = Make<CZuDVCharStr>(CZuDTDCharStr::Default());
+    src->SetChars(CZuCharString("abcdef"));
+    dst->SetMid(src.get(), 2, 3);
+    EXPECT_EQ(dst->GetChars().GetStr(), CString("cde"));
+}
+
+} // namespace

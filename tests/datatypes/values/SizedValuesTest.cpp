@@ -172,4 +172,25 @@ TEST(SizedValues, AnyAlternativeByKindName)
     EXPECT_EQ(-1, ZuGetAnyAltIdxByName(any, "nosuch"));
 }
 
+TEST(SizedValues, LinearSizeDependencyRefusesZeroFactors)
+{
+    using Dep = CZuDTDMembered::CSizeDepLinear;
+    EXPECT_THROW(Dep(0, 1, 0), CInvalidArgException);
+    EXPECT_THROW(Dep(4, 0, 0), CInvalidArgException);
+    const Dep words(4, 1, -20); // a header length in 32-bit words, 20 octets of fixed part
+    EXPECT_EQ(20, words.ValToSize(10));
+    EXPECT_EQ(10, words.SizeToVal(20));
+    EXPECT_EQ(11, words.SizeToVal(21)); // rounded up
+}
+
+TEST(SizedValues, InsertThroughTheCollectionInterface)
+{
+    CZuDVCharStr s("ac", CZuDTDCharStr::Default());
+    CZuSized& sized = s;
+    sized.InsertAt(1, 1);
+    ASSERT_EQ(3, s.GetSize());
+    EXPECT_EQ(0, s.GetChars().GetAt(1));
+    EXPECT_EQ('c', s.GetChars().GetAt(2));
+}
+
 } // namespace

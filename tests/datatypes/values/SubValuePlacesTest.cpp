@@ -158,4 +158,23 @@ TEST_F(SubValuePlaces, LongTextOfOctetStrings)
     EXPECT_FALSE(ZuHasLongText(small.get(), nullptr, nullptr));
 }
 
+TEST_F(SubValuePlaces, ValueOperationsAnswerThePlaces)
+{
+    CZuDVInteger v(int64_t{1}, nullptr);
+    v.SetPseudoSubVal(ZU_IDX_STRAY, Octets(1));
+    EXPECT_EQ(1, v.GetSubValCount());
+    EXPECT_STREQ("trailing_stray_data_", v.GetSubValName(0, TRUE));
+    EXPECT_STREQ("[trailing stray data]", v.GetSubValName(0, FALSE));
+    EXPECT_EQ(v.GetPseudoSubVal(ZU_IDX_STRAY), v.GetSubValAt(0));
+
+    CZuDTDOpen open; // an open type without alternatives chooses none
+    open.AddAlt(CZuIdentified("a"), CZuDTDInteger::Default());
+    std::unique_ptr<CZuDVUnion> u(static_cast<CZuDVUnion*>(open.CreateDV(0, nullptr, -1)));
+    EXPECT_EQ(0, u->GetChosenAltIdx());
+    EXPECT_EQ(0, u->GetLastSubValIdx());
+    EXPECT_TRUE(u->IsAbsentExtension(0));
+    std::unique_ptr<CZuDV> o(Octets(17));
+    EXPECT_TRUE(o->HasLongText(nullptr, nullptr));
+}
+
 } // namespace

@@ -1,0 +1,130 @@
+// The decode entry: which decoding errors it keeps in the list, octet offsets and error paths.
+#include "EncodingTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace enctest;
+
+namespace {
+
+// An integer type whose decoding fails with a chosen code.
+class CFailingInteger : public CZuDTDInteger
+{
+public:
+    explicit CFailingInteger(int32_t code) : CZuDTDInteger(FALSE, 8, TRUE, 0), m_nCode(code) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        CZuDTDInteger::DecodeValSpecific(val, bits, pos, opts);
+        switch (m_nCode) {
+        case 61254:
+            throw CZuExceptionDV(val, m_nCode);
+        case 61266:
+        case 61330:
+        case 62015:
+            throw CZuExceptionDV(val, m_nCode, 1, 2);
+        case 61331:
+        case 61332:
+            throw CZuExceptionDV(val, m_nCode, "x", 2);
+        case 62017:
+            throw CZuExceptionDV(val, m_nCode, "x", "y");
+        default:
+            throw CZuExceptionDV(val, m_nCode, "x");
+        }
+    }
+    int32_t m_nCode;
+};
+
+struct CPair
+{
+    CZuDTDInteger word{FALSE, 16, TRUE, 0};
+    CZuDTDStruct inner;
+    CZuDTDStruct dtd;
+    CPair()
+    {
+        inner.AddMbr(CZuIdentified("a"), &word, FALSE, nullptr);
+        inner.AddMbr(CZuIdentified("b"), &word, FALSE, nullptr);
+        dtd.AddMbr(CZuIdentified("first"), &word, FALSE, nullptr);
+        dtd.AddMbr(CZuIdentified("second"), &inner, FALSE, nullptr);
+    }
+};
+
+} // namespace
+
+TEST(DecodeEntry, ShortPacketIsKeptWithTheDeepestPath)
+{
+    CPair t;
+    const CZuBitString bits = FromOctets({0x00, 0x01, 0x00, 0x02, 0x00});
+    auto v = NewDV(t.dtd);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    ZuDecodeValue(Ptr(v), bits, pos, &errors, 0);
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetCode(), 61265);
+    EXPECT_EQ(errors[0]->GetPath().GetSize(), 2);
+    EXPECT_EQ(errors[0]->GetDescription().Find("second.b: "), 0) << errors[0]->GetDescription().str();
+    // What was decoded before the failure stays.
+    EXPECT_EQ(Int(Struct(Mbr(v.get(), 1))->GetSubValAt(0))->GetVal(), 2);
+    // Without a list the error is raised.
+    auto w = NewDV(t.dtd);
+    pos = 0;
+    EXPECT_THROW(ZuDecodeValue(Ptr(w), bits, pos, nullptr, 0), CExceptionEx);
+}
+
+TEST(DecodeEntry, KeptAndRaisedCodes)
+{
+    const CZuBitString bits = FromOctets({0x01, 0x02});
+    for (int32_t code : {61242, 61254, 61266, 61330, 61331, 61332, 62000, 62015, 62017, 62023}) {
+        CFailingInteger dtd(code);
+        auto v = NewDV(dtd);
+        CZuExceptions errors;
+        int32_t pos = 0;
+        ZuDecodeValue(Ptr(v), bits, pos, &errors, 0);
+        ASSERT_EQ(errors.GetSize(), 1) << code;
+        EXPECT_EQ(errors[0]->GetCode(), code);
+    }
+    CFailingInteger undefined(ZU_ERR_UNDEFINED_VALUE);
+    auto v = NewDV(undefined);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    EXPECT_THROW(ZuDecodeValue(Ptr(v), bits, pos, &errors, 0), CExceptionEx);
+    EXPECT_EQ(errors.GetSize(), 0);
+}
+
+TEST(DecodeEntry, UnrecognizedParameterGetsTheOctetOffset)
+{
+    CFailingInteger dtd(61313);
+    CZuBitString bits;
+    for (int i = 0; i < 12; ++i) bits.AppendBits(0, 8, 0);
+    auto v = NewDV(dtd);
+    CZuExceptions errors;
+    int32_t pos = 75;
+    ZuDecodeValue(Ptr(v), bits, pos, &errors, 0);
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(pos, 83);
+    EXPECT_EQ(static_cast<CZuExceptionDV*>(errors[0])->GetOctetPos(), 10);
+    EXPECT_EQ(errors[0]->GetDescription().Find("octet 10: "), 0);
+}
+
+TEST(DecodeEntry, DecodeOrThrowRaisesTheFirstKeptError)
+{
+    CPair t;
+    auto v = NewDV(t.dtd);
+    int32_t pos = 0;
+    try {
+        ZuDecodeOrThrow(Ptr(v), FromOctets({0x00}), pos, 0);
+        FAIL();
+    } catch (const CExceptionEx& e) {
+        EXPECT_EQ(e.GetCode(), 62000);
+        EXPECT_NE(e.GetDescription().Find("insufficient"), -1);
+    }
+}
+
+TEST(DecodeEntry, GenericVersionErrorIsKept)
+{
+    auto v = NewDV(*CZuDTDInteger::Default());
+    CZuExceptions errors;
+    int32_t pos = 0;
+    ZuDecodeValue(Ptr(v), FromOctets({0x03, 0xFF, 0xFF}), pos, &errors, ZU_ENC_GENERIC);
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetCode(), 62023);
+}
