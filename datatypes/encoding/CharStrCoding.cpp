@@ -10,7 +10,8 @@ void ZuEncodeCharStrSpecific(const CZuDTDCharStr* dtd, const CZuDV* val, CZuBitS
     const CZuCharString& text = cv->GetChars();
     const UINT c = static_cast<UINT>(dtd->GetBitsPerChar());
     const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
-    for (int32_t i = 0; i < text.GetLength(); ++i) bits.AppendBits(static_cast<uint32_t>(text.GetAt(i)), c, order);
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        bits.AppendBits(static_cast<uint32_t>(text.GetAt(i)), c, order);
     if (order == 1) const_cast<CZuDV*>(val)->DropEncCachesToRoot();
 }
 

@@ -6,8 +6,7 @@
 namespace {
 
 // The smallest and largest size of the last constraint set's size part of a string kind.
-template <class D>
-BOOL ZuStringSizeBounds(const D* dtd, int64_t& lo, int64_t& hi)
+template <class D> BOOL ZuStringSizeBounds(const D* dtd, int64_t& lo, int64_t& hi)
 {
     lo = 0;
     hi = 0;

@@ -123,7 +123,8 @@ void ZuEncodeRealGeneric(const CZuDV* val, CZuBitString& bits)
     // named-value decoration that a reader would not take.
     const CString& text = static_cast<const CZuDVReal*>(val)->GetText();
     ZuWriteGenericLen(bits, static_cast<uint64_t>(text.GetLength()));
-    for (int32_t i = 0; i < text.GetLength(); ++i) ZuWriteGenericNum(bits, static_cast<BYTE>(text[i]), 8);
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        ZuWriteGenericNum(bits, static_cast<BYTE>(text[i]), 8);
 }
 
 void ZuDecodeRealGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, int32_t version)
@@ -138,7 +139,8 @@ void ZuDecodeRealGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, int
     }
     std::string text;
     text.reserve(static_cast<size_t>(keep));
-    for (uint64_t i = 0; i < keep; ++i) text += static_cast<char>(ZuReadGenericNum(bits, pos, 8));
+    for (uint64_t i = 0; i < keep; ++i)
+        text += static_cast<char>(ZuReadGenericNum(bits, pos, 8));
     // The rest of a cut text is skipped, so what follows is read in step.
     pos += static_cast<int32_t>((len - keep) * 8);
     if (text.empty()) {
@@ -168,8 +170,7 @@ void ZuEncodeStringGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts, boo
     if (f && f->HasFields()) ZuEncodeMbrsGeneric(f->GetFieldedDTD(), f, bits, opts);
 }
 
-void ZuDecodeStringGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t version,
-                           bool octets)
+void ZuDecodeStringGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t version, bool octets)
 {
     const uint64_t n = ZuReadGenericLenOfVersion(bits, pos, version);
     const uint64_t nbits = octets ? n * 8 : n;
@@ -201,10 +202,12 @@ void ZuEncodeCharStrGeneric(const CZuDTDCharStr* dtd, const CZuDV* val, CZuBitSt
     ZuWriteGenericLen(bits, static_cast<uint64_t>(n));
     if (unit == 1 && !text.IsWide()) {
         const CString narrow = text.GetStr();
-        for (int32_t i = 0; i < n; ++i) ZuWriteGenericNum(bits, static_cast<BYTE>(narrow[i]), 8);
+        for (int32_t i = 0; i < n; ++i)
+            ZuWriteGenericNum(bits, static_cast<BYTE>(narrow[i]), 8);
         return;
     }
-    for (int32_t i = 0; i < n; ++i) ZuWriteGenericNum(bits, static_cast<uint32_t>(text.GetAt(i)), unit * 8);
+    for (int32_t i = 0; i < n; ++i)
+        ZuWriteGenericNum(bits, static_cast<uint32_t>(text.GetAt(i)), unit * 8);
 }
 
 void ZuDecodeCharStrGeneric(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos,
@@ -329,11 +332,13 @@ void ZuEncodeValGenericBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString
     } else if (dtd->AsObjId()) {
         const auto& arcs = static_cast<const CZuDVObjId*>(val)->Components();
         ZuWriteGenericLen(bits, static_cast<uint64_t>(arcs.size()));
-        for (const auto& a : arcs) ZuWriteGenericLen(bits, a.nArc);
+        for (const auto& a : arcs)
+            ZuWriteGenericLen(bits, a.nArc);
     } else if (dtd->AsArray()) {
         const auto* av = static_cast<const CZuDVArray*>(val);
         ZuWriteGenericLen(bits, static_cast<uint64_t>(av->GetSize()));
-        for (int32_t k = 0; k < av->GetSize(); ++k) ZuEncodeGeneric(av->GetElement(k), bits, opts);
+        for (int32_t k = 0; k < av->GetSize(); ++k)
+            ZuEncodeGeneric(av->GetElement(k), bits, opts);
     } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
         const auto* sv = static_cast<const CZuDVStruct*>(val);
         ZuEncodeMbrsGeneric(st, sv, bits, opts);
@@ -390,7 +395,8 @@ void ZuDecodeValGenericBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString
         const uint64_t n = ZuReadGenericLenOfVersion(bits, pos, version);
         ZuCheckGenericCount(bits, pos, n, kMinRecordBits);
         av->SetSize(static_cast<int32_t>(n));
-        for (int32_t k = 0; k < av->GetSize(); ++k) ZuDecodeGeneric(av->GetElement(k), bits, pos, opts);
+        for (int32_t k = 0; k < av->GetSize(); ++k)
+            ZuDecodeGeneric(av->GetElement(k), bits, pos, opts);
     } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
         auto* sv = static_cast<CZuDVStruct*>(val);
         ZuDecodeMbrsGeneric(st, sv, bits, pos, opts);
@@ -462,7 +468,8 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
         const bool extended = version == 2 && (header & 0x80);
         bool present[4] = {false, false, false, false}; // raw data, sender options, stray 0, stray 1
         if (extended) {
-            for (bool& f : present) f = ZuReadGenericBool(bits, pos);
+            for (bool& f : present)
+                f = ZuReadGenericBool(bits, pos);
             ZuDecodeGenericEncPos(bits, pos, readPos);
         } else if (version == 1) {
             present[0] = ZuReadGenericBool(bits, pos);
@@ -515,8 +522,8 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
             if (ZuCanHaveStrayler(val, i)) {
                 CZuDV* s = val->GetPseudoSubVal(code);
                 if (!s) {
-                    s = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE,
-                                                                     val, code);
+                    s = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
+                        val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, val, code);
                     val->SetPseudoSubVal(code, s);
                 }
                 ZuDecodeGeneric(s, bits, pos, opts);

@@ -9,11 +9,20 @@ constexpr int kOrderLsbFirst = 1;
 
 } // namespace
 
-void ZuWriteGenericBool(CZuBitString& bits, bool flag) { bits.AppendBits(flag ? 1 : 0, 8, kOrderLsbFirst); }
+void ZuWriteGenericBool(CZuBitString& bits, bool flag)
+{
+    bits.AppendBits(flag ? 1 : 0, 8, kOrderLsbFirst);
+}
 
-bool ZuReadGenericBool(const CZuBitString& bits, int32_t& pos) { return ZuReadGenericNum(bits, pos, 8) != 0; }
+bool ZuReadGenericBool(const CZuBitString& bits, int32_t& pos)
+{
+    return ZuReadGenericNum(bits, pos, 8) != 0;
+}
 
-void ZuWriteGenericNum(CZuBitString& bits, uint64_t value, UINT width) { bits.AppendBits(value, width, kOrderLsbFirst); }
+void ZuWriteGenericNum(CZuBitString& bits, uint64_t value, UINT width)
+{
+    bits.AppendBits(value, width, kOrderLsbFirst);
+}
 
 uint64_t ZuReadGenericNum(const CZuBitString& bits, int32_t& pos, UINT width)
 {
@@ -32,7 +41,10 @@ void ZuWriteGenericLen(CZuBitString& bits, uint64_t len)
     ZuWriteGenericNum(bits, len, 64);
 }
 
-void ZuWriteGenericLen(CZuBitString& bits, uint32_t len) { ZuWriteGenericLen(bits, static_cast<uint64_t>(len)); }
+void ZuWriteGenericLen(CZuBitString& bits, uint32_t len)
+{
+    ZuWriteGenericLen(bits, static_cast<uint64_t>(len));
+}
 
 void ZuWriteGenericSignedLen(CZuBitString& bits, int32_t len)
 {
@@ -61,8 +73,7 @@ void ZuCheckGenericCount(const CZuBitString& bits, int32_t pos, uint64_t count, 
                                   ? UINT64_MAX
                                   : static_cast<uint64_t>(pos) + count * bitsPerItem;
         throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
-                                    need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need),
-                                    bits.GetLengthInBits());
+                                    need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), bits.GetLengthInBits());
     }
 }
 
@@ -92,8 +103,7 @@ CZuEncRange ZuDecodeGenericSizeRange(const CZuBitString& bits, int32_t& pos)
         r.last = static_cast<int32_t>(static_cast<uint32_t>(ZuReadGenericNum(bits, pos, 32)));
         return r;
     }
-    if (simplistic != 1)
-        ZuTrace("WARNING: DecodeGenericSizeRange(), simplistic=%d", static_cast<int32_t>(simplistic));
+    if (simplistic != 1) ZuTrace("WARNING: DecodeGenericSizeRange(), simplistic=%d", static_cast<int32_t>(simplistic));
     const uint64_t a = ZuReadGenericNum(bits, pos, 16);
     const uint64_t b = ZuReadGenericNum(bits, pos, 16);
     r.kind = 3;

@@ -24,7 +24,8 @@ void ZuBuildArcTree(CZuOIDArcTree& root)
     root.SetValue(ZuArcNode(0, nullptr, nullptr, 1, 0));
     CZuOIDArcTree* itu = root.AddChild(ZuArcNode(0, "itu-t", "ccitt", 1, 0));
     CZuOIDArcTree* rec = itu->AddChild(ZuArcNode(0, "recommendation", nullptr, 1, 0));
-    for (uint64_t i = 0; i < 26; ++i) rec->AddChild(ZuArcNode(i + 1, kLetters[i], nullptr, 0, 0));
+    for (uint64_t i = 0; i < 26; ++i)
+        rec->AddChild(ZuArcNode(i + 1, kLetters[i], nullptr, 0, 0));
     itu->AddChild(ZuArcNode(1, "question", nullptr, 0, 0));
     itu->AddChild(ZuArcNode(2, "administration", nullptr, 0, 0));
     itu->AddChild(ZuArcNode(3, "network-operator", nullptr, 0, 0));
@@ -95,7 +96,8 @@ void CZuOIDArcTree::InsertPath(const std::vector<CArc>& arcs, size_t depth, BOOL
         const bool refused = child ? (child->GetValue().nClosed && !force) : node->GetValue().nRegisteredOnly != 0;
         if (refused) {
             CString before;
-            for (size_t k = 0; k < i; ++k) before.AppendFormat(k ? " %llu" : "%llu", static_cast<unsigned long long>(arcs[k].nArc));
+            for (size_t k = 0; k < i; ++k)
+                before.AppendFormat(k ? " %llu" : "%llu", static_cast<unsigned long long>(arcs[k].nArc));
             throw CZuExceptionDV(nullptr, 61251, static_cast<int32_t>(a.nArc), static_cast<const char*>(before));
         }
         if (child) {
@@ -105,7 +107,8 @@ void CZuOIDArcTree::InsertPath(const std::vector<CArc>& arcs, size_t depth, BOOL
         } else {
             CZuOIDArcNode n;
             n.nArc = a.nArc;
-            if (a.pszName && *a.pszName) n.ident = CZuIdentified(CString(a.pszName), CString(), CString(), CZuDocReference());
+            if (a.pszName && *a.pszName)
+                n.ident = CZuIdentified(CString(a.pszName), CString(), CString(), CZuDocReference());
             child = node->AddChild(n);
         }
         node = child;

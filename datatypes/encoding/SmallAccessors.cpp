@@ -16,7 +16,10 @@ std::unordered_map<uint32_t, CZuDTD*>& ZuKeyMap()
 
 } // namespace
 
-DWORD ZuGetSenderOptBits(const CZuDV* val) { return val->GetSenderFlags() * 16; }
+DWORD ZuGetSenderOptBits(const CZuDV* val)
+{
+    return val->GetSenderFlags() * 16;
+}
 
 CZuDV* ZuGetElem(const CZuDVArray* val, int32_t idx)
 {

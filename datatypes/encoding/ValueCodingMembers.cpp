@@ -6,11 +6,26 @@
 
 // Values.
 
-CZuBitString& CZuDV::Encode(CZuBitString& out, DWORD opts) const { return ZuEncodeValue(this, out, opts); }
-void CZuDV::EncodeInto(CZuBitString& bits, DWORD opts) const { ZuEncodeInto(this, bits, opts); }
-void CZuDV::EncodeAt(CZuBitString& bits, int32_t& pos, DWORD opts) const { ZuEncodeAt(this, bits, pos, opts); }
-void CZuDV::EncodeSpecific(CZuBitString& bits, DWORD opts) const { ZuEncodeSpecific(this, bits, opts); }
-void CZuDV::EncodeGeneric(CZuBitString& bits, DWORD opts) const { ZuEncodeGeneric(this, bits, opts); }
+CZuBitString& CZuDV::Encode(CZuBitString& out, DWORD opts) const
+{
+    return ZuEncodeValue(this, out, opts);
+}
+void CZuDV::EncodeInto(CZuBitString& bits, DWORD opts) const
+{
+    ZuEncodeInto(this, bits, opts);
+}
+void CZuDV::EncodeAt(CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    ZuEncodeAt(this, bits, pos, opts);
+}
+void CZuDV::EncodeSpecific(CZuBitString& bits, DWORD opts) const
+{
+    ZuEncodeSpecific(this, bits, opts);
+}
+void CZuDV::EncodeGeneric(CZuBitString& bits, DWORD opts) const
+{
+    ZuEncodeGeneric(this, bits, opts);
+}
 
 void CZuDV::Decode(const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
 {
@@ -23,19 +38,38 @@ void CZuDV::Decode(const CZuBitString& bits, CZuExceptions* errors, DWORD opts)
     ZuDecodeValue(this, bits, pos, errors, opts);
 }
 
-void CZuDV::DecodeSpecific(const CZuBitString& bits, int32_t& pos, DWORD opts) { ZuDecodeSpecific(this, bits, pos, opts); }
-void CZuDV::DecodeGeneric(const CZuBitString& bits, int32_t& pos, DWORD opts) { ZuDecodeGeneric(this, bits, pos, opts); }
-void CZuDV::DecodeOrThrow(const CZuBitString& bits, int32_t& pos, DWORD opts) { ZuDecodeOrThrow(this, bits, pos, opts); }
+void CZuDV::DecodeSpecific(const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    ZuDecodeSpecific(this, bits, pos, opts);
+}
+void CZuDV::DecodeGeneric(const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    ZuDecodeGeneric(this, bits, pos, opts);
+}
+void CZuDV::DecodeOrThrow(const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    ZuDecodeOrThrow(this, bits, pos, opts);
+}
 
-CZuDV::CEncCache* CZuDV::GetEncCache(DWORD opts) const { return ZuGetEncCache(this, opts); }
-BOOL CZuDV::CountForEncCache(DWORD opts) { return ZuCountForEncCache(this, opts) ? TRUE : FALSE; }
-BOOL CZuDV::CanHaveStrayler(int32_t idx) const { return ZuCanHaveStrayler(this, idx) ? TRUE : FALSE; }
+CZuDV::CEncCache* CZuDV::GetEncCache(DWORD opts) const
+{
+    return ZuGetEncCache(this, opts);
+}
+BOOL CZuDV::CountForEncCache(DWORD opts)
+{
+    return ZuCountForEncCache(this, opts) ? TRUE : FALSE;
+}
+BOOL CZuDV::CanHaveStrayler(int32_t idx) const
+{
+    return ZuCanHaveStrayler(this, idx) ? TRUE : FALSE;
+}
 
 CZuDV* CZuDV::GetOrMakeStrayler(int32_t idx)
 {
     const int32_t code = idx == 0 ? ZU_IDX_STRAY : ZU_IDX_STRAY_PAST_END;
     if (CZuDV* s = GetPseudoSubVal(code)) return s;
-    CZuDV* s = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, this, code);
+    CZuDV* s =
+        CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, this, code);
     SetPseudoSubVal(code, s);
     return s;
 }
@@ -45,7 +79,10 @@ CZuDV* CZuDV::SetStraylerBits(const CZuBitString& bits, int32_t pos, BOOL adjust
     return ZuSetStraylerBits(this, bits, pos, adjust, idx, base);
 }
 
-void CZuDV::StampExceptionPath(CExceptionEx& e) const { ZuStampExceptionPath(this, e); }
+void CZuDV::StampExceptionPath(CExceptionEx& e) const
+{
+    ZuStampExceptionPath(this, e);
+}
 
 // Encoded sizes and field ranges.
 

@@ -16,7 +16,10 @@ constexpr DWORD ZU_ENC_SENDER_BITS = 0xFF0;
 constexpr DWORD ZU_ENC_WITH_SENDER_OPTS = 0x2000;
 
 // A method nibble of 0 is read as 1 (bits 1-3 cleared, bit 0 set).
-inline DWORD ZuNormalizeEncOpts(DWORD opts) { return (opts & ZU_ENC_METHOD_MASK) == 0 ? (opts & ~0xEu) | 1 : opts; }
+inline DWORD ZuNormalizeEncOpts(DWORD opts)
+{
+    return (opts & ZU_ENC_METHOD_MASK) == 0 ? (opts & ~0xEu) | 1 : opts;
+}
 
 // The cached wire encoding of a value: the bits and the offset at which they started.
 class CZuEncCacheBitStr : public CZuDV::CEncCache
@@ -88,7 +91,10 @@ void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
 bool ZuIsKeptDecodingError(int32_t code);
 
 // The descriptor's text-type face, or null (also for no descriptor).
-inline CZuTextType* ZuAsTextType(CZuDTD* dtd) { return dtd ? dtd->AsTextType() : nullptr; }
+inline CZuTextType* ZuAsTextType(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsTextType() : nullptr;
+}
 
 // Ordering of encoding positions: no position first, then by first bit (unsigned).
 int32_t CompareEncPos(const CZuDV::EncPos& a, const CZuDV::EncPos& b);

@@ -5,15 +5,23 @@
 
 #include "foundation/bits/BitOctStrException.h"
 
+#include <typeinfo>
+
 namespace {
 
 constexpr int kOrderMsbFirst = 0;
 constexpr int kOrderLsbFirst = 1;
 
-int ZuBitOrderOf(const CZuDTD* dtd) { return dtd->GetOrderCode() == 1 ? kOrderLsbFirst : kOrderMsbFirst; }
+int ZuBitOrderOf(const CZuDTD* dtd)
+{
+    return dtd->GetOrderCode() == 1 ? kOrderLsbFirst : kOrderMsbFirst;
+}
 
 // Bit k of an octet becomes bit 7 - k.
-int32_t ZuMirrorBit(int32_t p) { return p + 7 - 2 * (p % 8); }
+int32_t ZuMirrorBit(int32_t p)
+{
+    return p + 7 - 2 * (p % 8);
+}
 
 // The position of a field of w bits at start; fields in bit order 1 that are not whole octets
 // get each bound mirrored inside its octet.
@@ -41,8 +49,7 @@ void ZuRequireBits(const CZuBitString& bits, int32_t pos, uint64_t count)
 }
 
 // Copies count bits at pos into a string value under its change guard, then decodes its fields.
-void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits, int32_t& pos, UINT count,
-                      DWORD opts)
+void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits, int32_t& pos, UINT count, DWORD opts)
 {
     ZuRequireBits(bits, pos, count);
     {
@@ -70,6 +77,39 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
     mv->SetEncPos(ZuFieldPos(start, w, lsb));
 }
 
+// A size holder's number sizes the members it governs before their bits are read: a size whose
+// bits cannot follow in the data is refused before anything is sized (or allocated).
+void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitString& bits, int32_t pos)
+{
+    const CZuDTDMembered::CMbr* self = holder->GetMbrRecord();
+    const auto* parent = dynamic_cast<const CZuDVStructured*>(holder->GetParent());
+    if (!self || !parent) return;
+    const CZuDTDMembered* dtd = parent->GetMemberedDTD();
+    const int32_t me = holder->GetIdxInParent();
+    const uint64_t left = static_cast<uint64_t>(bits.GetLengthInBits()) - static_cast<uint64_t>(pos);
+    for (int32_t l : self->GetAttrs().linked) {
+        if (l < 0 || l >= dtd->GetMbrCount()) continue;
+        const CZuDTDMembered::CMbr& m = dtd->GetMbr(l);
+        if (m.GetAttrs().nSizeHolder != me) continue;
+        const CZuDTDMembered::CSizeDep* dep = m.GetAttrs().pSizeDep;
+        const int64_t size = dep ? dep->ValToSize(static_cast<uint32_t>(number)) : number;
+        uint64_t unit = 0;
+        if (m.pDTD->AsOctetStr())
+            unit = 8;
+        else if (m.pDTD->AsBitStr())
+            unit = 1;
+        else if (const CZuDTDCharStr* c = m.pDTD->AsCharStr())
+            unit = static_cast<uint64_t>(c->GetBitsPerChar());
+        if (size < 0 || unit == 0) continue;
+        if (static_cast<uint64_t>(size) > left / unit) {
+            const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;
+            throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
+                                        need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need),
+                                        bits.GetLengthInBits());
+        }
+    }
+}
+
 void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos)
 {
     const int32_t w = dtd->GetBitWidth();
@@ -80,6 +120,7 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
     const int32_t start = pos;
     pos += w;
     auto* iv = static_cast<CZuDVInteger*>(val);
+    if (typeid(*iv) == typeid(CZuDVSize)) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
     if (iv->GetFlags() & ZU_DV_SUSPENDED)
         iv->DoSetVal(static_cast<int64_t>(raw));
     else
@@ -183,7 +224,8 @@ void ZuEncodeValSpecificBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitStrin
         bits.Append(*dynamic_cast<const CZuBitString*>(val), 0);
     } else if (dtd->AsArray()) {
         const auto* av = static_cast<const CZuDVArray*>(val);
-        for (int32_t k = 0; k < av->GetSize(); ++k) ZuEncodeSpecific(av->GetElement(k), bits, opts);
+        for (int32_t k = 0; k < av->GetSize(); ++k)
+            ZuEncodeSpecific(av->GetElement(k), bits, opts);
     } else if (dtd->AsStructured()) {
         const auto* sv = static_cast<const CZuDVStructured*>(val);
         for (int32_t k = 0; k < dtd->AsStructured()->GetMbrCount(); ++k)
@@ -219,7 +261,8 @@ void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitStrin
         ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
     } else if (dtd->AsArray()) {
         auto* av = static_cast<CZuDVArray*>(val);
-        for (int32_t k = 0; k < av->GetSize(); ++k) ZuDecodeSpecific(av->GetElement(k), bits, pos, opts);
+        for (int32_t k = 0; k < av->GetSize(); ++k)
+            ZuDecodeSpecific(av->GetElement(k), bits, pos, opts);
     } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
         ZuDecodeStruct(st, static_cast<CZuDVStruct*>(val), bits, pos, opts);
     } else if (const CZuDTDStructured* sd = dtd->AsStructured()) {
@@ -233,8 +276,8 @@ void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitStrin
         const UINT len = bits.GetLengthInBits();
         const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
         CZuDTD* octets = CZuDTDOctetStr::Default();
-        CZuDV* contained = octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av,
-                                            a->GetRegisteredIdx(octets));
+        CZuDV* contained =
+            octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, a->GetRegisteredIdx(octets));
         av->SetContained(contained);
         static_cast<CZuDVOctetStr*>(contained)->SetSize(static_cast<int32_t>(left / 8));
         ZuDecodeSpecific(contained, bits, pos, opts);

@@ -13,9 +13,15 @@ namespace {
 ZuBindOpenValueFn g_pfnBindOpenValue = nullptr;
 ZuValPathTextFn g_pfnValPathText = nullptr;
 
-CZuDV* Mut(const CZuDV* v) { return const_cast<CZuDV*>(v); }
+CZuDV* Mut(const CZuDV* v)
+{
+    return const_cast<CZuDV*>(v);
+}
 
-bool ZuIsEmptyPos(const CZuDV::EncPos& p) { return p.valuePos.first == -1 && p.valuePos.last == -1; }
+bool ZuIsEmptyPos(const CZuDV::EncPos& p)
+{
+    return p.valuePos.first == -1 && p.valuePos.last == -1;
+}
 
 // The value a wire encoding stands for: raw data of a non-text type replaces its value.
 const CZuDV* ZuFollowRawData(const CZuDV* v)
@@ -29,9 +35,9 @@ const CZuDV* ZuFollowRawData(const CZuDV* v)
 
 bool ZuStartsWith(const CString& text, const CString& prefix)
 {
-    return text.GetLength() >= prefix.GetLength() && std::memcmp(static_cast<const char*>(text),
-                                                                 static_cast<const char*>(prefix),
-                                                                 static_cast<size_t>(prefix.GetLength())) == 0;
+    return text.GetLength() >= prefix.GetLength() &&
+           std::memcmp(static_cast<const char*>(text), static_cast<const char*>(prefix),
+                       static_cast<size_t>(prefix.GetLength())) == 0;
 }
 
 // The layer's bodies are installed when the program starts.
@@ -42,8 +48,14 @@ struct CInstaller
 
 } // namespace
 
-void ZuSetBindOpenValueHook(ZuBindOpenValueFn fn) { g_pfnBindOpenValue = fn; }
-void ZuSetValPathTextHook(ZuValPathTextFn fn) { g_pfnValPathText = fn; }
+void ZuSetBindOpenValueHook(ZuBindOpenValueFn fn)
+{
+    g_pfnBindOpenValue = fn;
+}
+void ZuSetValPathTextHook(ZuValPathTextFn fn)
+{
+    g_pfnValPathText = fn;
+}
 
 CString ZuValPathText(const CArrayEx<CString>& path)
 {
@@ -56,9 +68,21 @@ CString ZuValPathText(const CArrayEx<CString>& path)
     return text;
 }
 
+// Without an installed binding the open value's component relation gives it the type that
+// its table selects; an undefined referenced value counts as no record.
 void ZuBindOpenValue(CZuDV* openVal)
 {
-    if (g_pfnBindOpenValue) g_pfnBindOpenValue(openVal);
+    if (g_pfnBindOpenValue) {
+        g_pfnBindOpenValue(openVal);
+        return;
+    }
+    CZuDCComponentRelation* rel = openVal->GetDTD()->GetLastCompRelDC();
+    if (!rel) return;
+    try {
+        rel->Conform(openVal);
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+    }
 }
 
 void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e)
@@ -73,7 +97,8 @@ void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e)
             names.push_back(parent->GetPseudoSubValName(idx));
             v = parent;
         }
-        for (auto it = names.rbegin(); it != names.rend(); ++it) e.GetPath().Add(*it);
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            e.GetPath().Add(*it);
     } else if (!dv || dv->GetVal() != val) {
         return;
     }
@@ -177,8 +202,7 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
     auto* any = static_cast<CZuDVAny*>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
     const UINT count = len - static_cast<UINT>(pos);
     CZuDTD* kind = count % 8 ? static_cast<CZuDTD*>(CZuDTDBitStr::Default()) : CZuDTDOctetStr::Default();
-    CZuDV* contained =
-        kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
+    CZuDV* contained = kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
     any->SetContained(contained);
     {
         CZuChangeGuard g(contained, FALSE);
@@ -213,7 +237,8 @@ void ZuEncodeEntry(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWOR
 void ZuEncodeInto(const CZuDV* val, CZuBitString& bits, DWORD opts)
 {
     const CZuDV* v = val;
-    while (const CZuDV* raw = v->GetRawData()) v = raw;
+    while (const CZuDV* raw = v->GetRawData())
+        v = raw;
     v->GetDTD()->Encode(v, bits, opts);
 }
 
@@ -248,15 +273,12 @@ bool ZuIsKeptDecodingError(int32_t code)
     case 62000:
     case 62015:
     case 62017:
-    case 62023:
-        return true;
-    default:
-        return false;
+    case 62023: return true;
+    default: return false;
     }
 }
 
-void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors,
-                   DWORD opts)
+void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
 {
     opts = ZuNormalizeEncOpts(opts);
     try {

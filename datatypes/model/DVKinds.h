@@ -322,6 +322,12 @@ public:
     // Member access.
     virtual CZuDV* GetSubVal(int32_t idx) const;
     CZuDV* GetSubValByName(const char* name) const;
+    // Sets member place idx to a copy of v, or removes the member when v is null (61249 for a
+    // mandatory or conditional member); the extension place of an extensible structure too.
+    void SetSubVal(int32_t idx, const CZuDV* v);
+    void SetSubValByName(const char* name, const CZuDV* v);
+    // The member index of a name, the extension place for its names; -1 when none.
+    int32_t FindMbrIdx(const char* name) const;
     CZuDV* GetOrCreateSubVal(int32_t idx, DWORD creationFlags);
     CZuDV* CreateSubValByName(const char* name, DWORD creationFlags);
     void DeleteSubVal(int32_t idx);

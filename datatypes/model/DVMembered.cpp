@@ -1,5 +1,6 @@
 // Membered values: structures, unions, open types and their member places.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/values/SubValues.h"
 
 namespace {
 
@@ -127,12 +128,7 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
     return m_mbrVals[idx];
 }
 
-CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
-{
-    const int32_t i = m_pDTD->GetMbrIdxByName(name);
-    if (i < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    return GetSubVal(i);
-}
+CZuDV* CZuDVStructured::GetSubValByName(const char* name) const { return ZuGetSubValByName(this, name); }
 
 CZuDV* CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
 {

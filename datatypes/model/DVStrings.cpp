@@ -83,7 +83,8 @@ void CZuDVBitStr::FillSample(DWORD creationFlags)
 void CZuDVBitStr::SetSize(int32_t size)
 {
     if (size < 0) AfxThrowInvalidArgException();
-    ZuCheckHugeDV(this, size, 0x80000, m_pBitDTD->GetSetCount() > 0 ? &m_pBitDTD->GetSetAt(m_pBitDTD->GetSetCount() - 1)->GetPart1() : nullptr);
+    const int32_t sets = m_pBitDTD->GetSetCount();
+    ZuCheckHugeDV(this, size, 0x80000, sets > 0 ? &m_pBitDTD->GetSetAt(sets - 1)->GetPart1() : nullptr);
     SetBitLength(static_cast<UINT>(size));
     MarkChanged(1);
 }
@@ -155,7 +156,8 @@ void CZuDVOctetStr::FillSample(DWORD creationFlags)
 void CZuDVOctetStr::SetSize(int32_t size)
 {
     if (size < 0) AfxThrowInvalidArgException();
-    ZuCheckHugeDV(this, size, 0x10000, m_pOctetDTD->GetSetCount() > 0 ? &m_pOctetDTD->GetSetAt(m_pOctetDTD->GetSetCount() - 1)->GetPart1() : nullptr);
+    const int32_t sets = m_pOctetDTD->GetSetCount();
+    ZuCheckHugeDV(this, size, 0x10000, sets > 0 ? &m_pOctetDTD->GetSetAt(sets - 1)->GetPart1() : nullptr);
     CZuOctetString::SetSize(static_cast<UINT>(size));
     DropEncCachesToRoot();
     MarkChanged(1);

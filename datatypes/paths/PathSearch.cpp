@@ -23,10 +23,9 @@ struct CSearch
     void RemoveExcluded(std::vector<CZuDV*>& list) const
     {
         if (!excluded) return;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](CZuDV* v) {
-                                      return std::find(excluded->begin(), excluded->end(), v) != excluded->end();
-                                  }),
+        list.erase(std::remove_if(
+                       list.begin(), list.end(),
+                       [&](CZuDV* v) { return std::find(excluded->begin(), excluded->end(), v) != excluded->end(); }),
                    list.end());
     }
     bool LaterMatchAll(int64_t d) const
@@ -215,8 +214,8 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         if (u) {
             if (u->GetChosenVal()) {
                 const int32_t chosen = u->GetChosen();
-                const CString name = chosen >= 0 && chosen < dtd->GetMbrCount() ? dtd->GetMbr(chosen).GetId()
-                                                                                 : dtd->GetExtPlaceName(1);
+                const CString name =
+                    chosen >= 0 && chosen < dtd->GetMbrCount() ? dtd->GetMbr(chosen).GetId() : dtd->GetExtPlaceName(1);
                 if (matchAll || NameMatches(re.get(), name)) {
                     std::vector<CZuDV*> tmp;
                     Run(u->GetChosenVal(), ro, d + 1, f, tmp);

@@ -51,11 +51,17 @@ std::shared_ptr<const CZuRegExp> CZuRegExp::Get(const char* pattern)
     return re->m_bValid ? re : nullptr;
 }
 
-int64_t CZuRegExp::GetCompileCount() { return g_nCompiled.load(); }
+int64_t CZuRegExp::GetCompileCount()
+{
+    return g_nCompiled.load();
+}
 
 bool CZuRegExp::Match(const char* text) const
 {
     return m_bValid && regexec(&m_re, text ? text : "", 0, nullptr, 0) == 0;
 }
 
-bool ZuIsMatchAllStep(const char* step) { return step && (strcmp(step, ".*") == 0 || strcmp(step, ".+") == 0); }
+bool ZuIsMatchAllStep(const char* step)
+{
+    return step && (strcmp(step, ".*") == 0 || strcmp(step, ".+") == 0);
+}

@@ -67,10 +67,13 @@ CZuDTD* ZuGetSubDTDByPath(const CZuDTD* start, const CZuValPath& path, DWORD fla
         if (CZuDTDMembered* m = dtd->AsMembered()) {
             searched = true;
             const bool extName = strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0;
-            if (extName && m->IsExtensible() && (strcmp(s, m->GetExtPlaceName(1)) == 0 || strcmp(s, m->GetExtPlaceName(0)) == 0)) {
+            if (extName && m->IsExtensible() &&
+                (strcmp(s, m->GetExtPlaceName(1)) == 0 || strcmp(s, m->GetExtPlaceName(0)) == 0)) {
                 CZuDTD* ext = nullptr;
-                if (CZuDTDUnion* u = dtd->AsUnion()) ext = u->GetDefaultAltDTD();
-                else if (CZuDTDStruct* st = dtd->AsStruct()) ext = st->GetDefaultAltDTD();
+                if (CZuDTDUnion* u = dtd->AsUnion())
+                    ext = u->GetDefaultAltDTD();
+                else if (CZuDTDStruct* st = dtd->AsStruct())
+                    ext = st->GetDefaultAltDTD();
                 next = ext ? ext : dtd->GetDefaultPlaceHolder();
             } else {
                 const int32_t idx = ZuFindMbrIdx(m, s);
@@ -111,6 +114,12 @@ CZuDTD* CZuDTD::GetSubDTDByPath(const CZuValPath& path, DWORD flags, int32_t* st
     return ZuGetSubDTDByPath(this, path, flags, stoppedOpen);
 }
 
-int32_t CZuDTDMembered::FindMbrIdx(const char* name, const CZuDV* val) const { return ZuFindMbrIdx(this, name, val); }
+int32_t CZuDTDMembered::FindMbrIdx(const char* name, const CZuDV* val) const
+{
+    return ZuFindMbrIdx(this, name, val);
+}
 
-int32_t CZuDTDAny::FindAltIdx(const char* name, const CZuDVAny* val) const { return ZuFindAltIdx(this, name, val); }
+int32_t CZuDTDAny::FindAltIdx(const char* name, const CZuDVAny* val) const
+{
+    return ZuFindAltIdx(this, name, val);
+}

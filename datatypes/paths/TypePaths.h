@@ -2,8 +2,8 @@
 // alternative look-ups by names that may be regular expressions.
 #pragma once
 
-#include "datatypes/paths/ValPath.h"
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/paths/ValPath.h"
 
 // Flags of the type walk.
 constexpr DWORD ZU_TYPEPATH_NULL_ON_FAIL = 0x1; // a step that finds nothing gives null instead of raising

@@ -56,7 +56,10 @@ CString LowerElement(const CString& elem)
 
 } // namespace
 
-CZuValPath::CZuValPath(const CZuValPath& src) : CArrayEx<CString>(src) { CopyCaches(src); }
+CZuValPath::CZuValPath(const CZuValPath& src) : CArrayEx<CString>(src)
+{
+    CopyCaches(src);
+}
 
 CZuValPath& CZuValPath::operator=(const CZuValPath& src)
 {
@@ -84,8 +87,10 @@ void CZuValPath::CopyCaches(const CZuValPath& src)
 CZuValPath CZuValPath::operator+(const CZuValPath& other) const
 {
     CZuValPath p;
-    for (const CString& s : *this) p.Add(s);
-    for (const CString& s : other) p.Add(s);
+    for (const CString& s : *this)
+        p.Add(s);
+    for (const CString& s : other)
+        p.Add(s);
     return p;
 }
 
@@ -121,14 +126,14 @@ int64_t CZuValPath::GetCachedPatternCount() const
 {
     std::lock_guard<std::mutex> guard(CacheLock());
     int64_t n = 0;
-    for (const auto& p : m_patterns) n += p ? 1 : 0;
+    for (const auto& p : m_patterns)
+        n += p ? 1 : 0;
     return n;
 }
 
 CZuValPath::CIdxEntry& CZuValPath::IdxEntry(int64_t step) const
 {
-    if (!m_bIdxMade.load(std::memory_order_acquire) || !m_pIdxs ||
-        static_cast<int64_t>(m_pIdxs->size()) != GetSize()) {
+    if (!m_bIdxMade.load(std::memory_order_acquire) || !m_pIdxs || static_cast<int64_t>(m_pIdxs->size()) != GetSize()) {
         std::lock_guard<std::mutex> guard(CacheLock());
         if (!m_bIdxMade.load() || !m_pIdxs || static_cast<int64_t>(m_pIdxs->size()) != GetSize()) {
             m_pIdxs.reset(new std::vector<CIdxEntry>(static_cast<size_t>(GetSize())));
@@ -177,7 +182,10 @@ CZuValPath CZuValPath::ToScriptIds() const
     return p;
 }
 
-BOOL ZuIsRawDataStep(const char* step) { return strcmp(step, "[raw data]") == 0 || strcmp(step, "raw_data_") == 0; }
+BOOL ZuIsRawDataStep(const char* step)
+{
+    return strcmp(step, "[raw data]") == 0 || strcmp(step, "raw_data_") == 0;
+}
 
 int32_t ZuStrayStepCode(const char* step)
 {
@@ -200,7 +208,8 @@ bool ZuSplitValPathText(const char* text, CArrayEx<CString>& steps)
     size_t pos = 0;
     bool first = true;
     for (;;) {
-        while (pos < all.size() && isspace(static_cast<unsigned char>(all[pos]))) ++pos;
+        while (pos < all.size() && isspace(static_cast<unsigned char>(all[pos])))
+            ++pos;
         if (pos >= all.size()) return true;
         if (all[pos] == '[') {
             const size_t close = all.find(']', pos + 1);

@@ -17,8 +17,7 @@ public:
     CZuValPath() = default;
     // Each argument that is not null becomes a step; an argument below 0x10000 is a string-table
     // identifier whose text is loaded.
-    template <class... A>
-    explicit CZuValPath(const char* first, A... rest)
+    template <class... A> explicit CZuValPath(const char* first, A... rest)
     {
         AddStep(first);
         (AddStep(rest), ...);
@@ -53,8 +52,7 @@ public:
     BOOL ArePatternsMade() const { return m_bPatternsMade.load(); }
     int64_t GetCachedPatternCount() const;
     // The member index of a name step, resolved once by resolve(step text) and kept in the path.
-    template <class F>
-    int32_t GetCachedMbrIdx(int64_t step, F resolve) const
+    template <class F> int32_t GetCachedMbrIdx(int64_t step, F resolve) const
     {
         CIdxEntry& e = IdxEntry(step);
         if (!e.resolved.load(std::memory_order_acquire)) {

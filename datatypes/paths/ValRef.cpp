@@ -24,7 +24,8 @@ CString ConditionText(const CZuDC* cond)
         CZuFormattedList list;
         cond->Describe(list);
         CString text;
-        for (int32_t i = 0; i < list.GetSize(); ++i) text += list[i].GetText();
+        for (int32_t i = 0; i < list.GetSize(); ++i)
+            text += list[i].GetText();
         return text;
     } catch (...) {
         return CString();
@@ -45,8 +46,7 @@ CString ConditionText(const CZuDC* cond)
         if (valText.IsEmpty() || condText.IsEmpty())
             reason = "See type definition in the specification";
         else
-            reason = ZuFormatResource(61233, static_cast<const char*>(valText),
-                                                  static_cast<const char*>(condText));
+            reason = ZuFormatResource(61233, static_cast<const char*>(valText), static_cast<const char*>(condText));
     } else {
         reason = ZuFormatResource(61221, static_cast<const char*>(ctrlName));
     }
@@ -148,8 +148,8 @@ CZuDV* ZuGetPseudoSubVal(CZuDV* val, int32_t code, BOOL create)
 {
     if (CZuDV* p = val->GetPseudoSubVal(code)) return p;
     if (!create) return nullptr;
-    const DWORD flags = code == ZU_IDX_RAW_DATA ? ((val->GetFlags() & ZU_DV_CHILD_FLAGS) | ZU_DV_DEFINED)
-                                                : (val->GetFlags() & 0x80E6);
+    const DWORD flags =
+        code == ZU_IDX_RAW_DATA ? ((val->GetFlags() & ZU_DV_CHILD_FLAGS) | ZU_DV_DEFINED) : (val->GetFlags() & 0x80E6);
     CZuDV* p = val->GetDTD()->GetDefaultPlaceHolder()->CreateDV(flags, val, code);
     if (code == ZU_IDX_RAW_DATA) p->AddFlags(ZU_DV_DEFINED);
     val->SetPseudoSubVal(code, p);
@@ -219,7 +219,10 @@ CZuDVRef& CZuDVRef::operator=(const CZuDV* other)
     return *this;
 }
 
-BOOL CZuDVRef::FromStr(const char* text) const { return m_pVal->FromStr(text, nullptr); }
+BOOL CZuDVRef::FromStr(const char* text) const
+{
+    return m_pVal->FromStr(text, nullptr);
+}
 
 CZuDVRef CZuDVRef::GetContent() const
 {
@@ -228,7 +231,10 @@ CZuDVRef CZuDVRef::GetContent() const
     return CZuDVRef(u->GetChosenVal(), 0);
 }
 
-CString CZuDVRef::ToStr(DWORD dispFlags) const { return ZuValToStr(m_pVal, dispFlags); }
+CString CZuDVRef::ToStr(DWORD dispFlags) const
+{
+    return ZuValToStr(m_pVal, dispFlags);
+}
 
 CZuDV* CZuDVRef::FindByPath(const CZuValPath& path, DWORD flags, const std::vector<CZuDV*>* excluded) const
 {
@@ -267,7 +273,8 @@ void CZuDVRef::GetAbsPath(CZuValPath& out) const
         names.push_back(any ? ZuAnyPseudoSubValName(any, idx) : parent->GetPseudoSubValName(idx));
         v = parent;
     }
-    for (auto it = names.rbegin(); it != names.rend(); ++it) out.Add(*it);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        out.Add(*it);
 }
 
 void CZuDVRef::SetBits(const CZuBitString& bits) const
@@ -278,7 +285,10 @@ void CZuDVRef::SetBits(const CZuBitString& bits) const
     m_pVal->MarkChanged(1);
 }
 
-CZuBitString* CZuDVRef::AsBitString() const { return dynamic_cast<CZuBitString*>(m_pVal); }
+CZuBitString* CZuDVRef::AsBitString() const
+{
+    return dynamic_cast<CZuBitString*>(m_pVal);
+}
 
 CString CZuDVRef::GetStr() const
 {
@@ -287,4 +297,7 @@ CString CZuDVRef::GetStr() const
     return ZuCharStrToText(c->GetDTD()->AsCharStr(), c->GetChars(), 0);
 }
 
-CString CZuDVAny::GetPseudoSubValName(int32_t idx) const { return ZuAnyPseudoSubValName(this, idx); }
+CString CZuDVAny::GetPseudoSubValName(int32_t idx) const
+{
+    return ZuAnyPseudoSubValName(this, idx);
+}

@@ -9,12 +9,12 @@
 #include <vector>
 
 // Flags of the path search.
-constexpr DWORD ZU_FIND_NO_COND_CREATE = 0x1; // do not create absent conditional members
-constexpr DWORD ZU_FIND_CACHE_PATTERNS = 0x2; // compile the path's patterns once, keep them in the path
-constexpr DWORD ZU_FIND_FIRST = 0x4; // stop at the first result
-constexpr DWORD ZU_FIND_CACHE_IDXS = 0x8; // resolve member names once, keep the indexes in the path
-constexpr DWORD ZU_FIND_THROUGH_ANY = 0x10; // an index or name an Any cannot resolve is tried on its content
-constexpr DWORD ZU_FIND_APPEND_ALL = 0x20; // a writable match-all step on an array appends an element
+constexpr DWORD ZU_FIND_NO_COND_CREATE = 0x1;  // do not create absent conditional members
+constexpr DWORD ZU_FIND_CACHE_PATTERNS = 0x2;  // compile the path's patterns once, keep them in the path
+constexpr DWORD ZU_FIND_FIRST = 0x4;           // stop at the first result
+constexpr DWORD ZU_FIND_CACHE_IDXS = 0x8;      // resolve member names once, keep the indexes in the path
+constexpr DWORD ZU_FIND_THROUGH_ANY = 0x10;    // an index or name an Any cannot resolve is tried on its content
+constexpr DWORD ZU_FIND_APPEND_ALL = 0x20;     // a writable match-all step on an array appends an element
 constexpr DWORD ZU_FIND_NO_EXTRA_NAMES = 0x40; // unknown member names yield nothing
 
 class CZuDVRef

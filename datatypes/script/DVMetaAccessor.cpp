@@ -190,6 +190,8 @@ HRESULT CZuDV::C21::Recreate(CZuDV* val, DWORD creationFlags, DWORD copyFlags)
         delete val;
         return S_OK;
     }
+    // Constants (named values, shared values) keep their content.
+    if (val->GetFlags() & ZU_DV_READONLY) throw CZuExceptionDV(val, ZU_ERR_READ_ONLY);
     val->CopyFrom(clone.get(), copyFlags);
     return S_OK;
 }

@@ -67,7 +67,8 @@ CString ZuCharStrToText(const CZuDTDCharStr* dtd, const CZuCharString& str, DWOR
     }
     CString out;
     out.Preallocate(n);
-    for (int32_t i = 0; i < n; ++i) out += dtd->CharToText(static_cast<DWORD>(str.GetAt(i)), opts);
+    for (int32_t i = 0; i < n; ++i)
+        out += dtd->CharToText(static_cast<DWORD>(str.GetAt(i)), opts);
     return out;
 }
 
@@ -102,17 +103,27 @@ int32_t ZuCharStrFromText(const CZuDTDCharStr* dtd, const CString& text, CZuChar
     out.Empty();
     int32_t pos = 0;
     DWORD code = 0;
-    while (dtd->NextCharFromText(text, pos, code)) out.AppendChar(static_cast<int32_t>(code));
+    while (dtd->NextCharFromText(text, pos, code))
+        out.AppendChar(static_cast<int32_t>(code));
     return 1;
 }
 
-CString CZuDTDCharStr::ToText(const CZuCharString& str, DWORD opts) const { return ZuCharStrToText(this, str, opts); }
+CString CZuDTDCharStr::ToText(const CZuCharString& str, DWORD opts) const
+{
+    return ZuCharStrToText(this, str, opts);
+}
 
-int32_t CZuDTDCharStr::FromText(const CString& text, CZuCharString& out) const { return ZuCharStrFromText(this, text, out); }
+int32_t CZuDTDCharStr::FromText(const CString& text, CZuCharString& out) const
+{
+    return ZuCharStrFromText(this, text, out);
+}
 
 bool CZuDTDCharStr::ReadTextChar(const CString& text, int32_t& pos, DWORD& code) const
 {
     return ZuReadTextChar(this, text, text.GetLength(), pos, code);
 }
 
-CString CZuDVCharStr::GetText() const { return ZuCharStrToText(GetDTD()->AsCharStr(), GetChars(), 0); }
+CString CZuDVCharStr::GetText() const
+{
+    return ZuCharStrToText(GetDTD()->AsCharStr(), GetChars(), 0);
+}

@@ -7,8 +7,8 @@
 #include "foundation/text/CharString.h"
 
 // Escape options.
-constexpr DWORD ZU_ESC_KEEP_NONZERO = 0x100; // every non-zero character unchanged
-constexpr DWORD ZU_ESC_KEEP_CRLF = 0x200; // CR and LF unchanged
+constexpr DWORD ZU_ESC_KEEP_NONZERO = 0x100;      // every non-zero character unchanged
+constexpr DWORD ZU_ESC_KEEP_CRLF = 0x200;         // CR and LF unchanged
 constexpr DWORD ZU_ESC_SINGLE_BACKSLASH = 0x8000; // backslashes not doubled
 
 // The number of hex digits of an escape for the descriptor's character width.

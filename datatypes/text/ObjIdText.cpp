@@ -14,14 +14,16 @@ namespace {
 void TrimLeft(std::string& s)
 {
     size_t i = 0;
-    while (i < s.size() && isspace(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && isspace(static_cast<unsigned char>(s[i])))
+        ++i;
     s.erase(0, i);
 }
 
 void Trim(std::string& s)
 {
     TrimLeft(s);
-    while (!s.empty() && isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    while (!s.empty() && isspace(static_cast<unsigned char>(s.back())))
+        s.pop_back();
 }
 
 std::string TakeToken(std::string& rest)
@@ -135,7 +137,8 @@ void ZuObjIdArcNames(const CZuOIDArcTree* root, const std::vector<CZuDVObjId::CC
 
 CString ZuObjIdToStr(const std::vector<CZuDVObjId::CComponent>& arcs, int32_t count, BOOL named)
 {
-    const int32_t n = count < 0 ? static_cast<int32_t>(arcs.size()) : std::min<int32_t>(count, static_cast<int32_t>(arcs.size()));
+    const int32_t n =
+        count < 0 ? static_cast<int32_t>(arcs.size()) : std::min<int32_t>(count, static_cast<int32_t>(arcs.size()));
     std::vector<CString> treeNames;
     if (named) ZuObjIdArcNames(CZuOIDArcTree::Get(), arcs, 0, n, treeNames);
     CString text;
@@ -181,7 +184,8 @@ BOOL ZuObjIdFromStr(CZuDVObjId* val, const char* text)
     std::vector<CZuDVObjId::CComponent> comps;
     if (!ZuParseObjIdText(text, comps)) return FALSE;
     val->Components().clear();
-    for (const auto& c : comps) ZuObjIdAddComponent(val, c);
+    for (const auto& c : comps)
+        ZuObjIdAddComponent(val, c);
     val->MarkChanged(1);
     return TRUE;
 }
@@ -201,6 +205,12 @@ void ZuObjIdCheckArcs(const CZuDVObjId* val)
     }
 }
 
-void CZuDVObjId::AddComponent(const CComponent& comp) { ZuObjIdAddComponent(this, comp); }
+void CZuDVObjId::AddComponent(const CComponent& comp)
+{
+    ZuObjIdAddComponent(this, comp);
+}
 
-void CZuDVObjId::CheckArcs() const { ZuObjIdCheckArcs(this); }
+void CZuDVObjId::CheckArcs() const
+{
+    ZuObjIdCheckArcs(this);
+}

@@ -23,7 +23,8 @@ void FormatCharStr(const CZuDVCharStr* v, CString& text, DWORD flags, int32_t* p
     const CZuDTDCharStr* dtd = v->GetDTD()->AsCharStr();
     const CZuCharString& chars = v->GetChars();
     CString body;
-    for (int32_t i = 0; i < chars.GetLength(); ++i) body += dtd->CharToText(static_cast<DWORD>(chars.GetAt(i)), flags);
+    for (int32_t i = 0; i < chars.GetLength(); ++i)
+        body += dtd->CharToText(static_cast<DWORD>(chars.GetAt(i)), flags);
     if (flags & ZU_DISP_EDITABLE) {
         const DWORD style = flags & ZU_DISP_QUOTE_MASK;
         const char q = style == 3 ? '\'' : '"';
@@ -103,7 +104,8 @@ bool ReadBitDigits(const char* text, CZuBitString& bits)
     for (const char* p = text; *p; ++p)
         if (*p != '0' && *p != '1') return false;
     bits.Empty();
-    for (UINT i = 0; text[i]; ++i) bits.SetBits(i, text[i] == '1' ? 1 : 0, 1, 0);
+    for (UINT i = 0; text[i]; ++i)
+        bits.SetBits(i, text[i] == '1' ? 1 : 0, 1, 0);
     return true;
 }
 
@@ -123,7 +125,10 @@ void AssignBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits)
     val->MarkChanged(1);
 }
 
-void ThrowMismatch() { ZuThrowDispError(DISP_E_TYPEMISMATCH); }
+void ThrowMismatch()
+{
+    ZuThrowDispError(DISP_E_TYPEMISMATCH);
+}
 
 } // namespace
 
@@ -187,7 +192,8 @@ bool ZuStringKindFromVariant(CZuDV* val, const VARIANT& var)
             std::vector<VARIANT>& e;
             ~CClear()
             {
-                for (VARIANT& v : e) VariantClear(&v);
+                for (VARIANT& v : e)
+                    VariantClear(&v);
             }
         } clear{elems};
         if (c) {
@@ -228,8 +234,8 @@ int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
     if (auto* ca = dynamic_cast<const CZuDVCharStr*>(a)) {
         const auto* cb = dynamic_cast<const CZuDVCharStr*>(b);
         if (!cb) return 0;
-        const bool caseInsensitive = ca->GetDTD()->AsCharStr()->IsCaseInsensitive() ||
-                                     cb->GetDTD()->AsCharStr()->IsCaseInsensitive();
+        const bool caseInsensitive =
+            ca->GetDTD()->AsCharStr()->IsCaseInsensitive() || cb->GetDTD()->AsCharStr()->IsCaseInsensitive();
         return ca->GetChars().Compare(cb->GetChars(), !caseInsensitive) ? 1 : 0;
     }
     const auto* fa = dynamic_cast<const CZuDVFielded*>(a);

@@ -168,13 +168,15 @@ void ZuValFromVariant(CZuDV* val, const VARIANT& varIn)
         std::vector<VARIANT>& e;
         ~CClear()
         {
-            for (VARIANT& v : e) VariantClear(&v);
+            for (VARIANT& v : e)
+                VariantClear(&v);
         }
     } clear{elems};
     if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
         if (!isVector) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         arr->SetSize(static_cast<int32_t>(elems.size()));
-        for (size_t i = 0; i < elems.size(); ++i) arr->GetElement(static_cast<int32_t>(i))->SetFromVariant(elems[i]);
+        for (size_t i = 0; i < elems.size(); ++i)
+            arr->GetElement(static_cast<int32_t>(i))->SetFromVariant(elems[i]);
         return;
     }
     if (auto* o = dynamic_cast<CZuDVObjId*>(val); o && isVector) {

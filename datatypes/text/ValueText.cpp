@@ -2,12 +2,13 @@
 // tree of named lines.
 #include "datatypes/text/ValueText.h"
 
+#include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/LayerHooks.h"
 #include "datatypes/text/CharStrEscape.h"
 #include "datatypes/text/KindText.h"
+#include "datatypes/text/ObjIdText.h"
 #include "datatypes/text/ValueFromText.h"
 #include "datatypes/values/Equality.h"
-#include "datatypes/text/ObjIdText.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/script/ScriptIds.h"
 #include "foundation/script/VariantConv.h"
@@ -121,15 +122,9 @@ void FormatBoolean(const CZuDVBoolean* v, CString& text, DWORD flags)
         return;
     }
     switch (flags & ZU_DISP_QUOTE_MASK) {
-    case 3:
-        text = n ? "1" : "0";
-        break;
-    case 5:
-        text = n ? "True" : "False";
-        break;
-    default:
-        text = n ? "true" : "false";
-        break;
+    case 3: text = n ? "1" : "0"; break;
+    case 5: text = n ? "True" : "False"; break;
+    default: text = n ? "true" : "false"; break;
     }
 }
 
@@ -156,7 +151,10 @@ void FormatUnion(const CZuDVUnion* u, CString& text)
 
 } // namespace
 
-void ZuSetPCOIdentifierHook(ZuPCOIdentifierFn fn) { g_pfnPCOIdentifier = fn; }
+void ZuSetPCOIdentifierHook(ZuPCOIdentifierFn fn)
+{
+    g_pfnPCOIdentifier = fn;
+}
 
 void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLen)
 {
@@ -204,6 +202,19 @@ void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLe
     }
 }
 
+namespace {
+
+bool IsOwnKind(const CZuDV* v)
+{
+    return dynamic_cast<const CZuDVInteger*>(v) || dynamic_cast<const CZuDVBoolean*>(v) ||
+           dynamic_cast<const CZuDVReal*>(v) || dynamic_cast<const CZuDVFreeVariant*>(v) ||
+           dynamic_cast<const CZuDVEmpty*>(v) || dynamic_cast<const CZuDVAny*>(v) ||
+           dynamic_cast<const CZuDVArray*>(v) || dynamic_cast<const CZuDVMembered*>(v) ||
+           dynamic_cast<const CZuDVObjId*>(v) || dynamic_cast<const CZuDVCharStr*>(v);
+}
+
+} // namespace
+
 void ZuFormatValDecorations(const CZuDTD* dtd, const CZuDV* val, CString& text, DWORD flags)
 {
     if (dtd->AsInteger()) flags |= ZU_DISP_NO_NAMES;
@@ -237,7 +248,9 @@ void ZuValToStr(const CZuDV* val, CString& out, DWORD flags, const void* fmtOpts
         ZuValToStr(val->GetRawData(), out, flags, fmtOpts, nullptr);
         return;
     }
-    if (prefixLen)
+    // Only the kinds of this layer report where the value proper starts; a kind of a higher
+    // layer writes its own text.
+    if (prefixLen && IsOwnKind(val))
         ZuFormatVal(val, out, flags, prefixLen);
     else
         val->FormatVal(out, flags);
@@ -263,8 +276,7 @@ namespace {
 
 // The sub-value places of a value, first to last, with their display names; the extension
 // value of a structure and a union's extension content included.
-template <class F>
-void ForEachSubVal(const CZuDV* val, F visit)
+template <class F> void ForEachSubVal(const CZuDV* val, F visit)
 {
     if (auto* any = dynamic_cast<const CZuDVAny*>(val); any && !any->HoldsRawData()) {
         if (const CZuDV* c = any->GetContained()) visit(c->GetDTD()->GetKindName(), c, false);
@@ -375,17 +387,32 @@ void CZuDV::ToFormattedLine(CZuFormatted& out, DWORD dispFlags, const char* name
     ZuValToFormattedLine(this, out, dispFlags, name, fmtOpts);
 }
 
-CString CZuDV::GetDisplayText(BOOL detailed, const void* fmtOpts) const { return ZuGetDisplayText(this, detailed, fmtOpts); }
+CString CZuDV::GetDisplayText(BOOL detailed, const void* fmtOpts) const
+{
+    return ZuGetDisplayText(this, detailed, fmtOpts);
+}
 
-CString CZuDV::GetText() const { return ZuValToStr(this, ZU_DISP_PLAIN); }
+CString CZuDV::GetText() const
+{
+    return ZuValToStr(this, ZU_DISP_PLAIN);
+}
 
-void CZuDV::CollectPlaceHolderVals(std::vector<CZuDV*>& out) const { ZuCollectPlaceHolderVals(this, out); }
+void CZuDV::CollectPlaceHolderVals(std::vector<CZuDV*>& out) const
+{
+    ZuCollectPlaceHolderVals(this, out);
+}
 
 BOOL CZuDV::SetValueFromText(const char* text, CString* error, BOOL validate)
 {
     return ZuSetValueFromText(this, text, error, validate);
 }
 
-CZuDV* CZuDV::FromDispatch(IDispatch* disp) { return ZuDVFromDispatch(disp); }
+CZuDV* CZuDV::FromDispatch(IDispatch* disp)
+{
+    return ZuDVFromDispatch(disp);
+}
 
-CZuDTD* CZuDTD::FromDispatch(IDispatch* disp) { return ZuDTDFromDispatch(disp); }
+CZuDTD* CZuDTD::FromDispatch(IDispatch* disp)
+{
+    return ZuDTDFromDispatch(disp);
+}

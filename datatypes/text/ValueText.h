@@ -8,18 +8,18 @@
 #include <vector>
 
 // Display flags.
-constexpr DWORD ZU_DISP_QUOTE_MASK = 0xF; // quote style of the editable form (3: single quotes)
-constexpr DWORD ZU_DISP_EDITABLE = 0x10; // editable form
-constexpr DWORD ZU_DISP_NO_COMPOSED = 0x20; // no "{...}" marker
-constexpr DWORD ZU_DISP_NO_COUNT = 0x40; // no count prefix; character strings quote an empty text
-constexpr DWORD ZU_DISP_NO_NAMES = 0x80; // no named bits, no named-value decoration
-constexpr DWORD ZU_DISP_NO_QUOTES = 0x400; // character strings without quotes
-constexpr DWORD ZU_DISP_ENCPOS = 0x800; // encoding positions appended
-constexpr DWORD ZU_DISP_FIELDS_MARKER = 0x1000; // octet strings with fields show only the marker
-constexpr DWORD ZU_DISP_NO_ELEM_COUNT = 0x2000; // arrays show no element count
-constexpr DWORD ZU_DISP_SHORT_OCTETS = 0x4000; // octet strings show at most 5 octets
+constexpr DWORD ZU_DISP_QUOTE_MASK = 0xF;        // quote style of the editable form (3: single quotes)
+constexpr DWORD ZU_DISP_EDITABLE = 0x10;         // editable form
+constexpr DWORD ZU_DISP_NO_COMPOSED = 0x20;      // no "{...}" marker
+constexpr DWORD ZU_DISP_NO_COUNT = 0x40;         // no count prefix; character strings quote an empty text
+constexpr DWORD ZU_DISP_NO_NAMES = 0x80;         // no named bits, no named-value decoration
+constexpr DWORD ZU_DISP_NO_QUOTES = 0x400;       // character strings without quotes
+constexpr DWORD ZU_DISP_ENCPOS = 0x800;          // encoding positions appended
+constexpr DWORD ZU_DISP_FIELDS_MARKER = 0x1000;  // octet strings with fields show only the marker
+constexpr DWORD ZU_DISP_NO_ELEM_COUNT = 0x2000;  // arrays show no element count
+constexpr DWORD ZU_DISP_SHORT_OCTETS = 0x4000;   // octet strings show at most 5 octets
 constexpr DWORD ZU_DISP_BITS_ON_LINES = 0x10000; // named bits on lines of their own
-constexpr DWORD ZU_DISP_NO_ARC_NAMES = 0x40000; // object identifiers without arc names
+constexpr DWORD ZU_DISP_NO_ARC_NAMES = 0x40000;  // object identifiers without arc names
 
 // Fixed combinations.
 constexpr DWORD ZU_DISP_PLAIN = 0x24E0;

@@ -11,7 +11,8 @@ namespace {
 bool IsSimpleKind(const CZuDV* v)
 {
     return dynamic_cast<const CZuDVInteger*>(v) || dynamic_cast<const CZuDVBoolean*>(v) ||
-           dynamic_cast<const CZuDVReal*>(v) || dynamic_cast<const CZuDVObjId*>(v) || dynamic_cast<const CZuDVEmpty*>(v);
+           dynamic_cast<const CZuDVReal*>(v) || dynamic_cast<const CZuDVObjId*>(v) ||
+           dynamic_cast<const CZuDVEmpty*>(v);
 }
 
 BOOL StructuredEqual(const CZuDVStructured* a, const CZuDV* bv, DWORD flags)
@@ -83,7 +84,10 @@ BOOL ZuIsEqualToKinds(const CZuDV* a, const CZuDV* b, DWORD flags, bool askOther
     return askOthers ? a->IsEqualTo(b, flags) : FALSE;
 }
 
-BOOL ZuIsEqualTo(const CZuDV* a, const CZuDV* b, DWORD flags) { return ZuIsEqualToKinds(a, b, flags, true); }
+BOOL ZuIsEqualTo(const CZuDV* a, const CZuDV* b, DWORD flags)
+{
+    return ZuIsEqualToKinds(a, b, flags, true);
+}
 
 BOOL ZuIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
 {

@@ -10,9 +10,9 @@ constexpr DWORD ZU_EQ_OTHER_MAY_BE_UNDEFINED = 0x2;
 constexpr DWORD ZU_EQ_FIELDS = 0x4; // octet and bit strings compare their fields as well
 
 // Validation flags.
-constexpr DWORD ZU_VALIDATE_NO_RAW = 0x1; // raw data and trailing stray data are not reported
+constexpr DWORD ZU_VALIDATE_NO_RAW = 0x1;    // raw data and trailing stray data are not reported
 constexpr DWORD ZU_VALIDATE_EXT_RULES = 0x4; // extension rules; fields of strings validated
-constexpr DWORD ZU_VALIDATE_ALL_WEAK = 0x8; // every violation is weak
+constexpr DWORD ZU_VALIDATE_ALL_WEAK = 0x8;  // every violation is weak
 
 // The equality entry: raw data first, then compatibility (DISP_E_TYPEMISMATCH for incompatible
 // types, an Any on the other side looked through), then the kind's comparison.

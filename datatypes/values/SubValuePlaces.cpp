@@ -481,3 +481,40 @@ BOOL ZuGetLongText(const CZuDV* val, CString* prefix, std::vector<CString>* line
 
 int32_t CZuDVUnion::GetChosenAltIdx() const { return ZuFirstPlaceIdx(this); }
 int32_t CZuDVUnion::GetLastSubValIdx() const { return ZuLastPlaceIdx(this); }
+
+BOOL ZuCollectRawData(const CZuDV* val, std::vector<CZuDV*>* out)
+{
+    if (val->HoldsRawData()) {
+        if (out) out->push_back(val->GetRawData());
+        return TRUE;
+    }
+    BOOL any = FALSE;
+    for (int32_t i = ZuFirstPlaceIdx(val); i <= ZuLastPlaceIdx(val); ++i) {
+        if (ZuIsAbsentExtension(val, i)) continue;
+        const CZuDV* sub = ZuPlaceAt(val, i);
+        if (sub && ZuCollectRawData(sub, out)) {
+            any = TRUE;
+            if (!out) return TRUE;
+        }
+    }
+    return any;
+}
+
+BOOL ZuCanHoldRawData(const CZuDV* val)
+{
+    int32_t idx = -1;
+    const CZuDV* parent = val->GetParent(&idx);
+    if (!parent) return TRUE;
+    if (const auto* s = dynamic_cast<const CZuDVStruct*>(parent); s && s->GetExtVal() == val) return FALSE;
+    for (const CZuDV* a = parent; a; a = a->GetParent())
+        if (a->HoldsRawData()) return FALSE;
+    return TRUE;
+}
+
+void ZuRemoveRawData(CZuDV* val) { val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr); }
+
+CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val)
+{
+    if (!val->GetXSenderOpts()) val->SetXSenderOpts(val->GetDTD()->NewXSenderOpts());
+    return val->GetXSenderOpts();
+}

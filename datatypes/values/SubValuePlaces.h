@@ -33,3 +33,13 @@ void ZuCollectSubVals(const CZuDV* val, std::vector<CZuDV*>& out);
 // Octet strings above 16 octets: the "%d octets: " prefix and one line per 16 octets.
 BOOL ZuHasLongText(const CZuDV* val, int32_t* prefixLen, int32_t* lineCount);
 BOOL ZuGetLongText(const CZuDV* val, CString* prefix, std::vector<CString>* lines);
+
+// Raw data: whether the value or a present sub-value holds raw data; each such raw-data value is
+// appended when out is given (without out the walk ends at the first).
+BOOL ZuCollectRawData(const CZuDV* val, std::vector<CZuDV*>* out);
+// Whether raw data may replace the value: not for a structure's extension value, nor below an
+// ancestor that holds raw data.
+BOOL ZuCanHoldRawData(const CZuDV* val);
+void ZuRemoveRawData(CZuDV* val);
+// The sender options of the value, made through its descriptor on first need and kept.
+CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val);

@@ -40,11 +40,11 @@ CZuDV* ZuGetSubVal(const CZuDV* val, int32_t idx)
     if (const auto* s = dynamic_cast<const CZuDVStruct*>(val)) {
         if (idx == m && dtd->IsExtensible()) return s->GetExtVal();
         if (idx < 0 || idx >= m) NotFound();
-        return s->GetSubVal(idx);
+        return s->CZuDVStructured::GetSubVal(idx);
     }
     if (const auto* st = dynamic_cast<const CZuDVStructured*>(val)) {
         if (idx < 0 || idx >= m) NotFound();
-        return st->GetSubVal(idx);
+        return st->CZuDVStructured::GetSubVal(idx);
     }
     NotFound();
 }
@@ -99,3 +99,9 @@ void ZuSetSubValByName(CZuDV* val, const char* name, const CZuDV* v)
     if (idx < 0) NotFound();
     ZuSetSubVal(val, idx, v);
 }
+
+void CZuDVStructured::SetSubVal(int32_t idx, const CZuDV* v) { ZuSetSubVal(this, idx, v); }
+
+void CZuDVStructured::SetSubValByName(const char* name, const CZuDV* v) { ZuSetSubValByName(this, name, v); }
+
+int32_t CZuDVStructured::FindMbrIdx(const char* name) const { return ZuFindMbrIdx(this, name); }

@@ -92,7 +92,8 @@ void ZuValidate(const CZuDV* val, DWORD flags)
     }
     if (!val->HoldsRawData()) {
         if (auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
-            for (int32_t i = 0; i < arr->GetSize(); ++i) arr->GetElement(i)->Validate(flags);
+            for (int32_t i = 0; i < arr->GetSize(); ++i)
+                arr->GetElement(i)->Validate(flags);
         } else if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) {
             if (u->GetChosenVal()) u->GetChosenVal()->Validate(flags);
         } else if (auto* s = dynamic_cast<const CZuDVStructured*>(val); s && !dynamic_cast<const CZuDVFielded*>(val)) {

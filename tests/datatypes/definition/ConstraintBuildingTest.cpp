@@ -224,4 +224,38 @@ TEST_F(ConstraintBuilding, TypeColumnGivesOpenTypeOneAlternativePerId)
     EXPECT_FALSE(open.IsExtensible());
 }
 
+TEST_F(ConstraintBuilding, MembersOfTheConstraintClasses)
+{
+    CZuDCSize size;
+    size.AddRange(CZuRangeInt(3, 3));
+    size.AddRange(CZuRangeInt(5, 9));
+    EXPECT_STREQ("size (5..9 | 3)", ZuDescribeDC(&size).GetText());
+
+    CZuDCAlphabetAlt alt;
+    alt.AddRange({ZU_RANGE_CLOSED, 'x', 'z'});
+    alt.AddRange({ZU_RANGE_CLOSED, 'a', 'a'});
+    alt.AddOwnedVal(new CZuDVCharStr("zq", CZuDTDCharStr::Default()));
+    CZuDCAlphabet alphabet;
+    EXPECT_EQ(0, alphabet.Add(alt));
+    const CZuDCAlphabet::CCharTable& table = alphabet.GetCharTable();
+    EXPECT_EQ((std::vector<DWORD>{'a', 'q', 'x', 'y', 'z', 'z'}), table.chars);
+    EXPECT_EQ(5, table.index.at('z')); // a repeated code maps to its last position
+    EXPECT_EQ(&table, &alphabet.GetCharTable()); // built once
+    EXPECT_EQ(DWORD{'z'}, alphabet.GetFirstChar()); // the first string's first character
+
+    CZuDCInnerMultiple::CComponents list(1);
+    list.AddPath({"a", "b"});
+    list.AddConstraintOnly("c", std::make_shared<CZuDCIntRange>(CZuRangeInt(1, 1)));
+    CZuDCInnerMultiple inner;
+    inner.AddComponent(1, list);
+    EXPECT_EQ(1, inner.GetComponentCount());
+    EXPECT_STREQ("with ... | with a: present, with ... b: present | with c 1", ZuDescribeDC(&inner).GetText());
+
+    CZuDTDInteger t(FALSE, 16, FALSE, 0);
+    CZuDCInteger* last = t.GetLastEntry();
+    last->AddValCopy(std::make_unique<CZuDVInteger>(int64_t{9}, nullptr).get());
+    EXPECT_EQ(last, t.GetLastEntry());
+    EXPECT_STREQ("= 9", ZuDescribeDC(last).GetText());
+}
+
 } // namespace

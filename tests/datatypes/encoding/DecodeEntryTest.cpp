@@ -16,19 +16,14 @@ public:
     {
         CZuDTDInteger::DecodeValSpecific(val, bits, pos, opts);
         switch (m_nCode) {
-        case 61254:
-            throw CZuExceptionDV(val, m_nCode);
+        case 61254: throw CZuExceptionDV(val, m_nCode);
         case 61266:
         case 61330:
-        case 62015:
-            throw CZuExceptionDV(val, m_nCode, 1, 2);
+        case 62015: throw CZuExceptionDV(val, m_nCode, 1, 2);
         case 61331:
-        case 61332:
-            throw CZuExceptionDV(val, m_nCode, "x", 2);
-        case 62017:
-            throw CZuExceptionDV(val, m_nCode, "x", "y");
-        default:
-            throw CZuExceptionDV(val, m_nCode, "x");
+        case 61332: throw CZuExceptionDV(val, m_nCode, "x", 2);
+        case 62017: throw CZuExceptionDV(val, m_nCode, "x", "y");
+        default: throw CZuExceptionDV(val, m_nCode, "x");
         }
     }
     int32_t m_nCode;
@@ -94,7 +89,8 @@ TEST(DecodeEntry, UnrecognizedParameterGetsTheOctetOffset)
 {
     CFailingInteger dtd(61313);
     CZuBitString bits;
-    for (int i = 0; i < 12; ++i) bits.AppendBits(0, 8, 0);
+    for (int i = 0; i < 12; ++i)
+        bits.AppendBits(0, 8, 0);
     auto v = NewDV(dtd);
     CZuExceptions errors;
     int32_t pos = 75;
@@ -127,4 +123,27 @@ TEST(DecodeEntry, GenericVersionErrorIsKept)
     ZuDecodeValue(Ptr(v), FromOctets({0x03, 0xFF, 0xFF}), pos, &errors, ZU_ENC_GENERIC);
     ASSERT_EQ(errors.GetSize(), 1);
     EXPECT_EQ(errors[0]->GetCode(), 62023);
+}
+
+TEST(DecodeEntry, LengthFieldsBeyondTheDataAreRefusedBeforeSizing)
+{
+    CZuDTDInteger u32(FALSE, 32, TRUE, 0);
+    CZuDTDStruct dtd;
+    dtd.AddMbr(CZuIdentified("len"), &u32, FALSE, nullptr);
+    dtd.AddSizedMbr(CZuIdentified("data"), CZuDTDOctetStr::Default(), "len", nullptr);
+    for (const std::vector<int>& octets :
+         std::vector<std::vector<int>>{{0xFF, 0xFF, 0xFF, 0xF0, 0x01, 0x02}, {0x00, 0x00, 0x00, 0x03, 0x01, 0x02}}) {
+        auto v = NewDV(dtd);
+        CZuExceptions errors;
+        int32_t pos = 0;
+        ZuDecodeValue(v.get(), FromOctets(octets), pos, &errors, 0);
+        ASSERT_EQ(errors.GetSize(), 1);
+        EXPECT_EQ(errors[0]->GetCode(), 61265);
+    }
+    auto v = NewDV(dtd);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    ZuDecodeValue(v.get(), FromOctets({0x00, 0x00, 0x00, 0x02, 0xAB, 0xCD}), pos, &errors, 0);
+    EXPECT_EQ(errors.GetSize(), 0);
+    EXPECT_EQ(Octets(*dynamic_cast<CZuBitString*>(Mbr(v.get(), 1))), (std::vector<int>{0xAB, 0xCD}));
 }

@@ -13,7 +13,8 @@ namespace {
 std::vector<int> Octets(const CZuBitString& bits)
 {
     std::vector<int> out;
-    for (UINT p = 0; p + 8 <= bits.GetLengthInBits(); p += 8) out.push_back(static_cast<int>(bits.GetBits(p, 8, 1)));
+    for (UINT p = 0; p + 8 <= bits.GetLengthInBits(); p += 8)
+        out.push_back(static_cast<int>(bits.GetBits(p, 8, 1)));
     return out;
 }
 

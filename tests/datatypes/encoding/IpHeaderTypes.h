@@ -14,7 +14,10 @@
 
 namespace iptypes {
 
-inline CZuDV* Ptr(const std::unique_ptr<CZuDV>& p) { return p.get(); }
+inline CZuDV* Ptr(const std::unique_ptr<CZuDV>& p)
+{
+    return p.get();
+}
 
 struct CHeaderTypes
 {
@@ -91,13 +94,15 @@ inline std::vector<CFrame> ReadPcap(const std::string& path)
     std::vector<uint8_t> data;
     uint8_t buf[4096];
     size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.insert(data.end(), buf, buf + n);
     std::fclose(f);
     if (data.size() < 24) return frames;
     const uint32_t magic = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
     const bool swapped = magic == 0xD4C3B2A1u || magic == 0x4D3CB2A1u;
     auto u32 = [&](size_t at) -> uint32_t {
-        const uint32_t le = data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+        const uint32_t le =
+            data[at] | data[at + 1] << 8 | data[at + 2] << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
         return swapped ? __builtin_bswap32(le) : le;
     };
     const uint32_t linkType = u32(20);
@@ -122,8 +127,7 @@ inline int32_t IpOffset(const CFrame& fr)
         return 0;
     case 113: // Linux cooked capture
         return fr.bytes.size() > 16 && fr.bytes[14] == 0x08 && fr.bytes[15] == 0x00 ? 16 : -1;
-    default:
-        return -1;
+    default: return -1;
     }
 }
 

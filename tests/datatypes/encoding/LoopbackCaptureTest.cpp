@@ -26,11 +26,33 @@ std::string DataDir()
     return here.substr(0, here.rfind('/')) + "/../data";
 }
 
-const char* const kFields[] = {"frame.number", "ip.version", "ip.hdr_len", "ip.dsfield.dscp", "ip.dsfield.ecn",
-                               "ip.len", "ip.id", "ip.flags", "ip.frag_offset", "ip.ttl", "ip.proto", "ip.checksum",
-                               "ip.src", "ip.dst", "udp.srcport", "udp.dstport", "udp.length", "udp.checksum",
-                               "tcp.srcport", "tcp.dstport", "tcp.seq_raw", "tcp.ack_raw", "tcp.hdr_len", "tcp.flags",
-                               "tcp.window_size_value", "tcp.checksum", "tcp.urgent_pointer"};
+const char* const kFields[] = {"frame.number",
+                               "ip.version",
+                               "ip.hdr_len",
+                               "ip.dsfield.dscp",
+                               "ip.dsfield.ecn",
+                               "ip.len",
+                               "ip.id",
+                               "ip.flags",
+                               "ip.frag_offset",
+                               "ip.ttl",
+                               "ip.proto",
+                               "ip.checksum",
+                               "ip.src",
+                               "ip.dst",
+                               "udp.srcport",
+                               "udp.dstport",
+                               "udp.length",
+                               "udp.checksum",
+                               "tcp.srcport",
+                               "tcp.dstport",
+                               "tcp.seq_raw",
+                               "tcp.ack_raw",
+                               "tcp.hdr_len",
+                               "tcp.flags",
+                               "tcp.window_size_value",
+                               "tcp.checksum",
+                               "tcp.urgent_pointer"};
 
 // The "name": ["value"] pairs of tshark's JSON output, one map per frame.
 std::vector<CFields> ParseTsharkJson(const std::string& json)
@@ -46,7 +68,8 @@ std::vector<CFields> ParseTsharkJson(const std::string& json)
         ++i;
     };
     auto skipBlank = [&] {
-        while (i < json.size() && std::isspace(static_cast<unsigned char>(json[i]))) ++i;
+        while (i < json.size() && std::isspace(static_cast<unsigned char>(json[i])))
+            ++i;
     };
     std::string key;
     while (i < json.size()) {
@@ -64,7 +87,8 @@ std::vector<CFields> ParseTsharkJson(const std::string& json)
         skipBlank();
         std::string value;
         if (i < json.size() && json[i] == '"') readString(value);
-        while (i < json.size() && json[i] != ']') ++i;
+        while (i < json.size() && json[i] != ']')
+            ++i;
         if (key == "frame.number") frames.emplace_back();
         if (!frames.empty()) frames.back()[key] = value;
     }
@@ -75,19 +99,24 @@ std::string RunTshark(const std::string& pcap)
 {
     if (std::system("command -v tshark >/dev/null 2>&1") != 0) return std::string();
     std::string cmd = "tshark -T json -r '" + pcap + "'";
-    for (const char* f : kFields) cmd += std::string(" -e ") + f;
+    for (const char* f : kFields)
+        cmd += std::string(" -e ") + f;
     cmd += " 2>/dev/null";
     std::FILE* p = popen(cmd.c_str(), "r");
     if (!p) return std::string();
     std::string out;
     char buf[4096];
     size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
     pclose(p);
     return out;
 }
 
-uint64_t Num(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 0); }
+uint64_t Num(const std::string& text)
+{
+    return std::strtoull(text.c_str(), nullptr, 0);
+}
 
 uint64_t Addr(const std::string& dotted)
 {
@@ -117,7 +146,8 @@ int32_t CompareFrames(const std::vector<iptypes::CFrame>& frames, const std::vec
         const int32_t off = iptypes::IpOffset(fr);
         if (off < 0) continue;
         SCOPED_TRACE("frame " + e.at("frame.number"));
-        const CZuBitString all = FrameBits(fr.bytes, static_cast<size_t>(off), fr.bytes.size() - static_cast<size_t>(off));
+        const CZuBitString all =
+            FrameBits(fr.bytes, static_cast<size_t>(off), fr.bytes.size() - static_cast<size_t>(off));
         auto ip = NewDV(t.ip);
         int32_t pos = 0;
         ZuDecodeSpecific(Ptr(ip), all, pos, 0);

@@ -186,8 +186,8 @@ TEST(WireCoding, CacheIsMadeAtTheThresholdAndReusedOnlyAtItsOffset)
         int32_t encodings;
         bool cached;
     };
-    const Case cases[] = {{0, 99, false}, {0, 100, true}, {0x03000001, 3, true}, {0xFF000001, 300, false},
-                          {0x11, 200, false}};
+    const Case cases[] = {
+        {0, 99, false}, {0, 100, true}, {0x03000001, 3, true}, {0xFF000001, 300, false}, {0x11, 200, false}};
     CZuDTDInteger dtd(FALSE, 16, TRUE, 0);
     for (const Case& c : cases) {
         auto v = NewDV(dtd);
@@ -219,7 +219,8 @@ TEST(WireCoding, CacheIsMadeAtTheThresholdAndReusedOnlyAtItsOffset)
     // Changing a value drops the cache of the value and of its parents.
     CHeaderTypes t;
     auto s = NewDV(t.dtd);
-    for (int32_t i = 0; i < 3; ++i) Int(Mbr(s.get(), i))->SetVal(1);
+    for (int32_t i = 0; i < 3; ++i)
+        Int(Mbr(s.get(), i))->SetVal(1);
     for (int32_t i = 0; i < 3; ++i) {
         CZuBitString bits;
         ZuEncodeSpecific(Ptr(s), bits, 0x03000001);

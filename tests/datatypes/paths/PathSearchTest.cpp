@@ -38,11 +38,17 @@ TEST_F(PathSearch, ReadOnlySearchNeverChangesTheTree)
 {
     Writable().FindByPath(CZuValPath("list", "1", "c"));
     const int before = CountValues(root.get());
-    const char* paths[][3] = {{"a", "c", nullptr},         {"list", "7", "c"},   {"opt", nullptr, nullptr},
-                              {"u", "y", "c"},             {"[raw data]", nullptr, nullptr},
-                              {"list", ".*", "d"},         {"nums", "0", nullptr}, {"extensions_", nullptr, nullptr},
+    const char* paths[][3] = {{"a", "c", nullptr},
+                              {"list", "7", "c"},
+                              {"opt", nullptr, nullptr},
+                              {"u", "y", "c"},
+                              {"[raw data]", nullptr, nullptr},
+                              {"list", ".*", "d"},
+                              {"nums", "0", nullptr},
+                              {"extensions_", nullptr, nullptr},
                               {"trailing_stray_data_", nullptr, nullptr}};
-    for (const auto& p : paths) FindAll(ReadOnly(), CZuValPath(p[0], p[1], p[2]));
+    for (const auto& p : paths)
+        FindAll(ReadOnly(), CZuValPath(p[0], p[1], p[2]));
     EXPECT_EQ(CountValues(root.get()), before);
     EXPECT_EQ(List()->GetSize(), 2);
 }
@@ -121,7 +127,8 @@ TEST_F(PathSearch, MatchAllOverStructureYieldsFirstMemberWithResults)
 
 TEST_F(PathSearch, PatternOverArrayElements)
 {
-    for (int i = 0; i < 3; ++i) Writable().FindByPath(CZuValPath("list", ZuFormat("%d", i), "c"));
+    for (int i = 0; i < 3; ++i)
+        Writable().FindByPath(CZuValPath("list", ZuFormat("%d", i), "c"));
     EXPECT_EQ(FindAll(ReadOnly(), CZuValPath("list", ".*", "c")).size(), 3u);
     EXPECT_EQ(FindAll(ReadOnly(), CZuValPath("list", "^[12]$", "c")).size(), 2u);
     EXPECT_EQ(FindAll(ReadOnly(), CZuValPath("list", ".*", "c"), ZU_FIND_FIRST).size(), 1u);

@@ -1,6 +1,6 @@
 #include "datatypes/paths/ValPath.h"
-#include "datatypes/paths/ValRef.h"
 #include "PathTestTypes.h"
+#include "datatypes/paths/ValRef.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@ CZuValPath Split(const char* text, bool* ok = nullptr)
 std::vector<std::string> Steps(const CZuValPath& p)
 {
     std::vector<std::string> s;
-    for (const CString& step : p) s.push_back(step.str());
+    for (const CString& step : p)
+        s.push_back(step.str());
     return s;
 }
 
@@ -51,7 +52,8 @@ TEST(ValPath, WritesText)
     };
     for (const Case& c : cases) {
         CZuValPath p;
-        for (const char* s : c.steps) p.AddStep(s);
+        for (const char* s : c.steps)
+            p.AddStep(s);
         CString out;
         p.ToStr(out, c.leadingDot, c.quote, c.lower);
         EXPECT_STREQ(out, c.text);
@@ -98,8 +100,9 @@ TEST(ValPath, TextRoundTrips)
 TEST(ValPath, ScriptForm)
 {
     CZuValPath p("[raw data]", "...extensions", "[trailing stray data past PDU end]", "a b", "3", ".*");
-    EXPECT_EQ(Steps(p.ToScriptIds()), (std::vector<std::string>{"raw_data_", "extensions_",
-                                                                 "trailing_stray_data_past_pdu_end_", "a_b", "3", ".*"}));
+    EXPECT_EQ(
+        Steps(p.ToScriptIds()),
+        (std::vector<std::string>{"raw_data_", "extensions_", "trailing_stray_data_past_pdu_end_", "a_b", "3", ".*"}));
 }
 
 TEST(ValPath, PatternStepsFollowTheRegExpRule)
@@ -141,7 +144,8 @@ TEST(ValPath, PatternsAreCompiledOnceWithoutPathCaching)
     const CZuValPath p("^(a|q)$", "c");
     CZuDVRef(root.get(), 1).FindByPath(p);
     const int64_t compiled = CZuRegExp::GetCompileCount();
-    for (int i = 0; i < 50; ++i) EXPECT_NE(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("^(a|q)$", "c")), nullptr);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_NE(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("^(a|q)$", "c")), nullptr);
     EXPECT_EQ(CZuRegExp::GetCompileCount(), compiled);
 }
 

@@ -259,6 +259,13 @@ TEST_F(ValueScript, RecreateOfAMemberKeepsTheParentValid)
     EXPECT_NE(Root()->GetSubValAt(1), nullptr);
     EXPECT_EQ(CZuIDispatchImplWoTI::FromIDispatch(meta.Get("type").result.Dispatch()),
               static_cast<CZuIDispatchImplWoTI*>(&u8));
+
+    // A constant is never rewritten.
+    CZuDVInteger constant(int64_t{3}, &u8);
+    constant.AddFlags(ZU_DV_READONLY);
+    ScriptHost constMeta(ScriptHost(constant.GetIDispatch(false)).Get("zu_").result.Dispatch());
+    EXPECT_EQ(constMeta.CallVoid("recreate").hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(constant.GetVal(), 3);
 }
 
 TEST_F(ValueScript, TextMembersNeedTheTextLayer)

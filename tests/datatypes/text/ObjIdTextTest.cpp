@@ -1,5 +1,5 @@
-#include "datatypes/datatypes.h"
 #include "datatypes/text/ObjIdText.h"
+#include "datatypes/datatypes.h"
 #include "datatypes/text/ValueText.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,10 @@ struct TextStyleScope
     ~TextStyleScope() { ZuSetTextStyle(0); }
 };
 
-std::unique_ptr<CZuDV> New(const CZuDTD* dtd) { return std::unique_ptr<CZuDV>(dtd->CreateDV(0, nullptr, -1)); }
+std::unique_ptr<CZuDV> New(const CZuDTD* dtd)
+{
+    return std::unique_ptr<CZuDV>(dtd->CreateDV(0, nullptr, -1));
+}
 
 std::unique_ptr<CZuDV> Chars(const CZuDTDCharStr* dtd, const char* text)
 {
@@ -38,12 +41,8 @@ TEST(StringText, CharacterStringQuotes)
         int32_t prefix;
     };
     const Case cases[] = {
-        {0x10, "\"a\\\"b\"", 0},
-        {0x11, "\"a\"\"b\"", 0},
-        {0x13, "'a\"b'", 0},
-        {0, "3 Chars: \"a\"b\"", 10},
-        {0x40, "\"a\"b\"", 1},
-        {0x400, "3 Chars: a\"b", 9},
+        {0x10, "\"a\\\"b\"", 0},      {0x11, "\"a\"\"b\"", 0}, {0x13, "'a\"b'", 0},
+        {0, "3 Chars: \"a\"b\"", 10}, {0x40, "\"a\"b\"", 1},   {0x400, "3 Chars: a\"b", 9},
     };
     for (const Case& c : cases) {
         CString text;
@@ -104,7 +103,8 @@ TEST(StringText, ReadingEscapesBack)
         CZuCharString out;
         EXPECT_EQ(ZuCharStrFromText(&narrow, c.text, out), 1);
         ASSERT_EQ(out.GetLength(), static_cast<int32_t>(c.codes.size())) << c.text;
-        for (size_t i = 0; i < c.codes.size(); ++i) EXPECT_EQ(out.GetAt(static_cast<int32_t>(i)), c.codes[i]) << c.text;
+        for (size_t i = 0; i < c.codes.size(); ++i)
+            EXPECT_EQ(out.GetAt(static_cast<int32_t>(i)), c.codes[i]) << c.text;
     }
     CZuDTDCharStr wide(16, FALSE, 0, FALSE);
     CZuCharString s;
@@ -128,16 +128,11 @@ TEST(StringText, BitAndOctetTexts)
         int32_t size; // bits for bit strings, octets for octet strings
     };
     const Case cases[] = {
-        {CZuDTDBitStr::Default(), "0101", true, 4},
-        {CZuDTDBitStr::Default(), "0A FF", true, 16},
-        {CZuDTDBitStr::Default(), "", true, 0},
-        {CZuDTDBitStr::Default(), "012", false, 0},
-        {CZuDTDOctetStr::Default(), "0A FF", true, 2},
-        {CZuDTDOctetStr::Default(), " 0A  FF", true, 2},
-        {CZuDTDOctetStr::Default(), "0AFF", false, 0},
-        {CZuDTDOctetStr::Default(), "0000111100001111", true, 2},
-        {CZuDTDOctetStr::Default(), "0101", false, 0},
-        {CZuDTDOctetStr::Default(), "", true, 0},
+        {CZuDTDBitStr::Default(), "0101", true, 4},    {CZuDTDBitStr::Default(), "0A FF", true, 16},
+        {CZuDTDBitStr::Default(), "", true, 0},        {CZuDTDBitStr::Default(), "012", false, 0},
+        {CZuDTDOctetStr::Default(), "0A FF", true, 2}, {CZuDTDOctetStr::Default(), " 0A  FF", true, 2},
+        {CZuDTDOctetStr::Default(), "0AFF", false, 0}, {CZuDTDOctetStr::Default(), "0000111100001111", true, 2},
+        {CZuDTDOctetStr::Default(), "0101", false, 0}, {CZuDTDOctetStr::Default(), "", true, 0},
         {CZuDTDOctetStr::Default(), "0G", false, 0},
     };
     for (const Case& c : cases) {
@@ -176,7 +171,7 @@ TEST(StringText, RoundTripsOfStringKinds)
 {
     CZuDTDCharStr wide(16, FALSE, 0, FALSE);
     const std::pair<const CZuDTD*, const char*> cases[] = {
-        {CZuDTDBitStr::Default(), "0110011"},   {CZuDTDOctetStr::Default(), "00 7F 80 FF"},
+        {CZuDTDBitStr::Default(), "0110011"},     {CZuDTDOctetStr::Default(), "00 7F 80 FF"},
         {CZuDTDCharStr::Default(), "a\\07b\\\\"}, {&wide, "x\\263Ay"},
         {CZuDTDOctetStr::Default(), ""},
     };

@@ -1,5 +1,5 @@
-#include "../paths/PathTestTypes.h"
 #include "datatypes/text/ValueFromText.h"
+#include "../paths/PathTestTypes.h"
 #include "datatypes/text/ValueText.h"
 #include "datatypes/values/Equality.h"
 #include "platform/SafeArray.h"
@@ -10,7 +10,10 @@
 
 namespace {
 
-std::unique_ptr<CZuDV> New(const CZuDTD* dtd) { return std::unique_ptr<CZuDV>(dtd->CreateDV(0, nullptr, -1)); }
+std::unique_ptr<CZuDV> New(const CZuDTD* dtd)
+{
+    return std::unique_ptr<CZuDV>(dtd->CreateDV(0, nullptr, -1));
+}
 
 TEST(ValueFromText, ScalarTexts)
 {
@@ -22,22 +25,14 @@ TEST(ValueFromText, ScalarTexts)
         const char* shown; // display text (flags 0x80) after a successful read
     };
     const Case cases[] = {
-        {CZuDTDInteger::Default(), "0x1F", true, "31"},
-        {CZuDTDInteger::Default(), "0X1F", false, nullptr},
-        {CZuDTDInteger::Default(), " 0x1F", false, nullptr},
-        {CZuDTDInteger::Default(), " 12 ", true, "12"},
-        {CZuDTDInteger::Default(), "-7", true, "-7"},
-        {CZuDTDInteger::Default(), "1e3", false, nullptr},
-        {CZuDTDInteger::Default(), "", false, nullptr},
-        {CZuDTDInteger::Default(), "abc", false, nullptr},
-        {CZuDTDBoolean::Default(), "TRUE", true, "true"},
-        {CZuDTDBoolean::Default(), "False", true, "false"},
-        {CZuDTDBoolean::Default(), "1", false, nullptr},
-        {CZuDTDBoolean::Default(), " true", false, nullptr},
-        {CZuDTDReal::Default(), "1.50", true, "1.50"},
-        {CZuDTDReal::Default(), "-2e-3", true, "-2e-3"},
-        {CZuDTDReal::Default(), "1.5x", false, nullptr},
-        {CZuDTDReal::Default(), "", false, nullptr},
+        {CZuDTDInteger::Default(), "0x1F", true, "31"},      {CZuDTDInteger::Default(), "0X1F", false, nullptr},
+        {CZuDTDInteger::Default(), " 0x1F", false, nullptr}, {CZuDTDInteger::Default(), " 12 ", true, "12"},
+        {CZuDTDInteger::Default(), "-7", true, "-7"},        {CZuDTDInteger::Default(), "1e3", false, nullptr},
+        {CZuDTDInteger::Default(), "", false, nullptr},      {CZuDTDInteger::Default(), "abc", false, nullptr},
+        {CZuDTDBoolean::Default(), "TRUE", true, "true"},    {CZuDTDBoolean::Default(), "False", true, "false"},
+        {CZuDTDBoolean::Default(), "1", false, nullptr},     {CZuDTDBoolean::Default(), " true", false, nullptr},
+        {CZuDTDReal::Default(), "1.50", true, "1.50"},       {CZuDTDReal::Default(), "-2e-3", true, "-2e-3"},
+        {CZuDTDReal::Default(), "1.5x", false, nullptr},     {CZuDTDReal::Default(), "", false, nullptr},
         {CZuDTDReal::Default(), "1e999", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -55,8 +50,10 @@ TEST(ValueFromText, EditableTextRoundTrips)
     CZuDTDInteger named(TRUE);
     named.AddNamedVal(3, CZuIdentified("three"));
     const std::pair<const CZuDTD*, const char*> cases[] = {
-        {CZuDTDInteger::Default(), "-12345678901"}, {CZuDTDBoolean::Default(), "false"},
-        {CZuDTDReal::Default(), "0.1"},             {CZuDTDObjId::Default(), "1 2 840 113549"},
+        {CZuDTDInteger::Default(), "-12345678901"},
+        {CZuDTDBoolean::Default(), "false"},
+        {CZuDTDReal::Default(), "0.1"},
+        {CZuDTDObjId::Default(), "1 2 840 113549"},
         {&named, "3"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "../paths/PathTestTypes.h"
 #include "datatypes/text/ValueText.h"
+#include "../paths/PathTestTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,14 +39,10 @@ TEST(ValueText, IntegerWithNamedValuesAndRanges)
         int32_t prefix;
     };
     const Case cases[] = {
-        {&open, 6, 0, "6 (tcp)", 0},
-        {&open, 6, 0x80, "6", 0},
-        {&open, 300, 0, "300 -> reserved", 0},
-        {&open, 5, 0, "5", 0},
-        {&confined, 6, 0, "tcp (6)", 5},
-        {&confined, 7, 0, "??? (7)", 5},
-        {&confined, 6, 0x10, "tcp", 0},
-        {&confined, 17, 0x10, "udp_lite_port", 0},
+        {&open, 6, 0, "6 (tcp)", 0},           {&open, 6, 0x80, "6", 0},
+        {&open, 300, 0, "300 -> reserved", 0}, {&open, 5, 0, "5", 0},
+        {&confined, 6, 0, "tcp (6)", 5},       {&confined, 7, 0, "??? (7)", 5},
+        {&confined, 6, 0x10, "tcp", 0},        {&confined, 17, 0x10, "udp_lite_port", 0},
         {&confined, 6, 0x80, "6", 0},
     };
     for (const Case& c : cases) {
@@ -67,7 +63,8 @@ TEST(ValueText, BooleanTextModes)
     EXPECT_STREQ(ZuValToStr(b.get(), 0), "[undefined]");
     b->SetVal(1);
     const std::pair<DWORD, const char*> cases[] = {{3, "1"}, {5, "True"}, {0, "true"}, {1, "true"}, {0x24E0, "true"}};
-    for (const auto& c : cases) EXPECT_STREQ(ZuValToStr(b.get(), c.first), c.second);
+    for (const auto& c : cases)
+        EXPECT_STREQ(ZuValToStr(b.get(), c.first), c.second);
     b->SetVal(0);
     EXPECT_STREQ(ZuValToStr(b.get(), 3), "0");
     EXPECT_STREQ(ZuValToStr(b.get(), 5), "False");

@@ -161,3 +161,65 @@ TEST(Equality, CompareNames)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Validation, FailingSetsAndTheirMessages)
+{
+    CZuDTDInteger ranged(FALSE, 16, FALSE, 0);
+    ranged.GetNewSetTyped()->AddRange(CZuRangeInt(3, 10, 20));
+    auto v = FromText(&ranged, "15");
+    EXPECT_NO_THROW(ZuValidate(v.get(), 0));
+    ASSERT_TRUE(ZuValFromStr(v.get(), "25"));
+    if (!ZuDataTypeHooks().checkMultiple || !ZuDataTypeHooks().describe) GTEST_SKIP() << "checks not installed";
+    try {
+        ZuValidate(v.get(), ZU_VALIDATE_EXT_RULES);
+        FAIL();
+    } catch (const CZuExceptionConstraintViolation& e) {
+        EXPECT_EQ(e.IsWeak(), 0); // no extension marker after the set
+        EXPECT_NE(e.GetPlainMessage().Find("10..20"), -1);
+    }
+    ranged.AddExtMarker();
+    try {
+        ZuValidate(v.get(), ZU_VALIDATE_EXT_RULES);
+        FAIL();
+    } catch (const CZuExceptionConstraintViolation& e) {
+        EXPECT_EQ(e.IsWeak(), 1);
+    }
+}
+
+TEST(Validation, MessagesStartInLowerCase)
+{
+    auto v = FromText(CZuDTDInteger::Default(), "1");
+    try {
+        ZuThrowViolation(v.get(), "See type definition in the specification", 0, 0);
+    } catch (const CZuExceptionConstraintViolation& e) {
+        EXPECT_STREQ(e.GetPlainMessage(), "value not in specified subset (see type definition in the specification)");
+        EXPECT_EQ(e.GetVal(), v.get());
+    }
+}
+
+} // namespace
+
+#include "datatypes/values/UnguardedAssign.h"
+
+namespace {
+
+TEST(Equality, CompareByPathAndUnguardedAssign)
+{
+    PathTestTypes t;
+    std::unique_ptr<CZuDV> root(t.NewRoot());
+    CZuDV* a = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("a", "c"));
+    CZuDV* b = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("list", "0", "c"));
+    EXPECT_LT(ZuCompareByPath(a, b), 0);
+    EXPECT_GT(ZuCompareByPath(b, a), 0);
+    EXPECT_EQ(ZuCompareByPath(a, a), 0);
+
+    auto src = FromText(CZuDTDInteger::Default(), "9");
+    a->ClearFlags(ZU_DV_CHANGED);
+    EXPECT_EQ(ZuAssignUnguarded(a, src.get()), a);
+    EXPECT_EQ(static_cast<CZuDVInteger*>(a)->GetVal(), 9);
+    EXPECT_FALSE(a->IsSuspended());
+}
+
+} // namespace

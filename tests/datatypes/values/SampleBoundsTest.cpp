@@ -379,6 +379,10 @@ TEST(Samples, SamplesValidateAgainstTheirDescriptors)
         std::unique_ptr<CZuDV> v(st.CreateDV(flags, nullptr, -1));
         ASSERT_NO_THROW(v->Validate(0)) << "sample " << i;
     }
+    // The check has teeth: a number outside the range is refused.
+    std::unique_ptr<CZuDV> bad(st.CreateDV(0x10, nullptr, -1));
+    static_cast<CZuDVInteger*>(bad->GetSubValAt(0))->SetVal(5);
+    EXPECT_THROW(bad->Validate(0), CZuExceptionDV);
 }
 
 } // namespace

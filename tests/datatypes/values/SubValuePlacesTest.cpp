@@ -177,4 +177,22 @@ TEST_F(SubValuePlaces, ValueOperationsAnswerThePlaces)
     EXPECT_TRUE(o->HasLongText(nullptr, nullptr));
 }
 
+TEST_F(SubValuePlaces, RawDataOfATree)
+{
+    CZuDTDArray t(CZuDTDOctetStr::Default());
+    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    a->SetSize(3);
+    EXPECT_FALSE(ZuCollectRawData(a.get(), nullptr));
+    EXPECT_TRUE(ZuCanHoldRawData(a->GetElement(1)));
+    a->GetElement(1)->SetPseudoSubVal(ZU_IDX_RAW_DATA, Octets(1));
+    a->GetElement(2)->SetPseudoSubVal(ZU_IDX_RAW_DATA, Octets(2));
+    std::vector<CZuDV*> raw;
+    EXPECT_TRUE(ZuCollectRawData(a.get(), &raw));
+    EXPECT_EQ(2u, raw.size());
+    a->SetPseudoSubVal(ZU_IDX_RAW_DATA, Octets(1));
+    EXPECT_FALSE(ZuCanHoldRawData(a->GetElement(0)));
+    ZuRemoveRawData(a.get());
+    EXPECT_TRUE(ZuCanHoldRawData(a->GetElement(0)));
+}
+
 } // namespace

@@ -1,3 +1,4 @@
+#include "datatypes/checking/AnyTypes.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/records/IORecords.h"
 #include "datatypes/text/ValueText.h"
@@ -144,6 +145,44 @@ TEST(DescriptorKinds, AnyCandidates)
     EXPECT_EQ(9u, all.size());
     for (CZuDTD* d : all) EXPECT_EQ(nullptr, d->AsAny());
     EXPECT_EQ(3u, CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs().size());
+}
+
+TEST(SubValues, StructuredMembers)
+{
+    Types t;
+    std::unique_ptr<CZuDVStruct> e(static_cast<CZuDVStruct*>(t.ext.CreateDV(0, nullptr, -1)));
+    CZuDVInteger four(int64_t{4}, &t.u8);
+    e->SetSubValByName("may", &four);
+    EXPECT_EQ(4, static_cast<CZuDVInteger*>(e->GetSubValByName("may"))->GetVal());
+    EXPECT_EQ(2, e->FindMbrIdx("...extensions"));
+    e->SetSubVal(2, &four);
+    EXPECT_NE(nullptr, e->GetSubValByName("extensions_"));
+    EXPECT_EQ(61249, ValueErrorOf([&] { e->SetSubValByName("must", nullptr); }));
+}
+
+TEST(DescriptorKinds, VariantTypes)
+{
+    ZuInstallAnyTypes();
+    struct
+    {
+        VARTYPE vt;
+        CZuDTD* expected;
+    } cases[] = {{VT_I1, CZuDTDInteger::Default()},  {VT_UI4, CZuDTDInteger::Default()},
+                 {VT_BOOL, CZuDTDBoolean::Default()}, {VT_I8, CZuDTDFreeVariant::Default()},
+                 {VT_R8, CZuDTDFreeVariant::Default()}};
+    for (const auto& c : cases) {
+        VARIANT v{};
+        v.vt = c.vt;
+        EXPECT_EQ(c.expected, CZuDTDAny::Default()->DTDForVariant(v)) << c.vt;
+    }
+    VARIANT text{};
+    text.vt = VT_BSTR;
+    text.bstrVal = ZuSysAllocString("abc");
+    VARIANT ref{};
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = &text;
+    EXPECT_EQ(CZuDTDCharStr::Default(), CZuDTDAny::Default()->DTDForVariant(ref));
+    SysFreeString(text.bstrVal);
 }
 
 } // namespace
