@@ -47,3 +47,4 @@
 #include "datatypes/values/ValueHashing.h"
 #include "datatypes/checking/AnyTypes.h"
 #include "datatypes/values/UnguardedAssign.h"
+#include "datatypes/checking/ConstraintLayer.h"

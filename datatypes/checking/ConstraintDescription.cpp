@@ -339,6 +339,8 @@ CString ZuDescribeValText(const CZuDV* val)
 
 void ZuDescribeDCInto(const CZuDC* dc, CZuFormattedList& out) { out.Add(DescribeAny(dc)); }
 
+BOOL CZuDTD::GetSubtypeDescrLine(CString& text) const { return ZuGetSubtypeDescrLine(this, text); }
+
 BOOL ZuGetSubtypeDescrLine(const CZuDTD* dtd, CString& text)
 {
     text.Empty();

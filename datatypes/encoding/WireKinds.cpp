@@ -120,7 +120,9 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
     const int32_t start = pos;
     pos += w;
     auto* iv = static_cast<CZuDVInteger*>(val);
-    if (typeid(*iv) == typeid(CZuDVSize)) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
+    // Size holders are the values of kind CZuDVSize (type identity: the libraries are linked
+    // statically, so one type has one type_info object).
+    if (&typeid(*iv) == &typeid(CZuDVSize)) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
     if (iv->GetFlags() & ZU_DV_SUSPENDED)
         iv->DoSetVal(static_cast<int64_t>(raw));
     else

@@ -201,6 +201,9 @@ public:
     CZuDV* GetEnumVal(int32_t index, const CZuIdentified** ident = nullptr) const;
     // The display text of the enumerable value at index as a value of this type.
     CString GetEnumValText(int32_t index) const;
+    // The one-line description of the constraint sets, last set first, separated by "; ";
+    // false with the empty text when a description is a tree.
+    BOOL GetSubtypeDescrLine(CString& text) const;
     // The record whose id equals the name as a script identifier, or null.
     const CNamedVal* FindNamedValByName(const char* name) const;
     // Adds a named value of any kind; the value object is handed over.

@@ -190,7 +190,7 @@ CString CZuDV::GetPseudoSubValName(int32_t idx) const
 
 BOOL CZuDV::IsPrimitive() const { return HoldsRawData() ? FALSE : GetDTD()->IsPrimitive(); }
 
-CString CZuDV::GetKindName() const { return GetDTD()->GetKindName(); }
+CString CZuDV::GetKindName() const { return ZuValKindName(this); }
 
 DWORD CZuDV::IsAutoCalc() const
 {
@@ -213,7 +213,7 @@ DWORD CZuDV::IsMbrAttr10Set() const
 // The sub-value places of the kinds without places of their own (raw data, stray data) are
 // those of the place view (values/SubValuePlaces).
 int32_t CZuDV::GetSubValCount() const { return ZuPlaceCount(this); }
-BOOL CZuDV::_21_SetSubValPresence(int32_t, BOOL) { return FALSE; }
+BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present) { return ZuSetPlacePresence(this, idx, present, nullptr); }
 CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const { return ZuPlaceName(this, idx, !scriptForm); }
 int32_t CZuDV::GetSubValIdxByName(const char* name) const { return ZuPlaceIdxByName(this, name); }
 BOOL CZuDV::IsSubValOptional(int32_t idx) const { return ZuIsPlaceOptional(this, idx); }

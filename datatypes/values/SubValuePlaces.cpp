@@ -431,6 +431,20 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
         if (!arr->IsSuspended()) arr->MarkChanged(1);
         return TRUE;
     }
+    case EKind::any: {
+        // The contained value becomes a value of the possible type at the place (the former
+        // encoding is not carried over).
+        auto* any = static_cast<CZuDVAny*>(val);
+        if (!present) {
+            any->SetContained(nullptr);
+            return TRUE;
+        }
+        const std::vector<CZuDTD*>& types = PossibleTypes(val);
+        if (idx < 0 || idx >= static_cast<int32_t>(types.size())) return TRUE;
+        if (AnyTypeIdx(any) == idx) return TRUE;
+        any->SetContained(types[static_cast<size_t>(idx)]->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, idx));
+        return TRUE;
+    }
     default:
         return FALSE;
     }
@@ -517,4 +531,17 @@ CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val)
 {
     if (!val->GetXSenderOpts()) val->SetXSenderOpts(val->GetDTD()->NewXSenderOpts());
     return val->GetXSenderOpts();
+}
+
+CString ZuValKindName(const CZuDV* val)
+{
+    const bool stringKind = dynamic_cast<const CZuDVCharStr*>(val) || dynamic_cast<const CZuDVBitStr*>(val) ||
+                            dynamic_cast<const CZuDVOctetStr*>(val);
+    if (!stringKind) return val->GetDTD()->GetKindName();
+    const CZuDV* shown = val->HoldsRawData() ? val->GetRawData() : val;
+    CString text;
+    shown->FormatVal(text, 0);
+    if (!val->HoldsRawData()) shown->GetDTD()->FormatValDecorations(shown, text, 0);
+    const int32_t colon = text.Find(':');
+    return colon < 0 ? text : text.Left(colon);
 }

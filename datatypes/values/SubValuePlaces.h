@@ -43,3 +43,7 @@ BOOL ZuCanHoldRawData(const CZuDV* val);
 void ZuRemoveRawData(CZuDV* val);
 // The sender options of the value, made through its descriptor on first need and kept.
 CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val);
+
+// The kind name of a value: the descriptor's, but for character, bit and octet strings the part
+// of the display text before its first ":" (an octet string "3 octets").
+CString ZuValKindName(const CZuDV* val);

@@ -1,4 +1,5 @@
 #include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/checking/ConstraintLayer.h"
 #include "datatypes/checking/ConstraintDescription.h"
 #include "datatypes/checking/TextConstraints.h"
 #include "datatypes/values/ValueBounds.h"
@@ -19,8 +20,7 @@ protected:
     void SetUp() override
     {
         ZuInstallValueTextLayer();
-        ZuInstallConstraintChecking();
-        ZuInstallConstraintDescription();
+        ZuInstallConstraintLayer();
     }
     static std::unique_ptr<CZuDVInteger> Int(int64_t n, CZuDTDInteger* dtd = nullptr)
     {

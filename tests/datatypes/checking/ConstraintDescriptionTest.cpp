@@ -146,7 +146,7 @@ TEST_F(ConstraintDescription, OneLineDescriptionListsLastSetFirst)
     t.GetNewSetTyped()->GetPart1().AddRange(CZuRangeInt(1, 10));
     t.GetNewSetTyped()->GetPart1().AddRange(CZuRangeInt(5, 5));
     CString line;
-    EXPECT_TRUE(ZuGetSubtypeDescrLine(&t, line));
+    EXPECT_TRUE(t.GetSubtypeDescrLine(line));
     EXPECT_STREQ("5; 1..10", line);
 }
 

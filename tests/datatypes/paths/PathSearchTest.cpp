@@ -100,17 +100,22 @@ TEST_F(PathSearch, RawDataSpellingsReachTheSameValueCreatedOnce)
 
 TEST_F(PathSearch, AbsentConditionalMemberRaisesOrYieldsNothing)
 {
+    auto message = [&]() -> std::string {
+        try {
+            Writable().FindByPath(CZuValPath("cond"));
+        } catch (const CZuExceptionDV& e) {
+            EXPECT_EQ(e.GetCode(), 61232);
+            return e.GetPlainMessage().str();
+        }
+        return "no error";
+    };
+    EXPECT_EQ(message(), "conditional member \"cond\" is absent due to the value of the controlling member \"kind\" "
+                         "(optional member \"kind\" is absent)");
     static_cast<CZuDVInteger*>(Writable().FindByPath(CZuValPath("kind")))->SetVal(3);
-    try {
-        Writable().FindByPath(CZuValPath("cond"));
-        FAIL() << "no error";
-    } catch (const CZuExceptionDV& e) {
-        EXPECT_EQ(e.GetCode(), 61232);
-        EXPECT_NE(e.GetPlainMessage().Find("conditional member \"cond\" is absent due to the value of the "
-                                           "controlling member \"kind\""),
-                  -1);
-    }
+    EXPECT_EQ(message(), "conditional member \"cond\" is absent due to the value of the controlling member \"kind\" "
+                         "(value is 3, whereas shall be = 8)");
     EXPECT_TRUE(FindAll(Writable(), CZuValPath("cond"), ZU_FIND_NO_COND_CREATE).empty());
+    EXPECT_TRUE(FindAll(Writable(), CZuValPath("^co"), ZU_FIND_NO_COND_CREATE).empty());
 }
 
 TEST_F(PathSearch, MatchAllOverStructureYieldsFirstMemberWithResults)

@@ -195,4 +195,39 @@ TEST_F(SubValuePlaces, RawDataOfATree)
     EXPECT_TRUE(ZuCanHoldRawData(a->GetElement(0)));
 }
 
+TEST_F(SubValuePlaces, KindNameOfStringValues)
+{
+    std::unique_ptr<CZuDV> o(Octets(3));
+    CString text;
+    o->FormatVal(text, 0);
+    const CString name = o->GetKindName();
+    EXPECT_EQ(-1, name.Find(':'));
+    EXPECT_EQ(0, text.Find(name + ":"));
+    EXPECT_EQ(0, name.Find("3 "));
+    CZuDVInteger i(int64_t{3}, nullptr);
+    EXPECT_STREQ("integer", i.GetKindName());
+}
+
+TEST_F(SubValuePlaces, PresenceOfMembersAndAnyPlaces)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct s;
+    s.AddMbr(CZuIdentified("a"), &u8, FALSE, nullptr);
+    s.AddMbr(CZuIdentified("b"), &u8, TRUE, nullptr);
+    std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
+    EXPECT_TRUE(v->_21_SetSubValPresence(1, TRUE));
+    EXPECT_NE(nullptr, v->GetSubValAt(1));
+    EXPECT_TRUE(v->_21_SetSubValPresence(1, FALSE));
+    EXPECT_EQ(nullptr, v->GetSubValAt(1));
+
+    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
+    EXPECT_TRUE(any->_21_SetSubValPresence(1, TRUE));
+    ASSERT_NE(nullptr, any->GetContained());
+    EXPECT_EQ(CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs()[1], any->GetContained()->GetDTD());
+    EXPECT_TRUE(any->_21_SetSubValPresence(1, FALSE));
+    EXPECT_EQ(nullptr, any->GetContained());
+    CZuDVReal r(CZuDTDReal::Default(), 0, nullptr, -1);
+    EXPECT_FALSE(r._21_SetSubValPresence(0, TRUE));
+}
+
 } // namespace
