@@ -1,5 +1,6 @@
 // Character-string values.
 #include "datatypes/model/DVCharStr.h"
+#include "datatypes/values/ValueHashing.h"
 
 #include <functional>
 
@@ -78,16 +79,7 @@ BOOL CZuDVCharStr::IsEqualTo(const CZuDV* other, DWORD) const
     return o && m_text.Compare(o->m_text, !m_pDTD->IsCaseInsensitive());
 }
 
-uint64_t CZuDVCharStr::GetHash() const
-{
-    uint64_t h = 1469598103934665603ull;
-    for (int32_t i = 0; i < m_text.GetLength(); ++i) {
-        int32_t c = m_text.GetAt(i);
-        if (m_pDTD->IsCaseInsensitive() && c < 128) c = ZuToAsciiLower(static_cast<char>(c));
-        h = (h ^ static_cast<uint32_t>(c)) * 1099511628211ull;
-    }
-    return h;
-}
+uint64_t CZuDVCharStr::GetHash() const { return ZuGetValHash(this); }
 
 CZuDV* CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {

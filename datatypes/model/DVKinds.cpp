@@ -1,6 +1,7 @@
 // The built-in value kinds: constructors, raw access of the scalars, and the sub-value places of
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/values/ValueHashing.h"
 
 #include <cerrno>
 #include <charconv>
@@ -88,7 +89,7 @@ BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     return a == b;
 }
 
-uint64_t CZuDVInteger::GetHash() const { return IsUndefined() ? 0 : std::hash<int64_t>()(DoGetVal()); }
+uint64_t CZuDVInteger::GetHash() const { return ZuGetValHash(this); }
 
 CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)
@@ -212,13 +213,7 @@ BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
     return DoGetVal() == o->DoGetVal();
 }
 
-uint64_t CZuDVReal::GetHash() const
-{
-    if (IsUndefined()) return 0;
-    double d = DoGetVal();
-    if (d == 0) d = 0; // -0 and 0 are equal
-    return std::hash<double>()(d);
-}
+uint64_t CZuDVReal::GetHash() const { return ZuGetValHash(this); }
 
 // Boolean.
 
@@ -267,7 +262,7 @@ BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     }
 }
 
-uint64_t CZuDVBoolean::GetHash() const { return IsUndefined() ? 2 : m_bVal; }
+uint64_t CZuDVBoolean::GetHash() const { return ZuGetValHash(this); }
 
 CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)

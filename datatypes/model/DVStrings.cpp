@@ -1,19 +1,10 @@
 // Bit-string and octet-string values.
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/values/ValueHashing.h"
 
 namespace {
 
 bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
-
-uint64_t ZuHashBits(const CZuBitString& bits)
-{
-    uint64_t h = 1469598103934665603ull ^ bits.GetLengthInBits();
-    for (UINT p = 0; p < bits.GetLengthInBits(); p += 8) {
-        const UINT n = std::min<UINT>(8, bits.GetLengthInBits() - p);
-        h = (h ^ bits.GetBits(p, n, 0)) * 1099511628211ull;
-    }
-    return h;
-}
 
 } // namespace
 
@@ -119,7 +110,7 @@ BOOL CZuDVBitStr::IsEqualTo(const CZuDV* other, DWORD) const
     return bits && IsEqual(*bits);
 }
 
-uint64_t CZuDVBitStr::GetHash() const { return ZuHashBits(*this); }
+uint64_t CZuDVBitStr::GetHash() const { return ZuGetValHash(this); }
 
 // Octet string.
 
@@ -193,7 +184,7 @@ BOOL CZuDVOctetStr::IsEqualTo(const CZuDV* other, DWORD) const
     return bits && IsEqual(*bits);
 }
 
-uint64_t CZuDVOctetStr::GetHash() const { return ZuHashBits(*this); }
+uint64_t CZuDVOctetStr::GetHash() const { return ZuGetValHash(this); }
 
 // Octet strings of more than 16 octets have a long text: a prefix and one line per 16 octets.
 BOOL CZuDVOctetStr::HasLongText(int32_t* prefixLen, int32_t* lineCount) const

@@ -8,6 +8,8 @@
 #include "foundation/containers/MapHash.h"
 #include "foundation/text/CharString.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr uint32_t kBasis = 0x811C9DC5u;
@@ -41,8 +43,16 @@ uint32_t ZuGetValHash(const CZuDV* val)
     if (!val) return 0;
     if (const auto* iv = dynamic_cast<const CZuDVInteger*>(val)) return iv->IsUndefined() ? 0 : HashInteger(iv->GetVal());
     if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return b->IsUndefined() ? 0 : (b->GetVal() ? 1 : 0);
-    if (const auto* r = dynamic_cast<const CZuDVReal*>(val))
-        return ZuHashString(r->GetText().GetString(), static_cast<size_t>(r->GetText().GetLength()));
+    if (const auto* r = dynamic_cast<const CZuDVReal*>(val)) {
+        // The string hash of the number's shortest text, so that reals equal as numbers (whose
+        // texts may differ, "1.0" and "1") hash alike.
+        if (r->IsUndefined()) return 0;
+        double d = r->GetVal();
+        if (d == 0) d = 0; // -0 equals 0
+        char buf[64];
+        const auto res = std::to_chars(buf, buf + sizeof buf, d);
+        return ZuHashString(buf, static_cast<size_t>(res.ptr - buf));
+    }
     if (const auto* cs = dynamic_cast<const CZuDVCharStr*>(val)) {
         const CZuCharString& chars = cs->GetChars();
         return MixSampled(chars.GetLength(), 30, [&](int64_t i) {
