@@ -48,6 +48,15 @@ int ZuStrNICmp(const char* a, const char* b, size_t n)
     return 0;
 }
 
+CString& CString::operator=(const char* s)
+{
+    if (s)
+        m_s.assign(s, std::strlen(s));
+    else
+        m_s.clear();
+    return *this;
+}
+
 char CString::GetAt(int i) const
 {
     if (i < 0 || i >= GetLength()) AfxThrowInvalidArgException();

@@ -23,11 +23,7 @@ public:
     CString(CString&&) noexcept = default;
     CString& operator=(const CString&) = default;
     CString& operator=(CString&&) noexcept = default;
-    CString& operator=(const char* s)
-    {
-        m_s = s ? s : "";
-        return *this;
-    }
+    CString& operator=(const char* s);
     CString& operator=(char ch)
     {
         m_s.assign(1, ch);

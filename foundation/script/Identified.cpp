@@ -191,14 +191,18 @@ CString CZuIdentified::GetDescriptionText() const
     text.Replace('\t', ' ');
     while (text.Replace("  ", " ") > 0) {
     }
-    std::string& s = text.str();
-    bool anyLineFeed = false;
-    for (size_t i = s.size(); i-- > 0;) {
-        if (s[i] != '\n') continue;
-        anyLineFeed = true;
-        s.insert(i + 1, "  ");
-        if (i > 0 && s[i - 1] != '\r') s.insert(i, "\r");
+    const std::string& s = text.str();
+    if (s.find('\n') == std::string::npos) return text;
+    // Every line break becomes CR LF followed by a two-blank indent; the first line is indented too.
+    std::string out("  ");
+    out.reserve(s.size() + 16);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\n') {
+            if (i > 0 && s[i - 1] != '\r') out += '\r';
+            out += "\n  ";
+        } else {
+            out += s[i];
+        }
     }
-    if (anyLineFeed) s.insert(0, "  ");
-    return text;
+    return CString(std::move(out));
 }

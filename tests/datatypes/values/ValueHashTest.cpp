@@ -72,6 +72,12 @@ TEST(ValueHash, RealHashesItsText)
     CZuDVReal r(CZuDTDReal::Default(), 0, nullptr, -1);
     r.SetText("2.5");
     EXPECT_EQ(ZuHashString("2.5", 3), ZuGetValHash(&r));
+    CZuDVReal one(CZuDTDReal::Default(), 0, nullptr, -1);
+    CZuDVReal oneZero(CZuDTDReal::Default(), 0, nullptr, -1);
+    one.SetText("1");
+    oneZero.SetText("1.0"); // equal as numbers, so equal hashes
+    EXPECT_EQ(ZuGetValHash(&one), ZuGetValHash(&oneZero));
+    EXPECT_EQ(one.GetHash(), ZuGetValHash(&one));
 }
 
 } // namespace
