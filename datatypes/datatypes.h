@@ -48,3 +48,4 @@
 #include "datatypes/checking/AnyTypes.h"
 #include "datatypes/values/UnguardedAssign.h"
 #include "datatypes/checking/ConstraintLayer.h"
+#include "datatypes/DataTypeLayers.h"

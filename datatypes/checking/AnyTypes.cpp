@@ -36,11 +36,3 @@ CZuDTD* DTDForVariantHook(const CZuDTD*, const VARIANT& var) { return ZuDTDForVa
 
 void ZuInstallAnyTypes() { ZuDataTypeHooks().dtdForVariant = &DTDForVariantHook; }
 
-namespace {
-
-struct CInstaller
-{
-    CInstaller() { ZuInstallAnyTypes(); }
-} g_installer;
-
-} // namespace

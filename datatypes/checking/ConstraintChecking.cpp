@@ -549,11 +549,3 @@ void ZuInstallConstraintChecking()
     h.checkMultiple = &ZuCheckMultiple;
 }
 
-namespace {
-
-struct CInstaller
-{
-    CInstaller() { ZuInstallConstraintChecking(); }
-} g_installer;
-
-} // namespace

@@ -403,11 +403,3 @@ void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val)
 
 void ZuInstallConstraintDescription() { ZuDataTypeHooks().describe = &ZuDescribeDCInto; }
 
-namespace {
-
-struct CInstaller
-{
-    CInstaller() { ZuInstallConstraintDescription(); }
-} g_installer;
-
-} // namespace

@@ -91,11 +91,6 @@ BOOL CheckTableColumnHook(const CZuDTD* cdtd, const CZuDV* table, int32_t column
     return TRUE;
 }
 
-struct CInstaller
-{
-    CInstaller() { ZuDataTypeHooks().checkTableColumn = &CheckTableColumnHook; }
-} g_installer;
-
 } // namespace
 
 // Installs the table-column body (also done at start-up).

@@ -40,12 +40,6 @@ bool ZuStartsWith(const CString& text, const CString& prefix)
                        static_cast<size_t>(prefix.GetLength())) == 0;
 }
 
-// The layer's bodies are installed when the program starts.
-struct CInstaller
-{
-    CInstaller() { ZuInstallEncodingLayer(); }
-} g_installer;
-
 } // namespace
 
 void ZuSetBindOpenValueHook(ZuBindOpenValueFn fn)

@@ -1,12 +1,12 @@
 // Constraint objects: constructors, the constant answers and the combinations.
 #include "datatypes/model/ConstraintSets.h"
 
+#include "datatypes/DataTypeLayers.h"
 #include "datatypes/model/DVKinds.h"
 
+#include <atomic>
 #include <cinttypes>
-
-const char* ZuGetFormatStr4Int() { return "%" PRId64; }
-const char* ZuGetFormatStr4Size() { return "%u"; }
+#include <mutex>
 
 // Constraints that know how to adjust a value do it in the checking layer; others accept it.
 BOOL CZuDC::Conform(CZuDV* val)
@@ -266,5 +266,16 @@ BOOL CZuDCMultiple::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
 CZuDataTypeHooks& ZuDataTypeHooks()
 {
     static CZuDataTypeHooks s_hooks;
+    // 0: nothing installed, 1: installing (the installers themselves come back here), 2: done.
+    static std::atomic<int> s_state{0};
+    if (s_state.load(std::memory_order_acquire) != 2) {
+        static std::recursive_mutex s_lock;
+        std::lock_guard<std::recursive_mutex> guard(s_lock);
+        if (s_state.load(std::memory_order_relaxed) == 0) {
+            s_state.store(1, std::memory_order_relaxed);
+            ZuInstallDataTypeLayers();
+            s_state.store(2, std::memory_order_release);
+        }
+    }
     return s_hooks;
 }

@@ -102,19 +102,13 @@ void ZuValFromVariantScript(CZuDV* val, const VARIANT& var)
 
 void ZuInstallDataTypeScriptLayer()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        CZuDataTypeHooks& hooks = ZuDataTypeHooks();
-        hooks.dtdGetDispID = ZuDTDGetDispID;
-        hooks.dtdInvoke = ZuDTDInvoke;
-        hooks.dvGetDispID = ZuDVGetDispID;
-        hooks.dvInvoke = ZuDVInvoke;
-        hooks.getItem = [](CZuDV* val, VARIANT& result, int32_t index) { ZuSizedGetItem(val, result, index); };
-        if (!hooks.toVariant) hooks.toVariant = ZuValToVariant;
-        hooks.fromVariant = ZuValFromVariantScript;
-    });
+    CZuDataTypeHooks& hooks = ZuDataTypeHooks();
+    hooks.dtdGetDispID = ZuDTDGetDispID;
+    hooks.dtdInvoke = ZuDTDInvoke;
+    hooks.dvGetDispID = ZuDVGetDispID;
+    hooks.dvInvoke = ZuDVInvoke;
+    hooks.getItem = [](CZuDV* val, VARIANT& result, int32_t index) { ZuSizedGetItem(val, result, index); };
+    if (!hooks.toVariant) hooks.toVariant = ZuValToVariant;
+    hooks.fromVariant = ZuValFromVariantScript;
 }
 
-namespace {
-const bool s_installed = (ZuInstallDataTypeScriptLayer(), true);
-} // namespace

@@ -371,9 +371,6 @@ void ZuInstallValueTextLayer()
     if (!h.tryFromStr) h.tryFromStr = ZuTryFromStr;
 }
 
-namespace {
-const bool s_installedAtStart = (ZuInstallValueTextLayer(), true);
-} // namespace
 
 // The value's members of the display layer.
 

@@ -291,6 +291,3 @@ void ZuFillSample(CZuDV* val, DWORD creationFlags)
 
 void ZuInstallSampleLayer() { ZuDataTypeHooks().fillSample = &ZuFillSample; }
 
-namespace {
-const bool s_sampleLayerInstalled = (ZuInstallSampleLayer(), true);
-} // namespace

@@ -95,11 +95,3 @@ uint64_t GetHashHook(const CZuDV* val) { return ZuGetValHash(val); }
 
 void ZuInstallValueHashing() { ZuDataTypeHooks().getHash = &GetHashHook; }
 
-namespace {
-
-struct CInstaller
-{
-    CInstaller() { ZuInstallValueHashing(); }
-} g_installer;
-
-} // namespace
