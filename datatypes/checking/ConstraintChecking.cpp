@@ -307,16 +307,23 @@ const CZuIOCFV* LookUp(const CZuDCComponentRelation& rel, const CZuDV* val)
     const CZuDV* parent = val->GetParent();
     const std::vector<CZuIOSet*>* sets = RelationSets(rel);
     if (!parent || !sets) return nullptr;
-    std::vector<int32_t> columns;
-    std::vector<const CZuDV*> keys;
-    for (const auto& r : rel.m_rels) {
-        int32_t column = -1;
-        const CZuDV* key = ReadRefComponent(r, parent, column);
-        if (!key || column < 0) return nullptr;
-        columns.push_back(column);
-        keys.push_back(key);
-    }
-    for (const CZuIOSet* set : *sets) {
+    // Each object set is an alternative with its own relations; the first that finds a row wins.
+    for (size_t s = 0; s < sets->size(); ++s) {
+        std::vector<int32_t> columns;
+        std::vector<const CZuDV*> keys;
+        bool complete = true;
+        for (const auto& r : rel.GetSetRels(s)) {
+            int32_t column = -1;
+            const CZuDV* key = ReadRefComponent(r, parent, column);
+            if (!key || column < 0) {
+                complete = false;
+                break;
+            }
+            columns.push_back(column);
+            keys.push_back(key);
+        }
+        if (!complete || keys.empty()) continue;
+        const CZuIOSet* set = (*sets)[s];
         const int32_t row = set->FindRow(columns.data(), keys.data(), static_cast<int32_t>(keys.size()), 0);
         if (row >= 0) return set->GetRow(row)->GetCell(rel.GetFieldIdx());
     }

@@ -401,5 +401,9 @@ void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val)
     if (val) out.push_back(val);
 }
 
-void ZuInstallConstraintDescription() { ZuDataTypeHooks().describe = &ZuDescribeDCInto; }
+void ZuInstallConstraintDescription()
+{
+    ZuDataTypeHooks().describe = &ZuDescribeDCInto;
+    ZuDataTypeHooks().enumVals = [](const CZuDC* dc, std::vector<CZuDV*>& vals, CZuDV* val) { ZuEnumVals(dc, vals, val); };
+}
 

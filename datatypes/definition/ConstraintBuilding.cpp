@@ -155,3 +155,18 @@ void CZuDCInnerMultiple::CComponents::AddPath(const std::vector<CString>& path, 
 }
 
 void CZuDCSimpleTable::AddSet(CZuIOSet* set) { ZuAddTableSet(*this, set); }
+
+void CZuDCComponentRelation::AddSet(CZuIOSet* set, const std::vector<CCompRel>& rels)
+{
+    auto* table = dynamic_cast<CZuDCSimpleTable*>(this);
+    if (!table) AfxThrowNotSupportedException();
+    if (m_rels.empty()) m_rels = rels;
+    m_setRels.resize(table->m_objSets.size());
+    m_setRels.push_back(rels);
+    ZuAddTableSet(*table, set);
+}
+
+void CZuDCComponentRelation::AddSet(CZuIOSet* set, const char* path)
+{
+    AddSet(set, std::vector<CCompRel>{CCompRel(0, path ? path : "")});
+}

@@ -2,6 +2,7 @@
 #include "datatypes/encoding/OIDArcTree.h"
 
 #include "datatypes/model/DV.h"
+#include "platform/String.h"
 
 #include <mutex>
 
@@ -80,8 +81,8 @@ CZuOIDArcTree* CZuOIDArcTree::FindChildByName(const char* name) const
         auto* c = static_cast<CZuOIDArcTree*>(GetChild(i));
         if (!c) continue;
         const CZuIdentified& id = c->GetValue().ident;
-        if (std::strcmp(id.GetIdText() ? id.GetIdText() : "", name) == 0 ||
-            (id.GetAliasText() && std::strcmp(id.GetAliasText(), name) == 0))
+        if ((id.GetIdText() && ZuStrICmp(id.GetIdText(), name) == 0) ||
+            (id.GetAliasText() && ZuStrICmp(id.GetAliasText(), name) == 0))
             return c;
     }
     return nullptr;

@@ -38,7 +38,7 @@ public:
     CZuOIDArcTree* AddChild(const CZuOIDArcNode& value);
     // The child with the arc number, or null.
     CZuOIDArcTree* FindChild(uint64_t arc) const;
-    // The child whose id or alias equals the name, or null.
+    // The child whose id or alias equals the name ignoring letter case, or null.
     CZuOIDArcTree* FindChildByName(const char* name) const;
     const CZuOIDArcNode& Node() const { return GetValue(); }
 

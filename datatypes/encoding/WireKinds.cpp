@@ -3,6 +3,7 @@
 // conditions; the field decoder of fielded strings.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/values/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
 
 #include <typeinfo>
@@ -60,7 +61,7 @@ void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits
         val->DropEncCachesToRoot();
     }
     pos += static_cast<int32_t>(count);
-    if (auto* f = dynamic_cast<CZuDVFielded*>(val))
+    if (auto* f = ZuAsFieldedDV(val))
         if (f->HasFields()) ZuDecodeFields(f, 0, count, opts & ZU_ENC_WITH_SENDER_OPTS);
 }
 
@@ -82,7 +83,7 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
 void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitString& bits, int32_t pos)
 {
     const CZuDTDMembered::CMbr* self = holder->GetMbrRecord();
-    const auto* parent = dynamic_cast<const CZuDVStructured*>(holder->GetParent());
+    const auto* parent = ZuAsStructuredDV(holder->GetParent());
     if (!self || !parent) return;
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();
     const int32_t me = holder->GetIdxInParent();
@@ -256,10 +257,10 @@ void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitStrin
     } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
         ZuDecodeCharStrSpecific(c, val, bits, pos);
     } else if (dtd->AsBitStr()) {
-        auto* s = dynamic_cast<CZuDVBitStr*>(val);
+        auto* s = ZuAsBitStrDV(val);
         ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
     } else if (dtd->AsOctetStr()) {
-        auto* s = dynamic_cast<CZuDVOctetStr*>(val);
+        auto* s = ZuAsOctetStrDV(val);
         ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
     } else if (dtd->AsArray()) {
         auto* av = static_cast<CZuDVArray*>(val);

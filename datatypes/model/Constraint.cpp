@@ -15,9 +15,9 @@ BOOL CZuDC::Conform(CZuDV* val)
     return TRUE;
 }
 
-void CZuDC::EnumVals(std::vector<CZuDV*>& vals) const
+void CZuDC::EnumVals(std::vector<CZuDV*>& vals, CZuDV* val) const
 {
-    if (auto fn = ZuDataTypeHooks().enumVals) fn(this, vals);
+    if (auto fn = ZuDataTypeHooks().enumVals; fn && val) fn(this, vals, val);
 }
 
 CZuDCTrue* CZuDCTrue::Default()
@@ -120,7 +120,11 @@ BOOL CZuDCSingleVal::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(
 
 BOOL CZuDCSingleVal::Conform(CZuDV* val) { ZU_LAYER_CALL(conform, "CZuDCSingleVal::Conform", this, val); }
 
-void CZuDCSingleVal::EnumVals(std::vector<CZuDV*>& vals) const { vals.insert(vals.end(), m_vals.begin(), m_vals.end()); }
+void CZuDCSingleVal::EnumVals(std::vector<CZuDV*>& vals, CZuDV* val) const
+{
+    if (val) return CZuDC::EnumVals(vals, val);
+    vals.insert(vals.end(), m_vals.begin(), m_vals.end());
+}
 
 void CZuDCSingleVal::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCSingleVal::Describe", this, out); }
 

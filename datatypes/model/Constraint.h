@@ -37,8 +37,10 @@ public:
     // Adjusts a value so that it satisfies the constraint where the constraint knows how;
     // answers whether it now does. The base leaves the value alone and answers yes.
     virtual BOOL Conform(CZuDV* val);
-    // Appends the values that the constraint permits (base: none).
-    virtual void EnumVals(std::vector<CZuDV*>& vals) const;
+    // Without a value: appends the values that the constraint permits (base: none). With a
+    // value: appends the values inside it that the constraint designates (the constraint
+    // layer's enumeration; the value itself when the constraint names no part of it).
+    virtual void EnumVals(std::vector<CZuDV*>& vals, CZuDV* val = nullptr) const;
     // The text of the constraint.
     virtual void Describe(CZuFormattedList& out) const = 0;
     virtual CZuDCTable* AsTable() { return nullptr; }
@@ -153,7 +155,7 @@ public:
 
     BOOL Check(const CZuDV* val, DWORD flags) const override;
     BOOL Conform(CZuDV* val) override;
-    void EnumVals(std::vector<CZuDV*>& vals) const override;
+    void EnumVals(std::vector<CZuDV*>& vals, CZuDV* val = nullptr) const override;
     void Describe(CZuFormattedList& out) const override;
     CZuDCSingleVal* AsSingleVal() override { return this; }
 
@@ -322,7 +324,19 @@ public:
     BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     CZuDCComponentRelation* AsComponentRelation() override { return this; }
+    // Appends an object set of the table part with the relations that select its rows (the
+    // first list given also becomes the relations of sets added without their own), or with
+    // one relation at level 0 to the component at a path text.
+    void AddSet(CZuIOSet* set, const std::vector<CCompRel>& rels);
+    void AddSet(CZuIOSet* set, const char* path);
+    // The relations of object set i.
+    const std::vector<CCompRel>& GetSetRels(size_t i) const
+    {
+        return i < m_setRels.size() && !m_setRels[i].empty() ? m_setRels[i] : m_rels;
+    }
     std::vector<CCompRel> m_rels;
+    // Per object set, its own relations (empty: those of m_rels).
+    std::vector<std::vector<CCompRel>> m_setRels;
 };
 
 // A constraint applied to every element of an array.

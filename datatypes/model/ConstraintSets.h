@@ -45,10 +45,9 @@ public:
         if (auto fn = ZuDataTypeHooks().conform) return fn(this, val);
         return CZuDCComponentRelation::Conform(val);
     }
-    void EnumVals(std::vector<CZuDV*>& vals) const override
+    void EnumVals(std::vector<CZuDV*>& vals, CZuDV* val = nullptr) const override
     {
-        if (auto fn = ZuDataTypeHooks().enumVals) return fn(this, vals);
-        CZuDCSingleVal::EnumVals(vals);
+        CZuDCSingleVal::EnumVals(vals, val);
     }
     void Describe(CZuFormattedList& out) const override { ZU_LAYER_CALL(describe, "constraint set Describe", this, out); }
     // The test of a value over the set's non-empty parts.
@@ -85,7 +84,7 @@ public:
     using Core = CZuDCHeterogenousCore<CZuDCHeterogenous1<DV, P1>, DV>;
     BOOL Check(const CZuDV* val, DWORD flags) const override { return this->CheckParts(val, flags); }
     BOOL Conform(CZuDV* val) override { return Core::Conform(val); }
-    void EnumVals(std::vector<CZuDV*>& vals) const override { Core::EnumVals(vals); }
+    void EnumVals(std::vector<CZuDV*>& vals, CZuDV* val = nullptr) const override { Core::EnumVals(vals, val); }
     void Describe(CZuFormattedList& out) const override { Core::Describe(out); }
     BOOL IsEmptySet() const override { return Core::IsEmptySet() && ZuIsPartEmpty(static_cast<const P1&>(*this)); }
     P1& GetPart1() { return *this; }
@@ -99,7 +98,7 @@ public:
     using Core = CZuDCHeterogenousCore<CZuDCHeterogenous2<DV, P1, P2>, DV>;
     BOOL Check(const CZuDV* val, DWORD flags) const override { return this->CheckParts(val, flags); }
     BOOL Conform(CZuDV* val) override { return Core::Conform(val); }
-    void EnumVals(std::vector<CZuDV*>& vals) const override { Core::EnumVals(vals); }
+    void EnumVals(std::vector<CZuDV*>& vals, CZuDV* val = nullptr) const override { Core::EnumVals(vals, val); }
     void Describe(CZuFormattedList& out) const override { Core::Describe(out); }
     BOOL IsEmptySet() const override
     {

@@ -47,6 +47,11 @@ CZuDV* CZuDV::GetRoot() const
     return const_cast<CZuDV*>(v);
 }
 
+namespace {
+// Out of line, so that storing a packed position (the common case) stays a short leaf path.
+[[gnu::noinline]] void ZuAssignFullEncPos(CZuDV::EncPos& dst, const CZuDV::EncPos& src) { dst = src; }
+} // namespace
+
 // Positions that fit the packed word are kept there; anything else in a full record.
 void CZuDV::SetEncPos(const EncPos& pos)
 {
@@ -63,7 +68,7 @@ void CZuDV::SetEncPos(const EncPos& pos)
         m_pEncPos = new EncPos;
         m_dwFlags |= ZU_DV_FULL_ENCPOS;
     }
-    *m_pEncPos = pos;
+    ZuAssignFullEncPos(*m_pEncPos, pos);
 }
 
 CZuDV::EncPos CZuDV::GetEncPos() const
@@ -76,7 +81,9 @@ CZuDV::EncPos CZuDV::GetEncPos() const
 
 BOOL CZuDV::HasEncPos() const
 {
-    const EncPos p = GetEncPos();
+    // Packed: both bounds -1 are stored as 0xFFFF each.
+    if (!(m_dwFlags & ZU_DV_FULL_ENCPOS)) return m_dwPackedEncPos != 0xFFFFFFFFu;
+    const EncPos& p = *m_pEncPos;
     return p.valuePos.first != -1 || p.valuePos.last != -1 || !p.tagPos.empty();
 }
 
@@ -150,25 +157,8 @@ BOOL CZuDV::TryFromStr(const char* text, CString* error, BOOL validate)
 {
     ZU_LAYER_CALL(tryFromStr, "CZuDV::TryFromStr", this, text, error, validate);
 }
-// One child node per present sub-value, in index order, each built from its sub-value; a value
-// replaced by raw data builds the raw data's skeleton instead.
-void CZuDV::BuildSkeleton(CSkeletonNode& node) const
-{
-    if (const CZuDV* raw = GetRawData()) {
-        raw->BuildSkeleton(node);
-        return;
-    }
-    const int32_t last = GetLastSubValIdx();
-    for (int32_t i = GetChosenAltIdx(); i <= last; ++i) {
-        const CZuDV* sub = GetSubValAt(i);
-        if (!sub) continue;
-        auto child = std::make_unique<CSkeletonNode>();
-        child->nIdx = i;
-        child->pParent = &node;
-        sub->BuildSkeleton(*child);
-        node.children.push_back(std::move(child));
-    }
-}
+// The skeleton of the present places (values/ValueSkeleton).
+void CZuDV::BuildSkeleton(CSkeletonNode& node) const { ZuBuildSkeleton(this, node); }
 uint64_t CZuDV::GetHash() const { ZU_LAYER_CALL(getHash, "CZuDV::GetHash", this); }
 
 BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const { return ZuHasLongText(this, prefixLen, lineCount); }
@@ -213,7 +203,10 @@ DWORD CZuDV::IsMbrAttr10Set() const
 // The sub-value places of the kinds without places of their own (raw data, stray data) are
 // those of the place view (values/SubValuePlaces).
 int32_t CZuDV::GetSubValCount() const { return ZuPlaceCount(this); }
-BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present) { return ZuSetPlacePresence(this, idx, present, nullptr); }
+BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
+{
+    return ZuSetPlacePresence(this, idx, present, message);
+}
 CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const { return ZuPlaceName(this, idx, !scriptForm); }
 int32_t CZuDV::GetSubValIdxByName(const char* name) const { return ZuPlaceIdxByName(this, name); }
 BOOL CZuDV::IsSubValOptional(int32_t idx) const { return ZuIsPlaceOptional(this, idx); }
@@ -225,9 +218,12 @@ CString CZuDV::GetSubValPresenceCond(int32_t idx) const { return ZuPlacePresence
 // Change guard.
 
 CZuChangeGuard::CZuChangeGuard(CZuDV* val, BOOL markAtEnd)
-    : m_nMarkAtEnd(markAtEnd), m_nWasSuspended(val->IsSuspended()), m_pVal(val), m_nUncaught(std::uncaught_exceptions())
+    : m_nMarkAtEnd(markAtEnd), m_nWasSuspended(val->IsSuspended()), m_pVal(val), m_nUncaught(0)
 {
-    if (!m_nWasSuspended) m_pVal->AddFlags(ZU_DV_SUSPENDED);
+    if (m_nWasSuspended) return;
+    m_pVal->AddFlags(ZU_DV_SUSPENDED);
+    // Only a guard that marks at its end needs to know whether it ends during unwinding.
+    if (m_nMarkAtEnd) m_nUncaught = std::uncaught_exceptions();
 }
 
 CZuChangeGuard::~CZuChangeGuard() noexcept(false)
@@ -235,15 +231,17 @@ CZuChangeGuard::~CZuChangeGuard() noexcept(false)
     if (m_nWasSuspended) return;
     m_pVal->ClearFlags(ZU_DV_SUSPENDED);
     if (!m_nMarkAtEnd) return;
-    if (std::uncaught_exceptions() > m_nUncaught) {
-        try {
-            m_pVal->MarkChanged(1);
-        } catch (...) {
+    try {
+        m_pVal->MarkChanged(1);
+    } catch (...) {
+        // While an error unwinds the scope, a failed marking is swallowed: the stale
+        // encodings still go. Otherwise the marking error goes to the caller.
+        if (std::uncaught_exceptions() > m_nUncaught) {
             m_pVal->DropEncCachesToRoot();
+            return;
         }
-        return;
+        throw;
     }
-    m_pVal->MarkChanged(1);
 }
 
 // Value exceptions.

@@ -67,10 +67,13 @@ public:
         DWORD m_dwCode;
     };
 
-    // One node of a value's skeleton: the sub-value's index, the parent node, the children.
+    // One node of a value's skeleton: the sub-value's index, the parent node, the children;
+    // the descriptor only where the index does not tell the type (raw data, an Any's value of a
+    // type outside its list).
     struct CSkeletonNode
     {
         int32_t nIdx = -1;
+        CZuDTD* pDTD = nullptr;
         CSkeletonNode* pParent = nullptr;
         std::vector<std::unique_ptr<CSkeletonNode>> children;
     };
@@ -114,7 +117,8 @@ public:
     virtual DWORD IsMbrAttr20Set() const;
     virtual DWORD IsMbrAttr10Set() const;
     virtual int32_t GetSubValCount() const;
-    virtual BOOL _21_SetSubValPresence(int32_t idx, BOOL present);
+    // Makes place idx present or absent; false (with the reason in message) when refused.
+    virtual BOOL _21_SetSubValPresence(int32_t idx, BOOL present, CString* message = nullptr);
     virtual CString GetSubValName(int32_t idx, BOOL scriptForm) const;
     virtual int32_t GetSubValIdxByName(const char* name) const;
     virtual BOOL IsSubValOptional(int32_t idx) const;
@@ -174,6 +178,8 @@ public:
     DWORD GetSenderFlags() const { return m_dwFlags2 & 0xFF; }
     CZuDTD::CXSenderOpts* GetXSenderOpts() const { return m_pSenderOpts.get(); }
     void SetXSenderOpts(CZuDTD::CXSenderOpts* opts) { m_pSenderOpts.reset(opts); }
+    // The sender options become a clone of the source's (none when it has none).
+    void CopySenderOpts(const CZuDV* src);
 
     // Encoding position.
     EncPos GetEncPos() const;
@@ -224,6 +230,8 @@ public:
 
 protected:
     static constexpr uintptr_t kEncCountMax = 0x100;
+    // Copies the encoding cache (when the source has one) and the encoding position.
+    void CopyEncState(const CZuDV* src);
     struct CPseudoSubVals
     {
         std::unique_ptr<CZuDV> places[3];

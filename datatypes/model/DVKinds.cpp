@@ -2,6 +2,8 @@
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/values/ValueHashing.h"
+#include "datatypes/values/SubValuePlaces.h"
+#include "datatypes/values/ValueCasts.h"
 
 #include <cerrno>
 #include <charconv>
@@ -141,14 +143,14 @@ int64_t CZuDVSize::DoGetVal() const
 
 void CZuDVSize::DoSetVal(int64_t number)
 {
-    auto* parent = dynamic_cast<CZuDVStructured*>(m_pParent);
+    auto* parent = ZuAsStructuredDV(m_pParent);
     const CZuDTDMembered::CMbr* self = GetMbrRecord();
     if (!parent || !self) return;
     const int32_t me = GetIdxInParent();
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();
     for (int32_t l : self->GetAttrs().linked) {
         if (l < 0 || l >= dtd->GetMbrCount() || dtd->GetMbr(l).GetAttrs().nSizeHolder != me) continue;
-        auto* sized = dynamic_cast<CZuDVSized*>(parent->GetSubVal(l));
+        auto* sized = ZuAsSizedDV(parent->GetSubVal(l));
         if (!sized) continue;
         const CZuDTDMembered::CSizeDep* dep = dtd->GetMbr(l).GetAttrs().pSizeDep;
         const int64_t size = dep ? dep->ValToSize(static_cast<uint32_t>(number)) : number;
@@ -369,17 +371,10 @@ void CZuDVAny::SetContained(CZuDV* val)
     MarkChanged(1);
 }
 
-int32_t CZuDVAny::GetSubValCount() const
-{
-    if (HoldsRawData()) return 1;
-    return m_pContained ? 1 : 0;
-}
+// One place per possible type, and one after them for a contained value of another type.
+int32_t CZuDVAny::GetSubValCount() const { return ZuPlaceCount(this); }
 
-CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
-{
-    if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
-    return idx == 0 ? m_pContained.get() : nullptr;
-}
+CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
 
 // Array.
 
@@ -444,48 +439,16 @@ CString CZuDVArray::GetPseudoSubValName(int32_t idx) const
     return CZuDV::GetPseudoSubValName(idx);
 }
 
-int32_t CZuDVArray::GetSubValCount() const { return HoldsRawData() ? 1 : GetSize(); }
+// The elements, then the free place where a next element can be added.
+int32_t CZuDVArray::GetSubValCount() const { return ZuPlaceCount(this); }
 
-CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const
-{
-    if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
-    return idx >= 0 && idx < GetSize() ? m_elements[idx] : nullptr;
-}
+CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
 
-CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const
-{
-    if (HoldsRawData()) return CZuDV::GetSubValDTD(idx);
-    return m_pDTD->GetElementDTD();
-}
+CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const { return ZuPlaceDTD(this, idx); }
 
-// Appends one element (present at index = size) or removes element idx, within the type's
-// size bounds.
-BOOL CZuDVArray::_21_SetSubValPresence(int32_t idx, BOOL present)
+// Appends one element (present at the free place) or removes element idx, within the type's
+// size constraint; a refusal answers false with the bound in message.
+BOOL CZuDVArray::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
 {
-    int64_t lo = 0;
-    int64_t hi = INT32_MAX;
-    if (m_pDTD->GetSetCount() > 0) ZuGetSizeBounds(m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1(), lo, hi);
-    if (present) {
-        if (idx != GetSize()) return FALSE;
-        if (GetSize() + 1 > hi) {
-            CZuExceptionDV e(this, 0);
-            e.SetMessageText(ZuFormat("size of this array must be <= %d.\nSee type definition in the specification.",
-                                      static_cast<int32_t>(hi)));
-            throw e;
-        }
-        SetSize(GetSize() + 1);
-        return TRUE;
-    }
-    if (idx < 0 || idx >= GetSize()) return FALSE;
-    if (GetSize() - 1 < lo) {
-        CZuExceptionDV e(this, 0);
-        e.SetMessageText(ZuFormat("size of this array must be >= %d.\nSee type definition in the specification.",
-                                  static_cast<int32_t>(lo)));
-        throw e;
-    }
-    delete m_elements[idx];
-    m_elements.RemoveAt(idx);
-    for (int32_t i = idx; i < GetSize(); ++i) m_elements[i]->SetParent(this, i);
-    MarkChanged(1);
-    return TRUE;
+    return ZuSetPlacePresence(this, idx, present, message);
 }

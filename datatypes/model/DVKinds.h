@@ -237,6 +237,8 @@ public:
     CZuDV* GetContained() const { return m_pContained.get(); }
     // Replaces the contained value (taken over; null empties the value).
     void SetContained(CZuDV* val);
+    // Contains a copy of the value in the alternative of its type (null empties the value).
+    void SetContainedCopy(const CZuDV* val);
 
 protected:
     std::unique_ptr<CZuDV> m_pContained;
@@ -255,7 +257,7 @@ public:
     int32_t GetSubValCount() const override;
     CZuDV* GetSubValAt(int32_t idx) const override;
     CZuDTD* GetSubValDTD(int32_t idx) const override;
-    BOOL _21_SetSubValPresence(int32_t idx, BOOL present) override;
+    BOOL _21_SetSubValPresence(int32_t idx, BOOL present, CString* message = nullptr) override;
     int32_t GetSize() const override { return static_cast<int32_t>(m_elements.GetSize()); }
     void SetSize(int32_t size) override;
     CZuDV* GetElement(int32_t i) const { return m_elements[i]; }
@@ -335,6 +337,11 @@ public:
     virtual CZuDV* CreateMbrDV(int32_t idx, DWORD creationFlags);
     // Whether the condition of a conditional member holds for its controlling member's value.
     BOOL IsCondMet(int32_t idx) const;
+    // Brings the conditional members that member idx controls (and those its size holder
+    // controls) in step with their conditions; true when a member's presence changed.
+    BOOL UpdateCondMbrs(int32_t idx, DWORD creationFlags);
+    // A changed member re-evaluates the members it controls; the value is marked changed.
+    void OnSubValChanged(int32_t idx) override;
 
 protected:
     // Creates the members that a new value of this kind starts with.
@@ -393,6 +400,9 @@ public:
     CZuDV* GetChosenVal() const { return m_pChosenVal.get(); }
     // Makes alternative idx present with a new value of its descriptor.
     CZuDV* SelectAlt(int32_t idx, DWORD creationFlags);
+    // Chooses alternative idx and holds a new value of its descriptor (the former alternative is
+    // already gone); the union itself is not marked, the new value is (deep).
+    static CZuDV* MakeAlt(CZuDVUnion* u, int32_t idx, DWORD creationFlags);
     // Replaces the content (taken over): alternative idx, or -1 for the extension alternative.
     void SetChosenVal(int32_t idx, CZuDV* val) { SetChosen(idx, val); }
     CZuDTDUnion* GetUnionDTD() const { return m_pUnionDTD; }

@@ -243,16 +243,8 @@ void CZuDVUnion::SetChosen(int32_t idx, CZuDV* val)
 CZuDV* CZuDVUnion::SelectAlt(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_pDTD->GetMbrCount()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    CZuDV* v = nullptr;
-    {
-        CZuChangeGuard guard(this, FALSE);
-        m_nChosen = idx;
-        m_pChosenVal.reset();
-        v = m_pDTD->GetMbr(idx).pDTD->CreateDV(creationFlags, this, idx);
-        m_pChosenVal.reset(v);
-        v->MarkChanged(1);
-    }
-    return v;
+    m_pChosenVal.reset();
+    return MakeAlt(this, idx, creationFlags);
 }
 
 int32_t CZuDVUnion::GetSubValCount() const

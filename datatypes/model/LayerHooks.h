@@ -66,7 +66,8 @@ struct CZuDataTypeHooks
     // Constraints (dispatching on the constraint's class).
     BOOL (*check)(const CZuDC* dc, const CZuDV* val, DWORD flags) = nullptr;
     BOOL (*conform)(CZuDC* dc, CZuDV* val) = nullptr;
-    void (*enumVals)(const CZuDC* dc, std::vector<CZuDV*>& vals) = nullptr;
+    // The values inside val that the constraint designates.
+    void (*enumVals)(const CZuDC* dc, std::vector<CZuDV*>& vals, CZuDV* val) = nullptr;
     void (*describe)(const CZuDC* dc, CZuFormattedList& out) = nullptr;
     BOOL (*checkParts)(const CZuDC* set, const CZuDV* val, DWORD flags) = nullptr;
     BOOL (*checkElements)(const CZuDC* inner, const CZuDV* val, DWORD flags) = nullptr;

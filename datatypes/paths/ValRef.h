@@ -45,6 +45,10 @@ public:
     CZuBitString* AsBitString() const;
     // The escaped text of a character-string value.
     CString GetStr() const;
+    // Wire encoding of the referenced value appended to the bits, and wire decoding of it in
+    // place from the position (which advances past what was read).
+    void EncodeSpecific(CZuBitString& bits, DWORD opts) const;
+    void DecodeSpecific(const CZuBitString& bits, int32_t& pos, DWORD opts) const;
 
     // Every value the path reaches, appended to out; values in the exclusion list are left out
     // of the results of pattern steps over arrays.
@@ -54,6 +58,9 @@ public:
     // A writable reference to the first value the path reaches; DISP_E_MEMBERNOTFOUND when none.
     CZuDVRef GetRefByPath(const CZuValPath& path) const;
     CZuDV* FindByPathReadOnly(const CZuValPath& path, DWORD flags = 0) const;
+    // Whether one of the paths, searched from the root of the referenced value's tree, reaches
+    // the referenced value itself (paths/PathReach).
+    BOOL IsReachedByPaths(const std::vector<CZuValPath>& paths) const;
     // The raw value of the first value the path reaches, or the default.
     int64_t GetValByPath(const CZuValPath& path, int64_t defaultVal) const;
     // The value a union holds (its alternative or extension), writable.

@@ -41,8 +41,8 @@ const char* const kSVNames[] = {"id", "optional", "presentif", "present", "contr
 BOOL ZuSetPresence(CZuDV* val, int32_t idx, BOOL present, CString& message)
 {
     try {
-        if (val->_21_SetSubValPresence(idx, present)) return TRUE;
-        message = ZuFormat("presence of sub-value %d cannot be changed", idx);
+        if (val->_21_SetSubValPresence(idx, present, &message)) return TRUE;
+        if (message.IsEmpty()) message = ZuFormat("presence of sub-value %d cannot be changed", idx);
     } catch (const CException& e) {
         message = ZuErrorText(e);
     }

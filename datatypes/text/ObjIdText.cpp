@@ -35,20 +35,6 @@ std::string TakeToken(std::string& rest)
     return token;
 }
 
-// The child whose id or alias equals the name ignoring case.
-const CZuOIDArcTree* FindChildNoCase(const CZuOIDArcTree* node, const char* name)
-{
-    for (int64_t i = 0; i < node->GetChildCount(); ++i) {
-        const auto* c = static_cast<const CZuOIDArcTree*>(node->GetChild(i));
-        if (!c) continue;
-        const CZuIdentified& id = c->Node().ident;
-        if ((id.GetIdText() && ZuStrICmp(id.GetIdText(), name) == 0) ||
-            (id.GetAliasText() && ZuStrICmp(id.GetAliasText(), name) == 0))
-            return c;
-    }
-    return nullptr;
-}
-
 // The number of a well-known arc name at its position, or -1.
 int64_t WellKnownArc(const std::string& name, const std::vector<CZuDVObjId::CComponent>& before)
 {
@@ -169,7 +155,7 @@ void ZuObjIdAddComponent(CZuDVObjId* val, const CZuDVObjId::CComponent& comp)
             node = node ? node->FindChild(a.nArc) : nullptr;
             if (!node) break;
         }
-        const CZuOIDArcTree* child = node ? FindChildNoCase(node, name) : nullptr;
+        const CZuOIDArcTree* child = node ? node->FindChildByName(name) : nullptr;
         if (!child) {
             const CString from = ZuObjIdToStr(val->Components(), -1, TRUE);
             throw CZuExceptionDV(val, 61253, static_cast<const char*>(name), static_cast<const char*>(from));

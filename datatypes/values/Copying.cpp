@@ -1,37 +1,64 @@
 // Copying values: the common deep copy, assignment, and each kind's own value part.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/paths/ValRef.h"
+
+#include <memory>
+
+// The encoding cache (when the source has one) and the encoding position travel with a full
+// copy; the position goes through SetEncPos when either side keeps a full record.
+void CZuDV::CopyEncState(const CZuDV* src)
+{
+    if (const CEncCache* c = src->GetEncCache()) SetEncCache(c->Clone());
+    if ((m_dwFlags & ZU_DV_FULL_ENCPOS) || (src->m_dwFlags & ZU_DV_FULL_ENCPOS))
+        SetEncPos(src->GetEncPos());
+    else
+        m_dwPackedEncPos = src->m_dwPackedEncPos;
+}
 
 void CZuDV::CopyFrom(const CZuDV* src, DWORD copyFlags)
 {
-    if (!src || src == this) return;
+    if (!src) return;
+    const bool full = (copyFlags & ZU_COPY_EXACT) != 0;
+    const DWORD childFlags = GetFlags() & ZU_DV_CHILD_FLAGS;
+    if (full) CopyEncState(src);
     {
         CZuChangeGuard guard(this, TRUE);
-        CopyValFrom(src, copyFlags);
-        for (int32_t code = ZU_IDX_RAW_DATA; code >= ZU_IDX_STRAY_PAST_END; --code) {
-            const CZuDV* s = src->GetPseudoSubVal(code);
-            if (!s) {
-                SetPseudoSubVal(code, nullptr);
-                continue;
-            }
-            CZuDV* d = GetPseudoSubVal(code);
-            if (!d || d->GetDTD() != s->GetDTD()) {
-                d = s->GetDTD()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, code);
-                SetPseudoSubVal(code, d);
-            }
-            d->CopyFrom(s, copyFlags);
-        }
-        if (copyFlags & ZU_COPY_EXACT) {
-            m_dwFlags2 = (m_dwFlags2 & ~0xFFu) | src->GetSenderFlags();
-            SetXSenderOpts(src->GetXSenderOpts() ? src->GetXSenderOpts()->Clone() : nullptr);
-            SetEncPos(src->GetEncPos());
-        }
-    }
-    if (copyFlags & ZU_COPY_EXACT) {
-        if (const CEncCache* c = src->GetEncCache())
-            SetEncCache(c->Clone());
+        // Raw data. A clone is always made before the old raw data goes, so a value copied
+        // onto itself never reads freed data.
+        const CZuDV* srcRaw = src->GetRawData();
+        CZuDV* raw = GetRawData();
+        if (full && !srcRaw)
+            SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+        else if (full && raw && srcRaw->GetDTD()->IsCompatibleWith(raw->GetDTD()))
+            raw->CopyFrom(srcRaw, copyFlags);
         else
-            SetEncCount(src->GetEncCount());
+            SetPseudoSubVal(ZU_IDX_RAW_DATA, srcRaw ? srcRaw->Clone(childFlags, copyFlags) : nullptr);
+        // A value with raw data stands for its raw data: a plain copy stops here.
+        if (!full && src->HoldsRawData()) return;
+        if (src != this) CopyValFrom(src, copyFlags);
     }
+    if (!full) return;
+    for (int32_t i = 0; i < 2; ++i) {
+        const int32_t code = i == 0 ? ZU_IDX_STRAY : ZU_IDX_STRAY_PAST_END;
+        const CZuDV* s = src->GetPseudoSubVal(code);
+        CZuDV* d = GetPseudoSubVal(code);
+        if (!s)
+            SetPseudoSubVal(code, nullptr);
+        else if (d && s->GetDTD()->IsCompatibleWith(d->GetDTD()))
+            d->CopyFrom(s, copyFlags);
+        else
+            SetPseudoSubVal(code, CanHaveStrayler(i) ? s->Clone(GetFlags() & 0x80E6, copyFlags) : nullptr);
+    }
+    // Marking the value changed dropped its cache: the cache and the position travel again.
+    CopyEncState(src);
+    SetOptFlags(src->GetSenderFlags() << 4);
+    CopySenderOpts(src);
+}
+
+void CZuDV::CopySenderOpts(const CZuDV* src)
+{
+    const CZuDTD::CXSenderOpts* opts = src ? src->GetXSenderOpts() : nullptr;
+    SetXSenderOpts(opts ? opts->Clone() : nullptr);
 }
 
 void CZuDV::Assign(const CZuDV* other)
@@ -188,4 +215,21 @@ void CZuDVAny::CopyValFrom(const CZuDV* src, DWORD copyFlags)
         }
     }
     if ((copyFlags & ZU_COPY_EXACT) && sa) m_dwFlags = (m_dwFlags & ~ZU_DV_DEFINED) | (sa->m_dwFlags & ZU_DV_DEFINED);
+}
+
+void CZuDVAny::SetContainedCopy(const CZuDV* val)
+{
+    if (!val) {
+        SetContained(nullptr);
+        return;
+    }
+    // A value inside the current content would go with it when the content is replaced.
+    std::unique_ptr<CZuDV> keep;
+    for (const CZuDV* v = val->GetParent(); v; v = v->GetParent())
+        if (v == this) {
+            keep.reset(val->Clone(0, 0));
+            val = keep.get();
+            break;
+        }
+    ZuAnySelectAlt(this, val->GetDTD())->Assign(val);
 }

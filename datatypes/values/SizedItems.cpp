@@ -2,20 +2,10 @@
 #include "datatypes/values/SizedItems.h"
 
 #include "datatypes/text/ObjIdText.h"
+#include "datatypes/values/SizedValues.h"
 #include "foundation/script/VariantConv.h"
 
 namespace {
-
-// The element table of an array value (reached through a member pointer of the array class).
-class CZuArrayElements : public CZuDVArray
-{
-public:
-    static CArrayEx<CZuDV*>& Of(CZuDVArray* arr)
-    {
-        constexpr CArrayEx<CZuDV*> CZuDVArray::*elements = &CZuArrayElements::m_elements;
-        return arr->*elements;
-    }
-};
 
 [[noreturn]] void BadIndex() { AfxThrowOleException(DISP_E_BADINDEX); }
 
@@ -27,7 +17,7 @@ void CheckIndex(int32_t index, int64_t size)
 // The octet of a script item (VT_UI1 directly, a text only of digits and '+', else converted).
 BYTE ZuItemToOctet(const VARIANT& item) { return ZuVariantToByte(item); }
 
-void ZuCharStrSetCharAt(CZuDVCharStr* val, int32_t index, DWORD code)
+void SetCharItemAt(CZuDVCharStr* val, int32_t index, DWORD code)
 {
     if (index < 0) BadIndex();
     const CZuCharString& cur = val->GetChars();
@@ -107,7 +97,7 @@ void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
         const CZuDTDCharStr* dtd = chars->GetDTD()->AsCharStr();
         if (!dtd->NextCharFromText(text, pos, code) || pos != text.GetLength())
             AfxThrowOleException(DISP_E_TYPEMISMATCH);
-        ZuCharStrSetCharAt(chars, index, code);
+        SetCharItemAt(chars, index, code);
         return;
     }
     if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
@@ -135,7 +125,7 @@ void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count)
     if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
         if (count < 0) AfxThrowOleException(DISP_E_OVERFLOW);
         if (start < 0 || static_cast<int64_t>(start) + count > arr->GetSize()) BadIndex();
-        CArrayEx<CZuDV*>& elements = CZuArrayElements::Of(arr);
+        CArrayEx<CZuDV*>& elements = arr->Elements();
         for (int32_t i = start; i < start + count; ++i) delete elements[i];
         elements.RemoveAt(start, count);
         for (int32_t i = start; i < static_cast<int32_t>(elements.GetSize()); ++i) elements[i]->SetParent(arr, i);
@@ -154,11 +144,7 @@ void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count)
         bits->MarkChanged(1);
         return;
     }
-    if (auto* sized = dynamic_cast<CZuDVSized*>(val)) {
-        sized->RemoveAt(start, count);
-        return;
-    }
-    AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
+    ZuSizedRemoveItems(val, start, count);
 }
 
 void ZuCharStrSetMid(CZuDVCharStr* val, const CZuDVCharStr* source, int32_t start, int32_t count)
@@ -175,11 +161,7 @@ void CZuDVSized::SetItem(const VARIANT& value, int32_t index) { ZuSizedSetItem(d
 
 void CZuDVSized::RemoveAt(int32_t index, int32_t count)
 {
-    CZuDV* val = dynamic_cast<CZuDV*>(this);
-    if (dynamic_cast<CZuDVArray*>(val) || dynamic_cast<CZuDVBitStr*>(val))
-        ZuSizedRemoveAt(val, index, count);
-    else
-        CZuSized::RemoveAt(index, count);
+    ZuSizedRemoveAt(dynamic_cast<CZuDV*>(this), index, count);
 }
 
 void CZuDVCharStr::SetMid(const CZuDVCharStr* source, int32_t start, int32_t count)

@@ -14,7 +14,8 @@ void ZuSizedGetItem(CZuDV* val, VARIANT& result, int32_t index);
 // negative index raises DISP_E_BADINDEX.
 void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index);
 // Removes count items from start: arrays delete their elements and renumber the rest; bit
-// strings close the gap; other kinds use their own removal.
+// strings close the gap; character strings, object identifiers and octet strings remove their
+// items through ZuSizedRemoveItems; other kinds raise DISP_E_MEMBERNOTFOUND.
 void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count);
 // The value's characters become count characters of the source from start (-1: to its end).
 void ZuCharStrSetMid(CZuDVCharStr* val, const CZuDVCharStr* source, int32_t start, int32_t count);

@@ -7,11 +7,14 @@
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/values/SizedItems.h"
 #include "datatypes/values/SubValues.h"
+#include "foundation/errors/ArchiveException.h"
 #include "foundation/text/HexText.h"
+#include "foundation/trace/Trace.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -107,6 +110,50 @@ bool SizeAllowed(const CZuDCSize* size, int64_t n)
     if (!size) return true;
     CZuDVInteger v(n, nullptr);
     return size->GetSizeDC().CheckParts(&v, 0) != FALSE;
+}
+
+// The wire encoding of a default place holder's contained value, or null (none contained, not
+// a place holder, or the encoding failed).
+std::unique_ptr<CZuBitString> AnyOldEncoding(const CZuDVAny* any)
+{
+    const CZuDV* c = any->GetContained();
+    if (!c || !any->GetDTD()->AsDefaultPlaceHolder()) return nullptr;
+    auto bits = std::make_unique<CZuBitString>();
+    try {
+        c->EncodeInto(*bits, 0);
+    } catch (const CException& e) {
+        ZuTrace("WARNING: CZuDVAny::_21_SetSubValPresence(), encoding failed, exc=%s",
+                static_cast<const char*>(e.GetErrorMessage()));
+        return nullptr;
+    }
+    return bits;
+}
+
+// Decodes a former encoding into the new contained value, sized from it first for the default
+// string types; a collected error is only logged.
+void DecodeInto(CZuDV* alt, const CZuBitString& bits)
+{
+    const CZuDTD* dtd = alt->GetDTD();
+    if (auto* sized = dynamic_cast<CZuDVSized*>(alt)) {
+        if (dtd == CZuDTDOctetStr::Default() || dtd == CZuDTDCharStr::Default())
+            sized->SetSize(static_cast<int32_t>(bits.GetLengthInBytes()));
+        else if (dtd == CZuDTDBitStr::Default())
+            sized->SetSize(static_cast<int32_t>(bits.GetLengthInBits()));
+    }
+    CZuExceptions errors;
+    int32_t pos = 0;
+    try {
+        alt->Decode(bits, pos, &errors, 0);
+    } catch (const CExceptionEx& e) {
+        errors.AddCopy(e);
+    } catch (const CException& e) {
+        ZuTrace("WARNING: CZuDVAny::_21_SetSubValPresence(), decoding failed, exc=%s",
+                static_cast<const char*>(e.GetErrorMessage()));
+        return;
+    }
+    if (errors.GetSize() > 0)
+        ZuTrace("WARNING: CZuDVAny::_21_SetSubValPresence(), decoding failed, exc=%s",
+                static_cast<const char*>(errors[0]->GetErrorMessage()));
 }
 
 } // namespace
@@ -432,8 +479,8 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
         return TRUE;
     }
     case EKind::any: {
-        // The contained value becomes a value of the possible type at the place (the former
-        // encoding is not carried over).
+        // The contained value becomes a value of the possible type at the place; in a default
+        // place holder the former value's encoding is decoded into it.
         auto* any = static_cast<CZuDVAny*>(val);
         if (!present) {
             any->SetContained(nullptr);
@@ -442,7 +489,10 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
         const std::vector<CZuDTD*>& types = PossibleTypes(val);
         if (idx < 0 || idx >= static_cast<int32_t>(types.size())) return TRUE;
         if (AnyTypeIdx(any) == idx) return TRUE;
-        any->SetContained(types[static_cast<size_t>(idx)]->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, idx));
+        std::unique_ptr<CZuBitString> old = AnyOldEncoding(any);
+        CZuDV* alt = types[static_cast<size_t>(idx)]->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, idx);
+        any->SetContained(alt);
+        if (old) DecodeInto(alt, *old);
         return TRUE;
     }
     default:

@@ -47,3 +47,7 @@ CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val);
 // The kind name of a value: the descriptor's, but for character, bit and octet strings the part
 // of the display text before its first ":" (an octet string "3 octets").
 CString ZuValKindName(const CZuDV* val);
+
+// Appends the skeleton of the value's present places under node: one child per present place,
+// each with the sub-value's own skeleton below it (values/ValueSkeleton).
+void ZuBuildSkeleton(const CZuDV* val, CZuDV::CSkeletonNode& node);

@@ -376,7 +376,9 @@ TEST(MiniProtocolValues, CreateCloneCopyAndMarkChanges)
     // An options array may not be given more elements than its size bound through presence.
     EXPECT_TRUE(opts->_21_SetSubValPresence(2, TRUE));
     EXPECT_TRUE(opts->_21_SetSubValPresence(3, TRUE));
-    EXPECT_THROW(opts->_21_SetSubValPresence(4, TRUE), CZuExceptionDV);
+    CString refusal;
+    EXPECT_FALSE(opts->_21_SetSubValPresence(4, TRUE, &refusal));
+    EXPECT_EQ(refusal.Find("size of this array must be <= "), 0);
 }
 
 TEST(MiniProtocolValues, NamedValuesOfOtherKinds)

@@ -314,10 +314,11 @@ TEST_F(ValueScript, PresenceAbsolutePathAndRawData)
     EXPECT_EQ(arr->GetSize(), 2);
     EXPECT_EQ(itemsMeta.Call("setsubvaluepresence", {"0", false}).result.Type(), VT_NULL);
     EXPECT_EQ(arr->GetSize(), 1);
-    // An index past the end cannot be made present: the message comes back as the result.
-    ScriptCall refused = itemsMeta.Call("setsubvaluepresence", {5, true});
-    ASSERT_TRUE(refused.Ok());
-    EXPECT_EQ(refused.result.Type(), VT_BSTR);
+    // Only the free place after the elements adds one; an index past it changes nothing.
+    ScriptCall past = itemsMeta.Call("setsubvaluepresence", {5, true});
+    ASSERT_TRUE(past.Ok());
+    EXPECT_EQ(past.result.Type(), VT_NULL);
+    EXPECT_EQ(arr->GetSize(), 1);
 
     // A value replaced by raw data: detailed "getvalue" answers "[raw data]".
     CZuDVInteger n(int64_t{5}, &u8);

@@ -396,16 +396,17 @@ TEST(Values, ArrayPresenceWithinTheSizeBounds)
     EXPECT_EQ(arr->GetSize(), 1);
     EXPECT_TRUE(arr->_21_SetSubValPresence(1, TRUE));
     EXPECT_TRUE(arr->_21_SetSubValPresence(2, TRUE));
-    try {
-        arr->_21_SetSubValPresence(3, TRUE);
-        FAIL() << "no error";
-    } catch (const CZuExceptionDV& e) {
-        EXPECT_EQ(e.GetDescription(), "size of this array must be <= 3.\nSee type definition in the specification.");
-    }
+    CString message;
+    EXPECT_FALSE(arr->_21_SetSubValPresence(3, TRUE, &message));
+    EXPECT_EQ(message, "size of this array must be <= 3.\nSee type definition in the specification.");
+    EXPECT_EQ(arr->GetSize(), 3);
     EXPECT_TRUE(arr->_21_SetSubValPresence(0, FALSE));
     EXPECT_TRUE(arr->_21_SetSubValPresence(0, FALSE));
     EXPECT_EQ(arr->GetElement(0)->GetIdxInParent(), 0);
-    EXPECT_THROW(arr->_21_SetSubValPresence(0, FALSE), CZuExceptionDV);
+    message.Empty();
+    EXPECT_FALSE(arr->_21_SetSubValPresence(0, FALSE, &message));
+    EXPECT_EQ(message, "size of this array must be >= 1.\nSee type definition in the specification.");
+    EXPECT_EQ(arr->GetSize(), 1);
 }
 
 TEST(Values, SubValueNamesAndAttributes)

@@ -1,0 +1,136 @@
+// Decoding into a reused value tree marks every decoded value and leaves no cached encoding
+// behind; a change guard passes a marking error on, except while an error unwinds its scope.
+#include "tests/datatypes/encoding/IpHeaderTypes.h"
+#include "datatypes/values/ValueCasts.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using iptypes::Ptr;
+
+namespace {
+
+const uint8_t kPacketA[] = {0x45, 0x00, 0x00, 0x21, 0xef, 0xc3, 0x40, 0x00, 0x40, 0x11, 0x4d, 0x06, 0x7f, 0x00,
+                            0x00, 0x01, 0x7f, 0x00, 0x00, 0x01, 0x84, 0xcc, 0xb7, 0x99, 0x00, 0x0d, 0xfe, 0x20};
+const uint8_t kPacketB[] = {0x45, 0x10, 0x00, 0x30, 0x12, 0x34, 0x00, 0x00, 0x20, 0x11, 0x00, 0x00, 0x0a, 0x00,
+                            0x00, 0x02, 0x0a, 0x00, 0x00, 0x03, 0x00, 0x35, 0x10, 0x00, 0x00, 0x1c, 0x00, 0x00};
+
+iptypes::CHeaderTypes& Types()
+{
+    static iptypes::CHeaderTypes t;
+    return t;
+}
+
+template <class F>
+void ForEachValue(CZuDV* v, F&& f)
+{
+    f(v);
+    if (!v->GetDTD()->AsStructured()) return;
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (CZuDV* s = v->GetSubValAt(i)) ForEachValue(s, f);
+}
+
+TEST(DecodeMarking, ReusedTreeIsMarkedAndNeverSendsStaleBytes)
+{
+    std::unique_ptr<CZuDV> v(Types().ipUdp.CreateDV(0, nullptr, -1));
+    const CZuBitString a(kPacketA, sizeof kPacketA);
+    const CZuBitString b(kPacketB, sizeof kPacketB);
+    int32_t pos = 0;
+    ZuDecodeSpecific(Ptr(v), a, pos, 0);
+    CZuBitString out;
+    const DWORD cacheAtThird = 0x03000000; // the third encoding of a value keeps a cache
+    for (int i = 0; i < 3; ++i) {
+        out.SetBitLength(0);
+        ZuEncodeSpecific(Ptr(v), out, cacheAtThird);
+    }
+    EXPECT_TRUE(out.IsEqual(a));
+    int cached = 0;
+    ForEachValue(Ptr(v), [&](CZuDV* x) {
+        cached += x->GetEncCache() != nullptr;
+        x->ClearFlags(ZU_DV_CHANGED);
+    });
+    ASSERT_GT(cached, 0);
+
+    for (const CZuBitString* next : {&b, &a, &b}) {
+        pos = 0;
+        ZuDecodeSpecific(Ptr(v), *next, pos, 0);
+        EXPECT_EQ(pos, static_cast<int32_t>(next->GetLengthInBits()));
+        ForEachValue(Ptr(v), [&](CZuDV* x) {
+            EXPECT_EQ(x->GetEncCache(), nullptr);
+            EXPECT_TRUE(x->IsChanged());
+            EXPECT_FALSE(x->IsSuspended());
+            EXPECT_TRUE(x->HasEncPos());
+            x->ClearFlags(ZU_DV_CHANGED);
+        });
+        for (int i = 0; i < 4; ++i) {
+            out.SetBitLength(0);
+            ZuEncodeSpecific(Ptr(v), out, cacheAtThird);
+            EXPECT_TRUE(out.IsEqual(*next));
+        }
+        EXPECT_NE(v->GetEncCache(), nullptr);
+    }
+}
+
+// An integer whose marking fails.
+class CFailingMarkInt : public CZuDVInteger
+{
+public:
+    using CZuDVInteger::CZuDVInteger;
+    void MarkChanged(BOOL deep) override
+    {
+        CZuDVInteger::MarkChanged(deep);
+        if (fail) throw std::runtime_error("marking failed");
+    }
+    bool fail = false;
+};
+
+class TestCache : public CZuDV::CEncCache
+{
+public:
+    TestCache() : CEncCache(1) {}
+    const CZuBitString* GetBits() const override { return nullptr; }
+    CEncCache* Clone() const override { return new TestCache; }
+};
+
+TEST(DecodeMarking, GuardPassesMarkingErrorsOnOnlyOutsideUnwinding)
+{
+    std::unique_ptr<CZuDV> root(Types().udp.CreateDV(0, nullptr, -1));
+    CFailingMarkInt v(&Types().u16, 0, root.get(), 0);
+    v.fail = true;
+    EXPECT_THROW({ CZuChangeGuard g(&v, TRUE); }, std::runtime_error);
+    EXPECT_FALSE(v.IsSuspended());
+
+    root->SetEncCache(new TestCache);
+    bool caught = false;
+    try {
+        CZuChangeGuard g(&v, TRUE);
+        throw 7;
+    } catch (int) {
+        caught = true;
+    }
+    EXPECT_TRUE(caught);
+    EXPECT_FALSE(v.IsSuspended());
+    EXPECT_EQ(root->GetEncCache(), nullptr);
+
+    // A guard that does not mark never reaches the marking.
+    EXPECT_NO_THROW({ CZuChangeGuard g(&v, FALSE); });
+    v.fail = false;
+}
+
+TEST(DecodeMarking, FastCastsAgreeWithDynamicCast)
+{
+    std::unique_ptr<CZuDV> octets(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
+    std::unique_ptr<CZuDV> bits(CZuDTDBitStr::Default()->CreateDV(0, nullptr, -1));
+    std::unique_ptr<CZuDV> st(Types().ip.CreateDV(0, nullptr, -1));
+    std::unique_ptr<CZuDV> num(Types().u8.CreateDV(0, nullptr, -1));
+    for (CZuDV* x : {octets.get(), bits.get(), st.get(), num.get(), static_cast<CZuDV*>(nullptr)}) {
+        EXPECT_EQ(ZuAsStructuredDV(x), dynamic_cast<CZuDVStructured*>(x));
+        EXPECT_EQ(ZuAsSizedDV(x), dynamic_cast<CZuDVSized*>(x));
+        EXPECT_EQ(ZuAsFieldedDV(x), dynamic_cast<CZuDVFielded*>(x));
+        EXPECT_EQ(ZuAsOctetStrDV(x), dynamic_cast<CZuDVOctetStr*>(x));
+        EXPECT_EQ(ZuAsBitStrDV(x), dynamic_cast<CZuDVBitStr*>(x));
+    }
+}
+
+} // namespace
