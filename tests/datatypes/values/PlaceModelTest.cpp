@@ -7,6 +7,7 @@
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/text/ValueText.h"
 #include "datatypes/values/RawDataOverwrite.h"
+#include "datatypes/values/SizedValues.h"
 #include "datatypes/values/SubValuePlaces.h"
 #include "datatypes/values/ViewText.h"
 
@@ -99,9 +100,8 @@ TEST_F(PlaceModel, AnyPlaceHolderCarriesTheEncodingOverToTheNewType)
     std::unique_ptr<CZuDVAny> v(static_cast<CZuDVAny*>(ph->CreateDV(0, nullptr, -1)));
     ASSERT_TRUE(v->_21_SetSubValPresence(octIdx, TRUE));
     auto* oct = static_cast<CZuDVOctetStr*>(v->GetContained());
-    oct->SetSize(2);
-    oct->SetOctetAt(0, 0xA5);
-    oct->SetOctetAt(1, 0x0F);
+    ZuOctetStrSetOctetAt(oct, 0, 0xA5);
+    ZuOctetStrSetOctetAt(oct, 1, 0x0F);
     ASSERT_TRUE(v->_21_SetSubValPresence(bitIdx, TRUE));
     auto* bits = dynamic_cast<CZuDVBitStr*>(v->GetContained());
     ASSERT_NE(nullptr, bits);
@@ -138,7 +138,8 @@ TEST_F(PlaceModel, ControllingMemberChangeUpdatesConditionalMembers)
 
 TEST_F(PlaceModel, ConstraintEnumerationWithAValue)
 {
-    CZuDCSingleVal one(new CZuDVInteger(int64_t{5}, nullptr));
+    CZuDVInteger five(int64_t{5}, nullptr);
+    CZuDCSingleVal one(&five);
     std::vector<CZuDV*> vals;
     one.EnumVals(vals);
     ASSERT_EQ(1u, vals.size());
@@ -211,6 +212,28 @@ TEST_F(PlaceModel, OverwriteWithRawDataAndViewText)
     ZuRemoveRawData(&n);
     EXPECT_FALSE(n.HoldsRawData());
     ZuSetSpoilHook(saved);
+}
+
+} // namespace
+
+#include "datatypes/script/ScriptAccessors.h"
+#include "tests/support/ScriptHost.h"
+
+namespace {
+
+TEST_F(PlaceModel, ScriptPresenceRefusalAnswersTheMessage)
+{
+    ZuInstallDataTypeScriptLayer();
+    CZuDTDArray list(&u8);
+    list.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0, 1));
+    std::unique_ptr<CZuDV> v(list.CreateDV(0, nullptr, -1));
+    ScriptHost host(v->GetIDispatch(false));
+    ScriptHost meta(host.Get("zu_").result.Dispatch());
+    EXPECT_EQ(VT_NULL, meta.Call("setsubvaluepresence", {0, true}).result.Type());
+    ScriptCall refused = meta.Call("setsubvaluepresence", {1, true});
+    ASSERT_TRUE(refused.Ok());
+    EXPECT_EQ(CString("size of this array must be <= 1.\nSee type definition in the specification."), refused.result.Text());
+    EXPECT_EQ(1, static_cast<CZuDVArray*>(v.get())->GetSize());
 }
 
 } // namespace
