@@ -49,3 +49,5 @@
 #include "datatypes/values/UnguardedAssign.h"
 #include "datatypes/checking/ConstraintLayer.h"
 #include "datatypes/DataTypeLayers.h"
+#include "datatypes/values/RawDataOverwrite.h"
+#include "datatypes/values/ViewText.h"

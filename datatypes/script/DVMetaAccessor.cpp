@@ -4,6 +4,7 @@
 
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/text/ValueText.h"
+#include "datatypes/values/ViewText.h"
 #include "foundation/script/IdentifiedAccessor.h"
 #include "foundation/script/VariantConv.h"
 
@@ -113,7 +114,7 @@ HRESULT CZuDV::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* r
         const VARIANT* detailed = OptArg(params, 0);
         CString text;
         if (detailed && ZuVariantToBool(*detailed))
-            text = ZuGetDisplayText(val, TRUE);
+            text = ZuGetViewText(val, TRUE);
         else
             text = val->GetTextEx(FALSE);
         ZuSetVariantStr(text, *result);

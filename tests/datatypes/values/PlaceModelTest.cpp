@@ -5,11 +5,13 @@
 #include "datatypes/datatypes.h"
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/script/ScriptAccessors.h"
 #include "datatypes/text/ValueText.h"
 #include "datatypes/values/RawDataOverwrite.h"
 #include "datatypes/values/SizedValues.h"
 #include "datatypes/values/SubValuePlaces.h"
 #include "datatypes/values/ViewText.h"
+#include "tests/support/ScriptHost.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +202,10 @@ TEST_F(PlaceModel, OverwriteWithRawDataAndViewText)
     EXPECT_THROW(ZuOverwriteWithRawData(&n), CNotSupportedException);
     EXPECT_FALSE(n.HoldsRawData());
     EXPECT_EQ(CString("5"), ZuGetViewText(&n, FALSE));
+    CString detailed;
+    n.ToStr(detailed, 0x4000);
+    EXPECT_EQ(detailed, ZuGetViewText(&n, TRUE));
+    EXPECT_GE(detailed.Find("5"), 0);
 
     ZuSetSpoilHook(&FakeSpoil);
     ZuOverwriteWithRawData(&n);
@@ -215,9 +221,6 @@ TEST_F(PlaceModel, OverwriteWithRawDataAndViewText)
 }
 
 } // namespace
-
-#include "datatypes/script/ScriptAccessors.h"
-#include "tests/support/ScriptHost.h"
 
 namespace {
 
