@@ -24,7 +24,8 @@ bool ZuTestToolAvailable(const std::string& program)
         if (end == std::string::npos) end = dirs.size();
         std::string candidate = dirs.substr(start, end - start);
         if (candidate.empty()) candidate = ".";
-        candidate += "/" + program;
+        candidate += '/';
+        candidate += program;
         struct stat st;
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
             return true;
