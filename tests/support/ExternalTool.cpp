@@ -22,8 +22,8 @@ bool ZuTestToolAvailable(const std::string& program)
     while (start <= dirs.size()) {
         size_t end = dirs.find(':', start);
         if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start);
-        if (candidate.empty()) candidate = ".";
+        // An empty entry of PATH stands for the current folder.
+        std::string candidate = end > start ? dirs.substr(start, end - start) : std::string(1, '.');
         candidate += '/';
         candidate += program;
         struct stat st;
