@@ -1,6 +1,7 @@
 // Definition-building calls of membered descriptors: the member worker InsertMbr and the calls
 // that funnel into it, copies of member ranges, aliases, extension markers and fields.
 #include "datatypes/model/DVKinds.h"
+#include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
 
@@ -11,14 +12,6 @@ void ZuAppendUnique(std::vector<int32_t>& list, int32_t idx)
     if (std::find(list.begin(), list.end(), idx) == list.end()) list.push_back(idx);
 }
 
-bool ZuContainsNoCase(const CString& text, const char* word)
-{
-    CString t = text;
-    CString w = word;
-    t.MakeLower();
-    w.MakeLower();
-    return t.Find(w) >= 0;
-}
 
 CZuMbrAttrs* ZuNewAttrs(int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder, CZuDTDMembered::CSizeDep* sizeDep,
                         CZuDV* defaultVal)

@@ -1,6 +1,7 @@
 // The built-in descriptor kinds: constructors, shared defaults, casts, names, compatibility,
 // descriptions, clones and encoded-size ranges.
 #include "datatypes/model/DVKinds.h"
+#include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
 
@@ -19,14 +20,6 @@ T* ZuCloneDTD(const T* src, BOOL deep)
     return copy;
 }
 
-bool ZuContainsNoCase(const CString& text, const char* word)
-{
-    CString t = text;
-    CString w = word;
-    t.MakeLower();
-    w.MakeLower();
-    return t.Find(w) >= 0;
-}
 
 } // namespace
 

@@ -27,14 +27,6 @@ bool KeptUnchanged(DWORD c, DWORD opts)
     return false;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 CString ZuCharToText(const CZuDTDCharStr* dtd, DWORD c, DWORD opts)
@@ -85,7 +77,7 @@ bool ZuReadTextChar(const CZuDTDCharStr* dtd, const char* text, int32_t length, 
     if (length - pos < digits) return true;
     DWORD v = 0;
     for (int32_t i = 0; i < digits; ++i) {
-        const int h = HexValue(text[pos + i]);
+        const int h = ZuHexDigitValueOrMinus(text[pos + i]);
         if (h < 0) return true;
         v = (v << 4) | static_cast<DWORD>(h);
     }

@@ -73,34 +73,34 @@ void CZuDV::Assign(const CZuDV* other)
     CopyFrom(other, 0);
 }
 
-void CZuDVInteger::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+namespace {
+// Integers and booleans copy alike: an exact copy also copies "undefined"; otherwise an undefined
+// source leaves the value alone when asked to, and is read as its stored number when not.
+template <class T, class ClearDefined>
+void CopyScalarVal(T* dst, const CZuDV* src, DWORD copyFlags, ClearDefined clearDefined)
 {
-    const auto* s = dynamic_cast<const CZuDVInteger*>(src);
+    const auto* s = dynamic_cast<const T*>(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     if (copyFlags & ZU_COPY_EXACT) {
         if (s->IsUndefined())
-            m_dwFlags &= ~ZU_DV_DEFINED;
+            clearDefined();
         else
-            DoSetVal(s->DoGetVal());
+            dst->DoSetVal(s->DoGetVal());
         return;
     }
     if (s->IsUndefined() && (copyFlags & ZU_COPY_KEEP_UNDEFINED)) return;
-    DoSetVal(s->DoGetVal());
+    dst->DoSetVal(s->DoGetVal());
+}
+} // namespace
+
+void CZuDVInteger::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    CopyScalarVal(this, src, copyFlags, [this] { m_dwFlags &= ~ZU_DV_DEFINED; });
 }
 
 void CZuDVBoolean::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* s = dynamic_cast<const CZuDVBoolean*>(src);
-    if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-    if (copyFlags & ZU_COPY_EXACT) {
-        if (s->IsUndefined())
-            m_dwFlags &= ~ZU_DV_DEFINED;
-        else
-            DoSetVal(s->DoGetVal());
-        return;
-    }
-    if (s->IsUndefined() && (copyFlags & ZU_COPY_KEEP_UNDEFINED)) return;
-    DoSetVal(s->DoGetVal());
+    CopyScalarVal(this, src, copyFlags, [this] { m_dwFlags &= ~ZU_DV_DEFINED; });
 }
 
 void CZuDVReal::CopyValFrom(const CZuDV* src, DWORD copyFlags)

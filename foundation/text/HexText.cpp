@@ -9,14 +9,6 @@ BOOL ZuLowercaseHexDigits = 0;
 
 namespace {
 
-int HexValueOrMinus(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void WriteHex(const BYTE* bytes, int64_t count, char* out, bool lower)
 {
     const char* digits = lower ? "0123456789abcdef" : "0123456789ABCDEF";
@@ -35,16 +27,24 @@ DWORD ZuParseHex(const char* text, int n)
     DWORD value = 0;
     if (!text) return value;
     for (int i = 0; (n < 0 || i < n) && text[i]; ++i) {
-        const int v = HexValueOrMinus(text[i]);
+        const int v = ZuHexDigitValueOrMinus(text[i]);
         if (v < 0) return 0xFFFFFFFFu;
         value = (value << 4) | static_cast<DWORD>(v);
     }
     return value;
 }
 
+int ZuHexDigitValueOrMinus(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 int ZuHexDigitValue(char c)
 {
-    const int v = HexValueOrMinus(c);
+    const int v = ZuHexDigitValueOrMinus(c);
     return v < 0 ? 0 : v;
 }
 

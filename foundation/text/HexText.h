@@ -15,6 +15,8 @@ extern BOOL ZuLowercaseHexDigits;
 DWORD ZuParseHex(const char* text, int n = -1);
 // 0..15 for '0'-'9', 'A'-'F', 'a'-'f'; 0 for any other character.
 int ZuHexDigitValue(char c);
+// 0..15 for a hex digit; -1 for any other character.
+int ZuHexDigitValueOrMinus(char c);
 // 16 * value(high) + value(low), a character that is no hex digit counting as 0.
 BYTE ZuHexPairValue(char high, char low);
 

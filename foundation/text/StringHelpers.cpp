@@ -135,3 +135,12 @@ bool ZuRemoveSuffix(CString& text, const char* suffix, BOOL trim)
     if (trim) text.TrimRight(" \t\n\v\f\r");
     return true;
 }
+
+bool ZuContainsNoCase(const CString& text, const char* word)
+{
+    CString t = text;
+    CString w = word;
+    t.MakeLower();
+    w.MakeLower();
+    return t.Find(w) >= 0;
+}

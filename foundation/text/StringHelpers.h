@@ -95,3 +95,5 @@ bool ZuGetLine(const char* text, int& position, int width, int lookBack, CString
 bool ZuCutLine(CString& text, int width, int lookBack, CString& line, const char* breakChars);
 // Whether a name is to be matched as a regular expression.
 bool ZuLooksLikeRegExp(const char* name);
+// Whether text contains word, ignoring ASCII case.
+bool ZuContainsNoCase(const CString& text, const char* word);

@@ -1,4 +1,5 @@
 #include "foundation/text/StringHelpers.h"
+#include "foundation/text/HexText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,14 +9,6 @@ namespace {
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -89,9 +82,9 @@ int ZuParseHexBytes(const char* text, BYTE* buffer, BOOL separated)
     for (;;) {
         while (ZuIsSpace(*p)) ++p;
         if (!*p) return count;
-        const int high = HexValue(p[0]);
+        const int high = ZuHexDigitValueOrMinus(p[0]);
         if (high < 0) return -1;
-        const int low = HexValue(p[1]);
+        const int low = ZuHexDigitValueOrMinus(p[1]);
         if (low < 0) return -1;
         if (separated && p[2] && !ZuIsSpace(p[2])) return -1;
         if (buffer) buffer[count] = static_cast<BYTE>(high * 16 + low);
