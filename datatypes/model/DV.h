@@ -4,6 +4,9 @@
 
 #include "datatypes/model/DTDKinds.h"
 
+// The hint that ends messages about values that their type does not allow.
+inline constexpr char ZU_SEE_TYPE_DEFINITION[] = "See type definition in the specification";
+
 // Value flags (low 16 bits of the flags word; the high 16 bits hold the index in the parent).
 constexpr DWORD ZU_DV_NOSAMPLE = 0x4; // creation flag: no sample even with 0x10
 constexpr DWORD ZU_DV_CHANGED = 0x8; // set by MarkChanged

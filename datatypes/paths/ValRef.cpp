@@ -44,7 +44,7 @@ CString ConditionText(const CZuDC* cond)
         const CString valText = ZuValToStr(ctrlVal, 0x24E0);
         const CString condText = ConditionText(m.GetAttrs().pCond);
         if (valText.IsEmpty() || condText.IsEmpty())
-            reason = "See type definition in the specification";
+            reason = ZU_SEE_TYPE_DEFINITION;
         else
             reason = ZuFormatResource(61233, static_cast<const char*>(valText), static_cast<const char*>(condText));
     } else {

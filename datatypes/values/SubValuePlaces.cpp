@@ -460,8 +460,8 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
             if (idx != n) return TRUE;
             if (!SizeAllowed(size, n + 1)) {
                 ZuGetSizeBounds(*size, lo, hi);
-                if (message) *message = ZuFormat("size of this array must be <= %d.\nSee type definition in the specification.",
-                                                 static_cast<int32_t>(hi));
+                if (message) *message = ZuFormat("size of this array must be <= %d.\n%s.", static_cast<int32_t>(hi),
+                                                 ZU_SEE_TYPE_DEFINITION);
                 return FALSE;
             }
             arr->SetSize(n + 1);
@@ -469,8 +469,8 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
             if (idx >= n) return TRUE;
             if (!SizeAllowed(size, n - 1)) {
                 ZuGetSizeBounds(*size, lo, hi);
-                if (message) *message = ZuFormat("size of this array must be >= %d.\nSee type definition in the specification.",
-                                                 static_cast<int32_t>(lo));
+                if (message) *message = ZuFormat("size of this array must be >= %d.\n%s.", static_cast<int32_t>(lo),
+                                                 ZU_SEE_TYPE_DEFINITION);
                 return FALSE;
             }
             ZuSizedRemoveAt(arr, idx, 1);

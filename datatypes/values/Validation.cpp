@@ -71,7 +71,7 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
             if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
         } catch (const CZuNotImplemented&) {
         }
-        if (message.IsEmpty()) message = "See type definition in the specification";
+        if (message.IsEmpty()) message = ZU_SEE_TYPE_DEFINITION;
         const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
         ZuThrowViolation(val, message, weak, flags);
     }
