@@ -192,9 +192,11 @@ TEST(Validation, MessagesStartInLowerCase)
 {
     auto v = FromText(CZuDTDInteger::Default(), "1");
     try {
-        ZuThrowViolation(v.get(), "See type definition in the specification", 0, 0);
+        ZuThrowViolation(v.get(), ZU_SEE_TYPE_DEFINITION, 0, 0);
     } catch (const CZuExceptionConstraintViolation& e) {
-        EXPECT_STREQ(e.GetPlainMessage(), "value not in specified subset (see type definition in the specification)");
+        CString hint = ZU_SEE_TYPE_DEFINITION;
+        hint.MakeLower();
+        EXPECT_EQ(CString(e.GetPlainMessage()), ZuFormat("value not in specified subset (%s)", hint.GetString()));
         EXPECT_EQ(e.GetVal(), v.get());
     }
 }

@@ -53,7 +53,7 @@ TEST_F(PlaceModel, ArrayHasAFreePlaceAfterItsElements)
     // The size bound refuses with a message; the array stays as it was.
     CString message;
     EXPECT_FALSE(v->_21_SetSubValPresence(2, TRUE, &message));
-    EXPECT_EQ(CString("size of this array must be <= 2.\nSee type definition in the specification."), message);
+    EXPECT_EQ(ZuFormat("size of this array must be <= 2.\n%s.", ZU_SEE_TYPE_DEFINITION), message);
     EXPECT_EQ(2, arr->GetSize());
     // A place other than the free one changes nothing.
     EXPECT_TRUE(v->_21_SetSubValPresence(0, TRUE));
@@ -64,7 +64,7 @@ TEST_F(PlaceModel, ArrayHasAFreePlaceAfterItsElements)
     EXPECT_EQ(0, arr->GetElement(0)->GetIdxInParent());
     message.Empty();
     EXPECT_FALSE(v->_21_SetSubValPresence(0, FALSE, &message));
-    EXPECT_EQ(CString("size of this array must be >= 1.\nSee type definition in the specification."), message);
+    EXPECT_EQ(ZuFormat("size of this array must be >= 1.\n%s.", ZU_SEE_TYPE_DEFINITION), message);
 
     // Walks over the model see each element once and stop at the free place.
     std::vector<CZuDV*> all;
@@ -235,7 +235,7 @@ TEST_F(PlaceModel, ScriptPresenceRefusalAnswersTheMessage)
     EXPECT_EQ(VT_NULL, meta.Call("setsubvaluepresence", {0, true}).result.Type());
     ScriptCall refused = meta.Call("setsubvaluepresence", {1, true});
     ASSERT_TRUE(refused.Ok());
-    EXPECT_EQ(CString("size of this array must be <= 1.\nSee type definition in the specification."), refused.result.Text());
+    EXPECT_EQ(ZuFormat("size of this array must be <= 1.\n%s.", ZU_SEE_TYPE_DEFINITION), refused.result.Text());
     EXPECT_EQ(1, static_cast<CZuDVArray*>(v.get())->GetSize());
 }
 

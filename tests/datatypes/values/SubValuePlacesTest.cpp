@@ -69,12 +69,12 @@ TEST_F(SubValuePlaces, ArrayFreePlaceAndSizeLimits)
     EXPECT_TRUE(ZuIsAbsentExtension(a.get(), 2));
     CString message;
     EXPECT_FALSE(ZuSetPlacePresence(a.get(), 2, TRUE, &message));
-    EXPECT_STREQ("size of this array must be <= 2.\nSee type definition in the specification.", message);
+    EXPECT_EQ(ZuFormat("size of this array must be <= 2.\n%s.", ZU_SEE_TYPE_DEFINITION), CString(message));
     EXPECT_TRUE(ZuSetPlacePresence(a.get(), 0, FALSE, &message));
     ASSERT_EQ(1, a->GetSize());
     EXPECT_EQ(42, static_cast<CZuDVInteger*>(ZuPlaceAt(a.get(), 0))->GetVal());
     EXPECT_FALSE(ZuSetPlacePresence(a.get(), 0, FALSE, &message));
-    EXPECT_STREQ("size of this array must be >= 1.\nSee type definition in the specification.", message);
+    EXPECT_EQ(ZuFormat("size of this array must be >= 1.\n%s.", ZU_SEE_TYPE_DEFINITION), CString(message));
     EXPECT_EQ(7, ZuPlaceIdxByName(a.get(), "[7]"));
     EXPECT_EQ(-1, ZuPlaceIdxByName(a.get(), "[]"));
     EXPECT_EQ(-1, ZuPlaceIdxByName(a.get(), "[1x]"));

@@ -398,14 +398,14 @@ TEST(Values, ArrayPresenceWithinTheSizeBounds)
     EXPECT_TRUE(arr->_21_SetSubValPresence(2, TRUE));
     CString message;
     EXPECT_FALSE(arr->_21_SetSubValPresence(3, TRUE, &message));
-    EXPECT_EQ(message, "size of this array must be <= 3.\nSee type definition in the specification.");
+    EXPECT_EQ(message, ZuFormat("size of this array must be <= 3.\n%s.", ZU_SEE_TYPE_DEFINITION));
     EXPECT_EQ(arr->GetSize(), 3);
     EXPECT_TRUE(arr->_21_SetSubValPresence(0, FALSE));
     EXPECT_TRUE(arr->_21_SetSubValPresence(0, FALSE));
     EXPECT_EQ(arr->GetElement(0)->GetIdxInParent(), 0);
     message.Empty();
     EXPECT_FALSE(arr->_21_SetSubValPresence(0, FALSE, &message));
-    EXPECT_EQ(message, "size of this array must be >= 1.\nSee type definition in the specification.");
+    EXPECT_EQ(message, ZuFormat("size of this array must be >= 1.\n%s.", ZU_SEE_TYPE_DEFINITION));
     EXPECT_EQ(arr->GetSize(), 1);
 }
 
