@@ -585,18 +585,24 @@ BOOL CZuTextTypeInteger::EncodeText(const CZuDV* val, CZuCharString& out, ErrorT
     const DWORD display = keep ? (val->GetSenderFlags() << 4) : (flags & ZU_TXT_DISPLAY_MASK);
     char buf[80];
     if (m_nBase == 10 || m_nBase == -1) {
-        snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
+        // An unsigned type writes its whole 64-bit range as unsigned, never as a negative number.
+        if (IsUnsigned())
+            snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(v));
+        else
+            snprintf(buf, sizeof buf, "%lld", static_cast<long long>(v));
     } else if (m_nBase == 16) {
         const bool up = (display & ZU_TXT_HEX_CASE_FIXED) && !(display & ZU_TXT_HEX_LOWER);
         snprintf(buf, sizeof buf, up ? "%llX" : "%llx", static_cast<unsigned long long>(v));
     } else {
-        // The low 32 bits in the base; bases other than 10 write the unsigned two's complement.
-        uint32_t u = static_cast<uint32_t>(static_cast<int32_t>(v));
-        const uint32_t b = m_nBase >= 2 && m_nBase <= 36 ? static_cast<uint32_t>(m_nBase) : 10;
-        char tmp[40];
+        // Other bases write the unsigned two's complement: of the low 32 bits while the number
+        // fits them, else of all 64 bits (no digits are lost).
+        uint64_t u = v >= INT32_MIN && v <= INT32_MAX ? static_cast<uint32_t>(static_cast<int32_t>(v))
+                                                      : static_cast<uint64_t>(v);
+        const uint64_t b = m_nBase >= 2 && m_nBase <= 36 ? static_cast<uint64_t>(m_nBase) : 10;
+        char tmp[72];
         int32_t k = 0;
         do {
-            const uint32_t d = u % b;
+            const uint64_t d = u % b;
             tmp[k++] = static_cast<char>(d < 10 ? '0' + d : 'a' + d - 10);
             u /= b;
         } while (u);

@@ -149,7 +149,7 @@ TEST(TextInteger, DecodeTable)
         {"9223372036854775807", 20, 1, 10, FALSE, FALSE, FALSE, true, INT64_MAX, 19, "9223372036854775807"},
         {"9223372036854775808", 20, 1, 10, FALSE, FALSE, FALSE, false, 0, 0, nullptr},
         {"-9223372036854775808", 20, 1, 10, FALSE, FALSE, FALSE, true, INT64_MIN, 20, "-9223372036854775808"},
-        {"18446744073709551615", 20, 1, 10, TRUE, FALSE, FALSE, true, -1, 20, "-1"},
+        {"18446744073709551615", 20, 1, 10, TRUE, FALSE, FALSE, true, -1, 20, "18446744073709551615"},
         {"18446744073709551616", 20, 1, 10, TRUE, FALSE, FALSE, false, 0, 0, nullptr},
         {"99999999999999999999999", 30, 1, 10, TRUE, FALSE, FALSE, false, 0, 0, nullptr},
         {"ffffffffffffffff", 16, 1, 16, FALSE, FALSE, FALSE, true, -1, 16, "ffffffffffffffff"},
