@@ -62,7 +62,7 @@ void CZuTextTypeStruct::AddElem(const CZuIdentified& ident, CZuTextType* rule, i
 BOOL CZuTextTypeStruct::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                                    DWORD flags) const
 {
-    CZuDVStructured* sv = val ? dynamic_cast<CZuDVStructured*>(val) : nullptr;
+    CZuDVStructured* sv = val && val->GetDTD()->AsStruct() ? static_cast<CZuDVStructured*>(val) : nullptr;
     const int32_t m = GetMbrCount();
     if (sv) {
         for (int32_t i = 0; i < m; ++i)
@@ -91,7 +91,7 @@ BOOL CZuTextTypeStruct::DecodeText(CZuDV* val, const CZuCharString& text, int32_
 
 BOOL CZuTextTypeStruct::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
 {
-    const CZuDVStructured* sv = val ? dynamic_cast<const CZuDVStructured*>(val) : nullptr;
+    const CZuDVStructured* sv = val && val->GetDTD()->AsStruct() ? static_cast<const CZuDVStructured*>(val) : nullptr;
     if (!sv) {
         trace.SetError(ZU_ERR_TXT_INVALID_CLASS, -1, "DVStruct");
         return FALSE;
@@ -142,7 +142,7 @@ void CZuTextTypeUnion::AddAlternative(const char* name, CZuTextType* type)
 BOOL CZuTextTypeUnion::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                                   DWORD flags) const
 {
-    CZuDVUnion* uv = val ? dynamic_cast<CZuDVUnion*>(val) : nullptr;
+    CZuDVUnion* uv = val && val->GetDTD()->AsUnion() ? static_cast<CZuDVUnion*>(val) : nullptr;
     int32_t idx = 0;
     if (!DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1)) return FALSE;
     const int32_t start = pos;
@@ -188,7 +188,7 @@ BOOL CZuTextTypeUnion::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
 
 BOOL CZuTextTypeUnion::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
 {
-    const CZuDVUnion* uv = val ? dynamic_cast<const CZuDVUnion*>(val) : nullptr;
+    const CZuDVUnion* uv = val && val->GetDTD()->AsUnion() ? static_cast<const CZuDVUnion*>(val) : nullptr;
     if (!uv) {
         trace.SetError(ZU_ERR_TXT_INVALID_CLASS, -1, "DVUnion");
         return FALSE;
@@ -229,14 +229,16 @@ void CZuTextTypeArray::OnSubDTDsCloned()
 
 void CZuTextTypeArray::GetSizeBounds(int32_t& minCount, int32_t& maxCount) const
 {
-    CZuOnceGuard guard(m_sizeOnce);
-    if (!guard.IsDone()) {
+    if (!m_sizeOnce.Get()) {
+        CZuOnceGuard guard(m_sizeOnce);
+        if (guard.IsDone()) goto done;
         const int64_t lo = GetMinSize();
         int64_t hi = -1;
         if (!GetMaxSize(hi)) hi = -1;
         m_nMin = static_cast<int32_t>(std::min<int64_t>(lo, INT32_MAX));
         m_nMax = hi < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(hi, INT32_MAX));
     }
+done:
     minCount = m_nMin;
     maxCount = m_nMax;
 }
@@ -244,7 +246,7 @@ void CZuTextTypeArray::GetSizeBounds(int32_t& minCount, int32_t& maxCount) const
 BOOL CZuTextTypeArray::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                                   DWORD flags) const
 {
-    CZuDVArray* av = val ? dynamic_cast<CZuDVArray*>(val) : nullptr;
+    CZuDVArray* av = val && val->GetDTD()->AsArray() ? static_cast<CZuDVArray*>(val) : nullptr;
     int32_t count = (flags & ZU_TXT_APPEND_ITEMS) && av ? av->GetSize() : 0;
     const int32_t first = count;
     const int32_t occurrence = count - 1;
@@ -296,7 +298,7 @@ BOOL CZuTextTypeArray::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTra
 BOOL CZuTextTypeArray::EncodeRange(const CZuDV* val, int32_t first, int32_t end, CZuCharString& out, ErrorTrace& trace,
                                    DWORD flags) const
 {
-    const CZuDVArray* av = val ? dynamic_cast<const CZuDVArray*>(val) : nullptr;
+    const CZuDVArray* av = val && val->GetDTD()->AsArray() ? static_cast<const CZuDVArray*>(val) : nullptr;
     if (!av) {
         trace.SetError(ZU_ERR_TXT_INVALID_CLASS, -1, "DVArray");
         return FALSE;

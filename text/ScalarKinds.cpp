@@ -7,13 +7,26 @@
 
 namespace {
 
+// Values of a character-string descriptor are character-string values.
 CZuDVCharStr* CharStrOf(CZuDV* val)
 {
-    return val ? dynamic_cast<CZuDVCharStr*>(val) : nullptr;
+    return val && val->GetDTD()->AsCharStr() ? static_cast<CZuDVCharStr*>(val) : nullptr;
 }
 const CZuDVCharStr* CharStrOf(const CZuDV* val)
 {
-    return val ? dynamic_cast<const CZuDVCharStr*>(val) : nullptr;
+    return CharStrOf(const_cast<CZuDV*>(val));
+}
+
+// Equality with the letters A-Z and a-z taken as equal.
+bool ZuEqualNoCaseAscii(const char* a, const char* b, int32_t n)
+{
+    for (int32_t i = 0; i < n; ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
 }
 
 // The value's characters between two positions of the text.
@@ -122,18 +135,15 @@ void CZuTextTypeStr::SetDefaultValue(const CZuCharString& text)
     m_pDefault->SetChars(text);
 }
 
-void CZuTextTypeStr::GetSizeBounds(int32_t& minSize, int32_t& maxSize) const
+void CZuTextTypeStr::ComputeSizeBounds() const
 {
     CZuOnceGuard guard(m_sizeOnce);
-    if (!guard.IsDone()) {
-        const int64_t lo = GetMinSize();
-        int64_t hi = -1;
-        if (!GetMaxSize(hi)) hi = -1;
-        m_nMinSize = static_cast<int32_t>(std::min<int64_t>(lo, INT32_MAX));
-        m_nMaxSize = hi < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(hi, INT32_MAX));
-    }
-    minSize = m_nMinSize;
-    maxSize = m_nMaxSize;
+    if (guard.IsDone()) return;
+    const int64_t lo = GetMinSize();
+    int64_t hi = -1;
+    if (!GetMaxSize(hi)) hi = -1;
+    m_nMinSize = static_cast<int32_t>(std::min<int64_t>(lo, INT32_MAX));
+    m_nMaxSize = hi < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(hi, INT32_MAX));
 }
 
 CZuDV* CZuTextTypeStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
@@ -164,8 +174,9 @@ BOOL CZuTextTypeStr::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& 
         taken = limit;
     } else {
         const bool strict = (flags & ZU_TXT_STRICT) != 0;
+        const char* narrow = text.GetNarrowData();
         while (taken < limit) {
-            const int32_t c = text.GetAt(pos + taken);
+            const int32_t c = narrow ? static_cast<BYTE>(narrow[pos + taken]) : text.GetAt(pos + taken);
             if (!m_permitted.Contains(c) && (strict || !m_tolerated.Contains(c))) break;
             ++taken;
         }
@@ -284,7 +295,13 @@ BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
     for (int32_t i = 0; i < n; ++i) {
         const CZuCharString& lit = GetLiteral(i)->GetChars();
         const int32_t l = lit.GetLength();
-        if (l <= remain && text.CompareMid(lit, caseSensitive, pos, l)) {
+        if (l > remain) continue;
+        const char* a = text.GetNarrowData();
+        const char* b = lit.GetNarrowData();
+        const bool match = a && b ? (caseSensitive ? memcmp(a + pos, b, static_cast<size_t>(l)) == 0
+                                                   : ZuEqualNoCaseAscii(a + pos, b, l))
+                                  : text.CompareMid(lit, caseSensitive, pos, l) != FALSE;
+        if (match) {
             len = l;
             break;
         }
@@ -548,7 +565,8 @@ BOOL CZuTextTypeInteger::DecodeText(CZuDV* val, const CZuCharString& text, int32
         return FALSE;
     }
     pos = p;
-    if (auto* iv = dynamic_cast<CZuDVInteger*>(val)) iv->SetVal(static_cast<int64_t>(neg ? uint64_t(0) - num : num));
+    if (CZuDVInteger* iv = val && val->GetDTD()->AsInteger() ? static_cast<CZuDVInteger*>(val) : nullptr)
+        iv->SetVal(static_cast<int64_t>(neg ? uint64_t(0) - num : num));
     if ((flags & ZU_TXT_KEEP_FORM) && val) {
         const bool zeros = firstZero && digits == m_nMaxDigits && static_cast<uint32_t>(m_nMinDigits) < m_nMaxDigits &&
                            !m_nSpacePadding;
@@ -573,7 +591,7 @@ BOOL CZuTextTypeInteger::DecodeText(CZuDV* val, const CZuCharString& text, int32
 
 BOOL CZuTextTypeInteger::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
 {
-    const auto* iv = dynamic_cast<const CZuDVInteger*>(val);
+    const CZuDVInteger* iv = val && val->GetDTD()->AsInteger() ? static_cast<const CZuDVInteger*>(val) : nullptr;
     if (!iv) {
         trace.SetError(ZU_ERR_TXT_INVALID_CLASS, -1, "DVInteger");
         return FALSE;

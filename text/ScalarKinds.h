@@ -45,9 +45,15 @@ public:
     void AllowAllChars();
     void SetDefaultValue(const CZuCharString& text);
     // Size bounds of the last constraint set (minimum; maximum, -1 none), computed once.
-    void GetSizeBounds(int32_t& minSize, int32_t& maxSize) const;
+    void GetSizeBounds(int32_t& minSize, int32_t& maxSize) const
+    {
+        if (!m_sizeOnce.Get()) ComputeSizeBounds();
+        minSize = m_nMinSize;
+        maxSize = m_nMaxSize;
+    }
 
 protected:
+    void ComputeSizeBounds() const;
     std::unique_ptr<CZuDVCharStr> m_pDefault;
     mutable CZuOnceFlag m_sizeOnce;
     mutable int32_t m_nMinSize = 0;

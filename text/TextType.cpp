@@ -318,12 +318,6 @@ void CZuTextType::RemoveElem(int32_t index)
         if (m_elems[i].nPos >= 0) --m_elems[i].nPos;
 }
 
-void CZuTextType::SkipElems(int32_t kind, int32_t& index) const
-{
-    while (index < GetElemCount() && m_elems[static_cast<size_t>(index)].nKind == kind)
-        ++index;
-}
-
 BOOL CZuTextType::AreElemsFixed() const
 {
     for (const CTextElem& e : m_elems)
@@ -331,11 +325,10 @@ BOOL CZuTextType::AreElemsFixed() const
     return TRUE;
 }
 
-BOOL CZuTextType::DecodeElems(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
-                              ErrorTrace& trace, DWORD flags, int32_t occurrence) const
+BOOL CZuTextType::DecodeElemRun(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
+                                ErrorTrace& trace, DWORD flags, int32_t occurrence) const
 {
     const int32_t n = GetElemCount();
-    if (elemIdx >= n || m_elems[static_cast<size_t>(elemIdx)].nKind != kind) return TRUE;
     ++trace.nDepth;
     BOOL ok = TRUE;
     while (elemIdx < n && m_elems[static_cast<size_t>(elemIdx)].nKind == kind) {

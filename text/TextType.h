@@ -179,7 +179,13 @@ public:
 
     // Elements.
     BOOL DecodeElems(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
-                     ErrorTrace& trace, DWORD flags, int32_t occurrence) const;
+                     ErrorTrace& trace, DWORD flags, int32_t occurrence) const
+    {
+        // Most types have no elements of a kind: nothing to do.
+        if (static_cast<size_t>(elemIdx) >= m_elems.size() || m_elems[static_cast<size_t>(elemIdx)].nKind != kind)
+            return TRUE;
+        return DecodeElemRun(text, pos, kind, elemIdx, val, trace, flags, occurrence);
+    }
     BOOL DecodeElem(int32_t elemIdx, CZuDV* val, const CTxtMbrEncKey& key, const CZuCharString& text, int32_t& pos,
                     ErrorTrace& trace, DWORD flags) const;
     BOOL EncodeElems(CZuCharString& out, int32_t kind, int32_t& elemIdx, const CZuDV* val, ErrorTrace& trace,
@@ -194,7 +200,11 @@ public:
     void RemoveElem(int32_t index);
     const CTextElem& GetElem(int32_t index) const { return m_elems[static_cast<size_t>(index)]; }
     int32_t GetElemCount() const { return static_cast<int32_t>(m_elems.size()); }
-    void SkipElems(int32_t kind, int32_t& index) const;
+    void SkipElems(int32_t kind, int32_t& index) const
+    {
+        while (static_cast<size_t>(index) < m_elems.size() && m_elems[static_cast<size_t>(index)].nKind == kind)
+            ++index;
+    }
     BOOL AreElemsFixed() const;
 
     // Called on a deep copy after its sub-descriptors were cloned (composites re-link).
@@ -210,6 +220,8 @@ public:
     void SetOptions(DWORD opts) { m_dwOptions = opts; }
 
 protected:
+    BOOL DecodeElemRun(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
+                       ErrorTrace& trace, DWORD flags, int32_t occurrence) const;
     // Appends the element rules' descriptors (the text part of CollectSubDTDs).
     void CollectTextSubDTDs(std::vector<CZuDTD*>& dtds) const;
     // Inserts an element record by the ordering rule.

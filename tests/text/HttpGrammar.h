@@ -13,7 +13,6 @@ struct CHttpGrammar
     CZuTextTypeStr token{8, FALSE};
     CZuTextTypeStr ows{8, FALSE};
     CZuTextTypeStr rws{8, FALSE};
-    CZuTextTypeStr word{8, FALSE};
     CZuTextTypeStr target{8, FALSE};
     CZuTextTypeStr reason{8, FALSE};
     CZuTextTypeToken sp{8, TRUE};
@@ -21,7 +20,19 @@ struct CHttpGrammar
     CZuTextTypeToken colon{8, TRUE};
     CZuTextTypeToken httpName{8, TRUE};
     CZuTextTypeToken dot{8, TRUE};
-    CZuTextTypeArray words{&word};
+    // quoted-string = DQUOTE *( qdtext / quoted-pair ) DQUOTE
+    CZuTextTypeToken dquote{8, TRUE};
+    CZuTextTypeToken backslash{8, TRUE};
+    CZuTextTypeStr qdtext{8, FALSE};
+    CZuTextTypeStr escaped{8, FALSE};
+    CZuTextTypeStruct quotedPair;
+    CZuTextTypeUnion qpart;
+    CZuTextTypeArray qparts{&qpart};
+    CZuTextTypeStruct quotedString;
+    CZuTextTypeStr run{8, FALSE};
+    CZuTextTypeUnion piece;
+    CZuTextTypeArray valueWord{&piece};
+    CZuTextTypeArray words{&valueWord};
     CZuTextTypeTokenWithGrammar fieldValue{8, TRUE};
     CZuTextTypeStruct header;
     CZuTextTypeArray headers{&header};
@@ -52,9 +63,6 @@ struct CHttpGrammar
         rws.AddCharRange(' ', ' ');
         rws.AddCharRange('\t', '\t');
         MinSize(rws, 1);
-        word.AddCharRange(0x21, 0x7E);
-        word.AddCharRange(0x80, 0xFF);
-        MinSize(word, 1);
         target.AddCharRange(0x21, 0x7E);
         MinSize(target, 1);
         reason.AddCharRange('\t', '\t');
@@ -66,7 +74,36 @@ struct CHttpGrammar
         httpName.AddLiteral(nullptr, CZuCharString("HTTP/"), TRUE);
         dot.AddLiteral(nullptr, '.', TRUE);
 
-        // field-value = *( field-vchar-run ) separated by whitespace, trailing whitespace excluded.
+        dquote.AddLiteral(nullptr, '"', TRUE);
+        backslash.AddLiteral(nullptr, '\\', TRUE);
+        qdtext.AddCharRange('\t', '\t');
+        qdtext.AddCharRange(' ', '!');
+        qdtext.AddCharRange(0x23, 0x5B);
+        qdtext.AddCharRange(0x5D, 0x7E);
+        qdtext.AddCharRange(0x80, 0xFF);
+        MinSize(qdtext, 1);
+        escaped.AddCharRange('\t', '\t');
+        escaped.AddCharRange(' ', 0x7E);
+        escaped.AddCharRange(0x80, 0xFF);
+        escaped.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 1));
+        quotedPair.AddLeadingElem(&backslash, 0);
+        quotedPair.AddMember("char", &escaped);
+        qpart.AddAlternative("qdtext", &qdtext);
+        qpart.AddAlternative("quoted-pair", &quotedPair);
+        quotedString.AddLeadingElem(&dquote, 0);
+        quotedString.AddMember("content", &qparts);
+        quotedString.AddElem(CZuIdentified(), &dquote, 0, ZU_TXT_ELEM_TRAILING, 0);
+        run.AddCharRange(0x21, 0x21);
+        run.AddCharRange(0x23, 0x7E);
+        run.AddCharRange(0x80, 0xFF);
+        MinSize(run, 1);
+        piece.AddAlternative("quoted-string", &quotedString);
+        piece.AddAlternative("run", &run);
+        piece.AddAlternative("dquote", &dquote);
+        valueWord.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
+
+        // field-value = words separated by whitespace, trailing whitespace excluded; a word is a
+        // run of quoted strings and other visible characters.
         words.AddElem(CZuIdentified(), &rws, 0, ZU_TXT_ELEM_POSITIONED, 0);
         fieldValue.GetBuildGrammar().AddLeadingElem(&words, 1);
         fieldValue.SetAbnfText("= *( field-content )");

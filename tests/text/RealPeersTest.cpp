@@ -275,3 +275,30 @@ for text in sys.stdin.read().split("\n")[:-1]:
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextHttpGrammar, QuotedStringWithEscapedQuote)
+{
+    CHttpGrammar g;
+    auto v = NewVal(g.quotedString);
+    auto r = DecodeDirect(g.quotedString, v.get(), "\"x y\\\"z\", W/\"2\"");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.pos, 8);
+    auto* parts = static_cast<CZuDVArray*>(static_cast<CZuDVStruct*>(v.get())->GetSubVal(0));
+    ASSERT_EQ(parts->GetSize(), 3);
+    EXPECT_EQ(static_cast<CZuDVUnion*>(parts->GetElement(1))->GetChosen(), 1);
+    EXPECT_EQ(Encode(g.quotedString, v.get()), "\"x y\\\"z\"");
+    // A word mixes quoted strings and other characters; an unterminated quote is a lone quote.
+    auto w = NewVal(g.valueWord);
+    auto u = DecodeDirect(g.valueWord, w.get(), "c=\"d\"\"open");
+    ASSERT_TRUE(u.ok);
+    auto* pieces = static_cast<CZuDVArray*>(w.get());
+    ASSERT_EQ(pieces->GetSize(), 4);
+    const int32_t chosen[] = {1, 0, 2, 1};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(static_cast<CZuDVUnion*>(pieces->GetElement(i))->GetChosen(), chosen[i]);
+    EXPECT_EQ(Encode(g.valueWord, w.get()), "c=\"d\"\"open");
+}
+
+} // namespace

@@ -95,7 +95,8 @@ def request_heads():
     requests = [
         ["-A", "marlowin-test/1.0"],
         ["-H", "X-Custom:   spaced  value", "-H", "Accept: text/html, */*;q=0.8", "-e", "http://example.test/p?q=1"],
-        ["-X", "OPTIONS", "-H", "X-Empty;", "-H", "Cookie: a=b; c=\"d e\""],
+        ["-X", "OPTIONS", "-H", "X-Empty;", "-H", "Cookie: a=b; c=\"d e\"",
+         "-H", "If-Match: \"x y\\\"z\", W/\"2\""],
     ]
     t = threading.Thread(target=serve, args=(len(requests),))
     t.start()
