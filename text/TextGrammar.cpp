@@ -107,8 +107,7 @@ BOOL CZuDCGrammar::CheckGrammar(const CZuCharString& chars) const
     const bool narrow = !chars.IsWide();
     std::string key;
     if (narrow) {
-        const CString s = chars.GetStr();
-        key.assign(s.GetString(), static_cast<size_t>(s.GetLength()));
+        key.assign(chars.GetNarrowData(), static_cast<size_t>(chars.GetLength()));
         std::lock_guard<std::mutex> lock(m_cacheLock);
         auto it = m_cache.find(key);
         if (it != m_cache.end()) return it->second;

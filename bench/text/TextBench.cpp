@@ -67,6 +67,37 @@ txttest::CHttpGrammar& Grammar()
     return g;
 }
 
+// The same block with a plain field value: the rest of the line (no word structure, no quoted
+// strings), as header types that take a value up to the line end read it.
+struct CPlainGrammar
+{
+    txttest::CHttpGrammar& g = Grammar();
+    CZuTextTypeStr value{8, FALSE};
+    CZuTextTypeStruct header;
+    CZuTextTypeArray headers{&header};
+    CZuTextTypeStruct message;
+    CPlainGrammar()
+    {
+        value.AddCharRange('\t', '\t');
+        value.AddCharRange(0x20, 0x7E);
+        value.AddCharRange(0x80, 0xFF);
+        header.AddMember("name", &g.token);
+        header.AddElem(CZuIdentified(), &g.colon, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        header.AddElem(CZuIdentified(), &g.ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        header.AddMember("value", &value);
+        header.AddElem(CZuIdentified(), &g.crlf, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        message.AddMember("start", &g.startLine);
+        message.AddMember("headers", &headers);
+        message.AddElem(CZuIdentified(), &g.crlf, 0, ZU_TXT_ELEM_TRAILING, 0);
+    }
+};
+
+CZuTextType& PlainMessage()
+{
+    static CPlainGrammar p;
+    return p.message;
+}
+
 CZuBitString BlockBits()
 {
     return CZuBitString(kBlock, static_cast<int>(sizeof(kBlock) - 1));
@@ -98,6 +129,22 @@ void BM_DecodeBlock(benchmark::State& state)
         benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DecodeBlock)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeBlockPlainValues(benchmark::State& state)
+{
+    const CZuBitString bits = BlockBits();
+    CZuTextType& msg = PlainMessage();
+    const uint64_t a0 = g_allocs.load();
+    for (auto _ : state) {
+        auto v = ZuNewTextDV(msg.AsDTD(), 0);
+        int32_t pos = 0;
+        msg.AsDTD()->Decode(v.get(), bits, pos, nullptr, 0);
+        benchmark::DoNotOptimize(pos);
+    }
+    state.counters["allocs/block"] =
+        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_DecodeBlockPlainValues)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeBlockIntoSameValue(benchmark::State& state)
 {

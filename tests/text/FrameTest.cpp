@@ -293,3 +293,88 @@ TEST(TextFrame, DescriptorSlots)
 }
 
 } // namespace
+
+namespace {
+
+// A character set of 16-bit units, most significant octet first, that reads every unit to the
+// end of the data.
+class CWideCharSet : public CZuDTDCharStr
+{
+public:
+    CWideCharSet() : CZuDTDCharStr(16, FALSE, 0, FALSE) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD) const override
+    {
+        CZuCharString text;
+        while (static_cast<UINT>(pos) + 16 <= bits.GetLengthInBits()) {
+            text.AppendChar(static_cast<int32_t>(bits.GetBits(static_cast<UINT>(pos), 16, 0)));
+            pos += 16;
+        }
+        static_cast<CZuDVCharStr*>(val)->SetChars(text);
+    }
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD) const override
+    {
+        const CZuCharString& text = static_cast<const CZuDVCharStr*>(val)->GetChars();
+        for (int32_t i = 0; i < text.GetLength(); ++i)
+            bits.AppendBits(static_cast<ULONGLONG>(text.GetAt(i)), 16, 0);
+    }
+};
+
+TEST(TextFrame, CharacterSetTurnsUnitsIntoText)
+{
+    CWideCharSet wide;
+    CZuTextTypeStr str(8, FALSE);
+    str.SetCharSet(&wide);
+    // "OK", then a code point above 255.
+    CZuBitString bits;
+    for (int32_t c : {int32_t('O'), int32_t('K'), int32_t(0x263A)})
+        bits.AppendBits(static_cast<ULONGLONG>(c), 16, 0);
+    auto v = NewVal(str);
+    int32_t pos = 0;
+    CZuExceptions errors;
+    str.AsDTD()->Decode(v.get(), bits, pos, &errors, 0);
+    EXPECT_EQ(errors.GetSize(), 0);
+    EXPECT_EQ(pos, 48);
+    const CZuCharString& chars = static_cast<CZuDVCharStr*>(v.get())->GetChars();
+    ASSERT_EQ(chars.GetLength(), 3);
+    EXPECT_EQ(chars.GetAt(2), 0x263A);
+    CZuBitString out;
+    str.AsDTD()->Encode(v.get(), out, 0);
+    EXPECT_EQ(out.GetLengthInBits(), 48u);
+    EXPECT_FALSE(out != bits);
+    EXPECT_EQ(str.GetTextMethodTarget(), static_cast<CZuDTD*>(&wide));
+}
+
+TEST(TextFrame, UnitsOfAnotherWidth)
+{
+    // A 7-bit text type reads units of 7 bits.
+    CZuTextTypeStr s(7, FALSE);
+    CZuBitString bits;
+    for (int32_t c : {int32_t('h'), int32_t('i')})
+        bits.AppendBits(static_cast<ULONGLONG>(c), 7, 0);
+    auto v = NewVal(s);
+    int32_t pos = 0;
+    s.AsDTD()->Decode(v.get(), bits, pos, nullptr, 0);
+    EXPECT_EQ(Chars(v.get()), "hi");
+    EXPECT_EQ(pos, 14);
+    CZuBitString out;
+    s.AsDTD()->Encode(v.get(), out, 0);
+    EXPECT_FALSE(out != bits);
+}
+
+TEST(TextFrame, DeeplyNestedInputFailsInsteadOfExhaustingTheStack)
+{
+    // value = "(" [value] ")" — a recursive grammar over a text of many opening brackets.
+    CZuTextTypeStruct nest;
+    auto open = Token({"("}), close = Token({")"});
+    nest.AddLeadingElem(open.get(), 0);
+    nest.AddMember("inner", &nest, TRUE);
+    nest.AddElem(CZuIdentified(), close.get(), 0, ZU_TXT_ELEM_TRAILING, 0);
+    auto ok = DecodeDirect(nest, nullptr, "((()))");
+    EXPECT_TRUE(ok.ok);
+    EXPECT_EQ(ok.pos, 6);
+    const std::string deep(100000, '(');
+    auto r = DecodeDirect(nest, nullptr, deep);
+    EXPECT_FALSE(r.ok);
+}
+
+} // namespace
