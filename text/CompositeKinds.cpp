@@ -118,20 +118,24 @@ CZuTextTypeUnion::CZuTextTypeUnion() : CZuTextType(8) {}
 
 CZuTextTypeUnion::CZuTextTypeUnion(const CZuTextTypeUnion& src)
     : CZuDCMultiple(src), CZuDTD(src), CZuDTDField(src), CZuDTDComplexField(src), CZuDTDUnion(src), CZuTextType(src),
-      m_altTypes(src.m_altTypes), m_nReverse(src.m_nReverse)
+      m_altTypes(src.m_altTypes), m_altIsToken(src.m_altIsToken), m_nReverse(src.m_nReverse)
 {
 }
 
 void CZuTextTypeUnion::OnSubDTDsCloned()
 {
-    for (int32_t i = 0; i < GetMbrCount() && i < static_cast<int32_t>(m_altTypes.size()); ++i)
+    for (int32_t i = 0; i < GetMbrCount() && i < static_cast<int32_t>(m_altTypes.size()); ++i) {
         m_altTypes[static_cast<size_t>(i)] = ZuAsTextType(GetMbr(i).pDTD);
+        m_altIsToken[static_cast<size_t>(i)] =
+            dynamic_cast<const CZuTextTypeToken*>(m_altTypes[static_cast<size_t>(i)]) != nullptr;
+    }
 }
 
 void CZuTextTypeUnion::AddAlternative(const CZuIdentified& ident, CZuTextType* type)
 {
     AddAlt(ident, type ? type->AsDTD() : nullptr);
     m_altTypes.push_back(type);
+    m_altIsToken.push_back(dynamic_cast<const CZuTextTypeToken*>(type) != nullptr);
 }
 
 void CZuTextTypeUnion::AddAlternative(const char* name, CZuTextType* type)
@@ -165,8 +169,8 @@ BOOL CZuTextTypeUnion::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
     }
     // A literal yields to a longer match of a final catch-all alternative.
     const CZuTextType* last = n > 0 ? m_altTypes[static_cast<size_t>(n - 1)] : nullptr;
-    if (!m_nReverse && win != n - 1 && dynamic_cast<const CZuTextTypeToken*>(m_altTypes[static_cast<size_t>(win)]) &&
-        last && !dynamic_cast<const CZuTextTypeToken*>(last)) {
+    if (!m_nReverse && win != n - 1 && m_altIsToken[static_cast<size_t>(win)] && last &&
+        !m_altIsToken[static_cast<size_t>(n - 1)]) {
         ErrorTrace scratch;
         scratch.nDepth = trace.nDepth;
         int32_t p = start;

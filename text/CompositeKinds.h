@@ -48,6 +48,8 @@ public:
 
 protected:
     std::vector<CZuTextType*> m_altTypes;
+    // Per alternative: whether its text type is a token (known when it is added).
+    std::vector<uint8_t> m_altIsToken;
     int32_t m_nReverse = 0;
 };
 

@@ -203,7 +203,7 @@ CZuTextTypeToken::CZuTextTypeToken(int32_t width, BOOL caseSensitive)
 
 CZuTextTypeToken::CZuTextTypeToken(const CZuTextTypeToken& src)
     : CZuDCMultiple(src), CZuDTD(src), CZuDTDSized(src), CZuDTDField(src), CZuDTDComplexField(src), CZuDTDCharStr(src),
-      CZuTextType(src), m_pDefault(src.m_pDefault)
+      CZuTextType(src), m_pDefault(src.m_pDefault), m_literals(src.m_literals)
 {
 }
 
@@ -212,6 +212,7 @@ void CZuTextTypeToken::AddLiteral(const CZuIdentified* ident, const CZuCharStrin
     auto* lit = static_cast<CZuDVCharStr*>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
     lit->SetChars(text);
     GetLastEntry()->AddOwnedVal(lit);
+    m_literals.push_back(CLiteral{&lit->GetChars(), lit->GetChars().GetNarrowData(), lit->GetChars().GetLength()});
     if (ident) {
         auto* named = static_cast<CZuDVCharStr*>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
         named->SetChars(text);
@@ -290,17 +291,24 @@ BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
     if (!DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1)) return FALSE;
     const bool caseSensitive = !IsCaseInsensitive();
     const int32_t remain = text.GetLength() - pos;
-    const int32_t n = GetLiteralCount();
     int32_t len = -1;
-    for (int32_t i = 0; i < n; ++i) {
-        const CZuCharString& lit = GetLiteral(i)->GetChars();
-        const int32_t l = lit.GetLength();
+    const char* a = text.GetNarrowData();
+    // The literals of the last set; the kept list serves while it is the same list.
+    std::vector<CLiteral> other;
+    const std::vector<CLiteral>* table = &m_literals;
+    if (static_cast<int32_t>(m_literals.size()) != GetLiteralCount()) {
+        for (int32_t i = 0; i < GetLiteralCount(); ++i) {
+            const CZuCharString& c = GetLiteral(i)->GetChars();
+            other.push_back(CLiteral{&c, c.GetNarrowData(), c.GetLength()});
+        }
+        table = &other;
+    }
+    for (const CLiteral& lit : *table) {
+        const int32_t l = lit.nLength;
         if (l > remain) continue;
-        const char* a = text.GetNarrowData();
-        const char* b = lit.GetNarrowData();
-        const bool match = a && b ? (caseSensitive ? memcmp(a + pos, b, static_cast<size_t>(l)) == 0
-                                                   : ZuEqualNoCaseAscii(a + pos, b, l))
-                                  : text.CompareMid(lit, caseSensitive, pos, l) != FALSE;
+        const bool match = a && lit.pNarrow ? (caseSensitive ? memcmp(a + pos, lit.pNarrow, static_cast<size_t>(l)) == 0
+                                                             : ZuEqualNoCaseAscii(a + pos, lit.pNarrow, l))
+                                            : text.CompareMid(*lit.pChars, caseSensitive, pos, l) != FALSE;
         if (match) {
             len = l;
             break;

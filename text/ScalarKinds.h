@@ -85,7 +85,16 @@ public:
     const CZuDVCharStr* GetLiteral(int32_t i) const;
 
 protected:
+    // The literals as matched by decoding, kept in step by AddLiteral.
+    struct CLiteral
+    {
+        const CZuCharString* pChars;
+        const char* pNarrow;
+        int32_t nLength;
+    };
+
     std::shared_ptr<CZuDVCharStr> m_pDefault;
+    std::vector<CLiteral> m_literals;
     mutable CZuOnceFlag m_fixedOnce;
     mutable int32_t m_nFixed = 0;
 };
