@@ -69,12 +69,14 @@ CZuTextType::CXSenderOpts* ZuGetTextSenderOpts(const CZuDV* val)
 CZuTextType::CXSenderOpts* ZuGetOrMakeTextSenderOpts(CZuDV* val)
 {
     if (auto* o = ZuGetTextSenderOpts(val)) return o;
-    if (val->GetXSenderOpts()) {
-        // Options of another kind stay; text records are kept beside them only when the value's
-        // descriptor makes text options.
-        return nullptr;
+    // Options of another kind are not replaced.
+    if (val->GetXSenderOpts()) return nullptr;
+    CZuDTD::CXSenderOpts* made = val->GetDTD()->NewXSenderOpts();
+    auto* o = dynamic_cast<CZuTextType::CXSenderOpts*>(made);
+    if (!o) {
+        delete made;
+        o = new CZuTextType::CXSenderOpts;
     }
-    auto* o = new CZuTextType::CXSenderOpts;
     val->SetXSenderOpts(o);
     return o;
 }
@@ -427,7 +429,7 @@ BOOL CZuTextType::EncodeSubVal(const CZuDV* val, CZuCharString& out, ErrorTrace&
     if (CZuDV::CEncCache* c = val->GetEncCache()) {
         const DWORD nib = flags & ZU_TXT_METHOD_MASK;
         if (nib == 0 || nib == c->GetCode()) {
-            if (auto* tc = dynamic_cast<CEncCache*>(c)) {
+            if (auto* tc = dynamic_cast<CEncCache*>(c); tc && tc->Fits(flags)) {
                 out += tc->m_chars;
                 return TRUE;
             }
@@ -441,7 +443,7 @@ BOOL CZuTextType::EncodeSubVal(const CZuDV* val, CZuCharString& out, ErrorTrace&
     if (!type->EncodeText(val, out, trace, flags)) return FALSE;
     CZuDV* mut = const_cast<CZuDV*>(val);
     if (mut->CountForEncCache(flags)) {
-        auto* c = new CEncCache;
+        auto* c = new CEncCache(flags);
         c->m_chars.AssignMid(out, start, out.GetLength() - start);
         mut->SetEncCache(c);
     }

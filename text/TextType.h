@@ -105,13 +105,17 @@ public:
         mutable CZuOnceFlag once;
     };
     // The characters that a value produced, attached to the value.
+    // It serves only encodings with the same flags (the kept form and the display flags change
+    // the text), apart from the caching threshold in the top byte.
     class CEncCache : public CZuDV::CEncCache
     {
     public:
-        CEncCache() : CZuDV::CEncCache(ZU_TXT_METHOD_TEXT) {}
+        explicit CEncCache(DWORD flags) : CZuDV::CEncCache(ZU_TXT_METHOD_TEXT), m_dwFlags(flags & 0xFFFFFF) {}
         const CZuBitString* GetBits() const override { return nullptr; }
         CZuDV::CEncCache* Clone() const override { return new CEncCache(*this); }
+        bool Fits(DWORD flags) const { return (flags & 0xFFFFFF) == m_dwFlags; }
         CZuCharString m_chars;
+        DWORD m_dwFlags;
     };
     // The received form of a text value: element texts and number formatting.
     class CXSenderOpts : public CZuDTD::CXSenderOpts

@@ -378,3 +378,33 @@ TEST(TextFrame, DeeplyNestedInputFailsInsteadOfExhaustingTheStack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextEncCache, SubValuesAreCachedPerFlagsAndDroppedOnChange)
+{
+    auto name = Token({"Host"}, FALSE);
+    CZuTextTypeStr value(8, TRUE);
+    auto sp = Token({" "});
+    value.AddCharRange(0x21, 0x7E);
+    value.AddElem(CZuIdentified(), sp.get(), 1, ZU_TXT_ELEM_LEADING, 0);
+    CZuTextTypeStruct hdr;
+    hdr.AddMember("name", name.get());
+    hdr.AddMember("value", &value);
+    auto v = NewVal(hdr);
+    CZuExceptions errors;
+    ASSERT_EQ(Decode(hdr, v.get(), "host example", errors, ZU_TXT_KEEP_FORM), 0);
+    CZuDV* val = static_cast<CZuDVStruct*>(v.get())->GetSubVal(1);
+    // Threshold 1 in the top byte: the first encoding already caches.
+    const DWORD cacheAtOnce = 0x01000000;
+    EXPECT_EQ(Encode(hdr, v.get(), cacheAtOnce), "hostexample");
+    ASSERT_NE(dynamic_cast<CZuTextType::CEncCache*>(val->GetEncCache()), nullptr);
+    // The kept form is another text: the cache of the plain form does not serve it.
+    EXPECT_EQ(Encode(hdr, v.get(), cacheAtOnce | ZU_TXT_KEEP_FORM), "host example");
+    // A change drops the cache up to the root.
+    static_cast<CZuDVCharStr*>(val)->SetChars(CZuCharString("other"));
+    EXPECT_EQ(val->GetEncCache(), nullptr);
+    EXPECT_EQ(Encode(hdr, v.get(), cacheAtOnce), "hostother");
+}
+
+} // namespace
