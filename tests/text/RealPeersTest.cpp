@@ -270,6 +270,8 @@ for text in sys.stdin.read().split("\n")[:-1]:
         } else {
             ASSERT_TRUE(whole);
             EXPECT_EQ(static_cast<CZuDVReal*>(v.get())->GetVal(), std::stod(expected));
+            // The number is written with the characters it was read from.
+            EXPECT_EQ(Encode(type, v.get()), text);
         }
     }
 }
