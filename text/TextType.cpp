@@ -251,15 +251,22 @@ BOOL DecodeTextAt(const CZuTextType* type, CZuDV* val, const CZuCharString& text
     ++trace.nDepth;
     const int32_t start = pos;
     BOOL ok;
-    if (val) {
-        CZuChangeGuard guard(val, TRUE);
-        ok = type->DecodeText(val, text, pos, trace, base, flags);
-        if (base != -1) {
-            const int32_t w = type->GetCharWidth();
-            val->SetEncPos(CZuDV::EncPos(base + start * w, base + pos * w - 1));
+    try {
+        if (val) {
+            CZuChangeGuard guard(val, TRUE);
+            ok = type->DecodeText(val, text, pos, trace, base, flags);
+            if (base != -1) {
+                const int32_t w = type->GetCharWidth();
+                val->SetEncPos(CZuDV::EncPos(base + start * w, base + pos * w - 1));
+            }
+        } else {
+            ok = type->DecodeText(nullptr, text, pos, trace, base, flags);
         }
-    } else {
-        ok = type->DecodeText(nullptr, text, pos, trace, base, flags);
+    } catch (CExceptionEx& e) {
+        // A value that refuses what was read (a size past the large-value limit, a sample that
+        // cannot be made) fails this decode; decoders report, they do not throw.
+        trace.SetError(ZU_ERR_TXT_VALUE, pos, e.GetDescription());
+        ok = FALSE;
     }
     --trace.nDepth;
     return ok;

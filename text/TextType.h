@@ -45,6 +45,7 @@ constexpr int32_t ZU_ERR_TXT_INTEGER = 62007;
 constexpr int32_t ZU_ERR_TXT_PROHIBITED = 62008;
 constexpr int32_t ZU_ERR_TXT_CREATES_PROHIBITED = 62009;
 constexpr int32_t ZU_ERR_TXT_STRING_ARG = 62022;
+constexpr int32_t ZU_ERR_TXT_VALUE = 62023; // "%s": a value error raised while decoding
 
 // Nested decodes deeper than this fail (recursive grammars over hostile input).
 constexpr int32_t ZU_TXT_MAX_DEPTH = 200;

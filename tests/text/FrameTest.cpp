@@ -408,3 +408,26 @@ TEST(TextEncCache, SubValuesAreCachedPerFlagsAndDroppedOnChange)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextFrame, ValueErrorsWhileDecodingAreReportedNotThrown)
+{
+    class CRefusing : public CZuTextTypeToken
+    {
+    public:
+        CRefusing() : CZuTextTypeToken(8, TRUE) {}
+        BOOL DecodeText(CZuDV* val, const CZuCharString&, int32_t&, ErrorTrace&, int32_t, DWORD) const override
+        {
+            throw CZuExceptionDV(val, 62015, 5, 4);
+        }
+    } refusing;
+    CZuTextTypeStruct st;
+    st.AddMember("a", &refusing);
+    auto v = NewVal(st);
+    CZuExceptions errors;
+    ASSERT_EQ(Decode(st, v.get(), "abcde", errors), 1);
+    EXPECT_EQ(errors[0]->GetCode(), 62023);
+}
+
+} // namespace
