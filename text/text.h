@@ -6,6 +6,8 @@
 #include "text/AddressTexts.h"
 #include "text/CompositeKinds.h"
 #include "text/FastElements.h"
+#include "text/PrefixDiscr.h"
 #include "text/ScalarKinds.h"
 #include "text/TextGrammar.h"
+#include "text/TextPDU.h"
 #include "text/TextType.h"
