@@ -4,7 +4,9 @@
 #pragma once
 
 #include "text/AddressTexts.h"
+#include "text/Codings.h"
 #include "text/CompositeKinds.h"
+#include "text/EncodedOctets.h"
 #include "text/FastElements.h"
 #include "text/PrefixDiscr.h"
 #include "text/ScalarKinds.h"
