@@ -244,6 +244,17 @@ void CTextPDU::SetExtensionRule(CZuTextType* rule)
     if (!rule || m_pExtRule) return;
     m_pExtRule = rule;
     m_pExtDTD = std::make_unique<CZuTextTypeArray>(rule);
+    // The list of unrecognised lines is the structure's extension value: copied and compared
+    // with the value.
+    CZuDTDMembered::AddExtMarker(nullptr, CZuIdentified());
+}
+
+void CTextPDU::DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t version) const
+{
+    auto* st = dynamic_cast<CZuDVStruct*>(val);
+    if (st && m_pExtDTD && !st->GetExtVal())
+        st->SetExtVal(ZuNewTextDV(m_pExtDTD->AsDTD(), DecodeChildFlags(st), st, GetMbrCount()).release());
+    CZuTextTypeStruct::DecodeValGeneric(val, bits, pos, opts, version);
 }
 
 CZuDVArray* CTextPDU::GetExtList(const CZuDV* val)

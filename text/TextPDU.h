@@ -93,6 +93,9 @@ public:
                  int32_t prepend) override;
     ZU_TEXT_KIND_COMMON(CTextPDU, CZuDTDStruct)
     void OnSubDTDsCloned();
+    // The list of unrecognised lines is read back as a list of the extension rule.
+    void DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
+                          int32_t version) const override;
 
     virtual CTextIE* GetTextIE(CZuTextType* type) const;
     virtual BOOL MatchHeader(const CTextIE* ie, const CZuTextType* type, const CZuCharString& text, int32_t pos) const;

@@ -1,0 +1,109 @@
+// A hand-built HTTP/1.1 message type from the text PDU kinds: a request line, the headers Host,
+// Content-Length, Via (repeated), Content-Encoding, Transfer-Encoding, Content-Type and a
+// mandatory X-Req (optional unless asked), unrecognised headers, and a body.
+#pragma once
+
+#include "text/text.h"
+
+namespace txttest {
+
+struct CMessageGrammar
+{
+    CZuTextTypeStr token{8, FALSE};
+    CZuTextTypeStr target{8, FALSE};
+    CZuTextTypeStr listItem{8, FALSE};
+    CZuTextTypeToken sp{8, TRUE};
+    CZuTextTypeToken colon{8, TRUE};
+    CZuTextTypeToken comma{8, TRUE};
+    CTextFastLWS ows{TRUE, FALSE, FALSE};
+    CTextFastAny value{FALSE, TRUE, TRUE};
+    CZuTextTypeInteger length{FALSE, 19, 1, 10, TRUE, FALSE, 64, FALSE};
+    CZuTextTypeStruct requestLine;
+    std::vector<std::unique_ptr<CZuTextTypeToken>> names;
+    std::vector<std::unique_ptr<CZuTextType>> headers;
+    CZuTextTypeArray itemList{&listItem};
+    CZuTextTypeStruct extension;
+    CBinaryOctetsInTextProtocol body{8};
+    CIMFMessage message;
+
+    CZuTextTypeToken* Name(const char* n)
+    {
+        names.push_back(std::make_unique<CZuTextTypeToken>(8, FALSE));
+        names.back()->AddLiteral(nullptr, CZuCharString(n), TRUE);
+        return names.back().get();
+    }
+
+    template <class T> T* Header(const char* n)
+    {
+        auto h = std::make_unique<T>();
+        h->AddLeadingElem(Name(n), 0);
+        h->AddLeadingElem(&colon, 0);
+        h->AddLeadingElem(&ows, 0);
+        T* p = h.get();
+        headers.push_back(std::move(h));
+        return p;
+    }
+
+    CZuTextTypeStruct* ValueHeader(const char* n)
+    {
+        auto* h = Header<CTextIEStruct>(n);
+        h->AddMember("value", &value);
+        return h;
+    }
+
+    explicit CMessageGrammar(bool mandatoryXReq = false)
+    {
+        for (const char* c = "!#$%&'*+-.^_`|~"; *c; ++c)
+            token.AddCharRange(static_cast<BYTE>(*c), static_cast<BYTE>(*c));
+        token.AddCharRange('0', '9');
+        token.AddCharRange('A', 'Z');
+        token.AddCharRange('a', 'z');
+        token.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
+        target.AddCharRange(0x21, 0x7E);
+        target.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
+        listItem.AddCharRange(0x21, 0x2B);
+        listItem.AddCharRange(0x2D, 0x7E);
+        listItem.AddCharRange(0x80, 0xFF);
+        listItem.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
+        sp.AddLiteral(nullptr, ' ', TRUE);
+        colon.AddLiteral(nullptr, ':', TRUE);
+        comma.AddLiteral(nullptr, ',', TRUE);
+
+        requestLine.AddMember("method", &token);
+        requestLine.AddElem(CZuIdentified(), &sp, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        requestLine.AddMember("target", &target);
+        requestLine.AddElem(CZuIdentified(), &sp, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        requestLine.AddMember("version", &target);
+        requestLine.AddElem(CZuIdentified(), CTextPermissiveCRLF::Shared(), 0, ZU_TXT_ELEM_TRAILING, 0);
+
+        itemList.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        itemList.AddElem(CZuIdentified(), &comma, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        itemList.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
+
+        message.AddMember("Request-Line", &requestLine, FALSE);
+        message.BeginHeaders();
+        message.AddMember("Host", ValueHeader("Host"), TRUE);
+        auto* cl = Header<CTextIEStruct>("Content-Length");
+        cl->AddMember("length", &length);
+        cl->AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_TRAILING, 0);
+        cl->AddElem(CZuIdentified(), CTextPermissiveCRLF::Shared(), 0, ZU_TXT_ELEM_TRAILING, 0);
+        message.AddMember("Content-Length", cl, TRUE);
+        for (const char* n : {"Via", "Content-Encoding", "Transfer-Encoding"}) {
+            auto* rep = Header<CTextRepeatedHeaderIE2>(n);
+            rep->AddMember("list", &itemList);
+            rep->AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_TRAILING, 0);
+            rep->AddElem(CZuIdentified(), CTextPermissiveCRLF::Shared(), 0, ZU_TXT_ELEM_TRAILING, 0);
+            message.AddMember(n, rep, TRUE);
+        }
+        message.AddMember("X-Req", ValueHeader("X-Req"), mandatoryXReq ? FALSE : TRUE);
+        message.EndHeaders();
+        extension.AddMember("name", &token);
+        extension.AddElem(CZuIdentified(), &colon, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        extension.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        extension.AddMember("value", &value);
+        message.SetExtensionRule(&extension);
+        message.CZuTextTypeStruct::AddMember("body", &body);
+    }
+};
+
+} // namespace txttest
