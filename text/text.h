@@ -8,6 +8,7 @@
 #include "text/CompositeKinds.h"
 #include "text/EncodedOctets.h"
 #include "text/FastElements.h"
+#include "text/MIMEBody.h"
 #include "text/PrefixDiscr.h"
 #include "text/ScalarKinds.h"
 #include "text/TextGrammar.h"

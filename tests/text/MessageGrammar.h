@@ -24,6 +24,18 @@ struct CMessageGrammar
     CZuTextTypeArray itemList{&listItem};
     CZuTextTypeStruct extension;
     CBinaryOctetsInTextProtocol body{8};
+    // Content-Type: type "/" subtype *( OWS ";" OWS parameter ).
+    CZuTextTypeStr paramValue{8, FALSE};
+    CZuTextTypeToken semi{8, TRUE};
+    CZuTextTypeToken slash{8, TRUE};
+    CZuTextTypeToken equals{8, TRUE};
+    CZuTextTypeStruct boundaryParam;
+    CZuTextTypeStruct otherParam;
+    CZuTextTypeUnion param;
+    CZuTextTypeArray params{&param};
+    CZuTextTypeStruct media;
+    CZuTextRuleTable rules{8, 0};
+    std::unique_ptr<CMIMEBody> mime;
     CIMFMessage message;
 
     CZuTextTypeToken* Name(const char* n)
@@ -51,7 +63,12 @@ struct CMessageGrammar
         return h;
     }
 
-    explicit CMessageGrammar(bool mandatoryXReq = false)
+    void AddRule(const char* name, CZuTextType* type)
+    {
+        rules.AddRule(CZuIdentified(CString(name), CString(), CString(), CZuDocReference()), type);
+    }
+
+    explicit CMessageGrammar(bool mandatoryXReq = false, bool mimeBody = false)
     {
         for (const char* c = "!#$%&'*+-.^_`|~"; *c; ++c)
             token.AddCharRange(static_cast<BYTE>(*c), static_cast<BYTE>(*c));
@@ -80,6 +97,40 @@ struct CMessageGrammar
         itemList.AddElem(CZuIdentified(), &comma, 0, ZU_TXT_ELEM_POSITIONED, 0);
         itemList.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
 
+        paramValue.AddCharRange(0x21, 0x3A);
+        paramValue.AddCharRange(0x3C, 0x7E);
+        paramValue.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
+        semi.AddLiteral(nullptr, ';', TRUE);
+        slash.AddLiteral(nullptr, '/', TRUE);
+        equals.AddLiteral(nullptr, '=', TRUE);
+        boundaryParam.AddLeadingElem(Name("boundary="), 0);
+        boundaryParam.AddMember("boundary", &paramValue);
+        otherParam.AddMember("name", &token);
+        otherParam.AddElem(CZuIdentified(), &equals, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        otherParam.AddMember("value", &paramValue);
+        param.AddLeadingElem(&ows, 0);
+        param.AddLeadingElem(&semi, 0);
+        param.AddLeadingElem(&ows, 0);
+        param.AddAlternative("b", &boundaryParam);
+        param.AddAlternative("other", &otherParam);
+        media.AddMember("type", &token);
+        media.AddElem(CZuIdentified(), &slash, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        media.AddMember("subtype", &token);
+        media.AddMember("parameter", &params);
+        auto* ct = Header<CTextIEStruct>("Content-Type");
+        ct->AddMember("media-type", &media);
+        ct->AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_TRAILING, 0);
+        ct->AddElem(CZuIdentified(), CTextPermissiveCRLF::Shared(), 0, ZU_TXT_ELEM_TRAILING, 0);
+        AddRule("Content-Type", ct);
+        AddRule("Content-Transfer-Encoding", ValueHeader("Content-Transfer-Encoding"));
+        AddRule("MIME-Version", ValueHeader("MIME-Version"));
+        AddRule("extensionString", &extension);
+        extension.AddMember("name", &token);
+        extension.AddElem(CZuIdentified(), &colon, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        extension.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        extension.AddMember("value", &value);
+        mime = std::make_unique<CMIMEBody>(rules);
+
         message.AddMember("Request-Line", &requestLine, FALSE);
         message.BeginHeaders();
         message.AddMember("Host", ValueHeader("Host"), TRUE);
@@ -96,13 +147,17 @@ struct CMessageGrammar
             message.AddMember(n, rep, TRUE);
         }
         message.AddMember("X-Req", ValueHeader("X-Req"), mandatoryXReq ? FALSE : TRUE);
+        if (mimeBody) {
+            message.AddMember("Content-Type", ct, TRUE);
+            message.AddMember("Content-Transfer-Encoding", rules.FindRule("Content-Transfer-Encoding"), TRUE);
+            message.AddMember("MIME-Version", rules.FindRule("MIME-Version"), TRUE);
+        }
         message.EndHeaders();
-        extension.AddMember("name", &token);
-        extension.AddElem(CZuIdentified(), &colon, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        extension.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        extension.AddMember("value", &value);
         message.SetExtensionRule(&extension);
-        message.CZuTextTypeStruct::AddMember("body", &body);
+        if (mimeBody)
+            message.CZuTextTypeStruct::AddMember("body", mime.get());
+        else
+            message.CZuTextTypeStruct::AddMember("body", &body);
     }
 };
 
