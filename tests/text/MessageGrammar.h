@@ -1,4 +1,5 @@
-// A hand-built HTTP/1.1 message type from the text PDU kinds: a request line, the headers Host,
+// A hand-built HTTP/1.1 message type from the text PDU kinds: a start line (method or version, target
+// or status, rest of the line), the headers Host,
 // Content-Length, Via (repeated), Content-Encoding, Transfer-Encoding, Content-Type and a
 // mandatory X-Req (optional unless asked), unrecognised headers, and a body.
 #pragma once
@@ -17,6 +18,7 @@ struct CMessageGrammar
     CZuTextTypeToken comma{8, TRUE};
     CTextFastLWS ows{TRUE, FALSE, FALSE};
     CTextFastAny value{FALSE, TRUE, TRUE};
+    CTextFastAny rest{FALSE, FALSE, FALSE};
     CZuTextTypeInteger length{FALSE, 19, 1, 10, TRUE, FALSE, 64, FALSE};
     CZuTextTypeStruct requestLine;
     std::vector<std::unique_ptr<CZuTextTypeToken>> names;
@@ -86,11 +88,11 @@ struct CMessageGrammar
         colon.AddLiteral(nullptr, ':', TRUE);
         comma.AddLiteral(nullptr, ',', TRUE);
 
-        requestLine.AddMember("method", &token);
+        requestLine.AddMember("method", &target);
         requestLine.AddElem(CZuIdentified(), &sp, 0, ZU_TXT_ELEM_POSITIONED, 0);
         requestLine.AddMember("target", &target);
         requestLine.AddElem(CZuIdentified(), &sp, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        requestLine.AddMember("version", &target);
+        requestLine.AddMember("version", &rest);
         requestLine.AddElem(CZuIdentified(), CTextPermissiveCRLF::Shared(), 0, ZU_TXT_ELEM_TRAILING, 0);
 
         itemList.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
