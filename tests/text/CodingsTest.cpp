@@ -207,3 +207,31 @@ for i, d in enumerate([b'', b'a', b'ab', b'abc', bytes(range(256))]):
     CBinaryOctetsInTextProtocol four(4);
     EXPECT_FALSE(DecodeDirect(four, nullptr, "abc").ok);
 }
+
+TEST(TextAddresses, AgainstPythonIpaddress)
+{
+    ZU_REQUIRE_TOOL(kPython);
+    const char* texts[] = {
+        "0.0.0.0",   "255.255.255.255",      "192.168.001.1",   "1.2.3.4.5", "300.1.1.1", "::",         "::1",
+        "fe80::1:2", "2001:db8:0:0:1:0:0:1", "1:2:3:4:5:6:7:8", "1::2::3",   "12345::",   "abcd:EF01::"};
+    std::string script = "import ipaddress\nfor t in [";
+    for (const char* t : texts)
+        script += std::string("'") + t + "',";
+    script += "]:\n    try:\n        print(t, ipaddress.ip_address(t).packed.hex())\n    except ValueError:\n"
+              "        print(t, '-')\n";
+    const auto m = RunPython(script);
+    for (const char* t : texts) {
+        const bool v6 = strchr(t, ':') != nullptr;
+        CTextAddressBase& type = v6 ? static_cast<CTextAddressBase&>(*CTextIPv6Address::Shared())
+                                    : static_cast<CTextAddressBase&>(*CTextIPv4Address::Shared());
+        auto v = NewVal(type);
+        CDirect d = DecodeDirect(type, v.get(), t);
+        const bool whole = d.ok && d.pos == static_cast<int32_t>(strlen(t));
+        const std::string& expect = m.at(t);
+        EXPECT_EQ(!expect.empty(), whole) << t;
+        if (whole && !expect.empty()) {
+            const auto* o = dynamic_cast<const CZuOctetString*>(v.get());
+            EXPECT_EQ(expect, std::string(reinterpret_cast<const char*>(o->GetData()), o->GetLengthInBytes())) << t;
+        }
+    }
+}
