@@ -263,8 +263,51 @@ CZuDVArray* CTextPDU::GetExtList(const CZuDV* val)
     return st ? ValArray(st->GetExtVal()) : nullptr;
 }
 
+const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
+{
+    if (m_keysOnce.Get()) return m_nameKeys;
+    CZuOnceGuard guard(m_keysOnce);
+    if (guard.IsDone()) return m_nameKeys;
+    std::vector<CNameKey> keys(static_cast<size_t>(GetMbrCount()));
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        CNameKey& k = keys[static_cast<size_t>(i)];
+        const CZuTextType* t = m_mbrTypes[static_cast<size_t>(i)];
+        const auto* rep = dynamic_cast<const CTextRepeatedHeaderIE2*>(t);
+        k.repeated = rep && rep->GetMbrCount() == 1 && rep->GetListType() != nullptr;
+        if (!t || t->GetElemCount() == 0) continue;
+        const CTextElem& e = t->GetElem(0);
+        const auto* tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule);
+        if (e.nKind != ZU_TXT_ELEM_LEADING || e.nOptional || !tok || tok->GetLiteralCount() != 1) continue;
+        const CZuCharString& lit = tok->GetLiteral(0)->GetChars();
+        if (lit.IsWide() || lit.GetLength() == 0 || tok->GetElemCount() != 0) continue;
+        k.text.assign(lit.GetNarrowData(), static_cast<size_t>(lit.GetLength()));
+        k.caseInsensitive = tok->IsCaseInsensitive() != 0;
+        if (k.caseInsensitive)
+            for (char& c : k.text)
+                c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        k.known = true;
+    }
+    m_nameKeys = std::move(keys);
+    return m_nameKeys;
+}
+
+bool CTextPDU::KeyMatches(const CNameKey& key, const CZuCharString& text, int32_t pos)
+{
+    if (!key.known) return true;
+    const auto len = static_cast<int32_t>(key.text.size());
+    if (text.GetLength() - pos < len) return false;
+    const char* narrow = text.GetNarrowData();
+    for (int32_t i = 0; i < len; ++i) {
+        int32_t c = narrow ? static_cast<BYTE>(narrow[pos + i]) : text.GetAt(pos + i);
+        if (key.caseInsensitive && c >= 'a' && c <= 'z') c -= 32;
+        if (c != static_cast<BYTE>(key.text[static_cast<size_t>(i)])) return false;
+    }
+    return true;
+}
+
 BOOL CTextPDU::IsRepeatedHeader(int32_t i) const
 {
+    if (static_cast<size_t>(i) < GetNameKeys().size()) return GetNameKeys()[static_cast<size_t>(i)].repeated;
     const CZuTextType* t = m_mbrTypes[static_cast<size_t>(i)];
     const auto* rep = dynamic_cast<const CTextRepeatedHeaderIE2*>(t);
     return rep && rep->GetMbrCount() == 1 && rep->GetListType() != nullptr;
@@ -374,8 +417,11 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             const int32_t c = text.GetAt(pos);
             if ((m_dwPDUFlags & ZU_TXTPDU_EMPTY_LINE_ENDS_HEADERS) && (c == '\r' || c == '\n')) break;
             int32_t found = -1;
+            const std::vector<CNameKey>& keys = GetNameKeys();
             for (int32_t j = m_nFirstHeader; j < hEnd && found < 0; ++j)
-                if (MatchHeader(ieOf(j), m_mbrTypes[static_cast<size_t>(j)], text, pos)) found = j;
+                if ((static_cast<size_t>(j) >= keys.size() || KeyMatches(keys[static_cast<size_t>(j)], text, pos)) &&
+                    MatchHeader(ieOf(j), m_mbrTypes[static_cast<size_t>(j)], text, pos))
+                    found = j;
             if (found >= 0) {
                 if (!DecodeMember(sv, found, text, pos, trace, base, flags, TRUE, seen)) {
                     ok = FALSE;

@@ -124,6 +124,20 @@ protected:
     int32_t HeaderEndIdx() const { return m_nHeaderEnd >= 0 ? m_nHeaderEnd : GetMbrCount(); }
     int32_t StartLineEnd() const { return m_nFirstHeader >= 0 ? m_nFirstHeader : GetMbrCount(); }
 
+    // The literal that a header's leading elements begin with (a mandatory token of one
+    // literal), to pass over headers whose names cannot match without decoding their elements.
+    struct CNameKey
+    {
+        std::string text;
+        bool caseInsensitive = false;
+        bool known = false;
+        bool repeated = false;
+    };
+    const std::vector<CNameKey>& GetNameKeys() const;
+    static bool KeyMatches(const CNameKey& key, const CZuCharString& text, int32_t pos);
+
+    mutable std::vector<CNameKey> m_nameKeys;
+    mutable CZuOnceFlag m_keysOnce;
     std::vector<CTextIE*> m_headerIEs;
     std::unique_ptr<CZuTextTypeArray> m_pExtDTD;
     DWORD m_dwPDUFlags;

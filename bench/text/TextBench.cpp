@@ -259,7 +259,7 @@ std::string MessageText()
                     "Accept-Language: en-US,en;q=0.5\r\n"
                     "Content-Type: application/json; charset=utf-8\r\n"
                     "Content-Length: 1024\r\n"
-                    "Via: 1.1 proxy-a, 1.1 proxy-b\r\n"
+                    "Via: proxy-a, proxy-b\r\n"
                     "X-Req: 7f3a9c\r\n"
                     "Authorization: Bearer abcdefghijklmnopqrstuvwxyz\r\n"
                     "Cache-Control: no-cache\r\n"
