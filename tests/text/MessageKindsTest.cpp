@@ -9,15 +9,6 @@
 
 using namespace txttest;
 
-namespace {
-
-CZuIdentified Name(const char* n)
-{
-    return CZuIdentified(CString(n), CString(), CString(), CZuDocReference());
-}
-
-} // namespace
-
 // Sender options.
 
 TEST(TextSenderOpts, GenericEncodingSortsKeysAndKeepsMinusOne)
