@@ -326,6 +326,68 @@ void CMIMEBody::AnalyseCodings(const CZuDV* val, int32_t& coding, int32_t& base6
     delimiter = "--" + boundary;
 }
 
+CZuDV* CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    CZuDV* v = CZuTextTypeStruct::CreateDV(creationFlags, parent, idx);
+    // Only values made to be filled get a boundary: a decoded body keeps the received one.
+    if (!parent || !(creationFlags & ZU_DV_SAMPLE)) return v;
+    int32_t coding = 0, base64 = 0, chunked = 0, multipart = 0;
+    CString delimiter;
+    AnalyseCodings(v, coding, base64, chunked, multipart, delimiter);
+    const CZuDV* ct = GetHeaderValue(v, "Content-Type");
+    if (!multipart || !ct) return v;
+    uint64_t nesting = 1;
+    bool met = false;
+    for (const CZuDV* a = parent; a && nesting < (uint64_t(1) << 56); a = a->GetParent()) {
+        if (!a->GetDTD()->AsStruct() || !dynamic_cast<const CMIMEBody*>(ZuAsTextType(a->GetDTD()))) continue;
+        nesting *= 100;
+        met = true;
+        int32_t at = -1;
+        const CZuDV* entity = a->GetParent();
+        const CZuDV* list = entity ? entity->GetParent(&at) : nullptr;
+        if (list && list->GetDTD()->AsArray() && at >= 0) nesting += static_cast<uint64_t>(at) + 1;
+    }
+    if (!met) return v;
+    CString boundary;
+    boundary.Format("unique-boundary-%llx", static_cast<unsigned long long>(nesting));
+    const CZuDV* media = m_nPlainHeaders ? ct : Member(ct, "media-type");
+    const char* prefix = Member(media, "m-type") ? "m-" : "";
+    auto* params = const_cast<CZuDVArray*>(ListOf(Member(media, CString(prefix) + "parameter")));
+    if (!params) return v;
+    CZuDV* target = nullptr;
+    for (int32_t i = 0; i < params->GetSize() && !target; ++i)
+        target = const_cast<CZuDV*>(Member(params->GetElement(i), "boundary"));
+    if (!target) {
+        params->SetSize(params->GetSize() + 1);
+        CZuDV* param = params->GetElement(params->GetSize() - 1);
+        if (auto* u = dynamic_cast<CZuDVUnion*>(param)) {
+            const CZuDTDMembered* ud = u->GetDTD()->AsMembered();
+            for (int32_t k = 0; k < ud->GetMbrCount(); ++k) {
+                const CZuDTD* alt = ud->GetMbr(k).pDTD;
+                const CZuDTDMembered* am = alt ? const_cast<CZuDTD*>(alt)->AsMembered() : nullptr;
+                if (am && am->GetMbrIdxByName("boundary") >= 0) {
+                    u->SelectAlt(k, ChildFlags(u));
+                    break;
+                }
+            }
+        }
+        if (auto* ps = dynamic_cast<CZuDVStructured*>(
+                param ? (dynamic_cast<CZuDVUnion*>(param) ? dynamic_cast<CZuDVUnion*>(param)->GetChosenVal() : param)
+                      : nullptr)) {
+            const int32_t bi = ps->FindMbrIdx("boundary");
+            if (bi >= 0) target = ps->GetOrCreateSubVal(bi, ChildFlags(ps));
+        }
+    }
+    if (auto* cv = target ? dynamic_cast<CZuDVCharStr*>(target) : nullptr) {
+        cv->SetChars(CZuCharString(boundary));
+    } else if (const CZuTextType* tt = target ? ZuAsTextType(target->GetDTD()) : nullptr) {
+        ErrorTrace scratch;
+        int32_t p = 0;
+        DecodeTextAt(tt, target, CZuCharString(boundary), p, scratch, -1, 0);
+    }
+    return v;
+}
+
 BOOL CMIMEBody::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                            DWORD flags) const
 {

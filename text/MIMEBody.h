@@ -38,6 +38,9 @@ public:
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
     CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts; }
+    // A new multipart body nested in other bodies, made as a sample to be filled, gets a boundary
+    // of its own in its header.
+    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     ZU_TEXT_KIND_COMMON(CMIMEBody, CZuDTDStruct)
 
     // The header of the enclosing message or entity (the member of that name of the parent).

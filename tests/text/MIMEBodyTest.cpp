@@ -218,3 +218,51 @@ TEST(TextMIMEBody, LastPartWithoutClosingDelimiterIsKept)
     Leaves(Struct(w.get())->GetSubValByName("body"), leaves);
     EXPECT_EQ((std::vector<std::string>{"x"}), leaves);
 }
+
+namespace {
+
+CZuDV* PartEntity(const CZuDV* entity, const char* bodyName, int32_t i)
+{
+    const auto* body = Struct(Struct(entity)->GetSubValByName(bodyName));
+    const auto* data = dynamic_cast<const CZuDVUnion*>(body->GetSubValByName("data"));
+    const auto* parts = dynamic_cast<const CZuDVArray*>(Struct(data->GetChosenVal())->GetSubValByName("parts"));
+    return parts->GetElement(i);
+}
+
+std::string BoundaryParam(const CZuDV* entity)
+{
+    const CZuDV* ct = Struct(entity)->GetSubValByName("Content-Type");
+    const auto* media = Struct(Struct(ct)->GetSubValByName("media-type"));
+    const auto* params = dynamic_cast<const CZuDVArray*>(media->GetSubValByName("parameter"));
+    for (int32_t i = 0; i < params->GetSize(); ++i) {
+        const auto* u = dynamic_cast<const CZuDVUnion*>(params->GetElement(i));
+        const auto* s = Struct(u->GetChosenVal());
+        if (s->FindMbrIdx("boundary") >= 0) return Chars(s->GetSubValByName("boundary"));
+    }
+    return "<none>";
+}
+
+} // namespace
+
+TEST(TextMIMEBody, NewNestedMultipartBodiesGetTheirOwnBoundary)
+{
+    CMessageGrammar g(false, true);
+    const char wire[] = "POST / HTTP/1.1\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                        "--b\r\nContent-Type: multipart/alternative\r\n\r\n\r\n"
+                        "--b\r\nContent-Type: multipart/mixed; boundary=c\r\n\r\n"
+                        "--c\r\nContent-Type: multipart/related\r\n\r\n\r\n--c--\r\n--b--";
+    auto v = NewVal(g.message);
+    CZuExceptions errors;
+    ASSERT_EQ(0, Decode(g.message, v.get(), wire, errors)) << errors[0]->GetDescription();
+    CZuDV* first = PartEntity(v.get(), "body", 0);
+    CZuDV* inner = PartEntity(PartEntity(v.get(), "body", 1), "Message-Body", 0);
+    const int32_t bodyIdx = Struct(first)->FindMbrIdx("Message-Body");
+    EXPECT_EQ("<none>", BoundaryParam(first));
+    std::unique_ptr<CZuDV> b1 = ZuNewTextDV(g.mime->AsDTD(), ZU_DV_SAMPLE, first, bodyIdx);
+    EXPECT_EQ("unique-boundary-64", BoundaryParam(first));
+    std::unique_ptr<CZuDV> b2 = ZuNewTextDV(g.mime->AsDTD(), ZU_DV_SAMPLE, inner, bodyIdx);
+    EXPECT_EQ("unique-boundary-27d8", BoundaryParam(inner));
+    // A new top-level body gets no boundary from the rule.
+    std::unique_ptr<CZuDV> top = ZuNewTextDV(g.mime->AsDTD(), ZU_DV_SAMPLE, v.get(), 5);
+    EXPECT_EQ("b", BoundaryParam(v.get()));
+}
