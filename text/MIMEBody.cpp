@@ -17,10 +17,38 @@ const CZuDVStructured* StructOf(const CZuDV* val)
     return val && val->GetDTD()->AsStruct() ? static_cast<const CZuDVStructured*>(val) : nullptr;
 }
 
+// The member index of a name, remembered per descriptor (the same headers are looked up for
+// every body); a remembered index is used only while it still names that member.
+int32_t MemberIndex(const CZuDTDMembered* dtd, const char* name)
+{
+    struct CEntry
+    {
+        const CZuDTDMembered* dtd = nullptr;
+        std::string name;
+        int32_t idx = -1;
+    };
+    thread_local CEntry cache[32];
+    thread_local size_t next = 0;
+    for (const CEntry& e : cache) {
+        if (e.dtd != dtd || e.name != name) continue;
+        if (e.idx < 0) return -1;
+        if (e.idx < dtd->GetMbrCount() && ZuScriptIdEqual(dtd->GetMbr(e.idx).ident.GetId(), name)) return e.idx;
+        break;
+    }
+    const int32_t idx = dtd->GetMbrIdxByName(name);
+    CEntry& e = cache[next++ % 32];
+    e.dtd = dtd;
+    e.name = name;
+    e.idx = idx;
+    return idx;
+}
+
 const CZuDV* Member(const CZuDV* val, const char* name)
 {
     const CZuDVStructured* s = StructOf(val);
-    return s && s->FindMbrIdx(name) >= 0 ? s->GetSubValByName(name) : nullptr;
+    if (!s) return nullptr;
+    const int32_t idx = MemberIndex(s->GetDTD()->AsMembered(), name);
+    return idx >= 0 ? s->GetSubVal(idx) : nullptr;
 }
 
 // The elements of a list value (an array, or a structure whose only member is one).
