@@ -132,21 +132,24 @@ BOOL ZuBrotliDecompress(const std::string& in, std::string& out, BYTE* windowBit
     if (!s) return FALSE;
     size_t availIn = in.size();
     const uint8_t* nextIn = reinterpret_cast<const uint8_t*>(in.data());
-    out.resize(std::min(ZU_TXT_MAX_DECOMPRESSED, std::max<size_t>(in.size() * 8, 1024)));
-    size_t have = 0;
+    out.reserve(std::min(ZU_TXT_MAX_DECOMPRESSED, in.size() * 4 + 1024));
     BrotliDecoderResult rc;
-    while (true) {
-        size_t availOut = out.size() - have;
-        uint8_t* nextOut = reinterpret_cast<uint8_t*>(out.data() + have);
-        rc = BrotliDecoderDecompressStream(s, &availIn, &nextIn, &availOut, &nextOut, nullptr);
-        have = out.size() - availOut;
-        if (rc != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) break;
-        if (out.size() >= ZU_TXT_MAX_DECOMPRESSED) break;
-        out.resize(std::min(ZU_TXT_MAX_DECOMPRESSED, out.size() * 2));
-    }
+    bool tooLarge = false;
+    // The decoder keeps the output; it is taken piece by piece, so nothing is zero-filled.
+    do {
+        size_t availOut = 0;
+        rc = BrotliDecoderDecompressStream(s, &availIn, &nextIn, &availOut, nullptr, nullptr);
+        while (BrotliDecoderHasMoreOutput(s) && !tooLarge) {
+            size_t size = 0;
+            const uint8_t* piece = BrotliDecoderTakeOutput(s, &size);
+            if (out.size() + size > ZU_TXT_MAX_DECOMPRESSED)
+                tooLarge = true;
+            else
+                out.append(reinterpret_cast<const char*>(piece), size);
+        }
+    } while (rc == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT && !tooLarge);
     BrotliDecoderDestroyInstance(s);
-    out.resize(have);
-    if (rc != BROTLI_DECODER_RESULT_SUCCESS) {
+    if (rc != BROTLI_DECODER_RESULT_SUCCESS || tooLarge) {
         ZuTrace("WARNING: BrotliDecompress(), result=%d", static_cast<int32_t>(rc));
         out.clear();
         return FALSE;

@@ -473,6 +473,11 @@ BOOL CMIMEBody::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, 
             octets.swap(next);
         }
     }
+    // Plain octets are taken as they are; a multipart body is read from their characters.
+    if (!multipart && m_pOctets->GetElemCount() == 0) {
+        if (auto* ov = dynamic_cast<CZuDVOctetStr*>(alt)) ov->SetData(octets.data(), static_cast<UINT>(octets.size()));
+        return TRUE;
+    }
     const CZuCharString decoded = CharsOf(octets);
     int32_t p = 0;
     return decodeAlt(decoded, p, -1);
