@@ -70,6 +70,12 @@ BOOL CTextIE::DecodeRepetition(const CZuTextType* type, CZuDV* val, const CZuCha
     return FALSE;
 }
 
+CTextIEReal* CTextIEReal::Shared()
+{
+    static CTextIEReal s_type;
+    return &s_type;
+}
+
 void CTextRepeatedHeaderIE2::CXSenderOpts::EncodeGeneric(CZuBitString& bits) const
 {
     CZuTextType::CXSenderOpts::EncodeGeneric(bits);

@@ -49,6 +49,7 @@ public:
     CTextIEReal() = default;
     CTextIEReal(const CTextIEReal& src) = default;
     ZU_TEXT_KIND_COMMON(CTextIEReal, CZuDTDReal)
+    static CTextIEReal* Shared();
 };
 
 // A header that may occur on several lines: one member, the list of its items over all lines.

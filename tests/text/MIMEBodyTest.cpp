@@ -266,3 +266,38 @@ TEST(TextMIMEBody, NewNestedMultipartBodiesGetTheirOwnBoundary)
     std::unique_ptr<CZuDV> top = ZuNewTextDV(g.mime->AsDTD(), ZU_DV_SAMPLE, v.get(), 5);
     EXPECT_EQ("b", BoundaryParam(v.get()));
 }
+
+TEST(TextMIMEBody, MutatedMessagesNeverCrash)
+{
+    CMessageGrammar g(true, true);
+    const std::string seeds[] = {
+        "POST / HTTP/1.1\r\nContent-Type: multipart/mixed; boundary=b\r\nX-Req: 1\r\n\r\npre\r\n--b\r\nContent-Type: "
+        "multipart/alternative; boundary=c\r\n\r\n--c\r\nContent-Type: text/plain\r\n\r\nx\r\n--c--\r\n--b--\r\nepi",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Encoding: gzip\r\nVia: a, b\r\n\r\n"
+        "14\r\n\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\xCB\x48\xCD\xC9\xC9\x07\x00\x86\xA6\x10\r\n0\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Transfer-Encoding: base64\r\nContent-Encoding: br\r\n\r\nCwKAaGVsbG8D\r\n"};
+    uint32_t x = 12345;
+    auto rnd = [&]() { return x = x * 1103515245u + 12345u, (x >> 8); };
+    for (const std::string& seed : seeds) {
+        for (int k = 0; k < 300; ++k) {
+            std::string m = seed;
+            const int edits = 1 + static_cast<int>(rnd() % 4);
+            for (int e = 0; e < edits && !m.empty(); ++e) {
+                const size_t at = rnd() % m.size();
+                switch (rnd() % 3) {
+                case 0: m[at] = static_cast<char>(rnd()); break;
+                case 1: m.erase(at, 1 + rnd() % 8); break;
+                default: m.insert(at, 1, "\r\n-:;,"[rnd() % 6]); break;
+                }
+            }
+            auto v = NewVal(g.message);
+            CZuExceptions errors;
+            Decode(g.message, v.get(), m, errors, (k & 1) ? ZU_TXT_KEEP_FORM : 0);
+            CZuBitString bits;
+            try {
+                g.message.AsDTD()->Encode(v.get(), bits, (k & 1) ? ZU_TXT_KEEP_FORM : 0);
+            } catch (const CExceptionEx&) {
+            }
+        }
+    }
+}
