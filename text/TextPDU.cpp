@@ -331,19 +331,20 @@ BOOL CTextPDU::DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString&
             n = list->GetSize();
     const int32_t p0 = pos;
     const size_t e = trace.items.size();
-    const CString name = GetMbr(i).GetId();
+    // The member name is needed for repeated occurrences and for reports only.
+    const CString name = first ? CString() : GetMbr(i).GetId();
     const CTextIE* ie = static_cast<size_t>(i) < m_headerIEs.size() ? m_headerIEs[static_cast<size_t>(i)] : nullptr;
     const CZuTextType* type = m_mbrTypes[static_cast<size_t>(i)];
     const BOOL ok = ie ? ie->DecodeRepetition(type, mv, text, pos, trace, name, first, base, flags)
                        : DecodeTextAt(type, mv, text, pos, trace, base, flags);
     BOOL result = ok;
     if (ok) {
-        NameItems(trace, e, name);
+        if (trace.items.size() > e) NameItems(trace, e, GetMbr(i).GetId());
     } else {
         // The failure's own item is kept, named after the member.
         if (trace.current.nCode == 0 && trace.items.size() == e) trace.SetError(ZU_ERR_TXT_STRING_ARG, p0, "");
         trace.Commit();
-        NameItems(trace, e, name);
+        NameItems(trace, e, GetMbr(i).GetId());
         pos = p0;
         result = SkipHeaderLine(text, pos);
         if (result) {
