@@ -4,7 +4,7 @@
 
 namespace stacktest {
 
-CGraphRegistry::CGraphRegistry(int n, const std::vector<CEdge>& edges)
+CGraphRegistry::CGraphRegistry(int n, const std::vector<CEdge>& edges, bool codes)
 {
     for (int i = 0; i < n; ++i)
         pcos.push_back(reg.AddPCO(

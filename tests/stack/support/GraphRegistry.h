@@ -19,8 +19,9 @@ struct CEdge
 class CGraphRegistry
 {
 public:
-    // n PCOs named "P0".."Pn-1", then one transformer per edge, attached in order.
-    CGraphRegistry(int n, const std::vector<CEdge>& edges);
+    // n PCOs named "P0".."Pn-1", then one transformer per edge, attached in order. With codes,
+    // PCO i has the dedicated event codes 1000 + 2i and 1001 + 2i.
+    CGraphRegistry(int n, const std::vector<CEdge>& edges, bool codes = false);
     CZuDataTypeRegistry reg;
     std::vector<CZuPCO*> pcos;
 
