@@ -335,3 +335,37 @@ TEST(CurrentPduNode, SetAndRestoreNest)
 }
 
 } // namespace
+
+namespace {
+
+// The values a transformer reads for the children of a PDU-tree node: the value check's
+// values, the SDU part of each child's host, with the node's parent current meanwhile.
+TEST(TransformerGovernedValues, OfThePduNodesChildren)
+{
+    CZuDataTypeRegistry reg;
+    CTestProtocolSet set(reg);
+    reg.Finish(0);
+    ZuSetCurrentRegistry(&reg);
+    const uint8_t frame[] = {0,  0,  0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0x08, 0x00, 0x45, 0, 0, 30, 0, 1, 0,   0,
+                             64, 17, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2, 0x30, 0x39, 0,    9, 0, 10, 0, 0, 'h', 'i'};
+    std::string problem;
+    auto layers = WalkFrame(set.eth, frame, sizeof frame, &problem);
+    ASSERT_EQ(problem, "");
+    ASSERT_EQ(layers.size(), 3u);
+    CZuDV* ip = layers[1].val.get();
+    CZuPDUNode root(layers[0].val.get());
+    auto* ipNode = new CZuPDUNode(ip);
+    root.InsertChild(ipNode);
+    auto* udpNode = new CZuPDUNode(layers[2].val.get());
+    ipNode->InsertChild(udpNode);
+    const CArrayEx<CZuDV*> parts = set.ipv4ToUdp->CollectGovernedValsOfNode(ip, ipNode, nullptr, TRUE);
+    ASSERT_EQ(parts.GetSize(), 1);
+    EXPECT_EQ(parts[0], Member(ip, "Data"));
+    const CArrayEx<CZuDV*> all = set.ipv4ToUdp->CollectGovernedValsOfNode(ip, ipNode, udpNode, FALSE);
+    EXPECT_GE(all.GetSize(), 2);
+    EXPECT_EQ(all[all.GetSize() - 1], Member(ip, "Data"));
+    EXPECT_EQ(GetCurrentPDUNode(), nullptr);
+    ZuSetCurrentRegistry(nullptr);
+}
+
+} // namespace
