@@ -369,3 +369,56 @@ TEST(TransformerGovernedValues, OfThePduNodesChildren)
 }
 
 } // namespace
+
+namespace {
+
+// A constraint that raises a value error when it meets a value whose Kind is 9, else holds.
+class CRaisingDC : public CZuDC
+{
+public:
+    BOOL Check(const CZuDV* val, DWORD) const override
+    {
+        if (MemberInt(val, "Kind") == 9) {
+            CExceptionEx e;
+            e.SetMessageText("cannot tell");
+            throw e;
+        }
+        return TRUE;
+    }
+    BOOL Conform(CZuDV*) override { return conformAnswer; }
+    void Describe(CZuFormattedList&) const override {}
+    BOOL conformAnswer = TRUE;
+};
+
+TEST_F(Transformers, ValueErrorsMakeTheTestsAnswerNoAndRestoreTheUsedList)
+{
+    CRaisingDC raising;
+    auto x = NewTestTransformer(low, CZuValPath("Data"), &raising, 0, Hosts({CZuValPath("Items", ".*")}));
+    auto v = t.Make(3);
+    CZuDVRef(v.get(), 0).GetSubValByName("Items").GetSubValByIdx(2).GetSubValByName("Kind").SetVal(9);
+    CZuPCO::CTransformer::CUsedHosts used{Item(v.get(), 1)};
+    EXPECT_TRUE(x->AppliesTo(v.get(), nullptr)); // item 0 answers before item 2 raises
+    EXPECT_TRUE(x->GetSDUs(v.get(), &used).IsEmpty());
+    EXPECT_EQ(used, (CZuPCO::CTransformer::CUsedHosts{Item(v.get(), 1)}));
+    auto w = t.Make(1);
+    CZuDVRef(w.get(), 0).GetSubValByName("Items").GetSubValByIdx(0).GetSubValByName("Kind").SetVal(9);
+    EXPECT_FALSE(x->AppliesTo(w.get(), nullptr));
+}
+
+TEST_F(Transformers, SendChecksDecideWhetherAHostMayBeCreated)
+{
+    CRaisingDC send;
+    CZuPCO::CTransformer x(low, CZuValPath("Data"), nullptr, 0, Hosts({CZuValPath("Items", ".*")}), CArrayEx<CZuDC*>(),
+                           CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, &send, &send, nullptr,
+                           CZuBitString(), nullptr);
+    auto v = t.Make(0);
+    EXPECT_TRUE(x.CanApplyTo(v.get(), nullptr, FALSE));
+    send.conformAnswer = FALSE;
+    auto w = t.Make(0);
+    EXPECT_FALSE(x.CanApplyTo(w.get(), nullptr, FALSE));
+    CZuPCO::CTransformer::CUsedHosts used;
+    EXPECT_FALSE(x.CanApplyTo(w.get(), &used, FALSE));
+    EXPECT_EQ(ItemCount(w.get()), 0);
+}
+
+} // namespace
