@@ -9,6 +9,11 @@ int32_t g_nDTDSerial = 0;
 
 } // namespace
 
+int32_t ZuDrawSerialNo()
+{
+    return ++g_nDTDSerial;
+}
+
 std::string ZuNormalizeScriptId(const char* name)
 {
     CString id = ZuVBizeId(name ? name : "");

@@ -44,6 +44,10 @@ constexpr DWORD ZU_DTD_WIDTH_MASK = 0x3F00; // integers: width - 1; character st
 constexpr DWORD ZU_DTD_CONSECUTIVE = 0x4000; // named values were added in consecutive order
 constexpr DWORD ZU_DTD_FINISHED = 0x8000; // definition finished
 
+// Draws the next number of the process-wide serial counter that numbers descriptors and the
+// other definition objects (PCOs); the first number drawn is 1.
+int32_t ZuDrawSerialNo();
+
 // Identifies a script identifier for comparisons: lower case, non-identifier characters '_'.
 std::string ZuNormalizeScriptId(const char* name);
 bool ZuScriptIdEqual(const char* a, const char* b);
