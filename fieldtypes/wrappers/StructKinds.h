@@ -1,0 +1,90 @@
+// Structure kinds that change how the members at a structure's end meet the wire: optional
+// members present exactly when data remains at their place (and a variant that drops an
+// optional member that does not fit), and a structure of which only the first members are
+// encoded while the others are filled by other code.
+#pragma once
+
+#include "datatypes/datatypes.h"
+
+// Optional members are decided by the remaining data: present when data remains at their place.
+class CStructWithTrailingOpts : public CZuDTDStruct
+{
+public:
+    CStructWithTrailingOpts();
+    CStructWithTrailingOpts(const CStructWithTrailingOpts& src) = default;
+
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    CZuDTD* Clone(BOOL deep) const override;
+
+    // Nonzero: optional members are decided by the remaining data.
+    int32_t m_nTrailingOpts = 1;
+};
+
+// As above, and an optional member that does not fit in the remaining data is dropped.
+class CStructWithTrailingFittingOpts : public CStructWithTrailingOpts
+{
+public:
+    explicit CStructWithTrailingFittingOpts(int32_t stopAfterMisfit);
+    CStructWithTrailingFittingOpts(const CStructWithTrailingFittingOpts& src) = default;
+
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    CZuDTD* Clone(BOOL deep) const override;
+
+    // Nonzero: decoding ends at the first optional member that does not fit.
+    int32_t m_nStopAfterMisfit;
+};
+
+// Only the first members are on the wire; the members after them are filled by other code.
+class CStructWithUnencodedTrailingMbrs : public CZuDTDStruct
+{
+public:
+    CStructWithUnencodedTrailingMbrs();
+    CStructWithUnencodedTrailingMbrs(const CStructWithUnencodedTrailingMbrs& src) = default;
+
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    CZuDTD* Clone(BOOL deep) const override;
+
+    // -1: every member is encoded.
+    void SetEncodedMbrCount(int32_t count) { m_nEncodedMbrCount = count; }
+    int32_t GetEncodedMbrCount() const { return m_nEncodedMbrCount; }
+
+protected:
+    int32_t m_nEncodedMbrCount = -1;
+};
+
+// Shared helpers of the field types.
+namespace fieldtypes {
+
+// A copy of a descriptor by its copy constructor; a deep clone also clones the member descriptors.
+template <class T> CZuDTD* CloneDTD(const T& src, BOOL deep)
+{
+    CZuDTD* copy = new T(src);
+    if (deep) CZuDTD::CloneSubDTDs(copy);
+    return copy;
+}
+
+// A new value of a descriptor, owned by the caller.
+inline std::unique_ptr<CZuDV> NewValue(const CZuDTD* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+{
+    return std::unique_ptr<CZuDV>(dtd->CreateDV(creationFlags, parent, idx));
+}
+
+// The flags with which members of a value are made present during decoding.
+inline DWORD MbrCreationFlags(const CZuDV* val)
+{
+    return val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
+}
+
+// Re-evaluates the conditional members that member idx governs.
+void UpdateCondMbrs(CZuDVStructured* val, int32_t idx);
+
+// Whether an exception is the "insufficient data" error.
+inline bool IsInsufficientData(const CExceptionEx& e)
+{
+    return e.GetCode() == CZuExceptionBitOctStr::insufficientBits;
+}
+
+} // namespace fieldtypes
