@@ -4,6 +4,8 @@
 
 #include "stack/stack.h"
 
+#include "fieldtypes/addresses/IPAddress.h"
+#include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 #include "fieldtypes/wrappers/WrappedInLen.h"
