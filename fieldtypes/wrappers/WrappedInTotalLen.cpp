@@ -22,11 +22,17 @@ void CWrappedInTotalLen::SetLastMemberAsTotalLen()
 void CWrappedInTotalLen::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const
 {
     const UINT start = out.GetLengthInBits();
+    const bool compute = m_nTotalLenMbr >= 0 && !(flags & ZU_CODE_AS_IS);
+    auto* sv = static_cast<CZuDVStructured*>(const_cast<CZuDV*>(val));
+    CZuDVInteger* tl = nullptr;
+    if (compute && m_nTotalLenMbr < GetTotalLenStruct()->GetMbrCount()) {
+        // The member is computed here, so a value may leave it unset.
+        CZuChangeGuard guard(sv, FALSE);
+        tl = dynamic_cast<CZuDVInteger*>(sv->GetOrCreateSubVal(m_nTotalLenMbr, MbrCreationFlags(sv)));
+        if (tl && tl->IsUndefined()) tl->SetVal(0);
+    }
     EncodeInnerVal(val, out, flags);
     if (const CZuDV* stray = val->GetPseudoSubVal(ZU_IDX_STRAY)) stray->EncodeSpecific(out, flags);
-    if (m_nTotalLenMbr < 0 || (flags & ZU_CODE_AS_IS)) return;
-    auto* sv = static_cast<CZuDVStructured*>(const_cast<CZuDV*>(val));
-    auto* tl = dynamic_cast<CZuDVInteger*>(sv->GetSubVal(m_nTotalLenMbr));
     if (!tl) return;
     const int64_t total = (static_cast<int64_t>(out.GetLengthInBits()) - start) / 8;
     {
