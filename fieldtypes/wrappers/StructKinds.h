@@ -6,6 +6,8 @@
 
 #include "datatypes/datatypes.h"
 
+#include <atomic>
+
 // Optional members are decided by the remaining data: present when data remains at their place.
 class CStructWithTrailingOpts : public CZuDTDStruct
 {
@@ -80,6 +82,43 @@ inline DWORD MbrCreationFlags(const CZuDV* val)
 
 // Re-evaluates the conditional members that member idx governs.
 void UpdateCondMbrs(CZuDVStructured* val, int32_t idx);
+
+// A member named by its identifier. The name is resolved to the member's index at use; the
+// index is kept until the member table changes its size (definitions add members while they
+// build a type, and never change one afterwards).
+class CMbrName
+{
+public:
+    CMbrName() = default;
+    CMbrName(const CMbrName& src) : m_name(src.m_name) {}
+    CMbrName& operator=(const CMbrName& src)
+    {
+        Set(src.m_name);
+        return *this;
+    }
+    void Set(const CString& name)
+    {
+        m_name = name;
+        m_cache.store(-1, std::memory_order_relaxed);
+    }
+    const CString& GetName() const { return m_name; }
+    bool IsEmpty() const { return m_name.IsEmpty(); }
+    // The member's index in the descriptor, -1 when the name is empty or names no member.
+    int32_t Resolve(const CZuDTDMembered* dtd) const
+    {
+        if (m_name.IsEmpty()) return -1;
+        const int64_t count = dtd->GetMbrCount();
+        const int64_t c = m_cache.load(std::memory_order_relaxed);
+        if (c >= 0 && (c >> 32) == count) return static_cast<int32_t>(c & 0xFFFFFFFF) - 1;
+        const int32_t idx = dtd->GetMbrIdxByName(m_name);
+        m_cache.store(count << 32 | static_cast<int64_t>(idx + 1), std::memory_order_relaxed);
+        return idx;
+    }
+
+private:
+    CString m_name;
+    mutable std::atomic<int64_t> m_cache{-1};
+};
 
 // Whether an exception is the "insufficient data" error.
 inline bool IsInsufficientData(const CExceptionEx& e)

@@ -52,8 +52,8 @@ void CWrappedInChecksum::SetChecksumMember(const CZuValPath& path, ChecksumFn fn
     m_nPlaceholder = placeholder;
     m_nVerify = verify;
     m_path = path;
-    m_strFirstCovered = firstCovered ? firstCovered : "";
-    m_strLastCovered = lastCovered ? lastCovered : "";
+    m_firstCovered.Set(firstCovered ? firstCovered : "");
+    m_lastCovered.Set(lastCovered ? lastCovered : "");
     m_nAlternativePresent = alternative == -1 ? 0 : 1;
     m_nAlternative = alternative == -1 ? 0 : static_cast<uint64_t>(alternative);
     // The member's descriptor: the path's steps lead through structures to it.
@@ -135,13 +135,15 @@ void CWrappedInChecksum::EncodeValSpecific(const CZuDV* value, CZuBitString& out
     const auto* sv = static_cast<const CZuDVStructured*>(val);
     int64_t first = start;
     int64_t last = out.GetLengthInBits();
-    if (!m_strFirstCovered.IsEmpty()) {
-        const CZuDV* m = sv->GetSubVal(st->GetMbrIdxByName(m_strFirstCovered));
+    if (!m_firstCovered.IsEmpty()) {
+        const int32_t mi = m_firstCovered.Resolve(st);
+        const CZuDV* m = mi >= 0 ? sv->GetSubVal(mi) : nullptr;
         if (!m || IsEmptyPos(m->GetEncPos().valuePos)) return;
         first = m->GetEncPos().valuePos.first;
     }
-    if (!m_strLastCovered.IsEmpty()) {
-        const CZuDV* m = sv->GetSubVal(st->GetMbrIdxByName(m_strLastCovered));
+    if (!m_lastCovered.IsEmpty()) {
+        const int32_t mi = m_lastCovered.Resolve(st);
+        const CZuDV* m = mi >= 0 ? sv->GetSubVal(mi) : nullptr;
         if (!m || IsEmptyPos(m->GetEncPos().valuePos)) return;
         last = static_cast<int64_t>(m->GetEncPos().valuePos.last) + 1;
     }
@@ -203,16 +205,18 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     const auto* sv = static_cast<const CZuDVStructured*>(val);
     int64_t first = start;
     int64_t last = pos;
-    if (!m_strFirstCovered.IsEmpty()) {
-        const CZuDV* m = sv->GetSubVal(st->GetMbrIdxByName(m_strFirstCovered));
+    if (!m_firstCovered.IsEmpty()) {
+        const int32_t mi = m_firstCovered.Resolve(st);
+        const CZuDV* m = mi >= 0 ? sv->GetSubVal(mi) : nullptr;
         if (!m || IsEmptyPos(m->GetEncPos().valuePos)) {
             ZuTrace("CWrappedInChecksum::DecodeValSpecific(): encpos.IsEmpty()-2");
             return;
         }
         first = m->GetEncPos().valuePos.first;
     }
-    if (!m_strLastCovered.IsEmpty()) {
-        const CZuDV* m = sv->GetSubVal(st->GetMbrIdxByName(m_strLastCovered));
+    if (!m_lastCovered.IsEmpty()) {
+        const int32_t mi = m_lastCovered.Resolve(st);
+        const CZuDV* m = mi >= 0 ? sv->GetSubVal(mi) : nullptr;
         if (!m || IsEmptyPos(m->GetEncPos().valuePos)) {
             ZuTrace("CWrappedInChecksum::DecodeValSpecific(): encpos.IsEmpty()-3");
             return;
@@ -307,6 +311,24 @@ void AddAddressWords(DWORD& sum, const CZuDV* addr)
         sum += static_cast<DWORD>(p[i] << 8 | p[i + 1]);
 }
 
+// A member of a structured value by name; the index is kept per descriptor, slot and thread.
+CZuDV* MbrByName(const CZuDVStructured* v, const char* name, int slot)
+{
+    struct CEntry
+    {
+        const CZuDTDMembered* dtd = nullptr;
+        int32_t count = -1;
+        int32_t idx = -1;
+    };
+    thread_local CEntry cache[4];
+    if (!v) return nullptr;
+    const CZuDTDMembered* dtd = v->GetMemberedDTD();
+    if (!dtd) return nullptr;
+    CEntry& c = cache[slot];
+    if (c.dtd != dtd || c.count != dtd->GetMbrCount()) c = CEntry{dtd, dtd->GetMbrCount(), dtd->GetMbrIdxByName(name)};
+    return c.idx >= 0 ? v->GetSubVal(c.idx) : nullptr;
+}
+
 int32_t AddressSize(const CZuDV* addr)
 {
     const auto* bits = dynamic_cast<const CZuBitString*>(addr);
@@ -333,17 +355,17 @@ WORD CPr_IP::InternetChecksumWithPseudoHeader(const BYTE* octets, int32_t count,
         int64_t L = count;
         if (lenMbr && *lenMbr) {
             const auto* sv = dynamic_cast<const CZuDVStructured*>(val);
-            L = IntOf(sv ? sv->GetSubValByName(lenMbr) : nullptr);
+            L = IntOf(MbrByName(sv, lenMbr, 3));
         }
         const CZuDTD* dtd = lower->GetDTD();
         auto* lv = dynamic_cast<CZuDVStructured*>(lower);
         if (lv && dtd == g_ipTypes.pIPv4Header) {
-            const CZuDV* src = lv->GetSubValByName("Source Address");
-            const CZuDV* dst = lv->GetSubValByName("Destination Address");
+            const CZuDV* src = MbrByName(lv, "Source Address", 0);
+            const CZuDV* dst = MbrByName(lv, "Destination Address", 1);
             if (AddressSize(src) == 4 && AddressSize(dst) == 4) {
                 AddAddressWords(sum, src);
                 AddAddressWords(sum, dst);
-                sum += static_cast<DWORD>(IntOf(lv->GetSubValByName("Protocol")) & 0xFFFF);
+                sum += static_cast<DWORD>(IntOf(MbrByName(lv, "Protocol", 2)) & 0xFFFF);
                 sum += static_cast<DWORD>(L & 0xFFFF);
             } else {
                 ZuTrace("WARNING: CPr_IP::InternetChecksumWithPseudoHeader(), src.GetSize()=%d, dst.GetSize()=%d",
@@ -351,8 +373,8 @@ WORD CPr_IP::InternetChecksumWithPseudoHeader(const BYTE* octets, int32_t count,
                 sum = 0;
             }
         } else if (lv && dtd == g_ipTypes.pIPv6Header) {
-            const CZuDV* src = lv->GetSubValByName("Source Address");
-            const CZuDV* dst = lv->GetSubValByName("Destination Address");
+            const CZuDV* src = MbrByName(lv, "Source Address", 0);
+            const CZuDV* dst = MbrByName(lv, "Destination Address", 1);
             const CZuDV* lnh = GetIPv6LastNextHeader(lower);
             if (AddressSize(src) == 16 && AddressSize(dst) == 16 && lnh) {
                 AddAddressWords(sum, src);

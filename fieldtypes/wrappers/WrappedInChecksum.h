@@ -64,8 +64,8 @@ public:
     ChecksumFn m_pfnChecksum = nullptr;
     ChecksumAppliesFn m_pfnApplies = nullptr;
     CZuValPath m_path;
-    CString m_strFirstCovered;
-    CString m_strLastCovered;
+    fieldtypes::CMbrName m_firstCovered;
+    fieldtypes::CMbrName m_lastCovered;
     int32_t m_nIsOctStr = 0;
     int32_t m_nAlternativePresent = 0;
     int32_t m_nOctStrOrder = 1;

@@ -106,7 +106,7 @@ BOOL CAutoCalcInt::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
 CWrappedInLen::CWrappedInLen(DWORD /*flags*/) {}
 
 CWrappedInLen::CWrappedInLen(const CWrappedInLen& src)
-    : m_strLenMbr(src.m_strLenMbr), m_strFirstCovered(src.m_strFirstCovered), m_strLastCovered(src.m_strLastCovered),
+    : m_lenMbr(src.m_lenMbr), m_firstCovered(src.m_firstCovered), m_lastCovered(src.m_lastCovered),
       m_pLenParms(src.m_pLenParms ? std::make_unique<CLenParms>(*src.m_pLenParms) : nullptr)
 {
 }
@@ -125,21 +125,15 @@ CWrappedInLen::CLenParms& CWrappedInLen::GetOrMakeLenParms()
     return *m_pLenParms;
 }
 
-int32_t CWrappedInLen::IdxOf(const CString& name) const
-{
-    if (name.IsEmpty()) return -1;
-    return GetLenStruct()->GetMbrIdxByName(name);
-}
-
 int32_t CWrappedInLen::GetLenMbrIdx() const
 {
-    return IdxOf(m_strLenMbr);
+    return m_lenMbr.Resolve(GetLenStruct());
 }
 
 void CWrappedInLen::GetCoveredRange(int32_t& first, int32_t& last) const
 {
-    first = IdxOf(m_strFirstCovered);
-    last = IdxOf(m_strLastCovered);
+    first = m_firstCovered.Resolve(GetLenStruct());
+    last = m_lastCovered.Resolve(GetLenStruct());
 }
 
 void CWrappedInLen::AddLenMember(const CZuIdentified& ident, int32_t widthBits, int32_t pos, const char* firstCovered,
@@ -167,13 +161,13 @@ void CWrappedInLen::SetLenMember(int32_t idx, CZuDTDMembered::CSizeDep* sizeDep)
     if (idx >= 0) {
         if (idx >= st->GetMbrCount()) AfxThrowInvalidArgException();
         CZuDTDMembered::CMbr& m = st->GetMbr(idx);
-        m_strLenMbr = m.GetId();
+        m_lenMbr.Set(m.GetId());
         m.GetOrMakeAttrs().dwAttrs |= ZU_MBR_AUTOCALC;
     } else if (const int32_t old = GetLenMbrIdx(); old >= 0) {
         st->RemoveMbr(old);
-        m_strLenMbr.Empty();
+        m_lenMbr.Set(CString());
     } else {
-        m_strLenMbr.Empty();
+        m_lenMbr.Set(CString());
     }
 }
 
@@ -186,8 +180,8 @@ void CWrappedInLen::SetLenRange(int32_t first, int32_t last)
 {
     const CZuDTDStruct* st = GetLenStruct();
     auto nameAt = [st](int32_t i) { return i >= 0 && i < st->GetMbrCount() ? st->GetMbr(i).GetId() : CString(); };
-    m_strFirstCovered = nameAt(first);
-    m_strLastCovered = nameAt(last);
+    m_firstCovered.Set(nameAt(first));
+    m_lastCovered.Set(nameAt(last));
 }
 
 void CWrappedInLen::SetLenRangeByNames(const char* first, const char* last)

@@ -88,15 +88,13 @@ public:
     void GetCoveredRange(int32_t& first, int32_t& last) const;
     CZuDTDMembered::CSizeDep* GetLenCallback() const { return GetLenParms().pSizeDep; }
     const CLenParms& GetLenParms() const;
-    BOOL HasLenMember() const { return !m_strLenMbr.IsEmpty(); }
+    BOOL HasLenMember() const { return !m_lenMbr.IsEmpty(); }
 
 protected:
     CLenParms& GetOrMakeLenParms();
-    int32_t IdxOf(const CString& name) const;
-
-    CString m_strLenMbr;
-    CString m_strFirstCovered;
-    CString m_strLastCovered;
+    fieldtypes::CMbrName m_lenMbr;
+    fieldtypes::CMbrName m_firstCovered;
+    fieldtypes::CMbrName m_lastCovered;
     std::unique_ptr<CLenParms> m_pLenParms;
 };
 
