@@ -105,7 +105,7 @@ int32_t MaxZeroRun(const CZuBitString& bits)
 
 const CZuBitString* BitsOf(const CZuDV* val)
 {
-    return dynamic_cast<const CZuBitString*>(val);
+    return AsBitsDV(val);
 }
 
 bool Is16Octets(const CZuDV* val)
@@ -164,7 +164,7 @@ bool CIPAddress::PermitsSize(int32_t size) const
     const CZuDCSize& s = SizeSetOf(this);
     const CZuDCInteger& sizes = s.GetSizeDC();
     for (int32_t i = 0; i < sizes.GetValCount(); ++i)
-        if (const auto* v = dynamic_cast<const CZuDVInteger*>(sizes.GetValAt(i)); v && v->GetVal() == size) return true;
+        if (const auto* v = AsIntegerDV(sizes.GetValAt(i)); v && v->GetVal() == size) return true;
     return sizes.ContainsBound(size) != 0;
 }
 
@@ -176,7 +176,7 @@ int32_t CIPAddress::GetSmallestSize() const
 
 void CIPAddress::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    dynamic_cast<CZuDVSized*>(val)->SetSize(GetSmallestSize());
+    static_cast<CZuDVOctetStr*>(val)->SetSize(GetSmallestSize());
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
@@ -291,7 +291,7 @@ void CIPv6AddressPrefix::DecodeValSpecific(CZuDV* val, const CZuBitString& bits,
     if (restOfData) {
         const UINT len = bits.GetLengthInBits();
         const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
-        dynamic_cast<CZuDVSized*>(val)->SetSize(static_cast<int32_t>(left / 8));
+        static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(left / 8));
     }
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }

@@ -24,7 +24,7 @@ int32_t CFixedSizeOctetStr::GetFixedSize() const
 
 void CFixedSizeOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    dynamic_cast<CZuDVSized*>(val)->SetSize(GetFixedSize());
+    static_cast<CZuDVOctetStr*>(val)->SetSize(GetFixedSize());
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
@@ -41,7 +41,7 @@ CFixedSizeCharStr::CFixedSizeCharStr(int32_t length) : CZuDTDCharStr(8, FALSE, 0
 void CFixedSizeCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     if (const CZuDCSize* size = GetSizeSet(); size && size->HasSizes())
-        dynamic_cast<CZuDVSized*>(val)->SetSize(static_cast<int32_t>(size->GetMinSize()));
+        static_cast<CZuDVCharStr*>(val)->SetSize(static_cast<int32_t>(size->GetMinSize()));
     CZuDTDCharStr::DecodeValSpecific(val, bits, pos, opts);
 }
 

@@ -120,6 +120,38 @@ private:
     mutable std::atomic<int64_t> m_cache{-1};
 };
 
+// Value casts by the kind of the value's descriptor (a kind's values all derive from the kind's
+// value class), without a run-time type search.
+inline CZuDVInteger* AsIntegerDV(CZuDV* v)
+{
+    return v && v->GetDTD()->AsInteger() ? static_cast<CZuDVInteger*>(v) : nullptr;
+}
+inline const CZuDVInteger* AsIntegerDV(const CZuDV* v)
+{
+    return AsIntegerDV(const_cast<CZuDV*>(v));
+}
+inline CZuDVStructured* AsStructuredDV(CZuDV* v)
+{
+    return v && v->GetDTD()->AsStructured() ? static_cast<CZuDVStructured*>(v) : nullptr;
+}
+inline const CZuDVStructured* AsStructuredDV(const CZuDV* v)
+{
+    return AsStructuredDV(const_cast<CZuDV*>(v));
+}
+// The bits of an octet-string or bit-string value.
+inline CZuBitString* AsBitsDV(CZuDV* v)
+{
+    if (!v) return nullptr;
+    const CZuDTD* dtd = v->GetDTD();
+    if (dtd->AsOctetStr()) return static_cast<CZuDVOctetStr*>(v);
+    if (dtd->AsBitStr()) return static_cast<CZuDVBitStr*>(v);
+    return nullptr;
+}
+inline const CZuBitString* AsBitsDV(const CZuDV* v)
+{
+    return AsBitsDV(const_cast<CZuDV*>(v));
+}
+
 // Whether an exception is the "insufficient data" error.
 inline bool IsInsufficientData(const CExceptionEx& e)
 {

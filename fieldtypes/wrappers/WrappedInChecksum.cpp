@@ -76,7 +76,7 @@ CZuDV* CWrappedInChecksum::FindChecksumVal(CZuDV* val, bool create) const
 {
     CZuDV* v = val;
     for (int32_t idx : m_pathIdx) {
-        auto* sv = dynamic_cast<CZuDVStructured*>(v);
+        auto* sv = AsStructuredDV(v);
         if (!sv) return nullptr;
         v = create ? sv->GetOrCreateSubVal(idx, MbrCreationFlags(sv)) : sv->GetSubVal(idx);
         if (!v) return nullptr;
@@ -87,10 +87,10 @@ CZuDV* CWrappedInChecksum::FindChecksumVal(CZuDV* val, bool create) const
 void CWrappedInChecksum::SetChecksumVal(CZuDV* cs, uint64_t number) const
 {
     if (!m_nIsOctStr) {
-        if (auto* iv = dynamic_cast<CZuDVInteger*>(cs)) iv->SetVal(static_cast<int64_t>(number));
+        if (auto* iv = AsIntegerDV(cs)) iv->SetVal(static_cast<int64_t>(number));
         return;
     }
-    auto* bits = dynamic_cast<CZuBitString*>(cs);
+    auto* bits = AsBitsDV(cs);
     if (!bits) return;
     const UINT len = bits->GetLengthInBits();
     if (len > 64)
@@ -120,7 +120,7 @@ void CWrappedInChecksum::EncodeValSpecific(const CZuDV* value, CZuBitString& out
     bool compute = cs != nullptr && m_pfnChecksum != nullptr;
     if (compute && (flags & ZU_CS_NO_CHECKSUM)) compute = false;
     if (compute && (flags & ZU_CS_KEEP_ZERO) && !m_nIsOctStr) {
-        const auto* iv = dynamic_cast<const CZuDVInteger*>(cs);
+        const auto* iv = AsIntegerDV(cs);
         if (iv && !iv->IsUndefined() && iv->GetVal() == 0) compute = false;
     }
     if (compute && cs->GetRawData()) compute = false;
@@ -191,13 +191,13 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     }
     uint64_t received = 0;
     if (m_nIsOctStr) {
-        const auto* bits = dynamic_cast<const CZuBitString*>(cs);
+        const auto* bits = AsBitsDV(cs);
         const UINT len = bits ? bits->GetLengthInBits() : 0;
         if (len > 64)
             ZuTrace("WARNING: CWrappedInChecksum::DecodeValSpecific(), csOctStr.GetLengthInBits()=%d",
                     static_cast<int32_t>(len));
         if (len > 0) received = bits->GetBits(0, len > 64 ? 64 : len, m_nOctStrOrder);
-    } else if (const auto* iv = dynamic_cast<const CZuDVInteger*>(cs)) {
+    } else if (const auto* iv = AsIntegerDV(cs)) {
         received = static_cast<uint64_t>(iv->GetVal());
     }
 
@@ -280,7 +280,7 @@ void ZuSetGetIPv6LastNextHeaderHook(ZuGetIPv6LastNextHeaderFn fn)
 CZuDV* GetIPv6LastNextHeader(CZuDV* ipv6Header)
 {
     if (g_pfnLastNextHeader) return g_pfnLastNextHeader(ipv6Header);
-    auto* sv = dynamic_cast<CZuDVStructured*>(ipv6Header);
+    auto* sv = AsStructuredDV(ipv6Header);
     return sv ? sv->GetSubValByName("Next Header") : nullptr;
 }
 
@@ -304,7 +304,7 @@ namespace {
 // Adds the big-endian 16-bit words of an address value to a sum.
 void AddAddressWords(DWORD& sum, const CZuDV* addr)
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(addr);
+    const auto* bits = AsBitsDV(addr);
     const BYTE* p = bits->GetData();
     const UINT n = bits->GetLengthInBytes();
     for (UINT i = 0; i + 1 < n; i += 2)
@@ -331,13 +331,13 @@ CZuDV* MbrByName(const CZuDVStructured* v, const char* name, int slot)
 
 int32_t AddressSize(const CZuDV* addr)
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(addr);
+    const auto* bits = AsBitsDV(addr);
     return bits ? static_cast<int32_t>(bits->GetLengthInBytes()) : 0;
 }
 
 int64_t IntOf(const CZuDV* v)
 {
-    const auto* iv = dynamic_cast<const CZuDVInteger*>(v);
+    const auto* iv = AsIntegerDV(v);
     if (!iv || iv->IsUndefined()) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
     return iv->GetVal();
 }
@@ -354,11 +354,11 @@ WORD CPr_IP::InternetChecksumWithPseudoHeader(const BYTE* octets, int32_t count,
     try {
         int64_t L = count;
         if (lenMbr && *lenMbr) {
-            const auto* sv = dynamic_cast<const CZuDVStructured*>(val);
+            const auto* sv = AsStructuredDV(val);
             L = IntOf(MbrByName(sv, lenMbr, 3));
         }
         const CZuDTD* dtd = lower->GetDTD();
-        auto* lv = dynamic_cast<CZuDVStructured*>(lower);
+        auto* lv = AsStructuredDV(lower);
         if (lv && dtd == g_ipTypes.pIPv4Header) {
             const CZuDV* src = MbrByName(lv, "Source Address", 0);
             const CZuDV* dst = MbrByName(lv, "Destination Address", 1);

@@ -208,7 +208,12 @@ void CWrappedInLen::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD
     const int32_t count = st->GetMbrCount();
     auto* sv = static_cast<CZuDVStructured*>(const_cast<CZuDV*>(val));
     CZuChangeGuard guard(sv, FALSE);
-    auto* lenVal = static_cast<CZuDVInteger*>(sv->GetOrCreateSubVal(L, MbrCreationFlags(sv)));
+    CZuDVInteger* lenVal = AsIntegerDV(sv->GetOrCreateSubVal(L, MbrCreationFlags(sv)));
+    if (!lenVal) {
+        ZuTrace("WARNING: CWrappedInLen::EncodeValSpecific(), the length member is no integer");
+        EncodeInnerVal(val, out, flags);
+        return;
+    }
     lenVal->SetVal(0);
     int32_t F = -1;
     int32_t T = -1;
@@ -326,7 +331,7 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     if (kept) std::rethrow_exception(kept);
     if (coveredStart < 0) coveredStart = pos;
 
-    const auto* lenVal = dynamic_cast<const CZuDVInteger*>(sv->GetSubVal(L));
+    const auto* lenVal = AsIntegerDV(sv->GetSubVal(L));
     if (!lenVal) {
         pos = start;
         DecodeInnerVal(val, in, pos, flags);

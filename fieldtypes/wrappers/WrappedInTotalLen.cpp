@@ -28,7 +28,7 @@ void CWrappedInTotalLen::EncodeValSpecific(const CZuDV* val, CZuBitString& out, 
     if (compute && m_nTotalLenMbr < GetTotalLenStruct()->GetMbrCount()) {
         // The member is computed here, so a value may leave it unset.
         CZuChangeGuard guard(sv, FALSE);
-        tl = dynamic_cast<CZuDVInteger*>(sv->GetOrCreateSubVal(m_nTotalLenMbr, MbrCreationFlags(sv)));
+        tl = AsIntegerDV(sv->GetOrCreateSubVal(m_nTotalLenMbr, MbrCreationFlags(sv)));
         if (tl && tl->IsUndefined()) tl->SetVal(0);
     }
     EncodeInnerVal(val, out, flags);
@@ -59,7 +59,7 @@ void CWrappedInTotalLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
             sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
         if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(in, pos, flags);
     }
-    const auto* tl = dynamic_cast<const CZuDVInteger*>(sv->GetSubVal(idx));
+    const auto* tl = AsIntegerDV(sv->GetSubVal(idx));
     const int64_t n = tl ? tl->GetVal() : 0;
     if (n == 0) {
         pos = start;
