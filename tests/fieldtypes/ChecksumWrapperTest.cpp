@@ -128,3 +128,89 @@ TEST(ChecksumWrapper, SegmentWithoutIPPacketBelowAcceptsAnyChecksum)
     auto back = NewDV(t.udp);
     EXPECT_TRUE(Decode(back.get(), FromOctets(bytes)).empty());
 }
+
+TEST(TotalLengthWrapper, TotalLengthBoundsTheStructure)
+{
+    CIPFamilyTypes t;
+    struct Case
+    {
+        int64_t totalLength;
+        size_t dataOctets;
+        int32_t endPos;
+        std::vector<int32_t> errors;
+    };
+    // 20 header octets and 8 data octets on the wire.
+    const Case cases[] = {{0, 8, 28 * 8, {}}, {24, 4, 24 * 8, {}}, {28, 8, 28 * 8, {}}, {100, 8, 28 * 8, {61265}}};
+    for (const Case& c : cases) {
+        auto v = t.NewIPv4("1.2.3.4", "5.6.7.8", 17, {1, 2, 3, 4, 5, 6, 7, 8});
+        SetInt(v.get(), "IHL", 5);
+        SetInt(v.get(), "Total Length", c.totalLength);
+        // The lengths as set; the checksum still computed.
+        const CZuBitString wire = Encode(v.get(), ZU_CODE_AS_IS);
+        ASSERT_EQ(wire.GetLengthInBits(), 28u * 8);
+        auto w = NewDV(t.ipv4);
+        CZuExceptions errors;
+        int32_t pos = 0;
+        w->Decode(wire, pos, &errors, 0);
+        std::vector<int32_t> codes;
+        for (int64_t i = 0; i < errors.GetSize(); ++i)
+            codes.push_back(errors[i]->GetCode());
+        EXPECT_EQ(codes, c.errors) << c.totalLength;
+        EXPECT_EQ(pos, c.endPos) << c.totalLength;
+        EXPECT_EQ(GetOctets(w.get(), "Data").size(), c.dataOctets) << c.totalLength;
+        if (c.totalLength == 100) {
+            EXPECT_EQ(errors[0]->GetDescription(), "insufficient or illegal binary data: 'Total Length'=100 octets, "
+                                                   "but only 28 octets are available");
+        }
+    }
+}
+
+TEST(TotalLengthWrapper, EncodingCountsWholeOctetsOnly)
+{
+    CZuDTDInteger u4(FALSE, 4, TRUE, 0);
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CWrapInTotalLen<CWrapInLen<CZuDTDStruct>> st;
+    st.AddMbr(CZuIdentified("Total"), &u8, FALSE, nullptr);
+    st.AddMbr(CZuIdentified("A"), &u8, FALSE, nullptr);
+    st.AddMbr(CZuIdentified("B"), &u4, FALSE, nullptr);
+    st.SetTotalLenMember(0);
+    EXPECT_TRUE(st.GetMbr(0).GetAttrs().dwAttrs & ZU_MBR_AUTOCALC);
+    auto v = NewDV(st);
+    SetInt(v.get(), "A", 0xAA);
+    SetInt(v.get(), "B", 0xF);
+    const CZuBitString out = Encode(v.get());
+    EXPECT_EQ(out.GetLengthInBits(), 20u);
+    EXPECT_EQ(out.GetBits(0, 8, 0), 2u);
+}
+
+TEST(ChecksumWrapper, UdpChecksumComputingToZeroIsSentAsOnes)
+{
+    // The pseudo-header function with nothing below answers 0 for the plain sum of the octets.
+    const BYTE zeroSum[] = {0xFF, 0xFF};
+    EXPECT_EQ(ZuInetChecksum(zeroSum, 2, 0), 0);
+    CIPFamilyTypes t;
+    auto ip = t.NewIPv4("0.0.0.0", "0.0.0.0", 0, {});
+    SetInt(ip.get(), "Protocol", 0);
+    CZuPDUNode node(ip.get());
+    CZuCurrentPDUNodeScope scope(&node);
+    // Octets whose sum with the pseudo-header (length only) is 0xFFFF: one's complement 0.
+    const BYTE seg[] = {0xFF, 0xF5};
+    auto udp = NewDV(t.udp);
+    SetInt(udp.get(), "Length", 0x0A);
+    EXPECT_EQ(UDPChecksumCallback(seg, 2, udp.get()), 0xFFFFu);
+    EXPECT_EQ(TCPChecksumCallback(seg, 2, udp.get()), ZuInetChecksum(seg, 2, 2));
+}
+
+TEST(ChecksumWrapper, ControlPrimitiveBelowGivesPlainSumAndTrace)
+{
+    CIPFamilyTypes t;
+    CZuDTDStruct primitive;
+    CZuIPChecksumTypes types = ZuGetIPChecksumTypes();
+    types.pDataIndication = &primitive;
+    ZuSetIPChecksumTypes(types);
+    auto lower = NewDV(primitive);
+    CZuPDUNode node(lower.get());
+    CZuCurrentPDUNodeScope scope(&node);
+    const BYTE seg[] = {1, 2, 3, 4};
+    EXPECT_EQ(TCPChecksumCallback(seg, 4, nullptr), ZuInetChecksum(seg, 4, 0));
+}
