@@ -20,7 +20,7 @@ public:
     {
         const UINT len = bits.GetLengthInBits();
         const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
-        dynamic_cast<CZuDVSized*>(val)->SetSize(static_cast<int32_t>(left / 8));
+        static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(left / 8));
         CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
     }
     CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
