@@ -84,6 +84,26 @@ void BM_DecodeIPv4Tcp1500(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeIPv4Tcp1500);
 
+// The same packet decoded again into the values of the previous decoding.
+void BM_DecodeIPv4Tcp1500IntoExistingValues(benchmark::State& state)
+{
+    CPacket p;
+    auto ip = NewDV(p.types.ipv4);
+    auto tcp = NewDV(p.types.tcp);
+    CZuBitString payload(&p.wire, 160);
+    payload.SetBitLength(p.wire.GetLengthInBits() - 160);
+    for (auto _ : state) {
+        int32_t pos = 0;
+        ip->DecodeSpecific(p.wire, pos, 0);
+        CZuPDUNode node(ip.get());
+        CZuCurrentPDUNodeScope scope(&node);
+        pos = 0;
+        tcp->DecodeSpecific(payload, pos, 0);
+        benchmark::DoNotOptimize(tcp.get());
+    }
+}
+BENCHMARK(BM_DecodeIPv4Tcp1500IntoExistingValues);
+
 void BM_EncodeIPv4Tcp1500(benchmark::State& state)
 {
     CPacket p;
