@@ -77,10 +77,28 @@ const CRangeRow kIPv6Rows[] = {
     {"fe80::", 64, "Link-Local Unicast"},
 };
 
-CIPAddress::CSpecRanges g_ipv4Table;
-CIPAddress::CSpecRanges g_ipv6Table;
-CZuOnceFlag g_ipv4Once;
-CZuOnceFlag g_ipv6Once;
+// The tables and their once flags are built on first use, so that a type constructed during
+// the static initialisation of another file finds them ready.
+CIPAddress::CSpecRanges& IPv4Table()
+{
+    static CIPAddress::CSpecRanges table;
+    return table;
+}
+CIPAddress::CSpecRanges& IPv6Table()
+{
+    static CIPAddress::CSpecRanges table;
+    return table;
+}
+CZuOnceFlag& IPv4Once()
+{
+    static CZuOnceFlag once;
+    return once;
+}
+CZuOnceFlag& IPv6Once()
+{
+    static CZuOnceFlag once;
+    return once;
+}
 
 const CZuDCSize& SizeSetOf(const CZuDTDOctetStr* dtd)
 {
@@ -196,17 +214,17 @@ CZuDV* CIPAddress::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD cr
 CIPv4Address::CIPv4Address(BOOL withNamedVals) : CIPAddress(4)
 {
     {
-        CZuOnceGuard guard(g_ipv4Once);
+        CZuOnceGuard guard(IPv4Once());
         if (!guard.IsDone())
             for (const CRangeRow& row : kIPv4Rows)
-                AddSpecRange(g_ipv4Table, *this, row.text, row.prefixLen, row.name);
+                AddSpecRange(IPv4Table(), *this, row.text, row.prefixLen, row.name);
     }
-    if (withNamedVals) AddHostNamedVals(g_ipv4Table);
+    if (withNamedVals) AddHostNamedVals(IPv4Table());
 }
 
 const CIPAddress::CSpecRanges& CIPv4Address::GetSpecRanges() const
 {
-    return g_ipv4Table;
+    return IPv4Table();
 }
 
 const CIPAddress::CSpecRanges& CIPv4Address::Table()
@@ -240,17 +258,17 @@ CIPv4Address* CIPv4Address::GetShared()
 CIPv6Address::CIPv6Address() : CIPAddress(16)
 {
     {
-        CZuOnceGuard guard(g_ipv6Once);
+        CZuOnceGuard guard(IPv6Once());
         if (!guard.IsDone())
             for (const CRangeRow& row : kIPv6Rows)
-                AddSpecRange(g_ipv6Table, *this, row.text, row.prefixLen, row.name);
+                AddSpecRange(IPv6Table(), *this, row.text, row.prefixLen, row.name);
     }
-    AddHostNamedVals(g_ipv6Table);
+    AddHostNamedVals(IPv6Table());
 }
 
 const CIPAddress::CSpecRanges& CIPv6Address::GetSpecRanges() const
 {
-    return g_ipv6Table;
+    return IPv6Table();
 }
 
 const CIPAddress::CSpecRanges& CIPv6Address::Table()
