@@ -345,3 +345,54 @@ TEST(StructKinds, UnencodedTrailingMembersStayOffTheWire)
     SetOctets(r.get(), "Clear", {4});
     EXPECT_EQ(Octets(Encode(r.get())), (std::vector<int>{3, 1, 2, 3}));
 }
+
+TEST(StructKinds, TrailingOptionalsEndWhereTheLengthEnds)
+{
+    CLenTypes t;
+    CWrapInLen<CStructWithTrailingOpts> msg;
+    CLenTypes::Add(msg, "Type", t.u8);
+    msg.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(msg, "Version", t.u16);
+    CLenTypes::Add(msg, "Extensions", t.u16, TRUE);
+    CLenTypes::Add(msg, "More", t.u8, TRUE);
+    struct Case
+    {
+        std::vector<int> wire;
+        bool extensions;
+        bool more;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 3}, false, false}, {{1, 4, 3, 3, 0, 9}, true, false}, {{1, 5, 3, 3, 0, 9, 7}, true, true}};
+    for (const Case& c : cases) {
+        auto v = NewDV(msg);
+        auto bits = FromOctets(c.wire);
+        bits.AppendBits(0xEE, 8, 0); // the next message starts here
+        int32_t pos = 0;
+        v->DecodeSpecific(bits, pos, 0);
+        EXPECT_EQ(pos, static_cast<int32_t>(c.wire.size() * 8));
+        EXPECT_EQ(St(v.get())->GetSubVal(3) != nullptr, c.extensions);
+        EXPECT_EQ(St(v.get())->GetSubVal(4) != nullptr, c.more);
+        EXPECT_EQ(Octets(Encode(v.get())), c.wire);
+    }
+}
+
+TEST(StructKinds, NewTrailingOptionalsValueHasNoGap)
+{
+    CLenTypes t;
+    CStructWithTrailingOpts st;
+    CLenTypes::Add(st, "A", t.u8, TRUE);
+    CLenTypes::Add(st, "B", t.u8, TRUE);
+    CLenTypes::Add(st, "C", t.u8, TRUE);
+    st.GetMbr(0).GetOrMakeAttrs().dwAttrs |= ZU_MBR_SAMPLE_OPTIONAL;
+    st.GetMbr(2).GetOrMakeAttrs().dwAttrs |= ZU_MBR_SAMPLE_OPTIONAL;
+    std::unique_ptr<CZuDV> v(st.CreateDV(ZU_DV_SAMPLE, nullptr, -1));
+    EXPECT_NE(St(v.get())->GetSubVal(0), nullptr);
+    EXPECT_EQ(St(v.get())->GetSubVal(1), nullptr);
+    EXPECT_EQ(St(v.get())->GetSubVal(2), nullptr);
+    // The fitting kind fills every optional member of a sample.
+    CStructWithTrailingFittingOpts fit(0);
+    CLenTypes::Add(fit, "A", t.u8, TRUE);
+    CLenTypes::Add(fit, "B", t.u8, TRUE);
+    std::unique_ptr<CZuDV> w(fit.CreateDV(ZU_DV_SAMPLE, nullptr, -1));
+    EXPECT_NE(St(w.get())->GetSubVal(1), nullptr);
+}
