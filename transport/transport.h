@@ -1,0 +1,11 @@
+// The transceivers and network access: socket addresses, checksums and DSCP marking, network
+// interfaces, TLS sessions, the IP socket pool, the IP-family field types and the 'TCP/IP
+// Control' and 'DNS service' transceivers.
+#pragma once
+
+#include "transport/checksums/Crc.h"
+#include "transport/net/Dscp.h"
+#include "transport/net/MACAddress.h"
+#include "transport/net/SocketAddressValues.h"
+#include "transport/net/ValueAccess.h"
+#include "transport/sockets/SocketDefs.h"
