@@ -4,8 +4,16 @@
 #pragma once
 
 #include "transport/checksums/Crc.h"
+#include "transport/fieldtypes/ConsistentTypes.h"
+#include "transport/fieldtypes/IPControlTypes.h"
+#include "transport/fieldtypes/SocketAddressType.h"
+#include "transport/interfaces/EthernetCapturing.h"
 #include "transport/net/Dscp.h"
 #include "transport/net/MACAddress.h"
 #include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/sockets/SocketDefs.h"
+#include "transport/sockets/SocketPool.h"
+#include "transport/tls/TLSWrapper.h"
+#include "transport/transceivers/DNSServiceTransceiver.h"
+#include "transport/transceivers/IPControlTransceiver.h"
