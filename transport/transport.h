@@ -5,6 +5,8 @@
 
 #include "transport/checksums/Crc.h"
 #include "transport/fieldtypes/ConsistentTypes.h"
+#include "transport/fieldtypes/ESPTypes.h"
+#include "transport/fieldtypes/EthernetFrame.h"
 #include "transport/fieldtypes/IPControlTypes.h"
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/interfaces/EthernetCapturing.h"
