@@ -21,6 +21,10 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 }
 
+// The counting allocator hands out malloc'ed blocks and frees them; the compiler cannot see that
+// the replaced operator new and delete pair up.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(size_t n)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);

@@ -13,6 +13,7 @@
 #include "transport/sockets/SocketDefs.h"
 
 #include <memory>
+#include <poll.h>
 #include <unordered_map>
 #include <vector>
 
@@ -81,8 +82,11 @@ public:
     CTLSWrapper* TLSWrapper;
     // Sockets that the automatic listener opened: they accept only peers from this machine.
     std::vector<int> AutoListeners;
-    // Receive buffer of the datagrams of raw IPv4 sockets and of short destinations.
+    // The receive buffer (64 KiB) and the receive pass's scratch lists, kept so that receiving
+    // allocates nothing per datagram.
     CZuOctetString RecvBuffer;
+    std::vector<CDescr*> PhaseSockets;
+    std::vector<struct pollfd> PhasePoll;
 
 private:
     void Enter(std::unique_ptr<CDescr> d);

@@ -443,8 +443,8 @@ CZuDV* CIPControlTransceiver::RX(CStateMap& states, DWORD timeoutMs, DWORD flags
     }
 
     // Second pass, phase 0 (idle, connecting, listening) and phase 1 (all others).
-    std::vector<CDescr*> phase;
-    std::vector<pollfd> fds;
+    std::vector<CDescr*>& phase = pool->PhaseSockets;
+    std::vector<pollfd>& fds = pool->PhasePoll;
     for (int p = 0; p < 2; ++p) {
         short ready = 0;
         const int event = p == 0 ? pool->ConnEvent : pool->DataEvent;
