@@ -146,3 +146,77 @@ TEST_F(EdgeTest, KeyLogFileEndsWithTheRun)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EdgeTest, DataAfterTheLocalFinStillArrives)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const int port = ZuFreePort();
+    CPeerProcess server;
+    // Reads to the end of our stream, then answers and closes.
+    ASSERT_TRUE(server.Start({"/usr/bin/python3", "-c",
+                              "import socket\n"
+                              "s=socket.socket(); s.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+                              "s.bind(('127.0.0.1'," +
+                                  std::to_string(port) +
+                                  ")); s.listen(1)\n"
+                                  "print('ready',flush=True)\n"
+                                  "a,_=s.accept()\n"
+                                  "while a.recv(100): pass\n"
+                                  "a.sendall(b'late answer'); a.close()\n"},
+                             P("server.out")));
+    ASSERT_TRUE(server.WaitForOutput("ready", 5000));
+    const int local = ConnectTo(port);
+    ASSERT_GT(local, 0);
+    DVPtr close = Prim(ipcCloseRequest);
+    ZuSetMbrInt(close.get(), "Protocol", 6);
+    ZuSetMbrInt(close.get(), "Graceful", 1);
+    Addr(close.get(), "Local Address", "127.0.0.1", local);
+    Addr(close.get(), "Remote Address", "127.0.0.1", port);
+    Send(close.get());
+    DVPtr late = Expect(ipcDataIndication);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(Data(late.get()), "late answer");
+    EXPECT_EQ(Next(1000), nullptr); // the peer's end closes the socket without an indication
+    EXPECT_EQ(Pool()->GetSocketCount(), 0);
+}
+
+TEST_F(EdgeTest, AcceptedSocketMovesToAnotherRun)
+{
+    DVPtr open = Prim(ipcOpenRequest);
+    ZuSetMbrInt(open.get(), "Protocol", 6);
+    Addr(open.get(), "Local Address", "127.0.0.1", 0);
+    Send(open.get());
+    DVPtr oc = Expect(ipcOpenConfirm);
+    ASSERT_TRUE(oc);
+    const int port = AddrOf(oc.get(), "Local Address").GetPort();
+    DVPtr listen = Prim(ipcListenRequest);
+    Addr(listen.get(), "Local Address", "127.0.0.1", port);
+    Send(listen.get());
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(Expect(ipcAcceptIndication));
+    CZuPCO::CTransceiver::CStateMap child;
+    m_ip->DetachAcceptedSockets(m_states, child);
+    EXPECT_EQ(Pool()->GetSocketCount(), 1); // the listener stays
+    CIPSocketPool* moved = m_ip->GetPool(child);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_EQ(moved->GetSocketCount(), 1);
+    ASSERT_EQ(send(client, "to the child", 12, 0), 12);
+    DVPtr got;
+    for (int i = 0; i < 100 && !got; ++i) {
+        BOOL activity = FALSE, kept = FALSE;
+        got.reset(m_ip->RX(child, 20, 0, &activity, &kept));
+    }
+    ASSERT_TRUE(got);
+    EXPECT_EQ(Data(got.get()), "to the child");
+    close(client);
+    m_ip->Off(child, nullptr);
+}
+
+} // namespace
