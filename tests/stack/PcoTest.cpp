@@ -306,3 +306,71 @@ TEST(Pco, FinishBindsDiscriminatorsAndComputesTypeCodes)
 }
 
 } // namespace
+
+namespace {
+
+// Two transformers from one lower PCO: the lower PCO may carry several upper PDUs when their
+// SDU places differ (host path joined with the SDU path, letter case aside) or one of them
+// finds several hosts.
+TEST(Pco, SeveralSdusFlagOfTheLowerPco)
+{
+    const struct
+    {
+        const char* name;
+        CZuValPath host1, sdu1, host2, sdu2;
+        DWORD flags2;
+        bool expected;
+    } cases[] = {
+        {"SamePlace", CZuValPath(), CZuValPath("Data"), CZuValPath(), CZuValPath("Data"), 0, false},
+        {"CaseOnly", CZuValPath("Body"), CZuValPath("Data"), CZuValPath("body"), CZuValPath("DATA"), 0, false},
+        {"OtherMember", CZuValPath(), CZuValPath("Data"), CZuValPath(), CZuValPath("Payload"), 0, true},
+        {"OtherHost", CZuValPath("A"), CZuValPath("Data"), CZuValPath("B"), CZuValPath("Data"), 0, true},
+        {"SharedHostFlag", CZuValPath(), CZuValPath("Data"), CZuValPath(), CZuValPath("Data"), 0x100, true},
+    };
+    for (const auto& c : cases) {
+        CZuDataTypeRegistry reg;
+        CZuPCO* low = AddTestPCO(reg, "Low");
+        CArrayEx<CZuValPath> h1, h2;
+        h1.Add(c.host1);
+        h2.Add(c.host2);
+        auto t1 = NewTestTransformer(low, c.sdu1, nullptr, 2, h1);
+        auto t2 = NewTestTransformer(low, c.sdu2, nullptr, c.flags2 | 5, h2);
+        CPcoArgs a;
+        a.down = ListOf<CZuPCO::CTransformer*>({t1.get()});
+        CZuPCO* up1 = AddTestPCO(reg, "Up1", a);
+        a.down = ListOf<CZuPCO::CTransformer*>({t2.get()});
+        CZuPCO* up2 = AddTestPCO(reg, "Up2", a);
+        reg.Finish(0);
+        EXPECT_EQ((low->GetFlags() & CZuPCO::flagSeveralSDUs) != 0, c.expected) << c.name;
+        // The kind of each upper PCO: the mode of its first transformer down.
+        EXPECT_EQ(up1->GetDecodingMode(), 2) << c.name;
+        EXPECT_EQ(up2->GetDecodingMode(), 5) << c.name;
+    }
+}
+
+TEST(Pco, SegmentationRulesAndFinishedRegistry)
+{
+    CZuDataTypeRegistry reg;
+    CTestProtocolSet set(reg);
+    reg.Finish(0);
+    ASSERT_EQ(reg.GetPCOsWithSegRules().GetSize(), 1);
+    EXPECT_EQ(reg.GetPCOsWithSegRules()[0], set.tcp);
+    const CZuSegRules& r = set.tcp->GetSegRules()[0];
+    EXPECT_EQ(r.m_nKind, 9);
+    EXPECT_EQ(r.m_hostIdPaths.GetSize(), 2);
+    EXPECT_TRUE(r.m_pduIdPaths.IsEmpty());
+    EXPECT_EQ(r.m_seqPath.ToStr(), CString("Sequence Number"));
+    const CZuSegStreamIdExtender x(set.vlan, CZuValPath(), CZuValPath("VID"), CZuValPath());
+    EXPECT_EQ(x.GetPaths().GetSize(), 2);
+    EXPECT_TRUE(x.GetPaths()[0].IsEmpty());
+    // Every transformer above IPv4 takes the same place ("Data"): one upper PDU per packet.
+    EXPECT_EQ(set.ipv4->GetFlags() & CZuPCO::flagSeveralSDUs, 0u);
+    EXPECT_EQ(set.dns->GetRelation(set.eth), CZuPCO::relBelow);
+    EXPECT_EQ(set.ipv4->GetRelation(set.udp), CZuPCO::relBelowWeak);
+    EXPECT_EQ(set.ipv4->GetRelation(set.ipv4), CZuPCO::relBelowWeak); // through the tunnel
+    EXPECT_EQ(set.tcp->GetRelation(set.udp), CZuPCO::relBelowWeak);
+    EXPECT_EQ(set.eth->GetRelation(set.ipv4), CZuPCO::relNotBelow);
+    EXPECT_EQ(set.control->GetRelation(set.control), CZuPCO::relNotBelow);
+}
+
+} // namespace

@@ -4,14 +4,19 @@
 
 namespace stacktest {
 
-CGraphRegistry::CGraphRegistry(int n, const std::vector<CEdge>& edges)
+CGraphRegistry::CGraphRegistry(int n, const std::vector<CEdge>& edges, bool codes)
 {
     for (int i = 0; i < n; ++i)
-        pcos.push_back(reg.AddPCO(
-            "IP", CZuIdentified(CString(ZuFormat("P%d", i)), CString(), CString(), CZuDocReference()), 0,
-            CZuEventCodeRange(ZU_RANGE_CLOSED, -1, -1), CArrayEx<CZuTypeDiscr*>(), CArrayEx<CZuPCO::CTransformer*>(),
-            CArrayEx<CZuPCO::CTransceiver*>(), CArrayEx<CZuPCO::CEventSet*>(), CArrayEx<CZuPCO::CPrimitiveMap>(),
-            nullptr, CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>()));
+        pcos.push_back(
+            reg.AddPCO("IP", CZuIdentified(CString(ZuFormat("P%d", i)), CString(), CString(), CZuDocReference()), 0,
+                       codes ? CZuEventCodeRange(ZU_RANGE_CLOSED, 1000 + 2 * i, 1001 + 2 * i)
+                             : CZuEventCodeRange(ZU_RANGE_CLOSED, -1, -1),
+                       CArrayEx<CZuTypeDiscr*>(), CArrayEx<CZuPCO::CTransformer*>(), CArrayEx<CZuPCO::CTransceiver*>(),
+                       CArrayEx<CZuPCO::CEventSet*>(), CArrayEx<CZuPCO::CPrimitiveMap>(), nullptr,
+                       CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>()));
+    if (codes)
+        for (CZuPCO* p : pcos)
+            reg.RegisterType(CZuIdentified("T"), &type, 0x30, p);
     for (const CEdge& e : edges) {
         m_transformers.push_back(std::make_unique<CZuPCO::CTransformer>(
             pcos[static_cast<size_t>(e.lower)], CZuValPath("Data"), nullptr,

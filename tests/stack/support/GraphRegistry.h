@@ -19,8 +19,10 @@ struct CEdge
 class CGraphRegistry
 {
 public:
-    // n PCOs named "P0".."Pn-1", then one transformer per edge, attached in order.
-    CGraphRegistry(int n, const std::vector<CEdge>& edges);
+    // n PCOs named "P0".."Pn-1", then one transformer per edge, attached in order. With codes,
+    // PCO i has the dedicated event codes 1000 + 2i and 1001 + 2i and one registered type.
+    CGraphRegistry(int n, const std::vector<CEdge>& edges, bool codes = false);
+    CZuDTDStruct type; // registered as "T" at every PCO when it has codes
     CZuDataTypeRegistry reg;
     std::vector<CZuPCO*> pcos;
 
