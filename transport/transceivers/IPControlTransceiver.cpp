@@ -372,6 +372,9 @@ CZuDV* CIPControlTransceiver::Accept(CIPSocketPool& pool, CDescr* listener, BOOL
     d->TLSSession = nullptr;
     d->State = ssCONNECTED;
     d->Parms.Remote = peerAddr;
+    // Reports still due on the listener stay the listener's.
+    d->OpenConfirmDue = d->ConnectResultDue = d->HandshakeResultDue = d->VerifyResultDue = 0;
+    d->SendPending = 0;
     CDescr* raw = d.get();
     pool.Index[raw->Parms] = pool.GetSocketCount();
     pool.Handles[s] = raw;
