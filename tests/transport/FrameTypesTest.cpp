@@ -222,3 +222,23 @@ TEST(ESP, PayloadAndTrailer)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EthernetFrame, RandomSamplesAreSendable)
+{
+    EthernetTypes t;
+    for (int i = 0; i < 20; ++i) {
+        DVPtr v(t.frame.CreateDV(0x50, nullptr, -1));
+        EXPECT_EQ(ZuMbr(v.get(), "FCS"), nullptr);
+        const CZuDV* type = ZuMbr(v.get(), "Type");
+        if (type) {
+            EXPECT_GT(ZuIntOf(type), 1500);
+        }
+    }
+    // Without the sample flags nothing is adjusted.
+    DVPtr plain(t.frame.CreateDV(0, nullptr, -1));
+    EXPECT_EQ(ZuMbr(plain.get(), "FCS"), nullptr);
+}
+
+} // namespace

@@ -71,6 +71,35 @@ void CEthernetFrame::CXSenderOpts::DecodeGeneric(const CZuBitString& bits, int32
 
 CEthernetFrame::CEthernetFrame(const char* typeMember) : m_strTypeMember(typeMember) {}
 
+CZuDV* CEthernetFrame::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    CZuDV* v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    if ((creationFlags & 0x50) != 0x50 || (creationFlags & 0x4)) return v;
+    ZuRemoveMbr(v, "FCS");
+    CZuDV* tl = ZuMbr(v, m_strTypeMember);
+    if (!tl) return v;
+    int64_t t = ZuIntOf(tl);
+    if (t <= 1500) {
+        ZuSetMbrInt(v, m_strTypeMember, 1501);
+        t = 1501;
+    }
+    CZuDVOctetStr* data = ZuAsOctetStrDV(ZuMbr(v, "Data"));
+    if (t == 2048 && data) {
+        const int64_t size = data->GetSize();
+        const int64_t n = GetEtherPayloadLength(2048, data->GetData(), size);
+        if (n >= 0 && n < size) {
+            BYTE* p = data->GetData();
+            const int64_t total = Be16(p + 2);
+            if (total != 0 && total < size) {
+                p[2] = 0xFF;
+                p[3] = 0xFF;
+                data->MarkChanged(TRUE);
+            }
+        }
+    }
+    return v;
+}
+
 void CEthernetFrame::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
 {
     CZuDVStructured* s = ZuAsStructuredDV(const_cast<CZuDV*>(val));

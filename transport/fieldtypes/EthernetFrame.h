@@ -28,6 +28,9 @@ public:
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts(); }
+    // A random sample (creation flags 0x10 and 0x40 without 0x4) is made sendable: no FCS, a
+    // type instead of a length, and no IPv4 total length that would cut the payload short.
+    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     // Frames may carry trailing stray data (padding or a trailer after the payload).
     BOOL HasLengthWrapper() const override { return TRUE; }
     const CString& GetTypeMember() const { return m_strTypeMember; }
