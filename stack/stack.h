@@ -19,5 +19,6 @@
 #include "stack/provider/Hooks.h"
 #include "stack/provider/Provider.h"
 #include "stack/provider/ProviderState.h"
+#include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"
 #include "stack/registry/DataTypeRegistry.h"
