@@ -194,7 +194,7 @@ CZuReassCache::CSDUCache* CZuReassCache::FindOrAdd(const CZuPCO::CTransformer::C
     state->m_pMap = &streams;
     LinkFront(state);
     ++m_nStreams;
-    if (m_nStreams > kMaxStreamsPerCache) DropOldest(state);
+    if (m_nStreams > m_nCapStreams) DropOldest(state);
     return state;
 }
 
@@ -208,7 +208,7 @@ void CZuReassCache::Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const C
 
 void CZuReassCache::Remove(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream)
 {
-    if (CSDUCache* state = Find(key, stream)) Erase(state);
+    if (CSDUCache* state = Find(key, stream)) Erase(state, false);
 }
 
 void CZuReassCache::Touch(CSDUCache* state)
@@ -224,22 +224,21 @@ bool CZuReassCache::Account(CSDUCache* state)
     m_nTotalBits = m_nTotalBits - state->m_nAccounted + now;
     state->m_nAccounted = now;
     Touch(state);
-    if (now > kMaxPendingBitsPerStream) {
+    if (now > m_nCapStream) {
         ZuTrace("WARNING: CZuReassCache, stream dropped: it holds %llu octets, more than its cap of %llu",
-                static_cast<unsigned long long>(now / 8),
-                static_cast<unsigned long long>(kMaxPendingBitsPerStream / 8));
-        Erase(state);
+                static_cast<unsigned long long>(now / 8), static_cast<unsigned long long>(m_nCapStream / 8));
+        Erase(state, true);
         return false;
     }
-    if (m_nTotalBits > kMaxPendingBitsPerCache) DropOldest(state);
+    if (m_nTotalBits > m_nCapCache) DropOldest(state);
     return true;
 }
 
 void CZuReassCache::DropOldest(const CSDUCache* keep)
 {
     uint64_t dropped = 0;
-    while ((m_nTotalBits > kMaxPendingBitsPerCache || m_nStreams > kMaxStreamsPerCache) && m_pTail && m_pTail != keep) {
-        Erase(m_pTail);
+    while ((m_nTotalBits > m_nCapCache || m_nStreams > m_nCapStreams) && m_pTail && m_pTail != keep) {
+        Erase(m_pTail, true);
         ++dropped;
     }
     if (dropped)
@@ -267,12 +266,12 @@ void CZuReassCache::LinkFront(CSDUCache* state)
     if (!m_pTail) m_pTail = state;
 }
 
-void CZuReassCache::Erase(CSDUCache* state)
+void CZuReassCache::Erase(CSDUCache* state, bool dropped)
 {
     Unlink(state);
     m_nTotalBits -= state->m_nAccounted;
     --m_nStreams;
-    ++m_nDropped;
+    if (dropped) ++m_nDropped;
     CStreams* map = state->m_pMap;
     const CZuSegStream* key = state->m_pKey;
     const auto it = map->find(*key);

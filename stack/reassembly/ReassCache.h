@@ -151,6 +151,14 @@ public:
     bool Account(CSDUCache* state);
     void Touch(CSDUCache* state);
 
+    // Lower caps for this cache (tests, small tools); the named caps are the defaults.
+    void SetCaps(uint64_t bitsPerStream, uint64_t bitsPerCache, size_t streams)
+    {
+        m_nCapStream = bitsPerStream;
+        m_nCapCache = bitsPerCache;
+        m_nCapStreams = streams;
+    }
+
     size_t GetStreamCount() const { return m_nStreams; }
     uint64_t GetPendingBits() const { return m_nTotalBits; }
     // Number of streams dropped by the caps so far.
@@ -161,7 +169,7 @@ public:
 private:
     void Unlink(CSDUCache* state);
     void LinkFront(CSDUCache* state);
-    void Erase(CSDUCache* state);
+    void Erase(CSDUCache* state, bool dropped);
     void DropOldest(const CSDUCache* keep);
 
     std::unordered_map<CZuPCO::CTransformer::CSDUCacheKey, CStreams, CZuSDUCacheKeyHash> m_map;
@@ -169,6 +177,9 @@ private:
     CZuCriticalSection m_lock{FALSE};
     CSDUCache* m_pHead = nullptr; // most recently used
     CSDUCache* m_pTail = nullptr;
+    uint64_t m_nCapStream = kMaxPendingBitsPerStream;
+    uint64_t m_nCapCache = kMaxPendingBitsPerCache;
+    size_t m_nCapStreams = kMaxStreamsPerCache;
     size_t m_nStreams = 0;
     uint64_t m_nTotalBits = 0;
     uint64_t m_nDropped = 0;
