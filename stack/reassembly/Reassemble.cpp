@@ -529,7 +529,8 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
     }
     st.MarkDelivered(CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
                      (kind & kEmptyInHistory) != 0, nullptr);
-    if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1)
+    // Pieces without data (connection set-up, acknowledgements) do not move the stream on.
+    if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && m_p->bits.GetLengthInBits() > 0)
         st.nNextSeq = SeqAdd(m_p->nSeq, (m_p->bits.GetLengthInBits() + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits,
                              m_p->nSeqWidth);
 }
@@ -547,7 +548,7 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
     auto delivered = [&] {
         st.MarkDelivered(CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
                          (kind & kEmptyInHistory) != 0, nullptr);
-        if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1)
+        if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
             st.nNextSeq =
                 SeqAdd(m_p->nSeq, (pieceBits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits, m_p->nSeqWidth);
     };
