@@ -1,11 +1,13 @@
 #include "stack/model/Transformer.h"
 
 #include "datatypes/values/Equality.h"
+#include "foundation/text/StringHelpers.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -80,6 +82,97 @@ bool EnforceDC(CZuDC* dc, CZuDV* v)
 
 } // namespace
 
+// ---- plain paths ------------------------------------------------------------------------------
+
+class CZuPCO::CTransformer::CPlainPath
+{
+public:
+    // Null when a step is not a plain member name (patterns, "..", indexes, pseudo members and
+    // extension places go through the value system's search).
+    static std::unique_ptr<CPlainPath> Make(const CZuValPath& path)
+    {
+        if (path.IsEmpty()) return nullptr;
+        for (const CString& step : path) {
+            const char* s = step;
+            if (!*s || strcmp(s, "..") == 0 || ZuIsRawDataStep(s) || ZuStrayStepCode(s) || ZuLooksLikeRegExp(s) ||
+                strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0 || (*s >= '0' && *s <= '9'))
+                return nullptr;
+        }
+        auto p = std::unique_ptr<CPlainPath>(new CPlainPath);
+        p->m_steps = std::vector<CStep>(static_cast<size_t>(path.GetSize()));
+        for (int64_t i = 0; i < path.GetSize(); ++i)
+            p->m_steps[static_cast<size_t>(i)].name = path[i];
+        return p;
+    }
+
+    // The value reached read-only; found is false when the walk needs the full search (a value
+    // that is not membered, or a name its descriptor does not list).
+    CZuDV* Walk(const CZuDV* from, bool& handled) const
+    {
+        CZuDV* v = const_cast<CZuDV*>(from);
+        for (const CStep& step : m_steps) {
+            const CZuDTDMembered* dtd = v->GetDTD()->AsMembered();
+            const int32_t idx = dtd ? step.Lookup(dtd) : -1;
+            if (idx < 0 || idx >= dtd->GetMbrCount()) {
+                handled = false;
+                return nullptr;
+            }
+            v = v->GetSubValAt(idx);
+            if (!v) break;
+        }
+        handled = true;
+        return v;
+    }
+
+private:
+    // The member index of one name, kept for up to four descriptors; readers take no lock.
+    struct CStep
+    {
+        static constexpr int kSlots = 4;
+        CString name;
+        mutable std::atomic<int> count{0};
+        mutable const CZuDTDMembered* dtds[kSlots] = {};
+        mutable int32_t idxs[kSlots] = {};
+        mutable std::mutex lock;
+
+        CStep() = default;
+        CStep(const CStep& src) : name(src.name) {}
+        int32_t Lookup(const CZuDTDMembered* dtd) const
+        {
+            const int n = count.load(std::memory_order_acquire);
+            for (int i = 0; i < n; ++i)
+                if (dtds[i] == dtd) return idxs[i];
+            const int32_t idx = dtd->GetMbrIdxByName(name);
+            std::lock_guard<std::mutex> guard(lock);
+            const int m = count.load(std::memory_order_relaxed);
+            for (int i = 0; i < m; ++i)
+                if (dtds[i] == dtd) return idx;
+            if (m < kSlots) {
+                dtds[m] = dtd;
+                idxs[m] = idx;
+                count.store(m + 1, std::memory_order_release);
+            }
+            return idx;
+        }
+    };
+    std::vector<CStep> m_steps;
+};
+
+CZuDV* CZuPCO::CTransformer::FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CPlainPath* plain)
+{
+    if (path.IsEmpty()) return const_cast<CZuDV*>(from);
+    if (plain) {
+        bool handled = false;
+        CZuDV* v = plain->Walk(from, handled);
+        if (handled) return v;
+    }
+    CScratch found;
+    CZuDVRef(from, 1).FindAllByPath(*found, path, kFindPart, nullptr);
+    return found->empty() ? nullptr : found->front();
+}
+
+CZuPCO::CTransformer::~CTransformer() = default;
+
 uint32_t CZuPCO::CTransformer::CSDUCacheKey::GetHash() const
 {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pOwner) >> 2) +
@@ -118,6 +211,10 @@ CZuPCO::CTransformer::CTransformer(const CZuPCO* owner, CZuValPath sduPath1, CZu
             if (IsWildcardName(step)) m_dwTransformerFlags |= flagWildcardHosts;
     if ((m_dwTransformerFlags & flagWildcardHosts) || (flags & flagSharedHost) || lengthCallback)
         m_dwTransformerFlags |= flagSeveralSDUs;
+    for (const CZuValPath& p : m_hostPaths)
+        m_plainHostPaths.push_back(CPlainPath::Make(p));
+    for (const CEncMap& m : m_sduMaps)
+        m_plainPartPaths.push_back(CPlainPath::Make(m.partPath));
 }
 
 DISPID CZuPCO::CTransformer::GetDispID(const char*)
@@ -134,11 +231,21 @@ void CZuPCO::CTransformer::CollectHosts(const CZuDV* lower, BOOL readOnly, DWORD
                                         std::vector<CZuDV*>& out) const
 {
     const CZuDVRef ref(lower, readOnly ? 1 : 0);
-    for (const CZuValPath& p : m_hostPaths) {
-        if (p.IsEmpty())
+    for (size_t i = 0; i < static_cast<size_t>(m_hostPaths.GetSize()); ++i) {
+        const CZuValPath& p = m_hostPaths[static_cast<int64_t>(i)];
+        if (p.IsEmpty()) {
             out.push_back(const_cast<CZuDV*>(lower));
-        else
-            ref.FindAllByPath(out, p, flags, used);
+            continue;
+        }
+        if (readOnly && m_plainHostPaths[i]) {
+            bool handled = false;
+            CZuDV* host = m_plainHostPaths[i]->Walk(lower, handled);
+            if (handled) {
+                if (host) out.push_back(host);
+                continue;
+            }
+        }
+        ref.FindAllByPath(out, p, flags, used);
     }
 }
 
@@ -159,16 +266,17 @@ bool CZuPCO::CTransformer::HostPassesEnforcing(CZuDV* host) const
 
 bool CZuPCO::CTransformer::FindParts(const CZuDV* host, BOOL readOnly, CArrayEx<CZuDV*>& parts, int32_t& missing) const
 {
-    const CZuDVRef ref(host, readOnly ? 1 : 0);
-    CScratch found;
     for (int64_t j = 0; j < m_sduMaps.GetSize(); ++j) {
         const CZuValPath& p = m_sduMaps[j].partPath;
         CZuDV* part = nullptr;
-        if (p.IsEmpty()) {
+        if (readOnly) {
+            part = FindFirstReadOnly(host, p, m_plainPartPaths[static_cast<size_t>(j)].get());
+        } else if (p.IsEmpty()) {
             part = const_cast<CZuDV*>(host);
         } else {
-            found->clear();
-            ref.FindAllByPath(*found, p, kFindPart, nullptr);
+            // The send side: absent members on the way are created.
+            CScratch found;
+            CZuDVRef(host, 0).FindAllByPath(*found, p, kFindCreate | ZU_FIND_FIRST, nullptr);
             part = found->empty() ? nullptr : found->front();
         }
         if (!part) {

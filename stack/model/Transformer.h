@@ -74,7 +74,7 @@ public:
                  CZuValPath sduPath4 = CZuValPath(), int32_t ancestorLevels = 0);
     CTransformer(const CTransformer&) = delete;
     CTransformer& operator=(const CTransformer&) = delete;
-    ~CTransformer() override = default;
+    ~CTransformer() override;
 
     // Script face (members of the script layer: "lower", "upper", "mutex").
     DISPID GetDispID(const char* name) override;
@@ -153,6 +153,12 @@ public:
                           CZuSegStream& stream, int64_t& seq, int32_t& seqWidth) const;
 
 private:
+    // A path of plain member names, walked read-only with the member index of each step kept per
+    // descriptor (the same answers as the value system's path search, without its look-ups).
+    class CPlainPath;
+    // The first value that a path reaches read-only (fast walk for plain paths), or null.
+    static CZuDV* FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CPlainPath* plain);
+
     // The hosts that the host paths reach in the lower PDU, in host-path order.
     void CollectHosts(const CZuDV* lower, BOOL readOnly, DWORD flags, const CUsedHosts* used,
                       std::vector<CZuDV*>& out) const;
@@ -181,6 +187,8 @@ private:
     CArrayEx<CDirMap> m_dirMaps;
     DWORD m_dwTransformerFlags;
     CZuBitString m_pattern;
+    std::vector<std::unique_ptr<CPlainPath>> m_plainHostPaths; // per host path, null when not plain
+    std::vector<std::unique_ptr<CPlainPath>> m_plainPartPaths; // per SDU map
 };
 
 // The ancestor n parent levels up (null when the chain of parents ends first).

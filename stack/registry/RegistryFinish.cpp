@@ -47,6 +47,62 @@ void CZuPCO::ComputeRelationRow(int32_t n)
     }
 }
 
+namespace {
+
+// The stack relation rows of all PCOs at once: the transformer graph as index arrays (for each
+// PCO, the registry indexes of the PCOs its transformers down lead to, weak ones marked), then
+// per PCO one walk over every transformer and one over those without flag 0x80. Visits are
+// stamped with the walk's number, so no table is cleared between walks.
+void ComputeAllRelationRows(CZuPCO* const* pcos, int32_t n)
+{
+    std::vector<int32_t> first(static_cast<size_t>(n) + 1, 0);
+    std::vector<int32_t> target;
+    std::vector<BYTE> weak;
+    for (int32_t i = 0; i < n; ++i) {
+        first[static_cast<size_t>(i)] = static_cast<int32_t>(target.size());
+        for (const CZuPCO::CTransformer* t : pcos[i]->GetTransformersDown()) {
+            const int32_t lower = t->GetOwner()->GetRegistryIndex();
+            if (lower < 0 || lower >= n) continue;
+            target.push_back(lower);
+            weak.push_back((t->GetFlags() & CZuPCO::CTransformer::flagWeak) ? 1 : 0);
+        }
+    }
+    first[static_cast<size_t>(n)] = static_cast<int32_t>(target.size());
+    std::vector<uint32_t> stampAny(static_cast<size_t>(n), 0), stampStrong(static_cast<size_t>(n), 0);
+    std::vector<int32_t> queue(static_cast<size_t>(n) + 1); // the start may come again through a cycle
+    uint32_t walk = 0;
+    auto run = [&](int32_t start, std::vector<uint32_t>& stamp, bool strongOnly) {
+        ++walk;
+        size_t head = 0, tail = 0;
+        queue[tail++] = start;
+        while (head < tail) {
+            const int32_t v = queue[head++];
+            for (int32_t e = first[static_cast<size_t>(v)]; e < first[static_cast<size_t>(v) + 1]; ++e) {
+                if (strongOnly && weak[static_cast<size_t>(e)]) continue;
+                const int32_t w = target[static_cast<size_t>(e)];
+                if (stamp[static_cast<size_t>(w)] == walk) continue;
+                stamp[static_cast<size_t>(w)] = walk;
+                queue[tail++] = w;
+            }
+        }
+    };
+    for (int32_t a = 0; a < n; ++a) {
+        run(a, stampAny, false);
+        const uint32_t anyWalk = walk;
+        run(a, stampStrong, true);
+        const uint32_t strongWalk = walk;
+        CArrayEx<BYTE>& row = pcos[a]->GetRelationRow();
+        if (row.GetSize() < n) row.SetSize(n);
+        BYTE* out = row.GetData();
+        for (int32_t b = 0; b < n; ++b)
+            out[b] = stampStrong[static_cast<size_t>(b)] == strongWalk ? CZuPCO::relBelow
+                     : stampAny[static_cast<size_t>(b)] == anyWalk     ? CZuPCO::relBelowWeak
+                                                                       : CZuPCO::relNotBelow;
+    }
+}
+
+} // namespace
+
 BYTE CZuPCO::GetStackRelation(const CZuPCO* other)
 {
     const int32_t idx = other->m_nRegistryIndex;
@@ -252,8 +308,7 @@ void CZuDataTypeRegistry::Finish(int32_t /*reserved*/)
         for (int32_t i = 0; i < n; ++i)
             row[i] = CZuPCO::relUnknown;
     }
-    for (CZuPCO* p : m_pcos)
-        p->ComputeRelationRow(n);
+    ComputeAllRelationRows(m_pcos.GetData(), n);
     for (CZuPCO* p : m_pcos)
         p->Finish();
     m_pcosWithSegRules.RemoveAll();
