@@ -131,7 +131,7 @@ std::string Hex(const std::string& bytes)
     return s;
 }
 
-class TsharkComparison : public ::testing::Test
+class ReassemblyVsTshark : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
@@ -195,22 +195,22 @@ void CompareFragments(const std::string& pcap, const std::string& expect)
     EXPECT_EQ(payloads, std::set<std::string>(e.payloads.begin(), e.payloads.end()));
 }
 
-TEST_F(TsharkComparison, FragmentsInOrder)
+TEST_F(ReassemblyVsTshark, FragmentsInOrder)
 {
     CompareFragments(P("frags_inorder.pcap"), P("frags_inorder.expect"));
 }
 
-TEST_F(TsharkComparison, FragmentsReversed)
+TEST_F(ReassemblyVsTshark, FragmentsReversed)
 {
     CompareFragments(P("frags_reversed.pcap"), P("frags_reversed.expect"));
 }
 
-TEST_F(TsharkComparison, FragmentsDuplicated)
+TEST_F(ReassemblyVsTshark, FragmentsDuplicated)
 {
     CompareFragments(P("frags_duplicated.pcap"), P("frags_duplicated.expect"));
 }
 
-TEST_F(TsharkComparison, FragmentsInterleaved)
+TEST_F(ReassemblyVsTshark, FragmentsInterleaved)
 {
     CompareFragments(P("frags_interleaved.pcap"), P("frags_interleaved.expect"));
 }
@@ -249,7 +249,7 @@ std::map<int, CTcpFrameResult> RunTcp(CFixture& fx, const std::vector<CFrame>& f
     return results;
 }
 
-TEST_F(TsharkComparison, DnsOverTcpInAwkwardChunks)
+TEST_F(ReassemblyVsTshark, DnsOverTcpInAwkwardChunks)
 {
     CFixture fx;
     const std::vector<CFrame> frames = ReadPcap(P("dns_tcp.pcap"));
@@ -284,7 +284,7 @@ TEST_F(TsharkComparison, DnsOverTcpInAwkwardChunks)
             << id;
 }
 
-TEST_F(TsharkComparison, DnsOverTcpReorderedIsPinned)
+TEST_F(ReassemblyVsTshark, DnsOverTcpReorderedIsPinned)
 {
     // tshark decodes the segment that arrives early and leaves the late one out. Our TCP rule
     // (kind 9) does not reorder: the early segment starts afresh after the gap (it begins a
