@@ -132,18 +132,18 @@ void CZuReassCache::CSDUCache::Set(const CSDUCache& src)
     bLastSeen = src.bLastSeen;
 }
 
-void CZuReassCache::CSDUCache::AddToHistory(const CZuSegment& piece)
+void CZuReassCache::CSDUCache::AddToHistory(CZuSegment&& piece)
 {
-    history.Add(piece);
+    history.Add(std::move(piece));
     if (history.GetSize() > kHistorySize) history.RemoveAt(0);
 }
 
-void CZuReassCache::CSDUCache::MarkDelivered(const CZuSegment& piece, bool sequenced, bool emptyInHistory,
+void CZuReassCache::CSDUCache::MarkDelivered(CZuSegment&& piece, bool sequenced, bool emptyInHistory,
                                              const CZuSegPos* pos)
 {
     if (sequenced) {
         nLastSeq = piece.nSeq;
-        if (piece.nSeq != -1 && (piece.data.GetLengthInBits() > 0 || emptyInHistory)) AddToHistory(piece);
+        if (piece.nSeq != -1 && (piece.data.GetLengthInBits() > 0 || emptyInHistory)) AddToHistory(std::move(piece));
     }
     if (pos) positions.push_back(*pos);
 }

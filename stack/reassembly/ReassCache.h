@@ -114,9 +114,9 @@ public:
         void Set(const CSDUCache& src);
         // Records a delivered piece: its number becomes the last one and it enters the history
         // (when sequenced); its position is appended when given.
-        void MarkDelivered(const CZuSegment& piece, bool sequenced, bool emptyInHistory, const CZuSegPos* pos);
+        void MarkDelivered(CZuSegment&& piece, bool sequenced, bool emptyInHistory, const CZuSegPos* pos);
         // Appends to the history, dropping the oldest beyond its size.
-        void AddToHistory(const CZuSegment& piece);
+        void AddToHistory(CZuSegment&& piece);
         // The bits the state holds (pending data, pending segments, history).
         uint64_t GetFootprintBits() const;
 
@@ -146,6 +146,7 @@ public:
     void Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream, const CSDUCache& state);
     // Removes the state of a stream.
     void Remove(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    void Remove(CSDUCache* state) { Erase(state, false); }
     // Accounts a state's changed footprint and enforces the caps; answers false when the state
     // itself had to be dropped (it is then gone).
     bool Account(CSDUCache* state);

@@ -14,6 +14,9 @@
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -49,7 +52,7 @@ int64_t SeqAdd(int64_t a, int64_t n, int32_t width)
 // their encoding.
 void AppendPartBits(const CZuDV* part, CZuBitString& out)
 {
-    if (auto* c = dynamic_cast<const CZuDVCharStr*>(part)) {
+    if (auto* c = part->GetDTD()->AsCharStr() ? dynamic_cast<const CZuDVCharStr*>(part) : nullptr) {
         const CZuCharString& chars = c->GetChars();
         for (int32_t i = 0; i < chars.GetLength(); ++i)
             out.AppendBits(static_cast<ULONGLONG>(chars.GetAt(i)) & 0xFF, 8, 0);
@@ -146,6 +149,43 @@ CZuSegStream& ScratchStream()
     return stream;
 }
 
+// The value a path reaches from a value, read-only. One-step paths that name a member of a
+// structure take the member's index from a per-thread cache keyed by path and descriptor (the
+// identity and sequence paths of a rule are looked up on every piece).
+const CZuDV* FindIdentityValue(const CZuDV* from, const CZuValPath& path)
+{
+    if (path.GetSize() == 1) {
+        const CString& step = path[0];
+        const CZuDTDStruct* st = from->GetDTD()->AsStruct();
+        bool plain = st != nullptr && !step.IsEmpty();
+        for (const char* c = step; plain && *c; ++c)
+            plain = std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == ' ';
+        if (plain) {
+            struct CKeyHash
+            {
+                size_t operator()(const std::pair<const void*, const void*>& k) const
+                {
+                    return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+                }
+            };
+            thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
+            const auto key = std::make_pair(static_cast<const void*>(&path), static_cast<const void*>(st));
+            auto it = cache.find(key);
+            // A hit is used only when the member there still has exactly that name.
+            if (it == cache.end() || it->second < 0 || it->second >= st->GetMbrCount() ||
+                std::strcmp(st->GetMbr(it->second).ident.GetIdText(), step) != 0) {
+                if (cache.size() > 4096) cache.clear();
+                const int32_t idx = st->GetMbrIdxByName(step);
+                if (idx < 0 || idx >= st->GetMbrCount() || std::strcmp(st->GetMbr(idx).ident.GetIdText(), step) != 0)
+                    return CZuDVRef(from, 1).FindByPath(path, kFindId);
+                it = cache.insert_or_assign(key, idx).first;
+            }
+            return from->GetSubValAt(it->second);
+        }
+    }
+    return CZuDVRef(from, 1).FindByPath(path, kFindId);
+}
+
 } // namespace
 
 bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const CZuDV* host, const CZuDV* lower,
@@ -158,10 +198,15 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
     seqWidth = 0;
     auto addComponents = [&stream](const CZuSegStreamIdPaths& paths, const CZuDV* from) {
         for (const CZuValPath& p : paths) {
-            const CZuDV* v = CZuDVRef(from, 1).FindByPath(p, kFindId);
+            const CZuDV* v = FindIdentityValue(from, p);
             if (!v) continue;
             try {
-                ZuIsEqual(v, v, 0);
+                // Numbers tell their undefined state by their flag; other kinds by comparing.
+                if (v->GetDTD()->AsInteger()) {
+                    if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
+                } else {
+                    ZuIsEqual(v, v, 0);
+                }
             } catch (const CZuExceptionDV& e) {
                 if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
                 ZuTrace("WARNING: AddSegmentationStreamComponents(), component '%s' exception, must be undefined",
@@ -174,10 +219,11 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
     };
     if (!addComponents(rule.m_pduIdPaths, lower) || !addComponents(rule.m_hostIdPaths, host)) return false;
     if (!rule.m_seqPath.IsEmpty()) {
-        const CZuDV* s = CZuDVRef(host, 1).FindByPath(rule.m_seqPath, kFindId);
-        if (s && (!dynamic_cast<const CZuDVInteger*>(s) || (s->GetFlags() & ZU_DV_DEFINED))) {
+        const CZuDV* s = FindIdentityValue(host, rule.m_seqPath);
+        const CZuDTDInteger* intDTD = s ? s->GetDTD()->AsInteger() : nullptr;
+        if (s && (!intDTD || (s->GetFlags() & ZU_DV_DEFINED))) {
             seq = CZuDVRef(s, 1).GetVal64();
-            if (auto* dtd = dynamic_cast<const CZuDTDInteger*>(s->GetDTD())) seqWidth = dtd->GetBitWidth();
+            if (intDTD) seqWidth = intDTD->GetBitWidth();
             if (rule.m_nKind & kDescending) {
                 seq = INT64_MAX - seq;
                 seqWidth = 64;
@@ -237,6 +283,8 @@ private:
     UINT SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions, int32_t anomaly);
     // Emits prefix + piece + suffix as the SDU(s) of a piece seen before.
     void EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions);
+    // Whether the data before a piece are remembered (for the per-message cache or the result).
+    bool KeepsPrefixes() const { return m_in.p1MsgCache || m_in.pResult; }
     // Steps 6 and 7: the piece against the stream's state.
     void Live(const CZuSegRules& rule);
     void Anomalous(const CZuSegRules& rule);
@@ -491,7 +539,7 @@ void CReassembler::Live(const CZuSegRules& rule)
         st->pending.GetLengthInBits() > 0 || !st->pendingSegs.IsEmpty()) {
         if (cache.Account(st) == false) m_bPartial = true;
     } else {
-        cache.Remove(m_key, *m_stream);
+        cache.Remove(st);
     }
 }
 
@@ -517,7 +565,7 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
         st.pending.Append(m_p->bits, 0);
         if (m_bRecord) st.positions.push_back(pos);
     } else {
-        m_prefix = st.pending;
+        if (KeepsPrefixes()) m_prefix = st.pending;
         CZuBitString sdu = std::move(st.pending);
         st.pending = CZuBitString();
         sdu.Append(m_p->bits, 0);
@@ -527,12 +575,12 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
         if (before) m_bPartial = true;
         Emit(std::move(sdu), m_p->pos, NumberAfter(before, 0), m_sduPositions, 0);
     }
-    st.MarkDelivered(CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
-                     (kind & kEmptyInHistory) != 0, nullptr);
     // Pieces without data (connection set-up, acknowledgements) do not move the stream on.
-    if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && m_p->bits.GetLengthInBits() > 0)
-        st.nNextSeq = SeqAdd(m_p->nSeq, (m_p->bits.GetLengthInBits() + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits,
-                             m_p->nSeqWidth);
+    const UINT pieceBits = m_p->bits.GetLengthInBits();
+    if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
+        st.nNextSeq = SeqAdd(m_p->nSeq, (pieceBits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits, m_p->nSeqWidth);
+    st.MarkDelivered(CZuSegment{std::move(m_p->bits), m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
+                     (kind & kEmptyInHistory) != 0, nullptr);
 }
 
 void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart)
@@ -545,16 +593,17 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
     }
     const UINT before = st.pending.GetLengthInBits();
     const UINT pieceBits = m_p->bits.GetLengthInBits();
+    // The piece's bits go into the history last (they are not read afterwards).
     auto delivered = [&] {
-        st.MarkDelivered(CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
-                         (kind & kEmptyInHistory) != 0, nullptr);
         if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
             st.nNextSeq =
                 SeqAdd(m_p->nSeq, (pieceBits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits, m_p->nSeqWidth);
+        st.MarkDelivered(CZuSegment{std::move(m_p->bits), m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
+                         (kind & kEmptyInHistory) != 0, nullptr);
     };
     if (m_bRecord) st.positions.push_back(PiecePos(static_cast<int32_t>(before)));
     if (before) {
-        m_prefix = st.pending;
+        if (KeepsPrefixes()) m_prefix = st.pending;
         if (before > 65536) st.pending.SetBitLength(before, static_cast<int32_t>(before));
         st.pending.Append(m_p->bits, 0);
         int32_t probe = 0;
@@ -636,11 +685,12 @@ void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCac
     int32_t at = 0;
     while (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq <= m_p->nSeq)
         ++at;
-    st.pendingSegs.InsertAt(at, CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
+    const UINT pieceLen = m_p->bits.GetLengthInBits();
+    st.pendingSegs.InsertAt(at, CZuSegment{std::move(m_p->bits), m_p->nSeq, m_p->idx, m_in.nMsgNum});
     st.bStarted = st.bStarted || m_p->bFirst;
     if (m_p->bLast) {
         st.bLastSeen = true;
-        st.nNextSeq = m_p->nSeq * unit + m_p->bits.GetLengthInBits(); // the end of the whole SDU (bits)
+        st.nNextSeq = m_p->nSeq * unit + pieceLen; // the end of the whole SDU (bits)
     }
     if (!st.bStarted || !st.bLastSeen) return;
     // Complete when the pieces cover every bit from 0 to the end of the last one.
@@ -672,7 +722,7 @@ void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCac
     }
     if (pieceOff >= 0) {
         m_prefix = Slice(sdu, 0, static_cast<UINT>(pieceOff));
-        const int64_t after = pieceOff + m_p->bits.GetLengthInBits();
+        const int64_t after = pieceOff + pieceLen;
         if (after < static_cast<int64_t>(sdu.GetLengthInBits())) {
             m_suffix = Slice(sdu, static_cast<UINT>(after), static_cast<UINT>(sdu.GetLengthInBits() - after));
             m_bHasSuffix = true;
@@ -681,7 +731,7 @@ void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCac
     if (st.pendingSegs.GetSize() > 1) m_bPartial = true;
     for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i)
         if (st.pendingSegs[i].data.GetLengthInBits() || (rule.m_nKind & kEmptyInHistory))
-            st.AddToHistory(st.pendingSegs[i]);
+            st.AddToHistory(std::move(st.pendingSegs[i]));
     st.pendingSegs.RemoveAll();
     st.bStarted = st.bLastSeen = false;
     st.nNextSeq = -1;

@@ -1,4 +1,4 @@
-#include "ReassFixture.h"
+#include "tests/stack/support/ReassFixture.h"
 #include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
