@@ -114,7 +114,7 @@ uint64_t CZuSegList::GetTotalBits() const
 {
     uint64_t n = 0;
     for (const CZuSegment& s : m_segs)
-        n += s.data.GetLengthInBits();
+        n += s.Data().GetLengthInBits();
     return n;
 }
 
@@ -143,7 +143,7 @@ void CZuReassCache::CSDUCache::MarkDelivered(CZuSegment&& piece, bool sequenced,
 {
     if (sequenced) {
         nLastSeq = piece.nSeq;
-        if (piece.nSeq != -1 && (piece.data.GetLengthInBits() > 0 || emptyInHistory)) AddToHistory(std::move(piece));
+        if (piece.nSeq != -1 && (piece.Data().GetLengthInBits() > 0 || emptyInHistory)) AddToHistory(std::move(piece));
     }
     if (pos) positions.push_back(*pos);
 }

@@ -53,13 +53,19 @@ struct CZuSDUCacheKeyHash
     size_t operator()(const CZuPCO::CTransformer::CSDUCacheKey& k) const { return k.GetHash(); }
 };
 
-// One piece of a segment stream.
+// One piece of a segment stream. Its data are shared, never changed, by the lists that hold it.
 struct CZuSegment
 {
-    CZuBitString data;
+    std::shared_ptr<const CZuBitString> pData;
     int64_t nSeq = -1;
     CZuSDUIdxInMsg idx;
     int32_t nMsgNum = -1;
+
+    const CZuBitString& Data() const
+    {
+        static const CZuBitString empty;
+        return pData ? *pData : empty;
+    }
 };
 
 // Segment records in order, with a look-up by sequence number.
