@@ -16,7 +16,8 @@
 #include <vector>
 
 // The identity of a segment stream: an integer of the decoding's caller and the identifying
-// values (components). A key stored in a map owns clones of its components.
+// values (components). A key made for a look-up borrows the values; a key stored in a map owns
+// its components: integer values are kept as their numbers, other values as clones.
 class CZuSegStream
 {
 public:
@@ -26,22 +27,32 @@ public:
     CZuSegStream& operator=(const CZuSegStream&) = delete;
     ~CZuSegStream();
 
-    // Replaces the borrowed components by clones that the key owns.
+    // Makes the key own its components (numbers, or clones of the other values).
     void CloneComponents();
     void Reset(int32_t key);
-    void AddComponent(const CZuDV* val) { m_components.push_back(val); }
+    void AddComponent(const CZuDV* val) { m_components.push_back(CComponent{val, 0, false}); }
 
     int32_t GetKey() const { return m_nKey; }
-    const std::vector<const CZuDV*>& GetComponents() const { return m_components; }
+    size_t GetComponentCount() const { return m_components.size(); }
     // Equal integers, equal counts and pairwise equal components (value equality).
     bool operator==(const CZuSegStream& other) const;
     // FNV-1 over about ten sampled components and the last one.
     uint32_t GetHash() const;
 
 private:
+    struct CComponent
+    {
+        const CZuDV* pVal = nullptr; // borrowed, or owned when not a number
+        int64_t nNumber = 0;
+        bool bNumber = false; // the component is kept as its number
+    };
+    // The number of an integer component (kept or read from its value).
+    static bool NumberOf(const CComponent& c, int64_t& n);
+    static uint32_t HashOf(const CComponent& c);
+
     int32_t m_nKey = 0;
     bool m_bOwns = false;
-    std::vector<const CZuDV*> m_components;
+    std::vector<CComponent> m_components;
 };
 
 struct CZuSegStreamHash

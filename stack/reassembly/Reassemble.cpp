@@ -222,7 +222,7 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
         const CZuDV* s = FindIdentityValue(host, rule.m_seqPath);
         const CZuDTDInteger* intDTD = s ? s->GetDTD()->AsInteger() : nullptr;
         if (s && (!intDTD || (s->GetFlags() & ZU_DV_DEFINED))) {
-            seq = CZuDVRef(s, 1).GetVal64();
+            seq = intDTD ? static_cast<const CZuDVInteger*>(s)->GetVal() : CZuDVRef(s, 1).GetVal64();
             if (intDTD) seqWidth = intDTD->GetBitWidth();
             if (rule.m_nKind & kDescending) {
                 seq = INT64_MAX - seq;
