@@ -154,36 +154,33 @@ CZuSegStream& ScratchStream()
 // identity and sequence paths of a rule are looked up on every piece).
 const CZuDV* FindIdentityValue(const CZuDV* from, const CZuValPath& path)
 {
-    if (path.GetSize() == 1) {
-        const CString& step = path[0];
-        const CZuDTDStruct* st = from->GetDTD()->AsStruct();
-        bool plain = st != nullptr && !step.IsEmpty();
+    const CZuDTDStruct* st = path.GetSize() == 1 ? from->GetDTD()->AsStruct() : nullptr;
+    if (!st) return CZuDVRef(from, 1).FindByPath(path, kFindId);
+    struct CKeyHash
+    {
+        size_t operator()(const std::pair<const void*, const void*>& k) const
+        {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
+    const CString& step = path[0];
+    const auto key = std::make_pair(static_cast<const void*>(&path), static_cast<const void*>(st));
+    auto it = cache.find(key);
+    // A hit is used only when the member there still has exactly that name.
+    if (it == cache.end() || it->second >= st->GetMbrCount() ||
+        std::strcmp(st->GetMbr(it->second).ident.GetIdText(), step) != 0) {
+        // Only plain member names are cached (a step may also be a pattern).
+        bool plain = !step.IsEmpty();
         for (const char* c = step; plain && *c; ++c)
             plain = std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == ' ';
-        if (plain) {
-            struct CKeyHash
-            {
-                size_t operator()(const std::pair<const void*, const void*>& k) const
-                {
-                    return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
-                }
-            };
-            thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
-            const auto key = std::make_pair(static_cast<const void*>(&path), static_cast<const void*>(st));
-            auto it = cache.find(key);
-            // A hit is used only when the member there still has exactly that name.
-            if (it == cache.end() || it->second < 0 || it->second >= st->GetMbrCount() ||
-                std::strcmp(st->GetMbr(it->second).ident.GetIdText(), step) != 0) {
-                if (cache.size() > 4096) cache.clear();
-                const int32_t idx = st->GetMbrIdxByName(step);
-                if (idx < 0 || idx >= st->GetMbrCount() || std::strcmp(st->GetMbr(idx).ident.GetIdText(), step) != 0)
-                    return CZuDVRef(from, 1).FindByPath(path, kFindId);
-                it = cache.insert_or_assign(key, idx).first;
-            }
-            return from->GetSubValAt(it->second);
-        }
+        const int32_t idx = plain ? st->GetMbrIdxByName(step) : -1;
+        if (idx < 0 || idx >= st->GetMbrCount() || std::strcmp(st->GetMbr(idx).ident.GetIdText(), step) != 0)
+            return CZuDVRef(from, 1).FindByPath(path, kFindId);
+        if (cache.size() > 4096) cache.clear();
+        it = cache.insert_or_assign(key, idx).first;
     }
-    return CZuDVRef(from, 1).FindByPath(path, kFindId);
+    return from->GetSubValAt(it->second);
 }
 
 } // namespace
@@ -711,6 +708,7 @@ void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCac
     }
     if (cover < st.nNextSeq) return;
     CZuBitString& sdu = NewSDU(m_p->pos, -1, {}, 0);
+    sdu.SetBitLength(0, static_cast<int32_t>(st.nNextSeq)); // one allocation for the whole SDU
     int64_t pieceOff = -1;
     for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i) {
         const CZuSegment& s = st.pendingSegs[i];
