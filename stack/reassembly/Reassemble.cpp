@@ -652,7 +652,17 @@ void CReassembler::CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDU
             ++at;
         segs.InsertAt(at, CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
     }
-    const bool complete = (st.bStarted || m_p->bFirst) && (st.bLastSeen || m_p->bLast);
+    bool complete = (st.bStarted || m_p->bFirst) && (st.bLastSeen || m_p->bLast);
+    // Only when no segment between the first and the last is missing (the numbers follow each
+    // other; with a data unit, each segment starts where the one before ends).
+    for (int32_t i = 1; complete && i < segs.GetSize(); ++i) {
+        const CZuSegment& a = segs[i - 1];
+        const CZuSegment& b = segs[i];
+        if (a.nSeq == -1 || b.nSeq == -1) continue;
+        const int64_t step =
+            rule.m_nSeqUnitBits > 0 ? (a.Data().GetLengthInBits() + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits : 1;
+        if (SeqDiff(b.nSeq, SeqAdd(a.nSeq, step, m_p->nSeqWidth), m_p->nSeqWidth) != 0) complete = false;
+    }
     if (!complete) {
         st.pendingSegs = std::move(segs);
         st.bStarted = st.bStarted || m_p->bFirst;
