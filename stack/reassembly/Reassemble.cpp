@@ -142,12 +142,39 @@ struct CPiece
     bool bLast = false;
 };
 
-// The thread's scratch key (its component list keeps its capacity between pieces).
-CZuSegStream& ScratchStream()
+// The scratch keys of the thread (their component lists keep their capacity between pieces);
+// a nested reassembly takes the next one.
+class CScratchStream
 {
-    thread_local CZuSegStream stream;
-    return stream;
-}
+public:
+    CScratchStream()
+    {
+        std::vector<std::unique_ptr<CZuSegStream>>& pool = Pool();
+        if (pool.size() <= Depth()) pool.push_back(std::make_unique<CZuSegStream>());
+        m_pStream = pool[Depth()++].get();
+    }
+    ~CScratchStream()
+    {
+        m_pStream->Reset(0);
+        --Depth();
+    }
+    CScratchStream(const CScratchStream&) = delete;
+    CScratchStream& operator=(const CScratchStream&) = delete;
+    CZuSegStream& Get() { return *m_pStream; }
+
+private:
+    static size_t& Depth()
+    {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    static std::vector<std::unique_ptr<CZuSegStream>>& Pool()
+    {
+        thread_local std::vector<std::unique_ptr<CZuSegStream>> pool;
+        return pool;
+    }
+    CZuSegStream* m_pStream;
+};
 
 // The value a path reaches from a value, read-only. One-step paths that name a member of a
 // structure take the member's index from a per-thread cache keyed by path and descriptor (the
@@ -378,7 +405,8 @@ void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, con
     piece.bLast = rule->m_pLastCond && !(kind & kLastOnData) && rule->m_pLastCond->Check(piece.pHost, 0);
 
     // 4. Live or replay.
-    CZuSegStream& stream = ScratchStream();
+    CScratchStream scratch;
+    CZuSegStream& stream = scratch.Get();
     m_stream = &stream;
     const bool live = m_in.pCache && m_t->ComputeSegStream(ruleIdx, m_in.nStreamKey, piece.pHost, m_in.pLower,
                                                            m_in.pNode, stream, piece.nSeq, piece.nSeqWidth);
