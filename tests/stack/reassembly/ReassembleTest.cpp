@@ -490,3 +490,43 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"EmptyInHistory", 0x83, {{1, 3, "a", "a"}, {2, 0, "", ""}, {2, 0, "", "", true}}},
         KindCase{"EmptyNotInHistory", 0x03, {{1, 3, "a", "a"}, {2, 0, "", ""}, {2, 0, "", ""}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Positions, SDUsKeepTheirPlaceInTheMessage)
+{
+    // The data of each segment lie at bit 160 of its message; the caller adds 8 bits.
+    CFixture fx;
+    const std::string all = q1 + q2;
+    const size_t cut = q1.size() + 3;
+    auto a = fx.Segment(0, all.substr(0, cut));
+    auto b = fx.Segment(static_cast<int64_t>(cut), all.substr(cut));
+    for (CZuDV* seg : {a.get(), b.get()}) {
+        CZuDV* data = CZuDVRef(seg, 0).GetSubValByName("data").GetVal();
+        data->SetEncPos(
+            CZuDV::EncPos(160, 160 + static_cast<int32_t>(CZuDVRef(data, 1).AsBitString()->GetLengthInBits()) - 1));
+    }
+    auto run = [&](const CZuDV* seg, int32_t msg) {
+        CZuReassembleIn in;
+        in.pLower = seg;
+        in.pCache = &fx.cache;
+        in.nMsgNum = msg;
+        in.nStartOffset = 8;
+        in.dwDecodeFlags = ZU_DECODE_RECORD_SEGPOS;
+        CZuReassembleOut out;
+        fx.tcpToApp->Reassemble(in, out);
+        return out;
+    };
+    CZuReassembleOut first = run(a.get(), 0);
+    ASSERT_EQ(first.sdus.size(), 1u);
+    EXPECT_EQ(first.sdus[0].pos.nStart, 168);
+    EXPECT_EQ(first.sdus[0].pos.nEnd, 168 + static_cast<int32_t>(q1.size()) * 8 - 1);
+    CZuReassembleOut second = run(b.get(), 1);
+    ASSERT_EQ(second.sdus.size(), 1u);
+    // q2 began 3 octets before the second segment's data.
+    EXPECT_EQ(second.sdus[0].pos.nStart, 168 - 24);
+    ASSERT_EQ(second.sdus[0].segPositions.size(), 2u);
+    EXPECT_EQ(second.sdus[0].segPositions[0].nMsgNum, 0);
+    EXPECT_EQ(second.sdus[0].segPositions[0].nLength, 24);
+    EXPECT_EQ(second.sdus[0].segPositions[1].nMsgNum, 1);
+    EXPECT_EQ(second.sdus[0].segPositions[1].nOffsetInSDU, 24);
+    EXPECT_EQ(second.nReassembledOrPartial, 1);
+}
