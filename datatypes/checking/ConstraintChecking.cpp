@@ -283,16 +283,20 @@ const CZuDV* ReadRefComponent(const CZuDCComponentRelation::CCompRel& rel, const
     column = -1;
     const CZuDV* v = start;
     if (rel.nLevel > 0) {
-        while (v && !v->GetDTD()->AsStruct()) v = v->GetParent();
-        for (int32_t i = 1; v && i < rel.nLevel; ++i) v = v->GetParent();
+        while (v && !v->GetDTD()->AsStruct())
+            v = v->GetParent();
+        for (int32_t i = 1; v && i < rel.nLevel; ++i)
+            v = v->GetParent();
     } else {
-        while (v && !v->GetDTD()->AsMembered()) v = v->GetParent();
+        while (v && !v->GetDTD()->AsMembered())
+            v = v->GetParent();
     }
     if (!v) return nullptr;
     CArrayEx<CString> steps;
     if (!ZuSplitValPathText(rel.strPath, steps)) return nullptr;
     CZuValPath path;
-    for (int64_t i = 0; i < steps.GetSize(); ++i) path.AddStep(steps[i]);
+    for (int64_t i = 0; i < steps.GetSize(); ++i)
+        path.AddStep(steps[i]);
     std::vector<CZuDV*> found;
     CZuDVRef(v, 1).FindAllByPath(found, path, 4);
     if (found.empty()) return nullptr;
@@ -376,21 +380,44 @@ BOOL ConformCompRel(const CZuDCComponentRelation& rel, CZuDV* val)
 }
 
 // The kind parts of the sets; a part that holds nothing accepts nothing.
-BOOL CheckKindPart(const CZuDCIntRange& p, const CZuDV* val, DWORD) { return p.HasRanges() && CheckRanges(p, val); }
-BOOL CheckKindPart(const CZuDCSize& p, const CZuDV* val, DWORD) { return CheckSize(p, val); }
-BOOL CheckKindPart(const CZuDCInnerMultiple& p, const CZuDV* val, DWORD flags) { return CheckInnerMultiple(p, val, flags); }
-BOOL CheckKindPart(const CZuDCInnerSingle& p, const CZuDV* val, DWORD flags) { return CheckInnerSingle(p, val, flags); }
-BOOL CheckKindPart(const CZuDCAlphabet& p, const CZuDV* val, DWORD) { return ZuCheckAlphabet(p, val); }
+BOOL CheckKindPart(const CZuDCIntRange& p, const CZuDV* val, DWORD)
+{
+    return p.HasRanges() && CheckRanges(p, val);
+}
+BOOL CheckKindPart(const CZuDCSize& p, const CZuDV* val, DWORD)
+{
+    return CheckSize(p, val);
+}
+BOOL CheckKindPart(const CZuDCInnerMultiple& p, const CZuDV* val, DWORD flags)
+{
+    return CheckInnerMultiple(p, val, flags);
+}
+BOOL CheckKindPart(const CZuDCInnerSingle& p, const CZuDV* val, DWORD flags)
+{
+    return CheckInnerSingle(p, val, flags);
+}
+BOOL CheckKindPart(const CZuDCAlphabet& p, const CZuDV* val, DWORD)
+{
+    return ZuCheckAlphabet(p, val);
+}
 
 // Size and alphabet parts are not conformed by a full set.
-void ConformKindPart(const CZuDCIntRange& p, CZuDV* val) { ConformRanges(p, val); }
+void ConformKindPart(const CZuDCIntRange& p, CZuDV* val)
+{
+    ConformRanges(p, val);
+}
 void ConformKindPart(const CZuDCSize&, CZuDV*) {}
-void ConformKindPart(const CZuDCInnerMultiple& p, CZuDV* val) { ConformInnerMultiple(p, val); }
-void ConformKindPart(const CZuDCInnerSingle& p, CZuDV* val) { ConformInnerSingle(p, val); }
+void ConformKindPart(const CZuDCInnerMultiple& p, CZuDV* val)
+{
+    ConformInnerMultiple(p, val);
+}
+void ConformKindPart(const CZuDCInnerSingle& p, CZuDV* val)
+{
+    ConformInnerSingle(p, val);
+}
 void ConformKindPart(const CZuDCAlphabet&, CZuDV*) {}
 
-template <class DV, class P1>
-BOOL CheckKindParts(const CZuDCHeterogenous1<DV, P1>& s, const CZuDV* val, DWORD flags)
+template <class DV, class P1> BOOL CheckKindParts(const CZuDCHeterogenous1<DV, P1>& s, const CZuDV* val, DWORD flags)
 {
     return CheckKindPart(static_cast<const P1&>(s), val, flags);
 }
@@ -399,29 +426,22 @@ BOOL CheckKindParts(const CZuDCHeterogenous2<DV, P1, P2>& s, const CZuDV* val, D
 {
     return CheckKindPart(static_cast<const P1&>(s), val, flags) || CheckKindPart(static_cast<const P2&>(s), val, flags);
 }
-template <class DV>
-BOOL CheckKindParts(const CZuDCHeterogenous<DV>&, const CZuDV*, DWORD)
+template <class DV> BOOL CheckKindParts(const CZuDCHeterogenous<DV>&, const CZuDV*, DWORD)
 {
     return FALSE;
 }
-template <class DV, class P1>
-void ConformKindParts(CZuDCHeterogenous1<DV, P1>& s, CZuDV* val)
+template <class DV, class P1> void ConformKindParts(CZuDCHeterogenous1<DV, P1>& s, CZuDV* val)
 {
     ConformKindPart(s.GetPart1(), val);
 }
-template <class DV, class P1, class P2>
-void ConformKindParts(CZuDCHeterogenous2<DV, P1, P2>& s, CZuDV* val)
+template <class DV, class P1, class P2> void ConformKindParts(CZuDCHeterogenous2<DV, P1, P2>& s, CZuDV* val)
 {
     ConformKindPart(s.GetPart1(), val);
     ConformKindPart(s.GetPart2(), val);
 }
-template <class DV>
-void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*)
-{
-}
+template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 
-template <class S>
-BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
+template <class S> BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
 {
     if (s.IsEmptySet()) return TRUE;
     if (s.HasSingleVals() && CheckSingleVals(s, val)) return TRUE;
@@ -433,8 +453,7 @@ BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
     return CheckKindParts(s, val, flags);
 }
 
-template <class S>
-void ConformTypedSet(S& s, CZuDV* val)
+template <class S> void ConformTypedSet(S& s, CZuDV* val)
 {
     ConformSingleVals(s, val);
     ConformSimpleTable(s, val);
@@ -529,30 +548,127 @@ BOOL ZuConformDC(CZuDC* dc, CZuDV* val)
     return TRUE;
 }
 
-namespace {
+// The checking layer's members of the constraint classes: each class checks and conforms by
+// its own rules.
 
-BOOL CheckElementsHook(const CZuDC* inner, const CZuDV* val, DWORD flags)
+BOOL CZuDC::Conform(CZuDV* val)
 {
-    const auto* is = dynamic_cast<const CZuDCInnerSingle*>(inner);
-    return is ? CheckInnerSingle(*is, val, flags) : FALSE;
+    return ZuConformDC(this, val);
 }
 
-BOOL CheckComponentsHook(const CZuDC* inner, const CZuDV* val, DWORD flags)
+BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const
 {
-    const auto* im = dynamic_cast<const CZuDCInnerMultiple*>(inner);
-    return im ? CheckInnerMultiple(*im, val, flags) : FALSE;
+    return m_pOperand->Check(val, flags) ? FALSE : TRUE;
 }
 
-} // namespace
-
-void ZuInstallConstraintChecking()
+BOOL CZuDCAnd::Check(const CZuDV* val, DWORD flags) const
 {
-    CZuDataTypeHooks& h = ZuDataTypeHooks();
-    h.check = &ZuCheckDC;
-    h.conform = &ZuConformDC;
-    h.checkParts = &ZuCheckSetParts;
-    h.checkElements = &CheckElementsHook;
-    h.checkComponents = &CheckComponentsHook;
-    h.checkMultiple = &ZuCheckMultiple;
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (!m_operands[i]->Check(val, flags)) return FALSE;
+    return TRUE;
 }
 
+// In order, stopping at the first operand that cannot conform.
+BOOL CZuDCAnd::Conform(CZuDV* val)
+{
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (!m_operands[i]->Conform(val)) return FALSE;
+    return TRUE;
+}
+
+BOOL CZuDCOr::Check(const CZuDV* val, DWORD flags) const
+{
+    if (m_operands.GetSize() == 0) return TRUE;
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (m_operands[i]->Check(val, flags)) return TRUE;
+    return FALSE;
+}
+
+BOOL CZuDCOr::Conform(CZuDV* val)
+{
+    if (m_operands.GetSize() == 0) return TRUE;
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (m_operands[i]->Conform(val)) return TRUE;
+    return FALSE;
+}
+
+BOOL CZuDCRegExp::Check(const CZuDV* val, DWORD) const
+{
+    return ZuCheckRegExp(*this, val);
+}
+BOOL CZuDCSingleVal::Check(const CZuDV* val, DWORD) const
+{
+    return CheckSingleVals(*this, val);
+}
+BOOL CZuDCSingleVal::Conform(CZuDV* val)
+{
+    return ConformSingleVals(*this, val);
+}
+BOOL CZuDCIntRange::Check(const CZuDV* val, DWORD) const
+{
+    return CheckRanges(*this, val);
+}
+BOOL CZuDCSize::Check(const CZuDV* val, DWORD) const
+{
+    return CheckSize(*this, val);
+}
+BOOL CZuDCSimpleTable::Check(const CZuDV* val, DWORD) const
+{
+    return CheckSimpleTable(*this, val);
+}
+BOOL CZuDCType::Check(const CZuDV* val, DWORD) const
+{
+    return CheckType(*this, val);
+}
+BOOL CZuDCComponentRelation::Check(const CZuDV* val, DWORD) const
+{
+    return CheckCompRel(*this, val);
+}
+// With no relations the value is accepted as it is.
+BOOL CZuDCComponentRelation::Conform(CZuDV* val)
+{
+    return m_rels.empty() ? TRUE : ConformCompRel(*this, val);
+}
+BOOL CZuDCInnerSingle::CheckElements(const CZuDV* val, DWORD flags) const
+{
+    return CheckInnerSingle(*this, val, flags);
+}
+BOOL CZuDCInnerMultiple::CheckComponents(const CZuDV* val, DWORD flags) const
+{
+    return CheckInnerMultiple(*this, val, flags);
+}
+BOOL CZuDTDInteger::CImplicitDC::Check(const CZuDV* val, DWORD) const
+{
+    return CheckImplicit(*this, val);
+}
+BOOL CZuDCMultiple::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
+{
+    return ZuCheckMultiple(this, val, flags, failIdx);
+}
+
+// Full constraint sets: their own class is known, so the parts are walked directly.
+template <class Self, class DV> BOOL CZuDCHeterogenousCore<Self, DV>::CheckParts(const CZuDV* val, DWORD flags) const
+{
+    return CheckTypedSetParts(static_cast<const Self&>(*this), val, flags);
+}
+
+template <class Self, class DV> BOOL CZuDCHeterogenousCore<Self, DV>::Conform(CZuDV* val)
+{
+    ConformTypedSet(static_cast<Self&>(*this), val);
+    return TRUE;
+}
+
+#define ZU_INSTANTIATE_SET_CHECKS(Set, DV)                                                                             \
+    template BOOL CZuDCHeterogenousCore<Set, DV>::CheckParts(const CZuDV*, DWORD) const;                               \
+    template BOOL CZuDCHeterogenousCore<Set, DV>::Conform(CZuDV*);
+ZU_INSTANTIATE_SET_CHECKS(CZuDCIntegerSet, CZuDVInteger)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCCharStrSet, CZuDVCharStr)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCStructSet, CZuDVStruct)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCUnionSet, CZuDVUnion)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCArraySet, CZuDVArray)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCBitStrSet, CZuDVBitStr)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCOctetStrSet, CZuDVOctetStr)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCRealSet, CZuDVReal)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCBooleanSet, CZuDVBoolean)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCObjIdSet, CZuDVObjId)
+#undef ZU_INSTANTIATE_SET_CHECKS

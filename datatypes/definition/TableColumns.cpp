@@ -69,16 +69,18 @@ void AddTypeAlternatives(CZuDTDOpen* open, const CZuIOSet* set, int32_t column)
         const auto* cell = dynamic_cast<const CZuIOCFVType*>(row->GetCell(column));
         if (!cell || !cell->GetTypeHeld()) continue;
         const CZuIdentified& ident = cell->GetId().IsEmpty() ? static_cast<const CZuIdentified&>(*row)
-                                                              : static_cast<const CZuIdentified&>(*cell);
+                                                             : static_cast<const CZuIdentified&>(*cell);
         if (open->GetMbrIdxByName(ident.GetId()) >= 0) continue;
         open->AddAlt(ident, cell->GetTypeHeld());
     }
     if (set->IsExtensible() && !open->IsExtensible()) open->AddExtMarker(nullptr, CZuIdentified());
 }
 
-BOOL CheckTableColumnHook(const CZuDTD* cdtd, const CZuDV* table, int32_t column, CString*)
+} // namespace
+
+BOOL CZuDTD::CheckTableColumn(const CZuDV* table, int32_t column, CString*) const
 {
-    auto* dtd = const_cast<CZuDTD*>(cdtd);
+    auto* dtd = const_cast<CZuDTD*>(this);
     const auto* set = dynamic_cast<const CZuIOSet*>(table);
     if (!set || !set->GetIOClass()) return FALSE;
     if (auto* open = dtd->AsOpen()) {
@@ -90,8 +92,3 @@ BOOL CheckTableColumnHook(const CZuDTD* cdtd, const CZuDV* table, int32_t column
     if (dtd->AsMembered()) NameAlternatives(set, column);
     return TRUE;
 }
-
-} // namespace
-
-// Installs the table-column body (also done at start-up).
-void ZuInstallTableColumns() { ZuDataTypeHooks().checkTableColumn = &CheckTableColumnHook; }

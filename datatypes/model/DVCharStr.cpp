@@ -14,9 +14,8 @@ CZuDVCharStr::CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd)
     SetChars(text);
 }
 
-// The text is read with the descriptor's text rules (escaped characters) once the text layer
-// has installed them, else byte by byte; a character wider than the descriptor's unit is not a
-// valid value.
+// The text is read with the descriptor's text rules (escaped characters); a character wider
+// than the descriptor's unit is not a valid value.
 CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
@@ -24,15 +23,11 @@ CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
     const CString src = text ? text : "";
     const int32_t bits = m_pDTD->GetBitsPerChar();
     const uint64_t limit = bits >= 32 ? 0x100000000ull : (1ull << bits);
-    if (ZuDataTypeHooks().nextCharFromText) {
-        int32_t pos = 0;
-        DWORD code = 0;
-        while (m_pDTD->NextCharFromText(src, pos, code)) {
-            if (code >= limit) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-            chars += static_cast<int32_t>(code);
-        }
-    } else {
-        chars = src;
+    int32_t pos = 0;
+    DWORD code = 0;
+    while (m_pDTD->NextCharFromText(src, pos, code)) {
+        if (code >= limit) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+        chars += static_cast<int32_t>(code);
     }
     SetChars(chars);
 }
@@ -79,7 +74,10 @@ BOOL CZuDVCharStr::IsEqualTo(const CZuDV* other, DWORD) const
     return o && m_text.Compare(o->m_text, !m_pDTD->IsCaseInsensitive());
 }
 
-uint64_t CZuDVCharStr::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVCharStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 CZuDV* CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {

@@ -42,5 +42,5 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVCharStr(dtd, creationFlags, parent, idx)
     {
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };

@@ -1,9 +1,11 @@
 // The built-in value kinds: constructors, raw access of the scalars, and the sub-value places of
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
-#include "datatypes/values/ValueHashing.h"
 #include "datatypes/values/SubValuePlaces.h"
 #include "datatypes/values/ValueCasts.h"
+#include "datatypes/values/ValueHashing.h"
+
+#include "foundation/bits/BitOctStrException.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,14 +16,12 @@
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
-
-void CZuDVSized::GetItem(VARIANT& result, int32_t index)
-{
-    ZU_LAYER_CALL(getItem, "CZuDVSized::GetItem", dynamic_cast<CZuDV*>(this), result, index);
-}
 
 // Integer.
 
@@ -91,7 +91,10 @@ BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     return a == b;
 }
 
-uint64_t CZuDVInteger::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVInteger::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)
@@ -100,25 +103,38 @@ CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZ
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
-// The number lives in the container's bits: the field's width in the descriptor's bit order
-// (the wire layer may install its own body, which also records positions).
+// The number lives in the container's bits: the field's width in the descriptor's bit order.
 void CZuDVIntegerField::DoSetVal(int64_t number)
 {
-    if (auto fn = ZuDataTypeHooks().fieldSetVal) return fn(this, number);
     const int32_t w = m_pDTD->GetBitWidth();
     const uint64_t mask = w >= 64 ? ~0ull : ((1ull << w) - 1);
     m_pStorage->SetBits(static_cast<UINT>(m_nBitOffset), static_cast<uint64_t>(number) & mask, static_cast<UINT>(w),
                         static_cast<int>(m_pDTD->GetOrderCode()));
 }
 
+namespace {
+// Bits that the container lacks read as an undefined value.
+[[noreturn]] void ZuThrowFieldUndefined(const CZuDV* field, const CExceptionEx& e)
+{
+    if (e.GetCode() != CZuExceptionBitOctStr::insufficientBits &&
+        e.GetCode() != CZuExceptionBitOctStr::insufficientOctets)
+        throw;
+    throw CZuExceptionDV(field, ZU_ERR_UNDEFINED_VALUE);
+}
+} // namespace
+
+// Read back in bit order 1 (least significant first) or else most significant first.
 int64_t CZuDVIntegerField::DoGetVal() const
 {
-    if (auto fn = ZuDataTypeHooks().fieldGetVal) return fn(this);
     const int32_t w = m_pDTD->GetBitWidth();
-    const uint64_t raw =
-        m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), static_cast<UINT>(w), static_cast<int>(m_pDTD->GetOrderCode()));
-    if (w >= 64 || m_pDTD->IsUnsigned() || !(raw >> (w - 1) & 1)) return static_cast<int64_t>(raw);
-    return static_cast<int64_t>(raw | ~((1ull << w) - 1)); // sign-extended from w bits
+    const int order = m_pDTD->GetOrderCode() == 1 ? 1 : 0;
+    try {
+        uint64_t raw = m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), static_cast<UINT>(w), order);
+        if (!m_pDTD->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // sign-extended
+        return static_cast<int64_t>(raw);
+    } catch (const CExceptionEx& e) {
+        ZuThrowFieldUndefined(this, e);
+    }
 }
 
 // Size members: the size of the first governed member that is present and sized.
@@ -215,11 +231,17 @@ BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
     return DoGetVal() == o->DoGetVal();
 }
 
-uint64_t CZuDVReal::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVReal::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 // Boolean.
 
-CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default()) { SetVal(value); }
+CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default())
+{
+    SetVal(value);
+}
 
 CZuDVBoolean::CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDBoolean::Default())
@@ -264,7 +286,10 @@ BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     }
 }
 
-uint64_t CZuDVBoolean::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVBoolean::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)
@@ -276,14 +301,16 @@ CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZ
 // One bit, normal order, at the field's place in the container.
 void CZuDVBooleanField::DoSetVal(int64_t value)
 {
-    if (auto fn = ZuDataTypeHooks().fieldSetVal) return fn(this, value);
     m_pStorage->SetBits(static_cast<UINT>(m_nBitOffset), value ? 1 : 0, 1, 0);
 }
 
 int64_t CZuDVBooleanField::DoGetVal() const
 {
-    if (auto fn = ZuDataTypeHooks().fieldGetVal) return fn(this);
-    return static_cast<int64_t>(m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), 1, 0));
+    try {
+        return static_cast<int64_t>(m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), 1, 0));
+    } catch (const CExceptionEx& e) {
+        ZuThrowFieldUndefined(this, e);
+    }
 }
 
 // Integer setters with change marking.
@@ -347,7 +374,10 @@ CZuDVFreeVariant::CZuDVFreeVariant(CZuDTDFreeVariant* dtd, DWORD creationFlags, 
     VariantInit(&m_var);
 }
 
-CZuDVFreeVariant::~CZuDVFreeVariant() { VariantClear(&m_var); }
+CZuDVFreeVariant::~CZuDVFreeVariant()
+{
+    VariantClear(&m_var);
+}
 
 void CZuDVFreeVariant::SetVariant(const VARIANT& var)
 {
@@ -372,9 +402,15 @@ void CZuDVAny::SetContained(CZuDV* val)
 }
 
 // One place per possible type, and one after them for a contained value of another type.
-int32_t CZuDVAny::GetSubValCount() const { return ZuPlaceCount(this); }
+int32_t CZuDVAny::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
 
-CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
+CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
 
 // Array.
 
@@ -412,7 +448,8 @@ CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int
 
 CZuDVArray::~CZuDVArray()
 {
-    for (int64_t i = 0; i < m_elements.GetSize(); ++i) delete m_elements[i];
+    for (int64_t i = 0; i < m_elements.GetSize(); ++i)
+        delete m_elements[i];
 }
 
 void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
@@ -422,9 +459,11 @@ void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
     if (size > old)
         ZuCheckHugeDV(this, size, 4096,
                       m_pDTD->GetSetCount() > 0 ? &m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1() : nullptr);
-    for (int32_t i = size; i < old; ++i) delete m_elements[i];
+    for (int32_t i = size; i < old; ++i)
+        delete m_elements[i];
     m_elements.SetSize(size);
-    for (int32_t i = old; i < size; ++i) m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);
+    for (int32_t i = old; i < size; ++i)
+        m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);
 }
 
 void CZuDVArray::SetSize(int32_t size)
@@ -440,11 +479,20 @@ CString CZuDVArray::GetPseudoSubValName(int32_t idx) const
 }
 
 // The elements, then the free place where a next element can be added.
-int32_t CZuDVArray::GetSubValCount() const { return ZuPlaceCount(this); }
+int32_t CZuDVArray::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
 
-CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
+CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
 
-CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const { return ZuPlaceDTD(this, idx); }
+CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const
+{
+    return ZuPlaceDTD(this, idx);
+}
 
 // Appends one element (present at the free place) or removes element idx, within the type's
 // size constraint; a refusal answers false with the bound in message.

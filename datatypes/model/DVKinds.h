@@ -40,17 +40,8 @@ public:
     using CZuDVField::CZuDVField;
 };
 
-// Field variants of composed kinds write themselves back into their container when they
-// change (the body is installed by the wire layer; without it they mark like any value).
-#define ZU_COMPLEX_FIELD_MARK_CHANGED                                                                                  \
-    void MarkChanged(BOOL deep) override                                                                               \
-    {                                                                                                                  \
-        if (auto fn = ZuDataTypeHooks().complexFieldMarkChanged)                                                       \
-            fn(this, deep);                                                                                            \
-        else                                                                                                           \
-            CZuDV::MarkChanged(deep);                                                                                  \
-    }
-
+// Field variants of composed kinds write their new encoding back into their container when they
+// change (MarkChanged, defined by the wire layer).
 // Integer.
 class CZuDVInteger : public CZuDV
 {
@@ -282,7 +273,7 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVArray(dtd, creationFlags, parent, idx)
     {
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };
 
 // Kinds with named members.
@@ -380,7 +371,7 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVStruct(dtd, creationFlags, parent, idx)
     {
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };
 
 // Union: one chosen alternative.
@@ -423,7 +414,7 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVUnion(dtd, creationFlags, parent, idx)
     {
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };
 
 // Open type.
@@ -445,5 +436,5 @@ public:
         : CZuDVComplexField(storage, bitOffset), CZuDVOpen(dtd, creationFlags, parent, idx)
     {
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
 
@@ -20,15 +23,6 @@ CZuDV* CZuDVFielded::CreateMbrDV(int32_t idx, DWORD creationFlags)
     if (!f) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     return f->NewFieldDV(GetBitStorage(), m_pFieldedDTD->GetFieldOffset(idx), creationFlags & ZU_DV_CHILD_FLAGS, this,
                          idx);
-}
-
-// Simple fields (integers, booleans, bit and octet strings) read and write the string's bits
-// in place and need no step; fields that keep decoded parts are re-read by the wire layer.
-void CZuDVFielded::SyncFields(UINT first, UINT end, DWORD flags)
-{
-    if (auto fn = ZuDataTypeHooks().syncFields) return fn(this, first, end, flags);
-    for (int32_t i = 0; i < GetSubValCount(); ++i)
-        if (dynamic_cast<CZuDVComplexField*>(GetSubValAt(i))) ZuDTNotImplemented("CZuDVFielded::SyncFields");
 }
 
 int64_t CZuDVFielded::SmallestSize(const CZuDCSize* sizeDC)
@@ -110,7 +104,10 @@ BOOL CZuDVBitStr::IsEqualTo(const CZuDV* other, DWORD) const
     return bits && IsEqual(*bits);
 }
 
-uint64_t CZuDVBitStr::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVBitStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 // Octet string.
 
@@ -121,8 +118,8 @@ CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* pa
     FillSample(creationFlags);
 }
 
-CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
-                             CZuBitString* source, int32_t bitOffset)
+CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
+                             int32_t bitOffset)
     : CZuOctetString(source, bitOffset / 8),
       CZuDVFielded(dtd ? dtd : CZuDTDOctetStr::Default(), creationFlags, parent, idx),
       m_pOctetDTD(dtd ? dtd : CZuDTDOctetStr::Default())
@@ -184,7 +181,10 @@ BOOL CZuDVOctetStr::IsEqualTo(const CZuDV* other, DWORD) const
     return bits && IsEqual(*bits);
 }
 
-uint64_t CZuDVOctetStr::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVOctetStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 // Octet strings of more than 16 octets have a long text: a prefix and one line per 16 octets.
 BOOL CZuDVOctetStr::HasLongText(int32_t* prefixLen, int32_t* lineCount) const

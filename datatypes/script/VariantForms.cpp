@@ -1,10 +1,9 @@
-// The VARIANT forms of values (what a script reads as a value's default member) and the
-// installation of the script layer's bodies.
+// The VARIANT forms of values (what a script reads as a value's default member) and the script
+// layer's members of descriptors and values.
 #include "datatypes/script/ScriptAccessors.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/text/ObjIdText.h"
 #include "datatypes/text/ValueFromText.h"
@@ -21,7 +20,10 @@ HRESULT ZuDVInvoke(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIAN
 namespace {
 
 // Structured kinds, arrays and their field variants have no VARIANT form.
-[[noreturn]] void ZuNoVariantForm() { AfxThrowOleException(DISP_E_TYPEMISMATCH); }
+[[noreturn]] void ZuNoVariantForm()
+{
+    AfxThrowOleException(DISP_E_TYPEMISMATCH);
+}
 
 void ZuSetVariantChars(const CZuCharString& chars, VARIANT& out)
 {
@@ -100,15 +102,29 @@ void ZuValFromVariantScript(CZuDV* val, const VARIANT& var)
     any->MarkChanged(1);
 }
 
-void ZuInstallDataTypeScriptLayer()
-{
-    CZuDataTypeHooks& hooks = ZuDataTypeHooks();
-    hooks.dtdGetDispID = ZuDTDGetDispID;
-    hooks.dtdInvoke = ZuDTDInvoke;
-    hooks.dvGetDispID = ZuDVGetDispID;
-    hooks.dvInvoke = ZuDVInvoke;
-    hooks.getItem = [](CZuDV* val, VARIANT& result, int32_t index) { ZuSizedGetItem(val, result, index); };
-    if (!hooks.toVariant) hooks.toVariant = ZuValToVariant;
-    hooks.fromVariant = ZuValFromVariantScript;
-}
+// The script layer's members of descriptors and values.
 
+DISPID CZuDTD::GetDispID(const char* name)
+{
+    return ZuDTDGetDispID(this, name);
+}
+HRESULT CZuDTD::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
+{
+    return ZuDTDInvoke(this, id, flags, params, result, argErr);
+}
+DISPID CZuDV::GetDispID(const char* name)
+{
+    return ZuDVGetDispID(this, name);
+}
+HRESULT CZuDV::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
+{
+    return ZuDVInvoke(this, id, flags, params, result, argErr);
+}
+void CZuDV::ToVariant(VARIANT& var) const
+{
+    ZuValToVariant(this, var);
+}
+void CZuDV::FromVariant(const VARIANT& var)
+{
+    ZuValFromVariantScript(this, var);
+}

@@ -3,7 +3,6 @@
 #include "datatypes/text/ValueText.h"
 
 #include "datatypes/model/DVCharStr.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/text/CharStrEscape.h"
 #include "datatypes/text/KindText.h"
 #include "datatypes/text/ObjIdText.h"
@@ -346,31 +345,42 @@ CZuDTD* ZuDTDFromDispatch(IDispatch* disp)
     return disp ? dynamic_cast<CZuDTD*>(CZuIDispatchImplWoTI::FromIDispatch(disp)) : nullptr;
 }
 
-void ZuInstallValueTextLayer()
+// The text layer's members of descriptors and values.
+
+void CZuDTD::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
 {
-    CZuDataTypeHooks& h = ZuDataTypeHooks();
-    if (!h.formatValDecorations) h.formatValDecorations = ZuFormatValDecorations;
-    if (!h.charToText)
-        h.charToText = [](const CZuDTD* dtd, DWORD code, DWORD flags) {
-            return ZuCharToText(const_cast<CZuDTD*>(dtd)->AsCharStr(), code, flags);
-        };
-    if (!h.nextCharFromText)
-        h.nextCharFromText = [](const CZuDTD* dtd, const CString& text, int32_t& pos, DWORD& code) -> int32_t {
-            return ZuReadTextChar(const_cast<CZuDTD*>(dtd)->AsCharStr(), text, text.GetLength(), pos, code) ? 1 : 0;
-        };
-    if (!h.isEqualTo)
-        h.isEqualTo = [](const CZuDV* a, const CZuDV* b, DWORD flags) { return ZuIsEqualToKinds(a, b, flags, false); };
-    if (!h.formatVal) h.formatVal = [](const CZuDV* v, CString& text, DWORD flags) { ZuFormatVal(v, text, flags); };
-    if (!h.fromVariant) h.fromVariant = ZuValFromVariant;
-    if (!h.validate) h.validate = [](const CZuDV* v, DWORD flags, void*) { ZuValidate(v, flags); };
-    if (!h.fromStr) h.fromStr = [](CZuDV* v, const char* text, CString*) { return ZuValFromStr(v, text); };
-    if (!h.getTextEx)
-        h.getTextEx = [](const CZuDV* v, BOOL detailed) {
-            return ZuValToStr(v, detailed ? ZU_DISP_DETAILED : ZU_DISP_PLAIN);
-        };
-    if (!h.tryFromStr) h.tryFromStr = ZuTryFromStr;
+    ZuFormatValDecorations(this, val, text, dispFlags);
 }
 
+CString CZuDTDCharStr::CharToText(DWORD code, DWORD dispFlags) const
+{
+    return ZuCharToText(this, code, dispFlags);
+}
+
+int32_t CZuDTDCharStr::NextCharFromText(const CString& text, int32_t& pos, DWORD& code) const
+{
+    return ZuReadTextChar(this, text, text.GetLength(), pos, code) ? 1 : 0;
+}
+
+void CZuDV::FormatVal(CString& text, DWORD dispFlags) const
+{
+    ZuFormatVal(this, text, dispFlags);
+}
+
+BOOL CZuDV::FromStr(const char* text, CString*)
+{
+    return ZuValFromStr(this, text);
+}
+
+CString CZuDV::GetTextEx(BOOL detailed) const
+{
+    return ZuValToStr(this, detailed ? ZU_DISP_DETAILED : ZU_DISP_PLAIN);
+}
+
+BOOL CZuDV::TryFromStr(const char* text, CString* error, BOOL validate)
+{
+    return ZuTryFromStr(this, text, error, validate);
+}
 
 // The value's members of the display layer.
 

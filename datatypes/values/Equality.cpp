@@ -129,3 +129,8 @@ int32_t ZuCompareByPath(const CZuDV* a, const CZuDV* b)
     CZuDVRef(b, 1).GetAbsPath(pb);
     return strcmp(pa.ToStr(), pb.ToStr());
 }
+
+BOOL CZuDV::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
+{
+    return ZuIsEqualToKinds(this, other, eqFlags, false);
+}

@@ -38,21 +38,8 @@ CString DescribeSet(const CZuDC* set)
 int32_t FirstFailingSet(const CZuDTD* dtd, const CZuDV* val, DWORD flags)
 {
     int32_t fail = -1;
-    try {
-        if (dtd->Check(val, flags, &fail)) return -1;
-        return fail;
-    } catch (const CZuNotImplemented&) {
-    }
-    // Sets whose checks are not available yet count as holding.
-    for (int32_t i = 0; i < dtd->GetCount(); ++i) {
-        const CZuDC* set = dtd->GetAt(i);
-        if (!set) continue;
-        try {
-            if (!set->Check(val, flags)) return i;
-        } catch (const CZuNotImplemented&) {
-        }
-    }
-    return -1;
+    if (dtd->Check(val, flags, &fail)) return -1;
+    return fail;
 }
 
 } // namespace
@@ -67,10 +54,7 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
     const int32_t fail = FirstFailingSet(dtd, val, flags);
     if (fail >= 0) {
         CString message;
-        try {
-            if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
-        } catch (const CZuNotImplemented&) {
-        }
+        if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
         if (message.IsEmpty()) message = ZU_SEE_TYPE_DEFINITION;
         const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
         ZuThrowViolation(val, message, weak, flags);
@@ -133,4 +117,9 @@ std::unique_ptr<CZuExceptionDV> CZuDVRef::Validate(DWORD flags, BOOL structured)
         return std::unique_ptr<CZuExceptionDV>(static_cast<CZuExceptionDV*>(e.Clone()));
     }
     return nullptr;
+}
+
+void CZuDV::Validate(DWORD flags, void*) const
+{
+    ZuValidate(this, flags);
 }

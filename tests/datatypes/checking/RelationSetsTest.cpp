@@ -1,5 +1,4 @@
 // Component relations with relations of their own per object set.
-#include "datatypes/checking/ConstraintLayer.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/text/ValueText.h"
 
@@ -25,8 +24,6 @@ struct TwoSets : ::testing::Test
 
     void SetUp() override
     {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintLayer();
         cls.AddField(CZuIdentified("id"), &idType, 0, 1);
         cls.AddField(CZuIdentified("val"), &valType, 0, 0);
         AddRow(setA, 1);

@@ -22,12 +22,7 @@ namespace {
 class PlaceModel : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintChecking();
-        ZuInstallConstraintDescription();
-    }
+    void SetUp() override {}
     CZuDTDInteger u8{FALSE, 8, TRUE, 0};
 };
 
@@ -93,7 +88,6 @@ TEST_F(PlaceModel, AnyHasOnePlacePerPossibleType)
 
 TEST_F(PlaceModel, AnyPlaceHolderCarriesTheEncodingOverToTheNewType)
 {
-    ZuInstallEncodingLayer();
     CZuDTDDefaultPlaceHolder* ph = CZuDTDDefaultPlaceHolder::Instance();
     const int32_t octIdx = ph->GetRegisteredIdx(CZuDTDOctetStr::Default());
     const int32_t bitIdx = ph->GetRegisteredIdx(CZuDTDBitStr::Default());
@@ -157,7 +151,8 @@ TEST_F(PlaceModel, ConstraintEnumerationWithAValue)
 TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
 {
     CZuDTDStruct s;
-    for (const char* n : {"a", "b", "c"}) s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
+    for (const char* n : {"a", "b", "c"})
+        s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
     s.AddExtMarker(nullptr, CZuIdentified());
     std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
     ASSERT_TRUE(v->_21_SetSubValPresence(1, TRUE));
@@ -165,7 +160,8 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     CZuDV::CSkeletonNode root;
     v->BuildSkeleton(root);
     std::vector<int32_t> idx;
-    for (const auto& c : root.children) idx.push_back(c->nIdx);
+    for (const auto& c : root.children)
+        idx.push_back(c->nIdx);
     EXPECT_EQ((std::vector<int32_t>{1, 5}), idx);
     EXPECT_EQ(nullptr, root.children[0]->pDTD);
 
@@ -179,7 +175,8 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     EXPECT_EQ(CZuDTDOctetStr::Default(), raw.children[0]->pDTD);
 
     // An Any's value of a type outside its list: child 0 carrying the descriptor.
-    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> any(
+        static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
     any->SetContained(new CZuDVInteger(int64_t{3}, &u8));
     CZuDV::CSkeletonNode anyRoot;
     any->BuildSkeleton(anyRoot);
@@ -226,7 +223,6 @@ namespace {
 
 TEST_F(PlaceModel, ScriptPresenceRefusalAnswersTheMessage)
 {
-    ZuInstallDataTypeScriptLayer();
     CZuDTDArray list(&u8);
     list.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0, 1));
     std::unique_ptr<CZuDV> v(list.CreateDV(0, nullptr, -1));
