@@ -2,6 +2,7 @@
 // over the constraint sets, every part of a full set, the logical combinations and the inner
 // constraints on members and elements.
 #include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/ConstraintAccess.h"
 #include "datatypes/checking/SetVisitor.h"
@@ -40,7 +41,7 @@ BOOL ConformSingleVals(const CZuDCSingleVal& sv, CZuDV* val)
 // Width and sign, then, when confined, the named values.
 BOOL CheckImplicit(const CZuDTDInteger::CImplicitDC& dc, const CZuDV* val)
 {
-    const auto* iv = dynamic_cast<const CZuDVInteger*>(val);
+    const auto* iv = ZuAsIntegerDV(val);
     if (!iv) return FALSE;
     const int64_t v = iv->DoGetVal();
     const CZuDTDInteger* owner = dc.m_pOwner;
@@ -62,7 +63,7 @@ BOOL CheckImplicit(const CZuDTDInteger::CImplicitDC& dc, const CZuDV* val)
 
 BOOL CheckRanges(const CZuDCIntRange& r, const CZuDV* val)
 {
-    const auto* iv = dynamic_cast<const CZuDVInteger*>(val);
+    const auto* iv = ZuAsIntegerDV(val);
     if (!iv || iv->IsUndefined()) return FALSE;
     return r.ContainsBound(iv->GetVal());
 }
@@ -72,7 +73,7 @@ BOOL ConformRanges(const CZuDCIntRange& r, CZuDV* val)
 {
     if (!r.HasRanges()) return FALSE;
     if (CheckRanges(r, val)) return TRUE;
-    auto* iv = dynamic_cast<CZuDVInteger*>(val);
+    auto* iv = ZuAsIntegerDV(val);
     if (!iv) return FALSE;
     bool any = false;
     bool open = false;
@@ -105,7 +106,7 @@ BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
     if (!s.HasSizes() || CheckSize(s, val)) return TRUE;
     int64_t lo = 0;
     if (!ZuGetSmallestNumber(s.GetSizeDC(), lo)) lo = 0;
-    if (auto* sized = dynamic_cast<CZuDVSized*>(val)) sized->SetSize(static_cast<int32_t>(lo));
+    if (auto* sized = ZuAsSizedDV(val)) sized->SetSize(static_cast<int32_t>(lo));
     return TRUE;
 }
 
@@ -194,7 +195,7 @@ BOOL ConformInnerMultiple(const CZuDCInnerMultiple& im, CZuDV* val)
 BOOL CheckInnerSingle(const CZuDCInnerSingle& is, const CZuDV* val, DWORD flags)
 {
     if (!is.m_pConstraint) return FALSE;
-    const auto* arr = dynamic_cast<const CZuDVArray*>(val);
+    const auto* arr = ZuAsArrayDV(val);
     if (!arr) return FALSE;
     for (int32_t i = 0; i < arr->GetSize(); ++i)
         if (!is.m_pConstraint->Check(arr->GetElement(i), flags)) return FALSE;
@@ -204,7 +205,7 @@ BOOL CheckInnerSingle(const CZuDCInnerSingle& is, const CZuDV* val, DWORD flags)
 BOOL ConformInnerSingle(const CZuDCInnerSingle& is, CZuDV* val)
 {
     if (!is.m_pConstraint) return TRUE;
-    auto* arr = dynamic_cast<CZuDVArray*>(val);
+    auto* arr = ZuAsArrayDV(val);
     if (!arr || arr->GetSize() == 0) return TRUE;
     for (int32_t i = 0; i < arr->GetSize(); ++i)
         if (!is.m_pConstraint->Conform(arr->GetElement(i))) return FALSE;
@@ -224,7 +225,7 @@ BOOL CheckSimpleTable(const CZuDCSimpleTable& t, const CZuDV* val)
         if (ft->AsIOCFTFixedTypeValue()) {
             if (set->IsExtensible() || set->FindRowByKey(col, val)) return TRUE;
         } else if (ft->AsIOCFTType()) {
-            const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+            const auto* u = ZuAsUnionDV(val);
             const CZuDV* alt = u ? u->GetChosenVal() : nullptr;
             if (!alt) return FALSE;
             if (set->IsExtensible()) return TRUE;
@@ -256,7 +257,7 @@ BOOL ConformSimpleTable(const CZuDCSimpleTable& t, CZuDV* val)
 // Type: a union value whose present alternative has exactly the descriptor.
 BOOL CheckType(const CZuDCType& t, const CZuDV* val)
 {
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const auto* u = ZuAsUnionDV(val);
     const CZuDV* alt = u ? u->GetChosenVal() : nullptr;
     return alt && t.m_pType && alt->GetDTD() == t.m_pType;
 }
@@ -475,7 +476,7 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
 {
     // A boolean is read first, so an unset one raises 61216 before any set is tested.
     if (dynamic_cast<const CZuDTDBoolean*>(list))
-        if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) (void)b->DoGetVal();
+        if (const auto* b = ZuAsBooleanDV(val)) (void)b->DoGetVal();
     const int32_t count = list->GetCount();
     if (count <= 0) return TRUE;
     for (int32_t i = 0; i < list->GetCount(); ++i) {

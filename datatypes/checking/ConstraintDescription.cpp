@@ -1,6 +1,7 @@
 // Descriptions of every constraint kind. Each kind describes its parts separately and joins
 // them; almost every description is one plain text.
 #include "datatypes/checking/ConstraintDescription.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/SetVisitor.h"
 #include "datatypes/records/IORecords.h"
@@ -42,7 +43,7 @@ CZuFormatted DescribeSizeBody(const CZuDCInteger& dc)
     for (int32_t i = 0; i < dc.GetRangeCount(); ++i)
         pieces.emplace_back(ZuFormatIntRange(dc.GetRangeAt(i)));
     for (int32_t i = 0; i < dc.GetValCount(); ++i) {
-        const auto* v = dynamic_cast<const CZuDVInteger*>(dc.GetValAt(i));
+        const auto* v = ZuAsIntegerDV(dc.GetValAt(i));
         if (v && !v->IsUndefined()) pieces.emplace_back(ZuFormat("%" PRId64, v->GetVal()));
     }
     for (const auto* c : dc.m_contained)

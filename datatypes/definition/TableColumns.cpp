@@ -2,6 +2,7 @@
 // with the name of its row; an open type gains one alternative per type that a type column
 // holds.
 #include "datatypes/definition/TableColumns.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/SetVisitor.h"
 #include "datatypes/records/IORecords.h"
@@ -54,7 +55,7 @@ void NameAlternatives(const CZuIOSet* set, int32_t column)
     for (int32_t r = 0; r < set->GetRowCount(); ++r) {
         const CZuIO* row = set->GetRow(r);
         const auto* cell = dynamic_cast<const CZuIOCFVFixedTypeValue*>(row->GetCell(column));
-        const auto* u = cell ? dynamic_cast<const CZuDVUnion*>(cell->GetVal()) : nullptr;
+        const auto* u = cell ? ZuAsUnionDV(cell->GetVal()) : nullptr;
         const CZuDV* alt = u ? u->GetChosenVal() : nullptr;
         if (!alt || alt->GetDTD()->FindNamedVal(alt)) continue;
         AddNamed(alt->GetDTD(), alt, *row);

@@ -161,12 +161,12 @@ void ZuDecodeRealGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, int
 // Strings: size, bits in their own order, and (bit strings) zero bits up to an octet.
 void ZuEncodeStringGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts, bool octets)
 {
-    const auto* s = dynamic_cast<const CZuBitString*>(val);
+    const CZuBitString* s = ZuAsBitsDV(val);
     const UINT nbits = s->GetLengthInBits();
     ZuWriteGenericLen(bits, static_cast<uint64_t>(octets ? nbits / 8 : nbits));
     bits.Append(*s, 0);
     if (!octets && nbits % 8) bits.AppendBits(0, 8 - nbits % 8, kOrderMsbFirst);
-    const auto* f = dynamic_cast<const CZuDVFielded*>(val);
+    const CZuDVFielded* f = ZuAsFieldedDV(val);
     if (f && f->HasFields()) ZuEncodeMbrsGeneric(f->GetFieldedDTD(), f, bits, opts);
 }
 
@@ -178,9 +178,9 @@ void ZuDecodeStringGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, D
     // Nothing is sized from the length before the bits it announces are known to be there.
     if (n > 0x7FFFFFFFull / 8) ZuCheckGenericCount(bits, pos, UINT64_MAX / 8, 8);
     ZuCheckGenericCount(bits, pos, padded / 8, 8);
-    auto* sized = dynamic_cast<CZuDVSized*>(val);
+    CZuDVSized* sized = ZuAsSizedDV(val);
     sized->SetSize(static_cast<int32_t>(n));
-    auto* target = dynamic_cast<CZuBitString*>(val);
+    CZuBitString* target = ZuAsBitsDV(val);
     const UINT take = target->GetLengthInBits();
     {
         CZuChangeGuard g(val, FALSE);
@@ -190,7 +190,7 @@ void ZuDecodeStringGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, D
         val->DropEncCachesToRoot();
     }
     pos += static_cast<int32_t>(octets ? take : (take + 7) / 8 * 8);
-    auto* f = dynamic_cast<CZuDVFielded*>(val);
+    CZuDVFielded* f = ZuAsFieldedDV(val);
     if (f && f->HasFields()) ZuDecodeMbrsGeneric(f->GetFieldedDTD(), f, bits, pos, opts);
 }
 

@@ -5,6 +5,7 @@
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ValueCasts.h"
 
 class CZuExceptions;
 

@@ -200,7 +200,7 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
     any->SetContained(contained);
     {
         CZuChangeGuard g(contained, FALSE);
-        bits.ExtractBits(static_cast<UINT>(pos), *dynamic_cast<CZuBitString*>(contained), count);
+        bits.ExtractBits(static_cast<UINT>(pos), *ZuAsBitsDV(contained), count);
     }
     const CZuDV::EncPos p(pos - base, static_cast<int32_t>(len) - base - 1);
     any->SetEncPos(p);

@@ -36,6 +36,29 @@ class CZuDTDOpen;
 class CZuDTDDefaultPlaceHolder;
 class CZuTextType;
 
+// The kind of a descriptor, kept in the descriptor base so that the encoders and decoders choose
+// a kind's layout with one switch (a class of another layer derived from a kind keeps its
+// base's code).
+enum class ZuDTDKind : uint8_t
+{
+    other,
+    integer,
+    real,
+    boolean,
+    bitStr,
+    octetStr,
+    charStr,
+    objId,
+    empty,
+    freeVariant,
+    any,
+    defaultPlaceHolder,
+    array,
+    structure,
+    unionKind,
+    open,
+};
+
 // Flags word of a descriptor.
 constexpr DWORD ZU_DTD_OPTION_A = 0x10;      // kind option A (integers: confined to the named values)
 constexpr DWORD ZU_DTD_OPTION_B = 0x20;      // kind option B (integers: unsigned; structures: size bounded)
@@ -175,6 +198,11 @@ public:
     const CZuDTDObjId* AsObjId() const { return const_cast<CZuDTD*>(this)->AsObjId(); }
     const CZuDTDOpen* AsOpen() const { return const_cast<CZuDTD*>(this)->AsOpen(); }
 
+    // The kind code.
+    ZuDTDKind Kind() const { return m_kind; }
+    bool IsUnionKind() const { return m_kind == ZuDTDKind::unionKind || m_kind == ZuDTDKind::open; }
+    bool IsAnyKind() const { return m_kind == ZuDTDKind::any || m_kind == ZuDTDKind::defaultPlaceHolder; }
+
     // The flags word.
     DWORD GetFlags() const { return m_dwFlags; }
     void SetFlags(DWORD flags) { m_dwFlags = flags; }
@@ -240,6 +268,8 @@ public:
     CZuDCComponentRelation* GetLastCompRelDC() const;
 
 protected:
+    // Set by each kind's constructor.
+    void SetKind(ZuDTDKind kind) { m_kind = kind; }
     void AppendNamedVal(CNamedVal&& rec);
     void BuildNamedValIndex();
     void IndexNamedVal(int32_t pos);
@@ -249,6 +279,7 @@ protected:
     CArrayCompact<CNamedVal, 5, 1> m_namedVals;
     std::unique_ptr<std::unordered_multimap<uint64_t, int32_t>> m_pNamedValIndex;
     int32_t m_nSerialNo;
+    ZuDTDKind m_kind = ZuDTDKind::other;
     std::vector<std::shared_ptr<CAutoDeletable>> m_owned;
 };
 

@@ -25,16 +25,19 @@ template <class T> T* ZuCloneDTD(const T* src, BOOL deep)
 
 CZuDTDInteger::CZuDTDInteger()
 {
+    SetKind(ZuDTDKind::integer);
     AddFlags(0x3F00);
 }
 
 CZuDTDInteger::CZuDTDInteger(BOOL confined)
 {
+    SetKind(ZuDTDKind::integer);
     AddFlags(0x3F00 | (confined ? ZU_DTD_OPTION_A : 0));
 }
 
 CZuDTDInteger::CZuDTDInteger(BOOL confined, int32_t width, BOOL isUnsigned, int32_t order)
 {
+    SetKind(ZuDTDKind::integer);
     AddFlags((static_cast<DWORD>((width - 1) & 0x3F) << 8) | (static_cast<DWORD>(order & 3) << 6) |
              (confined ? ZU_DTD_OPTION_A : 0) | (isUnsigned ? ZU_DTD_OPTION_B : 0));
 }
@@ -298,6 +301,7 @@ CZuDTD* CZuDTDOctetStr::Clone(BOOL deep) const
 
 CZuDTDCharStr::CZuDTDCharStr(int32_t bitsPerChar, BOOL caseInsensitive, int32_t order, BOOL option)
 {
+    SetKind(ZuDTDKind::charStr);
     AddFlags((static_cast<DWORD>((bitsPerChar - 1) & 0x1F) << 8) | (static_cast<DWORD>(order & 3) << 6) |
              (caseInsensitive ? ZU_DTD_OPTION_A : 0) | (option ? ZU_DTD_OPTION_B : 0));
 }
@@ -354,6 +358,7 @@ CZuDTD* CZuDTDCharStr::Clone(BOOL deep) const
 
 CZuDTDObjId::CZuDTDObjId(BOOL option)
 {
+    SetKind(ZuDTDKind::objId);
     AddFlags(option ? ZU_DTD_OPTION_A : 0);
 }
 CZuDTDObjId* CZuDTDObjId::Default()
@@ -494,6 +499,7 @@ const std::vector<CZuDTD*>& CZuDTDDefaultPlaceHolder::GetRegisteredDTDs() const
 
 CZuDTDArray::CZuDTDArray(CZuDTD* elementDTD, BOOL option) : m_pElementDTD(elementDTD)
 {
+    SetKind(ZuDTDKind::array);
     AddFlags(option ? ZU_DTD_OPTION_A : 0);
 }
 CZuDTDArray* CZuDTDArray::Default()
@@ -526,6 +532,7 @@ CZuDTD* CZuDTDArray::Clone(BOOL deep) const
 
 CZuDTDStruct::CZuDTDStruct(BOOL option)
 {
+    SetKind(ZuDTDKind::structure);
     AddFlags(option ? ZU_DTD_OPTION_A : 0);
 }
 BOOL CZuDTDStruct::IsCompatibleWith(const CZuDTD* other) const

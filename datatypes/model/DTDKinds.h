@@ -58,10 +58,7 @@ public:
     // Constraint list with the implicit constraint as set 0.
     int32_t GetCount() const override { return GetSetCount() + 1; }
     CZuDC* GetAt(int32_t i) const override;
-    BOOL HasExtMarkerAt(int32_t i) const override
-    {
-        return i > 0 && CZuDCIntegerSubtypeable::HasExtMarkerAt(i - 1);
-    }
+    BOOL HasExtMarkerAt(int32_t i) const override { return i > 0 && CZuDCIntegerSubtypeable::HasExtMarkerAt(i - 1); }
 
     int32_t GetBitWidth() const { return static_cast<int32_t>((GetFlags() & ZU_DTD_WIDTH_MASK) >> 8) + 1; }
     DWORD IsUnsigned() const { return GetFlags() & ZU_DTD_OPTION_B; }
@@ -86,7 +83,7 @@ protected:
 class CZuDTDReal : public virtual CZuDTD, public CZuDCRealSubtypeable
 {
 public:
-    CZuDTDReal() = default;
+    CZuDTDReal() { SetKind(ZuDTDKind::real); }
     CZuDTDReal(const CZuDTDReal& src) = default;
     static CZuDTDReal* Default();
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -102,7 +99,7 @@ public:
 class CZuDTDBoolean : public virtual CZuDTD, public virtual CZuDTDField, public CZuDCBooleanSubtypeable
 {
 public:
-    CZuDTDBoolean() = default;
+    CZuDTDBoolean() { SetKind(ZuDTDKind::boolean); }
     CZuDTDBoolean(const CZuDTDBoolean& src) = default;
     static CZuDTDBoolean* Default();
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -124,14 +121,14 @@ class CZuDTDBitStr : public virtual CZuDTD,
                      public CZuDCBitStrSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCBitStrSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     struct CNamedBit
     {
         CZuIdentified ident;
         int32_t nBit = 0;
     };
-    CZuDTDBitStr() = default;
+    CZuDTDBitStr() { SetKind(ZuDTDKind::bitStr); }
     CZuDTDBitStr(const CZuDTDBitStr& src) = default;
     static CZuDTDBitStr* Default();
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -159,9 +156,9 @@ class CZuDTDOctetStr : public virtual CZuDTD,
                        public CZuDCOctetStrSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCOctetStrSubtypeable::AddExtMarker;
-    CZuDTDOctetStr() = default;
+    using CZuDTDMembered::AddExtMarker;
+    CZuDTDOctetStr() { SetKind(ZuDTDKind::octetStr); }
     CZuDTDOctetStr(const CZuDTDOctetStr& src) = default;
     static CZuDTDOctetStr* Default();
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -253,7 +250,7 @@ public:
 class CZuDTDEmpty : public virtual CZuDTD
 {
 public:
-    CZuDTDEmpty() = default;
+    CZuDTDEmpty() { SetKind(ZuDTDKind::empty); }
     CZuDTDEmpty(const CZuDTDEmpty& src) = default;
     static CZuDTDEmpty* Default();
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -268,7 +265,7 @@ public:
 class CZuDTDFreeVariant : public virtual CZuDTD
 {
 public:
-    CZuDTDFreeVariant() = default;
+    CZuDTDFreeVariant() { SetKind(ZuDTDKind::freeVariant); }
     CZuDTDFreeVariant(const CZuDTDFreeVariant& src) = default;
     static CZuDTDFreeVariant* Default();
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -284,7 +281,7 @@ public:
 class CZuDTDAny : public virtual CZuDTD
 {
 public:
-    CZuDTDAny() = default;
+    CZuDTDAny() { SetKind(ZuDTDKind::any); }
     CZuDTDAny(const CZuDTDAny& src) = default;
     static CZuDTDAny* Default();
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -310,7 +307,7 @@ public:
 class CZuDTDDefaultPlaceHolder : public CZuDTDAny
 {
 public:
-    CZuDTDDefaultPlaceHolder() = default;
+    CZuDTDDefaultPlaceHolder() { SetKind(ZuDTDKind::defaultPlaceHolder); }
     CZuDTDDefaultPlaceHolder(const CZuDTDDefaultPlaceHolder& src) = default;
     static CZuDTDDefaultPlaceHolder* Instance();
     CZuDTD* Clone(BOOL deep) const override;
@@ -363,8 +360,8 @@ struct CZuEncSizeCache
 class CZuDTDStruct : public CZuDTDStructured, public virtual CZuDTDComplexField, public CZuDCStructSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCStructSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     explicit CZuDTDStruct(BOOL option = FALSE);
     CZuDTDStruct(const CZuDTDStruct& src) = default;
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -390,9 +387,9 @@ protected:
 class CZuDTDUnion : public CZuDTDMembered, public virtual CZuDTDComplexField, public CZuDCUnionSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCUnionSubtypeable::AddExtMarker;
-    CZuDTDUnion() = default;
+    using CZuDTDMembered::AddExtMarker;
+    CZuDTDUnion() { SetKind(ZuDTDKind::unionKind); }
     CZuDTDUnion(const CZuDTDUnion& src) = default;
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
@@ -416,7 +413,7 @@ protected:
 class CZuDTDOpen : public CZuDTDUnion
 {
 public:
-    CZuDTDOpen() = default;
+    CZuDTDOpen() { SetKind(ZuDTDKind::open); }
     CZuDTDOpen(const CZuDTDOpen& src) = default;
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
@@ -426,8 +423,14 @@ public:
 };
 
 // Kind casts of a descriptor that may be null.
-inline CZuDTDInteger* AsInteger(CZuDTD* dtd) { return dtd ? dtd->AsInteger() : nullptr; }
-inline CZuDTDStruct* AsStruct(CZuDTD* dtd) { return dtd ? dtd->AsStruct() : nullptr; }
+inline CZuDTDInteger* AsInteger(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsInteger() : nullptr;
+}
+inline CZuDTDStruct* AsStruct(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsStruct() : nullptr;
+}
 
 // Finishes a descriptor and everything reachable from it, each once.
 void ZuFinishDTDTree(CZuDTD* dtd);

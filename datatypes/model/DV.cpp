@@ -1,6 +1,7 @@
 // The value base: construction, place in the tree, pseudo sub-values, encoding positions and
 // caches, the base forms of the sub-value operations, and the value exceptions.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/SubValuePlaces.h"
 
 #include "foundation/errors/ErrorMessages.h"
@@ -18,9 +19,9 @@ void ZuThrowDispError(HRESULT hr)
 }
 
 CZuDV::CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuIDispatchImplWoTI(0), m_pParent(parent), m_dwPackedEncPos(0xFFFFFFFFu)
+    : CZuIDispatchImplWoTI(0), m_pParent(parent), m_nIdx(idx), m_dwPackedEncPos(0xFFFFFFFFu)
 {
-    m_dwFlags = (creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED) | (static_cast<DWORD>(idx & 0xFFFF) << 16);
+    m_dwFlags = creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
 CZuDV::~CZuDV()
@@ -32,7 +33,7 @@ CZuDV::~CZuDV()
 void CZuDV::SetParent(CZuDV* parent, int32_t idx)
 {
     m_pParent = parent;
-    m_dwFlags = (m_dwFlags & 0xFFFF) | (static_cast<DWORD>(idx & 0xFFFF) << 16);
+    m_nIdx = idx;
 }
 
 CZuDV* CZuDV::GetRoot() const
@@ -296,7 +297,7 @@ CZuExceptionConstraintViolation::CZuExceptionConstraintViolation(const CZuDV* va
 
 bool CZuDV::IsPropertyDispID(DISPID dispId)
 {
-    if (dynamic_cast<CZuDVSized*>(this) && dispId >= 2 && dispId <= 5) return false;
+    if (ZuAsSizedDV(this) && dispId >= 2 && dispId <= 5) return false;
     return true;
 }
 

@@ -7,7 +7,37 @@
 // The hint that ends messages about values that their type does not allow.
 inline constexpr char ZU_SEE_TYPE_DEFINITION[] = "See type definition in the specification";
 
-// Value flags (low 16 bits of the flags word; the high 16 bits hold the index in the parent).
+// The concrete kind of a value, kept in the value base so that kind tests on hot paths are one
+// compare (a class of another layer derived from a kind keeps its base's code).
+enum class ZuDVKind : uint8_t
+{
+    other,
+    integer,
+    integerField,
+    size,
+    real,
+    boolean,
+    booleanField,
+    objId,
+    empty,
+    freeVariant,
+    any,
+    array,
+    arrayField,
+    structured,
+    structure,
+    structField,
+    unionKind,
+    unionField,
+    open,
+    openField,
+    charStr,
+    charStrField,
+    bitStr,
+    octetStr,
+};
+
+// Value flags (low 16 bits of the flags word).
 constexpr DWORD ZU_DV_NOSAMPLE = 0x4;      // creation flag: no sample even with 0x10
 constexpr DWORD ZU_DV_CHANGED = 0x8;       // set by MarkChanged
 constexpr DWORD ZU_DV_SAMPLE = 0x10;       // creation flag: fill with a sample
@@ -141,6 +171,50 @@ public:
     // The descriptor of the value's type.
     CZuDTD* GetDTD() const { return DoGetDTD(); }
 
+    // The value's kind code and the kind tests over it.
+    ZuDVKind Kind() const { return m_kind; }
+    bool IsIntegerKind() const
+    {
+        return m_kind == ZuDVKind::integer || m_kind == ZuDVKind::integerField || m_kind == ZuDVKind::size;
+    }
+    bool IsBooleanKind() const { return m_kind == ZuDVKind::boolean || m_kind == ZuDVKind::booleanField; }
+    bool IsArrayKind() const { return m_kind == ZuDVKind::array || m_kind == ZuDVKind::arrayField; }
+    bool IsStructKind() const { return m_kind == ZuDVKind::structure || m_kind == ZuDVKind::structField; }
+    bool IsUnionKind() const
+    {
+        return m_kind == ZuDVKind::unionKind || m_kind == ZuDVKind::unionField || m_kind == ZuDVKind::open ||
+               m_kind == ZuDVKind::openField;
+    }
+    bool IsFieldedKind() const { return m_kind == ZuDVKind::bitStr || m_kind == ZuDVKind::octetStr; }
+    // Structures and everything with members present together (fielded strings too).
+    bool IsStructuredKind() const { return m_kind == ZuDVKind::structured || IsStructKind() || IsFieldedKind(); }
+    bool IsCharStrKind() const { return m_kind == ZuDVKind::charStr || m_kind == ZuDVKind::charStrField; }
+    bool IsAnyKind() const { return m_kind == ZuDVKind::any; }
+    bool IsRealKind() const { return m_kind == ZuDVKind::real; }
+    bool IsObjIdKind() const { return m_kind == ZuDVKind::objId; }
+    bool IsEmptyKind() const { return m_kind == ZuDVKind::empty; }
+    bool IsFreeVariantKind() const { return m_kind == ZuDVKind::freeVariant; }
+    bool IsOpenKind() const { return m_kind == ZuDVKind::open || m_kind == ZuDVKind::openField; }
+    // Kinds with the sized-collection interface.
+    bool IsSizedKind() const
+    {
+        return m_kind == ZuDVKind::objId || IsArrayKind() || IsCharStrKind() || IsFieldedKind();
+    }
+    // Values living at a bit offset of their fielded parent's bits.
+    bool IsFieldKind() const
+    {
+        switch (m_kind) {
+        case ZuDVKind::integerField:
+        case ZuDVKind::booleanField:
+        case ZuDVKind::arrayField:
+        case ZuDVKind::structField:
+        case ZuDVKind::unionField:
+        case ZuDVKind::openField:
+        case ZuDVKind::charStrField: return true;
+        default: return false;
+        }
+    }
+
     // Wire and generic encoding and decoding (datatypes/encoding).
     using CEncCacheBitStr = CZuEncCacheBitStr;
     CZuBitString& Encode(CZuBitString& out, DWORD opts) const;
@@ -166,13 +240,14 @@ public:
     void ClearFlags(DWORD f) { m_dwFlags &= ~(f & 0xFFFF); }
     BOOL IsSuspended() const { return (m_dwFlags & ZU_DV_SUSPENDED) != 0; }
     BOOL IsChanged() const { return (m_dwFlags & ZU_DV_CHANGED) != 0; }
-    // The parent, and the index in it (-1 none, -2..-4 the pseudo places).
+    // The parent, and the index in it (-1 none, -2..-4 the pseudo places, else any element or
+    // member index).
     CZuDV* GetParent(int32_t* idx = nullptr) const
     {
-        if (idx) *idx = GetIdxInParent();
+        if (idx) *idx = m_nIdx;
         return m_pParent;
     }
-    int32_t GetIdxInParent() const { return static_cast<int16_t>(m_dwFlags >> 16); }
+    int32_t GetIdxInParent() const { return m_nIdx; }
     void SetParent(CZuDV* parent, int32_t idx);
     CZuDV* GetRoot() const;
 
@@ -243,7 +318,12 @@ protected:
         std::unique_ptr<CZuDV> places[3];
     };
 
+    // Set by each kind's constructor.
+    void SetKind(ZuDVKind kind) { m_kind = kind; }
+
     CZuDV* m_pParent;
+    int32_t m_nIdx;
+    ZuDVKind m_kind = ZuDVKind::other;
     union
     {
         uint32_t m_dwPackedEncPos;

@@ -1,5 +1,6 @@
 // Character-string values.
 #include "datatypes/model/DVCharStr.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/ValueHashing.h"
 
 #include <functional>
@@ -11,6 +12,7 @@ constexpr int64_t kCharStrLimit = 0x100000; // characters before the large-value
 CZuDVCharStr::CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
+    SetKind(ZuDVKind::charStr);
     SetChars(text);
 }
 
@@ -19,6 +21,7 @@ CZuDVCharStr::CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd)
 CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
+    SetKind(ZuDVKind::charStr);
     CZuCharString chars;
     const CString src = text ? text : "";
     const int32_t bits = m_pDTD->GetBitsPerChar();
@@ -35,6 +38,7 @@ CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
 CZuDVCharStr::CZuDVCharStr(CZuDTDCharStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
+    SetKind(ZuDVKind::charStr);
     ZuFillSampleByLayer(this, creationFlags);
 }
 
@@ -63,14 +67,14 @@ void CZuDVCharStr::SetSize(int32_t size)
 
 void CZuDVCharStr::CopyValFrom(const CZuDV* src, DWORD)
 {
-    const auto* s = dynamic_cast<const CZuDVCharStr*>(src);
+    const auto* s = ZuAsCharStrDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     m_text = s->m_text;
 }
 
 BOOL CZuDVCharStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* o = dynamic_cast<const CZuDVCharStr*>(other);
+    const auto* o = ZuAsCharStrDV(other);
     return o && m_text.Compare(o->m_text, !m_pDTD->IsCaseInsensitive());
 }
 

@@ -41,6 +41,7 @@ public:
                       int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVCharStr(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::charStrField);
     }
     void MarkChanged(BOOL deep) override;
 };

@@ -1,8 +1,8 @@
 // The built-in value kinds: constructors, raw access of the scalars, and the sub-value places of
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/SubValuePlaces.h"
-#include "datatypes/values/ValueCasts.h"
 #include "datatypes/values/ValueHashing.h"
 
 #include "foundation/bits/BitOctStrException.h"
@@ -28,18 +28,21 @@ bool ZuWantsSample(DWORD creationFlags)
 CZuDVInteger::CZuDVInteger(int32_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
+    SetKind(ZuDVKind::integer);
     SetVal(number);
 }
 
 CZuDVInteger::CZuDVInteger(int64_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
+    SetKind(ZuDVKind::integer);
     SetVal(number);
 }
 
 CZuDVInteger::CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
+    SetKind(ZuDVKind::integer);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) FillSample();
 }
 
@@ -67,7 +70,7 @@ int64_t CZuDVInteger::DoGetVal() const
 
 BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
 {
-    const auto* o = dynamic_cast<const CZuDVInteger*>(other);
+    const auto* o = ZuAsIntegerDV(other);
     if (!o) return FALSE;
     auto read = [](const CZuDVInteger* v, bool swallow, bool& undefined) -> int64_t {
         undefined = false;
@@ -100,6 +103,7 @@ CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZ
                                      CZuBitString* storage, int32_t bitOffset)
     : CZuDVField(storage, bitOffset), CZuDVInteger(dtd, creationFlags & ~ZU_DV_SAMPLE, parent, idx)
 {
+    SetKind(ZuDVKind::integerField);
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
@@ -141,14 +145,14 @@ int64_t CZuDVIntegerField::DoGetVal() const
 int64_t CZuDVSize::DoGetVal() const
 {
     const_cast<CZuDVSize*>(this)->DropEncCache();
-    const auto* parent = dynamic_cast<const CZuDVStructured*>(m_pParent);
+    const auto* parent = ZuAsStructuredDV(m_pParent);
     const CZuDTDMembered::CMbr* self = GetMbrRecord();
     if (!parent || !self) return 0;
     const int32_t me = GetIdxInParent();
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();
     for (int32_t l : self->GetAttrs().linked) {
         if (l < 0 || l >= dtd->GetMbrCount() || dtd->GetMbr(l).GetAttrs().nSizeHolder != me) continue;
-        const auto* sized = dynamic_cast<const CZuDVSized*>(parent->GetSubVal(l));
+        const auto* sized = ZuAsSizedDV(parent->GetSubVal(l));
         if (!sized) continue;
         const uint32_t size = static_cast<uint32_t>(sized->GetSize());
         const CZuDTDMembered::CSizeDep* dep = dtd->GetMbr(l).GetAttrs().pSizeDep;
@@ -180,6 +184,7 @@ void CZuDVSize::DoSetVal(int64_t number)
 CZuDVReal::CZuDVReal(CZuDTDReal* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDReal::Default())
 {
+    SetKind(ZuDVKind::real);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
         DoSetVal((creationFlags & ZU_DV_RANDOM) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
 }
@@ -225,7 +230,7 @@ void CZuDVReal::SetText(const CString& text)
 
 BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* o = dynamic_cast<const CZuDVReal*>(other);
+    const auto* o = ZuAsRealDV(other);
     if (!o) return FALSE;
     if (IsUndefined() || o->IsUndefined()) return IsUndefined() && o->IsUndefined();
     return DoGetVal() == o->DoGetVal();
@@ -240,12 +245,14 @@ uint64_t CZuDVReal::GetHash() const
 
 CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default())
 {
+    SetKind(ZuDVKind::boolean);
     SetVal(value);
 }
 
 CZuDVBoolean::CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDBoolean::Default())
 {
+    SetKind(ZuDVKind::boolean);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
         DoSetVal((creationFlags & ZU_DV_RANDOM) ? (ZuRand() & 1) : 0);
 }
@@ -274,7 +281,7 @@ void CZuDVBoolean::SetVal(int64_t value)
 
 BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
 {
-    const auto* o = dynamic_cast<const CZuDVBoolean*>(other);
+    const auto* o = ZuAsBooleanDV(other);
     if (!o) return FALSE;
     try {
         return DoGetVal() == o->DoGetVal();
@@ -295,6 +302,7 @@ CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZ
                                      CZuBitString* storage, int32_t bitOffset)
     : CZuDVField(storage, bitOffset), CZuDVBoolean(dtd, creationFlags & ~ZU_DV_SAMPLE, parent, idx)
 {
+    SetKind(ZuDVKind::booleanField);
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
@@ -339,6 +347,7 @@ void CZuDVInteger::SetValAlways(int64_t number)
 CZuDVObjId::CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDObjId::Default())
 {
+    SetKind(ZuDVKind::objId);
     ZuFillSampleByLayer(this, creationFlags);
 }
 
@@ -352,7 +361,7 @@ void CZuDVObjId::SetSize(int32_t size)
 
 BOOL CZuDVObjId::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* o = dynamic_cast<const CZuDVObjId*>(other);
+    const auto* o = ZuAsObjIdDV(other);
     if (!o || o->m_components.size() != m_components.size()) return FALSE;
     for (size_t i = 0; i < m_components.size(); ++i)
         if (m_components[i].nArc != o->m_components[i].nArc) return FALSE;
@@ -361,16 +370,21 @@ BOOL CZuDVObjId::IsEqualTo(const CZuDV* other, DWORD) const
 
 // Empty, generic VARIANT, any.
 
-CZuDVEmpty::CZuDVEmpty() : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDEmpty::Default()) {}
+CZuDVEmpty::CZuDVEmpty() : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDEmpty::Default())
+{
+    SetKind(ZuDVKind::empty);
+}
 
 CZuDVEmpty::CZuDVEmpty(CZuDTDEmpty* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDEmpty::Default())
 {
+    SetKind(ZuDVKind::empty);
 }
 
 CZuDVFreeVariant::CZuDVFreeVariant(CZuDTDFreeVariant* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDFreeVariant::Default())
 {
+    SetKind(ZuDVKind::freeVariant);
     VariantInit(&m_var);
 }
 
@@ -388,6 +402,7 @@ void CZuDVFreeVariant::SetVariant(const VARIANT& var)
 CZuDVAny::CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDAny::Default())
 {
+    SetKind(ZuDVKind::any);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) {
         CZuDTD* octets = CZuDTDOctetStr::Default();
         SetContained(octets->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetRegisteredIdx(octets)));
@@ -417,6 +432,7 @@ CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
 CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd)
 {
+    SetKind(ZuDVKind::array);
     if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     // The smallest size that the last constraint set's size part permits.
     int32_t n = 0;

@@ -86,7 +86,11 @@ public:
 class CZuDVSize : public CZuDVInteger
 {
 public:
-    using CZuDVInteger::CZuDVInteger;
+    CZuDVSize(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDVInteger(dtd, creationFlags, parent, idx)
+    {
+        SetKind(ZuDVKind::size);
+    }
     void DoSetVal(int64_t number) override;
     int64_t DoGetVal() const override;
     BOOL IsUndefined() const override { return FALSE; }
@@ -272,6 +276,7 @@ public:
                     int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVArray(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::arrayField);
     }
     void MarkChanged(BOOL deep) override;
 };
@@ -370,6 +375,7 @@ public:
                      int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVStruct(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::structField);
     }
     void MarkChanged(BOOL deep) override;
 };
@@ -413,6 +419,7 @@ public:
                     int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVUnion(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::unionField);
     }
     void MarkChanged(BOOL deep) override;
 };
@@ -435,6 +442,7 @@ public:
                    int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVOpen(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::openField);
     }
     void MarkChanged(BOOL deep) override;
 };

@@ -89,6 +89,7 @@ DWORD CZuDVMembered::IsSubValAttr8Set(int32_t idx) const
 CZuDVStructured::CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd)
 {
+    SetKind(ZuDVKind::structured);
     const int32_t n = dtd->GetMbrCount();
     if (n > 0) {
         m_mbrVals.SetSize(n, n);
@@ -200,6 +201,7 @@ BOOL CZuDVStructured::IsCondMet(int32_t idx) const
 CZuDVStruct::CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVStructured(dtd, creationFlags, parent, idx), m_pStructDTD(dtd)
 {
+    SetKind(ZuDVKind::structure);
     CreateInitialMbrs(creationFlags);
 }
 
@@ -239,6 +241,7 @@ CZuDV* CZuDVStruct::GetSubVal(int32_t idx) const
 CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd), m_pUnionDTD(dtd)
 {
+    SetKind(ZuDVKind::unionKind);
     // Every union value has an alternative at once (an open type chooses later).
     if (dtd->AsOpen() || dtd->GetMbrCount() == 0) return;
     const int32_t alt = (creationFlags & ZU_DV_RANDOM) ? ZuRand() % dtd->GetMbrCount() : 0;
@@ -279,5 +282,6 @@ CZuDV* CZuDVUnion::GetSubValAt(int32_t idx) const
 CZuDVOpen::CZuDVOpen(CZuDTDOpen* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVUnion(dtd, creationFlags, parent, idx), m_pOpenDTD(dtd)
 {
+    SetKind(ZuDVKind::open);
     (void)creationFlags;
 }

@@ -39,6 +39,7 @@ CZuDVBitStr::CZuDVBitStr(CZuDTDBitStr* dtd, DWORD creationFlags, CZuDV* parent, 
     : CZuDVFielded(dtd ? dtd : CZuDTDBitStr::Default(), creationFlags, parent, idx),
       m_pBitDTD(dtd ? dtd : CZuDTDBitStr::Default())
 {
+    SetKind(ZuDVKind::bitStr);
     FillSample(creationFlags);
 }
 
@@ -47,6 +48,7 @@ CZuDVBitStr::CZuDVBitStr(CZuDTDBitStr* dtd, DWORD creationFlags, CZuDV* parent, 
     : CZuBitString(source, bitOffset), CZuDVFielded(dtd ? dtd : CZuDTDBitStr::Default(), creationFlags, parent, idx),
       m_pBitDTD(dtd ? dtd : CZuDTDBitStr::Default())
 {
+    SetKind(ZuDVKind::bitStr);
 }
 
 // The smallest permitted size raised to the first bit after all fields; every bit 0, or random.
@@ -115,6 +117,7 @@ CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* pa
     : CZuDVFielded(dtd ? dtd : CZuDTDOctetStr::Default(), creationFlags, parent, idx),
       m_pOctetDTD(dtd ? dtd : CZuDTDOctetStr::Default())
 {
+    SetKind(ZuDVKind::octetStr);
     FillSample(creationFlags);
 }
 
@@ -124,6 +127,7 @@ CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* pa
       CZuDVFielded(dtd ? dtd : CZuDTDOctetStr::Default(), creationFlags, parent, idx),
       m_pOctetDTD(dtd ? dtd : CZuDTDOctetStr::Default())
 {
+    SetKind(ZuDVKind::octetStr);
 }
 
 void CZuDVOctetStr::FillSample(DWORD creationFlags)

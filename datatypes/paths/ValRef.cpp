@@ -1,6 +1,7 @@
 // Value references: member and element access, creation of members, alternatives, extension
 // values and pseudo sub-values, and the small accessors.
 #include "datatypes/paths/ValRef.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/text/CharStrEscape.h"
@@ -71,7 +72,7 @@ CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
     CZuDTDMembered* dtd = val->GetMemberedDTD();
     if (!dtd->IsExtensible()) return nullptr;
     const int32_t n = dtd->GetMbrCount();
-    if (auto* s = dynamic_cast<CZuDVStruct*>(val)) {
+    if (auto* s = ZuAsStructDV(val)) {
         if (s->GetExtVal() || !create) return s->GetExtVal();
         CZuDTD* extDTD = s->GetStructDTD()->GetDefaultAltDTD();
         if (!extDTD) extDTD = dtd->GetDefaultPlaceHolder();
@@ -80,7 +81,7 @@ CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
         val->OnSubValChanged(n);
         return e;
     }
-    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) {
         CZuDTD* extDTD = u->GetUnionDTD()->GetDefaultAltDTD();
         CZuDV* cur = u->GetChosenVal();
         if (u->GetChosen() == -1 && cur && cur->GetIdxInParent() == n && (!extDTD || cur->GetDTD() == extDTD))
@@ -104,12 +105,12 @@ CZuDV* ZuCreateSubVal(CZuDVMembered* val, int32_t idx)
     const int32_t n = dtd->GetMbrCount();
     if (idx == n && dtd->IsExtensible()) return ZuGetExtVal(val, TRUE);
     if (idx < 0 || idx >= n) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
+    if (auto* s = ZuAsStructuredDV(val)) {
         if (CZuDV* present = s->GetSubValAt(idx)) return present;
         if (dtd->GetMbr(idx).nKind == ZU_MBR_CONDITIONAL) ThrowCondAbsent(s, idx);
         return s->GetOrCreateSubVal(idx, s->GetFlags() & ZU_DV_CHILD_FLAGS);
     }
-    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) {
         CZuDV* old = u->GetChosenVal();
         if (u->GetChosen() == idx && old && old->GetDTD() == dtd->GetMbr(idx).pDTD) return old;
         // Replacing a content that a table constraint governs: the values that component
@@ -159,7 +160,7 @@ CZuDV* ZuGetPseudoSubVal(CZuDV* val, int32_t code, BOOL create)
 
 CZuDVRef CZuDVRef::GetSubValByIdx(int32_t idx) const
 {
-    auto* arr = dynamic_cast<CZuDVArray*>(m_pVal);
+    auto* arr = ZuAsArrayDV(m_pVal);
     if (!arr) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     if (idx < 0) ZuThrowDispError(DISP_E_BADINDEX);
     if (idx >= arr->GetSize()) {
@@ -172,7 +173,7 @@ CZuDVRef CZuDVRef::GetSubValByIdx(int32_t idx) const
 CZuDVRef CZuDVRef::GetSubValByName(const char* name) const
 {
     if (!m_pVal) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    if (auto* any = dynamic_cast<CZuDVAny*>(m_pVal)) {
+    if (auto* any = ZuAsAnyDV(m_pVal)) {
         if (ZuIsMatchAllStep(name)) {
             if (!any->GetContained()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
             return CZuDVRef(any->GetContained(), m_nReadOnly);
@@ -199,17 +200,17 @@ CZuDVRef CZuDVRef::GetSubValByName(const char* name) const
 
 int64_t CZuDVRef::GetVal64() const
 {
-    if (auto* i = dynamic_cast<const CZuDVInteger*>(m_pVal)) return i->GetVal();
-    if (auto* b = dynamic_cast<const CZuDVBoolean*>(m_pVal)) return b->GetVal() ? 1 : 0;
-    if (auto* r = dynamic_cast<const CZuDVReal*>(m_pVal)) return static_cast<int64_t>(r->GetVal());
+    if (auto* i = ZuAsIntegerDV(m_pVal)) return i->GetVal();
+    if (auto* b = ZuAsBooleanDV(m_pVal)) return b->GetVal() ? 1 : 0;
+    if (auto* r = ZuAsRealDV(m_pVal)) return static_cast<int64_t>(r->GetVal());
     ZuThrowDispError(DISP_E_TYPEMISMATCH);
 }
 
 void CZuDVRef::SetVal(int64_t number) const
 {
-    if (auto* i = dynamic_cast<CZuDVInteger*>(m_pVal)) return i->SetVal(number);
-    if (auto* b = dynamic_cast<CZuDVBoolean*>(m_pVal)) return b->SetVal(number ? 1 : 0);
-    if (auto* r = dynamic_cast<CZuDVReal*>(m_pVal)) return r->SetVal(static_cast<double>(number));
+    if (auto* i = ZuAsIntegerDV(m_pVal)) return i->SetVal(number);
+    if (auto* b = ZuAsBooleanDV(m_pVal)) return b->SetVal(number ? 1 : 0);
+    if (auto* r = ZuAsRealDV(m_pVal)) return r->SetVal(static_cast<double>(number));
     ZuThrowDispError(DISP_E_TYPEMISMATCH);
 }
 
@@ -226,7 +227,7 @@ BOOL CZuDVRef::FromStr(const char* text) const
 
 CZuDVRef CZuDVRef::GetContent() const
 {
-    auto* u = dynamic_cast<CZuDVUnion*>(m_pVal);
+    auto* u = ZuAsUnionDV(m_pVal);
     if (!u) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     return CZuDVRef(u->GetChosenVal(), 0);
 }
@@ -269,7 +270,7 @@ void CZuDVRef::GetAbsPath(CZuValPath& out) const
     for (const CZuDV* v = m_pVal; v;) {
         const CZuDV* parent = v->GetParent(&idx);
         if (!parent) break;
-        const auto* any = dynamic_cast<const CZuDVAny*>(parent);
+        const auto* any = ZuAsAnyDV(parent);
         names.push_back(any ? ZuAnyPseudoSubValName(any, idx) : parent->GetPseudoSubValName(idx));
         v = parent;
     }
@@ -292,7 +293,7 @@ CZuBitString* CZuDVRef::AsBitString() const
 
 CString CZuDVRef::GetStr() const
 {
-    auto* c = dynamic_cast<const CZuDVCharStr*>(m_pVal);
+    auto* c = ZuAsCharStrDV(m_pVal);
     if (!c) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     return ZuCharStrToText(c->GetDTD()->AsCharStr(), c->GetChars(), 0);
 }

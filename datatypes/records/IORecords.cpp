@@ -1,6 +1,7 @@
 // Record tables: field types, cells, record types, records and record sets with their row
 // look-up.
 #include "datatypes/records/IORecords.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/paths/ValRef.h"
@@ -25,14 +26,14 @@ CZuIdentified ZuIdentFromName(const char* name)
 
 bool ZuIsUndefinedUnion(const CZuDV* val)
 {
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const auto* u = ZuAsUnionDV(val);
     return u && u->GetChosen() < 0 && !u->GetChosenVal();
 }
 
 bool ZuIsUndefinedScalar(const CZuDV* val)
 {
-    if (const auto* i = dynamic_cast<const CZuDVInteger*>(val)) return i->IsUndefined();
-    if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return b->IsUndefined();
+    if (const auto* i = ZuAsIntegerDV(val)) return i->IsUndefined();
+    if (const auto* b = ZuAsBooleanDV(val)) return b->IsUndefined();
     return false;
 }
 
@@ -64,15 +65,14 @@ CZuIOCFTType* CZuIOCFTType::Default()
 
 BOOL CZuIOCFTType::ConformDefault(CZuDV* val)
 {
-    auto* u = dynamic_cast<CZuDVUnion*>(val);
+    auto* u = ZuAsUnionDV(val);
     if (!u || !u->GetUnionDTD()->IsExtensible()) return FALSE;
     CZuDV* ext = ZuGetExtVal(u, TRUE);
-    if (auto* any = dynamic_cast<CZuDVAny*>(ext); any && any->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared()) {
+    if (auto* any = ZuAsAnyDV(ext); any && any->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared()) {
         CZuDV* held = any->GetContained();
         if (!held || held->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared() || !held->GetDTD()->AsOctetStr())
             held = ZuAnySelectAlt(any, CZuDTDOctetStr::Default());
-        if (auto* octets = dynamic_cast<CZuDVOctetStr*>(held); octets && octets->GetLengthInBytes() == 0)
-            octets->SetSize(1);
+        if (auto* octets = ZuAsOctetStrDV(held); octets && octets->GetLengthInBytes() == 0) octets->SetSize(1);
     }
     return TRUE;
 }
@@ -90,7 +90,10 @@ BOOL CZuIOCFTType::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTType*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTType::Clone(BOOL) const { return new CZuIOCFTType(*this); }
+CZuDTD* CZuIOCFTType::Clone(BOOL) const
+{
+    return new CZuIOCFTType(*this);
+}
 
 CZuIOCFTFixedTypeValue* CZuIOCFTFixedTypeValue::Default()
 {
@@ -115,7 +118,10 @@ BOOL CZuIOCFTFixedTypeValue::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTFixedTypeValue*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTFixedTypeValue::Clone(BOOL) const { return new CZuIOCFTFixedTypeValue(*this); }
+CZuDTD* CZuIOCFTFixedTypeValue::Clone(BOOL) const
+{
+    return new CZuIOCFTFixedTypeValue(*this);
+}
 
 // Type cells.
 
@@ -125,8 +131,7 @@ CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const CZuIdentified& ident)
 }
 
 CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const char* name)
-    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ZuIdentFromName(name)),
-      m_pTypeHeld(typeHeld)
+    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ZuIdentFromName(name)), m_pTypeHeld(typeHeld)
 {
 }
 
@@ -152,7 +157,7 @@ uint64_t CZuIOCFVType::GetHash() const
 
 BOOL CZuIOCFVType::MatchesVal(const CZuDV* val) const
 {
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const auto* u = ZuAsUnionDV(val);
     if (!u || u->GetChosen() < 0) return FALSE;
     const CZuDTDMembered* dtd = u->GetMemberedDTD();
     if (u->GetChosen() >= dtd->GetMbrCount()) return FALSE;
@@ -161,7 +166,7 @@ BOOL CZuIOCFVType::MatchesVal(const CZuDV* val) const
 
 void CZuIOCFVType::AssignTo(CZuDV* val) const
 {
-    auto* u = dynamic_cast<CZuDVUnion*>(val);
+    auto* u = ZuAsUnionDV(val);
     if (!u) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const int32_t alt = u->GetMemberedDTD()->GetMbrIdxByName(GetIdText());
     if (alt < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
@@ -189,7 +194,10 @@ BOOL CZuIOCFVFixedTypeValue::IsEqualTo(const CZuDV* other, DWORD) const
     return o && o->m_nAnyValue == m_nAnyValue && ZuSafeEqual(m_pVal.get(), o->m_pVal.get());
 }
 
-uint64_t CZuIOCFVFixedTypeValue::GetHash() const { return m_pVal ? m_pVal->GetHash() : 0; }
+uint64_t CZuIOCFVFixedTypeValue::GetHash() const
+{
+    return m_pVal ? m_pVal->GetHash() : 0;
+}
 
 BOOL CZuIOCFVFixedTypeValue::MatchesVal(const CZuDV* val) const
 {
@@ -214,7 +222,10 @@ CZuDTD* CZuIOClass::Clone(BOOL deep) const
     return copy;
 }
 
-CZuDTDOpen* CZuIOClass::NewOpenTypeDTD() const { return new CZuDTDOpen; }
+CZuDTDOpen* CZuIOClass::NewOpenTypeDTD() const
+{
+    return new CZuDTDOpen;
+}
 
 void CZuIOClass::AddField(const CZuIdentified& ident, CZuIOCFT* fieldType, int32_t optional, int32_t keyColumn)
 {

@@ -1,6 +1,7 @@
 // Each kind's own display text, the display line with the descriptor's decorations, and the
 // tree of named lines.
 #include "datatypes/text/ValueText.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/text/CharStrEscape.h"
@@ -64,10 +65,10 @@ CString FreeVariantText(const VARIANT& var)
 bool ReadsUndefined(const CZuDV* v, int64_t& number)
 {
     try {
-        if (auto* i = dynamic_cast<const CZuDVInteger*>(v)) {
+        if (auto* i = ZuAsIntegerDV(v)) {
             if (i->IsUndefined()) return true;
             number = i->GetVal();
-        } else if (auto* b = dynamic_cast<const CZuDVBoolean*>(v)) {
+        } else if (auto* b = ZuAsBooleanDV(v)) {
             number = b->GetVal() ? 1 : 0;
         }
         return false;
@@ -159,21 +160,21 @@ void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLe
 {
     text.Empty();
     if (prefixLen) *prefixLen = 0;
-    if (auto* i = dynamic_cast<const CZuDVInteger*>(val)) return FormatInteger(i, text, flags, prefixLen);
-    if (auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return FormatBoolean(b, text, flags);
-    if (auto* r = dynamic_cast<const CZuDVReal*>(val)) {
+    if (auto* i = ZuAsIntegerDV(val)) return FormatInteger(i, text, flags, prefixLen);
+    if (auto* b = ZuAsBooleanDV(val)) return FormatBoolean(b, text, flags);
+    if (auto* r = ZuAsRealDV(val)) {
         text = r->IsUndefined() ? CString("[undefined]") : r->GetText();
         return;
     }
-    if (auto* fv = dynamic_cast<const CZuDVFreeVariant*>(val)) {
+    if (auto* fv = ZuAsFreeVariantDV(val)) {
         text = FreeVariantText(fv->GetVariant());
         return;
     }
-    if (dynamic_cast<const CZuDVEmpty*>(val)) {
+    if (ZuAsEmptyDV(val)) {
         text = "null";
         return;
     }
-    if (auto* any = dynamic_cast<const CZuDVAny*>(val)) {
+    if (auto* any = ZuAsAnyDV(val)) {
         const CZuDV* c = any->GetContained();
         if (!c)
             text = "[undefined]";
@@ -183,13 +184,13 @@ void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLe
             text = c->GetDTD()->GetKindName();
         return;
     }
-    if (auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         if (!(flags & ZU_DISP_NO_ELEM_COUNT))
             text.Format(ZuIsLowercaseTextStyle() ? "%d elements" : "%d Elements", arr->GetSize());
         return;
     }
-    if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) return FormatUnion(u, text);
-    if (auto* o = dynamic_cast<const CZuDVObjId*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) return FormatUnion(u, text);
+    if (auto* o = ZuAsObjIdDV(val)) {
         const CString arcs = ZuObjIdToStr(o->Components(), -1, !(flags & ZU_DISP_NO_ARC_NAMES));
         text = (flags & ZU_DISP_EDITABLE) ? ZuQuoteValText(arcs, flags) : CString("{" + arcs + "}");
         return;
@@ -205,11 +206,9 @@ namespace {
 
 bool IsOwnKind(const CZuDV* v)
 {
-    return dynamic_cast<const CZuDVInteger*>(v) || dynamic_cast<const CZuDVBoolean*>(v) ||
-           dynamic_cast<const CZuDVReal*>(v) || dynamic_cast<const CZuDVFreeVariant*>(v) ||
-           dynamic_cast<const CZuDVEmpty*>(v) || dynamic_cast<const CZuDVAny*>(v) ||
-           dynamic_cast<const CZuDVArray*>(v) || dynamic_cast<const CZuDVMembered*>(v) ||
-           dynamic_cast<const CZuDVObjId*>(v) || dynamic_cast<const CZuDVCharStr*>(v);
+    return ZuAsIntegerDV(v) || ZuAsBooleanDV(v) || ZuAsRealDV(v) || ZuAsFreeVariantDV(v) || ZuAsEmptyDV(v) ||
+           ZuAsAnyDV(v) || ZuAsArrayDV(v) || dynamic_cast<const CZuDVMembered*>(v) || ZuAsObjIdDV(v) ||
+           ZuAsCharStrDV(v);
 }
 
 } // namespace
@@ -277,12 +276,12 @@ namespace {
 // value of a structure and a union's extension content included.
 template <class F> void ForEachSubVal(const CZuDV* val, F visit)
 {
-    if (auto* any = dynamic_cast<const CZuDVAny*>(val); any && !any->HoldsRawData()) {
+    if (auto* any = ZuAsAnyDV(val); any && !any->HoldsRawData()) {
         if (const CZuDV* c = any->GetContained()) visit(c->GetDTD()->GetKindName(), c, false);
         return;
     }
-    const bool isArray = dynamic_cast<const CZuDVArray*>(val) && !val->HoldsRawData();
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const bool isArray = ZuAsArrayDV(val) && !val->HoldsRawData();
+    const auto* u = ZuAsUnionDV(val);
     int32_t first = val->HoldsRawData() ? 0 : val->GetChosenAltIdx();
     int32_t last = val->HoldsRawData() ? val->GetSubValCount() - 1 : val->GetLastSubValIdx();
     if (u && !u->HoldsRawData() && u->GetChosen() < 0) {
@@ -295,7 +294,7 @@ template <class F> void ForEachSubVal(const CZuDV* val, F visit)
         const CString name = isArray ? ZuFormat("[%d]", i) : val->GetSubValName(i, FALSE);
         visit(name, val->GetSubValAt(i), true);
     }
-    if (auto* s = dynamic_cast<const CZuDVStruct*>(val); s && !s->HoldsRawData() && s->GetExtVal())
+    if (auto* s = ZuAsStructDV(val); s && !s->HoldsRawData() && s->GetExtVal())
         visit(s->GetStructDTD()->GetExtPlaceName(1), s->GetExtVal(), true);
 }
 

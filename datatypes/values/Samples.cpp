@@ -1,5 +1,6 @@
 // Sample values: new values filled with the first, smallest or (flag 0x40) a random content that
 // their types permit.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/ValueBounds.h"
 
 #include "datatypes/encoding/OIDArcTree.h"
@@ -268,27 +269,27 @@ void ZuAnySample(CZuDVAny* val, DWORD flags)
 void ZuFillSample(CZuDV* val, DWORD creationFlags)
 {
     if (!ZuIsSampleFlags(creationFlags)) return;
-    if (auto* i = dynamic_cast<CZuDVInteger*>(val)) {
+    if (auto* i = ZuAsIntegerDV(val)) {
         ZuIntegerSample(i, creationFlags);
-    } else if (auto* b = dynamic_cast<CZuDVBoolean*>(val)) {
+    } else if (auto* b = ZuAsBooleanDV(val)) {
         ZuBooleanSample(b, creationFlags);
-    } else if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    } else if (auto* bits = ZuAsBitStrDV(val)) {
         ZuBitStrSample(bits, creationFlags);
-    } else if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    } else if (auto* octets = ZuAsOctetStrDV(val)) {
         ZuOctetStrSample(octets, creationFlags);
-    } else if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    } else if (auto* chars = ZuAsCharStrDV(val)) {
         ZuCharStrSample(chars, creationFlags);
-    } else if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    } else if (auto* oid = ZuAsObjIdDV(val)) {
         ZuObjIdSample(oid, creationFlags);
-    } else if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    } else if (auto* u = ZuAsUnionDV(val)) {
         ZuUnionSample(u, creationFlags);
-    } else if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
+    } else if (auto* s = ZuAsStructuredDV(val)) {
         ZuStructSample(s, creationFlags);
-    } else if (auto* r = dynamic_cast<CZuDVReal*>(val)) {
+    } else if (auto* r = ZuAsRealDV(val)) {
         r->DoSetVal(IsRandom(creationFlags) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
-    } else if (auto* a = dynamic_cast<CZuDVArray*>(val)) {
+    } else if (auto* a = ZuAsArrayDV(val)) {
         ZuArraySample(a);
-    } else if (auto* any = dynamic_cast<CZuDVAny*>(val)) {
+    } else if (auto* any = ZuAsAnyDV(val)) {
         ZuAnySample(any, creationFlags);
     }
 }

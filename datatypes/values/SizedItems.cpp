@@ -1,5 +1,6 @@
 // Items of sized values for scripts.
 #include "datatypes/values/SizedItems.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/text/ObjIdText.h"
 #include "datatypes/values/SizedValues.h"
@@ -40,7 +41,7 @@ void SetCharItemAt(CZuDVCharStr* val, int32_t index, DWORD code)
 
 void ZuSizedGetItem(CZuDV* val, VARIANT& result, int32_t index)
 {
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         CheckIndex(index, arr->GetSize());
         CZuDV* element = arr->GetElement(index);
         while (element->HoldsRawData())
@@ -48,23 +49,23 @@ void ZuSizedGetItem(CZuDV* val, VARIANT& result, int32_t index)
         element->ToVariant(result, true);
         return;
     }
-    if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    if (auto* octets = ZuAsOctetStrDV(val)) {
         CheckIndex(index, octets->GetLengthInBytes());
         ZuSetVariantByte(octets->GetOctetAt(static_cast<UINT>(index)), result);
         return;
     }
-    if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* bits = ZuAsBitStrDV(val)) {
         CheckIndex(index, bits->GetLengthInBits());
         ZuSetVariantByte(static_cast<BYTE>(bits->GetBits(static_cast<UINT>(index), 1, 0)), result);
         return;
     }
-    if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    if (auto* chars = ZuAsCharStrDV(val)) {
         CheckIndex(index, chars->GetChars().GetLength());
         const CZuDTDCharStr* dtd = chars->GetDTD()->AsCharStr();
         ZuSetVariantStr(dtd->CharToText(static_cast<DWORD>(chars->GetChars().GetAt(index)), 0), result);
         return;
     }
-    if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    if (auto* oid = ZuAsObjIdDV(val)) {
         CheckIndex(index, static_cast<int64_t>(oid->Components().size()));
         VariantClear(&result);
         result.vt = VT_UI4;
@@ -77,19 +78,19 @@ void ZuSizedGetItem(CZuDV* val, VARIANT& result, int32_t index)
 void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
 {
     if (index < 0) BadIndex();
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         if (index >= arr->GetSize()) arr->SetSize(index + 1);
         arr->GetElement(index)->SetFromVariant(item);
         return;
     }
-    if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    if (auto* octets = ZuAsOctetStrDV(val)) {
         const BYTE octet = ZuItemToOctet(item);
         if (static_cast<UINT>(index) >= octets->GetLengthInBytes()) octets->SetSize(index + 1);
         octets->SetBits(static_cast<UINT>(index) * 8, octet, 8, 0);
         octets->MarkChanged(1);
         return;
     }
-    if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* bits = ZuAsBitStrDV(val)) {
         const BYTE bit = ZuItemToOctet(item);
         if (bit >= 2) AfxThrowOleException(DISP_E_OVERFLOW);
         if (static_cast<UINT>(index) >= bits->GetLengthInBits()) bits->SetSize(index + 1);
@@ -97,7 +98,7 @@ void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
         bits->MarkChanged(1);
         return;
     }
-    if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    if (auto* chars = ZuAsCharStrDV(val)) {
         const CString text = ZuVariantToStr(item);
         int32_t pos = 0;
         DWORD code = 0;
@@ -107,7 +108,7 @@ void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
         SetCharItemAt(chars, index, code);
         return;
     }
-    if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    if (auto* oid = ZuAsObjIdDV(val)) {
         CZuDVObjId::CComponent arc;
         uint32_t number = 0;
         if (ZuVariantTryUInt(item, number)) {
@@ -129,7 +130,7 @@ void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
 
 void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count)
 {
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         if (count < 0) AfxThrowOleException(DISP_E_OVERFLOW);
         if (start < 0 || static_cast<int64_t>(start) + count > arr->GetSize()) BadIndex();
         CArrayEx<CZuDV*>& elements = arr->Elements();
@@ -141,7 +142,7 @@ void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count)
         arr->MarkChanged(1);
         return;
     }
-    if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* bits = ZuAsBitStrDV(val)) {
         const int64_t length = bits->GetLengthInBits();
         if (count < 0 || start < 0 || static_cast<int64_t>(start) + count > length) BadIndex();
         if (count == 0) return;

@@ -1,4 +1,5 @@
 // Validation of values against their types: the base steps and the kind overrides.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 
 #include "datatypes/model/DVStrings.h"
@@ -65,22 +66,22 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
 
 void ZuValidate(const CZuDV* val, DWORD flags)
 {
-    if (auto* any = dynamic_cast<const CZuDVAny*>(val)) {
+    if (auto* any = ZuAsAnyDV(val)) {
         if (!any->GetContained()) ZuThrowViolation(val, "empty ANY", 0, flags);
         any->GetContained()->Validate(flags);
         return;
     }
-    if (auto* o = dynamic_cast<const CZuDVObjId*>(val)) {
+    if (auto* o = ZuAsObjIdDV(val)) {
         ZuObjIdValidate(o, flags);
         return;
     }
     if (!val->HoldsRawData()) {
-        if (auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
+        if (auto* arr = ZuAsArrayDV(val)) {
             for (int32_t i = 0; i < arr->GetSize(); ++i)
                 arr->GetElement(i)->Validate(flags);
-        } else if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) {
+        } else if (auto* u = ZuAsUnionDV(val)) {
             if (u->GetChosenVal()) u->GetChosenVal()->Validate(flags);
-        } else if (auto* s = dynamic_cast<const CZuDVStructured*>(val); s && !dynamic_cast<const CZuDVFielded*>(val)) {
+        } else if (auto* s = ZuAsStructuredDV(val); s && !ZuAsFieldedDV(val)) {
             for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
                 if (const CZuDV* m = s->GetSubValAt(i)) m->Validate(flags);
         }
@@ -106,7 +107,7 @@ std::unique_ptr<CZuExceptionDV> CZuDVRef::Validate(DWORD flags, BOOL structured)
 {
     try {
         if (structured) {
-            if (auto* s = dynamic_cast<const CZuDVStructured*>(m_pVal); s && !s->HoldsRawData())
+            if (auto* s = ZuAsStructuredDV(m_pVal); s && !s->HoldsRawData())
                 for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
                     if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
             ZuValidateBase(m_pVal, flags);
