@@ -98,7 +98,7 @@ BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
 {
     if (!s.HasSizes()) return FALSE;
     CZuDVInteger size(ZuGetValSize(val), nullptr);
-    return ZuCheckSetParts(&s.GetSizeDC(), &size, 0);
+    return s.GetSizeDC().CheckParts(&size, 0);
 }
 
 BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
@@ -447,7 +447,7 @@ template <class S> BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD f
     if (s.IsEmptySet()) return TRUE;
     if (s.HasSingleVals() && CheckSingleVals(s, val)) return TRUE;
     for (const auto* c : s.m_contained)
-        if (c && ZuCheckSetParts(c, val, flags)) return TRUE;
+        if (c && c->CheckParts(val, flags)) return TRUE;
     if (!s.m_objSets.empty() && CheckSimpleTable(s, val)) return TRUE;
     if (s.m_pType && CheckType(s, val)) return TRUE;
     if (!s.m_rels.empty() && CheckCompRel(s, val)) return TRUE;
@@ -492,61 +492,12 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
 
 BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
 {
-    BOOL result = FALSE;
-    if (ZuVisitSet(dc, [&](const auto& s) { result = CheckTypedSetParts(s, val, flags); })) return result;
-    if (const auto* i = dynamic_cast<const CZuDTDInteger::CImplicitDC*>(dc)) return CheckImplicit(*i, val);
-    if (const auto* k = dynamic_cast<const CZuDCDontCare*>(dc)) return k->GetAnswer() ? TRUE : FALSE;
-    if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) return n->GetOperand()->Check(val, flags) ? FALSE : TRUE;
-    if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) {
-        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
-            if (!a->GetOperands()[i]->Check(val, flags)) return FALSE;
-        return TRUE;
-    }
-    if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) {
-        if (o->GetOperands().GetSize() == 0) return TRUE;
-        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
-            if (o->GetOperands()[i]->Check(val, flags)) return TRUE;
-        return FALSE;
-    }
-    if (const auto* re = dynamic_cast<const CZuDCRegExp*>(dc)) return ZuCheckRegExp(*re, val);
-    if (const auto* sv = dynamic_cast<const CZuDCSingleVal*>(dc)) return CheckSingleVals(*sv, val);
-    if (const auto* r = dynamic_cast<const CZuDCIntRange*>(dc)) return CheckRanges(*r, val);
-    if (const auto* s = dynamic_cast<const CZuDCSize*>(dc)) return CheckSize(*s, val);
-    if (const auto* im = dynamic_cast<const CZuDCInnerMultiple*>(dc)) return CheckInnerMultiple(*im, val, flags);
-    if (const auto* is = dynamic_cast<const CZuDCInnerSingle*>(dc)) return CheckInnerSingle(*is, val, flags);
-    if (const auto* rel = dynamic_cast<const CZuDCComponentRelation*>(dc)) return CheckCompRel(*rel, val);
-    if (const auto* t = dynamic_cast<const CZuDCSimpleTable*>(dc)) return CheckSimpleTable(*t, val);
-    if (const auto* ty = dynamic_cast<const CZuDCType*>(dc)) return CheckType(*ty, val);
-    return FALSE;
+    return dc->Check(val, flags);
 }
 
 BOOL ZuConformDC(CZuDC* dc, CZuDV* val)
 {
-    if (ZuVisitSet(dc, [&](auto& s) { ConformTypedSet(s, val); })) return TRUE;
-    if (dynamic_cast<CZuDTDInteger::CImplicitDC*>(dc) || dynamic_cast<CZuDCNot*>(dc)) return TRUE;
-    if (const auto* k = dynamic_cast<const CZuDCDontCare*>(dc)) return k->GetAnswer() ? TRUE : FALSE;
-    if (auto* a = dynamic_cast<CZuDCAnd*>(dc)) {
-        // In order, stopping at the first operand that cannot conform.
-        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
-            if (!a->GetOperands()[i]->Conform(val)) return FALSE;
-        return TRUE;
-    }
-    if (auto* o = dynamic_cast<CZuDCOr*>(dc)) {
-        if (o->GetOperands().GetSize() == 0) return TRUE;
-        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
-            if (o->GetOperands()[i]->Conform(val)) return TRUE;
-        return FALSE;
-    }
-    if (auto* re = dynamic_cast<CZuDCRegExp*>(dc)) return ZuConformRegExp(*re, val);
-    if (auto* sv = dynamic_cast<CZuDCSingleVal*>(dc)) return ConformSingleVals(*sv, val);
-    if (auto* r = dynamic_cast<CZuDCIntRange*>(dc)) return ConformRanges(*r, val);
-    if (auto* s = dynamic_cast<CZuDCSize*>(dc)) return ConformSize(*s, val);
-    if (auto* im = dynamic_cast<CZuDCInnerMultiple*>(dc)) return ConformInnerMultiple(*im, val);
-    if (auto* is = dynamic_cast<CZuDCInnerSingle*>(dc)) return ConformInnerSingle(*is, val);
-    if (auto* rel = dynamic_cast<CZuDCComponentRelation*>(dc)) return ConformCompRel(*rel, val);
-    if (auto* t = dynamic_cast<CZuDCSimpleTable*>(dc)) return ConformSimpleTable(*t, val);
-    if (auto* ty = dynamic_cast<CZuDCType*>(dc)) return ConformType(*ty, val);
-    return TRUE;
+    return dc->Conform(val);
 }
 
 // The checking layer's members of the constraint classes: each class checks and conforms by
@@ -596,6 +547,34 @@ BOOL CZuDCOr::Conform(CZuDV* val)
 BOOL CZuDCRegExp::Check(const CZuDV* val, DWORD) const
 {
     return ZuCheckRegExp(*this, val);
+}
+BOOL CZuDCRegExp::Conform(CZuDV* val)
+{
+    return ZuConformRegExp(*this, val);
+}
+BOOL CZuDCIntRange::Conform(CZuDV* val)
+{
+    return ConformRanges(*this, val);
+}
+BOOL CZuDCSize::Conform(CZuDV* val)
+{
+    return ConformSize(*this, val);
+}
+BOOL CZuDCInnerMultiple::Conform(CZuDV* val)
+{
+    return ConformInnerMultiple(*this, val);
+}
+BOOL CZuDCInnerSingle::Conform(CZuDV* val)
+{
+    return ConformInnerSingle(*this, val);
+}
+BOOL CZuDCSimpleTable::Conform(CZuDV* val)
+{
+    return ConformSimpleTable(*this, val);
+}
+BOOL CZuDCType::Conform(CZuDV* val)
+{
+    return ConformType(*this, val);
 }
 BOOL CZuDCSingleVal::Check(const CZuDV* val, DWORD) const
 {

@@ -128,6 +128,7 @@ class CZuDCRegExp : public virtual CZuDC
 public:
     CZuDCRegExp(const char* pattern, int32_t ignoreCase);
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     const CString& GetPattern() const { return m_strPattern; }
     const CString& GetExample() const { return m_strExample; }
@@ -218,6 +219,7 @@ public:
     CZuDCIntRange() = default;
     explicit CZuDCIntRange(const CZuRangeInt& range) { AddRange(range); }
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
 };
 
@@ -276,6 +278,7 @@ class CZuDCSimpleTable : public virtual CZuDCTable
 {
 public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     CZuDCSimpleTable* AsSimpleTable() override { return this; }
     // Appends an object set; a table part of a descriptor's set names the column's values.
@@ -288,6 +291,7 @@ class CZuDCType : public virtual CZuDCTable
 {
 public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     CZuDTD* m_pType = nullptr;
 };
@@ -339,6 +343,7 @@ class CZuDCInnerSingle : public virtual CZuDC
 {
 public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     virtual BOOL CheckElements(const CZuDV* val, DWORD flags) const;
     CZuDC* m_pConstraint = nullptr;
@@ -410,6 +415,7 @@ public:
     CZuDCInnerMultiple(const char* path, int64_t number);
 
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     virtual BOOL CheckComponents(const CZuDV* val, DWORD flags) const;
     // Appends a copy of a component list with the given mode.

@@ -141,6 +141,7 @@ public:
     explicit CZuDCSize(uint32_t size) { AddSize(size); }
     CZuDCSize(const CZuDCSize&) = default;
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
 
     // A closed range whose bounds are equal becomes a single size; other ranges are appended.
