@@ -28,7 +28,7 @@ class CZuEncCacheBitStr : public CZuDV::CEncCache
 public:
     CZuEncCacheBitStr(DWORD opts, int32_t start) : CZuDV::CEncCache(opts & ZU_ENC_METHOD_MASK), m_nStart(start) {}
     const CZuBitString* GetBits() const override { return &m_bits; }
-    CEncCache* Clone() const override { return new CZuEncCacheBitStr(*this); }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<CZuEncCacheBitStr>(*this); }
     CZuBitString& Bits() { return m_bits; }
     int32_t GetStart() const { return m_nStart; }
 
@@ -53,7 +53,7 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
 // The cache object when its method matches the option word (nibble 0 matches any), else null.
 CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts);
 // Counts one wire encoding of the value; answers whether this encoding is to be cached.
-bool ZuCountForEncCache(CZuDV* val, DWORD opts);
+bool ZuCountForEncCache(const CZuDV* val, DWORD opts);
 // Gives the error the value's path and puts the path text and ": " in front of its
 // description, unless it was already stamped.
 void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e);

@@ -71,9 +71,8 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
     const bool lsb = ZuBitOrderOf(dtd) == kOrderLsbFirst;
     const int32_t start = static_cast<int32_t>(bits.GetLengthInBits());
     bits.AppendBits(static_cast<uint64_t>(n), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
-    auto* mv = const_cast<CZuDV*>(val);
-    if (lsb) mv->DropEncCachesToRoot();
-    mv->SetEncPos(ZuFieldPos(start, w, lsb));
+    if (lsb) val->DropEncCachesToRoot();
+    val->StoreEncPos(ZuFieldPos(start, w, lsb));
 }
 
 // A size holder's number sizes the members it governs before their bits are read: a size whose

@@ -13,11 +13,6 @@ namespace {
 ZuBindOpenValueFn g_pfnBindOpenValue = nullptr;
 ZuValPathTextFn g_pfnValPathText = nullptr;
 
-CZuDV* Mut(const CZuDV* v)
-{
-    return const_cast<CZuDV*>(v);
-}
-
 bool ZuIsEmptyPos(const CZuDV::EncPos& p)
 {
     return p.valuePos.first == -1 && p.valuePos.last == -1;
@@ -113,7 +108,7 @@ CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts)
     return static_cast<CZuEncCacheBitStr*>(c);
 }
 
-bool ZuCountForEncCache(CZuDV* val, DWORD opts)
+bool ZuCountForEncCache(const CZuDV* val, DWORD opts)
 {
     const DWORD top = opts >> 24;
     if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC || (opts & ZU_ENC_SENDER_BITS) || top == 0xFF) return false;
@@ -131,7 +126,7 @@ bool ZuCountForEncCache(CZuDV* val, DWORD opts)
 void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
 {
     opts = ZuNormalizeEncOpts(opts);
-    CZuDV* v = Mut(ZuFollowRawData(value));
+    const CZuDV* v = ZuFollowRawData(value);
     const UINT start = bits.GetLengthInBits();
     // Threshold 0xFE asks for a fresh encoding: the cache goes before it could be reused.
     if ((opts >> 24) == 0xFE) v->DropEncCache();
@@ -141,15 +136,15 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
             return;
         }
     }
-    v->SetEncPos(CZuDV::EncPos());
+    v->StoreEncPos(CZuDV::EncPos());
     v->GetDTD()->EncodeValSpecific(v, bits, opts);
     const UINT end = bits.GetLengthInBits();
     if (ZuCountForEncCache(v, opts)) {
-        auto* c = new CZuEncCacheBitStr(opts, static_cast<int32_t>(start));
+        auto c = std::make_unique<CZuEncCacheBitStr>(opts, static_cast<int32_t>(start));
         bits.ExtractBits(start, c->Bits(), end - start);
-        v->SetEncCache(c);
+        v->SetEncCache(std::move(c));
     }
-    if (!v->HasEncPos()) v->SetEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
+    if (!v->HasEncPos()) v->StoreEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
 }
 
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)

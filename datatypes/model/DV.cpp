@@ -24,11 +24,7 @@ CZuDV::CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
     m_dwFlags = creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
-CZuDV::~CZuDV()
-{
-    if (m_dwFlags & ZU_DV_FULL_ENCPOS) delete m_pEncPos;
-    DropEncCache();
-}
+CZuDV::~CZuDV() = default;
 
 void CZuDV::SetParent(CZuDV* parent, int32_t idx)
 {
@@ -38,10 +34,11 @@ void CZuDV::SetParent(CZuDV* parent, int32_t idx)
 
 CZuDV* CZuDV::GetRoot() const
 {
-    const CZuDV* v = this;
+    CZuDV* v = m_pParent;
+    if (!v) return const_cast<CZuDV*>(this); // the root answers itself
     while (v->m_pParent)
         v = v->m_pParent;
-    return const_cast<CZuDV*>(v);
+    return v;
 }
 
 namespace {
@@ -52,28 +49,30 @@ namespace {
 }
 } // namespace
 
-// Positions that fit the packed word are kept there; anything else in a full record.
 void CZuDV::SetEncPos(const EncPos& pos)
 {
-    const bool packable = !(m_dwFlags & ZU_DV_FULL_ENCPOS) && pos.valuePos.kind == 3 && pos.tagPos.empty() &&
-                          pos.lenPos.empty() && pos.extraOffset == -1 && pos.valuePos.first >= -1 &&
-                          pos.valuePos.first <= 0xFFFE && pos.valuePos.last >= -1 && pos.valuePos.last <= 0xFFFE;
+    StoreEncPos(pos);
+}
+
+// Positions that fit the packed word are kept there; anything else in a full record.
+void CZuDV::StoreEncPos(const EncPos& pos) const
+{
+    const bool packable = !m_pEncPos && pos.valuePos.kind == 3 && pos.tagPos.empty() && pos.lenPos.empty() &&
+                          pos.extraOffset == -1 && pos.valuePos.first >= -1 && pos.valuePos.first <= 0xFFFE &&
+                          pos.valuePos.last >= -1 && pos.valuePos.last <= 0xFFFE;
     if (packable) {
         const uint32_t lo = pos.valuePos.first < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.first);
         const uint32_t hi = pos.valuePos.last < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.last);
         m_dwPackedEncPos = lo | (hi << 16);
         return;
     }
-    if (!(m_dwFlags & ZU_DV_FULL_ENCPOS)) {
-        m_pEncPos = new EncPos;
-        m_dwFlags |= ZU_DV_FULL_ENCPOS;
-    }
+    if (!m_pEncPos) m_pEncPos = std::make_unique<EncPos>();
     ZuAssignFullEncPos(*m_pEncPos, pos);
 }
 
 CZuDV::EncPos CZuDV::GetEncPos() const
 {
-    if (m_dwFlags & ZU_DV_FULL_ENCPOS) return *m_pEncPos;
+    if (m_pEncPos) return *m_pEncPos;
     const uint32_t lo = m_dwPackedEncPos & 0xFFFF;
     const uint32_t hi = m_dwPackedEncPos >> 16;
     return EncPos(lo == 0xFFFF ? -1 : static_cast<int32_t>(lo), hi == 0xFFFF ? -1 : static_cast<int32_t>(hi));
@@ -82,32 +81,32 @@ CZuDV::EncPos CZuDV::GetEncPos() const
 BOOL CZuDV::HasEncPos() const
 {
     // Packed: both bounds -1 are stored as 0xFFFF each.
-    if (!(m_dwFlags & ZU_DV_FULL_ENCPOS)) return m_dwPackedEncPos != 0xFFFFFFFFu;
+    if (!m_pEncPos) return m_dwPackedEncPos != 0xFFFFFFFFu;
     const EncPos& p = *m_pEncPos;
     return p.valuePos.first != -1 || p.valuePos.last != -1 || !p.tagPos.empty();
 }
 
-void CZuDV::SetEncCache(CEncCache* cache)
+void CZuDV::SetEncCache(std::unique_ptr<CEncCache> cache) const
 {
-    DropEncCache();
-    if (cache) m_encCache = reinterpret_cast<uintptr_t>(cache);
+    m_pEncCache = std::move(cache);
+    m_nEncCount = 0;
 }
 
-void CZuDV::SetEncCount(uint32_t n)
+void CZuDV::SetEncCount(uint32_t n) const
 {
-    DropEncCache();
-    m_encCache = n > kEncCountMax ? kEncCountMax : n;
+    m_pEncCache.reset();
+    m_nEncCount = static_cast<uint16_t>(n > kEncCountMax ? kEncCountMax : n);
 }
 
-void CZuDV::DropEncCache()
+void CZuDV::DropEncCache() const
 {
-    if (m_encCache > kEncCountMax) delete reinterpret_cast<CEncCache*>(m_encCache);
-    m_encCache = 0;
+    m_pEncCache.reset();
+    m_nEncCount = 0;
 }
 
-void CZuDV::DropEncCachesToRoot()
+void CZuDV::DropEncCachesToRoot() const
 {
-    for (CZuDV* v = this; v; v = v->m_pParent)
+    for (const CZuDV* v = this; v; v = v->m_pParent)
         v->DropEncCache();
 }
 

@@ -93,7 +93,7 @@ public:
         explicit CEncCache(DWORD code) : m_dwCode(code) {}
         virtual ~CEncCache() = default;
         virtual const CZuBitString* GetBits() const = 0;
-        virtual CEncCache* Clone() const = 0;
+        virtual std::unique_ptr<CEncCache> Clone() const = 0;
         DWORD GetCode() const { return m_dwCode; }
 
     protected:
@@ -234,10 +234,11 @@ public:
     CZuDV* SetStraylerBits(const CZuBitString& bits, int32_t pos, BOOL adjust, int32_t idx, int32_t base);
     void StampExceptionPath(CExceptionEx& e) const;
 
-    // Flags word and place in the parent.
-    DWORD GetFlags() const { return m_dwFlags & 0xFFFF; }
-    void AddFlags(DWORD f) { m_dwFlags |= (f & 0xFFFF); }
-    void ClearFlags(DWORD f) { m_dwFlags &= ~(f & 0xFFFF); }
+    // Flags word and place in the parent (ZU_DV_FULL_ENCPOS tells whether the encoding position
+    // is kept as a full record; it is not set or cleared through the flags).
+    DWORD GetFlags() const { return (m_dwFlags & 0xFFFF) | (m_pEncPos ? ZU_DV_FULL_ENCPOS : 0); }
+    void AddFlags(DWORD f) { m_dwFlags |= (f & 0xFFFF & ~ZU_DV_FULL_ENCPOS); }
+    void ClearFlags(DWORD f) { m_dwFlags &= ~(f & 0xFFFF & ~ZU_DV_FULL_ENCPOS); }
     BOOL IsSuspended() const { return (m_dwFlags & ZU_DV_SUSPENDED) != 0; }
     BOOL IsChanged() const { return (m_dwFlags & ZU_DV_CHANGED) != 0; }
     // The parent, and the index in it (-1 none, -2..-4 the pseudo places, else any element or
@@ -259,22 +260,22 @@ public:
     // The sender options become a clone of the source's (none when it has none).
     void CopySenderOpts(const CZuDV* src);
 
-    // Encoding position.
+    // Encoding position. Encoding a value (a const operation) records where its bits went: the
+    // position is encoding state, kept in mutable members and stored by StoreEncPos.
     EncPos GetEncPos() const;
     BOOL HasEncPos() const;
+    void StoreEncPos(const EncPos& pos) const;
 
-    // Encoding cache: an owned cache object, or a count of encodings made (0 to 256).
-    CEncCache* GetEncCache() const
-    {
-        return m_encCache > kEncCountMax ? reinterpret_cast<CEncCache*>(m_encCache) : nullptr;
-    }
-    void SetEncCache(CEncCache* cache);
-    uint32_t GetEncCount() const { return m_encCache > kEncCountMax ? 0 : static_cast<uint32_t>(m_encCache); }
-    void SetEncCount(uint32_t n);
-    void DropEncCache();
+    // Encoding cache: an owned cache object, or else a count of encodings made (0 to 256). Both
+    // are encoding state that a const encode fills.
+    CEncCache* GetEncCache() const { return m_pEncCache.get(); }
+    void SetEncCache(std::unique_ptr<CEncCache> cache) const;
+    uint32_t GetEncCount() const { return m_pEncCache ? 0 : m_nEncCount; }
+    void SetEncCount(uint32_t n) const;
+    void DropEncCache() const;
     // Drops the cached encodings of this value and of every ancestor up to the root. Every
     // setter that changes a value without MarkChanged calls it, so no stale bytes are sent.
-    void DropEncCachesToRoot();
+    void DropEncCachesToRoot() const;
 
     // Pseudo sub-values (raw data, trailing stray data, stray data past the PDU end).
     CZuDV* GetPseudoSubVal(int32_t code) const;
@@ -310,7 +311,7 @@ public:
     void CollectCompRelVals(const CZuDV* excluded, std::vector<CZuDV*>& out);
 
 protected:
-    static constexpr uintptr_t kEncCountMax = 0x100;
+    static constexpr uint32_t kEncCountMax = 0x100;
     // Copies the encoding cache (when the source has one) and the encoding position.
     void CopyEncState(const CZuDV* src);
     struct CPseudoSubVals
@@ -324,14 +325,13 @@ protected:
     CZuDV* m_pParent;
     int32_t m_nIdx;
     ZuDVKind m_kind = ZuDVKind::other;
-    union
-    {
-        uint32_t m_dwPackedEncPos;
-        EncPos* m_pEncPos;
-    };
+    // The encoding position: both bounds packed in one word (0xFFFF for -1), or a full record.
+    mutable uint32_t m_dwPackedEncPos;
+    mutable uint16_t m_nEncCount = 0;
+    mutable std::unique_ptr<EncPos> m_pEncPos;
+    mutable std::unique_ptr<CEncCache> m_pEncCache;
     std::unique_ptr<CPseudoSubVals> m_pPseudo;
     std::unique_ptr<CZuDTD::CXSenderOpts> m_pSenderOpts;
-    uintptr_t m_encCache = 0;
 };
 
 // Scope object that suspends change notification of a value; the end marks the value changed

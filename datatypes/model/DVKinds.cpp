@@ -144,7 +144,7 @@ int64_t CZuDVIntegerField::DoGetVal() const
 // Size members: the size of the first governed member that is present and sized.
 int64_t CZuDVSize::DoGetVal() const
 {
-    const_cast<CZuDVSize*>(this)->DropEncCache();
+    DropEncCache();
     const auto* parent = ZuAsStructuredDV(m_pParent);
     const CZuDTDMembered::CMbr* self = GetMbrRecord();
     if (!parent || !self) return 0;

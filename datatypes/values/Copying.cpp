@@ -10,7 +10,7 @@
 void CZuDV::CopyEncState(const CZuDV* src)
 {
     if (const CEncCache* c = src->GetEncCache()) SetEncCache(c->Clone());
-    if ((m_dwFlags & ZU_DV_FULL_ENCPOS) || (src->m_dwFlags & ZU_DV_FULL_ENCPOS))
+    if (m_pEncPos || src->m_pEncPos)
         SetEncPos(src->GetEncPos());
     else
         m_dwPackedEncPos = src->m_dwPackedEncPos;

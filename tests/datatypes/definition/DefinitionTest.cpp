@@ -320,7 +320,7 @@ public:
     CountedCache() : CEncCache(1) { ++s_live; }
     ~CountedCache() override { --s_live; }
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new CountedCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<CountedCache>(); }
     static int s_live;
 };
 int CountedCache::s_live = 0;
@@ -353,14 +353,14 @@ TEST(MiniProtocolValues, CreateCloneCopyAndMarkChanges)
     static_cast<CZuDVUnion*>(opts->GetElement(1))->SelectAlt(1, ZU_DV_SAMPLE);
 
     // Changes below drop every cached encoding up to the root and mark the root changed.
-    pkt->SetEncCache(new CountedCache);
-    echo->SetEncCache(new CountedCache);
+    pkt->SetEncCache(std::make_unique<CountedCache>());
+    echo->SetEncCache(std::make_unique<CountedCache>());
     pkt->ClearFlags(ZU_DV_CHANGED);
     static_cast<CZuDVInteger*>(echo->GetSubValByName("id"))->SetVal(0x4321);
     EXPECT_EQ(echo->GetEncCache(), nullptr);
     EXPECT_EQ(pkt->GetEncCache(), nullptr);
     EXPECT_TRUE(pkt->IsChanged());
-    pkt->SetEncCache(new CountedCache);
+    pkt->SetEncCache(std::make_unique<CountedCache>());
     payload->SetBits(0, 0xAB, 8, 0); // bits written in place
     EXPECT_EQ(pkt->GetEncCache(), nullptr);
 

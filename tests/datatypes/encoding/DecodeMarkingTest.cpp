@@ -89,7 +89,7 @@ class TestCache : public CZuDV::CEncCache
 public:
     TestCache() : CEncCache(1) {}
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new TestCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<TestCache>(); }
 };
 
 TEST(DecodeMarking, GuardPassesMarkingErrorsOnOnlyOutsideUnwinding)
@@ -100,7 +100,7 @@ TEST(DecodeMarking, GuardPassesMarkingErrorsOnOnlyOutsideUnwinding)
     EXPECT_THROW({ CZuChangeGuard g(&v, TRUE); }, std::runtime_error);
     EXPECT_FALSE(v.IsSuspended());
 
-    root->SetEncCache(new TestCache);
+    root->SetEncCache(std::make_unique<TestCache>());
     bool caught = false;
     try {
         CZuChangeGuard g(&v, TRUE);

@@ -18,7 +18,7 @@ public:
     CountedCache() : CEncCache(1) { ++s_live; }
     ~CountedCache() override { --s_live; }
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new CountedCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<CountedCache>(); }
     static int s_live;
 };
 int CountedCache::s_live = 0;
@@ -54,7 +54,8 @@ struct CopyFixture : ::testing::Test
     static CZuDV* AddRaw(CZuDV* v, std::initializer_list<int> octets)
     {
         auto* raw = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
-        for (int o : octets) raw->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
+        for (int o : octets)
+            raw->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
         v->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
         return raw;
     }
@@ -72,7 +73,7 @@ TEST_F(CopyFixture, FullCopyCarriesPositionCacheStrayDataAndSenderOptions)
     auto src = Int(5);
     ASSERT_NE(ZuSetStraylerBits(src.get(), FromOctets({0x05, 0xAB}), 8, TRUE, 1, 0), nullptr);
     src->SetEncPos(CZuDV::EncPos(0, 7));
-    src->SetEncCache(new CountedCache);
+    src->SetEncCache(std::make_unique<CountedCache>());
     src->SetOptFlags(0x5A0);
     src->SetXSenderOpts(new TaggedOpts(7));
 
@@ -165,9 +166,9 @@ TEST_F(CopyFixture, RawDataRules)
         bool srcRaw;
         bool dstRaw;
         DWORD flags;
-        int64_t value;         // the destination's number afterwards
-        std::vector<int> raw;  // the destination's raw octets afterwards (empty: none)
-        bool sameRawObject;    // the destination's raw data object was kept
+        int64_t value;        // the destination's number afterwards
+        std::vector<int> raw; // the destination's raw octets afterwards (empty: none)
+        bool sameRawObject;   // the destination's raw data object was kept
     };
     const Case cases[] = {
         // A value with raw data stands for its raw data: a plain copy takes the raw data only.
@@ -200,7 +201,7 @@ TEST_F(CopyFixture, RawDataRules)
 TEST_F(CopyFixture, CopyOntoItselfMarksChangedAndClonesRawData)
 {
     auto v = Int(6);
-    v->SetEncCache(new CountedCache);
+    v->SetEncCache(std::make_unique<CountedCache>());
     v->CopyFrom(v.get(), 0);
     EXPECT_EQ(Val(v.get()), 6);
     EXPECT_EQ(v->GetEncCache(), nullptr); // marked changed

@@ -13,7 +13,7 @@ public:
     TestCache() : CEncCache(1) { ++s_live; }
     ~TestCache() override { --s_live; }
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new TestCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<TestCache>(); }
     static int s_live;
 };
 int TestCache::s_live = 0;
@@ -195,8 +195,8 @@ TEST(ChangeMarking, SameNumberIsAShallowChange)
     auto* a = static_cast<CZuDVInteger*>(s.GetOrCreateSubVal(0, 0));
     a->SetVal(3);
     EXPECT_EQ(s.notifications, 1);
-    a->SetEncCache(new TestCache);
-    s.SetEncCache(new TestCache);
+    a->SetEncCache(std::make_unique<TestCache>());
+    s.SetEncCache(std::make_unique<TestCache>());
     a->ClearFlags(ZU_DV_CHANGED);
     a->SetVal(3);
     EXPECT_TRUE(a->IsChanged());
@@ -247,8 +247,8 @@ TEST(ChangeMarking, CachesUpToTheRootAreDroppedUnderSuspension)
     auto* inner = static_cast<CZuDVStruct*>(v->GetSubValByName("inner"));
     auto* a = static_cast<CZuDVInteger*>(inner->GetSubValByName("a"));
     a->SetVal(1);
-    v->SetEncCache(new TestCache);
-    inner->SetEncCache(new TestCache);
+    v->SetEncCache(std::make_unique<TestCache>());
+    inner->SetEncCache(std::make_unique<TestCache>());
     {
         CZuChangeGuard guard(inner, FALSE);
         a->SetVal(2);
@@ -256,7 +256,7 @@ TEST(ChangeMarking, CachesUpToTheRootAreDroppedUnderSuspension)
     EXPECT_EQ(inner->GetEncCache(), nullptr);
     EXPECT_EQ(v->GetEncCache(), nullptr);
 
-    v->SetEncCache(new TestCache);
+    v->SetEncCache(std::make_unique<TestCache>());
     {
         CZuChangeGuard guard(a, FALSE);
         a->SetVal(5);
@@ -265,7 +265,7 @@ TEST(ChangeMarking, CachesUpToTheRootAreDroppedUnderSuspension)
 
     auto* real = static_cast<CZuDVReal*>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1));
     std::unique_ptr<CZuDV> holder(real);
-    real->SetEncCache(new TestCache);
+    real->SetEncCache(std::make_unique<TestCache>());
     real->SetText("2.5");
     EXPECT_EQ(real->GetEncCache(), nullptr);
     EXPECT_EQ(TestCache::s_live, 0);
@@ -299,7 +299,7 @@ TEST(Copying, StructuresArraysAndUnionsCopyDeep)
         ->SetVal(1);
     static_cast<CZuDVInteger*>(static_cast<CZuDVArray*>(src->GetSubValByName("items"))->GetElement(0))->SetVal(1);
     src->SetEncPos(CZuDV::EncPos(0, 99));
-    src->SetEncCache(new TestCache);
+    src->SetEncCache(std::make_unique<TestCache>());
 
     std::unique_ptr<CZuDV> copy(src->Clone(0, 0));
     auto* c = static_cast<CZuDVStruct*>(copy.get());
