@@ -25,14 +25,9 @@ bool IsCharStrSingleVal(const CZuDTD* dtd, const CZuDV* val)
 // A copy of the value that the descriptor takes over as a named value.
 void AddNamed(CZuDTD* dtd, const CZuDV* val, const CZuIdentified& ident)
 {
-    CZuDV* copy = dtd->CreateDV(0, nullptr, -1);
-    try {
-        copy->CopyFrom(val, 0);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    dtd->AddNamedValDV(copy, ident);
+    std::unique_ptr<CZuDV> copy = dtd->CreateDV(0, nullptr, -1);
+    copy->CopyFrom(val, 0);
+    dtd->AddNamedValDV(std::move(copy), ident);
 }
 
 // The values of the key column become named values of the column's type.

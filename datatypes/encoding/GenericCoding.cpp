@@ -268,8 +268,9 @@ void ZuDecodeAnyGeneric(const CZuDTDAny* dtd, CZuDV* val, const CZuBitString& bi
     CZuDTD* t = types[static_cast<size_t>(i)];
     CZuDV* c = av->GetContained();
     if (!c || c->GetDTD() != t) {
-        c = t->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, i);
-        av->SetContained(c);
+        std::unique_ptr<CZuDV> made = t->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, i);
+        c = made.get();
+        av->SetContained(std::move(made));
     }
     ZuDecodeGeneric(c, bits, pos, opts);
 }
@@ -291,9 +292,10 @@ void ZuDecodeUnionGeneric(const CZuDTDUnion* dtd, CZuDV* val, const CZuBitString
     if (i >= 0 && i < count) {
         if (uv->GetChosen() != i || !uv->GetChosenVal()) uv->SelectAlt(i, childFlags);
     } else if (i == -1) {
-        CZuDV* ext = dtd->IsExtensible() ? dtd->GetDefaultAltDTD()->CreateDV(childFlags, uv, count) : nullptr;
-        uv->SetChosenVal(-1, ext);
+        std::unique_ptr<CZuDV> ext =
+            dtd->IsExtensible() ? dtd->GetDefaultAltDTD()->CreateDV(childFlags, uv, count) : nullptr;
         if (ext) ext->SetParent(uv, count);
+        uv->SetChosenVal(-1, std::move(ext));
         uv->MarkChanged(1);
     } else {
         throw CZuExceptionDV(val, 61330, i, count - 1);
@@ -501,10 +503,11 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
         dtd->DecodeValGeneric(val, bits, pos, opts, version);
         if (present[0]) {
             const bool defined = ZuReadGenericBool(bits, pos);
-            CZuDV* raw = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
+            std::unique_ptr<CZuDV> made = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
                 (val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE) | (defined ? ZU_DV_DEFINED : 0), val,
                 ZU_IDX_RAW_DATA);
-            val->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
+            CZuDV* raw = made.get();
+            val->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(made));
             ZuDecodeGeneric(raw, bits, pos, opts);
         }
         const bool lower = ZuIsLowercaseTextStyle() != 0;
@@ -522,9 +525,10 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
             if (ZuCanHaveStrayler(val, i)) {
                 CZuDV* s = val->GetPseudoSubVal(code);
                 if (!s) {
-                    s = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
+                    std::unique_ptr<CZuDV> made = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
                         val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, val, code);
-                    val->SetPseudoSubVal(code, s);
+                    s = made.get();
+                    val->SetPseudoSubVal(code, std::move(made));
                 }
                 ZuDecodeGeneric(s, bits, pos, opts);
             } else {

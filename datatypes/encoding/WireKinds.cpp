@@ -271,9 +271,10 @@ void ZuDecodeAny(const CZuDTDAny* a, CZuDV* val, const CZuBitString& bits, int32
     const UINT len = bits.GetLengthInBits();
     const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
     CZuDTD* octets = CZuDTDOctetStr::Default();
-    CZuDV* contained =
+    std::unique_ptr<CZuDV> made =
         octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, a->GetRegisteredIdx(octets));
-    av->SetContained(contained);
+    CZuDV* contained = made.get();
+    av->SetContained(std::move(made));
     static_cast<CZuDVOctetStr*>(contained)->SetSize(static_cast<int32_t>(left / 8));
     ZuDecodeSpecific(contained, bits, pos, opts);
 }

@@ -188,11 +188,14 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
     if (!ZuCanHaveStrayler(val, idx) || pos < 0 || static_cast<UINT>(pos) >= len) return nullptr;
     const int32_t code = idx == 0 ? ZU_IDX_STRAY : ZU_IDX_STRAY_PAST_END;
     CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
-    auto* any = static_cast<CZuDVAny*>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
+    std::unique_ptr<CZuDVAny> made = ZuDowncast<CZuDVAny>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
+    CZuDVAny* any = made.get();
     const UINT count = len - static_cast<UINT>(pos);
     CZuDTD* kind = count % 8 ? static_cast<CZuDTD*>(CZuDTDBitStr::Default()) : CZuDTDOctetStr::Default();
-    CZuDV* contained = kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
-    any->SetContained(contained);
+    std::unique_ptr<CZuDV> content =
+        kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
+    CZuDV* contained = content.get();
+    any->SetContained(std::move(content));
     {
         CZuChangeGuard g(contained, FALSE);
         bits.ExtractBits(static_cast<UINT>(pos), *ZuAsBitsDV(contained), count);
@@ -205,7 +208,7 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
         vp.valuePos.last = static_cast<int32_t>(len) - base - 1;
         val->SetEncPos(vp);
     }
-    val->SetPseudoSubVal(code, any);
+    val->SetPseudoSubVal(code, std::move(made));
     return any;
 }
 

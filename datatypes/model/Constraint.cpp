@@ -50,10 +50,10 @@ CZuDCSingleVal::CZuDCSingleVal(const CZuDCSingleVal& src) : CZuDC(src), m_vals(s
 
 CZuDCSingleVal::~CZuDCSingleVal() = default;
 
-void CZuDCSingleVal::AddOwnedVal(CZuDV* val)
+void CZuDCSingleVal::AddOwnedVal(std::unique_ptr<CZuDV> val)
 {
-    m_owned.emplace_back(val);
-    m_vals.push_back(val);
+    m_vals.push_back(val.get());
+    m_owned.emplace_back(std::move(val));
 }
 
 void CZuDCSingleVal::EnumVals(std::vector<CZuDV*>& vals, CZuDV* val) const
@@ -164,9 +164,9 @@ CZuDCInteger::CZuDCInteger(int64_t a, int64_t b, int64_t c)
 
 void CZuDCInteger::AddNumber(int64_t n)
 {
-    auto* v = static_cast<CZuDVInteger*>(CZuDTDInteger::Default()->CreateDV(0, nullptr, -1));
+    auto v = ZuDowncast<CZuDVInteger>(CZuDTDInteger::Default()->CreateDV(0, nullptr, -1));
     v->SetVal(n);
-    AddOwnedVal(v);
+    AddOwnedVal(std::move(v));
 }
 
 void CZuDCSize::AddSizeRange(const CZuRangeSize& range)

@@ -163,7 +163,7 @@ public:
     // Appends a permitted value held by reference.
     void AddVal(CZuDV* val) { m_vals.push_back(val); }
     // Appends a permitted value that this constraint owns from now on.
-    void AddOwnedVal(CZuDV* val);
+    void AddOwnedVal(std::unique_ptr<CZuDV> val);
     BOOL HasSingleVals() const { return !m_vals.empty(); }
     // Appends a new value of the same descriptor holding a deep copy of the given one (owned).
     void AddValCopy(const CZuDV* val);

@@ -125,11 +125,11 @@ void CZuDTD::AppendNamedVal(CNamedVal&& rec)
     if (m_pNamedValIndex) IndexNamedVal(n);
 }
 
-void CZuDTD::AddNamedValDV(CZuDV* val, const CZuIdentified& ident)
+void CZuDTD::AddNamedValDV(std::unique_ptr<CZuDV> val, const CZuIdentified& ident)
 {
-    std::shared_ptr<CZuDV> owned(val);
+    std::shared_ptr<CZuDV> owned(std::move(val));
     if (CZuDTDInteger* i = AsInteger()) {
-        i->AddNamedVal(static_cast<CZuDVInteger*>(val)->GetVal(), ident);
+        i->AddNamedVal(static_cast<CZuDVInteger*>(owned.get())->GetVal(), ident);
         return;
     }
     if (!m_pNamedValIndex && m_namedVals.GetSize() > 5) BuildNamedValIndex();

@@ -124,8 +124,8 @@ public:
     virtual void FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const;
     // 12: the places of the member or element descriptor references.
     virtual void CollectSubDTDRefs(std::vector<CZuDTD**>& refs);
-    // 13: a new value of this type; the caller owns it.
-    virtual CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const = 0;
+    // 13: a new value of this type, handed to the caller.
+    virtual std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const = 0;
     // 14: whether a value of the other descriptor may be assigned to a value of this one.
     virtual BOOL IsCompatibleWith(const CZuDTD* other) const = 0;
     // 15: self-check of a finished definition.
@@ -234,7 +234,7 @@ public:
     // The record whose id equals the name as a script identifier, or null.
     const CNamedVal* FindNamedValByName(const char* name) const;
     // Adds a named value of any kind; the value object is handed over.
-    void AddNamedValDV(CZuDV* val, const CZuIdentified& ident);
+    void AddNamedValDV(std::unique_ptr<CZuDV> val, const CZuIdentified& ident);
 
     // The shared default placeholder descriptor.
     static CZuDTD* GetDefaultPlaceHolderShared();
@@ -260,6 +260,12 @@ public:
     {
         m_owned.emplace_back(static_cast<CAutoDeletable*>(obj));
         return obj;
+    }
+    template <class T> T* Adopt(std::unique_ptr<T> obj)
+    {
+        T* kept = obj.get();
+        m_owned.emplace_back(std::shared_ptr<CAutoDeletable>(std::move(obj)));
+        return kept;
     }
 
     // The constraint that governs table look-ups: the table part of the last set that has an
@@ -308,8 +314,8 @@ public:
     virtual BOOL IsFieldOption1() const { return FALSE; }
     virtual BOOL IsComplexForField() const { return FALSE; }
     // The value of this type living at a bit offset of its fielded parent's bits.
-    virtual CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                              int32_t idx) const = 0;
+    virtual std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                              CZuDV* parent, int32_t idx) const = 0;
 };
 
 // Field kinds made of parts.

@@ -128,8 +128,8 @@ void CZuDTDInteger::AddNamedVal(int64_t number, const CZuIdentified& ident)
         }
         if (!(GetFlags() & ZU_DTD_CONSECUTIVE) && n > 5 && !m_pNamedValIndex) BuildNamedValIndex();
     }
-    auto* v = static_cast<CZuDVInteger*>(CreateDV(ZU_DV_READONLY, nullptr, -1));
-    std::shared_ptr<CZuDV> owned(v);
+    std::shared_ptr<CZuDVInteger> owned = ZuDowncast<CZuDVInteger>(CreateDV(ZU_DV_READONLY, nullptr, -1));
+    CZuDVInteger* v = owned.get();
     v->SetVal(number);
     AppendNamedVal(CNamedVal{ident, std::move(owned)});
 }

@@ -37,9 +37,9 @@ public:
     static CZuDTDInteger* Default();
     static CZuDTDInteger* CloneFrom(const CZuDTDInteger* src, BOOL deep);
 
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     void CheckDef() const override;
     void FinishDef(int32_t opts) override;
@@ -86,7 +86,7 @@ public:
     CZuDTDReal() { SetKind(ZuDTDKind::real); }
     CZuDTDReal(const CZuDTDReal& src) = default;
     static CZuDTDReal* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
@@ -102,9 +102,9 @@ public:
     CZuDTDBoolean() { SetKind(ZuDTDKind::boolean); }
     CZuDTDBoolean(const CZuDTDBoolean& src) = default;
     static CZuDTDBoolean* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
@@ -131,9 +131,9 @@ public:
     CZuDTDBitStr() { SetKind(ZuDTDKind::bitStr); }
     CZuDTDBitStr(const CZuDTDBitStr& src) = default;
     static CZuDTDBitStr* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
@@ -161,9 +161,9 @@ public:
     CZuDTDOctetStr() { SetKind(ZuDTDKind::octetStr); }
     CZuDTDOctetStr(const CZuDTDOctetStr& src) = default;
     static CZuDTDOctetStr* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     BOOL IsOctetOrCharStr() const override { return TRUE; }
     CString GetKindDescr() const override;
@@ -194,9 +194,9 @@ public:
     CZuDTDCharStr(int32_t bitsPerChar, BOOL caseInsensitive, int32_t order, BOOL option);
     CZuDTDCharStr(const CZuDTDCharStr& src);
     static CZuDTDCharStr* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     void CheckDef() const override;
     BOOL IsOctetOrCharStr() const override { return TRUE; }
@@ -237,7 +237,7 @@ public:
     explicit CZuDTDObjId(BOOL option = FALSE);
     CZuDTDObjId(const CZuDTDObjId& src) = default;
     static CZuDTDObjId* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
@@ -253,7 +253,7 @@ public:
     CZuDTDEmpty() { SetKind(ZuDTDKind::empty); }
     CZuDTDEmpty(const CZuDTDEmpty& src) = default;
     static CZuDTDEmpty* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
@@ -268,7 +268,7 @@ public:
     CZuDTDFreeVariant() { SetKind(ZuDTDKind::freeVariant); }
     CZuDTDFreeVariant(const CZuDTDFreeVariant& src) = default;
     static CZuDTDFreeVariant* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override { return CString(); }
     CString GetKindName() const override;
@@ -284,7 +284,7 @@ public:
     CZuDTDAny() { SetKind(ZuDTDKind::any); }
     CZuDTDAny(const CZuDTDAny& src) = default;
     static CZuDTDAny* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD*) const override { return TRUE; }
     BOOL AreSubValsMutuallyExclusive() const override { return TRUE; }
     CString GetKindDescr() const override;
@@ -325,9 +325,9 @@ public:
     explicit CZuDTDArray(CZuDTD* elementDTD, BOOL option = FALSE);
     CZuDTDArray(const CZuDTDArray& src) = default;
     static CZuDTDArray* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
@@ -364,9 +364,9 @@ public:
     using CZuDTDMembered::AddExtMarker;
     explicit CZuDTDStruct(BOOL option = FALSE);
     CZuDTDStruct(const CZuDTDStruct& src) = default;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     void CheckDef() const override;
     CString GetKindDescr() const override;
@@ -391,9 +391,9 @@ public:
     using CZuDTDMembered::AddExtMarker;
     CZuDTDUnion() { SetKind(ZuDTDKind::unionKind); }
     CZuDTDUnion(const CZuDTDUnion& src) = default;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     BOOL AreSubValsMutuallyExclusive() const override { return TRUE; }
     CString GetKindDescr() const override;
@@ -415,9 +415,9 @@ class CZuDTDOpen : public CZuDTDUnion
 public:
     CZuDTDOpen() { SetKind(ZuDTDKind::open); }
     CZuDTDOpen(const CZuDTDOpen& src) = default;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     CZuDTD* Clone(BOOL deep) const override;
     CZuDTDOpen* AsOpen() override { return this; }
 };

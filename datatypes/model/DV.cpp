@@ -116,15 +116,15 @@ CZuDV* CZuDV::GetPseudoSubVal(int32_t code) const
     return m_pPseudo->places[ZU_IDX_RAW_DATA - code].get();
 }
 
-void CZuDV::SetPseudoSubVal(int32_t code, CZuDV* val)
+void CZuDV::SetPseudoSubVal(int32_t code, std::unique_ptr<CZuDV> val)
 {
     if (code > ZU_IDX_RAW_DATA || code < ZU_IDX_STRAY_PAST_END) AfxThrowInvalidArgException();
     if (!m_pPseudo) {
         if (!val) return;
         m_pPseudo = std::make_unique<CPseudoSubVals>();
     }
-    m_pPseudo->places[ZU_IDX_RAW_DATA - code].reset(val);
     if (val) val->SetParent(this, code);
+    m_pPseudo->places[ZU_IDX_RAW_DATA - code] = std::move(val);
 }
 
 const CZuDTDMembered::CMbr* CZuDV::GetMbrRecord() const

@@ -280,7 +280,7 @@ public:
     // Pseudo sub-values (raw data, trailing stray data, stray data past the PDU end).
     CZuDV* GetPseudoSubVal(int32_t code) const;
     // Takes the value over (null removes the place's value).
-    void SetPseudoSubVal(int32_t code, CZuDV* val);
+    void SetPseudoSubVal(int32_t code, std::unique_ptr<CZuDV> val);
     CZuDV* GetRawData() const { return GetPseudoSubVal(ZU_IDX_RAW_DATA); }
     BOOL HoldsRawData() const { return GetRawData() != nullptr; }
 
@@ -290,7 +290,7 @@ public:
     void SetFromVariant(const VARIANT& var);
 
     // Creating, cloning, copying and assigning.
-    CZuDV* Clone(DWORD creationFlags, DWORD copyFlags) const;
+    std::unique_ptr<CZuDV> Clone(DWORD creationFlags, DWORD copyFlags) const;
     void CopyFrom(const CZuDV* src, DWORD copyFlags);
     void Assign(const CZuDV* other);
 
@@ -402,6 +402,12 @@ BOOL ZuGetSizeBounds(const CZuDCSize& size, int64_t& lo, int64_t& hi);
 // Gives a new value made with sample flags the sample content of the sample layer (defined in
 // datatypes/values/); answers whether the flags asked for a sample.
 bool ZuFillSampleByLayer(CZuDV* val, DWORD creationFlags);
+
+// A new value handed over as its concrete kind (the caller knows the kind the descriptor makes).
+template <class T> std::unique_ptr<T> ZuDowncast(std::unique_ptr<CZuDV> val)
+{
+    return std::unique_ptr<T>(static_cast<T*>(val.release()));
+}
 
 // Raises the automation error with the given status.
 [[noreturn]] void ZuThrowDispError(HRESULT hr);

@@ -83,13 +83,14 @@ uint64_t CZuDVCharStr::GetHash() const
     return ZuGetValHash(this);
 }
 
-CZuDV* CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVCharStr(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx);
+    return std::make_unique<CZuDVCharStr>(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDCharStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                 int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDCharStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                 CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVCharStrField(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVCharStrField>(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx, storage,
+                                               bitOffset);
 }

@@ -409,10 +409,10 @@ CZuDVAny::CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t i
     }
 }
 
-void CZuDVAny::SetContained(CZuDV* val)
+void CZuDVAny::SetContained(std::unique_ptr<CZuDV> val)
 {
     if (val && val->GetParent() != this) val->SetParent(this, m_pDTD->GetRegisteredIdx(val->GetDTD()));
-    m_pContained.reset(val);
+    m_pContained = std::move(val);
     MarkChanged(1);
 }
 
@@ -462,11 +462,7 @@ CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int
     Resize(n, creationFlags & ZU_DV_CHILD_FLAGS);
 }
 
-CZuDVArray::~CZuDVArray()
-{
-    for (int64_t i = 0; i < m_elements.GetSize(); ++i)
-        delete m_elements[i];
-}
+CZuDVArray::~CZuDVArray() = default;
 
 void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
 {
@@ -475,8 +471,6 @@ void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
     if (size > old)
         ZuCheckHugeDV(this, size, 4096,
                       m_pDTD->GetSetCount() > 0 ? &m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1() : nullptr);
-    for (int32_t i = size; i < old; ++i)
-        delete m_elements[i];
     m_elements.SetSize(size);
     for (int32_t i = old; i < size; ++i)
         m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);

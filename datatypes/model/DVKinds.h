@@ -231,7 +231,7 @@ public:
     CString GetPseudoSubValName(int32_t idx) const override;
     CZuDV* GetContained() const { return m_pContained.get(); }
     // Replaces the contained value (taken over; null empties the value).
-    void SetContained(CZuDV* val);
+    void SetContained(std::unique_ptr<CZuDV> val);
     // Contains a copy of the value in the alternative of its type (null empties the value).
     void SetContainedCopy(const CZuDV* val);
 
@@ -255,16 +255,16 @@ public:
     BOOL _21_SetSubValPresence(int32_t idx, BOOL present, CString* message = nullptr) override;
     int32_t GetSize() const override { return static_cast<int32_t>(m_elements.GetSize()); }
     void SetSize(int32_t size) override;
-    CZuDV* GetElement(int32_t i) const { return m_elements[i]; }
+    CZuDV* GetElement(int32_t i) const { return m_elements[i].get(); }
     // The owned element list, for the layers that insert and remove elements (they keep each
     // element's parent and index in step).
-    CArrayEx<CZuDV*>& Elements() { return m_elements; }
+    CArrayEx<std::unique_ptr<CZuDV>>& Elements() { return m_elements; }
     // Creation flags that new elements get.
     DWORD GetChildFlags() const { return GetFlags() & ZU_DV_CHILD_FLAGS; }
 
 protected:
     void Resize(int32_t size, DWORD creationFlags);
-    CArrayEx<CZuDV*> m_elements;
+    CArrayEx<std::unique_ptr<CZuDV>> m_elements;
     CZuDTDArray* m_pDTD;
 };
 
@@ -330,7 +330,7 @@ public:
     CZuDV* CreateSubValByName(const char* name, DWORD creationFlags);
     void DeleteSubVal(int32_t idx);
     // Makes the value object of a member without attaching it.
-    virtual CZuDV* CreateMbrDV(int32_t idx, DWORD creationFlags);
+    virtual std::unique_ptr<CZuDV> CreateMbrDV(int32_t idx, DWORD creationFlags);
     // Whether the condition of a conditional member holds for its controlling member's value.
     BOOL IsCondMet(int32_t idx) const;
     // Brings the conditional members that member idx controls (and those its size holder
@@ -358,7 +358,7 @@ public:
     CZuDV* GetSubValAt(int32_t idx) const override;
     CZuDV* GetSubVal(int32_t idx) const override;
     CZuDV* GetExtVal() const { return m_pExtVal.get(); }
-    void SetExtVal(CZuDV* val);
+    void SetExtVal(std::unique_ptr<CZuDV> val);
     void DeleteExtVal();
     CZuDTDStruct* GetStructDTD() const { return m_pStructDTD; }
 
@@ -401,11 +401,11 @@ public:
     // already gone); the union itself is not marked, the new value is (deep).
     static CZuDV* MakeAlt(CZuDVUnion* u, int32_t idx, DWORD creationFlags);
     // Replaces the content (taken over): alternative idx, or -1 for the extension alternative.
-    void SetChosenVal(int32_t idx, CZuDV* val) { SetChosen(idx, val); }
+    void SetChosenVal(int32_t idx, std::unique_ptr<CZuDV> val) { SetChosen(idx, std::move(val)); }
     CZuDTDUnion* GetUnionDTD() const { return m_pUnionDTD; }
 
 protected:
-    void SetChosen(int32_t idx, CZuDV* val);
+    void SetChosen(int32_t idx, std::unique_ptr<CZuDV> val);
     CZuDTDUnion* m_pDTD;
     int32_t m_nChosen = -1;
     std::unique_ptr<CZuDV> m_pChosenVal;

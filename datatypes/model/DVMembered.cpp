@@ -143,13 +143,14 @@ CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
     return ZuGetSubValByName(this, name);
 }
 
-CZuDV* CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
+std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
 {
     const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(idx);
     // A member that holds the size of a linked member is a size value.
     for (int32_t l : m.GetAttrs().linked) {
         if (l < 0 || l >= m_pDTD->GetMbrCount() || m_pDTD->GetMbr(l).GetAttrs().nSizeHolder != idx) continue;
-        if (CZuDTDInteger* i = m.pDTD->AsInteger()) return new CZuDVSize(i, GetFlags() & 0x80E6, this, idx);
+        if (CZuDTDInteger* i = m.pDTD->AsInteger())
+            return std::make_unique<CZuDVSize>(i, GetFlags() & 0x80E6, this, idx);
     }
     return m.pDTD->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
 }
@@ -158,8 +159,8 @@ CZuDV* CZuDVStructured::GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     if (m_mbrVals[idx]) return m_mbrVals[idx];
-    CZuDV* v = CreateMbrDV(idx, creationFlags);
-    m_mbrVals[idx] = v;
+    CZuDV* v = CreateMbrDV(idx, creationFlags).release();
+    m_mbrVals[idx] = v; // owned by the member list
     v->SetParent(this, idx);
     const bool sample = ZuWantsSample(creationFlags);
     if (sample || (creationFlags & ZU_DV_MBR_DEFAULTS)) {
@@ -207,10 +208,10 @@ CZuDVStruct::CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, 
 
 CZuDVStruct::~CZuDVStruct() = default;
 
-void CZuDVStruct::SetExtVal(CZuDV* val)
+void CZuDVStruct::SetExtVal(std::unique_ptr<CZuDV> val)
 {
-    m_pExtVal.reset(val);
     if (val) val->SetParent(this, m_pDTD->GetMbrCount());
+    m_pExtVal = std::move(val);
 }
 
 void CZuDVStruct::DeleteExtVal()
@@ -251,11 +252,12 @@ CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int
 
 CZuDVUnion::~CZuDVUnion() = default;
 
-void CZuDVUnion::SetChosen(int32_t idx, CZuDV* val)
+void CZuDVUnion::SetChosen(int32_t idx, std::unique_ptr<CZuDV> val)
 {
-    m_pChosenVal.reset(val);
+    m_pChosenVal = std::move(val);
     m_nChosen = idx;
-    if (val && val->GetParent() != this) val->SetParent(this, idx >= 0 ? idx : m_pDTD->GetMbrCount());
+    if (m_pChosenVal && m_pChosenVal->GetParent() != this)
+        m_pChosenVal->SetParent(this, idx >= 0 ? idx : m_pDTD->GetMbrCount());
 }
 
 CZuDV* CZuDVUnion::SelectAlt(int32_t idx, DWORD creationFlags)

@@ -16,7 +16,7 @@ CZuDVFielded::CZuDVFielded(CZuDTDFielded* dtd, DWORD creationFlags, CZuDV* paren
 {
 }
 
-CZuDV* CZuDVFielded::CreateMbrDV(int32_t idx, DWORD creationFlags)
+std::unique_ptr<CZuDV> CZuDVFielded::CreateMbrDV(int32_t idx, DWORD creationFlags)
 {
     const CZuDTDMembered::CMbr& m = m_pFieldedDTD->GetMbr(idx);
     const CZuDTDField* f = m.pDTD->AsField();
@@ -202,24 +202,26 @@ BOOL CZuDVOctetStr::HasLongText(int32_t* prefixLen, int32_t* lineCount) const
 
 // Creation.
 
-CZuDV* CZuDTDBitStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDBitStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVBitStr(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx);
+    return std::make_unique<CZuDVBitStr>(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDBitStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDBitStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVBitStr(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVBitStr>(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx, storage,
+                                         bitOffset);
 }
 
-CZuDV* CZuDTDOctetStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDOctetStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVOctetStr(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx);
+    return std::make_unique<CZuDVOctetStr>(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDOctetStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                  int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDOctetStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                  CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVOctetStr(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVOctetStr>(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx, storage,
+                                           bitOffset);
 }

@@ -15,7 +15,10 @@ namespace {
 // with no alternative chosen).
 struct CUnionAccess : CZuDVUnion
 {
-    static void SetContent(CZuDVUnion* u, int32_t idx, CZuDV* val) { (u->*(&CUnionAccess::SetChosen))(idx, val); }
+    static void SetContent(CZuDVUnion* u, int32_t idx, std::unique_ptr<CZuDV> val)
+    {
+        (u->*(&CUnionAccess::SetChosen))(idx, std::move(val));
+    }
 };
 
 CString ConditionText(const CZuDC* cond)
@@ -76,8 +79,9 @@ CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
         if (s->GetExtVal() || !create) return s->GetExtVal();
         CZuDTD* extDTD = s->GetStructDTD()->GetDefaultAltDTD();
         if (!extDTD) extDTD = dtd->GetDefaultPlaceHolder();
-        CZuDV* e = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, n);
-        s->SetExtVal(e);
+        std::unique_ptr<CZuDV> made = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, n);
+        CZuDV* e = made.get();
+        s->SetExtVal(std::move(made));
         val->OnSubValChanged(n);
         return e;
     }
@@ -90,8 +94,9 @@ CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
         CZuDV* e = nullptr;
         {
             CZuChangeGuard guard(u, FALSE);
-            e = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, u, n);
-            CUnionAccess::SetContent(u, -1, e);
+            std::unique_ptr<CZuDV> made = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, u, n);
+            e = made.get();
+            CUnionAccess::SetContent(u, -1, std::move(made));
         }
         e->MarkChanged(1);
         return e;
@@ -140,8 +145,9 @@ CZuDV* ZuAnySelectAlt(CZuDVAny* any, CZuDTD* dtd)
     if (CZuDV* c = any->GetContained())
         if (c->GetDTD() == dtd) return c;
     const int32_t pos = any->GetDTD()->AsAny()->GetRegisteredIdx(dtd);
-    CZuDV* v = dtd->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, pos);
-    any->SetContained(v);
+    std::unique_ptr<CZuDV> made = dtd->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, pos);
+    CZuDV* v = made.get();
+    any->SetContained(std::move(made));
     return v;
 }
 
@@ -151,9 +157,10 @@ CZuDV* ZuGetPseudoSubVal(CZuDV* val, int32_t code, BOOL create)
     if (!create) return nullptr;
     const DWORD flags =
         code == ZU_IDX_RAW_DATA ? ((val->GetFlags() & ZU_DV_CHILD_FLAGS) | ZU_DV_DEFINED) : (val->GetFlags() & 0x80E6);
-    CZuDV* p = val->GetDTD()->GetDefaultPlaceHolder()->CreateDV(flags, val, code);
+    std::unique_ptr<CZuDV> made = val->GetDTD()->GetDefaultPlaceHolder()->CreateDV(flags, val, code);
+    CZuDV* p = made.get();
     if (code == ZU_IDX_RAW_DATA) p->AddFlags(ZU_DV_DEFINED);
-    val->SetPseudoSubVal(code, p);
+    val->SetPseudoSubVal(code, std::move(made));
     val->DropEncCachesToRoot();
     return p;
 }

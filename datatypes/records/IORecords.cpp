@@ -77,9 +77,9 @@ BOOL CZuIOCFTType::ConformDefault(CZuDV* val)
     return TRUE;
 }
 
-CZuDV* CZuIOCFTType::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuIOCFTType::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    auto* cell = new CZuIOCFVType(nullptr, "");
+    auto cell = std::make_unique<CZuIOCFVType>(nullptr, "");
     cell->SetParent(parent, idx);
     cell->AddFlags(creationFlags & ~ZU_DV_NOT_STORED);
     return cell;
@@ -105,9 +105,9 @@ CZuIOCFTFixedTypeValue* CZuIOCFTFixedTypeValue::Default()
     return s_default;
 }
 
-CZuDV* CZuIOCFTFixedTypeValue::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuIOCFTFixedTypeValue::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    auto* cell = new CZuIOCFVFixedTypeValue(nullptr, 0);
+    auto cell = std::make_unique<CZuIOCFVFixedTypeValue>(nullptr, 0);
     cell->SetParent(parent, idx);
     cell->AddFlags(creationFlags & ~ZU_DV_NOT_STORED);
     return cell;
@@ -185,7 +185,7 @@ void CZuIOCFVFixedTypeValue::CopyValFrom(const CZuDV* src, DWORD copyFlags)
     const auto* s = dynamic_cast<const CZuIOCFVFixedTypeValue*>(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     m_nAnyValue = s->m_nAnyValue;
-    m_pVal.reset(s->m_pVal ? s->m_pVal->Clone(0, copyFlags) : nullptr);
+    m_pVal = s->m_pVal ? s->m_pVal->Clone(0, copyFlags) : nullptr;
 }
 
 BOOL CZuIOCFVFixedTypeValue::IsEqualTo(const CZuDV* other, DWORD) const
@@ -315,7 +315,7 @@ CZuIOSet::CZuIOSet(CZuIOClass* cls, const char* name)
 CZuIO* CZuIOSet::GetRow(int32_t row) const
 {
     if (row < 0 || row >= GetSize()) ZuThrowDispError(DISP_E_BADINDEX);
-    return static_cast<CZuIO*>(m_elements[row]);
+    return static_cast<CZuIO*>(m_elements[row].get());
 }
 
 const CZuDV* CZuIOSet::KeyOf(const CZuIOCFV* cell)
@@ -358,7 +358,7 @@ void CZuIOSet::AddRecord(CZuIO* record)
         if (!replaced) index->emplace(h, n);
     }
     record->SetParent(this, n);
-    m_elements.Add(record);
+    m_elements.Add(std::unique_ptr<CZuDV>(record)); // the set owns its records
 }
 
 void CZuIOSet::AddExtMarker(const CZuIdentified& ident)

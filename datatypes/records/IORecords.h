@@ -44,7 +44,7 @@ public:
     // of at least one octet when the extension is only a placeholder). False without extension.
     BOOL ConformDefault(CZuDV* val) override;
     CZuIOCFTType* AsIOCFTType() override { return this; }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CZuDTD* Clone(BOOL deep) const override;
 };
@@ -61,7 +61,7 @@ public:
     // Values of a fixed-value column need no default conform: always yes.
     BOOL ConformDefault(CZuDV*) override { return TRUE; }
     CZuIOCFTFixedTypeValue* AsIOCFTFixedTypeValue() override { return this; }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CZuDTD* Clone(BOOL deep) const override;
     CZuDTD* GetFixedType() const { return m_pFixedType; }

@@ -148,5 +148,8 @@ CZuDV* ZuGetEnumVal(const CZuDTD* dtd, int32_t idx, const CZuIdentified** ident)
 
 // Hands a new script-owned accessor to a result VARIANT (one reference).
 void ZuHandOut(CZuIDispatchImplWoTI* accessor, VARIANT& result);
+// Hands a new value made for a script (owned by its face, creation flag 0x1) to a result VARIANT:
+// the face's last release deletes it.
+void ZuHandOutValue(std::unique_ptr<CZuDV> val, VARIANT& result);
 // The dispatch VARIANT of a value, raw data followed to the value that replaced it; VT_NULL for none.
 void ZuValToDispVariant(CZuDV* val, VARIANT& result);

@@ -137,7 +137,7 @@ void CZuDVArray::CopyValFrom(const CZuDV* src, DWORD copyFlags)
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     Resize(s->GetSize(), GetChildFlags());
     for (int32_t i = 0; i < s->GetSize(); ++i)
-        m_elements[i]->CopyFrom(s->m_elements[i], copyFlags);
+        m_elements[i]->CopyFrom(s->m_elements[i].get(), copyFlags);
 }
 
 void CZuDVStructured::CopyValFrom(const CZuDV* src, DWORD copyFlags)
@@ -189,12 +189,12 @@ void CZuDVUnion::CopyValFrom(const CZuDV* src, DWORD copyFlags)
     m_nChosen = s->m_nChosen;
     if (!sv) return;
     if (!m_pChosenVal) {
-        CZuDV* v = nullptr;
+        std::unique_ptr<CZuDV> v;
         if (m_nChosen >= 0 && m_nChosen < m_pDTD->GetMbrCount())
             v = m_pDTD->GetMbr(m_nChosen).pDTD->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_nChosen);
         else
             v = sv->GetDTD()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetMbrCount());
-        SetChosen(m_nChosen, v);
+        SetChosen(m_nChosen, std::move(v));
     }
     m_pChosenVal->CopyFrom(sv, copyFlags);
 }
@@ -229,7 +229,7 @@ void CZuDVAny::SetContainedCopy(const CZuDV* val)
     std::unique_ptr<CZuDV> keep;
     for (const CZuDV* v = val->GetParent(); v; v = v->GetParent())
         if (v == this) {
-            keep.reset(val->Clone(0, 0));
+            keep = val->Clone(0, 0);
             val = keep.get();
             break;
         }

@@ -133,9 +133,7 @@ void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count)
     if (auto* arr = ZuAsArrayDV(val)) {
         if (count < 0) AfxThrowOleException(DISP_E_OVERFLOW);
         if (start < 0 || static_cast<int64_t>(start) + count > arr->GetSize()) BadIndex();
-        CArrayEx<CZuDV*>& elements = arr->Elements();
-        for (int32_t i = start; i < start + count; ++i)
-            delete elements[i];
+        CArrayEx<std::unique_ptr<CZuDV>>& elements = arr->Elements();
         elements.RemoveAt(start, count);
         for (int32_t i = start; i < static_cast<int32_t>(elements.GetSize()); ++i)
             elements[i]->SetParent(arr, i);

@@ -485,8 +485,10 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
         if (idx < 0 || idx >= static_cast<int32_t>(types.size())) return TRUE;
         if (AnyTypeIdx(any) == idx) return TRUE;
         std::unique_ptr<CZuBitString> old = AnyOldEncoding(any);
-        CZuDV* alt = types[static_cast<size_t>(idx)]->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, idx);
-        any->SetContained(alt);
+        std::unique_ptr<CZuDV> made =
+            types[static_cast<size_t>(idx)]->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, idx);
+        CZuDV* alt = made.get();
+        any->SetContained(std::move(made));
         if (old) DecodeInto(alt, *old);
         return TRUE;
     }

@@ -75,8 +75,9 @@ void ZuSetSubVal(CZuDV* val, int32_t idx, const CZuDV* v)
             }
             return;
         }
-        CZuDV* ext = v->GetDTD()->CreateDV(s->GetFlags() & ZU_DV_CHILD_FLAGS, s, idx);
-        s->SetExtVal(ext);
+        std::unique_ptr<CZuDV> made = v->GetDTD()->CreateDV(s->GetFlags() & ZU_DV_CHILD_FLAGS, s, idx);
+        CZuDV* ext = made.get();
+        s->SetExtVal(std::move(made));
         ext->Assign(v);
         s->OnSubValChanged(idx);
         return;

@@ -135,7 +135,7 @@ TEST_F(ConstraintCheck, AlphabetAcceptsEmptyStringAndTestsEachCharacter)
     CZuDCAlphabet alphabet;
     CZuDCAlphabetAlt alt;
     alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, '0', '9'});
-    alt.AddOwnedVal(new CZuDVCharStr("+-", CZuDTDCharStr::Default()));
+    alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("+-", CZuDTDCharStr::Default()));
     alphabet.m_alphabets.push_back(alt);
     EXPECT_TRUE(ZuCheckAlphabet(alphabet, Str("").get()));
     EXPECT_TRUE(ZuCheckAlphabet(alphabet, Str("-12+3").get()));
@@ -166,11 +166,11 @@ struct Rec
     }
     std::unique_ptr<CZuDVStruct> Make(bool withB, bool withC)
     {
-        auto* v = static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1));
+        auto v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
         static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(1);
         if (withB) static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0))->SetVal(2);
         if (withC) static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(2, 0))->SetVal(3);
-        return std::unique_ptr<CZuDVStruct>(v);
+        return v;
     }
 };
 
@@ -257,12 +257,12 @@ TEST_F(ConstraintCheck, RangeConformStoresFirstPermittedNumber)
 TEST_F(ConstraintCheck, SizeConformSetsSmallestPermittedSize)
 {
     CZuDCSize size(CZuRangeSize(2, 8));
-    std::unique_ptr<CZuDVOctetStr> empty(
-        static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> empty =
+        ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     EXPECT_TRUE(size.Conform(empty.get()));
     EXPECT_EQ(2, empty->GetSize());
-    std::unique_ptr<CZuDVOctetStr> three(
-        static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> three =
+        ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     three->SetSize(3);
     three->SetBits(16, 0x5A, 8, 0);
     EXPECT_TRUE(size.Conform(three.get()));
@@ -364,7 +364,7 @@ struct Related
 TEST_F(ConstraintCheck, ComponentRelationSelectsTheRowOfTheRelatedMember)
 {
     Related r;
-    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(r.s.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(r.s.CreateDV(0, nullptr, -1));
     static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(1);
     auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0));
     value->SetVal(10);

@@ -165,7 +165,7 @@ TEST_F(ConstraintDescription, EnumValsFollowsNamedMembers)
     CZuDTDStruct s;
     s.AddMbr(CZuIdentified("a"), &u8, TRUE, nullptr);
     s.AddMbr(CZuIdentified("b"), &u8, TRUE, nullptr);
-    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
     CZuDCInnerMultiple::CComponents list(1);
     AddEntry(list, "a", CZuDCInnerMultiple::present);
     CZuDCInnerMultiple inner(list);

@@ -57,7 +57,7 @@ TEST_F(TwoSets, EachSetIsSelectedByItsOwnRelations)
     EXPECT_EQ(0, valSet->GetSetRels(0).at(0).nLevel);
     EXPECT_EQ(CString("alt"), valSet->GetSetRels(1).at(0).strPath);
 
-    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
     static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(5); // no row of A
     static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0))->SetVal(2); // row of B
     auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(2, 0));

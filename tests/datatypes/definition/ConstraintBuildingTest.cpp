@@ -73,7 +73,7 @@ TEST_F(ConstraintBuilding, AlphabetCollectsRangesThenStrings)
 {
     CZuDCAlphabetAlt alt;
     alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, 'a', 'c'});
-    alt.AddOwnedVal(new CZuDVCharStr("cab", CZuDTDCharStr::Default()));
+    alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("cab", CZuDTDCharStr::Default()));
     CZuDCAlphabet alphabet;
     EXPECT_EQ(0, ZuAddAlphabet(alphabet, alt));
     std::vector<DWORD> chars;
@@ -120,8 +120,7 @@ TEST_F(ConstraintBuilding, NewSetOpensOnlyWhenTheLastIsUsedAndCarriesTableSettin
     auto* set = s.GetNewSetTyped();
     CZuIOClass cls(CZuIdentified("CLS"));
     set->SetTableBinding(&cls, 2);
-    CZuDVStruct* v = static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1));
-    set->AddOwnedVal(v);
+    set->AddOwnedVal(s.CreateDV(0, nullptr, -1));
     auto* second = s.GetNewSetTyped();
     EXPECT_EQ(2, s.GetCount());
     EXPECT_EQ(&cls, second->GetIOClass());
@@ -226,7 +225,7 @@ TEST_F(ConstraintBuilding, MembersOfTheConstraintClasses)
     CZuDCAlphabetAlt alt;
     alt.AddRange({ZU_RANGE_CLOSED, 'x', 'z'});
     alt.AddRange({ZU_RANGE_CLOSED, 'a', 'a'});
-    alt.AddOwnedVal(new CZuDVCharStr("zq", CZuDTDCharStr::Default()));
+    alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("zq", CZuDTDCharStr::Default()));
     CZuDCAlphabet alphabet;
     EXPECT_EQ(0, alphabet.Add(alt));
     const CZuDCAlphabet::CCharTable& table = alphabet.GetCharTable();

@@ -391,11 +391,11 @@ TEST(MiniProtocolValues, NamedValuesOfOtherKinds)
 {
     CZuDTDOctetStr mac;
     for (int i = 0; i < 8; ++i) {
-        auto* v = static_cast<CZuDVOctetStr*>(mac.CreateDV(ZU_DV_READONLY, nullptr, -1));
+        auto v = ZuDowncast<CZuDVOctetStr>(mac.CreateDV(ZU_DV_READONLY, nullptr, -1));
         v->SetSize(6);
         for (UINT o = 0; o < 6; ++o)
             v->SetBits(o * 8, i == 0 ? 0xFF : static_cast<ULONGLONG>(i), 8, 0);
-        mac.AddNamedValDV(v, CZuIdentified(i == 0 ? "broadcast" : "other"));
+        mac.AddNamedValDV(std::move(v), CZuIdentified(i == 0 ? "broadcast" : "other"));
     }
     EXPECT_TRUE(mac.HasNamedValIndex());
     std::unique_ptr<CZuDV> probe(mac.GetNamedVal(0).GetVal()->Clone(0, 0));

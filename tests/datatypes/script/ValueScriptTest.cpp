@@ -21,7 +21,7 @@ struct ValueScript : ::testing::Test
         st.AddMbr(CZuIdentified("Msg Type"), &u8, FALSE, nullptr);
         st.AddMbr(CZuIdentified("opt"), &u8, TRUE, nullptr);
         st.AddMbr(CZuIdentified("items"), &list, TRUE, nullptr);
-        root.reset(st.CreateDV(0, nullptr, -1));
+        root = st.CreateDV(0, nullptr, -1);
     }
     CZuDVStruct* Root() { return static_cast<CZuDVStruct*>(root.get()); }
 

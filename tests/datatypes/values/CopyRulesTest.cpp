@@ -53,11 +53,12 @@ struct CopyFixture : ::testing::Test
     // Raw data made of the octets.
     static CZuDV* AddRaw(CZuDV* v, std::initializer_list<int> octets)
     {
-        auto* raw = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
+        auto raw = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
         for (int o : octets)
             raw->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
-        v->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
-        return raw;
+        CZuDV* kept = raw.get();
+        v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
+        return kept;
     }
     static std::vector<int> RawOctets(const CZuDV* v)
     {
@@ -241,7 +242,7 @@ TEST_F(CopyFixture, CopySenderOptsClonesOrClears)
 
 TEST_F(CopyFixture, AnyContainsACopy)
 {
-    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDAny::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> any = ZuDowncast<CZuDVAny>(CZuDTDAny::Default()->CreateDV(0, nullptr, -1));
     auto src = Int(42);
     any->SetContainedCopy(src.get());
     CZuDV* c = any->GetContained();

@@ -72,7 +72,7 @@ TEST_F(PlaceModel, AnyHasOnePlacePerPossibleType)
     CZuDTDDefaultPlaceHolder* ph = CZuDTDDefaultPlaceHolder::Instance();
     const int32_t t = static_cast<int32_t>(ph->GetRegisteredDTDs().size());
     ASSERT_GT(t, 1);
-    std::unique_ptr<CZuDVAny> v(static_cast<CZuDVAny*>(ph->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> v = ZuDowncast<CZuDVAny>(ph->CreateDV(0, nullptr, -1));
     v->SetContained(nullptr);
     EXPECT_EQ(t, v->GetSubValCount());
     ASSERT_TRUE(v->_21_SetSubValPresence(1, TRUE));
@@ -80,7 +80,7 @@ TEST_F(PlaceModel, AnyHasOnePlacePerPossibleType)
     EXPECT_EQ(nullptr, v->GetSubValAt(0));
     EXPECT_EQ(v->GetContained(), v->GetSubValAt(1));
 
-    v->SetContained(new CZuDVInteger(int64_t{3}, nullptr));
+    v->SetContained(std::make_unique<CZuDVInteger>(int64_t{3}, nullptr));
     EXPECT_EQ(t + 1, v->GetSubValCount());
     EXPECT_EQ(v->GetContained(), v->GetSubValAt(t));
     EXPECT_EQ(nullptr, v->GetSubValAt(1));
@@ -93,7 +93,7 @@ TEST_F(PlaceModel, AnyPlaceHolderCarriesTheEncodingOverToTheNewType)
     const int32_t bitIdx = ph->GetRegisteredIdx(CZuDTDBitStr::Default());
     ASSERT_GE(octIdx, 0);
     ASSERT_GE(bitIdx, 0);
-    std::unique_ptr<CZuDVAny> v(static_cast<CZuDVAny*>(ph->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> v = ZuDowncast<CZuDVAny>(ph->CreateDV(0, nullptr, -1));
     ASSERT_TRUE(v->_21_SetSubValPresence(octIdx, TRUE));
     auto* oct = static_cast<CZuDVOctetStr*>(v->GetContained());
     ZuOctetStrSetOctetAt(oct, 0, 0xA5);
@@ -175,9 +175,9 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     EXPECT_EQ(CZuDTDOctetStr::Default(), raw.children[0]->pDTD);
 
     // An Any's value of a type outside its list: child 0 carrying the descriptor.
-    std::unique_ptr<CZuDVAny> any(
-        static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
-    any->SetContained(new CZuDVInteger(int64_t{3}, &u8));
+    std::unique_ptr<CZuDVAny> any =
+        ZuDowncast<CZuDVAny>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1));
+    any->SetContained(std::make_unique<CZuDVInteger>(int64_t{3}, &u8));
     CZuDV::CSkeletonNode anyRoot;
     any->BuildSkeleton(anyRoot);
     ASSERT_EQ(1u, anyRoot.children.size());
@@ -185,9 +185,9 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     EXPECT_EQ(&u8, anyRoot.children[0]->pDTD);
 }
 
-CZuDV* FakeSpoil(const CZuDV*)
+std::unique_ptr<CZuDV> FakeSpoil(const CZuDV*)
 {
-    auto* o = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
+    auto o = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     o->SetSize(2);
     return o;
 }

@@ -181,7 +181,7 @@ TEST(ValueBounds, RandomValuesOfNamedValuesAndRanges32)
 
 template <class T> std::unique_ptr<T> Sample(CZuDTD* dtd, DWORD flags)
 {
-    std::unique_ptr<T> v(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<T> v(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1).release()));
     ZuFillSample(v.get(), flags);
     return v;
 }

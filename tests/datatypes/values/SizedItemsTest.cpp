@@ -9,7 +9,7 @@ namespace {
 
 template <class T> std::unique_ptr<T> Make(CZuDTD* dtd)
 {
-    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
+    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1).release()));
 }
 
 CString BitsText(const CZuBitString& bits)

@@ -13,7 +13,7 @@ namespace {
 
 template <class T> std::unique_ptr<T> Make(CZuDTD* dtd)
 {
-    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
+    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1).release()));
 }
 
 HRESULT ErrorOf(const std::function<void()>& f)

@@ -15,9 +15,9 @@ class SubValuePlaces : public ::testing::Test
 {
 protected:
     void SetUp() override {}
-    static CZuDV* Octets(int32_t n)
+    static std::unique_ptr<CZuDV> Octets(int32_t n)
     {
-        auto* o = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
+        auto o = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
         o->SetSize(n);
         return o;
     }
@@ -56,7 +56,7 @@ TEST_F(SubValuePlaces, ArrayFreePlaceAndSizeLimits)
 {
     CZuDTDArray t(CZuDTDInteger::Default());
     t.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 2));
-    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVArray> a = ZuDowncast<CZuDVArray>(t.CreateDV(0, nullptr, -1));
     a->SetSize(2);
     static_cast<CZuDVInteger*>(a->GetElement(1))->SetVal(42);
     EXPECT_EQ(3, ZuPlaceCount(a.get()));
@@ -95,7 +95,7 @@ TEST_F(SubValuePlaces, UnionWithChosenAlternative)
     CZuDTDUnion u;
     for (const char* n : {"w", "x", "y", "z"})
         u.AddAlt(CZuIdentified(n), CZuDTDInteger::Default());
-    std::unique_ptr<CZuDVUnion> v(static_cast<CZuDVUnion*>(u.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVUnion> v = ZuDowncast<CZuDVUnion>(u.CreateDV(0, nullptr, -1));
     v->SelectAlt(2, 0);
     EXPECT_EQ(2, ZuFirstPlaceIdx(v.get()));
     EXPECT_EQ(2, ZuLastPlaceIdx(v.get()));
@@ -112,8 +112,8 @@ TEST_F(SubValuePlaces, UnionWithChosenAlternative)
 TEST_F(SubValuePlaces, AnyHoldingAValueOutsideItsTypes)
 {
     CZuDTDDefaultPlaceHolder* ph = CZuDTDDefaultPlaceHolder::Instance();
-    std::unique_ptr<CZuDVAny> v(static_cast<CZuDVAny*>(ph->CreateDV(0, nullptr, -1)));
-    v->SetContained(new CZuDVInteger(int64_t{3}, nullptr));
+    std::unique_ptr<CZuDVAny> v = ZuDowncast<CZuDVAny>(ph->CreateDV(0, nullptr, -1));
+    v->SetContained(std::make_unique<CZuDVInteger>(int64_t{3}, nullptr));
     EXPECT_EQ(4, ZuPlaceCount(v.get()));
     EXPECT_STREQ("integer", ZuPlaceName(v.get(), 3, TRUE));
     EXPECT_EQ(v->GetContained(), ZuPlaceAt(v.get(), 3));
@@ -167,7 +167,7 @@ TEST_F(SubValuePlaces, ValueOperationsAnswerThePlaces)
 
     CZuDTDOpen open; // an open type without alternatives chooses none
     open.AddAlt(CZuIdentified("a"), CZuDTDInteger::Default());
-    std::unique_ptr<CZuDVUnion> u(static_cast<CZuDVUnion*>(open.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVUnion> u = ZuDowncast<CZuDVUnion>(open.CreateDV(0, nullptr, -1));
     EXPECT_EQ(0, u->GetChosenAltIdx());
     EXPECT_EQ(0, u->GetLastSubValIdx());
     EXPECT_TRUE(u->IsAbsentExtension(0));
@@ -178,7 +178,7 @@ TEST_F(SubValuePlaces, ValueOperationsAnswerThePlaces)
 TEST_F(SubValuePlaces, RawDataOfATree)
 {
     CZuDTDArray t(CZuDTDOctetStr::Default());
-    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVArray> a = ZuDowncast<CZuDVArray>(t.CreateDV(0, nullptr, -1));
     a->SetSize(3);
     EXPECT_FALSE(ZuCollectRawData(a.get(), nullptr));
     EXPECT_TRUE(ZuCanHoldRawData(a->GetElement(1)));
@@ -218,8 +218,8 @@ TEST_F(SubValuePlaces, PresenceOfMembersAndAnyPlaces)
     EXPECT_TRUE(v->_21_SetSubValPresence(1, FALSE));
     EXPECT_EQ(nullptr, v->GetSubValAt(1));
 
-    std::unique_ptr<CZuDVAny> any(
-        static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> any =
+        ZuDowncast<CZuDVAny>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1));
     EXPECT_TRUE(any->_21_SetSubValPresence(1, TRUE));
     ASSERT_NE(nullptr, any->GetContained());
     EXPECT_EQ(CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs()[1], any->GetContained()->GetDTD());

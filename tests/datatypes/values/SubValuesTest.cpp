@@ -158,7 +158,7 @@ TEST(DescriptorKinds, AnyCandidates)
 TEST(SubValues, StructuredMembers)
 {
     Types t;
-    std::unique_ptr<CZuDVStruct> e(static_cast<CZuDVStruct*>(t.ext.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> e = ZuDowncast<CZuDVStruct>(t.ext.CreateDV(0, nullptr, -1));
     CZuDVInteger four(int64_t{4}, &t.u8);
     e->SetSubValByName("may", &four);
     EXPECT_EQ(4, static_cast<CZuDVInteger*>(e->GetSubValByName("may"))->GetVal());

@@ -59,7 +59,7 @@ struct Types
 
 std::unique_ptr<CZuDVStruct> MakeOuter(Types& t, DWORD flags = ZU_DV_SAMPLE)
 {
-    return std::unique_ptr<CZuDVStruct>(static_cast<CZuDVStruct*>(t.outer.CreateDV(flags, nullptr, -1)));
+    return ZuDowncast<CZuDVStruct>(t.outer.CreateDV(flags, nullptr, -1));
 }
 
 TEST(Values, PlaceInTheTree)
@@ -67,8 +67,9 @@ TEST(Values, PlaceInTheTree)
     CZuDVInteger root(1);
     EXPECT_EQ(root.GetIdxInParent(), -1);
     EXPECT_EQ(root.GetParent(), nullptr);
-    auto* raw = new CZuDVInteger(2);
-    root.SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
+    auto made = std::make_unique<CZuDVInteger>(2);
+    CZuDVInteger* raw = made.get();
+    root.SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(made));
     int32_t idx = 0;
     EXPECT_EQ(raw->GetParent(&idx), &root);
     EXPECT_EQ(idx, -2);
@@ -122,7 +123,7 @@ TEST(Values, RealsKeepTheShortestRoundTripText)
                         {0.000001, "1e-06"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},
                         {-584.32, "-584.32"}};
     for (const Row& r : rows) {
-        auto v = std::unique_ptr<CZuDVReal>(static_cast<CZuDVReal*>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1)));
+        auto v = ZuDowncast<CZuDVReal>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1));
         EXPECT_TRUE(v->IsUndefined());
         EXPECT_THROW(v->GetVal(), CZuExceptionDV);
         v->SetVal(r.in);
@@ -263,8 +264,8 @@ TEST(ChangeMarking, CachesUpToTheRootAreDroppedUnderSuspension)
     }
     EXPECT_EQ(v->GetEncCache(), nullptr);
 
-    auto* real = static_cast<CZuDVReal*>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1));
-    std::unique_ptr<CZuDV> holder(real);
+    std::unique_ptr<CZuDV> holder = CZuDTDReal::Default()->CreateDV(0, nullptr, -1);
+    auto* real = static_cast<CZuDVReal*>(holder.get());
     real->SetEncCache(std::make_unique<TestCache>());
     real->SetText("2.5");
     EXPECT_EQ(real->GetEncCache(), nullptr);
@@ -532,7 +533,7 @@ TEST(Values, ExtensionValueHasThePlaceAfterTheMembers)
     std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
     auto* sv = static_cast<CZuDVStruct*>(v.get());
     EXPECT_EQ(sv->GetSubValCount(), 2);
-    sv->SetExtVal(new CZuDVInteger(9));
+    sv->SetExtVal(std::make_unique<CZuDVInteger>(9));
     EXPECT_EQ(sv->GetSubValAt(1), sv->GetExtVal());
     EXPECT_EQ(sv->GetExtVal()->GetIdxInParent(), 1);
     EXPECT_EQ(sv->GetPseudoSubValName(1), "...extensions");
