@@ -343,7 +343,7 @@ protected:
     // Creates the members that a new value of this kind starts with.
     void CreateInitialMbrs(DWORD creationFlags);
     CZuDTDStructured* m_pDTD;
-    CArrayCompact<CZuDV*, 5, 1> m_mbrVals;
+    CArrayCompact<std::unique_ptr<CZuDV>, 5, 1> m_mbrVals;
 };
 
 // Structure.

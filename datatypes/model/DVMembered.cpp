@@ -93,16 +93,10 @@ CZuDVStructured::CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZu
     const int32_t n = dtd->GetMbrCount();
     if (n > 0) {
         m_mbrVals.SetSize(n, n);
-        for (int32_t i = 0; i < n; ++i)
-            m_mbrVals[i] = nullptr;
     }
 }
 
-CZuDVStructured::~CZuDVStructured()
-{
-    for (int32_t i = 0; i < m_mbrVals.GetSize(); ++i)
-        delete m_mbrVals[i];
-}
+CZuDVStructured::~CZuDVStructured() = default;
 
 // Under sample flags: mandatory members, optional members marked for samples, and (random) half
 // of the other optional members; conditional members are left to their conditions.
@@ -129,13 +123,13 @@ int32_t CZuDVStructured::GetSubValCount() const
 CZuDV* CZuDVStructured::GetSubValAt(int32_t idx) const
 {
     if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
-    return idx >= 0 && idx < m_mbrVals.GetSize() ? m_mbrVals[idx] : nullptr;
+    return idx >= 0 && idx < m_mbrVals.GetSize() ? m_mbrVals[idx].get() : nullptr;
 }
 
 CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    return m_mbrVals[idx];
+    return m_mbrVals[idx].get();
 }
 
 CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
@@ -158,9 +152,9 @@ std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationF
 CZuDV* CZuDVStructured::GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    if (m_mbrVals[idx]) return m_mbrVals[idx];
-    CZuDV* v = CreateMbrDV(idx, creationFlags).release();
-    m_mbrVals[idx] = v; // owned by the member list
+    if (m_mbrVals[idx]) return m_mbrVals[idx].get();
+    m_mbrVals[idx] = CreateMbrDV(idx, creationFlags);
+    CZuDV* v = m_mbrVals[idx].get();
     v->SetParent(this, idx);
     const bool sample = ZuWantsSample(creationFlags);
     if (sample || (creationFlags & ZU_DV_MBR_DEFAULTS)) {
@@ -182,8 +176,7 @@ CZuDV* CZuDVStructured::CreateSubValByName(const char* name, DWORD creationFlags
 void CZuDVStructured::DeleteSubVal(int32_t idx)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    delete m_mbrVals[idx];
-    m_mbrVals[idx] = nullptr;
+    m_mbrVals[idx].reset();
 }
 
 // The condition holds for the controlling member's current value; a member without a condition
@@ -192,7 +185,7 @@ BOOL CZuDVStructured::IsCondMet(int32_t idx) const
 {
     const CZuMbrAttrs& a = m_pDTD->GetMbr(idx).GetAttrs();
     if (a.nCtrlMbr < 0) return FALSE;
-    const CZuDV* ctrl = m_mbrVals[a.nCtrlMbr];
+    const CZuDV* ctrl = m_mbrVals[a.nCtrlMbr].get();
     if (!ctrl) return FALSE;
     return a.pCond ? a.pCond->Check(ctrl, 0) : TRUE;
 }

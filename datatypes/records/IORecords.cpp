@@ -278,18 +278,15 @@ CZuIO::CZuIO(CZuIOClass* cls, const char* name)
 CZuIOCFV* CZuIO::GetCell(int32_t field) const
 {
     if (field < 0 || field >= m_mbrVals.GetSize()) return nullptr;
-    return dynamic_cast<CZuIOCFV*>(m_mbrVals[field]);
+    return dynamic_cast<CZuIOCFV*>(m_mbrVals[field].get());
 }
 
 void CZuIO::SetCell(int32_t field, CZuIOCFV* cell)
 {
-    if (field < 0 || field >= m_mbrVals.GetSize()) {
-        delete cell;
-        AfxThrowInvalidArgException();
-    }
-    delete m_mbrVals[field];
-    m_mbrVals[field] = cell;
+    std::unique_ptr<CZuDV> owned(cell); // the record takes the cell over
+    if (field < 0 || field >= m_mbrVals.GetSize()) AfxThrowInvalidArgException();
     if (cell) cell->SetParent(this, field);
+    m_mbrVals[field] = std::move(owned);
 }
 
 // Record sets.

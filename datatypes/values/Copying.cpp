@@ -155,7 +155,7 @@ void CZuDVStructured::CopyValFrom(const CZuDV* src, DWORD copyFlags)
                 continue;
             }
         }
-        const CZuDV* sv = (copyFlags & ZU_COPY_EXACT) ? s->m_mbrVals[i] : s->GetSubVal(i);
+        const CZuDV* sv = (copyFlags & ZU_COPY_EXACT) ? s->m_mbrVals[i].get() : s->GetSubVal(i);
         if (!sv) {
             DeleteSubVal(i);
             continue;
