@@ -82,13 +82,14 @@ CZuDV* ZuCreateMbrVal(CZuDV* val, int32_t idx)
 
 void ZuRemoveMbrVal(CZuDV* val, int32_t idx)
 {
-    if (ZuAsUnionDV(val)) throw CZuExceptionDV(val, 61303);
+    if (ZuAsUnionDV(val)) throw CZuExceptionDV(val, ZuErr::unionAltNotRemovable);
     auto* s = ZuAsStructuredDV(val);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const CZuDTDMembered* dtd = s->GetMemberedDTD();
     if (idx < 0 || idx >= dtd->GetMbrCount()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     const CZuDTDMembered::CMbr& m = dtd->GetMbr(idx);
-    if (m.nKind != ZU_MBR_OPTIONAL) throw CZuExceptionDV(val, 61249, static_cast<const char*>(m.GetId()));
+    if (m.nKind != ZU_MBR_OPTIONAL)
+        throw CZuExceptionDV(val, ZuErr::memberNotOptional, static_cast<const char*>(m.GetId()));
     if (!s->GetSubVal(idx)) return;
     s->DeleteSubVal(idx);
     s->OnSubValChanged(idx);

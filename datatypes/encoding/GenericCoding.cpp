@@ -298,7 +298,7 @@ void ZuDecodeUnionGeneric(const CZuDTDUnion* dtd, CZuDV* val, const CZuBitString
         uv->SetChosenVal(-1, std::move(ext));
         uv->MarkChanged(1);
     } else {
-        throw CZuExceptionDV(val, 61330, i, count - 1);
+        throw CZuExceptionDV(val, ZuErr::altIndexOutOfRange, i, count - 1);
     }
     if (CZuDV* c = uv->GetChosenVal()) ZuDecodeGeneric(c, bits, pos, opts);
 }

@@ -88,6 +88,22 @@ CZuBitString& ZuEncodeValue(const CZuDV* val, CZuBitString& out, DWORD opts);
 void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts);
 void ZuDecodeValue(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts);
 void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// The decoding errors that the decode entry keeps in its error list (decoding goes on after
+// them); every other error ends the decode.
+inline constexpr int32_t kZuKeptDecodingErrors[] = {
+    ZuErr::mandatoryMemberMissing,
+    ZuErr::emptyArc,
+    ZuErr::insufficientBits,
+    ZuErr::insufficientOctets,
+    ZuErr::unrecognizedParameters,
+    ZuErr::altIndexOutOfRange,
+    ZuErr::enumIndexOutOfRange,
+    ZuErr::charIndexOutOfRange,
+    ZuErr::text,
+    ZuErr::tooBigSize,
+    ZuErr::badChecksum,
+    ZuErr::genericEncoding,
+};
 // Whether the decode entry keeps an error of this code in its list.
 bool ZuIsKeptDecodingError(int32_t code);
 

@@ -253,21 +253,9 @@ void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts)
 
 bool ZuIsKeptDecodingError(int32_t code)
 {
-    switch (code) {
-    case 61242:
-    case 61254:
-    case 61265:
-    case 61266:
-    case 61313:
-    case 61330:
-    case 61331:
-    case 61332:
-    case 62000:
-    case 62015:
-    case 62017:
-    case 62023: return true;
-    default: return false;
-    }
+    for (int32_t kept : kZuKeptDecodingErrors)
+        if (kept == code) return true;
+    return false;
 }
 
 void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
@@ -280,7 +268,7 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
             ZuDecodeSpecific(val, bits, pos, opts);
     } catch (CExceptionEx& e) {
         if (!errors || !ZuIsKeptDecodingError(e.GetCode())) throw;
-        if (e.GetCode() == 61313) {
+        if (e.GetCode() == ZuErr::unrecognizedParameters) {
             auto* dv = dynamic_cast<CZuExceptionDV*>(&e);
             if (!dv || dv->GetOctetPos() == -1) {
                 const int32_t octet = pos / 8;
@@ -307,7 +295,7 @@ void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
     if (errors.GetSize() == 0) return;
     const CExceptionEx* first = errors[0];
     const auto* dv = dynamic_cast<const CZuExceptionDV*>(first);
-    throw CZuExceptionDV(dv ? dv->GetVal() : nullptr, 62000, static_cast<const char*>(first->GetDescription()));
+    throw CZuExceptionDV(dv ? dv->GetVal() : nullptr, ZuErr::text, static_cast<const char*>(first->GetDescription()));
 }
 
 // Ordering.

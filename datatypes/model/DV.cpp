@@ -258,16 +258,6 @@ CZuChangeGuard::~CZuChangeGuard() noexcept(false)
 
 // Value exceptions.
 
-CZuExceptionDV::CZuExceptionDV(const CZuDV* val, int32_t code, ...)
-{
-    ZuEnsureErrorMessages();
-    va_list args;
-    va_start(args, code);
-    SetMessageV(code, args);
-    va_end(args);
-    SetVal(val);
-}
-
 void CZuExceptionDV::SetVal(const CZuDV* val)
 {
     m_pVal = val;

@@ -359,7 +359,13 @@ class CZuExceptionDV : public CExceptionEx
 public:
     ZU_DECLARE_EXCEPTION(CZuExceptionDV)
     CZuExceptionDV() = default;
-    CZuExceptionDV(const CZuDV* val, int32_t code, ...);
+    // The error of a named code about a value; the arguments are checked against the code's
+    // message format when the call is compiled.
+    template <int32_t N, class... A> CZuExceptionDV(const CZuDV* val, ZuErrorCode<N> code, const A&... args)
+    {
+        SetMessage(code, args...);
+        SetVal(val);
+    }
     const CZuDV* GetVal() const { return m_pVal; }
     void SetVal(const CZuDV* val);
     int32_t GetOctetPos() const { return m_nOctetPos; }
@@ -384,11 +390,11 @@ protected:
     int32_t m_nWeak = 0;
 };
 
-// Message codes used by values.
-constexpr int32_t ZU_ERR_UNDEFINED_VALUE = 61216;
-constexpr int32_t ZU_ERR_CONSTRAINT_VIOLATION = 61220;
-constexpr int32_t ZU_ERR_READ_ONLY = 61230;
-constexpr int32_t ZU_ERR_TOO_BIG_SIZE = 62015;
+// Message codes used by values (names of the codes in ZuErr).
+inline constexpr auto ZU_ERR_UNDEFINED_VALUE = ZuErr::undefinedValue;
+inline constexpr auto ZU_ERR_CONSTRAINT_VIOLATION = ZuErr::constraintViolation;
+inline constexpr auto ZU_ERR_READ_ONLY = ZuErr::readOnly;
+inline constexpr auto ZU_ERR_TOO_BIG_SIZE = ZuErr::tooBigSize;
 
 // The large-value check: nothing when the new size is at most the limit; else the host's hook
 // "AreHugeDVsAllowed" may accept it, else the largest size that the size constraint permits;

@@ -50,12 +50,12 @@ CString ConditionText(const CZuDC* cond)
         if (valText.IsEmpty() || condText.IsEmpty())
             reason = ZU_SEE_TYPE_DEFINITION;
         else
-            reason = ZuFormatResource(61233, static_cast<const char*>(valText), static_cast<const char*>(condText));
+            reason = ZuFormatError(ZuErr::valueMismatch, valText, condText);
     } else {
-        reason = ZuFormatResource(61221, static_cast<const char*>(ctrlName));
+        reason = ZuFormatError(ZuErr::optionalMemberAbsent, ctrlName);
     }
-    throw CZuExceptionDV(val, 61232, static_cast<const char*>(m.GetId()), static_cast<const char*>(ctrlName),
-                         static_cast<const char*>(reason));
+    throw CZuExceptionDV(val, ZuErr::conditionalMemberAbsent, static_cast<const char*>(m.GetId()),
+                         static_cast<const char*>(ctrlName), static_cast<const char*>(reason));
 }
 
 } // namespace

@@ -126,7 +126,8 @@ HRESULT ZuInvokeMember(CZuDVMembered* val, int32_t i, WORD flags, DISPPARAMS* pa
     if (v->vt == VT_NULL || v->vt == VT_EMPTY) {
         // Removal: only optional members and the extension.
         if (i < n && !val->IsSubValOptional(i))
-            throw CZuExceptionDV(val, 61249, static_cast<const char*>(val->GetMemberedDTD()->GetMbr(i).GetId()));
+            throw CZuExceptionDV(val, ZuErr::memberNotOptional,
+                                 static_cast<const char*>(val->GetMemberedDTD()->GetMbr(i).GetId()));
         if (i == n) {
             if (auto* s = ZuAsStructDV(val)) s->DeleteExtVal();
         } else if (auto* s = ZuAsStructuredDV(val)) {

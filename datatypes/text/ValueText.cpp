@@ -16,17 +16,6 @@
 
 #include <cstdarg>
 
-CString ZuFormatResource(int32_t code, ...)
-{
-    CString format;
-    format.LoadString(static_cast<UINT>(code));
-    va_list args;
-    va_start(args, code);
-    CString text = format.IsEmpty() ? CString() : ZuFormatV(format, args);
-    va_end(args);
-    return text;
-}
-
 int32_t ZuRemoveChar(CString& text, char ch)
 {
     const int32_t before = text.GetLength();

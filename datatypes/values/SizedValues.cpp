@@ -185,7 +185,7 @@ void ZuObjIdSetArcAt(CZuDVObjId* val, int32_t index, const CZuDVObjId::CComponen
     CZuDVObjId::CComponent stored = arc;
     if (stored.nArc == static_cast<uint64_t>(-1)) {
         const CString name = stored.ident.GetId();
-        if (name.IsEmpty()) throw CZuExceptionDV(val, 61254);
+        if (name.IsEmpty()) throw CZuExceptionDV(val, ZuErr::emptyArc);
         const CZuOIDArcTree* node = CZuOIDArcTree::Get();
         CString before;
         for (int32_t i = 0; i < index && node; ++i) {
@@ -195,7 +195,9 @@ void ZuObjIdSetArcAt(CZuDVObjId* val, int32_t index, const CZuDVObjId::CComponen
             node = node->FindChild(n);
         }
         const CZuOIDArcTree* child = node ? node->FindChildByName(name) : nullptr;
-        if (!child) throw CZuExceptionDV(val, 61253, static_cast<const char*>(name), static_cast<const char*>(before));
+        if (!child)
+            throw CZuExceptionDV(val, ZuErr::unknownArcName, static_cast<const char*>(name),
+                                 static_cast<const char*>(before));
         stored.nArc = child->Node().nArc;
     }
     if (static_cast<size_t>(index) >= arcs.size()) arcs.resize(static_cast<size_t>(index) + 1);

@@ -60,7 +60,7 @@ void ZuSetSubVal(CZuDV* val, int32_t idx, const CZuDV* v)
     const int32_t m = dtd->GetMbrCount();
     if (auto* u = ZuAsUnionDV(val)) {
         if (idx < 0 || idx > m || (idx == m && !dtd->IsExtensible())) NotFound();
-        if (!v) throw CZuExceptionDV(val, 61303);
+        if (!v) throw CZuExceptionDV(val, ZuErr::unionAltNotRemovable);
         if (idx == m) NotFound(); // the extension alternative takes values only from decoding
         CZuDV* alt = ZuCreateMbrVal(u, idx);
         alt->Assign(v);

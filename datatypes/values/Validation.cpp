@@ -49,7 +49,7 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
 {
     if (val->HoldsRawData()) {
         if (flags & ZU_VALIDATE_NO_RAW) return;
-        ZuThrowViolation(val, ZuFormatResource(61311), 1, flags);
+        ZuThrowViolation(val, ZuFormatError(ZuErr::substitutedWithRawData), 1, flags);
     }
     const CZuDTD* dtd = val->GetDTD();
     const int32_t fail = FirstFailingSet(dtd, val, flags);
@@ -61,7 +61,7 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
         ZuThrowViolation(val, message, weak, flags);
     }
     if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY))
-        ZuThrowViolation(val, ZuFormatResource(62024), 1, flags);
+        ZuThrowViolation(val, ZuFormatError(ZuErr::trailingStrayData), 1, flags);
 }
 
 void ZuValidate(const CZuDV* val, DWORD flags)
@@ -94,7 +94,7 @@ void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)
 {
     ZuValidateBase(val, flags);
     if (val->HoldsRawData()) return;
-    if (val->Components().size() < 2) ZuThrowViolation(val, ZuFormatResource(61252), 0, flags);
+    if (val->Components().size() < 2) ZuThrowViolation(val, ZuFormatError(ZuErr::tooFewArcs), 0, flags);
     try {
         ZuObjIdCheckArcs(val);
     } catch (const CZuExceptionDV& e) {

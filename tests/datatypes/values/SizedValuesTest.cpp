@@ -154,7 +154,7 @@ TEST(SizedValues, ShiftAndClearSubValuePositions)
 
 TEST(SizedValues, OctetPositionPrefixOfValueErrors)
 {
-    CZuExceptionDV e(nullptr, 61216);
+    CZuExceptionDV e(nullptr, ZuErr::undefinedValue);
     const CString plain = e.GetPlainMessage();
     ZuSetOctetPos(e, 12);
     EXPECT_STREQ("octet 12: " + plain, e.GetPlainMessage());
