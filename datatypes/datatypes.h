@@ -1,4 +1,18 @@
 // The data-type system: type descriptors, values, constraints and the definition-building calls.
+//
+// Its folders stand in layers; a folder includes only its own headers and those of the layers
+// below it, never one above (checked by the datatypes_layers test).
+// Layers, bottom first: model, encoding, text, paths, records, checking, values, definition, discrimination, script.
+//   model          descriptors, values and constraints with their kind codes (the base of all)
+//   encoding       wire and generic coding, the decode entry
+//   text           display text and text input of values
+//   paths          value paths, references and path search
+//   records        record tables (information object sets)
+//   checking       constraint checking, conforming and descriptions
+//   values         creation, copying, equality, validation, samples and sub-value places
+//   definition     the definition-building calls
+//   discrimination type discrimination
+//   script         script access to descriptors and values
 #pragma once
 
 #include "foundation/foundation.h"

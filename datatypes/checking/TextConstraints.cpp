@@ -3,7 +3,6 @@
 #include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/text/CharStrEscape.h"
-#include "datatypes/values/ValueBounds.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -175,7 +174,7 @@ constexpr uint64_t kMaxCharTable = uint64_t{1} << 20;
 // A pure alphabet set (ranges and strings, no nested sets) answers from its table, built once.
 BOOL ZuIsCharPermittedCached(const CZuDTDCharStr* dtd, DWORD code)
 {
-    const CZuDCAlphabet* a = ZuGetAlphabetSet(dtd);
+    const CZuDCAlphabet* a = dtd->GetAlphabetSet();
     bool tableable = a != nullptr;
     if (a)
         for (const CZuDCAlphabetAlt& alt : a->m_alphabets)

@@ -2,7 +2,6 @@
 // caches, the base forms of the sub-value operations, and the value exceptions.
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/ValueCasts.h"
-#include "datatypes/values/SubValuePlaces.h"
 
 #include "foundation/errors/ErrorMessages.h"
 
@@ -136,20 +135,6 @@ const CZuDTDMembered::CMbr* CZuDV::GetMbrRecord() const
     return &m->GetMbr(idx);
 }
 
-// The skeleton of the present places (values/ValueSkeleton).
-void CZuDV::BuildSkeleton(CSkeletonNode& node) const
-{
-    ZuBuildSkeleton(this, node);
-}
-BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const
-{
-    return ZuHasLongText(this, prefixLen, lineCount);
-}
-BOOL CZuDV::GetLongText(CString* prefix, std::vector<CString>* lines) const
-{
-    return ZuGetLongText(this, prefix, lines);
-}
-
 CString CZuDV::GetPseudoSubValName(int32_t idx) const
 {
     switch (idx) {
@@ -163,11 +148,6 @@ CString CZuDV::GetPseudoSubValName(int32_t idx) const
 BOOL CZuDV::IsPrimitive() const
 {
     return HoldsRawData() ? FALSE : GetDTD()->IsPrimitive();
-}
-
-CString CZuDV::GetKindName() const
-{
-    return ZuValKindName(this);
 }
 
 DWORD CZuDV::IsAutoCalc() const
@@ -186,45 +166,6 @@ DWORD CZuDV::IsMbrAttr10Set() const
 {
     const CZuDTDMembered::CMbr* m = HoldsRawData() ? nullptr : GetMbrRecord();
     return m ? (m->GetAttrs().dwAttrs & ZU_MBR_ATTR10) : 0;
-}
-
-// The sub-value places of the kinds without places of their own (raw data, stray data) are
-// those of the place view (values/SubValuePlaces).
-int32_t CZuDV::GetSubValCount() const
-{
-    return ZuPlaceCount(this);
-}
-BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
-{
-    return ZuSetPlacePresence(this, idx, present, message);
-}
-CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const
-{
-    return ZuPlaceName(this, idx, !scriptForm);
-}
-int32_t CZuDV::GetSubValIdxByName(const char* name) const
-{
-    return ZuPlaceIdxByName(this, name);
-}
-BOOL CZuDV::IsSubValOptional(int32_t idx) const
-{
-    return ZuIsPlaceOptional(this, idx);
-}
-CZuDV* CZuDV::GetSubValAt(int32_t idx) const
-{
-    return ZuPlaceAt(this, idx);
-}
-CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const
-{
-    return ZuPlaceDTD(this, idx);
-}
-BOOL CZuDV::IsAbsentExtension(int32_t idx) const
-{
-    return ZuIsAbsentExtension(this, idx);
-}
-CString CZuDV::GetSubValPresenceCond(int32_t idx) const
-{
-    return ZuPlacePresenceCond(this, idx);
 }
 
 // Change guard.

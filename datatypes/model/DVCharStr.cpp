@@ -1,7 +1,6 @@
 // Character-string values.
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/ValueCasts.h"
-#include "datatypes/values/ValueHashing.h"
 
 #include <functional>
 
@@ -76,11 +75,6 @@ BOOL CZuDVCharStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
     const auto* o = ZuAsCharStrDV(other);
     return o && m_text.Compare(o->m_text, !m_pDTD->IsCaseInsensitive());
-}
-
-uint64_t CZuDVCharStr::GetHash() const
-{
-    return ZuGetValHash(this);
 }
 
 std::unique_ptr<CZuDV> CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const

@@ -2,8 +2,6 @@
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/ValueCasts.h"
-#include "datatypes/values/SubValuePlaces.h"
-#include "datatypes/values/ValueHashing.h"
 
 #include "foundation/bits/BitOctStrException.h"
 
@@ -92,11 +90,6 @@ BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     const int64_t b = read(o, (eqFlags & 0x2) != 0, ub);
     if (ua || ub) return ua && ub;
     return a == b;
-}
-
-uint64_t CZuDVInteger::GetHash() const
-{
-    return ZuGetValHash(this);
 }
 
 CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
@@ -236,11 +229,6 @@ BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
     return DoGetVal() == o->DoGetVal();
 }
 
-uint64_t CZuDVReal::GetHash() const
-{
-    return ZuGetValHash(this);
-}
-
 // Boolean.
 
 CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default())
@@ -291,11 +279,6 @@ BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
         if ((mine && (eqFlags & 0x1)) || (!mine && (eqFlags & 0x2))) return FALSE;
         throw;
     }
-}
-
-uint64_t CZuDVBoolean::GetHash() const
-{
-    return ZuGetValHash(this);
 }
 
 CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
@@ -416,17 +399,6 @@ void CZuDVAny::SetContained(std::unique_ptr<CZuDV> val)
     MarkChanged(1);
 }
 
-// One place per possible type, and one after them for a contained value of another type.
-int32_t CZuDVAny::GetSubValCount() const
-{
-    return ZuPlaceCount(this);
-}
-
-CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
-{
-    return ZuPlaceAt(this, idx);
-}
-
 // Array.
 
 CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
@@ -486,27 +458,4 @@ CString CZuDVArray::GetPseudoSubValName(int32_t idx) const
 {
     if (idx >= 0) return ZuFormat("%d", idx);
     return CZuDV::GetPseudoSubValName(idx);
-}
-
-// The elements, then the free place where a next element can be added.
-int32_t CZuDVArray::GetSubValCount() const
-{
-    return ZuPlaceCount(this);
-}
-
-CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const
-{
-    return ZuPlaceAt(this, idx);
-}
-
-CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const
-{
-    return ZuPlaceDTD(this, idx);
-}
-
-// Appends one element (present at the free place) or removes element idx, within the type's
-// size constraint; a refusal answers false with the bound in message.
-BOOL CZuDVArray::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
-{
-    return ZuSetPlacePresence(this, idx, present, message);
 }

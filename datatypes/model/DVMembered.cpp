@@ -1,6 +1,5 @@
 // Membered values: structures, unions, open types and their member places.
 #include "datatypes/model/DVKinds.h"
-#include "datatypes/values/SubValues.h"
 
 namespace {
 
@@ -130,11 +129,6 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     return m_mbrVals[idx].get();
-}
-
-CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
-{
-    return ZuGetSubValByName(this, name);
 }
 
 std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)

@@ -1,6 +1,5 @@
 // Bit-string and octet-string values.
 #include "datatypes/model/DVStrings.h"
-#include "datatypes/values/ValueHashing.h"
 
 namespace {
 
@@ -106,11 +105,6 @@ BOOL CZuDVBitStr::IsEqualTo(const CZuDV* other, DWORD) const
     return bits && IsEqual(*bits);
 }
 
-uint64_t CZuDVBitStr::GetHash() const
-{
-    return ZuGetValHash(this);
-}
-
 // Octet string.
 
 CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
@@ -183,11 +177,6 @@ BOOL CZuDVOctetStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
     const auto* bits = dynamic_cast<const CZuBitString*>(other);
     return bits && IsEqual(*bits);
-}
-
-uint64_t CZuDVOctetStr::GetHash() const
-{
-    return ZuGetValHash(this);
 }
 
 // Octet strings of more than 16 octets have a long text: a prefix and one line per 16 octets.

@@ -5,11 +5,9 @@
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
-#include "datatypes/paths/ValRef.h"
 #include "datatypes/text/CharStrEscape.h"
 #include "datatypes/text/ValueFromText.h"
 #include "datatypes/text/ValueText.h"
-#include "datatypes/values/Equality.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/script/VariantConv.h"
 #include "foundation/text/StringHelpers.h"
@@ -227,47 +225,5 @@ bool ZuStringKindFromVariant(CZuDV* val, const VARIANT& var)
     }
     if (o && (var.vt == VT_I2 || var.vt == VT_I4)) ThrowMismatch();
     if (ZuStringKindFromStr(val, ZuVariantToStr(var)) <= 0) ThrowMismatch();
-    return true;
-}
-
-int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
-{
-    if (auto* ca = ZuAsCharStrDV(a)) {
-        const auto* cb = ZuAsCharStrDV(b);
-        if (!cb) return 0;
-        const bool caseInsensitive =
-            ca->GetDTD()->AsCharStr()->IsCaseInsensitive() || cb->GetDTD()->AsCharStr()->IsCaseInsensitive();
-        return ca->GetChars().Compare(cb->GetChars(), !caseInsensitive) ? 1 : 0;
-    }
-    const auto* fa = ZuAsFieldedDV(a);
-    if (!fa || !(ZuAsOctetStrDV(a) || ZuAsBitStrDV(a))) return -1;
-    const auto* bitsA = dynamic_cast<const CZuBitString*>(a);
-    const auto* bitsB = dynamic_cast<const CZuBitString*>(b);
-    if (!bitsB) return 0;
-    if (flags & ZU_EQ_FIELDS) {
-        const auto* fb = ZuAsFieldedDV(b);
-        if (!fb) return 0;
-        const CZuDTDMembered* dtd = fa->GetMemberedDTD();
-        for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
-            const CZuDV* x = fa->GetSubValAt(i);
-            const CZuDV* y = i < fb->GetMemberedDTD()->GetMbrCount() ? fb->GetSubValAt(i) : nullptr;
-            if (!x != !y) return 0;
-            if (x && !ZuIsEqual(x, y, flags)) return 0;
-        }
-    }
-    return bitsA->IsEqual(*bitsB) ? 1 : 0;
-}
-
-bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
-{
-    const auto* f = ZuAsFieldedDV(val);
-    if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
-    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
-    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
-    for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i) {
-        const CZuDV* field = f->GetSubValAt(i);
-        if (!field) continue;
-        if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
-    }
     return true;
 }

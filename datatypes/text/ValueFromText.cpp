@@ -5,7 +5,6 @@
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/text/KindText.h"
 #include "datatypes/text/ObjIdText.h"
-#include "datatypes/values/Equality.h"
 #include "foundation/script/VariantConv.h"
 #include "foundation/text/StringHelpers.h"
 #include "platform/SafeArray.h"

@@ -8,7 +8,6 @@
 #include "datatypes/text/KindText.h"
 #include "datatypes/text/ObjIdText.h"
 #include "datatypes/text/ValueFromText.h"
-#include "datatypes/values/Equality.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/script/ScriptIds.h"
 #include "foundation/script/VariantConv.h"

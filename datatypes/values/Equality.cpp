@@ -61,6 +61,34 @@ BOOL AnyEqual(const CZuDVAny* a, const CZuDV* b, DWORD flags)
 
 } // namespace
 
+int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
+{
+    if (auto* ca = ZuAsCharStrDV(a)) {
+        const auto* cb = ZuAsCharStrDV(b);
+        if (!cb) return 0;
+        const bool caseInsensitive =
+            ca->GetDTD()->AsCharStr()->IsCaseInsensitive() || cb->GetDTD()->AsCharStr()->IsCaseInsensitive();
+        return ca->GetChars().Compare(cb->GetChars(), !caseInsensitive) ? 1 : 0;
+    }
+    const auto* fa = ZuAsFieldedDV(a);
+    if (!fa || !(ZuAsOctetStrDV(a) || ZuAsBitStrDV(a))) return -1;
+    const auto* bitsA = dynamic_cast<const CZuBitString*>(a);
+    const auto* bitsB = dynamic_cast<const CZuBitString*>(b);
+    if (!bitsB) return 0;
+    if (flags & ZU_EQ_FIELDS) {
+        const auto* fb = ZuAsFieldedDV(b);
+        if (!fb) return 0;
+        const CZuDTDMembered* dtd = fa->GetMemberedDTD();
+        for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
+            const CZuDV* x = fa->GetSubValAt(i);
+            const CZuDV* y = i < fb->GetMemberedDTD()->GetMbrCount() ? fb->GetSubValAt(i) : nullptr;
+            if (!x != !y) return 0;
+            if (x && !ZuIsEqual(x, y, flags)) return 0;
+        }
+    }
+    return bitsA->IsEqual(*bitsB) ? 1 : 0;
+}
+
 BOOL ZuIsEqualToKinds(const CZuDV* a, const CZuDV* b, DWORD flags, bool askOthers)
 {
     const int32_t r = ZuStringKindIsEqual(a, b, flags);

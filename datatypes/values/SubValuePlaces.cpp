@@ -599,3 +599,101 @@ CString ZuValKindName(const CZuDV* val)
     const int32_t colon = text.Find(':');
     return colon < 0 ? text : text.Left(colon);
 }
+
+// The value model's members whose bodies belong to this layer.
+
+BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const
+{
+    return ZuHasLongText(this, prefixLen, lineCount);
+}
+
+BOOL CZuDV::GetLongText(CString* prefix, std::vector<CString>* lines) const
+{
+    return ZuGetLongText(this, prefix, lines);
+}
+
+CString CZuDV::GetKindName() const
+{
+    return ZuValKindName(this);
+}
+
+// The sub-value places of the kinds without places of their own (raw data, stray data) are
+// those of the place view (values/SubValuePlaces).
+int32_t CZuDV::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
+
+BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
+{
+    return ZuSetPlacePresence(this, idx, present, message);
+}
+
+CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const
+{
+    return ZuPlaceName(this, idx, !scriptForm);
+}
+
+int32_t CZuDV::GetSubValIdxByName(const char* name) const
+{
+    return ZuPlaceIdxByName(this, name);
+}
+
+BOOL CZuDV::IsSubValOptional(int32_t idx) const
+{
+    return ZuIsPlaceOptional(this, idx);
+}
+
+CZuDV* CZuDV::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
+
+CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const
+{
+    return ZuPlaceDTD(this, idx);
+}
+
+BOOL CZuDV::IsAbsentExtension(int32_t idx) const
+{
+    return ZuIsAbsentExtension(this, idx);
+}
+
+CString CZuDV::GetSubValPresenceCond(int32_t idx) const
+{
+    return ZuPlacePresenceCond(this, idx);
+}
+
+// One place per possible type, and one after them for a contained value of another type.
+int32_t CZuDVAny::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
+
+CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
+
+// The elements, then the free place where a next element can be added.
+int32_t CZuDVArray::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
+
+CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
+
+CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const
+{
+    return ZuPlaceDTD(this, idx);
+}
+
+// Appends one element (present at the free place) or removes element idx, within the type's
+// size constraint; a refusal answers false with the bound in message.
+BOOL CZuDVArray::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
+{
+    return ZuSetPlacePresence(this, idx, present, message);
+}

@@ -119,3 +119,10 @@ int32_t CZuDVStructured::FindMbrIdx(const char* name) const
 {
     return ZuFindMbrIdx(this, name);
 }
+
+// The value model's members whose bodies belong to this layer.
+
+CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
+{
+    return ZuGetSubValByName(this, name);
+}

@@ -64,6 +64,20 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
         ZuThrowViolation(val, ZuFormatError(ZuErr::trailingStrayData), 1, flags);
 }
 
+bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
+{
+    const auto* f = ZuAsFieldedDV(val);
+    if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
+    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
+    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
+    for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i) {
+        const CZuDV* field = f->GetSubValAt(i);
+        if (!field) continue;
+        if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
+    }
+    return true;
+}
+
 void ZuValidate(const CZuDV* val, DWORD flags)
 {
     if (auto* any = ZuAsAnyDV(val)) {
@@ -98,7 +112,7 @@ void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)
     try {
         ZuObjIdCheckArcs(val);
     } catch (const CZuExceptionDV& e) {
-        if (e.GetCode() != 61251) throw;
+        if (e.GetCode() != ZuErr::arcNotPermitted) throw;
         throw CZuExceptionConstraintViolation(val, e.GetPlainMessage(), (flags & ZU_VALIDATE_ALL_WEAK) ? 1 : 0);
     }
 }

@@ -97,3 +97,35 @@ uint64_t CZuDV::GetHash() const
 {
     return ZuGetValHash(this);
 }
+
+// The value model's members whose bodies belong to this layer.
+
+uint64_t CZuDVCharStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
+
+uint64_t CZuDVInteger::GetHash() const
+{
+    return ZuGetValHash(this);
+}
+
+uint64_t CZuDVReal::GetHash() const
+{
+    return ZuGetValHash(this);
+}
+
+uint64_t CZuDVBoolean::GetHash() const
+{
+    return ZuGetValHash(this);
+}
+
+uint64_t CZuDVBitStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
+
+uint64_t CZuDVOctetStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}

@@ -62,3 +62,11 @@ void ZuBuildSkeleton(const CZuDV* val, CZuDV::CSkeletonNode& node)
             AddSub(node, 0, c, c->GetDTD());
     }
 }
+
+// The value model's members whose bodies belong to this layer.
+
+// The skeleton of the present places (values/ValueSkeleton).
+void CZuDV::BuildSkeleton(CSkeletonNode& node) const
+{
+    ZuBuildSkeleton(this, node);
+}
