@@ -188,6 +188,8 @@ public:
     bool IsFieldedKind() const { return m_kind == ZuDVKind::bitStr || m_kind == ZuDVKind::octetStr; }
     // Structures and everything with members present together (fielded strings too).
     bool IsStructuredKind() const { return m_kind == ZuDVKind::structured || IsStructKind() || IsFieldedKind(); }
+    // Kinds with named members (structured kinds and unions).
+    bool IsMemberedKind() const { return IsStructuredKind() || IsUnionKind(); }
     bool IsCharStrKind() const { return m_kind == ZuDVKind::charStr || m_kind == ZuDVKind::charStrField; }
     bool IsAnyKind() const { return m_kind == ZuDVKind::any; }
     bool IsRealKind() const { return m_kind == ZuDVKind::real; }

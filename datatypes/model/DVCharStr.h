@@ -6,6 +6,7 @@
 class CZuDVCharStr : public CZuDV, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     // A text of the shared default character-string descriptor (dtd null) or of the given one.
     explicit CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd = nullptr);
     // A C string taken character by character.

@@ -10,6 +10,8 @@
 class CZuDVSized : public CZuSized
 {
 public:
+    // The value that this sized face belongs to.
+    virtual CZuDV* SizedDV() = 0;
     virtual int32_t GetSize() const = 0;
     int32_t GetSize() override { return static_cast<const CZuDVSized*>(this)->GetSize(); }
     void SetSize(int32_t size) override = 0;
@@ -158,6 +160,7 @@ public:
 class CZuDVObjId : public CZuDV, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     struct CComponent
     {
         CZuIdentified ident; // the arc name
@@ -244,6 +247,7 @@ protected:
 class CZuDVArray : public CZuDV, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
     ~CZuDVArray() override;
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;

@@ -1,5 +1,6 @@
 // Bit-string and octet-string values.
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ValueCasts.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void CZuDVBitStr::SetBitLength(UINT bits, int32_t growStep)
 
 void CZuDVBitStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(src);
+    const auto* bits = ZuAsBitsDV(src);
     if (!bits) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const bool sameType = (copyFlags & ZU_COPY_EXACT) && src->GetDTD() == GetDTD();
     CZuChangeGuard guard(this, FALSE);
@@ -101,7 +102,7 @@ void CZuDVBitStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 
 BOOL CZuDVBitStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(other);
+    const auto* bits = ZuAsBitsDV(other);
     return bits && IsEqual(*bits);
 }
 
@@ -163,7 +164,7 @@ void CZuDVOctetStr::SetBitLength(UINT bits, int32_t growStep)
 
 void CZuDVOctetStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(src);
+    const auto* bits = ZuAsBitsDV(src);
     if (!bits) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const bool sameType = (copyFlags & ZU_COPY_EXACT) && src->GetDTD() == GetDTD();
     CZuChangeGuard guard(this, FALSE);
@@ -175,7 +176,7 @@ void CZuDVOctetStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 
 BOOL CZuDVOctetStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(other);
+    const auto* bits = ZuAsBitsDV(other);
     return bits && IsEqual(*bits);
 }
 

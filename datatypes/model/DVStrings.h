@@ -7,6 +7,7 @@
 class CZuDVFielded : public CZuDVStructured, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     CZuDVFielded(CZuDTDFielded* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
     // The bits the fields live in.
     virtual CZuBitString* GetBitStorage() = 0;

@@ -91,7 +91,7 @@ void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>&
 void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
 {
     const CString& s = path[d];
-    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+    if (auto* m = ZuAsMemberedDV(v)) {
         CZuDTDMembered* dtd = m->GetMemberedDTD();
         if (dtd->IsExtensible() && (strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0) &&
             (strcmp(s, dtd->GetExtPlaceName(1)) == 0 || strcmp(s, dtd->GetExtPlaceName(0)) == 0)) {
@@ -208,7 +208,7 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         return;
     }
 
-    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+    if (auto* m = ZuAsMemberedDV(v)) {
         CZuDTDMembered* dtd = m->GetMemberedDTD();
         auto* u = ZuAsUnionDV(m);
         bool memberLoop = true;

@@ -198,7 +198,7 @@ CZuDVRef CZuDVRef::GetSubValByName(const char* name) const
         }
         return CZuDVRef(ZuAnySelectAlt(any, alt), 0);
     }
-    auto* membered = dynamic_cast<CZuDVMembered*>(m_pVal);
+    auto* membered = ZuAsMemberedDV(m_pVal);
     const int32_t idx = m_pVal->GetSubValIdxByName(name);
     if (idx < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     if (m_nReadOnly || !membered) return CZuDVRef(m_pVal->GetSubValAt(idx), m_nReadOnly);
@@ -287,7 +287,7 @@ void CZuDVRef::GetAbsPath(CZuValPath& out) const
 
 void CZuDVRef::SetBits(const CZuBitString& bits) const
 {
-    auto* target = dynamic_cast<CZuBitString*>(m_pVal);
+    auto* target = ZuAsBitsDV(m_pVal);
     if (!target) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     *target = bits;
     m_pVal->MarkChanged(1);
@@ -295,7 +295,7 @@ void CZuDVRef::SetBits(const CZuBitString& bits) const
 
 CZuBitString* CZuDVRef::AsBitString() const
 {
-    return dynamic_cast<CZuBitString*>(m_pVal);
+    return ZuAsBitsDV(m_pVal);
 }
 
 CString CZuDVRef::GetStr() const

@@ -1,5 +1,6 @@
 // The meta accessor of values ("zu_") and the accessors it hands out: the sub-value list, one
 // sub-value place, the encoding position and a stored range.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/script/ScriptAccessors.h"
 
 #include "datatypes/paths/ValRef.h"
@@ -281,7 +282,7 @@ HRESULT CZuDV::C21::CSVAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* param
     switch (id) {
     case 1: {
         CZuIdentified ident(val->GetSubValName(m_nIdx, FALSE), CString(), CString(), CZuDocReference());
-        if (const auto* m = dynamic_cast<const CZuDVMembered*>(val)) {
+        if (const auto* m = ZuAsMemberedDV(val)) {
             const CZuDTDMembered* dtd = m->GetMemberedDTD();
             if (!val->HoldsRawData() && m_nIdx < dtd->GetMbrCount()) ident = dtd->GetMbr(m_nIdx).ident;
         }

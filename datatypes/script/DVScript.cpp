@@ -249,7 +249,7 @@ DISPID ZuDVGetDispID(CZuDV* val, const char* name)
         const int32_t idx = dtd->GetMbrIdxByName(name);
         if (idx >= 0) return kFirst + idx;
         if (ZuIsExtName(dtd, name)) return kFirst + f;
-    } else if (auto* m = dynamic_cast<CZuDVMembered*>(val)) {
+    } else if (auto* m = ZuAsMemberedDV(val)) {
         const CZuDTDMembered* dtd = m->GetMemberedDTD();
         const int32_t idx = dtd->GetMbrIdxByName(name);
         if (idx >= 0) return kFirst + idx;
@@ -283,7 +283,7 @@ HRESULT ZuDVInvoke(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIAN
         if (!held) return DISP_E_MEMBERNOTFOUND;
         return held->Invoke(id - 1, IID_NULL, LOCALE_USER_DEFAULT, flags, params, result, nullptr, argErr);
     }
-    auto* membered = dynamic_cast<CZuDVMembered*>(val);
+    auto* membered = ZuAsMemberedDV(val);
     const bool fielded = ZuAsFieldedDV(val) != nullptr;
     if (membered && !fielded) {
         const int32_t n = membered->GetMemberedDTD()->GetMbrCount();

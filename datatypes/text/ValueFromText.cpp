@@ -159,8 +159,7 @@ void ZuValFromVariant(CZuDV* val, const VARIANT& varIn)
         fv->SetVariant(var);
         return;
     }
-    if ((dynamic_cast<CZuDVMembered*>(val) && !ZuAsFieldedDV(val)) || ZuAsEmptyDV(val))
-        ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if ((ZuAsMemberedDV(val) && !ZuAsFieldedDV(val)) || ZuAsEmptyDV(val)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     std::vector<VARIANT> elems;
     const bool isVector = ZuGetVariantVector(var, elems);
     struct CClear

@@ -184,7 +184,7 @@ void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLe
         return;
     }
     if (ZuFormatStringKindVal(val, text, flags, prefixLen)) return;
-    if (dynamic_cast<const CZuDVMembered*>(val) || !val->GetDTD()->IsPrimitive()) {
+    if (ZuAsMemberedDV(val) || !val->GetDTD()->IsPrimitive()) {
         if (!(flags & ZU_DISP_NO_COMPOSED)) text = "{...}";
         return;
     }
@@ -195,8 +195,7 @@ namespace {
 bool IsOwnKind(const CZuDV* v)
 {
     return ZuAsIntegerDV(v) || ZuAsBooleanDV(v) || ZuAsRealDV(v) || ZuAsFreeVariantDV(v) || ZuAsEmptyDV(v) ||
-           ZuAsAnyDV(v) || ZuAsArrayDV(v) || dynamic_cast<const CZuDVMembered*>(v) || ZuAsObjIdDV(v) ||
-           ZuAsCharStrDV(v);
+           ZuAsAnyDV(v) || ZuAsArrayDV(v) || ZuAsMemberedDV(v) || ZuAsObjIdDV(v) || ZuAsCharStrDV(v);
 }
 
 } // namespace

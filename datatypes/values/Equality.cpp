@@ -72,8 +72,8 @@ int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
     }
     const auto* fa = ZuAsFieldedDV(a);
     if (!fa || !(ZuAsOctetStrDV(a) || ZuAsBitStrDV(a))) return -1;
-    const auto* bitsA = dynamic_cast<const CZuBitString*>(a);
-    const auto* bitsB = dynamic_cast<const CZuBitString*>(b);
+    const auto* bitsA = ZuAsBitsDV(a);
+    const auto* bitsB = ZuAsBitsDV(b);
     if (!bitsB) return 0;
     if (flags & ZU_EQ_FIELDS) {
         const auto* fb = ZuAsFieldedDV(b);

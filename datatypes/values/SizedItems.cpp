@@ -167,12 +167,12 @@ void ZuCharStrSetMid(CZuDVCharStr* val, const CZuDVCharStr* source, int32_t star
 
 void CZuDVSized::SetItem(const VARIANT& value, int32_t index)
 {
-    ZuSizedSetItem(dynamic_cast<CZuDV*>(this), value, index);
+    ZuSizedSetItem(SizedDV(), value, index);
 }
 
 void CZuDVSized::RemoveAt(int32_t index, int32_t count)
 {
-    ZuSizedRemoveAt(dynamic_cast<CZuDV*>(this), index, count);
+    ZuSizedRemoveAt(SizedDV(), index, count);
 }
 
 void CZuDVCharStr::SetMid(const CZuDVCharStr* source, int32_t start, int32_t count)
@@ -182,5 +182,5 @@ void CZuDVCharStr::SetMid(const CZuDVCharStr* source, int32_t start, int32_t cou
 
 void CZuDVSized::GetItem(VARIANT& result, int32_t index)
 {
-    ZuSizedGetItem(dynamic_cast<CZuDV*>(this), result, index);
+    ZuSizedGetItem(SizedDV(), result, index);
 }

@@ -103,7 +103,7 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
 
 void CZuDVSized::InsertAt(int32_t index, int32_t count)
 {
-    ZuSizedInsertAt(dynamic_cast<CZuDV*>(this), index, count);
+    ZuSizedInsertAt(SizedDV(), index, count);
 }
 
 void ZuSizedRemoveItems(CZuDV* val, int32_t index, int32_t count)
