@@ -142,7 +142,7 @@ public:
     virtual CString GetKindDescr() const = 0;
     virtual CString GetSyntaxDescr() const { return CString(); }
     virtual CString GetKindName() const = 0;
-    virtual CZuDTD* Clone(BOOL deep) const = 0;
+    virtual std::unique_ptr<CZuDTD> Clone(BOOL deep) const = 0;
     // 26-28.
     virtual BOOL IsPrimitive() const { return TRUE; }
     virtual BOOL HasTextForm() const { return FALSE; }

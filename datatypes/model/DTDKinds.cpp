@@ -7,14 +7,14 @@
 
 namespace {
 
-template <class T> T* ZuCloneDTD(const T* src, BOOL deep)
+template <class T> std::unique_ptr<T> ZuCloneDTD(const T* src, BOOL deep)
 {
-    T* copy = new T(*src);
+    auto copy = std::make_unique<T>(*src);
     if (deep) {
         // While the member descriptors are cloned, a reference back to this descriptor (a
         // recursive definition) is pointed at the copy instead of being cloned again.
-        CZuDTD::CCloneScope scope(src, copy);
-        CZuDTD::CloneSubDTDs(copy);
+        CZuDTD::CCloneScope scope(src, copy.get());
+        CZuDTD::CloneSubDTDs(copy.get());
     }
     return copy;
 }
@@ -54,12 +54,12 @@ CZuDTDInteger* CZuDTDInteger::Default()
     return &s_default;
 }
 
-CZuDTDInteger* CZuDTDInteger::CloneFrom(const CZuDTDInteger* src, BOOL deep)
+std::unique_ptr<CZuDTDInteger> CZuDTDInteger::CloneFrom(const CZuDTDInteger* src, BOOL deep)
 {
     return ZuCloneDTD(src, deep);
 }
 
-CZuDTD* CZuDTDInteger::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDInteger::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -209,7 +209,7 @@ CString CZuDTDReal::GetKindName() const
 {
     return "real";
 }
-CZuDTD* CZuDTDReal::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDReal::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -233,7 +233,7 @@ CString CZuDTDBoolean::GetKindName() const
 {
     return "boolean";
 }
-CZuDTD* CZuDTDBoolean::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDBoolean::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -266,7 +266,7 @@ CString CZuDTDBitStr::GetKindName() const
 {
     return "bitStr";
 }
-CZuDTD* CZuDTDBitStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDBitStr::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -292,7 +292,7 @@ CString CZuDTDOctetStr::GetKindName() const
 {
     return "octetStr";
 }
-CZuDTD* CZuDTDOctetStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDOctetStr::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -350,7 +350,7 @@ CString CZuDTDCharStr::GetKindName() const
 {
     return "charStr";
 }
-CZuDTD* CZuDTDCharStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDCharStr::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -383,7 +383,7 @@ CString CZuDTDObjId::GetKindName() const
 {
     return "objId";
 }
-CZuDTD* CZuDTDObjId::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDObjId::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -407,7 +407,7 @@ CString CZuDTDEmpty::GetKindName() const
 {
     return "empty";
 }
-CZuDTD* CZuDTDEmpty::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDEmpty::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -425,7 +425,7 @@ CString CZuDTDFreeVariant::GetKindName() const
 {
     return "generic VARIANT";
 }
-CZuDTD* CZuDTDFreeVariant::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDFreeVariant::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -443,7 +443,7 @@ CString CZuDTDAny::GetKindName() const
 {
     return "any";
 }
-CZuDTD* CZuDTDAny::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDAny::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -482,7 +482,7 @@ CZuDTDDefaultPlaceHolder* CZuDTDDefaultPlaceHolder::Instance()
     static CZuDTDDefaultPlaceHolder s_instance;
     return &s_instance;
 }
-CZuDTD* CZuDTDDefaultPlaceHolder::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDDefaultPlaceHolder::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -523,7 +523,7 @@ CString CZuDTDArray::GetKindName() const
 {
     return "array";
 }
-CZuDTD* CZuDTDArray::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDArray::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -559,7 +559,7 @@ CString CZuDTDStruct::GetKindName() const
 {
     return "struct";
 }
-CZuDTD* CZuDTDStruct::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDStruct::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -616,7 +616,7 @@ CString CZuDTDUnion::GetKindName() const
 {
     return "union";
 }
-CZuDTD* CZuDTDUnion::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDUnion::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }
@@ -652,7 +652,7 @@ BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
     return (GetFlags() & ZU_DTD_OPTION_B) != 0;
 }
 
-CZuDTD* CZuDTDOpen::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuDTDOpen::Clone(BOOL deep) const
 {
     return ZuCloneDTD(this, deep);
 }

@@ -35,7 +35,7 @@ public:
     CZuDTDInteger(const CZuDTDInteger& src);
 
     static CZuDTDInteger* Default();
-    static CZuDTDInteger* CloneFrom(const CZuDTDInteger* src, BOOL deep);
+    static std::unique_ptr<CZuDTDInteger> CloneFrom(const CZuDTDInteger* src, BOOL deep);
 
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
@@ -47,7 +47,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDInteger* AsInteger() override { return this; }
     // Bounds and random values that the constraints permit.
@@ -91,7 +91,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDReal* AsReal() override { return this; }
 };
 
@@ -108,7 +108,7 @@ public:
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDBoolean* AsBoolean() override { return this; }
 };
@@ -138,7 +138,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return TRUE; }
     CZuDTDBitStr* AsBitStr() override { return this; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
@@ -169,7 +169,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return TRUE; }
     BOOL IsFieldOption1() const override { return TRUE; }
     CZuDTDOctetStr* AsOctetStr() override { return this; }
@@ -204,7 +204,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDCharStr* AsCharStr() override { return this; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     // Size bounds: the size part of the last set that constrains the size alone.
@@ -242,7 +242,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDObjId* AsObjId() override { return this; }
 };
 
@@ -257,7 +257,7 @@ public:
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDEmpty* AsEmpty() override { return this; }
 };
 
@@ -272,7 +272,7 @@ public:
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override { return CString(); }
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // Identity cast of the interface part.
     virtual CZuDTDFreeVariant* AsFreeVariant() { return this; }
 };
@@ -289,7 +289,7 @@ public:
     BOOL AreSubValsMutuallyExclusive() const override { return TRUE; }
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     void CollectSubDTDs(std::vector<CZuDTD*>& dtds) override;
     CZuDTDAny* AsAny() override { return this; }
@@ -310,7 +310,7 @@ public:
     CZuDTDDefaultPlaceHolder() { SetKind(ZuDTDKind::defaultPlaceHolder); }
     CZuDTDDefaultPlaceHolder(const CZuDTDDefaultPlaceHolder& src) = default;
     static CZuDTDDefaultPlaceHolder* Instance();
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDDefaultPlaceHolder* AsDefaultPlaceHolder() override { return this; }
     const std::vector<CZuDTD*>& GetRegisteredDTDs() const override;
 };
@@ -331,7 +331,7 @@ public:
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     void CollectSubDTDRefs(std::vector<CZuDTD**>& refs) override { refs.push_back(&m_pElementDTD); }
     CZuDTDArray* AsArray() override { return this; }
@@ -371,7 +371,7 @@ public:
     void CheckDef() const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDStruct* AsStruct() override { return this; }
@@ -398,7 +398,7 @@ public:
     BOOL AreSubValsMutuallyExclusive() const override { return TRUE; }
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDUnion* AsUnion() override { return this; }
@@ -418,7 +418,7 @@ public:
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
                                       int32_t idx) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDOpen* AsOpen() override { return this; }
 };
 

@@ -90,9 +90,9 @@ BOOL CZuIOCFTType::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTType*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTType::Clone(BOOL) const
+std::unique_ptr<CZuDTD> CZuIOCFTType::Clone(BOOL) const
 {
-    return new CZuIOCFTType(*this);
+    return std::make_unique<CZuIOCFTType>(*this);
 }
 
 CZuIOCFTFixedTypeValue* CZuIOCFTFixedTypeValue::Default()
@@ -118,9 +118,9 @@ BOOL CZuIOCFTFixedTypeValue::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTFixedTypeValue*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTFixedTypeValue::Clone(BOOL) const
+std::unique_ptr<CZuDTD> CZuIOCFTFixedTypeValue::Clone(BOOL) const
 {
-    return new CZuIOCFTFixedTypeValue(*this);
+    return std::make_unique<CZuIOCFTFixedTypeValue>(*this);
 }
 
 // Type cells.
@@ -215,16 +215,16 @@ void CZuIOCFVFixedTypeValue::AssignTo(CZuDV* val) const
 
 CZuIOClass::CZuIOClass(const CZuIdentified& ident) : CZuDTDStruct(TRUE), CZuIdentified(ident) {}
 
-CZuDTD* CZuIOClass::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuIOClass::Clone(BOOL deep) const
 {
-    auto* copy = new CZuIOClass(*this);
-    if (deep) CZuDTD::CloneSubDTDs(copy);
+    auto copy = std::make_unique<CZuIOClass>(*this);
+    if (deep) CZuDTD::CloneSubDTDs(copy.get());
     return copy;
 }
 
-CZuDTDOpen* CZuIOClass::NewOpenTypeDTD() const
+std::unique_ptr<CZuDTDOpen> CZuIOClass::NewOpenTypeDTD() const
 {
-    return new CZuDTDOpen;
+    return std::make_unique<CZuDTDOpen>();
 }
 
 void CZuIOClass::AddField(const CZuIdentified& ident, CZuIOCFT* fieldType, int32_t optional, int32_t keyColumn)
@@ -241,12 +241,12 @@ CZuIOCFT* CZuIOClass::GetFieldType(int32_t field) const
     return dynamic_cast<CZuIOCFT*>(GetMbr(field).pDTD);
 }
 
-CZuDTD* CZuIOClass::MakeFieldRefDTD(const char* fieldName) const
+std::unique_ptr<CZuDTD> CZuIOClass::MakeFieldRefDTD(const char* fieldName) const
 {
     const int32_t field = GetMbrIdxByName(fieldName);
     CZuIOCFT* type = GetFieldType(field);
     if (!type) return nullptr;
-    CZuDTD* ref = nullptr;
+    std::unique_ptr<CZuDTD> ref;
     if (CZuIOCFTFixedTypeValue* fixed = type->AsIOCFTFixedTypeValue()) {
         if (!fixed->GetFixedType()) return nullptr;
         ref = fixed->GetFixedType()->Clone(FALSE);

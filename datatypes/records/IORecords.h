@@ -46,7 +46,7 @@ public:
     CZuIOCFTType* AsIOCFTType() override { return this; }
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 };
 
 // A field that holds a value of one fixed type.
@@ -63,7 +63,7 @@ public:
     CZuIOCFTFixedTypeValue* AsIOCFTFixedTypeValue() override { return this; }
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTD* GetFixedType() const { return m_pFixedType; }
 
 protected:
@@ -142,9 +142,9 @@ public:
     explicit CZuIOClass(const CZuIdentified& ident);
     CZuIOClass(const CZuIOClass& src) = default;
 
-    CZuDTD* Clone(BOOL deep) const override;
-    // A new, empty open type for a type-valued field of the records (owned by the caller).
-    virtual CZuDTDOpen* NewOpenTypeDTD() const;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // A new, empty open type for a type-valued field of the records.
+    virtual std::unique_ptr<CZuDTDOpen> NewOpenTypeDTD() const;
 
     // Appends a field: a member of kind optional (1) or mandatory (0) whose descriptor is the
     // field type, and its key-column flag.
@@ -158,7 +158,7 @@ public:
     // The type of a reference to one field of the class (owned by the caller): a copy of the
     // fixed type of a value field, a new open type for a type field; its new constraint set is
     // bound to this class and the field. Null for a name that is no field of those kinds.
-    CZuDTD* MakeFieldRefDTD(const char* fieldName) const;
+    std::unique_ptr<CZuDTD> MakeFieldRefDTD(const char* fieldName) const;
 
 protected:
     CArrayEx<CFTDescr> m_fieldDescrs;

@@ -587,7 +587,7 @@ TEST(Ownership, CopiesKeepTheObjectsTheirMembersReferTo)
         CZuDTDStruct s;
         s.AddMbr(CZuIdentified("kind"), &u8, FALSE, nullptr);
         s.AddCondMbrIfVal(CZuIdentified("body"), &u8, "kind", 3, nullptr);
-        copy.reset(s.Clone(FALSE));
+        copy = s.Clone(FALSE);
     }
     const CZuMbrAttrs& a = copy->AsStruct()->GetMbr(1).GetAttrs();
     auto* cond = dynamic_cast<CZuDCSingleVal*>(a.pCond);
