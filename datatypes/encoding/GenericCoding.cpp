@@ -492,8 +492,9 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
             val->SetOptFlags(word);
             val->SetXSenderOpts(nullptr);
             if (present[1]) {
-                if (CZuDTD::CXSenderOpts* xso = dtd->NewXSenderOpts()) {
-                    val->SetXSenderOpts(xso);
+                if (std::unique_ptr<CZuDTD::CXSenderOpts> made = dtd->NewXSenderOpts()) {
+                    CZuDTD::CXSenderOpts* xso = made.get();
+                    val->SetXSenderOpts(std::move(made));
                     xso->DecodeGeneric(bits, pos, version);
                 } else {
                     ZuTrace("WARNING: DV::DecodeSpecific(), !xso");

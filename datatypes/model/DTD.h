@@ -90,7 +90,7 @@ public:
         // Writes the options into the generic encoding, and reads them back (base: nothing).
         virtual void EncodeGeneric(CZuBitString& /*bits*/) const {}
         virtual void DecodeGeneric(const CZuBitString& /*bits*/, int32_t& /*pos*/, int32_t /*version*/) {}
-        virtual CXSenderOpts* Clone() const = 0;
+        virtual std::unique_ptr<CXSenderOpts> Clone() const = 0;
     };
     // One encoding method of a descriptor.
     struct CEncMethodDescr
@@ -146,7 +146,7 @@ public:
     // 26-28.
     virtual BOOL IsPrimitive() const { return TRUE; }
     virtual BOOL HasTextForm() const { return FALSE; }
-    virtual CXSenderOpts* NewXSenderOpts() const { return nullptr; }
+    virtual std::unique_ptr<CXSenderOpts> NewXSenderOpts() const { return nullptr; }
     // 29-51: kind casts.
     virtual CZuDTDMembered* AsMembered() { return nullptr; }
     virtual CZuDTDStructured* AsStructured() { return nullptr; }

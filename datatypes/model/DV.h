@@ -258,7 +258,7 @@ public:
     void SetOptFlags(DWORD senderOpts) { m_dwFlags2 = (m_dwFlags2 & ~0xFFu) | ((senderOpts >> 4) & 0xFF); }
     DWORD GetSenderFlags() const { return m_dwFlags2 & 0xFF; }
     CZuDTD::CXSenderOpts* GetXSenderOpts() const { return m_pSenderOpts.get(); }
-    void SetXSenderOpts(CZuDTD::CXSenderOpts* opts) { m_pSenderOpts.reset(opts); }
+    void SetXSenderOpts(std::unique_ptr<CZuDTD::CXSenderOpts> opts) { m_pSenderOpts = std::move(opts); }
     // The sender options become a clone of the source's (none when it has none).
     void CopySenderOpts(const CZuDV* src);
 

@@ -28,7 +28,7 @@ class TaggedOpts : public CZuDTD::CXSenderOpts
 public:
     explicit TaggedOpts(int tag) : nTag(tag) { ++s_live; }
     ~TaggedOpts() override { --s_live; }
-    CXSenderOpts* Clone() const override { return new TaggedOpts(nTag); }
+    std::unique_ptr<CXSenderOpts> Clone() const override { return std::make_unique<TaggedOpts>(nTag); }
     int nTag;
     static int s_live;
 };
@@ -76,7 +76,7 @@ TEST_F(CopyFixture, FullCopyCarriesPositionCacheStrayDataAndSenderOptions)
     src->SetEncPos(CZuDV::EncPos(0, 7));
     src->SetEncCache(std::make_unique<CountedCache>());
     src->SetOptFlags(0x5A0);
-    src->SetXSenderOpts(new TaggedOpts(7));
+    src->SetXSenderOpts(std::make_unique<TaggedOpts>(7));
 
     auto dst = Int(9);
     dst->CopyFrom(src.get(), ZU_COPY_EXACT);
@@ -215,7 +215,7 @@ TEST_F(CopyFixture, CopyOntoItselfMarksChangedAndClonesRawData)
     EXPECT_EQ(v->GetRawData()->GetParent(), v.get());
 
     raw = v->GetRawData();
-    v->SetXSenderOpts(new TaggedOpts(3));
+    v->SetXSenderOpts(std::make_unique<TaggedOpts>(3));
     v->CopyFrom(v.get(), ZU_COPY_EXACT);
     EXPECT_EQ(v->GetRawData(), raw);
     EXPECT_EQ(RawOctets(v.get()), (std::vector<int>{0x10, 0x20}));
@@ -228,8 +228,8 @@ TEST_F(CopyFixture, CopySenderOptsClonesOrClears)
 {
     auto src = Int(0);
     auto dst = Int(0);
-    dst->SetXSenderOpts(new TaggedOpts(1));
-    src->SetXSenderOpts(new TaggedOpts(2));
+    dst->SetXSenderOpts(std::make_unique<TaggedOpts>(1));
+    src->SetXSenderOpts(std::make_unique<TaggedOpts>(2));
     dst->CopySenderOpts(src.get());
     EXPECT_EQ(TagOf(dst.get()), 2);
     EXPECT_NE(dst->GetXSenderOpts(), src->GetXSenderOpts());
