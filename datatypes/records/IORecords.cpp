@@ -175,8 +175,8 @@ void CZuIOCFVType::AssignTo(CZuDV* val) const
 
 // Fixed-value cells.
 
-CZuIOCFVFixedTypeValue::CZuIOCFVFixedTypeValue(CZuDV* value, int32_t anyValue)
-    : CZuIOCFV(CZuIOCFTFixedTypeValue::Default(), 0, nullptr, -1), m_pVal(value), m_nAnyValue(anyValue)
+CZuIOCFVFixedTypeValue::CZuIOCFVFixedTypeValue(std::unique_ptr<CZuDV> value, int32_t anyValue)
+    : CZuIOCFV(CZuIOCFTFixedTypeValue::Default(), 0, nullptr, -1), m_pVal(std::move(value)), m_nAnyValue(anyValue)
 {
 }
 
@@ -281,12 +281,11 @@ CZuIOCFV* CZuIO::GetCell(int32_t field) const
     return dynamic_cast<CZuIOCFV*>(m_mbrVals[field].get());
 }
 
-void CZuIO::SetCell(int32_t field, CZuIOCFV* cell)
+void CZuIO::SetCell(int32_t field, std::unique_ptr<CZuIOCFV> cell)
 {
-    std::unique_ptr<CZuDV> owned(cell); // the record takes the cell over
     if (field < 0 || field >= m_mbrVals.GetSize()) AfxThrowInvalidArgException();
     if (cell) cell->SetParent(this, field);
-    m_mbrVals[field] = std::move(owned);
+    m_mbrVals[field] = std::move(cell);
 }
 
 // Record sets.
@@ -321,12 +320,9 @@ const CZuDV* CZuIOSet::KeyOf(const CZuIOCFV* cell)
     return cell;
 }
 
-void CZuIOSet::AddRecord(CZuIO* record)
+void CZuIOSet::AddRecord(std::unique_ptr<CZuIO> record)
 {
-    if (!record || !record->GetDTD()->IsCompatibleWith(m_pIOClass)) {
-        delete record;
-        ZuThrowDispError(DISP_E_TYPEMISMATCH);
-    }
+    if (!record || !record->GetDTD()->IsCompatibleWith(m_pIOClass)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const int32_t n = GetSize();
     if (m_columns.size() < static_cast<size_t>(m_pIOClass->GetMbrCount()))
         m_columns.resize(static_cast<size_t>(m_pIOClass->GetMbrCount()));
@@ -355,7 +351,7 @@ void CZuIOSet::AddRecord(CZuIO* record)
         if (!replaced) index->emplace(h, n);
     }
     record->SetParent(this, n);
-    m_elements.Add(std::unique_ptr<CZuDV>(record)); // the set owns its records
+    m_elements.Add(std::move(record));
 }
 
 void CZuIOSet::AddExtMarker(const CZuIdentified& ident)

@@ -115,7 +115,7 @@ class CZuIOCFVFixedTypeValue : public CZuIOCFV
 {
 public:
     // The value is taken over (may be null).
-    CZuIOCFVFixedTypeValue(CZuDV* value, int32_t anyValue);
+    CZuIOCFVFixedTypeValue(std::unique_ptr<CZuDV> value, int32_t anyValue);
 
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const override;
@@ -176,7 +176,7 @@ public:
     // The cell of a field, or null when the record has none.
     CZuIOCFV* GetCell(int32_t field) const;
     // Stores a cell in a field (taken over; replaces the former cell).
-    void SetCell(int32_t field, CZuIOCFV* cell);
+    void SetCell(int32_t field, std::unique_ptr<CZuIOCFV> cell);
 
 protected:
     CZuIOClass* m_pIOClass;
@@ -200,7 +200,7 @@ public:
 
     // Indexes the record's key columns and appends it as the next row; the set takes the
     // record over. A record of an incompatible type raises DISP_E_TYPEMISMATCH.
-    void AddRecord(CZuIO* record);
+    void AddRecord(std::unique_ptr<CZuIO> record);
     // Extension marker of the set, positions counted in rows.
     void AddExtMarker(const CZuIdentified& ident);
 

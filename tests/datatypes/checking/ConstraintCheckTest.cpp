@@ -344,10 +344,10 @@ struct Related
         cls.AddField(CZuIdentified("id"), &idType, 0, 1);
         cls.AddField(CZuIdentified("val"), &valType, 0, 0);
         for (int64_t i : {1, 2}) {
-            auto* r = new CZuIO(&cls, "row");
-            r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i, &idDTD), 0));
-            r->SetCell(1, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i * 10, &valDTD), 0));
-            set.AddRecord(r);
+            auto r = std::make_unique<CZuIO>(&cls, "row");
+            r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i, &idDTD), 0));
+            r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i * 10, &valDTD), 0));
+            set.AddRecord(std::move(r));
         }
         CZuDCInteger* idSet = idDTD.GetNewSetTyped();
         idSet->SetTableBinding(&cls, 0);

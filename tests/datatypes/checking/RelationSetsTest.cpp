@@ -43,10 +43,10 @@ struct TwoSets : ::testing::Test
     }
     void AddRow(CZuIOSet& set, int64_t i)
     {
-        auto* r = new CZuIO(&cls, "row");
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i, &idDTD), 0));
-        r->SetCell(1, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i * 10, &valDTD), 0));
-        set.AddRecord(r);
+        auto r = std::make_unique<CZuIO>(&cls, "row");
+        r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i, &idDTD), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i * 10, &valDTD), 0));
+        set.AddRecord(std::move(r));
     }
 };
 

@@ -153,10 +153,10 @@ struct Table
     }
     void Row(const char* name, int64_t code, int64_t other)
     {
-        auto* r = new CZuIO(&cls, name);
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(code, &codeDTD), 0));
-        r->SetCell(1, new CZuIOCFVFixedTypeValue(new CZuDVInteger(other, &codeDTD), 0));
-        set.AddRecord(r);
+        auto r = std::make_unique<CZuIO>(&cls, name);
+        r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(code, &codeDTD), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(other, &codeDTD), 0));
+        set.AddRecord(std::move(r));
     }
 };
 
@@ -198,10 +198,11 @@ TEST_F(ConstraintBuilding, TypeColumnGivesOpenTypeOneAlternativePerId)
     cls.AddField(CZuIdentified("Value"), CZuIOCFTType::Default(), 0, 0);
     CZuIOSet set(&cls, "IEs");
     auto row = [&](const char* name, CZuDTD* type, const char* typeName) {
-        auto* r = new CZuIO(&cls, name);
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(int64_t{1}, &codeDTD), 0));
-        r->SetCell(1, new CZuIOCFVType(type, typeName));
-        set.AddRecord(r);
+        auto r = std::make_unique<CZuIO>(&cls, name);
+        r->SetCell(0,
+                   std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(int64_t{1}, &codeDTD), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVType>(type, typeName));
+        set.AddRecord(std::move(r));
     };
     row("first", &u8, "Small");
     row("second", &octets, "");
