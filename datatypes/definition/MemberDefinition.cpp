@@ -13,10 +13,10 @@ void ZuAppendUnique(std::vector<int32_t>& list, int32_t idx)
     if (std::find(list.begin(), list.end(), idx) == list.end()) list.push_back(idx);
 }
 
-CZuMbrAttrs* ZuNewAttrs(int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder, CZuDTDMembered::CSizeDep* sizeDep,
-                        CZuDV* defaultVal)
+std::unique_ptr<CZuMbrAttrs> ZuNewAttrs(int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder,
+                                        CZuDTDMembered::CSizeDep* sizeDep, CZuDV* defaultVal)
 {
-    auto* a = new CZuMbrAttrs;
+    auto a = std::make_unique<CZuMbrAttrs>();
     a->nCtrlMbr = static_cast<int16_t>(ctrlMbr);
     a->pCond = cond;
     a->nSizeHolder = static_cast<int16_t>(sizeHolder);
@@ -36,19 +36,19 @@ const CZuMbrAttrs& CZuMbrAttrs::Empty()
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, CZuDV* defaultVal)
     : ident(id), pDTD(dtd), nKind(ZU_MBR_CONDITIONAL)
 {
-    if (ctrlMbr != -1 || cond || defaultVal) pAttrs.reset(ZuNewAttrs(ctrlMbr, cond, -1, nullptr, defaultVal));
+    if (ctrlMbr != -1 || cond || defaultVal) pAttrs = ZuNewAttrs(ctrlMbr, cond, -1, nullptr, defaultVal);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, BOOL optional, CZuDV* defaultVal)
     : ident(id), pDTD(dtd), nKind(optional ? ZU_MBR_OPTIONAL : ZU_MBR_MANDATORY)
 {
-    if (defaultVal) pAttrs.reset(ZuNewAttrs(-1, nullptr, -1, nullptr, defaultVal));
+    if (defaultVal) pAttrs = ZuNewAttrs(-1, nullptr, -1, nullptr, defaultVal);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t sizeHolder, CSizeDep* sizeDep)
     : ident(id), pDTD(dtd), nKind(ZU_MBR_MANDATORY)
 {
-    if (sizeHolder != -1 || sizeDep) pAttrs.reset(ZuNewAttrs(-1, nullptr, sizeHolder, sizeDep, nullptr));
+    if (sizeHolder != -1 || sizeDep) pAttrs = ZuNewAttrs(-1, nullptr, sizeHolder, sizeDep, nullptr);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder,
@@ -56,7 +56,7 @@ CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr
     : ident(id), pDTD(dtd), nKind(ZU_MBR_CONDITIONAL)
 {
     if (ctrlMbr != -1 || cond || sizeHolder != -1 || sizeDep)
-        pAttrs.reset(ZuNewAttrs(ctrlMbr, cond, sizeHolder, sizeDep, nullptr));
+        pAttrs = ZuNewAttrs(ctrlMbr, cond, sizeHolder, sizeDep, nullptr);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CMbr& src)

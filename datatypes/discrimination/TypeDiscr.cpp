@@ -116,9 +116,9 @@ CZuTypeDiscrBySubval::CZuTypeDiscrBySubval(const CZuTypeDiscrBySubval& src)
 {
 }
 
-CZuTypeDiscr* CZuTypeDiscrBySubval::Clone() const
+std::unique_ptr<CZuTypeDiscr> CZuTypeDiscrBySubval::Clone() const
 {
-    return new CZuTypeDiscrBySubval(*this);
+    return std::make_unique<CZuTypeDiscrBySubval>(*this);
 }
 
 BOOL CZuTypeDiscrBySubval::WalkType(CZuDTD* type, const CZuValPath& path, const CZuDV*& found, CZuDTD*& lastDTD)
@@ -348,7 +348,7 @@ void CZuTypeDiscrBySubvalOrdinal::AddAlternative(CZuDTD* alt, int32_t idx, int64
     if (m_nOrdinalCount < static_cast<int64_t>(idx) + 1) m_nOrdinalCount = static_cast<int64_t>(idx) + 1;
 }
 
-CZuTypeDiscr* CZuTypeDiscrBySubvalOrdinal::Clone() const
+std::unique_ptr<CZuTypeDiscr> CZuTypeDiscrBySubvalOrdinal::Clone() const
 {
-    return new CZuTypeDiscrBySubvalOrdinal(*this);
+    return std::make_unique<CZuTypeDiscrBySubvalOrdinal>(*this);
 }
