@@ -24,7 +24,7 @@ CZuDTD::CZuDTD(DWORD flags) : CZuIDispatchImplWoTI(flags), m_nSerialNo(++g_nDTDS
 
 CZuDTD::CZuDTD(const CZuDTD& src)
     : CZuDCMultiple(src), CZuIDispatchImplWoTI(src.m_dwFlags & ~ZU_DTD_FINISHED), m_namedVals(src.m_namedVals),
-      m_nSerialNo(++g_nDTDSerial), m_kind(src.m_kind), m_owned(src.m_owned)
+      m_nSerialNo(++g_nDTDSerial), m_kind(src.m_kind), m_dwComputedFlags(src.m_dwComputedFlags), m_owned(src.m_owned)
 {
     m_dwFlags = src.m_dwFlags & ~ZU_DTD_FINISHED;
     if (src.m_pNamedValIndex) BuildNamedValIndex();

@@ -204,10 +204,23 @@ public:
     bool IsAnyKind() const { return m_kind == ZuDTDKind::any || m_kind == ZuDTDKind::defaultPlaceHolder; }
 
     // The flags word.
-    DWORD GetFlags() const { return m_dwFlags; }
-    void SetFlags(DWORD flags) { m_dwFlags = flags; }
+    DWORD GetFlags() const { return m_dwFlags | m_dwComputedFlags; }
+    void SetFlags(DWORD flags)
+    {
+        m_dwFlags = flags;
+        m_dwComputedFlags = 0;
+    }
     void AddFlags(DWORD flags) { m_dwFlags |= flags; }
-    void ClearFlags(DWORD flags) { m_dwFlags &= ~flags; }
+    void ClearFlags(DWORD flags)
+    {
+        m_dwFlags &= ~flags;
+        m_dwComputedFlags &= ~flags;
+    }
+    // Flag bits that a const query computes and caches (structures and unions: size bounded).
+    void SetComputedFlag(DWORD flag, bool on) const
+    {
+        m_dwComputedFlags = on ? (m_dwComputedFlags | flag) : (m_dwComputedFlags & ~flag);
+    }
     BOOL IsDefFinished() const { return (m_dwFlags & ZU_DTD_FINISHED) != 0; }
     DWORD GetOrderCode() const { return (m_dwFlags & ZU_DTD_ORDER_MASK) >> 6; }
     int32_t GetSerialNo() const { return m_nSerialNo; }
@@ -286,6 +299,7 @@ protected:
     std::unique_ptr<std::unordered_multimap<uint64_t, int32_t>> m_pNamedValIndex;
     int32_t m_nSerialNo;
     ZuDTDKind m_kind = ZuDTDKind::other;
+    mutable DWORD m_dwComputedFlags = 0;
     std::vector<std::shared_ptr<CAutoDeletable>> m_owned;
 };
 

@@ -588,11 +588,7 @@ BOOL CZuDTDStruct::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
         }
         m_encSize.nMin = static_cast<uint16_t>(lo);
         m_encSize.nMax = static_cast<uint16_t>(hi);
-        auto* self = const_cast<CZuDTDStruct*>(this);
-        if (bounded)
-            self->AddFlags(ZU_DTD_OPTION_B);
-        else
-            self->ClearFlags(ZU_DTD_OPTION_B);
+        SetComputedFlag(ZU_DTD_OPTION_B, bounded);
     });
     minBits = m_encSize.nMin;
     maxBits = m_encSize.nMax;
@@ -645,7 +641,7 @@ BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
         }
         m_encSize.nMin = static_cast<uint16_t>(lo);
         m_encSize.nMax = static_cast<uint16_t>(hi);
-        if (bounded) const_cast<CZuDTDUnion*>(this)->AddFlags(ZU_DTD_OPTION_B);
+        if (bounded) SetComputedFlag(ZU_DTD_OPTION_B, true);
     });
     minBits = m_encSize.nMin;
     maxBits = m_encSize.nMax;
