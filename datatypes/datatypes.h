@@ -43,6 +43,7 @@
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/model/Range.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/RegExp.h"
 #include "datatypes/paths/TypePaths.h"
 #include "datatypes/paths/ValPath.h"
