@@ -319,33 +319,6 @@ CZuFormatted DescribeOperands(const CArrayEx<CZuDC*>& ops, const char* sep)
     return ZuJoinDescriptions(pieces, sep);
 }
 
-CZuFormatted DescribeAny(const CZuDC* dc)
-{
-    CZuFormatted result;
-    if (ZuVisitSet(dc, [&](const auto& s) { result = DescribeSet(s); })) return result;
-    if (const auto* i = dynamic_cast<const CZuDTDInteger::CImplicitDC*>(dc)) return DescribeImplicit(*i);
-    if (dynamic_cast<const CZuDCDontCare*>(dc)) return CZuFormatted();
-    if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) {
-        CZuFormatted inner = Describe(n->GetOperand());
-        if (inner.IsLeaf()) return CZuFormatted("except (" + inner.GetText() + ")");
-        inner.SetText("except (" + inner.GetText() + ")");
-        return inner;
-    }
-    if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) return DescribeOperands(a->GetOperands(), " & ");
-    // An Or is a disjunction and reads as one.
-    if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) return DescribeOperands(o->GetOperands(), " | ");
-    if (const auto* re = dynamic_cast<const CZuDCRegExp*>(dc)) return CZuFormatted(re->GetPattern());
-    if (const auto* sv = dynamic_cast<const CZuDCSingleVal*>(dc)) return DescribeSingleVals(*sv);
-    if (const auto* r = dynamic_cast<const CZuDCIntRange*>(dc)) return DescribeRanges(*r);
-    if (const auto* s = dynamic_cast<const CZuDCSize*>(dc)) return DescribeSize(*s);
-    if (const auto* im = dynamic_cast<const CZuDCInnerMultiple*>(dc)) return DescribeInnerMultiple(*im);
-    if (const auto* is = dynamic_cast<const CZuDCInnerSingle*>(dc)) return DescribeInnerSingle(*is);
-    if (const auto* rel = dynamic_cast<const CZuDCComponentRelation*>(dc)) return DescribeCompRel(*rel);
-    if (const auto* t = dynamic_cast<const CZuDCSimpleTable*>(dc)) return DescribeTable(*t);
-    if (const auto* ty = dynamic_cast<const CZuDCType*>(dc)) return DescribeType(*ty);
-    return CZuFormatted();
-}
-
 } // namespace
 
 CString ZuDescribeValText(const CZuDV* val)
@@ -359,7 +332,7 @@ CString ZuDescribeValText(const CZuDV* val)
 
 void ZuDescribeDCInto(const CZuDC* dc, CZuFormattedList& out)
 {
-    out.Add(DescribeAny(dc));
+    dc->Describe(out);
 }
 
 BOOL CZuDTD::GetSubtypeDescrLine(CString& text) const
@@ -438,60 +411,67 @@ void CZuDC::EnumVals(std::vector<CZuDV*>& vals, CZuDV* val) const
 
 void CZuDCNot::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    CZuFormatted inner = ::Describe(GetOperand());
+    if (inner.IsLeaf()) {
+        out.Add(CZuFormatted("except (" + inner.GetText() + ")"));
+        return;
+    }
+    inner.SetText("except (" + inner.GetText() + ")");
+    out.Add(inner);
 }
 void CZuDCAnd::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeOperands(GetOperands(), " & "));
 }
+// An Or is a disjunction and reads as one.
 void CZuDCOr::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeOperands(GetOperands(), " | "));
 }
 void CZuDCRegExp::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(CZuFormatted(GetPattern()));
 }
 void CZuDCSingleVal::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeSingleVals(*this));
 }
 void CZuDCIntRange::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeRanges(*this));
 }
 void CZuDCSimpleTable::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeTable(*this));
 }
 void CZuDCType::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeType(*this));
 }
 void CZuDCComponentRelation::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeCompRel(*this));
 }
 void CZuDCInnerSingle::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeInnerSingle(*this));
 }
 void CZuDCInnerMultiple::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeInnerMultiple(*this));
 }
 void CZuDCSize::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeSize(*this));
 }
 void CZuDTDInteger::CImplicitDC::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeImplicit(*this));
 }
 
 template <class Self, class DV> void CZuDCHeterogenousCore<Self, DV>::Describe(CZuFormattedList& out) const
 {
-    ZuDescribeDCInto(this, out);
+    out.Add(DescribeSet(static_cast<const Self&>(*this)));
 }
 
 template void CZuDCHeterogenousCore<CZuDCIntegerSet, CZuDVInteger>::Describe(CZuFormattedList&) const;
