@@ -36,14 +36,15 @@ int32_t CountOverlapping(const CString& text, const char* what)
 
 } // namespace
 
-CZuDV* CTextAddressBase::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CTextAddressBase::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDOctetStr::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> made = CZuDTDOctetStr::CreateDV(creationFlags, parent, idx);
+    CZuDV* v = made.get();
     if (auto* o = dynamic_cast<CZuDVOctetStr*>(v); o && o->GetSize() != m_nOctets) {
         BYTE zero[16] = {};
         o->SetData(zero, static_cast<UINT>(m_nOctets));
     }
-    return v;
+    return made;
 }
 
 BOOL CTextAddressBase::AddressFromText(const char* text, CZuDV* val) const

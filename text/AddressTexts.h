@@ -15,7 +15,7 @@ public:
           m_nOctets(src.m_nOctets)
     {
     }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     // The address from a text (the system's conversion); false leaves the octets unchanged.
     BOOL AddressFromText(const char* text, CZuDV* val) const;
     // The standard text of an address value (dotted decimal, or RFC 5952 for IPv6).
@@ -45,7 +45,7 @@ public:
     class CXSenderOpts : public CZuTextType::CXSenderOpts
     {
     public:
-        CZuDTD::CXSenderOpts* Clone() const override { return new CXSenderOpts(*this); }
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
         void EncodeGeneric(CZuBitString& bits) const override;
         void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
         int32_t m_nStyle = 1;
@@ -57,7 +57,7 @@ public:
     BOOL EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const override;
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
-    CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts; }
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
     ZU_TEXT_KIND_COMMON(CTextIPv6Address, CZuDTDOctetStr)
     static CTextIPv6Address* Shared();
 

@@ -20,7 +20,10 @@ constexpr int32_t ZU_CODING_BR = 3;
 class CMIMEBodyXSenderOpts : public CZuTextType::CXSenderOpts
 {
 public:
-    CZuDTD::CXSenderOpts* Clone() const override { return new CMIMEBodyXSenderOpts(*this); }
+    std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override
+    {
+        return std::make_unique<CMIMEBodyXSenderOpts>(*this);
+    }
     void EncodeGeneric(CZuBitString& bits) const override;
     void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
 

@@ -4,7 +4,7 @@
 
 #include "text/ScalarKinds.h"
 
-constexpr int32_t ZU_ERR_TXT_BINARY_OCTETS = 62019;
+inline constexpr auto ZU_ERR_TXT_BINARY_OCTETS = ZuErr::binaryOctetsEncodeError;
 
 class CTextTypeEncodedOctetStr : public CZuDTDOctetStr, public CZuTextType
 {

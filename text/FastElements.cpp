@@ -153,11 +153,12 @@ BOOL CTextFastAny::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& 
     return EncodeElems(out, ZU_TXT_ELEM_TRAILING, idx, val, trace, ZU_DV_SAMPLE, flags, -1);
 }
 
-CZuDV* CTextFastAny::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CTextFastAny::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDCharStr::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> made = CZuDTDCharStr::CreateDV(creationFlags, parent, idx);
+    CZuDV* v = made.get();
     CZuDVCharStr* cv = AsChars(v);
-    if (!cv) return v;
+    if (!cv) return made;
     int32_t len = cv->GetChars().GetLength();
     if (len == 0 && !m_nMayBeEmpty) len = 1;
     CZuCharString t;
@@ -174,7 +175,7 @@ CZuDV* CTextFastAny::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) c
         t.AppendChar(c);
     }
     cv->SetChars(t);
-    return v;
+    return made;
 }
 
 // Linear white space.

@@ -49,7 +49,7 @@ public:
     BOOL EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const override;
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     ZU_TEXT_KIND_COMMON(CTextFastAny, CZuDTDCharStr)
 
 protected:

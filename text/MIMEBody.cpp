@@ -354,16 +354,17 @@ void CMIMEBody::AnalyseCodings(const CZuDV* val, int32_t& coding, int32_t& base6
     delimiter = "--" + boundary;
 }
 
-CZuDV* CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuTextTypeStruct::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> made = CZuTextTypeStruct::CreateDV(creationFlags, parent, idx);
+    CZuDV* v = made.get();
     // Only values made to be filled get a boundary: a decoded body keeps the received one.
-    if (!parent || !(creationFlags & ZU_DV_SAMPLE)) return v;
+    if (!parent || !(creationFlags & ZU_DV_SAMPLE)) return made;
     int32_t coding = 0, base64 = 0, chunked = 0, multipart = 0;
     CString delimiter;
     AnalyseCodings(v, coding, base64, chunked, multipart, delimiter);
     const CZuDV* ct = GetHeaderValue(v, "Content-Type");
-    if (!multipart || !ct) return v;
+    if (!multipart || !ct) return made;
     uint64_t nesting = 1;
     bool met = false;
     for (const CZuDV* a = parent; a && nesting < (uint64_t(1) << 56); a = a->GetParent()) {
@@ -375,13 +376,13 @@ CZuDV* CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) cons
         const CZuDV* list = entity ? entity->GetParent(&at) : nullptr;
         if (list && list->GetDTD()->AsArray() && at >= 0) nesting += static_cast<uint64_t>(at) + 1;
     }
-    if (!met) return v;
+    if (!met) return made;
     CString boundary;
     boundary.Format("unique-boundary-%llx", static_cast<unsigned long long>(nesting));
     const CZuDV* media = m_nPlainHeaders ? ct : Member(ct, "media-type");
     const char* prefix = Member(media, "m-type") ? "m-" : "";
     auto* params = const_cast<CZuDVArray*>(ListOf(Member(media, CString(prefix) + "parameter")));
-    if (!params) return v;
+    if (!params) return made;
     CZuDV* target = nullptr;
     for (int32_t i = 0; i < params->GetSize() && !target; ++i)
         target = const_cast<CZuDV*>(Member(params->GetElement(i), "boundary"));
@@ -413,7 +414,7 @@ CZuDV* CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) cons
         int32_t p = 0;
         DecodeTextAt(tt, target, CZuCharString(boundary), p, scratch, -1, 0);
     }
-    return v;
+    return made;
 }
 
 BOOL CMIMEBody::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,

@@ -37,10 +37,10 @@ public:
     BOOL EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const override;
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
-    CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts; }
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
     // A new multipart body nested in other bodies, made as a sample to be filled, gets a boundary
     // of its own in its header.
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     ZU_TEXT_KIND_COMMON(CMIMEBody, CZuDTDStruct)
 
     // The header of the enclosing message or entity (the member of that name of the parent).

@@ -68,7 +68,7 @@ public:
     CZuTypeDiscrByTextPrefix(const CZuTypeDiscrByTextPrefix& src) = default;
     int32_t Get(const CZuBitString& bits, CString* error) override;
     void AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal) override;
-    CZuTypeDiscr* Clone() const override { return new CZuTypeDiscrByTextPrefix(*this); }
+    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CZuTypeDiscrByTextPrefix>(*this); }
     int32_t GetPrefixCount() const { return static_cast<int32_t>(m_prefixes.size()); }
     const CZuTextPrefixDiscr* GetPrefix(int32_t i) const { return m_prefixes[static_cast<size_t>(i)]; }
 

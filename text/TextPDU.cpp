@@ -47,7 +47,7 @@ void AttachRawText(const CZuTextType* type, CZuDV* val, const CZuCharString& tex
     CZuTextType::ErrorTrace scratch;
     int32_t p = 0;
     DecodeTextAt(ph->AsTextType(), raw.get(), part, p, scratch, base == -1 ? -1 : base + 8 * from, 0);
-    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw.release());
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
 }
 
 } // namespace
@@ -259,7 +259,7 @@ void CTextPDU::DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& p
 {
     auto* st = dynamic_cast<CZuDVStruct*>(val);
     if (st && m_pExtDTD && !st->GetExtVal())
-        st->SetExtVal(ZuNewTextDV(m_pExtDTD->AsDTD(), DecodeChildFlags(st), st, GetMbrCount()).release());
+        st->SetExtVal(ZuNewTextDV(m_pExtDTD->AsDTD(), DecodeChildFlags(st), st, GetMbrCount()));
     CZuTextTypeStruct::DecodeValGeneric(val, bits, pos, opts, version);
 }
 
@@ -446,7 +446,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             if (!m_pExtRule || !st) break;
             CZuDVArray* list = ValArray(st->GetExtVal());
             if (!list) {
-                st->SetExtVal(ZuNewTextDV(m_pExtDTD->AsDTD(), cf, st, m).release());
+                st->SetExtVal(ZuNewTextDV(m_pExtDTD->AsDTD(), cf, st, m));
                 list = ValArray(st->GetExtVal());
             }
             if (!list) break;

@@ -5,8 +5,8 @@
 #include "text/PrefixDiscr.h"
 #include "text/ScalarKinds.h"
 
-constexpr int32_t ZU_ERR_TXT_REPEATED = 62018;
-constexpr int32_t ZU_ERR_MANDATORY_MISSING = 61242;
+inline constexpr auto ZU_ERR_TXT_REPEATED = ZuErr::duplicateElement;
+inline constexpr auto ZU_ERR_MANDATORY_MISSING = ZuErr::mandatoryMemberMissing;
 
 // Option flags of a text PDU.
 constexpr DWORD ZU_TXTPDU_SKIP_BAD_HEADERS = 0x1;
@@ -60,7 +60,7 @@ public:
     class CXSenderOpts : public CZuTextType::CXSenderOpts
     {
     public:
-        CZuDTD::CXSenderOpts* Clone() const override { return new CXSenderOpts(*this); }
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
         void EncodeGeneric(CZuBitString& bits) const override;
         void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
         std::vector<int32_t> m_lineStarts;
@@ -71,7 +71,7 @@ public:
     BOOL EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const override;
     BOOL DecodeRepetition(const CZuTextType* type, CZuDV* val, const CZuCharString& text, int32_t& pos,
                           ErrorTrace& trace, const CString& name, BOOL first, int32_t base, DWORD flags) const override;
-    CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts; }
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
     ZU_TEXT_KIND_COMMON(CTextRepeatedHeaderIE2, CZuDTDStruct)
 
     // Writes the items first to before end as one header line.

@@ -1,0 +1,176 @@
+// The transformer tests on a decoded packet (time and heap allocations per call) and the
+// registry's finishing pass on a large synthetic graph with cycles.
+#include "tests/stack/support/GraphRegistry.h"
+#include "tests/stack/support/TestProtocolSet.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Every heap allocation of the binary is counted (malloc and free behind new and delete).
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<uint64_t> g_allocs{0};
+} // namespace
+
+void* operator new(size_t n)
+{
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n)
+{
+    return operator new(n);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept
+{
+    std::free(p);
+}
+
+// The count of heap allocations so far (read by the other benchmarks of the binary).
+uint64_t ZuBenchAllocCount()
+{
+    return g_allocs.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+using namespace stacktest;
+
+// An Ethernet frame with an IPv4 packet carrying a UDP datagram (14 octets of payload).
+const uint8_t kFrame[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00,
+                          0x45, 0x00, 0x00, 0x2a, 0xef, 0xc3, 0x40, 0x00, 0x40, 0x11, 0x4d, 0x06, 0x7f, 0x00,
+                          0x00, 0x01, 0x7f, 0x00, 0x00, 0x01, 0x84, 0xcc, 0xb7, 0x99, 0x00, 0x16, 0xfe, 0x20,
+                          'h',  'e',  'l',  'l',  'o',  ' ',  'o',  'v',  'e',  'r',  ' ',  'u',  'd',  'p'};
+
+struct CDecoded
+{
+    CZuDataTypeRegistry reg{1, 0};
+    CTestProtocolSet set{reg};
+    std::vector<CDecodedLayer> layers;
+    CDecoded()
+    {
+        reg.Finish(0);
+        layers = WalkFrame(set.eth, kFrame, sizeof kFrame, nullptr);
+    }
+};
+
+CDecoded& Decoded()
+{
+    static CDecoded d;
+    return d;
+}
+
+void BM_Ipv4ToUdpAppliesToAndGetSDUs(benchmark::State& state)
+{
+    CDecoded& d = Decoded();
+    const CZuDV* ip = d.layers.at(1).val.get();
+    const CZuPCO::CTransformer* t = d.set.ipv4ToUdp;
+    CArrayEx<CArrayEx<CZuDV*>> sdus;
+    // Warm-up: the working lists and the compiled paths are made once.
+    t->AppliesTo(ip, nullptr);
+    t->GetSDUs(ip, nullptr, sdus);
+    if (sdus.GetSize() != 1) state.SkipWithError("no SDU");
+    const uint64_t before = g_allocs.load();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(t->AppliesTo(ip, nullptr));
+        benchmark::DoNotOptimize(t->GetSDUs(ip, nullptr, sdus));
+    }
+    state.counters["allocs/call"] =
+        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Ipv4ToUdpAppliesToAndGetSDUs);
+
+// The transformer's own part: the same transformer with a value check that costs nothing, so
+// that what is left is the host and part search and the result lists.
+void BM_TransformerOwnCost(benchmark::State& state)
+{
+    CDecoded& d = Decoded();
+    const CZuDV* ip = d.layers.at(1).val.get();
+    CZuDCTrue always;
+    const CZuPCO::CTransformer t(d.set.ipv4, CZuValPath("Data"), &always, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                                 CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 CZuBitString(), nullptr);
+    CArrayEx<CArrayEx<CZuDV*>> sdus;
+    t.AppliesTo(ip, nullptr);
+    t.GetSDUs(ip, nullptr, sdus);
+    uint64_t appliesAllocs = 0;
+    const uint64_t before = g_allocs.load();
+    for (auto _ : state) {
+        const uint64_t a0 = g_allocs.load();
+        benchmark::DoNotOptimize(t.AppliesTo(ip, nullptr));
+        appliesAllocs += g_allocs.load() - a0;
+        benchmark::DoNotOptimize(t.GetSDUs(ip, nullptr, sdus));
+    }
+    const double iters = static_cast<double>(state.iterations());
+    state.counters["allocs/call"] = static_cast<double>(g_allocs.load() - before) / iters;
+    state.counters["AppliesTo_allocs"] = static_cast<double>(appliesAllocs) / iters;
+}
+BENCHMARK(BM_TransformerOwnCost);
+
+// The value check alone (the data-type system's inner-subtype constraint "Protocol = 17").
+void BM_ValueCheckAlone(benchmark::State& state)
+{
+    CDecoded& d = Decoded();
+    const CZuDV* ip = d.layers.at(1).val.get();
+    const CZuDC* check = d.set.ipv4ToUdp->GetValueCheck();
+    const uint64_t before = g_allocs.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check->Check(ip, 0));
+    state.counters["allocs/call"] =
+        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ValueCheckAlone);
+
+void BM_Ipv4ToUdpAppliesTo(benchmark::State& state)
+{
+    CDecoded& d = Decoded();
+    const CZuDV* ip = d.layers.at(1).val.get();
+    const CZuPCO::CTransformer* t = d.set.ipv4ToUdp;
+    t->AppliesTo(ip, nullptr);
+    const uint64_t before = g_allocs.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t->AppliesTo(ip, nullptr));
+    state.counters["allocs/call"] =
+        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Ipv4ToUdpAppliesTo);
+
+// Finishing a registry of 1000 PCOs whose transformers form a random graph with cycles (three
+// transformers per PCO, a fifth of them weak); with the provider flag 0x10 every PCO has a
+// dedicated range and the event codes are allocated and dumped to the trace as well.
+void BM_Finish1000PCOs(benchmark::State& state)
+{
+    const DWORD flags = static_cast<DWORD>(state.range(0));
+    const std::vector<CEdge> edges = RandomEdges(1000, 3000, 7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        CZuDataTypeRegistry::ResetEventCodeRanges();
+        ZuSetProviderFlags(flags);
+        auto g = std::make_unique<CGraphRegistry>(1000, edges, flags != 0);
+        state.ResumeTiming();
+        g->reg.Finish(0);
+        state.PauseTiming();
+        g.reset();
+        ZuSetProviderFlags(0);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Finish1000PCOs)->Arg(0)->Arg(0x10)->Unit(benchmark::kMillisecond);
+
+} // namespace

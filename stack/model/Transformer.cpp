@@ -1,0 +1,728 @@
+#include "stack/model/Transformer.h"
+
+#include "datatypes/values/Equality.h"
+#include "foundation/text/StringHelpers.h"
+#include "stack/provider/DecodingContext.h"
+#include "stack/provider/ProviderState.h"
+#include "stack/registry/DataTypeRegistry.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Path-search option words: read-only searches compile the path's patterns once and keep them
+// in the path (one compilation per transformer); writable ones may create members.
+constexpr DWORD kFindHosts = ZU_FIND_NO_COND_CREATE | ZU_FIND_CACHE_PATTERNS;
+constexpr DWORD kFindCreate = ZU_FIND_NO_COND_CREATE | ZU_FIND_APPEND_ALL;
+constexpr DWORD kFindCreateCached = kFindCreate | ZU_FIND_CACHE_PATTERNS;
+constexpr DWORD kFindPart = ZU_FIND_CACHE_PATTERNS | ZU_FIND_FIRST;
+
+// Working lists of the tests, kept per thread so that a test allocates nothing once the lists
+// have grown; nested use takes the next list of the pool.
+class CScratch
+{
+public:
+    CScratch() : m_list(Take()) { m_list.clear(); }
+    ~CScratch()
+    {
+        m_list.clear();
+        --Depth();
+    }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
+    std::vector<CZuDV*>& operator*() { return m_list; }
+    std::vector<CZuDV*>* operator->() { return &m_list; }
+
+private:
+    static size_t& Depth()
+    {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    static std::vector<CZuDV*>& Take()
+    {
+        thread_local std::vector<std::unique_ptr<std::vector<CZuDV*>>> pool;
+        size_t& depth = Depth();
+        if (pool.size() <= depth) pool.push_back(std::make_unique<std::vector<CZuDV*>>());
+        return *pool[depth++];
+    }
+    std::vector<CZuDV*>& m_list;
+};
+
+bool IsWildcardName(const CString& step)
+{
+    return strcmp(step, ".*") == 0 || strcmp(step, ".+") == 0;
+}
+
+bool Contains(const std::vector<CZuDV*>* list, const CZuDV* v)
+{
+    return list && std::find(list->begin(), list->end(), v) != list->end();
+}
+
+bool TestDC(const CZuDC* dc, const CZuDV* v)
+{
+    try {
+        return v && dc->Check(v, 0);
+    } catch (const CExceptionEx&) {
+        return false;
+    }
+}
+
+bool EnforceDC(CZuDC* dc, CZuDV* v)
+{
+    try {
+        return v && dc->Conform(v);
+    } catch (const CExceptionEx&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- plain paths ------------------------------------------------------------------------------
+
+class CZuPCO::CTransformer::CPlainPath
+{
+public:
+    // Null when a step is not a plain member name (patterns, "..", indexes, pseudo members and
+    // extension places go through the value system's search).
+    static std::unique_ptr<CPlainPath> Make(const CZuValPath& path)
+    {
+        if (path.IsEmpty()) return nullptr;
+        for (const CString& step : path) {
+            const char* s = step;
+            if (!*s || strcmp(s, "..") == 0 || ZuIsRawDataStep(s) || ZuStrayStepCode(s) || ZuLooksLikeRegExp(s) ||
+                strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0 || (*s >= '0' && *s <= '9'))
+                return nullptr;
+        }
+        auto p = std::unique_ptr<CPlainPath>(new CPlainPath);
+        p->m_steps = std::vector<CStep>(static_cast<size_t>(path.GetSize()));
+        for (int64_t i = 0; i < path.GetSize(); ++i)
+            p->m_steps[static_cast<size_t>(i)].name = path[i];
+        return p;
+    }
+
+    // The value reached read-only; found is false when the walk needs the full search (a value
+    // that is not membered, or a name its descriptor does not list).
+    CZuDV* Walk(const CZuDV* from, bool& handled) const
+    {
+        CZuDV* v = const_cast<CZuDV*>(from);
+        for (const CStep& step : m_steps) {
+            const CZuDTDMembered* dtd = v->GetDTD()->AsMembered();
+            const int32_t idx = dtd ? step.Lookup(dtd) : -1;
+            if (idx < 0 || idx >= dtd->GetMbrCount()) {
+                handled = false;
+                return nullptr;
+            }
+            v = v->GetSubValAt(idx);
+            if (!v) break;
+        }
+        handled = true;
+        return v;
+    }
+
+private:
+    // The member index of one name, kept for up to four descriptors; readers take no lock.
+    struct CStep
+    {
+        static constexpr int kSlots = 4;
+        CString name;
+        mutable std::atomic<int> count{0};
+        mutable const CZuDTDMembered* dtds[kSlots] = {};
+        mutable int32_t idxs[kSlots] = {};
+        mutable std::mutex lock;
+
+        CStep() = default;
+        CStep(const CStep& src) : name(src.name) {}
+        int32_t Lookup(const CZuDTDMembered* dtd) const
+        {
+            const int n = count.load(std::memory_order_acquire);
+            for (int i = 0; i < n; ++i)
+                if (dtds[i] == dtd) return idxs[i];
+            const int32_t idx = dtd->GetMbrIdxByName(name);
+            std::lock_guard<std::mutex> guard(lock);
+            const int m = count.load(std::memory_order_relaxed);
+            for (int i = 0; i < m; ++i)
+                if (dtds[i] == dtd) return idx;
+            if (m < kSlots) {
+                dtds[m] = dtd;
+                idxs[m] = idx;
+                count.store(m + 1, std::memory_order_release);
+            }
+            return idx;
+        }
+    };
+    std::vector<CStep> m_steps;
+};
+
+CZuDV* CZuPCO::CTransformer::FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CPlainPath* plain)
+{
+    if (path.IsEmpty()) return const_cast<CZuDV*>(from);
+    if (plain) {
+        bool handled = false;
+        CZuDV* v = plain->Walk(from, handled);
+        if (handled) return v;
+    }
+    CScratch found;
+    CZuDVRef(from, 1).FindAllByPath(*found, path, kFindPart, nullptr);
+    return found->empty() ? nullptr : found->front();
+}
+
+CZuPCO::CTransformer::~CTransformer() = default;
+
+uint32_t CZuPCO::CTransformer::CSDUCacheKey::GetHash() const
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pOwner) >> 2) +
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pCallback) >> 2);
+}
+
+CZuDVRef ZuGetAncestor(const CZuDVRef& ref, int32_t levels)
+{
+    CZuDV* v = ref.GetVal();
+    for (int32_t i = 0; v && i < levels; ++i)
+        v = v->GetParent();
+    return CZuDVRef(v, ref.IsReadOnly());
+}
+
+CZuPCO::CTransformer::CTransformer(const CZuPCO* owner, CZuValPath sduPath1, CZuDC* valueCheck, DWORD flags,
+                                   const CArrayEx<CZuValPath>& hostPaths, const CArrayEx<CZuDC*>& upperTypeConstraints,
+                                   const CArrayEx<CDirMap>& dirMaps, CLengthCallback lengthCallback,
+                                   const CTransformer* probe, CZuDC* sendCheck, CZuDC* sendCheckWithHosts,
+                                   CZuDC* typeCheck, const CZuBitString& pattern, CZuDC* sduDataCheck,
+                                   CZuValPath sduPath2, CZuValPath sduPath3, CZuValPath sduPath4,
+                                   int32_t ancestorLevels)
+    : CZuIDispatchImplWoTI(0), m_pOwner(owner), m_pProbe(probe), m_pValueCheck(valueCheck), m_pTypeCheck(typeCheck),
+      m_pSendCheck(sendCheck), m_pSendCheckWithHosts(sendCheckWithHosts), m_pSDUDataCheck(sduDataCheck),
+      m_nAncestorLevels(ancestorLevels), m_hostPaths(hostPaths), m_upperTypeConstraints(upperTypeConstraints),
+      m_pLengthCallback(lengthCallback), m_dirMaps(dirMaps), m_dwTransformerFlags(flags), m_pattern(pattern)
+{
+    if (m_hostPaths.IsEmpty()) m_hostPaths.Add(CZuValPath());
+    if (!sduPath3.IsEmpty()) {
+        m_sduMaps.Add(CEncMap{sduPath1, sduPath2});
+        m_sduMaps.Add(CEncMap{sduPath3, sduPath4});
+    } else {
+        m_sduMaps.Add(CEncMap{sduPath1, CZuValPath()});
+    }
+    for (const CZuValPath& p : m_hostPaths)
+        for (const CString& step : p)
+            if (IsWildcardName(step)) m_dwTransformerFlags |= flagWildcardHosts;
+    if ((m_dwTransformerFlags & flagWildcardHosts) || (flags & flagSharedHost) || lengthCallback)
+        m_dwTransformerFlags |= flagSeveralSDUs;
+    for (const CZuValPath& p : m_hostPaths)
+        m_plainHostPaths.push_back(CPlainPath::Make(p));
+    for (const CEncMap& m : m_sduMaps)
+        m_plainPartPaths.push_back(CPlainPath::Make(m.partPath));
+}
+
+DISPID CZuPCO::CTransformer::GetDispID(const char*)
+{
+    return DISPID_UNKNOWN;
+}
+
+HRESULT CZuPCO::CTransformer::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*)
+{
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+void CZuPCO::CTransformer::CollectHosts(const CZuDV* lower, BOOL readOnly, DWORD flags, const CUsedHosts* used,
+                                        std::vector<CZuDV*>& out) const
+{
+    const CZuDVRef ref(lower, readOnly ? 1 : 0);
+    for (size_t i = 0; i < static_cast<size_t>(m_hostPaths.GetSize()); ++i) {
+        const CZuValPath& p = m_hostPaths[static_cast<int64_t>(i)];
+        if (p.IsEmpty()) {
+            out.push_back(const_cast<CZuDV*>(lower));
+            continue;
+        }
+        if (readOnly && m_plainHostPaths[i]) {
+            bool handled = false;
+            CZuDV* host = m_plainHostPaths[i]->Walk(lower, handled);
+            if (handled) {
+                if (host) out.push_back(host);
+                continue;
+            }
+        }
+        ref.FindAllByPath(out, p, flags, used);
+    }
+}
+
+bool CZuPCO::CTransformer::HostPassesValueCheck(const CZuDV* host) const
+{
+    if (!m_pValueCheck) return true;
+    const CZuDV* v = host;
+    for (int32_t i = 0; v && i < m_nAncestorLevels; ++i)
+        v = v->GetParent();
+    return TestDC(m_pValueCheck, v);
+}
+
+bool CZuPCO::CTransformer::HostPassesEnforcing(CZuDV* host) const
+{
+    if (!m_pValueCheck) return true;
+    return EnforceDC(m_pValueCheck, ZuGetAncestor(CZuDVRef(host, 0), m_nAncestorLevels).GetVal());
+}
+
+bool CZuPCO::CTransformer::FindParts(const CZuDV* host, BOOL readOnly, CArrayEx<CZuDV*>& parts, int32_t& missing) const
+{
+    for (int64_t j = 0; j < m_sduMaps.GetSize(); ++j) {
+        const CZuValPath& p = m_sduMaps[j].partPath;
+        CZuDV* part = nullptr;
+        if (readOnly) {
+            part = FindFirstReadOnly(host, p, m_plainPartPaths[static_cast<size_t>(j)].get());
+        } else if (p.IsEmpty()) {
+            part = const_cast<CZuDV*>(host);
+        } else {
+            // The send side: absent members on the way are created.
+            CScratch found;
+            CZuDVRef(host, 0).FindAllByPath(*found, p, kFindCreate | ZU_FIND_FIRST, nullptr);
+            part = found->empty() ? nullptr : found->front();
+        }
+        if (!part) {
+            missing = static_cast<int32_t>(j);
+            return false;
+        }
+        parts.Add(part);
+    }
+    return true;
+}
+
+bool CZuPCO::CTransformer::AppliesTo(const CZuDV* lower, CUsedHosts* used) const
+{
+    try {
+        if (m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return false;
+        CScratch hosts;
+        CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
+        for (CZuDV* h : *hosts) {
+            if (!m_pValueCheck) return true;
+            const CZuDV* a = h;
+            for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
+                a = a->GetParent();
+            if (a && m_pValueCheck->Check(a, 0)) return true;
+        }
+    } catch (const CExceptionEx&) {
+    }
+    return false;
+}
+
+bool CZuPCO::CTransformer::CanApplyToExisting(CZuDV* lower, CUsedHosts* used) const
+{
+    try {
+        if (m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return false;
+        CScratch hosts;
+        CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
+        for (CZuDV* h : *hosts) {
+            if (!m_pValueCheck) return true;
+            if (CZuDV* a = ZuGetAncestor(CZuDVRef(h, 0), m_nAncestorLevels).GetVal())
+                if (m_pValueCheck->Conform(a)) return true;
+        }
+    } catch (const CExceptionEx&) {
+    }
+    return false;
+}
+
+bool CZuPCO::CTransformer::CanApplyTo(CZuDV* lower, CUsedHosts* used, BOOL choose) const
+{
+    if (m_pTypeCheck && !TestDC(m_pTypeCheck, lower) && !EnforceDC(m_pTypeCheck, lower)) return false;
+    if (m_hostPaths.GetSize() > 1 || !m_hostPaths[0].IsEmpty()) {
+        try {
+            std::vector<CZuDV*> hosts;
+            CollectHosts(lower, TRUE, kFindHosts, used, hosts);
+            bool reused = false;
+            FilterSDUHosts(hosts, used, choose, reused);
+            for (CZuDV* h : hosts)
+                if (HostPassesValueCheck(h)) return true;
+            for (CZuDV* h : hosts)
+                if (HostPassesEnforcing(h)) return true;
+        } catch (const CExceptionEx&) {
+        }
+    }
+    try {
+        if (!used && m_pSendCheck && !m_pSendCheck->Conform(lower)) return false;
+        if (used && m_pSendCheckWithHosts && !m_pSendCheckWithHosts->Conform(lower)) return false;
+        CZuDV* host = nullptr;
+        for (const CZuValPath& p : m_hostPaths) {
+            if (p.IsEmpty()) {
+                host = lower;
+            } else {
+                std::vector<CZuDV*> found;
+                CZuDVRef(lower, 0).FindAllByPath(found, p, kFindCreateCached | ZU_FIND_FIRST, used);
+                host = found.empty() ? nullptr : found.front();
+            }
+            if (host) break;
+        }
+        if (!host) return false;
+        if (m_pValueCheck)
+            return m_pValueCheck->Conform(ZuGetAncestor(CZuDVRef(host, 0), m_nAncestorLevels).GetVal()) != FALSE;
+        return true;
+    } catch (const CExceptionEx&) {
+        return false;
+    }
+}
+
+CArrayEx<CArrayEx<CZuDV*>> CZuPCO::CTransformer::GetSDUs(const CZuDV* lower, CUsedHosts* used) const
+{
+    CArrayEx<CArrayEx<CZuDV*>> result;
+    GetSDUs(lower, used, result);
+    return result;
+}
+
+int32_t CZuPCO::CTransformer::GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result) const
+{
+    result.RemoveAll();
+    const size_t usedSize = used ? used->size() : 0;
+    try {
+        if (m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return 0;
+        CScratch hosts;
+        CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
+        for (CZuDV* h : *hosts) {
+            if (m_pValueCheck) {
+                const CZuDV* a = h;
+                for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
+                    a = a->GetParent();
+                if (!a || !m_pValueCheck->Check(a, 0)) continue;
+            }
+            if (Contains(used, h)) continue;
+            CArrayEx<CZuDV*> parts;
+            int32_t missing = -1;
+            if (!FindParts(h, TRUE, parts, missing)) {
+                ZuTrace("WARNING: CTransformer::GetSDUs(), j=%d, !dv", missing);
+                continue;
+            }
+            if (used) used->push_back(h);
+            result.Add(std::move(parts));
+        }
+    } catch (const CExceptionEx&) {
+        result.RemoveAll();
+        if (used) used->resize(usedSize);
+    }
+    return static_cast<int32_t>(result.GetSize());
+}
+
+const CZuSegRules* CZuPCO::CTransformer::SelectSegRule(const CZuDV* host) const
+{
+    for (const CZuSegRules& r : m_pOwner->GetSegRules()) {
+        if (m_pLengthCallback) {
+            if (!r.m_pSegCond) return &r;
+        } else if (r.m_pSegCond && TestDC(r.m_pSegCond, host)) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+void CZuPCO::CTransformer::FilterSDUHosts(std::vector<CZuDV*>& hosts, const CUsedHosts* used, BOOL choose,
+                                          bool& reused) const
+{
+    if (used)
+        for (size_t i = hosts.size(); i-- > 0;)
+            if (Contains(used, hosts[i])) hosts.erase(hosts.begin() + static_cast<std::ptrdiff_t>(i));
+    if (!choose) return;
+    if ((m_dwTransformerFlags & flagSharedHost) && used && !used->empty()) {
+        CZuDV* last = used->back();
+        if (hosts.empty()) {
+            hosts.push_back(last);
+            reused = true;
+        }
+        if (m_sduMaps.GetSize() == 1) {
+            CArrayEx<CZuDV*> parts;
+            int32_t missing = -1;
+            if (FindParts(last, TRUE, parts, missing)) {
+                const CZuDV* part = parts[0];
+                if (part->HasEncPos()) {
+                    const CZuEncRange r = part->GetEncPos().valuePos;
+                    if (r.first >= 0 && r.last >= 0 && r.first < r.last) {
+                        try {
+                            CZuBitString bits;
+                            part->Encode(bits, 0);
+                            if (static_cast<int64_t>(bits.GetLengthInBits()) < r.last - r.first + 1) {
+                                hosts.assign(1, last);
+                                reused = true;
+                                return;
+                            }
+                        } catch (const CExceptionEx&) {
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (!m_pOwner->GetSegRules().IsEmpty() && hosts.size() >= 2) {
+        CZuDV* firstWhole = nullptr;
+        CZuDV* firstPiece = nullptr;
+        for (CZuDV* h : hosts) {
+            const CZuSegRules* r = SelectSegRule(h);
+            bool whole = !r || !r->m_pFirstCond || !r->m_pLastCond;
+            if (!whole) whole = TestDC(r->m_pFirstCond, h) == TestDC(r->m_pLastCond, h);
+            if (whole && !firstWhole) firstWhole = h;
+            if (!whole && !firstPiece) firstPiece = h;
+            if (firstWhole && firstPiece) {
+                hosts.assign(1, firstWhole);
+                return;
+            }
+        }
+    }
+}
+
+CArrayEx<CZuDV*> CZuPCO::CTransformer::GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose) const
+{
+    CArrayEx<CZuDV*> parts;
+    if (m_pTypeCheck && !TestDC(m_pTypeCheck, lower) && !EnforceDC(m_pTypeCheck, lower)) return parts;
+    if (m_hostPaths.GetSize() > 1 || !m_hostPaths[0].IsEmpty()) {
+        try {
+            std::vector<CZuDV*> hosts;
+            CollectHosts(lower, TRUE, ZU_FIND_NO_COND_CREATE, used, hosts);
+            bool reused = false;
+            FilterSDUHosts(hosts, used, choose, reused);
+            for (int pass = 0; pass < 2; ++pass) {
+                for (CZuDV* h : hosts) {
+                    const bool ok = pass == 0 ? HostPassesValueCheck(h) : HostPassesEnforcing(h);
+                    if (!ok) continue;
+                    parts.RemoveAll();
+                    int32_t missing = -1;
+                    if (!FindParts(h, FALSE, parts, missing)) continue;
+                    if (used && !reused) used->push_back(h);
+                    return parts;
+                }
+            }
+            parts.RemoveAll();
+        } catch (const CExceptionEx&) {
+            parts.RemoveAll();
+        }
+    }
+    try {
+        for (const CZuValPath& p : m_hostPaths) {
+            CZuDV* host = nullptr;
+            if (p.IsEmpty()) {
+                host = lower;
+            } else {
+                std::vector<CZuDV*> found;
+                CZuDVRef(lower, 0).FindAllByPath(found, p, kFindCreate | ZU_FIND_FIRST, used);
+                host = found.empty() ? nullptr : found.front();
+            }
+            if (!host) continue;
+            int32_t missing = -1;
+            if (!FindParts(host, FALSE, parts, missing)) {
+                parts.RemoveAll();
+                return parts;
+            }
+            if (used && !Contains(used, host)) used->push_back(host);
+            return parts;
+        }
+    } catch (const CExceptionEx&) {
+        parts.RemoveAll();
+    }
+    return parts;
+}
+
+CArrayEx<CZuDV*> CZuPCO::CTransformer::CollectGovernedVals(CZuDV* lower, BOOL sduPartsOnly) const
+{
+    CArrayEx<CZuDV*> out;
+    auto append = [&out](const std::vector<CZuDV*>& list) {
+        for (CZuDV* v : list)
+            out.Add(v);
+    };
+    if (!sduPartsOnly && m_pTypeCheck) {
+        std::vector<CZuDV*> list;
+        m_pTypeCheck->EnumVals(list, lower);
+        append(list);
+    }
+    std::vector<CZuDV*> hosts;
+    try {
+        for (const CZuValPath& p : m_hostPaths)
+            CZuDVRef(lower, 1).FindAllByPath(hosts, p, ZU_FIND_NO_COND_CREATE);
+        append(hosts);
+        for (CZuDV* h : hosts) {
+            if (!sduPartsOnly && m_pValueCheck) {
+                std::vector<CZuDV*> list;
+                m_pValueCheck->EnumVals(list, ZuGetAncestor(CZuDVRef(h, 1), m_nAncestorLevels).GetVal());
+                append(list);
+            }
+            for (const CEncMap& m : m_sduMaps) {
+                std::vector<CZuDV*> list;
+                CZuDVRef(h, 1).FindAllByPath(list, m.partPath, ZU_FIND_NO_COND_CREATE);
+                append(list);
+            }
+        }
+    } catch (const CExceptionEx&) {
+    }
+    if (!sduPartsOnly)
+        for (const CDirMap& d : m_dirMaps) {
+            std::vector<CZuDV*> list;
+            try {
+                CZuDVRef(lower, 1).FindAllByPath(list, d.sourcePath, ZU_FIND_NO_COND_CREATE);
+            } catch (const CExceptionEx&) {
+            }
+            append(list);
+        }
+    return out;
+}
+
+CArrayEx<CZuDV*> CZuPCO::CTransformer::CollectGovernedValsOfNode(CZuDV* lower, CZuPDUNode* node, CZuPDUNode* onlyChild,
+                                                                 BOOL sduPartsOnly) const
+{
+    CArrayEx<CZuDV*> out;
+    CZuCurrentPDUNodeScope scope(node ? node->GetParent() : nullptr);
+    std::vector<CZuDV*> usedHosts;
+    bool typeListDone = false;
+    for (int64_t c = 0; node && c < node->GetChildCount(); ++c) {
+        CZuPDUNode* child = node->GetChild(c);
+        if (!child || (onlyChild && child != onlyChild) || !child->GetValue()) continue;
+        CTransformer* t = ZuFindTransformerTo(child->GetValue(), lower);
+        if (!t) continue;
+        if (!sduPartsOnly && t->m_pTypeCheck && !typeListDone) {
+            std::vector<CZuDV*> list;
+            t->m_pTypeCheck->EnumVals(list, lower);
+            for (CZuDV* v : list)
+                out.Add(v);
+            typeListDone = true;
+        }
+        try {
+            std::vector<CZuDV*> hosts;
+            for (const CZuValPath& p : t->m_hostPaths)
+                CZuDVRef(lower, 1).FindAllByPath(hosts, p, ZU_FIND_NO_COND_CREATE);
+            for (size_t i = hosts.size(); i-- > 0;)
+                if (Contains(&usedHosts, hosts[i])) hosts.erase(hosts.begin() + static_cast<std::ptrdiff_t>(i));
+            for (CZuDV* h : hosts) {
+                if (t->m_pValueCheck && !t->HostPassesValueCheck(h)) continue;
+                CArrayEx<CZuDV*> gathered;
+                bool all = true;
+                for (const CEncMap& m : t->m_sduMaps) {
+                    std::vector<CZuDV*> list;
+                    CZuDVRef(h, 1).FindAllByPath(list, m.partPath, ZU_FIND_NO_COND_CREATE);
+                    if (list.empty()) all = false;
+                    for (CZuDV* v : list)
+                        gathered.Add(v);
+                }
+                if (!all) continue;
+                if (!sduPartsOnly && t->m_pValueCheck) {
+                    std::vector<CZuDV*> list;
+                    t->m_pValueCheck->EnumVals(list, ZuGetAncestor(CZuDVRef(h, 1), t->m_nAncestorLevels).GetVal());
+                    for (CZuDV* v : list)
+                        out.Add(v);
+                }
+                for (CZuDV* v : gathered)
+                    out.Add(v);
+                usedHosts.push_back(h);
+            }
+        } catch (const CExceptionEx&) {
+        }
+        if (!(sduPartsOnly && (t->m_dwTransformerFlags & flagNoDirMaps)))
+            for (const CDirMap& d : t->m_dirMaps) {
+                if (d.sourcePath.IsEmpty()) continue;
+                std::vector<CZuDV*> list;
+                try {
+                    CZuDVRef(lower, 1).FindAllByPath(list, d.sourcePath, ZU_FIND_NO_COND_CREATE);
+                } catch (const CExceptionEx&) {
+                }
+                for (CZuDV* v : list)
+                    out.Add(v);
+            }
+    }
+    return out;
+}
+
+// ---- between PDU values -----------------------------------------------------------------------
+
+namespace {
+
+const CZuPCO* PCOOfValue(const CZuDV* v)
+{
+    CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
+    CZuDataTypeRegistry::CPCOAndRegTypeInd where;
+    if (!reg || !v || !reg->LookupType(v->GetDTD(), where)) return nullptr;
+    return where.pPCO;
+}
+
+} // namespace
+
+CZuPCO::CTransformer* ZuFindTransformerTo(const CZuDV* upper, const CZuDV* lower, const CZuPCO* upperPCO,
+                                          const CZuPCO* lowerPCO)
+{
+    if (!upperPCO) upperPCO = PCOOfValue(upper);
+    if (!lowerPCO) lowerPCO = PCOOfValue(lower);
+    if (!upperPCO || !lowerPCO) return nullptr;
+    CZuPCO::CTransformer* only = nullptr;
+    int32_t count = 0;
+    for (CZuPCO::CTransformer* t : upperPCO->GetTransformersDown())
+        if (t->GetOwner() == lowerPCO) {
+            if (!only) only = t;
+            ++count;
+        }
+    if (count <= 1) return only;
+    for (CZuPCO::CTransformer* t : upperPCO->GetTransformersDown())
+        if (t->GetOwner() == lowerPCO && t->AppliesTo(lower, nullptr)) return t;
+    return nullptr;
+}
+
+bool ZuPrepareSDUs(CZuPDUNode* upperNode, CZuDV* lower, BOOL tryAppliesFirst)
+{
+    CArrayEx<CZuPDUNode*> nodes;
+    nodes.Add(upperNode);
+    return ZuPrepareSDUs(nodes, lower, tryAppliesFirst);
+}
+
+bool ZuPrepareSDUs(const CArrayEx<CZuPDUNode*>& upperNodes, CZuDV* lower, BOOL tryAppliesFirst)
+{
+    CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
+    if (!reg || !lower) return false;
+    CZuPCO::CTransformer::CUsedHosts used;
+    const bool several = upperNodes.GetSize() > 1;
+    const CZuPCO* firstUpper = nullptr;
+    for (int64_t n = 0; n < upperNodes.GetSize(); ++n) {
+        CZuPDUNode* node = upperNodes[n];
+        const CZuDV* upperVal = node ? node->GetValue() : nullptr;
+        CZuDataTypeRegistry::CPCOAndRegTypeInd up, low;
+        if (!upperVal || !reg->LookupType(upperVal->GetDTD(), up) || !reg->LookupType(lower->GetDTD(), low))
+            return false;
+        const CZuPCO* U = up.pPCO;
+        const CZuPCO* L = low.pPCO;
+        const int32_t t = U->GetRegisteredType(up.nIndex)->GetConstraintSelector();
+        std::vector<CZuPCO::CTransformer*> candidates;
+        for (CZuPCO::CTransformer* x : U->GetTransformersDown())
+            if (x->GetOwner() == L) candidates.push_back(x);
+        if (U->GetTypeDiscrs().GetSize() > 1) {
+            std::vector<CZuPCO::CTransformer*> passing, failing;
+            for (CZuPCO::CTransformer* x : candidates) {
+                CZuDC* c = x->GetUpperTypeConstraint(t);
+                (c && !TestDC(c, lower) ? failing : passing).push_back(x);
+            }
+            if (passing.empty() && !failing.empty() && n == 0) EnforceDC(failing[0]->GetUpperTypeConstraint(t), lower);
+            candidates = passing;
+            candidates.insert(candidates.end(), failing.begin(), failing.end());
+        }
+        CZuPCO::CTransformer* chosen = nullptr;
+        if (tryAppliesFirst)
+            for (CZuPCO::CTransformer* x : candidates)
+                if (x->AppliesTo(lower, several ? &used : nullptr)) {
+                    chosen = x;
+                    break;
+                }
+        if (!chosen)
+            for (CZuPCO::CTransformer* x : candidates)
+                if (x->CanApplyToExisting(lower, several ? &used : nullptr)) {
+                    chosen = x;
+                    break;
+                }
+        if (!chosen)
+            for (CZuPCO::CTransformer* x : candidates)
+                if (x->CanApplyTo(lower, several ? &used : nullptr, FALSE)) {
+                    chosen = x;
+                    break;
+                }
+        if (!chosen) return false;
+        const size_t before = used.size();
+        if (chosen->GetSDUs4TX(lower, &used, FALSE).IsEmpty()) return false;
+        if (several) {
+            if (!(L->GetFlags() & CZuPCO::flagSeveralSDUs)) return false;
+            if (n == 0) firstUpper = chosen->GetUpper();
+            if (used.size() == before && chosen->GetUpper() != firstUpper) return false;
+        }
+        // A value error of the prepared lower PDU is not the caller's concern here.
+        if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(lower, 1).Validate(0)) (void)e;
+        if (CZuDC* c = chosen->GetUpperTypeConstraint(t))
+            if (!TestDC(c, lower)) return false;
+    }
+    return true;
+}

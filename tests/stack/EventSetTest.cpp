@@ -1,0 +1,299 @@
+// Event sets: evaluation of PDU values, the allocation of event codes from the dedicated ranges
+// and the dump of the ranges in the debug trace, and the range text.
+#include "tests/stack/support/PcoBuilder.h"
+#include "tests/stack/support/TestProtocolSet.h"
+#include "tests/support/TraceTail.h"
+
+#include <gtest/gtest.h>
+
+using namespace stacktest;
+
+namespace {
+
+CZuEventCodeRange Codes(int64_t first, int64_t last)
+{
+    return CZuEventCodeRange(ZU_RANGE_CLOSED, first, last);
+}
+
+CPcoArgs Args(const CZuEventCodeRange& codes)
+{
+    CPcoArgs a;
+    a.codes = codes;
+    return a;
+}
+
+std::vector<std::string> Names(const CArrayEx<CString>& names)
+{
+    std::vector<std::string> out;
+    for (const CString& n : names)
+        out.emplace_back(n.GetString());
+    return out;
+}
+
+TEST(RangeText, Table)
+{
+    const struct
+    {
+        CZuEventCodeRange range;
+        const char* text;
+    } cases[] = {
+        {Codes(1, 16), "0x00000001..0x00000010"},
+        {CZuEventCodeRange(ZU_RANGE_MIN, 5, 0), "0x00000005..MAX"},
+        {CZuEventCodeRange(ZU_RANGE_MAX, 0, 5), "MIN..0x00000005"},
+        {Codes(7, 7), "0x00000007"},
+        {CZuEventCodeRange(ZU_RANGE_CLOSED | ZU_RANGE_MIN_EXCL, 3, 9), "0x00000003<..0x00000009"},
+        {CZuEventCodeRange(ZU_RANGE_CLOSED | ZU_RANGE_MAX_EXCL, 7, 7), "0x00000007..<0x00000007"},
+        {Codes(0x123456789, 0x123456789), "0x123456789"},
+        {CZuEventCodeRange(0, 0, 0), "MIN..MAX"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZuFormatRange(c.range), CString(c.text));
+    EXPECT_EQ(ZuRangeLength(Codes(8257, 8269)), 13);
+    EXPECT_EQ(ZuRangeLength(CZuEventCodeRange(ZU_RANGE_CLOSED | ZU_RANGE_MIN_EXCL | ZU_RANGE_MAX_EXCL, 1, 4)), 2);
+    EXPECT_TRUE(ZuRangesDisjoint(Codes(1, 5), Codes(6, 9)));
+    EXPECT_FALSE(ZuRangesDisjoint(Codes(1, 6), Codes(6, 9)));
+    EXPECT_TRUE(ZuRangesDisjoint(CZuEventCodeRange(ZU_RANGE_CLOSED | ZU_RANGE_MAX_EXCL, 1, 6), Codes(6, 9)));
+    EXPECT_FALSE(ZuRangesDisjoint(CZuEventCodeRange(ZU_RANGE_MIN, 1, 0), Codes(60, 90)));
+    EXPECT_TRUE(ZuIntersectRanges(Codes(3, 5), Codes(1, 9)) == Codes(3, 5));
+    EXPECT_TRUE(ZuIntersectRanges(Codes(3, 12), Codes(1, 9)) == Codes(3, 9));
+    EXPECT_TRUE(ZuIntersectRanges(Codes(30, 50), Codes(1, 9)) == Codes(0, 0));
+}
+
+// Flags {SYN, ACK, FIN} listed in reverse member order.
+struct CFlagTypes
+{
+    CZuDTDInteger u1{FALSE, 1, TRUE, 0};
+    CZuDTDOctetStr octets;
+    CZuDTDStruct flags;
+    CZuDTDStruct odd;
+    CFlagTypes()
+    {
+        for (const char* f : {"SYN", "ACK", "FIN"})
+            flags.AddMbr(CZuIdentified(f), &u1, FALSE, nullptr);
+        odd.AddMbr(CZuIdentified("Bad"), &octets, FALSE, nullptr);
+        odd.AddMbr(CZuIdentified("Good"), &u1, FALSE, nullptr);
+    }
+};
+
+TEST(EventSets, FlagsInReverseOrderReportPositionsInTheList)
+{
+    CFlagTypes t;
+    CZuPCO::CEventSetFlags set(0, Codes(100, 109), CZuIdentified("Flags"), CZuValPath(), &t.flags, 1, 1);
+    ASSERT_EQ(set.GetEventCount(), 3);
+    EXPECT_STREQ(set.GetEventItem(0)->GetIdText(), "FIN");
+    EXPECT_STREQ(set.GetEventItem(2)->GetIdText(), "SYN");
+    std::unique_ptr<CZuDV> v(t.flags.CreateDV(0, nullptr, -1));
+    CZuDVRef(v.get(), 0).GetSubValByName("SYN").SetVal(1);
+    CZuDVRef(v.get(), 0).GetSubValByName("ACK").SetVal(0);
+    CZuDVRef(v.get(), 0).GetSubValByName("FIN").SetVal(1);
+    CZuEventIndexList idx;
+    set.GetEvInds(v.get(), idx);
+    ASSERT_EQ(idx.GetSize(), 2);
+    EXPECT_EQ(idx[0], 0);
+    EXPECT_EQ(idx[1], 2);
+    CEventList codes;
+    CArrayEx<CString> names;
+    EXPECT_EQ(set.EvaluateValue(v.get(), &codes, &names), 2);
+    EXPECT_EQ(Names(names), (std::vector<std::string>{"FIN", "SYN"}));
+    ASSERT_EQ(codes.GetSize(), 2);
+    EXPECT_EQ(codes[0], 100u);
+    EXPECT_EQ(codes[1], 102u);
+    // "all" clear: no members listed, no events.
+    CZuPCO::CEventSetFlags none(0, Codes(100, 109), CZuIdentified("None"), CZuValPath(), &t.flags, 0, 0);
+    EXPECT_EQ(none.GetEventCount(), 0);
+    EXPECT_EQ(none.EvaluateValue(v.get(), &codes, &names), 0);
+}
+
+TEST(EventSets, FlagOfAnotherKindIsSkippedWithATrace)
+{
+    CZuTraceTail trace;
+    CFlagTypes t;
+    CZuPCO::CEventSetFlags set(0, Codes(100, 109), CZuIdentified("Odd"), CZuValPath(), &t.odd, 1, 0);
+    std::unique_ptr<CZuDV> v(t.odd.CreateDV(0, nullptr, -1));
+    CZuDVRef(v.get(), 0).GetSubValByName("Bad");
+    CZuDVRef(v.get(), 0).GetSubValByName("Good").SetVal(1);
+    CArrayEx<CString> names;
+    EXPECT_EQ(set.EvaluateValue(v.get(), nullptr, &names), 1);
+    EXPECT_EQ(Names(names), (std::vector<std::string>{"Good"}));
+    std::unique_ptr<CZuDV> integer(t.u1.CreateDV(0, nullptr, -1));
+    EXPECT_EQ(set.EvaluateValue(integer.get(), nullptr, &names), 0);
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("WARNING: CEventSetFlags::GetEvInds(), invalid flag type").size(), 1u);
+        EXPECT_EQ(trace.MessagesWith("WARNING: CEventSetFlags::GetEvInds(), !t").size(), 1u);
+    }
+}
+
+TEST(EventSets, NamedConstantsRecognisedOnceAndUnrecognised)
+{
+    CZuDataTypeRegistry reg;
+    CTestProtocolSet set(reg);
+    CZuDTDArray opsType(&set.dnsOpcode);
+    CZuDTDStruct holder;
+    holder.AddMbr(CZuIdentified("Ops"), &opsType, FALSE, nullptr);
+    std::unique_ptr<CZuDV> v(holder.CreateDV(0, nullptr, -1));
+    CZuDVRef ops = CZuDVRef(v.get(), 0).GetSubValByName("Ops");
+    const int values[] = {4, 4, 1, 3, 3};
+    for (int i = 0; i < 5; ++i)
+        ops.GetSubValByIdx(i).SetVal(values[i]);
+    CZuPCO::CEventSetNamedConsts s(0, Codes(22100, 22109), CZuIdentified("Opcode"), CZuValPath("Ops", ".*"),
+                                   &set.dnsOpcode, 0, 0, 0);
+    EXPECT_EQ(s.GetEventCount(), 5);
+    EXPECT_EQ(s.GetEventCode(3), 4);
+    CEventList codes;
+    CArrayEx<CString> names;
+    EXPECT_EQ(s.EvaluateValue(v.get(), &codes, &names), 2);
+    EXPECT_EQ(Names(names), (std::vector<std::string>{"Notify", "IQuery", "Opcode [UNRECOGNIZED]"}));
+    ASSERT_EQ(codes.GetSize(), 2);
+    EXPECT_EQ(codes[0], 22104u);
+    EXPECT_EQ(codes[1], 22101u);
+    // Offsets, moduli and a fixed count.
+    CZuPCO::CEventSetNamedConsts shifted(0, Codes(1003020, 1003023), CZuIdentified("Shifted"), CZuValPath(),
+                                         &set.dnsOpcode, -1, 0, 2);
+    EXPECT_EQ(shifted.GetEventCount(), 2);
+    EXPECT_EQ(shifted.GetEventCode(1), 0);
+    std::unique_ptr<CZuDV> two(set.dnsOpcode.CreateDV(0, nullptr, -1));
+    CZuDVRef(two.get(), 0).SetVal(2); // index 2: at the fixed count, nothing
+    EXPECT_EQ(shifted.EvaluateValue(two.get(), &codes, &names), 0);
+    // The DNS layer's set over a decoded-like message.
+    std::unique_ptr<CZuDV> msg(set.dnsMessage.CreateDV(0, nullptr, -1));
+    CZuDVRef(msg.get(), 0).GetSubValByName("Flags").GetSubValByName("Opcode").SetVal(5);
+    names.RemoveAll();
+    EXPECT_EQ(set.dnsOpcodeEvents->EvaluateValue(msg.get(), nullptr, &names), 1);
+    EXPECT_EQ(Names(names), (std::vector<std::string>{"Update"}));
+}
+
+TEST(EventSets, RegisteredTypesSetNamesASingleTypeByThePco)
+{
+    CZuDataTypeRegistry reg;
+    CZuPCO* one = AddTestPCO(reg, "One", Args(Codes(500, 509)));
+    CZuPCO* two = AddTestPCO(reg, "Two", Args(Codes(510, 519)));
+    CZuDTDStruct a, b, c;
+    reg.RegisterType(CZuIdentified("A"), &a, 0x30, one);
+    reg.RegisterType(CZuIdentified("B"), &b, 0x30, two);
+    reg.RegisterType(CZuIdentified("C"), &c, 0x30, two);
+    std::unique_ptr<CZuDV> va(a.CreateDV(0, nullptr, -1)), vc(c.CreateDV(0, nullptr, -1));
+    CEventList codes;
+    CArrayEx<CString> names;
+    EXPECT_EQ(one->GetEventSets()[0]->EvaluateValue(va.get(), &codes, &names), 1);
+    EXPECT_EQ(two->GetEventSets()[0]->EvaluateValue(vc.get(), &codes, &names), 1);
+    EXPECT_EQ(two->GetEventSets()[0]->EvaluateValue(va.get(), &codes, &names), 0);
+    EXPECT_EQ(Names(names), (std::vector<std::string>{"One", "C"}));
+    EXPECT_EQ(codes[0], 500u);
+    EXPECT_EQ(codes[1], 511u);
+    // A set without codes has no events.
+    CZuPCO* none = AddTestPCO(reg, "None");
+    reg.RegisterType(CZuIdentified("D"), &a, 0x30, none);
+    EXPECT_EQ(none->GetEventSets()[0]->GetEventCountChecked(), 0);
+    EXPECT_EQ(none->GetEventSets()[0]->EvaluateValue(va.get(), &codes, &names), 0);
+}
+
+class EventCodeAllocation : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CZuDataTypeRegistry::ResetEventCodeRanges();
+        ZuSetProviderFlags(0x10);
+    }
+    void TearDown() override
+    {
+        ZuSetProviderFlags(0);
+        CZuDataTypeRegistry::ResetEventCodeRanges();
+    }
+};
+
+TEST_F(EventCodeAllocation, DumpOfTheTestSet)
+{
+    CZuTraceTail trace;
+    CZuDataTypeRegistry reg;
+    CTestProtocolSet set(reg);
+    reg.Finish(0x131C);
+    const auto& ranges = CZuDataTypeRegistry::GetEventCodeRanges();
+    ASSERT_EQ(ranges.GetSize(), 11);
+    for (int64_t i = 1; i < ranges.GetSize(); ++i)
+        EXPECT_LT(ranges[i - 1].dedicated.min, ranges[i].dedicated.min);
+    EXPECT_EQ(CZuDataTypeRegistry::GetSecondaryEventSets().GetSize(), 2);
+    if (!trace.IsAvailable()) GTEST_SKIP() << "tracing is off";
+    const auto lines = trace.Messages();
+    auto has = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) != lines.end(); };
+    auto line = [](const char* dedicated, std::string sets, const char* occupied, const char* tail) {
+        sets.resize(std::max<size_t>(sets.size(), 30), ' ');
+        return std::string("dedicated range [") + dedicated + "\tevent set(s): " + sets +
+               "\tactually occupied range = [" + occupied + tail;
+    };
+    EXPECT_TRUE(has(line("0x0000012c]             (len=   1),", "\"Ethernet II\",",
+                         "0x0000012c]             (len=   1),", "\t   0 codes unoccupied")));
+    EXPECT_TRUE(has(line("0x0000015e..0x0000015f] (len=   2),", "\"TCP/IP Control\",",
+                         "0x0000015e..0x0000015f] (len=   2),", "\t   0 codes unoccupied")));
+    EXPECT_TRUE(has(line("0x00002041..0x0000204d] (len=  13),", "\"TCP\"/\"TCP Flags\",",
+                         "0x00002041..0x0000204a] (len=  10),", "\t   3 codes unoccupied")));
+    EXPECT_TRUE(has("FREE      range [0x00000169..0x0000203f] (len=7895) FREE"));
+    EXPECT_EQ(trace.MessagesWith("WARNING").size(), 0u);
+}
+
+TEST_F(EventCodeAllocation, WarningsSharedRangesGapsAndClashes)
+{
+    CZuTraceTail trace;
+    CZuDataTypeRegistry reg;
+    CFlagTypes t;
+    CZuDTDInteger wide(FALSE, 16, FALSE, 0);
+    wide.AddNamedValStr(-1, "Minus One");
+    wide.AddNamedValStr(255, "Top");
+    CZuPCO::CEventSetNamedConsts reused(0, Codes(1000, 1300), CZuIdentified("Reused"), CZuValPath(), &wide, 0, 256, 0);
+    CZuPCO::CEventSetFlags outside(0, Codes(100, 101), CZuIdentified("Outside"), CZuValPath(), &t.flags, 1, 0);
+    CZuPCO::CEventSetFlags empty(0, Codes(-1, -1), CZuIdentified("Empty"), CZuValPath(), &t.flags, 1, 0);
+    CZuPCO::CEventSetFlags shared(0, Codes(200, 209), CZuIdentified("Shared"), CZuValPath(), &t.flags, 1, 0);
+    CZuPCO::CEventSetFlags clash(0, Codes(205, 260), CZuIdentified("Clash"), CZuValPath(), &t.flags, 1, 0);
+    CPcoArgs a = Args(Codes(200, 209));
+    a.eventSets = ListOf<CZuPCO::CEventSet*>({&reused, &outside, &empty, &shared, &clash});
+    CZuPCO* p = AddTestPCO(reg, "P", a);
+    CZuDTDStruct pt;
+    reg.RegisterType(CZuIdentified("T"), &pt, 0x30, p);
+    CZuPCO* low = AddTestPCO(reg, "Low", Args(Codes(10, 20)));
+    reg.RegisterType(CZuIdentified("T"), &pt, 0x30, low);
+    reg.Finish(0);
+    const auto& ranges = CZuDataTypeRegistry::GetEventCodeRanges();
+    // 10..20, 100..101, 200..209 (P's own set and Shared), 205..260, 1000..1300.
+    ASSERT_EQ(ranges.GetSize(), 5);
+    EXPECT_EQ(ranges[2].eventSets.GetSize(), 2);
+    EXPECT_EQ(ranges[2].names[0], CString());
+    EXPECT_EQ(ranges[2].names[1], CString("P"));
+    EXPECT_EQ(CZuDataTypeRegistry::GetSecondaryEventSets().GetSize(), 4);
+    if (!trace.IsAvailable()) GTEST_SKIP() << "tracing is off";
+    EXPECT_EQ(trace.MessagesWith("WARNING: empty secondary event set 'Empty' at PCO 'P'").size(), 1u);
+    EXPECT_EQ(trace
+                  .MessagesWith("WARNING: 'Reused' event code 0x000004e7, first used for event #0, reused for "
+                                "event #1")
+                  .size(),
+              1u);
+    EXPECT_EQ(trace
+                  .MessagesWith("WARNING: 'Outside' event codes, occupying range [0x00000064..0x00000066], are out "
+                                "of dedicated range [0x00000064..0x00000065]")
+                  .size(),
+              1u);
+    EXPECT_EQ(trace
+                  .MessagesWith("WARNING:  range [0x000000cd..0x00000104], dedicated for 'Clash'..., and range "
+                                "[0x000000c8..0x000000d1], dedicated for 'P'..., clash")
+                  .size(),
+              1u);
+    EXPECT_EQ(trace.MessagesWith("event set(s): \"P\",\"P\"/\"Shared\",").size(), 1u);
+    // Codes below 272 never make a gap line; 272..999 does.
+    const auto free = trace.MessagesWith("FREE");
+    ASSERT_EQ(free.size(), 1u);
+    EXPECT_EQ(free[0], "FREE      range [0x00000110..0x000003e7] (len= 728) FREE");
+}
+
+TEST_F(EventCodeAllocation, NothingWithoutTheProviderFlag)
+{
+    ZuSetProviderFlags(0);
+    CZuTraceTail trace;
+    CZuDataTypeRegistry reg;
+    CTestProtocolSet set(reg);
+    reg.Finish(0);
+    EXPECT_TRUE(CZuDataTypeRegistry::GetEventCodeRanges().IsEmpty());
+    if (trace.IsAvailable()) {
+        EXPECT_TRUE(trace.MessagesWith("dedicated range").empty());
+    }
+}
+
+} // namespace
