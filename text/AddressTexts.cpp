@@ -9,7 +9,7 @@ namespace {
 
 const CZuOctetString* AsOctets(const CZuDV* val)
 {
-    return val ? dynamic_cast<const CZuOctetString*>(val) : nullptr;
+    return ZuAsOctetStrDV(val);
 }
 
 // The longest run of zero 16-bit groups of a 16-octet address.
@@ -40,7 +40,7 @@ std::unique_ptr<CZuDV> CTextAddressBase::CreateDV(DWORD creationFlags, CZuDV* pa
 {
     std::unique_ptr<CZuDV> made = CZuDTDOctetStr::CreateDV(creationFlags, parent, idx);
     CZuDV* v = made.get();
-    if (auto* o = dynamic_cast<CZuDVOctetStr*>(v); o && o->GetSize() != m_nOctets) {
+    if (auto* o = ZuAsOctetStrDV(v); o && o->GetSize() != m_nOctets) {
         BYTE zero[16] = {};
         o->SetData(zero, static_cast<UINT>(m_nOctets));
     }
@@ -51,7 +51,7 @@ BOOL CTextAddressBase::AddressFromText(const char* text, CZuDV* val) const
 {
     BYTE a[16];
     if (inet_pton(m_nOctets == 4 ? AF_INET : AF_INET6, text, a) != 1) return FALSE;
-    if (auto* o = val ? dynamic_cast<CZuDVOctetStr*>(val) : nullptr) {
+    if (auto* o = ZuAsOctetStrDV(val)) {
         o->SetData(a, static_cast<UINT>(m_nOctets));
         val->MarkChanged(TRUE);
     }

@@ -7,12 +7,12 @@ const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123
 
 CZuDVOctetStr* AsOctets(CZuDV* val)
 {
-    return val ? dynamic_cast<CZuDVOctetStr*>(val) : nullptr;
+    return ZuAsOctetStrDV(val);
 }
 
 const CZuDVOctetStr* AsOctets(const CZuDV* val)
 {
-    return val ? dynamic_cast<const CZuDVOctetStr*>(val) : nullptr;
+    return ZuAsOctetStrDV(val);
 }
 
 } // namespace
@@ -222,7 +222,7 @@ BOOL CBase64EncodedTextStr::DecodeText(CZuDV* val, const CZuCharString& text, in
 {
     std::unique_ptr<CZuDV> octets = ZuNewTextDV(m_codec.AsDTD(), 0);
     if (!m_codec.DecodeText(octets.get(), text, pos, trace, base, flags)) return FALSE;
-    if (auto* cv = val ? dynamic_cast<CZuDVCharStr*>(val) : nullptr) {
+    if (auto* cv = ZuAsCharStrDV(val)) {
         const auto* ov = static_cast<const CZuDVOctetStr*>(octets.get());
         cv->SetChars(CZuCharString(
             CString(reinterpret_cast<const char*>(ov->GetData()), static_cast<int32_t>(ov->GetLengthInBytes()))));
@@ -232,7 +232,7 @@ BOOL CBase64EncodedTextStr::DecodeText(CZuDV* val, const CZuCharString& text, in
 
 BOOL CBase64EncodedTextStr::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
 {
-    const auto* cv = val ? dynamic_cast<const CZuDVCharStr*>(val) : nullptr;
+    const auto* cv = ZuAsCharStrDV(val);
     if (!cv || cv->GetChars().IsWide()) {
         trace.SetError(ZU_ERR_TXT_INVALID_CLASS, -1, "DV");
         return FALSE;

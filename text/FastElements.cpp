@@ -7,12 +7,12 @@ namespace {
 
 CZuDVCharStr* AsChars(CZuDV* val)
 {
-    return val ? dynamic_cast<CZuDVCharStr*>(val) : nullptr;
+    return ZuAsCharStrDV(val);
 }
 
 const CZuDVCharStr* AsChars(const CZuDV* val)
 {
-    return val ? dynamic_cast<const CZuDVCharStr*>(val) : nullptr;
+    return ZuAsCharStrDV(val);
 }
 
 bool IsSpaceOrTab(int32_t c)

@@ -13,7 +13,7 @@ DWORD ChildFlags(const CZuDV* val)
 const CZuDVStructured* StructOf(const CZuDV* val)
 {
     if (!val) return nullptr;
-    if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) val = u->GetChosenVal();
+    if (auto* u = ZuAsUnionDV(val)) val = u->GetChosenVal();
     return val && val->GetDTD()->AsStruct() ? static_cast<const CZuDVStructured*>(val) : nullptr;
 }
 
@@ -74,7 +74,7 @@ std::string Bytes(const CZuCharString& text)
 
 std::string OctetsOf(const CZuDV* val)
 {
-    const auto* o = val ? dynamic_cast<const CZuDVOctetStr*>(val) : nullptr;
+    const auto* o = ZuAsOctetStrDV(val);
     return o ? std::string(reinterpret_cast<const char*>(o->GetData()), o->GetLengthInBytes()) : std::string();
 }
 
@@ -153,7 +153,7 @@ BOOL CMIMEBodyMultipart::DecodeParts(const CString& delimiter, CZuDV* val, const
 {
     auto* sv = val && val->GetDTD()->AsStruct() ? static_cast<CZuDVStructured*>(val) : nullptr;
     const DWORD cf = ChildFlags(sv);
-    CZuDVArray* parts = sv ? dynamic_cast<CZuDVArray*>(sv->GetOrCreateSubVal(1, cf)) : nullptr;
+    CZuDVArray* parts = sv ? ZuAsArrayDV(sv->GetOrCreateSubVal(1, cf)) : nullptr;
     if (parts) parts->SetSize(0);
     const int32_t n = text.GetLength();
     CZuCharString d(delimiter);
@@ -238,7 +238,7 @@ BOOL CMIMEBodyMultipart::EncodeParts(const CString& delimiter, const CZuDV* val,
         trace.SetError(ZU_ERR_TXT_INVALID_CLASS, -1, "DVStruct");
         return FALSE;
     }
-    const auto* parts = dynamic_cast<const CZuDVArray*>(sv->GetSubVal(1));
+    const auto* parts = ZuAsArrayDV(sv->GetSubVal(1));
     if (!parts || parts->GetSize() == 0) return TRUE;
     BOOL ok = TRUE;
     if (const CZuDV* pre = sv->GetSubVal(0)) ok = EncodeSubVal(pre, out, trace, m_pText.get(), flags) && ok;
@@ -282,7 +282,7 @@ CMIMEBody::CMIMEBody(CZuTextRuleTable& ctx)
 CString CMIMEBody::ValueText(const CZuDV* val)
 {
     if (!val) return CString();
-    if (const auto* cv = dynamic_cast<const CZuDVCharStr*>(val)) return cv->GetChars().GetStr();
+    if (const auto* cv = ZuAsCharStrDV(val)) return cv->GetChars().GetStr();
     const CZuTextType* t = ZuAsTextType(val->GetDTD());
     if (!t) return CString();
     CZuCharString out;
@@ -331,7 +331,7 @@ void CMIMEBody::AnalyseCodings(const CZuDV* val, int32_t& coding, int32_t& base6
     if (!media) return;
     const char* prefix = Member(media, "m-type") ? "m-" : "";
     const CZuDV* type = Member(media, CString(prefix) + "type");
-    if (const auto* u = type ? dynamic_cast<const CZuDVUnion*>(type) : nullptr) {
+    if (const auto* u = ZuAsUnionDV(type)) {
         const CZuDTDMembered* ud = u->GetDTD()->AsMembered();
         multipart = u->GetChosen() >= 0 && u->GetChosen() < ud->GetMbrCount() &&
                     ud->GetMbr(u->GetChosen()).GetId().CompareNoCase("multipart") == 0;
@@ -389,7 +389,7 @@ std::unique_ptr<CZuDV> CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, i
     if (!target) {
         params->SetSize(params->GetSize() + 1);
         CZuDV* param = params->GetElement(params->GetSize() - 1);
-        if (auto* u = dynamic_cast<CZuDVUnion*>(param)) {
+        if (auto* u = ZuAsUnionDV(param)) {
             const CZuDTDMembered* ud = u->GetDTD()->AsMembered();
             for (int32_t k = 0; k < ud->GetMbrCount(); ++k) {
                 const CZuDTD* alt = ud->GetMbr(k).pDTD;
@@ -400,14 +400,13 @@ std::unique_ptr<CZuDV> CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, i
                 }
             }
         }
-        if (auto* ps = dynamic_cast<CZuDVStructured*>(
-                param ? (dynamic_cast<CZuDVUnion*>(param) ? dynamic_cast<CZuDVUnion*>(param)->GetChosenVal() : param)
-                      : nullptr)) {
+        CZuDVUnion* chosenIn = ZuAsUnionDV(param);
+        if (auto* ps = ZuAsStructuredDV(chosenIn ? chosenIn->GetChosenVal() : param)) {
             const int32_t bi = ps->FindMbrIdx("boundary");
             if (bi >= 0) target = ps->GetOrCreateSubVal(bi, ChildFlags(ps));
         }
     }
-    if (auto* cv = target ? dynamic_cast<CZuDVCharStr*>(target) : nullptr) {
+    if (auto* cv = ZuAsCharStrDV(target)) {
         cv->SetChars(CZuCharString(boundary));
     } else if (const CZuTextType* tt = target ? ZuAsTextType(target->GetDTD()) : nullptr) {
         ErrorTrace scratch;
@@ -425,7 +424,7 @@ BOOL CMIMEBody::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, 
     CString delimiter;
     AnalyseCodings(val, coding, base64, chunked, multipart, delimiter);
     const DWORD cf = ChildFlags(sv);
-    auto* data = sv ? dynamic_cast<CZuDVUnion*>(sv->GetOrCreateSubVal(1, cf)) : nullptr;
+    auto* data = sv ? ZuAsUnionDV(sv->GetOrCreateSubVal(1, cf)) : nullptr;
     CZuDV* alt = data ? data->SelectAlt(multipart ? 1 : 0, cf) : nullptr;
     auto decodeAlt = [&](const CZuCharString& t, int32_t& p, int32_t b) {
         if (multipart) return m_pMultipart->DecodeParts(delimiter, alt, t, p, trace, b, flags);
@@ -476,7 +475,7 @@ BOOL CMIMEBody::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, 
     }
     // Plain octets are taken as they are; a multipart body is read from their characters.
     if (!multipart && m_pOctets->GetElemCount() == 0) {
-        if (auto* ov = dynamic_cast<CZuDVOctetStr*>(alt)) ov->SetData(octets.data(), static_cast<UINT>(octets.size()));
+        if (auto* ov = ZuAsOctetStrDV(alt)) ov->SetData(octets.data(), static_cast<UINT>(octets.size()));
         return TRUE;
     }
     const CZuCharString decoded = CharsOf(octets);
@@ -496,14 +495,14 @@ BOOL CMIMEBody::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& tra
     CString delimiter;
     AnalyseCodings(val, coding, base64, chunked, multipart, delimiter);
     const DWORD cf = ChildFlags(sv);
-    auto* data = dynamic_cast<CZuDVUnion*>(sv->GetOrCreateSubVal(1, cf));
+    auto* data = ZuAsUnionDV(sv->GetOrCreateSubVal(1, cf));
     CZuCharString text;
     if (data) {
         if (!data->GetChosenVal()) data->SelectAlt(multipart ? 1 : 0, cf);
         const CZuDV* alt = data->GetChosenVal();
         if (data->GetChosen() == 1) {
             auto* mv = static_cast<CZuDVStructured*>(const_cast<CZuDV*>(alt));
-            const auto* parts = dynamic_cast<const CZuDVArray*>(mv->GetSubVal(1));
+            const auto* parts = ZuAsArrayDV(mv->GetSubVal(1));
             if (!parts || parts->GetSize() == 0) {
                 mv->DeleteSubVal(0);
                 mv->DeleteSubVal(2);
@@ -561,7 +560,7 @@ BOOL CMIMEBody::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& tra
         coded.swap(next);
     }
     if (OctetsOf(compressed) != coded || !compressed) {
-        auto* cv = dynamic_cast<CZuDVOctetStr*>(sv->GetOrCreateSubVal(0, cf));
+        auto* cv = ZuAsOctetStrDV(sv->GetOrCreateSubVal(0, cf));
         if (cv) cv->SetData(coded.data(), static_cast<UINT>(coded.size()));
     }
     out += CharsOf(coded);

@@ -257,7 +257,7 @@ void CTextPDU::SetExtensionRule(CZuTextType* rule)
 
 void CTextPDU::DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t version) const
 {
-    auto* st = dynamic_cast<CZuDVStruct*>(val);
+    auto* st = ZuAsStructDV(val);
     if (st && m_pExtDTD && !st->GetExtVal())
         st->SetExtVal(ZuNewTextDV(m_pExtDTD->AsDTD(), DecodeChildFlags(st), st, GetMbrCount()));
     CZuTextTypeStruct::DecodeValGeneric(val, bits, pos, opts, version);
@@ -265,7 +265,7 @@ void CTextPDU::DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& p
 
 CZuDVArray* CTextPDU::GetExtList(const CZuDV* val)
 {
-    const auto* st = val ? dynamic_cast<const CZuDVStruct*>(val) : nullptr;
+    const auto* st = ZuAsStructDV(val);
     return st ? ValArray(st->GetExtVal()) : nullptr;
 }
 
@@ -374,7 +374,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
         trace.Commit();
         return FALSE;
     }
-    auto* st = dynamic_cast<CZuDVStruct*>(sv);
+    auto* st = ZuAsStructDV(sv);
     const size_t e0 = trace.items.size();
     if (st) st->DeleteExtVal();
     const int32_t m = GetMbrCount();
