@@ -2,6 +2,7 @@
 #include "text/AddressTexts.h"
 
 #include "datatypes/encoding/GenericItems.h"
+#include "fieldtypes/addresses/IPAddress.h"
 
 #include <arpa/inet.h>
 
@@ -10,28 +11,6 @@ namespace {
 const CZuOctetString* AsOctets(const CZuDV* val)
 {
     return ZuAsOctetStrDV(val);
-}
-
-// The longest run of zero 16-bit groups of a 16-octet address.
-int32_t MaxZeroRun(const BYTE* a)
-{
-    int32_t best = 0, run = 0;
-    for (int32_t g = 0; g < 8; ++g) {
-        if (a[2 * g] == 0 && a[2 * g + 1] == 0) {
-            best = std::max(best, ++run);
-        } else {
-            run = 0;
-        }
-    }
-    return best;
-}
-
-int32_t CountOverlapping(const CString& text, const char* what)
-{
-    int32_t count = 0;
-    for (int32_t at = text.Find(what); at >= 0; at = text.Find(what, at + 1))
-        ++count;
-    return count;
 }
 
 } // namespace
@@ -142,114 +121,6 @@ void CTextIPv6Address::CXSenderOpts::DecodeGeneric(const CZuBitString& bits, int
     m_nLeadingZeros = ZuReadGenericBool(bits, pos);
 }
 
-void CTextIPv6Address::DetectFormatting(const CString& text, const CZuDV* val, int32_t& style, int32_t& leadingZeros,
-                                        int32_t& hasLower, int32_t& hasUpper)
-{
-    const CZuOctetString* o = AsOctets(val);
-    if (!o || o->GetLengthInBytes() != 16) return;
-    for (int32_t i = 0; i < text.GetLength() && !(hasLower && hasUpper); ++i) {
-        const char c = text[i];
-        if (c >= 'a' && c <= 'z') hasLower = 1;
-        if (c >= 'A' && c <= 'Z') hasUpper = 1;
-    }
-    const int32_t maxRun = MaxZeroRun(o->GetData());
-    if (maxRun > 0) {
-        const int32_t compressed = CountOverlapping(text, "::");
-        const int32_t n = text.GetLength();
-        if (maxRun == 1 && compressed == 1)
-            style = 3;
-        else if (maxRun >= 2 && compressed == 0)
-            style = 0;
-        else if (maxRun >= 3 && compressed == 1 && n >= 3 && text.Mid(n - 3) == "::0")
-            style = 2;
-    }
-    bool anyPadded = false, allFour = true;
-    int32_t start = 0;
-    for (int32_t i = 0; i <= text.GetLength(); ++i) {
-        if (i < text.GetLength() && text[i] != ':') continue;
-        const int32_t len = i - start;
-        if (len > 0) {
-            if (len != 4) allFour = false;
-            if (len == 4 && text[start] == '0') anyPadded = true;
-        }
-        start = i + 1;
-    }
-    if (anyPadded && allFour) leadingZeros = 1;
-}
-
-void CTextIPv6Address::ApplyFormatting(CString& text, const CZuDV* val, int32_t style, int32_t leadingZeros)
-{
-    const CZuOctetString* o = AsOctets(val);
-    if ((style == 1 && !leadingZeros) || !o || o->GetLengthInBytes() != 16) return;
-    const int32_t maxRun = MaxZeroRun(o->GetData());
-    CString copy = text;
-    bool apply = true;
-    if (style == 0) {
-        if (maxRun < 2) {
-            ZuTrace("WARNING: ApplyIPv6AddrFormattingPeculiarities(), maxConsecutiveZeroes=%d", maxRun);
-            apply = false;
-        } else {
-            CString z;
-            for (int32_t i = 0; i < maxRun; ++i)
-                z += i ? ":0" : "0";
-            int32_t count = 0;
-            for (int32_t at = copy.Find("::"); at >= 0; at = copy.Find("::", at + 1)) {
-                ++count;
-                if (copy == "::") {
-                    copy = z;
-                    break;
-                }
-                if (at == 0) {
-                    copy = z + copy.Mid(1);
-                    at = z.GetLength();
-                } else if (at + 2 == copy.GetLength()) {
-                    copy = copy.Left(at + 1) + z;
-                    break;
-                } else {
-                    copy = copy.Left(at + 1) + z + copy.Mid(at + 1);
-                    at += z.GetLength();
-                }
-            }
-            if (count != 1) {
-                ZuTrace("WARNING: ApplyIPv6AddrFormattingPeculiarities(), sCompressedZeroes=%d", count);
-                apply = false;
-            }
-        }
-    } else if (style == 2) {
-        if (maxRun <= 2) {
-            ZuTrace("WARNING: ApplyIPv6AddrFormattingPeculiarities(), maxConsecutiveZeroes=%d", maxRun);
-            apply = false;
-        } else {
-            const int32_t at = copy.Find("::");
-            if (at >= 0 && at + 2 == copy.GetLength()) copy += "0";
-        }
-    } else if (style == 3) {
-        const int32_t count = CountOverlapping(copy, ":0:");
-        if (count != 1) {
-            ZuTrace("WARNING: ApplyIPv6AddrFormattingPeculiarities(), sZeroes=%d", count);
-            apply = false;
-        } else {
-            const int32_t at = copy.Find(":0:");
-            copy = copy.Left(at) + "::" + copy.Mid(at + 3);
-        }
-    }
-    if (!apply) return;
-    if (leadingZeros) {
-        CString padded;
-        int32_t start = 0;
-        for (int32_t i = 0; i <= copy.GetLength(); ++i) {
-            if (i < copy.GetLength() && copy[i] != ':') continue;
-            CString group = copy.Mid(start, i - start);
-            if (group.GetLength() >= 1 && group.GetLength() <= 3) group = CString('0', 4 - group.GetLength()) + group;
-            padded += group;
-            if (i < copy.GetLength()) padded += ":";
-            start = i + 1;
-        }
-        copy = padded;
-    }
-    text = copy;
-}
-
 BOOL CTextIPv6Address::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
                                   DWORD flags) const
 {
@@ -274,7 +145,7 @@ BOOL CTextIPv6Address::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
     if (!DecodeElems(text, pos, ZU_TXT_ELEM_TRAILING, idx, val, trace, flags, -1)) return FALSE;
     if (val && (flags & ZU_TXT_KEEP_FORM)) {
         int32_t style = 1, zeros = 0, lower = 0, upper = 0;
-        DetectFormatting(run, val, style, zeros, lower, upper);
+        DetectIPv6AddrFormattingPeculiarities(run, val, style, zeros, lower, upper);
         if (style != 1 || zeros) {
             if (auto* o = dynamic_cast<CXSenderOpts*>(ZuGetOrMakeTextSenderOpts(val))) {
                 o->m_nStyle = style;
@@ -301,7 +172,7 @@ BOOL CTextIPv6Address::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTra
     const bool keep = (flags & ZU_TXT_KEEP_FORM) != 0;
     if (keep) {
         if (const auto* o = dynamic_cast<const CXSenderOpts*>(ZuGetTextSenderOpts(val)))
-            ApplyFormatting(t, val, o->m_nStyle, o->m_nLeadingZeros);
+            ApplyIPv6AddrFormattingPeculiarities(t, val, o->m_nStyle, o->m_nLeadingZeros);
     }
     const DWORD display = keep ? (val->GetSenderFlags() << 4) : (flags & 0xF00);
     if ((display & ZU_TXT_HEX_CASE_FIXED) && !(display & ZU_TXT_HEX_LOWER)) t.MakeUpper();

@@ -1,6 +1,7 @@
 // IPv4 and IPv6 addresses written as text. Their values are octet strings of 4 or 16 octets; the
 // IPv6 kind remembers how a received address was written (zero compression, leading zeros,
-// letter case) and writes it that way again with the kept form.
+// letter case; noted and reapplied by the field-type library's IPv6 text functions) and writes
+// it that way again with the kept form.
 #pragma once
 
 #include "text/TextType.h"
@@ -60,11 +61,4 @@ public:
     std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
     ZU_TEXT_KIND_COMMON(CTextIPv6Address, CZuDTDOctetStr)
     static CTextIPv6Address* Shared();
-
-    // The writing style of a received text for its 16-octet address: style (callers start at 1),
-    // leading zeros and the letter cases seen; each output is written only when found.
-    static void DetectFormatting(const CString& text, const CZuDV* val, int32_t& style, int32_t& leadingZeros,
-                                 int32_t& hasLower, int32_t& hasUpper);
-    // Reshapes the standard text of the address to a style and leading zeros.
-    static void ApplyFormatting(CString& text, const CZuDV* val, int32_t style, int32_t leadingZeros);
 };
