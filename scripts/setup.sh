@@ -25,6 +25,7 @@ packages=(
   openssl
   pkg-config
   python3
+  python3-brotli
   python3-networkx
   python3-scapy
   socat

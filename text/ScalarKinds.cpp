@@ -580,8 +580,8 @@ BOOL CZuTextTypeInteger::DecodeText(CZuDV* val, const CZuCharString& text, int32
         const bool zeros = firstZero && digits == m_nMaxDigits && static_cast<uint32_t>(m_nMinDigits) < m_nMaxDigits &&
                            !m_nSpacePadding;
         const bool negZero = m_nSignMandatory && num == 0 && neg;
-        CXSenderOpts* o = ZuGetTextSenderOpts(val);
-        if (!o && (zeros || negZero)) o = ZuGetOrMakeTextSenderOpts(val);
+        auto* o = dynamic_cast<CXSenderOpts*>(ZuGetTextSenderOpts(val));
+        if (!o && (zeros || negZero)) o = dynamic_cast<CXSenderOpts*>(ZuGetOrMakeTextSenderOpts(val));
         if (o) {
             o->m_nLeadingZeros = zeros;
             o->m_nNegativeZero = negZero;
@@ -643,7 +643,7 @@ BOOL CZuTextTypeInteger::EncodeText(const CZuDV* val, CZuCharString& out, ErrorT
         digits = digits.Mid(1);
         minus = true;
     }
-    const CXSenderOpts* o = keep ? ZuGetTextSenderOpts(val) : nullptr;
+    const auto* o = keep ? dynamic_cast<const CXSenderOpts*>(ZuGetTextSenderOpts(val)) : nullptr;
     const bool padSpaces = m_nSpacePadding != 0;
     CString pad;
     int32_t want = m_nMinDigits;

@@ -136,6 +136,18 @@ protected:
 class CZuTextTypeInteger : public CZuDTDInteger, public CZuTextType
 {
 public:
+    // Integers add: leading zeros up to the maximum digit count; a "-" before zero.
+    class CXSenderOpts : public CZuTextType::CXSenderOpts
+    {
+    public:
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
+        void EncodeGeneric(CZuBitString& bits) const override;
+        void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
+        int32_t m_nLeadingZeros = 0;
+        int32_t m_nNegativeZero = 0;
+    };
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
+
     CZuTextTypeInteger(BOOL confined, uint32_t maxDigits, int32_t minDigits, int32_t base, BOOL isUnsigned,
                        BOOL spacePadding, int32_t width, BOOL signMandatory);
     CZuTextTypeInteger(const CZuTextTypeInteger& src) = default;

@@ -134,6 +134,9 @@ public:
             bool operator==(const CTxtMbrEncKey& o) const { return nElem == o.nElem && nOccurrence == o.nOccurrence; }
         };
         std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
+        // Generic encoding: the element texts sorted by key, then the fields of a subclass.
+        void EncodeGeneric(CZuBitString& bits) const override;
+        void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
         const CZuCharString* FindElemText(const CTxtMbrEncKey& key) const
         {
             auto it = m_elemTexts.find(key);
@@ -143,9 +146,6 @@ public:
         int32_t GetElemTextCount() const { return static_cast<int32_t>(m_elemTexts.size()); }
 
         std::map<CTxtMbrEncKey, CZuCharString> m_elemTexts;
-        // Integers: leading zeros up to the maximum digit count; a "-" before zero.
-        int32_t m_nLeadingZeros = 0;
-        int32_t m_nNegativeZero = 0;
     };
     using CTxtMbrEncKey = CXSenderOpts::CTxtMbrEncKey;
 
@@ -252,6 +252,11 @@ void ZuTextCharsToBits(const CZuCharString& text, int32_t width, CZuBitString& b
 // The value's text sender options, made on demand.
 CZuTextType::CXSenderOpts* ZuGetOrMakeTextSenderOpts(CZuDV* val);
 CZuTextType::CXSenderOpts* ZuGetTextSenderOpts(const CZuDV* val);
+
+// Items of the sender options' generic encoding: counts of version 1 are 32-bit numbers, of
+// version 2 lengths; a count is refused (61265) when the bits left cannot hold that many items of
+// at least bitsPerItem bits.
+uint64_t ZuReadSenderOptsCount(const CZuBitString& bits, int32_t& pos, int32_t version, uint64_t bitsPerItem);
 
 // A value error of a code met while decoding or encoding text: codes whose message takes one
 // text get the text as its argument, the others their plain message.
