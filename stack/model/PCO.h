@@ -166,7 +166,12 @@ public:
     // Stack relation: 1 the other PCO is not below this one, 2 below only through chains with a
     // transformer of flag 0x80, 3 below through a chain without it. Valid after the registry's
     // finishing pass; one byte per PCO of the registry.
-    BYTE GetRelation(const CZuPCO* other) const { return m_relations.GetData()[other->m_nRegistryIndex]; }
+    // Before the pass (or for a PCO added after it) the answer is 0, not yet known.
+    BYTE GetRelation(const CZuPCO* other) const
+    {
+        const int32_t idx = other->m_nRegistryIndex;
+        return idx >= 0 && idx < m_relations.GetSize() ? m_relations.GetData()[idx] : relUnknown;
+    }
     const CArrayEx<BYTE>& GetRelationRow() const { return m_relations; }
     CArrayEx<BYTE>& GetRelationRow() { return m_relations; }
     // The relation towards another PCO, computed on first request from the transformer graph

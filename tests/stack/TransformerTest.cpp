@@ -335,3 +335,90 @@ TEST(CurrentPduNode, SetAndRestoreNest)
 }
 
 } // namespace
+
+namespace {
+
+// The values a transformer reads for the children of a PDU-tree node: the value check's
+// values, the SDU part of each child's host, with the node's parent current meanwhile.
+TEST(TransformerGovernedValues, OfThePduNodesChildren)
+{
+    CZuDataTypeRegistry reg;
+    CTestProtocolSet set(reg);
+    reg.Finish(0);
+    ZuSetCurrentRegistry(&reg);
+    const uint8_t frame[] = {0,  0,  0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0x08, 0x00, 0x45, 0, 0, 30, 0, 1, 0,   0,
+                             64, 17, 0, 0, 10, 0, 0, 1, 10, 0, 0, 2, 0x30, 0x39, 0,    9, 0, 10, 0, 0, 'h', 'i'};
+    std::string problem;
+    auto layers = WalkFrame(set.eth, frame, sizeof frame, &problem);
+    ASSERT_EQ(problem, "");
+    ASSERT_EQ(layers.size(), 3u);
+    CZuDV* ip = layers[1].val.get();
+    CZuPDUNode root(layers[0].val.get());
+    auto* ipNode = new CZuPDUNode(ip);
+    root.InsertChild(ipNode);
+    auto* udpNode = new CZuPDUNode(layers[2].val.get());
+    ipNode->InsertChild(udpNode);
+    const CArrayEx<CZuDV*> parts = set.ipv4ToUdp->CollectGovernedValsOfNode(ip, ipNode, nullptr, TRUE);
+    ASSERT_EQ(parts.GetSize(), 1);
+    EXPECT_EQ(parts[0], Member(ip, "Data"));
+    const CArrayEx<CZuDV*> all = set.ipv4ToUdp->CollectGovernedValsOfNode(ip, ipNode, udpNode, FALSE);
+    EXPECT_GE(all.GetSize(), 2);
+    EXPECT_EQ(all[all.GetSize() - 1], Member(ip, "Data"));
+    EXPECT_EQ(GetCurrentPDUNode(), nullptr);
+    ZuSetCurrentRegistry(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A constraint that raises a value error when it meets a value whose Kind is 9, else holds.
+class CRaisingDC : public CZuDC
+{
+public:
+    BOOL Check(const CZuDV* val, DWORD) const override
+    {
+        if (MemberInt(val, "Kind") == 9) {
+            CExceptionEx e;
+            e.SetMessageText("cannot tell");
+            throw e;
+        }
+        return TRUE;
+    }
+    BOOL Conform(CZuDV*) override { return conformAnswer; }
+    void Describe(CZuFormattedList&) const override {}
+    BOOL conformAnswer = TRUE;
+};
+
+TEST_F(Transformers, ValueErrorsMakeTheTestsAnswerNoAndRestoreTheUsedList)
+{
+    CRaisingDC raising;
+    auto x = NewTestTransformer(low, CZuValPath("Data"), &raising, 0, Hosts({CZuValPath("Items", ".*")}));
+    auto v = t.Make(3);
+    CZuDVRef(v.get(), 0).GetSubValByName("Items").GetSubValByIdx(2).GetSubValByName("Kind").SetVal(9);
+    CZuPCO::CTransformer::CUsedHosts used{Item(v.get(), 1)};
+    EXPECT_TRUE(x->AppliesTo(v.get(), nullptr)); // item 0 answers before item 2 raises
+    EXPECT_TRUE(x->GetSDUs(v.get(), &used).IsEmpty());
+    EXPECT_EQ(used, (CZuPCO::CTransformer::CUsedHosts{Item(v.get(), 1)}));
+    auto w = t.Make(1);
+    CZuDVRef(w.get(), 0).GetSubValByName("Items").GetSubValByIdx(0).GetSubValByName("Kind").SetVal(9);
+    EXPECT_FALSE(x->AppliesTo(w.get(), nullptr));
+}
+
+TEST_F(Transformers, SendChecksDecideWhetherAHostMayBeCreated)
+{
+    CRaisingDC send;
+    CZuPCO::CTransformer x(low, CZuValPath("Data"), nullptr, 0, Hosts({CZuValPath("Items", ".*")}), CArrayEx<CZuDC*>(),
+                           CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, &send, &send, nullptr,
+                           CZuBitString(), nullptr);
+    auto v = t.Make(0);
+    EXPECT_TRUE(x.CanApplyTo(v.get(), nullptr, FALSE));
+    send.conformAnswer = FALSE;
+    auto w = t.Make(0);
+    EXPECT_FALSE(x.CanApplyTo(w.get(), nullptr, FALSE));
+    CZuPCO::CTransformer::CUsedHosts used;
+    EXPECT_FALSE(x.CanApplyTo(w.get(), &used, FALSE));
+    EXPECT_EQ(ItemCount(w.get()), 0);
+}
+
+} // namespace
