@@ -18,6 +18,7 @@
 #include "stack/provider/Encoco.h"
 #include "stack/provider/Hooks.h"
 #include "stack/provider/Provider.h"
+#include "stack/decode/Decode.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"
