@@ -23,3 +23,4 @@
 #include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"
 #include "stack/registry/DataTypeRegistry.h"
+#include "stack/transceivers/TransceiverRun.h"

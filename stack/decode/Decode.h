@@ -8,8 +8,8 @@
 // tree nodes, flags).
 #pragma once
 
-#include "stack/model/EventSets.h"
 #include "foundation/errors/ArchiveException.h"
+#include "stack/model/EventSets.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/provider/Hooks.h"
 #include "stack/reassembly/Reassembly.h"
@@ -18,13 +18,13 @@
 #include <vector>
 
 // Decode flags.
-constexpr DWORD ZU_DECODE_ANY_TARGET = 0x1;       // candidates need not lead towards a target one by one
-constexpr DWORD ZU_DECODE_MUTEX_CUT = 0x2;        // implicit candidates only without named ones
-constexpr DWORD ZU_DECODE_BOTTOM = 0x4;           // bottom level only
-constexpr DWORD ZU_DECODE_ALL_APPLICABLE = 0x8;   // ambiguity among applicable candidates
-constexpr DWORD ZU_DECODE_DETAILED = 0x10;        // detailed error text and kept bits
-constexpr DWORD ZU_DECODE_RESOLVED = 0x20;        // a resolver selector chose the allowed PCOs
-constexpr DWORD ZU_DECODE_COMPRESSION = 0x2000;   // handed to value creation and decoding
+constexpr DWORD ZU_DECODE_ANY_TARGET = 0x1;     // candidates need not lead towards a target one by one
+constexpr DWORD ZU_DECODE_MUTEX_CUT = 0x2;      // implicit candidates only without named ones
+constexpr DWORD ZU_DECODE_BOTTOM = 0x4;         // bottom level only
+constexpr DWORD ZU_DECODE_ALL_APPLICABLE = 0x8; // ambiguity among applicable candidates
+constexpr DWORD ZU_DECODE_DETAILED = 0x10;      // detailed error text and kept bits
+constexpr DWORD ZU_DECODE_RESOLVED = 0x20;      // a resolver selector chose the allowed PCOs
+constexpr DWORD ZU_DECODE_COMPRESSION = 0x2000; // handed to value creation and decoding
 
 // The empty position record (no position).
 constexpr CZuEncPosRec ZU_NO_POS{3, -1, -1};

@@ -190,9 +190,10 @@ CZuDecodeNodes CZuDecodeTrees::Roots()
     return n;
 }
 
-CArrayEx<CZuPCO::CTransformer*> CZuProvider::CollectCandidateTransformers(
-    const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed, DWORD flags,
-    std::unique_ptr<CAmbiguityException>* ambiguity)
+CArrayEx<CZuPCO::CTransformer*>
+CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets,
+                                          const CArrayEx<CZuPCO*>* allowed, DWORD flags,
+                                          std::unique_ptr<CAmbiguityException>* ambiguity)
 {
     CCandidates r;
     const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
@@ -457,9 +458,8 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
     return accepted;
 }
 
-std::unique_ptr<CZuProvider::CAmbiguityException> CZuProvider::FindAmbiguityAbove(const CZuPCO* pco,
-                                                                                  CArrayEx<const CZuPCO*>& visited,
-                                                                                  const CArrayEx<CZuPCO*>* targets)
+std::unique_ptr<CZuProvider::CAmbiguityException>
+CZuProvider::FindAmbiguityAbove(const CZuPCO* pco, CArrayEx<const CZuPCO*>& visited, const CArrayEx<CZuPCO*>* targets)
 {
     if (!pco) {
         if (targets)
@@ -478,9 +478,9 @@ std::unique_ptr<CZuProvider::CAmbiguityException> CZuProvider::FindAmbiguityAbov
     return nullptr;
 }
 
-std::vector<std::unique_ptr<CZuDV>> CZuPCO::CTransformer::ReassembleAndDecode(const CZuReassembleIn& in,
-                                                                               const CZuDiscrIn& ctx,
-                                                                               std::vector<CZuReassembledSDU>* sdus) const
+std::vector<std::unique_ptr<CZuDV>>
+CZuPCO::CTransformer::ReassembleAndDecode(const CZuReassembleIn& in, const CZuDiscrIn& ctx,
+                                          std::vector<CZuReassembledSDU>* sdus) const
 {
     CZuReassembleIn rin = in;
     rin.bWantSDUNumbers = false;

@@ -220,8 +220,8 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         }
         // b. Receive context.
         int32_t fromSplit = 0;
-        CZuDV* ctx = ChooseEncocoGroup4RX(in.pRxContext, in.pTxContext, up, &fromSplit, in.pSplit ? 1 : 0, in.pSplit,
-                                          visit);
+        CZuDV* ctx =
+            ChooseEncocoGroup4RX(in.pRxContext, in.pTxContext, up, &fromSplit, in.pSplit ? 1 : 0, in.pSplit, visit);
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
         // c. Bits from the offset.
         CZuBitString view;
@@ -276,7 +276,8 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             const DWORD opts = (m_dwTransformerFlags & 0xF) | (in.dwFlags & ZU_DECODE_COMPRESSION);
             bool hard = false;
             for (int32_t j = 0; j < m_sduMaps.GetSize(); ++j) {
-                const CZuBitString& bits = j == 0 ? view : (j < static_cast<int32_t>(parts->size()) ? (*parts)[j] : kEmpty);
+                const CZuBitString& bits =
+                    j == 0 ? view : (j < static_cast<int32_t>(parts->size()) ? (*parts)[j] : kEmpty);
                 CZuDV* target = val.get();
                 if (m_sduMaps[j].sourcePath.GetSize() > 0) {
                     target = CZuDVRef(val.get(), 0).FindByPath(m_sduMaps[j].sourcePath);
@@ -314,9 +315,8 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             }
             // 10. Direction maps.
             if (in.pLower && m_dirMaps.GetSize() > 0 && !(m_dwTransformerFlags & flagNoDirMaps)) {
-                const CZuDV* host = m_hostPaths.GetSize() > 0
-                                        ? CZuDVRef(in.pLower, 1).FindByPathReadOnly(m_hostPaths[0])
-                                        : in.pLower;
+                const CZuDV* host =
+                    m_hostPaths.GetSize() > 0 ? CZuDVRef(in.pLower, 1).FindByPathReadOnly(m_hostPaths[0]) : in.pLower;
                 if (!host) ZuTrace("WARNING: !dvLowerSDU0");
                 for (const CDirMap& d : m_dirMaps) {
                     CZuDV* t = CZuDVRef(val.get(), 0).FindByPath(d.targetPath);
@@ -409,7 +409,8 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     // 15. Trailing stray data past the PDU end.
     if (endedNothingFollows && !out.values.empty() && offset < part0Len) {
         if (text && !out.nError && (ZuIsLowercaseTextStyle() || !(m_dwTransformerFlags & flagDiscrHint)))
-            text->LastSubItem().Add(CZuFormatted(ZuFormat("trailing stray data past PDU end: %d bits", part0Len - offset)));
+            text->LastSubItem().Add(
+                CZuFormatted(ZuFormat("trailing stray data past PDU end: %d bits", part0Len - offset)));
         out.values.back()->SetStraylerBits(part0, offset, FALSE, 1, startOffsets.back());
     }
 

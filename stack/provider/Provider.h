@@ -83,9 +83,9 @@ public:
     static void DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel& level);
     // The structural candidates among P's upward transformers, steered by the target and the
     // allowed upper PCOs; an ambiguity goes to the destination when it is given and still empty.
-    static CArrayEx<CZuPCO::CTransformer*> CollectCandidateTransformers(
-        const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed, DWORD flags,
-        std::unique_ptr<CAmbiguityException>* ambiguity);
+    static CArrayEx<CZuPCO::CTransformer*>
+    CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
+                                 DWORD flags, std::unique_ptr<CAmbiguityException>* ambiguity);
     // The transformers through which the SDUs of a decoded PDU are taken up; empty with the
     // exception in the destination on an ambiguity.
     static CArrayEx<CZuPCO::CTransformer*> ChooseTransformers(const CZuDecodeRequest& req, CZuPCO* pco,
