@@ -230,6 +230,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             view.SetView(&part0Copy, part0Len);
         } else {
             view.SetView(&part0Copy, offset);
+            view.SetBitLength(static_cast<UINT>(part0Len - offset));
         }
         const int32_t viewLen = static_cast<int32_t>(view.GetLengthInBits());
         // d. Discrimination.
