@@ -44,6 +44,7 @@ int32_t CByteDiscr::Get(const CZuBitString& bits, CString*)
 {
     ++calls;
     if (throwCode) throw CZuExceptionDV(nullptr, throwCode, "discriminator failed");
+    if (fixed != -2) return fixed;
     if (bits.GetLengthInBits() < 8) return -1;
     auto it = map.find(bits.GetOctetAt(0));
     return it == map.end() ? -1 : it->second;

@@ -33,6 +33,8 @@ class CByteDiscr : public CZuTypeDiscr
 public:
     std::map<int, int32_t> map;
     int32_t throwCode = 0;
+    // Not -2: the answer whatever the data.
+    int32_t fixed = -2;
     int32_t calls = 0;
     int32_t Get(const CZuBitString& bits, CString* error) override;
     void AddAlternative(CZuDTD*, int32_t, int64_t*) override {}
