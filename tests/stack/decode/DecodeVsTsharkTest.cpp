@@ -309,9 +309,10 @@ TEST_P(DecodeVsTshark, ChainsAndHeaderFieldsAreTsharks)
         }
     }
     EXPECT_GT(fieldsChecked, 100);
-    if (std::string(GetParam()) == "stack-frames.pcap")
+    if (std::string(GetParam()) == "stack-frames.pcap") {
         EXPECT_EQ(layersSeen,
                   (std::set<std::string>{"Ethernet II", "802.1Q", "IPv4", "IPv6", "UDP", "TCP", "ICMP", "DNS"}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Captures, DecodeVsTshark, ::testing::Values("stack-frames.pcap", "decode-frames.pcap"));
