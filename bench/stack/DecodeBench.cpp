@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -66,7 +67,8 @@ CBytes EthIpv4(uint8_t proto, const CBytes& l4, uint32_t n)
     f[23] = proto;
     Put32(f, 26, 0xC0000201);
     Put32(f, 30, 0xC0000202);
-    f.insert(f.end(), l4.begin(), l4.end());
+    f.resize(34 + l4.size());
+    std::copy(l4.begin(), l4.end(), f.begin() + 34);
     return f;
 }
 

@@ -15,6 +15,7 @@
 #include "stack/reassembly/Reassembly.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 // Decode flags.
@@ -166,7 +167,7 @@ struct CZuDiscrIn
 {
     // The SDU's parts (part 0 first) and their positions in the message (one per part).
     const std::vector<CZuBitString>* pParts = nullptr;
-    const std::vector<CZuEncPosRec>* pPositions = nullptr;
+    std::span<const CZuEncPosRec> positions;
     int32_t nSDUNumber = -1;
     const CZuDV* pLower = nullptr;
     CZuPDUNode* pNode = nullptr;

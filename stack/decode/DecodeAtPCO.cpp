@@ -7,6 +7,7 @@
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -151,6 +152,31 @@ CZuFormatted CollectText(const CZuFormatted& discr, bool furtherFollow)
     return text;
 }
 
+// The positions of an SDU's parts: the SDU's position for part 0, none for the others (kept in
+// place for the usual few parts).
+class CPartPositions
+{
+public:
+    std::span<const CZuEncPosRec> Of(const CZuReassembledSDU& sdu)
+    {
+        const size_t n = sdu.parts.size();
+        CZuEncPosRec* p = m_buf;
+        if (n > kInline) {
+            m_heap.assign(n, ZU_NO_POS);
+            p = m_heap.data();
+        } else {
+            std::fill(m_buf, m_buf + n, ZU_NO_POS);
+        }
+        if (n > 0) p[0] = sdu.pos;
+        return std::span<const CZuEncPosRec>(p, n);
+    }
+
+private:
+    static constexpr size_t kInline = 4;
+    CZuEncPosRec m_buf[kInline];
+    std::vector<CZuEncPosRec> m_heap;
+};
+
 } // namespace
 
 CZuDataTypeRegistry* CZuDecodeRequest::GetRegistry() const
@@ -237,11 +263,11 @@ CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuP
     const int64_t named = r.GetSize() - e;
     // 4. Implicit transformers.
     if (!(flags & ZU_DECODE_RESOLVED) && (!(flags & ZU_DECODE_MUTEX_CUT) || named == 0)) {
-        CArrayEx<CZuPCO*> xs;
-        if (hasTargets)
-            xs = *targets;
-        else if (anyTarget)
-            xs.Add(nullptr);
+        CZuPCO* const noTarget[1] = {nullptr};
+        const std::span<CZuPCO* const> xs = hasTargets
+                                                ? std::span<CZuPCO* const>(targets->GetData(), targets->GetSize())
+                                            : anyTarget ? std::span<CZuPCO* const>(noTarget, 1)
+                                                        : std::span<CZuPCO* const>();
         for (CZuPCO* x : xs) {
             for (CTransformer* t : ups) {
                 const CZuPCO* u = t->GetUpper();
@@ -449,12 +475,9 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
         }
     }
     // 7. Final filter.
-    if (!(flags & ZU_DECODE_ANY_TARGET)) {
-        CCandidates kept;
-        for (CTransformer* t : accepted)
-            if (LeadsTowardsSomeTarget(t->GetUpper(), req.pTargets)) kept.Add(t);
-        return kept;
-    }
+    if (!(flags & ZU_DECODE_ANY_TARGET))
+        for (int64_t i = accepted.GetSize() - 1; i >= 0; --i)
+            if (!LeadsTowardsSomeTarget(accepted[i]->GetUpper(), req.pTargets)) accepted.RemoveAt(i);
     return accepted;
 }
 
@@ -496,11 +519,10 @@ CZuPCO::CTransformer::ReassembleAndDecode(const CZuReassembleIn& in, const CZuDi
         if (it != in.pVisits->end()) visit = it->second;
     }
     for (const CZuReassembledSDU& sdu : out.sdus) {
-        std::vector<CZuEncPosRec> positions(sdu.parts.size(), ZU_NO_POS);
-        if (!positions.empty()) positions[0] = sdu.pos;
+        CPartPositions positions;
         CZuDiscrIn din = ctx;
         din.pParts = &sdu.parts;
-        din.pPositions = &positions;
+        din.positions = positions.Of(sdu);
         din.nSDUNumber = sdu.nNumber;
         din.pLower = in.pLower;
         din.pNode = in.pNode;
@@ -601,7 +623,11 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         if (it != req.pVisits->entries.end()) visitP = it->second;
     }
     // 4. The SDUs of each candidate.
-    std::vector<CCandSDUs> sdus(static_cast<size_t>(cands.GetSize()));
+    CCandSDUs single;
+    std::vector<CCandSDUs> several(cands.GetSize() > 1 ? static_cast<size_t>(cands.GetSize()) : 0);
+    const std::span<CCandSDUs> sdus = cands.GetSize() > 1    ? std::span<CCandSDUs>(several)
+                                      : cands.GetSize() == 1 ? std::span<CCandSDUs>(&single, 1)
+                                                             : std::span<CCandSDUs>();
     CTransformer::CUsedHosts sharedUsed;
     const bool trackPositions = capture || cands.GetSize() > 1 || (level.dwFlags & ZU_DECODE_RECORD_SEGPOS);
     for (int64_t c = 0; c < cands.GetSize(); ++c) {
@@ -654,7 +680,12 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     }
     // 5. Merge by the last bit of each SDU.
     std::vector<CMerged> merged;
-    for (size_t c = 0; c < sdus.size(); ++c) {
+    size_t total = 0;
+    for (const CCandSDUs& cs : sdus)
+        total += cs.out.sdus.size();
+    if (total > 1) merged.reserve(total);
+    CMerged only;
+    for (size_t c = 0; c < sdus.size() && total > 1; ++c) {
         for (size_t s = 0; s < sdus[c].out.sdus.size(); ++s) {
             const CZuEncPosRec& pos = sdus[c].out.sdus[s].pos;
             const CMerged m{c, s, ZuIsNoPos(pos) ? -1 : pos.nEnd};
@@ -666,13 +697,18 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         }
     }
     // 6. Each SDU, one PDU after the other.
-    for (const CMerged& m : merged) {
+    if (total == 1)
+        for (size_t c = 0; c < sdus.size(); ++c)
+            if (!sdus[c].out.sdus.empty()) only = CMerged{c, 0, -1};
+    const std::span<const CMerged> order =
+        total == 1 ? std::span<const CMerged>(&only, 1) : std::span<const CMerged>(merged);
+    for (const CMerged& m : order) {
         CCandSDUs& cs = sdus[m.cand];
         CTransformer* t = cs.pT;
         CZuPCO* u = const_cast<CZuPCO*>(t->GetUpper());
         const CZuReassembledSDU& sdu = cs.out.sdus[m.sdu];
-        std::vector<CZuEncPosRec> partPositions(sdu.parts.size(), ZU_NO_POS);
-        if (!partPositions.empty()) partPositions[0] = sdu.pos;
+        CPartPositions partPositions;
+        const std::span<const CZuEncPosRec> sduPositions = partPositions.Of(sdu);
         const DWORD sduFlags = level.dwFlags | (sdu.nAnomaly ? ZU_DECODE_ANOMALOUS : 0);
         int32_t offset = 0;
         bool first = true;
@@ -684,7 +720,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             std::vector<CZuBitString> kept;
             CZuDiscrIn din;
             din.pParts = &sdu.parts;
-            din.pPositions = &partPositions;
+            din.positions = sduPositions;
             din.nSDUNumber = sdu.nNumber;
             din.pLower = value;
             din.pNode = n.pValue;

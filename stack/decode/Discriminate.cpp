@@ -163,7 +163,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     }
     const CZuBitString& part0 = parts->empty() ? kEmpty : (*parts)[0];
     const int32_t part0Len = static_cast<int32_t>(part0.GetLengthInBits());
-    const CZuEncPosRec firstPos = in.pPositions && !in.pPositions->empty() ? (*in.pPositions)[0] : ZU_NO_POS;
+    const CZuEncPosRec firstPos = in.positions.empty() ? ZU_NO_POS : in.positions[0];
 
     // 3. The node is current for the whole operation.
     CZuCurrentPDUNodeScope nodeScope(in.pNode);
@@ -205,9 +205,10 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     const bool startedInside = startOffset != 0;
     int32_t offset = startOffset;
     std::vector<CZuEncPosRec> ownPositions;
-    std::vector<int32_t> startOffsets;
+    int32_t lastStart = 0;
     bool endedNothingFollows = false;
-    CZuBitString part0Copy(part0); // a root string the views look into
+    // The views only read the string they look into.
+    CZuBitString* part0Root = const_cast<CZuBitString*>(&part0);
     for (;;) {
         // a. Visit number.
         int32_t visit = 0;
@@ -227,9 +228,9 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         CZuBitString view;
         if (offset > part0Len) {
             ZuTrace("WARNING: pos=%d > sdu[0].GetLengthInBits()=%d", offset, part0Len);
-            view.SetView(&part0Copy, part0Len);
+            view.SetView(part0Root, part0Len);
         } else {
-            view.SetView(&part0Copy, offset);
+            view.SetView(part0Root, offset);
             view.SetBitLength(static_cast<UINT>(part0Len - offset));
         }
         const int32_t viewLen = static_cast<int32_t>(view.GetLengthInBits());
@@ -287,7 +288,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                 int32_t pos = 0;
                 target->GetDTD()->Decode(target, bits, pos, &errors, opts);
                 const CZuEncPosRec partPos =
-                    in.pPositions && j < static_cast<int32_t>(in.pPositions->size()) ? (*in.pPositions)[j] : ZU_NO_POS;
+                    j < static_cast<int32_t>(in.positions.size()) ? in.positions[j] : ZU_NO_POS;
                 if (ZuIsNoPos(partPos)) sduNumber = -1;
                 span += pos;
                 if (j > 0 && !ZuIsNoPos(partPos) && !ZuIsNoPos(firstPos)) span += partPos.nStart - firstPos.nStart;
@@ -346,8 +347,8 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             CZuEncPosRec pos = ZU_NO_POS;
             if (!ZuIsNoPos(firstPos))
                 pos = CZuEncPosRec{3, firstPos.nStart + offset - p, firstPos.nStart + offset + span - p - 1};
-            ownPositions.push_back(pos);
-            startOffsets.push_back(offset);
+            if (wantPos) ownPositions.push_back(pos);
+            lastStart = offset;
             offset += span;
             // 12. Another PDU?
             const int32_t patLen = static_cast<int32_t>(m_pattern.GetLengthInBits());
@@ -412,7 +413,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         if (text && !out.nError && (ZuIsLowercaseTextStyle() || !(m_dwTransformerFlags & flagDiscrHint)))
             text->LastSubItem().Add(
                 CZuFormatted(ZuFormat("trailing stray data past PDU end: %d bits", part0Len - offset)));
-        out.values.back()->SetStraylerBits(part0, offset, FALSE, 1, startOffsets.back());
+        out.values.back()->SetStraylerBits(part0, offset, FALSE, 1, lastStart);
     }
 
     // 16. Positions and numbers.

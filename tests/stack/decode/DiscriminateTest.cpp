@@ -87,7 +87,7 @@ protected:
         positions = {CZuEncPosRec{3, 112, 112 + static_cast<int32_t>(sdu.size()) * 8 - 1}};
         CZuDiscrIn in;
         in.pParts = &parts;
-        in.pPositions = &positions;
+        in.positions = positions;
         in.pLower = lower;
         in.dwFlags = flags;
         CZuDiscrOut out;
@@ -250,6 +250,7 @@ TEST_F(Discriminate, DetailedTextCarriesTheAlternativeRepresentation)
 
 TEST(CandidateChoice, WeakRelationsAreNamedButNeverImplicit)
 {
+    CEventRangesScope ranges;
     CZuDataTypeRegistry reg{1, 0};
     CTestProtocolSet set(reg);
     reg.Finish(0);
