@@ -29,7 +29,13 @@ void ClipSegPositions(const CZuSegPositions& positions, int32_t from, int32_t to
 
 CZuSegStream::CZuSegStream(const CZuSegStream& src) : m_nKey(src.m_nKey), m_components(src.m_components)
 {
-    if (src.m_bOwns) CloneComponents();
+    if (src.m_bOwns) {
+        for (CComponent& c : m_components)
+            if (!c.bNumber) c.pVal = nullptr;
+        m_bOwns = true;
+        for (size_t i = 0; i < m_components.size(); ++i)
+            if (!src.m_components[i].bNumber) m_components[i].pVal = ZuCloneDV(src.m_components[i].pVal, 0).release();
+    }
 }
 
 CZuSegStream::CZuSegStream(CZuSegStream&& src) noexcept
@@ -41,42 +47,74 @@ CZuSegStream::CZuSegStream(CZuSegStream&& src) noexcept
 
 CZuSegStream::~CZuSegStream()
 {
-    if (m_bOwns)
-        for (const CZuDV* c : m_components)
-            delete c;
+    Reset(0);
 }
 
 void CZuSegStream::CloneComponents()
 {
-    std::vector<const CZuDV*> clones;
-    clones.reserve(m_components.size());
+    if (m_bOwns) return;
+    std::vector<CComponent> owned;
+    owned.reserve(m_components.size());
     try {
-        for (const CZuDV* c : m_components)
-            clones.push_back(ZuCloneDV(c, 0).release());
+        for (const CComponent& c : m_components) {
+            if (c.pVal && c.pVal->GetDTD()->AsInteger())
+                owned.push_back(CComponent{nullptr, static_cast<const CZuDVInteger*>(c.pVal)->GetVal(), true});
+            else
+                owned.push_back(CComponent{ZuCloneDV(c.pVal, 0).release(), 0, false});
+        }
     } catch (...) {
-        for (const CZuDV* c : clones)
-            delete c;
+        for (const CComponent& c : owned)
+            if (!c.bNumber) delete c.pVal;
         throw;
     }
-    m_components.swap(clones);
+    m_components.swap(owned);
     m_bOwns = true;
 }
 
 void CZuSegStream::Reset(int32_t key)
 {
     if (m_bOwns)
-        for (const CZuDV* c : m_components)
-            delete c;
+        for (const CComponent& c : m_components)
+            if (!c.bNumber) delete c.pVal;
     m_bOwns = false;
     m_components.clear();
     m_nKey = key;
 }
 
+bool CZuSegStream::NumberOf(const CComponent& c, int64_t& n)
+{
+    if (c.bNumber) {
+        n = c.nNumber;
+        return true;
+    }
+    if (c.pVal && c.pVal->GetDTD()->AsInteger()) {
+        n = static_cast<const CZuDVInteger*>(c.pVal)->GetVal();
+        return true;
+    }
+    return false;
+}
+
+uint32_t CZuSegStream::HashOf(const CComponent& c)
+{
+    int64_t n = 0;
+    if (NumberOf(c, n)) return static_cast<uint32_t>(static_cast<uint64_t>(n) ^ (static_cast<uint64_t>(n) >> 32));
+    return static_cast<uint32_t>(c.pVal->GetHash());
+}
+
 bool CZuSegStream::operator==(const CZuSegStream& other) const
 {
     if (m_nKey != other.m_nKey || m_components.size() != other.m_components.size()) return false;
-    for (size_t i = 0; i < m_components.size(); ++i)
-        if (!ZuEqualsNoThrow(m_components[i], other.m_components[i])) return false;
+    for (size_t i = 0; i < m_components.size(); ++i) {
+        const CComponent& a = m_components[i];
+        const CComponent& b = other.m_components[i];
+        int64_t na = 0, nb = 0;
+        const bool numA = NumberOf(a, na), numB = NumberOf(b, nb);
+        if (numA || numB) {
+            if (numA != numB || na != nb) return false;
+            continue;
+        }
+        if (!ZuEqualsNoThrow(a.pVal, b.pVal)) return false;
+    }
     return true;
 }
 
@@ -87,8 +125,8 @@ uint32_t CZuSegStream::GetHash() const
     if (n == 0) return hash;
     const size_t step = n / 10 + 1;
     for (size_t i = 0; i < n; i += step)
-        hash = (hash * 16777619u) ^ static_cast<uint32_t>(m_components[i]->GetHash());
-    return (hash * 16777619u) ^ static_cast<uint32_t>(m_components[n - 1]->GetHash());
+        hash = (hash * 16777619u) ^ HashOf(m_components[i]);
+    return (hash * 16777619u) ^ HashOf(m_components[n - 1]);
 }
 
 // ---- segment lists --------------------------------------------------------------------------
@@ -114,7 +152,7 @@ uint64_t CZuSegList::GetTotalBits() const
 {
     uint64_t n = 0;
     for (const CZuSegment& s : m_segs)
-        n += s.data.GetLengthInBits();
+        n += s.Data().GetLengthInBits();
     return n;
 }
 
@@ -132,18 +170,18 @@ void CZuReassCache::CSDUCache::Set(const CSDUCache& src)
     bLastSeen = src.bLastSeen;
 }
 
-void CZuReassCache::CSDUCache::AddToHistory(const CZuSegment& piece)
+void CZuReassCache::CSDUCache::AddToHistory(CZuSegment&& piece)
 {
-    history.Add(piece);
+    history.Add(std::move(piece));
     if (history.GetSize() > kHistorySize) history.RemoveAt(0);
 }
 
-void CZuReassCache::CSDUCache::MarkDelivered(const CZuSegment& piece, bool sequenced, bool emptyInHistory,
+void CZuReassCache::CSDUCache::MarkDelivered(CZuSegment&& piece, bool sequenced, bool emptyInHistory,
                                              const CZuSegPos* pos)
 {
     if (sequenced) {
         nLastSeq = piece.nSeq;
-        if (piece.nSeq != -1 && (piece.data.GetLengthInBits() > 0 || emptyInHistory)) AddToHistory(piece);
+        if (piece.nSeq != -1 && (piece.Data().GetLengthInBits() > 0 || emptyInHistory)) AddToHistory(std::move(piece));
     }
     if (pos) positions.push_back(*pos);
 }

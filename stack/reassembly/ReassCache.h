@@ -16,7 +16,8 @@
 #include <vector>
 
 // The identity of a segment stream: an integer of the decoding's caller and the identifying
-// values (components). A key stored in a map owns clones of its components.
+// values (components). A key made for a look-up borrows the values; a key stored in a map owns
+// its components: integer values are kept as their numbers, other values as clones.
 class CZuSegStream
 {
 public:
@@ -26,22 +27,32 @@ public:
     CZuSegStream& operator=(const CZuSegStream&) = delete;
     ~CZuSegStream();
 
-    // Replaces the borrowed components by clones that the key owns.
+    // Makes the key own its components (numbers, or clones of the other values).
     void CloneComponents();
     void Reset(int32_t key);
-    void AddComponent(const CZuDV* val) { m_components.push_back(val); }
+    void AddComponent(const CZuDV* val) { m_components.push_back(CComponent{val, 0, false}); }
 
     int32_t GetKey() const { return m_nKey; }
-    const std::vector<const CZuDV*>& GetComponents() const { return m_components; }
+    size_t GetComponentCount() const { return m_components.size(); }
     // Equal integers, equal counts and pairwise equal components (value equality).
     bool operator==(const CZuSegStream& other) const;
     // FNV-1 over about ten sampled components and the last one.
     uint32_t GetHash() const;
 
 private:
+    struct CComponent
+    {
+        const CZuDV* pVal = nullptr; // borrowed, or owned when not a number
+        int64_t nNumber = 0;
+        bool bNumber = false; // the component is kept as its number
+    };
+    // The number of an integer component (kept or read from its value).
+    static bool NumberOf(const CComponent& c, int64_t& n);
+    static uint32_t HashOf(const CComponent& c);
+
     int32_t m_nKey = 0;
     bool m_bOwns = false;
-    std::vector<const CZuDV*> m_components;
+    std::vector<CComponent> m_components;
 };
 
 struct CZuSegStreamHash
@@ -53,13 +64,19 @@ struct CZuSDUCacheKeyHash
     size_t operator()(const CZuPCO::CTransformer::CSDUCacheKey& k) const { return k.GetHash(); }
 };
 
-// One piece of a segment stream.
+// One piece of a segment stream. Its data are shared, never changed, by the lists that hold it.
 struct CZuSegment
 {
-    CZuBitString data;
+    std::shared_ptr<const CZuBitString> pData;
     int64_t nSeq = -1;
     CZuSDUIdxInMsg idx;
     int32_t nMsgNum = -1;
+
+    const CZuBitString& Data() const
+    {
+        static const CZuBitString empty;
+        return pData ? *pData : empty;
+    }
 };
 
 // Segment records in order, with a look-up by sequence number.
@@ -114,9 +131,9 @@ public:
         void Set(const CSDUCache& src);
         // Records a delivered piece: its number becomes the last one and it enters the history
         // (when sequenced); its position is appended when given.
-        void MarkDelivered(const CZuSegment& piece, bool sequenced, bool emptyInHistory, const CZuSegPos* pos);
+        void MarkDelivered(CZuSegment&& piece, bool sequenced, bool emptyInHistory, const CZuSegPos* pos);
         // Appends to the history, dropping the oldest beyond its size.
-        void AddToHistory(const CZuSegment& piece);
+        void AddToHistory(CZuSegment&& piece);
         // The bits the state holds (pending data, pending segments, history).
         uint64_t GetFootprintBits() const;
 
@@ -146,6 +163,7 @@ public:
     void Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream, const CSDUCache& state);
     // Removes the state of a stream.
     void Remove(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    void Remove(CSDUCache* state) { Erase(state, false); }
     // Accounts a state's changed footprint and enforces the caps; answers false when the state
     // itself had to be dropped (it is then gone).
     bool Account(CSDUCache* state);

@@ -14,6 +14,9 @@
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -49,7 +52,7 @@ int64_t SeqAdd(int64_t a, int64_t n, int32_t width)
 // their encoding.
 void AppendPartBits(const CZuDV* part, CZuBitString& out)
 {
-    if (auto* c = dynamic_cast<const CZuDVCharStr*>(part)) {
+    if (auto* c = part->GetDTD()->AsCharStr() ? dynamic_cast<const CZuDVCharStr*>(part) : nullptr) {
         const CZuCharString& chars = c->GetChars();
         for (int32_t i = 0; i < chars.GetLength(); ++i)
             out.AppendBits(static_cast<ULONGLONG>(chars.GetAt(i)) & 0xFF, 8, 0);
@@ -129,7 +132,7 @@ UINT SplitStream(const CZuPCO::CTransformer* t, const CZuBitString& stream, std:
 struct CPiece
 {
     const CZuDV* pHost = nullptr;
-    CZuBitString bits;
+    std::shared_ptr<CZuBitString> pBits = std::make_shared<CZuBitString>();
     CZuEncPosRec pos;
     int32_t nNumber = -1;
     CZuSDUIdxInMsg idx;
@@ -139,11 +142,72 @@ struct CPiece
     bool bLast = false;
 };
 
-// The thread's scratch key (its component list keeps its capacity between pieces).
-CZuSegStream& ScratchStream()
+// The scratch keys of the thread (their component lists keep their capacity between pieces);
+// a nested reassembly takes the next one.
+class CScratchStream
 {
-    thread_local CZuSegStream stream;
-    return stream;
+public:
+    CScratchStream()
+    {
+        std::vector<std::unique_ptr<CZuSegStream>>& pool = Pool();
+        if (pool.size() <= Depth()) pool.push_back(std::make_unique<CZuSegStream>());
+        m_pStream = pool[Depth()++].get();
+    }
+    ~CScratchStream()
+    {
+        m_pStream->Reset(0);
+        --Depth();
+    }
+    CScratchStream(const CScratchStream&) = delete;
+    CScratchStream& operator=(const CScratchStream&) = delete;
+    CZuSegStream& Get() { return *m_pStream; }
+
+private:
+    static size_t& Depth()
+    {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    static std::vector<std::unique_ptr<CZuSegStream>>& Pool()
+    {
+        thread_local std::vector<std::unique_ptr<CZuSegStream>> pool;
+        return pool;
+    }
+    CZuSegStream* m_pStream;
+};
+
+// The value a path reaches from a value, read-only. One-step paths that name a member of a
+// structure take the member's index from a per-thread cache keyed by path and descriptor (the
+// identity and sequence paths of a rule are looked up on every piece).
+const CZuDV* FindIdentityValue(const CZuDV* from, const CZuValPath& path)
+{
+    const CZuDTDStruct* st = path.GetSize() == 1 ? from->GetDTD()->AsStruct() : nullptr;
+    if (!st) return CZuDVRef(from, 1).FindByPath(path, kFindId);
+    struct CKeyHash
+    {
+        size_t operator()(const std::pair<const void*, const void*>& k) const
+        {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
+    const CString& step = path[0];
+    const auto key = std::make_pair(static_cast<const void*>(&path), static_cast<const void*>(st));
+    auto it = cache.find(key);
+    // A hit is used only when the member there still has exactly that name.
+    if (it == cache.end() || it->second >= st->GetMbrCount() ||
+        std::strcmp(st->GetMbr(it->second).ident.GetIdText(), step) != 0) {
+        // Only plain member names are cached (a step may also be a pattern).
+        bool plain = !step.IsEmpty();
+        for (const char* c = step; plain && *c; ++c)
+            plain = std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == ' ';
+        const int32_t idx = plain ? st->GetMbrIdxByName(step) : -1;
+        if (idx < 0 || idx >= st->GetMbrCount() || std::strcmp(st->GetMbr(idx).ident.GetIdText(), step) != 0)
+            return CZuDVRef(from, 1).FindByPath(path, kFindId);
+        if (cache.size() > 4096) cache.clear();
+        it = cache.insert_or_assign(key, idx).first;
+    }
+    return from->GetSubValAt(it->second);
 }
 
 } // namespace
@@ -158,10 +222,15 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
     seqWidth = 0;
     auto addComponents = [&stream](const CZuSegStreamIdPaths& paths, const CZuDV* from) {
         for (const CZuValPath& p : paths) {
-            const CZuDV* v = CZuDVRef(from, 1).FindByPath(p, kFindId);
+            const CZuDV* v = FindIdentityValue(from, p);
             if (!v) continue;
             try {
-                ZuIsEqual(v, v, 0);
+                // Numbers tell their undefined state by their flag; other kinds by comparing.
+                if (v->GetDTD()->AsInteger()) {
+                    if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
+                } else {
+                    ZuIsEqual(v, v, 0);
+                }
             } catch (const CZuExceptionDV& e) {
                 if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
                 ZuTrace("WARNING: AddSegmentationStreamComponents(), component '%s' exception, must be undefined",
@@ -174,10 +243,11 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
     };
     if (!addComponents(rule.m_pduIdPaths, lower) || !addComponents(rule.m_hostIdPaths, host)) return false;
     if (!rule.m_seqPath.IsEmpty()) {
-        const CZuDV* s = CZuDVRef(host, 1).FindByPath(rule.m_seqPath, kFindId);
-        if (s && (!dynamic_cast<const CZuDVInteger*>(s) || (s->GetFlags() & ZU_DV_DEFINED))) {
-            seq = CZuDVRef(s, 1).GetVal64();
-            if (auto* dtd = dynamic_cast<const CZuDTDInteger*>(s->GetDTD())) seqWidth = dtd->GetBitWidth();
+        const CZuDV* s = FindIdentityValue(host, rule.m_seqPath);
+        const CZuDTDInteger* intDTD = s ? s->GetDTD()->AsInteger() : nullptr;
+        if (s && (!intDTD || (s->GetFlags() & ZU_DV_DEFINED))) {
+            seq = intDTD ? static_cast<const CZuDVInteger*>(s)->GetVal() : CZuDVRef(s, 1).GetVal64();
+            if (intDTD) seqWidth = intDTD->GetBitWidth();
             if (rule.m_nKind & kDescending) {
                 seq = INT64_MAX - seq;
                 seqWidth = 64;
@@ -210,16 +280,21 @@ public:
     void Piece(CPiece& piece, std::vector<CZuBitString>& partBits, const CZuSegRules* rule, int32_t ruleIdx);
 
 private:
-    void Emit(CZuBitString bits, const CZuEncPosRec& pos, int32_t number, CZuSegPositions segPos, int32_t anomaly)
+    // A new SDU for the upper PCO; answers its bits to fill.
+    CZuBitString& NewSDU(const CZuEncPosRec& pos, int32_t number, CZuSegPositions segPos, int32_t anomaly)
     {
-        CZuReassembledSDU sdu;
-        sdu.parts.push_back(std::move(bits));
+        CZuReassembledSDU& sdu = m_out.sdus.emplace_back();
         sdu.pos = pos;
         sdu.nNumber = number;
         sdu.nAnomaly = anomaly;
         if (m_bRecord) sdu.segPositions = std::move(segPos);
-        m_out.sdus.push_back(std::move(sdu));
         ++m_nEmitted;
+        return sdu.parts.emplace_back();
+    }
+    void Emit(const CZuBitString& bits, const CZuEncPosRec& pos, int32_t number, CZuSegPositions segPos,
+              int32_t anomaly)
+    {
+        NewSDU(pos, number, std::move(segPos), anomaly) = bits;
     }
     int32_t NumberAfter(int64_t prefixBits, int64_t consumed) const
     {
@@ -230,13 +305,15 @@ private:
     {
         return CZuSegPos{m_p->idx.nVisit, m_p->idx.nSDU,
                          m_in.nMsgNum,    0,
-                         offsetInSDU,     static_cast<int32_t>(m_p->bits.GetLengthInBits())};
+                         offsetInSDU,     static_cast<int32_t>((*m_p->pBits).GetLengthInBits())};
     }
     // Splits a stream (prefix + piece) with the length callback and emits its SDUs; answers where
     // the bits left over start.
     UINT SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions, int32_t anomaly);
     // Emits prefix + piece + suffix as the SDU(s) of a piece seen before.
     void EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions);
+    // Whether the data before a piece are remembered (for the per-message cache or the result).
+    bool KeepsPrefixes() const { return m_in.p1MsgCache || m_in.pResult; }
     // Steps 6 and 7: the piece against the stream's state.
     void Live(const CZuSegRules& rule);
     void Anomalous(const CZuSegRules& rule);
@@ -283,7 +360,8 @@ UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, con
         }
         CZuSegPositions clipped;
         if (m_bRecord) ClipSegPositions(positions, static_cast<int32_t>(from), static_cast<int32_t>(to), clipped);
-        Emit(Slice(stream, from, to - from), pos, NumberAfter(prefixBits, from), std::move(clipped), anomaly);
+        CZuBitString& slot = NewSDU(pos, NumberAfter(prefixBits, from), std::move(clipped), anomaly);
+        if (to > from) stream.ExtractBits(from, slot, to - from);
     }
     if (skipped || left < stream.GetLengthInBits() || (!ranges.empty() && ranges.front().first < prefixBits))
         m_bPartial = true;
@@ -293,14 +371,14 @@ UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, con
 void CReassembler::EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions)
 {
     CZuBitString whole = prefix;
-    whole.Append(m_p->bits, 0);
+    whole.Append((*m_p->pBits), 0);
     if (suffix) whole.Append(*suffix, 0);
     const UINT prefixBits = prefix.GetLengthInBits();
     if (m_t->GetLengthCallback()) {
         SplitAndEmit(whole, prefixBits, positions, 0);
         return;
     }
-    if (prefixBits || whole.GetLengthInBits() != m_p->bits.GetLengthInBits()) m_bPartial = true;
+    if (prefixBits || whole.GetLengthInBits() != (*m_p->pBits).GetLengthInBits()) m_bPartial = true;
     Emit(std::move(whole), m_p->pos, NumberAfter(prefixBits, 0), positions, 0);
 }
 
@@ -323,18 +401,18 @@ void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, con
     }
     const int32_t kind = rule->m_nKind;
     // 3. First and last segment.
-    piece.bits = std::move(partBits[0]);
     piece.bFirst = rule->m_pFirstCond && rule->m_pFirstCond->Check(piece.pHost, 0);
     piece.bLast = rule->m_pLastCond && !(kind & kLastOnData) && rule->m_pLastCond->Check(piece.pHost, 0);
 
     // 4. Live or replay.
-    CZuSegStream& stream = ScratchStream();
+    CScratchStream scratch;
+    CZuSegStream& stream = scratch.Get();
     m_stream = &stream;
     const bool live = m_in.pCache && m_t->ComputeSegStream(ruleIdx, m_in.nStreamKey, piece.pHost, m_in.pLower,
                                                            m_in.pNode, stream, piece.nSeq, piece.nSeqWidth);
     if (!live) {
         if (!m_in.pResult) {
-            Emit(std::move(piece.bits), piece.pos, piece.nNumber, {}, 0);
+            Emit(*piece.pBits, piece.pos, piece.nNumber, {}, 0);
             m_out.sdus.back().pHost = piece.pHost;
             return;
         }
@@ -379,15 +457,15 @@ void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, con
 
 bool CReassembler::IsRetransmissionOf(const CZuSegment& earlier)
 {
-    if (earlier.data.IsEqual(m_p->bits)) {
+    if (earlier.Data().IsEqual((*m_p->pBits))) {
         m_bRetrans = true;
         m_retransSource = CZuSDUPos{earlier.idx, m_owner, earlier.nMsgNum};
         return true;
     }
     ZuTrace("WARNING: candidate segment for retransmission with seqN=%lld, msgNum=%d (len=%u), has different data "
             "from original segment in msgNum=%d (len=%u)",
-            static_cast<long long>(m_p->nSeq), m_in.nMsgNum, m_p->bits.GetLengthInBits(), earlier.nMsgNum,
-            earlier.data.GetLengthInBits());
+            static_cast<long long>(m_p->nSeq), m_in.nMsgNum, (*m_p->pBits).GetLengthInBits(), earlier.nMsgNum,
+            earlier.Data().GetLengthInBits());
     return false;
 }
 
@@ -396,10 +474,11 @@ void CReassembler::Anomalous(const CZuSegRules& rule)
     // The piece alone; its SDUs carry the anomaly flag; the stream state stays.
     if (m_t->GetLengthCallback()) {
         CZuSegPositions positions{PiecePos(0)};
-        SplitAndEmit(m_p->bits, 0, positions, 1);
+        SplitAndEmit((*m_p->pBits), 0, positions, 1);
         return;
     }
-    if ((m_p->bFirst || !rule.m_pFirstCond) && m_p->bLast) Emit(m_p->bits, m_p->pos, m_p->nNumber, {PiecePos(0)}, 1);
+    if ((m_p->bFirst || !rule.m_pFirstCond) && m_p->bLast)
+        Emit((*m_p->pBits), m_p->pos, m_p->nNumber, {PiecePos(0)}, 1);
 }
 
 void CReassembler::Live(const CZuSegRules& rule)
@@ -434,7 +513,7 @@ void CReassembler::Live(const CZuSegRules& rule)
     } else if (sequenced && found) {
         const int32_t h = found->history.Find(m_p->nSeq);
         const int32_t w = m_p->nSeqWidth;
-        const UINT bits = m_p->bits.GetLengthInBits();
+        const UINT bits = (*m_p->pBits).GetLengthInBits();
         if (h >= 0) {
             if (!IsRetransmissionOf(found->history[h])) Anomalous(rule);
             return;
@@ -453,7 +532,7 @@ void CReassembler::Live(const CZuSegRules& rule)
                 if (SeqDiff(SeqAdd(m_p->nSeq, units, w), found->nNextSeq, w) > 0) {
                     // Overlaps the stream's end: only the new data join.
                     const UINT cut = static_cast<UINT>(-d * rule.m_nSeqUnitBits);
-                    m_p->bits = Slice(m_p->bits, cut, bits - cut);
+                    m_p->pBits = std::make_shared<CZuBitString>(Slice(*m_p->pBits, cut, bits - cut));
                     if (m_p->pos.nStart >= 0) m_p->pos.nStart += static_cast<int32_t>(cut);
                     m_p->nSeq = found->nNextSeq;
                 } else {
@@ -491,7 +570,7 @@ void CReassembler::Live(const CZuSegRules& rule)
         st->pending.GetLengthInBits() > 0 || !st->pendingSegs.IsEmpty()) {
         if (cache.Account(st) == false) m_bPartial = true;
     } else {
-        cache.Remove(m_key, *m_stream);
+        cache.Remove(st);
     }
 }
 
@@ -509,30 +588,34 @@ void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCach
         std::unique_ptr<CZuDV> probe = ZuNewDV(CZuDTDBitStr::Default(), 0);
         CZuBitString* pb = CZuDVRef(probe.get(), 0).AsBitString();
         *pb = st.pending;
-        pb->Append(m_p->bits, 0);
+        pb->Append((*m_p->pBits), 0);
         complete = rule.m_pLastCond->Check(probe.get(), 0) != FALSE;
     }
     const CZuSegPos pos = PiecePos(static_cast<int32_t>(before));
     if (!complete) {
-        st.pending.Append(m_p->bits, 0);
+        st.pending.Append((*m_p->pBits), 0);
         if (m_bRecord) st.positions.push_back(pos);
     } else {
-        m_prefix = st.pending;
-        CZuBitString sdu = std::move(st.pending);
-        st.pending = CZuBitString();
-        sdu.Append(m_p->bits, 0);
+        if (KeepsPrefixes()) m_prefix = st.pending;
         m_sduPositions = std::move(st.positions);
         st.positions.clear();
         m_sduPositions.push_back(pos);
         if (before) m_bPartial = true;
-        Emit(std::move(sdu), m_p->pos, NumberAfter(before, 0), m_sduPositions, 0);
+        CZuBitString& sdu = NewSDU(m_p->pos, NumberAfter(before, 0), m_sduPositions, 0);
+        if (before) {
+            sdu = st.pending;
+            sdu.Append((*m_p->pBits), 0);
+        } else {
+            sdu = (*m_p->pBits);
+        }
+        st.pending.Empty();
     }
-    st.MarkDelivered(CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
-                     (kind & kEmptyInHistory) != 0, nullptr);
     // Pieces without data (connection set-up, acknowledgements) do not move the stream on.
-    if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && m_p->bits.GetLengthInBits() > 0)
-        st.nNextSeq = SeqAdd(m_p->nSeq, (m_p->bits.GetLengthInBits() + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits,
-                             m_p->nSeqWidth);
+    const UINT pieceBits = (*m_p->pBits).GetLengthInBits();
+    if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
+        st.nNextSeq = SeqAdd(m_p->nSeq, (pieceBits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits, m_p->nSeqWidth);
+    st.MarkDelivered(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
+                     (kind & kEmptyInHistory) != 0, nullptr);
 }
 
 void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart)
@@ -544,19 +627,20 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
         st.positions.clear();
     }
     const UINT before = st.pending.GetLengthInBits();
-    const UINT pieceBits = m_p->bits.GetLengthInBits();
+    const UINT pieceBits = (*m_p->pBits).GetLengthInBits();
+    // The piece's bits go into the history last (they are not read afterwards).
     auto delivered = [&] {
-        st.MarkDelivered(CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
-                         (kind & kEmptyInHistory) != 0, nullptr);
         if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
             st.nNextSeq =
                 SeqAdd(m_p->nSeq, (pieceBits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits, m_p->nSeqWidth);
+        st.MarkDelivered(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
+                         (kind & kEmptyInHistory) != 0, nullptr);
     };
     if (m_bRecord) st.positions.push_back(PiecePos(static_cast<int32_t>(before)));
     if (before) {
-        m_prefix = st.pending;
+        if (KeepsPrefixes()) m_prefix = st.pending;
         if (before > 65536) st.pending.SetBitLength(before, static_cast<int32_t>(before));
-        st.pending.Append(m_p->bits, 0);
+        st.pending.Append((*m_p->pBits), 0);
         int32_t probe = 0;
         if (m_t->GetLengthCallback()(m_t, st.pending, probe) == 0) {
             // Nothing complete yet: the data stay extended in place.
@@ -567,13 +651,12 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
             return;
         }
     }
-    const CZuBitString& streamBits = before ? st.pending : m_p->bits;
+    const CZuBitString& streamBits = before ? st.pending : (*m_p->pBits);
     const CZuSegPositions positions = m_bRecord ? st.positions : CZuSegPositions{};
     const UINT left = SplitAndEmit(streamBits, before, positions, 0);
     const UINT total = streamBits.GetLengthInBits();
     if (left < total) {
-        CZuBitString rest = Slice(streamBits, left, total - left);
-        st.pending = std::move(rest);
+        streamBits.ExtractBits(left, st.pending, total - left);
         if (m_bRecord) {
             CZuSegPositions clipped;
             ClipSegPositions(positions, static_cast<int32_t>(left), -1, clipped);
@@ -590,14 +673,24 @@ void CReassembler::CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDU
 {
     if (m_p->nSeq == -1) ZuTrace("WARNING: reorder with SeqN==-1");
     CZuSegList segs = st.pendingSegs;
-    if (m_p->bits.GetLengthInBits()) {
+    if ((*m_p->pBits).GetLengthInBits()) {
         if (st.bStarted && m_p->bFirst && segs.GetSize() == 1) segs.RemoveAll();
         int32_t at = 0;
         while (at < segs.GetSize() && segs[at].nSeq <= m_p->nSeq)
             ++at;
-        segs.InsertAt(at, CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
+        segs.InsertAt(at, CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
     }
-    const bool complete = (st.bStarted || m_p->bFirst) && (st.bLastSeen || m_p->bLast);
+    bool complete = (st.bStarted || m_p->bFirst) && (st.bLastSeen || m_p->bLast);
+    // Only when no segment between the first and the last is missing (the numbers follow each
+    // other; with a data unit, each segment starts where the one before ends).
+    for (int32_t i = 1; complete && i < segs.GetSize(); ++i) {
+        const CZuSegment& a = segs[i - 1];
+        const CZuSegment& b = segs[i];
+        if (a.nSeq == -1 || b.nSeq == -1) continue;
+        const int64_t step =
+            rule.m_nSeqUnitBits > 0 ? (a.Data().GetLengthInBits() + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits : 1;
+        if (SeqDiff(b.nSeq, SeqAdd(a.nSeq, step, m_p->nSeqWidth), m_p->nSeqWidth) != 0) complete = false;
+    }
     if (!complete) {
         st.pendingSegs = std::move(segs);
         st.bStarted = st.bStarted || m_p->bFirst;
@@ -614,18 +707,18 @@ void CReassembler::CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDU
             inPrefix = false;
             m_prefix = sdu;
         } else if (!inPrefix) {
-            m_suffix.Append(s.data, 0);
+            m_suffix.Append(s.Data(), 0);
             m_bHasSuffix = true;
         }
         m_sduPositions.push_back(CZuSegPos{s.idx.nVisit, s.idx.nSDU, s.nMsgNum, 0,
                                            static_cast<int32_t>(sdu.GetLengthInBits()),
-                                           static_cast<int32_t>(s.data.GetLengthInBits())});
-        sdu.Append(s.data, 0);
+                                           static_cast<int32_t>(s.Data().GetLengthInBits())});
+        sdu.Append(s.Data(), 0);
     }
     if (segs.GetSize() > 1) m_bPartial = true;
     st.pendingSegs.RemoveAll();
     st.bStarted = st.bLastSeen = false;
-    st.MarkDelivered(CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (rule.m_nKind & kSequenced) != 0,
+    st.MarkDelivered(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (rule.m_nKind & kSequenced) != 0,
                      (rule.m_nKind & kEmptyInHistory) != 0, nullptr);
     Emit(std::move(sdu), m_p->pos, NumberAfter(m_prefix.GetLengthInBits(), 0), m_sduPositions, 0);
 }
@@ -636,11 +729,12 @@ void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCac
     int32_t at = 0;
     while (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq <= m_p->nSeq)
         ++at;
-    st.pendingSegs.InsertAt(at, CZuSegment{m_p->bits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
+    const UINT pieceLen = (*m_p->pBits).GetLengthInBits();
+    st.pendingSegs.InsertAt(at, CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
     st.bStarted = st.bStarted || m_p->bFirst;
     if (m_p->bLast) {
         st.bLastSeen = true;
-        st.nNextSeq = m_p->nSeq * unit + m_p->bits.GetLengthInBits(); // the end of the whole SDU (bits)
+        st.nNextSeq = m_p->nSeq * unit + pieceLen; // the end of the whole SDU (bits)
     }
     if (!st.bStarted || !st.bLastSeen) return;
     // Complete when the pieces cover every bit from 0 to the end of the last one.
@@ -648,44 +742,47 @@ void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCac
     for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i) {
         const int64_t off = st.pendingSegs[i].nSeq * unit;
         if (off > cover) return;
-        cover = std::max<int64_t>(cover, off + st.pendingSegs[i].data.GetLengthInBits());
+        cover = std::max<int64_t>(cover, off + st.pendingSegs[i].Data().GetLengthInBits());
     }
     if (cover < st.nNextSeq) return;
-    CZuBitString sdu;
+    CZuBitString& sdu = NewSDU(m_p->pos, -1, {}, 0);
+    sdu.SetBitLength(0, static_cast<int32_t>(st.nNextSeq)); // one allocation for the whole SDU
     int64_t pieceOff = -1;
     for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i) {
         const CZuSegment& s = st.pendingSegs[i];
         const int64_t off = s.nSeq * unit;
-        const int64_t end = std::min<int64_t>(off + s.data.GetLengthInBits(), st.nNextSeq);
+        const int64_t end = std::min<int64_t>(off + s.Data().GetLengthInBits(), st.nNextSeq);
         const int64_t have = sdu.GetLengthInBits();
         if (s.idx == m_p->idx && s.nMsgNum == m_in.nMsgNum) pieceOff = off;
         if (end <= have) continue; // wholly overlapped by earlier data
         const UINT skip = static_cast<UINT>(have - off);
         const UINT take = static_cast<UINT>(end - have);
         m_sduPositions.push_back(CZuSegPos{s.idx.nVisit, s.idx.nSDU, s.nMsgNum,
-                                           static_cast<int32_t>(s.data.GetLengthInBits() - skip - take),
+                                           static_cast<int32_t>(s.Data().GetLengthInBits() - skip - take),
                                            static_cast<int32_t>(have), static_cast<int32_t>(take)});
-        if (skip == 0 && take == s.data.GetLengthInBits())
-            sdu.Append(s.data, 0);
+        if (skip == 0 && take == s.Data().GetLengthInBits())
+            sdu.Append(s.Data(), 0);
         else
-            sdu.Append(Slice(s.data, skip, take), 0);
+            sdu.Append(Slice(s.Data(), skip, take), 0);
     }
     if (pieceOff >= 0) {
-        m_prefix = Slice(sdu, 0, static_cast<UINT>(pieceOff));
-        const int64_t after = pieceOff + m_p->bits.GetLengthInBits();
+        if (KeepsPrefixes()) sdu.ExtractBits(0, m_prefix, static_cast<UINT>(pieceOff));
+        const int64_t after = pieceOff + pieceLen;
         if (after < static_cast<int64_t>(sdu.GetLengthInBits())) {
-            m_suffix = Slice(sdu, static_cast<UINT>(after), static_cast<UINT>(sdu.GetLengthInBits() - after));
+            if (KeepsPrefixes())
+                sdu.ExtractBits(static_cast<UINT>(after), m_suffix, static_cast<UINT>(sdu.GetLengthInBits() - after));
             m_bHasSuffix = true;
         }
     }
     if (st.pendingSegs.GetSize() > 1) m_bPartial = true;
     for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i)
-        if (st.pendingSegs[i].data.GetLengthInBits() || (rule.m_nKind & kEmptyInHistory))
-            st.AddToHistory(st.pendingSegs[i]);
+        if (st.pendingSegs[i].Data().GetLengthInBits() || (rule.m_nKind & kEmptyInHistory))
+            st.AddToHistory(std::move(st.pendingSegs[i]));
     st.pendingSegs.RemoveAll();
     st.bStarted = st.bLastSeen = false;
     st.nNextSeq = -1;
-    Emit(std::move(sdu), m_p->pos, NumberAfter(m_prefix.GetLengthInBits(), 0), m_sduPositions, 0);
+    m_out.sdus.back().nNumber = NumberAfter(pieceOff > 0 ? pieceOff : 0, 0);
+    if (m_bRecord) m_out.sdus.back().segPositions = m_sduPositions;
 }
 
 void CReassembler::Bookkeeping(bool sequenced)
@@ -735,16 +832,26 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         CPiece piece;
         piece.pHost = (*used)[usedBefore + static_cast<size_t>(j)];
         piece.idx = CZuSDUIdxInMsg{visit, static_cast<int32_t>(j)};
-        // 1. The SDU parts, their position and the SDU number.
+        // 2. One part and a rule that applies, or the SDU goes up unchanged.
+        const CZuSegRules* rule = parts.GetSize() == 1 ? SelectSegRule(piece.pHost) : nullptr;
+        const int32_t ruleIdx = rule ? static_cast<int32_t>(rule - m_pOwner->GetSegRules().GetData()) : -1;
+        // 1. The SDU parts (a piece of a rule straight into its shared data), their position and
+        // the SDU number.
         partBits.clear();
-        partBits.resize(static_cast<size_t>(parts.GetSize()));
-        for (int64_t k = 0; k < parts.GetSize(); ++k)
-            AppendPartBits(parts[k], partBits[static_cast<size_t>(k)]);
-        if (!parts.IsEmpty()) {
-            piece.pos = PartPosition(parts[0], partBits[0].GetLengthInBits());
-            if (parts.GetSize() > 1) {
-                const CZuEncPosRec last = PartPosition(parts[parts.GetSize() - 1], partBits.back().GetLengthInBits());
-                if (piece.pos.nStart >= 0 && last.nEnd >= 0) piece.pos.nEnd = last.nEnd;
+        if (rule) {
+            AppendPartBits(parts[0], *piece.pBits);
+            piece.pos = PartPosition(parts[0], piece.pBits->GetLengthInBits());
+        } else {
+            partBits.resize(static_cast<size_t>(parts.GetSize()));
+            for (int64_t k = 0; k < parts.GetSize(); ++k)
+                AppendPartBits(parts[k], partBits[static_cast<size_t>(k)]);
+            if (!parts.IsEmpty()) {
+                piece.pos = PartPosition(parts[0], partBits[0].GetLengthInBits());
+                if (parts.GetSize() > 1) {
+                    const CZuEncPosRec last =
+                        PartPosition(parts[parts.GetSize() - 1], partBits.back().GetLengthInBits());
+                    if (piece.pos.nStart >= 0 && last.nEnd >= 0) piece.pos.nEnd = last.nEnd;
+                }
             }
         }
         if (piece.pos.nStart >= 0) {
@@ -753,9 +860,6 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         }
         if (in.bWantSDUNumbers && in.nSDUNumber != -1 && piece.pos.nStart >= 0)
             piece.nNumber = std::max(in.nSDUNumber - piece.pos.nStart, 0);
-        // 2. One part and a rule that applies, or the SDU goes up unchanged.
-        const CZuSegRules* rule = parts.GetSize() == 1 ? SelectSegRule(piece.pHost) : nullptr;
-        const int32_t ruleIdx = rule ? static_cast<int32_t>(rule - m_pOwner->GetSegRules().GetData()) : -1;
         work.Piece(piece, partBits, rule, ruleIdx);
     }
 }

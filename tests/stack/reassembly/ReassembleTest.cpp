@@ -1,4 +1,4 @@
-#include "ReassFixture.h"
+#include "tests/stack/support/ReassFixture.h"
 #include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
@@ -426,3 +426,107 @@ TEST(SegPositions, ClipTable)
 }
 
 } // namespace
+
+// ---- kind bits on a rule without a length callback ------------------------------------------
+
+struct KindStep
+{
+    int64_t seq;
+    int marks; // 1 first segment, 2 last segment
+    std::string data;
+    std::string sdu;
+    bool retrans = false;
+};
+
+struct KindCase
+{
+    const char* name;
+    int32_t kind;
+    std::vector<KindStep> steps;
+};
+
+class KindBits : public ::testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(KindBits, Table)
+{
+    const KindCase& c = GetParam();
+    CFixture fx;
+    // Member 1 ("dport") carries the marks.
+    CFnDC first{[](const CZuDV* h) { return (FieldAt(h, 1) & 1) != 0; }};
+    CFnDC last{[](const CZuDV* h) {
+        if (const CZuBitString* data = CZuDVRef(h, 1).AsBitString()) // the collected data (kind 0x40)
+            return data->GetLengthInBytes() > 0 && data->GetOctetAt(data->GetLengthInBytes() - 1) == '!';
+        return (FieldAt(h, 1) & 2) != 0;
+    }};
+    CArrayEx<CZuSegRules> rules;
+    rules.Add(CZuSegRules(&fx.always, &first, &last, CZuValPath("seq"), c.kind, CZuValPath("sport")));
+    CZuPCO* k =
+        fx.reg.AddPCO("test", CZuIdentified("K"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr, rules, {});
+    CZuPCO::CTransformer t(k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                           CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                           CZuBitString(), nullptr);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const KindStep& s = c.steps[i];
+        auto seg = fx.Segment(s.seq, s.data, 7, s.marks);
+        CZuReassembleOut out = fx.Run(&t, seg.get(), static_cast<int32_t>(i));
+        EXPECT_EQ(CFixture::Text(out), s.sdu) << "step " << i;
+        EXPECT_EQ(!out.retrans.IsEmpty(), s.retrans) << "step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindBits,
+    ::testing::Values(
+        KindCase{"JoinedInArrivalOrder", 0, {{9, 1, "a", ""}, {3, 0, "b", ""}, {7, 2, "c", "abc"}}},
+        KindCase{"SequencedSpansAGap", 1, {{1, 1, "a", ""}, {2, 0, "b", ""}, {4, 0, "c", ""}, {5, 2, "d", "abcd"}}},
+        KindCase{"GapRestart", 0x21, {{1, 1, "a", ""}, {2, 0, "b", ""}, {4, 0, "c", ""}, {5, 2, "d", "cd"}}},
+        KindCase{"FirstSegmentRestarts", 1, {{1, 1, "a", ""}, {2, 1, "b", ""}, {3, 2, "c", "bc"}}},
+        KindCase{"LastOnData", 0x40, {{1, 2, "ab", ""}, {2, 0, "c!", "abc!"}}},
+        KindCase{"Descending", 0x05, {{10, 1, "a", ""}, {9, 2, "b", "ab"}}},
+        KindCase{"Reorder", 0x11, {{3, 2, "c", ""}, {1, 1, "a", ""}, {2, 0, "b", "abc"}}},
+        KindCase{"ReorderRetransmission", 0x11, {{1, 1, "a", ""}, {1, 1, "a", "", true}, {2, 2, "b", "ab"}}},
+        KindCase{"EmptyInHistory", 0x83, {{1, 3, "a", "a"}, {2, 0, "", ""}, {2, 0, "", "", true}}},
+        KindCase{"EmptyNotInHistory", 0x03, {{1, 3, "a", "a"}, {2, 0, "", ""}, {2, 0, "", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Positions, SDUsKeepTheirPlaceInTheMessage)
+{
+    // The data of each segment lie at bit 160 of its message; the caller adds 8 bits.
+    CFixture fx;
+    const std::string all = q1 + q2;
+    const size_t cut = q1.size() + 3;
+    auto a = fx.Segment(0, all.substr(0, cut));
+    auto b = fx.Segment(static_cast<int64_t>(cut), all.substr(cut));
+    for (CZuDV* seg : {a.get(), b.get()}) {
+        CZuDV* data = CZuDVRef(seg, 0).GetSubValByName("data").GetVal();
+        data->SetEncPos(
+            CZuDV::EncPos(160, 160 + static_cast<int32_t>(CZuDVRef(data, 1).AsBitString()->GetLengthInBits()) - 1));
+    }
+    auto run = [&](const CZuDV* seg, int32_t msg) {
+        CZuReassembleIn in;
+        in.pLower = seg;
+        in.pCache = &fx.cache;
+        in.nMsgNum = msg;
+        in.nStartOffset = 8;
+        in.dwDecodeFlags = ZU_DECODE_RECORD_SEGPOS;
+        CZuReassembleOut out;
+        fx.tcpToApp->Reassemble(in, out);
+        return out;
+    };
+    CZuReassembleOut first = run(a.get(), 0);
+    ASSERT_EQ(first.sdus.size(), 1u);
+    EXPECT_EQ(first.sdus[0].pos.nStart, 168);
+    EXPECT_EQ(first.sdus[0].pos.nEnd, 168 + static_cast<int32_t>(q1.size()) * 8 - 1);
+    CZuReassembleOut second = run(b.get(), 1);
+    ASSERT_EQ(second.sdus.size(), 1u);
+    // q2 began 3 octets before the second segment's data.
+    EXPECT_EQ(second.sdus[0].pos.nStart, 168 - 24);
+    ASSERT_EQ(second.sdus[0].segPositions.size(), 2u);
+    EXPECT_EQ(second.sdus[0].segPositions[0].nMsgNum, 0);
+    EXPECT_EQ(second.sdus[0].segPositions[0].nLength, 24);
+    EXPECT_EQ(second.sdus[0].segPositions[1].nMsgNum, 1);
+    EXPECT_EQ(second.sdus[0].segPositions[1].nOffsetInSDU, 24);
+    EXPECT_EQ(second.nReassembledOrPartial, 1);
+}

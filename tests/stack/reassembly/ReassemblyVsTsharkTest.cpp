@@ -3,7 +3,7 @@
 // retransmission, a keep-alive and a sequence wrap (ISN 0xFFFFFF00); tshark tells in which frame
 // each piece is reassembled, which frames are retransmissions or keep-alives and which DNS ids
 // each frame completes. Our reassembly must give the same answers and the same bytes.
-#include "ReassFixture.h"
+#include "tests/stack/support/ReassFixture.h"
 #include "tests/support/ExternalTool.h"
 
 #include <gtest/gtest.h>

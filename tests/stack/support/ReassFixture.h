@@ -29,6 +29,11 @@ inline int64_t Field(const CZuDV* v, const char* name)
 {
     return CZuDVRef(v, 1).GetSubValByName(name).GetVal64();
 }
+// The number of member idx of a structure value (the conditions run on every piece).
+inline int64_t FieldAt(const CZuDV* v, int32_t idx)
+{
+    return static_cast<const CZuDVInteger*>(v->GetSubValAt(idx))->GetVal();
+}
 
 // Length callbacks: DNS over TCP (two-octet length, then the message) and records headed by five
 // octets whose last two hold the length (as TLS records).
@@ -71,9 +76,10 @@ public:
     CZuDTDStruct tcpSeg;
     CZuDTDStruct upper;
 
-    CFnDC ipSegCond{[](const CZuDV* h) { return Field(h, "mf") == 1 || Field(h, "offset") >= 1; }};
-    CFnDC ipFirstCond{[](const CZuDV* h) { return Field(h, "mf") == 1 && Field(h, "offset") == 0; }};
-    CFnDC ipLastCond{[](const CZuDV* h) { return Field(h, "mf") == 0; }};
+    // Members 4 and 5 of the IPv4 type: "mf" and "offset".
+    CFnDC ipSegCond{[](const CZuDV* h) { return FieldAt(h, 4) == 1 || FieldAt(h, 5) >= 1; }};
+    CFnDC ipFirstCond{[](const CZuDV* h) { return FieldAt(h, 4) == 1 && FieldAt(h, 5) == 0; }};
+    CFnDC ipLastCond{[](const CZuDV* h) { return FieldAt(h, 4) == 0; }};
 
     CFnDC always{[](const CZuDV*) { return true; }};
 

@@ -1,4 +1,4 @@
-#include "ReassFixture.h"
+#include "tests/stack/support/ReassFixture.h"
 
 #include "datatypes/model/DVStrings.h"
 #include "stack/provider/ValueCopies.h"
