@@ -174,9 +174,3 @@ void BM_Finish1000PCOs(benchmark::State& state)
 BENCHMARK(BM_Finish1000PCOs)->Arg(0)->Arg(0x10)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The number of heap allocations so far (for the other benchmarks of this binary).
-uint64_t ZuBenchAllocCount()
-{
-    return g_allocs.load(std::memory_order_relaxed);
-}
