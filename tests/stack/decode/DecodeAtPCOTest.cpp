@@ -421,3 +421,36 @@ TEST(HardDecodeError, SoftErrorsAreNamed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DecodeAtPCO, EquivalentImplicitTransformersAreAmbiguousUnlessMutexOnesCutThemBack)
+{
+    std::unique_ptr<CZuProvider::CAmbiguityException> found;
+    auto cands = CZuProvider::CollectCandidateTransformers(Y, &targets, &allowed, 0, &found);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetPCO(), Y);
+    EXPECT_EQ(found->GetUpperPCOs().GetSize(), 2);
+    CArrayEx<const CZuPCO*> visited;
+    auto above = CZuProvider::FindAmbiguityAbove(L, visited, &targets);
+    ASSERT_NE(above, nullptr);
+    EXPECT_EQ(above->GetPCO(), Y);
+    // A mutex transformer from Y: with flag 0x2 the equivalent ones are cut back to it.
+    CZuPCO::CTransformer* mutex = Make(Y, "body", &tag7, CZuPCO::CTransformer::flagMutex, {});
+    CPcoArgs ma;
+    ma.down.Add(mutex);
+    CZuPCO* m = AddTestPCO(reg, "M", ma);
+    reg.RegisterType(CZuIdentified("PDU"), &up, 0x30, m);
+    reg.Finish(0);
+    targets.Add(m);
+    found.reset();
+    cands = CZuProvider::CollectCandidateTransformers(Y, &targets, &allowed, ZU_DECODE_MUTEX_CUT, &found);
+    EXPECT_EQ(found, nullptr);
+    ASSERT_EQ(cands.GetSize(), 1);
+    EXPECT_EQ(cands[0], mutex);
+    // Without the flag the ambiguity stays.
+    cands = CZuProvider::CollectCandidateTransformers(Y, &targets, &allowed, 0, &found);
+    EXPECT_NE(found, nullptr);
+}
+
+} // namespace

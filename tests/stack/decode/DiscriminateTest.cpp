@@ -275,3 +275,41 @@ TEST(CandidateChoice, WeakRelationsAreNamedButNeverImplicit)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Discriminate, HooksOfMembersThatDirectionMapsFillFreshAreLeftOutAtTheUpperPCO)
+{
+    CArrayEx<CZuPCO::CTransformer::CDirMap> maps;
+    maps.Add({CZuValPath("tag"), CZuValPath()});
+    maps.Add({CZuValPath("val"), CZuValPath("kind")});
+    Link("M", &mapped, 0, {}, nullptr, {}, maps);
+    CZuPCO* m = reg.FindPCO("M");
+    reg.Finish(0);
+    int64_t tag = -7, val = -7;
+    std::unique_ptr<CZuDV> whole;
+    CZuPCO::CHookInt<int64_t> tagHook(CZuValPath("tag"), &tag);
+    CZuPCO::CHookInt<int64_t> valHook(CZuValPath("val"), &val);
+    CZuPCO::CHookWholeDV wholeHook(CZuValPath(), &whole);
+    CZuProvider::CHooks hooks;
+    hooks[m] = CZuPCO::CHooks(&tagHook, &valHook, &wholeHook);
+    const CArrayEx<CZuPCO*> targets = ListOf<CZuPCO*>({m});
+    CZuDecodeRequest req;
+    req.pRegistry = &reg;
+    req.pTargets = &targets;
+    req.pHooks = &hooks;
+    CZuDecodeTrees trees(true);
+    CZuDecodeLevel level;
+    level.pPCO = lo;
+    level.pValue = LowerPDU(42, "xyz").release();
+    level.nodes = trees.Roots();
+    level.dwFlags = 0x7;
+    CZuProvider::DecodeAtPCO(req, level);
+    ASSERT_EQ(trees.values->GetChildCount(), 1);
+    EXPECT_EQ(tag, -7);
+    EXPECT_EQ(val, 42);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Field(whole.get(), "val"), 42);
+}
+
+} // namespace
