@@ -9,7 +9,10 @@
 #include "platform/String.h"
 
 // A code up to 255 that is an upper-case letter A-Z as the lower-case letter; any other code itself.
-inline int32_t ZuLowerCharCode(int32_t code) { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
+inline int32_t ZuLowerCharCode(int32_t code)
+{
+    return code >= 'A' && code <= 'Z' ? code + 32 : code;
+}
 
 class CZuCharString
 {
@@ -27,6 +30,8 @@ public:
     int32_t GetLength() const { return IsWide() ? m_codes.GetSize() : m_str.GetLength(); }
     // The code at the index; the index equal to the length gives 0; others raise an invalid argument.
     int32_t GetAt(int32_t index) const;
+    // The narrow text's bytes without a copy (GetLength of them); null in the code form.
+    const char* GetNarrowData() const { return IsWide() ? nullptr : m_str.GetString(); }
     // A copy of the narrow text; empty in the code form.
     CString GetStr() const { return IsWide() ? CString() : m_str; }
     // Switches to the code form.

@@ -96,7 +96,7 @@ bool ZuTransceiversDrain(CZuRunTransceivers& run, int32_t pollMode, BOOL raise, 
         }
     }
     if (sound) return true;
-    if (raise) throw CZuExceptionDV(nullptr, 62023, static_cast<const char*>(messages));
+    if (raise) throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, static_cast<const char*>(messages));
     AppendMessage(log, messages);
     return false;
 }
@@ -107,7 +107,7 @@ CTransceivers ZuPrepareReceive(CZuRunTransceivers& run, const CArrayEx<CZuPCO*>&
     for (CZuPCO* pco : stepPCOs) {
         if (pco->GetPCOsWithTransceivers().IsEmpty())
             throw CZuExceptionDV(
-                nullptr, 62023,
+                nullptr, ZuErr::genericEncoding,
                 static_cast<const char*>(ZuFormat("%s packet reception is not supported", pco->GetIdText())));
         for (CZuPCO* p : pco->GetPCOsWithTransceivers())
             for (CTransceiver* t : p->GetTransceivers())
@@ -119,7 +119,7 @@ CTransceivers ZuPrepareReceive(CZuRunTransceivers& run, const CArrayEx<CZuPCO*>&
     if (ready.IsEmpty() && !stepPCOs.IsEmpty()) {
         const CString text = CString("No means available to receive a packet of this type. Please start ") +
                              ZuFormatTransceiverList(candidates, FALSE);
-        throw CZuExceptionDV(nullptr, 62023, static_cast<const char*>(text));
+        throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, static_cast<const char*>(text));
     }
     return ready;
 }
@@ -159,7 +159,7 @@ CTransceiver* ZuChooseSendTransceiver(const CZuDataTypeRegistry& registry, CZuRu
     if (hint)
         *hint = CString("No means available to send the packet. Please start ") +
                 (pco ? ZuFormatTransceiverList(pco->GetTransceivers(), TRUE) : CString());
-    throw CZuExceptionDV(nullptr, 62010, "no means available to send the packet");
+    throw CZuExceptionDV(nullptr, ZuErr::sendFailed, "no means available to send the packet");
 }
 
 bool ZuIsSendHeldBack(CZuRunTransceivers& run, CTransceiver* transceiver)
@@ -173,7 +173,7 @@ int32_t ZuSendThrough(CZuRunTransceivers& run, CTransceiver* transceiver, CZuInt
     CString reason;
     if (transceiver->TX(run.states, interrupter, pdu, &reason, flags)) return 1;
     if ((flags & kSendMayPostpone) && reason.IsEmpty()) return 0;
-    throw CZuExceptionDV(nullptr, 62010, static_cast<const char*>(reason));
+    throw CZuExceptionDV(nullptr, ZuErr::sendFailed, static_cast<const char*>(reason));
 }
 
 void ZuDetachAcceptedSockets(CZuRunTransceivers& parent, CZuRunTransceivers& child)

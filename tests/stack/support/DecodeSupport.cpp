@@ -1,6 +1,7 @@
 #include "tests/stack/support/DecodeSupport.h"
 
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ValueCasts.h"
 
 namespace stacktest {
 
@@ -11,8 +12,8 @@ void CRestStruct::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZu
     const int32_t last = GetMbrCount() - 1;
     const CMbr& m = GetMbr(last);
     if (!m.pDTD->AsOctetStr() || m.GetAttrs().nSizeHolder >= 0) return;
-    auto* s = dynamic_cast<CZuDVStructured*>(val);
-    auto* rest = s ? dynamic_cast<CZuDVOctetStr*>(s->GetSubVal(last)) : nullptr;
+    auto* s = ZuAsStructuredDV(val);
+    auto* rest = s ? ZuAsOctetStrDV(s->GetSubVal(last)) : nullptr;
     if (!rest) return;
     const int32_t left = static_cast<int32_t>(bits.GetLengthInBits()) - pos;
     if (left < 8) return;
@@ -34,7 +35,7 @@ void CFaultyStruct::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, C
 {
     CRestStruct::Decode(val, bits, pos, errors, opts);
     if (nFaultOctet < 0 || !errors) return;
-    CZuExceptionDV e(nullptr, 62000, "bad field");
+    CZuExceptionDV e(nullptr, ZuErr::text, "bad field");
     e.SetDescription(ZuFormat("octet %d: bad field", nFaultOctet));
     e.SetOctetPos(nFaultOctet);
     errors->AddCopy(e);
@@ -43,7 +44,11 @@ void CFaultyStruct::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, C
 int32_t CByteDiscr::Get(const CZuBitString& bits, CString*)
 {
     ++calls;
-    if (throwCode) throw CZuExceptionDV(nullptr, throwCode, "discriminator failed");
+    if (throwCode) {
+        CZuExceptionDV e;
+        e.SetCodedMessage(throwCode, "discriminator failed");
+        throw e;
+    }
     if (fixed != -2) return fixed;
     if (bits.GetLengthInBits() < 8) return -1;
     auto it = map.find(bits.GetOctetAt(0));

@@ -38,7 +38,7 @@ public:
     int32_t calls = 0;
     int32_t Get(const CZuBitString& bits, CString* error) override;
     void AddAlternative(CZuDTD*, int32_t, int64_t*) override {}
-    CZuTypeDiscr* Clone() const override { return new CByteDiscr(*this); }
+    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CByteDiscr>(*this); }
 };
 
 // The process-wide event-code ranges that finishing a registry fills hold the event sets of

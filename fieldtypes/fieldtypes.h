@@ -1,0 +1,30 @@
+// The protocol field-type library: reusable type descriptors from which protocol definitions
+// assemble their PDUs.
+//
+// How a field type plugs into the descriptor family: it derives from one data-type kind
+// (structure, union, array, integer, octet, bit or character string) and overrides only the
+// descriptor operations its idea changes - wire encoding and decoding (EncodeValSpecific,
+// DecodeValSpecific), the value factory (CreateDV), CheckDef, Clone, the per-send options
+// (NewXSenderOpts), whether decoded values may carry trailing stray data (HasLengthWrapper)
+// and, where needed, the display. Everything else is the kind's own. A wrapper that adds
+// behaviour around a structure kind (length, total length, checksum) is an abstract mixin with
+// its own inner operations (EncodeInnerVal, DecodeInnerVal) that a class template over the kind
+// maps to the kind's own coding, so that wrappers stack: CWrapInChecksum<CWrapInTotalLen<
+// CWrapInLen<CZuDTDStruct>>> is the IPv4 header. Members that a wrapper computes (lengths,
+// checksums) are marked automatically calculated and may be left unset by a tester.
+//
+// Coding flags read here: 0x2000 "Preserve" (decoding records sender options, encoding
+// reproduces them), 0x100000 (lengths are not recomputed), 0x20000, 0x40000 and 0x80000
+// (checksum control). Decoders raise CExceptionEx codes that the decode entry collects
+// (61265 insufficient data, 62017 incorrect checksum); encoders raise nothing and trace
+// "WARNING: " lines instead.
+#pragma once
+
+#include "stack/stack.h"
+
+#include "fieldtypes/wrappers/StructKinds.h"
+#include "fieldtypes/wrappers/WrappedInLen.h"
+#include "fieldtypes/wrappers/WrappedInTotalLen.h"
+#include "fieldtypes/wrappers/WrappedInChecksum.h"
+#include "fieldtypes/sizes/FixedSizeStrings.h"
+#include "fieldtypes/addresses/IPAddress.h"

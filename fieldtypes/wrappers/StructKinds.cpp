@@ -1,0 +1,163 @@
+#include "fieldtypes/wrappers/StructKinds.h"
+
+#include "foundation/bits/BitOctStrException.h"
+
+namespace fieldtypes {
+
+void UpdateCondMbrs(CZuDVStructured* val, int32_t idx)
+{
+    ZuUpdateCondMbrs(val, idx, val->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
+}
+
+} // namespace fieldtypes
+
+using namespace fieldtypes;
+
+// Trailing optional members.
+
+CStructWithTrailingOpts::CStructWithTrailingOpts() = default;
+
+void CStructWithTrailingOpts::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const UINT len = bits.GetLengthInBits();
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CMbr& m = GetMbr(i);
+        if (m.nKind == ZU_MBR_OPTIONAL && m_nTrailingOpts) {
+            if (pos >= 0 && static_cast<UINT>(pos) < len)
+                sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+            else if (sv->GetSubVal(i))
+                sv->DeleteSubVal(i);
+        } else if (m.nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i)) {
+            sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+        }
+        if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(bits, pos, opts);
+        UpdateCondMbrs(sv, i);
+    }
+}
+
+std::unique_ptr<CZuDV> CStructWithTrailingOpts::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    if (!m_nTrailingOpts) return v;
+    auto* sv = static_cast<CZuDVStructured*>(v.get());
+    bool gap = false;
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        if (GetMbr(i).nKind != ZU_MBR_OPTIONAL) continue;
+        if (!sv->GetSubVal(i))
+            gap = true;
+        else if (gap)
+            sv->DeleteSubVal(i);
+    }
+    return v;
+}
+
+std::unique_ptr<CZuDTD> CStructWithTrailingOpts::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+// Trailing optional members that must fit.
+
+CStructWithTrailingFittingOpts::CStructWithTrailingFittingOpts(int32_t stopAfterMisfit)
+    : m_nStopAfterMisfit(stopAfterMisfit)
+{
+}
+
+void CStructWithTrailingFittingOpts::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos,
+                                                       DWORD opts) const
+{
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const UINT len = bits.GetLengthInBits();
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CMbr& m = GetMbr(i);
+        const bool optional = m.nKind == ZU_MBR_OPTIONAL;
+        if (optional) {
+            if (pos >= 0 && static_cast<UINT>(pos) < len)
+                sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+            else if (sv->GetSubVal(i))
+                sv->DeleteSubVal(i);
+        } else if (m.nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i)) {
+            sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+        }
+        if (CZuDV* mv = sv->GetSubVal(i)) {
+            const int32_t saved = pos;
+            try {
+                mv->DecodeSpecific(bits, pos, opts);
+            } catch (const CExceptionEx& e) {
+                if (!optional || !IsInsufficientData(e)) throw;
+                sv->DeleteSubVal(i);
+                pos = saved;
+                if (m_nStopAfterMisfit) return;
+            }
+        }
+        UpdateCondMbrs(sv, i);
+    }
+}
+
+std::unique_ptr<CZuDV> CStructWithTrailingFittingOpts::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    if ((creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE)) {
+        auto* sv = static_cast<CZuDVStructured*>(v.get());
+        for (int32_t i = 0; i < GetMbrCount(); ++i)
+            if (GetMbr(i).nKind == ZU_MBR_OPTIONAL && !sv->GetSubVal(i)) sv->GetOrCreateSubVal(i, creationFlags);
+    }
+    return v;
+}
+
+std::unique_ptr<CZuDTD> CStructWithTrailingFittingOpts::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+// Unencoded trailing members.
+
+CStructWithUnencodedTrailingMbrs::CStructWithUnencodedTrailingMbrs() = default;
+
+void CStructWithUnencodedTrailingMbrs::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    if (m_nEncodedMbrCount == -1) {
+        CZuDTDStruct::EncodeValSpecific(val, bits, opts);
+        return;
+    }
+    const auto* sv = static_cast<const CZuDVStructured*>(val);
+    const int32_t n = std::min(m_nEncodedMbrCount, GetMbrCount());
+    for (int32_t i = 0; i < n; ++i)
+        if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(bits, opts);
+}
+
+void CStructWithUnencodedTrailingMbrs::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos,
+                                                         DWORD opts) const
+{
+    if (m_nEncodedMbrCount == -1) {
+        CZuDTDStruct::DecodeValSpecific(val, bits, pos, opts);
+        return;
+    }
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const int32_t n = std::min(m_nEncodedMbrCount, GetMbrCount());
+    for (int32_t i = 0; i < n; ++i) {
+        if (GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+        if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(bits, pos, opts);
+        UpdateCondMbrs(sv, i);
+    }
+    if (n <= 0) return;
+    // Members laid out in reversed bit order inside one octet: the structure spans from the
+    // start of the last member to the end of the first.
+    const CZuDV* firstVal = sv->GetSubVal(0);
+    const CZuDV* lastVal = sv->GetSubVal(n - 1);
+    if (!firstVal || !lastVal || !firstVal->HasEncPos() || !lastVal->HasEncPos()) return;
+    const CZuEncRange f = firstVal->GetEncPos().valuePos;
+    const CZuEncRange l = lastVal->GetEncPos().valuePos;
+    if (f.last == f.first - 1) return;
+    if (l.first < f.last && l.last / 8 == f.first / 8) {
+        CZuDV::EncPos p = sv->GetEncPos();
+        p.valuePos = CZuEncRange{3, l.first, f.last};
+        sv->SetEncPos(p);
+    }
+}
+
+std::unique_ptr<CZuDTD> CStructWithUnencodedTrailingMbrs::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}

@@ -1,0 +1,161 @@
+// Structure kinds that change how the members at a structure's end meet the wire: optional
+// members present exactly when data remains at their place (and a variant that drops an
+// optional member that does not fit), and a structure of which only the first members are
+// encoded while the others are filled by other code.
+#pragma once
+
+#include "datatypes/datatypes.h"
+
+#include <atomic>
+
+// Optional members are decided by the remaining data: present when data remains at their place.
+class CStructWithTrailingOpts : public CZuDTDStruct
+{
+public:
+    CStructWithTrailingOpts();
+    CStructWithTrailingOpts(const CStructWithTrailingOpts& src) = default;
+
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+
+    // Nonzero: optional members are decided by the remaining data.
+    int32_t m_nTrailingOpts = 1;
+};
+
+// As above, and an optional member that does not fit in the remaining data is dropped.
+class CStructWithTrailingFittingOpts : public CStructWithTrailingOpts
+{
+public:
+    explicit CStructWithTrailingFittingOpts(int32_t stopAfterMisfit);
+    CStructWithTrailingFittingOpts(const CStructWithTrailingFittingOpts& src) = default;
+
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+
+    // Nonzero: decoding ends at the first optional member that does not fit.
+    int32_t m_nStopAfterMisfit;
+};
+
+// Only the first members are on the wire; the members after them are filled by other code.
+class CStructWithUnencodedTrailingMbrs : public CZuDTDStruct
+{
+public:
+    CStructWithUnencodedTrailingMbrs();
+    CStructWithUnencodedTrailingMbrs(const CStructWithUnencodedTrailingMbrs& src) = default;
+
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+
+    // -1: every member is encoded.
+    void SetEncodedMbrCount(int32_t count) { m_nEncodedMbrCount = count; }
+    int32_t GetEncodedMbrCount() const { return m_nEncodedMbrCount; }
+
+protected:
+    int32_t m_nEncodedMbrCount = -1;
+};
+
+// Shared helpers of the field types.
+namespace fieldtypes {
+
+// A copy of a descriptor by its copy constructor; a deep clone also clones the member descriptors.
+template <class T> std::unique_ptr<CZuDTD> CloneDTD(const T& src, BOOL deep)
+{
+    std::unique_ptr<CZuDTD> copy(new T(src));
+    if (deep) CZuDTD::CloneSubDTDs(copy.get());
+    return copy;
+}
+
+// A new value of a descriptor, owned by the caller.
+inline std::unique_ptr<CZuDV> NewValue(const CZuDTD* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+{
+    return dtd->CreateDV(creationFlags, parent, idx);
+}
+
+// The flags with which members of a value are made present during decoding.
+inline DWORD MbrCreationFlags(const CZuDV* val)
+{
+    return val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
+}
+
+// Re-evaluates the conditional members that member idx governs.
+void UpdateCondMbrs(CZuDVStructured* val, int32_t idx);
+
+// A member named by its identifier. The name is resolved to the member's index at use; the
+// index is kept until the member table changes its size (definitions add members while they
+// build a type, and never change one afterwards).
+class CMbrName
+{
+public:
+    CMbrName() = default;
+    CMbrName(const CMbrName& src) : m_name(src.m_name) {}
+    CMbrName& operator=(const CMbrName& src)
+    {
+        Set(src.m_name);
+        return *this;
+    }
+    void Set(const CString& name)
+    {
+        m_name = name;
+        m_cache.store(-1, std::memory_order_relaxed);
+    }
+    const CString& GetName() const { return m_name; }
+    bool IsEmpty() const { return m_name.IsEmpty(); }
+    // The member's index in the descriptor, -1 when the name is empty or names no member.
+    int32_t Resolve(const CZuDTDMembered* dtd) const
+    {
+        if (m_name.IsEmpty()) return -1;
+        const int64_t count = dtd->GetMbrCount();
+        const int64_t c = m_cache.load(std::memory_order_relaxed);
+        if (c >= 0 && (c >> 32) == count) return static_cast<int32_t>(c & 0xFFFFFFFF) - 1;
+        const int32_t idx = dtd->GetMbrIdxByName(m_name);
+        m_cache.store(count << 32 | static_cast<int64_t>(idx + 1), std::memory_order_relaxed);
+        return idx;
+    }
+
+private:
+    CString m_name;
+    mutable std::atomic<int64_t> m_cache{-1};
+};
+
+// Value casts by the kind of the value's descriptor (a kind's values all derive from the kind's
+// value class), without a run-time type search.
+inline CZuDVInteger* AsIntegerDV(CZuDV* v)
+{
+    return v && v->GetDTD()->AsInteger() ? static_cast<CZuDVInteger*>(v) : nullptr;
+}
+inline const CZuDVInteger* AsIntegerDV(const CZuDV* v)
+{
+    return AsIntegerDV(const_cast<CZuDV*>(v));
+}
+inline CZuDVStructured* AsStructuredDV(CZuDV* v)
+{
+    return v && v->GetDTD()->AsStructured() ? static_cast<CZuDVStructured*>(v) : nullptr;
+}
+inline const CZuDVStructured* AsStructuredDV(const CZuDV* v)
+{
+    return AsStructuredDV(const_cast<CZuDV*>(v));
+}
+// The bits of an octet-string or bit-string value.
+inline CZuBitString* AsBitsDV(CZuDV* v)
+{
+    if (!v) return nullptr;
+    const CZuDTD* dtd = v->GetDTD();
+    if (dtd->AsOctetStr()) return static_cast<CZuDVOctetStr*>(v);
+    if (dtd->AsBitStr()) return static_cast<CZuDVBitStr*>(v);
+    return nullptr;
+}
+inline const CZuBitString* AsBitsDV(const CZuDV* v)
+{
+    return AsBitsDV(const_cast<CZuDV*>(v));
+}
+
+// Whether an exception is the "insufficient data" error.
+inline bool IsInsufficientData(const CExceptionEx& e)
+{
+    return e.GetCode() == CZuExceptionBitOctStr::insufficientBits;
+}
+
+} // namespace fieldtypes

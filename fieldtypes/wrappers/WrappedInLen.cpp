@@ -1,0 +1,393 @@
+#include "fieldtypes/wrappers/WrappedInLen.h"
+
+#include "foundation/bits/BitOctStrException.h"
+#include "foundation/trace/Trace.h"
+
+#include <exception>
+
+using namespace fieldtypes;
+
+namespace {
+
+// The number of ancestors of a value: the element count of its absolute path.
+int32_t DepthOf(const CZuDV* val)
+{
+    int32_t k = 0;
+    for (const CZuDV* p = val->GetParent(); p; p = p->GetParent())
+        ++k;
+    return k;
+}
+
+// The summed widths of the present members after member last, or -1 when a member's position
+// is unknown.
+int64_t TailBits(const CZuDVStructured* sv, int32_t last, int32_t count)
+{
+    int64_t tail = 0;
+    for (int32_t i = last + 1; i < count; ++i) {
+        const CZuDV* m = sv->GetSubVal(i);
+        if (!m) continue;
+        const CZuEncRange r = m->GetEncPos().valuePos;
+        if (r.first == -1 || r.last == -1 || r.last < r.first - 1) return -1;
+        tail += static_cast<int64_t>(r.last) - r.first + 1;
+    }
+    return tail;
+}
+
+// Stands for a member that could not be decoded: raw data of the default placeholder type with
+// an empty bit string.
+void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
+{
+    CZuDTD* ph = dtd->GetDefaultPlaceHolder();
+    auto any = NewValue(ph, mv->GetFlags() & 0x80E6, nullptr, -1);
+    auto* anyVal = dynamic_cast<CZuDVAny*>(any.get());
+    if (!anyVal) return;
+    CZuDTD* bitStr = CZuDTDBitStr::Default();
+    const int32_t altIdx = ph->AsAny() ? ph->AsAny()->GetRegisteredIdx(bitStr) : -1;
+    anyVal->SetContained(bitStr->CreateDV(mv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, anyVal, altIdx));
+    mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(any));
+}
+
+// "insufficient or illegal binary data: ..." for a length or total length beyond the data.
+CString LengthBeyondDataText(const CString& mbrName, int64_t n, bool shortForm, int64_t end, UINT inBits, bool nested)
+{
+    CString text;
+    text.Format("insufficient or illegal binary data: '%s'=%s", static_cast<const char*>(mbrName),
+                static_cast<const char*>(ZuI64ToStr(n)));
+    if (shortForm) {
+        text += " octets";
+    } else {
+        text.AppendFormat(", which requires %d octets of data", static_cast<int32_t>(end / 8));
+        if (nested) text += " in the appropriate structure";
+    }
+    text.AppendFormat(", but only %d octets are available", static_cast<int32_t>(inBits / 8));
+    if (nested && shortForm) text += " in the appropriate structure";
+    return text;
+}
+
+} // namespace
+
+namespace fieldtypes {
+
+CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
+                                       int64_t start, int64_t end, UINT inBits)
+{
+    CZuExceptionBitOctStr e(CZuExceptionBitOctStr::insufficientBits, end > INT32_MAX ? INT32_MAX : end, inBits);
+    if (end % 8 == 0 && start % 8 == 0 && inBits % 8 == 0)
+        e.SetDescription(LengthBeyondDataText(mbrName, n, shortForm, end, inBits, val->GetParent() != nullptr));
+    return e;
+}
+
+} // namespace fieldtypes
+
+// Automatically calculated integer.
+
+CAutoCalcInt::CAutoCalcInt(BOOL confined, int32_t width, BOOL isUnsigned, int32_t order)
+    : CZuDTDInteger(confined, width, isUnsigned, order)
+{
+}
+
+std::unique_ptr<CZuDTD> CAutoCalcInt::Clone(BOOL /*deep*/) const
+{
+    return std::make_unique<CAutoCalcInt>(*this);
+}
+
+BOOL CAutoCalcInt::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
+{
+    try {
+        return CZuDTDInteger::Check(val, flags, failIdx);
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() == ZU_ERR_UNDEFINED_VALUE && e.GetVal() == val) return TRUE;
+        throw;
+    }
+}
+
+// The length mixin.
+
+CWrappedInLen::CWrappedInLen(DWORD /*flags*/) {}
+
+CWrappedInLen::CWrappedInLen(const CWrappedInLen& src)
+    : m_lenMbr(src.m_lenMbr), m_firstCovered(src.m_firstCovered), m_lastCovered(src.m_lastCovered),
+      m_pLenParms(src.m_pLenParms ? std::make_unique<CLenParms>(*src.m_pLenParms) : nullptr)
+{
+}
+
+CWrappedInLen::~CWrappedInLen() = default;
+
+const CWrappedInLen::CLenParms& CWrappedInLen::GetLenParms() const
+{
+    static const CLenParms defaults;
+    return m_pLenParms ? *m_pLenParms : defaults;
+}
+
+CWrappedInLen::CLenParms& CWrappedInLen::GetOrMakeLenParms()
+{
+    if (!m_pLenParms) m_pLenParms = std::make_unique<CLenParms>();
+    return *m_pLenParms;
+}
+
+int32_t CWrappedInLen::GetLenMbrIdx() const
+{
+    return m_lenMbr.Resolve(GetLenStruct());
+}
+
+void CWrappedInLen::GetCoveredRange(int32_t& first, int32_t& last) const
+{
+    first = m_firstCovered.Resolve(GetLenStruct());
+    last = m_lastCovered.Resolve(GetLenStruct());
+}
+
+void CWrappedInLen::AddLenMember(const CZuIdentified& ident, int32_t widthBits, int32_t pos, const char* firstCovered,
+                                 const char* lastCovered, int64_t wholeDataLen, CZuDTDMembered::CSizeDep* sizeDep,
+                                 int32_t order)
+{
+    CZuDTDStruct* st = GetLenStruct();
+    CAutoCalcInt* type = st->Adopt(new CAutoCalcInt(FALSE, widthBits, TRUE, order));
+    const int32_t at = pos < 0 ? st->GetMbrCount() : pos;
+    st->InsertMbr(CZuDTDMembered::CMbr(ident, type, ZU_MBR_MANDATORY), at);
+    SetLenMember(at, nullptr);
+    SetLenRangeByNames(firstCovered ? firstCovered : "", lastCovered ? lastCovered : "");
+    if (wholeDataLen != -1) SetWholeDataLen(wholeDataLen);
+    if (sizeDep) GetOrMakeLenParms().pSizeDep = sizeDep;
+}
+
+void CWrappedInLen::SetLenMember(int32_t idx, CZuDTDMembered::CSizeDep* sizeDep)
+{
+    CZuDTDStruct* st = GetLenStruct();
+    if (sizeDep) {
+        CLenParms& p = GetOrMakeLenParms();
+        p.pSizeDep = sizeDep;
+        p.nWholeDataLen = -1;
+    }
+    if (idx >= 0) {
+        if (idx >= st->GetMbrCount()) AfxThrowInvalidArgException();
+        CZuDTDMembered::CMbr& m = st->GetMbr(idx);
+        m_lenMbr.Set(m.GetId());
+        m.GetOrMakeAttrs().dwAttrs |= ZU_MBR_AUTOCALC;
+    } else if (const int32_t old = GetLenMbrIdx(); old >= 0) {
+        st->RemoveMbr(old);
+        m_lenMbr.Set(CString());
+    } else {
+        m_lenMbr.Set(CString());
+    }
+}
+
+void CWrappedInLen::SetLastMemberAsLen(CZuDTDMembered::CSizeDep* sizeDep)
+{
+    SetLenMember(GetLenStruct()->GetMbrCount() - 1, sizeDep);
+}
+
+void CWrappedInLen::SetLenRange(int32_t first, int32_t last)
+{
+    const CZuDTDStruct* st = GetLenStruct();
+    auto nameAt = [st](int32_t i) { return i >= 0 && i < st->GetMbrCount() ? st->GetMbr(i).GetId() : CString(); };
+    m_firstCovered.Set(nameAt(first));
+    m_lastCovered.Set(nameAt(last));
+}
+
+void CWrappedInLen::SetLenRangeByNames(const char* first, const char* last)
+{
+    const CZuDTDStruct* st = GetLenStruct();
+    auto idxOf = [st](const char* name) { return name && *name ? st->GetMbrIdxByName(name) : -1; };
+    SetLenRange(idxOf(first), idxOf(last));
+}
+
+void CWrappedInLen::SetWholeDataLen(int64_t value)
+{
+    GetOrMakeLenParms().nWholeDataLen = value;
+}
+
+void CWrappedInLen::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const
+{
+    const int32_t L = GetLenMbrIdx();
+    if (L < 0 || (flags & ZU_CODE_AS_IS)) {
+        EncodeInnerVal(val, out, flags);
+        return;
+    }
+    const CZuDTDStruct* st = GetLenStruct();
+    const DWORD dtdFlags = st->GetFlags();
+    const int32_t count = st->GetMbrCount();
+    auto* sv = static_cast<CZuDVStructured*>(const_cast<CZuDV*>(val));
+    CZuChangeGuard guard(sv, FALSE);
+    CZuDVInteger* lenVal = AsIntegerDV(sv->GetOrCreateSubVal(L, MbrCreationFlags(sv)));
+    if (!lenVal) {
+        ZuTrace("WARNING: CWrappedInLen::EncodeValSpecific(), the length member is no integer");
+        EncodeInnerVal(val, out, flags);
+        return;
+    }
+    lenVal->SetVal(0);
+    int32_t F = -1;
+    int32_t T = -1;
+    GetCoveredRange(F, T);
+    if (F < 0) F = L + 1;
+    const CZuDTDMembered::CSizeDep* S = GetLenParms().pSizeDep;
+    const int32_t lead = std::min(std::max(F - 1, L), count - 1);
+
+    auto encodeWhole = [&] {
+        EncodeInnerVal(val, out, flags);
+        if (!(dtdFlags & ZU_LEN_NO_STRAY))
+            if (const CZuDV* stray = val->GetPseudoSubVal(ZU_IDX_STRAY)) stray->EncodeSpecific(out, flags);
+    };
+
+    for (int32_t pass = 1;; ++pass) {
+        const UINT start = out.GetLengthInBits();
+        int32_t lenPos = -1;
+        int32_t lenEnd = -1;
+        int64_t coveredStart = F == 0 ? static_cast<int64_t>(start) : -1;
+        // Measuring pass: where the length member and the covered range begin.
+        for (int32_t i = 0; i <= lead; ++i) {
+            if (i == L) lenPos = static_cast<int32_t>(out.GetLengthInBits());
+            if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(out, flags);
+            if (i == L) lenEnd = static_cast<int32_t>(out.GetLengthInBits());
+            if (i == F - 1) coveredStart = out.GetLengthInBits();
+        }
+        out.SetBitLength(start);
+        encodeWhole();
+        if (coveredStart < 0) coveredStart = start;
+        int64_t len = static_cast<int64_t>(out.GetLengthInBits()) - coveredStart;
+        if (T >= 0) {
+            const int64_t tail = TailBits(sv, T, count);
+            if (tail >= 0) {
+                if (tail > len)
+                    ZuTrace("WARNING: CWrappedInLen::EncodeValSpecific(), tail(=%d) > len(=%d)",
+                            static_cast<int32_t>(tail), static_cast<int32_t>(len));
+                else
+                    len -= tail;
+            }
+        }
+        const int64_t lenValue = S ? S->SizeToVal(static_cast<uint32_t>(len)) : (len == 0 ? 0 : (len - 1) / 8 + 1);
+        lenVal->SetVal(lenValue);
+        // The length member again, in place.
+        int32_t p = lenPos;
+        lenVal->EncodeAt(out, p, flags);
+        CZuDV::EncPos ep = lenVal->GetEncPos();
+        if (ep.valuePos.first != -1 && ep.valuePos.last != -1 && ep.valuePos.last >= ep.valuePos.first) {
+            ep.valuePos.first += lenPos;
+            ep.valuePos.last += lenPos;
+            if (ep.extraOffset != -1) ep.extraOffset += lenPos;
+            lenVal->SetEncPos(ep);
+        }
+        const int64_t len2 = S ? S->ValToSize(static_cast<uint32_t>(lenValue)) : lenValue * 8;
+        if (len2 != len) {
+            if (len2 > len && len2 - len < 64)
+                out.AppendBits(0, static_cast<UINT>(len2 - len), 0);
+            else
+                ZuTrace("WARNING: CWrappedInLen::EncodeValSpecific(), len2(=%d) != len(=%d)",
+                        static_cast<int32_t>(len2), static_cast<int32_t>(len));
+        }
+        if (p == lenEnd) break;
+        out.SetBitLength(start);
+        if (pass >= ZU_LEN_MAX_PASSES) {
+            // A length field whose size keeps changing with its value: the structure is
+            // encoded once more with the last computed length, and that encoding stays.
+            ZuTrace("WARNING: CWrappedInLen::EncodeValSpecific(), the length field kept changing its size "
+                    "after %d passes; the last length (=%lld) is kept",
+                    pass, static_cast<long long>(lenValue));
+            encodeWhole();
+            break;
+        }
+    }
+}
+
+void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
+{
+    const int32_t L = GetLenMbrIdx();
+    if (L < 0) {
+        DecodeInnerVal(val, in, pos, flags);
+        return;
+    }
+    const CZuDTDStruct* st = GetLenStruct();
+    const DWORD dtdFlags = st->GetFlags();
+    const int32_t count = st->GetMbrCount();
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    int32_t F = -1;
+    int32_t T = -1;
+    GetCoveredRange(F, T);
+    if (F < 0) F = L + 1;
+    const int32_t start = pos;
+    int64_t coveredStart = F == 0 ? start : -1;
+    const int32_t lead = std::min(std::max(F - 1, L), count - 1);
+
+    // Leading pass: the members up to the length member and before the covered range.
+    std::exception_ptr kept;
+    for (int32_t i = 0; i <= lead; ++i) {
+        const CZuDTDMembered::CMbr& m = st->GetMbr(i);
+        if (m.nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+        if (CZuDV* mv = sv->GetSubVal(i)) {
+            if (!kept) {
+                try {
+                    mv->DecodeSpecific(in, pos, flags);
+                } catch (const CExceptionEx& e) {
+                    if (!IsInsufficientData(e) || !(dtdFlags & ZU_LEN_KEEP_LEADING_ERROR)) throw;
+                    kept = std::current_exception();
+                }
+            } else if (m.nKind == ZU_MBR_OPTIONAL) {
+                sv->DeleteSubVal(i);
+            } else {
+                MakeEmptyRawData(m.pDTD, mv);
+            }
+        }
+        if (i == F - 1) coveredStart = pos;
+    }
+    if (kept) std::rethrow_exception(kept);
+    if (coveredStart < 0) coveredStart = pos;
+
+    const auto* lenVal = AsIntegerDV(sv->GetSubVal(L));
+    if (!lenVal) {
+        pos = start;
+        DecodeInnerVal(val, in, pos, flags);
+        return;
+    }
+    const int64_t n = lenVal->GetVal();
+    const CLenParms& parms = GetLenParms();
+    if (parms.nWholeDataLen != -1 && n == parms.nWholeDataLen) {
+        pos = start;
+        DecodeInnerVal(val, in, pos, flags);
+        return;
+    }
+    const int64_t bits = parms.pSizeDep ? parms.pSizeDep->ValToSize(static_cast<uint32_t>(n)) : n * 8;
+    const int64_t end = coveredStart + bits;
+    const UINT inBits = in.GetLengthInBits();
+    if (end < 0 || static_cast<uint64_t>(end) > inBits) {
+        // The length asks for more than there is: the value holds what an unbounded decoding gives.
+        int32_t p2 = start;
+        try {
+            DecodeInnerVal(val, in, p2, flags);
+        } catch (const CExceptionEx&) {
+        }
+        const bool shortForm = !parms.pSizeDep && coveredStart == 0;
+        auto e =
+            LengthBeyondData(val, st->GetMbr(L).GetId(), n, shortForm, coveredStart, end < 0 ? INT64_MAX : end, inBits);
+        pos = static_cast<int32_t>(inBits);
+        throw e;
+    }
+
+    // Bounded decoding in a view that ends at the end of the covered range.
+    CZuBitString v(const_cast<CZuBitString*>(&in), 0);
+    v.SetBitLength(static_cast<UINT>(end));
+    pos = start;
+    bool afterWork = true;
+    try {
+        DecodeInnerVal(val, v, pos, flags);
+    } catch (const CExceptionEx& e) {
+        bool drop = false;
+        if (IsInsufficientData(e) && T >= 0) {
+            const int32_t k = DepthOf(val);
+            if (e.GetPath().GetSize() > k) drop = st->GetMbrIdxByName(e.GetPath()[k]) > T;
+        }
+        if (!drop) {
+            pos = static_cast<int32_t>(v.GetLengthInBits());
+            if (IsInsufficientData(e) && static_cast<UINT>(pos) >= inBits) afterWork = false;
+            kept = std::current_exception();
+        }
+    }
+    if (afterWork) {
+        if (!(dtdFlags & ZU_LEN_POS_AT_MBRS_END)) {
+            if (!(dtdFlags & ZU_LEN_NO_STRAY)) val->SetStraylerBits(v, pos, FALSE, 0, 0);
+            pos = static_cast<int32_t>(v.GetLengthInBits());
+        }
+        if (T >= 0)
+            for (int32_t i = T + 1; i < count; ++i)
+                if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(in, pos, flags);
+    }
+    if (kept) std::rethrow_exception(kept);
+}

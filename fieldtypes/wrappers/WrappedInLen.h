@@ -1,0 +1,128 @@
+// Length-wrapped structures: one member holds the length of a run of the structure's members.
+// Encoding computes the length from what was encoded and writes it in place; decoding bounds
+// the covered members by it, reports a length beyond the data with a readable text and keeps
+// bits that no covered member consumed as trailing stray data.
+//
+// The behaviour lives in the abstract mixin CWrappedInLen; CWrapInLen<T> joins it with a
+// structure kind T and maps the mixin's inner operations to T's own wire coding. Wrappers
+// stack (checksum over total length over length over a structure kind); each mixin's inner
+// operations carry a tag argument of their own so that the layers' overrides stay apart.
+#pragma once
+
+#include "fieldtypes/wrappers/StructKinds.h"
+#include "foundation/bits/BitOctStrException.h"
+
+// Descriptor flags of the length wrapper.
+constexpr DWORD ZU_LEN_KEEP_LEADING_ERROR = 0x200000; // leading members complete as empty after 61265
+constexpr DWORD ZU_LEN_POS_AT_MBRS_END = 0x400000;    // position stays where the covered members ended
+constexpr DWORD ZU_LEN_NO_STRAY = 0x800000;           // no trailing stray data kept or appended
+constexpr DWORD ZU_LEN_FLAGS = 0xE00000;
+
+// Coding flag: computed sizes and lengths are not recomputed.
+constexpr DWORD ZU_CODE_AS_IS = 0x100000;
+
+// Most passes of the length encoder when the length field changes its size.
+constexpr int32_t ZU_LEN_MAX_PASSES = 8;
+
+namespace fieldtypes {
+
+// The error of a length member that asks for more data than there is: code 61265 with the
+// readable "insufficient or illegal binary data: '%s'=%s" text when start, end and the input
+// lie on whole octets. shortForm: the "octets" form (covered range from the input's start).
+CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
+                                       int64_t start, int64_t end, UINT inBits);
+
+} // namespace fieldtypes
+
+// An integer whose value the owning wrapper computes: an unset value passes the constraint check.
+class CAutoCalcInt : public CZuDTDInteger
+{
+public:
+    CAutoCalcInt(BOOL confined, int32_t width, BOOL isUnsigned, int32_t order);
+    CAutoCalcInt(const CAutoCalcInt& src) = default;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    BOOL Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const override;
+};
+
+class CWrappedInLen
+{
+public:
+    struct CInnerTag
+    {
+    };
+    // Conversion between the length value and the covered size, and the length value that
+    // means "to the end of the data".
+    struct CLenParms
+    {
+        CZuDTDMembered::CSizeDep* pSizeDep = nullptr; // not owned
+        int64_t nWholeDataLen = -1;
+    };
+
+    explicit CWrappedInLen(DWORD flags);
+    CWrappedInLen(const CWrappedInLen& src);
+    virtual ~CWrappedInLen();
+    CWrappedInLen& operator=(const CWrappedInLen&) = delete;
+
+    // The wrapped kind's wire coding of the whole value.
+    virtual void EncodeInnerVal(const CZuDV* val, CZuBitString& out, DWORD flags, CInnerTag = {}) const = 0;
+    virtual void DecodeInnerVal(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags,
+                                CInnerTag = {}) const = 0;
+    // The structure part of the descriptor.
+    virtual CZuDTDStruct* GetLenStruct() const = 0;
+
+    // The wire coding with the length.
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const;
+
+    // Builders.
+    void AddLenMember(const CZuIdentified& ident, int32_t widthBits, int32_t pos, const char* firstCovered,
+                      const char* lastCovered, int64_t wholeDataLen, CZuDTDMembered::CSizeDep* sizeDep, int32_t order);
+    void SetLenMember(int32_t idx, CZuDTDMembered::CSizeDep* sizeDep);
+    void SetLastMemberAsLen(CZuDTDMembered::CSizeDep* sizeDep);
+    void SetLenRange(int32_t first, int32_t last);
+    void SetLenRangeByNames(const char* first, const char* last);
+    void SetWholeDataLen(int64_t value);
+
+    // Accessors.
+    int32_t GetLenMbrIdx() const;
+    void GetCoveredRange(int32_t& first, int32_t& last) const;
+    CZuDTDMembered::CSizeDep* GetLenCallback() const { return GetLenParms().pSizeDep; }
+    const CLenParms& GetLenParms() const;
+    BOOL HasLenMember() const { return !m_lenMbr.IsEmpty(); }
+
+protected:
+    CLenParms& GetOrMakeLenParms();
+    fieldtypes::CMbrName m_lenMbr;
+    fieldtypes::CMbrName m_firstCovered;
+    fieldtypes::CMbrName m_lastCovered;
+    std::unique_ptr<CLenParms> m_pLenParms;
+};
+
+// A structure kind T with a length member.
+template <class T> class CWrapInLen : public T, public CWrappedInLen
+{
+public:
+    explicit CWrapInLen(DWORD flags = 0) : CWrappedInLen(flags) { CZuDTD::AddFlags(flags & ZU_LEN_FLAGS); }
+    CWrapInLen(const CWrapInLen& src) = default;
+
+    void EncodeInnerVal(const CZuDV* val, CZuBitString& out, DWORD flags, CInnerTag) const override
+    {
+        T::EncodeValSpecific(val, out, flags);
+    }
+    void DecodeInnerVal(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags, CInnerTag) const override
+    {
+        T::DecodeValSpecific(val, in, pos, flags);
+    }
+    CZuDTDStruct* GetLenStruct() const override { return const_cast<CWrapInLen*>(this); }
+
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const override
+    {
+        CWrappedInLen::EncodeValSpecific(val, out, flags);
+    }
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const override
+    {
+        CWrappedInLen::DecodeValSpecific(val, in, pos, flags);
+    }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    BOOL HasLengthWrapper() const override { return HasLenMember(); }
+};

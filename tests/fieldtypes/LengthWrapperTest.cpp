@@ -1,0 +1,398 @@
+// The length wrapper: measured and in-place lengths, error texts, stray data, variable-size
+// length fields, and the structure kinds below it.
+#include "FieldTestTypes.h"
+#include "foundation/bits/TextStyle.h"
+#include "tests/support/TraceTail.h"
+
+#include <gtest/gtest.h>
+
+using namespace ftest;
+
+namespace {
+
+using LenStruct = CWrapInLen<CZuDTDStruct>;
+
+class CStyleScope
+{
+public:
+    explicit CStyleScope(int32_t style) : m_old(ZuIsLowercaseTextStyle()) { ZuSetTextStyle(style); }
+    ~CStyleScope() { ZuSetTextStyle(m_old ? 1 : 0); }
+    CStyleScope(const CStyleScope&) = delete;
+    CStyleScope& operator=(const CStyleScope&) = delete;
+
+private:
+    BOOL m_old;
+};
+
+// A length field of variable size: 8 bits 0vvvvvvv below 128, else 16 bits 1vvvvvvv vvvvvvvv.
+class CVarLen : public CAutoCalcInt
+{
+public:
+    CVarLen() : CAutoCalcInt(FALSE, 16, TRUE, 0) {}
+    CVarLen(const CVarLen&) = default;
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD) const override
+    {
+        const int64_t n = dynamic_cast<const CZuDVInteger*>(val)->GetVal();
+        if (n < 128)
+            bits.AppendBits(static_cast<ULONGLONG>(n), 8, 0);
+        else
+            bits.AppendBits(0x8000 | static_cast<ULONGLONG>(n), 16, 0);
+    }
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD) const override
+    {
+        const bool wide = bits.GetBits(static_cast<UINT>(pos), 1, 0) != 0;
+        const UINT w = wide ? 16 : 8;
+        const int64_t n = static_cast<int64_t>(bits.GetBits(static_cast<UINT>(pos), w, 0) & (wide ? 0x7FFF : 0x7F));
+        pos += static_cast<int32_t>(w);
+        dynamic_cast<CZuDVInteger*>(val)->SetVal(n);
+    }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+};
+
+// A length field that never settles: 16 bits for an even value, 8 bits for an odd one.
+class CFlipLen : public CVarLen
+{
+public:
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD) const override
+    {
+        const int64_t n = dynamic_cast<const CZuDVInteger*>(val)->GetVal();
+        bits.AppendBits(static_cast<ULONGLONG>(n), n % 2 ? 8 : 16, 0);
+    }
+};
+
+struct CLenTypes
+{
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger u12{FALSE, 12, TRUE, 0};
+    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
+    CRestOctets rest;
+    CFixedSizeOctetStr ten{10};
+    static void Add(CZuDTDStruct& st, const char* name, CZuDTD& dtd, BOOL optional = FALSE)
+    {
+        st.AddMbr(CZuIdentified(name), &dtd, optional, nullptr);
+    }
+};
+
+std::vector<int> Iota(int n, int from = 0)
+{
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i)
+        v.push_back((from + i) & 0xFF);
+    return v;
+}
+
+} // namespace
+
+TEST(LengthWrapper, LengthBeyondTheDataGivesTheReadableText)
+{
+    CLenTypes t;
+    LenStruct top;
+    top.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(top, "Data", t.rest);
+    top.SetLenRange(0, -1);
+    auto v = NewDV(top);
+    CZuExceptions errors;
+    std::vector<int> input = {12};
+    for (int i = 0; i < 7; ++i)
+        input.push_back(i);
+    EXPECT_EQ(Decode(v.get(), FromOctets(input), 0, &errors), (std::vector<int32_t>{61265}));
+    EXPECT_EQ(errors[0]->GetDescription(),
+              "insufficient or illegal binary data: 'Length'=12 octets, but only 8 octets are available");
+    EXPECT_EQ(GetOctets(v.get(), "Data"), Iota(7));
+
+    // Nested: the covered range starts after ten octets.
+    LenStruct inner;
+    inner.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(inner, "Data", t.rest);
+    CZuDTDStruct outer;
+    CLenTypes::Add(outer, "Head", t.ten);
+    CLenTypes::Add(outer, "Inner", inner);
+    auto o = NewDV(outer);
+    CZuExceptions errors2;
+    auto nested = Iota(10);
+    nested.push_back(3);
+    nested.push_back(0xAA);
+    EXPECT_EQ(Decode(o.get(), FromOctets(nested), 0, &errors2), (std::vector<int32_t>{61265}));
+    EXPECT_EQ(errors2[0]->GetDescription(), "Inner: insufficient or illegal binary data: 'Length'=3, which requires 14 "
+                                            "octets of data in the appropriate structure, but only 12 octets are "
+                                            "available");
+
+    // Cut inside an octet: the code's own text.
+    CZuBitString cut = FromOctets({5, 1, 2});
+    cut.SetBitLength(20);
+    auto w = NewDV(inner);
+    CZuExceptions errors3;
+    EXPECT_EQ(Decode(w.get(), cut, 0, &errors3), (std::vector<int32_t>{61265}));
+    EXPECT_GE(errors3[0]->GetDescription().Find("insufficient or illegal binary data: at least 48 bits required"), 0);
+}
+
+TEST(LengthWrapper, BitsLeftInTheRangeBecomeStrayData)
+{
+    CStyleScope style(1);
+    CLenTypes t;
+    struct Case
+    {
+        DWORD flags;
+        int32_t endPos;
+        bool stray;
+    };
+    const Case cases[] = {{0, 48, true}, {ZU_LEN_NO_STRAY, 48, false}, {ZU_LEN_POS_AT_MBRS_END, 32, false}};
+    for (const Case& c : cases) {
+        LenStruct st(c.flags);
+        st.AddLenMember(CZuIdentified("Length"), 16, -1, nullptr, nullptr, -1, nullptr, 0);
+        CLenTypes::Add(st, "A", t.u16);
+        auto v = NewDV(st);
+        int32_t pos = 0;
+        v->DecodeSpecific(FromOctets({0, 4, 0x11, 0x22, 0x33, 0x44, 0x55}), pos, 0);
+        EXPECT_EQ(pos, c.endPos) << c.flags;
+        EXPECT_EQ(GetInt(v.get(), "A"), 0x1122);
+        const CZuDV* stray = v->GetPseudoSubVal(ZU_IDX_STRAY);
+        EXPECT_EQ(stray != nullptr, c.stray) << c.flags;
+        if (stray && c.flags == 0) {
+            // Encoding appends the stray data again, and the length counts it.
+            EXPECT_EQ(Octets(Encode(v.get())), (std::vector<int>{0, 4, 0x11, 0x22, 0x33, 0x44}));
+        }
+    }
+}
+
+TEST(LengthWrapper, CoveredSizeOfTwelveBitsIsPaddedToTwoOctets)
+{
+    CLenTypes t;
+    LenStruct st;
+    st.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(st, "A", t.u12);
+    auto v = NewDV(st);
+    SetInt(v.get(), "A", 0xABC);
+    const CZuBitString out = Encode(v.get());
+    EXPECT_EQ(out.GetLengthInBits(), 24u);
+    EXPECT_EQ(Octets(out), (std::vector<int>{2, 0xAB, 0xC0}));
+    // A size dependency that maps back to the same size appends nothing.
+    CZuDTDMembered::CSizeDepLinear bits(1, 1, 0);
+    LenStruct st2;
+    st2.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, &bits, 0);
+    CLenTypes::Add(st2, "A", t.u12);
+    auto v2 = NewDV(st2);
+    SetInt(v2.get(), "A", 0xABC);
+    const CZuBitString out2 = Encode(v2.get());
+    EXPECT_EQ(out2.GetLengthInBits(), 20u);
+    EXPECT_EQ(out2.GetBits(0, 8, 0), 12u);
+}
+
+TEST(LengthWrapper, EmptyCoveredRangeAndWholeDataLength)
+{
+    CLenTypes t;
+    LenStruct st;
+    st.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, 0xFF, nullptr, 0);
+    auto v = NewDV(st);
+    EXPECT_EQ(Octets(Encode(v.get())), (std::vector<int>{0}));
+    LenStruct whole;
+    whole.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, 0xFF, nullptr, 0);
+    CLenTypes::Add(whole, "Data", t.rest);
+    auto w = NewDV(whole);
+    EXPECT_TRUE(Decode(w.get(), FromOctets({0xFF, 1, 2, 3})).empty());
+    EXPECT_EQ(GetOctets(w.get(), "Data"), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(LengthWrapper, VariableSizeLengthIsEncodedAgainUntilItKeepsItsSize)
+{
+    CLenTypes t;
+    CVarLen varLen;
+    LenStruct st;
+    CLenTypes::Add(st, "Length", varLen);
+    st.SetLastMemberAsLen(nullptr);
+    CLenTypes::Add(st, "Data", t.rest);
+    st.SetLenRange(0, -1);
+    auto v = NewDV(st);
+    SetOctets(v.get(), "Data", Iota(127));
+    const auto out = Octets(Encode(v.get()));
+    ASSERT_EQ(out.size(), 129u);
+    EXPECT_EQ(out[0] << 8 | out[1], 0x8000 | 129);
+    auto back = NewDV(st);
+    EXPECT_TRUE(Decode(back.get(), FromOctets(out)).empty());
+    EXPECT_EQ(GetOctets(back.get(), "Data"), Iota(127));
+}
+
+TEST(LengthWrapper, LengthThatNeverSettlesEndsWithAWarning)
+{
+    CZuTraceTail trace;
+    CLenTypes t;
+    CFlipLen flip;
+    LenStruct st;
+    CLenTypes::Add(st, "Length", flip);
+    st.SetLastMemberAsLen(nullptr);
+    CLenTypes::Add(st, "Data", t.rest);
+    st.SetLenRange(0, -1);
+    auto v = NewDV(st);
+    SetOctets(v.get(), "Data", Iota(5));
+    const auto out = Octets(Encode(v.get()));
+    // The last computed length stays, encoded with its own size, followed by the data.
+    ASSERT_FALSE(out.empty());
+    const int64_t last = GetInt(v.get(), "Length");
+    EXPECT_EQ(out.size(), 5u + (last % 2 ? 1u : 2u));
+    EXPECT_EQ(std::vector<int>(out.end() - 5, out.end()), Iota(5));
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("CWrappedInLen::EncodeValSpecific(), the length field kept changing").size(), 1u);
+    }
+}
+
+TEST(LengthWrapper, LeadingErrorKeptUnderFlagCompletesMembersAsEmpty)
+{
+    CLenTypes t;
+    LenStruct st(ZU_LEN_KEEP_LEADING_ERROR);
+    CLenTypes::Add(st, "A", t.u16);
+    CLenTypes::Add(st, "Opt", t.u8, TRUE);
+    st.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    auto v = NewDV(st);
+    St(v.get())->GetOrCreateSubVal(1, 0);
+    EXPECT_EQ(Decode(v.get(), FromOctets({1})), (std::vector<int32_t>{61265}));
+    EXPECT_EQ(St(v.get())->GetSubVal(1), nullptr);
+    ASSERT_NE(St(v.get())->GetSubVal(2), nullptr);
+    EXPECT_TRUE(St(v.get())->GetSubVal(2)->HoldsRawData());
+}
+
+TEST(LengthWrapper, AutoCalcIntegerPassesItsCheckWhileUnset)
+{
+    CAutoCalcInt type(FALSE, 8, TRUE, 0);
+    auto v = NewDV(type);
+    int32_t failIdx = -1;
+    EXPECT_TRUE(type.Check(v.get(), 0, &failIdx));
+    dynamic_cast<CZuDVInteger*>(v.get())->SetVal(300);
+    EXPECT_FALSE(type.Check(v.get(), 0, &failIdx));
+    std::unique_ptr<CZuDTD> copy(type.Clone(TRUE));
+    EXPECT_NE(dynamic_cast<CAutoCalcInt*>(copy.get()), nullptr);
+}
+
+TEST(LengthWrapper, CloneKeepsTheLengthDefinition)
+{
+    CIPFamilyTypes t;
+    std::unique_ptr<CZuDTD> copy(t.ipv4.Clone(FALSE));
+    auto* ip = dynamic_cast<IPv4Type*>(copy.get());
+    ASSERT_NE(ip, nullptr);
+    EXPECT_EQ(ip->GetLenMbrIdx(), 1);
+    int32_t first = 0;
+    int32_t last = 0;
+    ip->GetCoveredRange(first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 13);
+    EXPECT_EQ(ip->GetTotalLenMbrIdx(), 3);
+    auto v = t.NewIPv4("1.1.1.1", "2.2.2.2", 6, {9});
+    auto w = NewDV(*ip);
+    EXPECT_TRUE(Decode(w.get(), Encode(v.get())).empty());
+}
+
+TEST(StructKinds, TrailingOptionalsFollowTheData)
+{
+    CLenTypes t;
+    CStructWithTrailingOpts st;
+    CLenTypes::Add(st, "A", t.u8);
+    CLenTypes::Add(st, "B", t.u8, TRUE);
+    CLenTypes::Add(st, "C", t.u8, TRUE);
+    auto v = NewDV(st);
+    EXPECT_TRUE(Decode(v.get(), FromOctets({1, 2})).empty());
+    EXPECT_NE(St(v.get())->GetSubVal(1), nullptr);
+    EXPECT_EQ(St(v.get())->GetSubVal(2), nullptr);
+    // With the flag off, optional members decode only when present.
+    st.m_nTrailingOpts = 0;
+    auto w = NewDV(st);
+    St(w.get())->DeleteSubVal(1);
+    St(w.get())->DeleteSubVal(2);
+    int32_t pos = 0;
+    w->DecodeSpecific(FromOctets({1, 2}), pos, 0);
+    EXPECT_EQ(pos, 8);
+}
+
+TEST(StructKinds, FittingOptionalsDropWhatDoesNotFit)
+{
+    CLenTypes t;
+    for (int32_t stop : {0, 1}) {
+        CStructWithTrailingFittingOpts st(stop);
+        CLenTypes::Add(st, "A", t.u8);
+        CLenTypes::Add(st, "B", t.u16, TRUE);
+        CLenTypes::Add(st, "C", t.u8, TRUE);
+        auto v = NewDV(st);
+        int32_t pos = 0;
+        v->DecodeSpecific(FromOctets({1, 2}), pos, 0);
+        EXPECT_EQ(St(v.get())->GetSubVal(1), nullptr) << stop;
+        EXPECT_EQ(St(v.get())->GetSubVal(2) != nullptr, stop == 0) << stop;
+        EXPECT_EQ(pos, stop ? 8 : 16);
+    }
+}
+
+TEST(StructKinds, UnencodedTrailingMembersStayOffTheWire)
+{
+    CLenTypes t;
+    CStructWithUnencodedTrailingMbrs st;
+    CLenTypes::Add(st, "Ciphered", t.u8);
+    st.SetEncodedMbrCount(st.GetMbrCount());
+    CLenTypes::Add(st, "Clear", t.u8);
+    auto v = NewDV(st);
+    SetInt(v.get(), "Ciphered", 7);
+    SetInt(v.get(), "Clear", 9);
+    EXPECT_EQ(Octets(Encode(v.get())), (std::vector<int>{7}));
+    auto w = NewDV(st);
+    int32_t pos = 0;
+    w->DecodeSpecific(FromOctets({5, 6}), pos, 0);
+    EXPECT_EQ(pos, 8);
+    EXPECT_EQ(GetInt(w.get(), "Ciphered"), 5);
+    // Under a length wrapper the length counts the encoded members only.
+    CWrapInLen<CStructWithUnencodedTrailingMbrs> rec;
+    rec.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(rec, "Ciphered", t.rest);
+    rec.SetEncodedMbrCount(rec.GetMbrCount());
+    CLenTypes::Add(rec, "Clear", t.rest);
+    auto r = NewDV(rec);
+    SetOctets(r.get(), "Ciphered", {1, 2, 3});
+    SetOctets(r.get(), "Clear", {4});
+    EXPECT_EQ(Octets(Encode(r.get())), (std::vector<int>{3, 1, 2, 3}));
+}
+
+TEST(StructKinds, TrailingOptionalsEndWhereTheLengthEnds)
+{
+    CLenTypes t;
+    CWrapInLen<CStructWithTrailingOpts> msg;
+    CLenTypes::Add(msg, "Type", t.u8);
+    msg.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(msg, "Version", t.u16);
+    CLenTypes::Add(msg, "Extensions", t.u16, TRUE);
+    CLenTypes::Add(msg, "More", t.u8, TRUE);
+    struct Case
+    {
+        std::vector<int> wire;
+        bool extensions;
+        bool more;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 3}, false, false}, {{1, 4, 3, 3, 0, 9}, true, false}, {{1, 5, 3, 3, 0, 9, 7}, true, true}};
+    for (const Case& c : cases) {
+        auto v = NewDV(msg);
+        auto bits = FromOctets(c.wire);
+        bits.AppendBits(0xEE, 8, 0); // the next message starts here
+        int32_t pos = 0;
+        v->DecodeSpecific(bits, pos, 0);
+        EXPECT_EQ(pos, static_cast<int32_t>(c.wire.size() * 8));
+        EXPECT_EQ(St(v.get())->GetSubVal(3) != nullptr, c.extensions);
+        EXPECT_EQ(St(v.get())->GetSubVal(4) != nullptr, c.more);
+        EXPECT_EQ(Octets(Encode(v.get())), c.wire);
+    }
+}
+
+TEST(StructKinds, NewTrailingOptionalsValueHasNoGap)
+{
+    CLenTypes t;
+    CStructWithTrailingOpts st;
+    CLenTypes::Add(st, "A", t.u8, TRUE);
+    CLenTypes::Add(st, "B", t.u8, TRUE);
+    CLenTypes::Add(st, "C", t.u8, TRUE);
+    st.GetMbr(0).GetOrMakeAttrs().dwAttrs |= ZU_MBR_SAMPLE_OPTIONAL;
+    st.GetMbr(2).GetOrMakeAttrs().dwAttrs |= ZU_MBR_SAMPLE_OPTIONAL;
+    std::unique_ptr<CZuDV> v(st.CreateDV(ZU_DV_SAMPLE, nullptr, -1));
+    EXPECT_NE(St(v.get())->GetSubVal(0), nullptr);
+    EXPECT_EQ(St(v.get())->GetSubVal(1), nullptr);
+    EXPECT_EQ(St(v.get())->GetSubVal(2), nullptr);
+    // The fitting kind fills every optional member of a sample.
+    CStructWithTrailingFittingOpts fit(0);
+    CLenTypes::Add(fit, "A", t.u8, TRUE);
+    CLenTypes::Add(fit, "B", t.u8, TRUE);
+    std::unique_ptr<CZuDV> w(fit.CreateDV(ZU_DV_SAMPLE, nullptr, -1));
+    EXPECT_NE(St(w.get())->GetSubVal(1), nullptr);
+}
