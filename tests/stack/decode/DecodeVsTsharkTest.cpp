@@ -236,7 +236,6 @@ TEST_P(DecodeVsTshark, ChainsAndHeaderFieldsAreTsharks)
     const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(pcap);
     const std::vector<CFrame> theirs = ReadTshark(pcap);
     ASSERT_EQ(frames.size(), theirs.size());
-    CEventRangesScope ranges;
     CZuDataTypeRegistry reg{1, 0};
     CTestProtocolSet set(reg, true);
     reg.Finish(0);

@@ -250,7 +250,6 @@ TEST_F(Discriminate, DetailedTextCarriesTheAlternativeRepresentation)
 
 TEST(CandidateChoice, WeakRelationsAreNamedButNeverImplicit)
 {
-    CEventRangesScope ranges;
     CZuDataTypeRegistry reg{1, 0};
     CTestProtocolSet set(reg);
     reg.Finish(0);

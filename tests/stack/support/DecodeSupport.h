@@ -41,16 +41,6 @@ public:
     std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CByteDiscr>(*this); }
 };
 
-// The process-wide event-code ranges that finishing a registry fills hold the event sets of
-// that registry: a test that finishes its own registry clears them before and after.
-struct CEventRangesScope
-{
-    CEventRangesScope() { CZuDataTypeRegistry::ResetEventCodeRanges(); }
-    ~CEventRangesScope() { CZuDataTypeRegistry::ResetEventCodeRanges(); }
-    CEventRangesScope(const CEventRangesScope&) = delete;
-    CEventRangesScope& operator=(const CEventRangesScope&) = delete;
-};
-
 // A PDU decoded from bytes through its type's decode entry; decoding errors are dropped.
 std::unique_ptr<CZuDV> DecodeEntire(const CZuDTD* type, const CZuBitString& bits);
 
