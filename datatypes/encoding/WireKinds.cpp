@@ -157,6 +157,39 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
     }
 }
 
+// The trial decode of an optional member with a presence condition. The member is decoded in
+// its place, so that a member whose condition holds keeps what the trial decoded: a list written
+// as an item and an optional rest is read once, in time linear in its length. Answers whether
+// the member stays; when it does not, the position is back where the trial started.
+//
+// A trial that fails before reading anything (typically: the data ends where the member would
+// begin) makes the member absent. A trial that fails after reading part of the member with an
+// error the decode entry keeps (too little data, a bad index or size) is a broken member, not an
+// absent one: the member keeps what was decoded and the error goes on with its path, so that a
+// truncated item is reported instead of silently ending the list. Nesting too deep is always
+// reported.
+bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, const CZuBitString& bits, int32_t& pos,
+                         DWORD opts)
+{
+    const int32_t saved = pos;
+    CZuDV* mv = sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
+    try {
+        ZuDecodeSpecific(mv, bits, pos, opts);
+    } catch (const CExceptionEx& e) {
+        if (e.GetCode() == ZU_ERR_DECODE_NESTING || (pos != saved && ZuIsKeptDecodingError(e.GetCode()))) throw;
+        pos = saved;
+        return false;
+    }
+    bool met = false;
+    try {
+        met = cond->Check(mv, 0) != 0;
+    } catch (const CExceptionEx&) {
+        met = false;
+    }
+    if (!met) pos = saved;
+    return met;
+}
+
 } // namespace
 
 void ZuUpdateCondMbrs(CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
@@ -194,22 +227,10 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
-            const int32_t saved = pos;
-            bool met = false;
-            try {
-                std::unique_ptr<CZuDV> trial(m.pDTD->CreateDV(0, nullptr, -1));
-                ZuDecodeSpecific(trial.get(), bits, pos, opts);
-                met = m.GetAttrs().pCond->Check(trial.get(), 0) != 0;
-            } catch (const CExceptionEx&) {
-                met = false;
-            }
-            pos = saved;
-            if (met)
-                sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
-            else if (sv->GetSubVal(i))
-                sv->DeleteSubVal(i);
+            if (!ZuDecodeOptionalMbr(sv, i, attrs->pCond, bits, pos, opts)) sv->DeleteSubVal(i);
+        } else if (CZuDV* mv = sv->GetSubVal(i)) {
+            ZuDecodeSpecific(mv, bits, pos, opts);
         }
-        if (CZuDV* mv = sv->GetSubVal(i)) ZuDecodeSpecific(mv, bits, pos, opts);
         if (attrs && !attrs->linked.empty())
             ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
     }

@@ -152,8 +152,30 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
     if (!v->HasEncPos()) v->SetEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
 }
 
+namespace {
+
+// Nesting depth of the wire decodings running on this thread.
+thread_local int32_t t_nDecodeDepth = 0;
+
+struct CZuDecodeDepthGuard
+{
+    CZuDecodeDepthGuard() { ++t_nDecodeDepth; }
+    ~CZuDecodeDepthGuard() { --t_nDecodeDepth; }
+    CZuDecodeDepthGuard(const CZuDecodeDepthGuard&) = delete;
+    CZuDecodeDepthGuard& operator=(const CZuDecodeDepthGuard&) = delete;
+};
+
+} // namespace
+
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    // Recursive types (a list written as an item and an optional rest) nest as deep as the data
+    // says: the nesting is bounded before it can exhaust the stack.
+    const CZuDecodeDepthGuard depth;
+    if (t_nDecodeDepth > ZU_MAX_DECODE_DEPTH)
+        throw CZuExceptionDV(
+            val, ZU_ERR_DECODE_NESTING,
+            static_cast<const char*>(ZuFormat("values nested deeper than %d levels", ZU_MAX_DECODE_DEPTH)));
     CZuChangeGuard guard(val, TRUE);
     val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
