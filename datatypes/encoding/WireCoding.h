@@ -58,6 +58,9 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
 CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts);
 // Counts one wire encoding of the value; answers whether this encoding is to be cached.
 bool ZuCountForEncCache(CZuDV* val, DWORD opts);
+// The position of an integer field of w bits at start; fields in bit order 1 that are not whole
+// octets get each bound mirrored inside its octet.
+CZuDV::EncPos ZuIntegerFieldPos(int32_t start, int32_t w, bool lsbFirst);
 // Gives the error the value's path and puts the path text and ": " in front of its
 // description, unless it was already stamped.
 void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e);

@@ -6,6 +6,7 @@
 #include "datatypes/values/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
 
+#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -24,23 +25,6 @@ int32_t ZuMirrorBit(int32_t p)
     return p + 7 - 2 * (p % 8);
 }
 
-// The position of a field of w bits at start; fields in bit order 1 that are not whole octets
-// get each bound mirrored inside its octet.
-CZuDV::EncPos ZuFieldPos(int32_t start, int32_t w, bool lsbFirst)
-{
-    int32_t a = start;
-    int32_t b = start + w - 1;
-    if (lsbFirst && w > 0) {
-        const bool whole = a % 8 == 0 && (b + 1) % 8 == 0 && b / 8 > a / 8;
-        if (!whole) {
-            a = ZuMirrorBit(a);
-            b = ZuMirrorBit(b);
-            if (a > b) std::swap(a, b);
-        }
-    }
-    return CZuDV::EncPos(a, b);
-}
-
 void ZuRequireBits(const CZuBitString& bits, int32_t pos, uint64_t count)
 {
     const uint64_t need = static_cast<uint64_t>(pos) + count;
@@ -55,9 +39,18 @@ void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits
     ZuRequireBits(bits, pos, count);
     {
         CZuChangeGuard g(val, FALSE);
-        CZuBitString tmp;
-        bits.ExtractBits(static_cast<UINT>(pos), tmp, count);
-        target.CZuBitString::operator=(tmp);
+        if (pos % 8 == 0 && count % 8 == 0 && bits.GetBitOffset() % 8 == 0 && !target.GetParent() && &target != &bits) {
+            // Whole octets into a string of its own: copied in place, so that a reused value
+            // allocates only when it grows.
+            const UINT before = target.GetLengthInBits();
+            target.SetBitLength(count, -1);
+            if (count) std::memcpy(target.GetData(), bits.GetData() + pos / 8, count / 8);
+            target.OnModified(0, before > count ? before : count);
+        } else {
+            CZuBitString tmp;
+            bits.ExtractBits(static_cast<UINT>(pos), tmp, count);
+            target.CZuBitString::operator=(tmp);
+        }
         val->DropEncCachesToRoot();
     }
     pos += static_cast<int32_t>(count);
@@ -75,7 +68,7 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
     bits.AppendBits(static_cast<uint64_t>(n), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
     auto* mv = const_cast<CZuDV*>(val);
     if (lsb) mv->DropEncCachesToRoot();
-    mv->SetEncPos(ZuFieldPos(start, w, lsb));
+    mv->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // A size holder's number sizes the members it governs before their bits are read: a size whose
@@ -128,7 +121,7 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
         iv->DoSetVal(static_cast<int64_t>(raw));
     else
         iv->SetVal(static_cast<int64_t>(raw));
-    val->SetEncPos(ZuFieldPos(start, w, lsb));
+    val->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // Creates the mandatory members that a structured value lacks.
@@ -191,6 +184,23 @@ bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, cons
 }
 
 } // namespace
+
+// The position of a field of w bits at start; fields in bit order 1 that are not whole octets
+// get each bound mirrored inside its octet.
+CZuDV::EncPos ZuIntegerFieldPos(int32_t start, int32_t w, bool lsbFirst)
+{
+    int32_t a = start;
+    int32_t b = start + w - 1;
+    if (lsbFirst && w > 0) {
+        const bool whole = a % 8 == 0 && (b + 1) % 8 == 0 && b / 8 > a / 8;
+        if (!whole) {
+            a = ZuMirrorBit(a);
+            b = ZuMirrorBit(b);
+            if (a > b) std::swap(a, b);
+        }
+    }
+    return CZuDV::EncPos(a, b);
+}
 
 void ZuUpdateCondMbrs(CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
 {

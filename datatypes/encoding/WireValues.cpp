@@ -8,6 +8,8 @@
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
 
+#include <typeinfo>
+
 namespace {
 
 ZuBindOpenValueFn g_pfnBindOpenValue = nullptr;
@@ -154,8 +156,9 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
 
 namespace {
 
-// Nesting depth of the wire decodings running on this thread.
-thread_local int32_t t_nDecodeDepth = 0;
+// Nesting depth of the wire decodings running on this thread (the library is linked into
+// executables: the initial-exec model reads it without a call).
+thread_local int32_t t_nDecodeDepth __attribute__((tls_model("initial-exec"))) = 0;
 
 struct CZuDecodeDepthGuard
 {
@@ -165,10 +168,35 @@ struct CZuDecodeDepthGuard
     CZuDecodeDepthGuard& operator=(const CZuDecodeDepthGuard&) = delete;
 };
 
+// Plain integers (most fields of a header) take a direct path with the same effects as the
+// general one: the number, the field's position and one change marking at the end. Anything
+// else (a derived kind, a size holder, a field view, a full position record, too few bits, a
+// value already suspended by its caller) takes the general path.
+bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    if (typeid(*val) != typeid(CZuDVInteger)) return false;
+    auto* iv = static_cast<CZuDVInteger*>(val);
+    const CZuDTDInteger* dtd = iv->GetIntegerDTD();
+    if (typeid(*dtd) != typeid(CZuDTDInteger) || (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
+        t_nDecodeDepth >= ZU_MAX_DECODE_DEPTH)
+        return false;
+    const int32_t w = dtd->GetBitWidth();
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
+    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    uint64_t raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
+    iv->CZuDVInteger::DoSetVal(static_cast<int64_t>(raw));
+    val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+    pos += w;
+    val->MarkChanged(1);
+    return true;
+}
+
 } // namespace
 
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    if (ZuDecodePlainInteger(val, bits, pos)) return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth;

@@ -214,3 +214,33 @@ TEST(ListDecoding, RecursionDepthIsBounded)
         }
     }
 }
+
+// The recursive list as the field of the option octets that the data offset sizes: the payload
+// after the header is not read as options, and the list's type (which contains itself) answers
+// its size range without waiting on itself.
+TEST(ListDecoding, RecursiveListAsFieldOfTheOptionOctets)
+{
+    std::vector<uint8_t> packet = tcptypes::TcpHeader({2, 4, 0x05, 0xB4, 1, 1, 1, 0});
+    for (uint8_t c : {'a', 'b', 'c'})
+        packet.push_back(c);
+    const CZuBitString bits = Bits(packet);
+    uint32_t lo = 0;
+    uint32_t hi = 0;
+    EXPECT_FALSE(Types().list.GetEncSizeRange(lo, hi));
+    // Fields are decoded when present: the list field is made with the tree.
+    auto v = NewDV(Types().tcp);
+    Mbr(Mbr(v.get(), Types().tcp.GetMbrIdxByName("options")), 0);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    ZuDecodeValue(Ptr(v), bits, pos, &errors, 0);
+    EXPECT_EQ(errors.GetSize(), 0);
+    EXPECT_EQ(pos, 28 * 8);
+    CZuDV* options = Named(v.get(), "options");
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Octets(*dynamic_cast<CZuBitString*>(options)), (std::vector<int>{2, 4, 5, 0xB4, 1, 1, 1, 0}));
+    ASSERT_NE(Named(options, "list"), nullptr);
+    std::vector<int64_t> kinds;
+    for (CZuDV* l = Named(options, "list"); l; l = Named(l, "rest"))
+        kinds.push_back(Int(Named(Named(l, "option"), "kind"))->GetVal());
+    EXPECT_EQ(kinds, (std::vector<int64_t>{2, 1, 1, 1, 0}));
+}

@@ -7,6 +7,7 @@
 #include "datatypes/model/DVStrings.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tcptypes {
@@ -84,10 +85,12 @@ private:
 // header (the options are not padded here).
 inline std::vector<uint8_t> TcpHeader(const std::vector<uint8_t>& options)
 {
-    std::vector<uint8_t> h = {0x30, 0x39, 0x00, 0x50, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
-                              0x00, 0x02, 0x00, 0x18, 0xFF, 0xFF, 0x12, 0x34, 0x00, 0x00};
+    static const uint8_t kFixed[20] = {0x30, 0x39, 0x00, 0x50, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
+                                       0x00, 0x02, 0x00, 0x18, 0xFF, 0xFF, 0x12, 0x34, 0x00, 0x00};
+    std::vector<uint8_t> h(20 + options.size());
+    std::memcpy(h.data(), kFixed, sizeof kFixed);
+    if (!options.empty()) std::memcpy(h.data() + 20, options.data(), options.size());
     h[12] = static_cast<uint8_t>(((20 + options.size() + 3) / 4) << 4);
-    h.insert(h.end(), options.begin(), options.end());
     return h;
 }
 
