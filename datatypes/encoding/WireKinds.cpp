@@ -150,6 +150,50 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
     }
 }
 
+// The presence conditions that definitions write most (always, never, one of some integer
+// values, and the negation of these) over an integer or a size holder, answered directly with the meaning
+// of their checks: equal numbers, or both undefined. -1: another form, for the constraint's own
+// check.
+int ZuQuickCondCheck(const CZuDC* cond, const CZuDV* val)
+{
+    const std::type_info& kind = typeid(*cond);
+    if (kind == typeid(CZuDCTrue) || kind == typeid(CZuDCFalse) || kind == typeid(CZuDCDontCare))
+        return static_cast<const CZuDCDontCare*>(cond)->GetAnswer() ? 1 : 0;
+    if (kind == typeid(CZuDCNot)) {
+        const int r = ZuQuickCondCheck(static_cast<const CZuDCNot*>(cond)->GetOperand(), val);
+        return r < 0 ? -1 : !r;
+    }
+    if (kind != typeid(CZuDCSingleVal)) return -1;
+    const std::type_info& valKind = typeid(*val);
+    if (valKind != typeid(CZuDVInteger) && valKind != typeid(CZuDVSize)) return -1;
+    const auto* sv = dynamic_cast<const CZuDCSingleVal*>(cond); // its exact type: no search
+    const auto* iv = static_cast<const CZuDVInteger*>(val);
+    const bool undefined = iv->IsUndefined() != 0;
+    const int64_t number = undefined ? 0 : iv->DoGetVal();
+    for (int32_t i = 0; i < sv->GetValCount(); ++i) {
+        const CZuDV* p = sv->GetValAt(i);
+        if (!p) continue;
+        if (typeid(*p) != typeid(CZuDVInteger)) return -1;
+        const auto* pv = static_cast<const CZuDVInteger*>(p);
+        const bool pu = pv->CZuDVInteger::IsUndefined();
+        if (pu || undefined ? pu && undefined : pv->CZuDVInteger::DoGetVal() == number) return 1;
+    }
+    return 0;
+}
+
+// Whether the data ends at pos and a value of the built-in structure or integer kind needs at
+// least one bit: its trial would fail before reading anything. The end of a list is thus found
+// without making a value and raising an error for it.
+bool ZuNeedsBitsAtEnd(const CZuDTD* dtd, const CZuBitString& bits, int32_t pos)
+{
+    if (pos < 0 || static_cast<UINT>(pos) < bits.GetLengthInBits()) return false;
+    if (typeid(*dtd) != typeid(CZuDTDStruct) && typeid(*dtd) != typeid(CZuDTDInteger)) return false;
+    uint32_t minBits = 0;
+    uint32_t maxBits = 0;
+    dtd->AsField()->GetEncSizeRange(minBits, maxBits);
+    return minBits > 0;
+}
+
 // The trial decode of an optional member with a presence condition. The member is decoded in
 // its place, so that a member whose condition holds keeps what the trial decoded: a list written
 // as an item and an optional rest is read once, in time linear in its length. Answers whether
@@ -165,6 +209,7 @@ bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, cons
                          DWORD opts)
 {
     const int32_t saved = pos;
+    if (ZuNeedsBitsAtEnd(sv->GetMemberedDTD()->GetMbr(i).pDTD, bits, pos)) return false;
     CZuDV* mv = sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
     try {
         ZuDecodeSpecific(mv, bits, pos, opts);
@@ -174,10 +219,14 @@ bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, cons
         return false;
     }
     bool met = false;
-    try {
-        met = cond->Check(mv, 0) != 0;
-    } catch (const CExceptionEx&) {
-        met = false;
+    if (const int quick = ZuQuickCondCheck(cond, mv); quick >= 0) {
+        met = quick != 0;
+    } else {
+        try {
+            met = cond->Check(mv, 0) != 0;
+        } catch (const CExceptionEx&) {
+            met = false;
+        }
     }
     if (!met) pos = saved;
     return met;
@@ -216,10 +265,16 @@ void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* sv, int32_t 
         const CZuDTDMembered::CMbr& mj = dtd->GetMbr(j);
         if (mj.nKind != ZU_MBR_CONDITIONAL || mj.GetAttrs().nCtrlMbr != ctrlIdx) continue;
         bool required = false;
-        try {
-            required = sv->IsCondMet(j) != 0;
-        } catch (const CZuExceptionDV& e) {
-            if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+        const CZuDV* ctrl = sv->GetSubVal(ctrlIdx);
+        const CZuDC* cond = mj.GetAttrs().pCond;
+        if (const int quick = ctrl && cond ? ZuQuickCondCheck(cond, ctrl) : -1; quick >= 0) {
+            required = quick != 0;
+        } else {
+            try {
+                required = sv->IsCondMet(j) != 0;
+            } catch (const CZuExceptionDV& e) {
+                if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+            }
         }
         const bool present = sv->GetSubVal(j) != nullptr;
         if (required && !present)

@@ -244,3 +244,32 @@ TEST(ListDecoding, RecursiveListAsFieldOfTheOptionOctets)
         kinds.push_back(Int(Named(Named(l, "option"), "kind"))->GetVal());
     EXPECT_EQ(kinds, (std::vector<int64_t>{2, 1, 1, 1, 0}));
 }
+
+// The decoder's presence decision for a conditional member agrees with the condition's own check
+// for every common form of condition and controlling value.
+TEST(ListDecoding, PresenceDecisionsAgreeWithTheConditionChecks)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    auto one = NewDV(u8);
+    auto two = NewDV(u8);
+    Int(one.get())->SetVal(1);
+    Int(two.get())->SetVal(2);
+    CZuDCSingleVal oneOrTwo;
+    oneOrTwo.AddVal(one.get());
+    oneOrTwo.AddVal(two.get());
+    CZuDCNot notOneOrTwo(&oneOrTwo);
+    CZuDCNot notNot(&notOneOrTwo);
+    for (CZuDC* cond : std::initializer_list<CZuDC*>{&oneOrTwo, &notOneOrTwo, &notNot, CZuDCTrue::Default()}) {
+        CZuDTDStruct s;
+        s.AddMbr(CZuIdentified("ctrl"), &u8, FALSE, nullptr);
+        s.AddCondMbr(CZuIdentified("cond"), &u8, "ctrl", cond, nullptr);
+        for (int ctrl : {0, 1, 2, 3}) {
+            auto v = NewDV(s);
+            int32_t pos = 0;
+            ZuDecodeValue(Ptr(v), FromOctets({ctrl, 7}), pos, nullptr, 0);
+            const bool expected = cond->Check(Named(v.get(), "ctrl"), 0) != 0;
+            EXPECT_EQ(Named(v.get(), "cond") != nullptr, expected) << ctrl;
+            EXPECT_EQ(pos, expected ? 16 : 8) << ctrl;
+        }
+    }
+}
