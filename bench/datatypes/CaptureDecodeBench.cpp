@@ -278,24 +278,36 @@ void BM_CaptureDecodeFresh(benchmark::State& state)
 }
 BENCHMARK(BM_CaptureDecodeFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One integer field of a reused tree: the UDP header (four 16-bit fields) decoded again and
-// again; the time per field.
+// One integer field of a reused tree: a header of n 16-bit fields (4: the UDP header; 32: a
+// wide header, where the structure's own cost is spread thinner) decoded again and again; the
+// time per field.
 void BM_IntegerFieldReused(benchmark::State& state)
 {
-    const uint8_t udp[] = {0x84, 0xcc, 0x00, 0x35, 0x00, 0x0d, 0xfe, 0x20};
-    const CZuBitString bits(udp, sizeof udp);
-    std::unique_ptr<CZuDV> v(Types().ip.udp.CreateDV(0, nullptr, -1));
+    const int n = static_cast<int>(state.range(0));
+    static CZuDTDStruct wide;
+    if (wide.GetMbrCount() == 0)
+        for (int i = 0; i < 32; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%d", i);
+            wide.AddMbr(CZuIdentified(name), &Types().u16, FALSE, nullptr);
+        }
+    const CZuDTDStruct& dtd = n == 4 ? Types().ip.udp : wide;
+    const std::vector<uint8_t> octets(static_cast<size_t>(n) * 2, 0x35);
+    const CZuBitString bits(octets.data(), static_cast<int>(octets.size()));
+    std::unique_ptr<CZuDV> v(dtd.CreateDV(0, nullptr, -1));
+    int32_t pos = 0;
+    ZuDecodeSpecific(v.get(), bits, pos, 0);
     const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
-        int32_t pos = 0;
+        pos = 0;
         ZuDecodeSpecific(v.get(), bits, pos, 0);
         benchmark::DoNotOptimize(pos);
     }
-    state.counters["time/field"] = benchmark::Counter(static_cast<double>(state.iterations()) * 4,
+    state.counters["time/field"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs"] = static_cast<double>(BenchAllocCount() - before);
 }
-BENCHMARK(BM_IntegerFieldReused);
+BENCHMARK(BM_IntegerFieldReused)->Arg(4)->Arg(32);
 
 // One presence check: whether a conditional member (the rest of a domain name, controlled by
 // the label length) is present for its controlling member's current value.

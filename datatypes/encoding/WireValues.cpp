@@ -183,12 +183,33 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     const int32_t w = dtd->GetBitWidth();
     if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
     const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
-    uint64_t raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    uint64_t raw = 0;
+    if (order == 0 && w <= 56) {
+        // Most significant bit first: the octets that hold the field, then a shift and a mask.
+        const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
+        const BYTE* data = bits.GetData() + first / 8;
+        const uint32_t skip = first % 8;
+        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+        for (uint32_t k = 0; k < octets; ++k)
+            raw = raw << 8 | data[k];
+        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+    } else {
+        raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    }
     if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
     iv->CZuDVInteger::DoSetVal(static_cast<int64_t>(raw));
     val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
     pos += w;
-    val->MarkChanged(1);
+    CZuDV* parent = val->GetParent();
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && dtd->GetSetCount() == 0) {
+        // What the deep change marking does for such a value: its descriptor carries no table,
+        // and the parent, whose decoding runs, hears of the change when that decoding ends.
+        val->AddFlags(ZU_DV_CHANGED);
+        val->DropEncCache();
+        parent->DropEncCachesToRoot();
+    } else {
+        val->MarkChanged(1);
+    }
     return true;
 }
 
