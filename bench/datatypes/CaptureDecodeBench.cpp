@@ -309,10 +309,26 @@ void BM_IntegerFieldReused(benchmark::State& state)
 }
 BENCHMARK(BM_IntegerFieldReused)->Arg(4)->Arg(32);
 
-// One presence check: whether a conditional member (the rest of a domain name, controlled by
-// the label length) is present for its controlling member's current value.
+// One presence check: whether a conditional member is present for its controlling member's
+// value. 0: the decoder's decision after the controlling member, for the two members (length,
+// data) that a TCP option's kind controls, per member. 1: the same question through the
+// condition's own check (CZuDVStructured::IsCondMet), for the rest of a domain name.
 void BM_PresenceCheck(benchmark::State& state)
 {
+    if (state.range(0) == 0) {
+        const uint8_t option[] = {2, 4, 0x05, 0xB4};
+        const CZuBitString bits(option, sizeof option);
+        std::unique_ptr<CZuDV> v(Types().tcp.option.CreateDV(0, nullptr, -1));
+        int32_t pos = 0;
+        ZuDecodeSpecific(v.get(), bits, pos, 0);
+        auto* sv = static_cast<CZuDVStructured*>(v.get());
+        for (auto _ : state)
+            ZuUpdateCondMbrs(sv, 0, 0);
+        state.counters["time/check"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.SetLabel("decoder, integer control");
+        return;
+    }
     const uint8_t name[] = {3, 'w', 'w', 'w', 0};
     const CZuBitString bits(name, sizeof name);
     std::unique_ptr<CZuDV> v(Types().name.CreateDV(0, nullptr, -1));
@@ -321,23 +337,11 @@ void BM_PresenceCheck(benchmark::State& state)
     auto* sv = static_cast<CZuDVStructured*>(v.get());
     for (auto _ : state)
         benchmark::DoNotOptimize(sv->IsCondMet(2));
+    state.counters["time/check"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("constraint check, size-holder control");
 }
-BENCHMARK(BM_PresenceCheck);
-
-// The re-evaluation of the members a member controls (the rest of a name), as the decoder runs
-// it after the controlling member.
-void BM_PresenceUpdate(benchmark::State& state)
-{
-    const uint8_t name[] = {3, 'w', 'w', 'w', 0};
-    const CZuBitString bits(name, sizeof name);
-    std::unique_ptr<CZuDV> v(Types().name.CreateDV(0, nullptr, -1));
-    int32_t pos = 0;
-    ZuDecodeSpecific(v.get(), bits, pos, 0);
-    auto* sv = static_cast<CZuDVStructured*>(v.get());
-    for (auto _ : state)
-        ZuUpdateCondMbrs(sv, 0, 0);
-}
-BENCHMARK(BM_PresenceUpdate);
+BENCHMARK(BM_PresenceCheck)->Arg(0)->Arg(1);
 
 // A TCP header with 40 one-octet options, its list written recursively (0) or as an array (1),
 // decoded into a fresh tree.

@@ -157,23 +157,23 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
 int ZuQuickCondCheck(const CZuDC* cond, const CZuDV* val)
 {
     const std::type_info& kind = typeid(*cond);
-    if (kind == typeid(CZuDCTrue) || kind == typeid(CZuDCFalse) || kind == typeid(CZuDCDontCare))
+    if (&kind == &typeid(CZuDCTrue) || &kind == &typeid(CZuDCFalse) || &kind == &typeid(CZuDCDontCare))
         return static_cast<const CZuDCDontCare*>(cond)->GetAnswer() ? 1 : 0;
-    if (kind == typeid(CZuDCNot)) {
+    if (&kind == &typeid(CZuDCNot)) {
         const int r = ZuQuickCondCheck(static_cast<const CZuDCNot*>(cond)->GetOperand(), val);
         return r < 0 ? -1 : !r;
     }
-    if (kind != typeid(CZuDCSingleVal)) return -1;
+    if (&kind != &typeid(CZuDCSingleVal)) return -1;
     const std::type_info& valKind = typeid(*val);
-    if (valKind != typeid(CZuDVInteger) && valKind != typeid(CZuDVSize)) return -1;
-    const auto* sv = dynamic_cast<const CZuDCSingleVal*>(cond); // its exact type: no search
+    if (&valKind != &typeid(CZuDVInteger) && &valKind != &typeid(CZuDVSize)) return -1;
+    const auto* sv = const_cast<CZuDC*>(cond)->AsSingleVal(); // a kind cast, changes nothing
     const auto* iv = static_cast<const CZuDVInteger*>(val);
     const bool undefined = iv->IsUndefined() != 0;
     const int64_t number = undefined ? 0 : iv->DoGetVal();
     for (int32_t i = 0; i < sv->GetValCount(); ++i) {
         const CZuDV* p = sv->GetValAt(i);
         if (!p) continue;
-        if (typeid(*p) != typeid(CZuDVInteger)) return -1;
+        if (&typeid(*p) != &typeid(CZuDVInteger)) return -1;
         const auto* pv = static_cast<const CZuDVInteger*>(p);
         const bool pu = pv->CZuDVInteger::IsUndefined();
         if (pu || undefined ? pu && undefined : pv->CZuDVInteger::DoGetVal() == number) return 1;
@@ -187,7 +187,7 @@ int ZuQuickCondCheck(const CZuDC* cond, const CZuDV* val)
 bool ZuNeedsBitsAtEnd(const CZuDTD* dtd, const CZuBitString& bits, int32_t pos)
 {
     if (pos < 0 || static_cast<UINT>(pos) < bits.GetLengthInBits()) return false;
-    if (typeid(*dtd) != typeid(CZuDTDStruct) && typeid(*dtd) != typeid(CZuDTDInteger)) return false;
+    if (&typeid(*dtd) != &typeid(CZuDTDStruct) && &typeid(*dtd) != &typeid(CZuDTDInteger)) return false;
     uint32_t minBits = 0;
     uint32_t maxBits = 0;
     dtd->AsField()->GetEncSizeRange(minBits, maxBits);

@@ -174,10 +174,10 @@ struct CZuDecodeDepthGuard
 // value already suspended by its caller) takes the general path.
 bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 {
-    if (typeid(*val) != typeid(CZuDVInteger)) return false;
+    if (&typeid(*val) != &typeid(CZuDVInteger)) return false;
     auto* iv = static_cast<CZuDVInteger*>(val);
     const CZuDTDInteger* dtd = iv->GetIntegerDTD();
-    if (typeid(*dtd) != typeid(CZuDTDInteger) || (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
+    if (&typeid(*dtd) != &typeid(CZuDTDInteger) || (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
         t_nDecodeDepth >= ZU_MAX_DECODE_DEPTH)
         return false;
     const int32_t w = dtd->GetBitWidth();
