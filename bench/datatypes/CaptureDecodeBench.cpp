@@ -350,6 +350,7 @@ void BM_FortyTcpOptions(benchmark::State& state)
     const std::vector<uint8_t> header = tcptypes::TcpHeader(std::vector<uint8_t>(40, 1));
     const CZuBitString bits(header.data(), static_cast<int>(header.size()));
     const CZuDTD& dtd = state.range(0) ? Types().tcp.tcpArray : Types().tcp.tcpList;
+    const auto t0 = Clock::now();
     for (auto _ : state) {
         std::unique_ptr<CZuDV> v(dtd.CreateDV(0, nullptr, -1));
         CZuExceptions errors;
@@ -357,6 +358,9 @@ void BM_FortyTcpOptions(benchmark::State& state)
         ZuDecodeValue(v.get(), bits, pos, &errors, 0);
         if (errors.GetSize() || pos != 60 * 8) state.SkipWithError("40 options not decoded");
     }
+    const double us =
+        std::chrono::duration<double, std::micro>(Clock::now() - t0).count() / static_cast<double>(state.iterations());
+    state.counters["under 50us"] = us < 50 ? 1 : 0;
     state.SetLabel(state.range(0) ? "array" : "recursive list");
 }
 BENCHMARK(BM_FortyTcpOptions)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -151,9 +151,9 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
 }
 
 // The presence conditions that definitions write most (always, never, one of some integer
-// values, and the negation of these) over an integer or a size holder, answered directly with the meaning
-// of their checks: equal numbers, or both undefined. -1: another form, for the constraint's own
-// check.
+// values, and the negation of these) over an integer or a size holder, answered directly with
+// the meaning of their checks: equal numbers, or both undefined. -1: another form, for the
+// constraint's own check.
 int ZuQuickCondCheck(const CZuDC* cond, const CZuDV* val)
 {
     const std::type_info& kind = typeid(*cond);
