@@ -258,9 +258,23 @@ void DecodeCapture(benchmark::State& state, bool fresh)
     }
     const double packets = static_cast<double>(stats.packets);
     const double rate = packets / seconds;
+    const uint64_t allocs = BenchAllocCount() - before;
+    if (!fresh) {
+        // A reused tree that already has a packet's shape (the same frame decoded again): what
+        // remains are allocations that do not come from a change of shape.
+        uint64_t again = 0;
+        CDecodeStats ignored;
+        for (const auto& fr : frames) {
+            DecodeFrame(fr, bits, trees, false, ignored);
+            const uint64_t b = BenchAllocCount();
+            DecodeFrame(fr, bits, trees, false, ignored);
+            again += BenchAllocCount() - b;
+        }
+        state.counters["allocs/packet same shape"] = static_cast<double>(again) / static_cast<double>(frames.size());
+    }
     (fresh ? g_freshRate : g_reusedRate) = rate;
     state.counters["packets/s"] = rate;
-    state.counters["allocs/packet"] = static_cast<double>(BenchAllocCount() - before) / packets;
+    state.counters["allocs/packet"] = static_cast<double>(allocs) / packets;
     state.counters["errors"] = static_cast<double>(stats.errors);
     state.counters["dns"] = static_cast<double>(stats.dns) / static_cast<double>(state.iterations());
     state.counters["tcp"] = static_cast<double>(stats.tcp) / static_cast<double>(state.iterations());
