@@ -47,9 +47,10 @@ void ZuSetValPathTextHook(ZuValPathTextFn fn);
 CString ZuValPathText(const CArrayEx<CString>& path);
 
 // Deepest nesting of values that one wire decoding follows; deeper data raises
-// ZU_ERR_DECODE_NESTING (a decoding error that the decode entry keeps).
+// ZU_ERR_BAD_ENCODING, as does a size field whose number gives no valid size (decoding errors
+// with their own text that the decode entry keeps).
 constexpr int32_t ZU_MAX_DECODE_DEPTH = 1000;
-constexpr int32_t ZU_ERR_DECODE_NESTING = 62000;
+constexpr int32_t ZU_ERR_BAD_ENCODING = 62000;
 
 // Value-level wire encoding and decoding (bodies of the CZuDV operations of the same names).
 void ZuEncodeSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts);

@@ -94,7 +94,14 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitStrin
             unit = 1;
         else if (const CZuDTDCharStr* c = m.pDTD->AsCharStr())
             unit = static_cast<uint64_t>(c->GetBitsPerChar());
-        if (size < 0 || unit == 0) continue;
+        // A number that gives no size at all (an IPv4 or TCP header length below the fixed part)
+        // is a decoding error of the packet, not an invalid argument of the program.
+        if (size < 0 || (unit == 0 && size > INT32_MAX))
+            throw CZuExceptionDV(holder, ZU_ERR_BAD_ENCODING,
+                                 static_cast<const char*>(ZuFormat(
+                                     "%lld gives no valid size (%lld) to member \"%s\"", static_cast<long long>(number),
+                                     static_cast<long long>(size), static_cast<const char*>(m.GetId()))));
+        if (unit == 0) continue;
         if (static_cast<uint64_t>(size) > left / unit) {
             const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;
             throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
@@ -214,7 +221,7 @@ bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, cons
     try {
         ZuDecodeSpecific(mv, bits, pos, opts);
     } catch (const CExceptionEx& e) {
-        if (e.GetCode() == ZU_ERR_DECODE_NESTING || (pos != saved && ZuIsKeptDecodingError(e.GetCode()))) throw;
+        if (e.GetCode() == ZU_ERR_BAD_ENCODING || (pos != saved && ZuIsKeptDecodingError(e.GetCode()))) throw;
         pos = saved;
         return false;
     }

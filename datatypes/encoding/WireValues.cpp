@@ -223,7 +223,7 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     const CZuDecodeDepthGuard depth;
     if (t_nDecodeDepth > ZU_MAX_DECODE_DEPTH)
         throw CZuExceptionDV(
-            val, ZU_ERR_DECODE_NESTING,
+            val, ZU_ERR_BAD_ENCODING,
             static_cast<const char*>(ZuFormat("values nested deeper than %d levels", ZU_MAX_DECODE_DEPTH)));
     CZuChangeGuard guard(val, TRUE);
     val->SetEncPos(CZuDV::EncPos());

@@ -207,7 +207,7 @@ TEST(ListDecoding, RecursionDepthIsBounded)
         EXPECT_LT(Seconds(t0), 2.0) << c.items;
         ASSERT_EQ(errors.GetSize(), c.errors) << c.items;
         if (c.errors) {
-            EXPECT_EQ(errors[0]->GetCode(), ZU_ERR_DECODE_NESTING);
+            EXPECT_EQ(errors[0]->GetCode(), ZU_ERR_BAD_ENCODING);
             EXPECT_NE(errors[0]->GetDescription().Find("values nested deeper than"), -1);
         } else {
             EXPECT_EQ(pos, c.items * 8);
@@ -272,4 +272,24 @@ TEST(ListDecoding, PresenceDecisionsAgreeWithTheConditionChecks)
             EXPECT_EQ(pos, expected ? 16 : 8) << ctrl;
         }
     }
+}
+
+// A header length below the fixed part sizes nothing: a decoding error that the entry keeps
+// (raised as a decoding error without a list), never an invalid-argument error of the program.
+TEST(ListDecoding, HeaderLengthBelowTheFixedPartIsADecodingError)
+{
+    std::vector<uint8_t> header = tcptypes::TcpHeader({});
+    header[12] = 0x30; // data offset 3 words: 12 octets, less than the 20 of the fixed part
+    const CZuBitString bits = Bits(header);
+    auto v = NewDV(Types().tcpArray);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    ZuDecodeValue(Ptr(v), bits, pos, &errors, 0);
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetCode(), ZU_ERR_BAD_ENCODING);
+    EXPECT_EQ(errors[0]->GetDescription().Find("dataOffset: 3 gives no valid size (-8) to member \"options\""), 0)
+        << errors[0]->GetDescription().str();
+    auto w = NewDV(Types().tcpArray);
+    pos = 0;
+    EXPECT_THROW(ZuDecodeValue(Ptr(w), bits, pos, nullptr, 0), CExceptionEx);
 }
