@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace enctest;
@@ -54,21 +55,38 @@ double Seconds(const std::chrono::steady_clock::time_point& t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The bound on one 40-option decode: 50 us in an optimised build, generous where sanitizers or
+// missing optimisation slow every step.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr double kFortyOptionsBound = 50e-6;
+#else
+constexpr double kFortyOptionsBound = 0.05;
+#endif
+
 } // namespace
 
-// 40 one-octet options, as a recursive list and as an array: decoded once each, fast (the bound
-// is generous for sanitizer builds; the Release figure is the benchmark's), all values right.
+// 40 one-octet options, as a recursive list and as an array: decoded once each, fast (under 50 us
+// in an optimised build; generous for sanitizer builds), all values right.
 TEST(ListDecoding, FortyOptionsDecodeInLinearTime)
 {
     const std::vector<uint8_t> header = tcptypes::TcpHeader(std::vector<uint8_t>(40, 1));
     const CZuBitString bits = Bits(header);
     for (CZuDTDStruct* dtd : {&Types().tcpList, &Types().tcpArray}) {
+        // The best of a few decodes into fresh trees, so that a busy machine does not decide.
+        double best = 1e9;
+        for (int round = 0; round < 20; ++round) {
+            auto t = NewDV(*dtd);
+            CZuExceptions e;
+            int32_t p = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            ZuDecodeValue(Ptr(t), bits, p, &e, 0);
+            best = std::min(best, Seconds(t0));
+        }
+        EXPECT_LT(best, kFortyOptionsBound) << (dtd == &Types().tcpList ? "recursive list" : "array");
         auto v = NewDV(*dtd);
         CZuExceptions errors;
         int32_t pos = 0;
-        const auto t0 = std::chrono::steady_clock::now();
         ZuDecodeValue(Ptr(v), bits, pos, &errors, 0);
-        EXPECT_LT(Seconds(t0), 0.05) << dtd->GetKindName().str();
         EXPECT_EQ(errors.GetSize(), 0);
         EXPECT_EQ(pos, 60 * 8);
         EXPECT_EQ(Int(Named(v.get(), "dataOffset"))->GetVal(), 15);
