@@ -8,6 +8,8 @@
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
 
+#include <typeinfo>
+
 namespace {
 
 ZuBindOpenValueFn g_pfnBindOpenValue = nullptr;
@@ -147,8 +149,78 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
     if (!v->HasEncPos()) v->StoreEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
 }
 
+namespace {
+
+// Nesting depth of the wire decodings running on this thread (the library is linked into
+// executables: the initial-exec model reads it without a call).
+thread_local int32_t t_nDecodeDepth __attribute__((tls_model("initial-exec"))) = 0;
+
+struct CZuDecodeDepthGuard
+{
+    CZuDecodeDepthGuard() { ++t_nDecodeDepth; }
+    ~CZuDecodeDepthGuard() { --t_nDecodeDepth; }
+    CZuDecodeDepthGuard(const CZuDecodeDepthGuard&) = delete;
+    CZuDecodeDepthGuard& operator=(const CZuDecodeDepthGuard&) = delete;
+};
+
+// Plain integers (most fields of a header) take a direct path with the same effects as the
+// general one: the number, the field's position and one change marking at the end. Anything
+// else (a derived kind, a size holder, a field view, a full position record, too few bits, a
+// value already suspended by its caller) takes the general path.
+bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    // The kind codes first (one compare each), then the classes themselves: a class of another
+    // layer keeps its base's kind code but may override the decoding or the marking that this
+    // path stands in for.
+    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return false;
+    auto* iv = static_cast<CZuDVInteger*>(val);
+    const CZuDTDInteger* dtd = iv->GetIntegerDTD();
+    if (dtd->Kind() != ZuDTDKind::integer || &typeid(*dtd) != &typeid(CZuDTDInteger) ||
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || t_nDecodeDepth >= ZU_MAX_DECODE_DEPTH)
+        return false;
+    const int32_t w = dtd->GetBitWidth();
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
+    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    uint64_t raw = 0;
+    if (order == 0 && w <= 56) {
+        // Most significant bit first: the octets that hold the field, then a shift and a mask.
+        const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
+        const BYTE* data = bits.GetData() + first / 8;
+        const uint32_t skip = first % 8;
+        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+        for (uint32_t k = 0; k < octets; ++k)
+            raw = raw << 8 | data[k];
+        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+    } else {
+        raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    }
+    if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
+    iv->CZuDVInteger::DoSetVal(static_cast<int64_t>(raw));
+    val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+    pos += w;
+    CZuDV* parent = val->GetParent();
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && dtd->GetSetCount() == 0) {
+        // What the deep change marking does for such a value: its descriptor carries no table,
+        // and the parent, whose decoding runs, hears of the change when that decoding ends.
+        val->AddFlags(ZU_DV_CHANGED);
+        val->DropEncCache();
+        parent->DropEncCachesToRoot();
+    } else {
+        val->MarkChanged(1);
+    }
+    return true;
+}
+
+} // namespace
+
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    if (ZuDecodePlainInteger(val, bits, pos)) return;
+    // Recursive types (a list written as an item and an optional rest) nest as deep as the data
+    // says: the nesting is bounded before it can exhaust the stack.
+    const CZuDecodeDepthGuard depth;
+    if (t_nDecodeDepth > ZU_MAX_DECODE_DEPTH)
+        throw CZuExceptionDV(val, ZuErr::text, ZuFormat("values nested deeper than %d levels", ZU_MAX_DECODE_DEPTH));
     CZuChangeGuard guard(val, TRUE);
     val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
