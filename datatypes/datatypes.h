@@ -51,3 +51,4 @@
 #include "datatypes/DataTypeLayers.h"
 #include "datatypes/values/RawDataOverwrite.h"
 #include "datatypes/values/ViewText.h"
+#include "datatypes/values/ValueMaps.h"
