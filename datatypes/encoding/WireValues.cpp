@@ -4,6 +4,7 @@
 
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
+#include "datatypes/paths/ValPath.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
@@ -54,12 +55,11 @@ void ZuSetValPathTextHook(ZuValPathTextFn fn)
 CString ZuValPathText(const CArrayEx<CString>& path)
 {
     if (g_pfnValPathText) return g_pfnValPathText(path);
-    CString text;
-    for (int64_t i = 0; i < path.GetSize(); ++i) {
-        if (i) text += ".";
-        text += path[i];
-    }
-    return text;
+    // The path text users see and type: element indexes in brackets ("arr[1].c").
+    CZuValPath steps;
+    for (int64_t i = 0; i < path.GetSize(); ++i)
+        steps.Add(path[i]);
+    return steps.ToStr();
 }
 
 // Without an installed binding the open value's component relation gives it the type that

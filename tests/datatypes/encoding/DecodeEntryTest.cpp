@@ -147,3 +147,18 @@ TEST(DecodeEntry, LengthFieldsBeyondTheDataAreRefusedBeforeSizing)
     EXPECT_EQ(errors.GetSize(), 0);
     EXPECT_EQ(Octets(*dynamic_cast<CZuBitString*>(Mbr(v.get(), 1))), (std::vector<int>{0xAB, 0xCD}));
 }
+
+TEST(DecodeEntry, ErrorInsideAnArrayElementNamesItsIndexInBrackets)
+{
+    CPair t;
+    CZuDTDArray arr{&t.inner};
+    CZuDTDStruct dtd;
+    dtd.AddMbr(CZuIdentified("arr"), &arr, FALSE, nullptr);
+    auto v = NewDV(dtd);
+    static_cast<CZuDVArray*>(Mbr(v.get(), 0))->SetSize(2); // two elements of four octets
+    CZuExceptions errors;
+    int32_t pos = 0;
+    ZuDecodeValue(Ptr(v), FromOctets({0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00}), pos, &errors, 0);
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetDescription().Find("arr[1].b: "), 0) << errors[0]->GetDescription().str();
+}
