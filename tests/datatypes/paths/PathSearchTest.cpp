@@ -176,9 +176,37 @@ TEST_F(PathSearch, AnyValuesAreLookedThrough)
     CZuDV* n = Writable().FindByPath(CZuValPath("anything", "integer"));
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->GetDTD()->GetKindName(), CString("integer"));
-    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", ".*")), nullptr); // .* is no alternative name here
+    // ".*" names no alternative, but it matches the empty name: the step is skipped.
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", ".*")), Root()->GetSubValAt(8));
     EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", "integer")), n);
     EXPECT_EQ(CZuDVRef(root.get(), 1).GetSubValByName("anything").GetSubValByName(".*").GetVal(), n);
+}
+
+TEST_F(PathSearch, MatchAllAlsoMatchesTheEmptyName)
+{
+    CZuDV* c = Writable().FindByPath(CZuValPath("a", "c"));
+    CZuDV* any = Writable().FindByPath(CZuValPath("anything"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(any, nullptr);
+    struct Case
+    {
+        const char* steps[3];
+        CZuDV* expected;
+    };
+    const Case cases[] = {
+        {{"a", "c", ".*"}, c},         // on a leaf the step is skipped
+        {{"a", ".*", "c"}, c},         // no member of a has a c below: the level is skipped
+        {{"anything", ".*", nullptr}, any}, // an any value without content
+        {{"a", "c", ".+"}, nullptr},   // ".+" never matches the empty name
+        {{"a", ".+", "c"}, nullptr},
+        {{"a", "c", "x*"}, c},         // a pattern that matches the empty name, as before
+    };
+    for (const Case& k : cases) {
+        const CZuValPath path(k.steps[0], k.steps[1], k.steps[2]);
+        EXPECT_EQ(ReadOnly().FindByPath(path), k.expected) << path.ToStr().str();
+    }
+    // Writable searches skip the level too, and create nothing for it.
+    EXPECT_EQ(Writable().FindByPath(CZuValPath("a", "c", ".*")), c);
 }
 
 TEST_F(PathSearch, UnknownNamesYieldNothing)
