@@ -356,8 +356,8 @@ struct Related
         idSet->m_objSets.push_back(&set);
         CZuDCInteger* valSet = valDTD.GetNewSetTyped();
         valSet->SetTableBinding(&cls, 1);
-        valSet->m_objSets.push_back(&set);
-        valSet->m_rels.emplace_back(1, "id");
+        CZuDCComponentRelation* rel = valSet;
+        rel->AddSet(&set, std::vector<CZuDCComponentRelation::CCompRel>{CZuDCComponentRelation::CCompRel(1, "id")});
         s.AddMbr(CZuIdentified("id"), &idDTD, FALSE, nullptr);
         s.AddMbr(CZuIdentified("value"), &valDTD, FALSE, nullptr);
     }
@@ -373,7 +373,11 @@ TEST_F(ConstraintCheck, ComponentRelationSelectsTheRowOfTheRelatedMember)
     EXPECT_TRUE(r.valDTD.Check(value, 0, nullptr));
     value->SetVal(30);
     EXPECT_FALSE(r.valDTD.Check(value, 0, nullptr));
+    // A value of the column that the related row does not hold is rejected too.
+    value->SetVal(20);
+    EXPECT_FALSE(r.valDTD.Check(value, 0, nullptr));
     static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(2);
+    EXPECT_TRUE(r.valDTD.Check(value, 0, nullptr));
     EXPECT_TRUE(r.valDTD.GetAt(1)->Conform(value));
     EXPECT_EQ(20, value->GetVal());
 }
