@@ -101,7 +101,17 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitStrin
             unit = 1;
         else if (const CZuDTDCharStr* c = m.pDTD->AsCharStr())
             unit = static_cast<uint64_t>(c->GetBitsPerChar());
-        if (size < 0 || unit == 0) continue;
+        if (size < 0 || (unit == 0 && size > INT32_MAX)) {
+            // A size rule that yields no size (an IPv4 header length below 5) is bad data.
+            const int32_t octet = (pos > 0 ? pos - 1 : 0) / 8; // the octet of the size field's last bit
+            const CString text = ZuFormat("size field value %lld gives member \"%s\" the size %lld (octet %d)",
+                                          static_cast<long long>(number), static_cast<const char*>(m.GetId()),
+                                          static_cast<long long>(size), octet);
+            CZuExceptionDV e(holder, 62000, static_cast<const char*>(text));
+            e.SetOctetPos(octet);
+            throw e;
+        }
+        if (unit == 0) continue;
         if (static_cast<uint64_t>(size) > left / unit) {
             const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;
             throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
