@@ -76,6 +76,29 @@ TEST_F(PathSearch, WritableIndexGrowsTheArray)
     EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("list", "6")), nullptr);
 }
 
+TEST_F(PathSearch, LargestWritableIndexIsABadIndexOrTooBig)
+{
+    CZuDVRef list = Writable().GetSubValByName("list");
+    try {
+        list.GetSubValByIdx(INT32_MAX);
+        FAIL();
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_BADINDEX);
+    }
+    EXPECT_THROW(list.GetSubValByIdx(INT32_MAX - 1), CZuExceptionDV); // the size error
+    EXPECT_EQ(List()->GetSize(), 0);
+    for (const char* index : {"2147483647", "2147483646", "99999999999"}) {
+        try {
+            EXPECT_EQ(Writable().FindByPath(CZuValPath("list", index)), nullptr) << index;
+        } catch (const COleException& e) {
+            EXPECT_EQ(e.m_sc, DISP_E_BADINDEX) << index;
+        } catch (const CZuExceptionDV& e) {
+            EXPECT_EQ(e.GetCode(), ZU_ERR_TOO_BIG_SIZE) << index;
+        }
+    }
+    EXPECT_EQ(List()->GetSize(), 0);
+}
+
 TEST_F(PathSearch, ParentStep)
 {
     EXPECT_TRUE(FindAll(ReadOnly(), CZuValPath("..")).empty());
