@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 
 namespace {
@@ -303,6 +305,19 @@ TEST_F(ConstraintCheck, RegExpSearchesUnanchoredAndCompilesOnce)
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(plain.Check(inside.get(), 0));
     EXPECT_EQ(compiled, ZuGetDCRegExpCompileCount());
     EXPECT_FALSE(CZuDCRegExp("(", 0).Check(inside.get(), 0)); // an invalid pattern matches nothing
+}
+
+TEST_F(ConstraintCheck, PatternsThatWouldBlowUpMatchNothingAtOnce)
+{
+    auto text = Str("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab");
+    const std::string stacked = "a" + std::string(22, '+');
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* p : {stacked.c_str(), "(a*)*\\1\\1\\1\\1\\1\\1c", "(a|aa)*(a|aa)*\\1\\2c"}) {
+        EXPECT_FALSE(CZuDCRegExp(p, 0).Check(text.get(), 0)) << p;
+        EXPECT_FALSE(CZuDCRegExp(p, 1).Check(text.get(), 0)) << p;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(CZuDCRegExp("a+b$", 0).Check(text.get(), 0));
 }
 
 TEST_F(ConstraintCheck, BooleanDescriptorReadsValueBeforeTestingSets)
