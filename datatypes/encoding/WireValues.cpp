@@ -3,6 +3,7 @@
 #include "datatypes/encoding/WireCoding.h"
 
 #include "datatypes/encoding/EncodingLayer.h"
+#include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "datatypes/paths/ValPath.h"
 #include "foundation/bits/BitOctStrException.h"
@@ -168,6 +169,7 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
         val->SetEncPos(p);
     };
     try {
+        const CZuDecodeDepthGuard depth(val, 62000, "values nested too deeply");
         val->GetDTD()->DecodeValSpecific(val, bits, pos, opts);
     } catch (CExceptionEx& e) {
         ZuStampExceptionPath(val, e);
@@ -291,6 +293,12 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
             }
         }
         errors->AddCopy(e);
+    } catch (const CException& e) {
+        // Crafted data must not reach the caller as anything but a decoding error.
+        if (!errors) throw;
+        CZuExceptionDV kept(val, 62000, static_cast<const char*>("invalid data: " + e.GetErrorMessage()));
+        kept.SetOctetPos(pos / 8);
+        errors->AddCopy(kept);
     }
 }
 
