@@ -64,3 +64,4 @@
 #include "datatypes/values/ValueBounds.h"
 #include "datatypes/values/ValueHashing.h"
 #include "datatypes/values/ViewText.h"
+#include "datatypes/values/ValueMaps.h"

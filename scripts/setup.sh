@@ -10,6 +10,7 @@ packages=(
   libgnutls28-dev libgcrypt20-dev
   libwxgtk3.2-dev xvfb xauth
   python3 python3-scapy unzip tshark tcpdump
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -47,10 +47,9 @@ using ZuValPathTextFn = CString (*)(const CArrayEx<CString>& path);
 void ZuSetValPathTextHook(ZuValPathTextFn fn);
 CString ZuValPathText(const CArrayEx<CString>& path);
 
-// Deepest nesting of values that one wire decoding follows; deeper data raises ZuErr::text, as
-// does a size field whose number gives no valid size (decoding errors with their own text that
-// the decode entry keeps).
-constexpr int32_t ZU_MAX_DECODE_DEPTH = 1000;
+// Wire data nested deeper than kZuMaxDecodeDepth (DecodeDepth.h) raises ZuErr::text, as does a
+// size field whose number gives no valid size (decoding errors with their own text that the
+// decode entry keeps).
 
 // Value-level wire encoding and decoding (bodies of the CZuDV operations of the same names).
 void ZuEncodeSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts);

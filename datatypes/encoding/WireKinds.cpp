@@ -94,12 +94,17 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitStrin
         else if (const CZuDTDCharStr* c = m.pDTD->AsCharStr())
             unit = static_cast<uint64_t>(c->GetBitsPerChar());
         // A number that gives no size at all (an IPv4 or TCP header length below the fixed part)
-        // is a decoding error of the packet, not an invalid argument of the program.
-        if (size < 0 || (unit == 0 && size > INT32_MAX))
-            throw CZuExceptionDV(holder, ZuErr::text,
-                                 ZuFormat("%lld gives no valid size (%lld) to member \"%s\"",
-                                          static_cast<long long>(number), static_cast<long long>(size),
-                                          static_cast<const char*>(m.GetId())));
+        // is a decoding error of the packet, not an invalid argument of the program; it names
+        // the octet of the size field's last bit.
+        if (size < 0 || (unit == 0 && size > INT32_MAX)) {
+            const int32_t octet = (pos > 0 ? pos - 1 : 0) / 8;
+            CZuExceptionDV e(holder, ZuErr::text,
+                             ZuFormat("%lld gives no valid size (%lld) to member \"%s\"",
+                                      static_cast<long long>(number), static_cast<long long>(size),
+                                      static_cast<const char*>(m.GetId())));
+            e.SetOctetPos(octet);
+            throw e;
+        }
         if (unit == 0) continue;
         if (static_cast<uint64_t>(size) > left / unit) {
             const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;

@@ -3,6 +3,7 @@
 #include "datatypes/encoding/WireCoding.h"
 
 #include "datatypes/encoding/EncodingLayer.h"
+#include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
@@ -51,10 +52,21 @@ void ZuSetValPathTextHook(ZuValPathTextFn fn)
 CString ZuValPathText(const CArrayEx<CString>& path)
 {
     if (g_pfnValPathText) return g_pfnValPathText(path);
+    // The path text users see and type (as the value paths write it): element indexes in
+    // brackets, names after a dot ("arr[1].c").
     CString text;
     for (int64_t i = 0; i < path.GetSize(); ++i) {
-        if (i) text += ".";
-        text += path[i];
+        const CString& step = path[i];
+        const char* c = step;
+        bool digits = c && *c;
+        for (; digits && *c; ++c)
+            digits = *c >= '0' && *c <= '9';
+        if (digits) {
+            text += "[" + step + "]";
+            continue;
+        }
+        if (i > 0) text += ".";
+        text += step;
     }
     return text;
 }
@@ -151,17 +163,11 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
 
 namespace {
 
-// Nesting depth of the wire decodings running on this thread (the library is linked into
-// executables: the initial-exec model reads it without a call).
-thread_local int32_t t_nDecodeDepth __attribute__((tls_model("initial-exec"))) = 0;
-
-struct CZuDecodeDepthGuard
+// The error of wire data nested deeper than the readers follow.
+[[noreturn]] void ZuThrowTooDeep(const CZuDV* val)
 {
-    CZuDecodeDepthGuard() { ++t_nDecodeDepth; }
-    ~CZuDecodeDepthGuard() { --t_nDecodeDepth; }
-    CZuDecodeDepthGuard(const CZuDecodeDepthGuard&) = delete;
-    CZuDecodeDepthGuard& operator=(const CZuDecodeDepthGuard&) = delete;
-};
+    throw CZuExceptionDV(val, ZuErr::text, ZuFormat("values nested deeper than %d levels", kZuMaxDecodeDepth));
+}
 
 // Plain integers (most fields of a header) take a direct path with the same effects as the
 // general one: the number, the field's position and one change marking at the end. Anything
@@ -176,7 +182,7 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     auto* iv = static_cast<CZuDVInteger*>(val);
     const CZuDTDInteger* dtd = iv->GetIntegerDTD();
     if (dtd->Kind() != ZuDTDKind::integer || &typeid(*dtd) != &typeid(CZuDTDInteger) ||
-        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || t_nDecodeDepth >= ZU_MAX_DECODE_DEPTH)
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
         return false;
     const int32_t w = dtd->GetBitWidth();
     if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
@@ -218,9 +224,7 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     if (ZuDecodePlainInteger(val, bits, pos)) return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
-    const CZuDecodeDepthGuard depth;
-    if (t_nDecodeDepth > ZU_MAX_DECODE_DEPTH)
-        throw CZuExceptionDV(val, ZuErr::text, ZuFormat("values nested deeper than %d levels", ZU_MAX_DECODE_DEPTH));
+    const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
     CZuChangeGuard guard(val, TRUE);
     val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
@@ -349,6 +353,12 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
             }
         }
         errors->AddCopy(e);
+    } catch (const CException& e) {
+        // Crafted data must not reach the caller as anything but a decoding error.
+        if (!errors) throw;
+        CZuExceptionDV kept(val, ZuErr::text, "invalid data: " + e.GetErrorMessage());
+        kept.SetOctetPos(pos / 8);
+        errors->AddCopy(kept);
     }
 }
 

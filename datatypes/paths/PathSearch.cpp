@@ -172,8 +172,10 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         re = path.GetPattern(d, (f & ZU_FIND_CACHE_PATTERNS) != 0);
         if (!re) return; // a pattern that does not compile reaches nothing
     }
+    // A step whose pattern matches the empty name may skip a level: ".*" does, ".+" does not.
     auto emptyNameRule = [&]() {
-        if (re && re->Match("")) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
+        const bool matchesEmpty = matchAll ? strcmp(s, ".*") == 0 : re && re->Match("");
+        if (matchesEmpty) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
     };
 
     if (auto* arr = ZuAsArrayDV(v)) {

@@ -353,4 +353,13 @@ public:
         }
         this->m_nBlockSize = n > 0 ? n : 1;
     }
+
+    // Maps of member names to values: each present member of a structure value becomes, in
+    // member order, a new value under the member's name; a value the entry held before is
+    // deleted. The data-type library supplies ZuUpdateMapFromStruct for its value types.
+    template <class STRUCT_VALUE>
+    void UpdateFromStruct(const STRUCT_VALUE* structValue)
+    {
+        ZuUpdateMapFromStruct(*this, structValue);
+    }
 };

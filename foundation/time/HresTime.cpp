@@ -59,7 +59,7 @@ hres_time subtract_with_possible_negative_result(const hres_time& a, const hres_
         r.nanoseconds = a.nanoseconds - b.nanoseconds;
     }
     int64_t diff = aSeconds - static_cast<int64_t>(b.seconds);
-    if (diff >= (int64_t(1) << 31) || diff < -(int64_t(1) << 31)) {
+    if (diff >= (int64_t(1) << 31) || diff <= -(int64_t(1) << 31)) {
         ZuTrace("WARNING: subtract_with_possible_negative_result with too great difference: %d:%d - %d:%d",
                 static_cast<int32_t>(a.seconds), static_cast<int32_t>(a.nanoseconds),
                 static_cast<int32_t>(b.seconds), static_cast<int32_t>(b.nanoseconds));

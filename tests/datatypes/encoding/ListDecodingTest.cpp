@@ -3,6 +3,7 @@
 // nesting of recursive lists is bounded.
 #include "EncodingTestUtil.h"
 #include "TcpOptionTypes.h"
+#include "datatypes/encoding/DecodeDepth.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,7 @@ TEST(ListDecoding, RecursionDepthIsBounded)
         int32_t items;
         int32_t errors;
     };
-    for (const CCase c : {CCase{ZU_MAX_DECODE_DEPTH - 3, 0}, CCase{ZU_MAX_DECODE_DEPTH, 1}}) {
+    for (const CCase c : {CCase{kZuMaxDecodeDepth - 3, 0}, CCase{kZuMaxDecodeDepth, 1}}) {
         const std::vector<uint8_t> octets(static_cast<size_t>(c.items), 1);
         const CZuBitString bits = Bits(octets);
         auto v = NewDV(Types().list);

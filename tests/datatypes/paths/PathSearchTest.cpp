@@ -76,6 +76,29 @@ TEST_F(PathSearch, WritableIndexGrowsTheArray)
     EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("list", "6")), nullptr);
 }
 
+TEST_F(PathSearch, LargestWritableIndexIsABadIndexOrTooBig)
+{
+    CZuDVRef list = Writable().GetSubValByName("list");
+    try {
+        list.GetSubValByIdx(INT32_MAX);
+        FAIL();
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_BADINDEX);
+    }
+    EXPECT_THROW(list.GetSubValByIdx(INT32_MAX - 1), CZuExceptionDV); // the size error
+    EXPECT_EQ(List()->GetSize(), 0);
+    for (const char* index : {"2147483647", "2147483646", "99999999999"}) {
+        try {
+            EXPECT_EQ(Writable().FindByPath(CZuValPath("list", index)), nullptr) << index;
+        } catch (const COleException& e) {
+            EXPECT_EQ(e.m_sc, DISP_E_BADINDEX) << index;
+        } catch (const CZuExceptionDV& e) {
+            EXPECT_EQ(e.GetCode(), ZU_ERR_TOO_BIG_SIZE) << index;
+        }
+    }
+    EXPECT_EQ(List()->GetSize(), 0);
+}
+
 TEST_F(PathSearch, ParentStep)
 {
     EXPECT_TRUE(FindAll(ReadOnly(), CZuValPath("..")).empty());
@@ -176,9 +199,37 @@ TEST_F(PathSearch, AnyValuesAreLookedThrough)
     CZuDV* n = Writable().FindByPath(CZuValPath("anything", "integer"));
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->GetDTD()->GetKindName(), CString("integer"));
-    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", ".*")), nullptr); // .* is no alternative name here
+    // ".*" names no alternative, but it matches the empty name: the step is skipped.
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", ".*")), Root()->GetSubValAt(8));
     EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", "integer")), n);
     EXPECT_EQ(CZuDVRef(root.get(), 1).GetSubValByName("anything").GetSubValByName(".*").GetVal(), n);
+}
+
+TEST_F(PathSearch, MatchAllAlsoMatchesTheEmptyName)
+{
+    CZuDV* c = Writable().FindByPath(CZuValPath("a", "c"));
+    CZuDV* any = Writable().FindByPath(CZuValPath("anything"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(any, nullptr);
+    struct Case
+    {
+        const char* steps[3];
+        CZuDV* expected;
+    };
+    const Case cases[] = {
+        {{"a", "c", ".*"}, c},         // on a leaf the step is skipped
+        {{"a", ".*", "c"}, c},         // no member of a has a c below: the level is skipped
+        {{"anything", ".*", nullptr}, any}, // an any value without content
+        {{"a", "c", ".+"}, nullptr},   // ".+" never matches the empty name
+        {{"a", ".+", "c"}, nullptr},
+        {{"a", "c", "x*"}, c},         // a pattern that matches the empty name, as before
+    };
+    for (const Case& k : cases) {
+        const CZuValPath path(k.steps[0], k.steps[1], k.steps[2]);
+        EXPECT_EQ(ReadOnly().FindByPath(path), k.expected) << path.ToStr().str();
+    }
+    // Writable searches skip the level too, and create nothing for it.
+    EXPECT_EQ(Writable().FindByPath(CZuValPath("a", "c", ".*")), c);
 }
 
 TEST_F(PathSearch, UnknownNamesYieldNothing)

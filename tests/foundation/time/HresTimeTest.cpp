@@ -62,6 +62,13 @@ TEST(HresTime, SignedSubtraction)
     EXPECT_TRUE(subtract_with_possible_negative_result(T(0x90000000u, 0), T(0, 0)).is_invalid());
     EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x80000001u, 0)).is_invalid());
     EXPECT_FALSE(subtract_with_possible_negative_result(T(0x7FFFFFFF, 0), T(0, 0)).is_invalid());
+    // Seconds 2^31 apart are refused in both directions, also when the borrow brings them there.
+    EXPECT_TRUE(subtract_with_possible_negative_result(T(0x80000000u, 0), T(0, 0)).is_invalid());
+    EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x80000000u, 0)).is_invalid());
+    EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x7FFFFFFF, 1)).is_invalid());
+    hres_time low = subtract_with_possible_negative_result(T(0, 0), T(0x7FFFFFFF, 0));
+    EXPECT_EQ(static_cast<int32_t>(low.seconds), -0x7FFFFFFF);
+    EXPECT_EQ(low.nanoseconds, 0u);
 }
 
 TEST(HresTime, DurationTexts)
