@@ -60,7 +60,8 @@ CZuDV* ZuGetMbrVal(const CZuDV* val, int32_t idx)
         if (idx < 0 || idx >= s->GetMemberedDTD()->GetMbrCount()) return nullptr;
         return s->GetSubVal(idx);
     }
-    if (const auto* u = dynamic_cast<const CZuDVUnion*>(val)) return u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
+    if (const auto* u = dynamic_cast<const CZuDVUnion*>(val))
+        return u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
     return nullptr;
 }
 
@@ -100,7 +101,8 @@ CZuFormatted ZuDescribeDC(const CZuDC* dc)
     if (out.GetSize() == 0) return CZuFormatted();
     if (out.GetSize() == 1) return out[0];
     std::vector<CZuFormatted> pieces;
-    for (int64_t i = 0; i < out.GetSize(); ++i) pieces.push_back(out[i]);
+    for (int64_t i = 0; i < out.GetSize(); ++i)
+        pieces.push_back(out[i]);
     return ZuJoinDescriptions(pieces, " | ");
 }
 
@@ -165,6 +167,7 @@ CString ZuFormatIntRange(const CZuRangeInt& r)
 
 CString ZuFormatCharBound(DWORD code)
 {
-    if (code < 256 && (std::isprint(static_cast<int>(code)) || code == ' ')) return ZuFormat("'%c'", static_cast<int>(code));
+    if (code < 256 && (std::isprint(static_cast<int>(code)) || code == ' '))
+        return ZuFormat("'%c'", static_cast<int>(code));
     return ZuFormat(ZuIsLowercaseTextStyle() ? "'\\%02x'" : "'\\%02X'", static_cast<unsigned>(code));
 }

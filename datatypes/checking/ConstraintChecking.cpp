@@ -282,16 +282,20 @@ const CZuDV* ReadRefComponent(const CZuDCComponentRelation::CCompRel& rel, const
     column = -1;
     const CZuDV* v = start;
     if (rel.nLevel > 0) {
-        while (v && !v->GetDTD()->AsStruct()) v = v->GetParent();
-        for (int32_t i = 1; v && i < rel.nLevel; ++i) v = v->GetParent();
+        while (v && !v->GetDTD()->AsStruct())
+            v = v->GetParent();
+        for (int32_t i = 1; v && i < rel.nLevel; ++i)
+            v = v->GetParent();
     } else {
-        while (v && !v->GetDTD()->AsMembered()) v = v->GetParent();
+        while (v && !v->GetDTD()->AsMembered())
+            v = v->GetParent();
     }
     if (!v) return nullptr;
     CArrayEx<CString> steps;
     if (!ZuSplitValPathText(rel.strPath, steps)) return nullptr;
     CZuValPath path;
-    for (int64_t i = 0; i < steps.GetSize(); ++i) path.AddStep(steps[i]);
+    for (int64_t i = 0; i < steps.GetSize(); ++i)
+        path.AddStep(steps[i]);
     std::vector<CZuDV*> found;
     CZuDVRef(v, 1).FindAllByPath(found, path, 4);
     if (found.empty()) return nullptr;
@@ -375,21 +379,44 @@ BOOL ConformCompRel(const CZuDCComponentRelation& rel, CZuDV* val)
 }
 
 // The kind parts of the sets; a part that holds nothing accepts nothing.
-BOOL CheckKindPart(const CZuDCIntRange& p, const CZuDV* val, DWORD) { return p.HasRanges() && CheckRanges(p, val); }
-BOOL CheckKindPart(const CZuDCSize& p, const CZuDV* val, DWORD) { return CheckSize(p, val); }
-BOOL CheckKindPart(const CZuDCInnerMultiple& p, const CZuDV* val, DWORD flags) { return CheckInnerMultiple(p, val, flags); }
-BOOL CheckKindPart(const CZuDCInnerSingle& p, const CZuDV* val, DWORD flags) { return CheckInnerSingle(p, val, flags); }
-BOOL CheckKindPart(const CZuDCAlphabet& p, const CZuDV* val, DWORD) { return ZuCheckAlphabet(p, val); }
+BOOL CheckKindPart(const CZuDCIntRange& p, const CZuDV* val, DWORD)
+{
+    return p.HasRanges() && CheckRanges(p, val);
+}
+BOOL CheckKindPart(const CZuDCSize& p, const CZuDV* val, DWORD)
+{
+    return CheckSize(p, val);
+}
+BOOL CheckKindPart(const CZuDCInnerMultiple& p, const CZuDV* val, DWORD flags)
+{
+    return CheckInnerMultiple(p, val, flags);
+}
+BOOL CheckKindPart(const CZuDCInnerSingle& p, const CZuDV* val, DWORD flags)
+{
+    return CheckInnerSingle(p, val, flags);
+}
+BOOL CheckKindPart(const CZuDCAlphabet& p, const CZuDV* val, DWORD)
+{
+    return ZuCheckAlphabet(p, val);
+}
 
 // Size and alphabet parts are not conformed by a full set.
-void ConformKindPart(const CZuDCIntRange& p, CZuDV* val) { ConformRanges(p, val); }
+void ConformKindPart(const CZuDCIntRange& p, CZuDV* val)
+{
+    ConformRanges(p, val);
+}
 void ConformKindPart(const CZuDCSize&, CZuDV*) {}
-void ConformKindPart(const CZuDCInnerMultiple& p, CZuDV* val) { ConformInnerMultiple(p, val); }
-void ConformKindPart(const CZuDCInnerSingle& p, CZuDV* val) { ConformInnerSingle(p, val); }
+void ConformKindPart(const CZuDCInnerMultiple& p, CZuDV* val)
+{
+    ConformInnerMultiple(p, val);
+}
+void ConformKindPart(const CZuDCInnerSingle& p, CZuDV* val)
+{
+    ConformInnerSingle(p, val);
+}
 void ConformKindPart(const CZuDCAlphabet&, CZuDV*) {}
 
-template <class DV, class P1>
-BOOL CheckKindParts(const CZuDCHeterogenous1<DV, P1>& s, const CZuDV* val, DWORD flags)
+template <class DV, class P1> BOOL CheckKindParts(const CZuDCHeterogenous1<DV, P1>& s, const CZuDV* val, DWORD flags)
 {
     return CheckKindPart(static_cast<const P1&>(s), val, flags);
 }
@@ -398,29 +425,22 @@ BOOL CheckKindParts(const CZuDCHeterogenous2<DV, P1, P2>& s, const CZuDV* val, D
 {
     return CheckKindPart(static_cast<const P1&>(s), val, flags) || CheckKindPart(static_cast<const P2&>(s), val, flags);
 }
-template <class DV>
-BOOL CheckKindParts(const CZuDCHeterogenous<DV>&, const CZuDV*, DWORD)
+template <class DV> BOOL CheckKindParts(const CZuDCHeterogenous<DV>&, const CZuDV*, DWORD)
 {
     return FALSE;
 }
-template <class DV, class P1>
-void ConformKindParts(CZuDCHeterogenous1<DV, P1>& s, CZuDV* val)
+template <class DV, class P1> void ConformKindParts(CZuDCHeterogenous1<DV, P1>& s, CZuDV* val)
 {
     ConformKindPart(s.GetPart1(), val);
 }
-template <class DV, class P1, class P2>
-void ConformKindParts(CZuDCHeterogenous2<DV, P1, P2>& s, CZuDV* val)
+template <class DV, class P1, class P2> void ConformKindParts(CZuDCHeterogenous2<DV, P1, P2>& s, CZuDV* val)
 {
     ConformKindPart(s.GetPart1(), val);
     ConformKindPart(s.GetPart2(), val);
 }
-template <class DV>
-void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*)
-{
-}
+template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 
-template <class S>
-BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
+template <class S> BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
 {
     if (s.IsEmptySet()) return TRUE;
     if (s.HasSingleVals() && CheckSingleVals(s, val)) return TRUE;
@@ -432,8 +452,7 @@ BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
     return CheckKindParts(s, val, flags);
 }
 
-template <class S>
-void ConformTypedSet(S& s, CZuDV* val)
+template <class S> void ConformTypedSet(S& s, CZuDV* val)
 {
     ConformSingleVals(s, val);
     ConformSimpleTable(s, val);
@@ -554,4 +573,3 @@ void ZuInstallConstraintChecking()
     h.checkComponents = &CheckComponentsHook;
     h.checkMultiple = &ZuCheckMultiple;
 }
-

@@ -11,7 +11,10 @@ namespace {
 
 using CPieces = std::vector<CZuFormatted>;
 
-CZuFormatted Describe(const CZuDC* dc) { return ZuDescribeDC(dc); }
+CZuFormatted Describe(const CZuDC* dc)
+{
+    return ZuDescribeDC(dc);
+}
 
 // Single values: "= a | b" as one line; a tree of "value #n = ..." otherwise.
 CZuFormatted DescribeSingleVals(const CZuDCSingleVal& sv)
@@ -27,7 +30,8 @@ CZuFormatted DescribeSingleVals(const CZuDCSingleVal& sv)
 CZuFormatted DescribeRanges(const CZuRangeSetInt& r)
 {
     CPieces pieces;
-    for (int32_t i = 0; i < r.GetRangeCount(); ++i) pieces.emplace_back(ZuFormatIntRange(r.GetRangeAt(i)));
+    for (int32_t i = 0; i < r.GetRangeCount(); ++i)
+        pieces.emplace_back(ZuFormatIntRange(r.GetRangeAt(i)));
     return ZuJoinDescriptions(pieces, " | ");
 }
 
@@ -35,7 +39,8 @@ CZuFormatted DescribeRanges(const CZuRangeSetInt& r)
 CZuFormatted DescribeSizeBody(const CZuDCInteger& dc)
 {
     CPieces pieces;
-    for (int32_t i = 0; i < dc.GetRangeCount(); ++i) pieces.emplace_back(ZuFormatIntRange(dc.GetRangeAt(i)));
+    for (int32_t i = 0; i < dc.GetRangeCount(); ++i)
+        pieces.emplace_back(ZuFormatIntRange(dc.GetRangeAt(i)));
     for (int32_t i = 0; i < dc.GetValCount(); ++i) {
         const auto* v = dynamic_cast<const CZuDVInteger*>(dc.GetValAt(i));
         if (v && !v->IsUndefined()) pieces.emplace_back(ZuFormat("%" PRId64, v->GetVal()));
@@ -80,29 +85,28 @@ CZuFormatted DescribeAlphabetAlt(const CZuDCAlphabetAlt& alt)
     for (const auto* set : alt.m_nestedSets)
         if (set) nested.push_back(Describe(set));
     CPieces ranges;
-    for (const auto& r : alt.m_codeRanges) ranges.emplace_back(DescribeCharRange(r));
-    CPieces parts{ZuJoinDescriptions(strs, " | "), ZuJoinDescriptions(nested, " | "), ZuJoinDescriptions(ranges, " | ")};
+    for (const auto& r : alt.m_codeRanges)
+        ranges.emplace_back(DescribeCharRange(r));
+    CPieces parts{ZuJoinDescriptions(strs, " | "), ZuJoinDescriptions(nested, " | "),
+                  ZuJoinDescriptions(ranges, " | ")};
     return ZuJoinDescriptions(parts, "", "", true, " | ");
 }
 
 CZuFormatted DescribeAlphabet(const CZuDCAlphabet& a)
 {
     CPieces pieces;
-    for (const auto& alt : a.m_alphabets) pieces.push_back(DescribeAlphabetAlt(alt));
+    for (const auto& alt : a.m_alphabets)
+        pieces.push_back(DescribeAlphabetAlt(alt));
     return ZuJoinDescriptions(pieces, "from ", "", false, " | ");
 }
 
 const char* PresenceWord(int32_t code)
 {
     switch (code) {
-    case CZuDCInnerMultiple::present:
-        return "present";
-    case CZuDCInnerMultiple::absent:
-        return "absent";
-    case CZuDCInnerMultiple::optional:
-        return "optional";
-    default:
-        return nullptr;
+    case CZuDCInnerMultiple::present: return "present";
+    case CZuDCInnerMultiple::absent: return "absent";
+    case CZuDCInnerMultiple::optional: return "optional";
+    default: return nullptr;
     }
 }
 
@@ -128,7 +132,8 @@ CZuFormatted DescribeComponent(const CZuDCInnerMultiple::CEntry& e)
 CZuFormatted DescribeComponentList(const CZuDCInnerMultiple::CComponents& list)
 {
     CPieces pieces;
-    for (const auto& e : list.Entries()) pieces.push_back(DescribeComponent(e));
+    for (const auto& e : list.Entries())
+        pieces.push_back(DescribeComponent(e));
     if (list.GetMode() == 1) {
         int32_t n = 0;
         for (const auto& p : pieces)
@@ -144,7 +149,8 @@ CZuFormatted DescribeComponentList(const CZuDCInnerMultiple::CComponents& list)
 CZuFormatted DescribeInnerMultiple(const CZuDCInnerMultiple& im)
 {
     CPieces pieces;
-    for (int32_t i = 0; i < im.GetListCount(); ++i) pieces.push_back(DescribeComponentList(im.GetListAt(i)));
+    for (int32_t i = 0; i < im.GetListCount(); ++i)
+        pieces.push_back(DescribeComponentList(im.GetListAt(i)));
     return ZuJoinDescriptions(pieces, " | ");
 }
 
@@ -175,7 +181,8 @@ CZuFormatted DescribeTable(const CZuDCSimpleTable& t)
 {
     if (t.m_objSets.empty()) return CZuFormatted();
     CPieces pieces;
-    for (const CZuIOSet* s : t.m_objSets) pieces.emplace_back("{" + CString(s->GetId()) + "}");
+    for (const CZuIOSet* s : t.m_objSets)
+        pieces.emplace_back("{" + CString(s->GetId()) + "}");
     const CString prefix = FieldRef(t) + " from ";
     return ZuJoinDescriptions(pieces, prefix, "", false, " | ");
 }
@@ -218,7 +225,8 @@ CZuFormatted DescribeCompRel(const CZuDCComponentRelation& rel)
             comps += DottedPath(rels[i].strPath);
             if (i > 0) refs += ", ";
             refs += "@";
-            for (int32_t l = 0; l < rels[i].nLevel; ++l) refs += ".";
+            for (int32_t l = 0; l < rels[i].nLevel; ++l)
+                refs += ".";
             refs += DottedPath(rels[i].strPath);
         }
         alts.emplace_back("{" + CString(sets[s]->GetId()) + "} {" + refs + "}");
@@ -226,35 +234,44 @@ CZuFormatted DescribeCompRel(const CZuDCComponentRelation& rel)
         alternatives += comps;
     }
     const CZuFormatted formal = ZuJoinDescriptions(alts, FieldRef(rel) + " ", "", false, " | ");
-    return CZuFormatted("value should correspond to " + alternatives + " (formal set definition is: " + formal.GetText() +
-                        ")");
+    return CZuFormatted("value should correspond to " + alternatives +
+                        " (formal set definition is: " + formal.GetText() + ")");
 }
 
-CZuFormatted DescribeKindPart(const CZuDCIntRange& p) { return DescribeRanges(p); }
-CZuFormatted DescribeKindPart(const CZuDCSize& p) { return DescribeSize(p); }
-CZuFormatted DescribeKindPart(const CZuDCInnerMultiple& p) { return DescribeInnerMultiple(p); }
-CZuFormatted DescribeKindPart(const CZuDCInnerSingle& p) { return DescribeInnerSingle(p); }
-CZuFormatted DescribeKindPart(const CZuDCAlphabet& p) { return DescribeAlphabet(p); }
+CZuFormatted DescribeKindPart(const CZuDCIntRange& p)
+{
+    return DescribeRanges(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCSize& p)
+{
+    return DescribeSize(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCInnerMultiple& p)
+{
+    return DescribeInnerMultiple(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCInnerSingle& p)
+{
+    return DescribeInnerSingle(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCAlphabet& p)
+{
+    return DescribeAlphabet(p);
+}
 
-template <class DV, class P1>
-void DescribeKindParts(const CZuDCHeterogenous1<DV, P1>& s, CPieces& pieces)
+template <class DV, class P1> void DescribeKindParts(const CZuDCHeterogenous1<DV, P1>& s, CPieces& pieces)
 {
     pieces.push_back(DescribeKindPart(static_cast<const P1&>(s)));
 }
-template <class DV, class P1, class P2>
-void DescribeKindParts(const CZuDCHeterogenous2<DV, P1, P2>& s, CPieces& pieces)
+template <class DV, class P1, class P2> void DescribeKindParts(const CZuDCHeterogenous2<DV, P1, P2>& s, CPieces& pieces)
 {
     pieces.push_back(DescribeKindPart(static_cast<const P1&>(s)));
     pieces.push_back(DescribeKindPart(static_cast<const P2&>(s)));
 }
-template <class DV>
-void DescribeKindParts(const CZuDCHeterogenous<DV>&, CPieces&)
-{
-}
+template <class DV> void DescribeKindParts(const CZuDCHeterogenous<DV>&, CPieces&) {}
 
 // A set: single values; contained subtypes; tables; types; relations; the kind's parts.
-template <class S>
-CZuFormatted DescribeSet(const S& s)
+template <class S> CZuFormatted DescribeSet(const S& s)
 {
     CPieces pieces;
     pieces.push_back(DescribeSingleVals(s));
@@ -295,7 +312,8 @@ CZuFormatted DescribeImplicit(const CZuDTDInteger::CImplicitDC& dc)
 CZuFormatted DescribeOperands(const CArrayEx<CZuDC*>& ops, const char* sep)
 {
     CPieces pieces;
-    for (int64_t i = 0; i < ops.GetSize(); ++i) pieces.push_back(Describe(ops[i]));
+    for (int64_t i = 0; i < ops.GetSize(); ++i)
+        pieces.push_back(Describe(ops[i]));
     return ZuJoinDescriptions(pieces, sep);
 }
 
@@ -337,9 +355,15 @@ CString ZuDescribeValText(const CZuDV* val)
     return text;
 }
 
-void ZuDescribeDCInto(const CZuDC* dc, CZuFormattedList& out) { out.Add(DescribeAny(dc)); }
+void ZuDescribeDCInto(const CZuDC* dc, CZuFormattedList& out)
+{
+    out.Add(DescribeAny(dc));
+}
 
-BOOL CZuDTD::GetSubtypeDescrLine(CString& text) const { return ZuGetSubtypeDescrLine(this, text); }
+BOOL CZuDTD::GetSubtypeDescrLine(CString& text) const
+{
+    return ZuGetSubtypeDescrLine(this, text);
+}
 
 BOOL ZuGetSubtypeDescrLine(const CZuDTD* dtd, CString& text)
 {
@@ -380,11 +404,13 @@ void EnumInnerMultiple(const CZuDCInnerMultiple& im, std::vector<CZuDV*>& out, C
 void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val)
 {
     if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) {
-        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i) ZuEnumVals(a->GetOperands()[i], out, val);
+        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
+            ZuEnumVals(a->GetOperands()[i], out, val);
         return;
     }
     if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) {
-        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i) ZuEnumVals(o->GetOperands()[i], out, val);
+        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
+            ZuEnumVals(o->GetOperands()[i], out, val);
         return;
     }
     if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) {
@@ -404,6 +430,7 @@ void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val)
 void ZuInstallConstraintDescription()
 {
     ZuDataTypeHooks().describe = &ZuDescribeDCInto;
-    ZuDataTypeHooks().enumVals = [](const CZuDC* dc, std::vector<CZuDV*>& vals, CZuDV* val) { ZuEnumVals(dc, vals, val); };
+    ZuDataTypeHooks().enumVals = [](const CZuDC* dc, std::vector<CZuDV*>& vals, CZuDV* val) {
+        ZuEnumVals(dc, vals, val);
+    };
 }
-

@@ -67,7 +67,8 @@ bool StrContains(const CZuDV* val, DWORD code)
 void AppendChars(const CZuDV* val, std::vector<DWORD>& chars)
 {
     if (const CZuCharString* s = CharsOf(val))
-        for (int32_t i = 0; i < s->GetLength(); ++i) chars.push_back(static_cast<DWORD>(s->GetAt(i)));
+        for (int32_t i = 0; i < s->GetLength(); ++i)
+            chars.push_back(static_cast<DWORD>(s->GetAt(i)));
 }
 
 bool InCodeRange(const CZuDCAlphabetAlt::CCodeRange& r, DWORD code)
@@ -77,7 +78,10 @@ bool InCodeRange(const CZuDCAlphabetAlt::CCodeRange& r, DWORD code)
 
 } // namespace
 
-int64_t ZuGetDCRegExpCompileCount() { return g_nCompileCount.load(); }
+int64_t ZuGetDCRegExpCompileCount()
+{
+    return g_nCompileCount.load();
+}
 
 BOOL ZuCheckRegExp(const CZuDCRegExp& re, const CZuDV* val)
 {
@@ -186,21 +190,25 @@ BOOL ZuIsCharPermittedCached(const CZuDTDCharStr* dtd, DWORD code)
 void ZuCollectChars(const CZuDCAlphabetAlt& alt, std::vector<DWORD>& chars)
 {
     for (const auto& r : alt.m_codeRanges)
-        for (uint64_t c = r.first; c <= r.last; ++c) chars.push_back(static_cast<DWORD>(c));
-    for (int32_t i = 0; i < alt.GetValCount(); ++i) AppendChars(alt.GetValAt(i), chars);
+        for (uint64_t c = r.first; c <= r.last; ++c)
+            chars.push_back(static_cast<DWORD>(c));
+    for (int32_t i = 0; i < alt.GetValCount(); ++i)
+        AppendChars(alt.GetValAt(i), chars);
     for (const CZuDCCharStrSet* set : alt.m_nestedSets)
         if (set) ZuCollectChars(*set, chars);
 }
 
 void ZuCollectChars(const CZuDCAlphabet& alphabet, std::vector<DWORD>& chars)
 {
-    for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets) ZuCollectChars(alt, chars);
+    for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets)
+        ZuCollectChars(alt, chars);
 }
 
 void ZuCollectChars(const CZuDCCharStrSet& set, std::vector<DWORD>& chars)
 {
     ZuCollectChars(static_cast<const CZuDCAlphabet&>(set), chars);
-    for (int32_t i = 0; i < set.GetValCount(); ++i) AppendChars(set.GetValAt(i), chars);
+    for (int32_t i = 0; i < set.GetValCount(); ++i)
+        AppendChars(set.GetValAt(i), chars);
     for (const CZuDCCharStrSet* c : set.m_contained)
         if (c) ZuCollectChars(*c, chars);
 }
@@ -247,9 +255,15 @@ DWORD ZuGetFirstChar(const CZuDCAlphabet& alphabet)
 
 // The permitted-character operations as members of the constraint classes.
 
-void CZuDCAlphabet::CollectChars(std::vector<DWORD>& chars) const { ZuCollectChars(*this, chars); }
+void CZuDCAlphabet::CollectChars(std::vector<DWORD>& chars) const
+{
+    ZuCollectChars(*this, chars);
+}
 
-DWORD CZuDCAlphabet::GetFirstChar() const { return ZuGetFirstChar(*this); }
+DWORD CZuDCAlphabet::GetFirstChar() const
+{
+    return ZuGetFirstChar(*this);
+}
 
 // Every code of every range and every character of every string, sorted; a repeated code maps
 // to its last position.
@@ -259,16 +273,25 @@ const CZuDCAlphabet::CCharTable& CZuDCAlphabet::GetCharTable() const
         auto t = std::make_shared<CCharTable>();
         for (const CZuDCAlphabetAlt& alt : m_alphabets) {
             for (const auto& r : alt.m_codeRanges)
-                for (uint64_t c = r.first; c <= r.last; ++c) t->chars.push_back(static_cast<DWORD>(c));
-            for (int32_t i = 0; i < alt.GetValCount(); ++i) AppendChars(alt.GetValAt(i), t->chars);
+                for (uint64_t c = r.first; c <= r.last; ++c)
+                    t->chars.push_back(static_cast<DWORD>(c));
+            for (int32_t i = 0; i < alt.GetValCount(); ++i)
+                AppendChars(alt.GetValAt(i), t->chars);
         }
         std::sort(t->chars.begin(), t->chars.end());
-        for (size_t i = 0; i < t->chars.size(); ++i) t->index[t->chars[i]] = static_cast<int32_t>(i);
+        for (size_t i = 0; i < t->chars.size(); ++i)
+            t->index[t->chars[i]] = static_cast<int32_t>(i);
         m_pCharTable = t;
     });
     return *m_pCharTable;
 }
 
-BOOL CZuDCCharStr::IsCharPermitted(DWORD code) const { return ZuIsCharPermitted(*this, code); }
+BOOL CZuDCCharStr::IsCharPermitted(DWORD code) const
+{
+    return ZuIsCharPermitted(*this, code);
+}
 
-void CZuDCCharStr::CollectChars(std::vector<DWORD>& chars) const { ZuCollectChars(*this, chars); }
+void CZuDCCharStr::CollectChars(std::vector<DWORD>& chars) const
+{
+    ZuCollectChars(*this, chars);
+}

@@ -12,7 +12,6 @@ void ZuAppendUnique(std::vector<int32_t>& list, int32_t idx)
     if (std::find(list.begin(), list.end(), idx) == list.end()) list.push_back(idx);
 }
 
-
 CZuMbrAttrs* ZuNewAttrs(int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder, CZuDTDMembered::CSizeDep* sizeDep,
                         CZuDV* defaultVal)
 {
@@ -95,15 +94,15 @@ int64_t CZuDTDMembered::CSizeDepLinear::SizeToVal(uint32_t size) const
     return num / m_nMultiplier + (num % m_nMultiplier != 0 ? 1 : 0);
 }
 
-CZuDTDMembered::CZuDTDMembered(const CZuDTDMembered& src)
-    : CZuDTD(src), CZuExtensible(src), m_mbrs(src.m_mbrs)
+CZuDTDMembered::CZuDTDMembered(const CZuDTDMembered& src) : CZuDTD(src), CZuExtensible(src), m_mbrs(src.m_mbrs)
 {
     if (src.m_pNameIndex) BuildNameIndex();
 }
 
 void CZuDTDMembered::CollectSubDTDRefs(std::vector<CZuDTD**>& refs)
 {
-    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) refs.push_back(&m_mbrs[i].pDTD);
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i)
+        refs.push_back(&m_mbrs[i].pDTD);
 }
 
 void CZuDTDMembered::FinishDef(int32_t opts)
@@ -116,25 +115,23 @@ CString CZuDTDMembered::GetExtPlaceName(int32_t form) const
 {
     const bool structured = const_cast<CZuDTDMembered*>(this)->AsStructured() != nullptr;
     switch (form) {
-    case 0:
-        return structured ? "extensions_" : "extension_";
-    case 1:
-        return structured ? "...extensions" : "...extension";
+    case 0: return structured ? "extensions_" : "extension_";
+    case 1: return structured ? "...extensions" : "...extension";
     case 2: {
         CString s = structured ? "...extensions" : "...extension";
         if (m_pExt && m_pExt->exceptionVal)
             s.AppendFormat(" [!Exception = %s]", static_cast<const char*>(m_pExt->exceptionVal->GetTextEx(FALSE)));
         return s;
     }
-    default:
-        return CString();
+    default: return CString();
     }
 }
 
 void CZuDTDMembered::BuildNameIndex()
 {
     m_pNameIndex = std::make_unique<std::unordered_map<std::string, int32_t>>();
-    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) (*m_pNameIndex)[ZuNormalizeScriptId(m_mbrs[i].GetId())] = i;
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i)
+        (*m_pNameIndex)[ZuNormalizeScriptId(m_mbrs[i].GetId())] = i;
 }
 
 int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
@@ -188,7 +185,8 @@ void CZuDTDMembered::InsertMbr(const CMbr& rec, int32_t pos)
 
     if (count > 5 && !m_pNameIndex) BuildNameIndex();
     m_mbrs.SetSize(count + 1);
-    for (int32_t i = count; i > pos; --i) m_mbrs[i] = std::move(m_mbrs[i - 1]);
+    for (int32_t i = count; i > pos; --i)
+        m_mbrs[i] = std::move(m_mbrs[i - 1]);
     m_mbrs[pos] = rec;
     CMbr& r = m_mbrs[pos];
     if (r.pAttrs) {
@@ -232,7 +230,8 @@ void CZuDTDMembered::RemoveMbr(int32_t pos)
         }
     }
     const std::string removed = ZuNormalizeScriptId(m_mbrs[pos].GetId());
-    for (int32_t i = pos; i < count - 1; ++i) m_mbrs[i] = std::move(m_mbrs[i + 1]);
+    for (int32_t i = pos; i < count - 1; ++i)
+        m_mbrs[i] = std::move(m_mbrs[i + 1]);
     m_mbrs.SetSize(count - 1);
     if (m_pNameIndex) {
         m_pNameIndex->erase(removed);
@@ -341,7 +340,8 @@ void CZuDTDStructured::AddCondMbrIfOneOf(const CZuIdentified& ident, CZuDTD* dtd
                                          const std::vector<CZuDV*>& vals)
 {
     auto* sv = Adopt(new CZuDCSingleVal);
-    for (CZuDV* v : vals) sv->AddVal(v);
+    for (CZuDV* v : vals)
+        sv->AddVal(v);
     AddCondMbr(ident, dtd, ctrlName, sv, nullptr);
 }
 
@@ -350,8 +350,8 @@ void CZuDTDStructured::AddCondMbrIfDV(const CZuIdentified& ident, CZuDTD* dtd, c
     AddCondMbrIfOneOf(ident, dtd, ctrlName, std::vector<CZuDV*>{val});
 }
 
-void CZuDTDStructured::AddCondMbrIfVal(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
-                                       int64_t number, CZuDV* defaultVal)
+void CZuDTDStructured::AddCondMbrIfVal(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, int64_t number,
+                                       CZuDV* defaultVal)
 {
     const int32_t c = GetMbrIdxByName(ctrlName);
     if (c < 0) AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
@@ -372,8 +372,8 @@ void CZuDTDStructured::AddSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, cons
     InsertMbr(CMbr(ident, dtd, GetMbrIdxByName(sizeHolderName), sizeDep), GetMbrCount());
 }
 
-void CZuDTDStructured::AddCondSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
-                                       CZuDC* cond, const CString& sizeHolderName, CSizeDep* sizeDep)
+void CZuDTDStructured::AddCondSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDC* cond,
+                                       const CString& sizeHolderName, CSizeDep* sizeDep)
 {
     InsertMbr(CMbr(ident, dtd, GetMbrIdxByName(ctrlName), cond, GetMbrIdxByName(sizeHolderName), sizeDep),
               GetMbrCount());

@@ -69,7 +69,7 @@ void AddTypeAlternatives(CZuDTDOpen* open, const CZuIOSet* set, int32_t column)
         const auto* cell = dynamic_cast<const CZuIOCFVType*>(row->GetCell(column));
         if (!cell || !cell->GetTypeHeld()) continue;
         const CZuIdentified& ident = cell->GetId().IsEmpty() ? static_cast<const CZuIdentified&>(*row)
-                                                              : static_cast<const CZuIdentified&>(*cell);
+                                                             : static_cast<const CZuIdentified&>(*cell);
         if (open->GetMbrIdxByName(ident.GetId()) >= 0) continue;
         open->AddAlt(ident, cell->GetTypeHeld());
     }
@@ -94,4 +94,7 @@ BOOL CheckTableColumnHook(const CZuDTD* cdtd, const CZuDV* table, int32_t column
 } // namespace
 
 // Installs the table-column body (also done at start-up).
-void ZuInstallTableColumns() { ZuDataTypeHooks().checkTableColumn = &CheckTableColumnHook; }
+void ZuInstallTableColumns()
+{
+    ZuDataTypeHooks().checkTableColumn = &CheckTableColumnHook;
+}

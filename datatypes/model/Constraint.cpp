@@ -39,7 +39,10 @@ BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const
     return m_pOperand->Check(val, flags) ? FALSE : TRUE;
 }
 
-void CZuDCNot::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCNot::Describe", this, out); }
+void CZuDCNot::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCNot::Describe", this, out);
+}
 
 namespace {
 
@@ -73,7 +76,10 @@ BOOL CZuDCAnd::Conform(CZuDV* val)
     return ok;
 }
 
-void CZuDCAnd::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCAnd::Describe", this, out); }
+void CZuDCAnd::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCAnd::Describe", this, out);
+}
 
 CZuDCOr::CZuDCOr(CZuDC* first, CZuDC* second, CZuDC* third, CZuDC* fourth)
 {
@@ -96,15 +102,27 @@ BOOL CZuDCOr::Conform(CZuDV* val)
     return m_operands.GetSize() == 0;
 }
 
-void CZuDCOr::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCOr::Describe", this, out); }
+void CZuDCOr::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCOr::Describe", this, out);
+}
 
 CZuDCRegExp::CZuDCRegExp(const char* pattern, int32_t ignoreCase) : m_strPattern(pattern), m_nIgnoreCase(ignoreCase) {}
 
-BOOL CZuDCRegExp::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCRegExp::Check", this, val, flags); }
+BOOL CZuDCRegExp::Check(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(check, "CZuDCRegExp::Check", this, val, flags);
+}
 
-void CZuDCRegExp::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCRegExp::Describe", this, out); }
+void CZuDCRegExp::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCRegExp::Describe", this, out);
+}
 
-CZuDCSingleVal::CZuDCSingleVal(CZuDV* val) { m_vals.push_back(val); }
+CZuDCSingleVal::CZuDCSingleVal(CZuDV* val)
+{
+    m_vals.push_back(val);
+}
 
 CZuDCSingleVal::CZuDCSingleVal(const CZuDCSingleVal& src) : CZuDC(src), m_vals(src.m_vals), m_owned(src.m_owned) {}
 
@@ -116,9 +134,15 @@ void CZuDCSingleVal::AddOwnedVal(CZuDV* val)
     m_vals.push_back(val);
 }
 
-BOOL CZuDCSingleVal::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCSingleVal::Check", this, val, flags); }
+BOOL CZuDCSingleVal::Check(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(check, "CZuDCSingleVal::Check", this, val, flags);
+}
 
-BOOL CZuDCSingleVal::Conform(CZuDV* val) { ZU_LAYER_CALL(conform, "CZuDCSingleVal::Conform", this, val); }
+BOOL CZuDCSingleVal::Conform(CZuDV* val)
+{
+    ZU_LAYER_CALL(conform, "CZuDCSingleVal::Conform", this, val);
+}
 
 void CZuDCSingleVal::EnumVals(std::vector<CZuDV*>& vals, CZuDV* val) const
 {
@@ -126,11 +150,20 @@ void CZuDCSingleVal::EnumVals(std::vector<CZuDV*>& vals, CZuDV* val) const
     vals.insert(vals.end(), m_vals.begin(), m_vals.end());
 }
 
-void CZuDCSingleVal::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCSingleVal::Describe", this, out); }
+void CZuDCSingleVal::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCSingleVal::Describe", this, out);
+}
 
-BOOL CZuDCIntRange::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCIntRange::Check", this, val, flags); }
+BOOL CZuDCIntRange::Check(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(check, "CZuDCIntRange::Check", this, val, flags);
+}
 
-void CZuDCIntRange::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCIntRange::Describe", this, out); }
+void CZuDCIntRange::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCIntRange::Describe", this, out);
+}
 
 CZuExtensible::CZuExtensible(const CZuExtensible& src)
 {
@@ -143,10 +176,22 @@ CZuExtensible& CZuExtensible::operator=(const CZuExtensible& src)
     return *this;
 }
 
-BOOL CZuDCSimpleTable::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCSimpleTable::Check", this, val, flags); }
-void CZuDCSimpleTable::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCSimpleTable::Describe", this, out); }
-BOOL CZuDCType::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCType::Check", this, val, flags); }
-void CZuDCType::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCType::Describe", this, out); }
+BOOL CZuDCSimpleTable::Check(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(check, "CZuDCSimpleTable::Check", this, val, flags);
+}
+void CZuDCSimpleTable::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCSimpleTable::Describe", this, out);
+}
+BOOL CZuDCType::Check(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(check, "CZuDCType::Check", this, val, flags);
+}
+void CZuDCType::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCType::Describe", this, out);
+}
 BOOL CZuDCComponentRelation::Check(const CZuDV* val, DWORD flags) const
 {
     ZU_LAYER_CALL(check, "CZuDCComponentRelation::Check", this, val, flags);
@@ -163,8 +208,14 @@ void CZuDCComponentRelation::Describe(CZuFormattedList& out) const
     ZU_LAYER_CALL(describe, "CZuDCComponentRelation::Describe", this, out);
 }
 
-BOOL CZuDCInnerSingle::Check(const CZuDV* val, DWORD flags) const { return CheckElements(val, flags); }
-void CZuDCInnerSingle::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCInnerSingle::Describe", this, out); }
+BOOL CZuDCInnerSingle::Check(const CZuDV* val, DWORD flags) const
+{
+    return CheckElements(val, flags);
+}
+void CZuDCInnerSingle::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCInnerSingle::Describe", this, out);
+}
 BOOL CZuDCInnerSingle::CheckElements(const CZuDV* val, DWORD flags) const
 {
     ZU_LAYER_CALL(checkElements, "CheckElements", this, val, flags);
@@ -191,7 +242,10 @@ void CZuDCInnerMultiple::CComponents::BuildFromPath(const char* path, std::share
     m_entries.push_back(std::move(e));
 }
 
-CZuDCInnerMultiple::CComponents::CComponents(const char* path) : m_nMode(1) { BuildFromPath(path, nullptr); }
+CZuDCInnerMultiple::CComponents::CComponents(const char* path) : m_nMode(1)
+{
+    BuildFromPath(path, nullptr);
+}
 
 CZuDCInnerMultiple::CComponents::CComponents(const char* path, CZuDC* constraint) : m_nMode(1)
 {
@@ -219,18 +273,36 @@ void CZuDCInnerMultiple::CComponents::AddEntry(const char* name, int32_t presenc
     m_entries.push_back(std::move(e));
 }
 
-CZuDCInnerMultiple::CZuDCInnerMultiple(const CComponents& comps) { AddComponents(comps); }
-CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path) { AddComponents(CComponents(path)); }
-CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path, int64_t number) { AddComponents(CComponents(path, number)); }
+CZuDCInnerMultiple::CZuDCInnerMultiple(const CComponents& comps)
+{
+    AddComponents(comps);
+}
+CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path)
+{
+    AddComponents(CComponents(path));
+}
+CZuDCInnerMultiple::CZuDCInnerMultiple(const char* path, int64_t number)
+{
+    AddComponents(CComponents(path, number));
+}
 
-BOOL CZuDCInnerMultiple::Check(const CZuDV* val, DWORD flags) const { return CheckComponents(val, flags); }
-void CZuDCInnerMultiple::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCInnerMultiple::Describe", this, out); }
+BOOL CZuDCInnerMultiple::Check(const CZuDV* val, DWORD flags) const
+{
+    return CheckComponents(val, flags);
+}
+void CZuDCInnerMultiple::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCInnerMultiple::Describe", this, out);
+}
 BOOL CZuDCInnerMultiple::CheckComponents(const CZuDV* val, DWORD flags) const
 {
     ZU_LAYER_CALL(checkComponents, "CheckComponents", this, val, flags);
 }
 
-CZuDCInteger::CZuDCInteger(int64_t a) { AddNumber(a); }
+CZuDCInteger::CZuDCInteger(int64_t a)
+{
+    AddNumber(a);
+}
 CZuDCInteger::CZuDCInteger(int64_t a, int64_t b)
 {
     AddNumber(a);
@@ -259,8 +331,14 @@ void CZuDCSize::AddSizeRange(const CZuRangeSize& range)
     m_size.AddRange(CZuRangeInt(range.kind, range.min, range.max));
 }
 
-BOOL CZuDCSize::Check(const CZuDV* val, DWORD flags) const { ZU_LAYER_CALL(check, "CZuDCSize::Check", this, val, flags); }
-void CZuDCSize::Describe(CZuFormattedList& out) const { ZU_LAYER_CALL(describe, "CZuDCSize::Describe", this, out); }
+BOOL CZuDCSize::Check(const CZuDV* val, DWORD flags) const
+{
+    ZU_LAYER_CALL(check, "CZuDCSize::Check", this, val, flags);
+}
+void CZuDCSize::Describe(CZuFormattedList& out) const
+{
+    ZU_LAYER_CALL(describe, "CZuDCSize::Describe", this, out);
+}
 
 BOOL CZuDCMultiple::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
 {

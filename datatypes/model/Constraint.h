@@ -26,7 +26,6 @@ class CZuDCMultiple;
 class CZuIOClass;
 class CZuIOSet;
 
-
 // Base of every constraint; it has no data.
 class CZuDC : public CAutoDeletable
 {
@@ -177,23 +176,20 @@ protected:
 };
 
 // The single-value part of a full constraint set of one value kind.
-template <class DV>
-class CZuDCSingleValTyped : public CZuDCSingleVal
+template <class DV> class CZuDCSingleValTyped : public CZuDCSingleVal
 {
 public:
     CZuDCSingleValTyped() = default;
 };
 
 class CZuDVCharStr;
-template <class DV, class P1, class P2>
-class CZuDCHeterogenous2;
+template <class DV, class P1, class P2> class CZuDCHeterogenous2;
 class CZuDCSize;
 class CZuDCAlphabet;
 
 // The character-string instance: as an alphabet it also permits the characters of nested
 // sets and of code ranges.
-template <>
-class CZuDCSingleValTyped<CZuDVCharStr> : public CZuDCSingleVal
+template <> class CZuDCSingleValTyped<CZuDVCharStr> : public CZuDCSingleVal
 {
 public:
     struct CCodeRange

@@ -17,8 +17,7 @@ class CZuDVStruct;
 class CZuDVUnion;
 
 // Sets of the same class whose values are included (referenced).
-template <class Self, class DV>
-class CZuDCContainedSubtype
+template <class Self, class DV> class CZuDCContainedSubtype
 {
 public:
     std::vector<Self*> m_contained;
@@ -49,7 +48,10 @@ public:
     {
         CZuDCSingleVal::EnumVals(vals, val);
     }
-    void Describe(CZuFormattedList& out) const override { ZU_LAYER_CALL(describe, "constraint set Describe", this, out); }
+    void Describe(CZuFormattedList& out) const override
+    {
+        ZU_LAYER_CALL(describe, "constraint set Describe", this, out);
+    }
     // The test of a value over the set's non-empty parts.
     virtual BOOL CheckParts(const CZuDV* val, DWORD flags) const
     {
@@ -64,16 +66,27 @@ public:
 };
 
 // Sets of kinds without parts of their own (booleans, reals, object identifiers).
-template <class DV>
-class CZuDCHeterogenous : public CZuDCHeterogenousCore<CZuDCHeterogenous<DV>, DV>
+template <class DV> class CZuDCHeterogenous : public CZuDCHeterogenousCore<CZuDCHeterogenous<DV>, DV>
 {
 };
 
 // Whether a kind part of a set is empty.
-inline BOOL ZuIsPartEmpty(const CZuDCIntRange& p) { return !p.HasRanges(); }
-inline BOOL ZuIsPartEmpty(const CZuDCInnerMultiple& p) { return !p.HasComponents(); }
-inline BOOL ZuIsPartEmpty(const CZuDCInnerSingle& p) { return p.m_pConstraint == nullptr; }
-inline BOOL ZuIsPartEmpty(const CZuDCAlphabet& p) { return !p.HasAlphabets(); }
+inline BOOL ZuIsPartEmpty(const CZuDCIntRange& p)
+{
+    return !p.HasRanges();
+}
+inline BOOL ZuIsPartEmpty(const CZuDCInnerMultiple& p)
+{
+    return !p.HasComponents();
+}
+inline BOOL ZuIsPartEmpty(const CZuDCInnerSingle& p)
+{
+    return p.m_pConstraint == nullptr;
+}
+inline BOOL ZuIsPartEmpty(const CZuDCAlphabet& p)
+{
+    return !p.HasAlphabets();
+}
 BOOL ZuIsPartEmpty(const CZuDCSize& p);
 
 // Sets with one kind part (value ranges, inner constraints on members).
@@ -157,7 +170,10 @@ protected:
     CZuDCInteger m_size;
 };
 
-inline BOOL ZuIsPartEmpty(const CZuDCSize& p) { return !p.HasSizes(); }
+inline BOOL ZuIsPartEmpty(const CZuDCSize& p)
+{
+    return !p.HasSizes();
+}
 
 // The character-string constraint set.
 class CZuDCCharStr : public CZuDCHeterogenous2<CZuDVCharStr, CZuDCSize, CZuDCAlphabet>
@@ -187,8 +203,7 @@ public:
 };
 
 // The constraint list of one kind: owned sets and extension markers.
-template <class Set, class DV>
-class CZuSubtypeable : public virtual CZuDCMultiple
+template <class Set, class DV> class CZuSubtypeable : public virtual CZuDCMultiple
 {
 public:
     using SetType = Set;
@@ -259,8 +274,7 @@ using CZuDCOctetStrSubtypeable =
     CZuSubtypeable<CZuDCHeterogenous2<CZuDVOctetStr, CZuDCSize, CZuDCInnerMultiple>, CZuDVOctetStr>;
 using CZuDCBitStrSubtypeable =
     CZuSubtypeable<CZuDCHeterogenous2<CZuDVBitStr, CZuDCSize, CZuDCInnerMultiple>, CZuDVBitStr>;
-using CZuDCArraySubtypeable =
-    CZuSubtypeable<CZuDCHeterogenous2<CZuDVArray, CZuDCSize, CZuDCInnerSingle>, CZuDVArray>;
+using CZuDCArraySubtypeable = CZuSubtypeable<CZuDCHeterogenous2<CZuDVArray, CZuDCSize, CZuDCInnerSingle>, CZuDVArray>;
 using CZuDCStructSubtypeable = CZuSubtypeable<CZuDCHeterogenous1<CZuDVStruct, CZuDCInnerMultiple>, CZuDVStruct>;
 using CZuDCUnionSubtypeable = CZuSubtypeable<CZuDCHeterogenous1<CZuDVUnion, CZuDCInnerMultiple>, CZuDVUnion>;
 using CZuDCRealSubtypeable = CZuSubtypeable<CZuDCHeterogenous<CZuDVReal>, CZuDVReal>;

@@ -1,7 +1,6 @@
 // The descriptor base: construction, named values, encoding seams and the constraint look-ups.
 #include "datatypes/model/DVKinds.h"
 
-
 namespace {
 
 // Process-wide serial-number counter of descriptors; the first descriptor gets 1.
@@ -16,7 +15,10 @@ std::string ZuNormalizeScriptId(const char* name)
     return id.str();
 }
 
-bool ZuScriptIdEqual(const char* a, const char* b) { return ZuVBizeIdEqual(a, b); }
+bool ZuScriptIdEqual(const char* a, const char* b)
+{
+    return ZuVBizeIdEqual(a, b);
+}
 
 CZuDTD::CZuDTD(DWORD flags) : CZuIDispatchImplWoTI(flags), m_nSerialNo(++g_nDTDSerial) {}
 
@@ -75,10 +77,14 @@ void CZuDTD::CollectSubDTDs(std::vector<CZuDTD*>& dtds)
 {
     std::vector<CZuDTD**> refs;
     CollectSubDTDRefs(refs);
-    for (CZuDTD** r : refs) dtds.push_back(*r);
+    for (CZuDTD** r : refs)
+        dtds.push_back(*r);
 }
 
-CZuDTD* CZuDTD::GetDefaultPlaceHolder() const { return CZuDTDDefaultPlaceHolder::Instance(); }
+CZuDTD* CZuDTD::GetDefaultPlaceHolder() const
+{
+    return CZuDTDDefaultPlaceHolder::Instance();
+}
 
 void CZuDTD::FinishDef(int32_t opts)
 {
@@ -135,10 +141,14 @@ const CZuDTD::CNamedVal* CZuDTD::FindNamedValByName(const char* name) const
 void CZuDTD::BuildNamedValIndex()
 {
     m_pNamedValIndex = std::make_unique<std::unordered_multimap<uint64_t, int32_t>>();
-    for (int32_t i = 0; i < m_namedVals.GetSize(); ++i) IndexNamedVal(i);
+    for (int32_t i = 0; i < m_namedVals.GetSize(); ++i)
+        IndexNamedVal(i);
 }
 
-void CZuDTD::IndexNamedVal(int32_t pos) { m_pNamedValIndex->emplace(m_namedVals[pos].GetVal()->GetHash(), pos); }
+void CZuDTD::IndexNamedVal(int32_t pos)
+{
+    m_pNamedValIndex->emplace(m_namedVals[pos].GetVal()->GetHash(), pos);
+}
 
 void CZuDTD::AppendNamedVal(CNamedVal&& rec)
 {
@@ -164,8 +174,14 @@ namespace {
 thread_local std::vector<std::pair<const CZuDTD*, CZuDTD*>> t_cloning;
 } // namespace
 
-CZuDTD::CCloneScope::CCloneScope(const CZuDTD* original, CZuDTD* copy) { t_cloning.emplace_back(original, copy); }
-CZuDTD::CCloneScope::~CCloneScope() { t_cloning.pop_back(); }
+CZuDTD::CCloneScope::CCloneScope(const CZuDTD* original, CZuDTD* copy)
+{
+    t_cloning.emplace_back(original, copy);
+}
+CZuDTD::CCloneScope::~CCloneScope()
+{
+    t_cloning.pop_back();
+}
 
 void CZuDTD::CloneSubDTDs(CZuDTD* dtd)
 {
@@ -239,4 +255,7 @@ HRESULT CZuDTD::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* resul
     return DISP_E_MEMBERNOTFOUND;
 }
 
-CZuDTD* CZuDTD::GetDefaultPlaceHolderShared() { return CZuDTDDefaultPlaceHolder::Instance(); }
+CZuDTD* CZuDTD::GetDefaultPlaceHolderShared()
+{
+    return CZuDTDDefaultPlaceHolder::Instance();
+}

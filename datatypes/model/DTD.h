@@ -37,12 +37,12 @@ class CZuDTDDefaultPlaceHolder;
 class CZuTextType;
 
 // Flags word of a descriptor.
-constexpr DWORD ZU_DTD_OPTION_A = 0x10; // kind option A (integers: confined to the named values)
-constexpr DWORD ZU_DTD_OPTION_B = 0x20; // kind option B (integers: unsigned; structures: size bounded)
-constexpr DWORD ZU_DTD_ORDER_MASK = 0xC0; // bit order code 0..3
-constexpr DWORD ZU_DTD_WIDTH_MASK = 0x3F00; // integers: width - 1; character strings: bits per char - 1
+constexpr DWORD ZU_DTD_OPTION_A = 0x10;      // kind option A (integers: confined to the named values)
+constexpr DWORD ZU_DTD_OPTION_B = 0x20;      // kind option B (integers: unsigned; structures: size bounded)
+constexpr DWORD ZU_DTD_ORDER_MASK = 0xC0;    // bit order code 0..3
+constexpr DWORD ZU_DTD_WIDTH_MASK = 0x3F00;  // integers: width - 1; character strings: bits per char - 1
 constexpr DWORD ZU_DTD_CONSECUTIVE = 0x4000; // named values were added in consecutive order
-constexpr DWORD ZU_DTD_FINISHED = 0x8000; // definition finished
+constexpr DWORD ZU_DTD_FINISHED = 0x8000;    // definition finished
 
 // Identifies a script identifier for comparisons: lower case, non-identifier characters '_'.
 std::string ZuNormalizeScriptId(const char* name);
@@ -96,8 +96,7 @@ public:
     virtual void DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
                                   int32_t version) const;
     virtual void Encode(const CZuDV* val, CZuBitString& bits, DWORD opts) const;
-    virtual void Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors,
-                        DWORD opts) const;
+    virtual void Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts) const;
     // 11: appends the encoding positions and the named value's name to a display line.
     virtual void FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const;
     // 12: the places of the member or element descriptor references.
@@ -229,8 +228,7 @@ public:
     // Keeps an object that this descriptor made for itself (a clone of a member descriptor, a
     // condition, a value) until the descriptor and every copy of it are destroyed (copies share
     // the member records that refer to these objects).
-    template <class T>
-    T* Adopt(T* obj)
+    template <class T> T* Adopt(T* obj)
     {
         m_owned.emplace_back(static_cast<CAutoDeletable*>(obj));
         return obj;
@@ -246,8 +244,7 @@ protected:
     void BuildNamedValIndex();
     void IndexNamedVal(int32_t pos);
     // Trims a compact array to its count.
-    template <class A>
-    static void TrimArray(A& arr);
+    template <class A> static void TrimArray(A& arr);
 
     CArrayCompact<CNamedVal, 5, 1> m_namedVals;
     std::unique_ptr<std::unordered_multimap<uint64_t, int32_t>> m_pNamedValIndex;
@@ -255,15 +252,15 @@ protected:
     std::vector<std::shared_ptr<CAutoDeletable>> m_owned;
 };
 
-template <class A>
-void CZuDTD::TrimArray(A& arr)
+template <class A> void CZuDTD::TrimArray(A& arr)
 {
     const int32_t n = arr.GetSize();
     if (arr.GetCapacity() == n) return;
     A exact;
     if (n > 0) {
         exact.SetSize(n, n);
-        for (int32_t i = 0; i < n; ++i) exact[i] = std::move(arr[i]);
+        for (int32_t i = 0; i < n; ++i)
+            exact[i] = std::move(arr[i]);
     }
     arr = std::move(exact);
 }
@@ -367,8 +364,7 @@ public:
         // Sized: size holder and size dependency.
         CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t sizeHolder, CSizeDep* sizeDep);
         // Conditional and sized.
-        CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder,
-             CSizeDep* sizeDep);
+        CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder, CSizeDep* sizeDep);
         CMbr(const CMbr& src);
         CMbr& operator=(const CMbr& src);
         CMbr(CMbr&&) noexcept = default;
@@ -429,8 +425,7 @@ public:
     CZuDTDStructured* AsStructured() override { return this; }
 
     void AddConstrainedMbr(const CZuIdentified& ident, CZuDTD* dtd, CZuDC* constraint, BOOL optional);
-    void AddCondMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDC* cond,
-                    CZuDV* defaultVal);
+    void AddCondMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDC* cond, CZuDV* defaultVal);
     void AddCondMbrIfOneOf(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
                            const std::vector<CZuDV*>& vals);
     void AddCondMbrIfDV(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDV* val);

@@ -7,8 +7,7 @@
 
 namespace {
 
-template <class T>
-T* ZuCloneDTD(const T* src, BOOL deep)
+template <class T> T* ZuCloneDTD(const T* src, BOOL deep)
 {
     T* copy = new T(*src);
     if (deep) {
@@ -20,15 +19,19 @@ T* ZuCloneDTD(const T* src, BOOL deep)
     return copy;
 }
 
-
 } // namespace
-
 
 // Integer.
 
-CZuDTDInteger::CZuDTDInteger() { AddFlags(0x3F00); }
+CZuDTDInteger::CZuDTDInteger()
+{
+    AddFlags(0x3F00);
+}
 
-CZuDTDInteger::CZuDTDInteger(BOOL confined) { AddFlags(0x3F00 | (confined ? ZU_DTD_OPTION_A : 0)); }
+CZuDTDInteger::CZuDTDInteger(BOOL confined)
+{
+    AddFlags(0x3F00 | (confined ? ZU_DTD_OPTION_A : 0));
+}
 
 CZuDTDInteger::CZuDTDInteger(BOOL confined, int32_t width, BOOL isUnsigned, int32_t order)
 {
@@ -48,9 +51,15 @@ CZuDTDInteger* CZuDTDInteger::Default()
     return &s_default;
 }
 
-CZuDTDInteger* CZuDTDInteger::CloneFrom(const CZuDTDInteger* src, BOOL deep) { return ZuCloneDTD(src, deep); }
+CZuDTDInteger* CZuDTDInteger::CloneFrom(const CZuDTDInteger* src, BOOL deep)
+{
+    return ZuCloneDTD(src, deep);
+}
 
-CZuDTD* CZuDTDInteger::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CZuDTD* CZuDTDInteger::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDC* CZuDTDInteger::GetAt(int32_t i) const
 {
@@ -76,7 +85,8 @@ BOOL CZuDTDInteger::IsCompatibleWith(const CZuDTD* other) const
 void CZuDTDInteger::CheckDef() const
 {
     if (!(GetFlags() & ZU_DTD_CONSECUTIVE)) return;
-    for (int32_t i = 1; i < GetNamedValCount(); ++i) (void)GetNamedVal(i);
+    for (int32_t i = 1; i < GetNamedValCount(); ++i)
+        (void)GetNamedVal(i);
 }
 
 void CZuDTDInteger::FinishDef(int32_t opts)
@@ -93,12 +103,18 @@ BOOL CZuDTDInteger::IsEnumerated() const
     return FALSE;
 }
 
-CString CZuDTDInteger::GetKindDescr() const { return "an integer number"; }
+CString CZuDTDInteger::GetKindDescr() const
+{
+    return "an integer number";
+}
 CString CZuDTDInteger::GetSyntaxDescr() const
 {
     return "integer number in decimal (e.g., '584') or hexadecimal (e.g., '0x1F793') form";
 }
-CString CZuDTDInteger::GetKindName() const { return "integer"; }
+CString CZuDTDInteger::GetKindName() const
+{
+    return "integer";
+}
 
 BOOL CZuDTDInteger::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
@@ -187,13 +203,22 @@ BOOL CZuDTDReal::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsReal() || other->AsInteger());
 }
-CString CZuDTDReal::GetKindDescr() const { return "floating-point number"; }
+CString CZuDTDReal::GetKindDescr() const
+{
+    return "floating-point number";
+}
 CString CZuDTDReal::GetSyntaxDescr() const
 {
     return "floating-point number with optional sign and fractional part (e.g., '-584.32' or '25')";
 }
-CString CZuDTDReal::GetKindName() const { return "real"; }
-CZuDTD* CZuDTDReal::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDReal::GetKindName() const
+{
+    return "real";
+}
+CZuDTD* CZuDTDReal::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Boolean.
 
@@ -206,9 +231,18 @@ BOOL CZuDTDBoolean::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsBoolean());
 }
-CString CZuDTDBoolean::GetKindDescr() const { return "a boolean value"; }
-CString CZuDTDBoolean::GetKindName() const { return "boolean"; }
-CZuDTD* CZuDTDBoolean::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDBoolean::GetKindDescr() const
+{
+    return "a boolean value";
+}
+CString CZuDTDBoolean::GetKindName() const
+{
+    return "boolean";
+}
+CZuDTD* CZuDTDBoolean::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 BOOL CZuDTDBoolean::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
     minBits = maxBits = 1;
@@ -226,10 +260,22 @@ BOOL CZuDTDBitStr::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsBitStr() || other->AsOctetStr());
 }
-CString CZuDTDBitStr::GetKindDescr() const { return "a bit string - an arbitrary sequence of bits"; }
-CString CZuDTDBitStr::GetSyntaxDescr() const { return "a string of '0' and '1' characters, e.g., '011101001101'"; }
-CString CZuDTDBitStr::GetKindName() const { return "bitStr"; }
-CZuDTD* CZuDTDBitStr::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDBitStr::GetKindDescr() const
+{
+    return "a bit string - an arbitrary sequence of bits";
+}
+CString CZuDTDBitStr::GetSyntaxDescr() const
+{
+    return "a string of '0' and '1' characters, e.g., '011101001101'";
+}
+CString CZuDTDBitStr::GetKindName() const
+{
+    return "bitStr";
+}
+CZuDTD* CZuDTDBitStr::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDTDOctetStr* CZuDTDOctetStr::Default()
 {
@@ -240,13 +286,22 @@ BOOL CZuDTDOctetStr::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsOctetStr() || other->AsBitStr());
 }
-CString CZuDTDOctetStr::GetKindDescr() const { return "an octet string - an arbitrary sequence of octets (bytes)"; }
+CString CZuDTDOctetStr::GetKindDescr() const
+{
+    return "an octet string - an arbitrary sequence of octets (bytes)";
+}
 CString CZuDTDOctetStr::GetSyntaxDescr() const
 {
     return "space-separated hexadecimal octets, each comprising 2 hexadecimal digits, e.g., '7A 35 8F'";
 }
-CString CZuDTDOctetStr::GetKindName() const { return "octetStr"; }
-CZuDTD* CZuDTDOctetStr::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDOctetStr::GetKindName() const
+{
+    return "octetStr";
+}
+CZuDTD* CZuDTDOctetStr::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Character string.
 
@@ -286,15 +341,24 @@ void CZuDTDCharStr::CheckDef() const
                     if (m_alphabetIndex.emplace(c, pos).second) ++pos;
     }
 }
-CString CZuDTDCharStr::GetKindDescr() const { return "a character string"; }
+CString CZuDTDCharStr::GetKindDescr() const
+{
+    return "a character string";
+}
 CString CZuDTDCharStr::GetSyntaxDescr() const
 {
     return "arbitrary characters.\nNon-graphical characters can be entered in escaped form, as a backslash "
            "followed by 2 hexadecimal digits, e.g., '\\1A'.\nNewline (CRLF, '\\0D\\0A') can be inserted using "
            "Ctrl-Enter";
 }
-CString CZuDTDCharStr::GetKindName() const { return "charStr"; }
-CZuDTD* CZuDTDCharStr::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDCharStr::GetKindName() const
+{
+    return "charStr";
+}
+CZuDTD* CZuDTDCharStr::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 CString CZuDTDCharStr::CharToText(DWORD code, DWORD dispFlags) const
 {
     ZU_LAYER_CALL(charToText, "CZuDTDCharStr::CharToText", this, code, dispFlags);
@@ -306,21 +370,36 @@ int32_t CZuDTDCharStr::NextCharFromText(const CString& text, int32_t& pos, DWORD
 
 // Object identifier.
 
-CZuDTDObjId::CZuDTDObjId(BOOL option) { AddFlags(option ? ZU_DTD_OPTION_A : 0); }
+CZuDTDObjId::CZuDTDObjId(BOOL option)
+{
+    AddFlags(option ? ZU_DTD_OPTION_A : 0);
+}
 CZuDTDObjId* CZuDTDObjId::Default()
 {
     static CZuDTDObjId s_default(FALSE);
     return &s_default;
 }
-BOOL CZuDTDObjId::IsCompatibleWith(const CZuDTD* other) const { return other && (other == this || other->AsObjId()); }
-CString CZuDTDObjId::GetKindDescr() const { return "object identifier, OID, according to ITU-T's ASN.1 standard, X.680"; }
+BOOL CZuDTDObjId::IsCompatibleWith(const CZuDTD* other) const
+{
+    return other && (other == this || other->AsObjId());
+}
+CString CZuDTDObjId::GetKindDescr() const
+{
+    return "object identifier, OID, according to ITU-T's ASN.1 standard, X.680";
+}
 CString CZuDTDObjId::GetSyntaxDescr() const
 {
     return "a sequence of space-separated integers, each representing an OID's arc, conforming to ITU-T's X.680.\n"
            "You can also refer http://www.oid-info.com/ for the set of valid values.";
 }
-CString CZuDTDObjId::GetKindName() const { return "objId"; }
-CZuDTD* CZuDTDObjId::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDObjId::GetKindName() const
+{
+    return "objId";
+}
+CZuDTD* CZuDTDObjId::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Empty, generic VARIANT, any and the default placeholder.
 
@@ -329,13 +408,22 @@ CZuDTDEmpty* CZuDTDEmpty::Default()
     static CZuDTDEmpty s_default;
     return &s_default;
 }
-BOOL CZuDTDEmpty::IsCompatibleWith(const CZuDTD* other) const { return other && (other == this || other->AsEmpty()); }
+BOOL CZuDTDEmpty::IsCompatibleWith(const CZuDTD* other) const
+{
+    return other && (other == this || other->AsEmpty());
+}
 CString CZuDTDEmpty::GetKindDescr() const
 {
     return "a type without a value.\nNULL type, according to ITU-T's ASN.1 standard, X.680.";
 }
-CString CZuDTDEmpty::GetKindName() const { return "empty"; }
-CZuDTD* CZuDTDEmpty::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDEmpty::GetKindName() const
+{
+    return "empty";
+}
+CZuDTD* CZuDTDEmpty::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDTDFreeVariant* CZuDTDFreeVariant::Default()
 {
@@ -346,17 +434,32 @@ BOOL CZuDTDFreeVariant::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || dynamic_cast<const CZuDTDFreeVariant*>(other) != nullptr);
 }
-CString CZuDTDFreeVariant::GetKindName() const { return "generic VARIANT"; }
-CZuDTD* CZuDTDFreeVariant::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDFreeVariant::GetKindName() const
+{
+    return "generic VARIANT";
+}
+CZuDTD* CZuDTDFreeVariant::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDTDAny* CZuDTDAny::Default()
 {
     static CZuDTDAny s_default;
     return &s_default;
 }
-CString CZuDTDAny::GetKindDescr() const { return "a selection from a set of alternatives of different types"; }
-CString CZuDTDAny::GetKindName() const { return "any"; }
-CZuDTD* CZuDTDAny::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDAny::GetKindDescr() const
+{
+    return "a selection from a set of alternatives of different types";
+}
+CString CZuDTDAny::GetKindName() const
+{
+    return "any";
+}
+CZuDTD* CZuDTDAny::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 void CZuDTDAny::CollectSubDTDs(std::vector<CZuDTD*>& dtds)
 {
     const auto& reg = GetRegisteredDTDs();
@@ -397,7 +500,10 @@ CZuDTDDefaultPlaceHolder* CZuDTDDefaultPlaceHolder::Instance()
     static CZuDTDDefaultPlaceHolder s_instance;
     return &s_instance;
 }
-CZuDTD* CZuDTDDefaultPlaceHolder::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CZuDTD* CZuDTDDefaultPlaceHolder::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 const std::vector<CZuDTD*>& CZuDTDDefaultPlaceHolder::GetRegisteredDTDs() const
 {
     static const std::vector<CZuDTD*> s_list = [] {
@@ -426,13 +532,25 @@ BOOL CZuDTDArray::IsCompatibleWith(const CZuDTD* other) const
     if (!a) return FALSE;
     return m_pElementDTD == a->m_pElementDTD || (m_pElementDTD && m_pElementDTD->IsCompatibleWith(a->m_pElementDTD));
 }
-CString CZuDTDArray::GetKindDescr() const { return "an arbitrary sequence of unnamed, same-type elements"; }
-CString CZuDTDArray::GetKindName() const { return "array"; }
-CZuDTD* CZuDTDArray::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDArray::GetKindDescr() const
+{
+    return "an arbitrary sequence of unnamed, same-type elements";
+}
+CString CZuDTDArray::GetKindName() const
+{
+    return "array";
+}
+CZuDTD* CZuDTDArray::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Structure.
 
-CZuDTDStruct::CZuDTDStruct(BOOL option) { AddFlags(option ? ZU_DTD_OPTION_A : 0); }
+CZuDTDStruct::CZuDTDStruct(BOOL option)
+{
+    AddFlags(option ? ZU_DTD_OPTION_A : 0);
+}
 BOOL CZuDTDStruct::IsCompatibleWith(const CZuDTD* other) const
 {
     if (!other) return FALSE;
@@ -445,12 +563,22 @@ void CZuDTDStruct::CheckDef() const
 {
     for (int32_t i = 0; i < GetSetCount(); ++i) {
         auto* set = GetSetAt(i);
-        for (int32_t l = 0; l < set->GetListCount(); ++l) (void)set->GetListAt(l).Entries().size();
+        for (int32_t l = 0; l < set->GetListCount(); ++l)
+            (void)set->GetListAt(l).Entries().size();
     }
 }
-CString CZuDTDStruct::GetKindDescr() const { return "a set of named, arbitrary-type members"; }
-CString CZuDTDStruct::GetKindName() const { return "struct"; }
-CZuDTD* CZuDTDStruct::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDStruct::GetKindDescr() const
+{
+    return "a set of named, arbitrary-type members";
+}
+CString CZuDTDStruct::GetKindName() const
+{
+    return "struct";
+}
+CZuDTD* CZuDTDStruct::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // The range is computed once: mandatory members add their minimum; every member adds its maximum
 // while all members so far are bounded fields.
@@ -496,9 +624,18 @@ BOOL CZuDTDUnion::IsCompatibleWith(const CZuDTD* other) const
     const CZuDTDUnion* u = other->AsUnion();
     return u && HasSameMbrs(u);
 }
-CString CZuDTDUnion::GetKindDescr() const { return "a selection from a set of named, arbitrary-type alternatives"; }
-CString CZuDTDUnion::GetKindName() const { return "union"; }
-CZuDTD* CZuDTDUnion::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDUnion::GetKindDescr() const
+{
+    return "a selection from a set of named, arbitrary-type alternatives";
+}
+CString CZuDTDUnion::GetKindName() const
+{
+    return "union";
+}
+CZuDTD* CZuDTDUnion::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
@@ -531,4 +668,7 @@ BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
     return (GetFlags() & ZU_DTD_OPTION_B) != 0;
 }
 
-CZuDTD* CZuDTDOpen::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CZuDTD* CZuDTDOpen::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}

@@ -58,10 +58,7 @@ public:
     // Constraint list with the implicit constraint as set 0.
     int32_t GetCount() const override { return GetSetCount() + 1; }
     CZuDC* GetAt(int32_t i) const override;
-    BOOL HasExtMarkerAt(int32_t i) const override
-    {
-        return i > 0 && CZuDCIntegerSubtypeable::HasExtMarkerAt(i - 1);
-    }
+    BOOL HasExtMarkerAt(int32_t i) const override { return i > 0 && CZuDCIntegerSubtypeable::HasExtMarkerAt(i - 1); }
 
     int32_t GetBitWidth() const { return static_cast<int32_t>((GetFlags() & ZU_DTD_WIDTH_MASK) >> 8) + 1; }
     DWORD IsUnsigned() const { return GetFlags() & ZU_DTD_OPTION_B; }
@@ -124,8 +121,8 @@ class CZuDTDBitStr : public virtual CZuDTD,
                      public CZuDCBitStrSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCBitStrSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     struct CNamedBit
     {
         CZuIdentified ident;
@@ -159,8 +156,8 @@ class CZuDTDOctetStr : public virtual CZuDTD,
                        public CZuDCOctetStrSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCOctetStrSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     CZuDTDOctetStr() = default;
     CZuDTDOctetStr(const CZuDTDOctetStr& src) = default;
     static CZuDTDOctetStr* Default();
@@ -363,8 +360,8 @@ struct CZuEncSizeCache
 class CZuDTDStruct : public CZuDTDStructured, public virtual CZuDTDComplexField, public CZuDCStructSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCStructSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     explicit CZuDTDStruct(BOOL option = FALSE);
     CZuDTDStruct(const CZuDTDStruct& src) = default;
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -390,8 +387,8 @@ protected:
 class CZuDTDUnion : public CZuDTDMembered, public virtual CZuDTDComplexField, public CZuDCUnionSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCUnionSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     CZuDTDUnion() = default;
     CZuDTDUnion(const CZuDTDUnion& src) = default;
     CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
@@ -426,8 +423,14 @@ public:
 };
 
 // Kind casts of a descriptor that may be null.
-inline CZuDTDInteger* AsInteger(CZuDTD* dtd) { return dtd ? dtd->AsInteger() : nullptr; }
-inline CZuDTDStruct* AsStruct(CZuDTD* dtd) { return dtd ? dtd->AsStruct() : nullptr; }
+inline CZuDTDInteger* AsInteger(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsInteger() : nullptr;
+}
+inline CZuDTDStruct* AsStruct(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsStruct() : nullptr;
+}
 
 // Finishes a descriptor and everything reachable from it, each once.
 void ZuFinishDTDTree(CZuDTD* dtd);

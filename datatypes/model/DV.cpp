@@ -12,7 +12,10 @@
 IMPLEMENT_DYNAMIC(CZuExceptionDV, CExceptionEx)
 IMPLEMENT_DYNAMIC(CZuExceptionConstraintViolation, CZuExceptionDV)
 
-void ZuThrowDispError(HRESULT hr) { AfxThrowOleException(hr); }
+void ZuThrowDispError(HRESULT hr)
+{
+    AfxThrowOleException(hr);
+}
 
 bool ZuFillSampleByLayer(CZuDV* val, DWORD creationFlags)
 {
@@ -43,13 +46,17 @@ void CZuDV::SetParent(CZuDV* parent, int32_t idx)
 CZuDV* CZuDV::GetRoot() const
 {
     const CZuDV* v = this;
-    while (v->m_pParent) v = v->m_pParent;
+    while (v->m_pParent)
+        v = v->m_pParent;
     return const_cast<CZuDV*>(v);
 }
 
 namespace {
 // Out of line, so that storing a packed position (the common case) stays a short leaf path.
-[[gnu::noinline]] void ZuAssignFullEncPos(CZuDV::EncPos& dst, const CZuDV::EncPos& src) { dst = src; }
+[[gnu::noinline]] void ZuAssignFullEncPos(CZuDV::EncPos& dst, const CZuDV::EncPos& src)
+{
+    dst = src;
+}
 } // namespace
 
 // Positions that fit the packed word are kept there; anything else in a full record.
@@ -107,7 +114,8 @@ void CZuDV::DropEncCache()
 
 void CZuDV::DropEncCachesToRoot()
 {
-    for (CZuDV* v = this; v; v = v->m_pParent) v->DropEncCache();
+    for (CZuDV* v = this; v; v = v->m_pParent)
+        v->DropEncCache();
 }
 
 CZuDV* CZuDV::GetPseudoSubVal(int32_t code) const
@@ -145,42 +153,68 @@ void CZuDV::FormatVal(CString& text, DWORD dispFlags) const
 {
     ZU_LAYER_CALL(formatVal, "CZuDV::FormatVal", this, text, dispFlags);
 }
-void CZuDV::FromVariant(const VARIANT& var) { ZU_LAYER_CALL(fromVariant, "CZuDV::FromVariant", this, var); }
-void CZuDV::ToVariant(VARIANT& var) const { ZU_LAYER_CALL(toVariant, "CZuDV::ToVariant", this, var); }
+void CZuDV::FromVariant(const VARIANT& var)
+{
+    ZU_LAYER_CALL(fromVariant, "CZuDV::FromVariant", this, var);
+}
+void CZuDV::ToVariant(VARIANT& var) const
+{
+    ZU_LAYER_CALL(toVariant, "CZuDV::ToVariant", this, var);
+}
 void CZuDV::Validate(DWORD flags, void* reserved) const
 {
     ZU_LAYER_CALL(validate, "CZuDV::Validate", this, flags, reserved);
 }
-BOOL CZuDV::FromStr(const char* text, CString* error) { ZU_LAYER_CALL(fromStr, "CZuDV::FromStr", this, text, error); }
-CString CZuDV::GetTextEx(BOOL detailed) const { ZU_LAYER_CALL(getTextEx, "CZuDV::GetTextEx", this, detailed); }
+BOOL CZuDV::FromStr(const char* text, CString* error)
+{
+    ZU_LAYER_CALL(fromStr, "CZuDV::FromStr", this, text, error);
+}
+CString CZuDV::GetTextEx(BOOL detailed) const
+{
+    ZU_LAYER_CALL(getTextEx, "CZuDV::GetTextEx", this, detailed);
+}
 BOOL CZuDV::TryFromStr(const char* text, CString* error, BOOL validate)
 {
     ZU_LAYER_CALL(tryFromStr, "CZuDV::TryFromStr", this, text, error, validate);
 }
 // The skeleton of the present places (values/ValueSkeleton).
-void CZuDV::BuildSkeleton(CSkeletonNode& node) const { ZuBuildSkeleton(this, node); }
-uint64_t CZuDV::GetHash() const { ZU_LAYER_CALL(getHash, "CZuDV::GetHash", this); }
+void CZuDV::BuildSkeleton(CSkeletonNode& node) const
+{
+    ZuBuildSkeleton(this, node);
+}
+uint64_t CZuDV::GetHash() const
+{
+    ZU_LAYER_CALL(getHash, "CZuDV::GetHash", this);
+}
 
-BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const { return ZuHasLongText(this, prefixLen, lineCount); }
-BOOL CZuDV::GetLongText(CString* prefix, std::vector<CString>* lines) const { return ZuGetLongText(this, prefix, lines); }
+BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const
+{
+    return ZuHasLongText(this, prefixLen, lineCount);
+}
+BOOL CZuDV::GetLongText(CString* prefix, std::vector<CString>* lines) const
+{
+    return ZuGetLongText(this, prefix, lines);
+}
 
 CString CZuDV::GetPseudoSubValName(int32_t idx) const
 {
     switch (idx) {
-    case ZU_IDX_RAW_DATA:
-        return "[raw data]";
-    case ZU_IDX_STRAY:
-        return "[trailing stray data]";
-    case ZU_IDX_STRAY_PAST_END:
-        return "[trailing stray data past PDU end]";
-    default:
-        return CString();
+    case ZU_IDX_RAW_DATA: return "[raw data]";
+    case ZU_IDX_STRAY: return "[trailing stray data]";
+    case ZU_IDX_STRAY_PAST_END: return "[trailing stray data past PDU end]";
+    default: return CString();
     }
 }
 
-BOOL CZuDV::IsPrimitive() const { return HoldsRawData() ? FALSE : GetDTD()->IsPrimitive(); }
+BOOL CZuDV::IsPrimitive() const
+{
+    return HoldsRawData() ? FALSE : GetDTD()->IsPrimitive();
+}
 
-CString CZuDV::GetKindName() const { return ZuValKindName(this); }
+CString CZuDV::GetKindName() const
+{
+    return ZuValKindName(this);
+}
 
 DWORD CZuDV::IsAutoCalc() const
 {
@@ -202,18 +236,42 @@ DWORD CZuDV::IsMbrAttr10Set() const
 
 // The sub-value places of the kinds without places of their own (raw data, stray data) are
 // those of the place view (values/SubValuePlaces).
-int32_t CZuDV::GetSubValCount() const { return ZuPlaceCount(this); }
+int32_t CZuDV::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
 BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
 {
     return ZuSetPlacePresence(this, idx, present, message);
 }
-CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const { return ZuPlaceName(this, idx, !scriptForm); }
-int32_t CZuDV::GetSubValIdxByName(const char* name) const { return ZuPlaceIdxByName(this, name); }
-BOOL CZuDV::IsSubValOptional(int32_t idx) const { return ZuIsPlaceOptional(this, idx); }
-CZuDV* CZuDV::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
-CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const { return ZuPlaceDTD(this, idx); }
-BOOL CZuDV::IsAbsentExtension(int32_t idx) const { return ZuIsAbsentExtension(this, idx); }
-CString CZuDV::GetSubValPresenceCond(int32_t idx) const { return ZuPlacePresenceCond(this, idx); }
+CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const
+{
+    return ZuPlaceName(this, idx, !scriptForm);
+}
+int32_t CZuDV::GetSubValIdxByName(const char* name) const
+{
+    return ZuPlaceIdxByName(this, name);
+}
+BOOL CZuDV::IsSubValOptional(int32_t idx) const
+{
+    return ZuIsPlaceOptional(this, idx);
+}
+CZuDV* CZuDV::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
+CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const
+{
+    return ZuPlaceDTD(this, idx);
+}
+BOOL CZuDV::IsAbsentExtension(int32_t idx) const
+{
+    return ZuIsAbsentExtension(this, idx);
+}
+CString CZuDV::GetSubValPresenceCond(int32_t idx) const
+{
+    return ZuPlacePresenceCond(this, idx);
+}
 
 // Change guard.
 
@@ -273,7 +331,8 @@ void CZuExceptionDV::RecordPath(const CZuDV* val)
     }
     CArrayEx<CString>& path = GetPath();
     path.RemoveAll();
-    for (auto it = names.rbegin(); it != names.rend(); ++it) path.Add(*it);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path.Add(*it);
 }
 
 CZuExceptionConstraintViolation::CZuExceptionConstraintViolation(const CZuDV* val, const char* text, int32_t weak)
@@ -305,7 +364,10 @@ namespace {
 ZuAreHugeDVsAllowedFn g_pfnHugeDVsAllowed = nullptr;
 } // namespace
 
-void ZuSetAreHugeDVsAllowedHook(ZuAreHugeDVsAllowedFn fn) { g_pfnHugeDVsAllowed = fn; }
+void ZuSetAreHugeDVsAllowedHook(ZuAreHugeDVsAllowedFn fn)
+{
+    g_pfnHugeDVsAllowed = fn;
+}
 
 BOOL ZuGetSizeBounds(const CZuDCSize& size, int64_t& lo, int64_t& hi)
 {

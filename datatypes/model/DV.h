@@ -8,19 +8,19 @@
 inline constexpr char ZU_SEE_TYPE_DEFINITION[] = "See type definition in the specification";
 
 // Value flags (low 16 bits of the flags word; the high 16 bits hold the index in the parent).
-constexpr DWORD ZU_DV_NOSAMPLE = 0x4; // creation flag: no sample even with 0x10
-constexpr DWORD ZU_DV_CHANGED = 0x8; // set by MarkChanged
-constexpr DWORD ZU_DV_SAMPLE = 0x10; // creation flag: fill with a sample
+constexpr DWORD ZU_DV_NOSAMPLE = 0x4;      // creation flag: no sample even with 0x10
+constexpr DWORD ZU_DV_CHANGED = 0x8;       // set by MarkChanged
+constexpr DWORD ZU_DV_SAMPLE = 0x10;       // creation flag: fill with a sample
 constexpr DWORD ZU_DV_MBR_DEFAULTS = 0x20; // creation flag: structures give members their defaults
-constexpr DWORD ZU_DV_RANDOM = 0x40; // creation flag: random sample
-constexpr DWORD ZU_DV_READONLY = 0x80; // constant (named values)
+constexpr DWORD ZU_DV_RANDOM = 0x40;       // creation flag: random sample
+constexpr DWORD ZU_DV_READONLY = 0x80;     // constant (named values)
 constexpr DWORD ZU_DV_FULL_ENCPOS = 0x100; // the encoding position is a full record
-constexpr DWORD ZU_DV_SUSPENDED = 0x200; // change notification suspended
-constexpr DWORD ZU_DV_DEFINED = 0x2000; // integer or boolean has been set
+constexpr DWORD ZU_DV_SUSPENDED = 0x200;   // change notification suspended
+constexpr DWORD ZU_DV_DEFINED = 0x2000;    // integer or boolean has been set
 constexpr DWORD ZU_DV_RECALC_PENDING = 0x4000;
 constexpr DWORD ZU_DV_SENDER_OPTS = 0x8000; // creation flag members inherit: pass sender options
 constexpr DWORD ZU_DV_CHILD_FLAGS = 0x80F6; // creation flags passed on to members, alternatives, elements
-constexpr DWORD ZU_DV_NOT_STORED = 0x104; // creation flags that are not stored in the value
+constexpr DWORD ZU_DV_NOT_STORED = 0x104;   // creation flags that are not stored in the value
 
 // Index codes of pseudo sub-values.
 constexpr int32_t ZU_IDX_NONE = -1;
@@ -29,9 +29,9 @@ constexpr int32_t ZU_IDX_STRAY = -3;
 constexpr int32_t ZU_IDX_STRAY_PAST_END = -4;
 
 // Copy flags of CopyValFrom and CopyFrom.
-constexpr DWORD ZU_COPY_EXACT = 0x1; // undefined state, positions and caches travel
+constexpr DWORD ZU_COPY_EXACT = 0x1;          // undefined state, positions and caches travel
 constexpr DWORD ZU_COPY_KEEP_UNDEFINED = 0x2; // keep the destination where the source is undefined
-constexpr DWORD ZU_COPY_OTHER_DTD = 0x4; // between different descriptors, honouring member defaults
+constexpr DWORD ZU_COPY_OTHER_DTD = 0x4;      // between different descriptors, honouring member defaults
 
 // A range of bit positions in an encoding.
 struct CZuEncRange
@@ -189,7 +189,10 @@ public:
     BOOL HasEncPos() const;
 
     // Encoding cache: an owned cache object, or a count of encodings made (0 to 256).
-    CEncCache* GetEncCache() const { return m_encCache > kEncCountMax ? reinterpret_cast<CEncCache*>(m_encCache) : nullptr; }
+    CEncCache* GetEncCache() const
+    {
+        return m_encCache > kEncCountMax ? reinterpret_cast<CEncCache*>(m_encCache) : nullptr;
+    }
     void SetEncCache(CEncCache* cache);
     uint32_t GetEncCount() const { return m_encCache > kEncCountMax ? 0 : static_cast<uint32_t>(m_encCache); }
     void SetEncCount(uint32_t n);

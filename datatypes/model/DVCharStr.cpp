@@ -79,7 +79,10 @@ BOOL CZuDVCharStr::IsEqualTo(const CZuDV* other, DWORD) const
     return o && m_text.Compare(o->m_text, !m_pDTD->IsCaseInsensitive());
 }
 
-uint64_t CZuDVCharStr::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVCharStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 CZuDV* CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {

@@ -1,9 +1,9 @@
 // The built-in value kinds: constructors, raw access of the scalars, and the sub-value places of
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
-#include "datatypes/values/ValueHashing.h"
 #include "datatypes/values/SubValuePlaces.h"
 #include "datatypes/values/ValueCasts.h"
+#include "datatypes/values/ValueHashing.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,7 +14,10 @@
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
 
@@ -91,7 +94,10 @@ BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     return a == b;
 }
 
-uint64_t CZuDVInteger::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVInteger::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)
@@ -115,8 +121,8 @@ int64_t CZuDVIntegerField::DoGetVal() const
 {
     if (auto fn = ZuDataTypeHooks().fieldGetVal) return fn(this);
     const int32_t w = m_pDTD->GetBitWidth();
-    const uint64_t raw =
-        m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), static_cast<UINT>(w), static_cast<int>(m_pDTD->GetOrderCode()));
+    const uint64_t raw = m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), static_cast<UINT>(w),
+                                             static_cast<int>(m_pDTD->GetOrderCode()));
     if (w >= 64 || m_pDTD->IsUnsigned() || !(raw >> (w - 1) & 1)) return static_cast<int64_t>(raw);
     return static_cast<int64_t>(raw | ~((1ull << w) - 1)); // sign-extended from w bits
 }
@@ -215,11 +221,17 @@ BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
     return DoGetVal() == o->DoGetVal();
 }
 
-uint64_t CZuDVReal::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVReal::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 // Boolean.
 
-CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default()) { SetVal(value); }
+CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default())
+{
+    SetVal(value);
+}
 
 CZuDVBoolean::CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDBoolean::Default())
@@ -264,7 +276,10 @@ BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     }
 }
 
-uint64_t CZuDVBoolean::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVBoolean::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)
@@ -347,7 +362,10 @@ CZuDVFreeVariant::CZuDVFreeVariant(CZuDTDFreeVariant* dtd, DWORD creationFlags, 
     VariantInit(&m_var);
 }
 
-CZuDVFreeVariant::~CZuDVFreeVariant() { VariantClear(&m_var); }
+CZuDVFreeVariant::~CZuDVFreeVariant()
+{
+    VariantClear(&m_var);
+}
 
 void CZuDVFreeVariant::SetVariant(const VARIANT& var)
 {
@@ -372,9 +390,15 @@ void CZuDVAny::SetContained(CZuDV* val)
 }
 
 // One place per possible type, and one after them for a contained value of another type.
-int32_t CZuDVAny::GetSubValCount() const { return ZuPlaceCount(this); }
+int32_t CZuDVAny::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
 
-CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
+CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
 
 // Array.
 
@@ -412,7 +436,8 @@ CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int
 
 CZuDVArray::~CZuDVArray()
 {
-    for (int64_t i = 0; i < m_elements.GetSize(); ++i) delete m_elements[i];
+    for (int64_t i = 0; i < m_elements.GetSize(); ++i)
+        delete m_elements[i];
 }
 
 void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
@@ -422,9 +447,11 @@ void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
     if (size > old)
         ZuCheckHugeDV(this, size, 4096,
                       m_pDTD->GetSetCount() > 0 ? &m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1() : nullptr);
-    for (int32_t i = size; i < old; ++i) delete m_elements[i];
+    for (int32_t i = size; i < old; ++i)
+        delete m_elements[i];
     m_elements.SetSize(size);
-    for (int32_t i = old; i < size; ++i) m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);
+    for (int32_t i = old; i < size; ++i)
+        m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);
 }
 
 void CZuDVArray::SetSize(int32_t size)
@@ -440,11 +467,20 @@ CString CZuDVArray::GetPseudoSubValName(int32_t idx) const
 }
 
 // The elements, then the free place where a next element can be added.
-int32_t CZuDVArray::GetSubValCount() const { return ZuPlaceCount(this); }
+int32_t CZuDVArray::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
 
-CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
+CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
 
-CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const { return ZuPlaceDTD(this, idx); }
+CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const
+{
+    return ZuPlaceDTD(this, idx);
+}
 
 // Appends one element (present at the free place) or removes element idx, within the type's
 // size constraint; a refusal answers false with the bound in message.

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
 
@@ -89,13 +92,15 @@ CZuDVStructured::CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZu
     const int32_t n = dtd->GetMbrCount();
     if (n > 0) {
         m_mbrVals.SetSize(n, n);
-        for (int32_t i = 0; i < n; ++i) m_mbrVals[i] = nullptr;
+        for (int32_t i = 0; i < n; ++i)
+            m_mbrVals[i] = nullptr;
     }
 }
 
 CZuDVStructured::~CZuDVStructured()
 {
-    for (int32_t i = 0; i < m_mbrVals.GetSize(); ++i) delete m_mbrVals[i];
+    for (int32_t i = 0; i < m_mbrVals.GetSize(); ++i)
+        delete m_mbrVals[i];
 }
 
 // Under sample flags: mandatory members, optional members marked for samples, and (random) half
@@ -109,12 +114,16 @@ void CZuDVStructured::CreateInitialMbrs(DWORD creationFlags)
         if (m.nKind == ZU_MBR_MANDATORY)
             create = true;
         else if (m.nKind == ZU_MBR_OPTIONAL)
-            create = (m.GetAttrs().dwAttrs & ZU_MBR_SAMPLE_OPTIONAL) || ((creationFlags & ZU_DV_RANDOM) && (ZuRand() & 1));
+            create =
+                (m.GetAttrs().dwAttrs & ZU_MBR_SAMPLE_OPTIONAL) || ((creationFlags & ZU_DV_RANDOM) && (ZuRand() & 1));
         if (create) GetOrCreateSubVal(i, creationFlags & ZU_DV_CHILD_FLAGS);
     }
 }
 
-int32_t CZuDVStructured::GetSubValCount() const { return HoldsRawData() ? 1 : m_mbrVals.GetSize(); }
+int32_t CZuDVStructured::GetSubValCount() const
+{
+    return HoldsRawData() ? 1 : m_mbrVals.GetSize();
+}
 
 CZuDV* CZuDVStructured::GetSubValAt(int32_t idx) const
 {
@@ -128,7 +137,10 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
     return m_mbrVals[idx];
 }
 
-CZuDV* CZuDVStructured::GetSubValByName(const char* name) const { return ZuGetSubValByName(this, name); }
+CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
+{
+    return ZuGetSubValByName(this, name);
+}
 
 CZuDV* CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
 {
@@ -199,7 +211,10 @@ void CZuDVStruct::SetExtVal(CZuDV* val)
     if (val) val->SetParent(this, m_pDTD->GetMbrCount());
 }
 
-void CZuDVStruct::DeleteExtVal() { m_pExtVal.reset(); }
+void CZuDVStruct::DeleteExtVal()
+{
+    m_pExtVal.reset();
+}
 
 int32_t CZuDVStruct::GetSubValCount() const
 {

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
 
@@ -110,7 +113,10 @@ BOOL CZuDVBitStr::IsEqualTo(const CZuDV* other, DWORD) const
     return bits && IsEqual(*bits);
 }
 
-uint64_t CZuDVBitStr::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVBitStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 // Octet string.
 
@@ -121,8 +127,8 @@ CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* pa
     FillSample(creationFlags);
 }
 
-CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
-                             CZuBitString* source, int32_t bitOffset)
+CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
+                             int32_t bitOffset)
     : CZuOctetString(source, bitOffset / 8),
       CZuDVFielded(dtd ? dtd : CZuDTDOctetStr::Default(), creationFlags, parent, idx),
       m_pOctetDTD(dtd ? dtd : CZuDTDOctetStr::Default())
@@ -184,7 +190,10 @@ BOOL CZuDVOctetStr::IsEqualTo(const CZuDV* other, DWORD) const
     return bits && IsEqual(*bits);
 }
 
-uint64_t CZuDVOctetStr::GetHash() const { return ZuGetValHash(this); }
+uint64_t CZuDVOctetStr::GetHash() const
+{
+    return ZuGetValHash(this);
+}
 
 // Octet strings of more than 16 octets have a long text: a prefix and one line per 16 octets.
 BOOL CZuDVOctetStr::HasLongText(int32_t* prefixLen, int32_t* lineCount) const

@@ -32,8 +32,8 @@ struct CZuDataTypeHooks
     int32_t (*nextCharFromText)(const CZuDTD* dtd, const CString& text, int32_t& pos, DWORD& code) = nullptr;
     CZuDTD* (*dtdForVariant)(const CZuDTD* dtd, const VARIANT& var) = nullptr;
     DISPID (*dtdGetDispID)(CZuDTD* dtd, const char* name) = nullptr;
-    HRESULT (*dtdInvoke)(CZuDTD* dtd, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                         UINT* argErr) = nullptr;
+    HRESULT (*dtdInvoke)
+    (CZuDTD* dtd, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) = nullptr;
 
     // Values.
     BOOL (*isEqualTo)(const CZuDV* val, const CZuDV* other, DWORD eqFlags) = nullptr;
@@ -60,8 +60,7 @@ struct CZuDataTypeHooks
     // Fielded strings: re-reads the fields over a range of changed bits.
     void (*syncFields)(CZuDV* fielded, UINT first, UINT end, DWORD flags) = nullptr;
     DISPID (*dvGetDispID)(CZuDV* val, const char* name) = nullptr;
-    HRESULT (*dvInvoke)(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result,
-                        UINT* argErr) = nullptr;
+    HRESULT (*dvInvoke)(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) = nullptr;
 
     // Constraints (dispatching on the constraint's class).
     BOOL (*check)(const CZuDC* dc, const CZuDV* val, DWORD flags) = nullptr;

@@ -90,7 +90,10 @@ BOOL CZuIOCFTType::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTType*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTType::Clone(BOOL) const { return new CZuIOCFTType(*this); }
+CZuDTD* CZuIOCFTType::Clone(BOOL) const
+{
+    return new CZuIOCFTType(*this);
+}
 
 CZuIOCFTFixedTypeValue* CZuIOCFTFixedTypeValue::Default()
 {
@@ -115,7 +118,10 @@ BOOL CZuIOCFTFixedTypeValue::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTFixedTypeValue*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTFixedTypeValue::Clone(BOOL) const { return new CZuIOCFTFixedTypeValue(*this); }
+CZuDTD* CZuIOCFTFixedTypeValue::Clone(BOOL) const
+{
+    return new CZuIOCFTFixedTypeValue(*this);
+}
 
 // Type cells.
 
@@ -125,8 +131,7 @@ CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const CZuIdentified& ident)
 }
 
 CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const char* name)
-    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ZuIdentFromName(name)),
-      m_pTypeHeld(typeHeld)
+    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ZuIdentFromName(name)), m_pTypeHeld(typeHeld)
 {
 }
 
@@ -189,7 +194,10 @@ BOOL CZuIOCFVFixedTypeValue::IsEqualTo(const CZuDV* other, DWORD) const
     return o && o->m_nAnyValue == m_nAnyValue && ZuSafeEqual(m_pVal.get(), o->m_pVal.get());
 }
 
-uint64_t CZuIOCFVFixedTypeValue::GetHash() const { return m_pVal ? m_pVal->GetHash() : 0; }
+uint64_t CZuIOCFVFixedTypeValue::GetHash() const
+{
+    return m_pVal ? m_pVal->GetHash() : 0;
+}
 
 BOOL CZuIOCFVFixedTypeValue::MatchesVal(const CZuDV* val) const
 {
@@ -214,7 +222,10 @@ CZuDTD* CZuIOClass::Clone(BOOL deep) const
     return copy;
 }
 
-CZuDTDOpen* CZuIOClass::NewOpenTypeDTD() const { return new CZuDTDOpen; }
+CZuDTDOpen* CZuIOClass::NewOpenTypeDTD() const
+{
+    return new CZuDTDOpen;
+}
 
 void CZuIOClass::AddField(const CZuIdentified& ident, CZuIOCFT* fieldType, int32_t optional, int32_t keyColumn)
 {

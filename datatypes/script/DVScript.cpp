@@ -17,10 +17,19 @@ namespace {
 
 constexpr DISPID kFirst = ZuScriptDispIds::firstValueMember;
 
-UINT ArgCount(const DISPPARAMS* params) { return params ? params->cArgs : 0; }
+UINT ArgCount(const DISPPARAMS* params)
+{
+    return params ? params->cArgs : 0;
+}
 
-bool IsGet(WORD flags) { return (flags & DISPATCH_PROPERTYGET) != 0; }
-bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
+bool IsGet(WORD flags)
+{
+    return (flags & DISPATCH_PROPERTYGET) != 0;
+}
+bool IsPut(WORD flags)
+{
+    return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+}
 
 // The sized-collection interface of the kinds whose items scripts reach by index.
 CZuDVSized* ZuSizedOf(CZuDV* val)
@@ -169,9 +178,9 @@ HRESULT ZuAnyInvoke(CZuDVAny* any, DISPID id, WORD flags, DISPPARAMS* params, VA
         VARIANT view;
         const VARIANT* v = ZuVariantDeref(&params->rgvarg[0], view);
         CZuDV* chosen = ZuAnySelectAlt(any, alt);
-        const bool indicator = v->vt == VT_DISPATCH && v->pdispVal &&
-                               CZuIDispatchImplWoTI::FromIDispatch(v->pdispVal) ==
-                                   CZuDVMembered::CPresenceIndicator::Get();
+        const bool indicator =
+            v->vt == VT_DISPATCH && v->pdispVal &&
+            CZuIDispatchImplWoTI::FromIDispatch(v->pdispVal) == CZuDVMembered::CPresenceIndicator::Get();
         if (!indicator) chosen->SetFromVariant(*v);
         any->MarkChanged(1);
         return S_OK;
@@ -202,7 +211,8 @@ IDispatch* ZuHeldObject(CZuDVFreeVariant* fv)
 
 void ZuValToDispVariant(CZuDV* val, VARIANT& result)
 {
-    while (val && val->HoldsRawData()) val = val->GetRawData();
+    while (val && val->HoldsRawData())
+        val = val->GetRawData();
     if (!val) {
         VariantClear(&result);
         result.vt = VT_NULL;

@@ -58,7 +58,7 @@ public:
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
 
 private:
-    CZuDV* m_pVal;                // belongs to the descriptor
+    CZuDV* m_pVal;                 // belongs to the descriptor
     const CZuIdentified* m_pIdent; // belongs to the descriptor, or null
 };
 
@@ -112,10 +112,7 @@ public:
 class CZuDV::C21::CSVAccessor : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
 {
 public:
-    CSVAccessor(CZuDV* val, int32_t idx)
-        : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val), m_nIdx(idx)
-    {
-    }
+    CSVAccessor(CZuDV* val, int32_t idx) : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val), m_nIdx(idx) {}
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
 
@@ -136,8 +133,7 @@ public:
 class CZuRangeAccessorStoring : public CZuIDispatchImplWoTI
 {
 public:
-    explicit CZuRangeAccessorStoring(const CZuRangeSize& range)
-        : CZuIDispatchImplWoTI(flagOwnedByFace), m_range(range)
+    explicit CZuRangeAccessorStoring(const CZuRangeSize& range) : CZuIDispatchImplWoTI(flagOwnedByFace), m_range(range)
     {
     }
     DISPID GetDispID(const char* name) override;

@@ -21,7 +21,10 @@ HRESULT ZuDVInvoke(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIAN
 namespace {
 
 // Structured kinds, arrays and their field variants have no VARIANT form.
-[[noreturn]] void ZuNoVariantForm() { AfxThrowOleException(DISP_E_TYPEMISMATCH); }
+[[noreturn]] void ZuNoVariantForm()
+{
+    AfxThrowOleException(DISP_E_TYPEMISMATCH);
+}
 
 void ZuSetVariantChars(const CZuCharString& chars, VARIANT& out)
 {
@@ -111,4 +114,3 @@ void ZuInstallDataTypeScriptLayer()
     if (!hooks.toVariant) hooks.toVariant = ZuValToVariant;
     hooks.fromVariant = ZuValFromVariantScript;
 }
-

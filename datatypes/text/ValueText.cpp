@@ -371,7 +371,6 @@ void ZuInstallValueTextLayer()
     if (!h.tryFromStr) h.tryFromStr = ZuTryFromStr;
 }
 
-
 // The value's members of the display layer.
 
 void CZuDV::ToStr(CString& out, DWORD dispFlags, const void* fmtOpts, int32_t* prefixLen) const

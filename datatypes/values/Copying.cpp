@@ -135,7 +135,8 @@ void CZuDVArray::CopyValFrom(const CZuDV* src, DWORD copyFlags)
     const auto* s = dynamic_cast<const CZuDVArray*>(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     Resize(s->GetSize(), GetChildFlags());
-    for (int32_t i = 0; i < s->GetSize(); ++i) m_elements[i]->CopyFrom(s->m_elements[i], copyFlags);
+    for (int32_t i = 0; i < s->GetSize(); ++i)
+        m_elements[i]->CopyFrom(s->m_elements[i], copyFlags);
 }
 
 void CZuDVStructured::CopyValFrom(const CZuDV* src, DWORD copyFlags)

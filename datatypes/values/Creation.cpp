@@ -3,7 +3,10 @@
 
 namespace {
 
-CZuDTD* Mut(const CZuDTD* d) { return const_cast<CZuDTD*>(d); }
+CZuDTD* Mut(const CZuDTD* d)
+{
+    return const_cast<CZuDTD*>(d);
+}
 
 } // namespace
 

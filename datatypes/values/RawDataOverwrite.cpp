@@ -20,7 +20,10 @@ ZuSpoilFn ZuSetSpoilHook(ZuSpoilFn fn)
     return old;
 }
 
-ZuSpoilFn ZuGetSpoilHook() { return SpoilHook(); }
+ZuSpoilFn ZuGetSpoilHook()
+{
+    return SpoilHook();
+}
 
 void ZuOverwriteWithRawData(CZuDV* val)
 {

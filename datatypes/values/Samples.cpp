@@ -8,7 +8,10 @@
 
 namespace {
 
-bool IsRandom(DWORD flags) { return (flags & ZU_DV_RANDOM) != 0; }
+bool IsRandom(DWORD flags)
+{
+    return (flags & ZU_DV_RANDOM) != 0;
+}
 
 // Ancestors whose descriptor is a structure or an array.
 int32_t ZuComposedAncestors(const CZuDV* val)
@@ -34,8 +37,7 @@ void ZuTableSample(CZuDV* val, const CZuDCTable* lastSet, DWORD flags)
     if (const CZuIOCFV* cell = set->GetRow(row)->GetCell(column)) cell->AssignTo(val);
 }
 
-template <class List>
-const CZuDCTable* ZuLastTable(const List& list)
+template <class List> const CZuDCTable* ZuLastTable(const List& list)
 {
     return list.GetSetCount() > 0 ? list.GetSetAt(list.GetSetCount() - 1) : nullptr;
 }
@@ -201,8 +203,7 @@ void ZuObjIdSample(CZuDVObjId* val, DWORD flags)
                 node = nullptr;
                 break;
             }
-            const auto* child =
-                static_cast<const CZuOIDArcTree*>(node->GetChild(ZuRand() % node->GetChildCount()));
+            const auto* child = static_cast<const CZuOIDArcTree*>(node->GetChild(ZuRand() % node->GetChildCount()));
             CZuDVObjId::CComponent c;
             c.ident = child->Node().ident;
             c.nArc = child->Node().nArc;
@@ -211,11 +212,14 @@ void ZuObjIdSample(CZuDVObjId* val, DWORD flags)
             node = child;
         }
         if (node)
-            for (size_t i = 0; i < n; ++i) arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 1000)});
-        while (arcs.size() < wanted) arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 16)});
+            for (size_t i = 0; i < n; ++i)
+                arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 1000)});
+        while (arcs.size() < wanted)
+            arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 16)});
     }
     const CZuDTDObjId* dtd = val->GetDTD()->AsObjId();
-    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCObjIdSubtypeable&>(*dtd)); last && last->GetIOClass())
+    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCObjIdSubtypeable&>(*dtd));
+        last && last->GetIOClass())
         ZuTableSample(val, last, flags);
 }
 
@@ -232,7 +236,8 @@ void ZuStructSample(CZuDVStructured* val, DWORD flags)
 void ZuUnionSample(CZuDVUnion* val, DWORD flags)
 {
     const CZuDTDUnion* dtd = val->GetUnionDTD();
-    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCUnionSubtypeable&>(*dtd)); last && last->GetIOClass())
+    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCUnionSubtypeable&>(*dtd));
+        last && last->GetIOClass())
         ZuTableSample(val, last, flags);
 }
 
@@ -289,5 +294,7 @@ void ZuFillSample(CZuDV* val, DWORD creationFlags)
     }
 }
 
-void ZuInstallSampleLayer() { ZuDataTypeHooks().fillSample = &ZuFillSample; }
-
+void ZuInstallSampleLayer()
+{
+    ZuDataTypeHooks().fillSample = &ZuFillSample;
+}

@@ -7,7 +7,10 @@
 
 namespace {
 
-[[noreturn]] void BadIndex() { AfxThrowOleException(DISP_E_BADINDEX); }
+[[noreturn]] void BadIndex()
+{
+    AfxThrowOleException(DISP_E_BADINDEX);
+}
 
 void CheckIndex(int32_t index, int64_t size)
 {
@@ -15,7 +18,10 @@ void CheckIndex(int32_t index, int64_t size)
 }
 
 // The octet of a script item (VT_UI1 directly, a text only of digits and '+', else converted).
-BYTE ZuItemToOctet(const VARIANT& item) { return ZuVariantToByte(item); }
+BYTE ZuItemToOctet(const VARIANT& item)
+{
+    return ZuVariantToByte(item);
+}
 
 void SetCharItemAt(CZuDVCharStr* val, int32_t index, DWORD code)
 {
@@ -37,7 +43,8 @@ void ZuSizedGetItem(CZuDV* val, VARIANT& result, int32_t index)
     if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
         CheckIndex(index, arr->GetSize());
         CZuDV* element = arr->GetElement(index);
-        while (element->HoldsRawData()) element = element->GetRawData();
+        while (element->HoldsRawData())
+            element = element->GetRawData();
         element->ToVariant(result, true);
         return;
     }
@@ -126,9 +133,11 @@ void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count)
         if (count < 0) AfxThrowOleException(DISP_E_OVERFLOW);
         if (start < 0 || static_cast<int64_t>(start) + count > arr->GetSize()) BadIndex();
         CArrayEx<CZuDV*>& elements = arr->Elements();
-        for (int32_t i = start; i < start + count; ++i) delete elements[i];
+        for (int32_t i = start; i < start + count; ++i)
+            delete elements[i];
         elements.RemoveAt(start, count);
-        for (int32_t i = start; i < static_cast<int32_t>(elements.GetSize()); ++i) elements[i]->SetParent(arr, i);
+        for (int32_t i = start; i < static_cast<int32_t>(elements.GetSize()); ++i)
+            elements[i]->SetParent(arr, i);
         arr->MarkChanged(1);
         return;
     }
@@ -157,7 +166,10 @@ void ZuCharStrSetMid(CZuDVCharStr* val, const CZuDVCharStr* source, int32_t star
 
 // The sized-collection operations of value kinds.
 
-void CZuDVSized::SetItem(const VARIANT& value, int32_t index) { ZuSizedSetItem(dynamic_cast<CZuDV*>(this), value, index); }
+void CZuDVSized::SetItem(const VARIANT& value, int32_t index)
+{
+    ZuSizedSetItem(dynamic_cast<CZuDV*>(this), value, index);
+}
 
 void CZuDVSized::RemoveAt(int32_t index, int32_t count)
 {

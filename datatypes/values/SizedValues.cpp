@@ -10,7 +10,10 @@
 
 namespace {
 
-[[noreturn]] void BadIndex() { AfxThrowOleException(DISP_E_BADINDEX); }
+[[noreturn]] void BadIndex()
+{
+    AfxThrowOleException(DISP_E_BADINDEX);
+}
 
 void CheckInsert(int32_t index, int32_t count, int64_t size)
 {
@@ -55,7 +58,8 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
         bits->ExtractBits(static_cast<UINT>(index), saved, static_cast<UINT>(length - index));
         bits->SetBitLength(static_cast<UINT>(index));
         bits->SetBitLength(static_cast<UINT>(index + count));
-        for (int32_t i = 0; i < count; ++i) bits->SetBits(static_cast<UINT>(index + i), 0, 1, 0);
+        for (int32_t i = 0; i < count; ++i)
+            bits->SetBits(static_cast<UINT>(index + i), 0, 1, 0);
         bits->Append(saved, 0);
         bits->MarkChanged(1);
         return;
@@ -69,7 +73,8 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
         octets->ExtractBits(at, saved, static_cast<UINT>(length - index) * 8);
         octets->SetBitLength(at);
         octets->SetBitLength(at + static_cast<UINT>(count) * 8);
-        for (int32_t i = 0; i < count; ++i) octets->SetBits(at + static_cast<UINT>(i) * 8, 0, 8, 0);
+        for (int32_t i = 0; i < count; ++i)
+            octets->SetBits(at + static_cast<UINT>(i) * 8, 0, 8, 0);
         octets->Append(saved, 0);
         octets->MarkChanged(1);
         return;
@@ -95,7 +100,10 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
     AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
 }
 
-void CZuDVSized::InsertAt(int32_t index, int32_t count) { ZuSizedInsertAt(dynamic_cast<CZuDV*>(this), index, count); }
+void CZuDVSized::InsertAt(int32_t index, int32_t count)
+{
+    ZuSizedInsertAt(dynamic_cast<CZuDV*>(this), index, count);
+}
 
 void ZuSizedRemoveItems(CZuDV* val, int32_t index, int32_t count)
 {
@@ -195,7 +203,10 @@ void ZuObjIdSetArcAt(CZuDVObjId* val, int32_t index, const CZuDVObjId::CComponen
 
 // Encoding positions.
 
-BOOL ZuIsEncPosEmpty(const CZuDV::EncPos& pos) { return pos.valuePos.first == -1 && pos.valuePos.last == -1; }
+BOOL ZuIsEncPosEmpty(const CZuDV::EncPos& pos)
+{
+    return pos.valuePos.first == -1 && pos.valuePos.last == -1;
+}
 
 void ZuMirrorBitOrder(CZuDV::EncPos& pos)
 {
@@ -210,8 +221,7 @@ void ZuMirrorBitOrder(CZuDV::EncPos& pos)
 
 namespace {
 
-template <class F>
-void ForEachPresentSubVal(CZuDV* val, F f)
+template <class F> void ForEachPresentSubVal(CZuDV* val, F f)
 {
     for (int32_t i = val->GetChosenAltIdx(); i <= val->GetLastSubValIdx(); ++i) {
         if (val->IsAbsentExtension(i)) continue;
@@ -219,7 +229,10 @@ void ForEachPresentSubVal(CZuDV* val, F f)
     }
 }
 
-int32_t Moved(int32_t p, int32_t delta) { return p < 0 ? p : p + delta; }
+int32_t Moved(int32_t p, int32_t delta)
+{
+    return p < 0 ? p : p + delta;
+}
 
 } // namespace
 
@@ -231,8 +244,10 @@ void ZuShiftSubValEncPos(CZuDV* val, int32_t delta)
             p.valuePos.first = Moved(p.valuePos.first, delta);
             p.valuePos.last = Moved(p.valuePos.last, delta);
             p.extraOffset = Moved(p.extraOffset, delta);
-            for (CZuEncRange& r : p.tagPos) r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
-            for (CZuEncRange& r : p.lenPos) r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
+            for (CZuEncRange& r : p.tagPos)
+                r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
+            for (CZuEncRange& r : p.lenPos)
+                r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
             sub->SetEncPos(p);
         }
         ZuShiftSubValEncPos(sub, delta);
@@ -269,7 +284,8 @@ bool CutOctetPrefix(CString& text)
     for (size_t at = s.find("octet "); at != std::string::npos; at = s.find("octet ", at + 1)) {
         size_t i = at + 6;
         const size_t digits = i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
         if (i == digits || s.compare(i, 2, ": ") != 0) continue;
         text = CString((s.substr(0, at) + s.substr(i + 2)).c_str());
         return true;
@@ -292,7 +308,10 @@ BOOL ZuClearOctetPos(CZuExceptionDV& e)
     return TRUE;
 }
 
-const char* ZuGetHexPrefixLetter() { return ZuIsLowercaseTextStyle() ? "x" : "X"; }
+const char* ZuGetHexPrefixLetter()
+{
+    return ZuIsLowercaseTextStyle() ? "x" : "X";
+}
 
 int32_t ZuGetAnyAltIdxByName(const CZuDTDAny* dtd, const char* name)
 {

@@ -30,7 +30,10 @@ std::vector<int32_t> StrayCodes(const CZuDV* val)
     return codes;
 }
 
-int32_t StrayNo(int32_t code) { return code == ZU_IDX_STRAY ? 0 : 1; }
+int32_t StrayNo(int32_t code)
+{
+    return code == ZU_IDX_STRAY ? 0 : 1;
+}
 
 enum class EKind
 {
@@ -55,9 +58,18 @@ EKind KindOf(const CZuDV* val)
     return EKind::leaf;
 }
 
-const CZuDTDMembered* MemberedOf(const CZuDV* val) { return val->GetDTD()->AsMembered(); }
-int32_t MbrCount(const CZuDV* val) { return MemberedOf(val)->GetMbrCount(); }
-bool Extensible(const CZuDV* val) { return MemberedOf(val)->IsExtensible() != FALSE; }
+const CZuDTDMembered* MemberedOf(const CZuDV* val)
+{
+    return val->GetDTD()->AsMembered();
+}
+int32_t MbrCount(const CZuDV* val)
+{
+    return MemberedOf(val)->GetMbrCount();
+}
+bool Extensible(const CZuDV* val)
+{
+    return MemberedOf(val)->IsExtensible() != FALSE;
+}
 
 const std::vector<CZuDTD*>& PossibleTypes(const CZuDV* val)
 {
@@ -163,23 +175,17 @@ int32_t ZuPlaceCount(const CZuDV* val)
     if (val->HoldsRawData()) return 1;
     const int32_t strays = static_cast<int32_t>(StrayCodes(val).size());
     switch (KindOf(val)) {
-    case EKind::integer:
-        return strays;
-    case EKind::fielded:
-        return MbrCount(val);
-    case EKind::structure:
-        return MbrCount(val) + (Extensible(val) ? 1 : 0) + strays;
-    case EKind::unionKind:
-        return MbrCount(val) + (Extensible(val) ? 1 : 0);
-    case EKind::array:
-        return static_cast<const CZuDVArray*>(val)->GetSize() + 1;
+    case EKind::integer: return strays;
+    case EKind::fielded: return MbrCount(val);
+    case EKind::structure: return MbrCount(val) + (Extensible(val) ? 1 : 0) + strays;
+    case EKind::unionKind: return MbrCount(val) + (Extensible(val) ? 1 : 0);
+    case EKind::array: return static_cast<const CZuDVArray*>(val)->GetSize() + 1;
     case EKind::any: {
         const auto* any = static_cast<const CZuDVAny*>(val);
         const int32_t t = static_cast<int32_t>(PossibleTypes(val).size());
         return t + (any->GetContained() && AnyTypeIdx(any) < 0 ? 1 : 0);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -193,8 +199,7 @@ CString ZuPlaceName(const CZuDV* val, int32_t idx, BOOL display)
         return display ? kStrayDisplay[no] : kStrayScript[no];
     };
     switch (KindOf(val)) {
-    case EKind::integer:
-        return strayName(idx);
+    case EKind::integer: return strayName(idx);
     case EKind::structure:
     case EKind::unionKind:
     case EKind::fielded: {
@@ -206,16 +211,14 @@ CString ZuPlaceName(const CZuDV* val, int32_t idx, BOOL display)
         if (KindOf(val) == EKind::structure) return strayName(idx - m - (dtd->IsExtensible() ? 1 : 0));
         return CString();
     }
-    case EKind::array:
-        return ZuFormat("[%d]", idx);
+    case EKind::array: return ZuFormat("[%d]", idx);
     case EKind::any: {
         const std::vector<CZuDTD*>& types = PossibleTypes(val);
         if (idx >= 0 && idx < static_cast<int32_t>(types.size())) return types[static_cast<size_t>(idx)]->GetKindName();
         const CZuDV* c = static_cast<const CZuDVAny*>(val)->GetContained();
         return c ? c->GetDTD()->GetKindName() : CString();
     }
-    default:
-        return CString();
+    default: return CString();
     }
 }
 
@@ -228,7 +231,8 @@ int32_t ZuPlaceIdxByName(const CZuDV* val, const char* name)
     case EKind::integer:
         for (size_t k = 0; k < strays.size(); ++k) {
             const int32_t no = StrayNo(strays[k]);
-            if (strcmp(name, kStrayDisplay[no]) == 0 || strcmp(name, kStrayScript[no]) == 0) return static_cast<int32_t>(k);
+            if (strcmp(name, kStrayDisplay[no]) == 0 || strcmp(name, kStrayScript[no]) == 0)
+                return static_cast<int32_t>(k);
         }
         return -1;
     case EKind::structure: {
@@ -241,11 +245,11 @@ int32_t ZuPlaceIdxByName(const CZuDV* val, const char* name)
         return ZuFindMbrIdx(val, name);
     }
     case EKind::unionKind:
-    case EKind::fielded:
-        return ZuFindMbrIdx(val, name);
+    case EKind::fielded: return ZuFindMbrIdx(val, name);
     case EKind::array: {
         const size_t len = strlen(name);
-        if (len <= 2 || name[0] != '[' || name[len - 1] != ']' || !isdigit(static_cast<unsigned char>(name[1]))) return -1;
+        if (len <= 2 || name[0] != '[' || name[len - 1] != ']' || !isdigit(static_cast<unsigned char>(name[1])))
+            return -1;
         errno = 0;
         char* end = nullptr;
         const unsigned long long n = strtoull(name + 1, &end, 10);
@@ -261,8 +265,7 @@ int32_t ZuPlaceIdxByName(const CZuDV* val, const char* name)
         if (c && ZuVBizeIdEqual(name, c->GetDTD()->GetKindName())) return static_cast<int32_t>(types.size());
         return -1;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -272,19 +275,17 @@ CZuDV* ZuPlaceAt(const CZuDV* val, int32_t idx)
     const std::vector<int32_t> strays = StrayCodes(val);
     auto stray = [&](int32_t k) -> CZuDV* {
         return k >= 0 && k < static_cast<int32_t>(strays.size()) ? val->GetPseudoSubVal(strays[static_cast<size_t>(k)])
-                                                                   : nullptr;
+                                                                 : nullptr;
     };
     switch (KindOf(val)) {
-    case EKind::integer:
-        return stray(idx);
+    case EKind::integer: return stray(idx);
     case EKind::structure: {
         const int32_t first = MbrCount(val) + (Extensible(val) ? 1 : 0);
         if (idx >= first) return stray(idx - first);
         return ZuGetSubVal(val, idx);
     }
     case EKind::unionKind:
-    case EKind::fielded:
-        return ZuGetSubVal(val, idx);
+    case EKind::fielded: return ZuGetSubVal(val, idx);
     case EKind::array: {
         const auto* arr = static_cast<const CZuDVArray*>(val);
         if (idx < 0) AfxThrowOleException(DISP_E_BADINDEX);
@@ -297,8 +298,7 @@ CZuDV* ZuPlaceAt(const CZuDV* val, int32_t idx)
         if (idx < t) return at == idx ? any->GetContained() : nullptr;
         return idx == t && at < 0 ? any->GetContained() : nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -323,16 +323,14 @@ CZuDTD* ZuPlaceDTD(const CZuDV* val, int32_t idx)
         const CZuDV* at = ZuPlaceAt(val, idx);
         return at ? at->GetDTD() : nullptr;
     }
-    case EKind::array:
-        return static_cast<const CZuDTDArray*>(val->GetDTD()->AsArray())->GetElementDTD();
+    case EKind::array: return static_cast<const CZuDTDArray*>(val->GetDTD()->AsArray())->GetElementDTD();
     case EKind::any: {
         const std::vector<CZuDTD*>& types = PossibleTypes(val);
         if (idx >= 0 && idx < static_cast<int32_t>(types.size())) return types[static_cast<size_t>(idx)];
         const CZuDV* at = ZuPlaceAt(val, idx);
         return at ? at->GetDTD() : nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -351,12 +349,9 @@ BOOL ZuIsPlaceOptional(const CZuDV* val, int32_t idx)
         return MbrAt(val, idx)->nKind == ZU_MBR_OPTIONAL;
     }
     case EKind::unionKind:
-    case EKind::any:
-        return ZuPlaceAt(val, idx) ? FALSE : TRUE;
-    case EKind::array:
-        return TRUE;
-    default:
-        return FALSE;
+    case EKind::any: return ZuPlaceAt(val, idx) ? FALSE : TRUE;
+    case EKind::array: return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -367,12 +362,9 @@ BOOL ZuIsAbsentExtension(const CZuDV* val, int32_t idx)
     case EKind::structure:
         return idx == MbrCount(val) && Extensible(val) && !static_cast<const CZuDVStruct*>(val)->GetExtVal();
     case EKind::unionKind:
-    case EKind::any:
-        return ZuPlaceAt(val, idx) ? FALSE : TRUE;
-    case EKind::array:
-        return idx == static_cast<const CZuDVArray*>(val)->GetSize();
-    default:
-        return FALSE;
+    case EKind::any: return ZuPlaceAt(val, idx) ? FALSE : TRUE;
+    case EKind::array: return idx == static_cast<const CZuDVArray*>(val)->GetSize();
+    default: return FALSE;
     }
 }
 
@@ -460,8 +452,9 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
             if (idx != n) return TRUE;
             if (!SizeAllowed(size, n + 1)) {
                 ZuGetSizeBounds(*size, lo, hi);
-                if (message) *message = ZuFormat("size of this array must be <= %d.\n%s.", static_cast<int32_t>(hi),
-                                                 ZU_SEE_TYPE_DEFINITION);
+                if (message)
+                    *message = ZuFormat("size of this array must be <= %d.\n%s.", static_cast<int32_t>(hi),
+                                        ZU_SEE_TYPE_DEFINITION);
                 return FALSE;
             }
             arr->SetSize(n + 1);
@@ -469,8 +462,9 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
             if (idx >= n) return TRUE;
             if (!SizeAllowed(size, n - 1)) {
                 ZuGetSizeBounds(*size, lo, hi);
-                if (message) *message = ZuFormat("size of this array must be >= %d.\n%s.", static_cast<int32_t>(lo),
-                                                 ZU_SEE_TYPE_DEFINITION);
+                if (message)
+                    *message = ZuFormat("size of this array must be >= %d.\n%s.", static_cast<int32_t>(lo),
+                                        ZU_SEE_TYPE_DEFINITION);
                 return FALSE;
             }
             ZuSizedRemoveAt(arr, idx, 1);
@@ -495,8 +489,7 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
         if (old) DecodeInto(alt, *old);
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -543,8 +536,14 @@ BOOL ZuGetLongText(const CZuDV* val, CString* prefix, std::vector<CString>* line
     return TRUE;
 }
 
-int32_t CZuDVUnion::GetChosenAltIdx() const { return ZuFirstPlaceIdx(this); }
-int32_t CZuDVUnion::GetLastSubValIdx() const { return ZuLastPlaceIdx(this); }
+int32_t CZuDVUnion::GetChosenAltIdx() const
+{
+    return ZuFirstPlaceIdx(this);
+}
+int32_t CZuDVUnion::GetLastSubValIdx() const
+{
+    return ZuLastPlaceIdx(this);
+}
 
 BOOL ZuCollectRawData(const CZuDV* val, std::vector<CZuDV*>* out)
 {
@@ -575,7 +574,10 @@ BOOL ZuCanHoldRawData(const CZuDV* val)
     return TRUE;
 }
 
-void ZuRemoveRawData(CZuDV* val) { val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr); }
+void ZuRemoveRawData(CZuDV* val)
+{
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+}
 
 CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val)
 {

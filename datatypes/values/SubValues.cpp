@@ -5,7 +5,10 @@
 
 namespace {
 
-[[noreturn]] void NotFound() { AfxThrowOleException(DISP_E_MEMBERNOTFOUND); }
+[[noreturn]] void NotFound()
+{
+    AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
+}
 
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
@@ -100,8 +103,17 @@ void ZuSetSubValByName(CZuDV* val, const char* name, const CZuDV* v)
     ZuSetSubVal(val, idx, v);
 }
 
-void CZuDVStructured::SetSubVal(int32_t idx, const CZuDV* v) { ZuSetSubVal(this, idx, v); }
+void CZuDVStructured::SetSubVal(int32_t idx, const CZuDV* v)
+{
+    ZuSetSubVal(this, idx, v);
+}
 
-void CZuDVStructured::SetSubValByName(const char* name, const CZuDV* v) { ZuSetSubValByName(this, name, v); }
+void CZuDVStructured::SetSubValByName(const char* name, const CZuDV* v)
+{
+    ZuSetSubValByName(this, name, v);
+}
 
-int32_t CZuDVStructured::FindMbrIdx(const char* name) const { return ZuFindMbrIdx(this, name); }
+int32_t CZuDVStructured::FindMbrIdx(const char* name) const
+{
+    return ZuFindMbrIdx(this, name);
+}

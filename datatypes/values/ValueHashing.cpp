@@ -16,18 +16,21 @@ constexpr uint32_t kBasis = 0x811C9DC5u;
 constexpr uint32_t kPrime = 16777619u;
 
 // Mixes the items 0, s, 2s, ... below n, then the last item once more.
-template <class F>
-uint32_t MixSampled(int64_t n, int64_t divisor, F item)
+template <class F> uint32_t MixSampled(int64_t n, int64_t divisor, F item)
 {
     if (n <= 0) return kBasis;
     uint32_t h = kBasis;
     const int64_t step = n / divisor + 1;
-    for (int64_t i = 0; i < n; i += step) h = (h * kPrime) ^ item(i);
+    for (int64_t i = 0; i < n; i += step)
+        h = (h * kPrime) ^ item(i);
     h = (h * kPrime) ^ item(n - 1);
     return h;
 }
 
-uint32_t HashOf(const CZuDV* v) { return v ? ZuGetValHash(v) : 0; }
+uint32_t HashOf(const CZuDV* v)
+{
+    return v ? ZuGetValHash(v) : 0;
+}
 
 uint32_t HashInteger(int64_t n)
 {
@@ -41,7 +44,8 @@ uint32_t HashInteger(int64_t n)
 uint32_t ZuGetValHash(const CZuDV* val)
 {
     if (!val) return 0;
-    if (const auto* iv = dynamic_cast<const CZuDVInteger*>(val)) return iv->IsUndefined() ? 0 : HashInteger(iv->GetVal());
+    if (const auto* iv = dynamic_cast<const CZuDVInteger*>(val))
+        return iv->IsUndefined() ? 0 : HashInteger(iv->GetVal());
     if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return b->IsUndefined() ? 0 : (b->GetVal() ? 1 : 0);
     if (const auto* r = dynamic_cast<const CZuDVReal*>(val)) {
         // The string hash of the number's shortest text, so that reals equal as numbers (whose
@@ -74,7 +78,8 @@ uint32_t ZuGetValHash(const CZuDV* val)
         });
     }
     if (const auto* arr = dynamic_cast<const CZuDVArray*>(val))
-        return MixSampled(arr->GetSize(), 10, [&](int64_t i) { return HashOf(arr->GetElement(static_cast<int32_t>(i))); });
+        return MixSampled(arr->GetSize(), 10,
+                          [&](int64_t i) { return HashOf(arr->GetElement(static_cast<int32_t>(i))); });
     if (const auto* u = dynamic_cast<const CZuDVUnion*>(val)) return HashOf(u->GetChosenVal());
     if (const auto* s = dynamic_cast<const CZuDVStructured*>(val)) {
         const int32_t n = s->GetMemberedDTD()->GetMbrCount();
@@ -83,15 +88,21 @@ uint32_t ZuGetValHash(const CZuDV* val)
     if (const auto* any = dynamic_cast<const CZuDVAny*>(val)) return HashOf(any->GetContained());
     if (const auto* cell = dynamic_cast<const CZuIOCFVFixedTypeValue*>(val)) return HashOf(cell->GetVal());
     if (const auto* tcell = dynamic_cast<const CZuIOCFVType*>(val))
-        return ZuHashInt32(static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tcell->GetTypeHeld()))));
+        return ZuHashInt32(
+            static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(tcell->GetTypeHeld()))));
     return 0;
 }
 
 namespace {
 
-uint64_t GetHashHook(const CZuDV* val) { return ZuGetValHash(val); }
+uint64_t GetHashHook(const CZuDV* val)
+{
+    return ZuGetValHash(val);
+}
 
 } // namespace
 
-void ZuInstallValueHashing() { ZuDataTypeHooks().getHash = &GetHashHook; }
-
+void ZuInstallValueHashing()
+{
+    ZuDataTypeHooks().getHash = &GetHashHook;
+}

@@ -35,7 +35,8 @@ void ZuBuildSkeleton(const CZuDV* val, CZuDV::CSkeletonNode& node)
     }
     if (const auto* st = dynamic_cast<const CZuDVStructured*>(val)) {
         const int32_t m = st->GetMemberedDTD()->GetMbrCount();
-        for (int32_t i = 0; i < m; ++i) AddSub(node, i, st->CZuDVStructured::GetSubVal(i));
+        for (int32_t i = 0; i < m; ++i)
+            AddSub(node, i, st->CZuDVStructured::GetSubVal(i));
         if (const auto* s = dynamic_cast<const CZuDVStruct*>(val)) {
             // Fixed indexes after the members, whether or not the type is extensible and
             // whether or not the first stray place is filled.
@@ -46,7 +47,8 @@ void ZuBuildSkeleton(const CZuDV* val, CZuDV::CSkeletonNode& node)
         return;
     }
     if (const auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
-        for (int32_t i = 0; i < arr->GetSize(); ++i) AddSub(node, i, arr->GetElement(i));
+        for (int32_t i = 0; i < arr->GetSize(); ++i)
+            AddSub(node, i, arr->GetElement(i));
         return;
     }
     if (const auto* any = dynamic_cast<const CZuDVAny*>(val)) {

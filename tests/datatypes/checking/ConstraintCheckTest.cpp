@@ -1,12 +1,12 @@
 #include "datatypes/checking/ConstraintChecking.h"
-#include "datatypes/checking/ConstraintLayer.h"
 #include "datatypes/checking/ConstraintDescription.h"
+#include "datatypes/checking/ConstraintLayer.h"
 #include "datatypes/checking/TextConstraints.h"
-#include "datatypes/values/ValueBounds.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/text/ValueText.h"
+#include "datatypes/values/ValueBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +46,9 @@ struct RangeCase
 TEST_F(ConstraintCheck, RangeKindsDecideBoundsAndExclusions)
 {
     const RangeCase cases[] = {
-        {0x3, 1, 10, 1, true},   {0x3, 1, 10, 10, true},  {0x3, 1, 10, 11, false}, {0x7, 1, 10, 1, false},
-        {0x7, 1, 10, 2, true},   {0xB, 1, 10, 10, false}, {0xB, 1, 10, 9, true},   {0x1, 5, 0, 5, true},
-        {0x1, 5, 0, 1000000, true}, {0x1, 5, 0, 4, false}, {0x2, 0, 7, -100, true}, {0x2, 0, 7, 8, false},
+        {0x3, 1, 10, 1, true},      {0x3, 1, 10, 10, true},  {0x3, 1, 10, 11, false}, {0x7, 1, 10, 1, false},
+        {0x7, 1, 10, 2, true},      {0xB, 1, 10, 10, false}, {0xB, 1, 10, 9, true},   {0x1, 5, 0, 5, true},
+        {0x1, 5, 0, 1000000, true}, {0x1, 5, 0, 4, false},   {0x2, 0, 7, -100, true}, {0x2, 0, 7, 8, false},
     };
     for (const RangeCase& c : cases) {
         CZuDCIntRange r(CZuRangeInt(c.kind, c.min, c.max));
@@ -264,10 +264,12 @@ TEST_F(ConstraintCheck, RangeConformStoresFirstPermittedNumber)
 TEST_F(ConstraintCheck, SizeConformSetsSmallestPermittedSize)
 {
     CZuDCSize size(CZuRangeSize(2, 8));
-    std::unique_ptr<CZuDVOctetStr> empty(static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> empty(
+        static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
     EXPECT_TRUE(size.Conform(empty.get()));
     EXPECT_EQ(2, empty->GetSize());
-    std::unique_ptr<CZuDVOctetStr> three(static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> three(
+        static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
     three->SetSize(3);
     three->SetBits(16, 0x5A, 8, 0);
     EXPECT_TRUE(size.Conform(three.get()));
@@ -302,7 +304,8 @@ TEST_F(ConstraintCheck, RegExpSearchesUnanchoredAndCompilesOnce)
     EXPECT_TRUE(folded.Check(inside.get(), 0));
     EXPECT_FALSE(CZuDCRegExp("ABC", 0).Check(inside.get(), 0));
     const int64_t compiled = ZuGetDCRegExpCompileCount();
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(plain.Check(inside.get(), 0));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(plain.Check(inside.get(), 0));
     EXPECT_EQ(compiled, ZuGetDCRegExpCompileCount());
     EXPECT_FALSE(CZuDCRegExp("(", 0).Check(inside.get(), 0)); // an invalid pattern matches nothing
 }

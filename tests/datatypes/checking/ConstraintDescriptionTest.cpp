@@ -1,5 +1,5 @@
-#include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/ConstraintDescription.h"
+#include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/SetVisitor.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/model/DVCharStr.h"
@@ -39,10 +39,11 @@ struct RangeText
 TEST_F(ConstraintDescription, RangeTexts)
 {
     const RangeText cases[] = {
-        {0x3, 1, 10, "1..10"},     {0x3, 20, 20, "20"},     {0x2, 0, 5, "MIN..5"},     {0x1, 7, 0, "7..MAX"},
-        {0xF, 0, 10, "0<..<10"},   {0x7, 4, 4, "4<..4"},    {0x0, 0, 0, "MIN..MAX"},   {0x3, -5, -1, "-5..-1"},
+        {0x3, 1, 10, "1..10"},   {0x3, 20, 20, "20"},  {0x2, 0, 5, "MIN..5"},   {0x1, 7, 0, "7..MAX"},
+        {0xF, 0, 10, "0<..<10"}, {0x7, 4, 4, "4<..4"}, {0x0, 0, 0, "MIN..MAX"}, {0x3, -5, -1, "-5..-1"},
     };
-    for (const RangeText& c : cases) EXPECT_STREQ(c.text, ZuFormatIntRange(CZuRangeInt(c.kind, c.min, c.max)));
+    for (const RangeText& c : cases)
+        EXPECT_STREQ(c.text, ZuFormatIntRange(CZuRangeInt(c.kind, c.min, c.max)));
 }
 
 TEST_F(ConstraintDescription, IntegerRangeSet)

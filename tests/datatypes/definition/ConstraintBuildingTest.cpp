@@ -1,8 +1,8 @@
+#include "datatypes/definition/ConstraintBuilding.h"
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/ConstraintDescription.h"
 #include "datatypes/checking/TextConstraints.h"
 #include "datatypes/datatypes.h"
-#include "datatypes/definition/ConstraintBuilding.h"
 #include "datatypes/definition/TableColumns.h"
 #include "datatypes/records/IORecords.h"
 #include "datatypes/text/ValueText.h"
@@ -52,15 +52,13 @@ struct InvertCase
 TEST_F(ConstraintBuilding, InvertRangesKeepsTheUncoveredRuns)
 {
     const InvertCase cases[] = {
-        {{{0, 4}, {6, 9}}, {{5, 5}, {10, 255}}},
-        {{}, {{0, 255}}},
-        {{{0, 254}}, {{255, 255}}},
-        {{{0, 255}}, {}},
+        {{{0, 4}, {6, 9}}, {{5, 5}, {10, 255}}},     {{}, {{0, 255}}}, {{{0, 254}}, {{255, 255}}}, {{{0, 255}}, {}},
         {{{10, 20}, {15, 30}}, {{0, 9}, {31, 255}}},
     };
     for (const InvertCase& c : cases) {
         CZuDCAlphabetAlt alt;
-        for (auto [a, b] : c.ranges) alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, a, b});
+        for (auto [a, b] : c.ranges)
+            alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, a, b});
         ZuInvertRanges(alt, 0, 255);
         ASSERT_EQ(c.expected.size(), alt.m_codeRanges.size());
         for (size_t i = 0; i < c.expected.size(); ++i) {
@@ -239,8 +237,8 @@ TEST_F(ConstraintBuilding, MembersOfTheConstraintClasses)
     EXPECT_EQ(0, alphabet.Add(alt));
     const CZuDCAlphabet::CCharTable& table = alphabet.GetCharTable();
     EXPECT_EQ((std::vector<DWORD>{'a', 'q', 'x', 'y', 'z', 'z'}), table.chars);
-    EXPECT_EQ(5, table.index.at('z')); // a repeated code maps to its last position
-    EXPECT_EQ(&table, &alphabet.GetCharTable()); // built once
+    EXPECT_EQ(5, table.index.at('z'));              // a repeated code maps to its last position
+    EXPECT_EQ(&table, &alphabet.GetCharTable());    // built once
     EXPECT_EQ(DWORD{'z'}, alphabet.GetFirstChar()); // the first string's first character
 
     CZuDCInnerMultiple::CComponents list(1);

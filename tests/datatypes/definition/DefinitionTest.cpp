@@ -115,13 +115,16 @@ TEST(Definition, NameIndexFromTheSeventhMemberFindsTheSamePositions)
 {
     CZuDTDStruct s;
     const char* names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta-x", "theta"};
-    for (int i = 0; i < 6; ++i) s.AddMbr(CZuIdentified(names[i]), CZuDTDInteger::Default(), FALSE, nullptr);
+    for (int i = 0; i < 6; ++i)
+        s.AddMbr(CZuIdentified(names[i]), CZuDTDInteger::Default(), FALSE, nullptr);
     EXPECT_FALSE(s.HasMbrNameIndex());
     std::vector<int32_t> before;
-    for (int i = 0; i < 6; ++i) before.push_back(s.GetMbrIdxByName(names[i]));
+    for (int i = 0; i < 6; ++i)
+        before.push_back(s.GetMbrIdxByName(names[i]));
     s.AddMbr(CZuIdentified(names[6]), CZuDTDInteger::Default(), FALSE, nullptr);
     EXPECT_TRUE(s.HasMbrNameIndex());
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.GetMbrIdxByName(names[i]), before[static_cast<size_t>(i)]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s.GetMbrIdxByName(names[i]), before[static_cast<size_t>(i)]);
     EXPECT_EQ(s.GetMbrIdxByName("ETA_X"), 6); // names compare as script identifiers
     EXPECT_EQ(s.GetMbrIdxByName("nothing"), -1);
 
@@ -265,14 +268,16 @@ TEST(Definition, EncodedSizeRanges)
 TEST(FinishDef, TrimsOnlyWithOptionOne)
 {
     CZuDTDStruct s;
-    for (int i = 0; i < 3; ++i) s.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
+    for (int i = 0; i < 3; ++i)
+        s.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
     const int32_t cap = s.GetMbrCapacity();
     ASSERT_GT(cap, 3);
     s.FinishDef(0);
     EXPECT_TRUE(s.IsDefFinished());
     EXPECT_EQ(s.GetMbrCapacity(), cap);
     CZuDTDStruct t;
-    for (int i = 0; i < 3; ++i) t.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
+    for (int i = 0; i < 3; ++i)
+        t.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
     t.FinishDef(1);
     EXPECT_EQ(t.GetMbrCapacity(), 3);
     EXPECT_EQ(t.GetMbrIdxByName("c"), 2);
@@ -299,7 +304,8 @@ TEST(FinishDef, TreeWalkFinishesSharedAndRecursiveTypesOnce)
     ZuDataTypeOptions() &= ~0x10u;
     EXPECT_TRUE(node.IsDefFinished());
     EXPECT_TRUE(children.IsDefFinished());
-    for (CZuDTD* d : std::initializer_list<CZuDTD*>{&p.packet, &p.header, &p.echo, &p.option, &p.options, &p.u16, &p.proto})
+    for (CZuDTD* d :
+         std::initializer_list<CZuDTD*>{&p.packet, &p.header, &p.echo, &p.option, &p.options, &p.u16, &p.proto})
         EXPECT_TRUE(d->IsDefFinished());
 }
 
@@ -387,7 +393,8 @@ TEST(MiniProtocolValues, NamedValuesOfOtherKinds)
     for (int i = 0; i < 8; ++i) {
         auto* v = static_cast<CZuDVOctetStr*>(mac.CreateDV(ZU_DV_READONLY, nullptr, -1));
         v->SetSize(6);
-        for (UINT o = 0; o < 6; ++o) v->SetBits(o * 8, i == 0 ? 0xFF : static_cast<ULONGLONG>(i), 8, 0);
+        for (UINT o = 0; o < 6; ++o)
+            v->SetBits(o * 8, i == 0 ? 0xFF : static_cast<ULONGLONG>(i), 8, 0);
         mac.AddNamedValDV(v, CZuIdentified(i == 0 ? "broadcast" : "other"));
     }
     EXPECT_TRUE(mac.HasNamedValIndex());

@@ -1,7 +1,7 @@
 // Decoding into a reused value tree marks every decoded value and leaves no cached encoding
 // behind; a change guard passes a marking error on, except while an error unwinds its scope.
-#include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "datatypes/values/ValueCasts.h"
+#include "tests/datatypes/encoding/IpHeaderTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ iptypes::CHeaderTypes& Types()
     return t;
 }
 
-template <class F>
-void ForEachValue(CZuDV* v, F&& f)
+template <class F> void ForEachValue(CZuDV* v, F&& f)
 {
     f(v);
     if (!v->GetDTD()->AsStructured()) return;

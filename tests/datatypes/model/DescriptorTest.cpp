@@ -108,7 +108,9 @@ TEST(DescriptorCasts, EachKindAnswersItsOwnAndItsBasesCasts)
         {"variant", [] { return new CZuDTDFreeVariant; }, {}},
         {"any", [] { return new CZuDTDAny; }, {"Any"}},
         {"placeholder", [] { return new CZuDTDDefaultPlaceHolder; }, {"Any", "DefaultPlaceHolder"}},
-        {"array", [] { return new CZuDTDArray(CZuDTDInteger::Default()); }, {"Sized", "Field", "ComplexField", "Array"}},
+        {"array",
+         [] { return new CZuDTDArray(CZuDTDInteger::Default()); },
+         {"Sized", "Field", "ComplexField", "Array"}},
         {"struct", [] { return new CZuDTDStruct; }, {"Membered", "Structured", "Field", "ComplexField", "Struct"}},
         {"union", [] { return new CZuDTDUnion; }, {"Membered", "Field", "ComplexField", "Union"}},
         {"open", [] { return new CZuDTDOpen; }, {"Membered", "Field", "ComplexField", "Union", "Open"}},
@@ -116,7 +118,8 @@ TEST(DescriptorCasts, EachKindAnswersItsOwnAndItsBasesCasts)
     for (const auto& row : rows) {
         std::unique_ptr<CZuDTD> d(row.make());
         std::vector<std::string> got;
-        for (const char* c : CastsOf(d.get())) got.push_back(c);
+        for (const char* c : CastsOf(d.get()))
+            got.push_back(c);
         std::vector<std::string> want(row.casts.begin(), row.casts.end());
         EXPECT_EQ(got, want) << row.name;
     }
@@ -128,7 +131,8 @@ TEST(DescriptorKinds, NamesDescriptionsAndCompatibility)
     EXPECT_EQ(CZuDTDStruct().GetKindName(), "struct");
     EXPECT_EQ(CZuDTDFreeVariant().GetKindName(), "generic VARIANT");
     EXPECT_EQ(CZuDTDOpen().GetKindName(), "union");
-    EXPECT_EQ(CZuDTDEmpty().GetKindDescr(), "a type without a value.\nNULL type, according to ITU-T's ASN.1 standard, X.680.");
+    EXPECT_EQ(CZuDTDEmpty().GetKindDescr(),
+              "a type without a value.\nNULL type, according to ITU-T's ASN.1 standard, X.680.");
     EXPECT_EQ(CZuDTDStruct().GetSyntaxDescr(), "");
 
     CZuDTDReal real;
@@ -164,7 +168,8 @@ TEST(DescriptorShared, DefaultsAreSingletons)
     EXPECT_EQ(CZuDTDArray::Default()->GetElementDTD(), CZuDTDInteger::Default());
     EXPECT_EQ(CZuDTDAny::Default()->GetRegisteredDTDs().size(), 9u);
     EXPECT_EQ(CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs().size(), 3u);
-    for (CZuDTD* d : CZuDTDAny::Default()->GetRegisteredDTDs()) EXPECT_EQ(d->AsAny(), nullptr);
+    for (CZuDTD* d : CZuDTDAny::Default()->GetRegisteredDTDs())
+        EXPECT_EQ(d->AsAny(), nullptr);
 }
 
 TEST(DescriptorConstraints, IntegerAnswersImplicitConstraintAsSetZero)

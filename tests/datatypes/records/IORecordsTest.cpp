@@ -1,5 +1,5 @@
-#include "datatypes/model/DVStrings.h"
 #include "datatypes/records/IORecords.h"
+#include "datatypes/model/DVStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,8 @@ struct DescriptorScript : ::testing::Test
 TEST_F(DescriptorScript, MembersByScriptNameAndMetaAccessor)
 {
     ScriptHost host(st.GetIDispatch(false));
-    for (const char* name : {"zu_", "ZU_", "Zu_"}) EXPECT_EQ(host.Id(name), 1) << name;
+    for (const char* name : {"zu_", "ZU_", "Zu_"})
+        EXPECT_EQ(host.Id(name), 1) << name;
     EXPECT_EQ(host.Id("source_port"), 2);
     EXPECT_EQ(host.Id("LIST"), 3);
     EXPECT_EQ(host.Id("nothing"), DISPID_UNKNOWN);

@@ -93,7 +93,6 @@ TEST_F(ValueScript, ScalarDefaultMemberReadsTheVariantForm)
     CZuDVInteger big(int64_t{0x100000000}, nullptr);
     ScriptHost bigHost(big.GetIDispatch(false));
     EXPECT_EQ(bigHost.Get("").result.Type(), VT_I8);
-
 }
 
 TEST_F(ValueScript, ReadOnlyValueRefusesPuts)

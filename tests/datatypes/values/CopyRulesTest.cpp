@@ -54,7 +54,8 @@ struct CopyFixture : ::testing::Test
     static CZuDV* AddRaw(CZuDV* v, std::initializer_list<int> octets)
     {
         auto* raw = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
-        for (int o : octets) raw->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
+        for (int o : octets)
+            raw->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
         v->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
         return raw;
     }
@@ -165,9 +166,9 @@ TEST_F(CopyFixture, RawDataRules)
         bool srcRaw;
         bool dstRaw;
         DWORD flags;
-        int64_t value;         // the destination's number afterwards
-        std::vector<int> raw;  // the destination's raw octets afterwards (empty: none)
-        bool sameRawObject;    // the destination's raw data object was kept
+        int64_t value;        // the destination's number afterwards
+        std::vector<int> raw; // the destination's raw octets afterwards (empty: none)
+        bool sameRawObject;   // the destination's raw data object was kept
     };
     const Case cases[] = {
         // A value with raw data stands for its raw data: a plain copy takes the raw data only.

@@ -157,7 +157,8 @@ TEST_F(PlaceModel, ConstraintEnumerationWithAValue)
 TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
 {
     CZuDTDStruct s;
-    for (const char* n : {"a", "b", "c"}) s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
+    for (const char* n : {"a", "b", "c"})
+        s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
     s.AddExtMarker(nullptr, CZuIdentified());
     std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
     ASSERT_TRUE(v->_21_SetSubValPresence(1, TRUE));
@@ -165,7 +166,8 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     CZuDV::CSkeletonNode root;
     v->BuildSkeleton(root);
     std::vector<int32_t> idx;
-    for (const auto& c : root.children) idx.push_back(c->nIdx);
+    for (const auto& c : root.children)
+        idx.push_back(c->nIdx);
     EXPECT_EQ((std::vector<int32_t>{1, 5}), idx);
     EXPECT_EQ(nullptr, root.children[0]->pDTD);
 
@@ -179,7 +181,8 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     EXPECT_EQ(CZuDTDOctetStr::Default(), raw.children[0]->pDTD);
 
     // An Any's value of a type outside its list: child 0 carrying the descriptor.
-    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> any(
+        static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
     any->SetContained(new CZuDVInteger(int64_t{3}, &u8));
     CZuDV::CSkeletonNode anyRoot;
     any->BuildSkeleton(anyRoot);

@@ -10,7 +10,10 @@ namespace {
 
 constexpr int64_t kTwo40 = int64_t{1} << 40;
 
-CZuRangeInt Range(DWORD kind, int64_t lo, int64_t hi) { return CZuRangeInt(kind, lo, hi); }
+CZuRangeInt Range(DWORD kind, int64_t lo, int64_t hi)
+{
+    return CZuRangeInt(kind, lo, hi);
+}
 
 TEST(ValueBounds, IntersectTable)
 {
@@ -177,8 +180,7 @@ TEST(ValueBounds, RandomValuesOfNamedValuesAndRanges32)
     }
 }
 
-template <class T>
-std::unique_ptr<T> Sample(CZuDTD* dtd, DWORD flags)
+template <class T> std::unique_ptr<T> Sample(CZuDTD* dtd, DWORD flags)
 {
     ZuInstallSampleLayer();
     std::unique_ptr<T> v(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
@@ -239,7 +241,8 @@ TEST(Samples, CharacterStringSamples)
     }
     // An 8-bit string without constraints gets at most 100 random characters.
     CZuDTDCharStr free;
-    for (int i = 0; i < 50; ++i) ASSERT_LE(Sample<CZuDVCharStr>(&free, 0x50)->GetChars().GetLength(), 100);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_LE(Sample<CZuDVCharStr>(&free, 0x50)->GetChars().GetLength(), 100);
 }
 
 TEST(Samples, OctetAndBitStringSamples)
@@ -248,7 +251,8 @@ TEST(Samples, OctetAndBitStringSamples)
     for (int i = 0; i < 200; ++i) {
         auto octets = Sample<CZuDVOctetStr>(CZuDTDOctetStr::Default(), 0x50);
         ASSERT_LE(octets->GetLengthInBytes(), 100u);
-        for (UINT k = 0; k < octets->GetLengthInBytes(); ++k) ASSERT_NE(octets->GetOctetAt(k), 255);
+        for (UINT k = 0; k < octets->GetLengthInBytes(); ++k)
+            ASSERT_NE(octets->GetOctetAt(k), 255);
     }
     CZuDTDOctetStr sized;
     sized.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(4, 6));

@@ -1,15 +1,14 @@
-#include "datatypes/model/LayerHooks.h"
-#include "datatypes/text/ValueText.h"
-#include "datatypes/script/ScriptAccessors.h"
 #include "datatypes/values/SizedItems.h"
+#include "datatypes/model/LayerHooks.h"
+#include "datatypes/script/ScriptAccessors.h"
+#include "datatypes/text/ValueText.h"
 #include "tests/support/ScriptHost.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> Make(CZuDTD* dtd)
+template <class T> std::unique_ptr<T> Make(CZuDTD* dtd)
 {
     return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
 }
@@ -17,7 +16,8 @@ std::unique_ptr<T> Make(CZuDTD* dtd)
 CString BitsText(const CZuBitString& bits)
 {
     CString s;
-    for (UINT i = 0; i < bits.GetLengthInBits(); ++i) s += bits.GetBits(i, 1, 0) ? '1' : '0';
+    for (UINT i = 0; i < bits.GetLengthInBits(); ++i)
+        s += bits.GetBits(i, 1, 0) ? '1' : '0';
     return s;
 }
 
@@ -28,7 +28,8 @@ TEST(SizedItems, OctetItemPastTheEndGrowsTheString)
     ScriptHost host(octets->GetIDispatch(false));
     ASSERT_TRUE(host.Put("", ScriptVariant(7), {5}).Ok());
     ASSERT_EQ(octets->GetLengthInBytes(), 6u);
-    for (UINT i = 0; i < 5; ++i) EXPECT_EQ(octets->GetOctetAt(i), 0) << i;
+    for (UINT i = 0; i < 5; ++i)
+        EXPECT_EQ(octets->GetOctetAt(i), 0) << i;
     EXPECT_EQ(octets->GetOctetAt(5), 7);
     ScriptCall item = host.Get("", {5});
     ASSERT_TRUE(item.Ok());
@@ -76,7 +77,8 @@ TEST(SizedItems, RemovingArrayElementsRenumbersTheRest)
     CZuDTDArray list(&u8);
     auto arr = Make<CZuDVArray>(&list);
     arr->SetSize(4);
-    for (int32_t i = 0; i < 4; ++i) static_cast<CZuDVInteger*>(arr->GetElement(i))->SetVal(i * 10);
+    for (int32_t i = 0; i < 4; ++i)
+        static_cast<CZuDVInteger*>(arr->GetElement(i))->SetVal(i * 10);
     ZuInstallDataTypeScriptLayer();
     ScriptHost host(arr->GetIDispatch(false));
     ASSERT_TRUE(host.CallVoid("remove", {1, 2}).Ok());
@@ -166,13 +168,15 @@ TEST(SizedItems, CollectionInterfaceOfTheValueKinds)
     EXPECT_EQ(arr->GetSize(), 1);
     // A script array fills the collection item by item.
     auto octets = Make<CZuDVOctetStr>(CZuDTDOctetStr::Default());
-    ASSERT_TRUE(static_cast<CZuSized&>(*octets).FromSafeArray(ScriptVariant::Array({ScriptVariant(1), ScriptVariant(255)})));
+    ASSERT_TRUE(
+        static_cast<CZuSized&>(*octets).FromSafeArray(ScriptVariant::Array({ScriptVariant(1), ScriptVariant(255)})));
     ASSERT_EQ(octets->GetLengthInBytes(), 2u);
     EXPECT_EQ(octets->GetOctetAt(1), 255);
     // Array methods called the way expressions call them (method and property get together).
     ZuInstallDataTypeScriptLayer();
     ScriptHost host(arr->GetIDispatch(false));
-    ScriptCall insert = host.Invoke(host.Id("remove"), DISPATCH_METHOD | DISPATCH_PROPERTYGET, {ScriptVariant(0)}, true);
+    ScriptCall insert =
+        host.Invoke(host.Id("remove"), DISPATCH_METHOD | DISPATCH_PROPERTYGET, {ScriptVariant(0)}, true);
     EXPECT_TRUE(insert.Ok());
     EXPECT_EQ(arr->GetSize(), 0);
 

@@ -1,5 +1,5 @@
-#include "datatypes/datatypes.h"
 #include "datatypes/values/SizedValues.h"
+#include "datatypes/datatypes.h"
 #include "foundation/bits/TextStyle.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +21,16 @@ HRESULT DispErrorOf(const std::function<void()>& f)
 CString Bits(const CZuDVBitStr& b)
 {
     CString s;
-    for (UINT i = 0; i < b.GetLengthInBits(); ++i) s += b.GetBits(i, 1, 0) ? "1" : "0";
+    for (UINT i = 0; i < b.GetLengthInBits(); ++i)
+        s += b.GetBits(i, 1, 0) ? "1" : "0";
     return s;
 }
 
 std::unique_ptr<CZuDVBitStr> MakeBits(const char* text)
 {
     std::unique_ptr<CZuDVBitStr> b(static_cast<CZuDVBitStr*>(CZuDTDBitStr::Default()->CreateDV(0, nullptr, -1)));
-    for (UINT i = 0; text[i]; ++i) ZuBitStrSetBitAt(b.get(), static_cast<int32_t>(i), text[i] == '1');
+    for (UINT i = 0; text[i]; ++i)
+        ZuBitStrSetBitAt(b.get(), static_cast<int32_t>(i), text[i] == '1');
     return b;
 }
 
@@ -83,7 +85,8 @@ TEST(SizedValues, CharactersGrowWithZeroCodes)
     CZuDVCharStr s("", CZuDTDCharStr::Default());
     ZuCharStrSetCharAt(&s, 10, 'x');
     ASSERT_EQ(11, s.GetSize());
-    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(0, s.GetChars().GetAt(i));
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(0, s.GetChars().GetAt(i));
     EXPECT_EQ('x', s.GetChars().GetAt(10));
     ZuCharStrSetCharAt(&s, 0, 0x1F600); // a wide character
     EXPECT_EQ(0x1F600, s.GetChars().GetAt(0));

@@ -1,9 +1,9 @@
+#include "datatypes/values/SubValuePlaces.h"
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/ConstraintDescription.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/text/ValueText.h"
-#include "datatypes/values/SubValuePlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ TEST_F(SubValuePlaces, ExtensibleStructureWithStrayDataPastTheEnd)
 {
     CZuDTDInteger u8(FALSE, 8, TRUE, 0);
     CZuDTDStruct s;
-    for (const char* n : {"a", "b", "c"}) s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
+    for (const char* n : {"a", "b", "c"})
+        s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
     s.AddExtMarker(nullptr, CZuIdentified());
     std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
     v->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, Octets(2));
@@ -97,7 +98,8 @@ TEST_F(SubValuePlaces, IntegerStrayPlaces)
 TEST_F(SubValuePlaces, UnionWithChosenAlternative)
 {
     CZuDTDUnion u;
-    for (const char* n : {"w", "x", "y", "z"}) u.AddAlt(CZuIdentified(n), CZuDTDInteger::Default());
+    for (const char* n : {"w", "x", "y", "z"})
+        u.AddAlt(CZuIdentified(n), CZuDTDInteger::Default());
     std::unique_ptr<CZuDVUnion> v(static_cast<CZuDVUnion*>(u.CreateDV(0, nullptr, -1)));
     v->SelectAlt(2, 0);
     EXPECT_EQ(2, ZuFirstPlaceIdx(v.get()));
@@ -120,7 +122,8 @@ TEST_F(SubValuePlaces, AnyHoldingAValueOutsideItsTypes)
     EXPECT_EQ(4, ZuPlaceCount(v.get()));
     EXPECT_STREQ("integer", ZuPlaceName(v.get(), 3, TRUE));
     EXPECT_EQ(v->GetContained(), ZuPlaceAt(v.get(), 3));
-    for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(ZuIsAbsentExtension(v.get(), i));
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(ZuIsAbsentExtension(v.get(), i));
     EXPECT_EQ(3, ZuPlaceIdxByName(v.get(), "Integer"));
     EXPECT_EQ(0, ZuPlaceIdxByName(v.get(), "OCTETSTR"));
 }
@@ -220,7 +223,8 @@ TEST_F(SubValuePlaces, PresenceOfMembersAndAnyPlaces)
     EXPECT_TRUE(v->_21_SetSubValPresence(1, FALSE));
     EXPECT_EQ(nullptr, v->GetSubValAt(1));
 
-    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> any(
+        static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
     EXPECT_TRUE(any->_21_SetSubValPresence(1, TRUE));
     ASSERT_NE(nullptr, any->GetContained());
     EXPECT_EQ(CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs()[1], any->GetContained()->GetDTD());

@@ -118,8 +118,9 @@ TEST(Values, RealsKeepTheShortestRoundTripText)
         double in;
         const char* text;
     };
-    const Row rows[] = {{1.5, "1.5"}, {2.0, "2"}, {100.0, "100"}, {0.000001, "1e-06"}, {1e-7, "1e-07"},
-                        {0.1 + 0.2, "0.30000000000000004"}, {-584.32, "-584.32"}};
+    const Row rows[] = {{1.5, "1.5"},        {2.0, "2"},      {100.0, "100"},
+                        {0.000001, "1e-06"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},
+                        {-584.32, "-584.32"}};
     for (const Row& r : rows) {
         auto v = std::unique_ptr<CZuDVReal>(static_cast<CZuDVReal*>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1)));
         EXPECT_TRUE(v->IsUndefined());
@@ -169,7 +170,8 @@ TEST(Values, SampleCreationMakesMandatoryMembers)
     EXPECT_NE(dynamic_cast<CZuDVSize*>(v->GetSubValByName("count")), nullptr);
 
     auto plain = MakeOuter(t, 0);
-    for (int32_t i = 0; i < plain->GetSubValCount(); ++i) EXPECT_EQ(plain->GetSubValAt(i), nullptr);
+    for (int32_t i = 0; i < plain->GetSubValCount(); ++i)
+        EXPECT_EQ(plain->GetSubValAt(i), nullptr);
 }
 
 TEST(Values, SizeMembersFollowTheirSizedMember)
@@ -219,7 +221,8 @@ TEST(ChangeMarking, GuardNotifiesOnceAtTheEnd)
     auto* a = static_cast<CZuDVInteger*>(s.GetOrCreateSubVal(0, 0));
     {
         CZuChangeGuard guard(a, TRUE);
-        for (int i = 0; i < 10; ++i) a->SetVal(i + 100);
+        for (int i = 0; i < 10; ++i)
+            a->SetVal(i + 100);
         EXPECT_EQ(s.notifications, 0);
     }
     EXPECT_EQ(s.notifications, 1);
@@ -287,11 +290,13 @@ TEST(Copying, StructuresArraysAndUnionsCopyDeep)
     static_cast<CZuDVInteger*>(src->GetSubValByName("kind"))->SetVal(2);
     auto* list = static_cast<CZuDVArray*>(src->GetOrCreateSubVal(3, 0));
     list->SetSize(3);
-    for (int32_t i = 0; i < 3; ++i) static_cast<CZuDVInteger*>(list->GetElement(i))->SetVal(10 + i);
+    for (int32_t i = 0; i < 3; ++i)
+        static_cast<CZuDVInteger*>(list->GetElement(i))->SetVal(10 + i);
     auto* choice = static_cast<CZuDVUnion*>(src->GetSubValByName("choice"));
     auto* pair = static_cast<CZuDVStruct*>(choice->SelectAlt(1, ZU_DV_SAMPLE));
     static_cast<CZuDVInteger*>(pair->GetSubValByName("a"))->SetVal(42);
-    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(src->GetSubValByName("inner"))->GetSubValByName("a"))->SetVal(1);
+    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(src->GetSubValByName("inner"))->GetSubValByName("a"))
+        ->SetVal(1);
     static_cast<CZuDVInteger*>(static_cast<CZuDVArray*>(src->GetSubValByName("items"))->GetElement(0))->SetVal(1);
     src->SetEncPos(CZuDV::EncPos(0, 99));
     src->SetEncCache(new TestCache);
@@ -305,8 +310,9 @@ TEST(Copying, StructuresArraysAndUnionsCopyDeep)
     EXPECT_EQ(clist->GetElement(2)->GetParent(), clist);
     auto* cchoice = static_cast<CZuDVUnion*>(c->GetSubValByName("choice"));
     EXPECT_EQ(cchoice->GetChosen(), 1);
-    EXPECT_EQ(static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(cchoice->GetChosenVal())->GetSubValByName("a"))->GetVal(),
-              42);
+    EXPECT_EQ(
+        static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(cchoice->GetChosenVal())->GetSubValByName("a"))->GetVal(),
+        42);
     EXPECT_EQ(c->GetEncCache(), nullptr); // not an exact copy
     EXPECT_FALSE(c->HasEncPos());
 
@@ -325,7 +331,8 @@ TEST(Copying, StructuresArraysAndUnionsCopyDeep)
     dst->GetOrCreateSubVal(2, 0);
     auto fresh = MakeOuter(t);
     static_cast<CZuDVInteger*>(fresh->GetSubValByName("kind"))->SetVal(0);
-    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(fresh->GetSubValByName("inner"))->GetSubValByName("a"))->SetVal(0);
+    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(fresh->GetSubValByName("inner"))->GetSubValByName("a"))
+        ->SetVal(0);
     static_cast<CZuDVInteger*>(static_cast<CZuDVArray*>(fresh->GetSubValByName("items"))->GetElement(0))->SetVal(0);
     static_cast<CZuDVInteger*>(static_cast<CZuDVUnion*>(fresh->GetSubValByName("choice"))->GetChosenVal())->SetVal(0);
     dst->CopyFrom(fresh.get(), 0);
@@ -515,7 +522,8 @@ TEST(Values, SkeletonFollowsThePresentSubValues)
     CZuDV::CSkeletonNode root;
     v->BuildSkeleton(root);
     std::vector<int32_t> idx;
-    for (const auto& c : root.children) idx.push_back(c->nIdx);
+    for (const auto& c : root.children)
+        idx.push_back(c->nIdx);
     EXPECT_EQ(idx, (std::vector<int32_t>{0, 1, 4, 5, 6})); // kind, inner, choice, count, items
     const auto& choice = *root.children[2];
     ASSERT_EQ(choice.children.size(), 1u);

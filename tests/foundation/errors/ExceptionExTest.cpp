@@ -1,5 +1,5 @@
-#include "foundation/errors/ErrorContext.h"
 #include "foundation/errors/ExceptionEx.h"
+#include "foundation/errors/ErrorContext.h"
 #include "foundation/errors/SeverityText.h"
 #include "foundation/system/SystemErrors.h"
 #include "platform/StringResources.h"
@@ -59,8 +59,10 @@ TEST(ExceptionEx, MessageTable)
         EXPECT_STREQ(text, c.text) << c.id;
     }
     int count = 0;
-    for (UINT id = 61216; id <= 61333; ++id) count += ZuFindStringResource(id) != nullptr;
-    for (UINT id = 62000; id <= 62024; ++id) count += ZuFindStringResource(id) != nullptr;
+    for (UINT id = 61216; id <= 61333; ++id)
+        count += ZuFindStringResource(id) != nullptr;
+    for (UINT id = 62000; id <= 62024; ++id)
+        count += ZuFindStringResource(id) != nullptr;
     EXPECT_EQ(count, 64);
 }
 
@@ -68,7 +70,8 @@ TEST(ExceptionEx, NumbersAndMissingResource)
 {
     CExceptionEx e;
     e.SetMessage(61265, 16, 9);
-    EXPECT_EQ(e.GetDescription(), "insufficient or illegal binary data: at least 16 bits required, but only 9 bits present");
+    EXPECT_EQ(e.GetDescription(),
+              "insufficient or illegal binary data: at least 16 bits required, but only 9 bits present");
     e.SetMessage(61217); // no resource
     EXPECT_EQ(e.GetCode(), 61217);
     EXPECT_EQ(e.GetDescription(), "");
@@ -127,11 +130,7 @@ TEST(ExceptionText, TrailingRunIsCut)
         const char* text;
     };
     const Case cases[] = {
-        {"broken.\n  ", "broken"},
-        {"a. b.\r\n\t", "a. b"},
-        {". \r\n", ""},
-        {"", ""},
-        {"plain", "plain"},
+        {"broken.\n  ", "broken"}, {"a. b.\r\n\t", "a. b"}, {". \r\n", ""}, {"", ""}, {"plain", "plain"},
     };
     for (const Case& c : cases) {
         CExceptionEx e;
@@ -197,10 +196,9 @@ TEST(Severity, WordsAndDefaultIcons)
         const char* word;
     };
     const Case cases[] = {
-        {0x00, 0x30, "Warning"},     {0x01, 0x31, "Warning"},   {0x02, 0x02, "Attention"},
-        {0x03, 0x23, "Attention"},   {0x04, 0x24, "Attention"}, {0x05, 0x05, "Attention"},
-        {0x11, 0x11, "Error"},       {0x40, 0x40, "Information"}, {0x34, 0x34, "Warning"},
-        {0x54, 0x54, "Attention"},
+        {0x00, 0x30, "Warning"},   {0x01, 0x31, "Warning"},   {0x02, 0x02, "Attention"}, {0x03, 0x23, "Attention"},
+        {0x04, 0x24, "Attention"}, {0x05, 0x05, "Attention"}, {0x11, 0x11, "Error"},     {0x40, 0x40, "Information"},
+        {0x34, 0x34, "Warning"},   {0x54, 0x54, "Attention"},
     };
     for (const Case& c : cases) {
         UINT style = c.style;
