@@ -94,7 +94,8 @@ std::vector<std::unique_ptr<CZuDV>> Samples(const CZuDTD* dtd)
         out.emplace_back(dtd->CreateDV(ZU_DV_SAMPLE | ZU_DV_RANDOM, nullptr, -1));
     std::unique_ptr<CZuDV> withRaw = dtd->CreateDV(ZU_DV_SAMPLE, nullptr, -1);
     CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
-    withRaw->SetPseudoSubVal(ZU_IDX_RAW_DATA, ph->CreateDV(ZU_DV_DEFINED | ZU_DV_SAMPLE, withRaw.get(), ZU_IDX_RAW_DATA));
+    withRaw->SetPseudoSubVal(ZU_IDX_RAW_DATA,
+                             ph->CreateDV(ZU_DV_DEFINED | ZU_DV_SAMPLE, withRaw.get(), ZU_IDX_RAW_DATA));
     out.push_back(std::move(withRaw));
     return out;
 }

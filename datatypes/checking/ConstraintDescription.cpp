@@ -226,7 +226,8 @@ CZuFormatted DescribeCompRel(const CZuDCComponentRelation& rel)
             comps += DottedPath(rels[i].strPath);
             if (i > 0) refs += ", ";
             refs += "@";
-            for (int32_t l = 0; l < rels[i].nLevel; ++l) refs += ".";
+            for (int32_t l = 0; l < rels[i].nLevel; ++l)
+                refs += ".";
             refs += DottedPath(rels[i].strPath);
         }
         alts.emplace_back("{" + CString(sets[s]->GetId()) + "} {" + refs + "}");

@@ -2,8 +2,8 @@
 // encoding cache, trailing stray data, the encode and decode entries and position ordering.
 #include "datatypes/encoding/WireCoding.h"
 
-#include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/DecodeDepth.h"
+#include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"

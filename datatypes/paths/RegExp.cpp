@@ -94,7 +94,8 @@ private:
         auto number = [&p](int64_t& n) {
             if (*p < '0' || *p > '9') return false;
             n = 0;
-            for (; *p >= '0' && *p <= '9'; ++p) n = n < 100000 ? n * 10 + (*p - '0') : n;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                n = n < 100000 ? n * 10 + (*p - '0') : n;
             return true;
         };
         int64_t lo = 0;
@@ -125,9 +126,7 @@ private:
             if (*m_p == ')') ++m_p;
             return Capped(w + 1);
         }
-        case '[':
-            Bracket();
-            return 1;
+        case '[': Bracket(); return 1;
         case '\\':
             // Back-references make matching exponential; the classic egrep syntax has none.
             if (*m_p >= '1' && *m_p <= '9') {
@@ -150,7 +149,8 @@ private:
             if (*m_p == '[' && (m_p[1] == ':' || m_p[1] == '.' || m_p[1] == '=')) {
                 const char kind = m_p[1];
                 const char* end = m_p + 2;
-                while (*end && !(end[0] == kind && end[1] == ']')) ++end;
+                while (*end && !(end[0] == kind && end[1] == ']'))
+                    ++end;
                 m_p = *end ? end + 2 : end;
                 continue;
             }

@@ -9,7 +9,10 @@
 #include "platform/String.h"
 
 // A code up to 255 that is an upper-case letter A-Z as the lower-case letter; any other code itself.
-inline int32_t ZuLowerCharCode(int32_t code) { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
+inline int32_t ZuLowerCharCode(int32_t code)
+{
+    return code >= 'A' && code <= 'Z' ? code + 32 : code;
+}
 
 class CZuCharString
 {

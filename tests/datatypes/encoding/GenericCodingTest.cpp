@@ -399,7 +399,8 @@ CZuBitString NestedRawData(int32_t depth)
 CZuBitString Slice(const CZuBitString& bits, UINT from, UINT to)
 {
     CZuBitString out;
-    for (UINT p = from; p < to; ++p) out.AppendBits(bits.GetBits(p, 1, 0), 1, 0);
+    for (UINT p = from; p < to; ++p)
+        out.AppendBits(bits.GetBits(p, 1, 0), 1, 0);
     return out;
 }
 
@@ -427,7 +428,8 @@ TEST(GenericCoding, DeeplyNestedRecordsAreRefusedInLinearTime)
 
     // 20,000 levels: an error, no stack overflow, and quickly.
     CZuBitString deep;
-    for (int i = 0; i < 19999; ++i) deep += prefix;
+    for (int i = 0; i < 19999; ++i)
+        deep += prefix;
     deep += one;
     const auto start = std::chrono::steady_clock::now();
     auto v = NewDV(*CZuDTD::GetDefaultPlaceHolderShared());

@@ -217,12 +217,12 @@ TEST_F(PathSearch, MatchAllAlsoMatchesTheEmptyName)
         CZuDV* expected;
     };
     const Case cases[] = {
-        {{"a", "c", ".*"}, c},         // on a leaf the step is skipped
-        {{"a", ".*", "c"}, c},         // no member of a has a c below: the level is skipped
+        {{"a", "c", ".*"}, c},              // on a leaf the step is skipped
+        {{"a", ".*", "c"}, c},              // no member of a has a c below: the level is skipped
         {{"anything", ".*", nullptr}, any}, // an any value without content
-        {{"a", "c", ".+"}, nullptr},   // ".+" never matches the empty name
+        {{"a", "c", ".+"}, nullptr},        // ".+" never matches the empty name
         {{"a", ".+", "c"}, nullptr},
-        {{"a", "c", "x*"}, c},         // a pattern that matches the empty name, as before
+        {{"a", "c", "x*"}, c}, // a pattern that matches the empty name, as before
     };
     for (const Case& k : cases) {
         const CZuValPath path(k.steps[0], k.steps[1], k.steps[2]);

@@ -157,14 +157,17 @@ TEST(ValPath, PatternsFromOutsideAreBounded)
     const std::string stacked = "a" + std::string(22, '+');
     const std::string tooLong = std::string(kZuRegExpMaxLength + 1, 'a') + "*";
     std::string nested = "a";
-    for (int i = 0; i < 14; ++i) nested = "(" + nested + ")+";
+    for (int i = 0; i < 14; ++i)
+        nested = "(" + nested + ")+";
     const char* refused[] = {
-        stacked.c_str(), tooLong.c_str(), nested.c_str(),
-        "a**",                   // stacked repetition
+        stacked.c_str(),
+        tooLong.c_str(),
+        nested.c_str(),
+        "a**", // stacked repetition
         "a{2}{3}",
         "(a*)*\\1\\1\\1\\1\\1\\1c", // back-references: exponential matching
         "(a|aa)*\\1c",
-        "((a{99}){99}){9}",      // repetition that multiplies the program
+        "((a{99}){99}){9}", // repetition that multiplies the program
         "(a{255}){255}",
     };
     const auto start = std::chrono::steady_clock::now();
@@ -188,4 +191,3 @@ TEST(ValPath, PatternsFromOutsideAreBounded)
 }
 
 } // namespace
-
