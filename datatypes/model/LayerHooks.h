@@ -32,8 +32,10 @@ struct CZuDataTypeHooks
     int32_t (*nextCharFromText)(const CZuDTD* dtd, const CString& text, int32_t& pos, DWORD& code) = nullptr;
     CZuDTD* (*dtdForVariant)(const CZuDTD* dtd, const VARIANT& var) = nullptr;
     DISPID (*dtdGetDispID)(CZuDTD* dtd, const char* name) = nullptr;
-    HRESULT (*dtdInvoke)
-    (CZuDTD* dtd, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) = nullptr;
+    // Version 14 of the formatter moves the space before "(*" back and forth on this line.
+    // clang-format off
+    HRESULT (*dtdInvoke)(CZuDTD* dtd, DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) = nullptr;
+    // clang-format on
 
     // Values.
     BOOL (*isEqualTo)(const CZuDV* val, const CZuDV* other, DWORD eqFlags) = nullptr;
