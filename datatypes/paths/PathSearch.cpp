@@ -11,11 +11,17 @@
 
 namespace {
 
+// The most steps one search takes. Pattern steps that match every member (and the empty name)
+// make the walk branch at each level, so a path from outside could otherwise ask for a number of
+// steps exponential in its length; a search that reaches the limit stops with what it found.
+constexpr int64_t kMaxSearchSteps = 200000;
+
 struct CSearch
 {
     const CZuValPath& path;
     DWORD flags;
     const std::vector<CZuDV*>* excluded;
+    mutable int64_t stepsLeft = kMaxSearchSteps;
 
     void Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
     void PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
@@ -51,7 +57,8 @@ bool NameMatches(const CZuRegExp* re, const CString& name)
 
 void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
 {
-    if (!v) return;
+    if (!v || stepsLeft <= 0) return;
+    --stepsLeft;
     if (d >= path.GetSize()) {
         out.push_back(v);
         return;
