@@ -21,10 +21,13 @@ echo "$targets" | grep -qx "$target" || { echo "unknown target: $target" >&2; ex
 
 "$root/scripts/setup.sh"
 if [ ! -f "$build/build.ninja" ]; then
+  mkdir -p "$build"
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMARLOWIN_FUZZ=ON -DMARLOWIN_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target "fuzz_$target" -j "${MARLOWIN_JOBS:-8}" >/dev/null
+# Runs started side by side build one after the other.
+mkdir -p "$build"
+flock "$build/.build.lock" cmake --build "$build" --target "fuzz_$target" -j "${MARLOWIN_JOBS:-8}" >/dev/null
 
 corpus="$build/corpus/$target"
 findings="$build/findings/$target"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -329,3 +330,29 @@ TEST(TypePaths, ResolvesTypes)
 }
 
 } // namespace
+
+// A pattern that matches every member and the empty name makes the search branch at every level;
+// a long path of them still answers at once, read-only and writable.
+TEST(PathSearchCost, BranchingPatternsAreBounded)
+{
+    PathTestTypes t;
+    CZuValPath path;
+    for (int i = 0; i < 24; ++i)
+        path.AddStep("x|");
+    path.AddStep("nosuch");
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t ro : {1, 0}) {
+        std::unique_ptr<CZuDV> root(t.NewRoot());
+        std::vector<CZuDV*> found;
+        CZuDVRef(root.get(), ro).FindAllByPath(found, path, ZU_FIND_NO_COND_CREATE);
+        EXPECT_TRUE(found.empty());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Ordinary searches are far from the limit.
+    std::unique_ptr<CZuDV> root(t.NewRoot());
+    CZuDV* c = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("list", "3", "c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("x|", "x|", "c")),
+              nullptr); // the steps match the empty name
+    EXPECT_EQ(CZuDVRef(root.get(), 1).FindByPath(CZuValPath(".*", "3", "c")), c);
+}
