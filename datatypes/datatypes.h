@@ -63,4 +63,5 @@
 #include "datatypes/values/UnguardedAssign.h"
 #include "datatypes/values/ValueBounds.h"
 #include "datatypes/values/ValueHashing.h"
+#include "datatypes/values/ValueMaps.h"
 #include "datatypes/values/ViewText.h"

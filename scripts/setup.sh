@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   ccache
+  clang
+  clang-format
   cmake
   curl
   dnsmasq-base
@@ -15,6 +17,7 @@ packages=(
   libbenchmark-dev
   libboost-regex-dev
   libbrotli-dev
+  libclang-rt-14-dev
   libgcrypt20-dev
   libgmock-dev
   libgnutls28-dev

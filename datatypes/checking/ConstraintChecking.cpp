@@ -269,11 +269,10 @@ BOOL ConformType(const CZuDCType& t, CZuDV* val)
     return TRUE;
 }
 
-// The object sets of a relation are those of the table part it shares with its set.
+// The object sets of a relation, kept apart from the simple-table part of its set.
 const std::vector<CZuIOSet*>* RelationSets(const CZuDCComponentRelation& rel)
 {
-    const auto* t = dynamic_cast<const CZuDCSimpleTable*>(&rel);
-    return t ? &t->m_objSets : nullptr;
+    return &rel.m_relSets;
 }
 
 // The value a related component names, read from start: up to the first structure (level 1 or

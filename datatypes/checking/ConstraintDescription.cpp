@@ -211,28 +211,27 @@ CString DottedPath(const CString& path)
 
 CZuFormatted DescribeCompRel(const CZuDCComponentRelation& rel)
 {
-    const std::vector<CZuIOSet*>* sets = ObjSetsOf(rel);
-    if (!sets || sets->empty() || rel.m_rels.empty()) return CZuFormatted();
-    CString comps;
-    const size_t n = rel.m_rels.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) comps += (i + 1 == n) ? " and " : ", ";
-        comps += DottedPath(rel.m_rels[i].strPath);
-    }
-    CString refs;
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) refs += ", ";
-        refs += "@";
-        for (int32_t l = 0; l < rel.m_rels[i].nLevel; ++l)
-            refs += ".";
-        refs += DottedPath(rel.m_rels[i].strPath);
-    }
+    // The relation's own object sets, each an alternative with its own referenced components.
+    const std::vector<CZuIOSet*>& sets = rel.m_relSets;
+    if (sets.empty() || rel.m_rels.empty()) return CZuFormatted();
     CPieces alts;
-    for (const CZuIOSet* s : *sets)
-        alts.emplace_back("{" + CString(s->GetId()) + "} {" + refs + "}");
     CString alternatives;
-    for (size_t i = 0; i < sets->size(); ++i) {
-        if (i > 0) alternatives += " or ";
+    for (size_t s = 0; s < sets.size(); ++s) {
+        const std::vector<CZuDCComponentRelation::CCompRel>& rels = rel.GetSetRels(s);
+        CString comps;
+        CString refs;
+        const size_t n = rels.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0) comps += (i + 1 == n) ? " and " : ", ";
+            comps += DottedPath(rels[i].strPath);
+            if (i > 0) refs += ", ";
+            refs += "@";
+            for (int32_t l = 0; l < rels[i].nLevel; ++l)
+                refs += ".";
+            refs += DottedPath(rels[i].strPath);
+        }
+        alts.emplace_back("{" + CString(sets[s]->GetId()) + "} {" + refs + "}");
+        if (s > 0) alternatives += " or ";
         alternatives += comps;
     }
     const CZuFormatted formal = ZuJoinDescriptions(alts, FieldRef(rel) + " ", "", false, " | ");

@@ -2,6 +2,8 @@
 #include "datatypes/checking/TextConstraints.h"
 #include "datatypes/model/ValueCasts.h"
 
+#include "datatypes/paths/RegExp.h"
+
 #include "datatypes/text/CharStrEscape.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -39,7 +41,9 @@ std::shared_ptr<const CProgram> GetProgram(const CString& pattern, bool ignoreCa
     auto it = s_programs.find(key);
     if (it != s_programs.end()) return it->second;
     auto p = std::make_shared<CProgram>();
-    p->valid = regcomp(&p->re, pattern, REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0)) == 0;
+    // Patterns outside the bounds of outside input count as patterns that do not compile.
+    p->valid = ZuIsBoundedRegExp(pattern) &&
+               regcomp(&p->re, pattern, REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0)) == 0;
     ++g_nCompileCount;
     s_programs.emplace(key, p);
     return p;

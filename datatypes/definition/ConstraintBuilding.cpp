@@ -190,12 +190,11 @@ void CZuDCSimpleTable::AddSet(CZuIOSet* set)
 
 void CZuDCComponentRelation::AddSet(CZuIOSet* set, const std::vector<CCompRel>& rels)
 {
-    auto* table = dynamic_cast<CZuDCSimpleTable*>(this);
-    if (!table) AfxThrowNotSupportedException();
     if (m_rels.empty()) m_rels = rels;
-    m_setRels.resize(table->m_objSets.size());
+    m_setRels.resize(m_relSets.size());
     m_setRels.push_back(rels);
-    ZuAddTableSet(*table, set);
+    m_relSets.push_back(set);
+    if (auto* dtd = dynamic_cast<CZuDTD*>(GetOwner())) dtd->CheckTableColumn(set, GetFieldIdx(), nullptr);
 }
 
 void CZuDCComponentRelation::AddSet(CZuIOSet* set, const char* path)

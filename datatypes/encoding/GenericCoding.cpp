@@ -2,6 +2,7 @@
 // trailing stray data) and the bodies of every built-in kind, writer and reader.
 #include "datatypes/encoding/GenericCoding.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/encoding/GenericItems.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "foundation/bits/TextStyle.h"
@@ -464,6 +465,8 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
     CZuChangeGuard guard(val, TRUE);
     CZuDV::EncPos readPos;
     try {
+        const CZuDecodeDepthGuard depth(
+            val, [](const CZuDV* v) { ZuThrowGenericError(v, "value records nested too deeply"); });
         const auto header = static_cast<DWORD>(ZuReadGenericNum(bits, pos, 8));
         const int32_t version = static_cast<int32_t>(header & 0xF);
         if (version > 2) ZuThrowGenericError(val, "generic encoding version mismatch");

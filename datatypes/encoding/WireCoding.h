@@ -47,6 +47,10 @@ using ZuValPathTextFn = CString (*)(const CArrayEx<CString>& path);
 void ZuSetValPathTextHook(ZuValPathTextFn fn);
 CString ZuValPathText(const CArrayEx<CString>& path);
 
+// Wire data nested deeper than kZuMaxDecodeDepth (DecodeDepth.h) raises ZuErr::text, as does a
+// size field whose number gives no valid size (decoding errors with their own text that the
+// decode entry keeps).
+
 // Value-level wire encoding and decoding (bodies of the CZuDV operations of the same names).
 void ZuEncodeSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts);
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
@@ -54,6 +58,9 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
 CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts);
 // Counts one wire encoding of the value; answers whether this encoding is to be cached.
 bool ZuCountForEncCache(const CZuDV* val, DWORD opts);
+// The position of an integer field of w bits at start; fields in bit order 1 that are not whole
+// octets get each bound mirrored inside its octet.
+CZuDV::EncPos ZuIntegerFieldPos(int32_t start, int32_t w, bool lsbFirst);
 // Gives the error the value's path and puts the path text and ": " in front of its
 // description, unless it was already stamped.
 void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e);

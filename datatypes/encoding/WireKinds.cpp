@@ -6,6 +6,9 @@
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
 
+#include <cstring>
+#include <typeinfo>
+
 namespace {
 
 constexpr int kOrderMsbFirst = 0;
@@ -22,23 +25,6 @@ int32_t ZuMirrorBit(int32_t p)
     return p + 7 - 2 * (p % 8);
 }
 
-// The position of a field of w bits at start; fields in bit order 1 that are not whole octets
-// get each bound mirrored inside its octet.
-CZuDV::EncPos ZuFieldPos(int32_t start, int32_t w, bool lsbFirst)
-{
-    int32_t a = start;
-    int32_t b = start + w - 1;
-    if (lsbFirst && w > 0) {
-        const bool whole = a % 8 == 0 && (b + 1) % 8 == 0 && b / 8 > a / 8;
-        if (!whole) {
-            a = ZuMirrorBit(a);
-            b = ZuMirrorBit(b);
-            if (a > b) std::swap(a, b);
-        }
-    }
-    return CZuDV::EncPos(a, b);
-}
-
 void ZuRequireBits(const CZuBitString& bits, int32_t pos, uint64_t count)
 {
     const uint64_t need = static_cast<uint64_t>(pos) + count;
@@ -53,9 +39,18 @@ void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits
     ZuRequireBits(bits, pos, count);
     {
         CZuChangeGuard g(val, FALSE);
-        CZuBitString tmp;
-        bits.ExtractBits(static_cast<UINT>(pos), tmp, count);
-        target.CZuBitString::operator=(tmp);
+        if (pos % 8 == 0 && count % 8 == 0 && bits.GetBitOffset() % 8 == 0 && !target.GetParent() && &target != &bits) {
+            // Whole octets into a string of its own: copied in place, so that a reused value
+            // allocates only when it grows.
+            const UINT before = target.GetLengthInBits();
+            target.SetBitLength(count, -1);
+            if (count) std::memcpy(target.GetData(), bits.GetData() + pos / 8, count / 8);
+            target.OnModified(0, before > count ? before : count);
+        } else {
+            CZuBitString tmp;
+            bits.ExtractBits(static_cast<UINT>(pos), tmp, count);
+            target.CZuBitString::operator=(tmp);
+        }
         val->DropEncCachesToRoot();
     }
     pos += static_cast<int32_t>(count);
@@ -72,7 +67,7 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
     const int32_t start = static_cast<int32_t>(bits.GetLengthInBits());
     bits.AppendBits(static_cast<uint64_t>(n), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
     if (lsb) val->DropEncCachesToRoot();
-    val->StoreEncPos(ZuFieldPos(start, w, lsb));
+    val->StoreEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // A size holder's number sizes the members it governs before their bits are read: a size whose
@@ -98,7 +93,19 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitStrin
             unit = 1;
         else if (const CZuDTDCharStr* c = m.pDTD->AsCharStr())
             unit = static_cast<uint64_t>(c->GetBitsPerChar());
-        if (size < 0 || unit == 0) continue;
+        // A number that gives no size at all (an IPv4 or TCP header length below the fixed part)
+        // is a decoding error of the packet, not an invalid argument of the program; it names
+        // the octet of the size field's last bit.
+        if (size < 0 || (unit == 0 && size > INT32_MAX)) {
+            const int32_t octet = (pos > 0 ? pos - 1 : 0) / 8;
+            CZuExceptionDV e(holder, ZuErr::text,
+                             ZuFormat("%lld gives no valid size (%lld) to member \"%s\"",
+                                      static_cast<long long>(number), static_cast<long long>(size),
+                                      static_cast<const char*>(m.GetId())));
+            e.SetOctetPos(octet);
+            throw e;
+        }
+        if (unit == 0) continue;
         if (static_cast<uint64_t>(size) > left / unit) {
             const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;
             throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
@@ -124,7 +131,7 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
         iv->DoSetVal(static_cast<int64_t>(raw));
     else
         iv->SetVal(static_cast<int64_t>(raw));
-    val->SetEncPos(ZuFieldPos(start, w, lsb));
+    val->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // Creates the mandatory members that a structured value lacks.
@@ -153,7 +160,117 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
     }
 }
 
+// Whether p is exactly of class T: the kind code first (one compare), then the class identity
+// (the libraries are linked statically, so one type has one type_info object). A class of
+// another layer keeps its base's kind code but may override what a fast path stands in for,
+// so the fast paths that replace a virtual call ask for the class itself.
+template <class T, class P, class K> bool ZuIsExactly(const P* p, K kind)
+{
+    return p->Kind() == kind && &typeid(*p) == &typeid(T);
+}
+
+// The presence conditions that definitions write most (always, never, one of some integer
+// values, and the negation of these) over an integer or a size holder, answered directly with
+// the meaning of their checks: equal numbers, or both undefined. -1: another form, for the
+// constraint's own check. Constraints carry no kind code: their classes are told by identity.
+int ZuQuickCondCheck(const CZuDC* cond, const CZuDV* val)
+{
+    const std::type_info& kind = typeid(*cond);
+    if (&kind == &typeid(CZuDCTrue) || &kind == &typeid(CZuDCFalse) || &kind == &typeid(CZuDCDontCare))
+        return static_cast<const CZuDCDontCare*>(cond)->GetAnswer() ? 1 : 0;
+    if (&kind == &typeid(CZuDCNot)) {
+        const int r = ZuQuickCondCheck(static_cast<const CZuDCNot*>(cond)->GetOperand(), val);
+        return r < 0 ? -1 : !r;
+    }
+    if (&kind != &typeid(CZuDCSingleVal)) return -1;
+    if (val->Kind() != ZuDVKind::integer && val->Kind() != ZuDVKind::size) return -1;
+    const auto* sv = const_cast<CZuDC*>(cond)->AsSingleVal(); // a kind cast, changes nothing
+    const CZuDVInteger* iv = ZuAsIntegerDV(val);
+    const bool undefined = iv->IsUndefined() != 0;
+    const int64_t number = undefined ? 0 : iv->DoGetVal();
+    for (int32_t i = 0; i < sv->GetValCount(); ++i) {
+        const CZuDV* p = sv->GetValAt(i);
+        if (!p) continue;
+        // The permitted value's own comparison decides: the plain integer's is the one read here.
+        if (!ZuIsExactly<CZuDVInteger>(p, ZuDVKind::integer)) return -1;
+        const auto* pv = static_cast<const CZuDVInteger*>(p);
+        const bool pu = pv->CZuDVInteger::IsUndefined();
+        if (pu || undefined ? pu && undefined : pv->CZuDVInteger::DoGetVal() == number) return 1;
+    }
+    return 0;
+}
+
+// Whether the data ends at pos and a value of the built-in structure or integer kind needs at
+// least one bit: its trial would fail before reading anything. The end of a list is thus found
+// without making a value and raising an error for it. Only the built-in classes themselves: a
+// derived descriptor may decode in its own way.
+bool ZuNeedsBitsAtEnd(const CZuDTD* dtd, const CZuBitString& bits, int32_t pos)
+{
+    if (pos < 0 || static_cast<UINT>(pos) < bits.GetLengthInBits()) return false;
+    if (!ZuIsExactly<CZuDTDStruct>(dtd, ZuDTDKind::structure) && !ZuIsExactly<CZuDTDInteger>(dtd, ZuDTDKind::integer))
+        return false;
+    uint32_t minBits = 0;
+    uint32_t maxBits = 0;
+    dtd->AsField()->GetEncSizeRange(minBits, maxBits);
+    return minBits > 0;
+}
+
+// The trial decode of an optional member with a presence condition. The member is decoded in
+// its place, so that a member whose condition holds keeps what the trial decoded: a list written
+// as an item and an optional rest is read once, in time linear in its length. Answers whether
+// the member stays; when it does not, the position is back where the trial started.
+//
+// A trial that fails before reading anything (typically: the data ends where the member would
+// begin) makes the member absent. A trial that fails after reading part of the member with an
+// error the decode entry keeps (too little data, a bad index or size) is a broken member, not an
+// absent one: the member keeps what was decoded and the error goes on with its path, so that a
+// truncated item is reported instead of silently ending the list. Nesting too deep is always
+// reported.
+bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, const CZuBitString& bits, int32_t& pos,
+                         DWORD opts)
+{
+    const int32_t saved = pos;
+    if (ZuNeedsBitsAtEnd(sv->GetMemberedDTD()->GetMbr(i).pDTD, bits, pos)) return false;
+    CZuDV* mv = sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
+    try {
+        ZuDecodeSpecific(mv, bits, pos, opts);
+    } catch (const CExceptionEx& e) {
+        if (e.GetCode() == ZuErr::text || (pos != saved && ZuIsKeptDecodingError(e.GetCode()))) throw;
+        pos = saved;
+        return false;
+    }
+    bool met = false;
+    if (const int quick = ZuQuickCondCheck(cond, mv); quick >= 0) {
+        met = quick != 0;
+    } else {
+        try {
+            met = cond->Check(mv, 0) != 0;
+        } catch (const CExceptionEx&) {
+            met = false;
+        }
+    }
+    if (!met) pos = saved;
+    return met;
+}
+
 } // namespace
+
+// The position of a field of w bits at start; fields in bit order 1 that are not whole octets
+// get each bound mirrored inside its octet.
+CZuDV::EncPos ZuIntegerFieldPos(int32_t start, int32_t w, bool lsbFirst)
+{
+    int32_t a = start;
+    int32_t b = start + w - 1;
+    if (lsbFirst && w > 0) {
+        const bool whole = a % 8 == 0 && (b + 1) % 8 == 0 && b / 8 > a / 8;
+        if (!whole) {
+            a = ZuMirrorBit(a);
+            b = ZuMirrorBit(b);
+            if (a > b) std::swap(a, b);
+        }
+    }
+    return CZuDV::EncPos(a, b);
+}
 
 void ZuUpdateCondMbrs(CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
 {
@@ -169,10 +286,16 @@ void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* sv, int32_t 
         const CZuDTDMembered::CMbr& mj = dtd->GetMbr(j);
         if (mj.nKind != ZU_MBR_CONDITIONAL || mj.GetAttrs().nCtrlMbr != ctrlIdx) continue;
         bool required = false;
-        try {
-            required = sv->IsCondMet(j) != 0;
-        } catch (const CZuExceptionDV& e) {
-            if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+        const CZuDV* ctrl = sv->GetSubVal(ctrlIdx);
+        const CZuDC* cond = mj.GetAttrs().pCond;
+        if (const int quick = ctrl && cond ? ZuQuickCondCheck(cond, ctrl) : -1; quick >= 0) {
+            required = quick != 0;
+        } else {
+            try {
+                required = sv->IsCondMet(j) != 0;
+            } catch (const CZuExceptionDV& e) {
+                if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+            }
         }
         const bool present = sv->GetSubVal(j) != nullptr;
         if (required && !present)
@@ -190,22 +313,10 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
-            const int32_t saved = pos;
-            bool met = false;
-            try {
-                std::unique_ptr<CZuDV> trial(m.pDTD->CreateDV(0, nullptr, -1));
-                ZuDecodeSpecific(trial.get(), bits, pos, opts);
-                met = m.GetAttrs().pCond->Check(trial.get(), 0) != 0;
-            } catch (const CExceptionEx&) {
-                met = false;
-            }
-            pos = saved;
-            if (met)
-                sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
-            else if (sv->GetSubVal(i))
-                sv->DeleteSubVal(i);
+            if (!ZuDecodeOptionalMbr(sv, i, attrs->pCond, bits, pos, opts)) sv->DeleteSubVal(i);
+        } else if (CZuDV* mv = sv->GetSubVal(i)) {
+            ZuDecodeSpecific(mv, bits, pos, opts);
         }
-        if (CZuDV* mv = sv->GetSubVal(i)) ZuDecodeSpecific(mv, bits, pos, opts);
         if (attrs && !attrs->linked.empty())
             ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
     }

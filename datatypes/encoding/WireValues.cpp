@@ -2,11 +2,14 @@
 // encoding cache, trailing stray data, the encode and decode entries and position ordering.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
+
+#include <typeinfo>
 
 namespace {
 
@@ -49,10 +52,21 @@ void ZuSetValPathTextHook(ZuValPathTextFn fn)
 CString ZuValPathText(const CArrayEx<CString>& path)
 {
     if (g_pfnValPathText) return g_pfnValPathText(path);
+    // The path text users see and type (as the value paths write it): element indexes in
+    // brackets, names after a dot ("arr[1].c").
     CString text;
     for (int64_t i = 0; i < path.GetSize(); ++i) {
-        if (i) text += ".";
-        text += path[i];
+        const CString& step = path[i];
+        const char* c = step;
+        bool digits = c && *c;
+        for (; digits && *c; ++c)
+            digits = *c >= '0' && *c <= '9';
+        if (digits) {
+            text += "[" + step + "]";
+            continue;
+        }
+        if (i > 0) text += ".";
+        text += step;
     }
     return text;
 }
@@ -147,8 +161,70 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
     if (!v->HasEncPos()) v->StoreEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
 }
 
+namespace {
+
+// The error of wire data nested deeper than the readers follow.
+[[noreturn]] void ZuThrowTooDeep(const CZuDV* val)
+{
+    throw CZuExceptionDV(val, ZuErr::text, ZuFormat("values nested deeper than %d levels", kZuMaxDecodeDepth));
+}
+
+// Plain integers (most fields of a header) take a direct path with the same effects as the
+// general one: the number, the field's position and one change marking at the end. Anything
+// else (a derived kind, a size holder, a field view, a full position record, too few bits, a
+// value already suspended by its caller) takes the general path.
+bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    // The kind codes first (one compare each), then the classes themselves: a class of another
+    // layer keeps its base's kind code but may override the decoding or the marking that this
+    // path stands in for.
+    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return false;
+    auto* iv = static_cast<CZuDVInteger*>(val);
+    const CZuDTDInteger* dtd = iv->GetIntegerDTD();
+    if (dtd->Kind() != ZuDTDKind::integer || &typeid(*dtd) != &typeid(CZuDTDInteger) ||
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
+        return false;
+    const int32_t w = dtd->GetBitWidth();
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
+    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    uint64_t raw = 0;
+    if (order == 0 && w <= 56) {
+        // Most significant bit first: the octets that hold the field, then a shift and a mask.
+        const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
+        const BYTE* data = bits.GetData() + first / 8;
+        const uint32_t skip = first % 8;
+        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+        for (uint32_t k = 0; k < octets; ++k)
+            raw = raw << 8 | data[k];
+        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+    } else {
+        raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    }
+    if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
+    iv->CZuDVInteger::DoSetVal(static_cast<int64_t>(raw));
+    val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+    pos += w;
+    CZuDV* parent = val->GetParent();
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && dtd->GetSetCount() == 0) {
+        // What the deep change marking does for such a value: its descriptor carries no table,
+        // and the parent, whose decoding runs, hears of the change when that decoding ends.
+        val->AddFlags(ZU_DV_CHANGED);
+        val->DropEncCache();
+        parent->DropEncCachesToRoot();
+    } else {
+        val->MarkChanged(1);
+    }
+    return true;
+}
+
+} // namespace
+
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    if (ZuDecodePlainInteger(val, bits, pos)) return;
+    // Recursive types (a list written as an item and an optional rest) nest as deep as the data
+    // says: the nesting is bounded before it can exhaust the stack.
+    const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
     CZuChangeGuard guard(val, TRUE);
     val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
@@ -277,6 +353,12 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
             }
         }
         errors->AddCopy(e);
+    } catch (const CException& e) {
+        // Crafted data must not reach the caller as anything but a decoding error.
+        if (!errors) throw;
+        CZuExceptionDV kept(val, ZuErr::text, "invalid data: " + e.GetErrorMessage());
+        kept.SetOctetPos(pos / 8);
+        errors->AddCopy(kept);
     }
 }
 

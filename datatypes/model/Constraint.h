@@ -334,6 +334,9 @@ public:
         return i < m_setRels.size() && !m_setRels[i].empty() ? m_setRels[i] : m_rels;
     }
     std::vector<CCompRel> m_rels;
+    // The relation's own object sets, apart from the simple-table part of the same set (which
+    // would otherwise accept any value of the column on its own).
+    std::vector<CZuIOSet*> m_relSets;
     // Per object set, its own relations (empty: those of m_rels).
     std::vector<std::vector<CCompRel>> m_setRels;
 };

@@ -52,7 +52,7 @@ public:
     virtual BOOL IsEmptySet() const
     {
         return this->m_vals.empty() && this->m_contained.empty() && this->m_objSets.empty() &&
-               this->m_pType == nullptr && this->m_rels.empty();
+               this->m_pType == nullptr && this->m_rels.empty() && this->m_relSets.empty();
     }
 };
 

@@ -168,12 +168,26 @@ void CZuDTD::CloneSubDTDs(CZuDTD* dtd)
     }
 }
 
+namespace {
+
+// Whether a constraint set holds a table constraint with an object set: its simple-table part or
+// its component relation.
+bool HasTableWithSets(CZuDC* set)
+{
+    if (!set) return false;
+    CZuDCSimpleTable* t = set->AsSimpleTable();
+    if (t && !t->m_objSets.empty()) return true;
+    CZuDCComponentRelation* r = set->AsComponentRelation();
+    return r && !r->m_relSets.empty();
+}
+
+} // namespace
+
 CZuDCSimpleTable* CZuDTD::GetLastTableDC() const
 {
     for (int32_t i = GetCount() - 1; i >= 0; --i) {
         CZuDC* set = GetAt(i);
-        CZuDCSimpleTable* t = set ? set->AsSimpleTable() : nullptr;
-        if (t && !t->m_objSets.empty()) return t;
+        if (HasTableWithSets(set)) return set->AsSimpleTable();
     }
     return nullptr;
 }
@@ -182,10 +196,9 @@ CZuDCComponentRelation* CZuDTD::GetLastCompRelDC() const
 {
     for (int32_t i = GetCount() - 1; i >= 0; --i) {
         CZuDC* set = GetAt(i);
-        CZuDCSimpleTable* t = set ? set->AsSimpleTable() : nullptr;
-        if (!t || t->m_objSets.empty()) break;
+        if (!HasTableWithSets(set)) break;
         CZuDCComponentRelation* r = set->AsComponentRelation();
-        if (r && !r->m_rels.empty()) return r;
+        if (r && !r->m_rels.empty() && !r->m_relSets.empty()) return r;
     }
     return nullptr;
 }

@@ -461,6 +461,8 @@ public:
     void InsertMbr(const CMbr& rec, int32_t pos);
     void CopyMbrs(const CZuDTDMembered* src, int32_t first, int32_t last, DWORD flags);
     void AddMbrAlias(const char* name, const char* alias);
+    // An extension marker among the members (the constraint list's own marker stays visible).
+    using CZuDTD::AddExtMarker;
     void AddExtMarker(CZuDV* exceptionVal, const CZuIdentified& ident);
     BOOL HasSameMbrs(const CZuDTDMembered* other) const;
 

@@ -4,6 +4,7 @@
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -564,11 +565,39 @@ std::unique_ptr<CZuDTD> CZuDTDStruct::Clone(BOOL deep) const
     return ZuCloneDTD(this, deep);
 }
 
+namespace {
+
+// The structures and unions whose encoded-size range is being computed on this thread. A
+// recursive type (a list whose rest is of its own type) reaches itself during the computation:
+// that inner answer is "not bounded", instead of waiting on its own once-flag forever.
+thread_local std::vector<const CZuDTD*> t_sizing;
+
+class CZuSizingScope
+{
+public:
+    explicit CZuSizingScope(const CZuDTD* dtd) { t_sizing.push_back(dtd); }
+    ~CZuSizingScope() { t_sizing.pop_back(); }
+    CZuSizingScope(const CZuSizingScope&) = delete;
+    CZuSizingScope& operator=(const CZuSizingScope&) = delete;
+    static bool IsSizing(const CZuDTD* dtd)
+    {
+        return std::find(t_sizing.begin(), t_sizing.end(), dtd) != t_sizing.end();
+    }
+};
+
+} // namespace
+
 // The range is computed once: mandatory members add their minimum; every member adds its maximum
 // while all members so far are bounded fields.
 BOOL CZuDTDStruct::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
+    if (CZuSizingScope::IsSizing(this)) {
+        minBits = 0;
+        maxBits = 0;
+        return FALSE;
+    }
     std::call_once(m_encSize.once, [this] {
+        const CZuSizingScope scope(this);
         uint32_t lo = 0;
         uint32_t hi = 0;
         bool bounded = true;
@@ -619,7 +648,13 @@ std::unique_ptr<CZuDTD> CZuDTDUnion::Clone(BOOL deep) const
 
 BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
+    if (CZuSizingScope::IsSizing(this)) {
+        minBits = 0;
+        maxBits = 0;
+        return FALSE;
+    }
     std::call_once(m_encSize.once, [this] {
+        const CZuSizingScope scope(this);
         uint32_t lo = 0;
         uint32_t hi = 0;
         bool bounded = true;

@@ -12,11 +12,19 @@
 
 namespace {
 
+// The most steps one search takes (a writable search creates values as it goes, so it gets
+// fewer). Pattern steps that match every member (and the empty name) make the walk branch at each
+// level, so a path from outside could otherwise ask for a number of steps exponential in its
+// length; a search that reaches the limit stops with what it found.
+constexpr int64_t kMaxReadOnlySearchSteps = 1000000;
+constexpr int64_t kMaxWritableSearchSteps = 200000;
+
 struct CSearch
 {
     const CZuValPath& path;
     DWORD flags;
     const std::vector<CZuDV*>* excluded;
+    mutable int64_t stepsLeft;
 
     void Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
     void PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
@@ -52,7 +60,8 @@ bool NameMatches(const CZuRegExp* re, const CString& name)
 
 void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
 {
-    if (!v) return;
+    if (!v || stepsLeft <= 0) return;
+    --stepsLeft;
     if (d >= path.GetSize()) {
         out.push_back(v);
         return;
@@ -172,8 +181,10 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         re = path.GetPattern(d, (f & ZU_FIND_CACHE_PATTERNS) != 0);
         if (!re) return; // a pattern that does not compile reaches nothing
     }
+    // A step whose pattern matches the empty name may skip a level: ".*" does, ".+" does not.
     auto emptyNameRule = [&]() {
-        if (re && re->Match("")) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
+        const bool matchesEmpty = matchAll ? strcmp(s, ".*") == 0 : re && re->Match("");
+        if (matchesEmpty) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
     };
 
     if (auto* arr = ZuAsArrayDV(v)) {
@@ -260,7 +271,7 @@ void CZuDVRef::FindAllByPath(std::vector<CZuDV*>& out, const CZuValPath& path, D
                              const std::vector<CZuDV*>* excluded) const
 {
     const size_t start = out.size();
-    CSearch search{path, flags, excluded};
+    CSearch search{path, flags, excluded, m_nReadOnly ? kMaxReadOnlySearchSteps : kMaxWritableSearchSteps};
     search.Run(m_pVal, m_nReadOnly, 0, flags, out);
     if ((flags & ZU_FIND_FIRST) && out.size() > start + 1) out.resize(start + 1);
 }

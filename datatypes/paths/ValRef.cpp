@@ -169,7 +169,8 @@ CZuDVRef CZuDVRef::GetSubValByIdx(int32_t idx) const
 {
     auto* arr = ZuAsArrayDV(m_pVal);
     if (!arr) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-    if (idx < 0) ZuThrowDispError(DISP_E_BADINDEX);
+    // The largest index leaves no room for the size that would hold it.
+    if (idx < 0 || idx == INT32_MAX) ZuThrowDispError(DISP_E_BADINDEX);
     if (idx >= arr->GetSize()) {
         if (m_nReadOnly) ZuThrowDispError(DISP_E_BADINDEX);
         arr->SetSize(idx + 1);

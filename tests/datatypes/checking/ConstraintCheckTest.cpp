@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <memory>
 
 namespace {
@@ -303,6 +305,19 @@ TEST_F(ConstraintCheck, RegExpSearchesUnanchoredAndCompilesOnce)
     EXPECT_FALSE(CZuDCRegExp("(", 0).Check(inside.get(), 0)); // an invalid pattern matches nothing
 }
 
+TEST_F(ConstraintCheck, PatternsThatWouldBlowUpMatchNothingAtOnce)
+{
+    auto text = Str("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab");
+    const std::string stacked = "a" + std::string(22, '+');
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* p : {stacked.c_str(), "(a*)*\\1\\1\\1\\1\\1\\1c", "(a|aa)*(a|aa)*\\1\\2c"}) {
+        EXPECT_FALSE(CZuDCRegExp(p, 0).Check(text.get(), 0)) << p;
+        EXPECT_FALSE(CZuDCRegExp(p, 1).Check(text.get(), 0)) << p;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(CZuDCRegExp("a+b$", 0).Check(text.get(), 0));
+}
+
 TEST_F(ConstraintCheck, BooleanDescriptorReadsValueBeforeTestingSets)
 {
     CZuDTDBoolean b;
@@ -354,8 +369,8 @@ struct Related
         idSet->m_objSets.push_back(&set);
         CZuDCInteger* valSet = valDTD.GetNewSetTyped();
         valSet->SetTableBinding(&cls, 1);
-        valSet->m_objSets.push_back(&set);
-        valSet->m_rels.emplace_back(1, "id");
+        CZuDCComponentRelation* rel = valSet;
+        rel->AddSet(&set, std::vector<CZuDCComponentRelation::CCompRel>{CZuDCComponentRelation::CCompRel(1, "id")});
         s.AddMbr(CZuIdentified("id"), &idDTD, FALSE, nullptr);
         s.AddMbr(CZuIdentified("value"), &valDTD, FALSE, nullptr);
     }
@@ -371,7 +386,11 @@ TEST_F(ConstraintCheck, ComponentRelationSelectsTheRowOfTheRelatedMember)
     EXPECT_TRUE(r.valDTD.Check(value, 0, nullptr));
     value->SetVal(30);
     EXPECT_FALSE(r.valDTD.Check(value, 0, nullptr));
+    // A value of the column that the related row does not hold is rejected too.
+    value->SetVal(20);
+    EXPECT_FALSE(r.valDTD.Check(value, 0, nullptr));
     static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(2);
+    EXPECT_TRUE(r.valDTD.Check(value, 0, nullptr));
     EXPECT_TRUE(r.valDTD.GetAt(1)->Conform(value));
     EXPECT_EQ(20, value->GetVal());
 }

@@ -52,7 +52,8 @@ struct TwoSets : ::testing::Test
 
 TEST_F(TwoSets, EachSetIsSelectedByItsOwnRelations)
 {
-    ASSERT_EQ(2u, valSet->m_objSets.size());
+    ASSERT_EQ(2u, valSet->m_relSets.size());
+    EXPECT_TRUE(valSet->m_objSets.empty()); // the simple-table part stays empty
     EXPECT_EQ(CString("id"), valSet->GetSetRels(0).at(0).strPath);
     EXPECT_EQ(0, valSet->GetSetRels(0).at(0).nLevel);
     EXPECT_EQ(CString("alt"), valSet->GetSetRels(1).at(0).strPath);
@@ -72,6 +73,30 @@ TEST_F(TwoSets, EachSetIsSelectedByItsOwnRelations)
     static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(1);
     EXPECT_TRUE(valSet->Conform(value));
     EXPECT_EQ(10, value->GetVal());
+}
+
+TEST_F(TwoSets, RelationRejectsAValueThatNoRelatedRowAllows)
+{
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
+    static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(1); // row of A
+    static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0))->SetVal(7); // no row of B
+    auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(2, 0));
+    value->SetVal(10);
+    EXPECT_TRUE(valDTD.Check(value, 0, nullptr));
+    // 20 is a value of the column, but not of the row that the relation selects.
+    value->SetVal(20);
+    EXPECT_FALSE(valDTD.Check(value, 0, nullptr));
+    // With neither key found and no extensible set, nothing is accepted.
+    static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(9);
+    value->SetVal(10);
+    EXPECT_FALSE(valDTD.Check(value, 0, nullptr));
+}
+
+TEST_F(TwoSets, DescriptionIsTheRelationsOwnText)
+{
+    EXPECT_STREQ("value should correspond to .id or .alt (formal set definition is: CODES.&val {A} {@.id} | "
+                 "CODES.&val {B} {@..alt})",
+                 ZuDescribeDC(valSet).GetText());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace enctest;
@@ -374,4 +375,69 @@ TEST(GenericCoding, EveryTruncationFailsCleanly)
         ZuDecodeValue(Ptr(w), cut, pos, &errors, ZU_ENC_GENERIC);
         EXPECT_EQ(errors.GetSize(), 1) << n;
     }
+}
+
+namespace {
+
+// A placeholder value whose raw data is a placeholder, and so on, `depth` records in all.
+CZuBitString NestedRawData(int32_t depth)
+{
+    CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
+    auto root = NewDV(*ph);
+    CZuDV* v = root.get();
+    for (int32_t i = 1; i < depth; ++i) {
+        std::unique_ptr<CZuDV> made = ph->CreateDV(ZU_DV_DEFINED, v, ZU_IDX_RAW_DATA);
+        CZuDV* raw = made.get();
+        v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(made));
+        v = raw;
+    }
+    CZuBitString bits;
+    ZuEncodeGeneric(root.get(), bits, ZU_ENC_GENERIC);
+    return bits;
+}
+
+CZuBitString Slice(const CZuBitString& bits, UINT from, UINT to)
+{
+    CZuBitString out;
+    for (UINT p = from; p < to; ++p)
+        out.AppendBits(bits.GetBits(p, 1, 0), 1, 0);
+    return out;
+}
+
+} // namespace
+
+TEST(GenericCoding, DeeplyNestedRecordsAreRefusedInLinearTime)
+{
+    // Each level writes the same prefix before the level below: E(d) = P^(d-1) E(1).
+    const CZuBitString one = NestedRawData(1);
+    const CZuBitString two = NestedRawData(2);
+    const UINT unit = two.GetLengthInBits() - one.GetLengthInBits();
+    const CZuBitString prefix = Slice(two, 0, unit);
+    CZuBitString three = prefix;
+    three += two;
+    ASSERT_TRUE(three.IsEqual(NestedRawData(3)));
+
+    // Nesting that the readers accept still reads back.
+    {
+        auto v = NewDV(*CZuDTD::GetDefaultPlaceHolderShared());
+        CZuExceptions errors;
+        int32_t pos = 0;
+        ZuDecodeValue(Ptr(v), NestedRawData(50), pos, &errors, ZU_ENC_GENERIC);
+        EXPECT_EQ(errors.GetSize(), 0);
+    }
+
+    // 20,000 levels: an error, no stack overflow, and quickly.
+    CZuBitString deep;
+    for (int i = 0; i < 19999; ++i)
+        deep += prefix;
+    deep += one;
+    const auto start = std::chrono::steady_clock::now();
+    auto v = NewDV(*CZuDTD::GetDefaultPlaceHolderShared());
+    CZuExceptions errors;
+    int32_t pos = 0;
+    EXPECT_NO_THROW(ZuDecodeValue(Ptr(v), deep, pos, &errors, ZU_ENC_GENERIC));
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetCode(), ZU_ERR_GENERIC_ENCODING);
+    EXPECT_NE(errors[0]->GetDescription().Find("nested too deeply"), -1) << errors[0]->GetDescription().str();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
