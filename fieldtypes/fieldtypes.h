@@ -22,9 +22,9 @@
 
 #include "stack/stack.h"
 
+#include "fieldtypes/addresses/IPAddress.h"
+#include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/wrappers/StructKinds.h"
+#include "fieldtypes/wrappers/WrappedInChecksum.h"
 #include "fieldtypes/wrappers/WrappedInLen.h"
 #include "fieldtypes/wrappers/WrappedInTotalLen.h"
-#include "fieldtypes/wrappers/WrappedInChecksum.h"
-#include "fieldtypes/sizes/FixedSizeStrings.h"
-#include "fieldtypes/addresses/IPAddress.h"

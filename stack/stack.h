@@ -6,6 +6,7 @@
 
 #include "datatypes/datatypes.h"
 
+#include "stack/decode/Decode.h"
 #include "stack/model/EncocoGroup.h"
 #include "stack/model/EventCodeRange.h"
 #include "stack/model/EventSets.h"
@@ -18,7 +19,6 @@
 #include "stack/provider/Encoco.h"
 #include "stack/provider/Hooks.h"
 #include "stack/provider/Provider.h"
-#include "stack/decode/Decode.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"

@@ -215,10 +215,11 @@ std::unique_ptr<CZuDV> CIPAddress::CreateDV(DWORD creationFlags, CZuDV* parent, 
     return std::make_unique<CIPAddressVal>(const_cast<CIPAddress*>(this), creationFlags, parent, idx);
 }
 
-std::unique_ptr<CZuDV> CIPAddress::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                              int32_t idx) const
+std::unique_ptr<CZuDV> CIPAddress::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                              CZuDV* parent, int32_t idx) const
 {
-    return std::make_unique<CIPAddressVal>(const_cast<CIPAddress*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CIPAddressVal>(const_cast<CIPAddress*>(this), creationFlags, parent, idx, storage,
+                                           bitOffset);
 }
 
 // IPv4.
@@ -374,11 +375,10 @@ CIPAddressVal::CIPAddressVal(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* pa
 {
 }
 
-CIPAddressVal::CIPAddressVal(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
-                             CZuBitString* source, int32_t bitOffset)
+CIPAddressVal::CIPAddressVal(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
+                             int32_t bitOffset)
     : CZuDVOctetStr(dtd, creationFlags, parent, idx, source, bitOffset),
-      m_nDotted(ZuOctetStrPermitsSize(dtd, 0) ? 0 : 1),
-      m_pAddressDTD(dtd)
+      m_nDotted(ZuOctetStrPermitsSize(dtd, 0) ? 0 : 1), m_pAddressDTD(dtd)
 {
 }
 

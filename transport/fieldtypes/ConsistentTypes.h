@@ -36,7 +36,10 @@ public:
     {
         return std::make_unique<TVal>(const_cast<CConsistentFixedSizesOctetStr*>(this), creationFlags, parent, idx);
     }
-    std::unique_ptr<CZuDTD> Clone(BOOL) const override { return std::make_unique<CConsistentFixedSizesOctetStr>(*this); }
+    std::unique_ptr<CZuDTD> Clone(BOOL) const override
+    {
+        return std::make_unique<CConsistentFixedSizesOctetStr>(*this);
+    }
 };
 
 // The octets of an IPv4 or an IPv6 address (4 or 16, without scope id), with the named values

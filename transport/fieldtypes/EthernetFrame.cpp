@@ -185,6 +185,7 @@ void CEthernetFrame::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
         CString actual, expected;
         actual.Format("%lld (0x%llx)", static_cast<long long>(received), static_cast<unsigned long long>(received));
         expected.Format("%lld (0x%llx)", static_cast<long long>(computed), static_cast<unsigned long long>(computed));
-        throw CZuExceptionDV(val, ZuErr::badChecksum, static_cast<const char*>(actual), static_cast<const char*>(expected));
+        throw CZuExceptionDV(val, ZuErr::badChecksum, static_cast<const char*>(actual),
+                             static_cast<const char*>(expected));
     }
 }
