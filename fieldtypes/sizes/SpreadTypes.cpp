@@ -20,6 +20,7 @@ CZuDV* AppendElem(CZuDVArray* av)
 void CSpreadOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(RemainingBits(bits, pos) / 8));
+    if (RemainingBits(bits, pos) == 0) return; // at or past the end: empty, nothing read
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
@@ -69,6 +70,7 @@ CZuDTD* CSpreadGranularOctetStr::Clone(BOOL deep) const
 void CSpreadBitStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     static_cast<CZuDVBitStr*>(val)->SetSize(static_cast<int32_t>(RemainingBits(bits, pos)));
+    if (RemainingBits(bits, pos) == 0) return; // at or past the end: empty, nothing read
     CZuDTDBitStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
@@ -94,6 +96,7 @@ void CSpreadCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
 {
     const UINT per = static_cast<UINT>(GetBitsPerChar());
     static_cast<CZuDVCharStr*>(val)->SetSize(static_cast<int32_t>(RemainingBits(bits, pos) / per));
+    if (RemainingBits(bits, pos) == 0) return; // at or past the end: empty, nothing read
     CZuDTDCharStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
