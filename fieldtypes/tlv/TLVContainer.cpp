@@ -29,6 +29,12 @@ public:
     void Describe(CZuFormattedList& out) const override { out.Add(CZuFormatted("0..127")); }
 };
 
+// An identification that keeps its own copy of a text made at run time.
+CZuIdentified OwnedIdent(const CString& id)
+{
+    return CZuIdentified(id, CString(), CString(), CZuDocReference());
+}
+
 // Generic IE types are built under this lock once per container.
 std::mutex& GenericBuildLock()
 {
@@ -225,10 +231,10 @@ CZuDTD* CTLVIEContainer::GetGenericIEDTD(const CZuDTDMembered* owner, DWORD fmtB
     if (ieiName.IsEmpty()) ieiName = "IEI";
     if (lenName.IsEmpty()) lenName = "Length";
     const bool noIEI = (fmtBits & ZU_TLV_GENERIC_NO_IEI) != 0;
-    if (!noIEI) body->AddMbr(CZuIdentified(static_cast<const char*>(ieiName)), ieiDesc, FALSE, nullptr);
+    if (!noIEI) body->AddMbr(OwnedIdent(ieiName), ieiDesc, FALSE, nullptr);
     for (int32_t i = 1; i < lenIdx && i < model->GetMbrCount(); ++i)
         body->InsertMbr(model->GetMbr(i), body->GetMbrCount());
-    body->AddMbr(CZuIdentified(static_cast<const char*>(lenName)), const_cast<CZuDTDInteger*>(lenType), FALSE, nullptr);
+    body->AddMbr(OwnedIdent(lenName), const_cast<CZuDTDInteger*>(lenType), FALSE, nullptr);
     bodyLen->SetLastMemberAsLen(callback);
     body->AddMbr(CZuIdentified("Data"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
     if (pad && (pad->GetPadFlags() & ZU_PAD_IN_LAST_MBR))
@@ -242,7 +248,7 @@ CZuDTD* CTLVIEContainer::GetGenericIEDTD(const CZuDTDMembered* owner, DWORD fmtB
     auto* outer = new CZuDTDStruct();
     outer->Adopt(ieiDesc);
     outer->Adopt(owned.release());
-    outer->AddMbr(CZuIdentified(static_cast<const char*>(ieiName)), ieiDesc, FALSE, nullptr);
+    outer->AddMbr(OwnedIdent(ieiName), ieiDesc, FALSE, nullptr);
     auto* cond = outer->Adopt(new CIEIBelow128());
     outer->AddCondMbr(CZuIdentified("LV"), body, ieiName, cond, nullptr);
     m_pGenericIE = std::shared_ptr<CZuDTD>(outer);

@@ -96,7 +96,6 @@ protected:
     std::vector<CIEInfo> m_ieInfo;
     // The generic IE type: built on first request under a one-time guard (decoding may run on
     // several threads); copies of the container share it.
-    mutable CZuOnceFlag m_genericOnce;
     mutable std::shared_ptr<CZuDTD> m_pGenericIE;
 };
 

@@ -4,6 +4,7 @@
 #include "fieldtypes/sizes/SpreadTypes.h"
 
 #include <algorithm>
+#include <mutex>
 
 using namespace fieldtypes;
 
@@ -71,8 +72,10 @@ void CTLVPDU::AllowUnrecognizedIEs(CZuDTD* genericIE)
 
 CZuDTDArray* CTLVPDU::GetExtDTD() const
 {
-    CZuOnceGuard guard(m_listOnce);
-    if (!guard.IsDone() && !m_pList) {
+    // Built once, also when several threads decode with this type at the same time.
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> lock(s_lock);
+    if (!m_pList) {
         if (CZuDTD* generic = GetGenericIEDTD(this, GetFlags() & ZU_TLV_OPTIONS)) {
             auto list = std::make_shared<CZuDTDArray>(generic, TRUE);
             list->SetFlags((list->GetFlags() & ~ZU_TLV_OPTIONS) | (GetFlags() & ZU_TLV_OPTIONS));
@@ -288,6 +291,13 @@ void CTLVPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts)
     const bool split = (fmt & ZU_TLV_INTERLEAVED) != 0;
     std::vector<const CZuDV*> L;
     if (random) {
+        // The IEs compute their own lengths when encoded; they do so first, so that the seed (the
+        // value's hash) is the same from the first encoding of the value on.
+        {
+            CZuBitString scratch;
+            for (int32_t j = first; j <= last; ++j)
+                if (const CZuDV* m = sv->GetSubVal(j)) m->EncodeSpecific(scratch, opts);
+        }
         const uint32_t seed = static_cast<uint32_t>(val->GetHash());
         auto insertAt = [&L](uint32_t p, const CZuDV* v) {
             L.insert(L.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(p, L.size())), v);
@@ -367,3 +377,29 @@ CNoPresentOptionalsAfterAbsentOptionalsWithSameIEI* CNoPresentOptionalsAfterAbse
     static CNoPresentOptionalsAfterAbsentOptionalsWithSameIEI s_shared;
     return &s_shared;
 }
+
+namespace fieldtypes {
+
+std::vector<CListedPlace> ListingOrder(const CZuDVStruct* val)
+{
+    std::vector<CListedPlace> out;
+    const CZuDTDStruct* st = val->GetStructDTD();
+    const int32_t count = st->GetMbrCount();
+    for (int32_t i = 0; i < count; ++i)
+        if (const CZuDV* m = val->GetSubVal(i)) out.push_back({i, -1, m});
+    if (const auto* list = static_cast<const CZuDVArray*>(val->GetExtVal()))
+        for (int32_t k = 0; k < list->GetSize(); ++k)
+            out.push_back({count, k, list->GetElement(k)});
+    const auto* tlv = dynamic_cast<const CTLVPDU*>(st);
+    if (!tlv || !tlv->HasFreeMbrOrder()) return out;
+    std::stable_sort(out.begin(), out.end(), [](const CListedPlace& a, const CListedPlace& b) {
+        const bool pa = a.pVal->HasEncPos() != 0;
+        const bool pb = b.pVal->HasEncPos() != 0;
+        if (pa != pb) return !pa;
+        if (!pa) return false;
+        return ZuCompareByEncPos(a.pVal, b.pVal) < 0;
+    });
+    return out;
+}
+
+} // namespace fieldtypes

@@ -50,7 +50,6 @@ private:
                    std::exception_ptr& pending) const;
     CZuDVArray* ExtList(CZuDVStruct* sv) const;
 
-    mutable CZuOnceFlag m_listOnce;
     mutable std::shared_ptr<CZuDTDArray> m_pList;
 };
 
@@ -62,3 +61,19 @@ public:
     void Describe(CZuFormattedList& out) const override;
     static CNoPresentOptionalsAfterAbsentOptionalsWithSameIEI* GetShared();
 };
+
+namespace fieldtypes {
+
+// The present member places of a structure value in the order in which listings show them: for
+// a descriptor with free member order (TLV PDUs), values without an encoding position first,
+// then by encoding position, so decoded IEs appear in received order; the unrecognized IEs
+// (the extension place) are listed element by element with them. Otherwise member order.
+struct CListedPlace
+{
+    int32_t nMbrIdx; // member index, or the member count for the extension list
+    int32_t nElem;   // element index in the extension list, else -1
+    const CZuDV* pVal;
+};
+std::vector<CListedPlace> ListingOrder(const CZuDVStruct* val);
+
+} // namespace fieldtypes

@@ -52,13 +52,12 @@ CPadded::CXSenderOptsPadded* MakePaddedOpts(CZuDV* val)
 void CPaddingParms::EnsureMbrKindBits(const CZuDTDMembered* st) const
 {
     if (!(GetPadFlags() & ZU_PAD_IN_LAST_MBR)) return;
-    CZuOnceGuard guard(m_kindOnce);
-    if (guard.IsDone()) return;
-    const DWORD f = GetPadFlags();
-    if (f & (ZU_PAD_MBR_IN_BITS | ZU_PAD_MBR_IN_OCTETS)) return;
-    const int32_t n = st->GetMbrCount();
-    const bool octets = n > 0 && st->GetMbr(n - 1).pDTD->AsOctetStr() != nullptr;
-    __atomic_or_fetch(&m_dwPadFlags, octets ? ZU_PAD_MBR_IN_OCTETS : ZU_PAD_MBR_IN_BITS, __ATOMIC_RELEASE);
+    std::call_once(m_kindOnce, [&] {
+        if (GetPadFlags() & (ZU_PAD_MBR_IN_BITS | ZU_PAD_MBR_IN_OCTETS)) return;
+        const int32_t n = st->GetMbrCount();
+        const bool octets = n > 0 && st->GetMbr(n - 1).pDTD->AsOctetStr() != nullptr;
+        __atomic_or_fetch(&m_dwPadFlags, octets ? ZU_PAD_MBR_IN_OCTETS : ZU_PAD_MBR_IN_BITS, __ATOMIC_RELEASE);
+    });
 }
 
 // Sender options.

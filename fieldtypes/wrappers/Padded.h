@@ -8,7 +8,7 @@
 #pragma once
 
 #include "fieldtypes/wrappers/WrappedInLen.h"
-#include "foundation/sync/OnceGuard.h"
+#include <mutex>
 
 // Padding flags.
 constexpr DWORD ZU_PAD_ABSOLUTE = 0x01;      // measured from the start of the bit string
@@ -56,7 +56,7 @@ public:
 
 protected:
     mutable DWORD m_dwPadFlags;
-    mutable CZuOnceFlag m_kindOnce;
+    mutable std::once_flag m_kindOnce;
 };
 
 class CPadded : public CPaddingParms
