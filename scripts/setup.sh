@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libbrotli-dev libboost-regex-dev libpcap-dev
   libgnutls28-dev libgcrypt20-dev
   libwxgtk3.2-dev xvfb xauth
-  python3 python3-scapy python3-networkx unzip tshark tcpdump curl
+  python3 python3-scapy python3-networkx unzip tshark tcpdump curl openssl
 )
 
 missing=()
