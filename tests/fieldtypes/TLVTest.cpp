@@ -399,3 +399,56 @@ TEST(TLVOneOfIEs, BuildsTheGenericTypeFromItsAlternatives)
     EXPECT_TRUE(Errors(c.get(), IE8(1, {})).empty());
     EXPECT_EQ(c->GetChosenAltIdx(), 1);
 }
+
+TEST(TLVPDU, RandomBytesNeverCrashOrHang)
+{
+    CTLVKit kit;
+    CWrapInLen<CTLVPDU> list;
+    list.SetFlags(list.GetFlags() | 0xF0000);
+    list.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    list.AddIE(CZuIdentified("M"), kit.IE(1, "M"));
+    list.AddOptionalIE(CZuIdentified("R"), kit.IE(2, "R"), TRUE);
+    list.AddOptionalIE(CZuIdentified("O"), kit.IE(3, "O"));
+    list.AllowUnrecognizedIEs();
+    CTLVPDU strict(0x4F0000);
+    strict.AddOptionalIE(CZuIdentified("A"), kit.IE(1, "A"));
+    strict.AllowUnrecognizedIEs();
+    COptions o;
+    o.opts.AllowUnrecognizedIEs();
+    CSpreadArray options(&o.opts);
+    uint32_t state = 7;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) & 0xFF);
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::vector<int> bytes(static_cast<size_t>(next() % 40));
+        for (int& b : bytes)
+            b = next() % 8 == 0 ? next() : next() % 6;
+        for (const CZuDTD* t : std::initializer_list<const CZuDTD*>{&list, &strict, &options}) {
+            auto v = NewDV(*t);
+            Decode(v.get(), FromOctets(bytes));
+            Encode(v.get(), ZU_CODE_PRESERVE);
+            Encode(v.get(), 0);
+        }
+    }
+}
+
+TEST(IdWrapperKinds, LengthAndIdOverTrailingOptionals)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CWrapInLenAndId<CStructWithTrailingOpts> t;
+    t.AddIdMember(CZuIdentified("Kind"), 30, 8, CZuIdentified("Experimental"));
+    t.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    t.AddMbr(CZuIdentified("A"), &u8, TRUE, nullptr);
+    t.AddMbr(CZuIdentified("B"), &u8, TRUE, nullptr);
+    auto v = NewDV(t);
+    EXPECT_TRUE(Decode(v.get(), FromOctets({30, 1, 9})).empty());
+    EXPECT_EQ(GetInt(v.get(), "A"), 9);
+    EXPECT_EQ(St(v.get())->GetSubValByName("B"), nullptr);
+    EXPECT_TRUE(t.HasLengthWrapper());
+    auto w = NewDV(t);
+    EXPECT_EQ(Decode(w.get(), FromOctets({31, 0})), (std::vector<int32_t>{61313}));
+    std::unique_ptr<CZuDTD> clone(t.Clone(TRUE));
+    EXPECT_NE(dynamic_cast<CWrapInLenAndId<CStructWithTrailingOpts>*>(clone.get()), nullptr);
+}
