@@ -82,3 +82,31 @@ void BM_UnrecognizedIEs(benchmark::State& state)
 BENCHMARK(BM_UnrecognizedIEs)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+namespace {
+
+// For comparison: the same 20 IEs as the mandatory members of a plain length-wrapped structure
+// (no identifier look-up, member order).
+void BM_SequentialStruct20(benchmark::State& state)
+{
+    CTLVKit kit;
+    CWrapInLen<CZuDTDStruct> st;
+    st.AddLenMember(CZuIdentified("Length"), 16, -1, nullptr, nullptr, -1, nullptr, 0);
+    std::vector<CString> names;
+    names.reserve(20);
+    std::vector<int> body;
+    for (int32_t i = 1; i <= 20; ++i) {
+        names.push_back(ZuFormat("ext%d", i));
+        st.AddMbr(CZuIdentified(static_cast<const char*>(names.back())), kit.IE(i, "x", 16, 16), FALSE, nullptr);
+        for (int o : {0, i, 0, 4, 0xA, 0xB, 0xC, i})
+            body.push_back(o);
+    }
+    std::vector<int> all{0, static_cast<int>(body.size())};
+    all.insert(all.end(), body.begin(), body.end());
+    const CZuBitString wire = FromOctets(all);
+    for (auto _ : state)
+        DecodeOnce(st, wire, state);
+}
+BENCHMARK(BM_SequentialStruct20)->Unit(benchmark::kMicrosecond);
+
+} // namespace
