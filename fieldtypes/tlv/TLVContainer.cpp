@@ -57,7 +57,8 @@ CTLVIEContainer::CTLVIEContainer(const CTLVIEContainer& src)
     : m_nFirstIE(src.m_nFirstIE), m_nLastIE(src.m_nLastIE), m_nCoveredFrom(src.m_nCoveredFrom),
       m_nLenMbrIdx(src.m_nLenMbrIdx), m_pIEIType(src.m_pIEIType), m_pLenType(src.m_pLenType),
       m_pLenCallback(src.m_pLenCallback), m_pModelMbrs(src.m_pModelMbrs), m_pModelPad(src.m_pModelPad),
-      m_nIEIBitOffset(src.m_nIEIBitOffset), m_ieiMap(src.m_ieiMap), m_ieInfo(src.m_ieInfo)
+      m_nIEIBitOffset(src.m_nIEIBitOffset), m_ieiMap(src.m_ieiMap), m_ieInfo(src.m_ieInfo),
+      m_bGenericGiven(src.m_bGenericGiven)
 {
     std::lock_guard<std::mutex> lock(GenericBuildLock());
     m_pGenericIE = src.m_pGenericIE;
@@ -98,7 +99,38 @@ BOOL CTLVIEContainer::IsMbrIEAt(int32_t idx, const CZuBitString& in, int32_t pos
 
 void CTLVIEContainer::RegisterMbr(CZuDTDMembered* owner, CZuDTD* type, BOOL isIE)
 {
-    const int32_t d = owner->GetMbrCount();
+    RegisterAt(owner, owner->GetMbrCount(), type, isIE);
+}
+
+void CTLVIEContainer::ReRegister(CZuDTDMembered* owner)
+{
+    std::vector<int8_t> registered;
+    for (const CIEInfo& info : m_ieInfo)
+        registered.push_back(info.nRegistered);
+    m_nFirstIE = -1;
+    m_nLastIE = -1;
+    m_nCoveredFrom = -1;
+    m_nLenMbrIdx = -1;
+    m_pIEIType = nullptr;
+    m_pLenType = nullptr;
+    m_pLenCallback = nullptr;
+    m_pModelMbrs = nullptr;
+    m_pModelPad = nullptr;
+    m_nIEIBitOffset = -1;
+    m_ieiMap.clear();
+    m_ieInfo.clear();
+    {
+        std::lock_guard<std::mutex> lock(GenericBuildLock());
+        if (!m_bGenericGiven) m_pGenericIE.reset();
+    }
+    for (size_t d = 0; d < registered.size(); ++d)
+        if (registered[d] && static_cast<int32_t>(d) < owner->GetMbrCount())
+            RegisterAt(owner, static_cast<int32_t>(d), owner->GetMbr(static_cast<int32_t>(d)).pDTD, registered[d] == 2);
+}
+
+void CTLVIEContainer::RegisterAt(CZuDTDMembered* owner, int32_t d, CZuDTD* type, BOOL isIE)
+{
+    (void)owner;
     const CZuDTD* t = ElementOrSelf(type);
     CIEInfo info;
     info.pIdIE = dynamic_cast<const CWrappedInId*>(t);
@@ -108,6 +140,7 @@ void CTLVIEContainer::RegisterMbr(CZuDTDMembered* owner, CZuDTD* type, BOOL isIE
         info.nIEIBitOffset = info.pIdIE->GetIdBitOffset();
         info.pIEIType = info.pIdIE->GetIdDTD();
     }
+    info.nRegistered = isIE ? 2 : 1;
     if (m_ieInfo.size() < static_cast<size_t>(d) + 1) m_ieInfo.resize(static_cast<size_t>(d) + 1);
     m_ieInfo[static_cast<size_t>(d)] = info;
     const DWORD fmt = GetTLVFormat();
@@ -170,6 +203,7 @@ void CTLVIEContainer::SetGenericIEDTD(CZuDTD* type)
     std::lock_guard<std::mutex> lock(GenericBuildLock());
     // The caller keeps the type: a definition's own descriptor or one it adopted.
     m_pGenericIE = std::shared_ptr<CZuDTD>(type, [](CZuDTD*) {});
+    m_bGenericGiven = true;
 }
 
 CZuDTD* CTLVIEContainer::GetGenericIEDTD(const CZuDTDMembered* owner, DWORD fmtBits) const

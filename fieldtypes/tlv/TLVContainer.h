@@ -45,6 +45,7 @@ public:
         int64_t nIEI = -1;
         int32_t nIEIBitOffset = 0;
         const CZuDTDInteger* pIEIType = nullptr;
+        int8_t nRegistered = 0; // 0 not registered, 1 registered as no IE, 2 registered as IE
     };
 
     CTLVIEContainer() = default;
@@ -81,6 +82,12 @@ public:
 
 protected:
     void SetGenericIEDTD(CZuDTD* type);
+    // Records member d of the owner (RegisterMbr for the member about to be appended).
+    void RegisterAt(CZuDTDMembered* owner, int32_t d, CZuDTD* type, BOOL isIE);
+    // After a deep clone the member types are the clone's own: the tables, the model and the
+    // generic IE type (unless a definition gave it) are made again from them, so that nothing
+    // refers to the original's descriptors.
+    void ReRegister(CZuDTDMembered* owner);
 
     int32_t m_nFirstIE = -1;
     int32_t m_nLastIE = -1;
@@ -97,6 +104,7 @@ protected:
     // The generic IE type: built on first request under a one-time guard (decoding may run on
     // several threads); copies of the container share it.
     mutable std::shared_ptr<CZuDTD> m_pGenericIE;
+    bool m_bGenericGiven = false;
 };
 
 namespace fieldtypes {

@@ -9,7 +9,19 @@ CTLVOneOfIEs::CTLVOneOfIEs(DWORD flags)
 
 CZuDTD* CTLVOneOfIEs::Clone(BOOL deep) const
 {
-    return CloneDTD(*this, deep);
+    auto* copy = new CTLVOneOfIEs(*this);
+    if (deep) {
+        CZuDTD::CloneSubDTDs(copy);
+        // The tables are made again from the clone's own alternatives.
+        copy->ReRegister(copy);
+        if (copy->m_nFirstIE == -1)
+            for (int32_t i = 0; i < copy->GetMbrCount(); ++i)
+                if (const CIEInfo* info = copy->GetIEInfo(i); info && info->nRegistered == 2) {
+                    copy->m_nFirstIE = i;
+                    break;
+                }
+    }
+    return copy;
 }
 
 void CTLVOneOfIEs::AddIEAlt(const CZuIdentified& ident, CZuDTD* ieType)

@@ -32,7 +32,18 @@ CTLVPDU::CTLVPDU(DWORD flags)
 
 CZuDTD* CTLVPDU::Clone(BOOL deep) const
 {
-    return CloneDTD(*this, deep);
+    auto* copy = new CTLVPDU(*this);
+    if (deep) {
+        CZuDTD::CloneSubDTDs(copy);
+        copy->ReRegisterDeep();
+    }
+    return copy;
+}
+
+void CTLVPDU::ReRegisterDeep()
+{
+    ReRegister(this);
+    m_pList.reset();
 }
 
 // Builders.

@@ -34,6 +34,9 @@ public:
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
     CZuDTD* Clone(BOOL deep) const override;
     DWORD GetTLVFormat() const override { return GetFlags(); }
+    // A deep clone makes its IE tables from its own member types (wrappers over a TLV PDU call
+    // it from their Clone).
+    void ReRegisterDeep();
 
     // With the format bit 0x1000000 the shared "same IEI" constraint is set 0.
     int32_t GetCount() const override;
@@ -52,6 +55,17 @@ private:
 
     mutable std::shared_ptr<CZuDTDArray> m_pList;
 };
+
+// The length-wrapped TLV PDU: a deep clone makes its IE tables from its own member types.
+template <> inline CZuDTD* CWrapInLen<CTLVPDU>::Clone(BOOL deep) const
+{
+    auto* copy = new CWrapInLen<CTLVPDU>(*this);
+    if (deep) {
+        CZuDTD::CloneSubDTDs(copy);
+        copy->ReRegisterDeep();
+    }
+    return copy;
+}
 
 // The constraint that no optional IE is present after an absent optional IE with the same IEI.
 class CNoPresentOptionalsAfterAbsentOptionalsWithSameIEI : public CZuDC

@@ -452,3 +452,42 @@ TEST(IdWrapperKinds, LengthAndIdOverTrailingOptionals)
     std::unique_ptr<CZuDTD> clone(t.Clone(TRUE));
     EXPECT_NE(dynamic_cast<CWrapInLenAndId<CStructWithTrailingOpts>*>(clone.get()), nullptr);
 }
+
+TEST(TLVPDU, DeepCloneOutlivesItsOriginal)
+{
+    std::unique_ptr<CZuDTD> clone;
+    std::unique_ptr<CZuDTD> unionClone;
+    {
+        CTLVKit kit; // the original's member types go with it
+        CWrapInLen<CTLVPDU> pdu;
+        pdu.SetFlags(pdu.GetFlags() | 0xF0000);
+        pdu.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+        for (int i = 1; i <= 2; ++i) {
+            auto* ie = kit.Keep(new IEType());
+            ie->AddIdMember(CZuIdentified("Type"), i, 8, CZuIdentified(i == 1 ? "A" : "B"));
+            ie->AddLenMember(CZuIdentified("Len"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+            ie->AddMbr(CZuIdentified("Data"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
+            pdu.AddOptionalIE(CZuIdentified(i == 1 ? "A" : "B"), ie);
+        }
+        pdu.AllowUnrecognizedIEs();
+        clone.reset(pdu.Clone(TRUE));
+        CTLVOneOfIEs u(ZU_TLV_IEI_MAP);
+        auto* alt = kit.Keep(new IEType());
+        alt->AddIdMember(CZuIdentified("Type"), 7, 8, CZuIdentified("Seven"));
+        alt->AddLenMember(CZuIdentified("Len"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+        alt->AddMbr(CZuIdentified("Data"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
+        u.AddIEAlt(CZuIdentified("Seven"), alt);
+        u.AllowUnrecognizedIEs();
+        unionClone.reset(u.Clone(TRUE));
+    }
+    auto v = NewDV(*clone);
+    EXPECT_TRUE(Decode(v.get(), FromOctets(Cat({{7}, IE8(2, {1}), IE8(9, {}), IE8(1, {})}))).empty());
+    EXPECT_NE(St(v.get())->GetSubValByName("A"), nullptr);
+    EXPECT_EQ(ExtOf(v.get())->GetSize(), 1);
+    auto w = NewDV(*unionClone);
+    EXPECT_TRUE(Decode(w.get(), FromOctets(IE8(7, {1}))).empty());
+    EXPECT_EQ(w->GetChosenAltIdx(), 0);
+    auto x = NewDV(*unionClone);
+    EXPECT_TRUE(Decode(x.get(), FromOctets(IE8(8, {1}))).empty());
+    EXPECT_EQ(static_cast<CZuDVUnion*>(x.get())->GetChosen(), -1);
+}
