@@ -4,12 +4,36 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config ccache
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libbrotli-dev libboost-regex-dev libpcap-dev
-  libgnutls28-dev libgcrypt20-dev
-  libwxgtk3.2-dev xvfb xauth
-  python3 python3-scapy python3-networkx unzip tshark tcpdump curl openssl
+  ccache
+  cmake
+  curl
+  dnsmasq-base
+  g++
+  gnutls-bin
+  googletest
+  iproute2
+  libbenchmark-dev
+  libboost-regex-dev
+  libbrotli-dev
+  libgcrypt20-dev
+  libgmock-dev
+  libgnutls28-dev
+  libgtest-dev
+  libpcap-dev
+  libwxgtk3.2-dev
+  ninja-build
+  openssl
+  pkg-config
+  python3
+  python3-networkx
+  python3-scapy
+  socat
+  tcpdump
+  tshark
+  unzip
+  xauth
+  xvfb
+  zlib1g-dev
 )
 
 missing=()

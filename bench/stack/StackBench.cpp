@@ -42,6 +42,12 @@ void operator delete[](void* p, size_t) noexcept
     std::free(p);
 }
 
+// The count of heap allocations so far (read by the other benchmarks of the binary).
+uint64_t ZuBenchAllocCount()
+{
+    return g_allocs.load(std::memory_order_relaxed);
+}
+
 namespace {
 
 using namespace stacktest;

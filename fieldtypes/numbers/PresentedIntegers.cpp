@@ -114,10 +114,10 @@ CString CIntegerWithLinearFormula::FormatFormula(int64_t code) const
     return CString(buf);
 }
 
-CZuDTD* CIntegerWithLinearFormula::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CIntegerWithLinearFormula::Clone(BOOL deep) const
 {
-    CZuDTD* copy = new CIntegerWithLinearFormula(*this);
-    if (deep) CZuDTD::CloneSubDTDs(copy);
+    std::unique_ptr<CZuDTD> copy(new CIntegerWithLinearFormula(*this));
+    if (deep) CZuDTD::CloneSubDTDs(copy.get());
     return copy;
 }
 
@@ -149,7 +149,7 @@ void CIntegerWithHex::FormatValDecorations(const CZuDV* val, CString& text, DWOR
     CZuDTDInteger::FormatValDecorations(val, text, dispFlags);
 }
 
-CZuDTD* CIntegerWithHex::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CIntegerWithHex::Clone(BOOL deep) const
 {
     // The clone keeps the integer settings but not the decoration.
     return CZuDTDInteger::CloneFrom(this, deep);
@@ -227,9 +227,9 @@ void CBCDInteger::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_
     val->SetEncPos(fieldtypes::FieldEncPos(first, pos - first, order == 1));
 }
 
-CZuDTD* CBCDInteger::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CBCDInteger::Clone(BOOL deep) const
 {
-    CZuDTD* copy = new CBCDInteger(*this);
-    if (deep) CZuDTD::CloneSubDTDs(copy);
+    std::unique_ptr<CZuDTD> copy(new CBCDInteger(*this));
+    if (deep) CZuDTD::CloneSubDTDs(copy.get());
     return copy;
 }

@@ -24,7 +24,7 @@ void CSpreadOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, in
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDTD* CSpreadOctetStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CSpreadOctetStr::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -60,7 +60,7 @@ void CSpreadGranularOctetStr::EncodeValSpecific(const CZuDV* val, CZuBitString& 
     CZuDTDOctetStr::EncodeValSpecific(val, bits, opts);
 }
 
-CZuDTD* CSpreadGranularOctetStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CSpreadGranularOctetStr::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -74,7 +74,7 @@ void CSpreadBitStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int3
     CZuDTDBitStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDTD* CSpreadBitStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CSpreadBitStr::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -100,7 +100,7 @@ void CSpreadCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
     CZuDTDCharStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDTD* CSpreadCharStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CSpreadCharStr::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -128,7 +128,7 @@ void CSpreadArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32
     }
 }
 
-CZuDTD* CSpreadArray::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CSpreadArray::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }

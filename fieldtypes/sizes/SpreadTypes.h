@@ -12,7 +12,7 @@ public:
     CSpreadOctetStr() = default;
     CSpreadOctetStr(const CSpreadOctetStr& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     static CSpreadOctetStr* GetShared();
 };
 
@@ -24,7 +24,7 @@ public:
     CSpreadGranularOctetStr(const CSpreadGranularOctetStr& src) = default;
     // Lengthens the value itself with zero octets, then encodes it.
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
     uint32_t m_nGranularity;
     uint32_t m_nBaseSize;
@@ -36,7 +36,7 @@ public:
     CSpreadBitStr() = default;
     CSpreadBitStr(const CSpreadBitStr& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     static CSpreadBitStr* GetShared();
 };
 
@@ -46,7 +46,7 @@ public:
     CSpreadCharStr(int32_t bitsPerChar, int32_t order, BOOL option);
     CSpreadCharStr(const CSpreadCharStr& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // 8 bits per character, bit order 0, option off.
     static CSpreadCharStr* GetShared();
 };
@@ -59,7 +59,7 @@ public:
     explicit CSpreadArray(CZuDTD* elementDTD);
     CSpreadArray(const CSpreadArray& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 };
 
 namespace fieldtypes {

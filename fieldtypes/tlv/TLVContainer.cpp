@@ -246,22 +246,26 @@ CZuDTD* CTLVIEContainer::GetGenericIEDTD(const CZuDTDMembered* owner, DWORD fmtB
     }
     if (!ieiType || !lenType || !model) return nullptr;
 
+    std::unique_ptr<CZuDTD> owned;
     CZuDTDStruct* body;
     CWrappedInLen* bodyLen;
     if (pad) {
-        auto* b = new CPad<CWrapInLen<CZuDTDStruct>>(pad->m_nAlignUnit, pad->GetPadFlags(), pad->m_nBitOrder,
-                                                     static_cast<BYTE>(pad->m_nPadValue), pad->m_nAlignOffset);
+        auto b =
+            std::make_unique<CPad<CWrapInLen<CZuDTDStruct>>>(pad->m_nAlignUnit, pad->GetPadFlags(), pad->m_nBitOrder,
+                                                             static_cast<BYTE>(pad->m_nPadValue), pad->m_nAlignOffset);
         b->m_nPadValue = pad->m_nPadValue;
-        body = b;
-        bodyLen = b;
+        body = b.get();
+        bodyLen = b.get();
+        owned = std::move(b);
     } else {
-        auto* b = new CWrapInLen<CZuDTDStruct>();
-        body = b;
-        bodyLen = b;
+        auto b = std::make_unique<CWrapInLen<CZuDTDStruct>>();
+        body = b.get();
+        bodyLen = b.get();
+        owned = std::move(b);
     }
-    std::unique_ptr<CZuDTD> owned(body);
-    auto* ieiDesc = new CZuDTDInteger(FALSE, ieiType->GetBitWidth(), ieiType->IsUnsigned() ? TRUE : FALSE,
-                                      static_cast<int32_t>(ieiType->GetOrderCode()));
+    auto ieiOwned = std::make_unique<CZuDTDInteger>(FALSE, ieiType->GetBitWidth(), ieiType->IsUnsigned() ? TRUE : FALSE,
+                                                    static_cast<int32_t>(ieiType->GetOrderCode()));
+    CZuDTDInteger* ieiDesc = ieiOwned.get();
     if (ieiName.IsEmpty()) ieiName = "IEI";
     if (lenName.IsEmpty()) lenName = "Length";
     const bool noIEI = (fmtBits & ZU_TLV_GENERIC_NO_IEI) != 0;
@@ -275,16 +279,16 @@ CZuDTD* CTLVIEContainer::GetGenericIEDTD(const CZuDTDMembered* owner, DWORD fmtB
         body->AddMbr(CZuIdentified("Padding"), CZuDTDBitStr::Default(), FALSE, nullptr);
     if (!noIEI) {
         if (coveredFrom >= 0 && coveredFrom < body->GetMbrCount()) bodyLen->SetLenRange(coveredFrom, -1);
-        body->Adopt(ieiDesc);
-        m_pGenericIE = std::shared_ptr<CZuDTD>(owned.release());
+        body->Adopt(std::move(ieiOwned));
+        m_pGenericIE = std::shared_ptr<CZuDTD>(std::move(owned));
         return m_pGenericIE.get();
     }
-    auto* outer = new CZuDTDStruct();
-    outer->Adopt(ieiDesc);
-    outer->Adopt(owned.release());
+    auto outer = std::make_unique<CZuDTDStruct>();
+    outer->Adopt(std::move(ieiOwned));
+    outer->Adopt(std::move(owned));
     outer->AddMbr(OwnedIdent(ieiName), ieiDesc, FALSE, nullptr);
-    auto* cond = outer->Adopt(new CIEIBelow128());
+    auto* cond = outer->Adopt(std::make_unique<CIEIBelow128>());
     outer->AddCondMbr(CZuIdentified("LV"), body, ieiName, cond, nullptr);
-    m_pGenericIE = std::shared_ptr<CZuDTD>(outer);
+    m_pGenericIE = std::shared_ptr<CZuDTD>(std::move(outer));
     return m_pGenericIE.get();
 }

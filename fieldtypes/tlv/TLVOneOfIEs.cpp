@@ -7,13 +7,13 @@ CTLVOneOfIEs::CTLVOneOfIEs(DWORD flags)
     AddFlags((flags & 0xFFC0000) | ZU_TLV_ANY_ORDER | ZU_TLV_REORDER);
 }
 
-CZuDTD* CTLVOneOfIEs::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CTLVOneOfIEs::Clone(BOOL deep) const
 {
-    auto* copy = new CTLVOneOfIEs(*this);
+    std::unique_ptr<CTLVOneOfIEs> copy(new CTLVOneOfIEs(*this));
     if (deep) {
-        CZuDTD::CloneSubDTDs(copy);
+        CZuDTD::CloneSubDTDs(copy.get());
         // The tables are made again from the clone's own alternatives.
-        copy->ReRegister(copy);
+        copy->ReRegister(copy.get());
         if (copy->m_nFirstIE == -1)
             for (int32_t i = 0; i < copy->GetMbrCount(); ++i)
                 if (const CIEInfo* info = copy->GetIEInfo(i); info && info->nRegistered == 2) {
@@ -65,5 +65,5 @@ void CTLVOneOfIEs::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const CString text = (GetFlags() & ZU_TLV_IEI_MAP)
                              ? IdentifierText(iei, false)
                              : CString("identifier length is variable, cannot show its exact value");
-    throw CZuExceptionDV(val, ZU_ERR_UNRECOGNIZED_ID, static_cast<const char*>(text));
+    throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, text);
 }

@@ -21,6 +21,6 @@ public:
 
     BOOL IsIEAt(const CZuBitString& in, int32_t pos) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     DWORD GetTLVFormat() const override { return GetFlags(); }
 };

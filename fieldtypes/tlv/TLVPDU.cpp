@@ -30,11 +30,11 @@ CTLVPDU::CTLVPDU(DWORD flags)
     AddFlags(flags & ZU_TLV_OPTIONS);
 }
 
-CZuDTD* CTLVPDU::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CTLVPDU::Clone(BOOL deep) const
 {
-    auto* copy = new CTLVPDU(*this);
+    std::unique_ptr<CTLVPDU> copy(new CTLVPDU(*this));
     if (deep) {
-        CZuDTD::CloneSubDTDs(copy);
+        CZuDTD::CloneSubDTDs(copy.get());
         copy->ReRegisterDeep();
     }
     return copy;
@@ -255,7 +255,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
                 elem->GetDTD()->Decode(elem, in, pos, &errors, opts);
                 if (errors.GetSize() > 0) errors[0]->Throw(); // the first error; the others go with the list
             } else {
-                throw CZuExceptionDV(val, ZU_ERR_UNRECOGNIZED_ID, static_cast<const char*>(UnrecognizedText(fmt, iei)));
+                throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, UnrecognizedText(fmt, iei));
             }
             if (pos == start) break;
         }
@@ -266,8 +266,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
             CZuDV* mv = sv->GetOrCreateSubVal(k, childFlags);
             MakeEmptyRawData(mb.pDTD, mv);
             if (!pending)
-                pending = std::make_exception_ptr(
-                    CZuExceptionDV(val, ZU_ERR_MISSING_MANDATORY, static_cast<const char*>(mb.GetId())));
+                pending = std::make_exception_ptr(CZuExceptionDV(val, ZuErr::mandatoryMemberMissing, mb.GetId()));
         }
         if (pending) std::rethrow_exception(pending);
         for (int32_t j = last + 1; j < n; ++j)

@@ -32,7 +32,7 @@ public:
 
     void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     DWORD GetTLVFormat() const override { return GetFlags(); }
     // A deep clone makes its IE tables from its own member types (wrappers over a TLV PDU call
     // it from their Clone).
@@ -57,11 +57,11 @@ private:
 };
 
 // The length-wrapped TLV PDU: a deep clone makes its IE tables from its own member types.
-template <> inline CZuDTD* CWrapInLen<CTLVPDU>::Clone(BOOL deep) const
+template <> inline std::unique_ptr<CZuDTD> CWrapInLen<CTLVPDU>::Clone(BOOL deep) const
 {
-    auto* copy = new CWrapInLen<CTLVPDU>(*this);
+    std::unique_ptr<CWrapInLen<CTLVPDU>> copy(new CWrapInLen<CTLVPDU>(*this));
     if (deep) {
-        CZuDTD::CloneSubDTDs(copy);
+        CZuDTD::CloneSubDTDs(copy.get());
         copy->ReRegisterDeep();
     }
     return copy;

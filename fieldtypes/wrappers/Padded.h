@@ -78,7 +78,7 @@ public:
     public:
         void EncodeGeneric(CZuBitString& bits) const override;
         void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
-        CZuDTD::CXSenderOpts* Clone() const override { return new CXSenderOpts(*this); }
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
     };
 
     CPadded(int32_t alignUnit, DWORD flags, int32_t bitOrder, BYTE padValue, int32_t alignOffset)
@@ -131,6 +131,6 @@ public:
     {
         CPadded::DecodeValSpecific(val, in, pos, flags);
     }
-    CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts(); }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 };

@@ -29,18 +29,18 @@ void CWrappedInId::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     if (!iv) return;
     const int64_t n = iv->GetVal();
     if (n == m_nIdValue) return;
-    throw CZuExceptionDV(val, ZU_ERR_UNRECOGNIZED_ID, static_cast<const char*>(IdentifierText(n)));
+    throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, IdentifierText(n));
 }
 
 void CWrappedInId::AddIdMember(const CZuIdentified& ident, int64_t value, int32_t widthBits,
                                const CZuIdentified& valueName, int32_t pos)
 {
     CZuDTDStruct* st = GetIdStruct();
-    auto* type = st->Adopt(new CZuDTDInteger(TRUE, widthBits, TRUE, 0));
+    auto* type = st->Adopt(std::make_unique<CZuDTDInteger>(TRUE, widthBits, TRUE, 0));
     type->AddNamedVal(value, valueName);
     auto def = NewValue(type, 0, nullptr, -1);
     static_cast<CZuDVInteger*>(def.get())->SetVal(value);
-    CZuDV* defVal = st->Adopt(def.release());
+    CZuDV* defVal = st->Adopt(std::move(def));
     const int32_t at = pos < 0 ? st->GetMbrCount() : pos;
     st->InsertMbr(CZuDTDMembered::CMbr(ident, type, FALSE, defVal), at);
     SetIdMember(at, 1);

@@ -9,8 +9,8 @@
 
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
-constexpr int32_t ZU_ERR_UNRECOGNIZED_ID = 61313;
-constexpr int32_t ZU_ERR_MISSING_MANDATORY = 61242;
+inline constexpr auto ZU_ERR_UNRECOGNIZED_ID = ZuErr::unrecognizedParameters;
+inline constexpr auto ZU_ERR_MISSING_MANDATORY = ZuErr::mandatoryMemberMissing;
 // Coding flag that a TLV container sets while it decodes one information element; identifier
 // wrappers keep it from their members.
 constexpr DWORD ZU_CODE_IN_TLV = 0x10000;
@@ -87,7 +87,7 @@ public:
     {
         CWrappedInId::DecodeValSpecific(val, in, pos, flags);
     }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 };
 
 // The identifier- and length-wrapped structure under a shorter name.
@@ -96,5 +96,5 @@ template <class T> class CWrapInLenAndId : public CWrapInId<CWrapInLen<T>>
 public:
     template <class... A> explicit CWrapInLenAndId(A&&... args) : CWrapInId<CWrapInLen<T>>(std::forward<A>(args)...) {}
     CWrapInLenAndId(const CWrapInLenAndId& src) = default;
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 };

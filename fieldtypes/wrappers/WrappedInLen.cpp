@@ -65,7 +65,7 @@ void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
     CZuDTD* bitStr = CZuDTDBitStr::Default();
     const int32_t altIdx = ph->AsAny() ? ph->AsAny()->GetRegisteredIdx(bitStr) : -1;
     anyVal->SetContained(bitStr->CreateDV(mv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, anyVal, altIdx));
-    mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, any.release());
+    mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(any));
 }
 
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
@@ -86,9 +86,9 @@ CAutoCalcInt::CAutoCalcInt(BOOL confined, int32_t width, BOOL isUnsigned, int32_
 {
 }
 
-CZuDTD* CAutoCalcInt::Clone(BOOL /*deep*/) const
+std::unique_ptr<CZuDTD> CAutoCalcInt::Clone(BOOL /*deep*/) const
 {
-    return new CAutoCalcInt(*this);
+    return std::make_unique<CAutoCalcInt>(*this);
 }
 
 BOOL CAutoCalcInt::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const

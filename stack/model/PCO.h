@@ -31,6 +31,19 @@ public:
     class CEventSetFlags;
     class CEventSetNamedConsts;
     class CEncocoGroupDescr;
+    // Encoding-context split and hooks (stack/provider/Encoco.h, stack/provider/Hooks.h).
+    class CEncocoSplit;
+    class CHook;
+    class CHooks;
+    class CHookCharStr;
+    class CHookOctetStr;
+    class CHookOctetStrAsStr;
+    class CHookOctets;
+    class CHookPresence;
+    class CHookWholeDV;
+    template <class T> class CHookInt;
+    template <class T> class CHookNewInt;
+    template <class TInner> class CHookNew;
 
     // Flags word.
     static constexpr DWORD flagInsertable = 0x10;        // the send encoder may insert this layer

@@ -63,6 +63,19 @@ public:
         m_hostIdPaths.AddIfNotEmpty(id4);
     }
 
+    // Sequence numbers that count data: the bits that one unit of the sequence number stands
+    // for (TCP sequence numbers: 8; IPv4 fragment offsets: 64), so that the stream knows the
+    // next number it expects; with placeByOffset every piece is placed at its offset, whatever
+    // the order in which pieces arrive. Rules without a unit compare plain counters.
+    CZuSegRules& SetSeqUnit(int32_t unitBits, bool placeByOffset = false)
+    {
+        m_nSeqUnitBits = unitBits;
+        m_bPlaceByOffset = placeByOffset;
+        return *this;
+    }
+
+    int32_t m_nSeqUnitBits = 0;
+    bool m_bPlaceByOffset = false;
     int32_t m_nKind = 0;           // flag bits of the reassembly kind
     CZuDC* m_pSegCond = nullptr;   // the host is a segment (not owned)
     CZuDC* m_pFirstCond = nullptr; // the host is the first segment (not owned)

@@ -14,6 +14,10 @@
 #include <mutex>
 #include <vector>
 
+struct CZuReassembleIn;
+struct CZuReassembleOut;
+class CZuSegStream;
+
 class CZuPCO::CTransformer : public CZuIDispatchImplWoTI
 {
 public:
@@ -139,6 +143,14 @@ public:
 
     // Whether the host (or its ancestor at the ancestor levels) passes the value check's test.
     bool HostPassesValueCheck(const CZuDV* host) const;
+
+    // Reassembly (stack/reassembly/Reassemble.cpp): turns the SDUs of a lower PDU into the SDUs
+    // handed to the upper PCO, across messages through the caches of the request.
+    void Reassemble(const CZuReassembleIn& in, CZuReassembleOut& out) const;
+    // The segment stream of a host by the owner's rule at ruleIdx, and the piece's sequence
+    // number (-1 none) with the width of its field; false when a component is undefined.
+    bool ComputeSegStream(int32_t ruleIdx, int32_t key, const CZuDV* host, const CZuDV* lower, CZuPDUNode* chain,
+                          CZuSegStream& stream, int64_t& seq, int32_t& seqWidth) const;
 
 private:
     // A path of plain member names, walked read-only with the member index of each step kept per

@@ -3,6 +3,7 @@
 namespace {
 
 thread_local CZuPDUNode* t_pCurrentNode = nullptr;
+thread_local CZuCurrentEncoco t_currentEncoco;
 
 } // namespace
 
@@ -21,4 +22,23 @@ CZuPDUNode* SetCurrentPDUNode(CZuPDUNode* node)
 void RestoreCurrentPDUNode(CZuPDUNode* saved)
 {
     t_pCurrentNode = saved;
+}
+
+CZuCurrentEncoco SetCurrentEncoco(CZuDV* group, int32_t fromSplit)
+{
+    const CZuCurrentEncoco previous = t_currentEncoco;
+    t_currentEncoco = group ? CZuCurrentEncoco{group, fromSplit} : CZuCurrentEncoco{};
+    return previous;
+}
+
+void RestoreCurrentEncoco(const CZuCurrentEncoco& saved)
+{
+    t_currentEncoco = saved.pGroup ? saved : CZuCurrentEncoco{};
+}
+
+CZuDV* GetCurrentEncoco(int32_t* fromSplit)
+{
+    if (!t_currentEncoco.pGroup) return nullptr;
+    if (fromSplit) *fromSplit = t_currentEncoco.nFromSplit;
+    return t_currentEncoco.pGroup;
 }

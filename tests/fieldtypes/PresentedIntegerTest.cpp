@@ -41,7 +41,7 @@ class CThrowingFormula : public CIntegerWithFormula
 public:
     CThrowingFormula() : CIntegerWithFormula(8, TRUE, 0, FALSE) {}
     CString FormatFormula(int64_t) const override { throw std::runtime_error("boom"); }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 };
 
 } // namespace

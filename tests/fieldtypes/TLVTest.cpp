@@ -470,7 +470,7 @@ TEST(TLVPDU, DeepCloneOutlivesItsOriginal)
             pdu.AddOptionalIE(CZuIdentified(i == 1 ? "A" : "B"), ie);
         }
         pdu.AllowUnrecognizedIEs();
-        clone.reset(pdu.Clone(TRUE));
+        clone = pdu.Clone(TRUE);
         CTLVOneOfIEs u(ZU_TLV_IEI_MAP);
         auto* alt = kit.Keep(new IEType());
         alt->AddIdMember(CZuIdentified("Type"), 7, 8, CZuIdentified("Seven"));
@@ -478,7 +478,7 @@ TEST(TLVPDU, DeepCloneOutlivesItsOriginal)
         alt->AddMbr(CZuIdentified("Data"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
         u.AddIEAlt(CZuIdentified("Seven"), alt);
         u.AllowUnrecognizedIEs();
-        unionClone.reset(u.Clone(TRUE));
+        unionClone = u.Clone(TRUE);
     }
     auto v = NewDV(*clone);
     EXPECT_TRUE(Decode(v.get(), FromOctets(Cat({{7}, IE8(2, {1}), IE8(9, {}), IE8(1, {})}))).empty());

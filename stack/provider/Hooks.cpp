@@ -1,0 +1,152 @@
+#include "stack/provider/Hooks.h"
+
+#include "datatypes/model/DVCharStr.h"
+#include "stack/provider/ValueCopies.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD kFindHooked = ZU_FIND_NO_COND_CREATE | ZU_FIND_CACHE_PATTERNS;
+
+CString NarrowChars(const CZuCharString& chars)
+{
+    if (!chars.IsWide()) return chars.GetStr();
+    CString out;
+    for (int32_t i = 0; i < chars.GetLength(); ++i) {
+        const int32_t c = chars.GetAt(i);
+        out += static_cast<char>(c >= 0 && c <= 255 ? c : '?');
+    }
+    return out;
+}
+
+const CZuBitString& BitsOf(const CZuDV* val)
+{
+    const CZuBitString* bits = CZuDVRef(val, 1).AsBitString();
+    if (!bits) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    return *bits;
+}
+
+} // namespace
+
+bool CZuPCO::CHook::Apply(const CZuDV* pdu, uint64_t key, int32_t offset) const
+{
+    std::vector<CZuDV*> found;
+    try {
+        if (m_path.IsEmpty())
+            found.push_back(const_cast<CZuDV*>(pdu));
+        else
+            CZuDVRef(pdu, 1).FindAllByPath(found, m_path, kFindHooked);
+    } catch (const CException&) {
+        return false;
+    }
+    size_t n = found.size();
+    if (m_nAllMatches == 0 && n >= 2) n = 1;
+    bool caught = false;
+    for (size_t i = 0; i < n; ++i) {
+        try {
+            Catch(found[i], key, offset);
+            caught = true;
+        } catch (const CException&) {
+        }
+    }
+    return caught;
+}
+
+void CZuPCO::CHookCharStr::Catch(CZuDV* val, uint64_t, int32_t) const
+{
+    auto* c = dynamic_cast<const CZuDVCharStr*>(val);
+    if (!c) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    *m_pTarget = NarrowChars(c->GetChars());
+}
+
+void CZuPCO::CHookOctetStr::Catch(CZuDV* val, uint64_t, int32_t offset) const
+{
+    const CZuBitString& bits = BitsOf(val);
+    if (m_pBits) *m_pBits = bits;
+    if (m_pPos) {
+        const CZuEncRange r = val->GetEncPos().valuePos;
+        m_pPos->dwFlags = r.kind;
+        m_pPos->nStart = r.first + offset;
+        m_pPos->nEnd = r.last + offset;
+    }
+}
+
+void CZuPCO::CHookOctetStrAsStr::Catch(CZuDV* val, uint64_t, int32_t) const
+{
+    CString text;
+    val->ToStr(text, 0x60);
+    *m_pTarget = text;
+}
+
+void CZuPCO::CHookOctets::Catch(CZuDV* val, uint64_t, int32_t) const
+{
+    const CZuBitString& bits = BitsOf(val);
+    const int32_t octets =
+        static_cast<int32_t>(std::min<UINT>(bits.GetLengthInBytes(), (bits.GetLengthInBits() + 7) / 8));
+    const int32_t n = std::min(m_nSize, octets);
+    for (int32_t i = 0; i < n; ++i)
+        m_pBuffer[i] = bits.GetOctetAt(static_cast<UINT>(i));
+}
+
+void CZuPCO::CHookPresence::Catch(CZuDV*, uint64_t, int32_t) const
+{
+    *m_pTarget = 1;
+}
+
+void CZuPCO::CHookWholeDV::Catch(CZuDV* val, uint64_t, int32_t) const
+{
+    if (m_pTarget && val) *m_pTarget = ZuCloneDV(val, 0);
+}
+
+void CHookAligner::Catch(CZuDV* val, uint64_t, int32_t) const
+{
+    m_pRows->emplace_back(static_cast<size_t>(m_subPaths.GetSize()));
+    std::vector<CString>& row = m_pRows->back();
+    for (int64_t i = 0; i < m_subPaths.GetSize(); ++i) {
+        CZuPCO::CHookCharStr inner(m_subPaths[i], &row[static_cast<size_t>(i)]);
+        inner.Apply(val, CZuSubPDUIdx{0, -1}.Pack(), 0);
+    }
+}
+
+CZuProvider::CHooks::CHooks(std::initializer_list<CPair> pairs)
+{
+    for (const CPair& p : pairs)
+        if (p.first) (*this)[p.first] = p.second;
+}
+
+const CZuPCO::CHooks* CZuProvider::CHooks::Find(const CZuPCO* pco) const
+{
+    const auto it = find(pco);
+    return it == end() ? nullptr : &it->second;
+}
+
+int32_t ZuGetPreorderIndex(const CZuPDUNode* node)
+{
+    if (!node) return -1;
+    CZuPDUNode* root = const_cast<CZuPDUNode*>(node)->GetRoot();
+    int32_t index = 0;
+    for (CZuPDUNode* pos = root; pos;) {
+        if (CZuPDUNode::GetNext(pos, 0) == node) return index;
+        ++index;
+    }
+    return -1;
+}
+
+void ZuGetSubPDUIdxChain(CArrayEx<CZuSubPDUIdx>& out, CZuPDUNode* node, BOOL ancestors, CZuPDUNode* fallback)
+{
+    out.RemoveAll();
+    out.SetSize(0, 5);
+    CZuPDUNode* walk = nullptr;
+    if (node) {
+        out.Add(CZuSubPDUIdx{ZuGetPreorderIndex(node), -1});
+        walk = node->GetParent();
+    } else {
+        if (!fallback) return;
+        out.Add(CZuSubPDUIdx{static_cast<int32_t>(fallback->GetRoot()->GetNodeCount()), -1});
+        walk = fallback;
+    }
+    if (!ancestors) return;
+    for (; walk && walk->GetValue(); walk = walk->GetParent())
+        out.Add(CZuSubPDUIdx{ZuGetPreorderIndex(walk), -1});
+}

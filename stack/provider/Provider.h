@@ -1,0 +1,87 @@
+// CZuProvider: the protocol provider. It owns the data-type registry of every PCO and registered
+// type, builds it once through its construction sequence (which the protocol definitions supply
+// by deriving from it), and is the entry for decoding received data. One provider is current per
+// process. Also here: the ambiguity error of the decoder and Spoil, which turns a value into raw
+// data made from its encoding.
+#pragma once
+
+#include "foundation/net/SockAddr.h"
+#include "stack/registry/DataTypeRegistry.h"
+
+#include <memory>
+
+class CZuProvider
+{
+public:
+    // The map from PCO to the hooks applied to its PDUs while decoding.
+    class CHooks;
+
+    // Raised or collected by the decoder when it cannot decide which PCO lies above a PDU:
+    // code 62011, no value, with the PCO and the upper PCOs among which no choice was possible.
+    class CAmbiguityException : public CZuExceptionDV
+    {
+    public:
+        ZU_DECLARE_EXCEPTION(CAmbiguityException)
+        CAmbiguityException() = default;
+        CAmbiguityException(const CZuPCO* pco, const CArrayEx<CZuPCO*>& upperPCOs);
+        const CZuPCO* GetPCO() const { return m_pPCO; }
+        const CArrayEx<CZuPCO*>& GetUpperPCOs() const { return m_upperPCOs; }
+
+    private:
+        const CZuPCO* m_pPCO = nullptr;
+        CArrayEx<CZuPCO*> m_upperPCOs;
+    };
+
+    // Construction flags as far as the stack model and the definitions read them.
+    static constexpr DWORD flagPrune1 = 0x1;
+    static constexpr DWORD flagFirstFamiliesOnly = 0x2;
+    static constexpr DWORD flagPrune4 = 0x4;
+    static constexpr DWORD flagLowerCaseText = 0x10;
+    static constexpr DWORD flagNoFinish = 0x400;
+    // The flags of the application's one-time protocol set-up.
+    static constexpr DWORD flagsApplication = 0x171C;
+
+    // Not constructed; the registry exists (for the provider: sized for many types) and is empty.
+    CZuProvider();
+    CZuProvider(const CZuProvider&) = delete;
+    CZuProvider& operator=(const CZuProvider&) = delete;
+    // Destroys the registry. A destroyed provider is no longer current.
+    virtual ~CZuProvider();
+
+    // Builds the protocol families into the registry (every concrete provider supplies it).
+    virtual void PerformConstruction(DWORD flags, const CSockAddr& addr1, const CSockAddr& addr2) = 0;
+    // Nothing in the base provider: decoding and encoding run on one thread.
+    virtual void SetMultiThreaded(BOOL on, BOOL flag);
+
+    // One-time construction: the provider becomes current, the flags are kept, the families are
+    // built and (unless flag 0x400) the registry is finished. A second call is ignored.
+    void Construct(const CSockAddr& addr1, const CSockAddr& addr2, DWORD flags);
+    int32_t IsConstructed() const { return m_nConstructed; }
+    DWORD GetConstructionFlags() const { return m_dwFlags; }
+
+    CZuDataTypeRegistry& GetRegistry() { return m_registry; }
+    const CZuDataTypeRegistry& GetRegistry() const { return m_registry; }
+
+    // The registry's send-side (side 1) or receive-side (side 0) encoding-context structure.
+    CZuDTDStruct* GetEncocoType(int32_t side) const;
+    // The encoding-context group whose identifier equals the name as a script identifier.
+    CZuPCO::CEncocoGroupDescr* FindEncocoGroup(const char* name) const;
+
+    // The current provider of the process (null before the first construction).
+    static CZuProvider* GetCurrent();
+
+private:
+    int32_t m_nConstructed = 0;
+    DWORD m_dwFlags = 0;
+    CZuDataTypeRegistry m_registry;
+};
+
+// A new value holding the value's encoding as raw data (of the default place-holder type of the
+// value's descriptor, value flag 0x2000); the caller owns it. When the value already has raw
+// data, that raw data is encoded, not the value. Encoding and decoding problems are traced, never
+// raised: the result holds whatever could be decoded.
+std::unique_ptr<CZuDV> Spoil(const CZuDV* val);
+
+// Installs the stack model's operations into the data-type system's hooks (Spoil as the raw-data
+// overwrite). The provider's constructor calls it; tests may call it alone.
+void ZuInstallStackHooks();

@@ -1,0 +1,271 @@
+// The state of reassembly: segment-stream keys, segment lists, the cross-message cache of
+// per-stream states (with named caps on the memory it may hold), the per-message cache that
+// makes a second decoding of the same message give the same SDUs, the result record that a
+// replay decoding uses, and what the decoding keeps per PDU of a reassembly.
+#pragma once
+
+#include "datatypes/paths/ValPath.h"
+#include "foundation/bits/BitString.h"
+#include "foundation/sync/CriticalSection.h"
+#include "stack/model/Transformer.h"
+#include "stack/reassembly/SegPositions.h"
+
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+// The identity of a segment stream: an integer of the decoding's caller and the identifying
+// values (components). A key made for a look-up borrows the values; a key stored in a map owns
+// its components: integer values are kept as their numbers, other values as clones.
+class CZuSegStream
+{
+public:
+    CZuSegStream() = default;
+    CZuSegStream(const CZuSegStream& src);
+    CZuSegStream(CZuSegStream&& src) noexcept;
+    CZuSegStream& operator=(const CZuSegStream&) = delete;
+    ~CZuSegStream();
+
+    // Makes the key own its components (numbers, or clones of the other values).
+    void CloneComponents();
+    void Reset(int32_t key);
+    void AddComponent(const CZuDV* val) { m_components.push_back(CComponent{val, 0, false}); }
+
+    int32_t GetKey() const { return m_nKey; }
+    size_t GetComponentCount() const { return m_components.size(); }
+    // Equal integers, equal counts and pairwise equal components (value equality).
+    bool operator==(const CZuSegStream& other) const;
+    // FNV-1 over about ten sampled components and the last one.
+    uint32_t GetHash() const;
+
+private:
+    struct CComponent
+    {
+        const CZuDV* pVal = nullptr; // borrowed, or owned when not a number
+        int64_t nNumber = 0;
+        bool bNumber = false; // the component is kept as its number
+    };
+    // The number of an integer component (kept or read from its value).
+    static bool NumberOf(const CComponent& c, int64_t& n);
+    static uint32_t HashOf(const CComponent& c);
+
+    int32_t m_nKey = 0;
+    bool m_bOwns = false;
+    std::vector<CComponent> m_components;
+};
+
+struct CZuSegStreamHash
+{
+    size_t operator()(const CZuSegStream& s) const { return s.GetHash(); }
+};
+struct CZuSDUCacheKeyHash
+{
+    size_t operator()(const CZuPCO::CTransformer::CSDUCacheKey& k) const { return k.GetHash(); }
+};
+
+// One piece of a segment stream. Its data are shared, never changed, by the lists that hold it.
+struct CZuSegment
+{
+    std::shared_ptr<const CZuBitString> pData;
+    int64_t nSeq = -1;
+    CZuSDUIdxInMsg idx;
+    int32_t nMsgNum = -1;
+
+    const CZuBitString& Data() const
+    {
+        static const CZuBitString empty;
+        return pData ? *pData : empty;
+    }
+};
+
+// Segment records in order, with a look-up by sequence number.
+class CZuSegList
+{
+public:
+    int32_t GetSize() const { return static_cast<int32_t>(m_segs.size()); }
+    bool IsEmpty() const { return m_segs.empty(); }
+    CZuSegment& operator[](int32_t i) { return m_segs[static_cast<size_t>(i)]; }
+    const CZuSegment& operator[](int32_t i) const { return m_segs[static_cast<size_t>(i)]; }
+    void InsertAt(int32_t i, CZuSegment seg);
+    void Add(CZuSegment seg) { InsertAt(GetSize(), std::move(seg)); }
+    void RemoveAt(int32_t i);
+    void RemoveAll() { m_segs.clear(); }
+    // The index of the first segment with the sequence number, or -1.
+    int32_t Find(int64_t seq) const;
+    // The bits all segments hold.
+    uint64_t GetTotalBits() const;
+
+private:
+    std::vector<CZuSegment> m_segs;
+};
+
+class CZuReassCache
+{
+public:
+    // Named caps on what the cache may hold. A stream whose pending data would pass its cap is
+    // dropped (trace line, reassembled-or-partial flag); when the whole cache passes its cap or
+    // its stream count, the streams used least recently are dropped first.
+    static constexpr uint64_t kMaxPendingBitsPerStream = uint64_t(64) << 23; // 64 MiB
+    static constexpr uint64_t kMaxPendingBitsPerCache = uint64_t(256) << 23; // 256 MiB
+    static constexpr size_t kMaxStreamsPerCache = 262144;
+    // The history of delivered segments per stream.
+    static constexpr int32_t kHistorySize = 10;
+
+    // The state of one stream.
+    class CSDUCache
+    {
+    public:
+        CZuBitString pending;
+        CZuSegPositions positions;
+        CZuSegList pendingSegs;
+        CZuSegList history;
+        int64_t nLastSeq = -1;
+        // The sequence number the stream expects next (rules whose sequence numbers count data;
+        // -1 unknown).
+        int64_t nNextSeq = -1;
+        bool bStarted = false;
+        bool bLastSeen = false;
+
+        // Sets the state from another.
+        void Set(const CSDUCache& src);
+        // Records a delivered piece: its number becomes the last one and it enters the history
+        // (when sequenced); its position is appended when given.
+        void MarkDelivered(CZuSegment&& piece, bool sequenced, bool emptyInHistory, const CZuSegPos* pos);
+        // Appends to the history, dropping the oldest beyond its size.
+        void AddToHistory(CZuSegment&& piece);
+        // The bits the state holds (pending data, pending segments, history).
+        uint64_t GetFootprintBits() const;
+
+    private:
+        friend class CZuReassCache;
+        // Least-recently-used order of the whole cache.
+        CSDUCache* m_pPrev = nullptr;
+        CSDUCache* m_pNext = nullptr;
+        const CZuSegStream* m_pKey = nullptr;
+        std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash>* m_pMap = nullptr;
+        uint64_t m_nAccounted = 0;
+    };
+    using CStreams = std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash>;
+
+    CZuReassCache();
+    CZuReassCache(const CZuReassCache&) = delete;
+    CZuReassCache& operator=(const CZuReassCache&) = delete;
+    ~CZuReassCache();
+
+    // The streams of a transformer key, or null.
+    CStreams* FindStreams(const CZuPCO::CTransformer::CSDUCacheKey& key);
+    // The state of a stream, or null.
+    CSDUCache* Find(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    // The state of a stream, made empty when absent (the key's components are cloned).
+    CSDUCache* FindOrAdd(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    // Stores a state (copied) for the stream.
+    void Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream, const CSDUCache& state);
+    // Removes the state of a stream.
+    void Remove(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    void Remove(CSDUCache* state) { Erase(state, false); }
+    // Accounts a state's changed footprint and enforces the caps; answers false when the state
+    // itself had to be dropped (it is then gone).
+    bool Account(CSDUCache* state);
+    void Touch(CSDUCache* state);
+
+    // Lower caps for this cache (tests, small tools); the named caps are the defaults.
+    void SetCaps(uint64_t bitsPerStream, uint64_t bitsPerCache, size_t streams)
+    {
+        m_nCapStream = bitsPerStream;
+        m_nCapCache = bitsPerCache;
+        m_nCapStreams = streams;
+    }
+
+    size_t GetStreamCount() const { return m_nStreams; }
+    uint64_t GetPendingBits() const { return m_nTotalBits; }
+    // Number of streams dropped by the caps so far.
+    uint64_t GetDroppedCount() const { return m_nDropped; }
+    CZuCriticalSection& GetLock() { return m_lock; }
+    CArrayEx<CZuPDUPosInMsg>& GetPDUPositions() { return m_pduPositions; }
+
+private:
+    void Unlink(CSDUCache* state);
+    void LinkFront(CSDUCache* state);
+    void Erase(CSDUCache* state, bool dropped);
+    void DropOldest(const CSDUCache* keep);
+
+    std::unordered_map<CZuPCO::CTransformer::CSDUCacheKey, CStreams, CZuSDUCacheKeyHash> m_map;
+    CArrayEx<CZuPDUPosInMsg> m_pduPositions;
+    CZuCriticalSection m_lock{FALSE};
+    CSDUCache* m_pHead = nullptr; // most recently used
+    CSDUCache* m_pTail = nullptr;
+    uint64_t m_nCapStream = kMaxPendingBitsPerStream;
+    uint64_t m_nCapCache = kMaxPendingBitsPerCache;
+    size_t m_nCapStreams = kMaxStreamsPerCache;
+    size_t m_nStreams = 0;
+    uint64_t m_nTotalBits = 0;
+    uint64_t m_nDropped = 0;
+};
+
+// What one message's decoding remembers per piece, so that decoding the same lower PDU again
+// (a trial decode) gives the same SDUs and leaves the cross-message state alone.
+class CZu1MsgReassCache
+{
+public:
+    struct CPerSegSDUCache1
+    {
+        CZuBitString prefix;
+        CZuBitString suffix;
+        CZuSegPositions positions;
+    };
+    struct CPerSegSDUCache
+    {
+        std::map<CZuSDUIdxInMsg, int32_t> retransFlags;
+        std::map<CZuSDUIdxInMsg, CPerSegSDUCache1> data;
+    };
+    using CStreams = std::unordered_map<CZuSegStream, CPerSegSDUCache, CZuSegStreamHash>;
+
+    CPerSegSDUCache* Find(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    CPerSegSDUCache& FindOrAdd(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    void Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream, const CZuSDUIdxInMsg& idx,
+               CPerSegSDUCache1 record);
+    void AddPDUPos(const CZuPDUPosInMsg& pos);
+
+    // A sequenced stream delivered a complete SDU in this message.
+    int32_t m_nSeqStreamDeliveredComplete = 0;
+    // The lower PDUs whose pieces were retransmissions, gave reassembled or partial SDUs, or
+    // were kept for later (no duplicates).
+    CArrayEx<CZuPDUPosInMsg> m_pduPositions;
+
+private:
+    std::unordered_map<CZuPCO::CTransformer::CSDUCacheKey, CStreams, CZuSDUCacheKeyHash> m_map;
+};
+
+// The result of a message's reassembly, stored with the message for a replay decoding.
+class CReassResult
+{
+public:
+    // The data before a piece in its SDU (empty when it is the SDU's first).
+    std::map<CZuSDUPosInMsg, CZuBitString> m_prefixes;
+    // The data after a piece in its SDU, where the SDU does not end with the piece (pieces
+    // placed by their offset); absent when it does.
+    std::map<CZuSDUPosInMsg, CZuBitString> m_suffixes;
+    // Per lower PDU, the positions of each upper PDU decoded from its SDUs.
+    std::map<CZuPDUPosInMsg, std::vector<CZuSegPositions>> m_segPositions;
+    // Retransmitted pieces and where their first copy was.
+    std::map<CZuSDUPosInMsg, CZuSDUPos> m_retransSources;
+};
+
+// What the decoding keeps per decoded PDU of a reassembly.
+class CZuReassInfo
+{
+public:
+    // One retransmission: the absolute path of the host in the message, then three values the
+    // decoding completes.
+    struct CRetrans
+    {
+        CZuValPath path;
+        int64_t n1 = -1;
+        int64_t n2 = 0;
+        int32_t n3 = -1;
+    };
+    explicit CZuReassInfo(int32_t flag = 0) : m_nReassembledOrPartial(flag) {}
+    int32_t m_nReassembledOrPartial;
+    CArrayEx<CRetrans> m_retrans;
+};

@@ -1,0 +1,865 @@
+// Reassembly of segmented SDUs: the SDUs of one lower PDU become the SDUs handed to the upper
+// PCO. Each host's SDU goes through the owner PCO's segmentation rule: its stream is identified,
+// retransmitted, old and keep-alive pieces are recognised, the stream's state is kept across
+// messages, pieces are collected (in arrival order, by sequence number, or placed by their
+// offset) until an SDU completes, and byte streams are split by the length callback. Every
+// piece's outcome is remembered per message and in the result record, so that decoding the same
+// message again, or replaying it, gives the same SDUs without touching the stream states.
+#include "stack/reassembly/Reassembly.h"
+
+#include "datatypes/model/DVCharStr.h"
+#include "datatypes/model/DVStrings.h"
+#include "datatypes/values/Equality.h"
+#include "foundation/trace/Trace.h"
+#include "stack/provider/ValueCopies.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+constexpr DWORD kFindId = ZU_FIND_NO_COND_CREATE | ZU_FIND_CACHE_PATTERNS | ZU_FIND_FIRST;
+
+// Kind bits of a segmentation rule.
+constexpr int32_t kSequenced = 0x01;
+constexpr int32_t kKeepState = 0x02;
+constexpr int32_t kDescending = 0x04;
+constexpr int32_t kKeepAlive = 0x08;
+constexpr int32_t kReorder = 0x10;
+constexpr int32_t kGapRestart = 0x20;
+constexpr int32_t kLastOnData = 0x40;
+constexpr int32_t kEmptyInHistory = 0x80;
+
+// Serial-number arithmetic: a - b modulo 2^width, as a signed number of the field's half range.
+// Fields of 63 bits and more (and descending numbers) compare as plain numbers.
+int64_t SeqDiff(int64_t a, int64_t b, int32_t width)
+{
+    if (width <= 0 || width >= 63) return a - b;
+    const uint64_t mask = (uint64_t(1) << width) - 1;
+    const uint64_t d = (static_cast<uint64_t>(a) - static_cast<uint64_t>(b)) & mask;
+    return (d >> (width - 1)) ? static_cast<int64_t>(d) - static_cast<int64_t>(mask) - 1 : static_cast<int64_t>(d);
+}
+
+int64_t SeqAdd(int64_t a, int64_t n, int32_t width)
+{
+    if (width <= 0 || width >= 63) return a + n;
+    return static_cast<int64_t>((static_cast<uint64_t>(a) + static_cast<uint64_t>(n)) & ((uint64_t(1) << width) - 1));
+}
+
+// The bits of an SDU part: characters at 8 bits each, bit strings as they are, other values in
+// their encoding.
+void AppendPartBits(const CZuDV* part, CZuBitString& out)
+{
+    if (auto* c = part->GetDTD()->AsCharStr() ? dynamic_cast<const CZuDVCharStr*>(part) : nullptr) {
+        const CZuCharString& chars = c->GetChars();
+        for (int32_t i = 0; i < chars.GetLength(); ++i)
+            out.AppendBits(static_cast<ULONGLONG>(chars.GetAt(i)) & 0xFF, 8, 0);
+        return;
+    }
+    if (const CZuBitString* bits = CZuDVRef(part, 1).AsBitString()) {
+        if (out.GetLengthInBits() == 0)
+            out = *bits;
+        else
+            out.Append(*bits, 0);
+        return;
+    }
+    CZuBitString enc;
+    part->Encode(enc, 0);
+    out.Append(enc, 0);
+}
+
+// The encoding position of a part, with both bounds moved forward when the part holds fewer bits
+// than its span.
+CZuEncPosRec PartPosition(const CZuDV* part, UINT bitLength)
+{
+    CZuEncPosRec rec;
+    if (!part->HasEncPos()) return rec;
+    const CZuEncRange r = part->GetEncPos().valuePos;
+    if (r.first < 0 || r.last < 0) return rec;
+    rec.dwFlags = r.kind;
+    rec.nStart = r.first;
+    rec.nEnd = r.last;
+    int64_t span = static_cast<int64_t>(r.last) - r.first;
+    if (!(r.kind & 0x4)) span += 1;
+    if (r.kind & 0x8) span -= 1;
+    if (static_cast<int64_t>(bitLength) < span) {
+        const int32_t move = static_cast<int32_t>(span - bitLength);
+        rec.nStart += move;
+        rec.nEnd += move;
+    }
+    return rec;
+}
+
+CZuBitString Slice(const CZuBitString& bits, UINT from, UINT count)
+{
+    CZuBitString out;
+    if (count) bits.ExtractBits(from, out, count);
+    return out;
+}
+
+// Splits a stream with the length callback from position 0. The SDU ranges go to ranges; answers
+// where the bits left over start. skipped tells that the callback skipped bits.
+UINT SplitStream(const CZuPCO::CTransformer* t, const CZuBitString& stream, std::vector<std::pair<UINT, UINT>>& ranges,
+                 bool& skipped)
+{
+    const CZuPCO::CTransformer::CLengthCallback cb = t->GetLengthCallback();
+    const UINT len = stream.GetLengthInBits();
+    UINT pos = 0;
+    while (pos < len) {
+        int32_t next = static_cast<int32_t>(pos);
+        const int32_t answer = cb(t, stream, next);
+        if (answer == 0) {
+            if (next != static_cast<int32_t>(pos)) ZuTrace("WARNING: segMangler moved pos while returning smrNOTHING");
+            break;
+        }
+        if (next <= static_cast<int32_t>(pos) || static_cast<UINT>(next) > len || (answer != 1 && answer != 2)) {
+            ZuTrace("WARNING: segMangler answered %d with position %d at %u of %u bits; the rest is left", answer, next,
+                    pos, len);
+            break;
+        }
+        if (answer == 1)
+            skipped = true;
+        else
+            ranges.emplace_back(pos, static_cast<UINT>(next));
+        pos = static_cast<UINT>(next);
+    }
+    return pos;
+}
+
+// Everything known about one piece while it is worked on.
+struct CPiece
+{
+    const CZuDV* pHost = nullptr;
+    std::shared_ptr<CZuBitString> pBits = std::make_shared<CZuBitString>();
+    CZuEncPosRec pos;
+    int32_t nNumber = -1;
+    CZuSDUIdxInMsg idx;
+    int64_t nSeq = -1;
+    int32_t nSeqWidth = 0;
+    bool bFirst = false;
+    bool bLast = false;
+};
+
+// The scratch keys of the thread (their component lists keep their capacity between pieces);
+// a nested reassembly takes the next one.
+class CScratchStream
+{
+public:
+    CScratchStream()
+    {
+        std::vector<std::unique_ptr<CZuSegStream>>& pool = Pool();
+        if (pool.size() <= Depth()) pool.push_back(std::make_unique<CZuSegStream>());
+        m_pStream = pool[Depth()++].get();
+    }
+    ~CScratchStream()
+    {
+        m_pStream->Reset(0);
+        --Depth();
+    }
+    CScratchStream(const CScratchStream&) = delete;
+    CScratchStream& operator=(const CScratchStream&) = delete;
+    CZuSegStream& Get() { return *m_pStream; }
+
+private:
+    static size_t& Depth()
+    {
+        thread_local size_t depth = 0;
+        return depth;
+    }
+    static std::vector<std::unique_ptr<CZuSegStream>>& Pool()
+    {
+        thread_local std::vector<std::unique_ptr<CZuSegStream>> pool;
+        return pool;
+    }
+    CZuSegStream* m_pStream;
+};
+
+// The value a path reaches from a value, read-only. One-step paths that name a member of a
+// structure take the member's index from a per-thread cache keyed by path and descriptor (the
+// identity and sequence paths of a rule are looked up on every piece).
+const CZuDV* FindIdentityValue(const CZuDV* from, const CZuValPath& path)
+{
+    const CZuDTDStruct* st = path.GetSize() == 1 ? from->GetDTD()->AsStruct() : nullptr;
+    if (!st) return CZuDVRef(from, 1).FindByPath(path, kFindId);
+    struct CKeyHash
+    {
+        size_t operator()(const std::pair<const void*, const void*>& k) const
+        {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
+    const CString& step = path[0];
+    const auto key = std::make_pair(static_cast<const void*>(&path), static_cast<const void*>(st));
+    auto it = cache.find(key);
+    // A hit is used only when the member there still has exactly that name.
+    if (it == cache.end() || it->second >= st->GetMbrCount() ||
+        std::strcmp(st->GetMbr(it->second).ident.GetIdText(), step) != 0) {
+        // Only plain member names are cached (a step may also be a pattern).
+        bool plain = !step.IsEmpty();
+        for (const char* c = step; plain && *c; ++c)
+            plain = std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == ' ';
+        const int32_t idx = plain ? st->GetMbrIdxByName(step) : -1;
+        if (idx < 0 || idx >= st->GetMbrCount() || std::strcmp(st->GetMbr(idx).ident.GetIdText(), step) != 0)
+            return CZuDVRef(from, 1).FindByPath(path, kFindId);
+        if (cache.size() > 4096) cache.clear();
+        it = cache.insert_or_assign(key, idx).first;
+    }
+    return from->GetSubValAt(it->second);
+}
+
+} // namespace
+
+bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const CZuDV* host, const CZuDV* lower,
+                                            CZuPDUNode* chain, CZuSegStream& stream, int64_t& seq,
+                                            int32_t& seqWidth) const
+{
+    const CZuSegRules& rule = m_pOwner->GetSegRules()[ruleIdx];
+    stream.Reset(key);
+    seq = -1;
+    seqWidth = 0;
+    auto addComponents = [&stream](const CZuSegStreamIdPaths& paths, const CZuDV* from) {
+        for (const CZuValPath& p : paths) {
+            const CZuDV* v = FindIdentityValue(from, p);
+            if (!v) continue;
+            try {
+                // Numbers tell their undefined state by their flag; other kinds by comparing.
+                if (v->GetDTD()->AsInteger()) {
+                    if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
+                } else {
+                    ZuIsEqual(v, v, 0);
+                }
+            } catch (const CZuExceptionDV& e) {
+                if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+                ZuTrace("WARNING: AddSegmentationStreamComponents(), component '%s' exception, must be undefined",
+                        static_cast<const char*>(p.ToStr()));
+                return false;
+            }
+            stream.AddComponent(v);
+        }
+        return true;
+    };
+    if (!addComponents(rule.m_pduIdPaths, lower) || !addComponents(rule.m_hostIdPaths, host)) return false;
+    if (!rule.m_seqPath.IsEmpty()) {
+        const CZuDV* s = FindIdentityValue(host, rule.m_seqPath);
+        const CZuDTDInteger* intDTD = s ? s->GetDTD()->AsInteger() : nullptr;
+        if (s && (!intDTD || (s->GetFlags() & ZU_DV_DEFINED))) {
+            seq = intDTD ? static_cast<const CZuDVInteger*>(s)->GetVal() : CZuDVRef(s, 1).GetVal64();
+            if (intDTD) seqWidth = intDTD->GetBitWidth();
+            if (rule.m_nKind & kDescending) {
+                seq = INT64_MAX - seq;
+                seqWidth = 64;
+            }
+        }
+    }
+    for (CZuPDUNode* node = chain; node; node = node->GetParent()) {
+        const CZuDV* v = node->GetValue();
+        if (!v) continue;
+        for (const CZuSegStreamIdExtender& ext : m_pOwner->GetSegStreamIdExtenders())
+            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(v->GetDTD()))
+                if (!addComponents(ext.GetPaths(), v)) return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The work on the SDUs of one lower PDU.
+class CReassembler
+{
+public:
+    CReassembler(const CZuPCO::CTransformer* t, const CZuReassembleIn& in, CZuReassembleOut& out)
+        : m_t(t), m_in(in), m_out(out), m_owner(t->GetOwner()), m_key(t->GetSDUCacheKey()),
+          m_bRecord((in.dwDecodeFlags & ZU_DECODE_RECORD_SEGPOS) != 0)
+    {
+    }
+
+    // One host's SDU through its rule (null: unchanged).
+    void Piece(CPiece& piece, std::vector<CZuBitString>& partBits, const CZuSegRules* rule, int32_t ruleIdx);
+
+private:
+    // A new SDU for the upper PCO; answers its bits to fill.
+    CZuBitString& NewSDU(const CZuEncPosRec& pos, int32_t number, CZuSegPositions segPos, int32_t anomaly)
+    {
+        CZuReassembledSDU& sdu = m_out.sdus.emplace_back();
+        sdu.pos = pos;
+        sdu.nNumber = number;
+        sdu.nAnomaly = anomaly;
+        if (m_bRecord) sdu.segPositions = std::move(segPos);
+        ++m_nEmitted;
+        return sdu.parts.emplace_back();
+    }
+    void Emit(const CZuBitString& bits, const CZuEncPosRec& pos, int32_t number, CZuSegPositions segPos,
+              int32_t anomaly)
+    {
+        NewSDU(pos, number, std::move(segPos), anomaly) = bits;
+    }
+    int32_t NumberAfter(int64_t prefixBits, int64_t consumed) const
+    {
+        if (m_p->nNumber < 0) return -1;
+        return static_cast<int32_t>(std::max<int64_t>(m_p->nNumber + prefixBits - consumed, 0));
+    }
+    CZuSegPos PiecePos(int32_t offsetInSDU) const
+    {
+        return CZuSegPos{m_p->idx.nVisit, m_p->idx.nSDU,
+                         m_in.nMsgNum,    0,
+                         offsetInSDU,     static_cast<int32_t>((*m_p->pBits).GetLengthInBits())};
+    }
+    // Splits a stream (prefix + piece) with the length callback and emits its SDUs; answers where
+    // the bits left over start.
+    UINT SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions, int32_t anomaly);
+    // Emits prefix + piece + suffix as the SDU(s) of a piece seen before.
+    void EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions);
+    // Whether the data before a piece are remembered (for the per-message cache or the result).
+    bool KeepsPrefixes() const { return m_in.p1MsgCache || m_in.pResult; }
+    // Steps 6 and 7: the piece against the stream's state.
+    void Live(const CZuSegRules& rule);
+    void Anomalous(const CZuSegRules& rule);
+    void CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
+    void CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
+    void CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    void CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    // Equal bits: a retransmission of the earlier copy; else traced and anomalous.
+    bool IsRetransmissionOf(const CZuSegment& earlier);
+    void Bookkeeping(bool sequenced);
+
+    const CZuPCO::CTransformer* m_t;
+    const CZuReassembleIn& m_in;
+    CZuReassembleOut& m_out;
+    const CZuPCO* m_owner;
+    CZuPCO::CTransformer::CSDUCacheKey m_key;
+    bool m_bRecord;
+
+    // The piece at work.
+    CPiece* m_p = nullptr;
+    CZuSegStream* m_stream = nullptr;
+    int32_t m_nEmitted = 0;
+    bool m_bPartial = false;
+    bool m_bRetrans = false;
+    bool m_bKeptInPlace = false;
+    CZuSDUPos m_retransSource;
+    CZuBitString m_prefix; // data before the piece in its SDU
+    CZuBitString m_suffix; // data after the piece (pieces placed by offset)
+    bool m_bHasSuffix = false;
+    CZuSegPositions m_sduPositions;
+};
+
+UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions,
+                                int32_t anomaly)
+{
+    std::vector<std::pair<UINT, UINT>> ranges;
+    bool skipped = false;
+    const UINT left = SplitStream(m_t, stream, ranges, skipped);
+    for (const auto& [from, to] : ranges) {
+        CZuEncPosRec pos = m_p->pos;
+        if (pos.nStart >= 0) {
+            pos.nStart = m_p->pos.nStart - static_cast<int32_t>(prefixBits) + static_cast<int32_t>(from);
+            pos.nEnd = pos.nStart + static_cast<int32_t>(to - from) - 1;
+        }
+        CZuSegPositions clipped;
+        if (m_bRecord) ClipSegPositions(positions, static_cast<int32_t>(from), static_cast<int32_t>(to), clipped);
+        CZuBitString& slot = NewSDU(pos, NumberAfter(prefixBits, from), std::move(clipped), anomaly);
+        if (to > from) stream.ExtractBits(from, slot, to - from);
+    }
+    if (skipped || left < stream.GetLengthInBits() || (!ranges.empty() && ranges.front().first < prefixBits))
+        m_bPartial = true;
+    return left;
+}
+
+void CReassembler::EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions)
+{
+    CZuBitString whole = prefix;
+    whole.Append((*m_p->pBits), 0);
+    if (suffix) whole.Append(*suffix, 0);
+    const UINT prefixBits = prefix.GetLengthInBits();
+    if (m_t->GetLengthCallback()) {
+        SplitAndEmit(whole, prefixBits, positions, 0);
+        return;
+    }
+    if (prefixBits || whole.GetLengthInBits() != (*m_p->pBits).GetLengthInBits()) m_bPartial = true;
+    Emit(std::move(whole), m_p->pos, NumberAfter(prefixBits, 0), positions, 0);
+}
+
+void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, const CZuSegRules* rule, int32_t ruleIdx)
+{
+    m_p = &piece;
+    m_nEmitted = 0;
+    m_bPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
+    m_prefix.Empty();
+    m_suffix.Empty();
+    m_sduPositions.clear();
+    if (!rule) {
+        CZuReassembledSDU sdu;
+        sdu.parts = std::move(partBits);
+        sdu.pos = piece.pos;
+        sdu.nNumber = piece.nNumber;
+        sdu.pHost = piece.pHost;
+        m_out.sdus.push_back(std::move(sdu));
+        return;
+    }
+    const int32_t kind = rule->m_nKind;
+    // 3. First and last segment.
+    piece.bFirst = rule->m_pFirstCond && rule->m_pFirstCond->Check(piece.pHost, 0);
+    piece.bLast = rule->m_pLastCond && !(kind & kLastOnData) && rule->m_pLastCond->Check(piece.pHost, 0);
+
+    // 4. Live or replay.
+    CScratchStream scratch;
+    CZuSegStream& stream = scratch.Get();
+    m_stream = &stream;
+    const bool live = m_in.pCache && m_t->ComputeSegStream(ruleIdx, m_in.nStreamKey, piece.pHost, m_in.pLower,
+                                                           m_in.pNode, stream, piece.nSeq, piece.nSeqWidth);
+    if (!live) {
+        if (!m_in.pResult) {
+            Emit(*piece.pBits, piece.pos, piece.nNumber, {}, 0);
+            m_out.sdus.back().pHost = piece.pHost;
+            return;
+        }
+        const CZuSDUPosInMsg where{piece.idx, m_owner};
+        const auto p = m_in.pResult->m_prefixes.find(where);
+        if (p != m_in.pResult->m_prefixes.end()) {
+            const auto s = m_in.pResult->m_suffixes.find(where);
+            const auto positions = m_in.pResult->m_segPositions.find(CZuPDUPosInMsg{m_owner, piece.idx.nVisit});
+            const CZuSegPositions none;
+            EmitStored(p->second, s != m_in.pResult->m_suffixes.end() ? &s->second : nullptr,
+                       positions != m_in.pResult->m_segPositions.end() && !positions->second.empty()
+                           ? positions->second.front()
+                           : none);
+        }
+        m_bRetrans = m_in.pResult->m_retransSources.count(where) != 0;
+    } else {
+        // 5. A piece this message's decoding has met before.
+        CZu1MsgReassCache::CPerSegSDUCache* seen = m_in.p1MsgCache ? m_in.p1MsgCache->Find(m_key, stream) : nullptr;
+        bool done = false;
+        if (seen) {
+            const auto f = seen->retransFlags.find(piece.idx);
+            if (f != seen->retransFlags.end()) {
+                m_bRetrans = f->second != 0;
+                done = true;
+            } else if (const auto d = seen->data.find(piece.idx); d != seen->data.end()) {
+                EmitStored(d->second.prefix, &d->second.suffix, d->second.positions);
+                done = true;
+            }
+        }
+        if (!done) {
+            Live(*rule);
+            Bookkeeping((kind & kSequenced) != 0);
+        }
+    }
+    if (m_bRetrans) {
+        CZuReassInfo::CRetrans r;
+        CZuDVRef(piece.pHost, 1).GetAbsPath(r.path);
+        m_out.retrans.Add(std::move(r));
+    }
+    if (m_bPartial) m_out.nReassembledOrPartial = 1;
+}
+
+bool CReassembler::IsRetransmissionOf(const CZuSegment& earlier)
+{
+    if (earlier.Data().IsEqual((*m_p->pBits))) {
+        m_bRetrans = true;
+        m_retransSource = CZuSDUPos{earlier.idx, m_owner, earlier.nMsgNum};
+        return true;
+    }
+    ZuTrace("WARNING: candidate segment for retransmission with seqN=%lld, msgNum=%d (len=%u), has different data "
+            "from original segment in msgNum=%d (len=%u)",
+            static_cast<long long>(m_p->nSeq), m_in.nMsgNum, (*m_p->pBits).GetLengthInBits(), earlier.nMsgNum,
+            earlier.Data().GetLengthInBits());
+    return false;
+}
+
+void CReassembler::Anomalous(const CZuSegRules& rule)
+{
+    // The piece alone; its SDUs carry the anomaly flag; the stream state stays.
+    if (m_t->GetLengthCallback()) {
+        CZuSegPositions positions{PiecePos(0)};
+        SplitAndEmit((*m_p->pBits), 0, positions, 1);
+        return;
+    }
+    if ((m_p->bFirst || !rule.m_pFirstCond) && m_p->bLast)
+        Emit((*m_p->pBits), m_p->pos, m_p->nNumber, {PiecePos(0)}, 1);
+}
+
+void CReassembler::Live(const CZuSegRules& rule)
+{
+    const int32_t kind = rule.m_nKind;
+    // 6. The lower PDU is itself anomalous: the stream state is not used.
+    if (m_in.dwDecodeFlags & ZU_DECODE_ANOMALOUS) {
+        Anomalous(rule);
+        return;
+    }
+    CZuReassCache& cache = *m_in.pCache;
+    CZuReassCache::CSDUCache* found = cache.Find(m_key, *m_stream);
+    if (found) cache.Touch(found);
+    const bool sequenced = (kind & kSequenced) && m_p->nSeq != -1;
+    const bool placed = rule.m_bPlaceByOffset && rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1;
+
+    // 7a. Retransmissions, keep-alives, old segments and gaps.
+    bool restart = false;
+    if (placed || (kind & kReorder)) {
+        if (found) {
+            int32_t h = found->history.Find(m_p->nSeq);
+            if (h >= 0 && m_p->nSeq != -1) {
+                if (!IsRetransmissionOf(found->history[h])) Anomalous(rule);
+                return;
+            }
+            h = found->pendingSegs.Find(m_p->nSeq);
+            if (h >= 0 && m_p->nSeq != -1) {
+                if (!IsRetransmissionOf(found->pendingSegs[h])) Anomalous(rule);
+                return;
+            }
+        }
+    } else if (sequenced && found) {
+        const int32_t h = found->history.Find(m_p->nSeq);
+        const int32_t w = m_p->nSeqWidth;
+        const UINT bits = (*m_p->pBits).GetLengthInBits();
+        if (h >= 0) {
+            if (!IsRetransmissionOf(found->history[h])) Anomalous(rule);
+            return;
+        }
+        if (rule.m_nSeqUnitBits > 0 && found->nNextSeq != -1) {
+            // Sequence numbers that count data: compared with the next expected number.
+            const int64_t d = SeqDiff(m_p->nSeq, found->nNextSeq, w);
+            const int64_t units = (bits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits;
+            if (d > 0) {
+                ZuTrace("WARNING: gap in segment stream before seqN=%lld (expected %lld), msgNum=%d: the data "
+                        "collected so far end as partial",
+                        static_cast<long long>(m_p->nSeq), static_cast<long long>(found->nNextSeq), m_in.nMsgNum);
+                restart = true;
+            } else if (d < 0) {
+                if ((kind & kKeepAlive) && d == -1 && bits <= 8) return; // keep-alive
+                if (SeqDiff(SeqAdd(m_p->nSeq, units, w), found->nNextSeq, w) > 0) {
+                    // Overlaps the stream's end: only the new data join.
+                    const UINT cut = static_cast<UINT>(-d * rule.m_nSeqUnitBits);
+                    m_p->pBits = std::make_shared<CZuBitString>(Slice(*m_p->pBits, cut, bits - cut));
+                    if (m_p->pos.nStart >= 0) m_p->pos.nStart += static_cast<int32_t>(cut);
+                    m_p->nSeq = found->nNextSeq;
+                } else {
+                    Anomalous(rule); // old segment
+                    return;
+                }
+            }
+        } else if (found->nLastSeq != -1) {
+            const int64_t d = SeqDiff(m_p->nSeq, found->nLastSeq, w);
+            if (d >= 0) {
+                if ((kind & kGapRestart) && d != 1) restart = true;
+            } else if ((kind & kKeepAlive) && d == -1 && (bits == 0 || bits == 8)) {
+                return; // keep-alive
+            } else {
+                Anomalous(rule); // old segment
+                return;
+            }
+        }
+    }
+
+    // 7b to 8. Collecting.
+    CZuReassCache::CSDUCache* st = found ? found : cache.FindOrAdd(m_key, *m_stream);
+    if (placed)
+        CollectPlaced(rule, *st);
+    else if (kind & kReorder)
+        CollectReordered(rule, *st);
+    else if (m_t->GetLengthCallback())
+        CollectByCallback(rule, *st, restart);
+    else
+        CollectPlain(rule, *st, restart);
+
+    // 11c. Store or remove the state. Streams whose sequence numbers count data keep it, so that
+    // they know the next number; so do streams with data left over.
+    if (m_bKeptInPlace || m_nEmitted == 0 || (kind & kKeepState) || (sequenced && rule.m_nSeqUnitBits > 0 && !placed) ||
+        st->pending.GetLengthInBits() > 0 || !st->pendingSegs.IsEmpty()) {
+        if (cache.Account(st) == false) m_bPartial = true;
+    } else {
+        cache.Remove(st);
+    }
+}
+
+void CReassembler::CollectPlain(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart)
+{
+    const int32_t kind = rule.m_nKind;
+    if ((m_p->bFirst || restart) && (st.pending.GetLengthInBits() || !st.positions.empty())) {
+        if (restart && st.pending.GetLengthInBits()) m_bPartial = true;
+        st.pending.Empty();
+        st.positions.clear();
+    }
+    const UINT before = st.pending.GetLengthInBits();
+    bool complete = m_p->bLast;
+    if (!complete && (kind & kLastOnData) && rule.m_pLastCond) {
+        std::unique_ptr<CZuDV> probe = ZuNewDV(CZuDTDBitStr::Default(), 0);
+        CZuBitString* pb = CZuDVRef(probe.get(), 0).AsBitString();
+        *pb = st.pending;
+        pb->Append((*m_p->pBits), 0);
+        complete = rule.m_pLastCond->Check(probe.get(), 0) != FALSE;
+    }
+    const CZuSegPos pos = PiecePos(static_cast<int32_t>(before));
+    if (!complete) {
+        st.pending.Append((*m_p->pBits), 0);
+        if (m_bRecord) st.positions.push_back(pos);
+    } else {
+        if (KeepsPrefixes()) m_prefix = st.pending;
+        m_sduPositions = std::move(st.positions);
+        st.positions.clear();
+        m_sduPositions.push_back(pos);
+        if (before) m_bPartial = true;
+        CZuBitString& sdu = NewSDU(m_p->pos, NumberAfter(before, 0), m_sduPositions, 0);
+        if (before) {
+            sdu = st.pending;
+            sdu.Append((*m_p->pBits), 0);
+        } else {
+            sdu = (*m_p->pBits);
+        }
+        st.pending.Empty();
+    }
+    // Pieces without data (connection set-up, acknowledgements) do not move the stream on.
+    const UINT pieceBits = (*m_p->pBits).GetLengthInBits();
+    if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
+        st.nNextSeq = SeqAdd(m_p->nSeq, (pieceBits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits, m_p->nSeqWidth);
+    st.MarkDelivered(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
+                     (kind & kEmptyInHistory) != 0, nullptr);
+}
+
+void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart)
+{
+    const int32_t kind = rule.m_nKind;
+    if (restart && st.pending.GetLengthInBits()) {
+        m_bPartial = true;
+        st.pending.Empty();
+        st.positions.clear();
+    }
+    const UINT before = st.pending.GetLengthInBits();
+    const UINT pieceBits = (*m_p->pBits).GetLengthInBits();
+    // The piece's bits go into the history last (they are not read afterwards).
+    auto delivered = [&] {
+        if (rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1 && pieceBits > 0)
+            st.nNextSeq =
+                SeqAdd(m_p->nSeq, (pieceBits + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits, m_p->nSeqWidth);
+        st.MarkDelivered(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (kind & kSequenced) != 0,
+                         (kind & kEmptyInHistory) != 0, nullptr);
+    };
+    if (m_bRecord) st.positions.push_back(PiecePos(static_cast<int32_t>(before)));
+    if (before) {
+        if (KeepsPrefixes()) m_prefix = st.pending;
+        if (before > 65536) st.pending.SetBitLength(before, static_cast<int32_t>(before));
+        st.pending.Append((*m_p->pBits), 0);
+        int32_t probe = 0;
+        if (m_t->GetLengthCallback()(m_t, st.pending, probe) == 0) {
+            // Nothing complete yet: the data stay extended in place.
+            if (probe != 0) ZuTrace("WARNING: segMangler moved pos while returning smrNOTHING");
+            delivered();
+            m_bKeptInPlace = true;
+            if (m_in.p1MsgCache && pieceBits) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
+            return;
+        }
+    }
+    const CZuBitString& streamBits = before ? st.pending : (*m_p->pBits);
+    const CZuSegPositions positions = m_bRecord ? st.positions : CZuSegPositions{};
+    const UINT left = SplitAndEmit(streamBits, before, positions, 0);
+    const UINT total = streamBits.GetLengthInBits();
+    if (left < total) {
+        streamBits.ExtractBits(left, st.pending, total - left);
+        if (m_bRecord) {
+            CZuSegPositions clipped;
+            ClipSegPositions(positions, static_cast<int32_t>(left), -1, clipped);
+            st.positions = std::move(clipped);
+        }
+    } else {
+        st.pending.Empty();
+        st.positions.clear();
+    }
+    delivered();
+}
+
+void CReassembler::CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    if (m_p->nSeq == -1) ZuTrace("WARNING: reorder with SeqN==-1");
+    CZuSegList segs = st.pendingSegs;
+    if ((*m_p->pBits).GetLengthInBits()) {
+        if (st.bStarted && m_p->bFirst && segs.GetSize() == 1) segs.RemoveAll();
+        int32_t at = 0;
+        while (at < segs.GetSize() && segs[at].nSeq <= m_p->nSeq)
+            ++at;
+        segs.InsertAt(at, CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
+    }
+    bool complete = (st.bStarted || m_p->bFirst) && (st.bLastSeen || m_p->bLast);
+    // Only when no segment between the first and the last is missing (the numbers follow each
+    // other; with a data unit, each segment starts where the one before ends).
+    for (int32_t i = 1; complete && i < segs.GetSize(); ++i) {
+        const CZuSegment& a = segs[i - 1];
+        const CZuSegment& b = segs[i];
+        if (a.nSeq == -1 || b.nSeq == -1) continue;
+        const int64_t step =
+            rule.m_nSeqUnitBits > 0 ? (a.Data().GetLengthInBits() + rule.m_nSeqUnitBits - 1) / rule.m_nSeqUnitBits : 1;
+        if (SeqDiff(b.nSeq, SeqAdd(a.nSeq, step, m_p->nSeqWidth), m_p->nSeqWidth) != 0) complete = false;
+    }
+    if (!complete) {
+        st.pendingSegs = std::move(segs);
+        st.bStarted = st.bStarted || m_p->bFirst;
+        st.bLastSeen = st.bLastSeen || m_p->bLast;
+        return;
+    }
+    // Every pending segment joins, in sequence order (the piece among them).
+    CZuBitString sdu;
+    bool inPrefix = true;
+    for (int32_t i = 0; i < segs.GetSize(); ++i) {
+        const CZuSegment& s = segs[i];
+        const bool isPiece = s.idx == m_p->idx && s.nMsgNum == m_in.nMsgNum;
+        if (isPiece) {
+            inPrefix = false;
+            m_prefix = sdu;
+        } else if (!inPrefix) {
+            m_suffix.Append(s.Data(), 0);
+            m_bHasSuffix = true;
+        }
+        m_sduPositions.push_back(CZuSegPos{s.idx.nVisit, s.idx.nSDU, s.nMsgNum, 0,
+                                           static_cast<int32_t>(sdu.GetLengthInBits()),
+                                           static_cast<int32_t>(s.Data().GetLengthInBits())});
+        sdu.Append(s.Data(), 0);
+    }
+    if (segs.GetSize() > 1) m_bPartial = true;
+    st.pendingSegs.RemoveAll();
+    st.bStarted = st.bLastSeen = false;
+    st.MarkDelivered(CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum}, (rule.m_nKind & kSequenced) != 0,
+                     (rule.m_nKind & kEmptyInHistory) != 0, nullptr);
+    Emit(std::move(sdu), m_p->pos, NumberAfter(m_prefix.GetLengthInBits(), 0), m_sduPositions, 0);
+}
+
+void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCache& st)
+{
+    const int64_t unit = rule.m_nSeqUnitBits;
+    int32_t at = 0;
+    while (at < st.pendingSegs.GetSize() && st.pendingSegs[at].nSeq <= m_p->nSeq)
+        ++at;
+    const UINT pieceLen = (*m_p->pBits).GetLengthInBits();
+    st.pendingSegs.InsertAt(at, CZuSegment{m_p->pBits, m_p->nSeq, m_p->idx, m_in.nMsgNum});
+    st.bStarted = st.bStarted || m_p->bFirst;
+    if (m_p->bLast) {
+        st.bLastSeen = true;
+        st.nNextSeq = m_p->nSeq * unit + pieceLen; // the end of the whole SDU (bits)
+    }
+    if (!st.bStarted || !st.bLastSeen) return;
+    // Complete when the pieces cover every bit from 0 to the end of the last one.
+    int64_t cover = 0;
+    for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i) {
+        const int64_t off = st.pendingSegs[i].nSeq * unit;
+        if (off > cover) return;
+        cover = std::max<int64_t>(cover, off + st.pendingSegs[i].Data().GetLengthInBits());
+    }
+    if (cover < st.nNextSeq) return;
+    CZuBitString& sdu = NewSDU(m_p->pos, -1, {}, 0);
+    sdu.SetBitLength(0, static_cast<int32_t>(st.nNextSeq)); // one allocation for the whole SDU
+    int64_t pieceOff = -1;
+    for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i) {
+        const CZuSegment& s = st.pendingSegs[i];
+        const int64_t off = s.nSeq * unit;
+        const int64_t end = std::min<int64_t>(off + s.Data().GetLengthInBits(), st.nNextSeq);
+        const int64_t have = sdu.GetLengthInBits();
+        if (s.idx == m_p->idx && s.nMsgNum == m_in.nMsgNum) pieceOff = off;
+        if (end <= have) continue; // wholly overlapped by earlier data
+        const UINT skip = static_cast<UINT>(have - off);
+        const UINT take = static_cast<UINT>(end - have);
+        m_sduPositions.push_back(CZuSegPos{s.idx.nVisit, s.idx.nSDU, s.nMsgNum,
+                                           static_cast<int32_t>(s.Data().GetLengthInBits() - skip - take),
+                                           static_cast<int32_t>(have), static_cast<int32_t>(take)});
+        if (skip == 0 && take == s.Data().GetLengthInBits())
+            sdu.Append(s.Data(), 0);
+        else
+            sdu.Append(Slice(s.Data(), skip, take), 0);
+    }
+    if (pieceOff >= 0) {
+        if (KeepsPrefixes()) sdu.ExtractBits(0, m_prefix, static_cast<UINT>(pieceOff));
+        const int64_t after = pieceOff + pieceLen;
+        if (after < static_cast<int64_t>(sdu.GetLengthInBits())) {
+            if (KeepsPrefixes())
+                sdu.ExtractBits(static_cast<UINT>(after), m_suffix, static_cast<UINT>(sdu.GetLengthInBits() - after));
+            m_bHasSuffix = true;
+        }
+    }
+    if (st.pendingSegs.GetSize() > 1) m_bPartial = true;
+    for (int32_t i = 0; i < st.pendingSegs.GetSize(); ++i)
+        if (st.pendingSegs[i].Data().GetLengthInBits() || (rule.m_nKind & kEmptyInHistory))
+            st.AddToHistory(std::move(st.pendingSegs[i]));
+    st.pendingSegs.RemoveAll();
+    st.bStarted = st.bLastSeen = false;
+    st.nNextSeq = -1;
+    m_out.sdus.back().nNumber = NumberAfter(pieceOff > 0 ? pieceOff : 0, 0);
+    if (m_bRecord) m_out.sdus.back().segPositions = m_sduPositions;
+}
+
+void CReassembler::Bookkeeping(bool sequenced)
+{
+    const CZuSDUPosInMsg where{m_p->idx, m_owner};
+    // a. The result record.
+    if (m_in.pResult) {
+        if (m_nEmitted > 0) {
+            m_in.pResult->m_prefixes[where] = m_prefix;
+            if (m_bHasSuffix) m_in.pResult->m_suffixes[where] = m_suffix;
+        }
+        if (m_bRetrans) m_in.pResult->m_retransSources[where] = m_retransSource;
+    }
+    // b. The per-message cache.
+    if (m_in.p1MsgCache) {
+        if (m_nEmitted > 0) {
+            CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions};
+            m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec));
+        } else {
+            m_in.p1MsgCache->FindOrAdd(m_key, *m_stream).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
+        }
+        if (m_bRetrans || m_bPartial) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
+        // 12. A sequenced stream delivered a complete SDU.
+        if (m_nEmitted > 0 && sequenced && !m_bPartial && !m_bRetrans)
+            m_in.p1MsgCache->m_nSeqStreamDeliveredComplete = 1;
+    }
+}
+
+} // namespace
+
+void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOut& out) const
+{
+    CUsedHosts localUsed;
+    CUsedHosts* used = in.pUsed ? in.pUsed : &localUsed;
+    const size_t usedBefore = used->size();
+    CArrayEx<CArrayEx<CZuDV*>> sdus;
+    GetSDUs(in.pLower, used, sdus);
+    int32_t visit = 0;
+    if (in.pVisits) {
+        const auto it = in.pVisits->find(m_pOwner);
+        if (it != in.pVisits->end()) visit = it->second;
+    }
+    CReassembler work(this, in, out);
+    std::vector<CZuBitString> partBits;
+    for (int64_t j = 0; j < sdus.GetSize(); ++j) {
+        const CArrayEx<CZuDV*>& parts = sdus[j];
+        CPiece piece;
+        piece.pHost = (*used)[usedBefore + static_cast<size_t>(j)];
+        piece.idx = CZuSDUIdxInMsg{visit, static_cast<int32_t>(j)};
+        // 2. One part and a rule that applies, or the SDU goes up unchanged.
+        const CZuSegRules* rule = parts.GetSize() == 1 ? SelectSegRule(piece.pHost) : nullptr;
+        const int32_t ruleIdx = rule ? static_cast<int32_t>(rule - m_pOwner->GetSegRules().GetData()) : -1;
+        // 1. The SDU parts (a piece of a rule straight into its shared data), their position and
+        // the SDU number.
+        partBits.clear();
+        if (rule) {
+            AppendPartBits(parts[0], *piece.pBits);
+            piece.pos = PartPosition(parts[0], piece.pBits->GetLengthInBits());
+        } else {
+            partBits.resize(static_cast<size_t>(parts.GetSize()));
+            for (int64_t k = 0; k < parts.GetSize(); ++k)
+                AppendPartBits(parts[k], partBits[static_cast<size_t>(k)]);
+            if (!parts.IsEmpty()) {
+                piece.pos = PartPosition(parts[0], partBits[0].GetLengthInBits());
+                if (parts.GetSize() > 1) {
+                    const CZuEncPosRec last =
+                        PartPosition(parts[parts.GetSize() - 1], partBits.back().GetLengthInBits());
+                    if (piece.pos.nStart >= 0 && last.nEnd >= 0) piece.pos.nEnd = last.nEnd;
+                }
+            }
+        }
+        if (piece.pos.nStart >= 0) {
+            piece.pos.nStart += in.nStartOffset;
+            piece.pos.nEnd += in.nStartOffset;
+        }
+        if (in.bWantSDUNumbers && in.nSDUNumber != -1 && piece.pos.nStart >= 0)
+            piece.nNumber = std::max(in.nSDUNumber - piece.pos.nStart, 0);
+        work.Piece(piece, partBits, rule, ruleIdx);
+    }
+}

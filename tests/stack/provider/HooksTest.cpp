@@ -1,0 +1,182 @@
+#include "datatypes/model/DVCharStr.h"
+#include "datatypes/model/DVStrings.h"
+#include "stack/stack.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A PDU {name: characters, port: u16, list: three u16, small: 4 octets, big: 20 octets}.
+class Hooks : public ::testing::Test
+{
+protected:
+    Hooks()
+    {
+        pdu.AddMbr(CZuIdentified("name"), &chars, FALSE, nullptr);
+        pdu.AddMbr(CZuIdentified("port"), &u16, FALSE, nullptr);
+        pdu.AddMbr(CZuIdentified("list"), &list, FALSE, nullptr);
+        pdu.AddMbr(CZuIdentified("small"), &octets, FALSE, nullptr);
+        pdu.AddMbr(CZuIdentified("big"), &octets, FALSE, nullptr);
+        val = pdu.CreateDV(0, nullptr, -1);
+        CZuDVRef r(val.get(), 0);
+        dynamic_cast<CZuDVCharStr*>(r.GetSubValByName("name").GetVal())->SetChars(CZuCharString("host-a"));
+        r.GetSubValByName("port").SetVal(5060);
+        for (int i = 0; i < 3; ++i)
+            r.GetSubValByName("list").GetSubValByIdx(i).SetVal(100 + i);
+        r.GetSubValByName("small").SetBits(CZuBitString("\x01\x02\x03\x04", 4));
+        r.GetSubValByName("big").SetBits(CZuBitString("0123456789abcdefghij", 20));
+    }
+    CZuDTDCharStr chars;
+    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
+    CZuDTDArray list{&u16};
+    CZuDTDOctetStr octets;
+    CZuDTDStruct pdu;
+    std::unique_ptr<CZuDV> val;
+};
+
+class CCounting : public CZuPCO::CHook
+{
+public:
+    using CHook::CHook;
+    void Catch(CZuDV*, uint64_t, int32_t) const override { ++count; }
+    mutable int count = 0;
+};
+
+TEST_F(Hooks, FirstMatchOnlyUnlessAllAreWanted)
+{
+    CCounting first(CZuValPath("list", ".*"), 0), all(CZuValPath("list", ".*"), 1);
+    EXPECT_TRUE(first.Apply(val.get(), 0, 0));
+    EXPECT_TRUE(all.Apply(val.get(), 0, 0));
+    EXPECT_EQ(first.count, 1);
+    EXPECT_EQ(all.count, 3);
+}
+
+TEST_F(Hooks, KindsCatchTheirField)
+{
+    CString name, text;
+    uint16_t port = 0;
+    int32_t present = 0, absent = 0;
+    std::unique_ptr<CZuDV> whole;
+    EXPECT_TRUE(CZuPCO::CHookCharStr(CZuValPath("name"), &name).Apply(val.get(), 0, 0));
+    EXPECT_EQ(std::string(name), "host-a");
+    EXPECT_TRUE(CZuPCO::CHookInt<uint16_t>(CZuValPath("port"), &port).Apply(val.get(), 0, 0));
+    EXPECT_EQ(port, 5060);
+    EXPECT_TRUE(CZuPCO::CHookPresence(CZuValPath("small"), &present).Apply(val.get(), 0, 0));
+    EXPECT_EQ(present, 1);
+    EXPECT_FALSE(CZuPCO::CHookPresence(CZuValPath("nothing"), &absent).Apply(val.get(), 0, 0));
+    EXPECT_EQ(absent, 0);
+    EXPECT_TRUE(CZuPCO::CHookWholeDV(CZuValPath("port"), &whole).Apply(val.get(), 0, 0));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(CZuDVRef(whole.get(), 1).GetVal64(), 5060);
+    EXPECT_EQ(whole->GetParent(), nullptr);
+    EXPECT_TRUE(CZuPCO::CHookOctetStrAsStr(CZuValPath("small"), &text).Apply(val.get(), 0, 0));
+    EXPECT_FALSE(text.IsEmpty());
+    // A value of the wrong kind fails inside Catch; the hook answers false and nothing stops.
+    int32_t number = -1;
+    EXPECT_FALSE(CZuPCO::CHookInt<int32_t>(CZuValPath("name"), &number).Apply(val.get(), 0, 0));
+    EXPECT_EQ(number, -1);
+}
+
+TEST_F(Hooks, OctetsCopyAtMostTheBuffer)
+{
+    struct Row
+    {
+        const char* field;
+        int copied;
+    };
+    for (const Row& r : {Row{"small", 4}, Row{"big", 16}}) {
+        BYTE buf[17];
+        std::memset(buf, 0xEE, sizeof buf);
+        EXPECT_TRUE(CZuPCO::CHookOctets(CZuValPath(r.field), buf, 16).Apply(val.get(), 0, 0));
+        int n = 0;
+        while (n < 17 && buf[n] != 0xEE)
+            ++n;
+        EXPECT_EQ(n, r.copied) << r.field;
+    }
+}
+
+TEST_F(Hooks, OctetStrPositionMovesByTheOffset)
+{
+    CZuDV* small = CZuDVRef(val.get(), 0).GetSubValByName("small").GetVal();
+    small->SetEncPos(CZuDV::EncPos(40, 71));
+    CZuBitString bits;
+    CZuHookPos pos;
+    EXPECT_TRUE(CZuPCO::CHookOctetStr(CZuValPath("small"), &bits, &pos).Apply(val.get(), 0, 24));
+    EXPECT_EQ(bits.GetLengthInBits(), 32u);
+    EXPECT_EQ(pos.nStart, 64);
+    EXPECT_EQ(pos.nEnd, 95);
+}
+
+TEST_F(Hooks, MapKindsKeepOneEntryPerKeyAndUndo)
+{
+    CZuPCO::CHookNewInt<uint16_t>::CMap ports;
+    CZuPCO::CHookNewInt<uint16_t> h(CZuValPath("port"), &ports);
+    EXPECT_TRUE(h.Apply(val.get(), CZuSubPDUIdx{3, -1}.Pack(), 0));
+    EXPECT_TRUE(h.Apply(val.get(), CZuSubPDUIdx{7, -1}.Pack(), 0));
+    ASSERT_EQ(ports.size(), 2u);
+    EXPECT_EQ((ports[CZuSubPDUIdx{7, -1}]), 5060);
+    h.Undo(CZuSubPDUIdx{7, -1}.Pack());
+    EXPECT_EQ(ports.size(), 1u);
+    CZuPCO::CHookNew<CZuPCO::CHookCharStr>::CMap names;
+    CZuPCO::CHookNew<CZuPCO::CHookCharStr>(CZuValPath("name"), &names).Apply(val.get(), CZuSubPDUIdx{2, -1}.Pack(), 0);
+    EXPECT_EQ(std::string(names[CZuSubPDUIdx{2, -1}]), "host-a");
+    CHookAligner::CRows rows;
+    CArrayEx<CZuValPath> sub;
+    sub.Add(CZuValPath("name"));
+    sub.Add(CZuValPath("missing"));
+    EXPECT_TRUE(CHookAligner(CZuValPath(), &rows, sub).Apply(val.get(), 0, 0));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::string(rows[0][0]), "host-a");
+    EXPECT_TRUE(rows[0][1].IsEmpty());
+}
+
+TEST(HookSets, ListsAndMaps)
+{
+    CZuDataTypeRegistry reg;
+    CZuPCO* a = reg.AddPCO("t", CZuIdentified("A"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr, {}, {});
+    int32_t x = 0;
+    CZuPCO::CHookPresence h1(CZuValPath("x"), &x), h2(CZuValPath("y"), &x);
+    CZuPCO::CHooks list(&h1, nullptr, &h2);
+    EXPECT_EQ(list.GetSize(), 2);
+    CZuProvider::CHooks map{{a, CZuPCO::CHooks(&h1)}, {nullptr, list}, {a, list}};
+    EXPECT_EQ(map.size(), 1u);
+    ASSERT_NE(map.Find(a), nullptr);
+    EXPECT_EQ(map.Find(a)->GetSize(), 2); // the later pair replaced the first
+}
+
+TEST(SubPDUIdx, PackingAndChains)
+{
+    const CZuSubPDUIdx k{5, -1};
+    EXPECT_EQ(k.Pack(), 0xFFFFFFFF00000005ull);
+    EXPECT_EQ(CZuSubPDUIdx::Unpack(k.Pack()), k);
+    CZuDTDOctetStr t;
+    std::unique_ptr<CZuDV> v1(t.CreateDV(0, nullptr, -1)), v2(t.CreateDV(0, nullptr, -1)),
+        v3(t.CreateDV(0, nullptr, -1));
+    // root (no value) - eth - {ip - udp, arp}
+    CZuPDUNode root;
+    auto* eth = new CZuPDUNode(v1.get());
+    root.InsertChild(eth);
+    auto* ip = new CZuPDUNode(v2.get());
+    eth->InsertChild(ip);
+    auto* udp = new CZuPDUNode(v3.get());
+    ip->InsertChild(udp);
+    eth->InsertChild(new CZuPDUNode(v3.get()));
+    EXPECT_EQ(ZuGetPreorderIndex(udp), 3);
+    CArrayEx<CZuSubPDUIdx> chain;
+    ZuGetSubPDUIdxChain(chain, udp, TRUE, nullptr);
+    ASSERT_EQ(chain.GetSize(), 3);
+    EXPECT_EQ(chain[0].nIdx, 3);
+    EXPECT_EQ(chain[1].nIdx, 2);
+    EXPECT_EQ(chain[2].nIdx, 1);
+    ZuGetSubPDUIdxChain(chain, udp, FALSE, nullptr);
+    EXPECT_EQ(chain.GetSize(), 1);
+    ZuGetSubPDUIdxChain(chain, nullptr, TRUE, ip);
+    ASSERT_EQ(chain.GetSize(), 3);
+    EXPECT_EQ(chain[0].nIdx, 5); // the place of a node not yet in the tree
+    EXPECT_EQ(chain[1].nIdx, 2);
+}
+
+} // namespace

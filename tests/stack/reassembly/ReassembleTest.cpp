@@ -1,0 +1,532 @@
+#include "tests/stack/support/ReassFixture.h"
+#include "tests/support/TraceTail.h"
+
+#include <gtest/gtest.h>
+
+using namespace reasstest;
+
+namespace {
+
+std::string Dns(uint16_t id, const std::string& body)
+{
+    const size_t len = 2 + body.size();
+    std::string s;
+    s += static_cast<char>(len >> 8);
+    s += static_cast<char>(len & 0xFF);
+    s += static_cast<char>(id >> 8);
+    s += static_cast<char>(id & 0xFF);
+    return s + body;
+}
+
+std::string Record(char type, const std::string& body)
+{
+    std::string s{type, 3, 3};
+    s += static_cast<char>(body.size() >> 8);
+    s += static_cast<char>(body.size() & 0xFF);
+    return s + body;
+}
+
+// ---- IPv4 fragments: placed by offset, whatever the order ----------------------------------
+
+struct FragCase
+{
+    const char* name;
+    std::vector<int> order;   // indexes into the three fragments
+    int completesAt;          // arrival index that yields the datagram
+    std::vector<int> retrans; // arrival indexes reported as retransmissions
+};
+
+class Fragments : public ::testing::TestWithParam<FragCase>
+{
+};
+
+TEST_P(Fragments, JoinByOffset)
+{
+    CFixture fx;
+    const std::string parts[3] = {"AAAAAAAA", "BBBBBBBB", "CCC"};
+    const FragCase& c = GetParam();
+    int retransSeen = 0;
+    for (size_t k = 0; k < c.order.size(); ++k) {
+        const int i = c.order[k];
+        auto frag = fx.Fragment(7, i < 2 ? 1 : 0, i, parts[i]);
+        CZuReassembleOut out = fx.Run(fx.ipToUpper.get(), frag.get(), static_cast<int32_t>(k));
+        if (static_cast<int>(k) == c.completesAt) {
+            ASSERT_EQ(out.sdus.size(), 1u) << k;
+            EXPECT_EQ(CFixture::Text(out), "AAAAAAAABBBBBBBBCCC");
+            EXPECT_EQ(out.nReassembledOrPartial, 1);
+            // Every stretch names the message it came from.
+            int32_t bits = 0;
+            for (const CZuSegPos& p : out.sdus[0].segPositions) {
+                EXPECT_EQ(p.nOffsetInSDU, bits);
+                bits += p.nLength;
+            }
+            EXPECT_EQ(bits, 19 * 8);
+        } else {
+            EXPECT_TRUE(out.sdus.empty()) << k;
+        }
+        if (!out.retrans.IsEmpty()) {
+            ++retransSeen;
+            EXPECT_NE(std::find(c.retrans.begin(), c.retrans.end(), static_cast<int>(k)), c.retrans.end()) << k;
+        }
+    }
+    EXPECT_EQ(retransSeen, static_cast<int>(c.retrans.size()));
+    // Kind 1 keeps no state once the datagram is complete.
+    EXPECT_EQ(fx.cache.GetStreamCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, Fragments,
+                         ::testing::Values(FragCase{"InOrder", {0, 1, 2}, 2, {}},
+                                           FragCase{"Reversed", {2, 1, 0}, 2, {}},
+                                           FragCase{"MiddleFirst", {1, 0, 2}, 2, {}},
+                                           FragCase{"LastInMiddle", {0, 2, 1}, 2, {}},
+                                           FragCase{"DuplicateFirst", {0, 0, 1, 2}, 3, {1}},
+                                           FragCase{"DuplicateMiddleLate", {1, 0, 1, 2}, 3, {2}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FragmentsInterleaved, TwoDatagramsKeptApart)
+{
+    CFixture fx;
+    std::vector<std::unique_ptr<CZuDV>> frags;
+    frags.push_back(fx.Fragment(1, 1, 0, "11111111"));
+    frags.push_back(fx.Fragment(2, 0, 1, "bb"));
+    frags.push_back(fx.Fragment(1, 0, 1, "aa"));
+    frags.push_back(fx.Fragment(2, 1, 0, "22222222"));
+    std::vector<std::string> got;
+    for (size_t k = 0; k < frags.size(); ++k) {
+        CZuReassembleOut out = fx.Run(fx.ipToUpper.get(), frags[k].get(), static_cast<int32_t>(k));
+        if (!out.sdus.empty()) got.push_back(CFixture::Text(out));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"11111111aa", "22222222bb"}));
+}
+
+TEST(FragmentsUnfragmented, GoUpUnchanged)
+{
+    CFixture fx;
+    auto whole = fx.Fragment(3, 0, 0, "whole");
+    CZuReassembleOut out = fx.Run(fx.ipToUpper.get(), whole.get(), 0);
+    ASSERT_EQ(out.sdus.size(), 1u);
+    EXPECT_EQ(CFixture::Text(out), "whole");
+    EXPECT_EQ(out.sdus[0].pHost, whole.get());
+    EXPECT_EQ(out.nReassembledOrPartial, 0);
+}
+
+// ---- TCP streams through a length callback ------------------------------------------------
+
+// One step of a TCP table: a segment (sequence offset from the start, data) and what comes out.
+struct TcpStep
+{
+    int64_t seq;
+    std::string data;
+    std::string sdus; // SDU bytes joined by "|"
+    bool retrans = false;
+    bool anomaly = false;
+};
+
+void RunSteps(CFixture& fx, int64_t isn, const std::vector<TcpStep>& steps)
+{
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const TcpStep& s = steps[k];
+        auto seg = fx.Segment((isn + s.seq) & 0xFFFFFFFF, s.data);
+        CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), seg.get(), static_cast<int32_t>(k));
+        EXPECT_EQ(CFixture::Text(out), s.sdus) << "step " << k;
+        EXPECT_EQ(!out.retrans.IsEmpty(), s.retrans) << "step " << k;
+        for (const CZuReassembledSDU& sdu : out.sdus)
+            EXPECT_EQ(sdu.nAnomaly != 0, s.anomaly) << "step " << k;
+    }
+}
+
+const std::string q1 = Dns(0x1111, "first-query");
+const std::string q2 = Dns(0x2222, "second");
+const std::string q3 = Dns(0x3333, "third-and-longest-query");
+
+TEST(TcpStream, AwkwardChunks)
+{
+    CFixture fx;
+    const std::string all = q1 + q2 + q3;
+    RunSteps(fx, 1000,
+             {{0, all.substr(0, 1), ""},
+              {1, all.substr(1, 10), ""},
+              {11, all.substr(11, q1.size() - 11 + 3), q1},
+              {static_cast<int64_t>(q1.size()) + 3, all.substr(q1.size() + 3), q2 + "|" + q3}});
+    EXPECT_EQ(fx.cache.GetStreamCount(), 1u); // the stream keeps its next sequence number
+}
+
+TEST(TcpStream, SequenceWrapStaysInOrder)
+{
+    CFixture fx;
+    const std::string all = q1 + q2 + q3;
+    // The stream passes 2^32 inside the second query.
+    const int64_t isn = 0x100000000LL - static_cast<int64_t>(q1.size()) - 3;
+    RunSteps(fx, isn,
+             {{0, all.substr(0, q1.size() + 1), q1},
+              {static_cast<int64_t>(q1.size()) + 1, all.substr(q1.size() + 1, 7), ""},
+              {static_cast<int64_t>(q1.size()) + 8, all.substr(q1.size() + 8), q2 + "|" + q3}});
+}
+
+TEST(TcpStream, RetransmissionKeepAliveAndOldSegment)
+{
+    CFixture fx;
+    const std::string all = q1 + q2;
+    const int64_t n1 = static_cast<int64_t>(q1.size());
+    RunSteps(fx, 5000,
+             {{0, q1, q1},
+              {0, q1, "", true},                  // retransmission of the first segment
+              {n1 - 1, std::string(1, '\0'), ""}, // keep-alive: its octet never joins the stream
+              {n1, q2.substr(0, 4), ""},
+              {n1, std::string("XXXX"), ""}, // same number, other data: old, decoded alone
+              {n1 + 4, q2.substr(4), q2}});
+}
+
+TEST(TcpStream, OldSegmentIsSplitAloneWithAnomalyFlag)
+{
+    CFixture fx;
+    // Eleven delivered segments push the first out of the history: its copy is then an old
+    // segment, split alone, its SDUs marked, its left-over bits dropped.
+    std::vector<TcpStep> steps;
+    int64_t seq = 0;
+    for (int i = 0; i < 11; ++i) {
+        const std::string q = Dns(static_cast<uint16_t>(i), "q");
+        steps.push_back({seq, q, q});
+        seq += static_cast<int64_t>(q.size());
+    }
+    const std::string first = Dns(0, "q");
+    steps.push_back({0, first + "\x00", first, false, true});
+    steps.push_back({seq, Dns(99, "next"), Dns(99, "next")});
+    RunSteps(fx, 77, steps);
+}
+
+TEST(TcpStream, GapEndsTheMessageAsPartialAndStartsAfresh)
+{
+    CFixture fx;
+    CZuTraceTail trace;
+    const int64_t n1 = static_cast<int64_t>(q1.size());
+    auto a = fx.Segment(100, q1.substr(0, 5));
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), a.get(), 0)), "");
+    // The segment after it is missing; the next one starts a new query.
+    auto b = fx.Segment(100 + n1, q2);
+    CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), b.get(), 1);
+    EXPECT_EQ(CFixture::Text(out), q2);
+    EXPECT_EQ(out.nReassembledOrPartial, 1);
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("WARNING: gap in segment stream").size(), 1u);
+    }
+}
+
+TEST(TcpStream, OverlapOnlyAddsTheNewData)
+{
+    CFixture fx;
+    RunSteps(fx, 0, {{0, q1.substr(0, 6), ""}, {3, q1.substr(3), q1}});
+}
+
+TEST(TcpStream, DirectionsAreSeparateStreams)
+{
+    CFixture fx;
+    auto a = fx.Segment(10, q1.substr(0, 3), 40000, 53);
+    auto b = fx.Segment(90, q2, 53, 40000);
+    auto c = fx.Segment(13, q1.substr(3), 40000, 53);
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), a.get(), 0)), "");
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), b.get(), 1)), q2);
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), c.get(), 2)), q1);
+}
+
+TEST(TcpStream, RecordAndAHalfKeepsTheHalf)
+{
+    CFixture fx(&FiveOctetRecordLength);
+    const std::string r1 = Record(23, "0123456789");
+    const std::string r2 = Record(22, "abcdefghijklmnop");
+    const std::string half = r2.substr(0, 9);
+    RunSteps(fx, 0, {{0, r1 + half, r1}, {static_cast<int64_t>((r1 + half).size()), r2.substr(9), r2}});
+}
+
+int32_t MovesPosAndAnswersNothing(const CZuPCO::CTransformer*, const CZuBitString&, int32_t& pos)
+{
+    pos += 8;
+    return 0;
+}
+
+TEST(TcpStream, CallbackThatMovesWhileAnsweringNothingIsTraced)
+{
+    CFixture fx(&MovesPosAndAnswersNothing);
+    CZuTraceTail trace;
+    auto a = fx.Segment(0, "abc");
+    EXPECT_TRUE(fx.Run(fx.tcpToApp.get(), a.get(), 0).sdus.empty());
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("WARNING: segMangler moved pos while returning smrNOTHING").size(), 1u);
+    }
+}
+
+int32_t ClaimsTooMuch(const CZuPCO::CTransformer*, const CZuBitString& s, int32_t& pos)
+{
+    pos = static_cast<int32_t>(s.GetLengthInBits()) + 8;
+    return 2;
+}
+
+TEST(TcpStream, CallbackPastTheEndIsRefusedAndTheDataKept)
+{
+    CFixture fx(&ClaimsTooMuch);
+    auto a = fx.Segment(0, "abc");
+    CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), a.get(), 0);
+    EXPECT_TRUE(out.sdus.empty());
+    EXPECT_EQ(out.nReassembledOrPartial, 1);
+}
+
+// ---- the per-message cache and replay ---------------------------------------------------------
+
+TEST(PerMessage, SecondDecodingGivesTheSameSDUsAndLeavesTheState)
+{
+    CFixture fx;
+    const std::string all = q1 + q2;
+    auto a = fx.Segment(0, all.substr(0, q1.size() + 2));
+    auto b = fx.Segment(static_cast<int64_t>(q1.size()) + 2, all.substr(q1.size() + 2));
+    CZu1MsgReassCache m0, m1;
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), a.get(), 0, nullptr, &m0)), q1);
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), a.get(), 0, nullptr, &m0)), q1);
+    const uint64_t bitsAfterFirst = fx.cache.GetPendingBits();
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), a.get(), 0, nullptr, &m0)), q1);
+    EXPECT_EQ(fx.cache.GetPendingBits(), bitsAfterFirst);
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), b.get(), 1, nullptr, &m1)), q2);
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), b.get(), 1, nullptr, &m1)), q2);
+    EXPECT_EQ(m1.m_nSeqStreamDeliveredComplete, 0); // q2 took data of an earlier piece
+}
+
+TEST(Replay, GivesTheLivePassSDUs)
+{
+    CFixture fx;
+    const std::string all = q1 + q2 + q3;
+    std::vector<std::pair<int64_t, std::string>> segs = {
+        {0, all.substr(0, 3)},
+        {3, all.substr(3, q1.size())},
+        {0, all.substr(0, 3)},
+        {static_cast<int64_t>(q1.size()) + 3, all.substr(q1.size() + 3)}};
+    std::vector<CReassResult> results(segs.size());
+    std::vector<std::string> live, replay;
+    std::vector<bool> liveRetrans, replayRetrans;
+    for (size_t k = 0; k < segs.size(); ++k) {
+        auto s = fx.Segment(segs[k].first, segs[k].second);
+        CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), s.get(), static_cast<int32_t>(k), &results[k]);
+        live.push_back(CFixture::Text(out));
+        liveRetrans.push_back(!out.retrans.IsEmpty());
+    }
+    for (size_t k = 0; k < segs.size(); ++k) {
+        auto s = fx.Segment(segs[k].first, segs[k].second);
+        CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), s.get(), static_cast<int32_t>(k), &results[k], nullptr, false);
+        replay.push_back(CFixture::Text(out));
+        replayRetrans.push_back(!out.retrans.IsEmpty());
+    }
+    EXPECT_EQ(live, (std::vector<std::string>{"", q1, "", q2 + "|" + q3}));
+    EXPECT_EQ(replay, live);
+    EXPECT_EQ(replayRetrans, liveRetrans);
+    EXPECT_TRUE(liveRetrans[2]);
+}
+
+TEST(Replay, ReversedFragmentsGiveTheDatagram)
+{
+    CFixture fx;
+    auto f2 = fx.Fragment(9, 0, 2, "CC");
+    auto f1 = fx.Fragment(9, 1, 1, "BBBBBBBB");
+    auto f0 = fx.Fragment(9, 1, 0, "AAAAAAAA");
+    const CZuDV* order[] = {f2.get(), f1.get(), f0.get()};
+    CReassResult results[3];
+    for (int k = 0; k < 3; ++k)
+        fx.Run(fx.ipToUpper.get(), order[k], k, &results[k]);
+    EXPECT_TRUE(fx.Run(fx.ipToUpper.get(), order[0], 0, &results[0], nullptr, false).sdus.empty());
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.ipToUpper.get(), order[2], 2, &results[2], nullptr, false)),
+              "AAAAAAAABBBBBBBBCC");
+}
+
+// ---- kinds without a data unit ------------------------------------------------------------
+
+TEST(QuicStream, EveryFrameAtOnceWithRetransmissionAndOldFrames)
+{
+    CFixture fx;
+    auto a = fx.Segment(0, "frame-a");
+    auto b = fx.Segment(7, "frame-b");
+    auto old = fx.Segment(3, "zz");
+    CZuReassembleOut out = fx.Run(fx.quicToApp.get(), a.get(), 0);
+    EXPECT_EQ(CFixture::Text(out), "frame-a");
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.quicToApp.get(), b.get(), 1)), "frame-b");
+    EXPECT_EQ(fx.cache.GetStreamCount(), 1u); // kind 131 keeps its state
+    out = fx.Run(fx.quicToApp.get(), a.get(), 2);
+    EXPECT_TRUE(out.sdus.empty());
+    EXPECT_EQ(out.retrans.GetSize(), 1);
+    out = fx.Run(fx.quicToApp.get(), old.get(), 3);
+    ASSERT_EQ(out.sdus.size(), 1u);
+    EXPECT_EQ(out.sdus[0].nAnomaly, 1);
+}
+
+TEST(PlainCounters, KeepAliveIsOneBelowTheLast)
+{
+    // A sequenced rule without a data unit compares plain counters with the last one; its state
+    // goes once an SDU completes (kind 9 has no keep-state bit).
+    CFixture fx(&DnsOverTcpLength, 9, 0);
+    RunSteps(fx, 0,
+             {{10, q1.substr(0, 5), ""},
+              {9, std::string(1, 'k'), ""}, // keep-alive
+              {8, q2, q2, false, true},     // old: alone, marked
+              {11, q1.substr(5), q1}});
+    EXPECT_EQ(fx.cache.GetStreamCount(), 0u);
+}
+
+// ---- bounded memory ---------------------------------------------------------------------------
+
+TEST(Caps, StreamPastItsCapIsDroppedAsPartial)
+{
+    CFixture fx;
+    fx.cache.SetCaps(8 * 100, 8 * 1024, 100); // pending data and history count
+    CZuTraceTail trace;
+    // A query announcing 60000 octets never completes; its stream passes 100 octets.
+    std::string big = Dns(1, std::string(100, 'x'));
+    big[0] = static_cast<char>(0xEA);
+    auto a = fx.Segment(0, big.substr(0, 40));
+    auto b = fx.Segment(40, big.substr(40));
+    fx.Run(fx.tcpToApp.get(), a.get(), 0);
+    CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), b.get(), 1);
+    EXPECT_EQ(out.nReassembledOrPartial, 1);
+    EXPECT_EQ(fx.cache.GetStreamCount(), 0u);
+    EXPECT_EQ(fx.cache.GetDroppedCount(), 1u);
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("more than its cap").size(), 1u);
+    }
+}
+
+TEST(Caps, LeastRecentlyUsedStreamsGoFirst)
+{
+    CFixture fx;
+    fx.cache.SetCaps(8 * 1024, 8 * 1024, 3);
+    std::vector<std::unique_ptr<CZuDV>> segs;
+    for (int port = 1; port <= 5; ++port) {
+        segs.push_back(fx.Segment(0, q1.substr(0, 4), 1000 + port, 53));
+        fx.Run(fx.tcpToApp.get(), segs.back().get(), port);
+    }
+    EXPECT_EQ(fx.cache.GetStreamCount(), 3u);
+    EXPECT_EQ(fx.cache.GetDroppedCount(), 2u);
+    // Stream 5 is still there: its rest completes the query.
+    auto rest = fx.Segment(4, q1.substr(4), 1005, 53);
+    EXPECT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), rest.get(), 9)), q1);
+}
+
+TEST(SegPositions, ClipTable)
+{
+    const CZuSegPositions positions = {{0, 0, 1, 0, 0, 80}, {0, 0, 2, 0, 80, 40}, {0, 0, 3, 0, 120, 16}};
+    struct Row
+    {
+        int32_t from, to;
+        CZuSegPositions expected;
+    };
+    const Row rows[] = {{0, -1, positions},
+                        {80, 120, {{0, 0, 2, 0, 0, 40}}},
+                        {40, 100, {{0, 0, 1, 0, 0, 40}, {0, 0, 2, 20, 40, 20}}},
+                        {130, -1, {{0, 0, 3, 0, 0, 6}}},
+                        {0, 0, {}}};
+    for (const Row& r : rows) {
+        CZuSegPositions out;
+        ClipSegPositions(positions, r.from, r.to, out);
+        EXPECT_EQ(out, r.expected) << r.from << ".." << r.to;
+    }
+}
+
+} // namespace
+
+// ---- kind bits on a rule without a length callback ------------------------------------------
+
+struct KindStep
+{
+    int64_t seq;
+    int marks; // 1 first segment, 2 last segment
+    std::string data;
+    std::string sdu;
+    bool retrans = false;
+};
+
+struct KindCase
+{
+    const char* name;
+    int32_t kind;
+    std::vector<KindStep> steps;
+};
+
+class KindBits : public ::testing::TestWithParam<KindCase>
+{
+};
+
+TEST_P(KindBits, Table)
+{
+    const KindCase& c = GetParam();
+    CFixture fx;
+    // Member 1 ("dport") carries the marks.
+    CFnDC first{[](const CZuDV* h) { return (FieldAt(h, 1) & 1) != 0; }};
+    CFnDC last{[](const CZuDV* h) {
+        if (const CZuBitString* data = CZuDVRef(h, 1).AsBitString()) // the collected data (kind 0x40)
+            return data->GetLengthInBytes() > 0 && data->GetOctetAt(data->GetLengthInBytes() - 1) == '!';
+        return (FieldAt(h, 1) & 2) != 0;
+    }};
+    CArrayEx<CZuSegRules> rules;
+    rules.Add(CZuSegRules(&fx.always, &first, &last, CZuValPath("seq"), c.kind, CZuValPath("sport")));
+    CZuPCO* k =
+        fx.reg.AddPCO("test", CZuIdentified("K"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr, rules, {});
+    CZuPCO::CTransformer t(k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                           CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                           CZuBitString(), nullptr);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const KindStep& s = c.steps[i];
+        auto seg = fx.Segment(s.seq, s.data, 7, s.marks);
+        CZuReassembleOut out = fx.Run(&t, seg.get(), static_cast<int32_t>(i));
+        EXPECT_EQ(CFixture::Text(out), s.sdu) << "step " << i;
+        EXPECT_EQ(!out.retrans.IsEmpty(), s.retrans) << "step " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KindBits,
+    ::testing::Values(
+        KindCase{"JoinedInArrivalOrder", 0, {{9, 1, "a", ""}, {3, 0, "b", ""}, {7, 2, "c", "abc"}}},
+        KindCase{"SequencedSpansAGap", 1, {{1, 1, "a", ""}, {2, 0, "b", ""}, {4, 0, "c", ""}, {5, 2, "d", "abcd"}}},
+        KindCase{"GapRestart", 0x21, {{1, 1, "a", ""}, {2, 0, "b", ""}, {4, 0, "c", ""}, {5, 2, "d", "cd"}}},
+        KindCase{"FirstSegmentRestarts", 1, {{1, 1, "a", ""}, {2, 1, "b", ""}, {3, 2, "c", "bc"}}},
+        KindCase{"LastOnData", 0x40, {{1, 2, "ab", ""}, {2, 0, "c!", "abc!"}}},
+        KindCase{"Descending", 0x05, {{10, 1, "a", ""}, {9, 2, "b", "ab"}}},
+        KindCase{"Reorder", 0x11, {{3, 2, "c", ""}, {1, 1, "a", ""}, {2, 0, "b", "abc"}}},
+        KindCase{"ReorderRetransmission", 0x11, {{1, 1, "a", ""}, {1, 1, "a", "", true}, {2, 2, "b", "ab"}}},
+        KindCase{"EmptyInHistory", 0x83, {{1, 3, "a", "a"}, {2, 0, "", ""}, {2, 0, "", "", true}}},
+        KindCase{"EmptyNotInHistory", 0x03, {{1, 3, "a", "a"}, {2, 0, "", ""}, {2, 0, "", ""}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Positions, SDUsKeepTheirPlaceInTheMessage)
+{
+    // The data of each segment lie at bit 160 of its message; the caller adds 8 bits.
+    CFixture fx;
+    const std::string all = q1 + q2;
+    const size_t cut = q1.size() + 3;
+    auto a = fx.Segment(0, all.substr(0, cut));
+    auto b = fx.Segment(static_cast<int64_t>(cut), all.substr(cut));
+    for (CZuDV* seg : {a.get(), b.get()}) {
+        CZuDV* data = CZuDVRef(seg, 0).GetSubValByName("data").GetVal();
+        data->SetEncPos(
+            CZuDV::EncPos(160, 160 + static_cast<int32_t>(CZuDVRef(data, 1).AsBitString()->GetLengthInBits()) - 1));
+    }
+    auto run = [&](const CZuDV* seg, int32_t msg) {
+        CZuReassembleIn in;
+        in.pLower = seg;
+        in.pCache = &fx.cache;
+        in.nMsgNum = msg;
+        in.nStartOffset = 8;
+        in.dwDecodeFlags = ZU_DECODE_RECORD_SEGPOS;
+        CZuReassembleOut out;
+        fx.tcpToApp->Reassemble(in, out);
+        return out;
+    };
+    CZuReassembleOut first = run(a.get(), 0);
+    ASSERT_EQ(first.sdus.size(), 1u);
+    EXPECT_EQ(first.sdus[0].pos.nStart, 168);
+    EXPECT_EQ(first.sdus[0].pos.nEnd, 168 + static_cast<int32_t>(q1.size()) * 8 - 1);
+    CZuReassembleOut second = run(b.get(), 1);
+    ASSERT_EQ(second.sdus.size(), 1u);
+    // q2 began 3 octets before the second segment's data.
+    EXPECT_EQ(second.sdus[0].pos.nStart, 168 - 24);
+    ASSERT_EQ(second.sdus[0].segPositions.size(), 2u);
+    EXPECT_EQ(second.sdus[0].segPositions[0].nMsgNum, 0);
+    EXPECT_EQ(second.sdus[0].segPositions[0].nLength, 24);
+    EXPECT_EQ(second.sdus[0].segPositions[1].nMsgNum, 1);
+    EXPECT_EQ(second.sdus[0].segPositions[1].nOffsetInSDU, 24);
+    EXPECT_EQ(second.nReassembledOrPartial, 1);
+}

@@ -1,0 +1,244 @@
+#include "transport/fieldtypes/ESPTypes.h"
+#include "transport/fieldtypes/EthernetFrame.h"
+#include "transport/net/ValueAccess.h"
+
+#include "datatypes/encoding/WireCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using DVPtr = std::unique_ptr<CZuDV>;
+using Bytes = std::vector<BYTE>;
+
+CZuBitString BitsOf(const Bytes& b)
+{
+    CZuBitString bits;
+    for (BYTE x : b)
+        bits.AppendBits(x, 8, 0);
+    return bits;
+}
+
+Bytes BytesOf(const CZuBitString& bits)
+{
+    return Bytes(bits.GetData(), bits.GetData() + bits.GetLengthInBytes());
+}
+
+Bytes IPv4Packet(int totalLength, int extra)
+{
+    Bytes p(static_cast<size_t>(totalLength + extra), 0);
+    p[0] = 0x45;
+    p[2] = static_cast<BYTE>(totalLength >> 8);
+    p[3] = static_cast<BYTE>(totalLength);
+    for (int i = totalLength; i < totalLength + extra; ++i)
+        p[static_cast<size_t>(i)] = 0xEE;
+    return p;
+}
+
+TEST(EtherPayloadLength, Cases)
+{
+    Bytes v4 = IPv4Packet(60, 0);
+    EXPECT_EQ(GetEtherPayloadLength(100, v4.data(), 60), 100);
+    EXPECT_EQ(GetEtherPayloadLength(2048, v4.data(), 60), 60);
+    EXPECT_EQ(GetEtherPayloadLength(2048, v4.data(), 19), -1);
+    Bytes zero(20, 0);
+    EXPECT_EQ(GetEtherPayloadLength(2048, zero.data(), 20), -1);
+    Bytes arp(28, 0);
+    arp[4] = 6;
+    arp[5] = 4;
+    EXPECT_EQ(GetEtherPayloadLength(2054, arp.data(), 28), 28);
+    EXPECT_EQ(GetEtherPayloadLength(2054, arp.data(), 20), -1);
+    // MPLS with one label and an IPv6 packet of payload length 8.
+    Bytes mpls(4 + 48, 0);
+    mpls[2] = 0x01; // bottom of stack
+    mpls[4] = 0x60;
+    mpls[4 + 5] = 8;
+    EXPECT_EQ(GetEtherPayloadLength(34887, mpls.data(), 52), 52);
+    EXPECT_EQ(GetEtherPayloadLength(34887, mpls.data(), 20), -1);
+    EXPECT_EQ(GetEtherPayloadLength(9999, mpls.data(), 52), -1);
+}
+
+// Octet strings of a fixed size (0: the rest of the data), as the definitions' string types read.
+class CTestOctets : public CZuDTDOctetStr
+{
+public:
+    explicit CTestOctets(int32_t size) : m_size(size) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD) const override
+    {
+        const int32_t n = m_size ? m_size : static_cast<int32_t>((bits.GetLengthInBits() - pos) / 8);
+        Bytes b;
+        for (int32_t i = 0; i < n; ++i)
+            b.push_back(static_cast<BYTE>(bits.GetBits(pos + 8 * i, 8, 0)));
+        static_cast<CZuDVOctetStr*>(val)->SetData(b.data(), static_cast<UINT>(n));
+        val->SetEncPos(CZuDV::EncPos(pos, pos + 8 * n - 1));
+        pos += 8 * n;
+    }
+
+private:
+    int32_t m_size;
+};
+
+struct EthernetTypes
+{
+    CTestOctets mac{6};
+    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
+    CTestOctets fcs{4};
+    CTestOctets rest{0};
+    CEthernetFrame frame{"Type"};
+    EthernetTypes()
+    {
+        frame.AddMbr(CZuIdentified("Destination"), &mac, FALSE, nullptr);
+        frame.AddMbr(CZuIdentified("Source"), &mac, FALSE, nullptr);
+        frame.AddMbr(CZuIdentified("Type"), &u16, FALSE, nullptr);
+        frame.AddMbr(CZuIdentified("Data"), &rest, FALSE, nullptr);
+        frame.AddMbr(CZuIdentified("FCS"), &fcs, TRUE, nullptr);
+    }
+};
+
+TEST(EthernetFrame, EncodeComputesFcsAndDecodeSplitsIt)
+{
+    EthernetTypes t;
+    DVPtr v(t.frame.CreateDV(0, nullptr, -1));
+    const BYTE dst[6] = {1, 2, 3, 4, 5, 6}, src[6] = {7, 8, 9, 10, 11, 12};
+    ZuSetMbrOctets(v.get(), "Destination", dst, 6);
+    ZuSetMbrOctets(v.get(), "Source", src, 6);
+    ZuSetMbrInt(v.get(), "Type", 2048);
+    Bytes ip = IPv4Packet(60, 0);
+    ZuSetMbrOctets(v.get(), "Data", ip.data(), 60);
+    ZuSetMbrOctets(v.get(), "FCS", dst, 4);
+    CZuBitString bits;
+    ZuEncodeSpecific(v.get(), bits, 0xFE000001);
+    const Bytes wire = BytesOf(bits);
+    ASSERT_EQ(wire.size(), 14u + 60u + 4u);
+    // The FCS: CRC-32 of the frame, least significant octet first.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < 74; ++i) {
+        crc ^= wire[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc = ~crc;
+    EXPECT_EQ(wire[74], BYTE(crc));
+    EXPECT_EQ(wire[77], BYTE(crc >> 24));
+
+    // Decoding the frame with 4 more octets between payload and FCS.
+    Bytes padded(wire.begin(), wire.begin() + 74);
+    for (int i = 0; i < 4; ++i)
+        padded.push_back(0xEE);
+    uint32_t crc2 = 0xFFFFFFFFu;
+    for (BYTE b : padded) {
+        crc2 ^= b;
+        for (int k = 0; k < 8; ++k)
+            crc2 = (crc2 & 1) ? 0xEDB88320u ^ (crc2 >> 1) : crc2 >> 1;
+    }
+    crc2 = ~crc2;
+    for (int i = 0; i < 4; ++i)
+        padded.push_back(BYTE(crc2 >> (8 * i)));
+    DVPtr back(t.frame.CreateDV(0, nullptr, -1));
+    int32_t pos = 0;
+    CZuBitString in = BitsOf(padded);
+    ZuDecodeSpecific(back.get(), in, pos, 1);
+    EXPECT_EQ(ZuTextOf(ZuMbr(back.get(), "Data")).GetLength(), 60);
+    ASSERT_NE(ZuMbr(back.get(), "FCS"), nullptr);
+
+    // A wrong FCS raises 62017 after the value is complete.
+    padded.back() ^= 0xFF;
+    DVPtr bad(t.frame.CreateDV(0, nullptr, -1));
+    pos = 0;
+    CZuBitString badBits = BitsOf(padded);
+    try {
+        ZuDecodeSpecific(bad.get(), badBits, pos, 0x2001);
+        ADD_FAILURE() << "no checksum error";
+    } catch (const CExceptionEx& e) {
+        EXPECT_EQ(e.GetCode(), 62017);
+    }
+    EXPECT_EQ(ZuTextOf(ZuMbr(bad.get(), "Data")).GetLength(), 60);
+}
+
+TEST(EthernetFrame, ShortPayloadKeepsNoFcsAndLengthIsSetWhenEncoding)
+{
+    EthernetTypes t;
+    // 46-octet IPv4 packet and 8 more octets: no FCS split off (n must be at least 47).
+    Bytes frame(14, 0);
+    frame[12] = 0x08;
+    Bytes ip = IPv4Packet(46, 8);
+    frame.insert(frame.end(), ip.begin(), ip.end());
+    DVPtr v(t.frame.CreateDV(0, nullptr, -1));
+    int32_t pos = 0;
+    CZuBitString in = BitsOf(frame);
+    ZuDecodeSpecific(v.get(), in, pos, 1);
+    EXPECT_EQ(ZuTextOf(ZuMbr(v.get(), "Data")).GetLength(), 46);
+    EXPECT_EQ(ZuMbr(v.get(), "FCS"), nullptr);
+
+    // An 802.3 length of 10 with 30 octets of "Data" becomes 30; with 0x100000 it stays.
+    DVPtr w(t.frame.CreateDV(0, nullptr, -1));
+    const BYTE mac[6] = {};
+    ZuSetMbrOctets(w.get(), "Destination", mac, 6);
+    ZuSetMbrOctets(w.get(), "Source", mac, 6);
+    ZuSetMbrInt(w.get(), "Type", 10);
+    Bytes data(30, 0x11);
+    ZuSetMbrOctets(w.get(), "Data", data.data(), 30);
+    CZuBitString keep;
+    ZuEncodeSpecific(w.get(), keep, 0xFE100001);
+    EXPECT_EQ(ZuIntOf(ZuMbr(w.get(), "Type")), 10);
+    CZuBitString out;
+    ZuEncodeSpecific(w.get(), out, 0xFE000001);
+    EXPECT_EQ(ZuIntOf(ZuMbr(w.get(), "Type")), 30);
+}
+
+TEST(ESP, PayloadAndTrailer)
+{
+    Bytes esp(40, 0x33);
+    esp[26] = 2;  // pad length
+    esp[27] = 17; // next header
+    CZuBitString bits = BitsOf(esp);
+    DVPtr payload(CESPPayloadStr::GetShared()->CreateDV(0, nullptr, -1));
+    int32_t pos = 0;
+    ZuDecodeSpecific(payload.get(), bits, pos, 1);
+    EXPECT_EQ(ZuTextOf(payload.get()).GetLength(), 24);
+    CESPTrailerStruct trailer;
+    DVPtr tv(trailer.CreateDV(0, nullptr, -1));
+    ZuDecodeSpecific(tv.get(), bits, pos, 1);
+    EXPECT_EQ(ZuTextOf(ZuMbr(tv.get(), "Padding")).GetLength(), 2);
+    EXPECT_EQ(ZuIntOf(ZuMbr(tv.get(), "Next Header")), 17);
+    EXPECT_EQ(ZuTextOf(ZuMbr(tv.get(), "Auth Data")).GetLength(), 12);
+    EXPECT_EQ(pos, 40 * 8);
+    // Encoding sets "Pad Length" from "Padding".
+    const BYTE three[3] = {1, 2, 3};
+    ZuSetMbrOctets(tv.get(), "Padding", three, 3);
+    CZuBitString out;
+    ZuEncodeSpecific(tv.get(), out, 0xFE000001);
+    EXPECT_EQ(ZuIntOf(ZuMbr(tv.get(), "Pad Length")), 3);
+    // Not recognisable: the whole rest is payload.
+    Bytes plain(40, 0x33);
+    CZuBitString pb = BitsOf(plain);
+    DVPtr whole(CESPPayloadStr::GetShared()->CreateDV(0, nullptr, -1));
+    pos = 0;
+    ZuDecodeSpecific(whole.get(), pb, pos, 1);
+    EXPECT_EQ(ZuTextOf(whole.get()).GetLength(), 40);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EthernetFrame, RandomSamplesAreSendable)
+{
+    EthernetTypes t;
+    for (int i = 0; i < 20; ++i) {
+        DVPtr v(t.frame.CreateDV(0x50, nullptr, -1));
+        EXPECT_EQ(ZuMbr(v.get(), "FCS"), nullptr);
+        const CZuDV* type = ZuMbr(v.get(), "Type");
+        if (type) {
+            EXPECT_GT(ZuIntOf(type), 1500);
+        }
+    }
+    // Without the sample flags nothing is adjusted.
+    DVPtr plain(t.frame.CreateDV(0, nullptr, -1));
+    EXPECT_EQ(ZuMbr(plain.get(), "FCS"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "LivePeers.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+bool CPeerProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile, int limitSeconds)
+{
+    m_output = outputFile;
+    int in[2];
+    if (pipe(in) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[1]);
+        const int out = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        dup2(out, 2);
+        setpgid(0, 0);
+        std::vector<std::string> all = {"timeout", std::to_string(limitSeconds)};
+        all.insert(all.end(), argv.begin(), argv.end());
+        std::vector<char*> args;
+        for (std::string& a : all)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        execvp("timeout", args.data());
+        _exit(127);
+    }
+    close(in[0]);
+    m_stdin = in[1];
+    m_pid = pid;
+    return true;
+}
+
+void CPeerProcess::WriteInput(const std::string& text)
+{
+    if (m_stdin >= 0) (void)!write(m_stdin, text.data(), text.size());
+}
+
+void CPeerProcess::CloseInput()
+{
+    if (m_stdin >= 0) close(m_stdin);
+    m_stdin = -1;
+}
+
+int CPeerProcess::Wait(int ms)
+{
+    if (m_pid < 0) return -1;
+    for (int t = 0; t <= ms; t += 10) {
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+void CPeerProcess::Stop()
+{
+    CloseInput();
+    if (m_pid > 0) {
+        kill(-m_pid, SIGTERM);
+        kill(m_pid, SIGTERM);
+        int status;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+}
+
+std::string CPeerProcess::Output() const
+{
+    std::ifstream in(m_output, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool CPeerProcess::WaitForOutput(const std::string& text, int ms) const
+{
+    for (int t = 0; t <= ms; t += 20) {
+        if (Output().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int ZuFreePort(bool udp)
+{
+    const int s = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+bool ZuWaitForListener(int port, int ms, bool v6)
+{
+    for (int t = 0; t <= ms; t += 20) {
+        const int s = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        int rc;
+        if (v6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_loopback;
+            a.sin6_port = htons(static_cast<uint16_t>(port));
+            rc = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(port));
+            rc = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        close(s);
+        if (rc == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+namespace {
+
+bool Run(const std::string& cmd)
+{
+    return std::system(cmd.c_str()) == 0;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+} // namespace
+
+std::string ZuTestCertDir()
+{
+    static std::string dir;
+    static bool tried = false;
+    if (tried) return dir;
+    tried = true;
+    if (!Run("command -v certtool >/dev/null 2>&1")) return dir;
+    std::string pattern = (std::filesystem::temp_directory_path() / "zu-certs-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return dir;
+    const std::string d = pattern;
+    auto tmpl = [&](const std::string& name, const std::string& body) { WriteFile(d + "/" + name, body); };
+    tmpl("ca.tmpl", "cn = Test Root\nca\ncert_signing_key\nexpiration_days = 3650\n");
+    tmpl("inter.tmpl", "cn = Test Intermediate\nca\ncert_signing_key\nexpiration_days = 3650\n");
+    const std::string leafBase = "organization = Test\ntls_www_server\nencryption_key\nsigning_key\n";
+    tmpl("leaf.tmpl", "cn = localhost\ndns_name = localhost\nip_address = 127.0.0.1\nip_address = ::1\n" + leafBase +
+                          "expiration_days = 3650\n");
+    tmpl("expired.tmpl",
+         "cn = localhost\ndns_name = localhost\n" + leafBase +
+             "activation_date = \"2001-01-01 00:00:00 UTC\"\nexpiration_date = \"2002-01-01 00:00:00 UTC\"\n");
+    tmpl("future.tmpl",
+         "cn = localhost\ndns_name = localhost\n" + leafBase +
+             "activation_date = \"2090-01-01 00:00:00 UTC\"\nexpiration_date = \"2091-01-01 00:00:00 UTC\"\n");
+    tmpl("wronghost.tmpl", "cn = other.example\ndns_name = other.example\n" + leafBase + "expiration_days = 3650\n");
+    const std::string q = " >/dev/null 2>&1";
+    const std::string c = "cd '" + d + "' && ";
+    bool ok =
+        Run(c + "certtool --generate-privkey --key-type=ecdsa --outfile ca.key" + q) &&
+        Run(c + "certtool --generate-self-signed --load-privkey ca.key --template ca.tmpl --outfile ca.pem" + q) &&
+        Run(c + "certtool --generate-privkey --key-type=ecdsa --outfile inter.key" + q) &&
+        Run(c +
+            "certtool --generate-certificate --load-privkey inter.key --load-ca-certificate ca.pem "
+            "--load-ca-privkey ca.key --template inter.tmpl --outfile inter.pem" +
+            q) &&
+        Run(c + "certtool --generate-privkey --key-type=ecdsa --outfile leaf.key" + q) &&
+        Run(c + "certtool --generate-privkey --key-type=ecdsa --outfile other.key" + q) &&
+        Run(c + "certtool --generate-self-signed --load-privkey other.key --template ca.tmpl --outfile other.pem" + q);
+    for (const char* name : {"leaf", "expired", "future", "wronghost"}) {
+        ok = ok &&
+             Run(c +
+                 "certtool --generate-certificate --load-privkey leaf.key --load-ca-certificate inter.pem "
+                 "--load-ca-privkey inter.key --template " +
+                 name + ".tmpl --outfile " + name + "1.pem" + q) &&
+             Run(c + "cat " + name + "1.pem inter.pem > " +
+                 (std::string(name) == "leaf" ? std::string("chain") : std::string(name)) + ".pem");
+    }
+    ok = ok && Run(c +
+                   "certtool --generate-certificate --load-privkey leaf.key --load-ca-certificate other.pem "
+                   "--load-ca-privkey other.key --template leaf.tmpl --outfile unknown.pem" +
+                   q);
+    if (ok) dir = d;
+    return dir;
+}

@@ -1,0 +1,42 @@
+// Helpers of the live-peer tests: peer processes started on loopback with a time limit, free
+// ports, certificates made with certtool, and a blocking wait for a descriptor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A child process (its standard output and error go to a file); killed when destroyed.
+class CPeerProcess
+{
+public:
+    CPeerProcess() = default;
+    ~CPeerProcess() { Stop(); }
+    CPeerProcess(const CPeerProcess&) = delete;
+    CPeerProcess& operator=(const CPeerProcess&) = delete;
+    // Starts "timeout <limit> program args..." with standard input from a pipe kept open.
+    bool Start(const std::vector<std::string>& argv, const std::string& outputFile, int limitSeconds = 30);
+    void WriteInput(const std::string& text);
+    void CloseInput();
+    // Waits for the process to end (up to the milliseconds); answers its exit status or -1.
+    int Wait(int ms);
+    void Stop();
+    std::string Output() const;
+    // Waits until the output holds the text (up to the milliseconds).
+    bool WaitForOutput(const std::string& text, int ms) const;
+
+private:
+    int m_pid = -1;
+    int m_stdin = -1;
+    std::string m_output;
+};
+
+// A TCP or UDP port on 127.0.0.1 that was free a moment ago.
+int ZuFreePort(bool udp = false);
+// Waits until something listens on the loopback TCP port (up to the milliseconds).
+bool ZuWaitForListener(int port, int ms, bool v6 = false);
+
+// Certificates for the TLS tests, made once per process with certtool in a temporary folder:
+// ca.pem (root), inter.pem (intermediate), chain.pem (leaf for localhost and 127.0.0.1 followed
+// by the intermediate), leaf.key; expired.pem, future.pem, wronghost.pem, unknown.pem (signed by
+// another root), each with the same key. Empty when certtool is missing.
+std::string ZuTestCertDir();
