@@ -33,7 +33,7 @@ public:
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+                                      int32_t idx) const override;
 
     // Whether the size constraint permits a size (in octets), and the smallest permitted size.
     bool PermitsSize(int32_t size) const;
@@ -42,7 +42,7 @@ public:
     bool PermitsEmpty() const { return PermitsSize(0); }
 
 protected:
-    // Fills a table once: each entry from its text and prefix length.
+    // Adds an entry to a range table from its text and prefix length.
     static void AddSpecRange(CSpecRanges& table, const CIPAddress& type, const char* text, int32_t prefixLen,
                              const char* name);
     // Makes the host entries (but the unspecified address) named values of this type.
