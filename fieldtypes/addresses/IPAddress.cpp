@@ -2,10 +2,10 @@
 
 #include "foundation/net/SockAddr.h"
 #include "foundation/script/VariantConv.h"
-#include "foundation/sync/OnceGuard.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <mutex>
 
 using namespace fieldtypes;
 
@@ -77,8 +77,10 @@ const CRangeRow kIPv6Rows[] = {
     {"fe80::", 64, "Link-Local Unicast"},
 };
 
-// The tables and their once flags are built on first use, so that a type constructed during
-// the static initialisation of another file finds them ready.
+// The tables and their once flags are made on first use, so that a type constructed during the
+// static initialisation of another file finds them ready. Types may be constructed on several
+// threads at once, so the tables are filled under std::call_once, which serialises whatever the
+// global lock switch says.
 CIPAddress::CSpecRanges& IPv4Table()
 {
     static CIPAddress::CSpecRanges table;
@@ -89,14 +91,14 @@ CIPAddress::CSpecRanges& IPv6Table()
     static CIPAddress::CSpecRanges table;
     return table;
 }
-CZuOnceFlag& IPv4Once()
+std::once_flag& IPv4Once()
 {
-    static CZuOnceFlag once;
+    static std::once_flag once;
     return once;
 }
-CZuOnceFlag& IPv6Once()
+std::once_flag& IPv6Once()
 {
-    static CZuOnceFlag once;
+    static std::once_flag once;
     return once;
 }
 
@@ -226,12 +228,13 @@ std::unique_ptr<CZuDV> CIPAddress::NewFieldDV(CZuBitString* storage, int32_t bit
 
 CIPv4Address::CIPv4Address(BOOL withNamedVals) : CIPAddress(4)
 {
-    {
-        CZuOnceGuard guard(IPv4Once());
-        if (!guard.IsDone())
-            for (const CRangeRow& row : kIPv4Rows)
-                AddSpecRange(IPv4Table(), *this, row.text, row.prefixLen, row.name);
-    }
+    // Filled whole or not at all: a failed build leaves the table empty for the next type to retry.
+    std::call_once(IPv4Once(), [this] {
+        CSpecRanges built;
+        for (const CRangeRow& row : kIPv4Rows)
+            AddSpecRange(built, *this, row.text, row.prefixLen, row.name);
+        IPv4Table() = std::move(built);
+    });
     if (withNamedVals) AddHostNamedVals(IPv4Table());
 }
 
@@ -270,12 +273,12 @@ CIPv4Address* CIPv4Address::GetShared()
 
 CIPv6Address::CIPv6Address() : CIPAddress(16)
 {
-    {
-        CZuOnceGuard guard(IPv6Once());
-        if (!guard.IsDone())
-            for (const CRangeRow& row : kIPv6Rows)
-                AddSpecRange(IPv6Table(), *this, row.text, row.prefixLen, row.name);
-    }
+    std::call_once(IPv6Once(), [this] {
+        CSpecRanges built;
+        for (const CRangeRow& row : kIPv6Rows)
+            AddSpecRange(built, *this, row.text, row.prefixLen, row.name);
+        IPv6Table() = std::move(built);
+    });
     AddHostNamedVals(IPv6Table());
 }
 

@@ -42,7 +42,7 @@ public:
     bool PermitsEmpty() const { return PermitsSize(0); }
 
 protected:
-    // Fills a table once: each entry from its text and prefix length.
+    // Adds an entry to a range table from its text and prefix length.
     static void AddSpecRange(CSpecRanges& table, const CIPAddress& type, const char* text, int32_t prefixLen,
                              const char* name);
     // Makes the host entries (but the unspecified address) named values of this type.

@@ -32,6 +32,10 @@ namespace fieldtypes {
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
                                        int64_t start, int64_t end, UINT inBits);
 
+// Makes a member that could not be decoded hold raw data: a value of the default placeholder
+// type with an empty bit string.
+void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv);
+
 } // namespace fieldtypes
 
 // An integer whose value the owning wrapper computes: an unset value passes the constraint check.
