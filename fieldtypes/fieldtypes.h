@@ -28,3 +28,7 @@
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/addresses/IPAddress.h"
+#include "fieldtypes/vendors/VendorMap.h"
+#include "fieldtypes/addresses/MACAddress.h"
+#include "fieldtypes/dns/DNSDomainName.h"
+#include "fieldtypes/dns/DNSRecordFields.h"

@@ -11,6 +11,7 @@ packages=(
   g++
   gnutls-bin
   googletest
+  ieee-data
   iproute2
   libbenchmark-dev
   libboost-regex-dev
@@ -25,6 +26,7 @@ packages=(
   openssl
   pkg-config
   python3
+  python3-dnspython
   python3-networkx
   python3-scapy
   socat

@@ -11,7 +11,7 @@
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/interfaces/EthernetCapturing.h"
 #include "transport/net/Dscp.h"
-#include "transport/net/MACAddress.h"
+#include "fieldtypes/addresses/MACAddress.h"
 #include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/sockets/SocketDefs.h"
