@@ -52,7 +52,9 @@ void CDNSRecord::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t
         const CZuDV* rdLength = val->GetSubValAt(m_nRDataIdx - 1);
         const CZuDVInteger* n = ZuAsIntegerDV(rdLength);
         if (!n || n->IsUndefined() || n->GetVal() != 0) throw;
-        val->_21_SetSubValPresence(m_nRDataIdx, FALSE);
+        CZuDVStructured* st = ZuAsStructuredDV(val);
+        if (!st) throw;
+        st->DeleteSubVal(m_nRDataIdx);
         // The record ends with RDLENGTH: its encoding position tells where.
         if (rdLength->HasEncPos()) {
             const CZuDV::EncPos ep = rdLength->GetEncPos();
@@ -70,10 +72,9 @@ void CDNSFlagBits::FormatValDecorations(const CZuDV* val, CString& text, DWORD) 
     int64_t window = 0;
     if (val && val->GetParent()) {
         const CZuDVInteger* w = SiblingInteger(val, "Window Block");
-        if (w) {
-            if (w->IsUndefined()) return;
-            window = w->GetVal();
-        }
+        // A window block that is absent or undefined leaves the line as it is.
+        if (!w || w->IsUndefined()) return;
+        window = w->GetVal();
     }
     const auto* map = ZuAsBitStrDV(val);
     if (!map) return;
