@@ -2,6 +2,7 @@
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/ValueCasts.h"
+#include "foundation/script/VariantConv.h"
 #include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
@@ -280,8 +281,12 @@ TEST(DNSDomainName, DottedText)
     v->FromStr("mail.example.org", nullptr);
     EXPECT_EQ(std::string(v->GetKindName()), "domain name");
     VARIANT var;
+    VariantInit(&var);
     v->ToVariant(var);
-    EXPECT_EQ(var.vt, VT_BSTR);
+    ASSERT_EQ(var.vt, VT_BSTR);
+    CString back;
+    ZuBstrToStr(var.bstrVal, back);
+    EXPECT_EQ(std::string(back), "mail.example.org");
     VariantClear(&var);
     CString line = "Name";
     dn.FormatValDecorations(v.get(), line, 0);

@@ -21,7 +21,7 @@ struct OracleMsg
 {
     bool tcp = false;
     std::vector<int> octets;
-    std::vector<std::string> names, typeLists, shark;
+    std::vector<std::string> names, typeLists, shark, sharkTypes;
 };
 
 int RunOracle(std::string& out)
@@ -54,6 +54,8 @@ std::vector<OracleMsg> Parse(const std::string& text)
             msgs.back().names.push_back(rest);
         } else if (tag == "TYPES") {
             msgs.back().typeLists.push_back(rest);
+        } else if (tag == "TSHARKTYPE") {
+            msgs.back().sharkTypes.push_back(rest);
         } else if (tag == "TSHARK") {
             msgs.back().shark.push_back(rest);
         }
@@ -176,6 +178,13 @@ TEST(DNSOracle, NamesAndTypeMapsMatchDnspythonAndTshark)
             want.push_back(" (" + line + ")");
         }
         EXPECT_EQ(w.typeLines, want);
+        // tshark's bit-map lines name the same types.
+        std::string ours, theirs;
+        for (const std::string& line : w.typeLines)
+            ours += (ours.empty() ? "" : ", ") + line.substr(2, line.size() - 3);
+        for (const std::string& t : m.sharkTypes)
+            theirs += (theirs.empty() ? "" : ", ") + t;
+        EXPECT_EQ(ours, theirs);
     }
 }
 

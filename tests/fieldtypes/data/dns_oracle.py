@@ -6,6 +6,7 @@ scapy, and prints for each message:
   NAME <name>            every domain name in wire order, as dnspython reads it
   TYPES <a b c>          the type names of each window of an NSEC type bit map, in wire order
   TSHARK <name>          the names tshark shows (dns.qry.name, dns.resp.name), in its order
+  TSHARKTYPE <type>      the types of tshark's "RR type in bit map" lines (-V), in its order
   END
 
 Exit status 77 when a tool is missing."""
@@ -110,6 +111,19 @@ def tshark_names(pcap):
     return out
 
 
+def tshark_bitmap_types(pcap):
+    """The "RR type in bit map" lines of tshark -V, per frame."""
+    res = subprocess.run(["tshark", "-r", pcap, "-V", "-o", "tcp.desegment_tcp_streams:TRUE"],
+                         capture_output=True, timeout=60, check=True, text=True)
+    frames = []
+    for line in res.stdout.splitlines():
+        if line.startswith("Frame "):
+            frames.append([])
+        elif "RR type in bit map: " in line and frames:
+            frames[-1].append(line.split("RR type in bit map: ", 1)[1].split(" (", 1)[0])
+    return frames
+
+
 def main():
     msgs = list(messages())
     wires = [m.to_wire() for m in msgs]
@@ -124,6 +138,7 @@ def main():
         pcap = os.path.join(tmp, "dns.pcap")
         wrpcap(pcap, packets)
         shark = tshark_names(pcap)
+        shark_types = tshark_bitmap_types(pcap)
     for k, (proto, w) in enumerate([("udp", w) for w in wires] + [("tcp", w) for w in wires]):
         # The names as dnspython reads the octets back.
         msg = dns.message.from_wire(w, keyring=KEYRING)
@@ -136,6 +151,8 @@ def main():
             print("TYPES", " ".join(t))
         for n in shark[k]:
             print("TSHARK", n)
+        for t in shark_types[k]:
+            print("TSHARKTYPE", t)
         print("END")
 
 
