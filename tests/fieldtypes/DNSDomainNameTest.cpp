@@ -321,3 +321,51 @@ TEST(DNSDomainName, SharedAndClonedDescriptorsKeepTheirParameters)
 }
 
 } // namespace
+
+namespace {
+
+// Random and mutated messages: every decoding ends with a name or an error, and the labels
+// read never hold more octets than the message.
+TEST(DNSDomainName, RandomMessagesDecodeToANameOrAnError)
+{
+    CDNSDomainName dn(1, 1, 63, 0, 1);
+    CDNSDomainName open(0, 1, 63, 0, 0);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xFF;
+    };
+    int names = 0, errors = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<int> msg(12 + next() % 200);
+        for (int& o : msg) {
+            const uint32_t r = next();
+            // Mostly short labels and pointers, so that names are long and pointers frequent.
+            o = r < 96    ? static_cast<int>(r % 8)
+                : r < 160 ? static_cast<int>(0xC0 | (next() % 2))
+                          : static_cast<int>(next());
+        }
+        const CZuBitString bits = FromOctets(msg);
+        for (CDNSDomainName* d : {&dn, &open}) {
+            auto v = NewDV(*d);
+            int32_t pos = static_cast<int32_t>(next() % msg.size()) * 8;
+            try {
+                d->DecodeValSpecific(v.get(), bits, pos, 0x2000);
+                ++names;
+                int64_t octets = 0;
+                auto* arr = ZuAsArrayDV(v.get());
+                for (int32_t i = 0; i < arr->GetSize(); ++i)
+                    octets += ZuAsCharStrDV(arr->GetElement(i))->GetSize();
+                EXPECT_LE(octets, static_cast<int64_t>(msg.size()));
+                EXPECT_LE(pos, static_cast<int32_t>(bits.GetLengthInBits()));
+            } catch (const CExceptionEx& e) {
+                ++errors;
+                EXPECT_TRUE(e.GetCode() == 62023 || e.GetCode() == 61265) << e.GetCode();
+            }
+        }
+    }
+    EXPECT_GT(names, 100);
+    EXPECT_GT(errors, 100);
+}
+
+} // namespace
