@@ -13,6 +13,7 @@ packages=(
   g++
   gnutls-bin
   googletest
+  ieee-data
   iproute2
   libbenchmark-dev
   libboost-regex-dev
@@ -29,6 +30,7 @@ packages=(
   pkg-config
   python3
   python3-brotli
+  python3-dnspython
   python3-networkx
   python3-scapy
   socat
