@@ -18,6 +18,22 @@ const char* const kHugeDataHelpHead =
 const char* const kHugeDataHelpTail = " APIs. Consequently, setting this member to True is dangerous, since it "
                                       "disables these checks.";
 
+// A structure value with every member made, each taking its default.
+CZuDV* MakeWithMembers(CZuDTDStruct* type)
+{
+    CZuDV* root = type->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1);
+    std::vector<CZuDV*> pending{root};
+    while (!pending.empty()) {
+        CZuDV* v = pending.back();
+        pending.pop_back();
+        auto* s = dynamic_cast<CZuDVStructured*>(v);
+        if (!s) continue;
+        for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
+            pending.push_back(s->GetOrCreateSubVal(i, ZU_DV_MBR_DEFAULTS));
+    }
+    return root;
+}
+
 void SetAttr8(CZuDTDStruct* s)
 {
     s->GetMbr(s->GetMbrCount() - 1).GetOrMakeAttrs().dwAttrs |= ZU_MBR_ATTR8;
@@ -123,7 +139,7 @@ CZuEngine::CNativeDTRegSample::CNativeDTRegSample()
     ZuFinishDTDTree(m_pSettings);
 
     // The named item.
-    m_pSettingsDefault.reset(m_pSettings->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1));
+    m_pSettingsDefault.reset(MakeWithMembers(m_pSettings));
     AddNamedValue(CZuIdentified("Settings", nullptr, "This environment variable stores settings of script behaviour."),
                   m_pSettingsDefault.get(), 1);
     m_nSettingsIndex = FindNamedValueIndex("Settings");
@@ -229,7 +245,7 @@ void CZuEngine::CNativeDTRegSample::RebuildDefault()
     // it); engines copy the rebuilt one. The first stays alive with the registry.
     static std::vector<std::unique_ptr<CZuDV>> retired;
     retired.push_back(std::move(m_pSettingsDefault));
-    m_pSettingsDefault.reset(m_pSettings->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1));
+    m_pSettingsDefault.reset(MakeWithMembers(m_pSettings));
 }
 
 CZuEngine::CNativeDTRegSample* GetNativeDTRegSample()
