@@ -9,6 +9,7 @@
 #include "stack/provider/Provider.h"
 
 #include "../support/ScriptHost.h"
+#include "EngineTestStack.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,9 @@
 
 namespace {
 
-// A provider without protocols: enough to attach to an engine.
-class CEmptyProvider : public CZuProvider
-{
-public:
-    void PerformConstruction(DWORD, const CSockAddr&, const CSockAddr&) override {}
-};
-
-// The provider lives as long as the process, as the program's does: the Settings type takes its
-// encoding-context types once per process.
 CZuProvider* TheProvider()
 {
-    static CEmptyProvider* provider = new CEmptyProvider;
-    return provider;
+    return enginetest::Stack().provider;
 }
 
 class SettingsTest : public ::testing::Test
