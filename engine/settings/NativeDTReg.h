@@ -28,11 +28,8 @@ public:
     CNativeDTRegSample();
     ~CNativeDTRegSample() override;
 
-    DISPID GetDispID(const char* name) override { return CZuDataTypeRegistry::GetDispID(name); }
-    HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override
-    {
-        return CZuDataTypeRegistry::Invoke(dispId, flags, params, result, argErr);
-    }
+    // Each base keeps its own script face: the data-type registry's (named items, PCOs) and the
+    // function registry's (the natives).
 
     CZuDTDStruct* GetSettingsDTD() const { return m_pSettings; }
     const CZuDV* GetSettingsDefault() const { return m_pSettingsDefault.get(); }

@@ -448,7 +448,10 @@ TEST_F(ReceiveTest, DatagramsFromAPythonSenderGiveEveryResultWithTheExactTexts)
     }
     ip->Off(m_states, nullptr);
 
-    const std::string golden = std::string(std::getenv("MARLOWIN_TEST_DATA")) + "/receive-outcomes.txt";
+    const char* dataDir = std::getenv("MARLOWIN_TEST_DATA");
+    const std::string file = __FILE__;
+    const std::string golden =
+        (dataDir ? std::string(dataDir) : file.substr(0, file.rfind('/')) + "/data") + "/receive-outcomes.txt";
     if (std::getenv("MARLOWIN_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << out.str();
     std::ifstream in(golden, std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(in)), {});

@@ -222,6 +222,42 @@ TEST_F(SettingsTest, SPrintJoinsDisplayTexts)
     EXPECT_STREQ(m_host->Call("getExamplesDir").result.Text().GetString(), "/opt/marlowin/Examples");
 }
 
+TEST_F(SettingsTest, NamespaceAnswersForTheNativesFirst)
+{
+    m_engine.FillNamespace({});
+    ScriptHost ns(&m_engine.GetNamespace());
+    EXPECT_EQ(ns.Id("Settings"), 7);
+    EXPECT_EQ(ns.Id("no_such_name"), DISPID_UNKNOWN);
+    EXPECT_EQ(ns.Get("Settings").result.Type(), VT_DISPATCH);
+}
+
+TEST_F(SettingsTest, EventsTakeTimestampsAndLoggingFlagsFromTheSettings)
+{
+    static std::vector<CZuEngine::CEvent> seen;
+    seen.clear();
+    m_engine.SetCallbacks([](void*, const CZuEngine::CEvent& ev) { seen.push_back(ev); }, nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_engine.EmitEvent(16, nullptr, CZuFormatted("a"), -1, -1, -1, -1, -1, nullptr), 1);
+    enginetest::SetSetting(m_engine, {"Logging", "Timestamps"}, 1);
+    enginetest::SetSetting(m_engine, {"Logging", "Trim long lines"}, 1);
+    m_engine.SetScriptName("demo");
+    m_engine.SetInstanceBase(2000000);
+    const CZuScriptPos pos(CZuSDLCellCoords(0, 1, 2), 0);
+    EXPECT_EQ(m_engine.EmitEvent(16, &pos, CZuFormatted("b"), -1, -1, -1, -1, -1, nullptr), 2);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].m_nTimeSec, 0xFFFFFFFFu);
+    EXPECT_EQ(seen[0].m_nTimeNsec, 0xFFFFFFFFu);
+    EXPECT_TRUE(seen[0].m_pos.IsNull());
+    EXPECT_EQ(seen[0].m_bHasPos, 0);
+    EXPECT_EQ(seen[0].m_bWrapLines, 1);
+    EXPECT_NE(seen[1].m_nTimeSec, 0xFFFFFFFFu);
+    EXPECT_EQ(seen[1].m_bHasPos, 1);
+    EXPECT_EQ(seen[1].m_bTrimLongLines, 1);
+    EXPECT_STREQ(seen[1].m_strScript.GetString(), "demo(3)");
+    EXPECT_EQ(seen[1].m_nSeqNo, seen[0].m_nSeqNo + 1);
+    enginetest::SetSetting(m_engine, {"Logging", "Timestamps"}, 0);
+    enginetest::SetSetting(m_engine, {"Logging", "Trim long lines"}, 0);
+}
+
 TEST(VerbosityNames, ParseAndName)
 {
     struct Case
@@ -270,6 +306,9 @@ TEST(FunctionRecords, MembersOfRecordsAndArguments)
 {
     CZuEngine::CNativeDTRegSample* sample = GetNativeDTRegSample();
     EXPECT_EQ(sample->FindIndex("sPrint"), 3);
+    ScriptHost reg(static_cast<CZuFunRegistry*>(sample)->GetIDispatch(false));
+    EXPECT_EQ(reg.Id("sPrint"), 4);
+    EXPECT_EQ(reg.Call("sPrint", {1}).hr, DISP_E_MEMBERNOTFOUND); // natives have no callback here
     CZuFunRegistry::CRegisteredFun* sprint = sample->FindFun("SPRINT");
     ASSERT_NE(sprint, nullptr);
     ScriptHost fun(sprint->GetIDispatch(false));
