@@ -65,9 +65,24 @@ CZuEngine::CZuEngine()
 CZuEngine::~CZuEngine()
 {
     if (t_pCurrentEngine == this) t_pCurrentEngine = nullptr;
-    m_wakeQueue.Clear();
-    m_instances.clear();
+    ResetRunState();
     m_pNativeReg.reset();
+}
+
+void CZuEngine::ResetRunState()
+{
+    m_wakeQueue.Clear();
+    m_pCurrentInstance = nullptr;
+    m_instances.clear();
+    m_decodeCache = CDecodeCache();
+    m_unexpected = CUnexpectedMemory();
+    m_instancePaths.RemoveAll();
+    m_nKeptPath = -1;
+    m_pDatum = nullptr;
+    m_analysisText = CZuFormatted();
+    m_strLastAutomationError = CString();
+    m_bStopRequested = 0;
+    m_bPostponedStop = 0;
 }
 
 void CZuEngine::AttachProvider(CZuProvider* provider)

@@ -223,6 +223,39 @@ public:
     // The packet-analysis text collected at "full+".
     CZuFormatted& GetAnalysisText() { return m_analysisText; }
 
+    // The last decoding of reception, reused by a further Receive block that waits at the same
+    // single PCO with the same second list; the datum that a block rejected with result 3 or 4
+    // (the run loop reports it with that result instead of 2).
+    struct CDecodeCache
+    {
+        const CZuPCO* waitPCO = nullptr;
+        const CArrayEx<CZuPCO*>* secondPCOs = nullptr;
+        std::unique_ptr<CZuObjectPDUTree> pduTree;
+        std::unique_ptr<CZuTree<CZuPCO*>> pcoTree;
+        int32_t decodingError = 0;
+        CZuFormatted log;
+        CZuTree<CZuFormatted> errors;
+    };
+    struct CUnexpectedMemory
+    {
+        const CZuPCO::CRegisteredType* regType = nullptr;
+        int32_t result = 0;
+        CZuFormatted log;
+        CZuTree<CZuFormatted> errors;
+        CZuObjectPDUTree* pduTree = nullptr;
+    };
+    CDecodeCache& GetDecodeCache() { return m_decodeCache; }
+    CUnexpectedMemory& GetUnexpectedMemory() { return m_unexpected; }
+    // The PDU-tree paths of a re-analysis for several instances and the kept one (-1 outside).
+    CArrayEx<CArrayEx<int>>& GetInstancePaths() { return m_instancePaths; }
+    int32_t GetKeptPath() const { return m_nKeptPath; }
+    void SetKeptPath(int32_t index) { m_nKeptPath = index; }
+    // The datum under analysis (not owned).
+    const CZuDV* GetDatumUnderAnalysis() const { return m_pDatum; }
+    void SetDatumUnderAnalysis(const CZuDV* datum) { m_pDatum = datum; }
+    // Frees the per-run state: instances, the wake-up queue, the reception caches and paths.
+    void ResetRunState();
+
     // Last automation error text, last run error.
     CString& GetLastAutomationError() { return m_strLastAutomationError; }
 
@@ -262,6 +295,11 @@ private:
     CZuWakeQueue m_wakeQueue;
     CZuDV* m_pRunSendState = nullptr;
     CZuDV* m_pRunReceiveState = nullptr;
+    CDecodeCache m_decodeCache;
+    CUnexpectedMemory m_unexpected;
+    CArrayEx<CArrayEx<int>> m_instancePaths;
+    int32_t m_nKeptPath = -1;
+    const CZuDV* m_pDatum = nullptr;
 };
 
 class CZuEngine::CInterrupter : public CZuInterrupter

@@ -302,3 +302,22 @@ TEST(WakeQueue, LevelsStayWithinFiveAndLinksHoldUnderChurn)
     ASSERT_TRUE(q.CheckLinks());
     EXPECT_EQ(q.GetCount(), 2500);
 }
+
+TEST(EngineObject, ResetRunStateFreesThePerRunState)
+{
+    CZuEngine engine;
+    int a = 0;
+    engine.GetWakeQueue().Insert(&a, 5);
+    engine.GetInstancePaths().SetSize(2);
+    engine.SetKeptPath(1);
+    engine.GetUnexpectedMemory().result = 3;
+    engine.GetDecodeCache().pduTree = std::make_unique<CZuObjectPDUTree>();
+    engine.RequestStop(false);
+    engine.ResetRunState();
+    EXPECT_EQ(engine.GetWakeQueue().GetCount(), 0);
+    EXPECT_EQ(engine.GetInstancePaths().GetSize(), 0);
+    EXPECT_EQ(engine.GetKeptPath(), -1);
+    EXPECT_EQ(engine.GetUnexpectedMemory().result, 0);
+    EXPECT_EQ(engine.GetDecodeCache().pduTree, nullptr);
+    EXPECT_FALSE(engine.IsStopRequested());
+}
