@@ -28,7 +28,7 @@ struct CReceiveBench
         // Nine Demo PDUs: eight Byes, then the Hello the block waits for (the last leaf).
         for (int i = 0; i < 9; ++i) {
             CZuDTDStruct* type = i == 8 ? s.hello : s.bye;
-            CZuDV* v = type->CreateDV(0, nullptr, -1);
+            CZuDV* v = type->CreateDV(0, nullptr, -1).release(); // owned by its tree node
             ZuSetMbrInt(v, "Kind", i == 8 ? 1 : 2);
             ZuSetMbrInt(v, i == 8 ? "Value" : "Code", 42);
             tree.InsertChild(new CZuPDUNode(v));

@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "engine/settings/NativeDTReg.h"
 #include "foundation/system/TickCount.h"
 #include "foundation/time/HighResClock.h"
@@ -28,13 +29,13 @@ CZuEngine::CDecodeFn& DecoderSlot()
 
 bool BoolOf(const CZuDV* v)
 {
-    auto* b = dynamic_cast<const CZuDVBoolean*>(v);
+    const CZuDVBoolean* b = ZuAsBooleanDV(v);
     return b && b->GetVal();
 }
 
 int64_t IntOf(const CZuDV* v, int64_t fallback)
 {
-    auto* n = dynamic_cast<const CZuDVInteger*>(v);
+    const CZuDVInteger* n = ZuAsIntegerDV(v);
     return n ? n->GetVal() : fallback;
 }
 

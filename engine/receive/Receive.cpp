@@ -175,7 +175,7 @@ int32_t CZuEngine::ChooseReceiveTransceivers(const CArrayEx<CZuPCO*>& pcos, CZuF
         if (lower.GetSize() == 0) {
             CString text;
             text.Format("%s packet reception is not supported", x->GetIdText());
-            throw CZuExceptionDV(nullptr, 62023, text.GetString());
+            throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, text);
         }
         for (int64_t j = 0; j < lower.GetSize(); ++j) {
             CZuPCO* p = lower[j];

@@ -2,6 +2,7 @@
 
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/script/ScriptIds.h"
 #include "stack/provider/ValueCopies.h"
@@ -24,7 +25,7 @@ bool DefaultEqual(const CZuDV* a, const CZuDV* b)
 // Until the operations subsystem installs its own: integers add the number.
 int32_t DefaultAddToDV(CZuDV* val, int64_t number)
 {
-    auto* n = dynamic_cast<CZuDVInteger*>(val);
+    CZuDVInteger* n = ZuAsIntegerDV(val);
     if (!n) return 0;
     n->SetVal(n->GetVal() + number);
     return 1;
@@ -39,7 +40,7 @@ bool IsIntegerDV(const CZuDV* v)
 {
     if (!v) return false;
     CZuDTD* dtd = v->GetDTD();
-    return dtd && dtd->AsInteger() != nullptr && dynamic_cast<const CZuDVInteger*>(v) != nullptr;
+    return dtd && dtd->AsInteger() != nullptr && v->IsIntegerKind();
 }
 
 // Compares two integers as signed 64-bit numbers: -1, 0, 1; 2 when either is not an integer.
@@ -191,14 +192,12 @@ CZuEngineRecords::CUDVar& CZuEngineRecords::CUDVar::operator=(const CUDVar& src)
     m_ident = src.m_ident;
     m_dwFlags = src.m_dwFlags;
     m_likeType = src.m_likeType;
-    std::unique_ptr<CZuDV> second = ZuCloneDV(src.m_pVal2, 0);
-    delete m_pVal2;
-    m_pVal2 = second.release();
+    m_pVal2 = ZuCloneDV(src.m_pVal2.get(), 0);
     m_likePath = src.m_likePath;
     m_pDTD = src.m_pDTD;
     if (src.m_pVal) {
         auto fn = ZuGetValueOpHooks().setVarValue;
-        (fn ? fn : DefaultSetVarValue)(*this, src.m_pVal);
+        (fn ? fn : DefaultSetVarValue)(*this, src.m_pVal.get());
     } else {
         SetValue(nullptr);
     }
@@ -209,16 +208,11 @@ CZuEngineRecords::CUDVar& CZuEngineRecords::CUDVar::operator=(const CUDVar& src)
     return *this;
 }
 
-CZuEngineRecords::CUDVar::~CUDVar()
-{
-    delete m_pVal;
-    delete m_pVal2;
-}
+CZuEngineRecords::CUDVar::~CUDVar() = default;
 
 void CZuEngineRecords::CUDVar::SetValue(std::unique_ptr<CZuDV> val)
 {
-    delete m_pVal;
-    m_pVal = val.release();
+    m_pVal = std::move(val);
 }
 
 bool CZuEngineRecords::CUDVar::IsSameDefinition(const CUDVar& o) const
@@ -227,7 +221,7 @@ bool CZuEngineRecords::CUDVar::IsSameDefinition(const CUDVar& o) const
         m_likePath.ToStr() != o.m_likePath.ToStr() || m_dwFlags != o.m_dwFlags)
         return false;
     if (!m_pVal || !o.m_pVal) return !m_pVal && !o.m_pVal;
-    return ZuIsEqual(m_pVal, o.m_pVal, 0) != FALSE;
+    return ZuIsEqual(m_pVal.get(), o.m_pVal.get(), 0) != FALSE;
 }
 
 int32_t CZuEngineRecords::CUDVars::Find(const char* name) const

@@ -170,8 +170,8 @@ public:
     void SetValue(std::unique_ptr<CZuDV> val);
 
     CZuIdentified m_ident;
-    CZuDV* m_pVal = nullptr;  // owned
-    CZuDV* m_pVal2 = nullptr; // owned
+    std::unique_ptr<CZuDV> m_pVal;
+    std::unique_ptr<CZuDV> m_pVal2;
     CZuDTD* m_pDTD;
     CZuGnrlzdPDUType m_likeType;
     CZuValPath m_likePath;

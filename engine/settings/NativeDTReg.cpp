@@ -133,7 +133,7 @@ HRESULT CZuEngine::CNativeDTReg::Invoke(DISPID dispId, WORD flags, DISPPARAMS* p
             const CString text =
                 CString("'") + fun->GetIdText() +
                 "' API return value is not stored, and this API has no side effect, so the call is useless";
-            throw CZuExceptionDV(nullptr, 62023, text.GetString());
+            throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, text);
         }
         for (int32_t native = 0; native < CNativeDTRegSample::natCount; ++native)
             if (m_pSample->GetNativeIndex(native) == dispId - 1) return InvokeNative(native, params, result, argErr);
@@ -155,7 +155,7 @@ HRESULT CZuEngine::CNativeDTReg::InvokeNative(int32_t native, DISPPARAMS* params
         if (argc != 1) return DISP_E_BADPARAMCOUNT;
         CZuDV* target = ValueOf(Arg(params, 0));
         if (!target) return DISP_E_TYPEMISMATCH;
-        if (target->GetFlags() & ZU_DV_READONLY) throw CZuExceptionDV(target, 61230);
+        if (target->GetFlags() & ZU_DV_READONLY) throw CZuExceptionDV(target, ZuErr::readOnly);
         std::unique_ptr<CZuDV> sample = ZuNewDV(target->GetDTD(), ZU_DV_SAMPLE | ZU_DV_RANDOM);
         target->CopyFrom(sample.get(), ZU_COPY_EXACT);
         return S_OK;

@@ -2,6 +2,7 @@
 // registration records of the six natives.
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "engine/folders/Folders.h"
 #include "engine/settings/NativeDTReg.h"
 #include "stack/provider/ValueCopies.h"
@@ -19,14 +20,14 @@ const char* const kHugeDataHelpTail = " APIs. Consequently, setting this member 
                                       "disables these checks.";
 
 // A structure value with every member made, each taking its default.
-CZuDV* MakeWithMembers(CZuDTDStruct* type)
+std::unique_ptr<CZuDV> MakeWithMembers(CZuDTDStruct* type)
 {
-    CZuDV* root = type->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1);
-    std::vector<CZuDV*> pending{root};
+    std::unique_ptr<CZuDV> root = type->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1);
+    std::vector<CZuDV*> pending{root.get()};
     while (!pending.empty()) {
         CZuDV* v = pending.back();
         pending.pop_back();
-        auto* s = dynamic_cast<CZuDVStructured*>(v);
+        CZuDVStructured* s = ZuAsStructuredDV(v);
         if (!s) continue;
         for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
             pending.push_back(s->GetOrCreateSubVal(i, ZU_DV_MBR_DEFAULTS));
@@ -139,7 +140,7 @@ CZuEngine::CNativeDTRegSample::CNativeDTRegSample()
     ZuFinishDTDTree(m_pSettings);
 
     // The named item.
-    m_pSettingsDefault.reset(MakeWithMembers(m_pSettings));
+    m_pSettingsDefault = MakeWithMembers(m_pSettings);
     AddNamedValue(CZuIdentified("Settings", nullptr, "This environment variable stores settings of script behaviour."),
                   m_pSettingsDefault.get(), 1);
     m_nSettingsIndex = FindNamedValueIndex("Settings");
@@ -245,7 +246,7 @@ void CZuEngine::CNativeDTRegSample::RebuildDefault()
     // it); engines copy the rebuilt one. The first stays alive with the registry.
     static std::vector<std::unique_ptr<CZuDV>> retired;
     retired.push_back(std::move(m_pSettingsDefault));
-    m_pSettingsDefault.reset(MakeWithMembers(m_pSettings));
+    m_pSettingsDefault = MakeWithMembers(m_pSettings);
 }
 
 CZuEngine::CNativeDTRegSample* GetNativeDTRegSample()

@@ -69,10 +69,10 @@ protected:
         ZuSetMbrOctets(d.get(), "Data", reinterpret_cast<const BYTE*>(data.data()), static_cast<uint32_t>(data.size()));
         return d;
     }
-    // A Demo message of the type with its first member set.
+    // A Demo message of the type with its first member set, for the PDU tree node that owns it.
     CZuDV* Msg(CZuDTDStruct* type, int kind, int second)
     {
-        CZuDV* v = type->CreateDV(0, nullptr, -1);
+        CZuDV* v = type->CreateDV(0, nullptr, -1).release();
         ZuSetMbrInt(v, "Kind", kind);
         ZuSetMbrInt(v, type == m_stack->hello ? "Value" : "Code", second);
         return v;

@@ -97,9 +97,9 @@ TEST(UserVariables, RecordsCompareAndCopy)
     v.SetValue(Int(7));
     EXPECT_TRUE(v.IsOwn());
     CZuEngine::CUDVar copy(v);
-    ASSERT_NE(copy.m_pVal, nullptr);
-    EXPECT_NE(copy.m_pVal, v.m_pVal);
-    EXPECT_EQ(IntOf(copy.m_pVal), 7);
+    ASSERT_NE(copy.m_pVal.get(), nullptr);
+    EXPECT_NE(copy.m_pVal.get(), v.m_pVal.get());
+    EXPECT_EQ(IntOf(copy.m_pVal.get()), 7);
     EXPECT_TRUE(copy.IsSameDefinition(v));
     copy.SetValue(Int(8));
     EXPECT_FALSE(copy.IsSameDefinition(v));

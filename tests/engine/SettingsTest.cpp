@@ -4,7 +4,7 @@
 
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DVKinds.h"
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "platform/Rand.h"
 #include "stack/provider/Provider.h"
 
