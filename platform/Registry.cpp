@@ -1,9 +1,11 @@
 #include "platform/Registry.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
-#include <sstream>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +18,26 @@ struct CRegValue
     DWORD type = ZU_REG_SZ;
     std::vector<unsigned char> data;
 };
+// Lines of a key that this store does not read (comments, values of other types) are kept as
+// they are and written back, so a rewrite never loses them.
 struct CRegKey
 {
     std::string path;
     std::vector<CRegValue> values;
+    std::vector<std::string> kept;
 };
+struct CRegStore
+{
+    std::vector<std::string> preamble; // lines before the first key
+    std::vector<CRegKey> keys;
+};
+
+// One load-change-save at a time within the process.
+std::mutex& StoreMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b)
 {
@@ -160,54 +177,112 @@ std::string FormatValue(const CRegValue& v)
     }
 }
 
-// Reads the whole store; a missing file is an empty store. Lines are bounded by the file.
-std::vector<CRegKey> Load()
+CRegKey* FindKey(std::vector<CRegKey>& keys, const std::string& path)
 {
-    std::vector<CRegKey> keys;
-    std::ifstream in(ZuRegistryFilePath().GetString(), std::ios::binary);
-    if (!in) return keys;
-    std::string line;
-    CRegKey* current = nullptr;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            const size_t close = line.rfind(']');
-            if (close == std::string::npos) {
-                current = nullptr;
-                continue;
-            }
-            keys.push_back(CRegKey{NormalizeKey(line.substr(1, close - 1).c_str()), {}});
-            current = &keys.back();
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (!current || eq == std::string::npos) continue;
-        CRegValue v;
-        v.name = line.substr(0, eq);
-        if (ParseValue(line.substr(eq + 1), v)) current->values.push_back(std::move(v));
-    }
-    return keys;
+    for (CRegKey& k : keys)
+        if (EqualNoCase(k.path, path)) return &k;
+    return nullptr;
 }
 
-bool Save(const std::vector<CRegKey>& keys)
+// Reads the whole store; a missing file is an empty store. Lines are bounded by the file. A key
+// that appears in several sections is one key.
+CRegStore Load()
+{
+    CRegStore store;
+    std::ifstream in(ZuRegistryFilePath().GetString(), std::ios::binary);
+    if (!in) return store;
+    std::string line;
+    int current = -1;
+    auto keep = [&](const std::string& text) {
+        if (current < 0)
+            store.preamble.push_back(text);
+        else
+            store.keys[current].kept.push_back(text);
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (line[0] == ';' || line[0] == '#') {
+            keep(line);
+            continue;
+        }
+        if (line[0] == '[') {
+            const size_t close = line.rfind(']');
+            if (close != std::string::npos) {
+                const std::string path = NormalizeKey(line.substr(1, close - 1).c_str());
+                CRegKey* k = FindKey(store.keys, path);
+                if (!k) {
+                    store.keys.push_back(CRegKey{path, {}, {}});
+                    k = &store.keys.back();
+                }
+                current = static_cast<int>(k - store.keys.data());
+                continue;
+            }
+        }
+        const size_t eq = line.find('=');
+        CRegValue v;
+        if (current >= 0 && eq != std::string::npos && ParseValue(line.substr(eq + 1), v)) {
+            v.name = line.substr(0, eq);
+            store.keys[current].values.push_back(std::move(v));
+        } else {
+            keep(line);
+        }
+    }
+    return store;
+}
+
+bool WriteAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Writes the store to a fresh temporary file beside it (owner only), flushes it to disk and
+// renames it over the store; on any failure the store is left as it was.
+bool Save(const CRegStore& store)
 {
     const std::string path = ZuRegistryFilePath().GetString();
     // Make the folders on the way (owner only).
     for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1))
         ::mkdir(path.substr(0, pos).c_str(), 0700);
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        for (const CRegKey& k : keys) {
-            out << '[' << k.path << "]\n";
-            for (const CRegValue& v : k.values)
-                out << v.name << '=' << FormatValue(v) << '\n';
-        }
-        if (!out.flush()) return false;
+    std::string text;
+    for (const std::string& line : store.preamble)
+        text += line + '\n';
+    for (const CRegKey& k : store.keys) {
+        text += '[' + k.path + "]\n";
+        for (const CRegValue& v : k.values)
+            text += v.name + '=' + FormatValue(v) + '\n';
+        for (const std::string& line : k.kept)
+            text += line + '\n';
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Names that the file form can hold: no line ends; a value name holds no "=" and does not start
+// like a key or a comment line.
+bool IsStorableKey(const std::string& key)
+{
+    return key.find_first_of("\r\n") == std::string::npos;
+}
+bool IsStorableValueName(const std::string& name)
+{
+    if (name.find_first_of("=\r\n") != std::string::npos) return false;
+    return name.empty() || (name[0] != '[' && name[0] != ';' && name[0] != '#');
 }
 
 } // namespace
@@ -231,14 +306,15 @@ bool ZuRegQueryValue(ZuRegRoot root, const char* keyPath, const char* valueName,
     if (root != ZuRegRoot::CurrentUser) return false;
     const std::string key = NormalizeKey(keyPath);
     const std::string name = valueName ? valueName : "";
-    for (const CRegKey& k : Load()) {
-        if (!EqualNoCase(k.path, key)) continue;
-        for (const CRegValue& v : k.values) {
-            if (EqualNoCase(v.name, name)) {
-                type = v.type;
-                data = v.data;
-                return true;
-            }
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    CRegStore store = Load();
+    const CRegKey* k = FindKey(store.keys, key);
+    if (!k) return false;
+    for (const CRegValue& v : k->values) {
+        if (EqualNoCase(v.name, name)) {
+            type = v.type;
+            data = v.data;
+            return true;
         }
     }
     return false;
@@ -248,31 +324,33 @@ bool ZuRegKeyExists(ZuRegRoot root, const char* keyPath)
 {
     if (root != ZuRegRoot::CurrentUser) return false;
     const std::string key = NormalizeKey(keyPath);
-    for (const CRegKey& k : Load())
-        if (EqualNoCase(k.path, key)) return true;
-    return false;
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    CRegStore store = Load();
+    return FindKey(store.keys, key) != nullptr;
 }
 
 bool ZuRegSetValue(ZuRegRoot root, const char* keyPath, const char* valueName, DWORD type,
                    const std::vector<unsigned char>& data)
 {
     if (root != ZuRegRoot::CurrentUser) return false;
-    std::vector<CRegKey> keys = Load();
+    if (type != ZU_REG_SZ && type != ZU_REG_EXPAND_SZ && type != ZU_REG_DWORD && type != ZU_REG_BINARY) return false;
+    if (type == ZU_REG_DWORD && data.size() != 4) return false;
     const std::string key = NormalizeKey(keyPath);
-    CRegKey* target = nullptr;
-    for (CRegKey& k : keys)
-        if (EqualNoCase(k.path, key)) target = &k;
-    if (!target) {
-        keys.push_back(CRegKey{key, {}});
-        target = &keys.back();
-    }
     CRegValue nv{valueName ? valueName : "", type, data};
+    if (key.empty() || !IsStorableKey(key) || !IsStorableValueName(nv.name)) return false;
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    CRegStore store = Load();
+    CRegKey* target = FindKey(store.keys, key);
+    if (!target) {
+        store.keys.push_back(CRegKey{key, {}, {}});
+        target = &store.keys.back();
+    }
     for (CRegValue& v : target->values) {
         if (EqualNoCase(v.name, nv.name)) {
             v = nv;
-            return Save(keys);
+            return Save(store);
         }
     }
     target->values.push_back(nv);
-    return Save(keys);
+    return Save(store);
 }

@@ -7,7 +7,8 @@
 //   Count=REG_DWORD:12
 //   Blob=REG_BINARY:00ff10
 // Texts escape "\\", "\n", "\r", "\t" and any other byte below 0x20 as "\xHH". A value name is
-// everything before the first "=". Lines starting with ";" or "#" are comments.
+// everything before the first "=". Lines starting with ";" or "#" are comments; they and lines
+// of other types are kept as they are when the store is rewritten.
 #pragma once
 
 #include "platform/String.h"
@@ -35,6 +36,9 @@ bool ZuRegQueryValue(ZuRegRoot root, const char* keyPath, const char* valueName,
                      std::vector<unsigned char>& data);
 // Whether the key exists.
 bool ZuRegKeyExists(ZuRegRoot root, const char* keyPath);
-// Writes one value (the store is rewritten atomically: temporary file, then rename).
+// Writes one value (the store is rewritten atomically: a fresh owner-only temporary file, flushed
+// to disk, then renamed over it). False when the type is none of the four (a REG_DWORD takes
+// exactly 4 bytes), a name cannot be stored (a line end; in a value name "=", or a leading "[",
+// ";" or "#"), or the store cannot be written.
 bool ZuRegSetValue(ZuRegRoot root, const char* keyPath, const char* valueName, DWORD type,
                    const std::vector<unsigned char>& data);
