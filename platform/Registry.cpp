@@ -132,9 +132,16 @@ bool ParseValue(const std::string& text, CRegValue& v)
         v.type = kind == "REG_SZ" ? ZU_REG_SZ : ZU_REG_EXPAND_SZ;
         v.data = Unescape(body);
     } else if (kind == "REG_DWORD") {
-        char* end = nullptr;
-        const unsigned long long n = std::strtoull(body.c_str(), &end, 0);
-        if (end == body.c_str() || n > 0xFFFFFFFFull) return false;
+        // Decimal, or hexadecimal after "0x"; the whole text is the number (a leading zero is
+        // not octal).
+        const bool hex = body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
+        const std::string digits = hex ? body.substr(2) : body;
+        if (digits.empty() ||
+            digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+            return false;
+        errno = 0;
+        const unsigned long long n = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+        if (errno == ERANGE || n > 0xFFFFFFFFull) return false;
         v.type = ZU_REG_DWORD;
         v.data.clear();
         for (int i = 0; i < 4; ++i)

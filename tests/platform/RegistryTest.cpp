@@ -145,3 +145,34 @@ TEST_F(RegistryTest, WritesTheFileCannotHoldAreRefusedAndChangeNothing)
     EXPECT_EQ(ReadStore(), before);
     EXPECT_FALSE(ZuRegSetValue(ZuRegRoot::LocalMachine, "Software/A", "N", ZU_REG_SZ, Bytes("x")));
 }
+
+TEST_F(RegistryTest, DwordTextsAreDecimalOrHexAndNothingElse)
+{
+    struct Case
+    {
+        const char* text;
+        bool read;
+        uint32_t value;
+    } cases[] = {
+        {"10", true, 10},
+        {"010", true, 10},
+        {"0x1F", true, 31},
+        {"4294967295", true, 0xFFFFFFFFu},
+        {"4294967296", false, 0},
+        {"12abc", false, 0},
+        {"-1", false, 0},
+        {"", false, 0},
+        {"0x", false, 0},
+        {" 5", false, 0},
+        {"99999999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        Write("config/Tessvar/Marlowin/registry.ini", std::string("[K]\nN=REG_DWORD:") + c.text + "\n");
+        DWORD type = 0;
+        std::vector<unsigned char> data;
+        ASSERT_EQ(Get("K", "N", type, data), c.read) << c.text;
+        if (!c.read) continue;
+        ASSERT_EQ(data.size(), 4u);
+        EXPECT_EQ(data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24, c.value) << c.text;
+    }
+}
