@@ -10,6 +10,7 @@
 #include "platform/HResult.h"
 #include "platform/Object.h"
 #include "platform/Rand.h"
+#include "platform/Registry.h"
 #include "platform/SafeArray.h"
 #include "platform/String.h"
 #include "platform/StringResources.h"

@@ -1,0 +1,225 @@
+// User variables, their assignments and comparisons, and the operations of Operations blocks,
+// with the table of the 16 operation kinds and the operation functions behind its first rows.
+// The records are nested classes of the engine (CZuEngine::CUDVar, ...): they are declared in
+// CZuEngineRecords, the engine's base of record types.
+#pragma once
+
+#include "datatypes/paths/ValPath.h"
+#include "engine/records/Formula.h"
+#include "engine/records/PDUTypeFilter.h"
+#include "foundation/script/Identified.h"
+#include "platform/Object.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class CZuDV;
+class CZuDTD;
+
+// The definition source of an item: -1 the document itself, else the index of the include.
+struct CZuSDLDefSrc
+{
+    CZuSDLDefSrc() = default;
+    explicit CZuSDLDefSrc(int32_t v) : m_nValue(v) {}
+    bool IsOwn() const { return m_nValue == -1; }
+    bool operator==(const CZuSDLDefSrc& o) const { return m_nValue == o.m_nValue; }
+    int32_t m_nValue = -1;
+};
+
+class CZuEngineRecords
+{
+public:
+    class CUDVar;
+    class CUDVarAss;
+    class CUDVarOp;
+    class CUDVars;
+    using CUDVarAsses = CArrayEx<CUDVarAss>;
+    class CUDVarOps;
+    class CEvent;
+    class CSendCache;
+    class CSDLProcessState;
+    class CTextIncludesGroupCompiled;
+};
+
+// Hooks of the kernel and of the operations subsystem through which the operation functions
+// reach values. Each has a default that serves until the higher subsystem installs its own.
+struct ZuValueOpHooks
+{
+    // Assigns src into dst with conversions; nonzero on success (kernel).
+    int32_t (*assign)(CZuDV* dst, const CZuDV* src, int32_t option) = nullptr;
+    // Value equality with conversions (kernel).
+    bool (*equal)(const CZuDV* a, const CZuDV* b) = nullptr;
+    // Adds a signed number to a value; nonzero on success (operations subsystem).
+    int32_t (*addToDV)(CZuDV* val, int64_t number) = nullptr;
+    // Sets a variable's value (the operations subsystem's value setter): takes a copy of val.
+    void (*setVarValue)(CZuEngineRecords::CUDVar& var, const CZuDV* val) = nullptr;
+};
+ZuValueOpHooks& ZuGetValueOpHooks();
+
+int32_t ZuAssignDV(CZuDV* dst, const CZuDV* src, int32_t option);
+bool ZuDVEqual(const CZuDV* a, const CZuDV* b);
+int32_t ZuAddToDV(CZuDV* val, int64_t number);
+
+// One row of the operation-kind table.
+struct ZuUDVarOpKind
+{
+    int32_t (*fn)(CZuDV* x, CZuDV* y); // null: carried out by the operations executor
+    const char* name;
+    const char* templ;
+};
+constexpr int32_t ZU_UDVAROP_KIND_COUNT = 16;
+// The row of a kind code, or null above 15.
+const ZuUDVarOpKind* ZuGetUDVarOpKind(int32_t kind);
+
+// The operation functions (X first, Y second).
+int32_t ZuUDVarOpAssign(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpAdd(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpSubtract(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpEqual(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpNotEqual(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpGreater(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpGreaterOrEqual(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpLess(CZuDV* x, CZuDV* y);
+int32_t ZuUDVarOpLessOrEqual(CZuDV* x, CZuDV* y);
+
+class CZuEngineRecords::CUDVarAss
+{
+public:
+    CUDVarAss() = default;
+    // Equal when flags, variable names, PDU types, same-type indices, field paths and formula
+    // texts are equal (the compiled formula does not count).
+    bool operator==(const CUDVarAss& o) const;
+    bool IsDisabled() const { return (m_dwFlags & 1) != 0; }
+    // The sort order of the step editors.
+    bool IsGreater(const CUDVarAss& o) const;
+
+    DWORD m_dwFlags = 0;
+    CString m_strVarName;
+    CString m_strFormula;
+    CZuGnrlzdPDUType m_pduType;
+    int32_t m_nSameTypeIdx = -1;
+    void* m_pPtr1 = nullptr;
+    void* m_pPtr2 = nullptr;
+    CZuValPath m_path;
+    int32_t m_nValue1 = 0;
+    CFormula m_formula;
+    int32_t m_nValue2 = -1;
+};
+// a < b as the step editors sort: IsGreater of b and a.
+bool ZuUDVarAssLess(const CZuEngineRecords::CUDVarAss& a, const CZuEngineRecords::CUDVarAss& b);
+
+class CZuEngineRecords::CUDVarOp
+{
+public:
+    struct CPrintVarFormat
+    {
+        CString strText;
+        int64_t n1 = 0;
+        int64_t n2 = 0;
+        int64_t n3 = 0;
+    };
+    static constexpr BYTE optDisabled = 0x1;
+    static constexpr BYTE optInColumn = 0x2;
+    static constexpr BYTE optToReport = 0x4;
+    static constexpr BYTE optToWatch = 0x10;
+
+    CUDVarOp() = default;
+    bool IsDisabled() const { return (m_bOptions & optDisabled) != 0; }
+    bool IsInColumn() const { return (m_bOptions & optInColumn) != 0; }
+    bool IsToReport() const { return (m_bOptions & optToReport) != 0; }
+    bool IsToWatch() const { return (m_bOptions & optToWatch) != 0; }
+    // Kinds 3, 5 and 6 take arguments.
+    bool HasArgs() const { return m_nKind == 3 || m_nKind == 5 || m_nKind == 6; }
+
+    int32_t m_nKind = 0;
+    CString m_strX;
+    CString m_strY;
+    CArrayEx<CString> m_args;
+    int32_t m_nValue1 = 0;
+    CFormula m_formula;
+    CArrayEx<CFormula> m_argFormulas;
+    int32_t m_nValue2 = -1;
+    int16_t m_nValue3 = -1;
+    BYTE m_bOptions = 0;
+    CString m_strPrintFormat;
+};
+
+class CZuEngineRecords::CUDVarOps : public CArrayEx<CZuEngineRecords::CUDVarOp>
+{
+};
+
+class CZuEngineRecords::CUDVar
+{
+public:
+    static constexpr DWORD flagGlobal = 0x2;
+    static constexpr DWORD flagReadOnly = 0x4;
+
+    CUDVar();
+    CUDVar(const CUDVar& src);
+    CUDVar& operator=(const CUDVar& src);
+    ~CUDVar();
+
+    // Equal identification, the same descriptor object, equal declared-like types and paths,
+    // equal flags and equal values (both absent or equal by value).
+    bool IsSameDefinition(const CUDVar& o) const;
+    // Origin index and definition source both -1.
+    bool IsOwn() const { return m_nOrigin == -1 && m_defSrc.IsOwn(); }
+    CString GetName() const { return m_ident.GetId(); }
+    // Takes the value (owned); the old one is deleted.
+    void SetValue(std::unique_ptr<CZuDV> val);
+
+    CZuIdentified m_ident;
+    std::unique_ptr<CZuDV> m_pVal;
+    std::unique_ptr<CZuDV> m_pVal2;
+    CZuDTD* m_pDTD;
+    CZuGnrlzdPDUType m_likeType;
+    CZuValPath m_likePath;
+    DWORD m_dwFlags = 0;
+    int32_t m_nOrigin = -1;
+    CArrayEx<int> m_indices;
+    CZuSDLDefSrc m_defSrc;
+    CArrayEx<CZuSDLDefSrc> m_defSrcs;
+};
+
+// A document's variables with a name index (names compared as script identifiers).
+class CZuEngineRecords::CUDVars : public CObject
+{
+public:
+    CUDVars() = default;
+    CUDVars(const CUDVars& src) : CObject(), m_vars(src.m_vars) {}
+    int32_t GetCount() const { return static_cast<int32_t>(m_vars.size()); }
+    CUDVar& GetAt(int32_t i) { return m_vars[i]; }
+    const CUDVar& GetAt(int32_t i) const { return m_vars[i]; }
+    // The position of a name, or -1.
+    int32_t Find(const char* name) const;
+    void Add(const CUDVar& var) { m_vars.push_back(var); }
+    // Appends a copy unless the name is empty or already present.
+    void AddIfAbsent(const CUDVar& var);
+    void RemoveAll() { m_vars.clear(); }
+
+private:
+    std::vector<CUDVar> m_vars;
+};
+
+// Comparisons and tests that the editors and panes share.
+bool ZuStringPairsEqual(const CArrayEx<CArrayEx<CString>>& a, const CArrayEx<CArrayEx<CString>>& b);
+CArrayEx<CString> ZuStringPair(const CString& a, const CString& b);
+CString ZuListAlternatives(const CArrayEx<CString>& names);
+bool IsQdlExtension(const char* ext);
+CString ZuGetQdlExtension(BOOL flag);
+
+// A text include: the path of a text definition file and the path of its parser script.
+struct CZuTextInclude
+{
+    CString strFile;
+    CString strParser;
+    bool operator==(const CZuTextInclude& o) const { return strFile == o.strFile && strParser == o.strParser; }
+};
+
+// The dynamic-creation names of copied lists (also their clipboard format names).
+constexpr const char* ZU_CLIPBOARD_UDVARASSES = "CZuEngineCUDVarAsses";
+constexpr const char* ZU_CLIPBOARD_UDVAROPS = "CZuEngineCUDVarOps";
+constexpr const char* ZU_CLIPBOARD_UDVARS = "CZuEngineCUDVars";
+// Creates an empty list by its class name; null for an unknown name. The caller owns it.
+CObject* ZuCreateUDVarListByName(const char* className);
