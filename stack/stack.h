@@ -22,3 +22,6 @@
 #include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"
 #include "stack/registry/DataTypeRegistry.h"
+#include "stack/send/FormatXRepr.h"
+#include "stack/send/SendPDUTree.h"
+#include "stack/send/SendText.h"

@@ -141,6 +141,16 @@ public:
         return m_nDirMappedPrefixBits;
     }
 
+    // Sending (stack/send): places the upper PDU u into the lower PDU l (nodes U above L): its
+    // encoding goes into the SDU parts of a free host (hosts: the sibling host list, or null),
+    // direction-mapped fields into the first host. Without encode only the checks and the maps run.
+    // The texts of the transfer go to text when given. Throws on failure.
+    void PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode* U, CUsedHosts* hosts, DWORD encOpts,
+                CZuTree<CZuFormatted>* text, BOOL encode, CZuDV* upperCtx, CZuDV* lowerCtx) const;
+    // The bits of the leading fields of the upper PDU that the direction maps carry (left out of
+    // the SDU on sending); computed once.
+    uint32_t GetDirMappedPrefixBits() const;
+
     // Whether the host (or its ancestor at the ancestor levels) passes the value check's test.
     bool HostPassesValueCheck(const CZuDV* host) const;
 

@@ -56,8 +56,79 @@ CArrayEx<CZuPCO::CTransformer*> CTestProtocolSet::List(std::initializer_list<CZu
     return list;
 }
 
-CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry) : reg(registry)
+uint16_t InetChecksum(const uint8_t* bytes, size_t count, uint32_t sum)
 {
+    for (size_t i = 0; i + 1 < count; i += 2)
+        sum += static_cast<uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    if (count % 2) sum += static_cast<uint32_t>(bytes[count - 1] << 8);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint16_t>(~sum & 0xFFFF);
+}
+
+void CTestSendStruct::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    const UINT start = bits.GetLengthInBits();
+    CZuDTDStruct::EncodeValSpecific(val, bits, opts);
+    if (!fillIn || kind == plain || start % 8) return;
+    const UINT len = (bits.GetLengthInBits() - start) / 8;
+    uint8_t* p = bits.GetData() + start / 8;
+    if (kind == ipv4Header) {
+        const UINT header = static_cast<UINT>(p[0] & 0x0F) * 4;
+        if (header < 20 || header > len) return;
+        bits.SetBits(start + 16, len, 16, 0);
+        bits.SetBits(start + 80, 0, 16, 0);
+        p = bits.GetData() + start / 8;
+        bits.SetBits(start + 80, InetChecksum(p, header, 0), 16, 0);
+        return;
+    }
+    // UDP: the pseudo header of the IPv4 packet below, read through the current PDU node.
+    CZuPDUNode* node = GetCurrentPDUNode();
+    bits.SetBits(start + 32, len, 16, 0);
+    bits.SetBits(start + 48, 0, 16, 0);
+    const CZuDV* lower = node ? node->GetValue() : nullptr;
+    if (!lower || len < 8) return;
+    uint32_t sum = 0;
+    for (const char* a : {"Source Address", "Destination Address"}) {
+        const uint64_t addr = static_cast<uint64_t>(MemberInt(lower, a));
+        sum += static_cast<uint32_t>(addr >> 16 & 0xFFFF) + static_cast<uint32_t>(addr & 0xFFFF);
+    }
+    sum += 17 + len;
+    p = bits.GetData() + start / 8;
+    uint16_t c = InetChecksum(p, len, sum);
+    if (c == 0) c = 0xFFFF;
+    bits.SetBits(start + 48, c, 16, 0);
+}
+
+CZuDV* CTestSendStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    CZuDV* v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    if (fillIn && !parent) {
+        for (int32_t i = 0; i < GetMbrCount(); ++i) {
+            const CString id = GetMbr(i).GetId();
+            CZuDVRef m = CZuDVRef(v, 0).GetSubValByName(id);
+            if (GetMbr(i).pDTD->AsOctetStr()) {
+                m.SetBits(CZuBitString());
+            } else if (GetMbr(i).pDTD->AsInteger()) {
+                int64_t n = 0;
+                for (const auto& d : defaults)
+                    if (id == d.first) n = d.second;
+                m.SetVal(n);
+            }
+        }
+    }
+    return v;
+}
+
+CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, DWORD options) : reg(registry)
+{
+    const bool sending = (options & kForSending) != 0;
+    ipv4Packet.kind = CTestSendStruct::ipv4Header;
+    udpDatagram.kind = CTestSendStruct::udpOverIpv4;
+    ipv4Packet.fillIn = udpDatagram.fillIn = ethFrame.fillIn = sending;
+    ipv4Packet.defaults = {{"Version", 4}, {"IHL", 5}, {"Total Length", 20}, {"Flags", 2}, {"TTL", 64}};
+    ethFrame.defaults = {{"Destination", 0x020000000002}, {"Source", 0x020000000001}};
+    udpDatagram.defaults = {{"Length", 8}};
     // ---- types ----
     Add(ipv6Address, "High", u64);
     Add(ipv6Address, "Low", u64);
@@ -154,9 +225,14 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry) : reg(registry
     Add(ctlSendRequest, "Data", octets);
 
     // ---- layers, lower ones first ----
+    CArrayEx<CZuPCO::CTransceiver*> ethXs;
+    if (sending) {
+        m_ethTransceiver = std::make_unique<CFakeTransceiver>();
+        ethTransceiver = m_ethTransceiver.get();
+        ethXs.Add(ethTransceiver);
+    }
     eth = reg.AddPCO("IP", CZuIdentified("Ethernet II"), CZuPCO::flagBottom, Codes(300, 300), kNoDiscrs,
-                     CArrayEx<CZuPCO::CTransformer*>(), kNoTransceivers, kNoEventSets, kNoMaps, nullptr, kNoRules,
-                     kNoExtenders);
+                     CArrayEx<CZuPCO::CTransformer*>(), ethXs, kNoEventSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Frame"), &ethFrame, 0x30, eth);
 
     ethToVlan = NewTransformer(eth, "Data", Equals("EtherType", 0x8100), 0);
@@ -164,7 +240,8 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry) : reg(registry
                       kNoEventSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Tag"), &vlanTag, 0x30, vlan);
 
-    ethToIpv4 = NewTransformer(eth, "Data", Equals("EtherType", 0x0800), 0);
+    const DWORD insertable = sending ? CZuPCO::CTransformer::flagInsertable : 0;
+    ethToIpv4 = NewTransformer(eth, "Data", Equals("EtherType", 0x0800), insertable);
     vlanToIpv4 = NewTransformer(vlan, "Data", Equals("EtherType", 0x0800), 0);
     ipv4 = reg.AddPCO("IP", CZuIdentified("IPv4"), CZuPCO::flagBottom, Codes(310, 310), kNoDiscrs,
                       List({ethToIpv4, vlanToIpv4}), kNoTransceivers, kNoEventSets, kNoMaps, nullptr, kNoRules,
@@ -183,7 +260,7 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry) : reg(registry
                       kNoEventSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Message"), &icmpMessage, 0x30, icmp);
 
-    ipv4ToUdp = NewTransformer(ipv4, "Data", Equals("Protocol", 17), 0);
+    ipv4ToUdp = NewTransformer(ipv4, "Data", Equals("Protocol", 17), insertable);
     ipv6ToUdp = NewTransformer(ipv6, "Data", Equals("Next Header", 17), 0);
     udp = reg.AddPCO("IP", CZuIdentified("UDP"), CZuPCO::flagTransport, Codes(340, 340), kNoDiscrs,
                      List({ipv4ToUdp, ipv6ToUdp}), kNoTransceivers, kNoEventSets, kNoMaps, nullptr, kNoRules,
@@ -215,8 +292,8 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry) : reg(registry
     reg.RegisterType(CZuIdentified("Send Request"), &ctlSendRequest, 0x10, control);
 
     // The DNS-like layer over UDP, TCP and the transceiver layer.
-    udpToDns =
-        NewTransformer(udp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))), 0);
+    udpToDns = NewTransformer(udp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))),
+                              insertable);
     tcpToDns =
         NewTransformer(tcp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))), 0);
     controlToDns = NewTransformer(control, "Data", Equals("Remote Port", 53), 0);

@@ -20,11 +20,39 @@ class CFakeTransceiver : public CZuPCO::CTransceiver
 {
 };
 
+// A structure whose encoding fills in its length field and Internet checksum, as a sender does:
+// the IPv4 header (Total Length, Header Checksum over the header) or UDP (Length, Checksum over the
+// IPv4 pseudo header, which it reads through the current PDU node). Off until a test turns it on.
+class CTestSendStruct : public CZuDTDStruct
+{
+public:
+    enum EKind
+    {
+        plain,
+        ipv4Header,
+        udpOverIpv4
+    };
+    EKind kind = plain;
+    bool fillIn = false;
+    // With fillIn, new values without parent start with these member values.
+    std::vector<std::pair<const char*, int64_t>> defaults;
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
+    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+};
+
+// The Internet checksum (RFC 1071) of bytes with a start sum.
+uint16_t InetChecksum(const uint8_t* bytes, size_t count, uint32_t sum);
+
 class CTestProtocolSet
 {
 public:
+    // Options: sending makes the send path complete (the IPv4 and UDP transformers insertable,
+    // UDP the insertable carrier of DNS, Ethernet with a transceiver, lengths and checksums filled
+    // in on encoding).
+    static constexpr DWORD kForSending = 0x1;
+
     // Builds every type and registers every layer in the registry (not finished).
-    explicit CTestProtocolSet(CZuDataTypeRegistry& registry);
+    explicit CTestProtocolSet(CZuDataTypeRegistry& registry, DWORD options = 0);
     CTestProtocolSet(const CTestProtocolSet&) = delete;
     CTestProtocolSet& operator=(const CTestProtocolSet&) = delete;
     ~CTestProtocolSet();
@@ -52,11 +80,11 @@ public:
     CZuDTDStruct dnsFlags;
 
     // PDU types.
-    CZuDTDStruct ethFrame;
+    CTestSendStruct ethFrame;
     CZuDTDStruct vlanTag;
-    CZuDTDStruct ipv4Packet;
+    CTestSendStruct ipv4Packet;
     CZuDTDStruct ipv6Packet;
-    CZuDTDStruct udpDatagram;
+    CTestSendStruct udpDatagram;
     CZuDTDStruct tcpSegment;
     CZuDTDStruct icmpMessage;
     CZuDTDStruct dnsMessage;
@@ -93,6 +121,7 @@ public:
     CZuPCO::CEventSetFlags* tcpFlagsEvents = nullptr;
     CZuPCO::CEventSetNamedConsts* dnsOpcodeEvents = nullptr;
     CFakeTransceiver* transceiver = nullptr;
+    CFakeTransceiver* ethTransceiver = nullptr; // with kForSending
 
     // The port of the IPv4-over-UDP tunnel.
     static constexpr int64_t kTunnelPort = 4789;
@@ -107,6 +136,7 @@ private:
     std::vector<std::unique_ptr<CZuPCO::CTransformer>> m_transformers;
     std::vector<std::unique_ptr<CZuPCO::CEventSet>> m_eventSets;
     std::unique_ptr<CFakeTransceiver> m_transceiver;
+    std::unique_ptr<CFakeTransceiver> m_ethTransceiver;
 };
 
 // One layer of a frame walked up through the transformers.
