@@ -353,7 +353,9 @@ bool CZuPCO::CTransformer::CanApplyTo(CZuDV* lower, CUsedHosts* used, BOOL choos
             if (host) break;
         }
         if (!host) return false;
-        if (m_pValueCheck)
+        // A value check that already holds is not enforced again (an Or would rewrite the
+        // fields of its first operand).
+        if (m_pValueCheck && !HostPassesValueCheck(host))
             return m_pValueCheck->Conform(ZuGetAncestor(CZuDVRef(host, 0), m_nAncestorLevels).GetVal()) != FALSE;
         return true;
     } catch (const CExceptionEx&) {
