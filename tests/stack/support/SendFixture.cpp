@@ -7,6 +7,7 @@ namespace stacktest {
 
 CSendFixture::CSendFixture()
 {
+    CZuDataTypeRegistry::ResetEventCodeRanges();
     set = std::make_unique<CTestProtocolSet>(reg, CTestProtocolSet::kForSending);
     reg.Finish(0);
     ZuSetCurrentRegistry(&reg);
@@ -15,6 +16,8 @@ CSendFixture::CSendFixture()
 CSendFixture::~CSendFixture()
 {
     ZuSetCurrentRegistry(nullptr);
+    // The process-wide list of event-code ranges points into this set.
+    CZuDataTypeRegistry::ResetEventCodeRanges();
 }
 
 void SetMbr(CZuDV* val, const char* name, int64_t number)
