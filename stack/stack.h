@@ -25,3 +25,5 @@
 #include "stack/send/FormatXRepr.h"
 #include "stack/send/SendPDUTree.h"
 #include "stack/send/SendText.h"
+#include "stack/pdutypes/GnrlzdPDUType.h"
+#include "stack/pdutypes/RegTypeConds.h"
