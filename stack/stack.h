@@ -27,3 +27,4 @@
 #include "stack/send/SendText.h"
 #include "stack/pdutypes/GnrlzdPDUType.h"
 #include "stack/pdutypes/RegTypeConds.h"
+#include "stack/pdutypes/PDUDefaults.h"
