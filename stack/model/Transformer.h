@@ -93,6 +93,8 @@ public:
     int32_t GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result) const;
     // Sending: the SDU parts of one host, created where needed; empty when nothing fits.
     CArrayEx<CZuDV*> GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose) const;
+    // The same into a caller's list (emptied first, its storage kept).
+    void GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose, CArrayEx<CZuDV*>& parts) const;
     // Sending: narrows the candidate hosts; reused tells that the last used host was taken again.
     void FilterSDUHosts(std::vector<CZuDV*>& hosts, const CUsedHosts* used, BOOL choose, bool& reused) const;
 

@@ -154,19 +154,25 @@ void LayerWalk(const CSendInputs& in, CChildren& kids, CZuPDUNode* U, CZuPDUNode
         if (L) {
             lowerCtx = ContextOf(in, PL, L);
             CSendScope scope(lowerCtx, L);
-            CArrayEx<const CTransformer*> candidates;
+            int32_t candidates = 0;
             for (const CTransformer* x : PU->GetTransformersDown())
-                if (x->GetOwner() == PL) candidates.Add(x);
-            if (candidates.GetSize() == 1) {
-                t = candidates[0];
-            } else if (candidates.GetSize() > 1) {
+                if (x->GetOwner() == PL && candidates++ == 0) t = x;
+            if (candidates > 1) {
+                // Of several, the first that applies, else the first that fits as it is, else
+                // the first that can be applied; that one gets no further test.
                 CZuDV* l = L->GetValue();
-                for (const CTransformer* x : candidates)
-                    if (!t && x->AppliesTo(l, hosts)) t = x;
-                for (const CTransformer* x : candidates)
-                    if (!t && x->CanApplyToExisting(l, hosts)) t = x;
-                for (const CTransformer* x : candidates)
-                    if (!t && x->CanApplyTo(l, hosts, FALSE)) t = x;
+                t = nullptr;
+                for (int pass = 0; pass < 3 && !t; ++pass)
+                    for (const CTransformer* x : PU->GetTransformersDown()) {
+                        if (x->GetOwner() != PL) continue;
+                        const bool ok = pass == 0   ? x->AppliesTo(l, hosts)
+                                        : pass == 1 ? x->CanApplyToExisting(l, hosts)
+                                                    : x->CanApplyTo(l, hosts, FALSE);
+                        if (ok) {
+                            t = x;
+                            break;
+                        }
+                    }
                 tested = t != nullptr;
             }
         } else {

@@ -30,6 +30,8 @@ private:
 // Scratch strings of this thread, reused from transfer to transfer.
 struct CScratchBits
 {
+    CArrayEx<CZuDV*> parts;
+    CZuPCO::CTransformer::CUsedHosts localHosts;
     CZuBitString reuse;
     CZuBitString prefixed;
     CZuBitString log;
@@ -117,14 +119,16 @@ void CZuPCO::CTransformer::PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode*
             if (!c->Check(l, 0)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
 
     // 2. A free host and its SDU parts.
-    CArrayEx<CZuDV*> parts;
+    CScratchBits& scratch = Scratch();
+    CArrayEx<CZuDV*>& parts = scratch.parts;
     bool reuse = false;
     {
         CSendScope scope(lowerCtx, L->GetParent());
-        CUsedHosts local;
+        CUsedHosts& local = scratch.localHosts;
+        local.clear();
         CUsedHosts* list = hosts ? hosts : &local;
         const size_t before = list->size();
-        parts = GetSDUs4TX(l, list, (encOpts & 0x2000) ? TRUE : FALSE);
+        GetSDUs4TX(l, list, (encOpts & 0x2000) ? TRUE : FALSE, parts);
         if (parts.IsEmpty()) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         reuse = list->size() == before;
         if (reuse && !(m_dwTransformerFlags & flagSharedHost) && !m_pLengthCallback)
@@ -133,7 +137,6 @@ void CZuPCO::CTransformer::PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode*
 
     // 3. The encodings go into the parts.
     CSendScope scope(upperCtx, L);
-    CScratchBits& scratch = Scratch();
     const DWORD flags = encOpts | (m_dwTransformerFlags & flagModeMask);
     const bool withDirMaps = !m_dirMaps.IsEmpty();
     const bool map0HasSource = !m_sduMaps.IsEmpty() && !m_sduMaps[0].sourcePath.IsEmpty();
@@ -178,7 +181,10 @@ void CZuPCO::CTransformer::PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode*
         // The leading fields that the direction maps carry are cut from entry 0's encoding.
         const bool cutPrefix = i == 0 && withDirMaps && !(m_dwTransformerFlags & flagNoDirMaps) && !map0HasSource;
         CZuBitString* into = cutPrefix ? &scratch.prefixed : target;
-        if (encode) NamingUpper(U, rt, [&] { source->Encode(*into, flags); });
+        if (encode) {
+            into->Empty(); // keeps the scratch string's storage
+            NamingUpper(U, rt, [&] { source->EncodeInto(*into, flags); });
+        }
         if (text) scratch.log.Append(*into, 0);
         if (i == 0 && withDirMaps) {
             if (encode && cutPrefix) {

@@ -89,8 +89,20 @@ void CTestSendStruct::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DW
     const CZuDV* lower = node ? node->GetValue() : nullptr;
     if (!lower || len < 8) return;
     uint32_t sum = 0;
-    for (const char* a : {"Source Address", "Destination Address"}) {
-        const uint64_t addr = static_cast<uint64_t>(MemberInt(lower, a));
+    const auto* ip = dynamic_cast<const CZuDVStructured*>(lower);
+    const CZuDTDMembered* ipType = ip ? ip->GetMemberedDTD() : nullptr;
+    if (!ipType) return;
+    // The member indexes of the addresses, looked up once per type.
+    thread_local const CZuDTDMembered* s_type = nullptr;
+    thread_local int32_t s_idx[2] = {-1, -1};
+    if (s_type != ipType) {
+        s_type = ipType;
+        s_idx[0] = ipType->GetMbrIdxByName("Source Address");
+        s_idx[1] = ipType->GetMbrIdxByName("Destination Address");
+    }
+    for (int32_t idx : s_idx) {
+        const CZuDV* a = idx >= 0 ? ip->GetSubVal(idx) : nullptr;
+        const uint64_t addr = a ? static_cast<uint64_t>(CZuDVRef(a, 1).GetVal64()) : 0;
         sum += static_cast<uint32_t>(addr >> 16 & 0xFFFF) + static_cast<uint32_t>(addr & 0xFFFF);
     }
     sum += 17 + len;
