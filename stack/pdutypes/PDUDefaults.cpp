@@ -7,6 +7,7 @@
 #include "stack/registry/DataTypeRegistry.h"
 
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -334,4 +335,104 @@ CZuDV* ZuNewUpperPDUValue(CZuPDUNode* node, const CZuPDUDefaults* defaults, cons
     }
     if (!requested) return nullptr;
     return Fresh(defaults, requested, 16).release();
+}
+
+bool ZuCanAddUpperPDU(CZuPDUNode* node)
+{
+    return !ZuGetUpperTypes(node, TRUE, TRUE).IsEmpty();
+}
+
+bool ZuCanCarryChildrenWith(CZuPDUNode* node, const CArrayEx<CZuDTD*>& types)
+{
+    for (CZuDTD* t : types) {
+        if (!t) continue;
+        std::unique_ptr<CZuDV> v = ZuNewDV(t, 16);
+        CZuPDUNode extra(v.get());
+        CArrayEx<CZuPDUNode*> uppers;
+        if (node)
+            for (int64_t i = 0; i < node->GetChildCount(); ++i)
+                if (node->GetChild(i)) uppers.Add(node->GetChild(i));
+        uppers.Add(&extra);
+        const bool ok = !ZuGetCarrierTypes(v.get(), TRUE, &uppers).IsEmpty();
+        extra.SetValue(nullptr);
+        if (ok) return true;
+    }
+    return false;
+}
+
+bool ZuMayLeaveNode(const CZuPDUNode* node, int32_t mode, bool (*pcoTest)(const CZuPCO*), BOOL ownFlag)
+{
+    if (!node) return false;
+    if (node->GetChildCount() == 0) return ownFlag != FALSE;
+    if (mode != 0 || node->GetChildCount() != 1 || !node->GetChild(0)) return false;
+    const CZuPCO* pco = PCOOf(node->GetChild(0)->GetValue());
+    if (!pco) return false;
+    return pcoTest ? pcoTest(pco) : (pco->GetFlags() & CZuPCO::flagBottom) != 0;
+}
+
+void ZuRestackPDUTree(CZuObjectPDUTree* tree, CZuPDUNode* node, CZuDV* newValue, const CZuPDUDefaults* defaults,
+                      BOOL sending, CArrayEx<CZuObjectPDUTree*>* cutAway)
+{
+    if (!tree) return;
+    if (!node) node = tree->LeftmostLeaf();
+    delete node->GetValue();
+    node->SetValue(newValue);
+    std::set<const CZuPCO*> used;
+    used.insert(PCOOf(newValue));
+    for (CZuPDUNode* upper = node; upper->GetParent(); upper = upper->GetParent()) {
+        CZuPDUNode* lower = upper->GetParent();
+        CZuDV* lv = lower->GetValue();
+        const CZuPCO* lp = PCOOf(lv);
+        bool fits = false;
+        if (lv && upper->GetValue()) {
+            const CZuPCO::CTransformer* t = ZuFindTransformerTo(upper->GetValue(), lv);
+            fits = t && ZuPrepareSDUs(upper, lv, TRUE);
+        }
+        if (fits) {
+            used.insert(lp);
+            const bool bottom =
+                sending ? lp && !lp->GetTransceivers().IsEmpty() : lp && (lp->GetFlags() & CZuPCO::flagBottom);
+            if (bottom) return;
+            continue;
+        }
+        if (lower->GetChildCount() > 1) {
+            // The changed branch leaves the lower PDU that carries other branches too.
+            if (cutAway) {
+                auto* cut = new CZuObjectPDUTree(*upper, tree->GetCreationFlags());
+                cutAway->Add(cut);
+            }
+            for (int64_t i = 0; i < lower->GetChildCount(); ++i)
+                if (lower->GetChild(i) == upper) {
+                    CZuPDUNode* gone = lower->RemoveChildAt(i);
+                    CZuPDUNode* p = gone;
+                    CArrayEx<CZuDV*> values;
+                    std::vector<CZuPDUNode*> stack{p};
+                    while (!stack.empty()) {
+                        CZuPDUNode* x = stack.back();
+                        stack.pop_back();
+                        if (x->GetValue()) values.Add(x->GetValue());
+                        for (int64_t k = 0; k < x->GetChildCount(); ++k)
+                            if (x->GetChild(k)) stack.push_back(x->GetChild(k));
+                    }
+                    delete gone;
+                    for (CZuDV* v : values)
+                        delete v;
+                    break;
+                }
+            return;
+        }
+        // A new lower PDU of a PCO not used on this walk.
+        std::unique_ptr<CZuDV> made;
+        for (CZuDTD* t : ZuGetCarrierTypes(upper->GetValue(), FALSE, nullptr, defaults)) {
+            CZuDataTypeRegistry::CPCOAndRegTypeInd w;
+            CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
+            if (!reg || !reg->LookupType(t, w) || used.count(w.pPCO)) continue;
+            made.reset(ZuMakeLowerPDU(upper, defaults, t));
+            if (made) break;
+        }
+        if (!made) return;
+        used.insert(PCOOf(made.get()));
+        delete lower->GetValue();
+        lower->SetValue(made.release());
+    }
 }

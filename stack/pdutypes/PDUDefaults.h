@@ -3,6 +3,7 @@
 // lists that the editors offer (which types can stand above or below a PDU in a PDU tree).
 #pragma once
 
+#include "stack/pdutree/PDUTree.h"
 #include "stack/pdutypes/GnrlzdPDUType.h"
 
 #include <map>
@@ -72,3 +73,20 @@ CZuDV* ZuMakeLowerPDU(CZuPDUNode* node, const CZuPDUDefaults* defaults, const CZ
 // A new upper PDU value for a node (the user adds a PDU under it), of the requested type when
 // given. The caller owns it; null when none can be made.
 CZuDV* ZuNewUpperPDUValue(CZuPDUNode* node, const CZuPDUDefaults* defaults, const CZuDTD* requested);
+
+// The editors' predicates over a PDU-tree node: whether some type can stand above the node (for
+// sending); whether some type can carry the node's children together with a PDU of one of the
+// given types (a missing node counts as one without children); whether a node may be left as it
+// is (mode 0 with exactly one child whose PCO passes the caller's test, or no child with the
+// caller's flag).
+bool ZuCanAddUpperPDU(CZuPDUNode* node);
+bool ZuCanCarryChildrenWith(CZuPDUNode* node, const CArrayEx<CZuDTD*>& types);
+bool ZuMayLeaveNode(const CZuPDUNode* node, int32_t mode, bool (*pcoTest)(const CZuPCO*), BOOL ownFlag);
+
+// Re-stacking after the value of one node changed: the node (null: the first leaf) takes the new
+// value (the tree owns it); walking down, every lower PDU that no longer carries its upper PDU is
+// replaced by a new lower PDU from the defaults (of a PCO not used on this walk yet). A lower PDU
+// that carries other branches too is not replaced: the changed branch moves into a new tree in
+// cutAway. The walk stops at a PDU that fits and can be a bottom (with sending: has transceivers).
+void ZuRestackPDUTree(CZuObjectPDUTree* tree, CZuPDUNode* node, CZuDV* newValue, const CZuPDUDefaults* defaults,
+                      BOOL sending, CArrayEx<CZuObjectPDUTree*>* cutAway);

@@ -174,4 +174,32 @@ TEST_F(SendTree, AdjustDropsUnsendablePdusAndCompletesTheBottom)
     EXPECT_EQ(Pcos(&b), "TCP/IP Control(DNS)");
 }
 
+TEST_F(SendTree, RestackingReplacesLowerPdusThatNoLongerFit)
+{
+    CZuObjectPDUTree tree;
+    Build(tree);
+    CZuPDUNode* udpNode = tree.GetChild(0)->GetChild(0);
+    // UDP becomes TCP: IPv4 still carries it (its protocol number follows).
+    CZuDV* tcp = set->tcpSegment.CreateDV(16, nullptr, -1);
+    CArrayEx<CZuObjectPDUTree*> cut;
+    ZuRestackPDUTree(&tree, udpNode, tcp, ZuGetPDUDefaults(), TRUE, &cut);
+    EXPECT_EQ(Pcos(&tree), "Ethernet II(IPv4(TCP(DNS)))");
+    EXPECT_EQ(MemberInt(tree.GetChild(0)->GetValue(), "Protocol"), 6);
+    // The DNS PDU of a transceiver primitive becomes an IPv4 packet: the primitive gives way to a
+    // frame.
+    CZuObjectPDUTree b(TRUE, set->ctlSendRequest.CreateDV(16, nullptr, -1));
+    b.InsertChild(new CZuPDUNode(NewDnsQuery(1, "a.b")));
+    ZuRestackPDUTree(&b, b.GetChild(0), NewIpv4(1, 2), ZuGetPDUDefaults(), TRUE, &cut);
+    EXPECT_EQ(Pcos(&b), "Ethernet II(IPv4)");
+    EXPECT_TRUE(cut.IsEmpty());
+    // Predicates of the editors.
+    EXPECT_TRUE(ZuCanAddUpperPDU(b.GetChild(0)));
+    EXPECT_TRUE(ZuMayLeaveNode(&b, 0, nullptr, FALSE));
+    EXPECT_FALSE(ZuMayLeaveNode(&b, 1, nullptr, FALSE));
+    EXPECT_TRUE(ZuMayLeaveNode(b.GetChild(0), 0, nullptr, TRUE));
+    CArrayEx<CZuDTD*> types;
+    types.Add(&set->udpDatagram);
+    EXPECT_TRUE(ZuCanCarryChildrenWith(nullptr, types));
+}
+
 } // namespace
