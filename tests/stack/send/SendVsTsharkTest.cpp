@@ -115,4 +115,26 @@ TEST_F(SendVsTshark, RepeatedSendsOverChangingAddressesKeepEveryChecksumRight)
     if (!std::getenv("MARLOWIN_KEEP_PCAP")) std::remove(pcap.c_str());
 }
 
+TEST_F(SendVsTshark, TwoDnsMessagesInOneTcpSegment)
+{
+    CZuObjectPDUTree tree(TRUE, NewEth());
+    auto* ip = new CZuPDUNode(NewIpv4(0xC0A80001, 0xC0A80002));
+    tree.InsertChild(ip);
+    SetMbr(ip->GetValue(), "Protocol", 6);
+    auto* tcp = new CZuPDUNode(NewTcp(40000, 53));
+    ip->InsertChild(tcp);
+    tcp->InsertChild(new CZuPDUNode(NewDnsTcpQuery(0x1111, "one.example")));
+    tcp->InsertChild(new CZuPDUNode(NewDnsTcpQuery(0x2222, "two.example.net")));
+    CZuProvider::EncodeForSend(&tree, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const std::string pcap = TempPcap("tcp2");
+    ASSERT_TRUE(WritePcap(pcap, {Bytes(tree.GetValue())}));
+    const std::string json = Tshark(pcap, {"-T", "json", "-o", "tcp.analyze_sequence_numbers:FALSE"});
+    for (const char* f : {"\"dns.id\": \"0x1111\"", "\"dns.id\": \"0x2222\"", "\"dns.qry.name\": \"one.example\"",
+                          "\"dns.qry.name\": \"two.example.net\"", "\"ip.checksum.status\": \"1\"",
+                          "\"dns.length\": \"29\"", "\"dns.length\": \"33\""})
+        EXPECT_NE(json.find(f), std::string::npos) << f;
+    EXPECT_EQ(ExpertEntries(pcap), "");
+    if (!std::getenv("MARLOWIN_KEEP_PCAP")) std::remove(pcap.c_str());
+}
+
 } // namespace

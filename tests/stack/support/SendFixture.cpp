@@ -32,7 +32,38 @@ void SetMbrBytes(CZuDV* val, const char* name, const std::vector<uint8_t>& bytes
 
 CZuDV* CSendFixture::NewDnsQuery(uint16_t id, const char* name) const
 {
-    CZuDV* v = set->dnsMessage.CreateDV(0, nullptr, -1);
+    return FillDnsQuery(set->dnsMessage.CreateDV(0, nullptr, -1), id, name);
+}
+
+CZuDV* CSendFixture::NewDnsTcpQuery(uint16_t id, const char* name) const
+{
+    CZuDV* v = set->dnsTcpMessage.CreateDV(0, nullptr, -1);
+    SetMbr(v, "Length", 12);
+    return FillDnsQuery(v, id, name);
+}
+
+CZuDV* CSendFixture::NewTcp(uint16_t sport, uint16_t dport) const
+{
+    CZuDV* v = set->tcpSegment.CreateDV(0, nullptr, -1);
+    SetMbr(v, "Source Port", sport);
+    SetMbr(v, "Destination Port", dport);
+    SetMbr(v, "Sequence Number", 1000);
+    SetMbr(v, "Acknowledgment Number", 0);
+    SetMbr(v, "Data Offset", 5);
+    CZuDV* flags = CZuDVRef(v, 0).GetSubValByName("Flags").GetVal();
+    for (const char* f : {"Reserved", "AE", "CWR", "ECE", "URG", "ACK", "RST", "SYN", "FIN"})
+        SetMbr(flags, f, 0);
+    SetMbr(flags, "PSH", 1);
+    SetMbr(v, "Window", 8192);
+    SetMbr(v, "Checksum", 0);
+    SetMbr(v, "Urgent Pointer", 0);
+    SetMbrBytes(v, "Options", {});
+    SetMbrBytes(v, "Data", {});
+    return v;
+}
+
+CZuDV* CSendFixture::FillDnsQuery(CZuDV* v, uint16_t id, const char* name)
+{
     SetMbr(v, "ID", id);
     CZuDV* flags = CZuDVRef(v, 0).GetSubValByName("Flags").GetVal();
     for (const char* f : {"QR", "Opcode", "AA", "TC", "RA", "Z", "RCODE"})

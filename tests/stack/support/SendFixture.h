@@ -20,8 +20,13 @@ public:
     // New values (owned by the caller).
     CZuDV* NewDnsQuery(uint16_t id, const char* name) const;
     CZuDV* NewUdp(uint16_t sport, uint16_t dport) const;
+    CZuDV* NewTcp(uint16_t sport, uint16_t dport) const;
+    // A query with its TCP length field.
+    CZuDV* NewDnsTcpQuery(uint16_t id, const char* name) const;
     CZuDV* NewIpv4(uint32_t src, uint32_t dst) const;
     CZuDV* NewEth() const;
+
+    static CZuDV* FillDnsQuery(CZuDV* v, uint16_t id, const char* name);
 
     // The bytes of a value's encoding.
     static std::vector<uint8_t> Bytes(const CZuDV* val);

@@ -228,6 +228,14 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, DWORD options)
     Add(dnsMessage, "NSCOUNT", u16);
     Add(dnsMessage, "ARCOUNT", u16);
     Add(dnsMessage, "Body", octets);
+    // The same message with the two-octet length that precedes it on TCP.
+    Add(dnsTcpMessage, "Length", u16);
+    for (const char* f : {"ID"})
+        Add(dnsTcpMessage, f, u16);
+    Add(dnsTcpMessage, "Flags", dnsFlags);
+    for (const char* f : {"QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"})
+        Add(dnsTcpMessage, f, u16);
+    AddSized(dnsTcpMessage, "Body", octets, "Length", 1, -12);
 
     Add(ctlDataIndication, "Local Port", u16);
     Add(ctlDataIndication, "Remote Port", u16);
@@ -306,8 +314,10 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, DWORD options)
     // The DNS-like layer over UDP, TCP and the transceiver layer.
     udpToDns = NewTransformer(udp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))),
                               insertable);
-    tcpToDns =
-        NewTransformer(tcp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))), 0);
+    // For sending, one TCP segment may carry several DNS messages (TCP has flag 0x4000000 then).
+    tcpToDns = NewTransformer(tcp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))),
+                              sending ? CZuPCO::CTransformer::flagSharedHost : 0);
+    if (sending) tcp->AddFlags(CZuPCO::flagSeveralSDUs);
     controlToDns = NewTransformer(control, "Data", Equals("Remote Port", 53), 0);
     m_eventSets.push_back(std::make_unique<CZuPCO::CEventSetNamedConsts>(
         0, Codes(22100, 22109), CZuIdentified("DNS Opcode"), CZuValPath("Flags", "Opcode"), &dnsOpcode, 0, 0, 0));
@@ -318,6 +328,7 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, DWORD options)
         reg.AddPCO("IP", CZuIdentified("DNS"), 0, Codes(360, 360), kNoDiscrs, List({udpToDns, tcpToDns, controlToDns}),
                    kNoTransceivers, dnsSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Message"), &dnsMessage, 0x30, dns);
+    if (sending) reg.RegisterType(CZuIdentified("TCP Message"), &dnsTcpMessage, 0x30, dns);
 
     // IPv4 over UDP: a tunnel, attached after both layers exist.
     udpToIpv4 = NewTransformer(udp, "Data", Equals("Destination Port", kTunnelPort), CZuPCO::CTransformer::flagWeak);

@@ -88,6 +88,7 @@ public:
     CZuDTDStruct tcpSegment;
     CZuDTDStruct icmpMessage;
     CZuDTDStruct dnsMessage;
+    CZuDTDStruct dnsTcpMessage; // with kForSending: registered at DNS as "TCP Message"
     CZuDTDStruct ctlDataIndication;
     CZuDTDStruct ctlSendRequest;
 
