@@ -118,7 +118,7 @@ CZuDV* CTestSendStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx
     if (fillIn && !parent) {
         for (int32_t i = 0; i < GetMbrCount(); ++i) {
             const CString id = GetMbr(i).GetId();
-            CZuDVRef m = CZuDVRef(v, 0).GetSubValByName(id);
+            CZuDVRef m(static_cast<CZuDVStructured*>(v)->GetOrCreateSubVal(i, creationFlags & ZU_DV_CHILD_FLAGS), 0);
             if (GetMbr(i).pDTD->AsOctetStr()) {
                 m.SetBits(CZuBitString());
             } else if (GetMbr(i).pDTD->AsInteger()) {
