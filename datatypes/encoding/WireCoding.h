@@ -5,6 +5,7 @@
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ValueCasts.h"
 
 class CZuExceptions;
 
@@ -27,7 +28,7 @@ class CZuEncCacheBitStr : public CZuDV::CEncCache
 public:
     CZuEncCacheBitStr(DWORD opts, int32_t start) : CZuDV::CEncCache(opts & ZU_ENC_METHOD_MASK), m_nStart(start) {}
     const CZuBitString* GetBits() const override { return &m_bits; }
-    CEncCache* Clone() const override { return new CZuEncCacheBitStr(*this); }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<CZuEncCacheBitStr>(*this); }
     CZuBitString& Bits() { return m_bits; }
     int32_t GetStart() const { return m_nStart; }
 
@@ -52,7 +53,7 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
 // The cache object when its method matches the option word (nibble 0 matches any), else null.
 CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts);
 // Counts one wire encoding of the value; answers whether this encoding is to be cached.
-bool ZuCountForEncCache(CZuDV* val, DWORD opts);
+bool ZuCountForEncCache(const CZuDV* val, DWORD opts);
 // Gives the error the value's path and puts the path text and ": " in front of its
 // description, unless it was already stamped.
 void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e);
@@ -87,6 +88,22 @@ CZuBitString& ZuEncodeValue(const CZuDV* val, CZuBitString& out, DWORD opts);
 void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts);
 void ZuDecodeValue(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts);
 void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// The decoding errors that the decode entry keeps in its error list (decoding goes on after
+// them); every other error ends the decode.
+inline constexpr int32_t kZuKeptDecodingErrors[] = {
+    ZuErr::mandatoryMemberMissing,
+    ZuErr::emptyArc,
+    ZuErr::insufficientBits,
+    ZuErr::insufficientOctets,
+    ZuErr::unrecognizedParameters,
+    ZuErr::altIndexOutOfRange,
+    ZuErr::enumIndexOutOfRange,
+    ZuErr::charIndexOutOfRange,
+    ZuErr::text,
+    ZuErr::tooBigSize,
+    ZuErr::badChecksum,
+    ZuErr::genericEncoding,
+};
 // Whether the decode entry keeps an error of this code in its list.
 bool ZuIsKeptDecodingError(int32_t code);
 

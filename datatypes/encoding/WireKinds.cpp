@@ -3,10 +3,8 @@
 // conditions; the field decoder of fielded strings.
 #include "datatypes/encoding/WireCoding.h"
 
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
-
-#include <typeinfo>
 
 namespace {
 
@@ -73,9 +71,8 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
     const bool lsb = ZuBitOrderOf(dtd) == kOrderLsbFirst;
     const int32_t start = static_cast<int32_t>(bits.GetLengthInBits());
     bits.AppendBits(static_cast<uint64_t>(n), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
-    auto* mv = const_cast<CZuDV*>(val);
-    if (lsb) mv->DropEncCachesToRoot();
-    mv->SetEncPos(ZuFieldPos(start, w, lsb));
+    if (lsb) val->DropEncCachesToRoot();
+    val->StoreEncPos(ZuFieldPos(start, w, lsb));
 }
 
 // A size holder's number sizes the members it governs before their bits are read: a size whose
@@ -121,9 +118,8 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
     const int32_t start = pos;
     pos += w;
     auto* iv = static_cast<CZuDVInteger*>(val);
-    // Size holders are the values of kind CZuDVSize (type identity: the libraries are linked
-    // statically, so one type has one type_info object).
-    if (&typeid(*iv) == &typeid(CZuDVSize)) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
+    // Size holders are the values of kind CZuDVSize.
+    if (iv->Kind() == ZuDVKind::size) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
     if (iv->GetFlags() & ZU_DV_SUSPENDED)
         iv->DoSetVal(static_cast<int64_t>(raw));
     else
@@ -217,74 +213,111 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
 
 void ZuEncodeValSpecificBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts)
 {
-    if (const CZuDTDInteger* i = dtd->AsInteger()) {
-        ZuEncodeInteger(i, val, bits);
-    } else if (dtd->AsBoolean()) {
+    switch (dtd->Kind()) {
+    case ZuDTDKind::integer: ZuEncodeInteger(dtd->AsInteger(), val, bits); return;
+    case ZuDTDKind::boolean:
         bits.AppendBits(static_cast<const CZuDVBoolean*>(val)->DoGetVal() ? 1 : 0, 1, kOrderMsbFirst);
-    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
-        ZuEncodeCharStrSpecific(c, val, bits);
-    } else if (dtd->AsBitStr() || dtd->AsOctetStr()) {
-        bits.Append(*dynamic_cast<const CZuBitString*>(val), 0);
-    } else if (dtd->AsArray()) {
+        return;
+    case ZuDTDKind::charStr: ZuEncodeCharStrSpecific(dtd->AsCharStr(), val, bits); return;
+    case ZuDTDKind::bitStr:
+    case ZuDTDKind::octetStr: bits.Append(*ZuAsBitsDV(val), 0); return;
+    case ZuDTDKind::array: {
         const auto* av = static_cast<const CZuDVArray*>(val);
         for (int32_t k = 0; k < av->GetSize(); ++k)
             ZuEncodeSpecific(av->GetElement(k), bits, opts);
-    } else if (dtd->AsStructured()) {
-        const auto* sv = static_cast<const CZuDVStructured*>(val);
-        for (int32_t k = 0; k < dtd->AsStructured()->GetMbrCount(); ++k)
-            if (const CZuDV* m = sv->GetSubValAt(k)) ZuEncodeSpecific(m, bits, opts);
-    } else if (dtd->AsUnion()) {
-        if (const CZuDV* c2 = static_cast<const CZuDVUnion*>(val)->GetChosenVal()) ZuEncodeSpecific(c2, bits, opts);
-    } else if (dtd->AsAny()) {
-        if (const CZuDV* c2 = static_cast<const CZuDVAny*>(val)->GetContained()) ZuEncodeSpecific(c2, bits, opts);
+        return;
     }
-    // Real, object identifier, empty, generic VARIANT: nothing on the wire.
+    case ZuDTDKind::unionKind:
+    case ZuDTDKind::open:
+        if (const CZuDV* c2 = static_cast<const CZuDVUnion*>(val)->GetChosenVal()) ZuEncodeSpecific(c2, bits, opts);
+        return;
+    case ZuDTDKind::any:
+    case ZuDTDKind::defaultPlaceHolder:
+        if (const CZuDV* c2 = static_cast<const CZuDVAny*>(val)->GetContained()) ZuEncodeSpecific(c2, bits, opts);
+        return;
+    case ZuDTDKind::real:
+    case ZuDTDKind::objId:
+    case ZuDTDKind::empty:
+    case ZuDTDKind::freeVariant: return; // nothing on the wire
+    case ZuDTDKind::structure:
+    case ZuDTDKind::other: break;
+    }
+    // Structures and the structured kinds of other layers: the present members in order.
+    if (const CZuDTDStructured* sd = dtd->AsStructured()) {
+        const auto* sv = static_cast<const CZuDVStructured*>(val);
+        for (int32_t k = 0; k < sd->GetMbrCount(); ++k)
+            if (const CZuDV* m = sv->GetSubValAt(k)) ZuEncodeSpecific(m, bits, opts);
+    }
 }
+
+namespace {
+
+void ZuDecodeBoolean(CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    ZuRequireBits(bits, pos, 1);
+    auto* bv = static_cast<CZuDVBoolean*>(val);
+    const uint64_t b = bits.GetBits(static_cast<UINT>(pos), 1, kOrderMsbFirst);
+    pos += 1;
+    if (bv->GetFlags() & ZU_DV_SUSPENDED)
+        bv->DoSetVal(static_cast<int64_t>(b));
+    else
+        bv->SetVal(static_cast<int64_t>(b));
+}
+
+// An any value read from the wire holds the rest of the data as an octet string.
+void ZuDecodeAny(const CZuDTDAny* a, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    auto* av = static_cast<CZuDVAny*>(val);
+    const UINT len = bits.GetLengthInBits();
+    const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
+    CZuDTD* octets = CZuDTDOctetStr::Default();
+    std::unique_ptr<CZuDV> made =
+        octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, a->GetRegisteredIdx(octets));
+    CZuDV* contained = made.get();
+    av->SetContained(std::move(made));
+    static_cast<CZuDVOctetStr*>(contained)->SetSize(static_cast<int32_t>(left / 8));
+    ZuDecodeSpecific(contained, bits, pos, opts);
+}
+
+} // namespace
 
 void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
-    if (const CZuDTDInteger* i = dtd->AsInteger()) {
-        ZuDecodeInteger(i, val, bits, pos);
-    } else if (dtd->AsBoolean()) {
-        ZuRequireBits(bits, pos, 1);
-        auto* bv = static_cast<CZuDVBoolean*>(val);
-        const uint64_t b = bits.GetBits(static_cast<UINT>(pos), 1, kOrderMsbFirst);
-        pos += 1;
-        if (bv->GetFlags() & ZU_DV_SUSPENDED)
-            bv->DoSetVal(static_cast<int64_t>(b));
-        else
-            bv->SetVal(static_cast<int64_t>(b));
-    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
-        ZuDecodeCharStrSpecific(c, val, bits, pos);
-    } else if (dtd->AsBitStr()) {
-        auto* s = ZuAsBitStrDV(val);
+    switch (dtd->Kind()) {
+    case ZuDTDKind::integer: ZuDecodeInteger(dtd->AsInteger(), val, bits, pos); return;
+    case ZuDTDKind::boolean: ZuDecodeBoolean(val, bits, pos); return;
+    case ZuDTDKind::charStr: ZuDecodeCharStrSpecific(dtd->AsCharStr(), val, bits, pos); return;
+    case ZuDTDKind::bitStr:
+    case ZuDTDKind::octetStr: {
+        CZuBitString* s = ZuAsBitsDV(val);
         ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
-    } else if (dtd->AsOctetStr()) {
-        auto* s = ZuAsOctetStrDV(val);
-        ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
-    } else if (dtd->AsArray()) {
+        return;
+    }
+    case ZuDTDKind::array: {
         auto* av = static_cast<CZuDVArray*>(val);
         for (int32_t k = 0; k < av->GetSize(); ++k)
             ZuDecodeSpecific(av->GetElement(k), bits, pos, opts);
-    } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
-        ZuDecodeStruct(st, static_cast<CZuDVStruct*>(val), bits, pos, opts);
-    } else if (const CZuDTDStructured* sd = dtd->AsStructured()) {
-        ZuDecodeMbrs(sd, static_cast<CZuDVStructured*>(val), 0, sd->GetMbrCount(), bits, pos, opts);
-    } else if (dtd->AsUnion()) {
-        auto* uv = static_cast<CZuDVUnion*>(val);
-        if (dtd->AsOpen() && uv->GetParent()) ZuBindOpenValue(uv);
-        if (CZuDV* c2 = uv->GetChosenVal()) ZuDecodeSpecific(c2, bits, pos, opts);
-    } else if (const CZuDTDAny* a = dtd->AsAny()) {
-        auto* av = static_cast<CZuDVAny*>(val);
-        const UINT len = bits.GetLengthInBits();
-        const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
-        CZuDTD* octets = CZuDTDOctetStr::Default();
-        CZuDV* contained =
-            octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, a->GetRegisteredIdx(octets));
-        av->SetContained(contained);
-        static_cast<CZuDVOctetStr*>(contained)->SetSize(static_cast<int32_t>(left / 8));
-        ZuDecodeSpecific(contained, bits, pos, opts);
+        return;
     }
+    case ZuDTDKind::structure: ZuDecodeStruct(dtd->AsStruct(), static_cast<CZuDVStruct*>(val), bits, pos, opts); return;
+    case ZuDTDKind::unionKind:
+    case ZuDTDKind::open: {
+        auto* uv = static_cast<CZuDVUnion*>(val);
+        if (dtd->Kind() == ZuDTDKind::open && uv->GetParent()) ZuBindOpenValue(uv);
+        if (CZuDV* c2 = uv->GetChosenVal()) ZuDecodeSpecific(c2, bits, pos, opts);
+        return;
+    }
+    case ZuDTDKind::any:
+    case ZuDTDKind::defaultPlaceHolder: ZuDecodeAny(dtd->AsAny(), val, bits, pos, opts); return;
+    case ZuDTDKind::real:
+    case ZuDTDKind::objId:
+    case ZuDTDKind::empty:
+    case ZuDTDKind::freeVariant: return; // nothing on the wire
+    case ZuDTDKind::other: break;
+    }
+    // The structured kinds of other layers: their members in order.
+    if (const CZuDTDStructured* sd = dtd->AsStructured())
+        ZuDecodeMbrs(sd, static_cast<CZuDVStructured*>(val), 0, sd->GetMbrCount(), bits, pos, opts);
 }
 
 // Fielded strings: the members that the range [from, to] touches are brought into step with the

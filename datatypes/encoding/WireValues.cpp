@@ -14,11 +14,6 @@ namespace {
 ZuBindOpenValueFn g_pfnBindOpenValue = nullptr;
 ZuValPathTextFn g_pfnValPathText = nullptr;
 
-CZuDV* Mut(const CZuDV* v)
-{
-    return const_cast<CZuDV*>(v);
-}
-
 bool ZuIsEmptyPos(const CZuDV::EncPos& p)
 {
     return p.valuePos.first == -1 && p.valuePos.last == -1;
@@ -114,7 +109,7 @@ CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts)
     return static_cast<CZuEncCacheBitStr*>(c);
 }
 
-bool ZuCountForEncCache(CZuDV* val, DWORD opts)
+bool ZuCountForEncCache(const CZuDV* val, DWORD opts)
 {
     const DWORD top = opts >> 24;
     if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC || (opts & ZU_ENC_SENDER_BITS) || top == 0xFF) return false;
@@ -132,7 +127,7 @@ bool ZuCountForEncCache(CZuDV* val, DWORD opts)
 void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
 {
     opts = ZuNormalizeEncOpts(opts);
-    CZuDV* v = Mut(ZuFollowRawData(value));
+    const CZuDV* v = ZuFollowRawData(value);
     const UINT start = bits.GetLengthInBits();
     // Threshold 0xFE asks for a fresh encoding: the cache goes before it could be reused.
     if ((opts >> 24) == 0xFE) v->DropEncCache();
@@ -142,7 +137,7 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
             return;
         }
     }
-    v->SetEncPos(CZuDV::EncPos());
+    v->StoreEncPos(CZuDV::EncPos());
     const uint32_t contextReads = ZuGetEncodingContextReads();
     v->GetDTD()->EncodeValSpecific(v, bits, opts);
     const UINT end = bits.GetLengthInBits();
@@ -150,11 +145,11 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
         // The bits depend on the PDU node or encoding context: never kept, never counted.
         v->DropEncCache();
     } else if (ZuCountForEncCache(v, opts)) {
-        auto* c = new CZuEncCacheBitStr(opts, static_cast<int32_t>(start));
+        auto c = std::make_unique<CZuEncCacheBitStr>(opts, static_cast<int32_t>(start));
         bits.ExtractBits(start, c->Bits(), end - start);
-        v->SetEncCache(c);
+        v->SetEncCache(std::move(c));
     }
-    if (!v->HasEncPos()) v->SetEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
+    if (!v->HasEncPos()) v->StoreEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
 }
 
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
@@ -198,14 +193,17 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
     if (!ZuCanHaveStrayler(val, idx) || pos < 0 || static_cast<UINT>(pos) >= len) return nullptr;
     const int32_t code = idx == 0 ? ZU_IDX_STRAY : ZU_IDX_STRAY_PAST_END;
     CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
-    auto* any = static_cast<CZuDVAny*>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
+    std::unique_ptr<CZuDVAny> made = ZuDowncast<CZuDVAny>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
+    CZuDVAny* any = made.get();
     const UINT count = len - static_cast<UINT>(pos);
     CZuDTD* kind = count % 8 ? static_cast<CZuDTD*>(CZuDTDBitStr::Default()) : CZuDTDOctetStr::Default();
-    CZuDV* contained = kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
-    any->SetContained(contained);
+    std::unique_ptr<CZuDV> content =
+        kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
+    CZuDV* contained = content.get();
+    any->SetContained(std::move(content));
     {
         CZuChangeGuard g(contained, FALSE);
-        bits.ExtractBits(static_cast<UINT>(pos), *dynamic_cast<CZuBitString*>(contained), count);
+        bits.ExtractBits(static_cast<UINT>(pos), *ZuAsBitsDV(contained), count);
     }
     const CZuDV::EncPos p(pos - base, static_cast<int32_t>(len) - base - 1);
     any->SetEncPos(p);
@@ -215,7 +213,7 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
         vp.valuePos.last = static_cast<int32_t>(len) - base - 1;
         val->SetEncPos(vp);
     }
-    val->SetPseudoSubVal(code, any);
+    val->SetPseudoSubVal(code, std::move(made));
     return any;
 }
 
@@ -260,21 +258,9 @@ void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts)
 
 bool ZuIsKeptDecodingError(int32_t code)
 {
-    switch (code) {
-    case 61242:
-    case 61254:
-    case 61265:
-    case 61266:
-    case 61313:
-    case 61330:
-    case 61331:
-    case 61332:
-    case 62000:
-    case 62015:
-    case 62017:
-    case 62023: return true;
-    default: return false;
-    }
+    for (int32_t kept : kZuKeptDecodingErrors)
+        if (kept == code) return true;
+    return false;
 }
 
 void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
@@ -287,7 +273,7 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
             ZuDecodeSpecific(val, bits, pos, opts);
     } catch (CExceptionEx& e) {
         if (!errors || !ZuIsKeptDecodingError(e.GetCode())) throw;
-        if (e.GetCode() == 61313) {
+        if (e.GetCode() == ZuErr::unrecognizedParameters) {
             auto* dv = dynamic_cast<CZuExceptionDV*>(&e);
             if (!dv || dv->GetOctetPos() == -1) {
                 const int32_t octet = pos / 8;
@@ -314,7 +300,7 @@ void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
     if (errors.GetSize() == 0) return;
     const CExceptionEx* first = errors[0];
     const auto* dv = dynamic_cast<const CZuExceptionDV*>(first);
-    throw CZuExceptionDV(dv ? dv->GetVal() : nullptr, 62000, static_cast<const char*>(first->GetDescription()));
+    throw CZuExceptionDV(dv ? dv->GetVal() : nullptr, ZuErr::text, static_cast<const char*>(first->GetDescription()));
 }
 
 // Ordering.

@@ -1,5 +1,6 @@
 // The search of the values that a value path reaches from a value, read-only (never changes the
 // tree) or writable (creates the members, elements, alternatives and pseudo values it names).
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 
 #include "foundation/script/ScriptIds.h"
@@ -74,13 +75,13 @@ void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>&
         return;
     }
     if (IsDigits(s)) {
-        if (auto* arr = dynamic_cast<CZuDVArray*>(v)) {
+        if (auto* arr = ZuAsArrayDV(v)) {
             const int64_t i = strtoll(s, nullptr, 10);
             if (i > INT32_MAX || (ro && i >= arr->GetSize())) return;
             Run(CZuDVRef(arr, ro).GetSubValByIdx(static_cast<int32_t>(i)).GetVal(), ro, d + 1, f, out);
             return;
         }
-        auto* any = dynamic_cast<CZuDVAny*>(v);
+        auto* any = ZuAsAnyDV(v);
         if ((f & ZU_FIND_THROUGH_ANY) && any && any->GetContained()) Run(any->GetContained(), ro, d, f, out);
         return;
     }
@@ -90,7 +91,7 @@ void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>&
 void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
 {
     const CString& s = path[d];
-    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+    if (auto* m = ZuAsMemberedDV(v)) {
         CZuDTDMembered* dtd = m->GetMemberedDTD();
         if (dtd->IsExtensible() && (strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0) &&
             (strcmp(s, dtd->GetExtPlaceName(1)) == 0 || strcmp(s, dtd->GetExtPlaceName(0)) == 0)) {
@@ -108,7 +109,7 @@ void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZu
                 if (ro) {
                     const int32_t i = m->GetSubValIdxByName(s);
                     extra = i >= 0 ? m->GetSubValAt(i) : nullptr;
-                } else if (auto* st = dynamic_cast<CZuDVStructured*>(m)) {
+                } else if (auto* st = ZuAsStructuredDV(m)) {
                     extra = st->CreateSubValByName(s, m->GetFlags() & ZU_DV_CHILD_FLAGS);
                 }
             } catch (const CException&) {
@@ -122,13 +123,13 @@ void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZu
             Run(present, ro, d + 1, f, out);
             return;
         }
-        if (!present && (f & ZU_FIND_NO_COND_CREATE) && dynamic_cast<CZuDVStructured*>(m) &&
+        if (!present && (f & ZU_FIND_NO_COND_CREATE) && ZuAsStructuredDV(m) &&
             dtd->GetMbr(idx).nKind == ZU_MBR_CONDITIONAL)
             return;
         Run(ZuCreateSubVal(m, idx), ro, d + 1, f, out);
         return;
     }
-    if (auto* any = dynamic_cast<CZuDVAny*>(v)) {
+    if (auto* any = ZuAsAnyDV(v)) {
         CZuDTD* alt = nullptr;
         for (CZuDTD* a : any->GetDTD()->AsAny()->GetRegisteredDTDs())
             if (ZuVBizeIdEqual(a->GetKindName(), s)) {
@@ -175,7 +176,7 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         if (re && re->Match("")) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
     };
 
-    if (auto* arr = dynamic_cast<CZuDVArray*>(v)) {
+    if (auto* arr = ZuAsArrayDV(v)) {
         auto matches = [&](int32_t i) { return matchAll || re->Match(ZuFormat("%d", i)); };
         std::vector<CZuDV*> tmp;
         if (!ro) {
@@ -207,9 +208,9 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         return;
     }
 
-    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+    if (auto* m = ZuAsMemberedDV(v)) {
         CZuDTDMembered* dtd = m->GetMemberedDTD();
-        auto* u = dynamic_cast<CZuDVUnion*>(m);
+        auto* u = ZuAsUnionDV(m);
         bool memberLoop = true;
         if (u) {
             if (u->GetChosenVal()) {

@@ -44,7 +44,7 @@ void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
     CZuDTD* bitStr = CZuDTDBitStr::Default();
     const int32_t altIdx = ph->AsAny() ? ph->AsAny()->GetRegisteredIdx(bitStr) : -1;
     anyVal->SetContained(bitStr->CreateDV(mv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, anyVal, altIdx));
-    mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, any.release());
+    mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(any));
 }
 
 // "insufficient or illegal binary data: ..." for a length or total length beyond the data.
@@ -86,9 +86,9 @@ CAutoCalcInt::CAutoCalcInt(BOOL confined, int32_t width, BOOL isUnsigned, int32_
 {
 }
 
-CZuDTD* CAutoCalcInt::Clone(BOOL /*deep*/) const
+std::unique_ptr<CZuDTD> CAutoCalcInt::Clone(BOOL /*deep*/) const
 {
-    return new CAutoCalcInt(*this);
+    return std::make_unique<CAutoCalcInt>(*this);
 }
 
 BOOL CAutoCalcInt::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const

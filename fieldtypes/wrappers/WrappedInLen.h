@@ -40,7 +40,7 @@ class CAutoCalcInt : public CZuDTDInteger
 public:
     CAutoCalcInt(BOOL confined, int32_t width, BOOL isUnsigned, int32_t order);
     CAutoCalcInt(const CAutoCalcInt& src) = default;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const override;
 };
 
@@ -123,6 +123,6 @@ public:
     {
         CWrappedInLen::DecodeValSpecific(val, in, pos, flags);
     }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
     BOOL HasLengthWrapper() const override { return HasLenMember(); }
 };

@@ -92,7 +92,7 @@ private:
 // value's descriptor, value flag 0x2000); the caller owns it. When the value already has raw
 // data, that raw data is encoded, not the value. Encoding and decoding problems are traced, never
 // raised: the result holds whatever could be decoded.
-CZuDV* Spoil(const CZuDV* val);
+std::unique_ptr<CZuDV> Spoil(const CZuDV* val);
 
 // Installs the stack model's operations into the data-type system's hooks (Spoil as the raw-data
 // overwrite). The provider's constructor calls it; tests may call it alone.

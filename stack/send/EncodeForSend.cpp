@@ -101,16 +101,17 @@ template <class T> CZuTree<T>* PushDown(CZuTree<T>* node)
                         static_cast<const char*>(id));
         text.Format("since it follows %s PDU, it must be %s PDU%s", static_cast<const char*>(id),
                     static_cast<const char*>(namesText), static_cast<const char*>(tail));
-        throw CZuExceptionDV(nullptr, 62012, static_cast<const char*>(text));
+        throw CZuExceptionDV(nullptr, ZuErr::wrongPDUType, static_cast<const char*>(text));
     }
     if (hasLower) {
         text.Format("%s PDU must be the bottommost", static_cast<const char*>(id));
-        throw CZuExceptionDV(nullptr, 62012, static_cast<const char*>(text));
+        throw CZuExceptionDV(nullptr, ZuErr::wrongPDUType, static_cast<const char*>(text));
     }
     if (!namesText.IsEmpty())
-        throw CZuExceptionDV(nullptr, 62013, static_cast<const char*>(id), static_cast<const char*>(namesText));
+        throw CZuExceptionDV(nullptr, ZuErr::wrongBottomPDUType, static_cast<const char*>(id),
+                             static_cast<const char*>(namesText));
     text.Format("%s PDU must not participate in a packet", static_cast<const char*>(id));
-    throw CZuExceptionDV(nullptr, 62023, static_cast<const char*>(text));
+    throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, static_cast<const char*>(text));
 }
 
 // Whether a PDU of the PCO is a valid bottom: it has a transceiver and a sendable type.

@@ -150,7 +150,7 @@ void CZuPCO::CTransformer::PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode*
         CZuDV* part = parts[i];
         if (part->GetDTD()->AsCharStr()) {
             // A text part: the upper PDU as text.
-            auto* chars = dynamic_cast<CZuDVCharStr*>(part);
+            auto* chars = ZuAsCharStrDV(part);
             const CZuSendTextHooks* hooks = ZuGetSendTextHooks();
             if (!chars || !hooks || !hooks->isTextValue || !hooks->encodeText || !hooks->isTextValue(source))
                 ZuThrowDispError(DISP_E_TYPEMISMATCH);
@@ -173,7 +173,7 @@ void CZuPCO::CTransformer::PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode*
             }
             continue;
         }
-        auto* partBits = dynamic_cast<CZuBitString*>(part);
+        CZuBitString* partBits = ZuAsBitsDV(part);
         if (!partBits) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         // The encoding is made in a scratch string of this thread and copied into the part (a
         // part may be a view into its parent's storage).

@@ -20,9 +20,9 @@ CMACAddress::CMACAddress()
     GetLastEntry()->GetPart1().AddSize(6);
 }
 
-CZuDTD* CMACAddress::Clone(BOOL) const
+std::unique_ptr<CZuDTD> CMACAddress::Clone(BOOL) const
 {
-    return new CMACAddress(*this);
+    return std::make_unique<CMACAddress>(*this);
 }
 
 void CMACAddress::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const

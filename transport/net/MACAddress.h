@@ -14,7 +14,7 @@ class CMACAddress : public CZuDTDOctetStr
 public:
     CMACAddress();
     CMACAddress(const CMACAddress& src) = default;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // The decoration of the octet string, then, unless the flags hold 0x10 or 0x80 and when the
     // value has at least 24 bits, " (" vendor ")" for an OUI the vendor table knows (the short
     // name, or the full name when the short one is empty).

@@ -16,14 +16,18 @@ public:
     {
         CZuDTDInteger::DecodeValSpecific(val, bits, pos, opts);
         switch (m_nCode) {
-        case 61254: throw CZuExceptionDV(val, m_nCode);
-        case 61266:
-        case 61330:
-        case 62015: throw CZuExceptionDV(val, m_nCode, 1, 2);
-        case 61331:
-        case 61332: throw CZuExceptionDV(val, m_nCode, "x", 2);
-        case 62017: throw CZuExceptionDV(val, m_nCode, "x", "y");
-        default: throw CZuExceptionDV(val, m_nCode, "x");
+        case ZuErr::mandatoryMemberMissing: throw CZuExceptionDV(val, ZuErr::mandatoryMemberMissing, "x");
+        case ZuErr::emptyArc: throw CZuExceptionDV(val, ZuErr::emptyArc);
+        case ZuErr::insufficientOctets: throw CZuExceptionDV(val, ZuErr::insufficientOctets, 1, 2);
+        case ZuErr::unrecognizedParameters: throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, "x");
+        case ZuErr::altIndexOutOfRange: throw CZuExceptionDV(val, ZuErr::altIndexOutOfRange, 1, 2);
+        case ZuErr::enumIndexOutOfRange: throw CZuExceptionDV(val, ZuErr::enumIndexOutOfRange, "x", 2);
+        case ZuErr::charIndexOutOfRange: throw CZuExceptionDV(val, ZuErr::charIndexOutOfRange, "x", 2);
+        case ZuErr::text: throw CZuExceptionDV(val, ZuErr::text, "x");
+        case ZuErr::tooBigSize: throw CZuExceptionDV(val, ZuErr::tooBigSize, 1, 2);
+        case ZuErr::badChecksum: throw CZuExceptionDV(val, ZuErr::badChecksum, "x", "y");
+        case ZuErr::genericEncoding: throw CZuExceptionDV(val, ZuErr::genericEncoding, "x");
+        default: throw CZuExceptionDV(val, ZuErr::undefinedValue);
         }
     }
     int32_t m_nCode;

@@ -176,9 +176,9 @@ struct CAllKinds
         auto* u = static_cast<CZuDVUnion*>(Mbr(s, 9));
         static_cast<CZuDVCharStr*>(u->SelectAlt(1, 0))->SetChars(CZuCharString("alt"));
         auto* any = static_cast<CZuDVAny*>(Mbr(s, 10));
-        CZuDV* c = CZuDTDBoolean::Default()->CreateDV(0, any, 2);
-        static_cast<CZuDVBoolean*>(c)->SetVal(1);
-        any->SetContained(c);
+        std::unique_ptr<CZuDV> c = CZuDTDBoolean::Default()->CreateDV(0, any, 2);
+        static_cast<CZuDVBoolean*>(c.get())->SetVal(1);
+        any->SetContained(std::move(c));
         Mbr(s, 11);
         Mbr(s, 3)->SetEncPos(CZuDV::EncPos(0x20000, 0x20006));
         return v;
@@ -221,7 +221,7 @@ TEST(GenericCoding, RealsKeepTheirNumberEvenWhenNamed)
         CZuDTDReal dtd;
         auto named = NewDV(dtd);
         static_cast<CZuDVReal*>(named.get())->SetVal(d);
-        dtd.AddNamedValDV(named.release(), CZuIdentified("special"));
+        dtd.AddNamedValDV(std::move(named), CZuIdentified("special"));
         auto v = NewDV(dtd);
         static_cast<CZuDVReal*>(v.get())->SetVal(d);
         CZuBitString bits;
@@ -237,11 +237,11 @@ TEST(GenericCoding, RawDataUsesTheExtendedHeaderAndAnIndex)
     auto v = NewDV(dtd);
     Int(v.get())->SetVal(3);
     CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
-    auto* raw = static_cast<CZuDVAny*>(ph->CreateDV(ZU_DV_DEFINED, v.get(), ZU_IDX_RAW_DATA));
-    CZuDV* os = CZuDTDOctetStr::Default()->CreateDV(0, raw, 0);
-    static_cast<CZuDVOctetStr*>(os)->SetSize(2);
-    raw->SetContained(os);
-    v->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
+    auto raw = ZuDowncast<CZuDVAny>(ph->CreateDV(ZU_DV_DEFINED, v.get(), ZU_IDX_RAW_DATA));
+    std::unique_ptr<CZuDV> os = CZuDTDOctetStr::Default()->CreateDV(0, raw.get(), 0);
+    static_cast<CZuDVOctetStr*>(os.get())->SetSize(2);
+    raw->SetContained(std::move(os));
+    v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
     CZuBitString bits;
     ZuEncodeGeneric(Ptr(v), bits, ZU_ENC_GENERIC);
     const std::vector<int> o = Octets(bits);

@@ -57,7 +57,7 @@ protected:
     }
     CZuDV* NewUpper(int tag, int kind, int body)
     {
-        CZuDV* v = upperType.CreateDV(0, nullptr, -1);
+        CZuDV* v = upperType.CreateDV(0, nullptr, -1).release();
         CZuDVRef(v, 0).GetSubValByName("Tag").SetVal(tag);
         CZuDVRef(v, 0).GetSubValByName("Kind").SetVal(kind);
         CZuDVRef(v, 0).GetSubValByName("Body").SetVal(body);
@@ -65,7 +65,7 @@ protected:
     }
     CZuDV* NewLower()
     {
-        CZuDV* v = lowerType.CreateDV(0, nullptr, -1);
+        CZuDV* v = lowerType.CreateDV(0, nullptr, -1).release();
         CZuDVRef(v, 0).GetSubValByName("Tag").SetVal(0);
         CZuDVRef(v, 0).GetSubValByName("Kind").SetVal(0);
         CZuDVRef(v, 0).GetSubValByName("Data").SetBits(CZuBitString());
@@ -156,7 +156,7 @@ TEST_F(PutSDU, TextPartsTakeTheTextOfTheUpperPdu)
 {
     auto t = NewTestTransformer(lowerText, CZuValPath("Text"));
     Finish(ListOf<CZuPCO::CTransformer*>({t.get()}));
-    CZuObjectPDUTree tree(TRUE, lowerTextType.CreateDV(0, nullptr, -1));
+    CZuObjectPDUTree tree(TRUE, lowerTextType.CreateDV(0, nullptr, -1).release());
     tree.InsertChild(new CZuPDUNode(NewUpper(1, 1, 42)));
     // Without the text engine's hooks a text part cannot be filled.
     EXPECT_THROW(CZuProvider::EncodeForSend(&tree, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
@@ -173,7 +173,7 @@ TEST_F(PutSDU, EncodingErrorsNameTheUpperPdu)
 {
     Finish(ListOf<CZuPCO::CTransformer*>({MapsTransformer(CZuPCO::CTransformer::flagNoDirMaps)}));
     CZuObjectPDUTree tree(TRUE, NewLower());
-    CZuDV* up = upperType.CreateDV(0, nullptr, -1); // Body left undefined
+    CZuDV* up = upperType.CreateDV(0, nullptr, -1).release(); // Body left undefined
     CZuDVRef(up, 0).GetSubValByName("Tag").SetVal(1);
     CZuDVRef(up, 0).GetSubValByName("Kind").SetVal(1);
     CZuDVRef(up, 0).GetSubValByName("Body");

@@ -155,13 +155,13 @@ TEST_F(SendTree, AdjustDropsUnsendablePdusAndCompletesTheBottom)
 {
     BOOL kept = TRUE;
     // A receive-only primitive over a frame whose PCO has a transceiver: the frame becomes the root.
-    CZuObjectPDUTree a(TRUE, set->ctlDataIndication.CreateDV(16, nullptr, -1));
+    CZuObjectPDUTree a(TRUE, set->ctlDataIndication.CreateDV(16, nullptr, -1).release());
     a.InsertChild(new CZuPDUNode(NewEth()));
     ZuAdjustSendPDUTree(&a, ZuGetPDUDefaults(), kept, TRUE);
     EXPECT_FALSE(kept);
     EXPECT_EQ(Pcos(&a), "Ethernet II");
     // Over a DNS PDU: the DNS PDU stays and gets the transceiver layer below it.
-    CZuObjectPDUTree b(TRUE, set->ctlDataIndication.CreateDV(16, nullptr, -1));
+    CZuObjectPDUTree b(TRUE, set->ctlDataIndication.CreateDV(16, nullptr, -1).release());
     b.InsertChild(new CZuPDUNode(NewDnsQuery(1, "a.b")));
     kept = TRUE;
     ZuAdjustSendPDUTree(&b, ZuGetPDUDefaults(), kept, TRUE);
@@ -180,14 +180,14 @@ TEST_F(SendTree, RestackingReplacesLowerPdusThatNoLongerFit)
     Build(tree);
     CZuPDUNode* udpNode = tree.GetChild(0)->GetChild(0);
     // UDP becomes TCP: IPv4 still carries it (its protocol number follows).
-    CZuDV* tcp = set->tcpSegment.CreateDV(16, nullptr, -1);
+    CZuDV* tcp = set->tcpSegment.CreateDV(16, nullptr, -1).release();
     CArrayEx<CZuObjectPDUTree*> cut;
     ZuRestackPDUTree(&tree, udpNode, tcp, ZuGetPDUDefaults(), TRUE, &cut);
     EXPECT_EQ(Pcos(&tree), "Ethernet II(IPv4(TCP(DNS)))");
     EXPECT_EQ(MemberInt(tree.GetChild(0)->GetValue(), "Protocol"), 6);
     // The DNS PDU of a transceiver primitive becomes an IPv4 packet: the primitive gives way to a
     // frame.
-    CZuObjectPDUTree b(TRUE, set->ctlSendRequest.CreateDV(16, nullptr, -1));
+    CZuObjectPDUTree b(TRUE, set->ctlSendRequest.CreateDV(16, nullptr, -1).release());
     b.InsertChild(new CZuPDUNode(NewDnsQuery(1, "a.b")));
     ZuRestackPDUTree(&b, b.GetChild(0), NewIpv4(1, 2), ZuGetPDUDefaults(), TRUE, &cut);
     EXPECT_EQ(Pcos(&b), "Ethernet II(IPv4)");

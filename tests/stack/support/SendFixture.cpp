@@ -32,19 +32,19 @@ void SetMbrBytes(CZuDV* val, const char* name, const std::vector<uint8_t>& bytes
 
 CZuDV* CSendFixture::NewDnsQuery(uint16_t id, const char* name) const
 {
-    return FillDnsQuery(set->dnsMessage.CreateDV(0, nullptr, -1), id, name);
+    return FillDnsQuery(set->dnsMessage.CreateDV(0, nullptr, -1).release(), id, name);
 }
 
 CZuDV* CSendFixture::NewDnsTcpQuery(uint16_t id, const char* name) const
 {
-    CZuDV* v = set->dnsTcpMessage.CreateDV(0, nullptr, -1);
+    CZuDV* v = set->dnsTcpMessage.CreateDV(0, nullptr, -1).release();
     SetMbr(v, "Length", 12);
     return FillDnsQuery(v, id, name);
 }
 
 CZuDV* CSendFixture::NewTcp(uint16_t sport, uint16_t dport) const
 {
-    CZuDV* v = set->tcpSegment.CreateDV(0, nullptr, -1);
+    CZuDV* v = set->tcpSegment.CreateDV(0, nullptr, -1).release();
     SetMbr(v, "Source Port", sport);
     SetMbr(v, "Destination Port", dport);
     SetMbr(v, "Sequence Number", 1000);
@@ -90,7 +90,7 @@ CZuDV* CSendFixture::FillDnsQuery(CZuDV* v, uint16_t id, const char* name)
 
 CZuDV* CSendFixture::NewUdp(uint16_t sport, uint16_t dport) const
 {
-    CZuDV* v = set->udpDatagram.CreateDV(0, nullptr, -1);
+    CZuDV* v = set->udpDatagram.CreateDV(0, nullptr, -1).release();
     SetMbr(v, "Source Port", sport);
     SetMbr(v, "Destination Port", dport);
     SetMbr(v, "Length", 8);
@@ -101,7 +101,7 @@ CZuDV* CSendFixture::NewUdp(uint16_t sport, uint16_t dport) const
 
 CZuDV* CSendFixture::NewIpv4(uint32_t src, uint32_t dst) const
 {
-    CZuDV* v = set->ipv4Packet.CreateDV(0, nullptr, -1);
+    CZuDV* v = set->ipv4Packet.CreateDV(0, nullptr, -1).release();
     SetMbr(v, "Version", 4);
     SetMbr(v, "IHL", 5);
     SetMbr(v, "DSCP", 0);
@@ -122,7 +122,7 @@ CZuDV* CSendFixture::NewIpv4(uint32_t src, uint32_t dst) const
 
 CZuDV* CSendFixture::NewEth() const
 {
-    CZuDV* v = set->ethFrame.CreateDV(0, nullptr, -1);
+    CZuDV* v = set->ethFrame.CreateDV(0, nullptr, -1).release();
     SetMbr(v, "Destination", 0x020000000002);
     SetMbr(v, "Source", 0x020000000001);
     SetMbr(v, "EtherType", 0x0800);

@@ -112,13 +112,14 @@ void CTestSendStruct::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DW
     bits.SetBits(start + 48, c, 16, 0);
 }
 
-CZuDV* CTestSendStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CTestSendStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
     if (fillIn && !parent) {
         for (int32_t i = 0; i < GetMbrCount(); ++i) {
             const CString id = GetMbr(i).GetId();
-            CZuDVRef m(static_cast<CZuDVStructured*>(v)->GetOrCreateSubVal(i, creationFlags & ZU_DV_CHILD_FLAGS), 0);
+            CZuDVRef m(static_cast<CZuDVStructured*>(v.get())->GetOrCreateSubVal(i, creationFlags & ZU_DV_CHILD_FLAGS),
+                       0);
             if (GetMbr(i).pDTD->AsOctetStr()) {
                 m.SetBits(CZuBitString());
             } else if (GetMbr(i).pDTD->AsInteger()) {

@@ -37,7 +37,7 @@ public:
     // With fillIn, new values without parent start with these member values.
     std::vector<std::pair<const char*, int64_t>> defaults;
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
 };
 
 // The Internet checksum (RFC 1071) of bytes with a start sum.
