@@ -1,7 +1,8 @@
 // The protocol stack model: PCOs with their registered PDU types, transformers and event sets,
 // the data-type registry with its registration calls and finishing pass, type references, the
 // provider with its per-thread decoding context, encoding contexts, hooks, PDU tree objects and
-// the reassembly of segmented SDUs.
+// the reassembly of segmented SDUs, the send encoder with its PDU-tree operations, generalized
+// PDU types, PDU defaults and registered-type conditions.
 #pragma once
 
 #include "datatypes/datatypes.h"
@@ -15,6 +16,9 @@
 #include "stack/model/Transceiver.h"
 #include "stack/model/Transformer.h"
 #include "stack/pdutree/PDUTree.h"
+#include "stack/pdutypes/GnrlzdPDUType.h"
+#include "stack/pdutypes/PDUDefaults.h"
+#include "stack/pdutypes/RegTypeConds.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
 #include "stack/provider/Hooks.h"
@@ -23,4 +27,6 @@
 #include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"
 #include "stack/registry/DataTypeRegistry.h"
+#include "stack/send/SendPDUTree.h"
+#include "stack/send/SendText.h"
 #include "stack/transceivers/TransceiverRun.h"

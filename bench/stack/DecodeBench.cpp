@@ -150,7 +150,7 @@ const CCapture& Capture()
 struct CStack
 {
     CZuDataTypeRegistry reg{1, 0};
-    CTestProtocolSet set{reg, true};
+    CTestProtocolSet set{reg, CTestProtocolSet::kDnsOverTcp};
     CArrayEx<CZuPCO*> targets;
     CArrayEx<CZuPCO*> allowed;
     CStack()

@@ -11,9 +11,8 @@
 
 // Every heap allocation of the binary is counted (malloc and free behind new and delete).
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
+// Shared with the other benchmark files of the binary.
 std::atomic<uint64_t> g_allocs{0};
-} // namespace
 
 void* operator new(size_t n)
 {

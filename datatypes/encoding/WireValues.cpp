@@ -2,6 +2,7 @@
 // encoding cache, trailing stray data, the encode and decode entries and position ordering.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/encoding/ContextReads.h"
 #include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
@@ -151,9 +152,13 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
         }
     }
     v->StoreEncPos(CZuDV::EncPos());
+    const uint32_t contextReads = ZuGetEncodingContextReads();
     v->GetDTD()->EncodeValSpecific(v, bits, opts);
     const UINT end = bits.GetLengthInBits();
-    if (ZuCountForEncCache(v, opts)) {
+    if (ZuGetEncodingContextReads() != contextReads) {
+        // The bits depend on the PDU node or encoding context: never kept, never counted.
+        v->DropEncCache();
+    } else if (ZuCountForEncCache(v, opts)) {
         auto c = std::make_unique<CZuEncCacheBitStr>(opts, static_cast<int32_t>(start));
         bits.ExtractBits(start, c->Bits(), end - start);
         v->SetEncCache(std::move(c));

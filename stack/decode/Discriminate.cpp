@@ -1,6 +1,7 @@
 // Message-type discrimination of SDUs: an SDU of an upper PCO becomes upper PDU values of the
 // registered type its bits start with, with the direction-mapped fields restored, the decoding
 // errors collected as text (octet offsets in the message) and several PDUs per SDU found in turn.
+#include "datatypes/encoding/FieldExtents.h"
 #include "stack/decode/Decode.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
@@ -23,14 +24,13 @@ std::unordered_map<const CZuDTD*, const CZuDTD*>& ReprTypes()
     return map;
 }
 
-// The bit size of a member type as a field: the length of a default value's encoding.
+// The bit size of a member type as a field: the smallest encoded size its field interface gives.
 int32_t FieldBits(const CZuDTD* dtd)
 {
-    if (const CZuDTDInteger* i = dtd->AsInteger()) return i->GetBitWidth();
-    std::unique_ptr<CZuDV> v = ZuNewDV(dtd, 0);
-    CZuBitString bits;
-    v->EncodeSpecific(bits, 0);
-    return static_cast<int32_t>(bits.GetLengthInBits());
+    uint32_t minBits = 0;
+    uint32_t maxBits = 0;
+    ZuGetEncSizeRange(dtd, minBits, maxBits);
+    return static_cast<int32_t>(minBits);
 }
 
 // Removes "octet <digits>: " from the text; answers whether it was there.

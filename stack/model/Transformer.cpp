@@ -269,8 +269,13 @@ bool CZuPCO::CTransformer::FindParts(const CZuDV* host, BOOL readOnly, CArrayEx<
     for (int64_t j = 0; j < m_sduMaps.GetSize(); ++j) {
         const CZuValPath& p = m_sduMaps[j].partPath;
         CZuDV* part = nullptr;
+        const CPlainPath* plain = m_plainPartPaths[static_cast<size_t>(j)].get();
         if (readOnly) {
-            part = FindFirstReadOnly(host, p, m_plainPartPaths[static_cast<size_t>(j)].get());
+            part = FindFirstReadOnly(host, p, plain);
+        } else if (p.IsEmpty()) {
+            part = const_cast<CZuDV*>(host);
+        } else if (plain && (part = FindFirstReadOnly(host, p, plain)) != nullptr) {
+            // An existing part is found by the fast walk (the same first match as the search).
         } else if (p.IsEmpty()) {
             part = const_cast<CZuDV*>(host);
         } else {
@@ -353,7 +358,9 @@ bool CZuPCO::CTransformer::CanApplyTo(CZuDV* lower, CUsedHosts* used, BOOL choos
             if (host) break;
         }
         if (!host) return false;
-        if (m_pValueCheck)
+        // A value check that already holds is not enforced again (an Or would rewrite the
+        // fields of its first operand).
+        if (m_pValueCheck && !HostPassesValueCheck(host))
             return m_pValueCheck->Conform(ZuGetAncestor(CZuDVRef(host, 0), m_nAncestorLevels).GetVal()) != FALSE;
         return true;
     } catch (const CExceptionEx&) {
@@ -468,7 +475,14 @@ void CZuPCO::CTransformer::FilterSDUHosts(std::vector<CZuDV*>& hosts, const CUse
 CArrayEx<CZuDV*> CZuPCO::CTransformer::GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose) const
 {
     CArrayEx<CZuDV*> parts;
-    if (m_pTypeCheck && !TestDC(m_pTypeCheck, lower) && !EnforceDC(m_pTypeCheck, lower)) return parts;
+    GetSDUs4TX(lower, used, choose, parts);
+    return parts;
+}
+
+void CZuPCO::CTransformer::GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose, CArrayEx<CZuDV*>& parts) const
+{
+    if (parts.GetSize()) parts.RemoveAt(0, parts.GetSize()); // keeps the storage
+    if (m_pTypeCheck && !TestDC(m_pTypeCheck, lower) && !EnforceDC(m_pTypeCheck, lower)) return;
     if (m_hostPaths.GetSize() > 1 || !m_hostPaths[0].IsEmpty()) {
         try {
             std::vector<CZuDV*> hosts;
@@ -479,11 +493,11 @@ CArrayEx<CZuDV*> CZuPCO::CTransformer::GetSDUs4TX(CZuDV* lower, CUsedHosts* used
                 for (CZuDV* h : hosts) {
                     const bool ok = pass == 0 ? HostPassesValueCheck(h) : HostPassesEnforcing(h);
                     if (!ok) continue;
-                    parts.RemoveAll();
+                    if (parts.GetSize()) parts.RemoveAt(0, parts.GetSize());
                     int32_t missing = -1;
                     if (!FindParts(h, FALSE, parts, missing)) continue;
                     if (used && !reused) used->push_back(h);
-                    return parts;
+                    return;
                 }
             }
             parts.RemoveAll();
@@ -505,15 +519,15 @@ CArrayEx<CZuDV*> CZuPCO::CTransformer::GetSDUs4TX(CZuDV* lower, CUsedHosts* used
             int32_t missing = -1;
             if (!FindParts(host, FALSE, parts, missing)) {
                 parts.RemoveAll();
-                return parts;
+                return;
             }
             if (used && !Contains(used, host)) used->push_back(host);
-            return parts;
+            return;
         }
     } catch (const CExceptionEx&) {
         parts.RemoveAll();
     }
-    return parts;
+    return;
 }
 
 CArrayEx<CZuDV*> CZuPCO::CTransformer::CollectGovernedVals(CZuDV* lower, BOOL sduPartsOnly) const

@@ -96,6 +96,8 @@ public:
     int32_t GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result) const;
     // Sending: the SDU parts of one host, created where needed; empty when nothing fits.
     CArrayEx<CZuDV*> GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose) const;
+    // The same into a caller's list (emptied first, its storage kept).
+    void GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose, CArrayEx<CZuDV*>& parts) const;
     // Sending: narrows the candidate hosts; reused tells that the last used host was taken again.
     void FilterSDUHosts(std::vector<CZuDV*>& hosts, const CUsedHosts* used, BOOL choose, bool& reused) const;
 
@@ -157,6 +159,12 @@ public:
     // goes to sdus when given.
     std::vector<std::unique_ptr<CZuDV>> ReassembleAndDecode(const CZuReassembleIn& in, const CZuDiscrIn& ctx,
                                                             std::vector<CZuReassembledSDU>* sdus) const;
+    // Sending (stack/send): places the upper PDU u into the lower PDU l (nodes U above L): its
+    // encoding goes into the SDU parts of a free host (hosts: the sibling host list, or null),
+    // direction-mapped fields into the first host. Without encode only the checks and the maps run.
+    // The texts of the transfer go to text when given. Throws on failure.
+    void PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode* U, CUsedHosts* hosts, DWORD encOpts,
+                CZuTree<CZuFormatted>* text, BOOL encode, CZuDV* upperCtx, CZuDV* lowerCtx) const;
 
     // Whether the host (or its ancestor at the ancestor levels) passes the value check's test.
     bool HostPassesValueCheck(const CZuDV* host) const;

@@ -37,6 +37,12 @@ public:
     // Deletes every value and every child node: the root stays, without value and children.
     void FreePDUTreeValues();
 
+    // Deletes a node of a PDU tree (stack/send). A node with children gives way to its child at
+    // the index, whose subtree becomes the whole tree. A leaf goes from its parent; with
+    // keepEncoding the parent's SDU parts keep the leaf's encoding (the parent is encoded first),
+    // else they are prepared for the remaining children. Never throws a framework error.
+    static void DeleteNode(CZuObjectPDUTree* tree, CZuPDUNode* node, BOOL keepEncoding, BOOL complete, int32_t index);
+
     DWORD GetCreationFlags() const { return m_dwCreationFlags; }
     void SetCreationFlags(DWORD flags) { m_dwCreationFlags = flags; }
     // Whether the tree is empty (a root without value and without children).

@@ -1,5 +1,7 @@
 #include "stack/provider/DecodingContext.h"
 
+#include "datatypes/encoding/ContextReads.h"
+
 namespace {
 
 thread_local CZuPDUNode* t_pCurrentNode = nullptr;
@@ -9,6 +11,7 @@ thread_local CZuCurrentEncoco t_currentEncoco;
 
 CZuPDUNode* GetCurrentPDUNode()
 {
+    ZuNoteEncodingContextRead();
     return t_pCurrentNode;
 }
 
@@ -38,6 +41,7 @@ void RestoreCurrentEncoco(const CZuCurrentEncoco& saved)
 
 CZuDV* GetCurrentEncoco(int32_t* fromSplit)
 {
+    ZuNoteEncodingContextRead();
     if (!t_currentEncoco.pGroup) return nullptr;
     if (fromSplit) *fromSplit = t_currentEncoco.nFromSplit;
     return t_currentEncoco.pGroup;

@@ -101,6 +101,18 @@ public:
     // The current provider of the process (null before the first construction).
     static CZuProvider* GetCurrent();
 
+    // Send call flags.
+    static constexpr DWORD sendComplete = 0x1; // complete the bottom down to a PDU that can be sent
+    static constexpr DWORD sendNoEncode = 0x2; // check the stack and the transformers only
+    // The send encoder (stack/send): completes the node's tree downwards with the lower PDUs the
+    // stack needs (appended to created; without that list nothing is inserted), chooses the
+    // transformer between adjacent PDUs and encodes each upper PDU into the SDU parts of the PDU
+    // below it, upper layers first. Works with the current registry; throws on failure
+    // (62012, 62013, 62023, DISP_E_TYPEMISMATCH, DISP_E_MEMBERNOTFOUND, encoding errors).
+    static void EncodeForSend(CZuPDUNode* node, DWORD callFlags, CArrayEx<CZuDV*>* created, DWORD encOpts,
+                              CZuDV* sendCtx, CZuDV* altCtx, const CZuPCO::CEncocoSplit* perPCOCtx,
+                              CZuTree<CZuFormatted>* textNode, const CArrayEx<CZuPDUNode*>* changedNodes);
+
 private:
     int32_t m_nConstructed = 0;
     DWORD m_dwFlags = 0;

@@ -237,7 +237,7 @@ TEST_P(DecodeVsTshark, ChainsAndHeaderFieldsAreTsharks)
     const std::vector<CFrame> theirs = ReadTshark(pcap);
     ASSERT_EQ(frames.size(), theirs.size());
     CZuDataTypeRegistry reg{1, 0};
-    CTestProtocolSet set(reg, true);
+    CTestProtocolSet set(reg, CTestProtocolSet::kDnsOverTcp);
     reg.Finish(0);
     CZuReassCache cache;
     CReassResult result;

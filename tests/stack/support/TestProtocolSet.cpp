@@ -66,8 +66,93 @@ int32_t CTestProtocolSet::DnsOverTcpLength(const CZuPCO::CTransformer*, const CZ
     return 2;
 }
 
-CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTcp) : reg(registry)
+uint16_t InetChecksum(const uint8_t* bytes, size_t count, uint32_t sum)
 {
+    for (size_t i = 0; i + 1 < count; i += 2)
+        sum += static_cast<uint32_t>(bytes[i] << 8 | bytes[i + 1]);
+    if (count % 2) sum += static_cast<uint32_t>(bytes[count - 1] << 8);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    return static_cast<uint16_t>(~sum & 0xFFFF);
+}
+
+void CTestSendStruct::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    const UINT start = bits.GetLengthInBits();
+    CZuDTDStruct::EncodeValSpecific(val, bits, opts);
+    if (!fillIn || kind == plain || start % 8) return;
+    const UINT len = (bits.GetLengthInBits() - start) / 8;
+    uint8_t* p = bits.GetData() + start / 8;
+    if (kind == ipv4Header) {
+        const UINT header = static_cast<UINT>(p[0] & 0x0F) * 4;
+        if (header < 20 || header > len) return;
+        bits.SetBits(start + 16, len, 16, 0);
+        bits.SetBits(start + 80, 0, 16, 0);
+        p = bits.GetData() + start / 8;
+        bits.SetBits(start + 80, InetChecksum(p, header, 0), 16, 0);
+        return;
+    }
+    // UDP: the pseudo header of the IPv4 packet below, read through the current PDU node.
+    CZuPDUNode* node = GetCurrentPDUNode();
+    bits.SetBits(start + 32, len, 16, 0);
+    bits.SetBits(start + 48, 0, 16, 0);
+    const CZuDV* lower = node ? node->GetValue() : nullptr;
+    if (!lower || len < 8) return;
+    uint32_t sum = 0;
+    const auto* ip = dynamic_cast<const CZuDVStructured*>(lower);
+    const CZuDTDMembered* ipType = ip ? ip->GetMemberedDTD() : nullptr;
+    if (!ipType) return;
+    // The member indexes of the addresses, looked up once per type.
+    thread_local const CZuDTDMembered* s_type = nullptr;
+    thread_local int32_t s_idx[2] = {-1, -1};
+    if (s_type != ipType) {
+        s_type = ipType;
+        s_idx[0] = ipType->GetMbrIdxByName("Source Address");
+        s_idx[1] = ipType->GetMbrIdxByName("Destination Address");
+    }
+    for (int32_t idx : s_idx) {
+        const CZuDV* a = idx >= 0 ? ip->GetSubVal(idx) : nullptr;
+        const uint64_t addr = a ? static_cast<uint64_t>(CZuDVRef(a, 1).GetVal64()) : 0;
+        sum += static_cast<uint32_t>(addr >> 16 & 0xFFFF) + static_cast<uint32_t>(addr & 0xFFFF);
+    }
+    sum += 17 + len;
+    p = bits.GetData() + start / 8;
+    uint16_t c = InetChecksum(p, len, sum);
+    if (c == 0) c = 0xFFFF;
+    bits.SetBits(start + 48, c, 16, 0);
+}
+
+std::unique_ptr<CZuDV> CTestSendStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    if (fillIn && !parent) {
+        for (int32_t i = 0; i < GetMbrCount(); ++i) {
+            const CString id = GetMbr(i).GetId();
+            CZuDVRef m(static_cast<CZuDVStructured*>(v.get())->GetOrCreateSubVal(i, creationFlags & ZU_DV_CHILD_FLAGS),
+                       0);
+            if (GetMbr(i).pDTD->AsOctetStr()) {
+                m.SetBits(CZuBitString());
+            } else if (GetMbr(i).pDTD->AsInteger()) {
+                int64_t n = 0;
+                for (const auto& d : defaults)
+                    if (id == d.first) n = d.second;
+                m.SetVal(n);
+            }
+        }
+    }
+    return v;
+}
+
+CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, DWORD options) : reg(registry)
+{
+    const bool sending = (options & kForSending) != 0;
+    const bool dnsOverTcp = (options & kDnsOverTcp) != 0;
+    ipv4Packet.kind = CTestSendStruct::ipv4Header;
+    udpDatagram.kind = CTestSendStruct::udpOverIpv4;
+    ipv4Packet.fillIn = udpDatagram.fillIn = ethFrame.fillIn = sending;
+    ipv4Packet.defaults = {{"Version", 4}, {"IHL", 5}, {"Total Length", 20}, {"Flags", 2}, {"TTL", 64}};
+    ethFrame.defaults = {{"Destination", 0x020000000002}, {"Source", 0x020000000001}};
+    udpDatagram.defaults = {{"Length", 8}};
     // ---- types ----
     Add(ipv6Address, "High", u64);
     Add(ipv6Address, "Low", u64);
@@ -155,6 +240,14 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTc
     Add(dnsMessage, "NSCOUNT", u16);
     Add(dnsMessage, "ARCOUNT", u16);
     Add(dnsMessage, "Body", octets);
+    // The same message with the two-octet length that precedes it on TCP.
+    Add(dnsTcpMessage, "Length", u16);
+    for (const char* f : {"ID"})
+        Add(dnsTcpMessage, f, u16);
+    Add(dnsTcpMessage, "Flags", dnsFlags);
+    for (const char* f : {"QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"})
+        Add(dnsTcpMessage, f, u16);
+    AddSized(dnsTcpMessage, "Body", octets, "Length", 1, -12);
 
     Add(ctlDataIndication, "Local Port", u16);
     Add(ctlDataIndication, "Remote Port", u16);
@@ -164,9 +257,14 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTc
     Add(ctlSendRequest, "Data", octets);
 
     // ---- layers, lower ones first ----
+    CArrayEx<CZuPCO::CTransceiver*> ethXs;
+    if (sending) {
+        m_ethTransceiver = std::make_unique<CFakeTransceiver>();
+        ethTransceiver = m_ethTransceiver.get();
+        ethXs.Add(ethTransceiver);
+    }
     eth = reg.AddPCO("IP", CZuIdentified("Ethernet II"), CZuPCO::flagBottom, Codes(300, 300), kNoDiscrs,
-                     CArrayEx<CZuPCO::CTransformer*>(), kNoTransceivers, kNoEventSets, kNoMaps, nullptr, kNoRules,
-                     kNoExtenders);
+                     CArrayEx<CZuPCO::CTransformer*>(), ethXs, kNoEventSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Frame"), &ethFrame, 0x30, eth);
 
     ethToVlan = NewTransformer(eth, "Data", Equals("EtherType", 0x8100), 0);
@@ -174,7 +272,8 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTc
                       kNoEventSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Tag"), &vlanTag, 0x30, vlan);
 
-    ethToIpv4 = NewTransformer(eth, "Data", Equals("EtherType", 0x0800), 0);
+    const DWORD insertable = sending ? CZuPCO::CTransformer::flagInsertable : 0;
+    ethToIpv4 = NewTransformer(eth, "Data", Equals("EtherType", 0x0800), insertable);
     vlanToIpv4 = NewTransformer(vlan, "Data", Equals("EtherType", 0x0800), 0);
     ipv4 = reg.AddPCO("IP", CZuIdentified("IPv4"), CZuPCO::flagBottom, Codes(310, 310), kNoDiscrs,
                       List({ethToIpv4, vlanToIpv4}), kNoTransceivers, kNoEventSets, kNoMaps, nullptr, kNoRules,
@@ -193,7 +292,7 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTc
                       kNoEventSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Message"), &icmpMessage, 0x30, icmp);
 
-    ipv4ToUdp = NewTransformer(ipv4, "Data", Equals("Protocol", 17), 0);
+    ipv4ToUdp = NewTransformer(ipv4, "Data", Equals("Protocol", 17), insertable);
     ipv6ToUdp = NewTransformer(ipv6, "Data", Equals("Next Header", 17), 0);
     udp = reg.AddPCO("IP", CZuIdentified("UDP"), CZuPCO::flagTransport, Codes(340, 340), kNoDiscrs,
                      List({ipv4ToUdp, ipv6ToUdp}), kNoTransceivers, kNoEventSets, kNoMaps, nullptr, kNoRules,
@@ -225,21 +324,24 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTc
     reg.RegisterType(CZuIdentified("Send Request"), &ctlSendRequest, 0x10, control);
 
     // The DNS-like layer over UDP, TCP and the transceiver layer.
-    udpToDns =
-        NewTransformer(udp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))), 0);
+    udpToDns = NewTransformer(udp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))),
+                              insertable);
+    // For sending, one TCP segment may carry several DNS messages (TCP has flag 0x4000000 then).
+    const DWORD tcpToDnsFlags = sending ? CZuPCO::CTransformer::flagSharedHost : 0;
     CZuDC* port53 = Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53)));
     if (dnsOverTcp) {
         CArrayEx<CZuDC*> onlyTcpMessage;
         onlyTcpMessage.Add(Own(new CZuDCFalse()));
         onlyTcpMessage.Add(nullptr);
         m_transformers.push_back(std::make_unique<CZuPCO::CTransformer>(
-            tcp, CZuValPath("Data"), port53, 0, CArrayEx<CZuValPath>(), onlyTcpMessage,
+            tcp, CZuValPath("Data"), port53, tcpToDnsFlags, CArrayEx<CZuValPath>(), onlyTcpMessage,
             CArrayEx<CZuPCO::CTransformer::CDirMap>(), &DnsOverTcpLength, nullptr, nullptr, nullptr, nullptr,
             CZuBitString(), nullptr));
         tcpToDns = m_transformers.back().get();
     } else {
-        tcpToDns = NewTransformer(tcp, "Data", port53, 0);
+        tcpToDns = NewTransformer(tcp, "Data", port53, tcpToDnsFlags);
     }
+    if (sending) tcp->AddFlags(CZuPCO::flagSeveralSDUs);
     controlToDns = NewTransformer(control, "Data", Equals("Remote Port", 53), 0);
     m_eventSets.push_back(std::make_unique<CZuPCO::CEventSetNamedConsts>(
         0, Codes(22100, 22109), CZuIdentified("DNS Opcode"), CZuValPath("Flags", "Opcode"), &dnsOpcode, 0, 0, 0));
@@ -257,17 +359,10 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTc
         reg.AddPCO("IP", CZuIdentified("DNS"), 0, Codes(360, 360), dnsDiscrs, List({udpToDns, tcpToDns, controlToDns}),
                    kNoTransceivers, dnsSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Message"), &dnsMessage, 0x30, dns);
-    if (dnsOverTcp) {
-        Add(dnsTcpMessage, "Length", u16);
-        Add(dnsTcpMessage, "ID", u16);
-        Add(dnsTcpMessage, "Flags", dnsFlags);
-        Add(dnsTcpMessage, "QDCOUNT", u16);
-        Add(dnsTcpMessage, "ANCOUNT", u16);
-        Add(dnsTcpMessage, "NSCOUNT", u16);
-        Add(dnsTcpMessage, "ARCOUNT", u16);
-        Add(dnsTcpMessage, "Body", octets);
+    if (dnsOverTcp)
         reg.RegisterType(CZuIdentified("TCP Message"), &dnsTcpMessage, 0x30, dns, 1);
-    }
+    else if (sending)
+        reg.RegisterType(CZuIdentified("TCP Message"), &dnsTcpMessage, 0x30, dns);
 
     // IPv4 over UDP: a tunnel, attached after both layers exist.
     udpToIpv4 = NewTransformer(udp, "Data", Equals("Destination Port", kTunnelPort), CZuPCO::CTransformer::flagWeak);

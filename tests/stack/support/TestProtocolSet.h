@@ -21,14 +21,45 @@ class CFakeTransceiver : public CZuPCO::CTransceiver
 {
 };
 
+// A structure whose encoding fills in its length field and Internet checksum, as a sender does:
+// the IPv4 header (Total Length, Header Checksum over the header) or UDP (Length, Checksum over the
+// IPv4 pseudo header, which it reads through the current PDU node). Off until a test turns it on.
+// It decodes as a CRestStruct (an unsized last octet-string member takes the rest of the data).
+class CTestSendStruct : public CRestStruct
+{
+public:
+    enum EKind
+    {
+        plain,
+        ipv4Header,
+        udpOverIpv4
+    };
+    EKind kind = plain;
+    bool fillIn = false;
+    // With fillIn, new values without parent start with these member values.
+    std::vector<std::pair<const char*, int64_t>> defaults;
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+};
+
+// The Internet checksum (RFC 1071) of bytes with a start sum.
+uint16_t InetChecksum(const uint8_t* bytes, size_t count, uint32_t sum);
+
 class CTestProtocolSet
 {
 public:
-    // Builds every type and registers every layer in the registry (not finished). With
-    // dnsOverTcp, DNS over TCP is framed as on the wire: the TCP byte stream is split by the
+    // Options. kForSending makes the send path complete (the IPv4 and UDP transformers
+    // insertable, UDP the insertable carrier of DNS, Ethernet with a transceiver, lengths and
+    // checksums filled in on encoding, one TCP segment able to carry several DNS messages).
+    // kDnsOverTcp frames DNS over TCP as on the wire: the TCP byte stream is split by the
     // two-octet length of each message, and the DNS layer has a second PDU type ("TCP Message",
     // with that length first) that only the TCP transformer's upper-type constraints choose.
-    explicit CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTcp = false);
+    // With kForSending alone, "TCP Message" is registered as a plain second DNS type.
+    static constexpr DWORD kForSending = 0x1;
+    static constexpr DWORD kDnsOverTcp = 0x2;
+
+    // Builds every type and registers every layer in the registry (not finished).
+    explicit CTestProtocolSet(CZuDataTypeRegistry& registry, DWORD options = 0);
     CTestProtocolSet(const CTestProtocolSet&) = delete;
     CTestProtocolSet& operator=(const CTestProtocolSet&) = delete;
     ~CTestProtocolSet();
@@ -56,19 +87,19 @@ public:
     CZuDTDStruct dnsFlags;
 
     // PDU types.
-    CRestStruct ethFrame;
+    CTestSendStruct ethFrame;
     CRestStruct vlanTag;
-    CZuDTDStruct ipv4Packet;
+    CTestSendStruct ipv4Packet;
     CZuDTDStruct ipv6Packet;
-    CZuDTDStruct udpDatagram;
+    CTestSendStruct udpDatagram;
     CRestStruct tcpSegment;
     CRestStruct icmpMessage;
     CRestStruct dnsMessage;
     CRestStruct ctlDataIndication;
     CRestStruct ctlSendRequest;
-    CRestStruct dnsTcpMessage; // registered with dnsOverTcp only
-    CByteDiscr dnsUdpDiscr;    // answers type 0 (dnsOverTcp only)
-    CByteDiscr dnsTcpDiscr;    // answers type 1 (dnsOverTcp only)
+    CRestStruct dnsTcpMessage; // registered at DNS as "TCP Message" with kDnsOverTcp or kForSending
+    CByteDiscr dnsUdpDiscr;    // answers type 0 (kDnsOverTcp only)
+    CByteDiscr dnsTcpDiscr;    // answers type 1 (kDnsOverTcp only)
 
     // Layers.
     CZuPCO* eth = nullptr;
@@ -100,6 +131,7 @@ public:
     CZuPCO::CEventSetFlags* tcpFlagsEvents = nullptr;
     CZuPCO::CEventSetNamedConsts* dnsOpcodeEvents = nullptr;
     CFakeTransceiver* transceiver = nullptr;
+    CFakeTransceiver* ethTransceiver = nullptr; // with kForSending
 
     // The length callback of DNS over TCP: a two-octet length, then the message.
     static int32_t DnsOverTcpLength(const CZuPCO::CTransformer*, const CZuBitString& stream, int32_t& pos);
@@ -117,6 +149,7 @@ private:
     std::vector<std::unique_ptr<CZuPCO::CTransformer>> m_transformers;
     std::vector<std::unique_ptr<CZuPCO::CEventSet>> m_eventSets;
     std::unique_ptr<CFakeTransceiver> m_transceiver;
+    std::unique_ptr<CFakeTransceiver> m_ethTransceiver;
 };
 
 // One layer of a frame walked up through the transformers.
