@@ -9,7 +9,7 @@
 #include "engine/receive/ReceiveRules.h"
 #include "engine/records/CompiledRecords.h"
 #include "engine/records/Formula.h"
-#include "engine/records/PDUTypeFilter.h"
 #include "engine/records/UserVariables.h"
 #include "engine/settings/NativeDTReg.h"
 #include "engine/words/ReservedWords.h"
+#include "stack/pdutypes/GnrlzdPDUType.h"

@@ -6,9 +6,9 @@
 
 #include "datatypes/paths/ValPath.h"
 #include "engine/records/Formula.h"
-#include "engine/records/PDUTypeFilter.h"
 #include "foundation/script/Identified.h"
 #include "platform/Object.h"
+#include "stack/pdutypes/GnrlzdPDUType.h"
 
 #include <memory>
 #include <unordered_map>

@@ -1,11 +1,20 @@
 #include "stack/pdutypes/GnrlzdPDUType.h"
 
+#include "datatypes/model/DV.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
 
 CZuGnrlzdPDUType::CZuGnrlzdPDUType(const CZuDTD* dtd)
 {
     if (CZuDataTypeRegistry* reg = ZuGetCurrentRegistry(); reg && dtd) m_pRegType = reg->FindRegisteredType(dtd);
+}
+
+CZuGnrlzdPDUType::CZuGnrlzdPDUType(const CZuPCO* pco, const CZuDTD* dtd)
+{
+    if (!dtd)
+        m_pPCO = pco;
+    else if (pco)
+        m_pRegType = pco->FindRegisteredTypeOf(dtd);
 }
 
 CZuPCO* CZuGnrlzdPDUType::GetPCO() const
@@ -27,7 +36,14 @@ bool CZuGnrlzdPDUType::Matches(const CZuDTD* dtd) const
     if (!m_pPCO) return false;
     CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
     CZuDataTypeRegistry::CPCOAndRegTypeInd where;
-    return reg && reg->LookupType(dtd, where) && where.pPCO == m_pPCO;
+    if (reg && reg->LookupType(dtd, where)) return where.pPCO == m_pPCO;
+    // Outside a registry (a PCO set built on its own): the PCO's own registered types.
+    return m_pPCO->FindRegisteredTypeOf(dtd) != nullptr;
+}
+
+bool CZuGnrlzdPDUType::Accepts(const CZuDV* val) const
+{
+    return val && Matches(val->GetDTD());
 }
 
 bool CZuGnrlzdPDUType::MatchesRegisteredType(const CZuPCO::CRegisteredType* regType) const
@@ -42,6 +58,13 @@ int32_t CZuGnrlzdPDUTypes::MatchesDTD(const CZuDTD* dtd) const
     for (const CZuGnrlzdPDUType& t : *this)
         if (t.Matches(dtd)) return 1;
     return 0;
+}
+
+bool CZuGnrlzdPDUTypes::Accepts(const CZuDV* val) const
+{
+    for (const CZuGnrlzdPDUType& t : *this)
+        if (t.Accepts(val)) return true;
+    return false;
 }
 
 int32_t CZuGnrlzdPDUTypes::Covers(const CZuGnrlzdPDUType& type) const

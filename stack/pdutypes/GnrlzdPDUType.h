@@ -15,6 +15,9 @@ public:
     explicit CZuGnrlzdPDUType(const CZuDTD* dtd);
     // Any PDU of the PCO.
     explicit CZuGnrlzdPDUType(const CZuPCO* pco) : m_pPCO(pco) {}
+    // The type registered at the PCO with that descriptor (empty when there is none); with no
+    // descriptor, any PDU of the PCO.
+    CZuGnrlzdPDUType(const CZuPCO* pco, const CZuDTD* dtd);
 
     const CZuPCO::CRegisteredType* GetRegisteredType() const { return m_pRegType; }
     // The PCO field (set only when the value stands for a whole PCO).
@@ -26,12 +29,15 @@ public:
     // "PCO.Type" of the record, or the PCO's id.
     CString GetName() const;
     bool IsEmpty() const { return !m_pRegType && !m_pPCO; }
+    bool IsWholePCO() const { return !m_pRegType && m_pPCO; }
     bool operator==(const CZuGnrlzdPDUType& o) const { return m_pRegType == o.m_pRegType && m_pPCO == o.m_pPCO; }
     bool operator!=(const CZuGnrlzdPDUType& o) const { return !(*this == o); }
 
     // Whether a descriptor is of this type: the named record's descriptor, or (for a whole PCO)
     // a descriptor registered at that PCO in the current registry.
     bool Matches(const CZuDTD* dtd) const;
+    // Whether a value is of this type (its descriptor matches).
+    bool Accepts(const CZuDV* val) const;
     // A named type matches exactly its record; a whole PCO every registered type of that PCO.
     bool MatchesRegisteredType(const CZuPCO::CRegisteredType* regType) const;
 
@@ -56,6 +62,8 @@ public:
 
     // 1 when some element, in order, matches the descriptor.
     int32_t MatchesDTD(const CZuDTD* dtd) const;
+    // Whether some element accepts the value.
+    bool Accepts(const CZuDV* val) const;
     // 1 when some element covers the given type: for a named type with a descriptor, an element
     // that matches the descriptor; for a whole PCO, an element standing for that same PCO.
     int32_t Covers(const CZuGnrlzdPDUType& type) const;

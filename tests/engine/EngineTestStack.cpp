@@ -56,6 +56,10 @@ CTestStack* Build()
                          CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>());
     reg.RegisterType(CZuIdentified("Hello"), s->hello, 0x30, s->demo);
     reg.RegisterType(CZuIdentified("Bye"), s->bye, 0x30, s->demo);
+    // A Demo type that no test tree carries.
+    s->ping = new CZuDTDStruct;
+    s->ping->AddMbr(CZuIdentified("Kind"), u8, FALSE, nullptr);
+    reg.RegisterType(CZuIdentified("Ping"), s->ping, 0x30, s->demo);
     // Demo PDUs travel through the control layer's transceiver.
     CZuPCO::AddUnique(s->demo->GetPCOsWithTransceivers(), s->control);
 
@@ -70,7 +74,8 @@ CTestStack* Build()
                           CArrayEx<CZuSegStreamIdExtender>());
     reg.RegisterType(CZuIdentified("Msg"), s->otherMsg, 0x30, s->other);
     CZuPCO::AddUnique(s->other->GetPCOsWithTransceivers(), s->other);
-    for (CZuDTD* t : {static_cast<CZuDTD*>(s->hello), static_cast<CZuDTD*>(s->bye), static_cast<CZuDTD*>(s->otherMsg)})
+    for (CZuDTD* t : {static_cast<CZuDTD*>(s->hello), static_cast<CZuDTD*>(s->bye), static_cast<CZuDTD*>(s->ping),
+                      static_cast<CZuDTD*>(s->otherMsg)})
         ZuFinishDTDTree(t);
     CZuEngine::SetReceiveDecoder(DecodeDemo);
     return s;

@@ -37,6 +37,7 @@ struct CTestStack
     CZuPCO* other; // a layer with its own fake transceivers (send choice)
     CZuDTDStruct* hello;
     CZuDTDStruct* bye;
+    CZuDTDStruct* ping;
     CZuDTDStruct* otherMsg;
 };
 CTestStack& Stack();

@@ -225,7 +225,7 @@ TEST_F(ReceiveTest, MatchingWalksLeftmostDeepestAndHonoursFilterOrder)
                                          &pcos, 0, log, &matched, &rt, nullptr, -1),
               0);
     // Only a non-matching PDU at the filter's PCO: unexpected type with the Bye as candidate.
-    EXPECT_EQ(m_engine.MatchReceivedTree(Filter({CZuGnrlzdPDUType(m_stack->demo, m_stack->otherMsg)}), 2, FALSE, TRUE,
+    EXPECT_EQ(m_engine.MatchReceivedTree(Filter({CZuGnrlzdPDUType(m_stack->demo, m_stack->ping)}), 2, FALSE, TRUE,
                                          &tree, &pcos, 0, log, &matched, &rt, nullptr, -1),
               2);
     EXPECT_EQ(matched, tree.GetChild(0)->GetValue());
@@ -234,7 +234,7 @@ TEST_F(ReceiveTest, MatchingWalksLeftmostDeepestAndHonoursFilterOrder)
                                          log, &matched, &rt, nullptr, -1),
               1);
     // Decoding errors: 4 with a PDU at the filter's PCO even of another type, 5 without.
-    EXPECT_EQ(m_engine.MatchReceivedTree(Filter({CZuGnrlzdPDUType(m_stack->demo, m_stack->otherMsg)}), 2, FALSE, TRUE,
+    EXPECT_EQ(m_engine.MatchReceivedTree(Filter({CZuGnrlzdPDUType(m_stack->demo, m_stack->ping)}), 2, FALSE, TRUE,
                                          &tree, &pcos, 1, log, &matched, &rt, nullptr, -1),
               4);
     EXPECT_EQ(m_engine.MatchReceivedTree(Filter({CZuGnrlzdPDUType(m_stack->other)}), 2, FALSE, TRUE, &tree, &pcos, 1,
