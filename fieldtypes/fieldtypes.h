@@ -28,3 +28,4 @@
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/addresses/IPAddress.h"
+#include "fieldtypes/compression/Compression.h"

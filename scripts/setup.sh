@@ -25,6 +25,10 @@ packages=(
   openssl
   pkg-config
   python3
+  brotli
+  python3-brotli
+  python3-cryptography
+  python3-hpack
   python3-networkx
   python3-scapy
   socat
