@@ -29,3 +29,4 @@
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/addresses/IPAddress.h"
 #include "fieldtypes/compression/Compression.h"
+#include "fieldtypes/unions/GovernedUnions.h"
