@@ -30,3 +30,5 @@
 #include "fieldtypes/addresses/IPAddress.h"
 #include "fieldtypes/compression/Compression.h"
 #include "fieldtypes/unions/GovernedUnions.h"
+#include "fieldtypes/tls/RecordCipher.h"
+#include "fieldtypes/tls/TLSRecord.h"

@@ -1,0 +1,61 @@
+#include "fieldtypes/tls/ConnectionState.h"
+
+#include <cstring>
+
+using namespace fieldtypes;
+
+int64_t CTLSConnView::Int(const char* name, int64_t def) const
+{
+    CZuDV* v = m_pConn ? m_pConn->GetSubValByName(name) : nullptr;
+    if (auto* i = dynamic_cast<CZuDVInteger*>(v)) return i->GetVal();
+    if (auto* b = dynamic_cast<CZuDVBoolean*>(v)) return b->GetVal();
+    return def;
+}
+
+void CTLSConnView::SetInt(const char* name, int64_t v)
+{
+    CZuDV* m = m_pConn->CreateSubValByName(name, MbrCreationFlags(m_pConn));
+    if (auto* i = dynamic_cast<CZuDVInteger*>(m))
+        i->SetVal(v);
+    else if (auto* b = dynamic_cast<CZuDVBoolean*>(m))
+        b->SetVal(v);
+}
+
+const CZuBitString* CTLSConnView::Octets(const char* name) const
+{
+    return m_pConn ? ZuAsOctetStrDV(m_pConn->GetSubValByName(name)) : nullptr;
+}
+
+void CTLSConnView::SetOctets(const char* name, const BYTE* data, size_t size)
+{
+    SetElementOctets(m_pConn, name, data, size);
+}
+
+CZuDVArray* CTLSConnView::History(BOOL create)
+{
+    CZuDV* h = m_pConn->GetSubValByName(Hist());
+    if (h == nullptr && create) h = m_pConn->CreateSubValByName(Hist(), MbrCreationFlags(m_pConn));
+    return dynamic_cast<CZuDVArray*>(h);
+}
+
+const CZuBitString* CTLSConnView::ElementOctets(CZuDV* elem, const char* name)
+{
+    auto* st = dynamic_cast<CZuDVStructured*>(elem);
+    return st ? ZuAsOctetStrDV(st->GetSubValByName(name)) : nullptr;
+}
+
+void CTLSConnView::SetElementOctets(CZuDV* elem, const char* name, const BYTE* data, size_t size)
+{
+    auto* st = dynamic_cast<CZuDVStructured*>(elem);
+    if (st == nullptr) return;
+    auto* s = ZuAsOctetStrDV(st->CreateSubValByName(name, MbrCreationFlags(st)));
+    if (s == nullptr) return;
+    s->SetSize(static_cast<int32_t>(size));
+    if (size) std::memcpy(s->GetData(), data, size);
+}
+
+CZuDV* CTLSConnView::AppendElement(CZuDVArray* arr)
+{
+    arr->SetSize(arr->GetSize() + 1);
+    return arr->GetElement(arr->GetSize() - 1);
+}
