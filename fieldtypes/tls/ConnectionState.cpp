@@ -6,7 +6,7 @@ using namespace fieldtypes;
 
 int64_t CTLSConnView::Int(const char* name, int64_t def) const
 {
-    CZuDV* v = m_pConn ? m_pConn->GetSubValByName(name) : nullptr;
+    CZuDV* v = FindSubVal(m_pConn, name);
     if (auto* i = dynamic_cast<CZuDVInteger*>(v)) return i->GetVal();
     if (auto* b = dynamic_cast<CZuDVBoolean*>(v)) return b->GetVal();
     return def;
@@ -23,7 +23,7 @@ void CTLSConnView::SetInt(const char* name, int64_t v)
 
 const CZuBitString* CTLSConnView::Octets(const char* name) const
 {
-    return m_pConn ? ZuAsOctetStrDV(m_pConn->GetSubValByName(name)) : nullptr;
+    return ZuAsOctetStrDV(FindSubVal(m_pConn, name));
 }
 
 void CTLSConnView::SetOctets(const char* name, const BYTE* data, size_t size)
@@ -33,7 +33,7 @@ void CTLSConnView::SetOctets(const char* name, const BYTE* data, size_t size)
 
 CZuDVArray* CTLSConnView::History(BOOL create)
 {
-    CZuDV* h = m_pConn->GetSubValByName(Hist());
+    CZuDV* h = FindSubVal(m_pConn, Hist());
     if (h == nullptr && create) h = m_pConn->CreateSubValByName(Hist(), MbrCreationFlags(m_pConn));
     return dynamic_cast<CZuDVArray*>(h);
 }
@@ -41,7 +41,7 @@ CZuDVArray* CTLSConnView::History(BOOL create)
 const CZuBitString* CTLSConnView::ElementOctets(CZuDV* elem, const char* name)
 {
     auto* st = dynamic_cast<CZuDVStructured*>(elem);
-    return st ? ZuAsOctetStrDV(st->GetSubValByName(name)) : nullptr;
+    return ZuAsOctetStrDV(FindSubVal(st, name));
 }
 
 void CTLSConnView::SetElementOctets(CZuDV* elem, const char* name, const BYTE* data, size_t size)

@@ -8,6 +8,13 @@
 
 namespace fieldtypes {
 
+// The present member of that name, or null (also when the type has no such member).
+inline CZuDV* FindSubVal(const CZuDVStructured* v, const char* name)
+{
+    const int32_t idx = v ? v->FindMbrIdx(name) : -1;
+    return idx >= 0 ? v->GetSubVal(idx) : nullptr;
+}
+
 class CTLSConnView
 {
 public:
@@ -20,7 +27,7 @@ public:
     const char* Seq() const { return m_bByClient ? "Client Write Sequence Number" : "Server Write Sequence Number"; }
     const char* Hist() const { return m_bByClient ? "Client Write History" : "Server Write History"; }
 
-    bool Has(const char* name) const { return m_pConn && m_pConn->GetSubValByName(name) != nullptr; }
+    bool Has(const char* name) const { return FindSubVal(m_pConn, name) != nullptr; }
     int64_t Int(const char* name, int64_t def) const;
     // Creates the member when absent.
     void SetInt(const char* name, int64_t v);

@@ -148,7 +148,7 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     }
     // Nothing decrypted: clear handshake records go up as they are.
     if (isHandshake) {
-        CZuDV* ciphered = rec->GetSubValByName("Data (ciphered)");
+        CZuDV* ciphered = FindSubVal(rec, "Data (ciphered)");
         if (ciphered && ZuAsOctetStrDV(ciphered)->GetLengthInBytes() != 0) {
             const int32_t idx = rec->FindMbrIdx("Data (clear)");
             if (idx >= 0) rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec))->CopyFrom(ciphered, ZU_COPY_EXACT);
@@ -225,7 +225,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     else
         keys.pSuite = suite;
 
-    auto* ciphered = ZuAsOctetStrDV(rec->GetSubValByName("Data (ciphered)"));
+    auto* ciphered = ZuAsOctetStrDV(FindSubVal(rec, "Data (ciphered)"));
     if (ciphered == nullptr) return;
     const int64_t recVersion = static_cast<int64_t>(in.GetBits(recStart + 8, 16, 0));
     std::vector<BYTE> aad;
@@ -347,6 +347,15 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
                         if (!same) ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), ZlibDecompress_Block() diff hist");
                     }
                 }
+                // The first record of a direction whose stream lacks the zlib header: the header
+                // that the history will hold in front of it is given to the inflater first.
+                const bool firstOfDirection = h == nullptr || h->GetSize() == (perPCO ? 1 : 0);
+                if (okInflate && firstOfDirection &&
+                    !(clear.v.size() >= 2 && clear.v[0] == 0x78 && clear.v[1] == 0x9C)) {
+                    static const BYTE kZlibHeader[2] = {0x78, 0x9C};
+                    CZuOctetString scratch;
+                    okInflate = ZlibDecompress_Block(strm, CZuOctetString(kZlibHeader, 2), scratch) != 0;
+                }
                 if (okInflate) {
                     const CZuOctetString input(clear.v.data(), static_cast<int>(clear.v.size()));
                     okInflate = ZlibDecompress_Block(strm, input, inflatedText) != 0;
@@ -370,11 +379,11 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             if (ctIdx >= 0) {
                 CZuDV* ct = rec->GetOrCreateSubVal(ctIdx, MbrCreationFlags(rec));
                 if (auto* iv = dynamic_cast<CZuDVInteger*>(ct)) iv->SetVal(inner.GetOctetAt(n - 1));
-                rec->UpdateCondMbrs(ctIdx, MbrCreationFlags(rec));
+                if (rec->IsSubValControlling(ctIdx)) rec->UpdateCondMbrs(ctIdx, MbrCreationFlags(rec));
             }
             inner.SetLength(n - 1);
         }
-        if (CZuDV* alert = rec->GetSubValByName("Alert")) {
+        if (CZuDV* alert = FindSubVal(rec, "Alert")) {
             int32_t p = 0;
             alert->DecodeSpecific(inner, p, flags);
             ClearEncPositions(alert);
