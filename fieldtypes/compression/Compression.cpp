@@ -127,7 +127,9 @@ BOOL ZlibDecompress_Block(z_stream& strm, const CZuBitString& in, CZuOctetString
             out.SetLength(0);
             return 0;
         }
-        out.SetLength(produced + ZU_INFLATE_STEP);
+        // The storage grows geometrically below the 16384-octet steps, so that long outputs are
+        // not copied again at every step.
+        out.SetLength(produced + ZU_INFLATE_STEP, static_cast<int32_t>(std::max(ZU_INFLATE_STEP, produced / 2)));
         strm.next_out = reinterpret_cast<Bytef*>(out.GetData()) + produced;
         strm.avail_out = ZU_INFLATE_STEP;
         const int r = inflate(&strm, Z_NO_FLUSH);
