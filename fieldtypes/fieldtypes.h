@@ -32,3 +32,4 @@
 #include "fieldtypes/unions/GovernedUnions.h"
 #include "fieldtypes/tls/RecordCipher.h"
 #include "fieldtypes/tls/TLSRecord.h"
+#include "fieldtypes/quic/QUICMessage.h"

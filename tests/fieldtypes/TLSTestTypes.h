@@ -25,6 +25,12 @@ struct CTLSTestTypes
     CZuDTDStruct conn;
     CZuDTDArray conns{&conn};
     CZuDTDStruct group;
+    // QUIC packets: a version 1 Initial with an 8-octet DCID and no SCID or token, and 1-RTT.
+    CZuDTDInteger u1{FALSE, 1, TRUE, 0};
+    CZuDTDInteger u2{FALSE, 2, TRUE, 0};
+    CZuDTDInteger u32{FALSE, 32, TRUE, 0};
+    CFixedSizeOctetStr dcid8{8};
+    CQUICMessage initial, oneRTT, zeroRTT;
     CZuDataTypeRegistry reg;
     CTestCipher cipher;
     std::unique_ptr<CZuDV> ctx;
@@ -81,6 +87,39 @@ struct CTLSTestTypes
         reg.RegisterType(CZuIdentified("Alert"), &alert, 0x30, pco);
         reg.RegisterType(CZuIdentified("Handshake"), &handshake, 0x30, pco);
         reg.RegisterType(CZuIdentified("Application Data"), &appData, 0x30, pco);
+        Add(initial, "Header Format", u1);
+        Add(initial, "Fixed Bit", u1);
+        Add(initial, "Long Packet Type", u2);
+        Add(initial, "Reserved Bits", u2);
+        Add(initial, "Packet Number Length", u2);
+        Add(initial, "Version", u32);
+        Add(initial, "DCID Length", u8);
+        Add(initial, "Destination Connection ID", dcid8);
+        Add(initial, "SCID Length", u8);
+        Add(initial, "Token Length", u8);
+        Add(initial, "Length", u16);
+        Add(initial, "Packet Number", u32);
+        Add(initial, "Data (ciphered)", rest);
+        Add(initial, "Data (clear)", octets, TRUE);
+        initial.SetEncodedMbrCount(13);
+        for (CQUICMessage* m : {&oneRTT, &zeroRTT}) {
+            Add(*m, "Header Format", u1);
+            Add(*m, "Fixed Bit", u1);
+            Add(*m, "Spin Bit", u1);
+            Add(*m, "Reserved Bits", u2);
+            Add(*m, "Key Phase", u1);
+            Add(*m, "Packet Number Length", u2);
+            Add(*m, "CID", octets);
+            Add(*m, "Packet Number", u32);
+            Add(*m, "Data (ciphered)", rest);
+            Add(*m, "Data (clear)", octets, TRUE);
+            m->SetEncodedMbrCount(9);
+        }
+        CZuPCO* quic =
+            reg.AddPCO("test", CZuIdentified("QUIC"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr, {}, {});
+        reg.RegisterType(CZuIdentified("Initial"), &initial, 0x30, quic);
+        reg.RegisterType(CZuIdentified("1-RTT"), &oneRTT, 0x30, quic);
+        reg.RegisterType(CZuIdentified("0-RTT"), &zeroRTT, 0x30, quic);
         reg.Finish(0);
         ZuSetCurrentRegistry(&reg);
         ZuSetSSLCiphers(&cipher, &cipher);
@@ -122,6 +161,16 @@ struct CTLSTestTypes
         out = NewDV(TypeOf(rec.at(0)));
         CZuCurrentEncocoScope scope(ctx.get(), perPCO);
         return Decode(out.get(), CZuBitString(rec.data(), static_cast<int>(rec.size())), 0, keep);
+    }
+
+    // Decodes one QUIC packet of a type.
+    std::vector<int32_t> DecodePacket(const CQUICMessage& type, const Bytes& pkt, BOOL byClient,
+                                      std::unique_ptr<CZuDV>& out, CZuExceptions* keep = nullptr)
+    {
+        s_byClient = byClient;
+        out = NewDV(type);
+        CZuCurrentEncocoScope scope(ctx.get(), 0);
+        return Decode(out.get(), CZuBitString(pkt.data(), static_cast<int>(pkt.size())), 0, keep);
     }
 
     static Bytes Record(int type, int version, const Bytes& fragment)
