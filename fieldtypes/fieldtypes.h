@@ -33,3 +33,4 @@
 #include "fieldtypes/tls/RecordCipher.h"
 #include "fieldtypes/tls/TLSRecord.h"
 #include "fieldtypes/quic/QUICMessage.h"
+#include "fieldtypes/http2/HPACKResolution.h"
