@@ -233,6 +233,25 @@ TEST(TLSRecord, Tls13PhasesAndInnerContentType)
     }
 }
 
+// An alert inside an "Application Data" record: "Alert" is decoded from the clear text.
+TEST(TLSRecord, Tls13EncapsulatedAlert)
+{
+    CTls13 t;
+    std::unique_ptr<CZuDV> v;
+    ASSERT_TRUE(t.DecodeRecord(t.Seal(t.cts, 0, B({1, 0}), 21), 1, v).empty());
+    EXPECT_EQ(GetInt(v.get(), "Content type (encapsulated)"), 21);
+    CZuDV* alert = St(v.get())->GetSubValByName("Alert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(GetInt(alert, "Level"), 1);
+    EXPECT_EQ(GetInt(alert, "Description"), 0);
+    EXPECT_EQ(alert->GetEncPos().valuePos.first, -1);
+    EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    // Application data of the same side: no alert.
+    ASSERT_TRUE(t.DecodeRecord(t.Seal(t.cts, 1, B("data"), 23), 1, v).empty());
+    EXPECT_EQ(St(v.get())->GetSubValByName("Alert"), nullptr);
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B("data"));
+}
+
 TEST(TLSRecord, Tls13ShortRecordAndBadSecretLengthFail)
 {
     CZuTraceTail trace;

@@ -20,6 +20,7 @@ struct CTLSTestTypes
     CRestOctets rest;
     CZuDTDOctetStr octets;
     CTLSPDU ccs, alert, handshake, appData;
+    CZuDTDStruct alertBody;
     CZuDTDStruct histElem;
     CZuDTDArray hist{&histElem};
     CZuDTDStruct conn;
@@ -55,6 +56,9 @@ struct CTLSTestTypes
             r->SetEncodedMbrCount(4);
         }
         Add(appData, "Content type (encapsulated)", u8, TRUE);
+        Add(alertBody, "Level", u8);
+        Add(alertBody, "Description", u8);
+        appData.AddCondMbrIfVal(CZuIdentified("Alert"), &alertBody, "Content type (encapsulated)", 21, nullptr);
         for (const char* n : {"Decompressed", "Compressed", "Decrypted", "Encrypted"})
             Add(histElem, n, octets, TRUE);
         Add(conn, "Version", u16, TRUE);
