@@ -2,7 +2,15 @@
 add_library(marlowin_options INTERFACE)
 target_compile_options(marlowin_options INTERFACE -Wall -Wextra)
 target_compile_definitions(marlowin_options INTERFACE _GNU_SOURCE)
-if(MARLOWIN_SANITIZE)
+if(MARLOWIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "MARLOWIN_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Coverage for libFuzzer in every library; the fuzz programs add the fuzzer's own main.
+  target_compile_options(marlowin_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(marlowin_options INTERFACE -fsanitize=address,undefined)
+elseif(MARLOWIN_SANITIZE)
   target_compile_options(marlowin_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(marlowin_options INTERFACE -fsanitize=address,undefined)

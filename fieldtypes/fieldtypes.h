@@ -14,23 +14,40 @@
 // checksums) are marked automatically calculated and may be left unset by a tester.
 //
 // Coding flags read here: 0x2000 "Preserve" (decoding records sender options, encoding
-// reproduces them), 0x100000 (lengths are not recomputed), 0x20000, 0x40000 and 0x80000
-// (checksum control). Decoders raise CExceptionEx codes that the decode entry collects
-// (61265 insufficient data, 62017 incorrect checksum); encoders raise nothing and trace
+// reproduces them; TLV PDUs then write their IEs in received order), 0x100000 (lengths, sizes
+// and paddings are not recomputed), 0x20000, 0x40000 and 0x80000 (checksum control), 0x10000
+// (set by a TLV container while it decodes one IE). Decoders raise CExceptionEx codes that the
+// decode entry collects (61265 insufficient data, 61242 missing mandatory member, 61313
+// unrecognized identifier, 62017 incorrect checksum); encoders raise nothing and trace
 // "WARNING: " lines instead.
+//
+// What a descriptor builds or fills in on first use (the generic IE and unrecognized-IE list
+// types of TLV containers, the padding member's kind bits, the special-range tables) is built
+// once under a lock: decoding may run on several threads with the same definitions.
 #pragma once
 
 #include "stack/stack.h"
 
-#include "fieldtypes/wrappers/StructKinds.h"
-#include "fieldtypes/wrappers/WrappedInLen.h"
-#include "fieldtypes/wrappers/WrappedInTotalLen.h"
-#include "fieldtypes/wrappers/WrappedInChecksum.h"
-#include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/addresses/IPAddress.h"
+#include "fieldtypes/addresses/MACAddress.h"
 #include "fieldtypes/compression/Compression.h"
-#include "fieldtypes/unions/GovernedUnions.h"
+#include "fieldtypes/dns/DNSDomainName.h"
+#include "fieldtypes/dns/DNSRecordFields.h"
+#include "fieldtypes/http2/HPACKResolution.h"
+#include "fieldtypes/numbers/PresentedIntegers.h"
+#include "fieldtypes/numbers/Times.h"
+#include "fieldtypes/quic/QUICMessage.h"
+#include "fieldtypes/sizes/FixedSizeStrings.h"
+#include "fieldtypes/sizes/SpreadTypes.h"
 #include "fieldtypes/tls/RecordCipher.h"
 #include "fieldtypes/tls/TLSRecord.h"
-#include "fieldtypes/quic/QUICMessage.h"
-#include "fieldtypes/http2/HPACKResolution.h"
+#include "fieldtypes/tlv/TLVOneOfIEs.h"
+#include "fieldtypes/tlv/TLVPDU.h"
+#include "fieldtypes/unions/GovernedUnions.h"
+#include "fieldtypes/vendors/VendorMap.h"
+#include "fieldtypes/wrappers/Padded.h"
+#include "fieldtypes/wrappers/StructKinds.h"
+#include "fieldtypes/wrappers/WrappedInChecksum.h"
+#include "fieldtypes/wrappers/WrappedInId.h"
+#include "fieldtypes/wrappers/WrappedInLen.h"
+#include "fieldtypes/wrappers/WrappedInTotalLen.h"

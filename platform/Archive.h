@@ -75,22 +75,22 @@ public:
     CString m_strFileName;
 
 private:
-    template <typename T>
-    CArchive& WriteLE(T v, int n)
+    template <typename T> CArchive& WriteLE(T v, int n)
     {
         BYTE b[8];
         const uint64_t u = static_cast<uint64_t>(v);
-        for (int i = 0; i < n; ++i) b[i] = static_cast<BYTE>(u >> (8 * i));
+        for (int i = 0; i < n; ++i)
+            b[i] = static_cast<BYTE>(u >> (8 * i));
         Write(b, static_cast<UINT>(n));
         return *this;
     }
-    template <typename T>
-    CArchive& ReadLE(T& v)
+    template <typename T> CArchive& ReadLE(T& v)
     {
         BYTE b[sizeof(T)];
         ReadExact(b, sizeof(T));
         uint64_t u = 0;
-        for (size_t i = 0; i < sizeof(T); ++i) u |= static_cast<uint64_t>(b[i]) << (8 * i);
+        for (size_t i = 0; i < sizeof(T); ++i)
+            u |= static_cast<uint64_t>(b[i]) << (8 * i);
         v = static_cast<T>(u);
         return *this;
     }

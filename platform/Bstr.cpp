@@ -4,12 +4,14 @@
 #include <cstring>
 #include <limits>
 
-namespace
-{
+namespace {
 // Layout: a 32-bit byte count, the code units, a NUL unit. The BSTR points at the first unit.
 constexpr size_t kPrefix = sizeof(uint32_t);
 
-uint32_t* Header(BSTR bstr) { return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(bstr) - kPrefix); }
+uint32_t* Header(BSTR bstr)
+{
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(bstr) - kPrefix);
+}
 } // namespace
 
 BSTR SysAllocStringLen(const OLECHAR* text, UINT length)
@@ -55,21 +57,29 @@ bool SysReAllocString(BSTR* bstr, const OLECHAR* text)
     return SysReAllocStringLen(bstr, text, length);
 }
 
-UINT SysStringByteLen(BSTR bstr) { return bstr ? *Header(bstr) : 0; }
+UINT SysStringByteLen(BSTR bstr)
+{
+    return bstr ? *Header(bstr) : 0;
+}
 
-UINT SysStringLen(BSTR bstr) { return SysStringByteLen(bstr) / sizeof(OLECHAR); }
+UINT SysStringLen(BSTR bstr)
+{
+    return SysStringByteLen(bstr) / sizeof(OLECHAR);
+}
 
 std::u16string ZuNarrowToWide(std::string_view text)
 {
     std::u16string wide(text.size(), u'\0');
-    for (size_t i = 0; i < text.size(); ++i) wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    for (size_t i = 0; i < text.size(); ++i)
+        wide[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
     return wide;
 }
 
 CString ZuWideToNarrow(std::u16string_view text)
 {
     std::string narrow(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i) narrow[i] = text[i] < 256 ? static_cast<char>(text[i]) : '?';
+    for (size_t i = 0; i < text.size(); ++i)
+        narrow[i] = text[i] < 256 ? static_cast<char>(text[i]) : '?';
     return CString(std::move(narrow));
 }
 
@@ -77,6 +87,7 @@ BSTR ZuSysAllocString(std::string_view text)
 {
     BSTR bstr = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
     if (!bstr) return nullptr;
-    for (size_t i = 0; i < text.size(); ++i) bstr[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    for (size_t i = 0; i < text.size(); ++i)
+        bstr[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
     return bstr;
 }

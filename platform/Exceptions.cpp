@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-const CRuntimeClass CException::classCException = {"CException", static_cast<int>(sizeof(CException)), 0xFFFF,
-                                                   nullptr, RUNTIME_CLASS(CObject)};
+const CRuntimeClass CException::classCException = {"CException", static_cast<int>(sizeof(CException)), 0xFFFF, nullptr,
+                                                   RUNTIME_CLASS(CObject)};
 static const CRuntimeClassRegistrar s_registerCException(&CException::classCException);
 IMPLEMENT_DYNAMIC(CSimpleException, CException)
 IMPLEMENT_DYNAMIC(CMemoryException, CSimpleException)

@@ -9,10 +9,16 @@
 #include <memory>
 
 // Every exception class declares its copy and rethrow with this macro.
-#define ZU_DECLARE_EXCEPTION(cls)                                                                  \
-    DECLARE_DYNAMIC(cls)                                                                           \
-    cls* Clone() const override { return new cls(*this); }                                         \
-    [[noreturn]] void Throw() const override { throw cls(*this); }
+#define ZU_DECLARE_EXCEPTION(cls)                                                                                      \
+    DECLARE_DYNAMIC(cls)                                                                                               \
+    cls* Clone() const override                                                                                        \
+    {                                                                                                                  \
+        return new cls(*this);                                                                                         \
+    }                                                                                                                  \
+    [[noreturn]] void Throw() const override                                                                           \
+    {                                                                                                                  \
+        throw cls(*this);                                                                                              \
+    }
 
 class CException : public CObject, public std::exception
 {

@@ -4,7 +4,10 @@
 
 #include "platform/Types.h"
 
-constexpr HRESULT ZuMakeHResult(uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT ZuMakeHResult(uint32_t value)
+{
+    return static_cast<HRESULT>(value);
+}
 
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
@@ -36,5 +39,11 @@ constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = ZuMakeHResult(0x8002000Fu);
 constexpr HRESULT DISP_E_NOTACOLLECTION = ZuMakeHResult(0x80020011u);
 constexpr HRESULT DISP_E_DIVBYZERO = ZuMakeHResult(0x80020012u);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}

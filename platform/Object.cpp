@@ -19,8 +19,7 @@ ClassRegistry& Registry()
 }
 } // namespace
 
-const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr,
-                                             nullptr};
+const CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr};
 static const CRuntimeClassRegistrar s_registerCObject(&CObject::classCObject);
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const

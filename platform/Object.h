@@ -47,28 +47,36 @@ protected:
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                                                                       \
-public:                                                                                            \
-    static const CRuntimeClass class##cls;                                                         \
-    const CRuntimeClass* GetRuntimeClass() const override { return &class##cls; }
+#define DECLARE_DYNAMIC(cls)                                                                                           \
+public:                                                                                                                \
+    static const CRuntimeClass class##cls;                                                                             \
+    const CRuntimeClass* GetRuntimeClass() const override                                                              \
+    {                                                                                                                  \
+        return &class##cls;                                                                                            \
+    }
 
-#define DECLARE_DYNCREATE(cls)                                                                     \
-    DECLARE_DYNAMIC(cls)                                                                           \
+#define DECLARE_DYNCREATE(cls)                                                                                         \
+    DECLARE_DYNAMIC(cls)                                                                                               \
     static CObject* CreateObject();
 
 #define DECLARE_SERIAL(cls) DECLARE_DYNCREATE(cls)
 
-#define ZU_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                                       \
-    const CRuntimeClass cls::class##cls = {#cls, static_cast<int>(sizeof(cls)), schema, create,    \
-                                           RUNTIME_CLASS(base)};                                   \
+#define ZU_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                                                           \
+    const CRuntimeClass cls::class##cls = {#cls, static_cast<int>(sizeof(cls)), schema, create, RUNTIME_CLASS(base)};  \
     static const CRuntimeClassRegistrar s_register##cls(RUNTIME_CLASS(cls));
 
 #define IMPLEMENT_DYNAMIC(cls, base) ZU_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(cls, base)                                                             \
-    CObject* cls::CreateObject() { return new cls; }                                               \
+#define IMPLEMENT_DYNCREATE(cls, base)                                                                                 \
+    CObject* cls::CreateObject()                                                                                       \
+    {                                                                                                                  \
+        return new cls;                                                                                                \
+    }                                                                                                                  \
     ZU_IMPLEMENT_RUNTIMECLASS(cls, base, 0xFFFF, cls::CreateObject)
 
-#define IMPLEMENT_SERIAL(cls, base, schema)                                                        \
-    CObject* cls::CreateObject() { return new cls; }                                               \
+#define IMPLEMENT_SERIAL(cls, base, schema)                                                                            \
+    CObject* cls::CreateObject()                                                                                       \
+    {                                                                                                                  \
+        return new cls;                                                                                                \
+    }                                                                                                                  \
     ZU_IMPLEMENT_RUNTIMECLASS(cls, base, schema, cls::CreateObject)

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace
-{
+namespace {
 UINT ElementSize(VARTYPE vt)
 {
     switch (vt) {
@@ -36,7 +35,8 @@ UINT ElementSize(VARTYPE vt)
 size_t ElementCount(const SAFEARRAY* psa)
 {
     size_t n = 1;
-    for (USHORT d = 0; d < psa->cDims; ++d) n *= psa->rgsabound[d].cElements;
+    for (USHORT d = 0; d < psa->cDims; ++d)
+        n *= psa->rgsabound[d].cElements;
     return n;
 }
 
@@ -53,7 +53,10 @@ bool FlatIndex(const SAFEARRAY* psa, const LONG* indices, size_t& flat)
     return true;
 }
 
-void* ElementAt(const SAFEARRAY* psa, size_t flat) { return static_cast<char*>(psa->pvData) + flat * psa->cbElements; }
+void* ElementAt(const SAFEARRAY* psa, size_t flat)
+{
+    return static_cast<char*>(psa->pvData) + flat * psa->cbElements;
+}
 
 void ReleaseElement(VARTYPE vt, void* element)
 {
@@ -115,7 +118,8 @@ SAFEARRAY* SafeArrayCreate(VARTYPE vt, UINT cDims, const SAFEARRAYBOUND* bounds)
     psa->cDims = static_cast<USHORT>(cDims);
     psa->cbElements = size;
     psa->vt = vt;
-    for (UINT d = 0; d < cDims; ++d) psa->rgsabound[d] = bounds[d];
+    for (UINT d = 0; d < cDims; ++d)
+        psa->rgsabound[d] = bounds[d];
     const size_t count = ElementCount(psa);
     if (count && count > SIZE_MAX / 2 / size) {
         std::free(psa);
@@ -143,7 +147,8 @@ HRESULT SafeArrayDestroy(SAFEARRAY* psa)
     if (psa->cLocks) return DISP_E_ARRAYISLOCKED;
     if (psa->pvData) {
         const size_t count = ElementCount(psa);
-        for (size_t i = 0; i < count; ++i) ReleaseElement(psa->vt, ElementAt(psa, i));
+        for (size_t i = 0; i < count; ++i)
+            ReleaseElement(psa->vt, ElementAt(psa, i));
         std::free(psa->pvData);
     }
     std::free(psa);
@@ -169,9 +174,15 @@ HRESULT SafeArrayCopy(SAFEARRAY* psa, SAFEARRAY** out)
     return S_OK;
 }
 
-UINT SafeArrayGetDim(SAFEARRAY* psa) { return psa ? psa->cDims : 0; }
+UINT SafeArrayGetDim(SAFEARRAY* psa)
+{
+    return psa ? psa->cDims : 0;
+}
 
-UINT SafeArrayGetElemsize(SAFEARRAY* psa) { return psa ? psa->cbElements : 0; }
+UINT SafeArrayGetElemsize(SAFEARRAY* psa)
+{
+    return psa ? psa->cbElements : 0;
+}
 
 HRESULT SafeArrayGetVartype(SAFEARRAY* psa, VARTYPE* vt)
 {
@@ -262,4 +273,7 @@ HRESULT SafeArrayAccessData(SAFEARRAY* psa, void** data)
     return S_OK;
 }
 
-HRESULT SafeArrayUnaccessData(SAFEARRAY* psa) { return SafeArrayUnlock(psa); }
+HRESULT SafeArrayUnaccessData(SAFEARRAY* psa)
+{
+    return SafeArrayUnlock(psa);
+}

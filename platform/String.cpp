@@ -110,14 +110,16 @@ CString CString::Right(int count) const
 CString CString::SpanIncluding(const char* set) const
 {
     size_t i = 0;
-    while (i < m_s.size() && InSet(m_s[i], set)) ++i;
+    while (i < m_s.size() && InSet(m_s[i], set))
+        ++i;
     return CString(m_s.substr(0, i));
 }
 
 CString CString::SpanExcluding(const char* set) const
 {
     size_t i = 0;
-    while (i < m_s.size() && !InSet(m_s[i], set)) ++i;
+    while (i < m_s.size() && !InSet(m_s[i], set))
+        ++i;
     return CString(m_s.substr(0, i));
 }
 
@@ -128,13 +130,15 @@ CString CString::Tokenize(const char* delimiters, int& start) const
         return CString();
     }
     size_t i = static_cast<size_t>(start);
-    while (i < m_s.size() && InSet(m_s[i], delimiters)) ++i;
+    while (i < m_s.size() && InSet(m_s[i], delimiters))
+        ++i;
     if (i >= m_s.size()) {
         start = -1;
         return CString();
     }
     size_t j = i;
-    while (j < m_s.size() && !InSet(m_s[j], delimiters)) ++j;
+    while (j < m_s.size() && !InSet(m_s[j], delimiters))
+        ++j;
     start = static_cast<int>(j < m_s.size() ? j + 1 : j);
     return CString(m_s.substr(i, j - i));
 }
@@ -168,13 +172,15 @@ int CString::FindOneOf(const char* set) const
 
 CString& CString::MakeUpper()
 {
-    for (char& c : m_s) c = ZuToAsciiUpper(c);
+    for (char& c : m_s)
+        c = ZuToAsciiUpper(c);
     return *this;
 }
 
 CString& CString::MakeLower()
 {
-    for (char& c : m_s) c = ZuToAsciiLower(c);
+    for (char& c : m_s)
+        c = ZuToAsciiLower(c);
     return *this;
 }
 
@@ -202,7 +208,8 @@ CString& CString::Trim(const char* set)
 CString& CString::TrimLeft()
 {
     size_t i = 0;
-    while (i < m_s.size() && IsSpace(m_s[i])) ++i;
+    while (i < m_s.size() && IsSpace(m_s[i]))
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
@@ -210,7 +217,8 @@ CString& CString::TrimLeft()
 CString& CString::TrimLeft(char ch)
 {
     size_t i = 0;
-    while (i < m_s.size() && m_s[i] == ch) ++i;
+    while (i < m_s.size() && m_s[i] == ch)
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
@@ -218,26 +226,30 @@ CString& CString::TrimLeft(char ch)
 CString& CString::TrimLeft(const char* set)
 {
     size_t i = 0;
-    while (i < m_s.size() && InSet(m_s[i], set)) ++i;
+    while (i < m_s.size() && InSet(m_s[i], set))
+        ++i;
     m_s.erase(0, i);
     return *this;
 }
 
 CString& CString::TrimRight()
 {
-    while (!m_s.empty() && IsSpace(m_s.back())) m_s.pop_back();
+    while (!m_s.empty() && IsSpace(m_s.back()))
+        m_s.pop_back();
     return *this;
 }
 
 CString& CString::TrimRight(char ch)
 {
-    while (!m_s.empty() && m_s.back() == ch) m_s.pop_back();
+    while (!m_s.empty() && m_s.back() == ch)
+        m_s.pop_back();
     return *this;
 }
 
 CString& CString::TrimRight(const char* set)
 {
-    while (!m_s.empty() && InSet(m_s.back(), set)) m_s.pop_back();
+    while (!m_s.empty() && InSet(m_s.back(), set))
+        m_s.pop_back();
     return *this;
 }
 

@@ -14,7 +14,10 @@ class CString
 public:
     CString() = default;
     CString(const char* s) : m_s(s ? s : "") {}
-    CString(const char* s, int length) : m_s(s ? std::string(s, static_cast<size_t>(length < 0 ? 0 : length)) : std::string()) {}
+    CString(const char* s, int length)
+        : m_s(s ? std::string(s, static_cast<size_t>(length < 0 ? 0 : length)) : std::string())
+    {
+    }
     CString(char ch, int repeat = 1) : m_s(static_cast<size_t>(repeat < 0 ? 0 : repeat), ch) {}
     CString(std::string_view s) : m_s(s) {}
     CString(const std::string& s) : m_s(s) {}
@@ -170,16 +173,27 @@ CString ZuFormat(const char* format, ...) ZU_PRINTF_FORMAT(1, 2);
 CString ZuFormatV(const char* format, va_list args) ZU_PRINTF_FORMAT(1, 0);
 
 // ASCII-only character classes and case mapping, safe for any byte value.
-inline bool ZuIsAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
-inline bool ZuIsAsciiLower(char c) { return c >= 'a' && c <= 'z'; }
-inline char ZuToAsciiLower(char c) { return ZuIsAsciiUpper(c) ? static_cast<char>(c + 32) : c; }
-inline char ZuToAsciiUpper(char c) { return ZuIsAsciiLower(c) ? static_cast<char>(c - 32) : c; }
+inline bool ZuIsAsciiUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+inline bool ZuIsAsciiLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+inline char ZuToAsciiLower(char c)
+{
+    return ZuIsAsciiUpper(c) ? static_cast<char>(c + 32) : c;
+}
+inline char ZuToAsciiUpper(char c)
+{
+    return ZuIsAsciiLower(c) ? static_cast<char>(c - 32) : c;
+}
 // Case-insensitive (ASCII) comparison of two NUL-terminated texts, as _stricmp.
 int ZuStrICmp(const char* a, const char* b);
 int ZuStrNICmp(const char* a, const char* b, size_t n);
 
-template <>
-struct std::hash<CString>
+template <> struct std::hash<CString>
 {
     size_t operator()(const CString& s) const noexcept { return std::hash<std::string>()(s.str()); }
 };

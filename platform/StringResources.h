@@ -20,8 +20,7 @@ const char* ZuFindStringResource(UINT id);
 // Registers a static table when the translation unit that defines it is initialised.
 struct ZuStringTableRegistrar
 {
-    template <size_t N>
-    explicit ZuStringTableRegistrar(const ZuStringResource (&table)[N])
+    template <size_t N> explicit ZuStringTableRegistrar(const ZuStringResource (&table)[N])
     {
         ZuRegisterStringTable(table, N);
     }

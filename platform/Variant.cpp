@@ -32,8 +32,7 @@ HRESULT VariantClear(VARIANTARG* v)
     return S_OK;
 }
 
-namespace
-{
+namespace {
 // Copies src into the empty dest.
 HRESULT CopyInto(VARIANT* dest, const VARIANT* src)
 {

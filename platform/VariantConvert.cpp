@@ -9,8 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace
-{
+namespace {
 using Int128 = __int128;
 
 // The value of a VARIANT reduced to what conversions work on.
@@ -66,12 +65,17 @@ Scalar ReadScalar(const VARIANT* v)
     return s;
 }
 
-bool IsSpace(char16_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char16_t c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 std::u16string_view Trimmed(std::u16string_view t)
 {
-    while (!t.empty() && IsSpace(t.front())) t.remove_prefix(1);
-    while (!t.empty() && IsSpace(t.back())) t.remove_suffix(1);
+    while (!t.empty() && IsSpace(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && IsSpace(t.back()))
+        t.remove_suffix(1);
     return t;
 }
 
@@ -97,7 +101,8 @@ bool ParseDecimal(std::u16string_view text, Decimal& out)
         if (c >= '0' && c <= '9') {
             anyDigit = true;
             if (dot) ++fractionDigits;
-            if (!(out.digits.empty() && c == '0')) out.digits += static_cast<char>(c);
+            if (!(out.digits.empty() && c == '0'))
+                out.digits += static_cast<char>(c);
             else if (dot) {
             } // leading zero: only shifts the exponent through fractionDigits
         } else if (c == '.' && !dot) {
@@ -133,14 +138,16 @@ bool DecimalToInteger(const Decimal& d, Int128& value)
     const int64_t length = static_cast<int64_t>(d.digits.size());
     const int64_t integerDigits = length + d.exponent;
     if (integerDigits > 38) return false;
-    for (int64_t k = 0; k < integerDigits; ++k) value = value * 10 + (k < length ? d.digits[size_t(k)] - '0' : 0);
+    for (int64_t k = 0; k < integerDigits; ++k)
+        value = value * 10 + (k < length ? d.digits[size_t(k)] - '0' : 0);
     if (integerDigits < length) {
         // Rounding on the dropped digits: the first one decides unless it is a 5 with nothing after.
         const int64_t first = integerDigits < 0 ? -1 : integerDigits;
         int roundDigit = first >= 0 ? d.digits[size_t(first)] - '0' : 0;
         bool restNonZero = false;
         const int64_t restFrom = first >= 0 ? first + 1 : 0;
-        for (int64_t k = restFrom; k < length; ++k) restNonZero |= d.digits[size_t(k)] != '0';
+        for (int64_t k = restFrom; k < length; ++k)
+            restNonZero |= d.digits[size_t(k)] != '0';
         if (first < 0) {
             // Every digit lies below the first fraction digit: less than 0.1, never rounds up.
             roundDigit = 0;
@@ -396,8 +403,8 @@ HRESULT DefaultValue(const Scalar& s, VARIANT* value)
         owned = true;
     }
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    const HRESULT hr =
-        dispatch->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
+    const HRESULT hr = dispatch->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value,
+                                        nullptr, nullptr);
     if (owned) dispatch->Release();
     if (FAILED(hr)) {
         VariantClear(value);
@@ -486,8 +493,7 @@ HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* src, uint16_t flag
     return VariantChangeTypeEx(dest, src, LOCALE_USER_DEFAULT, flags, vt);
 }
 
-namespace
-{
+namespace {
 int CompareText(std::u16string_view a, std::u16string_view b, bool ignoreCase)
 {
     const size_t n = std::min(a.size(), b.size());
@@ -502,7 +508,10 @@ int CompareText(std::u16string_view a, std::u16string_view b, bool ignoreCase)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-HRESULT Ordering(int c) { return c < 0 ? VARCMP_LT : (c > 0 ? VARCMP_GT : VARCMP_EQ); }
+HRESULT Ordering(int c)
+{
+    return c < 0 ? VARCMP_LT : (c > 0 ? VARCMP_GT : VARCMP_EQ);
+}
 
 bool IsNumber(const Scalar& s)
 {
@@ -541,7 +550,9 @@ HRESULT Compare(const VARIANT* left, const VARIANT* right, uint32_t flags, int d
     if (a.kind == Scalar::Text) return b.kind == Scalar::Empty ? Ordering(CompareText(a.text, u"", false)) : VARCMP_GT;
     if (b.kind == Scalar::Text) return a.kind == Scalar::Empty ? Ordering(CompareText(u"", b.text, false)) : VARCMP_LT;
     if (!IsNumber(a) || !IsNumber(b)) return DISP_E_TYPEMISMATCH;
-    auto integerOf = [](const Scalar& s) -> Int128 { return s.kind == Scalar::Boolean ? (s.boolean ? -1 : 0) : s.integer; };
+    auto integerOf = [](const Scalar& s) -> Int128 {
+        return s.kind == Scalar::Boolean ? (s.boolean ? -1 : 0) : s.integer;
+    };
     const bool aInt = a.kind != Scalar::Real && a.kind != Scalar::Single;
     const bool bInt = b.kind != Scalar::Real && b.kind != Scalar::Single;
     if (aInt && bInt) {

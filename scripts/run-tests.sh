@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs them all through CTest.
+# Sets up the machine, checks that every source is formatted with the project's style, builds the
+# tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them all through CTest (the
+# fuzz corpora and fault reproducers included).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
+"$root/scripts/check-style.sh"
 build="$root/build/test"
 "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DMARLOWIN_SANITIZE=ON -DMARLOWIN_TESTS=ON
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

@@ -4,17 +4,22 @@
 set -euo pipefail
 
 packages=(
+  brotli
   ccache
+  clang
+  clang-format
   cmake
   curl
   dnsmasq-base
   g++
   gnutls-bin
   googletest
+  ieee-data
   iproute2
   libbenchmark-dev
   libboost-regex-dev
   libbrotli-dev
+  libclang-rt-14-dev
   libgcrypt20-dev
   libgmock-dev
   libgnutls28-dev
@@ -25,9 +30,9 @@ packages=(
   openssl
   pkg-config
   python3
-  brotli
   python3-brotli
   python3-cryptography
+  python3-dnspython
   python3-hpack
   python3-networkx
   python3-scapy

@@ -6,6 +6,7 @@
 
 #include "datatypes/datatypes.h"
 
+#include "stack/decode/Decode.h"
 #include "stack/model/EncocoGroup.h"
 #include "stack/model/EventCodeRange.h"
 #include "stack/model/EventSets.h"
@@ -22,3 +23,4 @@
 #include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"
 #include "stack/registry/DataTypeRegistry.h"
+#include "stack/transceivers/TransceiverRun.h"

@@ -341,13 +341,13 @@ BOOL CZuTextTypeDefaultPlaceHolder::DecodeText(CZuDV* val, const CZuCharString& 
         trace.SetError(ZU_ERR_TXT_STRING, pos);
         return FALSE;
     }
-    if (auto* any = val ? dynamic_cast<CZuDVAny*>(val) : nullptr) {
+    if (CZuDVAny* any = ZuAsAnyDV(val)) {
         CZuDTDCharStr* kind = CZuDTDCharStr::Default();
         std::unique_ptr<CZuDV> contained = ZuNewTextDV(kind, 0, any, GetRegisteredIdx(kind));
         CZuCharString rest;
         rest.AssignMid(text, pos, n - pos);
         static_cast<CZuDVCharStr*>(contained.get())->SetChars(rest);
-        any->SetContained(contained.release());
+        any->SetContained(std::move(contained));
     }
     pos = n;
     return TRUE;
@@ -356,7 +356,7 @@ BOOL CZuTextTypeDefaultPlaceHolder::DecodeText(CZuDV* val, const CZuCharString& 
 BOOL CZuTextTypeDefaultPlaceHolder::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace,
                                                DWORD flags) const
 {
-    const auto* any = val ? dynamic_cast<const CZuDVAny*>(val) : nullptr;
+    const CZuDVAny* any = ZuAsAnyDV(val);
     const CZuDV* contained = any ? any->GetContained() : nullptr;
     if (!contained) {
         trace.SetError(ZU_ERR_TXT_INVALID_TYPE, -1);
@@ -374,7 +374,7 @@ BOOL CZuTextTypeDefaultPlaceHolder::EncodeText(const CZuDV* val, CZuCharString& 
         std::unique_ptr<CZuDV> cs = ZuNewTextDV(m_pCharSet, 0);
         int32_t p = 0;
         m_pCharSet->Decode(cs.get(), bits, p, nullptr, 0);
-        if (auto* chars = dynamic_cast<CZuDVCharStr*>(cs.get())) out += chars->GetChars();
+        if (auto* chars = ZuAsCharStrDV(cs.get())) out += chars->GetChars();
     } else {
         CZuCharString chars;
         ZuBitsToTextChars(bits, 0, m_nWidth, chars);

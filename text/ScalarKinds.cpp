@@ -86,7 +86,7 @@ CZuTextTypeStr::CZuTextTypeStr(const CZuTextTypeStr& src)
       CZuTextType(src), m_nMinSize(src.m_nMinSize), m_nMaxSize(src.m_nMaxSize), m_permitted(src.m_permitted),
       m_tolerated(src.m_tolerated), m_nElemsSwitch(src.m_nElemsSwitch)
 {
-    if (src.m_pDefault) m_pDefault.reset(static_cast<CZuDVCharStr*>(src.m_pDefault->Clone(0, ZU_COPY_EXACT)));
+    if (src.m_pDefault) m_pDefault = ZuDowncast<CZuDVCharStr>(src.m_pDefault->Clone(0, ZU_COPY_EXACT));
     if (src.m_pTolerated) m_pTolerated = std::make_unique<CZuDCCharStr>(*src.m_pTolerated);
 }
 
@@ -131,7 +131,7 @@ void CZuTextTypeStr::AllowAllChars()
 
 void CZuTextTypeStr::SetDefaultValue(const CZuCharString& text)
 {
-    if (!m_pDefault) m_pDefault.reset(static_cast<CZuDVCharStr*>(CZuDTDCharStr::CreateDV(0, nullptr, -1)));
+    if (!m_pDefault) m_pDefault = ZuDowncast<CZuDVCharStr>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
     m_pDefault->SetChars(text);
 }
 
@@ -146,9 +146,9 @@ void CZuTextTypeStr::ComputeSizeBounds() const
     m_nMaxSize = hi < 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(hi, INT32_MAX));
 }
 
-CZuDV* CZuTextTypeStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuTextTypeStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDCharStr::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> v = CZuDTDCharStr::CreateDV(creationFlags, parent, idx);
     if (m_pDefault && WantsDefault(creationFlags)) v->CopyValFrom(m_pDefault.get(), 0);
     return v;
 }
@@ -209,19 +209,20 @@ CZuTextTypeToken::CZuTextTypeToken(const CZuTextTypeToken& src)
 
 void CZuTextTypeToken::AddLiteral(const CZuIdentified* ident, const CZuCharString& text, BOOL isDefault)
 {
-    auto* lit = static_cast<CZuDVCharStr*>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
-    lit->SetChars(text);
-    GetLastEntry()->AddOwnedVal(lit);
+    auto owned = ZuDowncast<CZuDVCharStr>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
+    owned->SetChars(text);
+    const CZuDVCharStr* lit = owned.get();
+    GetLastEntry()->AddOwnedVal(std::move(owned));
     m_literals.push_back(CLiteral{&lit->GetChars(), lit->GetChars().GetNarrowData(), lit->GetChars().GetLength()});
     if (ident) {
-        auto* named = static_cast<CZuDVCharStr*>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
+        auto named = ZuDowncast<CZuDVCharStr>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
         named->SetChars(text);
-        AddNamedValDV(named, *ident);
+        AddNamedValDV(std::move(named), *ident);
     }
     if (isDefault) {
-        auto* def = static_cast<CZuDVCharStr*>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
+        auto def = ZuDowncast<CZuDVCharStr>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
         def->SetChars(text);
-        m_pDefault.reset(def);
+        m_pDefault = std::move(def);
     }
 }
 
@@ -262,12 +263,12 @@ BOOL CZuTextTypeToken::IsFixedTextCached() const
     return m_nFixed;
 }
 
-CZuDV* CZuTextTypeToken::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuTextTypeToken::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v =
+    std::unique_ptr<CZuDV> v =
         CZuDTDCharStr::CreateDV(creationFlags & ~(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS | ZU_DV_RANDOM), parent, idx);
     const int32_t n = GetLiteralCount();
-    auto* cv = static_cast<CZuDVCharStr*>(v);
+    auto* cv = static_cast<CZuDVCharStr*>(v.get());
     if ((creationFlags & ZU_DV_RANDOM) && n > 0) {
         cv->SetChars(GetLiteral(ZuRand() % n)->GetChars());
     } else if (creationFlags & (ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS)) {
@@ -335,7 +336,7 @@ CZuTextTypeTokenWithGrammar::CZuTextTypeTokenWithGrammar(const CZuTextTypeTokenW
     : CZuDCMultiple(src), CZuDTD(src), CZuDTDSized(src), CZuDTDField(src), CZuDTDComplexField(src), CZuDTDCharStr(src),
       CZuTextType(src), CZuDCCharStrWithGrammarSubtypeable(src)
 {
-    if (src.m_pDefault) m_pDefault.reset(static_cast<CZuDVCharStr*>(src.m_pDefault->Clone(0, ZU_COPY_EXACT)));
+    if (src.m_pDefault) m_pDefault = ZuDowncast<CZuDVCharStr>(src.m_pDefault->Clone(0, ZU_COPY_EXACT));
 }
 
 BOOL CZuTextTypeTokenWithGrammar::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
@@ -357,7 +358,7 @@ const CZuTextGrammar& CZuTextTypeTokenWithGrammar::GetGrammar() const
 
 void CZuTextTypeTokenWithGrammar::SetDefaultText(const CZuCharString& text)
 {
-    if (!m_pDefault) m_pDefault.reset(static_cast<CZuDVCharStr*>(CZuDTDCharStr::CreateDV(0, nullptr, -1)));
+    if (!m_pDefault) m_pDefault = ZuDowncast<CZuDVCharStr>(CZuDTDCharStr::CreateDV(0, nullptr, -1));
     m_pDefault->SetChars(text);
 }
 
@@ -386,24 +387,24 @@ BOOL CZuTextTypeTokenWithGrammar::GenerateText(CZuCharString& out, ErrorTrace& t
     }
 }
 
-CZuDV* CZuTextTypeTokenWithGrammar::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuTextTypeTokenWithGrammar::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    std::unique_ptr<CZuDV> v(
-        CZuDTDCharStr::CreateDV(creationFlags & ~(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS | ZU_DV_RANDOM), parent, idx));
+    std::unique_ptr<CZuDV> v =
+        CZuDTDCharStr::CreateDV(creationFlags & ~(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS | ZU_DV_RANDOM), parent, idx);
     // A grammar that refers to itself ends once the type repeats among the ancestors.
     int32_t seen = 0;
     for (const CZuDV* p = parent; p; p = p->GetParent())
         if (p->GetDTD() == static_cast<const CZuDTD*>(this)) ++seen;
-    if (seen > 1) return v.release();
+    if (seen > 1) return v;
     auto* cv = static_cast<CZuDVCharStr*>(v.get());
-    if (!WantsDefault(creationFlags)) return v.release();
+    if (!WantsDefault(creationFlags)) return v;
     if (m_pDefault && m_pDefault->GetChars().GetLength() > 0) {
         cv->SetChars(m_pDefault->GetChars());
         if (!GetGrammar().IsAllowed(cv->GetChars(), 0, -1)) {
             cv->SetChars(CZuCharString());
             throw CZuExceptionDV(cv, ZU_ERR_TXT_PROHIBITED);
         }
-        return v.release();
+        return v;
     }
     if ((creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE)) {
         CZuCharString text;
@@ -411,12 +412,12 @@ CZuDV* CZuTextTypeTokenWithGrammar::CreateDV(DWORD creationFlags, CZuDV* parent,
         if (!GenerateText(text, trace, creationFlags)) {
             trace.Commit();
             const int32_t code = trace.items.empty() ? ZU_ERR_TXT_CREATES_PROHIBITED : trace.items.front().nCode;
-            throw CZuExceptionDV(cv, code,
-                                 trace.items.empty() ? "" : static_cast<const char*>(trace.items.front().strText));
+            throw ZuTextCodeException(cv, code,
+                                      trace.items.empty() ? "" : static_cast<const char*>(trace.items.front().strText));
         }
         cv->SetChars(text);
     }
-    return v.release();
+    return v;
 }
 
 BOOL CZuTextTypeTokenWithGrammar::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
@@ -473,9 +474,9 @@ void CZuTextTypeInteger::SetDefaultVal(int64_t number)
         m_pDefault->SetVal(number);
 }
 
-CZuDV* CZuTextTypeInteger::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuTextTypeInteger::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDInteger::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> v = CZuDTDInteger::CreateDV(creationFlags, parent, idx);
     if (m_pDefault && WantsDefault(creationFlags)) v->CopyValFrom(m_pDefault.get(), 0);
     return v;
 }
@@ -579,8 +580,8 @@ BOOL CZuTextTypeInteger::DecodeText(CZuDV* val, const CZuCharString& text, int32
         const bool zeros = firstZero && digits == m_nMaxDigits && static_cast<uint32_t>(m_nMinDigits) < m_nMaxDigits &&
                            !m_nSpacePadding;
         const bool negZero = m_nSignMandatory && num == 0 && neg;
-        CXSenderOpts* o = ZuGetTextSenderOpts(val);
-        if (!o && (zeros || negZero)) o = ZuGetOrMakeTextSenderOpts(val);
+        auto* o = dynamic_cast<CXSenderOpts*>(ZuGetTextSenderOpts(val));
+        if (!o && (zeros || negZero)) o = dynamic_cast<CXSenderOpts*>(ZuGetOrMakeTextSenderOpts(val));
         if (o) {
             o->m_nLeadingZeros = zeros;
             o->m_nNegativeZero = negZero;
@@ -642,7 +643,7 @@ BOOL CZuTextTypeInteger::EncodeText(const CZuDV* val, CZuCharString& out, ErrorT
         digits = digits.Mid(1);
         minus = true;
     }
-    const CXSenderOpts* o = keep ? ZuGetTextSenderOpts(val) : nullptr;
+    const auto* o = keep ? dynamic_cast<const CXSenderOpts*>(ZuGetTextSenderOpts(val)) : nullptr;
     const bool padSpaces = m_nSpacePadding != 0;
     CString pad;
     int32_t want = m_nMinDigits;
@@ -676,9 +677,9 @@ BOOL CZuTextTypeInteger::EncodeText(const CZuDV* val, CZuCharString& out, ErrorT
 
 CZuTextTypeReal::CZuTextTypeReal() : CZuTextType(8) {}
 
-CZuDV* CZuTextTypeReal::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuTextTypeReal::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDReal::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> v = CZuDTDReal::CreateDV(creationFlags, parent, idx);
     if (m_pDefault && WantsDefault(creationFlags)) v->CopyValFrom(m_pDefault, 0);
     return v;
 }
@@ -730,7 +731,7 @@ BOOL CZuTextTypeReal::DecodeText(CZuDV* val, const CZuCharString& text, int32_t&
 
 BOOL CZuTextTypeReal::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
 {
-    if (!val || !dynamic_cast<const CZuDVReal*>(val)) {
+    if (!ZuAsRealDV(val)) {
         trace.SetError(ZU_ERR_TXT_INVALID_CLASS, -1, "DVReal");
         return FALSE;
     }

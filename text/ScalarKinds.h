@@ -36,7 +36,7 @@ public:
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
     CZuDV* GetDefaultDV() const override { return m_pDefault.get(); }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     ZU_TEXT_KIND_COMMON(CZuTextTypeStr, CZuDTDCharStr)
 
     void AddCharRange(DWORD from, DWORD to);
@@ -76,7 +76,7 @@ public:
     CZuDV* GetDefaultDV() const override { return m_pDefault.get(); }
     BOOL IsFixedText() const override;
     BOOL IsFixedTextCached() const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     ZU_TEXT_KIND_COMMON(CZuTextTypeToken, CZuDTDCharStr)
 
     void AddLiteral(const CZuIdentified* ident, const CZuCharString& text, BOOL isDefault);
@@ -109,7 +109,7 @@ public:
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
     CZuDV* GetDefaultDV() const override { return m_pDefault.get(); }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     void CollectSubTextTypes(std::vector<CZuTextType*>& types) const override;
     ZU_TEXT_KIND_COMMON(CZuTextTypeTokenWithGrammar, CZuDTDCharStr)
 
@@ -136,6 +136,18 @@ protected:
 class CZuTextTypeInteger : public CZuDTDInteger, public CZuTextType
 {
 public:
+    // Integers add: leading zeros up to the maximum digit count; a "-" before zero.
+    class CXSenderOpts : public CZuTextType::CXSenderOpts
+    {
+    public:
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
+        void EncodeGeneric(CZuBitString& bits) const override;
+        void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
+        int32_t m_nLeadingZeros = 0;
+        int32_t m_nNegativeZero = 0;
+    };
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
+
     CZuTextTypeInteger(BOOL confined, uint32_t maxDigits, int32_t minDigits, int32_t base, BOOL isUnsigned,
                        BOOL spacePadding, int32_t width, BOOL signMandatory);
     CZuTextTypeInteger(const CZuTextTypeInteger& src) = default;
@@ -144,7 +156,7 @@ public:
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
     CZuDV* GetDefaultDV() const override { return m_pDefault.get(); }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     ZU_TEXT_KIND_COMMON(CZuTextTypeInteger, CZuDTDInteger)
 
     void SetDefaultVal(int64_t number);
@@ -171,7 +183,7 @@ public:
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
     CZuDV* GetDefaultDV() const override { return m_pDefault; }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     ZU_TEXT_KIND_COMMON(CZuTextTypeReal, CZuDTDReal)
 
     // The default value is shared, not owned.

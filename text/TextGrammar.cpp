@@ -154,7 +154,7 @@ BOOL CZuDCCharStrWithGrammar::Check(const CZuDV* val, DWORD flags) const
     if (IsEmpty()) return TRUE;
     if (!CZuDCCharStr::IsEmptySet() && !CZuDCCharStr::Check(val, flags)) return FALSE;
     if (m_grammar.GetElemCount() == 0 && m_grammar.GetProhibitedCount() == 0) return TRUE;
-    const auto* cv = dynamic_cast<const CZuDVCharStr*>(val);
+    const CZuDVCharStr* cv = ZuAsCharStrDV(val);
     if (!cv) return FALSE;
     return CheckGrammar(cv->GetChars());
 }

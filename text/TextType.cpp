@@ -39,7 +39,7 @@ namespace {
 // The message of a committed item without a trailing ": " when the item has no text.
 CZuExceptionDV MakeItemException(const CZuDV* val, const CZuTextType::ErrorDescrItem& item)
 {
-    CZuExceptionDV e(val, item.nCode, static_cast<const char*>(item.strText));
+    CZuExceptionDV e = ZuTextCodeException(val, item.nCode, item.strText);
     if (item.strText.IsEmpty()) {
         CString msg = e.GetPlainMessage();
         msg.TrimRight(" :");
@@ -56,9 +56,22 @@ CZuExceptionDV MakeItemException(const CZuDV* val, const CZuTextType::ErrorDescr
 
 } // namespace
 
+CZuExceptionDV ZuTextCodeException(const CZuDV* val, int32_t code, const char* text)
+{
+    CZuExceptionDV e;
+    // The format comes from the table of codes, the text only fills its one text argument.
+    const char* format = ZuErrorFormatOf(code);
+    if (format && ZuErrDetail::ArgsMatch<const char*>(format))
+        e.SetCodedMessage(code, ZuErrDetail::FormatChecked(format, text ? text : ""));
+    else
+        e.SetMessage(code);
+    e.SetVal(val);
+    return e;
+}
+
 std::unique_ptr<CZuDV> ZuNewTextDV(const CZuDTD* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
 {
-    return std::unique_ptr<CZuDV>(dtd->CreateDV(creationFlags, parent, idx));
+    return dtd->CreateDV(creationFlags, parent, idx);
 }
 
 CZuTextType::CXSenderOpts* ZuGetTextSenderOpts(const CZuDV* val)
@@ -71,13 +84,14 @@ CZuTextType::CXSenderOpts* ZuGetOrMakeTextSenderOpts(CZuDV* val)
     if (auto* o = ZuGetTextSenderOpts(val)) return o;
     // Options of another kind are not replaced.
     if (val->GetXSenderOpts()) return nullptr;
-    CZuDTD::CXSenderOpts* made = val->GetDTD()->NewXSenderOpts();
-    auto* o = dynamic_cast<CZuTextType::CXSenderOpts*>(made);
+    std::unique_ptr<CZuDTD::CXSenderOpts> made = val->GetDTD()->NewXSenderOpts();
+    auto* o = dynamic_cast<CZuTextType::CXSenderOpts*>(made.get());
     if (!o) {
-        delete made;
-        o = new CZuTextType::CXSenderOpts;
+        auto own = std::make_unique<CZuTextType::CXSenderOpts>();
+        o = own.get();
+        made = std::move(own);
     }
-    val->SetXSenderOpts(o);
+    val->SetXSenderOpts(std::move(made));
     return o;
 }
 
@@ -159,7 +173,7 @@ void CZuTextType::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZu
         int32_t p = pos;
         m_pCharSet->Decode(cs.get(), bits, p, nullptr, flags & ZU_TXT_KEEP_FORM);
         endBit = p;
-        if (auto* chars = dynamic_cast<CZuDVCharStr*>(cs.get())) text = chars->GetChars();
+        if (auto* chars = ZuAsCharStrDV(cs.get())) text = chars->GetChars();
         if (flags & ZU_TXT_KEEP_FORM) charSetFlags = cs->GetSenderFlags() << 4;
     } else {
         ZuBitsToTextChars(bits, pos, m_nWidth, text);
@@ -172,7 +186,7 @@ void CZuTextType::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZu
         CZuDTD* ph = GetDefaultPlaceHolder();
         std::unique_ptr<CZuDV> raw = ZuNewTextDV(ph, val->GetFlags() & 0x80E6, val, ZU_IDX_RAW_DATA);
         CZuDV* rawVal = raw.get();
-        val->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw.release());
+        val->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
         ErrorTrace dropped;
         int32_t p = 0;
         DecodeTextAt(ph->AsTextType(), rawVal, text, p, dropped, base, flags);
@@ -225,7 +239,7 @@ void CZuTextType::Encode(const CZuDV* val, CZuBitString& bits, DWORD flags) cons
     }
     if (m_pCharSet) {
         std::unique_ptr<CZuDV> cs = ZuNewTextDV(m_pCharSet, ZU_DV_SAMPLE);
-        if (auto* chars = dynamic_cast<CZuDVCharStr*>(cs.get())) chars->SetChars(out);
+        if (auto* chars = ZuAsCharStrDV(cs.get())) chars->SetChars(out);
         cs->SetOptFlags(val->GetSenderFlags() << 4);
         m_pCharSet->Encode(cs.get(), bits, flags & ZU_TXT_KEEP_FORM);
     } else {
@@ -415,7 +429,7 @@ BOOL CZuTextType::EncodeElem(int32_t elemIdx, const CZuDV* val, const CTxtMbrEnc
     if ((display & ZU_TXT_COMPACT) && (e.pRule->GetOptions() & ZU_TXT_OPT_COMPACT_LITERAL)) {
         if (auto* tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule)) {
             const CZuDVCharStr* lit = tok->GetLiteral(1);
-            if (auto* cv = dynamic_cast<CZuDVCharStr*>(v.get()); cv && lit) cv->SetChars(lit->GetChars());
+            if (auto* cv = ZuAsCharStrDV(v.get()); cv && lit) cv->SetChars(lit->GetChars());
         }
     }
     if (!e.pRule->EncodeText(v.get(), out, trace, 0)) return FALSE;
@@ -450,9 +464,9 @@ BOOL CZuTextType::EncodeSubVal(const CZuDV* val, CZuCharString& out, ErrorTrace&
     if (!type->EncodeText(val, out, trace, flags)) return FALSE;
     CZuDV* mut = const_cast<CZuDV*>(val);
     if (mut->CountForEncCache(flags)) {
-        auto* c = new CEncCache(flags);
+        auto c = std::make_unique<CEncCache>(flags);
         c->m_chars.AssignMid(out, start, out.GetLength() - start);
-        mut->SetEncCache(c);
+        mut->SetEncCache(std::move(c));
     }
     return TRUE;
 }

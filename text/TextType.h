@@ -35,17 +35,17 @@ constexpr DWORD ZU_TXT_OPT_COMPACT_LITERAL = 0x1;
 constexpr DWORD ZU_TXT_OPT_COMPACT_METHOD = 0x2;
 constexpr DWORD ZU_TXT_OPT_RAW_FALLBACK = 0x4;
 
-// Codes of the text layer's errors.
-constexpr int32_t ZU_ERR_TXT_INVALID_TYPE = 62002;
-constexpr int32_t ZU_ERR_TXT_INVALID_CLASS = 62003;
-constexpr int32_t ZU_ERR_TXT_STRING = 62004;
-constexpr int32_t ZU_ERR_TXT_PARSER = 62005;
-constexpr int32_t ZU_ERR_TXT_UNION = 62006;
-constexpr int32_t ZU_ERR_TXT_INTEGER = 62007;
-constexpr int32_t ZU_ERR_TXT_PROHIBITED = 62008;
-constexpr int32_t ZU_ERR_TXT_CREATES_PROHIBITED = 62009;
-constexpr int32_t ZU_ERR_TXT_STRING_ARG = 62022;
-constexpr int32_t ZU_ERR_TXT_VALUE = 62023; // "%s": a value error raised while decoding
+// Codes of the text layer's errors (names of the codes in ZuErr).
+inline constexpr auto ZU_ERR_TXT_INVALID_TYPE = ZuErr::badTextEncodedType;
+inline constexpr auto ZU_ERR_TXT_INVALID_CLASS = ZuErr::badTextEncodedClass;
+inline constexpr auto ZU_ERR_TXT_STRING = ZuErr::textStringDecodeFailed;
+inline constexpr auto ZU_ERR_TXT_PARSER = ZuErr::textParserError;
+inline constexpr auto ZU_ERR_TXT_UNION = ZuErr::textUnionDecodeFailed;
+inline constexpr auto ZU_ERR_TXT_INTEGER = ZuErr::textIntegerDecodeFailed;
+inline constexpr auto ZU_ERR_TXT_PROHIBITED = ZuErr::textFieldProhibited;
+inline constexpr auto ZU_ERR_TXT_CREATES_PROHIBITED = ZuErr::textFieldCreatesProhibited;
+inline constexpr auto ZU_ERR_TXT_STRING_ARG = ZuErr::textStringDecodeFailedBecause;
+inline constexpr auto ZU_ERR_TXT_VALUE = ZuErr::genericEncoding; // "%s": a value error raised while decoding
 
 // Nested decodes deeper than this fail (recursive grammars over hostile input).
 constexpr int32_t ZU_TXT_MAX_DEPTH = 200;
@@ -113,7 +113,7 @@ public:
     public:
         explicit CEncCache(DWORD flags) : CZuDV::CEncCache(ZU_TXT_METHOD_TEXT), m_dwFlags(flags & 0xFFFFFF) {}
         const CZuBitString* GetBits() const override { return nullptr; }
-        CZuDV::CEncCache* Clone() const override { return new CEncCache(*this); }
+        std::unique_ptr<CZuDV::CEncCache> Clone() const override { return std::make_unique<CEncCache>(*this); }
         bool Fits(DWORD flags) const { return (flags & 0xFFFFFF) == m_dwFlags; }
         CZuCharString m_chars;
         DWORD m_dwFlags;
@@ -133,7 +133,10 @@ public:
             }
             bool operator==(const CTxtMbrEncKey& o) const { return nElem == o.nElem && nOccurrence == o.nOccurrence; }
         };
-        CZuDTD::CXSenderOpts* Clone() const override { return new CXSenderOpts(*this); }
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
+        // Generic encoding: the element texts sorted by key, then the fields of a subclass.
+        void EncodeGeneric(CZuBitString& bits) const override;
+        void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
         const CZuCharString* FindElemText(const CTxtMbrEncKey& key) const
         {
             auto it = m_elemTexts.find(key);
@@ -143,9 +146,6 @@ public:
         int32_t GetElemTextCount() const { return static_cast<int32_t>(m_elemTexts.size()); }
 
         std::map<CTxtMbrEncKey, CZuCharString> m_elemTexts;
-        // Integers: leading zeros up to the maximum digit count; a "-" before zero.
-        int32_t m_nLeadingZeros = 0;
-        int32_t m_nNegativeZero = 0;
     };
     using CTxtMbrEncKey = CXSenderOpts::CTxtMbrEncKey;
 
@@ -162,7 +162,7 @@ public:
     virtual void AddElem(const CZuIdentified& ident, CZuTextType* rule, int32_t optional, int32_t kind,
                          int32_t prepend);
     virtual CZuDV* GetDefaultDV() const { return nullptr; }
-    virtual CZuTextType* CloneText(BOOL deep) const = 0;
+    virtual std::unique_ptr<CZuTextType> CloneText(BOOL deep) const = 0;
     virtual BOOL IsFixedText() const { return FALSE; }
     virtual BOOL IsFixedTextCached() const { return FALSE; }
     virtual void CollectSubTextTypes(std::vector<CZuTextType*>& types) const;
@@ -171,7 +171,7 @@ public:
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void Encode(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts) const override;
-    CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts; }
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
     CZuTextType* AsTextType() override { return this; }
     CZuDTD* GetDefaultPlaceHolder() const override;
     void GetEncMethods(std::vector<CEncMethodDescr>& methods) const override;
@@ -253,22 +253,31 @@ void ZuTextCharsToBits(const CZuCharString& text, int32_t width, CZuBitString& b
 CZuTextType::CXSenderOpts* ZuGetOrMakeTextSenderOpts(CZuDV* val);
 CZuTextType::CXSenderOpts* ZuGetTextSenderOpts(const CZuDV* val);
 
+// Items of the sender options' generic encoding: counts of version 1 are 32-bit numbers, of
+// version 2 lengths; a count is refused (61265) when the bits left cannot hold that many items of
+// at least bitsPerItem bits.
+uint64_t ZuReadSenderOptsCount(const CZuBitString& bits, int32_t& pos, int32_t version, uint64_t bitsPerItem);
+
+// A value error of a code met while decoding or encoding text: codes whose message takes one
+// text get the text as its argument, the others their plain message.
+CZuExceptionDV ZuTextCodeException(const CZuDV* val, int32_t code, const char* text);
+
 // The single places where the text layer creates values (creation flags as for CreateDV).
 std::unique_ptr<CZuDV> ZuNewTextDV(const CZuDTD* dtd, DWORD creationFlags, CZuDV* parent = nullptr, int32_t idx = -1);
 
 // The common overrides of a text kind Cls over the descriptor kind Base: the descriptor copy is
 // the text copy, and the sub-descriptors include the element rules.
 #define ZU_TEXT_KIND_COMMON(Cls, Base)                                                                                 \
-    CZuDTD* Clone(BOOL deep) const override                                                                            \
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override                                                            \
     {                                                                                                                  \
-        return CloneText(deep)->AsDTD();                                                                               \
+        return CloneText(deep);                                                                                        \
     }                                                                                                                  \
-    CZuTextType* CloneText(BOOL deep) const override                                                                   \
+    std::unique_ptr<CZuTextType> CloneText(BOOL deep) const override                                                   \
     {                                                                                                                  \
-        auto* copy = new Cls(*this);                                                                                   \
+        auto copy = std::make_unique<Cls>(*this);                                                                      \
         if (deep) {                                                                                                    \
-            CZuDTD::CCloneScope scope(this, copy);                                                                     \
-            CZuDTD::CloneSubDTDs(copy);                                                                                \
+            CZuDTD::CCloneScope scope(this, copy.get());                                                               \
+            CZuDTD::CloneSubDTDs(copy.get());                                                                          \
             copy->OnSubDTDsCloned();                                                                                   \
         }                                                                                                              \
         return copy;                                                                                                   \

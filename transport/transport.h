@@ -3,6 +3,7 @@
 // Control' and 'DNS service' transceivers.
 #pragma once
 
+#include "fieldtypes/addresses/MACAddress.h"
 #include "transport/checksums/Crc.h"
 #include "transport/fieldtypes/ConsistentTypes.h"
 #include "transport/fieldtypes/ESPTypes.h"
@@ -11,7 +12,6 @@
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/interfaces/EthernetCapturing.h"
 #include "transport/net/Dscp.h"
-#include "transport/net/MACAddress.h"
 #include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/sockets/SocketDefs.h"

@@ -3,42 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Every heap allocation of the binary is counted (malloc and free behind new and delete).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<uint64_t> g_allocs{0};
-} // namespace
-
-void* operator new(size_t n)
-{
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n)
-{
-    return operator new(n);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
+#include "AllocCounter.h"
 
 using iptypes::Ptr;
 
@@ -65,13 +30,13 @@ void BM_DecodeIpUdpHeaders(benchmark::State& state)
 {
     const CZuBitString bits(kPacket, sizeof kPacket);
     std::unique_ptr<CZuDV> v(Types().ipUdp.CreateDV(0, nullptr, -1));
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
         int32_t pos = 0;
         ZuDecodeSpecific(Ptr(v), bits, pos, 0);
         benchmark::DoNotOptimize(pos);
     }
-    Report(state, g_allocs.load() - before);
+    Report(state, BenchAllocCount() - before);
 }
 BENCHMARK(BM_DecodeIpUdpHeaders);
 
@@ -79,14 +44,14 @@ BENCHMARK(BM_DecodeIpUdpHeaders);
 void BM_DecodeIpUdpHeadersFreshTree(benchmark::State& state)
 {
     const CZuBitString bits(kPacket, sizeof kPacket);
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
         std::unique_ptr<CZuDV> v(Types().ipUdp.CreateDV(0, nullptr, -1));
         int32_t pos = 0;
         ZuDecodeSpecific(Ptr(v), bits, pos, 0);
         benchmark::DoNotOptimize(pos);
     }
-    Report(state, g_allocs.load() - before);
+    Report(state, BenchAllocCount() - before);
 }
 BENCHMARK(BM_DecodeIpUdpHeadersFreshTree);
 
@@ -98,13 +63,13 @@ void BM_EncodeIpUdpHeadersFirst(benchmark::State& state)
     int32_t pos = 0;
     ZuDecodeSpecific(Ptr(v), bits, pos, 0);
     CZuBitString out;
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
         out.SetBitLength(0);
         ZuEncodeSpecific(Ptr(v), out, 0xFF000001);
         benchmark::DoNotOptimize(out.GetLengthInBits());
     }
-    Report(state, g_allocs.load() - before);
+    Report(state, BenchAllocCount() - before);
 }
 BENCHMARK(BM_EncodeIpUdpHeadersFirst);
 
@@ -120,13 +85,13 @@ void BM_EncodeIpUdpHeadersCached(benchmark::State& state)
         out.SetBitLength(0);
         ZuEncodeSpecific(Ptr(v), out, 0);
     }
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
         out.SetBitLength(0);
         ZuEncodeSpecific(Ptr(v), out, 0);
         benchmark::DoNotOptimize(out.GetLengthInBits());
     }
-    Report(state, g_allocs.load() - before);
+    Report(state, BenchAllocCount() - before);
 }
 BENCHMARK(BM_EncodeIpUdpHeadersCached);
 

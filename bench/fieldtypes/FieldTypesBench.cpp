@@ -122,3 +122,24 @@ void BM_EncodeIPv4Tcp1500(benchmark::State& state)
 BENCHMARK(BM_EncodeIPv4Tcp1500);
 
 } // namespace
+
+namespace {
+
+// A DNS answer name that is a label and a compression pointer back to the question name.
+void BM_DNSNameDecodeWithPointer(benchmark::State& state)
+{
+    CDNSDomainName* dn = CDNSDomainName::GetShared();
+    std::vector<int> msg = {0x12, 0x34, 0x81, 0x80, 0,   1,   0, 1,   0,   0,   0, 0, 3,   'w', 'w', 'w', 7,    'e',
+                            'x',  'a',  'm',  'p',  'l', 'e', 3, 'c', 'o', 'm', 0, 4, 'h', 'o', 's', 't', 0xC0, 12};
+    const CZuBitString bits = FromOctets(msg);
+    auto v = NewDV(*dn);
+    for (auto _ : state) {
+        int32_t pos = 29 * 8;
+        dn->DecodeValSpecific(v.get(), bits, pos, 0x2000);
+        benchmark::DoNotOptimize(pos);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_DNSNameDecodeWithPointer);
+
+} // namespace

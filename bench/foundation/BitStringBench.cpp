@@ -47,8 +47,7 @@ void BM_GetBits(benchmark::State& state)
     ULONGLONG sum = 0;
     for (auto _ : state) {
         sum += f.target->GetBits(positions[i], count, order);
-        if (++i == positions.size())
-            i = 0;
+        if (++i == positions.size()) i = 0;
     }
     benchmark::DoNotOptimize(sum);
 }
@@ -65,8 +64,7 @@ void BM_SetBits(benchmark::State& state)
     for (auto _ : state) {
         f.target->SetBits(positions[i], value, count, order);
         value = value * 6364136223846793005ull + 1;
-        if (++i == positions.size())
-            i = 0;
+        if (++i == positions.size()) i = 0;
     }
     benchmark::DoNotOptimize(f.root.GetData());
 }

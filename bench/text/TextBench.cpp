@@ -1,7 +1,9 @@
 // Text decoding and encoding of a 15-line header block built from the text kinds, with heap
 // allocations per block; the repeated grammar check; the grammar cache after a million distinct
-// texts.
+// texts; whole text PDUs with 15 headers and a 1 KiB body; body codings against zlib and Brotli
+// called directly.
 #include "tests/text/HttpGrammar.h"
+#include "tests/text/MessageGrammar.h"
 
 #include <benchmark/benchmark.h>
 
@@ -241,5 +243,249 @@ void BM_GrammarCacheAfterMillionTexts(benchmark::State& state)
     state.counters["cache entries"] = benchmark::Counter(static_cast<double>(size));
 }
 BENCHMARK(BM_GrammarCacheAfterMillionTexts)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// Whole messages: a text PDU with 15 header lines and a 1 KiB body.
+
+namespace {
+
+std::string MessageText()
+{
+    std::string m = "POST /api/v1/items?id=42 HTTP/1.1\r\n"
+                    "Host: service.example.com\r\n"
+                    "User-Agent: curl/7.88.1\r\n"
+                    "Accept: application/json, text/plain\r\n"
+                    "Accept-Language: en-US,en;q=0.5\r\n"
+                    "Content-Type: application/json; charset=utf-8\r\n"
+                    "Content-Length: 1024\r\n"
+                    "Via: proxy-a, proxy-b\r\n"
+                    "X-Req: 7f3a9c\r\n"
+                    "Authorization: Bearer abcdefghijklmnopqrstuvwxyz\r\n"
+                    "Cache-Control: no-cache\r\n"
+                    "Connection: keep-alive\r\n"
+                    "Origin: https://app.example.com\r\n"
+                    "Referer: https://app.example.com/page\r\n"
+                    "X-Request-Id: 0123456789abcdef\r\n"
+                    "Cookie: session=abc123; theme=dark\r\n"
+                    "\r\n";
+    std::string body;
+    while (body.size() < 1024)
+        body += "{\"k\":\"value\"},";
+    body.resize(1024);
+    return m + body;
+}
+
+txttest::CMessageGrammar& MessageGrammar()
+{
+    static txttest::CMessageGrammar g(false, true);
+    return g;
+}
+
+void MessageDecodeLoop(benchmark::State& state, DWORD flags)
+{
+    const std::string text = MessageText();
+    const CZuBitString bits(text.data(), static_cast<int>(text.size()));
+    CZuTextType& msg = MessageGrammar().message;
+    for (int i = 0; i < 3; ++i) {
+        auto v = ZuNewTextDV(msg.AsDTD(), 0);
+        int32_t pos = 0;
+        CZuExceptions errors;
+        msg.AsDTD()->Decode(v.get(), bits, pos, &errors, flags);
+        if (errors.GetSize()) state.SkipWithError("the message does not decode");
+    }
+    const uint64_t a0 = g_allocs.load();
+    for (auto _ : state) {
+        auto v = ZuNewTextDV(msg.AsDTD(), 0);
+        int32_t pos = 0;
+        CZuExceptions errors;
+        msg.AsDTD()->Decode(v.get(), bits, pos, &errors, flags);
+        benchmark::DoNotOptimize(pos);
+    }
+    state.counters["allocs/msg"] =
+        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+    state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_MessageDecode(benchmark::State& state)
+{
+    MessageDecodeLoop(state, 0);
+}
+BENCHMARK(BM_MessageDecode)->Unit(benchmark::kMicrosecond);
+
+void BM_MessageDecodeKeptForm(benchmark::State& state)
+{
+    MessageDecodeLoop(state, ZU_TXT_KEEP_FORM);
+}
+BENCHMARK(BM_MessageDecodeKeptForm)->Unit(benchmark::kMicrosecond);
+
+void MessageEncodeLoop(benchmark::State& state, DWORD flags)
+{
+    const std::string text = MessageText();
+    const CZuBitString in(text.data(), static_cast<int>(text.size()));
+    CZuTextType& msg = MessageGrammar().message;
+    auto v = ZuNewTextDV(msg.AsDTD(), 0);
+    int32_t pos = 0;
+    msg.AsDTD()->Decode(v.get(), in, pos, nullptr, flags & ZU_TXT_KEEP_FORM);
+    CZuBitString warm;
+    msg.AsDTD()->Encode(v.get(), warm, flags);
+    if (std::string(reinterpret_cast<const char*>(warm.GetData()), warm.GetLengthInBits() / 8) != text)
+        state.SkipWithError("the message does not encode as received");
+    const uint64_t a0 = g_allocs.load();
+    for (auto _ : state) {
+        CZuBitString bits;
+        msg.AsDTD()->Encode(v.get(), bits, flags);
+        benchmark::DoNotOptimize(bits.GetLengthInBits());
+    }
+    state.counters["allocs/msg"] =
+        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+    state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_MessageEncodeFirst(benchmark::State& state)
+{
+    MessageEncodeLoop(state, 0xFF000000u | ZU_TXT_KEEP_FORM);
+}
+BENCHMARK(BM_MessageEncodeFirst)->Unit(benchmark::kMicrosecond);
+
+void BM_MessageEncodeFirstDefaultForm(benchmark::State& state)
+{
+    const std::string text = MessageText();
+    const CZuBitString in(text.data(), static_cast<int>(text.size()));
+    CZuTextType& msg = MessageGrammar().message;
+    auto v = ZuNewTextDV(msg.AsDTD(), 0);
+    int32_t pos = 0;
+    msg.AsDTD()->Decode(v.get(), in, pos, nullptr, 0);
+    const uint64_t a0 = g_allocs.load();
+    for (auto _ : state) {
+        CZuBitString bits;
+        msg.AsDTD()->Encode(v.get(), bits, 0xFF000000u);
+        benchmark::DoNotOptimize(bits.GetLengthInBits());
+    }
+    state.counters["allocs/msg"] =
+        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+    state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MessageEncodeFirstDefaultForm)->Unit(benchmark::kMicrosecond);
+
+// Codings: a message with a 256 KiB coded body against the library called on the same octets.
+
+std::string CodingBody()
+{
+    std::string b;
+    for (int i = 0; b.size() < 256 * 1024; ++i)
+        b += "{\"id\":" + std::to_string(i) + ",\"name\":\"item " + std::to_string(i * 7 % 1000) + "\"},";
+    return b;
+}
+
+std::string CodedMessage(int32_t coding, std::string* coded)
+{
+    const std::string body = CodingBody();
+    if (coding == ZU_CODING_BR)
+        ZuBrotliCompress(body, *coded, 22);
+    else
+        ZuZlibCompress(TRUE, body, *coded, 2, 3);
+    return std::string("POST / HTTP/1.1\r\nContent-Encoding: ") + (coding == ZU_CODING_BR ? "br" : "gzip") +
+           "\r\n\r\n" + *coded;
+}
+
+void CodedDecode(benchmark::State& state, int32_t coding)
+{
+    std::string coded;
+    const std::string text = CodedMessage(coding, &coded);
+    const CZuBitString bits(text.data(), static_cast<int>(text.size()));
+    CZuTextType& msg = MessageGrammar().message;
+    for (auto _ : state) {
+        auto v = ZuNewTextDV(msg.AsDTD(), 0);
+        int32_t pos = 0;
+        msg.AsDTD()->Decode(v.get(), bits, pos, nullptr, 0);
+        benchmark::DoNotOptimize(pos);
+    }
+}
+
+void DirectDecode(benchmark::State& state, int32_t coding)
+{
+    std::string coded, out;
+    CodedMessage(coding, &coded);
+    for (auto _ : state) {
+        if (coding == ZU_CODING_BR)
+            ZuBrotliDecompress(coded, out);
+        else
+            ZuZlibDecompress(TRUE, coded, out);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+
+void BM_GzipBodyDecode(benchmark::State& state)
+{
+    CodedDecode(state, ZU_CODING_GZIP);
+}
+BENCHMARK(BM_GzipBodyDecode)->Unit(benchmark::kMicrosecond);
+void BM_GzipDirectInflate(benchmark::State& state)
+{
+    DirectDecode(state, ZU_CODING_GZIP);
+}
+BENCHMARK(BM_GzipDirectInflate)->Unit(benchmark::kMicrosecond);
+void BM_BrBodyDecode(benchmark::State& state)
+{
+    CodedDecode(state, ZU_CODING_BR);
+}
+BENCHMARK(BM_BrBodyDecode)->Unit(benchmark::kMicrosecond);
+void BM_BrDirectDecompress(benchmark::State& state)
+{
+    DirectDecode(state, ZU_CODING_BR);
+}
+BENCHMARK(BM_BrDirectDecompress)->Unit(benchmark::kMicrosecond);
+
+// Encoding a changed body compresses it; the direct figure is the library call alone.
+void CodedEncode(benchmark::State& state, int32_t coding)
+{
+    std::string coded;
+    const std::string text = CodedMessage(coding, &coded);
+    const CZuBitString bits(text.data(), static_cast<int>(text.size()));
+    CZuTextType& msg = MessageGrammar().message;
+    auto v = ZuNewTextDV(msg.AsDTD(), 0);
+    int32_t pos = 0;
+    msg.AsDTD()->Decode(v.get(), bits, pos, nullptr, 0);
+    for (auto _ : state) {
+        CZuBitString out;
+        msg.AsDTD()->Encode(v.get(), out, 0xFF000000u);
+        benchmark::DoNotOptimize(out.GetLengthInBits());
+    }
+}
+
+void DirectEncode(benchmark::State& state, int32_t coding)
+{
+    const std::string body = CodingBody();
+    std::string out;
+    for (auto _ : state) {
+        if (coding == ZU_CODING_BR)
+            ZuBrotliCompress(body, out, 0);
+        else
+            ZuZlibCompress(TRUE, body, out, 0, 0);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+
+void BM_GzipBodyEncode(benchmark::State& state)
+{
+    CodedEncode(state, ZU_CODING_GZIP);
+}
+BENCHMARK(BM_GzipBodyEncode)->Unit(benchmark::kMillisecond);
+void BM_GzipDirectDeflate(benchmark::State& state)
+{
+    DirectEncode(state, ZU_CODING_GZIP);
+}
+BENCHMARK(BM_GzipDirectDeflate)->Unit(benchmark::kMillisecond);
+void BM_BrBodyEncode(benchmark::State& state)
+{
+    CodedEncode(state, ZU_CODING_BR);
+}
+BENCHMARK(BM_BrBodyEncode)->Unit(benchmark::kMillisecond);
+void BM_BrDirectCompress(benchmark::State& state)
+{
+    DirectEncode(state, ZU_CODING_BR);
+}
+BENCHMARK(BM_BrDirectCompress)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -14,25 +14,18 @@ CZuDTD* ZuDTDForVariant(const VARIANT& var)
     case VT_I4:
     case VT_UI1:
     case VT_UI2:
-    case VT_UI4:
-        return CZuDTDInteger::Default();
+    case VT_UI4: return CZuDTDInteger::Default();
     case VT_BSTR: {
         CZuCharString chars;
         const CString text = ZuBstrToNarrow(v->bstrVal);
         return ZuCharStrFromText(CZuDTDCharStr::Default(), text, chars) == 1 ? CZuDTDCharStr::Default() : nullptr;
     }
-    case VT_BOOL:
-        return CZuDTDBoolean::Default();
-    default:
-        return CZuDTDFreeVariant::Default();
+    case VT_BOOL: return CZuDTDBoolean::Default();
+    default: return CZuDTDFreeVariant::Default();
     }
 }
 
-namespace {
-
-CZuDTD* DTDForVariantHook(const CZuDTD*, const VARIANT& var) { return ZuDTDForVariant(var); }
-
-} // namespace
-
-void ZuInstallAnyTypes() { ZuDataTypeHooks().dtdForVariant = &DTDForVariantHook; }
-
+CZuDTD* CZuDTDAny::DTDForVariant(const VARIANT& var) const
+{
+    return ZuDTDForVariant(var);
+}

@@ -6,6 +6,3 @@
 // Integers of up to 32 bits: the shared integer descriptor; texts: the shared character-string
 // descriptor; booleans: the shared boolean descriptor; anything else: the free variant.
 CZuDTD* ZuDTDForVariant(const VARIANT& var);
-
-// Installs the body into the layer hooks (also done at start-up).
-void ZuInstallAnyTypes();

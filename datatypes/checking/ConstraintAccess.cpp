@@ -1,5 +1,6 @@
 // Accessors shared by the constraint operations, and the joiner of description pieces.
 #include "datatypes/checking/ConstraintAccess.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
@@ -10,7 +11,7 @@
 
 int64_t ZuGetValSize(const CZuDV* val)
 {
-    if (const auto* s = dynamic_cast<const CZuDVSized*>(val)) return s->GetSize();
+    if (const auto* s = ZuAsSizedDV(val)) return s->GetSize();
     return 0;
 }
 
@@ -43,7 +44,7 @@ BOOL ZuGetSmallestNumber(const CZuDCHeterogenous1<CZuDVInteger, CZuDCIntRange>& 
         if (all && anyRange) ZuTakeSmallest(any, best, lo);
     }
     for (int32_t i = 0; i < set.GetValCount(); ++i) {
-        const auto* v = dynamic_cast<const CZuDVInteger*>(set.GetValAt(i));
+        const auto* v = ZuAsIntegerDV(set.GetValAt(i));
         if (v && !v->IsUndefined()) ZuTakeSmallest(any, best, v->GetVal());
     }
     for (const auto* c : set.m_contained) {
@@ -56,23 +57,23 @@ BOOL ZuGetSmallestNumber(const CZuDCHeterogenous1<CZuDVInteger, CZuDCIntRange>& 
 
 CZuDV* ZuGetMbrVal(const CZuDV* val, int32_t idx)
 {
-    if (const auto* s = dynamic_cast<const CZuDVStructured*>(val)) {
+    if (const auto* s = ZuAsStructuredDV(val)) {
         if (idx < 0 || idx >= s->GetMemberedDTD()->GetMbrCount()) return nullptr;
         return s->GetSubVal(idx);
     }
-    if (const auto* u = dynamic_cast<const CZuDVUnion*>(val)) return u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
+    if (const auto* u = ZuAsUnionDV(val)) return u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
     return nullptr;
 }
 
 CZuDV* ZuCreateMbrVal(CZuDV* val, int32_t idx)
 {
-    if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
+    if (auto* s = ZuAsStructuredDV(val)) {
         CZuDV* had = s->GetSubVal(idx);
         CZuDV* v = s->GetOrCreateSubVal(idx, s->GetFlags() & ZU_DV_CHILD_FLAGS);
         if (!had) s->OnSubValChanged(idx);
         return v;
     }
-    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) {
         if (u->GetChosen() == idx && u->GetChosenVal()) return u->GetChosenVal();
         return u->SelectAlt(idx, u->GetFlags() & ZU_DV_CHILD_FLAGS);
     }
@@ -81,13 +82,14 @@ CZuDV* ZuCreateMbrVal(CZuDV* val, int32_t idx)
 
 void ZuRemoveMbrVal(CZuDV* val, int32_t idx)
 {
-    if (dynamic_cast<CZuDVUnion*>(val)) throw CZuExceptionDV(val, 61303);
-    auto* s = dynamic_cast<CZuDVStructured*>(val);
+    if (ZuAsUnionDV(val)) throw CZuExceptionDV(val, ZuErr::unionAltNotRemovable);
+    auto* s = ZuAsStructuredDV(val);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const CZuDTDMembered* dtd = s->GetMemberedDTD();
     if (idx < 0 || idx >= dtd->GetMbrCount()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     const CZuDTDMembered::CMbr& m = dtd->GetMbr(idx);
-    if (m.nKind != ZU_MBR_OPTIONAL) throw CZuExceptionDV(val, 61249, static_cast<const char*>(m.GetId()));
+    if (m.nKind != ZU_MBR_OPTIONAL)
+        throw CZuExceptionDV(val, ZuErr::memberNotOptional, static_cast<const char*>(m.GetId()));
     if (!s->GetSubVal(idx)) return;
     s->DeleteSubVal(idx);
     s->OnSubValChanged(idx);
@@ -100,7 +102,8 @@ CZuFormatted ZuDescribeDC(const CZuDC* dc)
     if (out.GetSize() == 0) return CZuFormatted();
     if (out.GetSize() == 1) return out[0];
     std::vector<CZuFormatted> pieces;
-    for (int64_t i = 0; i < out.GetSize(); ++i) pieces.push_back(out[i]);
+    for (int64_t i = 0; i < out.GetSize(); ++i)
+        pieces.push_back(out[i]);
     return ZuJoinDescriptions(pieces, " | ");
 }
 
@@ -165,6 +168,7 @@ CString ZuFormatIntRange(const CZuRangeInt& r)
 
 CString ZuFormatCharBound(DWORD code)
 {
-    if (code < 256 && (std::isprint(static_cast<int>(code)) || code == ' ')) return ZuFormat("'%c'", static_cast<int>(code));
+    if (code < 256 && (std::isprint(static_cast<int>(code)) || code == ' '))
+        return ZuFormat("'%c'", static_cast<int>(code));
     return ZuFormat(ZuIsLowercaseTextStyle() ? "'\\%02x'" : "'\\%02X'", static_cast<unsigned>(code));
 }

@@ -2,6 +2,7 @@
 // over the constraint sets, every part of a full set, the logical combinations and the inner
 // constraints on members and elements.
 #include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/ConstraintAccess.h"
 #include "datatypes/checking/SetVisitor.h"
@@ -40,7 +41,7 @@ BOOL ConformSingleVals(const CZuDCSingleVal& sv, CZuDV* val)
 // Width and sign, then, when confined, the named values.
 BOOL CheckImplicit(const CZuDTDInteger::CImplicitDC& dc, const CZuDV* val)
 {
-    const auto* iv = dynamic_cast<const CZuDVInteger*>(val);
+    const auto* iv = ZuAsIntegerDV(val);
     if (!iv) return FALSE;
     const int64_t v = iv->DoGetVal();
     const CZuDTDInteger* owner = dc.m_pOwner;
@@ -62,7 +63,7 @@ BOOL CheckImplicit(const CZuDTDInteger::CImplicitDC& dc, const CZuDV* val)
 
 BOOL CheckRanges(const CZuDCIntRange& r, const CZuDV* val)
 {
-    const auto* iv = dynamic_cast<const CZuDVInteger*>(val);
+    const auto* iv = ZuAsIntegerDV(val);
     if (!iv || iv->IsUndefined()) return FALSE;
     return r.ContainsBound(iv->GetVal());
 }
@@ -72,7 +73,7 @@ BOOL ConformRanges(const CZuDCIntRange& r, CZuDV* val)
 {
     if (!r.HasRanges()) return FALSE;
     if (CheckRanges(r, val)) return TRUE;
-    auto* iv = dynamic_cast<CZuDVInteger*>(val);
+    auto* iv = ZuAsIntegerDV(val);
     if (!iv) return FALSE;
     bool any = false;
     bool open = false;
@@ -97,7 +98,7 @@ BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
 {
     if (!s.HasSizes()) return FALSE;
     CZuDVInteger size(ZuGetValSize(val), nullptr);
-    return ZuCheckSetParts(&s.GetSizeDC(), &size, 0);
+    return s.GetSizeDC().CheckParts(&size, 0);
 }
 
 BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
@@ -105,7 +106,7 @@ BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
     if (!s.HasSizes() || CheckSize(s, val)) return TRUE;
     int64_t lo = 0;
     if (!ZuGetSmallestNumber(s.GetSizeDC(), lo)) lo = 0;
-    if (auto* sized = dynamic_cast<CZuDVSized*>(val)) sized->SetSize(static_cast<int32_t>(lo));
+    if (auto* sized = ZuAsSizedDV(val)) sized->SetSize(static_cast<int32_t>(lo));
     return TRUE;
 }
 
@@ -194,7 +195,7 @@ BOOL ConformInnerMultiple(const CZuDCInnerMultiple& im, CZuDV* val)
 BOOL CheckInnerSingle(const CZuDCInnerSingle& is, const CZuDV* val, DWORD flags)
 {
     if (!is.m_pConstraint) return FALSE;
-    const auto* arr = dynamic_cast<const CZuDVArray*>(val);
+    const auto* arr = ZuAsArrayDV(val);
     if (!arr) return FALSE;
     for (int32_t i = 0; i < arr->GetSize(); ++i)
         if (!is.m_pConstraint->Check(arr->GetElement(i), flags)) return FALSE;
@@ -204,7 +205,7 @@ BOOL CheckInnerSingle(const CZuDCInnerSingle& is, const CZuDV* val, DWORD flags)
 BOOL ConformInnerSingle(const CZuDCInnerSingle& is, CZuDV* val)
 {
     if (!is.m_pConstraint) return TRUE;
-    auto* arr = dynamic_cast<CZuDVArray*>(val);
+    auto* arr = ZuAsArrayDV(val);
     if (!arr || arr->GetSize() == 0) return TRUE;
     for (int32_t i = 0; i < arr->GetSize(); ++i)
         if (!is.m_pConstraint->Conform(arr->GetElement(i))) return FALSE;
@@ -224,7 +225,7 @@ BOOL CheckSimpleTable(const CZuDCSimpleTable& t, const CZuDV* val)
         if (ft->AsIOCFTFixedTypeValue()) {
             if (set->IsExtensible() || set->FindRowByKey(col, val)) return TRUE;
         } else if (ft->AsIOCFTType()) {
-            const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+            const auto* u = ZuAsUnionDV(val);
             const CZuDV* alt = u ? u->GetChosenVal() : nullptr;
             if (!alt) return FALSE;
             if (set->IsExtensible()) return TRUE;
@@ -256,7 +257,7 @@ BOOL ConformSimpleTable(const CZuDCSimpleTable& t, CZuDV* val)
 // Type: a union value whose present alternative has exactly the descriptor.
 BOOL CheckType(const CZuDCType& t, const CZuDV* val)
 {
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const auto* u = ZuAsUnionDV(val);
     const CZuDV* alt = u ? u->GetChosenVal() : nullptr;
     return alt && t.m_pType && alt->GetDTD() == t.m_pType;
 }
@@ -268,11 +269,10 @@ BOOL ConformType(const CZuDCType& t, CZuDV* val)
     return TRUE;
 }
 
-// The object sets of a relation are those of the table part it shares with its set.
+// The object sets of a relation, kept apart from the simple-table part of its set.
 const std::vector<CZuIOSet*>* RelationSets(const CZuDCComponentRelation& rel)
 {
-    const auto* t = dynamic_cast<const CZuDCSimpleTable*>(&rel);
-    return t ? &t->m_objSets : nullptr;
+    return &rel.m_relSets;
 }
 
 // The value a related component names, read from start: up to the first structure (level 1 or
@@ -283,16 +283,20 @@ const CZuDV* ReadRefComponent(const CZuDCComponentRelation::CCompRel& rel, const
     column = -1;
     const CZuDV* v = start;
     if (rel.nLevel > 0) {
-        while (v && !v->GetDTD()->AsStruct()) v = v->GetParent();
-        for (int32_t i = 1; v && i < rel.nLevel; ++i) v = v->GetParent();
+        while (v && !v->GetDTD()->AsStruct())
+            v = v->GetParent();
+        for (int32_t i = 1; v && i < rel.nLevel; ++i)
+            v = v->GetParent();
     } else {
-        while (v && !v->GetDTD()->AsMembered()) v = v->GetParent();
+        while (v && !v->GetDTD()->AsMembered())
+            v = v->GetParent();
     }
     if (!v) return nullptr;
     CArrayEx<CString> steps;
     if (!ZuSplitValPathText(rel.strPath, steps)) return nullptr;
     CZuValPath path;
-    for (int64_t i = 0; i < steps.GetSize(); ++i) path.AddStep(steps[i]);
+    for (int64_t i = 0; i < steps.GetSize(); ++i)
+        path.AddStep(steps[i]);
     std::vector<CZuDV*> found;
     CZuDVRef(v, 1).FindAllByPath(found, path, 4);
     if (found.empty()) return nullptr;
@@ -376,21 +380,44 @@ BOOL ConformCompRel(const CZuDCComponentRelation& rel, CZuDV* val)
 }
 
 // The kind parts of the sets; a part that holds nothing accepts nothing.
-BOOL CheckKindPart(const CZuDCIntRange& p, const CZuDV* val, DWORD) { return p.HasRanges() && CheckRanges(p, val); }
-BOOL CheckKindPart(const CZuDCSize& p, const CZuDV* val, DWORD) { return CheckSize(p, val); }
-BOOL CheckKindPart(const CZuDCInnerMultiple& p, const CZuDV* val, DWORD flags) { return CheckInnerMultiple(p, val, flags); }
-BOOL CheckKindPart(const CZuDCInnerSingle& p, const CZuDV* val, DWORD flags) { return CheckInnerSingle(p, val, flags); }
-BOOL CheckKindPart(const CZuDCAlphabet& p, const CZuDV* val, DWORD) { return ZuCheckAlphabet(p, val); }
+BOOL CheckKindPart(const CZuDCIntRange& p, const CZuDV* val, DWORD)
+{
+    return p.HasRanges() && CheckRanges(p, val);
+}
+BOOL CheckKindPart(const CZuDCSize& p, const CZuDV* val, DWORD)
+{
+    return CheckSize(p, val);
+}
+BOOL CheckKindPart(const CZuDCInnerMultiple& p, const CZuDV* val, DWORD flags)
+{
+    return CheckInnerMultiple(p, val, flags);
+}
+BOOL CheckKindPart(const CZuDCInnerSingle& p, const CZuDV* val, DWORD flags)
+{
+    return CheckInnerSingle(p, val, flags);
+}
+BOOL CheckKindPart(const CZuDCAlphabet& p, const CZuDV* val, DWORD)
+{
+    return ZuCheckAlphabet(p, val);
+}
 
 // Size and alphabet parts are not conformed by a full set.
-void ConformKindPart(const CZuDCIntRange& p, CZuDV* val) { ConformRanges(p, val); }
+void ConformKindPart(const CZuDCIntRange& p, CZuDV* val)
+{
+    ConformRanges(p, val);
+}
 void ConformKindPart(const CZuDCSize&, CZuDV*) {}
-void ConformKindPart(const CZuDCInnerMultiple& p, CZuDV* val) { ConformInnerMultiple(p, val); }
-void ConformKindPart(const CZuDCInnerSingle& p, CZuDV* val) { ConformInnerSingle(p, val); }
+void ConformKindPart(const CZuDCInnerMultiple& p, CZuDV* val)
+{
+    ConformInnerMultiple(p, val);
+}
+void ConformKindPart(const CZuDCInnerSingle& p, CZuDV* val)
+{
+    ConformInnerSingle(p, val);
+}
 void ConformKindPart(const CZuDCAlphabet&, CZuDV*) {}
 
-template <class DV, class P1>
-BOOL CheckKindParts(const CZuDCHeterogenous1<DV, P1>& s, const CZuDV* val, DWORD flags)
+template <class DV, class P1> BOOL CheckKindParts(const CZuDCHeterogenous1<DV, P1>& s, const CZuDV* val, DWORD flags)
 {
     return CheckKindPart(static_cast<const P1&>(s), val, flags);
 }
@@ -399,42 +426,34 @@ BOOL CheckKindParts(const CZuDCHeterogenous2<DV, P1, P2>& s, const CZuDV* val, D
 {
     return CheckKindPart(static_cast<const P1&>(s), val, flags) || CheckKindPart(static_cast<const P2&>(s), val, flags);
 }
-template <class DV>
-BOOL CheckKindParts(const CZuDCHeterogenous<DV>&, const CZuDV*, DWORD)
+template <class DV> BOOL CheckKindParts(const CZuDCHeterogenous<DV>&, const CZuDV*, DWORD)
 {
     return FALSE;
 }
-template <class DV, class P1>
-void ConformKindParts(CZuDCHeterogenous1<DV, P1>& s, CZuDV* val)
+template <class DV, class P1> void ConformKindParts(CZuDCHeterogenous1<DV, P1>& s, CZuDV* val)
 {
     ConformKindPart(s.GetPart1(), val);
 }
-template <class DV, class P1, class P2>
-void ConformKindParts(CZuDCHeterogenous2<DV, P1, P2>& s, CZuDV* val)
+template <class DV, class P1, class P2> void ConformKindParts(CZuDCHeterogenous2<DV, P1, P2>& s, CZuDV* val)
 {
     ConformKindPart(s.GetPart1(), val);
     ConformKindPart(s.GetPart2(), val);
 }
-template <class DV>
-void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*)
-{
-}
+template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 
-template <class S>
-BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
+template <class S> BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
 {
     if (s.IsEmptySet()) return TRUE;
     if (s.HasSingleVals() && CheckSingleVals(s, val)) return TRUE;
     for (const auto* c : s.m_contained)
-        if (c && ZuCheckSetParts(c, val, flags)) return TRUE;
+        if (c && c->CheckParts(val, flags)) return TRUE;
     if (!s.m_objSets.empty() && CheckSimpleTable(s, val)) return TRUE;
     if (s.m_pType && CheckType(s, val)) return TRUE;
     if (!s.m_rels.empty() && CheckCompRel(s, val)) return TRUE;
     return CheckKindParts(s, val, flags);
 }
 
-template <class S>
-void ConformTypedSet(S& s, CZuDV* val)
+template <class S> void ConformTypedSet(S& s, CZuDV* val)
 {
     ConformSingleVals(s, val);
     ConformSimpleTable(s, val);
@@ -456,7 +475,7 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
 {
     // A boolean is read first, so an unset one raises 61216 before any set is tested.
     if (dynamic_cast<const CZuDTDBoolean*>(list))
-        if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) (void)b->DoGetVal();
+        if (const auto* b = ZuAsBooleanDV(val)) (void)b->DoGetVal();
     const int32_t count = list->GetCount();
     if (count <= 0) return TRUE;
     for (int32_t i = 0; i < list->GetCount(); ++i) {
@@ -472,87 +491,163 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
 
 BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
 {
-    BOOL result = FALSE;
-    if (ZuVisitSet(dc, [&](const auto& s) { result = CheckTypedSetParts(s, val, flags); })) return result;
-    if (const auto* i = dynamic_cast<const CZuDTDInteger::CImplicitDC*>(dc)) return CheckImplicit(*i, val);
-    if (const auto* k = dynamic_cast<const CZuDCDontCare*>(dc)) return k->GetAnswer() ? TRUE : FALSE;
-    if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) return n->GetOperand()->Check(val, flags) ? FALSE : TRUE;
-    if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) {
-        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
-            if (!a->GetOperands()[i]->Check(val, flags)) return FALSE;
-        return TRUE;
-    }
-    if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) {
-        if (o->GetOperands().GetSize() == 0) return TRUE;
-        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
-            if (o->GetOperands()[i]->Check(val, flags)) return TRUE;
-        return FALSE;
-    }
-    if (const auto* re = dynamic_cast<const CZuDCRegExp*>(dc)) return ZuCheckRegExp(*re, val);
-    if (const auto* sv = dynamic_cast<const CZuDCSingleVal*>(dc)) return CheckSingleVals(*sv, val);
-    if (const auto* r = dynamic_cast<const CZuDCIntRange*>(dc)) return CheckRanges(*r, val);
-    if (const auto* s = dynamic_cast<const CZuDCSize*>(dc)) return CheckSize(*s, val);
-    if (const auto* im = dynamic_cast<const CZuDCInnerMultiple*>(dc)) return CheckInnerMultiple(*im, val, flags);
-    if (const auto* is = dynamic_cast<const CZuDCInnerSingle*>(dc)) return CheckInnerSingle(*is, val, flags);
-    if (const auto* rel = dynamic_cast<const CZuDCComponentRelation*>(dc)) return CheckCompRel(*rel, val);
-    if (const auto* t = dynamic_cast<const CZuDCSimpleTable*>(dc)) return CheckSimpleTable(*t, val);
-    if (const auto* ty = dynamic_cast<const CZuDCType*>(dc)) return CheckType(*ty, val);
-    return FALSE;
+    return dc->Check(val, flags);
 }
 
 BOOL ZuConformDC(CZuDC* dc, CZuDV* val)
 {
-    if (ZuVisitSet(dc, [&](auto& s) { ConformTypedSet(s, val); })) return TRUE;
-    if (dynamic_cast<CZuDTDInteger::CImplicitDC*>(dc) || dynamic_cast<CZuDCNot*>(dc)) return TRUE;
-    if (const auto* k = dynamic_cast<const CZuDCDontCare*>(dc)) return k->GetAnswer() ? TRUE : FALSE;
-    if (auto* a = dynamic_cast<CZuDCAnd*>(dc)) {
-        // In order, stopping at the first operand that cannot conform.
-        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
-            if (!a->GetOperands()[i]->Conform(val)) return FALSE;
-        return TRUE;
-    }
-    if (auto* o = dynamic_cast<CZuDCOr*>(dc)) {
-        if (o->GetOperands().GetSize() == 0) return TRUE;
-        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
-            if (o->GetOperands()[i]->Conform(val)) return TRUE;
-        return FALSE;
-    }
-    if (auto* re = dynamic_cast<CZuDCRegExp*>(dc)) return ZuConformRegExp(*re, val);
-    if (auto* sv = dynamic_cast<CZuDCSingleVal*>(dc)) return ConformSingleVals(*sv, val);
-    if (auto* r = dynamic_cast<CZuDCIntRange*>(dc)) return ConformRanges(*r, val);
-    if (auto* s = dynamic_cast<CZuDCSize*>(dc)) return ConformSize(*s, val);
-    if (auto* im = dynamic_cast<CZuDCInnerMultiple*>(dc)) return ConformInnerMultiple(*im, val);
-    if (auto* is = dynamic_cast<CZuDCInnerSingle*>(dc)) return ConformInnerSingle(*is, val);
-    if (auto* rel = dynamic_cast<CZuDCComponentRelation*>(dc)) return ConformCompRel(*rel, val);
-    if (auto* t = dynamic_cast<CZuDCSimpleTable*>(dc)) return ConformSimpleTable(*t, val);
-    if (auto* ty = dynamic_cast<CZuDCType*>(dc)) return ConformType(*ty, val);
+    return dc->Conform(val);
+}
+
+// The checking layer's members of the constraint classes: each class checks and conforms by
+// its own rules.
+
+BOOL CZuDC::Conform(CZuDV* val)
+{
+    return ZuConformDC(this, val);
+}
+
+BOOL CZuDCNot::Check(const CZuDV* val, DWORD flags) const
+{
+    return m_pOperand->Check(val, flags) ? FALSE : TRUE;
+}
+
+BOOL CZuDCAnd::Check(const CZuDV* val, DWORD flags) const
+{
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (!m_operands[i]->Check(val, flags)) return FALSE;
     return TRUE;
 }
 
-namespace {
-
-BOOL CheckElementsHook(const CZuDC* inner, const CZuDV* val, DWORD flags)
+// In order, stopping at the first operand that cannot conform.
+BOOL CZuDCAnd::Conform(CZuDV* val)
 {
-    const auto* is = dynamic_cast<const CZuDCInnerSingle*>(inner);
-    return is ? CheckInnerSingle(*is, val, flags) : FALSE;
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (!m_operands[i]->Conform(val)) return FALSE;
+    return TRUE;
 }
 
-BOOL CheckComponentsHook(const CZuDC* inner, const CZuDV* val, DWORD flags)
+BOOL CZuDCOr::Check(const CZuDV* val, DWORD flags) const
 {
-    const auto* im = dynamic_cast<const CZuDCInnerMultiple*>(inner);
-    return im ? CheckInnerMultiple(*im, val, flags) : FALSE;
+    if (m_operands.GetSize() == 0) return TRUE;
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (m_operands[i]->Check(val, flags)) return TRUE;
+    return FALSE;
 }
 
-} // namespace
-
-void ZuInstallConstraintChecking()
+BOOL CZuDCOr::Conform(CZuDV* val)
 {
-    CZuDataTypeHooks& h = ZuDataTypeHooks();
-    h.check = &ZuCheckDC;
-    h.conform = &ZuConformDC;
-    h.checkParts = &ZuCheckSetParts;
-    h.checkElements = &CheckElementsHook;
-    h.checkComponents = &CheckComponentsHook;
-    h.checkMultiple = &ZuCheckMultiple;
+    if (m_operands.GetSize() == 0) return TRUE;
+    for (int64_t i = 0; i < m_operands.GetSize(); ++i)
+        if (m_operands[i]->Conform(val)) return TRUE;
+    return FALSE;
 }
 
+BOOL CZuDCRegExp::Check(const CZuDV* val, DWORD) const
+{
+    return ZuCheckRegExp(*this, val);
+}
+BOOL CZuDCRegExp::Conform(CZuDV* val)
+{
+    return ZuConformRegExp(*this, val);
+}
+BOOL CZuDCIntRange::Conform(CZuDV* val)
+{
+    return ConformRanges(*this, val);
+}
+BOOL CZuDCSize::Conform(CZuDV* val)
+{
+    return ConformSize(*this, val);
+}
+BOOL CZuDCInnerMultiple::Conform(CZuDV* val)
+{
+    return ConformInnerMultiple(*this, val);
+}
+BOOL CZuDCInnerSingle::Conform(CZuDV* val)
+{
+    return ConformInnerSingle(*this, val);
+}
+BOOL CZuDCSimpleTable::Conform(CZuDV* val)
+{
+    return ConformSimpleTable(*this, val);
+}
+BOOL CZuDCType::Conform(CZuDV* val)
+{
+    return ConformType(*this, val);
+}
+BOOL CZuDCSingleVal::Check(const CZuDV* val, DWORD) const
+{
+    return CheckSingleVals(*this, val);
+}
+BOOL CZuDCSingleVal::Conform(CZuDV* val)
+{
+    return ConformSingleVals(*this, val);
+}
+BOOL CZuDCIntRange::Check(const CZuDV* val, DWORD) const
+{
+    return CheckRanges(*this, val);
+}
+BOOL CZuDCSize::Check(const CZuDV* val, DWORD) const
+{
+    return CheckSize(*this, val);
+}
+BOOL CZuDCSimpleTable::Check(const CZuDV* val, DWORD) const
+{
+    return CheckSimpleTable(*this, val);
+}
+BOOL CZuDCType::Check(const CZuDV* val, DWORD) const
+{
+    return CheckType(*this, val);
+}
+BOOL CZuDCComponentRelation::Check(const CZuDV* val, DWORD) const
+{
+    return CheckCompRel(*this, val);
+}
+// With no relations the value is accepted as it is.
+BOOL CZuDCComponentRelation::Conform(CZuDV* val)
+{
+    return m_rels.empty() ? TRUE : ConformCompRel(*this, val);
+}
+BOOL CZuDCInnerSingle::CheckElements(const CZuDV* val, DWORD flags) const
+{
+    return CheckInnerSingle(*this, val, flags);
+}
+BOOL CZuDCInnerMultiple::CheckComponents(const CZuDV* val, DWORD flags) const
+{
+    return CheckInnerMultiple(*this, val, flags);
+}
+BOOL CZuDTDInteger::CImplicitDC::Check(const CZuDV* val, DWORD) const
+{
+    return CheckImplicit(*this, val);
+}
+BOOL CZuDCMultiple::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
+{
+    return ZuCheckMultiple(this, val, flags, failIdx);
+}
+
+// Full constraint sets: their own class is known, so the parts are walked directly.
+template <class Self, class DV> BOOL CZuDCHeterogenousCore<Self, DV>::CheckParts(const CZuDV* val, DWORD flags) const
+{
+    return CheckTypedSetParts(static_cast<const Self&>(*this), val, flags);
+}
+
+template <class Self, class DV> BOOL CZuDCHeterogenousCore<Self, DV>::Conform(CZuDV* val)
+{
+    ConformTypedSet(static_cast<Self&>(*this), val);
+    return TRUE;
+}
+
+#define ZU_INSTANTIATE_SET_CHECKS(Set, DV)                                                                             \
+    template BOOL CZuDCHeterogenousCore<Set, DV>::CheckParts(const CZuDV*, DWORD) const;                               \
+    template BOOL CZuDCHeterogenousCore<Set, DV>::Conform(CZuDV*);
+ZU_INSTANTIATE_SET_CHECKS(CZuDCIntegerSet, CZuDVInteger)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCCharStrSet, CZuDVCharStr)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCStructSet, CZuDVStruct)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCUnionSet, CZuDVUnion)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCArraySet, CZuDVArray)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCBitStrSet, CZuDVBitStr)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCOctetStrSet, CZuDVOctetStr)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCRealSet, CZuDVReal)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCBooleanSet, CZuDVBoolean)
+ZU_INSTANTIATE_SET_CHECKS(CZuDCObjIdSet, CZuDVObjId)
+#undef ZU_INSTANTIATE_SET_CHECKS

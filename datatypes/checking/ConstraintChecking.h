@@ -1,6 +1,5 @@
-// Checking values against constraints and conforming values to them. The constraint classes
-// reach these bodies through the data-type layer hooks; ZuInstallConstraintChecking installs
-// them (done at start-up).
+// Checking values against constraints and conforming values to them. The constraint classes'
+// Check and Conform members are defined in this folder.
 #pragma once
 
 #include "datatypes/model/DVKinds.h"
@@ -15,6 +14,3 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags);
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx);
 // Whether a permitted-alphabet part accepts the string value.
 BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val);
-
-// Installs the checking and conforming bodies into the layer hooks.
-void ZuInstallConstraintChecking();

@@ -1,6 +1,7 @@
 // Descriptions of every constraint kind. Each kind describes its parts separately and joins
 // them; almost every description is one plain text.
 #include "datatypes/checking/ConstraintDescription.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/SetVisitor.h"
 #include "datatypes/records/IORecords.h"
@@ -11,7 +12,10 @@ namespace {
 
 using CPieces = std::vector<CZuFormatted>;
 
-CZuFormatted Describe(const CZuDC* dc) { return ZuDescribeDC(dc); }
+CZuFormatted Describe(const CZuDC* dc)
+{
+    return ZuDescribeDC(dc);
+}
 
 // Single values: "= a | b" as one line; a tree of "value #n = ..." otherwise.
 CZuFormatted DescribeSingleVals(const CZuDCSingleVal& sv)
@@ -27,7 +31,8 @@ CZuFormatted DescribeSingleVals(const CZuDCSingleVal& sv)
 CZuFormatted DescribeRanges(const CZuRangeSetInt& r)
 {
     CPieces pieces;
-    for (int32_t i = 0; i < r.GetRangeCount(); ++i) pieces.emplace_back(ZuFormatIntRange(r.GetRangeAt(i)));
+    for (int32_t i = 0; i < r.GetRangeCount(); ++i)
+        pieces.emplace_back(ZuFormatIntRange(r.GetRangeAt(i)));
     return ZuJoinDescriptions(pieces, " | ");
 }
 
@@ -35,9 +40,10 @@ CZuFormatted DescribeRanges(const CZuRangeSetInt& r)
 CZuFormatted DescribeSizeBody(const CZuDCInteger& dc)
 {
     CPieces pieces;
-    for (int32_t i = 0; i < dc.GetRangeCount(); ++i) pieces.emplace_back(ZuFormatIntRange(dc.GetRangeAt(i)));
+    for (int32_t i = 0; i < dc.GetRangeCount(); ++i)
+        pieces.emplace_back(ZuFormatIntRange(dc.GetRangeAt(i)));
     for (int32_t i = 0; i < dc.GetValCount(); ++i) {
-        const auto* v = dynamic_cast<const CZuDVInteger*>(dc.GetValAt(i));
+        const auto* v = ZuAsIntegerDV(dc.GetValAt(i));
         if (v && !v->IsUndefined()) pieces.emplace_back(ZuFormat("%" PRId64, v->GetVal()));
     }
     for (const auto* c : dc.m_contained)
@@ -80,29 +86,28 @@ CZuFormatted DescribeAlphabetAlt(const CZuDCAlphabetAlt& alt)
     for (const auto* set : alt.m_nestedSets)
         if (set) nested.push_back(Describe(set));
     CPieces ranges;
-    for (const auto& r : alt.m_codeRanges) ranges.emplace_back(DescribeCharRange(r));
-    CPieces parts{ZuJoinDescriptions(strs, " | "), ZuJoinDescriptions(nested, " | "), ZuJoinDescriptions(ranges, " | ")};
+    for (const auto& r : alt.m_codeRanges)
+        ranges.emplace_back(DescribeCharRange(r));
+    CPieces parts{ZuJoinDescriptions(strs, " | "), ZuJoinDescriptions(nested, " | "),
+                  ZuJoinDescriptions(ranges, " | ")};
     return ZuJoinDescriptions(parts, "", "", true, " | ");
 }
 
 CZuFormatted DescribeAlphabet(const CZuDCAlphabet& a)
 {
     CPieces pieces;
-    for (const auto& alt : a.m_alphabets) pieces.push_back(DescribeAlphabetAlt(alt));
+    for (const auto& alt : a.m_alphabets)
+        pieces.push_back(DescribeAlphabetAlt(alt));
     return ZuJoinDescriptions(pieces, "from ", "", false, " | ");
 }
 
 const char* PresenceWord(int32_t code)
 {
     switch (code) {
-    case CZuDCInnerMultiple::present:
-        return "present";
-    case CZuDCInnerMultiple::absent:
-        return "absent";
-    case CZuDCInnerMultiple::optional:
-        return "optional";
-    default:
-        return nullptr;
+    case CZuDCInnerMultiple::present: return "present";
+    case CZuDCInnerMultiple::absent: return "absent";
+    case CZuDCInnerMultiple::optional: return "optional";
+    default: return nullptr;
     }
 }
 
@@ -128,7 +133,8 @@ CZuFormatted DescribeComponent(const CZuDCInnerMultiple::CEntry& e)
 CZuFormatted DescribeComponentList(const CZuDCInnerMultiple::CComponents& list)
 {
     CPieces pieces;
-    for (const auto& e : list.Entries()) pieces.push_back(DescribeComponent(e));
+    for (const auto& e : list.Entries())
+        pieces.push_back(DescribeComponent(e));
     if (list.GetMode() == 1) {
         int32_t n = 0;
         for (const auto& p : pieces)
@@ -144,7 +150,8 @@ CZuFormatted DescribeComponentList(const CZuDCInnerMultiple::CComponents& list)
 CZuFormatted DescribeInnerMultiple(const CZuDCInnerMultiple& im)
 {
     CPieces pieces;
-    for (int32_t i = 0; i < im.GetListCount(); ++i) pieces.push_back(DescribeComponentList(im.GetListAt(i)));
+    for (int32_t i = 0; i < im.GetListCount(); ++i)
+        pieces.push_back(DescribeComponentList(im.GetListAt(i)));
     return ZuJoinDescriptions(pieces, " | ");
 }
 
@@ -175,7 +182,8 @@ CZuFormatted DescribeTable(const CZuDCSimpleTable& t)
 {
     if (t.m_objSets.empty()) return CZuFormatted();
     CPieces pieces;
-    for (const CZuIOSet* s : t.m_objSets) pieces.emplace_back("{" + CString(s->GetId()) + "}");
+    for (const CZuIOSet* s : t.m_objSets)
+        pieces.emplace_back("{" + CString(s->GetId()) + "}");
     const CString prefix = FieldRef(t) + " from ";
     return ZuJoinDescriptions(pieces, prefix, "", false, " | ");
 }
@@ -203,58 +211,68 @@ CString DottedPath(const CString& path)
 
 CZuFormatted DescribeCompRel(const CZuDCComponentRelation& rel)
 {
-    const std::vector<CZuIOSet*>* sets = ObjSetsOf(rel);
-    if (!sets || sets->empty() || rel.m_rels.empty()) return CZuFormatted();
-    CString comps;
-    const size_t n = rel.m_rels.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) comps += (i + 1 == n) ? " and " : ", ";
-        comps += DottedPath(rel.m_rels[i].strPath);
-    }
-    CString refs;
-    for (size_t i = 0; i < n; ++i) {
-        if (i > 0) refs += ", ";
-        refs += "@";
-        for (int32_t l = 0; l < rel.m_rels[i].nLevel; ++l) refs += ".";
-        refs += DottedPath(rel.m_rels[i].strPath);
-    }
+    // The relation's own object sets, each an alternative with its own referenced components.
+    const std::vector<CZuIOSet*>& sets = rel.m_relSets;
+    if (sets.empty() || rel.m_rels.empty()) return CZuFormatted();
     CPieces alts;
-    for (const CZuIOSet* s : *sets) alts.emplace_back("{" + CString(s->GetId()) + "} {" + refs + "}");
     CString alternatives;
-    for (size_t i = 0; i < sets->size(); ++i) {
-        if (i > 0) alternatives += " or ";
+    for (size_t s = 0; s < sets.size(); ++s) {
+        const std::vector<CZuDCComponentRelation::CCompRel>& rels = rel.GetSetRels(s);
+        CString comps;
+        CString refs;
+        const size_t n = rels.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (i > 0) comps += (i + 1 == n) ? " and " : ", ";
+            comps += DottedPath(rels[i].strPath);
+            if (i > 0) refs += ", ";
+            refs += "@";
+            for (int32_t l = 0; l < rels[i].nLevel; ++l)
+                refs += ".";
+            refs += DottedPath(rels[i].strPath);
+        }
+        alts.emplace_back("{" + CString(sets[s]->GetId()) + "} {" + refs + "}");
+        if (s > 0) alternatives += " or ";
         alternatives += comps;
     }
     const CZuFormatted formal = ZuJoinDescriptions(alts, FieldRef(rel) + " ", "", false, " | ");
-    return CZuFormatted("value should correspond to " + alternatives + " (formal set definition is: " + formal.GetText() +
-                        ")");
+    return CZuFormatted("value should correspond to " + alternatives +
+                        " (formal set definition is: " + formal.GetText() + ")");
 }
 
-CZuFormatted DescribeKindPart(const CZuDCIntRange& p) { return DescribeRanges(p); }
-CZuFormatted DescribeKindPart(const CZuDCSize& p) { return DescribeSize(p); }
-CZuFormatted DescribeKindPart(const CZuDCInnerMultiple& p) { return DescribeInnerMultiple(p); }
-CZuFormatted DescribeKindPart(const CZuDCInnerSingle& p) { return DescribeInnerSingle(p); }
-CZuFormatted DescribeKindPart(const CZuDCAlphabet& p) { return DescribeAlphabet(p); }
+CZuFormatted DescribeKindPart(const CZuDCIntRange& p)
+{
+    return DescribeRanges(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCSize& p)
+{
+    return DescribeSize(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCInnerMultiple& p)
+{
+    return DescribeInnerMultiple(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCInnerSingle& p)
+{
+    return DescribeInnerSingle(p);
+}
+CZuFormatted DescribeKindPart(const CZuDCAlphabet& p)
+{
+    return DescribeAlphabet(p);
+}
 
-template <class DV, class P1>
-void DescribeKindParts(const CZuDCHeterogenous1<DV, P1>& s, CPieces& pieces)
+template <class DV, class P1> void DescribeKindParts(const CZuDCHeterogenous1<DV, P1>& s, CPieces& pieces)
 {
     pieces.push_back(DescribeKindPart(static_cast<const P1&>(s)));
 }
-template <class DV, class P1, class P2>
-void DescribeKindParts(const CZuDCHeterogenous2<DV, P1, P2>& s, CPieces& pieces)
+template <class DV, class P1, class P2> void DescribeKindParts(const CZuDCHeterogenous2<DV, P1, P2>& s, CPieces& pieces)
 {
     pieces.push_back(DescribeKindPart(static_cast<const P1&>(s)));
     pieces.push_back(DescribeKindPart(static_cast<const P2&>(s)));
 }
-template <class DV>
-void DescribeKindParts(const CZuDCHeterogenous<DV>&, CPieces&)
-{
-}
+template <class DV> void DescribeKindParts(const CZuDCHeterogenous<DV>&, CPieces&) {}
 
 // A set: single values; contained subtypes; tables; types; relations; the kind's parts.
-template <class S>
-CZuFormatted DescribeSet(const S& s)
+template <class S> CZuFormatted DescribeSet(const S& s)
 {
     CPieces pieces;
     pieces.push_back(DescribeSingleVals(s));
@@ -295,35 +313,9 @@ CZuFormatted DescribeImplicit(const CZuDTDInteger::CImplicitDC& dc)
 CZuFormatted DescribeOperands(const CArrayEx<CZuDC*>& ops, const char* sep)
 {
     CPieces pieces;
-    for (int64_t i = 0; i < ops.GetSize(); ++i) pieces.push_back(Describe(ops[i]));
+    for (int64_t i = 0; i < ops.GetSize(); ++i)
+        pieces.push_back(Describe(ops[i]));
     return ZuJoinDescriptions(pieces, sep);
-}
-
-CZuFormatted DescribeAny(const CZuDC* dc)
-{
-    CZuFormatted result;
-    if (ZuVisitSet(dc, [&](const auto& s) { result = DescribeSet(s); })) return result;
-    if (const auto* i = dynamic_cast<const CZuDTDInteger::CImplicitDC*>(dc)) return DescribeImplicit(*i);
-    if (dynamic_cast<const CZuDCDontCare*>(dc)) return CZuFormatted();
-    if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) {
-        CZuFormatted inner = Describe(n->GetOperand());
-        if (inner.IsLeaf()) return CZuFormatted("except (" + inner.GetText() + ")");
-        inner.SetText("except (" + inner.GetText() + ")");
-        return inner;
-    }
-    if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) return DescribeOperands(a->GetOperands(), " & ");
-    // An Or is a disjunction and reads as one.
-    if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) return DescribeOperands(o->GetOperands(), " | ");
-    if (const auto* re = dynamic_cast<const CZuDCRegExp*>(dc)) return CZuFormatted(re->GetPattern());
-    if (const auto* sv = dynamic_cast<const CZuDCSingleVal*>(dc)) return DescribeSingleVals(*sv);
-    if (const auto* r = dynamic_cast<const CZuDCIntRange*>(dc)) return DescribeRanges(*r);
-    if (const auto* s = dynamic_cast<const CZuDCSize*>(dc)) return DescribeSize(*s);
-    if (const auto* im = dynamic_cast<const CZuDCInnerMultiple*>(dc)) return DescribeInnerMultiple(*im);
-    if (const auto* is = dynamic_cast<const CZuDCInnerSingle*>(dc)) return DescribeInnerSingle(*is);
-    if (const auto* rel = dynamic_cast<const CZuDCComponentRelation*>(dc)) return DescribeCompRel(*rel);
-    if (const auto* t = dynamic_cast<const CZuDCSimpleTable*>(dc)) return DescribeTable(*t);
-    if (const auto* ty = dynamic_cast<const CZuDCType*>(dc)) return DescribeType(*ty);
-    return CZuFormatted();
 }
 
 } // namespace
@@ -337,9 +329,15 @@ CString ZuDescribeValText(const CZuDV* val)
     return text;
 }
 
-void ZuDescribeDCInto(const CZuDC* dc, CZuFormattedList& out) { out.Add(DescribeAny(dc)); }
+void ZuDescribeDCInto(const CZuDC* dc, CZuFormattedList& out)
+{
+    dc->Describe(out);
+}
 
-BOOL CZuDTD::GetSubtypeDescrLine(CString& text) const { return ZuGetSubtypeDescrLine(this, text); }
+BOOL CZuDTD::GetSubtypeDescrLine(CString& text) const
+{
+    return ZuGetSubtypeDescrLine(this, text);
+}
 
 BOOL ZuGetSubtypeDescrLine(const CZuDTD* dtd, CString& text)
 {
@@ -380,11 +378,13 @@ void EnumInnerMultiple(const CZuDCInnerMultiple& im, std::vector<CZuDV*>& out, C
 void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val)
 {
     if (const auto* a = dynamic_cast<const CZuDCAnd*>(dc)) {
-        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i) ZuEnumVals(a->GetOperands()[i], out, val);
+        for (int64_t i = 0; i < a->GetOperands().GetSize(); ++i)
+            ZuEnumVals(a->GetOperands()[i], out, val);
         return;
     }
     if (const auto* o = dynamic_cast<const CZuDCOr*>(dc)) {
-        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i) ZuEnumVals(o->GetOperands()[i], out, val);
+        for (int64_t i = 0; i < o->GetOperands().GetSize(); ++i)
+            ZuEnumVals(o->GetOperands()[i], out, val);
         return;
     }
     if (const auto* n = dynamic_cast<const CZuDCNot*>(dc)) {
@@ -401,9 +401,85 @@ void ZuEnumVals(const CZuDC* dc, std::vector<CZuDV*>& out, CZuDV* val)
     if (val) out.push_back(val);
 }
 
-void ZuInstallConstraintDescription()
+// The description layer's members of the constraint classes.
+
+void CZuDC::EnumVals(std::vector<CZuDV*>& vals, CZuDV* val) const
 {
-    ZuDataTypeHooks().describe = &ZuDescribeDCInto;
-    ZuDataTypeHooks().enumVals = [](const CZuDC* dc, std::vector<CZuDV*>& vals, CZuDV* val) { ZuEnumVals(dc, vals, val); };
+    if (val) ZuEnumVals(this, vals, val);
 }
 
+void CZuDCNot::Describe(CZuFormattedList& out) const
+{
+    CZuFormatted inner = ::Describe(GetOperand());
+    if (inner.IsLeaf()) {
+        out.Add(CZuFormatted("except (" + inner.GetText() + ")"));
+        return;
+    }
+    inner.SetText("except (" + inner.GetText() + ")");
+    out.Add(inner);
+}
+void CZuDCAnd::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeOperands(GetOperands(), " & "));
+}
+// An Or is a disjunction and reads as one.
+void CZuDCOr::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeOperands(GetOperands(), " | "));
+}
+void CZuDCRegExp::Describe(CZuFormattedList& out) const
+{
+    out.Add(CZuFormatted(GetPattern()));
+}
+void CZuDCSingleVal::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeSingleVals(*this));
+}
+void CZuDCIntRange::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeRanges(*this));
+}
+void CZuDCSimpleTable::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeTable(*this));
+}
+void CZuDCType::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeType(*this));
+}
+void CZuDCComponentRelation::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeCompRel(*this));
+}
+void CZuDCInnerSingle::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeInnerSingle(*this));
+}
+void CZuDCInnerMultiple::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeInnerMultiple(*this));
+}
+void CZuDCSize::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeSize(*this));
+}
+void CZuDTDInteger::CImplicitDC::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeImplicit(*this));
+}
+
+template <class Self, class DV> void CZuDCHeterogenousCore<Self, DV>::Describe(CZuFormattedList& out) const
+{
+    out.Add(DescribeSet(static_cast<const Self&>(*this)));
+}
+
+template void CZuDCHeterogenousCore<CZuDCIntegerSet, CZuDVInteger>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCCharStrSet, CZuDVCharStr>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCStructSet, CZuDVStruct>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCUnionSet, CZuDVUnion>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCArraySet, CZuDVArray>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCBitStrSet, CZuDVBitStr>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCOctetStrSet, CZuDVOctetStr>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCRealSet, CZuDVReal>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCBooleanSet, CZuDVBoolean>::Describe(CZuFormattedList&) const;
+template void CZuDCHeterogenousCore<CZuDCObjIdSet, CZuDVObjId>::Describe(CZuFormattedList&) const;

@@ -12,9 +12,6 @@ BOOL ZuGetSubtypeDescrLine(const CZuDTD* dtd, CString& text);
 // The text of a single value as descriptions show it (display flags 0x40 and decorations).
 CString ZuDescribeValText(const CZuDV* val);
 
-// Installs the description body into the layer hooks.
-void ZuInstallConstraintDescription();
-
 // The values inside val that the constraint speaks about: val itself for most kinds; the
 // operands' results for And, Or and Not; for inner constraints on members, each present named
 // member (or what the member's own constraint yields for it).

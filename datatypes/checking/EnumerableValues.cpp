@@ -32,7 +32,8 @@ CZuDV* ZuEnumValAt(const CZuDTD* dtd, int32_t index, const CZuIdentified** ident
 {
     if (ident) *ident = nullptr;
     if (index < 0) return nullptr;
-    if (const CZuDCSingleVal* sv = EnumSingleVals(dtd)) return index < sv->GetValCount() ? sv->GetValAt(index) : nullptr;
+    if (const CZuDCSingleVal* sv = EnumSingleVals(dtd))
+        return index < sv->GetValCount() ? sv->GetValAt(index) : nullptr;
     if (dtd->GetNamedValCount() > 0) {
         if (index >= dtd->GetNamedValCount()) return nullptr;
         if (ident) *ident = &dtd->GetNamedVal(index).ident;
@@ -52,8 +53,17 @@ CString ZuEnumValText(const CZuDTD* dtd, int32_t index)
     return ZuValToStr(tmp.get(), 0);
 }
 
-int32_t CZuDTD::GetEnumValCount() const { return ZuEnumValCount(this); }
+int32_t CZuDTD::GetEnumValCount() const
+{
+    return ZuEnumValCount(this);
+}
 
-CZuDV* CZuDTD::GetEnumVal(int32_t index, const CZuIdentified** ident) const { return ZuEnumValAt(this, index, ident); }
+CZuDV* CZuDTD::GetEnumVal(int32_t index, const CZuIdentified** ident) const
+{
+    return ZuEnumValAt(this, index, ident);
+}
 
-CString CZuDTD::GetEnumValText(int32_t index) const { return ZuEnumValText(this, index); }
+CString CZuDTD::GetEnumValText(int32_t index) const
+{
+    return ZuEnumValText(this, index);
+}

@@ -19,8 +19,7 @@ using CZuDCBooleanSet = CZuDCHeterogenous<CZuDVBoolean>;
 using CZuDCObjIdSet = CZuDCHeterogenous<CZuDVObjId>;
 
 // Calls f(set) with the set's class and answers true, or answers false when dc is no full set.
-template <class DC, class F>
-bool ZuVisitSet(DC* dc, F&& f)
+template <class DC, class F> bool ZuVisitSet(DC* dc, F&& f)
 {
     using C = std::remove_const_t<DC>;
     constexpr bool isConst = std::is_const_v<DC>;

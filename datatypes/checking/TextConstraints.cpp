@@ -1,8 +1,10 @@
 // Constraints on character strings: permitted alphabets and characters, and patterns.
 #include "datatypes/checking/TextConstraints.h"
+#include "datatypes/model/ValueCasts.h"
+
+#include "datatypes/paths/RegExp.h"
 
 #include "datatypes/text/CharStrEscape.h"
-#include "datatypes/values/ValueBounds.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -39,7 +41,9 @@ std::shared_ptr<const CProgram> GetProgram(const CString& pattern, bool ignoreCa
     auto it = s_programs.find(key);
     if (it != s_programs.end()) return it->second;
     auto p = std::make_shared<CProgram>();
-    p->valid = regcomp(&p->re, pattern, REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0)) == 0;
+    // Patterns outside the bounds of outside input count as patterns that do not compile.
+    p->valid = ZuIsBoundedRegExp(pattern) &&
+               regcomp(&p->re, pattern, REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0)) == 0;
     ++g_nCompileCount;
     s_programs.emplace(key, p);
     return p;
@@ -47,7 +51,7 @@ std::shared_ptr<const CProgram> GetProgram(const CString& pattern, bool ignoreCa
 
 const CZuCharString* CharsOf(const CZuDV* val)
 {
-    const auto* s = dynamic_cast<const CZuDVCharStr*>(val);
+    const auto* s = ZuAsCharStrDV(val);
     return s ? &s->GetChars() : nullptr;
 }
 
@@ -63,7 +67,8 @@ bool StrContains(const CZuDV* val, DWORD code)
 void AppendChars(const CZuDV* val, std::vector<DWORD>& chars)
 {
     if (const CZuCharString* s = CharsOf(val))
-        for (int32_t i = 0; i < s->GetLength(); ++i) chars.push_back(static_cast<DWORD>(s->GetAt(i)));
+        for (int32_t i = 0; i < s->GetLength(); ++i)
+            chars.push_back(static_cast<DWORD>(s->GetAt(i)));
 }
 
 bool InCodeRange(const CZuDCAlphabetAlt::CCodeRange& r, DWORD code)
@@ -73,11 +78,14 @@ bool InCodeRange(const CZuDCAlphabetAlt::CCodeRange& r, DWORD code)
 
 } // namespace
 
-int64_t ZuGetDCRegExpCompileCount() { return g_nCompileCount.load(); }
+int64_t ZuGetDCRegExpCompileCount()
+{
+    return g_nCompileCount.load();
+}
 
 BOOL ZuCheckRegExp(const CZuDCRegExp& re, const CZuDV* val)
 {
-    const auto* s = dynamic_cast<const CZuDVCharStr*>(val);
+    const auto* s = ZuAsCharStrDV(val);
     if (!s) return FALSE;
     const std::shared_ptr<const CProgram> prog = GetProgram(re.GetPattern(), re.IgnoresCase() != 0);
     if (!prog->valid) return FALSE;
@@ -170,7 +178,7 @@ constexpr uint64_t kMaxCharTable = uint64_t{1} << 20;
 // A pure alphabet set (ranges and strings, no nested sets) answers from its table, built once.
 BOOL ZuIsCharPermittedCached(const CZuDTDCharStr* dtd, DWORD code)
 {
-    const CZuDCAlphabet* a = ZuGetAlphabetSet(dtd);
+    const CZuDCAlphabet* a = dtd->GetAlphabetSet();
     bool tableable = a != nullptr;
     if (a)
         for (const CZuDCAlphabetAlt& alt : a->m_alphabets)
@@ -182,21 +190,25 @@ BOOL ZuIsCharPermittedCached(const CZuDTDCharStr* dtd, DWORD code)
 void ZuCollectChars(const CZuDCAlphabetAlt& alt, std::vector<DWORD>& chars)
 {
     for (const auto& r : alt.m_codeRanges)
-        for (uint64_t c = r.first; c <= r.last; ++c) chars.push_back(static_cast<DWORD>(c));
-    for (int32_t i = 0; i < alt.GetValCount(); ++i) AppendChars(alt.GetValAt(i), chars);
+        for (uint64_t c = r.first; c <= r.last; ++c)
+            chars.push_back(static_cast<DWORD>(c));
+    for (int32_t i = 0; i < alt.GetValCount(); ++i)
+        AppendChars(alt.GetValAt(i), chars);
     for (const CZuDCCharStrSet* set : alt.m_nestedSets)
         if (set) ZuCollectChars(*set, chars);
 }
 
 void ZuCollectChars(const CZuDCAlphabet& alphabet, std::vector<DWORD>& chars)
 {
-    for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets) ZuCollectChars(alt, chars);
+    for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets)
+        ZuCollectChars(alt, chars);
 }
 
 void ZuCollectChars(const CZuDCCharStrSet& set, std::vector<DWORD>& chars)
 {
     ZuCollectChars(static_cast<const CZuDCAlphabet&>(set), chars);
-    for (int32_t i = 0; i < set.GetValCount(); ++i) AppendChars(set.GetValAt(i), chars);
+    for (int32_t i = 0; i < set.GetValCount(); ++i)
+        AppendChars(set.GetValAt(i), chars);
     for (const CZuDCCharStrSet* c : set.m_contained)
         if (c) ZuCollectChars(*c, chars);
 }
@@ -243,9 +255,15 @@ DWORD ZuGetFirstChar(const CZuDCAlphabet& alphabet)
 
 // The permitted-character operations as members of the constraint classes.
 
-void CZuDCAlphabet::CollectChars(std::vector<DWORD>& chars) const { ZuCollectChars(*this, chars); }
+void CZuDCAlphabet::CollectChars(std::vector<DWORD>& chars) const
+{
+    ZuCollectChars(*this, chars);
+}
 
-DWORD CZuDCAlphabet::GetFirstChar() const { return ZuGetFirstChar(*this); }
+DWORD CZuDCAlphabet::GetFirstChar() const
+{
+    return ZuGetFirstChar(*this);
+}
 
 // Every code of every range and every character of every string, sorted; a repeated code maps
 // to its last position.
@@ -255,16 +273,25 @@ const CZuDCAlphabet::CCharTable& CZuDCAlphabet::GetCharTable() const
         auto t = std::make_shared<CCharTable>();
         for (const CZuDCAlphabetAlt& alt : m_alphabets) {
             for (const auto& r : alt.m_codeRanges)
-                for (uint64_t c = r.first; c <= r.last; ++c) t->chars.push_back(static_cast<DWORD>(c));
-            for (int32_t i = 0; i < alt.GetValCount(); ++i) AppendChars(alt.GetValAt(i), t->chars);
+                for (uint64_t c = r.first; c <= r.last; ++c)
+                    t->chars.push_back(static_cast<DWORD>(c));
+            for (int32_t i = 0; i < alt.GetValCount(); ++i)
+                AppendChars(alt.GetValAt(i), t->chars);
         }
         std::sort(t->chars.begin(), t->chars.end());
-        for (size_t i = 0; i < t->chars.size(); ++i) t->index[t->chars[i]] = static_cast<int32_t>(i);
+        for (size_t i = 0; i < t->chars.size(); ++i)
+            t->index[t->chars[i]] = static_cast<int32_t>(i);
         m_pCharTable = t;
     });
     return *m_pCharTable;
 }
 
-BOOL CZuDCCharStr::IsCharPermitted(DWORD code) const { return ZuIsCharPermitted(*this, code); }
+BOOL CZuDCCharStr::IsCharPermitted(DWORD code) const
+{
+    return ZuIsCharPermitted(*this, code);
+}
 
-void CZuDCCharStr::CollectChars(std::vector<DWORD>& chars) const { ZuCollectChars(*this, chars); }
+void CZuDCCharStr::CollectChars(std::vector<DWORD>& chars) const
+{
+    ZuCollectChars(*this, chars);
+}

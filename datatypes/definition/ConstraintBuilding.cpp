@@ -7,28 +7,30 @@
 
 namespace {
 
-CZuDV* DeepCopy(const CZuDV* val)
+std::unique_ptr<CZuDV> DeepCopy(const CZuDV* val)
 {
-    CZuDV* copy = val->GetDTD()->CreateDV(0, nullptr, -1);
-    try {
-        copy->CopyFrom(val, 0);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
+    std::unique_ptr<CZuDV> copy = val->GetDTD()->CreateDV(0, nullptr, -1);
+    copy->CopyFrom(val, 0);
     return copy;
 }
 
 } // namespace
 
-void ZuAddValCopy(CZuDCSingleVal& sv, const CZuDV* val) { sv.AddOwnedVal(DeepCopy(val)); }
+void ZuAddValCopy(CZuDCSingleVal& sv, const CZuDV* val)
+{
+    sv.AddOwnedVal(DeepCopy(val));
+}
 
 void ZuAddVals(CZuDCSingleVal& sv, const std::vector<CZuDV*>& vals)
 {
-    for (CZuDV* v : vals) sv.AddVal(v);
+    for (CZuDV* v : vals)
+        sv.AddVal(v);
 }
 
-void ZuAddRangeUnsorted(CZuRangeSetInt& set, const CZuRangeInt& range) { set.Add(range); }
+void ZuAddRangeUnsorted(CZuRangeSetInt& set, const CZuRangeInt& range)
+{
+    set.Add(range);
+}
 
 void ZuAddSizeRange(CZuDCSize& size, const CZuRangeInt& range)
 {
@@ -47,18 +49,22 @@ CZuDCInteger* ZuGetLastEntry(CZuDCIntegerSubtypeable& list)
 
 void ZuAppendAlphabet(CZuDCAlphabetAlt& alt, const CZuDCAlphabetAlt& other)
 {
-    for (const auto& r : other.m_codeRanges) alt.m_codeRanges.push_back(r);
+    for (const auto& r : other.m_codeRanges)
+        alt.m_codeRanges.push_back(r);
     for (int32_t i = 0; i < other.GetValCount(); ++i)
         if (const CZuDV* v = other.GetValAt(i)) ZuAddValCopy(alt, v);
-    for (auto* set : other.m_nestedSets) alt.m_nestedSets.push_back(set);
+    for (auto* set : other.m_nestedSets)
+        alt.m_nestedSets.push_back(set);
 }
 
 void ZuInvertRanges(CZuDCAlphabetAlt& alt, DWORD lo, DWORD hi)
 {
     std::vector<std::pair<int64_t, int64_t>> covered;
     for (const auto& r : alt.m_codeRanges) {
-        int64_t a = (r.kind & ZU_RANGE_MIN) ? static_cast<int64_t>(r.first) + ((r.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0) : lo;
-        int64_t b = (r.kind & ZU_RANGE_MAX) ? static_cast<int64_t>(r.last) - ((r.kind & ZU_RANGE_MAX_EXCL) ? 1 : 0) : hi;
+        int64_t a =
+            (r.kind & ZU_RANGE_MIN) ? static_cast<int64_t>(r.first) + ((r.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0) : lo;
+        int64_t b =
+            (r.kind & ZU_RANGE_MAX) ? static_cast<int64_t>(r.last) - ((r.kind & ZU_RANGE_MAX_EXCL) ? 1 : 0) : hi;
         a = std::max<int64_t>(a, lo);
         b = std::min<int64_t>(b, hi);
         if (a <= b) covered.emplace_back(a, b);
@@ -67,7 +73,8 @@ void ZuInvertRanges(CZuDCAlphabetAlt& alt, DWORD lo, DWORD hi)
     alt.m_codeRanges.clear();
     int64_t next = lo; // the first code not known to be covered
     for (const auto& [a, b] : covered) {
-        if (a > next) alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, static_cast<DWORD>(next), static_cast<DWORD>(a - 1)});
+        if (a > next)
+            alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, static_cast<DWORD>(next), static_cast<DWORD>(a - 1)});
         next = std::max(next, b + 1);
     }
     if (next <= static_cast<int64_t>(hi)) alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, static_cast<DWORD>(next), hi});
@@ -113,7 +120,8 @@ void ZuAddComponentPath(CZuDCInnerMultiple::CComponents& list, const std::vector
 void ZuAddComponent(CZuDCInnerMultiple& inner, int32_t mode, const CZuDCInnerMultiple::CComponents& list)
 {
     CZuDCInnerMultiple::CComponents copy(mode);
-    for (const auto& e : list.Entries()) copy.Entries().push_back(e);
+    for (const auto& e : list.Entries())
+        copy.Entries().push_back(e);
     inner.AddComponents(copy);
 }
 
@@ -125,19 +133,40 @@ void ZuAddTableSet(CZuDCSimpleTable& table, CZuIOSet* set)
 
 // The adding operations as members of the constraint classes.
 
-void CZuDCSingleVal::AddValCopy(const CZuDV* val) { ZuAddValCopy(*this, val); }
+void CZuDCSingleVal::AddValCopy(const CZuDV* val)
+{
+    ZuAddValCopy(*this, val);
+}
 
-void CZuDCSingleVal::AddVals(const std::vector<CZuDV*>& vals) { ZuAddVals(*this, vals); }
+void CZuDCSingleVal::AddVals(const std::vector<CZuDV*>& vals)
+{
+    ZuAddVals(*this, vals);
+}
 
-void CZuDCSize::AddRange(const CZuRangeInt& range) { ZuAddSizeRange(*this, range); }
+void CZuDCSize::AddRange(const CZuRangeInt& range)
+{
+    ZuAddSizeRange(*this, range);
+}
 
-void CZuDCSingleValTyped<CZuDVCharStr>::Append(const CZuDCSingleValTyped& other) { ZuAppendAlphabet(*this, other); }
+void CZuDCSingleValTyped<CZuDVCharStr>::Append(const CZuDCSingleValTyped& other)
+{
+    ZuAppendAlphabet(*this, other);
+}
 
-void CZuDCSingleValTyped<CZuDVCharStr>::InvertRanges(DWORD lo, DWORD hi) { ZuInvertRanges(*this, lo, hi); }
+void CZuDCSingleValTyped<CZuDVCharStr>::InvertRanges(DWORD lo, DWORD hi)
+{
+    ZuInvertRanges(*this, lo, hi);
+}
 
-int32_t CZuDCAlphabet::Add(const CZuDCSingleValTyped<CZuDVCharStr>& alt) { return ZuAddAlphabet(*this, alt); }
+int32_t CZuDCAlphabet::Add(const CZuDCSingleValTyped<CZuDVCharStr>& alt)
+{
+    return ZuAddAlphabet(*this, alt);
+}
 
-void CZuDCInnerMultiple::AddComponent(int32_t mode, const CComponents& comps) { ZuAddComponent(*this, mode, comps); }
+void CZuDCInnerMultiple::AddComponent(int32_t mode, const CComponents& comps)
+{
+    ZuAddComponent(*this, mode, comps);
+}
 
 void CZuDCInnerMultiple::CComponents::AddEntry(const char* name, int32_t presence, std::shared_ptr<CZuDC> constraint)
 {
@@ -154,16 +183,18 @@ void CZuDCInnerMultiple::CComponents::AddPath(const std::vector<CString>& path, 
     ZuAddComponentPath(*this, path, number);
 }
 
-void CZuDCSimpleTable::AddSet(CZuIOSet* set) { ZuAddTableSet(*this, set); }
+void CZuDCSimpleTable::AddSet(CZuIOSet* set)
+{
+    ZuAddTableSet(*this, set);
+}
 
 void CZuDCComponentRelation::AddSet(CZuIOSet* set, const std::vector<CCompRel>& rels)
 {
-    auto* table = dynamic_cast<CZuDCSimpleTable*>(this);
-    if (!table) AfxThrowNotSupportedException();
     if (m_rels.empty()) m_rels = rels;
-    m_setRels.resize(table->m_objSets.size());
+    m_setRels.resize(m_relSets.size());
     m_setRels.push_back(rels);
-    ZuAddTableSet(*table, set);
+    m_relSets.push_back(set);
+    if (auto* dtd = dynamic_cast<CZuDTD*>(GetOwner())) dtd->CheckTableColumn(set, GetFieldIdx(), nullptr);
 }
 
 void CZuDCComponentRelation::AddSet(CZuIOSet* set, const char* path)

@@ -15,5 +15,6 @@ void ZuFinishDTDTree(CZuDTD* dtd)
     if (ZuDataTypeOptions() & 0x10) dtd->CheckDef();
     std::vector<CZuDTD*> subs;
     dtd->CollectSubDTDs(subs);
-    for (CZuDTD* s : subs) ZuFinishDTDTree(s);
+    for (CZuDTD* s : subs)
+        ZuFinishDTDTree(s);
 }

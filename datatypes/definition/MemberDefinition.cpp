@@ -1,6 +1,7 @@
 // Definition-building calls of membered descriptors: the member worker InsertMbr and the calls
 // that funnel into it, copies of member ranges, aliases, extension markers and fields.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
@@ -12,11 +13,10 @@ void ZuAppendUnique(std::vector<int32_t>& list, int32_t idx)
     if (std::find(list.begin(), list.end(), idx) == list.end()) list.push_back(idx);
 }
 
-
-CZuMbrAttrs* ZuNewAttrs(int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder, CZuDTDMembered::CSizeDep* sizeDep,
-                        CZuDV* defaultVal)
+std::unique_ptr<CZuMbrAttrs> ZuNewAttrs(int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder,
+                                        CZuDTDMembered::CSizeDep* sizeDep, CZuDV* defaultVal)
 {
-    auto* a = new CZuMbrAttrs;
+    auto a = std::make_unique<CZuMbrAttrs>();
     a->nCtrlMbr = static_cast<int16_t>(ctrlMbr);
     a->pCond = cond;
     a->nSizeHolder = static_cast<int16_t>(sizeHolder);
@@ -36,19 +36,19 @@ const CZuMbrAttrs& CZuMbrAttrs::Empty()
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, CZuDV* defaultVal)
     : ident(id), pDTD(dtd), nKind(ZU_MBR_CONDITIONAL)
 {
-    if (ctrlMbr != -1 || cond || defaultVal) pAttrs.reset(ZuNewAttrs(ctrlMbr, cond, -1, nullptr, defaultVal));
+    if (ctrlMbr != -1 || cond || defaultVal) pAttrs = ZuNewAttrs(ctrlMbr, cond, -1, nullptr, defaultVal);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, BOOL optional, CZuDV* defaultVal)
     : ident(id), pDTD(dtd), nKind(optional ? ZU_MBR_OPTIONAL : ZU_MBR_MANDATORY)
 {
-    if (defaultVal) pAttrs.reset(ZuNewAttrs(-1, nullptr, -1, nullptr, defaultVal));
+    if (defaultVal) pAttrs = ZuNewAttrs(-1, nullptr, -1, nullptr, defaultVal);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t sizeHolder, CSizeDep* sizeDep)
     : ident(id), pDTD(dtd), nKind(ZU_MBR_MANDATORY)
 {
-    if (sizeHolder != -1 || sizeDep) pAttrs.reset(ZuNewAttrs(-1, nullptr, sizeHolder, sizeDep, nullptr));
+    if (sizeHolder != -1 || sizeDep) pAttrs = ZuNewAttrs(-1, nullptr, sizeHolder, sizeDep, nullptr);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder,
@@ -56,7 +56,7 @@ CZuDTDMembered::CMbr::CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr
     : ident(id), pDTD(dtd), nKind(ZU_MBR_CONDITIONAL)
 {
     if (ctrlMbr != -1 || cond || sizeHolder != -1 || sizeDep)
-        pAttrs.reset(ZuNewAttrs(ctrlMbr, cond, sizeHolder, sizeDep, nullptr));
+        pAttrs = ZuNewAttrs(ctrlMbr, cond, sizeHolder, sizeDep, nullptr);
 }
 
 CZuDTDMembered::CMbr::CMbr(const CMbr& src)
@@ -95,15 +95,15 @@ int64_t CZuDTDMembered::CSizeDepLinear::SizeToVal(uint32_t size) const
     return num / m_nMultiplier + (num % m_nMultiplier != 0 ? 1 : 0);
 }
 
-CZuDTDMembered::CZuDTDMembered(const CZuDTDMembered& src)
-    : CZuDTD(src), CZuExtensible(src), m_mbrs(src.m_mbrs)
+CZuDTDMembered::CZuDTDMembered(const CZuDTDMembered& src) : CZuDTD(src), CZuExtensible(src), m_mbrs(src.m_mbrs)
 {
     if (src.m_pNameIndex) BuildNameIndex();
 }
 
 void CZuDTDMembered::CollectSubDTDRefs(std::vector<CZuDTD**>& refs)
 {
-    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) refs.push_back(&m_mbrs[i].pDTD);
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i)
+        refs.push_back(&m_mbrs[i].pDTD);
 }
 
 void CZuDTDMembered::FinishDef(int32_t opts)
@@ -116,25 +116,23 @@ CString CZuDTDMembered::GetExtPlaceName(int32_t form) const
 {
     const bool structured = const_cast<CZuDTDMembered*>(this)->AsStructured() != nullptr;
     switch (form) {
-    case 0:
-        return structured ? "extensions_" : "extension_";
-    case 1:
-        return structured ? "...extensions" : "...extension";
+    case 0: return structured ? "extensions_" : "extension_";
+    case 1: return structured ? "...extensions" : "...extension";
     case 2: {
         CString s = structured ? "...extensions" : "...extension";
         if (m_pExt && m_pExt->exceptionVal)
             s.AppendFormat(" [!Exception = %s]", static_cast<const char*>(m_pExt->exceptionVal->GetTextEx(FALSE)));
         return s;
     }
-    default:
-        return CString();
+    default: return CString();
     }
 }
 
 void CZuDTDMembered::BuildNameIndex()
 {
     m_pNameIndex = std::make_unique<std::unordered_map<std::string, int32_t>>();
-    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) (*m_pNameIndex)[ZuNormalizeScriptId(m_mbrs[i].GetId())] = i;
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i)
+        (*m_pNameIndex)[ZuNormalizeScriptId(m_mbrs[i].GetId())] = i;
 }
 
 int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
@@ -188,7 +186,8 @@ void CZuDTDMembered::InsertMbr(const CMbr& rec, int32_t pos)
 
     if (count > 5 && !m_pNameIndex) BuildNameIndex();
     m_mbrs.SetSize(count + 1);
-    for (int32_t i = count; i > pos; --i) m_mbrs[i] = std::move(m_mbrs[i - 1]);
+    for (int32_t i = count; i > pos; --i)
+        m_mbrs[i] = std::move(m_mbrs[i - 1]);
     m_mbrs[pos] = rec;
     CMbr& r = m_mbrs[pos];
     if (r.pAttrs) {
@@ -232,7 +231,8 @@ void CZuDTDMembered::RemoveMbr(int32_t pos)
         }
     }
     const std::string removed = ZuNormalizeScriptId(m_mbrs[pos].GetId());
-    for (int32_t i = pos; i < count - 1; ++i) m_mbrs[i] = std::move(m_mbrs[i + 1]);
+    for (int32_t i = pos; i < count - 1; ++i)
+        m_mbrs[i] = std::move(m_mbrs[i + 1]);
     m_mbrs.SetSize(count - 1);
     if (m_pNameIndex) {
         m_pNameIndex->erase(removed);
@@ -341,7 +341,8 @@ void CZuDTDStructured::AddCondMbrIfOneOf(const CZuIdentified& ident, CZuDTD* dtd
                                          const std::vector<CZuDV*>& vals)
 {
     auto* sv = Adopt(new CZuDCSingleVal);
-    for (CZuDV* v : vals) sv->AddVal(v);
+    for (CZuDV* v : vals)
+        sv->AddVal(v);
     AddCondMbr(ident, dtd, ctrlName, sv, nullptr);
 }
 
@@ -350,15 +351,15 @@ void CZuDTDStructured::AddCondMbrIfDV(const CZuIdentified& ident, CZuDTD* dtd, c
     AddCondMbrIfOneOf(ident, dtd, ctrlName, std::vector<CZuDV*>{val});
 }
 
-void CZuDTDStructured::AddCondMbrIfVal(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
-                                       int64_t number, CZuDV* defaultVal)
+void CZuDTDStructured::AddCondMbrIfVal(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, int64_t number,
+                                       CZuDV* defaultVal)
 {
     const int32_t c = GetMbrIdxByName(ctrlName);
     if (c < 0) AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
     CZuDV* v = Adopt(GetMbr(c).pDTD->CreateDV(0, nullptr, -1));
-    if (auto* i = dynamic_cast<CZuDVInteger*>(v))
+    if (auto* i = ZuAsIntegerDV(v))
         i->SetVal(number);
-    else if (auto* b = dynamic_cast<CZuDVBoolean*>(v))
+    else if (auto* b = ZuAsBooleanDV(v))
         b->SetVal(number);
     else
         AfxThrowOleException(DISP_E_TYPEMISMATCH);
@@ -372,8 +373,8 @@ void CZuDTDStructured::AddSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, cons
     InsertMbr(CMbr(ident, dtd, GetMbrIdxByName(sizeHolderName), sizeDep), GetMbrCount());
 }
 
-void CZuDTDStructured::AddCondSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
-                                       CZuDC* cond, const CString& sizeHolderName, CSizeDep* sizeDep)
+void CZuDTDStructured::AddCondSizedMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDC* cond,
+                                       const CString& sizeHolderName, CSizeDep* sizeDep)
 {
     InsertMbr(CMbr(ident, dtd, GetMbrIdxByName(ctrlName), cond, GetMbrIdxByName(sizeHolderName), sizeDep),
               GetMbrCount());

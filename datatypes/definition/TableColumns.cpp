@@ -2,6 +2,7 @@
 // with the name of its row; an open type gains one alternative per type that a type column
 // holds.
 #include "datatypes/definition/TableColumns.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/SetVisitor.h"
 #include "datatypes/records/IORecords.h"
@@ -24,14 +25,9 @@ bool IsCharStrSingleVal(const CZuDTD* dtd, const CZuDV* val)
 // A copy of the value that the descriptor takes over as a named value.
 void AddNamed(CZuDTD* dtd, const CZuDV* val, const CZuIdentified& ident)
 {
-    CZuDV* copy = dtd->CreateDV(0, nullptr, -1);
-    try {
-        copy->CopyFrom(val, 0);
-    } catch (...) {
-        delete copy;
-        throw;
-    }
-    dtd->AddNamedValDV(copy, ident);
+    std::unique_ptr<CZuDV> copy = dtd->CreateDV(0, nullptr, -1);
+    copy->CopyFrom(val, 0);
+    dtd->AddNamedValDV(std::move(copy), ident);
 }
 
 // The values of the key column become named values of the column's type.
@@ -54,7 +50,7 @@ void NameAlternatives(const CZuIOSet* set, int32_t column)
     for (int32_t r = 0; r < set->GetRowCount(); ++r) {
         const CZuIO* row = set->GetRow(r);
         const auto* cell = dynamic_cast<const CZuIOCFVFixedTypeValue*>(row->GetCell(column));
-        const auto* u = cell ? dynamic_cast<const CZuDVUnion*>(cell->GetVal()) : nullptr;
+        const auto* u = cell ? ZuAsUnionDV(cell->GetVal()) : nullptr;
         const CZuDV* alt = u ? u->GetChosenVal() : nullptr;
         if (!alt || alt->GetDTD()->FindNamedVal(alt)) continue;
         AddNamed(alt->GetDTD(), alt, *row);
@@ -69,16 +65,18 @@ void AddTypeAlternatives(CZuDTDOpen* open, const CZuIOSet* set, int32_t column)
         const auto* cell = dynamic_cast<const CZuIOCFVType*>(row->GetCell(column));
         if (!cell || !cell->GetTypeHeld()) continue;
         const CZuIdentified& ident = cell->GetId().IsEmpty() ? static_cast<const CZuIdentified&>(*row)
-                                                              : static_cast<const CZuIdentified&>(*cell);
+                                                             : static_cast<const CZuIdentified&>(*cell);
         if (open->GetMbrIdxByName(ident.GetId()) >= 0) continue;
         open->AddAlt(ident, cell->GetTypeHeld());
     }
     if (set->IsExtensible() && !open->IsExtensible()) open->AddExtMarker(nullptr, CZuIdentified());
 }
 
-BOOL CheckTableColumnHook(const CZuDTD* cdtd, const CZuDV* table, int32_t column, CString*)
+} // namespace
+
+BOOL CZuDTD::CheckTableColumn(const CZuDV* table, int32_t column, CString*) const
 {
-    auto* dtd = const_cast<CZuDTD*>(cdtd);
+    auto* dtd = const_cast<CZuDTD*>(this);
     const auto* set = dynamic_cast<const CZuIOSet*>(table);
     if (!set || !set->GetIOClass()) return FALSE;
     if (auto* open = dtd->AsOpen()) {
@@ -90,8 +88,3 @@ BOOL CheckTableColumnHook(const CZuDTD* cdtd, const CZuDV* table, int32_t column
     if (dtd->AsMembered()) NameAlternatives(set, column);
     return TRUE;
 }
-
-} // namespace
-
-// Installs the table-column body (also done at start-up).
-void ZuInstallTableColumns() { ZuDataTypeHooks().checkTableColumn = &CheckTableColumnHook; }

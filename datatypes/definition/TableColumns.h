@@ -3,5 +3,4 @@
 
 #include "datatypes/model/DTDKinds.h"
 
-// Installs the table-column body into the layer hooks (also done at start-up).
-void ZuInstallTableColumns();
+// The body of CZuDTD::CheckTableColumn is defined here.

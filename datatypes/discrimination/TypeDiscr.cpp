@@ -1,6 +1,7 @@
 // Sub-value discriminators: registering alternatives under the keys their types give, and
 // finding the alternative of encoded data by the decoded discriminating sub-value.
 #include "datatypes/discrimination/TypeDiscr.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/paths/RegExp.h"
 #include "datatypes/paths/ValRef.h"
@@ -13,8 +14,8 @@ namespace {
 // The raw number of an integer or Boolean value; 0 for other kinds.
 int64_t ZuRawNumber(const CZuDV* val)
 {
-    if (const auto* i = dynamic_cast<const CZuDVInteger*>(val)) return i->GetVal();
-    if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return b->GetVal();
+    if (const auto* i = ZuAsIntegerDV(val)) return i->GetVal();
+    if (const auto* b = ZuAsBooleanDV(val)) return b->GetVal();
     return 0;
 }
 
@@ -46,7 +47,10 @@ int64_t ZuUnsignedMax(int32_t width)
     return (int64_t{1} << width) - 1;
 }
 
-CString ZuLastStep(const CZuValPath& path) { return path.GetSize() > 0 ? path[path.GetSize() - 1] : CString(); }
+CString ZuLastStep(const CZuValPath& path)
+{
+    return path.GetSize() > 0 ? path[path.GetSize() - 1] : CString();
+}
 
 CString ZuDisplayText(const CZuDV* val)
 {
@@ -56,7 +60,7 @@ CString ZuDisplayText(const CZuDV* val)
     } catch (const CException&) {
     } catch (const std::logic_error&) {
     }
-    if (const auto* i = dynamic_cast<const CZuDVInteger*>(val); i && !i->IsUndefined())
+    if (const auto* i = ZuAsIntegerDV(val); i && !i->IsUndefined())
         return ZuFormat("%lld", static_cast<long long>(i->GetVal()));
     return "?";
 }
@@ -66,20 +70,21 @@ CString ZuDisplayText(const CZuDV* val)
 uint64_t ZuKeyHash(const CZuDV* key)
 {
     if (!key) return 0;
-    if (const auto* a = dynamic_cast<const CZuDVArray*>(key)) {
+    if (const auto* a = ZuAsArrayDV(key)) {
         uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(a->GetSize());
-        for (int32_t i = 0; i < a->GetSize(); ++i) h = (h * 1099511628211ull) ^ ZuKeyHash(a->GetElement(i));
+        for (int32_t i = 0; i < a->GetSize(); ++i)
+            h = (h * 1099511628211ull) ^ ZuKeyHash(a->GetElement(i));
         return h;
     }
-    if (const auto* i = dynamic_cast<const CZuDVInteger*>(key)) return i->IsUndefined() ? 0 : i->GetHash();
+    if (const auto* i = ZuAsIntegerDV(key)) return i->IsUndefined() ? 0 : i->GetHash();
     return key->GetHash();
 }
 
 BOOL ZuKeyEqual(const CZuDV* a, const CZuDV* b)
 {
     if (!a || !b) return a == b;
-    const auto* aa = dynamic_cast<const CZuDVArray*>(a);
-    const auto* ab = dynamic_cast<const CZuDVArray*>(b);
+    const auto* aa = ZuAsArrayDV(a);
+    const auto* ab = ZuAsArrayDV(b);
     if (aa || ab) {
         if (!aa || !ab || aa->GetSize() != ab->GetSize()) return FALSE;
         for (int32_t i = 0; i < aa->GetSize(); ++i)
@@ -98,8 +103,8 @@ CZuTypeDiscrBySubval::CZuTypeDiscrBySubval(const CZuValPath& path, int32_t bitOf
                                            const CArrayEx<CZuValPath>& furtherPaths,
                                            const CArrayEx<int64_t>& multipliers, CZuDTD* ownerDTD,
                                            int32_t namedValsOption, const CArrayEx<int64_t>& bases)
-    : m_path(path), m_nBitOffset(bitOffset), m_furtherPaths(furtherPaths), m_multipliers(multipliers),
-      m_bases(bases), m_pOwnerDTD(ownerDTD), m_nNamedValsOption(namedValsOption)
+    : m_path(path), m_nBitOffset(bitOffset), m_furtherPaths(furtherPaths), m_multipliers(multipliers), m_bases(bases),
+      m_pOwnerDTD(ownerDTD), m_nNamedValsOption(namedValsOption)
 {
     m_keyMap.reserve(17);
 }
@@ -111,7 +116,10 @@ CZuTypeDiscrBySubval::CZuTypeDiscrBySubval(const CZuTypeDiscrBySubval& src)
 {
 }
 
-CZuTypeDiscr* CZuTypeDiscrBySubval::Clone() const { return new CZuTypeDiscrBySubval(*this); }
+std::unique_ptr<CZuTypeDiscr> CZuTypeDiscrBySubval::Clone() const
+{
+    return std::make_unique<CZuTypeDiscrBySubval>(*this);
+}
 
 BOOL CZuTypeDiscrBySubval::WalkType(CZuDTD* type, const CZuValPath& path, const CZuDV*& found, CZuDTD*& lastDTD)
 {
@@ -166,7 +174,10 @@ void CZuTypeDiscrBySubval::EnterOwnedKey(std::shared_ptr<CZuDV> key, int32_t alt
     m_keyMap.emplace(h, CKeyEntry{std::move(key), alt});
 }
 
-void CZuTypeDiscrBySubval::EnterKey(const CZuDV* key, int32_t alt) { EnterOwnedKey(ZuBorrowed(key), alt); }
+void CZuTypeDiscrBySubval::EnterKey(const CZuDV* key, int32_t alt)
+{
+    EnterOwnedKey(ZuBorrowed(key), alt);
+}
 
 void CZuTypeDiscrBySubval::AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal)
 {
@@ -220,7 +231,8 @@ void CZuTypeDiscrBySubval::AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ord
         if (m_nNamedValsOption) {
             const CZuDTD* named = m_path.GetSize() > 0 ? last : alt;
             if (!named || named->GetNamedValCount() == 0) return;
-            for (int32_t i = 1; i < named->GetNamedValCount(); ++i) EnterKey(named->GetNamedVal(i).GetVal(), idx);
+            for (int32_t i = 1; i < named->GetNamedValCount(); ++i)
+                EnterKey(named->GetNamedVal(i).GetVal(), idx);
             found = named->GetNamedVal(0).GetVal();
         } else if (!found && m_path.GetSize() > 0) {
             found = SinglePermittedVal(last);
@@ -301,8 +313,8 @@ int64_t CZuTypeDiscrBySubval::GetOrdinalCount()
             for (int32_t i = 0; i < further; ++i) {
                 const CZuDV* found = nullptr;
                 CZuDTD* last = nullptr;
-                const CZuDTDInteger* n = WalkType(m_pOwnerDTD, m_furtherPaths[i], found, last) && last ? last->AsInteger()
-                                                                                                     : nullptr;
+                const CZuDTDInteger* n =
+                    WalkType(m_pOwnerDTD, m_furtherPaths[i], found, last) && last ? last->AsInteger() : nullptr;
                 if (!n) continue;
                 int64_t m = ZuUnsignedMax(n->GetBitWidth());
                 if (i < m_bases.GetSize()) m -= m_bases[i];
@@ -336,4 +348,7 @@ void CZuTypeDiscrBySubvalOrdinal::AddAlternative(CZuDTD* alt, int32_t idx, int64
     if (m_nOrdinalCount < static_cast<int64_t>(idx) + 1) m_nOrdinalCount = static_cast<int64_t>(idx) + 1;
 }
 
-CZuTypeDiscr* CZuTypeDiscrBySubvalOrdinal::Clone() const { return new CZuTypeDiscrBySubvalOrdinal(*this); }
+std::unique_ptr<CZuTypeDiscr> CZuTypeDiscrBySubvalOrdinal::Clone() const
+{
+    return std::make_unique<CZuTypeDiscrBySubvalOrdinal>(*this);
+}

@@ -24,7 +24,7 @@ public:
     virtual void DoNothing() {}
     // Number of distinct ordinals (values) the discriminator can produce; base: none.
     virtual int64_t GetOrdinalCount() { return 0; }
-    virtual CZuTypeDiscr* Clone() const = 0;
+    virtual std::unique_ptr<CZuTypeDiscr> Clone() const = 0;
 
     // The number of values the discriminator distinguishes.
     int64_t GetValCount() { return GetOrdinalCount(); }
@@ -42,7 +42,7 @@ public:
     int32_t Get(const CZuBitString& bits, CString* error) override;
     void AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal) override;
     int64_t GetOrdinalCount() override;
-    CZuTypeDiscr* Clone() const override;
+    std::unique_ptr<CZuTypeDiscr> Clone() const override;
 
     int32_t GetBitOffset() const { return m_nBitOffset; }
     CZuDTD* GetOwnerDTD() const { return m_pOwnerDTD; }
@@ -91,7 +91,7 @@ public:
 
     void AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal) override;
     int64_t GetOrdinalCount() override { return m_nOrdinalCount < 0 ? 0 : m_nOrdinalCount; }
-    CZuTypeDiscr* Clone() const override;
+    std::unique_ptr<CZuTypeDiscr> Clone() const override;
 };
 
 // The hash and equality under which discriminator keys are compared (arrays element by element).

@@ -12,7 +12,7 @@ void ZuEncodeCharStrSpecific(const CZuDTDCharStr* dtd, const CZuDV* val, CZuBitS
     const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
     for (int32_t i = 0; i < text.GetLength(); ++i)
         bits.AppendBits(static_cast<uint32_t>(text.GetAt(i)), c, order);
-    if (order == 1) const_cast<CZuDV*>(val)->DropEncCachesToRoot();
+    if (order == 1) val->DropEncCachesToRoot();
 }
 
 void ZuDecodeCharStrSpecific(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos)

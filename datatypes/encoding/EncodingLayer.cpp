@@ -1,41 +1,19 @@
-// Installs the encoding layer's bodies of the descriptor operations (wire and generic encoding,
-// decode entry) and of the field hooks of fielded strings.
+// The encoding layer's members of descriptors and values: wire and generic encoding, the decode
+// entry, the write-back of complex fields and the re-reading of fielded strings.
 #include "datatypes/encoding/EncodingLayer.h"
 
 #include "datatypes/encoding/GenericCoding.h"
 #include "datatypes/encoding/WireCoding.h"
-#include "datatypes/model/LayerHooks.h"
 
 namespace {
 
-// Field views read their number from the container's bits; missing bits read as undefined.
-int64_t ZuFieldGetVal(const CZuDV* field)
-{
-    const auto* f = dynamic_cast<const CZuDVField*>(field);
-    const CZuDTD* dtd = field->GetDTD();
-    try {
-        if (const CZuDTDInteger* i = dtd->AsInteger()) {
-            const int32_t w = i->GetBitWidth();
-            const int order = i->GetOrderCode() == 1 ? 1 : 0;
-            uint64_t raw = f->GetStorage()->GetBits(static_cast<UINT>(f->GetBitOffset()), static_cast<UINT>(w), order);
-            if (!i->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
-            return static_cast<int64_t>(raw);
-        }
-        return static_cast<int64_t>(f->GetStorage()->GetBits(static_cast<UINT>(f->GetBitOffset()), 1, 0));
-    } catch (const CExceptionEx& e) {
-        if (e.GetCode() != 61265 && e.GetCode() != 61266) throw;
-        throw CZuExceptionDV(field, ZU_ERR_UNDEFINED_VALUE);
-    }
-}
-
 // A complex field that changed writes its new encoding back into its container's bits.
-void ZuComplexFieldMarkChanged(CZuDV* field, BOOL)
+void ZuComplexFieldMarkChanged(CZuDV* field, CZuDVField* f)
 {
     field->AddFlags(ZU_DV_CHANGED);
     field->DropEncCache();
-    auto* f = dynamic_cast<CZuDVField*>(field);
     CZuDV* container = field->GetParent();
-    if (!f || !container || container->IsSuspended()) return;
+    if (!container || container->IsSuspended()) return;
     try {
         CZuBitString copy(*f->GetStorage());
         {
@@ -58,23 +36,55 @@ void ZuComplexFieldMarkChanged(CZuDV* field, BOOL)
     }
 }
 
-void ZuSyncFieldsHook(CZuDV* fielded, UINT first, UINT end, DWORD flags)
-{
-    ZuDecodeFields(static_cast<CZuDVFielded*>(fielded), first, end, flags);
-}
-
 } // namespace
 
-void ZuInstallEncodingLayer()
+void CZuDTD::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
 {
-    CZuDataTypeHooks& h = ZuDataTypeHooks();
-    h.encodeValSpecific = ZuEncodeValSpecificBuiltin;
-    h.decodeValSpecific = ZuDecodeValSpecificBuiltin;
-    h.encodeValGeneric = ZuEncodeValGenericBuiltin;
-    h.decodeValGeneric = ZuDecodeValGenericBuiltin;
-    h.encode = ZuEncodeEntry;
-    h.decode = ZuDecodeEntry;
-    h.fieldGetVal = ZuFieldGetVal;
-    h.syncFields = ZuSyncFieldsHook;
-    h.complexFieldMarkChanged = ZuComplexFieldMarkChanged;
+    ZuEncodeValSpecificBuiltin(this, val, bits, opts);
+}
+void CZuDTD::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    ZuDecodeValSpecificBuiltin(this, val, bits, pos, opts);
+}
+void CZuDTD::EncodeValGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    ZuEncodeValGenericBuiltin(this, val, bits, opts);
+}
+void CZuDTD::DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t version) const
+{
+    ZuDecodeValGenericBuiltin(this, val, bits, pos, opts, version);
+}
+void CZuDTD::Encode(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    ZuEncodeEntry(this, val, bits, opts);
+}
+void CZuDTD::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts) const
+{
+    ZuDecodeEntry(this, val, bits, pos, errors, opts);
+}
+
+void CZuDVFielded::SyncFields(UINT first, UINT end, DWORD flags)
+{
+    ZuDecodeFields(this, first, end, flags);
+}
+
+void CZuDVArrayField::MarkChanged(BOOL)
+{
+    ZuComplexFieldMarkChanged(this, this);
+}
+void CZuDVStructField::MarkChanged(BOOL)
+{
+    ZuComplexFieldMarkChanged(this, this);
+}
+void CZuDVUnionField::MarkChanged(BOOL)
+{
+    ZuComplexFieldMarkChanged(this, this);
+}
+void CZuDVOpenField::MarkChanged(BOOL)
+{
+    ZuComplexFieldMarkChanged(this, this);
+}
+void CZuDVCharStrField::MarkChanged(BOOL)
+{
+    ZuComplexFieldMarkChanged(this, this);
 }

@@ -1,5 +1,5 @@
-// The encoding layer of the data-type system: wire and generic encoding, the decode entry.
+// The encoding layer of the data-type system: wire and generic encoding, the decode entry. Its
+// bodies are members of the model's descriptors and values, defined in this folder.
 #pragma once
 
-// Installs the layer's operation bodies (also done when the program starts).
-void ZuInstallEncodingLayer();
+#include "datatypes/encoding/WireCoding.h"

@@ -2,6 +2,7 @@
 // trailing stray data) and the bodies of every built-in kind, writer and reader.
 #include "datatypes/encoding/GenericCoding.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/encoding/GenericItems.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "foundation/bits/TextStyle.h"
@@ -161,12 +162,12 @@ void ZuDecodeRealGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, int
 // Strings: size, bits in their own order, and (bit strings) zero bits up to an octet.
 void ZuEncodeStringGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts, bool octets)
 {
-    const auto* s = dynamic_cast<const CZuBitString*>(val);
+    const CZuBitString* s = ZuAsBitsDV(val);
     const UINT nbits = s->GetLengthInBits();
     ZuWriteGenericLen(bits, static_cast<uint64_t>(octets ? nbits / 8 : nbits));
     bits.Append(*s, 0);
     if (!octets && nbits % 8) bits.AppendBits(0, 8 - nbits % 8, kOrderMsbFirst);
-    const auto* f = dynamic_cast<const CZuDVFielded*>(val);
+    const CZuDVFielded* f = ZuAsFieldedDV(val);
     if (f && f->HasFields()) ZuEncodeMbrsGeneric(f->GetFieldedDTD(), f, bits, opts);
 }
 
@@ -178,9 +179,9 @@ void ZuDecodeStringGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, D
     // Nothing is sized from the length before the bits it announces are known to be there.
     if (n > 0x7FFFFFFFull / 8) ZuCheckGenericCount(bits, pos, UINT64_MAX / 8, 8);
     ZuCheckGenericCount(bits, pos, padded / 8, 8);
-    auto* sized = dynamic_cast<CZuDVSized*>(val);
+    CZuDVSized* sized = ZuAsSizedDV(val);
     sized->SetSize(static_cast<int32_t>(n));
-    auto* target = dynamic_cast<CZuBitString*>(val);
+    CZuBitString* target = ZuAsBitsDV(val);
     const UINT take = target->GetLengthInBits();
     {
         CZuChangeGuard g(val, FALSE);
@@ -190,7 +191,7 @@ void ZuDecodeStringGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, D
         val->DropEncCachesToRoot();
     }
     pos += static_cast<int32_t>(octets ? take : (take + 7) / 8 * 8);
-    auto* f = dynamic_cast<CZuDVFielded*>(val);
+    CZuDVFielded* f = ZuAsFieldedDV(val);
     if (f && f->HasFields()) ZuDecodeMbrsGeneric(f->GetFieldedDTD(), f, bits, pos, opts);
 }
 
@@ -268,8 +269,9 @@ void ZuDecodeAnyGeneric(const CZuDTDAny* dtd, CZuDV* val, const CZuBitString& bi
     CZuDTD* t = types[static_cast<size_t>(i)];
     CZuDV* c = av->GetContained();
     if (!c || c->GetDTD() != t) {
-        c = t->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, i);
-        av->SetContained(c);
+        std::unique_ptr<CZuDV> made = t->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, i);
+        c = made.get();
+        av->SetContained(std::move(made));
     }
     ZuDecodeGeneric(c, bits, pos, opts);
 }
@@ -291,12 +293,13 @@ void ZuDecodeUnionGeneric(const CZuDTDUnion* dtd, CZuDV* val, const CZuBitString
     if (i >= 0 && i < count) {
         if (uv->GetChosen() != i || !uv->GetChosenVal()) uv->SelectAlt(i, childFlags);
     } else if (i == -1) {
-        CZuDV* ext = dtd->IsExtensible() ? dtd->GetDefaultAltDTD()->CreateDV(childFlags, uv, count) : nullptr;
-        uv->SetChosenVal(-1, ext);
+        std::unique_ptr<CZuDV> ext =
+            dtd->IsExtensible() ? dtd->GetDefaultAltDTD()->CreateDV(childFlags, uv, count) : nullptr;
         if (ext) ext->SetParent(uv, count);
+        uv->SetChosenVal(-1, std::move(ext));
         uv->MarkChanged(1);
     } else {
-        throw CZuExceptionDV(val, 61330, i, count - 1);
+        throw CZuExceptionDV(val, ZuErr::altIndexOutOfRange, i, count - 1);
     }
     if (CZuDV* c = uv->GetChosenVal()) ZuDecodeGeneric(c, bits, pos, opts);
 }
@@ -462,6 +465,8 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
     CZuChangeGuard guard(val, TRUE);
     CZuDV::EncPos readPos;
     try {
+        const CZuDecodeDepthGuard depth(
+            val, [](const CZuDV* v) { ZuThrowGenericError(v, "value records nested too deeply"); });
         const auto header = static_cast<DWORD>(ZuReadGenericNum(bits, pos, 8));
         const int32_t version = static_cast<int32_t>(header & 0xF);
         if (version > 2) ZuThrowGenericError(val, "generic encoding version mismatch");
@@ -490,8 +495,9 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
             val->SetOptFlags(word);
             val->SetXSenderOpts(nullptr);
             if (present[1]) {
-                if (CZuDTD::CXSenderOpts* xso = dtd->NewXSenderOpts()) {
-                    val->SetXSenderOpts(xso);
+                if (std::unique_ptr<CZuDTD::CXSenderOpts> made = dtd->NewXSenderOpts()) {
+                    CZuDTD::CXSenderOpts* xso = made.get();
+                    val->SetXSenderOpts(std::move(made));
                     xso->DecodeGeneric(bits, pos, version);
                 } else {
                     ZuTrace("WARNING: DV::DecodeSpecific(), !xso");
@@ -501,10 +507,11 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
         dtd->DecodeValGeneric(val, bits, pos, opts, version);
         if (present[0]) {
             const bool defined = ZuReadGenericBool(bits, pos);
-            CZuDV* raw = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
+            std::unique_ptr<CZuDV> made = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
                 (val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE) | (defined ? ZU_DV_DEFINED : 0), val,
                 ZU_IDX_RAW_DATA);
-            val->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
+            CZuDV* raw = made.get();
+            val->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(made));
             ZuDecodeGeneric(raw, bits, pos, opts);
         }
         const bool lower = ZuIsLowercaseTextStyle() != 0;
@@ -522,9 +529,10 @@ void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
             if (ZuCanHaveStrayler(val, i)) {
                 CZuDV* s = val->GetPseudoSubVal(code);
                 if (!s) {
-                    s = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
+                    std::unique_ptr<CZuDV> made = CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(
                         val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, val, code);
-                    val->SetPseudoSubVal(code, s);
+                    s = made.get();
+                    val->SetPseudoSubVal(code, std::move(made));
                 }
                 ZuDecodeGeneric(s, bits, pos, opts);
             } else {

@@ -16,4 +16,4 @@ void ZuDecodeValGenericBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString
                                int32_t version);
 
 // Error code of the generic reader's own errors ("%s").
-constexpr int32_t ZU_ERR_GENERIC_ENCODING = 62023;
+inline constexpr auto ZU_ERR_GENERIC_ENCODING = ZuErr::genericEncoding;

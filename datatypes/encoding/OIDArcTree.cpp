@@ -99,7 +99,8 @@ void CZuOIDArcTree::InsertPath(const std::vector<CArc>& arcs, size_t depth, BOOL
             CString before;
             for (size_t k = 0; k < i; ++k)
                 before.AppendFormat(k ? " %llu" : "%llu", static_cast<unsigned long long>(arcs[k].nArc));
-            throw CZuExceptionDV(nullptr, 61251, static_cast<int32_t>(a.nArc), static_cast<const char*>(before));
+            throw CZuExceptionDV(nullptr, ZuErr::arcNotPermitted, static_cast<int32_t>(a.nArc),
+                                 static_cast<const char*>(before));
         }
         if (child) {
             const CZuIdentified& id = child->GetValue().ident;

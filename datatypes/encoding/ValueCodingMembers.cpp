@@ -68,9 +68,10 @@ CZuDV* CZuDV::GetOrMakeStrayler(int32_t idx)
 {
     const int32_t code = idx == 0 ? ZU_IDX_STRAY : ZU_IDX_STRAY_PAST_END;
     if (CZuDV* s = GetPseudoSubVal(code)) return s;
-    CZuDV* s =
+    std::unique_ptr<CZuDV> made =
         CZuDTD::GetDefaultPlaceHolderShared()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, this, code);
-    SetPseudoSubVal(code, s);
+    CZuDV* s = made.get();
+    SetPseudoSubVal(code, std::move(made));
     return s;
 }
 

@@ -5,6 +5,7 @@
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ValueCasts.h"
 
 class CZuExceptions;
 
@@ -27,7 +28,7 @@ class CZuEncCacheBitStr : public CZuDV::CEncCache
 public:
     CZuEncCacheBitStr(DWORD opts, int32_t start) : CZuDV::CEncCache(opts & ZU_ENC_METHOD_MASK), m_nStart(start) {}
     const CZuBitString* GetBits() const override { return &m_bits; }
-    CEncCache* Clone() const override { return new CZuEncCacheBitStr(*this); }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<CZuEncCacheBitStr>(*this); }
     CZuBitString& Bits() { return m_bits; }
     int32_t GetStart() const { return m_nStart; }
 
@@ -46,13 +47,20 @@ using ZuValPathTextFn = CString (*)(const CArrayEx<CString>& path);
 void ZuSetValPathTextHook(ZuValPathTextFn fn);
 CString ZuValPathText(const CArrayEx<CString>& path);
 
+// Wire data nested deeper than kZuMaxDecodeDepth (DecodeDepth.h) raises ZuErr::text, as does a
+// size field whose number gives no valid size (decoding errors with their own text that the
+// decode entry keeps).
+
 // Value-level wire encoding and decoding (bodies of the CZuDV operations of the same names).
 void ZuEncodeSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts);
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
 // The cache object when its method matches the option word (nibble 0 matches any), else null.
 CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts);
 // Counts one wire encoding of the value; answers whether this encoding is to be cached.
-bool ZuCountForEncCache(CZuDV* val, DWORD opts);
+bool ZuCountForEncCache(const CZuDV* val, DWORD opts);
+// The position of an integer field of w bits at start; fields in bit order 1 that are not whole
+// octets get each bound mirrored inside its octet.
+CZuDV::EncPos ZuIntegerFieldPos(int32_t start, int32_t w, bool lsbFirst);
 // Gives the error the value's path and puts the path text and ": " in front of its
 // description, unless it was already stamped.
 void ZuStampExceptionPath(const CZuDV* val, CExceptionEx& e);
@@ -87,6 +95,22 @@ CZuBitString& ZuEncodeValue(const CZuDV* val, CZuBitString& out, DWORD opts);
 void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts);
 void ZuDecodeValue(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts);
 void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+// The decoding errors that the decode entry keeps in its error list (decoding goes on after
+// them); every other error ends the decode.
+inline constexpr int32_t kZuKeptDecodingErrors[] = {
+    ZuErr::mandatoryMemberMissing,
+    ZuErr::emptyArc,
+    ZuErr::insufficientBits,
+    ZuErr::insufficientOctets,
+    ZuErr::unrecognizedParameters,
+    ZuErr::altIndexOutOfRange,
+    ZuErr::enumIndexOutOfRange,
+    ZuErr::charIndexOutOfRange,
+    ZuErr::text,
+    ZuErr::tooBigSize,
+    ZuErr::badChecksum,
+    ZuErr::genericEncoding,
+};
 // Whether the decode entry keeps an error of this code in its list.
 bool ZuIsKeptDecodingError(int32_t code);
 

@@ -3,9 +3,10 @@
 // conditions; the field decoder of fielded strings.
 #include "datatypes/encoding/WireCoding.h"
 
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
 
+#include <cstring>
 #include <typeinfo>
 
 namespace {
@@ -24,23 +25,6 @@ int32_t ZuMirrorBit(int32_t p)
     return p + 7 - 2 * (p % 8);
 }
 
-// The position of a field of w bits at start; fields in bit order 1 that are not whole octets
-// get each bound mirrored inside its octet.
-CZuDV::EncPos ZuFieldPos(int32_t start, int32_t w, bool lsbFirst)
-{
-    int32_t a = start;
-    int32_t b = start + w - 1;
-    if (lsbFirst && w > 0) {
-        const bool whole = a % 8 == 0 && (b + 1) % 8 == 0 && b / 8 > a / 8;
-        if (!whole) {
-            a = ZuMirrorBit(a);
-            b = ZuMirrorBit(b);
-            if (a > b) std::swap(a, b);
-        }
-    }
-    return CZuDV::EncPos(a, b);
-}
-
 void ZuRequireBits(const CZuBitString& bits, int32_t pos, uint64_t count)
 {
     const uint64_t need = static_cast<uint64_t>(pos) + count;
@@ -55,9 +39,18 @@ void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits
     ZuRequireBits(bits, pos, count);
     {
         CZuChangeGuard g(val, FALSE);
-        CZuBitString tmp;
-        bits.ExtractBits(static_cast<UINT>(pos), tmp, count);
-        target.CZuBitString::operator=(tmp);
+        if (pos % 8 == 0 && count % 8 == 0 && bits.GetBitOffset() % 8 == 0 && !target.GetParent() && &target != &bits) {
+            // Whole octets into a string of its own: copied in place, so that a reused value
+            // allocates only when it grows.
+            const UINT before = target.GetLengthInBits();
+            target.SetBitLength(count, -1);
+            if (count) std::memcpy(target.GetData(), bits.GetData() + pos / 8, count / 8);
+            target.OnModified(0, before > count ? before : count);
+        } else {
+            CZuBitString tmp;
+            bits.ExtractBits(static_cast<UINT>(pos), tmp, count);
+            target.CZuBitString::operator=(tmp);
+        }
         val->DropEncCachesToRoot();
     }
     pos += static_cast<int32_t>(count);
@@ -73,9 +66,8 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
     const bool lsb = ZuBitOrderOf(dtd) == kOrderLsbFirst;
     const int32_t start = static_cast<int32_t>(bits.GetLengthInBits());
     bits.AppendBits(static_cast<uint64_t>(n), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
-    auto* mv = const_cast<CZuDV*>(val);
-    if (lsb) mv->DropEncCachesToRoot();
-    mv->SetEncPos(ZuFieldPos(start, w, lsb));
+    if (lsb) val->DropEncCachesToRoot();
+    val->StoreEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // A size holder's number sizes the members it governs before their bits are read: a size whose
@@ -101,7 +93,19 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitStrin
             unit = 1;
         else if (const CZuDTDCharStr* c = m.pDTD->AsCharStr())
             unit = static_cast<uint64_t>(c->GetBitsPerChar());
-        if (size < 0 || unit == 0) continue;
+        // A number that gives no size at all (an IPv4 or TCP header length below the fixed part)
+        // is a decoding error of the packet, not an invalid argument of the program; it names
+        // the octet of the size field's last bit.
+        if (size < 0 || (unit == 0 && size > INT32_MAX)) {
+            const int32_t octet = (pos > 0 ? pos - 1 : 0) / 8;
+            CZuExceptionDV e(holder, ZuErr::text,
+                             ZuFormat("%lld gives no valid size (%lld) to member \"%s\"",
+                                      static_cast<long long>(number), static_cast<long long>(size),
+                                      static_cast<const char*>(m.GetId())));
+            e.SetOctetPos(octet);
+            throw e;
+        }
+        if (unit == 0) continue;
         if (static_cast<uint64_t>(size) > left / unit) {
             const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;
             throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
@@ -121,14 +125,13 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
     const int32_t start = pos;
     pos += w;
     auto* iv = static_cast<CZuDVInteger*>(val);
-    // Size holders are the values of kind CZuDVSize (type identity: the libraries are linked
-    // statically, so one type has one type_info object).
-    if (&typeid(*iv) == &typeid(CZuDVSize)) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
+    // Size holders are the values of kind CZuDVSize.
+    if (iv->Kind() == ZuDVKind::size) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
     if (iv->GetFlags() & ZU_DV_SUSPENDED)
         iv->DoSetVal(static_cast<int64_t>(raw));
     else
         iv->SetVal(static_cast<int64_t>(raw));
-    val->SetEncPos(ZuFieldPos(start, w, lsb));
+    val->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // Creates the mandatory members that a structured value lacks.
@@ -157,7 +160,117 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
     }
 }
 
+// Whether p is exactly of class T: the kind code first (one compare), then the class identity
+// (the libraries are linked statically, so one type has one type_info object). A class of
+// another layer keeps its base's kind code but may override what a fast path stands in for,
+// so the fast paths that replace a virtual call ask for the class itself.
+template <class T, class P, class K> bool ZuIsExactly(const P* p, K kind)
+{
+    return p->Kind() == kind && &typeid(*p) == &typeid(T);
+}
+
+// The presence conditions that definitions write most (always, never, one of some integer
+// values, and the negation of these) over an integer or a size holder, answered directly with
+// the meaning of their checks: equal numbers, or both undefined. -1: another form, for the
+// constraint's own check. Constraints carry no kind code: their classes are told by identity.
+int ZuQuickCondCheck(const CZuDC* cond, const CZuDV* val)
+{
+    const std::type_info& kind = typeid(*cond);
+    if (&kind == &typeid(CZuDCTrue) || &kind == &typeid(CZuDCFalse) || &kind == &typeid(CZuDCDontCare))
+        return static_cast<const CZuDCDontCare*>(cond)->GetAnswer() ? 1 : 0;
+    if (&kind == &typeid(CZuDCNot)) {
+        const int r = ZuQuickCondCheck(static_cast<const CZuDCNot*>(cond)->GetOperand(), val);
+        return r < 0 ? -1 : !r;
+    }
+    if (&kind != &typeid(CZuDCSingleVal)) return -1;
+    if (val->Kind() != ZuDVKind::integer && val->Kind() != ZuDVKind::size) return -1;
+    const auto* sv = const_cast<CZuDC*>(cond)->AsSingleVal(); // a kind cast, changes nothing
+    const CZuDVInteger* iv = ZuAsIntegerDV(val);
+    const bool undefined = iv->IsUndefined() != 0;
+    const int64_t number = undefined ? 0 : iv->DoGetVal();
+    for (int32_t i = 0; i < sv->GetValCount(); ++i) {
+        const CZuDV* p = sv->GetValAt(i);
+        if (!p) continue;
+        // The permitted value's own comparison decides: the plain integer's is the one read here.
+        if (!ZuIsExactly<CZuDVInteger>(p, ZuDVKind::integer)) return -1;
+        const auto* pv = static_cast<const CZuDVInteger*>(p);
+        const bool pu = pv->CZuDVInteger::IsUndefined();
+        if (pu || undefined ? pu && undefined : pv->CZuDVInteger::DoGetVal() == number) return 1;
+    }
+    return 0;
+}
+
+// Whether the data ends at pos and a value of the built-in structure or integer kind needs at
+// least one bit: its trial would fail before reading anything. The end of a list is thus found
+// without making a value and raising an error for it. Only the built-in classes themselves: a
+// derived descriptor may decode in its own way.
+bool ZuNeedsBitsAtEnd(const CZuDTD* dtd, const CZuBitString& bits, int32_t pos)
+{
+    if (pos < 0 || static_cast<UINT>(pos) < bits.GetLengthInBits()) return false;
+    if (!ZuIsExactly<CZuDTDStruct>(dtd, ZuDTDKind::structure) && !ZuIsExactly<CZuDTDInteger>(dtd, ZuDTDKind::integer))
+        return false;
+    uint32_t minBits = 0;
+    uint32_t maxBits = 0;
+    dtd->AsField()->GetEncSizeRange(minBits, maxBits);
+    return minBits > 0;
+}
+
+// The trial decode of an optional member with a presence condition. The member is decoded in
+// its place, so that a member whose condition holds keeps what the trial decoded: a list written
+// as an item and an optional rest is read once, in time linear in its length. Answers whether
+// the member stays; when it does not, the position is back where the trial started.
+//
+// A trial that fails before reading anything (typically: the data ends where the member would
+// begin) makes the member absent. A trial that fails after reading part of the member with an
+// error the decode entry keeps (too little data, a bad index or size) is a broken member, not an
+// absent one: the member keeps what was decoded and the error goes on with its path, so that a
+// truncated item is reported instead of silently ending the list. Nesting too deep is always
+// reported.
+bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, const CZuBitString& bits, int32_t& pos,
+                         DWORD opts)
+{
+    const int32_t saved = pos;
+    if (ZuNeedsBitsAtEnd(sv->GetMemberedDTD()->GetMbr(i).pDTD, bits, pos)) return false;
+    CZuDV* mv = sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
+    try {
+        ZuDecodeSpecific(mv, bits, pos, opts);
+    } catch (const CExceptionEx& e) {
+        if (e.GetCode() == ZuErr::text || (pos != saved && ZuIsKeptDecodingError(e.GetCode()))) throw;
+        pos = saved;
+        return false;
+    }
+    bool met = false;
+    if (const int quick = ZuQuickCondCheck(cond, mv); quick >= 0) {
+        met = quick != 0;
+    } else {
+        try {
+            met = cond->Check(mv, 0) != 0;
+        } catch (const CExceptionEx&) {
+            met = false;
+        }
+    }
+    if (!met) pos = saved;
+    return met;
+}
+
 } // namespace
+
+// The position of a field of w bits at start; fields in bit order 1 that are not whole octets
+// get each bound mirrored inside its octet.
+CZuDV::EncPos ZuIntegerFieldPos(int32_t start, int32_t w, bool lsbFirst)
+{
+    int32_t a = start;
+    int32_t b = start + w - 1;
+    if (lsbFirst && w > 0) {
+        const bool whole = a % 8 == 0 && (b + 1) % 8 == 0 && b / 8 > a / 8;
+        if (!whole) {
+            a = ZuMirrorBit(a);
+            b = ZuMirrorBit(b);
+            if (a > b) std::swap(a, b);
+        }
+    }
+    return CZuDV::EncPos(a, b);
+}
 
 void ZuUpdateCondMbrs(CZuDVStructured* sv, int32_t ctrlIdx, DWORD creationFlags)
 {
@@ -173,10 +286,16 @@ void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* sv, int32_t 
         const CZuDTDMembered::CMbr& mj = dtd->GetMbr(j);
         if (mj.nKind != ZU_MBR_CONDITIONAL || mj.GetAttrs().nCtrlMbr != ctrlIdx) continue;
         bool required = false;
-        try {
-            required = sv->IsCondMet(j) != 0;
-        } catch (const CZuExceptionDV& e) {
-            if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+        const CZuDV* ctrl = sv->GetSubVal(ctrlIdx);
+        const CZuDC* cond = mj.GetAttrs().pCond;
+        if (const int quick = ctrl && cond ? ZuQuickCondCheck(cond, ctrl) : -1; quick >= 0) {
+            required = quick != 0;
+        } else {
+            try {
+                required = sv->IsCondMet(j) != 0;
+            } catch (const CZuExceptionDV& e) {
+                if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+            }
         }
         const bool present = sv->GetSubVal(j) != nullptr;
         if (required && !present)
@@ -194,22 +313,10 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
-            const int32_t saved = pos;
-            bool met = false;
-            try {
-                std::unique_ptr<CZuDV> trial(m.pDTD->CreateDV(0, nullptr, -1));
-                ZuDecodeSpecific(trial.get(), bits, pos, opts);
-                met = m.GetAttrs().pCond->Check(trial.get(), 0) != 0;
-            } catch (const CExceptionEx&) {
-                met = false;
-            }
-            pos = saved;
-            if (met)
-                sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
-            else if (sv->GetSubVal(i))
-                sv->DeleteSubVal(i);
+            if (!ZuDecodeOptionalMbr(sv, i, attrs->pCond, bits, pos, opts)) sv->DeleteSubVal(i);
+        } else if (CZuDV* mv = sv->GetSubVal(i)) {
+            ZuDecodeSpecific(mv, bits, pos, opts);
         }
-        if (CZuDV* mv = sv->GetSubVal(i)) ZuDecodeSpecific(mv, bits, pos, opts);
         if (attrs && !attrs->linked.empty())
             ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
     }
@@ -217,74 +324,111 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
 
 void ZuEncodeValSpecificBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts)
 {
-    if (const CZuDTDInteger* i = dtd->AsInteger()) {
-        ZuEncodeInteger(i, val, bits);
-    } else if (dtd->AsBoolean()) {
+    switch (dtd->Kind()) {
+    case ZuDTDKind::integer: ZuEncodeInteger(dtd->AsInteger(), val, bits); return;
+    case ZuDTDKind::boolean:
         bits.AppendBits(static_cast<const CZuDVBoolean*>(val)->DoGetVal() ? 1 : 0, 1, kOrderMsbFirst);
-    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
-        ZuEncodeCharStrSpecific(c, val, bits);
-    } else if (dtd->AsBitStr() || dtd->AsOctetStr()) {
-        bits.Append(*dynamic_cast<const CZuBitString*>(val), 0);
-    } else if (dtd->AsArray()) {
+        return;
+    case ZuDTDKind::charStr: ZuEncodeCharStrSpecific(dtd->AsCharStr(), val, bits); return;
+    case ZuDTDKind::bitStr:
+    case ZuDTDKind::octetStr: bits.Append(*ZuAsBitsDV(val), 0); return;
+    case ZuDTDKind::array: {
         const auto* av = static_cast<const CZuDVArray*>(val);
         for (int32_t k = 0; k < av->GetSize(); ++k)
             ZuEncodeSpecific(av->GetElement(k), bits, opts);
-    } else if (dtd->AsStructured()) {
-        const auto* sv = static_cast<const CZuDVStructured*>(val);
-        for (int32_t k = 0; k < dtd->AsStructured()->GetMbrCount(); ++k)
-            if (const CZuDV* m = sv->GetSubValAt(k)) ZuEncodeSpecific(m, bits, opts);
-    } else if (dtd->AsUnion()) {
-        if (const CZuDV* c2 = static_cast<const CZuDVUnion*>(val)->GetChosenVal()) ZuEncodeSpecific(c2, bits, opts);
-    } else if (dtd->AsAny()) {
-        if (const CZuDV* c2 = static_cast<const CZuDVAny*>(val)->GetContained()) ZuEncodeSpecific(c2, bits, opts);
+        return;
     }
-    // Real, object identifier, empty, generic VARIANT: nothing on the wire.
+    case ZuDTDKind::unionKind:
+    case ZuDTDKind::open:
+        if (const CZuDV* c2 = static_cast<const CZuDVUnion*>(val)->GetChosenVal()) ZuEncodeSpecific(c2, bits, opts);
+        return;
+    case ZuDTDKind::any:
+    case ZuDTDKind::defaultPlaceHolder:
+        if (const CZuDV* c2 = static_cast<const CZuDVAny*>(val)->GetContained()) ZuEncodeSpecific(c2, bits, opts);
+        return;
+    case ZuDTDKind::real:
+    case ZuDTDKind::objId:
+    case ZuDTDKind::empty:
+    case ZuDTDKind::freeVariant: return; // nothing on the wire
+    case ZuDTDKind::structure:
+    case ZuDTDKind::other: break;
+    }
+    // Structures and the structured kinds of other layers: the present members in order.
+    if (const CZuDTDStructured* sd = dtd->AsStructured()) {
+        const auto* sv = static_cast<const CZuDVStructured*>(val);
+        for (int32_t k = 0; k < sd->GetMbrCount(); ++k)
+            if (const CZuDV* m = sv->GetSubValAt(k)) ZuEncodeSpecific(m, bits, opts);
+    }
 }
+
+namespace {
+
+void ZuDecodeBoolean(CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    ZuRequireBits(bits, pos, 1);
+    auto* bv = static_cast<CZuDVBoolean*>(val);
+    const uint64_t b = bits.GetBits(static_cast<UINT>(pos), 1, kOrderMsbFirst);
+    pos += 1;
+    if (bv->GetFlags() & ZU_DV_SUSPENDED)
+        bv->DoSetVal(static_cast<int64_t>(b));
+    else
+        bv->SetVal(static_cast<int64_t>(b));
+}
+
+// An any value read from the wire holds the rest of the data as an octet string.
+void ZuDecodeAny(const CZuDTDAny* a, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    auto* av = static_cast<CZuDVAny*>(val);
+    const UINT len = bits.GetLengthInBits();
+    const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
+    CZuDTD* octets = CZuDTDOctetStr::Default();
+    std::unique_ptr<CZuDV> made =
+        octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, a->GetRegisteredIdx(octets));
+    CZuDV* contained = made.get();
+    av->SetContained(std::move(made));
+    static_cast<CZuDVOctetStr*>(contained)->SetSize(static_cast<int32_t>(left / 8));
+    ZuDecodeSpecific(contained, bits, pos, opts);
+}
+
+} // namespace
 
 void ZuDecodeValSpecificBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
-    if (const CZuDTDInteger* i = dtd->AsInteger()) {
-        ZuDecodeInteger(i, val, bits, pos);
-    } else if (dtd->AsBoolean()) {
-        ZuRequireBits(bits, pos, 1);
-        auto* bv = static_cast<CZuDVBoolean*>(val);
-        const uint64_t b = bits.GetBits(static_cast<UINT>(pos), 1, kOrderMsbFirst);
-        pos += 1;
-        if (bv->GetFlags() & ZU_DV_SUSPENDED)
-            bv->DoSetVal(static_cast<int64_t>(b));
-        else
-            bv->SetVal(static_cast<int64_t>(b));
-    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
-        ZuDecodeCharStrSpecific(c, val, bits, pos);
-    } else if (dtd->AsBitStr()) {
-        auto* s = ZuAsBitStrDV(val);
+    switch (dtd->Kind()) {
+    case ZuDTDKind::integer: ZuDecodeInteger(dtd->AsInteger(), val, bits, pos); return;
+    case ZuDTDKind::boolean: ZuDecodeBoolean(val, bits, pos); return;
+    case ZuDTDKind::charStr: ZuDecodeCharStrSpecific(dtd->AsCharStr(), val, bits, pos); return;
+    case ZuDTDKind::bitStr:
+    case ZuDTDKind::octetStr: {
+        CZuBitString* s = ZuAsBitsDV(val);
         ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
-    } else if (dtd->AsOctetStr()) {
-        auto* s = ZuAsOctetStrDV(val);
-        ZuReadStringBits(val, *s, bits, pos, s->GetLengthInBits(), opts);
-    } else if (dtd->AsArray()) {
+        return;
+    }
+    case ZuDTDKind::array: {
         auto* av = static_cast<CZuDVArray*>(val);
         for (int32_t k = 0; k < av->GetSize(); ++k)
             ZuDecodeSpecific(av->GetElement(k), bits, pos, opts);
-    } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
-        ZuDecodeStruct(st, static_cast<CZuDVStruct*>(val), bits, pos, opts);
-    } else if (const CZuDTDStructured* sd = dtd->AsStructured()) {
-        ZuDecodeMbrs(sd, static_cast<CZuDVStructured*>(val), 0, sd->GetMbrCount(), bits, pos, opts);
-    } else if (dtd->AsUnion()) {
-        auto* uv = static_cast<CZuDVUnion*>(val);
-        if (dtd->AsOpen() && uv->GetParent()) ZuBindOpenValue(uv);
-        if (CZuDV* c2 = uv->GetChosenVal()) ZuDecodeSpecific(c2, bits, pos, opts);
-    } else if (const CZuDTDAny* a = dtd->AsAny()) {
-        auto* av = static_cast<CZuDVAny*>(val);
-        const UINT len = bits.GetLengthInBits();
-        const UINT left = pos >= 0 && static_cast<UINT>(pos) < len ? len - static_cast<UINT>(pos) : 0;
-        CZuDTD* octets = CZuDTDOctetStr::Default();
-        CZuDV* contained =
-            octets->CreateDV(av->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, av, a->GetRegisteredIdx(octets));
-        av->SetContained(contained);
-        static_cast<CZuDVOctetStr*>(contained)->SetSize(static_cast<int32_t>(left / 8));
-        ZuDecodeSpecific(contained, bits, pos, opts);
+        return;
     }
+    case ZuDTDKind::structure: ZuDecodeStruct(dtd->AsStruct(), static_cast<CZuDVStruct*>(val), bits, pos, opts); return;
+    case ZuDTDKind::unionKind:
+    case ZuDTDKind::open: {
+        auto* uv = static_cast<CZuDVUnion*>(val);
+        if (dtd->Kind() == ZuDTDKind::open && uv->GetParent()) ZuBindOpenValue(uv);
+        if (CZuDV* c2 = uv->GetChosenVal()) ZuDecodeSpecific(c2, bits, pos, opts);
+        return;
+    }
+    case ZuDTDKind::any:
+    case ZuDTDKind::defaultPlaceHolder: ZuDecodeAny(dtd->AsAny(), val, bits, pos, opts); return;
+    case ZuDTDKind::real:
+    case ZuDTDKind::objId:
+    case ZuDTDKind::empty:
+    case ZuDTDKind::freeVariant: return; // nothing on the wire
+    case ZuDTDKind::other: break;
+    }
+    // The structured kinds of other layers: their members in order.
+    if (const CZuDTDStructured* sd = dtd->AsStructured())
+        ZuDecodeMbrs(sd, static_cast<CZuDVStructured*>(val), 0, sd->GetMbrCount(), bits, pos, opts);
 }
 
 // Fielded strings: the members that the range [from, to] touches are brought into step with the

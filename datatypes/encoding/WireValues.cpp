@@ -2,21 +2,19 @@
 // encoding cache, trailing stray data, the encode and decode entries and position ordering.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
 
+#include <typeinfo>
+
 namespace {
 
 ZuBindOpenValueFn g_pfnBindOpenValue = nullptr;
 ZuValPathTextFn g_pfnValPathText = nullptr;
-
-CZuDV* Mut(const CZuDV* v)
-{
-    return const_cast<CZuDV*>(v);
-}
 
 bool ZuIsEmptyPos(const CZuDV::EncPos& p)
 {
@@ -54,10 +52,21 @@ void ZuSetValPathTextHook(ZuValPathTextFn fn)
 CString ZuValPathText(const CArrayEx<CString>& path)
 {
     if (g_pfnValPathText) return g_pfnValPathText(path);
+    // The path text users see and type (as the value paths write it): element indexes in
+    // brackets, names after a dot ("arr[1].c").
     CString text;
     for (int64_t i = 0; i < path.GetSize(); ++i) {
-        if (i) text += ".";
-        text += path[i];
+        const CString& step = path[i];
+        const char* c = step;
+        bool digits = c && *c;
+        for (; digits && *c; ++c)
+            digits = *c >= '0' && *c <= '9';
+        if (digits) {
+            text += "[" + step + "]";
+            continue;
+        }
+        if (i > 0) text += ".";
+        text += step;
     }
     return text;
 }
@@ -113,7 +122,7 @@ CZuEncCacheBitStr* ZuGetEncCache(const CZuDV* val, DWORD opts)
     return static_cast<CZuEncCacheBitStr*>(c);
 }
 
-bool ZuCountForEncCache(CZuDV* val, DWORD opts)
+bool ZuCountForEncCache(const CZuDV* val, DWORD opts)
 {
     const DWORD top = opts >> 24;
     if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC || (opts & ZU_ENC_SENDER_BITS) || top == 0xFF) return false;
@@ -131,7 +140,7 @@ bool ZuCountForEncCache(CZuDV* val, DWORD opts)
 void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
 {
     opts = ZuNormalizeEncOpts(opts);
-    CZuDV* v = Mut(ZuFollowRawData(value));
+    const CZuDV* v = ZuFollowRawData(value);
     const UINT start = bits.GetLengthInBits();
     // Threshold 0xFE asks for a fresh encoding: the cache goes before it could be reused.
     if ((opts >> 24) == 0xFE) v->DropEncCache();
@@ -141,19 +150,81 @@ void ZuEncodeSpecific(const CZuDV* value, CZuBitString& bits, DWORD opts)
             return;
         }
     }
-    v->SetEncPos(CZuDV::EncPos());
+    v->StoreEncPos(CZuDV::EncPos());
     v->GetDTD()->EncodeValSpecific(v, bits, opts);
     const UINT end = bits.GetLengthInBits();
     if (ZuCountForEncCache(v, opts)) {
-        auto* c = new CZuEncCacheBitStr(opts, static_cast<int32_t>(start));
+        auto c = std::make_unique<CZuEncCacheBitStr>(opts, static_cast<int32_t>(start));
         bits.ExtractBits(start, c->Bits(), end - start);
-        v->SetEncCache(c);
+        v->SetEncCache(std::move(c));
     }
-    if (!v->HasEncPos()) v->SetEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
+    if (!v->HasEncPos()) v->StoreEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(end) - 1));
 }
+
+namespace {
+
+// The error of wire data nested deeper than the readers follow.
+[[noreturn]] void ZuThrowTooDeep(const CZuDV* val)
+{
+    throw CZuExceptionDV(val, ZuErr::text, ZuFormat("values nested deeper than %d levels", kZuMaxDecodeDepth));
+}
+
+// Plain integers (most fields of a header) take a direct path with the same effects as the
+// general one: the number, the field's position and one change marking at the end. Anything
+// else (a derived kind, a size holder, a field view, a full position record, too few bits, a
+// value already suspended by its caller) takes the general path.
+bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    // The kind codes first (one compare each), then the classes themselves: a class of another
+    // layer keeps its base's kind code but may override the decoding or the marking that this
+    // path stands in for.
+    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return false;
+    auto* iv = static_cast<CZuDVInteger*>(val);
+    const CZuDTDInteger* dtd = iv->GetIntegerDTD();
+    if (dtd->Kind() != ZuDTDKind::integer || &typeid(*dtd) != &typeid(CZuDTDInteger) ||
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
+        return false;
+    const int32_t w = dtd->GetBitWidth();
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
+    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    uint64_t raw = 0;
+    if (order == 0 && w <= 56) {
+        // Most significant bit first: the octets that hold the field, then a shift and a mask.
+        const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
+        const BYTE* data = bits.GetData() + first / 8;
+        const uint32_t skip = first % 8;
+        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+        for (uint32_t k = 0; k < octets; ++k)
+            raw = raw << 8 | data[k];
+        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+    } else {
+        raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    }
+    if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
+    iv->CZuDVInteger::DoSetVal(static_cast<int64_t>(raw));
+    val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+    pos += w;
+    CZuDV* parent = val->GetParent();
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && dtd->GetSetCount() == 0) {
+        // What the deep change marking does for such a value: its descriptor carries no table,
+        // and the parent, whose decoding runs, hears of the change when that decoding ends.
+        val->AddFlags(ZU_DV_CHANGED);
+        val->DropEncCache();
+        parent->DropEncCachesToRoot();
+    } else {
+        val->MarkChanged(1);
+    }
+    return true;
+}
+
+} // namespace
 
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    if (ZuDecodePlainInteger(val, bits, pos)) return;
+    // Recursive types (a list written as an item and an optional rest) nest as deep as the data
+    // says: the nesting is bounded before it can exhaust the stack.
+    const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
     CZuChangeGuard guard(val, TRUE);
     val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
@@ -193,14 +264,17 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
     if (!ZuCanHaveStrayler(val, idx) || pos < 0 || static_cast<UINT>(pos) >= len) return nullptr;
     const int32_t code = idx == 0 ? ZU_IDX_STRAY : ZU_IDX_STRAY_PAST_END;
     CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
-    auto* any = static_cast<CZuDVAny*>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
+    std::unique_ptr<CZuDVAny> made = ZuDowncast<CZuDVAny>(ph->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, code));
+    CZuDVAny* any = made.get();
     const UINT count = len - static_cast<UINT>(pos);
     CZuDTD* kind = count % 8 ? static_cast<CZuDTD*>(CZuDTDBitStr::Default()) : CZuDTDOctetStr::Default();
-    CZuDV* contained = kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
-    any->SetContained(contained);
+    std::unique_ptr<CZuDV> content =
+        kind->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, any, ph->AsAny()->GetRegisteredIdx(kind));
+    CZuDV* contained = content.get();
+    any->SetContained(std::move(content));
     {
         CZuChangeGuard g(contained, FALSE);
-        bits.ExtractBits(static_cast<UINT>(pos), *dynamic_cast<CZuBitString*>(contained), count);
+        bits.ExtractBits(static_cast<UINT>(pos), *ZuAsBitsDV(contained), count);
     }
     const CZuDV::EncPos p(pos - base, static_cast<int32_t>(len) - base - 1);
     any->SetEncPos(p);
@@ -210,7 +284,7 @@ CZuDV* ZuSetStraylerBits(CZuDV* val, const CZuBitString& bits, int32_t pos, BOOL
         vp.valuePos.last = static_cast<int32_t>(len) - base - 1;
         val->SetEncPos(vp);
     }
-    val->SetPseudoSubVal(code, any);
+    val->SetPseudoSubVal(code, std::move(made));
     return any;
 }
 
@@ -255,21 +329,9 @@ void ZuEncodeAt(const CZuDV* val, CZuBitString& bits, int32_t& pos, DWORD opts)
 
 bool ZuIsKeptDecodingError(int32_t code)
 {
-    switch (code) {
-    case 61242:
-    case 61254:
-    case 61265:
-    case 61266:
-    case 61313:
-    case 61330:
-    case 61331:
-    case 61332:
-    case 62000:
-    case 62015:
-    case 62017:
-    case 62023: return true;
-    default: return false;
-    }
+    for (int32_t kept : kZuKeptDecodingErrors)
+        if (kept == code) return true;
+    return false;
 }
 
 void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
@@ -282,7 +344,7 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
             ZuDecodeSpecific(val, bits, pos, opts);
     } catch (CExceptionEx& e) {
         if (!errors || !ZuIsKeptDecodingError(e.GetCode())) throw;
-        if (e.GetCode() == 61313) {
+        if (e.GetCode() == ZuErr::unrecognizedParameters) {
             auto* dv = dynamic_cast<CZuExceptionDV*>(&e);
             if (!dv || dv->GetOctetPos() == -1) {
                 const int32_t octet = pos / 8;
@@ -291,6 +353,12 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
             }
         }
         errors->AddCopy(e);
+    } catch (const CException& e) {
+        // Crafted data must not reach the caller as anything but a decoding error.
+        if (!errors) throw;
+        CZuExceptionDV kept(val, ZuErr::text, "invalid data: " + e.GetErrorMessage());
+        kept.SetOctetPos(pos / 8);
+        errors->AddCopy(kept);
     }
 }
 
@@ -309,7 +377,7 @@ void ZuDecodeOrThrow(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD o
     if (errors.GetSize() == 0) return;
     const CExceptionEx* first = errors[0];
     const auto* dv = dynamic_cast<const CZuExceptionDV*>(first);
-    throw CZuExceptionDV(dv ? dv->GetVal() : nullptr, 62000, static_cast<const char*>(first->GetDescription()));
+    throw CZuExceptionDV(dv ? dv->GetVal() : nullptr, ZuErr::text, static_cast<const char*>(first->GetDescription()));
 }
 
 // Ordering.

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "datatypes/model/FoundationLink.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/model/Range.h"
 
 #include <mutex>
@@ -25,7 +24,6 @@ class CZuDCInteger;
 class CZuDCMultiple;
 class CZuIOClass;
 class CZuIOSet;
-
 
 // Base of every constraint; it has no data.
 class CZuDC : public CAutoDeletable
@@ -130,6 +128,7 @@ class CZuDCRegExp : public virtual CZuDC
 public:
     CZuDCRegExp(const char* pattern, int32_t ignoreCase);
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     const CString& GetPattern() const { return m_strPattern; }
     const CString& GetExample() const { return m_strExample; }
@@ -164,7 +163,7 @@ public:
     // Appends a permitted value held by reference.
     void AddVal(CZuDV* val) { m_vals.push_back(val); }
     // Appends a permitted value that this constraint owns from now on.
-    void AddOwnedVal(CZuDV* val);
+    void AddOwnedVal(std::unique_ptr<CZuDV> val);
     BOOL HasSingleVals() const { return !m_vals.empty(); }
     // Appends a new value of the same descriptor holding a deep copy of the given one (owned).
     void AddValCopy(const CZuDV* val);
@@ -177,23 +176,20 @@ protected:
 };
 
 // The single-value part of a full constraint set of one value kind.
-template <class DV>
-class CZuDCSingleValTyped : public CZuDCSingleVal
+template <class DV> class CZuDCSingleValTyped : public CZuDCSingleVal
 {
 public:
     CZuDCSingleValTyped() = default;
 };
 
 class CZuDVCharStr;
-template <class DV, class P1, class P2>
-class CZuDCHeterogenous2;
+template <class DV, class P1, class P2> class CZuDCHeterogenous2;
 class CZuDCSize;
 class CZuDCAlphabet;
 
 // The character-string instance: as an alphabet it also permits the characters of nested
 // sets and of code ranges.
-template <>
-class CZuDCSingleValTyped<CZuDVCharStr> : public CZuDCSingleVal
+template <> class CZuDCSingleValTyped<CZuDVCharStr> : public CZuDCSingleVal
 {
 public:
     struct CCodeRange
@@ -223,6 +219,7 @@ public:
     CZuDCIntRange() = default;
     explicit CZuDCIntRange(const CZuRangeInt& range) { AddRange(range); }
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
 };
 
@@ -281,6 +278,7 @@ class CZuDCSimpleTable : public virtual CZuDCTable
 {
 public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     CZuDCSimpleTable* AsSimpleTable() override { return this; }
     // Appends an object set; a table part of a descriptor's set names the column's values.
@@ -293,6 +291,7 @@ class CZuDCType : public virtual CZuDCTable
 {
 public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     CZuDTD* m_pType = nullptr;
 };
@@ -335,6 +334,9 @@ public:
         return i < m_setRels.size() && !m_setRels[i].empty() ? m_setRels[i] : m_rels;
     }
     std::vector<CCompRel> m_rels;
+    // The relation's own object sets, apart from the simple-table part of the same set (which
+    // would otherwise accept any value of the column on its own).
+    std::vector<CZuIOSet*> m_relSets;
     // Per object set, its own relations (empty: those of m_rels).
     std::vector<std::vector<CCompRel>> m_setRels;
 };
@@ -344,6 +346,7 @@ class CZuDCInnerSingle : public virtual CZuDC
 {
 public:
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     virtual BOOL CheckElements(const CZuDV* val, DWORD flags) const;
     CZuDC* m_pConstraint = nullptr;
@@ -415,6 +418,7 @@ public:
     CZuDCInnerMultiple(const char* path, int64_t number);
 
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
     virtual BOOL CheckComponents(const CZuDV* val, DWORD flags) const;
     // Appends a copy of a component list with the given mode.

@@ -17,8 +17,7 @@ class CZuDVStruct;
 class CZuDVUnion;
 
 // Sets of the same class whose values are included (referenced).
-template <class Self, class DV>
-class CZuDCContainedSubtype
+template <class Self, class DV> class CZuDCContainedSubtype
 {
 public:
     std::vector<Self*> m_contained;
@@ -40,40 +39,45 @@ public:
     CZuDCHeterogenousCore(const CZuDCHeterogenousCore&) = default;
 
     BOOL Check(const CZuDV* val, DWORD flags) const override { return CheckParts(val, flags); }
-    BOOL Conform(CZuDV* val) override
-    {
-        if (auto fn = ZuDataTypeHooks().conform) return fn(this, val);
-        return CZuDCComponentRelation::Conform(val);
-    }
+    // Checking, conforming and describing walk the set's parts (bodies in the checking layer).
+    BOOL Conform(CZuDV* val) override;
     void EnumVals(std::vector<CZuDV*>& vals, CZuDV* val = nullptr) const override
     {
         CZuDCSingleVal::EnumVals(vals, val);
     }
-    void Describe(CZuFormattedList& out) const override { ZU_LAYER_CALL(describe, "constraint set Describe", this, out); }
+    void Describe(CZuFormattedList& out) const override;
     // The test of a value over the set's non-empty parts.
-    virtual BOOL CheckParts(const CZuDV* val, DWORD flags) const
-    {
-        ZU_LAYER_CALL(checkParts, "CheckParts", this, val, flags);
-    }
+    virtual BOOL CheckParts(const CZuDV* val, DWORD flags) const;
     // Whether every part of the set is still empty.
     virtual BOOL IsEmptySet() const
     {
         return this->m_vals.empty() && this->m_contained.empty() && this->m_objSets.empty() &&
-               this->m_pType == nullptr && this->m_rels.empty();
+               this->m_pType == nullptr && this->m_rels.empty() && this->m_relSets.empty();
     }
 };
 
 // Sets of kinds without parts of their own (booleans, reals, object identifiers).
-template <class DV>
-class CZuDCHeterogenous : public CZuDCHeterogenousCore<CZuDCHeterogenous<DV>, DV>
+template <class DV> class CZuDCHeterogenous : public CZuDCHeterogenousCore<CZuDCHeterogenous<DV>, DV>
 {
 };
 
 // Whether a kind part of a set is empty.
-inline BOOL ZuIsPartEmpty(const CZuDCIntRange& p) { return !p.HasRanges(); }
-inline BOOL ZuIsPartEmpty(const CZuDCInnerMultiple& p) { return !p.HasComponents(); }
-inline BOOL ZuIsPartEmpty(const CZuDCInnerSingle& p) { return p.m_pConstraint == nullptr; }
-inline BOOL ZuIsPartEmpty(const CZuDCAlphabet& p) { return !p.HasAlphabets(); }
+inline BOOL ZuIsPartEmpty(const CZuDCIntRange& p)
+{
+    return !p.HasRanges();
+}
+inline BOOL ZuIsPartEmpty(const CZuDCInnerMultiple& p)
+{
+    return !p.HasComponents();
+}
+inline BOOL ZuIsPartEmpty(const CZuDCInnerSingle& p)
+{
+    return p.m_pConstraint == nullptr;
+}
+inline BOOL ZuIsPartEmpty(const CZuDCAlphabet& p)
+{
+    return !p.HasAlphabets();
+}
 BOOL ZuIsPartEmpty(const CZuDCSize& p);
 
 // Sets with one kind part (value ranges, inner constraints on members).
@@ -137,6 +141,7 @@ public:
     explicit CZuDCSize(uint32_t size) { AddSize(size); }
     CZuDCSize(const CZuDCSize&) = default;
     BOOL Check(const CZuDV* val, DWORD flags) const override;
+    BOOL Conform(CZuDV* val) override;
     void Describe(CZuFormattedList& out) const override;
 
     // A closed range whose bounds are equal becomes a single size; other ranges are appended.
@@ -157,7 +162,10 @@ protected:
     CZuDCInteger m_size;
 };
 
-inline BOOL ZuIsPartEmpty(const CZuDCSize& p) { return !p.HasSizes(); }
+inline BOOL ZuIsPartEmpty(const CZuDCSize& p)
+{
+    return !p.HasSizes();
+}
 
 // The character-string constraint set.
 class CZuDCCharStr : public CZuDCHeterogenous2<CZuDVCharStr, CZuDCSize, CZuDCAlphabet>
@@ -187,8 +195,7 @@ public:
 };
 
 // The constraint list of one kind: owned sets and extension markers.
-template <class Set, class DV>
-class CZuSubtypeable : public virtual CZuDCMultiple
+template <class Set, class DV> class CZuSubtypeable : public virtual CZuDCMultiple
 {
 public:
     using SetType = Set;
@@ -259,8 +266,7 @@ using CZuDCOctetStrSubtypeable =
     CZuSubtypeable<CZuDCHeterogenous2<CZuDVOctetStr, CZuDCSize, CZuDCInnerMultiple>, CZuDVOctetStr>;
 using CZuDCBitStrSubtypeable =
     CZuSubtypeable<CZuDCHeterogenous2<CZuDVBitStr, CZuDCSize, CZuDCInnerMultiple>, CZuDVBitStr>;
-using CZuDCArraySubtypeable =
-    CZuSubtypeable<CZuDCHeterogenous2<CZuDVArray, CZuDCSize, CZuDCInnerSingle>, CZuDVArray>;
+using CZuDCArraySubtypeable = CZuSubtypeable<CZuDCHeterogenous2<CZuDVArray, CZuDCSize, CZuDCInnerSingle>, CZuDVArray>;
 using CZuDCStructSubtypeable = CZuSubtypeable<CZuDCHeterogenous1<CZuDVStruct, CZuDCInnerMultiple>, CZuDVStruct>;
 using CZuDCUnionSubtypeable = CZuSubtypeable<CZuDCHeterogenous1<CZuDVUnion, CZuDCInnerMultiple>, CZuDVUnion>;
 using CZuDCRealSubtypeable = CZuSubtypeable<CZuDCHeterogenous<CZuDVReal>, CZuDVReal>;

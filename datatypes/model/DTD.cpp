@@ -1,7 +1,6 @@
 // The descriptor base: construction, named values, encoding seams and the constraint look-ups.
 #include "datatypes/model/DVKinds.h"
 
-
 namespace {
 
 // Process-wide serial-number counter of descriptors; the first descriptor gets 1.
@@ -21,52 +20,22 @@ std::string ZuNormalizeScriptId(const char* name)
     return id.str();
 }
 
-bool ZuScriptIdEqual(const char* a, const char* b) { return ZuVBizeIdEqual(a, b); }
+bool ZuScriptIdEqual(const char* a, const char* b)
+{
+    return ZuVBizeIdEqual(a, b);
+}
 
 CZuDTD::CZuDTD(DWORD flags) : CZuIDispatchImplWoTI(flags), m_nSerialNo(++g_nDTDSerial) {}
 
 CZuDTD::CZuDTD(const CZuDTD& src)
     : CZuDCMultiple(src), CZuIDispatchImplWoTI(src.m_dwFlags & ~ZU_DTD_FINISHED), m_namedVals(src.m_namedVals),
-      m_nSerialNo(++g_nDTDSerial), m_owned(src.m_owned)
+      m_nSerialNo(++g_nDTDSerial), m_kind(src.m_kind), m_dwComputedFlags(src.m_dwComputedFlags), m_owned(src.m_owned)
 {
     m_dwFlags = src.m_dwFlags & ~ZU_DTD_FINISHED;
     if (src.m_pNamedValIndex) BuildNamedValIndex();
 }
 
 CZuDTD::~CZuDTD() = default;
-
-void CZuDTD::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
-{
-    ZU_LAYER_CALL(encodeValSpecific, "EncodeValSpecific", this, val, bits, opts);
-}
-void CZuDTD::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
-{
-    ZU_LAYER_CALL(decodeValSpecific, "DecodeValSpecific", this, val, bits, pos, opts);
-}
-void CZuDTD::EncodeValGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts) const
-{
-    ZU_LAYER_CALL(encodeValGeneric, "EncodeValGeneric", this, val, bits, opts);
-}
-void CZuDTD::DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t version) const
-{
-    ZU_LAYER_CALL(decodeValGeneric, "DecodeValGeneric", this, val, bits, pos, opts, version);
-}
-void CZuDTD::Encode(const CZuDV* val, CZuBitString& bits, DWORD opts) const
-{
-    ZU_LAYER_CALL(encode, "CZuDTD::Encode", this, val, bits, opts);
-}
-void CZuDTD::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts) const
-{
-    ZU_LAYER_CALL(decode, "CZuDTD::Decode", this, val, bits, pos, errors, opts);
-}
-void CZuDTD::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
-{
-    ZU_LAYER_CALL(formatValDecorations, "FormatValDecorations", this, val, text, dispFlags);
-}
-BOOL CZuDTD::CheckTableColumn(const CZuDV* table, int32_t column, CString* error) const
-{
-    ZU_LAYER_CALL(checkTableColumn, "CheckTableColumn", this, table, column, error);
-}
 
 void CZuDTD::GetEncMethods(std::vector<CEncMethodDescr>& methods) const
 {
@@ -80,10 +49,14 @@ void CZuDTD::CollectSubDTDs(std::vector<CZuDTD*>& dtds)
 {
     std::vector<CZuDTD**> refs;
     CollectSubDTDRefs(refs);
-    for (CZuDTD** r : refs) dtds.push_back(*r);
+    for (CZuDTD** r : refs)
+        dtds.push_back(*r);
 }
 
-CZuDTD* CZuDTD::GetDefaultPlaceHolder() const { return CZuDTDDefaultPlaceHolder::Instance(); }
+CZuDTD* CZuDTD::GetDefaultPlaceHolder() const
+{
+    return CZuDTDDefaultPlaceHolder::Instance();
+}
 
 void CZuDTD::FinishDef(int32_t opts)
 {
@@ -140,10 +113,14 @@ const CZuDTD::CNamedVal* CZuDTD::FindNamedValByName(const char* name) const
 void CZuDTD::BuildNamedValIndex()
 {
     m_pNamedValIndex = std::make_unique<std::unordered_multimap<uint64_t, int32_t>>();
-    for (int32_t i = 0; i < m_namedVals.GetSize(); ++i) IndexNamedVal(i);
+    for (int32_t i = 0; i < m_namedVals.GetSize(); ++i)
+        IndexNamedVal(i);
 }
 
-void CZuDTD::IndexNamedVal(int32_t pos) { m_pNamedValIndex->emplace(m_namedVals[pos].GetVal()->GetHash(), pos); }
+void CZuDTD::IndexNamedVal(int32_t pos)
+{
+    m_pNamedValIndex->emplace(m_namedVals[pos].GetVal()->GetHash(), pos);
+}
 
 void CZuDTD::AppendNamedVal(CNamedVal&& rec)
 {
@@ -153,11 +130,11 @@ void CZuDTD::AppendNamedVal(CNamedVal&& rec)
     if (m_pNamedValIndex) IndexNamedVal(n);
 }
 
-void CZuDTD::AddNamedValDV(CZuDV* val, const CZuIdentified& ident)
+void CZuDTD::AddNamedValDV(std::unique_ptr<CZuDV> val, const CZuIdentified& ident)
 {
-    std::shared_ptr<CZuDV> owned(val);
+    std::shared_ptr<CZuDV> owned(std::move(val));
     if (CZuDTDInteger* i = AsInteger()) {
-        i->AddNamedVal(static_cast<CZuDVInteger*>(val)->GetVal(), ident);
+        i->AddNamedVal(static_cast<CZuDVInteger*>(owned.get())->GetVal(), ident);
         return;
     }
     if (!m_pNamedValIndex && m_namedVals.GetSize() > 5) BuildNamedValIndex();
@@ -169,8 +146,14 @@ namespace {
 thread_local std::vector<std::pair<const CZuDTD*, CZuDTD*>> t_cloning;
 } // namespace
 
-CZuDTD::CCloneScope::CCloneScope(const CZuDTD* original, CZuDTD* copy) { t_cloning.emplace_back(original, copy); }
-CZuDTD::CCloneScope::~CCloneScope() { t_cloning.pop_back(); }
+CZuDTD::CCloneScope::CCloneScope(const CZuDTD* original, CZuDTD* copy)
+{
+    t_cloning.emplace_back(original, copy);
+}
+CZuDTD::CCloneScope::~CCloneScope()
+{
+    t_cloning.pop_back();
+}
 
 void CZuDTD::CloneSubDTDs(CZuDTD* dtd)
 {
@@ -185,12 +168,26 @@ void CZuDTD::CloneSubDTDs(CZuDTD* dtd)
     }
 }
 
+namespace {
+
+// Whether a constraint set holds a table constraint with an object set: its simple-table part or
+// its component relation.
+bool HasTableWithSets(CZuDC* set)
+{
+    if (!set) return false;
+    CZuDCSimpleTable* t = set->AsSimpleTable();
+    if (t && !t->m_objSets.empty()) return true;
+    CZuDCComponentRelation* r = set->AsComponentRelation();
+    return r && !r->m_relSets.empty();
+}
+
+} // namespace
+
 CZuDCSimpleTable* CZuDTD::GetLastTableDC() const
 {
     for (int32_t i = GetCount() - 1; i >= 0; --i) {
         CZuDC* set = GetAt(i);
-        CZuDCSimpleTable* t = set ? set->AsSimpleTable() : nullptr;
-        if (t && !t->m_objSets.empty()) return t;
+        if (HasTableWithSets(set)) return set->AsSimpleTable();
     }
     return nullptr;
 }
@@ -199,10 +196,9 @@ CZuDCComponentRelation* CZuDTD::GetLastCompRelDC() const
 {
     for (int32_t i = GetCount() - 1; i >= 0; --i) {
         CZuDC* set = GetAt(i);
-        CZuDCSimpleTable* t = set ? set->AsSimpleTable() : nullptr;
-        if (!t || t->m_objSets.empty()) break;
+        if (!HasTableWithSets(set)) break;
         CZuDCComponentRelation* r = set->AsComponentRelation();
-        if (r && !r->m_rels.empty()) return r;
+        if (r && !r->m_rels.empty() && !r->m_relSets.empty()) return r;
     }
     return nullptr;
 }
@@ -214,21 +210,7 @@ BOOL CZuDTDField::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
     return FALSE;
 }
 
-CZuDV* CZuDTDField::NewFieldDV(CZuBitString*, int32_t, DWORD, CZuDV*, int32_t) const
+CZuDTD* CZuDTD::GetDefaultPlaceHolderShared()
 {
-    ZuDTNotImplemented("NewFieldDV");
+    return CZuDTDDefaultPlaceHolder::Instance();
 }
-
-// Script access to descriptors is supplied by the script layer of the data-type system.
-DISPID CZuDTD::GetDispID(const char* name)
-{
-    if (auto fn = ZuDataTypeHooks().dtdGetDispID) return fn(this, name);
-    return DISPID_UNKNOWN;
-}
-HRESULT CZuDTD::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
-{
-    if (auto fn = ZuDataTypeHooks().dtdInvoke) return fn(this, id, flags, params, result, argErr);
-    return DISP_E_MEMBERNOTFOUND;
-}
-
-CZuDTD* CZuDTD::GetDefaultPlaceHolderShared() { return CZuDTDDefaultPlaceHolder::Instance(); }

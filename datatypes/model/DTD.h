@@ -36,13 +36,36 @@ class CZuDTDOpen;
 class CZuDTDDefaultPlaceHolder;
 class CZuTextType;
 
+// The kind of a descriptor, kept in the descriptor base so that the encoders and decoders choose
+// a kind's layout with one switch (a class of another layer derived from a kind keeps its
+// base's code).
+enum class ZuDTDKind : uint8_t
+{
+    other,
+    integer,
+    real,
+    boolean,
+    bitStr,
+    octetStr,
+    charStr,
+    objId,
+    empty,
+    freeVariant,
+    any,
+    defaultPlaceHolder,
+    array,
+    structure,
+    unionKind,
+    open,
+};
+
 // Flags word of a descriptor.
-constexpr DWORD ZU_DTD_OPTION_A = 0x10; // kind option A (integers: confined to the named values)
-constexpr DWORD ZU_DTD_OPTION_B = 0x20; // kind option B (integers: unsigned; structures: size bounded)
-constexpr DWORD ZU_DTD_ORDER_MASK = 0xC0; // bit order code 0..3
-constexpr DWORD ZU_DTD_WIDTH_MASK = 0x3F00; // integers: width - 1; character strings: bits per char - 1
+constexpr DWORD ZU_DTD_OPTION_A = 0x10;      // kind option A (integers: confined to the named values)
+constexpr DWORD ZU_DTD_OPTION_B = 0x20;      // kind option B (integers: unsigned; structures: size bounded)
+constexpr DWORD ZU_DTD_ORDER_MASK = 0xC0;    // bit order code 0..3
+constexpr DWORD ZU_DTD_WIDTH_MASK = 0x3F00;  // integers: width - 1; character strings: bits per char - 1
 constexpr DWORD ZU_DTD_CONSECUTIVE = 0x4000; // named values were added in consecutive order
-constexpr DWORD ZU_DTD_FINISHED = 0x8000; // definition finished
+constexpr DWORD ZU_DTD_FINISHED = 0x8000;    // definition finished
 
 // Draws the next number of the process-wide serial counter that numbers descriptors and the
 // other definition objects (PCOs); the first number drawn is 1.
@@ -71,7 +94,7 @@ public:
         // Writes the options into the generic encoding, and reads them back (base: nothing).
         virtual void EncodeGeneric(CZuBitString& /*bits*/) const {}
         virtual void DecodeGeneric(const CZuBitString& /*bits*/, int32_t& /*pos*/, int32_t /*version*/) {}
-        virtual CXSenderOpts* Clone() const = 0;
+        virtual std::unique_ptr<CXSenderOpts> Clone() const = 0;
     };
     // One encoding method of a descriptor.
     struct CEncMethodDescr
@@ -100,14 +123,13 @@ public:
     virtual void DecodeValGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
                                   int32_t version) const;
     virtual void Encode(const CZuDV* val, CZuBitString& bits, DWORD opts) const;
-    virtual void Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors,
-                        DWORD opts) const;
+    virtual void Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts) const;
     // 11: appends the encoding positions and the named value's name to a display line.
     virtual void FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const;
     // 12: the places of the member or element descriptor references.
     virtual void CollectSubDTDRefs(std::vector<CZuDTD**>& refs);
-    // 13: a new value of this type; the caller owns it.
-    virtual CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const = 0;
+    // 13: a new value of this type, handed to the caller.
+    virtual std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const = 0;
     // 14: whether a value of the other descriptor may be assigned to a value of this one.
     virtual BOOL IsCompatibleWith(const CZuDTD* other) const = 0;
     // 15: self-check of a finished definition.
@@ -124,11 +146,11 @@ public:
     virtual CString GetKindDescr() const = 0;
     virtual CString GetSyntaxDescr() const { return CString(); }
     virtual CString GetKindName() const = 0;
-    virtual CZuDTD* Clone(BOOL deep) const = 0;
+    virtual std::unique_ptr<CZuDTD> Clone(BOOL deep) const = 0;
     // 26-28.
     virtual BOOL IsPrimitive() const { return TRUE; }
     virtual BOOL HasTextForm() const { return FALSE; }
-    virtual CXSenderOpts* NewXSenderOpts() const { return nullptr; }
+    virtual std::unique_ptr<CXSenderOpts> NewXSenderOpts() const { return nullptr; }
     // 29-51: kind casts.
     virtual CZuDTDMembered* AsMembered() { return nullptr; }
     virtual CZuDTDStructured* AsStructured() { return nullptr; }
@@ -180,11 +202,29 @@ public:
     const CZuDTDObjId* AsObjId() const { return const_cast<CZuDTD*>(this)->AsObjId(); }
     const CZuDTDOpen* AsOpen() const { return const_cast<CZuDTD*>(this)->AsOpen(); }
 
+    // The kind code.
+    ZuDTDKind Kind() const { return m_kind; }
+    bool IsUnionKind() const { return m_kind == ZuDTDKind::unionKind || m_kind == ZuDTDKind::open; }
+    bool IsAnyKind() const { return m_kind == ZuDTDKind::any || m_kind == ZuDTDKind::defaultPlaceHolder; }
+
     // The flags word.
-    DWORD GetFlags() const { return m_dwFlags; }
-    void SetFlags(DWORD flags) { m_dwFlags = flags; }
+    DWORD GetFlags() const { return m_dwFlags | m_dwComputedFlags; }
+    void SetFlags(DWORD flags)
+    {
+        m_dwFlags = flags;
+        m_dwComputedFlags = 0;
+    }
     void AddFlags(DWORD flags) { m_dwFlags |= flags; }
-    void ClearFlags(DWORD flags) { m_dwFlags &= ~flags; }
+    void ClearFlags(DWORD flags)
+    {
+        m_dwFlags &= ~flags;
+        m_dwComputedFlags &= ~flags;
+    }
+    // Flag bits that a const query computes and caches (structures and unions: size bounded).
+    void SetComputedFlag(DWORD flag, bool on) const
+    {
+        m_dwComputedFlags = on ? (m_dwComputedFlags | flag) : (m_dwComputedFlags & ~flag);
+    }
     BOOL IsDefFinished() const { return (m_dwFlags & ZU_DTD_FINISHED) != 0; }
     DWORD GetOrderCode() const { return (m_dwFlags & ZU_DTD_ORDER_MASK) >> 6; }
     int32_t GetSerialNo() const { return m_nSerialNo; }
@@ -211,7 +251,7 @@ public:
     // The record whose id equals the name as a script identifier, or null.
     const CNamedVal* FindNamedValByName(const char* name) const;
     // Adds a named value of any kind; the value object is handed over.
-    void AddNamedValDV(CZuDV* val, const CZuIdentified& ident);
+    void AddNamedValDV(std::unique_ptr<CZuDV> val, const CZuIdentified& ident);
 
     // The shared default placeholder descriptor.
     static CZuDTD* GetDefaultPlaceHolderShared();
@@ -233,11 +273,16 @@ public:
     // Keeps an object that this descriptor made for itself (a clone of a member descriptor, a
     // condition, a value) until the descriptor and every copy of it are destroyed (copies share
     // the member records that refer to these objects).
-    template <class T>
-    T* Adopt(T* obj)
+    template <class T> T* Adopt(T* obj)
     {
         m_owned.emplace_back(static_cast<CAutoDeletable*>(obj));
         return obj;
+    }
+    template <class T> T* Adopt(std::unique_ptr<T> obj)
+    {
+        T* kept = obj.get();
+        m_owned.emplace_back(std::shared_ptr<CAutoDeletable>(std::move(obj)));
+        return kept;
     }
 
     // The constraint that governs table look-ups: the table part of the last set that has an
@@ -246,28 +291,31 @@ public:
     CZuDCComponentRelation* GetLastCompRelDC() const;
 
 protected:
+    // Set by each kind's constructor.
+    void SetKind(ZuDTDKind kind) { m_kind = kind; }
     void AppendNamedVal(CNamedVal&& rec);
     void BuildNamedValIndex();
     void IndexNamedVal(int32_t pos);
     // Trims a compact array to its count.
-    template <class A>
-    static void TrimArray(A& arr);
+    template <class A> static void TrimArray(A& arr);
 
     CArrayCompact<CNamedVal, 5, 1> m_namedVals;
     std::unique_ptr<std::unordered_multimap<uint64_t, int32_t>> m_pNamedValIndex;
     int32_t m_nSerialNo;
+    ZuDTDKind m_kind = ZuDTDKind::other;
+    mutable DWORD m_dwComputedFlags = 0;
     std::vector<std::shared_ptr<CAutoDeletable>> m_owned;
 };
 
-template <class A>
-void CZuDTD::TrimArray(A& arr)
+template <class A> void CZuDTD::TrimArray(A& arr)
 {
     const int32_t n = arr.GetSize();
     if (arr.GetCapacity() == n) return;
     A exact;
     if (n > 0) {
         exact.SetSize(n, n);
-        for (int32_t i = 0; i < n; ++i) exact[i] = std::move(arr[i]);
+        for (int32_t i = 0; i < n; ++i)
+            exact[i] = std::move(arr[i]);
     }
     arr = std::move(exact);
 }
@@ -284,8 +332,8 @@ public:
     virtual BOOL IsFieldOption1() const { return FALSE; }
     virtual BOOL IsComplexForField() const { return FALSE; }
     // The value of this type living at a bit offset of its fielded parent's bits.
-    virtual CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                              int32_t idx) const;
+    virtual std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                              CZuDV* parent, int32_t idx) const = 0;
 };
 
 // Field kinds made of parts.
@@ -371,8 +419,7 @@ public:
         // Sized: size holder and size dependency.
         CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t sizeHolder, CSizeDep* sizeDep);
         // Conditional and sized.
-        CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder,
-             CSizeDep* sizeDep);
+        CMbr(const CZuIdentified& id, CZuDTD* dtd, int32_t ctrlMbr, CZuDC* cond, int32_t sizeHolder, CSizeDep* sizeDep);
         CMbr(const CMbr& src);
         CMbr& operator=(const CMbr& src);
         CMbr(CMbr&&) noexcept = default;
@@ -414,6 +461,8 @@ public:
     void InsertMbr(const CMbr& rec, int32_t pos);
     void CopyMbrs(const CZuDTDMembered* src, int32_t first, int32_t last, DWORD flags);
     void AddMbrAlias(const char* name, const char* alias);
+    // An extension marker among the members (the constraint list's own marker stays visible).
+    using CZuDTD::AddExtMarker;
     void AddExtMarker(CZuDV* exceptionVal, const CZuIdentified& ident);
     BOOL HasSameMbrs(const CZuDTDMembered* other) const;
 
@@ -433,8 +482,7 @@ public:
     CZuDTDStructured* AsStructured() override { return this; }
 
     void AddConstrainedMbr(const CZuIdentified& ident, CZuDTD* dtd, CZuDC* constraint, BOOL optional);
-    void AddCondMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDC* cond,
-                    CZuDV* defaultVal);
+    void AddCondMbr(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDC* cond, CZuDV* defaultVal);
     void AddCondMbrIfOneOf(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName,
                            const std::vector<CZuDV*>& vals);
     void AddCondMbrIfDV(const CZuIdentified& ident, CZuDTD* dtd, const CString& ctrlName, CZuDV* val);

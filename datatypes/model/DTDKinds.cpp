@@ -4,34 +4,41 @@
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-template <class T>
-T* ZuCloneDTD(const T* src, BOOL deep)
+template <class T> std::unique_ptr<T> ZuCloneDTD(const T* src, BOOL deep)
 {
-    T* copy = new T(*src);
+    auto copy = std::make_unique<T>(*src);
     if (deep) {
         // While the member descriptors are cloned, a reference back to this descriptor (a
         // recursive definition) is pointed at the copy instead of being cloned again.
-        CZuDTD::CCloneScope scope(src, copy);
-        CZuDTD::CloneSubDTDs(copy);
+        CZuDTD::CCloneScope scope(src, copy.get());
+        CZuDTD::CloneSubDTDs(copy.get());
     }
     return copy;
 }
 
-
 } // namespace
-
 
 // Integer.
 
-CZuDTDInteger::CZuDTDInteger() { AddFlags(0x3F00); }
+CZuDTDInteger::CZuDTDInteger()
+{
+    SetKind(ZuDTDKind::integer);
+    AddFlags(0x3F00);
+}
 
-CZuDTDInteger::CZuDTDInteger(BOOL confined) { AddFlags(0x3F00 | (confined ? ZU_DTD_OPTION_A : 0)); }
+CZuDTDInteger::CZuDTDInteger(BOOL confined)
+{
+    SetKind(ZuDTDKind::integer);
+    AddFlags(0x3F00 | (confined ? ZU_DTD_OPTION_A : 0));
+}
 
 CZuDTDInteger::CZuDTDInteger(BOOL confined, int32_t width, BOOL isUnsigned, int32_t order)
 {
+    SetKind(ZuDTDKind::integer);
     AddFlags((static_cast<DWORD>((width - 1) & 0x3F) << 8) | (static_cast<DWORD>(order & 3) << 6) |
              (confined ? ZU_DTD_OPTION_A : 0) | (isUnsigned ? ZU_DTD_OPTION_B : 0));
 }
@@ -48,23 +55,20 @@ CZuDTDInteger* CZuDTDInteger::Default()
     return &s_default;
 }
 
-CZuDTDInteger* CZuDTDInteger::CloneFrom(const CZuDTDInteger* src, BOOL deep) { return ZuCloneDTD(src, deep); }
+std::unique_ptr<CZuDTDInteger> CZuDTDInteger::CloneFrom(const CZuDTDInteger* src, BOOL deep)
+{
+    return ZuCloneDTD(src, deep);
+}
 
-CZuDTD* CZuDTDInteger::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+std::unique_ptr<CZuDTD> CZuDTDInteger::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDC* CZuDTDInteger::GetAt(int32_t i) const
 {
     if (i == 0) return const_cast<CImplicitDC*>(&m_implicitDC);
     return GetSetAt(i - 1);
-}
-
-BOOL CZuDTDInteger::CImplicitDC::Check(const CZuDV* val, DWORD flags) const
-{
-    ZU_LAYER_CALL(check, "CImplicitDC::Check", this, val, flags);
-}
-void CZuDTDInteger::CImplicitDC::Describe(CZuFormattedList& out) const
-{
-    ZU_LAYER_CALL(describe, "CImplicitDC::Describe", this, out);
 }
 
 BOOL CZuDTDInteger::IsCompatibleWith(const CZuDTD* other) const
@@ -76,7 +80,8 @@ BOOL CZuDTDInteger::IsCompatibleWith(const CZuDTD* other) const
 void CZuDTDInteger::CheckDef() const
 {
     if (!(GetFlags() & ZU_DTD_CONSECUTIVE)) return;
-    for (int32_t i = 1; i < GetNamedValCount(); ++i) (void)GetNamedVal(i);
+    for (int32_t i = 1; i < GetNamedValCount(); ++i)
+        (void)GetNamedVal(i);
 }
 
 void CZuDTDInteger::FinishDef(int32_t opts)
@@ -93,12 +98,18 @@ BOOL CZuDTDInteger::IsEnumerated() const
     return FALSE;
 }
 
-CString CZuDTDInteger::GetKindDescr() const { return "an integer number"; }
+CString CZuDTDInteger::GetKindDescr() const
+{
+    return "an integer number";
+}
 CString CZuDTDInteger::GetSyntaxDescr() const
 {
     return "integer number in decimal (e.g., '584') or hexadecimal (e.g., '0x1F793') form";
 }
-CString CZuDTDInteger::GetKindName() const { return "integer"; }
+CString CZuDTDInteger::GetKindName() const
+{
+    return "integer";
+}
 
 BOOL CZuDTDInteger::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
@@ -118,8 +129,8 @@ void CZuDTDInteger::AddNamedVal(int64_t number, const CZuIdentified& ident)
         }
         if (!(GetFlags() & ZU_DTD_CONSECUTIVE) && n > 5 && !m_pNamedValIndex) BuildNamedValIndex();
     }
-    auto* v = static_cast<CZuDVInteger*>(CreateDV(ZU_DV_READONLY, nullptr, -1));
-    std::shared_ptr<CZuDV> owned(v);
+    std::shared_ptr<CZuDVInteger> owned = ZuDowncast<CZuDVInteger>(CreateDV(ZU_DV_READONLY, nullptr, -1));
+    CZuDVInteger* v = owned.get();
     v->SetVal(number);
     AppendNamedVal(CNamedVal{ident, std::move(owned)});
 }
@@ -187,13 +198,22 @@ BOOL CZuDTDReal::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsReal() || other->AsInteger());
 }
-CString CZuDTDReal::GetKindDescr() const { return "floating-point number"; }
+CString CZuDTDReal::GetKindDescr() const
+{
+    return "floating-point number";
+}
 CString CZuDTDReal::GetSyntaxDescr() const
 {
     return "floating-point number with optional sign and fractional part (e.g., '-584.32' or '25')";
 }
-CString CZuDTDReal::GetKindName() const { return "real"; }
-CZuDTD* CZuDTDReal::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDReal::GetKindName() const
+{
+    return "real";
+}
+std::unique_ptr<CZuDTD> CZuDTDReal::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Boolean.
 
@@ -206,9 +226,18 @@ BOOL CZuDTDBoolean::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsBoolean());
 }
-CString CZuDTDBoolean::GetKindDescr() const { return "a boolean value"; }
-CString CZuDTDBoolean::GetKindName() const { return "boolean"; }
-CZuDTD* CZuDTDBoolean::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDBoolean::GetKindDescr() const
+{
+    return "a boolean value";
+}
+CString CZuDTDBoolean::GetKindName() const
+{
+    return "boolean";
+}
+std::unique_ptr<CZuDTD> CZuDTDBoolean::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 BOOL CZuDTDBoolean::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
     minBits = maxBits = 1;
@@ -226,10 +255,22 @@ BOOL CZuDTDBitStr::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsBitStr() || other->AsOctetStr());
 }
-CString CZuDTDBitStr::GetKindDescr() const { return "a bit string - an arbitrary sequence of bits"; }
-CString CZuDTDBitStr::GetSyntaxDescr() const { return "a string of '0' and '1' characters, e.g., '011101001101'"; }
-CString CZuDTDBitStr::GetKindName() const { return "bitStr"; }
-CZuDTD* CZuDTDBitStr::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDBitStr::GetKindDescr() const
+{
+    return "a bit string - an arbitrary sequence of bits";
+}
+CString CZuDTDBitStr::GetSyntaxDescr() const
+{
+    return "a string of '0' and '1' characters, e.g., '011101001101'";
+}
+CString CZuDTDBitStr::GetKindName() const
+{
+    return "bitStr";
+}
+std::unique_ptr<CZuDTD> CZuDTDBitStr::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDTDOctetStr* CZuDTDOctetStr::Default()
 {
@@ -240,18 +281,28 @@ BOOL CZuDTDOctetStr::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || other->AsOctetStr() || other->AsBitStr());
 }
-CString CZuDTDOctetStr::GetKindDescr() const { return "an octet string - an arbitrary sequence of octets (bytes)"; }
+CString CZuDTDOctetStr::GetKindDescr() const
+{
+    return "an octet string - an arbitrary sequence of octets (bytes)";
+}
 CString CZuDTDOctetStr::GetSyntaxDescr() const
 {
     return "space-separated hexadecimal octets, each comprising 2 hexadecimal digits, e.g., '7A 35 8F'";
 }
-CString CZuDTDOctetStr::GetKindName() const { return "octetStr"; }
-CZuDTD* CZuDTDOctetStr::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDOctetStr::GetKindName() const
+{
+    return "octetStr";
+}
+std::unique_ptr<CZuDTD> CZuDTDOctetStr::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Character string.
 
 CZuDTDCharStr::CZuDTDCharStr(int32_t bitsPerChar, BOOL caseInsensitive, int32_t order, BOOL option)
 {
+    SetKind(ZuDTDKind::charStr);
     AddFlags((static_cast<DWORD>((bitsPerChar - 1) & 0x1F) << 8) | (static_cast<DWORD>(order & 3) << 6) |
              (caseInsensitive ? ZU_DTD_OPTION_A : 0) | (option ? ZU_DTD_OPTION_B : 0));
 }
@@ -286,41 +337,57 @@ void CZuDTDCharStr::CheckDef() const
                     if (m_alphabetIndex.emplace(c, pos).second) ++pos;
     }
 }
-CString CZuDTDCharStr::GetKindDescr() const { return "a character string"; }
+CString CZuDTDCharStr::GetKindDescr() const
+{
+    return "a character string";
+}
 CString CZuDTDCharStr::GetSyntaxDescr() const
 {
     return "arbitrary characters.\nNon-graphical characters can be entered in escaped form, as a backslash "
            "followed by 2 hexadecimal digits, e.g., '\\1A'.\nNewline (CRLF, '\\0D\\0A') can be inserted using "
            "Ctrl-Enter";
 }
-CString CZuDTDCharStr::GetKindName() const { return "charStr"; }
-CZuDTD* CZuDTDCharStr::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
-CString CZuDTDCharStr::CharToText(DWORD code, DWORD dispFlags) const
+CString CZuDTDCharStr::GetKindName() const
 {
-    ZU_LAYER_CALL(charToText, "CZuDTDCharStr::CharToText", this, code, dispFlags);
+    return "charStr";
 }
-int32_t CZuDTDCharStr::NextCharFromText(const CString& text, int32_t& pos, DWORD& code) const
+std::unique_ptr<CZuDTD> CZuDTDCharStr::Clone(BOOL deep) const
 {
-    ZU_LAYER_CALL(nextCharFromText, "CZuDTDCharStr::NextCharFromText", this, text, pos, code);
+    return ZuCloneDTD(this, deep);
 }
-
 // Object identifier.
 
-CZuDTDObjId::CZuDTDObjId(BOOL option) { AddFlags(option ? ZU_DTD_OPTION_A : 0); }
+CZuDTDObjId::CZuDTDObjId(BOOL option)
+{
+    SetKind(ZuDTDKind::objId);
+    AddFlags(option ? ZU_DTD_OPTION_A : 0);
+}
 CZuDTDObjId* CZuDTDObjId::Default()
 {
     static CZuDTDObjId s_default(FALSE);
     return &s_default;
 }
-BOOL CZuDTDObjId::IsCompatibleWith(const CZuDTD* other) const { return other && (other == this || other->AsObjId()); }
-CString CZuDTDObjId::GetKindDescr() const { return "object identifier, OID, according to ITU-T's ASN.1 standard, X.680"; }
+BOOL CZuDTDObjId::IsCompatibleWith(const CZuDTD* other) const
+{
+    return other && (other == this || other->AsObjId());
+}
+CString CZuDTDObjId::GetKindDescr() const
+{
+    return "object identifier, OID, according to ITU-T's ASN.1 standard, X.680";
+}
 CString CZuDTDObjId::GetSyntaxDescr() const
 {
     return "a sequence of space-separated integers, each representing an OID's arc, conforming to ITU-T's X.680.\n"
            "You can also refer http://www.oid-info.com/ for the set of valid values.";
 }
-CString CZuDTDObjId::GetKindName() const { return "objId"; }
-CZuDTD* CZuDTDObjId::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDObjId::GetKindName() const
+{
+    return "objId";
+}
+std::unique_ptr<CZuDTD> CZuDTDObjId::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Empty, generic VARIANT, any and the default placeholder.
 
@@ -329,13 +396,22 @@ CZuDTDEmpty* CZuDTDEmpty::Default()
     static CZuDTDEmpty s_default;
     return &s_default;
 }
-BOOL CZuDTDEmpty::IsCompatibleWith(const CZuDTD* other) const { return other && (other == this || other->AsEmpty()); }
+BOOL CZuDTDEmpty::IsCompatibleWith(const CZuDTD* other) const
+{
+    return other && (other == this || other->AsEmpty());
+}
 CString CZuDTDEmpty::GetKindDescr() const
 {
     return "a type without a value.\nNULL type, according to ITU-T's ASN.1 standard, X.680.";
 }
-CString CZuDTDEmpty::GetKindName() const { return "empty"; }
-CZuDTD* CZuDTDEmpty::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDEmpty::GetKindName() const
+{
+    return "empty";
+}
+std::unique_ptr<CZuDTD> CZuDTDEmpty::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDTDFreeVariant* CZuDTDFreeVariant::Default()
 {
@@ -346,27 +422,37 @@ BOOL CZuDTDFreeVariant::IsCompatibleWith(const CZuDTD* other) const
 {
     return other && (other == this || dynamic_cast<const CZuDTDFreeVariant*>(other) != nullptr);
 }
-CString CZuDTDFreeVariant::GetKindName() const { return "generic VARIANT"; }
-CZuDTD* CZuDTDFreeVariant::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDFreeVariant::GetKindName() const
+{
+    return "generic VARIANT";
+}
+std::unique_ptr<CZuDTD> CZuDTDFreeVariant::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 CZuDTDAny* CZuDTDAny::Default()
 {
     static CZuDTDAny s_default;
     return &s_default;
 }
-CString CZuDTDAny::GetKindDescr() const { return "a selection from a set of alternatives of different types"; }
-CString CZuDTDAny::GetKindName() const { return "any"; }
-CZuDTD* CZuDTDAny::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDAny::GetKindDescr() const
+{
+    return "a selection from a set of alternatives of different types";
+}
+CString CZuDTDAny::GetKindName() const
+{
+    return "any";
+}
+std::unique_ptr<CZuDTD> CZuDTDAny::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 void CZuDTDAny::CollectSubDTDs(std::vector<CZuDTD*>& dtds)
 {
     const auto& reg = GetRegisteredDTDs();
     dtds.insert(dtds.end(), reg.begin(), reg.end());
 }
-CZuDTD* CZuDTDAny::DTDForVariant(const VARIANT& var) const
-{
-    ZU_LAYER_CALL(dtdForVariant, "CZuDTDAny::DTDForVariant", this, var);
-}
-
 // The possible types of any values. They are the shared default descriptors, so that values
 // of those descriptors (raw data, stray data, decoded any values) have a place in the list.
 const std::vector<CZuDTD*>& CZuDTDAny::GetRegisteredDTDs() const
@@ -397,7 +483,10 @@ CZuDTDDefaultPlaceHolder* CZuDTDDefaultPlaceHolder::Instance()
     static CZuDTDDefaultPlaceHolder s_instance;
     return &s_instance;
 }
-CZuDTD* CZuDTDDefaultPlaceHolder::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+std::unique_ptr<CZuDTD> CZuDTDDefaultPlaceHolder::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 const std::vector<CZuDTD*>& CZuDTDDefaultPlaceHolder::GetRegisteredDTDs() const
 {
     static const std::vector<CZuDTD*> s_list = [] {
@@ -411,6 +500,7 @@ const std::vector<CZuDTD*>& CZuDTDDefaultPlaceHolder::GetRegisteredDTDs() const
 
 CZuDTDArray::CZuDTDArray(CZuDTD* elementDTD, BOOL option) : m_pElementDTD(elementDTD)
 {
+    SetKind(ZuDTDKind::array);
     AddFlags(option ? ZU_DTD_OPTION_A : 0);
 }
 CZuDTDArray* CZuDTDArray::Default()
@@ -426,13 +516,26 @@ BOOL CZuDTDArray::IsCompatibleWith(const CZuDTD* other) const
     if (!a) return FALSE;
     return m_pElementDTD == a->m_pElementDTD || (m_pElementDTD && m_pElementDTD->IsCompatibleWith(a->m_pElementDTD));
 }
-CString CZuDTDArray::GetKindDescr() const { return "an arbitrary sequence of unnamed, same-type elements"; }
-CString CZuDTDArray::GetKindName() const { return "array"; }
-CZuDTD* CZuDTDArray::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDArray::GetKindDescr() const
+{
+    return "an arbitrary sequence of unnamed, same-type elements";
+}
+CString CZuDTDArray::GetKindName() const
+{
+    return "array";
+}
+std::unique_ptr<CZuDTD> CZuDTDArray::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 // Structure.
 
-CZuDTDStruct::CZuDTDStruct(BOOL option) { AddFlags(option ? ZU_DTD_OPTION_A : 0); }
+CZuDTDStruct::CZuDTDStruct(BOOL option)
+{
+    SetKind(ZuDTDKind::structure);
+    AddFlags(option ? ZU_DTD_OPTION_A : 0);
+}
 BOOL CZuDTDStruct::IsCompatibleWith(const CZuDTD* other) const
 {
     if (!other) return FALSE;
@@ -445,18 +548,56 @@ void CZuDTDStruct::CheckDef() const
 {
     for (int32_t i = 0; i < GetSetCount(); ++i) {
         auto* set = GetSetAt(i);
-        for (int32_t l = 0; l < set->GetListCount(); ++l) (void)set->GetListAt(l).Entries().size();
+        for (int32_t l = 0; l < set->GetListCount(); ++l)
+            (void)set->GetListAt(l).Entries().size();
     }
 }
-CString CZuDTDStruct::GetKindDescr() const { return "a set of named, arbitrary-type members"; }
-CString CZuDTDStruct::GetKindName() const { return "struct"; }
-CZuDTD* CZuDTDStruct::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDStruct::GetKindDescr() const
+{
+    return "a set of named, arbitrary-type members";
+}
+CString CZuDTDStruct::GetKindName() const
+{
+    return "struct";
+}
+std::unique_ptr<CZuDTD> CZuDTDStruct::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
+
+namespace {
+
+// The structures and unions whose encoded-size range is being computed on this thread. A
+// recursive type (a list whose rest is of its own type) reaches itself during the computation:
+// that inner answer is "not bounded", instead of waiting on its own once-flag forever.
+thread_local std::vector<const CZuDTD*> t_sizing;
+
+class CZuSizingScope
+{
+public:
+    explicit CZuSizingScope(const CZuDTD* dtd) { t_sizing.push_back(dtd); }
+    ~CZuSizingScope() { t_sizing.pop_back(); }
+    CZuSizingScope(const CZuSizingScope&) = delete;
+    CZuSizingScope& operator=(const CZuSizingScope&) = delete;
+    static bool IsSizing(const CZuDTD* dtd)
+    {
+        return std::find(t_sizing.begin(), t_sizing.end(), dtd) != t_sizing.end();
+    }
+};
+
+} // namespace
 
 // The range is computed once: mandatory members add their minimum; every member adds its maximum
 // while all members so far are bounded fields.
 BOOL CZuDTDStruct::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
+    if (CZuSizingScope::IsSizing(this)) {
+        minBits = 0;
+        maxBits = 0;
+        return FALSE;
+    }
     std::call_once(m_encSize.once, [this] {
+        const CZuSizingScope scope(this);
         uint32_t lo = 0;
         uint32_t hi = 0;
         bool bounded = true;
@@ -476,11 +617,7 @@ BOOL CZuDTDStruct::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
         }
         m_encSize.nMin = static_cast<uint16_t>(lo);
         m_encSize.nMax = static_cast<uint16_t>(hi);
-        auto* self = const_cast<CZuDTDStruct*>(this);
-        if (bounded)
-            self->AddFlags(ZU_DTD_OPTION_B);
-        else
-            self->ClearFlags(ZU_DTD_OPTION_B);
+        SetComputedFlag(ZU_DTD_OPTION_B, bounded);
     });
     minBits = m_encSize.nMin;
     maxBits = m_encSize.nMax;
@@ -496,13 +633,28 @@ BOOL CZuDTDUnion::IsCompatibleWith(const CZuDTD* other) const
     const CZuDTDUnion* u = other->AsUnion();
     return u && HasSameMbrs(u);
 }
-CString CZuDTDUnion::GetKindDescr() const { return "a selection from a set of named, arbitrary-type alternatives"; }
-CString CZuDTDUnion::GetKindName() const { return "union"; }
-CZuDTD* CZuDTDUnion::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+CString CZuDTDUnion::GetKindDescr() const
+{
+    return "a selection from a set of named, arbitrary-type alternatives";
+}
+CString CZuDTDUnion::GetKindName() const
+{
+    return "union";
+}
+std::unique_ptr<CZuDTD> CZuDTDUnion::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}
 
 BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
 {
+    if (CZuSizingScope::IsSizing(this)) {
+        minBits = 0;
+        maxBits = 0;
+        return FALSE;
+    }
     std::call_once(m_encSize.once, [this] {
+        const CZuSizingScope scope(this);
         uint32_t lo = 0;
         uint32_t hi = 0;
         bool bounded = true;
@@ -524,11 +676,14 @@ BOOL CZuDTDUnion::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const
         }
         m_encSize.nMin = static_cast<uint16_t>(lo);
         m_encSize.nMax = static_cast<uint16_t>(hi);
-        if (bounded) const_cast<CZuDTDUnion*>(this)->AddFlags(ZU_DTD_OPTION_B);
+        if (bounded) SetComputedFlag(ZU_DTD_OPTION_B, true);
     });
     minBits = m_encSize.nMin;
     maxBits = m_encSize.nMax;
     return (GetFlags() & ZU_DTD_OPTION_B) != 0;
 }
 
-CZuDTD* CZuDTDOpen::Clone(BOOL deep) const { return ZuCloneDTD(this, deep); }
+std::unique_ptr<CZuDTD> CZuDTDOpen::Clone(BOOL deep) const
+{
+    return ZuCloneDTD(this, deep);
+}

@@ -35,11 +35,11 @@ public:
     CZuDTDInteger(const CZuDTDInteger& src);
 
     static CZuDTDInteger* Default();
-    static CZuDTDInteger* CloneFrom(const CZuDTDInteger* src, BOOL deep);
+    static std::unique_ptr<CZuDTDInteger> CloneFrom(const CZuDTDInteger* src, BOOL deep);
 
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     void CheckDef() const override;
     void FinishDef(int32_t opts) override;
@@ -47,7 +47,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDInteger* AsInteger() override { return this; }
     // Bounds and random values that the constraints permit.
@@ -58,10 +58,7 @@ public:
     // Constraint list with the implicit constraint as set 0.
     int32_t GetCount() const override { return GetSetCount() + 1; }
     CZuDC* GetAt(int32_t i) const override;
-    BOOL HasExtMarkerAt(int32_t i) const override
-    {
-        return i > 0 && CZuDCIntegerSubtypeable::HasExtMarkerAt(i - 1);
-    }
+    BOOL HasExtMarkerAt(int32_t i) const override { return i > 0 && CZuDCIntegerSubtypeable::HasExtMarkerAt(i - 1); }
 
     int32_t GetBitWidth() const { return static_cast<int32_t>((GetFlags() & ZU_DTD_WIDTH_MASK) >> 8) + 1; }
     DWORD IsUnsigned() const { return GetFlags() & ZU_DTD_OPTION_B; }
@@ -86,15 +83,15 @@ protected:
 class CZuDTDReal : public virtual CZuDTD, public CZuDCRealSubtypeable
 {
 public:
-    CZuDTDReal() = default;
+    CZuDTDReal() { SetKind(ZuDTDKind::real); }
     CZuDTDReal(const CZuDTDReal& src) = default;
     static CZuDTDReal* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDReal* AsReal() override { return this; }
 };
 
@@ -102,16 +99,16 @@ public:
 class CZuDTDBoolean : public virtual CZuDTD, public virtual CZuDTDField, public CZuDCBooleanSubtypeable
 {
 public:
-    CZuDTDBoolean() = default;
+    CZuDTDBoolean() { SetKind(ZuDTDKind::boolean); }
     CZuDTDBoolean(const CZuDTDBoolean& src) = default;
     static CZuDTDBoolean* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDBoolean* AsBoolean() override { return this; }
 };
@@ -124,24 +121,24 @@ class CZuDTDBitStr : public virtual CZuDTD,
                      public CZuDCBitStrSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCBitStrSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     struct CNamedBit
     {
         CZuIdentified ident;
         int32_t nBit = 0;
     };
-    CZuDTDBitStr() = default;
+    CZuDTDBitStr() { SetKind(ZuDTDKind::bitStr); }
     CZuDTDBitStr(const CZuDTDBitStr& src) = default;
     static CZuDTDBitStr* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return TRUE; }
     CZuDTDBitStr* AsBitStr() override { return this; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
@@ -159,20 +156,20 @@ class CZuDTDOctetStr : public virtual CZuDTD,
                        public CZuDCOctetStrSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCOctetStrSubtypeable::AddExtMarker;
-    CZuDTDOctetStr() = default;
+    using CZuDTDMembered::AddExtMarker;
+    CZuDTDOctetStr() { SetKind(ZuDTDKind::octetStr); }
     CZuDTDOctetStr(const CZuDTDOctetStr& src) = default;
     static CZuDTDOctetStr* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     BOOL IsOctetOrCharStr() const override { return TRUE; }
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return TRUE; }
     BOOL IsFieldOption1() const override { return TRUE; }
     CZuDTDOctetStr* AsOctetStr() override { return this; }
@@ -197,9 +194,9 @@ public:
     CZuDTDCharStr(int32_t bitsPerChar, BOOL caseInsensitive, int32_t order, BOOL option);
     CZuDTDCharStr(const CZuDTDCharStr& src);
     static CZuDTDCharStr* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     void CheckDef() const override;
     BOOL IsOctetOrCharStr() const override { return TRUE; }
@@ -207,7 +204,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDCharStr* AsCharStr() override { return this; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     // Size bounds: the size part of the last set that constrains the size alone.
@@ -240,12 +237,12 @@ public:
     explicit CZuDTDObjId(BOOL option = FALSE);
     CZuDTDObjId(const CZuDTDObjId& src) = default;
     static CZuDTDObjId* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDObjId* AsObjId() override { return this; }
 };
 
@@ -253,14 +250,14 @@ public:
 class CZuDTDEmpty : public virtual CZuDTD
 {
 public:
-    CZuDTDEmpty() = default;
+    CZuDTDEmpty() { SetKind(ZuDTDKind::empty); }
     CZuDTDEmpty(const CZuDTDEmpty& src) = default;
     static CZuDTDEmpty* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDEmpty* AsEmpty() override { return this; }
 };
 
@@ -268,14 +265,14 @@ public:
 class CZuDTDFreeVariant : public virtual CZuDTD
 {
 public:
-    CZuDTDFreeVariant() = default;
+    CZuDTDFreeVariant() { SetKind(ZuDTDKind::freeVariant); }
     CZuDTDFreeVariant(const CZuDTDFreeVariant& src) = default;
     static CZuDTDFreeVariant* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override { return CString(); }
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // Identity cast of the interface part.
     virtual CZuDTDFreeVariant* AsFreeVariant() { return this; }
 };
@@ -284,15 +281,15 @@ public:
 class CZuDTDAny : public virtual CZuDTD
 {
 public:
-    CZuDTDAny() = default;
+    CZuDTDAny() { SetKind(ZuDTDKind::any); }
     CZuDTDAny(const CZuDTDAny& src) = default;
     static CZuDTDAny* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD*) const override { return TRUE; }
     BOOL AreSubValsMutuallyExclusive() const override { return TRUE; }
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     void CollectSubDTDs(std::vector<CZuDTD*>& dtds) override;
     CZuDTDAny* AsAny() override { return this; }
@@ -310,10 +307,10 @@ public:
 class CZuDTDDefaultPlaceHolder : public CZuDTDAny
 {
 public:
-    CZuDTDDefaultPlaceHolder() = default;
+    CZuDTDDefaultPlaceHolder() { SetKind(ZuDTDKind::defaultPlaceHolder); }
     CZuDTDDefaultPlaceHolder(const CZuDTDDefaultPlaceHolder& src) = default;
     static CZuDTDDefaultPlaceHolder* Instance();
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDDefaultPlaceHolder* AsDefaultPlaceHolder() override { return this; }
     const std::vector<CZuDTD*>& GetRegisteredDTDs() const override;
 };
@@ -328,13 +325,13 @@ public:
     explicit CZuDTDArray(CZuDTD* elementDTD, BOOL option = FALSE);
     CZuDTDArray(const CZuDTDArray& src) = default;
     static CZuDTDArray* Default();
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     void CollectSubDTDRefs(std::vector<CZuDTD**>& refs) override { refs.push_back(&m_pElementDTD); }
     CZuDTDArray* AsArray() override { return this; }
@@ -363,18 +360,18 @@ struct CZuEncSizeCache
 class CZuDTDStruct : public CZuDTDStructured, public virtual CZuDTDComplexField, public CZuDCStructSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCStructSubtypeable::AddExtMarker;
+    using CZuDTDMembered::AddExtMarker;
     explicit CZuDTDStruct(BOOL option = FALSE);
     CZuDTDStruct(const CZuDTDStruct& src) = default;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     void CheckDef() const override;
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDStruct* AsStruct() override { return this; }
@@ -390,18 +387,18 @@ protected:
 class CZuDTDUnion : public CZuDTDMembered, public virtual CZuDTDComplexField, public CZuDCUnionSubtypeable
 {
 public:
-    using CZuDTDMembered::AddExtMarker;
     using CZuDCUnionSubtypeable::AddExtMarker;
-    CZuDTDUnion() = default;
+    using CZuDTDMembered::AddExtMarker;
+    CZuDTDUnion() { SetKind(ZuDTDKind::unionKind); }
     CZuDTDUnion(const CZuDTDUnion& src) = default;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
     BOOL AreSubValsMutuallyExclusive() const override { return TRUE; }
     CString GetKindDescr() const override;
     CString GetKindName() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL IsPrimitive() const override { return FALSE; }
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
     CZuDTDUnion* AsUnion() override { return this; }
@@ -416,18 +413,24 @@ protected:
 class CZuDTDOpen : public CZuDTDUnion
 {
 public:
-    CZuDTDOpen() = default;
+    CZuDTDOpen() { SetKind(ZuDTDKind::open); }
     CZuDTDOpen(const CZuDTDOpen& src) = default;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTDOpen* AsOpen() override { return this; }
 };
 
 // Kind casts of a descriptor that may be null.
-inline CZuDTDInteger* AsInteger(CZuDTD* dtd) { return dtd ? dtd->AsInteger() : nullptr; }
-inline CZuDTDStruct* AsStruct(CZuDTD* dtd) { return dtd ? dtd->AsStruct() : nullptr; }
+inline CZuDTDInteger* AsInteger(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsInteger() : nullptr;
+}
+inline CZuDTDStruct* AsStruct(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsStruct() : nullptr;
+}
 
 // Finishes a descriptor and everything reachable from it, each once.
 void ZuFinishDTDTree(CZuDTD* dtd);

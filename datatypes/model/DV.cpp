@@ -1,7 +1,7 @@
 // The value base: construction, place in the tree, pseudo sub-values, encoding positions and
 // caches, the base forms of the sub-value operations, and the value exceptions.
 #include "datatypes/model/DVKinds.h"
-#include "datatypes/values/SubValuePlaces.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "foundation/errors/ErrorMessages.h"
 
@@ -12,68 +12,66 @@
 IMPLEMENT_DYNAMIC(CZuExceptionDV, CExceptionEx)
 IMPLEMENT_DYNAMIC(CZuExceptionConstraintViolation, CZuExceptionDV)
 
-void ZuThrowDispError(HRESULT hr) { AfxThrowOleException(hr); }
-
-bool ZuFillSampleByLayer(CZuDV* val, DWORD creationFlags)
+void ZuThrowDispError(HRESULT hr)
 {
-    auto fn = ZuDataTypeHooks().fillSample;
-    if (!fn || !(creationFlags & ZU_DV_SAMPLE) || (creationFlags & ZU_DV_NOSAMPLE)) return false;
-    fn(val, creationFlags);
-    return true;
+    AfxThrowOleException(hr);
 }
 
 CZuDV::CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuIDispatchImplWoTI(0), m_pParent(parent), m_dwPackedEncPos(0xFFFFFFFFu)
+    : CZuIDispatchImplWoTI(0), m_pParent(parent), m_nIdx(idx), m_dwPackedEncPos(0xFFFFFFFFu)
 {
-    m_dwFlags = (creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED) | (static_cast<DWORD>(idx & 0xFFFF) << 16);
+    m_dwFlags = creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
-CZuDV::~CZuDV()
-{
-    if (m_dwFlags & ZU_DV_FULL_ENCPOS) delete m_pEncPos;
-    DropEncCache();
-}
+CZuDV::~CZuDV() = default;
 
 void CZuDV::SetParent(CZuDV* parent, int32_t idx)
 {
     m_pParent = parent;
-    m_dwFlags = (m_dwFlags & 0xFFFF) | (static_cast<DWORD>(idx & 0xFFFF) << 16);
+    m_nIdx = idx;
 }
 
 CZuDV* CZuDV::GetRoot() const
 {
-    const CZuDV* v = this;
-    while (v->m_pParent) v = v->m_pParent;
-    return const_cast<CZuDV*>(v);
+    CZuDV* v = m_pParent;
+    if (!v) return const_cast<CZuDV*>(this); // the root answers itself
+    while (v->m_pParent)
+        v = v->m_pParent;
+    return v;
 }
 
 namespace {
 // Out of line, so that storing a packed position (the common case) stays a short leaf path.
-[[gnu::noinline]] void ZuAssignFullEncPos(CZuDV::EncPos& dst, const CZuDV::EncPos& src) { dst = src; }
+[[gnu::noinline]] void ZuAssignFullEncPos(CZuDV::EncPos& dst, const CZuDV::EncPos& src)
+{
+    dst = src;
+}
 } // namespace
 
-// Positions that fit the packed word are kept there; anything else in a full record.
 void CZuDV::SetEncPos(const EncPos& pos)
 {
-    const bool packable = !(m_dwFlags & ZU_DV_FULL_ENCPOS) && pos.valuePos.kind == 3 && pos.tagPos.empty() &&
-                          pos.lenPos.empty() && pos.extraOffset == -1 && pos.valuePos.first >= -1 &&
-                          pos.valuePos.first <= 0xFFFE && pos.valuePos.last >= -1 && pos.valuePos.last <= 0xFFFE;
+    StoreEncPos(pos);
+}
+
+// Positions that fit the packed word are kept there; anything else in a full record.
+void CZuDV::StoreEncPos(const EncPos& pos) const
+{
+    const bool packable = !m_pEncPos && pos.valuePos.kind == 3 && pos.tagPos.empty() && pos.lenPos.empty() &&
+                          pos.extraOffset == -1 && pos.valuePos.first >= -1 && pos.valuePos.first <= 0xFFFE &&
+                          pos.valuePos.last >= -1 && pos.valuePos.last <= 0xFFFE;
     if (packable) {
         const uint32_t lo = pos.valuePos.first < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.first);
         const uint32_t hi = pos.valuePos.last < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.last);
         m_dwPackedEncPos = lo | (hi << 16);
         return;
     }
-    if (!(m_dwFlags & ZU_DV_FULL_ENCPOS)) {
-        m_pEncPos = new EncPos;
-        m_dwFlags |= ZU_DV_FULL_ENCPOS;
-    }
+    if (!m_pEncPos) m_pEncPos = std::make_unique<EncPos>();
     ZuAssignFullEncPos(*m_pEncPos, pos);
 }
 
 CZuDV::EncPos CZuDV::GetEncPos() const
 {
-    if (m_dwFlags & ZU_DV_FULL_ENCPOS) return *m_pEncPos;
+    if (m_pEncPos) return *m_pEncPos;
     const uint32_t lo = m_dwPackedEncPos & 0xFFFF;
     const uint32_t hi = m_dwPackedEncPos >> 16;
     return EncPos(lo == 0xFFFF ? -1 : static_cast<int32_t>(lo), hi == 0xFFFF ? -1 : static_cast<int32_t>(hi));
@@ -82,32 +80,33 @@ CZuDV::EncPos CZuDV::GetEncPos() const
 BOOL CZuDV::HasEncPos() const
 {
     // Packed: both bounds -1 are stored as 0xFFFF each.
-    if (!(m_dwFlags & ZU_DV_FULL_ENCPOS)) return m_dwPackedEncPos != 0xFFFFFFFFu;
+    if (!m_pEncPos) return m_dwPackedEncPos != 0xFFFFFFFFu;
     const EncPos& p = *m_pEncPos;
     return p.valuePos.first != -1 || p.valuePos.last != -1 || !p.tagPos.empty();
 }
 
-void CZuDV::SetEncCache(CEncCache* cache)
+void CZuDV::SetEncCache(std::unique_ptr<CEncCache> cache) const
 {
-    DropEncCache();
-    if (cache) m_encCache = reinterpret_cast<uintptr_t>(cache);
+    m_pEncCache = std::move(cache);
+    m_nEncCount = 0;
 }
 
-void CZuDV::SetEncCount(uint32_t n)
+void CZuDV::SetEncCount(uint32_t n) const
 {
-    DropEncCache();
-    m_encCache = n > kEncCountMax ? kEncCountMax : n;
+    m_pEncCache.reset();
+    m_nEncCount = static_cast<uint16_t>(n > kEncCountMax ? kEncCountMax : n);
 }
 
-void CZuDV::DropEncCache()
+void CZuDV::DropEncCache() const
 {
-    if (m_encCache > kEncCountMax) delete reinterpret_cast<CEncCache*>(m_encCache);
-    m_encCache = 0;
+    m_pEncCache.reset();
+    m_nEncCount = 0;
 }
 
-void CZuDV::DropEncCachesToRoot()
+void CZuDV::DropEncCachesToRoot() const
 {
-    for (CZuDV* v = this; v; v = v->m_pParent) v->DropEncCache();
+    for (const CZuDV* v = this; v; v = v->m_pParent)
+        v->DropEncCache();
 }
 
 CZuDV* CZuDV::GetPseudoSubVal(int32_t code) const
@@ -116,15 +115,15 @@ CZuDV* CZuDV::GetPseudoSubVal(int32_t code) const
     return m_pPseudo->places[ZU_IDX_RAW_DATA - code].get();
 }
 
-void CZuDV::SetPseudoSubVal(int32_t code, CZuDV* val)
+void CZuDV::SetPseudoSubVal(int32_t code, std::unique_ptr<CZuDV> val)
 {
     if (code > ZU_IDX_RAW_DATA || code < ZU_IDX_STRAY_PAST_END) AfxThrowInvalidArgException();
     if (!m_pPseudo) {
         if (!val) return;
         m_pPseudo = std::make_unique<CPseudoSubVals>();
     }
-    m_pPseudo->places[ZU_IDX_RAW_DATA - code].reset(val);
     if (val) val->SetParent(this, code);
+    m_pPseudo->places[ZU_IDX_RAW_DATA - code] = std::move(val);
 }
 
 const CZuDTDMembered::CMbr* CZuDV::GetMbrRecord() const
@@ -136,51 +135,20 @@ const CZuDTDMembered::CMbr* CZuDV::GetMbrRecord() const
     return &m->GetMbr(idx);
 }
 
-// Base forms of the operations that later layers of the value model supply per kind.
-BOOL CZuDV::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
-{
-    ZU_LAYER_CALL(isEqualTo, "CZuDV::IsEqualTo", this, other, eqFlags);
-}
-void CZuDV::FormatVal(CString& text, DWORD dispFlags) const
-{
-    ZU_LAYER_CALL(formatVal, "CZuDV::FormatVal", this, text, dispFlags);
-}
-void CZuDV::FromVariant(const VARIANT& var) { ZU_LAYER_CALL(fromVariant, "CZuDV::FromVariant", this, var); }
-void CZuDV::ToVariant(VARIANT& var) const { ZU_LAYER_CALL(toVariant, "CZuDV::ToVariant", this, var); }
-void CZuDV::Validate(DWORD flags, void* reserved) const
-{
-    ZU_LAYER_CALL(validate, "CZuDV::Validate", this, flags, reserved);
-}
-BOOL CZuDV::FromStr(const char* text, CString* error) { ZU_LAYER_CALL(fromStr, "CZuDV::FromStr", this, text, error); }
-CString CZuDV::GetTextEx(BOOL detailed) const { ZU_LAYER_CALL(getTextEx, "CZuDV::GetTextEx", this, detailed); }
-BOOL CZuDV::TryFromStr(const char* text, CString* error, BOOL validate)
-{
-    ZU_LAYER_CALL(tryFromStr, "CZuDV::TryFromStr", this, text, error, validate);
-}
-// The skeleton of the present places (values/ValueSkeleton).
-void CZuDV::BuildSkeleton(CSkeletonNode& node) const { ZuBuildSkeleton(this, node); }
-uint64_t CZuDV::GetHash() const { ZU_LAYER_CALL(getHash, "CZuDV::GetHash", this); }
-
-BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const { return ZuHasLongText(this, prefixLen, lineCount); }
-BOOL CZuDV::GetLongText(CString* prefix, std::vector<CString>* lines) const { return ZuGetLongText(this, prefix, lines); }
-
 CString CZuDV::GetPseudoSubValName(int32_t idx) const
 {
     switch (idx) {
-    case ZU_IDX_RAW_DATA:
-        return "[raw data]";
-    case ZU_IDX_STRAY:
-        return "[trailing stray data]";
-    case ZU_IDX_STRAY_PAST_END:
-        return "[trailing stray data past PDU end]";
-    default:
-        return CString();
+    case ZU_IDX_RAW_DATA: return "[raw data]";
+    case ZU_IDX_STRAY: return "[trailing stray data]";
+    case ZU_IDX_STRAY_PAST_END: return "[trailing stray data past PDU end]";
+    default: return CString();
     }
 }
 
-BOOL CZuDV::IsPrimitive() const { return HoldsRawData() ? FALSE : GetDTD()->IsPrimitive(); }
-
-CString CZuDV::GetKindName() const { return ZuValKindName(this); }
+BOOL CZuDV::IsPrimitive() const
+{
+    return HoldsRawData() ? FALSE : GetDTD()->IsPrimitive();
+}
 
 DWORD CZuDV::IsAutoCalc() const
 {
@@ -199,21 +167,6 @@ DWORD CZuDV::IsMbrAttr10Set() const
     const CZuDTDMembered::CMbr* m = HoldsRawData() ? nullptr : GetMbrRecord();
     return m ? (m->GetAttrs().dwAttrs & ZU_MBR_ATTR10) : 0;
 }
-
-// The sub-value places of the kinds without places of their own (raw data, stray data) are
-// those of the place view (values/SubValuePlaces).
-int32_t CZuDV::GetSubValCount() const { return ZuPlaceCount(this); }
-BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
-{
-    return ZuSetPlacePresence(this, idx, present, message);
-}
-CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const { return ZuPlaceName(this, idx, !scriptForm); }
-int32_t CZuDV::GetSubValIdxByName(const char* name) const { return ZuPlaceIdxByName(this, name); }
-BOOL CZuDV::IsSubValOptional(int32_t idx) const { return ZuIsPlaceOptional(this, idx); }
-CZuDV* CZuDV::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
-CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const { return ZuPlaceDTD(this, idx); }
-BOOL CZuDV::IsAbsentExtension(int32_t idx) const { return ZuIsAbsentExtension(this, idx); }
-CString CZuDV::GetSubValPresenceCond(int32_t idx) const { return ZuPlacePresenceCond(this, idx); }
 
 // Change guard.
 
@@ -246,16 +199,6 @@ CZuChangeGuard::~CZuChangeGuard() noexcept(false)
 
 // Value exceptions.
 
-CZuExceptionDV::CZuExceptionDV(const CZuDV* val, int32_t code, ...)
-{
-    ZuEnsureErrorMessages();
-    va_list args;
-    va_start(args, code);
-    SetMessageV(code, args);
-    va_end(args);
-    SetVal(val);
-}
-
 void CZuExceptionDV::SetVal(const CZuDV* val)
 {
     m_pVal = val;
@@ -273,7 +216,8 @@ void CZuExceptionDV::RecordPath(const CZuDV* val)
     }
     CArrayEx<CString>& path = GetPath();
     path.RemoveAll();
-    for (auto it = names.rbegin(); it != names.rend(); ++it) path.Add(*it);
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path.Add(*it);
 }
 
 CZuExceptionConstraintViolation::CZuExceptionConstraintViolation(const CZuDV* val, const char* text, int32_t weak)
@@ -283,20 +227,8 @@ CZuExceptionConstraintViolation::CZuExceptionConstraintViolation(const CZuDV* va
 
 bool CZuDV::IsPropertyDispID(DISPID dispId)
 {
-    if (dynamic_cast<CZuDVSized*>(this) && dispId >= 2 && dispId <= 5) return false;
+    if (ZuAsSizedDV(this) && dispId >= 2 && dispId <= 5) return false;
     return true;
-}
-
-// Script access to values is supplied by the script layer of the data-type system.
-DISPID CZuDV::GetDispID(const char* name)
-{
-    if (auto fn = ZuDataTypeHooks().dvGetDispID) return fn(this, name);
-    return DISPID_UNKNOWN;
-}
-HRESULT CZuDV::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
-{
-    if (auto fn = ZuDataTypeHooks().dvInvoke) return fn(this, id, flags, params, result, argErr);
-    return DISP_E_MEMBERNOTFOUND;
 }
 
 // Large values.
@@ -305,7 +237,10 @@ namespace {
 ZuAreHugeDVsAllowedFn g_pfnHugeDVsAllowed = nullptr;
 } // namespace
 
-void ZuSetAreHugeDVsAllowedHook(ZuAreHugeDVsAllowedFn fn) { g_pfnHugeDVsAllowed = fn; }
+void ZuSetAreHugeDVsAllowedHook(ZuAreHugeDVsAllowedFn fn)
+{
+    g_pfnHugeDVsAllowed = fn;
+}
 
 BOOL ZuGetSizeBounds(const CZuDCSize& size, int64_t& lo, int64_t& hi)
 {

@@ -7,20 +7,50 @@
 // The hint that ends messages about values that their type does not allow.
 inline constexpr char ZU_SEE_TYPE_DEFINITION[] = "See type definition in the specification";
 
-// Value flags (low 16 bits of the flags word; the high 16 bits hold the index in the parent).
-constexpr DWORD ZU_DV_NOSAMPLE = 0x4; // creation flag: no sample even with 0x10
-constexpr DWORD ZU_DV_CHANGED = 0x8; // set by MarkChanged
-constexpr DWORD ZU_DV_SAMPLE = 0x10; // creation flag: fill with a sample
+// The concrete kind of a value, kept in the value base so that kind tests on hot paths are one
+// compare (a class of another layer derived from a kind keeps its base's code).
+enum class ZuDVKind : uint8_t
+{
+    other,
+    integer,
+    integerField,
+    size,
+    real,
+    boolean,
+    booleanField,
+    objId,
+    empty,
+    freeVariant,
+    any,
+    array,
+    arrayField,
+    structured,
+    structure,
+    structField,
+    unionKind,
+    unionField,
+    open,
+    openField,
+    charStr,
+    charStrField,
+    bitStr,
+    octetStr,
+};
+
+// Value flags (low 16 bits of the flags word).
+constexpr DWORD ZU_DV_NOSAMPLE = 0x4;      // creation flag: no sample even with 0x10
+constexpr DWORD ZU_DV_CHANGED = 0x8;       // set by MarkChanged
+constexpr DWORD ZU_DV_SAMPLE = 0x10;       // creation flag: fill with a sample
 constexpr DWORD ZU_DV_MBR_DEFAULTS = 0x20; // creation flag: structures give members their defaults
-constexpr DWORD ZU_DV_RANDOM = 0x40; // creation flag: random sample
-constexpr DWORD ZU_DV_READONLY = 0x80; // constant (named values)
+constexpr DWORD ZU_DV_RANDOM = 0x40;       // creation flag: random sample
+constexpr DWORD ZU_DV_READONLY = 0x80;     // constant (named values)
 constexpr DWORD ZU_DV_FULL_ENCPOS = 0x100; // the encoding position is a full record
-constexpr DWORD ZU_DV_SUSPENDED = 0x200; // change notification suspended
-constexpr DWORD ZU_DV_DEFINED = 0x2000; // integer or boolean has been set
+constexpr DWORD ZU_DV_SUSPENDED = 0x200;   // change notification suspended
+constexpr DWORD ZU_DV_DEFINED = 0x2000;    // integer or boolean has been set
 constexpr DWORD ZU_DV_RECALC_PENDING = 0x4000;
 constexpr DWORD ZU_DV_SENDER_OPTS = 0x8000; // creation flag members inherit: pass sender options
 constexpr DWORD ZU_DV_CHILD_FLAGS = 0x80F6; // creation flags passed on to members, alternatives, elements
-constexpr DWORD ZU_DV_NOT_STORED = 0x104; // creation flags that are not stored in the value
+constexpr DWORD ZU_DV_NOT_STORED = 0x104;   // creation flags that are not stored in the value
 
 // Index codes of pseudo sub-values.
 constexpr int32_t ZU_IDX_NONE = -1;
@@ -29,9 +59,9 @@ constexpr int32_t ZU_IDX_STRAY = -3;
 constexpr int32_t ZU_IDX_STRAY_PAST_END = -4;
 
 // Copy flags of CopyValFrom and CopyFrom.
-constexpr DWORD ZU_COPY_EXACT = 0x1; // undefined state, positions and caches travel
+constexpr DWORD ZU_COPY_EXACT = 0x1;          // undefined state, positions and caches travel
 constexpr DWORD ZU_COPY_KEEP_UNDEFINED = 0x2; // keep the destination where the source is undefined
-constexpr DWORD ZU_COPY_OTHER_DTD = 0x4; // between different descriptors, honouring member defaults
+constexpr DWORD ZU_COPY_OTHER_DTD = 0x4;      // between different descriptors, honouring member defaults
 
 // A range of bit positions in an encoding.
 struct CZuEncRange
@@ -63,7 +93,7 @@ public:
         explicit CEncCache(DWORD code) : m_dwCode(code) {}
         virtual ~CEncCache() = default;
         virtual const CZuBitString* GetBits() const = 0;
-        virtual CEncCache* Clone() const = 0;
+        virtual std::unique_ptr<CEncCache> Clone() const = 0;
         DWORD GetCode() const { return m_dwCode; }
 
     protected:
@@ -141,6 +171,52 @@ public:
     // The descriptor of the value's type.
     CZuDTD* GetDTD() const { return DoGetDTD(); }
 
+    // The value's kind code and the kind tests over it.
+    ZuDVKind Kind() const { return m_kind; }
+    bool IsIntegerKind() const
+    {
+        return m_kind == ZuDVKind::integer || m_kind == ZuDVKind::integerField || m_kind == ZuDVKind::size;
+    }
+    bool IsBooleanKind() const { return m_kind == ZuDVKind::boolean || m_kind == ZuDVKind::booleanField; }
+    bool IsArrayKind() const { return m_kind == ZuDVKind::array || m_kind == ZuDVKind::arrayField; }
+    bool IsStructKind() const { return m_kind == ZuDVKind::structure || m_kind == ZuDVKind::structField; }
+    bool IsUnionKind() const
+    {
+        return m_kind == ZuDVKind::unionKind || m_kind == ZuDVKind::unionField || m_kind == ZuDVKind::open ||
+               m_kind == ZuDVKind::openField;
+    }
+    bool IsFieldedKind() const { return m_kind == ZuDVKind::bitStr || m_kind == ZuDVKind::octetStr; }
+    // Structures and everything with members present together (fielded strings too).
+    bool IsStructuredKind() const { return m_kind == ZuDVKind::structured || IsStructKind() || IsFieldedKind(); }
+    // Kinds with named members (structured kinds and unions).
+    bool IsMemberedKind() const { return IsStructuredKind() || IsUnionKind(); }
+    bool IsCharStrKind() const { return m_kind == ZuDVKind::charStr || m_kind == ZuDVKind::charStrField; }
+    bool IsAnyKind() const { return m_kind == ZuDVKind::any; }
+    bool IsRealKind() const { return m_kind == ZuDVKind::real; }
+    bool IsObjIdKind() const { return m_kind == ZuDVKind::objId; }
+    bool IsEmptyKind() const { return m_kind == ZuDVKind::empty; }
+    bool IsFreeVariantKind() const { return m_kind == ZuDVKind::freeVariant; }
+    bool IsOpenKind() const { return m_kind == ZuDVKind::open || m_kind == ZuDVKind::openField; }
+    // Kinds with the sized-collection interface.
+    bool IsSizedKind() const
+    {
+        return m_kind == ZuDVKind::objId || IsArrayKind() || IsCharStrKind() || IsFieldedKind();
+    }
+    // Values living at a bit offset of their fielded parent's bits.
+    bool IsFieldKind() const
+    {
+        switch (m_kind) {
+        case ZuDVKind::integerField:
+        case ZuDVKind::booleanField:
+        case ZuDVKind::arrayField:
+        case ZuDVKind::structField:
+        case ZuDVKind::unionField:
+        case ZuDVKind::openField:
+        case ZuDVKind::charStrField: return true;
+        default: return false;
+        }
+    }
+
     // Wire and generic encoding and decoding (datatypes/encoding).
     using CEncCacheBitStr = CZuEncCacheBitStr;
     CZuBitString& Encode(CZuBitString& out, DWORD opts) const;
@@ -160,19 +236,21 @@ public:
     CZuDV* SetStraylerBits(const CZuBitString& bits, int32_t pos, BOOL adjust, int32_t idx, int32_t base);
     void StampExceptionPath(CExceptionEx& e) const;
 
-    // Flags word and place in the parent.
-    DWORD GetFlags() const { return m_dwFlags & 0xFFFF; }
-    void AddFlags(DWORD f) { m_dwFlags |= (f & 0xFFFF); }
-    void ClearFlags(DWORD f) { m_dwFlags &= ~(f & 0xFFFF); }
+    // Flags word and place in the parent (ZU_DV_FULL_ENCPOS tells whether the encoding position
+    // is kept as a full record; it is not set or cleared through the flags).
+    DWORD GetFlags() const { return (m_dwFlags & 0xFFFF) | (m_pEncPos ? ZU_DV_FULL_ENCPOS : 0); }
+    void AddFlags(DWORD f) { m_dwFlags |= (f & 0xFFFF & ~ZU_DV_FULL_ENCPOS); }
+    void ClearFlags(DWORD f) { m_dwFlags &= ~(f & 0xFFFF & ~ZU_DV_FULL_ENCPOS); }
     BOOL IsSuspended() const { return (m_dwFlags & ZU_DV_SUSPENDED) != 0; }
     BOOL IsChanged() const { return (m_dwFlags & ZU_DV_CHANGED) != 0; }
-    // The parent, and the index in it (-1 none, -2..-4 the pseudo places).
+    // The parent, and the index in it (-1 none, -2..-4 the pseudo places, else any element or
+    // member index).
     CZuDV* GetParent(int32_t* idx = nullptr) const
     {
-        if (idx) *idx = GetIdxInParent();
+        if (idx) *idx = m_nIdx;
         return m_pParent;
     }
-    int32_t GetIdxInParent() const { return static_cast<int16_t>(m_dwFlags >> 16); }
+    int32_t GetIdxInParent() const { return m_nIdx; }
     void SetParent(CZuDV* parent, int32_t idx);
     CZuDV* GetRoot() const;
 
@@ -180,28 +258,31 @@ public:
     void SetOptFlags(DWORD senderOpts) { m_dwFlags2 = (m_dwFlags2 & ~0xFFu) | ((senderOpts >> 4) & 0xFF); }
     DWORD GetSenderFlags() const { return m_dwFlags2 & 0xFF; }
     CZuDTD::CXSenderOpts* GetXSenderOpts() const { return m_pSenderOpts.get(); }
-    void SetXSenderOpts(CZuDTD::CXSenderOpts* opts) { m_pSenderOpts.reset(opts); }
+    void SetXSenderOpts(std::unique_ptr<CZuDTD::CXSenderOpts> opts) { m_pSenderOpts = std::move(opts); }
     // The sender options become a clone of the source's (none when it has none).
     void CopySenderOpts(const CZuDV* src);
 
-    // Encoding position.
+    // Encoding position. Encoding a value (a const operation) records where its bits went: the
+    // position is encoding state, kept in mutable members and stored by StoreEncPos.
     EncPos GetEncPos() const;
     BOOL HasEncPos() const;
+    void StoreEncPos(const EncPos& pos) const;
 
-    // Encoding cache: an owned cache object, or a count of encodings made (0 to 256).
-    CEncCache* GetEncCache() const { return m_encCache > kEncCountMax ? reinterpret_cast<CEncCache*>(m_encCache) : nullptr; }
-    void SetEncCache(CEncCache* cache);
-    uint32_t GetEncCount() const { return m_encCache > kEncCountMax ? 0 : static_cast<uint32_t>(m_encCache); }
-    void SetEncCount(uint32_t n);
-    void DropEncCache();
+    // Encoding cache: an owned cache object, or else a count of encodings made (0 to 256). Both
+    // are encoding state that a const encode fills.
+    CEncCache* GetEncCache() const { return m_pEncCache.get(); }
+    void SetEncCache(std::unique_ptr<CEncCache> cache) const;
+    uint32_t GetEncCount() const { return m_pEncCache ? 0 : m_nEncCount; }
+    void SetEncCount(uint32_t n) const;
+    void DropEncCache() const;
     // Drops the cached encodings of this value and of every ancestor up to the root. Every
     // setter that changes a value without MarkChanged calls it, so no stale bytes are sent.
-    void DropEncCachesToRoot();
+    void DropEncCachesToRoot() const;
 
     // Pseudo sub-values (raw data, trailing stray data, stray data past the PDU end).
     CZuDV* GetPseudoSubVal(int32_t code) const;
     // Takes the value over (null removes the place's value).
-    void SetPseudoSubVal(int32_t code, CZuDV* val);
+    void SetPseudoSubVal(int32_t code, std::unique_ptr<CZuDV> val);
     CZuDV* GetRawData() const { return GetPseudoSubVal(ZU_IDX_RAW_DATA); }
     BOOL HoldsRawData() const { return GetRawData() != nullptr; }
 
@@ -211,7 +292,7 @@ public:
     void SetFromVariant(const VARIANT& var);
 
     // Creating, cloning, copying and assigning.
-    CZuDV* Clone(DWORD creationFlags, DWORD copyFlags) const;
+    std::unique_ptr<CZuDV> Clone(DWORD creationFlags, DWORD copyFlags) const;
     void CopyFrom(const CZuDV* src, DWORD copyFlags);
     void Assign(const CZuDV* other);
 
@@ -232,7 +313,7 @@ public:
     void CollectCompRelVals(const CZuDV* excluded, std::vector<CZuDV*>& out);
 
 protected:
-    static constexpr uintptr_t kEncCountMax = 0x100;
+    static constexpr uint32_t kEncCountMax = 0x100;
     // Copies the encoding cache (when the source has one) and the encoding position.
     void CopyEncState(const CZuDV* src);
     struct CPseudoSubVals
@@ -240,15 +321,19 @@ protected:
         std::unique_ptr<CZuDV> places[3];
     };
 
+    // Set by each kind's constructor.
+    void SetKind(ZuDVKind kind) { m_kind = kind; }
+
     CZuDV* m_pParent;
-    union
-    {
-        uint32_t m_dwPackedEncPos;
-        EncPos* m_pEncPos;
-    };
+    int32_t m_nIdx;
+    ZuDVKind m_kind = ZuDVKind::other;
+    // The encoding position: both bounds packed in one word (0xFFFF for -1), or a full record.
+    mutable uint32_t m_dwPackedEncPos;
+    mutable uint16_t m_nEncCount = 0;
+    mutable std::unique_ptr<EncPos> m_pEncPos;
+    mutable std::unique_ptr<CEncCache> m_pEncCache;
     std::unique_ptr<CPseudoSubVals> m_pPseudo;
     std::unique_ptr<CZuDTD::CXSenderOpts> m_pSenderOpts;
-    uintptr_t m_encCache = 0;
 };
 
 // Scope object that suspends change notification of a value; the end marks the value changed
@@ -276,7 +361,13 @@ class CZuExceptionDV : public CExceptionEx
 public:
     ZU_DECLARE_EXCEPTION(CZuExceptionDV)
     CZuExceptionDV() = default;
-    CZuExceptionDV(const CZuDV* val, int32_t code, ...);
+    // The error of a named code about a value; the arguments are checked against the code's
+    // message format when the call is compiled.
+    template <int32_t N, class... A> CZuExceptionDV(const CZuDV* val, ZuErrorCode<N> code, const A&... args)
+    {
+        SetMessage(code, args...);
+        SetVal(val);
+    }
     const CZuDV* GetVal() const { return m_pVal; }
     void SetVal(const CZuDV* val);
     int32_t GetOctetPos() const { return m_nOctetPos; }
@@ -301,11 +392,11 @@ protected:
     int32_t m_nWeak = 0;
 };
 
-// Message codes used by values.
-constexpr int32_t ZU_ERR_UNDEFINED_VALUE = 61216;
-constexpr int32_t ZU_ERR_CONSTRAINT_VIOLATION = 61220;
-constexpr int32_t ZU_ERR_READ_ONLY = 61230;
-constexpr int32_t ZU_ERR_TOO_BIG_SIZE = 62015;
+// Message codes used by values (names of the codes in ZuErr).
+inline constexpr auto ZU_ERR_UNDEFINED_VALUE = ZuErr::undefinedValue;
+inline constexpr auto ZU_ERR_CONSTRAINT_VIOLATION = ZuErr::constraintViolation;
+inline constexpr auto ZU_ERR_READ_ONLY = ZuErr::readOnly;
+inline constexpr auto ZU_ERR_TOO_BIG_SIZE = ZuErr::tooBigSize;
 
 // The large-value check: nothing when the new size is at most the limit; else the host's hook
 // "AreHugeDVsAllowed" may accept it, else the largest size that the size constraint permits;
@@ -316,9 +407,15 @@ void ZuCheckHugeDV(const CZuDV* val, int64_t newSize, int64_t limit, const CZuDC
 // The smallest and largest size that a size constraint permits; answers whether it has any.
 BOOL ZuGetSizeBounds(const CZuDCSize& size, int64_t& lo, int64_t& hi);
 
-// Gives a new value made with sample flags the sample content of the sample layer when that
-// layer is installed; answers whether it did (the kinds' own defaults apply otherwise).
+// Gives a new value made with sample flags the sample content of the sample layer (defined in
+// datatypes/values/); answers whether the flags asked for a sample.
 bool ZuFillSampleByLayer(CZuDV* val, DWORD creationFlags);
+
+// A new value handed over as its concrete kind (the caller knows the kind the descriptor makes).
+template <class T> std::unique_ptr<T> ZuDowncast(std::unique_ptr<CZuDV> val)
+{
+    return std::unique_ptr<T>(static_cast<T*>(val.release()));
+}
 
 // Raises the automation error with the given status.
 [[noreturn]] void ZuThrowDispError(HRESULT hr);

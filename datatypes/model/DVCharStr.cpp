@@ -1,6 +1,6 @@
 // Character-string values.
 #include "datatypes/model/DVCharStr.h"
-#include "datatypes/values/ValueHashing.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include <functional>
 
@@ -11,28 +11,25 @@ constexpr int64_t kCharStrLimit = 0x100000; // characters before the large-value
 CZuDVCharStr::CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
+    SetKind(ZuDVKind::charStr);
     SetChars(text);
 }
 
-// The text is read with the descriptor's text rules (escaped characters) once the text layer
-// has installed them, else byte by byte; a character wider than the descriptor's unit is not a
-// valid value.
+// The text is read with the descriptor's text rules (escaped characters); a character wider
+// than the descriptor's unit is not a valid value.
 CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
+    SetKind(ZuDVKind::charStr);
     CZuCharString chars;
     const CString src = text ? text : "";
     const int32_t bits = m_pDTD->GetBitsPerChar();
     const uint64_t limit = bits >= 32 ? 0x100000000ull : (1ull << bits);
-    if (ZuDataTypeHooks().nextCharFromText) {
-        int32_t pos = 0;
-        DWORD code = 0;
-        while (m_pDTD->NextCharFromText(src, pos, code)) {
-            if (code >= limit) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-            chars += static_cast<int32_t>(code);
-        }
-    } else {
-        chars = src;
+    int32_t pos = 0;
+    DWORD code = 0;
+    while (m_pDTD->NextCharFromText(src, pos, code)) {
+        if (code >= limit) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+        chars += static_cast<int32_t>(code);
     }
     SetChars(chars);
 }
@@ -40,6 +37,7 @@ CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
 CZuDVCharStr::CZuDVCharStr(CZuDTDCharStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
+    SetKind(ZuDVKind::charStr);
     ZuFillSampleByLayer(this, creationFlags);
 }
 
@@ -68,26 +66,25 @@ void CZuDVCharStr::SetSize(int32_t size)
 
 void CZuDVCharStr::CopyValFrom(const CZuDV* src, DWORD)
 {
-    const auto* s = dynamic_cast<const CZuDVCharStr*>(src);
+    const auto* s = ZuAsCharStrDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     m_text = s->m_text;
 }
 
 BOOL CZuDVCharStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* o = dynamic_cast<const CZuDVCharStr*>(other);
+    const auto* o = ZuAsCharStrDV(other);
     return o && m_text.Compare(o->m_text, !m_pDTD->IsCaseInsensitive());
 }
 
-uint64_t CZuDVCharStr::GetHash() const { return ZuGetValHash(this); }
-
-CZuDV* CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDCharStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVCharStr(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx);
+    return std::make_unique<CZuDVCharStr>(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDCharStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                 int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDCharStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                 CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVCharStrField(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVCharStrField>(const_cast<CZuDTDCharStr*>(this), creationFlags, parent, idx, storage,
+                                               bitOffset);
 }

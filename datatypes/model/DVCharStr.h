@@ -6,6 +6,7 @@
 class CZuDVCharStr : public CZuDV, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     // A text of the shared default character-string descriptor (dtd null) or of the given one.
     explicit CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd = nullptr);
     // A C string taken character by character.
@@ -41,6 +42,7 @@ public:
                       int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVCharStr(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::charStrField);
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };

@@ -1,9 +1,9 @@
 // The built-in value kinds: constructors, raw access of the scalars, and the sub-value places of
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
-#include "datatypes/values/ValueHashing.h"
-#include "datatypes/values/SubValuePlaces.h"
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
+
+#include "foundation/bits/BitOctStrException.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,32 +14,33 @@
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
-
-void CZuDVSized::GetItem(VARIANT& result, int32_t index)
-{
-    ZU_LAYER_CALL(getItem, "CZuDVSized::GetItem", dynamic_cast<CZuDV*>(this), result, index);
-}
 
 // Integer.
 
 CZuDVInteger::CZuDVInteger(int32_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
+    SetKind(ZuDVKind::integer);
     SetVal(number);
 }
 
 CZuDVInteger::CZuDVInteger(int64_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
+    SetKind(ZuDVKind::integer);
     SetVal(number);
 }
 
 CZuDVInteger::CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
+    SetKind(ZuDVKind::integer);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) FillSample();
 }
 
@@ -67,7 +68,7 @@ int64_t CZuDVInteger::DoGetVal() const
 
 BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
 {
-    const auto* o = dynamic_cast<const CZuDVInteger*>(other);
+    const auto* o = ZuAsIntegerDV(other);
     if (!o) return FALSE;
     auto read = [](const CZuDVInteger* v, bool swallow, bool& undefined) -> int64_t {
         undefined = false;
@@ -91,48 +92,60 @@ BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     return a == b;
 }
 
-uint64_t CZuDVInteger::GetHash() const { return ZuGetValHash(this); }
-
 CZuDVIntegerField::CZuDVIntegerField(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)
     : CZuDVField(storage, bitOffset), CZuDVInteger(dtd, creationFlags & ~ZU_DV_SAMPLE, parent, idx)
 {
+    SetKind(ZuDVKind::integerField);
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
-// The number lives in the container's bits: the field's width in the descriptor's bit order
-// (the wire layer may install its own body, which also records positions).
+// The number lives in the container's bits: the field's width in the descriptor's bit order.
 void CZuDVIntegerField::DoSetVal(int64_t number)
 {
-    if (auto fn = ZuDataTypeHooks().fieldSetVal) return fn(this, number);
     const int32_t w = m_pDTD->GetBitWidth();
     const uint64_t mask = w >= 64 ? ~0ull : ((1ull << w) - 1);
     m_pStorage->SetBits(static_cast<UINT>(m_nBitOffset), static_cast<uint64_t>(number) & mask, static_cast<UINT>(w),
                         static_cast<int>(m_pDTD->GetOrderCode()));
 }
 
+namespace {
+// Bits that the container lacks read as an undefined value.
+[[noreturn]] void ZuThrowFieldUndefined(const CZuDV* field, const CExceptionEx& e)
+{
+    if (e.GetCode() != CZuExceptionBitOctStr::insufficientBits &&
+        e.GetCode() != CZuExceptionBitOctStr::insufficientOctets)
+        throw;
+    throw CZuExceptionDV(field, ZU_ERR_UNDEFINED_VALUE);
+}
+} // namespace
+
+// Read back in bit order 1 (least significant first) or else most significant first.
 int64_t CZuDVIntegerField::DoGetVal() const
 {
-    if (auto fn = ZuDataTypeHooks().fieldGetVal) return fn(this);
     const int32_t w = m_pDTD->GetBitWidth();
-    const uint64_t raw =
-        m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), static_cast<UINT>(w), static_cast<int>(m_pDTD->GetOrderCode()));
-    if (w >= 64 || m_pDTD->IsUnsigned() || !(raw >> (w - 1) & 1)) return static_cast<int64_t>(raw);
-    return static_cast<int64_t>(raw | ~((1ull << w) - 1)); // sign-extended from w bits
+    const int order = m_pDTD->GetOrderCode() == 1 ? 1 : 0;
+    try {
+        uint64_t raw = m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), static_cast<UINT>(w), order);
+        if (!m_pDTD->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // sign-extended
+        return static_cast<int64_t>(raw);
+    } catch (const CExceptionEx& e) {
+        ZuThrowFieldUndefined(this, e);
+    }
 }
 
 // Size members: the size of the first governed member that is present and sized.
 int64_t CZuDVSize::DoGetVal() const
 {
-    const_cast<CZuDVSize*>(this)->DropEncCache();
-    const auto* parent = dynamic_cast<const CZuDVStructured*>(m_pParent);
+    DropEncCache();
+    const auto* parent = ZuAsStructuredDV(m_pParent);
     const CZuDTDMembered::CMbr* self = GetMbrRecord();
     if (!parent || !self) return 0;
     const int32_t me = GetIdxInParent();
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();
     for (int32_t l : self->GetAttrs().linked) {
         if (l < 0 || l >= dtd->GetMbrCount() || dtd->GetMbr(l).GetAttrs().nSizeHolder != me) continue;
-        const auto* sized = dynamic_cast<const CZuDVSized*>(parent->GetSubVal(l));
+        const auto* sized = ZuAsSizedDV(parent->GetSubVal(l));
         if (!sized) continue;
         const uint32_t size = static_cast<uint32_t>(sized->GetSize());
         const CZuDTDMembered::CSizeDep* dep = dtd->GetMbr(l).GetAttrs().pSizeDep;
@@ -164,6 +177,7 @@ void CZuDVSize::DoSetVal(int64_t number)
 CZuDVReal::CZuDVReal(CZuDTDReal* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDReal::Default())
 {
+    SetKind(ZuDVKind::real);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
         DoSetVal((creationFlags & ZU_DV_RANDOM) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
 }
@@ -209,21 +223,24 @@ void CZuDVReal::SetText(const CString& text)
 
 BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* o = dynamic_cast<const CZuDVReal*>(other);
+    const auto* o = ZuAsRealDV(other);
     if (!o) return FALSE;
     if (IsUndefined() || o->IsUndefined()) return IsUndefined() && o->IsUndefined();
     return DoGetVal() == o->DoGetVal();
 }
 
-uint64_t CZuDVReal::GetHash() const { return ZuGetValHash(this); }
-
 // Boolean.
 
-CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default()) { SetVal(value); }
+CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default())
+{
+    SetKind(ZuDVKind::boolean);
+    SetVal(value);
+}
 
 CZuDVBoolean::CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDBoolean::Default())
 {
+    SetKind(ZuDVKind::boolean);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
         DoSetVal((creationFlags & ZU_DV_RANDOM) ? (ZuRand() & 1) : 0);
 }
@@ -252,7 +269,7 @@ void CZuDVBoolean::SetVal(int64_t value)
 
 BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
 {
-    const auto* o = dynamic_cast<const CZuDVBoolean*>(other);
+    const auto* o = ZuAsBooleanDV(other);
     if (!o) return FALSE;
     try {
         return DoGetVal() == o->DoGetVal();
@@ -264,26 +281,27 @@ BOOL CZuDVBoolean::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
     }
 }
 
-uint64_t CZuDVBoolean::GetHash() const { return ZuGetValHash(this); }
-
 CZuDVBooleanField::CZuDVBooleanField(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
                                      CZuBitString* storage, int32_t bitOffset)
     : CZuDVField(storage, bitOffset), CZuDVBoolean(dtd, creationFlags & ~ZU_DV_SAMPLE, parent, idx)
 {
+    SetKind(ZuDVKind::booleanField);
     m_dwFlags |= creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
 }
 
 // One bit, normal order, at the field's place in the container.
 void CZuDVBooleanField::DoSetVal(int64_t value)
 {
-    if (auto fn = ZuDataTypeHooks().fieldSetVal) return fn(this, value);
     m_pStorage->SetBits(static_cast<UINT>(m_nBitOffset), value ? 1 : 0, 1, 0);
 }
 
 int64_t CZuDVBooleanField::DoGetVal() const
 {
-    if (auto fn = ZuDataTypeHooks().fieldGetVal) return fn(this);
-    return static_cast<int64_t>(m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), 1, 0));
+    try {
+        return static_cast<int64_t>(m_pStorage->GetBits(static_cast<UINT>(m_nBitOffset), 1, 0));
+    } catch (const CExceptionEx& e) {
+        ZuThrowFieldUndefined(this, e);
+    }
 }
 
 // Integer setters with change marking.
@@ -312,6 +330,7 @@ void CZuDVInteger::SetValAlways(int64_t number)
 CZuDVObjId::CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDObjId::Default())
 {
+    SetKind(ZuDVKind::objId);
     ZuFillSampleByLayer(this, creationFlags);
 }
 
@@ -325,7 +344,7 @@ void CZuDVObjId::SetSize(int32_t size)
 
 BOOL CZuDVObjId::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* o = dynamic_cast<const CZuDVObjId*>(other);
+    const auto* o = ZuAsObjIdDV(other);
     if (!o || o->m_components.size() != m_components.size()) return FALSE;
     for (size_t i = 0; i < m_components.size(); ++i)
         if (m_components[i].nArc != o->m_components[i].nArc) return FALSE;
@@ -334,20 +353,28 @@ BOOL CZuDVObjId::IsEqualTo(const CZuDV* other, DWORD) const
 
 // Empty, generic VARIANT, any.
 
-CZuDVEmpty::CZuDVEmpty() : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDEmpty::Default()) {}
+CZuDVEmpty::CZuDVEmpty() : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDEmpty::Default())
+{
+    SetKind(ZuDVKind::empty);
+}
 
 CZuDVEmpty::CZuDVEmpty(CZuDTDEmpty* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDEmpty::Default())
 {
+    SetKind(ZuDVKind::empty);
 }
 
 CZuDVFreeVariant::CZuDVFreeVariant(CZuDTDFreeVariant* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDFreeVariant::Default())
 {
+    SetKind(ZuDVKind::freeVariant);
     VariantInit(&m_var);
 }
 
-CZuDVFreeVariant::~CZuDVFreeVariant() { VariantClear(&m_var); }
+CZuDVFreeVariant::~CZuDVFreeVariant()
+{
+    VariantClear(&m_var);
+}
 
 void CZuDVFreeVariant::SetVariant(const VARIANT& var)
 {
@@ -358,29 +385,26 @@ void CZuDVFreeVariant::SetVariant(const VARIANT& var)
 CZuDVAny::CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDAny::Default())
 {
+    SetKind(ZuDVKind::any);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) {
         CZuDTD* octets = CZuDTDOctetStr::Default();
         SetContained(octets->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetRegisteredIdx(octets)));
     }
 }
 
-void CZuDVAny::SetContained(CZuDV* val)
+void CZuDVAny::SetContained(std::unique_ptr<CZuDV> val)
 {
     if (val && val->GetParent() != this) val->SetParent(this, m_pDTD->GetRegisteredIdx(val->GetDTD()));
-    m_pContained.reset(val);
+    m_pContained = std::move(val);
     MarkChanged(1);
 }
-
-// One place per possible type, and one after them for a contained value of another type.
-int32_t CZuDVAny::GetSubValCount() const { return ZuPlaceCount(this); }
-
-CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
 
 // Array.
 
 CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd)
 {
+    SetKind(ZuDVKind::array);
     if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     // The smallest size that the last constraint set's size part permits.
     int32_t n = 0;
@@ -410,10 +434,7 @@ CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int
     Resize(n, creationFlags & ZU_DV_CHILD_FLAGS);
 }
 
-CZuDVArray::~CZuDVArray()
-{
-    for (int64_t i = 0; i < m_elements.GetSize(); ++i) delete m_elements[i];
-}
+CZuDVArray::~CZuDVArray() = default;
 
 void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
 {
@@ -422,9 +443,9 @@ void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
     if (size > old)
         ZuCheckHugeDV(this, size, 4096,
                       m_pDTD->GetSetCount() > 0 ? &m_pDTD->GetSetAt(m_pDTD->GetSetCount() - 1)->GetPart1() : nullptr);
-    for (int32_t i = size; i < old; ++i) delete m_elements[i];
     m_elements.SetSize(size);
-    for (int32_t i = old; i < size; ++i) m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);
+    for (int32_t i = old; i < size; ++i)
+        m_elements[i] = m_pDTD->GetElementDTD()->CreateDV(creationFlags, this, i);
 }
 
 void CZuDVArray::SetSize(int32_t size)
@@ -437,18 +458,4 @@ CString CZuDVArray::GetPseudoSubValName(int32_t idx) const
 {
     if (idx >= 0) return ZuFormat("%d", idx);
     return CZuDV::GetPseudoSubValName(idx);
-}
-
-// The elements, then the free place where a next element can be added.
-int32_t CZuDVArray::GetSubValCount() const { return ZuPlaceCount(this); }
-
-CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const { return ZuPlaceAt(this, idx); }
-
-CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const { return ZuPlaceDTD(this, idx); }
-
-// Appends one element (present at the free place) or removes element idx, within the type's
-// size constraint; a refusal answers false with the bound in message.
-BOOL CZuDVArray::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
-{
-    return ZuSetPlacePresence(this, idx, present, message);
 }

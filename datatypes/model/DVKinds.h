@@ -10,6 +10,8 @@
 class CZuDVSized : public CZuSized
 {
 public:
+    // The value that this sized face belongs to.
+    virtual CZuDV* SizedDV() = 0;
     virtual int32_t GetSize() const = 0;
     int32_t GetSize() override { return static_cast<const CZuDVSized*>(this)->GetSize(); }
     void SetSize(int32_t size) override = 0;
@@ -40,17 +42,8 @@ public:
     using CZuDVField::CZuDVField;
 };
 
-// Field variants of composed kinds write themselves back into their container when they
-// change (the body is installed by the wire layer; without it they mark like any value).
-#define ZU_COMPLEX_FIELD_MARK_CHANGED                                                                                  \
-    void MarkChanged(BOOL deep) override                                                                               \
-    {                                                                                                                  \
-        if (auto fn = ZuDataTypeHooks().complexFieldMarkChanged)                                                       \
-            fn(this, deep);                                                                                            \
-        else                                                                                                           \
-            CZuDV::MarkChanged(deep);                                                                                  \
-    }
-
+// Field variants of composed kinds write their new encoding back into their container when they
+// change (MarkChanged, defined by the wire layer).
 // Integer.
 class CZuDVInteger : public CZuDV
 {
@@ -95,7 +88,11 @@ public:
 class CZuDVSize : public CZuDVInteger
 {
 public:
-    using CZuDVInteger::CZuDVInteger;
+    CZuDVSize(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDVInteger(dtd, creationFlags, parent, idx)
+    {
+        SetKind(ZuDVKind::size);
+    }
     void DoSetVal(int64_t number) override;
     int64_t DoGetVal() const override;
     BOOL IsUndefined() const override { return FALSE; }
@@ -163,6 +160,7 @@ public:
 class CZuDVObjId : public CZuDV, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     struct CComponent
     {
         CZuIdentified ident; // the arc name
@@ -236,7 +234,7 @@ public:
     CString GetPseudoSubValName(int32_t idx) const override;
     CZuDV* GetContained() const { return m_pContained.get(); }
     // Replaces the contained value (taken over; null empties the value).
-    void SetContained(CZuDV* val);
+    void SetContained(std::unique_ptr<CZuDV> val);
     // Contains a copy of the value in the alternative of its type (null empties the value).
     void SetContainedCopy(const CZuDV* val);
 
@@ -249,6 +247,7 @@ protected:
 class CZuDVArray : public CZuDV, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
     ~CZuDVArray() override;
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
@@ -260,16 +259,16 @@ public:
     BOOL _21_SetSubValPresence(int32_t idx, BOOL present, CString* message = nullptr) override;
     int32_t GetSize() const override { return static_cast<int32_t>(m_elements.GetSize()); }
     void SetSize(int32_t size) override;
-    CZuDV* GetElement(int32_t i) const { return m_elements[i]; }
+    CZuDV* GetElement(int32_t i) const { return m_elements[i].get(); }
     // The owned element list, for the layers that insert and remove elements (they keep each
     // element's parent and index in step).
-    CArrayEx<CZuDV*>& Elements() { return m_elements; }
+    CArrayEx<std::unique_ptr<CZuDV>>& Elements() { return m_elements; }
     // Creation flags that new elements get.
     DWORD GetChildFlags() const { return GetFlags() & ZU_DV_CHILD_FLAGS; }
 
 protected:
     void Resize(int32_t size, DWORD creationFlags);
-    CArrayEx<CZuDV*> m_elements;
+    CArrayEx<std::unique_ptr<CZuDV>> m_elements;
     CZuDTDArray* m_pDTD;
 };
 
@@ -281,8 +280,9 @@ public:
                     int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVArray(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::arrayField);
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };
 
 // Kinds with named members.
@@ -334,7 +334,7 @@ public:
     CZuDV* CreateSubValByName(const char* name, DWORD creationFlags);
     void DeleteSubVal(int32_t idx);
     // Makes the value object of a member without attaching it.
-    virtual CZuDV* CreateMbrDV(int32_t idx, DWORD creationFlags);
+    virtual std::unique_ptr<CZuDV> CreateMbrDV(int32_t idx, DWORD creationFlags);
     // Whether the condition of a conditional member holds for its controlling member's value.
     BOOL IsCondMet(int32_t idx) const;
     // Brings the conditional members that member idx controls (and those its size holder
@@ -347,7 +347,7 @@ protected:
     // Creates the members that a new value of this kind starts with.
     void CreateInitialMbrs(DWORD creationFlags);
     CZuDTDStructured* m_pDTD;
-    CArrayCompact<CZuDV*, 5, 1> m_mbrVals;
+    CArrayCompact<std::unique_ptr<CZuDV>, 5, 1> m_mbrVals;
 };
 
 // Structure.
@@ -362,7 +362,7 @@ public:
     CZuDV* GetSubValAt(int32_t idx) const override;
     CZuDV* GetSubVal(int32_t idx) const override;
     CZuDV* GetExtVal() const { return m_pExtVal.get(); }
-    void SetExtVal(CZuDV* val);
+    void SetExtVal(std::unique_ptr<CZuDV> val);
     void DeleteExtVal();
     CZuDTDStruct* GetStructDTD() const { return m_pStructDTD; }
 
@@ -379,8 +379,9 @@ public:
                      int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVStruct(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::structField);
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };
 
 // Union: one chosen alternative.
@@ -404,11 +405,11 @@ public:
     // already gone); the union itself is not marked, the new value is (deep).
     static CZuDV* MakeAlt(CZuDVUnion* u, int32_t idx, DWORD creationFlags);
     // Replaces the content (taken over): alternative idx, or -1 for the extension alternative.
-    void SetChosenVal(int32_t idx, CZuDV* val) { SetChosen(idx, val); }
+    void SetChosenVal(int32_t idx, std::unique_ptr<CZuDV> val) { SetChosen(idx, std::move(val)); }
     CZuDTDUnion* GetUnionDTD() const { return m_pUnionDTD; }
 
 protected:
-    void SetChosen(int32_t idx, CZuDV* val);
+    void SetChosen(int32_t idx, std::unique_ptr<CZuDV> val);
     CZuDTDUnion* m_pDTD;
     int32_t m_nChosen = -1;
     std::unique_ptr<CZuDV> m_pChosenVal;
@@ -422,8 +423,9 @@ public:
                     int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVUnion(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::unionField);
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };
 
 // Open type.
@@ -444,6 +446,7 @@ public:
                    int32_t bitOffset)
         : CZuDVComplexField(storage, bitOffset), CZuDVOpen(dtd, creationFlags, parent, idx)
     {
+        SetKind(ZuDVKind::openField);
     }
-    ZU_COMPLEX_FIELD_MARK_CHANGED
+    void MarkChanged(BOOL deep) override;
 };

@@ -1,10 +1,12 @@
 // Membered values: structures, unions, open types and their member places.
 #include "datatypes/model/DVKinds.h"
-#include "datatypes/values/SubValues.h"
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
 
@@ -86,17 +88,14 @@ DWORD CZuDVMembered::IsSubValAttr8Set(int32_t idx) const
 CZuDVStructured::CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd)
 {
+    SetKind(ZuDVKind::structured);
     const int32_t n = dtd->GetMbrCount();
     if (n > 0) {
         m_mbrVals.SetSize(n, n);
-        for (int32_t i = 0; i < n; ++i) m_mbrVals[i] = nullptr;
     }
 }
 
-CZuDVStructured::~CZuDVStructured()
-{
-    for (int32_t i = 0; i < m_mbrVals.GetSize(); ++i) delete m_mbrVals[i];
-}
+CZuDVStructured::~CZuDVStructured() = default;
 
 // Under sample flags: mandatory members, optional members marked for samples, and (random) half
 // of the other optional members; conditional members are left to their conditions.
@@ -109,34 +108,37 @@ void CZuDVStructured::CreateInitialMbrs(DWORD creationFlags)
         if (m.nKind == ZU_MBR_MANDATORY)
             create = true;
         else if (m.nKind == ZU_MBR_OPTIONAL)
-            create = (m.GetAttrs().dwAttrs & ZU_MBR_SAMPLE_OPTIONAL) || ((creationFlags & ZU_DV_RANDOM) && (ZuRand() & 1));
+            create =
+                (m.GetAttrs().dwAttrs & ZU_MBR_SAMPLE_OPTIONAL) || ((creationFlags & ZU_DV_RANDOM) && (ZuRand() & 1));
         if (create) GetOrCreateSubVal(i, creationFlags & ZU_DV_CHILD_FLAGS);
     }
 }
 
-int32_t CZuDVStructured::GetSubValCount() const { return HoldsRawData() ? 1 : m_mbrVals.GetSize(); }
+int32_t CZuDVStructured::GetSubValCount() const
+{
+    return HoldsRawData() ? 1 : m_mbrVals.GetSize();
+}
 
 CZuDV* CZuDVStructured::GetSubValAt(int32_t idx) const
 {
     if (HoldsRawData()) return CZuDV::GetSubValAt(idx);
-    return idx >= 0 && idx < m_mbrVals.GetSize() ? m_mbrVals[idx] : nullptr;
+    return idx >= 0 && idx < m_mbrVals.GetSize() ? m_mbrVals[idx].get() : nullptr;
 }
 
 CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    return m_mbrVals[idx];
+    return m_mbrVals[idx].get();
 }
 
-CZuDV* CZuDVStructured::GetSubValByName(const char* name) const { return ZuGetSubValByName(this, name); }
-
-CZuDV* CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
+std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
 {
     const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(idx);
     // A member that holds the size of a linked member is a size value.
     for (int32_t l : m.GetAttrs().linked) {
         if (l < 0 || l >= m_pDTD->GetMbrCount() || m_pDTD->GetMbr(l).GetAttrs().nSizeHolder != idx) continue;
-        if (CZuDTDInteger* i = m.pDTD->AsInteger()) return new CZuDVSize(i, GetFlags() & 0x80E6, this, idx);
+        if (CZuDTDInteger* i = m.pDTD->AsInteger())
+            return std::make_unique<CZuDVSize>(i, GetFlags() & 0x80E6, this, idx);
     }
     return m.pDTD->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
 }
@@ -144,9 +146,9 @@ CZuDV* CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
 CZuDV* CZuDVStructured::GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    if (m_mbrVals[idx]) return m_mbrVals[idx];
-    CZuDV* v = CreateMbrDV(idx, creationFlags);
-    m_mbrVals[idx] = v;
+    if (m_mbrVals[idx]) return m_mbrVals[idx].get();
+    m_mbrVals[idx] = CreateMbrDV(idx, creationFlags);
+    CZuDV* v = m_mbrVals[idx].get();
     v->SetParent(this, idx);
     const bool sample = ZuWantsSample(creationFlags);
     if (sample || (creationFlags & ZU_DV_MBR_DEFAULTS)) {
@@ -168,8 +170,7 @@ CZuDV* CZuDVStructured::CreateSubValByName(const char* name, DWORD creationFlags
 void CZuDVStructured::DeleteSubVal(int32_t idx)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    delete m_mbrVals[idx];
-    m_mbrVals[idx] = nullptr;
+    m_mbrVals[idx].reset();
 }
 
 // The condition holds for the controlling member's current value; a member without a condition
@@ -178,7 +179,7 @@ BOOL CZuDVStructured::IsCondMet(int32_t idx) const
 {
     const CZuMbrAttrs& a = m_pDTD->GetMbr(idx).GetAttrs();
     if (a.nCtrlMbr < 0) return FALSE;
-    const CZuDV* ctrl = m_mbrVals[a.nCtrlMbr];
+    const CZuDV* ctrl = m_mbrVals[a.nCtrlMbr].get();
     if (!ctrl) return FALSE;
     return a.pCond ? a.pCond->Check(ctrl, 0) : TRUE;
 }
@@ -188,18 +189,22 @@ BOOL CZuDVStructured::IsCondMet(int32_t idx) const
 CZuDVStruct::CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVStructured(dtd, creationFlags, parent, idx), m_pStructDTD(dtd)
 {
+    SetKind(ZuDVKind::structure);
     CreateInitialMbrs(creationFlags);
 }
 
 CZuDVStruct::~CZuDVStruct() = default;
 
-void CZuDVStruct::SetExtVal(CZuDV* val)
+void CZuDVStruct::SetExtVal(std::unique_ptr<CZuDV> val)
 {
-    m_pExtVal.reset(val);
     if (val) val->SetParent(this, m_pDTD->GetMbrCount());
+    m_pExtVal = std::move(val);
 }
 
-void CZuDVStruct::DeleteExtVal() { m_pExtVal.reset(); }
+void CZuDVStruct::DeleteExtVal()
+{
+    m_pExtVal.reset();
+}
 
 int32_t CZuDVStruct::GetSubValCount() const
 {
@@ -224,6 +229,7 @@ CZuDV* CZuDVStruct::GetSubVal(int32_t idx) const
 CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd), m_pUnionDTD(dtd)
 {
+    SetKind(ZuDVKind::unionKind);
     // Every union value has an alternative at once (an open type chooses later).
     if (dtd->AsOpen() || dtd->GetMbrCount() == 0) return;
     const int32_t alt = (creationFlags & ZU_DV_RANDOM) ? ZuRand() % dtd->GetMbrCount() : 0;
@@ -233,11 +239,12 @@ CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int
 
 CZuDVUnion::~CZuDVUnion() = default;
 
-void CZuDVUnion::SetChosen(int32_t idx, CZuDV* val)
+void CZuDVUnion::SetChosen(int32_t idx, std::unique_ptr<CZuDV> val)
 {
-    m_pChosenVal.reset(val);
+    m_pChosenVal = std::move(val);
     m_nChosen = idx;
-    if (val && val->GetParent() != this) val->SetParent(this, idx >= 0 ? idx : m_pDTD->GetMbrCount());
+    if (m_pChosenVal && m_pChosenVal->GetParent() != this)
+        m_pChosenVal->SetParent(this, idx >= 0 ? idx : m_pDTD->GetMbrCount());
 }
 
 CZuDV* CZuDVUnion::SelectAlt(int32_t idx, DWORD creationFlags)
@@ -264,5 +271,6 @@ CZuDV* CZuDVUnion::GetSubValAt(int32_t idx) const
 CZuDVOpen::CZuDVOpen(CZuDTDOpen* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDVUnion(dtd, creationFlags, parent, idx), m_pOpenDTD(dtd)
 {
-    if (auto fn = ZuDataTypeHooks().openValueCreated) fn(this, creationFlags);
+    SetKind(ZuDVKind::open);
+    (void)creationFlags;
 }

@@ -1,10 +1,13 @@
 // Bit-string and octet-string values.
 #include "datatypes/model/DVStrings.h"
-#include "datatypes/values/ValueHashing.h"
+#include "datatypes/model/ValueCasts.h"
 
 namespace {
 
-bool ZuWantsSample(DWORD creationFlags) { return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE); }
+bool ZuWantsSample(DWORD creationFlags)
+{
+    return (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE);
+}
 
 } // namespace
 
@@ -13,22 +16,13 @@ CZuDVFielded::CZuDVFielded(CZuDTDFielded* dtd, DWORD creationFlags, CZuDV* paren
 {
 }
 
-CZuDV* CZuDVFielded::CreateMbrDV(int32_t idx, DWORD creationFlags)
+std::unique_ptr<CZuDV> CZuDVFielded::CreateMbrDV(int32_t idx, DWORD creationFlags)
 {
     const CZuDTDMembered::CMbr& m = m_pFieldedDTD->GetMbr(idx);
     const CZuDTDField* f = m.pDTD->AsField();
     if (!f) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     return f->NewFieldDV(GetBitStorage(), m_pFieldedDTD->GetFieldOffset(idx), creationFlags & ZU_DV_CHILD_FLAGS, this,
                          idx);
-}
-
-// Simple fields (integers, booleans, bit and octet strings) read and write the string's bits
-// in place and need no step; fields that keep decoded parts are re-read by the wire layer.
-void CZuDVFielded::SyncFields(UINT first, UINT end, DWORD flags)
-{
-    if (auto fn = ZuDataTypeHooks().syncFields) return fn(this, first, end, flags);
-    for (int32_t i = 0; i < GetSubValCount(); ++i)
-        if (dynamic_cast<CZuDVComplexField*>(GetSubValAt(i))) ZuDTNotImplemented("CZuDVFielded::SyncFields");
 }
 
 int64_t CZuDVFielded::SmallestSize(const CZuDCSize* sizeDC)
@@ -45,6 +39,7 @@ CZuDVBitStr::CZuDVBitStr(CZuDTDBitStr* dtd, DWORD creationFlags, CZuDV* parent, 
     : CZuDVFielded(dtd ? dtd : CZuDTDBitStr::Default(), creationFlags, parent, idx),
       m_pBitDTD(dtd ? dtd : CZuDTDBitStr::Default())
 {
+    SetKind(ZuDVKind::bitStr);
     FillSample(creationFlags);
 }
 
@@ -53,6 +48,7 @@ CZuDVBitStr::CZuDVBitStr(CZuDTDBitStr* dtd, DWORD creationFlags, CZuDV* parent, 
     : CZuBitString(source, bitOffset), CZuDVFielded(dtd ? dtd : CZuDTDBitStr::Default(), creationFlags, parent, idx),
       m_pBitDTD(dtd ? dtd : CZuDTDBitStr::Default())
 {
+    SetKind(ZuDVKind::bitStr);
 }
 
 // The smallest permitted size raised to the first bit after all fields; every bit 0, or random.
@@ -94,7 +90,7 @@ void CZuDVBitStr::SetBitLength(UINT bits, int32_t growStep)
 
 void CZuDVBitStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(src);
+    const auto* bits = ZuAsBitsDV(src);
     if (!bits) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const bool sameType = (copyFlags & ZU_COPY_EXACT) && src->GetDTD() == GetDTD();
     CZuChangeGuard guard(this, FALSE);
@@ -106,11 +102,9 @@ void CZuDVBitStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 
 BOOL CZuDVBitStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(other);
+    const auto* bits = ZuAsBitsDV(other);
     return bits && IsEqual(*bits);
 }
-
-uint64_t CZuDVBitStr::GetHash() const { return ZuGetValHash(this); }
 
 // Octet string.
 
@@ -118,15 +112,17 @@ CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* pa
     : CZuDVFielded(dtd ? dtd : CZuDTDOctetStr::Default(), creationFlags, parent, idx),
       m_pOctetDTD(dtd ? dtd : CZuDTDOctetStr::Default())
 {
+    SetKind(ZuDVKind::octetStr);
     FillSample(creationFlags);
 }
 
-CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx,
-                             CZuBitString* source, int32_t bitOffset)
+CZuDVOctetStr::CZuDVOctetStr(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
+                             int32_t bitOffset)
     : CZuOctetString(source, bitOffset / 8),
       CZuDVFielded(dtd ? dtd : CZuDTDOctetStr::Default(), creationFlags, parent, idx),
       m_pOctetDTD(dtd ? dtd : CZuDTDOctetStr::Default())
 {
+    SetKind(ZuDVKind::octetStr);
 }
 
 void CZuDVOctetStr::FillSample(DWORD creationFlags)
@@ -168,7 +164,7 @@ void CZuDVOctetStr::SetBitLength(UINT bits, int32_t growStep)
 
 void CZuDVOctetStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(src);
+    const auto* bits = ZuAsBitsDV(src);
     if (!bits) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const bool sameType = (copyFlags & ZU_COPY_EXACT) && src->GetDTD() == GetDTD();
     CZuChangeGuard guard(this, FALSE);
@@ -180,11 +176,9 @@ void CZuDVOctetStr::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 
 BOOL CZuDVOctetStr::IsEqualTo(const CZuDV* other, DWORD) const
 {
-    const auto* bits = dynamic_cast<const CZuBitString*>(other);
+    const auto* bits = ZuAsBitsDV(other);
     return bits && IsEqual(*bits);
 }
-
-uint64_t CZuDVOctetStr::GetHash() const { return ZuGetValHash(this); }
 
 // Octet strings of more than 16 octets have a long text: a prefix and one line per 16 octets.
 BOOL CZuDVOctetStr::HasLongText(int32_t* prefixLen, int32_t* lineCount) const
@@ -198,24 +192,26 @@ BOOL CZuDVOctetStr::HasLongText(int32_t* prefixLen, int32_t* lineCount) const
 
 // Creation.
 
-CZuDV* CZuDTDBitStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDBitStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVBitStr(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx);
+    return std::make_unique<CZuDVBitStr>(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDBitStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDBitStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVBitStr(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVBitStr>(const_cast<CZuDTDBitStr*>(this), creationFlags, parent, idx, storage,
+                                         bitOffset);
 }
 
-CZuDV* CZuDTDOctetStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDOctetStr::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVOctetStr(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx);
+    return std::make_unique<CZuDVOctetStr>(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDOctetStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                  int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDOctetStr::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                  CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVOctetStr(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVOctetStr>(const_cast<CZuDTDOctetStr*>(this), creationFlags, parent, idx, storage,
+                                           bitOffset);
 }

@@ -7,12 +7,14 @@
 class CZuDVFielded : public CZuDVStructured, public CZuDVSized
 {
 public:
+    CZuDV* SizedDV() override { return this; }
     CZuDVFielded(CZuDTDFielded* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
     // The bits the fields live in.
     virtual CZuBitString* GetBitStorage() = 0;
     // Field members are field values over the string's bits at their start bits.
-    CZuDV* CreateMbrDV(int32_t idx, DWORD creationFlags) override;
+    std::unique_ptr<CZuDV> CreateMbrDV(int32_t idx, DWORD creationFlags) override;
     // Brings the fields into step with the bits over a range (supplied by the wire layer).
+    // Re-reads the fields over a range of changed bits (defined by the wire layer).
     virtual void SyncFields(UINT first, UINT end, DWORD flags);
     BOOL HasFields() const { return m_pFieldedDTD->GetMbrCount() > 0; }
     CZuDTDFielded* GetFieldedDTD() const { return m_pFieldedDTD; }

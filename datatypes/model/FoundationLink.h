@@ -2,6 +2,8 @@
 // place so that the model headers include a single file.
 #pragma once
 
+#include "foundation/bits/BitString.h"
+#include "foundation/bits/OctetString.h"
 #include "foundation/containers/ArrayCompact.h"
 #include "foundation/containers/ArrayEx.h"
 #include "foundation/errors/ExceptionEx.h"
@@ -9,8 +11,6 @@
 #include "foundation/script/Identified.h"
 #include "foundation/script/ScriptIds.h"
 #include "foundation/script/Sized.h"
-#include "foundation/bits/BitString.h"
-#include "foundation/bits/OctetString.h"
 #include "foundation/sync/AutoDelete.h"
 #include "foundation/text/CharString.h"
 #include "foundation/text/Formatted.h"
@@ -25,17 +25,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Raised by operations whose behaviour is supplied by a later layer of the data-type system.
-class CZuNotImplemented : public std::logic_error
-{
-public:
-    explicit CZuNotImplemented(const char* what)
-        : std::logic_error(std::string(what) + ": not implemented")
-    {
-    }
-};
-[[noreturn]] inline void ZuDTNotImplemented(const char* what) { throw CZuNotImplemented(what); }
 
 // The list that descriptions are written into.
 using CZuFormattedList = CArrayEx<CZuFormatted>;

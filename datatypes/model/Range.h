@@ -9,14 +9,13 @@
 #include <cstdint>
 
 // Range kind bits.
-constexpr DWORD ZU_RANGE_MIN = 0x1; // the minimum is given
-constexpr DWORD ZU_RANGE_MAX = 0x2; // the maximum is given
+constexpr DWORD ZU_RANGE_MIN = 0x1;      // the minimum is given
+constexpr DWORD ZU_RANGE_MAX = 0x2;      // the maximum is given
 constexpr DWORD ZU_RANGE_MIN_EXCL = 0x4; // the minimum is excluded
 constexpr DWORD ZU_RANGE_MAX_EXCL = 0x8; // the maximum is excluded
 constexpr DWORD ZU_RANGE_CLOSED = 0x3;
 
-template <typename B, const char* (*FormatFn)()>
-struct CZuRange
+template <typename B, const char* (*FormatFn)()> struct CZuRange
 {
     using Bound = B;
     CZuRange() = default;
@@ -43,8 +42,7 @@ using CZuRangeInt = CZuRange<int64_t, ZuGetFormatStr4Int>;
 using CZuRangeSize = CZuRange<uint32_t, ZuGetFormatStr4Size>;
 
 // An ordered compact array of ranges between the lowest and the highest bound.
-template <class R, typename B, B Lowest, B Highest>
-class CZuRangeSet
+template <class R, typename B, B Lowest, B Highest> class CZuRangeSet
 {
 public:
     using Range = R;
@@ -76,7 +74,8 @@ public:
         }
         const int32_t n = m_ranges.GetSize();
         m_ranges.SetSize(n + 1);
-        for (int32_t i = n; i > pos; --i) m_ranges[i] = m_ranges[i - 1];
+        for (int32_t i = n; i > pos; --i)
+            m_ranges[i] = m_ranges[i - 1];
         m_ranges[pos] = r;
     }
     // Appends a range at the end, keeping the order in which the definition gives them.

@@ -1,5 +1,6 @@
 // The search of the values that a value path reaches from a value, read-only (never changes the
 // tree) or writable (creates the members, elements, alternatives and pseudo values it names).
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 
 #include "foundation/script/ScriptIds.h"
@@ -11,11 +12,19 @@
 
 namespace {
 
+// The most steps one search takes (a writable search creates values as it goes, so it gets
+// fewer). Pattern steps that match every member (and the empty name) make the walk branch at each
+// level, so a path from outside could otherwise ask for a number of steps exponential in its
+// length; a search that reaches the limit stops with what it found.
+constexpr int64_t kMaxReadOnlySearchSteps = 1000000;
+constexpr int64_t kMaxWritableSearchSteps = 200000;
+
 struct CSearch
 {
     const CZuValPath& path;
     DWORD flags;
     const std::vector<CZuDV*>* excluded;
+    mutable int64_t stepsLeft;
 
     void Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
     void PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const;
@@ -51,7 +60,8 @@ bool NameMatches(const CZuRegExp* re, const CString& name)
 
 void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
 {
-    if (!v) return;
+    if (!v || stepsLeft <= 0) return;
+    --stepsLeft;
     if (d >= path.GetSize()) {
         out.push_back(v);
         return;
@@ -74,13 +84,13 @@ void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>&
         return;
     }
     if (IsDigits(s)) {
-        if (auto* arr = dynamic_cast<CZuDVArray*>(v)) {
+        if (auto* arr = ZuAsArrayDV(v)) {
             const int64_t i = strtoll(s, nullptr, 10);
             if (i > INT32_MAX || (ro && i >= arr->GetSize())) return;
             Run(CZuDVRef(arr, ro).GetSubValByIdx(static_cast<int32_t>(i)).GetVal(), ro, d + 1, f, out);
             return;
         }
-        auto* any = dynamic_cast<CZuDVAny*>(v);
+        auto* any = ZuAsAnyDV(v);
         if ((f & ZU_FIND_THROUGH_ANY) && any && any->GetContained()) Run(any->GetContained(), ro, d, f, out);
         return;
     }
@@ -90,7 +100,7 @@ void CSearch::Run(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>&
 void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZuDV*>& out) const
 {
     const CString& s = path[d];
-    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+    if (auto* m = ZuAsMemberedDV(v)) {
         CZuDTDMembered* dtd = m->GetMemberedDTD();
         if (dtd->IsExtensible() && (strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0) &&
             (strcmp(s, dtd->GetExtPlaceName(1)) == 0 || strcmp(s, dtd->GetExtPlaceName(0)) == 0)) {
@@ -108,7 +118,7 @@ void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZu
                 if (ro) {
                     const int32_t i = m->GetSubValIdxByName(s);
                     extra = i >= 0 ? m->GetSubValAt(i) : nullptr;
-                } else if (auto* st = dynamic_cast<CZuDVStructured*>(m)) {
+                } else if (auto* st = ZuAsStructuredDV(m)) {
                     extra = st->CreateSubValByName(s, m->GetFlags() & ZU_DV_CHILD_FLAGS);
                 }
             } catch (const CException&) {
@@ -122,13 +132,13 @@ void CSearch::NameStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<CZu
             Run(present, ro, d + 1, f, out);
             return;
         }
-        if (!present && (f & ZU_FIND_NO_COND_CREATE) && dynamic_cast<CZuDVStructured*>(m) &&
+        if (!present && (f & ZU_FIND_NO_COND_CREATE) && ZuAsStructuredDV(m) &&
             dtd->GetMbr(idx).nKind == ZU_MBR_CONDITIONAL)
             return;
         Run(ZuCreateSubVal(m, idx), ro, d + 1, f, out);
         return;
     }
-    if (auto* any = dynamic_cast<CZuDVAny*>(v)) {
+    if (auto* any = ZuAsAnyDV(v)) {
         CZuDTD* alt = nullptr;
         for (CZuDTD* a : any->GetDTD()->AsAny()->GetRegisteredDTDs())
             if (ZuVBizeIdEqual(a->GetKindName(), s)) {
@@ -171,11 +181,13 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         re = path.GetPattern(d, (f & ZU_FIND_CACHE_PATTERNS) != 0);
         if (!re) return; // a pattern that does not compile reaches nothing
     }
+    // A step whose pattern matches the empty name may skip a level: ".*" does, ".+" does not.
     auto emptyNameRule = [&]() {
-        if (re && re->Match("")) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
+        const bool matchesEmpty = matchAll ? strcmp(s, ".*") == 0 : re && re->Match("");
+        if (matchesEmpty) Run(v, ro, d + 1, f | ZU_FIND_NO_COND_CREATE, out);
     };
 
-    if (auto* arr = dynamic_cast<CZuDVArray*>(v)) {
+    if (auto* arr = ZuAsArrayDV(v)) {
         auto matches = [&](int32_t i) { return matchAll || re->Match(ZuFormat("%d", i)); };
         std::vector<CZuDV*> tmp;
         if (!ro) {
@@ -207,9 +219,9 @@ void CSearch::PatternStep(CZuDV* v, int32_t ro, int64_t d, DWORD f, std::vector<
         return;
     }
 
-    if (auto* m = dynamic_cast<CZuDVMembered*>(v)) {
+    if (auto* m = ZuAsMemberedDV(v)) {
         CZuDTDMembered* dtd = m->GetMemberedDTD();
-        auto* u = dynamic_cast<CZuDVUnion*>(m);
+        auto* u = ZuAsUnionDV(m);
         bool memberLoop = true;
         if (u) {
             if (u->GetChosenVal()) {
@@ -259,7 +271,7 @@ void CZuDVRef::FindAllByPath(std::vector<CZuDV*>& out, const CZuValPath& path, D
                              const std::vector<CZuDV*>* excluded) const
 {
     const size_t start = out.size();
-    CSearch search{path, flags, excluded};
+    CSearch search{path, flags, excluded, m_nReadOnly ? kMaxReadOnlySearchSteps : kMaxWritableSearchSteps};
     search.Run(m_pVal, m_nReadOnly, 0, flags, out);
     if ((flags & ZU_FIND_FIRST) && out.size() > start + 1) out.resize(start + 1);
 }

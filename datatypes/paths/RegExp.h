@@ -31,5 +31,16 @@ private:
     CString m_strPattern;
 };
 
+// Whether a pattern from outside stays within the bounds that keep compiling and matching it
+// cheap: at most kZuRegExpMaxLength characters, no quantifier stacked on another ("a++"), no
+// back-reference, at most kZuRegExpMaxNesting open groups, and a program that repetition does not
+// blow up (every atom weighs one, repeated atoms and groups weigh the most copies that the engine
+// makes of them; the whole pattern at most kZuRegExpMaxWeight). A pattern outside these bounds is
+// treated as one that does not compile.
+constexpr size_t kZuRegExpMaxLength = 1024;
+constexpr int32_t kZuRegExpMaxNesting = 32;
+constexpr int64_t kZuRegExpMaxWeight = 4096;
+bool ZuIsBoundedRegExp(const char* pattern);
+
 // Whether a step is one of the two match-all steps ".*" and ".+".
 bool ZuIsMatchAllStep(const char* step);

@@ -1,6 +1,7 @@
 // Value references: member and element access, creation of members, alternatives, extension
 // values and pseudo sub-values, and the small accessors.
 #include "datatypes/paths/ValRef.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/text/CharStrEscape.h"
@@ -14,7 +15,10 @@ namespace {
 // with no alternative chosen).
 struct CUnionAccess : CZuDVUnion
 {
-    static void SetContent(CZuDVUnion* u, int32_t idx, CZuDV* val) { (u->*(&CUnionAccess::SetChosen))(idx, val); }
+    static void SetContent(CZuDVUnion* u, int32_t idx, std::unique_ptr<CZuDV> val)
+    {
+        (u->*(&CUnionAccess::SetChosen))(idx, std::move(val));
+    }
 };
 
 CString ConditionText(const CZuDC* cond)
@@ -46,12 +50,12 @@ CString ConditionText(const CZuDC* cond)
         if (valText.IsEmpty() || condText.IsEmpty())
             reason = ZU_SEE_TYPE_DEFINITION;
         else
-            reason = ZuFormatResource(61233, static_cast<const char*>(valText), static_cast<const char*>(condText));
+            reason = ZuFormatError(ZuErr::valueMismatch, valText, condText);
     } else {
-        reason = ZuFormatResource(61221, static_cast<const char*>(ctrlName));
+        reason = ZuFormatError(ZuErr::optionalMemberAbsent, ctrlName);
     }
-    throw CZuExceptionDV(val, 61232, static_cast<const char*>(m.GetId()), static_cast<const char*>(ctrlName),
-                         static_cast<const char*>(reason));
+    throw CZuExceptionDV(val, ZuErr::conditionalMemberAbsent, static_cast<const char*>(m.GetId()),
+                         static_cast<const char*>(ctrlName), static_cast<const char*>(reason));
 }
 
 } // namespace
@@ -71,16 +75,17 @@ CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
     CZuDTDMembered* dtd = val->GetMemberedDTD();
     if (!dtd->IsExtensible()) return nullptr;
     const int32_t n = dtd->GetMbrCount();
-    if (auto* s = dynamic_cast<CZuDVStruct*>(val)) {
+    if (auto* s = ZuAsStructDV(val)) {
         if (s->GetExtVal() || !create) return s->GetExtVal();
         CZuDTD* extDTD = s->GetStructDTD()->GetDefaultAltDTD();
         if (!extDTD) extDTD = dtd->GetDefaultPlaceHolder();
-        CZuDV* e = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, n);
-        s->SetExtVal(e);
+        std::unique_ptr<CZuDV> made = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, val, n);
+        CZuDV* e = made.get();
+        s->SetExtVal(std::move(made));
         val->OnSubValChanged(n);
         return e;
     }
-    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) {
         CZuDTD* extDTD = u->GetUnionDTD()->GetDefaultAltDTD();
         CZuDV* cur = u->GetChosenVal();
         if (u->GetChosen() == -1 && cur && cur->GetIdxInParent() == n && (!extDTD || cur->GetDTD() == extDTD))
@@ -89,8 +94,9 @@ CZuDV* ZuGetExtVal(CZuDVMembered* val, BOOL create)
         CZuDV* e = nullptr;
         {
             CZuChangeGuard guard(u, FALSE);
-            e = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, u, n);
-            CUnionAccess::SetContent(u, -1, e);
+            std::unique_ptr<CZuDV> made = extDTD->CreateDV(val->GetFlags() & ZU_DV_CHILD_FLAGS, u, n);
+            e = made.get();
+            CUnionAccess::SetContent(u, -1, std::move(made));
         }
         e->MarkChanged(1);
         return e;
@@ -104,12 +110,12 @@ CZuDV* ZuCreateSubVal(CZuDVMembered* val, int32_t idx)
     const int32_t n = dtd->GetMbrCount();
     if (idx == n && dtd->IsExtensible()) return ZuGetExtVal(val, TRUE);
     if (idx < 0 || idx >= n) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
+    if (auto* s = ZuAsStructuredDV(val)) {
         if (CZuDV* present = s->GetSubValAt(idx)) return present;
         if (dtd->GetMbr(idx).nKind == ZU_MBR_CONDITIONAL) ThrowCondAbsent(s, idx);
         return s->GetOrCreateSubVal(idx, s->GetFlags() & ZU_DV_CHILD_FLAGS);
     }
-    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) {
         CZuDV* old = u->GetChosenVal();
         if (u->GetChosen() == idx && old && old->GetDTD() == dtd->GetMbr(idx).pDTD) return old;
         // Replacing a content that a table constraint governs: the values that component
@@ -139,8 +145,9 @@ CZuDV* ZuAnySelectAlt(CZuDVAny* any, CZuDTD* dtd)
     if (CZuDV* c = any->GetContained())
         if (c->GetDTD() == dtd) return c;
     const int32_t pos = any->GetDTD()->AsAny()->GetRegisteredIdx(dtd);
-    CZuDV* v = dtd->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, pos);
-    any->SetContained(v);
+    std::unique_ptr<CZuDV> made = dtd->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, pos);
+    CZuDV* v = made.get();
+    any->SetContained(std::move(made));
     return v;
 }
 
@@ -150,18 +157,20 @@ CZuDV* ZuGetPseudoSubVal(CZuDV* val, int32_t code, BOOL create)
     if (!create) return nullptr;
     const DWORD flags =
         code == ZU_IDX_RAW_DATA ? ((val->GetFlags() & ZU_DV_CHILD_FLAGS) | ZU_DV_DEFINED) : (val->GetFlags() & 0x80E6);
-    CZuDV* p = val->GetDTD()->GetDefaultPlaceHolder()->CreateDV(flags, val, code);
+    std::unique_ptr<CZuDV> made = val->GetDTD()->GetDefaultPlaceHolder()->CreateDV(flags, val, code);
+    CZuDV* p = made.get();
     if (code == ZU_IDX_RAW_DATA) p->AddFlags(ZU_DV_DEFINED);
-    val->SetPseudoSubVal(code, p);
+    val->SetPseudoSubVal(code, std::move(made));
     val->DropEncCachesToRoot();
     return p;
 }
 
 CZuDVRef CZuDVRef::GetSubValByIdx(int32_t idx) const
 {
-    auto* arr = dynamic_cast<CZuDVArray*>(m_pVal);
+    auto* arr = ZuAsArrayDV(m_pVal);
     if (!arr) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-    if (idx < 0) ZuThrowDispError(DISP_E_BADINDEX);
+    // The largest index leaves no room for the size that would hold it.
+    if (idx < 0 || idx == INT32_MAX) ZuThrowDispError(DISP_E_BADINDEX);
     if (idx >= arr->GetSize()) {
         if (m_nReadOnly) ZuThrowDispError(DISP_E_BADINDEX);
         arr->SetSize(idx + 1);
@@ -172,7 +181,7 @@ CZuDVRef CZuDVRef::GetSubValByIdx(int32_t idx) const
 CZuDVRef CZuDVRef::GetSubValByName(const char* name) const
 {
     if (!m_pVal) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    if (auto* any = dynamic_cast<CZuDVAny*>(m_pVal)) {
+    if (auto* any = ZuAsAnyDV(m_pVal)) {
         if (ZuIsMatchAllStep(name)) {
             if (!any->GetContained()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
             return CZuDVRef(any->GetContained(), m_nReadOnly);
@@ -190,7 +199,7 @@ CZuDVRef CZuDVRef::GetSubValByName(const char* name) const
         }
         return CZuDVRef(ZuAnySelectAlt(any, alt), 0);
     }
-    auto* membered = dynamic_cast<CZuDVMembered*>(m_pVal);
+    auto* membered = ZuAsMemberedDV(m_pVal);
     const int32_t idx = m_pVal->GetSubValIdxByName(name);
     if (idx < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     if (m_nReadOnly || !membered) return CZuDVRef(m_pVal->GetSubValAt(idx), m_nReadOnly);
@@ -199,17 +208,17 @@ CZuDVRef CZuDVRef::GetSubValByName(const char* name) const
 
 int64_t CZuDVRef::GetVal64() const
 {
-    if (auto* i = dynamic_cast<const CZuDVInteger*>(m_pVal)) return i->GetVal();
-    if (auto* b = dynamic_cast<const CZuDVBoolean*>(m_pVal)) return b->GetVal() ? 1 : 0;
-    if (auto* r = dynamic_cast<const CZuDVReal*>(m_pVal)) return static_cast<int64_t>(r->GetVal());
+    if (auto* i = ZuAsIntegerDV(m_pVal)) return i->GetVal();
+    if (auto* b = ZuAsBooleanDV(m_pVal)) return b->GetVal() ? 1 : 0;
+    if (auto* r = ZuAsRealDV(m_pVal)) return static_cast<int64_t>(r->GetVal());
     ZuThrowDispError(DISP_E_TYPEMISMATCH);
 }
 
 void CZuDVRef::SetVal(int64_t number) const
 {
-    if (auto* i = dynamic_cast<CZuDVInteger*>(m_pVal)) return i->SetVal(number);
-    if (auto* b = dynamic_cast<CZuDVBoolean*>(m_pVal)) return b->SetVal(number ? 1 : 0);
-    if (auto* r = dynamic_cast<CZuDVReal*>(m_pVal)) return r->SetVal(static_cast<double>(number));
+    if (auto* i = ZuAsIntegerDV(m_pVal)) return i->SetVal(number);
+    if (auto* b = ZuAsBooleanDV(m_pVal)) return b->SetVal(number ? 1 : 0);
+    if (auto* r = ZuAsRealDV(m_pVal)) return r->SetVal(static_cast<double>(number));
     ZuThrowDispError(DISP_E_TYPEMISMATCH);
 }
 
@@ -226,7 +235,7 @@ BOOL CZuDVRef::FromStr(const char* text) const
 
 CZuDVRef CZuDVRef::GetContent() const
 {
-    auto* u = dynamic_cast<CZuDVUnion*>(m_pVal);
+    auto* u = ZuAsUnionDV(m_pVal);
     if (!u) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     return CZuDVRef(u->GetChosenVal(), 0);
 }
@@ -269,7 +278,7 @@ void CZuDVRef::GetAbsPath(CZuValPath& out) const
     for (const CZuDV* v = m_pVal; v;) {
         const CZuDV* parent = v->GetParent(&idx);
         if (!parent) break;
-        const auto* any = dynamic_cast<const CZuDVAny*>(parent);
+        const auto* any = ZuAsAnyDV(parent);
         names.push_back(any ? ZuAnyPseudoSubValName(any, idx) : parent->GetPseudoSubValName(idx));
         v = parent;
     }
@@ -279,7 +288,7 @@ void CZuDVRef::GetAbsPath(CZuValPath& out) const
 
 void CZuDVRef::SetBits(const CZuBitString& bits) const
 {
-    auto* target = dynamic_cast<CZuBitString*>(m_pVal);
+    auto* target = ZuAsBitsDV(m_pVal);
     if (!target) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     *target = bits;
     m_pVal->MarkChanged(1);
@@ -287,12 +296,12 @@ void CZuDVRef::SetBits(const CZuBitString& bits) const
 
 CZuBitString* CZuDVRef::AsBitString() const
 {
-    return dynamic_cast<CZuBitString*>(m_pVal);
+    return ZuAsBitsDV(m_pVal);
 }
 
 CString CZuDVRef::GetStr() const
 {
-    auto* c = dynamic_cast<const CZuDVCharStr*>(m_pVal);
+    auto* c = ZuAsCharStrDV(m_pVal);
     if (!c) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     return ZuCharStrToText(c->GetDTD()->AsCharStr(), c->GetChars(), 0);
 }

@@ -23,8 +23,6 @@ public:
     CZuDVRef() = default;
     CZuDVRef(CZuDV* val, int32_t readOnly = 0) : m_pVal(val), m_nReadOnly(readOnly ? 1 : 0) {}
     CZuDVRef(const CZuDV* val, int32_t readOnly) : m_pVal(const_cast<CZuDV*>(val)), m_nReadOnly(readOnly ? 1 : 0) {}
-    // A new value of the descriptor (no parent, index -1), writable; the caller owns it.
-    CZuDVRef(const CZuDTD* dtd, DWORD creationFlags) : m_pVal(dtd->CreateDV(creationFlags, nullptr, -1)) {}
 
     CZuDV* GetVal() const { return m_pVal; }
     CZuDV* operator->() const { return m_pVal; }

@@ -1,6 +1,7 @@
 // Record tables: field types, cells, record types, records and record sets with their row
 // look-up.
 #include "datatypes/records/IORecords.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/paths/ValRef.h"
@@ -25,14 +26,14 @@ CZuIdentified ZuIdentFromName(const char* name)
 
 bool ZuIsUndefinedUnion(const CZuDV* val)
 {
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const auto* u = ZuAsUnionDV(val);
     return u && u->GetChosen() < 0 && !u->GetChosenVal();
 }
 
 bool ZuIsUndefinedScalar(const CZuDV* val)
 {
-    if (const auto* i = dynamic_cast<const CZuDVInteger*>(val)) return i->IsUndefined();
-    if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return b->IsUndefined();
+    if (const auto* i = ZuAsIntegerDV(val)) return i->IsUndefined();
+    if (const auto* b = ZuAsBooleanDV(val)) return b->IsUndefined();
     return false;
 }
 
@@ -64,22 +65,21 @@ CZuIOCFTType* CZuIOCFTType::Default()
 
 BOOL CZuIOCFTType::ConformDefault(CZuDV* val)
 {
-    auto* u = dynamic_cast<CZuDVUnion*>(val);
+    auto* u = ZuAsUnionDV(val);
     if (!u || !u->GetUnionDTD()->IsExtensible()) return FALSE;
     CZuDV* ext = ZuGetExtVal(u, TRUE);
-    if (auto* any = dynamic_cast<CZuDVAny*>(ext); any && any->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared()) {
+    if (auto* any = ZuAsAnyDV(ext); any && any->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared()) {
         CZuDV* held = any->GetContained();
         if (!held || held->GetDTD() == CZuDTD::GetDefaultPlaceHolderShared() || !held->GetDTD()->AsOctetStr())
             held = ZuAnySelectAlt(any, CZuDTDOctetStr::Default());
-        if (auto* octets = dynamic_cast<CZuDVOctetStr*>(held); octets && octets->GetLengthInBytes() == 0)
-            octets->SetSize(1);
+        if (auto* octets = ZuAsOctetStrDV(held); octets && octets->GetLengthInBytes() == 0) octets->SetSize(1);
     }
     return TRUE;
 }
 
-CZuDV* CZuIOCFTType::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuIOCFTType::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    auto* cell = new CZuIOCFVType(nullptr, "");
+    auto cell = std::make_unique<CZuIOCFVType>(nullptr, "");
     cell->SetParent(parent, idx);
     cell->AddFlags(creationFlags & ~ZU_DV_NOT_STORED);
     return cell;
@@ -90,7 +90,10 @@ BOOL CZuIOCFTType::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTType*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTType::Clone(BOOL) const { return new CZuIOCFTType(*this); }
+std::unique_ptr<CZuDTD> CZuIOCFTType::Clone(BOOL) const
+{
+    return std::make_unique<CZuIOCFTType>(*this);
+}
 
 CZuIOCFTFixedTypeValue* CZuIOCFTFixedTypeValue::Default()
 {
@@ -102,9 +105,9 @@ CZuIOCFTFixedTypeValue* CZuIOCFTFixedTypeValue::Default()
     return s_default;
 }
 
-CZuDV* CZuIOCFTFixedTypeValue::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuIOCFTFixedTypeValue::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    auto* cell = new CZuIOCFVFixedTypeValue(nullptr, 0);
+    auto cell = std::make_unique<CZuIOCFVFixedTypeValue>(nullptr, 0);
     cell->SetParent(parent, idx);
     cell->AddFlags(creationFlags & ~ZU_DV_NOT_STORED);
     return cell;
@@ -115,7 +118,10 @@ BOOL CZuIOCFTFixedTypeValue::IsCompatibleWith(const CZuDTD* other) const
     return other && dynamic_cast<const CZuIOCFTFixedTypeValue*>(other) != nullptr;
 }
 
-CZuDTD* CZuIOCFTFixedTypeValue::Clone(BOOL) const { return new CZuIOCFTFixedTypeValue(*this); }
+std::unique_ptr<CZuDTD> CZuIOCFTFixedTypeValue::Clone(BOOL) const
+{
+    return std::make_unique<CZuIOCFTFixedTypeValue>(*this);
+}
 
 // Type cells.
 
@@ -125,8 +131,7 @@ CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const CZuIdentified& ident)
 }
 
 CZuIOCFVType::CZuIOCFVType(CZuDTD* typeHeld, const char* name)
-    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ZuIdentFromName(name)),
-      m_pTypeHeld(typeHeld)
+    : CZuIOCFV(CZuIOCFTType::Default(), 0, nullptr, -1), CZuIdentified(ZuIdentFromName(name)), m_pTypeHeld(typeHeld)
 {
 }
 
@@ -152,7 +157,7 @@ uint64_t CZuIOCFVType::GetHash() const
 
 BOOL CZuIOCFVType::MatchesVal(const CZuDV* val) const
 {
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const auto* u = ZuAsUnionDV(val);
     if (!u || u->GetChosen() < 0) return FALSE;
     const CZuDTDMembered* dtd = u->GetMemberedDTD();
     if (u->GetChosen() >= dtd->GetMbrCount()) return FALSE;
@@ -161,7 +166,7 @@ BOOL CZuIOCFVType::MatchesVal(const CZuDV* val) const
 
 void CZuIOCFVType::AssignTo(CZuDV* val) const
 {
-    auto* u = dynamic_cast<CZuDVUnion*>(val);
+    auto* u = ZuAsUnionDV(val);
     if (!u) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const int32_t alt = u->GetMemberedDTD()->GetMbrIdxByName(GetIdText());
     if (alt < 0) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
@@ -170,8 +175,8 @@ void CZuIOCFVType::AssignTo(CZuDV* val) const
 
 // Fixed-value cells.
 
-CZuIOCFVFixedTypeValue::CZuIOCFVFixedTypeValue(CZuDV* value, int32_t anyValue)
-    : CZuIOCFV(CZuIOCFTFixedTypeValue::Default(), 0, nullptr, -1), m_pVal(value), m_nAnyValue(anyValue)
+CZuIOCFVFixedTypeValue::CZuIOCFVFixedTypeValue(std::unique_ptr<CZuDV> value, int32_t anyValue)
+    : CZuIOCFV(CZuIOCFTFixedTypeValue::Default(), 0, nullptr, -1), m_pVal(std::move(value)), m_nAnyValue(anyValue)
 {
 }
 
@@ -180,7 +185,7 @@ void CZuIOCFVFixedTypeValue::CopyValFrom(const CZuDV* src, DWORD copyFlags)
     const auto* s = dynamic_cast<const CZuIOCFVFixedTypeValue*>(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     m_nAnyValue = s->m_nAnyValue;
-    m_pVal.reset(s->m_pVal ? s->m_pVal->Clone(0, copyFlags) : nullptr);
+    m_pVal = s->m_pVal ? s->m_pVal->Clone(0, copyFlags) : nullptr;
 }
 
 BOOL CZuIOCFVFixedTypeValue::IsEqualTo(const CZuDV* other, DWORD) const
@@ -189,7 +194,10 @@ BOOL CZuIOCFVFixedTypeValue::IsEqualTo(const CZuDV* other, DWORD) const
     return o && o->m_nAnyValue == m_nAnyValue && ZuSafeEqual(m_pVal.get(), o->m_pVal.get());
 }
 
-uint64_t CZuIOCFVFixedTypeValue::GetHash() const { return m_pVal ? m_pVal->GetHash() : 0; }
+uint64_t CZuIOCFVFixedTypeValue::GetHash() const
+{
+    return m_pVal ? m_pVal->GetHash() : 0;
+}
 
 BOOL CZuIOCFVFixedTypeValue::MatchesVal(const CZuDV* val) const
 {
@@ -207,14 +215,17 @@ void CZuIOCFVFixedTypeValue::AssignTo(CZuDV* val) const
 
 CZuIOClass::CZuIOClass(const CZuIdentified& ident) : CZuDTDStruct(TRUE), CZuIdentified(ident) {}
 
-CZuDTD* CZuIOClass::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CZuIOClass::Clone(BOOL deep) const
 {
-    auto* copy = new CZuIOClass(*this);
-    if (deep) CZuDTD::CloneSubDTDs(copy);
+    auto copy = std::make_unique<CZuIOClass>(*this);
+    if (deep) CZuDTD::CloneSubDTDs(copy.get());
     return copy;
 }
 
-CZuDTDOpen* CZuIOClass::NewOpenTypeDTD() const { return new CZuDTDOpen; }
+std::unique_ptr<CZuDTDOpen> CZuIOClass::NewOpenTypeDTD() const
+{
+    return std::make_unique<CZuDTDOpen>();
+}
 
 void CZuIOClass::AddField(const CZuIdentified& ident, CZuIOCFT* fieldType, int32_t optional, int32_t keyColumn)
 {
@@ -230,12 +241,12 @@ CZuIOCFT* CZuIOClass::GetFieldType(int32_t field) const
     return dynamic_cast<CZuIOCFT*>(GetMbr(field).pDTD);
 }
 
-CZuDTD* CZuIOClass::MakeFieldRefDTD(const char* fieldName) const
+std::unique_ptr<CZuDTD> CZuIOClass::MakeFieldRefDTD(const char* fieldName) const
 {
     const int32_t field = GetMbrIdxByName(fieldName);
     CZuIOCFT* type = GetFieldType(field);
     if (!type) return nullptr;
-    CZuDTD* ref = nullptr;
+    std::unique_ptr<CZuDTD> ref;
     if (CZuIOCFTFixedTypeValue* fixed = type->AsIOCFTFixedTypeValue()) {
         if (!fixed->GetFixedType()) return nullptr;
         ref = fixed->GetFixedType()->Clone(FALSE);
@@ -267,18 +278,14 @@ CZuIO::CZuIO(CZuIOClass* cls, const char* name)
 CZuIOCFV* CZuIO::GetCell(int32_t field) const
 {
     if (field < 0 || field >= m_mbrVals.GetSize()) return nullptr;
-    return dynamic_cast<CZuIOCFV*>(m_mbrVals[field]);
+    return dynamic_cast<CZuIOCFV*>(m_mbrVals[field].get());
 }
 
-void CZuIO::SetCell(int32_t field, CZuIOCFV* cell)
+void CZuIO::SetCell(int32_t field, std::unique_ptr<CZuIOCFV> cell)
 {
-    if (field < 0 || field >= m_mbrVals.GetSize()) {
-        delete cell;
-        AfxThrowInvalidArgException();
-    }
-    delete m_mbrVals[field];
-    m_mbrVals[field] = cell;
+    if (field < 0 || field >= m_mbrVals.GetSize()) AfxThrowInvalidArgException();
     if (cell) cell->SetParent(this, field);
+    m_mbrVals[field] = std::move(cell);
 }
 
 // Record sets.
@@ -304,7 +311,7 @@ CZuIOSet::CZuIOSet(CZuIOClass* cls, const char* name)
 CZuIO* CZuIOSet::GetRow(int32_t row) const
 {
     if (row < 0 || row >= GetSize()) ZuThrowDispError(DISP_E_BADINDEX);
-    return static_cast<CZuIO*>(m_elements[row]);
+    return static_cast<CZuIO*>(m_elements[row].get());
 }
 
 const CZuDV* CZuIOSet::KeyOf(const CZuIOCFV* cell)
@@ -313,12 +320,9 @@ const CZuDV* CZuIOSet::KeyOf(const CZuIOCFV* cell)
     return cell;
 }
 
-void CZuIOSet::AddRecord(CZuIO* record)
+void CZuIOSet::AddRecord(std::unique_ptr<CZuIO> record)
 {
-    if (!record || !record->GetDTD()->IsCompatibleWith(m_pIOClass)) {
-        delete record;
-        ZuThrowDispError(DISP_E_TYPEMISMATCH);
-    }
+    if (!record || !record->GetDTD()->IsCompatibleWith(m_pIOClass)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const int32_t n = GetSize();
     if (m_columns.size() < static_cast<size_t>(m_pIOClass->GetMbrCount()))
         m_columns.resize(static_cast<size_t>(m_pIOClass->GetMbrCount()));
@@ -347,7 +351,7 @@ void CZuIOSet::AddRecord(CZuIO* record)
         if (!replaced) index->emplace(h, n);
     }
     record->SetParent(this, n);
-    m_elements.Add(record);
+    m_elements.Add(std::move(record));
 }
 
 void CZuIOSet::AddExtMarker(const CZuIdentified& ident)

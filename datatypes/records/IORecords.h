@@ -44,9 +44,9 @@ public:
     // of at least one octet when the extension is only a placeholder). False without extension.
     BOOL ConformDefault(CZuDV* val) override;
     CZuIOCFTType* AsIOCFTType() override { return this; }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 };
 
 // A field that holds a value of one fixed type.
@@ -61,9 +61,9 @@ public:
     // Values of a fixed-value column need no default conform: always yes.
     BOOL ConformDefault(CZuDV*) override { return TRUE; }
     CZuIOCFTFixedTypeValue* AsIOCFTFixedTypeValue() override { return this; }
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     BOOL IsCompatibleWith(const CZuDTD* other) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     CZuDTD* GetFixedType() const { return m_pFixedType; }
 
 protected:
@@ -115,7 +115,7 @@ class CZuIOCFVFixedTypeValue : public CZuIOCFV
 {
 public:
     // The value is taken over (may be null).
-    CZuIOCFVFixedTypeValue(CZuDV* value, int32_t anyValue);
+    CZuIOCFVFixedTypeValue(std::unique_ptr<CZuDV> value, int32_t anyValue);
 
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const override;
@@ -142,9 +142,9 @@ public:
     explicit CZuIOClass(const CZuIdentified& ident);
     CZuIOClass(const CZuIOClass& src) = default;
 
-    CZuDTD* Clone(BOOL deep) const override;
-    // A new, empty open type for a type-valued field of the records (owned by the caller).
-    virtual CZuDTDOpen* NewOpenTypeDTD() const;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // A new, empty open type for a type-valued field of the records.
+    virtual std::unique_ptr<CZuDTDOpen> NewOpenTypeDTD() const;
 
     // Appends a field: a member of kind optional (1) or mandatory (0) whose descriptor is the
     // field type, and its key-column flag.
@@ -158,7 +158,7 @@ public:
     // The type of a reference to one field of the class (owned by the caller): a copy of the
     // fixed type of a value field, a new open type for a type field; its new constraint set is
     // bound to this class and the field. Null for a name that is no field of those kinds.
-    CZuDTD* MakeFieldRefDTD(const char* fieldName) const;
+    std::unique_ptr<CZuDTD> MakeFieldRefDTD(const char* fieldName) const;
 
 protected:
     CArrayEx<CFTDescr> m_fieldDescrs;
@@ -176,7 +176,7 @@ public:
     // The cell of a field, or null when the record has none.
     CZuIOCFV* GetCell(int32_t field) const;
     // Stores a cell in a field (taken over; replaces the former cell).
-    void SetCell(int32_t field, CZuIOCFV* cell);
+    void SetCell(int32_t field, std::unique_ptr<CZuIOCFV> cell);
 
 protected:
     CZuIOClass* m_pIOClass;
@@ -200,7 +200,7 @@ public:
 
     // Indexes the record's key columns and appends it as the next row; the set takes the
     // record over. A record of an incompatible type raises DISP_E_TYPEMISMATCH.
-    void AddRecord(CZuIO* record);
+    void AddRecord(std::unique_ptr<CZuIO> record);
     // Extension marker of the set, positions counted in rows.
     void AddExtMarker(const CZuIdentified& ident);
 

@@ -7,12 +7,21 @@
 
 namespace {
 
-UINT ArgCount(const DISPPARAMS* params) { return params ? params->cArgs : 0; }
+UINT ArgCount(const DISPPARAMS* params)
+{
+    return params ? params->cArgs : 0;
+}
 
 // The argument at script position i.
-const VARIANT& Arg(const DISPPARAMS* params, UINT i) { return params->rgvarg[params->cArgs - 1 - i]; }
+const VARIANT& Arg(const DISPPARAMS* params, UINT i)
+{
+    return params->rgvarg[params->cArgs - 1 - i];
+}
 
-bool IsGet(WORD flags) { return (flags & DISPATCH_PROPERTYGET) != 0; }
+bool IsGet(WORD flags)
+{
+    return (flags & DISPATCH_PROPERTYGET) != 0;
+}
 
 // The values a script can enumerate for a type: the single values of its last constraint set
 // when that set has any, else its named values, else true and false for Booleans.
@@ -60,7 +69,15 @@ CZuDV* ZuGetEnumVal(const CZuDTD* dtd, int32_t idx, const CZuIdentified** ident)
     return nullptr;
 }
 
-void ZuHandOut(CZuIDispatchImplWoTI* accessor, VARIANT& result) { accessor->ToVariant(result, true); }
+void ZuHandOut(CZuIDispatchImplWoTI* accessor, VARIANT& result)
+{
+    accessor->ToVariant(result, true);
+}
+
+void ZuHandOutValue(std::unique_ptr<CZuDV> val, VARIANT& result)
+{
+    val.release()->ToVariant(result, true); // the face owns the value from here
+}
 
 // Descriptors.
 
@@ -122,8 +139,8 @@ HRESULT ZuDTDInvoke(CZuDTD* dtd, DISPID id, WORD flags, DISPPARAMS* params, VARI
 
 DISPID CZuDTD::C21::GetDispID(const char* name)
 {
-    static const char* const kNames[] = {"id", "uid", "primitive", "specvalues", "fixed", "create",
-                                         "aresubvalsmutuallyexclusive"};
+    static const char* const kNames[] = {
+        "id", "uid", "primitive", "specvalues", "fixed", "create", "aresubvalsmutuallyexclusive"};
     if (!name) return DISPID_UNKNOWN;
     for (DISPID i = 0; i < 7; ++i)
         if (ZuStrICmp(name, kNames[i]) == 0) return i + 1;
@@ -139,8 +156,7 @@ HRESULT CZuDTD::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* 
         if (args > 1 || !result) return DISP_E_BADPARAMCOUNT;
         DWORD creation = 3;
         if (args == 1 && !ZuIsMissingArg(Arg(params, 0))) creation |= ZuVariantToUInt(Arg(params, 0)) & 0xF0;
-        CZuDV* val = m_pDTD->CreateDV(creation, nullptr, -1);
-        val->ToVariant(*result, true);
+        ZuHandOutValue(m_pDTD->CreateDV(creation, nullptr, -1), *result);
         return S_OK;
     }
     if (!IsGet(flags)) return DISP_E_MEMBERNOTFOUND;
@@ -158,7 +174,10 @@ HRESULT CZuDTD::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* 
 
 // The list of enumerable values.
 
-int32_t CZuDTD::CSVsAccessor::GetSize() { return ZuGetEnumValCount(m_pDTD); }
+int32_t CZuDTD::CSVsAccessor::GetSize()
+{
+    return ZuGetEnumValCount(m_pDTD);
+}
 
 void CZuDTD::CSVsAccessor::GetItem(VARIANT& result, int32_t index)
 {

@@ -1,5 +1,6 @@
 // The meta accessor of values ("zu_") and the accessors it hands out: the sub-value list, one
 // sub-value place, the encoding position and a stored range.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/script/ScriptAccessors.h"
 
 #include "datatypes/paths/ValRef.h"
@@ -10,11 +11,26 @@
 
 namespace {
 
-UINT ArgCount(const DISPPARAMS* params) { return params ? params->cArgs : 0; }
-const VARIANT& Arg(const DISPPARAMS* params, UINT i) { return params->rgvarg[params->cArgs - 1 - i]; }
-bool IsGet(WORD flags) { return (flags & DISPATCH_PROPERTYGET) != 0; }
-bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
-bool IsMethod(WORD flags) { return (flags & DISPATCH_METHOD) != 0; }
+UINT ArgCount(const DISPPARAMS* params)
+{
+    return params ? params->cArgs : 0;
+}
+const VARIANT& Arg(const DISPPARAMS* params, UINT i)
+{
+    return params->rgvarg[params->cArgs - 1 - i];
+}
+bool IsGet(WORD flags)
+{
+    return (flags & DISPATCH_PROPERTYGET) != 0;
+}
+bool IsPut(WORD flags)
+{
+    return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+}
+bool IsMethod(WORD flags)
+{
+    return (flags & DISPATCH_METHOD) != 0;
+}
 
 // An optional argument at script position i (absent, or omitted by the script).
 const VARIANT* OptArg(const DISPPARAMS* params, UINT i)
@@ -31,12 +47,12 @@ CString ZuErrorText(const CException& e)
     return e.GetErrorMessage();
 }
 
-const char* const kC21Names[] = {"type",  "encpos", "subvalues", "getvalue",     "setvalue",    "setvalueex",
-                                 "setsubvaluepresence", "clone", "recreate", "getsubvalidx", "abspath",
-                                 "primitive", "autocalc"};
+const char* const kC21Names[] = {
+    "type",  "encpos",   "subvalues",    "getvalue", "setvalue",  "setvalueex", "setsubvaluepresence",
+    "clone", "recreate", "getsubvalidx", "abspath",  "primitive", "autocalc"};
 
-const char* const kSVNames[] = {"id", "optional", "presentif", "present", "controlling", "value", "conditional",
-                                "defaultvalue"};
+const char* const kSVNames[] = {"id",          "optional", "presentif",   "present",
+                                "controlling", "value",    "conditional", "defaultvalue"};
 
 // Sets a sub-value's presence; the message of a failure, or an empty result on success.
 BOOL ZuSetPresence(CZuDV* val, int32_t idx, BOOL present, CString& message)
@@ -56,9 +72,15 @@ BOOL ZuSetPresence(CZuDV* val, int32_t idx, BOOL present, CString& message)
 
 CZuDVFaceHolder::CZuDVFaceHolder(CZuDV* val) : m_pFace(val->GetIDispatch(true)) {}
 
-CZuDVFaceHolder::~CZuDVFaceHolder() { m_pFace->Release(); }
+CZuDVFaceHolder::~CZuDVFaceHolder()
+{
+    m_pFace->Release();
+}
 
-CZuDV* CZuDVFaceHolder::Resolve() const { return dynamic_cast<CZuDV*>(CZuIDispatchImplWoTI::FromIDispatch(m_pFace)); }
+CZuDV* CZuDVFaceHolder::Resolve() const
+{
+    return dynamic_cast<CZuDV*>(CZuIDispatchImplWoTI::FromIDispatch(m_pFace));
+}
 
 CZuDV* CZuDVFaceHolder::ResolveOrThrow() const
 {
@@ -80,7 +102,10 @@ DISPID CZuDV::C21::GetDispID(const char* name)
 
 // Creation flags of "clone" and "recreate": bits 4 to 7 of the argument, low bits 3 (owned by
 // the script references).
-static DWORD ZuScriptCreationFlags(const VARIANT* arg) { return (arg ? (ZuVariantToUInt(*arg) & 0xF0) : 0) | 3; }
+static DWORD ZuScriptCreationFlags(const VARIANT* arg)
+{
+    return (arg ? (ZuVariantToUInt(*arg) & 0xF0) : 0) | 3;
+}
 
 HRESULT CZuDV::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT*)
 {
@@ -148,8 +173,9 @@ HRESULT CZuDV::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* r
         const BOOL present = ZuVariantToBool(Arg(params, 1)) != VARIANT_FALSE;
         CString message;
         const BOOL ok = ZuSetPresence(val, idx, present, message);
-        if (!ok) ZuTrace("WARNING: DV::C21::Invoke(), _21_SetSubValPresence() failed, errMsg=%s",
-                         static_cast<const char*>(message));
+        if (!ok)
+            ZuTrace("WARNING: DV::C21::Invoke(), _21_SetSubValPresence() failed, errMsg=%s",
+                    static_cast<const char*>(message));
         if (result) {
             if (ok)
                 result->vt = VT_NULL;
@@ -166,8 +192,7 @@ HRESULT CZuDV::C21::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* r
         const VARIANT* copyArg = OptArg(params, 1);
         const DWORD copy = copyArg ? ZuVariantToUInt(*copyArg) : 0;
         if (id == 9) return Recreate(val, creation, copy);
-        CZuDV* clone = val->Clone(creation, copy);
-        clone->ToVariant(*result, true);
+        ZuHandOutValue(val->Clone(creation, copy), *result);
         return S_OK;
     }
     default: { // getsubvalidx
@@ -215,7 +240,10 @@ HRESULT CZuDV::C21::CSVsAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* para
     return CZuArrayAccessorBase::Invoke(id, flags, params, result, argErr);
 }
 
-int32_t CZuDV::C21::CSVsAccessor::GetSize() { return ResolveOrThrow()->GetSubValCount(); }
+int32_t CZuDV::C21::CSVsAccessor::GetSize()
+{
+    return ResolveOrThrow()->GetSubValCount();
+}
 
 void CZuDV::C21::CSVsAccessor::GetItem(VARIANT& result, int32_t index)
 {
@@ -254,7 +282,7 @@ HRESULT CZuDV::C21::CSVAccessor::Invoke(DISPID id, WORD flags, DISPPARAMS* param
     switch (id) {
     case 1: {
         CZuIdentified ident(val->GetSubValName(m_nIdx, FALSE), CString(), CString(), CZuDocReference());
-        if (const auto* m = dynamic_cast<const CZuDVMembered*>(val)) {
+        if (const auto* m = ZuAsMemberedDV(val)) {
             const CZuDTDMembered* dtd = m->GetMemberedDTD();
             if (!val->HoldsRawData() && m_nIdx < dtd->GetMbrCount()) ident = dtd->GetMbr(m_nIdx).ident;
         }

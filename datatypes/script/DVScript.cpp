@@ -5,6 +5,7 @@
 // Identifier lay-out, the same for every kind: 0 the value itself, 1 "zu_", 2 to 5 the array
 // methods, 6 onwards members (structured kinds) or elements; fielded strings with f fields have
 // their fields at 6.. and their elements from 6 + f on.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/script/ScriptAccessors.h"
 
 #include "datatypes/model/DVCharStr.h"
@@ -17,24 +18,32 @@ namespace {
 
 constexpr DISPID kFirst = ZuScriptDispIds::firstValueMember;
 
-UINT ArgCount(const DISPPARAMS* params) { return params ? params->cArgs : 0; }
+UINT ArgCount(const DISPPARAMS* params)
+{
+    return params ? params->cArgs : 0;
+}
 
-bool IsGet(WORD flags) { return (flags & DISPATCH_PROPERTYGET) != 0; }
-bool IsPut(WORD flags) { return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0; }
+bool IsGet(WORD flags)
+{
+    return (flags & DISPATCH_PROPERTYGET) != 0;
+}
+bool IsPut(WORD flags)
+{
+    return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+}
 
 // The sized-collection interface of the kinds whose items scripts reach by index.
 CZuDVSized* ZuSizedOf(CZuDV* val)
 {
-    if (dynamic_cast<CZuDVFielded*>(val)) return dynamic_cast<CZuDVSized*>(val);
-    if (dynamic_cast<CZuDVArray*>(val) || dynamic_cast<CZuDVCharStr*>(val) || dynamic_cast<CZuDVObjId*>(val))
-        return dynamic_cast<CZuDVSized*>(val);
+    if (ZuAsFieldedDV(val)) return ZuAsSizedDV(val);
+    if (ZuAsArrayDV(val) || ZuAsCharStrDV(val) || ZuAsObjIdDV(val)) return ZuAsSizedDV(val);
     return nullptr;
 }
 
 // The number of fields of a fielded string (0 for other kinds).
 int32_t ZuFieldCount(CZuDV* val)
 {
-    auto* f = dynamic_cast<CZuDVFielded*>(val);
+    auto* f = ZuAsFieldedDV(val);
     return f ? f->GetFieldedDTD()->GetMbrCount() : 0;
 }
 
@@ -95,7 +104,7 @@ CZuDV* ZuMemberAt(CZuDVMembered* val, int32_t i)
 {
     const int32_t n = val->GetMemberedDTD()->GetMbrCount();
     if (i == n) return ZuGetExtVal(val, FALSE);
-    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) return u->GetChosen() == i ? u->GetChosenVal() : nullptr;
+    if (auto* u = ZuAsUnionDV(val)) return u->GetChosen() == i ? u->GetChosenVal() : nullptr;
     return val->GetSubValAt(i);
 }
 
@@ -117,10 +126,11 @@ HRESULT ZuInvokeMember(CZuDVMembered* val, int32_t i, WORD flags, DISPPARAMS* pa
     if (v->vt == VT_NULL || v->vt == VT_EMPTY) {
         // Removal: only optional members and the extension.
         if (i < n && !val->IsSubValOptional(i))
-            throw CZuExceptionDV(val, 61249, static_cast<const char*>(val->GetMemberedDTD()->GetMbr(i).GetId()));
+            throw CZuExceptionDV(val, ZuErr::memberNotOptional,
+                                 static_cast<const char*>(val->GetMemberedDTD()->GetMbr(i).GetId()));
         if (i == n) {
-            if (auto* s = dynamic_cast<CZuDVStruct*>(val)) s->DeleteExtVal();
-        } else if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
+            if (auto* s = ZuAsStructDV(val)) s->DeleteExtVal();
+        } else if (auto* s = ZuAsStructuredDV(val)) {
             s->DeleteSubVal(i);
         }
         val->OnSubValChanged(i);
@@ -169,9 +179,9 @@ HRESULT ZuAnyInvoke(CZuDVAny* any, DISPID id, WORD flags, DISPPARAMS* params, VA
         VARIANT view;
         const VARIANT* v = ZuVariantDeref(&params->rgvarg[0], view);
         CZuDV* chosen = ZuAnySelectAlt(any, alt);
-        const bool indicator = v->vt == VT_DISPATCH && v->pdispVal &&
-                               CZuIDispatchImplWoTI::FromIDispatch(v->pdispVal) ==
-                                   CZuDVMembered::CPresenceIndicator::Get();
+        const bool indicator =
+            v->vt == VT_DISPATCH && v->pdispVal &&
+            CZuIDispatchImplWoTI::FromIDispatch(v->pdispVal) == CZuDVMembered::CPresenceIndicator::Get();
         if (!indicator) chosen->SetFromVariant(*v);
         any->MarkChanged(1);
         return S_OK;
@@ -202,7 +212,8 @@ IDispatch* ZuHeldObject(CZuDVFreeVariant* fv)
 
 void ZuValToDispVariant(CZuDV* val, VARIANT& result)
 {
-    while (val && val->HoldsRawData()) val = val->GetRawData();
+    while (val && val->HoldsRawData())
+        val = val->GetRawData();
     if (!val) {
         VariantClear(&result);
         result.vt = VT_NULL;
@@ -214,8 +225,8 @@ void ZuValToDispVariant(CZuDV* val, VARIANT& result)
 DISPID ZuDVGetDispID(CZuDV* val, const char* name)
 {
     if (!name) return DISPID_UNKNOWN;
-    if (auto* any = dynamic_cast<CZuDVAny*>(val)) return ZuAnyGetDispID(any, name);
-    if (auto* fv = dynamic_cast<CZuDVFreeVariant*>(val)) {
+    if (auto* any = ZuAsAnyDV(val)) return ZuAnyGetDispID(any, name);
+    if (auto* fv = ZuAsFreeVariantDV(val)) {
         if (ZuStrICmp(name, "zu_") == 0) return ZuScriptDispIds::zu;
         IDispatch* held = ZuHeldObject(fv);
         if (!held) return DISPID_UNKNOWN;
@@ -225,9 +236,9 @@ DISPID ZuDVGetDispID(CZuDV* val, const char* name)
         if (FAILED(held->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &j)) || j < 0) return DISPID_UNKNOWN;
         return 1 + j;
     }
-    if (auto* fielded = dynamic_cast<CZuDVFielded*>(val)) {
+    if (auto* fielded = ZuAsFieldedDV(val)) {
         const int32_t f = ZuFieldCount(val);
-        if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+        if (auto* bits = ZuAsBitStrDV(val)) {
             for (const CZuDTDBitStr::CNamedBit& nb : bits->GetDTD()->AsBitStr()->m_namedBits)
                 if (ZuStrICmp(nb.ident.GetIdText(), name) == 0) return kFirst + f + nb.nBit;
         }
@@ -238,7 +249,7 @@ DISPID ZuDVGetDispID(CZuDV* val, const char* name)
         const int32_t idx = dtd->GetMbrIdxByName(name);
         if (idx >= 0) return kFirst + idx;
         if (ZuIsExtName(dtd, name)) return kFirst + f;
-    } else if (auto* m = dynamic_cast<CZuDVMembered*>(val)) {
+    } else if (auto* m = ZuAsMemberedDV(val)) {
         const CZuDTDMembered* dtd = m->GetMemberedDTD();
         const int32_t idx = dtd->GetMbrIdxByName(name);
         if (idx >= 0) return kFirst + idx;
@@ -260,20 +271,20 @@ HRESULT ZuDVInvoke(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIAN
         ZuHandOut(new CZuDV::C21(val), *result);
         return S_OK;
     }
-    if (auto* any = dynamic_cast<CZuDVAny*>(val)) {
+    if (auto* any = ZuAsAnyDV(val)) {
         if (id == DISPID_VALUE && IsPut(flags) && args == 1) {
             val->SetFromVariant(params->rgvarg[0]);
             return S_OK;
         }
         return ZuAnyInvoke(any, id, flags, params, result, argErr);
     }
-    if (auto* fv = dynamic_cast<CZuDVFreeVariant*>(val); fv && id >= 2) {
+    if (auto* fv = ZuAsFreeVariantDV(val); fv && id >= 2) {
         IDispatch* held = ZuHeldObject(fv);
         if (!held) return DISP_E_MEMBERNOTFOUND;
         return held->Invoke(id - 1, IID_NULL, LOCALE_USER_DEFAULT, flags, params, result, nullptr, argErr);
     }
-    auto* membered = dynamic_cast<CZuDVMembered*>(val);
-    const bool fielded = dynamic_cast<CZuDVFielded*>(val) != nullptr;
+    auto* membered = ZuAsMemberedDV(val);
+    const bool fielded = ZuAsFieldedDV(val) != nullptr;
     if (membered && !fielded) {
         const int32_t n = membered->GetMemberedDTD()->GetMbrCount();
         const int32_t last = membered->GetMemberedDTD()->IsExtensible() ? n : n - 1;

@@ -10,10 +10,6 @@
 #include "datatypes/model/DVKinds.h"
 #include "foundation/script/ArrayAccessor.h"
 
-// Installs the script layer's bodies of the descriptor and value script operations, the VARIANT
-// forms of values and the items of sized values (done once; also at start-up).
-void ZuInstallDataTypeScriptLayer();
-
 // Member names of the meta accessors.
 namespace ZuScriptDispIds {
 constexpr DISPID zu = 1;
@@ -58,7 +54,7 @@ public:
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
 
 private:
-    CZuDV* m_pVal;                // belongs to the descriptor
+    CZuDV* m_pVal;                 // belongs to the descriptor
     const CZuIdentified* m_pIdent; // belongs to the descriptor, or null
 };
 
@@ -112,10 +108,7 @@ public:
 class CZuDV::C21::CSVAccessor : public CZuIDispatchImplWoTI, public CZuDVFaceHolder
 {
 public:
-    CSVAccessor(CZuDV* val, int32_t idx)
-        : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val), m_nIdx(idx)
-    {
-    }
+    CSVAccessor(CZuDV* val, int32_t idx) : CZuIDispatchImplWoTI(flagOwnedByFace), CZuDVFaceHolder(val), m_nIdx(idx) {}
     DISPID GetDispID(const char* name) override;
     HRESULT Invoke(DISPID dispId, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr) override;
 
@@ -136,8 +129,7 @@ public:
 class CZuRangeAccessorStoring : public CZuIDispatchImplWoTI
 {
 public:
-    explicit CZuRangeAccessorStoring(const CZuRangeSize& range)
-        : CZuIDispatchImplWoTI(flagOwnedByFace), m_range(range)
+    explicit CZuRangeAccessorStoring(const CZuRangeSize& range) : CZuIDispatchImplWoTI(flagOwnedByFace), m_range(range)
     {
     }
     DISPID GetDispID(const char* name) override;
@@ -156,5 +148,8 @@ CZuDV* ZuGetEnumVal(const CZuDTD* dtd, int32_t idx, const CZuIdentified** ident)
 
 // Hands a new script-owned accessor to a result VARIANT (one reference).
 void ZuHandOut(CZuIDispatchImplWoTI* accessor, VARIANT& result);
+// Hands a new value made for a script (owned by its face, creation flag 0x1) to a result VARIANT:
+// the face's last release deletes it.
+void ZuHandOutValue(std::unique_ptr<CZuDV> val, VARIANT& result);
 // The dispatch VARIANT of a value, raw data followed to the value that replaced it; VT_NULL for none.
 void ZuValToDispVariant(CZuDV* val, VARIANT& result);

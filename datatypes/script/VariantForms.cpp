@@ -1,10 +1,10 @@
-// The VARIANT forms of values (what a script reads as a value's default member) and the
-// installation of the script layer's bodies.
+// The VARIANT forms of values (what a script reads as a value's default member) and the script
+// layer's members of descriptors and values.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/script/ScriptAccessors.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/text/ObjIdText.h"
 #include "datatypes/text/ValueFromText.h"
@@ -21,7 +21,10 @@ HRESULT ZuDVInvoke(CZuDV* val, DISPID id, WORD flags, DISPPARAMS* params, VARIAN
 namespace {
 
 // Structured kinds, arrays and their field variants have no VARIANT form.
-[[noreturn]] void ZuNoVariantForm() { AfxThrowOleException(DISP_E_TYPEMISMATCH); }
+[[noreturn]] void ZuNoVariantForm()
+{
+    AfxThrowOleException(DISP_E_TYPEMISMATCH);
+}
 
 void ZuSetVariantChars(const CZuCharString& chars, VARIANT& out)
 {
@@ -43,28 +46,28 @@ void ZuSetVariantChars(const CZuCharString& chars, VARIANT& out)
 
 void ZuValToVariant(const CZuDV* val, VARIANT& out)
 {
-    if (const auto* b = dynamic_cast<const CZuDVBoolean*>(val)) {
+    if (const auto* b = ZuAsBooleanDV(val)) {
         ZuSetVariantBool(b->GetVal() != FALSE, out);
-    } else if (const auto* i = dynamic_cast<const CZuDVInteger*>(val)) {
+    } else if (const auto* i = ZuAsIntegerDV(val)) {
         ZuSetVariantInt(i->GetVal(), out);
-    } else if (const auto* r = dynamic_cast<const CZuDVReal*>(val)) {
+    } else if (const auto* r = ZuAsRealDV(val)) {
         ZuSetVariantDouble(r->GetVal(), out);
-    } else if (const auto* c = dynamic_cast<const CZuDVCharStr*>(val)) {
+    } else if (const auto* c = ZuAsCharStrDV(val)) {
         ZuSetVariantChars(c->GetChars(), out);
-    } else if (const auto* bits = dynamic_cast<const CZuDVBitStr*>(val)) {
+    } else if (const auto* bits = ZuAsBitStrDV(val)) {
         ZuSetVariantStr(bits->Format(false, false), out);
-    } else if (const auto* octets = dynamic_cast<const CZuDVOctetStr*>(val)) {
+    } else if (const auto* octets = ZuAsOctetStrDV(val)) {
         ZuSetVariantStr(octets->Format(false, true), out);
-    } else if (const auto* oid = dynamic_cast<const CZuDVObjId*>(val)) {
+    } else if (const auto* oid = ZuAsObjIdDV(val)) {
         ZuSetVariantStr(ZuObjIdToStr(oid->Components(), -1, TRUE), out);
-    } else if (const auto* fv = dynamic_cast<const CZuDVFreeVariant*>(val)) {
+    } else if (const auto* fv = ZuAsFreeVariantDV(val)) {
         VariantClear(&out);
         const HRESULT hr = VariantCopy(&out, &fv->GetVariant());
         if (FAILED(hr)) AfxThrowOleException(hr);
-    } else if (dynamic_cast<const CZuDVEmpty*>(val)) {
+    } else if (ZuAsEmptyDV(val)) {
         VariantClear(&out);
         out.vt = VT_NULL;
-    } else if (const auto* any = dynamic_cast<const CZuDVAny*>(val)) {
+    } else if (const auto* any = ZuAsAnyDV(val)) {
         CZuDV* held = any->GetContained();
         if (!held) ZuNoVariantForm();
         ZuValToDispVariant(held, out);
@@ -78,7 +81,7 @@ void ZuValToVariant(const CZuDV* val, VARIANT& out)
 // takes the VARIANT. Other kinds convert as the text layer does.
 void ZuValFromVariantScript(CZuDV* val, const VARIANT& var)
 {
-    auto* any = dynamic_cast<CZuDVAny*>(val);
+    auto* any = ZuAsAnyDV(val);
     if (!any) {
         ZuValFromVariant(val, var);
         return;
@@ -100,15 +103,29 @@ void ZuValFromVariantScript(CZuDV* val, const VARIANT& var)
     any->MarkChanged(1);
 }
 
-void ZuInstallDataTypeScriptLayer()
-{
-    CZuDataTypeHooks& hooks = ZuDataTypeHooks();
-    hooks.dtdGetDispID = ZuDTDGetDispID;
-    hooks.dtdInvoke = ZuDTDInvoke;
-    hooks.dvGetDispID = ZuDVGetDispID;
-    hooks.dvInvoke = ZuDVInvoke;
-    hooks.getItem = [](CZuDV* val, VARIANT& result, int32_t index) { ZuSizedGetItem(val, result, index); };
-    if (!hooks.toVariant) hooks.toVariant = ZuValToVariant;
-    hooks.fromVariant = ZuValFromVariantScript;
-}
+// The script layer's members of descriptors and values.
 
+DISPID CZuDTD::GetDispID(const char* name)
+{
+    return ZuDTDGetDispID(this, name);
+}
+HRESULT CZuDTD::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
+{
+    return ZuDTDInvoke(this, id, flags, params, result, argErr);
+}
+DISPID CZuDV::GetDispID(const char* name)
+{
+    return ZuDVGetDispID(this, name);
+}
+HRESULT CZuDV::Invoke(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr)
+{
+    return ZuDVInvoke(this, id, flags, params, result, argErr);
+}
+void CZuDV::ToVariant(VARIANT& var) const
+{
+    ZuValToVariant(this, var);
+}
+void CZuDV::FromVariant(const VARIANT& var)
+{
+    ZuValFromVariantScript(this, var);
+}

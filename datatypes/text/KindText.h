@@ -9,8 +9,3 @@ bool ZuFormatStringKindVal(const CZuDV* val, CString& text, DWORD dispFlags, int
 int32_t ZuStringKindFromStr(CZuDV* val, const char* text);
 // FromVariant of the string kinds; false for a value of another kind.
 bool ZuStringKindFromVariant(CZuDV* val, const VARIANT& var);
-// Equality of the string kinds; -1 for a value of another kind.
-int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags);
-// Validation of the fields of octet and bit strings (after the base steps); false for a value
-// of another kind.
-bool ZuStringKindValidate(const CZuDV* val, DWORD flags);

@@ -149,7 +149,7 @@ void ZuObjIdAddComponent(CZuDVObjId* val, const CZuDVObjId::CComponent& comp)
     CZuDVObjId::CComponent c = comp;
     if (c.nArc == ZU_OBJID_NO_NUMBER) {
         const CString name = c.ident.GetId();
-        if (name.IsEmpty()) throw CZuExceptionDV(val, 61254);
+        if (name.IsEmpty()) throw CZuExceptionDV(val, ZuErr::emptyArc);
         const CZuOIDArcTree* node = CZuOIDArcTree::Get();
         for (const CZuDVObjId::CComponent& a : val->Components()) {
             node = node ? node->FindChild(a.nArc) : nullptr;
@@ -158,7 +158,8 @@ void ZuObjIdAddComponent(CZuDVObjId* val, const CZuDVObjId::CComponent& comp)
         const CZuOIDArcTree* child = node ? node->FindChildByName(name) : nullptr;
         if (!child) {
             const CString from = ZuObjIdToStr(val->Components(), -1, TRUE);
-            throw CZuExceptionDV(val, 61253, static_cast<const char*>(name), static_cast<const char*>(from));
+            throw CZuExceptionDV(val, ZuErr::unknownArcName, static_cast<const char*>(name),
+                                 static_cast<const char*>(from));
         }
         c.nArc = child->Node().nArc;
     }
@@ -185,7 +186,8 @@ void ZuObjIdCheckArcs(const CZuDVObjId* val)
         const CZuOIDArcTree* child = node->FindChild(arcs[i].nArc);
         if (!child && node->Node().nRegisteredOnly) {
             const CString from = ZuObjIdToStr(arcs, static_cast<int32_t>(i), TRUE);
-            throw CZuExceptionDV(val, 61251, static_cast<int32_t>(arcs[i].nArc), static_cast<const char*>(from));
+            throw CZuExceptionDV(val, ZuErr::arcNotPermitted, static_cast<int32_t>(arcs[i].nArc),
+                                 static_cast<const char*>(from));
         }
         node = child;
     }

@@ -1,14 +1,13 @@
 // Text forms, text readers, equality and field validation of the bit, octet and character
 // string kinds.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/text/KindText.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
-#include "datatypes/paths/ValRef.h"
 #include "datatypes/text/CharStrEscape.h"
 #include "datatypes/text/ValueFromText.h"
 #include "datatypes/text/ValueText.h"
-#include "datatypes/values/Equality.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/script/VariantConv.h"
 #include "foundation/text/StringHelpers.h"
@@ -134,21 +133,21 @@ void ThrowMismatch()
 
 bool ZuFormatStringKindVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLen)
 {
-    if (auto* c = dynamic_cast<const CZuDVCharStr*>(val)) return FormatCharStr(c, text, flags, prefixLen), true;
-    if (auto* o = dynamic_cast<const CZuDVOctetStr*>(val)) return FormatOctetStr(o, text, flags, prefixLen), true;
-    if (auto* b = dynamic_cast<const CZuDVBitStr*>(val)) return FormatBitStr(b, text, flags, prefixLen), true;
+    if (auto* c = ZuAsCharStrDV(val)) return FormatCharStr(c, text, flags, prefixLen), true;
+    if (auto* o = ZuAsOctetStrDV(val)) return FormatOctetStr(o, text, flags, prefixLen), true;
+    if (auto* b = ZuAsBitStrDV(val)) return FormatBitStr(b, text, flags, prefixLen), true;
     return false;
 }
 
 int32_t ZuStringKindFromStr(CZuDV* val, const char* text)
 {
-    if (auto* c = dynamic_cast<CZuDVCharStr*>(val)) {
+    if (auto* c = ZuAsCharStrDV(val)) {
         CZuCharString chars;
         ZuCharStrFromText(c->GetDTD()->AsCharStr(), text, chars);
         c->SetChars(chars);
         return 1;
     }
-    if (auto* o = dynamic_cast<CZuDVOctetStr*>(val)) {
+    if (auto* o = ZuAsOctetStrDV(val)) {
         std::vector<BYTE> bytes;
         CZuBitString bits;
         if (ReadHexOctets(text, bytes)) {
@@ -162,7 +161,7 @@ int32_t ZuStringKindFromStr(CZuDV* val, const char* text)
         }
         return 0;
     }
-    if (auto* b = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* b = ZuAsBitStrDV(val)) {
         CZuBitString bits;
         if (ReadBitDigits(text, bits)) {
             AssignBits(b, *b, bits);
@@ -181,9 +180,9 @@ int32_t ZuStringKindFromStr(CZuDV* val, const char* text)
 
 bool ZuStringKindFromVariant(CZuDV* val, const VARIANT& var)
 {
-    auto* c = dynamic_cast<CZuDVCharStr*>(val);
-    auto* o = dynamic_cast<CZuDVOctetStr*>(val);
-    auto* b = dynamic_cast<CZuDVBitStr*>(val);
+    auto* c = ZuAsCharStrDV(val);
+    auto* o = ZuAsOctetStrDV(val);
+    auto* b = ZuAsBitStrDV(val);
     if (!c && !o && !b) return false;
     std::vector<VARIANT> elems;
     if (ZuGetVariantVector(var, elems)) {
@@ -226,47 +225,5 @@ bool ZuStringKindFromVariant(CZuDV* val, const VARIANT& var)
     }
     if (o && (var.vt == VT_I2 || var.vt == VT_I4)) ThrowMismatch();
     if (ZuStringKindFromStr(val, ZuVariantToStr(var)) <= 0) ThrowMismatch();
-    return true;
-}
-
-int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
-{
-    if (auto* ca = dynamic_cast<const CZuDVCharStr*>(a)) {
-        const auto* cb = dynamic_cast<const CZuDVCharStr*>(b);
-        if (!cb) return 0;
-        const bool caseInsensitive =
-            ca->GetDTD()->AsCharStr()->IsCaseInsensitive() || cb->GetDTD()->AsCharStr()->IsCaseInsensitive();
-        return ca->GetChars().Compare(cb->GetChars(), !caseInsensitive) ? 1 : 0;
-    }
-    const auto* fa = dynamic_cast<const CZuDVFielded*>(a);
-    if (!fa || !(dynamic_cast<const CZuDVOctetStr*>(a) || dynamic_cast<const CZuDVBitStr*>(a))) return -1;
-    const auto* bitsA = dynamic_cast<const CZuBitString*>(a);
-    const auto* bitsB = dynamic_cast<const CZuBitString*>(b);
-    if (!bitsB) return 0;
-    if (flags & ZU_EQ_FIELDS) {
-        const auto* fb = dynamic_cast<const CZuDVFielded*>(b);
-        if (!fb) return 0;
-        const CZuDTDMembered* dtd = fa->GetMemberedDTD();
-        for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
-            const CZuDV* x = fa->GetSubValAt(i);
-            const CZuDV* y = i < fb->GetMemberedDTD()->GetMbrCount() ? fb->GetSubValAt(i) : nullptr;
-            if (!x != !y) return 0;
-            if (x && !ZuIsEqual(x, y, flags)) return 0;
-        }
-    }
-    return bitsA->IsEqual(*bitsB) ? 1 : 0;
-}
-
-bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
-{
-    const auto* f = dynamic_cast<const CZuDVFielded*>(val);
-    if (!f || !(dynamic_cast<const CZuDVOctetStr*>(val) || dynamic_cast<const CZuDVBitStr*>(val))) return false;
-    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
-    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
-    for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i) {
-        const CZuDV* field = f->GetSubValAt(i);
-        if (!field) continue;
-        if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
-    }
     return true;
 }

@@ -1,10 +1,10 @@
 // Values from text and from VARIANTs for the scalar and composed kinds.
 #include "datatypes/text/ValueFromText.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/text/KindText.h"
 #include "datatypes/text/ObjIdText.h"
-#include "datatypes/values/Equality.h"
 #include "foundation/script/VariantConv.h"
 #include "foundation/text/StringHelpers.h"
 #include "platform/SafeArray.h"
@@ -110,13 +110,13 @@ bool ZuGetVariantVector(const VARIANT& var, std::vector<VARIANT>& elems)
 BOOL ZuValFromStr(CZuDV* val, const char* text)
 {
     if (!text) text = "";
-    if (auto* i = dynamic_cast<CZuDVInteger*>(val)) {
+    if (auto* i = ZuAsIntegerDV(val)) {
         int64_t n = 0;
         if (!IntegerFromText(text, n)) return FALSE;
         i->SetVal(n);
         return TRUE;
     }
-    if (auto* b = dynamic_cast<CZuDVBoolean*>(val)) {
+    if (auto* b = ZuAsBooleanDV(val)) {
         if (ZuStrICmp(text, "true") == 0)
             b->SetVal(1);
         else if (ZuStrICmp(text, "false") == 0)
@@ -125,12 +125,12 @@ BOOL ZuValFromStr(CZuDV* val, const char* text)
             return FALSE;
         return TRUE;
     }
-    if (auto* r = dynamic_cast<CZuDVReal*>(val)) {
+    if (auto* r = ZuAsRealDV(val)) {
         if (!RealTextOk(text)) return FALSE;
         SetRealText(r, text);
         return TRUE;
     }
-    if (auto* o = dynamic_cast<CZuDVObjId*>(val)) return ZuObjIdFromStr(o, text);
+    if (auto* o = ZuAsObjIdDV(val)) return ZuObjIdFromStr(o, text);
     const int32_t r = ZuStringKindFromStr(val, text);
     return r > 0 ? TRUE : FALSE;
 }
@@ -139,28 +139,27 @@ void ZuValFromVariant(CZuDV* val, const VARIANT& varIn)
 {
     VARIANT view;
     const VARIANT& var = *ZuVariantDeref(&varIn, view);
-    if (auto* i = dynamic_cast<CZuDVInteger*>(val)) {
+    if (auto* i = ZuAsIntegerDV(val)) {
         int64_t n = 0;
         if (!IntegerFromVariant(var, n)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         i->SetVal(n);
         return;
     }
-    if (auto* b = dynamic_cast<CZuDVBoolean*>(val)) {
+    if (auto* b = ZuAsBooleanDV(val)) {
         b->SetVal(ZuVariantToBool(var) != VARIANT_FALSE ? 1 : 0);
         return;
     }
-    if (auto* r = dynamic_cast<CZuDVReal*>(val)) {
+    if (auto* r = ZuAsRealDV(val)) {
         double d = 0;
         if (!TextAllowed(var, "0123456789+-.eE") || !ZuVariantTryDouble(var, d)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         SetRealText(r, ZuVariantToStr(var));
         return;
     }
-    if (auto* fv = dynamic_cast<CZuDVFreeVariant*>(val)) {
+    if (auto* fv = ZuAsFreeVariantDV(val)) {
         fv->SetVariant(var);
         return;
     }
-    if ((dynamic_cast<CZuDVMembered*>(val) && !dynamic_cast<CZuDVFielded*>(val)) || dynamic_cast<CZuDVEmpty*>(val))
-        ZuThrowDispError(DISP_E_TYPEMISMATCH);
+    if ((ZuAsMemberedDV(val) && !ZuAsFieldedDV(val)) || ZuAsEmptyDV(val)) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     std::vector<VARIANT> elems;
     const bool isVector = ZuGetVariantVector(var, elems);
     struct CClear
@@ -172,14 +171,14 @@ void ZuValFromVariant(CZuDV* val, const VARIANT& varIn)
                 VariantClear(&v);
         }
     } clear{elems};
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         if (!isVector) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         arr->SetSize(static_cast<int32_t>(elems.size()));
         for (size_t i = 0; i < elems.size(); ++i)
             arr->GetElement(static_cast<int32_t>(i))->SetFromVariant(elems[i]);
         return;
     }
-    if (auto* o = dynamic_cast<CZuDVObjId*>(val); o && isVector) {
+    if (auto* o = ZuAsObjIdDV(val); o && isVector) {
         std::vector<CZuDVObjId::CComponent> arcs;
         for (const VARIANT& e : elems) {
             int64_t n = 0;

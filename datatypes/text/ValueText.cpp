@@ -1,31 +1,19 @@
 // Each kind's own display text, the display line with the descriptor's decorations, and the
 // tree of named lines.
 #include "datatypes/text/ValueText.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/model/DVCharStr.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/text/CharStrEscape.h"
 #include "datatypes/text/KindText.h"
 #include "datatypes/text/ObjIdText.h"
 #include "datatypes/text/ValueFromText.h"
-#include "datatypes/values/Equality.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/script/ScriptIds.h"
 #include "foundation/script/VariantConv.h"
 #include "foundation/text/StringHelpers.h"
 
 #include <cstdarg>
-
-CString ZuFormatResource(int32_t code, ...)
-{
-    CString format;
-    format.LoadString(static_cast<UINT>(code));
-    va_list args;
-    va_start(args, code);
-    CString text = format.IsEmpty() ? CString() : ZuFormatV(format, args);
-    va_end(args);
-    return text;
-}
 
 int32_t ZuRemoveChar(CString& text, char ch)
 {
@@ -65,10 +53,10 @@ CString FreeVariantText(const VARIANT& var)
 bool ReadsUndefined(const CZuDV* v, int64_t& number)
 {
     try {
-        if (auto* i = dynamic_cast<const CZuDVInteger*>(v)) {
+        if (auto* i = ZuAsIntegerDV(v)) {
             if (i->IsUndefined()) return true;
             number = i->GetVal();
-        } else if (auto* b = dynamic_cast<const CZuDVBoolean*>(v)) {
+        } else if (auto* b = ZuAsBooleanDV(v)) {
             number = b->GetVal() ? 1 : 0;
         }
         return false;
@@ -160,21 +148,21 @@ void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLe
 {
     text.Empty();
     if (prefixLen) *prefixLen = 0;
-    if (auto* i = dynamic_cast<const CZuDVInteger*>(val)) return FormatInteger(i, text, flags, prefixLen);
-    if (auto* b = dynamic_cast<const CZuDVBoolean*>(val)) return FormatBoolean(b, text, flags);
-    if (auto* r = dynamic_cast<const CZuDVReal*>(val)) {
+    if (auto* i = ZuAsIntegerDV(val)) return FormatInteger(i, text, flags, prefixLen);
+    if (auto* b = ZuAsBooleanDV(val)) return FormatBoolean(b, text, flags);
+    if (auto* r = ZuAsRealDV(val)) {
         text = r->IsUndefined() ? CString("[undefined]") : r->GetText();
         return;
     }
-    if (auto* fv = dynamic_cast<const CZuDVFreeVariant*>(val)) {
+    if (auto* fv = ZuAsFreeVariantDV(val)) {
         text = FreeVariantText(fv->GetVariant());
         return;
     }
-    if (dynamic_cast<const CZuDVEmpty*>(val)) {
+    if (ZuAsEmptyDV(val)) {
         text = "null";
         return;
     }
-    if (auto* any = dynamic_cast<const CZuDVAny*>(val)) {
+    if (auto* any = ZuAsAnyDV(val)) {
         const CZuDV* c = any->GetContained();
         if (!c)
             text = "[undefined]";
@@ -184,19 +172,19 @@ void ZuFormatVal(const CZuDV* val, CString& text, DWORD flags, int32_t* prefixLe
             text = c->GetDTD()->GetKindName();
         return;
     }
-    if (auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         if (!(flags & ZU_DISP_NO_ELEM_COUNT))
             text.Format(ZuIsLowercaseTextStyle() ? "%d elements" : "%d Elements", arr->GetSize());
         return;
     }
-    if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) return FormatUnion(u, text);
-    if (auto* o = dynamic_cast<const CZuDVObjId*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) return FormatUnion(u, text);
+    if (auto* o = ZuAsObjIdDV(val)) {
         const CString arcs = ZuObjIdToStr(o->Components(), -1, !(flags & ZU_DISP_NO_ARC_NAMES));
         text = (flags & ZU_DISP_EDITABLE) ? ZuQuoteValText(arcs, flags) : CString("{" + arcs + "}");
         return;
     }
     if (ZuFormatStringKindVal(val, text, flags, prefixLen)) return;
-    if (dynamic_cast<const CZuDVMembered*>(val) || !val->GetDTD()->IsPrimitive()) {
+    if (ZuAsMemberedDV(val) || !val->GetDTD()->IsPrimitive()) {
         if (!(flags & ZU_DISP_NO_COMPOSED)) text = "{...}";
         return;
     }
@@ -206,11 +194,8 @@ namespace {
 
 bool IsOwnKind(const CZuDV* v)
 {
-    return dynamic_cast<const CZuDVInteger*>(v) || dynamic_cast<const CZuDVBoolean*>(v) ||
-           dynamic_cast<const CZuDVReal*>(v) || dynamic_cast<const CZuDVFreeVariant*>(v) ||
-           dynamic_cast<const CZuDVEmpty*>(v) || dynamic_cast<const CZuDVAny*>(v) ||
-           dynamic_cast<const CZuDVArray*>(v) || dynamic_cast<const CZuDVMembered*>(v) ||
-           dynamic_cast<const CZuDVObjId*>(v) || dynamic_cast<const CZuDVCharStr*>(v);
+    return ZuAsIntegerDV(v) || ZuAsBooleanDV(v) || ZuAsRealDV(v) || ZuAsFreeVariantDV(v) || ZuAsEmptyDV(v) ||
+           ZuAsAnyDV(v) || ZuAsArrayDV(v) || ZuAsMemberedDV(v) || ZuAsObjIdDV(v) || ZuAsCharStrDV(v);
 }
 
 } // namespace
@@ -278,12 +263,12 @@ namespace {
 // value of a structure and a union's extension content included.
 template <class F> void ForEachSubVal(const CZuDV* val, F visit)
 {
-    if (auto* any = dynamic_cast<const CZuDVAny*>(val); any && !any->HoldsRawData()) {
+    if (auto* any = ZuAsAnyDV(val); any && !any->HoldsRawData()) {
         if (const CZuDV* c = any->GetContained()) visit(c->GetDTD()->GetKindName(), c, false);
         return;
     }
-    const bool isArray = dynamic_cast<const CZuDVArray*>(val) && !val->HoldsRawData();
-    const auto* u = dynamic_cast<const CZuDVUnion*>(val);
+    const bool isArray = ZuAsArrayDV(val) && !val->HoldsRawData();
+    const auto* u = ZuAsUnionDV(val);
     int32_t first = val->HoldsRawData() ? 0 : val->GetChosenAltIdx();
     int32_t last = val->HoldsRawData() ? val->GetSubValCount() - 1 : val->GetLastSubValIdx();
     if (u && !u->HoldsRawData() && u->GetChosen() < 0) {
@@ -296,7 +281,7 @@ template <class F> void ForEachSubVal(const CZuDV* val, F visit)
         const CString name = isArray ? ZuFormat("[%d]", i) : val->GetSubValName(i, FALSE);
         visit(name, val->GetSubValAt(i), true);
     }
-    if (auto* s = dynamic_cast<const CZuDVStruct*>(val); s && !s->HoldsRawData() && s->GetExtVal())
+    if (auto* s = ZuAsStructDV(val); s && !s->HoldsRawData() && s->GetExtVal())
         visit(s->GetStructDTD()->GetExtPlaceName(1), s->GetExtVal(), true);
 }
 
@@ -346,31 +331,42 @@ CZuDTD* ZuDTDFromDispatch(IDispatch* disp)
     return disp ? dynamic_cast<CZuDTD*>(CZuIDispatchImplWoTI::FromIDispatch(disp)) : nullptr;
 }
 
-void ZuInstallValueTextLayer()
+// The text layer's members of descriptors and values.
+
+void CZuDTD::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
 {
-    CZuDataTypeHooks& h = ZuDataTypeHooks();
-    if (!h.formatValDecorations) h.formatValDecorations = ZuFormatValDecorations;
-    if (!h.charToText)
-        h.charToText = [](const CZuDTD* dtd, DWORD code, DWORD flags) {
-            return ZuCharToText(const_cast<CZuDTD*>(dtd)->AsCharStr(), code, flags);
-        };
-    if (!h.nextCharFromText)
-        h.nextCharFromText = [](const CZuDTD* dtd, const CString& text, int32_t& pos, DWORD& code) -> int32_t {
-            return ZuReadTextChar(const_cast<CZuDTD*>(dtd)->AsCharStr(), text, text.GetLength(), pos, code) ? 1 : 0;
-        };
-    if (!h.isEqualTo)
-        h.isEqualTo = [](const CZuDV* a, const CZuDV* b, DWORD flags) { return ZuIsEqualToKinds(a, b, flags, false); };
-    if (!h.formatVal) h.formatVal = [](const CZuDV* v, CString& text, DWORD flags) { ZuFormatVal(v, text, flags); };
-    if (!h.fromVariant) h.fromVariant = ZuValFromVariant;
-    if (!h.validate) h.validate = [](const CZuDV* v, DWORD flags, void*) { ZuValidate(v, flags); };
-    if (!h.fromStr) h.fromStr = [](CZuDV* v, const char* text, CString*) { return ZuValFromStr(v, text); };
-    if (!h.getTextEx)
-        h.getTextEx = [](const CZuDV* v, BOOL detailed) {
-            return ZuValToStr(v, detailed ? ZU_DISP_DETAILED : ZU_DISP_PLAIN);
-        };
-    if (!h.tryFromStr) h.tryFromStr = ZuTryFromStr;
+    ZuFormatValDecorations(this, val, text, dispFlags);
 }
 
+CString CZuDTDCharStr::CharToText(DWORD code, DWORD dispFlags) const
+{
+    return ZuCharToText(this, code, dispFlags);
+}
+
+int32_t CZuDTDCharStr::NextCharFromText(const CString& text, int32_t& pos, DWORD& code) const
+{
+    return ZuReadTextChar(this, text, text.GetLength(), pos, code) ? 1 : 0;
+}
+
+void CZuDV::FormatVal(CString& text, DWORD dispFlags) const
+{
+    ZuFormatVal(this, text, dispFlags);
+}
+
+BOOL CZuDV::FromStr(const char* text, CString*)
+{
+    return ZuValFromStr(this, text);
+}
+
+CString CZuDV::GetTextEx(BOOL detailed) const
+{
+    return ZuValToStr(this, detailed ? ZU_DISP_DETAILED : ZU_DISP_PLAIN);
+}
+
+BOOL CZuDV::TryFromStr(const char* text, CString* error, BOOL validate)
+{
+    return ZuTryFromStr(this, text, error, validate);
+}
 
 // The value's members of the display layer.
 

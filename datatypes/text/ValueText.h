@@ -53,11 +53,5 @@ void ZuSetPCOIdentifierHook(ZuPCOIdentifierFn fn);
 // a dispatch face of the system, its object is not a value (descriptor), or it is gone.
 CZuDV* ZuDVFromDispatch(IDispatch* disp);
 CZuDTD* ZuDTDFromDispatch(IDispatch* disp);
-// Installs the bodies of the value operations of this layer (display text, text and VARIANT
-// readers, equality, validation, character escapes) into the model's operation table; runs at
-// start-up.
-void ZuInstallValueTextLayer();
-// The text of a string-table message with its arguments.
-CString ZuFormatResource(int32_t code, ...);
 // Removes every occurrence of the character; answers how many went.
 int32_t ZuRemoveChar(CString& text, char ch);

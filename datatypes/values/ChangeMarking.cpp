@@ -59,4 +59,7 @@ void ZuCollect(CZuDV* v, const CZuDV* excluded, std::vector<CZuDV*>& out)
 
 } // namespace
 
-void CZuDV::CollectCompRelVals(const CZuDV* excluded, std::vector<CZuDV*>& out) { ZuCollect(this, excluded, out); }
+void CZuDV::CollectCompRelVals(const CZuDV* excluded, std::vector<CZuDV*>& out)
+{
+    ZuCollect(this, excluded, out);
+}

@@ -1,5 +1,6 @@
 // Copying values: the common deep copy, assignment, and each kind's own value part.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 
 #include <memory>
@@ -9,7 +10,7 @@
 void CZuDV::CopyEncState(const CZuDV* src)
 {
     if (const CEncCache* c = src->GetEncCache()) SetEncCache(c->Clone());
-    if ((m_dwFlags & ZU_DV_FULL_ENCPOS) || (src->m_dwFlags & ZU_DV_FULL_ENCPOS))
+    if (m_pEncPos || src->m_pEncPos)
         SetEncPos(src->GetEncPos());
     else
         m_dwPackedEncPos = src->m_dwPackedEncPos;
@@ -65,7 +66,7 @@ void CZuDV::Assign(const CZuDV* other)
 {
     if (!other) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     if (!GetDTD()->IsCompatibleWith(other->GetDTD())) {
-        const auto* any = dynamic_cast<const CZuDVAny*>(other);
+        const auto* any = ZuAsAnyDV(other);
         const CZuDV* c = any ? any->GetContained() : nullptr;
         if (!c || !GetDTD()->IsCompatibleWith(c->GetDTD())) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         other = c;
@@ -105,11 +106,11 @@ void CZuDVBoolean::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 
 void CZuDVReal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    if (const auto* i = dynamic_cast<const CZuDVInteger*>(src)) {
+    if (const auto* i = ZuAsIntegerDV(src)) {
         DoSetVal(static_cast<double>(i->DoGetVal()));
         return;
     }
-    const auto* s = dynamic_cast<const CZuDVReal*>(src);
+    const auto* s = ZuAsRealDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     if (!(copyFlags & ZU_COPY_EXACT) && s->m_strVal.IsEmpty() && (copyFlags & ZU_COPY_KEEP_UNDEFINED)) return;
     m_strVal = s->m_strVal;
@@ -117,7 +118,7 @@ void CZuDVReal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 
 void CZuDVObjId::CopyValFrom(const CZuDV* src, DWORD)
 {
-    const auto* s = dynamic_cast<const CZuDVObjId*>(src);
+    const auto* s = ZuAsObjIdDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     if (s == this) return;
     m_components = s->m_components;
@@ -125,22 +126,23 @@ void CZuDVObjId::CopyValFrom(const CZuDV* src, DWORD)
 
 void CZuDVFreeVariant::CopyValFrom(const CZuDV* src, DWORD)
 {
-    const auto* s = dynamic_cast<const CZuDVFreeVariant*>(src);
+    const auto* s = ZuAsFreeVariantDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     VariantCopy(&m_var, &s->m_var);
 }
 
 void CZuDVArray::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* s = dynamic_cast<const CZuDVArray*>(src);
+    const auto* s = ZuAsArrayDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     Resize(s->GetSize(), GetChildFlags());
-    for (int32_t i = 0; i < s->GetSize(); ++i) m_elements[i]->CopyFrom(s->m_elements[i], copyFlags);
+    for (int32_t i = 0; i < s->GetSize(); ++i)
+        m_elements[i]->CopyFrom(s->m_elements[i].get(), copyFlags);
 }
 
 void CZuDVStructured::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* s = dynamic_cast<const CZuDVStructured*>(src);
+    const auto* s = ZuAsStructuredDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const bool otherDTD = (copyFlags & ZU_COPY_OTHER_DTD) && s->m_pDTD != m_pDTD;
     const int32_t n = std::min(m_mbrVals.GetSize(), s->m_mbrVals.GetSize());
@@ -153,7 +155,7 @@ void CZuDVStructured::CopyValFrom(const CZuDV* src, DWORD copyFlags)
                 continue;
             }
         }
-        const CZuDV* sv = (copyFlags & ZU_COPY_EXACT) ? s->m_mbrVals[i] : s->GetSubVal(i);
+        const CZuDV* sv = (copyFlags & ZU_COPY_EXACT) ? s->m_mbrVals[i].get() : s->GetSubVal(i);
         if (!sv) {
             DeleteSubVal(i);
             continue;
@@ -166,7 +168,7 @@ void CZuDVStruct::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
     CZuDVStructured::CopyValFrom(src, copyFlags);
     if (!m_pDTD->IsExtensible()) return;
-    const auto* s = dynamic_cast<const CZuDVStruct*>(src);
+    const auto* s = ZuAsStructDV(src);
     const CZuDV* se = s ? s->GetExtVal() : nullptr;
     if (!se) {
         DeleteExtVal();
@@ -179,7 +181,7 @@ void CZuDVStruct::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 
 void CZuDVUnion::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* s = dynamic_cast<const CZuDVUnion*>(src);
+    const auto* s = ZuAsUnionDV(src);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
     const CZuDV* sv = s->m_pChosenVal.get();
     if (!sv || (m_pChosenVal && (m_pChosenVal->GetDTD() != sv->GetDTD() || m_nChosen != s->m_nChosen)))
@@ -187,19 +189,19 @@ void CZuDVUnion::CopyValFrom(const CZuDV* src, DWORD copyFlags)
     m_nChosen = s->m_nChosen;
     if (!sv) return;
     if (!m_pChosenVal) {
-        CZuDV* v = nullptr;
+        std::unique_ptr<CZuDV> v;
         if (m_nChosen >= 0 && m_nChosen < m_pDTD->GetMbrCount())
             v = m_pDTD->GetMbr(m_nChosen).pDTD->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_nChosen);
         else
             v = sv->GetDTD()->CreateDV(GetFlags() & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetMbrCount());
-        SetChosen(m_nChosen, v);
+        SetChosen(m_nChosen, std::move(v));
     }
     m_pChosenVal->CopyFrom(sv, copyFlags);
 }
 
 void CZuDVAny::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
-    const auto* sa = dynamic_cast<const CZuDVAny*>(src);
+    const auto* sa = ZuAsAnyDV(src);
     if ((copyFlags & ZU_COPY_EXACT) && sa && sa->m_pDTD == m_pDTD && sa->m_pContained && m_pContained &&
         sa->m_pContained->GetDTD() == m_pContained->GetDTD()) {
         m_pContained->CopyFrom(sa->m_pContained.get(), copyFlags);
@@ -227,7 +229,7 @@ void CZuDVAny::SetContainedCopy(const CZuDV* val)
     std::unique_ptr<CZuDV> keep;
     for (const CZuDV* v = val->GetParent(); v; v = v->GetParent())
         if (v == this) {
-            keep.reset(val->Clone(0, 0));
+            keep = val->Clone(0, 0);
             val = keep.get();
             break;
         }

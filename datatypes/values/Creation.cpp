@@ -3,99 +3,102 @@
 
 namespace {
 
-CZuDTD* Mut(const CZuDTD* d) { return const_cast<CZuDTD*>(d); }
+CZuDTD* Mut(const CZuDTD* d)
+{
+    return const_cast<CZuDTD*>(d);
+}
 
 } // namespace
 
-CZuDV* CZuDTDInteger::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDInteger::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVInteger(Mut(this)->AsInteger(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVInteger>(Mut(this)->AsInteger(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDInteger::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                 int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDInteger::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                 CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVIntegerField(Mut(this)->AsInteger(), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVIntegerField>(Mut(this)->AsInteger(), creationFlags, parent, idx, storage, bitOffset);
 }
 
-CZuDV* CZuDTDReal::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDReal::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVReal(Mut(this)->AsReal(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVReal>(Mut(this)->AsReal(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDBoolean::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDBoolean::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVBoolean(Mut(this)->AsBoolean(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVBoolean>(Mut(this)->AsBoolean(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDBoolean::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                 int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDBoolean::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                 CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVBooleanField(Mut(this)->AsBoolean(), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVBooleanField>(Mut(this)->AsBoolean(), creationFlags, parent, idx, storage, bitOffset);
 }
 
-CZuDV* CZuDTDObjId::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDObjId::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVObjId(Mut(this)->AsObjId(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVObjId>(Mut(this)->AsObjId(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDEmpty::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDEmpty::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVEmpty(Mut(this)->AsEmpty(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVEmpty>(Mut(this)->AsEmpty(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDFreeVariant::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDFreeVariant::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVFreeVariant(const_cast<CZuDTDFreeVariant*>(this), creationFlags, parent, idx);
+    return std::make_unique<CZuDVFreeVariant>(const_cast<CZuDTDFreeVariant*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDAny::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDAny::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVAny(Mut(this)->AsAny(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVAny>(Mut(this)->AsAny(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDArray::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDArray::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVArray(Mut(this)->AsArray(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVArray>(Mut(this)->AsArray(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDArray::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                               int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDArray::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                               CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVArrayField(Mut(this)->AsArray(), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVArrayField>(Mut(this)->AsArray(), creationFlags, parent, idx, storage, bitOffset);
 }
 
-CZuDV* CZuDTDStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVStruct(Mut(this)->AsStruct(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVStruct>(Mut(this)->AsStruct(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDStruct::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                                int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDStruct::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                                CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVStructField(Mut(this)->AsStruct(), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVStructField>(Mut(this)->AsStruct(), creationFlags, parent, idx, storage, bitOffset);
 }
 
-CZuDV* CZuDTDUnion::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDUnion::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVUnion(Mut(this)->AsUnion(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVUnion>(Mut(this)->AsUnion(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDUnion::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                               int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDUnion::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                               CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVUnionField(Mut(this)->AsUnion(), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVUnionField>(Mut(this)->AsUnion(), creationFlags, parent, idx, storage, bitOffset);
 }
 
-CZuDV* CZuDTDOpen::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDOpen::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVOpen(Mut(this)->AsOpen(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVOpen>(Mut(this)->AsOpen(), creationFlags, parent, idx);
 }
 
-CZuDV* CZuDTDOpen::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                              int32_t idx) const
+std::unique_ptr<CZuDV> CZuDTDOpen::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                              CZuDV* parent, int32_t idx) const
 {
-    return new CZuDVOpenField(Mut(this)->AsOpen(), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CZuDVOpenField>(Mut(this)->AsOpen(), creationFlags, parent, idx, storage, bitOffset);
 }
 
 // Shared Boolean values of the default boolean descriptor.
@@ -111,11 +114,11 @@ CZuDVBoolean* CZuDVBoolean::SharedTrue()
     return &s_true;
 }
 
-CZuDV* CZuDV::Clone(DWORD creationFlags, DWORD copyFlags) const
+std::unique_ptr<CZuDV> CZuDV::Clone(DWORD creationFlags, DWORD copyFlags) const
 {
     DWORD f = creationFlags;
     if ((creationFlags & ZU_DV_SAMPLE) && (copyFlags & ZU_COPY_EXACT)) f |= ZU_DV_NOSAMPLE;
-    std::unique_ptr<CZuDV> v(GetDTD()->CreateDV(f, nullptr, -1));
+    std::unique_ptr<CZuDV> v = GetDTD()->CreateDV(f, nullptr, -1);
     v->CopyFrom(this, copyFlags);
-    return v.release();
+    return v;
 }

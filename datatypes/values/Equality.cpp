@@ -1,5 +1,6 @@
 // Equality of values: the entry and the comparison of each kind.
 #include "datatypes/values/Equality.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/text/KindText.h"
@@ -10,14 +11,12 @@ namespace {
 
 bool IsSimpleKind(const CZuDV* v)
 {
-    return dynamic_cast<const CZuDVInteger*>(v) || dynamic_cast<const CZuDVBoolean*>(v) ||
-           dynamic_cast<const CZuDVReal*>(v) || dynamic_cast<const CZuDVObjId*>(v) ||
-           dynamic_cast<const CZuDVEmpty*>(v);
+    return ZuAsIntegerDV(v) || ZuAsBooleanDV(v) || ZuAsRealDV(v) || ZuAsObjIdDV(v) || ZuAsEmptyDV(v);
 }
 
 BOOL StructuredEqual(const CZuDVStructured* a, const CZuDV* bv, DWORD flags)
 {
-    const auto* b = dynamic_cast<const CZuDVStructured*>(bv);
+    const auto* b = ZuAsStructuredDV(bv);
     if (!b) return FALSE;
     const CZuDTDMembered* dtd = a->GetMemberedDTD();
     for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
@@ -26,8 +25,8 @@ BOOL StructuredEqual(const CZuDVStructured* a, const CZuDV* bv, DWORD flags)
         if (!x != !y) return FALSE;
         if (x && !ZuIsEqual(x, y, flags)) return FALSE;
     }
-    const auto* sa = dynamic_cast<const CZuDVStruct*>(a);
-    const auto* sb = dynamic_cast<const CZuDVStruct*>(b);
+    const auto* sa = ZuAsStructDV(a);
+    const auto* sb = ZuAsStructDV(b);
     if (sa && sb) {
         const CZuDV* x = sa->GetExtVal();
         const CZuDV* y = sb->GetExtVal();
@@ -39,7 +38,7 @@ BOOL StructuredEqual(const CZuDVStructured* a, const CZuDV* bv, DWORD flags)
 
 BOOL UnionEqual(const CZuDVUnion* a, const CZuDV* bv, DWORD flags)
 {
-    const auto* b = dynamic_cast<const CZuDVUnion*>(bv);
+    const auto* b = ZuAsUnionDV(bv);
     if (!b || a->GetChosen() != b->GetChosen()) return FALSE;
     const CZuDV* x = a->GetChosenVal();
     const CZuDV* y = b->GetChosenVal();
@@ -52,7 +51,7 @@ BOOL UnionEqual(const CZuDVUnion* a, const CZuDV* bv, DWORD flags)
 
 BOOL AnyEqual(const CZuDVAny* a, const CZuDV* b, DWORD flags)
 {
-    if (auto* bAny = dynamic_cast<const CZuDVAny*>(b)) b = bAny->GetContained();
+    if (auto* bAny = ZuAsAnyDV(b)) b = bAny->GetContained();
     const CZuDV* x = a->GetContained();
     if (!x && !b) return TRUE;
     if (!x || !b) return FALSE;
@@ -62,23 +61,51 @@ BOOL AnyEqual(const CZuDVAny* a, const CZuDV* b, DWORD flags)
 
 } // namespace
 
+int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
+{
+    if (auto* ca = ZuAsCharStrDV(a)) {
+        const auto* cb = ZuAsCharStrDV(b);
+        if (!cb) return 0;
+        const bool caseInsensitive =
+            ca->GetDTD()->AsCharStr()->IsCaseInsensitive() || cb->GetDTD()->AsCharStr()->IsCaseInsensitive();
+        return ca->GetChars().Compare(cb->GetChars(), !caseInsensitive) ? 1 : 0;
+    }
+    const auto* fa = ZuAsFieldedDV(a);
+    if (!fa || !(ZuAsOctetStrDV(a) || ZuAsBitStrDV(a))) return -1;
+    const auto* bitsA = ZuAsBitsDV(a);
+    const auto* bitsB = ZuAsBitsDV(b);
+    if (!bitsB) return 0;
+    if (flags & ZU_EQ_FIELDS) {
+        const auto* fb = ZuAsFieldedDV(b);
+        if (!fb) return 0;
+        const CZuDTDMembered* dtd = fa->GetMemberedDTD();
+        for (int32_t i = 0; i < dtd->GetMbrCount(); ++i) {
+            const CZuDV* x = fa->GetSubValAt(i);
+            const CZuDV* y = i < fb->GetMemberedDTD()->GetMbrCount() ? fb->GetSubValAt(i) : nullptr;
+            if (!x != !y) return 0;
+            if (x && !ZuIsEqual(x, y, flags)) return 0;
+        }
+    }
+    return bitsA->IsEqual(*bitsB) ? 1 : 0;
+}
+
 BOOL ZuIsEqualToKinds(const CZuDV* a, const CZuDV* b, DWORD flags, bool askOthers)
 {
     const int32_t r = ZuStringKindIsEqual(a, b, flags);
     if (r >= 0) return r;
     if (IsSimpleKind(a)) return a->IsEqualTo(b, flags);
-    if (auto* arr = dynamic_cast<const CZuDVArray*>(a)) {
-        const auto* o = dynamic_cast<const CZuDVArray*>(b);
+    if (auto* arr = ZuAsArrayDV(a)) {
+        const auto* o = ZuAsArrayDV(b);
         if (!o || o->GetSize() != arr->GetSize()) return FALSE;
         for (int32_t i = 0; i < arr->GetSize(); ++i)
             if (!ZuIsEqual(arr->GetElement(i), o->GetElement(i), flags)) return FALSE;
         return TRUE;
     }
-    if (auto* s = dynamic_cast<const CZuDVStructured*>(a)) return StructuredEqual(s, b, flags);
-    if (auto* u = dynamic_cast<const CZuDVUnion*>(a)) return UnionEqual(u, b, flags);
-    if (auto* any = dynamic_cast<const CZuDVAny*>(a)) return AnyEqual(any, b, flags);
-    if (auto* fv = dynamic_cast<const CZuDVFreeVariant*>(a)) {
-        const auto* o = dynamic_cast<const CZuDVFreeVariant*>(b);
+    if (auto* s = ZuAsStructuredDV(a)) return StructuredEqual(s, b, flags);
+    if (auto* u = ZuAsUnionDV(a)) return UnionEqual(u, b, flags);
+    if (auto* any = ZuAsAnyDV(a)) return AnyEqual(any, b, flags);
+    if (auto* fv = ZuAsFreeVariantDV(a)) {
+        const auto* o = ZuAsFreeVariantDV(b);
         return o && VarCmp(&fv->GetVariant(), &o->GetVariant(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
     }
     return askOthers ? a->IsEqualTo(b, flags) : FALSE;
@@ -99,7 +126,7 @@ BOOL ZuIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags)
         flags = 0;
     }
     if (!a->GetDTD()->IsCompatibleWith(b->GetDTD())) {
-        const auto* any = dynamic_cast<const CZuDVAny*>(b);
+        const auto* any = ZuAsAnyDV(b);
         const CZuDV* c = any ? any->GetContained() : nullptr;
         if (!c || !a->GetDTD()->IsCompatibleWith(c->GetDTD())) ZuThrowDispError(DISP_E_TYPEMISMATCH);
         b = c;
@@ -128,4 +155,9 @@ int32_t ZuCompareByPath(const CZuDV* a, const CZuDV* b)
     CZuDVRef(a, 1).GetAbsPath(pa);
     CZuDVRef(b, 1).GetAbsPath(pb);
     return strcmp(pa.ToStr(), pb.ToStr());
+}
+
+BOOL CZuDV::IsEqualTo(const CZuDV* other, DWORD eqFlags) const
+{
+    return ZuIsEqualToKinds(this, other, eqFlags, false);
 }

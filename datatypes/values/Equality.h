@@ -29,6 +29,11 @@ int32_t CompareNamesNoCase(const char* name, const char* other);
 // The texts of the two values' absolute paths compared as byte strings.
 int32_t ZuCompareByPath(const CZuDV* a, const CZuDV* b);
 
+// Equality of the string kinds; -1 for a value of another kind.
+int32_t ZuStringKindIsEqual(const CZuDV* a, const CZuDV* b, DWORD flags);
+// Validation of the fields of octet and bit strings (after the base steps); false for a value
+// of another kind.
+bool ZuStringKindValidate(const CZuDV* val, DWORD flags);
 // Raises a CZuExceptionConstraintViolation when the value does not conform to its type.
 void ZuValidate(const CZuDV* val, DWORD flags);
 // The base steps: raw data, constraint sets, trailing stray data.

@@ -20,7 +20,10 @@ ZuSpoilFn ZuSetSpoilHook(ZuSpoilFn fn)
     return old;
 }
 
-ZuSpoilFn ZuGetSpoilHook() { return SpoilHook(); }
+ZuSpoilFn ZuGetSpoilHook()
+{
+    return SpoilHook();
+}
 
 void ZuOverwriteWithRawData(CZuDV* val)
 {
@@ -29,6 +32,6 @@ void ZuOverwriteWithRawData(CZuDV* val)
     if (!fn) AfxThrowNotSupportedException();
     std::unique_ptr<CZuDV> raw(fn(val));
     if (!raw) return;
-    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw.release());
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
     val->DropEncCachesToRoot();
 }

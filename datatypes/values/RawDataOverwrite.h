@@ -4,8 +4,8 @@
 
 #include "datatypes/model/DVKinds.h"
 
-// Makes a new raw-data value (owned by the caller) from a value's current encoding.
-using ZuSpoilFn = CZuDV* (*)(const CZuDV* val);
+// Makes a new raw-data value (handed to the caller) from a value's current encoding.
+using ZuSpoilFn = std::unique_ptr<CZuDV> (*)(const CZuDV* val);
 // Installs the operation (null removes it); answers the one installed before.
 ZuSpoilFn ZuSetSpoilHook(ZuSpoilFn fn);
 ZuSpoilFn ZuGetSpoilHook();

@@ -1,14 +1,17 @@
 // Sample values: new values filled with the first, smallest or (flag 0x40) a random content that
 // their types permit.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/ValueBounds.h"
 
 #include "datatypes/encoding/OIDArcTree.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/records/IORecords.h"
 
 namespace {
 
-bool IsRandom(DWORD flags) { return (flags & ZU_DV_RANDOM) != 0; }
+bool IsRandom(DWORD flags)
+{
+    return (flags & ZU_DV_RANDOM) != 0;
+}
 
 // Ancestors whose descriptor is a structure or an array.
 int32_t ZuComposedAncestors(const CZuDV* val)
@@ -34,8 +37,7 @@ void ZuTableSample(CZuDV* val, const CZuDCTable* lastSet, DWORD flags)
     if (const CZuIOCFV* cell = set->GetRow(row)->GetCell(column)) cell->AssignTo(val);
 }
 
-template <class List>
-const CZuDCTable* ZuLastTable(const List& list)
+template <class List> const CZuDCTable* ZuLastTable(const List& list)
 {
     return list.GetSetCount() > 0 ? list.GetSetAt(list.GetSetCount() - 1) : nullptr;
 }
@@ -201,8 +203,7 @@ void ZuObjIdSample(CZuDVObjId* val, DWORD flags)
                 node = nullptr;
                 break;
             }
-            const auto* child =
-                static_cast<const CZuOIDArcTree*>(node->GetChild(ZuRand() % node->GetChildCount()));
+            const auto* child = static_cast<const CZuOIDArcTree*>(node->GetChild(ZuRand() % node->GetChildCount()));
             CZuDVObjId::CComponent c;
             c.ident = child->Node().ident;
             c.nArc = child->Node().nArc;
@@ -211,11 +212,14 @@ void ZuObjIdSample(CZuDVObjId* val, DWORD flags)
             node = child;
         }
         if (node)
-            for (size_t i = 0; i < n; ++i) arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 1000)});
-        while (arcs.size() < wanted) arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 16)});
+            for (size_t i = 0; i < n; ++i)
+                arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 1000)});
+        while (arcs.size() < wanted)
+            arcs.push_back(CZuDVObjId::CComponent{CZuIdentified(), uint64_t(ZuRand() % 16)});
     }
     const CZuDTDObjId* dtd = val->GetDTD()->AsObjId();
-    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCObjIdSubtypeable&>(*dtd)); last && last->GetIOClass())
+    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCObjIdSubtypeable&>(*dtd));
+        last && last->GetIOClass())
         ZuTableSample(val, last, flags);
 }
 
@@ -232,7 +236,8 @@ void ZuStructSample(CZuDVStructured* val, DWORD flags)
 void ZuUnionSample(CZuDVUnion* val, DWORD flags)
 {
     const CZuDTDUnion* dtd = val->GetUnionDTD();
-    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCUnionSubtypeable&>(*dtd)); last && last->GetIOClass())
+    if (const CZuDCTable* last = ZuLastTable(static_cast<const CZuDCUnionSubtypeable&>(*dtd));
+        last && last->GetIOClass())
         ZuTableSample(val, last, flags);
 }
 
@@ -264,30 +269,34 @@ void ZuAnySample(CZuDVAny* val, DWORD flags)
 void ZuFillSample(CZuDV* val, DWORD creationFlags)
 {
     if (!ZuIsSampleFlags(creationFlags)) return;
-    if (auto* i = dynamic_cast<CZuDVInteger*>(val)) {
+    if (auto* i = ZuAsIntegerDV(val)) {
         ZuIntegerSample(i, creationFlags);
-    } else if (auto* b = dynamic_cast<CZuDVBoolean*>(val)) {
+    } else if (auto* b = ZuAsBooleanDV(val)) {
         ZuBooleanSample(b, creationFlags);
-    } else if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    } else if (auto* bits = ZuAsBitStrDV(val)) {
         ZuBitStrSample(bits, creationFlags);
-    } else if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    } else if (auto* octets = ZuAsOctetStrDV(val)) {
         ZuOctetStrSample(octets, creationFlags);
-    } else if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    } else if (auto* chars = ZuAsCharStrDV(val)) {
         ZuCharStrSample(chars, creationFlags);
-    } else if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    } else if (auto* oid = ZuAsObjIdDV(val)) {
         ZuObjIdSample(oid, creationFlags);
-    } else if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    } else if (auto* u = ZuAsUnionDV(val)) {
         ZuUnionSample(u, creationFlags);
-    } else if (auto* s = dynamic_cast<CZuDVStructured*>(val)) {
+    } else if (auto* s = ZuAsStructuredDV(val)) {
         ZuStructSample(s, creationFlags);
-    } else if (auto* r = dynamic_cast<CZuDVReal*>(val)) {
+    } else if (auto* r = ZuAsRealDV(val)) {
         r->DoSetVal(IsRandom(creationFlags) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
-    } else if (auto* a = dynamic_cast<CZuDVArray*>(val)) {
+    } else if (auto* a = ZuAsArrayDV(val)) {
         ZuArraySample(a);
-    } else if (auto* any = dynamic_cast<CZuDVAny*>(val)) {
+    } else if (auto* any = ZuAsAnyDV(val)) {
         ZuAnySample(any, creationFlags);
     }
 }
 
-void ZuInstallSampleLayer() { ZuDataTypeHooks().fillSample = &ZuFillSample; }
-
+bool ZuFillSampleByLayer(CZuDV* val, DWORD creationFlags)
+{
+    if (!ZuIsSampleFlags(creationFlags)) return false;
+    ZuFillSample(val, creationFlags);
+    return true;
+}

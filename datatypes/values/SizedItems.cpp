@@ -1,5 +1,6 @@
 // Items of sized values for scripts.
 #include "datatypes/values/SizedItems.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/text/ObjIdText.h"
 #include "datatypes/values/SizedValues.h"
@@ -7,7 +8,10 @@
 
 namespace {
 
-[[noreturn]] void BadIndex() { AfxThrowOleException(DISP_E_BADINDEX); }
+[[noreturn]] void BadIndex()
+{
+    AfxThrowOleException(DISP_E_BADINDEX);
+}
 
 void CheckIndex(int32_t index, int64_t size)
 {
@@ -15,7 +19,10 @@ void CheckIndex(int32_t index, int64_t size)
 }
 
 // The octet of a script item (VT_UI1 directly, a text only of digits and '+', else converted).
-BYTE ZuItemToOctet(const VARIANT& item) { return ZuVariantToByte(item); }
+BYTE ZuItemToOctet(const VARIANT& item)
+{
+    return ZuVariantToByte(item);
+}
 
 void SetCharItemAt(CZuDVCharStr* val, int32_t index, DWORD code)
 {
@@ -34,30 +41,31 @@ void SetCharItemAt(CZuDVCharStr* val, int32_t index, DWORD code)
 
 void ZuSizedGetItem(CZuDV* val, VARIANT& result, int32_t index)
 {
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         CheckIndex(index, arr->GetSize());
         CZuDV* element = arr->GetElement(index);
-        while (element->HoldsRawData()) element = element->GetRawData();
+        while (element->HoldsRawData())
+            element = element->GetRawData();
         element->ToVariant(result, true);
         return;
     }
-    if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    if (auto* octets = ZuAsOctetStrDV(val)) {
         CheckIndex(index, octets->GetLengthInBytes());
         ZuSetVariantByte(octets->GetOctetAt(static_cast<UINT>(index)), result);
         return;
     }
-    if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* bits = ZuAsBitStrDV(val)) {
         CheckIndex(index, bits->GetLengthInBits());
         ZuSetVariantByte(static_cast<BYTE>(bits->GetBits(static_cast<UINT>(index), 1, 0)), result);
         return;
     }
-    if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    if (auto* chars = ZuAsCharStrDV(val)) {
         CheckIndex(index, chars->GetChars().GetLength());
         const CZuDTDCharStr* dtd = chars->GetDTD()->AsCharStr();
         ZuSetVariantStr(dtd->CharToText(static_cast<DWORD>(chars->GetChars().GetAt(index)), 0), result);
         return;
     }
-    if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    if (auto* oid = ZuAsObjIdDV(val)) {
         CheckIndex(index, static_cast<int64_t>(oid->Components().size()));
         VariantClear(&result);
         result.vt = VT_UI4;
@@ -70,19 +78,19 @@ void ZuSizedGetItem(CZuDV* val, VARIANT& result, int32_t index)
 void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
 {
     if (index < 0) BadIndex();
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         if (index >= arr->GetSize()) arr->SetSize(index + 1);
         arr->GetElement(index)->SetFromVariant(item);
         return;
     }
-    if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    if (auto* octets = ZuAsOctetStrDV(val)) {
         const BYTE octet = ZuItemToOctet(item);
         if (static_cast<UINT>(index) >= octets->GetLengthInBytes()) octets->SetSize(index + 1);
         octets->SetBits(static_cast<UINT>(index) * 8, octet, 8, 0);
         octets->MarkChanged(1);
         return;
     }
-    if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* bits = ZuAsBitStrDV(val)) {
         const BYTE bit = ZuItemToOctet(item);
         if (bit >= 2) AfxThrowOleException(DISP_E_OVERFLOW);
         if (static_cast<UINT>(index) >= bits->GetLengthInBits()) bits->SetSize(index + 1);
@@ -90,7 +98,7 @@ void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
         bits->MarkChanged(1);
         return;
     }
-    if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    if (auto* chars = ZuAsCharStrDV(val)) {
         const CString text = ZuVariantToStr(item);
         int32_t pos = 0;
         DWORD code = 0;
@@ -100,7 +108,7 @@ void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
         SetCharItemAt(chars, index, code);
         return;
     }
-    if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    if (auto* oid = ZuAsObjIdDV(val)) {
         CZuDVObjId::CComponent arc;
         uint32_t number = 0;
         if (ZuVariantTryUInt(item, number)) {
@@ -122,17 +130,17 @@ void ZuSizedSetItem(CZuDV* val, const VARIANT& item, int32_t index)
 
 void ZuSizedRemoveAt(CZuDV* val, int32_t start, int32_t count)
 {
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         if (count < 0) AfxThrowOleException(DISP_E_OVERFLOW);
         if (start < 0 || static_cast<int64_t>(start) + count > arr->GetSize()) BadIndex();
-        CArrayEx<CZuDV*>& elements = arr->Elements();
-        for (int32_t i = start; i < start + count; ++i) delete elements[i];
+        CArrayEx<std::unique_ptr<CZuDV>>& elements = arr->Elements();
         elements.RemoveAt(start, count);
-        for (int32_t i = start; i < static_cast<int32_t>(elements.GetSize()); ++i) elements[i]->SetParent(arr, i);
+        for (int32_t i = start; i < static_cast<int32_t>(elements.GetSize()); ++i)
+            elements[i]->SetParent(arr, i);
         arr->MarkChanged(1);
         return;
     }
-    if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* bits = ZuAsBitStrDV(val)) {
         const int64_t length = bits->GetLengthInBits();
         if (count < 0 || start < 0 || static_cast<int64_t>(start) + count > length) BadIndex();
         if (count == 0) return;
@@ -157,14 +165,22 @@ void ZuCharStrSetMid(CZuDVCharStr* val, const CZuDVCharStr* source, int32_t star
 
 // The sized-collection operations of value kinds.
 
-void CZuDVSized::SetItem(const VARIANT& value, int32_t index) { ZuSizedSetItem(dynamic_cast<CZuDV*>(this), value, index); }
+void CZuDVSized::SetItem(const VARIANT& value, int32_t index)
+{
+    ZuSizedSetItem(SizedDV(), value, index);
+}
 
 void CZuDVSized::RemoveAt(int32_t index, int32_t count)
 {
-    ZuSizedRemoveAt(dynamic_cast<CZuDV*>(this), index, count);
+    ZuSizedRemoveAt(SizedDV(), index, count);
 }
 
 void CZuDVCharStr::SetMid(const CZuDVCharStr* source, int32_t start, int32_t count)
 {
     ZuCharStrSetMid(this, source, start, count);
+}
+
+void CZuDVSized::GetItem(VARIANT& result, int32_t index)
+{
+    ZuSizedGetItem(SizedDV(), result, index);
 }

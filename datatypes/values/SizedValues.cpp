@@ -1,6 +1,7 @@
 // Growing and shrinking sized values, element setters, encoding positions of sub-values and
 // the octet position of value errors.
 #include "datatypes/values/SizedValues.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/encoding/OIDArcTree.h"
 #include "foundation/bits/TextStyle.h"
@@ -10,7 +11,10 @@
 
 namespace {
 
-[[noreturn]] void BadIndex() { AfxThrowOleException(DISP_E_BADINDEX); }
+[[noreturn]] void BadIndex()
+{
+    AfxThrowOleException(DISP_E_BADINDEX);
+}
 
 void CheckInsert(int32_t index, int32_t count, int64_t size)
 {
@@ -30,7 +34,7 @@ constexpr int64_t kHugeCharStr = 0x100000;
 
 void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
 {
-    if (auto* arr = dynamic_cast<CZuDVArray*>(val)) {
+    if (auto* arr = ZuAsArrayDV(val)) {
         const int32_t n = arr->GetSize();
         CheckInsert(index, count, n);
         if (count == 0) return;
@@ -47,7 +51,7 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
         arr->MarkChanged(1);
         return;
     }
-    if (auto* bits = dynamic_cast<CZuDVBitStr*>(val)) {
+    if (auto* bits = ZuAsBitStrDV(val)) {
         const int64_t length = bits->GetLengthInBits();
         CheckInsert(index, count, length);
         if (count == 0) return;
@@ -55,12 +59,13 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
         bits->ExtractBits(static_cast<UINT>(index), saved, static_cast<UINT>(length - index));
         bits->SetBitLength(static_cast<UINT>(index));
         bits->SetBitLength(static_cast<UINT>(index + count));
-        for (int32_t i = 0; i < count; ++i) bits->SetBits(static_cast<UINT>(index + i), 0, 1, 0);
+        for (int32_t i = 0; i < count; ++i)
+            bits->SetBits(static_cast<UINT>(index + i), 0, 1, 0);
         bits->Append(saved, 0);
         bits->MarkChanged(1);
         return;
     }
-    if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    if (auto* octets = ZuAsOctetStrDV(val)) {
         const int64_t length = octets->GetSize();
         CheckInsert(index, count, length);
         if (count == 0) return;
@@ -69,12 +74,13 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
         octets->ExtractBits(at, saved, static_cast<UINT>(length - index) * 8);
         octets->SetBitLength(at);
         octets->SetBitLength(at + static_cast<UINT>(count) * 8);
-        for (int32_t i = 0; i < count; ++i) octets->SetBits(at + static_cast<UINT>(i) * 8, 0, 8, 0);
+        for (int32_t i = 0; i < count; ++i)
+            octets->SetBits(at + static_cast<UINT>(i) * 8, 0, 8, 0);
         octets->Append(saved, 0);
         octets->MarkChanged(1);
         return;
     }
-    if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    if (auto* chars = ZuAsCharStrDV(val)) {
         CheckInsert(index, count, chars->GetSize());
         ZuCheckHugeDV(chars, static_cast<int64_t>(chars->GetSize()) + count, kHugeCharStr, nullptr);
         CZuCharString text = chars->GetChars();
@@ -83,7 +89,7 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
         chars->MarkChanged(1);
         return;
     }
-    if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    if (auto* oid = ZuAsObjIdDV(val)) {
         std::vector<CZuDVObjId::CComponent>& arcs = oid->Components();
         CheckInsert(index, count, static_cast<int64_t>(arcs.size()));
         CZuDVObjId::CComponent none;
@@ -95,11 +101,14 @@ void ZuSizedInsertAt(CZuDV* val, int32_t index, int32_t count)
     AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
 }
 
-void CZuDVSized::InsertAt(int32_t index, int32_t count) { ZuSizedInsertAt(dynamic_cast<CZuDV*>(this), index, count); }
+void CZuDVSized::InsertAt(int32_t index, int32_t count)
+{
+    ZuSizedInsertAt(SizedDV(), index, count);
+}
 
 void ZuSizedRemoveItems(CZuDV* val, int32_t index, int32_t count)
 {
-    if (auto* chars = dynamic_cast<CZuDVCharStr*>(val)) {
+    if (auto* chars = ZuAsCharStrDV(val)) {
         CheckRemove(index, count, chars->GetSize());
         CZuCharString text = chars->GetChars();
         text.RemoveAt(index, count);
@@ -107,14 +116,14 @@ void ZuSizedRemoveItems(CZuDV* val, int32_t index, int32_t count)
         chars->MarkChanged(1);
         return;
     }
-    if (auto* oid = dynamic_cast<CZuDVObjId*>(val)) {
+    if (auto* oid = ZuAsObjIdDV(val)) {
         std::vector<CZuDVObjId::CComponent>& arcs = oid->Components();
         CheckRemove(index, count, static_cast<int64_t>(arcs.size()));
         arcs.erase(arcs.begin() + index, arcs.begin() + index + count);
         oid->MarkChanged(1);
         return;
     }
-    if (auto* octets = dynamic_cast<CZuDVOctetStr*>(val)) {
+    if (auto* octets = ZuAsOctetStrDV(val)) {
         const int64_t length = octets->GetSize();
         CheckRemove(index, count, length);
         if (count == 0) return;
@@ -176,7 +185,7 @@ void ZuObjIdSetArcAt(CZuDVObjId* val, int32_t index, const CZuDVObjId::CComponen
     CZuDVObjId::CComponent stored = arc;
     if (stored.nArc == static_cast<uint64_t>(-1)) {
         const CString name = stored.ident.GetId();
-        if (name.IsEmpty()) throw CZuExceptionDV(val, 61254);
+        if (name.IsEmpty()) throw CZuExceptionDV(val, ZuErr::emptyArc);
         const CZuOIDArcTree* node = CZuOIDArcTree::Get();
         CString before;
         for (int32_t i = 0; i < index && node; ++i) {
@@ -186,7 +195,9 @@ void ZuObjIdSetArcAt(CZuDVObjId* val, int32_t index, const CZuDVObjId::CComponen
             node = node->FindChild(n);
         }
         const CZuOIDArcTree* child = node ? node->FindChildByName(name) : nullptr;
-        if (!child) throw CZuExceptionDV(val, 61253, static_cast<const char*>(name), static_cast<const char*>(before));
+        if (!child)
+            throw CZuExceptionDV(val, ZuErr::unknownArcName, static_cast<const char*>(name),
+                                 static_cast<const char*>(before));
         stored.nArc = child->Node().nArc;
     }
     if (static_cast<size_t>(index) >= arcs.size()) arcs.resize(static_cast<size_t>(index) + 1);
@@ -195,7 +206,10 @@ void ZuObjIdSetArcAt(CZuDVObjId* val, int32_t index, const CZuDVObjId::CComponen
 
 // Encoding positions.
 
-BOOL ZuIsEncPosEmpty(const CZuDV::EncPos& pos) { return pos.valuePos.first == -1 && pos.valuePos.last == -1; }
+BOOL ZuIsEncPosEmpty(const CZuDV::EncPos& pos)
+{
+    return pos.valuePos.first == -1 && pos.valuePos.last == -1;
+}
 
 void ZuMirrorBitOrder(CZuDV::EncPos& pos)
 {
@@ -210,8 +224,7 @@ void ZuMirrorBitOrder(CZuDV::EncPos& pos)
 
 namespace {
 
-template <class F>
-void ForEachPresentSubVal(CZuDV* val, F f)
+template <class F> void ForEachPresentSubVal(CZuDV* val, F f)
 {
     for (int32_t i = val->GetChosenAltIdx(); i <= val->GetLastSubValIdx(); ++i) {
         if (val->IsAbsentExtension(i)) continue;
@@ -219,7 +232,10 @@ void ForEachPresentSubVal(CZuDV* val, F f)
     }
 }
 
-int32_t Moved(int32_t p, int32_t delta) { return p < 0 ? p : p + delta; }
+int32_t Moved(int32_t p, int32_t delta)
+{
+    return p < 0 ? p : p + delta;
+}
 
 } // namespace
 
@@ -231,8 +247,10 @@ void ZuShiftSubValEncPos(CZuDV* val, int32_t delta)
             p.valuePos.first = Moved(p.valuePos.first, delta);
             p.valuePos.last = Moved(p.valuePos.last, delta);
             p.extraOffset = Moved(p.extraOffset, delta);
-            for (CZuEncRange& r : p.tagPos) r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
-            for (CZuEncRange& r : p.lenPos) r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
+            for (CZuEncRange& r : p.tagPos)
+                r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
+            for (CZuEncRange& r : p.lenPos)
+                r.first = Moved(r.first, delta), r.last = Moved(r.last, delta);
             sub->SetEncPos(p);
         }
         ZuShiftSubValEncPos(sub, delta);
@@ -269,7 +287,8 @@ bool CutOctetPrefix(CString& text)
     for (size_t at = s.find("octet "); at != std::string::npos; at = s.find("octet ", at + 1)) {
         size_t i = at + 6;
         const size_t digits = i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
         if (i == digits || s.compare(i, 2, ": ") != 0) continue;
         text = CString((s.substr(0, at) + s.substr(i + 2)).c_str());
         return true;
@@ -292,7 +311,10 @@ BOOL ZuClearOctetPos(CZuExceptionDV& e)
     return TRUE;
 }
 
-const char* ZuGetHexPrefixLetter() { return ZuIsLowercaseTextStyle() ? "x" : "X"; }
+const char* ZuGetHexPrefixLetter()
+{
+    return ZuIsLowercaseTextStyle() ? "x" : "X";
+}
 
 int32_t ZuGetAnyAltIdxByName(const CZuDTDAny* dtd, const char* name)
 {

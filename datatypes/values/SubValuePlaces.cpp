@@ -1,5 +1,6 @@
 // Sub-value places of every value kind.
 #include "datatypes/values/SubValuePlaces.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/ConstraintAccess.h"
 #include "datatypes/checking/ConstraintDescription.h"
@@ -30,7 +31,10 @@ std::vector<int32_t> StrayCodes(const CZuDV* val)
     return codes;
 }
 
-int32_t StrayNo(int32_t code) { return code == ZU_IDX_STRAY ? 0 : 1; }
+int32_t StrayNo(int32_t code)
+{
+    return code == ZU_IDX_STRAY ? 0 : 1;
+}
 
 enum class EKind
 {
@@ -45,19 +49,28 @@ enum class EKind
 
 EKind KindOf(const CZuDV* val)
 {
-    if (dynamic_cast<const CZuDVInteger*>(val)) return EKind::integer;
-    if (dynamic_cast<const CZuDVFielded*>(val)) return EKind::fielded;
-    if (dynamic_cast<const CZuDVStruct*>(val)) return EKind::structure;
-    if (dynamic_cast<const CZuDVStructured*>(val)) return EKind::fielded;
-    if (dynamic_cast<const CZuDVUnion*>(val)) return EKind::unionKind;
-    if (dynamic_cast<const CZuDVArray*>(val)) return EKind::array;
-    if (dynamic_cast<const CZuDVAny*>(val)) return EKind::any;
+    if (ZuAsIntegerDV(val)) return EKind::integer;
+    if (ZuAsFieldedDV(val)) return EKind::fielded;
+    if (ZuAsStructDV(val)) return EKind::structure;
+    if (ZuAsStructuredDV(val)) return EKind::fielded;
+    if (ZuAsUnionDV(val)) return EKind::unionKind;
+    if (ZuAsArrayDV(val)) return EKind::array;
+    if (ZuAsAnyDV(val)) return EKind::any;
     return EKind::leaf;
 }
 
-const CZuDTDMembered* MemberedOf(const CZuDV* val) { return val->GetDTD()->AsMembered(); }
-int32_t MbrCount(const CZuDV* val) { return MemberedOf(val)->GetMbrCount(); }
-bool Extensible(const CZuDV* val) { return MemberedOf(val)->IsExtensible() != FALSE; }
+const CZuDTDMembered* MemberedOf(const CZuDV* val)
+{
+    return val->GetDTD()->AsMembered();
+}
+int32_t MbrCount(const CZuDV* val)
+{
+    return MemberedOf(val)->GetMbrCount();
+}
+bool Extensible(const CZuDV* val)
+{
+    return MemberedOf(val)->IsExtensible() != FALSE;
+}
 
 const std::vector<CZuDTD*>& PossibleTypes(const CZuDV* val)
 {
@@ -134,7 +147,7 @@ std::unique_ptr<CZuBitString> AnyOldEncoding(const CZuDVAny* any)
 void DecodeInto(CZuDV* alt, const CZuBitString& bits)
 {
     const CZuDTD* dtd = alt->GetDTD();
-    if (auto* sized = dynamic_cast<CZuDVSized*>(alt)) {
+    if (auto* sized = ZuAsSizedDV(alt)) {
         if (dtd == CZuDTDOctetStr::Default() || dtd == CZuDTDCharStr::Default())
             sized->SetSize(static_cast<int32_t>(bits.GetLengthInBytes()));
         else if (dtd == CZuDTDBitStr::Default())
@@ -163,23 +176,17 @@ int32_t ZuPlaceCount(const CZuDV* val)
     if (val->HoldsRawData()) return 1;
     const int32_t strays = static_cast<int32_t>(StrayCodes(val).size());
     switch (KindOf(val)) {
-    case EKind::integer:
-        return strays;
-    case EKind::fielded:
-        return MbrCount(val);
-    case EKind::structure:
-        return MbrCount(val) + (Extensible(val) ? 1 : 0) + strays;
-    case EKind::unionKind:
-        return MbrCount(val) + (Extensible(val) ? 1 : 0);
-    case EKind::array:
-        return static_cast<const CZuDVArray*>(val)->GetSize() + 1;
+    case EKind::integer: return strays;
+    case EKind::fielded: return MbrCount(val);
+    case EKind::structure: return MbrCount(val) + (Extensible(val) ? 1 : 0) + strays;
+    case EKind::unionKind: return MbrCount(val) + (Extensible(val) ? 1 : 0);
+    case EKind::array: return static_cast<const CZuDVArray*>(val)->GetSize() + 1;
     case EKind::any: {
         const auto* any = static_cast<const CZuDVAny*>(val);
         const int32_t t = static_cast<int32_t>(PossibleTypes(val).size());
         return t + (any->GetContained() && AnyTypeIdx(any) < 0 ? 1 : 0);
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -193,8 +200,7 @@ CString ZuPlaceName(const CZuDV* val, int32_t idx, BOOL display)
         return display ? kStrayDisplay[no] : kStrayScript[no];
     };
     switch (KindOf(val)) {
-    case EKind::integer:
-        return strayName(idx);
+    case EKind::integer: return strayName(idx);
     case EKind::structure:
     case EKind::unionKind:
     case EKind::fielded: {
@@ -206,16 +212,14 @@ CString ZuPlaceName(const CZuDV* val, int32_t idx, BOOL display)
         if (KindOf(val) == EKind::structure) return strayName(idx - m - (dtd->IsExtensible() ? 1 : 0));
         return CString();
     }
-    case EKind::array:
-        return ZuFormat("[%d]", idx);
+    case EKind::array: return ZuFormat("[%d]", idx);
     case EKind::any: {
         const std::vector<CZuDTD*>& types = PossibleTypes(val);
         if (idx >= 0 && idx < static_cast<int32_t>(types.size())) return types[static_cast<size_t>(idx)]->GetKindName();
         const CZuDV* c = static_cast<const CZuDVAny*>(val)->GetContained();
         return c ? c->GetDTD()->GetKindName() : CString();
     }
-    default:
-        return CString();
+    default: return CString();
     }
 }
 
@@ -228,7 +232,8 @@ int32_t ZuPlaceIdxByName(const CZuDV* val, const char* name)
     case EKind::integer:
         for (size_t k = 0; k < strays.size(); ++k) {
             const int32_t no = StrayNo(strays[k]);
-            if (strcmp(name, kStrayDisplay[no]) == 0 || strcmp(name, kStrayScript[no]) == 0) return static_cast<int32_t>(k);
+            if (strcmp(name, kStrayDisplay[no]) == 0 || strcmp(name, kStrayScript[no]) == 0)
+                return static_cast<int32_t>(k);
         }
         return -1;
     case EKind::structure: {
@@ -241,11 +246,11 @@ int32_t ZuPlaceIdxByName(const CZuDV* val, const char* name)
         return ZuFindMbrIdx(val, name);
     }
     case EKind::unionKind:
-    case EKind::fielded:
-        return ZuFindMbrIdx(val, name);
+    case EKind::fielded: return ZuFindMbrIdx(val, name);
     case EKind::array: {
         const size_t len = strlen(name);
-        if (len <= 2 || name[0] != '[' || name[len - 1] != ']' || !isdigit(static_cast<unsigned char>(name[1]))) return -1;
+        if (len <= 2 || name[0] != '[' || name[len - 1] != ']' || !isdigit(static_cast<unsigned char>(name[1])))
+            return -1;
         errno = 0;
         char* end = nullptr;
         const unsigned long long n = strtoull(name + 1, &end, 10);
@@ -261,8 +266,7 @@ int32_t ZuPlaceIdxByName(const CZuDV* val, const char* name)
         if (c && ZuVBizeIdEqual(name, c->GetDTD()->GetKindName())) return static_cast<int32_t>(types.size());
         return -1;
     }
-    default:
-        return -1;
+    default: return -1;
     }
 }
 
@@ -272,19 +276,17 @@ CZuDV* ZuPlaceAt(const CZuDV* val, int32_t idx)
     const std::vector<int32_t> strays = StrayCodes(val);
     auto stray = [&](int32_t k) -> CZuDV* {
         return k >= 0 && k < static_cast<int32_t>(strays.size()) ? val->GetPseudoSubVal(strays[static_cast<size_t>(k)])
-                                                                   : nullptr;
+                                                                 : nullptr;
     };
     switch (KindOf(val)) {
-    case EKind::integer:
-        return stray(idx);
+    case EKind::integer: return stray(idx);
     case EKind::structure: {
         const int32_t first = MbrCount(val) + (Extensible(val) ? 1 : 0);
         if (idx >= first) return stray(idx - first);
         return ZuGetSubVal(val, idx);
     }
     case EKind::unionKind:
-    case EKind::fielded:
-        return ZuGetSubVal(val, idx);
+    case EKind::fielded: return ZuGetSubVal(val, idx);
     case EKind::array: {
         const auto* arr = static_cast<const CZuDVArray*>(val);
         if (idx < 0) AfxThrowOleException(DISP_E_BADINDEX);
@@ -297,8 +299,7 @@ CZuDV* ZuPlaceAt(const CZuDV* val, int32_t idx)
         if (idx < t) return at == idx ? any->GetContained() : nullptr;
         return idx == t && at < 0 ? any->GetContained() : nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -323,16 +324,14 @@ CZuDTD* ZuPlaceDTD(const CZuDV* val, int32_t idx)
         const CZuDV* at = ZuPlaceAt(val, idx);
         return at ? at->GetDTD() : nullptr;
     }
-    case EKind::array:
-        return static_cast<const CZuDTDArray*>(val->GetDTD()->AsArray())->GetElementDTD();
+    case EKind::array: return static_cast<const CZuDTDArray*>(val->GetDTD()->AsArray())->GetElementDTD();
     case EKind::any: {
         const std::vector<CZuDTD*>& types = PossibleTypes(val);
         if (idx >= 0 && idx < static_cast<int32_t>(types.size())) return types[static_cast<size_t>(idx)];
         const CZuDV* at = ZuPlaceAt(val, idx);
         return at ? at->GetDTD() : nullptr;
     }
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -351,12 +350,9 @@ BOOL ZuIsPlaceOptional(const CZuDV* val, int32_t idx)
         return MbrAt(val, idx)->nKind == ZU_MBR_OPTIONAL;
     }
     case EKind::unionKind:
-    case EKind::any:
-        return ZuPlaceAt(val, idx) ? FALSE : TRUE;
-    case EKind::array:
-        return TRUE;
-    default:
-        return FALSE;
+    case EKind::any: return ZuPlaceAt(val, idx) ? FALSE : TRUE;
+    case EKind::array: return TRUE;
+    default: return FALSE;
     }
 }
 
@@ -367,12 +363,9 @@ BOOL ZuIsAbsentExtension(const CZuDV* val, int32_t idx)
     case EKind::structure:
         return idx == MbrCount(val) && Extensible(val) && !static_cast<const CZuDVStruct*>(val)->GetExtVal();
     case EKind::unionKind:
-    case EKind::any:
-        return ZuPlaceAt(val, idx) ? FALSE : TRUE;
-    case EKind::array:
-        return idx == static_cast<const CZuDVArray*>(val)->GetSize();
-    default:
-        return FALSE;
+    case EKind::any: return ZuPlaceAt(val, idx) ? FALSE : TRUE;
+    case EKind::array: return idx == static_cast<const CZuDVArray*>(val)->GetSize();
+    default: return FALSE;
     }
 }
 
@@ -439,7 +432,7 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
     case EKind::fielded:
         if (present) {
             if (ZuGetSubVal(val, idx)) return TRUE;
-            if (auto* s = dynamic_cast<CZuDVStruct*>(val); s && idx == MbrCount(val)) {
+            if (auto* s = ZuAsStructDV(val); s && idx == MbrCount(val)) {
                 CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
                 s->SetExtVal(ph->CreateDV(s->GetFlags() & ZU_DV_CHILD_FLAGS, s, idx));
                 s->OnSubValChanged(idx);
@@ -460,8 +453,9 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
             if (idx != n) return TRUE;
             if (!SizeAllowed(size, n + 1)) {
                 ZuGetSizeBounds(*size, lo, hi);
-                if (message) *message = ZuFormat("size of this array must be <= %d.\n%s.", static_cast<int32_t>(hi),
-                                                 ZU_SEE_TYPE_DEFINITION);
+                if (message)
+                    *message = ZuFormat("size of this array must be <= %d.\n%s.", static_cast<int32_t>(hi),
+                                        ZU_SEE_TYPE_DEFINITION);
                 return FALSE;
             }
             arr->SetSize(n + 1);
@@ -469,8 +463,9 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
             if (idx >= n) return TRUE;
             if (!SizeAllowed(size, n - 1)) {
                 ZuGetSizeBounds(*size, lo, hi);
-                if (message) *message = ZuFormat("size of this array must be >= %d.\n%s.", static_cast<int32_t>(lo),
-                                                 ZU_SEE_TYPE_DEFINITION);
+                if (message)
+                    *message = ZuFormat("size of this array must be >= %d.\n%s.", static_cast<int32_t>(lo),
+                                        ZU_SEE_TYPE_DEFINITION);
                 return FALSE;
             }
             ZuSizedRemoveAt(arr, idx, 1);
@@ -490,13 +485,14 @@ BOOL ZuSetPlacePresence(CZuDV* val, int32_t idx, BOOL present, CString* message)
         if (idx < 0 || idx >= static_cast<int32_t>(types.size())) return TRUE;
         if (AnyTypeIdx(any) == idx) return TRUE;
         std::unique_ptr<CZuBitString> old = AnyOldEncoding(any);
-        CZuDV* alt = types[static_cast<size_t>(idx)]->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, idx);
-        any->SetContained(alt);
+        std::unique_ptr<CZuDV> made =
+            types[static_cast<size_t>(idx)]->CreateDV(any->GetFlags() & ZU_DV_CHILD_FLAGS, any, idx);
+        CZuDV* alt = made.get();
+        any->SetContained(std::move(made));
         if (old) DecodeInto(alt, *old);
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -513,7 +509,7 @@ void ZuCollectSubVals(const CZuDV* val, std::vector<CZuDV*>& out)
 
 BOOL ZuHasLongText(const CZuDV* val, int32_t* prefixLen, int32_t* lineCount)
 {
-    const auto* o = dynamic_cast<const CZuDVOctetStr*>(val);
+    const auto* o = ZuAsOctetStrDV(val);
     if (!o || o->GetSize() <= 16) return FALSE;
     if (prefixLen) *prefixLen = ZuFormat("%d octets: ", o->GetSize()).GetLength();
     if (lineCount) *lineCount = (o->GetSize() + 15) / 16;
@@ -522,7 +518,7 @@ BOOL ZuHasLongText(const CZuDV* val, int32_t* prefixLen, int32_t* lineCount)
 
 BOOL ZuGetLongText(const CZuDV* val, CString* prefix, std::vector<CString>* lines)
 {
-    const auto* o = dynamic_cast<const CZuDVOctetStr*>(val);
+    const auto* o = ZuAsOctetStrDV(val);
     if (!o || o->GetSize() <= 16) return FALSE;
     const int32_t n = o->GetSize();
     if (prefix) *prefix = ZuFormat("%d octets: ", n);
@@ -543,8 +539,14 @@ BOOL ZuGetLongText(const CZuDV* val, CString* prefix, std::vector<CString>* line
     return TRUE;
 }
 
-int32_t CZuDVUnion::GetChosenAltIdx() const { return ZuFirstPlaceIdx(this); }
-int32_t CZuDVUnion::GetLastSubValIdx() const { return ZuLastPlaceIdx(this); }
+int32_t CZuDVUnion::GetChosenAltIdx() const
+{
+    return ZuFirstPlaceIdx(this);
+}
+int32_t CZuDVUnion::GetLastSubValIdx() const
+{
+    return ZuLastPlaceIdx(this);
+}
 
 BOOL ZuCollectRawData(const CZuDV* val, std::vector<CZuDV*>* out)
 {
@@ -569,13 +571,16 @@ BOOL ZuCanHoldRawData(const CZuDV* val)
     int32_t idx = -1;
     const CZuDV* parent = val->GetParent(&idx);
     if (!parent) return TRUE;
-    if (const auto* s = dynamic_cast<const CZuDVStruct*>(parent); s && s->GetExtVal() == val) return FALSE;
+    if (const auto* s = ZuAsStructDV(parent); s && s->GetExtVal() == val) return FALSE;
     for (const CZuDV* a = parent; a; a = a->GetParent())
         if (a->HoldsRawData()) return FALSE;
     return TRUE;
 }
 
-void ZuRemoveRawData(CZuDV* val) { val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr); }
+void ZuRemoveRawData(CZuDV* val)
+{
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+}
 
 CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val)
 {
@@ -585,8 +590,7 @@ CZuDTD::CXSenderOpts* ZuGetOrMakeXSenderOpts(CZuDV* val)
 
 CString ZuValKindName(const CZuDV* val)
 {
-    const bool stringKind = dynamic_cast<const CZuDVCharStr*>(val) || dynamic_cast<const CZuDVBitStr*>(val) ||
-                            dynamic_cast<const CZuDVOctetStr*>(val);
+    const bool stringKind = ZuAsCharStrDV(val) || ZuAsBitStrDV(val) || ZuAsOctetStrDV(val);
     if (!stringKind) return val->GetDTD()->GetKindName();
     const CZuDV* shown = val->HoldsRawData() ? val->GetRawData() : val;
     CString text;
@@ -594,4 +598,102 @@ CString ZuValKindName(const CZuDV* val)
     if (!val->HoldsRawData()) shown->GetDTD()->FormatValDecorations(shown, text, 0);
     const int32_t colon = text.Find(':');
     return colon < 0 ? text : text.Left(colon);
+}
+
+// The value model's members whose bodies belong to this layer.
+
+BOOL CZuDV::HasLongText(int32_t* prefixLen, int32_t* lineCount) const
+{
+    return ZuHasLongText(this, prefixLen, lineCount);
+}
+
+BOOL CZuDV::GetLongText(CString* prefix, std::vector<CString>* lines) const
+{
+    return ZuGetLongText(this, prefix, lines);
+}
+
+CString CZuDV::GetKindName() const
+{
+    return ZuValKindName(this);
+}
+
+// The sub-value places of the kinds without places of their own (raw data, stray data) are
+// those of the place view (values/SubValuePlaces).
+int32_t CZuDV::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
+
+BOOL CZuDV::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
+{
+    return ZuSetPlacePresence(this, idx, present, message);
+}
+
+CString CZuDV::GetSubValName(int32_t idx, BOOL scriptForm) const
+{
+    return ZuPlaceName(this, idx, !scriptForm);
+}
+
+int32_t CZuDV::GetSubValIdxByName(const char* name) const
+{
+    return ZuPlaceIdxByName(this, name);
+}
+
+BOOL CZuDV::IsSubValOptional(int32_t idx) const
+{
+    return ZuIsPlaceOptional(this, idx);
+}
+
+CZuDV* CZuDV::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
+
+CZuDTD* CZuDV::GetSubValDTD(int32_t idx) const
+{
+    return ZuPlaceDTD(this, idx);
+}
+
+BOOL CZuDV::IsAbsentExtension(int32_t idx) const
+{
+    return ZuIsAbsentExtension(this, idx);
+}
+
+CString CZuDV::GetSubValPresenceCond(int32_t idx) const
+{
+    return ZuPlacePresenceCond(this, idx);
+}
+
+// One place per possible type, and one after them for a contained value of another type.
+int32_t CZuDVAny::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
+
+CZuDV* CZuDVAny::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
+
+// The elements, then the free place where a next element can be added.
+int32_t CZuDVArray::GetSubValCount() const
+{
+    return ZuPlaceCount(this);
+}
+
+CZuDV* CZuDVArray::GetSubValAt(int32_t idx) const
+{
+    return ZuPlaceAt(this, idx);
+}
+
+CZuDTD* CZuDVArray::GetSubValDTD(int32_t idx) const
+{
+    return ZuPlaceDTD(this, idx);
+}
+
+// Appends one element (present at the free place) or removes element idx, within the type's
+// size constraint; a refusal answers false with the bound in message.
+BOOL CZuDVArray::_21_SetSubValPresence(int32_t idx, BOOL present, CString* message)
+{
+    return ZuSetPlacePresence(this, idx, present, message);
 }

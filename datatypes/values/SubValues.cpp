@@ -1,11 +1,15 @@
 // Members of structured values by index and by name.
 #include "datatypes/values/SubValues.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include "datatypes/checking/ConstraintAccess.h"
 
 namespace {
 
-[[noreturn]] void NotFound() { AfxThrowOleException(DISP_E_MEMBERNOTFOUND); }
+[[noreturn]] void NotFound()
+{
+    AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
+}
 
 bool StartsWithNoCase(const char* text, const char* prefix)
 {
@@ -32,17 +36,17 @@ CZuDV* ZuGetSubVal(const CZuDV* val, int32_t idx)
     const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
     if (!dtd) NotFound();
     const int32_t m = dtd->GetMbrCount();
-    if (const auto* u = dynamic_cast<const CZuDVUnion*>(val)) {
+    if (const auto* u = ZuAsUnionDV(val)) {
         if (idx < 0 || idx > m || (idx == m && !dtd->IsExtensible())) NotFound();
         const int32_t chosen = u->GetChosen() < 0 && u->GetChosenVal() ? m : u->GetChosen();
         return chosen == idx ? u->GetChosenVal() : nullptr;
     }
-    if (const auto* s = dynamic_cast<const CZuDVStruct*>(val)) {
+    if (const auto* s = ZuAsStructDV(val)) {
         if (idx == m && dtd->IsExtensible()) return s->GetExtVal();
         if (idx < 0 || idx >= m) NotFound();
         return s->CZuDVStructured::GetSubVal(idx);
     }
-    if (const auto* st = dynamic_cast<const CZuDVStructured*>(val)) {
+    if (const auto* st = ZuAsStructuredDV(val)) {
         if (idx < 0 || idx >= m) NotFound();
         return st->CZuDVStructured::GetSubVal(idx);
     }
@@ -54,15 +58,15 @@ void ZuSetSubVal(CZuDV* val, int32_t idx, const CZuDV* v)
     const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
     if (!dtd) NotFound();
     const int32_t m = dtd->GetMbrCount();
-    if (auto* u = dynamic_cast<CZuDVUnion*>(val)) {
+    if (auto* u = ZuAsUnionDV(val)) {
         if (idx < 0 || idx > m || (idx == m && !dtd->IsExtensible())) NotFound();
-        if (!v) throw CZuExceptionDV(val, 61303);
+        if (!v) throw CZuExceptionDV(val, ZuErr::unionAltNotRemovable);
         if (idx == m) NotFound(); // the extension alternative takes values only from decoding
         CZuDV* alt = ZuCreateMbrVal(u, idx);
         alt->Assign(v);
         return;
     }
-    if (auto* s = dynamic_cast<CZuDVStruct*>(val); s && idx == m) {
+    if (auto* s = ZuAsStructDV(val); s && idx == m) {
         if (!dtd->IsExtensible()) NotFound();
         if (!v) {
             if (s->GetExtVal()) {
@@ -71,13 +75,14 @@ void ZuSetSubVal(CZuDV* val, int32_t idx, const CZuDV* v)
             }
             return;
         }
-        CZuDV* ext = v->GetDTD()->CreateDV(s->GetFlags() & ZU_DV_CHILD_FLAGS, s, idx);
-        s->SetExtVal(ext);
+        std::unique_ptr<CZuDV> made = v->GetDTD()->CreateDV(s->GetFlags() & ZU_DV_CHILD_FLAGS, s, idx);
+        CZuDV* ext = made.get();
+        s->SetExtVal(std::move(made));
         ext->Assign(v);
         s->OnSubValChanged(idx);
         return;
     }
-    auto* st = dynamic_cast<CZuDVStructured*>(val);
+    auto* st = ZuAsStructuredDV(val);
     if (!st || idx < 0 || idx >= m) NotFound();
     if (v) {
         ZuCreateMbrVal(st, idx)->Assign(v);
@@ -100,8 +105,24 @@ void ZuSetSubValByName(CZuDV* val, const char* name, const CZuDV* v)
     ZuSetSubVal(val, idx, v);
 }
 
-void CZuDVStructured::SetSubVal(int32_t idx, const CZuDV* v) { ZuSetSubVal(this, idx, v); }
+void CZuDVStructured::SetSubVal(int32_t idx, const CZuDV* v)
+{
+    ZuSetSubVal(this, idx, v);
+}
 
-void CZuDVStructured::SetSubValByName(const char* name, const CZuDV* v) { ZuSetSubValByName(this, name, v); }
+void CZuDVStructured::SetSubValByName(const char* name, const CZuDV* v)
+{
+    ZuSetSubValByName(this, name, v);
+}
 
-int32_t CZuDVStructured::FindMbrIdx(const char* name) const { return ZuFindMbrIdx(this, name); }
+int32_t CZuDVStructured::FindMbrIdx(const char* name) const
+{
+    return ZuFindMbrIdx(this, name);
+}
+
+// The value model's members whose bodies belong to this layer.
+
+CZuDV* CZuDVStructured::GetSubValByName(const char* name) const
+{
+    return ZuGetSubValByName(this, name);
+}

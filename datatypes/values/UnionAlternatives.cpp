@@ -5,8 +5,8 @@ CZuDV* CZuDVUnion::MakeAlt(CZuDVUnion* u, int32_t idx, DWORD creationFlags)
 {
     CZuChangeGuard guard(u, FALSE);
     u->m_nChosen = idx;
-    CZuDV* v = u->m_pDTD->GetMbr(idx).pDTD->CreateDV(creationFlags, u, idx);
-    u->m_pChosenVal.reset(v);
+    u->m_pChosenVal = u->m_pDTD->GetMbr(idx).pDTD->CreateDV(creationFlags, u, idx);
+    CZuDV* v = u->m_pChosenVal.get();
     v->MarkChanged(1);
     return v;
 }

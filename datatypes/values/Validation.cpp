@@ -1,4 +1,5 @@
 // Validation of values against their types: the base steps and the kind overrides.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 
 #include "datatypes/model/DVStrings.h"
@@ -38,21 +39,8 @@ CString DescribeSet(const CZuDC* set)
 int32_t FirstFailingSet(const CZuDTD* dtd, const CZuDV* val, DWORD flags)
 {
     int32_t fail = -1;
-    try {
-        if (dtd->Check(val, flags, &fail)) return -1;
-        return fail;
-    } catch (const CZuNotImplemented&) {
-    }
-    // Sets whose checks are not available yet count as holding.
-    for (int32_t i = 0; i < dtd->GetCount(); ++i) {
-        const CZuDC* set = dtd->GetAt(i);
-        if (!set) continue;
-        try {
-            if (!set->Check(val, flags)) return i;
-        } catch (const CZuNotImplemented&) {
-        }
-    }
-    return -1;
+    if (dtd->Check(val, flags, &fail)) return -1;
+    return fail;
 }
 
 } // namespace
@@ -61,42 +49,53 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
 {
     if (val->HoldsRawData()) {
         if (flags & ZU_VALIDATE_NO_RAW) return;
-        ZuThrowViolation(val, ZuFormatResource(61311), 1, flags);
+        ZuThrowViolation(val, ZuFormatError(ZuErr::substitutedWithRawData), 1, flags);
     }
     const CZuDTD* dtd = val->GetDTD();
     const int32_t fail = FirstFailingSet(dtd, val, flags);
     if (fail >= 0) {
         CString message;
-        try {
-            if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
-        } catch (const CZuNotImplemented&) {
-        }
+        if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
         if (message.IsEmpty()) message = ZU_SEE_TYPE_DEFINITION;
         const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
         ZuThrowViolation(val, message, weak, flags);
     }
     if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY))
-        ZuThrowViolation(val, ZuFormatResource(62024), 1, flags);
+        ZuThrowViolation(val, ZuFormatError(ZuErr::trailingStrayData), 1, flags);
+}
+
+bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
+{
+    const auto* f = ZuAsFieldedDV(val);
+    if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
+    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
+    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
+    for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i) {
+        const CZuDV* field = f->GetSubValAt(i);
+        if (!field) continue;
+        if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
+    }
+    return true;
 }
 
 void ZuValidate(const CZuDV* val, DWORD flags)
 {
-    if (auto* any = dynamic_cast<const CZuDVAny*>(val)) {
+    if (auto* any = ZuAsAnyDV(val)) {
         if (!any->GetContained()) ZuThrowViolation(val, "empty ANY", 0, flags);
         any->GetContained()->Validate(flags);
         return;
     }
-    if (auto* o = dynamic_cast<const CZuDVObjId*>(val)) {
+    if (auto* o = ZuAsObjIdDV(val)) {
         ZuObjIdValidate(o, flags);
         return;
     }
     if (!val->HoldsRawData()) {
-        if (auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
+        if (auto* arr = ZuAsArrayDV(val)) {
             for (int32_t i = 0; i < arr->GetSize(); ++i)
                 arr->GetElement(i)->Validate(flags);
-        } else if (auto* u = dynamic_cast<const CZuDVUnion*>(val)) {
+        } else if (auto* u = ZuAsUnionDV(val)) {
             if (u->GetChosenVal()) u->GetChosenVal()->Validate(flags);
-        } else if (auto* s = dynamic_cast<const CZuDVStructured*>(val); s && !dynamic_cast<const CZuDVFielded*>(val)) {
+        } else if (auto* s = ZuAsStructuredDV(val); s && !ZuAsFieldedDV(val)) {
             for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
                 if (const CZuDV* m = s->GetSubValAt(i)) m->Validate(flags);
         }
@@ -109,11 +108,11 @@ void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)
 {
     ZuValidateBase(val, flags);
     if (val->HoldsRawData()) return;
-    if (val->Components().size() < 2) ZuThrowViolation(val, ZuFormatResource(61252), 0, flags);
+    if (val->Components().size() < 2) ZuThrowViolation(val, ZuFormatError(ZuErr::tooFewArcs), 0, flags);
     try {
         ZuObjIdCheckArcs(val);
     } catch (const CZuExceptionDV& e) {
-        if (e.GetCode() != 61251) throw;
+        if (e.GetCode() != ZuErr::arcNotPermitted) throw;
         throw CZuExceptionConstraintViolation(val, e.GetPlainMessage(), (flags & ZU_VALIDATE_ALL_WEAK) ? 1 : 0);
     }
 }
@@ -122,7 +121,7 @@ std::unique_ptr<CZuExceptionDV> CZuDVRef::Validate(DWORD flags, BOOL structured)
 {
     try {
         if (structured) {
-            if (auto* s = dynamic_cast<const CZuDVStructured*>(m_pVal); s && !s->HoldsRawData())
+            if (auto* s = ZuAsStructuredDV(m_pVal); s && !s->HoldsRawData())
                 for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
                     if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
             ZuValidateBase(m_pVal, flags);
@@ -133,4 +132,9 @@ std::unique_ptr<CZuExceptionDV> CZuDVRef::Validate(DWORD flags, BOOL structured)
         return std::unique_ptr<CZuExceptionDV>(static_cast<CZuExceptionDV*>(e.Clone()));
     }
     return nullptr;
+}
+
+void CZuDV::Validate(DWORD flags, void*) const
+{
+    ZuValidate(this, flags);
 }

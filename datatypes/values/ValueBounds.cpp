@@ -1,5 +1,6 @@
 // Bounds implied by constraints and random choices within them.
 #include "datatypes/values/ValueBounds.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include <limits>
 #include <type_traits>
@@ -22,10 +23,19 @@ int64_t SatAdd(int64_t a, int64_t b)
 }
 
 // The effective lower and upper bound of a range side (exclusion applied).
-int64_t EffMin(const CZuRangeInt& r) { return (r.kind & ZU_RANGE_MIN_EXCL) ? SatAdd(r.min, 1) : r.min; }
-int64_t EffMax(const CZuRangeInt& r) { return (r.kind & ZU_RANGE_MAX_EXCL) ? SatAdd(r.max, -1) : r.max; }
+int64_t EffMin(const CZuRangeInt& r)
+{
+    return (r.kind & ZU_RANGE_MIN_EXCL) ? SatAdd(r.min, 1) : r.min;
+}
+int64_t EffMax(const CZuRangeInt& r)
+{
+    return (r.kind & ZU_RANGE_MAX_EXCL) ? SatAdd(r.max, -1) : r.max;
+}
 
-int64_t IntOf(const CZuDV* v) { return static_cast<const CZuDVInteger*>(v)->GetVal(); }
+int64_t IntOf(const CZuDV* v)
+{
+    return static_cast<const CZuDVInteger*>(v)->GetVal();
+}
 
 // Whether a window holds more than one number.
 bool HoldsSeveral(const CZuRangeInt& w)
@@ -34,21 +44,18 @@ bool HoldsSeveral(const CZuRangeInt& w)
     return EffMax(w) > EffMin(w);
 }
 
-template <class T>
-const T& Pick(const std::vector<T>& items)
+template <class T> const T& Pick(const std::vector<T>& items)
 {
     return items[static_cast<size_t>(ZuRand()) % items.size()];
 }
 
 // The size part of a set of a sized kind.
-template <class Set>
-const CZuDCSize& SizePart(const Set& set)
+template <class Set> const CZuDCSize& SizePart(const Set& set)
 {
     return static_cast<const CZuDCSize&>(set);
 }
 
-template <class List>
-const CZuDCSize* FindSizeSet(const List& list, bool charStr)
+template <class List> const CZuDCSize* FindSizeSet(const List& list, bool charStr)
 {
     for (int32_t i = list.GetSetCount() - 1; i >= 0; --i) {
         const auto* set = list.GetSetAt(i);
@@ -107,7 +114,8 @@ BOOL ZuGetSetBound(const CZuDCInteger& set, int32_t which, int64_t& out)
                     for (int32_t i = 0; i < ranges.GetRangeCount(); ++i)
                         take(which == ZU_BOUND_MIN ? EffMin(ranges.GetRangeAt(i)) : EffMax(ranges.GetRangeAt(i)));
             }
-            for (int32_t i = 0; i < s.GetValCount(); ++i) take(IntOf(s.GetValAt(i)));
+            for (int32_t i = 0; i < s.GetValCount(); ++i)
+                take(IntOf(s.GetValAt(i)));
             for (const CZuDCIntSet* c : s.m_contained) {
                 int64_t v = 0;
                 if (c && Bound(*c, which, v)) take(v);
@@ -129,7 +137,10 @@ const CZuDCInteger* ZuGetBoundedSet(const CZuDTDInteger* dtd)
     return nullptr;
 }
 
-BOOL ZuIsInWidth(const CZuDTDInteger* dtd, int64_t n) { return n >= WidthMin(dtd) && n <= WidthMax(dtd); }
+BOOL ZuIsInWidth(const CZuDTDInteger* dtd, int64_t n)
+{
+    return n >= WidthMin(dtd) && n <= WidthMax(dtd);
+}
 
 static BOOL ZuGetValBound(const CZuDTDInteger* dtd, int32_t which, int64_t& out)
 {
@@ -149,8 +160,14 @@ static BOOL ZuGetValBound(const CZuDTDInteger* dtd, int32_t which, int64_t& out)
     return any ? TRUE : FALSE;
 }
 
-BOOL ZuGetMinVal(const CZuDTDInteger* dtd, int64_t& out) { return ZuGetValBound(dtd, ZU_BOUND_MIN, out); }
-BOOL ZuGetMaxVal(const CZuDTDInteger* dtd, int64_t& out) { return ZuGetValBound(dtd, ZU_BOUND_MAX, out); }
+BOOL ZuGetMinVal(const CZuDTDInteger* dtd, int64_t& out)
+{
+    return ZuGetValBound(dtd, ZU_BOUND_MIN, out);
+}
+BOOL ZuGetMaxVal(const CZuDTDInteger* dtd, int64_t& out)
+{
+    return ZuGetValBound(dtd, ZU_BOUND_MAX, out);
+}
 
 int64_t ZuGetMinSize(const CZuDCSize& size)
 {
@@ -158,7 +175,10 @@ int64_t ZuGetMinSize(const CZuDCSize& size)
     return ZuGetSetBound(size.GetSizeDC(), ZU_BOUND_MIN, v) ? v : 0;
 }
 
-BOOL ZuGetMaxSize(const CZuDCSize& size, int64_t& out) { return ZuGetSetBound(size.GetSizeDC(), ZU_BOUND_MAX, out); }
+BOOL ZuGetMaxSize(const CZuDCSize& size, int64_t& out)
+{
+    return ZuGetSetBound(size.GetSizeDC(), ZU_BOUND_MAX, out);
+}
 
 const CZuDCSize* ZuGetSizeSet(const CZuDTD* dtd)
 {
@@ -198,7 +218,8 @@ const CZuDCAlphabet* ZuGetAlphabetSet(const CZuDTDCharStr* dtd)
 const CZuDCSize* ZuGetLastSizePart(const CZuDTD* dtd)
 {
     if (const CZuDTDArray* a = dtd->AsArray()) return &SizePart(*a->GetLastSetOrEmpty());
-    if (const CZuDTDOctetStr* o = dtd->AsOctetStr()) return &SizePart(*o->CZuDCOctetStrSubtypeable::GetLastSetOrEmpty());
+    if (const CZuDTDOctetStr* o = dtd->AsOctetStr())
+        return &SizePart(*o->CZuDCOctetStrSubtypeable::GetLastSetOrEmpty());
     if (const CZuDTDBitStr* b = dtd->AsBitStr()) return &SizePart(*b->CZuDCBitStrSubtypeable::GetLastSetOrEmpty());
     if (const CZuDTDCharStr* c = dtd->AsCharStr()) return &SizePart(*c->GetLastSetOrEmpty());
     return nullptr;
@@ -208,10 +229,10 @@ const CZuDCSize* ZuGetLastSizePart(const CZuDTD* dtd)
 
 int64_t ZuRangeRandomIn(const CZuRangeSize& range)
 {
-    const int64_t low = range.HasMin() ? static_cast<int64_t>(range.min) + ((range.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0)
-                                       : kInt32Min;
-    const int64_t high = range.HasMax() ? static_cast<int64_t>(range.max) - ((range.kind & ZU_RANGE_MAX_EXCL) ? 1 : 0)
-                                        : kInt32Max;
+    const int64_t low =
+        range.HasMin() ? static_cast<int64_t>(range.min) + ((range.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0) : kInt32Min;
+    const int64_t high =
+        range.HasMax() ? static_cast<int64_t>(range.max) - ((range.kind & ZU_RANGE_MAX_EXCL) ? 1 : 0) : kInt32Max;
     const uint32_t span = static_cast<uint32_t>(high - low);
     if (span > 32766) return low + ZuRand();
     return low + ZuRand() % static_cast<int64_t>(span + 1);
@@ -343,8 +364,8 @@ BOOL ZuRandomVal(const CZuDTDInteger* dtd, int64_t& n, const CZuRangeInt& window
         if (!chosen) n = ZuRand();
         const int32_t w = dtd->GetBitWidth();
         if (w < 64) {
-            const int64_t m = dtd->IsUnsigned() ? (w >= 63 ? kInt64Max : (int64_t{1} << w) - 1)
-                                                : (int64_t{1} << (w - 1)) - 1;
+            const int64_t m =
+                dtd->IsUnsigned() ? (w >= 63 ? kInt64Max : (int64_t{1} << w) - 1) : (int64_t{1} << (w - 1)) - 1;
             if (n > m)
                 n &= m;
             else if (n < -m)
@@ -382,7 +403,7 @@ DWORD ZuAlphabetRandomChar(const CZuDCSingleValTyped<CZuDVCharStr>& alphabet)
         return static_cast<DWORD>(ZuRangeRandomIn(CZuRangeSize(r.kind, r.first, r.last)));
     }
     if (strings && g-- == 0) {
-        const auto* s = dynamic_cast<const CZuDVCharStr*>(alphabet.GetValAt(ZuRand() % alphabet.GetValCount()));
+        const auto* s = ZuAsCharStrDV(alphabet.GetValAt(ZuRand() % alphabet.GetValCount()));
         const int32_t length = s ? s->GetChars().GetLength() : 0;
         return length ? static_cast<DWORD>(s->GetChars().GetAt(ZuRand() % length)) : 0;
     }
@@ -401,7 +422,7 @@ DWORD ZuCharSetRandomChar(const CZuDCCharSet& s)
     int32_t g = ZuRand() % groups;
     if (alts && g-- == 0) return ZuAlphabetRandomChar(Pick(alphabets.m_alphabets));
     if (strings && g-- == 0) {
-        const auto* str = dynamic_cast<const CZuDVCharStr*>(s.GetValAt(ZuRand() % s.GetValCount()));
+        const auto* str = ZuAsCharStrDV(s.GetValAt(ZuRand() % s.GetValCount()));
         return str && str->GetChars().GetLength() ? static_cast<DWORD>(str->GetChars().GetAt(0)) : 0;
     }
     const CZuDCCharSet* c = Pick(s.m_contained);
@@ -415,7 +436,7 @@ DWORD ZuAlphabetFirstChar(const CZuDCSingleValTyped<CZuDVCharStr>& alphabet)
         return (r.kind & ZU_RANGE_MIN) ? r.first + ((r.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0) : 0;
     }
     for (int32_t i = 0; i < alphabet.GetValCount(); ++i) {
-        const auto* s = dynamic_cast<const CZuDVCharStr*>(alphabet.GetValAt(i));
+        const auto* s = ZuAsCharStrDV(alphabet.GetValAt(i));
         if (s && s->GetChars().GetLength()) return static_cast<DWORD>(s->GetChars().GetAt(0));
     }
     for (const CZuDCCharSet* set : alphabet.m_nestedSets) {

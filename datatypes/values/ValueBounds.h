@@ -63,8 +63,6 @@ DWORD ZuAlphabetFirstChar(const CZuDCSingleValTyped<CZuDVCharStr>& alphabet);
 
 // Fills a new value with a sample under the creation flags (0x10 sample, 0x04 none, 0x40 random).
 void ZuFillSample(CZuDV* val, DWORD creationFlags);
-// Installs ZuFillSample as the sample content of new values (done once at start-up too).
-void ZuInstallSampleLayer();
 // Whether creation flags ask for a sample: 0x10 set and 0x04 clear.
 inline bool ZuIsSampleFlags(DWORD creationFlags)
 {

@@ -7,6 +7,3 @@
 // The 32-bit hash of a value: FNV mixing over sampled items for collections, the Park–Miller
 // step of both halves for integers, the string hash of a real's text.
 uint32_t ZuGetValHash(const CZuDV* val);
-
-// Installs the hash body into the layer hooks (also done at start-up).
-void ZuInstallValueHashing();

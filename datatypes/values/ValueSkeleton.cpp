@@ -1,4 +1,5 @@
 // Value skeletons: the shape of a value tree (which places are present) without the values.
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/SubValuePlaces.h"
 
 #include <memory>
@@ -28,15 +29,16 @@ void ZuBuildSkeleton(const CZuDV* val, CZuDV::CSkeletonNode& node)
         AddSub(node, 0, raw, raw->GetDTD());
         return;
     }
-    if (const auto* u = dynamic_cast<const CZuDVUnion*>(val)) {
+    if (const auto* u = ZuAsUnionDV(val)) {
         if (const CZuDV* alt = u->GetChosenVal())
             AddSub(node, u->GetChosen() >= 0 ? u->GetChosen() : u->GetUnionDTD()->GetMbrCount(), alt);
         return;
     }
-    if (const auto* st = dynamic_cast<const CZuDVStructured*>(val)) {
+    if (const auto* st = ZuAsStructuredDV(val)) {
         const int32_t m = st->GetMemberedDTD()->GetMbrCount();
-        for (int32_t i = 0; i < m; ++i) AddSub(node, i, st->CZuDVStructured::GetSubVal(i));
-        if (const auto* s = dynamic_cast<const CZuDVStruct*>(val)) {
+        for (int32_t i = 0; i < m; ++i)
+            AddSub(node, i, st->CZuDVStructured::GetSubVal(i));
+        if (const auto* s = ZuAsStructDV(val)) {
             // Fixed indexes after the members, whether or not the type is extensible and
             // whether or not the first stray place is filled.
             AddSub(node, m, s->GetExtVal());
@@ -45,11 +47,12 @@ void ZuBuildSkeleton(const CZuDV* val, CZuDV::CSkeletonNode& node)
         }
         return;
     }
-    if (const auto* arr = dynamic_cast<const CZuDVArray*>(val)) {
-        for (int32_t i = 0; i < arr->GetSize(); ++i) AddSub(node, i, arr->GetElement(i));
+    if (const auto* arr = ZuAsArrayDV(val)) {
+        for (int32_t i = 0; i < arr->GetSize(); ++i)
+            AddSub(node, i, arr->GetElement(i));
         return;
     }
-    if (const auto* any = dynamic_cast<const CZuDVAny*>(val)) {
+    if (const auto* any = ZuAsAnyDV(val)) {
         const CZuDV* c = any->GetContained();
         if (!c) return;
         const int32_t i = any->GetDTD()->AsAny()->GetRegisteredIdx(c->GetDTD());
@@ -58,4 +61,12 @@ void ZuBuildSkeleton(const CZuDV* val, CZuDV::CSkeletonNode& node)
         else
             AddSub(node, 0, c, c->GetDTD());
     }
+}
+
+// The value model's members whose bodies belong to this layer.
+
+// The skeleton of the present places (values/ValueSkeleton).
+void CZuDV::BuildSkeleton(CSkeletonNode& node) const
+{
+    ZuBuildSkeleton(this, node);
 }

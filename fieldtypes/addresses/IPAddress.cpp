@@ -2,10 +2,10 @@
 
 #include "foundation/net/SockAddr.h"
 #include "foundation/script/VariantConv.h"
-#include "foundation/sync/OnceGuard.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <mutex>
 
 using namespace fieldtypes;
 
@@ -77,8 +77,10 @@ const CRangeRow kIPv6Rows[] = {
     {"fe80::", 64, "Link-Local Unicast"},
 };
 
-// The tables and their once flags are built on first use, so that a type constructed during
-// the static initialisation of another file finds them ready.
+// The tables and their once flags are made on first use, so that a type constructed during the
+// static initialisation of another file finds them ready. Types may be constructed on several
+// threads at once, so the tables are filled under std::call_once, which serialises whatever the
+// global lock switch says.
 CIPAddress::CSpecRanges& IPv4Table()
 {
     static CIPAddress::CSpecRanges table;
@@ -89,14 +91,14 @@ CIPAddress::CSpecRanges& IPv6Table()
     static CIPAddress::CSpecRanges table;
     return table;
 }
-CZuOnceFlag& IPv4Once()
+std::once_flag& IPv4Once()
 {
-    static CZuOnceFlag once;
+    static std::once_flag once;
     return once;
 }
-CZuOnceFlag& IPv6Once()
+std::once_flag& IPv6Once()
 {
-    static CZuOnceFlag once;
+    static std::once_flag once;
     return once;
 }
 
@@ -169,27 +171,39 @@ void CIPAddress::AddHostNamedVals(const CSpecRanges& table)
     for (int64_t i = 0; i < table.GetSize(); ++i) {
         const CSpecRange& r = table[i];
         if (!r.host || r.ident.GetId() == "Unspecified Address") continue;
-        auto* v = new CIPAddressVal(this, 0, nullptr, -1);
+        auto v = std::make_unique<CIPAddressVal>(this, 0, nullptr, -1);
         v->CZuBitString::operator=(r.prefix);
-        AddNamedValDV(v, r.ident);
+        AddNamedValDV(std::move(v), r.ident);
     }
 }
 
 CIPAddress::CIPAddress(int32_t size) : CFixedSizeOctetStr(size) {}
 
-bool CIPAddress::PermitsSize(int32_t size) const
+// Whether an octet-string type permits a size in octets.
+static bool ZuOctetStrPermitsSize(const CZuDTDOctetStr* dtd, int32_t size)
 {
-    const CZuDCSize& s = SizeSetOf(this);
+    const CZuDCSize& s = SizeSetOf(dtd);
     const CZuDCInteger& sizes = s.GetSizeDC();
     for (int32_t i = 0; i < sizes.GetValCount(); ++i)
         if (const auto* v = AsIntegerDV(sizes.GetValAt(i)); v && v->GetVal() == size) return true;
     return sizes.ContainsBound(size) != 0;
 }
 
+// The smallest size an octet-string type permits (0 when unconstrained).
+static int32_t ZuOctetStrSmallestSize(const CZuDTDOctetStr* dtd)
+{
+    const CZuDCSize& s = SizeSetOf(dtd);
+    return s.HasSizes() ? static_cast<int32_t>(s.GetMinSize()) : 0;
+}
+
+bool CIPAddress::PermitsSize(int32_t size) const
+{
+    return ZuOctetStrPermitsSize(this, size);
+}
+
 int32_t CIPAddress::GetSmallestSize() const
 {
-    const CZuDCSize& s = SizeSetOf(this);
-    return s.HasSizes() ? static_cast<int32_t>(s.GetMinSize()) : 0;
+    return ZuOctetStrSmallestSize(this);
 }
 
 void CIPAddress::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
@@ -198,27 +212,29 @@ void CIPAddress::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDV* CIPAddress::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CIPAddress::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return new CIPAddressVal(const_cast<CIPAddress*>(this), creationFlags, parent, idx);
+    return std::make_unique<CIPAddressVal>(const_cast<CIPAddress*>(this), creationFlags, parent, idx);
 }
 
-CZuDV* CIPAddress::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                              int32_t idx) const
+std::unique_ptr<CZuDV> CIPAddress::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
+                                              CZuDV* parent, int32_t idx) const
 {
-    return new CIPAddressVal(const_cast<CIPAddress*>(this), creationFlags, parent, idx, storage, bitOffset);
+    return std::make_unique<CIPAddressVal>(const_cast<CIPAddress*>(this), creationFlags, parent, idx, storage,
+                                           bitOffset);
 }
 
 // IPv4.
 
 CIPv4Address::CIPv4Address(BOOL withNamedVals) : CIPAddress(4)
 {
-    {
-        CZuOnceGuard guard(IPv4Once());
-        if (!guard.IsDone())
-            for (const CRangeRow& row : kIPv4Rows)
-                AddSpecRange(IPv4Table(), *this, row.text, row.prefixLen, row.name);
-    }
+    // Filled whole or not at all: a failed build leaves the table empty for the next type to retry.
+    std::call_once(IPv4Once(), [this] {
+        CSpecRanges built;
+        for (const CRangeRow& row : kIPv4Rows)
+            AddSpecRange(built, *this, row.text, row.prefixLen, row.name);
+        IPv4Table() = std::move(built);
+    });
     if (withNamedVals) AddHostNamedVals(IPv4Table());
 }
 
@@ -242,7 +258,7 @@ CString CIPv4Address::GetSyntaxDescr() const
     return "IPv4 address, e.g., '192.168.8.15'";
 }
 
-CZuDTD* CIPv4Address::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CIPv4Address::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -257,12 +273,12 @@ CIPv4Address* CIPv4Address::GetShared()
 
 CIPv6Address::CIPv6Address() : CIPAddress(16)
 {
-    {
-        CZuOnceGuard guard(IPv6Once());
-        if (!guard.IsDone())
-            for (const CRangeRow& row : kIPv6Rows)
-                AddSpecRange(IPv6Table(), *this, row.text, row.prefixLen, row.name);
-    }
+    std::call_once(IPv6Once(), [this] {
+        CSpecRanges built;
+        for (const CRangeRow& row : kIPv6Rows)
+            AddSpecRange(built, *this, row.text, row.prefixLen, row.name);
+        IPv6Table() = std::move(built);
+    });
     AddHostNamedVals(IPv6Table());
 }
 
@@ -286,7 +302,7 @@ CString CIPv6Address::GetSyntaxDescr() const
     return "IPv6 address, not including Scope ID - e.g., 'fe80::a8b3:f70a:73e5:edaa'";
 }
 
-CZuDTD* CIPv6Address::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CIPv6Address::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -314,7 +330,7 @@ void CIPv6AddressPrefix::DecodeValSpecific(CZuDV* val, const CZuBitString& bits,
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDTD* CIPv6AddressPrefix::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CIPv6AddressPrefix::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -343,7 +359,7 @@ void CIPv46Address::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int3
     CZuDTDUnion::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDTD* CIPv46Address::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CIPv46Address::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -356,15 +372,16 @@ CIPv46Address* CIPv46Address::GetShared()
 
 // Values.
 
-CIPAddressVal::CIPAddressVal(CIPAddress* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuDVOctetStr(dtd, creationFlags, parent, idx), m_nDotted(dtd->PermitsEmpty() ? 0 : 1), m_pAddressDTD(dtd)
+CIPAddressVal::CIPAddressVal(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+    : CZuDVOctetStr(dtd, creationFlags, parent, idx), m_nDotted(ZuOctetStrPermitsSize(dtd, 0) ? 0 : 1),
+      m_pAddressDTD(dtd)
 {
 }
 
-CIPAddressVal::CIPAddressVal(CIPAddress* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
+CIPAddressVal::CIPAddressVal(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
                              int32_t bitOffset)
-    : CZuDVOctetStr(dtd, creationFlags, parent, idx, source, bitOffset), m_nDotted(dtd->PermitsEmpty() ? 0 : 1),
-      m_pAddressDTD(dtd)
+    : CZuDVOctetStr(dtd, creationFlags, parent, idx, source, bitOffset),
+      m_nDotted(ZuOctetStrPermitsSize(dtd, 0) ? 0 : 1), m_pAddressDTD(dtd)
 {
 }
 
@@ -434,8 +451,8 @@ void CIPAddressVal::ToVariant(VARIANT& var) const
 bool CIPAddressVal::TryParse(const char* text, bool& rangeError)
 {
     rangeError = false;
-    const bool v4 = m_pAddressDTD->PermitsSize(4) && m_nDotted;
-    const bool v6 = m_pAddressDTD->PermitsSize(16);
+    const bool v4 = ZuOctetStrPermitsSize(m_pAddressDTD, 4) && m_nDotted;
+    const bool v6 = ZuOctetStrPermitsSize(m_pAddressDTD, 16);
     bool asV6 = !v4;
     if (v4 && v6) {
         const char* dot = std::strchr(text, '.');
@@ -451,7 +468,7 @@ bool CIPAddressVal::TryParse(const char* text, bool& rangeError)
         MarkChanged(TRUE);
         return true;
     }
-    if (!asV6 && m_pAddressDTD->PermitsSize(4)) {
+    if (!asV6 && ZuOctetStrPermitsSize(m_pAddressDTD, 4)) {
         int a[4] = {};
         int consumed = -1;
         if (std::sscanf(text, "%d.%d.%d.%d%n", &a[0], &a[1], &a[2], &a[3], &consumed) == 4 && consumed >= 0 &&
@@ -460,6 +477,14 @@ bool CIPAddressVal::TryParse(const char* text, bool& rangeError)
                 if (part > 255) rangeError = true;
     }
     return false;
+}
+
+bool CIPAddressVal::FromStr(const char* text, bool* partAbove255)
+{
+    bool rangeError = false;
+    const bool done = TryParse(text, rangeError);
+    if (partAbove255) *partAbove255 = rangeError;
+    return done;
 }
 
 BOOL CIPAddressVal::FromStr(const char* text, CString* error)
@@ -472,7 +497,7 @@ BOOL CIPAddressVal::FromStr(const char* text, CString* error)
 
 CString CIPAddressVal::GetKindName() const
 {
-    return m_pAddressDTD->GetSmallestSize() == 16 ? "IPv6 address" : "IPv4 address";
+    return ZuOctetStrSmallestSize(m_pAddressDTD) == 16 ? "IPv6 address" : "IPv4 address";
 }
 
 // IPv6 text peculiarities.

@@ -31,9 +31,9 @@ public:
     virtual const CSpecRanges& GetSpecRanges() const = 0;
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDV* NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
-                      int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags, CZuDV* parent,
+                                      int32_t idx) const override;
 
     // Whether the size constraint permits a size (in octets), and the smallest permitted size.
     bool PermitsSize(int32_t size) const;
@@ -42,7 +42,7 @@ public:
     bool PermitsEmpty() const { return PermitsSize(0); }
 
 protected:
-    // Fills a table once: each entry from its text and prefix length.
+    // Adds an entry to a range table from its text and prefix length.
     static void AddSpecRange(CSpecRanges& table, const CIPAddress& type, const char* text, int32_t prefixLen,
                              const char* name);
     // Makes the host entries (but the unspecified address) named values of this type.
@@ -57,7 +57,7 @@ public:
     const CSpecRanges& GetSpecRanges() const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     static CIPv4Address* GetShared();
     // The IPv4 table (filled on the first construction).
     static const CSpecRanges& Table();
@@ -71,7 +71,7 @@ public:
     const CSpecRanges& GetSpecRanges() const override;
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     static CIPv6Address* GetShared();
     static const CSpecRanges& Table();
 };
@@ -82,7 +82,7 @@ public:
     explicit CIPv6AddressPrefix(int32_t restOfData);
     CIPv6AddressPrefix(const CIPv6AddressPrefix& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     static CIPv6AddressPrefix* GetShared();
 
     int32_t restOfData;
@@ -94,15 +94,17 @@ public:
     CIPv46Address();
     CIPv46Address(const CIPv46Address& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     static CIPv46Address* GetShared();
 };
 
 class CIPAddressVal : public CZuDVOctetStr
 {
 public:
-    CIPAddressVal(CIPAddress* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
-    CIPAddressVal(CIPAddress* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
+    // The descriptor is an IP address type or any other octet-string type whose permitted sizes
+    // say which address forms its values take (4: IPv4, 16: IPv6).
+    CIPAddressVal(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    CIPAddressVal(CZuDTDOctetStr* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx, CZuBitString* source,
                   int32_t bitOffset);
 
     void FormatVal(CString& text, DWORD dispFlags) const override;
@@ -115,12 +117,15 @@ public:
     CString GetAddrText() const;
     // Parses an address text; rangeError tells a dotted text with a part above 255.
     bool TryParse(const char* text, bool& rangeError);
+    // Converts an address text by the permitted sizes: true when converted; partAbove255 (when
+    // given) tells that a dotted text had a part above 255. On failure the value is unchanged.
+    bool FromStr(const char* text, bool* partAbove255 = nullptr);
 
-    const CIPAddress* GetAddressDTD() const { return m_pAddressDTD; }
+    const CZuDTDOctetStr* GetAddressDTD() const { return m_pAddressDTD; }
     int32_t m_nDotted;
 
 protected:
-    const CIPAddress* m_pAddressDTD;
+    const CZuDTDOctetStr* m_pAddressDTD;
 };
 
 // Notes how a received IPv6 text differs from the standard form of its value: the zero-run

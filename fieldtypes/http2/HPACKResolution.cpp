@@ -1,5 +1,6 @@
 #include "fieldtypes/http2/HPACKResolution.h"
 
+#include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 int64_t IntOf(const CZuDVStructured* v, const char* name, int64_t def)
 {
-    if (auto* i = dynamic_cast<CZuDVInteger*>(FindSubVal(v, name))) return i->GetVal();
+    if (auto* i = ZuAsIntegerDV(FindSubVal(v, name))) return i->GetVal();
     return def;
 }
 
@@ -17,8 +18,8 @@ int64_t IntOf(const CZuDVStructured* v, const char* name, int64_t def)
 
 CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
 {
-    const auto* st = dynamic_cast<const CZuDVStructured*>(entry);
-    const auto* name = dynamic_cast<const CZuDVUnion*>(FindSubVal(st, "Name"));
+    const auto* st = ZuAsStructuredDV(entry);
+    const auto* name = ZuAsUnionDV(FindSubVal(st, "Name"));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
         const CString alt = name->GetSubValName(name->GetChosen(), FALSE);
@@ -58,25 +59,24 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         if (valueVal) value = valueVal->GetText();
 
         if (isDynamic && table) {
-            auto* dyn = dynamic_cast<CZuDVArray*>(FindSubVal(table, "Dynamic Table"));
+            auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
             const int64_t n = dyn ? dyn->GetSize() : 0;
             if (index < n + 62) {
                 const CZuDV* entry = dyn->GetElement(static_cast<int32_t>(n - index + 61));
                 name = EntryName(entry, staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = FindSubVal(dynamic_cast<const CZuDVStructured*>(entry), "Value"))
-                        value = ev->GetText();
+                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = ev->GetText();
                 resolved[i] = name + " = " + value;
             }
         }
         // Incremental indexing appends the field to the direction's table.
         if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) {
             CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, TRUE);
-            auto* dyn = dynamic_cast<CZuDVArray*>(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
+            auto* dyn = ZuAsArrayDV(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
             if (dyn == nullptr) continue;
             dyn->SetSize(dyn->GetSize() + 1);
-            auto* entry = dynamic_cast<CZuDVStructured*>(dyn->GetElement(dyn->GetSize() - 1));
-            auto* nameU = dynamic_cast<CZuDVUnion*>(entry->CreateSubValByName("Name", MbrCreationFlags(entry)));
+            auto* entry = ZuAsStructuredDV(dyn->GetElement(dyn->GetSize() - 1));
+            auto* nameU = ZuAsUnionDV(entry->CreateSubValByName("Name", MbrCreationFlags(entry)));
             if (nameU) {
                 const int32_t alt = nameU->GetSubValIdxByName(isStatic ? "Static Index" : "Literal");
                 if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {

@@ -28,7 +28,7 @@ void CFixedSizeOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits,
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDTD* CFixedSizeOctetStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CFixedSizeOctetStr::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -45,7 +45,7 @@ void CFixedSizeCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, 
     CZuDTDCharStr::DecodeValSpecific(val, bits, pos, opts);
 }
 
-CZuDTD* CFixedSizeCharStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CFixedSizeCharStr::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -77,7 +77,7 @@ void CCharStrWithFixedEncodingSize::DecodeValSpecific(CZuDV* val, const CZuBitSt
     if (n != cv->GetSize()) cv->SetSize(n);
 }
 
-CZuDTD* CCharStrWithFixedEncodingSize::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CCharStrWithFixedEncodingSize::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }

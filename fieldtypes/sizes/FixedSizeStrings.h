@@ -11,7 +11,7 @@ public:
     explicit CFixedSizeOctetStr(int32_t size);
     CFixedSizeOctetStr(const CFixedSizeOctetStr& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // The first permitted size of the last constraint set (0 when none).
     int32_t GetFixedSize() const;
 };
@@ -22,7 +22,7 @@ public:
     explicit CFixedSizeCharStr(int32_t length);
     CFixedSizeCharStr(const CFixedSizeCharStr& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 };
 
 class CCharStrWithFixedEncodingSize : public CZuDTDCharStr
@@ -32,7 +32,7 @@ public:
     CCharStrWithFixedEncodingSize(const CCharStrWithFixedEncodingSize& src) = default;
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
     uint32_t m_nEncodingSize;
     int32_t m_nFillChar;

@@ -1,4 +1,5 @@
 #include "fieldtypes/tls/ConnectionState.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include <cstring>
 
@@ -7,17 +8,17 @@ using namespace fieldtypes;
 int64_t CTLSConnView::Int(const char* name, int64_t def) const
 {
     CZuDV* v = FindSubVal(m_pConn, name);
-    if (auto* i = dynamic_cast<CZuDVInteger*>(v)) return i->GetVal();
-    if (auto* b = dynamic_cast<CZuDVBoolean*>(v)) return b->GetVal();
+    if (auto* i = ZuAsIntegerDV(v)) return i->GetVal();
+    if (auto* b = ZuAsBooleanDV(v)) return b->GetVal();
     return def;
 }
 
 void CTLSConnView::SetInt(const char* name, int64_t v)
 {
     CZuDV* m = m_pConn->CreateSubValByName(name, MbrCreationFlags(m_pConn));
-    if (auto* i = dynamic_cast<CZuDVInteger*>(m))
+    if (auto* i = ZuAsIntegerDV(m))
         i->SetVal(v);
-    else if (auto* b = dynamic_cast<CZuDVBoolean*>(m))
+    else if (auto* b = ZuAsBooleanDV(m))
         b->SetVal(v);
 }
 
@@ -35,18 +36,18 @@ CZuDVArray* CTLSConnView::History(BOOL create)
 {
     CZuDV* h = FindSubVal(m_pConn, Hist());
     if (h == nullptr && create) h = m_pConn->CreateSubValByName(Hist(), MbrCreationFlags(m_pConn));
-    return dynamic_cast<CZuDVArray*>(h);
+    return ZuAsArrayDV(h);
 }
 
 const CZuBitString* CTLSConnView::ElementOctets(CZuDV* elem, const char* name)
 {
-    auto* st = dynamic_cast<CZuDVStructured*>(elem);
+    auto* st = ZuAsStructuredDV(elem);
     return ZuAsOctetStrDV(FindSubVal(st, name));
 }
 
 void CTLSConnView::SetElementOctets(CZuDV* elem, const char* name, const BYTE* data, size_t size)
 {
-    auto* st = dynamic_cast<CZuDVStructured*>(elem);
+    auto* st = ZuAsStructuredDV(elem);
     if (st == nullptr) return;
     auto* s = ZuAsOctetStrDV(st->CreateSubValByName(name, MbrCreationFlags(st)));
     if (s == nullptr) return;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "datatypes/datatypes.h"
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 
 namespace fieldtypes {

@@ -1,5 +1,6 @@
 #include "fieldtypes/tls/TLSRecord.h"
 
+#include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/compression/Compression.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
@@ -17,7 +18,6 @@ namespace {
 
 std::atomic<const CTLSCodecBodies*> g_bodies{nullptr};
 
-constexpr int32_t kDecryptFailed = 62023;
 constexpr size_t kTagLen = 16;
 
 // The octets [first, first + count) of a bit string from an octet boundary.
@@ -78,7 +78,7 @@ void CTLSPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags
         Base::EncodeValSpecific(val, out, flags);
 }
 
-CZuDV* CTLSPDU::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CTLSPDU::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
     if (const CTLSCodecBodies* b = g_bodies.load()) return b->CreateRecordDV(*this, creationFlags, parent, idx);
     return Base::CreateDV(creationFlags, parent, idx);
@@ -315,7 +315,8 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     }
     if (!ok) {
         ZuTrace("WARNING: !ciph.DecryptTLSData()");
-        throw CZuExceptionDV(rec, kDecryptFailed, tagFailed ? "decryption failed, incorrect tag" : "decryption failed");
+        throw CZuExceptionDV(rec, ZuErr::genericEncoding,
+                             tagFailed ? "decryption failed, incorrect tag" : "decryption failed");
     }
     clear.v.resize(clearLen);
 
@@ -364,7 +365,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             }
         } else
             ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), unknown compression method=%d", static_cast<int>(method));
-        if (!okInflate) throw CZuExceptionDV(rec, kDecryptFailed, "DEFLATE decompression failed");
+        if (!okInflate) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "DEFLATE decompression failed");
         inflated = true;
     }
     const CZuOctetString fragment =
@@ -378,7 +379,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             const int32_t ctIdx = rec->FindMbrIdx("Content type (encapsulated)");
             if (ctIdx >= 0) {
                 CZuDV* ct = rec->GetOrCreateSubVal(ctIdx, MbrCreationFlags(rec));
-                if (auto* iv = dynamic_cast<CZuDVInteger*>(ct)) iv->SetVal(inner.GetOctetAt(n - 1));
+                if (auto* iv = ZuAsIntegerDV(ct)) iv->SetVal(inner.GetOctetAt(n - 1));
                 if (rec->IsSubValControlling(ctIdx)) rec->UpdateCondMbrs(ctIdx, MbrCreationFlags(rec));
             }
             inner.SetLength(n - 1);
@@ -439,7 +440,7 @@ void CTLSHandshakePDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         Base::DecodeValSpecific(val, in, pos, flags);
 }
 
-CZuDV* CTLSHandshakePDU::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CTLSHandshakePDU::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
     if (const CTLSCodecBodies* b = g_bodies.load()) return b->CreateHandshakeDV(*this, creationFlags, parent, idx);
     return Base::CreateDV(creationFlags, parent, idx);
@@ -455,7 +456,7 @@ void CTLSCertificateEntry::DecodeValSpecific(CZuDV* val, const CZuBitString& in,
         CZuDTDStruct::DecodeValSpecific(val, in, pos, flags);
 }
 
-CZuDV* CTLSCertificateEntry::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CTLSCertificateEntry::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
     if (const CTLSCodecBodies* b = g_bodies.load())
         return b->CreateCertificateEntryDV(*this, creationFlags, parent, idx);

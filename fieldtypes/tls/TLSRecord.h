@@ -24,15 +24,16 @@ class CTLSCodecBodies
 public:
     virtual ~CTLSCodecBodies() = default;
     virtual void EncodeRecord(const CTLSPDU& dtd, const CZuDV* val, CZuBitString& out, DWORD flags) const = 0;
-    virtual CZuDV* CreateRecordDV(const CTLSPDU& dtd, DWORD creationFlags, CZuDV* parent, int32_t idx) const = 0;
+    virtual std::unique_ptr<CZuDV> CreateRecordDV(const CTLSPDU& dtd, DWORD creationFlags, CZuDV* parent,
+                                                  int32_t idx) const = 0;
     virtual void DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, const CZuBitString& in, int32_t& pos,
                                  DWORD flags) const = 0;
-    virtual CZuDV* CreateHandshakeDV(const CTLSHandshakePDU& dtd, DWORD creationFlags, CZuDV* parent,
-                                     int32_t idx) const = 0;
+    virtual std::unique_ptr<CZuDV> CreateHandshakeDV(const CTLSHandshakePDU& dtd, DWORD creationFlags, CZuDV* parent,
+                                                     int32_t idx) const = 0;
     virtual void DecodeCertificateEntry(const CTLSCertificateEntry& dtd, CZuDV* val, const CZuBitString& in,
                                         int32_t& pos, DWORD flags) const = 0;
-    virtual CZuDV* CreateCertificateEntryDV(const CTLSCertificateEntry& dtd, DWORD creationFlags, CZuDV* parent,
-                                            int32_t idx) const = 0;
+    virtual std::unique_ptr<CZuDV> CreateCertificateEntryDV(const CTLSCertificateEntry& dtd, DWORD creationFlags,
+                                                            CZuDV* parent, int32_t idx) const = 0;
 };
 void ZuSetTLSCodecBodies(const CTLSCodecBodies* bodies);
 const CTLSCodecBodies* ZuGetTLSCodecBodies();
@@ -54,15 +55,15 @@ public:
 
     void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 
     // The base's coding, for the installed bodies.
     void BaseEncode(const CZuDV* val, CZuBitString& out, DWORD flags) const
     {
         Base::EncodeValSpecific(val, out, flags);
     }
-    CZuDV* BaseCreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+    std::unique_ptr<CZuDV> BaseCreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
     {
         return Base::CreateDV(creationFlags, parent, idx);
     }
@@ -83,14 +84,14 @@ public:
     CTLSHandshakePDU(const CTLSHandshakePDU& src) = default;
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 
     void BaseDecode(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
     {
         Base::DecodeValSpecific(val, in, pos, flags);
     }
-    CZuDV* BaseCreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+    std::unique_ptr<CZuDV> BaseCreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
     {
         return Base::CreateDV(creationFlags, parent, idx);
     }
@@ -103,14 +104,14 @@ public:
     CTLSCertificateEntry(const CTLSCertificateEntry& src) = default;
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 
     void BaseDecode(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
     {
         CZuDTDStruct::DecodeValSpecific(val, in, pos, flags);
     }
-    CZuDV* BaseCreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+    std::unique_ptr<CZuDV> BaseCreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
     {
         return CZuDTDStruct::CreateDV(creationFlags, parent, idx);
     }

@@ -6,7 +6,6 @@
 #include "stack/provider/ValueCopies.h"
 
 namespace {
-constexpr int32_t kUnrecognizedId = 61313; // "Unrecognized parameter identifier value(s): %s"
 }
 
 CUnionGovernedByCode::CUnionGovernedByCode(CZuDTD* codeDTD, int32_t codeBitOffset, const char* msgPrefix)
@@ -26,7 +25,7 @@ void CUnionGovernedByCode::AddDefaultAlt(const CZuIdentified& ident, CZuDTD* dtd
     CZuDTDUnion::AddAlt(ident, dtd);
 }
 
-CZuDTD* CUnionGovernedByCode::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CUnionGovernedByCode::Clone(BOOL deep) const
 {
     return fieldtypes::CloneDTD(*this, deep);
 }
@@ -53,7 +52,7 @@ void CUnionGovernedByCode::DecodeValSpecific(CZuDV* val, const CZuBitString& bit
     if (auto it = m_codes.find(code); it != m_codes.end()) idx = it->second;
     if (idx < 0) {
         const CString text = m_msgPrefix + ZuI64ToStr(code);
-        throw CZuExceptionDV(val, kUnrecognizedId, text.GetString());
+        throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, text.GetString());
     }
     DecodeAlt(val, idx, bits, pos, opts);
 }
@@ -83,7 +82,7 @@ void CUnionGovernedByStr::AddAlt(const CZuIdentified& ident, CZuDTD* dtd, const 
     CZuDTDUnion::AddAlt(ident, dtd);
 }
 
-CZuDTD* CUnionGovernedByStr::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CUnionGovernedByStr::Clone(BOOL deep) const
 {
     return fieldtypes::CloneDTD(*this, deep);
 }
@@ -100,7 +99,7 @@ void CUnionGovernedByStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits
         }
     if (idx < 0) {
         const CString text = m_msgPrefix + peek->GetText();
-        throw CZuExceptionDV(val, kUnrecognizedId, text.GetString());
+        throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, text.GetString());
     }
     DecodeAlt(val, idx, bits, pos, opts);
 }

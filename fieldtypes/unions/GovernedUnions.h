@@ -24,7 +24,7 @@ public:
     void AddDefaultAlt(const CZuIdentified& ident, CZuDTD* dtd);
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
     int32_t GetDefaultAltIdx() const { return m_nDefaultAlt; }
     int32_t GetCodeBitOffset() const { return m_nCodeBitOffset; }
@@ -53,7 +53,7 @@ public:
     void AddAlt(const CZuIdentified& ident, CZuDTD* dtd, const CZuDV* key);
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
 private:
     struct CKey

@@ -36,11 +36,11 @@ void CStructWithTrailingOpts::DecodeValSpecific(CZuDV* val, const CZuBitString& 
     }
 }
 
-CZuDV* CStructWithTrailingOpts::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CStructWithTrailingOpts::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
     if (!m_nTrailingOpts) return v;
-    auto* sv = static_cast<CZuDVStructured*>(v);
+    auto* sv = static_cast<CZuDVStructured*>(v.get());
     bool gap = false;
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         if (GetMbr(i).nKind != ZU_MBR_OPTIONAL) continue;
@@ -52,7 +52,7 @@ CZuDV* CStructWithTrailingOpts::CreateDV(DWORD creationFlags, CZuDV* parent, int
     return v;
 }
 
-CZuDTD* CStructWithTrailingOpts::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CStructWithTrailingOpts::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -95,18 +95,18 @@ void CStructWithTrailingFittingOpts::DecodeValSpecific(CZuDV* val, const CZuBitS
     }
 }
 
-CZuDV* CStructWithTrailingFittingOpts::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CStructWithTrailingFittingOpts::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
     if ((creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE)) {
-        auto* sv = static_cast<CZuDVStructured*>(v);
+        auto* sv = static_cast<CZuDVStructured*>(v.get());
         for (int32_t i = 0; i < GetMbrCount(); ++i)
             if (GetMbr(i).nKind == ZU_MBR_OPTIONAL && !sv->GetSubVal(i)) sv->GetOrCreateSubVal(i, creationFlags);
     }
     return v;
 }
 
-CZuDTD* CStructWithTrailingFittingOpts::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CStructWithTrailingFittingOpts::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }
@@ -157,7 +157,7 @@ void CStructWithUnencodedTrailingMbrs::DecodeValSpecific(CZuDV* val, const CZuBi
     }
 }
 
-CZuDTD* CStructWithUnencodedTrailingMbrs::Clone(BOOL deep) const
+std::unique_ptr<CZuDTD> CStructWithUnencodedTrailingMbrs::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
 }

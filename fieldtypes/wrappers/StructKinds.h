@@ -16,8 +16,8 @@ public:
     CStructWithTrailingOpts(const CStructWithTrailingOpts& src) = default;
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
     // Nonzero: optional members are decided by the remaining data.
     int32_t m_nTrailingOpts = 1;
@@ -31,8 +31,8 @@ public:
     CStructWithTrailingFittingOpts(const CStructWithTrailingFittingOpts& src) = default;
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
     // Nonzero: decoding ends at the first optional member that does not fit.
     int32_t m_nStopAfterMisfit;
@@ -47,7 +47,7 @@ public:
 
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
     // -1: every member is encoded.
     void SetEncodedMbrCount(int32_t count) { m_nEncodedMbrCount = count; }
@@ -61,17 +61,17 @@ protected:
 namespace fieldtypes {
 
 // A copy of a descriptor by its copy constructor; a deep clone also clones the member descriptors.
-template <class T> CZuDTD* CloneDTD(const T& src, BOOL deep)
+template <class T> std::unique_ptr<CZuDTD> CloneDTD(const T& src, BOOL deep)
 {
-    CZuDTD* copy = new T(src);
-    if (deep) CZuDTD::CloneSubDTDs(copy);
+    std::unique_ptr<CZuDTD> copy(new T(src));
+    if (deep) CZuDTD::CloneSubDTDs(copy.get());
     return copy;
 }
 
 // A new value of a descriptor, owned by the caller.
 inline std::unique_ptr<CZuDV> NewValue(const CZuDTD* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
 {
-    return std::unique_ptr<CZuDV>(dtd->CreateDV(creationFlags, parent, idx));
+    return dtd->CreateDV(creationFlags, parent, idx);
 }
 
 // The flags with which members of a value are made present during decoding.

@@ -256,7 +256,7 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     if (computed == received) return;
     if (flags & ZU_CS_PRESERVE) MarkKeptAsDecoded(val);
     if (m_nAlternativePresent && (received == m_nAlternative || computed == m_nAlternative)) return;
-    throw CZuExceptionDV(val, ZU_ERR_INCORRECT_CHECKSUM, static_cast<const char*>(ChecksumText(received)),
+    throw CZuExceptionDV(val, ZuErr::badChecksum, static_cast<const char*>(ChecksumText(received)),
                          static_cast<const char*>(ChecksumText(computed)));
 }
 

@@ -15,7 +15,7 @@ constexpr DWORD ZU_CS_KEEP_ZERO = 0x40000;   // an integer checksum member holdi
 constexpr DWORD ZU_CS_HONOUR_KEPT = 0x80000; // with 0x2000: a recorded keep-as-decoded flag is honoured
 
 // Error code of a wrong checksum: "Incorrect checksum (actual = %s, expected = %s)".
-constexpr int32_t ZU_ERR_INCORRECT_CHECKSUM = 62017;
+constexpr int32_t ZU_ERR_INCORRECT_CHECKSUM = ZuErr::badChecksum.value;
 
 // Computes a checksum over octets of the encoding of a value.
 using ChecksumFn = uint64_t (*)(const BYTE* octets, int32_t count, const CZuDV* val);
@@ -93,7 +93,7 @@ public:
             m_nKeepAsDecoded = bits.GetBits(static_cast<UINT>(pos), 8, 0) != 0 ? 1 : 0;
             pos += 8;
         }
-        CZuDTD::CXSenderOpts* Clone() const override { return new CXSenderOpts(*this); }
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
     };
 
     explicit CWrapInChecksum(DWORD flags = 0) : T(flags) {}
@@ -120,13 +120,13 @@ public:
         CWrappedInChecksum::DecodeValSpecific(val, in, pos, flags);
     }
     // The structure's value and definition check.
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
     {
         return CZuDTDStruct::CreateDV(creationFlags, parent, idx);
     }
     void CheckDef() const override { CZuDTDStruct::CheckDef(); }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
-    CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts(); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
 };
 
 // The checksum functions of the IP family.

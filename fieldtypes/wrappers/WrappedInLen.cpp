@@ -33,20 +33,6 @@ int64_t TailBits(const CZuDVStructured* sv, int32_t last, int32_t count)
     return tail;
 }
 
-// Stands for a member that could not be decoded: raw data of the default placeholder type with
-// an empty bit string.
-void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
-{
-    CZuDTD* ph = dtd->GetDefaultPlaceHolder();
-    auto any = NewValue(ph, mv->GetFlags() & 0x80E6, nullptr, -1);
-    auto* anyVal = dynamic_cast<CZuDVAny*>(any.get());
-    if (!anyVal) return;
-    CZuDTD* bitStr = CZuDTDBitStr::Default();
-    const int32_t altIdx = ph->AsAny() ? ph->AsAny()->GetRegisteredIdx(bitStr) : -1;
-    anyVal->SetContained(bitStr->CreateDV(mv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, anyVal, altIdx));
-    mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, any.release());
-}
-
 // "insufficient or illegal binary data: ..." for a length or total length beyond the data.
 CString LengthBeyondDataText(const CString& mbrName, int64_t n, bool shortForm, int64_t end, UINT inBits, bool nested)
 {
@@ -68,6 +54,20 @@ CString LengthBeyondDataText(const CString& mbrName, int64_t n, bool shortForm, 
 
 namespace fieldtypes {
 
+// Stands for a member that could not be decoded: raw data of the default placeholder type with
+// an empty bit string.
+void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
+{
+    CZuDTD* ph = dtd->GetDefaultPlaceHolder();
+    auto any = NewValue(ph, mv->GetFlags() & 0x80E6, nullptr, -1);
+    auto* anyVal = dynamic_cast<CZuDVAny*>(any.get());
+    if (!anyVal) return;
+    CZuDTD* bitStr = CZuDTDBitStr::Default();
+    const int32_t altIdx = ph->AsAny() ? ph->AsAny()->GetRegisteredIdx(bitStr) : -1;
+    anyVal->SetContained(bitStr->CreateDV(mv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, anyVal, altIdx));
+    mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(any));
+}
+
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
                                        int64_t start, int64_t end, UINT inBits)
 {
@@ -86,9 +86,9 @@ CAutoCalcInt::CAutoCalcInt(BOOL confined, int32_t width, BOOL isUnsigned, int32_
 {
 }
 
-CZuDTD* CAutoCalcInt::Clone(BOOL /*deep*/) const
+std::unique_ptr<CZuDTD> CAutoCalcInt::Clone(BOOL /*deep*/) const
 {
-    return new CAutoCalcInt(*this);
+    return std::make_unique<CAutoCalcInt>(*this);
 }
 
 BOOL CAutoCalcInt::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const

@@ -32,6 +32,10 @@ namespace fieldtypes {
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
                                        int64_t start, int64_t end, UINT inBits);
 
+// Makes a member that could not be decoded hold raw data: a value of the default placeholder
+// type with an empty bit string.
+void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv);
+
 } // namespace fieldtypes
 
 // An integer whose value the owning wrapper computes: an unset value passes the constraint check.
@@ -40,7 +44,7 @@ class CAutoCalcInt : public CZuDTDInteger
 public:
     CAutoCalcInt(BOOL confined, int32_t width, BOOL isUnsigned, int32_t order);
     CAutoCalcInt(const CAutoCalcInt& src) = default;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     BOOL Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const override;
 };
 
@@ -123,6 +127,6 @@ public:
     {
         CWrappedInLen::DecodeValSpecific(val, in, pos, flags);
     }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
     BOOL HasLengthWrapper() const override { return HasLenMember(); }
 };

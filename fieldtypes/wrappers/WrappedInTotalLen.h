@@ -59,6 +59,6 @@ public:
     {
         CWrappedInTotalLen::DecodeValSpecific(val, in, pos, flags);
     }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
     BOOL HasLengthWrapper() const override { return m_nTotalLenMbr >= 0; }
 };

@@ -97,8 +97,7 @@ void WriteRun(BYTE* data, uint64_t a, ULONGLONG value, UINT count, int order)
 
 UINT CheckedLength(uint64_t bits)
 {
-    if (bits > kMaxBits)
-        AfxThrowInvalidArgException();
+    if (bits > kMaxBits) AfxThrowInvalidArgException();
     return static_cast<UINT>(bits);
 }
 
@@ -116,19 +115,16 @@ CZuBitString::CZuBitString(CZuBitString* parent, int bitOffset)
 
 CZuBitString::CZuBitString(const void* bytes, int count)
 {
-    if (count < 0)
-        AfxThrowInvalidArgException();
+    if (count < 0) AfxThrowInvalidArgException();
     SetBitLength(CheckedLength(uint64_t(count) * 8), -1);
-    if (count > 0)
-        std::memcpy(m_bytes.GetData(), bytes, static_cast<size_t>(count));
+    if (count > 0) std::memcpy(m_bytes.GetData(), bytes, static_cast<size_t>(count));
 }
 
 void CZuBitString::OnModified(UINT, UINT) {}
 
 void CZuBitString::SetView(CZuBitString* parent, int bitOffset)
 {
-    if (bitOffset < 0)
-        AfxThrowInvalidArgException();
+    if (bitOffset < 0) AfxThrowInvalidArgException();
     m_pParent = parent;
     m_nBitOffset = static_cast<UINT>(bitOffset);
     SetBitLength(0, -1);
@@ -137,14 +133,12 @@ void CZuBitString::SetView(CZuBitString* parent, int bitOffset)
 void CZuBitString::ResizeRoot(int64_t bytes, int64_t growStep)
 {
     if (bytes == m_bytes.GetSize()) {
-        if (growStep >= 0)
-            m_bytes.SetSize(bytes, growStep);
+        if (growStep >= 0) m_bytes.SetSize(bytes, growStep);
         return;
     }
     // Growing past the buffer without a step from the caller: grow geometrically, so that
     // strings built bit by bit or field by field cost linear time.
-    if (growStep < 0 && bytes > m_bytes.GetCapacity() && m_bytes.GetCapacity() > 0 &&
-        m_bytes.GetGrowBy() < bytes / 2)
+    if (growStep < 0 && bytes > m_bytes.GetCapacity() && m_bytes.GetCapacity() > 0 && m_bytes.GetGrowBy() < bytes / 2)
         growStep = bytes / 2;
     m_bytes.SetSize(bytes, growStep);
 }
@@ -153,35 +147,31 @@ void CZuBitString::SetBitLength(UINT bits, int32_t growStep)
 {
     m_nBitLength = bits;
     if (m_pParent == nullptr) {
-        ResizeRoot(static_cast<int64_t>(BytesFor(bits)), growStep == -1 ? -1 : static_cast<int64_t>(BytesFor(growStep)));
+        ResizeRoot(static_cast<int64_t>(BytesFor(bits)),
+                   growStep == -1 ? -1 : static_cast<int64_t>(BytesFor(growStep)));
         return;
     }
     if (bits != 0) {
         const uint64_t end = uint64_t(m_nBitOffset) + bits;
-        if (m_pParent->GetLengthInBits() < end)
-            m_pParent->SetBitLength(CheckedLength(end), -1);
+        if (m_pParent->GetLengthInBits() < end) m_pParent->SetBitLength(CheckedLength(end), -1);
     }
 }
 
 UINT CZuBitString::GetLengthInBits() const
 {
-    if (m_pParent == nullptr)
-        return m_nBitLength;
+    if (m_pParent == nullptr) return m_nBitLength;
     const UINT parentBits = m_pParent->GetLengthInBits();
-    if (m_nBitOffset >= parentBits)
-        return 0;
+    if (m_nBitOffset >= parentBits) return 0;
     const UINT room = parentBits - m_nBitOffset;
     return m_nBitLength < room ? m_nBitLength : room;
 }
 
 UINT CZuBitString::GetLengthInBytes() const
 {
-    if (m_pParent == nullptr)
-        return static_cast<UINT>(m_bytes.GetSize());
+    if (m_pParent == nullptr) return static_cast<UINT>(m_bytes.GetSize());
     const uint64_t start = BytesFor(m_nBitOffset);
     const UINT parentBytes = m_pParent->GetLengthInBytes();
-    if (start > parentBytes)
-        return 0;
+    if (start > parentBytes) return 0;
     const uint64_t own = BytesFor(m_nBitLength);
     const uint64_t room = parentBytes - start;
     return static_cast<UINT>(own < room ? own : room);
@@ -189,8 +179,7 @@ UINT CZuBitString::GetLengthInBytes() const
 
 BYTE* CZuBitString::GetData()
 {
-    if (m_pParent == nullptr)
-        return m_bytes.GetData();
+    if (m_pParent == nullptr) return m_bytes.GetData();
     BYTE* base = m_pParent->GetData();
     return base != nullptr ? base + m_nBitOffset / 8 : nullptr;
 }
@@ -202,8 +191,7 @@ const BYTE* CZuBitString::GetData() const
 
 UINT CZuBitString::AvailableOctetsOf(const CZuBitString& s)
 {
-    if (s.m_pParent == nullptr)
-        return static_cast<UINT>(s.m_bytes.GetSize());
+    if (s.m_pParent == nullptr) return static_cast<UINT>(s.m_bytes.GetSize());
     const uint64_t available = AvailableOctetsOf(*s.m_pParent);
     const uint64_t start = BytesFor(s.m_nBitOffset);
     return available > start ? static_cast<UINT>(available - start) : 0;
@@ -224,24 +212,19 @@ void CZuBitString::ThrowPastEndOctets(uint64_t required) const
 ULONGLONG CZuBitString::GetBits(UINT position, UINT count, int order) const
 {
     const uint64_t end = uint64_t(position) + count;
-    if (end > GetLengthInBits())
-        ThrowPastEndBits(end);
-    if (count == 0)
-        return 0;
-    if (count > 64)
-        AfxThrowInvalidArgException();
+    if (end > GetLengthInBits()) ThrowPastEndBits(end);
+    if (count == 0) return 0;
+    if (count > 64) AfxThrowInvalidArgException();
     return ReadRun(GetData(), uint64_t(position) + (m_nBitOffset & 7), count, order);
 }
 
 void CZuBitString::SetBits(UINT position, ULONGLONG value, UINT count, int order)
 {
-    if (count > 64)
-        AfxThrowInvalidArgException();
+    if (count > 64) AfxThrowInvalidArgException();
     const uint64_t end = uint64_t(position) + count;
     const UINT length = GetLengthInBits();
     SetBitLength(end > length ? CheckedLength(end) : length, -1);
-    if (count != 0)
-        WriteRun(GetData(), uint64_t(position) + (m_nBitOffset & 7), value, count, order);
+    if (count != 0) WriteRun(GetData(), uint64_t(position) + (m_nBitOffset & 7), value, count, order);
     m_nLastOrder = order == 1 ? 1 : 0;
     OnModified(position, static_cast<UINT>(end));
 }
@@ -249,14 +232,12 @@ void CZuBitString::SetBits(UINT position, ULONGLONG value, UINT count, int order
 void CZuBitString::ExtractBits(UINT position, CZuBitString& destination, UINT count) const
 {
     const uint64_t end = uint64_t(position) + count;
-    if (end > GetLengthInBits())
-        ThrowPastEndBits(end);
+    if (end > GetLengthInBits()) ThrowPastEndBits(end);
     if (position % 8 == 0 && count % 8 == 0 && m_nBitOffset % 8 == 0 && destination.m_nBitOffset % 8 == 0) {
         // Copied through a buffer: the destination may be a view of this string.
         std::vector<BYTE> bytes(GetData() + position / 8, GetData() + position / 8 + count / 8);
         destination.SetBitLength(count, -1);
-        if (count != 0)
-            std::memcpy(destination.GetData(), bytes.data(), bytes.size());
+        if (count != 0) std::memcpy(destination.GetData(), bytes.data(), bytes.size());
         destination.OnModified(0, count);
         return;
     }
@@ -295,8 +276,7 @@ void CZuBitString::Append(const CZuBitString& other, int order)
     if (uint64_t(bytes) * 8 == bits && m_nBitOffset % 8 == 0 && other.m_nBitOffset % 8 == 0 &&
         uint64_t(otherBytes) * 8 == otherBits) {
         SetBitLength(total, -1);
-        if (otherBytes != 0)
-            std::memmove(GetData() + bytes, other.GetData(), otherBytes);
+        if (otherBytes != 0) std::memmove(GetData() + bytes, other.GetData(), otherBytes);
         OnModified(8 * bytes, total);
         return;
     }
@@ -351,8 +331,7 @@ CZuBitString& CZuBitString::operator=(const CZuBitString& source)
             }
             SetBitLength(length, -1);
             UINT room = GetLengthInBytes();
-            if (bytes != 0 && from != nullptr)
-                std::memmove(GetData(), from, bytes < room ? bytes : room);
+            if (bytes != 0 && from != nullptr) std::memmove(GetData(), from, bytes < room ? bytes : room);
         }
     }
     OnModified(0, before > length ? before : length);
@@ -361,24 +340,19 @@ CZuBitString& CZuBitString::operator=(const CZuBitString& source)
 
 bool CZuBitString::BitsEqual(const CZuBitString& other, UINT count) const
 {
-    if (GetLengthInBits() < count || other.GetLengthInBits() < count)
-        return false;
-    if (count == 0)
-        return true;
+    if (GetLengthInBits() < count || other.GetLengthInBits() < count) return false;
+    if (count == 0) return true;
     if (m_nBitOffset % 8 != 0 || other.m_nBitOffset % 8 != 0) {
         for (UINT i = 0; i < count; ++i)
-            if (GetBits(i, 1, 0) != other.GetBits(i, 1, 0))
-                return false;
+            if (GetBits(i, 1, 0) != other.GetBits(i, 1, 0)) return false;
         return true;
     }
     const BYTE* a = GetData();
     const BYTE* b = other.GetData();
     const UINT whole = count / 8;
-    if (whole != 0 && std::memcmp(a, b, whole) != 0)
-        return false;
+    if (whole != 0 && std::memcmp(a, b, whole) != 0) return false;
     const UINT rest = count % 8;
-    if (rest == 0)
-        return true;
+    if (rest == 0) return true;
     const BYTE mask = static_cast<BYTE>(0xFF << (8 - rest));
     return (a[whole] & mask) == (b[whole] & mask);
 }
@@ -391,13 +365,11 @@ bool CZuBitString::IsEqual(const CZuBitString& other) const
 
 void CZuBitString::InsertAt(UINT position, UINT count)
 {
-    if (m_pParent != nullptr)
-        AfxThrowInvalidArgException();
+    if (m_pParent != nullptr) AfxThrowInvalidArgException();
     const int64_t at = static_cast<int64_t>(BytesFor(position));
     const int64_t n = static_cast<int64_t>(BytesFor(count));
     const int64_t size = m_bytes.GetSize();
-    if (at > size)
-        AfxThrowInvalidArgException();
+    if (at > size) AfxThrowInvalidArgException();
     const UINT length = CheckedLength(uint64_t(m_nBitLength) + count);
     if (n != 0) {
         ResizeRoot(size + n, -1);
@@ -410,34 +382,29 @@ void CZuBitString::InsertAt(UINT position, UINT count)
 
 void CZuBitString::RemoveAt(UINT position, UINT count)
 {
-    if (m_pParent != nullptr || count > m_nBitLength)
-        AfxThrowInvalidArgException();
+    if (m_pParent != nullptr || count > m_nBitLength) AfxThrowInvalidArgException();
     m_bytes.RemoveAt(static_cast<int64_t>(BytesFor(position)), static_cast<int64_t>(BytesFor(count)));
     m_nBitLength -= count;
 }
 
 BYTE* CZuBitString::ElementAt(UINT index)
 {
-    if (index >= GetLengthInBytes())
-        ThrowPastEndOctets(uint64_t(index) + 1);
+    if (index >= GetLengthInBytes()) ThrowPastEndOctets(uint64_t(index) + 1);
     return GetData() + index;
 }
 
 BYTE CZuBitString::GetOctetAt(UINT index) const
 {
-    if (index >= GetLengthInBytes())
-        ThrowPastEndOctets(uint64_t(index) + 1);
+    if (index >= GetLengthInBytes()) ThrowPastEndOctets(uint64_t(index) + 1);
     return GetData()[index];
 }
 
 bool CZuBitString::FromBinaryText(const char* text)
 {
     SetBitLength(0, -1);
-    if (text == nullptr)
-        return true;
+    if (text == nullptr) return true;
     for (UINT i = 0; text[i] != '\0'; ++i) {
-        if (text[i] != '0' && text[i] != '1')
-            return false;
+        if (text[i] != '0' && text[i] != '1') return false;
         SetBits(i, text[i] == '1' ? 1 : 0, 1, 0);
     }
     return true;
@@ -462,10 +429,8 @@ CString CZuBitString::Format(bool withCount, bool octetMode, UINT maxOctets, int
                 text.Format(lower ? "%d bits: " : "%d Bits: ", static_cast<int>(bits));
         }
     }
-    if (prefixLength != nullptr)
-        *prefixLength = text.GetLength();
-    if (bits == 0)
-        return text;
+    if (prefixLength != nullptr) *prefixLength = text.GetLength();
+    if (bits == 0) return text;
     if (octetMode) {
         const UINT bytes = GetLengthInBytes();
         const UINT shown = bytes < maxOctets ? bytes : maxOctets;
@@ -474,14 +439,12 @@ CString CZuBitString::Format(bool withCount, bool octetMode, UINT maxOctets, int
             ZuBytesToHexBuf(GetData(), shown, buffer.data());
             text += buffer.data();
         }
-        if (bytes > maxOctets)
-            text += "...";
+        if (bytes > maxOctets) text += "...";
         return text;
     }
     std::string digits(bits, '0');
     for (UINT i = 0; i < bits; ++i)
-        if (GetBits(i, 1, 0) != 0)
-            digits[i] = '1';
+        if (GetBits(i, 1, 0) != 0) digits[i] = '1';
     text += std::string_view(digits);
     return text;
 }
@@ -492,8 +455,7 @@ void CZuBitString::Serialize(CArchive& ar)
         // A view that starts inside a byte (or stops short of the bytes its bits need) is
         // stored as a root copy of its bits, so that the reader finds exactly the bytes that
         // the count announces.
-        if (m_pParent != nullptr &&
-            (m_nBitOffset % 8 != 0 || GetLengthInBytes() != BytesFor(GetLengthInBits()))) {
+        if (m_pParent != nullptr && (m_nBitOffset % 8 != 0 || GetLengthInBytes() != BytesFor(GetLengthInBits()))) {
             CZuBitString copy(*this);
             copy.Serialize(ar);
             return;
@@ -501,16 +463,13 @@ void CZuBitString::Serialize(CArchive& ar)
         const UINT bits = GetLengthInBits();
         const UINT bytes = GetLengthInBytes();
         ar.WriteCount(bits);
-        if (bytes != 0)
-            ar.Write(GetData(), bytes);
+        if (bytes != 0) ar.Write(GetData(), bytes);
         return;
     }
     const ULONGLONG count = ar.ReadCount();
-    if (count > kMaxBits)
-        AfxThrowArchiveException(CArchiveException::badIndex);
+    if (count > kMaxBits) AfxThrowArchiveException(CArchiveException::badIndex);
     ar.EnsureRemaining(BytesFor(count));
     SetBitLength(static_cast<UINT>(count), -1);
     const UINT bytes = GetLengthInBytes();
-    if (bytes != 0)
-        ar.ReadExact(GetData(), bytes);
+    if (bytes != 0) ar.ReadExact(GetData(), bytes);
 }

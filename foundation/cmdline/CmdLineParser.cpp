@@ -91,7 +91,8 @@ CCmdLineParser::CCmdLineParser(const COptionDescr* options, int count)
     SetOptions(options, count);
     // Every bound name must be the name of an entry; the look-up only checks the table.
     for (int i = 0; i < m_totalCount; ++i)
-        for (const CString& name : GetOption(i).bound) (void)FindOption(name);
+        for (const CString& name : GetOption(i).bound)
+            (void)FindOption(name);
 }
 
 void CCmdLineParser::SetOptions(const COptionDescr* options, int count)
@@ -201,7 +202,8 @@ bool CCmdLineParser::Parse(const char* word, CString& rest, bool isSwitch, bool 
                 return false;
             } else {
                 CArrayEx<CString> names;
-                for (int i : visible) names.Add(GetOption(i).GetSwitchText(dashStyle, false));
+                for (int i : visible)
+                    names.Add(GetOption(i).GetSwitchText(dashStyle, false));
                 message.Format("Ambiguous switch '%s',\ndid you mean ", w);
                 message += JoinAlternatives(names) + "?";
                 return false;
@@ -362,7 +364,6 @@ bool CCmdLineParser::Parse(const char* word, CString& rest, bool isSwitch, bool 
         target = StripQuotes(value);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }

@@ -64,8 +64,8 @@ public:
     // Handles one word. word: as given without its prefix (for messages); rest: a working copy
     // of it; nextWord: the following word or null (nextWordUsed is set to 1 when it was taken).
     // False with a message on an error; false with message unchanged when the word is not ours.
-    bool Parse(const char* word, CString& rest, bool isSwitch, bool shortForm, const char* nextWord,
-               int* nextWordUsed, bool dashStyle, CString& message);
+    bool Parse(const char* word, CString& rest, bool isSwitch, bool shortForm, const char* nextWord, int* nextWordUsed,
+               bool dashStyle, CString& message);
 
     // The Linux switch rule: "--name..." and "-name..." are switches in long form, shown in dash
     // style; anything else is a bare word.

@@ -16,8 +16,7 @@
 #include <type_traits>
 #include <utility>
 
-template <typename T, int N = 1, int M = 1>
-class CArrayCompact
+template <typename T, int N = 1, int M = 1> class CArrayCompact
 {
 public:
     CArrayCompact() = default;
@@ -31,7 +30,8 @@ public:
         if (this == &src) return *this;
         const int32_t n = src.GetSize();
         SetSize(n);
-        for (int32_t i = 0; i < n; ++i) Data()[i] = src.Data()[i];
+        for (int32_t i = 0; i < n; ++i)
+            Data()[i] = src.Data()[i];
         return *this;
     }
     CArrayCompact& operator=(CArrayCompact&& src) noexcept
@@ -99,13 +99,15 @@ private:
     static void Destroy(T* p, int32_t n)
     {
         if constexpr (!std::is_trivially_destructible_v<T>)
-            for (int32_t i = 0; i < n; ++i) p[i].~T();
+            for (int32_t i = 0; i < n; ++i)
+                p[i].~T();
     }
     static void Construct(T* p, int32_t from, int32_t to)
     {
         int32_t i = from;
         try {
-            for (; i < to; ++i) ::new (static_cast<void*>(p + i)) T();
+            for (; i < to; ++i)
+                ::new (static_cast<void*>(p + i)) T();
         } catch (...) {
             Destroy(p + from, i - from);
             throw;
@@ -122,8 +124,7 @@ private:
     Block* m_pBlock = nullptr;
 };
 
-template <typename T, int N, int M>
-void CArrayCompact<T, N, M>::SetSize(int32_t count, int32_t capacity)
+template <typename T, int N, int M> void CArrayCompact<T, N, M>::SetSize(int32_t count, int32_t capacity)
 {
     if (count < 0) AfxThrowInvalidArgException();
     const bool asked = capacity >= 0;
@@ -169,7 +170,8 @@ void CArrayCompact<T, N, M>::SetSize(int32_t count, int32_t capacity)
         if constexpr (std::is_trivially_copyable_v<T>) {
             std::memcpy(static_cast<void*>(nd), static_cast<const void*>(od), static_cast<size_t>(kept) * sizeof(T));
         } else {
-            for (int32_t i = 0; i < kept; ++i) ::new (static_cast<void*>(nd + i)) T(std::move(od[i]));
+            for (int32_t i = 0; i < kept; ++i)
+                ::new (static_cast<void*>(nd + i)) T(std::move(od[i]));
         }
         Destroy(od, oldCount);
         Deallocate(m_pBlock);

@@ -24,8 +24,7 @@
 #include <type_traits>
 #include <utility>
 
-template <typename T, typename ARG_T = const T&>
-class CArrayEx : public CObject
+template <typename T, typename ARG_T = const T&> class CArrayEx : public CObject
 {
 public:
     using value_type = T;
@@ -119,8 +118,7 @@ public:
         return i;
     }
     template <typename U = T>
-        requires(!std::is_reference_v<U> && !std::is_same_v<ARG_T, U>)
-    int64_t Add(T&& x)
+    requires(!std::is_reference_v<U> && !std::is_same_v<ARG_T, U>) int64_t Add(T&& x)
     {
         const int64_t i = m_nSize;
         if (Aliases(&x)) {
@@ -156,7 +154,8 @@ public:
             return Append(copy);
         }
         SetSize(old + src.m_nSize);
-        for (int64_t i = 0; i < src.m_nSize; ++i) m_pData[old + i] = src.m_pData[i];
+        for (int64_t i = 0; i < src.m_nSize; ++i)
+            m_pData[old + i] = src.m_pData[i];
         return old;
     }
 
@@ -195,7 +194,8 @@ public:
             std::memset(static_cast<void*>(m_pData + i), 0, sizeof(T));
             ::new (static_cast<void*>(m_pData + i)) T();
         } else {
-            for (int64_t j = old; j > i; --j) m_pData[j] = std::move(m_pData[j - 1]);
+            for (int64_t j = old; j > i; --j)
+                m_pData[j] = std::move(m_pData[j - 1]);
             m_pData[i] = T();
         }
         m_pData[i] = x;
@@ -213,7 +213,8 @@ public:
                 std::memmove(static_cast<void*>(m_pData + i), static_cast<const void*>(m_pData + i + count),
                              static_cast<size_t>(tail) * sizeof(T));
         } else {
-            for (int64_t j = 0; j < tail; ++j) m_pData[i + j] = std::move(m_pData[i + count + j]);
+            for (int64_t j = 0; j < tail; ++j)
+                m_pData[i + j] = std::move(m_pData[i + count + j]);
             Destroy(m_pData + i + tail, count);
         }
         m_nSize -= count;
@@ -227,7 +228,8 @@ public:
     {
         if (this == &src) return;
         SetSize(src.m_nSize);
-        for (int64_t i = 0; i < src.m_nSize; ++i) m_pData[i] = src.m_pData[i];
+        for (int64_t i = 0; i < src.m_nSize; ++i)
+            m_pData[i] = src.m_pData[i];
     }
 
     // Same size and equal elements, pair by pair (strings compare case-sensitively).
@@ -265,14 +267,16 @@ protected:
     static void Destroy(T* p, int64_t n)
     {
         if constexpr (!std::is_trivially_destructible_v<T>)
-            for (int64_t i = 0; i < n; ++i) p[i].~T();
+            for (int64_t i = 0; i < n; ++i)
+                p[i].~T();
     }
     // Value-initialises the zero-filled slots [from, to); on failure destroys what it built.
     static void Construct(T* p, int64_t from, int64_t to)
     {
         int64_t i = from;
         try {
-            for (; i < to; ++i) ::new (static_cast<void*>(p + i)) T();
+            for (; i < to; ++i)
+                ::new (static_cast<void*>(p + i)) T();
         } catch (...) {
             Destroy(p + from, i - from);
             throw;
@@ -301,8 +305,7 @@ protected:
     int64_t m_nGrowBy = 0;
 };
 
-template <typename T, typename ARG_T>
-void CArrayEx<T, ARG_T>::SetSize(int64_t newSize, int64_t growBy)
+template <typename T, typename ARG_T> void CArrayEx<T, ARG_T>::SetSize(int64_t newSize, int64_t growBy)
 {
     if (newSize < 0) AfxThrowInvalidArgException();
     if (growBy >= 0) m_nGrowBy = growBy;
@@ -358,7 +361,8 @@ void CArrayEx<T, ARG_T>::SetSize(int64_t newSize, int64_t growBy)
     } else {
         int64_t i = 0;
         try {
-            for (; i < m_nSize; ++i) ::new (static_cast<void*>(p + i)) T(std::move_if_noexcept(m_pData[i]));
+            for (; i < m_nSize; ++i)
+                ::new (static_cast<void*>(p + i)) T(std::move_if_noexcept(m_pData[i]));
         } catch (...) {
             Destroy(p, i);
             Destroy(p + m_nSize, newSize - m_nSize);

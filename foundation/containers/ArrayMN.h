@@ -20,21 +20,18 @@
 using ZuIdNormaliser = CString (*)(const char*);
 
 // Whether a normaliser compares names as script identifiers (else as plain names, ignoring case).
-template <ZuIdNormaliser NORM>
-struct CZuIdNormaliserTraits
+template <ZuIdNormaliser NORM> struct CZuIdNormaliserTraits
 {
     static constexpr bool kScriptIds = false;
 };
-template <>
-struct CZuIdNormaliserTraits<&ZuVBizeId>
+template <> struct CZuIdNormaliserTraits<&ZuVBizeId>
 {
     static constexpr bool kScriptIds = true;
 };
 
 // A name as a map key, compared and hashed the way the normaliser sees names. A key made from a
 // text refers to it (for look-ups); copies own their text (for the map).
-template <ZuIdNormaliser NORM>
-class CZuPolymorhicString
+template <ZuIdNormaliser NORM> class CZuPolymorhicString
 {
 public:
     CZuPolymorhicString() = default;
@@ -74,12 +71,18 @@ private:
 
 namespace zu_detail {
 template <typename U>
-concept HasIdentMember = requires(const U& u) {
-    { u.ident.GetIdText() } -> std::convertible_to<const char*>;
+concept HasIdentMember = requires(const U& u)
+{
+    {
+        u.ident.GetIdText()
+        } -> std::convertible_to<const char*>;
 };
 template <typename U>
-concept HasIdText = requires(const U& u) {
-    { u.GetIdText() } -> std::convertible_to<const char*>;
+concept HasIdText = requires(const U& u)
+{
+    {
+        u.GetIdText()
+        } -> std::convertible_to<const char*>;
 };
 } // namespace zu_detail
 
@@ -87,8 +90,7 @@ concept HasIdText = requires(const U& u) {
 // identification record (a CZuIdentified base or an "ident" member) or its GetIdText().
 struct CZuIdAccessDirect
 {
-    template <typename T>
-    static const char* GetId(const T& element)
+    template <typename T> static const char* GetId(const T& element)
     {
         if constexpr (std::is_pointer_v<T>) {
             return element ? GetId(*element) : "";
@@ -120,7 +122,8 @@ public:
         CArrayCompact<T>::operator=(src);
         if (m_pIndex) {
             m_pIndex->RemoveAll();
-            for (int32_t i = 0; i < this->GetSize(); ++i) (*m_pIndex)[CIndexKey(ACCESS::GetId((*this)[i]))] = i;
+            for (int32_t i = 0; i < this->GetSize(); ++i)
+                (*m_pIndex)[CIndexKey(ACCESS::GetId((*this)[i]))] = i;
         }
         return *this;
     }
@@ -159,8 +162,7 @@ private:
     CIndexMap* m_pIndex = nullptr;
 };
 
-template <typename T, ZuIdNormaliser NORM, int N = 1>
-class CZuArrayMN : public CZuArrayMNBase<T, NORM>
+template <typename T, ZuIdNormaliser NORM, int N = 1> class CZuArrayMN : public CZuArrayMNBase<T, NORM>
 {
 public:
     CZuArrayMN() = default;

@@ -23,28 +23,30 @@ template <typename T>
 inline constexpr bool kArchiveScalar =
     std::is_same_v<T, BYTE> || std::is_same_v<T, char> || std::is_same_v<T, bool> || std::is_same_v<T, WORD> ||
     std::is_same_v<T, int16_t> || std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
-    std::is_same_v<T, uint64_t> || std::is_same_v<T, int64_t> || std::is_same_v<T, float> ||
-    std::is_same_v<T, double>;
+    std::is_same_v<T, uint64_t> || std::is_same_v<T, int64_t> || std::is_same_v<T, float> || std::is_same_v<T, double>;
 
 template <typename T>
-concept HasTransfer = requires(T& x, CArchive& ar) { x.Serialize(ar, 0); };
+concept HasTransfer = requires(T& x, CArchive& ar)
+{
+    x.Serialize(ar, 0);
+};
 
 template <typename T>
-concept HasSerialize = requires(T& x, CArchive& ar) { x.Serialize(ar); };
+concept HasSerialize = requires(T& x, CArchive& ar)
+{
+    x.Serialize(ar);
+};
 
-template <typename T>
-inline constexpr bool kDependentFalse = false;
+template <typename T> inline constexpr bool kDependentFalse = false;
 
-template <typename T>
-constexpr void CheckArchivable()
+template <typename T> constexpr void CheckArchivable()
 {
     static_assert(!std::is_pointer_v<T> && !std::is_member_pointer_v<T>,
                   "containers of pointers cannot be archived: the pointers would not survive loading");
 }
 
 // The fewest bytes one element takes in the archive (0 when its own transfer decides).
-template <typename T>
-constexpr uint64_t MinArchiveBytes()
+template <typename T> constexpr uint64_t MinArchiveBytes()
 {
     if constexpr (HasTransfer<T>)
         return 2; // a nested array: at least its count
@@ -61,16 +63,18 @@ constexpr uint64_t MinArchiveBytes()
 } // namespace zu_detail
 
 // Writes n elements in their archive form.
-template <typename T>
-void ZuStoreElements(CArchive& ar, const T* p, int64_t n)
+template <typename T> void ZuStoreElements(CArchive& ar, const T* p, int64_t n)
 {
     zu_detail::CheckArchivable<T>();
     if constexpr (zu_detail::HasTransfer<T>) {
-        for (int64_t i = 0; i < n; ++i) const_cast<T&>(p[i]).Serialize(ar, 0);
+        for (int64_t i = 0; i < n; ++i)
+            const_cast<T&>(p[i]).Serialize(ar, 0);
     } else if constexpr (std::is_same_v<T, CString> || zu_detail::kArchiveScalar<T>) {
-        for (int64_t i = 0; i < n; ++i) ar << p[i];
+        for (int64_t i = 0; i < n; ++i)
+            ar << p[i];
     } else if constexpr (zu_detail::HasSerialize<T>) {
-        for (int64_t i = 0; i < n; ++i) const_cast<T&>(p[i]).Serialize(ar);
+        for (int64_t i = 0; i < n; ++i)
+            const_cast<T&>(p[i]).Serialize(ar);
     } else if constexpr (std::is_trivially_copyable_v<T>) {
         const int64_t piece = static_cast<int64_t>(2147483647 / sizeof(T));
         for (int64_t done = 0; done < n;) {
@@ -84,16 +88,18 @@ void ZuStoreElements(CArchive& ar, const T* p, int64_t n)
 }
 
 // Reads n elements into constructed slots, in their archive form.
-template <typename T>
-void ZuLoadElements(CArchive& ar, T* p, int64_t n)
+template <typename T> void ZuLoadElements(CArchive& ar, T* p, int64_t n)
 {
     zu_detail::CheckArchivable<T>();
     if constexpr (zu_detail::HasTransfer<T>) {
-        for (int64_t i = 0; i < n; ++i) p[i].Serialize(ar, 0);
+        for (int64_t i = 0; i < n; ++i)
+            p[i].Serialize(ar, 0);
     } else if constexpr (std::is_same_v<T, CString> || zu_detail::kArchiveScalar<T>) {
-        for (int64_t i = 0; i < n; ++i) ar >> p[i];
+        for (int64_t i = 0; i < n; ++i)
+            ar >> p[i];
     } else if constexpr (zu_detail::HasSerialize<T>) {
-        for (int64_t i = 0; i < n; ++i) p[i].Serialize(ar);
+        for (int64_t i = 0; i < n; ++i)
+            p[i].Serialize(ar);
     } else if constexpr (std::is_trivially_copyable_v<T>) {
         const int64_t piece = static_cast<int64_t>(2147483647 / sizeof(T));
         for (int64_t done = 0; done < n;) {

@@ -25,11 +25,11 @@
 
 namespace zu_detail {
 
-template <typename KEY, typename ARG>
-bool MapKeysEqual(const KEY& a, const ARG& b)
+template <typename KEY, typename ARG> bool MapKeysEqual(const KEY& a, const ARG& b)
 {
-    if constexpr ((std::is_same_v<KEY, const char*> || std::is_same_v<KEY, char*>) &&
-                  (std::is_same_v<std::remove_cvref_t<ARG>, const char*> || std::is_same_v<std::remove_cvref_t<ARG>, char*>))
+    if constexpr ((std::is_same_v<KEY, const char*> ||
+                   std::is_same_v<KEY, char*>)&&(std::is_same_v<std::remove_cvref_t<ARG>, const char*> ||
+                                                 std::is_same_v<std::remove_cvref_t<ARG>, char*>))
         return a == b || (a && b && std::strcmp(a, b) == 0);
     else
         return a == b;
@@ -42,8 +42,7 @@ inline constexpr bool kHasArchiveForm = !std::is_pointer_v<T> && !std::is_member
 
 } // namespace zu_detail
 
-template <typename KEY, typename ARG_KEY, typename VALUE, typename ARG_VALUE>
-class CMap2012Core : public CObject
+template <typename KEY, typename ARG_KEY, typename VALUE, typename ARG_VALUE> class CMap2012Core : public CObject
 {
 public:
     // A node: the key, the value, the next node of the same bucket and the stored hash.
@@ -112,7 +111,8 @@ public:
     {
         if (m_pHashTable) {
             for (UINT b = 0; b < m_nHashTableSize; ++b)
-                for (CAssoc* a = m_pHashTable[b]; a; a = a->pNext) DestroyAssoc(a);
+                for (CAssoc* a = m_pHashTable[b]; a; a = a->pNext)
+                    DestroyAssoc(a);
             ::operator delete(static_cast<void*>(m_pHashTable));
             m_pHashTable = nullptr;
         }
@@ -221,7 +221,8 @@ protected:
     CAssoc* NewAssoc(ARG_KEY key, UINT hash)
     {
         if (!m_pFreeList) {
-            if (static_cast<uint64_t>(m_nBlockSize) > (std::numeric_limits<size_t>::max() - kBlockHeader) / sizeof(CAssoc))
+            if (static_cast<uint64_t>(m_nBlockSize) >
+                (std::numeric_limits<size_t>::max() - kBlockHeader) / sizeof(CAssoc))
                 AfxThrowMemoryException();
             const size_t bytes = kBlockHeader + static_cast<size_t>(m_nBlockSize) * sizeof(CAssoc);
             void* p = ::operator new(bytes, std::align_val_t(kBlockAlign), std::nothrow);
@@ -297,7 +298,7 @@ protected:
 };
 
 template <typename KEY, typename ARG_KEY, typename VALUE, typename ARG_VALUE,
-          bool = zu_detail::kHasArchiveForm<KEY> && zu_detail::kHasArchiveForm<VALUE>>
+          bool = zu_detail::kHasArchiveForm<KEY>&& zu_detail::kHasArchiveForm<VALUE>>
 class CMap2012 : public CMap2012Core<KEY, ARG_KEY, VALUE, ARG_VALUE>
 {
 public:
@@ -315,8 +316,7 @@ class CMap2012<KEY, ARG_KEY, VALUE, ARG_VALUE, false> : public CMap2012Core<KEY,
 public:
     using CMap2012Core<KEY, ARG_KEY, VALUE, ARG_VALUE>::CMap2012Core;
 
-    template <typename A = CArchive>
-    void Serialize(A&)
+    template <typename A = CArchive> void Serialize(A&)
     {
         static_assert(zu_detail::kDependentFalse<A>,
                       "maps of pointers (or of types without archive form) cannot be archived");
@@ -352,5 +352,13 @@ public:
             this->m_nHashTableSize = size;
         }
         this->m_nBlockSize = n > 0 ? n : 1;
+    }
+
+    // Maps of member names to values: each present member of a structure value becomes, in
+    // member order, a new value under the member's name; a value the entry held before is
+    // deleted. The data-type library supplies ZuUpdateMapFromStruct for its value types.
+    template <class STRUCT_VALUE> void UpdateFromStruct(const STRUCT_VALUE* structValue)
+    {
+        ZuUpdateMapFromStruct(*this, structValue);
     }
 };

@@ -40,18 +40,23 @@ UINT ZuGetHashTableSize(int64_t n);
 
 namespace zu_detail {
 template <typename T>
-concept HasGetHash = requires(const T& k) {
-    { k.GetHash() } -> std::convertible_to<UINT>;
+concept HasGetHash = requires(const T& k)
+{
+    {
+        k.GetHash()
+        } -> std::convertible_to<UINT>;
 };
 template <typename T>
-concept HasMapHash = requires(const T& k) {
-    { ZuMapHash(k) } -> std::convertible_to<UINT>;
+concept HasMapHash = requires(const T& k)
+{
+    {
+        ZuMapHash(k)
+        } -> std::convertible_to<UINT>;
 };
 } // namespace zu_detail
 
 // The hash of a map key as the map computes it.
-template <typename K>
-UINT ZuHashKey(const K& key)
+template <typename K> UINT ZuHashKey(const K& key)
 {
     using T = std::decay_t<K>;
     if constexpr (std::is_array_v<std::remove_cvref_t<K>>) {

@@ -7,8 +7,7 @@
 #include "foundation/containers/ArrayEx.h"
 #include "platform/Exceptions.h"
 
-template <typename T>
-class CZuTree
+template <typename T> class CZuTree
 {
 public:
     CZuTree() : m_value() {}
@@ -70,7 +69,8 @@ public:
     CZuTree* GetRoot()
     {
         CZuTree* node = this;
-        while (node->m_pParent) node = node->m_pParent;
+        while (node->m_pParent)
+            node = node->m_pParent;
         return node;
     }
 
@@ -123,7 +123,8 @@ public:
     CZuTree* LeftmostLeaf()
     {
         CZuTree* node = this;
-        while (CZuTree* first = node->FirstChild()) node = first;
+        while (CZuTree* first = node->FirstChild())
+            node = first;
         return node;
     }
 
@@ -211,7 +212,8 @@ private:
     {
         CArrayEx<CZuTree*> children(std::move(m_children));
         m_children.RemoveAll();
-        for (CZuTree* child : children) delete child;
+        for (CZuTree* child : children)
+            delete child;
     }
 
     T m_value;

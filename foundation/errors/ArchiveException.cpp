@@ -25,8 +25,7 @@ bool CZuArchiveException::BuildMessage(CString& text) const
                     "Please contact manufacturer to receive the upgrade.",
                     m_strFileName.GetString());
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -57,6 +56,7 @@ CZuExceptions::~CZuExceptions()
 
 void CZuExceptions::DeleteAll()
 {
-    for (CExceptionEx* e : *this) delete e;
+    for (CExceptionEx* e : *this)
+        delete e;
     RemoveAll();
 }

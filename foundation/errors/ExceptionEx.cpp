@@ -6,22 +6,22 @@
 
 IMPLEMENT_DYNAMIC(CExceptionEx, COleDispatchException)
 
-void CExceptionEx::SetMessageV(int32_t code, va_list args)
+void CExceptionEx::SetMessage(int32_t code)
 {
     ZuEnsureErrorMessages();
-    m_nCode = code;
-    // The format comes only from the compiled-in resource table, never from outside text.
+    // The format comes only from the compiled-in resource tables, never from outside text.
     const char* format = ZuFindStringResource(static_cast<UINT>(code));
-    m_strPlainMessage = format ? ZuFormatV(format, args) : CString();
-    m_strDescription = m_strPlainMessage;
+    bool plain = format != nullptr;
+    for (const char* p = format; p && *p; ++p)
+        if (*p == '%') plain = false;
+    SetCodedMessage(code, plain ? CString(format) : CString());
 }
 
-void CExceptionEx::SetMessage(int32_t code, ...)
+void CExceptionEx::SetCodedMessage(int32_t code, const CString& text)
 {
-    va_list args;
-    va_start(args, code);
-    SetMessageV(code, args);
-    va_end(args);
+    m_nCode = code;
+    m_strPlainMessage = text;
+    m_strDescription = m_strPlainMessage;
 }
 
 void CExceptionEx::SetMessageText(const char* text)

@@ -6,10 +6,9 @@
 #pragma once
 
 #include "foundation/containers/ArrayEx.h"
+#include "foundation/errors/ErrorCodes.h"
 #include "platform/Exceptions.h"
 #include "platform/String.h"
-
-#include <cstdarg>
 
 class CExceptionEx : public COleDispatchException
 {
@@ -19,10 +18,17 @@ public:
     // No description, code 0, empty plain message, no context (index -1), empty path.
     CExceptionEx() = default;
 
-    // code = id; description = plain message = the string resource of that id formatted with
-    // the arguments (empty when the id has no resource).
-    void SetMessageV(int32_t code, va_list args);
-    void SetMessage(int32_t code, ...);
+    // code = the named code; description = plain message = the code's format with the
+    // arguments (checked against the format when the call is compiled).
+    template <int32_t N, class... A> void SetMessage(ZuErrorCode<N> code, const A&... args)
+    {
+        SetCodedMessage(N, ZuFormatError(code, args...));
+    }
+    // code = id; description = plain message = the string resource of that id when it takes no
+    // arguments (empty when the id has no resource or its format takes arguments).
+    void SetMessage(int32_t code);
+    // code = id; description = plain message = text.
+    void SetCodedMessage(int32_t code, const CString& text);
     // plain message = description = text; the code stays.
     void SetMessageText(const char* text);
     // description = text; the plain message stays.

@@ -193,7 +193,8 @@ CSockAddr CSockAddr::GetBroadcast(const CSockAddr& mask) const
     BYTE* p = result.GetAddrPtr();
     const BYTE* m = mask.GetAddrPtr();
     const int n = std::min(GetAddrLen(), mask.GetAddrLen());
-    for (int i = 0; p && m && i < n; ++i) p[i] = static_cast<BYTE>((p[i] & m[i]) | ~m[i]);
+    for (int i = 0; p && m && i < n; ++i)
+        p[i] = static_cast<BYTE>((p[i] & m[i]) | ~m[i]);
     return result;
 }
 
@@ -219,7 +220,8 @@ uint32_t CSockAddr::GetHash() const
     uint32_t h = ZuHashInt32(m_family);
     h ^= ZuHashInt32(GetPort());
     const BYTE* p = GetAddrPtr();
-    for (int i = 0; p && i < GetAddrLen(); i += 4) h ^= LoadLittleEndian32(p + i);
+    for (int i = 0; p && i < GetAddrLen(); i += 4)
+        h ^= LoadLittleEndian32(p + i);
     return h;
 }
 
@@ -301,14 +303,16 @@ bool CSockAddr::FromString(const char* text)
 CString ZuIPv6GroupsText(const BYTE address[16])
 {
     WORD groups[8];
-    for (int i = 0; i < 8; ++i) groups[i] = static_cast<WORD>(address[2 * i] << 8 | address[2 * i + 1]);
+    for (int i = 0; i < 8; ++i)
+        groups[i] = static_cast<WORD>(address[2 * i] << 8 | address[2 * i + 1]);
     int runStart = -1;
     int runEnd = -1;
     for (int i = 0; i < 8; ++i) {
         if (groups[i] != 0) continue;
         runStart = i;
         runEnd = i;
-        while (runEnd + 1 < 8 && groups[runEnd + 1] == 0) ++runEnd;
+        while (runEnd + 1 < 8 && groups[runEnd + 1] == 0)
+            ++runEnd;
         break;
     }
     CString text;

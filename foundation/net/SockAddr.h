@@ -113,9 +113,9 @@ public:
 
 private:
     WORD m_family = 0;
-    WORD m_port = 0;          // network order
-    uint32_t m_v4OrFlow = 0;  // IPv4 address (network order) or IPv6 flow information
-    BYTE m_v6[16] = {};       // IPv6 address
+    WORD m_port = 0;         // network order
+    uint32_t m_v4OrFlow = 0; // IPv4 address (network order) or IPv6 flow information
+    BYTE m_v6[16] = {};      // IPv6 address
     uint32_t m_scopeId = 0;
     uint32_t m_portSpecified = 0;
 };

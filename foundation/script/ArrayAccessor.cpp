@@ -7,8 +7,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace
-{
+namespace {
 // The argument at script position i (the last element of rgvarg is the first argument).
 const VARIANT& Arg(const DISPPARAMS* params, UINT i)
 {
@@ -20,7 +19,10 @@ UINT ArgCount(const DISPPARAMS* params)
     return params ? params->cArgs : 0;
 }
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // An element number written as an unsigned decimal text: a single digit as it is, otherwise
 // the text without white space around, no '-' first, every character used.
@@ -44,7 +46,10 @@ bool ParseElementNumber(const char* text, uint64_t& value)
     return true;
 }
 
-bool NameIs(const char* name, const char* member) { return ZuStrICmp(name, member) == 0; }
+bool NameIs(const char* name, const char* member)
+{
+    return ZuStrICmp(name, member) == 0;
+}
 } // namespace
 
 DISPID CZuArrayAccessorBase::GetDispID(const char* name)

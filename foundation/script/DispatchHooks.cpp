@@ -1,10 +1,15 @@
 #include "foundation/script/DispatchHooks.h"
 
-namespace
-{
+namespace {
 ZuRunErrorTextFn g_runErrorText = nullptr;
 } // namespace
 
-void ZuSetRunErrorTextFn(ZuRunErrorTextFn fn) { g_runErrorText = fn; }
+void ZuSetRunErrorTextFn(ZuRunErrorTextFn fn)
+{
+    g_runErrorText = fn;
+}
 
-CString* ZuGetRunErrorText() { return g_runErrorText ? g_runErrorText() : nullptr; }
+CString* ZuGetRunErrorText()
+{
+    return g_runErrorText ? g_runErrorText() : nullptr;
+}

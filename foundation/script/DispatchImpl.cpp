@@ -8,8 +8,7 @@
 
 #include <new>
 
-namespace
-{
+namespace {
 // Names are handed to GetDispID as narrow text of at most this many bytes.
 constexpr size_t kMaxNameLength = 255;
 
@@ -48,13 +47,14 @@ HRESULT ZuExceptionToExcepInfo(const CException& e, EXCEPINFO* info)
     EXCEPINFO filled{};
     if (const auto* dispatch = dynamic_cast<const COleDispatchException*>(&e)) {
         WORD code = dispatch->m_wCode;
-        if (const auto* coded = dynamic_cast<const CExceptionEx*>(&e); coded && code == 0 && coded->GetCode() > 0 &&
-                                                                        coded->GetCode() <= 0xFFFF)
+        if (const auto* coded = dynamic_cast<const CExceptionEx*>(&e);
+            coded && code == 0 && coded->GetCode() > 0 && coded->GetCode() <= 0xFFFF)
             code = static_cast<WORD>(coded->GetCode());
         filled.wCode = code;
         filled.scode = code ? 0 : (dispatch->m_scError ? dispatch->m_scError : E_FAIL);
         SetText(filled.bstrDescription, dispatch->m_strDescription);
-        SetText(filled.bstrSource, dispatch->m_strSource.IsEmpty() ? CString(kDefaultErrorSource) : dispatch->m_strSource);
+        SetText(filled.bstrSource,
+                dispatch->m_strSource.IsEmpty() ? CString(kDefaultErrorSource) : dispatch->m_strSource);
         SetText(filled.bstrHelpFile, dispatch->m_strHelpFile);
         filled.dwHelpContext = dispatch->m_dwHelpContext;
     } else {
@@ -177,7 +177,8 @@ HRESULT CZuIDispatchImplWoTI::CDispImpl::GetIDsOfNames(REFIID riid, LPOLESTR* na
 {
     if (count && (!names || !dispIds)) return E_INVALIDARG;
     if (!m_pOwner) {
-        for (UINT i = 0; i < count; ++i) dispIds[i] = DISPID_UNKNOWN;
+        for (UINT i = 0; i < count; ++i)
+            dispIds[i] = DISPID_UNKNOWN;
         return DISP_E_UNKNOWNNAME;
     }
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;

@@ -33,7 +33,10 @@ public:
 
     explicit CZuIDispatchImplWoTI(DWORD flags = 0) : m_dwFlags(flags) {}
     // Copies copy the two flag words, never the face: each object keeps its own.
-    CZuIDispatchImplWoTI(const CZuIDispatchImplWoTI& src) : CAutoDeletable(), m_dwFlags(src.m_dwFlags), m_dwFlags2(src.m_dwFlags2) {}
+    CZuIDispatchImplWoTI(const CZuIDispatchImplWoTI& src)
+        : CAutoDeletable(), m_dwFlags(src.m_dwFlags), m_dwFlags2(src.m_dwFlags2)
+    {
+    }
     CZuIDispatchImplWoTI& operator=(const CZuIDispatchImplWoTI& src);
     ~CZuIDispatchImplWoTI() override;
 

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
-namespace
+namespace {
+const char* LiteralOrNone(const char* text)
 {
-const char* LiteralOrNone(const char* text) { return text && *text ? text : nullptr; }
+    return text && *text ? text : nullptr;
+}
 
 const char* Read(DWORD flags, DWORD bit, const ZuIdText& field)
 {
@@ -79,9 +81,15 @@ CZuDocReference::~CZuDocReference()
     Release(m_dwFlags, ownsChapter, m_chapter);
 }
 
-const char* CZuDocReference::GetDocNameText() const { return Read(m_dwFlags, ownsDocName, m_docName); }
+const char* CZuDocReference::GetDocNameText() const
+{
+    return Read(m_dwFlags, ownsDocName, m_docName);
+}
 
-const char* CZuDocReference::GetChapterText() const { return Read(m_dwFlags, ownsChapter, m_chapter); }
+const char* CZuDocReference::GetChapterText() const
+{
+    return Read(m_dwFlags, ownsChapter, m_chapter);
+}
 
 bool CZuDocReference::IsEqual(const CZuDocReference& other) const
 {
@@ -168,11 +176,26 @@ CZuDocReference CZuIdentified::GetDocRef() const
     return ref;
 }
 
-const char* CZuIdentified::GetIdText() const { return Read(m_dwFlags, ownsId, m_id); }
-const char* CZuIdentified::GetAliasText() const { return Read(m_dwFlags, ownsAlias, m_alias); }
-const char* CZuIdentified::GetDescriptionRaw() const { return Read(m_dwFlags, ownsDescription, m_description); }
-const char* CZuIdentified::GetDocNameText() const { return Read(m_dwFlags, ownsDocName, m_docName); }
-const char* CZuIdentified::GetChapterText() const { return Read(m_dwFlags, ownsChapter, m_chapter); }
+const char* CZuIdentified::GetIdText() const
+{
+    return Read(m_dwFlags, ownsId, m_id);
+}
+const char* CZuIdentified::GetAliasText() const
+{
+    return Read(m_dwFlags, ownsAlias, m_alias);
+}
+const char* CZuIdentified::GetDescriptionRaw() const
+{
+    return Read(m_dwFlags, ownsDescription, m_description);
+}
+const char* CZuIdentified::GetDocNameText() const
+{
+    return Read(m_dwFlags, ownsDocName, m_docName);
+}
+const char* CZuIdentified::GetChapterText() const
+{
+    return Read(m_dwFlags, ownsChapter, m_chapter);
+}
 
 bool CZuIdentified::IsEqual(const CZuIdentified& other) const
 {

@@ -4,8 +4,7 @@
 
 #include <new>
 
-namespace
-{
+namespace {
 // Refusals shared by both accessors: arguments, anything but a property get, no result place.
 HRESULT CheckPropertyGet(DISPID dispId, WORD flags, const DISPPARAMS* params, const VARIANT* result)
 {

@@ -4,18 +4,41 @@
 #include <string>
 #include <vector>
 
-namespace
+namespace {
+bool IsLetter(char c)
 {
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsIdChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-char Fold(char c) { return IsUpper(c) ? static_cast<char>(c + 32) : c; }
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool IsIdChar(char c)
+{
+    return IsLetter(c) || IsDigit(c) || c == '_';
+}
+bool IsUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+bool IsLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+char Fold(char c)
+{
+    return IsUpper(c) ? static_cast<char>(c + 32) : c;
+}
 // Characters that the script form spells out in words.
-bool IsSpelledOut(char c) { return c == '#' || c == '*' || c == '+' || c == '>' || c == '<'; }
+bool IsSpelledOut(char c)
+{
+    return c == '#' || c == '*' || c == '+' || c == '>' || c == '<';
+}
 
-const char* Safe(const char* s) { return s ? s : ""; }
+const char* Safe(const char* s)
+{
+    return s ? s : "";
+}
 
 // A letter first, letters, digits and '_' after it, no '_' at the end.
 bool IsIdentifier(std::string_view n)
@@ -66,7 +89,8 @@ void FullRepair(std::string& out, bool nameEndsWithUnderscore, bool prefix)
         if (!(c == '_' && !collapsed.empty() && collapsed.back() == '_')) collapsed += c;
     out.swap(collapsed);
     if (!out.empty() && out.back() == '_' && !nameEndsWithUnderscore) {
-        while (!out.empty() && out.back() == '_') out.pop_back();
+        while (!out.empty() && out.back() == '_')
+            out.pop_back();
     }
 }
 
@@ -158,7 +182,8 @@ uint32_t ZuHashStrNoCase(const char* text, int length)
         h = (h * 16777619u) ^ static_cast<uint32_t>(c);
     };
     const int step = length / 10 + 1;
-    for (int i = 0; i < length; i += step) mix(i);
+    for (int i = 0; i < length; i += step)
+        mix(i);
     mix(length - 1);
     return h;
 }
@@ -216,11 +241,14 @@ CString ZuDashedId(const char* name, bool capitalFirst)
     std::string s = ZuVBizeId(name).str();
     for (char& c : s)
         if (c == '_') c = '-';
-    for (size_t pos; (pos = s.find("--")) != std::string::npos;) s.erase(pos, 1);
+    for (size_t pos; (pos = s.find("--")) != std::string::npos;)
+        s.erase(pos, 1);
     size_t first = 0;
-    while (first < s.size() && !IsLetter(s[first])) ++first;
+    while (first < s.size() && !IsLetter(s[first]))
+        ++first;
     s.erase(0, first);
-    while (!s.empty() && s.back() == '-') s.pop_back();
+    while (!s.empty() && s.back() == '-')
+        s.pop_back();
     if (!s.empty() && IsLetter(s[0])) s[0] = capitalFirst ? ZuToAsciiUpper(s[0]) : ZuToAsciiLower(s[0]);
     return CString(std::move(s));
 }
@@ -233,13 +261,16 @@ CString ZuAbbreviateName(const char* name, int& state)
         for (size_t i = 0; i < n.size(); ++i) {
             const char c = n[i];
             const bool starts = i == 0 || (IsLetter(c) && !IsLetter(n[i - 1])) || (IsUpper(c) && !IsUpper(n[i - 1]));
-            if (starts) words.emplace_back(1, ZuToAsciiUpper(c));
-            else words.back() += c;
+            if (starts)
+                words.emplace_back(1, ZuToAsciiUpper(c));
+            else
+                words.back() += c;
         }
         if (words.size() >= 2) {
             std::string initials;
             for (const std::string& w : words)
-                for (size_t k = 0; k < w.size() && IsUpper(w[k]); ++k) initials += w[k];
+                for (size_t k = 0; k < w.size() && IsUpper(w[k]); ++k)
+                    initials += w[k];
             return CString(std::move(initials));
         }
         state = 1;
@@ -247,17 +278,19 @@ CString ZuAbbreviateName(const char* name, int& state)
     if (state == 1) {
         auto isVowel = [](char c) { return c && std::strchr("aoeiuyAOEIUY", c) != nullptr; };
         size_t i = 0;
-        while (i < n.size() && !isVowel(n[i])) ++i;
+        while (i < n.size() && !isVowel(n[i]))
+            ++i;
         if (i == n.size()) return CString(n);
-        while (i < n.size() && isVowel(n[i])) ++i;
-        while (i < n.size() && !isVowel(n[i])) ++i;
+        while (i < n.size() && isVowel(n[i]))
+            ++i;
+        while (i < n.size() && !isVowel(n[i]))
+            ++i;
         return CString(n.substr(0, i));
     }
     return CString();
 }
 
-namespace
-{
+namespace {
 bool HasCamelHump(std::string_view s)
 {
     for (size_t i = 0; i + 1 < s.size(); ++i)
@@ -269,7 +302,8 @@ std::string NormalizedCase(std::string_view s)
 {
     if (!HasCamelHump(s)) {
         std::string lower(s);
-        for (char& c : lower) c = Fold(c);
+        for (char& c : lower)
+            c = Fold(c);
         return lower;
     }
     std::vector<std::string_view> parts;

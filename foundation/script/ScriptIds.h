@@ -24,7 +24,10 @@ uint32_t ZuVBizeIdHash(const char* name);
 uint32_t ZuHashStrNoCase(const char* text, int length);
 uint32_t ZuHashStrNoCase(const char* text);
 // The normaliser of name tables whose names are kept as they are.
-inline CString ZuDoNothingId(const char* name) { return CString(name); }
+inline CString ZuDoNothingId(const char* name)
+{
+    return CString(name);
+}
 // 1 to 255 characters, a letter first, then letters, digits and '_'.
 bool ZuIsValidId(const char* name);
 // The identifier form with dashes: "Source Port" gives "source-port" (capital first: "Source-port").

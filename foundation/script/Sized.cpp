@@ -25,8 +25,7 @@ void CZuSized::SetItem(const VARIANT&, int32_t)
     AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
 }
 
-namespace
-{
+namespace {
 void ThrowArrayError(HRESULT hr)
 {
     if (hr == E_OUTOFMEMORY) AfxThrowMemoryException();
@@ -119,7 +118,8 @@ HRESULT CZuSizedIterator::Next(ULONG count, VARIANT* items, ULONG* fetched)
 {
     if (!fetched && count > 1) return E_INVALIDARG;
     if (count && !items) return E_POINTER;
-    for (ULONG i = 0; i < count; ++i) VariantInit(&items[i]);
+    for (ULONG i = 0; i < count; ++i)
+        VariantInit(&items[i]);
     ULONG delivered = 0;
     try {
         for (CZuSized* sized = Collection(); delivered < count && sized; sized = Collection()) {
@@ -129,11 +129,13 @@ HRESULT CZuSizedIterator::Next(ULONG count, VARIANT* items, ULONG* fetched)
             ++m_nPosition;
         }
     } catch (const CException& e) {
-        for (ULONG i = 0; i <= delivered && i < count; ++i) VariantClear(&items[i]);
+        for (ULONG i = 0; i <= delivered && i < count; ++i)
+            VariantClear(&items[i]);
         if (fetched) *fetched = 0;
         return ZuExceptionToExcepInfo(e, nullptr);
     } catch (const std::bad_alloc&) {
-        for (ULONG i = 0; i <= delivered && i < count; ++i) VariantClear(&items[i]);
+        for (ULONG i = 0; i <= delivered && i < count; ++i)
+            VariantClear(&items[i]);
         if (fetched) *fetched = 0;
         return E_OUTOFMEMORY;
     }

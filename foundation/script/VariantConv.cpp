@@ -4,8 +4,7 @@
 
 #include <cstring>
 
-namespace
-{
+namespace {
 const char kSignedChars[] = "0123456789+-";
 const char kUnsignedChars[] = "0123456789+";
 const char kDoubleChars[] = "0123456789+-.eE";
@@ -36,8 +35,7 @@ HRESULT Changed(const VARIANT& v, VARTYPE vt, VARIANT& out, uint16_t flags = 0)
 }
 
 // Reads a number of type vt: directly, or after the character check through a changed copy.
-template <typename T>
-HRESULT ReadNumber(const VARIANT& v, VARTYPE vt, const char* allowed, T& out, T VARIANT::*field)
+template <typename T> HRESULT ReadNumber(const VARIANT& v, VARTYPE vt, const char* allowed, T& out, T VARIANT::*field)
 {
     if (v.vt == vt) {
         out = v.*field;

@@ -18,7 +18,10 @@ CString ZuVariantToStr(const VARIANT& v);
 CString ZuVariantToDisplayStr(const VARIANT& v);
 // out becomes VT_BSTR holding a copy of the text (lack of memory raises CMemoryException).
 void ZuSetVariantStr(const char* text, VARIANT& out);
-inline void ZuSetVariantStr(const CString& text, VARIANT& out) { ZuSetVariantStr(text.GetString(), out); }
+inline void ZuSetVariantStr(const CString& text, VARIANT& out)
+{
+    ZuSetVariantStr(text.GetString(), out);
+}
 bool ZuVariantTryStr(const VARIANT& v, CString& out);
 
 // Numbers out of VARIANTs.

@@ -72,8 +72,7 @@ bool CZuMutex::Enter(const char* name, CZuInterrupter* interrupter, DWORD sliceM
     const char* shown = name ? name : "";
     for (;;) {
         if (handle->Acquire(std::chrono::milliseconds(sliceMs), false)) return true;
-        if (shown[0] != 'D')
-            ZuTrace("entering %s mutex (calling intr=%p)...", shown, static_cast<void*>(interrupter));
+        if (shown[0] != 'D') ZuTrace("entering %s mutex (calling intr=%p)...", shown, static_cast<void*>(interrupter));
         if (interrupter->CheckInterrupt()) {
             ZuTrace("entering %s mutex (INTERRUPTED)...", shown);
             return false;

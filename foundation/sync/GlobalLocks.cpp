@@ -14,5 +14,6 @@ void ZuEnableGlobalLocks(bool on)
 {
     ZuGetDefaultOnceLock().Enable(on);
     ZuGetAutoDeleteLock().Enable(on);
-    for (int i = 0; i < ZU_GLOBAL_CRITICAL_SECTIONS; ++i) ZuGetGlobalCriticalSection(i).Enable(on);
+    for (int i = 0; i < ZU_GLOBAL_CRITICAL_SECTIONS; ++i)
+        ZuGetGlobalCriticalSection(i).Enable(on);
 }

@@ -29,7 +29,8 @@ int ZuWaitSlice(DWORD timeoutMs, CZuInterrupter* interrupter, const int* descrip
     const DWORD wait = timeoutMs == ZU_INFINITE ? ZU_WAIT_SLICE_MS : std::min(timeoutMs, ZU_WAIT_SLICE_MS);
 
     std::vector<pollfd> fds;
-    for (int i = 0; descriptors && i < count; ++i) fds.push_back({descriptors[i], POLLIN, 0});
+    for (int i = 0; descriptors && i < count; ++i)
+        fds.push_back({descriptors[i], POLLIN, 0});
     if (const int wake = g_wakeDescriptor; wake >= 0) fds.push_back({wake, POLLIN, 0});
     // poll() also serves as the plain sleep when there is nothing to watch.
     while (poll(fds.data(), fds.size(), static_cast<int>(wait)) < 0 && errno == EINTR) {

@@ -58,7 +58,8 @@ PathParts SplitPath(const char* path)
 CString StripTrailingSeparators(const char* path)
 {
     CString p(path ? path : "");
-    while (p.GetLength() > 1 && IsSeparator(p[p.GetLength() - 1])) p.Truncate(p.GetLength() - 1);
+    while (p.GetLength() > 1 && IsSeparator(p[p.GetLength() - 1]))
+        p.Truncate(p.GetLength() - 1);
     return p;
 }
 
@@ -95,7 +96,8 @@ CString NormalizePath(const char* path)
         i = j + 1;
     }
     std::string result;
-    for (const std::string& part : parts) result += "/" + part;
+    for (const std::string& part : parts)
+        result += "/" + part;
     return CString(result.empty() ? std::string("/") : result);
 }
 
@@ -241,11 +243,14 @@ std::vector<std::string> SplitPatterns(const char* patterns)
     const std::string p = patterns ? patterns : "";
     size_t i = 0;
     while (i < p.size()) {
-        while (i < p.size() && (std::isspace(static_cast<unsigned char>(p[i])) || std::strchr(";,|", p[i]))) ++i;
+        while (i < p.size() && (std::isspace(static_cast<unsigned char>(p[i])) || std::strchr(";,|", p[i])))
+            ++i;
         size_t j = i;
-        while (j < p.size() && !std::strchr(";,|", p[j])) ++j;
+        while (j < p.size() && !std::strchr(";,|", p[j]))
+            ++j;
         std::string token = p.substr(i, j - i);
-        while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back()))) token.pop_back();
+        while (!token.empty() && std::isspace(static_cast<unsigned char>(token.back())))
+            token.pop_back();
         if (!token.empty()) tokens.push_back(token);
         i = j;
     }
@@ -346,7 +351,8 @@ void ZuMakeUniqueFileName(CString& path)
             if (inner[i] < '0' || inner[i] > '9') digits = false;
         if (digits) base.Truncate(open);
     }
-    for (int n = 2; ZuFileExists(path) || ZuDirExists(path); ++n) path.Format("%s(%d)%s", base.GetString(), n, ext.GetString());
+    for (int n = 2; ZuFileExists(path) || ZuDirExists(path); ++n)
+        path.Format("%s(%d)%s", base.GetString(), n, ext.GetString());
 }
 
 bool ZuMakeFullPath(const char* base, CString& name)
@@ -390,7 +396,8 @@ bool ZuReadFileBlock(const char* path, void* buffer, size_t length, uint64_t off
     size_t done = 0;
     bool ok = true;
     while (done < length) {
-        const ssize_t n = pread(fd, static_cast<char*>(buffer) + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t n =
+            pread(fd, static_cast<char*>(buffer) + done, length - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) ok = false;
         if (n <= 0) break;
@@ -436,7 +443,8 @@ bool ZuDeleteFile(const char* path)
 bool ZuCreateDirPath(const char* path)
 {
     CString p(path ? path : "");
-    while (!p.IsEmpty() && IsSeparator(p[p.GetLength() - 1])) p.Truncate(p.GetLength() - 1);
+    while (!p.IsEmpty() && IsSeparator(p[p.GetLength() - 1]))
+        p.Truncate(p.GetLength() - 1);
     if (p.IsEmpty()) return path && IsSeparator(path[0]); // the root folder
     if (ZuDirExists(p)) return true;
     if (p.GetLength() == 2 && p[1] == ':') return false; // a bare drive
@@ -532,5 +540,6 @@ void ZuFindFiles(const char* folder, CArrayEx<CString>& list, const char* patter
             if (std::find(found.begin(), found.end(), full) == found.end()) found.push_back(full);
         }
     }
-    for (const std::string& f : found) list.Add(CString(f));
+    for (const std::string& f : found)
+        list.Add(CString(f));
 }

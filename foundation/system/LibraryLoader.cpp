@@ -49,20 +49,17 @@ void* ZuLoadLibraryNextToExe(const char* soname)
     }
     const ZuLibraryLoader* loader = g_loader.load();
     void* module = loader->open(name);
-    if (module == nullptr)
-        ZuTrace("WARNING: failed to load '%s', %s", name, loader->error());
+    if (module == nullptr) ZuTrace("WARNING: failed to load '%s', %s", name, loader->error());
     return module;
 }
 
 void* ZuGetLibraryProc(void* module, const char* name)
 {
-    if (module == nullptr || name == nullptr)
-        return nullptr;
+    if (module == nullptr || name == nullptr) return nullptr;
     return g_loader.load()->symbol(module, name);
 }
 
 void ZuFreeLibrary(void* module)
 {
-    if (module != nullptr)
-        g_loader.load()->close(module);
+    if (module != nullptr) g_loader.load()->close(module);
 }

@@ -42,8 +42,7 @@ bool ZuEstimateProgressAt(ZuProgressEstimate& e, uint64_t done, uint64_t total, 
     }
     const DWORD sinceStart = tick - e.startTick;
     const int64_t seconds = sinceStart / 1000;
-    if (static_cast<int64_t>((e.lastAnswerTick - e.startTick) / 1000) == seconds)
-        return false;
+    if (static_cast<int64_t>((e.lastAnswerTick - e.startTick) / 1000) == seconds) return false;
     elapsed = seconds;
     e.lastAnswerTick = tick;
 
@@ -54,11 +53,9 @@ bool ZuEstimateProgressAt(ZuProgressEstimate& e, uint64_t done, uint64_t total, 
     if (done > e.lastDone) {
         elapsed = MicrosecondsBetween(e.startTime, now) / 1000000;
         int64_t micros = MicrosecondsBetween(e.lastSampleTime, now);
-        if (micros < 1)
-            micros = 1;
+        if (micros < 1) micros = 1;
         double sample = static_cast<double>(done - e.lastDone) / static_cast<double>(micros);
-        if (e.samples < kMaxSamples)
-            ++e.samples;
+        if (e.samples < kMaxSamples) ++e.samples;
         e.averageRate += (sample - e.averageRate) / e.samples;
         e.lastDone = done;
         e.lastSampleTime = now;
@@ -69,10 +66,8 @@ bool ZuEstimateProgressAt(ZuProgressEstimate& e, uint64_t done, uint64_t total, 
         remaining = 0; // nothing left, also when more was done than announced
     } else {
         remaining = static_cast<int64_t>(static_cast<double>(total - done) / e.averageRate / 1e6);
-        if (remaining < 0)
-            remaining = 0;
+        if (remaining < 0) remaining = 0;
     }
-    if (rate != nullptr)
-        *rate = e.averageRate * 1000000.0;
+    if (rate != nullptr) *rate = e.averageRate * 1000000.0;
     return true;
 }

@@ -25,5 +25,5 @@ bool ZuEstimateProgress(ZuProgressEstimate& estimate, uint64_t done, uint64_t to
                         int64_t& remaining, double* rate = nullptr);
 
 // The same at a given tick count and time (the clock readings of the call above).
-bool ZuEstimateProgressAt(ZuProgressEstimate& estimate, uint64_t done, uint64_t total, DWORD tick,
-                          const hres_time& now, int64_t& elapsed, int64_t& remaining, double* rate = nullptr);
+bool ZuEstimateProgressAt(ZuProgressEstimate& estimate, uint64_t done, uint64_t total, DWORD tick, const hres_time& now,
+                          int64_t& elapsed, int64_t& remaining, double* rate = nullptr);

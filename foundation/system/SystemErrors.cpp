@@ -83,8 +83,7 @@ CMap2012<int32_t, int32_t, CString, const CString&>& Names()
 CString ZuGetSystemErrorText(DWORD code)
 {
     const int err = static_cast<int>(code);
-    if (code > 0x7FFFFFFFu || strerrorname_np(err) == nullptr)
-        return ZuFormat("unknown error (%x)", code);
+    if (code > 0x7FFFFFFFu || strerrorname_np(err) == nullptr) return ZuFormat("unknown error (%x)", code);
     static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     CString text(cLocale != static_cast<locale_t>(0) ? strerror_l(err, cLocale) : strerrordesc_np(err));
     int end = text.GetLength();

@@ -16,12 +16,9 @@ CString ZuGetUserName()
         name = found->pw_name;
     if (name.IsEmpty()) {
         char login[257] = {};
-        if (getlogin_r(login, sizeof login) == 0)
-            name = login;
+        if (getlogin_r(login, sizeof login) == 0) name = login;
     }
-    if (name.GetLength() > 256)
-        name = name.Left(256);
-    if (name.IsEmpty())
-        name = "SomeUser";
+    if (name.GetLength() > 256) name = name.Left(256);
+    if (name.IsEmpty()) name = "SomeUser";
     return name;
 }

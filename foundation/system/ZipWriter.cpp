@@ -226,7 +226,8 @@ bool CZuZipWriter::AddData(const char* entryName, const void* data, size_t lengt
     entry.name = entryName;
     entry.method = 0;
     entry.externalAttributes = static_cast<uint32_t>(S_IFREG | (mode & 07777)) << 16;
-    entry.crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(data), static_cast<uInt>(length)));
+    entry.crc =
+        static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), static_cast<const Bytef*>(data), static_cast<uInt>(length)));
     entry.size = entry.compressed = length;
     DosTime(modified, entry.time, entry.date);
     if (length > kLimit32 || !BeginEntry(entry) || !Write(data, length)) return false;
@@ -249,7 +250,8 @@ bool CZuZipWriter::AddSymlink(const char* entryName, const char* target, time_t 
     Entry entry;
     entry.name = entryName;
     entry.externalAttributes = static_cast<uint32_t>(S_IFLNK | 0777) << 16;
-    entry.crc = static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(target), static_cast<uInt>(length)));
+    entry.crc = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(target), static_cast<uInt>(length)));
     entry.size = entry.compressed = length;
     DosTime(modified, entry.time, entry.date);
     return BeginEntry(entry) && Write(target, length) && EndEntry(entry);
@@ -367,7 +369,8 @@ bool ZuZip(const char* source, const char* zipPath)
     zip.GetIdentity(device, inode);
 
     std::string folder = source;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     bool ok = false;
     if (isFolder) {
         ok = AddFolderContent(zip, folder, "", device, inode);

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-namespace
+namespace {
+int32_t ByteCode(char c)
 {
-int32_t ByteCode(char c) { return static_cast<unsigned char>(c); }
+    return static_cast<unsigned char>(c);
+}
 
 // The code at an index, whatever the form (no range check).
 int32_t CodeAt(const CString& narrow, const CArrayCompact<int32_t>& codes, int32_t index)
@@ -21,7 +23,8 @@ CZuCharString& CZuCharString::operator=(const CString& text)
         const std::string& bytes = text.str();
         const std::string copy(bytes); // text may be this string's own narrow text
         m_codes.SetSize(static_cast<int32_t>(copy.size()));
-        for (size_t i = 0; i < copy.size(); ++i) m_codes[static_cast<int32_t>(i)] = ByteCode(copy[i]);
+        for (size_t i = 0; i < copy.size(); ++i)
+            m_codes[static_cast<int32_t>(i)] = ByteCode(copy[i]);
     } else {
         m_str = text;
     }
@@ -46,7 +49,8 @@ void CZuCharString::Widen()
     if (IsWide() || m_str.IsEmpty()) return;
     const std::string& bytes = m_str.str();
     m_codes.SetSize(static_cast<int32_t>(bytes.size()));
-    for (size_t i = 0; i < bytes.size(); ++i) m_codes[static_cast<int32_t>(i)] = ByteCode(bytes[i]);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        m_codes[static_cast<int32_t>(i)] = ByteCode(bytes[i]);
     m_str.Empty();
 }
 
@@ -79,12 +83,14 @@ CZuCharString& CZuCharString::operator+=(const CZuCharString& other)
     if (!IsWide()) {
         // Both were narrow-empty here only if other is wide: take its codes.
         m_codes.SetSize(add);
-        for (int32_t i = 0; i < add; ++i) m_codes[i] = CodeAt(other.m_str, other.m_codes, i);
+        for (int32_t i = 0; i < add; ++i)
+            m_codes[i] = CodeAt(other.m_str, other.m_codes, i);
         m_str.Empty();
         return *this;
     }
     m_codes.SetSize(n + add);
-    for (int32_t i = 0; i < add; ++i) m_codes[n + i] = CodeAt(other.m_str, other.m_codes, i);
+    for (int32_t i = 0; i < add; ++i)
+        m_codes[n + i] = CodeAt(other.m_str, other.m_codes, i);
     return *this;
 }
 
@@ -117,7 +123,8 @@ void CZuCharString::AssignMid(const CZuCharString& source, int32_t start, int32_
     }
     m_str.Empty();
     m_codes.SetSize(count);
-    for (int32_t i = 0; i < count; ++i) m_codes[i] = source.m_codes[start + i];
+    for (int32_t i = 0; i < count; ++i)
+        m_codes[i] = source.m_codes[start + i];
 }
 
 int32_t CZuCharString::Find(int32_t code) const
@@ -162,8 +169,10 @@ void CZuCharString::InsertAt(int32_t index, int32_t count)
     const int32_t n = m_codes.GetSize();
     if (index < 0 || index > n) AfxThrowInvalidArgException();
     m_codes.SetSize(n + count);
-    for (int32_t i = n - 1; i >= index; --i) m_codes[i + count] = m_codes[i];
-    for (int32_t i = index; i < index + count; ++i) m_codes[i] = 0;
+    for (int32_t i = n - 1; i >= index; --i)
+        m_codes[i + count] = m_codes[i];
+    for (int32_t i = index; i < index + count; ++i)
+        m_codes[i] = 0;
 }
 
 void CZuCharString::RemoveAt(int32_t index, int32_t count)
@@ -177,7 +186,8 @@ void CZuCharString::RemoveAt(int32_t index, int32_t count)
     }
     const int32_t n = m_codes.GetSize();
     if (index < 0 || count < 0 || index > n || count > n - index) AfxThrowInvalidArgException();
-    for (int32_t i = index; i + count < n; ++i) m_codes[i] = m_codes[i + count];
+    for (int32_t i = index; i + count < n; ++i)
+        m_codes[i] = m_codes[i + count];
     m_codes.SetSize(n - count); // a count of 0 makes the string narrow (and empty) again
 }
 

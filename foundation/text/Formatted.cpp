@@ -44,11 +44,13 @@ void CZuFormatted::InsertAt(int32_t index, const CZuFormatted& piece, int32_t co
     const int32_t old = m_subItems.GetSize();
     if (index < old) {
         m_subItems.SetSize(old + count);
-        for (int32_t i = old - 1; i >= index; --i) m_subItems[i + count] = std::move(m_subItems[i]);
+        for (int32_t i = old - 1; i >= index; --i)
+            m_subItems[i + count] = std::move(m_subItems[i]);
     } else {
         m_subItems.SetSize(index + count);
     }
-    for (int32_t i = index; i < index + count; ++i) m_subItems[i] = copy;
+    for (int32_t i = index; i < index + count; ++i)
+        m_subItems[i] = copy;
 }
 
 void CZuFormatted::Append(const CZuFormatted& other)
@@ -56,14 +58,16 @@ void CZuFormatted::Append(const CZuFormatted& other)
     const CArrayCompact<CZuFormatted> copies(other.m_subItems);
     const int32_t old = m_subItems.GetSize();
     m_subItems.SetSize(old + copies.GetSize());
-    for (int32_t i = 0; i < copies.GetSize(); ++i) m_subItems[old + i] = copies[i];
+    for (int32_t i = 0; i < copies.GetSize(); ++i)
+        m_subItems[old + i] = copies[i];
 }
 
 void CZuFormatted::RemoveAt(int32_t index, int32_t count)
 {
     const int32_t size = m_subItems.GetSize();
     if (index < 0 || count < 0 || index > size || count > size - index) AfxThrowInvalidArgException();
-    for (int32_t i = index; i + count < size; ++i) m_subItems[i] = std::move(m_subItems[i + count]);
+    for (int32_t i = index; i + count < size; ++i)
+        m_subItems[i] = std::move(m_subItems[i + count]);
     m_subItems.SetSize(size - count);
 }
 
@@ -75,7 +79,8 @@ void CZuFormatted::SetSize(int32_t count, int32_t growStep)
 
 void CZuFormatted::AppendText(CString& out, int depth) const
 {
-    for (int i = 0; i < depth; ++i) out += '\t';
+    for (int i = 0; i < depth; ++i)
+        out += '\t';
     out += m_strText;
     for (const CZuFormatted& sub : m_subItems) {
         out += "\r\n";

@@ -46,9 +46,9 @@ void ZuHexDump(CZuViewRowList* rows, CString* hexText, CString* charText, CStrin
             text.assign(static_cast<size_t>(n + 59), ' ');
             // The offset in four digits; offsets beyond 0xFFFFFF keep their low six digits so
             // that they never reach the hex columns.
-            std::string offset(CString(ZuFormat(ZuLowercaseHexDigits ? "%04llx" : "%04llX",
-                                                static_cast<unsigned long long>(rowStart)))
-                                   .str());
+            std::string offset(
+                CString(ZuFormat(ZuLowercaseHexDigits ? "%04llx" : "%04llX", static_cast<unsigned long long>(rowStart)))
+                    .str());
             if (offset.size() > 6) offset = offset.substr(offset.size() - 6);
             text.replace(0, offset.size(), offset);
             for (int i = 0; i < n; ++i) {

@@ -99,7 +99,8 @@ bool ZuIsHexText(const char* text, BOOL lowerAllowed, int minBytes)
 {
     if (!text) return false;
     int n = static_cast<int>(std::strlen(text));
-    while (n > 0 && ZuIsSpace(text[n - 1])) --n;
+    while (n > 0 && ZuIsSpace(text[n - 1]))
+        --n;
     if (n % 3 != 2 || n < 3 * minBytes - 1) return false;
     for (int i = 0; i < n; ++i) {
         const char c = text[i];

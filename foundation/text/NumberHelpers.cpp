@@ -45,7 +45,8 @@ void ZuFillBitsToEnd(BYTE* buffer, int64_t byteCount, int64_t fromBit, int value
         buffer[byte] = value ? static_cast<BYTE>(buffer[byte] | mask) : static_cast<BYTE>(buffer[byte] & ~mask);
         ++byte;
     }
-    for (; byte < byteCount; ++byte) buffer[byte] = value ? 0xFF : 0x00;
+    for (; byte < byteCount; ++byte)
+        buffer[byte] = value ? 0xFF : 0x00;
 }
 
 int64_t ZuDoubleToInt64(double x)
@@ -83,8 +84,10 @@ WORD ZuInetChecksum(const BYTE* bytes, int64_t count, DWORD initialSum)
 {
     DWORD sum = initialSum;
     int64_t i = 0;
-    for (; i + 1 < count; i += 2) sum += static_cast<DWORD>(bytes[i] << 8 | bytes[i + 1]);
+    for (; i + 1 < count; i += 2)
+        sum += static_cast<DWORD>(bytes[i] << 8 | bytes[i + 1]);
     if (i < count) sum += static_cast<DWORD>(bytes[i]) << 8;
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    while (sum >> 16)
+        sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<WORD>(~sum);
 }

@@ -48,8 +48,10 @@ int ZuNextLineStart(const char* text, int position)
     if (position == -1) return -1;
     const int length = text ? static_cast<int>(std::strlen(text)) : 0;
     int i = std::clamp(position, 0, length);
-    while (i < length && text[i] != '\r' && text[i] != '\n') ++i;
-    while (i < length && text[i] == '\r') ++i;
+    while (i < length && text[i] != '\r' && text[i] != '\n')
+        ++i;
+    while (i < length && text[i] == '\r')
+        ++i;
     if (i < length && text[i] == '\n') ++i;
     return i;
 }

@@ -59,8 +59,10 @@ CString ZuTrim(const char* text)
     if (!text) return CString();
     const char* begin = text;
     const char* end = text + std::strlen(text);
-    while (begin < end && ZuIsSpace(*begin)) ++begin;
-    while (end > begin && ZuIsSpace(end[-1])) --end;
+    while (begin < end && ZuIsSpace(*begin))
+        ++begin;
+    while (end > begin && ZuIsSpace(end[-1]))
+        --end;
     return CString(begin, static_cast<int>(end - begin));
 }
 
@@ -102,7 +104,8 @@ CString ZuMakeSentence(const char* text)
 {
     CString s(text);
     int n = s.GetLength();
-    while (n > 0 && (s[n - 1] == '.' || s[n - 1] == '!')) --n;
+    while (n > 0 && (s[n - 1] == '.' || s[n - 1] == '!'))
+        --n;
     s.Truncate(n);
     if (!s.IsEmpty()) s.SetAt(0, ZuToAsciiUpper(s[0]));
     s += '.';

@@ -1,5 +1,5 @@
-#include "foundation/text/StringHelpers.h"
 #include "foundation/text/HexText.h"
+#include "foundation/text/StringHelpers.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -80,7 +80,8 @@ int ZuParseHexBytes(const char* text, BYTE* buffer, BOOL separated)
     int count = 0;
     const char* p = text;
     for (;;) {
-        while (ZuIsSpace(*p)) ++p;
+        while (ZuIsSpace(*p))
+            ++p;
         if (!*p) return count;
         const int high = ZuHexDigitValueOrMinus(p[0]);
         if (high < 0) return -1;

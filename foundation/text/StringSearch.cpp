@@ -53,7 +53,8 @@ int ZuReplace(CString& text, const char* word, const char* replacement, BOOL cas
     const char* copied = begin;
     int count = 0;
     for (const char* segment = begin; segment <= end;) {
-        const char* segmentEnd = static_cast<const char*>(std::memchr(segment, '\0', static_cast<size_t>(end - segment)));
+        const char* segmentEnd =
+            static_cast<const char*>(std::memchr(segment, '\0', static_cast<size_t>(end - segment)));
         if (!segmentEnd) segmentEnd = end;
         const char* from = segment;
         while (const char* hit =
@@ -129,7 +130,8 @@ bool ZuGetLine(const char* text, int& position, int width, int lookBack, CString
 
     if (cutByWidth) {
         if (breakChars && std::strchr(breakChars, ' '))
-            while (pos < total && ZuIsSpace(t[pos])) ++pos;
+            while (pos < total && ZuIsSpace(t[pos]))
+                ++pos;
     } else if (lineBreak) {
         const char first = t[pos++];
         if (pos < total && (t[pos] == '\r' || t[pos] == '\n') && t[pos] != first) ++pos;

@@ -24,8 +24,7 @@ median_filter::median_filter(size_t n) : m_window(n, 0.0) {}
 
 double median_filter::process(double x)
 {
-    if (m_window.empty())
-        return x;
+    if (m_window.empty()) return x;
     m_window.erase(m_window.begin());
     m_window.push_back(x);
     std::vector<double> sorted = m_window;

@@ -18,8 +18,7 @@ thread_local bool t_creating = false;
 
 void StopSynchronizer()
 {
-    if (synchronizer* s = g_synchronizer.load())
-        s->stop();
+    if (synchronizer* s = g_synchronizer.load()) s->stop();
 }
 
 // Never destroyed: exit steps and trace lines written at the very end still read it.
@@ -56,8 +55,7 @@ hres_time now()
 {
     synchronizer* s = g_synchronizer.load(std::memory_order_acquire);
     if (s == nullptr) {
-        if (t_creating)
-            return SystemNow();
+        if (t_creating) return SystemNow();
         std::call_once(g_created, &Create);
         s = g_synchronizer.load(std::memory_order_acquire);
     }

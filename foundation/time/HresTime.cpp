@@ -32,8 +32,8 @@ hres_time hres_time::subtract(const hres_time& a, const hres_time& b)
 {
     if (IsLater(b, a)) {
         ZuTrace("WARNING: subtracting greater hres_time from the less one: %d:%d - %d:%d",
-                static_cast<int32_t>(a.seconds), static_cast<int32_t>(a.nanoseconds),
-                static_cast<int32_t>(b.seconds), static_cast<int32_t>(b.nanoseconds));
+                static_cast<int32_t>(a.seconds), static_cast<int32_t>(a.nanoseconds), static_cast<int32_t>(b.seconds),
+                static_cast<int32_t>(b.nanoseconds));
         return invalid();
     }
     hres_time r;
@@ -59,10 +59,10 @@ hres_time subtract_with_possible_negative_result(const hres_time& a, const hres_
         r.nanoseconds = a.nanoseconds - b.nanoseconds;
     }
     int64_t diff = aSeconds - static_cast<int64_t>(b.seconds);
-    if (diff >= (int64_t(1) << 31) || diff < -(int64_t(1) << 31)) {
+    if (diff >= (int64_t(1) << 31) || diff <= -(int64_t(1) << 31)) {
         ZuTrace("WARNING: subtract_with_possible_negative_result with too great difference: %d:%d - %d:%d",
-                static_cast<int32_t>(a.seconds), static_cast<int32_t>(a.nanoseconds),
-                static_cast<int32_t>(b.seconds), static_cast<int32_t>(b.nanoseconds));
+                static_cast<int32_t>(a.seconds), static_cast<int32_t>(a.nanoseconds), static_cast<int32_t>(b.seconds),
+                static_cast<int32_t>(b.nanoseconds));
         return hres_time::invalid();
     }
     r.seconds = static_cast<uint32_t>(static_cast<int32_t>(diff));
@@ -90,8 +90,7 @@ CString hres_time::fraction_text(hres_time& t, int precision)
         limit = kNanosPerSecond;
         format = ".%09u";
         break;
-    default:
-        return CString();
+    default: return CString();
     }
     uint32_t value = (t.nanoseconds + divisor / 2) / divisor;
     if (value >= limit) {
@@ -103,8 +102,7 @@ CString hres_time::fraction_text(hres_time& t, int precision)
 
 CString hres_time::to_duration_text(const hres_time& t, int precision)
 {
-    if (t.is_invalid())
-        return CString();
+    if (t.is_invalid()) return CString();
     CString text;
     hres_time v = t;
     if (static_cast<int32_t>(v.seconds) < 0) {
@@ -117,8 +115,7 @@ CString hres_time::to_duration_text(const hres_time& t, int precision)
         }
     }
     if (precision == 0) {
-        if (v.nanoseconds >= kNanosPerSecond / 2)
-            v.seconds += 1;
+        if (v.nanoseconds >= kNanosPerSecond / 2) v.seconds += 1;
         text.AppendFormat("%d", static_cast<int32_t>(v.seconds));
         return text;
     }
@@ -133,19 +130,16 @@ CString hres_time::to_clock_text(const hres_time& t, bool withDate, int precisio
     hres_time v = t;
     CString fraction;
     if (precision == 0) {
-        if (v.nanoseconds >= kNanosPerSecond / 2)
-            v.seconds += 1;
+        if (v.nanoseconds >= kNanosPerSecond / 2) v.seconds += 1;
     } else {
         fraction = fraction_text(v, precision);
     }
     time_t when = static_cast<time_t>(v.seconds);
     struct tm local;
-    if (localtime_r(&when, &local) == nullptr)
-        return CString();
+    if (localtime_r(&when, &local) == nullptr) return CString();
     char buffer[64];
     size_t n = std::strftime(buffer, sizeof buffer, withDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", &local);
-    if (n == 0)
-        return CString();
+    if (n == 0) return CString();
     CString text(buffer, static_cast<int>(n));
     text += fraction;
     return text;

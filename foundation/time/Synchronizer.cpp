@@ -37,8 +37,7 @@ constexpr int64_t kCoarseTick = 10000;
 
 bool Readable(int fd)
 {
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct pollfd p = {fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
 }
@@ -62,8 +61,7 @@ void ArmClockStepTimer(int fd)
 
 void CloseFd(int& fd)
 {
-    if (fd >= 0)
-        close(fd);
+    if (fd >= 0) close(fd);
     fd = -1;
 }
 
@@ -111,8 +109,7 @@ synchronizer::synchronizer(time_source& source, int32_t limitMicroseconds, int p
 synchronizer::~synchronizer()
 {
     stop();
-    if (m_thread.joinable())
-        m_thread.detach();
+    if (m_thread.joinable()) m_thread.detach();
     CloseFd(m_quitFd);
     CloseFd(m_noticeFd);
     CloseFd(m_tickTimerFd);
@@ -133,8 +130,7 @@ void synchronizer::start()
 void synchronizer::stop()
 {
     // A forked child has no synchronizer thread to wait for.
-    if (!m_thread.joinable() || static_cast<int>(getpid()) != m_ownerPid)
-        return;
+    if (!m_thread.joinable() || static_cast<int>(getpid()) != m_ownerPid) return;
     uint64_t one = 1;
     if (write(m_quitFd, &one, sizeof one) == sizeof one)
         m_thread.join();
@@ -155,8 +151,7 @@ calibration synchronizer::read(const record& r)
     calibration c;
     for (;;) {
         uint32_t before = r.sequence.load(std::memory_order_acquire);
-        if ((before & 1) != 0)
-            continue;
+        if ((before & 1) != 0) continue;
         c.at.counter = r.counter.load(std::memory_order_relaxed);
         c.at.time = r.time.load(std::memory_order_relaxed);
         c.at.half_window = r.half_window.load(std::memory_order_relaxed);
@@ -164,8 +159,7 @@ calibration synchronizer::read(const record& r)
         c.rate = r.rate.load(std::memory_order_relaxed);
         c.ticks_per_unit = r.ticks_per_unit.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (r.sequence.load(std::memory_order_relaxed) == before)
-            return c;
+        if (r.sequence.load(std::memory_order_relaxed) == before) return c;
     }
 }
 
@@ -176,8 +170,7 @@ calibration synchronizer::current() const
 
 hres_time synchronizer::now() const
 {
-    if (!calibrated())
-        return hres_time::from_filetime(m_source.system_time());
+    if (!calibrated()) return hres_time::from_filetime(m_source.system_time());
     int64_t counter = m_source.counter();
     calibration c = read(*m_current.load(std::memory_order_seq_cst));
     int64_t time = c.at.time + static_cast<int64_t>(static_cast<double>(counter - c.at.counter) / c.ticks_per_unit);
@@ -224,8 +217,7 @@ void synchronizer::raise_priority()
     int current = m_source.thread_priority();
     for (int p : kPriorityLadder) {
         if (p > current) {
-            if (!m_source.set_thread_priority(p))
-                m_source.debug_output("Warning: failed to set thread priority");
+            if (!m_source.set_thread_priority(p)) m_source.debug_output("Warning: failed to set thread priority");
             return;
         }
     }
@@ -237,8 +229,7 @@ sample synchronizer::take_sample(double accuracy, int raisingStep)
     sample best;
     int64_t bestWindow = -1;
     for (int n = 1; n <= kMaxAttempts; ++n) {
-        if (raisingStep > 0 && n % raisingStep == 0)
-            raise_priority();
+        if (raisingStep > 0 && n % raisingStep == 0) raise_priority();
         int64_t window = 0, oldTime = 0, lastCounter = 0;
         sample s;
         attempt(window, s, oldTime, lastCounter);
@@ -272,20 +263,16 @@ bool synchronizer::determine_synch_accuracy()
         int previous = m_source.thread_priority();
         int64_t narrowest = -1;
         for (int n = 1; n <= kMaxAttempts; ++n) {
-            if (n % 2 == 0)
-                raise_priority();
+            if (n % 2 == 0) raise_priority();
             int64_t window = 0, oldTime = 0, lastCounter = 0;
             sample s;
             attempt(window, s, oldTime, lastCounter);
-            if (narrowest < 0 || s.half_window < narrowest)
-                narrowest = s.half_window;
-            if (static_cast<double>(window) < limit)
-                break;
+            if (narrowest < 0 || s.half_window < narrowest) narrowest = s.half_window;
+            if (static_cast<double>(window) < limit) break;
         }
         sum += narrowest;
         m_source.set_thread_priority(previous);
-        if (quit_pending())
-            return false;
+        if (quit_pending()) return false;
     }
     double mean = static_cast<double>(sum) / kInitialPasses;
     m_synchAccuracy = mean < 1.0 ? 1.0 : mean;
@@ -364,11 +351,9 @@ double synchronizer::on_tune()
     }
 
     double t1 = (limit - std::fabs(e)) / std::fabs(e / ds);
-    if (!(t1 >= m_shortestTune))
-        t1 = e == 0.0 ? m_longestTune : m_shortestTune;
+    if (!(t1 >= m_shortestTune)) t1 = e == 0.0 ? m_longestTune : m_shortestTune;
     double t2 = std::fabs(d) >= 1e-9 ? (limit - std::fabs(f)) / std::fabs(d) : m_longestTune;
-    if (t2 < m_shortestTune)
-        t2 = m_shortestTune;
+    if (t2 < m_shortestTune) t2 = m_shortestTune;
     double t = t1 < t2 ? t1 : t2;
     return t > m_longestTune ? m_longestTune : t;
 }
@@ -408,8 +393,7 @@ void synchronizer::arm_tune_timer(double seconds)
 {
     struct itimerspec spec = {};
     int64_t ns = static_cast<int64_t>(seconds * 1e9);
-    if (ns <= 0)
-        ns = 1;
+    if (ns <= 0) ns = 1;
     spec.it_value.tv_sec = ns / 1000000000;
     spec.it_value.tv_nsec = ns % 1000000000;
     timerfd_settime(m_tuneTimerFd, 0, &spec, nullptr);
@@ -454,13 +438,11 @@ void synchronizer::run()
                                 {m_tickTimerFd, POLLIN, 0}};
         int result = poll(fds, 5, 100);
         if (result < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             ZuTrace("WARNING: Unexpected wait result %d", errno);
             break;
         }
-        if (result == 0)
-            continue;
+        if (result == 0) continue;
         if (fds[0].revents & POLLIN) {
             Drain(m_tuneTimerFd);
             arm_tune_timer(on_tune());
@@ -470,8 +452,7 @@ void synchronizer::run()
             consume_time_change();
             arm_tune_timer(on_time_changed());
         }
-        if (quit)
-            break;
+        if (quit) break;
         if (fds[4].revents & POLLIN) {
             Drain(m_tickTimerFd);
             if (m_source.time_adjustment(adjustment, increment) && adjustment != m_lastAdjustment) {

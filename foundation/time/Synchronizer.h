@@ -117,11 +117,11 @@ private:
     sample m_lastSample;
     int64_t m_lastAdjustment = 0;
 
-    int m_quitFd = -1;       // eventfd: the quit request
-    int m_noticeFd = -1;     // eventfd: posted time-change notices
-    int m_clockStepFd = -1;  // timerfd cancelled when the system time is set
-    int m_tickTimerFd = -1;  // every 100 ms
-    int m_tuneTimerFd = -1;  // one-shot, re-armed after each tuning
+    int m_quitFd = -1;      // eventfd: the quit request
+    int m_noticeFd = -1;    // eventfd: posted time-change notices
+    int m_clockStepFd = -1; // timerfd cancelled when the system time is set
+    int m_tickTimerFd = -1; // every 100 ms
+    int m_tuneTimerFd = -1; // one-shot, re-armed after each tuning
     std::thread m_thread;
     int m_ownerPid = 0;
 };

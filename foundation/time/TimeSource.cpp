@@ -17,8 +17,7 @@ uint64_t MaskOf(const cpu_set_t& set)
 {
     uint64_t mask = 0;
     for (int cpu = 0; cpu < 64; ++cpu)
-        if (CPU_ISSET(cpu, &set))
-            mask |= uint64_t(1) << cpu;
+        if (CPU_ISSET(cpu, &set)) mask |= uint64_t(1) << cpu;
     return mask;
 }
 } // namespace
@@ -59,10 +58,8 @@ int system_time_source::thread_priority()
 bool system_time_source::set_thread_priority(int priority)
 {
     int nice = -priority;
-    if (nice < -20)
-        nice = -20;
-    if (nice > 19)
-        nice = 19;
+    if (nice < -20) nice = -20;
+    if (nice > 19) nice = 19;
     return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), nice) == 0;
 }
 
@@ -70,8 +67,7 @@ uint64_t system_time_source::process_affinity_mask()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(getpid(), sizeof set, &set) != 0)
-        return 0;
+    if (sched_getaffinity(getpid(), sizeof set, &set) != 0) return 0;
     return MaskOf(set);
 }
 
@@ -79,13 +75,11 @@ bool system_time_source::set_thread_affinity(uint64_t mask, uint64_t& old)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0)
-        return false;
+    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0) return false;
     old = MaskOf(set);
     CPU_ZERO(&set);
     for (int cpu = 0; cpu < 64; ++cpu)
-        if (mask & (uint64_t(1) << cpu))
-            CPU_SET(cpu, &set);
+        if (mask & (uint64_t(1) << cpu)) CPU_SET(cpu, &set);
     return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
 }
 

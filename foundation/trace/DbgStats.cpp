@@ -236,8 +236,8 @@ CString CDbgStats::FormatReport(const CThreadStats& s, const char* title, bool w
             line.AppendFormat(", T(run.avg)=%.3f", static_cast<double>(s.runningAverage.wall) / 10.0);
         break;
     case kindCount:
-        line.Format("%s: hits=%" PRId64 ", N(avg)=%.3f [%d..%d]", title, s.hits, Ratio(s.countTotal, hits),
-                    s.countMin, s.countMax);
+        line.Format("%s: hits=%" PRId64 ", N(avg)=%.3f [%d..%d]", title, s.hits, Ratio(s.countTotal, hits), s.countMin,
+                    s.countMax);
         if (withRunningAverages && m_runningAverages && s.hits > 0)
             line.AppendFormat(", N(run.avg)=%.3f", s.countRunningAverage / 10.0);
         break;
@@ -301,15 +301,16 @@ CDbgStats::~CDbgStats()
     CThreadStats total;
     for (CThreadStats* s : m_threads) {
         if (m_finalReport) {
-            const CString title = ZuFormat("%s [final 4 thr %.16" PRIx64 "]", m_name.GetString(),
-                                           static_cast<uint64_t>(s->thread));
+            const CString title =
+                ZuFormat("%s [final 4 thr %.16" PRIx64 "]", m_name.GetString(), static_cast<uint64_t>(s->thread));
             ZuTraceWrite(FormatReport(*s, title, false));
         }
         if (m_threads.GetSize() > 1) Combine(total, *s);
     }
     if (m_threads.GetSize() > 1 && m_finalReport)
         ZuTraceWrite(FormatReport(total, ZuFormat("%s [final 4 all thr]", m_name.GetString()), false));
-    for (CThreadStats* s : m_threads) delete s;
+    for (CThreadStats* s : m_threads)
+        delete s;
     m_threads.RemoveAll();
     if (SlotMap* slots = ThreadSlots(false)) slots->erase(m_serial);
 }

@@ -17,10 +17,10 @@ class CDbgStats : public CAutoDeletable
 public:
     enum Kind
     {
-        kindTime = 0,        // elapsed time of a block
-        kindTimeAndCpu = 1,  // elapsed and processor time of a block
-        kindCount = 2,       // counts of an event
-        kindVolume = 3       // counts per time of a block (volume)
+        kindTime = 0,       // elapsed time of a block
+        kindTimeAndCpu = 1, // elapsed and processor time of a block
+        kindCount = 2,      // counts of an event
+        kindVolume = 3      // counts per time of a block (volume)
     };
 
     // A point in time, microseconds: wall clock, the thread's kernel and user processor time.

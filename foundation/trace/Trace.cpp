@@ -8,10 +8,8 @@
 
 bool ZuTrace(const char* format, ...)
 {
-    if (format == nullptr)
-        return false;
-    if (std::strchr(format, '%') == nullptr)
-        return ZuTraceWrite(format);
+    if (format == nullptr) return false;
+    if (std::strchr(format, '%') == nullptr) return ZuTraceWrite(format);
     char buffer[65536];
     va_list args;
     va_start(args, format);

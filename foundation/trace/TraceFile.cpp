@@ -28,8 +28,7 @@ bool IsSafeName(const CString& name)
 int OpenOwnFolderAt(int parentFd, const char* name)
 {
     int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
@@ -47,18 +46,15 @@ bool IsFileAt(int dirFd, const CString& name)
 // Creates every missing folder of an absolute path, each new one 0700.
 bool MakeFolders(const CString& path)
 {
-    if (path.IsEmpty() || path[0] != '/')
-        return false;
+    if (path.IsEmpty() || path[0] != '/') return false;
     std::string partial;
     const std::string& full = path.str();
     size_t pos = 1;
     while (pos <= full.size()) {
         size_t slash = full.find('/', pos);
-        if (slash == std::string::npos)
-            slash = full.size();
+        if (slash == std::string::npos) slash = full.size();
         partial = full.substr(0, slash);
-        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
         pos = slash + 1;
     }
     return true;
@@ -68,8 +64,7 @@ bool MakeFolders(const CString& path)
 void CopyToPrevious(int makerFd, const CString& fileName)
 {
     int src = openat(makerFd, fileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (src < 0)
-        return;
+    if (src < 0) return;
     struct stat st;
     if (fstat(src, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(src);
@@ -83,10 +78,8 @@ void CopyToPrevious(int makerFd, const CString& fileName)
             char buffer[65536];
             for (;;) {
                 ssize_t n = read(src, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                if (write(dst, buffer, static_cast<size_t>(n)) != n)
-                    break;
+                if (n <= 0) break;
+                if (write(dst, buffer, static_cast<size_t>(n)) != n) break;
             }
             close(dst);
         }
@@ -98,8 +91,7 @@ void CopyToPrevious(int makerFd, const CString& fileName)
 CString StateFolder()
 {
     const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/')
-        return CString(state);
+    if (state != nullptr && state[0] == '/') return CString(state);
     CString folder;
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') {
@@ -123,27 +115,23 @@ CZuTraceFile::CZuTraceFile(Locator locator, Clock clock) : m_locator(std::move(l
 
 CZuTraceFile::~CZuTraceFile()
 {
-    if (m_fd >= 0)
-        close(m_fd);
+    if (m_fd >= 0) close(m_fd);
 }
 
 bool CZuTraceFile::LocateForProcess(Location& location)
 {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0)
-        return false;
+    if (n <= 0) return false;
     exe[n] = '\0';
     const char* slash = std::strrchr(exe, '/');
-    if (slash == nullptr)
-        return false;
+    if (slash == nullptr) return false;
     CString program(slash + 1);
     if (program.GetLength() > 4 && program.Right(4).CompareNoCase(".exe") == 0)
         program = program.Left(program.GetLength() - 4);
     CString state = StateFolder();
     CString maker = ZuGetShellMakerName();
-    if (state.IsEmpty() || !IsSafeName(maker) || !MakeFolders(state))
-        return false;
+    if (state.IsEmpty() || !IsSafeName(maker) || !MakeFolders(state)) return false;
     location.makerFolder = state + "/" + maker;
     location.programName = program;
     location.userName = ZuGetUserName();
@@ -153,28 +141,22 @@ bool CZuTraceFile::LocateForProcess(Location& location)
 void CZuTraceFile::OpenOnce()
 {
     Location location;
-    if (!m_locator || !m_locator(location))
-        return;
-    if (!IsSafeName(location.programName) || !IsSafeName(location.userName))
-        return;
-    if (mkdir(location.makerFolder, 0700) != 0 && errno != EEXIST)
-        return;
+    if (!m_locator || !m_locator(location)) return;
+    if (!IsSafeName(location.programName) || !IsSafeName(location.userName)) return;
+    if (mkdir(location.makerFolder, 0700) != 0 && errno != EEXIST) return;
     int makerFd = OpenOwnFolderAt(AT_FDCWD, location.makerFolder);
-    if (makerFd < 0)
-        return;
+    if (makerFd < 0) return;
     if (IsFileAt(makerFd, location.userName + ".nodbg")) {
         close(makerFd);
         return;
     }
     CString fileName = location.programName + "." + location.userName + ".dbg";
     bool restart = !IsFileAt(makerFd, location.userName + ".nodbgrestart");
-    if (restart)
-        CopyToPrevious(makerFd, fileName);
+    if (restart) CopyToPrevious(makerFd, fileName);
     int flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (restart ? O_TRUNC : 0);
     int fd = openat(makerFd, fileName, flags, 0600);
     close(makerFd);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
@@ -195,8 +177,7 @@ bool CZuTraceFile::Write(const char* message)
         OpenOnce();
         m_decided.store(true, std::memory_order_release);
     });
-    if (m_fd < 0)
-        return false;
+    if (m_fd < 0) return false;
 
     hres_time t;
     try {
@@ -217,15 +198,14 @@ bool CZuTraceFile::Write(const char* message)
     time_t when = static_cast<time_t>(t.seconds);
     struct tm local;
     if (localtime_r(&when, &local) != nullptr) {
-        length = std::snprintf(line, sizeof line, "%d.%02d.%02d %02d:%02d:%02d.%06d (%8" PRId64 ") [thr %.16" PRIx64 "]: ",
-                               local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                               local.tm_sec, static_cast<int>(t.nanoseconds / 1000), delta,
-                               static_cast<uint64_t>(gettid()));
+        length =
+            std::snprintf(line, sizeof line, "%d.%02d.%02d %02d:%02d:%02d.%06d (%8" PRId64 ") [thr %.16" PRIx64 "]: ",
+                          local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                          local.tm_sec, static_cast<int>(t.nanoseconds / 1000), delta, static_cast<uint64_t>(gettid()));
     } else {
         length = std::snprintf(line, sizeof line, "???: ");
     }
-    if (length < 0)
-        return false;
+    if (length < 0) return false;
 
     const char* begin = message != nullptr ? message : "";
     const char* end = begin + std::strlen(begin);
@@ -235,8 +215,7 @@ bool CZuTraceFile::Write(const char* message)
         --end;
     size_t room = static_cast<size_t>(kMaxLine - 1 - length);
     size_t count = static_cast<size_t>(end - begin);
-    if (count > room)
-        count = room;
+    if (count > room) count = room;
     std::memcpy(line + length, begin, count);
     size_t total = static_cast<size_t>(length) + count;
     line[total++] = '\n';

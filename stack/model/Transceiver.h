@@ -42,9 +42,12 @@ public:
 
     CTransceiver() = default;
     explicit CTransceiver(const CZuIdentified& ident) : CZuIdentified(ident) {}
+    // With a qualifier: a second name part shown after the id in lists of transceivers.
+    CTransceiver(const CZuIdentified& ident, const char* qualifier) : CZuIdentified(ident), m_strQualifier(qualifier) {}
     ~CTransceiver() override = default;
     CZuPCO* GetOwnerPCO() const { return m_pOwner; }
     void SetOwnerPCO(CZuPCO* pco) { m_pOwner = pco; }
+    const CString& GetQualifier() const { return m_strQualifier; }
 
     // 1: switches the transceiver on for the run (makes its state); nonzero when on.
     virtual int32_t On(CStateMap& states, CStateMap* outer, DWORD mode, CZuInterrupter* interrupter)
@@ -99,4 +102,5 @@ public:
 
 private:
     CZuPCO* m_pOwner = nullptr;
+    CString m_strQualifier;
 };

@@ -16,6 +16,9 @@
 
 struct CZuReassembleIn;
 struct CZuReassembleOut;
+struct CZuReassembledSDU;
+struct CZuDiscrIn;
+struct CZuDiscrOut;
 class CZuSegStream;
 
 class CZuPCO::CTransformer : public CZuIDispatchImplWoTI
@@ -140,6 +143,20 @@ public:
         std::call_once(m_prefixOnce, [&] { m_nDirMappedPrefixBits = compute(this); });
         return m_nDirMappedPrefixBits;
     }
+
+    // The number of leading bits of the upper PDU type that the direction maps carry (worked
+    // out once, then kept).
+    int32_t GetDirMappedPrefixBits() const;
+    // Discrimination of one SDU (stack/decode/Discriminate.cpp): the message type of the upper
+    // PCO is chosen, the bits are decoded into upper PDU values and the direction maps applied.
+    // With an offset, one PDU from there and the next offset (-1 when nothing follows); without,
+    // every PDU of the SDU. Decoding problems go to the error flag and text, never raised.
+    void DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrOut& out, int32_t* offset) const;
+    // Reassembly followed by the discrimination of every resulting SDU (the trial decode of the
+    // choice of upper transformers): the decoded upper values in SDU order; a copy of the SDUs
+    // goes to sdus when given.
+    std::vector<std::unique_ptr<CZuDV>> ReassembleAndDecode(const CZuReassembleIn& in, const CZuDiscrIn& ctx,
+                                                            std::vector<CZuReassembledSDU>* sdus) const;
 
     // Whether the host (or its ancestor at the ancestor levels) passes the value check's test.
     bool HostPassesValueCheck(const CZuDV* host) const;

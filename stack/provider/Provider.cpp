@@ -19,7 +19,7 @@ std::atomic<CZuProvider*> g_pCurrent{nullptr};
 } // namespace
 
 CZuProvider::CAmbiguityException::CAmbiguityException(const CZuPCO* pco, const CArrayEx<CZuPCO*>& upperPCOs)
-    : CZuExceptionDV(nullptr, 62011, pco ? pco->GetIdText() : "",
+    : CZuExceptionDV(nullptr, ZuErr::ambiguousPCOSet, pco ? pco->GetIdText() : "",
                      static_cast<const char*>(ZuFormatPCOList(upperPCOs, FALSE))),
       m_pPCO(pco), m_upperPCOs(upperPCOs)
 {
@@ -67,7 +67,7 @@ CZuProvider* CZuProvider::GetCurrent()
     return g_pCurrent.load();
 }
 
-CZuDV* Spoil(const CZuDV* val)
+std::unique_ptr<CZuDV> Spoil(const CZuDV* val)
 {
     // The source: the raw data when there is some, else the value itself, kept safe in a copy
     // (encoding may leave caches and positions behind).
@@ -93,7 +93,7 @@ CZuDV* Spoil(const CZuDV* val)
     if (!errors.IsEmpty())
         ZuTrace("WARNING: Spoil(), decoding failed, exc=%s", static_cast<const char*>(errors[0]->GetErrorText()));
     result->AddFlags(ZU_DV_DEFINED);
-    return result.release();
+    return result;
 }
 
 void ZuInstallStackHooks()

@@ -9,12 +9,23 @@
 #include "stack/registry/DataTypeRegistry.h"
 
 #include <memory>
+#include <vector>
+
+struct CZuDecodeRequest;
+struct CZuDecodeLevel;
+struct CZuVisitCounters;
+class CEventList;
 
 class CZuProvider
 {
 public:
     // The map from PCO to the hooks applied to its PDUs while decoding.
     class CHooks;
+
+    // Decoding through the PCO stack (stack/decode/Decode.h).
+    class CEvsAtPCO;
+    class CResolversSelector2;
+    class CUpperPCOSelector2;
 
     // Raised or collected by the decoder when it cannot decide which PCO lies above a PDU:
     // code 62011, no value, with the PCO and the upper PCOs among which no choice was possible.
@@ -67,6 +78,26 @@ public:
     // The encoding-context group whose identifier equals the name as a script identifier.
     CZuPCO::CEncocoGroupDescr* FindEncocoGroup(const char* name) const;
 
+    // Decodes a received PDU (a value, or raw bits with the transformer that leads to its PCO)
+    // level by level through the PCO stack into the decode trees of the level's nodes.
+    static void DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel& level);
+    // The structural candidates among P's upward transformers, steered by the target and the
+    // allowed upper PCOs; an ambiguity goes to the destination when it is given and still empty.
+    static CArrayEx<CZuPCO::CTransformer*>
+    CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
+                                 DWORD flags, std::unique_ptr<CAmbiguityException>* ambiguity);
+    // The transformers through which the SDUs of a decoded PDU are taken up; empty with the
+    // exception in the destination on an ambiguity.
+    static CArrayEx<CZuPCO::CTransformer*> ChooseTransformers(const CZuDecodeRequest& req, CZuPCO* pco,
+                                                              const CZuDV* value, CZuPDUNode* node,
+                                                              CZuTree<CEventList>* eventNode, DWORD flags,
+                                                              int32_t startPos, int32_t sduNumber,
+                                                              std::unique_ptr<CAmbiguityException>* ambiguity);
+    // The first ambiguity found climbing from a PCO (visited PCOs are skipped; each is added);
+    // without a PCO from every PCO of the targets. Null when there is none.
+    static std::unique_ptr<CAmbiguityException> FindAmbiguityAbove(const CZuPCO* pco, CArrayEx<const CZuPCO*>& visited,
+                                                                   const CArrayEx<CZuPCO*>* targets);
+
     // The current provider of the process (null before the first construction).
     static CZuProvider* GetCurrent();
 
@@ -80,7 +111,7 @@ private:
 // value's descriptor, value flag 0x2000); the caller owns it. When the value already has raw
 // data, that raw data is encoded, not the value. Encoding and decoding problems are traced, never
 // raised: the result holds whatever could be decoded.
-CZuDV* Spoil(const CZuDV* val);
+std::unique_ptr<CZuDV> Spoil(const CZuDV* val);
 
 // Installs the stack model's operations into the data-type system's hooks (Spoil as the raw-data
 // overwrite). The provider's constructor calls it; tests may call it alone.

@@ -41,6 +41,7 @@ CZuDataTypeRegistry::CZuDataTypeRegistry(int32_t forProvider, int32_t /*reserved
 
 CZuDataTypeRegistry::~CZuDataTypeRegistry()
 {
+    ForgetEventCodeRanges();
     for (CZuPCO* p : m_pcos)
         delete p;
     for (CZuPCO* p : m_removed)

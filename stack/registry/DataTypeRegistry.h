@@ -37,6 +37,9 @@ public:
         CZuEventCodeRange occupied;
         CArrayEx<const CZuPCO::CEventSet*> eventSets;
         CArrayEx<CString> names; // the PCO id for a secondary set, empty for a PCO's first set
+        // The PCO that entered each set (parallel to the event sets): a registry that goes takes
+        // the entries of its PCOs out of the list.
+        CArrayEx<const CZuPCO*> pcos;
     };
 
     using CPCOs = CZuArrayMN<CZuPCO*, &ZuVBizeId>;
@@ -103,6 +106,10 @@ public:
     static CArrayEx<const CZuPCO::CEventSet*>& GetSecondaryEventSets();
     // Empties both lists (the process's start state).
     static void ResetEventCodeRanges();
+    // Takes the entries that this registry's PCOs made out of both lists (a range left without
+    // sets goes; the occupied range of one that keeps sets is worked out again from them). The
+    // destructor calls it, so the lists never point into a registry that is gone.
+    void ForgetEventCodeRanges();
     // Writes the list of ranges to the debug trace, with its gaps and clashes.
     void DumpEventCodeRanges() const;
 

@@ -6,6 +6,7 @@
 
 #include <cinttypes>
 #include <map>
+#include <unordered_set>
 
 // ---- stack relation ----------------------------------------------------------------------------
 
@@ -181,22 +182,66 @@ CString CodeText(int64_t code)
 
 } // namespace
 
+// Both lists live for the whole process (never destroyed), so that a registry that goes at the
+// process's end can still take its entries out of them.
 CArrayEx<CZuDataTypeRegistry::CEventCodesRangeDescr>& CZuDataTypeRegistry::GetEventCodeRanges()
 {
-    static CArrayEx<CEventCodesRangeDescr> s_ranges;
-    return s_ranges;
+    static auto* s_ranges = new CArrayEx<CEventCodesRangeDescr>;
+    return *s_ranges;
 }
 
 CArrayEx<const CZuPCO::CEventSet*>& CZuDataTypeRegistry::GetSecondaryEventSets()
 {
-    static CArrayEx<const CZuPCO::CEventSet*> s_sets;
-    return s_sets;
+    static auto* s_sets = new CArrayEx<const CZuPCO::CEventSet*>;
+    return *s_sets;
 }
 
 void CZuDataTypeRegistry::ResetEventCodeRanges()
 {
     GetEventCodeRanges().RemoveAll();
     GetSecondaryEventSets().RemoveAll();
+}
+
+void CZuDataTypeRegistry::ForgetEventCodeRanges()
+{
+    auto& ranges = GetEventCodeRanges();
+    auto& secondary = GetSecondaryEventSets();
+    if (ranges.IsEmpty() && secondary.IsEmpty()) return;
+    std::unordered_set<const CZuPCO*> ours(m_pcos.begin(), m_pcos.end());
+    ours.insert(m_removed.begin(), m_removed.end());
+    // Only the pointers of the entries that go are compared: the sets they name may be gone.
+    for (int64_t m = ranges.GetSize() - 1; m >= 0; --m) {
+        CEventCodesRangeDescr& r = ranges[m];
+        bool dropped = false;
+        for (int64_t k = r.eventSets.GetSize() - 1; k >= 0; --k) {
+            if (!ours.count(r.pcos[k])) continue;
+            r.eventSets.RemoveAt(k);
+            r.names.RemoveAt(k);
+            r.pcos.RemoveAt(k);
+            dropped = true;
+        }
+        if (r.eventSets.IsEmpty()) {
+            ranges.RemoveAt(m);
+        } else if (dropped) {
+            bool first = true;
+            for (const CZuPCO::CEventSet* s : r.eventSets) {
+                const int64_t base = s->GetRange().min;
+                for (int32_t e = 0; e < s->GetEventCountChecked(); ++e) {
+                    const int64_t code = base + s->GetEventCode(e);
+                    if (first) r.occupied = CZuEventCodeRange(ZU_RANGE_CLOSED, code, code);
+                    first = false;
+                    r.occupied.min = std::min(r.occupied.min, code);
+                    r.occupied.max = std::max(r.occupied.max, code);
+                }
+            }
+        }
+    }
+    // A secondary set stays while an entry of another registry still names it.
+    std::unordered_set<const CZuPCO::CEventSet*> named;
+    for (const CEventCodesRangeDescr& r : ranges)
+        named.insert(r.eventSets.begin(), r.eventSets.end());
+    for (int64_t i = secondary.GetSize() - 1; i >= 0; --i)
+        if (!named.count(secondary[i])) secondary.RemoveAt(i);
 }
 
 void CZuPCO::AllocateEventCodes()
@@ -246,6 +291,7 @@ void CZuPCO::AllocateEventCodes()
                     ZuFormatRange(occupied).GetString(), ZuFormatRange(r.dedicated).GetString());
         r.eventSets.Add(s);
         r.names.Add(l > 0 ? CString(GetIdText()) : CString());
+        r.pcos.Add(this);
         r.occupied.min = std::min(r.occupied.min, occupied.min);
         r.occupied.max = std::max(r.occupied.max, occupied.max);
     }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <thread>
+
 using namespace ftest;
 
 namespace {
@@ -231,4 +234,47 @@ TEST(IPAddress, ApplyIPv6Peculiarities)
         ApplyIPv6AddrFormattingPeculiarities(text, v.get(), c.mode, c.padding);
         EXPECT_EQ(text, c.out) << c.value;
     }
+}
+
+TEST(IPAddress, RangeTablesAreBuiltOnceWhenThreadsConstructTypesTogether)
+{
+    // Types constructed at the same moment on several threads, with the global locks off as
+    // they are by default: the range tables are built once, and every type sees them whole.
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 4;
+    std::latch start(kThreads);
+    std::vector<CString> shown(kThreads * kRounds);
+    std::vector<int32_t> named(kThreads * kRounds);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int r = 0; r < kRounds; ++r) {
+                const int i = t * kRounds + r;
+                if (t % 2 == 0) {
+                    CIPv4Address v4(TRUE);
+                    named[i] = v4.GetNamedValCount();
+                    auto v = NewDV(v4);
+                    v->FromStr("10.1.2.3", nullptr);
+                    shown[i] = Text(v.get(), 0);
+                } else {
+                    CIPv6Address v6;
+                    named[i] = v6.GetNamedValCount();
+                    auto v = NewDV(v6);
+                    v->FromStr("2001:db8::1", nullptr);
+                    shown[i] = Text(v.get(), 0);
+                }
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(CIPv4Address::Table().GetSize(), 28);
+    EXPECT_EQ(CIPv6Address::Table().GetSize(), 25);
+    for (int t = 0; t < kThreads; ++t)
+        for (int r = 0; r < kRounds; ++r) {
+            const int i = t * kRounds + r;
+            EXPECT_EQ(named[i], t % 2 == 0 ? 8 : 3) << "thread " << t;
+            EXPECT_EQ(shown[i], t % 2 == 0 ? "10.1.2.3 -> Private-Use" : "2001:db8::1 -> Documentation")
+                << "thread " << t;
+        }
 }

@@ -23,7 +23,7 @@ public:
         static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(left / 8));
         CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
     }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 };
 
 inline std::vector<int> Octets(const CZuBitString& bits)

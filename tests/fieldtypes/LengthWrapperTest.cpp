@@ -46,7 +46,7 @@ public:
         pos += static_cast<int32_t>(w);
         dynamic_cast<CZuDVInteger*>(val)->SetVal(n);
     }
-    CZuDTD* Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 };
 
 // A length field that never settles: 16 bits for an even value, 8 bits for an odd one.

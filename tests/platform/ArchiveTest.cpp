@@ -17,7 +17,8 @@ std::vector<BYTE> Store(const std::function<void(CArchive&)>& write)
 std::string Hex(const std::vector<BYTE>& bytes, size_t max = 16)
 {
     std::string s;
-    for (size_t i = 0; i < bytes.size() && i < max; ++i) s += ZuFormat("%02X", bytes[i]).str();
+    for (size_t i = 0; i < bytes.size() && i < max; ++i)
+        s += ZuFormat("%02X", bytes[i]).str();
     return s;
 }
 } // namespace
@@ -54,7 +55,12 @@ TEST(Archive, StringFormAtItsBoundaries)
         const char* prefix;
     };
     const Case cases[] = {
-        {0, "00"}, {254, "FE"}, {255, "FFFF00"}, {65534, "FFFEFF"}, {65535, "FFFFFFFFFF0000"}, {70000, "FFFFFF70110100"},
+        {0, "00"},
+        {254, "FE"},
+        {255, "FFFF00"},
+        {65534, "FFFEFF"},
+        {65535, "FFFFFFFFFF0000"},
+        {70000, "FFFFFF70110100"},
     };
     for (const Case& c : cases) {
         const CString text('x', c.length);
@@ -111,7 +117,8 @@ TEST(Archive, LargeWritesThroughAFileRoundTrip)
     {
         CFile f(path, CFile::modeCreate | CFile::modeWrite);
         CArchive ar(&f, CArchive::store, 128);
-        for (int i = 0; i < 10000; ++i) ar << static_cast<uint32_t>(i);
+        for (int i = 0; i < 10000; ++i)
+            ar << static_cast<uint32_t>(i);
         ar << CString('z', 1000);
         ar.Close();
     }

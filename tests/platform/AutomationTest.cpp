@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 TEST(Bstr, LengthPrefixedNullReadsEmpty)
 {
     EXPECT_EQ(SysStringLen(nullptr), 0u);

@@ -27,7 +27,8 @@ TEST(CString, SearchingAndReplacing)
     EXPECT_EQ(s, "a;;b;;;;c");
     int pos = 0;
     std::vector<std::string> tokens;
-    for (CString t = s.Tokenize(";", pos); pos != -1; t = s.Tokenize(";", pos)) tokens.push_back(t.str());
+    for (CString t = s.Tokenize(";", pos); pos != -1; t = s.Tokenize(";", pos))
+        tokens.push_back(t.str());
     EXPECT_EQ(tokens, (std::vector<std::string>{"a", "b", "c"}));
 }
 
@@ -66,7 +67,8 @@ TEST(Rand, MatchesTheClassicGenerator)
 {
     ZuSRand(1);
     const int expected[] = {41, 18467, 6334, 26500, 19169};
-    for (int e : expected) EXPECT_EQ(ZuRand(), e);
+    for (int e : expected)
+        EXPECT_EQ(ZuRand(), e);
 }
 
 class CTestThing : public CObject

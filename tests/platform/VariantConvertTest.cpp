@@ -6,8 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace
-{
+namespace {
 // A VARIANT that clears itself.
 struct Var : VARIANT
 {
@@ -31,7 +30,10 @@ void SetDouble(VARIANT& v, double d)
     v.dblVal = d;
 }
 
-std::string Text(const VARIANT& v) { return ZuBstrToNarrow(v.bstrVal).str(); }
+std::string Text(const VARIANT& v)
+{
+    return ZuBstrToNarrow(v.bstrVal).str();
+}
 
 TEST(VariantChangeType, DoubleToIntegerRoundsHalfToEven)
 {
@@ -39,8 +41,17 @@ TEST(VariantChangeType, DoubleToIntegerRoundsHalfToEven)
     {
         double in;
         int32_t out;
-    } cases[] = {{3.7, 4},   {3.2, 3},   {0.5, 0},   {1.5, 2},   {2.5, 2},       {-0.5, 0},
-                 {-1.5, -2}, {-2.5, -2}, {-3.5, -4}, {1e9, 1000000000}, {2147483647.4, 2147483647}};
+    } cases[] = {{3.7, 4},
+                 {3.2, 3},
+                 {0.5, 0},
+                 {1.5, 2},
+                 {2.5, 2},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {-2.5, -2},
+                 {-3.5, -4},
+                 {1e9, 1000000000},
+                 {2147483647.4, 2147483647}};
     for (const auto& c : cases) {
         Var in, out;
         SetDouble(in, c.in);
@@ -71,11 +82,21 @@ TEST(VariantChangeType, OverflowPerTarget)
         VARTYPE vt;
         HRESULT hr;
     } cases[] = {
-        {2147483647.5, VT_I4, DISP_E_OVERFLOW}, {-2147483648.5, VT_I4, S_OK},  {-2147483648.6, VT_I4, DISP_E_OVERFLOW},
-        {255.4, VT_UI1, S_OK},                  {255.5, VT_UI1, DISP_E_OVERFLOW}, {-0.5, VT_UI1, S_OK},
-        {-0.6, VT_UI1, DISP_E_OVERFLOW},        {-1, VT_UI4, DISP_E_OVERFLOW}, {4294967295.0, VT_UI4, S_OK},
-        {9.3e18, VT_I8, DISP_E_OVERFLOW},       {1e300, VT_I8, DISP_E_OVERFLOW}, {NAN, VT_I4, DISP_E_OVERFLOW},
-        {32767.0, VT_I2, S_OK},                 {32768.0, VT_I2, DISP_E_OVERFLOW}, {1e39, VT_R4, DISP_E_OVERFLOW},
+        {2147483647.5, VT_I4, DISP_E_OVERFLOW},
+        {-2147483648.5, VT_I4, S_OK},
+        {-2147483648.6, VT_I4, DISP_E_OVERFLOW},
+        {255.4, VT_UI1, S_OK},
+        {255.5, VT_UI1, DISP_E_OVERFLOW},
+        {-0.5, VT_UI1, S_OK},
+        {-0.6, VT_UI1, DISP_E_OVERFLOW},
+        {-1, VT_UI4, DISP_E_OVERFLOW},
+        {4294967295.0, VT_UI4, S_OK},
+        {9.3e18, VT_I8, DISP_E_OVERFLOW},
+        {1e300, VT_I8, DISP_E_OVERFLOW},
+        {NAN, VT_I4, DISP_E_OVERFLOW},
+        {32767.0, VT_I2, S_OK},
+        {32768.0, VT_I2, DISP_E_OVERFLOW},
+        {1e39, VT_R4, DISP_E_OVERFLOW},
     };
     for (const auto& c : cases) {
         Var in, out;
@@ -169,8 +190,9 @@ TEST(VariantChangeType, TextToDouble)
         const char* in;
         HRESULT hr;
         double value;
-    } cases[] = {{"1.5", S_OK, 1.5},        {"-0.25e2", S_OK, -25},   {"1E-3", S_OK, 0.001}, {"0.1", S_OK, 0.1},
-                 {"1e999", DISP_E_OVERFLOW, 0}, {"1.5x", DISP_E_TYPEMISMATCH, 0}, {"", DISP_E_TYPEMISMATCH, 0}};
+    } cases[] = {{"1.5", S_OK, 1.5},          {"-0.25e2", S_OK, -25},        {"1E-3", S_OK, 0.001},
+                 {"0.1", S_OK, 0.1},          {"1e999", DISP_E_OVERFLOW, 0}, {"1.5x", DISP_E_TYPEMISMATCH, 0},
+                 {"", DISP_E_TYPEMISMATCH, 0}};
     for (const auto& c : cases) {
         Var in, out;
         SetText(in, c.in);
@@ -187,9 +209,17 @@ TEST(VariantChangeType, NumbersToText)
     {
         double in;
         const char* text;
-    } cases[] = {{0.1, "0.1"},          {1e20, "1E+20"},     {1.5, "1.5"},        {-0.0, "0"},
-                 {100, "100"},          {1e15, "1E+15"},     {1e14, "100000000000000"}, {0.0001, "0.0001"},
-                 {0.00001, "1E-05"},    {1.0 / 3, "0.333333333333333"}, {-2.5, "-2.5"}};
+    } cases[] = {{0.1, "0.1"},
+                 {1e20, "1E+20"},
+                 {1.5, "1.5"},
+                 {-0.0, "0"},
+                 {100, "100"},
+                 {1e15, "1E+15"},
+                 {1e14, "100000000000000"},
+                 {0.0001, "0.0001"},
+                 {0.00001, "1E-05"},
+                 {1.0 / 3, "0.333333333333333"},
+                 {-2.5, "-2.5"}};
     for (const auto& c : cases) {
         Var in, out;
         SetDouble(in, c.in);
@@ -232,8 +262,8 @@ TEST(VariantChangeType, Booleans)
         const char* in;
         HRESULT hr;
         VARIANT_BOOL value;
-    } texts[] = {{"True", S_OK, VARIANT_TRUE}, {"false", S_OK, VARIANT_FALSE}, {"TRUE", S_OK, VARIANT_TRUE},
-                 {"1", S_OK, VARIANT_TRUE},    {"0", S_OK, VARIANT_FALSE},     {"2.5", S_OK, VARIANT_TRUE},
+    } texts[] = {{"True", S_OK, VARIANT_TRUE},    {"false", S_OK, VARIANT_FALSE}, {"TRUE", S_OK, VARIANT_TRUE},
+                 {"1", S_OK, VARIANT_TRUE},       {"0", S_OK, VARIANT_FALSE},     {"2.5", S_OK, VARIANT_TRUE},
                  {"yes", DISP_E_TYPEMISMATCH, 0}, {"", DISP_E_TYPEMISMATCH, 0}};
     for (const auto& c : texts) {
         Var in;
@@ -338,7 +368,8 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override
     {
         ++calls;
-        if (!m_value || id != DISPID_VALUE || !(flags & DISPATCH_PROPERTYGET) || params->cArgs) return DISP_E_MEMBERNOTFOUND;
+        if (!m_value || id != DISPID_VALUE || !(flags & DISPATCH_PROPERTYGET) || params->cArgs)
+            return DISP_E_MEMBERNOTFOUND;
         result->vt = VT_BSTR;
         result->bstrVal = ZuSysAllocString(m_value);
         return S_OK;

@@ -283,6 +283,57 @@ TEST_F(EventCodeAllocation, WarningsSharedRangesGapsAndClashes)
     EXPECT_EQ(free[0], "FREE      range [0x00000110..0x000003e7] (len= 728) FREE");
 }
 
+// Two registries in one process: each one that goes takes its entries out of the process-wide
+// lists, so the dump of a later registry reads no event set that is gone (ASan checks it).
+TEST_F(EventCodeAllocation, ARegistryThatGoesTakesItsRangesOut)
+{
+    CZuTraceTail trace;
+    CZuDTDStruct pt, qt, rt;
+    auto regA = std::make_unique<CZuDataTypeRegistry>();
+    auto setA = std::make_unique<CTestProtocolSet>(*regA);
+    CZuPCO* wide = AddTestPCO(*regA, "Wide", Args(Codes(60000, 60009)));
+    regA->RegisterType(CZuIdentified("P"), &pt, 0x30, wide);
+    regA->RegisterType(CZuIdentified("Q"), &qt, 0x30, wide);
+    regA->RegisterType(CZuIdentified("R"), &rt, 0x30, wide);
+    regA->Finish(0);
+    const auto& ranges = CZuDataTypeRegistry::GetEventCodeRanges();
+    ASSERT_EQ(ranges.GetSize(), 12);
+    ASSERT_EQ(CZuDataTypeRegistry::GetSecondaryEventSets().GetSize(), 2);
+
+    auto regB = std::make_unique<CZuDataTypeRegistry>();
+    CZuDTDStruct bt;
+    CZuPCO* narrow = AddTestPCO(*regB, "Narrow", Args(Codes(60000, 60009)));
+    regB->RegisterType(CZuIdentified("B"), &bt, 0x30, narrow);
+    CZuPCO* own = AddTestPCO(*regB, "Own", Args(Codes(70000, 70001)));
+    regB->RegisterType(CZuIdentified("B"), &bt, 0x30, own);
+    regB->Finish(0);
+    ASSERT_EQ(ranges.GetSize(), 13);
+    EXPECT_EQ(ranges[11].eventSets.GetSize(), 2);
+    EXPECT_EQ(ranges[11].occupied, Codes(60000, 60002));
+
+    // The definitions go before their registry, as they do when a test ends.
+    setA.reset();
+    regA.reset();
+    ASSERT_EQ(ranges.GetSize(), 2);
+    EXPECT_EQ(ranges[0].dedicated, Codes(60000, 60009));
+    ASSERT_EQ(ranges[0].eventSets.GetSize(), 1);
+    EXPECT_EQ(ranges[0].pcos[0], narrow);
+    EXPECT_EQ(ranges[0].occupied, Codes(60000, 60000));
+    EXPECT_EQ(ranges[1].dedicated, Codes(70000, 70001));
+    EXPECT_TRUE(CZuDataTypeRegistry::GetSecondaryEventSets().IsEmpty());
+
+    trace.Reset();
+    regB->DumpEventCodeRanges();
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("dedicated range").size(), 2u);
+        EXPECT_EQ(trace.MessagesWith("\"Narrow\",").size(), 1u);
+        EXPECT_TRUE(trace.MessagesWith("TCP").empty());
+    }
+    regB.reset();
+    EXPECT_TRUE(ranges.IsEmpty());
+    EXPECT_TRUE(CZuDataTypeRegistry::GetSecondaryEventSets().IsEmpty());
+}
+
 TEST_F(EventCodeAllocation, NothingWithoutTheProviderFlag)
 {
     ZuSetProviderFlags(0);

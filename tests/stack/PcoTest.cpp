@@ -33,7 +33,7 @@ public:
         if (ordinal) *ordinal = 10 + idx;
     }
     int64_t GetOrdinalCount() override { return m_codes; }
-    CZuTypeDiscr* Clone() const override { return new CFixedDiscr(*this); }
+    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CFixedDiscr>(*this); }
     std::vector<int32_t> bound;
 
 private:

@@ -14,7 +14,7 @@ int ZuTestRunTool(const std::string& program, const std::vector<std::string>& ar
                   std::string& output);
 
 // Skips the current test when the program is missing.
-#define ZU_REQUIRE_TOOL(program)                                                                   \
-    do {                                                                                           \
-        if (!ZuTestToolAvailable(program)) GTEST_SKIP() << (program) << " is not installed";       \
+#define ZU_REQUIRE_TOOL(program)                                                                                       \
+    do {                                                                                                               \
+        if (!ZuTestToolAvailable(program)) GTEST_SKIP() << (program) << " is not installed";                           \
     } while (0)

@@ -174,10 +174,11 @@ HRESULT ScriptHost::Ids(const std::vector<std::u16string>& names, std::vector<DI
 {
     std::vector<std::u16string> copies(names);
     std::vector<LPOLESTR> pointers;
-    for (std::u16string& n : copies) pointers.push_back(n.data());
+    for (std::u16string& n : copies)
+        pointers.push_back(n.data());
     ids.assign(names.size(), DISPID_UNKNOWN);
-    return m_object->GetIDsOfNames(IID_NULL, pointers.data(), static_cast<UINT>(pointers.size()),
-                                   LOCALE_USER_DEFAULT, ids.data());
+    return m_object->GetIDsOfNames(IID_NULL, pointers.data(), static_cast<UINT>(pointers.size()), LOCALE_USER_DEFAULT,
+                                   ids.data());
 }
 
 ScriptCall ScriptHost::Invoke(DISPID id, WORD flags, const std::vector<ScriptVariant>& args, bool wantResult,
@@ -189,7 +190,8 @@ ScriptCall ScriptHost::Invoke(DISPID id, WORD flags, const std::vector<ScriptVar
     std::vector<ScriptVariant> reversed;
     reversed.reserve(args.size() + 1);
     if (putValue) reversed.push_back(*putValue);
-    for (size_t i = args.size(); i-- > 0;) reversed.push_back(args[i]);
+    for (size_t i = args.size(); i-- > 0;)
+        reversed.push_back(args[i]);
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{reversed.empty() ? nullptr : reversed.data(), putValue ? &named : nullptr,
                       static_cast<UINT>(reversed.size()), putValue ? 1u : 0u};
@@ -207,8 +209,8 @@ ScriptCall ScriptHost::Invoke(DISPID id, WORD flags, const std::vector<ScriptVar
     return call;
 }
 
-ScriptCall ScriptHost::ByName(const char* name, WORD flags, std::initializer_list<ScriptVariant> args,
-                              bool wantResult, const ScriptVariant* putValue) const
+ScriptCall ScriptHost::ByName(const char* name, WORD flags, std::initializer_list<ScriptVariant> args, bool wantResult,
+                              const ScriptVariant* putValue) const
 {
     const DISPID id = Id(name);
     if (id == DISPID_UNKNOWN) {
@@ -224,7 +226,8 @@ ScriptCall ScriptHost::Get(const char* name, std::initializer_list<ScriptVariant
     return ByName(name, DISPATCH_PROPERTYGET, args, true, nullptr);
 }
 
-ScriptCall ScriptHost::Put(const char* name, const ScriptVariant& value, std::initializer_list<ScriptVariant> args) const
+ScriptCall ScriptHost::Put(const char* name, const ScriptVariant& value,
+                           std::initializer_list<ScriptVariant> args) const
 {
     return ByName(name, DISPATCH_PROPERTYPUT, args, false, &value);
 }

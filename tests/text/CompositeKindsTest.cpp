@@ -266,7 +266,7 @@ TEST(TextPlaceHolder, NonTextValueIsWrittenAsItsWireBits)
     CZuDTDOctetStr* kind = CZuDTDOctetStr::Default();
     auto oct = ZuNewTextDV(kind, 0, any, ph.GetRegisteredIdx(kind));
     static_cast<CZuDVOctetStr*>(oct.get())->SetData("Hi!", 3);
-    any->SetContained(oct.release());
+    any->SetContained(std::move(oct));
     EXPECT_EQ(Encode(ph, v.get()), "Hi!");
     auto empty = NewVal(ph);
     try {

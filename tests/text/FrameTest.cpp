@@ -419,7 +419,7 @@ TEST(TextFrame, ValueErrorsWhileDecodingAreReportedNotThrown)
         CRefusing() : CZuTextTypeToken(8, TRUE) {}
         BOOL DecodeText(CZuDV* val, const CZuCharString&, int32_t&, ErrorTrace&, int32_t, DWORD) const override
         {
-            throw CZuExceptionDV(val, 62015, 5, 4);
+            throw CZuExceptionDV(val, ZuErr::tooBigSize, 5, 4);
         }
     } refusing;
     CZuTextTypeStruct st;

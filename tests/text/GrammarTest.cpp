@@ -209,12 +209,12 @@ TEST(TextTokenWithGrammar, GenerationFallsBackToDefaultsOnTheFifthAttempt)
             AddLiteral(nullptr, CZuCharString("x"), FALSE);
             AddLiteral(nullptr, CZuCharString("y"), TRUE);
         }
-        CZuDV* CreateDV(DWORD cf, CZuDV* parent, int32_t idx) const override
+        std::unique_ptr<CZuDV> CreateDV(DWORD cf, CZuDV* parent, int32_t idx) const override
         {
-            CZuDV* v = CZuTextTypeToken::CreateDV(cf & ~ZU_DV_RANDOM, parent, idx);
+            std::unique_ptr<CZuDV> v = CZuTextTypeToken::CreateDV(cf & ~ZU_DV_RANDOM, parent, idx);
             if (cf & ZU_DV_RANDOM) {
                 ++m_nRandom;
-                static_cast<CZuDVCharStr*>(v)->SetChars(CZuCharString("x"));
+                static_cast<CZuDVCharStr*>(v.get())->SetChars(CZuCharString("x"));
             }
             return v;
         }

@@ -98,9 +98,9 @@ DVPtr ControlTest::Next(int ms, DWORD flags)
         if (v) {
             if (kept) {
                 // The reused value stays the transceiver's: hand out a copy.
-                CZuDV* copy = v->GetDTD()->CreateDV(0, nullptr, -1);
+                DVPtr copy(v->GetDTD()->CreateDV(0, nullptr, -1));
                 copy->Assign(v);
-                return DVPtr(copy);
+                return copy;
             }
             return DVPtr(v);
         }

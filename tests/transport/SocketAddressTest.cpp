@@ -1,5 +1,5 @@
+#include "fieldtypes/addresses/MACAddress.h"
 #include "transport/fieldtypes/SocketAddressType.h"
-#include "transport/net/MACAddress.h"
 #include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/sockets/SocketDefs.h"

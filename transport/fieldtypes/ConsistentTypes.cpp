@@ -1,7 +1,7 @@
 #include "transport/fieldtypes/ConsistentTypes.h"
 
 #include "datatypes/encoding/WireCoding.h"
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/sync/OnceGuard.h"
 
@@ -14,7 +14,7 @@ namespace {
 // 61265: fewer bits left than needed.
 [[noreturn]] void Insufficient(int64_t need, int64_t have)
 {
-    throw CZuExceptionDV(nullptr, 61265, static_cast<int32_t>(need), static_cast<int32_t>(have));
+    throw CZuExceptionDV(nullptr, ZuErr::insufficientBits, static_cast<int32_t>(need), static_cast<int32_t>(have));
 }
 
 uint32_t Read32(const CZuBitString& bits, int32_t& pos)
@@ -27,47 +27,6 @@ uint32_t Read32(const CZuBitString& bits, int32_t& pos)
 }
 
 } // namespace
-
-// ---- CIPAddressVal
-
-bool CIPAddressVal::FromStr(const char* text, bool* partAbove255)
-{
-    if (partAbove255) *partAbove255 = false;
-    const CZuDTDOctetStr* dtd = dynamic_cast<const CZuDTDOctetStr*>(GetDTD());
-    bool v4 = true, v6 = true;
-    if (const CZuDCSize* size = dtd ? dtd->GetSizeSet() : nullptr; size && size->HasSizes()) {
-        int64_t lo = size->GetMinSize(), hi = 0;
-        const bool bounded = size->GetMaxSize(hi);
-        v4 = lo <= 4 && (!bounded || hi >= 4);
-        v6 = lo <= 16 && (!bounded || hi >= 16);
-    }
-    bool useV4;
-    if (v4 && v6) {
-        const char* dot = std::strchr(text, '.');
-        const char* colon = std::strchr(text, ':');
-        useV4 = dot && (!colon || dot < colon);
-    } else
-        useV4 = v4;
-    BYTE out[16];
-    if (useV4) {
-        if (inet_pton(AF_INET, text, out) != 1) {
-            if (partAbove255) {
-                // A dotted text of four numbers of which one exceeds 255.
-                unsigned a[4];
-                char tail;
-                if (std::sscanf(text, "%u.%u.%u.%u%c", &a[0], &a[1], &a[2], &a[3], &tail) == 4)
-                    *partAbove255 = a[0] > 255 || a[1] > 255 || a[2] > 255 || a[3] > 255;
-            }
-            return false;
-        }
-        SetData(out, 4);
-    } else {
-        if (!v6 || inet_pton(AF_INET6, text, out) != 1) return false;
-        SetData(out, 16);
-    }
-    MarkChanged(TRUE);
-    return true;
-}
 
 // ---- CConsistentOctetStr
 
@@ -96,21 +55,21 @@ void CConsistentOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits
     o->MarkChanged(TRUE);
 }
 
-CZuDTD* CConsistentOctetStr::Clone(BOOL) const
+std::unique_ptr<CZuDTD> CConsistentOctetStr::Clone(BOOL) const
 {
-    return new CConsistentOctetStr(*this);
+    return std::make_unique<CConsistentOctetStr>(*this);
 }
 
 // ---- CConsistentIPv46Address
 
 CConsistentIPv46Address::CConsistentIPv46Address() : CConsistentFixedSizesOctetStr(4, 16, -1)
 {
-    auto* v4 = static_cast<CIPAddressVal*>(CreateDV(0, nullptr, -1));
-    v4->FromStr("127.0.0.1");
-    AddNamedValDV(v4, CZuIdentified("IPv4 loopback"));
-    auto* v6 = static_cast<CIPAddressVal*>(CreateDV(0, nullptr, -1));
-    v6->FromStr("::1");
-    AddNamedValDV(v6, CZuIdentified("IPv6 loopback"));
+    std::unique_ptr<CZuDV> v4 = CreateDV(0, nullptr, -1);
+    static_cast<CIPAddressVal*>(v4.get())->FromStr("127.0.0.1");
+    AddNamedValDV(std::move(v4), CZuIdentified("IPv4 loopback"));
+    std::unique_ptr<CZuDV> v6 = CreateDV(0, nullptr, -1);
+    static_cast<CIPAddressVal*>(v6.get())->FromStr("::1");
+    AddNamedValDV(std::move(v6), CZuIdentified("IPv6 loopback"));
 }
 
 CConsistentIPv46Address::CConsistentIPv46Address(const CConsistentIPv46Address& src) = default;
@@ -126,9 +85,9 @@ CString CConsistentIPv46Address::GetSyntaxDescr() const
            "'fe80::a8b3:f70a:73e5:edaa'";
 }
 
-CZuDTD* CConsistentIPv46Address::Clone(BOOL) const
+std::unique_ptr<CZuDTD> CConsistentIPv46Address::Clone(BOOL) const
 {
-    return new CConsistentIPv46Address(*this);
+    return std::make_unique<CConsistentIPv46Address>(*this);
 }
 
 CConsistentIPv46Address* CConsistentIPv46Address::GetShared()
@@ -188,9 +147,9 @@ void CConsistentStruct::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, 
     DecodeMbrs(val, bits, pos, opts, false);
 }
 
-CZuDTD* CConsistentStruct::Clone(BOOL) const
+std::unique_ptr<CZuDTD> CConsistentStruct::Clone(BOOL) const
 {
-    return new CConsistentStruct(*this);
+    return std::make_unique<CConsistentStruct>(*this);
 }
 
 void CConsistentExtensibleStruct::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos,
@@ -199,9 +158,9 @@ void CConsistentExtensibleStruct::DecodeValSpecific(CZuDV* val, const CZuBitStri
     DecodeMbrs(val, bits, pos, opts, true);
 }
 
-CZuDTD* CConsistentExtensibleStruct::Clone(BOOL) const
+std::unique_ptr<CZuDTD> CConsistentExtensibleStruct::Clone(BOOL) const
 {
-    return new CConsistentExtensibleStruct(*this);
+    return std::make_unique<CConsistentExtensibleStruct>(*this);
 }
 
 // ---- discriminated structures and primitives
@@ -214,7 +173,7 @@ void CConsistentDiscriminateableBase::CheckCode(const CZuDV* val, const CZuBitSt
     if (found != m_code) {
         CString text;
         text.Format("%d (must be %d)", static_cast<int32_t>(found), static_cast<int32_t>(m_code));
-        throw CZuExceptionDV(val, 61313, static_cast<const char*>(text));
+        throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, static_cast<const char*>(text));
     }
     pos += m_width;
 }

@@ -8,18 +8,7 @@
 
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DVStrings.h"
-
-// The value class of IP address types: 4 or 16 octets.
-class CIPAddressVal : public CZuDVOctetStr
-{
-public:
-    using CZuDVOctetStr::CZuDVOctetStr;
-    // Converts an address text by the sizes that the value's type permits: IPv4 (dotted decimal,
-    // exactly) for 4 octets, IPv6 for 16, and with both permitted IPv4 when a full stop stands
-    // before any colon. On success the value holds the octets and is marked changed; on failure
-    // it is unchanged and partAbove255 (when given) tells that a dotted text had a part above 255.
-    bool FromStr(const char* text, bool* partAbove255 = nullptr);
-};
+#include "fieldtypes/addresses/IPAddress.h"
 
 // An octet string written as its size in octets (32 bits), then the octets.
 class CConsistentOctetStr : public CZuDTDOctetStr
@@ -29,7 +18,7 @@ public:
     CConsistentOctetStr(const CConsistentOctetStr& src) = default;
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 };
 
 // A consistent octet string of up to three permitted sizes (SIZE(a | b | c); -1 = none) whose
@@ -43,11 +32,14 @@ public:
             if (s >= 0) GetLastEntry()->GetPart1().AddSize(static_cast<uint32_t>(s));
     }
     CConsistentFixedSizesOctetStr(const CConsistentFixedSizesOctetStr& src) = default;
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
     {
-        return new TVal(const_cast<CConsistentFixedSizesOctetStr*>(this), creationFlags, parent, idx);
+        return std::make_unique<TVal>(const_cast<CConsistentFixedSizesOctetStr*>(this), creationFlags, parent, idx);
     }
-    CZuDTD* Clone(BOOL) const override { return new CConsistentFixedSizesOctetStr(*this); }
+    std::unique_ptr<CZuDTD> Clone(BOOL) const override
+    {
+        return std::make_unique<CConsistentFixedSizesOctetStr>(*this);
+    }
 };
 
 // The octets of an IPv4 or an IPv6 address (4 or 16, without scope id), with the named values
@@ -60,7 +52,7 @@ public:
     CString GetKindDescr() const override;
     CString GetSyntaxDescr() const override;
     BOOL IsPrimitive() const override { return TRUE; }
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // The process-wide instance (built once; lives to process exit).
     static CConsistentIPv46Address* GetShared();
 };
@@ -74,7 +66,7 @@ public:
     CConsistentStruct(const CConsistentStruct& src) = default;
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
 protected:
     void EncodeMbrs(const CZuDV* val, CZuBitString& bits, DWORD opts) const;
@@ -90,7 +82,7 @@ public:
     CConsistentExtensibleStruct() = default;
     CConsistentExtensibleStruct(const CConsistentExtensibleStruct& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL deep) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 };
 
 // The discriminator code of a consistent structure: a code (unsigned 64-bit) and its width in
@@ -127,7 +119,7 @@ public:
         CheckCode(val, bits, pos);
         this->DecodeMbrs(val, bits, pos, opts, true);
     }
-    CZuDTD* Clone(BOOL) const override { return new CConsistentDiscriminateable(*this); }
+    std::unique_ptr<CZuDTD> Clone(BOOL) const override { return std::make_unique<CConsistentDiscriminateable>(*this); }
 };
 
 // One 'TCP/IP Control' primitive: a discriminated extensible consistent structure with a 32-bit

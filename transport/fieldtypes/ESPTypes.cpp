@@ -1,7 +1,7 @@
 #include "transport/fieldtypes/ESPTypes.h"
 
 #include "datatypes/encoding/WireCoding.h"
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "foundation/sync/OnceGuard.h"
 #include "transport/net/ValueAccess.h"
 

@@ -11,7 +11,7 @@ public:
     CESPPayloadStr() = default;
     CESPPayloadStr(const CESPPayloadStr& src) = default;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD* Clone(BOOL) const override { return new CESPPayloadStr(*this); }
+    std::unique_ptr<CZuDTD> Clone(BOOL) const override { return std::make_unique<CESPPayloadStr>(*this); }
     static CESPPayloadStr* GetShared();
 };
 

@@ -1,7 +1,7 @@
 #include "transport/fieldtypes/EthernetFrame.h"
 
 #include "datatypes/encoding/WireCoding.h"
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "transport/checksums/Crc.h"
 #include "transport/net/ValueAccess.h"
 
@@ -64,20 +64,21 @@ void CEthernetFrame::CXSenderOpts::EncodeGeneric(CZuBitString& bits) const
 void CEthernetFrame::CXSenderOpts::DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t)
 {
     if (static_cast<int64_t>(bits.GetLengthInBits()) - pos < 8)
-        throw CZuExceptionDV(nullptr, 61265, 8, static_cast<int32_t>(bits.GetLengthInBits()) - pos);
+        throw CZuExceptionDV(nullptr, ZuErr::insufficientBits, 8, static_cast<int32_t>(bits.GetLengthInBits()) - pos);
     m_nWrongChecksum = bits.GetBits(static_cast<UINT>(pos), 8, 0) != 0;
     pos += 8;
 }
 
 CEthernetFrame::CEthernetFrame(const char* typeMember) : m_strTypeMember(typeMember) {}
 
-CZuDV* CEthernetFrame::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+std::unique_ptr<CZuDV> CEthernetFrame::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    CZuDV* v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
-    if ((creationFlags & 0x50) != 0x50 || (creationFlags & 0x4)) return v;
+    std::unique_ptr<CZuDV> owned = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    CZuDV* v = owned.get();
+    if ((creationFlags & 0x50) != 0x50 || (creationFlags & 0x4)) return owned;
     ZuRemoveMbr(v, "FCS");
     CZuDV* tl = ZuMbr(v, m_strTypeMember);
-    if (!tl) return v;
+    if (!tl) return owned;
     int64_t t = ZuIntOf(tl);
     if (t <= 1500) {
         ZuSetMbrInt(v, m_strTypeMember, 1501);
@@ -97,7 +98,7 @@ CZuDV* CEthernetFrame::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
             }
         }
     }
-    return v;
+    return owned;
 }
 
 void CEthernetFrame::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
@@ -184,6 +185,7 @@ void CEthernetFrame::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
         CString actual, expected;
         actual.Format("%lld (0x%llx)", static_cast<long long>(received), static_cast<unsigned long long>(received));
         expected.Format("%lld (0x%llx)", static_cast<long long>(computed), static_cast<unsigned long long>(computed));
-        throw CZuExceptionDV(val, 62017, static_cast<const char*>(actual), static_cast<const char*>(expected));
+        throw CZuExceptionDV(val, ZuErr::badChecksum, static_cast<const char*>(actual),
+                             static_cast<const char*>(expected));
     }
 }

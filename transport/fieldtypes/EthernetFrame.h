@@ -18,7 +18,7 @@ public:
     public:
         void EncodeGeneric(CZuBitString& bits) const override;
         void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
-        CZuDTD::CXSenderOpts* Clone() const override { return new CXSenderOpts(*this); }
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
         int32_t m_nWrongChecksum = 0;
     };
 
@@ -27,10 +27,10 @@ public:
     CEthernetFrame(const CEthernetFrame& src) = default;
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    CZuDTD::CXSenderOpts* NewXSenderOpts() const override { return new CXSenderOpts(); }
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
     // A random sample (creation flags 0x10 and 0x40 without 0x4) is made sendable: no FCS, a
     // type instead of a length, and no IPv4 total length that would cut the payload short.
-    CZuDV* CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     // Frames may carry trailing stray data (padding or a trailer after the payload).
     BOOL HasLengthWrapper() const override { return TRUE; }
     const CString& GetTypeMember() const { return m_strTypeMember; }

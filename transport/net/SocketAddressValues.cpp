@@ -6,7 +6,7 @@ namespace {
 
 [[noreturn]] void Fail(const CZuDV* context, const char* text)
 {
-    throw CZuExceptionDV(context, 62010, text);
+    throw CZuExceptionDV(context, ZuErr::sendFailed, text);
 }
 
 bool IsTcpOrUdp(int32_t protocol)

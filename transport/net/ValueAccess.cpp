@@ -1,6 +1,6 @@
 #include "transport/net/ValueAccess.h"
 
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 
 CZuDV* ZuMbr(const CZuDV* val, const char* name)
 {

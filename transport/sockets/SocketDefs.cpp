@@ -49,7 +49,7 @@ CZuExceptionDV MakeSocketError(const CIPSocketDefs::CParms& key, const char* act
         text += ", ";
         text += ZuGetSocketErrorText(error);
     }
-    return CZuExceptionDV(nullptr, 62010, static_cast<const char*>(text));
+    return CZuExceptionDV(nullptr, ZuErr::sendFailed, static_cast<const char*>(text));
 }
 
 CZuExceptionDV MakeSocketError(const CIPSocketDefs::CParms& key, const char* action)

@@ -241,7 +241,7 @@ CIPSocketDefs::CDescr* CIPSocketPool::OpenSocket(int family, CParms& key, bool b
         CString text;
         text.Format("failed to open socket %s, socket with such address/port/protocol was already opened",
                     static_cast<const char*>(key.GetText()));
-        throw CZuExceptionDV(nullptr, 62010, static_cast<const char*>(text));
+        throw CZuExceptionDV(nullptr, ZuErr::sendFailed, static_cast<const char*>(text));
     }
     d->State = IsTcp(key.Protocol) ? ssIDLE : ssCONNECTED;
     CDescr* raw = d.get();
@@ -260,7 +260,7 @@ CIPSocketDefs::CDescr* CIPSocketPool::PrepareSocket4TX(CParms& key, int family, 
         if (auto it = Index.find(any); it != Index.end()) return GetSocketAt(it->second);
     }
     if (Explicit)
-        throw CZuExceptionDV(nullptr, 62010,
+        throw CZuExceptionDV(nullptr, ZuErr::sendFailed,
                              "no socket was opened with corresponding IP address/port/protocol; use 'TCP/IP Control' "
                              "primitives 'Open Request' / 'Open Confirm';\nfrom the moment of the first Send on "
                              "'TCP/IP Control' you should open all the rest sockets explicitly");
@@ -427,7 +427,7 @@ CTLSWrapper* CIPSocketPool::GetTLS()
 {
     if (!TLSReady) {
         if (!TLSWrapper || !TLSWrapper->Init())
-            throw CZuExceptionDV(nullptr, 62023,
+            throw CZuExceptionDV(nullptr, ZuErr::genericEncoding,
                                  "failed to initialize TLS, GnuTLS library ('libgnutls.so.30') not found or has "
                                  "incompatible version");
         TLSWrapper->AllocateCredentials(&Credentials);

@@ -66,7 +66,7 @@ std::vector<CSockAddr> CDNSServiceTransceiver::Resolve(int family, const char* h
 int32_t CDNSServiceTransceiver::TX(CStateMap& states, CZuInterrupter*, CZuDV* pdu, CString*, DWORD)
 {
     auto* state = static_cast<CDNSServiceTransceiverState*>(states.Find(this));
-    if (!state) throw CZuExceptionDV(pdu, 62010, "the transceiver 'DNS service' is not switched on");
+    if (!state) throw CZuExceptionDV(pdu, ZuErr::sendFailed, "the transceiver 'DNS service' is not switched on");
     const CZuDV* familyVal = ZuMbr(pdu, "Family");
     const int family = familyVal ? static_cast<int>(ZuIntOf(familyVal)) : ZU_AF_INET;
     const CZuDV* nameVal = ZuMbr(pdu, "Host Name");

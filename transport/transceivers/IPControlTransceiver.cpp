@@ -1,6 +1,6 @@
 #include "transport/transceivers/IPControlTransceiver.h"
 
-#include "datatypes/values/ValueCasts.h"
+#include "datatypes/model/ValueCasts.h"
 #include "foundation/sync/OnceGuard.h"
 #include "foundation/trace/Trace.h"
 #include "transport/fieldtypes/IPControlTypes.h"
@@ -165,7 +165,7 @@ void CIPControlTransceiver::GetWaitHandles(CStateMap& states, CArrayEx<int>& des
 int32_t CIPControlTransceiver::TX(CStateMap& states, CZuInterrupter* interrupter, CZuDV* pdu, CString*, DWORD flags)
 {
     CIPSocketPool* pool = GetPool(states);
-    if (!pool) throw CZuExceptionDV(pdu, 62010, "the transceiver 'IP sockets control' is not switched on");
+    if (!pool) throw CZuExceptionDV(pdu, ZuErr::sendFailed, "the transceiver 'IP sockets control' is not switched on");
     const int32_t position = GetPrimitivePosition(pdu->GetDTD());
     if (position != ipcDataRequest) pool->Explicit = 1;
     switch (position) {
@@ -282,7 +282,7 @@ int32_t CIPControlTransceiver::TX(CStateMap& states, CZuInterrupter* interrupter
 
 CZuDV* CIPControlTransceiver::NewReport(int32_t position, const CDescr* d) const
 {
-    CZuDV* v = GetPrimitiveType(position)->CreateDV(0, nullptr, -1);
+    CZuDV* v = GetPrimitiveType(position)->CreateDV(0, nullptr, -1).release();
     try {
         ZuSockAddrToDV(d->Parms.Local, ZuMakeMbr(v, "Local Address"));
         if (ZuHasMbrDecl(v, "Remote Address"))
@@ -320,7 +320,7 @@ CZuDV* CIPControlTransceiver::ReadData(CIPSocketPool& pool, CDescr* d, DWORD fla
     CZuDV* v;
     if (flags & 0x80) {
         if (!pool.CachedDataInd) {
-            pool.CachedDataInd.reset(GetPrimitiveType(ipcDataIndication)->CreateDV(0, nullptr, -1));
+            pool.CachedDataInd = GetPrimitiveType(ipcDataIndication)->CreateDV(0, nullptr, -1);
             if (CZuDVOctetStr* o = ZuAsOctetStrDV(ZuMakeMbr(pool.CachedDataInd.get(), "Data"))) {
                 o->SetStorageSize(65536);
                 o->SetSize(0);
@@ -329,7 +329,7 @@ CZuDV* CIPControlTransceiver::ReadData(CIPSocketPool& pool, CDescr* d, DWORD fla
         v = pool.CachedDataInd.get();
         if (kept) *kept = TRUE;
     } else {
-        v = GetPrimitiveType(ipcDataIndication)->CreateDV(0, nullptr, -1);
+        v = GetPrimitiveType(ipcDataIndication)->CreateDV(0, nullptr, -1).release();
         if (kept) *kept = FALSE;
     }
     ZuSetMbrInt(v, "Protocol", d->Parms.Protocol);

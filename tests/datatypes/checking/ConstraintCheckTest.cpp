@@ -1,14 +1,15 @@
 #include "datatypes/checking/ConstraintChecking.h"
-#include "datatypes/checking/ConstraintLayer.h"
 #include "datatypes/checking/ConstraintDescription.h"
 #include "datatypes/checking/TextConstraints.h"
-#include "datatypes/values/ValueBounds.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/text/ValueText.h"
+#include "datatypes/values/ValueBounds.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <memory>
 
@@ -17,11 +18,7 @@ namespace {
 class ConstraintCheck : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintLayer();
-    }
+    void SetUp() override {}
     static std::unique_ptr<CZuDVInteger> Int(int64_t n, CZuDTDInteger* dtd = nullptr)
     {
         return std::make_unique<CZuDVInteger>(n, dtd);
@@ -44,9 +41,9 @@ struct RangeCase
 TEST_F(ConstraintCheck, RangeKindsDecideBoundsAndExclusions)
 {
     const RangeCase cases[] = {
-        {0x3, 1, 10, 1, true},   {0x3, 1, 10, 10, true},  {0x3, 1, 10, 11, false}, {0x7, 1, 10, 1, false},
-        {0x7, 1, 10, 2, true},   {0xB, 1, 10, 10, false}, {0xB, 1, 10, 9, true},   {0x1, 5, 0, 5, true},
-        {0x1, 5, 0, 1000000, true}, {0x1, 5, 0, 4, false}, {0x2, 0, 7, -100, true}, {0x2, 0, 7, 8, false},
+        {0x3, 1, 10, 1, true},      {0x3, 1, 10, 10, true},  {0x3, 1, 10, 11, false}, {0x7, 1, 10, 1, false},
+        {0x7, 1, 10, 2, true},      {0xB, 1, 10, 10, false}, {0xB, 1, 10, 9, true},   {0x1, 5, 0, 5, true},
+        {0x1, 5, 0, 1000000, true}, {0x1, 5, 0, 4, false},   {0x2, 0, 7, -100, true}, {0x2, 0, 7, 8, false},
     };
     for (const RangeCase& c : cases) {
         CZuDCIntRange r(CZuRangeInt(c.kind, c.min, c.max));
@@ -140,7 +137,7 @@ TEST_F(ConstraintCheck, AlphabetAcceptsEmptyStringAndTestsEachCharacter)
     CZuDCAlphabet alphabet;
     CZuDCAlphabetAlt alt;
     alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, '0', '9'});
-    alt.AddOwnedVal(new CZuDVCharStr("+-", CZuDTDCharStr::Default()));
+    alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("+-", CZuDTDCharStr::Default()));
     alphabet.m_alphabets.push_back(alt);
     EXPECT_TRUE(ZuCheckAlphabet(alphabet, Str("").get()));
     EXPECT_TRUE(ZuCheckAlphabet(alphabet, Str("-12+3").get()));
@@ -171,11 +168,11 @@ struct Rec
     }
     std::unique_ptr<CZuDVStruct> Make(bool withB, bool withC)
     {
-        auto* v = static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1));
+        auto v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
         static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(1);
         if (withB) static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0))->SetVal(2);
         if (withC) static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(2, 0))->SetVal(3);
-        return std::unique_ptr<CZuDVStruct>(v);
+        return v;
     }
 };
 
@@ -262,10 +259,12 @@ TEST_F(ConstraintCheck, RangeConformStoresFirstPermittedNumber)
 TEST_F(ConstraintCheck, SizeConformSetsSmallestPermittedSize)
 {
     CZuDCSize size(CZuRangeSize(2, 8));
-    std::unique_ptr<CZuDVOctetStr> empty(static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> empty =
+        ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     EXPECT_TRUE(size.Conform(empty.get()));
     EXPECT_EQ(2, empty->GetSize());
-    std::unique_ptr<CZuDVOctetStr> three(static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> three =
+        ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     three->SetSize(3);
     three->SetBits(16, 0x5A, 8, 0);
     EXPECT_TRUE(size.Conform(three.get()));
@@ -300,9 +299,23 @@ TEST_F(ConstraintCheck, RegExpSearchesUnanchoredAndCompilesOnce)
     EXPECT_TRUE(folded.Check(inside.get(), 0));
     EXPECT_FALSE(CZuDCRegExp("ABC", 0).Check(inside.get(), 0));
     const int64_t compiled = ZuGetDCRegExpCompileCount();
-    for (int i = 0; i < 20; ++i) EXPECT_TRUE(plain.Check(inside.get(), 0));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(plain.Check(inside.get(), 0));
     EXPECT_EQ(compiled, ZuGetDCRegExpCompileCount());
     EXPECT_FALSE(CZuDCRegExp("(", 0).Check(inside.get(), 0)); // an invalid pattern matches nothing
+}
+
+TEST_F(ConstraintCheck, PatternsThatWouldBlowUpMatchNothingAtOnce)
+{
+    auto text = Str("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab");
+    const std::string stacked = "a" + std::string(22, '+');
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* p : {stacked.c_str(), "(a*)*\\1\\1\\1\\1\\1\\1c", "(a|aa)*(a|aa)*\\1\\2c"}) {
+        EXPECT_FALSE(CZuDCRegExp(p, 0).Check(text.get(), 0)) << p;
+        EXPECT_FALSE(CZuDCRegExp(p, 1).Check(text.get(), 0)) << p;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(CZuDCRegExp("a+b$", 0).Check(text.get(), 0));
 }
 
 TEST_F(ConstraintCheck, BooleanDescriptorReadsValueBeforeTestingSets)
@@ -346,18 +359,18 @@ struct Related
         cls.AddField(CZuIdentified("id"), &idType, 0, 1);
         cls.AddField(CZuIdentified("val"), &valType, 0, 0);
         for (int64_t i : {1, 2}) {
-            auto* r = new CZuIO(&cls, "row");
-            r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i, &idDTD), 0));
-            r->SetCell(1, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i * 10, &valDTD), 0));
-            set.AddRecord(r);
+            auto r = std::make_unique<CZuIO>(&cls, "row");
+            r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i, &idDTD), 0));
+            r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i * 10, &valDTD), 0));
+            set.AddRecord(std::move(r));
         }
         CZuDCInteger* idSet = idDTD.GetNewSetTyped();
         idSet->SetTableBinding(&cls, 0);
         idSet->m_objSets.push_back(&set);
         CZuDCInteger* valSet = valDTD.GetNewSetTyped();
         valSet->SetTableBinding(&cls, 1);
-        valSet->m_objSets.push_back(&set);
-        valSet->m_rels.emplace_back(1, "id");
+        CZuDCComponentRelation* rel = valSet;
+        rel->AddSet(&set, std::vector<CZuDCComponentRelation::CCompRel>{CZuDCComponentRelation::CCompRel(1, "id")});
         s.AddMbr(CZuIdentified("id"), &idDTD, FALSE, nullptr);
         s.AddMbr(CZuIdentified("value"), &valDTD, FALSE, nullptr);
     }
@@ -366,14 +379,18 @@ struct Related
 TEST_F(ConstraintCheck, ComponentRelationSelectsTheRowOfTheRelatedMember)
 {
     Related r;
-    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(r.s.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(r.s.CreateDV(0, nullptr, -1));
     static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(1);
     auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0));
     value->SetVal(10);
     EXPECT_TRUE(r.valDTD.Check(value, 0, nullptr));
     value->SetVal(30);
     EXPECT_FALSE(r.valDTD.Check(value, 0, nullptr));
+    // A value of the column that the related row does not hold is rejected too.
+    value->SetVal(20);
+    EXPECT_FALSE(r.valDTD.Check(value, 0, nullptr));
     static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(2);
+    EXPECT_TRUE(r.valDTD.Check(value, 0, nullptr));
     EXPECT_TRUE(r.valDTD.GetAt(1)->Conform(value));
     EXPECT_EQ(20, value->GetVal());
 }

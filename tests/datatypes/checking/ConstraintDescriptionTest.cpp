@@ -1,5 +1,5 @@
-#include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/ConstraintDescription.h"
+#include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/SetVisitor.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/model/DVCharStr.h"
@@ -14,12 +14,7 @@ namespace {
 class ConstraintDescription : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintChecking();
-        ZuInstallConstraintDescription();
-    }
+    void SetUp() override {}
     static CString Text(const CZuDC* dc)
     {
         const CZuFormatted f = ZuDescribeDC(dc);
@@ -39,10 +34,11 @@ struct RangeText
 TEST_F(ConstraintDescription, RangeTexts)
 {
     const RangeText cases[] = {
-        {0x3, 1, 10, "1..10"},     {0x3, 20, 20, "20"},     {0x2, 0, 5, "MIN..5"},     {0x1, 7, 0, "7..MAX"},
-        {0xF, 0, 10, "0<..<10"},   {0x7, 4, 4, "4<..4"},    {0x0, 0, 0, "MIN..MAX"},   {0x3, -5, -1, "-5..-1"},
+        {0x3, 1, 10, "1..10"},   {0x3, 20, 20, "20"},  {0x2, 0, 5, "MIN..5"},   {0x1, 7, 0, "7..MAX"},
+        {0xF, 0, 10, "0<..<10"}, {0x7, 4, 4, "4<..4"}, {0x0, 0, 0, "MIN..MAX"}, {0x3, -5, -1, "-5..-1"},
     };
-    for (const RangeText& c : cases) EXPECT_STREQ(c.text, ZuFormatIntRange(CZuRangeInt(c.kind, c.min, c.max)));
+    for (const RangeText& c : cases)
+        EXPECT_STREQ(c.text, ZuFormatIntRange(CZuRangeInt(c.kind, c.min, c.max)));
 }
 
 TEST_F(ConstraintDescription, IntegerRangeSet)
@@ -169,7 +165,7 @@ TEST_F(ConstraintDescription, EnumValsFollowsNamedMembers)
     CZuDTDStruct s;
     s.AddMbr(CZuIdentified("a"), &u8, TRUE, nullptr);
     s.AddMbr(CZuIdentified("b"), &u8, TRUE, nullptr);
-    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
     CZuDCInnerMultiple::CComponents list(1);
     AddEntry(list, "a", CZuDCInnerMultiple::present);
     CZuDCInnerMultiple inner(list);

@@ -8,7 +8,6 @@ namespace {
 
 TEST(EnumerableValues, BooleanOffersTrueThenFalse)
 {
-    ZuInstallValueTextLayer();
     CZuDTDBoolean b;
     EXPECT_TRUE(b.IsEnumerated());
     EXPECT_EQ(2, ZuEnumValCount(&b));
@@ -18,7 +17,6 @@ TEST(EnumerableValues, BooleanOffersTrueThenFalse)
 
 TEST(EnumerableValues, NamedValuesWithoutConfinement)
 {
-    ZuInstallValueTextLayer();
     CZuDTDInteger t(FALSE, 8, TRUE, 0);
     t.AddNamedValStr(1, "one");
     t.AddNamedValStr(2, "two");
@@ -33,7 +31,6 @@ TEST(EnumerableValues, NamedValuesWithoutConfinement)
 
 TEST(EnumerableValues, SingleValuesBesideRangesDoNotEnumerate)
 {
-    ZuInstallValueTextLayer();
     CZuDTDInteger t(FALSE, 8, TRUE, 0);
     CZuDCInteger* set = t.GetNewSetTyped();
     set->AddNumber(1);
@@ -66,7 +63,6 @@ TEST(EnumerableValues, KindAndSyntaxTexts)
 
 TEST(EnumerableValues, DescriptorMembers)
 {
-    ZuInstallValueTextLayer();
     CZuDTDInteger t(FALSE, 8, TRUE, 0);
     t.AddNamedValStr(5, "five");
     EXPECT_EQ(1, t.GetEnumValCount());

@@ -1,5 +1,4 @@
 // Component relations with relations of their own per object set.
-#include "datatypes/checking/ConstraintLayer.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/text/ValueText.h"
 
@@ -25,8 +24,6 @@ struct TwoSets : ::testing::Test
 
     void SetUp() override
     {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintLayer();
         cls.AddField(CZuIdentified("id"), &idType, 0, 1);
         cls.AddField(CZuIdentified("val"), &valType, 0, 0);
         AddRow(setA, 1);
@@ -46,21 +43,22 @@ struct TwoSets : ::testing::Test
     }
     void AddRow(CZuIOSet& set, int64_t i)
     {
-        auto* r = new CZuIO(&cls, "row");
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i, &idDTD), 0));
-        r->SetCell(1, new CZuIOCFVFixedTypeValue(new CZuDVInteger(i * 10, &valDTD), 0));
-        set.AddRecord(r);
+        auto r = std::make_unique<CZuIO>(&cls, "row");
+        r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i, &idDTD), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i * 10, &valDTD), 0));
+        set.AddRecord(std::move(r));
     }
 };
 
 TEST_F(TwoSets, EachSetIsSelectedByItsOwnRelations)
 {
-    ASSERT_EQ(2u, valSet->m_objSets.size());
+    ASSERT_EQ(2u, valSet->m_relSets.size());
+    EXPECT_TRUE(valSet->m_objSets.empty()); // the simple-table part stays empty
     EXPECT_EQ(CString("id"), valSet->GetSetRels(0).at(0).strPath);
     EXPECT_EQ(0, valSet->GetSetRels(0).at(0).nLevel);
     EXPECT_EQ(CString("alt"), valSet->GetSetRels(1).at(0).strPath);
 
-    std::unique_ptr<CZuDVStruct> v(static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
     static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(5); // no row of A
     static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0))->SetVal(2); // row of B
     auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(2, 0));
@@ -75,6 +73,30 @@ TEST_F(TwoSets, EachSetIsSelectedByItsOwnRelations)
     static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(1);
     EXPECT_TRUE(valSet->Conform(value));
     EXPECT_EQ(10, value->GetVal());
+}
+
+TEST_F(TwoSets, RelationRejectsAValueThatNoRelatedRowAllows)
+{
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(s.CreateDV(0, nullptr, -1));
+    static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(0, 0))->SetVal(1); // row of A
+    static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(1, 0))->SetVal(7); // no row of B
+    auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(2, 0));
+    value->SetVal(10);
+    EXPECT_TRUE(valDTD.Check(value, 0, nullptr));
+    // 20 is a value of the column, but not of the row that the relation selects.
+    value->SetVal(20);
+    EXPECT_FALSE(valDTD.Check(value, 0, nullptr));
+    // With neither key found and no extensible set, nothing is accepted.
+    static_cast<CZuDVInteger*>(v->GetSubVal(0))->SetVal(9);
+    value->SetVal(10);
+    EXPECT_FALSE(valDTD.Check(value, 0, nullptr));
+}
+
+TEST_F(TwoSets, DescriptionIsTheRelationsOwnText)
+{
+    EXPECT_STREQ("value should correspond to .id or .alt (formal set definition is: CODES.&val {A} {@.id} | "
+                 "CODES.&val {B} {@..alt})",
+                 ZuDescribeDC(valSet).GetText());
 }
 
 } // namespace

@@ -1,8 +1,8 @@
+#include "datatypes/definition/ConstraintBuilding.h"
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/ConstraintDescription.h"
 #include "datatypes/checking/TextConstraints.h"
 #include "datatypes/datatypes.h"
-#include "datatypes/definition/ConstraintBuilding.h"
 #include "datatypes/definition/TableColumns.h"
 #include "datatypes/records/IORecords.h"
 #include "datatypes/text/ValueText.h"
@@ -14,13 +14,7 @@ namespace {
 class ConstraintBuilding : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintChecking();
-        ZuInstallConstraintDescription();
-        ZuInstallTableColumns();
-    }
+    void SetUp() override {}
 };
 
 TEST_F(ConstraintBuilding, SizeRangeOfOneSizeBecomesThatSize)
@@ -52,15 +46,13 @@ struct InvertCase
 TEST_F(ConstraintBuilding, InvertRangesKeepsTheUncoveredRuns)
 {
     const InvertCase cases[] = {
-        {{{0, 4}, {6, 9}}, {{5, 5}, {10, 255}}},
-        {{}, {{0, 255}}},
-        {{{0, 254}}, {{255, 255}}},
-        {{{0, 255}}, {}},
+        {{{0, 4}, {6, 9}}, {{5, 5}, {10, 255}}},     {{}, {{0, 255}}}, {{{0, 254}}, {{255, 255}}}, {{{0, 255}}, {}},
         {{{10, 20}, {15, 30}}, {{0, 9}, {31, 255}}},
     };
     for (const InvertCase& c : cases) {
         CZuDCAlphabetAlt alt;
-        for (auto [a, b] : c.ranges) alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, a, b});
+        for (auto [a, b] : c.ranges)
+            alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, a, b});
         ZuInvertRanges(alt, 0, 255);
         ASSERT_EQ(c.expected.size(), alt.m_codeRanges.size());
         for (size_t i = 0; i < c.expected.size(); ++i) {
@@ -81,7 +73,7 @@ TEST_F(ConstraintBuilding, AlphabetCollectsRangesThenStrings)
 {
     CZuDCAlphabetAlt alt;
     alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, 'a', 'c'});
-    alt.AddOwnedVal(new CZuDVCharStr("cab", CZuDTDCharStr::Default()));
+    alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("cab", CZuDTDCharStr::Default()));
     CZuDCAlphabet alphabet;
     EXPECT_EQ(0, ZuAddAlphabet(alphabet, alt));
     std::vector<DWORD> chars;
@@ -128,8 +120,7 @@ TEST_F(ConstraintBuilding, NewSetOpensOnlyWhenTheLastIsUsedAndCarriesTableSettin
     auto* set = s.GetNewSetTyped();
     CZuIOClass cls(CZuIdentified("CLS"));
     set->SetTableBinding(&cls, 2);
-    CZuDVStruct* v = static_cast<CZuDVStruct*>(s.CreateDV(0, nullptr, -1));
-    set->AddOwnedVal(v);
+    set->AddOwnedVal(s.CreateDV(0, nullptr, -1));
     auto* second = s.GetNewSetTyped();
     EXPECT_EQ(2, s.GetCount());
     EXPECT_EQ(&cls, second->GetIOClass());
@@ -162,10 +153,10 @@ struct Table
     }
     void Row(const char* name, int64_t code, int64_t other)
     {
-        auto* r = new CZuIO(&cls, name);
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(code, &codeDTD), 0));
-        r->SetCell(1, new CZuIOCFVFixedTypeValue(new CZuDVInteger(other, &codeDTD), 0));
-        set.AddRecord(r);
+        auto r = std::make_unique<CZuIO>(&cls, name);
+        r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(code, &codeDTD), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(other, &codeDTD), 0));
+        set.AddRecord(std::move(r));
     }
 };
 
@@ -207,10 +198,11 @@ TEST_F(ConstraintBuilding, TypeColumnGivesOpenTypeOneAlternativePerId)
     cls.AddField(CZuIdentified("Value"), CZuIOCFTType::Default(), 0, 0);
     CZuIOSet set(&cls, "IEs");
     auto row = [&](const char* name, CZuDTD* type, const char* typeName) {
-        auto* r = new CZuIO(&cls, name);
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(int64_t{1}, &codeDTD), 0));
-        r->SetCell(1, new CZuIOCFVType(type, typeName));
-        set.AddRecord(r);
+        auto r = std::make_unique<CZuIO>(&cls, name);
+        r->SetCell(0,
+                   std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(int64_t{1}, &codeDTD), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVType>(type, typeName));
+        set.AddRecord(std::move(r));
     };
     row("first", &u8, "Small");
     row("second", &octets, "");
@@ -234,13 +226,13 @@ TEST_F(ConstraintBuilding, MembersOfTheConstraintClasses)
     CZuDCAlphabetAlt alt;
     alt.AddRange({ZU_RANGE_CLOSED, 'x', 'z'});
     alt.AddRange({ZU_RANGE_CLOSED, 'a', 'a'});
-    alt.AddOwnedVal(new CZuDVCharStr("zq", CZuDTDCharStr::Default()));
+    alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("zq", CZuDTDCharStr::Default()));
     CZuDCAlphabet alphabet;
     EXPECT_EQ(0, alphabet.Add(alt));
     const CZuDCAlphabet::CCharTable& table = alphabet.GetCharTable();
     EXPECT_EQ((std::vector<DWORD>{'a', 'q', 'x', 'y', 'z', 'z'}), table.chars);
-    EXPECT_EQ(5, table.index.at('z')); // a repeated code maps to its last position
-    EXPECT_EQ(&table, &alphabet.GetCharTable()); // built once
+    EXPECT_EQ(5, table.index.at('z'));              // a repeated code maps to its last position
+    EXPECT_EQ(&table, &alphabet.GetCharTable());    // built once
     EXPECT_EQ(DWORD{'z'}, alphabet.GetFirstChar()); // the first string's first character
 
     CZuDCInnerMultiple::CComponents list(1);

@@ -115,13 +115,16 @@ TEST(Definition, NameIndexFromTheSeventhMemberFindsTheSamePositions)
 {
     CZuDTDStruct s;
     const char* names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta-x", "theta"};
-    for (int i = 0; i < 6; ++i) s.AddMbr(CZuIdentified(names[i]), CZuDTDInteger::Default(), FALSE, nullptr);
+    for (int i = 0; i < 6; ++i)
+        s.AddMbr(CZuIdentified(names[i]), CZuDTDInteger::Default(), FALSE, nullptr);
     EXPECT_FALSE(s.HasMbrNameIndex());
     std::vector<int32_t> before;
-    for (int i = 0; i < 6; ++i) before.push_back(s.GetMbrIdxByName(names[i]));
+    for (int i = 0; i < 6; ++i)
+        before.push_back(s.GetMbrIdxByName(names[i]));
     s.AddMbr(CZuIdentified(names[6]), CZuDTDInteger::Default(), FALSE, nullptr);
     EXPECT_TRUE(s.HasMbrNameIndex());
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(s.GetMbrIdxByName(names[i]), before[static_cast<size_t>(i)]);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(s.GetMbrIdxByName(names[i]), before[static_cast<size_t>(i)]);
     EXPECT_EQ(s.GetMbrIdxByName("ETA_X"), 6); // names compare as script identifiers
     EXPECT_EQ(s.GetMbrIdxByName("nothing"), -1);
 
@@ -265,14 +268,16 @@ TEST(Definition, EncodedSizeRanges)
 TEST(FinishDef, TrimsOnlyWithOptionOne)
 {
     CZuDTDStruct s;
-    for (int i = 0; i < 3; ++i) s.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
+    for (int i = 0; i < 3; ++i)
+        s.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
     const int32_t cap = s.GetMbrCapacity();
     ASSERT_GT(cap, 3);
     s.FinishDef(0);
     EXPECT_TRUE(s.IsDefFinished());
     EXPECT_EQ(s.GetMbrCapacity(), cap);
     CZuDTDStruct t;
-    for (int i = 0; i < 3; ++i) t.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
+    for (int i = 0; i < 3; ++i)
+        t.AddMbr(CZuIdentified(i == 0 ? "a" : i == 1 ? "b" : "c"), CZuDTDInteger::Default(), FALSE, nullptr);
     t.FinishDef(1);
     EXPECT_EQ(t.GetMbrCapacity(), 3);
     EXPECT_EQ(t.GetMbrIdxByName("c"), 2);
@@ -299,7 +304,8 @@ TEST(FinishDef, TreeWalkFinishesSharedAndRecursiveTypesOnce)
     ZuDataTypeOptions() &= ~0x10u;
     EXPECT_TRUE(node.IsDefFinished());
     EXPECT_TRUE(children.IsDefFinished());
-    for (CZuDTD* d : std::initializer_list<CZuDTD*>{&p.packet, &p.header, &p.echo, &p.option, &p.options, &p.u16, &p.proto})
+    for (CZuDTD* d :
+         std::initializer_list<CZuDTD*>{&p.packet, &p.header, &p.echo, &p.option, &p.options, &p.u16, &p.proto})
         EXPECT_TRUE(d->IsDefFinished());
 }
 
@@ -314,7 +320,7 @@ public:
     CountedCache() : CEncCache(1) { ++s_live; }
     ~CountedCache() override { --s_live; }
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new CountedCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<CountedCache>(); }
     static int s_live;
 };
 int CountedCache::s_live = 0;
@@ -347,14 +353,14 @@ TEST(MiniProtocolValues, CreateCloneCopyAndMarkChanges)
     static_cast<CZuDVUnion*>(opts->GetElement(1))->SelectAlt(1, ZU_DV_SAMPLE);
 
     // Changes below drop every cached encoding up to the root and mark the root changed.
-    pkt->SetEncCache(new CountedCache);
-    echo->SetEncCache(new CountedCache);
+    pkt->SetEncCache(std::make_unique<CountedCache>());
+    echo->SetEncCache(std::make_unique<CountedCache>());
     pkt->ClearFlags(ZU_DV_CHANGED);
     static_cast<CZuDVInteger*>(echo->GetSubValByName("id"))->SetVal(0x4321);
     EXPECT_EQ(echo->GetEncCache(), nullptr);
     EXPECT_EQ(pkt->GetEncCache(), nullptr);
     EXPECT_TRUE(pkt->IsChanged());
-    pkt->SetEncCache(new CountedCache);
+    pkt->SetEncCache(std::make_unique<CountedCache>());
     payload->SetBits(0, 0xAB, 8, 0); // bits written in place
     EXPECT_EQ(pkt->GetEncCache(), nullptr);
 
@@ -385,10 +391,11 @@ TEST(MiniProtocolValues, NamedValuesOfOtherKinds)
 {
     CZuDTDOctetStr mac;
     for (int i = 0; i < 8; ++i) {
-        auto* v = static_cast<CZuDVOctetStr*>(mac.CreateDV(ZU_DV_READONLY, nullptr, -1));
+        auto v = ZuDowncast<CZuDVOctetStr>(mac.CreateDV(ZU_DV_READONLY, nullptr, -1));
         v->SetSize(6);
-        for (UINT o = 0; o < 6; ++o) v->SetBits(o * 8, i == 0 ? 0xFF : static_cast<ULONGLONG>(i), 8, 0);
-        mac.AddNamedValDV(v, CZuIdentified(i == 0 ? "broadcast" : "other"));
+        for (UINT o = 0; o < 6; ++o)
+            v->SetBits(o * 8, i == 0 ? 0xFF : static_cast<ULONGLONG>(i), 8, 0);
+        mac.AddNamedValDV(std::move(v), CZuIdentified(i == 0 ? "broadcast" : "other"));
     }
     EXPECT_TRUE(mac.HasNamedValIndex());
     std::unique_ptr<CZuDV> probe(mac.GetNamedVal(0).GetVal()->Clone(0, 0));
@@ -463,21 +470,29 @@ TEST(FinishDef, ASharedMemberTypeIsFinishedOnce)
     EXPECT_EQ(shared.finished, 1);
 }
 
-TEST(LayerHooks, LaterLayersInstallTheBodiesOfTheSeams)
+// A kind reaches its behaviour through its own members: a descriptor class of another layer
+// overrides the wire encoding, the built-in kind keeps its own.
+class ByteInteger : public CZuDTDInteger
 {
-    CZuDVInteger v(3);
-    CZuBitString bits;
-    CZuDataTypeHooks& hooks = ZuDataTypeHooks();
-    const CZuDataTypeHooks saved = hooks;
-    hooks.encodeValSpecific = nullptr;
-    EXPECT_THROW(v.GetDTD()->EncodeValSpecific(&v, bits, 1), CZuNotImplemented);
-    hooks.encodeValSpecific = [](const CZuDTD*, const CZuDV* val, CZuBitString& out, DWORD) {
+public:
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD) const override
+    {
         out.AppendBits(static_cast<ULONGLONG>(static_cast<const CZuDVInteger*>(val)->GetVal()), 8, 0);
-    };
-    v.GetDTD()->EncodeValSpecific(&v, bits, 1);
-    hooks = saved;
-    EXPECT_EQ(bits.GetLengthInBits(), 8u);
-    EXPECT_EQ(bits.GetBits(0, 8, 0), 3u);
+    }
+};
+
+TEST(KindDispatch, KindsEncodeThroughTheirOwnMembers)
+{
+    CZuDVInteger builtin(3);
+    CZuBitString bits;
+    builtin.GetDTD()->EncodeValSpecific(&builtin, bits, 1);
+    EXPECT_EQ(bits.GetLengthInBits(), 64u);
+    ByteInteger byteKind;
+    CZuDVInteger v(int64_t{3}, &byteKind);
+    CZuBitString small;
+    v.GetDTD()->EncodeValSpecific(&v, small, 1);
+    EXPECT_EQ(small.GetLengthInBits(), 8u);
+    EXPECT_EQ(small.GetBits(0, 8, 0), 3u);
 }
 
 } // namespace
@@ -572,7 +587,7 @@ TEST(Ownership, CopiesKeepTheObjectsTheirMembersReferTo)
         CZuDTDStruct s;
         s.AddMbr(CZuIdentified("kind"), &u8, FALSE, nullptr);
         s.AddCondMbrIfVal(CZuIdentified("body"), &u8, "kind", 3, nullptr);
-        copy.reset(s.Clone(FALSE));
+        copy = s.Clone(FALSE);
     }
     const CZuMbrAttrs& a = copy->AsStruct()->GetMbr(1).GetAttrs();
     auto* cond = dynamic_cast<CZuDCSingleVal*>(a.pCond);

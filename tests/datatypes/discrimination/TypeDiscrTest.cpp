@@ -65,7 +65,8 @@ struct TypeDiscrFixture : ::testing::Test
 TEST_F(TypeDiscrFixture, ChoosesTheAlternativeFromBytes)
 {
     CZuTypeDiscrBySubval d(CZuValPath("msgType"), -1, {}, {}, &header, 0, {});
-    for (int32_t i = 0; i < 3; ++i) d.AddAlternative(alts[static_cast<size_t>(i)].get(), i, nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+        d.AddAlternative(alts[static_cast<size_t>(i)].get(), i, nullptr);
     EXPECT_EQ(d.GetBitOffset(), 8); // the version octet before the discriminating member
     EXPECT_EQ(d.Get(Bytes({0, 1}), nullptr), 0);
     EXPECT_EQ(d.Get(Bytes({0, 2}), nullptr), 1);
@@ -171,12 +172,12 @@ namespace {
 // The owner type's own wire decoding chooses the alternative.
 TEST_F(TypeDiscrFixture, ChoosesFromBytesThroughTheWireDecoding)
 {
-    ZuInstallEncodingLayer();
     CZuDTDStruct owner;
     owner.AddMbr(CZuIdentified("version"), &octet, FALSE, nullptr);
     owner.AddMbr(CZuIdentified("msgType"), &octet, FALSE, nullptr);
     CZuTypeDiscrBySubval d(CZuValPath("msgType"), -1, {}, {}, &owner, 0, {});
-    for (int32_t i = 0; i < 3; ++i) d.AddAlternative(alts[static_cast<size_t>(i)].get(), i, nullptr);
+    for (int32_t i = 0; i < 3; ++i)
+        d.AddAlternative(alts[static_cast<size_t>(i)].get(), i, nullptr);
     EXPECT_EQ(d.Get(Bytes({1, 2, 0xAA}), nullptr), 1);
     EXPECT_EQ(d.Get(Bytes({1, 7}), nullptr), 2);
     CString error;

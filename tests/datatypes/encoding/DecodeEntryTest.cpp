@@ -1,5 +1,6 @@
 // The decode entry: which decoding errors it keeps in the list, octet offsets and error paths.
 #include "EncodingTestUtil.h"
+#include "IpHeaderTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,18 @@ public:
     {
         CZuDTDInteger::DecodeValSpecific(val, bits, pos, opts);
         switch (m_nCode) {
-        case 61254: throw CZuExceptionDV(val, m_nCode);
-        case 61266:
-        case 61330:
-        case 62015: throw CZuExceptionDV(val, m_nCode, 1, 2);
-        case 61331:
-        case 61332: throw CZuExceptionDV(val, m_nCode, "x", 2);
-        case 62017: throw CZuExceptionDV(val, m_nCode, "x", "y");
-        default: throw CZuExceptionDV(val, m_nCode, "x");
+        case ZuErr::mandatoryMemberMissing: throw CZuExceptionDV(val, ZuErr::mandatoryMemberMissing, "x");
+        case ZuErr::emptyArc: throw CZuExceptionDV(val, ZuErr::emptyArc);
+        case ZuErr::insufficientOctets: throw CZuExceptionDV(val, ZuErr::insufficientOctets, 1, 2);
+        case ZuErr::unrecognizedParameters: throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, "x");
+        case ZuErr::altIndexOutOfRange: throw CZuExceptionDV(val, ZuErr::altIndexOutOfRange, 1, 2);
+        case ZuErr::enumIndexOutOfRange: throw CZuExceptionDV(val, ZuErr::enumIndexOutOfRange, "x", 2);
+        case ZuErr::charIndexOutOfRange: throw CZuExceptionDV(val, ZuErr::charIndexOutOfRange, "x", 2);
+        case ZuErr::text: throw CZuExceptionDV(val, ZuErr::text, "x");
+        case ZuErr::tooBigSize: throw CZuExceptionDV(val, ZuErr::tooBigSize, 1, 2);
+        case ZuErr::badChecksum: throw CZuExceptionDV(val, ZuErr::badChecksum, "x", "y");
+        case ZuErr::genericEncoding: throw CZuExceptionDV(val, ZuErr::genericEncoding, "x");
+        default: throw CZuExceptionDV(val, ZuErr::undefinedValue);
         }
     }
     int32_t m_nCode;
@@ -146,4 +151,52 @@ TEST(DecodeEntry, LengthFieldsBeyondTheDataAreRefusedBeforeSizing)
     ZuDecodeValue(v.get(), FromOctets({0x00, 0x00, 0x00, 0x02, 0xAB, 0xCD}), pos, &errors, 0);
     EXPECT_EQ(errors.GetSize(), 0);
     EXPECT_EQ(Octets(*dynamic_cast<CZuBitString*>(Mbr(v.get(), 1))), (std::vector<int>{0xAB, 0xCD}));
+}
+
+TEST(DecodeEntry, ErrorInsideAnArrayElementNamesItsIndexInBrackets)
+{
+    CPair t;
+    CZuDTDArray arr{&t.inner};
+    CZuDTDStruct dtd;
+    dtd.AddMbr(CZuIdentified("arr"), &arr, FALSE, nullptr);
+    auto v = NewDV(dtd);
+    static_cast<CZuDVArray*>(Mbr(v.get(), 0))->SetSize(2); // two elements of four octets
+    CZuExceptions errors;
+    int32_t pos = 0;
+    ZuDecodeValue(Ptr(v), FromOctets({0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00}), pos, &errors, 0);
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetDescription().Find("arr[1].b: "), 0) << errors[0]->GetDescription().str();
+}
+
+TEST(DecodeEntry, SizeRuleWithNoSizeIsAKeptDecodingError)
+{
+    iptypes::CHeaderTypes t;
+    struct Case
+    {
+        const CZuDTD* dtd;
+        std::vector<int> octets;
+        const char* prefix;
+        int32_t octet;
+    };
+    // An IPv4 header length of 4 words and a TCP data offset of 0 give negative option sizes.
+    std::vector<int> tcp(14, 0);
+    tcp[12] = 0x00;
+    const Case cases[] = {
+        {&t.ip, {0x44, 0x00, 0x00}, "ihl: ", 0},
+        {&t.ip, {0x40}, "ihl: ", 0},
+        {&t.tcp, tcp, "dataOffset: ", 12},
+    };
+    for (const Case& c : cases) {
+        auto v = NewDV(*c.dtd);
+        CZuExceptions errors;
+        int32_t pos = 0;
+        EXPECT_NO_THROW(ZuDecodeValue(Ptr(v), FromOctets(c.octets), pos, &errors, 0));
+        ASSERT_EQ(errors.GetSize(), 1);
+        EXPECT_EQ(errors[0]->GetCode(), 62000);
+        EXPECT_EQ(errors[0]->GetDescription().Find(c.prefix), 0) << errors[0]->GetDescription().str();
+        EXPECT_NE(errors[0]->GetDescription().Find("options"), -1);
+        const auto* dv = dynamic_cast<const CZuExceptionDV*>(errors[0]);
+        ASSERT_NE(dv, nullptr);
+        EXPECT_EQ(dv->GetOctetPos(), c.octet);
+    }
 }

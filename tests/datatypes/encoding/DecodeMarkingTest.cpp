@@ -1,7 +1,7 @@
 // Decoding into a reused value tree marks every decoded value and leaves no cached encoding
 // behind; a change guard passes a marking error on, except while an error unwinds its scope.
+#include "datatypes/model/ValueCasts.h"
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
-#include "datatypes/values/ValueCasts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,7 @@ iptypes::CHeaderTypes& Types()
     return t;
 }
 
-template <class F>
-void ForEachValue(CZuDV* v, F&& f)
+template <class F> void ForEachValue(CZuDV* v, F&& f)
 {
     f(v);
     if (!v->GetDTD()->AsStructured()) return;
@@ -90,7 +89,7 @@ class TestCache : public CZuDV::CEncCache
 public:
     TestCache() : CEncCache(1) {}
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new TestCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<TestCache>(); }
 };
 
 TEST(DecodeMarking, GuardPassesMarkingErrorsOnOnlyOutsideUnwinding)
@@ -101,7 +100,7 @@ TEST(DecodeMarking, GuardPassesMarkingErrorsOnOnlyOutsideUnwinding)
     EXPECT_THROW({ CZuChangeGuard g(&v, TRUE); }, std::runtime_error);
     EXPECT_FALSE(v.IsSuspended());
 
-    root->SetEncCache(new TestCache);
+    root->SetEncCache(std::make_unique<TestCache>());
     bool caught = false;
     try {
         CZuChangeGuard g(&v, TRUE);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 using namespace enctest;
@@ -176,9 +177,9 @@ struct CAllKinds
         auto* u = static_cast<CZuDVUnion*>(Mbr(s, 9));
         static_cast<CZuDVCharStr*>(u->SelectAlt(1, 0))->SetChars(CZuCharString("alt"));
         auto* any = static_cast<CZuDVAny*>(Mbr(s, 10));
-        CZuDV* c = CZuDTDBoolean::Default()->CreateDV(0, any, 2);
-        static_cast<CZuDVBoolean*>(c)->SetVal(1);
-        any->SetContained(c);
+        std::unique_ptr<CZuDV> c = CZuDTDBoolean::Default()->CreateDV(0, any, 2);
+        static_cast<CZuDVBoolean*>(c.get())->SetVal(1);
+        any->SetContained(std::move(c));
         Mbr(s, 11);
         Mbr(s, 3)->SetEncPos(CZuDV::EncPos(0x20000, 0x20006));
         return v;
@@ -221,7 +222,7 @@ TEST(GenericCoding, RealsKeepTheirNumberEvenWhenNamed)
         CZuDTDReal dtd;
         auto named = NewDV(dtd);
         static_cast<CZuDVReal*>(named.get())->SetVal(d);
-        dtd.AddNamedValDV(named.release(), CZuIdentified("special"));
+        dtd.AddNamedValDV(std::move(named), CZuIdentified("special"));
         auto v = NewDV(dtd);
         static_cast<CZuDVReal*>(v.get())->SetVal(d);
         CZuBitString bits;
@@ -237,11 +238,11 @@ TEST(GenericCoding, RawDataUsesTheExtendedHeaderAndAnIndex)
     auto v = NewDV(dtd);
     Int(v.get())->SetVal(3);
     CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
-    auto* raw = static_cast<CZuDVAny*>(ph->CreateDV(ZU_DV_DEFINED, v.get(), ZU_IDX_RAW_DATA));
-    CZuDV* os = CZuDTDOctetStr::Default()->CreateDV(0, raw, 0);
-    static_cast<CZuDVOctetStr*>(os)->SetSize(2);
-    raw->SetContained(os);
-    v->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
+    auto raw = ZuDowncast<CZuDVAny>(ph->CreateDV(ZU_DV_DEFINED, v.get(), ZU_IDX_RAW_DATA));
+    std::unique_ptr<CZuDV> os = CZuDTDOctetStr::Default()->CreateDV(0, raw.get(), 0);
+    static_cast<CZuDVOctetStr*>(os.get())->SetSize(2);
+    raw->SetContained(std::move(os));
+    v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
     CZuBitString bits;
     ZuEncodeGeneric(Ptr(v), bits, ZU_ENC_GENERIC);
     const std::vector<int> o = Octets(bits);
@@ -374,4 +375,69 @@ TEST(GenericCoding, EveryTruncationFailsCleanly)
         ZuDecodeValue(Ptr(w), cut, pos, &errors, ZU_ENC_GENERIC);
         EXPECT_EQ(errors.GetSize(), 1) << n;
     }
+}
+
+namespace {
+
+// A placeholder value whose raw data is a placeholder, and so on, `depth` records in all.
+CZuBitString NestedRawData(int32_t depth)
+{
+    CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
+    auto root = NewDV(*ph);
+    CZuDV* v = root.get();
+    for (int32_t i = 1; i < depth; ++i) {
+        std::unique_ptr<CZuDV> made = ph->CreateDV(ZU_DV_DEFINED, v, ZU_IDX_RAW_DATA);
+        CZuDV* raw = made.get();
+        v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(made));
+        v = raw;
+    }
+    CZuBitString bits;
+    ZuEncodeGeneric(root.get(), bits, ZU_ENC_GENERIC);
+    return bits;
+}
+
+CZuBitString Slice(const CZuBitString& bits, UINT from, UINT to)
+{
+    CZuBitString out;
+    for (UINT p = from; p < to; ++p)
+        out.AppendBits(bits.GetBits(p, 1, 0), 1, 0);
+    return out;
+}
+
+} // namespace
+
+TEST(GenericCoding, DeeplyNestedRecordsAreRefusedInLinearTime)
+{
+    // Each level writes the same prefix before the level below: E(d) = P^(d-1) E(1).
+    const CZuBitString one = NestedRawData(1);
+    const CZuBitString two = NestedRawData(2);
+    const UINT unit = two.GetLengthInBits() - one.GetLengthInBits();
+    const CZuBitString prefix = Slice(two, 0, unit);
+    CZuBitString three = prefix;
+    three += two;
+    ASSERT_TRUE(three.IsEqual(NestedRawData(3)));
+
+    // Nesting that the readers accept still reads back.
+    {
+        auto v = NewDV(*CZuDTD::GetDefaultPlaceHolderShared());
+        CZuExceptions errors;
+        int32_t pos = 0;
+        ZuDecodeValue(Ptr(v), NestedRawData(50), pos, &errors, ZU_ENC_GENERIC);
+        EXPECT_EQ(errors.GetSize(), 0);
+    }
+
+    // 20,000 levels: an error, no stack overflow, and quickly.
+    CZuBitString deep;
+    for (int i = 0; i < 19999; ++i)
+        deep += prefix;
+    deep += one;
+    const auto start = std::chrono::steady_clock::now();
+    auto v = NewDV(*CZuDTD::GetDefaultPlaceHolderShared());
+    CZuExceptions errors;
+    int32_t pos = 0;
+    EXPECT_NO_THROW(ZuDecodeValue(Ptr(v), deep, pos, &errors, ZU_ENC_GENERIC));
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetCode(), ZU_ERR_GENERIC_ENCODING);
+    EXPECT_NE(errors[0]->GetDescription().Find("nested too deeply"), -1) << errors[0]->GetDescription().str();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }

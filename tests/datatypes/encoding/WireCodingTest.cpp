@@ -239,11 +239,11 @@ TEST(WireCoding, RawDataStandsForItsValue)
     auto v = NewDV(dtd);
     Int(v.get())->SetVal(1);
     CZuDTD* ph = CZuDTD::GetDefaultPlaceHolderShared();
-    auto* raw = static_cast<CZuDVAny*>(ph->CreateDV(ZU_DV_DEFINED, v.get(), ZU_IDX_RAW_DATA));
-    CZuDV* os = CZuDTDOctetStr::Default()->CreateDV(0, raw, 0);
-    static_cast<CZuDVOctetStr*>(os)->SetSize(3);
-    raw->SetContained(os);
-    v->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
+    auto raw = ZuDowncast<CZuDVAny>(ph->CreateDV(ZU_DV_DEFINED, v.get(), ZU_IDX_RAW_DATA));
+    std::unique_ptr<CZuDV> os = CZuDTDOctetStr::Default()->CreateDV(0, raw.get(), 0);
+    static_cast<CZuDVOctetStr*>(os.get())->SetSize(3);
+    raw->SetContained(std::move(os));
+    v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
     CZuBitString bits;
     ZuEncodeSpecific(Ptr(v), bits, 0);
     EXPECT_EQ(bits.GetLengthInBits(), 24u);

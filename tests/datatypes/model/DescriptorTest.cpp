@@ -108,7 +108,9 @@ TEST(DescriptorCasts, EachKindAnswersItsOwnAndItsBasesCasts)
         {"variant", [] { return new CZuDTDFreeVariant; }, {}},
         {"any", [] { return new CZuDTDAny; }, {"Any"}},
         {"placeholder", [] { return new CZuDTDDefaultPlaceHolder; }, {"Any", "DefaultPlaceHolder"}},
-        {"array", [] { return new CZuDTDArray(CZuDTDInteger::Default()); }, {"Sized", "Field", "ComplexField", "Array"}},
+        {"array",
+         [] { return new CZuDTDArray(CZuDTDInteger::Default()); },
+         {"Sized", "Field", "ComplexField", "Array"}},
         {"struct", [] { return new CZuDTDStruct; }, {"Membered", "Structured", "Field", "ComplexField", "Struct"}},
         {"union", [] { return new CZuDTDUnion; }, {"Membered", "Field", "ComplexField", "Union"}},
         {"open", [] { return new CZuDTDOpen; }, {"Membered", "Field", "ComplexField", "Union", "Open"}},
@@ -116,7 +118,8 @@ TEST(DescriptorCasts, EachKindAnswersItsOwnAndItsBasesCasts)
     for (const auto& row : rows) {
         std::unique_ptr<CZuDTD> d(row.make());
         std::vector<std::string> got;
-        for (const char* c : CastsOf(d.get())) got.push_back(c);
+        for (const char* c : CastsOf(d.get()))
+            got.push_back(c);
         std::vector<std::string> want(row.casts.begin(), row.casts.end());
         EXPECT_EQ(got, want) << row.name;
     }
@@ -128,7 +131,8 @@ TEST(DescriptorKinds, NamesDescriptionsAndCompatibility)
     EXPECT_EQ(CZuDTDStruct().GetKindName(), "struct");
     EXPECT_EQ(CZuDTDFreeVariant().GetKindName(), "generic VARIANT");
     EXPECT_EQ(CZuDTDOpen().GetKindName(), "union");
-    EXPECT_EQ(CZuDTDEmpty().GetKindDescr(), "a type without a value.\nNULL type, according to ITU-T's ASN.1 standard, X.680.");
+    EXPECT_EQ(CZuDTDEmpty().GetKindDescr(),
+              "a type without a value.\nNULL type, according to ITU-T's ASN.1 standard, X.680.");
     EXPECT_EQ(CZuDTDStruct().GetSyntaxDescr(), "");
 
     CZuDTDReal real;
@@ -164,7 +168,8 @@ TEST(DescriptorShared, DefaultsAreSingletons)
     EXPECT_EQ(CZuDTDArray::Default()->GetElementDTD(), CZuDTDInteger::Default());
     EXPECT_EQ(CZuDTDAny::Default()->GetRegisteredDTDs().size(), 9u);
     EXPECT_EQ(CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs().size(), 3u);
-    for (CZuDTD* d : CZuDTDAny::Default()->GetRegisteredDTDs()) EXPECT_EQ(d->AsAny(), nullptr);
+    for (CZuDTD* d : CZuDTDAny::Default()->GetRegisteredDTDs())
+        EXPECT_EQ(d->AsAny(), nullptr);
 }
 
 TEST(DescriptorConstraints, IntegerAnswersImplicitConstraintAsSetZero)
@@ -243,6 +248,75 @@ TEST(Constraints, InnerComponentsFromAPath)
     auto* number = dynamic_cast<CZuDCInteger*>(withNumber.GetListAt(0).Entries()[0].pConstraint.get());
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(static_cast<CZuDVInteger*>(number->GetValAt(0))->GetVal(), 7);
+}
+
+} // namespace
+
+namespace {
+
+// Every built-in kind carries its kind code, plain values and field values alike, and the casts
+// by kind code reach the same objects the class hierarchy does (a wrong or missing code would
+// send decoding down another kind's path).
+TEST(KindCodes, EveryKindAndItsValuesCarryTheirCode)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDArray list(&u8);
+    CZuDTDStruct st;
+    st.AddMbr(CZuIdentified("a"), &u8, FALSE, nullptr);
+    CZuDTDUnion un;
+    un.AddAlt(CZuIdentified("a"), &u8);
+    CZuDTDOpen open;
+    struct Case
+    {
+        CZuDTD* dtd;
+        ZuDTDKind dtdKind;
+        ZuDVKind valKind;
+        ZuDVKind fieldKind; // other: no field form
+    };
+    const Case cases[] = {
+        {&u8, ZuDTDKind::integer, ZuDVKind::integer, ZuDVKind::integerField},
+        {CZuDTDReal::Default(), ZuDTDKind::real, ZuDVKind::real, ZuDVKind::other},
+        {CZuDTDBoolean::Default(), ZuDTDKind::boolean, ZuDVKind::boolean, ZuDVKind::booleanField},
+        {CZuDTDBitStr::Default(), ZuDTDKind::bitStr, ZuDVKind::bitStr, ZuDVKind::bitStr},
+        {CZuDTDOctetStr::Default(), ZuDTDKind::octetStr, ZuDVKind::octetStr, ZuDVKind::octetStr},
+        {CZuDTDCharStr::Default(), ZuDTDKind::charStr, ZuDVKind::charStr, ZuDVKind::charStrField},
+        {CZuDTDObjId::Default(), ZuDTDKind::objId, ZuDVKind::objId, ZuDVKind::other},
+        {CZuDTDEmpty::Default(), ZuDTDKind::empty, ZuDVKind::empty, ZuDVKind::other},
+        {CZuDTDFreeVariant::Default(), ZuDTDKind::freeVariant, ZuDVKind::freeVariant, ZuDVKind::other},
+        {CZuDTDAny::Default(), ZuDTDKind::any, ZuDVKind::any, ZuDVKind::other},
+        {CZuDTDDefaultPlaceHolder::Instance(), ZuDTDKind::defaultPlaceHolder, ZuDVKind::any, ZuDVKind::other},
+        {&list, ZuDTDKind::array, ZuDVKind::array, ZuDVKind::arrayField},
+        {&st, ZuDTDKind::structure, ZuDVKind::structure, ZuDVKind::structField},
+        {&un, ZuDTDKind::unionKind, ZuDVKind::unionKind, ZuDVKind::unionField},
+        {&open, ZuDTDKind::open, ZuDVKind::open, ZuDVKind::openField},
+    };
+    CZuBitString storage;
+    storage.SetBitLength(64);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<const char*>(c.dtd->GetKindName()));
+        EXPECT_EQ(c.dtdKind, c.dtd->Kind());
+        std::unique_ptr<CZuDTD> copy = c.dtd->Clone(FALSE);
+        EXPECT_EQ(c.dtdKind, copy->Kind());
+        std::unique_ptr<CZuDV> v = c.dtd->CreateDV(0, nullptr, -1);
+        EXPECT_EQ(c.valKind, v->Kind());
+        EXPECT_EQ(dynamic_cast<CZuDVInteger*>(v.get()), ZuAsIntegerDV(v.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVStructured*>(v.get()), ZuAsStructuredDV(v.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVMembered*>(v.get()), ZuAsMemberedDV(v.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVUnion*>(v.get()), ZuAsUnionDV(v.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVArray*>(v.get()), ZuAsArrayDV(v.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVSized*>(v.get()), ZuAsSizedDV(v.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVFielded*>(v.get()), ZuAsFieldedDV(v.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVAny*>(v.get()), ZuAsAnyDV(v.get()));
+        if (CZuDVSized* sized = ZuAsSizedDV(v.get())) {
+            EXPECT_EQ(v.get(), sized->SizedDV());
+        }
+        if (c.fieldKind == ZuDVKind::other) continue;
+        std::unique_ptr<CZuDV> f = c.dtd->AsField()->NewFieldDV(&storage, 0, 0, nullptr, 0);
+        EXPECT_EQ(c.fieldKind, f->Kind());
+        EXPECT_EQ(dynamic_cast<CZuDVField*>(f.get()), ZuAsFieldDV(f.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVInteger*>(f.get()), ZuAsIntegerDV(f.get()));
+        EXPECT_EQ(dynamic_cast<CZuDVBoolean*>(f.get()), ZuAsBooleanDV(f.get()));
+    }
 }
 
 } // namespace

@@ -35,6 +35,36 @@ TEST(PathReach, OnlyAPathToTheValueItselfReachesIt)
     EXPECT_EQ(2, arr->GetSize());
 }
 
+// An array whose size constraint allows it holds more than 32,767 elements; every element keeps
+// its own index, so paths to the far elements name them and reach them.
+TEST(PathReach, ElementsPastTheSixteenBitRangeKeepTheirPlace)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDArray list(&u8);
+    list.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0, 70000));
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("list"), &list, FALSE, nullptr);
+    std::unique_ptr<CZuDV> root(outer.CreateDV(0, nullptr, -1));
+    auto* arr = static_cast<CZuDVArray*>(static_cast<CZuDVStruct*>(root.get())->GetOrCreateSubVal(0, 0));
+    arr->SetSize(70000);
+    ASSERT_EQ(70000, arr->GetSize());
+    for (int32_t i : {32767, 40000, 65534, 65535, 69999}) {
+        CZuDV* e = arr->GetElement(i);
+        EXPECT_EQ(i, e->GetIdxInParent());
+        int32_t idx = 0;
+        EXPECT_EQ(arr, e->GetParent(&idx));
+        EXPECT_EQ(i, idx);
+        CZuValPath abs;
+        CZuDVRef(e, 0).GetAbsPath(abs);
+        EXPECT_EQ(ZuFormat("list[%d]", i), abs.ToStr());
+        EXPECT_EQ(e, CZuDVRef(root.get(), 0).FindByPath(abs));
+        EXPECT_TRUE(CZuDVRef(e, 1).IsReachedByPaths({abs}));
+    }
+    // Element 65,534 is an element, not the raw-data place.
+    EXPECT_EQ(nullptr, arr->GetRawData());
+    EXPECT_FALSE(arr->GetElement(65534)->GetParent()->HoldsRawData());
+}
+
 TEST(PathReach, MakeAltChoosesWithoutMarkingTheUnion)
 {
     CZuDTDInteger u8(FALSE, 8, TRUE, 0);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -74,6 +75,29 @@ TEST_F(PathSearch, WritableIndexGrowsTheArray)
     EXPECT_EQ(List()->GetSize(), 6);
     EXPECT_EQ(e->GetIdxInParent(), 5);
     EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("list", "6")), nullptr);
+}
+
+TEST_F(PathSearch, LargestWritableIndexIsABadIndexOrTooBig)
+{
+    CZuDVRef list = Writable().GetSubValByName("list");
+    try {
+        list.GetSubValByIdx(INT32_MAX);
+        FAIL();
+    } catch (const COleException& e) {
+        EXPECT_EQ(e.m_sc, DISP_E_BADINDEX);
+    }
+    EXPECT_THROW(list.GetSubValByIdx(INT32_MAX - 1), CZuExceptionDV); // the size error
+    EXPECT_EQ(List()->GetSize(), 0);
+    for (const char* index : {"2147483647", "2147483646", "99999999999"}) {
+        try {
+            EXPECT_EQ(Writable().FindByPath(CZuValPath("list", index)), nullptr) << index;
+        } catch (const COleException& e) {
+            EXPECT_EQ(e.m_sc, DISP_E_BADINDEX) << index;
+        } catch (const CZuExceptionDV& e) {
+            EXPECT_EQ(e.GetCode(), ZU_ERR_TOO_BIG_SIZE) << index;
+        }
+    }
+    EXPECT_EQ(List()->GetSize(), 0);
 }
 
 TEST_F(PathSearch, ParentStep)
@@ -176,9 +200,37 @@ TEST_F(PathSearch, AnyValuesAreLookedThrough)
     CZuDV* n = Writable().FindByPath(CZuValPath("anything", "integer"));
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->GetDTD()->GetKindName(), CString("integer"));
-    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", ".*")), nullptr); // .* is no alternative name here
+    // ".*" names no alternative, but it matches the empty name: the step is skipped.
+    EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", ".*")), Root()->GetSubValAt(8));
     EXPECT_EQ(ReadOnly().FindByPath(CZuValPath("anything", "integer")), n);
     EXPECT_EQ(CZuDVRef(root.get(), 1).GetSubValByName("anything").GetSubValByName(".*").GetVal(), n);
+}
+
+TEST_F(PathSearch, MatchAllAlsoMatchesTheEmptyName)
+{
+    CZuDV* c = Writable().FindByPath(CZuValPath("a", "c"));
+    CZuDV* any = Writable().FindByPath(CZuValPath("anything"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(any, nullptr);
+    struct Case
+    {
+        const char* steps[3];
+        CZuDV* expected;
+    };
+    const Case cases[] = {
+        {{"a", "c", ".*"}, c},              // on a leaf the step is skipped
+        {{"a", ".*", "c"}, c},              // no member of a has a c below: the level is skipped
+        {{"anything", ".*", nullptr}, any}, // an any value without content
+        {{"a", "c", ".+"}, nullptr},        // ".+" never matches the empty name
+        {{"a", ".+", "c"}, nullptr},
+        {{"a", "c", "x*"}, c}, // a pattern that matches the empty name, as before
+    };
+    for (const Case& k : cases) {
+        const CZuValPath path(k.steps[0], k.steps[1], k.steps[2]);
+        EXPECT_EQ(ReadOnly().FindByPath(path), k.expected) << path.ToStr().str();
+    }
+    // Writable searches skip the level too, and create nothing for it.
+    EXPECT_EQ(Writable().FindByPath(CZuValPath("a", "c", ".*")), c);
 }
 
 TEST_F(PathSearch, UnknownNamesYieldNothing)
@@ -278,3 +330,29 @@ TEST(TypePaths, ResolvesTypes)
 }
 
 } // namespace
+
+// A pattern that matches every member and the empty name makes the search branch at every level;
+// a long path of them still answers at once, read-only and writable.
+TEST(PathSearchCost, BranchingPatternsAreBounded)
+{
+    PathTestTypes t;
+    CZuValPath path;
+    for (int i = 0; i < 24; ++i)
+        path.AddStep("x|");
+    path.AddStep("nosuch");
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t ro : {1, 0}) {
+        std::unique_ptr<CZuDV> root(t.NewRoot());
+        std::vector<CZuDV*> found;
+        CZuDVRef(root.get(), ro).FindAllByPath(found, path, ZU_FIND_NO_COND_CREATE);
+        EXPECT_TRUE(found.empty());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    // Ordinary searches are far from the limit.
+    std::unique_ptr<CZuDV> root(t.NewRoot());
+    CZuDV* c = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("list", "3", "c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("x|", "x|", "c")),
+              nullptr); // the steps match the empty name
+    EXPECT_EQ(CZuDVRef(root.get(), 1).FindByPath(CZuValPath(".*", "3", "c")), c);
+}

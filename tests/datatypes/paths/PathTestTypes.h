@@ -36,6 +36,6 @@ struct PathTestTypes
         root.AddMbr(CZuIdentified("anything"), &any, TRUE, nullptr);
     }
 
-    // A new root value (no members yet); the caller owns it.
-    CZuDV* NewRoot() const { return root.CreateDV(0, nullptr, -1); }
+    // A new root value (no members yet).
+    std::unique_ptr<CZuDV> NewRoot() const { return root.CreateDV(0, nullptr, -1); }
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -147,6 +148,46 @@ TEST(ValPath, PatternsAreCompiledOnceWithoutPathCaching)
     for (int i = 0; i < 50; ++i)
         EXPECT_NE(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("^(a|q)$", "c")), nullptr);
     EXPECT_EQ(CZuRegExp::GetCompileCount(), compiled);
+}
+
+// Patterns come from outside (scripts, settings, type definitions): compiling and matching one
+// stays cheap, and one that would not is refused like a pattern that does not compile.
+TEST(ValPath, PatternsFromOutsideAreBounded)
+{
+    const std::string stacked = "a" + std::string(22, '+');
+    const std::string tooLong = std::string(kZuRegExpMaxLength + 1, 'a') + "*";
+    std::string nested = "a";
+    for (int i = 0; i < 14; ++i)
+        nested = "(" + nested + ")+";
+    const char* refused[] = {
+        stacked.c_str(),
+        tooLong.c_str(),
+        nested.c_str(),
+        "a**", // stacked repetition
+        "a{2}{3}",
+        "(a*)*\\1\\1\\1\\1\\1\\1c", // back-references: exponential matching
+        "(a|aa)*\\1c",
+        "((a{99}){99}){9}", // repetition that multiplies the program
+        "(a{255}){255}",
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* p : refused) {
+        EXPECT_FALSE(ZuIsBoundedRegExp(p)) << p;
+        EXPECT_EQ(CZuRegExp::Get(p), nullptr) << p;
+    }
+    // Patterns of everyday use stay.
+    for (const char* p : {"^(a|q)$", "[0-9]{1,5}", "a.*b", "x+y?z*", "^[[:alpha:]_][[:alnum:]_]*$", "(ab|cd){2,8}",
+                          "a\\.b", "[]a]+", "INAP-CS1+", "a{", "(a+)+", ""})
+        EXPECT_TRUE(ZuIsBoundedRegExp(p)) << p;
+
+    // The search answers at once: a refused pattern reaches nothing.
+    PathTestTypes t;
+    std::unique_ptr<CZuDV> root(t.NewRoot());
+    CZuDV* c = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("a", "c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(CZuDVRef(root.get(), 1).FindByPath(CZuValPath(stacked.c_str(), "c")), nullptr);
+    EXPECT_EQ(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("(a*)*\\1\\1\\1\\1\\1\\1c", "c")), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "datatypes/model/DVStrings.h"
 #include "datatypes/records/IORecords.h"
+#include "datatypes/model/DVStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,12 @@ struct IORecordsFixture : ::testing::Test
         cls.AddField(CZuIdentified("flag"), &codeType, 1, 0);
     }
 
-    CZuIO* Row(int64_t code, const char* typeName, int64_t flag = 0)
+    std::unique_ptr<CZuIO> Row(int64_t code, const char* typeName, int64_t flag = 0)
     {
-        auto* r = new CZuIO(&cls, "row");
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(code, nullptr), 0));
-        r->SetCell(1, new CZuIOCFVType(nullptr, typeName));
-        r->SetCell(2, new CZuIOCFVFixedTypeValue(new CZuDVInteger(flag, nullptr), 0));
+        auto r = std::make_unique<CZuIO>(&cls, "row");
+        r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(code, nullptr), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVType>(nullptr, typeName));
+        r->SetCell(2, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(flag, nullptr), 0));
         return r;
     }
 
@@ -89,10 +89,11 @@ TEST_F(IORecordsFixture, RecordOfAnotherTypeIsRefused)
     CZuIOClass other(CZuIdentified("Other"));
     other.AddField(CZuIdentified("x"), &codeType, 0, 1);
     CZuIOSet set(&cls, "Types");
-    auto* foreign = new CZuIO(&other, "foreign");
-    foreign->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(int64_t{3}, nullptr), 0));
+    auto foreign = std::make_unique<CZuIO>(&other, "foreign");
+    foreign->SetCell(0,
+                     std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(int64_t{3}, nullptr), 0));
     try {
-        set.AddRecord(foreign);
+        set.AddRecord(std::move(foreign));
         FAIL() << "no error";
     } catch (const COleException& e) {
         EXPECT_EQ(e.m_sc, DISP_E_TYPEMISMATCH);
@@ -108,9 +109,9 @@ TEST_F(IORecordsFixture, NonKeyColumnsAreScanned)
     plain.AddField(CZuIdentified("v"), &codeType, 0, 0);
     CZuIOSet set(&plain, "Plain");
     for (int64_t v : {4, 8}) {
-        auto* r = new CZuIO(&plain, "r");
-        r->SetCell(0, new CZuIOCFVFixedTypeValue(new CZuDVInteger(v, nullptr), 0));
-        set.AddRecord(r);
+        auto r = std::make_unique<CZuIO>(&plain, "r");
+        r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(v, nullptr), 0));
+        set.AddRecord(std::move(r));
     }
     CZuDVInteger eight(int64_t{8}, nullptr);
     EXPECT_EQ(set.FindRowByKey(0, &eight), set.GetRow(1));
@@ -125,7 +126,7 @@ TEST(IOCells, AnyValueCellMatchesEverything)
     CZuIOCFVFixedTypeValue absent(nullptr, 0);
     EXPECT_TRUE(absent.MatchesVal(nullptr));
     EXPECT_FALSE(absent.MatchesVal(&n));
-    CZuIOCFVFixedTypeValue fixed(new CZuDVInteger(int64_t{42}, nullptr), 0);
+    CZuIOCFVFixedTypeValue fixed(std::make_unique<CZuDVInteger>(int64_t{42}, nullptr), 0);
     EXPECT_TRUE(fixed.MatchesVal(&n));
     EXPECT_FALSE(fixed.MatchesVal(nullptr));
 }

@@ -9,7 +9,6 @@ struct DescriptorScript : ::testing::Test
 {
     DescriptorScript()
     {
-        ZuInstallDataTypeScriptLayer();
         st.AddMbr(CZuIdentified("Source Port"), &u8, FALSE, nullptr);
         st.AddMbr(CZuIdentified("list"), &list, TRUE, nullptr);
         hidden.AddMbr(CZuIdentified("zu_"), &u8, FALSE, nullptr);
@@ -27,7 +26,8 @@ struct DescriptorScript : ::testing::Test
 TEST_F(DescriptorScript, MembersByScriptNameAndMetaAccessor)
 {
     ScriptHost host(st.GetIDispatch(false));
-    for (const char* name : {"zu_", "ZU_", "Zu_"}) EXPECT_EQ(host.Id(name), 1) << name;
+    for (const char* name : {"zu_", "ZU_", "Zu_"})
+        EXPECT_EQ(host.Id(name), 1) << name;
     EXPECT_EQ(host.Id("source_port"), 2);
     EXPECT_EQ(host.Id("LIST"), 3);
     EXPECT_EQ(host.Id("nothing"), DISPID_UNKNOWN);

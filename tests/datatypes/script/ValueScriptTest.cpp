@@ -1,6 +1,5 @@
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/model/DVCharStr.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/script/ScriptAccessors.h"
 #include "datatypes/text/ValueText.h"
@@ -19,11 +18,10 @@ struct ValueScript : ::testing::Test
 {
     ValueScript()
     {
-        ZuInstallDataTypeScriptLayer();
         st.AddMbr(CZuIdentified("Msg Type"), &u8, FALSE, nullptr);
         st.AddMbr(CZuIdentified("opt"), &u8, TRUE, nullptr);
         st.AddMbr(CZuIdentified("items"), &list, TRUE, nullptr);
-        root.reset(st.CreateDV(0, nullptr, -1));
+        root = st.CreateDV(0, nullptr, -1);
     }
     CZuDVStruct* Root() { return static_cast<CZuDVStruct*>(root.get()); }
 
@@ -93,7 +91,6 @@ TEST_F(ValueScript, ScalarDefaultMemberReadsTheVariantForm)
     CZuDVInteger big(int64_t{0x100000000}, nullptr);
     ScriptHost bigHost(big.GetIDispatch(false));
     EXPECT_EQ(bigHost.Get("").result.Type(), VT_I8);
-
 }
 
 TEST_F(ValueScript, ReadOnlyValueRefusesPuts)
@@ -270,8 +267,6 @@ TEST_F(ValueScript, RecreateOfAMemberKeepsTheParentValid)
 
 TEST_F(ValueScript, TextMembersNeedTheTextLayer)
 {
-    ZuInstallValueTextLayer();
-    ZuInstallConstraintChecking();
     CZuDVInteger n(int64_t{5}, &u8);
     ScriptHost host(n.GetIDispatch(false));
     ScriptHost meta(host.Get("zu_").result.Dispatch());
@@ -295,7 +290,6 @@ namespace {
 
 TEST_F(ValueScript, PresenceAbsolutePathAndRawData)
 {
-    ZuInstallValueTextLayer();
     ScriptHost host(root->GetIDispatch(false));
     ScriptHost meta(host.Get("zu_").result.Dispatch());
     ScriptVariant present(CZuDVMembered::CPresenceIndicator::Get()->GetIDispatch(false));
@@ -348,8 +342,6 @@ public:
 
 TEST(AnyValueScript, EmptyAnyTakesAStringThroughItsOnlyType)
 {
-    ZuInstallDataTypeScriptLayer();
-    ZuInstallValueTextLayer();
     CTextOnlyAny dtd;
     std::unique_ptr<CZuDV> v(dtd.CreateDV(0, nullptr, -1));
     auto* any = static_cast<CZuDVAny*>(v.get());

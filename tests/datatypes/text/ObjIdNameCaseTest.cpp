@@ -15,8 +15,8 @@ TEST(ObjIdNameCase, TreeLookupIgnoresCaseOfIdsAndAliases)
         const char* name;
         int64_t arc; // -1: not found
     } cases[] = {
-        {"itu-t", 0}, {"ITU-T", 0}, {"CCITT", 0}, {"Iso", 1}, {"JOINT-ISO-CCITT", 2}, {"joint-iso-itu-t", 2},
-        {"isox", -1}, {"", -1},
+        {"itu-t", 0},           {"ITU-T", 0},           {"CCITT", 0}, {"Iso", 1},
+        {"JOINT-ISO-CCITT", 2}, {"joint-iso-itu-t", 2}, {"isox", -1}, {"", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -34,7 +34,7 @@ TEST(ObjIdNameCase, TreeLookupIgnoresCaseOfIdsAndAliases)
 
 TEST(ObjIdNameCase, ComponentByNameResolvesAnyCase)
 {
-    std::unique_ptr<CZuDVObjId> oid(static_cast<CZuDVObjId*>(CZuDTDObjId::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVObjId> oid = ZuDowncast<CZuDVObjId>(CZuDTDObjId::Default()->CreateDV(0, nullptr, -1));
     CZuDVObjId::CComponent iso;
     iso.nArc = 1;
     oid->Components().push_back(iso);

@@ -58,7 +58,7 @@ TEST(ObjIdText, Parses)
 
 std::unique_ptr<CZuDVObjId> NewOid()
 {
-    return std::unique_ptr<CZuDVObjId>(static_cast<CZuDVObjId*>(CZuDTDObjId::Default()->CreateDV(0, nullptr, -1)));
+    return ZuDowncast<CZuDVObjId>(CZuDTDObjId::Default()->CreateDV(0, nullptr, -1));
 }
 
 TEST(ObjIdText, DisplayWithTreeNames)

@@ -15,7 +15,7 @@ struct TextStyleScope
 
 std::unique_ptr<CZuDVInteger> Int(CZuDTDInteger& dtd, int64_t n)
 {
-    std::unique_ptr<CZuDVInteger> v(static_cast<CZuDVInteger*>(dtd.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVInteger> v = ZuDowncast<CZuDVInteger>(dtd.CreateDV(0, nullptr, -1));
     v->SetVal(n);
     return v;
 }
@@ -59,7 +59,7 @@ TEST(ValueText, IntegerWithNamedValuesAndRanges)
 
 TEST(ValueText, BooleanTextModes)
 {
-    std::unique_ptr<CZuDVBoolean> b(static_cast<CZuDVBoolean*>(CZuDTDBoolean::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVBoolean> b = ZuDowncast<CZuDVBoolean>(CZuDTDBoolean::Default()->CreateDV(0, nullptr, -1));
     EXPECT_STREQ(ZuValToStr(b.get(), 0), "[undefined]");
     b->SetVal(1);
     const std::pair<DWORD, const char*> cases[] = {{3, "1"}, {5, "True"}, {0, "true"}, {1, "true"}, {0x24E0, "true"}};
@@ -115,10 +115,10 @@ TEST(ValueText, EncodingPositionsAreAppended)
 TEST(ValueText, NamedValueDecorationOfOtherKinds)
 {
     CZuDTDBoolean dtd;
-    auto* named = static_cast<CZuDVBoolean*>(dtd.CreateDV(0, nullptr, -1));
+    auto named = ZuDowncast<CZuDVBoolean>(dtd.CreateDV(0, nullptr, -1));
     named->SetVal(1);
-    dtd.AddNamedValDV(named, CZuIdentified("on"));
-    std::unique_ptr<CZuDVBoolean> v(static_cast<CZuDVBoolean*>(dtd.CreateDV(0, nullptr, -1)));
+    dtd.AddNamedValDV(std::move(named), CZuIdentified("on"));
+    std::unique_ptr<CZuDVBoolean> v = ZuDowncast<CZuDVBoolean>(dtd.CreateDV(0, nullptr, -1));
     EXPECT_STREQ(ZuValToStr(v.get(), 0), "[undefined]"); // an undefined value has no name
     v->SetVal(1);
     EXPECT_STREQ(ZuValToStr(v.get(), 0), "true (on)");

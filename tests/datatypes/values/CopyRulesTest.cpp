@@ -18,7 +18,7 @@ public:
     CountedCache() : CEncCache(1) { ++s_live; }
     ~CountedCache() override { --s_live; }
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new CountedCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<CountedCache>(); }
     static int s_live;
 };
 int CountedCache::s_live = 0;
@@ -28,7 +28,7 @@ class TaggedOpts : public CZuDTD::CXSenderOpts
 public:
     explicit TaggedOpts(int tag) : nTag(tag) { ++s_live; }
     ~TaggedOpts() override { --s_live; }
-    CXSenderOpts* Clone() const override { return new TaggedOpts(nTag); }
+    std::unique_ptr<CXSenderOpts> Clone() const override { return std::make_unique<TaggedOpts>(nTag); }
     int nTag;
     static int s_live;
 };
@@ -53,10 +53,12 @@ struct CopyFixture : ::testing::Test
     // Raw data made of the octets.
     static CZuDV* AddRaw(CZuDV* v, std::initializer_list<int> octets)
     {
-        auto* raw = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
-        for (int o : octets) raw->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
-        v->SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
-        return raw;
+        auto raw = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
+        for (int o : octets)
+            raw->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
+        CZuDV* kept = raw.get();
+        v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
+        return kept;
     }
     static std::vector<int> RawOctets(const CZuDV* v)
     {
@@ -72,9 +74,9 @@ TEST_F(CopyFixture, FullCopyCarriesPositionCacheStrayDataAndSenderOptions)
     auto src = Int(5);
     ASSERT_NE(ZuSetStraylerBits(src.get(), FromOctets({0x05, 0xAB}), 8, TRUE, 1, 0), nullptr);
     src->SetEncPos(CZuDV::EncPos(0, 7));
-    src->SetEncCache(new CountedCache);
+    src->SetEncCache(std::make_unique<CountedCache>());
     src->SetOptFlags(0x5A0);
-    src->SetXSenderOpts(new TaggedOpts(7));
+    src->SetXSenderOpts(std::make_unique<TaggedOpts>(7));
 
     auto dst = Int(9);
     dst->CopyFrom(src.get(), ZU_COPY_EXACT);
@@ -165,9 +167,9 @@ TEST_F(CopyFixture, RawDataRules)
         bool srcRaw;
         bool dstRaw;
         DWORD flags;
-        int64_t value;         // the destination's number afterwards
-        std::vector<int> raw;  // the destination's raw octets afterwards (empty: none)
-        bool sameRawObject;    // the destination's raw data object was kept
+        int64_t value;        // the destination's number afterwards
+        std::vector<int> raw; // the destination's raw octets afterwards (empty: none)
+        bool sameRawObject;   // the destination's raw data object was kept
     };
     const Case cases[] = {
         // A value with raw data stands for its raw data: a plain copy takes the raw data only.
@@ -200,7 +202,7 @@ TEST_F(CopyFixture, RawDataRules)
 TEST_F(CopyFixture, CopyOntoItselfMarksChangedAndClonesRawData)
 {
     auto v = Int(6);
-    v->SetEncCache(new CountedCache);
+    v->SetEncCache(std::make_unique<CountedCache>());
     v->CopyFrom(v.get(), 0);
     EXPECT_EQ(Val(v.get()), 6);
     EXPECT_EQ(v->GetEncCache(), nullptr); // marked changed
@@ -213,7 +215,7 @@ TEST_F(CopyFixture, CopyOntoItselfMarksChangedAndClonesRawData)
     EXPECT_EQ(v->GetRawData()->GetParent(), v.get());
 
     raw = v->GetRawData();
-    v->SetXSenderOpts(new TaggedOpts(3));
+    v->SetXSenderOpts(std::make_unique<TaggedOpts>(3));
     v->CopyFrom(v.get(), ZU_COPY_EXACT);
     EXPECT_EQ(v->GetRawData(), raw);
     EXPECT_EQ(RawOctets(v.get()), (std::vector<int>{0x10, 0x20}));
@@ -226,8 +228,8 @@ TEST_F(CopyFixture, CopySenderOptsClonesOrClears)
 {
     auto src = Int(0);
     auto dst = Int(0);
-    dst->SetXSenderOpts(new TaggedOpts(1));
-    src->SetXSenderOpts(new TaggedOpts(2));
+    dst->SetXSenderOpts(std::make_unique<TaggedOpts>(1));
+    src->SetXSenderOpts(std::make_unique<TaggedOpts>(2));
     dst->CopySenderOpts(src.get());
     EXPECT_EQ(TagOf(dst.get()), 2);
     EXPECT_NE(dst->GetXSenderOpts(), src->GetXSenderOpts());
@@ -240,7 +242,7 @@ TEST_F(CopyFixture, CopySenderOptsClonesOrClears)
 
 TEST_F(CopyFixture, AnyContainsACopy)
 {
-    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDAny::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> any = ZuDowncast<CZuDVAny>(CZuDTDAny::Default()->CreateDV(0, nullptr, -1));
     auto src = Int(42);
     any->SetContainedCopy(src.get());
     CZuDV* c = any->GetContained();

@@ -171,7 +171,6 @@ TEST(Validation, FailingSetsAndTheirMessages)
     auto v = FromText(&ranged, "15");
     EXPECT_NO_THROW(ZuValidate(v.get(), 0));
     ASSERT_TRUE(ZuValFromStr(v.get(), "25"));
-    if (!ZuDataTypeHooks().checkMultiple || !ZuDataTypeHooks().describe) GTEST_SKIP() << "checks not installed";
     try {
         ZuValidate(v.get(), ZU_VALIDATE_EXT_RULES);
         FAIL();

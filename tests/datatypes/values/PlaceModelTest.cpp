@@ -22,12 +22,7 @@ namespace {
 class PlaceModel : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintChecking();
-        ZuInstallConstraintDescription();
-    }
+    void SetUp() override {}
     CZuDTDInteger u8{FALSE, 8, TRUE, 0};
 };
 
@@ -77,7 +72,7 @@ TEST_F(PlaceModel, AnyHasOnePlacePerPossibleType)
     CZuDTDDefaultPlaceHolder* ph = CZuDTDDefaultPlaceHolder::Instance();
     const int32_t t = static_cast<int32_t>(ph->GetRegisteredDTDs().size());
     ASSERT_GT(t, 1);
-    std::unique_ptr<CZuDVAny> v(static_cast<CZuDVAny*>(ph->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> v = ZuDowncast<CZuDVAny>(ph->CreateDV(0, nullptr, -1));
     v->SetContained(nullptr);
     EXPECT_EQ(t, v->GetSubValCount());
     ASSERT_TRUE(v->_21_SetSubValPresence(1, TRUE));
@@ -85,7 +80,7 @@ TEST_F(PlaceModel, AnyHasOnePlacePerPossibleType)
     EXPECT_EQ(nullptr, v->GetSubValAt(0));
     EXPECT_EQ(v->GetContained(), v->GetSubValAt(1));
 
-    v->SetContained(new CZuDVInteger(int64_t{3}, nullptr));
+    v->SetContained(std::make_unique<CZuDVInteger>(int64_t{3}, nullptr));
     EXPECT_EQ(t + 1, v->GetSubValCount());
     EXPECT_EQ(v->GetContained(), v->GetSubValAt(t));
     EXPECT_EQ(nullptr, v->GetSubValAt(1));
@@ -93,13 +88,12 @@ TEST_F(PlaceModel, AnyHasOnePlacePerPossibleType)
 
 TEST_F(PlaceModel, AnyPlaceHolderCarriesTheEncodingOverToTheNewType)
 {
-    ZuInstallEncodingLayer();
     CZuDTDDefaultPlaceHolder* ph = CZuDTDDefaultPlaceHolder::Instance();
     const int32_t octIdx = ph->GetRegisteredIdx(CZuDTDOctetStr::Default());
     const int32_t bitIdx = ph->GetRegisteredIdx(CZuDTDBitStr::Default());
     ASSERT_GE(octIdx, 0);
     ASSERT_GE(bitIdx, 0);
-    std::unique_ptr<CZuDVAny> v(static_cast<CZuDVAny*>(ph->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> v = ZuDowncast<CZuDVAny>(ph->CreateDV(0, nullptr, -1));
     ASSERT_TRUE(v->_21_SetSubValPresence(octIdx, TRUE));
     auto* oct = static_cast<CZuDVOctetStr*>(v->GetContained());
     ZuOctetStrSetOctetAt(oct, 0, 0xA5);
@@ -157,7 +151,8 @@ TEST_F(PlaceModel, ConstraintEnumerationWithAValue)
 TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
 {
     CZuDTDStruct s;
-    for (const char* n : {"a", "b", "c"}) s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
+    for (const char* n : {"a", "b", "c"})
+        s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
     s.AddExtMarker(nullptr, CZuIdentified());
     std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
     ASSERT_TRUE(v->_21_SetSubValPresence(1, TRUE));
@@ -165,7 +160,8 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     CZuDV::CSkeletonNode root;
     v->BuildSkeleton(root);
     std::vector<int32_t> idx;
-    for (const auto& c : root.children) idx.push_back(c->nIdx);
+    for (const auto& c : root.children)
+        idx.push_back(c->nIdx);
     EXPECT_EQ((std::vector<int32_t>{1, 5}), idx);
     EXPECT_EQ(nullptr, root.children[0]->pDTD);
 
@@ -179,8 +175,9 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     EXPECT_EQ(CZuDTDOctetStr::Default(), raw.children[0]->pDTD);
 
     // An Any's value of a type outside its list: child 0 carrying the descriptor.
-    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
-    any->SetContained(new CZuDVInteger(int64_t{3}, &u8));
+    std::unique_ptr<CZuDVAny> any =
+        ZuDowncast<CZuDVAny>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1));
+    any->SetContained(std::make_unique<CZuDVInteger>(int64_t{3}, &u8));
     CZuDV::CSkeletonNode anyRoot;
     any->BuildSkeleton(anyRoot);
     ASSERT_EQ(1u, anyRoot.children.size());
@@ -188,9 +185,9 @@ TEST_F(PlaceModel, SkeletonIndexesAndDescriptors)
     EXPECT_EQ(&u8, anyRoot.children[0]->pDTD);
 }
 
-CZuDV* FakeSpoil(const CZuDV*)
+std::unique_ptr<CZuDV> FakeSpoil(const CZuDV*)
 {
-    auto* o = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
+    auto o = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     o->SetSize(2);
     return o;
 }
@@ -226,7 +223,6 @@ namespace {
 
 TEST_F(PlaceModel, ScriptPresenceRefusalAnswersTheMessage)
 {
-    ZuInstallDataTypeScriptLayer();
     CZuDTDArray list(&u8);
     list.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0, 1));
     std::unique_ptr<CZuDV> v(list.CreateDV(0, nullptr, -1));

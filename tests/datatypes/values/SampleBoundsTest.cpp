@@ -1,6 +1,5 @@
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/encoding/EncodingLayer.h"
-#include "datatypes/model/LayerHooks.h"
 #include "datatypes/text/ValueText.h"
 #include "datatypes/values/ValueBounds.h"
 
@@ -10,7 +9,10 @@ namespace {
 
 constexpr int64_t kTwo40 = int64_t{1} << 40;
 
-CZuRangeInt Range(DWORD kind, int64_t lo, int64_t hi) { return CZuRangeInt(kind, lo, hi); }
+CZuRangeInt Range(DWORD kind, int64_t lo, int64_t hi)
+{
+    return CZuRangeInt(kind, lo, hi);
+}
 
 TEST(ValueBounds, IntersectTable)
 {
@@ -177,11 +179,9 @@ TEST(ValueBounds, RandomValuesOfNamedValuesAndRanges32)
     }
 }
 
-template <class T>
-std::unique_ptr<T> Sample(CZuDTD* dtd, DWORD flags)
+template <class T> std::unique_ptr<T> Sample(CZuDTD* dtd, DWORD flags)
 {
-    ZuInstallSampleLayer();
-    std::unique_ptr<T> v(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<T> v(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1).release()));
     ZuFillSample(v.get(), flags);
     return v;
 }
@@ -211,7 +211,6 @@ TEST(Samples, BooleanSamples)
 {
     CZuDTDBoolean plain;
     EXPECT_EQ(Sample<CZuDVBoolean>(&plain, 0x10)->GetVal(), FALSE);
-    ZuInstallConstraintChecking();
     CZuDTDBoolean onlyTrue;
     onlyTrue.GetNewSetTyped()->AddVal(CZuDVBoolean::SharedTrue());
     EXPECT_EQ(Sample<CZuDVBoolean>(&onlyTrue, 0x10)->GetVal(), TRUE);
@@ -239,7 +238,8 @@ TEST(Samples, CharacterStringSamples)
     }
     // An 8-bit string without constraints gets at most 100 random characters.
     CZuDTDCharStr free;
-    for (int i = 0; i < 50; ++i) ASSERT_LE(Sample<CZuDVCharStr>(&free, 0x50)->GetChars().GetLength(), 100);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_LE(Sample<CZuDVCharStr>(&free, 0x50)->GetChars().GetLength(), 100);
 }
 
 TEST(Samples, OctetAndBitStringSamples)
@@ -248,7 +248,8 @@ TEST(Samples, OctetAndBitStringSamples)
     for (int i = 0; i < 200; ++i) {
         auto octets = Sample<CZuDVOctetStr>(CZuDTDOctetStr::Default(), 0x50);
         ASSERT_LE(octets->GetLengthInBytes(), 100u);
-        for (UINT k = 0; k < octets->GetLengthInBytes(); ++k) ASSERT_NE(octets->GetOctetAt(k), 255);
+        for (UINT k = 0; k < octets->GetLengthInBytes(); ++k)
+            ASSERT_NE(octets->GetOctetAt(k), 255);
     }
     CZuDTDOctetStr sized;
     sized.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(4, 6));
@@ -281,13 +282,10 @@ TEST(Samples, StructureMembersAndValidation)
     CZuDTDStruct st;
     st.AddMbr(CZuIdentified("a"), &ranged, FALSE, nullptr);
     st.AddMbr(CZuIdentified("b"), &ranged, TRUE, nullptr);
-    ZuInstallSampleLayer();
     std::unique_ptr<CZuDV> v(st.CreateDV(0x10, nullptr, -1));
     EXPECT_EQ(static_cast<CZuDVInteger*>(v->GetSubValAt(0))->GetVal(), 10);
     ASSERT_NE(v->GetSubValAt(0), nullptr);
     EXPECT_EQ(v->GetSubValAt(1), nullptr);
-    ZuInstallConstraintChecking();
-    ZuInstallValueTextLayer();
     // Samples validate against their descriptors.
     ZuSRand(1);
     for (DWORD flags : {0x10u, 0x50u}) {
@@ -302,7 +300,6 @@ namespace {
 
 TEST(Samples, FieldedStringsCoverTheirFields)
 {
-    ZuInstallEncodingLayer();
     CZuDTDInteger nibble(FALSE, 4, TRUE, 0);
     CZuDTDInteger twelve(FALSE, 12, TRUE, 0);
     CZuDTDOctetStr header;
@@ -357,9 +354,6 @@ namespace {
 // Random and first samples of constrained types pass their own validation.
 TEST(Samples, SamplesValidateAgainstTheirDescriptors)
 {
-    ZuInstallSampleLayer();
-    ZuInstallConstraintChecking();
-    ZuInstallValueTextLayer();
     CZuDTDInteger big(FALSE, 64, FALSE, 0);
     big.GetNewSetTyped()->AddRange(Range(3, kTwo40, kTwo40 + 1000));
     CZuDTDInteger small(FALSE, 8, TRUE, 0);

@@ -1,34 +1,33 @@
-#include "datatypes/model/LayerHooks.h"
-#include "datatypes/text/ValueText.h"
-#include "datatypes/script/ScriptAccessors.h"
 #include "datatypes/values/SizedItems.h"
+#include "datatypes/script/ScriptAccessors.h"
+#include "datatypes/text/ValueText.h"
 #include "tests/support/ScriptHost.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> Make(CZuDTD* dtd)
+template <class T> std::unique_ptr<T> Make(CZuDTD* dtd)
 {
-    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
+    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1).release()));
 }
 
 CString BitsText(const CZuBitString& bits)
 {
     CString s;
-    for (UINT i = 0; i < bits.GetLengthInBits(); ++i) s += bits.GetBits(i, 1, 0) ? '1' : '0';
+    for (UINT i = 0; i < bits.GetLengthInBits(); ++i)
+        s += bits.GetBits(i, 1, 0) ? '1' : '0';
     return s;
 }
 
 TEST(SizedItems, OctetItemPastTheEndGrowsTheString)
 {
     auto octets = Make<CZuDVOctetStr>(CZuDTDOctetStr::Default());
-    ZuInstallDataTypeScriptLayer();
     ScriptHost host(octets->GetIDispatch(false));
     ASSERT_TRUE(host.Put("", ScriptVariant(7), {5}).Ok());
     ASSERT_EQ(octets->GetLengthInBytes(), 6u);
-    for (UINT i = 0; i < 5; ++i) EXPECT_EQ(octets->GetOctetAt(i), 0) << i;
+    for (UINT i = 0; i < 5; ++i)
+        EXPECT_EQ(octets->GetOctetAt(i), 0) << i;
     EXPECT_EQ(octets->GetOctetAt(5), 7);
     ScriptCall item = host.Get("", {5});
     ASSERT_TRUE(item.Ok());
@@ -41,7 +40,6 @@ TEST(SizedItems, OctetItemPastTheEndGrowsTheString)
 TEST(SizedItems, BitItemsAreZeroOrOne)
 {
     auto bits = Make<CZuDVBitStr>(CZuDTDBitStr::Default());
-    ZuInstallDataTypeScriptLayer();
     ScriptHost host(bits->GetIDispatch(false));
     ASSERT_TRUE(host.Put("", ScriptVariant(1), {2}).Ok());
     EXPECT_EQ(BitsText(*bits), CString("001"));
@@ -76,8 +74,8 @@ TEST(SizedItems, RemovingArrayElementsRenumbersTheRest)
     CZuDTDArray list(&u8);
     auto arr = Make<CZuDVArray>(&list);
     arr->SetSize(4);
-    for (int32_t i = 0; i < 4; ++i) static_cast<CZuDVInteger*>(arr->GetElement(i))->SetVal(i * 10);
-    ZuInstallDataTypeScriptLayer();
+    for (int32_t i = 0; i < 4; ++i)
+        static_cast<CZuDVInteger*>(arr->GetElement(i))->SetVal(i * 10);
     ScriptHost host(arr->GetIDispatch(false));
     ASSERT_TRUE(host.CallVoid("remove", {1, 2}).Ok());
     ASSERT_EQ(arr->GetSize(), 2);
@@ -97,7 +95,6 @@ TEST(SizedItems, ArrayItemsAreElementObjectsAndPutsGrow)
     auto arr = Make<CZuDVArray>(&list);
     auto other = Make<CZuDVInteger>(&u8);
     other->SetVal(5);
-    ZuInstallDataTypeScriptLayer();
     ScriptHost host(arr->GetIDispatch(false));
     ASSERT_TRUE(host.Put("", ScriptVariant(other->GetIDispatch(false)), {2}).Ok());
     ASSERT_EQ(arr->GetSize(), 3);
@@ -111,7 +108,6 @@ TEST(SizedItems, ArrayItemsAreElementObjectsAndPutsGrow)
 TEST(SizedItems, ObjectIdentifierArcs)
 {
     auto oid = Make<CZuDVObjId>(CZuDTDObjId::Default());
-    ZuInstallDataTypeScriptLayer();
     ScriptHost host(oid->GetIDispatch(false));
     ASSERT_TRUE(host.Put("", ScriptVariant(uint32_t{0xFFFFFFFF}), {1}).Ok());
     ASSERT_EQ(oid->Components().size(), 2u);
@@ -123,10 +119,8 @@ TEST(SizedItems, ObjectIdentifierArcs)
 
 TEST(SizedItems, CharacterItems)
 {
-    ZuInstallValueTextLayer();
     auto chars = Make<CZuDVCharStr>(CZuDTDCharStr::Default());
     chars->SetChars(CZuCharString("\tb"));
-    ZuInstallDataTypeScriptLayer();
     ScriptHost host(chars->GetIDispatch(false));
     ScriptCall tab = host.Get("", {0});
     ASSERT_TRUE(tab.Ok());
@@ -166,13 +160,14 @@ TEST(SizedItems, CollectionInterfaceOfTheValueKinds)
     EXPECT_EQ(arr->GetSize(), 1);
     // A script array fills the collection item by item.
     auto octets = Make<CZuDVOctetStr>(CZuDTDOctetStr::Default());
-    ASSERT_TRUE(static_cast<CZuSized&>(*octets).FromSafeArray(ScriptVariant::Array({ScriptVariant(1), ScriptVariant(255)})));
+    ASSERT_TRUE(
+        static_cast<CZuSized&>(*octets).FromSafeArray(ScriptVariant::Array({ScriptVariant(1), ScriptVariant(255)})));
     ASSERT_EQ(octets->GetLengthInBytes(), 2u);
     EXPECT_EQ(octets->GetOctetAt(1), 255);
     // Array methods called the way expressions call them (method and property get together).
-    ZuInstallDataTypeScriptLayer();
     ScriptHost host(arr->GetIDispatch(false));
-    ScriptCall insert = host.Invoke(host.Id("remove"), DISPATCH_METHOD | DISPATCH_PROPERTYGET, {ScriptVariant(0)}, true);
+    ScriptCall insert =
+        host.Invoke(host.Id("remove"), DISPATCH_METHOD | DISPATCH_PROPERTYGET, {ScriptVariant(0)}, true);
     EXPECT_TRUE(insert.Ok());
     EXPECT_EQ(arr->GetSize(), 0);
 

@@ -13,7 +13,7 @@ namespace {
 
 template <class T> std::unique_ptr<T> Make(CZuDTD* dtd)
 {
-    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1)));
+    return std::unique_ptr<T>(dynamic_cast<T*>(dtd->CreateDV(0, nullptr, -1).release()));
 }
 
 HRESULT ErrorOf(const std::function<void()>& f)
@@ -29,7 +29,8 @@ HRESULT ErrorOf(const std::function<void()>& f)
 CString Chars(const CZuDVCharStr& v)
 {
     CString s;
-    for (int32_t i = 0; i < v.GetChars().GetLength(); ++i) s += static_cast<char>(v.GetChars().GetAt(i));
+    for (int32_t i = 0; i < v.GetChars().GetLength(); ++i)
+        s += static_cast<char>(v.GetChars().GetAt(i));
     return s;
 }
 
@@ -52,7 +53,8 @@ TEST(SizedRemove, CharactersArcsAndOctets)
     EXPECT_EQ(oid->Components()[1].nArc, 113549u);
 
     auto octets = Make<CZuDVOctetStr>(CZuDTDOctetStr::Default());
-    for (int o : {1, 2, 3, 4}) octets->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
+    for (int o : {1, 2, 3, 4})
+        octets->AppendBits(static_cast<ULONGLONG>(o), 8, 0);
     static_cast<CZuDVSized*>(octets.get())->RemoveAt(0, 2);
     ASSERT_EQ(octets->GetLengthInBytes(), 2u);
     EXPECT_EQ(octets->GetOctetAt(0), 3);
@@ -73,7 +75,6 @@ TEST(SizedRemove, ScriptRemoveReachesCharacterStrings)
 {
     auto chars = Make<CZuDVCharStr>(CZuDTDCharStr::Default());
     chars->SetChars(CZuCharString("hello"));
-    ZuInstallDataTypeScriptLayer();
     ScriptHost host(chars->GetIDispatch(false));
     ASSERT_TRUE(host.CallVoid("remove", {0, 4}).Ok());
     EXPECT_EQ(Chars(*chars), CString("o"));
@@ -86,7 +87,8 @@ TEST(SizedRemove, ArrayElementsThroughTheSizedInterface)
     CZuDTDArray list(&u8);
     auto arr = Make<CZuDVArray>(&list);
     arr->SetSize(5);
-    for (int32_t i = 0; i < 5; ++i) static_cast<CZuDVInteger*>(arr->GetElement(i))->SetVal(i);
+    for (int32_t i = 0; i < 5; ++i)
+        static_cast<CZuDVInteger*>(arr->GetElement(i))->SetVal(i);
     static_cast<CZuDVSized*>(arr.get())->RemoveAt(0, 2);
     ASSERT_EQ(arr->GetSize(), 3);
     for (int32_t i = 0; i < 3; ++i) {

@@ -1,5 +1,5 @@
-#include "datatypes/datatypes.h"
 #include "datatypes/values/SizedValues.h"
+#include "datatypes/datatypes.h"
 #include "foundation/bits/TextStyle.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +21,16 @@ HRESULT DispErrorOf(const std::function<void()>& f)
 CString Bits(const CZuDVBitStr& b)
 {
     CString s;
-    for (UINT i = 0; i < b.GetLengthInBits(); ++i) s += b.GetBits(i, 1, 0) ? "1" : "0";
+    for (UINT i = 0; i < b.GetLengthInBits(); ++i)
+        s += b.GetBits(i, 1, 0) ? "1" : "0";
     return s;
 }
 
 std::unique_ptr<CZuDVBitStr> MakeBits(const char* text)
 {
-    std::unique_ptr<CZuDVBitStr> b(static_cast<CZuDVBitStr*>(CZuDTDBitStr::Default()->CreateDV(0, nullptr, -1)));
-    for (UINT i = 0; text[i]; ++i) ZuBitStrSetBitAt(b.get(), static_cast<int32_t>(i), text[i] == '1');
+    std::unique_ptr<CZuDVBitStr> b = ZuDowncast<CZuDVBitStr>(CZuDTDBitStr::Default()->CreateDV(0, nullptr, -1));
+    for (UINT i = 0; text[i]; ++i)
+        ZuBitStrSetBitAt(b.get(), static_cast<int32_t>(i), text[i] == '1');
     return b;
 }
 
@@ -46,7 +48,7 @@ TEST(SizedValues, InsertingBitsKeepsTheTail)
 TEST(SizedValues, ArrayInsertCreatesElementsAndRenumbers)
 {
     CZuDTDArray t(CZuDTDInteger::Default());
-    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVArray> a = ZuDowncast<CZuDVArray>(t.CreateDV(0, nullptr, -1));
     a->SetSize(2);
     static_cast<CZuDVInteger*>(a->GetElement(0))->SetVal(10);
     static_cast<CZuDVInteger*>(a->GetElement(1))->SetVal(11);
@@ -63,7 +65,7 @@ TEST(SizedValues, ArrayInsertCreatesElementsAndRenumbers)
 
 TEST(SizedValues, OctetsInsertAndRemove)
 {
-    std::unique_ptr<CZuDVOctetStr> o(static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> o = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     ZuOctetStrSetOctetAt(o.get(), 2, 0xCC); // grows to 3 octets
     ZuOctetStrSetOctetAt(o.get(), 0, 0xAA);
     ZuSizedInsertAt(o.get(), 1, 1);
@@ -83,7 +85,8 @@ TEST(SizedValues, CharactersGrowWithZeroCodes)
     CZuDVCharStr s("", CZuDTDCharStr::Default());
     ZuCharStrSetCharAt(&s, 10, 'x');
     ASSERT_EQ(11, s.GetSize());
-    for (int32_t i = 0; i < 10; ++i) EXPECT_EQ(0, s.GetChars().GetAt(i));
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(0, s.GetChars().GetAt(i));
     EXPECT_EQ('x', s.GetChars().GetAt(10));
     ZuCharStrSetCharAt(&s, 0, 0x1F600); // a wide character
     EXPECT_EQ(0x1F600, s.GetChars().GetAt(0));
@@ -96,7 +99,7 @@ TEST(SizedValues, CharactersGrowWithZeroCodes)
 
 TEST(SizedValues, ObjIdArcsInsertedWithoutNumber)
 {
-    std::unique_ptr<CZuDVObjId> v(static_cast<CZuDVObjId*>(CZuDTDObjId::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVObjId> v = ZuDowncast<CZuDVObjId>(CZuDTDObjId::Default()->CreateDV(0, nullptr, -1));
     CZuDVObjId::CComponent arc;
     arc.nArc = 2;
     ZuObjIdSetArcAt(v.get(), 1, arc);
@@ -138,7 +141,7 @@ TEST(SizedValues, MirrorBitOrder)
 TEST(SizedValues, ShiftAndClearSubValuePositions)
 {
     CZuDTDArray t(CZuDTDInteger::Default());
-    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVArray> a = ZuDowncast<CZuDVArray>(t.CreateDV(0, nullptr, -1));
     a->SetSize(2);
     a->GetElement(0)->SetEncPos(CZuDV::EncPos(8, 15));
     ZuShiftSubValEncPos(a.get(), 70000);
@@ -151,7 +154,7 @@ TEST(SizedValues, ShiftAndClearSubValuePositions)
 
 TEST(SizedValues, OctetPositionPrefixOfValueErrors)
 {
-    CZuExceptionDV e(nullptr, 61216);
+    CZuExceptionDV e(nullptr, ZuErr::undefinedValue);
     const CString plain = e.GetPlainMessage();
     ZuSetOctetPos(e, 12);
     EXPECT_STREQ("octet 12: " + plain, e.GetPlainMessage());

@@ -1,9 +1,9 @@
+#include "datatypes/values/SubValuePlaces.h"
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/checking/ConstraintDescription.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/text/ValueText.h"
-#include "datatypes/values/SubValuePlaces.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,10 @@ namespace {
 class SubValuePlaces : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override {}
+    static std::unique_ptr<CZuDV> Octets(int32_t n)
     {
-        ZuInstallValueTextLayer();
-        ZuInstallConstraintChecking();
-        ZuInstallConstraintDescription();
-    }
-    static CZuDV* Octets(int32_t n)
-    {
-        auto* o = static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
+        auto o = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
         o->SetSize(n);
         return o;
     }
@@ -32,7 +27,8 @@ TEST_F(SubValuePlaces, ExtensibleStructureWithStrayDataPastTheEnd)
 {
     CZuDTDInteger u8(FALSE, 8, TRUE, 0);
     CZuDTDStruct s;
-    for (const char* n : {"a", "b", "c"}) s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
+    for (const char* n : {"a", "b", "c"})
+        s.AddMbr(CZuIdentified(n), &u8, TRUE, nullptr);
     s.AddExtMarker(nullptr, CZuIdentified());
     std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
     v->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, Octets(2));
@@ -60,7 +56,7 @@ TEST_F(SubValuePlaces, ArrayFreePlaceAndSizeLimits)
 {
     CZuDTDArray t(CZuDTDInteger::Default());
     t.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 2));
-    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVArray> a = ZuDowncast<CZuDVArray>(t.CreateDV(0, nullptr, -1));
     a->SetSize(2);
     static_cast<CZuDVInteger*>(a->GetElement(1))->SetVal(42);
     EXPECT_EQ(3, ZuPlaceCount(a.get()));
@@ -97,8 +93,9 @@ TEST_F(SubValuePlaces, IntegerStrayPlaces)
 TEST_F(SubValuePlaces, UnionWithChosenAlternative)
 {
     CZuDTDUnion u;
-    for (const char* n : {"w", "x", "y", "z"}) u.AddAlt(CZuIdentified(n), CZuDTDInteger::Default());
-    std::unique_ptr<CZuDVUnion> v(static_cast<CZuDVUnion*>(u.CreateDV(0, nullptr, -1)));
+    for (const char* n : {"w", "x", "y", "z"})
+        u.AddAlt(CZuIdentified(n), CZuDTDInteger::Default());
+    std::unique_ptr<CZuDVUnion> v = ZuDowncast<CZuDVUnion>(u.CreateDV(0, nullptr, -1));
     v->SelectAlt(2, 0);
     EXPECT_EQ(2, ZuFirstPlaceIdx(v.get()));
     EXPECT_EQ(2, ZuLastPlaceIdx(v.get()));
@@ -115,12 +112,13 @@ TEST_F(SubValuePlaces, UnionWithChosenAlternative)
 TEST_F(SubValuePlaces, AnyHoldingAValueOutsideItsTypes)
 {
     CZuDTDDefaultPlaceHolder* ph = CZuDTDDefaultPlaceHolder::Instance();
-    std::unique_ptr<CZuDVAny> v(static_cast<CZuDVAny*>(ph->CreateDV(0, nullptr, -1)));
-    v->SetContained(new CZuDVInteger(int64_t{3}, nullptr));
+    std::unique_ptr<CZuDVAny> v = ZuDowncast<CZuDVAny>(ph->CreateDV(0, nullptr, -1));
+    v->SetContained(std::make_unique<CZuDVInteger>(int64_t{3}, nullptr));
     EXPECT_EQ(4, ZuPlaceCount(v.get()));
     EXPECT_STREQ("integer", ZuPlaceName(v.get(), 3, TRUE));
     EXPECT_EQ(v->GetContained(), ZuPlaceAt(v.get(), 3));
-    for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(ZuIsAbsentExtension(v.get(), i));
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(ZuIsAbsentExtension(v.get(), i));
     EXPECT_EQ(3, ZuPlaceIdxByName(v.get(), "Integer"));
     EXPECT_EQ(0, ZuPlaceIdxByName(v.get(), "OCTETSTR"));
 }
@@ -169,7 +167,7 @@ TEST_F(SubValuePlaces, ValueOperationsAnswerThePlaces)
 
     CZuDTDOpen open; // an open type without alternatives chooses none
     open.AddAlt(CZuIdentified("a"), CZuDTDInteger::Default());
-    std::unique_ptr<CZuDVUnion> u(static_cast<CZuDVUnion*>(open.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVUnion> u = ZuDowncast<CZuDVUnion>(open.CreateDV(0, nullptr, -1));
     EXPECT_EQ(0, u->GetChosenAltIdx());
     EXPECT_EQ(0, u->GetLastSubValIdx());
     EXPECT_TRUE(u->IsAbsentExtension(0));
@@ -180,7 +178,7 @@ TEST_F(SubValuePlaces, ValueOperationsAnswerThePlaces)
 TEST_F(SubValuePlaces, RawDataOfATree)
 {
     CZuDTDArray t(CZuDTDOctetStr::Default());
-    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVArray> a = ZuDowncast<CZuDVArray>(t.CreateDV(0, nullptr, -1));
     a->SetSize(3);
     EXPECT_FALSE(ZuCollectRawData(a.get(), nullptr));
     EXPECT_TRUE(ZuCanHoldRawData(a->GetElement(1)));
@@ -220,7 +218,8 @@ TEST_F(SubValuePlaces, PresenceOfMembersAndAnyPlaces)
     EXPECT_TRUE(v->_21_SetSubValPresence(1, FALSE));
     EXPECT_EQ(nullptr, v->GetSubValAt(1));
 
-    std::unique_ptr<CZuDVAny> any(static_cast<CZuDVAny*>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVAny> any =
+        ZuDowncast<CZuDVAny>(CZuDTDDefaultPlaceHolder::Instance()->CreateDV(0, nullptr, -1));
     EXPECT_TRUE(any->_21_SetSubValPresence(1, TRUE));
     ASSERT_NE(nullptr, any->GetContained());
     EXPECT_EQ(CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs()[1], any->GetContained()->GetDTD());

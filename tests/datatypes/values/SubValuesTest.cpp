@@ -1,8 +1,8 @@
+#include "datatypes/values/SubValues.h"
 #include "datatypes/checking/AnyTypes.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/records/IORecords.h"
 #include "datatypes/text/ValueText.h"
-#include "datatypes/values/SubValues.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,6 @@ struct Types
 
 TEST(SubValues, RemovingMembers)
 {
-    ZuInstallValueTextLayer();
     Types t;
     std::unique_ptr<CZuDV> v(t.plain.CreateDV(0, nullptr, -1));
     CString text;
@@ -109,15 +108,23 @@ TEST(DescriptorKinds, KindNames)
     CZuDTDStruct st;
     CZuDTDUnion un;
     const KindNameCase cases[] = {
-        {CZuDTDInteger::Default(), "integer"},  {CZuDTDReal::Default(), "real"},
-        {CZuDTDBoolean::Default(), "boolean"},  {CZuDTDBitStr::Default(), "bitStr"},
-        {CZuDTDOctetStr::Default(), "octetStr"}, {CZuDTDCharStr::Default(), "charStr"},
-        {CZuDTDObjId::Default(), "objId"},      {CZuDTDEmpty::Default(), "empty"},
-        {CZuDTDFreeVariant::Default(), "generic VARIANT"}, {CZuDTDAny::Default(), "any"},
-        {&arr, "array"},                        {&st, "struct"},
-        {&un, "union"},                         {CZuIOCFTFixedTypeValue::Default(), ""},
+        {CZuDTDInteger::Default(), "integer"},
+        {CZuDTDReal::Default(), "real"},
+        {CZuDTDBoolean::Default(), "boolean"},
+        {CZuDTDBitStr::Default(), "bitStr"},
+        {CZuDTDOctetStr::Default(), "octetStr"},
+        {CZuDTDCharStr::Default(), "charStr"},
+        {CZuDTDObjId::Default(), "objId"},
+        {CZuDTDEmpty::Default(), "empty"},
+        {CZuDTDFreeVariant::Default(), "generic VARIANT"},
+        {CZuDTDAny::Default(), "any"},
+        {&arr, "array"},
+        {&st, "struct"},
+        {&un, "union"},
+        {CZuIOCFTFixedTypeValue::Default(), ""},
     };
-    for (const KindNameCase& c : cases) EXPECT_STREQ(c.name, c.dtd->GetKindName());
+    for (const KindNameCase& c : cases)
+        EXPECT_STREQ(c.name, c.dtd->GetKindName());
 }
 
 TEST(DescriptorKinds, Compatibility)
@@ -143,14 +150,15 @@ TEST(DescriptorKinds, AnyCandidates)
 {
     const std::vector<CZuDTD*>& all = CZuDTDAny::Default()->GetRegisteredDTDs();
     EXPECT_EQ(9u, all.size());
-    for (CZuDTD* d : all) EXPECT_EQ(nullptr, d->AsAny());
+    for (CZuDTD* d : all)
+        EXPECT_EQ(nullptr, d->AsAny());
     EXPECT_EQ(3u, CZuDTDDefaultPlaceHolder::Instance()->GetRegisteredDTDs().size());
 }
 
 TEST(SubValues, StructuredMembers)
 {
     Types t;
-    std::unique_ptr<CZuDVStruct> e(static_cast<CZuDVStruct*>(t.ext.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVStruct> e = ZuDowncast<CZuDVStruct>(t.ext.CreateDV(0, nullptr, -1));
     CZuDVInteger four(int64_t{4}, &t.u8);
     e->SetSubValByName("may", &four);
     EXPECT_EQ(4, static_cast<CZuDVInteger*>(e->GetSubValByName("may"))->GetVal());
@@ -162,13 +170,14 @@ TEST(SubValues, StructuredMembers)
 
 TEST(DescriptorKinds, VariantTypes)
 {
-    ZuInstallAnyTypes();
     struct
     {
         VARTYPE vt;
         CZuDTD* expected;
-    } cases[] = {{VT_I1, CZuDTDInteger::Default()},  {VT_UI4, CZuDTDInteger::Default()},
-                 {VT_BOOL, CZuDTDBoolean::Default()}, {VT_I8, CZuDTDFreeVariant::Default()},
+    } cases[] = {{VT_I1, CZuDTDInteger::Default()},
+                 {VT_UI4, CZuDTDInteger::Default()},
+                 {VT_BOOL, CZuDTDBoolean::Default()},
+                 {VT_I8, CZuDTDFreeVariant::Default()},
                  {VT_R8, CZuDTDFreeVariant::Default()}};
     for (const auto& c : cases) {
         VARIANT v{};

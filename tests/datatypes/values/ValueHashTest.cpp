@@ -13,15 +13,19 @@ namespace {
 constexpr uint32_t kBasis = 0x811C9DC5u;
 constexpr uint32_t kPrime = 16777619u;
 
-uint32_t Mix(uint32_t h, uint32_t x) { return (h * kPrime) ^ x; }
+uint32_t Mix(uint32_t h, uint32_t x)
+{
+    return (h * kPrime) ^ x;
+}
 
 TEST(ValueHash, IntegerHashesBothHalvesWithParkMiller)
 {
     const int64_t cases[] = {0, 1, 5, -1, 0x100000000LL, 0x123456789ABCDEFLL, INT64_MIN};
     for (int64_t n : cases) {
         CZuDVInteger v(n, nullptr);
-        const uint32_t expected = ZuHashInt32(static_cast<int32_t>(static_cast<uint32_t>(n))) ^
-                                  ZuHashInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32)));
+        const uint32_t expected =
+            ZuHashInt32(static_cast<int32_t>(static_cast<uint32_t>(n))) ^
+            ZuHashInt32(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(n) >> 32)));
         EXPECT_EQ(expected, ZuGetValHash(&v)) << n;
     }
     EXPECT_EQ(16807u * 5u, ZuGetValHash(std::make_unique<CZuDVInteger>(5, nullptr).get()));
@@ -30,11 +34,13 @@ TEST(ValueHash, IntegerHashesBothHalvesWithParkMiller)
 TEST(ValueHash, ArrayOf25SamplesEveryThirdAndTheLastAgain)
 {
     CZuDTDArray t(CZuDTDInteger::Default());
-    std::unique_ptr<CZuDVArray> a(static_cast<CZuDVArray*>(t.CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVArray> a = ZuDowncast<CZuDVArray>(t.CreateDV(0, nullptr, -1));
     a->SetSize(25);
-    for (int32_t i = 0; i < 25; ++i) static_cast<CZuDVInteger*>(a->GetElement(i))->SetVal(i * 7 + 1);
+    for (int32_t i = 0; i < 25; ++i)
+        static_cast<CZuDVInteger*>(a->GetElement(i))->SetVal(i * 7 + 1);
     uint32_t h = kBasis;
-    for (int32_t i = 0; i < 25; i += 3) h = Mix(h, ZuHashInt32(i * 7 + 1));
+    for (int32_t i = 0; i < 25; i += 3)
+        h = Mix(h, ZuHashInt32(i * 7 + 1));
     h = Mix(h, ZuHashInt32(24 * 7 + 1));
     EXPECT_EQ(h, ZuGetValHash(a.get()));
     // An element that is not sampled does not change the hash.
@@ -52,7 +58,8 @@ TEST(ValueHash, CharacterStringsHashWithoutLetterCase)
     EXPECT_EQ(ZuGetValHash(&upper), ZuGetValHash(&lower));
     EXPECT_NE(ZuGetValHash(&upper), ZuGetValHash(&other));
     uint32_t h = kBasis;
-    for (char c : std::string("ab")) h = Mix(h, static_cast<uint32_t>(c));
+    for (char c : std::string("ab"))
+        h = Mix(h, static_cast<uint32_t>(c));
     h = Mix(h, 'b');
     EXPECT_EQ(h, ZuGetValHash(std::make_unique<CZuDVCharStr>("AB", CZuDTDCharStr::Default()).get()));
     EXPECT_EQ(kBasis, ZuGetValHash(std::make_unique<CZuDVCharStr>("", CZuDTDCharStr::Default()).get()));
@@ -60,7 +67,7 @@ TEST(ValueHash, CharacterStringsHashWithoutLetterCase)
 
 TEST(ValueHash, OctetStringMixesOctets)
 {
-    std::unique_ptr<CZuDVOctetStr> o(static_cast<CZuDVOctetStr*>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1)));
+    std::unique_ptr<CZuDVOctetStr> o = ZuDowncast<CZuDVOctetStr>(CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1));
     o->SetSize(2);
     o->SetBits(0, 0x12, 8, 0);
     o->SetBits(8, 0x34, 8, 0);

@@ -13,7 +13,7 @@ public:
     TestCache() : CEncCache(1) { ++s_live; }
     ~TestCache() override { --s_live; }
     const CZuBitString* GetBits() const override { return nullptr; }
-    CEncCache* Clone() const override { return new TestCache; }
+    std::unique_ptr<CEncCache> Clone() const override { return std::make_unique<TestCache>(); }
     static int s_live;
 };
 int TestCache::s_live = 0;
@@ -59,7 +59,7 @@ struct Types
 
 std::unique_ptr<CZuDVStruct> MakeOuter(Types& t, DWORD flags = ZU_DV_SAMPLE)
 {
-    return std::unique_ptr<CZuDVStruct>(static_cast<CZuDVStruct*>(t.outer.CreateDV(flags, nullptr, -1)));
+    return ZuDowncast<CZuDVStruct>(t.outer.CreateDV(flags, nullptr, -1));
 }
 
 TEST(Values, PlaceInTheTree)
@@ -67,8 +67,9 @@ TEST(Values, PlaceInTheTree)
     CZuDVInteger root(1);
     EXPECT_EQ(root.GetIdxInParent(), -1);
     EXPECT_EQ(root.GetParent(), nullptr);
-    auto* raw = new CZuDVInteger(2);
-    root.SetPseudoSubVal(ZU_IDX_RAW_DATA, raw);
+    auto made = std::make_unique<CZuDVInteger>(2);
+    CZuDVInteger* raw = made.get();
+    root.SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(made));
     int32_t idx = 0;
     EXPECT_EQ(raw->GetParent(&idx), &root);
     EXPECT_EQ(idx, -2);
@@ -118,10 +119,11 @@ TEST(Values, RealsKeepTheShortestRoundTripText)
         double in;
         const char* text;
     };
-    const Row rows[] = {{1.5, "1.5"}, {2.0, "2"}, {100.0, "100"}, {0.000001, "1e-06"}, {1e-7, "1e-07"},
-                        {0.1 + 0.2, "0.30000000000000004"}, {-584.32, "-584.32"}};
+    const Row rows[] = {{1.5, "1.5"},        {2.0, "2"},      {100.0, "100"},
+                        {0.000001, "1e-06"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},
+                        {-584.32, "-584.32"}};
     for (const Row& r : rows) {
-        auto v = std::unique_ptr<CZuDVReal>(static_cast<CZuDVReal*>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1)));
+        auto v = ZuDowncast<CZuDVReal>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1));
         EXPECT_TRUE(v->IsUndefined());
         EXPECT_THROW(v->GetVal(), CZuExceptionDV);
         v->SetVal(r.in);
@@ -169,7 +171,8 @@ TEST(Values, SampleCreationMakesMandatoryMembers)
     EXPECT_NE(dynamic_cast<CZuDVSize*>(v->GetSubValByName("count")), nullptr);
 
     auto plain = MakeOuter(t, 0);
-    for (int32_t i = 0; i < plain->GetSubValCount(); ++i) EXPECT_EQ(plain->GetSubValAt(i), nullptr);
+    for (int32_t i = 0; i < plain->GetSubValCount(); ++i)
+        EXPECT_EQ(plain->GetSubValAt(i), nullptr);
 }
 
 TEST(Values, SizeMembersFollowTheirSizedMember)
@@ -193,8 +196,8 @@ TEST(ChangeMarking, SameNumberIsAShallowChange)
     auto* a = static_cast<CZuDVInteger*>(s.GetOrCreateSubVal(0, 0));
     a->SetVal(3);
     EXPECT_EQ(s.notifications, 1);
-    a->SetEncCache(new TestCache);
-    s.SetEncCache(new TestCache);
+    a->SetEncCache(std::make_unique<TestCache>());
+    s.SetEncCache(std::make_unique<TestCache>());
     a->ClearFlags(ZU_DV_CHANGED);
     a->SetVal(3);
     EXPECT_TRUE(a->IsChanged());
@@ -219,7 +222,8 @@ TEST(ChangeMarking, GuardNotifiesOnceAtTheEnd)
     auto* a = static_cast<CZuDVInteger*>(s.GetOrCreateSubVal(0, 0));
     {
         CZuChangeGuard guard(a, TRUE);
-        for (int i = 0; i < 10; ++i) a->SetVal(i + 100);
+        for (int i = 0; i < 10; ++i)
+            a->SetVal(i + 100);
         EXPECT_EQ(s.notifications, 0);
     }
     EXPECT_EQ(s.notifications, 1);
@@ -244,8 +248,8 @@ TEST(ChangeMarking, CachesUpToTheRootAreDroppedUnderSuspension)
     auto* inner = static_cast<CZuDVStruct*>(v->GetSubValByName("inner"));
     auto* a = static_cast<CZuDVInteger*>(inner->GetSubValByName("a"));
     a->SetVal(1);
-    v->SetEncCache(new TestCache);
-    inner->SetEncCache(new TestCache);
+    v->SetEncCache(std::make_unique<TestCache>());
+    inner->SetEncCache(std::make_unique<TestCache>());
     {
         CZuChangeGuard guard(inner, FALSE);
         a->SetVal(2);
@@ -253,16 +257,16 @@ TEST(ChangeMarking, CachesUpToTheRootAreDroppedUnderSuspension)
     EXPECT_EQ(inner->GetEncCache(), nullptr);
     EXPECT_EQ(v->GetEncCache(), nullptr);
 
-    v->SetEncCache(new TestCache);
+    v->SetEncCache(std::make_unique<TestCache>());
     {
         CZuChangeGuard guard(a, FALSE);
         a->SetVal(5);
     }
     EXPECT_EQ(v->GetEncCache(), nullptr);
 
-    auto* real = static_cast<CZuDVReal*>(CZuDTDReal::Default()->CreateDV(0, nullptr, -1));
-    std::unique_ptr<CZuDV> holder(real);
-    real->SetEncCache(new TestCache);
+    std::unique_ptr<CZuDV> holder = CZuDTDReal::Default()->CreateDV(0, nullptr, -1);
+    auto* real = static_cast<CZuDVReal*>(holder.get());
+    real->SetEncCache(std::make_unique<TestCache>());
     real->SetText("2.5");
     EXPECT_EQ(real->GetEncCache(), nullptr);
     EXPECT_EQ(TestCache::s_live, 0);
@@ -287,14 +291,16 @@ TEST(Copying, StructuresArraysAndUnionsCopyDeep)
     static_cast<CZuDVInteger*>(src->GetSubValByName("kind"))->SetVal(2);
     auto* list = static_cast<CZuDVArray*>(src->GetOrCreateSubVal(3, 0));
     list->SetSize(3);
-    for (int32_t i = 0; i < 3; ++i) static_cast<CZuDVInteger*>(list->GetElement(i))->SetVal(10 + i);
+    for (int32_t i = 0; i < 3; ++i)
+        static_cast<CZuDVInteger*>(list->GetElement(i))->SetVal(10 + i);
     auto* choice = static_cast<CZuDVUnion*>(src->GetSubValByName("choice"));
     auto* pair = static_cast<CZuDVStruct*>(choice->SelectAlt(1, ZU_DV_SAMPLE));
     static_cast<CZuDVInteger*>(pair->GetSubValByName("a"))->SetVal(42);
-    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(src->GetSubValByName("inner"))->GetSubValByName("a"))->SetVal(1);
+    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(src->GetSubValByName("inner"))->GetSubValByName("a"))
+        ->SetVal(1);
     static_cast<CZuDVInteger*>(static_cast<CZuDVArray*>(src->GetSubValByName("items"))->GetElement(0))->SetVal(1);
     src->SetEncPos(CZuDV::EncPos(0, 99));
-    src->SetEncCache(new TestCache);
+    src->SetEncCache(std::make_unique<TestCache>());
 
     std::unique_ptr<CZuDV> copy(src->Clone(0, 0));
     auto* c = static_cast<CZuDVStruct*>(copy.get());
@@ -305,8 +311,9 @@ TEST(Copying, StructuresArraysAndUnionsCopyDeep)
     EXPECT_EQ(clist->GetElement(2)->GetParent(), clist);
     auto* cchoice = static_cast<CZuDVUnion*>(c->GetSubValByName("choice"));
     EXPECT_EQ(cchoice->GetChosen(), 1);
-    EXPECT_EQ(static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(cchoice->GetChosenVal())->GetSubValByName("a"))->GetVal(),
-              42);
+    EXPECT_EQ(
+        static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(cchoice->GetChosenVal())->GetSubValByName("a"))->GetVal(),
+        42);
     EXPECT_EQ(c->GetEncCache(), nullptr); // not an exact copy
     EXPECT_FALSE(c->HasEncPos());
 
@@ -325,7 +332,8 @@ TEST(Copying, StructuresArraysAndUnionsCopyDeep)
     dst->GetOrCreateSubVal(2, 0);
     auto fresh = MakeOuter(t);
     static_cast<CZuDVInteger*>(fresh->GetSubValByName("kind"))->SetVal(0);
-    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(fresh->GetSubValByName("inner"))->GetSubValByName("a"))->SetVal(0);
+    static_cast<CZuDVInteger*>(static_cast<CZuDVStruct*>(fresh->GetSubValByName("inner"))->GetSubValByName("a"))
+        ->SetVal(0);
     static_cast<CZuDVInteger*>(static_cast<CZuDVArray*>(fresh->GetSubValByName("items"))->GetElement(0))->SetVal(0);
     static_cast<CZuDVInteger*>(static_cast<CZuDVUnion*>(fresh->GetSubValByName("choice"))->GetChosenVal())->SetVal(0);
     dst->CopyFrom(fresh.get(), 0);
@@ -487,17 +495,9 @@ TEST(Values, CharacterStrings)
     std::unique_ptr<CZuDV> copy(a.Clone(0, 0));
     EXPECT_TRUE(copy->IsEqualTo(&a, 0));
 
-    // A narrow 4-bit string refuses wide characters when the text rules are installed.
-    CZuDataTypeHooks& hooks = ZuDataTypeHooks();
-    const CZuDataTypeHooks saved = hooks;
-    hooks.nextCharFromText = [](const CZuDTD*, const CString& text, int32_t& pos, DWORD& code) -> int32_t {
-        if (pos >= text.GetLength()) return 0;
-        code = static_cast<BYTE>(text[pos++]);
-        return 1;
-    };
+    // A narrow 4-bit string refuses wide characters.
     CZuDTDCharStr nibbles(4, FALSE, 0, FALSE);
     EXPECT_THROW(CZuDVCharStr("A", &nibbles), COleException);
-    hooks = saved;
 
     // Large texts need the host's permission.
     std::unique_ptr<CZuDV> big(CZuDTDCharStr::Default()->CreateDV(0, nullptr, -1));
@@ -515,7 +515,8 @@ TEST(Values, SkeletonFollowsThePresentSubValues)
     CZuDV::CSkeletonNode root;
     v->BuildSkeleton(root);
     std::vector<int32_t> idx;
-    for (const auto& c : root.children) idx.push_back(c->nIdx);
+    for (const auto& c : root.children)
+        idx.push_back(c->nIdx);
     EXPECT_EQ(idx, (std::vector<int32_t>{0, 1, 4, 5, 6})); // kind, inner, choice, count, items
     const auto& choice = *root.children[2];
     ASSERT_EQ(choice.children.size(), 1u);
@@ -532,7 +533,7 @@ TEST(Values, ExtensionValueHasThePlaceAfterTheMembers)
     std::unique_ptr<CZuDV> v(s.CreateDV(0, nullptr, -1));
     auto* sv = static_cast<CZuDVStruct*>(v.get());
     EXPECT_EQ(sv->GetSubValCount(), 2);
-    sv->SetExtVal(new CZuDVInteger(9));
+    sv->SetExtVal(std::make_unique<CZuDVInteger>(9));
     EXPECT_EQ(sv->GetSubValAt(1), sv->GetExtVal());
     EXPECT_EQ(sv->GetExtVal()->GetIdxInParent(), 1);
     EXPECT_EQ(sv->GetPseudoSubValName(1), "...extensions");

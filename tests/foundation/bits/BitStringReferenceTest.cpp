@@ -35,8 +35,7 @@ uint64_t RefGet(const std::vector<uint8_t>& b, uint64_t p, unsigned c, int order
 }
 void RefSet(std::vector<uint8_t>& b, uint64_t p, uint64_t v, unsigned c, int order)
 {
-    if (b.size() < (p + c + 7) / 8)
-        b.resize((p + c + 7) / 8, 0);
+    if (b.size() < (p + c + 7) / 8) b.resize((p + c + 7) / 8, 0);
     for (unsigned i = 0; i < c; ++i) {
         bool bit = order == 0 ? ((v >> (c - 1 - i)) & 1) != 0 : ((v >> i) & 1) != 0;
         // The model writes order-0 positions; order 1 names the same bits differently.

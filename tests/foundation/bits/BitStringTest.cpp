@@ -1,5 +1,5 @@
-#include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/BitString.h"
+#include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/OctetString.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/text/HexText.h"
@@ -122,7 +122,8 @@ TEST(BitString, ReadingOctetsPastTheEndRaisesTheOctetsError)
         FAIL();
     } catch (const CZuExceptionBitOctStr& e) {
         EXPECT_EQ(e.GetCode(), 61266);
-        EXPECT_STREQ(e.GetPlainMessage(), "insufficient binary data: at least 3 octets required, but only 2 octets present");
+        EXPECT_STREQ(e.GetPlainMessage(),
+                     "insufficient binary data: at least 3 octets required, but only 2 octets present");
     }
     CZuOctetString o(s.GetData(), 2);
     CZuOctetString d;
@@ -354,8 +355,7 @@ std::vector<BYTE> Store(CZuBitString& s)
     return file.GetData();
 }
 
-template <typename T>
-T Load(const std::vector<BYTE>& bytes)
+template <typename T> T Load(const std::vector<BYTE>& bytes)
 {
     CMemFile file;
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));

@@ -1,5 +1,5 @@
-#include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/OctetString.h"
+#include "foundation/bits/BitOctStrException.h"
 
 #include <gtest/gtest.h>
 

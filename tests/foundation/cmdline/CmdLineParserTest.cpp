@@ -166,8 +166,8 @@ TEST_F(CmdLineTest, IntegersAndNextWord)
     {
         const char* argument;
         int32_t value;
-    } cases[] = {{"--count=0x10", 16}, {"--count=010", 8}, {"--count=2147483647", 2147483647}, {"--count= 5", 5},
-                 {"--count=+7", 7}, {"--count=0", 0}};
+    } cases[] = {{"--count=0x10", 16}, {"--count=010", 8}, {"--count=2147483647", 2147483647},
+                 {"--count= 5", 5},    {"--count=+7", 7},  {"--count=0", 0}};
     for (const auto& c : cases) {
         ASSERT_TRUE(Arg(c.argument)) << c.argument << " " << m_message.GetString();
         EXPECT_EQ(c.value, m_count) << c.argument;

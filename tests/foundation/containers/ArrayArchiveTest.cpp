@@ -26,7 +26,8 @@ TEST(ArrayArchive, ByteExactForms)
 
     CArrayEx<CString> texts;
     texts << CString("ab") << CString("");
-    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { texts.Serialize(ar, 0); })), "0200026162" "00");
+    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { texts.Serialize(ar, 0); })), "0200026162"
+                                                                                  "00");
 
     CArrayEx<RawRecord> records;
     records.Add(RawRecord{-1, 0x0102});
@@ -35,7 +36,9 @@ TEST(ArrayArchive, ByteExactForms)
     CArrayEx<CArrayEx<int32_t>> nested;
     nested.SetSize(2);
     nested[1] << 7;
-    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { nested.Serialize(ar, 0); })), "0200" "0000" "010007000000");
+    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { nested.Serialize(ar, 0); })), "0200"
+                                                                                   "0000"
+                                                                                   "010007000000");
 
     // The object hook writes nothing.
     EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { static_cast<CObject&>(ints).Serialize(ar); })), "");
@@ -71,12 +74,14 @@ TEST(ArrayArchive, TheTwoLoadPaths)
     };
     // Capacity after appending 1000 elements one at a time from empty.
     CArrayEx<int32_t> grown;
-    for (int i = 0; i < 1000; ++i) grown.Add(i);
+    for (int i = 0; i < 1000; ++i)
+        grown.Add(i);
     const Case cases[] = {{999, 999}, {1000, grown.GetCapacity()}};
     ASSERT_NE(grown.GetCapacity(), 1000);
     for (const Case& c : cases) {
         CArrayEx<int32_t> a;
-        for (int i = 0; i < c.count; ++i) a.Add(i * 7);
+        for (int i = 0; i < c.count; ++i)
+            a.Add(i * 7);
         const auto bytes = StoreToBytes([&](CArchive& ar) { a.Serialize(ar, 0); });
         ASSERT_EQ(bytes.size(), 2u + 4u * static_cast<size_t>(c.count));
         CArrayEx<int32_t> b;
@@ -90,7 +95,11 @@ TEST(ArrayArchive, TheTwoLoadPaths)
 TEST(ArrayArchive, UnderflowKeepsWhatWasRead)
 {
     // 1200 elements announced, 3 present: no allocation for the count, 3 elements kept.
-    auto bytes = BytesOfHex("B004" "01000000" "02000000" "03000000" "0400");
+    auto bytes = BytesOfHex("B004"
+                            "01000000"
+                            "02000000"
+                            "03000000"
+                            "0400");
     CArrayEx<int32_t> a;
     try {
         LoadFromBytes(bytes, [&](CArchive& ar) { a.Serialize(ar, 0); });
@@ -103,18 +112,25 @@ TEST(ArrayArchive, UnderflowKeepsWhatWasRead)
 
     // A count of 2^64-1 takes the element-by-element path and fails at the end of the data.
     CArrayEx<CString> s;
-    EXPECT_THROW(LoadFromBytes(BytesOfHex("FFFFFFFFFFFFFFFFFFFFFFFFFFFF" "0161"), [&](CArchive& ar) { s.Serialize(ar, 0); }),
+    EXPECT_THROW(LoadFromBytes(BytesOfHex("FFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                          "0161"),
+                               [&](CArchive& ar) { s.Serialize(ar, 0); }),
                  CArchiveException);
     EXPECT_EQ(s.GetSize(), 1);
 
     // Below 1000 the count is checked against the remaining bytes before the array is resized.
     CArrayEx<int32_t> small;
     small << 9;
-    EXPECT_THROW(LoadFromBytes(BytesOfHex("E703" "01000000"), [&](CArchive& ar) { small.Serialize(ar, 0); }),
+    EXPECT_THROW(LoadFromBytes(BytesOfHex("E703"
+                                          "01000000"),
+                               [&](CArchive& ar) { small.Serialize(ar, 0); }),
                  CArchiveException);
     EXPECT_EQ(small.GetCapacity(), 1); // nothing allocated for the 999 announced elements
     CArrayEx<CString> texts;
-    EXPECT_THROW(LoadFromBytes(BytesOfHex("0300" "0161" "0162"), [&](CArchive& ar) { texts.Serialize(ar, 0); }),
+    EXPECT_THROW(LoadFromBytes(BytesOfHex("0300"
+                                          "0161"
+                                          "0162"),
+                               [&](CArchive& ar) { texts.Serialize(ar, 0); }),
                  CArchiveException);
 }
 
@@ -134,7 +150,8 @@ TEST(ByteArrayArchive, FormAndRoundTrip)
     big.SetSize(70000);
     big[69999] = 9;
     CByteArrayEx bigLoaded;
-    LoadFromBytes(StoreToBytes([&](CArchive& ar) { big.Serialize(ar); }), [&](CArchive& ar) { bigLoaded.Serialize(ar); });
+    LoadFromBytes(StoreToBytes([&](CArchive& ar) { big.Serialize(ar); }),
+                  [&](CArchive& ar) { bigLoaded.Serialize(ar); });
     EXPECT_TRUE(bigLoaded == big);
 }
 

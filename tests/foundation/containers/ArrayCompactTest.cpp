@@ -25,16 +25,16 @@ TEST(ArrayCompact, CapacityRules)
     };
     // Each row applies SetSize(count, capacity) to the array left by the row before.
     const Step steps[] = {
-        {3, -1, 3, 3, true},   // no block: exactly the count
-        {4, -1, 4, 8, true},   // too small: old capacity + 5
-        {2, -1, 2, 8, true},   // fits: block stays
-        {9, 20, 9, 20, true},  // asked capacity wins
+        {3, -1, 3, 3, true},    // no block: exactly the count
+        {4, -1, 4, 8, true},    // too small: old capacity + 5
+        {2, -1, 2, 8, true},    // fits: block stays
+        {9, 20, 9, 20, true},   // asked capacity wins
         {30, 25, 30, 30, true}, // the count wins over a smaller asked capacity
-        {0, 10, 0, 0, false},  // count 0 with a capacity on a block: freed
-        {0, 10, 0, 10, true},  // count 0 with a capacity, no block: reserved
-        {2, 4, 2, 10, true},   // fits the reservation
-        {0, -1, 0, 0, false},  // count 0 without capacity: freed
-        {2, 6, 2, 6, true},    // no block, asked capacity larger than count
+        {0, 10, 0, 0, false},   // count 0 with a capacity on a block: freed
+        {0, 10, 0, 10, true},   // count 0 with a capacity, no block: reserved
+        {2, 4, 2, 10, true},    // fits the reservation
+        {0, -1, 0, 0, false},   // count 0 without capacity: freed
+        {2, 6, 2, 6, true},     // no block, asked capacity larger than count
     };
     CArrayCompact<int, 5, 1> a;
     int row = 0;

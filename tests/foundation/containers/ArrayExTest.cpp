@@ -27,7 +27,8 @@ TEST(ArrayEx, GrowthOneAtATimeFromEmpty)
         EXPECT_EQ(capacities[i] - capacities[i - 1], step) << "at size " << size;
     }
     EXPECT_EQ(capacities.back() - capacities[capacities.size() - 2], 1024);
-    for (int i = 0; i < 20000; ++i) ASSERT_EQ(a[i], i);
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_EQ(a[i], i);
 }
 
 TEST(ArrayEx, ResizeToZeroFreesAndGrowStepAppliesOnNextAllocation)
@@ -53,13 +54,15 @@ TEST(ArrayEx, SetAtGrowDefaultConstructs)
     CArrayEx<void*> p;
     p.SetAtGrow(10, &p);
     ASSERT_EQ(p.GetSize(), 11);
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(p[i], nullptr);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(p[i], nullptr);
     EXPECT_EQ(p[10], &p);
 
     CArrayEx<CString> s;
     s.SetAtGrow(10, "x");
     ASSERT_EQ(s.GetSize(), 11);
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(s[i].IsEmpty());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(s[i].IsEmpty());
     EXPECT_THROW(s.SetAtGrow(-1, "y"), CInvalidArgException);
 }
 
@@ -76,7 +79,8 @@ TEST(ArrayEx, InvalidArgumentsLeaveTheArrayUnchanged)
     EXPECT_THROW(a.InsertAt(-1, 0), CInvalidArgException);
     EXPECT_THROW(a.SetSize(INT64_MAX), CInvalidArgException);
     ASSERT_EQ(a.GetSize(), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(a[i], i + 1);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(a[i], i + 1);
 }
 
 TEST(ArrayEx, InsertRemoveWithStrings)
@@ -88,7 +92,8 @@ TEST(ArrayEx, InsertRemoveWithStrings)
     a.InsertAt(6, "g");
     ASSERT_EQ(a.GetSize(), 7);
     const char* expected[] = {"a", "b", "c", "d", "", "", "g"};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(a[i], expected[i]);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(a[i], expected[i]);
     const int64_t capacity = a.GetCapacity();
     a.RemoveAt(1, 3);
     EXPECT_EQ(a.GetCapacity(), capacity);
@@ -103,7 +108,8 @@ TEST(ArrayEx, AppendingAnOwnElementSurvivesReallocation)
 {
     CArrayEx<CString> a;
     a.Add(CString('x', 100));
-    for (int i = 0; i < 50; ++i) a.Add(a[0]);
+    for (int i = 0; i < 50; ++i)
+        a.Add(a[0]);
     a.InsertAt(1, a[0]);
     a.SetAtGrow(200, a[0]);
     for (int64_t i = 0; i < a.GetSize(); ++i) {
@@ -151,7 +157,8 @@ TEST(ArrayEx, ElementsAreDestroyedExactlyOnce)
 {
     {
         CArrayEx<Counted> a;
-        for (int i = 0; i < 100; ++i) a.SetSize(a.GetSize() + 1);
+        for (int i = 0; i < 100; ++i)
+            a.SetSize(a.GetSize() + 1);
         EXPECT_EQ(Counted::live, 100);
         a.RemoveAt(10, 20);
         EXPECT_EQ(Counted::live, 80);

@@ -3,26 +3,25 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 struct Member
 {
     CZuIdentified ident;
 };
 
-template <ZuIdNormaliser NORM>
-void Fill(CZuArrayMN<Member, NORM>& array, std::initializer_list<const char*> names)
+template <ZuIdNormaliser NORM> void Fill(CZuArrayMN<Member, NORM>& array, std::initializer_list<const char*> names)
 {
     array.SetSize(static_cast<int32_t>(names.size()));
     int32_t i = 0;
-    for (const char* name : names) array[i++].ident = CZuIdentified(name, nullptr, nullptr);
+    for (const char* name : names)
+        array[i++].ident = CZuIdentified(name, nullptr, nullptr);
 }
 
-template <ZuIdNormaliser NORM>
-void BuildIndex(CZuArrayMN<Member, NORM>& array)
+template <ZuIdNormaliser NORM> void BuildIndex(CZuArrayMN<Member, NORM>& array)
 {
     auto& index = array.GetIndexMap();
-    for (int32_t i = 0; i < array.GetSize(); ++i) index[array[i].ident.GetIdText()] = i;
+    for (int32_t i = 0; i < array.GetSize(); ++i)
+        index[array[i].ident.GetIdText()] = i;
 }
 
 TEST(ArrayMN, LinearAndIndexedLookupsAgree)
@@ -33,14 +32,16 @@ TEST(ArrayMN, LinearAndIndexedLookupsAgree)
     {
         const char* name;
         int32_t position;
-    } lookups[] = {{"source_port", 0}, {"SOURCE PORT", 0}, {"destination_port", 1}, {"MY_NAME", 2},
-                   {"Typenumber_sign", 3}, {"the_802_1Q_Tag", 4}, {"absent", -1}, {"", -1}};
-    for (const auto& l : lookups) EXPECT_EQ(members.FindIndex(l.name), l.position) << "linear " << l.name;
+    } lookups[] = {{"source_port", 0},     {"SOURCE PORT", 0},    {"destination_port", 1}, {"MY_NAME", 2},
+                   {"Typenumber_sign", 3}, {"the_802_1Q_Tag", 4}, {"absent", -1},          {"", -1}};
+    for (const auto& l : lookups)
+        EXPECT_EQ(members.FindIndex(l.name), l.position) << "linear " << l.name;
     EXPECT_FALSE(members.HasIndexMap());
     BuildIndex(members);
     EXPECT_EQ(members.GetIndexMap().GetHashTableSize(), 17u);
     EXPECT_EQ(members.GetIndexMap().GetBlockSize(), 10);
-    for (const auto& l : lookups) EXPECT_EQ(members.GetIdxById(l.name), l.position) << "indexed " << l.name;
+    for (const auto& l : lookups)
+        EXPECT_EQ(members.GetIdxById(l.name), l.position) << "indexed " << l.name;
 }
 
 TEST(ArrayMN, PlainNamesIgnoreCaseOnly)

@@ -18,16 +18,14 @@ using IntMap = CMap2012<int32_t, int32_t, int32_t, int32_t>;
 using StrMap = CMap2012<CString, const char*, CString, const char*>;
 
 // Exposes the bucket array and the node blocks, to see what is allocated.
-template <typename Base>
-struct Inspect : Base
+template <typename Base> struct Inspect : Base
 {
     using Base::Base;
     bool HasTable() const { return this->m_pHashTable != nullptr; }
     bool HasBlocks() const { return this->m_pBlocks != nullptr; }
 };
 
-template <typename K, typename V, typename M>
-std::vector<std::pair<K, V>> Entries(const M& map)
+template <typename K, typename V, typename M> std::vector<std::pair<K, V>> Entries(const M& map)
 {
     std::vector<std::pair<K, V>> out;
     POSITION pos = map.GetStartPosition();
@@ -80,7 +78,8 @@ TEST(MapHash, StringKeys)
     EXPECT_NE(ZuHashKey(CString("abcdefghi")), ZuHashKey(CString("abcdefghX")));
     EXPECT_EQ(ZuHashKey(CString("abcdefghij")), ZuHashKey(CString("abcdefghiX")));
     uint32_t h = 2166136261u;
-    for (char c : std::string("abc")) h = (h * 16777619u) ^ static_cast<uint32_t>(c);
+    for (char c : std::string("abc"))
+        h = (h * 16777619u) ^ static_cast<uint32_t>(c);
     EXPECT_EQ(ZuHashKey(CString("abc")), h);
 }
 
@@ -91,10 +90,21 @@ TEST(MapHash, TableSizes)
         int64_t n;
         UINT size;
     };
-    const Case cases[] = {{0, 17},        {-5, 17},      {17, 17},         {18, 23},         {1031, 1031},
-                          {1032, 1291},   {1201, 1291},  {2000, 2053},     {2053, 2053},     {2054, 2591},
-                          {13316089, 13316089},          {13316090, 2147483647u}, {INT64_MAX, 2147483647u}};
-    for (const Case& c : cases) EXPECT_EQ(ZuGetHashTableSize(c.n), c.size) << c.n;
+    const Case cases[] = {{0, 17},
+                          {-5, 17},
+                          {17, 17},
+                          {18, 23},
+                          {1031, 1031},
+                          {1032, 1291},
+                          {1201, 1291},
+                          {2000, 2053},
+                          {2053, 2053},
+                          {2054, 2591},
+                          {13316089, 13316089},
+                          {13316090, 2147483647u},
+                          {INT64_MAX, 2147483647u}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuGetHashTableSize(c.n), c.size) << c.n;
 }
 
 TEST(Map, PointerKeysDifferingInUpperBitsShareABucket)
@@ -116,7 +126,8 @@ TEST(Map, PointerKeysDifferingInUpperBitsShareABucket)
 TEST(Map, IterationOrderIsBucketThenNewestFirst)
 {
     IntMap map;
-    for (int32_t k : {0, 1, 17, 34, 2}) map[k] = k * 10;
+    for (int32_t k : {0, 1, 17, 34, 2})
+        map[k] = k * 10;
     // Buckets: 0 -> 34, 17, 0 (newest first); 2 -> hash 33614 % 17 = 5; 1 -> 11.
     const auto entries = Entries<int32_t, int32_t>(map);
     const std::vector<std::pair<int32_t, int32_t>> expected = {{34, 340}, {17, 170}, {0, 0}, {2, 20}, {1, 10}};
@@ -175,7 +186,8 @@ TEST(Map, SizingForAnExpectedCount)
     CMapEx<int32_t, int32_t, int32_t, int32_t> plain;
     EXPECT_EQ(plain.GetHashTableSize(), 17u);
     EXPECT_EQ(plain.GetBlockSize(), 10);
-    for (int32_t k = 0; k < 1000; ++k) map[k] = k;
+    for (int32_t k = 0; k < 1000; ++k)
+        map[k] = k;
     auto* a0 = map.GetAssocAt(0);
     auto* a999 = map.GetAssocAt(999);
     EXPECT_EQ(a999, a0 + 999); // one block holds them all
@@ -184,7 +196,8 @@ TEST(Map, SizingForAnExpectedCount)
 TEST(Map, InitHashTableKeepsEntries)
 {
     IntMap map;
-    for (int32_t k = 0; k < 100; ++k) map[k] = -k;
+    for (int32_t k = 0; k < 100; ++k)
+        map[k] = -k;
     map.InitHashTable(100);
     EXPECT_EQ(map.GetHashTableSize(), 131u);
     EXPECT_EQ(map.GetCount(), 100);
@@ -217,20 +230,25 @@ TEST(MapArchive, ByteExactInIterationOrder)
     map[0] = 5;
     map[17] = 6;
     map[1] = 7;
-    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { map.Serialize(ar); })),
-              "0300" "1100000006000000" "0000000005000000" "0100000007000000");
+    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { map.Serialize(ar); })), "0300"
+                                                                             "1100000006000000"
+                                                                             "0000000005000000"
+                                                                             "0100000007000000");
     IntMap empty;
     EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { empty.Serialize(ar); })), "0000");
 
     StrMap strings;
     strings["k"] = "vv";
-    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { strings.Serialize(ar); })), "0100" "016B" "027676");
+    EXPECT_EQ(HexOf(StoreToBytes([&](CArchive& ar) { strings.Serialize(ar); })), "0100"
+                                                                                 "016B"
+                                                                                 "027676");
 }
 
 TEST(MapArchive, LoadIntoEmptyAndIntoFilled)
 {
     StrMap map;
-    for (int i = 0; i < 30; ++i) map[ZuFormat("key%d", i)] = ZuFormat("value%d", i);
+    for (int i = 0; i < 30; ++i)
+        map[ZuFormat("key%d", i)] = ZuFormat("value%d", i);
     const auto bytes = StoreToBytes([&](CArchive& ar) { map.Serialize(ar); });
 
     StrMap copy;
@@ -239,7 +257,8 @@ TEST(MapArchive, LoadIntoEmptyAndIntoFilled)
     using Pairs = std::map<std::string, std::string>;
     auto asMap = [](const StrMap& m) {
         Pairs out;
-        for (const auto& [k, v] : Entries<CString, CString>(m)) out[k.str()] = v.str();
+        for (const auto& [k, v] : Entries<CString, CString>(m))
+            out[k.str()] = v.str();
         return out;
     };
     EXPECT_EQ(asMap(copy), asMap(map));
@@ -264,7 +283,10 @@ TEST(MapArchive, UnderflowKeepsEntriesLoadedSoFar)
 {
     IntMap map;
     // A count of 2^32-2 with two entries present: no allocation for the count.
-    EXPECT_THROW(LoadFromBytes(BytesOfHex("FFFFFEFFFFFF" "0100000002000000" "0300000004000000" "05"),
+    EXPECT_THROW(LoadFromBytes(BytesOfHex("FFFFFEFFFFFF"
+                                          "0100000002000000"
+                                          "0300000004000000"
+                                          "05"),
                                [&](CArchive& ar) { map.Serialize(ar); }),
                  CArchiveException);
     EXPECT_EQ(map.GetCount(), 2);
@@ -272,7 +294,10 @@ TEST(MapArchive, UnderflowKeepsEntriesLoadedSoFar)
 
 // Maps of pointers have no archive form: their Serialize does not compile.
 template <typename M>
-concept ArchivableMap = requires { &M::Serialize; };
+concept ArchivableMap = requires
+{
+    &M::Serialize;
+};
 static_assert(ArchivableMap<IntMap>);
 static_assert(ArchivableMap<StrMap>);
 static_assert(!ArchivableMap<CMap2012<void*, void*, int, int>>);

@@ -5,8 +5,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 using Node = CZuTree<std::string>;
 
 // A with children B, C; B with children D, E.
@@ -29,7 +28,8 @@ struct TreeFixture : ::testing::Test
     static std::string Walk(Node* start, int order)
     {
         std::string seen;
-        for (Node* pos = start; pos;) seen += Node::GetNext(pos, order)->GetValue();
+        for (Node* pos = start; pos;)
+            seen += Node::GetNext(pos, order)->GetValue();
         return seen;
     }
     static std::string Shape(const Node* n)
@@ -37,7 +37,8 @@ struct TreeFixture : ::testing::Test
         std::string s = n->GetValue();
         if (n->GetChildCount()) {
             s += "(";
-            for (int64_t i = 0; i < n->GetChildCount(); ++i) s += Shape(n->GetChild(i));
+            for (int64_t i = 0; i < n->GetChildCount(); ++i)
+                s += Shape(n->GetChild(i));
             s += ")";
         }
         return s;

@@ -1,5 +1,5 @@
-#include "foundation/errors/ErrorContext.h"
 #include "foundation/errors/ExceptionEx.h"
+#include "foundation/errors/ErrorContext.h"
 #include "foundation/errors/SeverityText.h"
 #include "foundation/system/SystemErrors.h"
 #include "platform/StringResources.h"
@@ -29,7 +29,7 @@ TEST(ExceptionEx, DefaultState)
 TEST(ExceptionEx, SetMessageFormatsTheResourceOfTheCode)
 {
     CExceptionEx e;
-    e.SetMessage(61242, "length");
+    e.SetMessage(ZuErr::mandatoryMemberMissing, "length");
     EXPECT_EQ(e.GetCode(), 61242);
     EXPECT_EQ(e.GetDescription(), "mandatory member \"length\" was not found in the encoding");
     EXPECT_EQ(e.GetPlainMessage(), e.GetDescription());
@@ -59,16 +59,19 @@ TEST(ExceptionEx, MessageTable)
         EXPECT_STREQ(text, c.text) << c.id;
     }
     int count = 0;
-    for (UINT id = 61216; id <= 61333; ++id) count += ZuFindStringResource(id) != nullptr;
-    for (UINT id = 62000; id <= 62024; ++id) count += ZuFindStringResource(id) != nullptr;
+    for (UINT id = 61216; id <= 61333; ++id)
+        count += ZuFindStringResource(id) != nullptr;
+    for (UINT id = 62000; id <= 62024; ++id)
+        count += ZuFindStringResource(id) != nullptr;
     EXPECT_EQ(count, 64);
 }
 
 TEST(ExceptionEx, NumbersAndMissingResource)
 {
     CExceptionEx e;
-    e.SetMessage(61265, 16, 9);
-    EXPECT_EQ(e.GetDescription(), "insufficient or illegal binary data: at least 16 bits required, but only 9 bits present");
+    e.SetMessage(ZuErr::insufficientBits, 16, 9);
+    EXPECT_EQ(e.GetDescription(),
+              "insufficient or illegal binary data: at least 16 bits required, but only 9 bits present");
     e.SetMessage(61217); // no resource
     EXPECT_EQ(e.GetCode(), 61217);
     EXPECT_EQ(e.GetDescription(), "");
@@ -101,7 +104,7 @@ TEST(ExceptionEx, PathPrefixLeavesPlainMessage)
 TEST(ExceptionEx, ThrownByValueKeepsDynamicType)
 {
     CExceptionEx e;
-    e.SetMessage(62012, "X");
+    e.SetMessage(ZuErr::wrongPDUType, "X");
     e.SetContext("IP", 2);
     std::unique_ptr<CException> kept;
     try {
@@ -127,11 +130,7 @@ TEST(ExceptionText, TrailingRunIsCut)
         const char* text;
     };
     const Case cases[] = {
-        {"broken.\n  ", "broken"},
-        {"a. b.\r\n\t", "a. b"},
-        {". \r\n", ""},
-        {"", ""},
-        {"plain", "plain"},
+        {"broken.\n  ", "broken"}, {"a. b.\r\n\t", "a. b"}, {". \r\n", ""}, {"", ""}, {"plain", "plain"},
     };
     for (const Case& c : cases) {
         CExceptionEx e;
@@ -197,10 +196,9 @@ TEST(Severity, WordsAndDefaultIcons)
         const char* word;
     };
     const Case cases[] = {
-        {0x00, 0x30, "Warning"},     {0x01, 0x31, "Warning"},   {0x02, 0x02, "Attention"},
-        {0x03, 0x23, "Attention"},   {0x04, 0x24, "Attention"}, {0x05, 0x05, "Attention"},
-        {0x11, 0x11, "Error"},       {0x40, 0x40, "Information"}, {0x34, 0x34, "Warning"},
-        {0x54, 0x54, "Attention"},
+        {0x00, 0x30, "Warning"},   {0x01, 0x31, "Warning"},   {0x02, 0x02, "Attention"}, {0x03, 0x23, "Attention"},
+        {0x04, 0x24, "Attention"}, {0x05, 0x05, "Attention"}, {0x11, 0x11, "Error"},     {0x40, 0x40, "Information"},
+        {0x34, 0x34, "Warning"},   {0x54, 0x54, "Attention"},
     };
     for (const Case& c : cases) {
         UINT style = c.style;
@@ -222,11 +220,39 @@ TEST(Severity, ReportErrorGoesThroughTheMessageBox)
         return answer;
     });
     CExceptionEx e;
-    e.SetMessage(62016, "timeout");
+    e.SetMessage(ZuErr::receiveFailed, "timeout");
     e.ReportError(MB_OK);
     ZuSetMessageBoxHook(nullptr);
     EXPECT_EQ(shown, "Warning: could not receive: timeout");
     EXPECT_EQ(shownStyle, 0x30u);
+}
+
+} // namespace
+
+namespace {
+
+// The arguments of a coded message are checked against its format when the call is compiled.
+static_assert(ZuErrDetail::ArgsMatch<const char*>(ZuErrorFormatOf(ZuErr::mandatoryMemberMissing)));
+static_assert(ZuErrDetail::ArgsMatch<CString>(ZuErrorFormatOf(ZuErr::mandatoryMemberMissing)));
+static_assert(!ZuErrDetail::ArgsMatch<int>(ZuErrorFormatOf(ZuErr::mandatoryMemberMissing)));
+static_assert(!ZuErrDetail::ArgsMatch<>(ZuErrorFormatOf(ZuErr::insufficientBits)));
+static_assert(ZuErrDetail::ArgsMatch<int32_t, int64_t>(ZuErrorFormatOf(ZuErr::insufficientBits)));
+static_assert(!ZuErrDetail::ArgsMatch<const char*, const char*>(ZuErrorFormatOf(ZuErr::insufficientBits)));
+static_assert(!ZuErrDetail::ArgsMatch<const char*>(ZuErrorFormatOf(ZuErr::undefinedValue)));
+static_assert(ZuErr::undefinedValue == 61216 && ZuErr::trailingStrayData == 62024);
+
+TEST(ErrorCodes, EveryNamedCodeFormatsFromTheRegisteredTable)
+{
+    CExceptionEx e; // pulls in the table
+    for (const ZuErrorFormat& f : kZuErrorFormats) {
+        const char* registered = ZuFindStringResource(static_cast<UINT>(f.code));
+        ASSERT_NE(registered, nullptr) << f.code;
+        EXPECT_STREQ(registered, f.text) << f.code;
+    }
+    EXPECT_EQ(ZuFormatError(ZuErr::tooBigSize, 70000, 65535),
+              "attempt to set too big size (70000), whereas maximum size for this type of data is 65535");
+    EXPECT_EQ(ZuFormatError(ZuErr::conditionalMemberAbsent, CString("b"), "a", "off"),
+              "conditional member \"b\" is absent due to the value of the controlling member \"a\" (off)");
 }
 
 } // namespace

@@ -17,15 +17,15 @@
 #include <thread>
 #include <vector>
 
-namespace
-{
+namespace {
 // A collection of integers with a script face, counting its destructions.
 class VectorAccessor : public CZuArrayAccessorBase
 {
 public:
     explicit VectorAccessor(int32_t size = 0, int* destroyed = nullptr) : m_destroyed(destroyed)
     {
-        for (int32_t i = 0; i < size; ++i) items.push_back(i * 10);
+        for (int32_t i = 0; i < size; ++i)
+            items.push_back(i * 10);
     }
     ~VectorAccessor() override
     {

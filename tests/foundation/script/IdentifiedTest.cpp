@@ -4,8 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 const char kId[] = "srcPort";
 const char kAlias[] = "Source Port";
 const char kDescription[] = "The port of the sender";

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 TEST(ZuVBizeId, RepairsNames)
 {
     const struct
@@ -31,7 +30,8 @@ TEST(ZuVBizeId, RepairsNames)
         {"caf\xE9", "caf"},
         {"_x", "the_x"},
     };
-    for (const auto& c : cases) EXPECT_EQ(ZuVBizeId(c.in), c.out) << '"' << c.in << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(ZuVBizeId(c.in), c.out) << '"' << c.in << '"';
 }
 
 TEST(ZuVBizeId, IntoLeavesIdentifiersAlone)
@@ -51,10 +51,18 @@ TEST(ZuVBizeIdEqual, ComparesScriptForms)
         const char* b;
         bool equal;
     } cases[] = {
-        {"Source Port", "source_port", true}, {"802.1Q", "x802_1Q", false}, {"802.1Q", "THE_802_1Q", true},
-        {"Length", "LENGTH", true},          {"Length", "Length_", false}, {"ab ", "ab", true},
-        {"my-name", "MY_NAME", true},        {"Type#", "Typenumber_sign", true}, {"a", "b", false},
-        {"", nullptr, true},                 {"TTL/HopLimit", "ttl_hoplimit", true}, {"abc", "abd", false},
+        {"Source Port", "source_port", true},
+        {"802.1Q", "x802_1Q", false},
+        {"802.1Q", "THE_802_1Q", true},
+        {"Length", "LENGTH", true},
+        {"Length", "Length_", false},
+        {"ab ", "ab", true},
+        {"my-name", "MY_NAME", true},
+        {"Type#", "Typenumber_sign", true},
+        {"a", "b", false},
+        {"", nullptr, true},
+        {"TTL/HopLimit", "ttl_hoplimit", true},
+        {"abc", "abd", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ZuVBizeIdEqual(c.a, c.b), c.equal) << c.a << " / " << (c.b ? c.b : "(null)");
@@ -76,7 +84,7 @@ TEST(ZuHashStrNoCase, KnownValues)
 TEST(ZuVBizeIdHash, AgreesWithEquality)
 {
     const char* const pairs[][2] = {{"Source Port", "source_port"}, {"802.1Q", "THE_802_1Q"}, {"my-name", "MY_NAME"},
-                                    {"Type#", "typenumber_sign"},   {"a b ", "A_B"},           {"x", "X"}};
+                                    {"Type#", "typenumber_sign"},   {"a b ", "A_B"},          {"x", "X"}};
     for (const auto& p : pairs) {
         ASSERT_TRUE(ZuVBizeIdEqual(p[0], p[1])) << p[0];
         EXPECT_EQ(ZuVBizeIdHash(p[0]), ZuVBizeIdHash(p[1])) << p[0];
@@ -123,12 +131,9 @@ TEST(ZuAbbreviateName, States)
 
 TEST(ZuNormalizeNameCase, CamelCaseStays)
 {
-    const char* const cases[][2] = {{"IPv4", "ipv4"},
-                                    {"sourcePort", "sourcePort"},
-                                    {"MY_fieldName", "my_fieldName"},
-                                    {"ABC_DEF", "abc_def"},
-                                    {"A_bC__D", "a_bC__d"},
-                                    {"_xY", "xY"}};
+    const char* const cases[][2] = {
+        {"IPv4", "ipv4"},       {"sourcePort", "sourcePort"}, {"MY_fieldName", "my_fieldName"},
+        {"ABC_DEF", "abc_def"}, {"A_bC__D", "a_bC__d"},       {"_xY", "xY"}};
     for (const auto& c : cases) {
         CString name(c[0]);
         ZuNormalizeNameCase(name);

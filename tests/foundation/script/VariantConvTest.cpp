@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 TEST(ZuVariantTryInt, FiltersStringsBeforeConverting)
 {
     const struct
@@ -15,11 +14,13 @@ TEST(ZuVariantTryInt, FiltersStringsBeforeConverting)
         bool ok;
         int32_t value;
     } cases[] = {
-        {ScriptVariant("12"), true, 12},   {ScriptVariant("12 "), false, 0}, {ScriptVariant(" 12"), false, 0},
-        {ScriptVariant("0x1F"), false, 0}, {ScriptVariant("1,5"), false, 0}, {ScriptVariant("+7"), true, 7},
-        {ScriptVariant(""), false, 0},     {ScriptVariant(3.7), true, 4},    {ScriptVariant(2.5), true, 2},
-        {ScriptVariant(true), true, -1},   {ScriptVariant(int32_t(-5)), true, -5},
-        {ScriptVariant(int64_t(1) << 40), false, 0}, {ScriptVariant::Missing(), false, 0},
+        {ScriptVariant("12"), true, 12},        {ScriptVariant("12 "), false, 0},
+        {ScriptVariant(" 12"), false, 0},       {ScriptVariant("0x1F"), false, 0},
+        {ScriptVariant("1,5"), false, 0},       {ScriptVariant("+7"), true, 7},
+        {ScriptVariant(""), false, 0},          {ScriptVariant(3.7), true, 4},
+        {ScriptVariant(2.5), true, 2},          {ScriptVariant(true), true, -1},
+        {ScriptVariant(int32_t(-5)), true, -5}, {ScriptVariant(int64_t(1) << 40), false, 0},
+        {ScriptVariant::Missing(), false, 0},
     };
     for (const auto& c : cases) {
         int32_t value = 99;
@@ -109,7 +110,7 @@ TEST(ZuSetVariant, ResultTypes)
     {
         int64_t in;
         VARTYPE vt;
-    } cases[] = {{2147483648LL, VT_UI4}, {-1, VT_I4}, {4294967296LL, VT_I8}, {2147483647, VT_I4},
+    } cases[] = {{2147483648LL, VT_UI4}, {-1, VT_I4},           {4294967296LL, VT_I8}, {2147483647, VT_I4},
                  {-2147483649LL, VT_I8}, {4294967295LL, VT_UI4}};
     for (const auto& c : cases) {
         ScriptVariant v;

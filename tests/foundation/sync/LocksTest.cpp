@@ -68,7 +68,9 @@ TEST(SRWLock, GuardsOverNullOrDisabledLocksTakeNothing)
 TEST(OnceFlag, CopyDoesNotCopyDoneState)
 {
     CZuOnceFlag flag;
-    { CZuOnceGuard g(flag); }
+    {
+        CZuOnceGuard g(flag);
+    }
     EXPECT_NE(flag.Get(), 0);
     CZuOnceFlag copy(flag);
     EXPECT_EQ(copy.Get(), 0);
@@ -98,16 +100,20 @@ TEST(OnceGuard, DoneFlagTakesNoLock)
 {
     CZuCriticalSection cs(TRUE);
     CZuOnceFlag flag;
-    { CZuOnceGuard g(flag, false, &cs); }
+    {
+        CZuOnceGuard g(flag, false, &cs);
+    }
     // Another thread holds the lock; a guard over the set flag must not wait for it.
     std::atomic<bool> held{false}, release{false};
     std::thread holder([&] {
         cs.Enter();
         held = true;
-        while (!release) std::this_thread::yield();
+        while (!release)
+            std::this_thread::yield();
         cs.Leave();
     });
-    while (!held) std::this_thread::yield();
+    while (!held)
+        std::this_thread::yield();
     {
         CZuOnceGuard g(flag, false, &cs);
         EXPECT_TRUE(g.IsDone());

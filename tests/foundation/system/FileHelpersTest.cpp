@@ -323,8 +323,8 @@ TEST_F(FileHelpersTest, CopyFolderFilterProgressAndFailures)
         positions.push_back(p);
         return true;
     };
-    EXPECT_EQ(ZU_COPY_DONE,
-              ZuCopyFolder(P("src").c_str(), P("src").c_str(), P("dst").c_str(), onlyTxt, progress, 100, 0.5, &counter));
+    EXPECT_EQ(ZU_COPY_DONE, ZuCopyFolder(P("src").c_str(), P("src").c_str(), P("dst").c_str(), onlyTxt, progress, 100,
+                                         0.5, &counter));
     EXPECT_TRUE(Exists("dst/a.txt"));
     EXPECT_FALSE(Exists("dst/b.log"));
     EXPECT_TRUE(Exists("dst/sub/c.txt"));

@@ -1,5 +1,5 @@
-#include "foundation/sync/AutoDelete.h"
 #include "foundation/system/StartupExit.h"
+#include "foundation/sync/AutoDelete.h"
 #include "foundation/trace/Trace.h"
 
 #include <gtest/gtest.h>

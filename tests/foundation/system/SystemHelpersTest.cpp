@@ -36,7 +36,7 @@ TEST(SystemErrors, ErrnoMapsToWinsockNumbers)
     {
         int err;
         int32_t wsa;
-    } cases[] = {{EWOULDBLOCK, 10035}, {EINPROGRESS, 10036}, {ECONNRESET, 10054}, {ECONNREFUSED, 10061},
+    } cases[] = {{EWOULDBLOCK, 10035}, {EINPROGRESS, 10036}, {ECONNRESET, 10054},   {ECONNREFUSED, 10061},
                  {ETIMEDOUT, 10060},   {EADDRINUSE, 10048},  {EHOSTUNREACH, 10065}, {EMSGSIZE, 10040},
                  {EPIPE, 10058},       {ENOTCONN, 10057},    {EXDEV, 10107},        {0, 0}};
     for (const auto& c : cases)
@@ -159,8 +159,8 @@ TEST(ProgressEstimate, AnswersOncePerSecondAndEstimatesRemainingTime)
     EXPECT_FALSE(ZuEstimateProgressAt(e, 100, 1000, 6900, At(1.9), elapsed, remaining, &rate)); // same second
     EXPECT_TRUE(ZuEstimateProgressAt(e, 100, 1000, 7000, At(2.0), elapsed, remaining, &rate));
     EXPECT_EQ(elapsed, 2);
-    EXPECT_DOUBLE_EQ(rate, 50.0);  // 100 in 2 s
-    EXPECT_EQ(remaining, 18);      // 900 left at 50 per second
+    EXPECT_DOUBLE_EQ(rate, 50.0); // 100 in 2 s
+    EXPECT_EQ(remaining, 18);     // 900 left at 50 per second
     EXPECT_TRUE(ZuEstimateProgressAt(e, 300, 1000, 8000, At(3.0), elapsed, remaining, &rate));
     EXPECT_DOUBLE_EQ(rate, 125.0); // mean of 50 and 200
     EXPECT_EQ(remaining, 5);       // 700 / 125 = 5.6

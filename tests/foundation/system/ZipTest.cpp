@@ -59,7 +59,8 @@ TEST_F(ZipTest, EmptyFolderGivesTheEmptyArchive)
 TEST_F(ZipTest, FolderTreeReadsBackWithPythonAndUnzip)
 {
     std::string binary;
-    for (int i = 0; i < 200000; ++i) binary += static_cast<char>((i * 7919) >> 3);
+    for (int i = 0; i < 200000; ++i)
+        binary += static_cast<char>((i * 7919) >> 3);
     Write("src/readme.txt", "hello\r\nworld\n");
     Write("src/.hidden", "h");
     Write("src/empty.txt", "");

@@ -5,12 +5,12 @@
 
 #include <vector>
 
-namespace
-{
+namespace {
 std::vector<int32_t> Codes(const CZuCharString& s)
 {
     std::vector<int32_t> codes;
-    for (int32_t i = 0; i < s.GetLength(); ++i) codes.push_back(s.GetAt(i));
+    for (int32_t i = 0; i < s.GetLength(); ++i)
+        codes.push_back(s.GetAt(i));
     return codes;
 }
 

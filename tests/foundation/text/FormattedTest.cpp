@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 CString Texts(const CZuFormatted& piece)
 {
     CString s;
-    for (int32_t i = 0; i < piece.GetSubItemCount(); ++i) s += "[" + piece.GetSubItem(i).GetText() + "]";
+    for (int32_t i = 0; i < piece.GetSubItemCount(); ++i)
+        s += "[" + piece.GetSubItem(i).GetText() + "]";
     return s;
 }
 

@@ -21,10 +21,17 @@ TEST(HexText, ParseHex)
         DWORD value;
     };
     const Case cases[] = {
-        {"1F", -1, 0x1F},      {"1f2", 2, 0x1F},   {"", -1, 0},           {"12", 5, 0x12},
-        {"1G", -1, 0xFFFFFFFF}, {"G", 0, 0},       {"123456789", -1, 0x23456789}, {" 1", -1, 0xFFFFFFFF},
+        {"1F", -1, 0x1F},
+        {"1f2", 2, 0x1F},
+        {"", -1, 0},
+        {"12", 5, 0x12},
+        {"1G", -1, 0xFFFFFFFF},
+        {"G", 0, 0},
+        {"123456789", -1, 0x23456789},
+        {" 1", -1, 0xFFFFFFFF},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZuParseHex(c.text, c.n), c.value) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuParseHex(c.text, c.n), c.value) << c.text;
     EXPECT_EQ(ZuHexDigitValue('f'), 15);
     EXPECT_EQ(ZuHexDigitValue('F'), 15);
     EXPECT_EQ(ZuHexDigitValue('g'), 0);
@@ -74,12 +81,13 @@ TEST(HexText, IsHexText)
         bool ok;
     };
     const Case cases[] = {
-        {"01 AB", FALSE, 2, true}, {"01 AB", FALSE, 3, false}, {"01 ab", FALSE, 1, false},
-        {"01 ab", TRUE, 1, true},  {"01 AB \r\n", FALSE, 2, true}, {"01  AB", FALSE, 1, false},
-        {"01-AB", FALSE, 1, false}, {"0G", FALSE, 1, false},   {"", FALSE, 0, false},
+        {"01 AB", FALSE, 2, true},  {"01 AB", FALSE, 3, false},     {"01 ab", FALSE, 1, false},
+        {"01 ab", TRUE, 1, true},   {"01 AB \r\n", FALSE, 2, true}, {"01  AB", FALSE, 1, false},
+        {"01-AB", FALSE, 1, false}, {"0G", FALSE, 1, false},        {"", FALSE, 0, false},
         {"01 A", FALSE, 1, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZuIsHexText(c.text, c.lower, c.minBytes), c.ok) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuIsHexText(c.text, c.lower, c.minBytes), c.ok) << c.text;
 }
 
 } // namespace

@@ -40,7 +40,8 @@ TEST(Bits, FillToEnd)
         int value;
         BYTE b0, b1;
     };
-    const Case cases[] = {{3, 1, 0xF9, 0xFF}, {0, 0, 0x00, 0x00}, {8, 0, 0x01, 0x00}, {16, 0, 0x01, 0x5A}, {4, 0, 0x01, 0x00}};
+    const Case cases[] = {
+        {3, 1, 0xF9, 0xFF}, {0, 0, 0x00, 0x00}, {8, 0, 0x01, 0x00}, {16, 0, 0x01, 0x5A}, {4, 0, 0x01, 0x00}};
     for (const Case& c : cases) {
         BYTE buf[2] = {0x01, 0x5A};
         ZuFillBitsToEnd(buf, 2, c.from, c.value);
@@ -57,12 +58,20 @@ TEST(Numbers, DoubleToInt)
         int32_t value;
     };
     const Case cases[] = {
-        {2.9999999995, 3}, {2.999999998, 2}, {-2.5, -3},          {-0.0000000001, -1},
-        {-3.0, -3},        {0.0, 0},         {1e12, INT32_MAX},   {-1e12, INT32_MIN},
-        {-2147483648.0, INT32_MIN},          {2147483647.0, INT32_MAX},
+        {2.9999999995, 3},
+        {2.999999998, 2},
+        {-2.5, -3},
+        {-0.0000000001, -1},
+        {-3.0, -3},
+        {0.0, 0},
+        {1e12, INT32_MAX},
+        {-1e12, INT32_MIN},
+        {-2147483648.0, INT32_MIN},
+        {2147483647.0, INT32_MAX},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZuDoubleToInt(c.x), c.value) << c.x;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuDoubleToInt(c.x), c.value) << c.x;
 
     struct Case64
     {
@@ -70,11 +79,16 @@ TEST(Numbers, DoubleToInt)
         int64_t value;
     };
     const Case64 cases64[] = {
-        {2.9999999995, 3},     {-2.5, -3},          {-9223372036854775808.0, INT64_MIN},
-        {-1e30, INT64_MIN},    {1e30, INT64_MAX},   {9223372036854775808.0, INT64_MAX},
+        {2.9999999995, 3},
+        {-2.5, -3},
+        {-9223372036854775808.0, INT64_MIN},
+        {-1e30, INT64_MIN},
+        {1e30, INT64_MAX},
+        {9223372036854775808.0, INT64_MAX},
         {4611686018427387904.0, 4611686018427387904ll},
     };
-    for (const Case64& c : cases64) EXPECT_EQ(ZuDoubleToInt64(c.x), c.value) << c.x;
+    for (const Case64& c : cases64)
+        EXPECT_EQ(ZuDoubleToInt64(c.x), c.value) << c.x;
 }
 
 TEST(Numbers, Random01)

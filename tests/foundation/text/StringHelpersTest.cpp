@@ -125,8 +125,13 @@ TEST(StringParse, UIntAndHex)
         uint64_t value;
     };
     const UCase ucases[] = {
-        {"7", true, 7},           {" 7 ", true, 7}, {"-1", false, 0}, {" -1", false, 0},
-        {"18446744073709551615", true, UINT64_MAX}, {"18446744073709551616", false, 0}, {"", false, 0},
+        {"7", true, 7},
+        {" 7 ", true, 7},
+        {"-1", false, 0},
+        {" -1", false, 0},
+        {"18446744073709551615", true, UINT64_MAX},
+        {"18446744073709551616", false, 0},
+        {"", false, 0},
         {"1x", false, 0},
     };
     for (const UCase& c : ucases) {
@@ -143,8 +148,12 @@ TEST(StringParse, UIntAndHex)
         int64_t value;
     };
     const HCase hcases[] = {
-        {"0x1F", true, 31},       {"0XffffFFFF", true, 4294967295ll}, {" 0x7FFFFFFFFFFFFFFF ", true, INT64_MAX},
-        {"1F", false, 0},         {"0x", false, 0},                   {"0x1G", false, 0},
+        {"0x1F", true, 31},
+        {"0XffffFFFF", true, 4294967295ll},
+        {" 0x7FFFFFFFFFFFFFFF ", true, INT64_MAX},
+        {"1F", false, 0},
+        {"0x", false, 0},
+        {"0x1G", false, 0},
         {"0x00000000000000001", false, 0}, // 19 characters
     };
     for (const HCase& c : hcases) {
@@ -169,15 +178,15 @@ TEST(StringParse, HexBytes)
         std::vector<BYTE> bytes;
     };
     const std::vector<Case> cases = {
-        {"0A 1b", FALSE, 2, {10, 27}}, {"0A1", FALSE, -1, {}},  {"0A1B", FALSE, 2, {10, 27}},
-        {"0A1B", TRUE, -1, {}},        {" 0a\t1B ", TRUE, 2, {10, 27}}, {"", FALSE, 0, {}},
-        {"0G", FALSE, -1, {}},         {"ff", TRUE, 1, {255}},
+        {"0A 1b", FALSE, 2, {10, 27}},   {"0A1", FALSE, -1, {}}, {"0A1B", FALSE, 2, {10, 27}}, {"0A1B", TRUE, -1, {}},
+        {" 0a\t1B ", TRUE, 2, {10, 27}}, {"", FALSE, 0, {}},     {"0G", FALSE, -1, {}},        {"ff", TRUE, 1, {255}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ZuParseHexBytes(c.text, nullptr, c.separated), c.count) << c.text;
         BYTE buffer[8] = {};
         EXPECT_EQ(ZuParseHexBytes(c.text, buffer, c.separated), c.count) << c.text;
-        for (size_t i = 0; i < c.bytes.size(); ++i) EXPECT_EQ(buffer[i], c.bytes[i]) << c.text;
+        for (size_t i = 0; i < c.bytes.size(); ++i)
+            EXPECT_EQ(buffer[i], c.bytes[i]) << c.text;
     }
 }
 
@@ -197,7 +206,7 @@ TEST(StringSearch, Find)
     EXPECT_EQ(ZuFindStrN(t, t + 1, 2, "ab", 2, TRUE, TRUE), nullptr); // 'x' precedes the candidate
     EXPECT_EQ(ZuFindStrN(t + 1, t + 1, 2, "ab", 2, TRUE, TRUE), t + 1);
     EXPECT_EQ(ZuFindStrN(t, t + 1, 6, "ab", 2, TRUE, TRUE), nullptr); // "abc" is no whole word
-    EXPECT_EQ(ZuFindStrN(t, t + 4, 2, "ab", 2, TRUE, TRUE), t + 4); // "c" lies beyond the limit
+    EXPECT_EQ(ZuFindStrN(t, t + 4, 2, "ab", 2, TRUE, TRUE), t + 4);   // "c" lies beyond the limit
     EXPECT_EQ(ZuFindStrN(t, t + 4, 1, "ab", 2, TRUE, FALSE), nullptr);
 }
 
@@ -218,10 +227,9 @@ TEST(StringSearch, Replace)
         const char* after;
     };
     const Case cases[] = {
-        {"aaaa", "aa", "b", TRUE, FALSE, 2, "bb"},      // no overlap
+        {"aaaa", "aa", "b", TRUE, FALSE, 2, "bb"},          // no overlap
         {"abab", "ab", "abab", TRUE, FALSE, 2, "abababab"}, // replacements are not searched again
-        {"Ab ab AB", "ab", nullptr, FALSE, FALSE, 3, "  "},
-        {"x", "", "y", TRUE, FALSE, 0, "x"},
+        {"Ab ab AB", "ab", nullptr, FALSE, FALSE, 3, "  "}, {"x", "", "y", TRUE, FALSE, 0, "x"},
         {"x", nullptr, "y", TRUE, FALSE, 0, "x"},
     };
     for (const Case& c : cases) {
@@ -259,7 +267,8 @@ TEST(StringSearch, Split)
         parts.Add("old");
         ZuSplitStr(c.text, parts, c.separator, c.trim, c.dropEmpty);
         ASSERT_EQ(parts.GetSize(), static_cast<int64_t>(c.parts.size())) << c.text;
-        for (size_t i = 0; i < c.parts.size(); ++i) EXPECT_EQ(parts[static_cast<int64_t>(i)], c.parts[i]) << c.text;
+        for (size_t i = 0; i < c.parts.size(); ++i)
+            EXPECT_EQ(parts[static_cast<int64_t>(i)], c.parts[i]) << c.text;
     }
 }
 
@@ -307,11 +316,12 @@ TEST(StringSearch, LooksLikeRegExp)
         bool regex;
     };
     const Case cases[] = {
-        {"INAP-CS1+", false}, {"TETRA V+", false}, {" +b", false}, {"*", false}, {"$", false},
-        {"plain", false},     {"a+b", true},       {"+", true},    {"x*", true}, {"a|b", true},
+        {"INAP-CS1+", false}, {"TETRA V+", false}, {" +b", false},        {"*", false}, {"$", false},
+        {"plain", false},     {"a+b", true},       {"+", true},           {"x*", true}, {"a|b", true},
         {"^x", true},         {"a?", true},        {"INAP-CS1+x*", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZuLooksLikeRegExp(c.name), c.regex) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuLooksLikeRegExp(c.name), c.regex) << c.name;
 }
 
 } // namespace

@@ -45,7 +45,8 @@ TEST(HexDump, RowsWithOffsets)
 {
     HexCase lower(TRUE);
     BYTE bytes[20];
-    for (int i = 0; i < 20; ++i) bytes[i] = static_cast<BYTE>(0x3A + i * 7);
+    for (int i = 0; i < 20; ++i)
+        bytes[i] = static_cast<BYTE>(0x3A + i * 7);
     bytes[1] = 0x00;
     bytes[2] = 0x7F;
     FakeRows rows;
@@ -74,7 +75,8 @@ TEST(HexDump, RowsWithoutOffsetsAndUpperCase)
 {
     HexCase upper(FALSE);
     BYTE bytes[20];
-    for (int i = 0; i < 20; ++i) bytes[i] = static_cast<BYTE>(0xA0 + i);
+    for (int i = 0; i < 20; ++i)
+        bytes[i] = static_cast<BYTE>(0xA0 + i);
     FakeRows rows;
     CString chars;
     ZuHexDump(&rows, nullptr, &chars, nullptr, bytes, 20, false, 0);
@@ -118,21 +120,24 @@ TEST(CsvField, Rules)
         const char* in;
         const char* out;
     } cases[] = {
-        {"abc", "abc,"},     {"a\"b", "\"a\"\"b\","}, {"a,b", "\"a,b\","}, {"", ","},
-        {" x", "\" x\","},   {"x\t", "\"x\t\","},      {"a\r\nb", "\"a\r\nb\","}, {"\"", "\"\"\"\","},
+        {"abc", "abc,"},         {"a\"b", "\"a\"\"b\","}, {"a,b", "\"a,b\","},       {"", ","},
+        {" x", "\" x\","},       {"x\t", "\"x\t\","},     {"a\r\nb", "\"a\r\nb\","}, {"\"", "\"\"\"\","},
         {"in side", "in side,"},
     };
-    for (const auto& c : cases) EXPECT_STREQ(c.out, ZuCsvField(c.in)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.out, ZuCsvField(c.in)) << c.in;
 }
 
 // Python's csv reader gives back exactly the fields that were written.
 TEST(CsvField, ReadBackByPythonCsv)
 {
     ZU_REQUIRE_TOOL("python3");
-    const std::vector<std::string> fields = {"plain", "", " lead", "trail ", "com,ma", "quo\"te", "\"", "cr\rlf\n",
+    const std::vector<std::string> fields = {"plain",         "",        " lead",    "trail ",
+                                             "com,ma",        "quo\"te", "\"",       "cr\rlf\n",
                                              "multi\r\nline", "tab\tin", "x\"y,z\"", "caf\xc3\xa9"};
     std::string line;
-    for (const std::string& f : fields) line += ZuCsvField(f.c_str()).str();
+    for (const std::string& f : fields)
+        line += ZuCsvField(f.c_str()).str();
     line += "\n";
     const std::string script = "import sys, csv, io\n"
                                "data = sys.stdin.buffer.read().decode('utf-8')\n"
@@ -143,7 +148,8 @@ TEST(CsvField, ReadBackByPythonCsv)
     ASSERT_EQ(0, ZuTestRunTool("python3", {"-c", script}, line, output));
     std::string expected;
     for (const std::string& f : fields) {
-        for (unsigned char c : f) expected += ZuFormat("%02x", c).str();
+        for (unsigned char c : f)
+            expected += ZuFormat("%02x", c).str();
         expected += "\n";
     }
     expected += "\n"; // the final comma leaves one empty field

@@ -19,8 +19,7 @@ public:
     {
         const char* old = std::getenv("TZ");
         m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
+        if (m_had) m_old = old;
         setenv("TZ", tz, 1);
         tzset();
     }
@@ -62,6 +61,13 @@ TEST(HresTime, SignedSubtraction)
     EXPECT_TRUE(subtract_with_possible_negative_result(T(0x90000000u, 0), T(0, 0)).is_invalid());
     EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x80000001u, 0)).is_invalid());
     EXPECT_FALSE(subtract_with_possible_negative_result(T(0x7FFFFFFF, 0), T(0, 0)).is_invalid());
+    // Seconds 2^31 apart are refused in both directions, also when the borrow brings them there.
+    EXPECT_TRUE(subtract_with_possible_negative_result(T(0x80000000u, 0), T(0, 0)).is_invalid());
+    EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x80000000u, 0)).is_invalid());
+    EXPECT_TRUE(subtract_with_possible_negative_result(T(0, 0), T(0x7FFFFFFF, 1)).is_invalid());
+    hres_time low = subtract_with_possible_negative_result(T(0, 0), T(0x7FFFFFFF, 0));
+    EXPECT_EQ(static_cast<int32_t>(low.seconds), -0x7FFFFFFF);
+    EXPECT_EQ(low.nanoseconds, 0u);
 }
 
 TEST(HresTime, DurationTexts)
@@ -73,10 +79,11 @@ TEST(HresTime, DurationTexts)
         int precision;
         const char* text;
     } cases[] = {
-        {-1, 500000000, 1, "-0.500"},   {12, 999600000, 1, "13.000"}, {12, 999600000, 0, "13"},
-        {12, 499999999, 0, "12"},       {5, 1234567, 2, "5.001235"}, {5, 1234567, 3, "5.001234567"},
-        {5, 1234567, 7, "5"},           {-3, 0, 1, "-3.000"},          {0, 0, 1, "0.000"},
-        {-2, 999999999, 3, "-1.000000001"},
+        {-1, 500000000, 1, "-0.500"}, {12, 999600000, 1, "13.000"},
+        {12, 999600000, 0, "13"},     {12, 499999999, 0, "12"},
+        {5, 1234567, 2, "5.001235"},  {5, 1234567, 3, "5.001234567"},
+        {5, 1234567, 7, "5"},         {-3, 0, 1, "-3.000"},
+        {0, 0, 1, "0.000"},           {-2, 999999999, 3, "-1.000000001"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(hres_time::to_duration_text(T(c.seconds, c.nanos), c.precision), c.text)

@@ -1,5 +1,5 @@
-#include "foundation/time/HighResClock.h"
 #include "foundation/time/Synchronizer.h"
+#include "foundation/time/HighResClock.h"
 #include "foundation/time/TimeSource.h"
 #include "tests/foundation/time/FakeTimeSource.h"
 
@@ -253,8 +253,7 @@ TEST(HighResClock, ReadersOnManyThreadsSeeTimeGoForward)
             for (int i = 0; i < 20000; ++i) {
                 int64_t now = ToUnits(hrt::now());
                 // A recalibration may move time back by less than the limit; never more.
-                if (now < last - 7500)
-                    ++backwards;
+                if (now < last - 7500) ++backwards;
                 last = now;
             }
         });

@@ -120,7 +120,9 @@ TEST_F(DbgStatsTest, SeveralThreadsAreCombined)
 
 TEST_F(DbgStatsTest, NeverHitWarns)
 {
-    { CDbgStats stats("zuIdle", CDbgStats::kindCount); }
+    {
+        CDbgStats stats("zuIdle", CDbgStats::kindCount);
+    }
     const auto lines = Lines("zuIdle");
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ("WARNING: strange, CDbgStats() 'zuIdle' constructed but never hit - possibly interrupted after "
@@ -134,7 +136,8 @@ TEST(DbgStatsTime, TimeRecords)
     EXPECT_EQ(0, none.wall);
     const TR a = CDbgStats::MakeTimeRecord(true, true);
     volatile double x = 0;
-    for (int i = 0; i < 200000; ++i) x = x + i * 0.5;
+    for (int i = 0; i < 200000; ++i)
+        x = x + i * 0.5;
     const TR b = CDbgStats::MakeTimeRecord(true, true);
     EXPECT_GT(a.wall, 0);
     EXPECT_GE(b.wall, a.wall);

@@ -1,5 +1,5 @@
-#include "foundation/trace/Trace.h"
 #include "foundation/trace/TraceFile.h"
+#include "foundation/trace/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +35,7 @@ std::vector<std::string> Lines(const std::string& text)
     size_t start = 0;
     while (start < text.size()) {
         size_t nl = text.find('\n', start);
-        if (nl == std::string::npos)
-            nl = text.size();
+        if (nl == std::string::npos) nl = text.size();
         lines.push_back(text.substr(start, nl - start));
         start = nl + 1;
     }
@@ -128,7 +127,8 @@ TEST_F(TraceFileTest, MessageOfLineEndsOnlyGivesPrefixAlone)
     auto trace = NewTrace();
     ASSERT_TRUE(trace->Write("\r\n\r\n"));
     std::string text = ReadAll(TraceFilePath());
-    EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\.\d{6} \( +0\) \[thr [0-9a-f]{16}\]: \n)")))
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(R"(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\.\d{6} \( +0\) \[thr [0-9a-f]{16}\]: \n)")))
         << text;
 }
 
@@ -262,8 +262,7 @@ TEST_F(TraceFileTest, ProcessTraceLivesInTheStateFolder)
     EXPECT_EQ(fs::status(maker).permissions() & fs::perms::all, fs::perms::owner_all);
     fs::path file;
     for (const auto& entry : fs::directory_iterator(maker))
-        if (entry.path().extension() == ".dbg")
-            file = entry.path();
+        if (entry.path().extension() == ".dbg") file = entry.path();
     ASSERT_FALSE(file.empty());
     std::string program = fs::read_symlink("/proc/self/exe").filename().string();
     EXPECT_EQ(file.filename().string().rfind(program + ".", 0), 0u) << file;

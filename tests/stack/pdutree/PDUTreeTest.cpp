@@ -12,7 +12,7 @@ class PDUTree : public ::testing::Test
 protected:
     CZuDV* Int(int64_t v)
     {
-        CZuDV* d = u16.CreateDV(0, nullptr, -1);
+        CZuDV* d = u16.CreateDV(0, nullptr, -1).release();
         CZuDVRef(d, 0).SetVal(v);
         return d;
     }

@@ -20,7 +20,7 @@ protected:
         pdu.AddMbr(CZuIdentified("list"), &list, FALSE, nullptr);
         pdu.AddMbr(CZuIdentified("small"), &octets, FALSE, nullptr);
         pdu.AddMbr(CZuIdentified("big"), &octets, FALSE, nullptr);
-        val.reset(pdu.CreateDV(0, nullptr, -1));
+        val = pdu.CreateDV(0, nullptr, -1);
         CZuDVRef r(val.get(), 0);
         dynamic_cast<CZuDVCharStr*>(r.GetSubValByName("name").GetVal())->SetChars(CZuCharString("host-a"));
         r.GetSubValByName("port").SetVal(5060);

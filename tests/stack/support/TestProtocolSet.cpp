@@ -56,7 +56,17 @@ CArrayEx<CZuPCO::CTransformer*> CTestProtocolSet::List(std::initializer_list<CZu
     return list;
 }
 
-CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry) : reg(registry)
+int32_t CTestProtocolSet::DnsOverTcpLength(const CZuPCO::CTransformer*, const CZuBitString& stream, int32_t& pos)
+{
+    const int64_t left = static_cast<int64_t>(stream.GetLengthInBits()) - pos;
+    if (left < 16) return 0;
+    const int64_t need = (2 + static_cast<int64_t>(stream.GetBits(static_cast<UINT>(pos), 16, 0))) * 8;
+    if (left < need) return 0;
+    pos += static_cast<int32_t>(need);
+    return 2;
+}
+
+CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTcp) : reg(registry)
 {
     // ---- types ----
     Add(ipv6Address, "High", u64);
@@ -217,18 +227,47 @@ CTestProtocolSet::CTestProtocolSet(CZuDataTypeRegistry& registry) : reg(registry
     // The DNS-like layer over UDP, TCP and the transceiver layer.
     udpToDns =
         NewTransformer(udp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))), 0);
-    tcpToDns =
-        NewTransformer(tcp, "Data", Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53))), 0);
+    CZuDC* port53 = Own(new CZuDCOr(Equals("Source Port", 53), Equals("Destination Port", 53)));
+    if (dnsOverTcp) {
+        CArrayEx<CZuDC*> onlyTcpMessage;
+        onlyTcpMessage.Add(Own(new CZuDCFalse()));
+        onlyTcpMessage.Add(nullptr);
+        m_transformers.push_back(std::make_unique<CZuPCO::CTransformer>(
+            tcp, CZuValPath("Data"), port53, 0, CArrayEx<CZuValPath>(), onlyTcpMessage,
+            CArrayEx<CZuPCO::CTransformer::CDirMap>(), &DnsOverTcpLength, nullptr, nullptr, nullptr, nullptr,
+            CZuBitString(), nullptr));
+        tcpToDns = m_transformers.back().get();
+    } else {
+        tcpToDns = NewTransformer(tcp, "Data", port53, 0);
+    }
     controlToDns = NewTransformer(control, "Data", Equals("Remote Port", 53), 0);
     m_eventSets.push_back(std::make_unique<CZuPCO::CEventSetNamedConsts>(
         0, Codes(22100, 22109), CZuIdentified("DNS Opcode"), CZuValPath("Flags", "Opcode"), &dnsOpcode, 0, 0, 0));
     dnsOpcodeEvents = static_cast<CZuPCO::CEventSetNamedConsts*>(m_eventSets.back().get());
     CArrayEx<CZuPCO::CEventSet*> dnsSets;
     dnsSets.Add(dnsOpcodeEvents);
+    CArrayEx<CZuTypeDiscr*> dnsDiscrs;
+    if (dnsOverTcp) {
+        dnsUdpDiscr.fixed = 0;
+        dnsTcpDiscr.fixed = 1;
+        dnsDiscrs.Add(&dnsUdpDiscr);
+        dnsDiscrs.Add(&dnsTcpDiscr);
+    }
     dns =
-        reg.AddPCO("IP", CZuIdentified("DNS"), 0, Codes(360, 360), kNoDiscrs, List({udpToDns, tcpToDns, controlToDns}),
+        reg.AddPCO("IP", CZuIdentified("DNS"), 0, Codes(360, 360), dnsDiscrs, List({udpToDns, tcpToDns, controlToDns}),
                    kNoTransceivers, dnsSets, kNoMaps, nullptr, kNoRules, kNoExtenders);
     reg.RegisterType(CZuIdentified("Message"), &dnsMessage, 0x30, dns);
+    if (dnsOverTcp) {
+        Add(dnsTcpMessage, "Length", u16);
+        Add(dnsTcpMessage, "ID", u16);
+        Add(dnsTcpMessage, "Flags", dnsFlags);
+        Add(dnsTcpMessage, "QDCOUNT", u16);
+        Add(dnsTcpMessage, "ANCOUNT", u16);
+        Add(dnsTcpMessage, "NSCOUNT", u16);
+        Add(dnsTcpMessage, "ARCOUNT", u16);
+        Add(dnsTcpMessage, "Body", octets);
+        reg.RegisterType(CZuIdentified("TCP Message"), &dnsTcpMessage, 0x30, dns, 1);
+    }
 
     // IPv4 over UDP: a tunnel, attached after both layers exist.
     udpToIpv4 = NewTransformer(udp, "Data", Equals("Destination Port", kTunnelPort), CZuPCO::CTransformer::flagWeak);

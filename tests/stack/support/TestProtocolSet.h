@@ -9,6 +9,7 @@
 #pragma once
 
 #include "stack/stack.h"
+#include "tests/stack/support/DecodeSupport.h"
 
 #include <memory>
 #include <vector>
@@ -23,8 +24,11 @@ class CFakeTransceiver : public CZuPCO::CTransceiver
 class CTestProtocolSet
 {
 public:
-    // Builds every type and registers every layer in the registry (not finished).
-    explicit CTestProtocolSet(CZuDataTypeRegistry& registry);
+    // Builds every type and registers every layer in the registry (not finished). With
+    // dnsOverTcp, DNS over TCP is framed as on the wire: the TCP byte stream is split by the
+    // two-octet length of each message, and the DNS layer has a second PDU type ("TCP Message",
+    // with that length first) that only the TCP transformer's upper-type constraints choose.
+    explicit CTestProtocolSet(CZuDataTypeRegistry& registry, bool dnsOverTcp = false);
     CTestProtocolSet(const CTestProtocolSet&) = delete;
     CTestProtocolSet& operator=(const CTestProtocolSet&) = delete;
     ~CTestProtocolSet();
@@ -52,16 +56,19 @@ public:
     CZuDTDStruct dnsFlags;
 
     // PDU types.
-    CZuDTDStruct ethFrame;
-    CZuDTDStruct vlanTag;
+    CRestStruct ethFrame;
+    CRestStruct vlanTag;
     CZuDTDStruct ipv4Packet;
     CZuDTDStruct ipv6Packet;
     CZuDTDStruct udpDatagram;
-    CZuDTDStruct tcpSegment;
-    CZuDTDStruct icmpMessage;
-    CZuDTDStruct dnsMessage;
-    CZuDTDStruct ctlDataIndication;
-    CZuDTDStruct ctlSendRequest;
+    CRestStruct tcpSegment;
+    CRestStruct icmpMessage;
+    CRestStruct dnsMessage;
+    CRestStruct ctlDataIndication;
+    CRestStruct ctlSendRequest;
+    CRestStruct dnsTcpMessage; // registered with dnsOverTcp only
+    CByteDiscr dnsUdpDiscr;    // answers type 0 (dnsOverTcp only)
+    CByteDiscr dnsTcpDiscr;    // answers type 1 (dnsOverTcp only)
 
     // Layers.
     CZuPCO* eth = nullptr;
@@ -93,6 +100,9 @@ public:
     CZuPCO::CEventSetFlags* tcpFlagsEvents = nullptr;
     CZuPCO::CEventSetNamedConsts* dnsOpcodeEvents = nullptr;
     CFakeTransceiver* transceiver = nullptr;
+
+    // The length callback of DNS over TCP: a two-octet length, then the message.
+    static int32_t DnsOverTcpLength(const CZuPCO::CTransformer*, const CZuBitString& stream, int32_t& pos);
 
     // The port of the IPv4-over-UDP tunnel.
     static constexpr int64_t kTunnelPort = 4789;

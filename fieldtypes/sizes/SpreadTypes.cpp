@@ -1,0 +1,134 @@
+#include "fieldtypes/sizes/SpreadTypes.h"
+
+#include "fieldtypes/wrappers/StructKinds.h"
+
+using namespace fieldtypes;
+
+namespace fieldtypes {
+
+CZuDV* AppendElem(CZuDVArray* av)
+{
+    const int32_t n = av->GetSize();
+    av->SetSize(n + 1);
+    return av->GetElement(n);
+}
+
+} // namespace fieldtypes
+
+// Octet string.
+
+void CSpreadOctetStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    static_cast<CZuDVOctetStr*>(val)->SetSize(static_cast<int32_t>(RemainingBits(bits, pos) / 8));
+    if (RemainingBits(bits, pos) == 0) return; // at or past the end: empty, nothing read
+    CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
+}
+
+std::unique_ptr<CZuDTD> CSpreadOctetStr::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+CSpreadOctetStr* CSpreadOctetStr::GetShared()
+{
+    static CSpreadOctetStr s_shared;
+    return &s_shared;
+}
+
+// Granular octet string.
+
+CSpreadGranularOctetStr::CSpreadGranularOctetStr(uint32_t granularity, uint32_t baseSize)
+    : m_nGranularity(granularity < 1 ? 1 : granularity), m_nBaseSize(baseSize)
+{
+    if (baseSize != 0) GetLastEntry()->GetPart1().AddRange(CZuRangeInt(ZU_RANGE_MIN, baseSize, 0));
+}
+
+void CSpreadGranularOctetStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    auto* ov = static_cast<CZuDVOctetStr*>(const_cast<CZuDV*>(val));
+    const uint32_t size = static_cast<uint32_t>(ov->GetSize());
+    if (size > m_nBaseSize) {
+        const uint32_t d = (size - m_nBaseSize) % m_nGranularity;
+        if (d != 0) {
+            // The new octets are zero (a string keeps no bits beyond its length cleared).
+            const uint32_t grown = size + m_nGranularity - d;
+            ov->SetSize(static_cast<int32_t>(grown));
+            for (uint32_t i = size; i < grown; ++i)
+                ov->SetBits(i * 8, 0, 8, 0);
+        }
+    }
+    CZuDTDOctetStr::EncodeValSpecific(val, bits, opts);
+}
+
+std::unique_ptr<CZuDTD> CSpreadGranularOctetStr::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+// Bit string.
+
+void CSpreadBitStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    static_cast<CZuDVBitStr*>(val)->SetSize(static_cast<int32_t>(RemainingBits(bits, pos)));
+    if (RemainingBits(bits, pos) == 0) return; // at or past the end: empty, nothing read
+    CZuDTDBitStr::DecodeValSpecific(val, bits, pos, opts);
+}
+
+std::unique_ptr<CZuDTD> CSpreadBitStr::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+CSpreadBitStr* CSpreadBitStr::GetShared()
+{
+    static CSpreadBitStr s_shared;
+    return &s_shared;
+}
+
+// Character string.
+
+CSpreadCharStr::CSpreadCharStr(int32_t bitsPerChar, int32_t order, BOOL option)
+    : CZuDTDCharStr(bitsPerChar, FALSE, order, option)
+{
+}
+
+void CSpreadCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    const UINT per = static_cast<UINT>(GetBitsPerChar());
+    static_cast<CZuDVCharStr*>(val)->SetSize(static_cast<int32_t>(RemainingBits(bits, pos) / per));
+    if (RemainingBits(bits, pos) == 0) return; // at or past the end: empty, nothing read
+    CZuDTDCharStr::DecodeValSpecific(val, bits, pos, opts);
+}
+
+std::unique_ptr<CZuDTD> CSpreadCharStr::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+CSpreadCharStr* CSpreadCharStr::GetShared()
+{
+    static CSpreadCharStr s_shared(8, 0, FALSE);
+    return &s_shared;
+}
+
+// Array.
+
+CSpreadArray::CSpreadArray(CZuDTD* elementDTD) : CZuDTDArray(elementDTD, TRUE) {}
+
+void CSpreadArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    auto* av = static_cast<CZuDVArray*>(val);
+    av->SetSize(0);
+    const UINT end = bits.GetLengthInBits();
+    while (pos >= 0 && static_cast<UINT>(pos) < end) {
+        const int32_t before = pos;
+        AppendElem(av)->DecodeSpecific(bits, pos, opts);
+        // An element that consumed nothing would be decoded again and again at the same place.
+        if (pos <= before) break;
+    }
+}
+
+std::unique_ptr<CZuDTD> CSpreadArray::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}

@@ -1,0 +1,806 @@
+// The choice of the transformers above a decoded PDU and the recursive decode of a received
+// message through the PCO stack.
+#include "stack/decode/Decode.h"
+#include "stack/pdutree/PDUTree.h"
+#include "stack/provider/DecodingContext.h"
+#include "stack/provider/Encoco.h"
+#include "stack/provider/ValueCopies.h"
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+using CTransformer = CZuPCO::CTransformer;
+using CCandidates = CArrayEx<CTransformer*>;
+
+// Structurally the same: value check, type check, ancestor levels, host paths (member names in
+// order, case-sensitive) and, when asked, the SDU data check.
+bool Equivalent(const CTransformer* a, const CTransformer* b, bool withDataCheck)
+{
+    if (a->GetValueCheck() != b->GetValueCheck() || a->GetTypeCheck() != b->GetTypeCheck() ||
+        a->GetAncestorLevels() != b->GetAncestorLevels())
+        return false;
+    if (withDataCheck && a->GetSDUDataCheck() != b->GetSDUDataCheck()) return false;
+    const CArrayEx<CZuValPath>& pa = a->GetHostPaths();
+    const CArrayEx<CZuValPath>& pb = b->GetHostPaths();
+    if (pa.GetSize() != pb.GetSize()) return false;
+    for (int64_t i = 0; i < pa.GetSize(); ++i) {
+        if (pa[i].GetSize() != pb[i].GetSize()) return false;
+        for (int64_t k = 0; k < pa[i].GetSize(); ++k)
+            if (pa[i].GetAt(k).Compare(pb[i].GetAt(k)) != 0) return false;
+    }
+    return true;
+}
+
+bool Contains(const CArrayEx<CZuPCO*>* list, const CZuPCO* pco)
+{
+    if (!list) return false;
+    for (CZuPCO* p : *list)
+        if (p == pco) return true;
+    return false;
+}
+
+bool ContainsT(const CCandidates& list, const CTransformer* t)
+{
+    for (CTransformer* x : list)
+        if (x == t) return true;
+    return false;
+}
+
+// Y leads towards X: X is Y, or Y lies below X.
+bool LeadsTowards(const CZuPCO* y, const CZuPCO* x)
+{
+    return x == y || x->GetRelation(y) > CZuPCO::relNotBelow;
+}
+
+bool LeadsTowardsSomeTarget(const CZuPCO* y, const CArrayEx<CZuPCO*>* targets)
+{
+    if (!targets) return false;
+    for (CZuPCO* x : *targets)
+        if (LeadsTowards(y, x)) return true;
+    return false;
+}
+
+// Whether a hook is left out at the upper PCO of a transformer: its path starts with a member
+// that one of the transformer's direction maps fills with a fresh value.
+bool HookSkipped(const CZuPCO::CHook* hook, const CTransformer* t)
+{
+    if (!t || hook->GetPath().GetSize() == 0) return false;
+    for (const CTransformer::CDirMap& d : t->GetDirMaps())
+        if (d.sourcePath.GetSize() == 0 && d.targetPath.GetSize() > 0 &&
+            hook->GetPath().GetAt(0).CompareNoCase(d.targetPath.GetAt(0)) == 0)
+            return true;
+    return false;
+}
+
+const CZuPCO::CHooks* HooksOf(const CZuDecodeRequest& req, const CZuPCO* pco)
+{
+    if (!req.pHooks) return nullptr;
+    auto it = req.pHooks->find(pco);
+    return it == req.pHooks->end() || it->second.IsEmpty() ? nullptr : &it->second;
+}
+
+// The events of a PDU at its PCO into the event list and the events-at-PCO record.
+void EvaluateEvents(const CZuPCO* pco, const CZuDV* val, CEventList* list, CZuProvider::CEvsAtPCO* evs)
+{
+    const CArrayEx<CZuPCO::CEventSet*>& sets = pco->GetEventSets();
+    for (int64_t i = 0; i < sets.GetSize(); ++i) {
+        CArrayEx<CString> names;
+        const int32_t n = sets[i]->EvaluateValue(val, list, &names);
+        if (!evs) continue;
+        if (i == 0) {
+            for (const CString& name : names)
+                evs->firstSetEvents.Add(name);
+            if (n > 0) evs->strFirstSetId = sets[i]->GetIdText();
+        } else {
+            for (const CString& name : names) {
+                evs->otherSetIds.Add(CString(sets[i]->GetIdText()));
+                evs->otherSetEvents.Add(name);
+            }
+        }
+    }
+}
+
+int64_t PreorderIndex(CZuPDUNode* node)
+{
+    CZuPDUNode* pos = node->GetRoot();
+    int64_t idx = 0;
+    while (pos) {
+        CZuPDUNode* n = CZuPDUNode::GetNext(pos, 0);
+        if (n == node) return idx;
+        ++idx;
+    }
+    return -1;
+}
+
+template <class T> CZuTree<T>* AddChild(CZuTree<T>* parent, const T& value)
+{
+    if (!parent) return nullptr;
+    auto* child = new CZuTree<T>(value);
+    parent->InsertChild(child);
+    return child;
+}
+
+// The thread's receive encoding context for a PCO, made current for the scope.
+CZuDV* RxContextOf(const CZuDecodeRequest& req, const CZuPCO* pco, int32_t visit, int32_t& fromSplit)
+{
+    fromSplit = 0;
+    return ChooseEncocoGroup4RX(req.pRxContext, req.pTxContext, pco, &fromSplit, 0, req.pSplit, visit);
+}
+
+int32_t EncocoVisit(const CZuDecodeRequest& req, const CZuPCO* pco)
+{
+    if (!req.pSplit || !req.pVisits) return 0;
+    auto it = req.pVisits->encoco.find(pco);
+    return it == req.pVisits->encoco.end() ? 0 : it->second;
+}
+
+// The pieces of a discrimination's text collected into the text of a new PDU.
+CZuFormatted CollectText(const CZuFormatted& discr, bool furtherFollow)
+{
+    CZuFormatted text;
+    for (int32_t i = 0; i < discr.GetSubItemCount(); ++i) {
+        const CZuFormatted& piece = discr.GetSubItem(i);
+        if (!piece.GetText().IsEmpty()) {
+            text.Add(piece);
+        } else {
+            text.Append(piece);
+            if (furtherFollow) break;
+        }
+    }
+    return text;
+}
+
+// The positions of an SDU's parts: the SDU's position for part 0, none for the others (kept in
+// place for the usual few parts).
+class CPartPositions
+{
+public:
+    std::span<const CZuEncPosRec> Of(const CZuReassembledSDU& sdu)
+    {
+        const size_t n = sdu.parts.size();
+        CZuEncPosRec* p = m_buf;
+        if (n > kInline) {
+            m_heap.assign(n, ZU_NO_POS);
+            p = m_heap.data();
+        } else {
+            std::fill(m_buf, m_buf + n, ZU_NO_POS);
+        }
+        if (n > 0) p[0] = sdu.pos;
+        return std::span<const CZuEncPosRec>(p, n);
+    }
+
+private:
+    static constexpr size_t kInline = 4;
+    CZuEncPosRec m_buf[kInline];
+    std::vector<CZuEncPosRec> m_heap;
+};
+
+} // namespace
+
+CZuDataTypeRegistry* CZuDecodeRequest::GetRegistry() const
+{
+    if (pRegistry) return pRegistry;
+    return pProvider ? &pProvider->GetRegistry() : nullptr;
+}
+
+CZuDecodeTrees::CZuDecodeTrees(bool capture) : values(std::make_unique<CZuObjectPDUTree>())
+{
+    if (!capture) return;
+    transformers = std::make_unique<CZuTree<CZuPCO::CTransformer*>>(nullptr);
+    positions = std::make_unique<CZuTree<CZuEncPosRec>>(ZU_NO_POS);
+    numbers = std::make_unique<CZuTree<uint32_t>>(0u);
+    bits = std::make_unique<CZuTree<CZuBitString>>();
+    reass = std::make_unique<CZuTree<CZuReassInfo>>();
+    events = std::make_unique<CZuTree<CZuProvider::CEvsAtPCO>>();
+    eventLists = std::make_unique<CZuTree<CEventList>>();
+}
+
+CZuDecodeTrees::~CZuDecodeTrees() = default;
+
+CZuDecodeNodes CZuDecodeTrees::Roots()
+{
+    CZuDecodeNodes n;
+    n.pValue = values.get();
+    n.pPCO = &pcos;
+    n.pError = &errors;
+    n.pText = &texts;
+    n.pTransformer = transformers.get();
+    n.pPosition = positions.get();
+    n.pNumber = numbers.get();
+    n.pBits = bits.get();
+    n.pReass = reass.get();
+    n.pEvents = events.get();
+    n.pEventList = eventLists.get();
+    return n;
+}
+
+CArrayEx<CZuPCO::CTransformer*>
+CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets,
+                                          const CArrayEx<CZuPCO*>* allowed, DWORD flags,
+                                          std::unique_ptr<CAmbiguityException>* ambiguity)
+{
+    CCandidates r;
+    const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
+    const bool anyTarget = (flags & ZU_DECODE_ANY_TARGET) != 0;
+    const bool hasTargets = targets && !targets->IsEmpty();
+    // 1. Gate.
+    if (anyTarget && hasTargets) {
+        bool any = false;
+        for (CTransformer* t : ups)
+            if (LeadsTowardsSomeTarget(t->GetUpper(), targets)) any = true;
+        if (!any) return r;
+    }
+    // 2. Mutex transformers.
+    int32_t seenFirstPass = 0;
+    bool hasMutex = false;
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (CTransformer* t : ups) {
+            if (!(t->GetFlags() & CTransformer::flagMutex)) continue;
+            hasMutex = true;
+            if ((pass == 1) != Contains(allowed, t->GetUpper())) continue;
+            if (pass == 1) ++seenFirstPass;
+            if (!anyTarget && !LeadsTowardsSomeTarget(t->GetUpper(), targets)) continue;
+            if (pass == 2 && (seenFirstPass > 0 || !(flags & ZU_DECODE_ALL_APPLICABLE))) {
+                bool equivalent = false;
+                for (CTransformer* x : r)
+                    if (Equivalent(t, x, true)) equivalent = true;
+                if (equivalent) continue;
+            }
+            r.Add(t);
+        }
+    }
+    const int64_t e = r.GetSize();
+    // 3. Named upper PCOs.
+    if (allowed) {
+        for (CZuPCO* u : *allowed) {
+            if (!anyTarget && !LeadsTowardsSomeTarget(u, targets)) continue;
+            for (CTransformer* t : u->GetTransformersDown())
+                if (t->GetOwner() == pco && !(t->GetFlags() & CTransformer::flagMutex) && !ContainsT(r, t)) r.Add(t);
+        }
+    }
+    const int64_t named = r.GetSize() - e;
+    // 4. Implicit transformers.
+    if (!(flags & ZU_DECODE_RESOLVED) && (!(flags & ZU_DECODE_MUTEX_CUT) || named == 0)) {
+        CZuPCO* const noTarget[1] = {nullptr};
+        const std::span<CZuPCO* const> xs = hasTargets
+                                                ? std::span<CZuPCO* const>(targets->GetData(), targets->GetSize())
+                                            : anyTarget ? std::span<CZuPCO* const>(noTarget, 1)
+                                                        : std::span<CZuPCO* const>();
+        for (CZuPCO* x : xs) {
+            for (CTransformer* t : ups) {
+                const CZuPCO* u = t->GetUpper();
+                const DWORD tf = t->GetFlags();
+                if (Contains(allowed, u) || (tf & (CTransformer::flagNeverImplicit | CTransformer::flagMutex)) ||
+                    ContainsT(r, t))
+                    continue;
+                if (!anyTarget && ((tf & CTransformer::flagWeak) || (x->GetRelation(u) != CZuPCO::relBelow && u != x)))
+                    continue;
+                if (!(flags & ZU_DECODE_MUTEX_CUT)) {
+                    bool equivalent = false;
+                    for (int64_t k = e; k < e + named; ++k)
+                        if (Equivalent(t, r[k], true)) equivalent = true;
+                    if (equivalent) continue;
+                }
+                r.Add(t);
+            }
+        }
+    }
+    // 5. Ambiguity.
+    if (ambiguity && !*ambiguity && !(flags & ZU_DECODE_ALL_APPLICABLE)) {
+        const int64_t start = (flags & ZU_DECODE_MUTEX_CUT) ? e : e + named;
+        for (int64_t i = start; i < r.GetSize(); ++i) {
+            CArrayEx<CZuPCO*> uppers;
+            for (int64_t j = i + 1; j < r.GetSize(); ++j)
+                if (Equivalent(r[i], r[j], true)) uppers.Add(const_cast<CZuPCO*>(r[j]->GetUpper()));
+            if (uppers.IsEmpty()) continue;
+            if ((flags & ZU_DECODE_MUTEX_CUT) && e > 0) {
+                r.SetSize(e);
+            } else {
+                uppers.InsertAt(0, const_cast<CZuPCO*>(r[i]->GetUpper()));
+                *ambiguity = std::make_unique<CAmbiguityException>(pco, uppers);
+            }
+            break;
+        }
+    }
+    // 6. Mutex transformers go first when none was taken.
+    if (hasMutex && e == 0 && !r.IsEmpty()) {
+        int64_t at = 0;
+        for (CTransformer* t : ups)
+            if (t->GetFlags() & CTransformer::flagMutex) r.InsertAt(at++, t);
+    }
+    return r;
+}
+
+CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeRequest& req, CZuPCO* pco,
+                                                                const CZuDV* value, CZuPDUNode* node,
+                                                                CZuTree<CEventList>* eventNode, DWORD flags,
+                                                                int32_t startPos, int32_t sduNumber,
+                                                                std::unique_ptr<CAmbiguityException>* ambiguity)
+{
+    CUpperPCOSelector2* upperSel = nullptr;
+    CResolversSelector2* resolver = nullptr;
+    if (req.pUpperSelectors) {
+        auto it = req.pUpperSelectors->find(pco);
+        if (it != req.pUpperSelectors->end()) upperSel = it->second;
+    }
+    if (req.pResolvers) {
+        auto it = req.pResolvers->find(pco);
+        if (it != req.pResolvers->end()) resolver = it->second;
+    }
+    // 1. Resolver selector.
+    CZuTree<CEventList> freshEvents;
+    if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents;
+    const CArrayEx<CZuPCO*>* allowed = req.pAllowed;
+    CArrayEx<CZuPCO*> resolved;
+    if (resolver && resolver->Select(req.pSelectorContext, pco, node, eventNode, resolved)) {
+        allowed = &resolved;
+        flags |= ZU_DECODE_RESOLVED;
+    }
+    // 2. Candidates.
+    const CCandidates cands = CollectCandidateTransformers(pco, req.pTargets, allowed, flags, ambiguity);
+    CCandidates accepted;
+    if (ambiguity && *ambiguity) return accepted;
+    // 3. Keep every applicable candidate?
+    bool keepAll = (flags & ZU_DECODE_ALL_APPLICABLE) != 0;
+    std::vector<CZuDV*> hosts;
+    for (CTransformer* t : cands) {
+        if (keepAll) break;
+        if (t->GetSDUDataCheck()) keepAll = true;
+        if (!keepAll && (pco->GetFlags() & CZuPCO::flagSeveralSDUs) && value) {
+            for (const CZuValPath& path : t->GetHostPaths()) {
+                std::vector<CZuDV*> found;
+                CZuDVRef(value, 1).FindAllByPath(found, path);
+                for (CZuDV* h : found)
+                    if (std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
+            }
+            if (hosts.size() > 1) keepAll = true;
+        }
+    }
+    // 4. Applicability.
+    if (!cands.IsEmpty()) {
+        CZuCurrentPDUNodeScope nodeScope(node);
+        int32_t fromSplit = 0;
+        CZuDV* ctx = RxContextOf(req, pco, EncocoVisit(req, pco), fromSplit);
+        CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
+        for (CTransformer* t : cands) {
+            if (upperSel && !(t->GetFlags() & CTransformer::flagMutex)) continue;
+            if (!t->AppliesTo(value, nullptr)) continue;
+            accepted.Add(t);
+            if (!keepAll) break;
+        }
+    }
+    // 5. Ambiguity among the applicable ones.
+    if ((flags & ZU_DECODE_ALL_APPLICABLE) && ambiguity) {
+        bool equivalent = false;
+        for (int64_t i = 0; i < accepted.GetSize() && !equivalent; ++i)
+            for (int64_t j = i + 1; j < accepted.GetSize() && !equivalent; ++j)
+                equivalent = Equivalent(accepted[i], accepted[j], false);
+        if (equivalent) {
+            CArrayEx<CZuPCO*> uppers;
+            for (CTransformer* t : accepted)
+                CZuPCO::AddUnique(uppers, const_cast<CZuPCO*>(t->GetUpper()));
+            *ambiguity = std::make_unique<CAmbiguityException>(pco, uppers);
+            return CCandidates();
+        }
+    }
+    // 6. Upper-PCO selector with a trial decode.
+    if (upperSel && accepted.IsEmpty()) {
+        CTransformer* chosen = nullptr;
+        CTransformer* lastApplicable = nullptr;
+        {
+            CZuCurrentPDUNodeScope nodeScope(node);
+            int32_t fromSplit = 0;
+            CZuDV* ctx = RxContextOf(req, pco, EncocoVisit(req, pco), fromSplit);
+            CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
+            for (CTransformer* t : cands) {
+                if (!t->AppliesTo(value, nullptr)) continue;
+                lastApplicable = t;
+                if (!chosen || t->GetProbe()) chosen = t;
+            }
+        }
+        if (chosen) {
+            const CTransformer* trialT = chosen->GetProbe() ? chosen->GetProbe() : chosen;
+            CZuVisitCounters visits;
+            if (req.pVisits) visits = *req.pVisits;
+            CZuPCO::CEncocoSplit split;
+            if (req.pSplit)
+                for (const auto& [p, perKey] : req.pSplit->GetMap())
+                    for (const auto& [k, v] : perKey)
+                        split.Set(p, k, ZuCloneDV(v.get(), 0));
+            CZuReassembleIn rin;
+            rin.pLower = value;
+            rin.pNode = node;
+            rin.dwDecodeFlags = flags;
+            rin.pRegistry = req.GetRegistry();
+            rin.nStartOffset = startPos;
+            rin.nSDUNumber = sduNumber;
+            rin.pCache = req.pCache;
+            rin.pHandle = req.pHandle;
+            rin.nStreamKey = req.nStream;
+            rin.nMsgNum = req.nMsgNum;
+            rin.p1MsgCache = req.p1MsgCache;
+            rin.pResult = req.pResult;
+            rin.pVisits = req.pVisits ? &visits.entries : nullptr;
+            CZuDiscrIn ctxIn;
+            ctxIn.pLower = value;
+            ctxIn.pNode = node;
+            ctxIn.dwFlags = flags;
+            ctxIn.pRxContext = req.pRxContext;
+            ctxIn.pTxContext = req.pTxContext;
+            ctxIn.pSplit = req.pSplit ? &split : nullptr;
+            ctxIn.pVisits = req.pVisits ? &visits : nullptr;
+            std::vector<CZuReassembledSDU> trialSDUs;
+            std::vector<std::unique_ptr<CZuDV>> trial = trialT->ReassembleAndDecode(rin, ctxIn, &trialSDUs);
+            const CZuDV* trialVal = trial.empty() ? nullptr : trial[0].get();
+            CEventList trialEvents;
+            const CZuSubPDUIdx key{static_cast<int32_t>(node ? node->GetRoot()->GetNodeCount() : 0), -1};
+            std::vector<const CZuPCO::CHook*> applied;
+            if (trialVal) {
+                const CZuPCO::CHooks* hooks = HooksOf(req, chosen->GetUpper());
+                if (!hooks)
+                    for (CTransformer* t : cands)
+                        if ((t->GetUpper()->GetFlags() & CZuPCO::flagHooksForTrial) &&
+                            (hooks = HooksOf(req, t->GetUpper())))
+                            break;
+                if (hooks)
+                    for (const CZuPCO::CHook* h : *hooks) {
+                        if (HookSkipped(h, lastApplicable)) continue;
+                        h->Apply(trialVal, key.Pack(), 0);
+                        applied.push_back(h);
+                    }
+                if (!chosen->GetUpper()->GetEventSets().IsEmpty() && !trialT->GetUpper()->GetEventSets().IsEmpty())
+                    trialT->GetUpper()->GetEventSets()[0]->EvaluateValue(trialVal, &trialEvents, nullptr);
+            }
+            CArrayEx<const CZuPCO*> uppers;
+            for (CTransformer* t : cands)
+                uppers.Add(t->GetUpper());
+            CZuTree<CEventList> evCopy;
+            if (eventNode) evCopy = *eventNode;
+            CArrayEx<CZuSubPDUIdx> keyPath;
+            keyPath.Add(key);
+            for (CZuPDUNode* n = node; n; n = n->GetParent())
+                keyPath.Add(CZuSubPDUIdx{static_cast<int32_t>(PreorderIndex(n)), -1});
+            const CZuPCO* pick = upperSel->Select(req.pSelectorContext, pco, uppers, trialSDUs, trialVal, trialEvents,
+                                                  node, &evCopy, keyPath);
+            for (CTransformer* t : cands)
+                if (t->GetUpper() == pick) {
+                    accepted.Add(t);
+                    break;
+                }
+            trial.clear();
+            for (const CZuPCO::CHook* h : applied)
+                h->Undo(key.Pack());
+        }
+    }
+    // 7. Final filter.
+    if (!(flags & ZU_DECODE_ANY_TARGET))
+        for (int64_t i = accepted.GetSize() - 1; i >= 0; --i)
+            if (!LeadsTowardsSomeTarget(accepted[i]->GetUpper(), req.pTargets)) accepted.RemoveAt(i);
+    return accepted;
+}
+
+std::unique_ptr<CZuProvider::CAmbiguityException>
+CZuProvider::FindAmbiguityAbove(const CZuPCO* pco, CArrayEx<const CZuPCO*>& visited, const CArrayEx<CZuPCO*>* targets)
+{
+    if (!pco) {
+        if (targets)
+            for (CZuPCO* t : *targets)
+                if (auto a = FindAmbiguityAbove(t, visited, targets)) return a;
+        return nullptr;
+    }
+    for (const CZuPCO* v : visited)
+        if (v == pco) return nullptr;
+    visited.Add(pco);
+    std::unique_ptr<CAmbiguityException> found;
+    const CCandidates cands = CollectCandidateTransformers(pco, targets, nullptr, 0, &found);
+    if (found) return found;
+    for (CTransformer* t : cands)
+        if (auto a = FindAmbiguityAbove(t->GetUpper(), visited, targets)) return a;
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<CZuDV>>
+CZuPCO::CTransformer::ReassembleAndDecode(const CZuReassembleIn& in, const CZuDiscrIn& ctx,
+                                          std::vector<CZuReassembledSDU>* sdus) const
+{
+    CZuReassembleIn rin = in;
+    rin.bWantSDUNumbers = false;
+    CZuReassembleOut out;
+    Reassemble(rin, out);
+    if (sdus) *sdus = out.sdus;
+    std::vector<std::unique_ptr<CZuDV>> values;
+    const bool record = in.pResult && (in.dwDecodeFlags & ZU_DECODE_RECORD_SEGPOS) &&
+                        (out.nReassembledOrPartial || !out.retrans.IsEmpty());
+    int32_t visit = 0;
+    if (in.pVisits) {
+        auto it = in.pVisits->find(m_pOwner);
+        if (it != in.pVisits->end()) visit = it->second;
+    }
+    for (const CZuReassembledSDU& sdu : out.sdus) {
+        CPartPositions positions;
+        CZuDiscrIn din = ctx;
+        din.pParts = &sdu.parts;
+        din.positions = positions.Of(sdu);
+        din.nSDUNumber = sdu.nNumber;
+        din.pLower = in.pLower;
+        din.pNode = in.pNode;
+        din.dwFlags = in.dwDecodeFlags | (sdu.nAnomaly ? ZU_DECODE_ANOMALOUS : 0);
+        CZuDiscrOut dout;
+        DiscriminateAndDecode(din, dout, nullptr);
+        for (auto& v : dout.values) {
+            if (record) in.pResult->m_segPositions[CZuPDUPosInMsg{m_pOwner, visit}].push_back(sdu.segPositions);
+            values.push_back(std::move(v));
+        }
+    }
+    return values;
+}
+
+namespace {
+
+struct CCandSDUs
+{
+    CTransformer* pT = nullptr;
+    CZuReassembleOut out;
+};
+
+struct CMerged
+{
+    size_t cand = 0;
+    size_t sdu = 0;
+    int32_t key = -1;
+};
+
+} // namespace
+
+void ZuDecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel& level)
+{
+    CZuProvider::DecodeAtPCO(req, level);
+}
+
+void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel& level)
+{
+    CZuPCO* pco = level.pPCO;
+    CZuDV* value = level.pValue;
+    const CZuDecodeNodes& n = level.nodes;
+    const bool capture = n.IsCapture();
+    CZuDataTypeRegistry* reg = req.GetRegistry();
+    // 1. The PCO of the value.
+    if (!pco && value && reg) {
+        CZuDataTypeRegistry::CPCOAndRegTypeInd at;
+        if (reg->LookupType(value->GetDTD(), at)) pco = at.pPCO;
+    }
+    if (!pco) return; // nothing to decode at: neither a PCO nor a registered value
+    if (!value && !level.pRawBits) return;
+    // 2. Root set-up.
+    if (value && !n.pValue->GetParent()) {
+        n.pValue->SetValue(value);
+        n.pPCO->SetValue(pco);
+        n.pError->SetValue(0);
+        n.pText->SetValue(CZuFormatted());
+        if (capture) {
+            if (n.pTransformer) n.pTransformer->SetValue(level.pGiven);
+            CZuEncPosRec pos = ZU_NO_POS;
+            if (value->HasEncPos()) {
+                const CZuDV::EncPos ep = value->GetEncPos();
+                pos = CZuEncPosRec{ep.valuePos.kind, ep.valuePos.first, ep.valuePos.last};
+            }
+            n.pPosition->SetValue(pos);
+            if (n.pNumber) n.pNumber->SetValue(0);
+            if (const CZuPCO::CHooks* hooks = HooksOf(req, pco)) {
+                const CZuSubPDUIdx key{static_cast<int32_t>(PreorderIndex(n.pValue)), -1};
+                for (const CZuPCO::CHook* h : *hooks)
+                    h->Apply(value, key.Pack(), 0);
+            }
+            EvaluateEvents(pco, value, n.pEventList ? &n.pEventList->GetValue() : nullptr,
+                           n.pEvents ? &n.pEvents->GetValue() : nullptr);
+        }
+    }
+    // 3. Candidates.
+    int32_t visitP = 0;
+    CCandidates cands;
+    if (level.pGiven) {
+        cands.Add(level.pGiven);
+    } else {
+        if (req.pVisits) {
+            auto it = req.pVisits->entries.find(pco);
+            visitP = it == req.pVisits->entries.end() ? 0 : it->second + 1;
+            req.pVisits->entries[pco] = visitP;
+        }
+        const bool hasUpperSel = req.pUpperSelectors && req.pUpperSelectors->count(pco) > 0;
+        std::unique_ptr<CAmbiguityException> ambiguity;
+        cands = ChooseTransformers(req, pco, value, n.pValue, n.pEventList, level.dwFlags, level.nStartPos,
+                                   level.nSDUNumber, hasUpperSel ? nullptr : &ambiguity);
+        if (ambiguity) {
+            if (!req.pAmbiguities) throw *ambiguity;
+            req.pAmbiguities->Add(ambiguity.release());
+            return;
+        }
+    }
+    if (req.pVisits && level.pGiven) {
+        auto it = req.pVisits->entries.find(pco);
+        if (it != req.pVisits->entries.end()) visitP = it->second;
+    }
+    // 4. The SDUs of each candidate.
+    CCandSDUs single;
+    std::vector<CCandSDUs> several(cands.GetSize() > 1 ? static_cast<size_t>(cands.GetSize()) : 0);
+    const std::span<CCandSDUs> sdus = cands.GetSize() > 1    ? std::span<CCandSDUs>(several)
+                                      : cands.GetSize() == 1 ? std::span<CCandSDUs>(&single, 1)
+                                                             : std::span<CCandSDUs>();
+    CTransformer::CUsedHosts sharedUsed;
+    const bool trackPositions = capture || cands.GetSize() > 1 || (level.dwFlags & ZU_DECODE_RECORD_SEGPOS);
+    for (int64_t c = 0; c < cands.GetSize(); ++c) {
+        CTransformer* t = cands[c];
+        CCandSDUs& cs = sdus[static_cast<size_t>(c)];
+        cs.pT = t;
+        if (!value) {
+            CZuReassembledSDU sdu;
+            sdu.parts.push_back(*level.pRawBits);
+            sdu.pos = CZuEncPosRec{3, level.nStartPos, level.nStartPos - 1};
+            sdu.nNumber = level.nSDUNumber;
+            cs.out.sdus.push_back(std::move(sdu));
+            continue;
+        }
+        CZuDV* ctx = nullptr;
+        int32_t fromSplit = 0;
+        const CZuPCO* u = t->GetUpper();
+        const CZuPCO::CEncocoGroupDescr* g = u->GetEncocoGroupDescr();
+        if (g && (g->GetFlags() & CZuPCO::CEncocoGroupDescr::flagCurrentWhileDecoding)) {
+            int32_t visitU = 0;
+            if (req.pVisits) {
+                auto it = req.pVisits->encoco.find(u);
+                visitU = (it == req.pVisits->encoco.end() ? 0 : it->second) + 1;
+            }
+            ctx = ChooseEncocoGroup4RX(req.pRxContext, req.pTxContext, u, &fromSplit, 0, req.pSplit, visitU);
+        }
+        CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
+        CZuCurrentPDUNodeScope nodeScope(n.pValue);
+        CTransformer::CUsedHosts ownUsed;
+        CZuReassembleIn rin;
+        rin.pLower = value;
+        rin.pNode = n.pValue;
+        rin.dwDecodeFlags = level.dwFlags;
+        rin.pRegistry = reg;
+        rin.nStartOffset = level.nStartPos;
+        rin.nSDUNumber = level.nSDUNumber;
+        rin.pCache = req.pCache;
+        rin.pHandle = req.pHandle;
+        rin.nStreamKey = req.nStream;
+        rin.nMsgNum = req.nMsgNum;
+        rin.p1MsgCache = req.p1MsgCache;
+        rin.pResult = trackPositions ? req.pResult : nullptr;
+        rin.pVisits = req.pVisits ? &req.pVisits->entries : nullptr;
+        rin.pUsed = cands.GetSize() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &ownUsed;
+        rin.bWantSDUNumbers = capture;
+        t->Reassemble(rin, cs.out);
+        if (capture && n.pReass)
+            for (const CZuReassInfo::CRetrans& r : cs.out.retrans)
+                n.pReass->GetValue().m_retrans.Add(r);
+    }
+    // 5. Merge by the last bit of each SDU.
+    std::vector<CMerged> merged;
+    size_t total = 0;
+    for (const CCandSDUs& cs : sdus)
+        total += cs.out.sdus.size();
+    if (total > 1) merged.reserve(total);
+    CMerged only;
+    for (size_t c = 0; c < sdus.size() && total > 1; ++c) {
+        for (size_t s = 0; s < sdus[c].out.sdus.size(); ++s) {
+            const CZuEncPosRec& pos = sdus[c].out.sdus[s].pos;
+            const CMerged m{c, s, ZuIsNoPos(pos) ? -1 : pos.nEnd};
+            auto at = merged.end();
+            if (m.key >= 0)
+                at = std::find_if(merged.begin(), merged.end(),
+                                  [&](const CMerged& o) { return o.key >= 0 && o.key > m.key; });
+            merged.insert(at, m);
+        }
+    }
+    // 6. Each SDU, one PDU after the other.
+    if (total == 1)
+        for (size_t c = 0; c < sdus.size(); ++c)
+            if (!sdus[c].out.sdus.empty()) only = CMerged{c, 0, -1};
+    const std::span<const CMerged> order =
+        total == 1 ? std::span<const CMerged>(&only, 1) : std::span<const CMerged>(merged);
+    for (const CMerged& m : order) {
+        CCandSDUs& cs = sdus[m.cand];
+        CTransformer* t = cs.pT;
+        CZuPCO* u = const_cast<CZuPCO*>(t->GetUpper());
+        const CZuReassembledSDU& sdu = cs.out.sdus[m.sdu];
+        CPartPositions partPositions;
+        const std::span<const CZuEncPosRec> sduPositions = partPositions.Of(sdu);
+        const DWORD sduFlags = level.dwFlags | (sdu.nAnomaly ? ZU_DECODE_ANOMALOUS : 0);
+        int32_t offset = 0;
+        bool first = true;
+        while (offset >= 0) {
+            const int32_t prevOffset = offset;
+            CZuFormatted discrText;
+            std::vector<CZuEncPosRec> pduPositions;
+            std::vector<int32_t> numbers;
+            std::vector<CZuBitString> kept;
+            CZuDiscrIn din;
+            din.pParts = &sdu.parts;
+            din.positions = sduPositions;
+            din.nSDUNumber = sdu.nNumber;
+            din.pLower = value;
+            din.pNode = n.pValue;
+            din.dwFlags = sduFlags;
+            din.pRxContext = req.pRxContext;
+            din.pTxContext = req.pTxContext;
+            din.pSplit = req.pSplit;
+            din.pVisits = req.pVisits;
+            CZuDiscrOut dout;
+            dout.pText = &discrText;
+            if (capture) {
+                dout.pPositions = &pduPositions;
+                dout.pNumbers = &numbers;
+                dout.pKeptBits = &kept;
+            }
+            t->DiscriminateAndDecode(din, dout, &offset);
+            if (dout.values.empty()) {
+                if (first && dout.nError) {
+                    const CZuFormatted text = CollectText(discrText, false);
+                    AddChild<CZuDV*>(n.pValue, nullptr);
+                    AddChild<CZuPCO*>(n.pPCO, u);
+                    AddChild<int32_t>(n.pError, dout.nError);
+                    AddChild<CZuFormatted>(n.pText, text);
+                    if (capture) {
+                        AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
+                        AddChild<CZuEncPosRec>(n.pPosition, sdu.pos);
+                        AddChild<uint32_t>(n.pNumber, static_cast<uint32_t>(sdu.nNumber));
+                        AddChild<CZuReassInfo>(n.pReass, CZuReassInfo());
+                        AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, CZuProvider::CEvsAtPCO());
+                        AddChild<CEventList>(n.pEventList, CEventList());
+                        AddChild<CZuBitString>(n.pBits, kept.empty() ? CZuBitString() : kept[0]);
+                    }
+                }
+                break;
+            }
+            first = false;
+            std::unique_ptr<CZuDV> upper = std::move(dout.values[0]);
+            const CZuFormatted text = CollectText(discrText, offset >= 0);
+            CEventList evList;
+            CZuProvider::CEvsAtPCO evs;
+            const CZuEncPosRec pduPos = pduPositions.empty() ? ZU_NO_POS : pduPositions[0];
+            if (capture) EvaluateEvents(u, upper.get(), &evList, &evs);
+            if ((level.dwFlags & ZU_DECODE_RECORD_SEGPOS) && req.pCache && req.pResult &&
+                (cs.out.nReassembledOrPartial || !cs.out.retrans.IsEmpty())) {
+                CZuSegPositions segs;
+                if (t->GetFlags() & CTransformer::flagSharedHost)
+                    ClipSegPositions(sdu.segPositions, prevOffset, offset, segs);
+                else
+                    segs = sdu.segPositions;
+                req.pResult->m_segPositions[CZuPDUPosInMsg{t->GetOwner(), visitP}].push_back(std::move(segs));
+            }
+            CZuDV* upperVal = upper.get();
+            CZuDecodeNodes child;
+            child.pValue = AddChild<CZuDV*>(n.pValue, upper.release());
+            if (capture) {
+                if (const CZuPCO::CHooks* hooks = HooksOf(req, u)) {
+                    const CZuSubPDUIdx key{static_cast<int32_t>(PreorderIndex(child.pValue)), -1};
+                    for (const CZuPCO::CHook* h : *hooks)
+                        if (!HookSkipped(h, t)) h->Apply(upperVal, key.Pack(), 0);
+                }
+                child.pReass = AddChild<CZuReassInfo>(n.pReass, CZuReassInfo(cs.out.nReassembledOrPartial));
+                child.pBits = AddChild<CZuBitString>(n.pBits, kept.empty() ? CZuBitString() : kept[0]);
+                child.pNumber = AddChild<uint32_t>(n.pNumber, numbers.empty() ? 0u : static_cast<uint32_t>(numbers[0]));
+                child.pPosition = AddChild<CZuEncPosRec>(n.pPosition, pduPos);
+                child.pEventList = AddChild<CEventList>(n.pEventList, evList);
+                child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
+                child.pEvents = AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, evs);
+            }
+            child.pText = AddChild<CZuFormatted>(n.pText, text);
+            child.pError = AddChild<int32_t>(n.pError, dout.nError);
+            child.pPCO = AddChild<CZuPCO*>(n.pPCO, u);
+            // 8. Recursion.
+            CZuDecodeLevel up;
+            up.pPCO = u;
+            up.pValue = upperVal;
+            up.nodes = child;
+            up.dwFlags = sduFlags & ~ZU_DECODE_BOTTOM;
+            up.nStartPos = capture ? pduPos.nStart : level.nStartPos;
+            up.nSDUNumber = capture ? (numbers.empty() ? -1 : numbers[0]) : level.nSDUNumber;
+            DecodeAtPCO(req, up);
+        }
+    }
+}

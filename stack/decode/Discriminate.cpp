@@ -1,0 +1,431 @@
+// Message-type discrimination of SDUs: an SDU of an upper PCO becomes upper PDU values of the
+// registered type its bits start with, with the direction-mapped fields restored, the decoding
+// errors collected as text (octet offsets in the message) and several PDUs per SDU found in turn.
+#include "stack/decode/Decode.h"
+#include "stack/provider/DecodingContext.h"
+#include "stack/provider/Encoco.h"
+#include "stack/provider/ValueCopies.h"
+
+#include "foundation/bits/TextStyle.h"
+#include "foundation/trace/Trace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_reprLock;
+std::unordered_map<const CZuDTD*, const CZuDTD*>& ReprTypes()
+{
+    static std::unordered_map<const CZuDTD*, const CZuDTD*> map;
+    return map;
+}
+
+// The bit size of a member type as a field: the length of a default value's encoding.
+int32_t FieldBits(const CZuDTD* dtd)
+{
+    if (const CZuDTDInteger* i = dtd->AsInteger()) return i->GetBitWidth();
+    std::unique_ptr<CZuDV> v = ZuNewDV(dtd, 0);
+    CZuBitString bits;
+    v->EncodeSpecific(bits, 0);
+    return static_cast<int32_t>(bits.GetLengthInBits());
+}
+
+// Removes "octet <digits>: " from the text; answers whether it was there.
+bool StripOctetPrefix(CString& text)
+{
+    const std::string s = text.GetString();
+    const size_t at = s.find("octet ");
+    if (at == std::string::npos) return false;
+    size_t k = at + 6;
+    const size_t digits = k;
+    while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k])))
+        ++k;
+    if (k == digits || s.compare(k, 2, ": ") != 0) return false;
+    text = CString((s.substr(0, at) + s.substr(k + 2)).c_str());
+    return true;
+}
+
+} // namespace
+
+const CZuDTD* ZuGetReprType(const CZuDTD* dtd)
+{
+    std::lock_guard<std::mutex> g(g_reprLock);
+    auto it = ReprTypes().find(dtd);
+    return it == ReprTypes().end() ? nullptr : it->second;
+}
+
+void ZuSetReprType(const CZuDTD* dtd, const CZuDTD* reprType)
+{
+    std::lock_guard<std::mutex> g(g_reprLock);
+    if (reprType)
+        ReprTypes()[dtd] = reprType;
+    else
+        ReprTypes().erase(dtd);
+}
+
+int32_t ZuIsHardDecodeError(const char* text)
+{
+    CString lower(text ? text : "");
+    lower.MakeLower();
+    for (const char* soft : {"incorrect checksum", "decryption failed", "decompression failed"})
+        if (lower.Find(soft) >= 0) return 0;
+    return 1;
+}
+
+CString FormatXRepr(const CZuDTD* reprType, const CZuBitString& sdu)
+{
+    std::unique_ptr<CZuDV> v = ZuNewDV(reprType, 0);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    try {
+        v->Decode(sdu, pos, &errors, 0);
+    } catch (const CException&) {
+        // what was decoded is shown
+    }
+    if (pos != static_cast<int32_t>(sdu.GetLengthInBits()))
+        ZuTrace("WARNING: FormatXRepr(), pos(=%d) != sdu.GetLengthInBits()(=%d)", pos,
+                static_cast<int32_t>(sdu.GetLengthInBits()));
+    CString text;
+    v->ToStr(text, 0x8540);
+    return text;
+}
+
+int32_t CZuPCO::CTransformer::GetDirMappedPrefixBits() const
+{
+    return GetDirMappedPrefixBitsOnce([](const CTransformer* x) -> int32_t {
+        const CZuPCO* up = x->GetUpper();
+        if (!up || up->GetRegisteredTypeCount() == 0) return 0;
+        const CZuDTD* type = nullptr;
+        const int32_t nd = up->GetTypeDiscrs().GetSize();
+        if (nd > 1) {
+            int32_t k = -1;
+            const int32_t nc = x->GetUpperTypeConstraints().GetSize();
+            if (nc == 0) k = 0;
+            for (int32_t i = 0; k < 0 && i < std::min(nc, nd); ++i) {
+                const CZuDC* c = x->GetUpperTypeConstraint(i);
+                if (!c || !dynamic_cast<const CZuDCFalse*>(c)) k = i;
+            }
+            if (k >= 0)
+                for (int32_t t = 0; t < up->GetRegisteredTypeCount() && !type; ++t)
+                    if (up->GetRegisteredType(t)->GetConstraintSelector() == k)
+                        type = up->GetRegisteredType(t)->GetType();
+        } else {
+            type = up->GetRegisteredType(0)->GetType();
+        }
+        const CZuDTDStruct* st = type ? type->AsStruct() : nullptr;
+        if (!st) return 0;
+        int32_t bits = 0;
+        for (int32_t m = 0; m < st->GetMbrCount(); ++m) {
+            const CZuDTDMembered::CMbr& mbr = st->GetMbr(m);
+            bool mapped = false;
+            for (const CDirMap& d : x->GetDirMaps())
+                if (d.targetPath.GetSize() > 0 &&
+                    CString(mbr.ident.GetIdText()).CompareNoCase(d.targetPath.GetAt(0)) == 0)
+                    mapped = true;
+            if (!mapped) break;
+            bits += FieldBits(mbr.pDTD);
+        }
+        return bits;
+    });
+}
+
+void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrOut& out, int32_t* offsetArg) const
+{
+    const CZuPCO* up = m_pUpper;
+    CZuFormatted* text = out.pText;
+    const std::vector<CZuBitString>& given = *in.pParts;
+    static const CZuBitString kEmpty;
+    const bool wantPos = out.pPositions != nullptr;
+
+    // 1. Kept bits.
+    if (out.pKeptBits) out.pKeptBits->push_back(given.size() == 1 ? given[0] : CZuBitString());
+
+    // 2. Prefix restore.
+    int32_t p = 0;
+    int32_t sduNumber = in.nSDUNumber;
+    std::vector<CZuBitString> restored;
+    const std::vector<CZuBitString>* parts = &given;
+    if (in.pLower && m_dirMaps.GetSize() > 0 && !(m_dwTransformerFlags & flagNoDirMaps) && m_sduMaps.GetSize() > 0 &&
+        m_sduMaps[0].sourcePath.GetSize() == 0) {
+        p = GetDirMappedPrefixBits();
+        restored = given;
+        if (!restored.empty()) {
+            CZuBitString zeros;
+            zeros.SetBitLength(static_cast<UINT>(p));
+            zeros.Append(given[0], 0);
+            restored[0] = zeros;
+        }
+        parts = &restored;
+        if (wantPos) sduNumber += p;
+    }
+    const CZuBitString& part0 = parts->empty() ? kEmpty : (*parts)[0];
+    const int32_t part0Len = static_cast<int32_t>(part0.GetLengthInBits());
+    const CZuEncPosRec firstPos = in.positions.empty() ? ZU_NO_POS : in.positions[0];
+
+    // 3. The node is current for the whole operation.
+    CZuCurrentPDUNodeScope nodeScope(in.pNode);
+
+    // 4. Pattern: an empty SDU carries nothing.
+    if (m_pattern.GetLengthInBits() > 0 && part0Len == 0) return;
+
+    // 5. SDU data check.
+    if (m_pSDUDataCheck) {
+        std::unique_ptr<CZuDV> data = ZuNewDV(CZuDTDBitStr::Default(), 0);
+        CZuDVRef(data.get(), 0).SetBits(part0);
+        if (!m_pSDUDataCheck->Check(data.get(), 0)) return;
+    }
+
+    // 6. Discriminators to try.
+    const CArrayEx<CZuTypeDiscr*>& discrs = up->GetTypeDiscrs();
+    std::vector<CZuTypeDiscr*> tried;
+    if (discrs.GetSize() > 0) {
+        if (m_upperTypeConstraints.GetSize() > 0 && in.pLower) {
+            for (int32_t i = 0; i < discrs.GetSize(); ++i) {
+                const CZuDC* c = GetUpperTypeConstraint(i);
+                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) tried.push_back(discrs[i]);
+            }
+        } else {
+            tried.push_back(discrs[0]);
+        }
+        if (tried.empty()) {
+            if (text)
+                text->Add(CZuFormatted(CString("unrecognized ") + up->GetIdText() +
+                                       " message type, no message type discrimination algorithm applicable"));
+            out.nError = 1;
+            return;
+        }
+    }
+
+    // 7. The PDUs of the SDU.
+    if (out.pKeptBits) out.pKeptBits->clear();
+    const int32_t startOffset = offsetArg ? std::max(*offsetArg, 0) : 0;
+    const bool startedInside = startOffset != 0;
+    int32_t offset = startOffset;
+    std::vector<CZuEncPosRec> ownPositions;
+    int32_t lastStart = 0;
+    bool endedNothingFollows = false;
+    // The views only read the string they look into.
+    CZuBitString* part0Root = const_cast<CZuBitString*>(&part0);
+    for (;;) {
+        // a. Visit number.
+        int32_t visit = 0;
+        if (in.pVisits) {
+            auto it = in.pVisits->encoco.find(up);
+            if (it == in.pVisits->encoco.end())
+                visit = in.pVisits->encoco[up] = 0;
+            else
+                visit = ++it->second;
+        }
+        // b. Receive context.
+        int32_t fromSplit = 0;
+        CZuDV* ctx =
+            ChooseEncocoGroup4RX(in.pRxContext, in.pTxContext, up, &fromSplit, in.pSplit ? 1 : 0, in.pSplit, visit);
+        CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
+        // c. Bits from the offset.
+        CZuBitString view;
+        if (offset > part0Len) {
+            ZuTrace("WARNING: pos=%d > sdu[0].GetLengthInBits()=%d", offset, part0Len);
+            view.SetView(part0Root, part0Len);
+        } else {
+            view.SetView(part0Root, offset);
+            view.SetBitLength(static_cast<UINT>(part0Len - offset));
+        }
+        const int32_t viewLen = static_cast<int32_t>(view.GetLengthInBits());
+        // d. Discrimination.
+        int32_t w = 0;
+        if (!tried.empty()) {
+            w = -1;
+            for (size_t k = 0; k < tried.size() && w < 0; ++k) {
+                try {
+                    CString found;
+                    w = tried[k]->Get(view, &found);
+                    if (w < 0 && text) {
+                        if (text->IsLeaf()) text->Add(CZuFormatted("message type"));
+                        if (k + 1 == tried.size()) {
+                            CZuFormatted& last = text->GetSubItem(text->GetSubItemCount() - 1);
+                            last.SetText(CString("unrecognized ") + up->GetIdText() + " " + last.GetText());
+                        } else {
+                            text->RemoveAt(text->GetSubItemCount() - 1);
+                        }
+                    }
+                } catch (const CExceptionEx& e) {
+                    if (text) {
+                        const bool short_ = e.GetCode() == 61265 || e.GetCode() == 61266;
+                        text->Add(CZuFormatted(CString(short_ ? "not enough data to decode " : "failed to decode ") +
+                                               up->GetIdText() + " message type"));
+                    }
+                    w = -1;
+                    break;
+                }
+            }
+            if (w >= up->GetRegisteredTypeCount()) w = -1;
+        }
+        int32_t span = 0;
+        bool follows = false;
+        std::unique_ptr<CZuDV> val;
+        const CZuDTD* wType = nullptr;
+        if (w < 0) {
+            // e. No type.
+            out.nError = 1;
+        } else {
+            // 9. Decoding.
+            wType = up->GetRegisteredType(w)->GetType();
+            val = ZuNewDV(wType, 3 | ((in.dwFlags & ZU_DECODE_COMPRESSION) ? 0x8000 : 0));
+            CZuExceptions errors;
+            const DWORD opts = (m_dwTransformerFlags & 0xF) | (in.dwFlags & ZU_DECODE_COMPRESSION);
+            bool hard = false;
+            for (int32_t j = 0; j < m_sduMaps.GetSize(); ++j) {
+                const CZuBitString& bits =
+                    j == 0 ? view : (j < static_cast<int32_t>(parts->size()) ? (*parts)[j] : kEmpty);
+                CZuDV* target = val.get();
+                if (m_sduMaps[j].sourcePath.GetSize() > 0) {
+                    target = CZuDVRef(val.get(), 0).FindByPath(m_sduMaps[j].sourcePath);
+                    if (!target) continue;
+                }
+                int32_t pos = 0;
+                target->GetDTD()->Decode(target, bits, pos, &errors, opts);
+                const CZuEncPosRec partPos =
+                    j < static_cast<int32_t>(in.positions.size()) ? in.positions[j] : ZU_NO_POS;
+                if (ZuIsNoPos(partPos)) sduNumber = -1;
+                span += pos;
+                if (j > 0 && !ZuIsNoPos(partPos) && !ZuIsNoPos(firstPos)) span += partPos.nStart - firstPos.nStart;
+            }
+            CZuFormatted* piece = nullptr;
+            if (text) piece = &text->GetSubItem(text->Add(CZuFormatted()));
+            for (int64_t e = 0; e < errors.GetSize(); ++e) {
+                CExceptionEx* err = errors[e];
+                out.nError = 1;
+                if (piece) {
+                    CString desc = err->GetDescription();
+                    if (auto* dv = dynamic_cast<CZuExceptionDV*>(err); dv && dv->GetOctetPos() >= 0) {
+                        const int32_t n = dv->GetOctetPos();
+                        if (StripOctetPrefix(desc)) {
+                            dv->SetOctetPos(-1);
+                            const int32_t at = ZuIsNoPos(firstPos) ? -1 : n + (firstPos.nStart - p) / 8;
+                            if (at >= 0) {
+                                dv->SetOctetPos(at);
+                                desc = ZuFormat("octet %d: ", at) + desc;
+                            }
+                        }
+                    }
+                    piece->Add(CZuFormatted(desc));
+                }
+                if (ZuIsHardDecodeError(err->GetDescription())) hard = true;
+            }
+            // 10. Direction maps.
+            if (in.pLower && m_dirMaps.GetSize() > 0 && !(m_dwTransformerFlags & flagNoDirMaps)) {
+                const CZuDV* host =
+                    m_hostPaths.GetSize() > 0 ? CZuDVRef(in.pLower, 1).FindByPathReadOnly(m_hostPaths[0]) : in.pLower;
+                if (!host) ZuTrace("WARNING: !dvLowerSDU0");
+                for (const CDirMap& d : m_dirMaps) {
+                    CZuDV* t = CZuDVRef(val.get(), 0).FindByPath(d.targetPath);
+                    if (!t) AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
+                    if (d.sourcePath.GetSize() == 0) {
+                        std::unique_ptr<CZuDV> fresh = ZuNewDV(t->GetDTD(), 16);
+                        CZuDVRef(t, 0) = fresh.get();
+                    } else if (host) {
+                        const CZuDV* src = CZuDVRef(host, 1).FindByPathReadOnly(d.sourcePath);
+                        if (!src) AfxThrowOleException(DISP_E_MEMBERNOTFOUND);
+                        CZuDVRef(t, 0) = src;
+                    }
+                    CZuDV* x = t;
+                    for (int64_t lv = 0; x && lv < d.targetPath.GetSize(); ++lv, x = x->GetParent())
+                        x->SetEncPos(CZuDV::EncPos());
+                }
+                if (p > 0 && val->HasEncPos()) {
+                    CZuDV::EncPos ep = val->GetEncPos();
+                    if (ep.valuePos.last + 1 >= ep.valuePos.first + p) {
+                        ep.valuePos.first += p;
+                        val->SetEncPos(ep);
+                    }
+                }
+            }
+            // 11. Position.
+            CZuEncPosRec pos = ZU_NO_POS;
+            if (!ZuIsNoPos(firstPos))
+                pos = CZuEncPosRec{3, firstPos.nStart + offset - p, firstPos.nStart + offset + span - p - 1};
+            if (wantPos) ownPositions.push_back(pos);
+            lastStart = offset;
+            offset += span;
+            // 12. Another PDU?
+            const int32_t patLen = static_cast<int32_t>(m_pattern.GetLengthInBits());
+            if (!hard && (m_dwTransformerFlags & flagSharedHost) && !(in.dwFlags & ZU_DECODE_BOTTOM) && span > 0 &&
+                offset + patLen < part0Len) {
+                follows = true;
+                if (patLen > 0) {
+                    CZuBitString at;
+                    part0.ExtractBits(static_cast<UINT>(offset), at, static_cast<UINT>(patLen));
+                    follows = at.IsEqual(m_pattern);
+                }
+            }
+            out.values.push_back(std::move(val));
+        }
+        // 13. Detailed text and kept bits.
+        if ((in.dwFlags & ZU_DECODE_DETAILED) && ((text && wType) || out.pKeptBits)) {
+            const int32_t end = follows && span <= viewLen ? span : viewLen;
+            if (end < p) {
+                ZuTrace("WARNING: sdu3len < offs");
+            } else {
+                CZuBitString pduBits;
+                view.ExtractBits(static_cast<UINT>(p), pduBits, static_cast<UINT>(end - p));
+                if (text && wType) {
+                    if (const CZuDTD* repr = ZuGetReprType(wType)) {
+                        CZuFormatted& piece = text->GetSubItem(text->GetSubItemCount() - 1);
+                        piece.Add(CZuFormatted("*"));
+                        piece.Add(CZuFormatted(FormatXRepr(repr, pduBits)));
+                    }
+                }
+                if (out.pKeptBits) out.pKeptBits->push_back(pduBits);
+            }
+        }
+        // 14. Context update.
+        if (in.pRxContext && ctx && in.pSplit) {
+            const CZuPCO::CEncocoGroupDescr* g = up->GetEncocoGroupDescr();
+            std::unique_ptr<CZuDV> next;
+            if (g && g->GetUpdateFn() && in.pNode) {
+                next = ZuNewDV(ctx->GetDTD(), 0);
+                CArrayEx<CZuDV*> decoded;
+                for (const auto& v : out.values)
+                    decoded.Add(v.get());
+                g->GetUpdateFn()(ctx, decoded, in.pNode, next.get());
+            } else {
+                next = ZuCloneDV(ctx, 0);
+            }
+            in.pSplit->Set(up, visit, std::move(next));
+        }
+        // h. Next PDU.
+        if (offsetArg) {
+            *offsetArg = follows ? offset : -1;
+            endedNothingFollows = !follows && w >= 0;
+            break;
+        }
+        if (!follows) {
+            endedNothingFollows = w >= 0;
+            break;
+        }
+    }
+
+    // 15. Trailing stray data past the PDU end.
+    if (endedNothingFollows && !out.values.empty() && offset < part0Len) {
+        if (text && !out.nError && (ZuIsLowercaseTextStyle() || !(m_dwTransformerFlags & flagDiscrHint)))
+            text->LastSubItem().Add(
+                CZuFormatted(ZuFormat("trailing stray data past PDU end: %d bits", part0Len - offset)));
+        out.values.back()->SetStraylerBits(part0, offset, FALSE, 1, lastStart);
+    }
+
+    // 16. Positions and numbers.
+    if (wantPos) {
+        for (size_t k = 0; k < out.values.size(); ++k) {
+            CZuEncPosRec pos = ZU_NO_POS;
+            if (startedInside || !in.pLower)
+                pos = ownPositions[k];
+            else if (!ZuIsNoPos(firstPos))
+                pos = CZuEncPosRec{firstPos.dwFlags, firstPos.nStart - p, firstPos.nEnd - p};
+            out.pPositions->push_back(pos);
+            if (out.pNumbers) out.pNumbers->push_back(sduNumber);
+        }
+    }
+}

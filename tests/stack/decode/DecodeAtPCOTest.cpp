@@ -1,0 +1,456 @@
+// The decode of a received PDU through a small synthetic stack: a lower layer L whose PDUs carry
+// two boxes (hosts a and b), upper layers X and Y above them, Z above X and two equivalent
+// layers A1 and A2 above Y (an ambiguous stack).
+#include "stack/provider/ValueCopies.h"
+#include "stack/stack.h"
+#include "tests/stack/support/DecodeSupport.h"
+#include "tests/stack/support/PcoBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace stacktest;
+
+namespace {
+
+class CFnDC : public CZuDC
+{
+public:
+    explicit CFnDC(std::function<bool(const CZuDV*)> fn) : m_fn(std::move(fn)) {}
+    BOOL Check(const CZuDV* val, DWORD) const override { return m_fn(val) ? TRUE : FALSE; }
+    void Describe(CZuFormattedList&) const override {}
+
+private:
+    std::function<bool(const CZuDV*)> m_fn;
+};
+
+int64_t Field(const CZuDV* v, const char* name)
+{
+    CZuDV* m = CZuDVRef(v, 1).FindByPathReadOnly(CZuValPath(name));
+    return m ? CZuDVRef(m, 1).GetVal64() : -1;
+}
+
+std::string Str(const CString& s)
+{
+    return s.GetString();
+}
+
+// An Up PDU: tag, length, body.
+std::string UpPdu(int tag, const std::string& body)
+{
+    return std::string(1, static_cast<char>(tag)) + static_cast<char>(body.size()) + body;
+}
+
+class DecodeAtPCO : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        box.AddMbr(CZuIdentified("len"), &u8, FALSE, nullptr);
+        box.AddSizedMbr(CZuIdentified("data"), &octets, "len", box.Adopt(new CZuDTDMembered::CSizeDepLinear(1, 1, 0)));
+        low.AddMbr(CZuIdentified("kind"), &u8, FALSE, nullptr);
+        low.AddMbr(CZuIdentified("pad1"), &u48, FALSE, nullptr);
+        low.AddMbr(CZuIdentified("pad2"), &u48, FALSE, nullptr);
+        low.AddMbr(CZuIdentified("a"), &box, FALSE, nullptr);
+        low.AddMbr(CZuIdentified("b"), &box, FALSE, nullptr);
+        low.AddMbr(CZuIdentified("rest"), &octets, FALSE, nullptr);
+        up.AddMbr(CZuIdentified("tag"), &u8, FALSE, nullptr);
+        up.AddMbr(CZuIdentified("len"), &u8, FALSE, nullptr);
+        up.AddSizedMbr(CZuIdentified("body"), &octets, "len", up.Adopt(new CZuDTDMembered::CSizeDepLinear(1, 1, 0)));
+
+        CPcoArgs la;
+        la.flags = CZuPCO::flagSeveralSDUs;
+        L = AddTestPCO(reg, "L", la);
+        reg.RegisterType(CZuIdentified("Frame"), &low, 0x30, L);
+        tLY = Make(L, "data", &kind1NonEmpty, 0, {"b"});
+        tLX = Make(L, "data", &kind1, CZuPCO::CTransformer::flagSharedHost, {"a"});
+        Y = Add("Y", {tLY});
+        X = Add("X", {tLX});
+        tXZ = Make(X, "body", &tag9, CZuPCO::CTransformer::flagSharedHost, {});
+        tYA1 = Make(Y, "body", &tag7, 0, {});
+        tYA2 = Make(Y, "body", &tag7, 0, {});
+        Z = Add("Z", {tXZ});
+        A1 = Add("A1", {tYA1});
+        A2 = Add("A2", {tYA2});
+        reg.Finish(0);
+        targets = ListOf<CZuPCO*>({A1, A2, Z});
+        req.pRegistry = &reg;
+        req.pTargets = &targets;
+        req.pAllowed = &allowed;
+    }
+
+    CZuPCO::CTransformer* Make(CZuPCO* owner, const char* sdu, CZuDC* check, DWORD flags,
+                               std::initializer_list<const char*> hosts)
+    {
+        CArrayEx<CZuValPath> hp;
+        for (const char* h : hosts)
+            hp.Add(CZuValPath(h));
+        owned.push_back(NewTestTransformer(owner, CZuValPath(sdu), check, flags, hp));
+        return owned.back().get();
+    }
+    CZuPCO* Add(const char* id, std::initializer_list<CZuPCO::CTransformer*> down)
+    {
+        CPcoArgs a;
+        for (CZuPCO::CTransformer* t : down)
+            a.down.Add(t);
+        CZuPCO* p = AddTestPCO(reg, id, a);
+        reg.RegisterType(CZuIdentified("PDU"), &up, 0x30, p);
+        return p;
+    }
+
+    // A lower PDU decoded from its bytes: kind, 12 pad octets, box a, box b, rest.
+    std::unique_ptr<CZuDV> Lower(const std::string& a, const std::string& b, const std::string& rest = "", int kind = 1)
+    {
+        std::string bytes(1, static_cast<char>(kind));
+        bytes += std::string(12, '\0');
+        bytes += static_cast<char>(a.size()) + a + static_cast<char>(b.size()) + b + rest;
+        return DecodeEntire(&low, CZuBitString(bytes.data(), static_cast<int>(bytes.size())));
+    }
+
+    // Decodes the value at L into the trees (the value tree takes the value over).
+    void Decode(CZuDecodeTrees& trees, std::unique_ptr<CZuDV> v, DWORD flags = 0)
+    {
+        CZuDecodeLevel level;
+        level.pPCO = L;
+        level.pValue = v.release();
+        level.nodes = trees.Roots();
+        level.dwFlags = flags;
+        CZuProvider::DecodeAtPCO(req, level);
+    }
+
+    CZuDataTypeRegistry reg{1, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger u48{FALSE, 48, TRUE, 0};
+    CZuDTDOctetStr octets;
+    CZuDTDStruct box;
+    CRestStruct low;
+    CFaultyStruct up;
+    CFnDC kind1{[](const CZuDV* v) { return Field(v->GetRoot(), "kind") == 1; }}; // checks the host's PDU
+    CFnDC kind1NonEmpty{[](const CZuDV* v) { return Field(v->GetRoot(), "kind") == 1 && Field(v, "len") > 0; }};
+    CFnDC tag9{[](const CZuDV* v) { return Field(v, "tag") == 9; }};
+    CFnDC tag7{[](const CZuDV* v) { return Field(v, "tag") == 7; }};
+    std::vector<std::unique_ptr<CZuPCO::CTransformer>> owned;
+    CZuPCO *L = nullptr, *X = nullptr, *Y = nullptr, *Z = nullptr, *A1 = nullptr, *A2 = nullptr;
+    CZuPCO::CTransformer *tLX = nullptr, *tLY = nullptr, *tXZ = nullptr, *tYA1 = nullptr, *tYA2 = nullptr;
+    CArrayEx<CZuPCO*> targets;
+    CArrayEx<CZuPCO*> allowed;
+    CZuDecodeRequest req;
+};
+
+TEST_F(DecodeAtPCO, SDUsAreDecodedInMessageOrderAndAnAmbiguityStopsOnlyItsBranch)
+{
+    CZuExceptions ambiguities;
+    req.pAmbiguities = &ambiguities;
+    CZuDecodeTrees trees(false);
+    Decode(trees, Lower(UpPdu(9, UpPdu(5, "\xAA")), UpPdu(7, "\x01\x02")));
+    // The candidates come as Y, X; the SDU of X ends first in the message.
+    ASSERT_EQ(trees.values->GetChildCount(), 2);
+    EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), X);
+    EXPECT_EQ(trees.pcos.GetChild(1)->GetValue(), Y);
+    EXPECT_EQ(Field(trees.values->GetChild(0)->GetValue(), "tag"), 9);
+    // Z decoded above X; Y is a leaf, its ambiguity collected.
+    ASSERT_EQ(trees.values->GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(trees.pcos.GetChild(0)->GetChild(0)->GetValue(), Z);
+    EXPECT_EQ(Field(trees.values->GetChild(0)->GetChild(0)->GetValue(), "tag"), 5);
+    EXPECT_EQ(trees.values->GetChild(1)->GetChildCount(), 0);
+    ASSERT_EQ(ambiguities.GetSize(), 1);
+    EXPECT_EQ(ambiguities[0]->GetCode(), 62011);
+    EXPECT_EQ(Str(ambiguities[0]->GetDescription()),
+              "specified PCO set is ambiguous - cannot determine what PCO to use above Y; please, specify "
+              "explicitly A1 or A2");
+    for (CZuTree<int32_t>* n : {trees.errors.GetChild(0), trees.errors.GetChild(1)})
+        EXPECT_EQ(n->GetValue(), 0);
+}
+
+TEST_F(DecodeAtPCO, WithoutAListTheAmbiguityEndsTheDecodeAndTheSlotsStay)
+{
+    CZuPDUNode sentinel;
+    std::unique_ptr<CZuDV> ctx = ZuNewDV(&u8, 0);
+    CZuCurrentPDUNodeScope nodeScope(&sentinel);
+    CZuCurrentEncocoScope ctxScope(ctx.get(), 1);
+    CZuDecodeTrees trees(false);
+    EXPECT_THROW(Decode(trees, Lower(UpPdu(9, UpPdu(5, "\xAA")), UpPdu(7, "\x01\x02"))),
+                 CZuProvider::CAmbiguityException);
+    EXPECT_EQ(GetCurrentPDUNode(), &sentinel);
+    int32_t fromSplit = 0;
+    EXPECT_EQ(GetCurrentEncoco(&fromSplit), ctx.get());
+    EXPECT_EQ(fromSplit, 1);
+    // A decode that ends normally leaves them too.
+    CZuDecodeTrees again(false);
+    Decode(again, Lower(UpPdu(9, ""), "", "", 1));
+    EXPECT_EQ(GetCurrentPDUNode(), &sentinel);
+    EXPECT_EQ(GetCurrentEncoco(), ctx.get());
+}
+
+TEST_F(DecodeAtPCO, SDUsWithoutPositionsKeepTheCandidateOrder)
+{
+    CZuExceptions ambiguities;
+    req.pAmbiguities = &ambiguities;
+    // A value made by hand: no encoding positions.
+    std::unique_ptr<CZuDV> copy = ZuNewDV(&low, 0);
+    CZuDVRef r(copy.get(), 0);
+    r.GetSubValByName("kind").SetVal(1);
+    for (const char* host : {"a", "b"}) {
+        const std::string pdu = UpPdu(*host == 'a' ? 9 : 7, "");
+        r.GetSubValByName(host).GetSubValByName("len").SetVal(static_cast<int64_t>(pdu.size()));
+        r.GetSubValByName(host).GetSubValByName("data").SetBits(CZuBitString(pdu.data(), static_cast<int>(pdu.size())));
+    }
+    CZuDecodeTrees trees(false);
+    Decode(trees, std::move(copy));
+    ASSERT_EQ(trees.pcos.GetChildCount(), 2);
+    EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), Y);
+    EXPECT_EQ(trees.pcos.GetChild(1)->GetValue(), X);
+}
+
+TEST_F(DecodeAtPCO, SeveralPDUsPerSDUAndTheBottomFlagStaysAtTheBottom)
+{
+    const std::string twoZ = UpPdu(5, "") + UpPdu(5, "\x01");
+    const std::string a = UpPdu(9, twoZ) + UpPdu(8, "");
+    {
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(a, "", "", 1));
+        ASSERT_EQ(trees.values->GetChildCount(), 2);
+        EXPECT_EQ(trees.values->GetChild(0)->GetChildCount(), 2);
+        EXPECT_EQ(trees.values->GetChild(1)->GetChildCount(), 0);
+        EXPECT_EQ(Str(trees.texts.GetChild(0)->GetValue().ToText()), "");
+    }
+    {
+        // Flag 0x4: one PDU in the bottom PDU's SDU, the rest stray data; the level above still
+        // finds both PDUs of its SDU.
+        const BOOL style = ZuIsLowercaseTextStyle();
+        ZuSetTextStyle(1);
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(a, "", "", 1), ZU_DECODE_BOTTOM);
+        ASSERT_EQ(trees.values->GetChildCount(), 1);
+        EXPECT_EQ(trees.values->GetChild(0)->GetChildCount(), 2);
+        EXPECT_EQ(Str(trees.texts.GetChild(0)->GetValue().ToText()), "\r\n\ttrailing stray data past PDU end: 16 bits");
+        const CZuDV* stray = trees.values->GetChild(0)->GetValue()->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END);
+        ZuSetTextStyle(style);
+        ASSERT_NE(stray, nullptr);
+        EXPECT_EQ(stray->GetEncPos().valuePos.first, 56);
+    }
+}
+
+TEST_F(DecodeAtPCO, UndecodableSDUsAndErrorTexts)
+{
+    CByteDiscr discr;
+    discr.map = {{9, 0}};
+    CZuPCO* W = nullptr;
+    {
+        CPcoArgs a;
+        a.discrs.Add(&discr);
+        auto* t = Make(L, "data", &kind1, 0, {"a"});
+        a.down.Add(t);
+        W = AddTestPCO(reg, "W", a);
+        reg.RegisterType(CZuIdentified("PDU"), &up, 0x30, W);
+        reg.Finish(0);
+    }
+    targets = ListOf<CZuPCO*>({W});
+    CZuDecodeTrees trees(false);
+    Decode(trees, Lower(UpPdu(0x33, ""), ""));
+    ASSERT_EQ(trees.values->GetChildCount(), 1);
+    EXPECT_EQ(trees.values->GetChild(0)->GetValue(), nullptr);
+    EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), W);
+    EXPECT_EQ(trees.errors.GetChild(0)->GetValue(), 1);
+    EXPECT_EQ(Str(trees.texts.GetChild(0)->GetValue().ToText()), "\r\n\tunrecognized W message type");
+    // An SDU that decodes with an error at octet 3: the offset counts from the message start.
+    up.nFaultOctet = 3;
+    CZuDecodeTrees faulty(false);
+    Decode(faulty, Lower(UpPdu(9, ""), ""));
+    up.nFaultOctet = -1;
+    ASSERT_EQ(faulty.values->GetChildCount(), 1);
+    EXPECT_NE(faulty.values->GetChild(0)->GetValue(), nullptr);
+    EXPECT_EQ(faulty.errors.GetChild(0)->GetValue(), 1);
+    EXPECT_EQ(Str(faulty.texts.GetChild(0)->GetValue().ToText()), "\r\n\toctet 17: bad field");
+}
+
+TEST_F(DecodeAtPCO, APDUWithoutUpperTransformersIsATreeOfOneNode)
+{
+    CZuDecodeTrees trees(false);
+    Decode(trees, Lower(UpPdu(9, ""), "", "", 2));
+    EXPECT_EQ(trees.values->GetChildCount(), 0);
+    EXPECT_EQ(trees.pcos.GetValue(), L);
+    EXPECT_NE(trees.values->GetValue(), nullptr);
+}
+
+TEST_F(DecodeAtPCO, RawBitsStartAtTheGivenTransformer)
+{
+    const std::string bytes = UpPdu(9, UpPdu(5, ""));
+    const CZuBitString bits(bytes.data(), static_cast<int>(bytes.size()));
+    CZuDecodeTrees trees(true);
+    CZuDecodeLevel level;
+    level.pPCO = L;
+    level.pGiven = tLX;
+    level.pRawBits = &bits;
+    level.nodes = trees.Roots();
+    level.dwFlags = 0x7;
+    CZuProvider::DecodeAtPCO(req, level);
+    ASSERT_EQ(trees.values->GetChildCount(), 1);
+    EXPECT_EQ(trees.values->GetValue(), nullptr);
+    EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), X);
+    EXPECT_EQ(trees.transformers->GetChild(0)->GetValue(), tLX);
+    EXPECT_EQ(trees.positions->GetChild(0)->GetValue().nStart, 0);
+    EXPECT_EQ(trees.positions->GetChild(0)->GetValue().nEnd, 31);
+    ASSERT_EQ(trees.values->GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(trees.positions->GetChild(0)->GetChild(0)->GetValue().nStart, 16);
+    EXPECT_EQ(trees.positions->GetChild(0)->GetChild(0)->GetValue().nEnd, 31);
+}
+
+// Upper-PCO selector: answers X, records what it was given.
+class CPickX : public CZuProvider::CUpperPCOSelector2
+{
+public:
+    explicit CPickX(const CZuPCO* x) : m_x(x) {}
+    const CZuPCO* Select(void*, const CZuPCO*, const CArrayEx<const CZuPCO*>& uppers,
+                         const std::vector<CZuReassembledSDU>& sdus, const CZuDV* trial, const CEventList&, CZuPDUNode*,
+                         CZuTree<CEventList>*, const CArrayEx<CZuSubPDUIdx>& keyPath) override
+    {
+        ++calls;
+        uppersSeen = uppers.GetSize();
+        sduCount = static_cast<int>(sdus.size());
+        trialTag = trial ? Field(trial, "tag") : -1;
+        keys = keyPath.GetSize();
+        return m_x;
+    }
+    int calls = 0;
+    int64_t uppersSeen = 0;
+    int sduCount = 0;
+    int64_t trialTag = -2;
+    int64_t keys = 0;
+
+private:
+    const CZuPCO* m_x;
+};
+
+TEST_F(DecodeAtPCO, UpperPCOSelectorDecidesOnATrialDecodeAndItsHooksAreUndone)
+{
+    CPickX pick(X);
+    CZuUpperPCOSelectors sels{{L, &pick}};
+    req.pUpperSelectors = &sels;
+    std::map<CZuSubPDUIdx, int64_t> caught;
+    CZuPCO::CHookNewInt<int64_t> hook(CZuValPath("tag"), &caught);
+    CZuProvider::CHooks hooks;
+    hooks[Y] = CZuPCO::CHooks(&hook);
+    req.pHooks = &hooks;
+    CZuDecodeTrees trees(false);
+    Decode(trees, Lower(UpPdu(9, ""), UpPdu(7, "")));
+    EXPECT_EQ(pick.calls, 1);
+    EXPECT_EQ(pick.uppersSeen, 2);
+    EXPECT_EQ(pick.sduCount, 1);
+    EXPECT_EQ(pick.trialTag, 7); // the first applicable candidate leads to Y
+    EXPECT_EQ(pick.keys, 2);
+    EXPECT_TRUE(caught.empty());
+    ASSERT_EQ(trees.pcos.GetChildCount(), 1);
+    EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), X);
+}
+
+class CResolver : public CZuProvider::CResolversSelector2
+{
+public:
+    int32_t Select(void*, const CZuPCO*, CZuPDUNode*, CZuTree<CEventList>*, CArrayEx<CZuPCO*>& out) override
+    {
+        ++calls;
+        if (answer) out.Add(only);
+        return answer;
+    }
+    int32_t answer = 0;
+    CZuPCO* only = nullptr;
+    int calls = 0;
+};
+
+TEST_F(DecodeAtPCO, ResolverSelectorNamesTheAllowedUpperPCOs)
+{
+    CZuExceptions ambiguities;
+    req.pAmbiguities = &ambiguities;
+    CResolver r;
+    r.only = X;
+    CZuResolversSelectors sels{{L, &r}};
+    req.pResolvers = &sels;
+    {
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(UpPdu(9, ""), UpPdu(7, "")));
+        EXPECT_EQ(trees.pcos.GetChildCount(), 2); // answer 0: nothing changes
+    }
+    r.answer = 1;
+    CZuDecodeTrees trees(false);
+    Decode(trees, Lower(UpPdu(9, ""), UpPdu(7, "")));
+    ASSERT_EQ(trees.pcos.GetChildCount(), 1);
+    EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), X);
+    EXPECT_EQ(r.calls, 2);
+}
+
+TEST_F(DecodeAtPCO, CaptureTreesCarryTransformersPositionsAndNumbers)
+{
+    CZuDecodeTrees trees(true);
+    CZuVisitCounters visits;
+    req.pVisits = &visits;
+    CZuExceptions ambiguities;
+    req.pAmbiguities = &ambiguities;
+    Decode(trees, Lower(UpPdu(9, UpPdu(5, "")), UpPdu(7, "")), 0x7);
+    ASSERT_EQ(trees.values->GetChildCount(), 2);
+    EXPECT_EQ(trees.transformers->GetValue(), nullptr);
+    EXPECT_EQ(trees.positions->GetValue().nStart, 0);
+    EXPECT_EQ(trees.transformers->GetChild(0)->GetValue(), tLX);
+    EXPECT_EQ(trees.transformers->GetChild(1)->GetValue(), tLY);
+    // X's PDU begins after kind, 12 pad octets and box a's length: octet 14.
+    EXPECT_EQ(trees.positions->GetChild(0)->GetValue().nStart, 112);
+    EXPECT_EQ(trees.positions->GetChild(0)->GetValue().nEnd, 112 + 32 - 1);
+    EXPECT_EQ(trees.positions->GetChild(0)->GetChild(0)->GetValue().nStart, 128);
+    EXPECT_EQ(trees.reass->GetChildCount(), 2);
+    EXPECT_EQ(trees.eventLists->GetChildCount(), 2);
+    EXPECT_EQ(visits.entries.at(L), 0);
+    EXPECT_EQ(visits.entries.at(X), 0);
+}
+
+TEST(HardDecodeError, SoftErrorsAreNamed)
+{
+    struct
+    {
+        const char* text;
+        int32_t hard;
+    } cases[] = {{"octet 3: value too large", 1},
+                 {"Incorrect Checksum 0x1234", 0},
+                 {"record DECRYPTION FAILED", 0},
+                 {"decompression failed at 7", 0},
+                 {"", 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ZuIsHardDecodeError(c.text), c.hard) << c.text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DecodeAtPCO, EquivalentImplicitTransformersAreAmbiguousUnlessMutexOnesCutThemBack)
+{
+    std::unique_ptr<CZuProvider::CAmbiguityException> found;
+    auto cands = CZuProvider::CollectCandidateTransformers(Y, &targets, &allowed, 0, &found);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetPCO(), Y);
+    EXPECT_EQ(found->GetUpperPCOs().GetSize(), 2);
+    CArrayEx<const CZuPCO*> visited;
+    auto above = CZuProvider::FindAmbiguityAbove(L, visited, &targets);
+    ASSERT_NE(above, nullptr);
+    EXPECT_EQ(above->GetPCO(), Y);
+    // A mutex transformer from Y: with flag 0x2 the equivalent ones are cut back to it.
+    CZuPCO::CTransformer* mutex = Make(Y, "body", &tag7, CZuPCO::CTransformer::flagMutex, {});
+    CPcoArgs ma;
+    ma.down.Add(mutex);
+    CZuPCO* m = AddTestPCO(reg, "M", ma);
+    reg.RegisterType(CZuIdentified("PDU"), &up, 0x30, m);
+    reg.Finish(0);
+    targets.Add(m);
+    found.reset();
+    cands = CZuProvider::CollectCandidateTransformers(Y, &targets, &allowed, ZU_DECODE_MUTEX_CUT, &found);
+    EXPECT_EQ(found, nullptr);
+    ASSERT_EQ(cands.GetSize(), 1);
+    EXPECT_EQ(cands[0], mutex);
+    // Without the flag the ambiguity stays.
+    cands = CZuProvider::CollectCandidateTransformers(Y, &targets, &allowed, 0, &found);
+    EXPECT_NE(found, nullptr);
+}
+
+} // namespace

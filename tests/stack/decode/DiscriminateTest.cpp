@@ -1,0 +1,314 @@
+// The discrimination of one SDU: patterns, SDU data checks, the discriminators and their error
+// texts, several PDUs per SDU with trailing stray data, direction maps with the restored prefix,
+// the alternative representation in detailed texts, and the structural choice of candidates.
+#include "stack/provider/ValueCopies.h"
+#include "stack/stack.h"
+#include "tests/stack/support/DecodeSupport.h"
+#include "tests/stack/support/PcoBuilder.h"
+#include "tests/stack/support/TestProtocolSet.h"
+
+#include <gtest/gtest.h>
+
+using namespace stacktest;
+
+namespace {
+
+class CFnDC : public CZuDC
+{
+public:
+    explicit CFnDC(std::function<bool(const CZuDV*)> fn) : m_fn(std::move(fn)) {}
+    BOOL Check(const CZuDV* val, DWORD) const override { return m_fn(val) ? TRUE : FALSE; }
+    void Describe(CZuFormattedList&) const override {}
+
+private:
+    std::function<bool(const CZuDV*)> m_fn;
+};
+
+int64_t Field(const CZuDV* v, const char* name)
+{
+    CZuDV* m = CZuDVRef(v, 1).FindByPathReadOnly(CZuValPath(name));
+    return m ? CZuDVRef(m, 1).GetVal64() : -1;
+}
+
+std::string Str(const CString& s)
+{
+    return s.GetString();
+}
+
+class Discriminate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lowT.AddMbr(CZuIdentified("kind"), &u8, FALSE, nullptr);
+        lowT.AddMbr(CZuIdentified("data"), &octets, FALSE, nullptr);
+        upT.AddMbr(CZuIdentified("tag"), &u8, FALSE, nullptr);
+        upT.AddMbr(CZuIdentified("len"), &u8, FALSE, nullptr);
+        upT.AddSizedMbr(CZuIdentified("body"), &octets, "len", upT.Adopt(new CZuDTDMembered::CSizeDepLinear(1, 1, 0)));
+        mapped.AddMbr(CZuIdentified("tag"), &u8, FALSE, nullptr);
+        mapped.AddMbr(CZuIdentified("val"), &u8, FALSE, nullptr);
+        mapped.AddMbr(CZuIdentified("rest"), &octets, FALSE, nullptr);
+        lo = AddTestPCO(reg, "Lo");
+        reg.RegisterType(CZuIdentified("Frame"), &lowT, 0x30, lo);
+    }
+
+    // A transformer from Lo to a new PCO with the PDU type (and discriminators).
+    CZuPCO::CTransformer* Link(const char* upper, CZuDTD* type, DWORD flags, const CZuBitString& pattern = {},
+                               CZuDC* dataCheck = nullptr, const CArrayEx<CZuDC*>& constraints = {},
+                               const CArrayEx<CZuPCO::CTransformer::CDirMap>& dirMaps = {},
+                               const CArrayEx<CZuTypeDiscr*>& discrs = {}, CZuDTD* second = nullptr)
+    {
+        owned.push_back(std::make_unique<CZuPCO::CTransformer>(lo, CZuValPath("data"), nullptr, flags,
+                                                               CArrayEx<CZuValPath>(), constraints, dirMaps, nullptr,
+                                                               nullptr, nullptr, nullptr, nullptr, pattern, dataCheck));
+        CPcoArgs a;
+        a.down.Add(owned.back().get());
+        a.discrs = discrs;
+        CZuPCO* p = AddTestPCO(reg, upper, a);
+        reg.RegisterType(CZuIdentified("PDU"), type, 0x30, p);
+        if (second) reg.RegisterType(CZuIdentified("Other"), second, 0x30, p, 1);
+        return owned.back().get();
+    }
+
+    std::unique_ptr<CZuDV> LowerPDU(int kind, const std::string& data)
+    {
+        std::unique_ptr<CZuDV> v = ZuNewDV(&lowT, 0);
+        CZuDVRef r(v.get(), 0);
+        r.GetSubValByName("kind").SetVal(kind);
+        r.GetSubValByName("data").SetBits(CZuBitString(data.data(), static_cast<int>(data.size())));
+        return v;
+    }
+
+    // Discriminates the SDU bytes (one part at bit 112 of the message).
+    CZuDiscrOut Run(const CZuPCO::CTransformer* t, const std::string& sdu, CZuFormatted* text, DWORD flags = 0,
+                    const CZuDV* lower = nullptr)
+    {
+        parts = {CZuBitString(sdu.data(), static_cast<int>(sdu.size()))};
+        positions = {CZuEncPosRec{3, 112, 112 + static_cast<int32_t>(sdu.size()) * 8 - 1}};
+        CZuDiscrIn in;
+        in.pParts = &parts;
+        in.positions = positions;
+        in.pLower = lower;
+        in.dwFlags = flags;
+        CZuDiscrOut out;
+        out.pText = text;
+        out.pPositions = &pduPositions;
+        out.pKeptBits = &kept;
+        t->DiscriminateAndDecode(in, out, nullptr);
+        return out;
+    }
+
+    CZuDataTypeRegistry reg{1, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDOctetStr octets;
+    CRestStruct lowT;
+    CRestStruct upT;
+    CRestStruct mapped;
+    CZuPCO* lo = nullptr;
+    std::vector<std::unique_ptr<CZuPCO::CTransformer>> owned;
+    std::vector<CZuBitString> parts;
+    std::vector<CZuEncPosRec> positions;
+    std::vector<CZuEncPosRec> pduPositions;
+    std::vector<CZuBitString> kept;
+};
+
+TEST_F(Discriminate, EmptySDUWithAPatternAndAFailedDataCheckGiveNothing)
+{
+    const uint8_t p = 0xAB;
+    auto* withPattern = Link("P", &upT, CZuPCO::CTransformer::flagSharedHost, CZuBitString(&p, 1));
+    CZuFormatted text;
+    CZuDiscrOut out = Run(withPattern, "", &text);
+    EXPECT_TRUE(out.values.empty());
+    EXPECT_EQ(out.nError, 0);
+    EXPECT_TRUE(text.IsEmpty());
+    CFnDC startsWith9([](const CZuDV* v) {
+        const CZuBitString* b = CZuDVRef(v, 1).AsBitString();
+        return b && b->GetLengthInBits() >= 8 && b->GetOctetAt(0) == 9;
+    });
+    auto* checked = Link("C", &upT, 0, {}, &startsWith9);
+    EXPECT_TRUE(Run(checked, std::string("\x08\x00", 2), &text).values.empty());
+    EXPECT_EQ(Run(checked, std::string("\x09\x00", 2), &text).values.size(), 1u);
+}
+
+TEST_F(Discriminate, DiscriminatorTexts)
+{
+    CByteDiscr none, nine, thrower;
+    nine.map = {{9, 0}};
+    auto* t = Link("W", &upT, 0, {}, nullptr, ListOf<CZuDC*>({nullptr, nullptr}), {},
+                   ListOf<CZuTypeDiscr*>({&none, &nine}), &upT);
+    std::unique_ptr<CZuDV> lower = LowerPDU(1, "");
+    {
+        // The first answers -1, the second finds the type: no "message type" piece stays.
+        CZuFormatted text;
+        CZuDiscrOut out = Run(t, std::string("\x09\x00", 2), &text, 0, lower.get());
+        ASSERT_EQ(out.values.size(), 1u);
+        EXPECT_EQ(out.nError, 0);
+        EXPECT_EQ(Str(text.ToText()), "\r\n\t");
+    }
+    {
+        CZuFormatted text;
+        CZuDiscrOut out = Run(t, std::string("\x07\x00", 2), &text, 0, lower.get());
+        EXPECT_TRUE(out.values.empty());
+        EXPECT_EQ(out.nError, 1);
+        EXPECT_EQ(Str(text.ToText()), "\r\n\tunrecognized W message type");
+    }
+    for (const auto& [code, expected] :
+         {std::pair<int32_t, const char*>{61265, "not enough data to decode V message type"},
+          std::pair<int32_t, const char*>{61000, "failed to decode V message type"}}) {
+        thrower.throwCode = code;
+        CByteDiscr* only = &thrower;
+        auto* tv = Link(code == 61265 ? "V" : "V", &upT, 0, {}, nullptr, {}, {}, ListOf<CZuTypeDiscr*>({only}));
+        CZuFormatted text;
+        CZuDiscrOut out = Run(tv, std::string("\x09\x00", 2), &text);
+        EXPECT_TRUE(out.values.empty());
+        EXPECT_EQ(Str(text.ToText()), std::string("\r\n\t") + expected);
+    }
+    // Constraints that rule every discriminator out.
+    CZuDCFalse never;
+    auto* tn = Link("N", &upT, 0, {}, nullptr, ListOf<CZuDC*>({&never}), {}, ListOf<CZuTypeDiscr*>({&nine}));
+    CZuFormatted text;
+    CZuDiscrOut out = Run(tn, std::string("\x09\x00", 2), &text, 0, lower.get());
+    EXPECT_EQ(out.nError, 1);
+    EXPECT_EQ(Str(text.ToText()),
+              "\r\n\tunrecognized N message type, no message type discrimination algorithm applicable");
+}
+
+TEST_F(Discriminate, PatternSeparatesPDUsAndGarbageBecomesStrayData)
+{
+    const uint8_t p = 9;
+    auto* t = Link("P", &upT, CZuPCO::CTransformer::flagSharedHost, CZuBitString(&p, 1));
+    const std::string two = std::string("\x09\x01\xAA\x09\x00", 5);
+    CZuFormatted text;
+    CZuDiscrOut out = Run(t, two, &text);
+    ASSERT_EQ(out.values.size(), 2u);
+    EXPECT_EQ(Field(out.values[1].get(), "tag"), 9);
+    ASSERT_EQ(pduPositions.size(), 2u);
+    EXPECT_EQ(pduPositions[0].nStart, 112);
+    EXPECT_EQ(pduPositions[0].nEnd, 112 + 23);
+    EXPECT_EQ(pduPositions[1].nStart, 112 + 24);
+    const std::string garbage = std::string("\x09\x01\xAA\x33\x00", 5);
+    for (BOOL lower : {TRUE, FALSE}) {
+        const BOOL style = ZuIsLowercaseTextStyle();
+        ZuSetTextStyle(lower);
+        CZuFormatted t2;
+        pduPositions.clear();
+        CZuDiscrOut one = Run(t, garbage, &t2);
+        ZuSetTextStyle(style);
+        ASSERT_EQ(one.values.size(), 1u);
+        EXPECT_EQ(Str(t2.ToText()), "\r\n\t\r\n\t\ttrailing stray data past PDU end: 16 bits");
+    }
+    // Flag 0x200 keeps the text out under the capitalised style.
+    auto* hinted = Link("H", &upT, CZuPCO::CTransformer::flagSharedHost | CZuPCO::CTransformer::flagDiscrHint,
+                        CZuBitString(&p, 1));
+    const BOOL style = ZuIsLowercaseTextStyle();
+    ZuSetTextStyle(FALSE);
+    CZuFormatted t3;
+    Run(hinted, garbage, &t3);
+    ZuSetTextStyle(style);
+    EXPECT_EQ(Str(t3.ToText()), "\r\n\t");
+}
+
+TEST_F(Discriminate, DirectionMapsRestoreThePrefix)
+{
+    CArrayEx<CZuPCO::CTransformer::CDirMap> maps;
+    maps.Add({CZuValPath("tag"), CZuValPath()});
+    maps.Add({CZuValPath("val"), CZuValPath("kind")});
+    auto* t = Link("M", &mapped, 0, {}, nullptr, {}, maps);
+    EXPECT_EQ(t->GetDirMappedPrefixBits(), 16);
+    std::unique_ptr<CZuDV> lower = LowerPDU(42, "xyz");
+    CZuFormatted text;
+    CZuDiscrOut out = Run(t, "xyz", &text, 0, lower.get());
+    ASSERT_EQ(out.values.size(), 1u);
+    EXPECT_EQ(out.nError, 0);
+    EXPECT_EQ(Field(out.values[0].get(), "tag"), 0);
+    EXPECT_EQ(Field(out.values[0].get(), "val"), 42);
+    const CZuBitString* rest = CZuDVRef(out.values[0].get(), 1).GetSubValByName("rest").AsBitString();
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(rest->GetLengthInBits(), 24u);
+    EXPECT_EQ(rest->GetOctetAt(0), 'x');
+    // The PDU's position is the SDU's, the prefix taken off.
+    ASSERT_EQ(pduPositions.size(), 1u);
+    EXPECT_EQ(pduPositions[0].nStart, 112 - 16);
+}
+
+TEST_F(Discriminate, DetailedTextCarriesTheAlternativeRepresentation)
+{
+    auto* t = Link("R", &upT, 0);
+    ZuSetReprType(&upT, CZuDTDOctetStr::Default());
+    CZuFormatted text;
+    CZuDiscrOut out = Run(t, std::string("\x09\x01\xAA", 3), &text, ZU_DECODE_DETAILED);
+    ZuSetReprType(&upT, nullptr);
+    ASSERT_EQ(out.values.size(), 1u);
+    ASSERT_EQ(text.GetSubItemCount(), 1);
+    const CZuFormatted& piece = text.GetSubItem(0);
+    ASSERT_EQ(piece.GetSubItemCount(), 2);
+    EXPECT_EQ(Str(piece.GetSubItem(0).GetText()), "*");
+    EXPECT_EQ(piece.GetSubItem(1).GetText(), FormatXRepr(CZuDTDOctetStr::Default(), CZuBitString("\x09\x01\xAA", 3)));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].GetLengthInBits(), 24u);
+}
+
+TEST(CandidateChoice, WeakRelationsAreNamedButNeverImplicit)
+{
+    CZuDataTypeRegistry reg{1, 0};
+    CTestProtocolSet set(reg);
+    reg.Finish(0);
+    // UDP lies below IPv4 only through the tunnel (flag 0x80): relation 2.
+    ASSERT_EQ(set.ipv4->GetRelation(set.udp), CZuPCO::relBelowWeak);
+    const CArrayEx<CZuPCO*> targets = ListOf<CZuPCO*>({set.ipv4});
+    EXPECT_EQ(CZuProvider::CollectCandidateTransformers(set.ipv4, &targets, nullptr, 0, nullptr).GetSize(), 0);
+    const CArrayEx<CZuPCO*> allowed = ListOf<CZuPCO*>({set.udp});
+    const auto named = CZuProvider::CollectCandidateTransformers(set.ipv4, &targets, &allowed, 0, nullptr);
+    ASSERT_EQ(named.GetSize(), 1);
+    EXPECT_EQ(named[0], set.ipv4ToUdp);
+    // A transformer to a PCO that is neither a target nor below one is no candidate.
+    const CArrayEx<CZuPCO*> icmpOnly = ListOf<CZuPCO*>({set.icmp});
+    EXPECT_EQ(CZuProvider::CollectCandidateTransformers(set.udp, &icmpOnly, nullptr, 0, nullptr).GetSize(), 0);
+    // Flag 0x1: any upward transformer, as long as one leads towards a target.
+    EXPECT_EQ(
+        CZuProvider::CollectCandidateTransformers(set.udp, &icmpOnly, nullptr, ZU_DECODE_ANY_TARGET, nullptr).GetSize(),
+        2);
+    CArrayEx<const CZuPCO*> visited;
+    const CArrayEx<CZuPCO*> dnsTarget = ListOf<CZuPCO*>({set.dns});
+    EXPECT_EQ(CZuProvider::FindAmbiguityAbove(set.eth, visited, &dnsTarget), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Discriminate, HooksOfMembersThatDirectionMapsFillFreshAreLeftOutAtTheUpperPCO)
+{
+    CArrayEx<CZuPCO::CTransformer::CDirMap> maps;
+    maps.Add({CZuValPath("tag"), CZuValPath()});
+    maps.Add({CZuValPath("val"), CZuValPath("kind")});
+    Link("M", &mapped, 0, {}, nullptr, {}, maps);
+    CZuPCO* m = reg.FindPCO("M");
+    reg.Finish(0);
+    int64_t tag = -7, val = -7;
+    std::unique_ptr<CZuDV> whole;
+    CZuPCO::CHookInt<int64_t> tagHook(CZuValPath("tag"), &tag);
+    CZuPCO::CHookInt<int64_t> valHook(CZuValPath("val"), &val);
+    CZuPCO::CHookWholeDV wholeHook(CZuValPath(), &whole);
+    CZuProvider::CHooks hooks;
+    hooks[m] = CZuPCO::CHooks(&tagHook, &valHook, &wholeHook);
+    const CArrayEx<CZuPCO*> targets = ListOf<CZuPCO*>({m});
+    CZuDecodeRequest req;
+    req.pRegistry = &reg;
+    req.pTargets = &targets;
+    req.pHooks = &hooks;
+    CZuDecodeTrees trees(true);
+    CZuDecodeLevel level;
+    level.pPCO = lo;
+    level.pValue = LowerPDU(42, "xyz").release();
+    level.nodes = trees.Roots();
+    level.dwFlags = 0x7;
+    CZuProvider::DecodeAtPCO(req, level);
+    ASSERT_EQ(trees.values->GetChildCount(), 1);
+    EXPECT_EQ(tag, -7);
+    EXPECT_EQ(val, 42);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Field(whole.get(), "val"), 42);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Sender options in the generic encoding, fast line elements, address texts, prefix tests and
+// text PDUs built by hand.
+#include "TextTestUtil.h"
+#include "datatypes/encoding/GenericItems.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+using namespace txttest;
+
+// Sender options.
+
+TEST(TextSenderOpts, GenericEncodingSortsKeysAndKeepsMinusOne)
+{
+    CZuTextType::CXSenderOpts o;
+    o.SetElemText({3, -1}, CZuCharString("c"));
+    o.SetElemText({2, 0}, CZuCharString("b"));
+    o.SetElemText({2, -1}, CZuCharString("a"));
+    CZuBitString bits;
+    o.EncodeGeneric(bits);
+    // count 3; (2,-1) first: 02 00, FF FF + 8 x FF, 01 00, 61 00.
+    const std::string s = Str(bits);
+    ASSERT_GE(s.size(), 20u);
+    EXPECT_EQ(std::string("\x03\x00\x02\x00\xFF\xFF", 6), s.substr(0, 6));
+    EXPECT_EQ(std::string(8, '\xFF'), s.substr(6, 8));
+    EXPECT_EQ(std::string("\x01\x00\x61\x00\x02\x00\x00\x00", 8), s.substr(14, 8));
+    CZuTextType::CXSenderOpts back;
+    int32_t pos = 0;
+    back.DecodeGeneric(bits, pos, 2);
+    EXPECT_EQ(static_cast<int32_t>(bits.GetLengthInBits()), pos);
+    ASSERT_EQ(3, back.GetElemTextCount());
+    EXPECT_EQ("a", Str(*back.FindElemText({2, -1})));
+    EXPECT_EQ("c", Str(*back.FindElemText({3, -1})));
+}
+
+TEST(TextSenderOpts, CountsBeyondTheRemainingBitsAreRefused)
+{
+    for (int32_t version : {1, 2}) {
+        CZuBitString bits;
+        if (version == 1)
+            ZuWriteGenericNum(bits, 5000, 32);
+        else
+            ZuWriteGenericLen(bits, uint64_t(5000));
+        CZuTextType::CXSenderOpts o;
+        int32_t pos = 0;
+        EXPECT_ANY_THROW(o.DecodeGeneric(bits, pos, version)) << version;
+    }
+    CMIMEBodyXSenderOpts body;
+    body.m_chunkSizes = {10, 70000};
+    body.m_lineBreaks = {76, 152};
+    body.m_nGzipOS = 3;
+    CZuBitString bits;
+    body.EncodeGeneric(bits);
+    CMIMEBodyXSenderOpts back;
+    int32_t pos = 0;
+    back.DecodeGeneric(bits, pos, 2);
+    EXPECT_EQ((std::vector<int32_t>{10, 70000 & 0xFFFF}), back.m_chunkSizes);
+    EXPECT_EQ(body.m_lineBreaks, back.m_lineBreaks);
+    EXPECT_EQ(3, back.m_nGzipOS);
+}
+
+TEST(TextSenderOpts, IntegerAndIPv6OptionsRoundTrip)
+{
+    CZuTextTypeInteger::CXSenderOpts i;
+    i.m_nLeadingZeros = 1;
+    CTextIPv6Address::CXSenderOpts a;
+    a.m_nStyle = 0;
+    a.m_nLeadingZeros = 1;
+    CZuBitString bi, ba;
+    i.EncodeGeneric(bi);
+    a.EncodeGeneric(ba);
+    EXPECT_EQ(std::string("\x00\x00\x01\x00", 4), Str(bi));
+    EXPECT_EQ(std::string("\x00\x00\x00\x01", 4), Str(ba));
+}
+
+// Fast elements.
+
+TEST(TextFastElements, PermissiveLineEnds)
+{
+    struct
+    {
+        const char* text;
+        bool ok;
+        int32_t end;
+        const char* warning;
+    } cases[] = {
+        {"\r\nX", true, 2, nullptr},
+        {"\nX", true, 1, "CRLF expected, but only LF found"},
+        {"\r\r\nX", true, 3, "multiple CR before LF, where single CRLF expected"},
+        {"\rX", false, 0, "String must be CRLF-padded"},
+    };
+    for (const auto& c : cases) {
+        auto v = NewVal(*CTextPermissiveCRLF::Shared());
+        CDirect d = DecodeDirect(*CTextPermissiveCRLF::Shared(), v.get(), c.text);
+        EXPECT_EQ(c.ok, d.ok != FALSE) << c.text;
+        EXPECT_EQ(c.end, d.pos) << c.text;
+        const CString got =
+            c.ok ? (d.trace.items.empty() ? CString() : d.trace.items[0].strText) : d.trace.current.strText;
+        EXPECT_STREQ(c.warning ? c.warning : "", got) << c.text;
+        if (c.ok) {
+            CZuCharString out;
+            CZuTextType::ErrorTrace t;
+            CTextPermissiveCRLF::Shared()->EncodeText(v.get(), out, t, ZU_TXT_KEEP_FORM);
+            EXPECT_EQ(std::string(c.text, static_cast<size_t>(c.end)), Str(out));
+            out.Empty();
+            CTextPermissiveCRLF::Shared()->EncodeText(v.get(), out, t, 0);
+            EXPECT_EQ("\r\n", Str(out));
+        }
+    }
+}
+
+TEST(TextFastElements, RestOfLineAndWhiteSpace)
+{
+    CTextFastAny folded(FALSE, FALSE, TRUE), plain(FALSE, FALSE, FALSE), padded(TRUE, TRUE, TRUE);
+    auto v = NewVal(folded);
+    CDirect d = DecodeDirect(folded, v.get(), "abc\r\n def\r\nX");
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ("abc\r\n def", Chars(v.get()));
+    d = DecodeDirect(plain, v.get(), "ab\ncd");
+    EXPECT_EQ(2, d.pos);
+    d = DecodeDirect(plain, nullptr, "\r\nx");
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(0, d.pos);
+    EXPECT_STREQ("String must be nonempty", d.trace.current.strText);
+    d = DecodeDirect(padded, nullptr, "value");
+    EXPECT_FALSE(d.ok);
+    EXPECT_STREQ("String must be CRLF padded", d.trace.current.strText);
+    auto pv = NewVal(padded);
+    d = DecodeDirect(padded, pv.get(), "value\nnext", ZU_TXT_KEEP_FORM);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(6, d.pos);
+    EXPECT_EQ("value\n", Encode(padded, pv.get(), ZU_TXT_KEEP_FORM));
+    EXPECT_EQ("value\r\n", Encode(padded, pv.get()));
+
+    CTextFastLWS lws(FALSE, TRUE, FALSE), lwsCrlf(FALSE, TRUE, TRUE), optional(TRUE, FALSE, FALSE);
+    auto w = NewVal(lws);
+    d = DecodeDirect(lws, w.get(), " \t\r\n x");
+    EXPECT_EQ(5, d.pos);
+    EXPECT_EQ(" ", Chars(w.get()));
+    EXPECT_EQ(1, DecodeDirect(lws, nullptr, " \r\nx").pos);
+    EXPECT_EQ(3, DecodeDirect(lwsCrlf, nullptr, " \r\nx").pos);
+    EXPECT_EQ(" ", Encode(lws, w.get()));
+    EXPECT_EQ("", Encode(optional, w.get()));
+}
+
+// Address texts.
+
+TEST(TextAddresses, IPv4AndIPv6AsTheSystemReadsThem)
+{
+    CTextIPv4Address& v4 = *CTextIPv4Address::Shared();
+    auto a = NewVal(v4);
+    CDirect d = DecodeDirect(v4, a.get(), "192.0.2.1 rest");
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(9, d.pos);
+    EXPECT_EQ("192.0.2.1", Encode(v4, a.get()));
+    for (const char* bad : {"256.1.1.1", "1.2.3", "1..2.3"}) {
+        d = DecodeDirect(v4, nullptr, bad);
+        EXPECT_FALSE(d.ok) << bad;
+        EXPECT_EQ(ZU_ERR_TXT_STRING_ARG, d.trace.current.nCode);
+    }
+    CTextIPv6Address& v6 = *CTextIPv6Address::Shared();
+    struct
+    {
+        const char* text;
+        const char* plain;
+    } cases[] = {{"2001:DB8::1", "2001:db8::1"},
+                 {"2001:0db8:0000:0000:0000:0000:0000:0001", "2001:db8::1"},
+                 {"2001:db8:0:0:0:0:0:1", "2001:db8::1"},
+                 {"2001:db8::1:0:1", "2001:db8::1:0:1"},
+                 {"2001:db8:1::1", "2001:db8:1::1"}};
+    for (const auto& c : cases) {
+        auto v = NewVal(v6);
+        d = DecodeDirect(v6, v.get(), c.text, ZU_TXT_KEEP_FORM);
+        ASSERT_TRUE(d.ok) << c.text;
+        BYTE sys[16];
+        ASSERT_EQ(1, inet_pton(AF_INET6, c.text, sys));
+        EXPECT_EQ(0, memcmp(sys, dynamic_cast<CZuOctetString*>(v.get())->GetData(), 16)) << c.text;
+        EXPECT_EQ(c.text, Encode(v6, v.get(), ZU_TXT_KEEP_FORM)) << c.text;
+        EXPECT_EQ(c.plain, Encode(v6, v.get())) << c.text;
+    }
+    d = DecodeDirect(v6, nullptr, "::ffff:192.0.2.1");
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(10, d.pos); // the run ends at the first full stop
+    EXPECT_FALSE(DecodeDirect(v6, nullptr, "1:2:3:4:5:6:7:8:9").ok);
+}
+
+// Prefix tests.
+
+TEST(TextPrefix, MatchAndDiscriminator)
+{
+    CZuTextPrefixDiscr get(FALSE, 0);
+    get.AddPrefix("GET");
+    get.AddPrefix("POST");
+    CZuTextPrefixDiscr status(FALSE, ' ');
+    status.AddPrefix("HTTP");
+    status.AddPrefix("200");
+    CZuTextPrefixDiscr any(TRUE, ' ');
+    any.AddPrefix("http");
+    struct
+    {
+        const CZuTextPrefixDiscr* test;
+        const char* data;
+        bool match;
+    } cases[] = {{&get, "GET / HTTP/1.1", true},
+                 {&get, "GETX", true},
+                 {&get, "POST /", false},
+                 {&get, "GE", false},
+                 {&get, "", false},
+                 {&status, "HTTP/1.1 200 OK", true},
+                 {&status, "HTTP 200", true},
+                 {&status, "HTTP/1.1 2000", true},
+                 {&status, "HTTP/1.1  200 OK", false},
+                 {&status, "http/1.1 200 OK", false},
+                 {&any, "http/1.1 404 x", true},
+                 {&any, "HTTX", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.match, c.test->Match(Bits(c.data)) != FALSE) << c.data;
+
+    CPrefixedTextPDU post(0), postx(0);
+    CZuTextPrefixDiscr p1, p2;
+    p1.AddPrefix("POST");
+    p2.AddPrefix("POSTX");
+    post.SetTextPrefixDiscr(p1);
+    postx.SetTextPrefixDiscr(p2);
+    CZuTextTypeStruct plain;
+    CZuTypeDiscrByTextPrefix discr;
+    int64_t last = -7;
+    discr.AddAlternative(post.AsDTD(), 5, &last);
+    EXPECT_EQ(5, last);
+    EXPECT_EQ(6, discr.GetPrefixCount());
+    EXPECT_EQ(nullptr, discr.GetPrefix(0));
+    discr.AddAlternative(postx.AsDTD(), 6, nullptr);
+    discr.AddAlternative(plain.AsDTD(), 7, &last);
+    EXPECT_EQ(7, discr.GetPrefixCount());
+    EXPECT_EQ(5, discr.Get(Bits("POSTX / HTTP/1.1"), nullptr));
+    CString note;
+    EXPECT_EQ(-1, discr.Get(Bits("PUT /"), &note));
+    EXPECT_STREQ("text prefix", note);
+}

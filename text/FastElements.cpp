@@ -1,0 +1,222 @@
+// The rest of a line, linear white space and the tolerant line end.
+#include "text/FastElements.h"
+
+#include "platform/Rand.h"
+
+namespace {
+
+CZuDVCharStr* AsChars(CZuDV* val)
+{
+    return ZuAsCharStrDV(val);
+}
+
+const CZuDVCharStr* AsChars(const CZuDV* val)
+{
+    return ZuAsCharStrDV(val);
+}
+
+bool IsSpaceOrTab(int32_t c)
+{
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+// Tolerant line end.
+
+CTextPermissiveCRLF* CTextPermissiveCRLF::Shared()
+{
+    static CTextPermissiveCRLF s_crlf;
+    return &s_crlf;
+}
+
+BOOL CTextPermissiveCRLF::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
+                                     DWORD) const
+{
+    const int32_t start = pos;
+    const int32_t n = text.GetLength();
+    int32_t p = pos;
+    while (p < n && text.GetAt(p) == '\r')
+        ++p;
+    if (p >= n || text.GetAt(p) != '\n') {
+        trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be CRLF-padded");
+        return FALSE;
+    }
+    ++p;
+    const int32_t crs = p - 1 - start;
+    if (CZuDVCharStr* cv = AsChars(val)) {
+        CZuCharString t;
+        t.AssignMid(text, start, p - start);
+        cv->SetChars(t);
+    }
+    if (crs == 0) {
+        trace.SetError(ZU_ERR_TXT_VALUE, p, "CRLF expected, but only LF found");
+        trace.Commit();
+    } else if (crs >= 2) {
+        trace.SetError(ZU_ERR_TXT_VALUE, p, "multiple CR before LF, where single CRLF expected");
+        trace.Commit();
+    }
+    pos = p;
+    return TRUE;
+}
+
+BOOL CTextPermissiveCRLF::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
+{
+    const CZuDVCharStr* cv = AsChars(val);
+    if (!cv) return NoValue(trace);
+    if (flags & ZU_TXT_KEEP_FORM)
+        out += cv->GetChars();
+    else
+        out += CZuCharString("\r\n");
+    return TRUE;
+}
+
+// Rest of a line.
+
+CTextFastAny::CTextFastAny(BOOL mayBeEmpty, BOOL crlfPadded, BOOL folding)
+    : m_nMayBeEmpty(mayBeEmpty), m_nCRLFPadded(crlfPadded), m_nFolding(folding)
+{
+    if (crlfPadded) {
+        CTextElem e;
+        e.ident = CZuIdentified(CString("CRLF padding"), CString(), CString(), CZuDocReference());
+        e.pRule = CTextPermissiveCRLF::Shared();
+        e.nOptional = 0;
+        e.nKind = ZU_TXT_ELEM_TRAILING;
+        e.nPos = -1;
+        InsertElem(std::move(e));
+    }
+}
+
+BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
+                              DWORD flags) const
+{
+    const int32_t start = pos;
+    const int32_t n = text.GetLength();
+    const char* narrow = text.GetNarrowData();
+    int32_t p = start;
+    while (p < n) {
+        const int32_t c = narrow ? static_cast<BYTE>(narrow[p]) : text.GetAt(p);
+        if (c != '\r' && c != '\n') {
+            ++p;
+            continue;
+        }
+        if (!m_nFolding) break;
+        ErrorTrace scratch;
+        int32_t q = p;
+        if (!CTextPermissiveCRLF::Shared()->DecodeText(nullptr, text, q, scratch, -1, 0)) {
+            ++p; // a lone CR belongs to the value
+            continue;
+        }
+        if (q < n && IsSpaceOrTab(text.GetAt(q))) {
+            p = q;
+            continue;
+        }
+        break;
+    }
+    if (p == start && !m_nMayBeEmpty) {
+        pos = start;
+        trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be nonempty");
+        return FALSE;
+    }
+    if (CZuDVCharStr* cv = AsChars(val)) {
+        CZuCharString t;
+        t.AssignMid(text, start, p - start);
+        cv->SetChars(t);
+    }
+    pos = p;
+    if (GetElemCount() > 0) {
+        ErrorTrace scratch;
+        scratch.nDepth = trace.nDepth;
+        int32_t idx = 0;
+        SkipElems(ZU_TXT_ELEM_LEADING, idx);
+        SkipElems(ZU_TXT_ELEM_POSITIONED, idx);
+        if (!DecodeElems(text, pos, ZU_TXT_ELEM_TRAILING, idx, val, scratch, flags, -1)) {
+            pos = start;
+            trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be CRLF padded");
+            return FALSE;
+        }
+        // The line end's warnings (a bare LF) reach the caller.
+        for (ErrorDescrItem& item : scratch.items)
+            trace.items.push_back(std::move(item));
+    }
+    return TRUE;
+}
+
+BOOL CTextFastAny::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
+{
+    const CZuDVCharStr* cv = AsChars(val);
+    if (!cv) return NoValue(trace);
+    out += cv->GetChars();
+    int32_t idx = 0;
+    SkipElems(ZU_TXT_ELEM_LEADING, idx);
+    SkipElems(ZU_TXT_ELEM_POSITIONED, idx);
+    return EncodeElems(out, ZU_TXT_ELEM_TRAILING, idx, val, trace, ZU_DV_SAMPLE, flags, -1);
+}
+
+std::unique_ptr<CZuDV> CTextFastAny::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> made = CZuDTDCharStr::CreateDV(creationFlags, parent, idx);
+    CZuDV* v = made.get();
+    CZuDVCharStr* cv = AsChars(v);
+    if (!cv) return made;
+    int32_t len = cv->GetChars().GetLength();
+    if (len == 0 && !m_nMayBeEmpty) len = 1;
+    CZuCharString t;
+    const bool sample = (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & 0x4);
+    for (int32_t i = 0; i < len; ++i) {
+        int32_t c = 0xFF;
+        if (sample && (creationFlags & ZU_DV_RANDOM)) {
+            do {
+                c = ZuRand() & 0xFF;
+            } while (c == '\r' || c == '\n' || ((i == 0 || i == len - 1) && IsSpaceOrTab(c)));
+        } else if (sample && (creationFlags & 0x20)) {
+            c = 'a';
+        }
+        t.AppendChar(c);
+    }
+    cv->SetChars(t);
+    return made;
+}
+
+// Linear white space.
+
+BOOL CTextFastLWS::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
+                              DWORD) const
+{
+    const int32_t start = pos;
+    const int32_t n = text.GetLength();
+    int32_t p = start;
+    while (p < n) {
+        const int32_t c = text.GetAt(p);
+        if (IsSpaceOrTab(c)) {
+            ++p;
+        } else if (c == '\n' && m_nFolding) {
+            ++p;
+        } else if (c == '\r' && m_nFolding) {
+            if (p + 2 < n && text.GetAt(p + 1) == '\n' && IsSpaceOrTab(text.GetAt(p + 2))) {
+                p += 3;
+            } else if (m_nCRLFIsWS && p + 1 < n && text.GetAt(p + 1) == '\n') {
+                ++p;
+            } else {
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    if (p == start && !m_nMayBeEmpty) {
+        pos = start;
+        trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be nonempty");
+        return FALSE;
+    }
+    if (CZuDVCharStr* cv = AsChars(val)) cv->SetChars(CZuCharString(" "));
+    pos = p;
+    return TRUE;
+}
+
+BOOL CTextFastLWS::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD) const
+{
+    if (!AsChars(val)) return NoValue(trace);
+    if (!m_nMayBeEmpty) out.AppendChar(' ');
+    return TRUE;
+}

@@ -1,0 +1,78 @@
+// Choosing a text message kind by the first characters of the received data: the prefix test,
+// the structure kind that carries one and the type discriminator over the registered kinds.
+#pragma once
+
+#include "datatypes/discrimination/TypeDiscr.h"
+#include "text/CompositeKinds.h"
+
+// Prefix pieces compared in order; with a separator, each further piece is compared right after
+// the next separator character.
+class CZuTextPrefixDiscr
+{
+public:
+    explicit CZuTextPrefixDiscr(BOOL caseInsensitive = FALSE, int32_t separator = 0)
+        : m_nSeparator(separator), m_nCaseInsensitive(caseInsensitive)
+    {
+    }
+    CZuTextPrefixDiscr(const CZuTextPrefixDiscr& src) = default;
+    CZuTextPrefixDiscr& operator=(const CZuTextPrefixDiscr& src) = default;
+    virtual ~CZuTextPrefixDiscr() = default;
+
+    // Whether the octets of the data begin with the prefix.
+    virtual BOOL Match(const CZuBitString& data) const;
+    // Appends a piece (without a separator, only the first counts).
+    void AddPrefix(const char* text);
+
+    int32_t GetSeparator() const { return m_nSeparator; }
+    BOOL IsCaseInsensitive() const { return m_nCaseInsensitive; }
+    const std::vector<CString>& GetPieces() const { return m_pieces; }
+
+protected:
+    int32_t m_nSeparator;
+    std::vector<CString> m_pieces;
+    int32_t m_nCaseInsensitive;
+};
+
+// A type that carries a prefix test.
+class CZuTextPrefixWrapped
+{
+public:
+    virtual ~CZuTextPrefixWrapped() = default;
+    virtual const CZuTextPrefixDiscr* GetTextPrefixDiscr() const = 0;
+};
+
+// A text structure with a prefix test; otherwise the structure kind.
+template <class Discr = CZuTextPrefixDiscr>
+class CZuTextPrefixDiscriminatedStruct : public CZuTextPrefixWrapped, public CZuTextTypeStruct
+{
+public:
+    CZuTextPrefixDiscriminatedStruct() = default;
+    CZuTextPrefixDiscriminatedStruct(const CZuTextPrefixDiscriminatedStruct& src)
+        : CZuDCMultiple(src), CZuDTD(src), CZuDTDField(src), CZuDTDComplexField(src), CZuTextPrefixWrapped(src),
+          CZuTextTypeStruct(src), m_prefix(src.m_prefix)
+    {
+    }
+    const CZuTextPrefixDiscr* GetTextPrefixDiscr() const override { return &m_prefix; }
+    void SetTextPrefixDiscr(const Discr& test) { m_prefix = test; }
+    ZU_TEXT_KIND_COMMON(CZuTextPrefixDiscriminatedStruct, CZuDTDStruct)
+
+protected:
+    Discr m_prefix;
+};
+
+// Chooses among registered types by their prefix tests; the lowest index that matches wins.
+class CZuTypeDiscrByTextPrefix : public CZuTypeDiscr
+{
+public:
+    CZuTypeDiscrByTextPrefix() = default;
+    CZuTypeDiscrByTextPrefix(const CZuTypeDiscrByTextPrefix& src) = default;
+    int32_t Get(const CZuBitString& bits, CString* error) override;
+    void AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal) override;
+    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CZuTypeDiscrByTextPrefix>(*this); }
+    int32_t GetPrefixCount() const { return static_cast<int32_t>(m_prefixes.size()); }
+    const CZuTextPrefixDiscr* GetPrefix(int32_t i) const { return m_prefixes[static_cast<size_t>(i)]; }
+
+protected:
+    // The tests inside the registered types, which outlive the discriminator; not owned.
+    std::vector<const CZuTextPrefixDiscr*> m_prefixes;
+};
