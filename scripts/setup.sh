@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(
+  brotli
   ccache
   clang
   clang-format
@@ -30,7 +31,9 @@ packages=(
   pkg-config
   python3
   python3-brotli
+  python3-cryptography
   python3-dnspython
+  python3-hpack
   python3-networkx
   python3-scapy
   socat

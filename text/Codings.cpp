@@ -56,12 +56,12 @@ BOOL ZuZlibDecompress(BOOL gzip, const std::string& in, std::string& out, BYTE* 
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     z.avail_in = static_cast<uInt>(in.size());
     size_t have = 0;
-    out.resize(std::min(ZU_TXT_MAX_DECOMPRESSED, std::max<size_t>(in.size() * 4, 1024)));
+    out.resize(std::min(size_t{ZU_MAX_DECOMPRESSED_OCTETS}, std::max<size_t>(in.size() * 4, 1024)));
     int rc = Z_OK;
     while (true) {
         if (have == out.size()) {
-            if (out.size() >= ZU_TXT_MAX_DECOMPRESSED) break;
-            out.resize(std::min(ZU_TXT_MAX_DECOMPRESSED, out.size() * 2));
+            if (out.size() >= size_t{ZU_MAX_DECOMPRESSED_OCTETS}) break;
+            out.resize(std::min(size_t{ZU_MAX_DECOMPRESSED_OCTETS}, out.size() * 2));
         }
         z.next_out = reinterpret_cast<Bytef*>(out.data() + have);
         z.avail_out = static_cast<uInt>(out.size() - have);
@@ -132,7 +132,7 @@ BOOL ZuBrotliDecompress(const std::string& in, std::string& out, BYTE* windowBit
     if (!s) return FALSE;
     size_t availIn = in.size();
     const uint8_t* nextIn = reinterpret_cast<const uint8_t*>(in.data());
-    out.reserve(std::min(ZU_TXT_MAX_DECOMPRESSED, in.size() * 4 + 1024));
+    out.reserve(std::min(size_t{ZU_MAX_DECOMPRESSED_OCTETS}, in.size() * 4 + 1024));
     BrotliDecoderResult rc;
     bool tooLarge = false;
     // The decoder keeps the output; it is taken piece by piece, so nothing is zero-filled.
@@ -142,7 +142,7 @@ BOOL ZuBrotliDecompress(const std::string& in, std::string& out, BYTE* windowBit
         while (BrotliDecoderHasMoreOutput(s) && !tooLarge) {
             size_t size = 0;
             const uint8_t* piece = BrotliDecoderTakeOutput(s, &size);
-            if (out.size() + size > ZU_TXT_MAX_DECOMPRESSED)
+            if (out.size() + size > size_t{ZU_MAX_DECOMPRESSED_OCTETS})
                 tooLarge = true;
             else
                 out.append(reinterpret_cast<const char*>(piece), size);

@@ -3,12 +3,10 @@
 // to be written again octet for octet.
 #pragma once
 
+#include "fieldtypes/compression/Compression.h"
 #include "text/TextType.h"
 
 #include <string>
-
-// The one size limit of decompressed content: larger results fail instead of exhausting memory.
-constexpr size_t ZU_TXT_MAX_DECOMPRESSED = 256u * 1024u * 1024u;
 
 // Content codings.
 constexpr int32_t ZU_CODING_NONE = 0;
@@ -35,7 +33,7 @@ public:
     std::vector<int32_t> m_chunkSizes;
 };
 
-// Compression. Decompression fails above ZU_TXT_MAX_DECOMPRESSED; extraFlags/os/windowBits (when
+// Compression. Decompression fails above ZU_MAX_DECOMPRESSED_OCTETS; extraFlags/os/windowBits (when
 // given) receive the gzip header octets or the Brotli window of the input.
 BOOL ZuZlibDecompress(BOOL gzip, const std::string& in, std::string& out, BYTE* extraFlags = nullptr,
                       BYTE* os = nullptr);

@@ -99,7 +99,7 @@ TEST(TextCodings, BombsFailAndHighRatiosDecode)
     ASSERT_LT(br.size() * 64, big.size());
     ASSERT_TRUE(ZuBrotliDecompress(br, out));
     EXPECT_EQ(big, out);
-    const std::string huge(ZU_TXT_MAX_DECOMPRESSED + 1, '\0');
+    const std::string huge(size_t{ZU_MAX_DECOMPRESSED_OCTETS} + 1, '\0');
     ASSERT_TRUE(ZuZlibCompress(TRUE, huge, gz));
     EXPECT_FALSE(ZuZlibDecompress(TRUE, gz, out));
     EXPECT_TRUE(out.empty());

@@ -1,0 +1,93 @@
+#include "fieldtypes/http2/HPACKResolution.h"
+
+#include "datatypes/model/ValueCasts.h"
+#include "fieldtypes/tls/ConnectionState.h"
+#include "foundation/trace/Trace.h"
+
+using namespace fieldtypes;
+
+namespace {
+
+int64_t IntOf(const CZuDVStructured* v, const char* name, int64_t def)
+{
+    if (auto* i = ZuAsIntegerDV(FindSubVal(v, name))) return i->GetVal();
+    return def;
+}
+
+} // namespace
+
+CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
+{
+    const auto* st = ZuAsStructuredDV(entry);
+    const auto* name = ZuAsUnionDV(FindSubVal(st, "Name"));
+    const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
+    if (chosen) {
+        const CString alt = name->GetSubValName(name->GetChosen(), FALSE);
+        if (alt == "Literal") return chosen->GetText();
+        if (alt == "Static Index") {
+            const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
+            if (idx >= 1 && idx <= 61) return staticName(idx);
+            ZuTrace("WARNING: invalid static index in dyn table");
+            return CString();
+        }
+    }
+    ZuTrace("WARNING: invalid name in dyn table");
+    return CString();
+}
+
+bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStructured* conn,
+                            const CZuDVStructured* table, const StaticNameFn& staticName,
+                            std::vector<CString>& resolved)
+{
+    resolved.assign(ies.size(), CString());
+    if (table == nullptr) table = conn;
+    for (size_t i = 0; i < ies.size(); ++i) {
+        CZuDVStructured* ie = ies[i];
+        const int64_t index = IntOf(ie, "Index", 0);
+        if (index < 0) {
+            ZuTrace("WARNING: index < 0");
+            return false;
+        }
+        const bool isStatic = index >= 1 && index <= 61;
+        const bool isDynamic = index > 61;
+        CString name, value;
+        if (CZuDV* n = FindSubVal(ie, "Name"))
+            name = n->GetText();
+        else if (isStatic)
+            name = staticName(index);
+        CZuDV* valueVal = FindSubVal(ie, "Value");
+        if (valueVal) value = valueVal->GetText();
+
+        if (isDynamic && table) {
+            auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
+            const int64_t n = dyn ? dyn->GetSize() : 0;
+            if (index < n + 62) {
+                const CZuDV* entry = dyn->GetElement(static_cast<int32_t>(n - index + 61));
+                name = EntryName(entry, staticName);
+                if (valueVal == nullptr)
+                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = ev->GetText();
+                resolved[i] = name + " = " + value;
+            }
+        }
+        // Incremental indexing appends the field to the direction's table.
+        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) {
+            CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, TRUE);
+            auto* dyn = ZuAsArrayDV(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
+            if (dyn == nullptr) continue;
+            dyn->SetSize(dyn->GetSize() + 1);
+            auto* entry = ZuAsStructuredDV(dyn->GetElement(dyn->GetSize() - 1));
+            auto* nameU = ZuAsUnionDV(entry->CreateSubValByName("Name", MbrCreationFlags(entry)));
+            if (nameU) {
+                const int32_t alt = nameU->GetSubValIdxByName(isStatic ? "Static Index" : "Literal");
+                if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {
+                    if (isStatic)
+                        static_cast<CZuDVInteger*>(a)->SetVal(index);
+                    else
+                        a->FromStr(name.GetString(), nullptr);
+                }
+            }
+            entry->CreateSubValByName("Value", MbrCreationFlags(entry))->FromStr(value.GetString(), nullptr);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+// Reading and writing the members of a TLS/QUIC connection-state element (an element of the
+// encoding context's "Connections"), seen from the writer of the record or packet in hand.
+#pragma once
+
+#include "datatypes/datatypes.h"
+#include "datatypes/model/ValueCasts.h"
+#include "fieldtypes/wrappers/StructKinds.h"
+
+namespace fieldtypes {
+
+// The present member of that name, or null (also when the type has no such member).
+inline CZuDV* FindSubVal(const CZuDVStructured* v, const char* name)
+{
+    const int32_t idx = v ? v->FindMbrIdx(name) : -1;
+    return idx >= 0 ? v->GetSubVal(idx) : nullptr;
+}
+
+class CTLSConnView
+{
+public:
+    CTLSConnView(CZuDVStruct* conn, BOOL byClient) : m_pConn(conn), m_bByClient(byClient != 0) {}
+
+    CZuDVStruct* Get() const { return m_pConn; }
+    bool ByClient() const { return m_bByClient; }
+    // The value that change guards cover: "Connections" (the element's parent).
+    CZuDV* Guarded() const { return m_pConn->GetParent() ? m_pConn->GetParent() : m_pConn; }
+    const char* Seq() const { return m_bByClient ? "Client Write Sequence Number" : "Server Write Sequence Number"; }
+    const char* Hist() const { return m_bByClient ? "Client Write History" : "Server Write History"; }
+
+    bool Has(const char* name) const { return FindSubVal(m_pConn, name) != nullptr; }
+    int64_t Int(const char* name, int64_t def) const;
+    // Creates the member when absent.
+    void SetInt(const char* name, int64_t v);
+    const CZuBitString* Octets(const char* name) const;
+    void SetOctets(const char* name, const BYTE* data, size_t size);
+    // The direction's history array (created when asked and absent).
+    CZuDVArray* History(BOOL create);
+
+    static const CZuBitString* ElementOctets(CZuDV* elem, const char* name);
+    static void SetElementOctets(CZuDV* elem, const char* name, const BYTE* data, size_t size);
+    static CZuDV* AppendElement(CZuDVArray* arr);
+
+private:
+    CZuDVStruct* m_pConn;
+    bool m_bByClient;
+};
+
+} // namespace fieldtypes

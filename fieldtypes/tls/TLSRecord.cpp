@@ -1,0 +1,464 @@
+#include "fieldtypes/tls/TLSRecord.h"
+
+#include "datatypes/model/ValueCasts.h"
+#include "fieldtypes/compression/Compression.h"
+#include "fieldtypes/tls/ConnectionState.h"
+#include "foundation/trace/Trace.h"
+#include "stack/provider/DecodingContext.h"
+#include "stack/provider/ProviderState.h"
+#include "stack/registry/DataTypeRegistry.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+using namespace fieldtypes;
+
+namespace {
+
+std::atomic<const CTLSCodecBodies*> g_bodies{nullptr};
+
+constexpr size_t kTagLen = 16;
+
+// The octets [first, first + count) of a bit string from an octet boundary.
+std::vector<BYTE> OctetsAt(const CZuBitString& bits, UINT firstBit, UINT count)
+{
+    std::vector<BYTE> out(count);
+    for (UINT i = 0; i < count; ++i)
+        out[i] = static_cast<BYTE>(bits.GetBits(firstBit + 8 * i, 8, 0));
+    return out;
+}
+
+std::vector<BYTE> Bytes(const CZuBitString& bits)
+{
+    const BYTE* p = bits.GetData();
+    return std::vector<BYTE>(p, p + bits.GetLengthInBytes());
+}
+
+void AppendBE(std::vector<BYTE>& out, uint64_t v, int octets)
+{
+    for (int i = octets - 1; i >= 0; --i)
+        out.push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+
+// Clears the encoding positions of a value and all its sub-values.
+void ClearEncPositions(CZuDV* v)
+{
+    v->SetEncPos(CZuDV::EncPos());
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (CZuDV* s = v->GetSubValAt(i)) ClearEncPositions(s);
+}
+
+// Wipes a byte vector before it is freed.
+struct CWipedBytes
+{
+    std::vector<BYTE> v;
+    ~CWipedBytes() { SecureWipe(v.data(), v.size()); }
+};
+
+} // namespace
+
+void ZuSetTLSCodecBodies(const CTLSCodecBodies* bodies)
+{
+    g_bodies = bodies;
+}
+
+const CTLSCodecBodies* ZuGetTLSCodecBodies()
+{
+    return g_bodies.load();
+}
+
+CTLSPDU::CTLSPDU(BOOL /*mostDerived*/) {}
+
+void CTLSPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const
+{
+    if (const CTLSCodecBodies* b = g_bodies.load())
+        b->EncodeRecord(*this, val, out, flags);
+    else
+        Base::EncodeValSpecific(val, out, flags);
+}
+
+std::unique_ptr<CZuDV> CTLSPDU::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    if (const CTLSCodecBodies* b = g_bodies.load()) return b->CreateRecordDV(*this, creationFlags, parent, idx);
+    return Base::CreateDV(creationFlags, parent, idx);
+}
+
+void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
+{
+    const int32_t recStart = pos;
+    Base::DecodeValSpecific(val, in, pos, flags);
+    auto* rec = static_cast<CZuDVStructured*>(val);
+
+    CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
+    CZuDataTypeRegistry::CPCOAndRegTypeInd where;
+    if (reg == nullptr || !reg->LookupType(this, where) || where.pPCO == nullptr) {
+        ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), !tlsPCO");
+        return;
+    }
+    const CZuPCO* pco = where.pPCO;
+    auto typeOf = [pco](const char* name) -> const CZuDTD* {
+        const CZuPCO::CRegisteredType* rt = pco->FindRegisteredType(name);
+        return rt ? rt->GetType() : nullptr;
+    };
+
+    int32_t perPCO = 0;
+    CZuDV* ctx = GetCurrentEncoco(&perPCO);
+    if (ctx == nullptr) perPCO = 0;
+    BOOL byClient = 0;
+    CZuDVStruct* conn = ctx ? TLS_GetConnection(ctx, perPCO, GetCurrentPDUNode(), FALSE, &byClient) : nullptr;
+    CTLSConnView c(conn, byClient);
+    bool tls13 = false;
+    if (conn) {
+        tls13 = IsTLS13Version(c.Int("Version", 0));
+        if (!perPCO && c.Has(c.Seq())) {
+            CZuChangeGuard guard(c.Guarded(), TRUE);
+            c.SetInt(c.Seq(), c.Int(c.Seq(), 0) + 1);
+        }
+    }
+
+    // Change Cipher Spec: the writer's next record is the first protected one.
+    if (this == typeOf("Change Cipher Spec")) {
+        if (conn == nullptr || perPCO) return;
+        CZuChangeGuard guard(c.Guarded(), TRUE);
+        c.SetInt("Change Cipher Spec received", 1);
+        if (!tls13)
+            c.SetInt(c.Seq(), -1);
+        else if (c.Has("Server Random")) {
+            c.SetInt(c.Seq(), -1);
+            c.SetInt(byClient ? "Client Treat App Data As Handshake" : "Server Treat App Data As Handshake", 1);
+        }
+        return;
+    }
+    const bool isHandshake = this == typeOf("Handshake");
+    const bool isAppData = this == typeOf("Application Data");
+    if (!isHandshake && !isAppData) return;
+
+    DeleteMbr(rec, "Cipher parameters");
+    bool encapsulated = false;
+    if (isAppData && FindMbrIdx("Content type (encapsulated)") >= 0) {
+        DeleteMbr(rec, "Content type (encapsulated)");
+        encapsulated = true;
+    }
+
+    if (conn && c.Has(c.Seq())) {
+        CZuChangeGuard guard(c.Guarded(), TRUE);
+        DecryptRecord(rec, in, recStart, flags, c, perPCO, tls13, isHandshake, encapsulated);
+        return;
+    }
+    // Nothing decrypted: clear handshake records go up as they are.
+    if (isHandshake) {
+        CZuDV* ciphered = FindSubVal(rec, "Data (ciphered)");
+        if (ciphered && ZuAsOctetStrDV(ciphered)->GetLengthInBytes() != 0) {
+            const int32_t idx = rec->FindMbrIdx("Data (clear)");
+            if (idx >= 0) rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec))->CopyFrom(ciphered, ZU_COPY_EXACT);
+        }
+    }
+}
+
+void CTLSPDU::DeleteMbr(CZuDVStructured* rec, const char* name) const
+{
+    const int32_t idx = rec->FindMbrIdx(name);
+    if (idx >= 0 && rec->GetSubVal(idx)) rec->DeleteSubVal(idx);
+}
+
+void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_t recStart, DWORD flags,
+                            CTLSConnView& c, int32_t perPCO, bool tls13, bool isHandshake, bool encapsulated) const
+{
+    const uint64_t seq = static_cast<uint64_t>(c.Int(c.Seq(), 0));
+    DeleteMbr(rec, "Data (clear)");
+    const bool byClient = c.ByClient();
+    if (tls13) {
+        if (!c.Has("Client Handshake Secret") && !c.Has("Client Traffic Secret") && !c.Has("Server Handshake Secret") &&
+            !c.Has("Server Traffic Secret"))
+            return;
+    } else if (!c.Has("Master Key"))
+        return;
+    CSSLCipher* ciph = GetSSLCipher();
+    if (ciph == nullptr) {
+        ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), !GetSSLCipher()");
+        return;
+    }
+
+    CTLS13CipherState st13;
+    CTLSKeyMaterial keys;
+    if (tls13) {
+        st13.nVersion = static_cast<int32_t>(c.Int("Version", 0x0304));
+        const bool useHandshake =
+            isHandshake ||
+            c.Int(byClient ? "Client Treat App Data As Handshake" : "Server Treat App Data As Handshake", 0);
+        const char* secretName = useHandshake ? (byClient ? "Client Handshake Secret" : "Server Handshake Secret")
+                                              : (byClient ? "Client Traffic Secret" : "Server Traffic Secret");
+        if (const CZuBitString* secret = c.Octets(secretName)) {
+            const UINT len = secret->GetLengthInBytes();
+            if (len == 32 || len == 48 || len == 64)
+                st13.SetSecret(secret->GetData(), len);
+            else
+                ZuTrace("WARNING: invalid secr len %d", static_cast<int>(len));
+        }
+    } else {
+        struct
+        {
+            const char* name;
+            CZuOctetString* dst;
+        } const copies[] = {{"Client Random", &keys.clientRandom},
+                            {"Server Random", &keys.serverRandom},
+                            {"Encrypted Premaster Key", &keys.encPremasterKey},
+                            {"Premaster Key", &keys.premasterKey},
+                            {"Master Key", &keys.masterKey}};
+        for (const auto& cp : copies)
+            if (const CZuBitString* s = c.Octets(cp.name)) *cp.dst = *s;
+    }
+
+    if (!c.Has("Cipher Suite")) {
+        ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), unspecified cipher suite");
+        return;
+    }
+    const WORD code = static_cast<WORD>(c.Int("Cipher Suite", 0));
+    const CTLSCipherSuite* suite = ciph->FindCipherSuite(code);
+    if (suite == nullptr) {
+        ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), unsupported cipher suite %x", static_cast<unsigned>(code));
+        return;
+    }
+    if (tls13)
+        ciph->SetCipherSuite(st13, *suite);
+    else
+        keys.pSuite = suite;
+
+    auto* ciphered = ZuAsOctetStrDV(FindSubVal(rec, "Data (ciphered)"));
+    if (ciphered == nullptr) return;
+    const int64_t recVersion = static_cast<int64_t>(in.GetBits(recStart + 8, 16, 0));
+    std::vector<BYTE> aad;
+    bool prepared = true;
+    bool versionOk = true;
+    std::vector<BYTE> explicitIV;
+    if (tls13) {
+        if (st13.nVersion == 0x0304 || (st13.nVersion >= 0x7F19 && st13.nVersion <= 0x7F1C))
+            aad = OctetsAt(in, recStart, 5);
+        prepared = st13.nSecretLen != 0 && ciph->TLS13_Prepare_Chiphers(st13, TRUE);
+    } else {
+        // Only TLS 1.0 to 1.2 records reach the cipher (the version selects its key schedule).
+        versionOk = recVersion >= 0x0301 && recVersion <= 0x0303;
+        const bool aead = suite->nMode == ZU_GCRY_MODE_CCM || suite->nMode == ZU_GCRY_MODE_GCM;
+        UINT ivLen = 0;
+        if (suite->nMode == ZU_GCRY_MODE_CBC && (recVersion == 0x0302 || recVersion == 0x0303))
+            ivLen = static_cast<UINT>(suite->nBlockSize);
+        else if (aead)
+            ivLen = 8;
+        if (versionOk && ivLen != 0 && ciphered->GetLengthInBytes() >= ivLen) {
+            explicitIV = OctetsAt(*ciphered, 0, ivLen);
+            const CZuDV::EncPos ep = ciphered->GetEncPos();
+            CZuOctetString rest;
+            ciphered->ExtractBits(ivLen * 8, rest, ciphered->GetLengthInBits() - ivLen * 8);
+            const int32_t idx = rec->FindMbrIdx("Cipher parameters");
+            CZuDV* params = idx >= 0 ? rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec)) : nullptr;
+            if (auto* p = ZuAsOctetStrDV(params)) {
+                p->SetSize(static_cast<int32_t>(ivLen));
+                std::memcpy(p->GetData(), explicitIV.data(), ivLen);
+            }
+            ciphered->SetSize(static_cast<int32_t>(rest.GetLengthInBytes()));
+            if (rest.GetLengthInBytes()) std::memcpy(ciphered->GetData(), rest.GetData(), rest.GetLengthInBytes());
+            const int32_t first = ep.valuePos.first;
+            if (first >= 0 && ep.valuePos.last >= first + static_cast<int32_t>(8 * ivLen) - 1) {
+                if (params) params->SetEncPos(CZuDV::EncPos(first, first + static_cast<int32_t>(8 * ivLen) - 1));
+                ciphered->SetEncPos(CZuDV::EncPos(first + static_cast<int32_t>(8 * ivLen), ep.valuePos.last));
+            }
+        }
+        AppendBE(aad, seq, 8);
+        for (BYTE b : OctetsAt(in, recStart, 3))
+            aad.push_back(b);
+        if (aead) {
+            const UINT n = ciphered->GetLengthInBytes();
+            AppendBE(aad, n >= kTagLen ? n - kTagLen : 0, 2);
+        }
+    }
+
+    // Stream-cipher history of the direction.
+    const bool stream = !tls13 && suite->nMode == ZU_GCRY_MODE_STREAM;
+    CWipedBytes history;
+    CZuDVArray* hist = nullptr;
+    if (stream && (c.Has(c.Hist()) || !perPCO)) {
+        hist = c.History(!perPCO);
+        const int32_t n = hist ? hist->GetSize() : 0;
+        const int32_t upto = perPCO ? n - 1 : n;
+        for (int32_t i = 0; i < upto; ++i)
+            if (const CZuBitString* e = CTLSConnView::ElementOctets(hist->GetElement(i), "Encrypted")) {
+                const BYTE* p = e->GetData();
+                history.v.insert(history.v.end(), p, p + e->GetLengthInBytes());
+            }
+    }
+
+    const std::vector<BYTE> data = Bytes(*ciphered);
+    CWipedBytes clear, cipherCopy, clearCopy;
+    size_t clearLen = 0, cipherCopyLen = 0, clearCopyLen = 0;
+    BOOL ok = 0, tagFailed = 0;
+    if (tls13) {
+        if (data.size() < kTagLen) {
+            ZuTrace("WARNING: encrypted.GetLengthInBytes() < sizeof(tls13tag)");
+        } else if (prepared) {
+            clear.v.assign(data.begin(), data.end() - kTagLen);
+            clearLen = clear.v.size();
+            ok = ciph->TLS13_Decrypt_Payload(st13, st13.iv, seq, aad.data(), aad.size(), clear.v.data(), clearLen,
+                                             data.data() + clearLen, &tagFailed);
+        }
+    } else if (versionOk) {
+        clear.v.resize(data.size() + 32);
+        if (stream && !perPCO) {
+            cipherCopy.v.resize(data.size());
+            clearCopy.v.resize(data.size());
+        }
+        ok = ciph->DecryptTLSData(keys, byClient, static_cast<int32_t>(recVersion - 0x0301), data.data(), data.size(),
+                                  aad.data(), aad.size(), explicitIV.data(), explicitIV.size(), history.v.data(),
+                                  history.v.size(), clear.v.data(), &clearLen,
+                                  cipherCopy.v.empty() ? nullptr : cipherCopy.v.data(), &cipherCopyLen,
+                                  clearCopy.v.empty() ? nullptr : clearCopy.v.data(), &clearCopyLen);
+    }
+    if (!ok) {
+        ZuTrace("WARNING: !ciph.DecryptTLSData()");
+        throw CZuExceptionDV(rec, ZuErr::genericEncoding,
+                             tagFailed ? "decryption failed, incorrect tag" : "decryption failed");
+    }
+    clear.v.resize(clearLen);
+
+    // DEFLATE record compression, with the direction's history replayed into the window.
+    bool inflated = false;
+    CZuOctetString inflatedText;
+    if (c.Has("Compression Method") && c.Int("Compression Method", 0) != 0) {
+        const int64_t method = c.Int("Compression Method", 0);
+        bool okInflate = false;
+        if (method == 1) {
+            z_stream strm;
+            if (ZlibDecompress_Begin(strm, 0, nullptr)) {
+                okInflate = true;
+                CZuDVArray* h = (c.Has(c.Hist()) || !perPCO) ? c.History(!perPCO) : nullptr;
+                hist = h ? h : hist;
+                const int32_t n = h ? h->GetSize() : 0;
+                if (h && n != (perPCO ? 1 : 0)) {
+                    const int32_t upto = perPCO ? n - 1 : n;
+                    for (int32_t i = 0; i < upto && okInflate; ++i) {
+                        const CZuBitString* comp = CTLSConnView::ElementOctets(h->GetElement(i), "Compressed");
+                        if (comp == nullptr) continue;
+                        CZuOctetString scratch;
+                        if (!ZlibDecompress_Block(strm, *comp, scratch)) {
+                            okInflate = false;
+                            break;
+                        }
+                        const CZuBitString* dec = CTLSConnView::ElementOctets(h->GetElement(i), "Decompressed");
+                        const bool same = dec ? scratch.IsEqual(*dec) : scratch.GetLengthInBits() == 0;
+                        if (!same) ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), ZlibDecompress_Block() diff hist");
+                    }
+                }
+                // The first record of a direction whose stream lacks the zlib header: the header
+                // that the history will hold in front of it is given to the inflater first.
+                const bool firstOfDirection = h == nullptr || h->GetSize() == (perPCO ? 1 : 0);
+                if (okInflate && firstOfDirection &&
+                    !(clear.v.size() >= 2 && clear.v[0] == 0x78 && clear.v[1] == 0x9C)) {
+                    static const BYTE kZlibHeader[2] = {0x78, 0x9C};
+                    CZuOctetString scratch;
+                    okInflate = ZlibDecompress_Block(strm, CZuOctetString(kZlibHeader, 2), scratch) != 0;
+                }
+                if (okInflate) {
+                    const CZuOctetString input(clear.v.data(), static_cast<int>(clear.v.size()));
+                    okInflate = ZlibDecompress_Block(strm, input, inflatedText) != 0;
+                }
+                if (!ZlibDecompress_End(strm, nullptr, nullptr, nullptr)) okInflate = false;
+            }
+        } else
+            ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), unknown compression method=%d", static_cast<int>(method));
+        if (!okInflate) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "DEFLATE decompression failed");
+        inflated = true;
+    }
+    const CZuOctetString fragment =
+        inflated ? inflatedText : CZuOctetString(clear.v.data(), static_cast<int>(clear.v.size()));
+
+    bool alertDone = false;
+    if (tls13 && encapsulated) {
+        CZuOctetString inner = fragment;
+        const UINT n = inner.GetLengthInBytes();
+        if (n >= 1) {
+            const int32_t ctIdx = rec->FindMbrIdx("Content type (encapsulated)");
+            if (ctIdx >= 0) {
+                CZuDV* ct = rec->GetOrCreateSubVal(ctIdx, MbrCreationFlags(rec));
+                if (auto* iv = ZuAsIntegerDV(ct)) iv->SetVal(inner.GetOctetAt(n - 1));
+                if (rec->IsSubValControlling(ctIdx)) rec->UpdateCondMbrs(ctIdx, MbrCreationFlags(rec));
+            }
+            inner.SetLength(n - 1);
+        }
+        if (CZuDV* alert = FindSubVal(rec, "Alert")) {
+            int32_t p = 0;
+            alert->DecodeSpecific(inner, p, flags);
+            ClearEncPositions(alert);
+            alertDone = true;
+        } else
+            SetClear(rec, inner);
+    }
+    if (!alertDone && !(tls13 && encapsulated)) SetClear(rec, fragment);
+
+    // History append.
+    if (!perPCO && (stream || inflated)) {
+        CZuDVArray* h = c.History(TRUE);
+        if (h) {
+            if (h->GetSize() == 0 && inflated && !(clear.v.size() >= 2 && clear.v[0] == 0x78 && clear.v[1] == 0x9C)) {
+                ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), adding artificial zlib header");
+                CZuDV* e = CTLSConnView::AppendElement(h);
+                const BYTE hdr[2] = {0x78, 0x9C};
+                CTLSConnView::SetElementOctets(e, "Compressed", hdr, 2);
+            }
+            CZuDV* e = CTLSConnView::AppendElement(h);
+            if (stream) {
+                CTLSConnView::SetElementOctets(e, "Decrypted", clearCopy.v.data(),
+                                               std::min(clearCopyLen, clearCopy.v.size()));
+                CTLSConnView::SetElementOctets(e, "Encrypted", cipherCopy.v.data(),
+                                               std::min(cipherCopyLen, cipherCopy.v.size()));
+            }
+            if (inflated) {
+                CTLSConnView::SetElementOctets(e, "Decompressed", inflatedText.GetData(),
+                                               inflatedText.GetLengthInBytes());
+                CTLSConnView::SetElementOctets(e, "Compressed", clear.v.data(), clear.v.size());
+            }
+        }
+    }
+}
+
+void CTLSPDU::SetClear(CZuDVStructured* rec, const CZuBitString& fragment) const
+{
+    const int32_t idx = rec->FindMbrIdx("Data (clear)");
+    if (idx < 0) return;
+    auto* s = ZuAsOctetStrDV(rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec)));
+    if (s == nullptr) return;
+    s->SetSize(static_cast<int32_t>(fragment.GetLengthInBytes()));
+    if (fragment.GetLengthInBytes()) std::memcpy(s->GetData(), fragment.GetData(), fragment.GetLengthInBytes());
+}
+
+CTLSHandshakePDU::CTLSHandshakePDU(BOOL /*mostDerived*/) {}
+
+void CTLSHandshakePDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
+{
+    if (const CTLSCodecBodies* b = g_bodies.load())
+        b->DecodeHandshake(*this, val, in, pos, flags);
+    else
+        Base::DecodeValSpecific(val, in, pos, flags);
+}
+
+std::unique_ptr<CZuDV> CTLSHandshakePDU::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    if (const CTLSCodecBodies* b = g_bodies.load()) return b->CreateHandshakeDV(*this, creationFlags, parent, idx);
+    return Base::CreateDV(creationFlags, parent, idx);
+}
+
+CTLSCertificateEntry::CTLSCertificateEntry(BOOL /*mostDerived*/) {}
+
+void CTLSCertificateEntry::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
+{
+    if (const CTLSCodecBodies* b = g_bodies.load())
+        b->DecodeCertificateEntry(*this, val, in, pos, flags);
+    else
+        CZuDTDStruct::DecodeValSpecific(val, in, pos, flags);
+}
+
+std::unique_ptr<CZuDV> CTLSCertificateEntry::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    if (const CTLSCodecBodies* b = g_bodies.load())
+        return b->CreateCertificateEntryDV(*this, creationFlags, parent, idx);
+    return CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+}

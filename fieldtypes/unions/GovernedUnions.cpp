@@ -1,0 +1,105 @@
+#include "fieldtypes/unions/GovernedUnions.h"
+
+#include "datatypes/values/Equality.h"
+#include "fieldtypes/wrappers/StructKinds.h"
+#include "foundation/text/StringHelpers.h"
+#include "stack/provider/ValueCopies.h"
+
+namespace {
+}
+
+CUnionGovernedByCode::CUnionGovernedByCode(CZuDTD* codeDTD, int32_t codeBitOffset, const char* msgPrefix)
+    : m_nCodeBitOffset(codeBitOffset), m_msgPrefix(msgPrefix ? msgPrefix : ""), m_pCodeDTD(codeDTD)
+{
+}
+
+void CUnionGovernedByCode::AddAlt(const CZuIdentified& ident, CZuDTD* dtd, int64_t code)
+{
+    m_codes[code] = GetMbrCount();
+    CZuDTDUnion::AddAlt(ident, dtd);
+}
+
+void CUnionGovernedByCode::AddDefaultAlt(const CZuIdentified& ident, CZuDTD* dtd)
+{
+    m_nDefaultAlt = GetMbrCount();
+    CZuDTDUnion::AddAlt(ident, dtd);
+}
+
+std::unique_ptr<CZuDTD> CUnionGovernedByCode::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}
+
+std::unique_ptr<CZuDV> CUnionGovernedByCode::Peek(CZuDV* val, const CZuBitString& bits, int32_t pos, DWORD opts) const
+{
+    std::unique_ptr<CZuDV> peek = fieldtypes::NewValue(m_pCodeDTD, fieldtypes::MbrCreationFlags(val), nullptr, -1);
+    int32_t at = pos + m_nCodeBitOffset;
+    peek->DecodeSpecific(bits, at, opts);
+    return peek;
+}
+
+void CUnionGovernedByCode::DecodeAlt(CZuDV* val, int32_t idx, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    static_cast<CZuDVUnion*>(val)->SelectAlt(idx, fieldtypes::MbrCreationFlags(val));
+    CZuDTDUnion::DecodeValSpecific(val, bits, pos, opts);
+}
+
+void CUnionGovernedByCode::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    const std::unique_ptr<CZuDV> peek = Peek(val, bits, pos, opts);
+    const int64_t code = static_cast<CZuDVInteger*>(peek.get())->GetVal();
+    int32_t idx = m_nDefaultAlt;
+    if (auto it = m_codes.find(code); it != m_codes.end()) idx = it->second;
+    if (idx < 0) {
+        const CString text = m_msgPrefix + ZuI64ToStr(code);
+        throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, text.GetString());
+    }
+    DecodeAlt(val, idx, bits, pos, opts);
+}
+
+CUnionGovernedByStr::CUnionGovernedByStr(CZuDTD* strDTD, int32_t codeBitOffset, const char* msgPrefix)
+    : CUnionGovernedByCode(strDTD, codeBitOffset, msgPrefix)
+{
+}
+
+CUnionGovernedByStr::CUnionGovernedByStr(const CUnionGovernedByStr& src) : CZuDTD(src), CUnionGovernedByCode(src)
+{
+    for (const auto& [hash, key] : src.m_strs)
+        m_strs.emplace(hash, CKey{ZuCloneDV(key.val.get(), 0), key.alt});
+}
+
+void CUnionGovernedByStr::AddAlt(const CZuIdentified& ident, CZuDTD* dtd, const CZuDV* key)
+{
+    std::unique_ptr<CZuDV> copy = ZuCloneDV(key, 0);
+    const uint64_t hash = copy->GetHash();
+    auto range = m_strs.equal_range(hash);
+    for (auto it = range.first; it != range.second; ++it)
+        if (ZuIsEqual(it->second.val.get(), copy.get(), 0)) {
+            m_strs.erase(it);
+            break;
+        }
+    m_strs.emplace(hash, CKey{std::move(copy), GetMbrCount()});
+    CZuDTDUnion::AddAlt(ident, dtd);
+}
+
+std::unique_ptr<CZuDTD> CUnionGovernedByStr::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}
+
+void CUnionGovernedByStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    const std::unique_ptr<CZuDV> peek = Peek(val, bits, pos, opts);
+    int32_t idx = m_nDefaultAlt;
+    auto range = m_strs.equal_range(peek->GetHash());
+    for (auto it = range.first; it != range.second; ++it)
+        if (ZuIsEqual(it->second.val.get(), peek.get(), 0)) {
+            idx = it->second.alt;
+            break;
+        }
+    if (idx < 0) {
+        const CString text = m_msgPrefix + peek->GetText();
+        throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, text.GetString());
+    }
+    DecodeAlt(val, idx, bits, pos, opts);
+}

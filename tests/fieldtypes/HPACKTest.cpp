@@ -1,0 +1,235 @@
+// HPACK resolution: blocks encoded by python3-hpack (no Huffman) resolve, through the static
+// and a growing dynamic table, to the header lists that were encoded; index 62 names the newest
+// entry; a negative index ends the walk.
+#include "FieldTestTypes.h"
+#include "tests/support/ExternalTool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+using namespace ftest;
+
+namespace {
+
+const char* kPython = "/usr/bin/python3";
+
+struct CHPACKTypes
+{
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger i64{FALSE, 64, FALSE, 0};
+    CZuDTDCharStr text;
+    CZuDTDStruct ie;
+    CZuDTDUnion entryName;
+    CZuDTDStruct entry;
+    CZuDTDArray table{&entry};
+    CZuDTDStruct conn;
+    CHPACKTypes()
+    {
+        ie.AddMbr(CZuIdentified("Presentation"), &u8, FALSE, nullptr);
+        ie.AddMbr(CZuIdentified("Index"), &i64, FALSE, nullptr);
+        ie.AddMbr(CZuIdentified("Indexing"), &u8, TRUE, nullptr);
+        ie.AddMbr(CZuIdentified("Name"), &text, TRUE, nullptr);
+        ie.AddMbr(CZuIdentified("Value"), &text, TRUE, nullptr);
+        entryName.AddAlt(CZuIdentified("Static Index"), &u8);
+        entryName.AddAlt(CZuIdentified("Literal"), &text);
+        entry.AddMbr(CZuIdentified("Name"), &entryName, FALSE, nullptr);
+        entry.AddMbr(CZuIdentified("Value"), &text, FALSE, nullptr);
+        conn.AddMbr(CZuIdentified("Dynamic Table"), &table, TRUE, nullptr);
+    }
+};
+
+void SetText(CZuDV* v, const char* name, const std::string& s)
+{
+    Sub(v, name)->FromStr(s.c_str(), nullptr);
+}
+
+// A small HPACK block parser (no Huffman) that fills IE values as the TLV decoding would.
+bool ParseBlock(const std::vector<int>& b, CHPACKTypes& t, std::vector<std::unique_ptr<CZuDV>>& ies)
+{
+    size_t p = 0;
+    auto integer = [&](int prefix, int64_t& out) {
+        const int max = (1 << prefix) - 1;
+        out = b[p++] & max;
+        if (out < max) return;
+        int shift = 0;
+        while (p < b.size()) {
+            const int c = b[p++];
+            out += int64_t(c & 0x7F) << shift;
+            shift += 7;
+            if (!(c & 0x80)) break;
+        }
+    };
+    auto str = [&](std::string& s) {
+        if (b[p] & 0x80) return false; // Huffman
+        int64_t len;
+        integer(7, len);
+        s.assign(b.begin() + p, b.begin() + p + len);
+        p += static_cast<size_t>(len);
+        return true;
+    };
+    while (p < b.size()) {
+        const int c = b[p];
+        if ((c & 0xE0) == 0x20) { // table size update
+            int64_t ignored;
+            integer(5, ignored);
+            continue;
+        }
+        auto v = NewDV(t.ie);
+        int64_t idx;
+        if (c & 0x80) {
+            integer(7, idx);
+            SetInt(v.get(), "Presentation", 1);
+            SetInt(v.get(), "Index", idx);
+        } else {
+            const bool incremental = (c & 0x40) != 0;
+            integer(incremental ? 6 : 4, idx);
+            SetInt(v.get(), "Presentation", 0);
+            SetInt(v.get(), "Index", idx);
+            SetInt(v.get(), "Indexing", incremental ? 1 : 0);
+            std::string name, value;
+            if (idx == 0) {
+                if (!str(name)) return false;
+                SetText(v.get(), "Name", name);
+            }
+            if (!str(value)) return false;
+            SetText(v.get(), "Value", value);
+        }
+        ies.push_back(std::move(v));
+    }
+    return true;
+}
+
+TEST(HPACK, PythonBlocksResolveToTheEncodedLists)
+{
+    if (access(kPython, X_OK) != 0) GTEST_SKIP();
+    std::string probe;
+    if (ZuTestRunTool(kPython, {"-c", "import hpack"}, "", probe) != 0) GTEST_SKIP() << "python3-hpack missing";
+    const char* code =
+        "import hpack\n"
+        "from hpack.table import HeaderTable\n"
+        "for i,(n,v) in enumerate(HeaderTable.STATIC_TABLE):\n"
+        "  print('S', i+1, n.decode())\n"
+        "e=hpack.Encoder()\n"
+        "blocks=[[(':method','GET'),(':path','/"
+        "index.html'),(':scheme','https'),(':authority','example.org'),('x-trace','abc123'),('content-type','text/"
+        "plain')],\n"
+        "        "
+        "[(':method','GET'),(':path','/other'),(':authority','example.org'),('x-trace','abc123'),('cookie','a=b')],\n"
+        "        "
+        "[(':status','200'),('x-trace','abc123'),('cookie','a=b'),('content-type','text/plain'),('server','srv')]]\n"
+        "for bl in blocks:\n"
+        "  print('B', e.encode(bl, huffman=False).hex())\n"
+        "  print('L', len(bl), ' '.join(n+'='+v for n,v in bl))\n";
+    std::string out;
+    ASSERT_EQ(ZuTestRunTool(kPython, {"-c", code}, "", out), 0);
+    std::map<int64_t, std::string> statics;
+    std::vector<std::pair<std::vector<int>, std::vector<std::string>>> blocks;
+    std::istringstream in(out);
+    std::string tag;
+    while (in >> tag) {
+        if (tag == "S") {
+            int64_t i;
+            std::string n;
+            in >> i >> n;
+            statics[i] = n;
+        } else if (tag == "B") {
+            std::string hex;
+            in >> hex;
+            blocks.push_back({FromHex(hex), {}});
+        } else {
+            size_t n;
+            in >> n;
+            for (size_t k = 0; k < n; ++k) {
+                std::string h;
+                in >> h;
+                blocks.back().second.push_back(h);
+            }
+        }
+    }
+    ASSERT_EQ(statics.size(), 61u);
+    ASSERT_EQ(blocks.size(), 3u);
+    const fieldtypes::CHPACKResolution::StaticNameFn staticName = [&](int64_t i) {
+        auto it = statics.find(i);
+        return it == statics.end() ? CString() : CString(it->second.c_str());
+    };
+    // Static values for indexed static references (the entries python's encoder refers to).
+    const char* code2 = "from hpack.table import HeaderTable\n"
+                        "for i,(n,v) in enumerate(HeaderTable.STATIC_TABLE):\n"
+                        "  print(i+1, v.decode() or '-')\n";
+    std::string sv;
+    ASSERT_EQ(ZuTestRunTool(kPython, {"-c", code2}, "", sv), 0);
+    std::map<int64_t, std::string> staticValues;
+    std::istringstream svin(sv);
+    int64_t si;
+    std::string svv;
+    while (svin >> si >> svv)
+        staticValues[si] = svv == "-" ? "" : svv;
+
+    CHPACKTypes t;
+    auto conn = NewDV(t.conn);
+    for (const auto& [octets, expect] : blocks) {
+        std::vector<std::unique_ptr<CZuDV>> owned;
+        ASSERT_TRUE(ParseBlock(octets, t, owned));
+        std::vector<CZuDVStructured*> ies;
+        for (auto& v : owned)
+            ies.push_back(St(v.get()));
+        std::vector<CString> resolved;
+        ASSERT_TRUE(fieldtypes::CHPACKResolution::Walk(ies, St(conn.get()), nullptr, staticName, resolved));
+        ASSERT_EQ(ies.size(), expect.size());
+        for (size_t k = 0; k < ies.size(); ++k) {
+            const int64_t idx = GetInt(ies[k], "Index");
+            std::string got;
+            if (idx > 61) {
+                // "name = value" as the display shows it.
+                got = resolved[k].GetString();
+                const size_t eq = got.find(" = ");
+                ASSERT_NE(eq, std::string::npos) << got;
+                got = got.substr(0, eq) + "=" + got.substr(eq + 3);
+            } else {
+                CZuDV* n = St(ies[k])->GetSubValByName("Name");
+                CZuDV* v = St(ies[k])->GetSubValByName("Value");
+                got = std::string(n ? n->GetText().GetString() : statics[idx].c_str()) + "=" +
+                      (v ? v->GetText().GetString() : staticValues[idx].c_str());
+            }
+            EXPECT_EQ(got, expect[k]) << "header " << k;
+        }
+    }
+}
+
+TEST(HPACK, NewestEntryIsIndex62AndNegativeIndexEndsTheWalk)
+{
+    CHPACKTypes t;
+    auto conn = NewDV(t.conn);
+    auto lit = [&](const char* name, const char* value) {
+        auto v = NewDV(t.ie);
+        SetInt(v.get(), "Presentation", 0);
+        SetInt(v.get(), "Index", 0);
+        SetInt(v.get(), "Indexing", 1);
+        SetText(v.get(), "Name", name);
+        SetText(v.get(), "Value", value);
+        return v;
+    };
+    auto ref = [&](int64_t idx) {
+        auto v = NewDV(t.ie);
+        SetInt(v.get(), "Presentation", 1);
+        SetInt(v.get(), "Index", idx);
+        return v;
+    };
+    auto a = lit("a", "1"), b = lit("b", "2"), r62 = ref(62), r63 = ref(63), r64 = ref(64), neg = ref(-1),
+         after = lit("c", "3");
+    std::vector<CZuDVStructured*> ies = {St(a.get()),   St(b.get()),   St(r62.get()),  St(r63.get()),
+                                         St(r64.get()), St(neg.get()), St(after.get())};
+    std::vector<CString> resolved;
+    const auto none = [](int64_t) { return CString(); };
+    EXPECT_FALSE(fieldtypes::CHPACKResolution::Walk(ies, St(conn.get()), nullptr, none, resolved));
+    EXPECT_EQ(resolved[2], CString("b = 2"));
+    EXPECT_EQ(resolved[3], CString("a = 1"));
+    EXPECT_EQ(resolved[4], CString()); // beyond the table: left alone
+    auto* dyn = dynamic_cast<CZuDVArray*>(St(conn.get())->GetSubValByName("Dynamic Table"));
+    EXPECT_EQ(dyn->GetSize(), 2); // the literal after the negative index was not walked
+}
+
+} // namespace

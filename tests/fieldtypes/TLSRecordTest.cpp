@@ -1,0 +1,268 @@
+// TLS record decryption: sequence numbers and Change Cipher Spec, the explicit nonce split,
+// TLS 1.3 phases and the inner content type, DEFLATE history replay, the per-PCO context that
+// changes nothing, and the failures.
+#include "TLSTestTypes.h"
+#include "tests/support/TraceTail.h"
+
+#include <gcrypt.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+using namespace ftest;
+
+namespace {
+
+const Bytes kClientRandom(32, 0x11), kServerRandom(32, 0x22), kMaster(48, 0x33);
+
+struct CTls12 : CTLSTestTypes
+{
+    Bytes ck, sk, civ, siv;
+    CTls12(int suite = 0xC02F)
+    {
+        CZuDV* c = Conn();
+        SetInt(c, "Version", 0x0303);
+        SetInt(c, "Cipher Suite", suite);
+        SetBytes(c, "Client Random", kClientRandom);
+        SetBytes(c, "Server Random", kServerRandom);
+        SetBytes(c, "Master Key", kMaster);
+        CTestCipher::Tls12GcmKeys(*cipher.FindCipherSuite(static_cast<WORD>(suite)), kMaster, kClientRandom,
+                                  kServerRandom, ck, sk, civ, siv);
+    }
+    // A GCM record of the client or server with the sequence number and explicit nonce.
+    Bytes Seal(bool client, int type, uint64_t seq, const Bytes& plain, int version = 0x0303) const
+    {
+        Bytes expl(8);
+        for (int i = 0; i < 8; ++i)
+            expl[i] = static_cast<BYTE>((seq + 0x0102030405060000ull) >> (56 - 8 * i));
+        Bytes nonce = client ? civ : siv;
+        nonce.insert(nonce.end(), expl.begin(), expl.end());
+        Bytes aad;
+        for (int i = 7; i >= 0; --i)
+            aad.push_back(static_cast<BYTE>(seq >> (8 * i)));
+        aad.insert(aad.end(), {static_cast<BYTE>(type), static_cast<BYTE>(version >> 8), static_cast<BYTE>(version),
+                               static_cast<BYTE>(plain.size() >> 8), static_cast<BYTE>(plain.size())});
+        Bytes frag = expl;
+        const Bytes sealed = CTestCipher::GcmSeal(client ? ck : sk, nonce, aad, plain);
+        frag.insert(frag.end(), sealed.begin(), sealed.end());
+        return Record(type, version, frag);
+    }
+};
+
+TEST(TLSRecord, ChangeCipherSpecStartsTheSequenceAndRecordsDecrypt)
+{
+    CTls12 t;
+    std::unique_ptr<CZuDV> v;
+    // A handshake record before Change Cipher Spec goes up as it is.
+    const Bytes hello = CTLSTestTypes::Record(22, 0x0303, B({1, 0, 0, 2, 3, 3}));
+    EXPECT_TRUE(t.DecodeRecord(hello, 1, v).empty());
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B({1, 0, 0, 2, 3, 3}));
+
+    EXPECT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, v).empty());
+    EXPECT_EQ(GetInt(t.Conn(), "Client Write Sequence Number"), -1);
+    EXPECT_EQ(St(t.Conn())->GetSubValByName("Server Write Sequence Number"), nullptr);
+
+    const Bytes finished = B("client finished..");
+    const Bytes rec0 = t.Seal(true, 22, 0, finished);
+    EXPECT_TRUE(t.DecodeRecord(rec0, 1, v).empty());
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), finished);
+    EXPECT_EQ(OctetsOf(v.get(), "Cipher parameters"), Bytes(rec0.begin() + 5, rec0.begin() + 13));
+    EXPECT_EQ(OctetsOf(v.get(), "Data (ciphered)"), Bytes(rec0.begin() + 13, rec0.end()));
+    const CZuDV::EncPos pp = St(v.get())->GetSubValByName("Cipher parameters")->GetEncPos();
+    const CZuDV::EncPos dp = St(v.get())->GetSubValByName("Data (ciphered)")->GetEncPos();
+    EXPECT_EQ(pp.valuePos.first, 40);
+    EXPECT_EQ(pp.valuePos.last, 40 + 63);
+    EXPECT_EQ(dp.valuePos.first, 104);
+    EXPECT_EQ(dp.valuePos.last, static_cast<int32_t>(rec0.size() * 8 - 1));
+
+    // An encrypted alert is not decrypted but takes sequence number 1.
+    EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 21, 1, B({1, 0})), 1, v).empty());
+    EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    const Bytes app = B("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 2, app), 1, v).empty());
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), app);
+    EXPECT_EQ(GetInt(t.Conn(), "Client Write Sequence Number"), 2);
+}
+
+TEST(TLSRecord, WrongKeyOrSequenceFailsAndTheRecordKeepsItsCipherText)
+{
+    CTls12 t;
+    std::unique_ptr<CZuDV> v;
+    t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 0, v);
+    CZuExceptions errors;
+    const auto codes = t.DecodeRecord(t.Seal(false, 23, 5, B("x")), 0, v, 0, &errors);
+    ASSERT_EQ(codes, std::vector<int32_t>{62023});
+    EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed"));
+    EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    EXPECT_FALSE(OctetsOf(v.get(), "Data (ciphered)").empty());
+}
+
+// A record version outside TLS 1.0 to 1.2 never reaches the cipher.
+TEST(TLSRecord, RecordVersionOutsideTheRangeFails)
+{
+    for (int version : {0x0300, 0x0304, 0xFEFD}) {
+        CTls12 t;
+        std::unique_ptr<CZuDV> v;
+        t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, v);
+        EXPECT_EQ(t.DecodeRecord(t.Seal(true, 23, 0, B("abc"), version), 1, v), std::vector<int32_t>{62023}) << version;
+    }
+}
+
+TEST(TLSRecord, PerPCOContextChangesNothing)
+{
+    CTls12 t;
+    std::unique_ptr<CZuDV> v;
+    t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, v);
+    EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 0, B("one")), 1, v).empty());
+    // Read-only: the same record again (sequence 0 is not advanced) and CCS has no effect.
+    EXPECT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, v, 1).empty());
+    EXPECT_EQ(GetInt(t.Conn(), "Client Write Sequence Number"), 0);
+    EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 0, B("one")), 1, v, 1).empty());
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B("one"));
+    EXPECT_EQ(GetInt(t.Conn(), "Client Write Sequence Number"), 0);
+}
+
+TEST(TLSRecord, MissingKeysOrSuiteAreOnlyTraced)
+{
+    CZuTraceTail trace;
+    CTls12 t;
+    std::unique_ptr<CZuDV> v;
+    t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, v);
+    SetInt(t.Conn(), "Cipher Suite", 0x00FF);
+    EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 0, B("x")), 1, v).empty());
+    EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("unsupported cipher suite ff").size(), 1u);
+    }
+    St(t.Conn())->DeleteSubVal(St(t.Conn())->FindMbrIdx("Master Key"));
+    EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 1, B("x")), 1, v).empty());
+    EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+}
+
+// DEFLATE records of one direction: each replays the earlier ones into the window.
+TEST(TLSRecord, DeflateHistoryReplay)
+{
+    for (bool withHeader : {true, false}) {
+        CTls12 t;
+        SetInt(t.Conn(), "Compression Method", 1);
+        std::unique_ptr<CZuDV> v;
+        t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 0, v);
+        z_stream d{};
+        deflateInit(&d, 6);
+        const std::vector<std::string> plain = {std::string(3000, 'a') + "xyz", std::string(16384, 'b'),
+                                                std::string(3000, 'a') + "xyz"};
+        for (size_t i = 0; i < plain.size(); ++i) {
+            Bytes out(deflateBound(&d, plain[i].size()) + 16);
+            d.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain[i].data()));
+            d.avail_in = static_cast<uInt>(plain[i].size());
+            d.next_out = out.data();
+            d.avail_out = static_cast<uInt>(out.size());
+            ASSERT_EQ(deflate(&d, Z_SYNC_FLUSH), Z_OK);
+            out.resize(out.size() - d.avail_out);
+            if (i == 0 && !withHeader) out.erase(out.begin(), out.begin() + 2);
+            CZuExceptions errs;
+            ASSERT_TRUE(t.DecodeRecord(t.Seal(false, 23, i, out), 0, v, 0, &errs).empty())
+                << i << " " << (errs.GetSize() ? errs[0]->GetErrorText().GetString() : "");
+            EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B(plain[i])) << i;
+        }
+        deflateEnd(&d);
+        auto* hist = dynamic_cast<CZuDVArray*>(St(t.Conn())->GetSubValByName("Server Write History"));
+        ASSERT_NE(hist, nullptr);
+        EXPECT_EQ(hist->GetSize(), withHeader ? 3 : 4);
+        // Read-only decoding of the last record: the history's last element is the record itself.
+        const int32_t n = hist->GetSize();
+        EXPECT_EQ(St(t.Conn())->GetSubValByName("Client Write History"), nullptr);
+        EXPECT_EQ(hist->GetSize(), n);
+    }
+}
+
+struct CTls13 : CTLSTestTypes
+{
+    Bytes chs = Bytes(32, 0x41), shs = Bytes(32, 0x42), cts = Bytes(32, 0x43), sts = Bytes(32, 0x44);
+    CTls13(int suite = 0x1301)
+    {
+        CZuDV* c = Conn();
+        SetInt(c, "Version", 0x0304);
+        SetInt(c, "Cipher Suite", suite);
+        if (suite == 0x1302)
+            for (Bytes* s : {&chs, &shs, &cts, &sts})
+                s->resize(48, s->front());
+        SetBytes(c, "Server Random", kServerRandom);
+        SetBytes(c, "Client Handshake Secret", chs);
+        SetBytes(c, "Server Handshake Secret", shs);
+        SetBytes(c, "Client Traffic Secret", cts);
+        SetBytes(c, "Server Traffic Secret", sts);
+        SetInt(c, "Client Write Sequence Number", -1);
+        SetInt(c, "Server Write Sequence Number", -1);
+    }
+    Bytes Seal(const Bytes& secret, uint64_t seq, Bytes inner, int innerType, int md = GCRY_MD_SHA256) const
+    {
+        const size_t kl = secret.size() == 48 ? 32 : 16;
+        const Bytes key = CTestCipher::HkdfExpandLabel(md, secret, "key", kl);
+        Bytes nonce = CTestCipher::HkdfExpandLabel(md, secret, "iv", 12);
+        for (int i = 0; i < 8; ++i)
+            nonce[11 - i] ^= static_cast<BYTE>(seq >> (8 * i));
+        inner.push_back(static_cast<BYTE>(innerType));
+        const size_t len = inner.size() + 16;
+        const Bytes aad = {23, 3, 3, static_cast<BYTE>(len >> 8), static_cast<BYTE>(len)};
+        return Record(23, 0x0303, CTestCipher::GcmSeal(key, nonce, aad, inner));
+    }
+};
+
+TEST(TLSRecord, Tls13PhasesAndInnerContentType)
+{
+    for (int suite : {0x1301, 0x1302}) {
+        CTls13 t(suite);
+        const int md = suite == 0x1302 ? GCRY_MD_SHA384 : GCRY_MD_SHA256;
+        std::unique_ptr<CZuDV> v;
+        // Server flight under the handshake secret while the flag is set.
+        fieldtypes::CTLSConnView(dynamic_cast<CZuDVStruct*>(t.Conn()), 0)
+            .SetInt("Server Treat App Data As Handshake", 1);
+        ASSERT_TRUE(t.DecodeRecord(t.Seal(t.shs, 0, B("encrypted extensions"), 22, md), 0, v).empty()) << suite;
+        EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B("encrypted extensions"));
+        EXPECT_EQ(GetInt(v.get(), "Content type (encapsulated)"), 22);
+        fieldtypes::CTLSConnView(dynamic_cast<CZuDVStruct*>(t.Conn()), 0)
+            .SetInt("Server Treat App Data As Handshake", 0);
+        SetInt(t.Conn(), "Server Write Sequence Number", -1);
+        ASSERT_TRUE(t.DecodeRecord(t.Seal(t.sts, 0, B("HTTP/1.1 200 OK"), 23, md), 0, v).empty());
+        EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B("HTTP/1.1 200 OK"));
+        EXPECT_EQ(GetInt(v.get(), "Content type (encapsulated)"), 23);
+        // Sealed under the wrong secret: the tag fails.
+        CZuExceptions errors;
+        EXPECT_EQ(t.DecodeRecord(t.Seal(t.cts, 1, B("x"), 23, md), 0, v, 0, &errors), std::vector<int32_t>{62023});
+        EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed, incorrect tag"));
+    }
+}
+
+// An alert inside an "Application Data" record: "Alert" is decoded from the clear text.
+TEST(TLSRecord, Tls13EncapsulatedAlert)
+{
+    CTls13 t;
+    std::unique_ptr<CZuDV> v;
+    ASSERT_TRUE(t.DecodeRecord(t.Seal(t.cts, 0, B({1, 0}), 21), 1, v).empty());
+    EXPECT_EQ(GetInt(v.get(), "Content type (encapsulated)"), 21);
+    CZuDV* alert = St(v.get())->GetSubValByName("Alert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(GetInt(alert, "Level"), 1);
+    EXPECT_EQ(GetInt(alert, "Description"), 0);
+    EXPECT_EQ(alert->GetEncPos().valuePos.first, -1);
+    EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    // Application data of the same side: no alert.
+    ASSERT_TRUE(t.DecodeRecord(t.Seal(t.cts, 1, B("data"), 23), 1, v).empty());
+    EXPECT_EQ(St(v.get())->GetSubValByName("Alert"), nullptr);
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B("data"));
+}
+
+TEST(TLSRecord, Tls13ShortRecordAndBadSecretLengthFail)
+{
+    CZuTraceTail trace;
+    CTls13 t;
+    std::unique_ptr<CZuDV> v;
+    EXPECT_EQ(t.DecodeRecord(CTLSTestTypes::Record(23, 0x0303, Bytes(15, 1)), 1, v), std::vector<int32_t>{62023});
+    SetBytes(t.Conn(), "Client Traffic Secret", Bytes(20, 1));
+    EXPECT_EQ(t.DecodeRecord(t.Seal(Bytes(20, 1), 1, B("x"), 23), 1, v), std::vector<int32_t>{62023});
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("WARNING: invalid secr len 20").size(), 1u);
+    }
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#!/usr/bin/python3
+# Runs openssl s_server and s_client on loopback with a key log, captures the connection with
+# tcpdump, and prints what the record decoder needs: the key-log lines, then one line per TCP
+# segment with data: "C" (client to server) or "S" and the payload in hex.
+# Usage: tls_live.py WORKDIR PORT tls1_2|tls1_3 CIPHER REQUEST_TEXT
+import os
+import subprocess
+import sys
+import time
+
+
+def main():
+    work, port, version, cipher, request = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+    key, cert = os.path.join(work, "key.pem"), os.path.join(work, "cert.pem")
+    keylog, pcap = os.path.join(work, "keys.log"), os.path.join(work, "tls.pcap")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "1", "-subj", "/CN=localhost"], check=True, capture_output=True, timeout=60)
+    dump = subprocess.Popen(["timeout", "60", "tcpdump", "-i", "lo", "-U", "-w", pcap, "tcp", "port", port],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    dump.stderr.readline()  # "listening on lo, ..."
+    time.sleep(0.2)
+    server_args = ["timeout", "30", "openssl", "s_server", "-accept", "127.0.0.1:" + port, "-key", key, "-cert", cert,
+                   "-www", "-" + version, "-no_ticket"]
+    if version == "tls1_3":
+        server_args += ["-ciphersuites", cipher]
+    else:
+        server_args += ["-cipher", cipher]
+    server = subprocess.Popen(server_args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1.0)
+    client_args = ["timeout", "20", "openssl", "s_client", "-connect", "127.0.0.1:" + port, "-keylogfile", keylog,
+                   "-" + version, "-ign_eof", "-quiet"]
+    subprocess.run(client_args, input=request.encode().decode("unicode_escape").encode(), capture_output=True,
+                   timeout=30)
+    time.sleep(0.5)
+    server.terminate()
+    server.wait(timeout=10)
+    time.sleep(0.5)
+    dump.terminate()
+    dump.communicate(timeout=10)
+    with open(keylog) as f:
+        for line in f:
+            if line.strip() and not line.startswith("#"):
+                print("K", line.strip())
+    out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-T", "fields", "-e", "tcp.srcport",
+                          "-e", "tcp.payload", "-Y", "tcp.len > 0"], capture_output=True, timeout=90, text=True)
+    for line in out.stdout.splitlines():
+        parts = line.split("\t")
+        if len(parts) == 2 and parts[1]:
+            side = "S" if parts[0] == port else "C"
+            print(side, parts[1].replace(":", ""))
+
+
+main()
