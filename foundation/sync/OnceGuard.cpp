@@ -2,6 +2,18 @@
 
 #include "foundation/system/StartupExit.h"
 
+namespace {
+
+// Once-initialisations are always serialised, even where the program's locks are switched off:
+// several threads may decode with the same definitions and reach the same lazily built statics.
+std::recursive_mutex& AlwaysOnOnceLock()
+{
+    static std::recursive_mutex* lock = new std::recursive_mutex; // lives to process exit
+    return *lock;
+}
+
+} // namespace
+
 CZuOnceGuard::CZuOnceGuard(CZuOnceFlag& flag, bool queryOnly, CZuCriticalSection* lock)
     : m_pFlag(&flag), m_bQueryOnly(queryOnly)
 {
@@ -9,7 +21,7 @@ CZuOnceGuard::CZuOnceGuard(CZuOnceFlag& flag, bool queryOnly, CZuCriticalSection
         m_pLock = lock->GetSystemLock();
     } else {
         CZuCriticalSection& fallback = ZuGetDefaultOnceLock();
-        if (fallback.IsEnabled()) m_pLock = fallback.GetSystemLock();
+        m_pLock = fallback.IsEnabled() ? fallback.GetSystemLock() : &AlwaysOnOnceLock();
     }
     if (m_pLock) {
         if (flag.Get() != 0) return; // done: nothing is locked

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,37 @@ TEST(OnceGuard, WithoutLockMarksOnce)
         EXPECT_TRUE(g.IsDone());
     }
     EXPECT_EQ(flag.Get(), 1);
+}
+
+TEST(OnceGuard, ThreadsRacingWithLocksOffInitialiseOnce)
+{
+    // The program's locks are off by default; the initialisation must still run exactly once
+    // and every thread must see it finished.
+    CZuOnceFlag flag;
+    std::atomic<int> runs{0};
+    std::atomic<int> seenUnfinished{0};
+    int value = 0;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            while (!go)
+                std::this_thread::yield();
+            CZuOnceGuard g(flag);
+            if (!g.IsDone()) {
+                ++runs;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                value = 42;
+            } else if (value != 42) {
+                ++seenUnfinished;
+            }
+        });
+    go = true;
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(seenUnfinished.load(), 0);
+    EXPECT_EQ(value, 42);
 }
 
 TEST(OnceGuard, DoneFlagTakesNoLock)
