@@ -36,6 +36,7 @@
 #include "fieldtypes/numbers/Times.h"
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
+#include "fieldtypes/telecom/AccessPointName.h"
 #include "fieldtypes/telecom/DigitArrays.h"
 #include "fieldtypes/telecom/MobileCountryCode.h"
 #include "fieldtypes/tlv/TLVOneOfIEs.h"
