@@ -39,6 +39,7 @@
 #include "fieldtypes/telecom/AccessPointName.h"
 #include "fieldtypes/telecom/DigitArrays.h"
 #include "fieldtypes/telecom/MobileCountryCode.h"
+#include "fieldtypes/telecom/PointCodes.h"
 #include "fieldtypes/telecom/QoSBitRates.h"
 #include "fieldtypes/tlv/TLVOneOfIEs.h"
 #include "fieldtypes/tlv/TLVPDU.h"
