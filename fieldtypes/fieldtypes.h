@@ -36,6 +36,7 @@
 #include "fieldtypes/numbers/Times.h"
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
+#include "fieldtypes/strings/CharSetStrings.h"
 #include "fieldtypes/strings/NullTerminatedCharStr.h"
 #include "fieldtypes/telecom/AccessPointName.h"
 #include "fieldtypes/telecom/CountryCallingCodes.h"
