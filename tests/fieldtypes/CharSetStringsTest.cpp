@@ -184,3 +184,19 @@ print('iso8859_5', ' '.join(m))
     }
     EXPECT_EQ(seen, 3);
 }
+
+TEST(CharSetStrings, ValueTextsGoThroughTheSet)
+{
+    CStringWithCharSet gsm(2, 7, 1, 0);
+    auto v = NewDV(gsm);
+    SetCodes(v.get(), {72, 105, 1});
+    const std::string text(Text(v.get()));
+    EXPECT_NE(text.find("Hi\\01"), std::string::npos) << text;
+    CStringWithVariableCharWidth sjis(0, 1);
+    auto w = NewDV(sjis);
+    SetCodes(w.get(), {0x4100, 0x8140});
+    const std::string wide(Text(w.get()));
+    EXPECT_NE(wide.find("\\41\\8140"), std::string::npos) << wide;
+    EXPECT_TRUE(w->FromStr("\\42\\8141", nullptr));
+    EXPECT_EQ(Codes(w.get()), (std::vector<int32_t>{0x4200, 0x8141}));
+}

@@ -264,3 +264,18 @@ TEST(PLMNIdentity, GermanyAndAllOnesRoundTrip)
     SetDigits(Sub(us.get(), "MNC"), {2, 6, 0});
     EXPECT_EQ(Octets(Encode(us.get())), (std::vector<int>{0x13, 0x00, 0x62}));
 }
+
+TEST(DigitArrays, ElementCountLineInBothTextStyles)
+{
+    CDigits d;
+    auto v = NewDV(d.arr);
+    SetDigits(v.get(), {0, 1, 10});
+    for (int32_t style : {0, 1}) {
+        CStyleScope scope(style);
+        const std::string line(Text(v.get()));
+        const std::string digits = style ? "01a" : "01A";
+        EXPECT_NE(line.find(": " + digits), std::string::npos) << line;
+        EXPECT_NE(line.find("3"), std::string::npos) << line;
+        EXPECT_EQ(std::string(Text(v.get(), 0x1000)), digits);
+    }
+}
