@@ -1,7 +1,5 @@
 #include "fieldtypes/telecom/PointCodes.h"
 
-#include "foundation/bits/TextStyle.h"
-
 namespace {
 
 int32_t SPCWidth(int32_t kind, int32_t width)
@@ -11,46 +9,6 @@ int32_t SPCWidth(int32_t kind, int32_t width)
 }
 
 } // namespace
-
-namespace fieldtypes {
-
-CString FormatPointCode(int32_t value, bool as888, const CSS7PointCodeFormat& format, bool* plain)
-{
-    if (plain) *plain = false;
-    if (value == -1) return CString();
-    if (format.useAliases)
-        for (const auto& alias : format.aliases)
-            if (alias.code == value && alias.is888 == as888) return alias.name;
-    std::vector<int32_t> widths;
-    if (as888)
-        widths = {8, 8, 8};
-    else
-        for (uint8_t w : format.widths)
-            if (w != 0) widths.push_back(w);
-    if (widths.empty()) widths.push_back(32);
-    // The least significant part takes the low bits of its width; the most significant part
-    // takes all that is left.
-    uint32_t rest = static_cast<uint32_t>(value);
-    std::vector<uint32_t> parts(widths.size());
-    for (size_t i = widths.size(); i-- > 1;) {
-        const int32_t w = widths[i];
-        parts[i] = w >= 32 ? rest : (rest & ((1u << w) - 1));
-        rest = w >= 32 ? 0 : (rest >> w);
-    }
-    parts[0] = rest;
-    const char* conv = format.hex ? (ZuIsLowercaseTextStyle() ? "%x" : "%X") : "%u";
-    CString text;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        CString one;
-        one.Format(conv, parts[i]);
-        if (i > 0) text += "-";
-        text += one;
-    }
-    if (plain) *plain = parts.size() == 1 && !format.hex;
-    return text;
-}
-
-} // namespace fieldtypes
 
 CSS7SPC::CSS7SPC(int32_t kind, int32_t order, int32_t width)
     : CZuDTDInteger(FALSE, SPCWidth(kind, width), TRUE, order), m_nKind(kind)
@@ -73,12 +31,12 @@ void CSS7SPC::FormatPointCodeDecorations(const CZuDV* val, CString& text, DWORD 
                                          const CSS7PointCodeContext* ctx) const
 {
     FormatValDecorations(val, text, dispFlags);
-    if ((dispFlags & 0x10) || !ctx || !ctx->format) return;
+    if ((dispFlags & 0x10) || !ctx || !ctx->settings) return;
     const auto* iv = dynamic_cast<const CZuDVInteger*>(val);
     if (!iv || iv->IsUndefined()) return;
     const bool as888 = m_nKind == ansi24 || (m_nKind == anyWidth && ctx->otherWidthsAs888);
     bool plain = false;
-    const CString pc = fieldtypes::FormatPointCode(static_cast<int32_t>(iv->GetVal()), as888, *ctx->format, &plain);
+    const CString pc = ZuPointCodeText(static_cast<DWORD>(iv->GetVal()), as888, *ctx->settings, &plain);
     if (pc.IsEmpty() || plain) return;
     if (dispFlags & 0x1000)
         text = pc;

@@ -8,41 +8,23 @@
 #include "fieldtypes/wrappers/StructKinds.h"
 
 #include "datatypes/model/DVKinds.h"
+#include "foundation/text/PointCode.h"
 
 #include <array>
-#include <vector>
 
-// How point codes are shown: the widths of up to four parts (most significant first, zero
-// widths skipped), hexadecimal parts, and names given to codes.
-struct CSS7PointCodeFormat
-{
-    struct CAlias
-    {
-        int32_t code = 0;
-        bool is888 = false; // the name is for 24-bit codes shown as 8-8-8
-        CString name;
-    };
-    std::array<uint8_t, 4> widths{{14, 0, 0, 0}};
-    bool hex = false;
-    bool useAliases = true;
-    std::vector<CAlias> aliases;
-};
-
-// What a caller of a value text passes for point codes: its format (may be absent) and whether
-// codes of other widths are shown as 8-8-8.
+// What a caller of a value text passes for point codes: the display settings (may be absent:
+// then no point-code text is shown) and whether codes of other widths are shown as 8-8-8.
 struct CSS7PointCodeContext
 {
-    const CSS7PointCodeFormat* format = nullptr;
+    const CZuPointCodeSettings* settings = nullptr;
     bool otherWidthsAs888 = false;
+
+    // The context of the capture decoding: the point-code settings in force.
+    static CSS7PointCodeContext FromDecodingSettings(bool otherWidthsAs888 = false)
+    {
+        return CSS7PointCodeContext{&ZuGetPointCodeSettings(), otherWidthsAs888};
+    }
 };
-
-namespace fieldtypes {
-
-// The text of a point code; plain (when given) tells whether it is only the whole value in
-// decimal. The value -1 gives the empty text.
-CString FormatPointCode(int32_t value, bool as888, const CSS7PointCodeFormat& format, bool* plain = nullptr);
-
-} // namespace fieldtypes
 
 class CSS7SPC : public CZuDTDInteger
 {
@@ -63,7 +45,7 @@ public:
                                       int32_t idx) const override;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 
-    // The integer decorations, then, with a context that holds a format, " (" point-code text ")"
+    // The integer decorations, then, with a context that holds settings, " (" point-code text ")"
     // unless that text is plain; with the compact flag 0x1000 the line becomes the text.
     void FormatPointCodeDecorations(const CZuDV* val, CString& text, DWORD dispFlags,
                                     const CSS7PointCodeContext* ctx) const;

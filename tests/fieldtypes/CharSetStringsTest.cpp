@@ -177,8 +177,12 @@ print('iso8859_5', ' '.join(m))
             for (int i = 0; words >> m; ++i) {
                 // Our set shows only printable ASCII and the Cyrillic letters with their cp1251 codes.
                 const int32_t c = cyr.CharOf(static_cast<DWORD>(i));
-                if (c >= 0) EXPECT_EQ(std::to_string(c), m) << i;
-                if ((i >= 32 && i <= 126) || (i >= 176 && i <= 239) || i == 161 || i == 241) EXPECT_GE(c, 0) << i;
+                if (c >= 0) {
+                    EXPECT_EQ(std::to_string(c), m) << i;
+                }
+                if ((i >= 32 && i <= 126) || (i >= 176 && i <= 239) || i == 161 || i == 241) {
+                    EXPECT_GE(c, 0) << i;
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 #include "fieldtypes/telecom/PointCodes.h"
 #include "FieldTestTypes.h"
 #include "foundation/bits/TextStyle.h"
+#include "foundation/text/HexText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,23 @@ namespace {
 class CStyleScope
 {
 public:
-    explicit CStyleScope(int32_t style) : m_old(ZuIsLowercaseTextStyle()) { ZuSetTextStyle(style); }
-    ~CStyleScope() { ZuSetTextStyle(m_old ? 1 : 0); }
+    // As the protocol provider does, the style also sets the case of hex digits.
+    explicit CStyleScope(int32_t style) : m_old(ZuIsLowercaseTextStyle()), m_oldHex(ZuLowercaseHexDigits)
+    {
+        ZuSetTextStyle(style);
+        ZuLowercaseHexDigits = style != 0 ? TRUE : FALSE;
+    }
+    ~CStyleScope()
+    {
+        ZuSetTextStyle(m_old ? 1 : 0);
+        ZuLowercaseHexDigits = m_oldHex;
+    }
     CStyleScope(const CStyleScope&) = delete;
     CStyleScope& operator=(const CStyleScope&) = delete;
 
 private:
     BOOL m_old;
+    BOOL m_oldHex;
 };
 
 std::unique_ptr<CZuDV> Code(const CSS7SPC& dtd, int64_t n)
@@ -38,11 +49,13 @@ std::string Shown(const CSS7SPC& dtd, int64_t n, const CSS7PointCodeContext* ctx
     return std::string(line);
 }
 
-CSS7PointCodeFormat Format383(bool hex = false)
+CZuPointCodeSettings Format383(bool hex = false)
 {
-    CSS7PointCodeFormat f;
-    f.widths = {{3, 8, 3, 0}};
-    f.hex = hex;
+    CZuPointCodeSettings f;
+    f.widths[0] = 3;
+    f.widths[1] = 8;
+    f.widths[2] = 3;
+    f.hex = hex ? 1 : 0;
     return f;
 }
 
@@ -117,8 +130,8 @@ TEST(PointCodes, StructuredDisplay)
     CSS7SPC itu(0, 0, -1);
     CSS7SPC ansi(1, 0, -1);
     CSS7SPC other(2, 0, 16);
-    const CSS7PointCodeFormat dec = Format383();
-    const CSS7PointCodeFormat hex = Format383(true);
+    const CZuPointCodeSettings dec = Format383();
+    const CZuPointCodeSettings hex = Format383(true);
     CSS7PointCodeContext ctx{&dec, false};
     CSS7PointCodeContext hexCtx{&hex, false};
     EXPECT_NE(Shown(itu, 5330, &ctx).find(" (2-154-2)"), std::string::npos) << Shown(itu, 5330, &ctx);
@@ -137,7 +150,7 @@ TEST(PointCodes, StructuredDisplay)
     EXPECT_EQ(Shown(itu, 5330, &ctx, 0x10).find("2-154-2"), std::string::npos);
 
     // The default format: one part of 14 bits gives the plain number, so no text.
-    const CSS7PointCodeFormat def;
+    const CZuPointCodeSettings def;
     CSS7PointCodeContext defCtx{&def, false};
     EXPECT_EQ(Shown(itu, 5330, &defCtx).find("("), std::string::npos);
     // No context or no format: the integer decorations only.
@@ -152,14 +165,35 @@ TEST(PointCodes, StructuredDisplay)
 
 TEST(PointCodes, AliasesMatchCodeAndMark)
 {
-    CSS7PointCodeFormat f = Format383();
-    f.aliases.push_back({4660, false, "STP-A"});
+    CZuPointCodeSettings f = Format383();
+    f.aliases.Add(opc_alias{4660, 0, "STP-A"});
     CSS7PointCodeContext ctx{&f, false};
     EXPECT_NE(Shown(CSS7SPC(0, 0, -1), 4660, &ctx).find(" (STP-A)"), std::string::npos);
     const std::string ansiText = Shown(CSS7SPC(1, 0, -1), 4660, &ctx);
     EXPECT_EQ(ansiText.find("STP-A"), std::string::npos);
     EXPECT_NE(ansiText.find(" (0-18-52)"), std::string::npos) << ansiText;
-    f.useAliases = false;
+    f.useAliases = 0;
     EXPECT_EQ(Shown(CSS7SPC(0, 0, -1), 4660, &ctx).find("STP-A"), std::string::npos);
-    EXPECT_TRUE(fieldtypes::FormatPointCode(-1, false, f).IsEmpty());
+    EXPECT_TRUE(ZuPointCodeText(0xFFFFFFFFu, false, f).IsEmpty());
+    // An undefined-looking code -1 in a 32-bit field shows no point-code text.
+    EXPECT_EQ(Shown(CSS7SPC(2, 0, 32), -1, &ctx).find("("), std::string::npos);
+}
+
+TEST(PointCodes, DecodingSettingsContext)
+{
+    static CZuPointCodeSettings installed = Format383();
+    installed.aliases.RemoveAll();
+    installed.aliases.Add(opc_alias{0x010203, 1, "SSP-B"});
+    CSS7SPC itu(0, 0, -1);
+    CSS7SPC ansi(1, 0, -1);
+    // The defaults: the plain number, so no point-code text.
+    CSS7PointCodeContext ctx = CSS7PointCodeContext::FromDecodingSettings();
+    EXPECT_EQ(Shown(itu, 5330, &ctx).find("("), std::string::npos);
+    ZuSetPointCodeSettingsHook([]() -> const CZuPointCodeSettings& { return installed; });
+    ctx = CSS7PointCodeContext::FromDecodingSettings();
+    const std::string ituText = Shown(itu, 5330, &ctx);
+    const std::string ansiText = Shown(ansi, 0x010203, &ctx);
+    ZuSetPointCodeSettingsHook(nullptr);
+    EXPECT_NE(ituText.find(" (2-154-2)"), std::string::npos) << ituText;
+    EXPECT_NE(ansiText.find(" (SSP-B)"), std::string::npos) << ansiText;
 }

@@ -106,8 +106,10 @@ TEST(TelecomOracle, PointCodeTextsAgreeWithTshark)
     std::istringstream in(out);
     std::string name, number, text;
     int seen = 0;
-    CSS7PointCodeFormat format;
-    format.widths = {{3, 8, 3, 0}};
+    CZuPointCodeSettings format;
+    format.widths[0] = 3;
+    format.widths[1] = 8;
+    format.widths[2] = 3;
     while (in >> name >> number >> text) {
         ++seen;
         const CSS7SPC spc(name == "ansi" ? 1 : 0, 0, -1);
