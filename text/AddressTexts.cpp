@@ -13,6 +13,21 @@ const CZuOctetString* AsOctets(const CZuDV* val)
     return ZuAsOctetStrDV(val);
 }
 
+// The run of characters from pos that the predicate accepts; pos moves past it. Longer runs than
+// any address are not collected: the conversion refuses them anyway.
+template <typename Accept> CString TakeRun(const CZuCharString& text, int32_t& pos, Accept accept)
+{
+    const int32_t n = text.GetLength();
+    CString run;
+    while (pos < n) {
+        const int32_t c = text.GetAt(pos);
+        if (!accept(c)) break;
+        if (run.GetLength() < 64) run.AppendChar(static_cast<char>(c));
+        ++pos;
+    }
+    return run;
+}
+
 } // namespace
 
 std::unique_ptr<CZuDV> CTextAddressBase::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
@@ -66,17 +81,7 @@ BOOL CTextIPv4Address::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
 {
     int32_t idx = 0;
     if (!DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1)) return FALSE;
-    const int32_t n = text.GetLength();
-    CString run;
-    int32_t p = pos;
-    // Longer runs than any address are not collected: the conversion refuses them anyway.
-    while (p < n) {
-        const int32_t c = text.GetAt(p);
-        if (!((c >= '0' && c <= '9') || c == '.')) break;
-        if (run.GetLength() < 64) run.AppendChar(static_cast<char>(c));
-        ++p;
-    }
-    pos = p;
+    const CString run = TakeRun(text, pos, [](int32_t c) { return (c >= '0' && c <= '9') || c == '.'; });
     if (!AddressFromText(run, val)) {
         trace.SetError(ZU_ERR_TXT_STRING_ARG, pos,
                        "String must be consist of 4 decimal digits in range 0..255 delimited by dots");
@@ -126,16 +131,9 @@ BOOL CTextIPv6Address::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
 {
     int32_t idx = 0;
     if (!DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1)) return FALSE;
-    const int32_t n = text.GetLength();
-    CString run;
-    int32_t p = pos;
-    while (p < n) {
-        const int32_t c = text.GetAt(p);
-        if (!((c >= '0' && c <= '9') || c == ':' || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) break;
-        if (run.GetLength() < 64) run.AppendChar(static_cast<char>(c));
-        ++p;
-    }
-    pos = p;
+    const CString run = TakeRun(text, pos, [](int32_t c) {
+        return (c >= '0' && c <= '9') || c == ':' || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    });
     if (!AddressFromText(run, val)) {
         trace.SetError(ZU_ERR_TXT_STRING_ARG, pos,
                        "String must be an IPv6 address: up to 8 groups of hexadecimal digits delimited by colons");

@@ -8,7 +8,7 @@
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "tests/datatypes/encoding/TcpOptionTypes.h"
 
-#include "AllocCounter.h"
+#include "bench/support/AllocCounter.h"
 #include "foundation/errors/ArchiveException.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AllocCounter.h"
+#include "bench/support/AllocCounter.h"
 
 using iptypes::Ptr;
 

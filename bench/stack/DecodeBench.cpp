@@ -4,6 +4,7 @@
 // allocations per frame; the baseline decodes the same values with the decode entry alone.
 // With MARLOWIN_BENCH_PCAP_DIR set, the frames are also written as udp-dns.pcap and tcp-dns.pcap
 // there (to time another dissector on the same data).
+#include "bench/support/AllocCounter.h"
 #include "tests/stack/support/TestProtocolSet.h"
 
 #include <benchmark/benchmark.h>
@@ -13,8 +14,6 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-
-uint64_t ZuBenchAllocCount();
 
 namespace {
 
@@ -174,7 +173,7 @@ void DecodeFrames(benchmark::State& state, bool tcp)
     req.pCache = &cache;
     size_t i = 0;
     uint64_t nodes = 0;
-    const uint64_t allocs0 = ZuBenchAllocCount();
+    const uint64_t allocs0 = BenchAllocCount();
     for (auto _ : state) {
         const CZuBitString& bits = (tcp ? cap.tcp : cap.udp)[i++ % kFrames];
         CZuDecodeTrees trees(false);
@@ -188,7 +187,7 @@ void DecodeFrames(benchmark::State& state, bool tcp)
         benchmark::DoNotOptimize(trees.values.get());
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocs/frame"] = static_cast<double>(ZuBenchAllocCount() - allocs0) / frames;
+    state.counters["allocs/frame"] = static_cast<double>(BenchAllocCount() - allocs0) / frames;
     state.counters["levels/frame"] = static_cast<double>(nodes) / frames;
     state.SetItemsProcessed(state.iterations());
 }
@@ -199,7 +198,7 @@ void DecodeEntryOnly(benchmark::State& state, bool tcp)
     const CCapture& cap = Capture();
     CStack s;
     size_t i = 0;
-    const uint64_t allocs0 = ZuBenchAllocCount();
+    const uint64_t allocs0 = BenchAllocCount();
     for (auto _ : state) {
         const CZuBitString& bits = (tcp ? cap.tcp : cap.udp)[i++ % kFrames];
         auto eth = DecodeEntire(&s.set.ethFrame, bits);
@@ -215,7 +214,7 @@ void DecodeEntryOnly(benchmark::State& state, bool tcp)
         benchmark::DoNotOptimize(dnsv.get());
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(ZuBenchAllocCount() - allocs0) / static_cast<double>(state.iterations());
+        static_cast<double>(BenchAllocCount() - allocs0) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations());
 }
 

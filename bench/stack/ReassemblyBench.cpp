@@ -2,14 +2,13 @@
 // 16 KiB (time per segment, copy rate, heap allocations per in-order segment, the most data the
 // stream holds), IPv4 fragments (time per fragment), and 100,000 streams that never finish (the
 // cache stays under its caps).
+#include "bench/support/AllocCounter.h"
 #include "tests/stack/support/ReassFixture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <random>
-
-uint64_t ZuBenchAllocCount();
 
 namespace {
 
@@ -58,7 +57,7 @@ void BM_TcpStream100MB(benchmark::State& state)
         }
         uint32_t seq = 0xFFF00000u; // passes 2^32 on the way
         state.ResumeTiming();
-        const uint64_t before = ZuBenchAllocCount();
+        const uint64_t before = BenchAllocCount();
         for (size_t i = 0; i < segments; ++i) {
             CZuDV* seg = segs[i % kCycleSegments].get();
             seqs[i % kCycleSegments]->SetVal(seq);
@@ -72,7 +71,7 @@ void BM_TcpStream100MB(benchmark::State& state)
             sdus += out.sdus.size();
             maxPending = std::max<uint64_t>(maxPending, fx.cache.GetPendingBits() / 8);
         }
-        allocs += ZuBenchAllocCount() - before;
+        allocs += BenchAllocCount() - before;
     }
     const double n = static_cast<double>(state.iterations() * segments);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * segments * kSegment));

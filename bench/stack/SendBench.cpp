@@ -1,13 +1,10 @@
 // The send encoder on a four-level tree (Ethernet / IPv4 / UDP / DNS-like query): the first send
 // (the lower three layers inserted) and repeated sends of the same tree, with the encoding cache
 // on and off (time and heap allocations per PDU), and the dry run of the editors.
+#include "bench/support/AllocCounter.h"
 #include "tests/stack/support/SendFixture.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-
-extern std::atomic<uint64_t> g_allocs;
 
 using namespace stacktest;
 
@@ -24,12 +21,12 @@ void BM_EncodeForSendFirst(benchmark::State& state)
         auto tree = std::make_unique<CZuObjectPDUTree>(TRUE, f.NewDnsQuery(7, "www.example.org"));
         CArrayEx<CZuDV*> created;
         created.SetSize(0, 4);
-        const uint64_t before = g_allocs.load();
+        const uint64_t before = BenchAllocCount();
         state.ResumeTiming();
         CZuProvider::EncodeForSend(tree.get(), CZuProvider::sendComplete, &created, 0, nullptr, nullptr, nullptr,
                                    nullptr, nullptr);
         state.PauseTiming();
-        allocs += g_allocs.load() - before;
+        allocs += BenchAllocCount() - before;
         tree.reset();
         state.ResumeTiming();
     }
@@ -45,11 +42,11 @@ void BM_EncodeForSendRepeated(benchmark::State& state)
     CArrayEx<CZuDV*> created;
     CZuProvider::EncodeForSend(&tree, CZuProvider::sendComplete, &created, opts, nullptr, nullptr, nullptr, nullptr,
                                nullptr);
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state)
         CZuProvider::EncodeForSend(&tree, CZuProvider::sendComplete, nullptr, opts, nullptr, nullptr, nullptr, nullptr,
                                    nullptr);
-    const double perSend = static_cast<double>(g_allocs.load() - before) / state.iterations();
+    const double perSend = static_cast<double>(BenchAllocCount() - before) / state.iterations();
     state.counters["allocs/send"] = benchmark::Counter(perSend);
     state.counters["allocs/PDU"] = benchmark::Counter(perSend / 3); // three transfers per send
     state.SetLabel(state.range(0) ? "cache on" : "cache off");

@@ -1,51 +1,10 @@
 // The transformer tests on a decoded packet (time and heap allocations per call) and the
 // registry's finishing pass on a large synthetic graph with cycles.
+#include "bench/support/AllocCounter.h"
 #include "tests/stack/support/GraphRegistry.h"
 #include "tests/stack/support/TestProtocolSet.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Every heap allocation of the binary is counted (malloc and free behind new and delete).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-// Shared with the other benchmark files of the binary.
-std::atomic<uint64_t> g_allocs{0};
-
-void* operator new(size_t n)
-{
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n)
-{
-    return operator new(n);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
-
-// The count of heap allocations so far (read by the other benchmarks of the binary).
-uint64_t ZuBenchAllocCount()
-{
-    return g_allocs.load(std::memory_order_relaxed);
-}
 
 namespace {
 
@@ -85,13 +44,13 @@ void BM_Ipv4ToUdpAppliesToAndGetSDUs(benchmark::State& state)
     t->AppliesTo(ip, nullptr);
     t->GetSDUs(ip, nullptr, sdus);
     if (sdus.GetSize() != 1) state.SkipWithError("no SDU");
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(t->AppliesTo(ip, nullptr));
         benchmark::DoNotOptimize(t->GetSDUs(ip, nullptr, sdus));
     }
     state.counters["allocs/call"] =
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(BenchAllocCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Ipv4ToUdpAppliesToAndGetSDUs);
 
@@ -109,15 +68,15 @@ void BM_TransformerOwnCost(benchmark::State& state)
     t.AppliesTo(ip, nullptr);
     t.GetSDUs(ip, nullptr, sdus);
     uint64_t appliesAllocs = 0;
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
-        const uint64_t a0 = g_allocs.load();
+        const uint64_t a0 = BenchAllocCount();
         benchmark::DoNotOptimize(t.AppliesTo(ip, nullptr));
-        appliesAllocs += g_allocs.load() - a0;
+        appliesAllocs += BenchAllocCount() - a0;
         benchmark::DoNotOptimize(t.GetSDUs(ip, nullptr, sdus));
     }
     const double iters = static_cast<double>(state.iterations());
-    state.counters["allocs/call"] = static_cast<double>(g_allocs.load() - before) / iters;
+    state.counters["allocs/call"] = static_cast<double>(BenchAllocCount() - before) / iters;
     state.counters["AppliesTo_allocs"] = static_cast<double>(appliesAllocs) / iters;
 }
 BENCHMARK(BM_TransformerOwnCost);
@@ -128,11 +87,11 @@ void BM_ValueCheckAlone(benchmark::State& state)
     CDecoded& d = Decoded();
     const CZuDV* ip = d.layers.at(1).val.get();
     const CZuDC* check = d.set.ipv4ToUdp->GetValueCheck();
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(check->Check(ip, 0));
     state.counters["allocs/call"] =
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(BenchAllocCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ValueCheckAlone);
 
@@ -142,11 +101,11 @@ void BM_Ipv4ToUdpAppliesTo(benchmark::State& state)
     const CZuDV* ip = d.layers.at(1).val.get();
     const CZuPCO::CTransformer* t = d.set.ipv4ToUdp;
     t->AppliesTo(ip, nullptr);
-    const uint64_t before = g_allocs.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(t->AppliesTo(ip, nullptr));
     state.counters["allocs/call"] =
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(BenchAllocCount() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_Ipv4ToUdpAppliesTo);
 

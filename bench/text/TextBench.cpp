@@ -2,47 +2,11 @@
 // allocations per block; the repeated grammar check; the grammar cache after a million distinct
 // texts; whole text PDUs with 15 headers and a 1 KiB body; body codings against zlib and Brotli
 // called directly.
+#include "bench/support/AllocCounter.h"
 #include "tests/text/HttpGrammar.h"
 #include "tests/text/MessageGrammar.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Every heap allocation of the binary is counted (malloc and free behind new and delete).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<uint64_t> g_allocs{0};
-} // namespace
-
-void* operator new(size_t n)
-{
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n)
-{
-    return operator new(n);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -119,7 +83,7 @@ void BM_DecodeBlock(benchmark::State& state)
     const CZuBitString bits = BlockBits();
     CZuTextType& msg = Grammar().message;
     DecodedBlock(0); // element caches and size bounds are filled once
-    const uint64_t a0 = g_allocs.load();
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         auto v = ZuNewTextDV(msg.AsDTD(), 0);
         int32_t pos = 0;
@@ -128,7 +92,7 @@ void BM_DecodeBlock(benchmark::State& state)
         benchmark::DoNotOptimize(pos);
     }
     state.counters["allocs/block"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DecodeBlock)->Unit(benchmark::kMicrosecond);
 
@@ -136,7 +100,7 @@ void BM_DecodeBlockPlainValues(benchmark::State& state)
 {
     const CZuBitString bits = BlockBits();
     CZuTextType& msg = PlainMessage();
-    const uint64_t a0 = g_allocs.load();
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         auto v = ZuNewTextDV(msg.AsDTD(), 0);
         int32_t pos = 0;
@@ -144,7 +108,7 @@ void BM_DecodeBlockPlainValues(benchmark::State& state)
         benchmark::DoNotOptimize(pos);
     }
     state.counters["allocs/block"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DecodeBlockPlainValues)->Unit(benchmark::kMicrosecond);
 
@@ -153,7 +117,7 @@ void BM_DecodeBlockIntoSameValue(benchmark::State& state)
     const CZuBitString bits = BlockBits();
     CZuTextType& msg = Grammar().message;
     auto v = DecodedBlock(0);
-    const uint64_t a0 = g_allocs.load();
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         int32_t pos = 0;
         CZuExceptions errors;
@@ -161,7 +125,7 @@ void BM_DecodeBlockIntoSameValue(benchmark::State& state)
         benchmark::DoNotOptimize(pos);
     }
     state.counters["allocs/block"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_DecodeBlockIntoSameValue)->Unit(benchmark::kMicrosecond);
 
@@ -175,14 +139,14 @@ void EncodeLoop(benchmark::State& state, DWORD flags, DWORD decodeFlags)
         warm.Empty();
         msg.AsDTD()->Encode(v.get(), warm, flags);
     }
-    const uint64_t a0 = g_allocs.load();
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         CZuBitString bits;
         msg.AsDTD()->Encode(v.get(), bits, flags);
         benchmark::DoNotOptimize(bits.GetLengthInBits());
     }
     state.counters["allocs/block"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations()));
 }
 
 void BM_EncodeBlockFirst(benchmark::State& state)
@@ -294,7 +258,7 @@ void MessageDecodeLoop(benchmark::State& state, DWORD flags)
         msg.AsDTD()->Decode(v.get(), bits, pos, &errors, flags);
         if (errors.GetSize()) state.SkipWithError("the message does not decode");
     }
-    const uint64_t a0 = g_allocs.load();
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         auto v = ZuNewTextDV(msg.AsDTD(), 0);
         int32_t pos = 0;
@@ -303,7 +267,7 @@ void MessageDecodeLoop(benchmark::State& state, DWORD flags)
         benchmark::DoNotOptimize(pos);
     }
     state.counters["allocs/msg"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations()));
     state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -331,14 +295,14 @@ void MessageEncodeLoop(benchmark::State& state, DWORD flags)
     msg.AsDTD()->Encode(v.get(), warm, flags);
     if (std::string(reinterpret_cast<const char*>(warm.GetData()), warm.GetLengthInBits() / 8) != text)
         state.SkipWithError("the message does not encode as received");
-    const uint64_t a0 = g_allocs.load();
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         CZuBitString bits;
         msg.AsDTD()->Encode(v.get(), bits, flags);
         benchmark::DoNotOptimize(bits.GetLengthInBits());
     }
     state.counters["allocs/msg"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations()));
     state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -356,14 +320,14 @@ void BM_MessageEncodeFirstDefaultForm(benchmark::State& state)
     auto v = ZuNewTextDV(msg.AsDTD(), 0);
     int32_t pos = 0;
     msg.AsDTD()->Decode(v.get(), in, pos, nullptr, 0);
-    const uint64_t a0 = g_allocs.load();
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         CZuBitString bits;
         msg.AsDTD()->Encode(v.get(), bits, 0xFF000000u);
         benchmark::DoNotOptimize(bits.GetLengthInBits());
     }
     state.counters["allocs/msg"] =
-        benchmark::Counter(static_cast<double>(g_allocs.load() - a0) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations()));
     state.counters["msgs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MessageEncodeFirstDefaultForm)->Unit(benchmark::kMicrosecond);

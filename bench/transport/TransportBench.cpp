@@ -1,6 +1,7 @@
 // Round trips of a 48-octet 'Data Request' through the 'TCP/IP Control' transceiver to a UDP echo
 // and back as a 'Data Indication', beside a plain socket ping-pong to the same echo; counts the
 // heap allocations per round trip.
+#include "bench/support/AllocCounter.h"
 #include "transport/fieldtypes/IPControlTypes.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/transceivers/IPControlTransceiver.h"
@@ -16,29 +17,6 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// The counting allocator hands out malloc'ed blocks and frees them; the compiler cannot see that
-// the replaced operator new and delete pair up.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -129,7 +107,7 @@ void BM_DataRequestToIndication(benchmark::State& state)
         while (!(v = xcvr.RX(states, 0, 0x80, &activity, &kept)))
             poll(p, 2, 100);
     }
-    const uint64_t before = g_allocations.load();
+    const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
         xcvr.TX(states, nullptr, data.get(), nullptr, 8);
         CZuDV* v = nullptr;
@@ -137,8 +115,8 @@ void BM_DataRequestToIndication(benchmark::State& state)
             poll(p, 2, 100);
         benchmark::DoNotOptimize(v);
     }
-    state.counters["allocs/rt"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
-                                                     static_cast<double>(state.iterations()));
+    state.counters["allocs/rt"] =
+        benchmark::Counter(static_cast<double>(BenchAllocCount() - before) / static_cast<double>(state.iterations()));
     xcvr.Off(states, nullptr);
 }
 BENCHMARK(BM_DataRequestToIndication)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

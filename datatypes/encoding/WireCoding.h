@@ -76,6 +76,10 @@ void ZuDecodeCharStrSpecific(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitS
 // have a presence condition and the update of the conditional members after each member.
 void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* val, int32_t first, int32_t end,
                   const CZuBitString& bits, int32_t& pos, DWORD opts);
+// After a structure's decode: when its members were laid out in reversed bit order inside one
+// octet, the structure's value range spans from the start of the last member to the end of the
+// first.
+void ZuSpanReversedMbrs(CZuDV* sv, const CZuDV* firstVal, const CZuDV* lastVal);
 // Creates or removes the conditional members that member ctrlIdx controls.
 void ZuUpdateCondMbrs(CZuDVStructured* val, int32_t ctrlIdx, DWORD creationFlags);
 void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* val, int32_t ctrlIdx, DWORD creationFlags);

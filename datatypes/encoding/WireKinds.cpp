@@ -147,17 +147,7 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
     const int32_t m = dtd->GetMbrCount();
     ZuDecodeMbrs(dtd, sv, 0, m, bits, pos, opts);
     if (m == 0) return;
-    const CZuDV* firstVal = sv->GetSubValAt(0);
-    const CZuDV* lastVal = sv->GetSubValAt(m - 1);
-    if (!firstVal || !lastVal || !firstVal->HasEncPos() || !lastVal->HasEncPos()) return;
-    const CZuEncRange f = firstVal->GetEncPos().valuePos;
-    const CZuEncRange l = lastVal->GetEncPos().valuePos;
-    if (f.last == f.first - 1) return;
-    if (l.first < f.last && l.last / 8 == f.first / 8) {
-        CZuDV::EncPos p = sv->GetEncPos();
-        p.valuePos = CZuEncRange{3, l.first, f.last};
-        sv->SetEncPos(p);
-    }
+    ZuSpanReversedMbrs(sv, sv->GetSubValAt(0), sv->GetSubValAt(m - 1));
 }
 
 // Whether p is exactly of class T: the kind code first (one compare), then the class identity
@@ -467,5 +457,18 @@ void ZuDecodeFields(CZuDVFielded* val, UINT from, UINT to, DWORD opts)
         }
         (void)total;
         if (affected) ZuUpdateCondMbrs(val, n, val->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
+    }
+}
+
+void ZuSpanReversedMbrs(CZuDV* sv, const CZuDV* firstVal, const CZuDV* lastVal)
+{
+    if (!firstVal || !lastVal || !firstVal->HasEncPos() || !lastVal->HasEncPos()) return;
+    const CZuEncRange f = firstVal->GetEncPos().valuePos;
+    const CZuEncRange l = lastVal->GetEncPos().valuePos;
+    if (f.last == f.first - 1) return;
+    if (l.first < f.last && l.last / 8 == f.first / 8) {
+        CZuDV::EncPos p = sv->GetEncPos();
+        p.valuePos = CZuEncRange{3, l.first, f.last};
+        sv->SetEncPos(p);
     }
 }

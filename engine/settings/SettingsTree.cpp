@@ -40,6 +40,18 @@ void SetAttr8(CZuDTDStruct* s)
     s->GetMbr(s->GetMbrCount() - 1).GetOrMakeAttrs().dwAttrs |= ZU_MBR_ATTR8;
 }
 
+// The descriptions of the verbosity levels -1 to 8.
+const char* const kVerbosityDescrs[] = {"No output.",
+                                        "High performance, only Print enabled.",
+                                        "All output, but packets contents in Sends/Receives.",
+                                        "All output, but debug data (default).",
+                                        "Sends/Receives only.",
+                                        "Sends/Receives only, but 'Unexpected...' or timed-out Receives.",
+                                        "All output + debug data.",
+                                        "Sends/Receives + Prints.",
+                                        "Prints + 'Unexpected...' with debug data",
+                                        "Sends/Receives without packets contents + Prints."};
+
 } // namespace
 
 CZuEngine::CNativeDTRegSample::CNativeDTRegSample()
@@ -102,17 +114,7 @@ CZuEngine::CNativeDTRegSample::CNativeDTRegSample()
     for (int32_t level = -1; level <= 8; ++level) {
         CString descr;
         const CString name = ZuGetVerbosityName(level, FALSE, nullptr);
-        static const char* const descrs[] = {"No output.",
-                                             "High performance, only Print enabled.",
-                                             "All output, but packets contents in Sends/Receives.",
-                                             "All output, but debug data (default).",
-                                             "Sends/Receives only.",
-                                             "Sends/Receives only, but 'Unexpected...' or timed-out Receives.",
-                                             "All output + debug data.",
-                                             "Sends/Receives + Prints.",
-                                             "Prints + 'Unexpected...' with debug data",
-                                             "Sends/Receives without packets contents + Prints."};
-        m_pVerbosity->AddNamedVal(level, CZuIdentified(name.GetString(), nullptr, descrs[level + 1]));
+        m_pVerbosity->AddNamedVal(level, CZuIdentified(name.GetString(), nullptr, kVerbosityDescrs[level + 1]));
     }
     auto* logging = Own(new CZuDTDStruct);
     logging->AddMbr(CZuIdentified("Verbosity", nullptr,
@@ -266,19 +268,9 @@ CString ZuGetVerbosityName(int32_t level, BOOL shortForm, CString* description)
 {
     static const char* const names[] = {"disabled",           "minimal", "brief",    "full",     "packets",
                                         "successful packets", "full+",   "packets+", "minimal+", "packets-"};
-    static const char* const descrs[] = {"No output.",
-                                         "High performance, only Print enabled.",
-                                         "All output, but packets contents in Sends/Receives.",
-                                         "All output, but debug data (default).",
-                                         "Sends/Receives only.",
-                                         "Sends/Receives only, but 'Unexpected...' or timed-out Receives.",
-                                         "All output + debug data.",
-                                         "Sends/Receives + Prints.",
-                                         "Prints + 'Unexpected...' with debug data",
-                                         "Sends/Receives without packets contents + Prints."};
     if (level < -1 || level > 8) return CString();
     if (description) {
-        std::string d = descrs[level + 1];
+        std::string d = kVerbosityDescrs[level + 1];
         const size_t eol = d.find_first_of("\r\n");
         if (eol != std::string::npos) d.resize(eol);
         while (!d.empty() && d.back() == '.')

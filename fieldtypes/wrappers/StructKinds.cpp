@@ -1,5 +1,6 @@
 #include "fieldtypes/wrappers/StructKinds.h"
 
+#include "datatypes/encoding/WireCoding.h"
 #include "foundation/bits/BitOctStrException.h"
 
 namespace fieldtypes {
@@ -142,19 +143,7 @@ void CStructWithUnencodedTrailingMbrs::DecodeValSpecific(CZuDV* val, const CZuBi
         UpdateCondMbrs(sv, i);
     }
     if (n <= 0) return;
-    // Members laid out in reversed bit order inside one octet: the structure spans from the
-    // start of the last member to the end of the first.
-    const CZuDV* firstVal = sv->GetSubVal(0);
-    const CZuDV* lastVal = sv->GetSubVal(n - 1);
-    if (!firstVal || !lastVal || !firstVal->HasEncPos() || !lastVal->HasEncPos()) return;
-    const CZuEncRange f = firstVal->GetEncPos().valuePos;
-    const CZuEncRange l = lastVal->GetEncPos().valuePos;
-    if (f.last == f.first - 1) return;
-    if (l.first < f.last && l.last / 8 == f.first / 8) {
-        CZuDV::EncPos p = sv->GetEncPos();
-        p.valuePos = CZuEncRange{3, l.first, f.last};
-        sv->SetEncPos(p);
-    }
+    ZuSpanReversedMbrs(sv, sv->GetSubVal(0), sv->GetSubVal(n - 1));
 }
 
 std::unique_ptr<CZuDTD> CStructWithUnencodedTrailingMbrs::Clone(BOOL deep) const

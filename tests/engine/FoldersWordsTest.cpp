@@ -10,29 +10,10 @@
 
 namespace {
 
-class InstallPathTest : public TempFolderTest
+class InstallPathTest : public TempConfigHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadOld)
-            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        TempFolderTest::TearDown();
-    }
     void WriteStore(const std::string& body) { Write("config/Tessvar/Marlowin/registry.ini", body); }
-
-    bool m_hadOld = false;
-    std::string m_old;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fieldtypes/fieldtypes.h"
+#include "tests/support/OctetBits.h"
 
 #include <memory>
 #include <string>
@@ -26,21 +27,8 @@ public:
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
 };
 
-inline std::vector<int> Octets(const CZuBitString& bits)
-{
-    std::vector<int> out;
-    for (UINT p = 0; p + 8 <= bits.GetLengthInBits(); p += 8)
-        out.push_back(static_cast<int>(bits.GetBits(p, 8, 0)));
-    return out;
-}
-
-inline CZuBitString FromOctets(const std::vector<int>& octets)
-{
-    CZuBitString bits;
-    for (int o : octets)
-        bits.AppendBits(static_cast<uint64_t>(o), 8, 0);
-    return bits;
-}
+using testsupport::FromOctets;
+using testsupport::Octets;
 
 inline std::vector<int> FromHex(const std::string& hex)
 {

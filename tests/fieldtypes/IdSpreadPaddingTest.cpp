@@ -8,17 +8,7 @@ using namespace ftest;
 
 namespace {
 
-class CStyleScope
-{
-public:
-    explicit CStyleScope(int32_t style) : m_old(ZuIsLowercaseTextStyle()) { ZuSetTextStyle(style); }
-    ~CStyleScope() { ZuSetTextStyle(m_old ? 1 : 0); }
-    CStyleScope(const CStyleScope&) = delete;
-    CStyleScope& operator=(const CStyleScope&) = delete;
-
-private:
-    BOOL m_old;
-};
+using CStyleScope = testsupport::CTextStyleScope;
 
 CZuDTDInteger g_u8{FALSE, 8, TRUE, 0};
 CZuDTDInteger g_u16{FALSE, 16, TRUE, 0};

@@ -12,17 +12,7 @@ namespace {
 
 using LenStruct = CWrapInLen<CZuDTDStruct>;
 
-class CStyleScope
-{
-public:
-    explicit CStyleScope(int32_t style) : m_old(ZuIsLowercaseTextStyle()) { ZuSetTextStyle(style); }
-    ~CStyleScope() { ZuSetTextStyle(m_old ? 1 : 0); }
-    CStyleScope(const CStyleScope&) = delete;
-    CStyleScope& operator=(const CStyleScope&) = delete;
-
-private:
-    BOOL m_old;
-};
+using CStyleScope = testsupport::CTextStyleScope;
 
 // A length field of variable size: 8 bits 0vvvvvvv below 128, else 16 bits 1vvvvvvv vvvvvvvv.
 class CVarLen : public CAutoCalcInt

@@ -10,17 +10,7 @@ using namespace ftest;
 
 namespace {
 
-class CStyleScope
-{
-public:
-    explicit CStyleScope(int32_t style) : m_old(ZuIsLowercaseTextStyle()) { ZuSetTextStyle(style); }
-    ~CStyleScope() { ZuSetTextStyle(m_old ? 1 : 0); }
-    CStyleScope(const CStyleScope&) = delete;
-    CStyleScope& operator=(const CStyleScope&) = delete;
-
-private:
-    BOOL m_old;
-};
+using CStyleScope = testsupport::CTextStyleScope;
 
 std::unique_ptr<CZuDV> IntVal(const CZuDTD& dtd, int64_t n)
 {

@@ -14,25 +14,9 @@
 
 namespace {
 
-class RegistryTest : public TempFolderTest
+class RegistryTest : public TempConfigHomeTest
 {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_hadOld = old != nullptr;
-        if (old) m_old = old;
-        setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadOld)
-            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-        TempFolderTest::TearDown();
-    }
     std::string Store() const { return P("config") + "/Tessvar/Marlowin/registry.ini"; }
     std::string ReadStore() const
     {
@@ -50,9 +34,6 @@ protected:
     {
         return ZuRegQueryValue(ZuRegRoot::CurrentUser, key, name, type, data);
     }
-
-    bool m_hadOld = false;
-    std::string m_old;
 };
 
 } // namespace

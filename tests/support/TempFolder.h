@@ -42,3 +42,30 @@ protected:
 
     std::string m_dir;
 };
+
+// A temporary folder whose "config" subfolder stands as XDG_CONFIG_HOME during the test (the
+// former value is put back afterwards).
+class TempConfigHomeTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        const char* old = std::getenv("XDG_CONFIG_HOME");
+        m_hadOld = old != nullptr;
+        if (old) m_old = old;
+        setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_hadOld)
+            setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        TempFolderTest::TearDown();
+    }
+
+private:
+    bool m_hadOld = false;
+    std::string m_old;
+};

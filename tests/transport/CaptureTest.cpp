@@ -39,15 +39,6 @@ protected:
         ZuTestRunTool("tshark", argv, "", out);
         return out;
     }
-    int ConnectTo(int port)
-    {
-        DVPtr connect = Prim(ipcConnectRequest);
-        Addr(connect.get(), "Local Address", "127.0.0.1", 0);
-        Addr(connect.get(), "Remote Address", "127.0.0.1", port);
-        Send(connect.get());
-        DVPtr confirm = Expect(ipcConnectConfirm);
-        return confirm ? AddrOf(confirm.get(), "Local Address").GetPort() : -1;
-    }
     void Close(int local, int remote, bool graceful)
     {
         DVPtr close = Prim(ipcCloseRequest);
@@ -69,8 +60,8 @@ TEST_F(CaptureTest, GracefulCloseSendsFinAbortiveCloseSendsReset)
                      P("socat.out")));
     ASSERT_TRUE(ZuWaitForListener(port, 5000));
     if (!StartCapture("tcp port " + std::to_string(port))) GTEST_SKIP() << "cannot capture";
-    const int graceful = ConnectTo(port);
-    const int abortive = ConnectTo(port);
+    const int graceful = Connect(port);
+    const int abortive = Connect(port);
     ASSERT_GT(graceful, 0);
     ASSERT_GT(abortive, 0);
     Close(graceful, port, true);

@@ -135,3 +135,28 @@ void ControlTest::SetData(CZuDV* v, const std::string& data)
 {
     ZuSetMbrOctets(v, "Data", reinterpret_cast<const BYTE*>(data.data()), static_cast<uint32_t>(data.size()));
 }
+
+int ControlTest::Connect(int port)
+{
+    DVPtr connect = Prim(ipcConnectRequest);
+    Addr(connect.get(), "Local Address", "127.0.0.1", 0);
+    Addr(connect.get(), "Remote Address", "127.0.0.1", port);
+    Send(connect.get());
+    DVPtr confirm = Expect(ipcConnectConfirm);
+    return confirm ? AddrOf(confirm.get(), "Local Address").GetPort() : -1;
+}
+
+int ControlTest::ListenTcp()
+{
+    DVPtr open = Prim(ipcOpenRequest);
+    ZuSetMbrInt(open.get(), "Protocol", 6);
+    Addr(open.get(), "Local Address", "127.0.0.1", 0);
+    Send(open.get());
+    DVPtr confirm = Expect(ipcOpenConfirm);
+    if (!confirm) return -1;
+    const int port = AddrOf(confirm.get(), "Local Address").GetPort();
+    DVPtr listen = Prim(ipcListenRequest);
+    Addr(listen.get(), "Local Address", "127.0.0.1", port);
+    Send(listen.get());
+    return port;
+}

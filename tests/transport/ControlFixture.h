@@ -46,6 +46,11 @@ protected:
     static void SetData(CZuDV* v, const std::string& data);
     // The text of the error a send raises ("" when none).
     std::string SendError(CZuDV* v);
+    // Connects from 127.0.0.1 to 127.0.0.1:port; answers the local port (-1 when not confirmed).
+    int Connect(int port);
+    // Opens a TCP socket on a free port of 127.0.0.1 and listens on it; answers the port (-1 when
+    // the open was not confirmed).
+    int ListenTcp();
 
     // The transceivers outlive the registry whose PCOs point to them.
     std::unique_ptr<CIPControlTransceiver> m_ipOwned;

@@ -184,16 +184,8 @@ TEST_F(EdgeTest, DataAfterTheLocalFinStillArrives)
 
 TEST_F(EdgeTest, AcceptedSocketMovesToAnotherRun)
 {
-    DVPtr open = Prim(ipcOpenRequest);
-    ZuSetMbrInt(open.get(), "Protocol", 6);
-    Addr(open.get(), "Local Address", "127.0.0.1", 0);
-    Send(open.get());
-    DVPtr oc = Expect(ipcOpenConfirm);
-    ASSERT_TRUE(oc);
-    const int port = AddrOf(oc.get(), "Local Address").GetPort();
-    DVPtr listen = Prim(ipcListenRequest);
-    Addr(listen.get(), "Local Address", "127.0.0.1", port);
-    Send(listen.get());
+    const int port = ListenTcp();
+    ASSERT_GT(port, 0);
     const int client = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

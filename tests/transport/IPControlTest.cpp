@@ -197,16 +197,8 @@ TEST_F(ControlTest, TcpEchoDataAndGracefulClose)
 TEST_F(ControlTest, ListenAcceptDataThenCloseIndication)
 {
     ZU_REQUIRE_TOOL(kPython);
-    DVPtr open = Prim(ipcOpenRequest);
-    ZuSetMbrInt(open.get(), "Protocol", 6);
-    Addr(open.get(), "Local Address", "127.0.0.1", 0);
-    Send(open.get());
-    DVPtr confirm = Expect(ipcOpenConfirm);
-    ASSERT_TRUE(confirm);
-    const int port = AddrOf(confirm.get(), "Local Address").GetPort();
-    DVPtr listen = Prim(ipcListenRequest);
-    Addr(listen.get(), "Local Address", "127.0.0.1", port);
-    Send(listen.get());
+    const int port = ListenTcp();
+    ASSERT_GT(port, 0);
     CPeerProcess client;
     // Sends and closes at once: the data comes first, then the close.
     ASSERT_TRUE(client.Start({kPython, "-c",

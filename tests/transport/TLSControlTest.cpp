@@ -18,16 +18,6 @@ protected:
     }
     std::string C(const char* name) const { return m_certs + "/" + name; }
 
-    // Connects to 127.0.0.1:port; answers the local port.
-    int Connect(int port)
-    {
-        DVPtr connect = Prim(ipcConnectRequest);
-        Addr(connect.get(), "Local Address", "127.0.0.1", 0);
-        Addr(connect.get(), "Remote Address", "127.0.0.1", port);
-        Send(connect.get());
-        DVPtr confirm = Expect(ipcConnectConfirm);
-        return confirm ? AddrOf(confirm.get(), "Local Address").GetPort() : -1;
-    }
     DVPtr Keyed(int32_t position, int localPort, int remotePort)
     {
         DVPtr v = Prim(position);
@@ -120,16 +110,8 @@ TEST_F(TLSControlTest, ServerRoleAgainstGnutlsCli)
 {
     ZU_REQUIRE_TOOL("gnutls-cli");
     ASSERT_TRUE(m_ip->TLSSetupCredentials(m_states, C("chain.pem").c_str(), C("leaf.key").c_str()));
-    DVPtr open = Prim(ipcOpenRequest);
-    ZuSetMbrInt(open.get(), "Protocol", 6);
-    Addr(open.get(), "Local Address", "127.0.0.1", 0);
-    Send(open.get());
-    DVPtr oc = Expect(ipcOpenConfirm);
-    ASSERT_TRUE(oc);
-    const int port = AddrOf(oc.get(), "Local Address").GetPort();
-    DVPtr listen = Prim(ipcListenRequest);
-    Addr(listen.get(), "Local Address", "127.0.0.1", port);
-    Send(listen.get());
+    const int port = ListenTcp();
+    ASSERT_GT(port, 0);
     CPeerProcess client;
     ASSERT_TRUE(client.Start({"gnutls-cli", "-p", std::to_string(port), "--x509cafile", C("ca.pem"), "--alpn", "h2",
                               "--alpn", "http/1.1", "localhost"},

@@ -5,28 +5,15 @@
 #include "datatypes/encoding/WireCoding.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
+#include "tests/support/OctetBits.h"
 
 #include <memory>
 #include <vector>
 
 namespace enctest {
 
-// The octets of a bit string, most significant bit first in each octet.
-inline std::vector<int> Octets(const CZuBitString& bits)
-{
-    std::vector<int> out;
-    for (UINT p = 0; p + 8 <= bits.GetLengthInBits(); p += 8)
-        out.push_back(static_cast<int>(bits.GetBits(p, 8, 0)));
-    return out;
-}
-
-inline CZuBitString FromOctets(const std::vector<int>& octets)
-{
-    CZuBitString bits;
-    for (int o : octets)
-        bits.AppendBits(static_cast<uint64_t>(o), 8, 0);
-    return bits;
-}
+using testsupport::FromOctets;
+using testsupport::Octets;
 
 // The value behind an owning or a plain pointer.
 inline CZuDV* Ptr(const std::unique_ptr<CZuDV>& p)
@@ -66,17 +53,6 @@ inline std::vector<int> Generic(const CZuDV* v, DWORD opts = ZU_ENC_GENERIC)
     return Octets(bits);
 }
 
-// Keeps the text style for the scope of a test.
-class CTextStyleScope
-{
-public:
-    explicit CTextStyleScope(int32_t style) : m_old(ZuIsLowercaseTextStyle()) { ZuSetTextStyle(style); }
-    ~CTextStyleScope() { ZuSetTextStyle(m_old ? 1 : 0); }
-    CTextStyleScope(const CTextStyleScope&) = delete;
-    CTextStyleScope& operator=(const CTextStyleScope&) = delete;
-
-private:
-    BOOL m_old;
-};
+using testsupport::CTextStyleScope;
 
 } // namespace enctest

@@ -13,28 +13,6 @@ using namespace stacktest;
 
 namespace {
 
-class CFnDC : public CZuDC
-{
-public:
-    explicit CFnDC(std::function<bool(const CZuDV*)> fn) : m_fn(std::move(fn)) {}
-    BOOL Check(const CZuDV* val, DWORD) const override { return m_fn(val) ? TRUE : FALSE; }
-    void Describe(CZuFormattedList&) const override {}
-
-private:
-    std::function<bool(const CZuDV*)> m_fn;
-};
-
-int64_t Field(const CZuDV* v, const char* name)
-{
-    CZuDV* m = CZuDVRef(v, 1).FindByPathReadOnly(CZuValPath(name));
-    return m ? CZuDVRef(m, 1).GetVal64() : -1;
-}
-
-std::string Str(const CString& s)
-{
-    return s.GetString();
-}
-
 class Discriminate : public ::testing::Test
 {
 protected:

@@ -1,13 +1,16 @@
 // Helpers of the decode tests: a structure whose last member, an octet string that no other
 // member sizes, takes the octets that remain when the structure is decoded through the decode
 // entry; a structure that reports a decoding error at a given octet; a type discriminator by the
-// first octet; and decoding of whole PDUs through the decode entry.
+// first octet; decoding of whole PDUs through the decode entry; and small helpers for reading
+// decoded values.
 #pragma once
 
 #include "stack/stack.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace stacktest {
 
@@ -43,5 +46,29 @@ public:
 
 // A PDU decoded from bytes through its type's decode entry; decoding errors are dropped.
 std::unique_ptr<CZuDV> DecodeEntire(const CZuDTD* type, const CZuBitString& bits);
+
+// A constraint given by a test predicate.
+class CFnDC : public CZuDC
+{
+public:
+    explicit CFnDC(std::function<bool(const CZuDV*)> fn) : m_fn(std::move(fn)) {}
+    BOOL Check(const CZuDV* val, DWORD) const override { return m_fn(val) ? TRUE : FALSE; }
+    void Describe(CZuFormattedList&) const override {}
+
+private:
+    std::function<bool(const CZuDV*)> m_fn;
+};
+
+// The number at a value path of v; -1 when there is no value there.
+inline int64_t Field(const CZuDV* v, const char* name)
+{
+    CZuDV* m = CZuDVRef(v, 1).FindByPathReadOnly(CZuValPath(name));
+    return m ? CZuDVRef(m, 1).GetVal64() : -1;
+}
+
+inline std::string Str(const CString& s)
+{
+    return s.GetString();
+}
 
 } // namespace stacktest

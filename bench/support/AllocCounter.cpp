@@ -1,6 +1,6 @@
-// The benchmark binary's replacement of the global allocation functions: malloc and free
-// behind new and delete, with a count of allocations.
-#include "AllocCounter.h"
+// The replacement of the global allocation functions, compiled into every benchmark binary
+// (one definition each): malloc and free behind new and delete, with a count of allocations.
+#include "bench/support/AllocCounter.h"
 
 #include <atomic>
 #include <cstdlib>
