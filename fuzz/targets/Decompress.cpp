@@ -1,9 +1,10 @@
 // Compressed octets as peers send them: octet 0 picks the format (0 zlib, 1 gzip, 2 Brotli, 3 zlib
-// fed in blocks whose size octet 1 gives); the rest is the stream. Decompression must stay within
+// fed in blocks of octet 1 plus one octets); the rest is the stream. Decompression must stay within
 // the one output limit and fail cleanly; what decompressed is compressed again and must
 // decompress to the same octets.
 #include "fieldtypes/compression/Compression.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int n = static_cast<int>(size - 2);
     CZuOctetString out;
     if (format == 3) {
-        const int block = data[1] + 1;
+        // At most about a thousand blocks: each block costs a step of output storage.
+        const int block = std::max(data[1] + 1, n / 1024 + 1);
         z_stream strm{};
         if (!ZlibDecompress_Begin(strm, FALSE, nullptr)) return 0;
         bool ok = true;
