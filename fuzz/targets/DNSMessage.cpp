@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -48,17 +49,25 @@ public:
         return static_cast<int>(m_bits.GetBits(static_cast<UINT>(m_base + o * 8), 16, 0));
     }
 
+    // The outermost value of a name: over TCP with its length present, so that pointers count
+    // after it.
+    std::unique_ptr<CZuDV> NewRoot() const
+    {
+        std::unique_ptr<CZuDV> root(m_root.CreateDV(0, nullptr, -1));
+        if (m_base)
+            if (auto* length =
+                    dynamic_cast<CZuDVInteger*>(ZuAsStructuredDV(root.get())->CreateSubValByName("Length", 0)))
+                length->SetVal(Octets());
+        return root;
+    }
+
     // Decodes the name at octet o; answers the octet after it, or -1 when it did not decode.
     int64_t Name(int64_t o)
     {
         if (o < 0 || o >= Octets()) return -1;
-        std::unique_ptr<CZuDV> root(m_root.CreateDV(0, nullptr, -1));
+        std::unique_ptr<CZuDV> root = NewRoot();
         CZuDVStructured* st = ZuAsStructuredDV(root.get());
         if (!st) return -1;
-        if (m_base) {
-            if (auto* length = dynamic_cast<CZuDVInteger*>(st->CreateSubValByName("Length", 0)))
-                length->SetVal(Octets());
-        }
         CZuDV* v = st->CreateSubValByName("Name", 0);
         if (!v) return -1;
         const int32_t start = static_cast<int32_t>(m_base + o * 8);
@@ -75,6 +84,18 @@ public:
             CZuBitString again;
             m_bits.ExtractBits(0, again, static_cast<UINT>(start));
             m_name.EncodeValSpecific(v, again, kPreserve);
+            // A root-terminated name reads back the same from what was written (labels of the
+            // reserved kinds 01 and 10 are skipped on reading, so the octets may differ).
+            if (m_name.rootTerminated) {
+                std::unique_ptr<CZuDV> back = NewRoot();
+                CZuDV* w = ZuAsStructuredDV(back.get())->CreateSubValByName("Name", 0);
+                int32_t at = start;
+                m_name.DecodeValSpecific(w, again, at, kPreserve);
+                if (at != static_cast<int32_t>(again.GetLengthInBits())) std::abort();
+                if (CDNSDomainNameValBase::GetNameText(ZuAsArrayDV(w)) !=
+                    CDNSDomainNameValBase::GetNameText(ZuAsArrayDV(v)))
+                    std::abort();
+            }
         } catch (const CException&) {
         }
         return pos > start ? (pos - m_base) / 8 : -1;
