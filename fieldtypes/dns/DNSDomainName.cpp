@@ -249,7 +249,7 @@ void CDNSDomainName::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWO
     const int32_t n = arr->GetSize();
     if (keepTail && (opts & kPreserve)) {
         const auto* xso = dynamic_cast<const CXSenderOpts*>(arr->GetXSenderOpts());
-        if (xso && xso->TailLabelIdx != -1 && xso->TailLabelIdx >= 0 && xso->TailLabelIdx < n &&
+        if (xso && xso->TailLabelIdx != -1 && xso->TailLabelIdx >= 0 && xso->TailLabelIdx <= n &&
             TryCompression(arr, *xso, bits, opts))
             return;
     }

@@ -369,3 +369,20 @@ TEST(DNSDomainName, RandomMessagesDecodeToANameOrAnError)
 }
 
 } // namespace
+
+TEST(DNSDomainName, PreservedPointerToTheRootOrAfterEveryLabelIsReplayed)
+{
+    CDNSDomainName dn(1, 1, 63, 0, 1);
+    // The root name at offset 12; then a name that is only a pointer to it, and "x" before it.
+    const auto first = Cat(Header(), {0});
+    for (const std::vector<int>& name : {std::vector<int>{0xC0, 0x0C}, std::vector<int>{1, 'x', 0xC0, 0x0C}}) {
+        auto v = NewDV(dn);
+        int32_t pos = static_cast<int32_t>(first.size()) * 8;
+        dn.DecodeValSpecific(v.get(), FromOctets(Cat(first, name)), pos, kPreserve);
+        ASSERT_NE(Xso(v.get()), nullptr);
+        EXPECT_EQ(Xso(v.get())->TailLabelIdx, Arr(v.get())->GetSize());
+        CZuBitString again = FromOctets(first);
+        dn.EncodeValSpecific(v.get(), again, kPreserve);
+        EXPECT_EQ(Octets(again), Cat(first, name));
+    }
+}
