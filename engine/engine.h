@@ -11,5 +11,6 @@
 #include "engine/records/Formula.h"
 #include "engine/records/UserVariables.h"
 #include "engine/settings/NativeDTReg.h"
+#include "engine/words/ClassifyIdentifier.h"
 #include "engine/words/ReservedWords.h"
 #include "stack/pdutypes/GnrlzdPDUType.h"

@@ -26,6 +26,20 @@ public:
     class CNativeDTReg;
     class CNativeDTRegSample;
     class COutputLock;
+    // Token kinds of names: 0 free, 1 reserved word, 3 primary registered function, 4 other
+    // registered function, 5 array member name, 6 PCO, 7 named item with item flag 0x01, 8 other
+    // named item (kind 2 is not produced).
+    enum CTokenKind : int32_t
+    {
+        tokFree = 0,
+        tokReserved = 1,
+        tokPrimaryFun = 3,
+        tokFun = 4,
+        tokArrayMember = 5,
+        tokPCO = 6,
+        tokFlaggedItem = 7,
+        tokNamedItem = 8
+    };
 
     // Flags word.
     static constexpr DWORD flagKindMask = 0xF;
