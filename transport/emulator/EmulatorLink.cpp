@@ -340,6 +340,11 @@ bool SBaseChan::ReceiveRaw(int32_t timeoutMs, CZuInterrupter* interrupter, uint3
                         ready);
             } else {
                 m_nUsed += static_cast<int32_t>(got);
+                while (LookAtBuffer(consume)) {
+                    if (wantedType == 0 || ReadLE32(m_pBuffer.get()) == wantedType) return true;
+                    if (!consume) return false;
+                }
+                if (m_socket == 0) return false;
                 skipDeadline = !hadHeader && got == room;
             }
         }
