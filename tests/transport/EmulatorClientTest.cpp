@@ -94,6 +94,7 @@ template <class F> std::string Raised(F f, int32_t* code = nullptr)
 TEST(EmulatorClient, ConnectionStates)
 {
     CZuTraceTail trace;
+    trace.Reset();
     {
         CFakeEmulator fake;
         START_FAKE(fake, "--available", kLinksText, "--sending", "0x1000000000", "--hosts", "7,300,9");
@@ -147,6 +148,7 @@ TEST(EmulatorClient, ConnectionStates)
 
 TEST(EmulatorClient, TransmitEchoAndReceive)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText, "--hosts", "7,263", "--echo", "--autoack");
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
@@ -204,7 +206,7 @@ TEST(EmulatorClient, TransmitEchoAndReceive)
     EXPECT_EQ(client.GetTraffCtrl(0).Unack.load(), 0);
 
     // The final Off reports no error and the emulator closes the control link smoothly.
-    CZuTraceTail trace;
+    trace.Reset();
     CString text;
     EXPECT_EQ(stack.t5.Off(states, 0, &text, nullptr), 1);
     EXPECT_EQ(stack.t36.Off(states, 1, &text, nullptr), 1);
@@ -221,13 +223,14 @@ TEST(EmulatorClient, TransmitEchoAndReceive)
 
 TEST(EmulatorClient, TransmitLimitsAndHostRange)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText, "--hosts", "1");
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
     CEmuStack stack(&client);
     CStateMap states;
     ASSERT_TRUE(stack.t36.On(states, nullptr, 1, nullptr));
-    CZuTraceTail trace;
+    trace.Reset();
     int32_t code = 0;
     // 1 octet of host and 16376 of body: one too many.
     EXPECT_EQ(Raised([&] { stack.t36.TX(states, nullptr, stack.Frame(1, std::string(16374, 'a')).get(), nullptr, 0); },
@@ -267,6 +270,7 @@ struct CErrorCase
 
 TEST(EmulatorClient, ErrorEventsBecomeTexts)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText);
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
@@ -291,7 +295,7 @@ TEST(EmulatorClient, ErrorEventsBecomeTexts)
         {99, "616263", 0, "error #99 (data len=3)"},
         {200, "", 0, "error #200 (data len=0)"},
     };
-    CZuTraceTail trace;
+    trace.Reset();
     for (const CErrorCase& c : cases) {
         ASSERT_TRUE(fake.Command("error " + std::to_string(c.code) + " " + c.textHex));
         CString text;
@@ -340,13 +344,14 @@ TEST(EmulatorClient, ErrorEventsBecomeTexts)
 
 TEST(EmulatorClient, AcknowledgementsAndFlowControl)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText, "--hosts", "1");
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
     CEmuStack stack(&client);
     CStateMap states;
     ASSERT_TRUE(stack.t36.On(states, nullptr, 1, nullptr));
-    CZuTraceTail trace;
+    trace.Reset();
     const BYTE data[9] = {36, 1, 0, 0, 1, 0, 0, 0, 0x55};
     auto send = [&](int n) {
         for (int k = 0; k < n; ++k)
@@ -408,6 +413,7 @@ TEST(EmulatorClient, AcknowledgementsAndFlowControl)
 
 TEST(EmulatorClient, ClosingTrafficLinksFreesFromTheEnd)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText);
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
@@ -415,7 +421,7 @@ TEST(EmulatorClient, ClosingTrafficLinksFreesFromTheEnd)
     for (int k = 0; k < 3; ++k)
         ASSERT_EQ(client.OpenTraffic(SAtZuTrafficFilterRecords()), k);
     EXPECT_EQ(client.GetTraffCtrl(2).TrafficUID, 2);
-    CZuTraceTail trace;
+    trace.Reset();
     client.CloseTraffic(1);
     EXPECT_EQ(client.Traffics.GetSize(), 3);
     EXPECT_EQ(client.GetTraffCtrl(1).TrafficEvent, -1);
@@ -459,6 +465,7 @@ TEST(EmulatorClient, ClosingTrafficLinksFreesFromTheEnd)
 
 TEST(EmulatorClient, ReceiveKeepsEventsOfOtherTransceiversAndNotices)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText, "--hosts", "1");
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
@@ -524,6 +531,7 @@ TEST(EmulatorClient, ReceiveKeepsEventsOfOtherTransceiversAndNotices)
 
 TEST(EmulatorClient, NestedRunsShareTheOuterLinkAndOffReportsErrors)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText);
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
@@ -562,13 +570,14 @@ TEST(EmulatorClient, NestedRunsShareTheOuterLinkAndOffReportsErrors)
 
 TEST(EmulatorClient, OffWarnsWhenTheEmulatorKeepsTheControlLinkOpen)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText, "--linger");
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
     CEmuStack stack(&client);
     CStateMap states;
     ASSERT_TRUE(stack.t36.On(states, nullptr, 1, nullptr));
-    CZuTraceTail trace;
+    trace.Reset();
     CString text;
     EXPECT_EQ(stack.t36.Off(states, 1, &text, nullptr), 1);
     EXPECT_EQ(trace.MessagesWith("WARNING: CAtZuTransceiverBase::Off(), DataIface->Control not closed smoothly").size(),
@@ -585,6 +594,7 @@ public:
 
 TEST(EmulatorClient, ProviderClientsAndLocks)
 {
+    CZuTraceTail trace;
     CTestATCProvider provider;
     EXPECT_EQ(provider.GetFirstClient(), nullptr);
     EXPECT_EQ(provider.GetSecondClient(), nullptr);
@@ -610,6 +620,7 @@ TEST(EmulatorClient, ProviderClientsAndLocks)
 
 TEST(EmulatorClient, LocksSwitchedOnStillWork)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", kLinksText, "--sending", kLinksText, "--echo", "--autoack", "--hosts", "1");
     CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kSecondLinks);
@@ -631,6 +642,82 @@ TEST(EmulatorClient, LocksSwitchedOnStillWork)
     EXPECT_FALSE(client.GetTraffCtrl(0).SendLock.IsEnabled());
     EXPECT_EQ(stack.t36.Off(states, 1, &text, nullptr), 1);
     EXPECT_TRUE(fake.Finish());
+}
+
+} // namespace
+
+namespace {
+
+// Picks the type by the first payload octet: 1 the first, 2 the second, else none.
+class CFirstOctetDiscr : public CZuTypeDiscr
+{
+public:
+    int32_t Get(const CZuBitString& bits, CString*) override
+    {
+        if (bits.GetLengthInBytes() == 0) return -1;
+        const int32_t k = bits.GetData()[0];
+        return k == 1 || k == 2 ? k - 1 : -1;
+    }
+    void AddAlternative(CZuDTD*, int32_t, int64_t*) override {}
+    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CFirstOctetDiscr>(); }
+};
+
+TEST(EmulatorClient, DataToValueChoosesTheTypeByDiscrimination)
+{
+    CZuTraceTail trace;
+    CAtZuDataIfaceClient client(CSockAddr("127.0.0.1", 9), CATCProvider::kSecondLinks);
+    CAtZuTransceiverEncDV transceiver(&client, 36, CZuIdentified("Two"), "Host Id");
+    CFirstOctetDiscr discr;
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDInteger u16(FALSE, 16, TRUE, 0);
+    CZuDTDStruct one, two;
+    one.AddMbr(CZuIdentified("Kind"), &u8, FALSE, nullptr);
+    one.AddMbr(CZuIdentified("Host Id"), &u8, FALSE, nullptr);
+    two.AddMbr(CZuIdentified("Kind"), &u8, FALSE, nullptr);
+    two.AddMbr(CZuIdentified("Word"), &u16, FALSE, nullptr);
+    CZuDataTypeRegistry reg;
+    CArrayEx<CZuTypeDiscr*> discrs;
+    discrs.Add(&discr);
+    CArrayEx<CZuPCO::CTransceiver*> list;
+    list.Add(&transceiver);
+    CZuPCO* pco = reg.AddPCO("EMU", CZuIdentified("Two"), 0, CZuEventCodeRange(ZU_RANGE_CLOSED, 951, 951), discrs,
+                             CArrayEx<CZuPCO::CTransformer*>(), list, CArrayEx<CZuPCO::CEventSet*>(),
+                             CArrayEx<CZuPCO::CPrimitiveMap>(), nullptr, CArrayEx<CZuSegRules>(),
+                             CArrayEx<CZuSegStreamIdExtender>());
+    reg.RegisterType(CZuIdentified("One"), &one, 0x30, pco);
+    reg.RegisterType(CZuIdentified("Two"), &two, 0x30, pco);
+
+    trace.Reset();
+    BOOL errorFlag = FALSE;
+    CZuFormattedList errors;
+    const BYTE first[] = {36, 0, 0, 0, 2, 0, 0, 0, 1, 9};
+    std::unique_ptr<CZuDV> v = transceiver.Data2DV(first, sizeof first, &errorFlag, &errors);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->GetDTD(), &one);
+    EXPECT_EQ(ZuIntOf(ZuMbr(v.get(), "Host Id")), 9);
+    EXPECT_FALSE(errorFlag);
+    const BYTE second[] = {36, 0, 0, 0, 3, 0, 0, 0, 2, 0x12, 0x34};
+    v = transceiver.Data2DV(second, sizeof second, &errorFlag, &errors);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->GetDTD(), &two);
+    EXPECT_EQ(ZuIntOf(ZuMbr(v.get(), "Word")), 0x1234);
+    // The host member is absent: host 1, in range.
+    EXPECT_TRUE(trace.MessagesWith("Data2DV: out of range").empty());
+    // No type for the payload: no value.
+    const BYTE third[] = {36, 0, 0, 0, 1, 0, 0, 0, 3};
+    EXPECT_FALSE(transceiver.Data2DV(third, sizeof third, &errorFlag, &errors));
+    // A payload cut short decodes with errors, and the value still comes.
+    const BYTE cut[] = {36, 0, 0, 0, 2, 0, 0, 0, 2, 0x12};
+    errorFlag = FALSE;
+    errors.RemoveAll();
+    v = transceiver.Data2DV(cut, sizeof cut, &errorFlag, &errors);
+    EXPECT_TRUE(v);
+    EXPECT_TRUE(errorFlag);
+    EXPECT_GE(errors.GetSize(), 1);
+    // A host of 0 is traced.
+    const BYTE host0[] = {36, 0, 0, 0, 2, 0, 0, 0, 1, 0};
+    v = transceiver.Data2DV(host0, sizeof host0, &errorFlag, &errors);
+    EXPECT_EQ(trace.MessagesWith("CAtZuTransceiverEncDV::Data2DV: out of range Host Id: 0").size(), 1u);
 }
 
 } // namespace

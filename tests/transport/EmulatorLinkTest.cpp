@@ -35,9 +35,10 @@ int32_t OpenTraffic(CAtZuDataIface& iface, CFakeEmulator& fake, int32_t id)
 
 TEST(EmulatorLink, GreetingsAndControlAnswer)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--available", "0x6", "--hosts", "1,2");
-    CZuTraceTail trace;
+    trace.Reset();
     CAtZuDataIface iface;
     OpenControl(iface, fake);
     // A traffic greeting carries the identifier and the filter records as they are.
@@ -57,9 +58,10 @@ TEST(EmulatorLink, GreetingsAndControlAnswer)
 
 TEST(EmulatorLink, MoreThanSevenFilterRecordsRefuseTheTrafficLink)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
-    CZuTraceTail trace;
+    trace.Reset();
     CAtZuDataIface iface;
     SAtZuTrafficFilterRecords filter;
     for (int i = 0; i < 7; ++i)
@@ -78,6 +80,7 @@ TEST(EmulatorLink, MoreThanSevenFilterRecordsRefuseTheTrafficLink)
 TEST(EmulatorLink, FailedOpens)
 {
     CZuTraceTail trace;
+    trace.Reset();
     CAtZuDataIface iface;
     // Nobody listens: the connect fails with WSAECONNREFUSED.
     CFakeEmulator fake;
@@ -103,6 +106,7 @@ TEST(EmulatorLink, FailedOpens)
 
 TEST(EmulatorLink, EventInThreeSegmentsIsReportedOnceWhole)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
     CAtZuDataIface iface;
@@ -131,6 +135,7 @@ TEST(EmulatorLink, EventInThreeSegmentsIsReportedOnceWhole)
 
 TEST(EmulatorLink, PeekingStopsAtOtherTypesConsumingDiscardsThem)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
     CAtZuDataIface iface;
@@ -162,9 +167,10 @@ TEST(EmulatorLink, PeekingStopsAtOtherTypesConsumingDiscardsThem)
 
 TEST(EmulatorLink, LongEventIsReassembledAndCutForTheCaller)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
-    CZuTraceTail trace;
+    trace.Reset();
     CAtZuDataIface iface;
     OpenControl(iface, fake);
     const int32_t i = OpenTraffic(iface, fake, 0);
@@ -187,9 +193,10 @@ TEST(EmulatorLink, LongEventIsReassembledAndCutForTheCaller)
 
 TEST(EmulatorLink, OversizedEventClosesTheLinkBeforeTheBufferGrows)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
-    CZuTraceTail trace;
+    trace.Reset();
     CAtZuDataIface iface;
     OpenControl(iface, fake);
     int32_t id = 0;
@@ -211,6 +218,7 @@ TEST(EmulatorLink, OversizedEventClosesTheLinkBeforeTheBufferGrows)
 
 TEST(EmulatorLink, EventAtTheBoundIsTakenWhole)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
     CAtZuDataIface iface;
@@ -228,6 +236,7 @@ TEST(EmulatorLink, EventAtTheBoundIsTakenWhole)
 
 TEST(EmulatorLink, SendsArriveWholeAroundTheOneSendLimit)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
     CAtZuDataIface iface;
@@ -246,11 +255,12 @@ TEST(EmulatorLink, SendsArriveWholeAroundTheOneSendLimit)
 
 TEST(EmulatorLink, FailedSendsAreTracedSparingly)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake, "--linger");
     CAtZuDataIface iface;
     OpenControl(iface, fake);
-    CZuTraceTail trace;
+    trace.Reset();
     iface.Control.Shutdown();
     BYTE octet = 1;
     for (int k = 1; k <= 10000; ++k)
@@ -266,9 +276,10 @@ TEST(EmulatorLink, FailedSendsAreTracedSparingly)
 
 TEST(EmulatorLink, DisconnectCheckAndPeerClose)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
-    CZuTraceTail trace;
+    trace.Reset();
     CAtZuDataIface iface;
     OpenControl(iface, fake);
     EXPECT_FALSE(iface.Control.CheckForDisconnect(0, nullptr));
@@ -293,6 +304,7 @@ TEST(EmulatorLink, DisconnectCheckAndPeerClose)
 
 TEST(EmulatorLink, ReceiveTimesOutAndAsksTheInterrupter)
 {
+    CZuTraceTail trace;
     CFakeEmulator fake;
     START_FAKE(fake);
     CAtZuDataIface iface;
