@@ -250,6 +250,13 @@ TEST(EmulatorLink, SendsArriveWholeAroundTheOneSendLimit)
         ASSERT_TRUE(fake.WaitFor("EVENT 4 20 " + CFakeEmulator::Hex(data.data(), length) + "\n"));
     }
     EXPECT_EQ(iface.Traffics[i]->GetSendFailures(), 0);
+    // A longer event is refused whole, never cut.
+    const std::string tooLong(16385, 'x');
+    EXPECT_FALSE(iface.Traffics[i]->SendEvent(CAtZuEvent::etData, tooLong.data(), 16385));
+    EXPECT_EQ(trace.MessagesWith("WARNING: SBaseChan::SendEvent(), 16385 data octets, at most 16384").size(), 1u);
+    ASSERT_TRUE(iface.Traffics[i]->SendEvent(CAtZuEvent::etData, "\x24", 1));
+    ASSERT_TRUE(fake.WaitFor("EVENT 4 20 24\n"));
+    EXPECT_EQ(fake.Lines("EVENT 4 20 ").size(), 5u);
     EXPECT_TRUE(fake.Finish());
 }
 

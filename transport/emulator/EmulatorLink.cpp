@@ -243,7 +243,11 @@ bool SBaseChan::SendEvent(uint32_t type, const void* data, uint32_t length)
     if (m_bSendingClosed)
         ZuTrace("WARNING: SBaseChan::SendEvent()-2, this=%p, m_SendingClosed=%x", static_cast<void*>(this),
                 m_bSendingClosed);
-    if (length > static_cast<uint32_t>(kAtZuEventDataMax)) length = kAtZuEventDataMax;
+    if (length > static_cast<uint32_t>(kAtZuEventDataMax)) {
+        // The emulator takes no longer event; cutting it would send other data than asked.
+        ZuTrace("WARNING: SBaseChan::SendEvent(), %u data octets, at most %d", length, kAtZuEventDataMax);
+        return false;
+    }
     BYTE header[8];
     WriteLE32(header, type);
     WriteLE32(header + 4, length);
