@@ -109,6 +109,19 @@ TEST(EmulatorClient, ConnectionStates)
         EXPECT_TRUE(fake.Finish());
     }
     {
+        // At most 255 hosts are taken, whatever the count says.
+        std::string hosts;
+        for (int h = 1; h <= 300; ++h)
+            hosts += (h > 1 ? "," : "") + std::to_string(h);
+        CFakeEmulator fake;
+        START_FAKE(fake, "--available", kLinksText, "--hosts", hosts);
+        CAtZuDataIfaceClient client(fake.Address(), CATCProvider::kFirstLinks);
+        EXPECT_EQ(client.Connect(nullptr), 1);
+        ASSERT_EQ(client.GetHosts().GetSize(), 255);
+        EXPECT_EQ(client.GetHosts()[254], 255);
+        EXPECT_TRUE(fake.Finish());
+    }
+    {
         // A control answer of 1036 octets is no answer.
         CFakeEmulator fake;
         START_FAKE(fake, "--available", kLinksText, "--answer-length", "1036");
