@@ -1,5 +1,6 @@
 // The script engine's library: folders and language descriptors, reserved words, records,
-// registered functions, the engine object, the Settings tree with the natives, reception.
+// registered functions, the engine object, the Settings tree with the natives, reception, the
+// values of user variables, formula identifiers as operands, and the queries on the records.
 #pragma once
 
 #include "engine/automation/UDVarVals.h"

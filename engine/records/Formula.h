@@ -1,7 +1,8 @@
 // CFormula: a formula of the operations subsystem as the engine's records hold it. The engine
 // keeps only its text and an opaque compiled form; the operations subsystem installs the factory
 // that compiles a text (tests install fakes). A copy keeps the text and a clone of the compiled
-// form.
+// form. The compiled form answers whether the formula is a single identifier and evaluates with
+// the identifier callback that the engine gives (engine/resolve/).
 #pragma once
 
 #include "foundation/containers/ArrayEx.h"
@@ -87,8 +88,8 @@ public:
     CFormula& operator=(CFormula&&) noexcept = default;
     ~CFormula() = default;
 
-    // Compiles the text through the installed factory; false (with the error text) when no
-    // factory is installed or the factory refuses.
+    // Compiles the text through the installed factory (the options go to the options factory);
+    // false (with the error text) when no factory is installed or the factory refuses.
     bool Parse(const char* text, CString* error, DWORD options = 0);
     // Forgets text and compiled form.
     void Clear();

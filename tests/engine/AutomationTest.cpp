@@ -153,6 +153,8 @@ TEST_F(AutomationTest, EveryFaceFollowsTheCommonRules)
         {"vars", "COUNTER", G, {}, false, DISP_E_BADPARAMCOUNT, VT_EMPTY},
         {"vars", "counter", M, {}, true, DISP_E_MEMBERNOTFOUND, VT_EMPTY},
         {"vars", "counter", P, {number}, false, S_OK, VT_EMPTY},
+        {"vars", "counter", P, {}, false, DISP_E_BADPARAMCOUNT, VT_EMPTY},
+        {"vars", "counter", R, {}, false, DISP_E_BADPARAMCOUNT, VT_EMPTY},
         {"vars", "counter", R, {aValue}, false, S_OK, VT_EMPTY},
         {"vars", "counter", P, {notAValue}, false, DISP_E_TYPEMISMATCH, VT_EMPTY},
         {"vars", "limit", P, {number}, false, DISP_E_EXCEPTION, VT_EMPTY},
@@ -218,6 +220,16 @@ TEST_F(AutomationTest, VariableValuesAreMadeOnFirstUseAndKept)
     // A variable declared like a PDU field reads as a fresh value of the field's type.
     EXPECT_EQ(made->GetDTD(), m_stack->hello->GetSubDTDByPath(CZuValPath("Value"), 0));
     EXPECT_EQ(host.Get("helloValue").result.Dispatch(), third.result.Dispatch());
+    // Declared like a field with an initial value: that value, in the field's type.
+    CZuEngine::CUDVar seeded = MakeLikeVar("seeded", CZuGnrlzdPDUType(m_stack->demo, m_stack->hello), {"Value"});
+    auto initial = made->GetDTD()->CreateDV(0, nullptr, -1);
+    ZuAsIntegerDV(initial.get())->SetVal(64);
+    seeded.SetValue(std::move(initial));
+    m_engine.GetDocumentVars().Add(seeded);
+    CZuDV* seededVal = Vals().GetValueByName("seeded");
+    ASSERT_NE(seededVal, nullptr);
+    EXPECT_EQ(seededVal->GetDTD(), made->GetDTD());
+    EXPECT_EQ(ZuAsIntegerDV(seededVal)->GetVal(), 64);
     // The initial value is assigned once; the value then lives on its own.
     EXPECT_EQ(ZuAsIntegerDV(Vals().GetValueByName("Counter"))->GetVal(), 3);
     ASSERT_TRUE(host.Put("counter", ScriptVariant(8)).Ok());
@@ -232,7 +244,7 @@ TEST_F(AutomationTest, VariableValuesAreMadeOnFirstUseAndKept)
     EXPECT_EQ(Vals().GetValueByName("nothing"), nullptr);
     // A variable added to the set later is served too; reset makes every value again.
     m_engine.GetDocumentVars().Add(MakeVar("late", CZuDTDBoolean::Default(), BoolVal(true)));
-    EXPECT_EQ(host.Id("late"), 4);
+    EXPECT_EQ(host.Id("late"), 5);
     EXPECT_EQ(host.Get("late").result.Type(), VT_DISPATCH);
     Vals().Reset();
     EXPECT_EQ(Vals().PeekValue(0), nullptr);
