@@ -1,8 +1,5 @@
 #include "engine/records/Formula.h"
 
-#include <cmath>
-#include <cstdint>
-
 namespace {
 CFormula::CFactory& Factory()
 {
@@ -40,6 +37,7 @@ void CFormula::Value::SetEmpty()
     whole = 0;
     fraction = 0;
     text.Empty();
+    next.reset();
 }
 
 void CFormula::Value::SetNumber(int64_t number)
@@ -50,33 +48,12 @@ void CFormula::Value::SetNumber(int64_t number)
     text.Empty();
 }
 
-void CFormula::Value::SetReal(double number)
-{
-    type = Number;
-    text.Empty();
-    if (std::isnan(number) || number < -9223372036854775808.0) {
-        whole = INT64_MIN;
-        fraction = 0;
-        return;
-    }
-    if (number >= 9223372036854775808.0) {
-        whole = INT64_MAX;
-        fraction = 0;
-        return;
-    }
-    int64_t w = static_cast<int64_t>(std::trunc(number + 1e-9));
-    if (number < 0 && static_cast<double>(w) > number + 1e-9) --w;
-    whole = w;
-    const double f = number - static_cast<double>(w);
-    fraction = f < 0 ? 0 : (f >= 1 ? 0 : f);
-}
-
-void CFormula::Value::SetString(const CString& str)
+void CFormula::Value::SetString(CString str)
 {
     type = String;
     whole = 0;
     fraction = 0;
-    text = str;
+    text = std::move(str);
 }
 
 void CFormula::SetOptionsFactory(COptionsFactory factory)

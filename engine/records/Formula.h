@@ -32,11 +32,11 @@ public:
         Value& operator=(Value&&) noexcept = default;
         ~Value() = default;
 
+        // Forgets the value and its list.
         void SetEmpty();
+        // Turn this value into a number or a string; the list behind it stays.
         void SetNumber(int64_t number);
-        // Whole part: the floor of the real, values within 1e-9 below an integer counting as it.
-        void SetReal(double number);
-        void SetString(const CString& str);
+        void SetString(CString str);
         bool IsEmpty() const { return type == Empty; }
         bool IsNumber() const { return type == Number; }
         bool IsString() const { return type == String; }
@@ -49,9 +49,10 @@ public:
     };
     // The evaluator's identifier callback: fills the result for the name with its member path
     // and index code (-3 presence, -2 length, 0 and up an element, -1 the value itself). slot is
-    // the look-up cache the formula keeps per identifier (-1 until the first look-up).
+    // the look-up cache the formula keeps per identifier (-1 until the first look-up); handle is
+    // what the parse-time resolver answered for the identifier.
     using CResolver = void (*)(Value& result, const char* name, int32_t* slot, const CArrayEx<CString>& path,
-                               int32_t index, void* context);
+                               int32_t index, void* context, int64_t handle);
 
     // The compiled form that the operations subsystem makes.
     class CCompiled

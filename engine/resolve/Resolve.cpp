@@ -7,6 +7,8 @@
 #include "foundation/script/ScriptIds.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <climits>
+#include <cmath>
 #include <strings.h>
 
 namespace {
@@ -96,11 +98,29 @@ bool HasOwnCharTable(const CZuDVCharStr* s)
     return cs && cs->GetKindExtra() != nullptr;
 }
 
+// A real as a number: the whole part is the floor, values within 1e-9 below an integer counting
+// as that integer; the fraction is the rest (0 <= fraction < 1). Beyond the 64-bit range the
+// whole part is the overflow mark INT64_MIN or INT64_MAX with fraction 0.
+void RealValue(CFormula::Value& out, double x)
+{
+    out.SetNumber(0);
+    if (std::isnan(x)) return;
+    if (x < -9223372036854775808.0 || x >= 9223372036854775808.0) {
+        out.whole = x < 0 ? INT64_MIN : INT64_MAX;
+        return;
+    }
+    int64_t w = static_cast<int64_t>(std::trunc(x + 1e-9));
+    if (x < 0 && static_cast<double>(w) > x + 1e-9) --w;
+    const double f = x - static_cast<double>(w);
+    out.whole = w;
+    out.fraction = f > 0 && f < 1 ? f : 0;
+}
+
 // The value itself (index code -1 or another negative code).
 void WholeValue(CFormula::Value& out, const CZuDV* v)
 {
     if (const CZuDVInteger* n = ZuAsIntegerDV(v)) return out.SetNumber(n->GetVal());
-    if (const CZuDVReal* r = ZuAsRealDV(v)) return out.SetReal(r->GetVal());
+    if (const CZuDVReal* r = ZuAsRealDV(v)) return RealValue(out, r->GetVal());
     if (const CZuDVBoolean* b = ZuAsBooleanDV(v)) return out.SetNumber(b->GetVal() ? 1 : 0);
     if (const CZuDVCharStr* s = ZuAsCharStrDV(v))
         return out.SetString(HasOwnCharTable(s) ? v->GetText() : EightBitText(s));
@@ -180,7 +200,7 @@ void ZuDVToOperand(CFormula::Value& out, const CZuDV* val, int32_t index)
 }
 
 void ZuResolveVariableOperand(CFormula::Value& result, const char* name, int32_t* slot, const CArrayEx<CString>& path,
-                              int32_t index, void* context)
+                              int32_t index, void* context, int64_t)
 {
     auto* ctx = static_cast<ZuEvalContext*>(context);
     CZuDV* root = ctx && ctx->engine ? ctx->engine->FindVariableValue(name, slot, nullptr) : nullptr;
@@ -189,7 +209,7 @@ void ZuResolveVariableOperand(CFormula::Value& result, const char* name, int32_t
 }
 
 void ZuResolveFieldOperand(CFormula::Value& result, const char*, int32_t*, const CArrayEx<CString>& path, int32_t index,
-                           void* context)
+                           void* context, int64_t)
 {
     CZuDV* root = static_cast<CZuDV*>(context);
     CZuDV* v = root ? ZuResolvePathWithIndex(root, path, index) : nullptr;

@@ -30,17 +30,19 @@ constexpr int32_t ZU_INDEX_PRESENCE = -3;
 // answer and the index code becomes n. Nothing is created on the way.
 CZuDV* ZuResolvePathWithIndex(CZuDV* root, const CArrayEx<CString>& path, int32_t& index);
 
-// The operand of a value (or of none) for an index code. An index outside the value raises
-// DISP_E_BADINDEX.
+// The operand of a value (or of none) for an index code. A real is split into its floor (values
+// within 1e-9 below an integer counting as that integer) and the fraction. An index outside
+// the value raises DISP_E_BADINDEX.
 void ZuDVToOperand(CFormula::Value& out, const CZuDV* val, int32_t index);
 
-// The identifier callback over the script's names; context is a ZuEvalContext.
+// The identifier callback over the script's names; context is a ZuEvalContext. The handle is
+// not used.
 void ZuResolveVariableOperand(CFormula::Value& result, const char* name, int32_t* slot, const CArrayEx<CString>& path,
-                              int32_t index, void* context);
-// The identifier callback over a value (the filtered packet); context is the CZuDV. The name
-// and slot are not used: the path starts at the value.
+                              int32_t index, void* context, int64_t handle = 0);
+// The identifier callback over a value (the filtered packet); context is the CZuDV. The name,
+// slot and handle are not used: the path starts at the value.
 void ZuResolveFieldOperand(CFormula::Value& result, const char* name, int32_t* slot, const CArrayEx<CString>& path,
-                           int32_t index, void* context);
+                           int32_t index, void* context, int64_t handle = 0);
 
 // The type of the engine clock ("getTime").
 CZuDTD* ZuGetEngineClockDTD();

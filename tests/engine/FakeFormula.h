@@ -29,7 +29,7 @@ public:
     CFormula::Value Evaluate(CFormula::CResolver resolver, void* context) const override
     {
         CFormula::Value v;
-        resolver(v, m_name.GetString(), &m_slot, m_path, m_index, context);
+        resolver(v, m_name.GetString(), &m_slot, m_path, m_index, context, 0);
         return v;
     }
 

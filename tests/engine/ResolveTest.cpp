@@ -154,12 +154,25 @@ TEST_F(ResolveTest, AnyValuesAreLookedThroughAndRealsSplitAtTheFloor)
     EXPECT_EQ(v.whole, -9);
     ZuDVToOperand(v, any.get(), -7); // any other negative code reads the value itself
     EXPECT_EQ(v.whole, -9);
-    v.SetReal(2.9999999999);
-    EXPECT_EQ(v.whole, 3);
-    EXPECT_EQ(v.fraction, 0);
-    v.SetReal(-0.25);
-    EXPECT_EQ(v.whole, -1);
-    EXPECT_DOUBLE_EQ(v.fraction, 0.75);
+    struct CRealCase
+    {
+        double real;
+        int64_t whole;
+        double fraction;
+    };
+    const CRealCase reals[] = {
+        {2.9999999999, 3, 0}, {-0.25, -1, 0.75},    {-3.0, -3, 0},         {-1e-12, 0, 0},
+        {7.5, 7, 0.5},        {1e30, INT64_MAX, 0}, {-1e30, INT64_MIN, 0},
+    };
+    auto real = CZuDTDReal::Default()->CreateDV(0, nullptr, -1);
+    for (const CRealCase& c : reals) {
+        SCOPED_TRACE(c.real);
+        ZuAsRealDV(real.get())->SetVal(c.real);
+        ZuDVToOperand(v, real.get(), -1);
+        EXPECT_EQ(v.type, CFormula::Value::Number);
+        EXPECT_EQ(v.whole, c.whole);
+        EXPECT_NEAR(v.fraction, c.fraction, 1e-12);
+    }
     ZuDVToOperand(v, nullptr, -3);
     EXPECT_EQ(v.whole, 0);
     EXPECT_EQ(v.type, CFormula::Value::Number);
