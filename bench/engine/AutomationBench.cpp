@@ -24,11 +24,11 @@ struct CVarsBench
             v.m_ident = CZuIdentified(CString(name), CString(), CString(), CZuDocReference());
             v.m_pDTD = std::string(name) == "payload" ? static_cast<CZuDTD*>(CZuDTDOctetStr::Default())
                                                       : static_cast<CZuDTD*>(CZuDTDInteger::Default());
-            engine.GetDocumentVars().Add(v);
+            engine.GetRunVariables().Add(v);
         }
-        ZuAsIntegerDV(engine.GetDocumentValues().GetValueByName("counter"))->SetVal(12345);
+        ZuAsIntegerDV(engine.GetRunValues().GetValueByName("counter"))->SetVal(12345);
         const BYTE bytes[4] = {1, 2, 3, 4};
-        ZuAsOctetStrDV(engine.GetDocumentValues().GetValueByName("payload"))->SetData(bytes, 4);
+        ZuAsOctetStrDV(engine.GetRunValues().GetValueByName("payload"))->SetData(bytes, 4);
     }
     CZuEngine engine;
 };
@@ -47,7 +47,7 @@ void Allocs(benchmark::State& state, uint64_t before)
 
 void BM_UserVariableGetDispIDInvoke(benchmark::State& state)
 {
-    CZuEngine::CUDVarVals& vals = Bench().engine.GetDocumentValues();
+    CZuEngine::CUDVarVals& vals = Bench().engine.GetRunValues();
     DISPPARAMS none{};
     VARIANT result;
     VariantInit(&result);
@@ -67,7 +67,7 @@ BENCHMARK(BM_UserVariableGetDispIDInvoke);
 // The same call through the object's IDispatch face, as a script host makes it.
 void BM_UserVariableThroughTheFace(benchmark::State& state)
 {
-    IDispatch* face = Bench().engine.GetDocumentValues().GetIDispatch(false);
+    IDispatch* face = Bench().engine.GetRunValues().GetIDispatch(false);
     std::u16string name = u"counter";
     LPOLESTR names[1] = {name.data()};
     DISPPARAMS none{};

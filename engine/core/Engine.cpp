@@ -63,7 +63,7 @@ CZuEngine::CZuEngine()
     m_pInterrupters[2] = std::make_unique<CInterrupter>(this, pollCell);
     m_pInterrupters[3] = std::make_unique<CInterrupter>(this, pollMarkedCell);
     m_pGlobalVals = std::make_unique<CUDVarVals>(&m_globalVars);
-    m_pDocVals = std::make_unique<CUDVarVals>(&m_docVars);
+    m_pRunVals = std::make_unique<CUDVarVals>(&m_runVars);
 }
 
 CZuEngine::~CZuEngine()

@@ -260,13 +260,13 @@ public:
     CString& GetLastAutomationError() { return m_strLastAutomationError; }
 
     // User variables and their script values (engine/automation/, engine/resolve/): the global
-    // variables, the document's variable set and the value accessors over both.
+    // variables, the run's variables (the document's set) and the value accessors over both.
     CUDVars& GetGlobalVars() { return m_globalVars; }
-    CUDVars& GetDocumentVars() { return m_docVars; }
+    CUDVars& GetRunVariables() { return m_runVars; }
     CUDVarVals& GetGlobalValues() { return *m_pGlobalVals; }
-    CUDVarVals& GetDocumentValues() { return *m_pDocVals; }
-    // The value of a script name (a global variable, a variable of the document, "getTime",
-    // "Settings") followed by the path; slot caches the name's handle (-1 until the first look-up).
+    CUDVarVals& GetRunValues() { return *m_pRunVals; }
+    // The value of a script name (a global variable, a variable of the run, "getTime",
+    // "Settings"); slot caches the name's handle (-1 until the first look-up).
     // Null, with "unknown variable '%s'" in error when asked, when the name is none of these.
     CZuDV* FindVariableValue(const char* name, int32_t* slot, CString* error);
     // The descriptor at a member path below a descriptor; with index, a trailing decimal element
@@ -315,9 +315,9 @@ private:
     int32_t m_nKeptPath = -1;
     const CZuDV* m_pDatum = nullptr;
     CUDVars m_globalVars;
-    CUDVars m_docVars;
+    CUDVars m_runVars;
     std::unique_ptr<CUDVarVals> m_pGlobalVals;
-    std::unique_ptr<CUDVarVals> m_pDocVals;
+    std::unique_ptr<CUDVarVals> m_pRunVals;
     std::unique_ptr<CZuDV> m_pClockVal;
 };
 

@@ -230,7 +230,7 @@ CZuDV* CZuEngine::FindVariableValue(const char* name, int32_t* slot, CString* er
             handle = kHandleSettings;
         } else if (const int32_t g = m_globalVars.Find(name); g >= 0) {
             handle = kHandleGlobalBase + g;
-        } else if (const int32_t d = m_docVars.Find(name); d >= 0) {
+        } else if (const int32_t d = m_runVars.Find(name); d >= 0) {
             handle = d;
         }
         if (slot) *slot = handle;
@@ -245,7 +245,7 @@ CZuDV* CZuEngine::FindVariableValue(const char* name, int32_t* slot, CString* er
     } else if (handle >= kHandleGlobalBase) {
         val = m_pGlobalVals->GetValue(handle - kHandleGlobalBase);
     } else if (handle >= 0) {
-        val = m_pDocVals->GetValue(handle);
+        val = m_pRunVals->GetValue(handle);
     }
     if (!val && error) error->Format("unknown variable '%s'", name ? name : "");
     return val;

@@ -26,12 +26,12 @@ protected:
     {
         m_stack = &Stack();
         m_engine.AttachProvider(m_stack->provider);
-        CZuEngine::CUDVars& vars = m_engine.GetDocumentVars();
+        CZuEngine::CUDVars& vars = m_engine.GetRunVariables();
         vars.Add(MakeVar("counter", CZuDTDInteger::Default(), IntVal(3)));
         vars.Add(MakeVar("limit", CZuDTDInteger::Default(), IntVal(10), CZuEngine::CUDVar::flagReadOnly));
         vars.Add(MakeLikeVar("helloValue", CZuGnrlzdPDUType(m_stack->demo, m_stack->hello), {"Value"}));
     }
-    CZuEngine::CUDVarVals& Vals() { return m_engine.GetDocumentValues(); }
+    CZuEngine::CUDVarVals& Vals() { return m_engine.GetRunValues(); }
 
     CTestStack* m_stack = nullptr;
     CZuEngine m_engine;
@@ -225,7 +225,7 @@ TEST_F(AutomationTest, VariableValuesAreMadeOnFirstUseAndKept)
     auto initial = made->GetDTD()->CreateDV(0, nullptr, -1);
     ZuAsIntegerDV(initial.get())->SetVal(64);
     seeded.SetValue(std::move(initial));
-    m_engine.GetDocumentVars().Add(seeded);
+    m_engine.GetRunVariables().Add(seeded);
     CZuDV* seededVal = Vals().GetValueByName("seeded");
     ASSERT_NE(seededVal, nullptr);
     EXPECT_EQ(seededVal->GetDTD(), made->GetDTD());
@@ -234,7 +234,7 @@ TEST_F(AutomationTest, VariableValuesAreMadeOnFirstUseAndKept)
     EXPECT_EQ(ZuAsIntegerDV(Vals().GetValueByName("Counter"))->GetVal(), 3);
     ASSERT_TRUE(host.Put("counter", ScriptVariant(8)).Ok());
     EXPECT_EQ(ZuAsIntegerDV(Vals().GetValue(0))->GetVal(), 8);
-    EXPECT_EQ(ZuAsIntegerDV(m_engine.GetDocumentVars().GetAt(0).m_pVal.get())->GetVal(), 3);
+    EXPECT_EQ(ZuAsIntegerDV(m_engine.GetRunVariables().GetAt(0).m_pVal.get())->GetVal(), 3);
     // A read-only variable refuses the write and keeps its value.
     ScriptCall refused = host.Put("limit", ScriptVariant(1));
     EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
@@ -243,7 +243,7 @@ TEST_F(AutomationTest, VariableValuesAreMadeOnFirstUseAndKept)
     EXPECT_NE(Vals().GetValue(1)->GetFlags() & ZU_DV_READONLY, 0u);
     EXPECT_EQ(Vals().GetValueByName("nothing"), nullptr);
     // A variable added to the set later is served too; reset makes every value again.
-    m_engine.GetDocumentVars().Add(MakeVar("late", CZuDTDBoolean::Default(), BoolVal(true)));
+    m_engine.GetRunVariables().Add(MakeVar("late", CZuDTDBoolean::Default(), BoolVal(true)));
     EXPECT_EQ(host.Id("late"), 5);
     EXPECT_EQ(host.Get("late").result.Type(), VT_DISPATCH);
     Vals().Reset();
@@ -253,7 +253,7 @@ TEST_F(AutomationTest, VariableValuesAreMadeOnFirstUseAndKept)
 
 TEST_F(AutomationTest, AVariableWithoutATypeMakesNoValue)
 {
-    m_engine.GetDocumentVars().Add(
+    m_engine.GetRunVariables().Add(
         MakeLikeVar("lost", CZuGnrlzdPDUType(m_stack->demo, m_stack->hello), {"NoSuchField"}));
     ScriptCall r = ScriptHost(Vals().GetIDispatch(false)).Get("lost");
     EXPECT_EQ(r.hr, DISP_E_EXCEPTION);

@@ -29,7 +29,7 @@ protected:
         CFakeFormula::Install();
         m_stack = &Stack();
         m_engine.AttachProvider(m_stack->provider);
-        CZuEngine::CUDVars& vars = m_engine.GetDocumentVars();
+        CZuEngine::CUDVars& vars = m_engine.GetRunVariables();
         vars.Add(MakeVar("b", CZuDTDBoolean::Default(), BoolVal(true)));
         vars.Add(MakeVar("n", CZuDTDInteger::Default(), IntVal(42)));
         auto real = CZuDTDReal::Default()->CreateDV(0, nullptr, -1);
@@ -52,7 +52,7 @@ protected:
         vars.Add(MakeVar("oid", CZuDTDObjId::Default(), std::move(oid)));
         vars.Add(MakeLikeVar("x", CZuGnrlzdPDUType(m_stack->demo, m_stack->hello), {}));
         vars.Add(MakeLikeVar("xv", CZuGnrlzdPDUType(m_stack->demo, m_stack->hello), {"Value"}));
-        ZuSetMbrInt(m_engine.GetDocumentValues().GetValueByName("x"), "Value", 77);
+        ZuSetMbrInt(m_engine.GetRunValues().GetValueByName("x"), "Value", 77);
     }
 
     CFormula::Value Eval(const char* text)
@@ -128,7 +128,7 @@ TEST_F(ResolveTest, OperandsByKindAndIndexCode)
     }
     // Other primitive kinds give their display text.
     EXPECT_EQ(Eval("s").type, CFormula::Value::String);
-    EXPECT_STREQ(Eval("s").text.GetString(), ZuAsOctetStrDV(m_engine.GetDocumentValues().GetValue(3))->GetText());
+    EXPECT_STREQ(Eval("s").text.GetString(), ZuAsOctetStrDV(m_engine.GetRunValues().GetValue(3))->GetText());
 }
 
 TEST_F(ResolveTest, IndexOutsideTheValueRaisesTheValuesError)
@@ -269,13 +269,13 @@ TEST_F(ResolveTest, AssignmentTargetTypes)
         ASSERT_TRUE(f.Parse(c.formula, nullptr));
         CString error;
         int32_t index = -9;
-        EXPECT_EQ(f.GetLValueDTD(m_engine.GetDocumentVars(), &error, &index), c.expected);
+        EXPECT_EQ(f.GetLValueDTD(m_engine.GetRunVariables(), &error, &index), c.expected);
         EXPECT_EQ(index, c.index);
         EXPECT_STREQ(error.GetString(), c.error);
     }
     // Outputs are optional; a formula that is no single identifier has no target type.
     CFormula none;
-    EXPECT_EQ(none.GetLValueDTD(m_engine.GetDocumentVars(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(none.GetLValueDTD(m_engine.GetRunVariables(), nullptr, nullptr), nullptr);
 }
 
 } // namespace

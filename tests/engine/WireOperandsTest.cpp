@@ -109,11 +109,11 @@ TEST(WireOperands, QueriesAgreeWithPythonOverReceivedBytes)
 
         CZuEngine engine;
         engine.AttachProvider(stack.provider);
-        engine.GetDocumentVars().Add(MakeVar("s", ZuMbr(datum.get(), "Data")->GetDTD()));
-        engine.GetDocumentVars().Add(MakeVar("bits", CZuDTDBitStr::Default(), BitsVal(data)));
-        engine.GetDocumentVars().Add(MakeVar("c", CZuDTDCharStr::Default(), CharsVal(data)));
+        engine.GetRunVariables().Add(MakeVar("s", ZuMbr(datum.get(), "Data")->GetDTD()));
+        engine.GetRunVariables().Add(MakeVar("bits", CZuDTDBitStr::Default(), BitsVal(data)));
+        engine.GetRunVariables().Add(MakeVar("c", CZuDTDCharStr::Default(), CharsVal(data)));
         // The received octets themselves: the datum's "Data" member assigned to s.
-        engine.GetDocumentValues().GetValue(0)->Assign(ZuMbr(datum.get(), "Data"));
+        engine.GetRunValues().GetValue(0)->Assign(ZuMbr(datum.get(), "Data"));
         ZuEvalContext ctx(&engine, nullptr, nullptr);
         auto eval = [&](const std::string& text) {
             CFormula f;
