@@ -221,18 +221,15 @@ void ZuResolveFieldOperand(CFormula::Value& result, const char*, int32_t*, const
 CZuDV* CZuEngine::FindVariableValue(const char* name, int32_t* slot, CString* error)
 {
     int32_t handle = slot ? *slot : kHandleNone;
-    if (!slot || handle == kHandleNone) {
-        handle = kHandleNone;
-        if (!name || !*name) {
-        } else if (::strcasecmp(name, "getTime") == 0) {
+    if (handle == kHandleNone && name && *name) {
+        if (::strcasecmp(name, "getTime") == 0)
             handle = kHandleClock;
-        } else if (::strcasecmp(name, "Settings") == 0) {
+        else if (::strcasecmp(name, "Settings") == 0)
             handle = kHandleSettings;
-        } else if (const int32_t g = m_globalVars.Find(name); g >= 0) {
+        else if (const int32_t g = m_globalVars.Find(name); g >= 0)
             handle = kHandleGlobalBase + g;
-        } else if (const int32_t d = m_runVars.Find(name); d >= 0) {
-            handle = d;
-        }
+        else
+            handle = m_runVars.Find(name); // -1 when it is not there either
         if (slot) *slot = handle;
     }
     CZuDV* val = nullptr;
