@@ -201,6 +201,8 @@ TEST_F(ResolveTest, TheLookUpCacheSlotIsFilledOnceAndUsedAfterwards)
     slot = -1;
     EXPECT_EQ(m_engine.FindVariableValue("nothing", &slot, &error), nullptr);
     EXPECT_STREQ(error.GetString(), "unknown variable 'nothing'");
+    EXPECT_EQ(m_engine.FindVariableValue("", &slot, nullptr), nullptr);
+    EXPECT_EQ(m_engine.FindVariableValue(nullptr, nullptr, nullptr), nullptr);
     // A global variable comes before a document variable of the same name.
     m_engine.GetGlobalVars().Add(MakeVar("n", CZuDTDInteger::Default(), IntVal(5)));
     slot = -1;
