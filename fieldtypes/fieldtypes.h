@@ -37,6 +37,7 @@
 #include "fieldtypes/numbers/PresentedIntegers.h"
 #include "fieldtypes/numbers/Times.h"
 #include "fieldtypes/quic/QUICMessage.h"
+#include "fieldtypes/sizes/ConsistentTypes.h"
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/sizes/PaddingFields.h"
 #include "fieldtypes/sizes/RemoteSizes.h"
