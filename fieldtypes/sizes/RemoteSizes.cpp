@@ -169,7 +169,13 @@ void CSizedWithRemoteSize::UpdateFromOwnSize(CZuDV* val, CZuBitString& out, DWOR
             r.first = a < b ? a : b;
             r.last = a < b ? b : a;
         }
-        if (empty || r.last < r.first || r.first < 0 || static_cast<uint64_t>(r.first) > out.GetLengthInBits()) {
+        if (empty || r.last < r.first) {
+            number = 0;
+        } else if (r.first < 0 || static_cast<uint64_t>(r.last) >= out.GetLengthInBits()) {
+            // The remote field was encoded into another output: its bits are not in this one.
+            ZuTrace("WARNING: COctetStrWithRemoteSize::EncodeValSpecific(), the remote field (bits %d..%d) lies "
+                    "outside the output (%u bits); its size is not written back",
+                    r.first, r.last, out.GetLengthInBits());
             number = 0;
         } else {
             static_cast<CZuDVInteger*>(remote)->SetVal(v);

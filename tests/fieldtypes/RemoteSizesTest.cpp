@@ -142,6 +142,12 @@ TEST(RemoteSize, WriteBackFillsTheEarlierEncodedLength)
     v->EncodeSpecific(longer, 0);
     EXPECT_EQ(Octets(longer), (std::vector<int>{0xEE, 0xEE, 2, 9, 9}));
 
+    // The data encoded alone: the length's recorded bits are not in that output, nothing is
+    // written there and the length keeps its value.
+    SetOctets(v.get(), "Stream Data", {4, 4, 4});
+    EXPECT_EQ(Octets(Encode(St(v.get())->GetSubValByName("Stream Data"))), (std::vector<int>{4, 4, 4}));
+    EXPECT_EQ(GetInt(v.get(), "Length"), 2);
+
     // Decoding the encoding gives the same value back.
     auto d = NewDV(t.frame);
     EXPECT_TRUE(Decode(d.get(), out).empty());
