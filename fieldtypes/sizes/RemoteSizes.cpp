@@ -213,7 +213,7 @@ void CSizedWithRemoteSize::UpdateFromOwnSize(CZuDV* val, CZuBitString& out, DWOR
 
 CIntWithRemoteEncSize::CIntWithRemoteEncSize(int32_t width, int32_t level, const CZuValPath& path,
                                              CZuDTDMembered::CSizeDep* sizeDep)
-    : CZuDTDInteger(FALSE, width, TRUE, 0), CControlledByRemote(level, path, sizeDep, FALSE)
+    : CZuDTDInteger(FALSE, width, TRUE, 0), CControlledByRemote(level, path, sizeDep, TRUE)
 {
 }
 

@@ -84,7 +84,8 @@ protected:
 };
 
 // An unsigned integer whose width on the wire comes from a remote field (the QUIC packet
-// number). A number that does not fit the width is cut to its low bits.
+// number). A number that does not fit the width is cut to its low bits. The remote field is only
+// read (its write-back flag is set but never acted on).
 class CIntWithRemoteEncSize : public CZuDTDInteger, public CControlledByRemote
 {
 public:
