@@ -291,7 +291,7 @@ void COctetStrWithRemoteSize::DecodeValSpecific(CZuDV* val, const CZuBitString& 
     if (n != -1) {
         // The announced size must fit the data before the value is sized for it.
         const int64_t size = SizeOf(n);
-        if (size > 0) RequireBits(bits, pos, static_cast<uint64_t>(size) * 8);
+        if (size > 0) RequireBits(bits, pos, static_cast<uint64_t>(size > INT32_MAX ? INT32_MAX : size) * 8);
         ApplyRemoteSize(val);
     }
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
