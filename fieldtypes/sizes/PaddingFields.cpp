@@ -125,11 +125,6 @@ std::unique_ptr<CZuDV> CPaddingBits::CreateDV(DWORD creationFlags, CZuDV* parent
     return v;
 }
 
-std::unique_ptr<CZuDTD> CPaddingBits::Clone(BOOL deep) const
-{
-    return CloneDTD(*this, deep);
-}
-
 // ---- CPaddingOctets
 
 CPaddingOctets::CPaddingOctets(int32_t alignUnit, BOOL zeroFill, BOOL tolerant, int32_t alignOffset)
@@ -161,11 +156,6 @@ std::unique_ptr<CZuDV> CPaddingOctets::CreateDV(DWORD creationFlags, CZuDV* pare
     std::unique_ptr<CZuDV> v = CZuDTDOctetStr::CreateDV(creationFlags, parent, idx);
     if (GetPadFlags() & ZU_PAD_ZERO_FILLED) FillOctets(*ZuAsBitsDV(v.get()), 0);
     return v;
-}
-
-std::unique_ptr<CZuDTD> CPaddingOctets::Clone(BOOL deep) const
-{
-    return CloneDTD(*this, deep);
 }
 
 // ---- head- and tail-padded bit strings

@@ -15,8 +15,8 @@ public:
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    // A copy pads as the original does.
-    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // Clone is the base kind's: the copy is a plain bit string with the same constraint sets and
+    // no padding.
 };
 
 class CPaddingOctets : public CZuDTDOctetStr, public CPaddingParms
@@ -29,7 +29,7 @@ public:
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
-    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // Clone is the base kind's: a plain octet string with the preset size and no padding.
 };
 
 class CBitStrWithHeadPadding : public CZuDTDBitStr

@@ -156,13 +156,18 @@ TEST(PaddingFields, HeadAndTailPaddedBitStrings)
     }
 }
 
-TEST(PaddingFields, ClonesKeepPadding)
+TEST(PaddingFields, ClonesOfPaddingMembersArePlainStrings)
 {
+    // A copy of a padding member is its base kind: it keeps the constraint sets (the preset
+    // size) and drops the padding behaviour; the padded bit strings copy as themselves.
     CPaddingOctets pad(4, TRUE, FALSE, 0);
     std::unique_ptr<CZuDTD> copy = pad.Clone(FALSE);
-    ASSERT_NE(dynamic_cast<CPaddingOctets*>(copy.get()), nullptr);
-    auto v = NewDV(*copy);
-    EXPECT_EQ(EncodedBitsAfter(v.get(), 8), 24u);
+    EXPECT_EQ(dynamic_cast<CPaddingOctets*>(copy.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CZuDTDOctetStr*>(copy.get()), nullptr);
+    CPaddingBits bits(8, 0, TRUE);
+    std::unique_ptr<CZuDTD> bitsCopy = bits.Clone(TRUE);
+    EXPECT_EQ(dynamic_cast<CPaddingBits*>(bitsCopy.get()), nullptr);
+    ASSERT_NE(dynamic_cast<CZuDTDBitStr*>(bitsCopy.get()), nullptr);
     auto c2 = CBitStrWithHeadPadding::GetShared()->Clone(TRUE);
     EXPECT_NE(dynamic_cast<CBitStrWithHeadPadding*>(c2.get()), nullptr);
 }

@@ -9,17 +9,7 @@
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DVStrings.h"
 #include "fieldtypes/addresses/IPAddress.h"
-
-// An octet string written as its size in octets (32 bits), then the octets.
-class CConsistentOctetStr : public CZuDTDOctetStr
-{
-public:
-    CConsistentOctetStr() = default;
-    CConsistentOctetStr(const CConsistentOctetStr& src) = default;
-    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
-    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
-};
+#include "fieldtypes/sizes/ConsistentTypes.h"
 
 // A consistent octet string of up to three permitted sizes (SIZE(a | b | c); -1 = none) whose
 // values are of the given value class.
@@ -55,71 +45,6 @@ public:
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // The process-wide instance (built once; lives to process exit).
     static CConsistentIPv46Address* GetShared();
-};
-
-// A structure written as its members in declaration order, each optional member preceded by a
-// 32-bit presence word (1 present, 0 absent); conditional and mandatory members have none.
-class CConsistentStruct : public CZuDTDStruct
-{
-public:
-    CConsistentStruct() = default;
-    CConsistentStruct(const CConsistentStruct& src) = default;
-    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
-    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
-
-protected:
-    void EncodeMbrs(const CZuDV* val, CZuBitString& bits, DWORD opts) const;
-    // extensible: a presence word that would pass the end of the data means absent.
-    void DecodeMbrs(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool extensible) const;
-};
-
-// The same, except that an optional member whose presence word would pass the end of the data is
-// absent, so that a shorter encoding from an older member list still decodes.
-class CConsistentExtensibleStruct : public CConsistentStruct
-{
-public:
-    CConsistentExtensibleStruct() = default;
-    CConsistentExtensibleStruct(const CConsistentExtensibleStruct& src) = default;
-    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
-    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
-};
-
-// The discriminator code of a consistent structure: a code (unsigned 64-bit) and its width in
-// bits. Kept as a mixin beside the structure kind (not a second structure base), so the
-// discriminated structure has one structure base.
-class CConsistentDiscriminateableBase
-{
-public:
-    CConsistentDiscriminateableBase(uint64_t code, int32_t width) : m_code(code), m_width(width) {}
-    uint64_t GetCode() const { return m_code; }
-    int32_t GetCodeWidth() const { return m_width; }
-    // Reads the width bits at the position and compares them with the code: a mismatch raises
-    // CZuExceptionDV 61313 with "%d (must be %d)"; otherwise the position advances by the width.
-    void CheckCode(const CZuDV* val, const CZuBitString& bits, int32_t& pos) const;
-
-protected:
-    uint64_t m_code;
-    int32_t m_width;
-};
-
-// A consistent structure that begins with its code in width bits.
-template <class TStruct> class CConsistentDiscriminateable : public TStruct, public CConsistentDiscriminateableBase
-{
-public:
-    CConsistentDiscriminateable(uint64_t code, int32_t width) : CConsistentDiscriminateableBase(code, width) {}
-    CConsistentDiscriminateable(const CConsistentDiscriminateable& src) = default;
-    void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override
-    {
-        bits.AppendBits(m_code, static_cast<UINT>(m_width), 0);
-        this->EncodeMbrs(val, bits, opts);
-    }
-    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
-    {
-        CheckCode(val, bits, pos);
-        this->DecodeMbrs(val, bits, pos, opts, true);
-    }
-    std::unique_ptr<CZuDTD> Clone(BOOL) const override { return std::make_unique<CConsistentDiscriminateable>(*this); }
 };
 
 // One 'TCP/IP Control' primitive: a discriminated extensible consistent structure with a 32-bit
