@@ -34,6 +34,7 @@
 #include "fieldtypes/dns/DNSDomainName.h"
 #include "fieldtypes/dns/DNSRecordFields.h"
 #include "fieldtypes/http2/HPACKResolution.h"
+#include "fieldtypes/http2/HTTP2Headers.h"
 #include "fieldtypes/numbers/PresentedIntegers.h"
 #include "fieldtypes/numbers/Times.h"
 #include "fieldtypes/quic/QUICMessage.h"
