@@ -3,7 +3,7 @@
 // tshark's sll.halen), and the IPv6 options area that keeps a received Pad1-only padding under
 // "Preserve".
 #include "FieldTestTypes.h"
-#include "TLVTestTypes.h"
+#include "IPv6OptionTypes.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
@@ -51,29 +51,6 @@ bool HaveScapy()
     std::string out;
     return access(kPython, X_OK) == 0 && ZuTestRunTool(kPython, {"-c", "import scapy.all"}, "", out) == 0;
 }
-
-// The IPv6 options of a Hop-by-Hop or Destination Options header: Pad1, PadN, Router Alert and
-// any other option as a generic type-length-value element.
-struct COptionTypes
-{
-    CTLVKit kit;
-    CTLVOneOfIEs opts{ZU_TLV_IEI_MAP};
-    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
-    CIPv6OptionsArray area{&opts};
-    COptionTypes()
-    {
-        auto* pad1 = kit.Keep(new CWrapInId<CZuDTDStruct>());
-        pad1->AddIdMember(CZuIdentified("Type"), 0, 8, CZuIdentified("Pad1"));
-        opts.AddIEAlt(CZuIdentified("Pad1"), pad1);
-        opts.AddIEAlt(CZuIdentified("PadN"), kit.IE(1, "PadN"));
-        opts.AddIEAlt(CZuIdentified("Router Alert"), kit.IE(5, "Router Alert"));
-        auto* generic = kit.Keep(new CWrapInLen<CZuDTDStruct>());
-        generic->AddMbr(CZuIdentified("Type"), &u8, FALSE, nullptr);
-        generic->AddLenMember(CZuIdentified("Opt Data Len"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
-        generic->AddMbr(CZuIdentified("Opt Data"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
-        opts.AllowUnrecognizedIEs(generic);
-    }
-};
 
 // An IPv6 header value with its extension headers, read from the octets of a packet: the fixed
 // header, then one union element per extension header (Hop-by-Hop 0, Routing 43, Fragment 44,
