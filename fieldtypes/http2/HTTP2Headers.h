@@ -102,3 +102,15 @@ private:
     int32_t m_nArbitraryIdx = -1;
     int32_t m_nTableUpdateIdx = -1;
 };
+
+// The length-wrapped headers PDU (the HTTP/2 frame with its length): a deep clone makes its IE
+// tables from its own member types.
+template <> inline std::unique_ptr<CZuDTD> CWrapInLen<CHTTP2HeadersPDU>::Clone(BOOL deep) const
+{
+    std::unique_ptr<CWrapInLen<CHTTP2HeadersPDU>> copy(new CWrapInLen<CHTTP2HeadersPDU>(*this));
+    if (deep) {
+        CZuDTD::CloneSubDTDs(copy.get());
+        copy->ReRegisterDeep();
+    }
+    return copy;
+}

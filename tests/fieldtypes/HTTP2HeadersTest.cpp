@@ -47,7 +47,8 @@ std::vector<CZuDVStructured*> HeaderIEs(CZuDV* frame)
 {
     std::vector<CZuDVStructured*> out;
     for (const char* name : {"Indexed", "Incremental", "Literal", "Arbitrary Headers"})
-        if (auto* arr = dynamic_cast<CZuDVArray*>(St(frame)->GetSubValByName(name)))
+        if (auto* arr =
+                St(frame)->FindMbrIdx(name) < 0 ? nullptr : dynamic_cast<CZuDVArray*>(St(frame)->GetSubValByName(name)))
             for (int32_t k = 0; k < arr->GetSize(); ++k)
                 out.push_back(St(arr->GetElement(k)));
     std::sort(out.begin(), out.end(), [](CZuDVStructured* a, CZuDVStructured* b) {
@@ -210,6 +211,39 @@ TEST(HTTP2Headers, PerPCOContextResolvesButChangesNothing)
     auto* dyn = dynamic_cast<CZuDVArray*>(St(t.Conn())->GetSubValByName("Dynamic Table"));
     EXPECT_EQ(dyn->GetSize(), 1);
     EXPECT_EQ(St(t.Conn())->GetSubValByName("EndOfStream"), nullptr);
+}
+
+// The whole frame: the 24-bit length covers the payload after the 9-octet frame header.
+TEST(HTTP2Headers, LengthWrappedFrameAndItsDeepClone)
+{
+    CH2Types t;
+    CZuDTDInteger u24(FALSE, 24, TRUE, 0);
+    CWrapInLen<CHTTP2HeadersPDU> frame;
+    frame.AddNonIEMbr(CZuIdentified("Length"), &u24);
+    frame.SetLastMemberAsLen(nullptr);
+    frame.AddNonIEMbr(CZuIdentified("Type"), &t.u8);
+    frame.AddNonIEMbr(CZuIdentified("Flags"), &t.flags);
+    frame.AddNonIEMbr(CZuIdentified("Stream Identifier"), &t.u32);
+    frame.AddNonIEMbr(CZuIdentified("Pad Length"), &t.u8);
+    frame.AddOptionalIE(CZuIdentified("Indexed"), &t.fIndexed, TRUE);
+    frame.AddOptionalIE(CZuIdentified("Arbitrary Headers"), &t.fNewName, TRUE);
+    frame.AddNonIEMbr(CZuIdentified("Padding"), &t.octets, TRUE);
+    frame.SetLenRangeByNames("Pad Length", "Padding");
+    frame.RecordFrameMbrs();
+    frame.SetArbitraryHeaderIdx(frame.GetMbrIdxByName("Arbitrary Headers"));
+    const Octs payload = CH2Types::Frame(kPadded | kEndHeaders, Cat({Lit(0x40, "x-a", "1"), {0xBE}}), 3);
+    Octs wire = {0, 0, static_cast<int>(payload.size() - 5), 1};
+    wire.insert(wire.end(), payload.begin(), payload.end());
+    std::unique_ptr<CZuDTD> clone = frame.Clone(TRUE);
+    for (const CZuDTD* type : {static_cast<const CZuDTD*>(&frame), static_cast<const CZuDTD*>(clone.get())}) {
+        auto v = NewDV(*type);
+        CZuCurrentEncocoScope scope(t.ctx.get(), 0);
+        ASSERT_TRUE(Decode(v.get(), FromOctets(wire)).empty());
+        EXPECT_EQ(GetOctets(v.get(), "Padding"), Octs(3, 0xEE));
+        const auto ies = HeaderIEs(v.get());
+        ASSERT_EQ(ies.size(), 2u);
+        EXPECT_EQ(Resolved(ies[1]), CString("x-a = 1"));
+    }
 }
 
 TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
