@@ -264,7 +264,8 @@ TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
         "        [(':status','200'),('x-trace','abc123'),('cookie','a=b'),('content-type','application/json'),\n"
         "         ('server','srv'),('x-trace','def456')],\n"
         "        [(':status','404'),('cookie','a=b'),('server','srv'),('user-agent','probe/1.0')]]\n"
-        "for bl in blocks:\n"
+        "for i,bl in enumerate(blocks):\n"
+        "  if i == 2: e.header_table_size = 8192\n"
         "  print('B', e.encode(bl, huffman=False).hex())\n"
         "  print('L', len(bl), ' '.join(n+'='+v for n,v in bl))\n";
     std::string out;
@@ -308,6 +309,9 @@ TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
         if (padLen) {
             EXPECT_EQ(GetOctets(v.get(), "Padding"), Octs(7, 0xEE));
         }
+        // The third block starts with a dynamic table size update, which the resolution skips.
+        auto* update = dynamic_cast<CZuDVArray*>(St(v.get())->GetSubValByName("Table Size Update"));
+        EXPECT_EQ(update ? update->GetSize() : 0, n == 3 ? 1 : 0);
         const auto ies = HeaderIEs(v.get());
         ASSERT_EQ(ies.size(), expect.size());
         for (size_t k = 0; k < ies.size(); ++k) {
