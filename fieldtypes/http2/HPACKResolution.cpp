@@ -37,7 +37,7 @@ CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& stat
 
 bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStructured* conn,
                             const CZuDVStructured* table, const StaticNameFn& staticName,
-                            std::vector<CString>& resolved)
+                            std::vector<CString>& resolved, const CHooks* hooks)
 {
     resolved.assign(ies.size(), CString());
     if (table == nullptr) table = conn;
@@ -56,7 +56,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         else if (isStatic)
             name = staticName(index);
         CZuDV* valueVal = FindSubVal(ie, "Value");
-        if (valueVal) value = valueVal->GetText();
+        if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : valueVal->GetText();
 
         if (isDynamic && table) {
             auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
@@ -70,24 +70,29 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
             }
         }
         // Incremental indexing appends the field to the direction's table.
-        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) {
-            CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, TRUE);
-            auto* dyn = ZuAsArrayDV(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
-            if (dyn == nullptr) continue;
-            dyn->SetSize(dyn->GetSize() + 1);
-            auto* entry = ZuAsStructuredDV(dyn->GetElement(dyn->GetSize() - 1));
-            auto* nameU = ZuAsUnionDV(entry->CreateSubValByName("Name", MbrCreationFlags(entry)));
-            if (nameU) {
-                const int32_t alt = nameU->GetSubValIdxByName(isStatic ? "Static Index" : "Literal");
-                if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {
-                    if (isStatic)
-                        static_cast<CZuDVInteger*>(a)->SetVal(index);
-                    else
-                        a->FromStr(name.GetString(), nullptr);
-                }
-            }
-            entry->CreateSubValByName("Value", MbrCreationFlags(entry))->FromStr(value.GetString(), nullptr);
-        }
+        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) Append(conn, isStatic, index, name, value);
+        if (hooks && hooks->afterField) hooks->afterField(ie, name, value);
     }
     return true;
+}
+
+void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name,
+                              const CString& value)
+{
+    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, TRUE);
+    auto* dyn = ZuAsArrayDV(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
+    if (dyn == nullptr) return;
+    dyn->SetSize(dyn->GetSize() + 1);
+    auto* entry = ZuAsStructuredDV(dyn->GetElement(dyn->GetSize() - 1));
+    auto* nameU = ZuAsUnionDV(entry->CreateSubValByName("Name", MbrCreationFlags(entry)));
+    if (nameU) {
+        const int32_t alt = nameU->GetSubValIdxByName(isStatic ? "Static Index" : "Literal");
+        if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {
+            if (isStatic)
+                static_cast<CZuDVInteger*>(a)->SetVal(index);
+            else
+                a->FromStr(name.GetString(), nullptr);
+        }
+    }
+    entry->CreateSubValByName("Value", MbrCreationFlags(entry))->FromStr(value.GetString(), nullptr);
 }

@@ -17,6 +17,13 @@ class CHPACKResolution
 public:
     // The name of static entry 1 to 61 (empty for another index).
     using StaticNameFn = std::function<CString(int64_t)>;
+    // What a caller adds to the walk: the text of an IE's "Value" (default: the value's own
+    // text), and a step run after each IE with the field's name and value text.
+    struct CHooks
+    {
+        std::function<CString(const CZuDV*)> valueText;
+        std::function<void(CZuDVStructured* ie, const CString& name, const CString& value)> afterField;
+    };
 
     // Walks the IEs in wire order. conn: the direction's state that incremental indexing
     // appends to (null: nothing changes); table: the state whose dynamic table resolves
@@ -24,9 +31,12 @@ public:
     // the table holds, else stays empty. Answers false when a negative index ended the walk
     // (traced "WARNING: index < 0"); the caller's end-of-stream update and held error still follow.
     static bool Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStructured* conn, const CZuDVStructured* table,
-                     const StaticNameFn& staticName, std::vector<CString>& resolved);
+                     const StaticNameFn& staticName, std::vector<CString>& resolved, const CHooks* hooks = nullptr);
 
     // The name of a dynamic table entry ("Literal" text, or the static entry of "Static Index").
+    // Appends an entry to the direction's "Dynamic Table" (under a change guard on its parent):
+    // "Static Index" = index for a static reference, else "Literal" = name; "Value" = value.
+    static void Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name, const CString& value);
     static CString EntryName(const CZuDV* entry, const StaticNameFn& staticName);
 };
 

@@ -149,9 +149,13 @@ void CTLVIEContainer::RegisterAt(CZuDTDMembered* owner, int32_t d, CZuDTD* type,
         if (m_nFirstIE != -1 && freeOrder && m_nLastIE == -1) m_nLastIE = d - 1;
         return;
     }
-    if (!freeOrder || !info.pIdIE) return;
-    const int64_t e = info.nIEI;
-    if (e == -1) return;
+    if (!freeOrder) return;
+    // A complex-IEI IE opens the IE range too; it has no IEI to map.
+    const int64_t e = info.pIdIE ? info.nIEI : -1;
+    if (e == -1) {
+        if (info.pComplexIE && m_nFirstIE == -1) m_nFirstIE = d;
+        return;
+    }
     if (fmt & ZU_TLV_IEI_MAP) {
         if (!m_pIEIType) {
             m_pIEIType = info.pIEIType;

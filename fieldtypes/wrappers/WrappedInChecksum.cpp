@@ -281,7 +281,18 @@ CZuDV* GetIPv6LastNextHeader(CZuDV* ipv6Header)
 {
     if (g_pfnLastNextHeader) return g_pfnLastNextHeader(ipv6Header);
     auto* sv = AsStructuredDV(ipv6Header);
-    return sv ? sv->GetSubValByName("Next Header") : nullptr;
+    if (sv == nullptr) return nullptr;
+    // The last extension header's "Next Header" (none when its kind has none), else the header's own.
+    const int32_t extIdx = sv->FindMbrIdx("Extension Headers");
+    if (auto* ext = ZuAsArrayDV(extIdx >= 0 ? sv->GetSubVal(extIdx) : nullptr); ext && ext->GetSize() > 0) {
+        CZuDV* last = ext->GetElement(ext->GetSize() - 1);
+        CZuDV* chosen = last;
+        if (auto* u = ZuAsUnionDV(last)) chosen = u->GetChosenVal();
+        auto* cs = AsStructuredDV(chosen);
+        const int32_t nh = cs ? cs->FindMbrIdx("Next Header") : -1;
+        return nh >= 0 ? cs->GetSubVal(nh) : nullptr;
+    }
+    return sv->GetSubValByName("Next Header");
 }
 
 uint64_t InternetChecksumCallback(const BYTE* octets, int32_t count, const CZuDV* /*val*/)

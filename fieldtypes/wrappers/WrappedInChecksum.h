@@ -146,8 +146,10 @@ struct CZuIPChecksumTypes
 void ZuSetIPChecksumTypes(const CZuIPChecksumTypes& types);
 const CZuIPChecksumTypes& ZuGetIPChecksumTypes();
 
-// The Next Header value of an IPv6 header that applies to its payload: installed by the
-// transceiver layer. Without a hook the header's own "Next Header" is taken.
+// The Next Header value of an IPv6 header that applies to its payload: the "Next Header" of the
+// chosen kind of the last element of "Extension Headers" when that array is not empty (none when
+// that kind has no "Next Header"), else the header's own "Next Header". The transceiver layer may
+// install its own.
 using ZuGetIPv6LastNextHeaderFn = CZuDV* (*)(CZuDV* ipv6Header);
 void ZuSetGetIPv6LastNextHeaderHook(ZuGetIPv6LastNextHeaderFn fn);
 CZuDV* GetIPv6LastNextHeader(CZuDV* ipv6Header);

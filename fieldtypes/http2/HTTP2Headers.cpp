@@ -1,0 +1,300 @@
+#include "fieldtypes/http2/HTTP2Headers.h"
+
+#include "datatypes/encoding/WireCoding.h"
+#include "datatypes/model/ValueCasts.h"
+#include "datatypes/paths/ValRef.h"
+#include "fieldtypes/tls/ConnectionState.h"
+#include "foundation/trace/Trace.h"
+#include "stack/provider/DecodingContext.h"
+
+#include <algorithm>
+#include <atomic>
+
+using namespace fieldtypes;
+
+namespace {
+
+std::atomic<const CHTTP2Services*> g_services{nullptr};
+
+// The number of an integer or boolean value; 0 for none.
+int64_t IntOf(const CZuDV* v)
+{
+    if (const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(v))) return i->GetVal();
+    if (const auto* b = ZuAsBooleanDV(const_cast<CZuDV*>(v))) return b->GetVal() ? 1 : 0;
+    return 0;
+}
+
+// The member of a structure type with that identifier, compared without case; -1 when none.
+int32_t MbrIdxNoCase(const CZuDTDMembered* dtd, const CString& name)
+{
+    if (dtd == nullptr || name.IsEmpty()) return -1;
+    for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
+        if (dtd->GetMbr(i).GetId().CompareNoCase(name) == 0) return i;
+    return -1;
+}
+
+// Sets a boolean or integer member, creating it.
+void SetFlag(CZuDVStruct* conn, const char* name, int64_t v)
+{
+    const int32_t idx = conn->FindMbrIdx(name);
+    if (idx < 0) return;
+    CZuDV* m = conn->GetOrCreateSubVal(idx, MbrCreationFlags(conn));
+    if (auto* b = ZuAsBooleanDV(m))
+        b->SetVal(v != 0);
+    else if (auto* i = ZuAsIntegerDV(m))
+        i->SetVal(v);
+}
+
+CZuDV* Guarded(CZuDVStruct* conn)
+{
+    return conn->GetParent() ? conn->GetParent() : conn;
+}
+
+} // namespace
+
+void ZuSetHTTP2Services(const CHTTP2Services* services)
+{
+    g_services.store(services);
+}
+
+const CHTTP2Services* ZuGetHTTP2Services()
+{
+    return g_services.load();
+}
+
+// ---- header IE value and type
+
+void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    CZuDVStruct::CopyValFrom(src, copyFlags);
+    if (const auto* h = dynamic_cast<const CHTTP2HeaderVal*>(src)) m_resolved = h->m_resolved;
+}
+
+std::unique_ptr<CZuDV> CHTTP2Header::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    return std::make_unique<CHTTP2HeaderVal>(const_cast<CHTTP2Header*>(this), creationFlags, parent, idx);
+}
+
+std::unique_ptr<CZuDTD> CHTTP2Header::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
+{
+    CZuDTDStruct::FormatValDecorations(val, text, dispFlags);
+    if (dispFlags & (0x10 | 0x80)) return;
+    try {
+        const auto* sv = ZuAsStructuredDV(const_cast<CZuDV*>(val));
+        const CZuDV* presentation = FindSubVal(sv, "Presentation");
+        if (presentation == nullptr) return;
+        if (IntOf(presentation) != 1 || IntOf(FindSubVal(sv, "Index")) < 62) return;
+        if (!text.IsEmpty()) text += " ";
+        const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(val);
+        const CString resolved = hv ? hv->GetResolvedText() : CString();
+        text += "dynamic value: ";
+        text += resolved.IsEmpty() ? CString("unknown") : resolved;
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+    }
+}
+
+// ---- headers PDU
+
+CHTTP2HeadersPDU::CHTTP2HeadersPDU(DWORD flags) : CTLVPDU(flags) {}
+
+std::unique_ptr<CZuDTD> CHTTP2HeadersPDU::Clone(BOOL deep) const
+{
+    std::unique_ptr<CHTTP2HeadersPDU> copy(new CHTTP2HeadersPDU(*this));
+    if (deep) {
+        CZuDTD::CloneSubDTDs(copy.get());
+        copy->ReRegisterDeep();
+    }
+    return copy;
+}
+
+void CHTTP2HeadersPDU::RecordFrameMbrs()
+{
+    m_nFlagsIdx = GetMbrIdxByName("Flags");
+    m_nPadLengthIdx = GetMbrIdxByName("Pad Length");
+    if (m_nPadLengthIdx >= 0)
+        AddFlags(ZU_TLV_LAST_NOT_TLV);
+    else
+        SetFlags(GetFlags() & ~ZU_TLV_LAST_NOT_TLV);
+    m_bEndStream = false;
+    if (m_nFlagsIdx >= 0)
+        if (const CZuDTDMembered* f = GetMbr(m_nFlagsIdx).pDTD->AsMembered())
+            m_bEndStream = f->GetMbrIdxByName("End Stream") >= 0;
+}
+
+void CHTTP2HeadersPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
+                                std::exception_ptr& firstError) const
+{
+    try {
+        val->DecodeSpecific(in, pos, opts);
+    } catch (const CExceptionEx& e) {
+        const CArrayEx<CString>& path = e.GetPath();
+        if (path.IsEmpty() || path[path.GetSize() - 1].CompareNoCase("Value") != 0) throw;
+        if (IsInsufficientData(e) && pos >= 0 && static_cast<UINT>(pos) >= in.GetLengthInBits()) throw;
+        if (!firstError) firstError = std::current_exception();
+    }
+}
+
+void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
+{
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const DWORD childFlags = MbrCreationFlags(sv);
+    const bool hasIEs = GetFirstIEIdx() != -1;
+
+    // The frame fields up to the pad length, read ahead without moving the position.
+    int64_t padLen = 0;
+    bool endStream = false;
+    const int32_t lastFrameMbr = m_nPadLengthIdx >= 0 ? m_nPadLengthIdx : m_nFlagsIdx;
+    if (lastFrameMbr >= 0 && (m_nPadLengthIdx >= 0 || m_bEndStream)) {
+        int32_t p = pos;
+        try {
+            for (int32_t i = 0; i <= lastFrameMbr; ++i) {
+                const CMbr& m = GetMbr(i);
+                CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
+                if (mv) mv->DecodeSpecific(in, p, opts);
+                UpdateCondMbrs(sv, i);
+            }
+        } catch (const CExceptionEx&) {
+            // The TLV decoding below reads these fields again and reports what is wrong.
+        }
+        // The pad length is the size of "Padding" when its size follows "Pad Length", else the
+        // number read.
+        if (m_nPadLengthIdx >= 0) {
+            const auto* padding = ZuAsSizedDV(sv->GetSubVal(GetMbrCount() - 1));
+            if (padding && padding->GetSize() > 0)
+                padLen = padding->GetSize();
+            else if (const CZuDV* pl = sv->GetSubVal(m_nPadLengthIdx))
+                padLen = std::max<int64_t>(IntOf(pl), 0);
+        }
+        if (m_bEndStream && m_nFlagsIdx >= 0)
+            if (const CZuDV* es = FindSubVal(ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx)), "End Stream"))
+                endStream = IntOf(es) != 0;
+    }
+
+    // The connection direction.
+    const CHTTP2Services* services = g_services.load();
+    int32_t perPCO = 0;
+    CZuDV* ctx = GetCurrentEncoco(&perPCO);
+    if (ctx == nullptr) perPCO = 0;
+    CZuDVStruct* conn = nullptr;
+    if (services && ctx && !perPCO && (m_nPadLengthIdx >= 0 || m_bEndStream || hasIEs))
+        conn = services->HTTP2_GetConnection(ctx, perPCO, GetCurrentPDUNode(), TRUE);
+
+    // A new header block after an ended stream starts without current MIME headers.
+    if (m_nPadLengthIdx >= 0 && conn && IntOf(FindSubVal(conn, "EndOfStream")) != 0) {
+        CZuChangeGuard guard(Guarded(conn), TRUE);
+        if (auto* mime = ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")))
+            for (int32_t i = 0; i < mime->GetMemberedDTD()->GetMbrCount(); ++i)
+                if (mime->GetSubVal(i)) mime->DeleteSubVal(i);
+        SetFlag(conn, "EndOfStream", 0);
+    }
+
+    // Padding: the header block ends before the pad octets.
+    const UINT total = in.GetLengthInBits();
+    bool padded = padLen > 0;
+    if (padded && static_cast<int64_t>(pos) + padLen * 8 > static_cast<int64_t>(total)) {
+        ZuTrace("WARNING: pos + padLen*8 > bs.GetLengthInBits()");
+        padded = false;
+    }
+    const UINT blockEnd = padded ? total - static_cast<UINT>(padLen * 8) : total;
+
+    std::exception_ptr held;
+    try {
+        if (padded) {
+            CZuOctetString view;
+            in.ExtractBits(0, view, blockEnd);
+            CTLVPDU::DecodeValSpecific(val, view, pos, opts);
+            CZuDV* padding = sv->GetOrCreateSubVal(GetMbrCount() - 1, childFlags);
+            if (auto* sized = ZuAsSizedDV(padding))
+                if (sized->GetSize() != padLen) sized->SetSize(static_cast<int32_t>(padLen));
+            pos = static_cast<int32_t>(blockEnd);
+            padding->DecodeSpecific(in, pos, opts);
+        } else {
+            CTLVPDU::DecodeValSpecific(val, in, pos, opts);
+        }
+    } catch (const CExceptionEx&) {
+        held = std::current_exception();
+    }
+
+    if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts);
+
+    if (endStream && conn) {
+        CZuChangeGuard guard(Guarded(conn), TRUE);
+        SetFlag(conn, "EndOfStream", 1);
+    }
+    if (held) std::rethrow_exception(held);
+}
+
+void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
+                                      const CHTTP2Services& services, DWORD opts) const
+{
+    // The header IEs in wire order.
+    std::vector<CZuDVStructured*> ies;
+    const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
+    for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
+        if (i == m_nTableUpdateIdx) continue;
+        CZuDV* m = sv->GetSubVal(i);
+        if (m == nullptr) continue;
+        if (auto* arr = ZuAsArrayDV(m)) {
+            for (int32_t k = 0; k < arr->GetSize(); ++k)
+                if (auto* e = ZuAsStructuredDV(arr->GetElement(k))) ies.push_back(e);
+        } else if (auto* s = ZuAsStructuredDV(m)) {
+            ies.push_back(s);
+        }
+    }
+    std::stable_sort(ies.begin(), ies.end(),
+                     [](const CZuDVStructured* a, const CZuDVStructured* b) { return ZuCompareByEncPos(a, b) < 0; });
+
+    // Dynamic references read the direction's table, also when nothing may change.
+    const CZuDVStructured* table = conn;
+    if (table == nullptr && encoco) table = services.HTTP2_GetConnection(encoco, perPCO, GetCurrentPDUNode(), FALSE);
+
+    CHPACKResolution::CHooks hooks;
+    hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
+        if (v->GetDTD()->AsCharStr()) return v->GetText();
+        CString text;
+        if (services.IsTextType(v->GetDTD())) {
+            try {
+                if (!services.EncodeText(v, text, opts | 0xF)) text.Empty();
+            } catch (const CExceptionEx&) {
+                text.Empty();
+            }
+        }
+        return text;
+    };
+    // The MIME headers that the body decoders need.
+    auto* mime = conn ? ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")) : nullptr;
+    const int32_t mimeIdx = conn ? conn->FindMbrIdx("Current MIME Headers") : -1;
+    const CZuDTDMembered* mimeType =
+        mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
+    hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
+        if (conn == nullptr) return;
+        const int32_t k = MbrIdxNoCase(mimeType, name);
+        if (k < 0) return;
+        CZuChangeGuard guard(Guarded(conn), TRUE);
+        if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
+        if (mime == nullptr) return;
+        if (mime->GetSubVal(k) && CZuDVRef(ie).Validate(0) != nullptr) return;
+        std::unique_ptr<CZuDV> fresh = mimeType->GetMbr(k).pDTD->CreateDV(MbrCreationFlags(mime), nullptr, -1);
+        bool ok = false;
+        try {
+            ok = services.DecodeText(fresh.get(), value, opts) != 0;
+        } catch (const CExceptionEx&) {
+            ok = false;
+        }
+        if (ok) mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+    };
+
+    std::vector<CString> resolved;
+    const CHTTP2Services* svc = &services;
+    CHPACKResolution::Walk(
+        ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks);
+    for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
+        if (!resolved[i].IsEmpty())
+            if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);
+}

@@ -1,0 +1,116 @@
+// HTTP/2 frames that carry a header block (HEADERS, PUSH_PROMISE, CONTINUATION). The frame is a
+// TLV PDU whose IEs are HPACK header field representations (RFC 7541); after the IEs were
+// decoded as ordinary members, the headers PDU strips the padding, resolves the static and
+// dynamic table references in wire order, keeps the dynamic table of the connection direction,
+// gives every IE that refers to the dynamic table its resolved text and collects the MIME headers
+// that the body decoders need ("Current MIME Headers").
+//
+// The HTTP definitions own the connection look-up, the static table and the text types of the
+// header values; they install them through CHTTP2Services. Without it nothing is resolved and
+// the frame decodes as a plain TLV PDU.
+#pragma once
+
+#include "fieldtypes/http2/HPACKResolution.h"
+#include "fieldtypes/tlv/TLVPDU.h"
+#include "stack/model/PCO.h"
+
+#include <memory>
+
+// What the headers PDU takes from the HTTP definitions (and, for text-typed header values, from
+// the text-protocol engine).
+class CHTTP2Services
+{
+public:
+    virtual ~CHTTP2Services() = default;
+    // The connection-state element of the direction of the PDU node's lower PDUs (created when
+    // asked); with the per-PCO flag the context's first element. Null when there is none.
+    virtual CZuDVStruct* HTTP2_GetConnection(CZuDV* encoco, int32_t perPCO, CZuPDUNode* node, BOOL create) const = 0;
+    // The header name of static table entry 1 to 61.
+    virtual CString StaticName(int64_t index) const = 0;
+    // Whether the descriptor is a text type (its values are written and read as text).
+    virtual BOOL IsTextType(const CZuDTD* dtd) const = 0;
+    // The text form of a value of a text type; false on failure.
+    virtual BOOL EncodeText(const CZuDV* val, CString& out, DWORD flags) const = 0;
+    // Reads a value of a text type from the whole text; false on failure.
+    virtual BOOL DecodeText(CZuDV* val, const CString& text, DWORD flags) const = 0;
+};
+void ZuSetHTTP2Services(const CHTTP2Services* services);
+const CHTTP2Services* ZuGetHTTP2Services();
+
+// The value of a header IE: a structure with the text that HPACK resolution found for it
+// (name, " = ", value), shown for indexed fields that refer to the dynamic table.
+class CHTTP2HeaderVal : public CZuDVStruct
+{
+public:
+    CHTTP2HeaderVal(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDVStruct(dtd, creationFlags, parent, idx)
+    {
+    }
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+    const CString& GetResolvedText() const { return m_resolved; }
+    void SetResolvedText(const CString& text) { m_resolved = text; }
+
+private:
+    CString m_resolved;
+};
+
+// A header field representation: "Presentation" (1 indexed, 0 literal), "Index", "Indexing",
+// "Name", "Value". The representation kinds of the HTTP definitions derive from it.
+class CHTTP2Header : public CZuDTDStruct
+{
+public:
+    CHTTP2Header() = default;
+    CHTTP2Header(const CHTTP2Header& src) = default;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    // An indexed field that refers to the dynamic table shows "dynamic value: " and its resolved
+    // text ("unknown" when nothing was resolved).
+    void FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+};
+
+class CHTTP2HeadersPDU : public CTLVPDU
+{
+public:
+    explicit CHTTP2HeadersPDU(DWORD flags = ZU_TLV_ANY_ORDER | ZU_TLV_REORDER | ZU_TLV_INTERLEAVED);
+    CHTTP2HeadersPDU(const CHTTP2HeadersPDU& src) = default;
+
+    // Records "Flags" and "Pad Length" by name (-1 when absent) and whether "Flags" has
+    // "End Stream"; with "Pad Length" the last member ("Padding") is left out of the TLV decoding.
+    // Called when the type is finished.
+    void RecordFrameMbrs();
+    // The member of the array of header IEs with literal names, and the member of the dynamic
+    // table size update IE (skipped by the resolution); -1 for none.
+    void SetArbitraryHeaderIdx(int32_t idx) { m_nArbitraryIdx = idx; }
+    void SetTableUpdateIdx(int32_t idx) { m_nTableUpdateIdx = idx; }
+    int32_t GetFlagsIdx() const { return m_nFlagsIdx; }
+    int32_t GetPadLengthIdx() const { return m_nPadLengthIdx; }
+    bool HasEndStreamFlag() const { return m_bEndStream; }
+
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
+    // Errors inside an IE's "Value" are held (the first one) and decoding goes on after the IE.
+    void DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
+                  std::exception_ptr& firstError) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+
+private:
+    void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
+                        const CHTTP2Services& services, DWORD opts) const;
+
+    int32_t m_nFlagsIdx = -1;
+    int32_t m_nPadLengthIdx = -1;
+    bool m_bEndStream = false;
+    int32_t m_nArbitraryIdx = -1;
+    int32_t m_nTableUpdateIdx = -1;
+};
+
+// The length-wrapped headers PDU (the HTTP/2 frame with its length): a deep clone makes its IE
+// tables from its own member types.
+template <> inline std::unique_ptr<CZuDTD> CWrapInLen<CHTTP2HeadersPDU>::Clone(BOOL deep) const
+{
+    std::unique_ptr<CWrapInLen<CHTTP2HeadersPDU>> copy(new CWrapInLen<CHTTP2HeadersPDU>(*this));
+    if (deep) {
+        CZuDTD::CloneSubDTDs(copy.get());
+        copy->ReRegisterDeep();
+    }
+    return copy;
+}
