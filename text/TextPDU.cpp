@@ -1,6 +1,8 @@
 // Text PDUs: start line, headers in any order, the empty line and the body.
 #include "text/TextPDU.h"
 
+#include "fieldtypes/imf/IMFBodyLength.h"
+
 #include "datatypes/encoding/GenericItems.h"
 #include "text/FastElements.h"
 
@@ -613,23 +615,26 @@ CIMFMessage::CIMFMessage(BOOL tolerateNoEmptyLine) : CPrefixedTextPDU(tolerateNo
 
 BOOL CIMFMessage::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTrace& trace, DWORD flags) const
 {
-    const CZuDVStructured* sv = ValStructured(val);
-    if (m_nHeaderEnd < 0 || !sv) return CTextPDU::EncodeText(val, out, trace, flags);
-    CZuCharString body;
-    for (int32_t i = m_nHeaderEnd; i < GetMbrCount(); ++i)
-        if (const CZuDV* mv = sv->GetSubVal(i))
-            if (!EncodeSubVal(mv, body, trace, m_mbrTypes[static_cast<size_t>(i)], flags)) return FALSE;
-    if (!(flags & ZU_TXT_KEEP_CONTENT_LENGTH)) {
-        const int32_t li = GetMbrIdxByName("Content-Length");
-        CZuDV* header = li >= 0 ? sv->GetSubVal(li) : nullptr;
-        CZuDV* target = header;
-        if (auto* hs = ValStructured(header)) target = hs->GetSubValByName("length");
-        if (target && target->GetDTD()->AsInteger()) {
-            auto* iv = static_cast<CZuDVInteger*>(target);
-            if (iv->GetVal() != body.GetLength()) iv->SetVal(body.GetLength());
+    if (m_nHeaderEnd < 0 || !ValStructured(val)) return CTextPDU::EncodeText(val, out, trace, flags);
+    // The body first, so that "Content-Length" counts the octets it takes on the wire.
+    class CCoder : public CZuIMFMessageCoder
+    {
+    public:
+        CCoder(const CIMFMessage& type, ErrorTrace& trace) : m_type(type), m_trace(trace) {}
+        int32_t GetFirstBodyIdx() const override { return m_type.m_nHeaderEnd; }
+        BOOL EncodeMbrText(const CZuDV* mbr, int32_t idx, CZuCharString& text, DWORD f) const override
+        {
+            return m_type.EncodeSubVal(mbr, text, m_trace, m_type.m_mbrTypes[static_cast<size_t>(idx)], f);
         }
-    }
-    if (!CTextPDU::EncodeText(val, out, trace, flags)) return FALSE;
-    out += body;
-    return TRUE;
+        BOOL EncodeStartAndHeaders(const CZuDV* v, CZuCharString& text, DWORD f) const override
+        {
+            return m_type.CTextPDU::EncodeText(v, text, m_trace, f);
+        }
+
+    private:
+        const CIMFMessage& m_type;
+        ErrorTrace& m_trace;
+    };
+    const CCoder coder(*this, trace);
+    return ZuEncodeIMFMessageText(coder, const_cast<CZuDV*>(val), out, flags);
 }

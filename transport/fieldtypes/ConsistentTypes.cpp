@@ -1,5 +1,7 @@
 #include "transport/fieldtypes/ConsistentTypes.h"
 
+#include "fieldtypes/ip/ControlPrimitives.h"
+
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/TextStyle.h"
@@ -56,10 +58,17 @@ void CIPCtrlPrimitive::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, D
     CConsistentDiscriminateable::EncodeValSpecific(val, bits, opts);
 }
 
+void CIPCtrlPrimitive::DecodeCodeAndParams(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos,
+                                           DWORD opts)
+{
+    if (const auto* primitive = dynamic_cast<const CIPCtrlPrimitive*>(dtd))
+        primitive->CConsistentDiscriminateable::DecodeValSpecific(val, bits, pos, opts);
+    else
+        dtd->DecodeValSpecific(val, bits, pos, opts);
+}
+
 void CIPCtrlPrimitive::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    if (static_cast<int64_t>(bits.GetLengthInBits()) - pos >= 8 &&
-        (bits.GetBits(static_cast<UINT>(pos), 8, 0) & 0x80) != 0)
-        pos += 8;
-    CConsistentDiscriminateable::DecodeValSpecific(val, bits, pos, opts);
+    // The marker octet, and data in the code-13 layout, are the field-type library's rule.
+    ZuDecodeIPCtrlPrimitive(this, val, bits, pos, opts, &DecodeCodeAndParams);
 }

@@ -57,4 +57,7 @@ public:
     CIPCtrlPrimitive(const CIPCtrlPrimitive& src) = default;
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+
+private:
+    static void DecodeCodeAndParams(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
 };

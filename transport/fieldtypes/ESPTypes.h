@@ -4,6 +4,7 @@
 #pragma once
 
 #include "datatypes/model/DTDKinds.h"
+#include "fieldtypes/wrappers/StructKinds.h"
 
 class CESPPayloadStr : public CZuDTDOctetStr
 {
@@ -20,6 +21,9 @@ class CESPTrailerStruct : public CZuDTDStruct
 {
 public:
     CESPTrailerStruct();
+    CESPTrailerStruct(const CESPTrailerStruct& src) = default;
+    // A copy keeps the trailer rule.
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
 };
