@@ -1,0 +1,8 @@
+// The operations subsystem: the formula language (values, parser, evaluation, text helpers)
+// and the editing, archives and texts of the engine's variable, assignment and operation
+// records.
+#pragma once
+
+#include "operations/formula/FormulaNode.h"
+#include "operations/formula/FormulaText.h"
+#include "operations/formula/FormulaValue.h"
