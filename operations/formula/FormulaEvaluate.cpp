@@ -16,6 +16,16 @@ using Number = CFormulaNode::Number;
 
 namespace {
 
+// Letter case of ASCII letters only; every other byte (NUL included) stays.
+char ZuAsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char ZuAsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Bytewise comparison (unsigned bytes), the order of the C runtime's string comparison.
 int CompareStrings(const CString& a, const CString& b)
 {
@@ -378,7 +388,8 @@ void CFormulaNode::Eval(Value& out, EvalResolver resolver, void* context) const
     case 32:
         if (!AllStrings(a)) return;
         for (Value* m = &a; m; m = m->next.get())
-            m->text = ZuChangeCase(m->text, op == 31 ? TRUE : FALSE);
+            for (char& ch : m->text.str())
+                ch = op == 31 ? ZuAsciiUpper(ch) : ZuAsciiLower(ch);
         out = std::move(a);
         return;
     case 33:
