@@ -82,7 +82,9 @@ bool ZuCheckFormulaBrackets(CString& text, bool repair, bool* commentFound)
         if (c == '"') {
             quoted = true;
         } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
+            // The white space before a comment goes with it, so "(a) // c" still loses its pair.
             text.Truncate(i);
+            text.TrimRight();
             if (commentFound) *commentFound = true;
             break;
         } else if (c == '(') {

@@ -35,6 +35,7 @@ TEST(FormulaText, Brackets)
         {"[x]", false, true, "x", false},
         {"((a))", false, true, "(a)", false},
         {"a + b // sum", false, true, "a + b", true},
+        {"(a + b) // sum", false, true, "a + b", true},
         {"\"//(\" + a", false, true, "\"//(\" + a", false},
         {"(a", false, false, "", false},
         {"a)", false, false, "", false},
