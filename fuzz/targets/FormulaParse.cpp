@@ -10,7 +10,7 @@
 
 namespace {
 
-void Answer(CFormulaValue& out, const char* name, int32_t*, const CArrayEx<CString>& names, int32_t index, void*,
+void Answer(CFormula::Value& out, const char* name, int32_t*, const CArrayEx<CString>& names, int32_t index, void*,
             int64_t)
 {
     const size_t h = std::string(name).size() + static_cast<size_t>(names.GetSize()) + static_cast<size_t>(index + 3);
@@ -19,8 +19,10 @@ void Answer(CFormulaValue& out, const char* name, int32_t*, const CArrayEx<CStri
     case 1: out.SetString(CString(name)); break;
     default:
         out.SetString("ab");
-        out.Append(CFormulaValue(int64_t{0}));
-        out.Append(CFormulaValue(CString("xyz")));
+        out.next = std::make_unique<CFormula::Value>();
+        out.next->SetNumber(0);
+        out.next->next = std::make_unique<CFormula::Value>();
+        out.next->next->SetString("xyz");
         break;
     }
 }
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t options = (opt & 1 ? CFormulaNode::FormulaTypeCheck : 0) | (opt & 2 ? 0x20 : 0);
     if (f.Parse(CString(text), nullptr, nullptr, options).IsEmpty()) {
         try {
-            (void)f.Evaluate(&Answer, nullptr).GetText(opt >> 4);
+            (void)f.EvaluateValue(&Answer, nullptr).GetText(opt >> 4);
             const CFormulaNode copy(f);
             (void)copy.SelectBranch(&Answer, nullptr);
         } catch (const COleException&) {

@@ -70,11 +70,66 @@ void Comparison(Value& out, const Value& a, const Value& b, uint8_t op, uint8_t 
 
 } // namespace
 
-CFormulaNode::Value CFormulaNode::Evaluate(EvalResolver resolver, void* context) const
+CFormulaNode::Value CFormulaNode::EvaluateValue(EvalResolver resolver, void* context) const
 {
     Value out;
     Eval(out, resolver, context);
     return out;
+}
+
+CFormula::Value CFormulaNode::Evaluate(EvalResolver resolver, void* context) const
+{
+    Value out;
+    Eval(out, resolver, context);
+    return ZuToEngineValue(out);
+}
+
+CFormula::Value ZuToEngineValue(const CFormulaValue& v)
+{
+    CFormula::Value head;
+    CFormula::Value* tail = nullptr;
+    for (const CFormulaValue* p = &v; p; p = p->next.get()) {
+        CFormula::Value* node = &head;
+        if (tail) {
+            tail->next = std::make_unique<CFormula::Value>();
+            node = tail->next.get();
+        }
+        node->type = static_cast<CFormula::Value::Type>(p->type);
+        node->whole = p->whole;
+        node->fraction = p->fraction;
+        node->text = p->text;
+        tail = node;
+    }
+    return head;
+}
+
+void ZuFromEngineValue(CFormulaValue& out, CFormula::Value&& v)
+{
+    out.SetEmpty();
+    CFormulaValue* tail = nullptr;
+    std::unique_ptr<CFormula::Value> owner; // the list node being read (after the first)
+    CFormula::Value* p = &v;
+    while (p) {
+        CFormulaValue* node = &out;
+        if (tail) {
+            tail->next = std::make_unique<CFormulaValue>();
+            node = tail->next.get();
+        }
+        node->type = static_cast<CFormulaValue::Type>(p->type);
+        // The number as the engine gives it, normalised (0 <= fraction < 1).
+        if (node->type == CFormulaValue::Number) {
+            const CFormulaNumber n =
+                p->fraction == 0 ? CFormulaNumber(p->whole, 0) : CFormulaNumber::FromParts(p->whole, p->fraction);
+            node->whole = n.whole;
+            node->fraction = n.fraction;
+        }
+        node->text = std::move(p->text);
+        tail = node;
+        // Unlinks as it goes, so a long list is not destroyed recursively.
+        std::unique_ptr<CFormula::Value> next = std::move(p->next);
+        owner = std::move(next);
+        p = owner.get();
+    }
 }
 
 void CFormulaNode::EvaluateInto(Value& out, EvalResolver resolver, void* context) const
@@ -123,15 +178,18 @@ void CFormulaNode::Eval(Value& out, EvalResolver resolver, void* context) const
         out.SetNumber(Number::FromDouble(ZuRandomFraction()));
         return;
     case 1: {
-        out.SetEmpty();
-        if (indexPositions.IsEmpty()) {
-            resolver(out, name, &slot, names, index, context, handle);
+        CFormula::Value result;
+        if (!resolver) {
+            out.SetEmpty();
+        } else if (indexPositions.IsEmpty()) {
+            resolver(result, name, &slot, names, index, context, handle);
         } else {
             CArrayEx<CString> path;
             int32_t idx = -1;
             ResolveIndexes(resolver, context, path, idx);
-            resolver(out, name, &slot, path, idx, context, handle);
+            resolver(result, name, &slot, path, idx, context, handle);
         }
+        ZuFromEngineValue(out, std::move(result));
         return;
     }
     case 91: {

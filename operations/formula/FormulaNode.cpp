@@ -44,10 +44,10 @@ const CFormulaNode* ZuGetFormulaNode(const CFormula& formula)
 }
 
 namespace {
-std::unique_ptr<CFormula::CCompiled> CompileFormula(const char* text, CString* error)
+std::unique_ptr<CFormula::CCompiled> CompileFormulaWithOptions(const char* text, CString* error, DWORD options)
 {
     auto node = std::make_unique<CFormulaNode>();
-    const CString err = node->Parse(text ? text : "", nullptr, nullptr, 0);
+    const CString err = node->Parse(text ? text : "", nullptr, nullptr, options);
     if (!err.IsEmpty()) {
         if (error) *error = err;
         return nullptr;
@@ -55,9 +55,14 @@ std::unique_ptr<CFormula::CCompiled> CompileFormula(const char* text, CString* e
     if (error) error->Empty();
     return node;
 }
+std::unique_ptr<CFormula::CCompiled> CompileFormula(const char* text, CString* error)
+{
+    return CompileFormulaWithOptions(text, error, 0);
+}
 } // namespace
 
 void ZuInstallFormulaFactory()
 {
     CFormula::SetFactory(&CompileFormula);
+    CFormula::SetOptionsFactory(&CompileFormulaWithOptions);
 }

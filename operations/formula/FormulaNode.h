@@ -29,10 +29,10 @@ public:
     // something (kind receives its kind bits), else 0 with an error text or an empty one.
     using ParseResolver = int64_t (*)(const char* name, int32_t& slot, CArrayEx<CString>& names, int32_t& index,
                                       void* context, CString& error, uint32_t& kind);
-    // The evaluation resolver: stores the value of a field path into out (a list for several
-    // occurrences; empty when the path names nothing). It may throw.
-    using EvalResolver = void (*)(Value& out, const char* name, int32_t* slot, const CArrayEx<CString>& names,
-                                  int32_t index, void* context, int64_t handle);
+    // The evaluation resolver (the engine's identifier callback): stores the value of a field
+    // path into its result (a list for several occurrences; empty when the path names nothing).
+    // It may throw.
+    using EvalResolver = CFormula::CResolver;
 
     CFormulaNode();
     CFormulaNode(const CFormulaNode& src);
@@ -45,15 +45,17 @@ public:
     // Parses text into this tree; the error text, empty on success. A null resolver accepts
     // every field path (kind 3, handle 1).
     CString Parse(CString text, ParseResolver resolver, void* context, uint32_t options);
-    Value Evaluate(EvalResolver resolver, void* context) const;
-    // Evaluates into out (reusing its storage); the same result as Evaluate.
+    // The value of the formula in the engine's operand form.
+    CFormula::Value Evaluate(EvalResolver resolver, void* context) const override;
+    // The value of the formula, with its arithmetic; EvaluateInto reuses out's storage.
+    Value EvaluateValue(EvalResolver resolver, void* context) const;
     void EvaluateInto(Value& out, EvalResolver resolver, void* context) const;
     // The path of a field reference with its computed indexes filled in; throws the OLE
     // exception DISP_E_BADINDEX for a negative or fractional index or one that is no number.
     void ResolveIndexes(EvalResolver resolver, void* context, CArrayEx<CString>& namesOut, int32_t& indexOut) const;
     // For c ? x : y the branch to use (not evaluated); null for any other node.
     const CFormulaNode* SelectBranch(EvalResolver resolver, void* context) const;
-    bool GetFieldRef(CString* nameOut, CArrayEx<CString>* namesOut, int32_t* indexOut) const;
+    bool GetFieldRef(CString* nameOut, CArrayEx<CString>* namesOut, int32_t* indexOut) const override;
     // Whether the value type is fixed before evaluation, and which.
     bool GetStaticType(Value::Type& type) const;
     bool IsFieldRef() const { return op == 1; }
@@ -87,6 +89,9 @@ private:
 
 // The compiled form of an engine formula, or null when it has none (or another kind).
 const CFormulaNode* ZuGetFormulaNode(const CFormula& formula);
-// Installs the factory through which the engine's formulas compile into CFormulaNode trees
+// The engine's operand form of a value and back (lists included).
+CFormula::Value ZuToEngineValue(const CFormulaValue& v);
+void ZuFromEngineValue(CFormulaValue& out, CFormula::Value&& v);
+// Installs the factories through which the engine's formulas compile into CFormulaNode trees
 // (field paths are accepted as written; the engine resolves them at evaluation).
 void ZuInstallFormulaFactory();

@@ -46,7 +46,7 @@ CFormulaValue Eval(const std::string& text, CString& error)
 {
     CFormulaNode f;
     error = f.Parse(text.c_str(), nullptr, nullptr, CFormulaNode::FormulaTypeCheck);
-    return error.IsEmpty() ? f.Evaluate(nullptr, nullptr) : CFormulaValue();
+    return error.IsEmpty() ? f.EvaluateValue(nullptr, nullptr) : CFormulaValue();
 }
 
 TEST(FormulaOracle, ArithmeticAgreesWithExactFractions)

@@ -251,7 +251,7 @@ TEST_F(FormulaTest, TreeShapes)
     ASSERT_EQ(f.indexPositions.GetSize(), 1);
     EXPECT_EQ(f.indexPositions[0], 1);
     EXPECT_EQ(f.subs.GetSize(), 1);
-    EXPECT_EQ(f.Evaluate(&EvalResolver, &v).whole, 42);
+    EXPECT_EQ(f.EvaluateValue(&EvalResolver, &v).whole, 42);
     EXPECT_EQ(f.slot, 7); // the resolver filled the slot while evaluating
 
     CFormulaNode g;
@@ -285,17 +285,17 @@ TEST_F(FormulaTest, IndexesSelectorsAndBranches)
     CFormulaNode f;
     ASSERT_EQ(f.Parse("s[h + 1]", &ParseResolver, &v, 0), "");
     try {
-        f.Evaluate(&EvalResolver, &v);
+        f.EvaluateValue(&EvalResolver, &v);
         ADD_FAILURE() << "no exception";
     } catch (const COleException& e) {
         EXPECT_EQ(e.m_sc, DISP_E_BADINDEX);
     }
     ASSERT_EQ(f.Parse("s[i - 3]", &ParseResolver, &v, 0), "");
-    EXPECT_THROW(f.Evaluate(&EvalResolver, &v), COleException);
+    EXPECT_THROW(f.EvaluateValue(&EvalResolver, &v), COleException);
     // A computed index at the end of the path becomes the element selector.
     ASSERT_EQ(f.Parse("s[i]", &ParseResolver, &v, 0), "");
     EXPECT_EQ(f.names.GetSize(), 0); // the resolver moved the element number into the selector
-    EXPECT_EQ(f.Evaluate(&EvalResolver, &v).text, "c");
+    EXPECT_EQ(f.EvaluateValue(&EvalResolver, &v).text, "c");
     ASSERT_EQ(f.Parse("p[i - 2]", &ParseResolver, &v, 0), "");
     CArrayEx<CString> path;
     int32_t idx = 99;
@@ -363,6 +363,18 @@ TEST(FormulaFactory, EngineFormulasCompileIntoTrees)
     const CFormulaNode* node = ZuGetFormulaNode(f);
     ASSERT_TRUE(node);
     EXPECT_EQ(node->Evaluate(nullptr, nullptr).whole, 7);
+    EXPECT_EQ(f.Evaluate(nullptr, nullptr).whole, 7); // through the engine's interface
+    EXPECT_TRUE(f.Parse("x + \"s\"", &err));
+    EXPECT_FALSE(f.Parse("1 + \"s\"", &err, CFormulaNode::FormulaTypeCheck));
+    EXPECT_EQ(err, "'+' operation requires same type operands");
+    ASSERT_TRUE(f.Parse("p.q[2]", &err));
+    CString name;
+    CArrayEx<CString> path;
+    int32_t index = 0;
+    ASSERT_TRUE(f.GetFieldRef(&name, &path, &index));
+    EXPECT_EQ(name, "p");
+    ASSERT_EQ(path.GetSize(), 2);
+    EXPECT_EQ(index, -1);
     CFormula copy(f);
     ASSERT_TRUE(ZuGetFormulaNode(copy));
     EXPECT_NE(ZuGetFormulaNode(copy), node);

@@ -38,7 +38,7 @@ int64_t ParseResolver(const char* name, int32_t&, CArrayEx<CString>& names, int3
     return 1;
 }
 
-void EvalResolver(CFormulaValue& out, const char* name, int32_t* slot, const CArrayEx<CString>& names, int32_t index,
+void EvalResolver(CFormula::Value& out, const char* name, int32_t* slot, const CArrayEx<CString>& names, int32_t index,
                   void* context, int64_t)
 {
     auto* vars = static_cast<CVars*>(context);
@@ -51,7 +51,7 @@ void EvalResolver(CFormulaValue& out, const char* name, int32_t* slot, const CAr
     if (it == vars->values.end()) return;
     const CFormulaValue& v = it->second;
     if (index == -1) {
-        out = v;
+        out = ZuToEngineValue(v);
     } else if (index == -2) {
         out.SetNumber(v.IsString() ? v.text.GetLength() : 1);
     } else if (v.IsString() && index < v.text.GetLength()) {
@@ -64,7 +64,7 @@ CResult Run(CVars& vars, const char* text, uint32_t options)
     CFormulaNode f;
     CResult r;
     r.error = f.Parse(text, &ParseResolver, &vars, options);
-    if (r.error.IsEmpty()) r.value = f.Evaluate(&EvalResolver, &vars);
+    if (r.error.IsEmpty()) r.value = f.EvaluateValue(&EvalResolver, &vars);
     return r;
 }
 

@@ -27,7 +27,7 @@ struct CVars
 std::string PathText(const char* name, const CArrayEx<CString>& names);
 int64_t ParseResolver(const char* name, int32_t& slot, CArrayEx<CString>& names, int32_t& index, void* context,
                       CString& error, uint32_t& kind);
-void EvalResolver(CFormulaValue& out, const char* name, int32_t* slot, const CArrayEx<CString>& names, int32_t index,
+void EvalResolver(CFormula::Value& out, const char* name, int32_t* slot, const CArrayEx<CString>& names, int32_t index,
                   void* context, int64_t handle);
 
 // Parses with the variables (options as given) and evaluates; the parse error on failure.

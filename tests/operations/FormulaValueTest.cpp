@@ -148,6 +148,9 @@ TEST(FormulaValue, RandomFractionUsesThreeDraws)
     EXPECT_DOUBLE_EQ(r, static_cast<double>(((r1 << 15) + r2) * 4 + (r3 % 4)) / 4294967296.0);
     EXPECT_GE(r, 0);
     EXPECT_LT(r, 1);
+    // The classic generator seeded with 1 draws 41, 18467, 6334 first.
+    ZuSRand(1);
+    EXPECT_DOUBLE_EQ(ZuRandomFraction(), static_cast<double>(((41u << 15) + 18467u) * 4 + 6334u % 4) / 4294967296.0);
 }
 
 } // namespace
