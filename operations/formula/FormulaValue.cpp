@@ -227,6 +227,22 @@ CFormulaValue& CFormulaValue::operator=(const CFormulaValue& src)
     return *this;
 }
 
+CFormulaValue& CFormulaValue::operator=(CFormulaValue&& src) noexcept
+{
+    if (this != &src) {
+        // The list being replaced is released iteratively; it may be long.
+        std::unique_ptr<CFormulaValue> old = std::move(next);
+        while (old)
+            old = std::move(old->next);
+        type = src.type;
+        whole = src.whole;
+        fraction = src.fraction;
+        text = std::move(src.text);
+        next = std::move(src.next);
+    }
+    return *this;
+}
+
 CFormulaValue::~CFormulaValue()
 {
     // Unlinks the list iteratively.

@@ -66,7 +66,7 @@ public:
     CFormulaValue(const CFormulaValue& src);
     CFormulaValue(CFormulaValue&&) noexcept = default;
     CFormulaValue& operator=(const CFormulaValue& src);
-    CFormulaValue& operator=(CFormulaValue&&) noexcept = default;
+    CFormulaValue& operator=(CFormulaValue&& src) noexcept;
     ~CFormulaValue();
     CFormulaValue(int32_t v) : type(Number), whole(v) {}
     CFormulaValue(int64_t v) : type(Number), whole(v) {}

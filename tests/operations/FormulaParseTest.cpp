@@ -330,6 +330,30 @@ TEST_F(FormulaTest, ListsThroughFunctions)
     EXPECT_EQ(RunText(v, "Sqr(n) : l"), "alpha,beta,gamma");
 }
 
+TEST_F(FormulaTest, LongValueListsNeverRecurse)
+{
+    // A field with very many occurrences: the list is built, filtered, copied and released
+    // without recursion.
+    CFormulaValue list(CString("x"));
+    CFormulaValue* tail = &list;
+    for (int i = 0; i < 100000; ++i) {
+        tail->next = std::make_unique<CFormulaValue>(CString(i % 2 ? "ab" : "b"));
+        tail = tail->next.get();
+    }
+    v.Set("many", std::move(list));
+    const CResult r = formulatest::Run(v, "Contains(many, \"a\")");
+    ASSERT_TRUE(r.error.IsEmpty());
+    int n = 0;
+    for (const CFormulaValue* p = &r.value; p; p = p->next.get())
+        ++n;
+    EXPECT_EQ(n, 50000);
+    CFormulaValue moved;
+    moved = formulatest::Run(v, "Sqr(0 - 1) : many").value; // a list moved over
+    EXPECT_TRUE(moved.next);
+    moved = CFormulaValue(int64_t{1}); // and released again
+    EXPECT_FALSE(moved.next);
+}
+
 TEST_F(FormulaTest, AbandonedRegexSearchGivesEmpty)
 {
     v.Set("evil", CFormulaValue(CString(std::string(40, 'a') + "!")));

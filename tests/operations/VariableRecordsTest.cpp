@@ -240,3 +240,71 @@ TEST(VariableRecords, CopiesGoThroughTheInstalledValueSetter)
 }
 
 } // namespace
+
+namespace {
+
+// A stand-in value archive: keeps clones in a table and writes their positions.
+std::vector<std::unique_ptr<CZuDV>>& Kept()
+{
+    static std::vector<std::unique_ptr<CZuDV>> kept;
+    return kept;
+}
+
+void FakeValueArchive(CArchive& ar, std::unique_ptr<CZuDV>& slot, const CZuDTD*)
+{
+    if (ar.IsStoring()) {
+        Kept().push_back(slot->Clone(0, 1));
+        ar << static_cast<int32_t>(Kept().size() - 1);
+    } else {
+        int32_t i = 0;
+        ar >> i;
+        slot = Kept().at(static_cast<size_t>(i))->Clone(0, 1);
+    }
+}
+
+TEST(VariableRecords, WholePduValuesGoThroughTheValueArchive)
+{
+    CTestRegistry& r = Registry();
+    std::unique_ptr<CZuDV> pdu = r.msg->CreateDV(16, nullptr, -1);
+    auto* arrField = dynamic_cast<CZuDVArray*>(pdu->GetSubValAt(2));
+    ASSERT_TRUE(arrField);
+    CZuUDVar var;
+    ZuVarDeclareLikeField(var, arrField);
+    ASSERT_EQ(var.m_likePath.GetSize(), 1);
+    EXPECT_EQ(var.m_likePath[0], "arr");
+    ASSERT_TRUE(var.m_pVal2);
+    // The initial value: an array of two elements.
+    std::unique_ptr<CZuDV> init = ZuVarGetDTD(var)->CreateDV(0, nullptr, -1);
+    auto* arr = dynamic_cast<CZuDVArray*>(init.get());
+    ASSERT_TRUE(arr);
+    arr->SetSize(2);
+    arr->GetElement(0)->SetValueFromText("1", nullptr, TRUE);
+    arr->GetElement(1)->SetValueFromText("2", nullptr, TRUE);
+    ZuVarSetInitialValue(var, init.get());
+
+    ZuSetVarValueArchive(nullptr);
+    EXPECT_THROW(Store(var), CZuArchiveException); // no value archive: the record is refused
+    ZuSetVarValueArchive(&FakeValueArchive);
+    Kept().clear();
+    const auto bytes = Store(var);
+    CBytes want;
+    want.Byte(8).Byte(0).Str("").Str("").Byte(255).Str("").Type("Demo", "Msg").Count(1).Str("arr").Byte(1).I32(0);
+    want.Byte(1).I32(1);
+    Tail(want);
+    EXPECT_EQ(HexOf(bytes), HexOf(want.b));
+    // The whole value written for the initial value carries it in its field.
+    auto* written = dynamic_cast<CZuDVArray*>(Kept().at(1)->GetSubValAt(2));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->GetSize(), 2);
+
+    const CZuUDVar back = Load(bytes);
+    ASSERT_TRUE(back.m_pVal2);
+    ASSERT_TRUE(back.m_pVal);
+    auto* backArr = dynamic_cast<CZuDVArray*>(back.m_pVal.get());
+    ASSERT_TRUE(backArr);
+    ASSERT_EQ(backArr->GetSize(), 2);
+    EXPECT_EQ(backArr->GetElement(1)->GetText(), "2");
+    ZuSetVarValueArchive(nullptr);
+}
+
+} // namespace
