@@ -23,13 +23,16 @@ int64_t Resolve(const char* name, int32_t& slot, CArrayEx<CString>&, int32_t&, v
 }
 
 // Reads the variable by its slot: the look-up of a resolver whose slot is filled.
-void ReadSlot(CFormulaValue& out, const char*, int32_t* slot, const CArrayEx<CString>&, int32_t, void* context, int64_t)
+void ReadSlot(CFormula::Value& out, const char*, int32_t* slot, const CArrayEx<CString>&, int32_t, void* context,
+              int64_t)
 {
     const CFormulaValue& v = static_cast<CSlots*>(context)->values[static_cast<size_t>(*slot)];
-    if (v.IsNumber())
-        out.SetNumber(v.GetNumber());
-    else
+    if (v.IsNumber()) {
+        out.SetNumber(v.whole);
+        out.fraction = v.fraction;
+    } else {
         out.SetString(v.text);
+    }
 }
 
 void Run(benchmark::State& state, const char* text)
