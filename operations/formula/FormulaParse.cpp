@@ -5,7 +5,7 @@
 #include "operations/formula/FormulaNode.h"
 #include "operations/formula/FormulaText.h"
 
-#include <boost/regex.hpp>
+#include <cstring>
 
 namespace {
 

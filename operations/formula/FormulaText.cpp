@@ -123,31 +123,38 @@ bool ZuCheckFormulaBrackets(CString& text, bool repair, bool* commentFound)
     return true;
 }
 
+namespace {
+
+// Calls fn on every part of the text outside quoted strings (a quote without its closing
+// quote runs to the end) and joins the parts again with the quoted strings unchanged.
+template <class F> CString ForEachPartOutsideQuotes(const CString& text, F fn)
+{
+    const std::string& src = text.str();
+    CString out;
+    size_t pos = 0;
+    for (;;) {
+        const size_t q = src.find('"', pos);
+        CString part(src.substr(pos, q == std::string::npos ? std::string::npos : q - pos));
+        fn(part);
+        out += part;
+        if (q == std::string::npos) break;
+        const int close = ZuFindClosingQuote(src.c_str() + q);
+        if (close < 0) {
+            out += std::string_view(src).substr(q);
+            break;
+        }
+        out += std::string_view(src).substr(q, static_cast<size_t>(close) + 1);
+        pos = q + static_cast<size_t>(close) + 1;
+    }
+    return out;
+}
+
+} // namespace
+
 void ZuReplaceOutsideQuotes(CString& text, const char* from, const char* to)
 {
     if (!from || !*from) return;
-    CString out;
-    CString rest = text;
-    for (;;) {
-        const int q = rest.Find('"');
-        if (q < 0) {
-            rest.Replace(from, to ? to : "");
-            out += rest;
-            break;
-        }
-        CString before = rest.Left(q);
-        before.Replace(from, to ? to : "");
-        out += before;
-        const CString quotedPart = rest.Mid(q);
-        const int close = ZuFindClosingQuote(quotedPart);
-        if (close < 0) {
-            out += quotedPart;
-            break;
-        }
-        out += quotedPart.Left(close + 1);
-        rest = quotedPart.Mid(close + 1);
-    }
-    text = out;
+    text = ForEachPartOutsideQuotes(text, [&](CString& part) { part.Replace(from, to ? to : ""); });
 }
 
 void ZuNormalizeComparisons(CString& text)
@@ -165,28 +172,37 @@ namespace {
 // Renames in a text without quotes; true when anything was replaced.
 bool RenamePlain(CString& text, const char* oldName, const char* newName)
 {
+    const std::string& src = text.str();
+    const int64_t oldLen = static_cast<int64_t>(std::strlen(oldName));
+    std::string out;
+    size_t copied = 0;
     bool changed = false;
-    const int oldLen = static_cast<int>(std::strlen(oldName));
-    const int newLen = static_cast<int>(std::strlen(newName));
-    int from = 0;
-    for (;;) {
-        const char* start = text.GetString();
-        const char* hit = ZuFindStrN(start, start + from, text.GetLength() - from, oldName, oldLen, FALSE, TRUE);
+    while (copied <= src.size()) {
+        // Where the search resumes, the character before is not examined.
+        const char* from = src.c_str() + copied;
+        const char* hit =
+            ZuFindStrN(from, from, static_cast<int64_t>(src.size() - copied), oldName, oldLen, FALSE, TRUE);
         if (!hit) break;
-        const int pos = static_cast<int>(hit - start);
-        int b = pos - 1;
-        while (b >= 0 && text[b] == ' ')
+        const size_t pos = static_cast<size_t>(hit - src.c_str());
+        out.append(src, copied, pos - copied);
+        copied = pos;
+        // A member name (after ".") or a function name (before "(") ends the renaming.
+        size_t b = out.size();
+        while (b > 0 && out[b - 1] == ' ')
             --b;
-        if (b >= 0 && text[b] == '.') break;
-        int a = pos + oldLen;
-        while (a < text.GetLength() && text[a] == ' ')
+        if (b > 0 && out[b - 1] == '.') break;
+        size_t a = pos + static_cast<size_t>(oldLen);
+        while (a < src.size() && src[a] == ' ')
             ++a;
-        if (a < text.GetLength() && text[a] == '(') break;
-        text = text.Left(pos) + newName + text.Mid(pos + oldLen);
+        if (a < src.size() && src[a] == '(') break;
+        out += newName;
+        copied = pos + static_cast<size_t>(oldLen);
         changed = true;
-        from = pos + newLen;
     }
-    return changed;
+    if (!changed) return false;
+    out.append(src, copied, std::string::npos);
+    text = CString(std::move(out));
+    return true;
 }
 
 } // namespace
@@ -194,19 +210,8 @@ bool RenamePlain(CString& text, const char* oldName, const char* newName)
 bool ZuRenameInFormula(CString& text, const char* oldName, const char* newName)
 {
     if (!oldName || !*oldName || !newName || std::strcmp(oldName, newName) == 0) return false;
-    const int q = text.Find('"');
-    if (q < 0) return RenamePlain(text, oldName, newName);
-    CString before = text.Left(q);
-    const CString quotedPart = text.Mid(q);
-    const int close = ZuFindClosingQuote(quotedPart);
-    if (close < 0) {
-        const bool changed = RenamePlain(before, oldName, newName);
-        text = before + quotedPart;
-        return changed;
-    }
-    CString after = quotedPart.Mid(close + 1);
-    const bool c1 = RenamePlain(before, oldName, newName);
-    const bool c2 = ZuRenameInFormula(after, oldName, newName);
-    text = before + quotedPart.Left(close + 1) + after;
-    return c1 || c2;
+    bool changed = false;
+    text = ForEachPartOutsideQuotes(text,
+                                    [&](CString& part) { changed = RenamePlain(part, oldName, newName) || changed; });
+    return changed;
 }

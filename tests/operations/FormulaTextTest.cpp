@@ -110,3 +110,21 @@ TEST(FormulaText, Rename)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormulaText, LongTextsStayLinear)
+{
+    // Many quoted strings and many occurrences: each helper makes one pass.
+    std::string big;
+    for (int i = 0; i < 50000; ++i)
+        big += "x + \"x\" # ";
+    CString t(big);
+    ASSERT_TRUE(ZuRenameInFormula(t, "x", "yy"));
+    EXPECT_EQ(t.Left(17), "yy + \"x\" # yy + \"");
+    EXPECT_EQ(t.Find("x + "), -1);
+    ZuNormalizeComparisons(t);
+    EXPECT_EQ(t.Left(22), "yy + \"x\" <> yy + \"x\" <");
+}
+
+} // namespace
