@@ -330,6 +330,37 @@ TEST_F(FormulaTest, ListsThroughFunctions)
     EXPECT_EQ(RunText(v, "Sqr(n) : l"), "alpha,beta,gamma");
 }
 
+TEST_F(FormulaTest, ShortcutsLeaveTheSecondOperandUnread)
+{
+    struct Case
+    {
+        const char* text;
+        const char* result;
+        int reads;
+    } cases[] = {
+        {"x | y", "1", 1},        {"zero | y", "1", 2},  {"zero & y", "0", 1}, {"x & y", "1", 2},
+        {"zero ? x : y", "7", 2}, {"c ? x : y", "5", 2}, {"x : y", "5", 1},    {"Sqr(n) : y", "7", 2},
+    };
+    for (const Case& c : cases) {
+        v.reads = 0;
+        EXPECT_EQ(RunText(v, c.text), c.result) << c.text;
+        EXPECT_EQ(v.reads, c.reads) << c.text;
+    }
+}
+
+TEST_F(FormulaTest, ChrOfAscGivesEveryByteBack)
+{
+    for (int b = 0; b < 256; ++b) {
+        CString lit;
+        lit.Format("Chr(Asc(\"\\%02X\"))", b);
+        const CResult r = formulatest::Run(v, lit);
+        ASSERT_TRUE(r.error.IsEmpty()) << lit.str();
+        ASSERT_TRUE(r.value.IsString()) << lit.str();
+        ASSERT_EQ(r.value.text.GetLength(), 1) << lit.str();
+        EXPECT_EQ(static_cast<unsigned char>(r.value.text[0]), b);
+    }
+}
+
 TEST_F(FormulaTest, LongValueListsNeverRecurse)
 {
     // A field with very many occurrences: the list is built, filtered, copied and released

@@ -42,6 +42,7 @@ void EvalResolver(CFormula::Value& out, const char* name, int32_t* slot, const C
                   void* context, int64_t)
 {
     auto* vars = static_cast<CVars*>(context);
+    ++vars->reads;
     if (slot && *slot == -1) *slot = 7;
     const auto it = vars->values.find(PathText(name, names));
     if (index == -3) {

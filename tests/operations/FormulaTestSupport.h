@@ -14,6 +14,7 @@ struct CVars
 {
     std::map<std::string, CFormulaValue> values; // by the full path text "a.b.0"
     std::map<std::string, uint32_t> kinds;
+    int reads = 0; // evaluation resolver calls
 
     // Kind bits by the value unless given.
     void Set(const std::string& name, CFormulaValue v, uint32_t kind = UINT32_MAX)
