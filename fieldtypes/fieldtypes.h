@@ -31,6 +31,7 @@
 #include "fieldtypes/addresses/IPAddress.h"
 #include "fieldtypes/addresses/MACAddress.h"
 #include "fieldtypes/compression/Compression.h"
+#include "fieldtypes/constraints/IntMaskConstraint.h"
 #include "fieldtypes/dns/DNSDomainName.h"
 #include "fieldtypes/dns/DNSRecordFields.h"
 #include "fieldtypes/http2/HPACKResolution.h"

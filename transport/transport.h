@@ -1,10 +1,14 @@
 // The transceivers and network access: socket addresses, checksums and DSCP marking, network
-// interfaces, TLS sessions, the IP socket pool, the IP-family field types and the 'TCP/IP
-// Control' and 'DNS service' transceivers.
+// interfaces, TLS sessions, the IP socket pool, the IP-family field types, the 'TCP/IP
+// Control' and 'DNS service' transceivers, and the external network emulator's link, client
+// and transceivers.
 #pragma once
 
 #include "fieldtypes/addresses/MACAddress.h"
 #include "transport/checksums/Crc.h"
+#include "transport/emulator/EmulatorClient.h"
+#include "transport/emulator/EmulatorLink.h"
+#include "transport/emulator/EmulatorTransceivers.h"
 #include "transport/fieldtypes/ConsistentTypes.h"
 #include "transport/fieldtypes/ESPTypes.h"
 #include "transport/fieldtypes/EthernetFrame.h"

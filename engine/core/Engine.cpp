@@ -2,6 +2,7 @@
 
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/ValueCasts.h"
+#include "engine/automation/UDVarVals.h"
 #include "engine/settings/NativeDTReg.h"
 #include "foundation/system/TickCount.h"
 #include "foundation/time/HighResClock.h"
@@ -61,6 +62,8 @@ CZuEngine::CZuEngine()
     m_pInterrupters[1] = std::make_unique<CInterrupter>(this, pollWait);
     m_pInterrupters[2] = std::make_unique<CInterrupter>(this, pollCell);
     m_pInterrupters[3] = std::make_unique<CInterrupter>(this, pollMarkedCell);
+    m_pGlobalVals = std::make_unique<CUDVarVals>(&m_globalVars);
+    m_pRunVals = std::make_unique<CUDVarVals>(&m_runVars);
 }
 
 CZuEngine::~CZuEngine()

@@ -26,6 +26,20 @@ public:
     class CNativeDTReg;
     class CNativeDTRegSample;
     class COutputLock;
+    // Token kinds of names: 0 free, 1 reserved word, 3 primary registered function, 4 other
+    // registered function, 5 array member name, 6 PCO, 7 named item with item flag 0x01, 8 other
+    // named item (kind 2 is not produced).
+    enum CTokenKind : int32_t
+    {
+        tokFree = 0,
+        tokReserved = 1,
+        tokPrimaryFun = 3,
+        tokFun = 4,
+        tokArrayMember = 5,
+        tokPCO = 6,
+        tokFlaggedItem = 7,
+        tokNamedItem = 8
+    };
 
     // Flags word.
     static constexpr DWORD flagKindMask = 0xF;
@@ -259,6 +273,20 @@ public:
     // Last automation error text, last run error.
     CString& GetLastAutomationError() { return m_strLastAutomationError; }
 
+    // User variables and their script values (engine/automation/, engine/resolve/): the global
+    // variables, the run's variables (the document's set) and the value accessors over both.
+    CUDVars& GetGlobalVars() { return m_globalVars; }
+    CUDVars& GetRunVariables() { return m_runVars; }
+    CUDVarVals& GetGlobalValues() { return *m_pGlobalVals; }
+    CUDVarVals& GetRunValues() { return *m_pRunVals; }
+    // The value of a script name (a global variable, a variable of the run, "getTime",
+    // "Settings"); slot caches the name's handle (-1 until the first look-up).
+    // Null, with "unknown variable '%s'" in error when asked, when the name is none of these.
+    CZuDV* FindVariableValue(const char* name, int32_t* slot, CString* error);
+    // The descriptor at a member path below a descriptor; with index, a trailing decimal element
+    // on an indexable type is taken off the path into index. Null with the error text otherwise.
+    static CZuDTD* GetMemberDTD(CZuDTD* dtd, CZuValPath& path, int32_t* index, const char* identifier, CString* error);
+
 private:
     std::unique_ptr<CInterrupter> m_pInterrupters[4];
     std::unique_ptr<CZuIDispatchImplMultiplex> m_pNamespace = std::make_unique<CZuIDispatchImplMultiplex>(28);
@@ -300,6 +328,11 @@ private:
     CArrayEx<CArrayEx<int>> m_instancePaths;
     int32_t m_nKeptPath = -1;
     const CZuDV* m_pDatum = nullptr;
+    CUDVars m_globalVars;
+    CUDVars m_runVars;
+    std::unique_ptr<CUDVarVals> m_pGlobalVals;
+    std::unique_ptr<CUDVarVals> m_pRunVals;
+    std::unique_ptr<CZuDV> m_pClockVal;
 };
 
 class CZuEngine::CInterrupter : public CZuInterrupter

@@ -34,6 +34,7 @@ public:
     class CUDVarAss;
     class CUDVarOp;
     class CUDVars;
+    class CUDVarVals;
     using CUDVarAsses = CArrayEx<CUDVarAss>;
     class CUDVarOps;
     class CEvent;
@@ -94,6 +95,20 @@ public:
     // The sort order of the step editors.
     bool IsGreater(const CUDVarAss& o) const;
 
+    // Queries of the editors and the executor (engine/queries/).
+    CString GetVarName() const { return m_strVarName; }
+    CString GetFormulaText() const { return m_strFormula; }
+    // The compiled formula, compiled on the first call only (the parse error goes to error when
+    // it differs; later calls leave error alone).
+    CFormula& GetFormula(CString* error);
+    const CZuGnrlzdPDUType& GetPDUType(int32_t* sameTypeIdx) const;
+    // The field path with wildcards and indexes made "0" when the first of them is a wildcard.
+    CZuValPath GetConcretePath() const;
+    // Some path element is ".*", ".+" or decimal digits only.
+    bool HasWildcards() const;
+    // The concrete path leads to a sub-value of the value.
+    bool IsFieldIn(const CZuDV* val) const;
+
     DWORD m_dwFlags = 0;
     CString m_strVarName;
     CString m_strFormula;
@@ -102,7 +117,7 @@ public:
     void* m_pPtr1 = nullptr;
     void* m_pPtr2 = nullptr;
     CZuValPath m_path;
-    int32_t m_nValue1 = 0;
+    int32_t m_nValue1 = 0; // nonzero once the formula text was compiled (whether or not it parsed)
     CFormula m_formula;
     int32_t m_nValue2 = -1;
 };
@@ -131,6 +146,18 @@ public:
     bool IsToWatch() const { return (m_bOptions & optToWatch) != 0; }
     // Kinds 3, 5 and 6 take arguments.
     bool HasArgs() const { return m_nKind == 3 || m_nKind == 5 || m_nKind == 6; }
+
+    // Queries of the editors and the executor (engine/queries/).
+    bool HasTarget() const;
+    bool HasExprOrCall() const;
+    bool HasExpr() const;
+    // Kinds that act rather than compare: 0 to 6, 13 and 15.
+    static bool IsAction(int32_t kind);
+    // Adds the target and the variables that the expression or the arguments name (whole words,
+    // case-insensitive) to the name set, each once.
+    void CollectVarNames(const CUDVars& vars, CArrayEx<CString>& names) const;
+    // The type that the target X stands for, or null (error: unknown identifier or path error).
+    CZuDTD* GetTargetDTD(const CUDVars& vars, CString* error);
 
     int32_t m_nKind = 0;
     CString m_strX;
@@ -169,6 +196,15 @@ public:
     // Takes the value (owned); the old one is deleted.
     void SetValue(std::unique_ptr<CZuDV> val);
 
+    // Queries (engine/queries/): the variable's own type, or the type of the PDU field it is
+    // declared like.
+    CZuDTD* GetDTD() const;
+    bool IsDeclaredLikeField() const { return m_pDTD == nullptr; }
+    const CZuValPath& GetFieldPath() const { return m_likePath; }
+    CString GetValueText() const;
+    // Copies the value into the field at the variable's path inside the PDU value.
+    bool CopyValueToField(CZuDV* pdu) const;
+
     CZuIdentified m_ident;
     std::unique_ptr<CZuDV> m_pVal;
     std::unique_ptr<CZuDV> m_pVal2;
@@ -196,6 +232,9 @@ public:
     void Add(const CUDVar& var) { m_vars.push_back(var); }
     // Appends a copy unless the name is empty or already present.
     void AddIfAbsent(const CUDVar& var);
+    // The type of a script name: "getTime" the engine clock's, "Settings" the Settings tree's,
+    // else the type of the variable of that name; null when there is none (engine/resolve/).
+    CZuDTD* GetDTDByName(const char* name) const;
     void RemoveAll() { m_vars.clear(); }
 
 private:

@@ -4,9 +4,31 @@
 # segment with data: "C" (client to server) or "S" and the payload in hex.
 # Usage: tls_live.py WORKDIR PORT tls1_2|tls1_3 CIPHER REQUEST_TEXT
 import os
+import socket
 import subprocess
 import sys
 import time
+
+
+def wait_listening(port):
+    # The server is ready once it accepts; a loaded machine can take seconds to start it.
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+
+
+def wait_settled(pcap):
+    # tcpdump writes each packet at once (-U); its file stops growing once it has read them all.
+    deadline, last, still = time.monotonic() + 10, -1, 0
+    while time.monotonic() < deadline and still < 4:
+        size = os.path.getsize(pcap) if os.path.exists(pcap) else 0
+        still = still + 1 if size == last else 0
+        last = size
+        time.sleep(0.2)
 
 
 def main():
@@ -26,15 +48,14 @@ def main():
     else:
         server_args += ["-cipher", cipher]
     server = subprocess.Popen(server_args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1.0)
+    wait_listening(int(port))
     client_args = ["timeout", "20", "openssl", "s_client", "-connect", "127.0.0.1:" + port, "-keylogfile", keylog,
                    "-" + version, "-ign_eof", "-quiet"]
     subprocess.run(client_args, input=request.encode().decode("unicode_escape").encode(), capture_output=True,
                    timeout=30)
-    time.sleep(0.5)
     server.terminate()
     server.wait(timeout=10)
-    time.sleep(0.5)
+    wait_settled(pcap)
     dump.terminate()
     dump.communicate(timeout=10)
     with open(keylog) as f:
