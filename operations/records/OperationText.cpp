@@ -59,29 +59,27 @@ bool ZuOpNeedsYFormula(const CZuUDVarOp& op)
     return TemplateHas(k, "Y") || k == 13 || k == 14;
 }
 
+// The engine's queries answer these under their own names: HasTarget is UsesX, HasExprOrCall
+// UsesY, HasExpr HasValueY, IsAction the kinds that may store to X.
 bool ZuOpUsesX(const CZuUDVarOp& op)
 {
-    const int32_t k = op.m_nKind;
-    if (!TemplateHas(k, "X")) return false;
-    return (k != 5 && k != 6) || !op.m_strX.IsEmpty();
+    return op.HasTarget();
 }
 
 bool ZuOpUsesY(const CZuUDVarOp& op)
 {
-    const int32_t k = op.m_nKind;
-    return TemplateHas(k, "Y") || k == 5 || k == 6 || k == 14 || (k == 13 && !op.m_strY.IsEmpty());
+    return op.HasExprOrCall();
 }
 
 bool ZuOpHasValueY(const CZuUDVarOp& op)
 {
-    const int32_t k = op.m_nKind;
-    return TemplateHas(k, "Y") || k == 14 || (k == 13 && !op.m_strY.IsEmpty());
+    return op.HasExpr();
 }
 
 bool ZuOpStoresToX(const CZuUDVarOp& op)
 {
     const int32_t k = op.m_nKind;
-    if (!((k >= 0 && k <= 6) || k == 13 || k == 15)) return false;
+    if (!CZuUDVarOp::IsAction(k)) return false;
     return TemplateHas(k, "X :=") || (ZuOpUsesX(op) && k != 15);
 }
 

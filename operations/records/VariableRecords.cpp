@@ -78,9 +78,7 @@ void ZuSetVarValueArchive(ZuVarValueArchiveFn fn)
 
 CZuDTD* ZuVarGetDTD(const CZuUDVar& var)
 {
-    if (var.m_pDTD) return var.m_pDTD;
-    CZuDTD* pdu = var.m_likeType.GetDTD();
-    return pdu ? pdu->GetSubDTDByPath(var.m_likePath, 0) : nullptr;
+    return var.GetDTD();
 }
 
 int32_t ZuVarGetScope(const CZuUDVar& var)

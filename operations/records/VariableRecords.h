@@ -14,7 +14,8 @@ using CZuUDVar = CZuEngineRecords::CUDVar;
 using ZuVarValueArchiveFn = void (*)(CArchive& ar, std::unique_ptr<CZuDV>& slot, const CZuDTD* type);
 void ZuSetVarValueArchive(ZuVarValueArchiveFn fn);
 
-// The own type, else the type that the field path reaches in the PDU type; null for none.
+// The own type, else the type that the field path reaches in the PDU type; null for none (the
+// engine's CUDVar::GetDTD).
 CZuDTD* ZuVarGetDTD(const CZuUDVar& var);
 // Scopes of the editor: 0 "Instance", 1 "Global", 2 "Const". A constant gets the default
 // value of its type when it has no initial value.
