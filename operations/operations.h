@@ -1,0 +1,13 @@
+// The operations subsystem: the formula language (values, parser, evaluation, text helpers)
+// and the editing, archives and texts of the engine's variable, assignment and operation
+// records.
+#pragma once
+
+#include "operations/formula/FormulaNode.h"
+#include "operations/formula/FormulaText.h"
+#include "operations/formula/FormulaValue.h"
+#include "operations/records/AssignmentRecords.h"
+#include "operations/records/OperationText.h"
+#include "operations/records/OperationsInstall.h"
+#include "operations/records/RecordArchive.h"
+#include "operations/records/VariableRecords.h"
