@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/core/Engine.h"
-#include "engine/core/WakeQueue.h"
+#include "engine/core/TimerQueue.h"
 #include "engine/folders/Folders.h"
 #include "engine/functions/FunRegistry.h"
 #include "engine/receive/ReceiveRules.h"

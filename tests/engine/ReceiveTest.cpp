@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         m_stack = &Stack();
-        m_engine.AttachProvider(m_stack->provider);
+        m_engine.SetProvider(m_stack->provider);
         m_engine.SetCallbacks(
             [](void* data, const CZuEngine::CEvent& ev) {
                 static_cast<ReceiveTest*>(data)->m_events.push_back(
