@@ -16,7 +16,9 @@
 BOOL ZuAreHugeDVsAllowedHook()
 {
     const CZuEngine* engine = CZuEngine::GetCurrent();
-    return engine && engine->GetLoggingFlag("Allow huge size data") ? 1 : 0;
+    if (!engine) return 0;
+    const CZuDVBoolean* allowed = ZuAsBooleanDV(ZuSettingsMember(engine->GetSettings(), "Allow huge size data"));
+    return allowed && allowed->GetVal() ? 1 : 0;
 }
 
 BOOL ZuIsStepInstanceHook()
