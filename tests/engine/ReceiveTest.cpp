@@ -306,9 +306,11 @@ TEST_F(ReceiveTest, WaitingTextAndLevelGates)
 {
     CString text;
     int32_t ev = -1;
+    // The event count is process-wide: the waiting event is the next one.
+    const uint32_t before = CZuEngine::GetEventCount();
     m_engine.FormatWaitingText(2, CZuGnrlzdPDUTypes(), 100, text, ev);
     EXPECT_STREQ(text.GetString(), "Waiting  for 100 ms...");
-    EXPECT_EQ(ev, 1);
+    EXPECT_EQ(ev, static_cast<int32_t>(before + 1));
     m_engine.FormatWaitingText(2, Filter({Hello(), CZuGnrlzdPDUType(m_stack->other)}), -1, text, ev);
     EXPECT_STREQ(text.GetString(), "Waiting Demo.Hello, any Other message...");
     EXPECT_EQ(m_events.size(), 2u);
