@@ -29,6 +29,7 @@ public:
     class CNativeDTReg;
     class CNativeDTRegSample;
     class COutputLock;
+    class CVirtTimeInt;
 
     // Flags word.
     static constexpr DWORD flagKindMask = 0xF;
@@ -400,6 +401,9 @@ public:
 private:
     // The reception event of a datum that every instance examined and declined.
     void ReportDeclinedPDU(const CZuDV* pdu, int32_t verbosity);
+    // The "Logging" switches that every event reads, found once per Settings tree.
+    void FindLoggingNodes();
+    bool LoggingSwitch(int32_t index) const;
 
 public:
 private:
@@ -461,6 +465,8 @@ private:
     int32_t m_bHasRunResult = 0;
     int64_t m_further[2] = {0, 0};
     void* m_pFurther3 = nullptr;
+    // "Wrap lines", "Trim long lines", "Timestamps", "Delimit lines" of the Settings tree.
+    CZuDV* m_pLoggingNodes[4] = {};
 };
 
 class CZuEngine::CInterrupter : public CZuInterrupter

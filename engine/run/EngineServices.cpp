@@ -13,6 +13,22 @@
 
 #include <mutex>
 
+CZuEngine::CVirtTimeInt::CVirtTimeInt(const CZuEngine* engine)
+    : CZuDVInteger(CZuDTDInteger::Default(), 0, nullptr, -1), m_pEngine(engine)
+{
+}
+
+void CZuEngine::CVirtTimeInt::DoSetVal(int64_t)
+{
+    throw CZuExceptionDV(this, ZuErr::readOnly);
+}
+
+int64_t CZuEngine::CVirtTimeInt::DoGetVal() const
+{
+    if (m_pEngine->GetFlags() & flagVirtualTime) return static_cast<uint32_t>(m_pEngine->GetClock() / 1000);
+    return m_pEngine->GetElapsedMs();
+}
+
 BOOL ZuAreHugeDVsAllowedHook()
 {
     const CZuEngine* engine = CZuEngine::GetCurrent();
@@ -133,6 +149,7 @@ void CZuEngine::SetProvider(CZuProvider* provider)
         GetNativeDTRegSample()->AttachEncodingContexts(provider->GetEncocoType(1), provider->GetEncocoType(0));
     }
     m_pNativeReg = std::make_unique<CNativeDTReg>(this);
+    FindLoggingNodes();
 }
 
 void CZuEngine::BuildDispatchMultiplex(IDispatch* last)

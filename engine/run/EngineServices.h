@@ -3,7 +3,21 @@
 // argument access of native calls, the boolean result of natives, and tree lookups.
 #pragma once
 
+#include "datatypes/model/DVKinds.h"
 #include "engine/core/Engine.h"
+
+// The engine clock as the script value "getTime": reading it asks the engine (milliseconds, 32-bit);
+// writing it fails (the value is read-only).
+class CZuEngine::CVirtTimeInt : public CZuDVInteger
+{
+public:
+    explicit CVirtTimeInt(const CZuEngine* engine);
+    void DoSetVal(int64_t number) override;
+    int64_t DoGetVal() const override;
+
+private:
+    const CZuEngine* m_pEngine;
+};
 
 // 1 when the thread has a current engine whose Settings allow huge values ("Logging"."Allow
 // huge size data").

@@ -64,6 +64,20 @@ CZuEngine::COutputLock::~COutputLock()
     if (m_bGot) CZuMutex::Progr().Leave("Progr");
 }
 
+void CZuEngine::FindLoggingNodes()
+{
+    static const char* const names[] = {"Wrap lines", "Trim long lines", "Timestamps", "Delimit lines"};
+    const CZuDV* logging = ZuSettingsMember(GetSettings(), "Logging");
+    for (int i = 0; i < 4; ++i)
+        m_pLoggingNodes[i] = ZuSettingsMember(logging, names[i]);
+}
+
+bool CZuEngine::LoggingSwitch(int32_t index) const
+{
+    const CZuDVBoolean* b = ZuAsBooleanDV(m_pLoggingNodes[index]);
+    return b && b->GetVal();
+}
+
 uint32_t CZuEngine::LogEvent(DWORD kind, const CZuScriptPos* pos, const CZuFormatted& text, int64_t valueA,
                              int64_t valueB, const CString& message, const CString& text2, int64_t valueC,
                              int64_t valueD, int64_t valueE, const CZuTree<CZuFormatted>* details)
@@ -83,11 +97,11 @@ uint32_t CZuEngine::LogEvent(DWORD kind, const CZuScriptPos* pos, const CZuForma
     ev.m_nValue5 = valueE;
     if (details) ev.m_errors = *details;
     // Read at each event: a script that changes them affects the events that follow.
-    ev.m_bWrapLines = GetLoggingFlag("Wrap lines") ? 1 : 0;
-    ev.m_bTrimLongLines = GetLoggingFlag("Trim long lines") ? 1 : 0;
+    ev.m_bWrapLines = LoggingSwitch(0) ? 1 : 0;
+    ev.m_bTrimLongLines = LoggingSwitch(1) ? 1 : 0;
     ev.m_bHasPos = pos ? 1 : 0;
     ev.m_nSeqNo = ev.StartsNewLine() ? NextLine() : g_lineCounter.load();
-    if (GetLoggingFlag("Timestamps")) {
+    if (LoggingSwitch(2)) {
         const hres_time t = hrt::now();
         ev.m_nTimeSec = t.seconds;
         ev.m_nTimeNsec = t.nanoseconds;
@@ -165,6 +179,6 @@ void CZuEngine::LogPrint(const CZuFormatted& text, const CZuScriptPos* pos, int3
 {
     const int32_t level = GetVerbosity();
     if (level == -1 || level == 3 || level == 4) return;
-    const int64_t ownLine = GetLoggingFlag("Delimit lines") ? -1 : 0;
+    const int64_t ownLine = LoggingSwitch(3) ? -1 : 0;
     LogEventLocked(16, pos, text, ownLine, reportFlag, watchText, CString(), -1, -1, -1, nullptr);
 }

@@ -236,6 +236,7 @@ int32_t CZuEngine::Execute(const CExecuteArgs& args)
     // Step 7 (before the name space, which holds the native object): the Settings start from
     // their default at every run, with the caller's verbosity, time stamps and checks.
     if (m_pProvider) m_pNativeReg = std::make_unique<CNativeDTReg>(this);
+    FindLoggingNodes();
     if (CZuDV* settings = GetSettings()) {
         SetMember(settings, "Logging", "Verbosity", args.verbosity);
         SetMember(settings, "Logging", "Timestamps", args.timestamps ? 1 : 0);

@@ -5,6 +5,7 @@
 
 #include "../support/ExternalTool.h"
 #include "engine/run/DisplayTexts.h"
+#include "engine/run/EngineRegex.h"
 #include "engine/run/EngineServices.h"
 #include "platform/Exceptions.h"
 
@@ -459,6 +460,36 @@ TEST(TimerQueue, RemoveHandsBackTheInstanceAndLowersTheLevels)
     q.Clear();
     EXPECT_EQ(q.GetLevels(), 1);
     EXPECT_EQ(q.GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineRegex, CompilesOrAnswersTheLibraryText)
+{
+    boost::regex re;
+    CString error;
+    EXPECT_EQ(ZuCompileRegex("a+b", re, &error), 1);
+    EXPECT_TRUE(boost::regex_search("xaab", re));
+    EXPECT_EQ(ZuCompileRegex("(", re, &error), 0);
+    EXPECT_FALSE(error.IsEmpty());
+    EXPECT_EQ(ZuCompileRegex(CString(std::string(ZU_MAX_REGEX_PATTERN + 1, 'a').c_str()), re, nullptr), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EngineServices, ClockValueReadsTheEngineAndRefusesWrites)
+{
+    CZuEngine engine;
+    engine.SetFlags(CZuEngine::flagVirtualTime);
+    engine.SetClock(2500999);
+    CZuEngine::CVirtTimeInt clock(&engine);
+    EXPECT_EQ(clock.GetVal(), 2500);
+    EXPECT_THROW(clock.SetVal(5), CZuExceptionDV);
+    EXPECT_EQ(clock.GetVal(), 2500);
 }
 
 } // namespace
