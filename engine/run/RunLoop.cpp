@@ -5,6 +5,7 @@
 #include "engine/receive/ReceiveRules.h"
 #include "engine/settings/NativeDTReg.h"
 #include "foundation/sync/WaitSlice.h"
+#include "stack/provider/Provider.h"
 
 #include <algorithm>
 
@@ -33,24 +34,41 @@ void CZuEngine::ReportDeclinedPDU(const CZuDV* pdu, int32_t verbosity)
 {
     if (verbosity < 0) return;
     static const CZuGnrlzdPDUTypes noTypes;
-    CUnexpectedMemory& failure = m_unexpected;
-    if (failure.result == 3 || failure.result == 4) {
-        CZuFormatted text(failure.result == 3 ? "failure: constraint violation" : "error during reception");
-        if (!failure.log.GetText().IsEmpty()) text.SetText(text.GetText() + ", " + failure.log.GetText());
-        LogEventLocked(2, nullptr, text, failure.result, 1, CString(), CString(), -1,
-                       ZuVerbosityShowsContents(verbosity) ? reinterpret_cast<int64_t>(failure.pduTree) : 0,
-                       reinterpret_cast<int64_t>(&noTypes), &failure.errors);
-        return;
+    const CUnexpectedMemory& failure = m_unexpected;
+    const bool recorded = failure.result == 3 || failure.result == 4;
+    const int32_t outcome = recorded ? failure.result : 2;
+    // The registered type shown: the failure's; else the deepest PDU with a value when the cached
+    // decoding is a single chain; else the received value's own type.
+    const CZuPCO::CRegisteredType* type = recorded ? failure.regType : nullptr;
+    CZuObjectPDUTree* tree = recorded ? failure.pduTree : m_decodeCache.pduTree.get();
+    if (!recorded && m_pProvider) {
+        const CZuPDUNode* deepest = nullptr;
+        bool chain = true;
+        for (const CZuPDUNode* n = tree; n && chain; n = n->GetChildCount() == 1 ? n->GetChild(0) : nullptr) {
+            if (n->GetChildCount() > 1) chain = false;
+            if (n->GetValue()) deepest = n;
+        }
+        if (chain && deepest) type = m_pProvider->GetRegistry().FindRegisteredType(deepest->GetValue()->GetDTD());
+        if (!type && pdu) type = m_pProvider->GetRegistry().FindRegisteredType(pdu->GetDTD());
     }
-    (void)pdu;
-    const CString name = failure.regType ? failure.regType->GetQualifiedName() : CString();
-    CZuFormatted text(ZuFormat("unexpected packet received: %s", name.GetString()));
+    const CString name = type ? type->GetQualifiedName() : CString();
+    CString line;
+    switch (outcome) {
+    case 3: line.Format("received %s", name.GetString()); break;
+    case 4: line = "error during reception"; break;
+    default: line.Format("unexpected packet received: %s", name.GetString()); break;
+    }
+    const CZuFormatted& log = recorded ? failure.log : CZuFormatted();
+    CZuFormatted text = log;
+    text.SetText(log.GetText().IsEmpty() ? line : line + ", " + log.GetText());
     if (verbosity == 5) {
         CZuFormatted analysis = m_analysisText;
         analysis.SetText("packet analysis by instances");
         text.Add(analysis);
     }
-    LogEventLocked(2, nullptr, text, 2, 1, CString(), CString(), -1, 0, reinterpret_cast<int64_t>(&noTypes), nullptr);
+    const int64_t shownTree = ZuVerbosityShowsContents(verbosity) ? reinterpret_cast<int64_t>(tree) : 0;
+    LogEventLocked(2, nullptr, text, outcome, 1, CString(), CString(), -1, shownTree,
+                   reinterpret_cast<int64_t>(&noTypes), recorded ? &failure.errors : nullptr);
 }
 
 int32_t CZuEngine::RunFlowchart(CZuSDL* model, const CArrayEx<CZuPCO::CTransceiver*>& receiveList,

@@ -458,6 +458,36 @@ TEST_F(RunLoopTest, Verbosity7ReanalysesADeclinedPacketAtLevel5)
     EXPECT_STREQ(m_rec.events[0].m_text.GetText().Left(28).GetString(), "unexpected packet received: ");
 }
 
+TEST_F(RunLoopTest, DeclinedPacketsNameTheirTypeOrTheRecordedFailure)
+{
+    m_engine.SetVerbosity(2);
+    int32_t left = 2;
+    m_engine.receive = [&left](CTestEngine&, BOOL*) -> CZuDV* {
+        return left-- > 0 ? new CZuDVInteger(CZuDTDInteger::Default(), 0, nullptr, -1) : nullptr;
+    };
+    m_engine.schedule = [&left](CTestEngine&, int64_t&) -> DWORD { return left > 0 ? 4 : 0; };
+    m_engine.analyse = [](CTestEngine& e, int32_t) -> DWORD {
+        // The decoding of the datum: a control datum carrying one Hello.
+        auto tree = std::make_unique<CZuObjectPDUTree>();
+        tree->SetValue(enginetest::Stack().ping->CreateDV(0, nullptr, -1).release());
+        tree->InsertChild(new CZuPDUNode(enginetest::Stack().hello->CreateDV(0, nullptr, -1).release()));
+        e.GetDecodeCache().pduTree = std::move(tree);
+        if (e.passes == 2) {
+            e.GetUnexpectedMemory().result = 4;
+            e.GetUnexpectedMemory().log.SetText("bad length");
+        }
+        return 2;
+    };
+    CArrayEx<CZuPCO*> bottom;
+    bottom.Add(enginetest::Stack().control);
+    m_engine.Run(bottom);
+    ASSERT_EQ(m_rec.events.size(), 2u);
+    EXPECT_STREQ(m_rec.events[0].m_text.GetText().GetString(), "unexpected packet received: Demo.Hello");
+    EXPECT_NE(m_rec.events[0].m_nValue4, 0);
+    EXPECT_STREQ(m_rec.events[1].m_text.GetText().GetString(), "error during reception, bad length");
+    EXPECT_EQ(m_rec.events[1].m_nValue1, 4);
+}
+
 TEST_F(RunLoopTest, AReanalysisThatThrowsStillPutsTheVerbosityBack)
 {
     m_engine.SetVerbosity(7);
