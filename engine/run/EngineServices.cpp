@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "stack/provider/Provider.h"
 
+#include <cstring>
 #include <mutex>
 
 CZuEngine::CVirtTimeInt::CVirtTimeInt(const CZuEngine* engine)
@@ -47,6 +48,13 @@ int64_t ZuGetAbsoluteTimeMs()
 {
     const hres_time t = hrt::now();
     return static_cast<int64_t>(t.seconds) * 1000 + t.nanoseconds / 1000000;
+}
+
+CString ZuDescriptionUpTo(const CZuIdentified& ident, const char* set)
+{
+    const char* text = ident.GetDescriptionRaw();
+    if (!text) return CString();
+    return CString(text, static_cast<int>(std::strcspn(text, set ? set : "")));
 }
 
 bool ZuIsVerbosityAboveMinimal(int32_t level)

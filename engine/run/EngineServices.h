@@ -45,6 +45,10 @@ int32_t ZuCheckUselessApiCall(const VARIANT* result, DWORD funFlags, const char*
 // The boolean result of a native call, when the result is wanted.
 void ZuReturnBool(VARIANT* result, bool value, DWORD funFlags, const char* name);
 
+// The description of an identification record up to (not including) the first character of
+// the set (the first line for "\r\n").
+CString ZuDescriptionUpTo(const CZuIdentified& ident, const char* set);
+
 // 1 when the node or one of its ancestors is in the list.
 template <class T> int32_t ZuIsNodeOrAncestorIn(const CArrayEx<const CZuTree<T>*>& nodes, const CZuTree<T>* node)
 {

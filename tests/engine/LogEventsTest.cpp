@@ -481,6 +481,14 @@ TEST(EngineRegex, CompilesOrAnswersTheLibraryText)
 
 namespace {
 
+TEST(EngineServices, DescriptionUpToASetOfCharacters)
+{
+    const CZuIdentified ident(CString("id"), CString(), CString("First line.\r\nSecond line"), CZuDocReference());
+    EXPECT_STREQ(ZuDescriptionUpTo(ident, "\r\n").GetString(), "First line.");
+    EXPECT_STREQ(ZuDescriptionUpTo(ident, ".").GetString(), "First line");
+    EXPECT_STREQ(ZuDescriptionUpTo(CZuIdentified("x"), "\r\n").GetString(), "");
+}
+
 TEST(EngineServices, ClockValueReadsTheEngineAndRefusesWrites)
 {
     CZuEngine engine;
