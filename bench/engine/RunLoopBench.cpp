@@ -1,11 +1,12 @@
 // Run-loop benchmarks: the processor time of an idle run (a timer due in 60 s, and a run whose
-// only waiting instance waits at a Receive block), a million virtual-time passes 1 ms apart, and
-// the cost of one log event into a callback that does nothing.
+// only waiting instance waits at a Receive block) beside that of bare 1 ms sleeps, a million
+// virtual-time passes 1 ms apart, and the cost of one log event into a callback that does nothing.
 #include "../../tests/engine/EngineTestStack.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <poll.h>
 #include <sys/resource.h>
 
 using namespace enginetest;
@@ -76,6 +77,22 @@ void BM_IdleRunReceiveWaiting(benchmark::State& state)
     IdleRun(state, false);
 }
 BENCHMARK(BM_IdleRunReceiveWaiting)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// For comparison: a thread that does nothing but sleep 1 ms at a time in poll(), as the idle
+// run loop does between its 1 ms clock steps (the machine's cost of such a wait).
+void BM_BareOneMsSleeps(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double cpu0 = ThreadCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        const auto end = wall0 + std::chrono::seconds(state.range(0));
+        while (std::chrono::steady_clock::now() < end)
+            poll(nullptr, 0, 1);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        state.counters["cpu_percent"] = 100.0 * (ThreadCpuSeconds() - cpu0) / wall;
+    }
+}
+BENCHMARK(BM_BareOneMsSleeps)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Passes 1 ms apart in virtual time.
 class CVirtualEngine : public CZuEngine

@@ -57,6 +57,7 @@ CZuEngine::~CZuEngine()
     if (t_pCurrentEngine == this) t_pCurrentEngine = nullptr;
     ResetRun();
     m_pNativeReg.reset();
+    VariantClear(&m_runResult);
 }
 
 void CZuEngine::ResetRun()

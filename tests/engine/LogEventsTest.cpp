@@ -489,6 +489,24 @@ TEST(EngineServices, DescriptionUpToASetOfCharacters)
     EXPECT_STREQ(ZuDescriptionUpTo(CZuIdentified("x"), "\r\n").GetString(), "");
 }
 
+TEST(EngineServices, RunResultFollowsReferences)
+{
+    CZuEngine engine;
+    VARIANT inner;
+    VariantInit(&inner);
+    inner.vt = VT_BSTR;
+    inner.bstrVal = SysAllocString(u"five");
+    VARIANT ref;
+    VariantInit(&ref);
+    ref.vt = VT_BYREF | VT_VARIANT;
+    ref.pvarVal = &inner;
+    EXPECT_FALSE(engine.HasRunResult());
+    engine.SetRunResult(ref);
+    EXPECT_TRUE(engine.HasRunResult());
+    EXPECT_EQ(engine.GetRunResult().vt, VT_BSTR);
+    VariantClear(&inner);
+}
+
 TEST(EngineServices, ClockValueReadsTheEngineAndRefusesWrites)
 {
     CZuEngine engine;
