@@ -336,7 +336,7 @@ TEST(FunctionRecords, MembersOfRecordsAndArguments)
     ScriptHost byName(args.Get("value").result.Dispatch());
     EXPECT_STREQ(byName.Get("fulldescription").result.Text().GetString(),
                  "Value to format. Can be anything at all, not necessarily protocol data.");
-    EXPECT_STREQ(fun.Call("formatargs").result.Text().GetString(), "value, ...");
+    EXPECT_STREQ(fun.Call("formatargs").result.Text().GetString(), "value1 [, value2 [, ...]]");
     EXPECT_EQ(fun.Get("formatargs").hr, DISP_E_MEMBERNOTFOUND);
 
     ScriptHost fill(sample->FindFun("randomFill")->GetIDispatch(false));
