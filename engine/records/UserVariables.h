@@ -93,6 +93,13 @@ public:
     bool IsDisabled() const { return (m_dwFlags & 1) != 0; }
     // The sort order of the step editors.
     bool IsGreater(const CUDVarAss& o) const;
+    // The field side as shown: the PDU type's name, its same-type suffix and the field's path
+    // (the given field value's own path, else the stored one); with a formula text, that text
+    // with every "Packet_field" replaced by it.
+    CString GetFieldText(const CZuDV* field = nullptr) const;
+    // The assignment as shown for its kind: 0 (send) "field := variable", 1 (receive)
+    // "variable := field", 2 (comparison) "variable == field"; empty for other kinds.
+    CString GetText(int32_t kind, const CZuDV* field = nullptr) const;
 
     DWORD m_dwFlags = 0;
     CString m_strVarName;

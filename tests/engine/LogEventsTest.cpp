@@ -519,3 +519,23 @@ TEST(EngineServices, ClockValueReadsTheEngineAndRefusesWrites)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DisplayTexts, AssignmentTexts)
+{
+    CZuEngine::CUDVarAss a;
+    a.m_strVarName = "len";
+    a.m_pduType = CZuGnrlzdPDUType(enginetest::Stack().demo, enginetest::Stack().hello);
+    a.m_path = CZuValPath("Text");
+    EXPECT_STREQ(a.GetFieldText().GetString(), "Demo.Hello.Text");
+    EXPECT_STREQ(a.GetText(0).GetString(), "Demo.Hello.Text := len");
+    EXPECT_STREQ(a.GetText(1).GetString(), "len := Demo.Hello.Text");
+    EXPECT_STREQ(a.GetText(2).GetString(), "len == Demo.Hello.Text");
+    EXPECT_STREQ(a.GetText(3).GetString(), "");
+    a.m_nSameTypeIdx = 1;
+    a.m_strFormula = "Packet_field.length + 1";
+    EXPECT_STREQ(a.GetFieldText().GetString(), "Demo.Hello (2).Text.length + 1");
+}
+
+} // namespace
