@@ -175,6 +175,10 @@ public:
     CString GetName() const { return m_ident.GetId(); }
     // Takes the value (owned); the old one is deleted.
     void SetValue(std::unique_ptr<CZuDV> val);
+    // The type as shown: the kind name of an own type; for a variable declared like a PDU field
+    // the PDU type's name, "." and the path (with definition, " ::= " and the field type's kind
+    // name); empty when the field cannot be found.
+    CString GetTypeText(BOOL withDefinition) const;
 
     CZuIdentified m_ident;
     std::unique_ptr<CZuDV> m_pVal;

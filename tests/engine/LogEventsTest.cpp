@@ -539,3 +539,23 @@ TEST(DisplayTexts, AssignmentTexts)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DisplayTexts, VariableTypeTexts)
+{
+    CZuEngine::CUDVar own;
+    own.m_pDTD = CZuDTDInteger::Default();
+    EXPECT_STREQ(own.GetTypeText(TRUE).GetString(), CZuDTDInteger::Default()->GetKindName().GetString());
+    CZuEngine::CUDVar like;
+    like.m_pDTD = nullptr;
+    like.m_likeType = CZuGnrlzdPDUType(enginetest::Stack().demo, enginetest::Stack().hello);
+    like.m_likePath = CZuValPath("Value");
+    EXPECT_STREQ(like.GetTypeText(FALSE).GetString(), "Demo.Hello.Value");
+    EXPECT_STREQ(like.GetTypeText(TRUE).GetString(),
+                 ("Demo.Hello.Value ::= " + CZuDTDInteger::Default()->GetKindName()).GetString());
+    like.m_likePath = CZuValPath("NoSuchField");
+    EXPECT_STREQ(like.GetTypeText(TRUE).GetString(), "");
+}
+
+} // namespace
