@@ -5,7 +5,7 @@
 
 #include "engine/automation/UDVarVals.h"
 #include "engine/core/Engine.h"
-#include "engine/core/WakeQueue.h"
+#include "engine/core/TimerQueue.h"
 #include "engine/folders/Folders.h"
 #include "engine/functions/FunRegistry.h"
 #include "engine/queries/Queries.h"

@@ -18,7 +18,7 @@ struct CVarsBench
 {
     CVarsBench()
     {
-        engine.AttachProvider(Stack().provider);
+        engine.SetProvider(Stack().provider);
         for (const char* name : {"first", "second", "counter", "payload", "last"}) {
             CZuEngine::CUDVar v;
             v.m_ident = CZuIdentified(CString(name), CString(), CString(), CZuDocReference());

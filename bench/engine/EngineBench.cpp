@@ -1,5 +1,5 @@
 // Engine benchmarks: reception of one datum on a 10-node PDU tree (matching and the outcome line),
-// late-binding calls on the Settings tree, and the wake-up queue.
+// late-binding calls on the Settings tree, and the timer queue.
 #include "../../tests/engine/EngineTestStack.h"
 
 #include "platform/Rand.h"
@@ -18,7 +18,7 @@ struct CReceiveBench
     CReceiveBench()
     {
         CTestStack& s = Stack();
-        engine.AttachProvider(s.provider);
+        engine.SetProvider(s.provider);
         engine.SetCallbacks([](void*, const CZuEngine::CEvent& ev) { benchmark::DoNotOptimize(ev.m_nKind); }, nullptr,
                             nullptr, nullptr);
         std::unique_ptr<CZuDV> datum(
@@ -95,13 +95,13 @@ void BM_SettingsMemberReadThroughValue(benchmark::State& state)
 }
 BENCHMARK(BM_SettingsMemberReadThroughValue);
 
-void BM_WakeQueueInsertRemove(benchmark::State& state)
+void BM_TimerQueueInsertRemove(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    std::vector<CZuWakeQueue::CNode*> nodes(n);
+    std::vector<CZuTimerQueue::CNode*> nodes(n);
     for (auto _ : state) {
         ZuSRand(1);
-        CZuWakeQueue q;
+        CZuTimerQueue q;
         for (int i = 0; i < n; ++i)
             nodes[i] = q.Insert(nullptr, (static_cast<int64_t>(i) * 2654435761LL) % 1000003);
         for (int i = 0; i < n; ++i)
@@ -110,6 +110,6 @@ void BM_WakeQueueInsertRemove(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_WakeQueueInsertRemove)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimerQueueInsertRemove)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

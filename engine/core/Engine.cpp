@@ -16,12 +16,6 @@ namespace {
 
 thread_local CZuEngine* t_pCurrentEngine = nullptr;
 
-std::atomic<int32_t>& EventSequence()
-{
-    static std::atomic<int32_t> counter{0};
-    return counter;
-}
-
 CZuEngine::CDecodeFn& DecoderSlot()
 {
     static CZuEngine::CDecodeFn fn = nullptr;
@@ -41,11 +35,6 @@ int64_t IntOf(const CZuDV* v, int64_t fallback)
 }
 
 } // namespace
-
-int32_t ZuNextEventSequence()
-{
-    return EventSequence().fetch_add(1);
-}
 
 void CZuEngine::SetReceiveDecoder(CDecodeFn fn)
 {
@@ -69,13 +58,14 @@ CZuEngine::CZuEngine()
 CZuEngine::~CZuEngine()
 {
     if (t_pCurrentEngine == this) t_pCurrentEngine = nullptr;
-    ResetRunState();
+    ResetRun();
     m_pNativeReg.reset();
+    VariantClear(&m_runResult);
 }
 
-void CZuEngine::ResetRunState()
+void CZuEngine::ResetRun()
 {
-    m_wakeQueue.Clear();
+    m_timerQueue.Clear();
     m_pCurrentInstance = nullptr;
     m_instances.clear();
     m_decodeCache = CDecodeCache();
@@ -87,15 +77,6 @@ void CZuEngine::ResetRunState()
     m_strLastAutomationError = CString();
     m_bStopRequested = 0;
     m_bPostponedStop = 0;
-}
-
-void CZuEngine::AttachProvider(CZuProvider* provider)
-{
-    if (m_pProvider || !provider) return;
-    m_pProvider = provider;
-    CNativeDTRegSample* sample = GetNativeDTRegSample();
-    sample->AttachEncodingContexts(provider->GetEncocoType(1), provider->GetEncocoType(0));
-    m_pNativeReg = std::make_unique<CNativeDTReg>(this);
 }
 
 void CZuEngine::FillNamespace(const std::vector<IDispatch*>& extra)
@@ -118,14 +99,16 @@ void CZuEngine::SetCallbacks(CEventCallback event, CPollCallback poll, CConsoleC
 void CZuEngine::StartClock(DWORD startTick, int64_t virtualTime)
 {
     m_nStartTick = startTick;
-    m_nLastPollTick = startTick;
+    m_nLastPollTick = 0;
     m_nVirtualTime = virtualTime;
+    m_nElapsedTick = Tick();
+    m_nRunElapsed = static_cast<DWORD>(m_nElapsedTick - startTick);
 }
 
 int64_t CZuEngine::GetTime() const
 {
     if (m_dwFlags & flagVirtualTime) return m_nVirtualTime / 1000;
-    return static_cast<DWORD>(ZuGetTickCount() - m_nStartTick);
+    return GetElapsedMs();
 }
 
 DWORD CZuEngine::Sleep(DWORD ms)
@@ -150,73 +133,6 @@ int32_t CZuEngine::NextInstanceNumber()
     const int32_t number = m_nNextInstance++;
     if (m_nNextInstance % 1000000 == 0) m_nNextInstance -= 999999;
     return number;
-}
-
-int32_t CZuEngine::PollInterrupt(DWORD code)
-{
-    if (m_bStopRequested && !(code & 0x100)) return 1;
-    if (!m_pPollCallback) return m_bStopRequested ? 1 : 0;
-    if ((code & 0xF) == pollCell && (m_dwFlags & flagNoCellPolls)) return m_bStopRequested ? 1 : 0;
-    const DWORD now = ZuGetTickCount();
-    if ((code & 0x80) && now - m_nLastPollTick < 50) return 0;
-    m_nLastPollTick = now;
-    const int32_t answer = m_pPollCallback(m_pCallbackData, static_cast<int32_t>(code & 0xF), nullptr);
-    if (answer == 2) m_bStopRequested = 1;
-    return m_bStopRequested ? 1 : 0;
-}
-
-int32_t CZuEngine::CheckInterrupt(DWORD code)
-{
-    if (m_bPostponedStop) {
-        m_bPostponedStop = 0;
-        m_bStopRequested = 1;
-        throw CStopException();
-    }
-    return PollInterrupt(code);
-}
-
-void CZuEngine::RequestStop(bool postponed)
-{
-    if (postponed)
-        m_bPostponedStop = 1;
-    else
-        m_bStopRequested = 1;
-}
-
-int32_t CZuEngine::EmitEvent(DWORD kind, const CZuScriptPos* pos, const CZuFormatted& text, int64_t value1,
-                             int64_t value2, int64_t value3, int64_t value4, int64_t value5,
-                             const CZuTree<CZuFormatted>* errors)
-{
-    if (!m_pEventCallback) return m_nEventCount;
-    CEvent ev;
-    ev.m_nKind = kind;
-    if (GetLoggingFlag("Timestamps")) {
-        const hres_time t = hrt::now();
-        ev.m_nTimeSec = t.seconds;
-        ev.m_nTimeNsec = t.nanoseconds;
-    }
-    ev.m_nSeqNo = ZuNextEventSequence();
-    if (pos) {
-        ev.m_pos = *pos;
-        ev.m_bHasPos = 1;
-    }
-    if (ev.m_pos.IsNull()) ev.m_pos.nIdx1 = m_nDefaultIndex;
-    const int32_t src = ev.m_pos.defSrc.m_nValue;
-    ev.m_strSource = src >= 0 && src < m_includeNames.GetSize() ? m_includeNames[src] : m_strScriptName;
-    ev.m_strScript = m_strScriptName;
-    if (m_nInstanceBase >= 1000000) ev.m_strScript.AppendFormat("(%d)", m_nInstanceBase / 1000000 + 1);
-    ev.m_text = text;
-    ev.m_nValue1 = value1;
-    ev.m_nValue2 = value2;
-    ev.m_nValue3 = value3;
-    ev.m_nValue4 = value4;
-    ev.m_nValue5 = value5;
-    if (errors) ev.m_errors = *errors;
-    ev.m_bWrapLines = GetLoggingFlag("Wrap lines") ? 1 : 0;
-    ev.m_bTrimLongLines = GetLoggingFlag("Trim long lines") ? 1 : 0;
-    ++m_nEventCount;
-    m_pEventCallback(m_pCallbackData, ev);
-    return m_nEventCount;
 }
 
 CZuEngine* CZuEngine::GetCurrent()
@@ -293,10 +209,10 @@ CZuDV* CZuEngine::GetReceiveEncodingState() const
 
 BOOL CZuEngine::CInterrupter::CheckInterrupt()
 {
-    return m_pEngine->CheckInterrupt(m_dwCode) != 0;
+    return m_pEngine->CheckPendingStop(m_dwCode) != 0;
 }
 
 DWORD CZuEngine::CInterrupter::GetElapsed()
 {
-    return ZuGetTickCount() - m_pEngine->GetStartTick();
+    return m_pEngine->GetElapsedMs();
 }

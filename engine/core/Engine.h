@@ -2,22 +2,25 @@
 // the run-time kernel: callbacks, provider, flags, the run's clock, instances and their queues,
 // the decoding cache of reception, variables, the script namespace and four interrupters.
 //
-// The run-time kernel (Execute, the run loop, the scheduler, the instance step) completes this
-// object; until it is built, the small parts of it that the faces here need (the event writer,
-// the interrupt poll, the current engine of the thread) are given in their least form.
+// The run side (engine/run/) gives it its run entry, run loop, poll, log events and small
+// services; the scheduler, the analysis of received data, the run-time receive and the start
+// of the state machines are virtual members that the kernel's stepping part fills in.
 #pragma once
 
-#include "engine/core/WakeQueue.h"
+#include "engine/core/TimerQueue.h"
 #include "engine/records/CompiledRecords.h"
 #include "foundation/script/DispatchMultiplex.h"
 #include "foundation/sync/Interrupter.h"
+#include "platform/Variant.h"
 #include "stack/model/Transceiver.h"
+#include "stack/transceivers/TransceiverRun.h"
 
 #include <memory>
 #include <vector>
 
 class CZuProvider;
 class CZuFunRegistry;
+class CZuSDL;
 
 class CZuEngine : public CZuEngineRecords
 {
@@ -40,6 +43,7 @@ public:
         tokFlaggedItem = 7,
         tokNamedItem = 8
     };
+    class CVirtTimeInt;
 
     // Flags word.
     static constexpr DWORD flagKindMask = 0xF;
@@ -116,8 +120,9 @@ public:
     void SetFlags(DWORD flags) { m_dwFlags = flags; }
     int32_t GetLanguageKind() const { return static_cast<int32_t>(m_dwFlags & flagKindMask); }
 
-    // The provider (the first one attached stays) and the native registry made with it.
-    void AttachProvider(CZuProvider* provider);
+    // The provider (the first one given stays) and the native registry made with it; the first
+    // provider of the process binds the Settings type to its encoding contexts.
+    void SetProvider(CZuProvider* provider);
     CZuProvider* GetProvider() const { return m_pProvider; }
     CNativeDTReg* GetNativeDTReg() const { return m_pNativeReg.get(); }
 
@@ -163,26 +168,45 @@ public:
     CSDLProcessState* GetCurrentInstance() const { return m_pCurrentInstance; }
     void SetCurrentInstance(CSDLProcessState* state) { m_pCurrentInstance = state; }
 
-    // The wake-up queue.
-    CZuWakeQueue& GetWakeQueue() { return m_wakeQueue; }
+    // The timer queue of the scheduler.
+    CZuTimerQueue& GetTimerQueue() { return m_timerQueue; }
 
     // Run transceiver state (the run's state map; null outside a run).
     void SetRunStates(CZuPCO::CTransceiver::CStateMap* states) { m_pRunStates = states; }
     CZuPCO::CTransceiver::CStateMap* GetRunStates() const { return m_pRunStates; }
 
-    // Interrupt poll (least form of the kernel's): a stop pending or requested by the poll
-    // callback answers nonzero; flag 0x80 of the code limits callback polls to one per 50 ms.
-    int32_t PollInterrupt(DWORD code);
-    // Raises a pending postponed stop; else polls with the code.
-    int32_t CheckInterrupt(DWORD code);
-    void RequestStop(bool postponed);
+    // The engine poll: asks the application whether to go on (pause, stop), and with code bit
+    // 0x20 drains the run's transceivers. Answers the stop flag.
+    int32_t Poll(DWORD code);
+    // Carries out a pending postponed stop (raises the stop exception); else polls with the code.
+    int32_t CheckPendingStop(DWORD code);
+    // Stops the script: unless flag 1 the stop flag is set; flags 4 and 0x20 are kept for the
+    // stop's caller; raises the stop exception.
+    [[noreturn]] void StopExecution(DWORD flags);
+    // A stop at once (the stop flag), or a postponed one (carried out at the next check).
+    void RequestStop(bool postponed, DWORD options = 0);
     bool IsStopRequested() const { return m_bStopRequested != 0; }
+    int32_t GetStopFlag() const { return m_bStopRequested; }
+    bool IsStopExceptionRaised() const { return m_bStopExceptionRaised != 0; }
+    bool GetAskParentToStop() const { return m_bAskParentToStop != 0; }
+    bool GetTransceiverFailure() const { return m_bTransceiverFailure != 0; }
+    bool IsRunFailed() const { return m_bRunError != 0; }
+    void SetRunFailed() { m_bRunError = 1; }
 
-    // The event writer (least form of the kernel's): fills the record and calls the callback;
-    // nothing without a callback. Answers the running event count.
-    int32_t EmitEvent(DWORD kind, const CZuScriptPos* pos, const CZuFormatted& text, int64_t value1, int64_t value2,
-                      int64_t value3, int64_t value4, int64_t value5, const CZuTree<CZuFormatted>* errors);
-    int32_t GetEventCount() const { return m_nEventCount; }
+    // Log events. LogEvent fills one record and hands it to the event callback; it answers the
+    // process-wide event count after the event, or 0 without a callback. LogEventLocked does
+    // the same under the output lock. LogErrors writes one error event.
+    uint32_t LogEvent(DWORD kind, const CZuScriptPos* pos, const CZuFormatted& text, int64_t valueA, int64_t valueB,
+                      const CString& message, const CString& text2, int64_t valueC, int64_t valueD, int64_t valueE,
+                      const CZuTree<CZuFormatted>* details);
+    uint32_t LogEventLocked(DWORD kind, const CZuScriptPos* pos, const CZuFormatted& text, int64_t valueA,
+                            int64_t valueB, const CString& message, const CString& text2, int64_t valueC,
+                            int64_t valueD, int64_t valueE, const CZuTree<CZuFormatted>* details);
+    void LogErrors(const CZuFormatted& text, const CZuScriptPos* pos, int32_t code, int32_t extra);
+    // The text event of a print.
+    void LogPrint(const CZuFormatted& text, const CZuScriptPos* pos, int32_t reportFlag, CString watchText);
+    // The process-wide event count.
+    static uint32_t GetEventCount();
 
     // The engine that runs on the calling thread, or null.
     static CZuEngine* GetCurrent();
@@ -267,11 +291,13 @@ public:
     // The datum under analysis (not owned).
     const CZuDV* GetDatumUnderAnalysis() const { return m_pDatum; }
     void SetDatumUnderAnalysis(const CZuDV* datum) { m_pDatum = datum; }
-    // Frees the per-run state: instances, the wake-up queue, the reception caches and paths.
-    void ResetRunState();
+    // Frees the per-run state: instances, the timer queue, the reception caches and paths.
+    void ResetRun();
 
     // Last automation error text, last run error.
     CString& GetLastAutomationError() { return m_strLastAutomationError; }
+    const CString& GetLastRunError() const { return m_strLastRunError; }
+    int32_t GetLastRunErrorCode() const { return m_nLastRunErrorCode; }
 
     // User variables and their script values (engine/automation/, engine/resolve/): the global
     // variables, the run's variables (the document's set) and the value accessors over both.
@@ -287,6 +313,126 @@ public:
     // on an indexable type is taken off the path into index. Null with the error text otherwise.
     static CZuDTD* GetMemberDTD(CZuDTD* dtd, CZuValPath& path, int32_t* index, const char* identifier, CString* error);
 
+    // ---- Run entry, run loop and the services of a run ----
+
+    // A native routine run instead of a flowchart.
+    using CNativeRoutine = void (*)(CZuEngine* engine);
+    // The inputs of a run; the application's run driver gives the model, the document path, the
+    // include directories, the arguments, the callbacks with its context, the verbosity, the
+    // time-stamps and check-constraints switches and -1 as the shown instance number.
+    struct CExecuteArgs
+    {
+        CZuSDL* model = nullptr;
+        CString docPath;
+        CArrayEx<CString> includeDirs;
+        CArrayEx<CString> arguments;
+        // Script arguments as variants (used instead of the texts when given).
+        const std::vector<VARIANT>* variantArguments = nullptr;
+        CPollCallback poll = nullptr;
+        CEventCallback event = nullptr;
+        CConsoleCallback console = nullptr;
+        void* context = nullptr;
+        // An object whose members scripts see as their variables (else the run's own).
+        IDispatch* variables = nullptr;
+        // The caller's transceiver set (a nested run), or null.
+        CZuRunTransceivers* transceivers = nullptr;
+        CNativeRoutine native = nullptr;
+        int32_t verbosity = 2;
+        BOOL timestamps = FALSE;
+        BOOL checkConstraints = TRUE;
+        // Used only with flag 0x800.
+        DWORD startTick = 0;
+        int64_t clock = 0;
+        const CUDVars* initialVars = nullptr;
+        const CArrayEx<CZuTextInclude>* textIncludes = nullptr;
+        int32_t baseInstance = 0;
+        int32_t shownInstance = -1;
+        const SBaseTrafficFilter* trafficFilter = nullptr;
+        // Per-run transceiver states: taken over by an own set at the start; with flag
+        // 0x400000 the own set's states are handed back here at the end.
+        CZuPCO::CTransceiver::CStateMap* states = nullptr;
+        CString scriptLabel;
+        // Kept for nested runs to hand on.
+        int64_t further1 = 0;
+        int64_t further2 = 0;
+        void* further3 = nullptr;
+    };
+    // Runs a script: 1 when the run succeeded, 0 when it failed.
+    int32_t Execute(const CExecuteArgs& args);
+    // The run loop of a flowchart: passes of the scheduler up to a look-ahead deadline, reception
+    // from the receive list (bottomPCOs[i] is what receiveList[i] feeds), polls and the wait on
+    // the run's descriptors. Answers 1; failures show in the run-failed flag and log events.
+    int32_t RunFlowchart(CZuSDL* model, const CArrayEx<CZuPCO::CTransceiver*>& receiveList,
+                         const CArrayEx<CZuPCO*>& bottomPCOs, const CArrayEx<int>& waitList);
+    // Runs a native routine; 1 when it returned, else the stop flag (failure text in outText).
+    static int32_t CallNative(CZuEngine* engine, CNativeRoutine routine, CZuFormatted& outText);
+
+    // What the stepping part of the kernel gives a run (the defaults do nothing). The start of the
+    // state machines prepares the instances and runs RunFlowchart; answers 0 with the errors.
+    virtual int32_t StartStateMachines(CZuSDL* model, const CString& docPath, const CArrayEx<CString>& includeDirs,
+                                       int32_t baseInstance, CZuFormatted& errors);
+    // One scheduling pass up to the deadline (which it may lower); answers the result bits
+    // 1 moved, 2 declined, 4 waiting.
+    virtual DWORD ScheduleInstances(int64_t& deadline);
+    // Analysis of one received datum by the instances; the same result bits.
+    virtual DWORD AnalysePDU(CZuDV* pdu, CZuPCO* pco, int64_t deadline, DWORD attrA, DWORD attrB, int32_t verbosity);
+    // One received datum of the receive list (owned tells whether the caller frees it), or null
+    // with activity telling whether data is still pending.
+    virtual CZuDV* ReceivePDU(const CArrayEx<CZuPCO::CTransceiver*>& receiveList, const CArrayEx<CZuPCO*>& bottomPCOs,
+                              CZuFormatted& errors, CZuPCO** pco, DWORD* attrA, DWORD* attrB, BOOL* activity,
+                              BOOL* owned);
+
+    // The position record of the current block (handed to the poll callback in flowchart runs).
+    CZuScriptPos& GetPosition() { return m_pos; }
+    void ResetPosition() { m_pos = CZuScriptPos(); }
+    // The run's transceiver set (null outside a run).
+    CZuRunTransceivers* GetTransceiverSet() const { return m_pRunTransceivers; }
+    // The mode word handed to the transceivers (bit 0 unless flag 0x40000 or 0x800000; bit 1 with
+    // flags 0x100000 and 0x80000).
+    DWORD GetTransceiverMode() const;
+    // The engine clock in microseconds (real or virtual time).
+    int64_t GetClock() const { return m_nVirtualTime; }
+    void SetClock(int64_t micros) { m_nVirtualTime = micros; }
+    // Milliseconds since the run's start on the tick counter (32-bit, wrapping).
+    DWORD GetElapsedMs() const;
+    // Milliseconds since the run's start, summed in 64 bits from tick differences (no wrap);
+    // pauses answered by the poll callback are left out.
+    int64_t GetRunElapsedMs();
+    // The tick counter the engine reads (tests install their own).
+    using CTickSource = DWORD (*)();
+    static void SetTickSource(CTickSource source);
+    static DWORD Tick();
+    // Whether an instance is being stepped at this moment.
+    bool IsSteppingInstance() const { return m_bSteppingInstance != 0; }
+    void SetSteppingInstance(bool on) { m_bSteppingInstance = on ? 1 : 0; }
+    // The run's variables and the script label.
+    const CString& GetScriptLabel() const { return m_strScriptName; }
+    CArrayEx<CZuTextInclude>& GetTextIncludes() { return m_textIncludes; }
+    int32_t GetShownInstance() const { return m_nDefaultIndex; }
+    int32_t GetNextChildBase() const { return m_nNextChildBase; }
+    void SetNextChildBase(int32_t base) { m_nNextChildBase = base; }
+
+    // Small services.
+    CZuDV* GetSettings() const;
+    void SetVerbosity(int32_t level);
+    void SetRunResult(const VARIANT& result);
+    const VARIANT& GetRunResult() const { return m_runResult; }
+    bool HasRunResult() const { return m_bHasRunResult != 0; }
+    // Fills the script name space: the native object, the provider's data-type registry, then
+    // the given object (the run's variables).
+    void BuildDispatchMultiplex(IDispatch* last);
+    // Verbosity tests on the Settings verbosity.
+    bool IsVerbosityAboveMinimal() const;
+    bool IsVerbosityDetailed() const;
+
+private:
+    // The reception event of a datum that every instance examined and declined.
+    void ReportDeclinedPDU(const CZuDV* pdu, int32_t verbosity);
+    // The "Logging" switches that every event reads, found once per Settings tree.
+    void FindLoggingNodes();
+    bool LoggingSwitch(int32_t index) const;
+
+public:
 private:
     std::unique_ptr<CInterrupter> m_pInterrupters[4];
     std::unique_ptr<CZuIDispatchImplMultiplex> m_pNamespace = std::make_unique<CZuIDispatchImplMultiplex>(28);
@@ -318,9 +464,8 @@ private:
     int32_t m_bPostponedStop = 0;
     int32_t m_bStopRequested = 0;
     int32_t m_bRunError = 0;
-    int32_t m_nEventCount = 0;
     CArrayEx<CString> m_includeNames;
-    CZuWakeQueue m_wakeQueue;
+    CZuTimerQueue m_timerQueue;
     CZuDV* m_pRunSendState = nullptr;
     CZuDV* m_pRunReceiveState = nullptr;
     CDecodeCache m_decodeCache;
@@ -333,6 +478,26 @@ private:
     std::unique_ptr<CUDVarVals> m_pGlobalVals;
     std::unique_ptr<CUDVarVals> m_pRunVals;
     std::unique_ptr<CZuDV> m_pClockVal;
+    // Run side.
+    CZuScriptPos m_pos;
+    CZuRunTransceivers* m_pRunTransceivers = nullptr;
+    int32_t m_bOwnTransceivers = 0;
+    DWORD m_dwStopOptions = 0;
+    int32_t m_bStopExceptionRaised = 0;
+    int32_t m_bAskParentToStop = 0;
+    int32_t m_bFurtherStopOption = 0;
+    int32_t m_bTransceiverFailure = 0;
+    int32_t m_bSteppingInstance = 0;
+    int32_t m_nNextChildBase = 0;
+    int64_t m_nRunElapsed = 0;
+    DWORD m_nElapsedTick = 0;
+    CArrayEx<CZuTextInclude> m_textIncludes;
+    VARIANT m_runResult{};
+    int32_t m_bHasRunResult = 0;
+    int64_t m_further[2] = {0, 0};
+    void* m_pFurther3 = nullptr;
+    // "Wrap lines", "Trim long lines", "Timestamps", "Delimit lines" of the Settings tree.
+    CZuDV* m_pLoggingNodes[4] = {};
 };
 
 class CZuEngine::CInterrupter : public CZuInterrupter
@@ -348,17 +513,27 @@ private:
     CZuEngine* m_pEngine;
 };
 
-// The engine-wide "Progr" output lock. The program's optional locks are switched off during a
-// run, so entering always succeeds here.
+// The process-wide "Progr" output lock of the engine's emitters, waited for in 50 ms slices that
+// ask the engine (poll code 2) whether to give up. Every top-level run switches the lock off, so
+// that entering succeeds at once then. Got() is false when the wait was given up.
 class CZuEngine::COutputLock
 {
 public:
-    COutputLock(CZuEngine* engine, BOOL required) : m_bGot(TRUE) { (void)engine, (void)required; }
+    COutputLock(CZuEngine* engine, BOOL required);
+    ~COutputLock();
+    COutputLock(const COutputLock&) = delete;
+    COutputLock& operator=(const COutputLock&) = delete;
     BOOL Got() const { return m_bGot; }
 
 private:
-    BOOL m_bGot;
+    BOOL m_bGot = FALSE;
 };
 
-// The program-wide event sequence counter.
-int32_t ZuNextEventSequence();
+// The output line counter: answers the previous value and stores the new one.
+int32_t SetEventCounter(int32_t value);
+// Both process-wide counters (output lines and events) back to 0.
+void ZuResetEventCounters();
+// Builds an error event (kind 15) with the "Error" prefix and hands it to the callback.
+void ZuReportError(CZuEngine::CEventCallback callback, void* data, const CZuFormatted& text, const CZuScriptPos* pos,
+                   int32_t code, int32_t extra, CString sourceFile, int32_t third, int32_t fourth,
+                   int32_t instanceNumber);

@@ -1,5 +1,7 @@
 #include "engine/functions/FunRegistry.h"
 
+#include "engine/run/DisplayTexts.h"
+
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/script/ScriptAccessors.h"
 #include "foundation/script/ArrayAccessor.h"
@@ -224,17 +226,7 @@ void CZuFunRegistry::CRegisteredFun::SetFormatArgsHook(CFormatArgsHook hook)
 CString CZuFunRegistry::CRegisteredFun::FormatArgs(DWORD options) const
 {
     if (auto hook = FormatArgsHook()) return hook(*this, options);
-    // Until the operations subsystem installs its formatter: the names, optional ones in
-    // brackets, repeatable ones followed by ", ...".
-    CString out;
-    for (size_t i = 0; i < m_args.size(); ++i) {
-        if (i) out += ", ";
-        const DWORD t = m_args[i]->GetTypeWord();
-        CString one = m_args[i]->GetIdText();
-        if (t & argRepeatable) one += ", ...";
-        out += (t & argOptional) ? "[" + one + "]" : one;
-    }
-    return out;
+    return ZuFormatFunctionArgs(*this, options);
 }
 
 DISPID CZuFunRegistry::CRegisteredFun::GetDispID(const char* name)

@@ -114,8 +114,7 @@ public:
     CRegFunArg& GetArg(int32_t i) const { return *m_args[i]; }
     int32_t FindArg(const char* name) const;
     void AddArg(const CRegFunArg& arg) { m_args.push_back(std::make_unique<CRegFunArg>(arg)); }
-    // The argument-list text (the operations subsystem's formatter; a plain default until it is
-    // installed).
+    // The argument-list text (ZuFormatFunctionArgs, unless another formatter is installed).
     CString FormatArgs(DWORD options) const;
     using CFormatArgsHook = CString (*)(const CRegisteredFun& fun, DWORD options);
     static void SetFormatArgsHook(CFormatArgsHook hook);

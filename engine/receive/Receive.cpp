@@ -372,9 +372,10 @@ void CZuEngine::LogReceiveOutcome(int32_t verbosity, const CZuGnrlzdPDUTypes& fi
     int64_t mark = 1;
     if (!pos) {
         if (verbosity == 3 || verbosity == 4 || verbosity == 6 || verbosity == 8) {
-            EmitEvent(1, nullptr, CZuFormatted(heading), reinterpret_cast<int64_t>(&filter), -1, -1, -1, -1, nullptr);
+            LogEvent(1, nullptr, CZuFormatted(heading), reinterpret_cast<int64_t>(&filter), -1, CString(), CString(),
+                     -1, -1, -1, nullptr);
             mark = 0;
-        } else if (m_nEventCount == waitingEvent) {
+        } else if (static_cast<int32_t>(GetEventCount()) == waitingEvent) {
             mark = 0;
         } else {
             entry.SetText(CString("...") + heading + entry.GetText());
@@ -382,8 +383,8 @@ void CZuEngine::LogReceiveOutcome(int32_t verbosity, const CZuGnrlzdPDUTypes& fi
         }
     }
     CZuObjectPDUTree* shownTree = ZuVerbosityShowsContents(verbosity) ? pduTree : nullptr;
-    EmitEvent(2, pos, entry, kind, mark, further, reinterpret_cast<int64_t>(shownTree),
-              reinterpret_cast<int64_t>(&filter), &errors);
+    LogEvent(2, pos, entry, kind, mark, CString(), CString(), further, reinterpret_cast<int64_t>(shownTree),
+             reinterpret_cast<int64_t>(&filter), &errors);
 }
 
 void CZuEngine::FormatWaitingText(int32_t verbosity, const CZuGnrlzdPDUTypes& filter, int32_t timeoutMs, CString& text,
@@ -403,8 +404,8 @@ void CZuEngine::FormatWaitingText(int32_t verbosity, const CZuGnrlzdPDUTypes& fi
     text += "...";
     if (verbosity == 3 || verbosity == 4 || verbosity == 6 || verbosity == 8) return;
     COutputLock lock(this, TRUE);
-    eventNumber =
-        EmitEvent(1, nullptr, CZuFormatted(text), reinterpret_cast<int64_t>(&filter), timeoutMs, -1, -1, -1, nullptr);
+    eventNumber = static_cast<int32_t>(LogEvent(1, nullptr, CZuFormatted(text), reinterpret_cast<int64_t>(&filter),
+                                                timeoutMs, CString(), CString(), -1, -1, -1, nullptr));
 }
 
 CZuPCO::CTransceiver* CZuEngine::ChooseSendTransceiver(const CZuDV* pdu)

@@ -22,6 +22,12 @@ struct CZuSDLCellCoords
     }
     bool operator==(const CZuSDLCellCoords& o) const { return nSheet == o.nSheet && nCol == o.nCol && nRow == o.nRow; }
     bool IsNull() const { return nSheet == -1 && nCol == -1 && nRow == -1; }
+    // "S%d:%s-%02d" (sheet and row from 1, column letters); empty for no cell.
+    CString Format() const;
+    // Reads that text back; 1 on success (nothing is stored on failure).
+    int32_t Parse(const char* text);
+    // By sheet, column and row: -1, 0 or 1.
+    int32_t Compare(const CZuSDLCellCoords& other) const;
     int32_t nSheet = -1;
     int32_t nCol = -1;
     int32_t nRow = -1;
@@ -70,6 +76,16 @@ public:
     int32_t m_bWrapLines = 0;
     int32_t m_bTrimLongLines = 0;
     int32_t m_bHasPos = 0;
+
+    // Field names of the log-event view: m_nSeqNo is the output line (m_Line), m_strSource the
+    // source file, m_strScript the script label, m_nValue1..5 the values A to E, m_strText1 the
+    // message, m_errors the details.
+
+    // Whether the event starts a new Output line (kinds 2 and 4 when value B is not 0, kind 16
+    // when value A is -1, every other kind always).
+    bool StartsNewLine() const;
+    // The prefix of the event's line in the saved log.
+    CString FormatPrefix() const;
 };
 
 // One compiled message's send cache for a run.

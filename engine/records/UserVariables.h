@@ -94,6 +94,13 @@ public:
     bool IsDisabled() const { return (m_dwFlags & 1) != 0; }
     // The sort order of the step editors.
     bool IsGreater(const CUDVarAss& o) const;
+    // The field side as shown: the PDU type's name, its same-type suffix and the field's path
+    // (the given field value's own path, else the stored one); with a formula text, that text
+    // with every "Packet_field" replaced by it.
+    CString GetFieldText(const CZuDV* field = nullptr) const;
+    // The assignment as shown for its kind: 0 (send) "field := variable", 1 (receive)
+    // "variable := field", 2 (comparison) "variable == field"; empty for other kinds.
+    CString GetText(int32_t kind, const CZuDV* field = nullptr) const;
 
     // Queries of the editors and the executor (engine/queries/).
     CString GetVarName() const { return m_strVarName; }
@@ -195,6 +202,10 @@ public:
     CString GetName() const { return m_ident.GetId(); }
     // Takes the value (owned); the old one is deleted.
     void SetValue(std::unique_ptr<CZuDV> val);
+    // The type as shown: the kind name of an own type; for a variable declared like a PDU field
+    // the PDU type's name, "." and the path (with definition, " ::= " and the field type's kind
+    // name); empty when the field cannot be found.
+    CString GetTypeText(BOOL withDefinition) const;
 
     // Queries (engine/queries/): the variable's own type, or the type of the PDU field it is
     // declared like.

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         m_stack = &Stack();
-        m_engine.AttachProvider(m_stack->provider);
+        m_engine.SetProvider(m_stack->provider);
         CZuEngine::CUDVars& vars = m_engine.GetRunVariables();
         vars.Add(MakeVar("counter", CZuDTDInteger::Default(), IntVal(3)));
         vars.Add(MakeVar("limit", CZuDTDInteger::Default(), IntVal(10), CZuEngine::CUDVar::flagReadOnly));
@@ -316,7 +316,7 @@ TEST_F(AutomationTest, APostponedStopEndsTheNextNativeCall)
     EXPECT_EQ(natives.Call("getDir").hr, E_FAIL);
     // The poll callback's stop answer stops too.
     CZuEngine other;
-    other.AttachProvider(m_stack->provider);
+    other.SetProvider(m_stack->provider);
     other.SetCallbacks(
         nullptr, [](void*, int32_t, const CZuScriptPos*) -> int32_t { return 2; }, nullptr, nullptr);
     EXPECT_TRUE(other.GetWaitInterrupter().CheckInterrupt());

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         m_stack = &Stack();
-        m_engine.AttachProvider(m_stack->provider);
+        m_engine.SetProvider(m_stack->provider);
         m_engine.SetCallbacks(
             [](void* data, const CZuEngine::CEvent& ev) {
                 static_cast<ReceiveTest*>(data)->m_events.push_back(
@@ -306,9 +306,11 @@ TEST_F(ReceiveTest, WaitingTextAndLevelGates)
 {
     CString text;
     int32_t ev = -1;
+    // The event count is process-wide: the waiting event is the next one.
+    const uint32_t before = CZuEngine::GetEventCount();
     m_engine.FormatWaitingText(2, CZuGnrlzdPDUTypes(), 100, text, ev);
     EXPECT_STREQ(text.GetString(), "Waiting  for 100 ms...");
-    EXPECT_EQ(ev, 1);
+    EXPECT_EQ(ev, static_cast<int32_t>(before + 1));
     m_engine.FormatWaitingText(2, Filter({Hello(), CZuGnrlzdPDUType(m_stack->other)}), -1, text, ev);
     EXPECT_STREQ(text.GetString(), "Waiting Demo.Hello, any Other message...");
     EXPECT_EQ(m_events.size(), 2u);

@@ -259,15 +259,15 @@ TEST(EngineObject, StopsThroughThePollAndPostponedStops)
     EXPECT_TRUE(engine.GetWaitInterrupter().CheckInterrupt());
 }
 
-TEST(WakeQueue, OrderedByDueTimeNewestFirstAmongEquals)
+TEST(TimerQueue, OrderedByDueTimeNewestFirstAmongEquals)
 {
     ZuSRand(1);
-    CZuWakeQueue q;
+    CZuTimerQueue q;
     int a = 0, b = 0, c = 0, d = 0;
     q.Insert(&a, 50);
     q.Insert(&b, 10);
     q.Insert(&c, 50);
-    CZuWakeQueue::CNode* nd = q.Insert(&d, 30);
+    CZuTimerQueue::CNode* nd = q.Insert(&d, 30);
     ASSERT_TRUE(q.CheckLinks());
     std::vector<void*> order;
     for (auto* n = q.First(); n; n = n->next[0])
@@ -287,11 +287,11 @@ TEST(WakeQueue, OrderedByDueTimeNewestFirstAmongEquals)
     EXPECT_EQ(q.First(), nullptr);
 }
 
-TEST(WakeQueue, LevelsStayWithinFiveAndLinksHoldUnderChurn)
+TEST(TimerQueue, LevelsStayWithinFiveAndLinksHoldUnderChurn)
 {
     ZuSRand(12345);
-    CZuWakeQueue q;
-    std::vector<CZuWakeQueue::CNode*> nodes;
+    CZuTimerQueue q;
+    std::vector<CZuTimerQueue::CNode*> nodes;
     for (int i = 0; i < 5000; ++i)
         nodes.push_back(q.Insert(nullptr, (i * 7919) % 1000));
     EXPECT_LE(q.GetLevels(), 5);
@@ -307,14 +307,14 @@ TEST(EngineObject, ResetRunStateFreesThePerRunState)
 {
     CZuEngine engine;
     int a = 0;
-    engine.GetWakeQueue().Insert(&a, 5);
+    engine.GetTimerQueue().Insert(&a, 5);
     engine.GetInstancePaths().SetSize(2);
     engine.SetKeptPath(1);
     engine.GetUnexpectedMemory().result = 3;
     engine.GetDecodeCache().pduTree = std::make_unique<CZuObjectPDUTree>();
     engine.RequestStop(false);
-    engine.ResetRunState();
-    EXPECT_EQ(engine.GetWakeQueue().GetCount(), 0);
+    engine.ResetRun();
+    EXPECT_EQ(engine.GetTimerQueue().GetCount(), 0);
     EXPECT_EQ(engine.GetInstancePaths().GetSize(), 0);
     EXPECT_EQ(engine.GetKeptPath(), -1);
     EXPECT_EQ(engine.GetUnexpectedMemory().result, 0);

@@ -28,7 +28,7 @@ protected:
     {
         CFakeFormula::Install();
         m_stack = &Stack();
-        m_engine.AttachProvider(m_stack->provider);
+        m_engine.SetProvider(m_stack->provider);
         CZuEngine::CUDVars& vars = m_engine.GetRunVariables();
         vars.Add(MakeVar("b", CZuDTDBoolean::Default(), BoolVal(true)));
         vars.Add(MakeVar("n", CZuDTDInteger::Default(), IntVal(42)));

@@ -29,7 +29,7 @@ class SettingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_engine.AttachProvider(TheProvider());
+        m_engine.SetProvider(TheProvider());
         ASSERT_NE(m_engine.GetNativeDTReg(), nullptr);
         m_host = std::make_unique<ScriptHost>(m_engine.GetNativeDTReg()->GetIDispatch(false));
     }
@@ -236,13 +236,16 @@ TEST_F(SettingsTest, EventsTakeTimestampsAndLoggingFlagsFromTheSettings)
     static std::vector<CZuEngine::CEvent> seen;
     seen.clear();
     m_engine.SetCallbacks([](void*, const CZuEngine::CEvent& ev) { seen.push_back(ev); }, nullptr, nullptr, nullptr);
-    EXPECT_EQ(m_engine.EmitEvent(16, nullptr, CZuFormatted("a"), -1, -1, -1, -1, -1, nullptr), 1);
+    const uint32_t first =
+        m_engine.LogEvent(16, nullptr, CZuFormatted("a"), -1, -1, CString(), CString(), -1, -1, -1, nullptr);
+    EXPECT_GT(first, 0u);
     enginetest::SetSetting(m_engine, {"Logging", "Timestamps"}, 1);
     enginetest::SetSetting(m_engine, {"Logging", "Trim long lines"}, 1);
     m_engine.SetScriptName("demo");
     m_engine.SetInstanceBase(2000000);
     const CZuScriptPos pos(CZuSDLCellCoords(0, 1, 2), 0);
-    EXPECT_EQ(m_engine.EmitEvent(16, &pos, CZuFormatted("b"), -1, -1, -1, -1, -1, nullptr), 2);
+    EXPECT_EQ(m_engine.LogEvent(16, &pos, CZuFormatted("b"), -1, -1, CString(), CString(), -1, -1, -1, nullptr),
+              first + 1);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].m_nTimeSec, 0xFFFFFFFFu);
     EXPECT_EQ(seen[0].m_nTimeNsec, 0xFFFFFFFFu);
@@ -333,7 +336,7 @@ TEST(FunctionRecords, MembersOfRecordsAndArguments)
     ScriptHost byName(args.Get("value").result.Dispatch());
     EXPECT_STREQ(byName.Get("fulldescription").result.Text().GetString(),
                  "Value to format. Can be anything at all, not necessarily protocol data.");
-    EXPECT_STREQ(fun.Call("formatargs").result.Text().GetString(), "value, ...");
+    EXPECT_STREQ(fun.Call("formatargs").result.Text().GetString(), "value1 [, value2 [, ...]]");
     EXPECT_EQ(fun.Get("formatargs").hr, DISP_E_MEMBERNOTFOUND);
 
     ScriptHost fill(sample->FindFun("randomFill")->GetIDispatch(false));

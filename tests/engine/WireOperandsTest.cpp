@@ -108,7 +108,7 @@ TEST(WireOperands, QueriesAgreeWithPythonOverReceivedBytes)
         const std::string data = DataOf(datum.get());
 
         CZuEngine engine;
-        engine.AttachProvider(stack.provider);
+        engine.SetProvider(stack.provider);
         engine.GetRunVariables().Add(MakeVar("s", ZuMbr(datum.get(), "Data")->GetDTD()));
         engine.GetRunVariables().Add(MakeVar("bits", CZuDTDBitStr::Default(), BitsVal(data)));
         engine.GetRunVariables().Add(MakeVar("c", CZuDTDCharStr::Default(), CharsVal(data)));

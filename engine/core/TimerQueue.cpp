@@ -1,8 +1,8 @@
-#include "engine/core/WakeQueue.h"
+#include "engine/core/TimerQueue.h"
 
 #include "platform/Rand.h"
 
-CZuWakeQueue::CNode* CZuWakeQueue::Insert(void* instance, int64_t due, bool replace)
+CZuTimerQueue::CNode* CZuTimerQueue::Insert(void* instance, int64_t due, bool replace)
 {
     // The last node on each level whose due time is smaller than the new one.
     CNode* update[kMaxLevels];
@@ -39,9 +39,10 @@ CZuWakeQueue::CNode* CZuWakeQueue::Insert(void* instance, int64_t due, bool repl
     return node;
 }
 
-void CZuWakeQueue::Remove(CNode* node)
+void CZuTimerQueue::Remove(CNode* node, void** outInstance)
 {
     if (!node) return;
+    if (outInstance) *outInstance = node->pInstance;
     for (int level = 0; level < node->nLevels; ++level) {
         if (node->prev[level]) node->prev[level]->next[level] = node->next[level];
         if (node->next[level]) node->next[level]->prev[level] = node->prev[level];
@@ -52,7 +53,7 @@ void CZuWakeQueue::Remove(CNode* node)
         --m_nLevels;
 }
 
-void CZuWakeQueue::Clear()
+void CZuTimerQueue::Clear()
 {
     CNode* x = m_head.next[0];
     while (x) {
@@ -66,7 +67,7 @@ void CZuWakeQueue::Clear()
     m_nCount = 0;
 }
 
-bool CZuWakeQueue::CheckLinks() const
+bool CZuTimerQueue::CheckLinks() const
 {
     for (int level = 0; level < m_nLevels; ++level) {
         const CNode* prev = &m_head;

@@ -1,4 +1,4 @@
-// The wake-up queue of a run: a skip list of process instances ordered by their 64-bit due
+// The timer queue of a run: a skip list of process instances ordered by their 64-bit due
 // times, at most 5 levels, level promotion while the program's rand() is below 32767 / 5. The
 // head holds the links of every level; the queue starts with one level. Among equal due times
 // a new node goes before the nodes already queued; with the replace option an equal due time
@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class CZuWakeQueue
+class CZuTimerQueue
 {
 public:
     static constexpr int kMaxLevels = 5;
@@ -24,16 +24,17 @@ public:
         CNode* prev[kMaxLevels] = {};
     };
 
-    CZuWakeQueue() = default;
-    CZuWakeQueue(const CZuWakeQueue&) = delete;
-    CZuWakeQueue& operator=(const CZuWakeQueue&) = delete;
-    ~CZuWakeQueue() { Clear(); }
+    CZuTimerQueue() = default;
+    CZuTimerQueue(const CZuTimerQueue&) = delete;
+    CZuTimerQueue& operator=(const CZuTimerQueue&) = delete;
+    ~CZuTimerQueue() { Clear(); }
 
     // Inserts an instance with its due time; answers the node that holds it (with replace and an
     // equal due time, the existing node whose instance was replaced).
     CNode* Insert(void* instance, int64_t due, bool replace = false);
-    // Unlinks a node on every level and frees it.
-    void Remove(CNode* node);
+    // Unlinks a node on every level and frees it; outInstance (when given) receives the instance
+    // the node held. Levels left empty at the top are given up (never below one).
+    void Remove(CNode* node, void** outInstance = nullptr);
     // Frees every node and leaves one level.
     void Clear();
 
