@@ -5,6 +5,7 @@
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/ValueCasts.h"
+#include "engine/automation/UDVarVals.h"
 #include "engine/core/Engine.h"
 #include "engine/run/EngineServices.h"
 #include "engine/settings/NativeDTReg.h"
@@ -214,6 +215,8 @@ int32_t CZuEngine::Execute(const CExecuteArgs& args)
     if (args.initialVars)
         for (int32_t i = 0; i < args.initialVars->GetCount(); ++i)
             m_runVars.Add(args.initialVars->GetAt(i));
+    // Values of the previous run's variables are made again on first use.
+    if (m_pRunVals) m_pRunVals->Reset();
     m_further[0] = args.further1;
     m_further[1] = args.further2;
     m_pFurther3 = args.further3;

@@ -1,6 +1,8 @@
 // The run entry, the run loop and the engine poll, with fake passes (a test engine whose
 // scheduler, analysis and receive are scripted) and fake transceivers on a provider of their own.
 #include "EngineTestStack.h"
+#include "EngineVarsFixture.h"
+#include "engine/automation/UDVarVals.h"
 
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/ValueCasts.h"
@@ -351,6 +353,29 @@ TEST_F(RunEntryTest, NativeFailuresAreLoggedUnlessTheRunIsStopping)
     CZuFormatted text("untouched");
     EXPECT_NE(CZuEngine::CallNative(&m_engine, &StopThenFail, text), 0);
     EXPECT_STREQ(text.GetText().GetString(), "untouched");
+}
+
+int64_t g_seenCounter = -1;
+
+void ReadCounter(CZuEngine* engine)
+{
+    const CZuDVInteger* v = ZuAsIntegerDV(engine->GetRunValues().GetValueByName("counter"));
+    g_seenCounter = v ? v->GetVal() : -1;
+}
+
+TEST_F(RunEntryTest, EachRunSeesItsOwnVariablesValues)
+{
+    // The values of a run's variables are made from that run's list, never kept from the last run.
+    for (int64_t initial : {1, 2}) {
+        CZuEngine::CUDVars vars;
+        vars.Add(enginetest::MakeVar("counter", CZuDTDInteger::Default(), enginetest::IntVal(initial)));
+        CZuEngine::CExecuteArgs a = Args();
+        a.native = &ReadCounter;
+        a.initialVars = &vars;
+        g_seenCounter = -1;
+        EXPECT_EQ(m_engine.Execute(a), 1);
+        EXPECT_EQ(g_seenCounter, initial);
+    }
 }
 
 TEST_F(RunEntryTest, NestedRunsRestoreTheOuterCurrentEngine)
