@@ -11,6 +11,7 @@
 #include "transport/fieldtypes/IPControlTypes.h"
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/interfaces/EthernetCapturing.h"
+#include "transport/ipopts/IPOptions.h"
 #include "transport/net/Dscp.h"
 #include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"

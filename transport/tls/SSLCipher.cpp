@@ -202,19 +202,43 @@ bool CGcryptSSLCipher::PHash(const BYTE* secret, size_t secretLen, const BYTE* s
     if (!m_pModule) return false;
     const size_t hl = HashLength(hash);
     if (hl == 0 || hl > kMaxHashLen) return false;
-    BYTE a[kMaxHashLen], block[kMaxHashLen];
-    // A(1) = HMAC(secret, seed)
-    if (!Hmac(hash, secret, secretLen, {{seed, seedLen}}, a)) return false;
-    bool ok = true;
-    for (size_t done = 0; done < outLen && ok;) {
-        ok = Hmac(hash, secret, secretLen, {{a, hl}, {seed, seedLen}}, block);
+    // One keyed HMAC handle for the whole output: reset between the HMACs keeps the key.
+    const CApi& a = *m_pApi;
+    gcry_md_hd_t h = nullptr;
+    gcry_error_t e = a.md_open(&h, hash, GCRY_MD_FLAG_HMAC);
+    if (e != 0) {
+        ZuTrace("WARNING: gcry_md_open()=%d", static_cast<int>(e));
+        return false;
+    }
+    static const BYTE kZero = 0;
+    e = a.md_setkey(h, secretLen ? secret : &kZero, secretLen ? secretLen : 1);
+    if (e != 0) {
+        ZuTrace("WARNING: gcry_md_setkey()=%d", static_cast<int>(e));
+        a.md_close(h);
+        return false;
+    }
+    const auto hmac = [&](const BYTE* p1, size_t n1, const BYTE* p2, size_t n2, BYTE* dst) {
+        a.md_reset(h);
+        if (n1) a.md_write(h, p1, n1);
+        if (n2) a.md_write(h, p2, n2);
+        const unsigned char* r = a.md_read(h, hash);
+        if (r == nullptr) return false;
+        std::memcpy(dst, r, hl);
+        return true;
+    };
+    BYTE am[kMaxHashLen], block[kMaxHashLen];
+    // A(1) = HMAC(secret, seed); block i = HMAC(secret, A(i) ‖ seed); A(i+1) = HMAC(secret, A(i)).
+    bool ok = hmac(seed, seedLen, nullptr, 0, am);
+    for (size_t done = 0; ok && done < outLen;) {
+        ok = hmac(am, hl, seed, seedLen, block);
         if (!ok) break;
         const size_t n = std::min(hl, outLen - done);
         std::memcpy(out + done, block, n);
         done += n;
-        if (done < outLen) ok = Hmac(hash, secret, secretLen, {{a, hl}}, a);
+        if (done < outLen) ok = hmac(am, hl, nullptr, 0, am);
     }
-    SecureWipe(a, sizeof a);
+    a.md_close(h);
+    SecureWipe(am, sizeof am);
     SecureWipe(block, sizeof block);
     return ok;
 }
@@ -535,8 +559,11 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
         ~CClose() { a.cipher_close(h); }
     } closer{a, h};
 
-    CWiped body;
-    body.v.assign(plain, plain + len);
+    // The plaintext with MAC and padding (AEAD: the plaintext itself, not copied).
+    std::vector<BYTE> body;
+    if (!aead) body.assign(plain, plain + len);
+    const BYTE* src = aead ? plain : body.data();
+    const size_t srcLen = aead ? len : 0;
     size_t tagLen = 0;
     if (aead) {
         if (aad && aadLen) {
@@ -552,7 +579,7 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
             BYTE mac[kMaxHashLen];
             if (!Hmac(macHash, Ptr(macKey), Len(macKey), {{aad, aad ? aadLen : 0}, {lenBE, 2}, {plain, len}}, mac))
                 return 0;
-            body.v.insert(body.v.end(), mac, mac + HashLength(macHash));
+            body.insert(body.end(), mac, mac + HashLength(macHash));
             SecureWipe(mac, sizeof mac);
         }
         if (mode == GCRY_CIPHER_MODE_CBC) {
@@ -560,30 +587,32 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
             if (b == 0) return 0;
             const size_t total = (body.size() / b + 1) * b;
             const size_t k = total - body.size();
-            body.v.insert(body.v.end(), k, static_cast<BYTE>(k - 1));
+            body.insert(body.end(), k, static_cast<BYTE>(k - 1));
         }
     }
-    out.assign(body.size() + tagLen, 0);
+    const size_t total = aead ? srcLen : body.size();
+    if (!aead) src = body.data();
+    out.resize(total + tagLen);
     if (history && historyLen && !aead) {
         CWiped scratch(historyLen);
         const gcry_error_t e = a.cipher_encrypt(h, scratch.data(), historyLen, history, historyLen);
         if (e != 0) ZuTrace("WARNING: gcry_cipher_encrypt(history)=%d", static_cast<int>(e));
     }
-    if (!body.v.empty()) {
-        const gcry_error_t e = a.cipher_encrypt(h, out.data(), body.size(), body.data(), body.size());
+    if (total != 0) {
+        const gcry_error_t e = a.cipher_encrypt(h, out.data(), total, src, total);
         if (e != 0) {
             ZuTrace("WARNING: gcry_cipher_encrypt()=%d", static_cast<int>(e));
             return 0;
         }
     }
     if (aead) {
-        const gcry_error_t e = a.cipher_gettag(h, out.data() + body.size(), kTagLen);
+        const gcry_error_t e = a.cipher_gettag(h, out.data() + total, kTagLen);
         if (e != 0) {
             ZuTrace("WARNING: gcry_cipher_gettag()=%d", static_cast<int>(e));
             return 0;
         }
     }
-    if (padded) *padded = body.v;
+    if (padded) *padded = aead ? std::vector<BYTE>(plain, plain + len) : body;
     return 1;
 }
 
@@ -592,20 +621,42 @@ int CGcryptSSLCipher::HKDFExpand(int32_t hash, const BYTE* key, size_t keyLen, c
 {
     const size_t hl = HashLength(hash);
     if (hl < 1 || hl > 48 || outLen == 0 || outLen > 255 * hl) return -1;
+    // One keyed HMAC handle for every block: reset between the blocks keeps the key.
+    const CApi& a = *m_pApi;
+    gcry_md_hd_t h = nullptr;
+    gcry_error_t e = a.md_open(&h, hash, GCRY_MD_FLAG_HMAC);
+    if (e != 0) {
+        ZuTrace("WARNING: gcry_md_open()=%d", static_cast<int>(e));
+        return -1;
+    }
+    static const BYTE kZero = 0;
+    e = a.md_setkey(h, keyLen ? key : &kZero, keyLen ? keyLen : 1);
+    if (e != 0) {
+        ZuTrace("WARNING: gcry_md_setkey()=%d", static_cast<int>(e));
+        a.md_close(h);
+        return -1;
+    }
     BYTE t[kMaxHashLen];
     size_t tLen = 0;
     int rc = 0;
     for (size_t done = 0, i = 1; done < outLen; ++i) {
         const BYTE counter = static_cast<BYTE>(i);
-        if (!Hmac(hash, key, keyLen, {{t, tLen}, {info, infoLen}, {&counter, 1}}, t)) {
+        a.md_reset(h);
+        if (tLen) a.md_write(h, t, tLen);
+        if (infoLen) a.md_write(h, info, infoLen);
+        a.md_write(h, &counter, 1);
+        const unsigned char* r = a.md_read(h, hash);
+        if (r == nullptr) {
             rc = -1;
             break;
         }
+        std::memcpy(t, r, hl);
         tLen = hl;
         const size_t n = std::min(hl, outLen - done);
         std::memcpy(out + done, t, n);
         done += n;
     }
+    a.md_close(h);
     SecureWipe(t, sizeof t);
     return rc;
 }
@@ -615,14 +666,14 @@ bool CGcryptSSLCipher::HKDFExpandLabel(int32_t hash, const BYTE* secret, size_t 
 {
     const size_t pl = std::strlen(prefix), nl = std::strlen(name);
     if (pl + nl > 255 || outLen > 0xFFFF) return false;
-    std::vector<BYTE> info;
-    info.push_back(static_cast<BYTE>(outLen >> 8));
-    info.push_back(static_cast<BYTE>(outLen));
-    info.push_back(static_cast<BYTE>(pl + nl));
-    info.insert(info.end(), prefix, prefix + pl);
-    info.insert(info.end(), name, name + nl);
-    info.push_back(0);
-    return HKDFExpand(hash, secret, secretLen, info.data(), info.size(), out, outLen) == 0;
+    BYTE info[2 + 1 + 255 + 1];
+    info[0] = static_cast<BYTE>(outLen >> 8);
+    info[1] = static_cast<BYTE>(outLen);
+    info[2] = static_cast<BYTE>(pl + nl);
+    std::memcpy(info + 3, prefix, pl);
+    std::memcpy(info + 3 + pl, name, nl);
+    info[3 + pl + nl] = 0;
+    return HKDFExpand(hash, secret, secretLen, info, 4 + pl + nl, out, outLen) == 0;
 }
 
 BOOL CGcryptSSLCipher::DeriveTrafficKeys(CTLS13CipherState& state, BOOL withAEADKey) const
