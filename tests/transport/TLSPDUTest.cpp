@@ -599,3 +599,49 @@ TEST(TLSConsistentOctetStr, SizeFirstOrTheRest)
 }
 
 } // namespace
+
+namespace {
+
+// Records protected by the encoder open with the record decoder of the field-type library, in
+// the receiver's own context: both sides number the records alike.
+TEST(TLSRecordEncoding, EncodedRecordsDecodeOnTheOtherSide)
+{
+    struct
+    {
+        int suite, version;
+        bool tls13;
+    } const cases[] = {{0xC02F, 0x0303, false}, {0x009D, 0x0303, false}, {0xC09C, 0x0303, false},
+                       {0x002F, 0x0303, false}, {0x1301, 0x0303, true},  {0x1303, 0x0303, true}};
+    for (const auto& k : cases) {
+        CEncodeFixture f;
+        DecodeHs(f.t, f.toServer, f.t.clientHello, HandshakeBytes(1, Random(0xC1)));
+        CZuDV* c = f.t.Conn(0);
+        ZuSetMbrOctets(c, "Server Random", Random(0x5E).data(), 32);
+        ZuSetMbrOctets(c, "Master Key", Bytes(48, 0x4D).data(), 48);
+        ZuSetMbrInt(c, "Cipher Suite", k.suite);
+        if (k.tls13) {
+            ZuSetMbrInt(c, "Version", 772);
+            ZuSetMbrOctets(c, "Client Traffic Secret", Bytes(32, 0x21).data(), 32);
+        }
+        ZuSetMbrInt(c, "Client Write Sequence Number", -1);
+        // The receiver: its own context with the same connection.
+        auto peer = NewDV(f.t.group);
+        auto* conns = dynamic_cast<CZuDVArray*>(Sub(peer.get(), "Connections"));
+        conns->SetSize(1);
+        conns->GetElement(0)->CopyFrom(c, ZU_COPY_EXACT);
+
+        for (int i = 0; i < 3; ++i) {
+            const Bytes clear(20 + 7 * i, static_cast<BYTE>(0x30 + i));
+            const Bytes wire = f.EncodeApp(clear, k.version, k.tls13 ? 23 : -1);
+            auto rec = NewDV(f.t.appData);
+            CZuCurrentEncocoScope scope(peer.get(), 0);
+            CZuCurrentPDUNodeScope node(f.toServer.tcpNode);
+            EXPECT_TRUE(Decode(rec.get(), ctest::Bits(wire)).empty()) << std::hex << k.suite << " record " << i;
+            EXPECT_EQ(OctetsOf(rec.get(), "Data (clear)"), clear) << std::hex << k.suite << " record " << i;
+        }
+        EXPECT_EQ(ZuIntOf(ZuMbr(c, "Client Write Sequence Number")), 2);
+        EXPECT_EQ(ZuIntOf(ZuMbr(conns->GetElement(0), "Client Write Sequence Number")), 2);
+    }
+}
+
+} // namespace
