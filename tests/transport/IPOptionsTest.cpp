@@ -94,6 +94,17 @@ TEST(IPv6ExtensionHeaders, ChainsMadeByScapyDecodeAsTsharkReadsThem)
         EXPECT_EQ(GetOctets(p.get(), "Data").size(), wire.size() - 40 - 8 * static_cast<size_t>(a->GetSize()));
         // Encoded again: the same octets.
         EXPECT_EQ(ToHex(ToBytes(Encode(p.get()))), hex);
+        // Built afresh with the same kinds, every next header left to the encoder but the last:
+        // the octets that scapy wrote and tshark read.
+        auto fresh = t.Packet(0);
+        SetInt(fresh.get(), "Payload Length", GetInt(p.get(), "Payload Length"));
+        for (int32_t i = 0; i < a->GetSize(); ++i) {
+            const int kind = U(a->GetElement(i))->GetChosen();
+            CZuDV* h = t.AddHeader(fresh.get(), kind, i + 1 == a->GetSize() ? static_cast<int>(tshark.back()) : -1);
+            SetOctets(h, "Rest", GetOctets(U(a->GetElement(i))->GetChosenVal(), "Rest"));
+        }
+        SetOctets(fresh.get(), "Data", GetOctets(p.get(), "Data"));
+        EXPECT_EQ(ToHex(ToBytes(Encode(fresh.get()))), hex);
         ++count;
     }
     EXPECT_EQ(count, 3);
