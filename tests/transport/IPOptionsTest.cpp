@@ -208,6 +208,15 @@ TEST(IPv6ExtensionHeaders, ChainConstraints)
     CZuDC* chain = t.hdrs.GetChainConstraint();
     ASSERT_NE(chain, nullptr);
     EXPECT_FALSE(chain->Check(a, 0));
+    // The type lists it after its own constraint sets, so checking the type's sets finds it.
+    const int32_t own = t.hdrs.CZuDTDArray::GetCount();
+    EXPECT_EQ(t.hdrs.GetCount(), own + 1);
+    EXPECT_EQ(t.hdrs.GetAt(own), chain);
+    int32_t failed = -1;
+    EXPECT_FALSE(static_cast<const CZuDCMultiple&>(t.hdrs).Check(a, 0, &failed));
+    EXPECT_EQ(failed, own);
+    auto copy = t.hdrs.Clone(FALSE);
+    EXPECT_EQ(dynamic_cast<CTCP_IP_ExtensionHeadersArray*>(copy.get())->GetChainConstraint(), chain);
     EXPECT_TRUE(chain->Conform(a));
     EXPECT_EQ(a->GetSize(), 1);
     EXPECT_TRUE(chain->Check(a, 0));

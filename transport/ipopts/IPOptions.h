@@ -81,8 +81,14 @@ public:
         return TRUE;
     }
 
-    // The chain constraint (null when every header has the member); shared by copies.
+    // The chain constraint (null when every header has the member); shared by copies. The type
+    // reports it as one more constraint set after its own.
     CZuDC* GetChainConstraint() const { return m_pChain.get(); }
+    int32_t GetCount() const override { return CZuDTDArray::GetCount() + (m_pChain ? 1 : 0); }
+    CZuDC* GetAt(int32_t i) const override
+    {
+        return m_pChain && i == CZuDTDArray::GetCount() ? m_pChain.get() : CZuDTDArray::GetAt(i);
+    }
     int32_t KindOf(uint64_t nextHeader) const;
     uint64_t NextHeaderOf(int32_t kind) const { return kind >= 0 && kind < m_nKinds ? m_kindTable[kind] : 0; }
     int32_t KindCount() const { return m_nKinds; }
