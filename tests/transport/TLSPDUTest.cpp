@@ -610,8 +610,10 @@ TEST(TLSRecordEncoding, EncodedRecordsDecodeOnTheOtherSide)
     {
         int suite, version;
         bool tls13;
-    } const cases[] = {{0xC02F, 0x0303, false}, {0x009D, 0x0303, false}, {0xC09C, 0x0303, false},
-                       {0x002F, 0x0303, false}, {0x1301, 0x0303, true},  {0x1303, 0x0303, true}};
+        int compression;
+    } const cases[] = {{0xC02F, 0x0303, false, 0}, {0x009D, 0x0303, false, 0}, {0xC09C, 0x0303, false, 0},
+                       {0x002F, 0x0303, false, 0}, {0x1301, 0x0303, true, 0},  {0x1303, 0x0303, true, 0},
+                       {0xC02F, 0x0303, false, 1}};
     for (const auto& k : cases) {
         CEncodeFixture f;
         DecodeHs(f.t, f.toServer, f.t.clientHello, HandshakeBytes(1, Random(0xC1)));
@@ -619,6 +621,7 @@ TEST(TLSRecordEncoding, EncodedRecordsDecodeOnTheOtherSide)
         ZuSetMbrOctets(c, "Server Random", Random(0x5E).data(), 32);
         ZuSetMbrOctets(c, "Master Key", Bytes(48, 0x4D).data(), 48);
         ZuSetMbrInt(c, "Cipher Suite", k.suite);
+        if (k.compression) ZuSetMbrInt(c, "Compression Method", k.compression);
         if (k.tls13) {
             ZuSetMbrInt(c, "Version", 772);
             ZuSetMbrOctets(c, "Client Traffic Secret", Bytes(32, 0x21).data(), 32);
