@@ -110,16 +110,20 @@ TEST(LegacyRecords, EverySuiteKindRoundTrips)
         uint32_t suite;
         int version;
     } const cases[] = {
-        {0x0004, 0}, {0x0005, 2}, {0x000A, 0}, {0x002F, 0}, {0x002F, 1}, {0x002F, 2}, {0x003D, 2},
-        {0x009C, 2}, {0x009D, 2}, {0xC09C, 2}, {0xC09D, 2}, {0x0041, 1}, {0x0084, 2}, {0x0096, 1},
-        {0x0009, 0}, {0x0003, 0}, {0x0006, 0}, {0x0008, 1}, {0xC02F, 2}, {0xC030, 2},
+        {0x0004, 0}, {0x0005, 2}, {0x000A, 0}, {0x002F, 0}, {0x002F, 1}, {0x002F, 2}, {0x003D, 2}, {0x009C, 2},
+        {0x009D, 2}, {0xC09C, 2}, {0xC09D, 2}, {0x0041, 1}, {0x0084, 2}, {0x0096, 1}, {0x0009, 0}, {0x0003, 0},
+        {0x0006, 0}, {0x0008, 1}, {0xC02F, 2}, {0xC030, 2}, {0x0001, 0}, {0x0002, 1}, {0x003B, 2}, {0x00B1, 2},
     };
     const Bytes plain = Hex("474554202f20485454502f312e310d0a486f73743a206c6f63616c686f73740d0a0d0a");
     for (const auto& c : cases) {
         for (BOOL byClient : {1, 0}) {
             const CSealed s = Seal(c.suite, c.version, plain, 3, byClient);
             ASSERT_FALSE(s.data.empty()) << std::hex << c.suite;
-            EXPECT_NE(s.data, plain);
+            if (CGcryptSSLCipher::FindSuite(c.suite)->nCipher == 0)
+                EXPECT_EQ(Bytes(s.data.begin(), s.data.begin() + static_cast<ptrdiff_t>(plain.size())), plain)
+                    << "NULL suites send the plaintext with its MAC";
+            else
+                EXPECT_NE(s.data, plain);
             const COpened o = Open(c.suite, c.version, s.data, 3, byClient);
             EXPECT_TRUE(o.ok) << std::hex << c.suite;
             EXPECT_FALSE(o.authFailed) << std::hex << c.suite;

@@ -311,9 +311,12 @@ TEST_F(TLSSessionOracle, LegacySuites)
         WORD suite;
         WORD version;
     } const cases[] = {
-        {"-tls1 -cipher AES128-SHA:@SECLEVEL=0", 0x002F, 0x0301}, {"-tls1_2 -cipher AES128-SHA", 0x002F, 0x0303},
-        {"-tls1_2 -cipher AES128-GCM-SHA256", 0x009C, 0x0303},    {"-tls1_2 -cipher AES256-GCM-SHA384", 0x009D, 0x0303},
+        {"-tls1 -cipher AES128-SHA:@SECLEVEL=0", 0x002F, 0x0301},
+        {"-tls1_2 -cipher AES128-SHA", 0x002F, 0x0303},
+        {"-tls1_2 -cipher AES128-GCM-SHA256", 0x009C, 0x0303},
+        {"-tls1_2 -cipher AES256-GCM-SHA384", 0x009D, 0x0303},
         {"-tls1_2 -cipher AES128-CCM", 0xC09C, 0x0303},
+        {"-tls1_2 -cipher NULL-SHA256:@SECLEVEL=0", 0x003B, 0x0303},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.opts);

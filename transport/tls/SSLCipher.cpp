@@ -30,6 +30,13 @@ struct CWiped
     size_t size() const { return v.size(); }
 };
 
+// The handle that stands for the NULL cipher: data passes through unchanged.
+void* NullCipherHandle()
+{
+    static char s_null;
+    return &s_null;
+}
+
 const BYTE* Ptr(const CZuOctetString& s)
 {
     return s.GetData();
@@ -376,7 +383,9 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
     Assign(keys.clientKey, cKey.data(), cKey.size());
     Assign(keys.serverKey, sKey.data(), sKey.size());
 
-    // 7. The cipher with the direction's key.
+    // 7. The cipher with the direction's key. The NULL suites (cipher 0) protect with the MAC
+    // alone: their records pass through unchanged.
+    if (s.nCipher == 0) return NullCipherHandle();
     const CWiped& key = byClient ? cKey : sKey;
     const CWiped& iv = byClient ? cIV : sIV;
     const size_t keyLen = a.cipher_get_algo_keylen(s.nCipher);
@@ -475,7 +484,10 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
     {
         const CApi& a;
         gcry_cipher_hd_t h;
-        ~CClose() { a.cipher_close(h); }
+        ~CClose()
+        {
+            if (h != NullCipherHandle()) a.cipher_close(h);
+        }
     } closer{a, h};
 
     if (aead && aad && aadLen) {
@@ -485,12 +497,15 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
             return 0;
         }
     }
-    if (history && historyLen && !aead) {
+    const bool identity = h == NullCipherHandle();
+    if (history && historyLen && !aead && !identity) {
         CWiped scratch(historyLen);
         const gcry_error_t e = a.cipher_decrypt(h, scratch.data(), historyLen, history, historyLen);
         if (e != 0) ZuTrace("WARNING: gcry_cipher_decrypt(history)=%d", static_cast<int>(e));
     }
-    if (dataLen) {
+    if (dataLen && identity)
+        std::memmove(out, data, dataLen);
+    else if (dataLen) {
         const gcry_error_t e = a.cipher_decrypt(h, out, dataLen, data, dataLen);
         if (e != 0) {
             ZuTrace("WARNING: gcry_cipher_decrypt()=%d", static_cast<int>(e));
@@ -556,7 +571,10 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
     {
         const CApi& a;
         gcry_cipher_hd_t h;
-        ~CClose() { a.cipher_close(h); }
+        ~CClose()
+        {
+            if (h != NullCipherHandle()) a.cipher_close(h);
+        }
     } closer{a, h};
 
     // The plaintext with MAC and padding (AEAD: the plaintext itself, not copied).
@@ -593,12 +611,15 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
     const size_t total = aead ? srcLen : body.size();
     if (!aead) src = body.data();
     out.resize(total + tagLen);
-    if (history && historyLen && !aead) {
+    const bool identity = h == NullCipherHandle();
+    if (history && historyLen && !aead && !identity) {
         CWiped scratch(historyLen);
         const gcry_error_t e = a.cipher_encrypt(h, scratch.data(), historyLen, history, historyLen);
         if (e != 0) ZuTrace("WARNING: gcry_cipher_encrypt(history)=%d", static_cast<int>(e));
     }
-    if (total != 0) {
+    if (total != 0 && identity)
+        std::memcpy(out.data(), src, total);
+    else if (total != 0) {
         const gcry_error_t e = a.cipher_encrypt(h, out.data(), total, src, total);
         if (e != 0) {
             ZuTrace("WARNING: gcry_cipher_encrypt()=%d", static_cast<int>(e));
