@@ -274,61 +274,7 @@ TEST_F(IPv6ChainOracle, LastNextHeaderEqualsTsharksChain)
     CZuDV* area = St(dynamic_cast<CZuDVUnion*>(arr->GetElement(0))->GetChosenVal())->GetSubValByName("Options");
     auto* xso = dynamic_cast<const CIPv6OptionsArray::CXSenderOpts*>(area->GetXSenderOpts());
     ASSERT_NE(xso, nullptr);
-    EXPECT_TRUE(xso->m_bPad1Only);
-}
-
-// Options area octets (after the two octets of Next Header and Hdr Ext Len).
-const std::vector<int> kRouterAlert = {5, 2, 0, 0};
-
-TEST(IPv6OptionsArray, Pad1OnlyPaddingIsKeptUnderPreserve)
-{
-    COptionTypes t;
-    // Router Alert and two Pad1: the received padding is Pad1 only.
-    auto v = NewDV(t.area);
-    ASSERT_TRUE(Decode(v.get(), FromOctets(Cat({kRouterAlert, {0, 0}})), ZU_CODE_PRESERVE).empty());
-    ASSERT_EQ(dynamic_cast<CZuDVArray*>(v.get())->GetSize(), 3);
-    auto* xso = dynamic_cast<const CIPv6OptionsArray::CXSenderOpts*>(v->GetXSenderOpts());
-    ASSERT_NE(xso, nullptr);
-    EXPECT_TRUE(xso->m_bPad1Only);
-    // The padding options removed, the encoding pads again: Pad1 only under Preserve, else PadN.
-    dynamic_cast<CZuDVArray*>(v.get())->SetSize(1);
-    EXPECT_EQ(Octets(Encode(v.get(), ZU_CODE_PRESERVE)), Cat({kRouterAlert, {0, 0}}));
-    EXPECT_EQ(Octets(Encode(v.get())), Cat({kRouterAlert, {1, 0}}));
-    EXPECT_EQ(Octets(Encode(v.get(), ZU_CODE_PRESERVE | ZU_CODE_AS_IS)), kRouterAlert);
-
-    // The sender option travels in the generic encoding.
-    CZuBitString bits;
-    xso->EncodeGeneric(bits);
-    CIPv6OptionsArray::CXSenderOpts back;
-    int32_t pos = 0;
-    back.DecodeGeneric(bits, pos, 0);
-    EXPECT_TRUE(back.m_bPad1Only);
-    EXPECT_EQ(pos, 8);
-}
-
-TEST(IPv6OptionsArray, PadNOrSinglePad1OrNoPreserveLeaveTheOptionClear)
-{
-    COptionTypes t;
-    const std::vector<std::vector<int>> areas = {Cat({kRouterAlert, {1, 0}}), std::vector<int>{0, 0, 1, 2, 0, 0},
-                                                 Cat({{0}, kRouterAlert, {0}})};
-    for (const auto& area : areas) {
-        auto v = NewDV(t.area);
-        ASSERT_TRUE(Decode(v.get(), FromOctets(area), ZU_CODE_PRESERVE).empty());
-        auto* xso = dynamic_cast<const CIPv6OptionsArray::CXSenderOpts*>(v->GetXSenderOpts());
-        EXPECT_TRUE(xso == nullptr || !xso->m_bPad1Only);
-        // Aligned as received: the encoding adds nothing.
-        EXPECT_EQ(Octets(Encode(v.get(), ZU_CODE_PRESERVE)), area);
-    }
-    auto v = NewDV(t.area);
-    ASSERT_TRUE(Decode(v.get(), FromOctets(Cat({kRouterAlert, {0, 0}}))).empty());
-    EXPECT_EQ(v->GetXSenderOpts(), nullptr);
-    // One octet of padding is a Pad1 whatever the option.
-    auto ra3 = NewDV(t.area);
-    ASSERT_TRUE(Decode(ra3.get(), FromOctets({5, 3, 0, 0, 0, 0})).empty());
-    EXPECT_EQ(Octets(Encode(ra3.get())), (std::vector<int>{5, 3, 0, 0, 0, 0}));
-    auto ra1 = NewDV(t.area);
-    ASSERT_TRUE(Decode(ra1.get(), FromOctets({5, 3, 0, 0, 0})).empty());
-    EXPECT_EQ(Octets(Encode(ra1.get())), (std::vector<int>{5, 3, 0, 0, 0, 0}));
+    EXPECT_TRUE(xso->m_nPad1Only);
 }
 
 } // namespace

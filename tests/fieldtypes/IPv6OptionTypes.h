@@ -3,6 +3,7 @@
 #pragma once
 
 #include "TLVTestTypes.h"
+#include "transport/ipopts/IPOptions.h"
 
 namespace ftest {
 
