@@ -354,7 +354,8 @@ void CPr_IPFamily::BuildEncIP()
     family->AddNamedValStr(2, "IPv4");
     family->AddNamedValStr(24, "IPv6");
     packet->AddMbr(CZuIdentified("Address Family"), family, FALSE, nullptr);
-    packet->AddMbr(CZuIdentified("SPI", "Security Parameter Index"), Own(new CZuDTDInteger(FALSE, 32, TRUE, 1)), FALSE,
+    // The SPI is copied from the security association in network byte order.
+    packet->AddMbr(CZuIdentified("SPI", "Security Parameter Index"), Own(new CZuDTDInteger(FALSE, 32, TRUE, 0)), FALSE,
                    nullptr);
     auto* flags = Own(new CZuDTDStruct());
     auto* bit = Own(new CZuDTDInteger(FALSE, 1, TRUE, 0));

@@ -120,7 +120,7 @@ TEST_F(LinkDecode, LoopbackAndEncFamilies)
     auto lo = Walk(f.ip.m_pNullLoopback, Cat({"02000000", kIPv4}));
     EXPECT_EQ(Num(lo[0].val.get(), "Family"), 0x02000000);
 
-    auto enc = Walk(f.ip.m_pEncIP, Cat({"02000000 01100000 00000500", kIPv4}));
+    auto enc = Walk(f.ip.m_pEncIP, Cat({"02000000 00001001 000c0000", kIPv4}));
     EXPECT_EQ(Chain(enc), (Strings{"Enc IP", "IPv4"}));
     EXPECT_EQ(Num(enc[0].val.get(), "Address Family"), 2);
     EXPECT_EQ(Num(enc[0].val.get(), "SPI"), 0x1001);

@@ -7,9 +7,10 @@ import sys
 import zlib
 
 from scapy.all import (
-    IP, IPv6, UDP, ICMP, LLC, SNAP, STP, CookedLinux, Dot1Q, Dot3, Ether, Raw, Padding, wrpcap,
+    IP, IPv6, UDP, ICMP, LLC, SNAP, STP, CookedLinux, Dot1Q, Dot3, Ether, Raw, Padding,
 )
 from scapy.contrib.mpls import MPLS
+from scapy.utils import PcapWriter
 
 out = sys.argv[1]
 A = "02:00:00:00:00:01"
@@ -23,8 +24,9 @@ def fcs(frame):
 
 
 def write(name, pkt, linktype=1):
-    data = bytes(pkt)
-    wrpcap(f"{out}/{name}.pcap", [Raw(data)], linktype=linktype)
+    writer = PcapWriter(f"{out}/{name}.pcap", linktype=linktype, sync=True)
+    writer.write(bytes(pkt))
+    writer.close()
 
 
 write("eth_pad", Ether(dst=B, src=A) / IP(src="10.0.0.1", dst="10.0.0.2") / ICMP() / Padding(b"\0" * 18))
@@ -44,7 +46,7 @@ write("stp", Dot3(dst="01:80:c2:00:00:00", src=A) / LLC(dsap=0x42, ssap=0x42, ct
 write("cmd", Ether(dst=B, src=A, type=0x8909) / Raw(b"\x01\x01\x00\x01\x12\x34\x08\x00") / ip4)
 write("null_v4", b"\x02\x00\x00\x00" + bytes(ip4), linktype=0)
 write("null_v6", b"\x1c\x00\x00\x00" + bytes(ip6), linktype=0)
-write("enc_v4", b"\x02\x00\x00\x00" + b"\x00\x00\x10\x01" + b"\x00\x00\x05\x00" + bytes(ip4), linktype=109)
+write("enc_v4", b"\x02\x00\x00\x00" + b"\x00\x00\x10\x01" + b"\x00\x0c\x00\x00" + bytes(ip4), linktype=109)
 write("sll_v4", CookedLinux(pkttype=4, lladdrtype=1, lladdrlen=6, src=bytes.fromhex("001b213c4d5e0000"),
                             proto=0x0800) / ip4, linktype=113)
 write("sll_vlan", CookedLinux(pkttype=0, lladdrtype=1, lladdrlen=6, src=bytes.fromhex("0200000000010000"),
