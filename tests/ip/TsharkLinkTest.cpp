@@ -188,11 +188,81 @@ protected:
     CFamily f;
 };
 
+// Decodes the capture's packet at the root of its link type and compares it with tshark.
+void CompareWithTshark(CFamily& f, const std::string& pcap, const CCase& c)
+{
+    using S = std::vector<std::string>;
+    const std::map<uint32_t, CZuPCO*> roots = {
+        {1, f.ip.m_pEthernet}, {0, f.ip.m_pNullLoopback}, {109, f.ip.m_pEncIP}, {113, f.ip.m_pSLL}};
+    SCOPED_TRACE(c.name);
+    uint32_t linkType = 0;
+    Bytes frame;
+    ASSERT_TRUE(ReadPcap(pcap, linkType, frame));
+    ASSERT_TRUE(roots.count(linkType));
+    const CTshark t = RunTshark(pcap, c.tsharkArgs);
+    ASSERT_FALSE(t.protocols.empty());
+    std::string problem;
+    const auto layers = Walk(roots.at(linkType), frame, &problem);
+    EXPECT_TRUE(problem.empty()) << problem;
+    const S chain = Chain(layers);
+    EXPECT_EQ(chain, c.chain);
+    const S head = TsharkChain(t);
+    ASSERT_GE(head.size(), chain.size());
+    EXPECT_EQ(S(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(chain.size())), chain);
+
+    std::map<std::string, size_t> seen;
+    for (const CLayer& layer : layers) {
+        if (!layer.val) continue;
+        const std::string pco = layer.pco->GetIdText();
+        const size_t occurrence = seen[pco]++;
+        for (const CFieldMap& m : kFields) {
+            if (pco != m.pco) continue;
+            auto it = t.fields.find(m.field);
+            // An empty address (length 0) is one that tshark does not show.
+            const bool ours =
+                Has(layer.val.get(), m.path) && (m.kind != EKind::octets || !Octets(layer.val.get(), m.path).empty());
+            const bool theirs = it != t.fields.end() && it->second.size() > occurrence;
+            SCOPED_TRACE(m.path);
+            EXPECT_EQ(ours, theirs) << m.field;
+            if (!ours || !theirs) continue;
+            const int64_t expected = TsharkNumber(it->second[occurrence]);
+            int64_t actual = 0;
+            switch (m.kind) {
+            case EKind::number: actual = Num(layer.val.get(), m.path); break;
+            case EKind::octets: actual = Number(Octets(layer.val.get(), m.path), false); break;
+            case EKind::swapped32:
+                actual = static_cast<int64_t>(__builtin_bswap32(static_cast<uint32_t>(Num(layer.val.get(), m.path))));
+                break;
+            }
+            EXPECT_EQ(actual, expected) << m.field << " = " << it->second[occurrence];
+        }
+        // The Ethernet type or length, and the frame check sequence's status.
+        if (pco == "Ethernet II") {
+            const auto type = t.fields.find("eth.type"), len = t.fields.find("eth.len");
+            const std::string& shown = type != t.fields.end() ? type->second[0] : len->second[0];
+            EXPECT_EQ(Num(layer.val.get(), "Type"), TsharkNumber(shown));
+            const auto status = t.fields.find("eth.fcs.status");
+            bool badChecksum = false;
+            for (const std::string& e : layer.errors)
+                badChecksum |= e.find("Incorrect checksum") != std::string::npos;
+            const bool tsharkBad = status != t.fields.end() && status->second[0] == "0";
+            EXPECT_EQ(badChecksum, tsharkBad);
+            if (!tsharkBad) {
+                EXPECT_TRUE(layer.errors.empty()) << layer.errors.front();
+            }
+        }
+    }
+    // Re-encoding the root gives the frame's octets (padding and trailers are kept).
+    ASSERT_TRUE(layers[0].val);
+    if (std::string(c.name) != "eth_badfcs") {
+        EXPECT_EQ(Encode(layers[0].val.get()), frame);
+    }
+}
+
 } // namespace
 
 TEST_F(TsharkLinks, FramesDecodeAsTsharkShowsThem)
 {
-    using S = std::vector<std::string>;
     const CCase cases[] = {
         {"eth_pad", {"Ethernet II", "IPv4"}, {}},
         {"eth_fcs", {"Ethernet II", "IPv4"}, {}},
@@ -213,73 +283,21 @@ TEST_F(TsharkLinks, FramesDecodeAsTsharkShowsThem)
         {"sll_vlan", {"SLL", "802.1Q VLAN", "IPv4"}, {}},
         {"sll_lo", {"SLL", "IPv6"}, {}},
     };
-    const std::map<uint32_t, CZuPCO*> roots = {
-        {1, f.ip.m_pEthernet}, {0, f.ip.m_pNullLoopback}, {109, f.ip.m_pEncIP}, {113, f.ip.m_pSLL}};
-    for (const CCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string pcap = P(std::string(c.name) + ".pcap");
-        uint32_t linkType = 0;
-        Bytes frame;
-        ASSERT_TRUE(ReadPcap(pcap, linkType, frame));
-        ASSERT_TRUE(roots.count(linkType));
-        const CTshark t = RunTshark(pcap, c.tsharkArgs);
-        ASSERT_FALSE(t.protocols.empty());
-        std::string problem;
-        const auto layers = Walk(roots.at(linkType), frame, &problem);
-        EXPECT_TRUE(problem.empty()) << problem;
-        const S chain = Chain(layers);
-        EXPECT_EQ(chain, c.chain);
-        const S head = TsharkChain(t);
-        ASSERT_GE(head.size(), chain.size());
-        EXPECT_EQ(S(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(chain.size())), chain);
+    for (const CCase& c : cases)
+        CompareWithTshark(f, P(std::string(c.name) + ".pcap"), c);
+}
 
-        std::map<std::string, size_t> seen;
-        for (const CLayer& layer : layers) {
-            if (!layer.val) continue;
-            const std::string pco = layer.pco->GetIdText();
-            const size_t occurrence = seen[pco]++;
-            for (const CFieldMap& m : kFields) {
-                if (pco != m.pco) continue;
-                auto it = t.fields.find(m.field);
-                // An empty address (length 0) is one that tshark does not show.
-                const bool ours = Has(layer.val.get(), m.path) &&
-                                  (m.kind != EKind::octets || !Octets(layer.val.get(), m.path).empty());
-                const bool theirs = it != t.fields.end() && it->second.size() > occurrence;
-                SCOPED_TRACE(m.path);
-                EXPECT_EQ(ours, theirs) << m.field;
-                if (!ours || !theirs) continue;
-                const int64_t expected = TsharkNumber(it->second[occurrence]);
-                int64_t actual = 0;
-                switch (m.kind) {
-                case EKind::number: actual = Num(layer.val.get(), m.path); break;
-                case EKind::octets: actual = Number(Octets(layer.val.get(), m.path), false); break;
-                case EKind::swapped32:
-                    actual =
-                        static_cast<int64_t>(__builtin_bswap32(static_cast<uint32_t>(Num(layer.val.get(), m.path))));
-                    break;
-                }
-                EXPECT_EQ(actual, expected) << m.field << " = " << it->second[occurrence];
-            }
-            // The Ethernet type or length, and the frame check sequence's status.
-            if (pco == "Ethernet II") {
-                const auto type = t.fields.find("eth.type"), len = t.fields.find("eth.len");
-                const std::string& shown = type != t.fields.end() ? type->second[0] : len->second[0];
-                EXPECT_EQ(Num(layer.val.get(), "Type"), TsharkNumber(shown));
-                const auto status = t.fields.find("eth.fcs.status");
-                bool badChecksum = false;
-                for (const std::string& e : layer.errors)
-                    badChecksum |= e.find("Incorrect checksum") != std::string::npos;
-                const bool tsharkBad = status != t.fields.end() && status->second[0] == "0";
-                EXPECT_EQ(badChecksum, tsharkBad);
-                if (!tsharkBad) {
-                    EXPECT_TRUE(layer.errors.empty()) << layer.errors.front();
-                }
-            }
-        }
-        // Re-encoding the root gives the frame's octets (padding and trailers are kept).
-        ASSERT_TRUE(layers[0].val);
-        if (std::string(c.name) != "eth_badfcs") {
-            EXPECT_EQ(Encode(layers[0].val.get()), frame);
-        }
-    }
+TEST_F(TsharkLinks, LiveLoopbackCaptures)
+{
+    std::string out;
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/capture_loopback.py", m_dir}, "", out);
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
+    ASSERT_EQ(rc, 0);
+    const CCase cases[] = {
+        {"lo4", {"Ethernet II", "IPv4"}, {}},
+        {"lo6", {"Ethernet II", "IPv6"}, {}},
+        {"any4", {"SLL", "IPv4"}, {}},
+    };
+    for (const CCase& c : cases)
+        CompareWithTshark(f, P(std::string(c.name) + ".pcap"), c);
 }
