@@ -11,6 +11,8 @@
 #include "protocols/oui/VendorTable.h"
 #include "transport/fieldtypes/EthernetFrame.h"
 
+#include <mutex>
+
 namespace {
 
 struct CNameRow
@@ -193,7 +195,9 @@ void CPr_IPFamily::BuildEthernet()
         0x1000000, ZuSingleValueRange(280), kNoDiscrs, kNoTransformers, kNoTransceivers, kNoEventSets, kNoMaps, nullptr,
         kNoRules, kNoExtenders);
 
-    ZuBuildVendorTable();
+    // The vendor names of MAC address prefixes, built once per process.
+    static std::once_flag s_vendors;
+    std::call_once(s_vendors, [] { ZuBuildVendorTable(); });
 
     const bool newNaming = ZuIPNewNaming() != 0;
     CEthernetFrame* frame = m_pEthernetFrame = Own(new CEthernetFrame("Type"));
