@@ -154,6 +154,11 @@ TEST_F(LinkDecode, SLLAddressSizes)
         ASSERT_EQ(Chain(layers), c.chain);
         EXPECT_EQ(Octets(layers[0].val.get(), "Source").size(), c.source);
         EXPECT_EQ(Octets(layers[0].val.get(), "Padding").size(), c.padding);
+        // A received record encodes back to its own octets. (A length beyond the slot is written
+        // back as the slot's size: the length member follows the address.)
+        if (std::string(c.header).find("0014") == std::string::npos) {
+            EXPECT_EQ(Encode(layers[0].val.get()), Cat({c.header, c.ip}));
+        }
     }
 }
 
