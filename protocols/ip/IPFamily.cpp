@@ -1,0 +1,206 @@
+#include "protocols/ip/IPFamily.h"
+#include "protocols/ip/IPFamilyInternal.h"
+
+#include "foundation/bits/TextStyle.h"
+#include "foundation/system/SystemErrors.h"
+
+#include <string>
+
+namespace {
+
+int32_t g_nNewNaming = 1;
+int32_t g_nLegacyNaming = 0;
+const CPr_IPFamily* g_pPublisher = nullptr;
+CZuDTDStruct* g_pFullSocketAddress = nullptr;
+CZuDTDInteger* g_pIPProtocolNumber = nullptr;
+
+ZuIPSplashTextFn g_pSplash = nullptr;
+std::string g_lastShown;
+
+void ShowRegistrationProgress(const char* pcoId)
+{
+    const std::string id = pcoId ? pcoId : "";
+    if (id == g_lastShown) return;
+    g_lastShown = id;
+    if (g_pSplash) g_pSplash(("Loading " + id).c_str());
+}
+
+ZuNWKBuilderFn g_builders[static_cast<int>(ZuNWKBuilder::count)] = {};
+
+std::vector<CString> SplitPath(const char* path)
+{
+    std::vector<CString> steps;
+    std::string rest = path;
+    for (size_t dot; (dot = rest.find('.')) != std::string::npos; rest.erase(0, dot + 1))
+        steps.emplace_back(rest.substr(0, dot).c_str());
+    steps.emplace_back(rest.c_str());
+    return steps;
+}
+
+void RunBuilder(ZuNWKBuilder which, CPr_IPFamily& ip, DWORD flags)
+{
+    if (ZuNWKBuilderFn fn = g_builders[static_cast<int>(which)]) fn(ip, flags);
+}
+
+} // namespace
+
+CZuEventCodeRange ZuSingleValueRange(int64_t code)
+{
+    return CZuEventCodeRange(ZU_RANGE_CLOSED, code, code);
+}
+
+int32_t ZuIPNewNaming()
+{
+    return g_nNewNaming;
+}
+
+int32_t ZuIPLegacyNaming()
+{
+    return g_nLegacyNaming;
+}
+
+CZuDTDStruct* ZuGetIPFullSocketAddressType()
+{
+    return g_pFullSocketAddress;
+}
+
+CZuDTDInteger* ZuGetIPProtocolNumberType()
+{
+    return g_pIPProtocolNumber;
+}
+
+void ZuPublishIPSharedTypes(const CPr_IPFamily* ip)
+{
+    g_pPublisher = ip;
+    g_pFullSocketAddress = ip->m_pFullSocketAddress;
+    g_pIPProtocolNumber = ip->m_pIPProtocolNumber;
+}
+
+void ZuUnpublishIPSharedTypes(const CPr_IPFamily* ip)
+{
+    if (g_pPublisher != ip) return;
+    g_pPublisher = nullptr;
+    g_pFullSocketAddress = nullptr;
+    g_pIPProtocolNumber = nullptr;
+}
+
+void ZuSetIPSplashTextHook(ZuIPSplashTextFn fn)
+{
+    g_pSplash = fn;
+}
+
+CPr_IPFamily::CPr_IPFamily(CZuDataTypeRegistry& registry) : m_registry(registry) {}
+
+CPr_IPFamily::~CPr_IPFamily()
+{
+    ZuUnpublishIPSharedTypes(this);
+}
+
+void CPr_IPFamily::ClearHandles()
+{
+    for (CZuPCO** p : {&m_pEthernet, &m_pMPLS,          &m_pVLAN,         &m_pLLC,        &m_pNullLoopback, &m_pEncIP,
+                       &m_pSLL,      &m_pCiscoMetaData, &m_pIPv4,         &m_pIPv6,       &m_pAH,           &m_pESP,
+                       &m_pUDP,      &m_pTCP,           &m_pTCPIPControl, &m_pDNSService, &m_pTLS10,        &m_pTLS11,
+                       &m_pTLS12,    &m_pTLSHandshake,  &m_pEAPoL,        &m_pEAP})
+        *p = nullptr;
+    m_pTLSGroup = nullptr;
+    m_segStreamIdExtenders.RemoveAll();
+}
+
+CZuPCO::CTransformer* CPr_IPFamily::NewTransformer(const CZuPCO* lower, const char* sduPath, CZuDC* check, DWORD flags)
+{
+    m_transformers.push_back(
+        std::make_unique<CZuPCO::CTransformer>(lower, CZuValPath(sduPath), check, flags, CArrayEx<CZuValPath>(),
+                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr));
+    return m_transformers.back().get();
+}
+
+CArrayEx<CZuPCO::CTransformer*>& CPr_IPFamily::MakeEtherTypeTransformers(CArrayEx<CZuPCO::CTransformer*>& out,
+                                                                         CZuDC* constraint, DWORD flags)
+{
+    struct CLink
+    {
+        const CZuPCO* pco;
+        const char* typePath;
+        const char* sdu;
+        DWORD flags;
+    };
+    const CLink links[] = {
+        {m_pEthernet, "Type", "Data", flags | kEthernetBindFlag},
+        {m_pVLAN, "Type", "Data", flags},
+        {m_pSLL, "Protocol", "Data", flags},
+        {m_pLLC, "SNAP.PID", "Payload", flags},
+        {m_pCiscoMetaData, "Type", "Data", flags},
+    };
+    // Every transformer of one call refers to the same given constraint.
+    std::shared_ptr<CZuDC> shared(constraint, [](CZuDC*) {});
+    CArrayEx<CZuPCO::CTransformer*> made;
+    for (const CLink& l : links) {
+        if (!l.pco) continue;
+        CZuDCInnerMultiple::CComponents comps(1); // the other members are not constrained
+        comps.AddPath(SplitPath(l.typePath), shared);
+        CZuDC* check = OwnDC(new CZuDCInnerMultiple(comps));
+        made.Add(NewTransformer(l.pco, l.sdu, check, l.flags));
+    }
+    out.Copy(made);
+    return out;
+}
+
+CArrayEx<CZuPCO::CTransformer*>& CPr_IPFamily::MakeEtherTypeTransformers(CArrayEx<CZuPCO::CTransformer*>& out,
+                                                                         int64_t etherType, DWORD flags)
+{
+    return MakeEtherTypeTransformers(out, OwnDC(new CZuDCInteger(etherType)), flags);
+}
+
+void CPr_IPFamily::ConstructIPFamily(CPr_IPFamily& ip, DWORD)
+{
+    // 1: a known start; the naming of every later step.
+    ip.ClearHandles();
+    g_nNewNaming = ZuIsLowercaseTextStyle() ? 1 : 0;
+    g_nLegacyNaming = g_nNewNaming ? 0 : 1;
+    g_lastShown.clear();
+    ZuSetRegistrationProgressHook(&ShowRegistrationProgress);
+
+    ip.BuildSharedTypes();    // 2
+    ip.BuildEthernet();       // 3
+    ip.BuildMPLS();           // 4
+    ip.BuildVLAN();           // 5
+    ip.BuildLLC();            // 6
+    ip.BuildNullLoopback();   // 7
+    ip.BuildEncIP();          // 8
+    ip.BuildSLL();            // 9
+    ip.BuildCiscoMetaData();  // 10
+    ZuFillSocketErrorNames(); // 11
+    ip.BuildIPv4();           // 12
+    ip.BuildIPv6();           // 13
+
+    ZuSetRegistrationProgressHook(nullptr);
+}
+
+// Hooks of the network provider.
+
+void ZuSetNWKBuilderHook(ZuNWKBuilder which, ZuNWKBuilderFn fn)
+{
+    const int i = static_cast<int>(which);
+    if (i >= 0 && i < static_cast<int>(ZuNWKBuilder::count)) g_builders[i] = fn;
+}
+
+CPr_NWK::CPr_NWK() : m_pIP(std::make_unique<CPr_IPFamily>(GetRegistry())) {}
+
+CPr_NWK::~CPr_NWK() = default;
+
+void CPr_NWK::PerformConstruction(DWORD flags, const CSockAddr&, const CSockAddr&)
+{
+    ZuSetTextStyle((flags & flagLowerCaseText) ? 1 : 0);
+    RunBuilder(ZuNWKBuilder::emulatorDataLinks, *m_pIP, flags);
+    CPr_IPFamily::ConstructIPFamily(*m_pIP, flags);
+    RunBuilder(ZuNWKBuilder::mime, *m_pIP, flags);
+    if (!(flags & flagFirstFamiliesOnly)) {
+        RunBuilder(ZuNWKBuilder::quic, *m_pIP, flags);
+        RunBuilder(ZuNWKBuilder::dns, *m_pIP, flags);
+        RunBuilder(ZuNWKBuilder::ntp, *m_pIP, flags);
+        RunBuilder(ZuNWKBuilder::http, *m_pIP, flags);
+    }
+    RunBuilder(ZuNWKBuilder::hidePCOs, *m_pIP, flags);
+}

@@ -1,0 +1,181 @@
+// The built-in IP-family protocol definitions: one construction step that fills the provider's
+// registry with the PCOs of the IP family (link layers, IP, transport, TLS, EAP), their PDU types
+// and the transformers that bind them, and the binders that the other definition builders use.
+//
+// The step runs once per process. Later builders bind their own PCOs to the ones made here
+// through the published values below and the members of CPr_IPFamily.
+#pragma once
+
+#include "fieldtypes/wrappers/WrappedInChecksum.h"
+#include "stack/stack.h"
+
+#include <memory>
+#include <vector>
+
+class CEthernetFrame;
+
+// A single event code N as the closed range N..N.
+CZuEventCodeRange ZuSingleValueRange(int64_t code);
+
+// Process-wide values that the construction step publishes.
+// The text-style flag as the step read it (new naming) and its negation (legacy naming).
+int32_t ZuIPNewNaming();
+int32_t ZuIPLegacyNaming();
+// The full socket address form ("Family", "IP Address", "Port", "ScopeID"); null before the step.
+CZuDTDStruct* ZuGetIPFullSocketAddressType();
+// The IP protocol number type of the "Protocol" and "Next Header" members; null before the step.
+CZuDTDInteger* ZuGetIPProtocolNumberType();
+
+// The start-up display of the protocol set-up: while the IP family is built it shows "Loading "
+// and the id of the PCO at which a type is being registered, only when that id changes.
+using ZuIPSplashTextFn = void (*)(const char* text);
+void ZuSetIPSplashTextHook(ZuIPSplashTextFn fn);
+
+// The IP part of the network provider: the handles of the PCOs made by the construction step,
+// the lists it leaves for later builders and the types it made (owned here; the registry points
+// at them, so the registry must go first or together with this object's owner).
+class CPr_IPFamily : public CPr_IP
+{
+public:
+    explicit CPr_IPFamily(CZuDataTypeRegistry& registry);
+    CPr_IPFamily(const CPr_IPFamily&) = delete;
+    CPr_IPFamily& operator=(const CPr_IPFamily&) = delete;
+    ~CPr_IPFamily();
+
+    // The construction step: the PCOs in their fixed order. The flags are not read.
+    static void ConstructIPFamily(CPr_IPFamily& ip, DWORD flags);
+
+    // The EtherType binder: one transformer from every EtherType-coded link layer that exists
+    // now (Ethernet II and 802.1Q VLAN always; SLL, 802.3/LLC and Cisco MetaData when made),
+    // applying when the lower PDU's type (SLL "Protocol", LLC "SNAP"."PID") satisfies the
+    // constraint. The Ethernet II transformer carries the flag 0x200 beside the given flags.
+    // The constraint is kept by this object. The array is filled and returned.
+    CArrayEx<CZuPCO::CTransformer*>& MakeEtherTypeTransformers(CArrayEx<CZuPCO::CTransformer*>& out, CZuDC* constraint,
+                                                               DWORD flags);
+    CArrayEx<CZuPCO::CTransformer*>& MakeEtherTypeTransformers(CArrayEx<CZuPCO::CTransformer*>& out, int64_t etherType,
+                                                               DWORD flags);
+
+    CZuDataTypeRegistry& GetRegistry() const { return m_registry; }
+
+    // PCO handles, in the order of creation.
+    CZuPCO* m_pEthernet = nullptr;
+    CZuPCO* m_pMPLS = nullptr;
+    CZuPCO* m_pVLAN = nullptr;
+    CZuPCO* m_pLLC = nullptr;
+    CZuPCO* m_pNullLoopback = nullptr;
+    CZuPCO* m_pEncIP = nullptr;
+    CZuPCO* m_pSLL = nullptr;
+    CZuPCO* m_pCiscoMetaData = nullptr;
+    CZuPCO* m_pIPv4 = nullptr;
+    CZuPCO* m_pIPv6 = nullptr;
+    CZuPCO* m_pAH = nullptr;
+    CZuPCO* m_pESP = nullptr;
+    CZuPCO* m_pUDP = nullptr;
+    CZuPCO* m_pTCP = nullptr;
+    CZuPCO* m_pTCPIPControl = nullptr;
+    CZuPCO* m_pDNSService = nullptr;
+    CZuPCO* m_pTLS10 = nullptr;
+    CZuPCO* m_pTLS11 = nullptr;
+    CZuPCO* m_pTLS12 = nullptr;
+    CZuPCO* m_pTLSHandshake = nullptr;
+    CZuPCO* m_pEAPoL = nullptr;
+    CZuPCO* m_pEAP = nullptr;
+
+    // Segment-stream-id extenders of the link layers and IP, copied into IPv4, IPv6 and TCP as
+    // each is made; the UDP port extender; the encoding-context group "TLS".
+    CArrayEx<CZuSegStreamIdExtender> m_segStreamIdExtenders;
+    CZuSegStreamIdExtender m_udpPortExtender;
+    CZuPCO::CEncocoGroupDescr* m_pTLSGroup = nullptr;
+
+    // Shared types made by the step (null before it).
+    CZuDTDInteger* m_pIPProtocolNumber = nullptr;
+    CZuDTDInteger* m_pAddressFamily = nullptr;
+    CZuDTDInteger* m_pPort = nullptr;
+    CZuDTDInteger* m_pScopeId = nullptr;
+    CZuDTDInteger* m_pRequestId = nullptr;
+    CZuDTDInteger* m_pSequenceNumber = nullptr;
+    CZuDTDInteger* m_pSocketError = nullptr;
+    CZuDTDStruct* m_pFullSocketAddress = nullptr;
+    CZuDTDStruct* m_pBindAddress = nullptr;
+    CZuDTDStruct* m_pTCPLocalAddress = nullptr;
+    CZuDTDStruct* m_pPeerAddress = nullptr;
+    CZuDTDStruct* m_pHostAddress = nullptr;
+    CZuDTDInteger* m_pEtherType = nullptr;
+    CEthernetFrame* m_pEthernetFrame = nullptr;
+    CZuDTDStruct* m_pMPLSHeader = nullptr;
+    CEthernetFrame* m_pVLANFrame = nullptr;
+    CZuDTDStruct* m_pLLCPacket = nullptr;
+    CZuDTDStruct* m_pNullPacket = nullptr;
+    CZuDTDStruct* m_pEncPacket = nullptr;
+    CEthernetFrame* m_pSLLPacket = nullptr;
+    CEthernetFrame* m_pCiscoMetaDataFrame = nullptr;
+
+    // Steps of the construction, in their order (each public so that tests can stop early).
+    void BuildSharedTypes();
+    void BuildEthernet();
+    void BuildMPLS();
+    void BuildVLAN();
+    void BuildLLC();
+    void BuildNullLoopback();
+    void BuildEncIP();
+    void BuildSLL();
+    void BuildCiscoMetaData();
+    void BuildIPv4();
+    void BuildIPv6();
+
+    // Ownership of what the steps make.
+    template <class T> T* Own(T* type)
+    {
+        m_types.emplace_back(type);
+        return type;
+    }
+    CZuDC* OwnDC(CZuDC* dc)
+    {
+        m_dcs.emplace_back(dc);
+        return dc;
+    }
+    // A transformer from the lower PCO with the SDU path and applicability check, nothing else.
+    CZuPCO::CTransformer* NewTransformer(const CZuPCO* lower, const char* sduPath, CZuDC* check, DWORD flags);
+
+private:
+    void ClearHandles();
+    // The link bindings of IPv4 (version 4) or IPv6 (version 6).
+    CArrayEx<CZuPCO::CTransformer*> MakeIPLinkTransformers(int32_t version);
+
+    CZuDataTypeRegistry& m_registry;
+    std::vector<std::unique_ptr<CZuDTD>> m_types;
+    std::vector<std::unique_ptr<CZuDC>> m_dcs;
+    std::vector<std::unique_ptr<CZuPCO::CTransformer>> m_transformers;
+};
+
+// Hooks of the network provider's construction that later builders install: the emulator data
+// links (before the IP family), the MIME builder and the QUIC, DNS, NTP and HTTP builders (after
+// it). Null: the step is skipped.
+using ZuNWKBuilderFn = void (*)(CPr_IPFamily& ip, DWORD flags);
+enum class ZuNWKBuilder
+{
+    emulatorDataLinks,
+    mime,
+    quic,
+    dns,
+    ntp,
+    http,
+    hidePCOs,
+    count
+};
+void ZuSetNWKBuilderHook(ZuNWKBuilder which, ZuNWKBuilderFn fn);
+
+// The network provider: its construction sets the text style from flag 0x10, runs the emulator
+// data links, the IP family, the MIME builder and, unless flag 0x2, the QUIC, DNS, NTP and HTTP
+// builders; then the PCO hiding step.
+class CPr_NWK : public CZuProvider
+{
+public:
+    CPr_NWK();
+    ~CPr_NWK() override;
+    void PerformConstruction(DWORD flags, const CSockAddr& addr1, const CSockAddr& addr2) override;
+    CPr_IPFamily& GetIP() { return *m_pIP; }
+
+private:
+    std::unique_ptr<CPr_IPFamily> m_pIP;
+};

@@ -1,0 +1,85 @@
+// The link layers through the stack model's own decoder (as the receive path and capture decoding
+// run it): the decode tree climbs through the same PCOs as the transformer walk of the other tests.
+#include "tests/ip/IPTestSupport.h"
+
+#include "stack/decode/Decode.h"
+
+#include <gtest/gtest.h>
+
+using namespace iptest;
+
+namespace {
+
+std::vector<std::string> DecodeChain(CFamily& f, CZuPCO* root, const Bytes& frame, int& errorNodes)
+{
+    const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
+    CZuDecodeTrees trees(true);
+    CZuVisitCounters visits;
+    CZuExceptions ambiguities;
+    CZuReassCache cache;
+    CReassResult result;
+    CZuDecodeRequest req;
+    req.pRegistry = &f.reg;
+    req.pCache = &cache;
+    req.pResult = &result;
+    req.pVisits = &visits;
+    req.pAmbiguities = &ambiguities;
+    CZuDecodeLevel level;
+    level.pPCO = root;
+    // The root PDU decoded as the receive path does; the decode tree takes it over.
+    const CZuDTD* type = root->ChooseTypeOfData(bits);
+    std::unique_ptr<CZuDV> value(type->CreateDV(3, nullptr, -1));
+    CZuExceptions found;
+    int32_t pos = 0;
+    type->Decode(value.get(), bits, pos, &found, 0);
+    level.pValue = value.release();
+    level.nodes = trees.Roots();
+    level.dwFlags = 0x7 | ZU_DECODE_RECORD_SEGPOS;
+    CZuProvider::DecodeAtPCO(req, level);
+    std::vector<std::string> chain;
+    errorNodes = 0;
+    const CZuTree<CZuPCO*>* node = &trees.pcos;
+    const CZuTree<int32_t>* errors = &trees.errors;
+    if (node->GetValue()) chain.emplace_back(node->GetValue()->GetIdText());
+    while (node->GetChildCount() > 0) {
+        node = node->GetChild(0);
+        errors = errors->GetChildCount() > 0 ? errors->GetChild(0) : errors;
+        if (errors->GetValue() != 0) ++errorNodes;
+        chain.emplace_back(node->GetValue() ? node->GetValue()->GetIdText() : "?");
+    }
+    return chain;
+}
+
+} // namespace
+
+TEST(IPStackDecode, LinkLayersClimbAsTheWalk)
+{
+    CFamily f;
+    f.reg.Finish();
+    const std::string macs = "001b213c4d5e 020000000001";
+    const std::string ip4 = "4500001c 00010000 4001 0000 0a000001 0a000002 0800f7ff00000000";
+    struct CCase
+    {
+        CZuPCO* root;
+        std::string frame;
+    };
+    // The innermost EtherType or family leads nowhere, so that decoding ends at a link layer.
+    const CCase cases[] = {
+        {f.ip.m_pEthernet, macs + "8100 6064 8100 00c8 88b5" + ip4},
+        {f.ip.m_pEthernet, macs + "8847 00010440 000111ff 0000 0007" + macs + "0800" + ip4},
+        {f.ip.m_pEthernet, macs + "0028 aaaa03 000000 8100 0005 88b5" + ip4},
+        {f.ip.m_pEthernet, macs + "8909 0101 0001 1234 8909 0101 0001 1234 88b5" + ip4},
+        {f.ip.m_pSLL, "0000 0001 0006 001b213c4d5e 0000 8100 0007 88b5" + ip4},
+        {f.ip.m_pNullLoopback, "17000000" + ip4},
+        {f.ip.m_pEncIP, "07000000 00001001 000c0000" + ip4},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const Bytes frame = Hex(c.frame.c_str());
+        int errorNodes = 0;
+        const auto chain = DecodeChain(f, c.root, frame, errorNodes);
+        EXPECT_GE(chain.size(), 1u);
+        EXPECT_EQ(chain, Chain(Walk(c.root, frame)));
+        EXPECT_EQ(errorNodes, 0);
+    }
+}
