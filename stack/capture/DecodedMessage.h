@@ -214,8 +214,3 @@ struct CZuCaptureDecodeIn
 
 // The decode flags made from the capture flags.
 DWORD ZuCaptureDecodeFlags(DWORD captureFlags);
-
-// Same-type index of a PDU among the PDUs of its tree (post-order; -1 when it is the only one of
-// its type or has no value) and its suffix text (" (2)" for index 1).
-int32_t GetSameTypePDUIndex(const CZuPDUNode* node);
-CString FormatSameTypeSuffix(int32_t index);

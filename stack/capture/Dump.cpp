@@ -635,39 +635,3 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
         *r.pSummary += "[UNRECOGNIZED]";
     }
 }
-
-int32_t GetSameTypePDUIndex(const CZuPDUNode* node)
-{
-    if (!node || !node->GetValue()) return -1;
-    const CZuPDUNode* root = node;
-    while (root->GetParent())
-        root = root->GetParent();
-    const CZuDTD* dtd = node->GetValue()->GetDTD();
-    int32_t before = 0, total = 0;
-    bool passed = false;
-    // Post-order walk.
-    std::vector<std::pair<const CZuPDUNode*, int64_t>> stack{{root, 0}};
-    while (!stack.empty()) {
-        auto& [n, next] = stack.back();
-        if (next < n->GetChildCount()) {
-            const CZuPDUNode* c = n->GetChild(next++);
-            if (c) stack.emplace_back(c, 0);
-            continue;
-        }
-        if (n == node)
-            passed = true;
-        else if (n->GetValue() && n->GetValue()->GetDTD() == dtd) {
-            ++total;
-            if (!passed) ++before;
-        }
-        stack.pop_back();
-    }
-    return total == 0 ? -1 : before;
-}
-
-CString FormatSameTypeSuffix(int32_t index)
-{
-    CString s;
-    if (index != -1) s.Format(" (%d)", index + 1);
-    return s;
-}
