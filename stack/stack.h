@@ -9,6 +9,7 @@
 #include "datatypes/datatypes.h"
 
 #include "stack/capture/DecodedMessage.h"
+#include "stack/capture/StoredState.h"
 #include "stack/capture/ViewRows.h"
 #include "stack/decode/Decode.h"
 #include "stack/model/EncocoGroup.h"

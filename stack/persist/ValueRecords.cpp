@@ -16,6 +16,13 @@
 namespace {
 
 DWORD g_dwSerializeFlags = 0;
+// Set while records that may hold secrets are read or written: traces then name no value.
+thread_local bool t_withholdValues = false;
+
+const char* Shown(const CString& text)
+{
+    return t_withholdValues ? "(withheld)" : text.GetString();
+}
 
 // The private copies of the by-handle form, by their opaque handles.
 std::unordered_map<uint64_t, std::unique_ptr<CZuDV>>& HandedOut()
@@ -112,12 +119,12 @@ void DecodeTraced(CZuDV* v, const CZuBitString& bits, DWORD encFlags, const char
     try {
         v->Decode(bits, pos, &errs, encFlags);
     } catch (const CException& e) {
-        ZuTrace("WARNING: SerializeDV(), %s, decoding failed: %s", what, ErrorText(e).GetString());
+        ZuTrace("WARNING: SerializeDV(), %s, decoding failed: %s", what, Shown(ErrorText(e)));
         return;
     }
     if (errs.GetSize())
         ZuTrace("WARNING: SerializeDV(), %serrs.GetSize()=%d, err[0]=%s", what, static_cast<int>(errs.GetSize()),
-                FirstErrorText(errs).GetString());
+                Shown(FirstErrorText(errs)));
     else if (pos != static_cast<int32_t>(bits.GetLengthInBits()))
         ZuTrace("WARNING: SerializeDV(), %spos(=%d) != bs.GetLengthInBits()(=%d)", what, pos,
                 static_cast<int>(bits.GetLengthInBits()));
@@ -171,7 +178,7 @@ void WriteValueRecord(const CZuDV* val, CArchive& ar, DWORD encFlags, const CZuD
     try {
         (copy ? copy.get() : val)->Encode(bits, encFlags);
     } catch (const CException& e) {
-        ZuTrace("WARNING: SerializeDV, encoding failed: %s", ErrorText(e).GetString());
+        ZuTrace("WARNING: SerializeDV, encoding failed: %s", Shown(ErrorText(e)));
         bits = CZuBitString();
     }
     copy.reset();
@@ -358,7 +365,7 @@ void ReadValueRecord(std::unique_ptr<CZuDV>& slot, CArchive& ar, DWORD skipUnkno
         if (item.text) {
             CString error;
             if (!found->SetValueFromText(item.str.GetString(), &error, TRUE))
-                ZuTrace("WARNING: SerializeDV(), phBSs[i], !SafeFromStr(), %s", error.GetString());
+                ZuTrace("WARNING: SerializeDV(), phBSs[i], !SafeFromStr(), %s", Shown(error));
         } else {
             DecodeTraced(found, item.bits, encFlags, "phBSs[i], ");
         }
@@ -382,7 +389,7 @@ void ReadValueRecord(std::unique_ptr<CZuDV>& slot, CArchive& ar, DWORD skipUnkno
             }
             if (!found) {
                 ZuTrace("WARNING: SerializeDV(), !extVal, path=%s, bs=%s", PathText(path).GetString(),
-                        pb.Format(true, true).GetString());
+                        Shown(pb.Format(true, true)));
                 continue;
             }
             DecodeTraced(found, pb, partFlags, "custom serialized parts, ");
@@ -392,6 +399,65 @@ void ReadValueRecord(std::unique_ptr<CZuDV>& slot, CArchive& ar, DWORD skipUnkno
 }
 
 } // namespace
+
+CZuWithholdValueTraces::CZuWithholdValueTraces() : m_saved(t_withholdValues)
+{
+    t_withholdValues = true;
+}
+
+CZuWithholdValueTraces::~CZuWithholdValueTraces()
+{
+    t_withholdValues = m_saved;
+}
+
+void ZuSkipValueRecord(CArchive& ar, DWORD encFlags)
+{
+    BYTE version = 0;
+    ar >> version;
+    CheckVersion(ar, version, kZuValueRecordVersion);
+    if ((g_dwSerializeFlags & ZU_SER_GENERIC_FORM) && (encFlags & ZU_ENC_METHOD_MASK) == 0)
+        encFlags = (encFlags & ~7u) | 8u;
+    const bool generic = (encFlags & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC;
+    int32_t pid = 0;
+    ar >> pid;
+    if (version >= 7) {
+        uint64_t h = 0;
+        ar >> h;
+    } else {
+        uint32_t h = 0;
+        ar >> h;
+    }
+    CZuBitString bits;
+    bits.Serialize(ar);
+    if (generic) return;
+    if (version >= 2) {
+        // Older placeholder items tell their form only through the value's type.
+        if (version < 6) ThrowArchive(ar, CZuArchiveException::obsoleteFormat);
+        const uint64_t n = ReadItemCount(ar, 7);
+        for (uint64_t i = 0; i < n; ++i) {
+            CArrayEx<CString> path;
+            ZuSerializeStringArray(ar, path);
+            int32_t kind = 0;
+            ar >> kind;
+            if (kind) {
+                CString text;
+                ar >> text;
+            } else {
+                CZuBitString b;
+                b.Serialize(ar);
+            }
+        }
+    }
+    if (version >= 5) {
+        const uint64_t n = ReadItemCount(ar, 4);
+        for (uint64_t i = 0; i < n; ++i) {
+            CArrayEx<CString> path;
+            ZuSerializeStringArray(ar, path);
+            CZuBitString b;
+            b.Serialize(ar);
+        }
+    }
+}
 
 DWORD ZuGetSerializeFlags()
 {

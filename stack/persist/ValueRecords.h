@@ -70,6 +70,24 @@ CString ZuGetStackArchiveMessage(const CArchiveException& e);
 void SerializeDV(std::unique_ptr<CZuDV>& slot, CArchive& ar, DWORD skipUnknown, DWORD encFlags,
                  const CZuDTD* type = nullptr, DWORD creationFlags = 16);
 
+// Reads a value record written with a given type and drops it (the record's own layout tells
+// where it ends).
+void ZuSkipValueRecord(CArchive& ar, DWORD encFlags);
+
+// While one exists on this thread, the traces of value records name no value (no bits, no value
+// or error texts): records of encoding contexts can hold secrets.
+class CZuWithholdValueTraces
+{
+public:
+    CZuWithholdValueTraces();
+    ~CZuWithholdValueTraces();
+    CZuWithholdValueTraces(const CZuWithholdValueTraces&) = delete;
+    CZuWithholdValueTraces& operator=(const CZuWithholdValueTraces&) = delete;
+
+private:
+    bool m_saved;
+};
+
 // The PCO half of a type reference: the PCO's identifier; reading applies the legacy PCO names
 // and looks the identifier up (cause 258 when unknown). With allowEmpty an empty identifier reads
 // as no PCO.
