@@ -32,6 +32,7 @@
 #include "stack/reassembly/Reassembly.h"
 #include "stack/registry/DataTypeRef.h"
 #include "stack/registry/DataTypeRegistry.h"
+#include "stack/script/StackScript.h"
 #include "stack/send/SendPDUTree.h"
 #include "stack/send/SendText.h"
 #include "stack/transceivers/TransceiverRun.h"
