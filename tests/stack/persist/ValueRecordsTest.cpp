@@ -498,3 +498,34 @@ TEST_F(ValueRecords, CountsAreCheckedBeforeAllocating)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ValueRecords, PlaceholdersAndMarkedPartsTravelBesideTheEncoding)
+{
+    auto v = MakePDU(1, 2);
+    CZuDV* raw = CZuDVRef(v.get(), 0).FindByPath(CZuValPath("B", "raw_data_"));
+    ASSERT_NE(raw, nullptr);
+    auto text = CZuDTDCharStr::Default()->CreateDV(0, nullptr, -1);
+    ASSERT_TRUE(text->SetValueFromText("\"hello\"", nullptr, 0));
+    static_cast<CZuDVAny*>(raw)->SetContainedCopy(text.get());
+    raw->AddFlags(ZU_DV_DEFINED);
+    const std::vector<BYTE> bytes = Store(v.get());
+    CZuValPath path;
+    CZuDVRef(static_cast<CZuDVAny*>(raw)->GetContained(), 1).GetAbsPath(path);
+    // One placeholder item: its path, kind 1 and the display text.
+    const std::string hex = HexOf(bytes);
+    EXPECT_NE(hex.find("0100" +
+                       HexOf(zutest::StoreToBytes([&](CArchive& ar) { ZuSerializeStringArray(ar, path); })).substr(0) +
+                       "01000000"),
+              std::string::npos)
+        << hex << " " << path.ToStr().GetString();
+    auto back = Load(bytes);
+    ASSERT_NE(back, nullptr);
+    CZuDV* backRaw = CZuDVRef(back.get(), 1).FindByPathReadOnly(CZuValPath("B", "raw_data_"));
+    ASSERT_NE(backRaw, nullptr);
+    ASSERT_NE(static_cast<CZuDVAny*>(backRaw)->GetContained(), nullptr);
+    EXPECT_EQ(static_cast<CZuDVAny*>(backRaw)->GetContained()->GetText(), text->GetText());
+}
+
+} // namespace
