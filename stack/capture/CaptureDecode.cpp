@@ -127,16 +127,18 @@ void CZuProvider::DecodeMessage(CZuProvider* provider, const CZuBitString& frame
     if (!lower && !pco) {
         record->nNoPCO = 1;
     } else {
-        // The record's own transformer takes the entry PCO's decoding mode as its flags; the
-        // PCO itself stays as it is.
-        if (pco) {
+        entry = FindTransformer(lower, upper, nullptr);
+        if (!entry && pco) {
+            // No registered transformer fits: the record's own one serves. It takes the entry
+            // PCO's decoding mode as its flags; the PCO itself stays as it is.
             record->ownTransformer = std::make_unique<CZuPCO::CTransformer>(
                 nullptr, CZuValPath(), nullptr, static_cast<DWORD>(pco->GetDecodingMode()), CArrayEx<CZuValPath>(),
                 CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr,
                 nullptr, CZuBitString(), nullptr);
             record->ownTransformer->SetUpper(pco);
+            upper = pco;
+            entry = FindTransformer(lower, upper, record->ownTransformer.get());
         }
-        entry = FindTransformer(lower, upper, record->ownTransformer.get());
         if (!entry || !upper) record->nNoPCO = 1;
     }
     if (!record->nNoPCO) {
