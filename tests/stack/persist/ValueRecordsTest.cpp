@@ -5,6 +5,7 @@
 #include "stack/stack.h"
 #include "tests/stack/support/PcoBuilder.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
 
@@ -526,6 +527,41 @@ TEST_F(ValueRecords, PlaceholdersAndMarkedPartsTravelBesideTheEncoding)
     ASSERT_NE(backRaw, nullptr);
     ASSERT_NE(static_cast<CZuDVAny*>(backRaw)->GetContained(), nullptr);
     EXPECT_EQ(static_cast<CZuDVAny*>(backRaw)->GetContained()->GetText(), text->GetText());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ValueRecords, CustomPartsWithMissingPathsAreSkipped)
+{
+    CZuTraceTail trace;
+    auto v = MakePDU(1, 2);
+    auto nine = u8.CreateDV(0, nullptr, -1);
+    nine->SetValueFromText("9", nullptr, 0);
+    CZuBitString generic;
+    nine->Encode(generic, ZU_ENC_GENERIC);
+    const std::vector<BYTE> genericBytes = zutest::StoreToBytes([&](CArchive& ar) { generic.Serialize(ar); });
+    CArrayEx<CString> nope, a;
+    nope.Add("Nope");
+    a.Add("A");
+    auto path = [](CArrayEx<CString>& p) {
+        return HexOf(zutest::StoreToBytes([&](CArchive& ar) { ZuSerializeStringArray(ar, p); }));
+    };
+    const std::string hex = "08"
+                            "00000000"
+                            "0000000000000000" +
+                            kTypeRef +
+                            "1800"
+                            "010002"
+                            "0000"
+                            "0200" +
+                            path(nope) + HexOf(genericBytes) + path(a) + HexOf(genericBytes);
+    auto back = Load(BytesOfHex(hex));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Get(back.get(), "A"), 9);
+    EXPECT_EQ(Get(back.get(), "B"), 2);
+    if (trace.IsAvailable()) EXPECT_EQ(trace.MessagesWith("!extVal, path=Nope").size(), 1u);
 }
 
 } // namespace
