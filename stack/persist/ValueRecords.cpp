@@ -81,6 +81,20 @@ void CollectRawData(const CZuDV* v, std::vector<CZuDV*>& out, int depth = 0)
         CollectRawData(v->GetSubValAt(i), out, depth + 1);
 }
 
+// The marked sub-values (descriptor flag 0x8) in pre-order; a marked value's own sub-values are
+// not searched.
+void CollectMarked(const CZuDV* v, std::vector<CZuDV*>& out, int depth = 0)
+{
+    if (!v || depth > kZuMaxDecodeDepth) return;
+    if (v->GetDTD()->GetFlags() & 0x8) {
+        out.push_back(const_cast<CZuDV*>(v));
+        return;
+    }
+    const int32_t n = v->GetSubValCount();
+    for (int32_t i = 0; i < n; ++i)
+        CollectMarked(v->GetSubValAt(i), out, depth + 1);
+}
+
 // A placeholder whose contained value is to be stored beside the encoding: a defined value of
 // an Any type holding a value of one of its possible types.
 CZuDV* PlaceholderContent(const CZuDV* raw)
@@ -205,7 +219,7 @@ void WriteValueRecord(const CZuDV* val, CArchive& ar, DWORD encFlags, const CZuD
     }
 
     std::vector<CZuDV*> marked;
-    val->CollectPlaceHolderVals(marked);
+    CollectMarked(val, marked);
     std::vector<std::pair<CString, CZuDV*>> parts;
     for (CZuDV* m : marked)
         parts.emplace_back(PathText(AbsPath(m)), m);
