@@ -80,6 +80,8 @@ void DV2ViewList(CViewList& rows, const CString& givenName, const CZuDV* val, co
         entries.clear();
         const bool textValue = !plain && val->IsPrimitive();
         const bool array = !val->GetRawData() && val->GetDTD()->AsArray() != nullptr;
+        const CZuDVStruct* st = val->GetDTD()->AsStruct() ? ZuAsStructDV(val) : nullptr;
+        const CZuDV* ext = st ? st->GetExtVal() : nullptr;
         if (!(textValue && array)) {
             const int32_t last = val->GetLastSubValIdx();
             for (int32_t i = val->GetChosenAltIdx(); i <= last && i >= 0; ++i) {
@@ -88,6 +90,16 @@ void DV2ViewList(CViewList& rows, const CString& givenName, const CZuDV* val, co
                 if (!sub) continue;
                 CString subName = val->GetSubValName(i, FALSE);
                 if (LeftOutByDirMap(transformer, subName)) continue;
+                if (sub == ext) {
+                    // The extension's present members stand in its place, named after it.
+                    const int32_t extLast = ext->GetLastSubValIdx();
+                    for (int32_t j = ext->GetChosenAltIdx(); j <= extLast && j >= 0; ++j) {
+                        if (ext->IsAbsentExtension(j)) continue;
+                        if (const CZuDV* m = ext->GetSubValAt(j))
+                            entries.push_back(CSubVal4DV2VL{subName + ext->GetSubValName(j, FALSE), m});
+                    }
+                    continue;
+                }
                 entries.push_back(CSubVal4DV2VL{array ? name + subName : subName, sub});
             }
         }

@@ -444,3 +444,35 @@ TEST(HexView, NameWidthsAndFieldListing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HexView, ExtensionMembersStandInItsPlace)
+{
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDStruct inner;
+    inner.AddMbr(CZuIdentified("p"), &u8, FALSE, nullptr);
+    inner.AddMbr(CZuIdentified("q"), &u8, FALSE, nullptr);
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("must"), &u8, FALSE, nullptr);
+    outer.AddExtMarker(nullptr, CZuIdentified());
+    auto v = outer.CreateDV(0, nullptr, -1);
+    CZuDVRef(v.get(), 0).GetRefByPath(CZuValPath("must"))->SetValueFromText("1", nullptr, 0);
+    auto in = inner.CreateDV(0, nullptr, -1);
+    CZuDVRef(in.get(), 0).GetRefByPath(CZuValPath("p"))->SetValueFromText("2", nullptr, 0);
+    CZuDVRef(in.get(), 0).GetRefByPath(CZuValPath("q"))->SetValueFromText("3", nullptr, 0);
+    ZuAsStructDV(v.get())->SetExtVal(std::move(in));
+    CViewList rows;
+    CZuViewListArgs args;
+    args.bWithPositions = false;
+    DV2ViewList(rows, "PDU", v.get(), args, 0, true, nullptr);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].text.Find("must."), 0);
+    // The extension's display name followed by each member's.
+    const CString ext = v->GetSubValName(1, FALSE);
+    EXPECT_EQ(rows[1].text.Find(ext + "p."), 0) << rows[1].text.GetString();
+    EXPECT_EQ(rows[2].text.Find(ext + "q."), 0) << rows[2].text.GetString();
+    EXPECT_NE(rows[2].text.Find(" 3"), -1);
+}
+
+} // namespace
