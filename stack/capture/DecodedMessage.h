@@ -31,8 +31,8 @@ struct view_data
         flagWarning = 8
     };
     view_data() = default;
-    view_data(WORD kind_, WORD level_, const CString& text_, WORD flags_ = 0)
-        : kind(kind_), level(level_), flags(flags_), text(text_)
+    view_data(WORD kind_, WORD level_, CString text_, WORD flags_ = 0)
+        : kind(kind_), level(level_), flags(flags_), text(std::move(text_))
     {
     }
     WORD kind = 0;
@@ -48,9 +48,9 @@ struct view_data
 class CViewList : public std::vector<view_data>
 {
 public:
-    view_data& NewNode(WORD kind, WORD level, const CString& text, WORD flags = 0)
+    view_data& NewNode(WORD kind, WORD level, CString text, WORD flags = 0)
     {
-        emplace_back(kind, level, text, flags);
+        emplace_back(kind, level, std::move(text), flags);
         return back();
     }
 };

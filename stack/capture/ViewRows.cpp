@@ -127,26 +127,20 @@ void DV2ViewList(CViewList& rows, const CString& givenName, const CZuDV* val, co
         } else {
             rowText = name;
         }
-        int at = 0;
+        const char* text0 = rowText.GetString();
         const int len = static_cast<int>(rowText.GetLength());
-        while (at < len && rowText[at] != '\r' && rowText[at] != '\n')
-            ++at;
-        view_data& first = rows.NewNode(view_data::kindValue, static_cast<WORD>(level), rowText.Left(at),
-                                        val->GetDTD()->HasFmtFlag20() ? view_data::flagFmt20 : 0);
+        int at = static_cast<int>(std::strcspn(text0, "\r\n"));
+        const WORD fmt = val->GetDTD()->HasFmtFlag20() ? view_data::flagFmt20 : 0;
+        view_data& first =
+            rows.NewNode(view_data::kindValue, static_cast<WORD>(level), at == len ? rowText : rowText.Left(at), fmt);
         DVEncPos2ViewData(first, pos, args.nOctetIndex, args.nBitBase, args.nSDUNumber, args.pMessage, args.dwFlags);
         while (at < len) {
-            if (rowText[at] == '\r' && at + 1 < len && rowText[at + 1] == '\n')
-                at += 2;
-            else
-                ++at;
-            int end = at;
-            while (end < len && rowText[end] != '\r' && rowText[end] != '\n')
-                ++end;
+            at += text0[at] == '\r' && at + 1 < len && text0[at + 1] == '\n' ? 2 : 1;
+            const int end = at + static_cast<int>(std::strcspn(text0 + at, "\r\n"));
             CString line(' ', static_cast<int>(padded.GetLength()));
             line += rowText.Mid(at, end - at);
-            view_data& more =
-                rows.NewNode(view_data::kindValue, static_cast<WORD>(level), line,
-                             static_cast<WORD>((first.flags & view_data::flagFmt20) | view_data::flagContinuation));
+            view_data& more = rows.NewNode(view_data::kindValue, static_cast<WORD>(level), line,
+                                           static_cast<WORD>(fmt | view_data::flagContinuation));
             DVEncPos2ViewData(more, pos, args.nOctetIndex, args.nBitBase, args.nSDUNumber, nullptr, args.dwFlags);
             at = end;
         }
