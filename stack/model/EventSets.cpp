@@ -10,16 +10,6 @@ CZuPCO::CEventSet::CEventSet(int32_t value, const CZuEventCodeRange& range, cons
 {
 }
 
-DISPID CZuPCO::CEventSet::GetDispID(const char*)
-{
-    return DISPID_UNKNOWN;
-}
-
-HRESULT CZuPCO::CEventSet::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*)
-{
-    return DISP_E_MEMBERNOTFOUND;
-}
-
 int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names) const
 {
     if (!HasCodes() || GetEventCount() == 0 || !pdu) return 0;

@@ -14,16 +14,6 @@ CZuPCO::CRegisteredType::CRegisteredType(const CZuIdentified& ident, DWORD flags
     CZuIDispatchImplWoTI::m_dwFlags = flags;
 }
 
-DISPID CZuPCO::CRegisteredType::GetDispID(const char*)
-{
-    return DISPID_UNKNOWN;
-}
-
-HRESULT CZuPCO::CRegisteredType::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*)
-{
-    return DISP_E_MEMBERNOTFOUND;
-}
-
 CString CZuPCO::CRegisteredType::GetQualifiedName() const
 {
     if (!m_pPCO) return GetId();
@@ -87,16 +77,6 @@ CZuPCO::~CZuPCO()
 {
     for (CRegisteredType* r : m_regTypes)
         delete r;
-}
-
-DISPID CZuPCO::GetDispID(const char*)
-{
-    return DISPID_UNKNOWN;
-}
-
-HRESULT CZuPCO::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*)
-{
-    return DISP_E_MEMBERNOTFOUND;
 }
 
 // ---- registered types ---------------------------------------------------------------------

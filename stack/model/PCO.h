@@ -44,6 +44,8 @@ public:
     template <class T> class CHookInt;
     template <class T> class CHookNewInt;
     template <class TInner> class CHookNew;
+    // The meta object of a PCO's "zu_" member (stack/script/StackScript.h).
+    class C21;
 
     // Flags word.
     static constexpr DWORD flagInsertable = 0x10;        // the send encoder may insert this layer

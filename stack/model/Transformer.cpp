@@ -217,16 +217,6 @@ CZuPCO::CTransformer::CTransformer(const CZuPCO* owner, CZuValPath sduPath1, CZu
         m_plainPartPaths.push_back(CPlainPath::Make(m.partPath));
 }
 
-DISPID CZuPCO::CTransformer::GetDispID(const char*)
-{
-    return DISPID_UNKNOWN;
-}
-
-HRESULT CZuPCO::CTransformer::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*)
-{
-    return DISP_E_MEMBERNOTFOUND;
-}
-
 void CZuPCO::CTransformer::CollectHosts(const CZuDV* lower, BOOL readOnly, DWORD flags, const CUsedHosts* used,
                                         std::vector<CZuDV*>& out) const
 {

@@ -1,10 +1,12 @@
 #include "stack/provider/Provider.h"
 
+#include "datatypes/text/ValueText.h"
 #include "datatypes/values/RawDataOverwrite.h"
 #include "foundation/errors/ArchiveException.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/provider/ValueCopies.h"
+#include "stack/script/StackScript.h"
 
 #include <atomic>
 
@@ -99,4 +101,5 @@ std::unique_ptr<CZuDV> Spoil(const CZuDV* val)
 void ZuInstallStackHooks()
 {
     ZuSetSpoilHook(&Spoil);
+    ZuSetPCOIdentifierHook(&ZuPCOIdentifierOf);
 }

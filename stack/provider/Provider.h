@@ -15,6 +15,10 @@ struct CZuDecodeRequest;
 struct CZuDecodeLevel;
 struct CZuVisitCounters;
 class CEventList;
+struct CZuDumpOptions;
+struct CZuDumpReceivers;
+struct CZuCaptureDecodeIn;
+class CViewList;
 
 class CZuProvider
 {
@@ -26,6 +30,12 @@ public:
     class CEvsAtPCO;
     class CResolversSelector2;
     class CUpperPCOSelector2;
+
+    // Captured frames (stack/capture/DecodedMessage.h).
+    class CDecodedMessage;
+    class CTextDumpLine;
+    class CTextDump;
+    class CParseError;
 
     // Raised or collected by the decoder when it cannot decide which PCO lies above a PDU:
     // code 62011, no value, with the PCO and the upper PCOs among which no choice was possible.
@@ -97,6 +107,23 @@ public:
     // without a PCO from every PCO of the targets. Null when there is none.
     static std::unique_ptr<CAmbiguityException> FindAmbiguityAbove(const CZuPCO* pco, CArrayEx<const CZuPCO*>& visited,
                                                                    const CArrayEx<CZuPCO*>* targets);
+
+    // Captured frames (stack/capture): the transformer through which a frame enters the stack
+    // between a lower and an upper PCO (the own transformer, when given, serves when none
+    // fits); the decode of one frame into a decoded-message record (none: only the dump is
+    // fed); the text dump of a decoded message.
+    static CZuPCO::CTransformer* FindTransformer(CZuPCO* lower, CZuPCO*& upper, CZuPCO::CTransformer* own);
+    static void DecodeMessage(CZuProvider* provider, const CZuBitString& frame, int32_t bitOffset,
+                              const CZuDumpOptions* options, DWORD captureFlags, CZuPCO* lower, CZuPCO* pco,
+                              const CZuCaptureDecodeIn& in, CZuDumpReceivers& receivers, CDecodedMessage* record);
+    static void DumpMessage(CZuProvider* provider, CDecodedMessage& record, const CZuBitString& frame,
+                            int32_t bitOffset, const CZuDumpOptions& options, DWORD captureFlags,
+                            CZuDumpReceivers& receivers);
+    static CString GetPCORowText(const CEvsAtPCO* events, const CZuPCO* pco, const CZuDV* value, DWORD flags);
+    static CString JoinSummary(const CString& own, const CArrayEx<CString>& children, CArrayEx<CString>* items,
+                               DWORD flags);
+    static CString ClassifyParseError(const CString& text, BOOL contentPass, BOOL tolerableViolation, const CZuPCO* pco,
+                                      DWORD flags, BOOL appendText, int32_t& isError, int32_t& tolerable);
 
     // The current provider of the process (null before the first construction).
     static CZuProvider* GetCurrent();

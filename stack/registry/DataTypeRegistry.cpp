@@ -48,16 +48,6 @@ CZuDataTypeRegistry::~CZuDataTypeRegistry()
         delete p;
 }
 
-DISPID CZuDataTypeRegistry::GetDispID(const char*)
-{
-    return DISPID_UNKNOWN;
-}
-
-HRESULT CZuDataTypeRegistry::Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*)
-{
-    return DISP_E_MEMBERNOTFOUND;
-}
-
 CZuPCO* CZuDataTypeRegistry::AddPCO(const char* domain, const CZuIdentified& ident, DWORD flags,
                                     const CZuEventCodeRange& eventCodes, const CArrayEx<CZuTypeDiscr*>& typeDiscrs,
                                     const CArrayEx<CZuPCO::CTransformer*>& transformersDown,

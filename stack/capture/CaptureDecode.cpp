@@ -1,0 +1,181 @@
+#include "stack/capture/DecodedMessage.h"
+
+#include "stack/model/Transformer.h"
+
+namespace {
+
+void DeleteOwned(CZuPDUNode& node, const std::unordered_set<CZuDV*>* released)
+{
+    std::vector<CZuPDUNode*> stack{&node};
+    while (!stack.empty()) {
+        CZuPDUNode* n = stack.back();
+        stack.pop_back();
+        if (CZuDV* v = n->GetValue(); v && !(released && released->count(v))) delete v;
+        n->SetValue(nullptr);
+        for (int64_t i = n->GetChildCount() - 1; i >= 0; --i)
+            if (CZuPDUNode* c = n->GetChild(i)) stack.push_back(c);
+    }
+}
+
+} // namespace
+
+CZuProvider::CDecodedMessage::CDecodedMessage() : values(nullptr), pcos(nullptr), transformers(nullptr), errors(0)
+{
+    positions.SetValue(CZuEncPosRec{3, 0, 0});
+    numbers.SetValue(0xFFFFFFFFu);
+}
+
+CZuProvider::CDecodedMessage::~CDecodedMessage()
+{
+    Clear();
+}
+
+void CZuProvider::CDecodedMessage::Clear()
+{
+    DeleteOwned(values, &m_released);
+    m_released.clear();
+    values.RemoveChildren();
+    pcos.RemoveChildren();
+    transformers.RemoveChildren();
+    errors.RemoveChildren();
+    texts.RemoveChildren();
+    positions.RemoveChildren();
+    numbers.RemoveChildren();
+    bits.RemoveChildren();
+    reass.RemoveChildren();
+    events.RemoveChildren();
+    eventLists.RemoveChildren();
+    pduPositions.RemoveAll();
+    nCacheFlag = 0;
+    nNoPCO = 0;
+}
+
+std::unique_ptr<CZuDV> CZuProvider::CDecodedMessage::Release(CZuPDUNode* node)
+{
+    CZuDV* v = node ? node->GetValue() : nullptr;
+    if (!v) return nullptr;
+    if (!m_released.insert(v).second) return nullptr; // already given away
+    return std::unique_ptr<CZuDV>(v);
+}
+
+CZuDecodeNodes CZuProvider::CDecodedMessage::Roots()
+{
+    CZuDecodeNodes n;
+    n.pValue = &values;
+    n.pPCO = &pcos;
+    n.pError = &errors;
+    n.pText = &texts;
+    n.pTransformer = &transformers;
+    n.pPosition = &positions;
+    n.pNumber = &numbers;
+    n.pBits = &bits;
+    n.pReass = &reass;
+    n.pEvents = &events;
+    n.pEventList = &eventLists;
+    return n;
+}
+
+DWORD ZuCaptureDecodeFlags(DWORD captureFlags)
+{
+    DWORD f = 0x1 | 0x2 | 0x4;
+    if (captureFlags & zu_capture::ambiguityAfterApplicability) f |= ZU_DECODE_ALL_APPLICABLE;
+    if (captureFlags & zu_capture::textDumps) f |= ZU_DECODE_DETAILED;
+    if (captureFlags & zu_capture::sequenced) f |= 0x40;
+    if (captureFlags & zu_capture::compression) f |= ZU_DECODE_COMPRESSION;
+    return f;
+}
+
+CZuPCO::CTransformer* CZuProvider::FindTransformer(CZuPCO* lower, CZuPCO*& upper, CZuPCO::CTransformer* own)
+{
+    if (!lower && !upper) return nullptr;
+    if (!upper) {
+        // A lower PCO without exactly one way up gives no entry at all.
+        if (lower->GetTransformersUp().GetSize() != 1) return nullptr;
+        upper = const_cast<CZuPCO*>(lower->GetTransformersUp()[0]->GetUpper());
+        if (!upper) return nullptr;
+    }
+    const CArrayEx<CZuPCO::CTransformer*>& down = upper->GetTransformersDown();
+    CZuPCO::CTransformer* found = nullptr;
+    if (lower || down.GetSize() != 1) {
+        for (CZuPCO::CTransformer* t : down)
+            if (t && t->GetOwner() == lower) {
+                found = t;
+                break;
+            }
+    } else {
+        found = down[0];
+    }
+    if (found || !own) return found;
+    if (own->GetUpper()) upper = const_cast<CZuPCO*>(own->GetUpper());
+    return own;
+}
+
+void CZuProvider::DecodeMessage(CZuProvider* provider, const CZuBitString& frame, int32_t bitOffset,
+                                const CZuDumpOptions* options, DWORD captureFlags, CZuPCO* lower, CZuPCO* pco,
+                                const CZuCaptureDecodeIn& in, CZuDumpReceivers& receivers, CDecodedMessage* record)
+{
+    std::unique_ptr<CDecodedMessage> local;
+    if (!record) {
+        local = std::make_unique<CDecodedMessage>();
+        record = local.get();
+    }
+    CZuExceptions ambiguities;
+    CZu1MsgReassCache oneMsg;
+    CZuVisitCounters visits;
+    CZuPCO* upper = pco;
+    CZuPCO::CTransformer* entry = nullptr;
+    if (!lower && !pco) {
+        record->nNoPCO = 1;
+    } else {
+        entry = FindTransformer(lower, upper, nullptr);
+        if (!entry && pco) {
+            // No registered transformer fits: the record's own one serves. It takes the entry
+            // PCO's decoding mode as its flags; the PCO itself stays as it is.
+            record->ownTransformer = std::make_unique<CZuPCO::CTransformer>(
+                nullptr, CZuValPath(), nullptr, static_cast<DWORD>(pco->GetDecodingMode()), CArrayEx<CZuValPath>(),
+                CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr,
+                nullptr, CZuBitString(), nullptr);
+            record->ownTransformer->SetUpper(pco);
+            upper = pco;
+            entry = FindTransformer(lower, upper, record->ownTransformer.get());
+        }
+        if (!entry || !upper) record->nNoPCO = 1;
+    }
+    if (!record->nNoPCO) {
+        CArrayEx<CZuPCO*> targets;
+        if (in.pTargets) targets = *in.pTargets;
+        CZuDecodeRequest req;
+        req.pProvider = provider;
+        req.pRegistry = in.pRegistry;
+        req.pTargets = &targets;
+        req.pAllowed = in.pAllowed;
+        req.pCache = in.pCache;
+        req.p1MsgCache = &oneMsg;
+        req.pHandle = in.pHandle;
+        req.nStream = in.nStream;
+        req.nMsgNum = in.nMsgNum;
+        req.pRxContext = in.pRxContext;
+        req.pHooks = in.pHooks;
+        req.pUpperSelectors = in.pUpperSelectors;
+        req.pResolvers = in.pResolvers;
+        req.pSelectorContext = in.pSelectorContext;
+        req.pAmbiguities =
+            receivers.pOutputs && receivers.pOutputs->pAmbiguities ? receivers.pOutputs->pAmbiguities : &ambiguities;
+        req.pResult = in.pResult;
+        req.pSplit = in.pSplit;
+        req.pVisits = &visits;
+        CZuDecodeLevel level;
+        level.pPCO = upper;
+        level.pGiven = entry;
+        level.pRawBits = &frame;
+        level.nStartPos = 0;
+        level.nSDUNumber = 0;
+        level.nodes = record->Roots();
+        level.dwFlags = ZuCaptureDecodeFlags(captureFlags);
+        DecodeAtPCO(req, level);
+        record->pduPositions = oneMsg.m_pduPositions;
+        record->nCacheFlag = oneMsg.m_nSeqStreamDeliveredComplete;
+    }
+    CZuDumpOptions none;
+    DumpMessage(provider, *record, frame, bitOffset, options ? *options : none, captureFlags, receivers);
+}

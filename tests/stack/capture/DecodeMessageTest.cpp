@@ -1,0 +1,157 @@
+// The entry of captured frames: the choice of the entry transformer between a lower and an upper
+// PCO, frames without an entry, frames decoded through the record's own transformer, the decode
+// flags made from the capture flags, and fresh per-frame state beside the cross-message cache.
+#include "tests/datatypes/encoding/IpHeaderTypes.h"
+#include "tests/stack/support/GraphRegistry.h"
+#include "tests/stack/support/PcoBuilder.h"
+#include "tests/stack/support/TestProtocolSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace stacktest;
+
+namespace {
+
+CZuPCO::CTransformer* Down(CZuPCO* upper, CZuPCO* lower)
+{
+    for (CZuPCO::CTransformer* t : upper->GetTransformersDown())
+        if (t->GetOwner() == lower) return t;
+    return nullptr;
+}
+
+TEST(FindTransformer, Cases)
+{
+    CGraphRegistry g(7, {{0, 1, false}, {0, 2, false}, {0, 3, false}, {4, 3, false}, {5, 6, false}});
+    auto& p = g.pcos;
+    CZuPCO::CTransformer own(nullptr, CZuValPath(), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                             CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                             CZuBitString(), nullptr);
+    own.SetUpper(p[4]);
+    struct CCase
+    {
+        const char* name;
+        CZuPCO* lower;
+        CZuPCO* upper;
+        bool withOwn;
+        CZuPCO::CTransformer* expected;
+        CZuPCO* expectedUpper;
+    };
+    const CCase cases[] = {
+        {"neither", nullptr, nullptr, true, nullptr, nullptr},
+        {"lower with one way up", p[1], nullptr, true, Down(p[0], p[1]), p[0]},
+        {"lower with two ways up", p[3], nullptr, true, nullptr, nullptr},
+        {"both", p[2], p[0], true, Down(p[0], p[2]), p[0]},
+        {"upper with one way down", nullptr, p[5], true, Down(p[5], p[6]), p[5]},
+        {"upper with several, no lower", nullptr, p[0], false, nullptr, p[0]},
+        {"no fit: own transformer", p[6], p[4], true, &own, p[4]},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZuPCO* upper = c.upper;
+        EXPECT_EQ(CZuProvider::FindTransformer(c.lower, upper, c.withOwn ? &own : nullptr), c.expected);
+        EXPECT_EQ(upper, c.expectedUpper);
+    }
+}
+
+TEST(DecodeFlags, FromCaptureFlags)
+{
+    EXPECT_EQ(ZuCaptureDecodeFlags(0), 0x7u);
+    EXPECT_EQ(ZuCaptureDecodeFlags(0x2), 0xFu);
+    EXPECT_EQ(ZuCaptureDecodeFlags(0x20000), 0x17u);
+    EXPECT_EQ(ZuCaptureDecodeFlags(0x8000), 0x47u);
+    EXPECT_EQ(ZuCaptureDecodeFlags(0x1000), 0x2007u);
+    EXPECT_EQ(ZuCaptureDecodeFlags(0x100 | 0x40 | 0x10000), 0x7u);
+}
+
+std::string DataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/../data";
+}
+
+class DecodeMessage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        reg.Finish(0);
+        ZuSetCurrentRegistry(&reg);
+        frames = iptypes::ReadPcap(DataDir() + "/stack-frames.pcap");
+        ASSERT_FALSE(frames.empty());
+    }
+    void TearDown() override { ZuSetCurrentRegistry(nullptr); }
+
+    CZuDataTypeRegistry reg{1, 0};
+    CTestProtocolSet set{reg, CTestProtocolSet::kDnsOverTcp};
+    std::vector<iptypes::CFrame> frames;
+};
+
+TEST_F(DecodeMessage, WithoutEntryNothingIsDecodedButTheFrameIsDumped)
+{
+    const CZuBitString bits(frames[0].bytes.data(), static_cast<int>(frames[0].bytes.size()));
+    for (CZuPCO* lower : {static_cast<CZuPCO*>(nullptr), set.ipv4}) {
+        // IPv4 has several ways up: no entry PCO.
+        CZuProvider::CDecodedMessage rec;
+        CString summary;
+        CZuDumpReceivers r;
+        r.pSummary = &summary;
+        CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x140, lower, nullptr, CZuCaptureDecodeIn(), r, &rec);
+        EXPECT_EQ(rec.nNoPCO, 1);
+        EXPECT_EQ(rec.values.GetChildCount(), 0);
+        EXPECT_EQ(summary, "[UNRECOGNIZED]");
+    }
+}
+
+TEST_F(DecodeMessage, OwnTransformerTakesTheWholeFrameAndLeavesThePCOAlone)
+{
+    // The IPv4 packet of the first frame, without its Ethernet header, at the IPv4 PCO: IPv4 has
+    // two ways down (Ethernet and 802.1Q) and none without a lower PCO.
+    const std::vector<uint8_t> ip(frames[0].bytes.begin() + 14, frames[0].bytes.end());
+    const CZuBitString bits(ip.data(), static_cast<int>(ip.size()));
+    set.ipv4->SetDecodingMode(2);
+    CZuProvider::CDecodedMessage rec;
+    CZuTree<CZuPCO::CTransformer*> transformers(nullptr);
+    CZuTree<CZuPCO*> pcos(nullptr);
+    CZuDumpOutputs o;
+    o.pTransformers = &transformers;
+    o.pPCOs = &pcos;
+    CZuDumpReceivers r;
+    r.pOutputs = &o;
+    CZuCaptureDecodeIn in;
+    in.pRegistry = &reg;
+    CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x140, nullptr, set.ipv4, in, r, &rec);
+    EXPECT_EQ(rec.nNoPCO, 0);
+    ASSERT_EQ(rec.values.GetChildCount(), 1);
+    EXPECT_EQ(rec.pcos.GetChild(0)->GetValue(), set.ipv4);
+    ASSERT_NE(rec.ownTransformer, nullptr);
+    EXPECT_EQ(rec.transformers.GetChild(0)->GetValue(), rec.ownTransformer.get());
+    EXPECT_EQ(rec.ownTransformer->GetFlags(), 2u);
+    EXPECT_EQ(set.ipv4->GetDecodingMode(), 2);
+    // The receivers' copy hides the own transformer.
+    ASSERT_EQ(transformers.GetChildCount(), 1);
+    EXPECT_EQ(transformers.GetChild(0)->GetValue(), nullptr);
+    ASSERT_EQ(pcos.GetChildCount(), 1);
+    ASSERT_EQ(rec.values.GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(rec.pcos.GetChild(0)->GetChild(0)->GetValue(), set.udp);
+}
+
+TEST_F(DecodeMessage, WithoutARecordOnlyTheDumpIsFed)
+{
+    const CZuBitString bits(frames[0].bytes.data(), static_cast<int>(frames[0].bytes.size()));
+    CString summary, names;
+    CZuDumpReceivers r;
+    r.pSummary = &summary;
+    r.pPCONames = &names;
+    CZuDumpOptions opt;
+    opt.dwFlags = CZuDumpOptions::flagNamesFirst;
+    CZuCaptureDecodeIn in;
+    in.pRegistry = &reg;
+    CZuProvider::DecodeMessage(nullptr, bits, 0, &opt, 0x140, nullptr, set.eth, in, r, nullptr);
+    EXPECT_EQ(summary, "Eth II.IPv4.UDP");
+    EXPECT_EQ(names, "Eth II, IPv4, UDP");
+}
+
+} // namespace

@@ -1,0 +1,384 @@
+// The stored decoding state: reassembly results and encoding-context splits as blobs, exact
+// bytes of the current records, older versions from hand-built bytes, failures that answer false,
+// surplus split members read and dropped, and a replay decode from the stored blobs that gives
+// the trees of the live pass.
+#include "stack/stack.h"
+#include "tests/datatypes/encoding/IpHeaderTypes.h"
+#include "tests/stack/support/PcoBuilder.h"
+#include "tests/stack/support/TestProtocolSet.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/TraceTail.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace stacktest;
+using zutest::BytesOfHex;
+using zutest::HexOf;
+
+namespace {
+
+std::string Text(const std::string& s)
+{
+    char b[3];
+    std::snprintf(b, sizeof b, "%02X", static_cast<unsigned>(s.size()));
+    return b + HexOf(std::vector<BYTE>(s.begin(), s.end()));
+}
+
+std::string I32(int32_t v)
+{
+    std::vector<BYTE> b(4);
+    for (int i = 0; i < 4; ++i)
+        b[static_cast<size_t>(i)] = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i));
+    return HexOf(b);
+}
+
+class StoredState : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        group.AddMbr(CZuIdentified("K"), &u8, TRUE, nullptr);
+        alpha = AddTestPCO(reg, "Alpha");
+        beta = AddTestPCO(reg, "Beta");
+        reg.Finish(0);
+        ZuSetCurrentRegistry(&reg);
+    }
+    void TearDown() override { ZuSetCurrentRegistry(nullptr); }
+
+    CZuDataTypeRegistry reg{1, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDStruct group;
+    CZuPCO* alpha = nullptr;
+    CZuPCO* beta = nullptr;
+};
+
+TEST_F(StoredState, EmptyObjectsAreNotStored)
+{
+    std::vector<BYTE> blob = {1, 2, 3};
+    CReassResult empty;
+    EXPECT_EQ(ZuSaveReassResult(empty, blob), 0u);
+    EXPECT_TRUE(blob.empty());
+    CZuPCO::CEncocoSplit split;
+    EXPECT_EQ(ZuSaveEncocoSplit(split, blob, 8), 0u);
+    CReassResult r;
+    r.m_prefixes[CZuSDUPosInMsg{{1, 1}, alpha}] = CZuBitString();
+    EXPECT_TRUE(ZuLoadReassResult(r, nullptr, 0, FALSE));
+    EXPECT_TRUE(r.m_prefixes.empty());
+    EXPECT_TRUE(ZuLoadEncocoSplit(split, nullptr, 0, 8));
+}
+
+TEST_F(StoredState, ReassResultBytesInKeyOrder)
+{
+    CReassResult r;
+    const uint8_t ab[] = {0xAB};
+    // Inserted Beta first: the blob still lists Alpha first.
+    r.m_prefixes[CZuSDUPosInMsg{{2, 0}, beta}] = CZuBitString(ab, 1);
+    r.m_prefixes[CZuSDUPosInMsg{{1, 3}, alpha}] = CZuBitString(ab, 1);
+    CZuSegPos p;
+    p.nMsgNum = 4;
+    p.nVisit = 1;
+    p.nSDU = 0;
+    p.nEndOffset = 8;
+    p.nOffsetInSDU = 16;
+    p.nLength = 24;
+    r.m_segPositions[CZuPDUPosInMsg{alpha, 1}] = {CZuSegPositions{p}};
+    r.m_retransSources[CZuSDUPosInMsg{{1, 0}, beta}] = CZuSDUPos{{0, 0}, beta, 2};
+    std::vector<BYTE> blob;
+    ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+    const std::string sdu = [](int32_t v, int32_t s) { return "01" + I32(v) + I32(s); }(1, 3);
+    const std::string expected =
+        "07"
+        "0200"
+        "01" +
+        Text("Alpha") + "01" + I32(1) + I32(3) + "0800AB" + "01" + Text("Beta") + "01" + I32(2) + I32(0) + "0800AB" +
+        "0100"
+        "01" +
+        Text("Alpha") + I32(1) +
+        "0100"
+        "0100" +
+        // message number, source index record, offset from the end, length, offset in the SDU
+        I32(4) + "01" + I32(1) + I32(0) + I32(8) + I32(24) + I32(16) +
+        "0100"
+        "01" +
+        Text("Beta") + "01" + I32(1) + I32(0) + "01" + I32(2) + "01" + Text("Beta") + "01" + I32(0) + I32(0);
+    (void)sdu;
+    EXPECT_EQ(HexOf(blob), expected);
+    CReassResult back;
+    ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+    EXPECT_EQ(back.m_prefixes.size(), 2u);
+    ASSERT_EQ(back.m_segPositions.size(), 1u);
+    EXPECT_EQ(back.m_segPositions.begin()->second[0][0], p);
+    EXPECT_EQ((back.m_retransSources[CZuSDUPosInMsg{{1, 0}, beta}]), (CZuSDUPos{{0, 0}, beta, 2}));
+    // The trailing section of data after offset-placed pieces.
+    r.m_suffixes[CZuSDUPosInMsg{{0, 0}, alpha}] = CZuBitString(ab, 1);
+    ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+    ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+    EXPECT_EQ(back.m_suffixes.size(), 1u);
+}
+
+TEST_F(StoredState, OlderAndLegacyBlobs)
+{
+    // Version 6: prefixes in PCO sections, old segment positions.
+    const std::string v6 = "06"
+                           "0100"
+                           "01" +
+                           Text("Alpha") + Text("") + "0100" + I32(2) + I32(5) + "0800CD" +
+                           "0100"
+                           "01" +
+                           Text("Alpha") + Text("") + I32(1) +
+                           "0100"
+                           "0100" +
+                           I32(9) + I32(1) + I32(2) + I32(3) + I32(4) + I32(5) + "0000";
+    CReassResult r;
+    std::vector<BYTE> b = BytesOfHex(v6);
+    ASSERT_TRUE(ZuLoadReassResult(r, b.data(), b.size(), FALSE));
+    ASSERT_EQ(r.m_prefixes.count(CZuSDUPosInMsg{{2, 5}, alpha}), 1u);
+    const CZuSegPos& sp = r.m_segPositions[CZuPDUPosInMsg{alpha, 1}][0][0];
+    EXPECT_EQ(sp.nMsgNum, 9);
+    EXPECT_EQ(sp.nVisit, 1);
+    EXPECT_EQ(sp.nSDU, 2);
+    EXPECT_EQ(sp.nEndOffset, 3);
+    EXPECT_EQ(sp.nLength, 4);
+    EXPECT_EQ(sp.nOffsetInSDU, 5);
+    // Versions 1, 3 and 5 differ in their prefix entries.
+    const std::string v1 = "01"
+                           "0100"
+                           "01" +
+                           Text("Alpha") + Text("") + "0100" + I32(2) + "0800CD" +
+                           "0000"
+                           "0000";
+    const std::string v3 = "03"
+                           "0100"
+                           "01" +
+                           Text("Alpha") + Text("") + "0100" + I32(2) + I32(5) + "0800CD" + I32(7) +
+                           "0000"
+                           "0000";
+    const std::string v5 = "05"
+                           "0100"
+                           "01" +
+                           Text("Alpha") + Text("") + "0100" + I32(2) + I32(5) + "0800CD" + "0100" +
+                           std::string(48, '0') +
+                           "0000"
+                           "0000";
+    for (const std::string& hex : {v1, v3, v5}) {
+        b = BytesOfHex(hex);
+        ASSERT_TRUE(ZuLoadReassResult(r, b.data(), b.size(), FALSE)) << hex;
+        ASSERT_EQ(r.m_prefixes.size(), 1u);
+        EXPECT_EQ(r.m_prefixes.begin()->first.idx.nSDU, hex[1] == '1' ? 0 : 5);
+    }
+    // Legacy: two entries for one PCO keep the second one, under visit 0 and SDU 0.
+    const std::string legacy = "0200"
+                               "01" +
+                               Text("Alpha") + Text("") + "080011" + "01" + Text("Alpha") + Text("") + "080022";
+    b = BytesOfHex(legacy);
+    ASSERT_TRUE(ZuLoadReassResult(r, b.data(), b.size(), TRUE));
+    ASSERT_EQ(r.m_prefixes.size(), 1u);
+    EXPECT_EQ((r.m_prefixes[CZuSDUPosInMsg{{0, 0}, alpha}].GetData()[0]), 0x22);
+    std::vector<BYTE> converted;
+    ASSERT_TRUE(ZuConvertLegacyReassBlob(b.data(), b.size(), converted));
+    EXPECT_EQ(converted[0], kZuReassResultVersion);
+}
+
+TEST_F(StoredState, FailuresAreTracedAndAnswerFalse)
+{
+    CZuTraceTail trace;
+    CReassResult r;
+    std::vector<BYTE> b = BytesOfHex("08000000000000");
+    EXPECT_FALSE(ZuLoadReassResult(r, b.data(), b.size(), FALSE));
+    b = BytesOfHex("07"
+                   "0100"
+                   "01" +
+                   Text("Nowhere") + "01" + I32(0) + I32(0) + "0000");
+    EXPECT_FALSE(ZuLoadReassResult(r, b.data(), b.size(), FALSE));
+    // Huge counts fail without allocating.
+    b = BytesOfHex("07"
+                   "FFFFFFFFFF");
+    EXPECT_FALSE(ZuLoadReassResult(r, b.data(), b.size(), FALSE));
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("CReassResult::Load(), exc=").size(), 3u);
+        EXPECT_EQ(trace.MessagesWith("lack of support for 'Nowhere'").size(), 1u);
+    }
+}
+
+// A PCO with an encoding-context group of three members.
+class StoredSplit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CArrayEx<CZuPCO::CEncocoGroupDescr::CElem> elems;
+        for (const char* n : {"A", "B", "Keys"})
+            elems.Add(CZuPCO::CEncocoGroupDescr::CElem{CZuIdentified(n), &u8});
+        desc = std::make_unique<CZuPCO::CEncocoGroupDescr>(CZuIdentified("G"), 0x3, elems, nullptr, nullptr);
+        CPcoArgs args;
+        args.group = desc.get();
+        pco = AddTestPCO(reg, "Grouped", args);
+        reg.Finish(0);
+        ZuSetCurrentRegistry(&reg);
+    }
+    void TearDown() override { ZuSetCurrentRegistry(nullptr); }
+
+    std::unique_ptr<CZuDV> Group(std::initializer_list<std::pair<int32_t, int>> members)
+    {
+        auto v = desc->GetGroupType()->CreateDV(0, nullptr, -1);
+        for (auto [i, n] : members) {
+            v->_21_SetSubValPresence(i, TRUE);
+            v->GetSubValAt(i)->SetValueFromText(std::to_string(n).c_str(), nullptr, 0);
+        }
+        return v;
+    }
+    static int Member(const CZuDV* v, int32_t i)
+    {
+        CZuDV* m = v ? v->GetSubValAt(i) : nullptr;
+        return m ? static_cast<int>(CZuDVRef(m, 1).GetVal64()) : -1;
+    }
+
+    CZuDataTypeRegistry reg{1, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    std::unique_ptr<CZuPCO::CEncocoGroupDescr> desc;
+    CZuPCO* pco = nullptr;
+};
+
+TEST_F(StoredSplit, RoundTripAndSurplusMembers)
+{
+    CZuPCO::CEncocoSplit split;
+    split.Set(pco, 7, Group({{0, 1}, {2, 9}}));
+    split.Set(pco, 3, Group({{1, 5}}));
+    std::vector<BYTE> blob;
+    ASSERT_GT(ZuSaveEncocoSplit(split, blob, 8), 0u);
+    CZuPCO::CEncocoSplit back;
+    ASSERT_TRUE(ZuLoadEncocoSplit(back, blob.data(), blob.size(), 8));
+    EXPECT_EQ(Member(back.Find(pco, 7), 0), 1);
+    EXPECT_EQ(Member(back.Find(pco, 7), 1), -1);
+    EXPECT_EQ(Member(back.Find(pco, 7), 2), 9);
+    EXPECT_EQ(Member(back.Find(pco, 3), 1), 5);
+
+    // A generic-form member record: version 8, no process id or reference, 8 bits of the
+    // generic encoding of the value.
+    std::vector<BYTE> member;
+    {
+        auto v = Group({{0, 4}});
+        member = zutest::StoreToBytes([&](CArchive& ar) {
+            std::unique_ptr<CZuDV> slot(v->GetSubValAt(0));
+            SerializeDV(slot, ar, 0, 8, &u8, 16);
+            (void)slot.release();
+        });
+    }
+    const std::string rec = HexOf(member);
+    const std::string head = "01"
+                             "0100"
+                             "01" +
+                             Text("Grouped") + Text("") + "0200";
+    // Entry 1: K = 2 (fewer than the three members: the third keeps its made value); entry 2:
+    // K = 5, two surplus members that are read and dropped, so entry 2 is read whole.
+    const std::string entry1 = I32(1) +
+                               "0200"
+                               "01" +
+                               rec + "00";
+    const std::string entry2 = I32(2) +
+                               "0500"
+                               "00"
+                               "01" +
+                               rec +
+                               "00"
+                               "01" +
+                               rec + "01" + rec;
+    std::vector<BYTE> b = BytesOfHex(head + entry1 + entry2);
+    ASSERT_TRUE(ZuLoadEncocoSplit(back, b.data(), b.size(), 8));
+    EXPECT_EQ(Member(back.Find(pco, 1), 0), 4);
+    EXPECT_EQ(Member(back.Find(pco, 1), 2), -1);
+    EXPECT_EQ(Member(back.Find(pco, 2), 1), 4);
+    ASSERT_NE(back.Find(pco, 2), nullptr);
+    // Newer version.
+    b = BytesOfHex("020000");
+    EXPECT_FALSE(ZuLoadEncocoSplit(back, b.data(), b.size(), 8));
+}
+
+TEST_F(StoredSplit, TracesNeverShowMemberValues)
+{
+    CZuTraceTail trace;
+    if (!trace.IsAvailable()) GTEST_SKIP();
+    // A member whose bits do not decode (a 16-bit record for an 8-bit member: trailing bits).
+    const std::string bad = "08"
+                            "00000000"
+                            "0000000000000000"
+                            "1000"
+                            "5EC2";
+    const std::string head = "01"
+                             "0100"
+                             "01" +
+                             Text("Grouped") + Text("") + "0100";
+    std::vector<BYTE> b = BytesOfHex(head + I32(1) +
+                                     "0300"
+                                     "00"
+                                     "00"
+                                     "01" +
+                                     bad);
+    CZuPCO::CEncocoSplit back;
+    ZuLoadEncocoSplit(back, b.data(), b.size(), 1);
+    for (const std::string& line : trace.Messages()) {
+        EXPECT_EQ(line.find("5E"), std::string::npos) << line;
+        EXPECT_EQ(line.find("94"), std::string::npos) << line; // 0x5E as a number
+    }
+}
+
+std::string DataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/../data";
+}
+
+// Every node's PCO and the encoding of its value, in pre-order.
+void Shape(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, std::vector<std::string>& out)
+{
+    if (v->GetValue()) {
+        CZuBitString bits;
+        v->GetValue()->Encode(bits, 0);
+        out.push_back(std::string(p->GetValue()->GetIdText()) + " " + bits.FormatOctets(false).GetString());
+    }
+    for (int64_t i = 0; i < v->GetChildCount(); ++i)
+        Shape(v->GetChild(i), p->GetChild(i), out);
+}
+
+TEST(StoredReplay, ReplayFromBlobsGivesTheLiveTrees)
+{
+    const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(DataDir() + "/decode-frames.pcap");
+    ASSERT_FALSE(frames.empty());
+    CZuDataTypeRegistry reg{1, 0};
+    CTestProtocolSet set(reg, CTestProtocolSet::kDnsOverTcp);
+    reg.Finish(0);
+    ZuSetCurrentRegistry(&reg);
+    CZuReassCache cache;
+    int stored = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        const CZuBitString bits(frames[k].bytes.data(), static_cast<int>(frames[k].bytes.size()));
+        auto decode = [&](CZuReassCache* c, CReassResult* result, std::vector<std::string>& shape) {
+            CZuProvider::CDecodedMessage rec;
+            CZuCaptureDecodeIn in;
+            in.pRegistry = &reg;
+            in.pCache = c;
+            in.nMsgNum = static_cast<int32_t>(k);
+            in.pResult = result;
+            CZuDumpReceivers none;
+            CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x140, nullptr, set.eth, in, none, &rec);
+            Shape(&rec.values, &rec.pcos, shape);
+        };
+        CReassResult live;
+        std::vector<std::string> liveShape, replayShape;
+        decode(&cache, &live, liveShape);
+        std::vector<BYTE> blob;
+        stored += ZuSaveReassResult(live, blob) > 0;
+        CReassResult loaded;
+        ASSERT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
+        decode(nullptr, &loaded, replayShape);
+        EXPECT_EQ(replayShape, liveShape);
+    }
+    EXPECT_GT(stored, 0);
+    ZuSetCurrentRegistry(nullptr);
+}
+
+} // namespace
