@@ -261,8 +261,9 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                     break;
                 }
             }
-            if (w >= up->GetRegisteredTypeCount()) w = -1;
         }
+        // A PCO without registered types (or a discriminator past them) has no type to decode.
+        if (w >= up->GetRegisteredTypeCount()) w = -1;
         int32_t span = 0;
         bool follows = false;
         std::unique_ptr<CZuDV> val;

@@ -83,3 +83,16 @@ TEST(IPStackDecode, LinkLayersClimbAsTheWalk)
         EXPECT_EQ(errorNodes, 0);
     }
 }
+
+TEST(IPStackDecode, APCOWithoutRegisteredTypesEndsTheClimb)
+{
+    // IPv4 has its bindings but no frame type yet: decoding reaches it and stops there.
+    CFamily f;
+    f.reg.Finish();
+    const Bytes frame =
+        Hex("001b213c4d5e 020000000001 0800 4500001c 00010000 4001 0000 0a000001 0a000002 0800f7ff00000000");
+    int errorNodes = 0;
+    const auto chain = DecodeChain(f, f.ip.m_pEthernet, frame, errorNodes);
+    ASSERT_GE(chain.size(), 1u);
+    EXPECT_EQ(chain.front(), f.ip.m_pEthernet->GetIdText());
+}
