@@ -2,6 +2,8 @@
 #include "app/core/ProductInfo.h"
 #include "foundation/cmdline/CmdLineParser.h"
 #include "foundation/system/AppShellHooks.h"
+#include "transport/ipopts/IPOptions.h"
+#include "transport/tls/TLSRecordBodies.h"
 
 #include <cstdio>
 
@@ -29,6 +31,11 @@ void PrintUsage(const CCmdLineParser& parser, bool showHidden)
 int main(int argc, char** argv)
 {
     ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
+    // The field types reach the record protection, the TLS connections and the IPv6 header
+    // chains of the transceiver layer through these hooks; without libgcrypt, TLS and QUIC
+    // records stay undeciphered.
+    ZuInstallTLSHooks();
+    ZuInstallIPv6LastNextHeaderHook();
     CCmdLineParser parser;
     for (int i = 1; i < argc; ++i) {
         CString message;
