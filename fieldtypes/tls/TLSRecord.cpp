@@ -273,8 +273,10 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
         }
     }
 
-    // Stream-cipher history of the direction.
-    const bool stream = !tls13 && suite->nMode == ZU_GCRY_MODE_STREAM;
+    // Cipher history of the direction: stream ciphers, and CBC in TLS 1.0, whose records chain
+    // their IVs, carry the cipher state from one record to the next.
+    const bool stream =
+        !tls13 && (suite->nMode == ZU_GCRY_MODE_STREAM || (suite->nMode == ZU_GCRY_MODE_CBC && recVersion == 0x0301));
     CWipedBytes history;
     CZuDVArray* hist = nullptr;
     if (stream && (c.Has(c.Hist()) || !perPCO)) {
@@ -304,8 +306,11 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     } else if (versionOk) {
         clear.v.resize(data.size() + 32);
         if (stream && !perPCO) {
+            // The copies' capacities go in, the lengths copied come back.
             cipherCopy.v.resize(data.size());
             clearCopy.v.resize(data.size());
+            cipherCopyLen = cipherCopy.v.size();
+            clearCopyLen = clearCopy.v.size();
         }
         ok = ciph->DecryptTLSData(keys, byClient, static_cast<int32_t>(recVersion - 0x0301), data.data(), data.size(),
                                   aad.data(), aad.size(), explicitIV.data(), explicitIV.size(), history.v.data(),

@@ -613,7 +613,9 @@ TEST(TLSRecordEncoding, EncodedRecordsDecodeOnTheOtherSide)
         int compression;
     } const cases[] = {{0xC02F, 0x0303, false, 0}, {0x009D, 0x0303, false, 0}, {0xC09C, 0x0303, false, 0},
                        {0x002F, 0x0303, false, 0}, {0x1301, 0x0303, true, 0},  {0x1303, 0x0303, true, 0},
-                       {0xC02F, 0x0303, false, 1}};
+                       {0xC02F, 0x0303, false, 1}, {0x0005, 0x0303, false, 0}, {0x002F, 0x0301, false, 0}};
+    // RC4 (0x0005) and TLS 1.0 CBC carry their cipher state from record to record: the decoder
+    // replays the direction's history.
     for (const auto& k : cases) {
         CEncodeFixture f;
         DecodeHs(f.t, f.toServer, f.t.clientHello, HandshakeBytes(1, Random(0xC1)));
