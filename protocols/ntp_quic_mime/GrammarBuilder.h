@@ -45,13 +45,17 @@ public:
     CZuTextType* Rule(const char* name) const { return m_table.FindRule(name); }
     template <class T, class... A> T* New(A&&... args) { return m_keeper.Keep<T>(std::forward<A>(args)...); }
 
-    // A string type over the codes of the set (size range min..max; max < 0: unbounded).
-    CZuTextTypeStr* Str(const CCodes& codes, int32_t minSize, int32_t maxSize)
+    // A string type over the codes of the set, of minSize to maxSize characters (minSize < 0: no
+    // size; maxSize < 0: unbounded). The size goes in a first constraint set and the alphabet in
+    // the last one, where later alphabet operations (and copies of the alphabet) find it.
+    CZuTextTypeStr* Str(const CCodes& codes, int32_t minSize = -1, int32_t maxSize = -1)
     {
         auto* s = New<CZuTextTypeStr>(Width(), FALSE);
-        AddCodes(s, codes);
-        if (minSize > 0 || maxSize >= 0)
+        if (minSize >= 0) {
             s->GetLastEntry()->GetPart1().AddSizeRange(CZuRangeSize(minSize, maxSize < 0 ? 0x7FFFFFFF : maxSize));
+            s->GetNewSetTyped();
+        }
+        AddCodes(s, codes);
         return s;
     }
     CZuTextTypeStr* Char(const CCodes& codes) { return Str(codes, 1, 1); }

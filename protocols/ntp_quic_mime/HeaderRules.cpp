@@ -39,7 +39,10 @@ void CPr_MIME::AddHeaderRules(CZuTextRuleTable& table, int32_t useNameRules, int
 {
     CBuilder b(*this, table);
     const std::string prefix = prefixMemberNames ? "m-" : "";
-    auto member = [&](const char* name) { return b.Id((prefix + name).c_str()); };
+    // Prefixed names are made here, so the identification keeps its own copy.
+    auto member = [&](const char* name) {
+        return CZuIdentified(CString((prefix + name).c_str()), CString(), CString(), table.m_docRef);
+    };
     const int32_t caseSensitive = table.m_nCaseSensitive ? 1 : 0;
 
     auto* tspecials = b.Char(Codes({40, 41, 60, 62, 64, 44, 59, 58, 92, 34, 47, 91, 93, 63, 61}));

@@ -19,7 +19,7 @@ void CPr_MIME::AddMessageRules(CZuTextRuleTable& table)
     b.Add("DIGIT", b.Char(Codes(48, 57)));
     b.Add("DQUOTE", b.Char(Codes({34})));
     {
-        auto* hex = b.Char(CCodes());
+        auto* hex = b.Str(CCodes(), 1, 1);
         hex->CopyAlphabet(static_cast<CZuTextTypeStr*>(b.Rule("DIGIT")));
         hex->AddCharRange(65, 70);
         hex->AddCharRange(97, 102);
@@ -33,7 +33,7 @@ void CPr_MIME::AddMessageRules(CZuTextRuleTable& table)
     b.Add("SPACE", b.Rule("SP"));
     b.Add("VCHAR", b.Char(Codes(33, 126)));
     {
-        auto* wsp = b.Char(CCodes());
+        auto* wsp = b.Str(CCodes(), 1, 1);
         wsp->CopyAlphabet(static_cast<CZuTextTypeStr*>(b.Rule("SP")));
         wsp->CopyAlphabet(static_cast<CZuTextTypeStr*>(b.Rule("HTAB")));
         wsp->SetAbnfText("= SP / HTAB");
@@ -41,7 +41,7 @@ void CPr_MIME::AddMessageRules(CZuTextRuleTable& table)
         b.Add("WSP", wsp);
     }
     {
-        auto* atext = b.Char(CCodes());
+        auto* atext = b.Str(CCodes(), 1, 1);
         atext->CopyAlphabet(static_cast<CZuTextTypeStr*>(b.Rule("ALPHA")));
         atext->CopyAlphabet(static_cast<CZuTextTypeStr*>(b.Rule("DIGIT")));
         CBuilder::AddCodes(atext,
@@ -238,7 +238,7 @@ void CPr_MIME::AddMessageRules(CZuTextRuleTable& table)
     {
         auto* body = b.Struct();
         body->AddMember(b.Id("first"), b.Char(~Codes({59, 32, 9, 13, 10})), FALSE, nullptr);
-        body->AddMember(b.Id("rest"), b.Str(~Codes({59}), 0, -1), FALSE, nullptr);
+        body->AddMember(b.Id("rest"), b.Str(~Codes({59})), FALSE, nullptr);
         b.Add("received-token-list", b.Tok(body));
     }
     b.Add("path", b.Rule("anyString2"));
@@ -256,6 +256,8 @@ void CPr_MIME::AddMessageRules(CZuTextRuleTable& table)
         group->SetAbnfText("display-name \":\" [group-list] \";\" [CFWS]");
         group->AddMember(b.Id("display-name"), b.Rule("display-name"), FALSE, nullptr);
         b.BetweenLit(group, ":");
+        // Blanks or comments may follow the colon ("Friends: a@b.c;", as mailers write groups).
+        b.Between(group, "CFWS", 1);
         group->AddMember(b.Id("groups"), b.Rule("group-list"), TRUE, nullptr);
         b.TrailLit(group, ";");
         b.Trail(group, "CFWS", 1);

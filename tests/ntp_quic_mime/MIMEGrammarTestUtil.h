@@ -86,3 +86,23 @@ const CZuDV* At(const CZuDV* val, const std::string& path);
 std::string Chosen(const CZuDV* val);
 
 } // namespace mimetest
+
+namespace mimetest {
+
+// A table of all 92 rules: a copy of the message rules with the MIME rules built on top.
+inline CZuTextRuleTable& FullTable()
+{
+    static CZuTextRuleTable* t = [] {
+        auto* table = new CZuTextRuleTable(*Built().m_MessageRules);
+        Built().AddHeaderRules(*table, 0, 0);
+        return table;
+    }();
+    return *t;
+}
+
+inline CZuTextType* Rule(const char* name)
+{
+    return FullTable().FindRule(name);
+}
+
+} // namespace mimetest
