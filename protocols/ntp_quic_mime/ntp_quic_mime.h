@@ -2,3 +2,4 @@
 #pragma once
 
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
+#include "protocols/ntp_quic_mime/TypeDiscrPair.h"
