@@ -269,9 +269,8 @@ TEST(MIMEGrammar, DeepCommentsAndLongFoldedLinesStayBounded)
         const auto t0 = std::chrono::steady_clock::now();
         CResult r = Parse(Rule("CFWS"), text);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (depth <= 50) {
-            EXPECT_TRUE(r.ok) << depth;
-        }
+        // Nesting is bounded: moderate depths decode, hostile ones fail cleanly.
+        EXPECT_EQ(r.ok != FALSE, depth <= 50) << depth;
         EXPECT_LT(ms, 2000.0) << depth;
         // Unbalanced input fails as fast.
         CResult open = Parse(Rule("comment"), std::string(static_cast<size_t>(depth), '('));
