@@ -51,6 +51,19 @@ const CZuDV* Member(const CZuDV* val, const char* name)
     return idx >= 0 ? s->GetSubVal(idx) : nullptr;
 }
 
+// The boundary of one media-type parameter: the parameter's alternative named "boundary", or the
+// member of that name of the parameter (or of its chosen alternative).
+const CZuDV* BoundaryOf(const CZuDV* param)
+{
+    if (const auto* u = ZuAsUnionDV(param)) {
+        const CZuDTDMembered* ud = u->GetDTD()->AsMembered();
+        const int32_t c = u->GetChosen();
+        if (c >= 0 && c < ud->GetMbrCount() && ZuScriptIdEqual(ud->GetMbr(c).ident.GetId(), "boundary"))
+            return u->GetChosenVal();
+    }
+    return Member(param, "boundary");
+}
+
 // The elements of a list value (an array, or a structure whose only member is one).
 const CZuDVArray* ListOf(const CZuDV* val)
 {
@@ -342,7 +355,7 @@ void CMIMEBody::AnalyseCodings(const CZuDV* val, int32_t& coding, int32_t& base6
     CString boundary;
     if (const CZuDVArray* params = ListOf(Member(media, CString(prefix) + "parameter"))) {
         for (int32_t i = 0; i < params->GetSize(); ++i) {
-            if (const CZuDV* b = Member(params->GetElement(i), "boundary")) {
+            if (const CZuDV* b = BoundaryOf(params->GetElement(i))) {
                 boundary = ValueText(b);
                 break;
             }
@@ -385,7 +398,7 @@ std::unique_ptr<CZuDV> CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, i
     if (!params) return made;
     CZuDV* target = nullptr;
     for (int32_t i = 0; i < params->GetSize() && !target; ++i)
-        target = const_cast<CZuDV*>(Member(params->GetElement(i), "boundary"));
+        target = const_cast<CZuDV*>(BoundaryOf(params->GetElement(i)));
     if (!target) {
         params->SetSize(params->GetSize() + 1);
         CZuDV* param = params->GetElement(params->GetSize() - 1);
@@ -394,14 +407,17 @@ std::unique_ptr<CZuDV> CMIMEBody::CreateDV(DWORD creationFlags, CZuDV* parent, i
             for (int32_t k = 0; k < ud->GetMbrCount(); ++k) {
                 const CZuDTD* alt = ud->GetMbr(k).pDTD;
                 const CZuDTDMembered* am = alt ? const_cast<CZuDTD*>(alt)->AsMembered() : nullptr;
-                if (am && am->GetMbrIdxByName("boundary") >= 0) {
+                if (ZuScriptIdEqual(ud->GetMbr(k).ident.GetId(), "boundary") ||
+                    (am && am->GetMbrIdxByName("boundary") >= 0)) {
                     u->SelectAlt(k, ChildFlags(u));
                     break;
                 }
             }
         }
         CZuDVUnion* chosenIn = ZuAsUnionDV(param);
-        if (auto* ps = ZuAsStructuredDV(chosenIn ? chosenIn->GetChosenVal() : param)) {
+        target = const_cast<CZuDV*>(BoundaryOf(param));
+        auto* ps = target ? nullptr : ZuAsStructuredDV(chosenIn ? chosenIn->GetChosenVal() : param);
+        if (ps) {
             const int32_t bi = ps->FindMbrIdx("boundary");
             if (bi >= 0) target = ps->GetOrCreateSubVal(bi, ChildFlags(ps));
         }

@@ -1,6 +1,7 @@
 // Text grammars with prohibited entries, the grammar constraint with its result cache, and the
 // grammar context of the definition builders.
 #include "text/TextGrammar.h"
+#include "text/TextPDU.h"
 
 // Grammar.
 
@@ -226,6 +227,23 @@ void CZuTextRuleTable::AddRule(const CZuIdentified& ident, CZuTextType* type)
         const CString id = ident.GetId();
         (*m_pIndex)[std::string(id.GetString())] = static_cast<int32_t>(m_rules.size() - 1);
     }
+}
+
+int32_t CZuTextRuleTable::AppendRules(const CZuTextRuleTable& src, int32_t n)
+{
+    const int32_t first = GetRuleCount();
+    const int32_t count = n < 0 || n > src.GetRuleCount() ? src.GetRuleCount() : n;
+    // Copied first: the source may be this table.
+    std::vector<CEntry> added(src.m_rules.begin(), src.m_rules.begin() + count);
+    for (CEntry& e : added)
+        AddRule(e.ident, e.pType);
+    return first;
+}
+
+void CZuTextRuleTable::CopyHeaderRules(CZuTextRuleTable& target) const
+{
+    for (const CEntry& e : m_rules)
+        if (dynamic_cast<const CTextIE*>(e.pType)) target.AddRule(e.ident, e.pType);
 }
 
 int32_t CZuTextRuleTable::FindRuleIndex(const char* name) const

@@ -98,6 +98,13 @@ public:
     CZuTextRuleTable(uint32_t width, uint32_t caseSensitive);
     CZuTextRuleTable(const CZuTextRuleTable& src);
     CZuTextRuleTable& operator=(const CZuTextRuleTable& src);
+    // Replaces settings, document reference and entries by the source's (types shared).
+    void Assign(const CZuTextRuleTable& src) { *this = src; }
+    // Appends the first n entries of the source (n < 0: all), indexed; answers the position of
+    // the first appended entry.
+    int32_t AppendRules(const CZuTextRuleTable& src, int32_t n = -1);
+    // Adds to the target, in table order, every entry whose type is a header field (CTextIE).
+    void CopyHeaderRules(CZuTextRuleTable& target) const;
 
     void AddRule(const CZuIdentified& ident, CZuTextType* type);
     int32_t FindRuleIndex(const char* name) const;
