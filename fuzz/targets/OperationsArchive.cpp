@@ -1,10 +1,10 @@
 // Archive records of the operations subsystem from flowchart files: variables, variable sets,
 // assignments, assignment lists and text-include groups. Octet 0 picks the record; the rest is
 // the archive. A record that loads is written again, and what it writes must load and write
-// the same bytes once more. (Whole PDU values need the stack's value archive, not installed
-// here: records that carry one fail to write, cleanly.) A small registry with the layer "Demo" and its type "Msg"
-// stands behind the type references.
+// the same bytes once more; whole PDU values go through the stack model's value records. A small
+// registry with the layer "Demo" and its type "Msg" stands behind the type references.
 #include "datatypes/model/DTDKinds.h"
+#include "fieldtypes/sizes/SpreadTypes.h"
 #include "operations/records/AssignmentRecords.h"
 #include "operations/records/VariableRecords.h"
 #include "platform/Exceptions.h"
@@ -30,8 +30,9 @@ void InstallRegistry()
         CArrayEx<CZuPCO::CTransformer*>(), CArrayEx<CZuPCO::CTransceiver*>(), CArrayEx<CZuPCO::CEventSet*>(),
         CArrayEx<CZuPCO::CPrimitiveMap>(), nullptr, CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>());
     auto* msg = new CZuDTDStruct;
-    msg->AddMbr(CZuIdentified("a"), new CZuDTDInteger(), FALSE, nullptr);
-    msg->AddMbr(CZuIdentified("arr"), new CZuDTDArray(new CZuDTDInteger()), FALSE, nullptr);
+    // Fixed-width members: their wire form reads back as written.
+    msg->AddMbr(CZuIdentified("a"), new CZuDTDInteger(FALSE, 32, TRUE, 0), FALSE, nullptr);
+    msg->AddMbr(CZuIdentified("arr"), new CSpreadArray(new CZuDTDInteger(FALSE, 32, TRUE, 0)), FALSE, nullptr);
     reg->RegisterType(CZuIdentified("Msg"), msg, 0x30, demo);
     CZuDataTypeRegistry::FinishType(msg);
     ZuSetCurrentRegistry(reg);
@@ -70,7 +71,7 @@ template <class T> void RoundTrip(const std::vector<BYTE>& input, void (*seriali
     try {
         once = Store([&](CArchive& ar) { serialize(ar, first); });
     } catch (const CException&) {
-        return; // a record that needs the value archive service, which is not installed here
+        return; // a record that cannot be written (e.g. a value whose encoding fails)
     }
     T second;
     if (!Load(once, [&](CArchive& ar) { serialize(ar, second); })) std::abort();

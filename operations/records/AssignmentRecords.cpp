@@ -102,7 +102,7 @@ void ZuSerializeUDVarAss(CArchive& ar, CZuUDVarAss& ass)
     const BYTE version = ZuSerializeVersion(ar, kAssVersion);
     if (ar.IsStoring()) {
         ar << ass.m_strVarName;
-        ZuSerializeGnrlzdPDUType(ar, ass.m_pduType, true);
+        ZuSerializeGnrlzdPDUType(ar, ass.m_pduType, TRUE);
         ZuSerializePathMembers(ar, ass.m_path);
         ar << ass.m_strFormula;
         ar << static_cast<uint32_t>(ass.m_dwFlags);
@@ -110,7 +110,7 @@ void ZuSerializeUDVarAss(CArchive& ar, CZuUDVarAss& ass)
         return;
     }
     ar >> ass.m_strVarName;
-    ZuSerializeGnrlzdPDUType(ar, ass.m_pduType, true);
+    ZuSerializeGnrlzdPDUType(ar, ass.m_pduType, TRUE);
     ZuSerializePathMembers(ar, ass.m_path);
     ass.m_strFormula.Empty();
     if (version >= 2) ar >> ass.m_strFormula;

@@ -32,32 +32,3 @@ void ZuSerializePathMembers(CArchive& ar, CZuValPath& path)
         fresh.Add(s);
     path = fresh;
 }
-
-void ZuSerializeGnrlzdPDUType(CArchive& ar, CZuGnrlzdPDUType& type, bool allowEmpty)
-{
-    if (ar.IsStoring()) {
-        ar << BYTE{1};
-        const CZuPCO* pco = type.GetPCO();
-        ar << (pco ? CString(pco->GetIdText()) : CString());
-        const CZuPCO::CRegisteredType* reg = type.GetRegisteredType();
-        ar << (reg ? CString(reg->GetIdText()) : CString());
-        return;
-    }
-    ZuSerializeVersion(ar, 1);
-    CString pcoId, typeId;
-    ar >> pcoId;
-    const CZuPCO* pco = nullptr;
-    if (!(pcoId.IsEmpty() && allowEmpty)) {
-        CZuDataTypeRegistry* reg = ZuGetCurrentRegistry();
-        pco = reg ? reg->FindPCO(pcoId) : nullptr;
-        if (!pco) throw CZuArchiveException(258, CString(), pcoId);
-    }
-    ar >> typeId;
-    if (typeId.IsEmpty()) {
-        type = pco ? CZuGnrlzdPDUType(pco) : CZuGnrlzdPDUType();
-        return;
-    }
-    const CZuPCO::CRegisteredType* found = pco ? pco->FindRegisteredType(typeId) : nullptr;
-    if (!found) throw CZuArchiveException(CZuArchiveException::obsoleteFormat, CString(), pcoId, typeId);
-    type = CZuGnrlzdPDUType(found);
-}

@@ -14,17 +14,21 @@ namespace {
 constexpr BYTE kVarVersion = 8;
 constexpr DWORD kCreateDefault = 16;
 
+// The stack model's value record, read as the variable's type.
+void StackValueRecord(CArchive& ar, std::unique_ptr<CZuDV>& slot, const CZuDTD* type)
+{
+    SerializeDV(slot, ar, 0, 0, type);
+}
+
 ZuVarValueArchiveFn& ValueArchive()
 {
-    static ZuVarValueArchiveFn fn = nullptr;
+    static ZuVarValueArchiveFn fn = &StackValueRecord;
     return fn;
 }
 
 void SerializeValue(CArchive& ar, std::unique_ptr<CZuDV>& slot, const CZuDTD* type)
 {
-    ZuVarValueArchiveFn fn = ValueArchive();
-    if (!fn) throw CZuArchiveException(CZuArchiveException::obsoleteFormat);
-    fn(ar, slot, type);
+    ValueArchive()(ar, slot, type);
 }
 
 bool IsPrimitive(const CZuDTD* dtd)
@@ -73,7 +77,7 @@ void SetArrayFromList(CZuUDVar& var, const CZuDTDArray* type, const CString& tex
 
 void ZuSetVarValueArchive(ZuVarValueArchiveFn fn)
 {
-    ValueArchive() = fn;
+    ValueArchive() = fn ? fn : &StackValueRecord;
 }
 
 CZuDTD* ZuVarGetDTD(const CZuUDVar& var)
@@ -228,7 +232,7 @@ void StoreUDVar(CArchive& ar, CZuUDVar& var)
         ar << BYTE{255} << (var.m_pDTD ? var.m_pDTD->GetKindName() : CString());
     }
     if (!var.m_pDTD) {
-        ZuSerializeGnrlzdPDUType(ar, var.m_likeType, false);
+        ZuSerializeGnrlzdPDUType(ar, var.m_likeType, FALSE);
         ZuSerializePathMembers(ar, var.m_likePath);
         ar << BYTE{var.m_pVal2 ? BYTE{1} : BYTE{0}};
         if (var.m_pVal2) SerializeValue(ar, var.m_pVal2, var.m_likeType.GetDTD());
@@ -305,7 +309,7 @@ void LoadUDVar(CArchive& ar, CZuUDVar& var)
             var.m_pDTD = FindTypeByKindName(kindName);
     }
     if (declaredLike) {
-        ZuSerializeGnrlzdPDUType(ar, var.m_likeType, true);
+        ZuSerializeGnrlzdPDUType(ar, var.m_likeType, TRUE);
         ZuSerializePathMembers(ar, var.m_likePath);
         if (version >= 8) {
             BYTE hasValue = 0;

@@ -9,8 +9,8 @@
 using CZuUDVar = CZuEngineRecords::CUDVar;
 
 // The value archive of whole PDU values (the stack model's value record, creation option 16):
-// writes the value in the slot, or reads one of the type into it. Until one is installed a
-// variable record that needs it cannot be written or read (CZuArchiveException 256).
+// writes the value in the slot, or reads one of the type into it. The stack model's value record
+// (SerializeDV) unless another is set; null sets it back.
 using ZuVarValueArchiveFn = void (*)(CArchive& ar, std::unique_ptr<CZuDV>& slot, const CZuDTD* type);
 void ZuSetVarValueArchive(ZuVarValueArchiveFn fn);
 

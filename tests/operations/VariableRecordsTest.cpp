@@ -282,8 +282,9 @@ TEST(VariableRecords, WholePduValuesGoThroughTheValueArchive)
     arr->GetElement(1)->SetValueFromText("2", nullptr, TRUE);
     ZuVarSetInitialValue(var, init.get());
 
+    // Without another archive the stack model's value record is used: the record is written.
     ZuSetVarValueArchive(nullptr);
-    EXPECT_THROW(Store(var), CZuArchiveException); // no value archive: the record is refused
+    EXPECT_NO_THROW(Load(Store(var)));
     ZuSetVarValueArchive(&FakeValueArchive);
     Kept().clear();
     const auto bytes = Store(var);
