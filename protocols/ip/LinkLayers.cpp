@@ -6,8 +6,11 @@
 #include "protocols/ip/LinkFieldTypes.h"
 
 #include "fieldtypes/addresses/MACAddress.h"
+#include "fieldtypes/ip/IPFamilyTypes.h"
 #include "fieldtypes/sizes/FixedSizeStrings.h"
+#include "fieldtypes/sizes/PaddingFields.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
+#include "fieldtypes/sizes/ValueConstraints.h"
 #include "protocols/oui/VendorTable.h"
 #include "transport/fieldtypes/EthernetFrame.h"
 
@@ -399,10 +402,10 @@ void CPr_IPFamily::BuildSLL()
     packet->AddMbr(CZuIdentified("Link-layer address length"), Own(new CZuDTDInteger(FALSE, 16, TRUE, 0)), FALSE,
                    nullptr);
     auto* source = Own(new CZuDTDOctetStr());
-    source->GetLastEntry()->GetPart1().AddSizeRange(CZuRangeSize(0, CIPSLLAddressSizeRule::kSlot));
+    source->GetLastEntry()->GetPart1().AddSizeRange(CZuRangeSize(0, 8));
     packet->AddSizedMbr(CZuIdentified("Source"), source, "Link-layer address length",
-                        packet->Adopt(new CIPSLLAddressSizeRule()));
-    packet->AddMbr(CZuIdentified("Padding"), Own(new CIPBoundaryPadding(14)), FALSE, nullptr);
+                        packet->Adopt(new CSLLAddrSizeDep()));
+    packet->AddMbr(CZuIdentified("Padding"), Own(new CPaddingOctets(14, TRUE, TRUE, 0)), FALSE, nullptr);
     packet->AddMbr(CZuIdentified("Protocol"), m_pEtherType, FALSE, IntDefault(packet, kEtherTypeIPv4));
     packet->AddMbr(CZuIdentified("Data"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
     m_registry.RegisterType(CZuIdentified("Packet"), packet, 0, m_pSLL);
@@ -454,7 +457,7 @@ CArrayEx<CZuPCO::CTransformer*> CPr_IPFamily::MakeIPLinkTransformers(int32_t ver
             NewTransformer(m_pEncIP, "Data", OwnDC(new CZuDCInnerMultiple("Address Family", v4 ? 2 : 24)), kBindFlags));
     if (m_pMPLS) {
         CZuDCInnerMultiple::CComponents comps("Bottom-of-Stack", 1);
-        comps.AddPath({CString("Data")}, std::make_shared<CIPLeadingBitsConstraint>(0, 4, v4 ? 4 : 6));
+        comps.AddPath({CString("Data")}, std::make_shared<CConstrOnEncodedInt>(4, 0, v4 ? 4 : 6, 0));
         down.Add(NewTransformer(m_pMPLS, "Data", OwnDC(new CZuDCInnerMultiple(comps)), kBindFlags));
     }
     return down;
