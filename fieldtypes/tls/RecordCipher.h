@@ -111,11 +111,13 @@ public:
                                        size_t aadLen, BYTE* data, size_t len, BYTE* tag) const = 0;
     // TLS 1.0 to 1.2 record decryption: versionIdx 0..2 for TLS 1.0..1.2. The clear text goes to
     // out (at least len + 32 octets) without padding, MAC or tag; with copies asked, the
-    // ciphertext and the decrypted octets (MAC included) are copied there too.
+    // ciphertext and the decrypted octets (MAC included) are copied there too. With authFailed
+    // given, a wrong MAC or tag still gives the clear text and success, and sets it.
     virtual BOOL DecryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* data, size_t len,
                                 const BYTE* aad, size_t aadLen, const BYTE* explicitIV, size_t ivLen,
                                 const BYTE* history, size_t historyLen, BYTE* out, size_t* outLen, BYTE* cipherCopy,
-                                size_t* cipherCopyLen, BYTE* clearCopy, size_t* clearCopyLen) const = 0;
+                                size_t* cipherCopyLen, BYTE* clearCopy, size_t* clearCopyLen,
+                                BOOL* authFailed = nullptr) const = 0;
     // HKDF-Extract over the connection ID with the initial salt (selector 1: RFC 9001; 29: draft
     // 29; other: the drafts before), then "client in" or "server in"; 32 octets out.
     virtual BOOL DeriveQUICInitialSecret(BOOL clientSide, int32_t saltSelector, const BYTE* cid, size_t cidLen,

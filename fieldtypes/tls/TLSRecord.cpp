@@ -293,7 +293,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     const std::vector<BYTE> data = Bytes(*ciphered);
     CWipedBytes clear, cipherCopy, clearCopy;
     size_t clearLen = 0, cipherCopyLen = 0, clearCopyLen = 0;
-    BOOL ok = 0, tagFailed = 0;
+    BOOL ok = 0, tagFailed = 0, macFailed = 0;
     if (tls13) {
         if (data.size() < kTagLen) {
             ZuTrace("WARNING: encrypted.GetLengthInBytes() < sizeof(tls13tag)");
@@ -316,8 +316,12 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
                                   aad.data(), aad.size(), explicitIV.data(), explicitIV.size(), history.v.data(),
                                   history.v.size(), clear.v.data(), &clearLen,
                                   cipherCopy.v.empty() ? nullptr : cipherCopy.v.data(), &cipherCopyLen,
-                                  clearCopy.v.empty() ? nullptr : clearCopy.v.data(), &clearCopyLen);
+                                  clearCopy.v.empty() ? nullptr : clearCopy.v.data(), &clearCopyLen, &macFailed);
     }
+    // An AEAD tag that does not match leaves no trustworthy clear text: the record fails. A CBC or
+    // stream record whose MAC is wrong keeps its clear text and carries the error (below).
+    const bool aeadSuite = suite->nMode == ZU_GCRY_MODE_CCM || suite->nMode == ZU_GCRY_MODE_GCM;
+    if (ok && macFailed && aeadSuite) ok = 0;
     if (!ok) {
         ZuTrace("WARNING: !ciph.DecryptTLSData()");
         throw CZuExceptionDV(rec, ZuErr::genericEncoding,
@@ -423,6 +427,8 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             }
         }
     }
+    // A wrong MAC or tag: the clear text stays shown and the record carries the error.
+    if (macFailed) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, incorrect MAC");
 }
 
 void CTLSPDU::SetClear(CZuDVStructured* rec, const CZuBitString& fragment) const

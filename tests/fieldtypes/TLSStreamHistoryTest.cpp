@@ -72,7 +72,7 @@ public:
     BOOL DecryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* data, size_t len,
                         const BYTE*, size_t, const BYTE*, size_t ivLen, const BYTE* history, size_t historyLen,
                         BYTE* out, size_t* outLen, BYTE* cipherCopy, size_t* cipherCopyLen, BYTE* clearCopy,
-                        size_t* clearCopyLen) const override
+                        size_t* clearCopyLen, BOOL* /*authFailed*/) const override
     {
         ++m_calls;
         m_lastHistoryLen = historyLen;

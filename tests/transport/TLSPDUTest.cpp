@@ -650,3 +650,45 @@ TEST(TLSRecordEncoding, EncodedRecordsDecodeOnTheOtherSide)
 }
 
 } // namespace
+
+namespace {
+
+// A CBC or stream record whose MAC does not match still shows its clear text, and the record
+// carries the error.
+TEST(TLSRecordEncoding, AWrongMACKeepsTheClearTextAndReportsIt)
+{
+    for (int suite : {0x0005, 0x002F}) {
+        CEncodeFixture f;
+        DecodeHs(f.t, f.toServer, f.t.clientHello, HandshakeBytes(1, Random(0xC1)));
+        CZuDV* c = f.t.Conn(0);
+        ZuSetMbrOctets(c, "Server Random", Random(0x5E).data(), 32);
+        ZuSetMbrOctets(c, "Master Key", Bytes(48, 0x4D).data(), 48);
+        ZuSetMbrInt(c, "Cipher Suite", suite);
+        ZuSetMbrInt(c, "Client Write Sequence Number", -1);
+        auto peer = NewDV(f.t.group);
+        auto* conns = dynamic_cast<CZuDVArray*>(Sub(peer.get(), "Connections"));
+        conns->SetSize(1);
+        conns->GetElement(0)->CopyFrom(c, ZU_COPY_EXACT);
+
+        const Bytes clear(24, 0x61);
+        Bytes wire = f.EncodeApp(clear, 0x0303);
+        // The MAC sits at the end of a stream record; in a CBC record of TLS 1.2 the explicit IV
+        // comes first, so changing the IV's first octet changes only the first clear block.
+        if (suite == 0x0005)
+            wire.back() ^= 0x01;
+        else
+            wire[5] ^= 0x01;
+        auto rec = NewDV(f.t.appData);
+        CZuCurrentEncocoScope scope(peer.get(), 0);
+        CZuCurrentPDUNodeScope node(f.toServer.tcpNode);
+        CZuExceptions errors;
+        EXPECT_EQ(Decode(rec.get(), ctest::Bits(wire), 0, &errors), std::vector<int32_t>{62023}) << std::hex << suite;
+        ASSERT_EQ(errors.GetSize(), 1);
+        EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed, incorrect MAC"));
+        Bytes expected = clear;
+        if (suite == 0x002F) expected[0] ^= 0x01;
+        EXPECT_EQ(OctetsOf(rec.get(), "Data (clear)"), expected) << std::hex << suite;
+    }
+}
+
+} // namespace

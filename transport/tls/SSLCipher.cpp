@@ -449,16 +449,21 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
 BOOL CGcryptSSLCipher::DecryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* data,
                                       size_t len, const BYTE* aad, size_t aadLen, const BYTE* explicitIV, size_t ivLen,
                                       const BYTE* history, size_t historyLen, BYTE* out, size_t* outLen,
-                                      BYTE* cipherCopy, size_t* cipherCopyLen, BYTE* clearCopy,
-                                      size_t* clearCopyLen) const
+                                      BYTE* cipherCopy, size_t* cipherCopyLen, BYTE* clearCopy, size_t* clearCopyLen,
+                                      BOOL* authFailed) const
 {
-    // Behind the hook a record whose MAC or tag is wrong fails, so that the record decoder marks it
-    // with its decryption error instead of showing the octets as the record's plaintext.
-    BOOL authFailed = 0;
+    // A caller that takes the integrity result gets the clear text of a record whose MAC or tag is
+    // wrong (the record decoder shows it and marks the record with the error); for any other
+    // caller such a record fails.
+    BOOL failed = 0;
     const BOOL ok =
         DecryptTLSDataChecked(keys, byClient, versionIdx, data, len, aad, aadLen, explicitIV, ivLen, history,
-                              historyLen, out, outLen, cipherCopy, cipherCopyLen, clearCopy, clearCopyLen, &authFailed);
-    return ok && !authFailed;
+                              historyLen, out, outLen, cipherCopy, cipherCopyLen, clearCopy, clearCopyLen, &failed);
+    if (authFailed) {
+        *authFailed = failed;
+        return ok;
+    }
+    return ok && !failed;
 }
 
 BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* data,

@@ -78,7 +78,7 @@ public:
     BOOL DecryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* data, size_t len,
                         const BYTE* aad, size_t aadLen, const BYTE* explicitIV, size_t ivLen, const BYTE* history,
                         size_t historyLen, BYTE* out, size_t* outLen, BYTE* cipherCopy, size_t* cipherCopyLen,
-                        BYTE* clearCopy, size_t* clearCopyLen) const override;
+                        BYTE* clearCopy, size_t* clearCopyLen, BOOL* authFailed = nullptr) const override;
     BOOL DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* data, size_t len,
                                const BYTE* aad, size_t aadLen, const BYTE* explicitIV, size_t ivLen,
                                const BYTE* history, size_t historyLen, BYTE* out, size_t* outLen, BYTE* cipherCopy,
