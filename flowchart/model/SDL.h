@@ -10,8 +10,33 @@
 #include <memory>
 #include <vector>
 
-// The compiled part of a flowchart (the engine's compiled definitions).
-using CZuSDLCompiled = CZuSDLCompiledDefs;
+// A compiled Decision: its operation list (the condition first).
+struct CZuSDLCompiledDecision
+{
+    CZuEngineRecords::CUDVarOps ops;
+};
+// A container of a sent packet that is never taken from the send cache.
+struct CZuSDLForcedlyUncachedContainer
+{
+    CArrayEx<int> ints;
+    CArrayEx<CString> path;
+};
+
+// The compiled part of a flowchart: the engine's compiled definitions and the lists that only
+// the file and the compile step use.
+class CZuSDLCompiled : public CZuSDLCompiledDefs
+{
+public:
+    CZuSDLCompiled() { nIndex2 = -1; }
+    // Stores or loads the definitions block.
+    void Serialize(CArchive& ar);
+
+    CArrayEx<CZuSDLCompiledDecision> decisions;
+    CArrayEx<CZuEngineRecords::CUDVarOps> operations;
+    // Per compiled message (parallel to messages): its flags and forcedly uncached containers.
+    CArrayEx<DWORD> messageFlags;
+    CArrayEx<CArrayEx<CZuSDLForcedlyUncachedContainer>> messageContainers;
+};
 
 // An owning array of separately allocated objects.
 template <class T> class CZuArrayIndirect
