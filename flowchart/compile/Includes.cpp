@@ -47,13 +47,6 @@ bool TryAt(const CString& dir, const CString& name, bool mustExist, CString& out
     return true;
 }
 
-CString Lower(const CString& s)
-{
-    CString l = s;
-    l.MakeLower();
-    return l;
-}
-
 } // namespace
 
 int32_t ResolveScriptPath(CString& path, const char* referrer, const CArrayEx<CString>& dirs, int32_t* foundNext,

@@ -115,3 +115,31 @@ CZuSDL& CZuSDL::operator=(const CZuSDL& src)
 }
 
 CZuSDL::~CZuSDL() = default;
+
+CZuSDLCompiled& CZuSDLCompiled::operator=(const CZuSDLCompiled& src)
+{
+    if (this == &src) return *this;
+    states = src.states;
+    cells = src.cells;
+    timers = src.timers;
+    ZuCopyUDVars(vars, src.vars);
+    includeNames = src.includeNames;
+    textIncludes = src.textIncludes;
+    messages = src.messages;
+    onMessages = src.onMessages;
+    decodeParms1 = src.decodeParms1;
+    decodeParms2 = src.decodeParms2;
+    types2 = src.types2;
+    onProcesses = src.onProcesses;
+    receiveList = src.receiveList;
+    nInitialState = src.nInitialState;
+    nIndex2 = src.nIndex2;
+    bCompiledPresent = src.bCompiledPresent;
+    strText1 = src.strText1;
+    strText2 = src.strText2;
+    decisions = src.decisions;
+    operations = src.operations;
+    messageFlags = src.messageFlags;
+    messageContainers = src.messageContainers;
+    return *this;
+}

@@ -28,6 +28,9 @@ class CZuSDLCompiled : public CZuSDLCompiledDefs
 {
 public:
     CZuSDLCompiled() { nIndex2 = -1; }
+    CZuSDLCompiled(const CZuSDLCompiled&) = default;
+    // Every list copied deeply.
+    CZuSDLCompiled& operator=(const CZuSDLCompiled& src);
     // Stores or loads the definitions block.
     void Serialize(CArchive& ar);
 
