@@ -228,6 +228,11 @@ CZuSDL RichModel()
     m.m_Sheets[0].m_CellsOnSheet.AddNew(c->m_TID)->m_X = 140;
     m.m_Sheets[0].LinkAt(1, 1, 0) = 1;
     m.m_Sheets[0].m_Intersections.Add(CZuSDLSegmentsIntersection{1, 1, 0, 5});
+    m.m_Compiled.cells.SetSize(1);
+    m.m_Compiled.cells[0].strText = "compiled";
+    m.m_Compiled.decisions.SetSize(1);
+    m.m_Compiled.decisions[0].ops.SetSize(1);
+    m.m_Compiled.nIndex2 = 4;
     m.m_IncludeDefs.m_IncPaths.Add("lib.qdl");
     m.m_IncludeDefs.m_IncProcStarts.AddNewFresh()->m_Name = "p";
     auto inc = std::make_unique<CZuSDL>();
@@ -255,7 +260,12 @@ TEST(ModelTest, DeepCopySharesNothing)
         EXPECT_NE(&m->m_IncludedSDLs[0], &src->m_IncludedSDLs[0]);
         EXPECT_EQ(m->m_IncludedSDLs[0].m_IncludedSDLs.GetSize(), 1);
     }
+    src->m_Compiled.cells[0].strText = "changed";
+    src->m_Compiled.decisions[0].ops.RemoveAll();
     src.reset();
+    EXPECT_EQ(copy.m_Compiled.cells[0].strText, CString("compiled"));
+    EXPECT_EQ(assigned.m_Compiled.decisions[0].ops.GetSize(), 1);
+    EXPECT_EQ(assigned.m_Compiled.nIndex2, 4);
     EXPECT_EQ(copy.m_Nodes.m_Decisions[0]->m_Action.m_ops[0].m_strX, CString("a"));
     EXPECT_EQ(copy.m_IncludedSDLs[0].m_Nodes.m_Includes[0], CString("nested.qdl"));
     EXPECT_EQ(copy.m_Nodes.m_StateInfos[0]->m_Except[0]->m_TID, Tid(3));
