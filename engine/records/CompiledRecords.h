@@ -111,6 +111,7 @@ class CZuEngineRecords::CTextIncludesGroupCompiled
 public:
     CArrayEx<CZuTextInclude> m_includes;
     int32_t m_nValue = -1;
+    int32_t m_nValue2 = -1;
 };
 
 // A compiled on-process record: the operations, three texts, a value and three formulas.

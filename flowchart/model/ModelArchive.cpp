@@ -1,0 +1,102 @@
+#include "flowchart/model/ModelArchive.h"
+
+namespace {
+
+ZuSDLFileHooks g_hooks;
+
+void NotSupported()
+{
+    AfxThrowNotSupportedException();
+}
+
+template <class T> T* Need(T* fn)
+{
+    if (!fn) NotSupported();
+    return fn;
+}
+
+thread_local int t_sdlDepth = 0;
+
+struct DepthGuard
+{
+    DepthGuard()
+    {
+        if (++t_sdlDepth > ZU_MAX_INCLUDED_SDL_DEPTH) {
+            --t_sdlDepth;
+            AfxThrowArchiveException(CArchiveException::badIndex);
+        }
+    }
+    ~DepthGuard() { --t_sdlDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
+} // namespace
+
+ZuSDLFileHooks ZuSetSDLFileHooks(const ZuSDLFileHooks& hooks)
+{
+    ZuSDLFileHooks old = g_hooks;
+    g_hooks = hooks;
+    return old;
+}
+
+const ZuSDLFileHooks& ZuGetSDLFileHooks()
+{
+    return g_hooks;
+}
+
+void ZuSerializeSheets(CArchive& ar, CArrayEx<CZuSDLSheet>& sheets)
+{
+    auto fn = Need(g_hooks.serializeSheet);
+    ZuSerializeCounted(ar, sheets, [fn](CArchive& a, CZuSDLSheet& s) { fn(a, s); });
+}
+
+void ZuSerializeIntersections(CArchive& ar, CArrayEx<CZuSDLSegmentsIntersection>& arr)
+{
+    auto fn = Need(g_hooks.serializeIntersection);
+    ZuSerializeCounted(ar, arr, [fn](CArchive& a, CZuSDLSegmentsIntersection& s) { fn(a, s); });
+}
+
+void ZuSerializeTIDs(CArchive& ar, CArrayEx<CTID>& tids)
+{
+    ZuSerializeCounted(ar, tids, [](CArchive& a, CTID& t) { t.Serialize(a); });
+}
+
+void ZuSerializeTextIncludeGroups(CArchive& ar, CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>& groups)
+{
+    auto fn = Need(g_hooks.serializeTextIncludesGroup);
+    ZuSerializeCounted(ar, groups, [fn](CArchive& a, CZuEngineRecords::CTextIncludesGroupCompiled& g) { fn(a, g); });
+}
+
+void ZuSerializeIncludedSDLs(CArchive& ar, CZuArrayIndirect<CZuSDL>& models)
+{
+    auto fn = Need(g_hooks.serializeModel);
+    DepthGuard guard;
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<ULONGLONG>(models.GetSize()));
+        for (int32_t i = 0; i < models.GetSize(); ++i)
+            fn(ar, models[i]);
+        return;
+    }
+    const ULONGLONG count = ar.ReadCount();
+    if (count < 1000) {
+        models.SetSize(static_cast<int32_t>(count));
+        for (int32_t i = 0; i < models.GetSize(); ++i)
+            fn(ar, models[i]);
+    } else {
+        models.RemoveAll();
+        for (ULONGLONG i = 0; i < count; ++i) {
+            auto m = std::make_unique<CZuSDL>();
+            fn(ar, *m);
+            models.Add(std::move(m));
+        }
+    }
+}
+
+IMPLEMENT_DYNCREATE(CZuSDLFragment, CObject)
+
+void CZuSDLFragment::Serialize(CArchive& ar)
+{
+    Need(g_hooks.serializeModel)(ar, m_SDL);
+    ZuSerializeTIDs(ar, m_Picked);
+}

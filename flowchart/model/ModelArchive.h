@@ -1,0 +1,48 @@
+// Archive forms of the model's arrays (sheets, included models, segment intersections, a cell's
+// outgoing identifiers, compiled text-include groups) and the flowchart fragment. The element
+// serializers of the file format are installed by the file-format layer as hooks.
+#pragma once
+
+#include "flowchart/model/SDL.h"
+#include "platform/Object.h"
+
+// The file format's element serializers and model services (the file-format layer installs them;
+// each default raises the framework's not-supported exception).
+struct ZuSDLFileHooks
+{
+    void (*serializeModel)(CArchive& ar, CZuSDL& model) = nullptr;
+    void (*serializeSheet)(CArchive& ar, CZuSDLSheet& sheet) = nullptr;
+    void (*serializeIntersection)(CArchive& ar, CZuSDLSegmentsIntersection& is) = nullptr;
+    void (*serializeTextIncludesGroup)(CArchive& ar, CZuEngineRecords::CTextIncludesGroupCompiled& g) = nullptr;
+    // Works out every cell's m_Outs from the connectors drawn on the sheets.
+    void (*buildLinks)(CZuSDL& model) = nullptr;
+    // The references to a procedure in a node store: Start Procedure cells naming its node plus
+    // "Execute <Procedure>" operations naming it.
+    int32_t (*countRefs)(const CZuSDLNodes& nodes, const CZuSDLNodeProcStart& proc) = nullptr;
+    // Loads a flowchart file into a model; raises the framework's exceptions on failure.
+    void (*loadFlowchartFile)(const CString& path, CZuSDL& model) = nullptr;
+};
+// Installs the hooks (members left null keep their defaults); returns the previous set.
+ZuSDLFileHooks ZuSetSDLFileHooks(const ZuSDLFileHooks& hooks);
+const ZuSDLFileHooks& ZuGetSDLFileHooks();
+
+// Nesting limit of included models inside one archive.
+constexpr int ZU_MAX_INCLUDED_SDL_DEPTH = 64;
+
+void ZuSerializeSheets(CArchive& ar, CArrayEx<CZuSDLSheet>& sheets);
+void ZuSerializeIncludedSDLs(CArchive& ar, CZuArrayIndirect<CZuSDL>& models);
+void ZuSerializeIntersections(CArchive& ar, CArrayEx<CZuSDLSegmentsIntersection>& arr);
+void ZuSerializeTIDs(CArchive& ar, CArrayEx<CTID>& tids);
+void ZuSerializeTextIncludeGroups(CArchive& ar, CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>& groups);
+
+// A flowchart model and the picked cells: what Copy, Paste and drag and drop carry.
+class CZuSDLFragment : public CObject
+{
+public:
+    DECLARE_DYNCREATE(CZuSDLFragment)
+    CZuSDLFragment() = default;
+    void Serialize(CArchive& ar) override;
+
+    CZuSDL m_SDL;
+    CArrayEx<CTID> m_Picked;
+};

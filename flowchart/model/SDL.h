@@ -1,0 +1,329 @@
+// The in-memory model of one flowchart: cells, nodes, sheets, the include definitions, the
+// compiled part and the models of included flowcharts. Every copy is deep.
+#pragma once
+
+#include "engine/records/CompiledRecords.h"
+#include "flowchart/model/Actions.h"
+#include "flowchart/model/TID.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// A compiled Decision: its operation list (the condition first).
+struct CZuSDLCompiledDecision
+{
+    CZuEngineRecords::CUDVarOps ops;
+};
+// A container of a sent packet that is never taken from the send cache.
+struct CZuSDLForcedlyUncachedContainer
+{
+    CArrayEx<int> ints;
+    CArrayEx<CString> path;
+};
+
+// The compiled part of a flowchart: the engine's compiled definitions and the lists that only
+// the file and the compile step use.
+class CZuSDLCompiled : public CZuSDLCompiledDefs
+{
+public:
+    CZuSDLCompiled() { nIndex2 = -1; }
+    CZuSDLCompiled(const CZuSDLCompiled&) = default;
+    // Every list copied deeply.
+    CZuSDLCompiled& operator=(const CZuSDLCompiled& src);
+    // Stores or loads the definitions block.
+    void Serialize(CArchive& ar);
+
+    CArrayEx<CZuSDLCompiledDecision> decisions;
+    CArrayEx<CZuEngineRecords::CUDVarOps> operations;
+    // Per compiled message (parallel to messages): its flags and forcedly uncached containers.
+    CArrayEx<DWORD> messageFlags;
+    CArrayEx<CArrayEx<CZuSDLForcedlyUncachedContainer>> messageContainers;
+};
+
+// An owning array of separately allocated objects.
+template <class T> class CZuArrayIndirect
+{
+public:
+    CZuArrayIndirect() = default;
+    CZuArrayIndirect(const CZuArrayIndirect& src) { *this = src; }
+    CZuArrayIndirect& operator=(const CZuArrayIndirect& src)
+    {
+        if (this == &src) return *this;
+        std::vector<std::unique_ptr<T>> copy;
+        copy.reserve(src.m_items.size());
+        for (const auto& p : src.m_items)
+            copy.push_back(std::make_unique<T>(*p));
+        m_items = std::move(copy);
+        return *this;
+    }
+    int32_t GetSize() const { return static_cast<int32_t>(m_items.size()); }
+    T& operator[](int32_t i) const { return *m_items.at(static_cast<size_t>(i)); }
+    T* Add(std::unique_ptr<T> p)
+    {
+        m_items.push_back(std::move(p));
+        return m_items.back().get();
+    }
+    void RemoveAt(int32_t i) { m_items.erase(m_items.begin() + i); }
+    void RemoveAll() { m_items.clear(); }
+    // n new default objects.
+    void SetSize(int32_t n)
+    {
+        if (n < 0) AfxThrowInvalidArgException();
+        if (static_cast<size_t>(n) < m_items.size()) m_items.resize(static_cast<size_t>(n));
+        while (m_items.size() < static_cast<size_t>(n))
+            m_items.push_back(std::make_unique<T>());
+    }
+
+private:
+    std::vector<std::unique_ptr<T>> m_items;
+};
+
+// A grid point where connector lines meet.
+struct CZuSDLSegmentsIntersection
+{
+    int32_t m_nCol = -1;
+    int32_t m_nRow = -1;
+    BYTE m_bSelected = 0;
+    BYTE m_bPorts = 255;
+    bool operator==(const CZuSDLSegmentsIntersection&) const = default;
+};
+
+// The placement of one block on one sheet (m_TID is the placed cell's).
+class CZuSDLCellOnSheet : public CZuTIDObject
+{
+public:
+    int32_t m_X = 0;
+    int32_t m_Y = 0;
+    uint32_t m_Overlap = 0;
+};
+
+class CZuSDLSheet : public CZuTIDObject
+{
+public:
+    static constexpr int kCols = 105;
+    static constexpr int kRows = 101;
+    static constexpr int kColWidth = 70;
+    static constexpr int kRowHeight = 42;
+    static constexpr size_t kLinkMapSize = kCols * kRows * 2;
+
+    CZuSDLSheet() { m_LinkMap.fill(0); }
+    CZuSDLSheet(const CZuSDLSheet&) = default;
+    CZuSDLSheet& operator=(const CZuSDLSheet&) = default;
+
+    // The link byte of a grid point: 0 the horizontal link to the right, 1 the vertical one below.
+    BYTE& LinkAt(int col, int row, int which)
+    {
+        return m_LinkMap.at(static_cast<size_t>((col * kRows + row) * 2 + which));
+    }
+    // Inserts count copies of elem at pos; beyond the end the array grows to pos + count.
+    static void InsertIntersections(CArrayEx<CZuSDLSegmentsIntersection>& arr, int64_t pos,
+                                    const CZuSDLSegmentsIntersection& elem, int64_t count);
+    // No placement and no link.
+    bool IsEmpty() const;
+
+    CString m_Name = "Sheet";
+    int32_t m_Width = kCols * kColWidth;
+    int32_t m_Height = kRows * kRowHeight;
+    CZuTIDArray<CZuSDLCellOnSheet> m_CellsOnSheet;
+    CZuSDLDefSrc m_DefSrc;
+    int32_t m_SrcSheetIndex = -1;
+    std::array<BYTE, kLinkMapSize> m_LinkMap;
+    CArrayEx<CZuSDLSegmentsIntersection> m_Intersections;
+};
+
+// The font of a Note.
+struct LOGFONT
+{
+    int32_t lfHeight = 0;
+    int32_t lfWidth = 0;
+    int32_t lfEscapement = 0;
+    int32_t lfOrientation = 0;
+    int32_t lfWeight = 0;
+    BYTE lfItalic = 0;
+    BYTE lfUnderline = 0;
+    BYTE lfStrikeOut = 0;
+    BYTE lfCharSet = 0;
+    BYTE lfOutPrecision = 0;
+    BYTE lfClipPrecision = 0;
+    BYTE lfQuality = 0;
+    BYTE lfPitchAndFamily = 0;
+    char lfFaceName[32] = {};
+    bool operator==(const LOGFONT&) const = default;
+};
+
+// One block.
+class CZuSDLCell : public CZuTIDObject
+{
+public:
+    CZuSDLCell();
+    CZuSDLCell(const CZuSDLCell&) = default;
+    CZuSDLCell& operator=(const CZuSDLCell&) = default;
+
+    CString m_Text;
+    CString m_LegacyText;
+    int32_t m_Type = 0;
+    CTID m_NodeTID;
+    CArrayEx<CTID> m_Outs;
+    int32_t m_Aux = -1;
+    BYTE m_AuxByte4 = 0;
+    BYTE m_Variant = 0;
+    BYTE m_Breakpoint = 0;
+    LOGFONT m_Font;
+    int32_t m_FillColor = -1;
+    int32_t m_TextColor = 0;
+    BYTE m_Border = 1;
+    BYTE m_Align = 1;
+    int32_t m_Columns = 2;
+    int32_t m_Rows = 2;
+};
+
+class CZuSDLNode : public CZuTIDObject
+{
+public:
+    CZuSDLNode() = default;
+    CZuSDLNode(const CZuSDLNode&) = default;
+    CZuSDLNode& operator=(const CZuSDLNode&) = default;
+    virtual CZuMSAction* GetAction() { return nullptr; }
+
+    DWORD m_Flags = 0;
+    CString m_Text;
+    int32_t m_RefCount = 0;
+    int32_t m_LocalRefCount = 0;
+    CZuSDLDefSrc m_DefSrc;
+};
+
+class CZuSDLNodeInt : public CZuSDLNode
+{
+public:
+    CString m_Name;
+    int32_t m_Value = 0;
+};
+
+class CZuSDLNodeOperations : public CZuSDLNode
+{
+public:
+    CZuMSAction* GetAction() override { return &m_Action; }
+    CZuMSActionOperations m_Action;
+};
+
+class CZuSDLNodeDecision : public CZuSDLNodeOperations
+{
+public:
+    // The condition is the first operation: a comparison "X == Y" when the list is empty.
+    CZuSDLNodeDecision();
+    CZuSDLNodeDecision(const CZuSDLNodeDecision&) = default;
+    CZuSDLNodeDecision& operator=(const CZuSDLNodeDecision&) = default;
+};
+
+class CZuSDLNodeProcStart : public CZuSDLNodeInt
+{
+public:
+    CZuSDLNodeProcStart() : m_Action(this) {}
+    CZuSDLNodeProcStart(const CZuSDLNodeProcStart& src) : CZuSDLNodeInt(src), m_Action(src.m_Action)
+    {
+        m_Action.m_pOwner = this;
+    }
+    CZuSDLNodeProcStart& operator=(const CZuSDLNodeProcStart& src)
+    {
+        CZuSDLNodeInt::operator=(src);
+        m_Action = src.m_Action;
+        return *this;
+    }
+    CZuMSAction* GetAction() override { return &m_Action; }
+    CZuMSActionProcStart m_Action;
+};
+
+class CZuSDLNodeOnProcess : public CZuSDLNode
+{
+public:
+    CZuMSAction* GetAction() override { return &m_Action; }
+    // A Delay: period "271828" and repeat "1".
+    bool IsDelay() const { return m_Action.m_strPeriod == "271828" && m_Action.m_strRepeat == "1"; }
+    CString m_Name;
+    CZuMSActionProcess m_Action;
+};
+
+class CZuSDLNodeReceive : public CZuSDLNode
+{
+public:
+    CZuMSAction* GetAction() override { return &m_Action; }
+    CZuMSActionReceive m_Action;
+};
+
+class CZuSDLNodeSend : public CZuSDLNode
+{
+public:
+    CZuMSAction* GetAction() override { return &m_Action; }
+    CZuMSActionSend m_Action;
+};
+
+class CZuSDLState : public CZuTIDObject
+{
+public:
+    int32_t m_Any = 0;
+    CZuTIDArray<CZuTIDObject> m_Except;
+};
+
+// The node store.
+class CZuSDLNodes
+{
+public:
+    CTID m_NullStateTID;
+    CArrayEx<CString> m_Includes;
+    CZuEngineRecords::CUDVars m_UDVars;
+    CArrayEx<CZuTextInclude> m_TextIncludes;
+    CZuTIDArray<CZuSDLCell> m_Cells;
+    CZuTIDArray<CZuSDLState> m_StateInfos;
+    CZuTIDArray<CZuSDLNodeInt> m_States;
+    CZuTIDArray<CZuSDLNodeInt> m_Timers;
+    CZuTIDArray<CZuSDLNodeInt> m_References;
+    CZuTIDArray<CZuSDLNodeProcStart> m_ProcStarts;
+    CZuTIDArray<CZuSDLNodeDecision> m_Decisions;
+    CZuTIDArray<CZuSDLNodeOperations> m_Operations;
+    CZuTIDArray<CZuSDLNodeReceive> m_Receives;
+    CZuTIDArray<CZuSDLNodeSend> m_Sends;
+    CZuTIDArray<CZuSDLNodeOnProcess> m_Processes;
+
+    CZuSDLNodes() = default;
+    CZuSDLNodes(const CZuSDLNodes& src) { *this = src; }
+    CZuSDLNodes& operator=(const CZuSDLNodes& src);
+    // Deletes a cell: its placements on every sheet, the node it owns and the cell.
+    bool IsEmpty() const { return m_Cells.GetSize() == 0; }
+};
+
+// The definitions gathered from includes.
+class CZuSDLVars
+{
+public:
+    CZuSDLVars() = default;
+    CZuSDLVars(const CZuSDLVars& src) { *this = src; }
+    CZuSDLVars& operator=(const CZuSDLVars& src);
+    void RemoveAll();
+
+    CZuEngineRecords::CUDVars m_AllVars;
+    CZuEngineRecords::CUDVars m_SortedVars;
+    CZuTIDArray<CZuSDLNodeProcStart> m_IncProcStarts;
+    CArrayEx<CString> m_IncPaths;
+    CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled> m_TextIncludeGroups;
+};
+
+// The model of one flowchart.
+class CZuSDL
+{
+public:
+    // An empty model with one sheet "Main".
+    CZuSDL();
+    CZuSDL(const CZuSDL& src);
+    CZuSDL& operator=(const CZuSDL& src);
+    ~CZuSDL();
+
+    CZuSDLCompiled m_Compiled;
+    CZuSDLNodes m_Nodes;
+    CArrayEx<CZuSDLSheet> m_Sheets;
+    CZuSDLVars m_IncludeDefs;
+    CZuArrayIndirect<CZuSDL> m_IncludedSDLs;
+};
+
+// Variable sets copied by value (the name index is rebuilt).
+void ZuCopyUDVars(CZuEngineRecords::CUDVars& dst, const CZuEngineRecords::CUDVars& src);
