@@ -81,27 +81,6 @@ int32_t ResolveScriptPath(CString& path, const char* referrer, const CArrayEx<CS
     return 0;
 }
 
-void ZuReportIncludeError(CZuEngine::CEventCallback callback, void* data, const CString& text,
-                          const CString& sourceFile)
-{
-    CString prefix = "Error";
-    if (!sourceFile.IsEmpty()) prefix.AppendFormat(" (in file \"%s\")", sourceFile.GetString());
-    if (!text.IsEmpty()) prefix += ": ";
-    if (!callback) return;
-    CZuEngine::CEvent ev;
-    ev.m_nKind = 15;
-    ev.m_text = CZuFormatted(prefix + text);
-    ev.m_nValue1 = -1;
-    ev.m_nValue2 = 0;
-    ev.m_strText1 = text;
-    ev.m_strSource = sourceFile;
-    ev.m_nValue3 = -1;
-    ev.m_nValue4 = -1;
-    ev.m_nValue5 = -1;
-    ev.m_bWrapLines = 1;
-    callback(data, ev);
-}
-
 std::string ZuFileIdentity(const char* path)
 {
     struct stat st;
@@ -274,7 +253,7 @@ int32_t ZuPreprocessIncludes(const CArrayEx<CString>& includes, const CArrayEx<C
         CString msg = f.message;
         while (!msg.IsEmpty() && (msg.Right(1) == "\n" || msg.Right(1) == "." || msg.Right(1) == "\r"))
             msg = msg.Left(msg.GetLength() - 1);
-        ZuReportIncludeError(ctx.log, ctx.logData, msg + kDisabledNote, f.file);
+        ZuReportError(ctx.log, ctx.logData, CZuFormatted(msg + kDisabledNote), nullptr, -1, 0, f.file, -1, -1, -1);
         result = 0;
     }
     if (top) {

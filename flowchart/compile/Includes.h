@@ -16,10 +16,6 @@
 int32_t ResolveScriptPath(CString& path, const char* referrer, const CArrayEx<CString>& dirs, int32_t* foundNext,
                           bool mustExist);
 
-// Builds the error event of a reporter and hands it to the callback (nothing without one).
-void ZuReportIncludeError(CZuEngine::CEventCallback callback, void* data, const CString& text,
-                          const CString& sourceFile);
-
 // The identity of a file for duplicate and cycle checks: two paths name the same file when they
 // resolve to the same file on disk (symbolic links and "..") ; a path that does not exist stands
 // for itself.
