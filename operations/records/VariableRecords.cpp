@@ -201,13 +201,10 @@ void ZuSerializeTextIncludesGroup(CArchive& ar, CZuEngineRecords::CTextIncludesG
 {
     ZuSerializeVersion(ar, 1);
     ZuSerializeCounted(ar, group.m_includes, &ZuSerializeTextInclude);
-    // The engine's group keeps the first of the two integers; the second is written as -1.
-    if (ar.IsStoring()) {
-        ar << group.m_nValue << int32_t{-1};
-    } else {
-        int32_t second = -1;
-        ar >> group.m_nValue >> second;
-    }
+    if (ar.IsStoring())
+        ar << group.m_nValue << group.m_nValue2;
+    else
+        ar >> group.m_nValue >> group.m_nValue2;
 }
 
 void ZuSerializeTextIncludes(CArchive& ar, CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>& groups)

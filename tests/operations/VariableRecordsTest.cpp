@@ -212,15 +212,17 @@ TEST(VariableRecords, SetsAndTextIncludes)
     groups.SetSize(1);
     groups[0].m_includes.Add(CZuTextInclude{"defs.txt", "parse.vbs"});
     groups[0].m_nValue = 3;
+    groups[0].m_nValue2 = 7;
     const auto gb = StoreToBytes([&](CArchive& ar) { ZuSerializeTextIncludes(ar, groups); });
     CBytes want;
-    want.Count(1).Byte(1).Count(1).Str("defs.txt").Str("parse.vbs").I32(3).I32(-1);
+    want.Count(1).Byte(1).Count(1).Str("defs.txt").Str("parse.vbs").I32(3).I32(7);
     EXPECT_EQ(HexOf(gb), HexOf(want.b));
     CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled> gback;
     LoadFromBytes(gb, [&](CArchive& ar) { ZuSerializeTextIncludes(ar, gback); });
     ASSERT_EQ(gback.GetSize(), 1);
     EXPECT_TRUE(gback[0].m_includes[0] == groups[0].m_includes[0]);
     EXPECT_EQ(gback[0].m_nValue, 3);
+    EXPECT_EQ(gback[0].m_nValue2, 7);
 }
 
 } // namespace
