@@ -396,7 +396,7 @@ TEST(SockAddrSystem, ResolvesLocalhost)
 // Address texts judged by Python's ipaddress module: validity and the compressed form.
 TEST(SockAddrOracle, AgreesWithPythonIpaddress)
 {
-    ZU_REQUIRE_TOOL("python3");
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
     const char* texts[] = {
         "0.0.0.0",
         "255.255.255.255",
@@ -435,7 +435,7 @@ TEST(SockAddrOracle, AgreesWithPythonIpaddress)
                                "    except ValueError:\n"
                                "        print('BAD')\n";
     std::string output;
-    ASSERT_EQ(0, ZuTestRunTool("python3", {"-c", script}, input, output));
+    ASSERT_EQ(0, ZuTestRunTool("/usr/bin/python3", {"-c", script}, input, output));
     std::istringstream lines(output);
     for (const char* t : texts) {
         std::string expected;

@@ -31,7 +31,7 @@ protected:
                                    "for i in z.infolist():\n"
                                    "    print('%s\\t%d\\t%s' % (i.filename, i.file_size, z.read(i).hex()))\n";
         std::string output;
-        EXPECT_EQ(0, ZuTestRunTool("python3", {"-c", script, zip}, "", output));
+        EXPECT_EQ(0, ZuTestRunTool("/usr/bin/python3", {"-c", script, zip}, "", output));
         return output;
     }
     std::string Hex(const std::string& s)
@@ -74,7 +74,7 @@ TEST_F(ZipTest, FolderTreeReadsBackWithPythonAndUnzip)
         EXPECT_EQ(0, ZuTestRunTool("unzip", {"-t", P("out.zip")}, "", output)) << output;
         EXPECT_NE(std::string::npos, output.find("No errors detected")) << output;
     }
-    ZU_REQUIRE_TOOL("python3");
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
     const std::string expected = ".hidden\t1\t" + Hex("h") + "\n" +
                                  "data/\t0\t\n"
                                  "data/blob.bin\t" +
@@ -94,7 +94,7 @@ TEST_F(ZipTest, SingleFileAndReplacingAnArchive)
     Write("one.txt", "only");
     Write("old.zip", "not a zip");
     ASSERT_TRUE(ZuZip(P("one.txt").c_str(), P("old.zip").c_str()));
-    ZU_REQUIRE_TOOL("python3");
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
     EXPECT_EQ("one.txt\t4\t" + Hex("only") + "\n", PythonListing(P("old.zip")));
 }
 
@@ -115,7 +115,7 @@ TEST_F(ZipTest, ArchiveInsideTheSourceAndLinks)
     Write("outside/secret.txt", "secret");
     fs::create_directory_symlink(P("outside"), P("src/dirlink"));
     ASSERT_TRUE(ZuZip(P("src").c_str(), P("src/self.zip").c_str()));
-    ZU_REQUIRE_TOOL("python3");
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
     // The archive does not pack itself; a link is stored as a link, never followed.
     EXPECT_EQ("a.txt\t1\t" + Hex("a") + "\n" + "dirlink\t" + std::to_string(P("outside").size()) + "\t" +
                   Hex(P("outside")) + "\n",
@@ -130,7 +130,7 @@ TEST_F(ZipTest, WriterNamesAndAbandon)
     ASSERT_TRUE(zip.AddData("caf\xc3\xa9.txt", "x", 1, 0));
     ASSERT_TRUE(zip.AddFolder("dir", 0));
     ASSERT_TRUE(zip.Finish());
-    ZU_REQUIRE_TOOL("python3");
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
     EXPECT_EQ("caf\xc3\xa9.txt\t1\t78\ndir/\t0\t\n", PythonListing(P("w.zip")));
 
     CZuZipWriter gone;

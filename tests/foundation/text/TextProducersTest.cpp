@@ -131,7 +131,7 @@ TEST(CsvField, Rules)
 // Python's csv reader gives back exactly the fields that were written.
 TEST(CsvField, ReadBackByPythonCsv)
 {
-    ZU_REQUIRE_TOOL("python3");
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
     const std::vector<std::string> fields = {"plain",         "",        " lead",    "trail ",
                                              "com,ma",        "quo\"te", "\"",       "cr\rlf\n",
                                              "multi\r\nline", "tab\tin", "x\"y,z\"", "caf\xc3\xa9"};
@@ -145,7 +145,7 @@ TEST(CsvField, ReadBackByPythonCsv)
                                "    for f in row:\n"
                                "        sys.stdout.write(f.encode('utf-8').hex() + '\\n')\n";
     std::string output;
-    ASSERT_EQ(0, ZuTestRunTool("python3", {"-c", script}, line, output));
+    ASSERT_EQ(0, ZuTestRunTool("/usr/bin/python3", {"-c", script}, line, output));
     std::string expected;
     for (const std::string& f : fields) {
         for (unsigned char c : f)
