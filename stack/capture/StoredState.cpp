@@ -159,6 +159,23 @@ void ZuSerializeSegPos(CArchive& ar, CZuSegPos& p)
     ar >> p.nEndOffset >> p.nLength >> p.nOffsetInSDU;
 }
 
+namespace {
+
+// A counted list of SDU positions with their bits, as version 7 on stores prefixes and suffixes.
+void ReadBitsBySDU(CArchive& ar, std::map<CZuSDUPosInMsg, CZuBitString>& out)
+{
+    const uint64_t n = ReadItemCount(ar, 12);
+    for (uint64_t i = 0; i < n; ++i) {
+        CZuSDUPosInMsg key;
+        ZuSerializeSDUPosInMsg(ar, key);
+        CZuBitString bits;
+        bits.Serialize(ar);
+        out[key] = bits;
+    }
+}
+
+} // namespace
+
 void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
 {
     if (ar.IsStoring()) {
@@ -216,14 +233,7 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
     }
     const BYTE version = ReadVersion(ar, kZuReassResultVersion);
     if (version >= 7) {
-        const uint64_t n = ReadItemCount(ar, 12);
-        for (uint64_t i = 0; i < n; ++i) {
-            CZuSDUPosInMsg key;
-            ZuSerializeSDUPosInMsg(ar, key);
-            CZuBitString bits;
-            bits.Serialize(ar);
-            r.m_prefixes[key] = bits;
-        }
+        ReadBitsBySDU(ar, r.m_prefixes);
         const uint64_t m = ReadItemCount(ar, 8);
         for (uint64_t i = 0; i < m; ++i) {
             CZuPDUPosInMsg key;
@@ -273,14 +283,7 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
         r.m_retransSources[key] = src;
     }
     if (version >= 7 && ar.GetRemaining() > 0) {
-        const uint64_t n = ReadItemCount(ar, 12);
-        for (uint64_t i = 0; i < n; ++i) {
-            CZuSDUPosInMsg key;
-            ZuSerializeSDUPosInMsg(ar, key);
-            CZuBitString bits;
-            bits.Serialize(ar);
-            r.m_suffixes[key] = bits;
-        }
+        ReadBitsBySDU(ar, r.m_suffixes);
     }
 }
 

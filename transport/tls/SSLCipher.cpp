@@ -37,6 +37,17 @@ void* NullCipherHandle()
     return &s_null;
 }
 
+// Closes a record cipher handle (all but the NULL cipher's) at the end of its scope.
+template <class Api> struct CCipherCloser
+{
+    const Api& a;
+    gcry_cipher_hd_t h;
+    ~CCipherCloser()
+    {
+        if (h != NullCipherHandle()) a.cipher_close(h);
+    }
+};
+
 const BYTE* Ptr(const CZuOctetString& s)
 {
     return s.GetData();
@@ -477,15 +488,7 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, dataLen, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    struct CClose
-    {
-        const CApi& a;
-        gcry_cipher_hd_t h;
-        ~CClose()
-        {
-            if (h != NullCipherHandle()) a.cipher_close(h);
-        }
-    } closer{a, h};
+    CCipherCloser closer{a, h};
 
     if (aead && aad && aadLen) {
         const gcry_error_t e = a.cipher_authenticate(h, aad, aadLen);
@@ -564,15 +567,7 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, len, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    struct CClose
-    {
-        const CApi& a;
-        gcry_cipher_hd_t h;
-        ~CClose()
-        {
-            if (h != NullCipherHandle()) a.cipher_close(h);
-        }
-    } closer{a, h};
+    CCipherCloser closer{a, h};
 
     // The plaintext with MAC and padding (AEAD: the plaintext itself, not copied).
     std::vector<BYTE> body;
