@@ -1,9 +1,33 @@
 #include "fieldtypes/tls/ConnectionState.h"
 #include "datatypes/model/ValueCasts.h"
+#include "fieldtypes/tls/RecordCipher.h"
 
 #include <cstring>
 
 using namespace fieldtypes;
+
+const char* CTLSConnView::RecordSecretName(bool isHandshake) const
+{
+    const bool hs = isHandshake ||
+                    Int(m_bByClient ? "Client Treat App Data As Handshake" : "Server Treat App Data As Handshake", 0);
+    return hs ? (m_bByClient ? "Client Handshake Secret" : "Server Handshake Secret")
+              : (m_bByClient ? "Client Traffic Secret" : "Server Traffic Secret");
+}
+
+void CTLSConnView::CopyKeyMaterial(::CTLSKeyMaterial& keys) const
+{
+    struct
+    {
+        const char* name;
+        CZuOctetString* dst;
+    } const copies[] = {{"Client Random", &keys.clientRandom},
+                        {"Server Random", &keys.serverRandom},
+                        {"Encrypted Premaster Key", &keys.encPremasterKey},
+                        {"Premaster Key", &keys.premasterKey},
+                        {"Master Key", &keys.masterKey}};
+    for (const auto& cp : copies)
+        if (const CZuBitString* s = Octets(cp.name)) *cp.dst = *s;
+}
 
 int64_t CTLSConnView::Int(const char* name, int64_t def) const
 {

@@ -6,6 +6,8 @@
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 
+class CTLSKeyMaterial;
+
 namespace fieldtypes {
 
 // The present member of that name, or null (also when the type has no such member).
@@ -26,6 +28,11 @@ public:
     CZuDV* Guarded() const { return m_pConn->GetParent() ? m_pConn->GetParent() : m_pConn; }
     const char* Seq() const { return m_bByClient ? "Client Write Sequence Number" : "Server Write Sequence Number"; }
     const char* Hist() const { return m_bByClient ? "Client Write History" : "Server Write History"; }
+    // The TLS 1.3 secret that protects the writer's records: the handshake secret for handshake
+    // records (and application data the writer treats as handshake), else the traffic secret.
+    const char* RecordSecretName(bool isHandshake) const;
+    // Copies the TLS 1.0-1.2 randoms, premaster and master keys that the connection holds.
+    void CopyKeyMaterial(::CTLSKeyMaterial& keys) const;
 
     bool Has(const char* name) const { return FindSubVal(m_pConn, name) != nullptr; }
     int64_t Int(const char* name, int64_t def) const;

@@ -184,12 +184,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     CTLSKeyMaterial keys;
     if (tls13) {
         st13.nVersion = static_cast<int32_t>(c.Int("Version", 0x0304));
-        const bool useHandshake =
-            isHandshake ||
-            c.Int(byClient ? "Client Treat App Data As Handshake" : "Server Treat App Data As Handshake", 0);
-        const char* secretName = useHandshake ? (byClient ? "Client Handshake Secret" : "Server Handshake Secret")
-                                              : (byClient ? "Client Traffic Secret" : "Server Traffic Secret");
-        if (const CZuBitString* secret = c.Octets(secretName)) {
+        if (const CZuBitString* secret = c.Octets(c.RecordSecretName(isHandshake))) {
             const UINT len = secret->GetLengthInBytes();
             if (len == 32 || len == 48 || len == 64)
                 st13.SetSecret(secret->GetData(), len);
@@ -197,17 +192,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
                 ZuTrace("WARNING: invalid secr len %d", static_cast<int>(len));
         }
     } else {
-        struct
-        {
-            const char* name;
-            CZuOctetString* dst;
-        } const copies[] = {{"Client Random", &keys.clientRandom},
-                            {"Server Random", &keys.serverRandom},
-                            {"Encrypted Premaster Key", &keys.encPremasterKey},
-                            {"Premaster Key", &keys.premasterKey},
-                            {"Master Key", &keys.masterKey}};
-        for (const auto& cp : copies)
-            if (const CZuBitString* s = c.Octets(cp.name)) *cp.dst = *s;
+        c.CopyKeyMaterial(keys);
     }
 
     if (!c.Has("Cipher Suite")) {

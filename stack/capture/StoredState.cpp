@@ -22,6 +22,15 @@ BYTE ReadVersion(CArchive& ar, BYTE highest)
     return v;
 }
 
+// The version octet of a record that has only version 1: written, or read and checked.
+void SerializeFirstVersion(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << BYTE{1};
+    else
+        ReadVersion(ar, 1);
+}
+
 // A count of items that take at least minBytes each, checked against the bytes that remain.
 uint64_t ReadItemCount(CArchive& ar, uint64_t minBytes)
 {
@@ -105,20 +114,14 @@ void ZuSerializeSDUIdxInMsg(CArchive& ar, CZuSDUIdxInMsg& idx)
 
 void ZuSerializeSDUPosInMsg(CArchive& ar, CZuSDUPosInMsg& pos)
 {
-    if (ar.IsStoring())
-        ar << BYTE{1};
-    else
-        ReadVersion(ar, 1);
+    SerializeFirstVersion(ar);
     SerializeOwner(ar, pos.pOwner);
     ZuSerializeSDUIdxInMsg(ar, pos.idx);
 }
 
 void ZuSerializePDUPosInMsg(CArchive& ar, CZuPDUPosInMsg& pos)
 {
-    if (ar.IsStoring())
-        ar << BYTE{1};
-    else
-        ReadVersion(ar, 1);
+    SerializeFirstVersion(ar);
     SerializeOwner(ar, pos.pOwner);
     if (ar.IsStoring())
         ar << pos.nVisit;
@@ -155,6 +158,23 @@ void ZuSerializeSegPos(CArchive& ar, CZuSegPos& p)
     p.nSDU = idx.nSDU;
     ar >> p.nEndOffset >> p.nLength >> p.nOffsetInSDU;
 }
+
+namespace {
+
+// A counted list of SDU positions with their bits, as version 7 on stores prefixes and suffixes.
+void ReadBitsBySDU(CArchive& ar, std::map<CZuSDUPosInMsg, CZuBitString>& out)
+{
+    const uint64_t n = ReadItemCount(ar, 12);
+    for (uint64_t i = 0; i < n; ++i) {
+        CZuSDUPosInMsg key;
+        ZuSerializeSDUPosInMsg(ar, key);
+        CZuBitString bits;
+        bits.Serialize(ar);
+        out[key] = bits;
+    }
+}
+
+} // namespace
 
 void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
 {
@@ -213,14 +233,7 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
     }
     const BYTE version = ReadVersion(ar, kZuReassResultVersion);
     if (version >= 7) {
-        const uint64_t n = ReadItemCount(ar, 12);
-        for (uint64_t i = 0; i < n; ++i) {
-            CZuSDUPosInMsg key;
-            ZuSerializeSDUPosInMsg(ar, key);
-            CZuBitString bits;
-            bits.Serialize(ar);
-            r.m_prefixes[key] = bits;
-        }
+        ReadBitsBySDU(ar, r.m_prefixes);
         const uint64_t m = ReadItemCount(ar, 8);
         for (uint64_t i = 0; i < m; ++i) {
             CZuPDUPosInMsg key;
@@ -270,16 +283,45 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
         r.m_retransSources[key] = src;
     }
     if (version >= 7 && ar.GetRemaining() > 0) {
-        const uint64_t n = ReadItemCount(ar, 12);
-        for (uint64_t i = 0; i < n; ++i) {
-            CZuSDUPosInMsg key;
-            ZuSerializeSDUPosInMsg(ar, key);
-            CZuBitString bits;
-            bits.Serialize(ar);
-            r.m_suffixes[key] = bits;
-        }
+        ReadBitsBySDU(ar, r.m_suffixes);
     }
 }
+
+namespace {
+
+// Stores what serialize writes as the blob; its size.
+template <class Serialize> size_t StoreBlob(std::vector<BYTE>& blob, Serialize&& serialize)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        serialize(ar);
+        ar.Close();
+    }
+    blob = file.Detach();
+    return blob.size();
+}
+
+// Reads the blob through serialize; false, traced under what, when it cannot be read. Without
+// quoteErrors a decoding error's own text (which may quote a member value, a secret) is left out
+// and only its kind is traced.
+template <class Serialize>
+bool LoadBlob(const BYTE* data, size_t length, const char* what, bool quoteErrors, Serialize&& serialize)
+{
+    try {
+        CMemFile file(data, length);
+        CArchive ar(&file, CArchive::load);
+        serialize(ar);
+        return true;
+    } catch (const CArchiveException& e) {
+        ZuTrace("WARNING: %s::Load(), exc=%s", what, ZuGetStackArchiveMessage(e).GetString());
+    } catch (const CException& e) {
+        ZuTrace("WARNING: %s::Load(), exc=%s", what, quoteErrors ? e.GetErrorMessage().GetString() : "decoding error");
+    }
+    return false;
+}
+
+} // namespace
 
 size_t ZuSaveReassResult(const CReassResult& result, std::vector<BYTE>& blob)
 {
@@ -287,14 +329,7 @@ size_t ZuSaveReassResult(const CReassResult& result, std::vector<BYTE>& blob)
     if (result.m_prefixes.empty() && result.m_suffixes.empty() && result.m_segPositions.empty() &&
         result.m_retransSources.empty())
         return 0;
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        ZuSerializeReassResult(ar, const_cast<CReassResult&>(result), FALSE);
-        ar.Close();
-    }
-    blob = file.Detach();
-    return blob.size();
+    return StoreBlob(blob, [&](CArchive& ar) { ZuSerializeReassResult(ar, const_cast<CReassResult&>(result), FALSE); });
 }
 
 bool ZuLoadReassResult(CReassResult& result, const BYTE* data, size_t length, BOOL legacy)
@@ -304,17 +339,8 @@ bool ZuLoadReassResult(CReassResult& result, const BYTE* data, size_t length, BO
     result.m_segPositions.clear();
     result.m_retransSources.clear();
     if (length == 0) return true;
-    try {
-        CMemFile file(data, length);
-        CArchive ar(&file, CArchive::load);
-        ZuSerializeReassResult(ar, result, legacy);
-        return true;
-    } catch (const CArchiveException& e) {
-        ZuTrace("WARNING: CReassResult::Load(), exc=%s", ZuGetStackArchiveMessage(e).GetString());
-    } catch (const CException& e) {
-        ZuTrace("WARNING: CReassResult::Load(), exc=%s", e.GetErrorMessage().GetString());
-    }
-    return false;
+    return LoadBlob(data, length, "CReassResult", true,
+                    [&](CArchive& ar) { ZuSerializeReassResult(ar, result, legacy); });
 }
 
 bool ZuConvertLegacyReassBlob(const BYTE* data, size_t length, std::vector<BYTE>& blob)
@@ -410,30 +436,14 @@ size_t ZuSaveEncocoSplit(const CZuPCO::CEncocoSplit& split, std::vector<BYTE>& b
 {
     blob.clear();
     if (split.IsEmpty()) return 0;
-    CMemFile file;
-    {
-        CArchive ar(&file, CArchive::store);
-        ZuSerializeEncocoSplit(ar, const_cast<CZuPCO::CEncocoSplit&>(split), encFlags);
-        ar.Close();
-    }
-    blob = file.Detach();
-    return blob.size();
+    return StoreBlob(
+        blob, [&](CArchive& ar) { ZuSerializeEncocoSplit(ar, const_cast<CZuPCO::CEncocoSplit&>(split), encFlags); });
 }
 
 bool ZuLoadEncocoSplit(CZuPCO::CEncocoSplit& split, const BYTE* data, size_t length, DWORD encFlags)
 {
     split.RemoveAll();
     if (length == 0) return true;
-    try {
-        CMemFile file(data, length);
-        CArchive ar(&file, CArchive::load);
-        ZuSerializeEncocoSplit(ar, split, encFlags);
-        return true;
-    } catch (const CArchiveException& e) {
-        ZuTrace("WARNING: CEncocoSplit::Load(), exc=%s", ZuGetStackArchiveMessage(e).GetString());
-    } catch (const CException&) {
-        // A decoding error's text may quote a member value (a secret): only its kind is traced.
-        ZuTrace("WARNING: CEncocoSplit::Load(), exc=%s", "decoding error");
-    }
-    return false;
+    return LoadBlob(data, length, "CEncocoSplit", false,
+                    [&](CArchive& ar) { ZuSerializeEncocoSplit(ar, split, encFlags); });
 }

@@ -224,7 +224,7 @@ HRESULT CZuPCO::CEventSet::Invoke(DISPID dispId, WORD flags, DISPPARAMS* params,
 
 // ---- accessors ------------------------------------------------------------------------------
 
-int32_t CZuArrayOfIDispAccessor::GetSize()
+template <class TArray> int32_t CZuReadOnlyArraysAccessor<TArray>::GetSize()
 {
     int64_t n = 0;
     for (const CArray* a : m_arrays)
@@ -232,7 +232,7 @@ int32_t CZuArrayOfIDispAccessor::GetSize()
     return static_cast<int32_t>(n);
 }
 
-void CZuArrayOfIDispAccessor::GetItem(VARIANT& result, int32_t index)
+template <class TArray> void CZuReadOnlyArraysAccessor<TArray>::GetItem(VARIANT& result, int32_t index)
 {
     if (index < 0) ThrowOverflow();
     int64_t i = index;
@@ -246,25 +246,28 @@ void CZuArrayOfIDispAccessor::GetItem(VARIANT& result, int32_t index)
     ThrowOverflow();
 }
 
-void CZuArrayOfIDispAccessor::SetSize(int32_t)
+template <class TArray> void CZuReadOnlyArraysAccessor<TArray>::SetSize(int32_t)
 {
     ThrowNotFound();
 }
 
-void CZuArrayOfIDispAccessor::InsertAt(int32_t, int32_t)
+template <class TArray> void CZuReadOnlyArraysAccessor<TArray>::InsertAt(int32_t, int32_t)
 {
     ThrowNotFound();
 }
 
-void CZuArrayOfIDispAccessor::RemoveAt(int32_t, int32_t)
+template <class TArray> void CZuReadOnlyArraysAccessor<TArray>::RemoveAt(int32_t, int32_t)
 {
     ThrowNotFound();
 }
 
-void CZuArrayOfIDispAccessor::SetItem(const VARIANT&, int32_t)
+template <class TArray> void CZuReadOnlyArraysAccessor<TArray>::SetItem(const VARIANT&, int32_t)
 {
     ThrowNotFound();
 }
+
+template class CZuReadOnlyArraysAccessor<CZuPCO::CRegisteredTypes>;
+template class CZuReadOnlyArraysAccessor<CArrayEx<CZuPCO::CTransformer*>>;
 
 DISPID CZuArrayMNOfIDispAccessor::GetDispID(const char* name)
 {
@@ -277,48 +280,6 @@ DISPID CZuArrayMNOfIDispAccessor::GetDispID(const char* name)
         before += a->GetSize();
     }
     return DISPID_UNKNOWN;
-}
-
-int32_t CZuArrayOfIDispAccessorIndirect::GetSize()
-{
-    int64_t n = 0;
-    for (const CArray* a : m_arrays)
-        n += a->GetSize();
-    return static_cast<int32_t>(n);
-}
-
-void CZuArrayOfIDispAccessorIndirect::GetItem(VARIANT& result, int32_t index)
-{
-    if (index < 0) ThrowOverflow();
-    int64_t i = index;
-    for (const CArray* a : m_arrays) {
-        if (i < a->GetSize()) {
-            HandOut((*a)[i], result);
-            return;
-        }
-        i -= a->GetSize();
-    }
-    ThrowOverflow();
-}
-
-void CZuArrayOfIDispAccessorIndirect::SetSize(int32_t)
-{
-    ThrowNotFound();
-}
-
-void CZuArrayOfIDispAccessorIndirect::InsertAt(int32_t, int32_t)
-{
-    ThrowNotFound();
-}
-
-void CZuArrayOfIDispAccessorIndirect::RemoveAt(int32_t, int32_t)
-{
-    ThrowNotFound();
-}
-
-void CZuArrayOfIDispAccessorIndirect::SetItem(const VARIANT&, int32_t)
-{
-    ThrowNotFound();
 }
 
 bool ZuPCOIdentifierOf(IDispatch* disp, CString& id)

@@ -28,13 +28,13 @@ private:
     CZuPCO* m_pPCO;
 };
 
-// A read-only list over named-member arrays of registered types, shown one after another; the
-// arrays belong to their PCOs (which live as long as the process).
-class CZuArrayOfIDispAccessor : public CZuArrayAccessorBase
+// A read-only list over arrays, shown one after another; the arrays belong to their PCOs (which
+// live as long as the process).
+template <class TArray> class CZuReadOnlyArraysAccessor : public CZuArrayAccessorBase
 {
 public:
-    using CArray = CZuPCO::CRegisteredTypes;
-    explicit CZuArrayOfIDispAccessor(const CArray* array) { m_arrays.push_back(array); }
+    using CArray = TArray;
+    explicit CZuReadOnlyArraysAccessor(const CArray* array) { m_arrays.push_back(array); }
     void AddArray(const CArray* array) { m_arrays.push_back(array); }
     int32_t GetSize() override;
     void GetItem(VARIANT& result, int32_t index) override;
@@ -47,6 +47,12 @@ protected:
     std::vector<const CArray*> m_arrays;
 };
 
+extern template class CZuReadOnlyArraysAccessor<CZuPCO::CRegisteredTypes>;
+extern template class CZuReadOnlyArraysAccessor<CArrayEx<CZuPCO::CTransformer*>>;
+
+// A read-only list over named-member arrays of registered types.
+using CZuArrayOfIDispAccessor = CZuReadOnlyArraysAccessor<CZuPCO::CRegisteredTypes>;
+
 // The same, whose elements can also be read by their names as members.
 class CZuArrayMNOfIDispAccessor : public CZuArrayOfIDispAccessor
 {
@@ -55,23 +61,8 @@ public:
     DISPID GetDispID(const char* name) override;
 };
 
-// A read-only list over arrays of transformer pointers, shown one after another.
-class CZuArrayOfIDispAccessorIndirect : public CZuArrayAccessorBase
-{
-public:
-    using CArray = CArrayEx<CZuPCO::CTransformer*>;
-    explicit CZuArrayOfIDispAccessorIndirect(const CArray* array) { m_arrays.push_back(array); }
-    void AddArray(const CArray* array) { m_arrays.push_back(array); }
-    int32_t GetSize() override;
-    void GetItem(VARIANT& result, int32_t index) override;
-    void SetSize(int32_t) override;
-    void InsertAt(int32_t, int32_t) override;
-    void RemoveAt(int32_t, int32_t) override;
-    void SetItem(const VARIANT&, int32_t) override;
-
-private:
-    std::vector<const CArray*> m_arrays;
-};
+// A read-only list over arrays of transformer pointers.
+using CZuArrayOfIDispAccessorIndirect = CZuReadOnlyArraysAccessor<CArrayEx<CZuPCO::CTransformer*>>;
 
 // The identifier of the PCO behind a script object; false when the object is no PCO. The stack
 // model installs it as the data-type system's PCO-identifier hook.

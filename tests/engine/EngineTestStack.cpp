@@ -5,6 +5,7 @@
 #include "datatypes/model/DVKinds.h"
 #include "stack/provider/ValueCopies.h"
 #include "transport/fieldtypes/IPControlTypes.h"
+#include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 
 namespace enginetest {
@@ -143,6 +144,38 @@ void SetSetting(CZuEngine& engine, std::initializer_list<const char*> path, int6
         b->SetVal(number);
     else if (auto* n = dynamic_cast<CZuDVInteger*>(v))
         n->SetVal(number);
+}
+
+namespace {
+
+class CNeverInterrupt : public CZuInterrupter
+{
+public:
+    BOOL CheckInterrupt() override { return FALSE; }
+};
+
+} // namespace
+
+BOOL OpenLoopbackUDP(CIPControlTransceiver* ip, CZuPCO::CTransceiver::CStateMap& states)
+{
+    CNeverInterrupt never;
+    const BOOL on = ip->On(states, nullptr, 1, &never);
+    if (on != 1) return on;
+    std::unique_ptr<CZuDV> open(CZuIPControlTypes::Get().GetPrimitive(ipcOpenRequest)->CreateDV(0, nullptr, -1));
+    ZuSetMbrInt(open.get(), "Protocol", 17);
+    CZuDV* local = ZuMakeMbr(open.get(), "Local Address");
+    ZuSetMbrInt(local, "Family", 2);
+    const BYTE loopback[4] = {127, 0, 0, 1};
+    ZuSetMbrOctets(local, "IP Address", loopback, 4);
+    ip->TX(states, &never, open.get(), nullptr, 0);
+    return on;
+}
+
+int ConfirmedUDPPort(const CZuDV* confirm)
+{
+    CSockAddr bound;
+    ZuSockAddrFromDV(bound, ZuMbr(confirm, "Local Address"), 17, false, false);
+    return bound.GetPort();
 }
 
 } // namespace enginetest

@@ -12,6 +12,9 @@
 #include "stack/provider/Provider.h"
 #include "transport/transceivers/IPControlTransceiver.h"
 
+#include "tests/transport/TransceiverWait.h"
+
+#include <memory>
 #include <string>
 
 namespace enginetest {
@@ -50,5 +53,12 @@ std::string DataOf(const CZuDV* datum);
 
 // Sets a Settings member of the engine (path below Settings).
 void SetSetting(CZuEngine& engine, std::initializer_list<const char*> path, int64_t number);
+
+// Switches the 'TCP/IP Control' transceiver on and asks it for a UDP socket on 127.0.0.1 (any
+// port); the result of switching on (1 when on; nothing is asked otherwise).
+BOOL OpenLoopbackUDP(CIPControlTransceiver* ip, CZuPCO::CTransceiver::CStateMap& states);
+
+// The local UDP port that an open confirm reports.
+int ConfirmedUDPPort(const CZuDV* confirm);
 
 } // namespace enginetest

@@ -6,26 +6,17 @@
 #include "datatypes/model/DVKinds.h"
 #include "stack/provider/ValueCopies.h"
 #include "transport/fieldtypes/IPControlTypes.h"
-#include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
 
 using namespace enginetest;
 
 namespace {
-
-class CNeverInterrupt : public CZuInterrupter
-{
-public:
-    BOOL CheckInterrupt() override { return FALSE; }
-};
 
 struct CSeen
 {
@@ -354,36 +345,13 @@ static void SendDatagrams(int port, const std::vector<std::string>& datagrams)
 
 TEST_F(ReceiveTest, DatagramsFromAPythonSenderGiveEveryResultWithTheExactTexts)
 {
-    CNeverInterrupt never;
     CIPControlTransceiver* ip = m_stack->ip;
-    ASSERT_EQ(ip->On(m_states, nullptr, 1, &never), 1);
-    std::unique_ptr<CZuDV> open(CZuIPControlTypes::Get().GetPrimitive(ipcOpenRequest)->CreateDV(0, nullptr, -1));
-    ZuSetMbrInt(open.get(), "Protocol", 17);
-    CZuDV* local = ZuMakeMbr(open.get(), "Local Address");
-    ZuSetMbrInt(local, "Family", 2);
-    const BYTE loopback[4] = {127, 0, 0, 1};
-    ZuSetMbrOctets(local, "IP Address", loopback, 4);
-    ip->TX(m_states, &never, open.get(), nullptr, 0);
+    ASSERT_EQ(OpenLoopbackUDP(ip, m_states), 1);
 
-    auto next = [&](int ms) -> std::unique_ptr<CZuDV> {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            BOOL activity = FALSE, kept = FALSE;
-            if (CZuDV* v = ip->RX(m_states, 0, 0, &activity, &kept)) return std::unique_ptr<CZuDV>(v);
-            CArrayEx<int> fds;
-            ip->GetWaitHandles(m_states, fds);
-            std::vector<pollfd> p;
-            for (int32_t i = 0; i < fds.GetSize(); ++i)
-                p.push_back({fds[i], POLLIN, 0});
-            poll(p.data(), p.size(), 20);
-        } while (std::chrono::steady_clock::now() < end);
-        return nullptr;
-    };
+    auto next = [&](int ms) { return ZuTestNextReceived(*ip, m_states, ms); };
     std::unique_ptr<CZuDV> confirm = next(3000);
     ASSERT_TRUE(confirm);
-    CSockAddr bound;
-    ZuSockAddrFromDV(bound, ZuMbr(confirm.get(), "Local Address"), 17, false, false);
-    const int port = bound.GetPort();
+    const int port = ConfirmedUDPPort(confirm.get());
     ASSERT_GT(port, 0);
 
     const std::vector<std::string> datagrams = {

@@ -6,17 +6,13 @@
 
 #include "engine/queries/Queries.h"
 #include "engine/resolve/Resolve.h"
-#include "transport/fieldtypes/IPControlTypes.h"
-#include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 
 #include "../support/ExternalTool.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <poll.h>
 #include <sstream>
 
 using namespace enginetest;
@@ -24,12 +20,6 @@ using namespace enginetest;
 namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
-
-class CNeverInterrupt : public CZuInterrupter
-{
-public:
-    BOOL CheckInterrupt() override { return FALSE; }
-};
 
 std::vector<int64_t> Numbers(const std::string& line)
 {
@@ -47,35 +37,13 @@ TEST(WireOperands, QueriesAgreeWithPythonOverReceivedBytes)
     CFakeFormula::Install();
     CTestStack& stack = Stack();
     CZuPCO::CTransceiver::CStateMap states;
-    CNeverInterrupt never;
     CIPControlTransceiver* ip = stack.ip;
-    ASSERT_EQ(ip->On(states, nullptr, 1, &never), 1);
-    std::unique_ptr<CZuDV> open(CZuIPControlTypes::Get().GetPrimitive(ipcOpenRequest)->CreateDV(0, nullptr, -1));
-    ZuSetMbrInt(open.get(), "Protocol", 17);
-    CZuDV* local = ZuMakeMbr(open.get(), "Local Address");
-    ZuSetMbrInt(local, "Family", 2);
-    const BYTE loopback[4] = {127, 0, 0, 1};
-    ZuSetMbrOctets(local, "IP Address", loopback, 4);
-    ip->TX(states, &never, open.get(), nullptr, 0);
-    auto next = [&](int ms) -> std::unique_ptr<CZuDV> {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        do {
-            BOOL activity = FALSE, kept = FALSE;
-            if (CZuDV* v = ip->RX(states, 0, 0, &activity, &kept)) return std::unique_ptr<CZuDV>(v);
-            CArrayEx<int> fds;
-            ip->GetWaitHandles(states, fds);
-            std::vector<pollfd> p;
-            for (int32_t i = 0; i < fds.GetSize(); ++i)
-                p.push_back({fds[i], POLLIN, 0});
-            poll(p.data(), p.size(), 20);
-        } while (std::chrono::steady_clock::now() < end);
-        return nullptr;
-    };
+    ASSERT_EQ(OpenLoopbackUDP(ip, states), 1);
+    auto next = [&](int ms) { return ZuTestNextReceived(*ip, states, ms); };
     std::unique_ptr<CZuDV> confirm = next(3000);
     ASSERT_TRUE(confirm);
-    CSockAddr bound;
-    ZuSockAddrFromDV(bound, ZuMbr(confirm.get(), "Local Address"), 17, false, false);
-    ASSERT_GT(bound.GetPort(), 0);
+    const int port = ConfirmedUDPPort(confirm.get());
+    ASSERT_GT(port, 0);
 
     // Python draws the bytes, sends them and prints: len, the octets, then len and the bits of
     // the same bytes read as bits (most significant first).
@@ -92,8 +60,7 @@ TEST(WireOperands, QueriesAgreeWithPythonOverReceivedBytes)
     for (int seed : {1, 2, 3, 4, 5}) {
         SCOPED_TRACE(seed);
         std::string out;
-        ASSERT_EQ(ZuTestRunTool("timeout",
-                                {"10", kPython, "-c", script, std::to_string(bound.GetPort()), std::to_string(seed)},
+        ASSERT_EQ(ZuTestRunTool("timeout", {"10", kPython, "-c", script, std::to_string(port), std::to_string(seed)},
                                 "", out),
                   0);
         std::istringstream lines(out);

@@ -2,19 +2,17 @@
 // and a growing dynamic table, to the header lists that were encoded; index 62 names the newest
 // entry; a negative index ends the walk.
 #include "FieldTestTypes.h"
+#include "HPACKPythonBlocks.h"
 #include "tests/support/ExternalTool.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 using namespace ftest;
 
 namespace {
-
-const char* kPython = "/usr/bin/python3";
 
 struct CHPACKTypes
 {
@@ -104,9 +102,7 @@ bool ParseBlock(const std::vector<int>& b, CHPACKTypes& t, std::vector<std::uniq
 
 TEST(HPACK, PythonBlocksResolveToTheEncodedLists)
 {
-    if (access(kPython, X_OK) != 0) GTEST_SKIP();
-    std::string probe;
-    if (ZuTestRunTool(kPython, {"-c", "import hpack"}, "", probe) != 0) GTEST_SKIP() << "python3-hpack missing";
+    if (const std::string why = HPACKPythonMissing(); !why.empty()) GTEST_SKIP() << why;
     const char* code =
         "import hpack\n"
         "from hpack.table import HeaderTable\n"
@@ -124,9 +120,9 @@ TEST(HPACK, PythonBlocksResolveToTheEncodedLists)
         "  print('B', e.encode(bl, huffman=False).hex())\n"
         "  print('L', len(bl), ' '.join(n+'='+v for n,v in bl))\n";
     std::string out;
-    ASSERT_EQ(ZuTestRunTool(kPython, {"-c", code}, "", out), 0);
+    ASSERT_EQ(ZuTestRunTool(kHPACKPython, {"-c", code}, "", out), 0);
     std::map<int64_t, std::string> statics;
-    std::vector<std::pair<std::vector<int>, std::vector<std::string>>> blocks;
+    HPACKBlocks blocks;
     std::istringstream in(out);
     std::string tag;
     while (in >> tag) {
@@ -135,18 +131,8 @@ TEST(HPACK, PythonBlocksResolveToTheEncodedLists)
             std::string n;
             in >> i >> n;
             statics[i] = n;
-        } else if (tag == "B") {
-            std::string hex;
-            in >> hex;
-            blocks.push_back({FromHex(hex), {}});
         } else {
-            size_t n;
-            in >> n;
-            for (size_t k = 0; k < n; ++k) {
-                std::string h;
-                in >> h;
-                blocks.back().second.push_back(h);
-            }
+            ReadBlockOrList(tag, in, blocks);
         }
     }
     ASSERT_EQ(statics.size(), 61u);
@@ -160,7 +146,7 @@ TEST(HPACK, PythonBlocksResolveToTheEncodedLists)
                         "for i,(n,v) in enumerate(HeaderTable.STATIC_TABLE):\n"
                         "  print(i+1, v.decode() or '-')\n";
     std::string sv;
-    ASSERT_EQ(ZuTestRunTool(kPython, {"-c", code2}, "", sv), 0);
+    ASSERT_EQ(ZuTestRunTool(kHPACKPython, {"-c", code2}, "", sv), 0);
     std::map<int64_t, std::string> staticValues;
     std::istringstream svin(sv);
     int64_t si;
@@ -184,10 +170,7 @@ TEST(HPACK, PythonBlocksResolveToTheEncodedLists)
             std::string got;
             if (idx > 61) {
                 // "name = value" as the display shows it.
-                got = resolved[k].GetString();
-                const size_t eq = got.find(" = ");
-                ASSERT_NE(eq, std::string::npos) << got;
-                got = got.substr(0, eq) + "=" + got.substr(eq + 3);
+                ASSERT_NO_FATAL_FAILURE(PairOfDisplay(resolved[k].GetString(), got));
             } else {
                 CZuDV* n = St(ies[k])->GetSubValByName("Name");
                 CZuDV* v = St(ies[k])->GetSubValByName("Value");

@@ -2,6 +2,7 @@
 // the direction's dynamic table, the display of dynamic references, the current MIME headers
 // with the end-of-stream reset, values in error that do not stop the block, and blocks encoded
 // by python3-hpack (no Huffman) that resolve to the lists encoded.
+#include "HPACKPythonBlocks.h"
 #include "HTTP2TestTypes.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TraceTail.h"
@@ -12,13 +13,10 @@
 
 #include <map>
 #include <sstream>
-#include <unistd.h>
 
 using namespace ftest;
 
 namespace {
-
-const char* kPython = "/usr/bin/python3";
 
 constexpr int kEndStream = 0x01, kEndHeaders = 0x04, kPadded = 0x08;
 
@@ -248,9 +246,7 @@ TEST(HTTP2Headers, LengthWrappedFrameAndItsDeepClone)
 
 TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
 {
-    if (access(kPython, X_OK) != 0) GTEST_SKIP();
-    std::string probe;
-    if (ZuTestRunTool(kPython, {"-c", "import hpack"}, "", probe) != 0) GTEST_SKIP() << "python3-hpack missing";
+    if (const std::string why = HPACKPythonMissing(); !why.empty()) GTEST_SKIP() << why;
     const char* code =
         "import hpack\n"
         "from hpack.table import HeaderTable\n"
@@ -269,9 +265,9 @@ TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
         "  print('B', e.encode(bl, huffman=False).hex())\n"
         "  print('L', len(bl), ' '.join(n+'='+v for n,v in bl))\n";
     std::string out;
-    ASSERT_EQ(ZuTestRunTool(kPython, {"-c", code}, "", out), 0);
+    ASSERT_EQ(ZuTestRunTool(kHPACKPython, {"-c", code}, "", out), 0);
     std::map<int64_t, std::string> staticValues;
-    std::vector<std::pair<Octs, std::vector<std::string>>> blocks;
+    HPACKBlocks blocks;
     std::istringstream in(out);
     std::string tag;
     while (in >> tag) {
@@ -282,18 +278,8 @@ TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
             ASSERT_EQ(n, kStaticNames[i - 1]);
             std::replace(val.begin(), val.end(), '_', ' ');
             staticValues[i] = val == "-" ? "" : val;
-        } else if (tag == "B") {
-            std::string hex;
-            in >> hex;
-            blocks.push_back({FromHex(hex), {}});
         } else {
-            size_t n;
-            in >> n;
-            for (size_t k = 0; k < n; ++k) {
-                std::string h;
-                in >> h;
-                blocks.back().second.push_back(h);
-            }
+            ReadBlockOrList(tag, in, blocks);
         }
     }
     ASSERT_EQ(staticValues.size(), 61u);
@@ -318,10 +304,7 @@ TEST(HTTP2Headers, PythonBlocksInHeadersFramesResolveToTheEncodedLists)
             const int64_t idx = GetInt(ies[k], "Index");
             std::string got;
             if (idx > 61) {
-                got = Resolved(ies[k]).GetString();
-                const size_t eq = got.find(" = ");
-                ASSERT_NE(eq, std::string::npos) << got;
-                got = got.substr(0, eq) + "=" + got.substr(eq + 3);
+                ASSERT_NO_FATAL_FAILURE(PairOfDisplay(Resolved(ies[k]).GetString(), got));
             } else {
                 CZuDV* nm = St(ies[k])->GetSubValByName("Name");
                 CZuDV* vl = St(ies[k])->GetSubValByName("Value");

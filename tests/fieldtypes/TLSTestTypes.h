@@ -9,7 +9,42 @@
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
 
+#include <initializer_list>
+
 namespace ftest {
+
+// The members of TLS records in a test type set t: the header, the ciphered data (t.rest), the
+// cipher parameters and the clear data; application data also gets the encapsulated content type
+// and the "Alert" it may hold.
+template <class Types> void AddRecordMembers(Types& t, std::initializer_list<CTLSPDU*> records)
+{
+    for (CTLSPDU* r : records) {
+        Types::Add(*r, "Content Type", t.u8);
+        Types::Add(*r, "Version", t.u16);
+        Types::Add(*r, "Length", t.u16);
+        r->SetLastMemberAsLen(nullptr);
+        Types::Add(*r, "Data (ciphered)", t.rest);
+        r->SetLenRangeByNames("Data (ciphered)", "Data (ciphered)");
+        Types::Add(*r, "Cipher parameters", t.octets, TRUE);
+        Types::Add(*r, "Data (clear)", t.octets, TRUE);
+        r->SetEncodedMbrCount(4);
+    }
+    Types::Add(t.appData, "Content type (encapsulated)", t.u8, TRUE);
+    Types::Add(t.alertBody, "Level", t.u8);
+    Types::Add(t.alertBody, "Description", t.u8);
+    t.appData.AddCondMbrIfVal(CZuIdentified("Alert"), &t.alertBody, "Content type (encapsulated)", 21, nullptr);
+}
+
+// The connection members that steer TLS 1.3 protection: the handshake switches and the secrets.
+template <class Types> void AddSecretMembers(Types& t)
+{
+    Types::Add(t.conn, "Client Treat App Data As Handshake", t.boolean, TRUE);
+    Types::Add(t.conn, "Server Treat App Data As Handshake", t.boolean, TRUE);
+    Types::Add(t.conn, "Change Cipher Spec received", t.boolean, TRUE);
+    for (const char* n : {"Client Handshake Secret", "Server Handshake Secret", "Client Traffic Secret",
+                          "Server Traffic Secret", "Client Early Traffic Secret"})
+        Types::Add(t.conn, n, t.octets, TRUE);
+}
 
 struct CTLSTestTypes
 {
@@ -44,21 +79,7 @@ struct CTLSTestTypes
 
     CTLSTestTypes()
     {
-        for (CTLSPDU* r : {&ccs, &alert, &handshake, &appData}) {
-            Add(*r, "Content Type", u8);
-            Add(*r, "Version", u16);
-            Add(*r, "Length", u16);
-            r->SetLastMemberAsLen(nullptr);
-            Add(*r, "Data (ciphered)", rest);
-            r->SetLenRangeByNames("Data (ciphered)", "Data (ciphered)");
-            Add(*r, "Cipher parameters", octets, TRUE);
-            Add(*r, "Data (clear)", octets, TRUE);
-            r->SetEncodedMbrCount(4);
-        }
-        Add(appData, "Content type (encapsulated)", u8, TRUE);
-        Add(alertBody, "Level", u8);
-        Add(alertBody, "Description", u8);
-        appData.AddCondMbrIfVal(CZuIdentified("Alert"), &alertBody, "Content type (encapsulated)", 21, nullptr);
+        AddRecordMembers(*this, {&ccs, &alert, &handshake, &appData});
         for (const char* n : {"Decompressed", "Compressed", "Decrypted", "Encrypted"})
             Add(histElem, n, octets, TRUE);
         Add(conn, "Version", u16, TRUE);
@@ -77,12 +98,7 @@ struct CTLSTestTypes
         Add(conn, "Server Secret", octets, TRUE);
         Add(conn, "Client DCID", octets, TRUE);
         Add(conn, "Server DCID", octets, TRUE);
-        Add(conn, "Client Treat App Data As Handshake", boolean, TRUE);
-        Add(conn, "Server Treat App Data As Handshake", boolean, TRUE);
-        Add(conn, "Change Cipher Spec received", boolean, TRUE);
-        for (const char* n : {"Client Handshake Secret", "Server Handshake Secret", "Client Traffic Secret",
-                              "Server Traffic Secret", "Client Early Traffic Secret"})
-            Add(conn, n, octets, TRUE);
+        AddSecretMembers(*this);
         Add(group, "Connections", conns);
 
         CZuPCO* pco =

@@ -2,6 +2,7 @@
 // transformers of the test protocol set: every SDU lies where tshark places the next layer, and
 // the TCP flags event set reports exactly the flags that tshark shows.
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
+#include "tests/stack/support/StackTestData.h"
 #include "tests/stack/support/TestProtocolSet.h"
 #include "tests/support/ExternalTool.h"
 
@@ -14,13 +15,6 @@
 using namespace stacktest;
 
 namespace {
-
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
 
 struct CProto
 {
@@ -35,15 +29,6 @@ struct CPdmlPacket
     std::vector<std::string> protoOrder;
 };
 
-std::string Attr(const std::string& line, const char* name)
-{
-    const std::string key = std::string(" ") + name + "=\"";
-    const size_t at = line.find(key);
-    if (at == std::string::npos) return std::string();
-    const size_t from = at + key.size();
-    return line.substr(from, line.find('"', from) - from);
-}
-
 std::vector<CPdmlPacket> ParsePdml(const std::string& xml)
 {
     std::vector<CPdmlPacket> packets;
@@ -56,15 +41,15 @@ std::vector<CPdmlPacket> ParsePdml(const std::string& xml)
         if (line.find("<packet>") != std::string::npos) {
             packets.emplace_back();
         } else if (!packets.empty() && line.find("<proto ") != std::string::npos) {
-            const std::string name = Attr(line, "name");
+            const std::string name = PdmlAttr(line, "name");
             if (!packets.back().protos.count(name)) {
                 packets.back().protos[name] =
-                    CProto{std::atoi(Attr(line, "pos").c_str()), std::atoi(Attr(line, "size").c_str())};
+                    CProto{std::atoi(PdmlAttr(line, "pos").c_str()), std::atoi(PdmlAttr(line, "size").c_str())};
                 packets.back().protoOrder.push_back(name);
             }
         } else if (!packets.empty() && line.find("<field ") != std::string::npos) {
-            const std::string name = Attr(line, "name");
-            if (!packets.back().fields.count(name)) packets.back().fields[name] = Attr(line, "show");
+            const std::string name = PdmlAttr(line, "name");
+            if (!packets.back().fields.count(name)) packets.back().fields[name] = PdmlAttr(line, "show");
         }
     }
     return packets;
@@ -98,7 +83,7 @@ protected:
     void SetUp() override
     {
         ZU_REQUIRE_TOOL("tshark");
-        pcap = DataDir() + "/stack-frames.pcap";
+        pcap = StackTestDataDir() + "/stack-frames.pcap";
         frames = iptypes::ReadPcap(pcap);
         ASSERT_GE(frames.size(), 40u);
         std::string xml;

@@ -1,7 +1,6 @@
 #include "ControlFixture.h"
+#include "TransceiverWait.h"
 
-#include <chrono>
-#include <poll.h>
 #include <thread>
 
 namespace {
@@ -91,27 +90,7 @@ std::string ControlTest::SendError(CZuDV* v)
 
 DVPtr ControlTest::Next(int ms, DWORD flags)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    do {
-        BOOL activity = FALSE, kept = FALSE;
-        CZuDV* v = m_ip->RX(m_states, 0, flags, &activity, &kept);
-        if (v) {
-            if (kept) {
-                // The reused value stays the transceiver's: hand out a copy.
-                DVPtr copy(v->GetDTD()->CreateDV(0, nullptr, -1));
-                copy->Assign(v);
-                return copy;
-            }
-            return DVPtr(v);
-        }
-        CArrayEx<int> fds;
-        m_ip->GetWaitHandles(m_states, fds);
-        std::vector<pollfd> p;
-        for (int32_t i = 0; i < fds.GetSize(); ++i)
-            p.push_back({fds[i], POLLIN, 0});
-        poll(p.data(), p.size(), 20);
-    } while (std::chrono::steady_clock::now() < end);
-    return nullptr;
+    return ZuTestNextReceived(*m_ip, m_states, ms, flags);
 }
 
 DVPtr ControlTest::Expect(int32_t position, int ms)

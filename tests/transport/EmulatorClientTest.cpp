@@ -14,11 +14,6 @@
 
 namespace {
 
-#define START_FAKE(fake, ...)                                                                                          \
-    do {                                                                                                               \
-        if (!(fake).Start({__VA_ARGS__})) GTEST_SKIP() << "the fake emulator (/usr/bin/python3) did not start";        \
-    } while (0)
-
 using CStateMap = CZuPCO::CTransceiver::CStateMap;
 
 constexpr uint64_t kLinks = (1ULL << 36) | (1ULL << 5) | (1ULL << 34);

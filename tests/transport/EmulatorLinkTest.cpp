@@ -11,11 +11,6 @@
 
 namespace {
 
-#define START_FAKE(fake, ...)                                                                                          \
-    do {                                                                                                               \
-        if (!(fake).Start({__VA_ARGS__})) GTEST_SKIP() << "the fake emulator (/usr/bin/python3) did not start";        \
-    } while (0)
-
 // Opens a control link and takes the control answer.
 void OpenControl(CAtZuDataIface& iface, CFakeEmulator& fake)
 {

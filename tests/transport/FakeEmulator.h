@@ -36,3 +36,9 @@ private:
     int m_port = 0;
     int m_commands = 0;
 };
+
+// Starts the fake emulator with the arguments given; skips the test when it does not start.
+#define START_FAKE(fake, ...)                                                                                          \
+    do {                                                                                                               \
+        if (!(fake).Start({__VA_ARGS__})) GTEST_SKIP() << "the fake emulator (/usr/bin/python3) did not start";        \
+    } while (0)

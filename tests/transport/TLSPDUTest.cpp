@@ -13,6 +13,7 @@
 #include "../support/TraceTail.h"
 #include "CipherTestUtil.h"
 #include "tests/fieldtypes/FieldTestTypes.h"
+#include "tests/fieldtypes/TLSTestTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@ using ctest::ToHex;
 using namespace ftest;
 
 namespace {
-
-Bytes OctetsOf(CZuDV* v, const char* name)
-{
-    auto* s = dynamic_cast<CZuBitString*>(St(v)->GetSubValByName(name));
-    return s ? Bytes(s->GetData(), s->GetData() + s->GetLengthInBytes()) : Bytes();
-}
-
-void SetBytes(CZuDV* v, const char* name, const Bytes& b)
-{
-    SetOctets(v, name, std::vector<int>(b.begin(), b.end()));
-}
 
 bool Has(CZuDV* v, const char* name)
 {
@@ -81,21 +71,7 @@ struct CTypes
         Add(tcp, "Destination Port", u16);
         for (CZuDTDStruct* e : {&eapReq, &eapResp})
             Add(*e, "Identifier", u8);
-        for (CTLSPDU* r : {&ccs, &handshake, &appData}) {
-            Add(*r, "Content Type", u8);
-            Add(*r, "Version", u16);
-            Add(*r, "Length", u16);
-            r->SetLastMemberAsLen(nullptr);
-            Add(*r, "Data (ciphered)", rest);
-            r->SetLenRangeByNames("Data (ciphered)", "Data (ciphered)");
-            Add(*r, "Cipher parameters", octets, TRUE);
-            Add(*r, "Data (clear)", octets, TRUE);
-            r->SetEncodedMbrCount(4);
-        }
-        Add(appData, "Content type (encapsulated)", u8, TRUE);
-        Add(alertBody, "Level", u8);
-        Add(alertBody, "Description", u8);
-        appData.AddCondMbrIfVal(CZuIdentified("Alert"), &alertBody, "Content type (encapsulated)", 21, nullptr);
+        AddRecordMembers(*this, {&ccs, &handshake, &appData});
 
         Add(random, "GMT Unix Time", u32);
         Add(random, "Random Bytes", randomBytes);
@@ -130,12 +106,7 @@ struct CTypes
         Add(conn, "Server Write Sequence Number", s64, TRUE);
         Add(conn, "Client Write History", hist, TRUE);
         Add(conn, "Server Write History", hist, TRUE);
-        Add(conn, "Client Treat App Data As Handshake", boolean, TRUE);
-        Add(conn, "Server Treat App Data As Handshake", boolean, TRUE);
-        Add(conn, "Change Cipher Spec received", boolean, TRUE);
-        for (const char* n : {"Client Handshake Secret", "Server Handshake Secret", "Client Traffic Secret",
-                              "Server Traffic Secret", "Client Early Traffic Secret"})
-            Add(conn, n, octets, TRUE);
+        AddSecretMembers(*this);
         Add(key, "Client Random", octets, TRUE);
         Add(key, "RSA", u8, TRUE);
         for (const char* n : {"Master Key", "Encrypted Premaster Key", "Premaster Key", "Client Handshake Secret",

@@ -38,6 +38,13 @@ void WaitFor(int fd, int32_t waitMs)
 
 } // namespace
 
+int32_t ZuAtZuRemainingMs(int32_t timeoutMs, DWORD start)
+{
+    if (timeoutMs <= 0) return timeoutMs;
+    const DWORD used = ZuGetTickCount() - start;
+    return used >= static_cast<DWORD>(timeoutMs) ? 0 : timeoutMs - static_cast<int32_t>(used);
+}
+
 CAtZuDataIfaceClient::CAtZuDataIfaceClient(const CSockAddr& address, uint64_t wantedLinks)
     : m_address(address), m_qwWantedLinks(wantedLinks)
 {
@@ -99,11 +106,7 @@ int32_t CAtZuDataIfaceClient::CheckError(char* text, int32_t& textLength, int32_
     const DWORD start = ZuGetTickCount();
     std::unique_ptr<CAtZuEvent> event(new CAtZuEvent);
     for (;;) {
-        int32_t remaining = timeoutMs;
-        if (timeoutMs > 0) {
-            const DWORD used = ZuGetTickCount() - start;
-            remaining = used >= static_cast<DWORD>(timeoutMs) ? 0 : timeoutMs - static_cast<int32_t>(used);
-        }
+        const int32_t remaining = ZuAtZuRemainingMs(timeoutMs, start);
         if (Control.ReceiveEvent(*event, remaining, interrupter, 0, TRUE)) {
             ++events;
             if (event->type == CAtZuEvent::etError) {

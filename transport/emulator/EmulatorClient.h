@@ -14,6 +14,10 @@
 
 #include <atomic>
 
+// What is left of a wait of timeoutMs milliseconds begun at the tick count start (0 once spent);
+// a timeout of 0 or below is answered as given.
+int32_t ZuAtZuRemainingMs(int32_t timeoutMs, DWORD start);
+
 class CAtZuDataIfaceClient : public CAtZuDataIface, public CAutoDeletable
 {
 public:

@@ -157,11 +157,7 @@ CZuDV* CAtZuTransceiverBase::RX(CStateMap& states, int32_t timeoutMs, CZuInterru
     const DWORD start = ZuGetTickCount();
     std::unique_ptr<CAtZuEvent> event(new CAtZuEvent);
     for (;;) {
-        int32_t remaining = timeoutMs;
-        if (timeoutMs > 0) {
-            const DWORD used = ZuGetTickCount() - start;
-            remaining = used >= static_cast<DWORD>(timeoutMs) ? 0 : timeoutMs - static_cast<int32_t>(used);
-        }
+        const int32_t remaining = ZuAtZuRemainingMs(timeoutMs, start);
         if (m_pClient->Receive(index, *event, remaining, interrupter, FALSE)) {
             if (gotData) *gotData = TRUE;
             const uint32_t held = std::min<uint32_t>(event->data_length, kAtZuEventDataMax);

@@ -37,6 +37,17 @@ void* NullCipherHandle()
     return &s_null;
 }
 
+// Closes a record cipher handle (all but the NULL cipher's) at the end of its scope.
+template <class Api> struct CCipherCloser
+{
+    const Api& a;
+    gcry_cipher_hd_t h;
+    ~CCipherCloser()
+    {
+        if (h != NullCipherHandle()) a.cipher_close(h);
+    }
+};
+
 const BYTE* Ptr(const CZuOctetString& s)
 {
     return s.GetData();
@@ -176,15 +187,14 @@ size_t CGcryptSSLCipher::HashLength(int32_t hash) const
     return m_pApi->md_get_algo_dlen(hash);
 }
 
-bool CGcryptSSLCipher::Hmac(int32_t hash, const BYTE* key, size_t keyLen,
-                            const std::vector<std::pair<const BYTE*, size_t>>& parts, BYTE* out) const
+void* CGcryptSSLCipher::OpenHmac(int32_t hash, const BYTE* key, size_t keyLen) const
 {
     const CApi& a = *m_pApi;
     gcry_md_hd_t h = nullptr;
     gcry_error_t e = a.md_open(&h, hash, GCRY_MD_FLAG_HMAC);
     if (e != 0) {
         ZuTrace("WARNING: gcry_md_open()=%d", static_cast<int>(e));
-        return false;
+        return nullptr;
     }
     // An empty key (the export IV block) is one zero octet of HMAC padding: the same HMAC.
     static const BYTE kZero = 0;
@@ -192,8 +202,17 @@ bool CGcryptSSLCipher::Hmac(int32_t hash, const BYTE* key, size_t keyLen,
     if (e != 0) {
         ZuTrace("WARNING: gcry_md_setkey()=%d", static_cast<int>(e));
         a.md_close(h);
-        return false;
+        return nullptr;
     }
+    return h;
+}
+
+bool CGcryptSSLCipher::Hmac(int32_t hash, const BYTE* key, size_t keyLen,
+                            const std::vector<std::pair<const BYTE*, size_t>>& parts, BYTE* out) const
+{
+    const CApi& a = *m_pApi;
+    auto h = static_cast<gcry_md_hd_t>(OpenHmac(hash, key, keyLen));
+    if (h == nullptr) return false;
     for (const auto& p : parts)
         if (p.second) a.md_write(h, p.first, p.second);
     const unsigned char* r = a.md_read(h, hash);
@@ -211,19 +230,8 @@ bool CGcryptSSLCipher::PHash(const BYTE* secret, size_t secretLen, const BYTE* s
     if (hl == 0 || hl > kMaxHashLen) return false;
     // One keyed HMAC handle for the whole output: reset between the HMACs keeps the key.
     const CApi& a = *m_pApi;
-    gcry_md_hd_t h = nullptr;
-    gcry_error_t e = a.md_open(&h, hash, GCRY_MD_FLAG_HMAC);
-    if (e != 0) {
-        ZuTrace("WARNING: gcry_md_open()=%d", static_cast<int>(e));
-        return false;
-    }
-    static const BYTE kZero = 0;
-    e = a.md_setkey(h, secretLen ? secret : &kZero, secretLen ? secretLen : 1);
-    if (e != 0) {
-        ZuTrace("WARNING: gcry_md_setkey()=%d", static_cast<int>(e));
-        a.md_close(h);
-        return false;
-    }
+    auto h = static_cast<gcry_md_hd_t>(OpenHmac(hash, secret, secretLen));
+    if (h == nullptr) return false;
     const auto hmac = [&](const BYTE* p1, size_t n1, const BYTE* p2, size_t n2, BYTE* dst) {
         a.md_reset(h);
         if (n1) a.md_write(h, p1, n1);
@@ -485,15 +493,7 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, dataLen, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    struct CClose
-    {
-        const CApi& a;
-        gcry_cipher_hd_t h;
-        ~CClose()
-        {
-            if (h != NullCipherHandle()) a.cipher_close(h);
-        }
-    } closer{a, h};
+    CCipherCloser closer{a, h};
 
     if (aead && aad && aadLen) {
         const gcry_error_t e = a.cipher_authenticate(h, aad, aadLen);
@@ -572,15 +572,7 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, len, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    struct CClose
-    {
-        const CApi& a;
-        gcry_cipher_hd_t h;
-        ~CClose()
-        {
-            if (h != NullCipherHandle()) a.cipher_close(h);
-        }
-    } closer{a, h};
+    CCipherCloser closer{a, h};
 
     // The plaintext with MAC and padding (AEAD: the plaintext itself, not copied).
     std::vector<BYTE> body;
@@ -649,19 +641,8 @@ int CGcryptSSLCipher::HKDFExpand(int32_t hash, const BYTE* key, size_t keyLen, c
     if (hl < 1 || hl > 48 || outLen == 0 || outLen > 255 * hl) return -1;
     // One keyed HMAC handle for every block: reset between the blocks keeps the key.
     const CApi& a = *m_pApi;
-    gcry_md_hd_t h = nullptr;
-    gcry_error_t e = a.md_open(&h, hash, GCRY_MD_FLAG_HMAC);
-    if (e != 0) {
-        ZuTrace("WARNING: gcry_md_open()=%d", static_cast<int>(e));
-        return -1;
-    }
-    static const BYTE kZero = 0;
-    e = a.md_setkey(h, keyLen ? key : &kZero, keyLen ? keyLen : 1);
-    if (e != 0) {
-        ZuTrace("WARNING: gcry_md_setkey()=%d", static_cast<int>(e));
-        a.md_close(h);
-        return -1;
-    }
+    auto h = static_cast<gcry_md_hd_t>(OpenHmac(hash, key, keyLen));
+    if (h == nullptr) return -1;
     BYTE t[kMaxHashLen];
     size_t tLen = 0;
     int rc = 0;
@@ -751,11 +732,10 @@ void MakeNonce(const BYTE* iv, uint64_t seq, BYTE nonce[12])
 }
 } // namespace
 
-BOOL CGcryptSSLCipher::DecryptAEAD(CTLS13CipherState& state, const BYTE* iv, uint64_t seq, const BYTE* aad,
-                                   size_t aadLen, BYTE* data, size_t len, const BYTE* tag, BOOL* tagFailed) const
+void* CGcryptSSLCipher::StartAEAD(CTLS13CipherState& state, const BYTE* iv, uint64_t seq, const BYTE* aad,
+                                  size_t aadLen) const
 {
-    if (tagFailed) *tagFailed = 0;
-    if (!m_pModule || !state.pPayloadCipher) return 0;
+    if (!m_pModule || !state.pPayloadCipher) return nullptr;
     const CApi& a = *m_pApi;
     gcry_cipher_hd_t h = static_cast<CHandle*>(state.pPayloadCipher.get())->hd;
     a.cipher_ctl(h, GCRYCTL_RESET, nullptr, 0);
@@ -764,12 +744,23 @@ BOOL CGcryptSSLCipher::DecryptAEAD(CTLS13CipherState& state, const BYTE* iv, uin
     gcry_error_t e = a.cipher_setiv(h, nonce, 12);
     if (e != 0) {
         ZuTrace("WARNING: gcry_cipher_setiv()=%d", static_cast<int>(e));
-        return 0;
+        return nullptr;
     }
     if (aadLen && (e = a.cipher_authenticate(h, aad, aadLen)) != 0) {
         ZuTrace("WARNING: gcry_cipher_authenticate()=%d", static_cast<int>(e));
-        return 0;
+        return nullptr;
     }
+    return h;
+}
+
+BOOL CGcryptSSLCipher::DecryptAEAD(CTLS13CipherState& state, const BYTE* iv, uint64_t seq, const BYTE* aad,
+                                   size_t aadLen, BYTE* data, size_t len, const BYTE* tag, BOOL* tagFailed) const
+{
+    if (tagFailed) *tagFailed = 0;
+    auto h = static_cast<gcry_cipher_hd_t>(StartAEAD(state, iv, seq, aad, aadLen));
+    if (h == nullptr) return 0;
+    const CApi& a = *m_pApi;
+    gcry_error_t e = 0;
     if (len && (e = a.cipher_decrypt(h, data, len, nullptr, 0)) != 0) {
         ZuTrace("WARNING: gcry_cipher_decrypt()=%d", static_cast<int>(e));
         return 0;
@@ -785,21 +776,10 @@ BOOL CGcryptSSLCipher::DecryptAEAD(CTLS13CipherState& state, const BYTE* iv, uin
 BOOL CGcryptSSLCipher::EncryptAEAD(CTLS13CipherState& state, const BYTE* iv, uint64_t seq, const BYTE* aad,
                                    size_t aadLen, BYTE* data, size_t len, BYTE* tag) const
 {
-    if (!m_pModule || !state.pPayloadCipher) return 0;
+    auto h = static_cast<gcry_cipher_hd_t>(StartAEAD(state, iv, seq, aad, aadLen));
+    if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    gcry_cipher_hd_t h = static_cast<CHandle*>(state.pPayloadCipher.get())->hd;
-    a.cipher_ctl(h, GCRYCTL_RESET, nullptr, 0);
-    BYTE nonce[12];
-    MakeNonce(iv, seq, nonce);
-    gcry_error_t e = a.cipher_setiv(h, nonce, 12);
-    if (e != 0) {
-        ZuTrace("WARNING: gcry_cipher_setiv()=%d", static_cast<int>(e));
-        return 0;
-    }
-    if (aadLen && (e = a.cipher_authenticate(h, aad, aadLen)) != 0) {
-        ZuTrace("WARNING: gcry_cipher_authenticate()=%d", static_cast<int>(e));
-        return 0;
-    }
+    gcry_error_t e = 0;
     if (len && (e = a.cipher_encrypt(h, data, len, nullptr, 0)) != 0) {
         ZuTrace("WARNING: gcry_cipher_encrypt()=%d", static_cast<int>(e));
         return 0;

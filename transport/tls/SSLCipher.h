@@ -149,6 +149,12 @@ private:
                 const CZuOctetString& s1, const CZuOctetString& s2, BYTE* out, size_t outLen) const;
     void* OpenKeyed(int32_t cipher, int32_t mode, const BYTE* key, size_t keyLen) const;
     void CloseHandle(void* h) const;
+    // The payload handle of state, reset and loaded with the record nonce and additional data; null
+    // when no payload cipher is set up or libgcrypt refuses the nonce or data.
+    // An HMAC handle of the hash keyed with key (an empty key is one zero octet of HMAC padding:
+    // the same HMAC); null when libgcrypt refuses.
+    void* OpenHmac(int32_t hash, const BYTE* key, size_t keyLen) const;
+    void* StartAEAD(CTLS13CipherState& state, const BYTE* iv, uint64_t seq, const BYTE* aad, size_t aadLen) const;
 
     void* m_pModule = nullptr;
     bool m_bInitDone = false;

@@ -8,23 +8,14 @@
 #include "stack/registry/DataTypeRef.h"
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/net/ValueAccess.h"
+#include "transport/tls/TLSValueNumbers.h"
 
 using fieldtypes::CTLSConnView;
 using fieldtypes::FindSubVal;
 using fieldtypes::MbrCreationFlags;
+using tlsvalues::IntOr;
 
 namespace {
-
-// The number of an integer or boolean value; def when the value is absent or undefined.
-int64_t IntOr(const CZuDV* v, int64_t def = 0)
-{
-    if (v == nullptr) return def;
-    try {
-        return ZuIntOf(v);
-    } catch (const CExceptionEx&) {
-        return def;
-    }
-}
 
 const CZuDTD* RegisteredType(const char* pco, const char* type)
 {

@@ -9,6 +9,7 @@
 #include "stack/registry/DataTypeRegistry.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/tls/TLSConnections.h"
+#include "transport/tls/TLSValueNumbers.h"
 
 #include <sys/random.h>
 
@@ -19,19 +20,9 @@ using fieldtypes::CTLSConnView;
 using fieldtypes::FindSubVal;
 using fieldtypes::MbrCreationFlags;
 using fieldtypes::SecureWipe;
+using tlsvalues::IntOr;
 
 namespace {
-
-// The number of an integer or boolean value; def when the value is absent or undefined.
-int64_t IntOr(const CZuDV* v, int64_t def = 0)
-{
-    if (v == nullptr) return def;
-    try {
-        return ZuIntOf(v);
-    } catch (const CExceptionEx&) {
-        return def;
-    }
-}
 
 constexpr size_t kTagLen = 16;
 
@@ -414,12 +405,7 @@ bool CTLSRecordBodies::Protect(const CTLSPDU& dtd, CZuDVStructured* rec, bool is
     CWipedBytes secret;
     CTLSKeyMaterial keys;
     if (tls13) {
-        const bool hs =
-            isHandshake ||
-            c.Int(byClient ? "Client Treat App Data As Handshake" : "Server Treat App Data As Handshake", 0);
-        const char* name = hs ? (byClient ? "Client Handshake Secret" : "Server Handshake Secret")
-                              : (byClient ? "Client Traffic Secret" : "Server Traffic Secret");
-        const CZuBitString* s = c.Octets(name);
+        const CZuBitString* s = c.Octets(c.RecordSecretName(isHandshake));
         const size_t len = s ? s->GetLengthInBytes() : 0;
         if (len != 32 && len != 48 && len != 64) {
             ZuTrace("WARNING: invalid secr len %d", static_cast<int>(len));
@@ -427,17 +413,7 @@ bool CTLSRecordBodies::Protect(const CTLSPDU& dtd, CZuDVStructured* rec, bool is
         }
         secret.v.assign(s->GetData(), s->GetData() + len);
     } else {
-        struct
-        {
-            const char* name;
-            CZuOctetString* dst;
-        } const copies[] = {{"Client Random", &keys.clientRandom},
-                            {"Server Random", &keys.serverRandom},
-                            {"Encrypted Premaster Key", &keys.encPremasterKey},
-                            {"Premaster Key", &keys.premasterKey},
-                            {"Master Key", &keys.masterKey}};
-        for (const auto& cp : copies)
-            if (const CZuBitString* s = c.Octets(cp.name)) *cp.dst = *s;
+        c.CopyKeyMaterial(keys);
     }
     if (!c.Has("Cipher Suite")) {
         ZuTrace("WARNING: CTLSPDU::EncodeValSpecific(), unspecified cipher suite");

@@ -4,6 +4,7 @@
 // showname), the summary's chain of PCOs is frame.protocols, and the stored value record of each
 // frame's bottom PDU carries exactly the bytes tshark -x prints.
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
+#include "tests/stack/support/StackTestData.h"
 #include "tests/stack/support/TestProtocolSet.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/ExternalTool.h"
@@ -18,13 +19,6 @@ using namespace stacktest;
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../data";
-}
-
 struct CPdmlField
 {
     int pos = -1;
@@ -33,15 +27,6 @@ struct CPdmlField
 };
 
 using CPdmlPacket = std::map<std::string, CPdmlField>; // first occurrence of each field
-
-std::string Attr(const std::string& line, const char* name)
-{
-    const std::string key = std::string(" ") + name + "=\"";
-    const size_t at = line.find(key);
-    if (at == std::string::npos) return std::string();
-    const size_t from = at + key.size();
-    return line.substr(from, line.find('"', from) - from);
-}
 
 std::string PatternOf(const std::string& showname)
 {
@@ -68,11 +53,12 @@ std::vector<CPdmlPacket> ReadPdml(const std::string& pcap, std::vector<std::stri
             packets.emplace_back();
             protocols.emplace_back();
         } else if (!packets.empty() && line.find("<field ") != std::string::npos) {
-            const std::string name = Attr(line, "name");
-            if (name == "frame.protocols") protocols.back() = Attr(line, "show");
+            const std::string name = PdmlAttr(line, "name");
+            if (name == "frame.protocols") protocols.back() = PdmlAttr(line, "show");
             if (packets.back().count(name)) continue;
-            packets.back()[name] = CPdmlField{std::atoi(Attr(line, "pos").c_str()),
-                                              std::atoi(Attr(line, "size").c_str()), PatternOf(Attr(line, "showname"))};
+            packets.back()[name] =
+                CPdmlField{std::atoi(PdmlAttr(line, "pos").c_str()), std::atoi(PdmlAttr(line, "size").c_str()),
+                           PatternOf(PdmlAttr(line, "showname"))};
         }
     }
     return packets;
@@ -211,7 +197,7 @@ class CaptureVsTshark : public ::testing::TestWithParam<const char*>
 TEST_P(CaptureVsTshark, RowsSummaryAndStoredBits)
 {
     ZU_REQUIRE_TOOL("tshark");
-    const std::string pcap = DataDir() + "/" + GetParam();
+    const std::string pcap = StackTestDataDir() + "/" + GetParam();
     const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(pcap);
     std::vector<std::string> protocols;
     const std::vector<CPdmlPacket> pdml = ReadPdml(pcap, protocols);

@@ -4,6 +4,7 @@
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "tests/stack/support/GraphRegistry.h"
 #include "tests/stack/support/PcoBuilder.h"
+#include "tests/stack/support/StackTestData.h"
 #include "tests/stack/support/TestProtocolSet.h"
 
 #include <gtest/gtest.h>
@@ -65,13 +66,6 @@ TEST(DecodeFlags, FromCaptureFlags)
     EXPECT_EQ(ZuCaptureDecodeFlags(0x100 | 0x40 | 0x10000), 0x7u);
 }
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../data";
-}
-
 class DecodeMessage : public ::testing::Test
 {
 protected:
@@ -79,7 +73,7 @@ protected:
     {
         reg.Finish(0);
         ZuSetCurrentRegistry(&reg);
-        frames = iptypes::ReadPcap(DataDir() + "/stack-frames.pcap");
+        frames = iptypes::ReadPcap(StackTestDataDir() + "/stack-frames.pcap");
         ASSERT_FALSE(frames.empty());
     }
     void TearDown() override { ZuSetCurrentRegistry(nullptr); }

@@ -5,6 +5,7 @@
 #include "stack/stack.h"
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "tests/stack/support/PcoBuilder.h"
+#include "tests/stack/support/StackTestData.h"
 #include "tests/stack/support/TestProtocolSet.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/TraceTail.h"
@@ -324,13 +325,6 @@ TEST_F(StoredSplit, TracesNeverShowMemberValues)
     }
 }
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../data";
-}
-
 // Every node's PCO and the encoding of its value, in pre-order.
 void Shape(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, std::vector<std::string>& out)
 {
@@ -345,7 +339,7 @@ void Shape(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, std::vector<std::stri
 
 TEST(StoredReplay, ReplayFromBlobsGivesTheLiveTrees)
 {
-    const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(DataDir() + "/decode-frames.pcap");
+    const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(StackTestDataDir() + "/decode-frames.pcap");
     ASSERT_FALSE(frames.empty());
     CZuDataTypeRegistry reg{1, 0};
     CTestProtocolSet set(reg, CTestProtocolSet::kDnsOverTcp);

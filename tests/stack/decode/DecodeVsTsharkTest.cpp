@@ -3,6 +3,7 @@
 // protocol set: per frame the chain of PCOs is tshark's frame.protocols and every header field
 // of every layer equals the field tshark -T json shows.
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
+#include "tests/stack/support/StackTestData.h"
 #include "tests/stack/support/TestProtocolSet.h"
 #include "tests/support/ExternalTool.h"
 
@@ -21,13 +22,6 @@ using namespace stacktest;
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../data";
-}
-
 struct CLayer
 {
     std::string name;
@@ -43,7 +37,8 @@ struct CFrame
 std::vector<CFrame> ReadTshark(const std::string& pcap)
 {
     std::string out;
-    EXPECT_EQ(ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tshark_layers.py", pcap}, std::string(), out), 0);
+    EXPECT_EQ(ZuTestRunTool("/usr/bin/python3", {StackTestDataDir() + "/tshark_layers.py", pcap}, std::string(), out),
+              0);
     std::vector<CFrame> frames;
     std::istringstream in(out);
     std::string line;
@@ -232,7 +227,7 @@ TEST_P(DecodeVsTshark, ChainsAndHeaderFieldsAreTsharks)
 {
     ZU_REQUIRE_TOOL("tshark");
     ZU_REQUIRE_TOOL("/usr/bin/python3");
-    const std::string pcap = DataDir() + "/" + GetParam();
+    const std::string pcap = StackTestDataDir() + "/" + GetParam();
     const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(pcap);
     const std::vector<CFrame> theirs = ReadTshark(pcap);
     ASSERT_EQ(frames.size(), theirs.size());

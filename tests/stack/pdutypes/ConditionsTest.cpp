@@ -4,6 +4,7 @@
 #include "stack/pdutypes/RegTypeConds.h"
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "tests/stack/support/SendFixture.h"
+#include "tests/stack/support/StackTestData.h"
 #include "tests/support/ExternalTool.h"
 
 #include <gtest/gtest.h>
@@ -113,13 +114,6 @@ TEST_F(Conditions, Edits)
     EXPECT_TRUE(c[4].path.IsEmpty());
 }
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/', here.rfind('/') - 1)) + "/data";
-}
-
 TEST(CaptureConditions, SelectTheFramesOfTheDisplayFilterAndFramesEncodeBack)
 {
     ZU_REQUIRE_TOOL("tshark");
@@ -128,7 +122,7 @@ TEST(CaptureConditions, SelectTheFramesOfTheDisplayFilterAndFramesEncodeBack)
     CTestProtocolSet set(reg);
     reg.Finish(0);
     ZuSetCurrentRegistry(&reg);
-    const std::string pcap = DataDir() + "/stack-frames.pcap";
+    const std::string pcap = StackTestDataDir() + "/stack-frames.pcap";
     const auto frames = iptypes::ReadPcap(pcap);
     ASSERT_GE(frames.size(), 40u);
     CZuDCRegTypeAndSubValConds cond{CZuGnrlzdPDUType(set.udp)};
