@@ -8,6 +8,7 @@
 #include "datatypes/paths/ValRef.h"
 #include "foundation/script/ScriptIds.h"
 #include "foundation/text/StringHelpers.h"
+#include "stack/provider/ValueCopies.h"
 
 #include <cstring>
 
@@ -16,6 +17,11 @@ namespace {
 // Parse option words of the formulas of assignments and of operation targets.
 constexpr DWORD kAssignmentParse = 16;
 constexpr DWORD kTargetParse = 48;
+// Display flags of a primitive variable value, and creation options of whole-value copies.
+constexpr DWORD kPrimitiveValueText = 0x1020;
+constexpr DWORD kValueCopy = 16;
+// Registered types that an assignment on a whole PCO may stand for.
+constexpr DWORD kPDUTypeCandidate = 0x20;
 
 bool IsWildcardStep(const CString& step)
 {
@@ -59,7 +65,25 @@ CZuDTD* CZuEngineRecords::CUDVar::GetDTD() const
 
 CString CZuEngineRecords::CUDVar::GetValueText() const
 {
-    return m_pVal ? m_pVal->GetText() : CString();
+    if (!m_pVal) return CString();
+    if (!m_pVal->IsPrimitive()) return m_pVal->GetText();
+    CString text;
+    m_pVal->ToStr(text, kPrimitiveValueText);
+    return text;
+}
+
+std::unique_ptr<CZuDV> CZuEngineRecords::CUDVar::MakeValueCopy() const
+{
+    std::unique_ptr<CZuDV> whole;
+    if (m_pVal2) {
+        whole = ZuCloneDV(m_pVal2.get(), kValueCopy);
+    } else if (const CZuDTD* pduType = m_likeType.GetDTD()) {
+        whole = ZuNewDV(pduType, kValueCopy);
+    }
+    // The field may be an optional member that the new value does not hold yet: it counts as
+    // found when the path reaches it (the member is then made in the copy).
+    if (!whole || !CZuDVRef(whole.get()).FindByPath(m_likePath, ZU_FIND_NO_EXTRA_NAMES)) return nullptr;
+    return whole;
 }
 
 bool CZuEngineRecords::CUDVar::CopyValueToField(CZuDV* pdu) const
@@ -115,6 +139,28 @@ bool CZuEngineRecords::CUDVarAss::HasWildcards() const
 bool CZuEngineRecords::CUDVarAss::IsFieldIn(const CZuDV* val) const
 {
     return val && CZuDVRef(val, 1).FindByPathReadOnly(GetConcretePath()) != nullptr;
+}
+
+CZuDTD* CZuEngineRecords::CUDVarAss::FindPDUTypeDTD(const CArrayEx<int32_t>* regTypeIndexes) const
+{
+    if (CZuDTD* own = m_pduType.GetDTD()) return own;
+    const CZuPCO* pco = m_pduType.GetPCOField();
+    if (!pco) return nullptr;
+    const CZuPCO::CRegisteredTypes& types = pco->GetRegisteredTypes();
+    const int64_t count = regTypeIndexes ? regTypeIndexes->GetSize() : types.GetSize();
+    CZuDTD* first = nullptr;
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t at = regTypeIndexes ? (*regTypeIndexes)[i] : i;
+        if (at < 0 || at >= types.GetSize()) continue;
+        const CZuPCO::CRegisteredType* regType = types[at];
+        if (!regType || !(regType->GetRegFlags() & kPDUTypeCandidate) || !regType->GetType()) continue;
+        CZuDTD* dtd = regType->GetType();
+        if (!first) first = dtd;
+        // Optional members count: the path is looked up in a throw-away default value.
+        const std::unique_ptr<CZuDV> sample = ZuNewDV(dtd, kValueCopy);
+        if (CZuDVRef(sample.get()).FindByPath(GetConcretePath(), ZU_FIND_NO_EXTRA_NAMES)) return dtd;
+    }
+    return first;
 }
 
 // Operations.

@@ -115,6 +115,10 @@ public:
     bool HasWildcards() const;
     // The concrete path leads to a sub-value of the value.
     bool IsFieldIn(const CZuDV* val) const;
+    // The descriptor of the assignment's PDU type. For a whole PCO, the PCO's registered types
+    // with flag 0x20 are tried (those at the given indexes, in that order, else all): the first
+    // whose default value holds the field path, else the first of them; null when there is none.
+    CZuDTD* FindPDUTypeDTD(const CArrayEx<int32_t>* regTypeIndexes = nullptr) const;
 
     DWORD m_dwFlags = 0;
     CString m_strVarName;
@@ -212,7 +216,11 @@ public:
     CZuDTD* GetDTD() const;
     bool IsDeclaredLikeField() const { return m_pDTD == nullptr; }
     const CZuValPath& GetFieldPath() const { return m_likePath; }
+    // The value as shown: a primitive value's text, another value's default text, else empty.
     CString GetValueText() const;
+    // A new whole value for the variable: a deep copy of its PDU value, else a default value of
+    // its PDU type; none when the field path does not reach a field in it.
+    std::unique_ptr<CZuDV> MakeValueCopy() const;
     // Copies the value into the field at the variable's path inside the PDU value.
     bool CopyValueToField(CZuDV* pdu) const;
 

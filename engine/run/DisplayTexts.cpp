@@ -1,6 +1,9 @@
 #include "engine/run/DisplayTexts.h"
 
 #include "foundation/time/HresTime.h"
+#include "stack/provider/ProviderState.h"
+#include "stack/registry/DataTypeRegistry.h"
+#include "stack/send/SendPDUTree.h"
 
 #include <cstring>
 #include <vector>
@@ -121,6 +124,20 @@ CString ZuFormatDefSource(int32_t fileIndex, int32_t textIncludeIndex,
     return out;
 }
 
+CString ZuFormatDefSources(const CZuEngineRecords::CUDVar& var,
+                           const CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>& groups,
+                           const CArrayEx<CString>& files)
+{
+    CString out = ZuFormatDefSource(var.m_defSrc.m_nValue, var.m_nOrigin, groups, files);
+    for (int64_t i = 0; i < var.m_defSrcs.GetSize(); ++i) {
+        const int32_t origin = i < var.m_indices.GetSize() ? var.m_indices[i] : -1;
+        const CString one = ZuFormatDefSource(var.m_defSrcs[i].m_nValue, origin, groups, files);
+        if (!out.IsEmpty() && !one.IsEmpty()) out += ", ";
+        out += one;
+    }
+    return out;
+}
+
 CString ZuFormatArgPiece(DWORD flags, const CString& text, bool optional, bool notFirst, bool last)
 {
     CString piece = text;
@@ -181,5 +198,21 @@ CString ZuFormatFunctionArgs(const CZuFunRegistry::CRegisteredFun& fun, DWORD fl
     CString out;
     for (size_t k = 0; k < pieces.size(); ++k)
         out += ZuFormatArgPiece(flags, pieces[k].text, pieces[k].optional, k > 0, k + 1 == pieces.size());
+    return out;
+}
+
+CZuFormatted ZuFormatPDUNode(const CZuPDUNode* node, CString* displayName, const CZuPCO::CRegisteredType* regType)
+{
+    CZuFormatted out;
+    const CZuDV* pdu = node ? node->GetValue() : nullptr;
+    if (!pdu) {
+        if (displayName) displayName->Empty();
+        return out;
+    }
+    if (!regType)
+        if (CZuDataTypeRegistry* reg = ZuGetCurrentRegistry()) regType = reg->FindRegisteredType(pdu->GetDTD());
+    const CString name = regType ? regType->GetQualifiedName() : pdu->GetDTD()->GetKindName();
+    pdu->ToFormattedLine(out, 0, name.GetString());
+    if (displayName) *displayName = name + FormatSameTypeSuffix(GetSameTypePDUIndex(node));
     return out;
 }

@@ -10,6 +10,7 @@
 #include "platform/Bstr.h"
 #include "platform/Exceptions.h"
 #include "stack/provider/Provider.h"
+#include "stack/script/StackScript.h"
 
 #include <cstring>
 #include <mutex>
@@ -176,4 +177,9 @@ bool CZuEngine::IsVerbosityAboveMinimal() const
 bool CZuEngine::IsVerbosityDetailed() const
 {
     return ZuIsVerbosityDetailed(GetVerbosity());
+}
+
+int32_t ZuFindAccessorMember(CZuArrayMNOfIDispAccessor& accessor, const char* name)
+{
+    return static_cast<int32_t>(accessor.GetDispID(name));
 }

@@ -25,6 +25,12 @@ BOOL ZuAreHugeDVsAllowedHook();
 // 1 when the thread has a current engine that is stepping a process instance right now.
 BOOL ZuIsStepInstanceHook();
 
+class CZuArrayMNOfIDispAccessor;
+// The member number of a name in a composite array accessor: the accessor's own names first,
+// else 6 plus the elements of the arrays before plus the index in the array that has the name;
+// -1 when no array has it.
+int32_t ZuFindAccessorMember(CZuArrayMNOfIDispAccessor& accessor, const char* name);
+
 // Milliseconds since 1970 of the high-resolution clock.
 int64_t ZuGetAbsoluteTimeMs();
 

@@ -1,5 +1,8 @@
 #include "flowchart/model/SDL.h"
 
+#include "foundation/text/StringHelpers.h"
+
+#include <cstdint>
 #include <cstring>
 
 void ZuCopyUDVars(CZuEngineRecords::CUDVars& dst, const CZuEngineRecords::CUDVars& src)
@@ -142,4 +145,12 @@ CZuSDLCompiled& CZuSDLCompiled::operator=(const CZuSDLCompiled& src)
     messageFlags = src.messageFlags;
     messageContainers = src.messageContainers;
     return *this;
+}
+
+int32_t ZuSetNodeIntFromText(CZuSDLNodeInt& node, const char* text)
+{
+    uint64_t value = 0;
+    if (!text || !ZuParseUInt(text, value) || value > static_cast<uint64_t>(INT32_MAX)) return 0;
+    node.m_Value = static_cast<int32_t>(value);
+    return 1;
 }

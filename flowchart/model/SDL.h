@@ -199,6 +199,9 @@ public:
     CString m_Name;
     int32_t m_Value = 0;
 };
+// Reads an unsigned decimal text into the node's integer and answers 1; a text that is not such
+// a number, or one beyond the integer's range, leaves the node alone and answers 0.
+int32_t ZuSetNodeIntFromText(CZuSDLNodeInt& node, const char* text);
 
 class CZuSDLNodeOperations : public CZuSDLNode
 {
