@@ -6,6 +6,8 @@
 #include "operations/formula/FormulaNode.h"
 #include "operations/formula/FormulaText.h"
 #include "operations/formula/FormulaValue.h"
+#include "operations/names/ScriptPaths.h"
+#include "operations/names/VariableNames.h"
 #include "operations/records/AssignmentRecords.h"
 #include "operations/records/OperationText.h"
 #include "operations/records/OperationsInstall.h"
