@@ -1,5 +1,7 @@
 #include "flowchart/compile/Includes.h"
 
+#include "operations/names/ScriptPaths.h"
+
 #include "flowchart/model/ModelArchive.h"
 #include "foundation/errors/ExceptionEx.h"
 #include "foundation/system/FileHelpers.h"
@@ -24,15 +26,6 @@ struct PreprocFailure
     CString file;
 };
 
-CString CleanPath(const CString& text)
-{
-    CString s = text;
-    s.Trim();
-    if (s.GetLength() >= 2 && s[0] == '"' && s[s.GetLength() - 1] == '"') s = s.Mid(1, s.GetLength() - 2);
-    s.Trim();
-    return s;
-}
-
 bool IsWindowsOnlyPath(const CString& s)
 {
     return (s.GetLength() >= 2 && s[1] == ':') || (s.GetLength() >= 2 && s[0] == '\\' && s[1] == '\\');
@@ -53,7 +46,7 @@ int32_t ResolveScriptPath(CString& path, const char* referrer, const CArrayEx<CS
                           bool mustExist)
 {
     if (foundNext) *foundNext = 0;
-    const CString cleaned = CleanPath(path);
+    const CString cleaned = ZuCleanPathText(path);
     path = cleaned;
     if (IsWindowsOnlyPath(cleaned)) return 0;
     CString name = cleaned;
