@@ -275,3 +275,18 @@ print(pkt.hex())
     EXPECT_EQ(Size(v.get(), "Extension Fields"), 0);
     EXPECT_FALSE(Has(v.get(), "Key Identifier"));
 }
+
+TEST_F(NTPDefs, ExtensionLengthBelowHeaderIsBounded)
+{
+    // A field whose length does not even cover its header must not loop or underflow.
+    Bytes msg = Cat(Header(4, 3, 1), {0x01, 0x04, 0x00, 0x00});
+    msg = Cat(msg, Bytes(24, 0x11));
+    const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+    std::unique_ptr<CZuDV> v(Type(0)->CreateDV(3, nullptr, -1));
+    int32_t pos = 0;
+    try {
+        Type(0)->DecodeValSpecific(v.get(), bits, pos, 0);
+    } catch (const CExceptionEx&) {
+    }
+    EXPECT_LE(pos, static_cast<int32_t>(msg.size() * 8));
+}
