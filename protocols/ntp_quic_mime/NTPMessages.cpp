@@ -1,0 +1,221 @@
+#include "protocols/ntp_quic_mime/NTPMessages.h"
+
+#include "datatypes/paths/ValRef.h"
+
+namespace {
+
+constexpr DWORD kFillOptional = 0x10;
+constexpr DWORD kRandomChoices = 0x40;
+constexpr DWORD kNoOptional = 0x4;
+
+CZuDVStructured* StructuredOf(const CZuDV* val)
+{
+    return dynamic_cast<CZuDVStructured*>(const_cast<CZuDV*>(val));
+}
+
+int64_t Number(const CZuDV* val, const char* name)
+{
+    return CZuDVRef(val, 1).GetValByPath(CZuValPath(name), 0);
+}
+
+int32_t SizeOf(const CZuDV* val)
+{
+    auto* sized = dynamic_cast<const CZuDVSized*>(val);
+    return sized ? sized->GetSize() : 0;
+}
+
+void Resize(CZuDV* val, int32_t size)
+{
+    if (auto* sized = dynamic_cast<CZuDVSized*>(val)) sized->SetSize(size);
+}
+
+void RemoveMbr(CZuDVStructured* sv, const char* name)
+{
+    const int32_t idx = sv->FindMbrIdx(name);
+    if (idx >= 0 && sv->GetSubVal(idx)) sv->DeleteSubVal(idx);
+}
+
+// Empties the extension fields and drops the MAC.
+void ClearTail(CZuDVStructured* sv)
+{
+    const int32_t ext = sv->FindMbrIdx("Extension Fields");
+    if (ext >= 0) Resize(sv->GetOrCreateSubVal(ext, sv->GetFlags() & ZU_DV_CHILD_FLAGS), 0);
+    RemoveMbr(sv, "Key Identifier");
+    RemoveMbr(sv, "Message Digest");
+}
+
+// Creates "Key Identifier" and a "Message Digest" of the given octets.
+void MakeMac(CZuDVStructured* sv, int32_t digestOctets)
+{
+    const DWORD flags = sv->GetFlags() & ZU_DV_CHILD_FLAGS;
+    sv->GetOrCreateSubVal(sv->FindMbrIdx("Key Identifier"), flags);
+    Resize(sv->GetOrCreateSubVal(sv->FindMbrIdx("Message Digest"), flags), digestOctets);
+}
+
+// Decodes the members first..end-1 that are present or mandatory, one by one, updating the members each controls.
+void DecodeMbrRun(CZuDVStructured* sv, int32_t first, int32_t end, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    for (int32_t i = first; i < end; ++i) {
+        CZuDV* m = sv->GetSubVal(i);
+        if (!m && !sv->IsSubValOptional(i) && !sv->IsSubValConditional(i))
+            m = sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS);
+        if (!m) continue;
+        CZuDVRef(m).DecodeSpecific(bits, pos, opts);
+        sv->UpdateCondMbrs(i, sv->GetFlags() & ~DWORD{0x10});
+    }
+}
+
+} // namespace
+
+// Regular message rule.
+
+BOOL CNTPRegularMsgExtensionsConstraint::Check(const CZuDV* val, DWORD) const
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    if (!sv) return FALSE;
+    const bool hasKey = sv->GetSubValByName("Key Identifier") != nullptr;
+    const bool hasDigest = sv->GetSubValByName("Message Digest") != nullptr;
+    if (Number(val, "Version Number") != 4)
+        return SizeOf(sv->GetSubValByName("Extension Fields")) == 0 && !hasKey && !hasDigest;
+    return hasKey == hasDigest;
+}
+
+BOOL CNTPRegularMsgExtensionsConstraint::Conform(CZuDV* val)
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    if (sv && Number(val, "Version Number") != 4) ClearTail(sv);
+    return TRUE;
+}
+
+void CNTPRegularMsgExtensionsConstraint::Describe(CZuFormattedList& out) const
+{
+    out.Add(CZuFormatted("'Key Identifier' and 'Message Digest' must be either both present or both absent; if "
+                         "'Extension fields' are not empty, then 'Key Identifier' and 'Message Digest' must be "
+                         "present; and all of those must be absent unless 'Version Number' is 4"));
+}
+
+// Control message rule.
+
+const char* CNTPControlMsgStatusWordConstraint::SelectStatusWord(const CZuDV* val)
+{
+    const int64_t op = Number(val, "Operation Code");
+    if (Number(val, "Response Bit") == 0) return "Empty Status Word";
+    if (Number(val, "Error Bit") != 0) return "Error Status Word";
+    if (op == 4 || op == 5) return "Clock Status Word";
+    if (Number(val, "Association ID") != 0) return op >= 1 && op <= 3 ? "Peer Status Word" : "Empty Status Word";
+    return op >= 1 && op <= 2 ? "System Status Word" : "Empty Status Word";
+}
+
+BOOL CNTPControlMsgStatusWordConstraint::Check(const CZuDV* val, DWORD) const
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    CZuDV* status = sv ? sv->GetSubValByName("Status") : nullptr;
+    auto* u = dynamic_cast<CZuDVMembered*>(status);
+    if (!u) return FALSE;
+    const int32_t want = u->GetMemberedDTD()->FindMbrIdx(SelectStatusWord(val));
+    return u->GetChosenAltIdx() == want && u->GetSubValAt(want) != nullptr;
+}
+
+BOOL CNTPControlMsgStatusWordConstraint::Conform(CZuDV* val)
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    if (!sv) return TRUE;
+    const int32_t idx = sv->FindMbrIdx("Status");
+    if (idx < 0) return TRUE;
+    auto* u = dynamic_cast<CZuDVMembered*>(sv->GetOrCreateSubVal(idx, sv->GetFlags() & ZU_DV_CHILD_FLAGS));
+    if (!u) return TRUE;
+    const int32_t want = u->GetMemberedDTD()->FindMbrIdx(SelectStatusWord(val));
+    if (want >= 0 && (u->GetChosenAltIdx() != want || !u->GetSubValAt(want))) ZuCreateSubVal(u, want);
+    return TRUE;
+}
+
+void CNTPControlMsgStatusWordConstraint::Describe(CZuFormattedList& out) const
+{
+    out.Add(
+        CZuFormatted("'Status Word' alternative must correspond 'Operation Code', 'Association ID' and 'Error Bit'"));
+}
+
+// Regular message.
+
+void CNTPRegularMsg::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    const int32_t total = static_cast<int32_t>(bits.GetLengthInBits());
+    int32_t end = total;
+    ClearTail(sv);
+    const int32_t ext = FindMbrIdx("Extension Fields");
+    DecodeMbrRun(sv, 0, ext, bits, pos, opts);
+
+    if (Number(val, "Version Number") == 4) {
+        if (end == pos + 160) {
+            MakeMac(sv, 16);
+            end -= 160;
+        }
+        if (end == pos + 192) {
+            MakeMac(sv, 20);
+            end -= 192;
+        }
+        CZuDV* fields = sv->GetSubVal(ext);
+        while (pos + 192 <= end) {
+            const int32_t n = SizeOf(fields);
+            Resize(fields, n + 1);
+            const int32_t before = pos;
+            CZuDVRef(fields).GetSubValByIdx(n).DecodeSpecific(bits, pos, opts);
+            if (pos <= before) break; // a field that takes no room ends the run
+        }
+    }
+
+    DecodeMbrRun(sv, ext + 1, GetMbrCount(), bits, pos, opts);
+
+    if (pos < total && pos + 160 <= total) {
+        MakeMac(sv, (total - pos - 32) / 8);
+        DecodeMbrRun(sv, FindMbrIdx("Key Identifier"), GetMbrCount(), bits, pos, opts);
+    }
+}
+
+std::unique_ptr<CZuDV> CNTPRegularMsg::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    if ((creationFlags & kFillOptional) && (creationFlags & kRandomChoices) && !(creationFlags & kNoOptional)) {
+        const_cast<CNTPRegularMsgExtensionsConstraint&>(m_rule).Conform(v.get());
+        if (CZuDVStructured* sv = StructuredOf(v.get())) ClearTail(sv);
+    }
+    return v;
+}
+
+std::unique_ptr<CZuDTD> CNTPRegularMsg::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}
+
+// Control message.
+
+void CNTPControlMsg::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    static const struct
+    {
+        const char* name;
+        int32_t offset;
+    } kAhead[] = {{"Response Bit", 8}, {"Error Bit", 9}, {"Operation Code", 11}, {"Association ID", 48}, {"Count", 80}};
+    for (const auto& f : kAhead) {
+        int32_t at = pos + f.offset;
+        CZuDVRef(sv->GetOrCreateSubVal(FindMbrIdx(f.name), sv->GetFlags() & ZU_DV_CHILD_FLAGS))
+            .DecodeSpecific(bits, at, opts);
+    }
+    const_cast<CNTPControlMsgStatusWordConstraint&>(m_rule).Conform(val);
+    CZuDTDStruct::DecodeValSpecific(val, bits, pos, opts);
+}
+
+std::unique_ptr<CZuDV> CNTPControlMsg::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
+    if ((creationFlags & kFillOptional) && (creationFlags & kRandomChoices) && !(creationFlags & kNoOptional))
+        const_cast<CNTPControlMsgStatusWordConstraint&>(m_rule).Conform(v.get());
+    return v;
+}
+
+std::unique_ptr<CZuDTD> CNTPControlMsg::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}

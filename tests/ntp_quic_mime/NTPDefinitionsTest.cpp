@@ -1,0 +1,292 @@
+// The NTP PCO built on a test registry: its types, the choice by "Mode", and the decoding of
+// client, server, control and private messages, with a client packet that Python packs.
+#include "protocols/ntp_quic_mime/NTPProvider.h"
+#include "tests/support/ExternalTool.h"
+
+#include "datatypes/paths/ValRef.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class NTPDefs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ntp.BuildDefinitions();
+        reg.Finish();
+    }
+
+    // Chooses the type at the PCO and decodes the whole message.
+    std::unique_ptr<CZuDV> Decode(const Bytes& msg, std::string* typeName = nullptr)
+    {
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        const CZuDTD* type = ntp.m_pNTP->ChooseTypeOfData(bits);
+        EXPECT_NE(type, nullptr);
+        if (!type) return nullptr;
+        if (typeName) *typeName = NameOf(type);
+        std::unique_ptr<CZuDV> value(type->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        type->DecodeValSpecific(value.get(), bits, pos, 0);
+        EXPECT_EQ(pos, static_cast<int32_t>(msg.size() * 8));
+        return value;
+    }
+
+    std::string NameOf(const CZuDTD* type)
+    {
+        for (int32_t i = 0; i < 3; ++i)
+            if (Type(i) == type) return kNames[i];
+        return "?";
+    }
+    const CZuDTD* Type(int32_t i) const { return ntp.m_pNTP->GetRegisteredType(i)->GetType(); }
+
+    static constexpr const char* kNames[3] = {"NTP Regular Message", "NTP Private Message", "NTP Control Message"};
+    CZuDataTypeRegistry reg{1};
+    CPr_IPFamily ip{reg};
+    CPr_NTP ntp{ip};
+};
+
+CZuDV* At(const CZuDV* v, const char* path)
+{
+    CZuValPath steps;
+    if (!v || !ZuSplitValPathText(path, steps)) return nullptr;
+    return CZuDVRef(v, 1).FindByPathReadOnly(steps);
+}
+
+int64_t Num(const CZuDV* v, const char* path)
+{
+    CZuDV* found = At(v, path);
+    return found ? CZuDVRef(found, 1).GetVal64() : -1;
+}
+
+bool Has(const CZuDV* v, const char* path)
+{
+    return At(v, path) != nullptr;
+}
+
+int32_t Size(const CZuDV* v, const char* path)
+{
+    auto* sized = dynamic_cast<const CZuDVSized*>(At(v, path));
+    return sized ? sized->GetSize() : -1;
+}
+
+// A 48-octet header: LI 0, the version and mode, stratum, then zeros and the transmit time.
+Bytes Header(int version, int mode, int stratum)
+{
+    Bytes b(48, 0);
+    b[0] = static_cast<uint8_t>((version << 3) | mode);
+    b[1] = static_cast<uint8_t>(stratum);
+    b[12] = 'L', b[13] = 'O', b[14] = 'C', b[15] = 'L';
+    b[40] = 0xE9, b[41] = 0x1A, b[42] = 0x2B, b[43] = 0x3C;
+    return b;
+}
+
+Bytes Cat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST_F(NTPDefs, PCOAndTypes)
+{
+    ASSERT_NE(ntp.m_pNTP, nullptr);
+    EXPECT_STREQ(ntp.m_pNTP->GetIdText(), "NTP");
+    ASSERT_EQ(ntp.m_pNTP->GetRegisteredTypeCount(), 3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(NameOf(Type(i)), kNames[i]);
+}
+
+TEST_F(NTPDefs, ModeChoosesTheType)
+{
+    const struct
+    {
+        int mode;
+        const char* type;
+    } cases[] = {{0, "NTP Regular Message"}, {3, "NTP Regular Message"}, {4, "NTP Regular Message"},
+                 {5, "NTP Regular Message"}, {6, "NTP Control Message"}, {7, "NTP Private Message"}};
+    for (const auto& c : cases) {
+        Bytes msg(48, 0);
+        msg[0] = static_cast<uint8_t>((4 << 3) | c.mode);
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        EXPECT_EQ(NameOf(ntp.m_pNTP->ChooseTypeOfData(bits)), c.type) << c.mode;
+    }
+}
+
+TEST_F(NTPDefs, ReferenceIdByStratum)
+{
+    for (int stratum : {0, 1, 2, 16}) {
+        auto v = Decode(Header(4, 4, stratum));
+        ASSERT_TRUE(v);
+        EXPECT_EQ(Has(v.get(), "Reference Clock Identifier"), stratum <= 1) << stratum;
+        EXPECT_EQ(Has(v.get(), "Reference Clock Identifier Ip"), stratum >= 2) << stratum;
+    }
+}
+
+TEST_F(NTPDefs, RegularMessageTail)
+{
+    const Bytes ext = {0x01, 0x04, 0x00, 0x18, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    const struct
+    {
+        int version;
+        Bytes tail;
+        int32_t extensions;
+        int32_t digest; // -1: no MAC
+    } cases[] = {
+        {4, {}, 0, -1},
+        {4, Bytes(20, 0xAA), 0, 16},
+        {4, Bytes(24, 0xAA), 0, 20},
+        {4, Cat(ext, Bytes(20, 0xAA)), 1, 16},
+        {3, Bytes(20, 0xAA), 0, 16},
+        {3, Bytes(12, 0xAA), 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", tail " << c.tail.size());
+        const Bytes msg = Cat(Header(c.version, 3, 1), c.tail);
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        const CZuDTD* type = Type(0);
+        std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        type->DecodeValSpecific(v.get(), bits, pos, 0);
+        EXPECT_EQ(Size(v.get(), "Extension Fields"), c.extensions);
+        EXPECT_EQ(Has(v.get(), "Key Identifier"), c.digest >= 0);
+        EXPECT_EQ(Has(v.get(), "Message Digest"), c.digest >= 0);
+        if (c.digest >= 0) {
+            EXPECT_EQ(Size(v.get(), "Message Digest"), c.digest);
+        }
+        if (c.extensions == 1) {
+            EXPECT_EQ(Num(v.get(), "Extension Fields[0].Length"), 24);
+            EXPECT_EQ(Size(v.get(), "Extension Fields[0].Ext Data"), 20);
+            EXPECT_EQ(Num(v.get(), "Extension Fields[0].Field Type"), 1);
+        }
+    }
+}
+
+TEST_F(NTPDefs, ControlStatusWordFollowsTheFields)
+{
+    // Byte 1: R E M op; bytes 6..7: association.
+    const struct
+    {
+        uint8_t flagsOp;
+        uint16_t assoc;
+        const char* word;
+    } cases[] = {
+        {0x80 | 0x40 | 2, 0, "Error Status Word"},
+        {0x80 | 1, 0, "System Status Word"},
+        {0x80 | 1, 5, "Peer Status Word"},
+        {0x80 | 3, 0, "Empty Status Word"},
+        {0x01, 5, "Empty Status Word"},
+        {0x80 | 4, 0, "Clock Status Word"},
+    };
+    for (const auto& c : cases) {
+        Bytes msg = {
+            0x26, c.flagsOp, 0, 1, 0x06, 0x18, static_cast<uint8_t>(c.assoc >> 8), static_cast<uint8_t>(c.assoc),
+            0,    0,         0, 0};
+        std::string type;
+        auto v = Decode(msg, &type);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(type, "NTP Control Message");
+        EXPECT_TRUE(Has(v.get(), (std::string("Status.") + c.word).c_str())) << c.word;
+        const CZuDTD* t = Type(2);
+        EXPECT_TRUE(dynamic_cast<const CZuDCMultiple*>(t)->Check(v.get(), 0, nullptr)) << c.word;
+    }
+}
+
+TEST_F(NTPDefs, ControlCountCoversData)
+{
+    const Bytes msg = {0x26, 0x82, 0, 1, 0x06, 0x18, 0, 0, 0, 0, 0, 5, 'a', '=', '1', ',', 'b', 0, 0, 0};
+    auto v = Decode(msg);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Num(v.get(), "Count"), 5);
+    EXPECT_EQ(Size(v.get(), "Data"), 5);
+    EXPECT_FALSE(Has(v.get(), "Authenticator"));
+}
+
+TEST_F(NTPDefs, PrivateMessageWithoutAuthentication)
+{
+    // Response, version 2, mode 7; implementation 3, request 4; one item of 4 octets.
+    const Bytes msg = {0x97, 0x00, 0x03, 0x04, 0x00, 0x01, 0x00, 0x04, 0xDE, 0xAD, 0xBE, 0xEF};
+    std::string type;
+    auto v = Decode(msg, &type);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(type, "NTP Private Message");
+    EXPECT_EQ(Num(v.get(), "Request Code"), 4);
+    EXPECT_EQ(Num(v.get(), "Size of data item"), 4);
+    EXPECT_EQ(Size(v.get(), "Data"), 4);
+    EXPECT_FALSE(Has(v.get(), "Encryption Keyid"));
+    EXPECT_FALSE(Has(v.get(), "Message Authentication Code"));
+}
+
+TEST_F(NTPDefs, RegularRuleCheckAndText)
+{
+    auto v = Decode(Header(3, 3, 1));
+    ASSERT_TRUE(v);
+    const auto* sets = dynamic_cast<const CZuDCMultiple*>(Type(0));
+    ASSERT_NE(sets, nullptr);
+    EXPECT_TRUE(sets->Check(v.get(), 0, nullptr));
+    auto* sv = dynamic_cast<CZuDVStructured*>(v.get());
+    sv->GetOrCreateSubVal(sv->FindMbrIdx("Key Identifier"), 0);
+    EXPECT_FALSE(sets->Check(v.get(), 0, nullptr));
+    CZuFormattedList text;
+    sets->GetAt(sets->GetCount() - 1)->Describe(text);
+    ASSERT_EQ(text.GetSize(), 1);
+    EXPECT_STREQ(text[0].GetText(),
+                 "'Key Identifier' and 'Message Digest' must be either both present or both absent; if 'Extension "
+                 "fields' are not empty, then 'Key Identifier' and 'Message Digest' must be present; and all of "
+                 "those must be absent unless 'Version Number' is 4");
+}
+
+TEST_F(NTPDefs, PythonClientPacket)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const char* script = R"PY(
+import struct
+first = (0 << 6) | (4 << 3) | 3
+pkt = struct.pack('!BBbbII4sQQQII', first, 0, 6, -20, 0x10000, 0x20000, b'\0\0\0\0', 0, 0, 0, 0xE91A2B3C, 0x80000000)
+print(pkt.hex())
+)PY";
+    std::string out;
+    ASSERT_EQ(0, ZuTestRunTool("/usr/bin/python3", {"-c", script}, "", out));
+    Bytes msg;
+    for (size_t i = 0; i + 1 < out.size() && isxdigit(static_cast<unsigned char>(out[i])); i += 2)
+        msg.push_back(static_cast<uint8_t>(std::stoi(out.substr(i, 2), nullptr, 16)));
+    ASSERT_EQ(msg.size(), 48u);
+    std::string type;
+    auto v = Decode(msg, &type);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(type, "NTP Regular Message");
+    EXPECT_EQ(Num(v.get(), "Leap Indicator"), 0);
+    EXPECT_EQ(Num(v.get(), "Version Number"), 4);
+    EXPECT_EQ(Num(v.get(), "Mode"), 3);
+    EXPECT_EQ(Num(v.get(), "Stratum"), 0);
+    EXPECT_EQ(Num(v.get(), "Poll Interval"), 6);
+    EXPECT_EQ(Num(v.get(), "Precision"), 256 - 20);
+    EXPECT_EQ(Num(v.get(), "Root Delay"), 0x10000);
+    EXPECT_EQ(Num(v.get(), "Root Dispersion"), 0x20000);
+    EXPECT_TRUE(Has(v.get(), "Reference Clock Identifier"));
+    EXPECT_EQ(Num(v.get(), "Transmit Timestamp.Seconds"), 0xE91A2B3C);
+    EXPECT_EQ(Num(v.get(), "Transmit Timestamp.Fraction"), 0x80000000);
+    EXPECT_EQ(Size(v.get(), "Extension Fields"), 0);
+    EXPECT_FALSE(Has(v.get(), "Key Identifier"));
+}
+
+TEST_F(NTPDefs, ExtensionLengthBelowHeaderIsBounded)
+{
+    // A field whose length does not even cover its header must not loop or underflow.
+    Bytes msg = Cat(Header(4, 3, 1), {0x01, 0x04, 0x00, 0x00});
+    msg = Cat(msg, Bytes(24, 0x11));
+    const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+    std::unique_ptr<CZuDV> v(Type(0)->CreateDV(3, nullptr, -1));
+    int32_t pos = 0;
+    try {
+        Type(0)->DecodeValSpecific(v.get(), bits, pos, 0);
+    } catch (const CExceptionEx&) {
+    }
+    EXPECT_LE(pos, static_cast<int32_t>(msg.size() * 8));
+}
