@@ -155,6 +155,12 @@ public:
     bool IsInColumn() const { return (m_bOptions & optInColumn) != 0; }
     bool IsToReport() const { return (m_bOptions & optToReport) != 0; }
     bool IsToWatch() const { return (m_bOptions & optToWatch) != 0; }
+    // The editor's check boxes: switched off, "Print in column", "Report", "Watch".
+    void SetDisabled(int on) { SetOption(optDisabled, on); }
+    void SetPrintInColumn(int on) { SetOption(optInColumn, on); }
+    void SetReport(int on) { SetOption(optToReport, on); }
+    void SetWatch(int on) { SetOption(optToWatch, on); }
+    void SetOption(BYTE bit, int on) { m_bOptions = static_cast<BYTE>(on ? (m_bOptions | bit) : (m_bOptions & ~bit)); }
     // Kinds 3, 5 and 6 take arguments.
     bool HasArgs() const { return m_nKind == 3 || m_nKind == 5 || m_nKind == 6; }
 
