@@ -9,6 +9,7 @@
 #include "operations/formula/FormulaValue.h"
 #include "operations/names/ScriptPaths.h"
 #include "operations/names/VariableNames.h"
+#include "operations/print/PrintFormat.h"
 #include "operations/progress/HttpProgress.h"
 #include "operations/records/AssignmentRecords.h"
 #include "operations/records/OperationText.h"

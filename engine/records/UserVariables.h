@@ -138,12 +138,18 @@ bool ZuUDVarAssLess(const CZuEngineRecords::CUDVarAss& a, const CZuEngineRecords
 class CZuEngineRecords::CUDVarOp
 {
 public:
+    // One conversion of a Print's format: the C conversion as handed to the formatter ("%s" when
+    // the written one was not valid), the modifier letters F (show the name), L, Q and R (value
+    // text flags), and whether it converts integers or reals.
     struct CPrintVarFormat
     {
         CString strText;
-        int64_t n1 = 0;
-        int64_t n2 = 0;
-        int64_t n3 = 0;
+        int32_t bF = 0;
+        int32_t bL = 0;
+        int32_t bQ = 0;
+        int32_t bR = 0;
+        int32_t bInteger = 0;
+        int32_t bReal = 0;
     };
     static constexpr BYTE optDisabled = 0x1;
     static constexpr BYTE optInColumn = 0x2;
