@@ -3,11 +3,14 @@
 // records.
 #pragma once
 
+#include "operations/checksums/ElementChecksum.h"
 #include "operations/formula/FormulaNode.h"
 #include "operations/formula/FormulaText.h"
 #include "operations/formula/FormulaValue.h"
 #include "operations/names/ScriptPaths.h"
 #include "operations/names/VariableNames.h"
+#include "operations/print/PrintFormat.h"
+#include "operations/progress/HttpProgress.h"
 #include "operations/records/AssignmentRecords.h"
 #include "operations/records/OperationText.h"
 #include "operations/records/OperationsInstall.h"

@@ -138,12 +138,18 @@ bool ZuUDVarAssLess(const CZuEngineRecords::CUDVarAss& a, const CZuEngineRecords
 class CZuEngineRecords::CUDVarOp
 {
 public:
+    // One conversion of a Print's format: the C conversion as handed to the formatter ("%s" when
+    // the written one was not valid), the modifier letters F (show the name), L, Q and R (value
+    // text flags), and whether it converts integers or reals.
     struct CPrintVarFormat
     {
         CString strText;
-        int64_t n1 = 0;
-        int64_t n2 = 0;
-        int64_t n3 = 0;
+        int32_t bF = 0;
+        int32_t bL = 0;
+        int32_t bQ = 0;
+        int32_t bR = 0;
+        int32_t bInteger = 0;
+        int32_t bReal = 0;
     };
     static constexpr BYTE optDisabled = 0x1;
     static constexpr BYTE optInColumn = 0x2;
@@ -155,6 +161,12 @@ public:
     bool IsInColumn() const { return (m_bOptions & optInColumn) != 0; }
     bool IsToReport() const { return (m_bOptions & optToReport) != 0; }
     bool IsToWatch() const { return (m_bOptions & optToWatch) != 0; }
+    // The editor's check boxes: switched off, "Print in column", "Report", "Watch".
+    void SetDisabled(int on) { SetOption(optDisabled, on); }
+    void SetPrintInColumn(int on) { SetOption(optInColumn, on); }
+    void SetReport(int on) { SetOption(optToReport, on); }
+    void SetWatch(int on) { SetOption(optToWatch, on); }
+    void SetOption(BYTE bit, int on) { m_bOptions = static_cast<BYTE>(on ? (m_bOptions | bit) : (m_bOptions & ~bit)); }
     // Kinds 3, 5 and 6 take arguments.
     bool HasArgs() const { return m_nKind == 3 || m_nKind == 5 || m_nKind == 6; }
 

@@ -1,10 +1,26 @@
 #include "flowchart/compiled/CompiledArchive.h"
 
 #include "foundation/errors/ArchiveException.h"
+#include "operations/records/AssignmentRecords.h"
+#include "operations/records/OperationArchive.h"
+#include "operations/records/VariableRecords.h"
 
 namespace {
 
-ZuCompiledArchiveHooks g_hooks;
+// The records of the operations library stand behind their hooks from the start.
+ZuCompiledArchiveHooks DefaultHooks()
+{
+    ZuCompiledArchiveHooks h;
+    h.asses = &ZuSerializeUDVarAsses;
+    h.opsVersioned = &ZuSerializeUDVarOpsVersioned;
+    h.opsPlain = &ZuSerializeUDVarOps;
+    h.splitChecks = &ZuSplitCheckConstraints;
+    h.vars = &ZuSerializeUDVars;
+    h.textIncludeGroups = &ZuSerializeTextIncludes;
+    return h;
+}
+
+ZuCompiledArchiveHooks g_hooks = DefaultHooks();
 
 template <class T> T* Need(T* fn)
 {

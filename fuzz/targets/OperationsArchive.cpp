@@ -1,11 +1,12 @@
 // Archive records of the operations subsystem from flowchart files: variables, variable sets,
-// assignments, assignment lists and text-include groups. Octet 0 picks the record; the rest is
-// the archive. A record that loads is written again, and what it writes must load and write
-// the same bytes once more; whole PDU values go through the stack model's value records. A small
-// registry with the layer "Demo" and its type "Msg" stands behind the type references.
+// assignments, assignment lists, text-include groups, operations and versioned operation lists. Octet 0 picks the
+// record; the rest is the archive. A record that loads is written again, and what it writes must load and write the
+// same bytes once more; whole PDU values go through the stack model's value records. A small registry with the layer
+// "Demo" and its type "Msg" stands behind the type references.
 #include "datatypes/model/DTDKinds.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
 #include "operations/records/AssignmentRecords.h"
+#include "operations/records/OperationArchive.h"
 #include "operations/records/VariableRecords.h"
 #include "platform/Exceptions.h"
 #include "platform/File.h"
@@ -86,12 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1) return 0;
     InstallRegistry();
     const std::vector<BYTE> rest(data + 1, data + size);
-    switch (data[0] % 5) {
+    switch (data[0] % 7) {
     case 0: RoundTrip<CZuUDVar>(rest, &ZuSerializeUDVar); break;
     case 1: RoundTrip<CZuEngineRecords::CUDVars>(rest, &ZuSerializeUDVars); break;
     case 2: RoundTrip<CZuUDVarAss>(rest, &ZuSerializeUDVarAss); break;
     case 3: RoundTrip<CZuEngineRecords::CUDVarAsses>(rest, &ZuSerializeUDVarAsses); break;
-    default: RoundTrip<CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>>(rest, &ZuSerializeTextIncludes); break;
+    case 4: RoundTrip<CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>>(rest, &ZuSerializeTextIncludes); break;
+    case 5: RoundTrip<CZuEngineRecords::CUDVarOp>(rest, &ZuSerializeUDVarOp); break;
+    default: RoundTrip<CZuEngineRecords::CUDVarOps>(rest, &ZuSerializeUDVarOpsVersioned); break;
     }
     return 0;
 }

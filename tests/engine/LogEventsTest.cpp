@@ -73,10 +73,6 @@ TEST_F(LogEventsTest, NewLineRuleByKind)
 
 TEST_F(LogEventsTest, ShownInstanceFillsEventsWithoutPosition)
 {
-    static CZuEngine* engine;
-    static CRecorder* rec;
-    engine = &m_engine;
-    rec = &m_rec;
     CZuEngine::CExecuteArgs a;
     a.event = &CRecorder::Event;
     a.context = &m_rec;

@@ -174,7 +174,9 @@ TEST(ZuProposeVariableName, Candidates)
         const CString got = ZuProposeVariableName(used, &vars, nullptr, 7, c.base, c.shortAlt, c.prefix, c.suffix);
         EXPECT_EQ(got, c.expected) << c.base << " / " << c.shortAlt;
         EXPECT_EQ(names.GetSize(), before + (got.IsEmpty() ? 0 : 1));
-        if (!got.IsEmpty()) EXPECT_EQ(index.count(got.GetString()), 1u);
+        if (!got.IsEmpty()) {
+            EXPECT_EQ(index.count(got.GetString()), 1u);
+        }
     }
 }
 

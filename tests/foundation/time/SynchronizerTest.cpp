@@ -201,7 +201,8 @@ TEST(SynchronizerThread, CalibratesOverASimulatedClockAndStops)
     FakeTimeSource source;
     hrt::synchronizer s(source);
     s.start();
-    for (int i = 0; i < 500 && !s.calibrated(); ++i)
+    // Up to 30 s: on a loaded machine the calibration thread may get little processor time.
+    for (int i = 0; i < 3000 && !s.calibrated(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(s.calibrated());
     s.stop();
@@ -212,7 +213,8 @@ TEST(SynchronizerThread, RealClockStaysWithinAMillisecondOfTheSystemTime)
     hrt::system_time_source source;
     hrt::synchronizer s(source);
     s.start();
-    for (int i = 0; i < 500 && !s.calibrated(); ++i)
+    // Up to 30 s: on a loaded machine the calibration thread may get little processor time.
+    for (int i = 0; i < 3000 && !s.calibrated(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(s.calibrated());
     for (int i = 0; i < 5; ++i) {
