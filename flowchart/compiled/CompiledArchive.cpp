@@ -3,6 +3,7 @@
 #include "foundation/errors/ArchiveException.h"
 #include "operations/records/AssignmentRecords.h"
 #include "operations/records/OperationArchive.h"
+#include "operations/records/OperationText.h"
 #include "operations/records/VariableRecords.h"
 
 namespace {
@@ -14,7 +15,7 @@ ZuCompiledArchiveHooks DefaultHooks()
     h.asses = &ZuSerializeUDVarAsses;
     h.opsVersioned = &ZuSerializeUDVarOpsVersioned;
     h.opsPlain = &ZuSerializeUDVarOps;
-    h.splitChecks = &ZuSplitCheckConstraints;
+    h.splitChecks = &ZuAddReceiveSideCheckConstraints;
     h.vars = &ZuSerializeUDVars;
     h.textIncludeGroups = &ZuSerializeTextIncludes;
     return h;

@@ -3,6 +3,7 @@
 #include "engine/settings/NativeDTReg.h"
 #include "foundation/sync/OnceGuard.h"
 #include "foundation/text/StringHelpers.h"
+#include "operations/records/OperationText.h"
 #include "operations/records/RecordArchive.h"
 #include "platform/Archive.h"
 
@@ -19,7 +20,7 @@ using CPairs = std::vector<std::pair<CString, CString>>;
 // The renaming tables of older setting names, built once per process.
 struct CUpgradeTables
 {
-    CString verbosity, arguments, sendCheck, receiveCheck, compact;
+    CString verbosity, arguments, sendCheck, compact;
     // Settings this system's tree does not define: their new texts are empty, so an upgrade
     // deletes the old names.
     CString berIndefinite, berOmitDefaults, softStopIrreversible, softStopCause;
@@ -42,7 +43,6 @@ CUpgradeTables BuildTables()
     t.verbosity = Plain(reg->GetValuePath(0));
     t.arguments = Plain(reg->GetValuePath(1));
     t.sendCheck = Plain(reg->GetValuePath(2));
-    t.receiveCheck = Plain(reg->GetValuePath(3));
     t.compact = Plain(reg->GetValuePath(4));
     t.berIndefinite = Plain(reg->GetValuePath(5));
     t.berOmitDefaults = Plain(reg->GetValuePath(6));
@@ -252,21 +252,5 @@ void ZuSerializeUDVarOpsVersioned(CArchive& ar, CZuEngineRecords::CUDVarOps& ops
         CString dropped;
         ar >> dropped;
     }
-    if (v < 3) ZuSplitCheckConstraints(ops);
-}
-
-void ZuSplitCheckConstraints(CZuEngineRecords::CUDVarOps& ops)
-{
-    const CUpgradeTables& t = Tables();
-    int32_t send = -1;
-    bool receive = false;
-    for (int32_t i = 0; i < ops.GetSize(); ++i) {
-        if (ops[i].m_nKind != 0) continue;
-        if (send < 0 && ops[i].m_strX.CompareNoCase(t.sendCheck) == 0) send = i;
-        if (ops[i].m_strX.CompareNoCase(t.receiveCheck) == 0) receive = true;
-    }
-    if (send < 0 || receive) return;
-    CZuEngineRecords::CUDVarOp copy = ops[send];
-    copy.m_strX = t.receiveCheck;
-    ops.InsertAt(send + 1, copy);
+    if (v < 3) ZuAddReceiveSideCheckConstraints(ops);
 }

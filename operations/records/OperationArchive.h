@@ -13,11 +13,9 @@ void ZuSerializeUDVarOp(CArchive& ar, CZuEngineRecords::CUDVarOp& op);
 // The plain list: the count, then the records (a large count is read record by record).
 void ZuSerializeUDVarOps(CArchive& ar, CZuEngineRecords::CUDVarOps& ops);
 // The versioned list of compiled blocks: a version byte, the plain list, a dropped string in
-// versions 0 and 1, and the check-constraints split for versions below 3.
+// versions 0 and 1, and the check-constraints split (ZuAddReceiveSideCheckConstraints) for
+// versions below 3.
 void ZuSerializeUDVarOpsVersioned(CArchive& ar, CZuEngineRecords::CUDVarOps& ops);
 
 // The upgrades of an operation read at the given version (every step whose version range holds).
 void ZuUpgradeUDVarOp(CZuEngineRecords::CUDVarOp& op, BYTE version);
-// Where an old list set only the send side's "Check constraints", a copy right after the first
-// such assignment sets the receive side's too.
-void ZuSplitCheckConstraints(CZuEngineRecords::CUDVarOps& ops);

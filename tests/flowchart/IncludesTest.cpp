@@ -297,6 +297,73 @@ TEST_F(IncludesTest, FileIdentityAgreesWithRealpath)
                 << paths[i] << " / " << paths[j];
 }
 
+TEST_F(IncludesTest, ScriptPathsResolveAsPythonFindsTheFiles)
+{
+    // The referring file's folder, ten include folders, files in some of them.
+    Write("main/main.qdl", "");
+    Write("main/a.qdl", "");
+    Write("main/sub/b.qdl", "");
+    CArrayEx<CString> dirs;
+    for (int i = 0; i < 10; ++i) {
+        const std::string dir = "inc" + std::to_string(i);
+        std::filesystem::create_directories(P(dir));
+        dirs.Add(CString(P(dir).c_str()));
+    }
+    Write("inc3/c.qdl", "");
+    Write("inc7/c.qdl", "");
+    Write("inc9/d.qdl", "");
+    Write("inc5/sub/e.qdl", "");
+    Write("inc2/a.qdl", "");
+    const std::vector<std::string> names = {"a.qdl",       "sub\\b.qdl",    "c.qdl",        " \"c.qdl\" ",
+                                            "d.qdl",       "sub/e.qdl",     "missing.qdl",  P("inc5/sub/e.qdl"),
+                                            P("nope.qdl"), "../inc9/d.qdl", "sub/../a.qdl", ""};
+    const std::string script = P("resolve.py");
+    {
+        std::ofstream py(script);
+        py << "import os,sys\n"
+              "referrer,dirs,names=sys.argv[1],sys.argv[2].split('|'),sys.argv[3:]\n"
+              "for n in names:\n"
+              "    n=n.strip().rstrip('\"').lstrip('\"').strip().replace('\\\\','/')\n"
+              "    found='-'\n"
+              "    if n and os.path.isabs(n):\n"
+              "        found=n if os.path.isfile(n) else '-'\n"
+              "    elif n:\n"
+              "        for d in [os.path.dirname(referrer)]+dirs:\n"
+              "            if os.path.isfile(os.path.join(d,n)):\n"
+              "                found=os.path.join(d,n); break\n"
+              "    print(os.path.realpath(found) if found!='-' else '-')\n";
+    }
+    std::string joined;
+    for (int32_t i = 0; i < dirs.GetSize(); ++i)
+        joined += (i ? "|" : "") + std::string(dirs[i].GetString());
+    std::string cmd = "/usr/bin/python3 '" + script + "' '" + P("main/main.qdl") + "' '" + joined + "'";
+    for (const auto& n : names)
+        cmd += " '" + n + "'";
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> expected;
+    char buf[4096];
+    while (fgets(buf, sizeof buf, f)) {
+        std::string line(buf);
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        expected.push_back(line);
+    }
+    ASSERT_EQ(pclose(f), 0);
+    ASSERT_EQ(expected.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        CString path(names[i].c_str());
+        const int32_t found = ResolveScriptPath(path, P("main/main.qdl").c_str(), dirs, nullptr, true);
+        if (expected[i] == "-") {
+            EXPECT_EQ(found, 0) << names[i] << " -> " << path.GetString();
+            continue;
+        }
+        ASSERT_EQ(found, 1) << names[i];
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::canonical(path.GetString(), ec).string(), expected[i]) << names[i];
+    }
+}
+
 TEST(ResolveScriptPathTest, Cases)
 {
     CArrayEx<CString> dirs;
