@@ -38,7 +38,7 @@ CZuSDL Drawing(int sheets, int perSheet)
     CZuSDL m;
     m.m_Sheets.SetSize(sheets);
     const CTID ref = m.m_Nodes.m_References.AddNewFresh()->m_TID;
-    const int perColumn = 10, rowStep = 9, colStep = 4;
+    const int perColumn = 10, rowStep = 9, colStep = 3;
     for (int s = 0; s < sheets; ++s) {
         CZuSDLSheet& sh = m.m_Sheets[s];
         for (int i = 0; i < perSheet; ++i) {

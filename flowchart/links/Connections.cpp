@@ -1,5 +1,6 @@
 #include "flowchart/links/Connections.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -214,6 +215,23 @@ int32_t ZuBuildLinks(CZuSDLNodes& nodes, const CArrayEx<CZuSDLSheet>& sheets)
         c->m_AuxByte4 = 0;
     }
     const int32_t nSheets = static_cast<int32_t>(sheets.GetSize());
+    // The cells' positions, and per sheet the placed cells in cell-list order.
+    std::unordered_map<CTID, int32_t, TIDHash> cellIndex;
+    cellIndex.reserve(static_cast<size_t>(nCells));
+    for (int32_t i = 0; i < nCells; ++i)
+        cellIndex.emplace(cells[i]->m_TID, i);
+    std::vector<std::vector<std::pair<int32_t, const CZuSDLCellOnSheet*>>> placed(static_cast<size_t>(nSheets));
+    for (int32_t s = 0; s < nSheets; ++s) {
+        const auto& places = sheets[s].m_CellsOnSheet;
+        auto& list = placed[static_cast<size_t>(s)];
+        for (int32_t k = 0; k < places.GetSize(); ++k) {
+            const CZuSDLCellOnSheet* p = places[k];
+            auto it = cellIndex.find(p->m_TID);
+            if (it == cellIndex.end() || places.GetByTID(p->m_TID) != p) continue;
+            list.emplace_back(it->second, p);
+        }
+        std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
     std::vector<SheetJunctions> junctions(static_cast<size_t>(nSheets));
     for (int32_t s = 0; s < nSheets; ++s)
         junctions[static_cast<size_t>(s)].Build(sheets[s]);
@@ -231,12 +249,8 @@ int32_t ZuBuildLinks(CZuSDLNodes& nodes, const CArrayEx<CZuSDLSheet>& sheets)
 
     // Pass 1: the exits and the reference points.
     for (int32_t s = 0; s < nSheets; ++s) {
-        const CZuSDLSheet& sheet = sheets[s];
-        if (sheet.m_CellsOnSheet.GetSize() == 0) continue;
-        for (int32_t i = 0; i < nCells; ++i) {
+        for (const auto& [i, place] : placed[static_cast<size_t>(s)]) {
             const CZuSDLCell* cell = cells[i];
-            const CZuSDLCellOnSheet* place = sheet.m_CellsOnSheet.GetByTID(cell->m_TID);
-            if (!place) continue;
             ZuGetConnectionPoints(*cell, points);
             for (const auto& p : points) {
                 if (p.m_Role == C::Output) {
@@ -257,12 +271,8 @@ int32_t ZuBuildLinks(CZuSDLNodes& nodes, const CArrayEx<CZuSDLSheet>& sheets)
     uint32_t stamp = 0;
     std::vector<PointKey> work;
     for (int32_t s = 0; s < nSheets; ++s) {
-        const CZuSDLSheet& sheet = sheets[s];
-        if (sheet.m_CellsOnSheet.GetSize() == 0) continue;
-        for (int32_t i = 0; i < nCells; ++i) {
+        for (const auto& [i, place] : placed[static_cast<size_t>(s)]) {
             const CZuSDLCell* source = cells[i];
-            const CZuSDLCellOnSheet* place = sheet.m_CellsOnSheet.GetByTID(source->m_TID);
-            if (!place) continue;
             ZuGetConnectionPoints(*source, points);
             for (const auto& p : points) {
                 if (p.m_Role != C::Input) continue;
@@ -316,8 +326,10 @@ int32_t ZuBuildLinks(CZuSDLNodes& nodes, const CArrayEx<CZuSDLSheet>& sheets)
         queue.assign(1, i);
         for (size_t q = 0; q < queue.size(); ++q) {
             for (const CTID& next : cells[queue[q]]->m_Outs) {
-                const int32_t j = cells.FindByTID(next);
-                if (j < 0 || cells[j]->m_AuxByte4) continue;
+                const auto it = cellIndex.find(next);
+                if (it == cellIndex.end()) continue;
+                const int32_t j = it->second;
+                if (cells[j]->m_AuxByte4) continue;
                 cells[j]->m_AuxByte4 = 1;
                 queue.push_back(j);
             }
