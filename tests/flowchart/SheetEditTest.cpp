@@ -491,7 +491,11 @@ for c, r, w in links:
     std::mt19937 rng(7);
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int kinds[] = {33, 34, 37, 38, 3, 40, 41};
-    const BYTE ports[] = {0x00, 0x03, 0x05, 0x06, 0x07, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x1f, 0x2f, 0x01};
+    std::vector<BYTE> ports; // every side set, and the pairings of four sides
+    for (int p = 0; p < 16; ++p)
+        ports.push_back(static_cast<BYTE>(p));
+    for (int p : {0x1f, 0x2f, 0x3f, 0x10, 0x27})
+        ports.push_back(static_cast<BYTE>(p));
     int joined = 0;
     for (int round = 0; round < 6; ++round) {
         doc.m_Selection.RemoveAll();
@@ -521,7 +525,8 @@ for c, r, w in links:
             }
         }
         for (int k = 0; k < 40; ++k)
-            Junction(S(), rnd(0, 26), rnd(0, 26), ports[rnd(0, 14)]);
+            Junction(S(), rnd(0, 26), rnd(0, 26),
+                     ports[static_cast<size_t>(rnd(0, static_cast<int>(ports.size()) - 1))]);
         for (const auto& rec : S().m_Intersections)
             in << "J " << rec.m_nCol << ' ' << rec.m_nRow << ' ' << int(rec.m_bPorts) << '\n';
         for (int c = 0; c < CZuSDLSheet::kCols; ++c)
@@ -573,4 +578,39 @@ for c, r, w in links:
         if (gotLinks != wantLinks && std::getenv("ZU_DUMP")) std::ofstream(std::getenv("ZU_DUMP")) << in.str();
     }
     EXPECT_GT(joined, 2);
+}
+
+TEST_F(SheetEditTest, PruneClearAndVisibleEdge)
+{
+    m.m_Sheets.SetSize(2);
+    CZuSDLCell* a = Place(m, 0, 38, 10, 10);
+    CZuSDLCell* b = Place(m, 1, 38, 10, 10);
+    CZuSDLCell* c = Place(m, 0, 38, 30, 10);
+    ed.AddToSelection(a->m_TID);
+    ed.AddToSelection(b->m_TID);
+    ed.AddToSelection(c->m_TID);
+    ed.PruneSelection(0);
+    ASSERT_EQ(doc.m_Selection.GetSize(), 2);
+    EXPECT_EQ(doc.m_Selection[0], a->m_TID);
+    EXPECT_EQ(doc.m_Selection[1], c->m_TID);
+    doc.m_HoverOnCell = 1;
+    doc.m_HoverCellTID = c->m_TID;
+    EXPECT_TRUE(ed.IsHoverCell(c->m_TID));
+    EXPECT_FALSE(ed.IsHoverCell(a->m_TID));
+
+    ZuSheetEditHooks h = ZuGetSheetEditHooks();
+    h.clientRect = [](int32_t r[4]) { r[0] = 0, r[1] = 0, r[2] = 2000, r[3] = 1000; };
+    h.toDevice = [](int32_t& x, int32_t& y) { x -= 600, y -= 0; }; // scrolled 600 pixels right
+    ZuSetSheetEditHooks(h);
+    // Block a spans x 630..770: its box from 630 to 770 lies at 30..170 in the client area.
+    EXPECT_FALSE(ed.IsSelectionAtEdge(0, 37));
+    EXPECT_FALSE(ed.IsSelectionAtEdge(0, 39));
+    S().m_CellsOnSheet.GetByTID(a->m_TID)->m_X = 630;
+    EXPECT_TRUE(ed.IsSelectionAtEdge(0, 37));
+    S().m_CellsOnSheet.GetByTID(c->m_TID)->m_X = 2600;
+    EXPECT_TRUE(ed.IsSelectionAtEdge(0, 39));
+
+    ed.ClearSelection();
+    EXPECT_EQ(doc.m_Selection.GetSize(), 0);
+    EXPECT_TRUE(doc.m_Selection.HasIndexMap());
 }
