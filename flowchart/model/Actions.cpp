@@ -1,5 +1,29 @@
 #include "flowchart/model/Actions.h"
 
+#include <unordered_map>
+
+namespace {
+
+// Pairs every value of a value tree with the value at the same place of a tree of the same shape.
+void PairValues(const CZuDV* src, const CZuDV* dst, std::unordered_map<const CZuDV*, const CZuDV*>& out)
+{
+    if (!src || !dst) return;
+    out.emplace(src, dst);
+    const int32_t n = std::min(src->GetSubValCount(), dst->GetSubValCount());
+    for (int32_t i = 0; i < n; ++i)
+        PairValues(src->GetSubValAt(i), dst->GetSubValAt(i), out);
+}
+
+void PairNodes(const CZuPDUNode& src, const CZuPDUNode& dst, std::unordered_map<const CZuDV*, const CZuDV*>& out)
+{
+    PairValues(src.GetValue(), dst.GetValue(), out);
+    const int64_t n = std::min(src.GetChildCount(), dst.GetChildCount());
+    for (int64_t i = 0; i < n; ++i)
+        if (src.GetChild(i) && dst.GetChild(i)) PairNodes(*src.GetChild(i), *dst.GetChild(i), out);
+}
+
+} // namespace
+
 void CZuMSAction::AssignBase(const CZuMSAction& src)
 {
     if (this == &src) return;
@@ -63,7 +87,15 @@ CZuMSActionSend& CZuMSActionSend::operator=(const CZuMSActionSend& src)
     if (this == &src) return *this;
     AssignBase(src);
     m_tree = src.m_tree;
-    m_valueTexts.clear();
+    // The texts are keyed by values of the source's tree: each entry moves to the value at the
+    // same place of this action's own copy; an entry whose key is not in the source's tree goes.
+    std::unordered_map<const CZuDV*, const CZuDV*> places;
+    PairNodes(src.m_tree, m_tree, places);
+    std::vector<std::pair<const CZuDV*, CString>> texts;
+    texts.reserve(src.m_valueTexts.size());
+    for (const auto& [key, text] : src.m_valueTexts)
+        if (auto it = places.find(key); it != places.end()) texts.emplace_back(it->second, text);
+    m_valueTexts = std::move(texts);
     m_asses = src.m_asses;
     return *this;
 }

@@ -111,8 +111,8 @@ public:
     CZuMSActionSend() = default;
     // The value-to-text map starts empty: its keys are values of the source's own tree.
     CZuMSActionSend(const CZuMSActionSend& src);
-    // Takes the base part, tree and assignments; the value-to-text map is emptied, since the
-    // source's keys would point into the source's tree.
+    // Takes the base part, tree and assignments; every entry of the value-to-text map is keyed
+    // anew by the value at the same place of this action's own tree.
     CZuMSActionSend& operator=(const CZuMSActionSend& src);
     std::unique_ptr<CZuMSAction> Clone() const override { return std::make_unique<CZuMSActionSend>(*this); }
 
