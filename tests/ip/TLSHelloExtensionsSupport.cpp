@@ -2,6 +2,8 @@
 
 #include "datatypes/encoding/WireCoding.h"
 
+#include <algorithm>
+
 namespace tlstest {
 
 CTLSFamily::CTLSFamily(bool newNaming) : family(newNaming)
@@ -35,8 +37,10 @@ CDecoded DecodeList(const CZuDTD* list, const Bytes& octets)
 
 Bytes Block(const Bytes& extensions)
 {
-    Bytes out{static_cast<uint8_t>(extensions.size() >> 8), static_cast<uint8_t>(extensions.size())};
-    out.insert(out.end(), extensions.begin(), extensions.end());
+    Bytes out(extensions.size() + 2);
+    out[0] = static_cast<uint8_t>(extensions.size() >> 8);
+    out[1] = static_cast<uint8_t>(extensions.size());
+    std::copy(extensions.begin(), extensions.end(), out.begin() + 2);
     return out;
 }
 
@@ -88,8 +92,12 @@ std::vector<CListed> Listed(const CZuDV* list)
         const auto* es = static_cast<const CZuDVStructured*>(e);
         const int64_t type = CZuDVRef(es->GetSubVal(0), 1).GetVal64();
         const int64_t length = CZuDVRef(es->GetSubVal(1), 1).GetVal64();
-        out.push_back(
-            {p.nElem >= 0 ? "#" + std::to_string(type) : list->GetSubValName(p.nMbrIdx, FALSE).str(), type, length, e});
+        std::string name = "#";
+        if (p.nElem >= 0)
+            name.append(std::to_string(type));
+        else
+            name = list->GetSubValName(p.nMbrIdx, FALSE).str();
+        out.push_back({name, type, length, e});
     }
     return out;
 }
