@@ -416,3 +416,95 @@ TEST(TLSHelloExtensions, GenericElementsInTheLegacyNaming)
     EXPECT_EQ(g->GetMbr(0).GetId(), "IEI");
     EXPECT_EQ(g->GetMbr(1).GetId(), "Length");
 }
+
+TEST(TLSHelloExtensions, MoreBodies)
+{
+    // Two ALPN names; encoding from the members recomputes all three lengths.
+    CDecoded alpn = ClientOf("0010 000e 000c 02 6832 08 687474702f312e31");
+    EXPECT_TRUE(alpn.errors.empty());
+    const char* names[] = {"application_layer_protocol_negotiation", "ProtocolNameList", "protocol_name_list"};
+    EXPECT_EQ(TextAt(alpn.val.get(), {names[0], names[1], names[2], "0", "ProtocolName"}), "h2");
+    EXPECT_EQ(NumAt(alpn.val.get(), {names[0], names[1], names[2], "1", "length"}), 8);
+    EXPECT_EQ(TextAt(alpn.val.get(), {names[0], names[1], names[2], "1", "ProtocolName"}), "http/1.1");
+    EXPECT_EQ(Encode(alpn.val.get()), Block(Hex("0010 000e 000c 02 6832 08 687474702f312e31")));
+    // Padding of 200 zero octets.
+    Bytes padding = Hex("0015 00c8");
+    padding.resize(padding.size() + 200, 0);
+    CDecoded p = DecodeList(Shared().Client(), Block(padding));
+    EXPECT_EQ(OctetsAt(p.val.get(), {"padding", "Data"}), Bytes(200, 0));
+    // The server's signed certificate timestamps.
+    CDecoded sct = ServerOf("0012 0007 0005 0003 aabbcc");
+    EXPECT_EQ(OctetsAt(sct.val.get(), {"signed_certificate_timestamp", "SignedCertificateTimestampList", "sct_list",
+                                       "0", "SerializedSCT"}),
+              Hex("aabbcc"));
+    // The server's ticket_pinning with empty proof and ticket lists keeps its lifetime.
+    CDecoded tp = ServerOf("0020 0007 00 0000 00000e10");
+    EXPECT_TRUE(tp.errors.empty());
+    EXPECT_EQ(NumAt(tp.val.get(), {"ticket_pinning", "lifetime"}), 3600);
+    // The server's cached_info has no hash.
+    CDecoded ci = ServerOf("0019 0004 0002 01 02");
+    EXPECT_EQ(NumAt(ci.val.get(), {"cached_info", "CachedInformation", "cached_info", "1", "type"}), 2);
+    // A GREASE value inside a list body decodes as a number.
+    CDecoded grease = ClientOf("000a 0006 0004 2a2a 001d");
+    EXPECT_EQ(NumAt(grease.val.get(), {"supported_groups", "EllipticCurveList", "elliptic_curve_list", "0"}), 0x2a2a);
+}
+
+TEST(TLSHelloExtensions, TLMSPServerAndSizeConstraints)
+{
+    // The server's TLMSP: hs_id always after hbh_id; resumption with "hs_id-2" and no "cL".
+    const char* body = "0100 0002 1301 01 00 aabbccdd 0002 0403 09 09 01 11223344";
+    const Bytes b = Hex(body);
+    Bytes element = Hex("0024");
+    element.push_back(0);
+    element.push_back(static_cast<uint8_t>(b.size()));
+    element.insert(element.end(), b.begin(), b.end());
+    CDecoded s = DecodeList(Shared().Server(), Block(element));
+    EXPECT_TRUE(s.errors.empty()) << s.errors[0];
+    EXPECT_EQ(OctetsAt(s.val.get(), {"TLMSP", "hs_id"}), Hex("aabbccdd"));
+    EXPECT_EQ(OctetsAt(s.val.get(), {"TLMSP", "hs_id-2"}), Hex("11223344"));
+    EXPECT_EQ(At(s.val.get(), {"TLMSP", "cL"}), nullptr);
+    EXPECT_EQ(NumAt(s.val.get(), {"TLMSP", "supported_sig_algs", "supported_sig_algs", "0", "SignatureAlgorithm"}), 3);
+    EXPECT_TRUE(Valid(s.val.get()));
+    EXPECT_EQ(Encode(s.val.get()), Block(element));
+
+    // Each of these makes the server TLMSP violate a size constraint.
+    struct Case
+    {
+        const char* body;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"0100 0000 01 00 aabbccdd 0000 09 09 01 11223344", "no cipher suite"},
+        {"0100 0002 1301 01 11 000102030405060708090a0b0c0d0e0f10 aabbccdd 0000 09 09 01 11223344", "hbh_id of 17"},
+        {"0100 0002 1301 01 00 aabbccdd 0000 09 09 00 0000", "no context description"},
+    };
+    for (const Case& c : cases) {
+        const Bytes cb = Hex(c.body);
+        Bytes e = Hex("0024");
+        e.push_back(0);
+        e.push_back(static_cast<uint8_t>(cb.size()));
+        e.insert(e.end(), cb.begin(), cb.end());
+        CDecoded d = DecodeList(Shared().Server(), Block(e));
+        EXPECT_TRUE(d.errors.empty()) << c.what << ": " << d.errors[0];
+        EXPECT_FALSE(Valid(d.val.get())) << c.what;
+    }
+    // A client TLMSP with a discovery ack: an empty pre_discovery violates its size; the "ml_d"
+    // length covers middlebox to cipher_suite_options when "alt_cs" is absent.
+    const char* client = "0100 0002 1301 00 00 00 01 "
+                         "01020304 00 "
+                         "000a 05 09 00 00 0000 02 0701 00 "
+                         "09 09 01 55667788";
+    const Bytes cb = Hex(client);
+    Bytes ce = Hex("0024");
+    ce.push_back(0);
+    ce.push_back(static_cast<uint8_t>(cb.size()));
+    ce.insert(ce.end(), cb.begin(), cb.end());
+    CDecoded c = DecodeList(Shared().Client(), Block(ce));
+    EXPECT_TRUE(c.errors.empty()) << c.errors[0];
+    EXPECT_NE(At(c.val.get(), {"TLMSP", "disc_ack", "ml_d", "middlebox"}), nullptr);
+    EXPECT_EQ(At(c.val.get(), {"TLMSP", "disc_ack", "ml_d", "alt_cs"}), nullptr);
+    EXPECT_EQ(NumAt(c.val.get(), {"TLMSP", "disc_ack", "ml_d", "contexts", "contexts", "0", "authorization"}), 1);
+    EXPECT_EQ(OctetsAt(c.val.get(), {"TLMSP", "hs_id"}), Hex("55667788"));
+    EXPECT_FALSE(Valid(c.val.get()));
+    EXPECT_EQ(Encode(c.val.get()), Block(ce));
+}
