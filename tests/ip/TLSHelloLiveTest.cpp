@@ -173,3 +173,35 @@ TEST_F(TLSHelloLive, OpensslHellosDecodeAsTsharkReadsThem)
                              "early_data", "signature_algorithms", "supported_groups", "renegotiation_info"})
         EXPECT_EQ(seenTypes.count(name), 1u) << name;
 }
+
+// A scapy-built Client Hello with GREASE values, a repeated server_name and unassigned types: the
+// types, order and lengths equal tshark's; 0x0A0A is "GREASE", the other GREASE values, the
+// unassigned type and the second server_name are generic elements; "Preserve" keeps the order.
+TEST_F(TLSHelloLive, ScapyHelloWithGreaseAndRepeatedTypes)
+{
+    ZU_REQUIRE_TOOL("tshark");
+    std::string out;
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tls_hellos.py", P(""), "scapy"}, "", out);
+    if (rc == 77) GTEST_SKIP() << "no tshark here";
+    ASSERT_EQ(rc, 0) << out;
+    const std::vector<CHello> hellos = Parse(out);
+    ASSERT_EQ(hellos.size(), 1u) << out;
+    const CHello& h = hellos[0];
+    CDecoded d = DecodeList(Shared().Client(), h.block);
+    EXPECT_TRUE(d.errors.empty()) << d.errors[0];
+    const auto listed = Listed(d.val.get());
+    ASSERT_EQ(listed.size(), h.exts.size());
+    std::vector<std::string> names;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].type, h.exts[i].type);
+        EXPECT_EQ(listed[i].length, h.exts[i].length);
+        if (listed[i].name[0] != '#') {
+            EXPECT_EQ(OurFields(listed[i], true), h.exts[i].fields) << listed[i].name;
+        }
+        names.push_back(listed[i].name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"#6682", "server_name", "supported_groups", "GREASE", "#0", "#65177",
+                                               "#56026"}));
+    EXPECT_EQ(OctetsAt(listed[4].val, {"Data"}), iptest::Hex("0009000006622e74657374"));
+    EXPECT_EQ(Encode(d.val.get(), ZU_CODE_PRESERVE), h.block);
+}

@@ -7,7 +7,8 @@ prints:
   HELLO <scenario> <handshake type> <hex of the extension block, its length included>
   EXT <type> <length>               one line per extension, in order
   F <field> <value>                 the fields tshark shows inside the extensions
-Usage: tls_hellos.py FOLDER. Exits with 77 when a tool is missing or a peer does not run here."""
+Usage: tls_hellos.py FOLDER [scapy]. With "scapy" the one hello is a Client Hello that scapy
+builds, with GREASE values, a repeated server_name and unknown types. Exits with 77 when a tool is missing or a peer does not run here."""
 import json
 import os
 import socket
@@ -185,7 +186,31 @@ def report(scenario, pcap):
                     print(f"F {name} {v}")
 
 
+def scapy_hello():
+    from scapy.all import load_layer
+    load_layer("tls")
+    from scapy.layers.tls.record import TLS
+    from scapy.layers.tls.handshake import TLSClientHello
+    from scapy.layers.tls.extensions import TLS_Ext_ServerName, ServerName, TLS_Ext_Unknown, TLS_Ext_SupportedGroups
+    hello = TLSClientHello(ciphers=[0x1301, 0x2a2a], ext=[
+        TLS_Ext_Unknown(type=0x1a1a, val=b""),
+        TLS_Ext_ServerName(servernames=[ServerName(servername=b"a.test")]),
+        TLS_Ext_SupportedGroups(groups=[0x3a3a, 29]),
+        TLS_Ext_Unknown(type=0x0a0a, val=b"\x00"),
+        TLS_Ext_ServerName(servernames=[ServerName(servername=b"b.test")]),
+        TLS_Ext_Unknown(type=0xfe99, val=b"\x07\x08"),
+        TLS_Ext_Unknown(type=0xdada, val=b"\x00")])
+    pcap = f"{out}/scapy.pcap"
+    write_pcap(pcap, [(0, bytes(TLS(msg=[hello])))])
+    report("scapy", pcap)
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[2] == "scapy":
+        if run(["which", "tshark"]).returncode != 0:
+            sys.exit(77)
+        scapy_hello()
+        return
     for tool in ("openssl", "tshark"):
         if run(["which", tool]).returncode != 0:
             sys.exit(77)
