@@ -508,3 +508,23 @@ TEST(TLSHelloExtensions, TLMSPServerAndSizeConstraints)
     EXPECT_FALSE(Valid(c.val.get()));
     EXPECT_EQ(Encode(c.val.get()), Block(ce));
 }
+
+TEST(TLSHelloExtensions, ElementIdentificationAndFixedType)
+{
+    const CZuDTDMembered::CMbr& m = Shared().Server()->GetMbrByName("renegotiation_info");
+    EXPECT_EQ(m.ident.GetDocName(), "The TLS Protocol");
+    EXPECT_EQ(m.ident.GetAlias(), "");
+    const CZuDTDMembered* e = m.pDTD->AsMembered();
+    EXPECT_EQ(e->GetMbr(0).GetId(), "Extension Type");
+    EXPECT_EQ(e->GetMbr(0).ident.GetDocName(), "The TLS Protocol");
+    EXPECT_EQ(e->GetMbr(1).GetId(), "Extension Length");
+    const CZuDTD* type = e->GetMbr(0).pDTD;
+    ASSERT_EQ(type->GetNamedValCount(), 1);
+    EXPECT_EQ(type->GetNamedVal(0).ident.GetId(), "renegotiation_info");
+    EXPECT_EQ(CZuDVRef(type->GetNamedVal(0).GetVal(), 1).GetVal64(), 0xFF01);
+    // The "length" members carry an id alone.
+    const CZuDTDMembered* body = e->GetMbr(2).pDTD->AsMembered();
+    EXPECT_EQ(body->GetMbr(0).GetId(), "length");
+    EXPECT_EQ(body->GetMbr(0).ident.GetDocName(), "");
+    EXPECT_EQ(Shared().Client()->GetMbr(0).ident.GetDocName(), "");
+}
