@@ -122,7 +122,7 @@ void ZuBuildTLSExtensions16To32(CTLSExtKit& k)
         auto* e = k.Element(17, "status_request_v2", kBoth);
         auto* item = k.IP().Own(new CTLSExtKit::CLenStruct());
         k.Body(item, {{"status_type", k.UInt(8, {{1, "ocsp"}, {2, "ocsp_multi"}})}});
-        item->AddMbr(CZuIdentified("request_length"), item->Adopt(new CAutoCalcInt(FALSE, 16, TRUE, 0)), FALSE,
+        item->AddMbr(CTLSExtKit::Id("request_length"), item->Adopt(new CAutoCalcInt(FALSE, 16, TRUE, 0)), FALSE,
                      nullptr);
         item->SetLastMemberAsLen(nullptr);
         auto* request =
