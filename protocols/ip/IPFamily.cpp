@@ -104,6 +104,8 @@ void CPr_IPFamily::ClearHandles()
                        &m_pTLS12,    &m_pTLSHandshake,  &m_pEAPoL,        &m_pEAP})
         *p = nullptr;
     m_pTLSGroup = nullptr;
+    m_pTLSClientExtensions = nullptr;
+    m_pTLSServerExtensions = nullptr;
     m_segStreamIdExtenders.RemoveAll();
 }
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 class CEthernetFrame;
+class CTLVPDU;
+template <class T> class CWrapInLen;
 
 // A single event code N as the closed range N..N.
 CZuEventCodeRange ZuSingleValueRange(int64_t code);
@@ -122,6 +124,16 @@ public:
     void BuildCiscoMetaData();
     void BuildIPv4();
     void BuildIPv6();
+
+    // TLS Handshake (TLSHandshakePCO.cpp): the PCO over the three TLS record layers with the
+    // record layers' handshake transformers and the group "TLS", then the hello extension lists,
+    // closed for undefined extensions. cipherSuite: the cipher-suite type of the record layer
+    // (the TLMSP cipher-suite lists use it). The lists are the "Extensions" of the handshake
+    // messages: the client list for Client Hello, the server list for the server's messages.
+    void BuildTLSHandshake(const CArrayEx<CZuPCO::CTransformer*>& handshakeTransformers, CZuDTDInteger* cipherSuite);
+    CWrapInLen<CTLVPDU>* m_pTLSClientExtensions = nullptr;
+    CWrapInLen<CTLVPDU>* m_pTLSServerExtensions = nullptr;
+    std::unique_ptr<CZuTypeDiscr> m_pTLSHandshakeDiscr;
 
     // Ownership of what the steps make.
     template <class T> T* Own(T* type)
