@@ -171,6 +171,8 @@ public:
 
     // The timer queue of the scheduler.
     CZuTimerQueue& GetTimerQueue() { return m_timerQueue; }
+    // The run's global timers: {timer index, due time in engine-clock microseconds}.
+    std::vector<std::pair<int64_t, int64_t>>& GetGlobalTimers() { return m_globalTimers; }
 
     // Run transceiver state (the run's state map; null outside a run).
     void SetRunStates(CZuPCO::CTransceiver::CStateMap* states) { m_pRunStates = states; }
@@ -507,6 +509,7 @@ private:
     int32_t m_bRunError = 0;
     CArrayEx<CString> m_includeNames;
     CZuTimerQueue m_timerQueue;
+    std::vector<std::pair<int64_t, int64_t>> m_globalTimers;
     CZuDV* m_pRunSendState = nullptr;
     CZuDV* m_pRunReceiveState = nullptr;
     CDecodeCache m_decodeCache;
