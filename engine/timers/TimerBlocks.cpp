@@ -97,7 +97,7 @@ void EnsureSlots(const CZuSDLCompiledDefs& defs, CZuProcessState& instance)
 
 ZuTimerBlockHooks& ZuGetTimerBlockHooks()
 {
-    static ZuTimerBlockHooks hooks{DefaultLogText,         nullptr,          DefaultExecuteStatement,
+    static ZuTimerBlockHooks hooks{DefaultLogText,        nullptr,         DefaultExecuteStatement,
                                    DefaultEvalBoundedInt, NoStartFormulas, nullptr};
     return hooks;
 }
@@ -191,9 +191,8 @@ void ZuTriggerBlock(CZuEngine& engine, CZuSDLCompiledDefs& defs, CZuProcessState
             }
             trigger.m_nValue = 1;
         }
-        instance.m_values64[t] =
-            step.now + hooks.evalBoundedInt(engine, defs, instance, trigger.m_formulas[0], 0, INT32_MAX, 1000,
-                                            "initial delay");
+        instance.m_values64[t] = step.now + hooks.evalBoundedInt(engine, defs, instance, trigger.m_formulas[0], 0,
+                                                                 INT32_MAX, 1000, "initial delay");
         instance.m_dwFlags |= 0x1;
         if (instance.m_onProcess1[t] == -1)
             instance.m_onProcess1[t] = static_cast<int32_t>(
@@ -208,8 +207,8 @@ void ZuTriggerBlock(CZuEngine& engine, CZuSDLCompiledDefs& defs, CZuProcessState
     CString suffix;
     CZuProcessState* who = &instance;
     if (instance.IsDefaultInstance()) {
-        instance.m_values64[t] =
-            step.now + hooks.evalBoundedInt(engine, defs, instance, trigger.m_formulas[1], 0, INT32_MAX, 1000, "period");
+        instance.m_values64[t] = step.now + hooks.evalBoundedInt(engine, defs, instance, trigger.m_formulas[1], 0,
+                                                                 INT32_MAX, 1000, "period");
         if (instance.m_onProcess1[t] > 0) --instance.m_onProcess1[t];
         who = GoOn(engine, instance, step, suffix);
     } else {

@@ -20,14 +20,14 @@ using CZuProcessState = CZuEngine::CSDLProcessState;
 // The outcome of one block for the instance step.
 struct ZuBlockStep
 {
-    int64_t now = 0;                 // engine clock, microseconds
-    int64_t deadline = INT64_MAX;    // lowered to the earliest due time seen
-    DWORD result = 0;                // step result bits (4: waits for a timer or trigger)
-    bool taken = false;              // the block was taken: the instance moved onto it
+    int64_t now = 0;                     // engine clock, microseconds
+    int64_t deadline = INT64_MAX;        // lowered to the earliest due time seen
+    DWORD result = 0;                    // step result bits (4: waits for a timer or trigger)
+    bool taken = false;                  // the block was taken: the instance moved onto it
     CZuProcessState* instance = nullptr; // who went on: the instance, or one created by a null instance
-    bool started = false;            // an instance was created
-    bool jumped = false;             // an operation set a pending jump (procedure call)
-    bool stopped = false;            // the engine's stop flag was set by an operation: end the step
+    bool started = false;                // an instance was created
+    bool jumped = false;                 // an operation set a pending jump (procedure call)
+    bool stopped = false;                // the engine's stop flag was set by an operation: end the step
 };
 
 // What the blocks need of the instance model and the operations subsystem; each has a default.
@@ -54,8 +54,8 @@ struct ZuTimerBlockHooks
 ZuTimerBlockHooks& ZuGetTimerBlockHooks();
 
 // Start Timer (cell kind 4): (re)starts the cell's timer at now + duration; taken.
-void ZuStartTimerBlock(CZuEngine& engine, const CZuSDLCompiledDefs& defs, CZuProcessState& instance,
-                       uint16_t cell, ZuBlockStep& step);
+void ZuStartTimerBlock(CZuEngine& engine, const CZuSDLCompiledDefs& defs, CZuProcessState& instance, uint16_t cell,
+                       ZuBlockStep& step);
 // Stop Timer (5): removes the timer's entries; taken.
 void ZuStopTimerBlock(CZuEngine& engine, const CZuSDLCompiledDefs& defs, CZuProcessState& instance, uint16_t cell,
                       ZuBlockStep& step);
