@@ -4,10 +4,16 @@
 
 #include "engine/automation/UDVarVals.h"
 #include "engine/resolve/Resolve.h"
+#include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace enginetest;
 
@@ -108,6 +114,98 @@ TEST_F(ResolveInstancesTest, TrailingIndexAfterAVector)
 TEST_F(ResolveInstancesTest, InstanceVariableOfAMissingInstance)
 {
     EXPECT_EQ(m_engine.GetInstanceVariable(&m_defs, 7, "p"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Twenty instances send queries with their own IDs to a Python server on loopback that answers
+// them in shuffled order; the key of each answer finds the instance that asked, which takes it.
+TEST_F(ResolveInstancesTest, KeyedInstancesTakeTheirOwnAnswers)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "/usr/bin/python3 is not installed";
+    CTestStack& stack = Stack();
+    m_engine.SetProvider(stack.provider);
+    m_defs.vars.Add(MakeVar("id", CZuDTDInteger::Default()));
+    m_defs.vars.Add(MakeVar("answer", CZuDTDInteger::Default(), IntVal(0)));
+    const char* script = "import socket, random\n"
+                         "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                         "s.bind(('127.0.0.1', 0))\n"
+                         "print(s.getsockname()[1], flush=True)\n"
+                         "s.settimeout(10)\n"
+                         "got = []\n"
+                         "while len(got) < 20:\n"
+                         "    got.append(s.recvfrom(64))\n"
+                         "random.seed(7)\n"
+                         "random.shuffle(got)\n"
+                         "for data, addr in got:\n"
+                         "    s.sendto(bytes([2, data[1]]), addr)\n";
+    const std::string command = "timeout 20 /usr/bin/python3 -c \"" + std::string(script) + "\"";
+    FILE* server = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(server);
+    int port = 0;
+    ASSERT_EQ(std::fscanf(server, "%d", &port), 1);
+
+    const int sock = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval wait{5, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+
+    std::vector<CZuEngine::CSDLProcessState> instances(20);
+    CZuEngine::CUDVarAsses keys;
+    CZuEngine::CUDVarAss key;
+    key.m_strVarName = "id";
+    key.m_pduType = CZuGnrlzdPDUType(stack.demo, stack.hello);
+    key.m_path.AddStep("Value");
+    keys.Add(key);
+    std::map<uint32_t, CZuEngine::CSDLProcessState*> byKey;
+    for (int i = 0; i < 20; ++i) {
+        CZuEngine::CUDVarVals* values = ValuesOf(&m_engine, &instances[i]);
+        ZuAsIntegerDV(values->GetValueByName("id"))->SetVal(i + 1);
+        uint32_t hash = 0;
+        ASSERT_EQ(m_engine.ComputeInstanceKey(&m_defs, values, nullptr, nullptr, {}, keys, nullptr, hash), 1);
+        byKey[hash] = &instances[i];
+        const unsigned char query[2] = {1, static_cast<unsigned char>(i + 1)};
+        ASSERT_EQ(::sendto(sock, query, 2, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 2);
+    }
+    ASSERT_EQ(byKey.size(), 20u);
+
+    CArrayEx<CZuPCO*> pcos;
+    pcos.Add(stack.demo);
+    CZuEngine::CUDVarAss take;
+    take.m_strVarName = "answer";
+    take.m_pduType = key.m_pduType;
+    take.m_path.AddStep("Value");
+    std::vector<int> order;
+    for (int i = 0; i < 20; ++i) {
+        unsigned char reply[8];
+        ASSERT_EQ(::recv(sock, reply, sizeof reply, 0), 2) << "answer " << i;
+        order.push_back(reply[1]);
+        std::unique_ptr<CZuDV> pdu = stack.hello->CreateDV(0, nullptr, -1);
+        ZuSetMbrInt(pdu.get(), "Kind", reply[0]);
+        ZuSetMbrInt(pdu.get(), "Value", reply[1]);
+        CZuPDUNode tree(pdu.get());
+        uint32_t hash = 0;
+        ASSERT_EQ(m_engine.ComputeInstanceKey(&m_defs, nullptr, &tree, nullptr, pcos, keys, &m_defs.vars, hash), 1);
+        tree.SetValue(nullptr);
+        auto found = byKey.find(hash);
+        ASSERT_NE(found, byKey.end());
+        CZuEngine::CUDVarVals* values = ValuesOf(&m_engine, found->second);
+        EXPECT_EQ(m_engine.ApplyVarAss(&m_defs, take, 1, values, pdu.get(), nullptr, nullptr), 1);
+    }
+    ::close(sock);
+    ::pclose(server);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(ZuAsIntegerDV(ValuesOf(&m_engine, &instances[i])->GetValueByName("answer"))->GetVal(), i + 1);
+    std::vector<int> sent(20);
+    for (int i = 0; i < 20; ++i)
+        sent[i] = i + 1;
+    EXPECT_NE(order, sent); // the server answered out of order
 }
 
 } // namespace
