@@ -13,6 +13,7 @@
 #include "operations/formula/FormulaText.h"
 #include "operations/records/OperationText.h"
 
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -152,6 +153,30 @@ bool RepeatsY(const CString& xText, const CZuUDVarOp& op)
     return false;
 }
 
+// The operand rules of an operation depend only on its kind and on whether X and Y are empty:
+// they are worked out once per combination.
+struct COperandRules
+{
+    bool usesX, usesY, hasValueY, storesToX;
+};
+const COperandRules& RulesOf(const CZuUDVarOp& op)
+{
+    static const auto table = [] {
+        std::array<COperandRules, ZU_UDVAROP_KIND_COUNT * 4> t{};
+        for (int32_t kind = 0; kind < ZU_UDVAROP_KIND_COUNT; ++kind)
+            for (int32_t form = 0; form < 4; ++form) {
+                CZuUDVarOp probe;
+                probe.m_nKind = kind;
+                probe.m_strX = (form & 1) ? "" : "x";
+                probe.m_strY = (form & 2) ? "" : "y";
+                t[kind * 4 + form] = {ZuOpUsesX(probe), ZuOpUsesY(probe), ZuOpHasValueY(probe), ZuOpStoresToX(probe)};
+            }
+        return t;
+    }();
+    const int32_t form = (op.m_strX.IsEmpty() ? 1 : 0) | (op.m_strY.IsEmpty() ? 2 : 0);
+    return table[op.m_nKind * 4 + form];
+}
+
 } // namespace
 
 void ZuSetOperationKindHandler(int32_t kind, ZuOperationKindHandler handler)
@@ -214,14 +239,15 @@ int32_t ExecuteOperations(CZuEngine* engine, const CZuSDLCompiledDefs* defs, CZu
 
     ZuEvalContext ctx(engine, defs, instance);
     CZuEngine::CUDVarVals* values = ZuGetInstanceValues(engine, instance);
-    const bool stores = ZuOpStoresToX(op);
+    const COperandRules& rules = RulesOf(op);
+    const bool stores = rules.storesToX;
 
     // X: only a plain reference names a stored value.
     CZuDV* x = nullptr;
     int32_t index = -1;
     CArrayEx<CString> path;
     CString xName;
-    if (ZuOpUsesX(op) && op.m_formula.GetFieldRef(&xName, nullptr, nullptr)) {
+    if (rules.usesX && op.m_formula.GetFieldRef(&xName, nullptr, nullptr)) {
         const CFormulaNode* node = ZuGetFormulaNode(op.m_formula);
         node->ResolveIndexes(ZuResolveVariableOperand, &ctx, path, index);
         CString error;
@@ -240,9 +266,9 @@ int32_t ExecuteOperations(CZuEngine* engine, const CZuSDLCompiledDefs* defs, CZu
 
     // Y.
     CZuDV* y = nullptr;
-    if (ZuOpUsesY(op)) {
+    if (rules.usesY) {
         if (op.m_strY.IsEmpty()) Fail("no 'Y' expression");
-        if (ZuOpHasValueY(op) && kind != 14) {
+        if (rules.hasValueY && kind != 14) {
             if (op.m_argFormulas.GetSize() == 0 || !op.m_argFormulas[0].IsCompiled())
                 Fail(Fmt("invalid operand Y='%s'", op.m_strY.GetString()));
             CString error;

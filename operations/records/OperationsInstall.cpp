@@ -2,8 +2,8 @@
 
 #include "engine/exec/Executor.h"
 #include "engine/timers/TimerBlocks.h"
-#include "operations/exec/OperationCompile.h"
 #include "operations/exec/ExecuteOperations.h"
+#include "operations/exec/OperationCompile.h"
 #include "operations/formula/FormulaNode.h"
 #include "operations/records/VariableRecords.h"
 
