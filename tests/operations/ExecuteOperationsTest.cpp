@@ -344,3 +344,68 @@ TEST(OperationCompile, FormulaArrays)
 }
 
 } // namespace
+
+#include "RecordTestSupport.h"
+
+namespace {
+
+// The formulas of field assignments know only Packet_field, the assigned field itself.
+TEST(OperationCompile, PacketFieldFormulas)
+{
+    ZuInstallOperations();
+    recordtest::CTestRegistry& r = recordtest::Registry();
+    CZuEngine::CUDVarAss ass;
+    ass.m_pduType = CZuGnrlzdPDUType(static_cast<const CZuDTD*>(r.msg));
+    ass.m_path.AddStep("s");
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"Len(Packet_field) + 1", ""},
+        {"packet_FIELD[0]", ""},
+        {"Packet_field.x", "Identifier 'Demo.Msg.s' does not have field 'x'"},
+        {"other + 1", "Unknown identifier: other"},
+    };
+    for (const Case& c : cases) {
+        CFormulaNode node;
+        const CString error = node.Parse(c.text, ZuResolvePacketFieldIdentifier, &ass, CFormulaNode::FormulaTypeCheck);
+        EXPECT_EQ(error, CString(c.error)) << c.text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A comparison of a Receive block through a formula over the field.
+TEST(RunTimeAssignments, ComparisonThroughAFormula)
+{
+    ZuInstallOperations();
+    recordtest::CTestRegistry& r = recordtest::Registry();
+    CZuEngine engine;
+    engine.GetRunVariables().Add(Var("n", CZuDTDInteger::Default()));
+    ZuAsIntegerDV(engine.GetRunValues().GetValueByName("n"))->SetVal(6);
+    std::unique_ptr<CZuDV> msg = r.msg->CreateDV(16, nullptr, -1);
+    ASSERT_TRUE(msg->GetSubValAt(0)->SetValueFromText("5", nullptr, TRUE));
+
+    CZuEngine::CUDVarAss ass;
+    ass.m_strVarName = "n";
+    ass.m_pduType = CZuGnrlzdPDUType(static_cast<const CZuDTD*>(r.msg));
+    ass.m_path.AddStep("a");
+    ass.m_strFormula = "Packet_field + 1";
+    CZuFormatted details;
+    EXPECT_EQ(engine.ApplyVarAss(nullptr, ass, 2, nullptr, msg.get(), nullptr, &details), 1);
+    ASSERT_EQ(details.GetSubItemCount(), 1);
+    EXPECT_NE(details.GetSubItem(0).GetText().Find("(= 6)"), -1) << details.GetSubItem(0).GetText().str();
+
+    CZuEngine::CUDVarAss broken = ass;
+    broken.m_strFormula = "Packet_field +";
+    broken.m_nValue1 = 0;
+    broken.m_formula = CFormula();
+    CString error;
+    EXPECT_EQ(engine.ApplyVarAss(nullptr, broken, 2, nullptr, msg.get(), &error, nullptr), 0);
+    EXPECT_NE(error.Find(": formula error: "), -1) << error.str();
+}
+
+} // namespace
