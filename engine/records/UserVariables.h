@@ -173,6 +173,17 @@ public:
     // The type that the target X stands for, or null (error: unknown identifier or path error).
     CZuDTD* GetTargetDTD(const CUDVars& vars, CString* error);
 
+    // The editors' kind predicates (the template of the kind names X, Y or a procedure).
+    bool IsExecuteApiCall() const { return m_nKind == 6; }
+    bool IsExecuteProcedure() const { return m_nKind == 4; }
+    bool HasPlainXOperand() const;
+    bool HasPlainXOrProcedure() const;
+    bool HasYOrExpression() const;
+    // The check of an edited operation against the variables it may use (operations/checks/):
+    // 1 when acceptable, else 0 with the message in outMessage when given ("warning: " marks a
+    // soft finding). Flag bit 0 adds the formula parser's static type check. Trims X and Y.
+    int32_t Check(const CUDVars& variables, CString* outMessage, DWORD flags);
+
     int32_t m_nKind = 0;
     CString m_strX;
     CString m_strY;

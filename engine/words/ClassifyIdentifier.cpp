@@ -53,6 +53,11 @@ void ZuSetScriptAPIExtenderHook(ZuScriptAPIExtenderHook hook)
     s_extenderHook = hook;
 }
 
+const CZuFunRegistry* ZuGetScriptAPIExtender(const CZuProvider* provider)
+{
+    return provider && s_extenderHook ? s_extenderHook(provider) : nullptr;
+}
+
 int32_t ZuClassifyIdentifier(const CZuProvider* provider, const char* name, int32_t langKind, DWORD options)
 {
     if (!name) name = "";

@@ -23,3 +23,5 @@ int32_t ZuClassifyIdentifier(const CZuProvider* provider, const char* name, int3
 // has an extender.
 using ZuScriptAPIExtenderHook = const CZuFunRegistry* (*)(const CZuProvider* provider);
 void ZuSetScriptAPIExtenderHook(ZuScriptAPIExtenderHook hook);
+// The provider's script-API extender through the installed look-up, or null.
+const CZuFunRegistry* ZuGetScriptAPIExtender(const CZuProvider* provider);

@@ -11,12 +11,6 @@ const char* Template(int32_t kind)
     return row ? row->templ : nullptr;
 }
 
-bool TemplateHas(int32_t kind, const char* part)
-{
-    const char* t = Template(kind);
-    return t && std::strstr(t, part) != nullptr;
-}
-
 bool InTable(int32_t kind)
 {
     return Template(kind) != nullptr;
@@ -39,24 +33,24 @@ bool ZuOpIsExecuteProcedure(const CZuUDVarOp& op)
 
 bool ZuOpHasXOrProcedure(const CZuUDVarOp& op)
 {
-    return TemplateHas(op.m_nKind, "X") || op.m_nKind == 4;
+    return ZuOpTemplateHas(op.m_nKind, "X") || op.m_nKind == 4;
 }
 
 bool ZuOpHasXOperand(const CZuUDVarOp& op)
 {
-    return TemplateHas(op.m_nKind, "X");
+    return ZuOpTemplateHas(op.m_nKind, "X");
 }
 
 bool ZuOpHasYOperand(const CZuUDVarOp& op)
 {
     const int32_t k = op.m_nKind;
-    return TemplateHas(k, "Y") || k == 5 || k == 6 || k == 13 || k == 14;
+    return ZuOpTemplateHas(k, "Y") || k == 5 || k == 6 || k == 13 || k == 14;
 }
 
 bool ZuOpNeedsYFormula(const CZuUDVarOp& op)
 {
     const int32_t k = op.m_nKind;
-    return TemplateHas(k, "Y") || k == 13 || k == 14;
+    return ZuOpTemplateHas(k, "Y") || k == 13 || k == 14;
 }
 
 // The engine's queries answer these under their own names: HasTarget is UsesX, HasExprOrCall
@@ -80,7 +74,7 @@ bool ZuOpStoresToX(const CZuUDVarOp& op)
 {
     const int32_t k = op.m_nKind;
     if (!CZuUDVarOp::IsAction(k)) return false;
-    return TemplateHas(k, "X :=") || (ZuOpUsesX(op) && k != 15);
+    return ZuOpTemplateHas(k, "X :=") || (ZuOpUsesX(op) && k != 15);
 }
 
 CString ZuOpGetText(const CZuUDVarOp& op, bool withArgs, bool spaceBeforeArgs, bool checkBrackets)
@@ -92,7 +86,7 @@ CString ZuOpGetText(const CZuUDVarOp& op, bool withArgs, bool spaceBeforeArgs, b
     if (k == 4 || k == 5 || k == 6) {
         t.Replace(" [optionally store result to X]", "");
         t.Replace("Execute ", "");
-        if (TemplateHas(k, "X") && !op.m_strX.IsEmpty()) t = "X := " + t;
+        if (ZuOpTemplateHas(k, "X") && !op.m_strX.IsEmpty()) t = "X := " + t;
     }
     t.Replace("Logical expression", "Y");
     t.Replace("X", "<X>");
@@ -144,4 +138,10 @@ void ZuAddReceiveSideCheckConstraints(CZuEngineRecords::CUDVarOps& ops)
     CZuUDVarOp copy = ops[first];
     copy.m_strX = receiveSide;
     ops.InsertAt(first + 1, copy);
+}
+
+bool ZuOpTemplateHas(int32_t kind, const char* part)
+{
+    const char* t = Template(kind);
+    return t && std::strstr(t, part) != nullptr;
 }

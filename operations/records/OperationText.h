@@ -8,6 +8,8 @@
 
 using CZuUDVarOp = CZuEngineRecords::CUDVarOp;
 
+// Whether the template text of the kind names the part ("X", "Y"); false outside the table.
+bool ZuOpTemplateHas(int32_t kind, const char* part);
 bool ZuOpIsExecuteProcedure(const CZuUDVarOp& op);
 bool ZuOpHasXOrProcedure(const CZuUDVarOp& op);
 bool ZuOpHasXOperand(const CZuUDVarOp& op);
