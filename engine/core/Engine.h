@@ -292,7 +292,7 @@ public:
     const CZuDV* GetDatumUnderAnalysis() const { return m_pDatum; }
     void SetDatumUnderAnalysis(const CZuDV* datum) { m_pDatum = datum; }
     // Frees the per-run state: instances, the timer queue, the reception caches and paths.
-    void ResetRun();
+    virtual void ResetRun();
 
     // Last automation error text, last run error.
     CString& GetLastAutomationError() { return m_strLastAutomationError; }
