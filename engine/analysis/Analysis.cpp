@@ -71,9 +71,9 @@ void FreeTree(CZuObjectPDUTree* tree, const CZuDV* received)
 } // namespace
 
 CZuObjectPDUTree* CZuKernel::DecodeForSet(CZuDV* pdu, CZuPCO* pco, DWORD attrA,
-                                          const CZuSDLMsgDecodeParmsAndFilters& set, int32_t verbosity,
-                                          bool& ownsTree, CZuTree<CZuPCO*>*& records, int32_t& decodingError,
-                                          bool& skipKey, CZuFormatted*& text, CZuTree<CZuFormatted>*& details)
+                                          const CZuSDLMsgDecodeParmsAndFilters& set, int32_t verbosity, bool& ownsTree,
+                                          CZuTree<CZuPCO*>*& records, int32_t& decodingError, bool& skipKey,
+                                          CZuFormatted*& text, CZuTree<CZuFormatted>*& details)
 {
     (void)attrA;
     ownsTree = false;
@@ -106,8 +106,8 @@ CZuObjectPDUTree* CZuKernel::DecodeForSet(CZuDV* pdu, CZuPCO* pco, DWORD attrA,
     auto pcoTree = std::make_unique<CZuTree<CZuPCO*>>();
     auto log = std::make_unique<CZuFormatted>();
     auto errs = std::make_unique<CZuTree<CZuFormatted>>();
-    if (!DecodeForReceive(pdu, pco, nullptr, 0, verbosity, set.waitPCOs, set.secondPCOs, *tree, *pcoTree,
-                          decodingError, *log, *errs)) {
+    if (!DecodeForReceive(pdu, pco, nullptr, 0, verbosity, set.waitPCOs, set.secondPCOs, *tree, *pcoTree, decodingError,
+                          *log, *errs)) {
         tree->FreePDUTreeValues();
         return nullptr;
     }
@@ -278,8 +278,8 @@ DWORD CZuKernel::AnalysePDU(CZuDV* pdu, CZuPCO* pco, int64_t deadline, DWORD att
     return result;
 }
 
-DWORD CZuKernel::StepReceive(CZuSDL* model, CZuInstance*& instance, uint16_t cell, CZuDV* pdu, CZuPCO* pco,
-                             DWORD attrA, bool& taken, bool& started, bool& endStep)
+DWORD CZuKernel::StepReceive(CZuSDL* model, CZuInstance*& instance, uint16_t cell, CZuDV* pdu, CZuPCO* pco, DWORD attrA,
+                             bool& taken, bool& started, bool& endStep)
 {
     CZuSDLCompiledDefs* defs = Defs(model);
     const CZuSDLCompiledCell& c = defs->cells[cell];
@@ -350,7 +350,8 @@ DWORD CZuKernel::StepReceive(CZuSDL* model, CZuInstance*& instance, uint16_t cel
     const CArrayEx<CZuPCO*>* pcoFilter = om.parms.thirdPCOs.IsEmpty() ? nullptr : &om.parms.thirdPCOs;
     bool accepted = false;
     if (passed) {
-        if (line) line->Add(CZuFormatted("decoded correctly, constraints satisfied (or ignored), Top Filter check passed"));
+        if (line)
+            line->Add(CZuFormatted("decoded correctly, constraints satisfied (or ignored), Top Filter check passed"));
         if (!(GetFlags() & flagBulkMode)) {
             CString failure;
             accepted = ApplyAssignments(model, om.parms.keyAsses, 2, instance, tree, nullptr, pcoFilter, failure,
@@ -400,8 +401,8 @@ DWORD CZuKernel::StepReceive(CZuSDL* model, CZuInstance*& instance, uint16_t cel
     pos.nIdx2 = started ? 1 : 0;
     if (verbosity > 0 && verbosity != 7) {
         log.Append(assigned);
-        LogReceiveOutcome(verbosity, om.filter, -1, &pos, c.strText, CString(), startedText, -1, outcome, tree,
-                          regType, log, details ? *details : CZuTree<CZuFormatted>(), FALSE);
+        LogReceiveOutcome(verbosity, om.filter, -1, &pos, c.strText, CString(), startedText, -1, outcome, tree, regType,
+                          log, details ? *details : CZuTree<CZuFormatted>(), FALSE);
     }
     if (!ok && !failure.IsEmpty())
         LogErrors(CZuFormatted(CString("Assignment(s) failed for 'Receive' above: ") + failure), &pos, 62023, 0);

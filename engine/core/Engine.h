@@ -387,6 +387,9 @@ public:
     void ResetPosition() { m_pos = CZuScriptPos(); }
     // The run's transceiver set (null outside a run).
     CZuRunTransceivers* GetTransceiverSet() const { return m_pRunTransceivers; }
+    // Lends a transceiver set to the engine outside Execute (a driver that runs the kernel's
+    // parts itself, tests); null takes it back.
+    void SetTransceiverSet(CZuRunTransceivers* set) { m_pRunTransceivers = set; }
     // The mode word handed to the transceivers (bit 0 unless flag 0x40000 or 0x800000; bit 1 with
     // flags 0x100000 and 0x80000).
     DWORD GetTransceiverMode() const;

@@ -222,8 +222,10 @@ void CZuKernel::IndexInstance(CZuSDL* model, CZuInstance* i)
     const CZuSDLCompiledDefs* defs = Defs(model);
     const uint16_t oldCell = i->m_nKeySlot;
     const uint16_t newCell = i->HasPendingJump() ? 0xFFFF : i->m_nState;
-    const CZuSDLCompiledCell* oldC = oldCell != 0xFFFF && oldCell < defs->cells.GetSize() ? &defs->cells[oldCell] : nullptr;
-    const CZuSDLCompiledCell* newC = newCell != 0xFFFF && newCell < defs->cells.GetSize() ? &defs->cells[newCell] : nullptr;
+    const CZuSDLCompiledCell* oldC =
+        oldCell != 0xFFFF && oldCell < defs->cells.GetSize() ? &defs->cells[oldCell] : nullptr;
+    const CZuSDLCompiledCell* newC =
+        newCell != 0xFFFF && newCell < defs->cells.GetSize() ? &defs->cells[newCell] : nullptr;
     const bool oldTimer = oldC && (oldC->n2 & 1), newTimer = newC && (newC->n2 & 1);
     const bool oldKeyless = oldC && (oldC->n2 & 2), newKeyless = newC && (newC->n2 & 2);
 
@@ -321,8 +323,7 @@ DWORD CZuKernel::ScheduleInstances(int64_t& deadline)
     return ScheduleInstances(m_pModel, deadline, nullptr, nullptr, 0, 0);
 }
 
-DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu, CZuPCO* pco, DWORD attrA,
-                                   DWORD attrB)
+DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu, CZuPCO* pco, DWORD attrA, DWORD attrB)
 {
     DWORD result = 0;
     const int64_t start = GetClock();
@@ -434,8 +435,7 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
             if (!tree || skipKey) continue;
             uint32_t key = 0;
             ZuStepSeams& seams = ZuGetStepSeams();
-            if (!seams.ComputeInstanceKey || !seams.ComputeInstanceKey(*this, model, set, tree, nullptr, key))
-                continue;
+            if (!seams.ComputeInstanceKey || !seams.ComputeInstanceKey(*this, model, set, tree, nullptr, key)) continue;
             const std::vector<CZuInstance*> bucket = m_keySets[k][key % m_nHashSize];
             for (CZuInstance* i : bucket) {
                 if (took.count(i)) continue;

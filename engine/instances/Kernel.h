@@ -125,8 +125,8 @@ public:
     CZuScriptPos CellPosition(CZuSDL* model, uint16_t cell, const CZuInstance* instance) const;
 
     // ---- Statement executor ----
-    int32_t ExecuteStatement(CZuSDL* model, const CUDVarOp& op, CZuInstance* instance, int64_t clock,
-                             int32_t verbosity, int32_t* outJumped);
+    int32_t ExecuteStatement(CZuSDL* model, const CUDVarOp& op, CZuInstance* instance, int64_t clock, int32_t verbosity,
+                             int32_t* outJumped);
 
     // ---- State-machine start ----
     // Frees the run's instances, tables, variable lists, counters and send caches.
@@ -149,8 +149,8 @@ public:
 
     // ---- Send ----
     DWORD StepSend(CZuSDL* model, CZuInstance* instance, uint16_t cell, int64_t now, int64_t& deadline, bool& taken);
-    int32_t SendPDU(CZuPDUNode* root, CZuPCO::CTransceiver* transceiver, const CZuScriptPos* pos,
-                    CString displayName, CZuFormatted* callerDetail, DWORD txFlags, int32_t encoderOptions,
+    int32_t SendPDU(CZuPDUNode* root, CZuPCO::CTransceiver* transceiver, const CZuScriptPos* pos, CString displayName,
+                    CZuFormatted* callerDetail, DWORD txFlags, int32_t encoderOptions,
                     const CArrayEx<CZuPDUNode*>* encodeOnly);
     int32_t SendPDUTree(const CZuObjectPDUTree& tree);
     int32_t ApplyAssignments(CZuSDL* model, CUDVarAsses& list, int32_t mode, CZuInstance* instance, CZuPDUNode* tree,
@@ -160,8 +160,9 @@ public:
 
     // ---- Receive ----
     CZuObjectPDUTree* DecodeForSet(CZuDV* pdu, CZuPCO* pco, DWORD attrA, const CZuSDLMsgDecodeParmsAndFilters& set,
-                                   int32_t verbosity, bool& ownsTree, CZuTree<CZuPCO*>*& records, int32_t& decodingError,
-                                   bool& skipKey, CZuFormatted*& text, CZuTree<CZuFormatted>*& details);
+                                   int32_t verbosity, bool& ownsTree, CZuTree<CZuPCO*>*& records,
+                                   int32_t& decodingError, bool& skipKey, CZuFormatted*& text,
+                                   CZuTree<CZuFormatted>*& details);
     static void FormatPDUTree(CZuFormatted& parent, CZuPDUNode* node, const CZuTree<CZuPCO*>* record);
     DWORD StepReceive(CZuSDL* model, CZuInstance*& instance, uint16_t cell, CZuDV* pdu, CZuPCO* pco, DWORD attrA,
                       bool& taken, bool& started, bool& endStep);
@@ -218,8 +219,6 @@ private:
     CZuPCO* m_pDeliveringPCO = nullptr;
     // The instance deleted last (compared, never used): tells a caller that a step ended it.
     const CZuInstance* m_pLastDeleted = nullptr;
-    // The targets of the Send assignments being applied (per assignment; null: none).
-    std::vector<CZuDV*> m_assTargets;
     // The first reception failure of the PDU under analysis is recorded (with its tree).
     bool m_bFailureRecorded = false;
     std::unique_ptr<CZuObjectPDUTree> m_pFailureTree;

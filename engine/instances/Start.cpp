@@ -29,6 +29,7 @@ CZuInstance* CZuKernel::PrepareRun(CZuSDL* model, int32_t baseInstance)
     GetDecodeCache() = CDecodeCache();
     GetUnexpectedMemory() = CUnexpectedMemory();
     m_pNull = CreateInstance(model, nullptr);
+    m_pModel = model;
     return m_pNull;
 }
 
@@ -38,8 +39,8 @@ int32_t CZuKernel::StartStateMachines(CZuSDL* model, const CString& docPath, con
     (void)docPath, (void)includeDirs;
     const CZuSDLCompiledDefs* defs = Defs(model);
     if (!defs->bCompiledPresent) {
-        errors.Add(CZuFormatted(
-            "No consistent state machines available. 'Run' -> 'Verify' the file using Marlowin GUI."));
+        errors.Add(
+            CZuFormatted("No consistent state machines available. 'Run' -> 'Verify' the file using Marlowin GUI."));
         return 0;
     }
     if (defs->nInitialState == 0xFFFF || defs->nInitialState >= defs->states.GetSize()) {

@@ -109,7 +109,7 @@ int32_t CZuKernel::ApplyAssignments(CZuSDL* model, CUDVarAsses& list, int32_t mo
         if (ass.IsDisabled()) continue;
         int32_t ok = 0;
         if (mode == 0) {
-            CZuDV* target = a < static_cast<int64_t>(m_assTargets.size()) ? m_assTargets[a] : nullptr;
+            CZuDV* target = static_cast<CZuDV*>(ass.m_pPtr1);
             if (selector && onlySelected != (target == selector)) continue;
             ok = seams.ApplyVarAss(*this, model, ass, 0, instance, target, failure, details);
         } else {
@@ -176,6 +176,8 @@ DWORD CZuKernel::StepSend(CZuSDL* model, CZuInstance* instance, uint16_t cell, i
         std::vector<bool> indexed;
         for (int64_t a = 0; a < msg.asses.GetSize(); ++a) {
             CUDVarAss& ass = msg.asses[a];
+            ass.m_pPtr1 = nullptr;
+            ass.m_pPtr2 = nullptr;
             if (ass.IsDisabled()) continue;
             int32_t sameIdx = 0;
             const CZuGnrlzdPDUType& type = ass.GetPDUType(&sameIdx);
@@ -190,6 +192,7 @@ DWORD CZuKernel::StepSend(CZuSDL* model, CZuInstance* instance, uint16_t cell, i
             });
             if (!target) continue;
             cache.targets[a] = target->GetValue();
+            ass.m_pPtr1 = target->GetValue();
             size_t g = 0;
             while (g < groups.size() && groups[g] != target)
                 ++g;
@@ -205,7 +208,9 @@ DWORD CZuKernel::StepSend(CZuSDL* model, CZuInstance* instance, uint16_t cell, i
             groups[0]->GetParent()->GetChildCount() == 1)
             cache.pQualifying = groups[0];
     }
-    m_assTargets = cache.targets;
+    // The assignments' target slots belong to this block's cache.
+    for (int64_t a = 0; a < msg.asses.GetSize() && a < static_cast<int64_t>(cache.targets.size()); ++a)
+        msg.asses[a].m_pPtr1 = cache.targets[a];
     CZuPDUNode* root = cache.pTree.get();
     const int32_t verbosity = GetVerbosity();
     CZuFormatted details;
@@ -379,8 +384,8 @@ int32_t CZuKernel::SendPDU(CZuPDUNode* root, CZuPCO::CTransceiver* transceiver, 
             if (callerDetail) txDetail.Append(*callerDetail);
             text.Append(txDetail);
         }
-        LogEventLocked(0, pos, text, 0, detailed ? reinterpret_cast<int64_t>(root) : 0, CString(), CString(), 1, -1,
-                       -1, &encodeLog);
+        LogEventLocked(0, pos, text, 0, detailed ? reinterpret_cast<int64_t>(root) : 0, CString(), CString(), 1, -1, -1,
+                       &encodeLog);
     }
     return answer;
 }

@@ -302,8 +302,7 @@ DWORD CZuKernel::TryBlock(CZuSDL* model, CZuInstance*& instance, uint16_t s, int
             if (excluded) {
                 GetPosition() = CellPosition(model, s, instance);
                 CString text;
-                text.Format("Instance [%d] goes to \"Anystate\" which excludes its current state",
-                            instance->m_nNumber);
+                text.Format("Instance [%d] goes to \"Anystate\" which excludes its current state", instance->m_nNumber);
                 throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, text);
             }
             instance->SetCell(instance->m_nStateCell);
@@ -333,8 +332,9 @@ DWORD CZuKernel::TryBlock(CZuSDL* model, CZuInstance*& instance, uint16_t s, int
         if (cell.nValue < defs->states.GetSize()) instance->m_nStartState = cell.nValue;
         instance->m_nStateCell = s;
         const CZuScriptPos pos = CellPosition(model, s, instance);
-        LogText(8, &pos, CString("Goto ") + (cell.nValue < defs->states.GetSize() ? defs->states[cell.nValue].strName
-                                                                                     : CString()));
+        LogText(8, &pos,
+                CString("Goto ") +
+                    (cell.nValue < defs->states.GetSize() ? defs->states[cell.nValue].strName : CString()));
         break;
     }
     case kDecision: {
@@ -395,7 +395,9 @@ DWORD CZuKernel::TryBlock(CZuSDL* model, CZuInstance*& instance, uint16_t s, int
             }
             LogText(14, &pos, text);
         } else {
-            LogText(14, &pos, "End <??" "?>");
+            LogText(14, &pos,
+                    "End <??"
+                    "?>");
             CString text;
             text.Format("Stop Procedure Block in non-Procedure part. Instance [%d] stopped", instance->m_nNumber);
             LogErrors(CZuFormatted(text), &pos, 62023, 0);
@@ -433,8 +435,7 @@ int32_t CZuKernel::ExecuteStatement(CZuSDL* model, const CUDVarOp& op, CZuInstan
         }
         throw;
     }
-    if (instance)
-        instance->m_dwFlags = (instance->m_dwFlags & ~CZuInstance::flagDecisionYes) | decision;
+    if (instance) instance->m_dwFlags = (instance->m_dwFlags & ~CZuInstance::flagDecisionYes) | decision;
     if (op.m_nKind == 3) return r;
     if (Narrative(verbosity) && !GetStopFlag() && !op.IsDisabled())
         LogEventLocked(12, &pos, text, -1, 0, CString(), CString(), -1, -1, -1, nullptr);

@@ -23,8 +23,8 @@ struct ZuStepSeams
         ApplyVarAss;
     // The instance key for a decode parameter set, from a PDU tree (tree given) or from the
     // instance's variables (tree null). 1 with key set, 0 when no key can be made.
-    std::function<int32_t(CZuKernel& engine, CZuSDL* model, const CZuSDLMsgDecodeParmsAndFilters& set,
-                          CZuPDUNode* tree, CInstance* instance, uint32_t& key)>
+    std::function<int32_t(CZuKernel& engine, CZuSDL* model, const CZuSDLMsgDecodeParmsAndFilters& set, CZuPDUNode* tree,
+                          CInstance* instance, uint32_t& key)>
         ComputeInstanceKey;
     // The operation executor: runs one operation for an instance; text (when given) receives the
     // operation's result; outJumped is set when the operation transferred control.
