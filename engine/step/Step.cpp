@@ -135,10 +135,8 @@ DWORD CZuKernel::StepInstance(CZuSDL* model, int64_t& now, int64_t& deadline, CZ
         if ((r & 1) || wait) break;
     }
 
-    if (current != instance || instance->IsNullInstance()) {
-        // The null instance never moves itself; an instance it created went on in its place.
-        if (m_pLastDeleted != instance) instance->SetCell(startCell);
-    }
+    // The null instance never moves itself; an instance it created went on in its place.
+    if (m_pLastDeleted != instance && (current != instance || instance->IsNullInstance())) instance->SetCell(startCell);
     if (!deleted) {
         if (!(result & 1)) {
             if (current == instance) current->SetCell(startCell);

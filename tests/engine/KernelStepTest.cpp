@@ -190,6 +190,14 @@ TEST_F(KernelStepTest, GoingToTheDefaultStateStopsAndDeletesTheInstance)
     EXPECT_EQ(Texts(8), std::vector<std::string>{"Goto Idle. Instance [1] stopped"});
     // The null instance cannot create a second default instance: the run can end.
     EXPECT_EQ(Pass(), 0u);
+
+    // An instance that stops in a later pass of its own.
+    m_events.clear();
+    CZuInstance* inst = m_kernel.CreateInstance(m_b.Model(), nullptr);
+    inst->SetCell(start);
+    EXPECT_EQ(Pass() & 1, 1u);
+    EXPECT_EQ(m_kernel.GetInstanceCount(), 1);
+    EXPECT_EQ(Texts(8), std::vector<std::string>{"Goto Idle. Instance [2] stopped"});
 }
 
 TEST_F(KernelStepTest, AnAnyStateThatExcludesTheCurrentStateRaisesTheEngineError)
