@@ -427,7 +427,18 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
             CZuObjectPDUTree* tree =
                 DecodeForSet(pdu, pco, attrA, set, verbosity, owns, records, decErr, skipKey, text, details);
             GetPosition() = saved;
-            std::unique_ptr<CZuObjectPDUTree> ownedTree(owns ? tree : nullptr);
+            // A tree made for the set is freed here; its root may be the received PDU itself.
+            struct COwnedTree
+            {
+                CZuObjectPDUTree* tree;
+                const CZuDV* received;
+                ~COwnedTree()
+                {
+                    if (!tree) return;
+                    if (tree->GetValue() == received) tree->SetValue(nullptr);
+                    delete tree;
+                }
+            } ownedTree{owns ? tree : nullptr, pdu};
             std::unique_ptr<CZuTree<CZuPCO*>> ownedRecords(owns ? records : nullptr);
             std::unique_ptr<CZuFormatted> ownedText(owns ? text : nullptr);
             std::unique_ptr<CZuTree<CZuFormatted>> ownedDetails(owns ? details : nullptr);
@@ -449,7 +460,6 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
                 }
                 if (DistinctBranchesAppeared()) return result;
             }
-            if (ownedTree) ownedTree->FreePDUTreeValues();
         }
         for (CZuInstance* i = m_pKeylessFirst; i;) {
             CZuInstance* next = i->m_pKeylessNext;

@@ -166,6 +166,11 @@ public:
     static void FormatPDUTree(CZuFormatted& parent, CZuPDUNode* node, const CZuTree<CZuPCO*>* record);
     DWORD StepReceive(CZuSDL* model, CZuInstance*& instance, uint16_t cell, CZuDV* pdu, CZuPCO* pco, DWORD attrA,
                       bool& taken, bool& started, bool& endStep);
+    // Waits up to timeoutMs (0: one poll, negative: no limit) for a PDU of one of the types and
+    // matches it; 1 when it was received. outValues (owned by the caller) gets copies of the
+    // matched PDU and of the first PDU of each of pcos (null where there is none).
+    int32_t ReceiveWait(const CZuGnrlzdPDUTypes& types, int32_t timeoutMs, CArrayEx<CZuDV*>* outValues,
+                        const CArrayEx<CZuPCO*>& pcos, int32_t* outOutcome);
     // Per-Receive-block counters of the run.
     std::vector<int32_t>& GetReceiveCounters() { return m_receiveCounters; }
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ public:
         return answer;
     }
     int32_t IsBusy(CStateMap&) override { return busy; }
+    CZuDV* RX(CStateMap&, DWORD, DWORD, BOOL*, BOOL* kept) override
+    {
+        if (kept) *kept = FALSE;
+        if (queue.empty()) return nullptr;
+        CZuDV* v = queue.front();
+        queue.erase(queue.begin());
+        return v;
+    }
+    std::vector<CZuDV*> queue;
     std::vector<int64_t> sent;
     DWORD lastFlags = 0;
     int32_t answer = 1;
@@ -99,6 +109,7 @@ protected:
         KT().tx->sent.clear();
         KT().tx->answer = 1;
         KT().tx->busy = 0;
+        KT().tx->queue.clear();
         m_pOldRegistry = ZuGetCurrentRegistry();
         ZuSetCurrentRegistry(&enginetest::Stack().provider->GetRegistry());
         ZuResetStepSeams();
@@ -411,6 +422,78 @@ TEST_F(KernelReceiveTest, TwoMessagesInOnePDUAreAnalysedBranchByBranch)
             EXPECT_EQ(m_taken, (std::vector<std::pair<int32_t, int64_t>>{{2, 1}}));
         }
     }
+}
+
+TEST_F(KernelReceiveTest, InBulkModeAPDUIsOfferedOnlyToTheInstancesOfItsKeyBucket)
+{
+    BuildReceiver(false);
+    m_b.defs.decodeParms1.Add(m_b.defs.onMessages[0].parms);
+    m_b.Flags(m_waitCell, 0, {0});
+    m_kernel.GetNullInstance()->m_dwFlags = 0;
+    ZuGetStepSeams().ComputeInstanceKey = [this](CZuKernel&, CZuSDL*, const CZuSDLMsgDecodeParmsAndFilters&,
+                                                 CZuPDUNode* tree, ZuStepSeams::CInstance* inst, uint32_t& key) {
+        key = static_cast<uint32_t>(tree ? ZuIntOf(ZuMbr(tree->GetValue(), "Kind")) : m_keys[inst->m_nNumber]);
+        return 1;
+    };
+    int compared = 0;
+    auto apply = ZuGetStepSeams().ApplyVarAss;
+    ZuGetStepSeams().ApplyVarAss = [&compared, apply](CZuKernel& k, CZuSDL* m, CZuEngine::CUDVarAss& a, int32_t mode,
+                                                      ZuStepSeams::CInstance* i, CZuDV* p, CString& f,
+                                                      CZuFormatted* d) {
+        if (mode == 2) ++compared;
+        return apply(k, m, a, mode, i, p, f, d);
+    };
+    for (int k = 1; k <= 12; ++k)
+        Waiting(k);
+    Pass(); // bulk mode starts
+    ASSERT_NE(m_kernel.GetHashSize(), 0u);
+    std::unique_ptr<CZuDV> pdu(Value(KT().msg, 7));
+    EXPECT_EQ(Pass(pdu.get()) & 1, 1u);
+    EXPECT_EQ(m_taken, (std::vector<std::pair<int32_t, int64_t>>{{7, 7}}));
+    EXPECT_EQ(compared, 1);
+    // A PDU whose key nobody has goes to the null instance, which waits for nothing here.
+    m_taken.clear();
+    std::unique_ptr<CZuDV> stray(Value(KT().msg, 99));
+    EXPECT_EQ(Pass(stray.get()) & 1, 0u);
+    EXPECT_TRUE(m_taken.empty());
+}
+
+TEST_F(KernelSendReceiveTest, ReceiveWaitPollsOnceOrWaitsAndAdvancesVirtualTime)
+{
+    m_b.State("Idle");
+    m_kernel.PrepareRun(m_b.Model(), 0);
+    CZuGnrlzdPDUTypes types;
+    types.Add(CZuGnrlzdPDUType(KT().pco, KT().msg));
+    CArrayEx<CZuPCO*> pcos;
+    pcos.Add(KT().pco);
+    KT().tx->queue.push_back(Value(KT().msg, 11));
+    CArrayEx<CZuDV*> out;
+    int32_t outcome = -1;
+    EXPECT_EQ(m_kernel.ReceiveWait(types, 0, &out, pcos, &outcome), 1);
+    EXPECT_EQ(outcome, 0);
+    ASSERT_EQ(out.GetSize(), 2);
+    EXPECT_EQ(ZuIntOf(ZuMbr(out[0], "Kind")), 11);
+    EXPECT_EQ(ZuIntOf(ZuMbr(out[1], "Kind")), 11);
+    for (int64_t i = 0; i < out.GetSize(); ++i)
+        delete out[i];
+    EXPECT_EQ(Texts(2).size(), 1u);
+
+    // Nothing comes: with virtual time a long time-out waits at most a second of real time.
+    m_kernel.SetFlags(m_kernel.GetFlags() | CZuEngine::flagVirtualTime);
+    m_kernel.StartClock(CZuEngine::Tick(), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_kernel.ReceiveWait(types, 5000, nullptr, pcos, &outcome), 0);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(outcome, 1);
+    EXPECT_LT(ms, 2000);
+    EXPECT_EQ(m_kernel.GetClock(), 5000000);
+
+    // Outside a run nothing is touched; an empty type list is a parameter error.
+    m_kernel.SetTransceiverSet(nullptr);
+    EXPECT_EQ(m_kernel.ReceiveWait(types, 0, nullptr, pcos, &outcome), 0);
+    m_kernel.SetTransceiverSet(&m_set);
+    EXPECT_THROW(m_kernel.ReceiveWait(CZuGnrlzdPDUTypes(), 0, nullptr, pcos, nullptr), COleException);
 }
 
 } // namespace
