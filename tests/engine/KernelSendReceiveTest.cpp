@@ -496,4 +496,28 @@ TEST_F(KernelSendReceiveTest, ReceiveWaitPollsOnceOrWaitsAndAdvancesVirtualTime)
     EXPECT_THROW(m_kernel.ReceiveWait(CZuGnrlzdPDUTypes(), 0, nullptr, pcos, nullptr), COleException);
 }
 
+TEST_F(KernelSendReceiveTest, ASendWithoutAReadyTransceiverIsLoggedAndRaised)
+{
+    m_b.State("Idle");
+    m_kernel.PrepareRun(m_b.Model(), 0);
+    enginetest::CTestStack& stack = enginetest::Stack();
+    const CArrayEx<CZuPCO::CTransceiver*>& fakes = stack.other->GetTransceivers();
+    for (int64_t i = 0; i < fakes.GetSize(); ++i)
+        static_cast<enginetest::CSettableTransceiver*>(fakes[i])->ready = FALSE;
+    CZuDV* msg = stack.otherMsg->CreateDV(0, nullptr, -1).release();
+    ZuSetMbrInt(msg, "Kind", 1);
+    CZuObjectPDUTree tree(TRUE, msg);
+    try {
+        m_kernel.SendPDUTree(tree);
+        FAIL() << "sent";
+    } catch (const CExceptionEx& e) {
+        EXPECT_EQ(e.GetCode(), 62010);
+        EXPECT_STREQ(e.GetPlainMessage().GetString(), "could not send: no means available to send the packet");
+    }
+    for (int64_t i = 0; i < fakes.GetSize(); ++i)
+        static_cast<enginetest::CSettableTransceiver*>(fakes[i])->ready = TRUE;
+    EXPECT_EQ(Texts(0), std::vector<std::string>{"Sent Other.Msg...error during sending: No means available to send "
+                                                 "the packet. Please start Fake A or Fake B"});
+}
+
 } // namespace

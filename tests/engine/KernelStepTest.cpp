@@ -6,10 +6,12 @@
 
 #include "foundation/containers/MapHash.h"
 #include "foundation/errors/ExceptionEx.h"
+#include "platform/Rand.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -416,6 +418,103 @@ TEST_F(KernelStepTest, StartRefusesFlowchartsThatCannotRun)
     EXPECT_EQ(m_kernel.StartStateMachines(m_b.Model(), "x.qdl", CArrayEx<CString>(), 0, errors2), 0);
     ASSERT_EQ(errors2.GetSubItemCount(), 1);
     EXPECT_STREQ(errors2.GetSubItem(0).GetText().GetString(), "Default state is invalid or not defined");
+}
+
+// Formulas of the next test: "n:<number>", "s:<text>", "e" (empty) or anything else (fails).
+class CFixedFormula : public CFormula::CCompiled
+{
+public:
+    explicit CFixedFormula(std::string text) : m_text(std::move(text)) {}
+    std::unique_ptr<CCompiled> Clone() const override { return std::make_unique<CFixedFormula>(*this); }
+    CFormula::Value Evaluate(CFormula::CResolver, void*) const override
+    {
+        CFormula::Value v;
+        if (m_text.rfind("n:", 0) == 0) {
+            const double d = std::stod(m_text.substr(2));
+            v.SetNumber(static_cast<int64_t>(std::floor(d)));
+            v.fraction = d - std::floor(d);
+        } else if (m_text.rfind("s:", 0) == 0) {
+            v.SetString(m_text.substr(2).c_str());
+        } else if (m_text != "e") {
+            throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, CString("bad operand"));
+        }
+        return v;
+    }
+
+private:
+    std::string m_text;
+};
+
+TEST_F(KernelStepTest, TimerValuesAreScaledClampedAndCheckedAgainstTheirRange)
+{
+    const CFormula::CFactory old = CFormula::GetFactory();
+    CFormula::SetFactory([](const char* text, CString*) -> std::unique_ptr<CFormula::CCompiled> {
+        return std::make_unique<CFixedFormula>(text);
+    });
+    m_b.State("Idle");
+    const uint16_t cell = m_b.Cell(21, 0, "every period");
+    m_kernel.PrepareRun(m_b.Model(), 0);
+    CZuInstance* inst = m_kernel.CreateInstance(m_b.Model(), nullptr);
+    struct CCase
+    {
+        const char* formula;
+        const char* quantity;
+        int32_t minimum;
+        int32_t scale;
+        int64_t expected; // or the error text below
+        const char* error;
+    };
+    for (const CCase& c :
+         {CCase{"n:2.5", "period", 0, 1000, 2500, nullptr}, CCase{"n:5000000", "period", 0, 1000, INT32_MAX, nullptr},
+          CCase{"n:-1", "repeat count", -1, 1, -1, nullptr}, CCase{"n:2.9999999995", "initial delay", 0, 1, 3, nullptr},
+          CCase{"n:-1", "initial delay", 0, 1, 0, "invalid value -1 used for initial delay"},
+          CCase{"e", "period", 0, 1000, 0, "invalid value #formula error used for period"},
+          CCase{"s:soon", "period", 0, 1000, 0, "invalid value soon used for period"},
+          CCase{"x", "period", 0, 1000, 0, "error calculating period: bad operand"}}) {
+        m_events.clear();
+        CFormula f;
+        ASSERT_TRUE(f.Parse(c.formula, nullptr));
+        try {
+            EXPECT_EQ(m_kernel.EvalBoundedInt(m_b.Model(), inst, cell, f, c.quantity, c.minimum, INT32_MAX, c.scale),
+                      c.expected)
+                << c.formula;
+            EXPECT_EQ(c.error, nullptr) << c.formula;
+            EXPECT_TRUE(m_kernel.GetPosition().IsNull());
+        } catch (const CExceptionEx& e) {
+            ASSERT_NE(c.error, nullptr) << c.formula;
+            EXPECT_EQ(e.GetCode(), 62023);
+            EXPECT_STREQ(e.GetPlainMessage().GetString(), c.error);
+            // The warning shows the block, and the position points at it.
+            EXPECT_EQ(Texts(9), std::vector<std::string>{"every period"});
+            EXPECT_EQ(m_kernel.GetPosition().coords, m_b.defs.cells[cell].coords);
+        }
+    }
+    CFormula::SetFactory(old);
+}
+
+TEST_F(KernelStepTest, EveryStartSeedsThePseudoRandomSequenceWithOne)
+{
+    const uint16_t idle = m_b.State("Idle");
+    const uint16_t start = m_b.StateCell(idle);
+    const uint16_t pass = m_b.Cell(37, 0, "once");
+    const uint16_t back = m_b.Cell(32, idle);
+    m_b.Link(start, {pass});
+    m_b.Link(pass, {back});
+    std::vector<int> draws[2];
+    for (auto& d : draws) {
+        m_kernel.ResetRun();
+        ZuSRand(99);
+        m_kernel.StartClock(CZuEngine::Tick(), 0);
+        CZuFormatted errors;
+        EXPECT_EQ(m_kernel.StartStateMachines(m_b.Model(), "x.qdl", CArrayEx<CString>(), 0, errors), 1);
+        EXPECT_EQ(m_kernel.GetRunningModel(), nullptr);
+        for (int i = 0; i < 3; ++i)
+            d.push_back(ZuRand());
+    }
+    EXPECT_EQ(draws[0], draws[1]);
+    ZuSRand(1);
+    EXPECT_EQ(draws[0], (std::vector<int>{ZuRand(), ZuRand(), ZuRand()}));
+    EXPECT_EQ(Texts(11).size(), 2u); // the default instance ran in both runs
 }
 
 } // namespace
