@@ -1,7 +1,8 @@
 // The kernel's hot paths: block steps per second (instances x blocks per pass, verbosity 0) for
 // 1, 1000 and 100000 instances; a Send -> Receive round trip through the kernel and the
 // 'TCP/IP Control' transceiver to a Python UDP echo on 127.0.0.1, beside a raw C socket
-// ping-pong to the same echo in the same run (counter "vs_raw" is the ratio of the medians);
+// ping-pong to the same echo in the same run (counter "vs_raw" is the ratio of the medians; the
+// argument is the constraint-check setting of both sides);
 // and the pass that grows the bulk-mode hash tables.
 #include "../../tests/engine/CompiledBuilder.h"
 #include "../../tests/engine/EngineTestStack.h"
@@ -175,6 +176,9 @@ void BM_SendReceiveRoundTrip(benchmark::State& state)
     kernel.SetProvider(stack.provider);
     kernel.SetVerbosity(0);
     kernel.SetFlags(CZuEngine::flagNoCellPolls);
+    // Argument 0 switches the constraint checks of both sides off.
+    enginetest::SetSetting(kernel, {"SendSide", "Check constraints"}, state.range(0));
+    enginetest::SetSetting(kernel, {"ReceiveSide", "Check constraints"}, state.range(0));
     CZuRunTransceivers set;
     kernel.SetTransceiverSet(&set);
     kernel.SetRunStates(&set.states);
@@ -284,6 +288,6 @@ void BM_SendReceiveRoundTrip(benchmark::State& state)
     waitpid(echo, nullptr, 0);
     ZuResetStepSeams();
 }
-BENCHMARK(BM_SendReceiveRoundTrip)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendReceiveRoundTrip)->Arg(1)->Arg(0)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
