@@ -2,6 +2,7 @@
 // detection of several messages of one PCO in one PDU (each branch is then analysed on its own),
 // the Receive block, the text of a PDU tree, and the poll of the run's transceivers.
 #include "datatypes/model/DV.h"
+#include "datatypes/text/ValueText.h"
 #include "engine/instances/Kernel.h"
 #include "engine/receive/ReceiveRules.h"
 #include "stack/provider/Provider.h"
@@ -226,13 +227,17 @@ void CZuKernel::FormatPDUTree(CZuFormatted& parent, CZuPDUNode* node, const CZuT
     const CZuDV* v = node->GetValue();
     const CZuGnrlzdPDUType type(v->GetDTD());
     const CString name = type.IsEmpty() ? CString(v->GetDTD()->GetKindName()) : type.GetName();
-    const int32_t first = parent.Add(CZuFormatted(name));
+    // The PDU's description: its type's name with its value's lines.
+    CZuFormatted description;
+    ZuValToFormattedLine(v, description, ZU_DISP_PLAIN, name.GetString());
+    const int32_t first = parent.Add(CZuFormatted(description.GetText()));
     CZuFormatted& line = parent.GetSubItem(first);
     CZuFormatted head(name);
     if (record && record->GetValue()) {
         head.Add(CZuFormatted(CString("PCO ") + record->GetValue()->GetIdText()));
         head.Add(CZuFormatted("--------------------"));
     }
+    head.Append(description);
     line.Add(head);
     for (int64_t c = 0; c < node->GetChildCount(); ++c) {
         const CZuTree<CZuPCO*>* r = record && c < record->GetChildCount() ? record->GetChild(c) : nullptr;

@@ -520,4 +520,33 @@ TEST_F(KernelSendReceiveTest, ASendWithoutAReadyTransceiverIsLoggedAndRaised)
                                                  "the packet. Please start Fake A or Fake B"});
 }
 
+TEST(KernelFormatTest, APDUTreeShowsEachPDUWithItsDecodeRecordUnderIt)
+{
+    CZuDataTypeRegistry* old = ZuGetCurrentRegistry();
+    ZuSetCurrentRegistry(&enginetest::Stack().provider->GetRegistry());
+    CZuObjectPDUTree tree(TRUE, Value(KT().msg, 5));
+    tree.InsertChild(new CZuPDUNode(Value(KT().rep, 6)));
+    tree.InsertChild(new CZuPDUNode(nullptr)); // a node without value adds nothing
+    CZuTree<CZuPCO*> records(KT().pco);
+    records.InsertChild(new CZuTree<CZuPCO*>(nullptr));
+    CZuFormatted out("PDU tree");
+    CZuKernel::FormatPDUTree(out, &tree, &records);
+    ZuSetCurrentRegistry(old);
+    ASSERT_EQ(out.GetSubItemCount(), 1);
+    const CZuFormatted& root = out.GetSubItem(0);
+    EXPECT_EQ(std::string(root.GetText().GetString()).rfind("KT.Msg", 0), 0u) << root.GetText().GetString();
+    ASSERT_EQ(root.GetSubItemCount(), 2); // the head line and the one child with a value
+    const CZuFormatted& head = root.GetSubItem(0);
+    EXPECT_STREQ(head.GetText().GetString(), "KT.Msg");
+    ASSERT_GE(head.GetSubItemCount(), 2);
+    EXPECT_STREQ(head.GetSubItem(0).GetText().GetString(), "PCO KT");
+    EXPECT_STREQ(head.GetSubItem(1).GetText().GetString(), "--------------------");
+    const CZuFormatted& child = root.GetSubItem(1);
+    EXPECT_EQ(std::string(child.GetText().GetString()).rfind("KT.Rep", 0), 0u);
+    // The child's record has no lines: no dashes.
+    ASSERT_GE(child.GetSubItemCount(), 1);
+    for (int32_t i = 0; i < child.GetSubItem(0).GetSubItemCount(); ++i)
+        EXPECT_STRNE(child.GetSubItem(0).GetSubItem(i).GetText().GetString(), "--------------------");
+}
+
 } // namespace
