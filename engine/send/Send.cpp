@@ -193,6 +193,19 @@ DWORD CZuKernel::StepSend(CZuSDL* model, CZuInstance* instance, uint16_t cell, i
             if (!target) continue;
             cache.targets[a] = target->GetValue();
             ass.m_pPtr1 = target->GetValue();
+            // The field's container, when the path has no index and every value from the field up
+            // to the PDU is a structure (changed in place).
+            if (!ass.HasWildcards()) {
+                CZuDV* fieldVal = CZuDVRef(target->GetValue(), 1).FindByPathReadOnly(ass.m_path);
+                CZuDV* container = fieldVal ? fieldVal->GetParent() : nullptr;
+                bool inPlace = container != nullptr;
+                for (CZuDV* v = container; v && inPlace; v = v == target->GetValue() ? nullptr : v->GetParent())
+                    inPlace = v->GetDTD()->Kind() == ZuDTDKind::structure;
+                if (inPlace) {
+                    cache.containers[a] = container;
+                    ass.m_pPtr2 = container;
+                }
+            }
             size_t g = 0;
             while (g < groups.size() && groups[g] != target)
                 ++g;
@@ -209,8 +222,10 @@ DWORD CZuKernel::StepSend(CZuSDL* model, CZuInstance* instance, uint16_t cell, i
             cache.pQualifying = groups[0];
     }
     // The assignments' target slots belong to this block's cache.
-    for (int64_t a = 0; a < msg.asses.GetSize() && a < static_cast<int64_t>(cache.targets.size()); ++a)
+    for (int64_t a = 0; a < msg.asses.GetSize() && a < static_cast<int64_t>(cache.targets.size()); ++a) {
         msg.asses[a].m_pPtr1 = cache.targets[a];
+        msg.asses[a].m_pPtr2 = cache.containers[a];
+    }
     CZuPDUNode* root = cache.pTree.get();
     const int32_t verbosity = GetVerbosity();
     CZuFormatted details;

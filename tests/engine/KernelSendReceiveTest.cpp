@@ -162,6 +162,7 @@ protected:
         msg.tree.SetValue(Value(KT().msg, 1));
         CZuEngine::CUDVarAss ass;
         ass.m_pduType = CZuGnrlzdPDUType(KT().pco, KT().msg);
+        ass.m_path = CZuValPath("Kind");
         msg.asses.Add(ass);
     }
     void AssignKind(int kind, bool ok, const char* failure = "")
@@ -198,7 +199,11 @@ TEST_F(KernelSendReceiveTest, ASendBlockFillsItsCachedTreeAndSendsItOnce)
     // The template is untouched; the cache holds the assigned tree.
     EXPECT_EQ(ZuIntOf(ZuMbr(m_b.defs.messages[0].tree.GetValue(), "Kind")), 1);
     ASSERT_TRUE(m_kernel.GetSendCaches()[0].pTree);
-    EXPECT_EQ(ZuIntOf(ZuMbr(m_kernel.GetSendCaches()[0].pTree->GetValue(), "Kind")), 42);
+    CZuDV* cached = m_kernel.GetSendCaches()[0].pTree->GetValue();
+    EXPECT_EQ(ZuIntOf(ZuMbr(cached, "Kind")), 42);
+    // The assignment's slots: its target PDU and the container of its field.
+    EXPECT_EQ(m_b.defs.messages[0].asses[0].m_pPtr1, cached);
+    EXPECT_EQ(m_b.defs.messages[0].asses[0].m_pPtr2, cached);
     Pass();
     EXPECT_EQ(KT().tx->sent.size(), 1u);
 }
