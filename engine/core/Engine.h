@@ -295,7 +295,7 @@ public:
     const CZuDV* GetDatumUnderAnalysis() const { return m_pDatum; }
     void SetDatumUnderAnalysis(const CZuDV* datum) { m_pDatum = datum; }
     // Frees the per-run state: instances, the timer queue, the reception caches and paths.
-    void ResetRun();
+    virtual void ResetRun();
 
     // Last automation error text, last run error.
     CString& GetLastAutomationError() { return m_strLastAutomationError; }
@@ -430,6 +430,9 @@ public:
     void ResetPosition() { m_pos = CZuScriptPos(); }
     // The run's transceiver set (null outside a run).
     CZuRunTransceivers* GetTransceiverSet() const { return m_pRunTransceivers; }
+    // Lends a transceiver set to the engine outside Execute (a driver that runs the kernel's
+    // parts itself, tests); null takes it back.
+    void SetTransceiverSet(CZuRunTransceivers* set) { m_pRunTransceivers = set; }
     // The mode word handed to the transceivers (bit 0 unless flag 0x40000 or 0x800000; bit 1 with
     // flags 0x100000 and 0x80000).
     DWORD GetTransceiverMode() const;
