@@ -78,6 +78,7 @@ void ZuPublishIPHeaderTypes(const CPr_IPFamily* ip)
     t.pIPv6Header = ip->m_pIPv6Frame;
     t.pDataRequest = ip->m_pDataRequest;
     t.pDataIndication = ip->m_pDataIndication;
+    t.pESPPacket = ip->m_pESPPacket;
     ZuSetIPChecksumTypes(t);
     ZuInstallIPv6LastNextHeaderHook();
 }

@@ -1,0 +1,162 @@
+// IP-layer captures made by scapy (an implementation independent of ours) decoded frame by frame
+// through the stack model at the Ethernet root, against tshark with its checksum checks and the
+// ESP-NULL heuristic on: the PCO chain of every frame, the checksum verdicts, the UDP payloads
+// (reassembled ones too) and the re-encoding of every frame.
+#include "tests/ip/IPLayerSupport.h"
+#include "tests/support/ExternalTool.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+using namespace iptest;
+
+namespace {
+
+std::string DataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data";
+}
+
+using Strings = std::vector<std::string>;
+// Per frame: field name to its values, in tshark's order.
+using CTsharkFrames = std::map<int, std::map<std::string, Strings>>;
+
+CTsharkFrames RunTshark(const std::string& pcap)
+{
+    std::string out;
+    CTsharkFrames frames;
+    if (ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tshark_ip.py", pcap, "-2"}, "", out) != 0) return frames;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+        if (t1 == std::string::npos || t2 == std::string::npos) continue;
+        frames[std::atoi(line.substr(0, t1).c_str())][line.substr(t1 + 1, t2 - t1 - 1)].push_back(line.substr(t2 + 1));
+    }
+    return frames;
+}
+
+// tshark's protocol list as PCO ids, up to the first protocol without a PCO here (EtherType and
+// the IPv6 extension headers are no PCOs of their own).
+Strings TsharkChain(const std::string& protocols)
+{
+    static const std::map<std::string, std::string> pcos = {{"eth", "Ethernet II"}, {"ip", "IPv4"}, {"ipv6", "IPv6"},
+                                                            {"ah", "AH"},           {"esp", "ESP"}, {"udp", "UDP"},
+                                                            {"tcp", "TCP"}};
+    Strings chain;
+    std::istringstream ps(protocols);
+    for (std::string p; std::getline(ps, p, ':');) {
+        if (p == "ethertype" || p.rfind("ipv6.", 0) == 0) continue;
+        auto it = pcos.find(p);
+        if (it == pcos.end()) break;
+        chain.push_back(it->second);
+    }
+    return chain;
+}
+
+std::string HexColons(const Bytes& b)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (i) s += ':';
+        s += digits[b[i] >> 4];
+        s += digits[b[i] & 15];
+    }
+    return s;
+}
+
+struct CCase
+{
+    const char* name;
+    // Where the definitions decide otherwise than tshark: the chain of the last frame.
+    Strings pinnedChain;
+};
+
+class TsharkIP : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ZU_REQUIRE_TOOL("tshark");
+        std::string out;
+        if (ZuTestRunTool("/usr/bin/python3", {"-c", "import scapy.all"}, "", out) != 0)
+            GTEST_SKIP() << "python3-scapy is not installed";
+        ASSERT_EQ(ZuTestRunTool("/usr/bin/python3", {DataDir() + "/make_ip_frames.py", m_dir}, "", out), 0) << out;
+    }
+
+    void Compare(const CCase& c)
+    {
+        SCOPED_TRACE(c.name);
+        CFamily f;
+        CStackDecoder decoder(f);
+        uint32_t linkType = 0;
+        const std::vector<Bytes> frames = ReadPcapRecords(P(std::string(c.name) + ".pcap"), linkType);
+        ASSERT_FALSE(frames.empty());
+        ASSERT_EQ(linkType, 1u);
+        const CTsharkFrames tshark = RunTshark(P(std::string(c.name) + ".pcap"));
+        ASSERT_EQ(tshark.size(), frames.size());
+        for (size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE("frame " + std::to_string(k + 1));
+            const CDecodedFrame& ours = decoder.Decode(f.ip.m_pEthernet, frames[k]);
+            const auto& theirs = tshark.at(static_cast<int>(k + 1));
+            const Strings expected = k + 1 == frames.size() && !c.pinnedChain.empty()
+                                         ? c.pinnedChain
+                                         : TsharkChain(theirs.at("frame.protocols").front());
+            EXPECT_EQ(ours.chain, expected);
+            // A checksum that tshark finds bad is an error here, and only then.
+            bool bad = false;
+            for (const auto& [field, values] : theirs)
+                if (field.size() > 16 && field.compare(field.size() - 16, 16, ".checksum.status") == 0)
+                    for (const std::string& v : values)
+                        bad |= v == "0";
+            EXPECT_EQ(ours.HasError("Incorrect checksum"), bad);
+            // The UDP payload, reassembled or not.
+            const auto payload = theirs.find("udp.payload");
+            const CZuDV* udp = ours.Find("UDP");
+            if (payload != theirs.end() && udp && c.pinnedChain.empty()) {
+                EXPECT_EQ(HexColons(Octets(udp, "Data")), payload->second.back());
+            }
+            // Every frame encodes back to its own octets.
+            ASSERT_FALSE(ours.pdus.empty());
+            EXPECT_EQ(Encode(ours.pdus.front().val), frames[k]);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(TsharkIP, OptionsChecksumsAndTransport)
+{
+    for (const char* name : {"opts", "badip", "badudp", "udp0", "tcpsyn", "badtcp"})
+        Compare(CCase{name, {}});
+}
+
+TEST_F(TsharkIP, FragmentsJoinByOffsetWhateverTheirOrder)
+{
+    for (const char* name : {"frag4_rev", "frag4_inter", "frag6_hbh_inter"})
+        Compare(CCase{name, {}});
+}
+
+TEST_F(TsharkIP, IPInIP)
+{
+    for (const char* name : {"ip4in4", "ip6in4", "ip4in6", "ip6in6"})
+        Compare(CCase{name, {}});
+}
+
+TEST_F(TsharkIP, AHAndESPNull)
+{
+    // ESP-NULL transport mode carries UDP and TCP with good checksums over the outer header.
+    for (const char* name : {"esp_udp", "esp_tcp", "esp6_udp"})
+        Compare(CCase{name, {}});
+    // The definitions recognise an ESP trailer only in front of TCP and UDP, so tunnel mode stays
+    // one opaque payload; AH carries nothing but ESP, so a transport-mode TCP segment stays AH data.
+    Compare(CCase{"esp_tunnel", {"Ethernet II", "IPv4", "ESP"}});
+    Compare(CCase{"ah_tcp", {"Ethernet II", "IPv4", "AH"}});
+}
