@@ -6,6 +6,8 @@
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
+#include "fieldtypes/sizes/SpreadTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -159,4 +161,83 @@ TEST_F(TsharkIP, AHAndESPNull)
     // one opaque payload; AH carries nothing but ESP, so a transport-mode TCP segment stays AH data.
     Compare(CCase{"esp_tunnel", {"Ethernet II", "IPv4", "ESP"}});
     Compare(CCase{"ah_tcp", {"Ethernet II", "IPv4", "AH"}});
+}
+
+namespace {
+
+// The whole stream data that has arrived, as one message.
+int32_t TakeAll(const CZuPCO::CTransformer*, const CZuBitString& stream, int32_t& pos)
+{
+    const int64_t left = static_cast<int64_t>(stream.GetLengthInBits()) - pos;
+    if (left < 8) return 0;
+    pos += static_cast<int32_t>(left);
+    return 2;
+}
+
+// tshark's "follow,tcp,raw" of the first stream: the octets of each direction (node 0 first).
+std::pair<Bytes, Bytes> TsharkFollow(const std::string& pcap)
+{
+    std::string out;
+    std::pair<Bytes, Bytes> both;
+    if (ZuTestRunTool("tshark", {"-n", "-r", pcap, "-q", "-z", "follow,tcp,raw,0"}, "", out) != 0) return both;
+    std::istringstream lines(out);
+    bool body = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Node 1:", 0) == 0) {
+            body = true;
+            continue;
+        }
+        if (!body || line.empty() || line[0] == '=') continue;
+        const bool server = line[0] == '\t';
+        const Bytes b = Hex(line.substr(server ? 1 : 0).c_str());
+        Bytes& to = server ? both.second : both.first;
+        to.insert(to.end(), b.begin(), b.end());
+    }
+    return both;
+}
+
+} // namespace
+
+TEST_F(TsharkIP, TCPStreamGivesTsharksFollowedBytes)
+{
+    const std::string pcap = P("tcp_stream.pcap");
+    CFamily f;
+    // A protocol above TCP that takes what has arrived of the stream as one message.
+    CZuPCO* chunks =
+        f.reg.AddPCO("test", CZuIdentified("Chunks"), 0, ZuSingleValueRange(-1), {}, {}, {}, {}, {}, nullptr, {}, {});
+    f.reg.RegisterType(CZuIdentified("Chunk"), CSpreadOctetStr::GetShared(), 0x30, chunks);
+    CZuPCO::CTransformer overTCP(f.ip.m_pTCP, CZuValPath("Data"), nullptr, 0, CArrayEx<CZuValPath>(),
+                                 CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), &TakeAll, nullptr,
+                                 nullptr, nullptr, nullptr, CZuBitString(), nullptr);
+    f.reg.AttachTransformer(chunks, &overTCP);
+    CStackDecoder decoder(f);
+    uint32_t linkType = 0;
+    const std::vector<Bytes> frames = ReadPcapRecords(pcap, linkType);
+    ASSERT_EQ(frames.size(), 12u);
+    Bytes client, server;
+    int chunksSeen = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        const CDecodedFrame& d = decoder.Decode(f.ip.m_pEthernet, frames[k]);
+        EXPECT_FALSE(d.HasError("Incorrect checksum"));
+        const CZuDV* tcp = d.Find("TCP");
+        ASSERT_NE(tcp, nullptr);
+        for (const CPdu& p : d.pdus) {
+            if (p.pco != "Chunks") continue;
+            const auto* b = dynamic_cast<const CZuBitString*>(p.val);
+            ASSERT_NE(b, nullptr);
+            Bytes& to = Num(tcp, "Source Port") == 40001 ? client : server;
+            to.insert(to.end(), b->GetData(), b->GetData() + b->GetLengthInBytes());
+            ++chunksSeen;
+        }
+        // The retransmitted segment brings nothing new.
+        if (k == 5) {
+            EXPECT_EQ(d.Find("Chunks"), nullptr);
+        }
+    }
+    EXPECT_GT(chunksSeen, 0);
+    const auto [tsharkClient, tsharkServer] = TsharkFollow(pcap);
+    ASSERT_FALSE(tsharkClient.empty());
+    EXPECT_EQ(client, tsharkClient);
+    EXPECT_EQ(server, tsharkServer);
 }

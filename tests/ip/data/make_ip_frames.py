@@ -74,3 +74,27 @@ tunnel = SecurityAssociation(ESP, spi=0x3003, crypt_algo="NULL", crypt_key=None,
                              auth_key=key, tunnel_header=IP(src="172.16.0.1", dst="172.16.0.2"))
 save("esp_tunnel", [E / tunnel.encrypt(inner4)])
 save("ah_tcp", [E / sa_ah.encrypt(IP(src="10.0.0.1", dst="10.0.0.2") / TCP(sport=1, dport=2, flags="A") / b"ah")])
+
+# A TCP conversation in which one client segment comes twice (a retransmission), closed by FIN
+# from both sides.
+C, S = ("10.0.0.1", 40001), ("10.0.0.2", 8080)
+
+
+def seg(src, dst, seq, ack, flags, data=b""):
+    return E / IP(src=src[0], dst=dst[0]) / TCP(sport=src[1], dport=dst[1], seq=seq, ack=ack, flags=flags) / data
+
+
+parts = [b"GET /one HTTP/1.1\r\n", b"Host: example\r\n", b"X-Long: " + b"z" * 700 + b"\r\n", b"\r\n"]
+cs = 1000
+offsets = []
+for p in parts:
+    offsets.append(cs + 1)
+    cs += len(p)
+answer = b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"
+train = [seg(C, S, 1000, 0, "S"), seg(S, C, 5000, 1001, "SA"), seg(C, S, 1001, 5001, "A"),
+         seg(C, S, offsets[0], 5001, "PA", parts[0]), seg(C, S, offsets[1], 5001, "PA", parts[1]),
+         seg(C, S, offsets[1], 5001, "PA", parts[1]), seg(C, S, offsets[2], 5001, "PA", parts[2]),
+         seg(C, S, offsets[3], 5001, "PA", parts[3]),
+         seg(S, C, 5001, cs + 1, "PA", answer), seg(C, S, cs + 1, 5001 + len(answer), "FA"),
+         seg(S, C, 5001 + len(answer), cs + 2, "FA"), seg(C, S, cs + 2, 5002 + len(answer), "A")]
+save("tcp_stream", train)
