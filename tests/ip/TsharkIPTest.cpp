@@ -198,9 +198,18 @@ std::pair<Bytes, Bytes> TsharkFollow(const std::string& pcap)
 
 } // namespace
 
-TEST_F(TsharkIP, TCPStreamGivesTsharksFollowedBytes)
+// The octets that a protocol with a length callback above TCP receives, by direction (the client
+// is the side of the first segment), and the checksum verdicts against tshark's.
+struct CStreams
 {
-    const std::string pcap = P("tcp_stream.pcap");
+    Bytes client, server;
+    int chunks = 0;
+    std::vector<int> silentFrames; // frames whose TCP data brought nothing new
+};
+
+CStreams ReadStreams(const std::string& pcap, bool checksumsAsTshark)
+{
+    CStreams out;
     CFamily f;
     // A protocol above TCP that takes what has arrived of the stream as one message.
     CZuPCO* chunks =
@@ -213,31 +222,63 @@ TEST_F(TsharkIP, TCPStreamGivesTsharksFollowedBytes)
     CStackDecoder decoder(f);
     uint32_t linkType = 0;
     const std::vector<Bytes> frames = ReadPcapRecords(pcap, linkType);
-    ASSERT_EQ(frames.size(), 12u);
-    Bytes client, server;
-    int chunksSeen = 0;
+    const CTsharkFrames tshark = checksumsAsTshark ? RunTshark(pcap) : CTsharkFrames();
+    int64_t clientPort = -1;
     for (size_t k = 0; k < frames.size(); ++k) {
         SCOPED_TRACE("frame " + std::to_string(k + 1));
         const CDecodedFrame& d = decoder.Decode(f.ip.m_pEthernet, frames[k]);
-        EXPECT_FALSE(d.HasError("Incorrect checksum"));
         const CZuDV* tcp = d.Find("TCP");
-        ASSERT_NE(tcp, nullptr);
+        EXPECT_NE(tcp, nullptr);
+        if (!tcp) continue;
+        if (clientPort < 0) clientPort = Num(tcp, "Source Port");
+        bool bad = false;
+        if (checksumsAsTshark) {
+            for (const auto& [field, values] : tshark.at(static_cast<int>(k + 1)))
+                if (field == "tcp.checksum.status" || field == "ip.checksum.status")
+                    for (const std::string& v : values)
+                        bad |= v == "0";
+        }
+        EXPECT_EQ(d.HasError("Incorrect checksum"), bad);
+        bool any = false;
         for (const CPdu& p : d.pdus) {
             if (p.pco != "Chunks") continue;
             const auto* b = dynamic_cast<const CZuBitString*>(p.val);
-            ASSERT_NE(b, nullptr);
-            Bytes& to = Num(tcp, "Source Port") == 40001 ? client : server;
+            EXPECT_NE(b, nullptr);
+            if (!b) continue;
+            Bytes& to = Num(tcp, "Source Port") == clientPort ? out.client : out.server;
             to.insert(to.end(), b->GetData(), b->GetData() + b->GetLengthInBytes());
-            ++chunksSeen;
+            ++out.chunks;
+            any = true;
         }
-        // The retransmitted segment brings nothing new.
-        if (k == 5) {
-            EXPECT_EQ(d.Find("Chunks"), nullptr);
-        }
+        if (!any && !Octets(tcp, "Data").empty()) out.silentFrames.push_back(static_cast<int>(k + 1));
     }
-    EXPECT_GT(chunksSeen, 0);
+    return out;
+}
+
+TEST_F(TsharkIP, TCPStreamGivesTsharksFollowedBytes)
+{
+    const std::string pcap = P("tcp_stream.pcap");
+    const CStreams s = ReadStreams(pcap, true);
+    EXPECT_GT(s.chunks, 0);
+    // The retransmitted segment brings nothing new.
+    EXPECT_EQ(s.silentFrames, std::vector<int>{6});
     const auto [tsharkClient, tsharkServer] = TsharkFollow(pcap);
     ASSERT_FALSE(tsharkClient.empty());
-    EXPECT_EQ(client, tsharkClient);
-    EXPECT_EQ(server, tsharkServer);
+    EXPECT_EQ(s.client, tsharkClient);
+    EXPECT_EQ(s.server, tsharkServer);
+}
+
+TEST_F(TsharkIP, LiveLoopbackHTTPTransfer)
+{
+    std::string out;
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/capture_http.py", m_dir}, "", out);
+    if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here, or curl is missing";
+    ASSERT_EQ(rc, 0) << out;
+    const std::string pcap = P("http.pcap");
+    const CStreams s = ReadStreams(pcap, true);
+    const auto [tsharkClient, tsharkServer] = TsharkFollow(pcap);
+    ASSERT_GT(tsharkServer.size(), 300000u);
+    EXPECT_EQ(s.client, tsharkClient);
+    EXPECT_EQ(s.server.size(), tsharkServer.size());
+    EXPECT_TRUE(s.server == tsharkServer);
 }
