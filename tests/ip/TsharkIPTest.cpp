@@ -136,7 +136,7 @@ protected:
 
 TEST_F(TsharkIP, OptionsChecksumsAndTransport)
 {
-    for (const char* name : {"opts", "badip", "badudp", "udp0", "tcpsyn", "badtcp"})
+    for (const char* name : {"opts", "badip", "badudp", "udp0", "udp_ffff", "tcpsyn", "badtcp"})
         Compare(CCase{name, {}});
 }
 
@@ -281,4 +281,76 @@ TEST_F(TsharkIP, LiveLoopbackHTTPTransfer)
     EXPECT_EQ(s.client, tsharkClient);
     EXPECT_EQ(s.server.size(), tsharkServer.size());
     EXPECT_TRUE(s.server == tsharkServer);
+}
+
+namespace {
+
+// Sets a member at a path of a value made from defaults (the members on the way are made).
+void Set(CZuDV* root, const char* path, int64_t n)
+{
+    CZuValPath steps;
+    ASSERT_TRUE(ZuSplitValPathText(path, steps));
+    CZuDV* v = root;
+    for (const CString& step : steps) {
+        auto* s = static_cast<CZuDVStructured*>(v);
+        const auto* t = dynamic_cast<const CZuDTDMembered*>(v->GetDTD());
+        ASSERT_NE(t, nullptr) << path;
+        v = s->GetOrCreateSubVal(t->GetMbrIdxByName(step), ZU_DV_MBR_DEFAULTS);
+        ASSERT_NE(v, nullptr) << path;
+    }
+    CZuDVRef(v, 0).SetVal(n);
+}
+
+void SetOctets(CZuDV* root, const char* name, const Bytes& b)
+{
+    auto* s = static_cast<CZuDVStructured*>(root);
+    const auto* t = dynamic_cast<const CZuDTDMembered*>(root->GetDTD());
+    CZuDVRef(s->GetOrCreateSubVal(t->GetMbrIdxByName(name), ZU_DV_MBR_DEFAULTS), 0)
+        .SetBits(CZuBitString(b.data(), static_cast<int>(b.size())));
+}
+
+} // namespace
+
+TEST_F(TsharkIP, NewFramesAreGoodToTshark)
+{
+    CFamily f;
+    // A UDP datagram alone (no IP header below: "Checksum" 0) in a new IPv4 "Frame" whose
+    // lengths and header checksum the encoder fills in.
+    std::unique_ptr<CZuDV> udp(f.ip.m_pUDPFrame->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1));
+    Set(udp.get(), "Source Port", 4000);
+    Set(udp.get(), "Destination Port", 5000);
+    SetOctets(udp.get(), "Data", Hex("0102030405"));
+    const Bytes datagram = Encode(udp.get());
+    ASSERT_EQ(datagram.size(), 13u);
+    EXPECT_EQ(datagram[4] << 8 | datagram[5], 13);
+    std::unique_ptr<CZuDV> ip(f.ip.m_pIPv4Frame->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1));
+    Set(ip.get(), "Differentiated Services Field.DSCP", 46);
+    Set(ip.get(), "Differentiated Services Field.ECN", 0);
+    Set(ip.get(), "Identification", 0x4242);
+    Set(ip.get(), "Flags.Fragmentation", 1);
+    Set(ip.get(), "Flags.Fragment", 0);
+    Set(ip.get(), "Fragment Offset", 0);
+    Set(ip.get(), "Protocol", 17);
+    SetOctets(ip.get(), "Source Address", Hex("0a000001"));
+    SetOctets(ip.get(), "Destination Address", Hex("0a000002"));
+    SetOctets(ip.get(), "Data", datagram);
+    const Bytes packet = Encode(ip.get());
+    ASSERT_EQ(packet.size(), 20u + 13u);
+    const Bytes frame = [&] {
+        Bytes b = Hex("020000000002 020000000001 0800");
+        b.insert(b.end(), packet.begin(), packet.end());
+        return b;
+    }();
+    WritePcap(P("ours.pcap"), 1, {frame});
+    SCOPED_TRACE(HexColons(frame));
+    const CTsharkFrames t = RunTshark(P("ours.pcap"));
+    ASSERT_EQ(t.size(), 1u);
+    const auto& fields = t.at(1);
+    EXPECT_EQ(TsharkChain(fields.at("frame.protocols").front()), (Strings{"Ethernet II", "IPv4", "UDP"}));
+    EXPECT_EQ(fields.at("ip.checksum.status").front(), "1");
+    EXPECT_EQ(fields.at("ip.ttl").front(), "64");
+    EXPECT_EQ(fields.at("ip.dsfield.dscp").front(), "46");
+    EXPECT_EQ(fields.at("ip.len").front(), "33");
+    EXPECT_EQ(fields.count("_ws.malformed"), 0u);
+    EXPECT_EQ(fields.at("udp.payload").front(), "01:02:03:04:05");
 }

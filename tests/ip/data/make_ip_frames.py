@@ -31,6 +31,11 @@ save("badip", [bad_ip])
 bad_udp = build(E / IP(src="10.0.0.1", dst="10.0.0.2") / UDP(sport=1, dport=2) / b"xyz")
 bad_udp[UDP].chksum ^= 0x0101
 save("badudp", [bad_udp])
+# A datagram whose checksum computes to 0 carries 0xFFFF: two payload octets chosen for it.
+probe = IP(bytes(IP(src="10.0.0.1", dst="10.0.0.2") / UDP(sport=1, dport=2) / b"\0\0"))
+s0 = ~probe[UDP].chksum & 0xFFFF
+word = (0xFFFF - s0) % 0xFFFF
+save("udp_ffff", [E / IP(src="10.0.0.1", dst="10.0.0.2") / UDP(sport=1, dport=2) / word.to_bytes(2, "big")])
 save("udp0", [E / IP(src="10.0.0.1", dst="10.0.0.2") / UDP(sport=1, dport=2, chksum=0) / b"nochecksum"])
 save("tcpsyn", [E / IP(src="10.0.0.1", dst="10.0.0.2") /
                 TCP(sport=40000, dport=80, flags="S", seq=1000,
