@@ -368,6 +368,24 @@ WORD CPr_IP::InternetChecksumWithPseudoHeader(const BYTE* octets, int32_t count,
             const auto* sv = AsStructuredDV(val);
             L = IntOf(MbrByName(sv, lenMbr, 3));
         }
+        // Inside ESP (without encryption) the IP header further below gives the addresses and
+        // the trailer's "Next Header" the protocol.
+        int64_t espProtocol = -1;
+        if (g_ipTypes.pESPPacket && lower->GetDTD() == g_ipTypes.pESPPacket) {
+            const CZuDV* nh = nullptr;
+            if (const auto* trailer = AsStructuredDV(AsStructuredDV(lower)->GetSubValByName("Trailer")))
+                nh = trailer->GetSubValByName("Next Header");
+            if (nh) {
+                espProtocol = IntOf(nh);
+                for (CZuPDUNode* n = node->GetParent(); n; n = n->GetParent()) {
+                    CZuDV* v = n->GetValue();
+                    if (v && (v->GetDTD() == g_ipTypes.pIPv4Header || v->GetDTD() == g_ipTypes.pIPv6Header)) {
+                        lower = v;
+                        break;
+                    }
+                }
+            }
+        }
         const CZuDTD* dtd = lower->GetDTD();
         auto* lv = AsStructuredDV(lower);
         if (lv && dtd == g_ipTypes.pIPv4Header) {
@@ -376,7 +394,8 @@ WORD CPr_IP::InternetChecksumWithPseudoHeader(const BYTE* octets, int32_t count,
             if (AddressSize(src) == 4 && AddressSize(dst) == 4) {
                 AddAddressWords(sum, src);
                 AddAddressWords(sum, dst);
-                sum += static_cast<DWORD>(IntOf(MbrByName(lv, "Protocol", 2)) & 0xFFFF);
+                sum +=
+                    static_cast<DWORD>((espProtocol >= 0 ? espProtocol : IntOf(MbrByName(lv, "Protocol", 2))) & 0xFFFF);
                 sum += static_cast<DWORD>(L & 0xFFFF);
             } else {
                 ZuTrace("WARNING: CPr_IP::InternetChecksumWithPseudoHeader(), src.GetSize()=%d, dst.GetSize()=%d",
@@ -386,13 +405,13 @@ WORD CPr_IP::InternetChecksumWithPseudoHeader(const BYTE* octets, int32_t count,
         } else if (lv && dtd == g_ipTypes.pIPv6Header) {
             const CZuDV* src = MbrByName(lv, "Source Address", 0);
             const CZuDV* dst = MbrByName(lv, "Destination Address", 1);
-            const CZuDV* lnh = GetIPv6LastNextHeader(lower);
-            if (AddressSize(src) == 16 && AddressSize(dst) == 16 && lnh) {
+            const CZuDV* lnh = espProtocol >= 0 ? nullptr : GetIPv6LastNextHeader(lower);
+            if (AddressSize(src) == 16 && AddressSize(dst) == 16 && (lnh || espProtocol >= 0)) {
                 AddAddressWords(sum, src);
                 AddAddressWords(sum, dst);
                 sum += static_cast<DWORD>(L & 0xFFFF);
                 sum += static_cast<DWORD>((static_cast<uint64_t>(L) >> 16) & 0xFFFF);
-                sum += static_cast<DWORD>(IntOf(lnh) & 0xFF);
+                sum += static_cast<DWORD>((espProtocol >= 0 ? espProtocol : IntOf(lnh)) & 0xFF);
             } else {
                 ZuTrace("WARNING: CPr_IP::InternetChecksumWithPseudoHeader(), src.GetSize()=%d, dst.GetSize()=%d, "
                         "lnh=%p",

@@ -142,6 +142,9 @@ struct CZuIPChecksumTypes
     const CZuDTD* pIPv6Header = nullptr;
     const CZuDTD* pDataRequest = nullptr;
     const CZuDTD* pDataIndication = nullptr;
+    // ESP packets: a TCP or UDP value inside one takes the pseudo-header of the nearest IPv4 or
+    // IPv6 header below, with the ESP trailer's "Next Header" as its protocol.
+    const CZuDTD* pESPPacket = nullptr;
 };
 void ZuSetIPChecksumTypes(const CZuIPChecksumTypes& types);
 const CZuIPChecksumTypes& ZuGetIPChecksumTypes();

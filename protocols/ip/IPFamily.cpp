@@ -1,5 +1,6 @@
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ip/IPFamilyInternal.h"
+#include "protocols/ip/IPLayerBuild.h"
 
 #include "foundation/bits/TextStyle.h"
 #include "foundation/system/SystemErrors.h"
@@ -94,6 +95,7 @@ CPr_IPFamily::CPr_IPFamily(CZuDataTypeRegistry& registry) : m_registry(registry)
 CPr_IPFamily::~CPr_IPFamily()
 {
     ZuUnpublishIPSharedTypes(this);
+    ZuUnpublishIPHeaderTypes(this);
 }
 
 void CPr_IPFamily::ClearHandles()
@@ -176,6 +178,17 @@ void CPr_IPFamily::ConstructIPFamily(CPr_IPFamily& ip, DWORD)
     ZuFillSocketErrorNames(); // 11
     ip.BuildIPv4();           // 12
     ip.BuildIPv6();           // 13
+    ip.BuildAH();             // 14
+    ip.BuildESP();            // 15
+    ip.BuildUDP();            // 16
+    ip.BuildIPv4Frame();      // 17: the headers of the IP layer, then TCP
+    ip.BuildIPv6Frame();
+    ZuPublishIPHeaderTypes(&ip);
+    ip.BuildUDPFrame();
+    ip.BuildTCP();
+    ip.BuildTCPIPControl(); // 18
+    ZuPublishIPHeaderTypes(&ip);
+    ip.BuildIPInIP(); // 19
 
     ZuSetRegistrationProgressHook(nullptr);
 }

@@ -134,6 +134,40 @@ public:
     CWrapInLen<CTLVPDU>* m_pTLSClientExtensions = nullptr;
     CWrapInLen<CTLVPDU>* m_pTLSServerExtensions = nullptr;
     std::unique_ptr<CZuTypeDiscr> m_pTLSHandshakeDiscr;
+    // The IP layer above the links (steps 14 to 19): AH, ESP, UDP, the IPv4, IPv6, UDP and TCP
+    // headers, 'TCP/IP Control' and the IP-in-IP bindings.
+    void BuildAH();
+    void BuildESP();
+    void BuildUDP();
+    void BuildIPv4Frame();
+    void BuildIPv6Frame();
+    void BuildUDPFrame();
+    void BuildTCP();
+    void BuildTCPIPControl();
+    void BuildIPInIP();
+    // The transformers that carry an upper PCO by IP protocol number, in this order: in the data
+    // of raw 'TCP/IP Control' sockets, in IPv4 ("Protocol"), in IPv6 (last Next Header; only when
+    // IPv6 exists) and in ESP ("Trailer"."Next Header"), each when its switch is on. The array is
+    // filled and returned.
+    CArrayEx<CZuPCO::CTransformer*>& MakeIPProtocolTransformers(CArrayEx<CZuPCO::CTransformer*>& out, uint64_t protocol,
+                                                                DWORD flags, bool overIPv4, bool overIPv6,
+                                                                bool rawSocket, bool insideESP);
+    // The segmentation rules of IPv4 and IPv6 (fragments placed by their offsets).
+    CArrayEx<CZuSegRules> MakeIPv4SegRules();
+    CArrayEx<CZuSegRules> MakeIPv6SegRules();
+    CZuDTDInteger* m_pDSCP = nullptr;
+    CZuDTDStruct* m_pIPv4Frame = nullptr;
+    CZuDTDStruct* m_pIPv6Frame = nullptr;
+    CZuDTDStruct* m_pAHPacket = nullptr;
+    CZuDTDStruct* m_pESPPacket = nullptr;
+    CZuDTDStruct* m_pUDPFrame = nullptr;
+    CZuDTDStruct* m_pTCPFrame = nullptr;
+    CZuDTDStruct* m_pTCPControlBits = nullptr;
+    const CZuDTD* m_pDataRequest = nullptr;
+    const CZuDTD* m_pDataIndication = nullptr;
+    CZuDC* m_pRawSocketDataPresent = nullptr;
+    std::vector<std::unique_ptr<CZuPCO::CEventSet>> m_ownedEventSets;
+    std::vector<std::unique_ptr<CZuTypeDiscr>> m_ownedTypeDiscrs;
 
     // Ownership of what the steps make.
     template <class T> T* Own(T* type)

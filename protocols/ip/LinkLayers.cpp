@@ -473,8 +473,10 @@ void CPr_IPFamily::BuildIPv4()
     m_pIPv4 = m_registry.AddPCO(
         "IP",
         CZuIdentified("IPv4", "Internet Protocol v4", nullptr, CZuDocReference("RFC 791 - Internet Protocol", nullptr)),
-        0x1000000, ZuSingleValueRange(272), kNoDiscrs, down, kNoTransceivers, kNoEventSets, kNoMaps, nullptr, kNoRules,
-        m_segStreamIdExtenders);
+        0x1000000, ZuSingleValueRange(272), kNoDiscrs, down, kNoTransceivers, kNoEventSets, kNoMaps, nullptr,
+        MakeIPv4SegRules(), m_segStreamIdExtenders);
+    m_segStreamIdExtenders.Add(
+        CZuSegStreamIdExtender(m_pIPv4, CZuValPath("Source Address"), CZuValPath("Destination Address")));
 }
 
 void CPr_IPFamily::BuildIPv6()
@@ -485,5 +487,7 @@ void CPr_IPFamily::BuildIPv6()
                           CZuIdentified("IPv6", "Internet Protocol v6", nullptr,
                                         CZuDocReference("RFC 2460 - Internet Protocol, Version 6 (IPv6)", nullptr)),
                           0x1000000, ZuSingleValueRange(284), kNoDiscrs, down, kNoTransceivers, kNoEventSets, kNoMaps,
-                          nullptr, kNoRules, m_segStreamIdExtenders);
+                          nullptr, MakeIPv6SegRules(), m_segStreamIdExtenders);
+    m_segStreamIdExtenders.Add(
+        CZuSegStreamIdExtender(m_pIPv6, CZuValPath("Source Address"), CZuValPath("Destination Address")));
 }

@@ -60,6 +60,7 @@ TEST(IPFamilyConstruction, PCOsInOrderWithTheirIdentification)
         DWORD flags;
         const char* type;
         DWORD typeFlags;
+        int32_t typeCount = 1;
     };
     const CRow rows[] = {
         {"Ethernet II", "", "", 0x1000000, "Frame", 48},
@@ -71,8 +72,13 @@ TEST(IPFamilyConstruction, PCOsInOrderWithTheirIdentification)
         {"Enc IP", "", "OpenBSD enc(4) encapsulating interface", 0x1000000, "Packet", 0},
         {"SLL", "Linux cooked capture", nullptr, 0x1000000, "Packet", 0},
         {"Cisco MetaData", "CMD", "", 0, "Frame", 48},
-        {"IPv4", "Internet Protocol v4", "", 0x1000000, nullptr, 0},
-        {"IPv6", "Internet Protocol v6", "", 0x1000000, nullptr, 0},
+        {"IPv4", "Internet Protocol v4", "", 0x1000000, "Frame", 48},
+        {"IPv6", "Internet Protocol v6", "", 0x1000000, "Frame", 48},
+        {"AH", "Authentication Header", "", 0, "Packet", 48},
+        {"ESP", "IP Encapsulating Security Payload", "", 0, "Packet", 48},
+        {"UDP", "User Datagram Protocol", "", 0, "Frame", 48},
+        {"TCP", "Transmission Control Protocol", "", 0, "Frame", 48},
+        {"TCP/IP Control", "", nullptr, 0, "Open Request", 16, 16},
     };
     ASSERT_EQ(f.reg.GetPCOCount(), static_cast<int32_t>(std::size(rows)));
     for (int32_t i = 0; i < f.reg.GetPCOCount(); ++i) {
@@ -87,7 +93,7 @@ TEST(IPFamilyConstruction, PCOsInOrderWithTheirIdentification)
         EXPECT_STREQ(static_cast<const char*>(p->GetDomain()), "IP");
         EXPECT_EQ(p->GetFlags() & 0x1000000, r.flags);
         if (r.type) {
-            ASSERT_EQ(p->GetRegisteredTypeCount(), 1);
+            ASSERT_EQ(p->GetRegisteredTypeCount(), r.typeCount);
             EXPECT_STREQ(p->GetRegisteredType(0)->GetIdText(), r.type);
             EXPECT_EQ(p->GetRegisteredType(0)->GetRegFlags(), r.typeFlags);
         } else {
@@ -121,10 +127,14 @@ TEST(IPFamilyConstruction, TransformersBindOnlyTheLinkLayersThatExist)
     EXPECT_EQ(DownFlags(f.ip.m_pCiscoMetaData), (std::vector<DWORD>{544, 32, 32, 32, 32}));
     const Strings ipLinks{"Ethernet II",    "802.1Q VLAN",   "SLL",    "802.3/LLC",
                           "Cisco MetaData", "Null/Loopback", "Enc IP", "MPLS"};
-    for (CZuPCO* ip : {f.ip.m_pIPv4, f.ip.m_pIPv6}) {
-        EXPECT_EQ(Lowers(ip), ipLinks);
-        EXPECT_EQ(DownFlags(ip), (std::vector<DWORD>{544, 32, 32, 32, 32, 32, 32, 32}));
-    }
+    // The link bindings, then IP in IP (tunnels through ESP, and IPv6 in IPv4, marked 0x80).
+    Strings v4 = ipLinks, v6 = ipLinks;
+    v4.insert(v4.end(), {"IPv4", "ESP", "TCP/IP Control", "IPv6"});
+    v6.insert(v6.end(), {"IPv4", "IPv6", "ESP", "TCP/IP Control"});
+    EXPECT_EQ(Lowers(f.ip.m_pIPv4), v4);
+    EXPECT_EQ(DownFlags(f.ip.m_pIPv4), (std::vector<DWORD>{544, 32, 32, 32, 32, 32, 32, 32, 32, 160, 32, 32}));
+    EXPECT_EQ(Lowers(f.ip.m_pIPv6), v6);
+    EXPECT_EQ(DownFlags(f.ip.m_pIPv6), (std::vector<DWORD>{544, 32, 32, 32, 32, 32, 32, 32, 160, 32, 160, 32}));
     for (CZuPCO* root : {f.ip.m_pNullLoopback, f.ip.m_pEncIP, f.ip.m_pSLL, f.ip.m_pEthernet})
         EXPECT_TRUE(root->GetTransformersDown().IsEmpty()) << root->GetIdText();
 }
@@ -180,7 +190,8 @@ TEST(IPFamilyConstruction, NamingsChooseNames)
     EXPECT_EQ(modern.ip.m_pFullSocketAddress->GetMbr(3).nKind, ZU_MBR_OPTIONAL);
     EXPECT_EQ(ZuGetIPFullSocketAddressType(), modern.ip.m_pFullSocketAddress);
     const auto& ext2 = modern.ip.m_pIPv6->GetSegStreamIdExtenders();
-    ASSERT_EQ(ext2.GetSize(), 2);
+    ASSERT_EQ(ext2.GetSize(), 3);
+    EXPECT_EQ(ext2[2].GetPCO(), modern.ip.m_pIPv4);
     EXPECT_EQ(ext2[0].GetPCO(), modern.ip.m_pVLAN);
     EXPECT_STREQ(static_cast<const char*>(ext2[0].GetPaths()[0].ToStr()), "VID");
     EXPECT_EQ(ext2[1].GetPaths().GetSize(), 2);
@@ -230,7 +241,20 @@ TEST(IPFamilyConstruction, SplashTextChangesOnlyWithThePCO)
         CFamily f;
     }
     ZuSetIPSplashTextHook(nullptr);
-    const Strings expected{"Loading Ethernet II",   "Loading MPLS",   "Loading 802.1Q VLAN", "Loading 802.3/LLC",
-                           "Loading Null/Loopback", "Loading Enc IP", "Loading SLL",         "Loading Cisco MetaData"};
+    const Strings expected{"Loading Ethernet II",
+                           "Loading MPLS",
+                           "Loading 802.1Q VLAN",
+                           "Loading 802.3/LLC",
+                           "Loading Null/Loopback",
+                           "Loading Enc IP",
+                           "Loading SLL",
+                           "Loading Cisco MetaData",
+                           "Loading AH",
+                           "Loading ESP",
+                           "Loading IPv4",
+                           "Loading IPv6",
+                           "Loading UDP",
+                           "Loading TCP",
+                           "Loading TCP/IP Control"};
     EXPECT_EQ(g_splash, expected);
 }

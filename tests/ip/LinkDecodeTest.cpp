@@ -69,7 +69,7 @@ TEST_F(LinkDecode, StackedVLANsAndMPLS)
     EXPECT_FALSE(Has(mpls[2].val.get(), "PW Ethernet Control Word"));
 
     auto v6 = Walk(f.ip.m_pEthernet, Cat({kMacs, "8847 00013105", kIPv6}));
-    EXPECT_EQ(Chain(v6), (Strings{"Ethernet II", "MPLS", "IPv6"}));
+    EXPECT_EQ(Chain(v6), (Strings{"Ethernet II", "MPLS", "IPv6", "UDP"}));
 }
 
 TEST_F(LinkDecode, MPLSControlWord)
@@ -109,9 +109,9 @@ TEST_F(LinkDecode, LoopbackAndEncFamilies)
         Strings chain;
     };
     const CCase cases[] = {
-        {"02000000", kIPv4, {"Null/Loopback", "IPv4"}}, {"00000002", kIPv4, {"Null/Loopback", "IPv4"}},
-        {"1c000000", kIPv6, {"Null/Loopback", "IPv6"}}, {"18000000", kIPv6, {"Null/Loopback", "IPv6"}},
-        {"0000001e", kIPv6, {"Null/Loopback", "IPv6"}}, {"17000000", kIPv4, {"Null/Loopback"}},
+        {"02000000", kIPv4, {"Null/Loopback", "IPv4"}},        {"00000002", kIPv4, {"Null/Loopback", "IPv4"}},
+        {"1c000000", kIPv6, {"Null/Loopback", "IPv6", "UDP"}}, {"18000000", kIPv6, {"Null/Loopback", "IPv6", "UDP"}},
+        {"0000001e", kIPv6, {"Null/Loopback", "IPv6", "UDP"}}, {"17000000", kIPv4, {"Null/Loopback"}},
     };
     for (const CCase& c : cases) {
         auto layers = Walk(f.ip.m_pNullLoopback, Cat({c.family, c.ip}));
@@ -125,7 +125,7 @@ TEST_F(LinkDecode, LoopbackAndEncFamilies)
     EXPECT_EQ(Num(enc[0].val.get(), "Address Family"), 2);
     EXPECT_EQ(Num(enc[0].val.get(), "SPI"), 0x1001);
     auto enc6 = Walk(f.ip.m_pEncIP, Cat({"18000000 00000000 00000000", kIPv6}));
-    EXPECT_EQ(Chain(enc6), (Strings{"Enc IP", "IPv6"}));
+    EXPECT_EQ(Chain(enc6), (Strings{"Enc IP", "IPv6", "UDP"}));
 }
 
 TEST_F(LinkDecode, SLLAddressSizes)
@@ -142,7 +142,7 @@ TEST_F(LinkDecode, SLLAddressSizes)
         {"0000 0001 0006 001b213c4d5e 0000 0800", kIPv4, 6, 2, {"SLL", "IPv4"}},
         {"0004 0001 0008 001b213c4d5e0102 0800", kIPv4, 8, 0, {"SLL", "IPv4"}},
         // A length beyond the 8-octet slot takes the slot and no padding.
-        {"0000 0001 0014 001b213c4d5e0102 86dd", kIPv6, 8, 0, {"SLL", "IPv6"}},
+        {"0000 0001 0014 001b213c4d5e0102 86dd", kIPv6, 8, 0, {"SLL", "IPv6", "UDP"}},
         {"0000 0304 0000 0000000000000000 0800", kIPv4, 0, 8, {"SLL", "IPv4"}},
         {"0000 0001 0006 001b213c4d5e 0000 8100 0007 0800", kIPv4, 6, 2, {"SLL", "802.1Q VLAN", "IPv4"}},
         // A length as protocol leads nowhere: 802.3/LLC has no SLL binding.
@@ -168,7 +168,7 @@ TEST_F(LinkDecode, CiscoMetaData)
     ASSERT_EQ(Chain(layers), (Strings{"Ethernet II", "Cisco MetaData", "IPv4"}));
     EXPECT_EQ(Num(layers[1].val.get(), "SGT"), 0x1234);
     auto nested = Walk(f.ip.m_pEthernet, Cat({kMacs, "8909 0101 0001 0001 8909 0101 0001 0002 86dd", kIPv6}));
-    EXPECT_EQ(Chain(nested), (Strings{"Ethernet II", "Cisco MetaData", "Cisco MetaData", "IPv6"}));
+    EXPECT_EQ(Chain(nested), (Strings{"Ethernet II", "Cisco MetaData", "Cisco MetaData", "IPv6", "UDP"}));
 }
 
 TEST_F(LinkDecode, FramesCutShortNeverCrash)

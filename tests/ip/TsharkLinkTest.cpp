@@ -91,10 +91,18 @@ int64_t Number(const Bytes& octets, bool littleEndian)
 }
 
 const std::map<std::string, std::string> kProtocolPCO = {
-    {"eth", "Ethernet II"}, {"vlan", "802.1Q VLAN"},   {"mpls", "MPLS"},
-    {"llc", "802.3/LLC"},   {"null", "Null/Loopback"}, {"enc", "Enc IP"},
-    {"sll", "SLL"},         {"cmd", "Cisco MetaData"}, {"ip", "IPv4"},
+    {"eth", "Ethernet II"},
+    {"vlan", "802.1Q VLAN"},
+    {"mpls", "MPLS"},
+    {"llc", "802.3/LLC"},
+    {"null", "Null/Loopback"},
+    {"enc", "Enc IP"},
+    {"sll", "SLL"},
+    {"cmd", "Cisco MetaData"},
+    {"ip", "IPv4"},
     {"ipv6", "IPv6"},
+    {"udp", "UDP"},
+    {"tcp", "TCP"},
 };
 
 // The head of tshark's protocol list as PCO ids (EtherType and pseudowire entries skipped), up to
@@ -205,7 +213,9 @@ void CompareWithTshark(CFamily& f, const std::string& pcap, const CCase& c)
     const auto layers = Walk(roots.at(linkType), frame, &problem);
     EXPECT_TRUE(problem.empty()) << problem;
     const S chain = Chain(layers);
-    EXPECT_EQ(chain, c.chain);
+    // The link layers as the case gives them; the IP layer above them as tshark shows it.
+    ASSERT_GE(chain.size(), c.chain.size());
+    EXPECT_EQ(S(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(c.chain.size())), c.chain);
     const S head = TsharkChain(t);
     ASSERT_GE(head.size(), chain.size());
     EXPECT_EQ(S(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(chain.size())), chain);

@@ -1,0 +1,56 @@
+// Decoding of frames through the stack model as capture decoding runs it (one reassembly cache
+// across the frames, the PDU tree current while checksums are computed), for the tests of the IP
+// layer; and the pcap reader and writer of those tests.
+#pragma once
+
+#include "tests/ip/IPTestSupport.h"
+
+#include "stack/capture/DecodedMessage.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace iptest {
+
+// One PDU of a decoded frame.
+struct CPdu
+{
+    std::string pco;
+    const CZuDV* val = nullptr;
+    int32_t depth = 0;
+};
+
+// One decoded frame: its PDUs depth first, and the error texts of the dump.
+struct CDecodedFrame
+{
+    std::vector<CPdu> pdus;
+    std::vector<std::string> errors;
+    // The PCO ids of the first path from the root down (the first child at each level).
+    std::vector<std::string> chain;
+    // The first PDU of a PCO (null when absent).
+    const CZuDV* Find(const std::string& pco, size_t occurrence = 0) const;
+    bool HasError(const char* text) const;
+};
+
+// Decodes frames one after another at a root PCO; the registry is finished at construction.
+class CStackDecoder
+{
+public:
+    explicit CStackDecoder(CFamily& f);
+    ~CStackDecoder();
+    const CDecodedFrame& Decode(CZuPCO* root, const Bytes& frame);
+
+private:
+    CFamily& m_f;
+    CZuReassCache m_cache;
+    int32_t m_nMsg = 0;
+    std::vector<std::unique_ptr<CZuProvider::CDecodedMessage>> m_records;
+    std::vector<std::unique_ptr<CDecodedFrame>> m_frames;
+};
+
+// The records of a classic pcap file (link type out), and a writer of one.
+std::vector<Bytes> ReadPcapRecords(const std::string& path, uint32_t& linkType);
+void WritePcap(const std::string& path, uint32_t linkType, const std::vector<Bytes>& records);
+
+} // namespace iptest
