@@ -110,6 +110,13 @@ public:
     // with flag 0x20 are tried (those at the given indexes, in that order, else all): the first
     // whose default value holds the field path, else the first of them; null when there is none.
     CZuDTD* FindPDUTypeDTD(const CArrayEx<int32_t>* regTypeIndexes = nullptr) const;
+    // The check of an edited assignment (operations/checks/): the variable, its type, the PDU
+    // field (in the sample packet when given, else in the PDU type's default value), the formula
+    // (with checkFormula) and the convertibility of the two types. 1 when acceptable, else 0
+    // with the message in outMessage when given; a loose type mismatch is a "warning: " finding
+    // that answers 1 without a message wanted (an error with bit 0 of strictTypes).
+    int32_t Check(const CUDVars& variables, CZuPDUNode* packet, BOOL checkFormula, CString* outMessage,
+                  DWORD strictTypes);
 
     DWORD m_dwFlags = 0;
     CString m_strVarName;
