@@ -74,8 +74,9 @@ TEST(IPFamilyConstruction, PCOsInOrderWithTheirIdentification)
         {"IPv4", "Internet Protocol v4", "", 0x1000000, nullptr, 0},
         {"IPv6", "Internet Protocol v6", "", 0x1000000, nullptr, 0},
     };
-    ASSERT_EQ(f.reg.GetPCOCount(), static_cast<int32_t>(std::size(rows)));
-    for (int32_t i = 0; i < f.reg.GetPCOCount(); ++i) {
+    // The PCOs of the later steps follow (their own tests).
+    ASSERT_GE(f.reg.GetPCOCount(), static_cast<int32_t>(std::size(rows)));
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(rows)); ++i) {
         const CRow& r = rows[i];
         CZuPCO* p = f.reg.GetPCO(i);
         SCOPED_TRACE(r.id);
@@ -230,7 +231,8 @@ TEST(IPFamilyConstruction, SplashTextChangesOnlyWithThePCO)
         CFamily f;
     }
     ZuSetIPSplashTextHook(nullptr);
-    const Strings expected{"Loading Ethernet II",   "Loading MPLS",   "Loading 802.1Q VLAN", "Loading 802.3/LLC",
-                           "Loading Null/Loopback", "Loading Enc IP", "Loading SLL",         "Loading Cisco MetaData"};
+    const Strings expected{"Loading Ethernet II",   "Loading MPLS",    "Loading 802.1Q VLAN", "Loading 802.3/LLC",
+                           "Loading Null/Loopback", "Loading Enc IP",  "Loading SLL",         "Loading Cisco MetaData",
+                           "Loading DNS Service",   "Loading TLS 1.0", "Loading TLS 1.1",     "Loading TLS 1.2"};
     EXPECT_EQ(g_splash, expected);
 }
