@@ -162,18 +162,19 @@ void CPr_IPFamily::ConstructIPFamily(CPr_IPFamily& ip, DWORD)
     g_lastShown.clear();
     ZuSetRegistrationProgressHook(&ShowRegistrationProgress);
 
-    ip.BuildSharedTypes();     // 2
-    ip.BuildEthernet();        // 3
-    ip.BuildMPLS();            // 4
-    ip.BuildVLAN();            // 5
-    ip.BuildLLC();             // 6
-    ip.BuildNullLoopback();    // 7
-    ip.BuildEncIP();           // 8
-    ip.BuildSLL();             // 9
-    ip.BuildCiscoMetaData();   // 10
-    ZuFillSocketErrorNames();  // 11
-    ip.BuildIPv4();            // 12
-    ip.BuildIPv6();            // 13
+    ip.BuildSharedTypes();    // 2
+    ip.BuildEthernet();       // 3
+    ip.BuildMPLS();           // 4
+    ip.BuildVLAN();           // 5
+    ip.BuildLLC();            // 6
+    ip.BuildNullLoopback();   // 7
+    ip.BuildEncIP();          // 8
+    ip.BuildSLL();            // 9
+    ip.BuildCiscoMetaData();  // 10
+    ZuFillSocketErrorNames(); // 11
+    ip.BuildIPv4();           // 12
+    ip.BuildIPv6();           // 13
+
     ip.BuildDNSService();      // 20
     ip.BuildTLSRecordLayers(); // 21
 
