@@ -364,3 +364,26 @@ TEST(TLSDefinitions, LengthCallbackBoundaries)
         EXPECT_EQ(pos, c.answer == 2 ? c.end : c.start) << c.hex;
     }
 }
+
+TEST(TLSDefinitions, StreamIdExtendersFollowTheNaming)
+{
+    for (bool newNaming : {true, false}) {
+        CFamily f(newNaming);
+        for (CZuPCO* pco : {f.ip.m_pTLS10, f.ip.m_pTLS12}) {
+            const auto& ext = pco->GetSegStreamIdExtenders();
+            // The provider's list first, then "TCP" (when made), Ethernet II and 802.3/LLC.
+            ASSERT_GE(ext.GetSize(), f.ip.m_segStreamIdExtenders.GetSize() + 2);
+            for (int32_t i = 0; i < f.ip.m_segStreamIdExtenders.GetSize(); ++i)
+                EXPECT_EQ(ext[i].GetPCO(), f.ip.m_segStreamIdExtenders[i].GetPCO());
+            const CZuSegStreamIdExtender& eth = ext[ext.GetSize() - 2];
+            const CZuSegStreamIdExtender& llc = ext[ext.GetSize() - 1];
+            EXPECT_EQ(eth.GetPCO(), f.ip.m_pEthernet);
+            ASSERT_EQ(eth.GetPaths().GetSize(), 2);
+            EXPECT_STREQ(static_cast<const char*>(eth.GetPaths()[0].ToStr()), newNaming ? "Source" : "Src");
+            EXPECT_STREQ(static_cast<const char*>(eth.GetPaths()[1].ToStr()), newNaming ? "Destination" : "Dst");
+            EXPECT_EQ(llc.GetPCO(), f.ip.m_pLLC);
+            EXPECT_STREQ(static_cast<const char*>(llc.GetPaths()[0].ToStr()), "SSAP");
+            EXPECT_STREQ(static_cast<const char*>(llc.GetPaths()[1].ToStr()), "DSAP");
+        }
+    }
+}
