@@ -68,9 +68,8 @@ int32_t CZuEngineRecords::CUDVarAss::Check(const CUDVars& variables, CZuPDUNode*
         bool qualified = false;
         if (const CZuDV* field = FindFieldInPacket(*this, packet, qualified)) fieldType = field->GetDTD();
         if (!qualified)
-            return Fail(outMessage, ZuFormat("Cannot find packet '%s'", (m_pduType.GetName() +
-                                                                         FormatSameTypeSuffix(m_nSameTypeIdx))
-                                                                            .GetString()));
+            return Fail(outMessage, ZuFormat("Cannot find packet '%s'",
+                                             (m_pduType.GetName() + FormatSameTypeSuffix(m_nSameTypeIdx)).GetString()));
     } else {
         CZuDTD* pduDTD = FindPDUTypeDTD();
         if (!pduDTD) {
@@ -94,8 +93,8 @@ int32_t CZuEngineRecords::CUDVarAss::Check(const CUDVars& variables, CZuPDUNode*
     const bool withFormula = checkFormula && !m_strFormula.IsEmpty();
     CFormulaNode formula;
     if (withFormula) {
-        const CString error = formula.Parse(m_strFormula, &ZuResolvePacketFieldIdentifier, this,
-                                            CFormulaNode::FormulaTypeCheck);
+        const CString error =
+            formula.Parse(m_strFormula, &ZuResolvePacketFieldIdentifier, this, CFormulaNode::FormulaTypeCheck);
         if (!error.IsEmpty()) return Fail(outMessage, ZuFormat("Formula error: %s", error.GetString()));
     }
     // Step 6.

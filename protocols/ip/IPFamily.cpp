@@ -190,6 +190,10 @@ void CPr_IPFamily::ConstructIPFamily(CPr_IPFamily& ip, DWORD)
     ZuPublishIPHeaderTypes(&ip);
     ip.BuildIPInIP(); // 19
 
+    ip.BuildDNSService();                                                          // 20
+    ip.BuildTLSRecordLayers();                                                     // 21
+    ip.BuildTLSHandshake(ip.MakeTLSHandshakeTransformers(), ip.m_pTLSCipherSuite); // 22
+
     ZuSetRegistrationProgressHook(nullptr);
 }
 

@@ -183,6 +183,70 @@ public:
     // A transformer from the lower PCO with the SDU path and applicability check, nothing else.
     CZuPCO::CTransformer* NewTransformer(const CZuPCO* lower, const char* sduPath, CZuDC* check, DWORD flags);
 
+    // 'DNS Service', TLS and the transport binders.
+    //
+    // The binder of TCP-borne protocols: transformers from the "Data" of 'TCP/IP Control'
+    // primitives of TCP sockets and from the "Data" of "TCP" and, with tlsPart, from the clear
+    // data of the application-data records of "TLS 1.0", "TLS 1.1" and "TLS 1.2" (TLS 1.3 inner
+    // type 23 or none). altIndex -1: no per-alternative constraints; else altCount constraints,
+    // always-holds at altIndex and never-holds elsewhere. The encoded-data constraint (may be
+    // null) is referenced, not owned. Owners that do not exist yet get no transformer.
+    CArrayEx<CZuPCO::CTransformer*>& MakeTLSClearDataTransformers(CArrayEx<CZuPCO::CTransformer*>& out,
+                                                                  CZuPCO::CTransformer::CLengthCallback lengthCallback,
+                                                                  DWORD flags, CZuDC* encodedDataConstraint,
+                                                                  BOOL tlsPart, int32_t altIndex, int32_t altCount);
+    // The binder of UDP-borne protocols: transformers from the "Data" of 'TCP/IP Control'
+    // primitives of UDP sockets and from the "Data" of "UDP". The caller constraint (may be null)
+    // is what the carried data must satisfy; with the flag 0x100 it checks the encoded data.
+    CArrayEx<CZuPCO::CTransformer*>& MakeTransportTransformers(CArrayEx<CZuPCO::CTransformer*>& out, DWORD flags,
+                                                               CZuDC* callerConstraint, int32_t altIndex,
+                                                               int32_t altCount);
+    // The transformers that carry 'TLS Handshake' in the clear data of the three TLS record
+    // layers (handshake records; on "TLS 1.2" also application-data records of inner type 22).
+    CArrayEx<CZuPCO::CTransformer*> MakeTLSHandshakeTransformers();
+
+    // One TLS version for MakeTLSRecordLayer: the version on the wire (0x0301 to 0x0303), the
+    // PCO's identification (also the name of the version's value) and the document reference of
+    // the record types.
+    struct CTLSVersionDescr
+    {
+        int64_t version = 0;
+        CZuIdentified ident;
+        CZuDocReference docRef;
+    };
+    // Creates a TLS record-layer PCO into the slot (m_pTLS10, m_pTLS11 or m_pTLS12; the TLS 1.2
+    // slot also gets the TLS 1.3 inner content type, the encapsulated alert and its event set)
+    // and registers its four record types.
+    void MakeTLSRecordLayer(CZuPCO*& slot, const CZuEventCodeRange& eventCodes, const CTLSVersionDescr& descr);
+
+    void BuildDNSService();
+    void BuildTLSCipherSuiteTypes();
+    void BuildTLSGroup();
+    // The TLS stretch of the construction: cipher suites, the group "TLS", the three record layers.
+    void BuildTLSRecordLayers();
+
+    // Keeps an object that a PCO refers to without owning it (discriminators, event sets).
+    template <class T> T* OwnObject(T* obj)
+    {
+        m_objects.emplace_back(std::shared_ptr<T>(obj));
+        return obj;
+    }
+    CZuPCO::CTransformer* OwnTransformer(std::unique_ptr<CZuPCO::CTransformer> t);
+
+    // "The TLS Protocol", the reference of the TLS names and record types.
+    CZuDocReference m_tlsDocRef;
+    CZuDTDInteger* m_pTLSCipherSuite = nullptr;
+    CZuDTDInteger* m_pTLSCompressionMethod = nullptr;
+    CZuDTDStruct* m_pTLSKeyRecord = nullptr;
+    CZuDTDStruct* m_pTLSConnectionRecord = nullptr;
+    CZuDTDStruct* m_pTLSHistoryRecord = nullptr;
+    CZuDTDStruct* m_pDNSRequest = nullptr;
+    CZuDTDStruct* m_pDNSConfirm = nullptr;
+    // The conditions that the binders build once and share between calls.
+    struct CBinderConditions;
+    std::shared_ptr<CBinderConditions> m_pBinderConditions;
+    std::unique_ptr<CZuPCO::CEncocoGroupDescr> m_pTLSGroupOwned;
+
 private:
     void ClearHandles();
     // The link bindings of IPv4 (version 4) or IPv6 (version 6).
@@ -192,6 +256,7 @@ private:
     std::vector<std::unique_ptr<CZuDTD>> m_types;
     std::vector<std::unique_ptr<CZuDC>> m_dcs;
     std::vector<std::unique_ptr<CZuPCO::CTransformer>> m_transformers;
+    std::vector<std::shared_ptr<void>> m_objects;
 };
 
 // Hooks of the network provider's construction that later builders install: the emulator data

@@ -80,8 +80,9 @@ TEST(IPFamilyConstruction, PCOsInOrderWithTheirIdentification)
         {"TCP", "Transmission Control Protocol", "", 0, "Frame", 48},
         {"TCP/IP Control", "", nullptr, 0, "Open Request", 16, 16},
     };
-    ASSERT_EQ(f.reg.GetPCOCount(), static_cast<int32_t>(std::size(rows)));
-    for (int32_t i = 0; i < f.reg.GetPCOCount(); ++i) {
+    // The PCOs of the later steps follow (their own tests).
+    ASSERT_GE(f.reg.GetPCOCount(), static_cast<int32_t>(std::size(rows)));
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(rows)); ++i) {
         const CRow& r = rows[i];
         CZuPCO* p = f.reg.GetPCO(i);
         SCOPED_TRACE(r.id);
@@ -255,6 +256,11 @@ TEST(IPFamilyConstruction, SplashTextChangesOnlyWithThePCO)
                            "Loading IPv6",
                            "Loading UDP",
                            "Loading TCP",
-                           "Loading TCP/IP Control"};
+                           "Loading TCP/IP Control",
+                           "Loading DNS Service",
+                           "Loading TLS 1.0",
+                           "Loading TLS 1.1",
+                           "Loading TLS 1.2",
+                           "Loading TLS Handshake"};
     EXPECT_EQ(g_splash, expected);
 }
