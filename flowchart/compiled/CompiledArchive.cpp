@@ -1,10 +1,26 @@
 #include "flowchart/compiled/CompiledArchive.h"
 
 #include "foundation/errors/ArchiveException.h"
+#include "operations/records/AssignmentRecords.h"
+#include "operations/records/VariableRecords.h"
 
 namespace {
 
-ZuCompiledArchiveHooks g_hooks;
+// The forms that the operations subsystem already provides; the others wait for installation.
+ZuCompiledArchiveHooks Defaults()
+{
+    ZuCompiledArchiveHooks h;
+    h.asses = ZuSerializeUDVarAsses;
+    h.vars = ZuSerializeUDVars;
+    h.textIncludeGroups = ZuSerializeTextIncludes;
+    h.legacyTextIncludes = [](CArchive& ar) {
+        CArrayEx<CZuTextInclude> dropped;
+        ZuSerialize(ar, dropped);
+    };
+    return h;
+}
+
+ZuCompiledArchiveHooks g_hooks = Defaults();
 
 template <class T> T* Need(T* fn)
 {
@@ -47,7 +63,12 @@ void SerializePCOs(CArchive& ar, CArrayEx<CZuPCO*>& arr)
 ZuCompiledArchiveHooks ZuSetCompiledArchiveHooks(const ZuCompiledArchiveHooks& hooks)
 {
     ZuCompiledArchiveHooks old = g_hooks;
+    const ZuCompiledArchiveHooks d = Defaults();
     g_hooks = hooks;
+    if (!g_hooks.asses) g_hooks.asses = d.asses;
+    if (!g_hooks.vars) g_hooks.vars = d.vars;
+    if (!g_hooks.textIncludeGroups) g_hooks.textIncludeGroups = d.textIncludeGroups;
+    if (!g_hooks.legacyTextIncludes) g_hooks.legacyTextIncludes = d.legacyTextIncludes;
     return old;
 }
 
@@ -97,7 +118,7 @@ void ZuSerializeCompiledCell(CArchive& ar, CZuSDLCompiledCell& c)
         ZuSerialize(ar, c.indices);
         ar << static_cast<int32_t>(c.n1) << c.strText;
         ZuSerializeCellCoords(ar, c.coords);
-        ar << c.defSrc.m_nValue;
+        ZuSerializeDefSrc(ar, c.defSrc);
         const BYTE bits = static_cast<BYTE>((c.n2 & 3) | (c.nMark != 0 ? 4 : 0));
         ar << bits;
         SerializeInts(ar, c.ints);
@@ -125,7 +146,7 @@ void ZuSerializeCompiledCell(CArchive& ar, CZuSDLCompiledCell& c)
         ZuSerializeCellCoords(ar, c.coords);
     }
     if (v >= 5)
-        ar >> c.defSrc.m_nValue;
+        ZuSerializeDefSrc(ar, c.defSrc);
     else
         c.defSrc = CZuSDLDefSrc();
     c.n2 = 0;
@@ -206,7 +227,8 @@ void ZuSerializeNode(CArchive& ar, CZuSDLNode& node, CString* oldName)
 {
     const BYTE v = Version(ar, 4, 0);
     if (ar.IsStoring()) {
-        ar << node.m_Flags << node.m_Text << node.m_DefSrc.m_nValue;
+        ar << node.m_Flags << node.m_Text;
+        ZuSerializeDefSrc(ar, node.m_DefSrc);
         return;
     }
     node.m_Flags = 0;
@@ -218,7 +240,7 @@ void ZuSerializeNode(CArchive& ar, CZuSDLNode& node, CString* oldName)
     }
     ar >> node.m_Text;
     node.m_DefSrc = CZuSDLDefSrc();
-    if (v >= 3) ar >> node.m_DefSrc.m_nValue;
+    if (v >= 3) ZuSerializeDefSrc(ar, node.m_DefSrc);
 }
 
 void ZuSerializeNodeInt(CArchive& ar, CZuSDLNodeInt& node)

@@ -1,8 +1,29 @@
 #include "flowchart/model/ModelArchive.h"
 
+#include "flowchart/file/ModelFile.h"
+#include "operations/records/VariableRecords.h"
+
 namespace {
 
-ZuSDLFileHooks g_hooks;
+int32_t CountProcRefs(const CZuSDLNodes& nodes, const CZuSDLNodeProcStart& proc)
+{
+    return nodes.CountRefs(kZuCellStartProc, proc.m_TID, proc.m_Name);
+}
+
+// The model's own archive forms and services; an installed member replaces one of them.
+ZuSDLFileHooks Defaults()
+{
+    ZuSDLFileHooks h;
+    h.serializeModel = [](CArchive& ar, CZuSDL& model) { model.Serialize(ar); };
+    h.serializeSheet = ZuSerializeSDLSheet;
+    h.serializeIntersection = ZuSerializeSDLIntersection;
+    h.serializeTextIncludesGroup = ZuSerializeTextIncludesGroup;
+    h.countRefs = CountProcRefs;
+    h.loadFlowchartFile = ZuLoadSDLFile;
+    return h;
+}
+
+ZuSDLFileHooks g_hooks = Defaults();
 
 void NotSupported()
 {
@@ -36,7 +57,14 @@ struct DepthGuard
 ZuSDLFileHooks ZuSetSDLFileHooks(const ZuSDLFileHooks& hooks)
 {
     ZuSDLFileHooks old = g_hooks;
+    const ZuSDLFileHooks d = Defaults();
     g_hooks = hooks;
+    if (!g_hooks.serializeModel) g_hooks.serializeModel = d.serializeModel;
+    if (!g_hooks.serializeSheet) g_hooks.serializeSheet = d.serializeSheet;
+    if (!g_hooks.serializeIntersection) g_hooks.serializeIntersection = d.serializeIntersection;
+    if (!g_hooks.serializeTextIncludesGroup) g_hooks.serializeTextIncludesGroup = d.serializeTextIncludesGroup;
+    if (!g_hooks.countRefs) g_hooks.countRefs = d.countRefs;
+    if (!g_hooks.loadFlowchartFile) g_hooks.loadFlowchartFile = d.loadFlowchartFile;
     return old;
 }
 

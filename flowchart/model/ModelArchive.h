@@ -6,8 +6,8 @@
 #include "flowchart/model/SDL.h"
 #include "platform/Object.h"
 
-// The file format's element serializers and model services (the file-format layer installs them;
-// each default raises the framework's not-supported exception).
+// The file format's element serializers and model services. The defaults are the model's own
+// archive forms (flowchart/file/); tests install stand-ins. buildLinks has no default.
 struct ZuSDLFileHooks
 {
     void (*serializeModel)(CArchive& ar, CZuSDL& model) = nullptr;
@@ -22,7 +22,7 @@ struct ZuSDLFileHooks
     // Loads a flowchart file into a model; raises the framework's exceptions on failure.
     void (*loadFlowchartFile)(const CString& path, CZuSDL& model) = nullptr;
 };
-// Installs the hooks (members left null keep their defaults); returns the previous set.
+// Installs the hooks (members left null take their defaults); returns the previous set.
 ZuSDLFileHooks ZuSetSDLFileHooks(const ZuSDLFileHooks& hooks);
 const ZuSDLFileHooks& ZuGetSDLFileHooks();
 
