@@ -1,4 +1,5 @@
 #include "flowchart/compiled/CompiledArchive.h"
+#include "flowchart/model/ModelArchive.h"
 
 #include "foundation/errors/ArchiveException.h"
 #include "operations/records/AssignmentRecords.h"
@@ -41,7 +42,7 @@ BYTE Version(CArchive& ar, BYTE current, BYTE stored)
 
 void SerializeInts(CArchive& ar, CArrayEx<int>& arr)
 {
-    ZuSerializeCounted(ar, arr, [](CArchive& a, int& v) {
+    ZuSerializeCountedBounded(ar, arr, 4, [](CArchive& a, int& v) {
         if (a.IsStoring())
             a << static_cast<int32_t>(v);
         else {
@@ -55,7 +56,7 @@ void SerializeInts(CArchive& ar, CArrayEx<int>& arr)
 void SerializePCOs(CArchive& ar, CArrayEx<CZuPCO*>& arr)
 {
     auto fn = Need(g_hooks.pco);
-    ZuSerializeCounted(ar, arr, [fn](CArchive& a, CZuPCO*& p) { fn(a, p); });
+    ZuSerializeCountedBounded(ar, arr, 1, [fn](CArchive& a, CZuPCO*& p) { fn(a, p); });
 }
 
 } // namespace

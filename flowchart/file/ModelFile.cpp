@@ -35,7 +35,7 @@ BYTE Version(CArchive& ar, BYTE current)
 
 void SerializeStrings(CArchive& ar, CArrayEx<CString>& arr)
 {
-    ZuSerializeCounted(ar, arr, [](CArchive& a, CString& s) {
+    ZuSerializeCountedBounded(ar, arr, 1, [](CArchive& a, CString& s) {
         if (a.IsStoring())
             a << s;
         else
@@ -305,7 +305,12 @@ BYTE CZuSDLNodes::Serialize(CArchive& ar)
     }
     SerializeProcStarts(ar, m_ProcStarts);
     if (ar.IsStoring() || v >= 3)
-        ZuSerialize(ar, m_TextIncludes);
+        ZuSerializeCountedBounded(ar, m_TextIncludes, 2, [](CArchive& a, CZuTextInclude& t) {
+            if (a.IsStoring())
+                a << t.strFile << t.strParser;
+            else
+                a >> t.strFile >> t.strParser;
+        });
     else
         m_TextIncludes.RemoveAll();
     if (ar.IsStoring() || v >= 4)

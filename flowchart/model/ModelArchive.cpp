@@ -76,24 +76,28 @@ const ZuSDLFileHooks& ZuGetSDLFileHooks()
 void ZuSerializeSheets(CArchive& ar, CArrayEx<CZuSDLSheet>& sheets)
 {
     auto fn = Need(g_hooks.serializeSheet);
-    ZuSerializeCounted(ar, sheets, [fn](CArchive& a, CZuSDLSheet& s) { fn(a, s); });
+    // A sheet record holds at least its version, name, end of placements and grid count.
+    const ULONGLONG least = fn == ZuSerializeSDLSheet ? 21 : 1;
+    ZuSerializeCountedBounded(ar, sheets, least, [fn](CArchive& a, CZuSDLSheet& s) { fn(a, s); });
 }
 
 void ZuSerializeIntersections(CArchive& ar, CArrayEx<CZuSDLSegmentsIntersection>& arr)
 {
     auto fn = Need(g_hooks.serializeIntersection);
-    ZuSerializeCounted(ar, arr, [fn](CArchive& a, CZuSDLSegmentsIntersection& s) { fn(a, s); });
+    const ULONGLONG least = fn == ZuSerializeSDLIntersection ? 11 : 1;
+    ZuSerializeCountedBounded(ar, arr, least, [fn](CArchive& a, CZuSDLSegmentsIntersection& s) { fn(a, s); });
 }
 
 void ZuSerializeTIDs(CArchive& ar, CArrayEx<CTID>& tids)
 {
-    ZuSerializeCounted(ar, tids, [](CArchive& a, CTID& t) { t.Serialize(a); });
+    ZuSerializeCountedBounded(ar, tids, 17, [](CArchive& a, CTID& t) { t.Serialize(a); });
 }
 
 void ZuSerializeTextIncludeGroups(CArchive& ar, CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>& groups)
 {
     auto fn = Need(g_hooks.serializeTextIncludesGroup);
-    ZuSerializeCounted(ar, groups, [fn](CArchive& a, CZuEngineRecords::CTextIncludesGroupCompiled& g) { fn(a, g); });
+    ZuSerializeCountedBounded(ar, groups, 1,
+                              [fn](CArchive& a, CZuEngineRecords::CTextIncludesGroupCompiled& g) { fn(a, g); });
 }
 
 void ZuSerializeIncludedSDLs(CArchive& ar, CZuArrayIndirect<CZuSDL>& models)
@@ -107,6 +111,8 @@ void ZuSerializeIncludedSDLs(CArchive& ar, CZuArrayIndirect<CZuSDL>& models)
         return;
     }
     const ULONGLONG count = ar.ReadCount();
+    // A model's stream holds at least the definitions block's four bytes and the model version.
+    if (count > ar.GetRemaining() / 5) AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
     if (count < 1000) {
         models.SetSize(static_cast<int32_t>(count));
         for (int32_t i = 0; i < models.GetSize(); ++i)

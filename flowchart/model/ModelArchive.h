@@ -29,6 +29,32 @@ const ZuSDLFileHooks& ZuGetSDLFileHooks();
 // Nesting limit of included models inside one archive.
 constexpr int ZU_MAX_INCLUDED_SDL_DEPTH = 64;
 
+// The counted-array form, with the count read checked against the bytes that remain (each element
+// takes at least minBytes) before anything is sized: a damaged count ends with end of file.
+template <class T, class F>
+void ZuSerializeCountedBounded(CArchive& ar, CArrayEx<T>& arr, ULONGLONG minBytes, F element)
+{
+    if (ar.IsStoring()) {
+        ZuSerializeCounted(ar, arr, element);
+        return;
+    }
+    const ULONGLONG count = ar.ReadCount();
+    if (minBytes == 0) minBytes = 1;
+    if (count > ar.GetRemaining() / minBytes) AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    if (count < 1000) {
+        arr.SetSize(static_cast<int64_t>(count));
+        for (int64_t i = 0; i < arr.GetSize(); ++i)
+            element(ar, arr[i]);
+        return;
+    }
+    arr.RemoveAll();
+    for (ULONGLONG i = 0; i < count; ++i) {
+        T item{};
+        element(ar, item);
+        arr.Add(item);
+    }
+}
+
 void ZuSerializeSheets(CArchive& ar, CArrayEx<CZuSDLSheet>& sheets);
 void ZuSerializeIncludedSDLs(CArchive& ar, CZuArrayIndirect<CZuSDL>& models);
 void ZuSerializeIntersections(CArchive& ar, CArrayEx<CZuSDLSegmentsIntersection>& arr);

@@ -747,3 +747,31 @@ TEST_F(ModelFileTest, FilesLoadThroughTheFileHook)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModelFileLegacy, SkippedElementsOfAHugeLegacyListCannotSpinForEver)
+{
+    ZuCompiledArchiveHooks h;
+    // A stand-in that refuses every element as obsolete without reading any byte.
+    h.legacyPDUType = [](CArchive&, CZuGnrlzdPDUType&) {
+        throw CZuArchiveException(CZuArchiveException::obsoleteFormat);
+    };
+    const ZuCompiledArchiveHooks old = ZuSetCompiledArchiveHooks(h);
+    const auto bytes = StoreToBytes([](CArchive& ar) {
+        ar << BYTE(8) << BYTE(1) << int16_t(0);
+        ar.WriteCount(0xFFFFFFFFFFull);
+        ar << int32_t(0);
+    });
+    CZuSDLCompiled c;
+    int cause = -1;
+    try {
+        LoadFromBytes(bytes, [&](CArchive& ar) { c.Serialize(ar); });
+    } catch (const CArchiveException& e) {
+        cause = e.m_cause;
+    }
+    ZuSetCompiledArchiveHooks(old);
+    EXPECT_EQ(cause, CArchiveException::endOfFile);
+}
+
+} // namespace
