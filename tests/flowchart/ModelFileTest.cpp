@@ -775,3 +775,47 @@ TEST(ModelFileLegacy, SkippedElementsOfAHugeLegacyListCannotSpinForEver)
 }
 
 } // namespace
+
+namespace {
+
+// Writes the seeds of the flowchart file fuzz target (octet 0: bit 0 undo snapshot, bit 1
+// fragment) when MARLOWIN_WRITE_FUZZ_SEEDS names the corpus folder.
+TEST_F(ModelFileTest, FuzzSeeds)
+{
+    const char* dir = std::getenv("MARLOWIN_WRITE_FUZZ_SEEDS");
+    if (!dir) GTEST_SKIP() << "MARLOWIN_WRITE_FUZZ_SEEDS not set";
+    auto write = [dir](const char* name, BYTE mode, const std::vector<BYTE>& bytes) {
+        std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
+        out.put(static_cast<char>(mode));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    CZuSDL empty;
+    write("empty", 0, StoreModel(empty));
+    CZuSDL golden = zutest::GoldenModel();
+    write("golden", 0, StoreModel(golden));
+    CZuSDL random = zutest::RandomModel(5, 40, 2);
+    write("random", 0, StoreModel(random));
+    CZuSDLFragment fragment;
+    fragment.m_SDL = zutest::GoldenModel();
+    fragment.m_Picked.Add(MakeTid(1));
+    write("fragment", 2, StoreToBytes([&](CArchive& ar) { fragment.Serialize(ar); }));
+    CZuSDL snap = zutest::GoldenModel();
+    snap.m_IncludeDefs.m_IncPaths.Add("a.qdl");
+    snap.m_IncludedSDLs.Add(std::make_unique<CZuSDL>(zutest::GoldenModel()));
+    ZuSetSDLUndoSnapshot(true);
+    write("snapshot", 1, StoreModel(snap));
+    ZuSetSDLUndoSnapshot(false);
+    OldStore st{1};
+    st.cells = [](CArchive& ar) {
+        OldCell(ar, 1, 40, "Init", MakeTid(0x50));
+        OldCell(ar, 2, 34, "", MakeTid(0x60));
+        ZeroGuid(ar);
+    };
+    write("version1", 0, Stream([&](CArchive& ar) {
+              ar << BYTE(1);
+              st.Write(ar);
+              OldSheet(ar, {1});
+          }));
+}
+
+} // namespace
