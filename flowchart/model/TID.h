@@ -104,6 +104,8 @@ public:
     T* AddCopy(const CTID& tid, const T& src) { return Append(std::make_unique<T>(src), tid); }
     // Appends a new default object under the given identifier.
     T* AddNew(const CTID& tid) { return Append(std::make_unique<T>(), tid); }
+    // Appends a new default object under a newly drawn identifier.
+    T* AddNew() { return AddNewFresh(); }
     // Appends a new default object under a freshly generated identifier.
     T* AddNewFresh()
     {
