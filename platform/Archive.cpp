@@ -172,6 +172,9 @@ CArchive& CArchive::operator<<(const CString& s)
     const ULONGLONG n = static_cast<ULONGLONG>(s.GetLength());
     if (n <= 254) {
         *this << static_cast<BYTE>(n);
+    } else if (n == 0xFFFE) {
+        // FF FE FF marks a wide string: this length takes the 32-bit form.
+        *this << static_cast<BYTE>(0xFF) << static_cast<WORD>(0xFFFF) << static_cast<uint32_t>(n);
     } else {
         *this << static_cast<BYTE>(0xFF);
         WriteCount(n);
@@ -204,12 +207,52 @@ CArchive& CArchive::operator>>(double& v)
     return *this;
 }
 
+namespace {
+
+// The length after a string's first byte: one byte, or 0xFF and the count form.
+ULONGLONG ReadStringLength(CArchive& ar, BYTE first, bool& wideMark)
+{
+    wideMark = false;
+    if (first != 0xFF) return first;
+    WORD w;
+    ar >> w;
+    if (w == 0xFFFE) {
+        wideMark = true;
+        return 0;
+    }
+    if (w != 0xFFFF) return w;
+    uint32_t d;
+    ar >> d;
+    if (d != 0xFFFFFFFF) return d;
+    uint64_t q;
+    ar >> q;
+    return q;
+}
+
+} // namespace
+
 CArchive& CArchive::operator>>(CString& s)
 {
     BYTE b;
     *this >> b;
-    ULONGLONG n = b;
-    if (b == 0xFF) n = ReadCount();
+    bool wide = false;
+    ULONGLONG n = ReadStringLength(*this, b, wide);
+    if (wide) {
+        // A wide string: a second prefix counting UTF-16 units, each narrowed (above 255: '?').
+        *this >> b;
+        bool again = false;
+        n = ReadStringLength(*this, b, again);
+        if (again || n > (~0ull >> 1)) AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
+        EnsureRemaining(n * 2);
+        std::string text(static_cast<size_t>(n), '\0');
+        for (size_t i = 0; i < text.size(); ++i) {
+            WORD u;
+            *this >> u;
+            text[i] = static_cast<char>(u > 255 ? '?' : u);
+        }
+        s = CString(std::move(text));
+        return *this;
+    }
     EnsureRemaining(n);
     std::string text(static_cast<size_t>(n), '\0');
     ReadExact(text.data(), text.size());

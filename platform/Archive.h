@@ -1,6 +1,8 @@
 // CArchive: the binary archive. Scalars are little-endian; counts use the count form (16 bits up
 // to 65534, else 0xFFFF and 32 bits up to 4294967294, else 0xFFFFFFFF and 64 bits); strings are
-// their byte length (one byte up to 254, else 0xFF and the count form) followed by the bytes.
+// their byte length (one byte up to 254, else 0xFF and the count form; a length of 65534 takes the
+// 32-bit form, since FF FE FF marks a wide string) followed by the bytes. Wide strings (FF FE FF,
+// then a second length counting UTF-16 units) are read and narrowed (a unit above 255 as '?').
 #pragma once
 
 #include "platform/File.h"

@@ -1,4 +1,5 @@
 #include "flowchart/compiled/CompiledArchive.h"
+#include "flowchart/model/ModelArchive.h"
 
 #include "foundation/errors/ArchiveException.h"
 #include "operations/records/AssignmentRecords.h"
@@ -18,6 +19,10 @@ ZuCompiledArchiveHooks DefaultHooks()
     h.splitChecks = &ZuAddReceiveSideCheckConstraints;
     h.vars = &ZuSerializeUDVars;
     h.textIncludeGroups = &ZuSerializeTextIncludes;
+    h.legacyTextIncludes = [](CArchive& ar) {
+        CArrayEx<CZuTextInclude> dropped;
+        ZuSerialize(ar, dropped);
+    };
     return h;
 }
 
@@ -42,7 +47,7 @@ BYTE Version(CArchive& ar, BYTE current, BYTE stored)
 
 void SerializeInts(CArchive& ar, CArrayEx<int>& arr)
 {
-    ZuSerializeCounted(ar, arr, [](CArchive& a, int& v) {
+    ZuSerializeCountedBounded(ar, arr, 4, [](CArchive& a, int& v) {
         if (a.IsStoring())
             a << static_cast<int32_t>(v);
         else {
@@ -56,7 +61,7 @@ void SerializeInts(CArchive& ar, CArrayEx<int>& arr)
 void SerializePCOs(CArchive& ar, CArrayEx<CZuPCO*>& arr)
 {
     auto fn = Need(g_hooks.pco);
-    ZuSerializeCounted(ar, arr, [fn](CArchive& a, CZuPCO*& p) { fn(a, p); });
+    ZuSerializeCountedBounded(ar, arr, 1, [fn](CArchive& a, CZuPCO*& p) { fn(a, p); });
 }
 
 } // namespace
@@ -64,7 +69,12 @@ void SerializePCOs(CArchive& ar, CArrayEx<CZuPCO*>& arr)
 ZuCompiledArchiveHooks ZuSetCompiledArchiveHooks(const ZuCompiledArchiveHooks& hooks)
 {
     ZuCompiledArchiveHooks old = g_hooks;
+    const ZuCompiledArchiveHooks d = Defaults();
     g_hooks = hooks;
+    if (!g_hooks.asses) g_hooks.asses = d.asses;
+    if (!g_hooks.vars) g_hooks.vars = d.vars;
+    if (!g_hooks.textIncludeGroups) g_hooks.textIncludeGroups = d.textIncludeGroups;
+    if (!g_hooks.legacyTextIncludes) g_hooks.legacyTextIncludes = d.legacyTextIncludes;
     return old;
 }
 
@@ -114,7 +124,7 @@ void ZuSerializeCompiledCell(CArchive& ar, CZuSDLCompiledCell& c)
         ZuSerialize(ar, c.indices);
         ar << static_cast<int32_t>(c.n1) << c.strText;
         ZuSerializeCellCoords(ar, c.coords);
-        ar << c.defSrc.m_nValue;
+        ZuSerializeDefSrc(ar, c.defSrc);
         const BYTE bits = static_cast<BYTE>((c.n2 & 3) | (c.nMark != 0 ? 4 : 0));
         ar << bits;
         SerializeInts(ar, c.ints);
@@ -142,7 +152,7 @@ void ZuSerializeCompiledCell(CArchive& ar, CZuSDLCompiledCell& c)
         ZuSerializeCellCoords(ar, c.coords);
     }
     if (v >= 5)
-        ar >> c.defSrc.m_nValue;
+        ZuSerializeDefSrc(ar, c.defSrc);
     else
         c.defSrc = CZuSDLDefSrc();
     c.n2 = 0;
@@ -223,7 +233,8 @@ void ZuSerializeNode(CArchive& ar, CZuSDLNode& node, CString* oldName)
 {
     const BYTE v = Version(ar, 4, 0);
     if (ar.IsStoring()) {
-        ar << node.m_Flags << node.m_Text << node.m_DefSrc.m_nValue;
+        ar << node.m_Flags << node.m_Text;
+        ZuSerializeDefSrc(ar, node.m_DefSrc);
         return;
     }
     node.m_Flags = 0;
@@ -235,7 +246,7 @@ void ZuSerializeNode(CArchive& ar, CZuSDLNode& node, CString* oldName)
     }
     ar >> node.m_Text;
     node.m_DefSrc = CZuSDLDefSrc();
-    if (v >= 3) ar >> node.m_DefSrc.m_nValue;
+    if (v >= 3) ZuSerializeDefSrc(ar, node.m_DefSrc);
 }
 
 void ZuSerializeNodeInt(CArchive& ar, CZuSDLNodeInt& node)

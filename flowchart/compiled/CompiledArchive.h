@@ -30,6 +30,8 @@ struct ZuCompiledArchiveHooks
     void (*legacyTextIncludes)(CArchive& ar) = nullptr;
     void (*pduTree)(CArchive& ar, CZuObjectPDUTree& tree) = nullptr;
 };
+// Installs the hooks; members left null take their defaults (the operations subsystem's forms of
+// assignment lists, variable sets and text includes; the others raise not-supported).
 ZuCompiledArchiveHooks ZuSetCompiledArchiveHooks(const ZuCompiledArchiveHooks& hooks);
 const ZuCompiledArchiveHooks& ZuGetCompiledArchiveHooks();
 

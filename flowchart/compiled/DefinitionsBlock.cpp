@@ -1,4 +1,5 @@
 #include "flowchart/compiled/CompiledArchive.h"
+#include "flowchart/model/ModelArchive.h"
 #include "foundation/errors/ArchiveException.h"
 
 namespace {
@@ -14,6 +15,12 @@ bool IsSkippableCause(const CArchiveException& e)
     return e.m_cause == CZuArchiveException::obsoleteFormat || e.m_cause == 258;
 }
 
+// A skipped element must have used up bytes; otherwise a damaged count would go on for ever.
+void SkippedSomething(CArchive& ar, ULONGLONG before)
+{
+    if (ar.GetRemaining() >= before) AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+}
+
 // A count, then legacy PDU types; those naming types that no longer exist are skipped.
 void ReadLegacyPDUTypes(CArchive& ar, CZuGnrlzdPDUTypes& types)
 {
@@ -22,10 +29,12 @@ void ReadLegacyPDUTypes(CArchive& ar, CZuGnrlzdPDUTypes& types)
     const ULONGLONG n = ar.ReadCount();
     for (ULONGLONG i = 0; i < n; ++i) {
         CZuGnrlzdPDUType t;
+        const ULONGLONG before = ar.GetRemaining();
         try {
             fn(ar, t);
         } catch (const CArchiveException& e) {
             if (!IsSkippableCause(e)) throw;
+            SkippedSomething(ar, before);
             continue;
         }
         types.Add(t);
@@ -38,10 +47,12 @@ void ReadLegacyPCOs(CArchive& ar)
     const ULONGLONG n = ar.ReadCount();
     for (ULONGLONG i = 0; i < n; ++i) {
         CZuPCO* p = nullptr;
+        const ULONGLONG before = ar.GetRemaining();
         try {
             fn(ar, p);
         } catch (const CArchiveException& e) {
             if (!IsSkippableCause(e)) throw;
+            SkippedSomething(ar, before);
         }
     }
 }
@@ -73,7 +84,7 @@ void ReadLegacyRecord(CArchive& ar, CZuGnrlzdPDUTypes& types)
     if (n >= 2) ReadLegacyPCOs(ar);
     if (n == 3) {
         CArrayEx<int> ints;
-        ZuSerializeCounted(ar, ints, [](CArchive& a, int& v) {
+        ZuSerializeCountedBounded(ar, ints, 4, [](CArchive& a, int& v) {
             int32_t x;
             a >> x;
             v = x;
@@ -93,7 +104,7 @@ void SerializeContainer(CArchive& ar, CZuSDLForcedlyUncachedContainer& c)
         ar >> v;
         if (v > 1) ZuThrowNewerVersion(ar);
     }
-    ZuSerializeCounted(ar, c.ints, [](CArchive& a, int& x) {
+    ZuSerializeCountedBounded(ar, c.ints, 4, [](CArchive& a, int& x) {
         if (a.IsStoring())
             a << static_cast<int32_t>(x);
         else {
@@ -102,7 +113,7 @@ void SerializeContainer(CArchive& ar, CZuSDLForcedlyUncachedContainer& c)
             x = y;
         }
     });
-    ZuSerializeCounted(ar, c.path, [](CArchive& a, CString& s) {
+    ZuSerializeCountedBounded(ar, c.path, 1, [](CArchive& a, CString& s) {
         if (a.IsStoring())
             a << s;
         else
@@ -125,7 +136,7 @@ void SerializeMessage(CArchive& ar, CZuSDLCompiledMessage& m, DWORD& flags,
     Need(h.asses)(ar, m.asses);
     if (ar.IsStoring()) {
         ar << flags;
-        ZuSerializeCounted(ar, containers, SerializeContainer);
+        ZuSerializeCountedBounded(ar, containers, 1, SerializeContainer);
         return;
     }
     if (v <= 3) {
@@ -135,7 +146,7 @@ void SerializeMessage(CArchive& ar, CZuSDLCompiledMessage& m, DWORD& flags,
     flags = 0;
     if (v >= 5) {
         ar >> flags;
-        ZuSerializeCounted(ar, containers, SerializeContainer);
+        ZuSerializeCountedBounded(ar, containers, 1, SerializeContainer);
         return;
     }
     containers.RemoveAll();
@@ -175,7 +186,7 @@ void SerializeOnMessage(CArchive& ar, CZuSDLCompiledOnMessage& m)
         return;
     }
     Need(h.pduTypes)(ar, m.filter);
-    ZuSerializeCounted(ar, m.parms.secondPCOs, [&h](CArchive& a, CZuPCO*& p) { Need(h.pco)(a, p); });
+    ZuSerializeCountedBounded(ar, m.parms.secondPCOs, 1, [&h](CArchive& a, CZuPCO*& p) { Need(h.pco)(a, p); });
     Need(h.asses)(ar, m.asses);
     Need(h.asses)(ar, m.parms.keyAsses);
     CString dropped;
@@ -217,10 +228,10 @@ void CZuSDLCompiled::Serialize(CArchive& ar)
         ReadLegacyPDUTypes(ar, receiveList);
     else
         ReadLegacyRecord(ar, receiveList);
-    ZuSerializeCounted(ar, states, ZuSerializeCompiledState);
-    ZuSerializeCounted(ar, cells, ZuSerializeCompiledCell);
-    ZuSerializeCounted(ar, timers, ZuSerializeCompiledTimer);
-    ZuSerializeCounted(ar, decisions, [&h](CArchive& a, CZuSDLCompiledDecision& d) {
+    ZuSerializeCountedBounded(ar, states, 1, ZuSerializeCompiledState);
+    ZuSerializeCountedBounded(ar, cells, 1, ZuSerializeCompiledCell);
+    ZuSerializeCountedBounded(ar, timers, 1, ZuSerializeCompiledTimer);
+    ZuSerializeCountedBounded(ar, decisions, 1, [&h](CArchive& a, CZuSDLCompiledDecision& d) {
         BYTE dv = 1;
         if (a.IsStoring()) {
             a << dv;
@@ -253,13 +264,13 @@ void CZuSDLCompiled::Serialize(CArchive& ar)
             messageContainers.Add(containers);
         }
     }
-    ZuSerializeCounted(ar, onMessages, SerializeOnMessage);
-    ZuSerializeCounted(ar, onProcesses, ZuSerializeCompiledOnProcess);
+    ZuSerializeCountedBounded(ar, onMessages, 1, SerializeOnMessage);
+    ZuSerializeCountedBounded(ar, onProcesses, 1, ZuSerializeCompiledOnProcess);
     Need(h.vars)(ar, vars);
-    ZuSerializeCounted(ar, operations,
-                       [&h](CArchive& a, CZuEngineRecords::CUDVarOps& ops) { Need(h.opsVersioned)(a, ops); });
+    ZuSerializeCountedBounded(ar, operations, 1,
+                              [&h](CArchive& a, CZuEngineRecords::CUDVarOps& ops) { Need(h.opsVersioned)(a, ops); });
     if (ar.IsStoring() || v >= 2)
-        ZuSerializeCounted(ar, decodeParms1, ZuSerializeDecodeParms);
+        ZuSerializeCountedBounded(ar, decodeParms1, 1, ZuSerializeDecodeParms);
     else
         decodeParms1.RemoveAll();
     if (ar.IsStoring() || v >= 5)
@@ -268,7 +279,7 @@ void CZuSDLCompiled::Serialize(CArchive& ar)
         Need(h.legacyTextIncludes)(ar);
     if (!ar.IsStoring() && v < 5) textIncludes.RemoveAll();
     if (ar.IsStoring() || v >= 4)
-        ZuSerializeCounted(ar, includeNames, [](CArchive& a, CString& s) {
+        ZuSerializeCountedBounded(ar, includeNames, 1, [](CArchive& a, CString& s) {
             if (a.IsStoring())
                 a << s;
             else
@@ -283,7 +294,7 @@ void CZuSDLCompiled::Serialize(CArchive& ar)
     else
         nIndex2 = -1;
     if (ar.IsStoring() || v >= 7) {
-        ZuSerializeCounted(ar, decodeParms2, ZuSerializeDecodeParms);
+        ZuSerializeCountedBounded(ar, decodeParms2, 1, ZuSerializeDecodeParms);
         Need(h.pduTypes)(ar, types2);
     } else {
         decodeParms2.RemoveAll();

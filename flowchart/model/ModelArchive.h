@@ -6,8 +6,8 @@
 #include "flowchart/model/SDL.h"
 #include "platform/Object.h"
 
-// The file format's element serializers and model services (the file-format layer installs them;
-// each default raises the framework's not-supported exception).
+// The file format's element serializers and model services. The defaults are the model's own
+// archive forms (flowchart/file/); tests install stand-ins. buildLinks has no default.
 struct ZuSDLFileHooks
 {
     void (*serializeModel)(CArchive& ar, CZuSDL& model) = nullptr;
@@ -22,12 +22,38 @@ struct ZuSDLFileHooks
     // Loads a flowchart file into a model; raises the framework's exceptions on failure.
     void (*loadFlowchartFile)(const CString& path, CZuSDL& model) = nullptr;
 };
-// Installs the hooks (members left null keep their defaults); returns the previous set.
+// Installs the hooks (members left null take their defaults); returns the previous set.
 ZuSDLFileHooks ZuSetSDLFileHooks(const ZuSDLFileHooks& hooks);
 const ZuSDLFileHooks& ZuGetSDLFileHooks();
 
 // Nesting limit of included models inside one archive.
 constexpr int ZU_MAX_INCLUDED_SDL_DEPTH = 64;
+
+// The counted-array form, with the count read checked against the bytes that remain (each element
+// takes at least minBytes) before anything is sized: a damaged count ends with end of file.
+template <class T, class F>
+void ZuSerializeCountedBounded(CArchive& ar, CArrayEx<T>& arr, ULONGLONG minBytes, F element)
+{
+    if (ar.IsStoring()) {
+        ZuSerializeCounted(ar, arr, element);
+        return;
+    }
+    const ULONGLONG count = ar.ReadCount();
+    if (minBytes == 0) minBytes = 1;
+    if (count > ar.GetRemaining() / minBytes) AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    if (count < 1000) {
+        arr.SetSize(static_cast<int64_t>(count));
+        for (int64_t i = 0; i < arr.GetSize(); ++i)
+            element(ar, arr[i]);
+        return;
+    }
+    arr.RemoveAll();
+    for (ULONGLONG i = 0; i < count; ++i) {
+        T item{};
+        element(ar, item);
+        arr.Add(item);
+    }
+}
 
 void ZuSerializeSheets(CArchive& ar, CArrayEx<CZuSDLSheet>& sheets);
 void ZuSerializeIncludedSDLs(CArchive& ar, CZuArrayIndirect<CZuSDL>& models);

@@ -160,6 +160,15 @@ public:
     CZuSDLCell(const CZuSDLCell&) = default;
     CZuSDLCell& operator=(const CZuSDLCell&) = default;
 
+    void SetKind(int32_t kind) { m_Type = kind; }
+    // Only Option (37) and Note (48) cells keep a text of their own; others ignore it.
+    void SetOwnText(const CString& text)
+    {
+        if (m_Type == 37 || m_Type == 48) m_Text = text;
+    }
+    // The cell record after the GUID record (reading also fills or empties the legacy label).
+    void Serialize(CArchive& ar);
+
     CString m_Text;
     CString m_LegacyText;
     int32_t m_Type = 0;
@@ -177,6 +186,50 @@ public:
     int32_t m_Columns = 2;
     int32_t m_Rows = 2;
 };
+
+// A cell identifier with the coordinates of its block.
+class CZuSDLCellTIDAndCoords : public CZuTIDObject
+{
+public:
+    CZuSDLCellCoords m_Coords;
+};
+
+class CZuSDLCellTIDAndCoordsArray : public CZuTIDArray<CZuSDLCellTIDAndCoords>
+{
+public:
+    // Appends a new element with the identifier and coordinates, entered in the index map.
+    CZuSDLCellTIDAndCoords* AddCellAt(const CTID& tid, const CZuSDLCellCoords& coords)
+    {
+        CZuSDLCellTIDAndCoords* e = AddNew(tid);
+        e->m_Coords = coords;
+        return e;
+    }
+};
+
+// The cell kinds.
+enum ZuSDLCellKind : int32_t
+{
+    kZuCellSelector = 0,
+    kZuCellConnector = 1,
+    kZuCellSend = 3,
+    kZuCellStartTimer = 4,
+    kZuCellStopTimer = 5,
+    kZuCellDelay = 6,
+    kZuCellReceive = 17,
+    kZuCellTimeout = 18,
+    kZuCellTrigger = 21,
+    kZuCellState = 33,
+    kZuCellDecision = 34,
+    kZuCellOption = 37,
+    kZuCellOperations = 38,
+    kZuCellReference = 39,
+    kZuCellStartProc = 40,
+    kZuCellStopProc = 41,
+    kZuCellNote = 48
+};
+
+// The name of a cell kind from the node-name table; "Block" for a number it does not hold.
+CString GetNodeName(int32_t kind);
 
 class CZuSDLNode : public CZuTIDObject
 {
@@ -291,8 +344,16 @@ public:
     CZuSDLNodes() = default;
     CZuSDLNodes(const CZuSDLNodes& src) { *this = src; }
     CZuSDLNodes& operator=(const CZuSDLNodes& src);
-    // Deletes a cell: its placements on every sheet, the node it owns and the cell.
     bool IsEmpty() const { return m_Cells.GetSize() == 0; }
+
+    // The node a cell shows, by the cell's kind; null for kinds without a node or an unknown
+    // identifier.
+    CZuSDLNode* GetNode(const CZuSDLCell& cell) const;
+    // The cells of a kind that show a node (the timer kinds 4, 5 and 18 count as one); for kind
+    // 40 also the procedure calls of the operations nodes that name the procedure.
+    int32_t CountRefs(int32_t kind, const CTID& node, const CString& procName) const;
+    // The node store block; answers the version read (the current one when storing).
+    BYTE Serialize(CArchive& ar);
 };
 
 // The definitions gathered from includes.
@@ -321,12 +382,32 @@ public:
     CZuSDL& operator=(const CZuSDL& src);
     ~CZuSDL();
 
+    // The whole flowchart stream: definitions block, model version, node store, sheets, and in
+    // undo snapshots the included definitions and models; old models are upgraded after reading.
+    void Serialize(CArchive& ar);
+    // The sheet list (and in undo snapshots the included models).
+    void SerializeSheets(CArchive& ar);
+    // Names the saving product and program version in the definitions block.
+    void PrepareSave();
+    // The coordinates of a placed cell (all -1 when it lies on no sheet); defSrc receives the
+    // definition source of its sheet (-1 for the document's own sheets).
+    CZuSDLCellCoords GetCellCoords(const CTID& cell, CZuSDLDefSrc& defSrc) const;
+    // The cell placed at the coordinates, or null.
+    CZuSDLCell* FindCellAt(const CZuSDLCellCoords& coords) const;
+    // Removes a cell from every sheet, deletes the node it owns and the cell itself.
+    void DeleteCell(const CTID& cell);
+
     CZuSDLCompiled m_Compiled;
     CZuSDLNodes m_Nodes;
     CArrayEx<CZuSDLSheet> m_Sheets;
     CZuSDLVars m_IncludeDefs;
     CZuArrayIndirect<CZuSDL> m_IncludedSDLs;
 };
+
+// The version numbers of the running program that PrepareSave names (default 1.0.0); the
+// application shell installs its own at start-up. Null restores the default.
+using ZuSDLProgramVersionHook = void (*)(int32_t& major, int32_t& minor, int32_t& build);
+ZuSDLProgramVersionHook ZuSetSDLProgramVersionHook(ZuSDLProgramVersionHook hook);
 
 // Variable sets copied by value (the name index is rebuilt).
 void ZuCopyUDVars(CZuEngineRecords::CUDVars& dst, const CZuEngineRecords::CUDVars& src);

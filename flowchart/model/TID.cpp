@@ -1,5 +1,7 @@
 #include "flowchart/model/TID.h"
 
+#include "foundation/errors/ArchiveException.h"
+
 HRESULT CTID::Generate()
 {
     HRESULT hr;
@@ -21,15 +23,32 @@ CString CTID::ToString() const
     return s;
 }
 
+int CTID::Compare(const CTID& o) const
+{
+    if (Data1 != o.Data1) return Data1 < o.Data1 ? -1 : 1;
+    if (Data2 != o.Data2) return Data2 < o.Data2 ? -1 : 1;
+    if (Data3 != o.Data3) return Data3 < o.Data3 ? -1 : 1;
+    const int c = std::memcmp(Data4, o.Data4, 8);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
 void CTID::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        ar << Data1 << Data2 << Data3;
+        ar << static_cast<BYTE>(2) << Data1 << Data2 << Data3;
         ar.Write(Data4, 8);
-    } else {
-        ar >> Data1 >> Data2 >> Data3;
-        ar.ReadExact(Data4, 8);
+        return;
     }
+    BYTE version;
+    ar >> version;
+    if (version > 2) {
+        CString name;
+        if (ar.GetFile()) name = ar.GetFile()->GetFilePath();
+        throw CZuArchiveException(CZuArchiveException::newerVersion, name);
+    }
+    // Versions 0 and 1 hold the identifier's 16 bytes as laid out, which is the same order.
+    ar >> Data1 >> Data2 >> Data3;
+    ar.ReadExact(Data4, 8);
 }
 
 bool ZuRemoveTIDKey(CZuTIDIndexMap& map, const CTID& tid)

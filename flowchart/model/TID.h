@@ -9,6 +9,7 @@
 #include "platform/Automation.h"
 #include "platform/String.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -41,7 +42,11 @@ struct CTID : GUID
     UINT Hash() const { return Data1; }
     // 32 lower-case hexadecimal digits.
     CString ToString() const;
-    // The archive form: the 16 bytes as laid out (Data1, Data2, Data3 little-endian, then Data4).
+    // The ordering of sorts: Data1, Data2, Data3 as unsigned numbers, then Data4 byte by byte;
+    // answers -1, 0 or 1.
+    int Compare(const CTID& o) const;
+    // The GUID record: a version byte (2), then Data1, Data2, Data3 little-endian and the 8 bytes
+    // of Data4; versions 0 and 1 hold the same 16 bytes. A newer version fails with cause 257.
     void Serialize(CArchive& ar);
 };
 
@@ -99,6 +104,8 @@ public:
     T* AddCopy(const CTID& tid, const T& src) { return Append(std::make_unique<T>(src), tid); }
     // Appends a new default object under the given identifier.
     T* AddNew(const CTID& tid) { return Append(std::make_unique<T>(), tid); }
+    // Appends a new default object under a newly drawn identifier.
+    T* AddNew() { return AddNewFresh(); }
     // Appends a new default object under a freshly generated identifier.
     T* AddNewFresh()
     {
@@ -123,6 +130,7 @@ public:
         const int32_t i = FindByTID(tid);
         return i < 0 ? nullptr : m_block[i];
     }
+    T* Find(const CTID& tid) const { return GetByTID(tid); }
 
     // Takes the object at a position out of the list without deleting it; the caller owns it.
     T* RemoveAt(int32_t pos)
@@ -148,6 +156,52 @@ public:
         if (pos < 0) return false;
         delete RemoveAt(pos);
         return true;
+    }
+
+    // Finds, removes and deletes the object of an identifier; false when absent.
+    bool Delete(const CTID& tid) { return RemoveByTID(tid); }
+    // Deletes every object, frees the block and empties the map.
+    void DeleteAll() { RemoveAll(); }
+    // Sorts the objects from first up to, not including, last (-1: the count) with a comparison
+    // of two objects answering below, equal to or above 0; then renumbers the index map.
+    template <class Cmp> void Sort(Cmp cmp, int32_t first = 0, int32_t last = -1)
+    {
+        const int32_t n = GetSize();
+        if (last < 0 || last > n) last = n;
+        if (first < 0) first = 0;
+        if (first < last) {
+            T** data = m_block.GetData();
+            std::stable_sort(data + first, data + last, [&cmp](T* a, T* b) { return cmp(a, b) < 0; });
+        }
+        if (m_pMap)
+            for (int32_t i = 0; i < n; ++i)
+                (*m_pMap)[m_block[i]->m_TID] = i;
+    }
+
+    // The identified-list form: per object its GUID record and its record (element(ar, obj)),
+    // then a GUID record of zeros. Reading empties the list first and reads until an identifier
+    // whose Data1 is 0; each object is read before it joins the list.
+    template <class F> void Serialize(CArchive& ar, F element)
+    {
+        if (ar.IsStoring()) {
+            for (int32_t i = 0; i < GetSize(); ++i) {
+                CTID tid = m_block[i]->m_TID;
+                tid.Serialize(ar);
+                element(ar, *m_block[i]);
+            }
+            CTID end;
+            end.Serialize(ar);
+            return;
+        }
+        RemoveAll();
+        for (;;) {
+            CTID tid;
+            tid.Serialize(ar);
+            if (tid.Data1 == 0) break;
+            auto obj = std::make_unique<T>();
+            element(ar, *obj);
+            Append(std::move(obj), tid);
+        }
     }
 
     // Resizes (new slots empty, dropped objects deleted) and rebuilds the index map.

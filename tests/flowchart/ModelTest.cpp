@@ -344,7 +344,8 @@ TEST_F(ModelArchiveTest, ManySheetsAndIdentifiers)
     for (uint32_t i = 0; i < 1001; ++i)
         tids.Add(Tid(i + 1, static_cast<uint8_t>(i)));
     bytes = Store([&](CArchive& ar) { ZuSerializeTIDs(ar, tids); });
-    EXPECT_EQ(bytes.size(), 2u + 1001u * 16u);
+    // A count, then GUID records: a version byte and the 16 bytes of each identifier.
+    EXPECT_EQ(bytes.size(), 2u + 1001u * 17u);
     CArrayEx<CTID> tback;
     Load(bytes, [&](CArchive& ar) { ZuSerializeTIDs(ar, tback); });
     EXPECT_TRUE(tback == tids);

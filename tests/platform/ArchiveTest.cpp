@@ -58,7 +58,7 @@ TEST(Archive, StringFormAtItsBoundaries)
         {0, "00"},
         {254, "FE"},
         {255, "FFFF00"},
-        {65534, "FFFEFF"},
+        {65534, "FFFFFFFEFF0000"},
         {65535, "FFFFFFFFFF0000"},
         {70000, "FFFFFF70110100"},
     };
@@ -90,6 +90,43 @@ TEST(Archive, TruncatedStringRaisesEndOfFileWithoutAllocating)
     // Claims a string of 0xFFFFFFFE bytes, holds three.
     const BYTE bytes[] = {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'a', 'b', 'c'};
     CMemFile in(bytes, sizeof bytes);
+    CArchive ar(&in, CArchive::load);
+    CString s;
+    try {
+        ar >> s;
+        FAIL() << "no error";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+    }
+}
+
+TEST(Archive, WideStringsAreReadAndNarrowed)
+{
+    struct Case
+    {
+        std::vector<BYTE> bytes;
+        std::string text;
+    };
+    std::vector<BYTE> longForm = {0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01};
+    for (int i = 0; i < 300; ++i) {
+        longForm.push_back('w');
+        longForm.push_back(0);
+    }
+    const Case cases[] = {
+        {{0xFF, 0xFE, 0xFF, 0x03, 'a', 0, 0xE9, 0, 0x3A, 0x04}, "a\xE9?"},
+        {{0xFF, 0xFE, 0xFF, 0x00}, ""},
+        {longForm, std::string(300, 'w')},
+    };
+    for (const Case& c : cases) {
+        CMemFile in(c.bytes.data(), c.bytes.size());
+        CArchive ar(&in, CArchive::load);
+        CString back;
+        ar >> back;
+        EXPECT_EQ(std::string(back.GetString(), static_cast<size_t>(back.GetLength())), c.text);
+    }
+    // A wide string announcing more units than the bytes hold fails before allocating.
+    const BYTE shortWide[] = {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 'a', 0};
+    CMemFile in(shortWide, sizeof shortWide);
     CArchive ar(&in, CArchive::load);
     CString s;
     try {

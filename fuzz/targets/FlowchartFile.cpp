@@ -1,0 +1,35 @@
+// Flowchart files, clipboard fragments and undo snapshots read from arbitrary bytes. Octet 0
+// picks the form: bit 0 the undo snapshot (included definitions and models follow the sheets),
+// bit 1 a clipboard fragment. The forms of later subsystems (operation lists, sequence actions)
+// are the flowchart tests' stand-ins. A damaged stream must end in an archive or file error,
+// never in a crash, a hang or an allocation that the bytes do not back.
+#include "flowchart/file/ModelFile.h"
+#include "flowchart/model/ModelArchive.h"
+#include "platform/Exceptions.h"
+#include "platform/File.h"
+#include "tests/flowchart/support/ModelFileSupport.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static zutest::FlowchartFileForms* forms = new zutest::FlowchartFileForms();
+    (void)forms;
+    if (size < 1) return 0;
+    ZuSetSDLUndoSnapshot((data[0] & 1) != 0);
+    CMemFile file(data + 1, size - 1);
+    try {
+        CArchive ar(&file, CArchive::load);
+        if (data[0] & 2) {
+            CZuSDLFragment f;
+            f.Serialize(ar);
+        } else {
+            CZuSDL model;
+            model.Serialize(ar);
+        }
+    } catch (const CException&) {
+    }
+    ZuSetSDLUndoSnapshot(false);
+    return 0;
+}
