@@ -69,9 +69,13 @@ void SerializePCOs(CArchive& ar, CArrayEx<CZuPCO*>& arr)
 ZuCompiledArchiveHooks ZuSetCompiledArchiveHooks(const ZuCompiledArchiveHooks& hooks)
 {
     ZuCompiledArchiveHooks old = g_hooks;
-    const ZuCompiledArchiveHooks d = Defaults();
+    // Members left null keep the operations library's forms.
+    const ZuCompiledArchiveHooks d = DefaultHooks();
     g_hooks = hooks;
     if (!g_hooks.asses) g_hooks.asses = d.asses;
+    if (!g_hooks.opsVersioned) g_hooks.opsVersioned = d.opsVersioned;
+    if (!g_hooks.opsPlain) g_hooks.opsPlain = d.opsPlain;
+    if (!g_hooks.splitChecks) g_hooks.splitChecks = d.splitChecks;
     if (!g_hooks.vars) g_hooks.vars = d.vars;
     if (!g_hooks.textIncludeGroups) g_hooks.textIncludeGroups = d.textIncludeGroups;
     if (!g_hooks.legacyTextIncludes) g_hooks.legacyTextIncludes = d.legacyTextIncludes;

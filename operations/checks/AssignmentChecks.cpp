@@ -13,6 +13,9 @@
 
 namespace {
 
+// Creation flags of a default value that holds its mandatory members.
+constexpr DWORD kDefaultValue = 16;
+
 int32_t Fail(CString* out, const CString& message)
 {
     if (out) *out = message;
@@ -25,8 +28,7 @@ const CZuDV* FindFieldInPacket(const CZuEngineRecords::CUDVarAss& ass, CZuPDUNod
 {
     if (!node) return nullptr;
     const CZuDV* value = node->GetValue();
-    const int32_t occurrence = ass.m_nSameTypeIdx < 0 ? 0 : ass.m_nSameTypeIdx;
-    if (value && ass.m_pduType.Matches(value->GetDTD()) && GetSameTypePDUIndex(node) == occurrence) {
+    if (value && ass.m_pduType.Matches(value->GetDTD()) && GetSameTypePDUIndex(node) == ass.m_nSameTypeIdx) {
         qualified = true;
         if (const CZuDV* field = CZuDVRef(value, 1).FindByPathReadOnly(ass.GetConcretePath(), ZU_FIND_FIRST))
             return field;
@@ -77,7 +79,7 @@ int32_t CZuEngineRecords::CUDVarAss::Check(const CUDVars& variables, CZuPDUNode*
             return Fail(outMessage, ZuFormat("Cannot find suitable PDU type at '%s' PCO",
                                              pco ? pco->GetId().GetString() : m_pduType.GetName().GetString()));
         }
-        const std::unique_ptr<CZuDV> sample = pduDTD->CreateDV(0, nullptr, -1);
+        const std::unique_ptr<CZuDV> sample = pduDTD->CreateDV(kDefaultValue, nullptr, -1);
         const CZuValPath path = GetConcretePath();
         const CZuDV* field = sample ? CZuDVRef(sample.get(), 1).FindByPathReadOnly(path, ZU_FIND_FIRST) : nullptr;
         if (field) {

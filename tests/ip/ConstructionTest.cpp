@@ -260,7 +260,6 @@ TEST(IPFamilyConstruction, SplashTextChangesOnlyWithThePCO)
                            "Loading DNS Service",
                            "Loading TLS 1.0",
                            "Loading TLS 1.1",
-                           "Loading TLS 1.2",
-                           "Loading TLS Handshake"};
+                           "Loading TLS 1.2"};
     EXPECT_EQ(g_splash, expected);
 }

@@ -112,15 +112,15 @@ TEST_F(AssignmentChecks, FormulaOfTheField)
 
 TEST_F(AssignmentChecks, FieldInASamplePacket)
 {
-    CZuObjectPDUTree otherPacket(TRUE, Types().other->CreateDV(0, nullptr, -1).release());
-    EXPECT_EQ(Message(Ass("n", "a"), &otherPacket), "Cannot find packet 'Msg'");
-    CZuObjectPDUTree packet(TRUE, Types().msg->CreateDV(0, nullptr, -1).release());
+    CZuObjectPDUTree otherPacket(TRUE, Types().other->CreateDV(16, nullptr, -1).release());
+    EXPECT_EQ(Message(Ass("n", "a"), &otherPacket), "Cannot find packet 'Demo.Msg'");
+    CZuObjectPDUTree packet(TRUE, Types().msg->CreateDV(16, nullptr, -1).release());
     EXPECT_EQ(Message(Ass("n", "a"), &packet), "");
     EXPECT_EQ(Message(Ass("n", "missing"), &packet), "Cannot find packet element 'missing'");
     // The second PDU of the type is not in this packet.
     CZuEngine::CUDVarAss second = Ass("n", "a");
     second.m_nSameTypeIdx = 1;
-    EXPECT_EQ(Message(second, &packet), "Cannot find packet 'Msg (2)'");
+    EXPECT_EQ(Message(second, &packet), "Cannot find packet 'Demo.Msg (2)'");
 }
 
 TEST_F(AssignmentChecks, LooseTypeMismatchIsAWarning)

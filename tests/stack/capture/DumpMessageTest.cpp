@@ -14,11 +14,11 @@ namespace {
 struct CSpec
 {
     const char* pco;
-    std::vector<const char*> firstEvents;
-    std::vector<const char*> otherEvents;
-    std::vector<CSpec> children;
+    std::vector<const char*> firstEvents{};
+    std::vector<const char*> otherEvents{};
+    std::vector<CSpec> children{};
     bool value = true;
-    std::vector<const char*> texts;
+    std::vector<const char*> texts{};
     int32_t error = 0;
     int32_t reass = 0;
 };
