@@ -5,6 +5,7 @@
 #include "foundation/bits/BitOctStrException.h"
 #include "transport/tls/SSLCipher.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -63,12 +64,8 @@ void CQuicVariableLengthInteger::EncodeValSpecific(const CZuDV* val, CZuBitStrin
 {
     const uint64_t v = static_cast<uint64_t>(static_cast<const CZuDVInteger*>(val)->GetVal()) & ((1ull << 62) - 1);
     int32_t code = CodeFor(v);
-    if (opts & kKeepDecodedLength) {
-        const CZuEncRange& r = val->GetEncPos().valuePos;
-        const int32_t width = r.last - r.first + 1;
-        for (int32_t c = code + 1; c <= 3; ++c)
-            if (width == (8 << c)) code = c;
-    }
+    if (opts & kKeepDecodedLength)
+        if (const auto* q = dynamic_cast<const CQuicVarIntDV*>(val)) code = std::max(code, q->m_nDecodedCode);
     const int32_t first = static_cast<int32_t>(bits.GetLengthInBits());
     const uint32_t n = 8u << code;
     bits.AppendBits(static_cast<ULONGLONG>(code), 2, 0);
@@ -86,7 +83,19 @@ void CQuicVariableLengthInteger::DecodeValSpecific(CZuDV* val, const CZuBitStrin
     const int32_t first = pos;
     pos += static_cast<int32_t>(n);
     static_cast<CZuDVInteger*>(val)->SetVal(static_cast<int64_t>(v));
+    if (auto* q = dynamic_cast<CQuicVarIntDV*>(val)) q->m_nDecodedCode = static_cast<int32_t>(code);
     val->SetEncPos(FieldEncPos(first, static_cast<int32_t>(n), false));
+}
+
+std::unique_ptr<CZuDV> CQuicVariableLengthInteger::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    return std::make_unique<CQuicVarIntDV>(const_cast<CQuicVariableLengthInteger*>(this), creationFlags, parent, idx);
+}
+
+void CQuicVarIntDV::CopyValFrom(const CZuDV* src, DWORD copyFlags)
+{
+    CZuDVInteger::CopyValFrom(src, copyFlags);
+    if (const auto* q = dynamic_cast<const CQuicVarIntDV*>(src)) m_nDecodedCode = q->m_nDecodedCode;
 }
 
 BOOL CQuicVariableLengthInteger::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const

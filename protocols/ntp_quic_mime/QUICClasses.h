@@ -33,6 +33,7 @@ public:
     CQuicVariableLengthInteger();
     CQuicVariableLengthInteger(const CQuicVariableLengthInteger& src) = default;
 
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     BOOL GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const override;
@@ -41,6 +42,19 @@ public:
     static CQuicVariableLengthInteger* GetShared();
     // The shortest length code (0..3) of a value.
     static int32_t CodeFor(uint64_t value);
+};
+
+// A value of the variable-length integer: it remembers the length code it was decoded with.
+class CQuicVarIntDV : public CZuDVInteger
+{
+public:
+    CQuicVarIntDV(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDVInteger(dtd, creationFlags, parent, idx)
+    {
+    }
+    void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
+
+    int32_t m_nDecodedCode = -1;
 };
 
 // Chooses the registered packet type of the PCO "QUIC": key 0 short header, 1 Version

@@ -97,10 +97,9 @@ TEST_F(QUICDefsTest, FrameTypeFromFirstOctet)
     {
         uint8_t octet;
         const char* type;
-    } cases[] = {{0x00, "PADDING"},      {0x06, "CRYPTO"},           {0x08, "STREAM"},
-                 {0x0A, "STREAM"},       {0x0D, "STREAM"},           {0x0F, "STREAM"},
-                 {0x10, "MAX_DATA"},     {0x18, "NEW_CONNECTION_ID"}, {0x1C, "CONNECTION_CLOSE"},
-                 {0x1E, "HANDSHAKE_DONE"}, {0x1F, ""},               {0x40, ""}};
+    } cases[] = {{0x00, "PADDING"},          {0x06, "CRYPTO"},         {0x08, "STREAM"},   {0x0A, "STREAM"},
+                 {0x0D, "STREAM"},           {0x0F, "STREAM"},         {0x10, "MAX_DATA"}, {0x18, "NEW_CONNECTION_ID"},
+                 {0x1C, "CONNECTION_CLOSE"}, {0x1E, "HANDSHAKE_DONE"}, {0x1F, ""},         {0x40, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(QUICDefs::Chosen(q.m_QUICFrame, {c.octet, 0, 0, 0}), c.type) << int(c.octet);
     EXPECT_EQ(CIETFQUICFrameTypeDiscr().GetMaxKey(), 30);
@@ -217,7 +216,8 @@ TEST_F(QUICDefsTest, FrameLayouts)
     EXPECT_EQ(OctetsAt(v.get(), "Stream Data"), Unhex("616263"));
     EXPECT_EQ(At(v.get(), "Offset"), nullptr);
     // A new STREAM frame: FIN set by default.
-    std::unique_ptr<CZuDV> fresh(QUICDefs::TypeAt(pco, "STREAM")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1));
+    std::unique_ptr<CZuDV> fresh(
+        QUICDefs::TypeAt(pco, "STREAM")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1));
     SetNum(fresh.get(), "Stream ID", 0);
     EXPECT_EQ(QUICDefs::Encode(fresh.get()).at(0), 0x09);
     // ACK without ranges.
@@ -251,7 +251,8 @@ TEST_F(QUICDefsTest, FrameLayouts)
     SetBytes(v.get(), "Crypto Data", Unhex("0102030405"));
     EXPECT_EQ(Hex(QUICDefs::Encode(v.get())), "0601050102030405");
     // NEW_CONNECTION_ID with its 16-octet token.
-    const Bytes ncid = Unhex("1801000411223344" "00112233445566778899aabbccddeeff");
+    const Bytes ncid = Unhex("1801000411223344"
+                             "00112233445566778899aabbccddeeff");
     EXPECT_TRUE(QUICDefs::Decode(QUICDefs::TypeAt(pco, "NEW_CONNECTION_ID"), ncid, v, &end).empty());
     EXPECT_EQ(end, static_cast<int32_t>(ncid.size() * 8));
     EXPECT_EQ(OctetsAt(v.get(), "Connection ID"), Unhex("11223344"));
@@ -263,13 +264,24 @@ TEST_F(QUICDefsTest, PacketLayouts)
     std::unique_ptr<CZuDV> v;
     int32_t end = 0;
     // Version Negotiation: only the first listed version is part of the PDU.
-    const Bytes vn = Unhex("8000000000" "04a1a2a3a4" "02b1b2" "00000001" "ff00001d" "ff00001c");
+    const Bytes vn = Unhex("8000000000"
+                           "04a1a2a3a4"
+                           "02b1b2"
+                           "00000001"
+                           "ff00001d"
+                           "ff00001c");
     EXPECT_TRUE(QUICDefs::Decode(QUICDefs::TypeAt(pco, "Version Negotiation"), vn, v, &end).empty());
     EXPECT_EQ(end, (5 + 5 + 3 + 4) * 8);
     EXPECT_EQ(Num(v.get(), "Supported Version"), 1);
     EXPECT_EQ(OctetsAt(v.get(), "Destination Connection ID"), Unhex("a1a2a3a4"));
     // Handshake: "Data (ciphered)" is bounded by "Length"; no token.
-    const Bytes hs = Unhex("e100000001" "0101" "0102" "07" "0203" "aabbccddee" "ffff");
+    const Bytes hs = Unhex("e100000001"
+                           "0101"
+                           "0102"
+                           "07"
+                           "0203"
+                           "aabbccddee"
+                           "ffff");
     EXPECT_TRUE(QUICDefs::Decode(QUICDefs::TypeAt(pco, "Handshake"), hs, v, &end).empty());
     EXPECT_EQ(end, static_cast<int32_t>(hs.size() - 2) * 8);
     EXPECT_EQ(Num(v.get(), "Packet Number Length"), 1);
@@ -277,7 +289,8 @@ TEST_F(QUICDefsTest, PacketLayouts)
     EXPECT_EQ(OctetsAt(v.get(), "Data (ciphered)"), Unhex("aabbccddee"));
     EXPECT_EQ(At(v.get(), "Token Length"), nullptr);
     // Encoding (no connection): the "Length" counts the packet number and the payload.
-    std::unique_ptr<CZuDV> init(QUICDefs::TypeAt(pco, "Initial")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1));
+    std::unique_ptr<CZuDV> init(
+        QUICDefs::TypeAt(pco, "Initial")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1));
     SetNum(init.get(), "Packet Number Length", 1);
     SetNum(init.get(), "Version", 1);
     SetNum(init.get(), "Destination Connection ID Length", 0);
@@ -285,9 +298,15 @@ TEST_F(QUICDefsTest, PacketLayouts)
     SetNum(init.get(), "Token Length", 0);
     SetNum(init.get(), "Packet Number", 0x0102);
     SetBytes(init.get(), "Data (ciphered)", Unhex("0102030405"));
-    EXPECT_EQ(Hex(QUICDefs::Encode(init.get())), "c100000001000000070102" "0102030405");
+    EXPECT_EQ(Hex(QUICDefs::Encode(init.get())), "c100000001000000070102"
+                                                 "0102030405");
     // A Handshake packet's packet number of 4 octets.
-    const Bytes hs4 = Unhex("e300000001" "00" "00" "08" "01020304" "aabbccdd");
+    const Bytes hs4 = Unhex("e300000001"
+                            "00"
+                            "00"
+                            "08"
+                            "01020304"
+                            "aabbccdd");
     EXPECT_TRUE(QUICDefs::Decode(QUICDefs::TypeAt(pco, "Handshake"), hs4, v, &end).empty());
     EXPECT_EQ(Num(v.get(), "Packet Number"), 0x01020304);
 }

@@ -80,7 +80,11 @@ inline CZuDVStructured* St(CZuDV* v)
 
 inline void SetNum(CZuDV* v, const char* name, int64_t n)
 {
-    dynamic_cast<CZuDVInteger*>(St(v)->CreateSubValByName(name, 0))->SetVal(n);
+    CZuDV* m = St(v)->CreateSubValByName(name, 0);
+    if (auto* b = dynamic_cast<CZuDVBoolean*>(m))
+        b->SetVal(n);
+    else
+        dynamic_cast<CZuDVInteger*>(m)->SetVal(n);
 }
 
 inline void SetBytes(CZuDV* v, const char* name, const Bytes& b)
@@ -122,7 +126,8 @@ struct QUICDefs
     static std::string NameOf(const CZuPCO* pco, const CZuDTD* type)
     {
         for (int32_t i = 0; pco && i < pco->GetRegisteredTypeCount(); ++i)
-            if (pco->GetRegisteredType(i)->GetType() == type) return std::string(pco->GetRegisteredType(i)->GetId().GetString());
+            if (pco->GetRegisteredType(i)->GetType() == type)
+                return std::string(pco->GetRegisteredType(i)->GetId().GetString());
         return "";
     }
     // The type that the PCO's discriminator chooses for the data ("" none).
@@ -176,9 +181,9 @@ struct QUICConnection
         add("Cipher Suite", u16);
         add("First Client Initial received", boolean);
         add("First Server Initial received", boolean);
-        for (const char* n : {"Client Secret", "Server Secret", "Client Early Traffic Secret", "Client Handshake Secret",
-                              "Server Handshake Secret", "Client Traffic Secret", "Server Traffic Secret",
-                              "Client DCID", "Server DCID"})
+        for (const char* n : {"Client Secret", "Server Secret", "Client Early Traffic Secret",
+                              "Client Handshake Secret", "Server Handshake Secret", "Client Traffic Secret",
+                              "Server Traffic Secret", "Client DCID", "Server DCID"})
             add(n, octets);
         for (const char* n : {"Client Largest Initial Packet Number", "Server Largest Initial Packet Number",
                               "Client Largest Handshake Packet Number", "Server Largest Handshake Packet Number",
