@@ -222,12 +222,12 @@ struct QUICConnection
         SetBytes(Conn(), "Client DCID", dcid);
     }
     // Encodes a packet as written by the client or the server; answers the error code (0 none).
-    int32_t EncodePacket(const CZuDV* v, BOOL byClient, Bytes& out)
+    int32_t EncodePacket(const CZuDV* v, BOOL byClient, Bytes& out, DWORD flags = 0)
     {
         s_byClient = byClient;
         CZuCurrentEncocoScope scope(ctx.get(), 0);
         try {
-            out = QUICDefs::Encode(v);
+            out = QUICDefs::Encode(v, flags);
         } catch (const CExceptionEx& e) {
             return e.GetCode();
         }
