@@ -13,11 +13,17 @@ using namespace fieldtypes;
 
 namespace {
 
+// Whether the packet's type is the PCO's registered type of that name (the PCO's few types are
+// compared by descriptor first: no look-up by name per packet).
 bool IsType(const CZuDV* pkt, const CZuPCO* pco, const char* name)
 {
     if (pco == nullptr || pkt == nullptr) return false;
-    const CZuPCO::CRegisteredType* rt = pco->FindRegisteredType(name);
-    return rt && rt->GetType() == pkt->GetDTD();
+    const CZuDTD* dtd = pkt->GetDTD();
+    for (int32_t i = 0; i < pco->GetRegisteredTypeCount(); ++i) {
+        const CZuPCO::CRegisteredType* rt = pco->GetRegisteredType(i);
+        if (rt->GetType() == dtd) return std::strcmp(rt->GetIdText(), name) == 0;
+    }
+    return false;
 }
 
 } // namespace
@@ -37,8 +43,10 @@ void ZuEncodeQUICPacket(const CQUICMessage& dtd, const CZuDV* val, CZuBitString&
         return;
     }
 
-    CTLS13CipherState state;
-    CQUICMessage::PrepareCiphers4Packet(val, pco, conn, byClient, *cipher, state, nullptr);
+    CTLS13CipherState fresh;
+    CTLS13CipherState* use = &fresh;
+    CQUICMessage::PrepareCiphers4Packet(val, pco, conn, byClient, *cipher, fresh, nullptr, &use);
+    CTLS13CipherState& state = *use;
     auto* pkt = const_cast<CZuDVStructured*>(ZuAsStructuredDV(val));
     const int32_t pnIdx = dtd.FindMbrIdx("Packet Number");
     const auto* clear = ZuAsOctetStrDV(FindSubVal(pkt, "Data (clear)"));
