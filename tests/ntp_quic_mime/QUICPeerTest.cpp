@@ -129,8 +129,8 @@ protected:
                 f.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), size - n)));
         }
         const std::string port = std::to_string(m_port);
-        CChild dump({"timeout", "60", "tcpdump", "--immediate-mode", "-i", "lo", "-U", "-w", dir + "/cap.pcap", "udp",
-                     "port", port},
+        CChild dump({"timeout", "60", "tcpdump", "--immediate-mode", "-B", "262144", "-i", "lo", "-U", "-w",
+                     dir + "/cap.pcap", "udp", "port", port},
                     dir + "/tcpdump.log");
         usleep(1500000);
         CChild server({"timeout", "60", "gtlsserver", "-q", "--max-gso-dgrams=1", "-d", dir + "/htdocs", "127.0.0.1",
@@ -150,6 +150,14 @@ protected:
             why = "gtlsclient failed";
             return false;
         }
+        // A capture that lost datagrams (a loaded machine) cannot be compared.
+        std::ifstream log(dir + "/tcpdump.log");
+        std::string line;
+        while (std::getline(log, line))
+            if (line.find("dropped by kernel") != std::string::npos && line.rfind("0 ", 0) != 0) {
+                why = "tcpdump lost datagrams: " + line;
+                return false;
+            }
         return true;
     }
 
@@ -312,8 +320,12 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         const std::string dir = tmpl;
         std::string why;
-        if (!Capture(dir, cipher, size, why)) {
-            ZuTestRunTool("rm", {"-rf", dir}, "", why);
+        bool captured = false;
+        for (int attempt = 0; attempt < 3 && !captured; ++attempt)
+            captured = Capture(dir, cipher, size, why);
+        if (!captured) {
+            std::string ignored;
+            ZuTestRunTool("rm", {"-rf", dir}, "", ignored);
             GTEST_SKIP() << why;
         }
         std::string suite;
