@@ -310,3 +310,32 @@ TEST_F(QUICDefsTest, PacketLayouts)
     EXPECT_TRUE(QUICDefs::Decode(QUICDefs::TypeAt(pco, "Handshake"), hs4, v, &end).empty());
     EXPECT_EQ(Num(v.get(), "Packet Number"), 0x01020304);
 }
+
+// CRYPTO data: the frame PCO places it by its offset, and the cutter hands it to a registry's
+// "TLS Handshake" PCO (here a stand-in registered before the QUIC definitions).
+TEST(QUICProviderLinks, CryptoReassemblyAndTheTLSHandshakeLink)
+{
+    CZuDataTypeRegistry reg{1};
+    CPr_IPFamily ip{reg};
+    CZuPCO* tls =
+        reg.AddPCO("IP", CZuIdentified("TLS Handshake"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr, {}, {});
+    CPr_QUIC quic{ip};
+    quic.BuildDefinitions();
+    reg.Finish();
+    const CArrayEx<CZuSegRules>& rules = quic.m_QUICFrame->GetSegRules();
+    ASSERT_EQ(rules.GetSize(), 2);
+    EXPECT_EQ(rules[0].m_nKind, 0);
+    EXPECT_EQ(rules[1].m_nKind, 0x83);
+    EXPECT_TRUE(rules[1].m_bPlaceByOffset);
+    EXPECT_EQ(rules[1].m_nSeqUnitBits, 8);
+    ASSERT_EQ(rules[1].m_seqPath.GetSize(), 1);
+    EXPECT_STREQ(rules[1].m_seqPath[0].GetString(), "Offset");
+    const CZuPCO::CTransformer* toTLS = nullptr;
+    for (int32_t i = 0; i < tls->GetTransformersDown().GetSize(); ++i)
+        if (tls->GetTransformersDown()[i]->GetOwner() == quic.m_QUICFrame) toTLS = tls->GetTransformersDown()[i];
+    ASSERT_NE(toTLS, nullptr);
+    EXPECT_EQ(toTLS->GetLengthCallback(), &QUICCryptoMessageLength);
+    // Without such a PCO the definitions are made all the same.
+    QUICDefs d;
+    EXPECT_NE(d.quic.m_QUICFrame, nullptr);
+}
