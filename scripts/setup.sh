@@ -27,6 +27,8 @@ packages=(
   libpcap-dev
   libwxgtk3.2-dev
   ninja-build
+  ngtcp2-client
+  ngtcp2-server
   openssl
   pkg-config
   python3

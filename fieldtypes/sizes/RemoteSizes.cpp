@@ -63,6 +63,18 @@ int64_t C0123to1246Bytes::SizeToVal(uint32_t size) const
     }
 }
 
+C0123to1246Bytes* C0123to1246Bytes::GetShared()
+{
+    static C0123to1246Bytes shared;
+    return &shared;
+}
+
+C123to148Bytes* C123to148Bytes::GetShared()
+{
+    static C123to148Bytes shared;
+    return &shared;
+}
+
 int64_t C123to148Bytes::ValToSize(uint32_t val) const
 {
     switch (val) {

@@ -16,6 +16,8 @@ class C0123to1246Bytes : public CZuDTDMembered::CSizeDep
 public:
     int64_t ValToSize(uint32_t val) const override;
     int64_t SizeToVal(uint32_t size) const override;
+    // The one shared instance (lives to process exit).
+    static C0123to1246Bytes* GetShared();
 };
 
 // Size rule of older QUIC headers: 1, 2, 3 give 8, 32, 64 bits; any other number 0.
@@ -24,6 +26,8 @@ class C123to148Bytes : public CZuDTDMembered::CSizeDep
 public:
     int64_t ValToSize(uint32_t val) const override;
     int64_t SizeToVal(uint32_t size) const override;
+    // The one shared instance (lives to process exit).
+    static C123to148Bytes* GetShared();
 };
 
 // The reference to the remote field, shared by both kinds of remote-sized fields.

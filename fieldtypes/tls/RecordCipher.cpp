@@ -59,6 +59,8 @@ void ZuSetSSLCiphers(CSSLCipher* tls, CSSLCipher* quic)
 {
     g_tlsCipher = tls;
     g_quicCipher = quic;
+    // Kept QUIC cipher states hold handles of the ciphers they were made by.
+    ZuForgetPreparedQUICStates();
 }
 
 void ZuSetTLSGetConnectionHook(ZuTLSGetConnectionFn fn)

@@ -130,7 +130,10 @@ public:
 // The installed record ciphers (none: null).
 CSSLCipher* GetSSLCipher();
 CSSLCipher* GetQUICSSLCipher();
+// Installing ciphers drops the QUIC cipher states that this thread kept (ZuForgetPreparedQUICStates).
 void ZuSetSSLCiphers(CSSLCipher* tls, CSSLCipher* quic);
+// Drops this thread's kept QUIC cipher states (their keys are wiped).
+void ZuForgetPreparedQUICStates();
 
 // The TLS connection state element of the current encoding context for the PDU node's address
 // pair (created when asked), and whether the writer of the PDU is the connection's client.

@@ -87,19 +87,24 @@ std::unique_ptr<CZuDTD> CUnionGovernedByStr::Clone(BOOL deep) const
     return fieldtypes::CloneDTD(*this, deep);
 }
 
-void CUnionGovernedByStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+int32_t CUnionGovernedByStr::ChooseAlt(CZuDV* val, const CZuDV* key) const
 {
-    const std::unique_ptr<CZuDV> peek = Peek(val, bits, pos, opts);
     int32_t idx = m_nDefaultAlt;
-    auto range = m_strs.equal_range(peek->GetHash());
+    auto range = m_strs.equal_range(key->GetHash());
     for (auto it = range.first; it != range.second; ++it)
-        if (ZuIsEqual(it->second.val.get(), peek.get(), 0)) {
+        if (ZuIsEqual(it->second.val.get(), key, 0)) {
             idx = it->second.alt;
             break;
         }
     if (idx < 0) {
-        const CString text = m_msgPrefix + peek->GetText();
+        const CString text = m_msgPrefix + key->GetText();
         throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, text.GetString());
     }
-    DecodeAlt(val, idx, bits, pos, opts);
+    return idx;
+}
+
+void CUnionGovernedByStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    const std::unique_ptr<CZuDV> peek = Peek(val, bits, pos, opts);
+    DecodeAlt(val, ChooseAlt(val, peek.get()), bits, pos, opts);
 }

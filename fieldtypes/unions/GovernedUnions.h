@@ -54,6 +54,9 @@ public:
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // The alternative of a governing string: the mapped one, else the default; without a
+    // default, error 61313 on val.
+    int32_t ChooseAlt(CZuDV* val, const CZuDV* key) const;
 
 private:
     struct CKey

@@ -137,8 +137,11 @@ void CStructWithUnencodedTrailingMbrs::DecodeValSpecific(CZuDV* val, const CZuBi
     }
     auto* sv = static_cast<CZuDVStructured*>(val);
     const int32_t n = std::min(m_nEncodedMbrCount, GetMbrCount());
-    for (int32_t i = 0; i < n; ++i) {
+    // Every mandatory member exists before the first is read, so that a size holder sizes the
+    // member it governs.
+    for (int32_t i = 0; i < n; ++i)
         if (GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+    for (int32_t i = 0; i < n; ++i) {
         if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(bits, pos, opts);
         UpdateCondMbrs(sv, i);
     }

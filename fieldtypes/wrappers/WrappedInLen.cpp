@@ -307,7 +307,12 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     int64_t coveredStart = F == 0 ? start : -1;
     const int32_t lead = std::min(std::max(F - 1, L), count - 1);
 
-    // Leading pass: the members up to the length member and before the covered range.
+    // Leading pass: the members up to the length member and before the covered range. Every
+    // mandatory member exists before the first is read, so that a size holder sizes the member
+    // it governs.
+    for (int32_t i = 0; i < count; ++i)
+        if (st->GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i))
+            sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
     std::exception_ptr kept;
     for (int32_t i = 0; i <= lead; ++i) {
         const CZuDTDMembered::CMbr& m = st->GetMbr(i);

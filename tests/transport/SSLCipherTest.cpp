@@ -382,8 +382,12 @@ TEST(SSLCipherMeasure, CryptoHandshakeMessage)
     shortHello.pop_back();
     EXPECT_EQ(MeasureCryptoHandshakeMsg(nullptr, Bits(shortHello), pos), 0);
     EXPECT_EQ(pos, 0);
-    Bytes type25 = Hex("19000000");
-    EXPECT_EQ(MeasureCryptoHandshakeMsg(nullptr, Bits(type25), pos), 0);
+    // Data that is no TLS handshake (a type above 24) is skipped to its end, so the stream never
+    // stalls on it.
+    Bytes type25 = Hex("1900000000000000");
+    EXPECT_EQ(MeasureCryptoHandshakeMsg(nullptr, Bits(type25), pos), 1);
+    EXPECT_EQ(pos, 64);
+    pos = 0;
     Bytes type24 = Hex("18000000");
     EXPECT_EQ(MeasureCryptoHandshakeMsg(nullptr, Bits(type24), pos), 2);
     EXPECT_EQ(pos, 32);

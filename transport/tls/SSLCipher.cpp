@@ -879,7 +879,11 @@ int32_t MeasureCryptoHandshakeMsg(const CZuPCO::CTransformer*, const CZuBitStrin
     if (bitPos < 0 || total - bitPos < 32) return 0;
     const uint32_t type = static_cast<uint32_t>(bits.GetBits(bitPos, 8, 0));
     const uint32_t length = static_cast<uint32_t>(bits.GetBits(bitPos + 8, 24, 0));
-    if (type > 24) return 0;
+    if (type > 24) {
+        // Not a TLS handshake: the rest of the stream is skipped, so that it never stalls.
+        bitPos = static_cast<int32_t>(total);
+        return 1;
+    }
     if (total - bitPos < 32 + 8 * static_cast<int64_t>(length)) return 0;
     bitPos += 32 + 8 * static_cast<int32_t>(length);
     return 2;

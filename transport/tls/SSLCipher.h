@@ -171,5 +171,6 @@ CGcryptSSLCipher* ZuGetQUICRecordCipher();
 bool ZuInstallRecordCiphers();
 
 // The length callback of the QUIC "Crypto Data" reassembly: 2 and the position moved past one
-// complete TLS handshake message that starts at it, else 0.
+// complete TLS handshake message that starts at it; 1 and the position at the data's end when the
+// data is no TLS handshake (a type above 24); else 0 (the message is not complete yet).
 int32_t MeasureCryptoHandshakeMsg(const CZuPCO::CTransformer* transformer, const CZuBitString& bits, int32_t& bitPos);
