@@ -2,6 +2,7 @@
 // MIME provider with its grammars and body type.
 #pragma once
 
+#include "protocols/ntp_quic_mime/Builders.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "protocols/ntp_quic_mime/NTPProvider.h"
 #include "protocols/ntp_quic_mime/QUICEncoder.h"
