@@ -9,6 +9,7 @@
 
 #include "engine/core/TimerQueue.h"
 #include "engine/records/CompiledRecords.h"
+#include "engine/records/Formula.h"
 #include "foundation/script/DispatchMultiplex.h"
 #include "foundation/sync/Interrupter.h"
 #include "platform/Variant.h"
@@ -170,6 +171,8 @@ public:
 
     // The timer queue of the scheduler.
     CZuTimerQueue& GetTimerQueue() { return m_timerQueue; }
+    // The run's global timers: {timer index, due time in engine-clock microseconds}.
+    std::vector<std::pair<int64_t, int64_t>>& GetGlobalTimers() { return m_globalTimers; }
 
     // Run transceiver state (the run's state map; null outside a run).
     void SetRunStates(CZuPCO::CTransceiver::CStateMap* states) { m_pRunStates = states; }
@@ -305,13 +308,53 @@ public:
     CUDVars& GetRunVariables() { return m_runVars; }
     CUDVarVals& GetGlobalValues() { return *m_pGlobalVals; }
     CUDVarVals& GetRunValues() { return *m_pRunVals; }
-    // The value of a script name (a global variable, a variable of the run, "getTime",
-    // "Settings"); slot caches the name's handle (-1 until the first look-up).
-    // Null, with "unknown variable '%s'" in error when asked, when the name is none of these.
-    CZuDV* FindVariableValue(const char* name, int32_t* slot, CString* error);
+    // Identifier resolution (engine/resolve/). The value that a script name stands for: the
+    // engine clock ("getTime"), the Settings tree ("Settings"), a global variable (one value for
+    // the run) or a per-instance variable of the model (model null: the run's variables), whose
+    // value is taken from instanceValues (null: the run's values). handle caches the name's
+    // handle (-1 until the first look-up). A Settings path "SendSide"/"ReceiveSide", "Encoding
+    // Context", PCO, ... gives the current instance's own encoding context of that side and
+    // loses its first two elements. Null, with "unknown variable '%s'" in error when asked, when
+    // the name is none of these.
+    CZuDV* ResolveIdentifier(const CZuSDLCompiledDefs* model, CUDVarVals* instanceValues, const char* identifier,
+                             int32_t* handle, CArrayEx<CString>* fieldPath, CString* error);
     // The descriptor at a member path below a descriptor; with index, a trailing decimal element
     // on an indexable type is taken off the path into index. Null with the error text otherwise.
-    static CZuDTD* GetMemberDTD(CZuDTD* dtd, CZuValPath& path, int32_t* index, const char* identifier, CString* error);
+    static CZuDTD* ResolveTypeFieldPath(CZuDTD* dtd, CZuValPath& path, int32_t* index, const char* identifier,
+                                        CString* error);
+    // The value at a member path below a value: writable creates absent members and grows
+    // arrays on the way, else nothing is created. When the path leads nowhere, index is given
+    // and still -1, and the path ends in a decimal number n >= 0 whose owner (looked through
+    // Any values) is indexable, the owner is the answer and index becomes n.
+    static CZuDV* ResolveValueFieldPath(CZuDV* value, const CArrayEx<CString>& path, int32_t* index, bool writable);
+    // The value of a variable of the instance with that number (first in the instance list), or
+    // null when there is no such instance or variable.
+    CZuDV* GetInstanceVariable(const CZuSDLCompiledDefs* model, int32_t instanceNumber, const char* identifier);
+    // Where the variable values of an instance live (installed by the instance scheduler; until
+    // then every instance reads the run's values).
+    using CInstanceValuesFn = CUDVarVals* (*)(CZuEngine* engine, CSDLProcessState* instance);
+    static void SetInstanceValuesHook(CInstanceValuesFn fn);
+    // The run's instances, in list order.
+    const std::vector<std::unique_ptr<CSDLProcessState>>& GetInstances() const { return m_instances; }
+    // A formula value as a stored value that operations can assign from: a number in the real
+    // scratch value (asReal) or the integer one, a text in the character-string one; null for
+    // anything else. The answer is valid until the next call.
+    CZuDV* MakeScratchValue(const CFormula::Value& value, bool asReal);
+
+    // Run-time assignments and instance keys (engine/exec/). Applies one assignment of a Send
+    // (type 0: field := variable) or Receive block (1: variable := field, 2: variable == field)
+    // to the PDU value; 1 when it was made or the comparison held. Failures of the operation
+    // itself answer 0, with "description: error" in errorText and one detail line in details
+    // (each may be null); a missing variable or PDU raises the engine error 62023.
+    int32_t ApplyVarAss(const CZuSDLCompiledDefs* model, CUDVarAss& ass, int32_t type, CUDVarVals* vars, CZuDV* packet,
+                        CString* errorText, CZuFormatted* details);
+    // The hash of an instance key: XOR of the value hashes of the enabled key parts, taken from
+    // the instance's variables (vars given) or from the received PDU tree (vars null: the first
+    // PDU of a PCO of the list that passes the part's type filter, outside the branches that the
+    // top filter's skip paths reach). 1 when every enabled part found a value.
+    int32_t ComputeInstanceKey(const CZuSDLCompiledDefs* model, CUDVarVals* vars, CZuPDUNode* packetTree,
+                               const CArrayEx<CArrayEx<int>>* topFilter, const CArrayEx<CZuPCO*>& pcoList,
+                               CUDVarAsses& keyList, const CUDVars* keyVars, uint32_t& hash);
 
     // ---- Run entry, run loop and the services of a run ----
 
@@ -466,6 +509,7 @@ private:
     int32_t m_bRunError = 0;
     CArrayEx<CString> m_includeNames;
     CZuTimerQueue m_timerQueue;
+    std::vector<std::pair<int64_t, int64_t>> m_globalTimers;
     CZuDV* m_pRunSendState = nullptr;
     CZuDV* m_pRunReceiveState = nullptr;
     CDecodeCache m_decodeCache;
@@ -478,6 +522,7 @@ private:
     std::unique_ptr<CUDVarVals> m_pGlobalVals;
     std::unique_ptr<CUDVarVals> m_pRunVals;
     std::unique_ptr<CZuDV> m_pClockVal;
+    std::unique_ptr<CZuDV> m_pScratch[3];
     // Run side.
     CZuScriptPos m_pos;
     CZuRunTransceivers* m_pRunTransceivers = nullptr;

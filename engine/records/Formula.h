@@ -92,6 +92,12 @@ public:
     // Compiles the text through the installed factory (the options go to the options factory);
     // false (with the error text) when no factory is installed or the factory refuses.
     bool Parse(const char* text, CString* error, DWORD options = 0);
+    // Takes a text with the form that a caller compiled with its own identifier resolver.
+    void Adopt(const char* text, std::unique_ptr<CCompiled> compiled)
+    {
+        m_strText = text ? text : "";
+        m_pCompiled = std::move(compiled);
+    }
     // Forgets text and compiled form.
     void Clear();
     bool IsEmpty() const { return !m_pCompiled && m_strText.IsEmpty(); }

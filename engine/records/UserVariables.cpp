@@ -4,32 +4,11 @@
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
+#include "engine/exec/Conversions.h"
 #include "foundation/script/ScriptIds.h"
 #include "stack/provider/ValueCopies.h"
 
 namespace {
-
-int32_t DefaultAssign(CZuDV* dst, const CZuDV* src, int32_t)
-{
-    if (!dst || !src) return 0;
-    dst->Assign(src);
-    return 1;
-}
-
-bool DefaultEqual(const CZuDV* a, const CZuDV* b)
-{
-    if (!a || !b) return a == b;
-    return ZuIsEqual(a, b, 0) != FALSE;
-}
-
-// Until the operations subsystem installs its own: integers add the number.
-int32_t DefaultAddToDV(CZuDV* val, int64_t number)
-{
-    CZuDVInteger* n = ZuAsIntegerDV(val);
-    if (!n) return 0;
-    n->SetVal(n->GetVal() + number);
-    return 1;
-}
 
 void DefaultSetVarValue(CZuEngineRecords::CUDVar& var, const CZuDV* val)
 {
@@ -56,7 +35,7 @@ int32_t AddSigned(CZuDV* x, CZuDV* y, bool negate)
 {
     if (!IsIntegerDV(y)) return 0;
     const int64_t n = static_cast<const CZuDVInteger*>(y)->GetVal();
-    return ZuAddToDV(x, negate ? static_cast<int64_t>(0 - static_cast<uint64_t>(n)) : n) ? 1 : 0;
+    return ZuAddToValue(x, negate ? static_cast<int64_t>(0 - static_cast<uint64_t>(n)) : n) ? 1 : 0;
 }
 
 const ZuUDVarOpKind kKinds[ZU_UDVAROP_KIND_COUNT] = {
@@ -82,24 +61,8 @@ const ZuUDVarOpKind kKinds[ZU_UDVAROP_KIND_COUNT] = {
 
 ZuValueOpHooks& ZuGetValueOpHooks()
 {
-    static ZuValueOpHooks hooks{DefaultAssign, DefaultEqual, DefaultAddToDV, DefaultSetVarValue};
+    static ZuValueOpHooks hooks{DefaultSetVarValue};
     return hooks;
-}
-
-int32_t ZuAssignDV(CZuDV* dst, const CZuDV* src, int32_t option)
-{
-    auto fn = ZuGetValueOpHooks().assign;
-    return (fn ? fn : DefaultAssign)(dst, src, option);
-}
-bool ZuDVEqual(const CZuDV* a, const CZuDV* b)
-{
-    auto fn = ZuGetValueOpHooks().equal;
-    return (fn ? fn : DefaultEqual)(a, b);
-}
-int32_t ZuAddToDV(CZuDV* val, int64_t number)
-{
-    auto fn = ZuGetValueOpHooks().addToDV;
-    return (fn ? fn : DefaultAddToDV)(val, number);
 }
 
 const ZuUDVarOpKind* ZuGetUDVarOpKind(int32_t kind)
@@ -109,7 +72,7 @@ const ZuUDVarOpKind* ZuGetUDVarOpKind(int32_t kind)
 
 int32_t ZuUDVarOpAssign(CZuDV* x, CZuDV* y)
 {
-    return ZuAssignDV(x, y, 1);
+    return ZuAssignConverted(y, x, 1);
 }
 int32_t ZuUDVarOpAdd(CZuDV* x, CZuDV* y)
 {
@@ -121,11 +84,11 @@ int32_t ZuUDVarOpSubtract(CZuDV* x, CZuDV* y)
 }
 int32_t ZuUDVarOpEqual(CZuDV* x, CZuDV* y)
 {
-    return ZuDVEqual(y, x) ? 1 : 0;
+    return ZuEqualsConverted(y, x);
 }
 int32_t ZuUDVarOpNotEqual(CZuDV* x, CZuDV* y)
 {
-    return ZuDVEqual(y, x) ? 0 : 1;
+    return ZuEqualsConverted(y, x) ? 0 : 1;
 }
 int32_t ZuUDVarOpGreater(CZuDV* x, CZuDV* y)
 {

@@ -43,24 +43,15 @@ public:
     class CTextIncludesGroupCompiled;
 };
 
-// Hooks of the kernel and of the operations subsystem through which the operation functions
-// reach values. Each has a default that serves until the higher subsystem installs its own.
+// The hook of the operations subsystem through which a variable's value is set; its default
+// serves until the higher subsystem installs its own. The conversions that the operation
+// functions use are engine/exec/Conversions.h.
 struct ZuValueOpHooks
 {
-    // Assigns src into dst with conversions; nonzero on success (kernel).
-    int32_t (*assign)(CZuDV* dst, const CZuDV* src, int32_t option) = nullptr;
-    // Value equality with conversions (kernel).
-    bool (*equal)(const CZuDV* a, const CZuDV* b) = nullptr;
-    // Adds a signed number to a value; nonzero on success (operations subsystem).
-    int32_t (*addToDV)(CZuDV* val, int64_t number) = nullptr;
     // Sets a variable's value (the operations subsystem's value setter): takes a copy of val.
     void (*setVarValue)(CZuEngineRecords::CUDVar& var, const CZuDV* val) = nullptr;
 };
 ZuValueOpHooks& ZuGetValueOpHooks();
-
-int32_t ZuAssignDV(CZuDV* dst, const CZuDV* src, int32_t option);
-bool ZuDVEqual(const CZuDV* a, const CZuDV* b);
-int32_t ZuAddToDV(CZuDV* val, int64_t number);
 
 // One row of the operation-kind table.
 struct ZuUDVarOpKind

@@ -2,10 +2,13 @@
 
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/TypePaths.h"
+#include "datatypes/paths/ValRef.h"
 #include "engine/automation/UDVarVals.h"
+#include "engine/run/EngineServices.h"
 #include "engine/settings/NativeDTReg.h"
 #include "foundation/script/ScriptIds.h"
 #include "foundation/text/StringHelpers.h"
+#include "stack/provider/Provider.h"
 
 #include <climits>
 #include <cmath>
@@ -146,31 +149,18 @@ bool ZuIsIndexableDTD(const CZuDTD* dtd)
     }
 }
 
-CZuDV* ZuResolvePathWithIndex(CZuDV* root, const CArrayEx<CString>& path, int32_t& index)
-{
-    const int64_t steps = path.GetSize();
-    CZuDV* v = Walk(root, path, steps);
-    if (v || index != ZU_INDEX_VALUE || steps == 0) return v;
-    const int32_t n = DecimalStep(path[steps - 1]);
-    if (n < 0) return nullptr;
-    CZuDV* owner = Walk(root, path, steps - 1);
-    if (!IsIndexableDV(Unwrapped(owner))) return nullptr;
-    index = n;
-    return owner;
-}
-
-void ZuDVToOperand(CFormula::Value& out, const CZuDV* val, int32_t index)
+void ZuDVToFormulaValue(const CZuDV* val, CFormula::Value& out, int32_t index, bool followAny)
 {
     out.SetEmpty();
     if (index == ZU_INDEX_PRESENCE) return out.SetNumber(val ? 1 : 0);
     if (!val) return;
-    const CZuDV* v = Unwrapped(val);
+    const CZuDV* v = followAny ? Unwrapped(val) : val;
     if (index < 0 && index != ZU_INDEX_LENGTH) return WholeValue(out, v);
     const bool length = index == ZU_INDEX_LENGTH;
     if (const CZuDVArray* arr = ZuAsArrayDV(v)) {
         if (length) return out.SetNumber(arr->GetSize());
         if (index >= arr->GetSize()) BadIndex();
-        return ZuDVToOperand(out, arr->GetElement(index), ZU_INDEX_VALUE);
+        return ZuDVToFormulaValue(arr->GetElement(index), out, ZU_INDEX_VALUE, followAny);
     }
     if (const CZuDVCharStr* s = ZuAsCharStrDV(v)) {
         const CZuCharString& chars = s->GetChars();
@@ -203,52 +193,134 @@ void ZuResolveVariableOperand(CFormula::Value& result, const char* name, int32_t
                               int32_t index, void* context, int64_t)
 {
     auto* ctx = static_cast<ZuEvalContext*>(context);
-    CZuDV* root = ctx && ctx->engine ? ctx->engine->FindVariableValue(name, slot, nullptr) : nullptr;
-    CZuDV* v = root ? ZuResolvePathWithIndex(root, path, index) : nullptr;
-    ZuDVToOperand(result, v, index);
+    CZuDV* v = nullptr;
+    if (ctx && ctx->engine) {
+        CArrayEx<CString> rest(path);
+        CZuEngine::CUDVarVals* values = ZuGetInstanceValues(ctx->engine, ctx->instance);
+        CZuDV* root = ctx->engine->ResolveIdentifier(ctx->defs, values, name, slot, &rest, nullptr);
+        v = root ? CZuEngine::ResolveValueFieldPath(root, rest, &index, false) : nullptr;
+    }
+    ZuDVToFormulaValue(v, result, index, true);
 }
 
 void ZuResolveFieldOperand(CFormula::Value& result, const char*, int32_t*, const CArrayEx<CString>& path, int32_t index,
                            void* context, int64_t)
 {
     CZuDV* root = static_cast<CZuDV*>(context);
-    CZuDV* v = root ? ZuResolvePathWithIndex(root, path, index) : nullptr;
-    ZuDVToOperand(result, v, index);
+    CZuDV* v = root ? CZuEngine::ResolveValueFieldPath(root, path, &index, false) : nullptr;
+    ZuDVToFormulaValue(v, result, index, true);
 }
 
-// The kernel's variable look-up (its least form: the document's and the global variables, the
-// engine clock and the Settings tree).
-CZuDV* CZuEngine::FindVariableValue(const char* name, int32_t* slot, CString* error)
+namespace {
+
+CZuEngine::CInstanceValuesFn g_instanceValues = nullptr;
+
+// The owner of a Settings path "SendSide"/"ReceiveSide", "Encoding Context", PCO, ...: 1 send
+// side, 2 receive side, 0 any other path.
+int32_t EncodingContextSide(const CZuEngine& engine, const CArrayEx<CString>& path)
 {
-    int32_t handle = slot ? *slot : kHandleNone;
-    if (handle == kHandleNone && name && *name) {
-        if (::strcasecmp(name, "getTime") == 0)
+    if (path.GetSize() <= 2 || path[1].CompareNoCase("Encoding Context") != 0) return 0;
+    const int32_t side = path[0].CompareNoCase("SendSide") == 0 ? 1 : path[0].CompareNoCase("ReceiveSide") == 0 ? 2 : 0;
+    if (!side || !engine.GetProvider()) return 0;
+    const CZuPCO* pco = engine.GetProvider()->GetRegistry().FindPCO(path[2].GetString());
+    return pco && (pco->GetFlags() & 0x4) ? side : 0;
+}
+
+} // namespace
+
+void CZuEngine::SetInstanceValuesHook(CInstanceValuesFn fn)
+{
+    g_instanceValues = fn;
+}
+
+CZuEngine::CUDVarVals* ZuGetInstanceValues(CZuEngine* engine, CZuEngine::CSDLProcessState* instance)
+{
+    return g_instanceValues && engine ? g_instanceValues(engine, instance) : nullptr;
+}
+
+CZuDV* CZuEngine::ResolveIdentifier(const CZuSDLCompiledDefs* model, CUDVarVals* instanceValues, const char* identifier,
+                                    int32_t* handleCache, CArrayEx<CString>* fieldPath, CString* error)
+{
+    CUDVarVals* values = instanceValues ? instanceValues : m_pRunVals.get();
+    int32_t handle = handleCache ? *handleCache : kHandleNone;
+    if (handle == kHandleNone && identifier && *identifier) {
+        if (::strcasecmp(identifier, "getTime") == 0) {
             handle = kHandleClock;
-        else if (::strcasecmp(name, "Settings") == 0)
+        } else if (::strcasecmp(identifier, "Settings") == 0) {
             handle = kHandleSettings;
-        else if (const int32_t g = m_globalVars.Find(name); g >= 0)
-            handle = kHandleGlobalBase + g;
-        else
-            handle = m_runVars.Find(name); // -1 when it is not there either
-        if (slot) *slot = handle;
+        } else {
+            const int32_t m = model ? model->vars.Find(identifier) : -1;
+            const bool global = m >= 0 ? (model->vars.GetAt(m).m_dwFlags & CUDVar::flagGlobal) != 0
+                                       : m_globalVars.Find(identifier) >= 0;
+            if (global) {
+                const int32_t g = m_globalVars.Find(identifier);
+                handle = g >= 0 ? kHandleGlobalBase + g : kHandleNone;
+            } else if (!model || m >= 0) {
+                const CUDVars* set = values ? values->GetVars() : nullptr;
+                handle = set ? set->Find(identifier) : kHandleNone;
+            }
+        }
+        if (handleCache) *handleCache = handle;
     }
     CZuDV* val = nullptr;
     if (handle == kHandleClock) {
-        if (!m_pClockVal) m_pClockVal = ZuGetEngineClockDTD()->CreateDV(ZU_DV_READONLY, nullptr, -1);
-        static_cast<CZuDVInteger*>(m_pClockVal.get())->SetVal(static_cast<int32_t>(GetTime()));
+        if (!m_pClockVal) m_pClockVal = std::make_unique<CVirtTimeInt>(this);
         val = m_pClockVal.get();
     } else if (handle == kHandleSettings) {
-        val = m_pNativeReg ? m_pNativeReg->GetSettings() : nullptr;
+        const int32_t side = fieldPath ? EncodingContextSide(*this, *fieldPath) : 0;
+        if (side) {
+            val = side == 1 ? GetSendEncodingState() : GetReceiveEncodingState();
+            fieldPath->RemoveAt(0, 2);
+        } else {
+            val = m_pNativeReg ? m_pNativeReg->GetSettings() : nullptr;
+        }
     } else if (handle >= kHandleGlobalBase) {
         val = m_pGlobalVals->GetValue(handle - kHandleGlobalBase);
     } else if (handle >= 0) {
-        val = m_pRunVals->GetValue(handle);
+        val = values ? values->GetValue(handle) : nullptr;
     }
-    if (!val && error) error->Format("unknown variable '%s'", name ? name : "");
+    if (!val && error) error->Format("unknown variable '%s'", identifier ? identifier : "");
     return val;
 }
 
-CZuDTD* CZuEngine::GetMemberDTD(CZuDTD* dtd, CZuValPath& path, int32_t* index, const char* identifier, CString* error)
+CZuDV* CZuEngine::ResolveValueFieldPath(CZuDV* value, const CArrayEx<CString>& path, int32_t* index, bool writable)
+{
+    const int64_t steps = path.GetSize();
+    if (!value || steps == 0) return value;
+    CZuDV* v = nullptr;
+    if (writable) {
+        CZuValPath valPath;
+        for (int64_t i = 0; i < steps; ++i)
+            valPath.Add(path[i]);
+        try {
+            v = CZuDVRef(value, 0).FindByPath(valPath, ZU_FIND_FIRST | ZU_FIND_THROUGH_ANY);
+        } catch (const CException&) {
+            v = nullptr;
+        }
+    } else {
+        v = Walk(value, path, steps);
+    }
+    if (v || !index || *index != ZU_INDEX_VALUE) return v;
+    const int32_t n = DecimalStep(path[steps - 1]);
+    if (n < 0) return nullptr;
+    CZuDV* owner = Walk(value, path, steps - 1);
+    if (!IsIndexableDV(Unwrapped(owner))) return nullptr;
+    *index = n;
+    return owner;
+}
+
+CZuDV* CZuEngine::GetInstanceVariable(const CZuSDLCompiledDefs* model, int32_t instanceNumber, const char* identifier)
+{
+    for (const auto& instance : m_instances) {
+        if (!instance || instance->m_nNumber != instanceNumber) continue;
+        return ResolveIdentifier(model, ZuGetInstanceValues(this, instance.get()), identifier, nullptr, nullptr,
+                                 nullptr);
+    }
+    return nullptr;
+}
+
+CZuDTD* CZuEngine::ResolveTypeFieldPath(CZuDTD* dtd, CZuValPath& path, int32_t* index, const char* identifier,
+                                        CString* error)
 {
     if (!dtd) return nullptr;
     if (path.GetSize() == 0) return dtd;
@@ -305,7 +377,8 @@ template <class CVars> CZuDTD* CFormula::GetLValueDTD(const CVars& vars, CString
     for (int64_t i = 0; i < names.GetSize(); ++i)
         path.Add(names[i]);
     int32_t trailing = -1;
-    CZuDTD* found = CZuEngine::GetMemberDTD(dtd, path, index < 0 ? &trailing : nullptr, name.GetString(), error);
+    CZuDTD* found =
+        CZuEngine::ResolveTypeFieldPath(dtd, path, index < 0 ? &trailing : nullptr, name.GetString(), error);
     if (!found) return nullptr;
     if (trailing >= 0) {
         index = trailing;

@@ -24,16 +24,16 @@ constexpr int32_t ZU_INDEX_VALUE = -1;
 constexpr int32_t ZU_INDEX_LENGTH = -2;
 constexpr int32_t ZU_INDEX_PRESENCE = -3;
 
-// The value at the member path below root (null when the path leads nowhere). When it leads
-// nowhere, the index code is -1 and the path ends in a decimal number n >= 0 whose owner (the
-// value at the rest of the path, looked through "any" values) is indexable, the owner is the
-// answer and the index code becomes n. Nothing is created on the way.
-CZuDV* ZuResolvePathWithIndex(CZuDV* root, const CArrayEx<CString>& path, int32_t& index);
+// The formula value of a value (or of none) for an index code: -3 presence, -1 (or another
+// negative code) the value itself, -2 the element count, 0 and up one element. With followAny
+// the contents of Any values are followed. A real is split into its floor (values within 1e-9
+// below an integer counting as that integer) and the fraction. An index outside the value
+// raises DISP_E_BADINDEX.
+void ZuDVToFormulaValue(const CZuDV* val, CFormula::Value& out, int32_t index, bool followAny = true);
 
-// The operand of a value (or of none) for an index code. A real is split into its floor (values
-// within 1e-9 below an integer counting as that integer) and the fraction. An index outside
-// the value raises DISP_E_BADINDEX.
-void ZuDVToOperand(CFormula::Value& out, const CZuDV* val, int32_t index);
+// The values of an instance's variables (null: the run's values); the instance scheduler
+// installs the source through CZuEngine::SetInstanceValuesHook.
+CZuEngine::CUDVarVals* ZuGetInstanceValues(CZuEngine* engine, CZuEngine::CSDLProcessState* instance);
 
 // The identifier callback over the script's names; context is a ZuEvalContext. The handle is
 // not used.

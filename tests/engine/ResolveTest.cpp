@@ -149,10 +149,10 @@ TEST_F(ResolveTest, AnyValuesAreLookedThroughAndRealsSplitAtTheFloor)
     CFormula::Value v;
     auto any = CZuDTDAny::Default()->CreateDV(0, nullptr, -1);
     ZuAsAnyDV(any.get())->SetContainedCopy(IntVal(-9).get());
-    ZuDVToOperand(v, any.get(), -1);
+    ZuDVToFormulaValue(any.get(), v, -1);
     EXPECT_EQ(v.type, CFormula::Value::Number);
     EXPECT_EQ(v.whole, -9);
-    ZuDVToOperand(v, any.get(), -7); // any other negative code reads the value itself
+    ZuDVToFormulaValue(any.get(), v, -7); // any other negative code reads the value itself
     EXPECT_EQ(v.whole, -9);
     struct CRealCase
     {
@@ -168,12 +168,12 @@ TEST_F(ResolveTest, AnyValuesAreLookedThroughAndRealsSplitAtTheFloor)
     for (const CRealCase& c : reals) {
         SCOPED_TRACE(c.real);
         ZuAsRealDV(real.get())->SetVal(c.real);
-        ZuDVToOperand(v, real.get(), -1);
+        ZuDVToFormulaValue(real.get(), v, -1);
         EXPECT_EQ(v.type, CFormula::Value::Number);
         EXPECT_EQ(v.whole, c.whole);
         EXPECT_NEAR(v.fraction, c.fraction, 1e-12);
     }
-    ZuDVToOperand(v, nullptr, -3);
+    ZuDVToFormulaValue(nullptr, v, -3);
     EXPECT_EQ(v.whole, 0);
     EXPECT_EQ(v.type, CFormula::Value::Number);
 }
@@ -193,20 +193,21 @@ TEST_F(ResolveTest, TheLookUpCacheSlotIsFilledOnceAndUsedAfterwards)
     // Names of the engine: the clock and the Settings tree have handles of their own.
     int32_t slot = -1;
     CString error;
-    EXPECT_NE(m_engine.FindVariableValue("GETTIME", &slot, &error), nullptr);
+    EXPECT_NE(m_engine.ResolveIdentifier(nullptr, nullptr, "GETTIME", &slot, nullptr, &error), nullptr);
     EXPECT_EQ(slot, -4);
     slot = -1;
-    EXPECT_EQ(m_engine.FindVariableValue("settings", &slot, &error), m_engine.GetNativeDTReg()->GetSettings());
+    EXPECT_EQ(m_engine.ResolveIdentifier(nullptr, nullptr, "settings", &slot, nullptr, &error),
+              m_engine.GetNativeDTReg()->GetSettings());
     EXPECT_EQ(slot, -2);
     slot = -1;
-    EXPECT_EQ(m_engine.FindVariableValue("nothing", &slot, &error), nullptr);
+    EXPECT_EQ(m_engine.ResolveIdentifier(nullptr, nullptr, "nothing", &slot, nullptr, &error), nullptr);
     EXPECT_STREQ(error.GetString(), "unknown variable 'nothing'");
-    EXPECT_EQ(m_engine.FindVariableValue("", &slot, nullptr), nullptr);
-    EXPECT_EQ(m_engine.FindVariableValue(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(m_engine.ResolveIdentifier(nullptr, nullptr, "", &slot, nullptr, nullptr), nullptr);
+    EXPECT_EQ(m_engine.ResolveIdentifier(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
     // A global variable comes before a document variable of the same name.
     m_engine.GetGlobalVars().Add(MakeVar("n", CZuDTDInteger::Default(), IntVal(5)));
     slot = -1;
-    EXPECT_EQ(ZuAsIntegerDV(m_engine.FindVariableValue("N", &slot, nullptr))->GetVal(), 5);
+    EXPECT_EQ(ZuAsIntegerDV(m_engine.ResolveIdentifier(nullptr, nullptr, "N", &slot, nullptr, nullptr))->GetVal(), 5);
     EXPECT_EQ(slot, 1000000000);
 }
 
