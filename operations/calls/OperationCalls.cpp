@@ -294,8 +294,7 @@ int32_t ZuExecuteApiCallOperation(ZuOperationCall& call)
     VariantInit(&result);
     EXCEPINFO info{};
     UINT argErr = 0;
-    const DWORD startTick = CZuEngine::Tick();
-    const DWORD runStart = engine->GetStartTick();
+    // Log events of the called function carry this operation's position.
     engine->GetPosition() = call.pos;
     HRESULT hr;
     try {
@@ -311,8 +310,6 @@ int32_t ZuExecuteApiCallOperation(ZuOperationCall& call)
         VariantClear(&result);
         ThrowCallFailure(hr, info);
     }
-    (void)startTick;
-    (void)runStart;
 
     try {
         if (call.x && call.index < 0 && name.Find("dir") >= 0 && ZuAsCharStrDV(call.x) && result.vt == VT_BSTR &&

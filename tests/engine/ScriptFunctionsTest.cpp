@@ -19,10 +19,10 @@ namespace {
 
 void Nothing(CZuFunRegistry*, DISPPARAMS*, VARIANT*, UINT*) {}
 
-class CObject : public CZuIDispatchImplWoTI
+class CImplementer : public CZuIDispatchImplWoTI
 {
 public:
-    CObject() : CZuIDispatchImplWoTI(flagFaceOutlivesObject) {}
+    CImplementer() : CZuIDispatchImplWoTI(flagFaceOutlivesObject) {}
     DISPID GetDispID(const char*) override { return DISPID_UNKNOWN; }
     HRESULT Invoke(DISPID, WORD, DISPPARAMS*, VARIANT*, UINT*) override { return DISP_E_MEMBERNOTFOUND; }
 };
@@ -46,7 +46,7 @@ TEST(RegisterFunction, ArgumentsEndAtTheFirstEmptySlot)
 TEST(RegisterFunction, ImplementersAreListedOnceAndNativesUseTheRegistry)
 {
     CZuFunRegistry reg;
-    CObject object;
+    CImplementer object;
     IDispatch* face = object.GetIDispatch(false);
     const CZuFunRegistry::CRegFunArg ret;
     reg.RegisterFunction(CZuIdentified("f"), face, nullptr, 0, ret, {});
@@ -193,6 +193,69 @@ TEST(ScrAPIExtender, TLSFunctionsOutsideARun)
     }
     for (VARIANT& v : args)
         VariantClear(&v);
+}
+
+} // namespace
+
+// The TLS functions in a run whose transceivers are switched on, over certificates made with
+// certtool: the trust file and the credentials are taken, the key-log file is made 0600 and a
+// symbolic link is refused.
+#include "../support/TempFolder.h"
+#include "EngineTestStack.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class TLSFunctionsTest : public TempFolderTest
+{
+protected:
+    static inline std::string s_dir;
+    static inline std::vector<bool> s_results;
+    static void Routine(CZuEngine*)
+    {
+        s_results = {ZuTLSAddTrustFile((s_dir + "/cert.pem").c_str()),
+                     ZuTLSSetupCredentials((s_dir + "/cert.pem").c_str(), (s_dir + "/key.pem").c_str()),
+                     ZuTLSSetKeyLogFile((s_dir + "/keys.log").c_str()),
+                     ZuTLSSetKeyLogFile((s_dir + "/link.log").c_str()),
+                     ZuTLSAddTrustFile((s_dir + "/missing.pem").c_str())};
+    }
+};
+
+TEST_F(TLSFunctionsTest, SetUpInARunWithTheTransceiverOn)
+{
+    if (std::system("command -v certtool >/dev/null 2>&1") != 0) GTEST_SKIP() << "certtool is not installed";
+    s_dir = P("");
+    s_dir.pop_back();
+    Write("t.tmpl", "cn = localhost\nca\ncert_signing_key\nexpiration_days = 2\n");
+    const std::string make = "cd '" + s_dir +
+                             "' && timeout 30 certtool --generate-privkey --outfile key.pem >/dev/null 2>&1 && "
+                             "timeout 30 certtool --generate-self-signed --load-privkey key.pem --template t.tmpl "
+                             "--outfile cert.pem >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Write("target.log", "");
+    ASSERT_EQ(symlink(P("target.log").c_str(), P("link.log").c_str()), 0);
+
+    CZuEngine engine;
+    engine.SetProvider(enginetest::Stack().provider);
+    CZuEngine::CExecuteArgs args;
+    args.native = Routine;
+    s_results.clear();
+    engine.Execute(args);
+    EXPECT_EQ(s_results, (std::vector<bool>{true, true, true, false, false}));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(lstat(P("keys.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Without the transceivers switched on, each answers False.
+    CZuEngine off;
+    off.SetProvider(enginetest::Stack().provider);
+    off.SetFlags(CZuEngine::flagNoTrafficFilters);
+    s_results.clear();
+    off.Execute(args);
+    EXPECT_EQ(s_results, (std::vector<bool>{false, false, false, false, false}));
 }
 
 } // namespace

@@ -246,6 +246,15 @@ TEST_F(OperationCallsTest, ExecuteScriptWithoutLoaderGivesMinusTwo)
     EXPECT_EQ(log.GetText(), CString("missing.qdl"));
 }
 
+TEST_F(OperationCallsTest, ExecuteScriptOnVirtualTimeLeavesTheInstanceTime)
+{
+    m_engine.SetFlags(CZuEngine::flagVirtualTime);
+    CZuEngine::CUDVarOp op = Op(5, "", "missing.qdl", {"a"});
+    int64_t now = 777;
+    EXPECT_EQ(ExecuteOperations(&m_engine, nullptr, op, nullptr, now, nullptr, nullptr), 1);
+    EXPECT_EQ(now, 777);
+}
+
 TEST(UselessApiCall, Table)
 {
     VARIANT slot;

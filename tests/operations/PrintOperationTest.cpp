@@ -10,6 +10,7 @@
 #include "engine/automation/UDVarVals.h"
 #include "engine/core/Engine.h"
 #include "operations/records/OperationsInstall.h"
+#include "stack/provider/Provider.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +174,27 @@ TEST_F(PrintOperationTest, WatchTextFollowsFormatLines)
     EXPECT_EQ(p[0].watch, "v=3");
     EXPECT_EQ(p[1].text, "w=-42;");
     EXPECT_EQ(p[1].watch, "w=-42;");
+}
+
+class CBareProvider : public CZuProvider
+{
+public:
+    void PerformConstruction(DWORD, const CSockAddr&, const CSockAddr&) override {}
+};
+
+TEST_F(PrintOperationTest, VerbosityDisablesOrDropsThePrint)
+{
+    static CBareProvider provider; // the Settings type keeps the first provider for the process
+    m_engine.SetProvider(&provider);
+    struct Case
+    {
+        int32_t level;
+        size_t events;
+    } cases[] = {{-1, 0}, {0, 1}, {2, 1}, {3, 0}, {4, 0}, {8, 1}};
+    for (const Case& c : cases) {
+        m_engine.SetVerbosity(c.level);
+        EXPECT_EQ(Print({"a", "b"}).size(), c.events) << c.level;
+    }
 }
 
 } // namespace
