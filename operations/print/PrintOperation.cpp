@@ -100,13 +100,30 @@ int32_t ZuExecutePrint(ZuOperationCall& call)
     CZuUDVarOp& op = *call.op;
     if (engine->GetVerbosity() < 0) return 1;
 
-    CArrayEx<CString> literals;
-    CArrayEx<CString> labels;
-    CArrayEx<CZuPrintVarFormat> formats;
+    // The last format parsed on this thread is kept: a Print in a loop parses it once.
+    thread_local CString lastFormat;
+    thread_local CArrayEx<CString> literals;
+    thread_local CArrayEx<CString> labels;
+    thread_local CArrayEx<CZuPrintVarFormat> parsed;
     const bool hasFormat = !op.m_strPrintFormat.IsEmpty();
-    if (hasFormat) {
+    if (hasFormat && op.m_strPrintFormat != lastFormat) {
+        lastFormat.Empty();
+        literals.RemoveAll();
+        labels.RemoveAll();
+        parsed.RemoveAll();
         CString format = op.m_strPrintFormat;
-        ZuParsePrintFormat(format, literals, labels, formats);
+        ZuParsePrintFormat(format, literals, labels, parsed);
+        lastFormat = op.m_strPrintFormat;
+    }
+    // Copies: the cache may change while the values are computed, and a numeric conversion
+    // that falls back to %s does so for this execution only.
+    CArrayEx<CString> literalList;
+    CArrayEx<CString> labelList;
+    CArrayEx<CZuPrintVarFormat> formats;
+    if (hasFormat) {
+        literalList = literals;
+        labelList = labels;
+        formats = parsed;
     }
 
     ZuEvalContext ctx(engine, call.defs, call.instance);
@@ -130,8 +147,11 @@ int32_t ZuExecutePrint(ZuOperationCall& call)
         if (value) {
             stored = true;
             numeric = ZuAsIntegerDV(value) != nullptr;
-            value->ToFormattedLine(piece, flags, nullptr);
-            if (numericConversion && numeric) ZuDVToFormulaValue(value, number, ZU_INDEX_VALUE, true);
+            // An integer under a numeric conversion prints the converted number alone.
+            if (numericConversion && numeric)
+                ZuDVToFormulaValue(value, number, ZU_INDEX_VALUE, true);
+            else
+                value->ToFormattedLine(piece, flags, nullptr);
         } else if (!error.IsEmpty()) {
             piece.SetText(error);
         } else {
@@ -167,9 +187,9 @@ int32_t ZuExecutePrint(ZuOperationCall& call)
         if (showName) text = (i < op.m_args.GetSize() ? op.m_args[i] : formula.GetText()) + " = " + text;
 
         // 4. The literal before the value.
-        const bool hasLiteral = i < literals.GetSize();
+        const bool hasLiteral = i < literalList.GetSize();
         if (hasLiteral) {
-            CString literal = literals[i];
+            CString literal = literalList[i];
             for (int cut; (cut = literal.Find("\\n")) >= 0;) {
                 const CString before = literal.Left(cut);
                 run.AppendHeading(before);
@@ -177,7 +197,7 @@ int32_t ZuExecutePrint(ZuOperationCall& call)
                 run.Emit();
                 literal = literal.Mid(cut + 2);
             }
-            const CString label = i < labels.GetSize() ? labels[i] : CString();
+            const CString label = i < labelList.GetSize() ? labelList[i] : CString();
             if (!dir || dir->bF)
                 literal += label;
             else
@@ -200,8 +220,8 @@ int32_t ZuExecutePrint(ZuOperationCall& call)
         }
     }
     // The trailing text.
-    if (count < literals.GetSize()) {
-        const CString tail = literals[count] + (count < labels.GetSize() ? labels[count] : CString());
+    if (count < literalList.GetSize()) {
+        const CString tail = literalList[count] + (count < labelList.GetSize() ? labelList[count] : CString());
         run.AppendHeading(tail);
         run.AppendWatch(tail);
     }
