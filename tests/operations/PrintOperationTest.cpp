@@ -46,6 +46,17 @@ struct CRecorder
     }
 };
 
+CZuDTDStruct* PairType()
+{
+    static CZuDTDStruct* type = [] {
+        auto* t = new CZuDTDStruct;
+        t->AddMbr(CZuIdentified("first"), CZuDTDInteger::Default(), FALSE, nullptr);
+        t->AddMbr(CZuIdentified("second"), CZuDTDCharStr::Default(), FALSE, nullptr);
+        return t;
+    }();
+    return type;
+}
+
 class PrintOperationTest : public ::testing::Test
 {
 protected:
@@ -59,6 +70,8 @@ protected:
         vars.Add(Var("b", CZuDTDInteger::Default()));
         vars.Add(Var("r", CZuDTDReal::Default()));
         vars.Add(Var("x", CZuDTDCharStr::Default()));
+        vars.Add(Var("p", PairType()));
+        vars.Add(Var("q", PairType()));
         ZuAsIntegerDV(Value("a"))->SetVal(3);
         ZuAsIntegerDV(Value("b"))->SetVal(-42);
         ZuAsRealDV(Value("r"))->SetVal(2.5);
@@ -146,6 +159,25 @@ TEST_F(PrintOperationTest, Formats)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Texts(c.args, c.format), c.lines) << c.format;
+}
+
+TEST_F(PrintOperationTest, MultiLineValuesKeepTheirLines)
+{
+    CZuFormatted line;
+    Value("p")->ToFormattedLine(line, 0, nullptr);
+    const int32_t lines = line.GetSubItemCount();
+    ASSERT_GT(lines, 0);
+    // One value gives its lines to the event; of several, each multi-line one becomes a sub-piece.
+    const std::vector<CPrinted> one = Print({"p"});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].subItems, lines);
+    EXPECT_EQ(one[0].text, "p = " + std::string(line.GetText().GetString()));
+    const std::vector<CPrinted> two = Print({"p", "a", "q"});
+    ASSERT_EQ(two.size(), 1u);
+    EXPECT_EQ(two[0].subItems, 2);
+    const std::vector<CPrinted> column = Print({"p", "q"}, "", CZuEngine::CUDVarOp::optInColumn);
+    ASSERT_EQ(column.size(), 2u);
+    EXPECT_EQ(column[1].subItems, lines);
 }
 
 TEST_F(PrintOperationTest, StoredRealPrintsItsTextThroughS)
