@@ -142,6 +142,10 @@ public:
     // Callbacks.
     void SetCallbacks(CEventCallback event, CPollCallback poll, CConsoleCallback console, void* data);
     CEventCallback GetEventCallback() const { return m_pEventCallback; }
+    CPollCallback GetPollCallback() const { return m_pPollCallback; }
+    CConsoleCallback GetConsoleCallback() const { return m_pConsoleCallback; }
+    void* GetCallbackData() const { return m_pCallbackData; }
+    const CArrayEx<CString>& GetIncludeDirs() const { return m_includeDirs; }
 
     // Run paths and names.
     void SetDocumentPath(const CString& path) { m_strDocPath = path; }

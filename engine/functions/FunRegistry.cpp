@@ -280,7 +280,7 @@ int32_t CZuFunRegistry::RegisterFunction(const CZuIdentified& ident, IDispatch* 
         fun->AddArg(*args[i]);
     }
     const int32_t index = static_cast<int32_t>(m_funs.size());
-    m_nameIndex.emplace(ScriptKey(ident.GetIdText()), index);
+    m_nameIndex[ScriptKey(ident.GetIdText())] = index; // a later registration takes the name
     m_funs.push_back(std::move(fun));
     return index;
 }

@@ -64,9 +64,13 @@ bool Split(const CString& text, CConversion& out)
 // argument needs.
 std::string Spec(const CConversion& c, const char* modifier)
 {
-    std::string s = "%" + c.flags;
+    std::string s(1, '%');
+    s += c.flags;
     if (c.width >= 0) s += std::to_string(c.width);
-    if (c.precision >= 0) s += "." + std::to_string(c.precision);
+    if (c.precision >= 0) {
+        s += '.';
+        s += std::to_string(c.precision);
+    }
     s += modifier;
     s += c.conversion;
     return s;
@@ -74,8 +78,11 @@ std::string Spec(const CConversion& c, const char* modifier)
 
 template <class T> CString Format(const std::string& spec, T value)
 {
-    const int n = std::snprintf(nullptr, 0, spec.c_str(), value);
+    // Most lines fit the buffer: one pass of the formatter.
+    char buffer[256];
+    const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
     if (n < 0) return CString();
+    if (static_cast<size_t>(n) < sizeof buffer) return CString(buffer, n);
     std::string out(static_cast<size_t>(n) + 1, '\0');
     std::snprintf(out.data(), out.size(), spec.c_str(), value);
     out.resize(static_cast<size_t>(n));
