@@ -135,6 +135,11 @@ public:
     CWrapInLen<CTLVPDU>* m_pTLSServerExtensions = nullptr;
     std::unique_ptr<CZuTypeDiscr> m_pTLSHandshakeDiscr;
 
+    // TLS handshake messages (TLSHandshakeMessages.cpp), after BuildTLSHandshake: the fifteen
+    // message types registered at 'TLS Handshake' (indexes 0 to 14, flags 0x30). cipherSuite and
+    // compressionMethod: the record layer's types (null: plain 16-bit and 8-bit numbers).
+    void BuildTLSHandshakeMessages(CZuDTDInteger* cipherSuite, CZuDTDInteger* compressionMethod);
+
     // Ownership of what the steps make.
     template <class T> T* Own(T* type)
     {
