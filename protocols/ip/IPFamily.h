@@ -140,6 +140,11 @@ public:
     // compressionMethod: the record layer's types (null: plain 16-bit and 8-bit numbers).
     void BuildTLSHandshakeMessages(CZuDTDInteger* cipherSuite, CZuDTDInteger* compressionMethod);
 
+    // EAPoL (EAPoL.cpp), after the handshake messages: the PCO above the EtherType link layers
+    // (0x888E) and its six packet types.
+    void BuildEAPoL();
+    std::unique_ptr<CZuTypeDiscr> m_pEAPoLDiscr;
+
     // Ownership of what the steps make.
     template <class T> T* Own(T* type)
     {
