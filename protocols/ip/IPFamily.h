@@ -145,6 +145,13 @@ public:
     void BuildEAPoL();
     std::unique_ptr<CZuTypeDiscr> m_pEAPoLDiscr;
 
+    // EAP (EAP.cpp), last: the PCO above 'EAPoL' with the method table "EAP-TYPES" (its request
+    // and response sets, kept here), the four packet types, the EAP-TLS and PEAP reassembly, and
+    // the bindings of the TLS record layers that exist (m_pTLS10, m_pTLS11, m_pTLS12).
+    void BuildEAP();
+    std::unique_ptr<CZuTypeDiscr> m_pEAPDiscr;
+    std::vector<std::unique_ptr<CZuDV>> m_eapSets;
+
     // Ownership of what the steps make.
     template <class T> T* Own(T* type)
     {
