@@ -159,3 +159,43 @@ TEST(EAP, TLSMessageLengthOnlyWhenIncluded)
         }
     }
 }
+
+// A stand-in 'TLS 1.2' layer: the EAP-TLS and PEAP messages of at least one octet climb to it.
+TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
+{
+    static CFamily fam;
+    static bool built = false;
+    if (!built) {
+        fam.ip.m_pTLS12 = fam.reg.AddPCO(
+            "IP", CZuIdentified("TLS 1.2"), 0, ZuSingleValueRange(1), CArrayEx<CZuTypeDiscr*>(),
+            CArrayEx<CZuPCO::CTransformer*>(), CArrayEx<CZuPCO::CTransceiver*>(), CArrayEx<CZuPCO::CEventSet*>(),
+            CArrayEx<CZuPCO::CPrimitiveMap>(), nullptr, CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>());
+        fam.ip.BuildEAPoL();
+        fam.ip.BuildEAP();
+        fam.reg.Finish();
+        built = true;
+    }
+    const CArrayEx<CZuPCO::CTransformer*>& up = fam.ip.m_pEAP->GetTransformersUp();
+    ASSERT_EQ(up.GetSize(), 2);
+    for (const CZuPCO::CTransformer* t : up) {
+        EXPECT_EQ(t->GetUpper(), fam.ip.m_pTLS12);
+        EXPECT_EQ(t->GetFlags() & 0xFFFu, 0x120u); // the registry adds its own bits above
+    }
+    struct
+    {
+        const char* eap;
+        bool climbs;
+    } cases[] = {{"0105000b0d001603010005", true},
+                 {"0105000b19221603010005", true},
+                 {"020500060d00", false},
+                 {"0105000a0d20", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eap);
+        const Bytes eap = Hex(c.eap);
+        char len[16];
+        snprintf(len, sizeof len, "%04x", static_cast<unsigned>(eap.size()));
+        const std::string frame = std::string("0180c2000003001122334455888e0200") + len + c.eap;
+        const std::vector<std::string> chain = Chain(Walk(fam.ip.m_pEthernet, Hex(frame.c_str())));
+        EXPECT_EQ(chain.back(), c.climbs ? "TLS 1.2" : "EAP");
+    }
+}
