@@ -2,8 +2,13 @@
 // method table choosing the type of "Type-Data" by "Type" (requests and responses apart), the
 // EAP-TLS and PEAP structures and their reassembly rules.
 #include "tests/ip/IPTestSupport.h"
+#include "tests/support/ExternalTool.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
 
 using namespace iptest;
 
@@ -198,4 +203,119 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
         const std::vector<std::string> chain = Chain(Walk(fam.ip.m_pEthernet, Hex(frame.c_str())));
         EXPECT_EQ(chain.back(), c.climbs ? "TLS 1.2" : "EAP");
     }
+}
+
+namespace {
+
+std::string DataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data";
+}
+
+struct CScapyFrame
+{
+    std::string name;
+    Bytes octets;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+} // namespace
+
+class EAPLive : public TempFolderTest
+{
+};
+
+// scapy frames (Identity, MD5, Nak, Success, EAP-TLS and PEAP fragments over Ethernet and VLAN)
+// decode as tshark reads them; the TLS messages of the fragments joined are the record tshark
+// reassembles.
+TEST_F(EAPLive, ScapyFramesDecodeAsTsharkReadsThem)
+{
+    ZU_REQUIRE_TOOL("tshark");
+    std::string out;
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/eap_frames.py", P("")}, "", out);
+    if (rc == 77) GTEST_SKIP() << "no tshark or scapy here";
+    ASSERT_EQ(rc, 0) << out;
+    std::vector<CScapyFrame> frames;
+    Bytes record;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string tag;
+        in >> tag;
+        if (tag == "RECORD") {
+            std::string hex;
+            in >> hex;
+            record = Hex(hex.c_str());
+        } else if (tag == "FRAME") {
+            CScapyFrame f;
+            std::string hex;
+            in >> f.name >> hex;
+            f.octets = Hex(hex.c_str());
+            frames.push_back(f);
+        } else if (tag == "F" && !frames.empty()) {
+            std::string name, value;
+            in >> name;
+            std::getline(in >> std::ws, value);
+            frames.back().fields.emplace_back(name, value);
+        }
+    }
+    ASSERT_EQ(frames.size(), 14u) << out;
+    ASSERT_FALSE(record.empty());
+    const std::map<std::string, std::string> numbers = {
+        {"eap.code", "Code"}, {"eap.id", "Identifier"}, {"eap.len", "Length"}, {"eap.type", "Type"}};
+    const std::map<std::string, std::string> flags = {{"eap.tls.flags.len_included", "Flags.Length Included"},
+                                                      {"eap.tls.flags.more_fragments", "Flags.More Fragments"},
+                                                      {"eap.tls.flags.start", "Flags.Start"},
+                                                      {"eap.tls.flags.version", "Version"},
+                                                      {"eap.tls.len", "TLS Message Length"}};
+    Bytes joined;
+    int reassembled = 0;
+    int compared = 0;
+    for (const CScapyFrame& f : frames) {
+        SCOPED_TRACE(f.name);
+        const std::vector<CLayer> layers = Walk(Family().f.ip.m_pEthernet, f.octets);
+        ASSERT_STREQ(layers.back().pco->GetIdText(), "EAP");
+        const CZuDV* v = layers.back().val.get();
+        ASSERT_TRUE(v);
+        EXPECT_TRUE(layers.back().errors.empty()) << layers.back().errors[0];
+        const int64_t type = Num(v, "Type");
+        const std::string method = type == 13 ? "Type-Data.EAP-TLS." : "Type-Data.EAP-PEAP.";
+        // The fragments of one direction, joined from the one with the total length on.
+        if ((type == 13 || type == 25) && Num(v, "Code") == 2) {
+            if (Has(v, (method + "TLS Message Length").c_str())) joined.clear();
+            const Bytes part = Octets(v, (method + "TLS Message").c_str());
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        for (const auto& [field, value] : f.fields) {
+            if (auto n = numbers.find(field); n != numbers.end()) {
+                EXPECT_EQ(std::to_string(Num(v, n->second.c_str())), value) << field;
+            } else if (auto g = flags.find(field); g != flags.end()) {
+                EXPECT_EQ(std::to_string(Num(v, (method + g->second).c_str())), value) << field;
+            } else if (field == "eap.identity") {
+                EXPECT_NE(Text(At(v, "Type-Data.Identity")).find(value), std::string::npos);
+            } else if (field == "eap.md5.value_size") {
+                EXPECT_EQ(std::to_string(Octets(v, "Type-Data.MD5-Challenge").at(0)), value);
+            } else if (field == "eap.desired_type") {
+                EXPECT_EQ(std::to_string(Octets(v, "Type-Data.Nak").at(0)), value);
+            } else if (field == "eap.tls.reassembled.len") {
+                EXPECT_EQ(std::to_string(joined.size()), value);
+                EXPECT_EQ(joined, record);
+                ++reassembled;
+            } else if (field == "tls.record.length") {
+                EXPECT_EQ(std::to_string(joined.size() - 5), value);
+            } else if (field == "tls.record.content_type") {
+                EXPECT_EQ(std::to_string(joined.at(0)), value);
+            } else {
+                continue;
+            }
+            ++compared;
+        }
+        const size_t header = f.name.find("vlan") != std::string::npos ? 22 : 18;
+        EXPECT_EQ(Encode(v), Bytes(f.octets.begin() + header, f.octets.end()));
+    }
+    EXPECT_EQ(reassembled, 2);
+    EXPECT_GE(compared, 80);
 }
