@@ -1,6 +1,7 @@
 // A TLS handshake message (first octet even) decoded with the type the 'TLS Handshake' PCO
-// chooses, or an EAPOL frame (odd) decoded up from Ethernet II, then written again. Every failure
-// must be a decoding error; nothing may crash, and decoding never reads past the input.
+// chooses, or an EAPOL frame (odd) decoded up from Ethernet II through EAPoL and EAP, then
+// written again. Every failure must be a decoding error; nothing may crash, and decoding never
+// reads past the input.
 #include "tests/ip/TLSHelloExtensionsSupport.h"
 
 #include <cstddef>
@@ -14,6 +15,7 @@ struct CFuzzFamily
     {
         tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
         tls.family.ip.BuildEAPoL();
+        tls.family.ip.BuildEAP();
         tls.family.reg.Finish();
     }
     tlstest::CTLSFamily tls;
