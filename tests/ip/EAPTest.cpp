@@ -5,6 +5,8 @@
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
+#include "datatypes/records/IORecords.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -318,4 +320,32 @@ TEST_F(EAPLive, ScapyFramesDecodeAsTsharkReadsThem)
     }
     EXPECT_EQ(reassembled, 2);
     EXPECT_GE(compared, 80);
+}
+
+// The method table: Nak in responses only, the two sets extensible, both objects of a method
+// sharing one "Type-Data" type; a new PEAP value has "Version" 2.
+TEST(EAP, MethodTableSetsAndPEAPDefault)
+{
+    ASSERT_EQ(Family().f.ip.m_eapSets.size(), 2u);
+    auto* req = static_cast<CZuIOSet*>(Family().f.ip.m_eapSets[0].get());
+    auto* rsp = static_cast<CZuIOSet*>(Family().f.ip.m_eapSets[1].get());
+    EXPECT_EQ(req->GetId().str(), "EAP-Types-REQ");
+    EXPECT_EQ(rsp->GetId().str(), "EAP-Types-RSP");
+    EXPECT_EQ(req->GetRowCount(), 11);
+    EXPECT_EQ(rsp->GetRowCount(), 12);
+    EXPECT_TRUE(req->IsExtensible());
+    EXPECT_TRUE(rsp->IsExtensible());
+    const CZuDVInteger nak(int64_t{3}, nullptr);
+    EXPECT_EQ(req->FindRowByKey(0, &nak), nullptr);
+    EXPECT_NE(rsp->FindRowByKey(0, &nak), nullptr);
+    const CZuDVInteger peapCode(int64_t{25}, nullptr);
+    const auto* reqCell = dynamic_cast<CZuIOCFVType*>(req->FindRowByKey(0, &peapCode)->GetCell(1));
+    const auto* rspCell = dynamic_cast<CZuIOCFVType*>(rsp->FindRowByKey(0, &peapCode)->GetCell(1));
+    ASSERT_TRUE(reqCell && rspCell);
+    EXPECT_EQ(reqCell->GetTypeHeld(), rspCell->GetTypeHeld());
+    EXPECT_EQ(reqCell->GetId().str(), "EAP-PEAP");
+    std::unique_ptr<CZuDV> peap = reqCell->GetTypeHeld()->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1);
+    EXPECT_EQ(Num(Mbr(peap.get(), "Version"), ""), 2);
+    const CZuDVInteger otp(int64_t{5}, nullptr);
+    EXPECT_STREQ(req->FindRowByKey(0, &otp)->GetAliasText(), "One Time Password");
 }
