@@ -169,6 +169,23 @@ public:
     std::vector<std::unique_ptr<CZuPCO::CEventSet>> m_ownedEventSets;
     std::vector<std::unique_ptr<CZuTypeDiscr>> m_ownedTypeDiscrs;
 
+    // TLS handshake messages (TLSHandshakeMessages.cpp), after BuildTLSHandshake: the fifteen
+    // message types registered at 'TLS Handshake' (indexes 0 to 14, flags 0x30). cipherSuite and
+    // compressionMethod: the record layer's types (null: plain 16-bit and 8-bit numbers).
+    void BuildTLSHandshakeMessages(CZuDTDInteger* cipherSuite, CZuDTDInteger* compressionMethod);
+
+    // EAPoL (EAPoL.cpp), after the handshake messages: the PCO above the EtherType link layers
+    // (0x888E) and its six packet types.
+    void BuildEAPoL();
+    std::unique_ptr<CZuTypeDiscr> m_pEAPoLDiscr;
+
+    // EAP (EAP.cpp), last: the PCO above 'EAPoL' with the method table "EAP-TYPES" (its request
+    // and response sets, kept here), the four packet types, the EAP-TLS and PEAP reassembly, and
+    // the bindings of the TLS record layers that exist (m_pTLS10, m_pTLS11, m_pTLS12).
+    void BuildEAP();
+    std::unique_ptr<CZuTypeDiscr> m_pEAPDiscr;
+    std::vector<std::unique_ptr<CZuDV>> m_eapSets;
+
     // Ownership of what the steps make.
     template <class T> T* Own(T* type)
     {

@@ -1,0 +1,351 @@
+// The 'EAP' PCO above 'EAPoL': the four packet types with their whole-packet "Length", the
+// method table choosing the type of "Type-Data" by "Type" (requests and responses apart), the
+// EAP-TLS and PEAP structures and their reassembly rules.
+#include "tests/ip/IPTestSupport.h"
+#include "tests/support/ExternalTool.h"
+#include "tests/support/TempFolder.h"
+
+#include "datatypes/records/IORecords.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+using namespace iptest;
+
+namespace {
+
+struct CEAPFamily
+{
+    CEAPFamily()
+    {
+        f.ip.BuildEAPoL();
+        f.ip.BuildEAP();
+        f.reg.Finish();
+    }
+    CFamily f;
+};
+
+CEAPFamily& Family()
+{
+    static CEAPFamily fam;
+    return fam;
+}
+
+CZuDV* At(const CZuDV* val, const char* path)
+{
+    CZuValPath steps;
+    if (!val || !ZuSplitValPathText(path, steps)) return nullptr;
+    return CZuDVRef(val, 1).FindByPathReadOnly(steps);
+}
+
+CZuDV* Mbr(CZuDV* v, const char* name)
+{
+    auto* sv = static_cast<CZuDVStructured*>(v);
+    return sv->GetOrCreateSubVal(sv->FindMbrIdx(name), ZU_DV_MBR_DEFAULTS);
+}
+
+// The EAP layer of an Ethernet frame carrying the EAP octets in an EAP-Packet.
+struct CEAP
+{
+    std::vector<CLayer> layers;
+    const CLayer& eap() const { return layers.back(); }
+    const CZuDV* val() const { return layers.back().val.get(); }
+};
+
+CEAP Decode(const std::string& eapHex)
+{
+    const Bytes eap = Hex(eapHex.c_str());
+    char len[16];
+    snprintf(len, sizeof len, "%04x", static_cast<unsigned>(eap.size()));
+    const std::string frame = std::string("0180c200000300112233445588 8e") + "0200" + len + eapHex;
+    CEAP d;
+    d.layers = Walk(Family().f.ip.m_pEthernet, Hex(frame.c_str()));
+    return d;
+}
+
+std::string TypeName(const CLayer& l)
+{
+    const CZuPCO::CRegisteredType* r = l.val ? l.pco->FindRegisteredTypeOf(l.val->GetDTD()) : nullptr;
+    return r ? r->GetId().str() : std::string();
+}
+
+std::string Text(const CZuDV* v)
+{
+    return v ? ZuGetDisplayText(v, FALSE).str() : std::string("<absent>");
+}
+
+} // namespace
+
+TEST(EAP, PCOPacketTypesAndChain)
+{
+    CZuPCO* pco = Family().f.ip.m_pEAP;
+    ASSERT_NE(pco, nullptr);
+    EXPECT_STREQ(pco->GetIdText(), "EAP");
+    EXPECT_EQ(pco->GetAlias(), "Extensible Authentication Protocol");
+    ASSERT_EQ(pco->GetRegisteredTypeCount(), 4);
+    const char* names[] = {"Request", "Response", "Success", "Failure"};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(pco->GetRegisteredType(i)->GetId().str(), names[i]);
+        EXPECT_EQ(pco->GetRegisteredType(i)->GetRegFlags(), 0x30u);
+    }
+    EXPECT_EQ(pco->GetSegRules().GetSize(), 2);
+    EXPECT_EQ(pco->GetSegStreamIdExtenders().GetSize(), 2);
+    const CEAP d = Decode("0101000901"
+                          "75736572");
+    EXPECT_EQ(Chain(d.layers), (std::vector<std::string>{"Ethernet II", "EAPoL", "EAP"}));
+    EXPECT_EQ(TypeName(d.eap()), "Request");
+    EXPECT_TRUE(d.eap().errors.empty()) << d.eap().errors[0];
+    EXPECT_NE(Text(At(d.val(), "Type-Data.Identity")).find("user"), std::string::npos);
+    EXPECT_EQ(Num(d.val(), "Length"), 9);
+    EXPECT_EQ(Encode(d.val()), Hex("010100090175736572"));
+    for (const char* code : {"05", "00", "ff"}) {
+        const CEAP u = Decode(std::string(code) + "010004");
+        EXPECT_EQ(TypeName(u.eap()), "") << code;
+    }
+}
+
+TEST(EAP, SuccessFromDefaultsCountsItsHeader)
+{
+    for (const char* name : {"Success", "Failure"}) {
+        std::unique_ptr<CZuDV> v =
+            Family().f.ip.m_pEAP->FindRegisteredType(name)->GetType()->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1);
+        Mbr(v.get(), "Code");
+        static_cast<CZuDVInteger*>(Mbr(v.get(), "Identifier"))->SetVal(7);
+        const Bytes out = Encode(v.get());
+        ASSERT_EQ(out.size(), 4u) << name;
+        EXPECT_EQ(out[2], 0);
+        EXPECT_EQ(out[3], 4);
+    }
+    const CEAP d = Decode("03070004");
+    EXPECT_EQ(TypeName(d.eap()), "Success");
+    EXPECT_TRUE(d.eap().errors.empty()) << d.eap().errors[0];
+}
+
+TEST(EAP, NakOnlyInResponses)
+{
+    const CEAP rsp = Decode("020300060304");
+    EXPECT_EQ(TypeName(rsp.eap()), "Response");
+    EXPECT_TRUE(rsp.eap().errors.empty()) << rsp.eap().errors[0];
+    EXPECT_EQ(Octets(rsp.val(), "Type-Data.Nak"), Hex("04"));
+    EXPECT_EQ(Encode(rsp.val()), Hex("020300060304"));
+    const CEAP req = Decode("010300060304");
+    EXPECT_EQ(TypeName(req.eap()), "Request");
+    EXPECT_EQ(At(req.val(), "Type-Data.Nak"), nullptr);
+}
+
+TEST(EAP, TLSMessageLengthOnlyWhenIncluded)
+{
+    struct
+    {
+        const char* hex;
+        const char* method;
+        bool hasLength;
+        int64_t more;
+        const char* message;
+    } cases[] = {
+        {"0105000f0d c0 00000010 1603010005", "EAP-TLS", true, 1, "1603010005"},
+        {"0105000b0d 00 1603010005", "EAP-TLS", false, 0, "1603010005"},
+        {"02050006 0d 00", "EAP-TLS", false, 0, ""},
+        {"0105000f19 82 00000010 1603010005", "EAP-PEAP", true, 0, "1603010005"},
+        {"0105000b19 22 1603010005", "EAP-PEAP", false, 0, "1603010005"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex);
+        const CEAP d = Decode(c.hex);
+        ASSERT_TRUE(d.val());
+        EXPECT_TRUE(d.eap().errors.empty()) << d.eap().errors[0];
+        const std::string base = std::string("Type-Data.") + c.method;
+        EXPECT_EQ(At(d.val(), (base + ".TLS Message Length").c_str()) != nullptr, c.hasLength);
+        EXPECT_EQ(Num(d.val(), (base + ".Flags.More Fragments").c_str()), c.more);
+        EXPECT_EQ(Octets(d.val(), (base + ".TLS Message").c_str()), Hex(c.message));
+        EXPECT_EQ(Encode(d.val()), Hex(c.hex));
+        if (std::string(c.method) == "EAP-PEAP") {
+            EXPECT_EQ(Num(d.val(), (base + ".Version").c_str()), 2);
+        }
+    }
+}
+
+// A stand-in 'TLS 1.2' layer: the EAP-TLS and PEAP messages of at least one octet climb to it.
+TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
+{
+    static CFamily fam;
+    static bool built = false;
+    if (!built) {
+        fam.ip.m_pTLS12 = fam.reg.AddPCO(
+            "IP", CZuIdentified("TLS 1.2"), 0, ZuSingleValueRange(1), CArrayEx<CZuTypeDiscr*>(),
+            CArrayEx<CZuPCO::CTransformer*>(), CArrayEx<CZuPCO::CTransceiver*>(), CArrayEx<CZuPCO::CEventSet*>(),
+            CArrayEx<CZuPCO::CPrimitiveMap>(), nullptr, CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>());
+        fam.ip.BuildEAPoL();
+        fam.ip.BuildEAP();
+        fam.reg.Finish();
+        built = true;
+    }
+    const CArrayEx<CZuPCO::CTransformer*>& up = fam.ip.m_pEAP->GetTransformersUp();
+    ASSERT_EQ(up.GetSize(), 2);
+    for (const CZuPCO::CTransformer* t : up) {
+        EXPECT_EQ(t->GetUpper(), fam.ip.m_pTLS12);
+        EXPECT_EQ(t->GetFlags() & 0xFFFu, 0x120u); // the registry adds its own bits above
+    }
+    struct
+    {
+        const char* eap;
+        bool climbs;
+    } cases[] = {{"0105000b0d001603010005", true},
+                 {"0105000b19221603010005", true},
+                 {"020500060d00", false},
+                 {"0105000a0d20", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eap);
+        const Bytes eap = Hex(c.eap);
+        char len[16];
+        snprintf(len, sizeof len, "%04x", static_cast<unsigned>(eap.size()));
+        const std::string frame = std::string("0180c2000003001122334455888e0200") + len + c.eap;
+        const std::vector<std::string> chain = Chain(Walk(fam.ip.m_pEthernet, Hex(frame.c_str())));
+        EXPECT_EQ(chain.back(), c.climbs ? "TLS 1.2" : "EAP");
+    }
+}
+
+namespace {
+
+std::string DataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data";
+}
+
+struct CScapyFrame
+{
+    std::string name;
+    Bytes octets;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+
+} // namespace
+
+class EAPLive : public TempFolderTest
+{
+};
+
+// scapy frames (Identity, MD5, Nak, Success, EAP-TLS and PEAP fragments over Ethernet and VLAN)
+// decode as tshark reads them; the TLS messages of the fragments joined are the record tshark
+// reassembles.
+TEST_F(EAPLive, ScapyFramesDecodeAsTsharkReadsThem)
+{
+    ZU_REQUIRE_TOOL("tshark");
+    std::string out;
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/eap_frames.py", P("")}, "", out);
+    if (rc == 77) GTEST_SKIP() << "no tshark or scapy here";
+    ASSERT_EQ(rc, 0) << out;
+    std::vector<CScapyFrame> frames;
+    Bytes record;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string tag;
+        in >> tag;
+        if (tag == "RECORD") {
+            std::string hex;
+            in >> hex;
+            record = Hex(hex.c_str());
+        } else if (tag == "FRAME") {
+            CScapyFrame f;
+            std::string hex;
+            in >> f.name >> hex;
+            f.octets = Hex(hex.c_str());
+            frames.push_back(f);
+        } else if (tag == "F" && !frames.empty()) {
+            std::string name, value;
+            in >> name;
+            std::getline(in >> std::ws, value);
+            frames.back().fields.emplace_back(name, value);
+        }
+    }
+    ASSERT_EQ(frames.size(), 14u) << out;
+    ASSERT_FALSE(record.empty());
+    const std::map<std::string, std::string> numbers = {
+        {"eap.code", "Code"}, {"eap.id", "Identifier"}, {"eap.len", "Length"}, {"eap.type", "Type"}};
+    const std::map<std::string, std::string> flags = {{"eap.tls.flags.len_included", "Flags.Length Included"},
+                                                      {"eap.tls.flags.more_fragments", "Flags.More Fragments"},
+                                                      {"eap.tls.flags.start", "Flags.Start"},
+                                                      {"eap.tls.flags.version", "Version"},
+                                                      {"eap.tls.len", "TLS Message Length"}};
+    Bytes joined;
+    int reassembled = 0;
+    int compared = 0;
+    for (const CScapyFrame& f : frames) {
+        SCOPED_TRACE(f.name);
+        const std::vector<CLayer> layers = Walk(Family().f.ip.m_pEthernet, f.octets);
+        ASSERT_STREQ(layers.back().pco->GetIdText(), "EAP");
+        const CZuDV* v = layers.back().val.get();
+        ASSERT_TRUE(v);
+        EXPECT_TRUE(layers.back().errors.empty()) << layers.back().errors[0];
+        const int64_t type = Num(v, "Type");
+        const std::string method = type == 13 ? "Type-Data.EAP-TLS." : "Type-Data.EAP-PEAP.";
+        // The fragments of one direction, joined from the one with the total length on.
+        if ((type == 13 || type == 25) && Num(v, "Code") == 2) {
+            if (Has(v, (method + "TLS Message Length").c_str())) joined.clear();
+            const Bytes part = Octets(v, (method + "TLS Message").c_str());
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        for (const auto& [field, value] : f.fields) {
+            if (auto n = numbers.find(field); n != numbers.end()) {
+                EXPECT_EQ(std::to_string(Num(v, n->second.c_str())), value) << field;
+            } else if (auto g = flags.find(field); g != flags.end()) {
+                EXPECT_EQ(std::to_string(Num(v, (method + g->second).c_str())), value) << field;
+            } else if (field == "eap.identity") {
+                EXPECT_NE(Text(At(v, "Type-Data.Identity")).find(value), std::string::npos);
+            } else if (field == "eap.md5.value_size") {
+                EXPECT_EQ(std::to_string(Octets(v, "Type-Data.MD5-Challenge").at(0)), value);
+            } else if (field == "eap.desired_type") {
+                EXPECT_EQ(std::to_string(Octets(v, "Type-Data.Nak").at(0)), value);
+            } else if (field == "eap.tls.reassembled.len") {
+                EXPECT_EQ(std::to_string(joined.size()), value);
+                EXPECT_EQ(joined, record);
+                ++reassembled;
+            } else if (field == "tls.record.length") {
+                EXPECT_EQ(std::to_string(joined.size() - 5), value);
+            } else if (field == "tls.record.content_type") {
+                EXPECT_EQ(std::to_string(joined.at(0)), value);
+            } else {
+                continue;
+            }
+            ++compared;
+        }
+        const size_t header = f.name.find("vlan") != std::string::npos ? 22 : 18;
+        EXPECT_EQ(Encode(v), Bytes(f.octets.begin() + header, f.octets.end()));
+    }
+    EXPECT_EQ(reassembled, 2);
+    EXPECT_GE(compared, 80);
+}
+
+// The method table: Nak in responses only, the two sets extensible, both objects of a method
+// sharing one "Type-Data" type; a new PEAP value has "Version" 2.
+TEST(EAP, MethodTableSetsAndPEAPDefault)
+{
+    ASSERT_EQ(Family().f.ip.m_eapSets.size(), 2u);
+    auto* req = static_cast<CZuIOSet*>(Family().f.ip.m_eapSets[0].get());
+    auto* rsp = static_cast<CZuIOSet*>(Family().f.ip.m_eapSets[1].get());
+    EXPECT_EQ(req->GetId().str(), "EAP-Types-REQ");
+    EXPECT_EQ(rsp->GetId().str(), "EAP-Types-RSP");
+    EXPECT_EQ(req->GetRowCount(), 11);
+    EXPECT_EQ(rsp->GetRowCount(), 12);
+    EXPECT_TRUE(req->IsExtensible());
+    EXPECT_TRUE(rsp->IsExtensible());
+    const CZuDVInteger nak(int64_t{3}, nullptr);
+    EXPECT_EQ(req->FindRowByKey(0, &nak), nullptr);
+    EXPECT_NE(rsp->FindRowByKey(0, &nak), nullptr);
+    const CZuDVInteger peapCode(int64_t{25}, nullptr);
+    const auto* reqCell = dynamic_cast<CZuIOCFVType*>(req->FindRowByKey(0, &peapCode)->GetCell(1));
+    const auto* rspCell = dynamic_cast<CZuIOCFVType*>(rsp->FindRowByKey(0, &peapCode)->GetCell(1));
+    ASSERT_TRUE(reqCell && rspCell);
+    EXPECT_EQ(reqCell->GetTypeHeld(), rspCell->GetTypeHeld());
+    EXPECT_EQ(reqCell->GetId().str(), "EAP-PEAP");
+    std::unique_ptr<CZuDV> peap = reqCell->GetTypeHeld()->CreateDV(ZU_DV_MBR_DEFAULTS, nullptr, -1);
+    EXPECT_EQ(Num(Mbr(peap.get(), "Version"), ""), 2);
+    const CZuDVInteger otp(int64_t{5}, nullptr);
+    EXPECT_STREQ(req->FindRowByKey(0, &otp)->GetAliasText(), "One Time Password");
+}
