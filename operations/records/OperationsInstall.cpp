@@ -1,5 +1,8 @@
 #include "operations/records/OperationsInstall.h"
 
+#include "operations/calls/OperationCalls.h"
+#include "operations/print/PrintOperation.h"
+
 #include "engine/exec/Executor.h"
 #include "engine/timers/TimerBlocks.h"
 #include "operations/exec/ExecuteOperations.h"
@@ -11,6 +14,8 @@ void ZuInstallOperations()
 {
     ZuInstallFormulaFactory();
     ZuSetOperationExecutor(ExecuteOperations);
+    ZuInstallPrintOperation();
+    ZuInstallCallOperations();
     ZuGetTimerBlockHooks().compileStartFormulas = [](CZuSDLCompiledOnProcess& trigger,
                                                      const CZuEngineRecords::CUDVars& vars) {
         return ZuCompileStartFormulas(trigger, vars, 0);

@@ -9,6 +9,7 @@
 #include "engine/automation/UDVarVals.h"
 #include "engine/core/Engine.h"
 #include "operations/exec/OperationCompile.h"
+#include "operations/print/PrintOperation.h"
 #include "operations/records/OperationText.h"
 #include "operations/records/OperationsInstall.h"
 
@@ -294,8 +295,11 @@ TEST_F(ExecuteOperationsTest, ProcedureCallAndInstalledKinds)
     EXPECT_EQ(instance.m_nNext, 3);
     EXPECT_EQ(instance.m_nNext2, 0);
 
+    // Without its handler a kind fails loudly.
+    ZuSetOperationKindHandler(3, nullptr);
     CZuEngine::CUDVarOp print = Op(3, "", "");
     EXPECT_EQ(Error(print), "operation 'Print' is not available");
+    ZuInstallPrintOperation();
     static int calls = 0;
     ZuSetOperationKindHandler(13, [](ZuOperationCall& c) {
         ++calls;
