@@ -43,9 +43,10 @@ struct CBenchFamily
 {
     CBenchFamily()
     {
-        tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
-        tls.family.ip.BuildEAPoL();
-        tls.family.ip.BuildEAP();
+        if (tls.family.ip.m_pTLSHandshake->GetRegisteredTypeCount() == 0)
+            tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
+        if (!tls.family.ip.m_pEAPoL) tls.family.ip.BuildEAPoL();
+        if (!tls.family.ip.m_pEAP) tls.family.ip.BuildEAP();
         tls.family.reg.Finish();
     }
     tlstest::CTLSFamily tls;
@@ -123,43 +124,14 @@ void BM_DecodeEAPMixFromEthernet(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeEAPMixFromEthernet)->Unit(benchmark::kMicrosecond);
 
-// The handshake messages, EAPoL and EAP steps on a family built beforehand (not timed).
-void BM_BuildHandshakeEAPoLEAP(benchmark::State& state)
-{
-    ZuSetTextStyle(1);
-    CZuDTDInteger suites(FALSE, 16, TRUE, 0);
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto reg = std::make_unique<CZuDataTypeRegistry>(1);
-        auto ip = std::make_unique<CPr_IPFamily>(*reg);
-        CPr_IPFamily::ConstructIPFamily(*ip, 0);
-        ip->BuildTLSHandshake(CArrayEx<CZuPCO::CTransformer*>(), &suites);
-        state.ResumeTiming();
-        ip->BuildTLSHandshakeMessages(&suites, nullptr);
-        ip->BuildEAPoL();
-        ip->BuildEAP();
-        benchmark::DoNotOptimize(ip->m_pEAP);
-        state.PauseTiming();
-        ip.reset();
-        reg.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_BuildHandshakeEAPoLEAP)->Unit(benchmark::kMillisecond);
-
-// Everything of the family that exists on this branch, from an empty registry, Finish included.
+// The whole IP family from an empty registry, Finish included: the start-up cost of its builder.
 void BM_BuildFamilySoFarWithFinish(benchmark::State& state)
 {
     ZuSetTextStyle(1);
-    CZuDTDInteger suites(FALSE, 16, TRUE, 0);
     for (auto _ : state) {
         auto reg = std::make_unique<CZuDataTypeRegistry>(1);
         auto ip = std::make_unique<CPr_IPFamily>(*reg);
         CPr_IPFamily::ConstructIPFamily(*ip, 0);
-        ip->BuildTLSHandshake(CArrayEx<CZuPCO::CTransformer*>(), &suites);
-        ip->BuildTLSHandshakeMessages(&suites, nullptr);
-        ip->BuildEAPoL();
-        ip->BuildEAP();
         reg->Finish();
         benchmark::DoNotOptimize(ip->m_pEAP);
         state.PauseTiming();

@@ -13,9 +13,10 @@ struct CFuzzFamily
 {
     CFuzzFamily()
     {
-        tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
-        tls.family.ip.BuildEAPoL();
-        tls.family.ip.BuildEAP();
+        if (tls.family.ip.m_pTLSHandshake->GetRegisteredTypeCount() == 0)
+            tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
+        if (!tls.family.ip.m_pEAPoL) tls.family.ip.BuildEAPoL();
+        if (!tls.family.ip.m_pEAP) tls.family.ip.BuildEAP();
         tls.family.reg.Finish();
     }
     tlstest::CTLSFamily tls;

@@ -193,6 +193,7 @@ void CPr_IPFamily::ConstructIPFamily(CPr_IPFamily& ip, DWORD)
     ip.BuildDNSService();                                                          // 20
     ip.BuildTLSRecordLayers();                                                     // 21
     ip.BuildTLSHandshake(ip.MakeTLSHandshakeTransformers(), ip.m_pTLSCipherSuite); // 22
+    ip.BuildTLSHandshakeMessages(ip.m_pTLSCipherSuite, ip.m_pTLSCompressionMethod);
 
     ZuSetRegistrationProgressHook(nullptr);
 }

@@ -260,6 +260,7 @@ TEST(IPFamilyConstruction, SplashTextChangesOnlyWithThePCO)
                            "Loading DNS Service",
                            "Loading TLS 1.0",
                            "Loading TLS 1.1",
-                           "Loading TLS 1.2"};
+                           "Loading TLS 1.2",
+                           "Loading TLS Handshake"};
     EXPECT_EQ(g_splash, expected);
 }

@@ -16,12 +16,25 @@ using namespace iptest;
 
 namespace {
 
+// Runs a build step with the family's TLS record layers hidden, then puts them back.
+template <class F> void WithoutRecordLayers(CPr_IPFamily& ip, F step)
+{
+    CZuPCO* saved[3] = {ip.m_pTLS10, ip.m_pTLS11, ip.m_pTLS12};
+    ip.m_pTLS10 = ip.m_pTLS11 = ip.m_pTLS12 = nullptr;
+    step();
+    ip.m_pTLS10 = saved[0];
+    ip.m_pTLS11 = saved[1];
+    ip.m_pTLS12 = saved[2];
+}
+
 struct CEAPFamily
 {
     CEAPFamily()
     {
-        f.ip.BuildEAPoL();
-        f.ip.BuildEAP();
+        // EAP here stands alone: the TLS bindings are left out (they are checked with a stand-in
+        // record layer below), so the EAP-TLS and PEAP messages stay in EAP.
+        if (!f.ip.m_pEAPoL) f.ip.BuildEAPoL();
+        if (!f.ip.m_pEAP) WithoutRecordLayers(f.ip, [&] { f.ip.BuildEAP(); });
         f.reg.Finish();
     }
     CFamily f;
@@ -173,12 +186,13 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
     static CFamily fam;
     static bool built = false;
     if (!built) {
+        fam.ip.m_pTLS10 = fam.ip.m_pTLS11 = nullptr;
         fam.ip.m_pTLS12 = fam.reg.AddPCO(
-            "IP", CZuIdentified("TLS 1.2"), 0, ZuSingleValueRange(1), CArrayEx<CZuTypeDiscr*>(),
+            "IP", CZuIdentified("Stand-in TLS 1.2"), 0, ZuSingleValueRange(1), CArrayEx<CZuTypeDiscr*>(),
             CArrayEx<CZuPCO::CTransformer*>(), CArrayEx<CZuPCO::CTransceiver*>(), CArrayEx<CZuPCO::CEventSet*>(),
             CArrayEx<CZuPCO::CPrimitiveMap>(), nullptr, CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>());
-        fam.ip.BuildEAPoL();
-        fam.ip.BuildEAP();
+        if (!fam.ip.m_pEAPoL) fam.ip.BuildEAPoL();
+        if (!fam.ip.m_pEAP) fam.ip.BuildEAP();
         fam.reg.Finish();
         built = true;
     }
@@ -203,7 +217,7 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
         snprintf(len, sizeof len, "%04x", static_cast<unsigned>(eap.size()));
         const std::string frame = std::string("0180c2000003001122334455888e0200") + len + c.eap;
         const std::vector<std::string> chain = Chain(Walk(fam.ip.m_pEthernet, Hex(frame.c_str())));
-        EXPECT_EQ(chain.back(), c.climbs ? "TLS 1.2" : "EAP");
+        EXPECT_EQ(chain.back(), c.climbs ? "Stand-in TLS 1.2" : "EAP");
     }
 }
 

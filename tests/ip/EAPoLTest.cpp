@@ -20,7 +20,7 @@ struct CEAPoLFamily
 {
     CEAPoLFamily()
     {
-        f.ip.BuildEAPoL();
+        if (!f.ip.m_pEAPoL) f.ip.BuildEAPoL();
         f.reg.Finish();
     }
     CFamily f;

@@ -25,7 +25,8 @@ struct CMsgFamily
 {
     CMsgFamily()
     {
-        tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
+        if (tls.family.ip.m_pTLSHandshake->GetRegisteredTypeCount() == 0)
+            tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
         tls.family.reg.Finish();
     }
     CTLSFamily tls;

@@ -8,7 +8,8 @@ namespace tlstest {
 
 CTLSFamily::CTLSFamily(bool newNaming) : family(newNaming)
 {
-    family.ip.BuildTLSHandshake(CArrayEx<CZuPCO::CTransformer*>(), &cipherSuite);
+    // The family builds the part over its record layers; a family without it gets one here.
+    if (!family.ip.m_pTLSHandshake) family.ip.BuildTLSHandshake(CArrayEx<CZuPCO::CTransformer*>(), &cipherSuite);
 }
 
 CTLSFamily& Shared()
