@@ -4,6 +4,7 @@
 #include "datatypes/model/DV.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
+#include "engine/exec/Conversions.h"
 #include "engine/instances/Kernel.h"
 #include "engine/receive/ReceiveRules.h"
 #include "engine/settings/NativeDTReg.h"
@@ -287,7 +288,7 @@ DWORD CZuKernel::StepSend(CZuSDL* model, CZuInstance* instance, uint16_t cell, i
             CZuDV* f = FieldAt(mine->GetValue(), fieldPaths[k]);
             CZuDV* t = FieldAt(templ->GetValue(), fieldPaths[k]);
             if (!f || !t || !IsStringKind(f) || !IsStringKind(t)) continue;
-            if (f->GetDTD()->Kind() == t->GetDTD()->Kind()) ZuAssignDV(f, t, 0);
+            if (f->GetDTD()->Kind() == t->GetDTD()->Kind()) ZuAssignConverted(t, f, 0);
         }
     }
     return 1;
