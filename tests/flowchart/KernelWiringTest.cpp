@@ -569,3 +569,56 @@ TEST_F(KernelWiringTest, WithFlag0x200000EveryWaitingInstanceTakesTheFirstAnswer
 }
 
 } // namespace
+
+namespace {
+
+// An Operations block whose third operation calls a procedure goes on with its fourth when the
+// procedure ends; the procedure's own Operations block runs on the same instance's variables.
+TEST(KernelWiringProcedureTest, AnOperationListResumesAfterTheProcedureItCalled)
+{
+    CZuDataTypeRegistry* oldRegistry = ZuGetCurrentRegistry();
+    ZuSetCurrentRegistry(&enginetest::Stack().provider->GetRegistry());
+    CKernelRun run(10);
+    CCompiledBuilder b;
+    const uint16_t idle = b.State("Idle"), done = b.State("Done");
+    const uint16_t start = b.StateCell(idle);
+    const uint16_t ops = b.Cell(38, 0, "main");
+    const uint16_t toDone = b.Cell(32, done);
+    b.StateCell(done);
+    const uint16_t proc = b.Cell(40, 0, "P");
+    const uint16_t body = b.Cell(38, 1, "body");
+    const uint16_t end = b.Cell(41, 0, "");
+    b.Link(start, {ops});
+    b.Link(ops, {toDone});
+    b.Link(proc, {body});
+    b.Link(body, {end});
+    b.defs.vars.Add(Var("n", CZuDTDInteger::Default()));
+    b.defs.vars.Add(Var("m", CZuDTDInteger::Default()));
+    CZuSDL sdl;
+    Adopt(sdl, b);
+    CZuEngine::CUDVarOps main;
+    main.Add(Op(0, "n", "1"));
+    main.Add(Op(0, "n", "n + 1"));
+    CZuEngine::CUDVarOp call = Op(4, "P", "");
+    call.m_nValue3 = proc;
+    main.Add(call);
+    main.Add(Op(0, "n", "n * 10 + m"));
+    CZuEngine::CUDVarOps inside;
+    inside.Add(Op(0, "m", "7"));
+    sdl.m_Compiled.operations.Add(main);
+    sdl.m_Compiled.operations.Add(inside);
+
+    CString errors;
+    EXPECT_EQ(run.Run(sdl, errors), 1) << errors.GetString();
+    const std::vector<CZuInstance*> instances = run.Instances();
+    ASSERT_EQ(instances.size(), 1u);
+    EXPECT_EQ(instances[0]->m_nStartState, done);
+    EXPECT_EQ(IntOf(instances[0], "n"), 27);
+    EXPECT_EQ(IntOf(instances[0], "m"), 7);
+    EXPECT_TRUE(instances[0]->m_callStack.empty());
+    EXPECT_NE(run.log.Find("End P"), nullptr);
+    ZuResetStepSeams();
+    ZuSetCurrentRegistry(oldRegistry);
+}
+
+} // namespace
