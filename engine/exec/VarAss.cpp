@@ -83,9 +83,11 @@ int32_t CZuEngine::ApplyVarAss(const CZuSDLCompiledDefs* model, CUDVarAss& ass, 
         EngineError(Fmt("PDU of the proper type not found in the packet tree for assignment '%s'", description));
     }
 
-    // The field: the fixed target of a Send-side assignment, else the value at the field path.
+    // The field: the fixed target of a Send-side assignment, else the value at the field path. A
+    // Send block's first run-time slot holds the target PDU itself, which is the packet handed
+    // here: its field is found by the path.
     CZuDV* field = nullptr;
-    if (type == 0 && ass.m_pPtr1) {
+    if (type == 0 && ass.m_pPtr1 && ass.m_pPtr1 != packet) {
         field = static_cast<CZuDV*>(ass.m_pPtr1);
     } else if (type == 0) {
         try {

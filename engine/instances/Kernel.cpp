@@ -139,6 +139,19 @@ void CZuKernel::BucketRemove(int32_t keySet, uint32_t key, CZuInstance* i)
     --m_nEntries;
 }
 
+void CZuKernel::RequeueTimers(CZuSDL* model)
+{
+    (void)model;
+    if (!m_nHashSize) return;
+    while (CZuTimerQueue::CNode* node = m_queue.First()) {
+        void* held = nullptr;
+        m_queue.Remove(node, &held);
+        auto* i = static_cast<CZuInstance*>(held);
+        i->m_pQueueNode = nullptr;
+        TimerListAdd(i);
+    }
+}
+
 // ---- Creation and deletion ----
 
 CZuInstance* CZuKernel::CreateInstance(CZuSDL* model, const CZuInstance* templ)

@@ -15,7 +15,7 @@
 // One process instance. The fields of the engine's process record keep their roles: m_nState is
 // the current cell, m_nStartState the current state, m_nIndex the resume index, m_nNext and
 // m_nNext2 the pending jump (cell, marker), m_pairs the timers {timer index, due time},
-// m_values64 the trigger slots' next firing times and m_onProcess2 their remaining repeat
+// m_values64 the trigger slots' next firing times and m_onProcess1 their remaining repeat
 // counts, m_nKeySlot the indexed cell, m_keys the key values, m_nDue the due time in the timer
 // queue.
 class CZuInstance : public CZuEngine::CSDLProcessState
@@ -114,6 +114,9 @@ public:
     CZuInstance* GetFirstTimerInstance() const { return m_pTimerFirst; }
     CZuInstance* GetFirstKeylessInstance() const { return m_pKeylessFirst; }
     CZuTimerQueue& GetInstanceQueue() { return m_queue; }
+    // Bulk mode: every instance of the timer queue back to the end of the timer-state list, in
+    // queue order, and the queue emptied (a global timer was started). Nothing without bulk mode.
+    void RequeueTimers(CZuSDL* model);
 
     // ---- Instance step ----
     DWORD StepInstance(CZuSDL* model, int64_t& now, int64_t& deadline, CZuDV* pdu, CZuPCO* pco, DWORD attrA,

@@ -15,12 +15,17 @@ CZuInstance* CZuKernel::PrepareRun(CZuSDL* model, int32_t baseInstance)
     // Variables: the global ones once per run, the others once per instance.
     m_globalVarDefs.RemoveAll();
     m_instanceVarDefs.RemoveAll();
+    // The identifier resolution finds global variables in the engine's global set.
+    GetGlobalValues().Reset();
+    GetGlobalVars().RemoveAll();
     for (int32_t i = 0; i < defs->vars.GetCount(); ++i) {
         const CUDVar& var = defs->vars.GetAt(i);
-        if (var.m_dwFlags & CUDVar::flagGlobal)
+        if (var.m_dwFlags & CUDVar::flagGlobal) {
             m_globalVarDefs.Add(var);
-        else
+            GetGlobalVars().Add(var);
+        } else {
             m_instanceVarDefs.Add(var);
+        }
     }
     SetNumbering(baseInstance);
     m_receiveCounters.assign(static_cast<size_t>(defs->onMessages.GetSize()), 0);

@@ -269,6 +269,8 @@ DWORD CZuKernel::TryBlock(CZuSDL* model, CZuInstance*& instance, uint16_t s, int
             started = true;
             startedText = text;
         }
+        // An operation of the block set the engine's stop flag: the step ends at once.
+        if (taken && IsStopRequested()) endNoPoll = true;
     };
     switch (cell.nKind) {
     case kSend: {

@@ -115,7 +115,9 @@ void ZuStartTimerBlock(CZuEngine& engine, const CZuSDLCompiledDefs& defs, CZuPro
         list.emplace_back(timer, due);
     else
         it->second = due;
-    if (&list == &engine.GetGlobalTimers() && (engine.GetFlags() & CZuEngine::flagBulkMode))
+    // A global timer wakes the instances that wait in the bulk-mode timer queue (the hook does
+    // nothing while the scheduler is in plain mode).
+    if (&list == &engine.GetGlobalTimers())
         if (auto requeue = ZuGetTimerBlockHooks().requeueTimers) requeue(engine);
     instance.m_nState = cell;
     step.instance = &instance;
@@ -191,8 +193,9 @@ void ZuTriggerBlock(CZuEngine& engine, CZuSDLCompiledDefs& defs, CZuProcessState
             }
             trigger.m_nValue = 1;
         }
-        instance.m_values64[t] = step.now + hooks.evalBoundedInt(engine, defs, instance, trigger.m_formulas[0], 0,
-                                                                 INT32_MAX, 1000, "initial delay");
+        // The initial delay is evaluated in milliseconds and scaled in 64 bits.
+        instance.m_values64[t] = step.now + 1000 * hooks.evalBoundedInt(engine, defs, instance, trigger.m_formulas[0],
+                                                                        0, INT32_MAX, 1, "initial delay");
         instance.m_dwFlags |= 0x1;
         if (instance.m_onProcess1[t] == -1)
             instance.m_onProcess1[t] = static_cast<int32_t>(
