@@ -493,7 +493,7 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, dataLen, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    CCipherCloser closer{a, h};
+    CCipherCloser<CApi> closer{a, h};
 
     if (aead && aad && aadLen) {
         const gcry_error_t e = a.cipher_authenticate(h, aad, aadLen);
@@ -572,7 +572,7 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, len, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    CCipherCloser closer{a, h};
+    CCipherCloser<CApi> closer{a, h};
 
     // The plaintext with MAC and padding (AEAD: the plaintext itself, not copied).
     std::vector<BYTE> body;
