@@ -6,6 +6,7 @@
 // and the pass that grows the bulk-mode hash tables.
 #include "../../tests/engine/CompiledBuilder.h"
 #include "../../tests/engine/EngineTestStack.h"
+#include "tests/engine/LoopbackAddress.h"
 
 #include "stack/provider/ProviderState.h"
 #include "transport/fieldtypes/IPControlTypes.h"
@@ -121,19 +122,6 @@ BENCHMARK(BM_BulkGrowth)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 // ---- Round trip ----
 
-int FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
 // A Python UDP echo on 127.0.0.1 for at most 120 s.
 pid_t StartEcho(int port)
 {
@@ -147,15 +135,6 @@ pid_t StartEcho(int port)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     return pid;
-}
-
-void SetAddr(CZuDV* v, const char* member, int port)
-{
-    CZuDV* a = ZuMakeMbr(v, member);
-    ZuSetMbrInt(a, "Family", 2);
-    const BYTE loopback[4] = {127, 0, 0, 1};
-    ZuSetMbrOctets(a, "IP Address", loopback, 4);
-    ZuSetMbrInt(a, "Port", port);
 }
 
 double Median(std::vector<double> v)

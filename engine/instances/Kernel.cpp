@@ -39,87 +39,76 @@ int32_t CZuKernel::NextNumber()
     return n;
 }
 
-// ---- The instance list ----
+// ---- The instance list and the timer and key-less lists ----
+
+namespace {
+
+// The links of one intrusive list of instances.
+using CLink = CZuInstance* CZuInstance::*;
+
+void ListAppend(CZuInstance*& first, CZuInstance*& last, CZuInstance* i, CLink prev, CLink next)
+{
+    i->*prev = last;
+    i->*next = nullptr;
+    if (last)
+        last->*next = i;
+    else
+        first = i;
+    last = i;
+}
+
+void ListUnlink(CZuInstance*& first, CZuInstance*& last, CZuInstance* i, CLink prev, CLink next)
+{
+    if (i->*prev)
+        (i->*prev)->*next = i->*next;
+    else
+        first = i->*next;
+    if (i->*next)
+        (i->*next)->*prev = i->*prev;
+    else
+        last = i->*prev;
+    i->*prev = i->*next = nullptr;
+}
+
+} // namespace
 
 void CZuKernel::Append(CZuInstance* i)
 {
-    i->m_pPrev = m_pLast;
-    i->m_pNext = nullptr;
-    if (m_pLast)
-        m_pLast->m_pNext = i;
-    else
-        m_pFirst = i;
-    m_pLast = i;
+    ListAppend(m_pFirst, m_pLast, i, &CZuInstance::m_pPrev, &CZuInstance::m_pNext);
     ++m_nInstances;
 }
 
 void CZuKernel::Unlink(CZuInstance* i)
 {
-    if (i->m_pPrev)
-        i->m_pPrev->m_pNext = i->m_pNext;
-    else
-        m_pFirst = i->m_pNext;
-    if (i->m_pNext)
-        i->m_pNext->m_pPrev = i->m_pPrev;
-    else
-        m_pLast = i->m_pPrev;
-    i->m_pPrev = i->m_pNext = nullptr;
+    ListUnlink(m_pFirst, m_pLast, i, &CZuInstance::m_pPrev, &CZuInstance::m_pNext);
     --m_nInstances;
 }
 
 void CZuKernel::TimerListAdd(CZuInstance* i)
 {
     if (i->m_bInTimerList) return;
-    i->m_pTimerPrev = m_pTimerLast;
-    i->m_pTimerNext = nullptr;
-    if (m_pTimerLast)
-        m_pTimerLast->m_pTimerNext = i;
-    else
-        m_pTimerFirst = i;
-    m_pTimerLast = i;
+    ListAppend(m_pTimerFirst, m_pTimerLast, i, &CZuInstance::m_pTimerPrev, &CZuInstance::m_pTimerNext);
     i->m_bInTimerList = true;
 }
 
 void CZuKernel::TimerListRemove(CZuInstance* i)
 {
     if (!i->m_bInTimerList) return;
-    if (i->m_pTimerPrev)
-        i->m_pTimerPrev->m_pTimerNext = i->m_pTimerNext;
-    else
-        m_pTimerFirst = i->m_pTimerNext;
-    if (i->m_pTimerNext)
-        i->m_pTimerNext->m_pTimerPrev = i->m_pTimerPrev;
-    else
-        m_pTimerLast = i->m_pTimerPrev;
-    i->m_pTimerPrev = i->m_pTimerNext = nullptr;
+    ListUnlink(m_pTimerFirst, m_pTimerLast, i, &CZuInstance::m_pTimerPrev, &CZuInstance::m_pTimerNext);
     i->m_bInTimerList = false;
 }
 
 void CZuKernel::KeylessAdd(CZuInstance* i)
 {
     if (i->m_bInKeylessList) return;
-    i->m_pKeylessPrev = m_pKeylessLast;
-    i->m_pKeylessNext = nullptr;
-    if (m_pKeylessLast)
-        m_pKeylessLast->m_pKeylessNext = i;
-    else
-        m_pKeylessFirst = i;
-    m_pKeylessLast = i;
+    ListAppend(m_pKeylessFirst, m_pKeylessLast, i, &CZuInstance::m_pKeylessPrev, &CZuInstance::m_pKeylessNext);
     i->m_bInKeylessList = true;
 }
 
 void CZuKernel::KeylessRemove(CZuInstance* i)
 {
     if (!i->m_bInKeylessList) return;
-    if (i->m_pKeylessPrev)
-        i->m_pKeylessPrev->m_pKeylessNext = i->m_pKeylessNext;
-    else
-        m_pKeylessFirst = i->m_pKeylessNext;
-    if (i->m_pKeylessNext)
-        i->m_pKeylessNext->m_pKeylessPrev = i->m_pKeylessPrev;
-    else
-        m_pKeylessLast = i->m_pKeylessPrev;
-    i->m_pKeylessPrev = i->m_pKeylessNext = nullptr;
+    ListUnlink(m_pKeylessFirst, m_pKeylessLast, i, &CZuInstance::m_pKeylessPrev, &CZuInstance::m_pKeylessNext);
     i->m_bInKeylessList = false;
 }
 

@@ -4,6 +4,7 @@
 // decodes from the capture must be the template's and the received tree's, in order.
 #include "CompiledBuilder.h"
 #include "EngineTestStack.h"
+#include "tests/engine/LoopbackAddress.h"
 
 #include "../support/ExternalTool.h"
 #include "foundation/net/SockAddr.h"
@@ -32,28 +33,6 @@ using namespace kerneltest;
 namespace {
 
 const char* kPython = "/usr/bin/python3";
-
-int FreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-void SetAddr(CZuDV* v, const char* member, int port)
-{
-    CZuDV* a = ZuMakeMbr(v, member);
-    ZuSetMbrInt(a, "Family", 2);
-    const BYTE loopback[4] = {127, 0, 0, 1};
-    ZuSetMbrOctets(a, "IP Address", loopback, 4);
-    ZuSetMbrInt(a, "Port", port);
-}
 
 std::string Hex(const std::string& bytes)
 {
