@@ -81,6 +81,12 @@ void CPr_IPFamily::BuildTLSGroup()
     optionalFalse("Change Cipher Spec received", boolean);
     for (const char* name : kSecrets)
         optional(name, secret);
+    // QUIC: the largest packet number decrypted so far per writer and number space, from which a
+    // truncated packet number is rebuilt.
+    for (const char* name : {"Client Largest Initial Packet Number", "Server Largest Initial Packet Number",
+                             "Client Largest Handshake Packet Number", "Server Largest Handshake Packet Number",
+                             "Client Largest Application Packet Number", "Server Largest Application Packet Number"})
+        optional(name, integer);
     m_pTLSConnectionRecord = conn;
 
     auto* connections = Own(new CConsistentArrayWithMap(conn));

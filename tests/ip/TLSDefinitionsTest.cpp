@@ -268,7 +268,8 @@ TEST(TLSDefinitions, GroupKeyAndConnectionRecords)
     EXPECT_EQ(g->GetUpdateFn(), &TLS_SplitConnections);
     EXPECT_EQ(MemberNames(g->GetGroupType()), (Strings{"Keys", "Connections", "Client"}));
     EXPECT_EQ(MemberNames(f.ip.m_pTLSHistoryRecord), (Strings{"Decompressed", "Compressed", "Decrypted", "Encrypted"}));
-    EXPECT_EQ(f.ip.m_pTLSConnectionRecord->GetMbrCount(), 30);
+    // 30 members of the TLS connection and 6 largest QUIC packet numbers.
+    EXPECT_EQ(f.ip.m_pTLSConnectionRecord->GetMbrCount(), 36);
 
     // RSA true: the premaster members; false: client random and master key.
     for (BOOL rsa : {TRUE, FALSE}) {
