@@ -60,8 +60,7 @@ void BM_ReadVersion1Operations(benchmark::State& state)
         ZuSerializeUDVarOpsVersioned(ar, ops);
         benchmark::DoNotOptimize(ops.GetSize());
     }
-    state.counters["ms_per_list"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-3,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["operations"] = n;
 }
 BENCHMARK(BM_ReadVersion1Operations)->Arg(10000)->Unit(benchmark::kMillisecond);
 
