@@ -70,8 +70,10 @@ CZuEngine::CNativeDTRegSample::CNativeDTRegSample()
     addBool(textBased, "Single-line headers", FALSE, "Prefer single-line form of headers in HTTP-like protocols.");
     auto* hexCase = Own(new CZuDTDInteger);
     hexCase->AddNamedVal(0, CZuIdentified("default", nullptr, "Specification default."));
-    hexCase->AddNamedVal(1, CZuIdentified("lower", nullptr, "Use lower case where permitted by the specification."));
-    hexCase->AddNamedVal(2, CZuIdentified("upper", nullptr, "Use upper case where permitted by the specification."));
+    hexCase->AddNamedVal(1,
+                         CZuIdentified("lower", nullptr, "Use lower case where the protocol definition permits it."));
+    hexCase->AddNamedVal(2,
+                         CZuIdentified("upper", nullptr, "Use upper case where the protocol definition permits it."));
     textBased->AddMbr(CZuIdentified("Hex case", nullptr, "Hex case in octet strings and IPv6 addresses."), hexCase,
                       FALSE, textBased->Adopt(new CZuDVInteger(0, hexCase)));
 
