@@ -4,7 +4,7 @@
 // decodes from the capture must be the template's and the received tree's, in order.
 #include "CompiledBuilder.h"
 #include "EngineTestStack.h"
-#include "tests/engine/LoopbackAddress.h"
+#include "tests/engine/EchoCapture.h"
 
 #include "../support/ExternalTool.h"
 #include "foundation/net/SockAddr.h"
@@ -63,29 +63,9 @@ TEST(KernelLiveTest, ADataRequestToAPythonEchoAndItsIndicationMatchTheCapture)
     ZuResetStepSeams();
     ZuGetStepSeams().CompiledDefs = &CCompiledBuilder::DefsOf;
 
-    const int echoPort = FreeUdpPort();
-    char capture[] = "/tmp/marlowin-kernel-live-XXXXXX";
-    const int capFd = mkstemp(capture);
-    ASSERT_GE(capFd, 0);
-    close(capFd);
-    const std::string capFile = std::string(capture) + ".pcap";
-
-    std::string dumpOut, echoOut;
-    std::thread dump([&] {
-        ZuTestRunTool("timeout",
-                      {"15", "tcpdump", "-i", "lo", "-n", "-U", "-c", "2", "-w", capFile, "udp", "and", "port",
-                       std::to_string(echoPort)},
-                      "", dumpOut);
-    });
-    std::thread echo([&] {
-        ZuTestRunTool("timeout",
-                      {"15", kPython, "-c",
-                       "import socket\ns=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-                       "s.bind(('127.0.0.1'," +
-                           std::to_string(echoPort) + "))\nd,a=s.recvfrom(65536)\ns.sendto(d,a)\n"},
-                      "", echoOut);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    CEchoCapture peers("marlowin-kernel-live");
+    const int echoPort = peers.port;
+    const std::string& capFile = peers.capFile;
 
     CZuKernel kernel;
     kernel.SetProvider(stack.provider);
@@ -152,8 +132,7 @@ TEST(KernelLiveTest, ADataRequestToAPythonEchoAndItsIndicationMatchTheCapture)
     stack.ip->Off(set.states, nullptr);
     kernel.SetTransceiverSet(nullptr);
     kernel.SetRunStates(nullptr);
-    echo.join();
-    dump.join();
+    peers.Wait();
     ZuResetStepSeams();
     ZuSetCurrentRegistry(oldRegistry);
 
@@ -185,8 +164,6 @@ TEST(KernelLiveTest, ADataRequestToAPythonEchoAndItsIndicationMatchTheCapture)
     expected << localPort << " " << echoPort << " " << Hex(payload) << "\n"
              << echoPort << " " << localPort << " " << Hex(payload) << "\n";
     EXPECT_EQ(lines, expected.str());
-    std::remove(capFile.c_str());
-    std::remove(capture);
 }
 
 } // namespace

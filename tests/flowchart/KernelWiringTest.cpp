@@ -8,7 +8,7 @@
 // from a server that answers in shuffled order, in bulk mode and with flag 0x200000 alike.
 #include "../engine/CompiledBuilder.h"
 #include "../engine/EngineTestStack.h"
-#include "tests/engine/LoopbackAddress.h"
+#include "tests/engine/EchoCapture.h"
 
 #include "../support/ExternalTool.h"
 #include "datatypes/model/DTDKinds.h"
@@ -284,28 +284,9 @@ TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
     ZU_REQUIRE_TOOL(kPython);
     ZU_REQUIRE_TOOL("tcpdump");
     ZU_REQUIRE_TOOL("tshark");
-    const int echoPort = FreeUdpPort();
-    char capture[] = "/tmp/marlowin-wiring-XXXXXX";
-    const int capFd = mkstemp(capture);
-    ASSERT_GE(capFd, 0);
-    close(capFd);
-    const std::string capFile = std::string(capture) + ".pcap";
-    std::string dumpOut, echoOut;
-    std::thread dump([&] {
-        ZuTestRunTool("timeout",
-                      {"15", "tcpdump", "-i", "lo", "-n", "-U", "-c", "2", "-w", capFile, "udp", "and", "port",
-                       std::to_string(echoPort)},
-                      "", dumpOut);
-    });
-    std::thread echo([&] {
-        ZuTestRunTool("timeout",
-                      {"15", kPython, "-c",
-                       "import socket\ns=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
-                       "s.bind(('127.0.0.1'," +
-                           std::to_string(echoPort) + "))\nd,a=s.recvfrom(65536)\ns.sendto(d,a)\n"},
-                      "", echoOut);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    CEchoCapture peers("marlowin-wiring");
+    const int echoPort = peers.port;
+    const std::string& capFile = peers.capFile;
 
     std::string data;
     const std::string payload = "wired kernel ping";
@@ -330,8 +311,7 @@ TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
             if (e.text.rfind("Received", 0) == 0) order.push_back("received");
         }
     }
-    echo.join();
-    dump.join();
+    peers.Wait();
     EXPECT_EQ(data, payload);
     EXPECT_EQ(order, (std::vector<std::string>{"sent", "received"}));
 
@@ -348,8 +328,6 @@ TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
                             json, lines),
               0);
     EXPECT_EQ(lines, "True " + Hex(payload) + "\nFalse " + Hex(data) + "\n");
-    std::remove(capFile.c_str());
-    std::remove(capture);
 }
 
 TEST_F(KernelWiringTest, WithTheEchoSilentTheTimeoutFiresItsDurationAfterItsStart)
