@@ -8,6 +8,7 @@
 #include "SheetDrawing.h"
 #include "tests/engine/EchoCapture.h"
 
+#include "../support/ArchiveBytes.h"
 #include "../support/ExternalTool.h"
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DVKinds.h"
@@ -16,6 +17,7 @@
 #include "engine/instances/Kernel.h"
 #include "flowchart/compile/CompileDriver.h"
 #include "flowchart/compiled/FlowchartKernelSeams.h"
+#include "flowchart/file/ModelFile.h"
 #include "stack/provider/ProviderState.h"
 #include "transport/fieldtypes/IPControlTypes.h"
 #include "transport/net/ValueAccess.h"
@@ -401,6 +403,44 @@ TEST_F(CompileStepTest, ProceduresAreResolvedAndFaultsAreReportedAtTheirBlocks)
         const CZuSDLCellCoords at = f.col < 0 ? CZuSDLCellCoords() : CZuSDLCellCoords(0, f.col - 1, f.row - 1);
         EXPECT_EQ(events[0].m_pos.coords, at) << f.what;
     }
+}
+
+TEST_F(CompileStepTest, ASavedFlowchartWithItsActionsLoadsBackAndCompilesToTheSameCompiledPart)
+{
+    CTimedExchange m(2500);
+    m.DataRequest(4000, 4001, "saved");
+    CZuSDLNodeOnProcess* delay = m.sdl.m_Nodes.m_Processes.AddNewFresh();
+    delay->m_Action.m_ops.Add(Op(0, "n", "7"));
+    delay->m_Action.m_strDelay = "250";
+    Place(m.sdl, 0, kZuCellTrigger, 11, 1, 0, delay->m_TID);
+    CZuSDLNodeReceive* r = m.sdl.m_Nodes.m_Receives[0];
+    r->m_Action.m_pcos.Add(enginetest::Stack().control);
+    r->m_Action.m_asses1.Add(Ass("n", Primitive(ipcDataIndication), "Data"));
+    r->m_Action.m_strText = "any text";
+    ASSERT_EQ(m.Compile(), 1) << (m.errors.empty() ? "" : m.errors[0]);
+    const auto compiledBytes = [](CZuSDL& sdl) {
+        return zutest::StoreToBytes([&](CArchive& ar) { sdl.m_Compiled.Serialize(ar); });
+    };
+    const std::vector<BYTE> file = zutest::StoreToBytes([&](CArchive& ar) { m.sdl.Serialize(ar); });
+    EXPECT_EQ(zutest::StoreToBytes([&](CArchive& ar) { m.sdl.Serialize(ar); }), file);
+
+    CDrawing back;
+    zutest::LoadFromBytes(file, [&](CArchive& ar) { back.sdl.Serialize(ar); });
+    EXPECT_EQ(zutest::StoreToBytes([&](CArchive& ar) { back.sdl.Serialize(ar); }), file);
+    const CZuSDLNodeReceive* rb = back.sdl.m_Nodes.m_Receives.Find(r->m_TID);
+    ASSERT_TRUE(rb);
+    EXPECT_EQ(rb->m_Action.m_pcos.GetSize(), 1);
+    EXPECT_EQ(rb->m_Action.m_types[0], r->m_Action.m_types[0]);
+    EXPECT_STREQ(rb->m_Action.m_strText.GetString(), "any text");
+    const CZuSDLNodeOnProcess* db = back.sdl.m_Nodes.m_Processes.Find(delay->m_TID);
+    ASSERT_TRUE(db);
+    EXPECT_STREQ(db->m_Action.m_strDelay.GetString(), "250");
+    EXPECT_EQ(db->m_Action.m_ops.GetSize(), 1);
+    // The compiled part read with the file equals the one compiled again from what was read.
+    const std::vector<BYTE> stored = compiledBytes(back.sdl);
+    EXPECT_EQ(stored, compiledBytes(m.sdl));
+    ASSERT_EQ(back.Compile(), 1) << (back.errors.empty() ? "" : back.errors[0]);
+    EXPECT_EQ(compiledBytes(back.sdl), stored);
 }
 
 struct CRunEvents
