@@ -77,7 +77,7 @@ void BM_DefinitionsBlock10kCells(benchmark::State& state)
     h.textIncludeGroups = [](CArchive& ar, CArrayEx<CZuEngineRecords::CTextIncludesGroupCompiled>& g) {
         CountOnly(ar, g);
     };
-    h.pduTree = [](CArchive& ar, CZuObjectPDUTree&) {};
+    h.pduTree = [](CArchive&, CZuObjectPDUTree&) {};
     const ZuCompiledArchiveHooks old = ZuSetCompiledArchiveHooks(h);
     CZuSDLCompiled c;
     c.bCompiledPresent = 1;
