@@ -5,6 +5,7 @@
 #include "flowchart/links/Connections.h"
 #include "foundation/system/FileHelpers.h"
 #include "platform/File.h"
+#include "stack/persist/ValueRecords.h"
 
 #include <optional>
 #include <vector>
@@ -26,6 +27,8 @@ ZuCompileHooks g_hooks = DefaultHooks();
 // The stored form of the compiled part, or nothing when it could not be stored.
 std::optional<std::vector<BYTE>> Picture(CZuSDLCompiled& compiled)
 {
+    // Compact type tags while the picture is taken; the earlier word comes back also on failure.
+    const CZuSerializeFlagsScope flags(ZU_SER_GENERIC_FORM);
     try {
         CMemFile file;
         {
