@@ -6,6 +6,7 @@
 // Python UDP echo, shows the datagrams of the capture in the order of its log.
 #include "../engine/EngineTestStack.h"
 #include "SheetDrawing.h"
+#include "StackRegistryFixture.h"
 #include "tests/engine/EchoCapture.h"
 
 #include "../support/ArchiveBytes.h"
@@ -32,17 +33,6 @@ using zu_sheet_test::Place;
 namespace {
 
 const char* kPython = "/usr/bin/python3";
-
-std::string Hex(const std::string& bytes)
-{
-    std::string out;
-    char b[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
 
 CZuDTD* Primitive(int code)
 {
@@ -200,21 +190,7 @@ struct CTimedExchange : CDrawing
     CZuSDLNodeSend* send = nullptr;
 };
 
-class CompileStepTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_oldRegistry = ZuGetCurrentRegistry();
-        ZuSetCurrentRegistry(&enginetest::Stack().provider->GetRegistry());
-    }
-    void TearDown() override
-    {
-        ZuResetStepSeams();
-        ZuSetCurrentRegistry(m_oldRegistry);
-    }
-    CZuDataTypeRegistry* m_oldRegistry = nullptr;
-};
+using CompileStepTest = CStackRegistryTest;
 
 TEST_F(CompileStepTest, TheTimedExchangeCompilesToTheCellsTheKernelWalks)
 {
@@ -529,9 +505,9 @@ TEST_F(CompileStepTest, ACompiledTimedExchangeRunsAgainstAPythonEchoInTheOrderOf
                                    "l['data.data'][0].replace(':',''))\n"},
                             json, lines),
               0);
-    const std::string expected = std::to_string(localPort) + " " + std::to_string(peers.port) + " " + Hex(payload) +
-                                 "\n" + std::to_string(peers.port) + " " + std::to_string(localPort) + " " +
-                                 Hex(payload) + "\n";
+    const std::string expected = std::to_string(localPort) + " " + std::to_string(peers.port) + " " +
+                                 kerneltest::HexOf(payload) + "\n" + std::to_string(peers.port) + " " +
+                                 std::to_string(localPort) + " " + kerneltest::HexOf(payload) + "\n";
     EXPECT_EQ(lines, expected);
 
     // Recompiling the model that ran reports no change.

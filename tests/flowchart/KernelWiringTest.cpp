@@ -8,6 +8,7 @@
 // from a server that answers in shuffled order, in bulk mode and with flag 0x200000 alike.
 #include "../engine/CompiledBuilder.h"
 #include "../engine/EngineTestStack.h"
+#include "StackRegistryFixture.h"
 #include "tests/engine/EchoCapture.h"
 
 #include "../support/ExternalTool.h"
@@ -39,17 +40,6 @@ namespace {
 
 const char* kPython = "/usr/bin/python3";
 using Clock = std::chrono::steady_clock;
-
-std::string Hex(const std::string& bytes)
-{
-    std::string out;
-    char b[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
 
 CZuEngine::CUDVar Var(const char* name, CZuDTD* dtd, DWORD flags = 0, std::unique_ptr<CZuDV> init = nullptr)
 {
@@ -263,21 +253,7 @@ int64_t IntOf(CZuInstance* i, const char* name)
     return n ? n->GetVal() : -1;
 }
 
-class KernelWiringTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_oldRegistry = ZuGetCurrentRegistry();
-        ZuSetCurrentRegistry(&enginetest::Stack().provider->GetRegistry());
-    }
-    void TearDown() override
-    {
-        ZuResetStepSeams();
-        ZuSetCurrentRegistry(m_oldRegistry);
-    }
-    CZuDataTypeRegistry* m_oldRegistry = nullptr;
-};
+using KernelWiringTest = CStackRegistryTest;
 
 TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
 {
@@ -327,7 +303,7 @@ TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
                                        std::to_string(echoPort) + "), l['data.data'][0].replace(':',''))\n"},
                             json, lines),
               0);
-    EXPECT_EQ(lines, "True " + Hex(payload) + "\nFalse " + Hex(data) + "\n");
+    EXPECT_EQ(lines, "True " + kerneltest::HexOf(payload) + "\nFalse " + kerneltest::HexOf(data) + "\n");
 }
 
 TEST_F(KernelWiringTest, WithTheEchoSilentTheTimeoutFiresItsDurationAfterItsStart)
@@ -495,7 +471,7 @@ void RunKeyedInstances(int count, bool flag0x200000)
         }
         ids.insert(id);
         answers.insert(answer);
-        inOrder += (inOrder.empty() ? "" : " ") + Hex(id);
+        inOrder += (inOrder.empty() ? "" : " ") + kerneltest::HexOf(id);
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(count));
     // The server answered out of creation order.
@@ -504,7 +480,7 @@ void RunKeyedInstances(int count, bool flag0x200000)
         EXPECT_EQ(answers, ids);
     } else {
         ASSERT_EQ(answers.size(), 1u);
-        EXPECT_EQ(answered.substr(0, 4), Hex(*answers.begin()));
+        EXPECT_EQ(answered.substr(0, 4), kerneltest::HexOf(*answers.begin()));
     }
 }
 
