@@ -32,38 +32,12 @@ using zu_sheet_test::Place;
 
 namespace {
 
+using flowtest::Ass;
+using flowtest::Op;
+using flowtest::Primitive;
+using flowtest::Var;
+
 const char* kPython = "/usr/bin/python3";
-
-CZuDTD* Primitive(int code)
-{
-    return CZuIPControlTypes::Get().GetPrimitive(code);
-}
-
-CZuEngine::CUDVar Var(const char* name, CZuDTD* dtd)
-{
-    CZuEngine::CUDVar v;
-    v.m_ident = CZuIdentified(CString(name), CString(), CString(), CZuDocReference());
-    v.m_pDTD = dtd;
-    return v;
-}
-
-CZuEngine::CUDVarOp Op(int32_t kind, const char* x, const char* y = "")
-{
-    CZuEngine::CUDVarOp op;
-    op.m_nKind = kind;
-    op.m_strX = x;
-    op.m_strY = y;
-    return op;
-}
-
-CZuEngine::CUDVarAss Ass(const char* var, CZuDTD* pduType, const char* field)
-{
-    CZuEngine::CUDVarAss a;
-    a.m_strVarName = var;
-    a.m_pduType = CZuGnrlzdPDUType(enginetest::Stack().control, pduType);
-    a.m_path.AddStep(field);
-    return a;
-}
 
 // A model drawn block by block on its first sheet.
 struct CDrawing

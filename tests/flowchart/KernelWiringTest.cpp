@@ -38,41 +38,13 @@ using namespace kerneltest;
 
 namespace {
 
+using flowtest::Ass;
+using flowtest::Op;
+using flowtest::Primitive;
+using flowtest::Var;
+
 const char* kPython = "/usr/bin/python3";
 using Clock = std::chrono::steady_clock;
-
-CZuEngine::CUDVar Var(const char* name, CZuDTD* dtd, DWORD flags = 0, std::unique_ptr<CZuDV> init = nullptr)
-{
-    CZuEngine::CUDVar v;
-    v.m_ident = CZuIdentified(CString(name), CString(), CString(), CZuDocReference());
-    v.m_pDTD = dtd;
-    v.m_dwFlags = flags;
-    if (init) v.SetValue(std::move(init));
-    return v;
-}
-
-CZuEngine::CUDVarOp Op(int32_t kind, const char* x, const char* y)
-{
-    CZuEngine::CUDVarOp op;
-    op.m_nKind = kind;
-    op.m_strX = x;
-    op.m_strY = y;
-    return op;
-}
-
-CZuEngine::CUDVarAss Ass(const char* var, CZuDTD* pduType, const char* field)
-{
-    CZuEngine::CUDVarAss a;
-    a.m_strVarName = var;
-    a.m_pduType = CZuGnrlzdPDUType(enginetest::Stack().control, pduType);
-    a.m_path.AddStep(field);
-    return a;
-}
-
-CZuDTD* Primitive(int code)
-{
-    return CZuIPControlTypes::Get().GetPrimitive(code);
-}
 
 // Moves what the builder made into the model's compiled part (the messages are added there).
 void Adopt(CZuSDL& sdl, CCompiledBuilder& b)
