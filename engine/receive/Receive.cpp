@@ -226,6 +226,7 @@ int32_t CZuEngine::DecodeForReceive(const CZuDV* datum, CZuPCO* arrivalPCO, void
     req.datum = datum;
     req.waitPCOs = &waitPCOs;
     req.candidatePCOs = &candidates;
+    req.runCache = m_pRunTransceivers ? &m_pRunTransceivers->reassCache : nullptr;
     req.datumCache = datumCache;
     req.verbosity = verbosity;
     req.receiveSettings = GetReceiveEncodingContext();

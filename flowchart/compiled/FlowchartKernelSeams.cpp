@@ -1,5 +1,6 @@
 #include "flowchart/compiled/FlowchartKernelSeams.h"
 
+#include "engine/receive/StackDecoder.h"
 #include "flowchart/model/SDL.h"
 #include "operations/exec/KernelSeams.h"
 #include "operations/records/OperationsInstall.h"
@@ -8,6 +9,8 @@ void ZuInstallFlowchartKernelSeams()
 {
     ZuInstallOperations();
     ZuInstallKernelSeams();
+    // Received data is decoded through the provider's stack unless a decoder of its own stands.
+    if (!CZuEngine::GetReceiveDecoder()) CZuEngine::SetReceiveDecoder(&ZuDecodeReceivedThroughStack);
     ZuStepSeams& seams = ZuGetStepSeams();
     seams.CompiledDefs = [](CZuSDL* model) -> CZuSDLCompiledDefs* { return model ? &model->m_Compiled : nullptr; };
     seams.DecisionOps = [](CZuSDL* model, int32_t decision) -> const CZuEngine::CUDVarOps* {
