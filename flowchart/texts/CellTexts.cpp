@@ -249,20 +249,21 @@ CString CZuSDLNodes::GetCellText(const CZuSDLCell& cell, BOOL detailed) const
         if (cell.m_NodeTID == m_NullStateTID) return text + " (NULL)";
         const CZuSDLState* attr = m_StateInfos.Find(cell.m_NodeTID);
         if (!attr || !attr->m_Any) return text;
-        text += ZuFormat(" (%s)", "Any");
+        CString any = "Any";
         const int32_t count = attr->m_Except.GetSize();
         if (count > 0) {
-            text += " except: ";
+            any += " except: ";
             bool first = true;
             for (int32_t i = 0; i < count && i < 3; ++i) {
                 const CZuSDLNodeInt* e = m_States.Find(attr->m_Except[i]->m_TID);
                 if (!e) continue;
-                if (!first) text += ", ";
-                text += e->m_Name;
+                if (!first) any += ", ";
+                any += e->m_Name;
                 first = false;
             }
-            if (count > 3) text += "...";
+            if (count > 3) any += "...";
         }
+        text += ZuFormat(" (%s)", any.GetString());
         return text;
     }
     case kZuCellReference:

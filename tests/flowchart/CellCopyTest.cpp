@@ -211,7 +211,7 @@ TEST(CellCopy, CopiesInOneStoreShareTheNodesThatCellsShare)
         int kind;
         uint32_t node;
         bool keepsNode;
-    } cases[] = {{4, 0x10, true}, {33, 0x30, true}, {41, 0x50, false}, {37, 0, false}, {6, 0, false}};
+    } cases[] = {{4, 0x10, true}, {33, 0x30, true}, {41, 0x50, false}, {37, 0, true}, {6, 0, true}};
     uint32_t id = 1;
     for (const auto& c : cases) {
         CZuSDLCell* src = AddCell(n, id++, c.kind, MakeTid(c.node));

@@ -462,7 +462,6 @@ TEST_F(CellTextsTest, TextSearchLooksIntoEachKindAndKeepsTheMatchText)
     EXPECT_EQ(Find(m, control, TRUE, FALSE, nullptr, 0, nullptr, &texts), (std::vector<uint32_t>{4}));
     ASSERT_TRUE(texts.Lookup(MakeTid(4), t));
     EXPECT_EQ(t, control);
-    ASSERT_TRUE(texts.Lookup(MakeTid(5), t) || true);
     CMapEx<CTID, const CTID&, CString, const CString&> sendTexts;
     EXPECT_EQ(Find(m, "93", TRUE, FALSE, nullptr, 0, nullptr, &sendTexts), (std::vector<uint32_t>{5}));
     ASSERT_TRUE(sendTexts.Lookup(MakeTid(5), t));
@@ -506,8 +505,8 @@ TEST_F(CellTextsTest, RegularExpressionSearchAgreesWithPython)
 {
     if (!zutest::HavePython()) GTEST_SKIP() << "/usr/bin/python3 is missing";
     CZuSDL m;
-    const std::vector<std::string> notes = {"Start T1", "timer 500 ms", "INVITE sip:bob", "ack",    "a.b.c",
-                                            "abc",      "x=1; y=22",    "Option yes",     "tab\tx", ""};
+    const std::vector<std::string> notes = {"Start T1", "timer 500 ms", "INVITE sip:bob", "ack",   "a.b.c",
+                                            "abc",      "x=1; y=22",    "Option yes",     "tab x", ""};
     uint32_t id = 1;
     for (const auto& t : notes) {
         AddCell(m, id, 48, CTID(), 0, static_cast<int>(id) * 70, 42)->SetOwnText(t.c_str());

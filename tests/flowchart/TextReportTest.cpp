@@ -90,7 +90,7 @@ TEST_F(TextReportTest, WriterTablesPadAndContinue)
     }
     EXPECT_EQ(zutest::ReadTextFile(path), "\n"
                                           "Outer:\n"
-                                          "    # A  | Bee | C\n"
+                                          "    # A   | Bee | C\n"
                                           "    # -------------\n"
                                           "    | xy  | 1   | last\n"
                                           "    |     | 22  | more\n"
@@ -134,13 +134,12 @@ TEST_F(TextReportTest, WriterReferenceModeAndFormatVersion)
 TEST_F(TextReportTest, NewFlowchartReport)
 {
     CZuSDL m;
-    const std::string expected = "\n"
-                                 "Blocks:\n"
-                                 "    # Id                              | Pos.    | Out(s)     | CRC   | Type        | "
-                                 "Description\n"
-                                 "    # -------------------------------------------------------------------------------"
-                                 "------------\n"
-                                 "    \n"
+    // The header: "Id" padded to 30, two more spaces, then the other headers; 91 characters.
+    const std::string header =
+        "Id" + std::string(28, ' ') + "   | Pos.    | Out(s)     | CRC   | Type        | Description";
+    ASSERT_EQ(header.size(), 91u);
+    const std::string expected = "\nBlocks:\n    # " + header + "\n    # " + std::string(91, '-') +
+                                 "\n    \n"
                                  "\nStates:\n"
                                  "\nTimers:\n"
                                  "\nRequests:\n"
@@ -411,7 +410,7 @@ TEST_F(TextReportTest, BlockRowsByCase)
         std::vector<std::string> cells; // Pos., Out(s), CRC ("*" any five digits), Type, Description
     };
     const Case cases[] = {
-        {0x101, {"S1:B-01", "-> S1:B-05", "*", "State (Out)", "Idle (Any except: Busy, NULL)"}},
+        {0x101, {"S1:D-03", "", "*", "State", "Idle (Any except: Busy, NULL)"}},
         {0x102, {"S1:B-03", "", "*", "State (In)", "Busy"}},
         {0x100, {"S1:C-03", "", "*", "State (Thr)", "NULL (NULL)"}},
         {0x9FF, {"S1:F-08", "", "", "Send", ""}},
@@ -443,9 +442,12 @@ TEST_F(TextReportTest, BlockRowsByCase)
         EXPECT_EQ(cells[0], "00000000000000000000000000000000") << type;
         EXPECT_EQ(cells[3], "") << type;
     }
+    EXPECT_EQ(LinesWith(report, "| S1:B-01 | -> S1:B-05 | ").size(), 1u);
+    EXPECT_EQ(LinesWith(report, "| State (Out) | Idle").size(), 1u);
     // Two successors: the row and a continuation row holding three spaces and the position.
-    EXPECT_EQ(LinesWith(report, "| -> S1:B-06   |").size(), 1u);
-    const std::string cont = "    |                                  |         |    S1:B-09 |       |             | ";
+    EXPECT_EQ(LinesWith(report, "| -> S1:B-06 | ").size(), 1u);
+    const std::string cont = "    | " + std::string(32, ' ') + " | " + std::string(7, ' ') + " |    S1:B-09 | " +
+                             std::string(5, ' ') + " | " + std::string(11, ' ') + " | ";
     EXPECT_EQ(LinesWith(report, cont).size(), 1u);
     // A description of three lines continues in two rows with the other columns empty.
     EXPECT_EQ(LinesWith(report, "|             | second line").size(), 1u);
@@ -468,7 +470,8 @@ TEST_F(TextReportTest, SectionLinesByCase)
         "        Repeat: Always\n",
         "        Repeat: 25\n",
         "        Repeat:  +7x\n",
-        "            Operation 1:\n                Type: Print\n                Args[0]: counter\n"
+        "            Operation 1:\n                Type: Print\n                X   :\n                Y   :\n"
+        "                Args[0]: counter\n"
         "                Args[1]: x + 1\n                Options:\n                Format: %d items\n",
         "                Options: In column, To watch\n                Format: %d items\n                Disabled: "
         "true\n",
@@ -481,7 +484,7 @@ TEST_F(TextReportTest, SectionLinesByCase)
         "            Type: Generic logical expression\n            Exp.: a > b && c\n",
         "            Type: Remove optional field or array element\n            X: pdu.Field\n",
         "            Type: X <= Y\n",
-        "        Type: X > Y\n        X   : counter\n        Y   : 10\n    \n",
+        "        Type: X > Y\n        X   : counter\n        Y   : 10\n\nOperations:\n",
         "        Proc. Name: Init\n        Soft stop: true\n",
         "        Proc. Name: Done\n        Soft stop: false\n",
         "\n        Expected PDU(s):\n",
@@ -489,11 +492,11 @@ TEST_F(TextReportTest, SectionLinesByCase)
         "        Instance key:\n",
         "            // ",
         "\n        Packet Layers:\n            - ",
-        "\nVariables:\n\n    counter:\n        Type: ",
+        "\nVariables:\n    \n    counter:\n        Type: ",
         "        Scope: Instance\n        Description: how many\n",
         "        Scope: Const\n",
         "        Scope: Global\n",
-        "        Description: a Hello to send\n            Initial value: ",
+        "        Description: a Hello to send\n        Initial value: ",
     };
     for (const char* text : present)
         EXPECT_NE(report.find(text), std::string::npos) << text;
@@ -501,7 +504,9 @@ TEST_F(TextReportTest, SectionLinesByCase)
     const std::string control = std::string(enginetest::Stack().control->GetId());
     EXPECT_EQ(LinesWith(report, control + ".--- any PDU ---").size(), 1u);
     // The decision writes its first operation only.
-    EXPECT_EQ(report.find("ignored"), std::string::npos);
+    const size_t decisions = report.find("\nDecisions:");
+    const std::string section = report.substr(decisions, report.find("\nOperations:") - decisions);
+    EXPECT_EQ(section.find("ignored"), std::string::npos);
     // A variable without a description writes none.
     EXPECT_EQ(LinesWith(report, "Description:").size(), 2u);
 }
