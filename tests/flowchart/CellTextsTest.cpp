@@ -2,6 +2,9 @@
 // filters, per-kind texts, match texts, position order, stopping, regular expressions.
 #include "../engine/EngineTestStack.h"
 #include "datatypes/model/DTD.h"
+#include "datatypes/model/DTDKinds.h"
+#include "datatypes/model/ValueCasts.h"
+#include "datatypes/values/ViewText.h"
 #include "flowchart/compiled/CompiledArchive.h"
 #include "flowchart/file/ModelFile.h"
 #include "operations/checksums/ElementChecksum.h"
@@ -537,6 +540,42 @@ TEST_F(CellTextsTest, RegularExpressionSearchAgreesWithPython)
         for (int64_t k = 0; k < found.GetSize(); ++k)
             ours += (k ? " " : "") + std::to_string(found[k]->m_TID.Data1 - 1);
         EXPECT_EQ(ours, answers[i]) << patterns[i];
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportValueText, LabelsArePaddedOrCut)
+{
+    std::unique_ptr<CZuDV> v = CZuDTDInteger::Default()->CreateDV(0, nullptr, -1);
+    ZuAsIntegerDV(v.get())->SetVal(7);
+    const CString value = ZuGetViewText(v.get(), FALSE);
+    struct Case
+    {
+        int labelLength;
+        int depth;
+        BOOL indent;
+        int valueColumn; // where the value starts on the line
+    };
+    const Case cases[] = {
+        {0, 0, TRUE, 46},  {5, 0, TRUE, 46},   {43, 0, TRUE, 46},  {41, 1, TRUE, 46},
+        {44, 0, TRUE, 47}, {42, 1, TRUE, 47},  {82, 0, TRUE, 85},  {90, 0, TRUE, 85},
+        {80, 3, TRUE, 85}, {10, 0, FALSE, 10}, {90, 2, FALSE, 90},
+    };
+    for (const Case& c : cases) {
+        CString out = "before";
+        AppendValueText(CString('L', c.labelLength), v.get(), out, c.depth, c.indent);
+        const std::string text(out);
+        ASSERT_EQ(text.substr(0, 7), "before\n") << c.labelLength;
+        const std::string line = text.substr(7);
+        EXPECT_EQ(line.size(), static_cast<size_t>(c.valueColumn + value.GetLength())) << c.labelLength;
+        EXPECT_EQ(line.substr(static_cast<size_t>(c.valueColumn)), std::string(value)) << c.labelLength;
+        if (c.indent) {
+            EXPECT_EQ(line.substr(0, static_cast<size_t>(2 * c.depth)),
+                      std::string(static_cast<size_t>(2 * c.depth), ' '));
+        }
     }
 }
 
