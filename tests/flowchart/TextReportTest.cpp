@@ -539,8 +539,13 @@ TEST_F(TextReportTest, ExportStepWritesTheFileAndReportsFailures)
 
 TEST_F(TextReportTest, BlockEditorExportThroughTheInstalledHooks)
 {
-    const ZuBlockEditHooks old = ZuSetBlockEditHooks(ZuBlockEditHooks());
+    ZuBlockEditHooks others;
+    others.beep = [] {};
+    const ZuBlockEditHooks old = ZuSetBlockEditHooks(others);
     ZuInstallTextReportHooks();
+    const ZuBlockEditHooks now = ZuSetBlockEditHooks(ZuBlockEditHooks());
+    ZuSetBlockEditHooks(now);
+    EXPECT_EQ(now.beep, others.beep); // the other members stay
     CZuDocSDL doc;
     doc.m_SDL = FullModel();
     CZuBlockEditor ed(doc);
@@ -553,6 +558,11 @@ TEST_F(TextReportTest, BlockEditorExportThroughTheInstalledHooks)
         EXPECT_NO_THROW(ed.ExportTextReport("/dev/full"));
         EXPECT_EQ(g_messages.size(), 1u);
     }
+    // The document's own export step writes the same report.
+    const std::string docPath = TempPath("document.txt");
+    EXPECT_TRUE(doc.Export(docPath.c_str()));
+    EXPECT_EQ(zutest::ReadTextFile(docPath), ReportText(doc.m_SDL));
+    std::filesystem::remove(docPath);
     ZuSetBlockEditHooks(old);
 }
 
