@@ -70,6 +70,9 @@ public:
     bool IsModified() const { return m_bModified; }
     void OnIdle();
     const CString& GetPathName() const { return m_strPathName; }
+    // The Export command's step: writes the plain-text report of the flowchart into the path
+    // (flowchart/report/); a failure is shown in an error message box and answers false.
+    bool Export(const char* path);
 
     // Selection queries.
     CZuSDLCell* GetSelectedCell() const;

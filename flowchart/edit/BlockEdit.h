@@ -35,6 +35,16 @@ public:
     std::vector<CZuMSChangeIdBase> m_Ids;
 };
 
+// Variables renamed.
+class CZuMSChangeVarId : public CZuMSChange
+{
+public:
+    CZuMSChangeVarId() = default;
+    CZuMSChangeVarId(const CString& oldName, const CString& newName) { m_Ids.push_back({oldName, newName}); }
+    std::unique_ptr<CZuMSChange> Clone() const override { return std::make_unique<CZuMSChangeVarId>(*this); }
+    std::vector<CZuMSChangeIdBase> m_Ids;
+};
+
 // The change list of one edit.
 class CZuMSChanges
 {

@@ -7,8 +7,13 @@
 #include "flowchart/model/TID.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class CZuBlockTextFile;
+class CZuDataTypeRegistry;
+class CZuMSChanges;
 
 // A compiled Decision: its operation list (the condition first).
 struct CZuSDLCompiledDecision
@@ -354,6 +359,19 @@ public:
     int32_t CountRefs(int32_t kind, const CTID& node, const CString& procName) const;
     // The node store block; answers the version read (the current one when storing).
     BYTE Serialize(CArchive& ar);
+
+    // The text a block shows; detailed adds timer details and state attributes
+    // (flowchart/texts/).
+    CString GetCellText(const CZuSDLCell& cell, BOOL detailed) const;
+    // The CRC-16/XMODEM of the file record of the cell's node; present is 1 when the cell has a
+    // node, else 0 (and the answer 0).
+    WORD GetNodeChecksum(const CZuSDLCell& cell, BYTE& present) const;
+    // Adds a copy of a cell of the source store (this store when null) placed on the sheet at
+    // pixel (x, y); answers the new cell's identifier. Nodes that cells share (timers, states,
+    // references) are found or made by name in this store when the source is another one, the
+    // suffix appended to the names of timers and references.
+    CTID CopyCell(const CZuSDLCell& source, const CZuSDLNodes* sourceNodes, CZuSDLSheet& sheet, int32_t x, int32_t y,
+                  const CString& suffix);
 };
 
 // The definitions gathered from includes.
@@ -396,6 +414,27 @@ public:
     CZuSDLCell* FindCellAt(const CZuSDLCellCoords& coords) const;
     // Removes a cell from every sheet, deletes the node it owns and the cell itself.
     void DeleteCell(const CTID& cell);
+
+    // The cell search (flowchart/texts/): fills found with the matching cells in position order
+    // and answers their number, or -1 when poll (called with 5 and 0 per cell) answered 2. Per
+    // cell, matchTexts takes the text in which the match was found when the cell's own text
+    // does not show it. The node filter (with its kind) and the variable filter are optional; a
+    // matcher, when given, takes the place of the plain search with its two flags.
+    int32_t FindCells(CArrayEx<CZuSDLCell*>& found, CMapEx<CTID, const CTID&, CString, const CString&>& matchTexts,
+                      CZuDataTypeRegistry* registry, const std::function<int32_t(int32_t, int32_t)>& poll,
+                      const CString& text, const std::function<bool(const CString&)>& matcher, BOOL matchCase,
+                      BOOL wholeWord, const CTID* nodeFilter, int32_t filterKind, const CArrayEx<CString>* varFilter);
+    // Orders two cells by the place where they lie: definition source of the sheet, sheet,
+    // column, row. Reads the model of the running search.
+    static int CompareCellPositions(const CZuSDLCell* a, const CZuSDLCell* b);
+    // After a block edit: drops the included flowcharts whose names left the include list (each
+    // name with its own model) and, with propagate, applies the change list to every other
+    // block's action (only the renames of variables and procedures to blocks off the given
+    // sheet; sheet -1: every block gets the whole list) and adjusts it.
+    void PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate, const CZuSDLNode* edited,
+                       const CZuMSChanges& changes, DWORD receiveFlags, int32_t sheet);
+    // Writes the plain-text report of the flowchart (flowchart/report/).
+    void ExportText(CZuBlockTextFile& file) const;
 
     CZuSDLCompiled m_Compiled;
     CZuSDLNodes m_Nodes;
