@@ -160,8 +160,8 @@ CZuInstance* CZuKernel::CreateInstance(CZuSDL* model, const CZuInstance* templ)
         inst->m_onProcess1 = templ->m_onProcess1;
         inst->m_onProcess2 = templ->m_onProcess2;
         inst->m_dwFlags = templ->m_dwFlags;
-        if (templ->m_pSendState) inst->m_pSendState = templ->m_pSendState->Clone(16, 0);
-        if (templ->m_pReceiveState) inst->m_pReceiveState = templ->m_pReceiveState->Clone(16, 0);
+        if (templ->m_pSendState) inst->m_pSendState = templ->m_pSendState->Clone(16, ZU_COPY_EXACT);
+        if (templ->m_pReceiveState) inst->m_pReceiveState = templ->m_pReceiveState->Clone(16, ZU_COPY_EXACT);
     } else {
         const CZuSDLCompiledDefs* defs = Defs(model);
         inst->m_nState = 0xFFFF;
@@ -173,8 +173,8 @@ CZuInstance* CZuKernel::CreateInstance(CZuSDL* model, const CZuInstance* templ)
         inst->m_onProcess1.assign(triggers, -1);
         inst->m_onProcess2.assign(triggers, -1);
         inst->m_dwFlags = CZuInstance::flagMayCreateDefault;
-        if (CZuDV* ctx = GetSendEncodingContext()) inst->m_pSendState = ctx->Clone(16, 0);
-        if (CZuDV* ctx = GetReceiveEncodingContext()) inst->m_pReceiveState = ctx->Clone(16, 0);
+        if (CZuDV* ctx = GetSendEncodingContext()) inst->m_pSendState = ctx->Clone(16, ZU_COPY_EXACT);
+        if (CZuDV* ctx = GetReceiveEncodingContext()) inst->m_pReceiveState = ctx->Clone(16, ZU_COPY_EXACT);
     }
     // Every variable of a new instance starts without a value, also in a copy.
     inst->m_pVars = std::make_unique<CUDVarVals>(&m_instanceVarDefs);

@@ -181,29 +181,21 @@ private:
         }
     }
 
-    // The text that the run shows for a block.
+    // The text that the run shows for a block: its one-line cell text; a Send, Receive, Decision
+    // or Operations block whose action gives no description shows its node's own text, a Send
+    // the type of its packet, a Receive the types it expects.
     CString Text(const CZuSDLCell& cell, const CZuSDLNode* node) const
     {
+        const CString text = m_nodes.GetCellText(cell, FALSE);
+        if (!text.IsEmpty() || !node) return text;
         switch (cell.m_Type) {
-        case kZuCellOption: return cell.m_Text;
-        case kZuCellStartTimer: return node ? "Start " + static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
-        case kZuCellStopTimer: return node ? "Stop " + static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
-        case kZuCellTimeout: return node ? "Timeout " + static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
-        case kZuCellState:
-        case kZuCellStartProc: return node ? static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
-        case kZuCellDelay:
-        case kZuCellTrigger: {
-            if (!node) return CString();
+        case kZuCellDelay: {
             const auto* p = static_cast<const CZuSDLNodeOnProcess*>(node);
-            if (p->m_Name.IsEmpty() && (cell.m_Variant != 0 || cell.m_Type == kZuCellDelay))
-                return p->m_Action.m_strDelay + " ms";
-            return p->m_Name;
+            return p->m_Name.IsEmpty() ? p->m_Action.m_strDelay + " ms" : p->m_Name;
         }
         case kZuCellReceive: {
-            if (!node) return CString();
             const auto* r = static_cast<const CZuSDLNodeReceive*>(node);
-            if (!r->m_Text.IsEmpty()) return r->m_Text;
-            if (r->m_Action.m_types.IsEmpty()) return "Empty Filter";
+            if (!r->m_Text.IsEmpty() || r->m_Action.m_types.IsEmpty()) return r->m_Text;
             CString t;
             for (int64_t i = 0; i < r->m_Action.m_types.GetSize(); ++i) {
                 if (i) t += ", ";
@@ -212,14 +204,13 @@ private:
             return t;
         }
         case kZuCellSend: {
-            if (!node) return CString();
             const auto* s = static_cast<const CZuSDLNodeSend*>(node);
             if (!s->m_Text.IsEmpty()) return s->m_Text;
             const CZuDV* root = s->m_Action.m_tree.GetValue();
             const CZuGnrlzdPDUType type(root ? root->GetDTD() : nullptr);
             return type.IsEmpty() ? CString() : type.GetName();
         }
-        default: return node ? node->m_Text : CString();
+        default: return node->m_Text;
         }
     }
 
