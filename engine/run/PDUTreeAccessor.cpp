@@ -90,6 +90,11 @@ CZuPDUTreeAccessor* CZuPDUTreeAccessor::MakeForScript(CZuPDUTreeAccessorType* ty
     return new CZuPDUTreeAccessor(type, flagOwnedByFace, nullptr, -1, node);
 }
 
+bool CZuPDUTreeAccessor::IsAnchor(const CZuPDUNode* node)
+{
+    return !node->GetParent() && !node->GetValue();
+}
+
 CZuDV* CZuPDUTreeAccessor::GetPDU() const
 {
     return m_pTree ? m_pTree->GetValue() : nullptr;
@@ -97,12 +102,17 @@ CZuDV* CZuPDUTreeAccessor::GetPDU() const
 
 CZuPDUNode* CZuPDUTreeAccessor::GetBottom() const
 {
-    return m_pTree ? m_pTree->GetRoot() : nullptr;
+    CZuPDUNode* node = m_pTree;
+    if (node)
+        while (node->GetParent() && !IsAnchor(node->GetParent()))
+            node = node->GetParent();
+    return node;
 }
 
 CZuPDUNode* CZuPDUTreeAccessor::GetLower() const
 {
-    return m_pTree ? m_pTree->GetParent() : nullptr;
+    CZuPDUNode* lower = m_pTree ? m_pTree->GetParent() : nullptr;
+    return lower && !IsAnchor(lower) ? lower : nullptr;
 }
 
 std::vector<CZuPDUNode*> CZuPDUTreeAccessor::GetUppers() const
@@ -117,7 +127,7 @@ std::vector<CZuPDUNode*> CZuPDUTreeAccessor::GetUppers() const
 std::vector<CZuPDUNode*> CZuPDUTreeAccessor::GetAllBelow() const
 {
     std::vector<CZuPDUNode*> out;
-    for (CZuPDUNode* n = GetLower(); n; n = n->GetParent())
+    for (CZuPDUNode* n = GetLower(); n && !IsAnchor(n); n = n->GetParent())
         out.push_back(n);
     return out;
 }
@@ -145,12 +155,21 @@ HRESULT CZuPDUTreeAccessor::Invoke(DISPID dispId, WORD flags, DISPPARAMS* params
     if (params && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     if (!result) return S_OK;
     switch (dispId) {
-    case dispidPDU:
-        if (CZuDV* pdu = GetPDU())
-            ZuValToDispVariant(pdu, *result);
-        else
+    case dispidPDU: {
+        CZuDV* pdu = GetPDU();
+        while (pdu && pdu->HoldsRawData())
+            pdu = pdu->GetRawData();
+        if (!pdu) {
             SetNull(*result);
+        } else if (pdu->GetDispFlags() & flagOwnedByFace) {
+            // The decoder makes its PDUs as values that a script's last release deletes; the
+            // tree still holds this one, so the script gets a copy of its own.
+            ZuHandOutValue(pdu->Clone(flagOwnedByFace, ZU_COPY_EXACT), *result);
+        } else {
+            ZuValToDispVariant(pdu, *result);
+        }
         break;
+    }
     case dispidBottom:
     case dispidLower:
         if (CZuPDUNode* node = dispId == dispidBottom ? GetBottom() : GetLower())

@@ -2,14 +2,18 @@
 // that also points at one node of a tree (none when the type made it). Scripts reach the tree
 // through its late-binding members:
 //
-//   PDU        the node's PDU value (Null when the node holds none)
+//   PDU        the node's PDU value (Null when the node holds none); a value that its script face
+//              would delete at its last release (as the decoder makes them) is handed out as a
+//              copy, so that a script never frees what the tree holds
 //   BOTTOM     an accessor of the tree's root, the PDU that came off the wire
 //   LOWER      an accessor of the PDU that carries this one (Null at the bottom)
 //   UPPERS     the accessors of the PDUs carried in this one, in their order in it
 //   ALL_BELOW  the accessors of every PDU below, the nearest first (LOWER ... BOTTOM)
 //   ALL_ABOVE  the accessors of every PDU above, in pre-order (the decoder's numbering)
 //
-// The members are read-only. Every accessor handed out points into the same tree, which must
+// A root without a value (the decoder's record of a captured frame holds the frame's PDUs under
+// such a root) is an anchor, not a PDU: it is nobody's LOWER and not among ALL_BELOW, and the
+// BOTTOM is the PDU on it. The members are read-only. Every accessor handed out points into the same tree, which must
 // outlive them all: whoever makes an accessor over a tree keeps the tree until its accessors
 // are gone. Any other name is the structure's own.
 #pragma once
@@ -60,6 +64,8 @@ public:
     std::vector<CZuPDUNode*> GetAllBelow() const;
     std::vector<CZuPDUNode*> GetAllAbove() const;
 
+    // Whether the node is a root without a value.
+    static bool IsAnchor(const CZuPDUNode* node);
     // A new accessor over a node of a tree, owned by its script face (the tree is not owned).
     static CZuPDUTreeAccessor* MakeForScript(CZuPDUTreeAccessorType* type, CZuPDUNode* node);
 

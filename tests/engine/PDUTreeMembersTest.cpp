@@ -1,6 +1,7 @@
 // The late-binding members of the PDU-tree accessor, called through its script face as a script
 // calls them, on a tree with branches (the decoder's trees from the wire are in the IP tests).
 #include "datatypes/model/DTDKinds.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/TypePaths.h"
 #include "engine/run/PDUTreeAccessor.h"
 
@@ -168,6 +169,55 @@ TEST(PDUTreeMembers, EmptyChildSlotsAreSkipped)
     ScriptHost atFar(CZuPDUTreeAccessor::MakeForScript(CZuPDUTreeAccessorType::GetShared(), far)->GetIDispatch(false));
     EXPECT_EQ(atFar.Get("PDU").result.Type(), VT_NULL);
     EXPECT_EQ(t.NameOf(atFar.Get("LOWER").result), "B");
+}
+
+TEST(PDUTreeMembers, RootWithoutValueIsAnAnchor)
+{
+    // A captured frame's record: the PDUs hang under a root without a value.
+    CBranchedTree t;
+    CZuPDUNode anchor;
+    anchor.InsertChild(new CZuPDUNode(t.root));
+    CZuPDUNode* bottom = anchor.GetChild(0);
+    t.names[bottom] = "R";
+    t.names[bottom->GetChild(0)] = "A";
+    t.names[bottom->GetChild(0)->GetChild(1)] = "D";
+    t.names[&anchor] = "anchor";
+    ScriptHost atD(
+        CZuPDUTreeAccessor::MakeForScript(CZuPDUTreeAccessorType::GetShared(), bottom->GetChild(0)->GetChild(1))
+            ->GetIDispatch(false));
+    EXPECT_EQ(t.NameOf(atD.Get("BOTTOM").result), "R");
+    EXPECT_EQ(t.ListOf(atD, "ALL_BELOW"), "AR");
+    ScriptHost atR(CZuPDUTreeAccessor::MakeForScript(CZuPDUTreeAccessorType::GetShared(), bottom)->GetIDispatch(false));
+    EXPECT_EQ(t.NameOf(atR.Get("LOWER").result), "-");
+    EXPECT_EQ(t.NameOf(atR.Get("BOTTOM").result), "R");
+    EXPECT_EQ(t.ListOf(atR, "ALL_BELOW"), "");
+    // The anchor itself: no PDU, its PDUs above it.
+    ScriptHost atAnchor(
+        CZuPDUTreeAccessor::MakeForScript(CZuPDUTreeAccessorType::GetShared(), &anchor)->GetIDispatch(false));
+    EXPECT_EQ(atAnchor.Get("PDU").result.Type(), VT_NULL);
+    EXPECT_EQ(t.ListOf(atAnchor, "UPPERS"), "R");
+}
+
+TEST(PDUTreeMembers, PDUsThatScriptsWouldDeleteAreHandedOutAsCopies)
+{
+    // A value owned by its script face, as the decoder makes the upper PDUs of a packet.
+    std::unique_ptr<CZuDV> owned(
+        CZuDTDInteger::Default()->CreateDV(CZuIDispatchImplWoTI::flagOwnedByFace, nullptr, -1));
+    ZuAsIntegerDV(owned.get())->SetVal(42);
+    CZuPDUNode tree;
+    tree.SetValue(owned.get());
+    for (int round = 0; round < 2; ++round) {
+        ScriptHost host(
+            CZuPDUTreeAccessor::MakeForScript(CZuPDUTreeAccessorType::GetShared(), &tree)->GetIDispatch(false));
+        ScriptCall pdu = host.Get("PDU");
+        ASSERT_TRUE(pdu.Ok());
+        auto* seen = dynamic_cast<CZuDV*>(CZuIDispatchImplWoTI::FromIDispatch(pdu.result.Dispatch()));
+        ASSERT_NE(seen, nullptr);
+        EXPECT_NE(seen, owned.get());
+        EXPECT_TRUE(seen->IsEqualTo(owned.get(), 0));
+        // Releasing the script's reference frees the copy only: the tree's value stays usable.
+    }
+    EXPECT_EQ(ZuAsIntegerDV(owned.get())->GetVal(), 42);
 }
 
 TEST(PDUTreeMembers, TypePathsStopAtTheAccessorType)
