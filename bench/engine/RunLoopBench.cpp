@@ -78,8 +78,9 @@ void BM_IdleRunReceiveWaiting(benchmark::State& state)
 }
 BENCHMARK(BM_IdleRunReceiveWaiting)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// For comparison: a thread that does nothing but sleep 1 ms at a time in poll(), as the idle
-// run loop does between its 1 ms clock steps (the machine's cost of such a wait).
+// For comparison: a thread that does nothing but sleep 1 ms at a time in poll(), as the idle run
+// loop does between 1 ms clock steps when a receiving transceiver has no descriptor to wait on
+// (the machine's cost of such a wait).
 void BM_BareOneMsSleeps(benchmark::State& state)
 {
     for (auto _ : state) {

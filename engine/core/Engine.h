@@ -16,7 +16,9 @@
 #include "stack/model/Transceiver.h"
 #include "stack/transceivers/TransceiverRun.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CZuProvider;
@@ -199,6 +201,21 @@ public:
     bool GetTransceiverFailure() const { return m_bTransceiverFailure != 0; }
     bool IsRunFailed() const { return m_bRunError != 0; }
     void SetRunFailed() { m_bRunError = 1; }
+
+    // Child engines: engines that run scripts on other threads on behalf of this run. Whoever
+    // starts one registers it here before its thread runs and takes it out once its Execute has
+    // returned (the child must outlive its registration). The end of this engine's run waits
+    // for every registered child in 50 ms steps, polling the application meanwhile; a stop of
+    // this run is passed on to each child once it runs. Callable from any thread.
+    void AddChild(CZuEngine* child);
+    void RemoveChild(CZuEngine* child);
+    int32_t GetChildCount() const;
+    // Whether this engine's run is under way (set once its transceivers are on, cleared when
+    // Execute returns); other threads read it.
+    bool IsRunning() const { return m_bRunning.load() != 0; }
+    // Waits (50 ms sleeps) until each child runs, then sets its stop flag; a child taken out
+    // meanwhile is left alone.
+    void StopChildren();
 
     // Log events. LogEvent fills one record and hands it to the event callback; it answers the
     // process-wide event count after the event, or 0 without a callback. LogEventLocked does
@@ -476,17 +493,27 @@ public:
     bool IsVerbosityDetailed() const;
 
 private:
+    // Whether the run loop's idle passes may wait past one clock step: real time, no long
+    // look-ahead, and a descriptor for every transceiver of the receive list.
+    bool CanSleepWhileIdle(const CArrayEx<CZuPCO::CTransceiver*>& receiveList);
     // The reception event of a datum that every instance examined and declined.
     void ReportDeclinedPDU(const CZuDV* pdu, int32_t verbosity);
     // The "Logging" switches that every event reads, found once per Settings tree.
     void FindLoggingNodes();
     bool LoggingSwitch(int32_t index) const;
+    // The end of a run: waits until no child is registered (see AddChild).
+    void WaitForChildren();
+    // Sets the stop flag of every registered child that runs; answers how many still do not.
+    int32_t StopRunningChildren();
 
 public:
 private:
     std::unique_ptr<CInterrupter> m_pInterrupters[4];
     std::unique_ptr<CZuIDispatchImplMultiplex> m_pNamespace = std::make_unique<CZuIDispatchImplMultiplex>(28);
-    CArrayEx<CZuEngine volatile*> m_children;
+    // Registered child engines, under m_childLock.
+    std::vector<CZuEngine*> m_children;
+    mutable std::mutex m_childLock;
+    std::atomic<int32_t> m_bRunning{0};
     void* m_pCallbackData = nullptr;
     CZuProvider* m_pProvider = nullptr;
     DWORD m_dwFlags = 0;
@@ -512,7 +539,8 @@ private:
     CString m_strLastRunError;
     int32_t m_nLastRunErrorCode = -1;
     int32_t m_bPostponedStop = 0;
-    int32_t m_bStopRequested = 0;
+    // Written by a parent engine's thread as well (a stop passed on to a child).
+    std::atomic<int32_t> m_bStopRequested{0};
     int32_t m_bRunError = 0;
     CArrayEx<CString> m_includeNames;
     CZuTimerQueue m_timerQueue;

@@ -16,7 +16,10 @@
 #include "foundation/system/TickCount.h"
 #include "stack/provider/Provider.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -130,6 +133,60 @@ int32_t CZuEngine::CallNative(CZuEngine* engine, CNativeRoutine routine, CZuForm
         if (!engine->m_bStopRequested) outText = CZuFormatted("unknown exception");
     }
     return engine->m_bStopRequested;
+}
+
+// Child engines.
+
+void CZuEngine::AddChild(CZuEngine* child)
+{
+    if (!child || child == this) return;
+    std::lock_guard<std::mutex> lock(m_childLock);
+    if (std::find(m_children.begin(), m_children.end(), child) == m_children.end()) m_children.push_back(child);
+}
+
+void CZuEngine::RemoveChild(CZuEngine* child)
+{
+    std::lock_guard<std::mutex> lock(m_childLock);
+    m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+}
+
+int32_t CZuEngine::GetChildCount() const
+{
+    std::lock_guard<std::mutex> lock(m_childLock);
+    return static_cast<int32_t>(m_children.size());
+}
+
+int32_t CZuEngine::StopRunningChildren()
+{
+    // A child that does not run yet would clear a stop flag set now when its run starts.
+    std::lock_guard<std::mutex> lock(m_childLock);
+    int32_t waiting = 0;
+    for (CZuEngine* child : m_children) {
+        if (child->IsRunning())
+            child->m_bStopRequested = 1;
+        else
+            ++waiting;
+    }
+    return waiting;
+}
+
+void CZuEngine::StopChildren()
+{
+    while (StopRunningChildren() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void CZuEngine::WaitForChildren()
+{
+    while (GetChildCount() > 0) {
+        // The application stays responsive and may stop the run meanwhile (the code of the
+        // engine's other waits: no transceiver check, which could raise here); a stopped run
+        // stops its children and still waits for them to end.
+        Poll(2);
+        if (m_bStopRequested) StopRunningChildren();
+        if (GetChildCount() == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // What the stepping part of the kernel fills in.
@@ -275,7 +332,13 @@ int32_t CZuEngine::Execute(const CExecuteArgs& args)
     else
         StartClock(Tick(), 0);
 
-    // Step 11: the transceivers on.
+    // Step 11: the transceivers on. From here on the run counts as running (children that
+    // this run starts can be stopped) until Execute returns.
+    struct CRunningScope
+    {
+        std::atomic<int32_t>& flag;
+        ~CRunningScope() { flag = 0; }
+    } running{m_bRunning};
     CInterrupter interrupter(this, 2);
     const bool switchedOn = m_pProvider && !(m_dwFlags & flagNoTrafficFilters) && own;
     if (switchedOn) {
@@ -290,6 +353,8 @@ int32_t CZuEngine::Execute(const CExecuteArgs& args)
             m_bRunError = 1;
         }
     }
+
+    m_bRunning = 1;
 
     // Step 12: the native routine or the flowchart.
     if (!m_bRunError) {
@@ -320,6 +385,9 @@ int32_t CZuEngine::Execute(const CExecuteArgs& args)
             m_bRunError = 1;
         }
     }
+
+    // The children of this run end before its transceivers go off.
+    WaitForChildren();
 
     // Step 13: the transceivers off (or their states handed back), and the result.
     int32_t result = m_bRunError ? 0 : 1;

@@ -28,7 +28,27 @@ private:
     int32_t m_nSaved;
 };
 
+// How far ahead an idle pass looks for the next due time when it may sleep longer than one
+// clock step (its wait is still one slice of at most 50 ms).
+constexpr int64_t kIdleLookAheadUs = 1000000;
+
 } // namespace
+
+bool CZuEngine::CanSleepWhileIdle(const CArrayEx<CZuPCO::CTransceiver*>& receiveList)
+{
+    if (m_dwFlags & (flagVirtualTime | flagLongPass)) return false;
+    if (receiveList.IsEmpty()) return true;
+    // Data must wake the wait: every transceiver that delivers has a descriptor to wait on.
+    CZuPCO::CTransceiver::CStateMap* states =
+        m_pRunStates ? m_pRunStates : (m_pRunTransceivers ? &m_pRunTransceivers->states : nullptr);
+    if (!states) return false;
+    for (CZuPCO::CTransceiver* t : receiveList) {
+        CArrayEx<int> descriptors;
+        t->GetWaitHandles(*states, descriptors);
+        if (descriptors.IsEmpty()) return false;
+    }
+    return true;
+}
 
 void CZuEngine::ReportDeclinedPDU(const CZuDV* pdu, int32_t verbosity)
 {
@@ -75,12 +95,33 @@ int32_t CZuEngine::RunFlowchart(CZuSDL* model, const CArrayEx<CZuPCO::CTransceiv
                                 const CArrayEx<CZuPCO*>& bottomPCOs, const CArrayEx<int>& waitList)
 {
     (void)model;
+    // The run's three temporary script values (number, real, text) live until the loop ends,
+    // also when a stop leaves it by its exception.
+    struct CScratchScope
+    {
+        std::unique_ptr<CZuDV> (&values)[3];
+        ~CScratchScope()
+        {
+            for (auto& v : values)
+                v.reset();
+        }
+    } scratch{m_pScratch};
     const bool virtualTime = (m_dwFlags & flagVirtualTime) != 0;
+    // In real time an idle pass whose next due time lies further ahead than one clock step may
+    // wait on the descriptors until real time is one step short of it (one slice at most), and
+    // the clock then follows real time at once instead of in 1 ms passes that have nothing to
+    // do. Timers fire when they did before; data and the user interface end the wait early.
+    const bool idleSleep = CanSleepWhileIdle(receiveList);
     do {
-        // Steps 1 and 2: the deadline and the scheduling pass.
+        // Steps 1 and 2: the deadline and the scheduling pass. The scheduler only ever lowers
+        // the value it is given to the earliest due time, so giving it a longer look-ahead
+        // tells the next due time beyond this pass's deadline without changing the pass.
         int64_t deadline = m_nVirtualTime + ((m_dwFlags & flagLongPass) ? 1000000000 : 1000);
-        DWORD pass = ScheduleInstances(deadline);
+        int64_t nextDue = idleSleep ? std::max(deadline, m_nVirtualTime + kIdleLookAheadUs) : deadline;
+        DWORD pass = ScheduleInstances(nextDue);
+        deadline = std::min(deadline, nextDue);
         bool pending = false;
+        bool received = false;
 
         // Step 3: received data.
         while (!bottomPCOs.IsEmpty()) {
@@ -91,6 +132,7 @@ int32_t CZuEngine::RunFlowchart(CZuSDL* model, const CArrayEx<CZuPCO::CTransceiv
             BOOL activity = FALSE, owned = TRUE;
             CZuDV* pdu = ReceivePDU(receiveList, bottomPCOs, errors, &pco, &attrA, &attrB, &activity, &owned);
             if (pdu) {
+                received = true;
                 std::unique_ptr<CZuDV> holder(owned ? pdu : nullptr);
                 m_decodeCache = CDecodeCache();
                 m_unexpected = CUnexpectedMemory();
@@ -133,9 +175,22 @@ int32_t CZuEngine::RunFlowchart(CZuSDL* model, const CArrayEx<CZuPCO::CTransceiv
             // Step 8: the idle poll.
             if (Poll(0xF2)) break;
             // Step 9: the clock moves, or real time catches up.
-            if (virtualTime || lead < 1)
-                m_nVirtualTime = deadline > m_nVirtualTime ? deadline : m_nVirtualTime + 1;
-            else
+            if (virtualTime || lead < 1) {
+                int64_t next = deadline > m_nVirtualTime ? deadline : m_nVirtualTime + 1;
+                // Only a clock level with real time waits (one that lags catches up in steps
+                // as before), and not after a reception: a transceiver may still hold more of
+                // what it delivered in this pass.
+                if (idleSleep && lead == 0 && !received && nextDue > next) {
+                    const int64_t waitMs = nextDue / 1000 - GetRunElapsedMs() - 1;
+                    if (waitMs > 1) {
+                        ZuWaitSlice(static_cast<DWORD>(std::min<int64_t>(waitMs, ZU_WAIT_SLICE_MS)), nullptr,
+                                    waitList.GetData(), static_cast<int>(waitList.GetSize()));
+                        // Level with real time, so that the next idle pass waits again at once.
+                        next = std::clamp(GetRunElapsedMs() * 1000, next, nextDue);
+                    }
+                }
+                m_nVirtualTime = next;
+            } else
                 ZuWaitSlice(static_cast<DWORD>(std::min<int64_t>(lead, 1000)), nullptr, waitList.GetData(),
                             static_cast<int>(waitList.GetSize()));
         }
