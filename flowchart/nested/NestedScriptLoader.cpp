@@ -70,11 +70,15 @@ private:
 bool ZuIsCompiledPartStale(const CZuSDL& model, const CString& path, const CArrayEx<CString>& includeDirs)
 {
     if (!model.m_Compiled.bCompiledPresent) return true;
-    struct timespec own{};
+    struct timespec own
+    {
+    };
     if (!ModifiedAt(path, own)) return false;
     for (int64_t i = 0; i < model.m_Compiled.includeNames.GetSize(); ++i) {
         CString include = model.m_Compiled.includeNames[i];
-        struct timespec at{};
+        struct timespec at
+        {
+        };
         if (!ResolveScriptPath(include, path, includeDirs, nullptr, true) || !ModifiedAt(include, at)) return true;
         if (Later(at, own)) return true;
     }
@@ -96,8 +100,7 @@ int32_t ZuLoadNestedFlowchart(CString& path, const CString& referrer, const ZuIn
         if (!load) AfxThrowNotSupportedException();
         load(path, model);
     } catch (const CException& e) {
-        error = ZuFormatLoadError(path, &e, model.m_Compiled.strText1, model.m_Compiled.strText2, CString(),
-                                  CString());
+        error = ZuFormatLoadError(path, &e, model.m_Compiled.strText1, model.m_Compiled.strText2, CString(), CString());
         return 0;
     }
     if (ZuIsCompiledPartStale(model, path, ctx.includeDirs)) {
@@ -142,8 +145,14 @@ void ZuRunNestedFlowchart(CZuEngine* engine)
     CRunStatesScope states(engine);
     engine->ResetPosition();
     CZuFormatted errors;
-    if (!engine->StartStateMachines(&model, path, ctx.includeDirs, base, errors))
-        throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, errors.ToText());
+    if (!engine->StartStateMachines(&model, path, ctx.includeDirs, base, errors)) {
+        CString text = errors.GetText();
+        for (int32_t i = 0; i < errors.GetSubItemCount(); ++i) {
+            if (!text.IsEmpty()) text += "\n";
+            text += errors.GetSubItem(i).ToText();
+        }
+        throw CZuExceptionDV(nullptr, ZuErr::genericEncoding, text);
+    }
 }
 
 void ZuInstallNestedScriptLoader()
