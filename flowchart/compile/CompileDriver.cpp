@@ -1,19 +1,34 @@
 #include "flowchart/compile/CompileDriver.h"
 
+#include "flowchart/compile/CompileStep.h"
 #include "flowchart/compiled/CompiledArchive.h"
+#include "flowchart/links/Connections.h"
 #include "foundation/system/FileHelpers.h"
 #include "platform/File.h"
+#include "stack/persist/ValueRecords.h"
 
 #include <optional>
 #include <vector>
 
 namespace {
 
-ZuCompileHooks g_hooks;
+// The model's own compile step and connection computation; the cell import comes with the file
+// layer's cell copy.
+ZuCompileHooks DefaultHooks()
+{
+    ZuCompileHooks h;
+    h.compile = &ZuCompileSDL;
+    h.buildLinks = [](CZuSDLNodes& nodes, CArrayEx<CZuSDLSheet>& sheets) { ZuBuildLinks(nodes, sheets); };
+    return h;
+}
+
+ZuCompileHooks g_hooks = DefaultHooks();
 
 // The stored form of the compiled part, or nothing when it could not be stored.
 std::optional<std::vector<BYTE>> Picture(CZuSDLCompiled& compiled)
 {
+    // Compact type tags while the picture is taken; the earlier word comes back also on failure.
+    const CZuSerializeFlagsScope flags(ZU_SER_GENERIC_FORM);
     try {
         CMemFile file;
         {
@@ -34,6 +49,11 @@ ZuCompileHooks ZuSetCompileHooks(const ZuCompileHooks& hooks)
     ZuCompileHooks old = g_hooks;
     g_hooks = hooks;
     return old;
+}
+
+const ZuCompileHooks& ZuGetCompileHooks()
+{
+    return g_hooks;
 }
 
 int32_t ZuMergeIncludedSheets(CZuSDLNodes& nodes, CArrayEx<CZuSDLSheet>& sheets, const CZuSDLVars& includeDefs,

@@ -5,8 +5,9 @@
 
 #include "flowchart/compile/Includes.h"
 
-// The compile step proper and the cell import of the file-format layer, installed by the
-// subsystems that own them.
+// The compile step proper, the connection computation and the cell import of the file-format
+// layer. The first two default to the model's own (flowchart/compile/CompileStep.h and
+// flowchart/links); the cell import is installed by the layer that copies cells.
 struct ZuCompileHooks
 {
     // Fills model.m_Compiled from the working node store and sheets; on success the compiled
@@ -21,7 +22,9 @@ struct ZuCompileHooks
     void (*importCell)(CZuSDLNodes& nodes, CZuSDLSheet& sheet, const CZuSDLCell& cell, int32_t x, int32_t y,
                        const CZuSDLNodes& source, const CString& suffix) = nullptr;
 };
+// Installs the hooks; returns the previous set.
 ZuCompileHooks ZuSetCompileHooks(const ZuCompileHooks& hooks);
+const ZuCompileHooks& ZuGetCompileHooks();
 
 // Labels of included sheets: "[title]", or "[whole path]" when another include has the same title
 // (titles compare case-sensitively, as file names do).

@@ -6,13 +6,38 @@
 #include "operations/records/OperationArchive.h"
 #include "operations/records/OperationText.h"
 #include "operations/records/VariableRecords.h"
+#include "stack/persist/ValueRecords.h"
 
 namespace {
 
-// The records of the operations library stand behind their hooks from the start.
+void SerializePDUTypes(CArchive& ar, CZuGnrlzdPDUTypes& types)
+{
+    ZuSerializeCountedBounded(ar, types, 1, [](CArchive& a, CZuGnrlzdPDUType& t) { ZuSerializeGnrlzdPDUType(a, t); });
+}
+
+void SerializePCO(CArchive& ar, CZuPCO*& pco)
+{
+    if (ar.IsStoring())
+        ZuWritePCOAsType(ar, pco);
+    else
+        pco = ZuReadPCOAsType(ar);
+}
+
+// Compiled packets are stored with option 8192.
+void SerializePacket(CArchive& ar, CZuObjectPDUTree& tree)
+{
+    ZuSerializePDUTree(tree, ar, FALSE, 8192);
+}
+
+// The records of the operations library and the stack model stand behind their hooks from the
+// start.
 ZuCompiledArchiveHooks DefaultHooks()
 {
     ZuCompiledArchiveHooks h;
+    h.pduTypes = &SerializePDUTypes;
+    h.legacyPDUType = [](CArchive& ar, CZuGnrlzdPDUType& t) { ZuSerializeGnrlzdPDUType(ar, t); };
+    h.pco = &SerializePCO;
+    h.pduTree = &SerializePacket;
     h.asses = &ZuSerializeUDVarAsses;
     h.opsVersioned = &ZuSerializeUDVarOpsVersioned;
     h.opsPlain = &ZuSerializeUDVarOps;
@@ -78,6 +103,10 @@ ZuCompiledArchiveHooks ZuSetCompiledArchiveHooks(const ZuCompiledArchiveHooks& h
     if (!g_hooks.splitChecks) g_hooks.splitChecks = d.splitChecks;
     if (!g_hooks.vars) g_hooks.vars = d.vars;
     if (!g_hooks.textIncludeGroups) g_hooks.textIncludeGroups = d.textIncludeGroups;
+    if (!g_hooks.pduTypes) g_hooks.pduTypes = d.pduTypes;
+    if (!g_hooks.legacyPDUType) g_hooks.legacyPDUType = d.legacyPDUType;
+    if (!g_hooks.pco) g_hooks.pco = d.pco;
+    if (!g_hooks.pduTree) g_hooks.pduTree = d.pduTree;
     if (!g_hooks.legacyTextIncludes) g_hooks.legacyTextIncludes = d.legacyTextIncludes;
     return old;
 }

@@ -31,7 +31,8 @@ struct ZuCompiledArchiveHooks
     void (*pduTree)(CArchive& ar, CZuObjectPDUTree& tree) = nullptr;
 };
 // Installs the hooks; members left null take their defaults (the operations subsystem's forms of
-// assignment lists, variable sets and text includes; the others raise not-supported).
+// assignment lists, operation lists, variable sets and text includes; the stack model's forms of
+// PDU types, PCO references and packet trees).
 ZuCompiledArchiveHooks ZuSetCompiledArchiveHooks(const ZuCompiledArchiveHooks& hooks);
 const ZuCompiledArchiveHooks& ZuGetCompiledArchiveHooks();
 

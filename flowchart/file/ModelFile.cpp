@@ -1,4 +1,5 @@
 #include "flowchart/file/ModelFile.h"
+#include "flowchart/file/ActionRecords.h"
 
 #include "flowchart/compiled/CompiledArchive.h"
 #include "flowchart/model/ModelArchive.h"
@@ -11,7 +12,17 @@
 
 namespace {
 
-ZuSDLActionArchiveHooks g_actionHooks;
+// Until the step editors install forms of their own, the file keeps actions in its own records.
+ZuSDLActionArchiveHooks DefaultActionHooks()
+{
+    ZuSDLActionArchiveHooks h;
+    h.process = &ZuSerializeMSActionProcess;
+    h.receive = &ZuSerializeMSActionReceive;
+    h.send = &ZuSerializeMSActionSend;
+    return h;
+}
+
+ZuSDLActionArchiveHooks g_actionHooks = DefaultActionHooks();
 bool g_undoSnapshot = false;
 
 template <class T> T* Need(T* fn)

@@ -12,9 +12,9 @@ constexpr BYTE ZU_SDL_CELL_VERSION = 5;
 constexpr BYTE ZU_SDL_NODE_VERSION = 4;
 constexpr BYTE ZU_SDL_SHEET_VERSION = 4;
 
-// The archive forms of the sequence actions that nodes embed; the step editors install them.
-// A missing one raises the framework's not-supported exception when a node of that kind is
-// written or read.
+// The archive forms of the sequence actions that nodes embed: the file's own records
+// (flowchart/file/ActionRecords.h) unless the step editors install theirs. A hook set to null
+// raises the framework's not-supported exception when a node of that kind is written or read.
 struct ZuSDLActionArchiveHooks
 {
     void (*process)(CArchive& ar, CZuMSActionProcess& action) = nullptr;

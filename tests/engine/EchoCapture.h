@@ -14,6 +14,18 @@
 
 namespace kerneltest {
 
+// The bytes as lower-case hexadecimal, as tshark's data fields show them without colons.
+inline std::string HexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
 class CEchoCapture
 {
 public:

@@ -34,17 +34,6 @@ namespace {
 
 const char* kPython = "/usr/bin/python3";
 
-std::string Hex(const std::string& bytes)
-{
-    std::string out;
-    char b[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
-
 struct CLive
 {
     std::vector<std::string> received; // Data of the accepted Data Indications
@@ -161,8 +150,8 @@ TEST(KernelLiveTest, ADataRequestToAPythonEchoAndItsIndicationMatchTheCapture)
                             json, lines),
               0);
     std::ostringstream expected;
-    expected << localPort << " " << echoPort << " " << Hex(payload) << "\n"
-             << echoPort << " " << localPort << " " << Hex(payload) << "\n";
+    expected << localPort << " " << echoPort << " " << kerneltest::HexOf(payload) << "\n"
+             << echoPort << " " << localPort << " " << kerneltest::HexOf(payload) << "\n";
     EXPECT_EQ(lines, expected.str());
 }
 

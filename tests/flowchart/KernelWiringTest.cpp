@@ -8,6 +8,7 @@
 // from a server that answers in shuffled order, in bulk mode and with flag 0x200000 alike.
 #include "../engine/CompiledBuilder.h"
 #include "../engine/EngineTestStack.h"
+#include "StackRegistryFixture.h"
 #include "tests/engine/EchoCapture.h"
 
 #include "../support/ExternalTool.h"
@@ -37,52 +38,13 @@ using namespace kerneltest;
 
 namespace {
 
+using flowtest::Ass;
+using flowtest::Op;
+using flowtest::Primitive;
+using flowtest::Var;
+
 const char* kPython = "/usr/bin/python3";
 using Clock = std::chrono::steady_clock;
-
-std::string Hex(const std::string& bytes)
-{
-    std::string out;
-    char b[3];
-    for (unsigned char c : bytes) {
-        std::snprintf(b, sizeof b, "%02x", c);
-        out += b;
-    }
-    return out;
-}
-
-CZuEngine::CUDVar Var(const char* name, CZuDTD* dtd, DWORD flags = 0, std::unique_ptr<CZuDV> init = nullptr)
-{
-    CZuEngine::CUDVar v;
-    v.m_ident = CZuIdentified(CString(name), CString(), CString(), CZuDocReference());
-    v.m_pDTD = dtd;
-    v.m_dwFlags = flags;
-    if (init) v.SetValue(std::move(init));
-    return v;
-}
-
-CZuEngine::CUDVarOp Op(int32_t kind, const char* x, const char* y)
-{
-    CZuEngine::CUDVarOp op;
-    op.m_nKind = kind;
-    op.m_strX = x;
-    op.m_strY = y;
-    return op;
-}
-
-CZuEngine::CUDVarAss Ass(const char* var, CZuDTD* pduType, const char* field)
-{
-    CZuEngine::CUDVarAss a;
-    a.m_strVarName = var;
-    a.m_pduType = CZuGnrlzdPDUType(enginetest::Stack().control, pduType);
-    a.m_path.AddStep(field);
-    return a;
-}
-
-CZuDTD* Primitive(int code)
-{
-    return CZuIPControlTypes::Get().GetPrimitive(code);
-}
 
 // Moves what the builder made into the model's compiled part (the messages are added there).
 void Adopt(CZuSDL& sdl, CCompiledBuilder& b)
@@ -263,21 +225,7 @@ int64_t IntOf(CZuInstance* i, const char* name)
     return n ? n->GetVal() : -1;
 }
 
-class KernelWiringTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_oldRegistry = ZuGetCurrentRegistry();
-        ZuSetCurrentRegistry(&enginetest::Stack().provider->GetRegistry());
-    }
-    void TearDown() override
-    {
-        ZuResetStepSeams();
-        ZuSetCurrentRegistry(m_oldRegistry);
-    }
-    CZuDataTypeRegistry* m_oldRegistry = nullptr;
-};
+using KernelWiringTest = CStackRegistryTest;
 
 TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
 {
@@ -327,7 +275,7 @@ TEST_F(KernelWiringTest, TheEchoedDataFillsTheVariableInTheOrderOfTheCapture)
                                        std::to_string(echoPort) + "), l['data.data'][0].replace(':',''))\n"},
                             json, lines),
               0);
-    EXPECT_EQ(lines, "True " + Hex(payload) + "\nFalse " + Hex(data) + "\n");
+    EXPECT_EQ(lines, "True " + kerneltest::HexOf(payload) + "\nFalse " + kerneltest::HexOf(data) + "\n");
 }
 
 TEST_F(KernelWiringTest, WithTheEchoSilentTheTimeoutFiresItsDurationAfterItsStart)
@@ -495,7 +443,7 @@ void RunKeyedInstances(int count, bool flag0x200000)
         }
         ids.insert(id);
         answers.insert(answer);
-        inOrder += (inOrder.empty() ? "" : " ") + Hex(id);
+        inOrder += (inOrder.empty() ? "" : " ") + kerneltest::HexOf(id);
     }
     EXPECT_EQ(ids.size(), static_cast<size_t>(count));
     // The server answered out of creation order.
@@ -504,7 +452,7 @@ void RunKeyedInstances(int count, bool flag0x200000)
         EXPECT_EQ(answers, ids);
     } else {
         ASSERT_EQ(answers.size(), 1u);
-        EXPECT_EQ(answered.substr(0, 4), Hex(*answers.begin()));
+        EXPECT_EQ(answered.substr(0, 4), kerneltest::HexOf(*answers.begin()));
     }
 }
 

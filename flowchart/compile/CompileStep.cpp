@@ -1,0 +1,512 @@
+#include "flowchart/compile/CompileStep.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kNoIndex = 0xFFFF;
+// Compiled cell indexes are 16-bit, and an Execute Procedure operation keeps its target in a
+// signed 16-bit field.
+constexpr int32_t kMaxCells = 0x7FFF;
+
+// The compiled kinds that the model has no block type for.
+constexpr uint16_t kNextstate = 32;
+
+struct CTIDHash
+{
+    size_t operator()(const CTID& t) const
+    {
+        return std::hash<uint64_t>()(t.Low() ^ (t.High() * 0x9E3779B97F4A7C15ULL));
+    }
+};
+
+// One placed block that takes part in the run.
+struct CPlaced
+{
+    const CZuSDLCell* cell = nullptr;
+    CZuSDLCellCoords coords;
+    CZuSDLDefSrc defSrc;
+};
+
+bool SameAsses(const CZuEngineRecords::CUDVarAsses& a, const CZuEngineRecords::CUDVarAsses& b)
+{
+    if (a.GetSize() != b.GetSize()) return false;
+    for (int64_t i = 0; i < a.GetSize(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+bool HasEnabled(const CZuEngineRecords::CUDVarAsses& asses)
+{
+    for (int64_t i = 0; i < asses.GetSize(); ++i)
+        if (!asses[i].IsDisabled()) return true;
+    return false;
+}
+
+template <class T> void AddOnce(CArrayEx<T>& arr, const T& v)
+{
+    for (int64_t i = 0; i < arr.GetSize(); ++i)
+        if (arr[i] == v) return;
+    arr.Add(v);
+}
+
+class CCompiler
+{
+public:
+    CCompiler(CZuSDLNodes& nodes, CZuSDLVars& defs, const CArrayEx<CString>& incPaths, CArrayEx<CZuSDLSheet>& sheets,
+              const ZuIncludeContext& ctx, const CString& documentPath)
+        : m_nodes(nodes), m_defs(defs), m_incPaths(incPaths), m_sheets(sheets), m_ctx(ctx), m_doc(documentPath)
+    {
+    }
+
+    bool Run(CZuSDLCompiled& out)
+    {
+        CompileStates(out);
+        CompileTimers(out);
+        Place();
+        if (m_errors) return false;
+        for (size_t i = 0; i < m_placed.size(); ++i)
+            CompileCell(out, static_cast<uint16_t>(i));
+        if (m_errors) return false;
+        LinkSuccessors(out);
+        ListStateCells(out);
+        MarkWaitingBlocks(out);
+        ResolveProcedures(out);
+        if (m_errors) return false;
+        ZuCopyUDVars(out.vars, m_defs.m_AllVars.GetCount() > 0 ? m_defs.m_AllVars : m_nodes.m_UDVars);
+        out.includeNames = m_incPaths;
+        out.bCompiledPresent = 1;
+        return true;
+    }
+
+private:
+    void Error(const CString& text, const CPlaced* at)
+    {
+        ++m_errors;
+        CString source = m_doc;
+        if (at && at->defSrc.m_nValue >= 0 && at->defSrc.m_nValue < m_incPaths.GetSize())
+            source = m_incPaths[at->defSrc.m_nValue];
+        if (at) {
+            const CZuScriptPos pos(at->coords, -1, at->defSrc);
+            ZuReportError(m_ctx.log, m_ctx.logData, CZuFormatted(text), &pos, -1, 0, source, -1, -1, -1);
+        } else {
+            ZuReportError(m_ctx.log, m_ctx.logData, CZuFormatted(text), nullptr, -1, 0, source, -1, -1, -1);
+        }
+    }
+
+    void CompileStates(CZuSDLCompiled& out)
+    {
+        const int32_t n = m_nodes.m_States.GetSize();
+        if (n >= kNoIndex) {
+            Error("The flowchart has too many states", nullptr);
+            return;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+            const CZuSDLNodeInt* node = m_nodes.m_States[i];
+            CZuSDLCompiledState s;
+            s.strName = node->m_Name;
+            if (const CZuSDLState* info = m_nodes.m_StateInfos.Find(node->m_TID)) {
+                s.nValue = info->m_Any ? 1 : 0;
+                for (int32_t k = 0; k < info->m_Except.GetSize(); ++k) {
+                    const int32_t ex = m_nodes.m_States.FindByTID(info->m_Except[k]->m_TID);
+                    if (ex >= 0) AddOnce<uint16_t>(s.cells1, static_cast<uint16_t>(ex));
+                }
+            }
+            out.states.Add(s);
+        }
+        const int32_t initial =
+            m_nodes.m_NullStateTID.IsNull() ? -1 : m_nodes.m_States.FindByTID(m_nodes.m_NullStateTID);
+        if (initial < 0) {
+            Error("The flowchart has no NULL state", nullptr);
+            return;
+        }
+        out.nInitialState = static_cast<uint16_t>(initial);
+    }
+
+    void CompileTimers(CZuSDLCompiled& out)
+    {
+        for (int32_t i = 0; i < m_nodes.m_Timers.GetSize(); ++i) {
+            const CZuSDLNodeInt* node = m_nodes.m_Timers[i];
+            CZuSDLCompiledTimer t;
+            t.n1 = static_cast<int32_t>(node->m_Flags & 0x1);
+            t.n2 = node->m_Value;
+            out.timers.Add(t);
+        }
+    }
+
+    static bool TakesPart(int32_t kind)
+    {
+        switch (kind) {
+        case kZuCellSend:
+        case kZuCellStartTimer:
+        case kZuCellStopTimer:
+        case kZuCellDelay:
+        case kZuCellReceive:
+        case kZuCellTimeout:
+        case kZuCellTrigger:
+        case kZuCellState:
+        case kZuCellDecision:
+        case kZuCellOption:
+        case kZuCellOperations:
+        case kZuCellStartProc:
+        case kZuCellStopProc: return true;
+        default: return false;
+        }
+    }
+
+    // Every block placed on a sheet, sheet by sheet in placement order; a block placed twice
+    // counts once, where it was placed first.
+    void Place()
+    {
+        for (int32_t s = 0; s < m_sheets.GetSize(); ++s) {
+            const CZuSDLSheet& sheet = m_sheets[s];
+            for (int32_t p = 0; p < sheet.m_CellsOnSheet.GetSize(); ++p) {
+                const CZuSDLCellOnSheet* on = sheet.m_CellsOnSheet[p];
+                const CZuSDLCell* cell = m_nodes.m_Cells.Find(on->m_TID);
+                if (!cell || !TakesPart(cell->m_Type) || m_index.count(cell->m_TID)) continue;
+                if (static_cast<int32_t>(m_placed.size()) >= kMaxCells) {
+                    Error("The flowchart has too many blocks", nullptr);
+                    return;
+                }
+                CPlaced placed;
+                placed.cell = cell;
+                placed.coords =
+                    CZuSDLCellCoords(s, on->m_X / CZuSDLSheet::kColWidth - 1, on->m_Y / CZuSDLSheet::kRowHeight - 1);
+                placed.defSrc = sheet.m_DefSrc;
+                m_index.emplace(cell->m_TID, static_cast<uint16_t>(m_placed.size()));
+                m_placed.push_back(placed);
+            }
+        }
+    }
+
+    // The text that the run shows for a block.
+    CString Text(const CZuSDLCell& cell, const CZuSDLNode* node) const
+    {
+        switch (cell.m_Type) {
+        case kZuCellOption: return cell.m_Text;
+        case kZuCellStartTimer: return node ? "Start " + static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
+        case kZuCellStopTimer: return node ? "Stop " + static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
+        case kZuCellTimeout: return node ? "Timeout " + static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
+        case kZuCellState:
+        case kZuCellStartProc: return node ? static_cast<const CZuSDLNodeInt*>(node)->m_Name : CString();
+        case kZuCellDelay:
+        case kZuCellTrigger: {
+            if (!node) return CString();
+            const auto* p = static_cast<const CZuSDLNodeOnProcess*>(node);
+            if (p->m_Name.IsEmpty() && (cell.m_Variant != 0 || cell.m_Type == kZuCellDelay))
+                return p->m_Action.m_strDelay + " ms";
+            return p->m_Name;
+        }
+        case kZuCellReceive: {
+            if (!node) return CString();
+            const auto* r = static_cast<const CZuSDLNodeReceive*>(node);
+            if (!r->m_Text.IsEmpty()) return r->m_Text;
+            if (r->m_Action.m_types.IsEmpty()) return "Empty Filter";
+            CString t;
+            for (int64_t i = 0; i < r->m_Action.m_types.GetSize(); ++i) {
+                if (i) t += ", ";
+                t += r->m_Action.m_types[i].GetName();
+            }
+            return t;
+        }
+        case kZuCellSend: {
+            if (!node) return CString();
+            const auto* s = static_cast<const CZuSDLNodeSend*>(node);
+            if (!s->m_Text.IsEmpty()) return s->m_Text;
+            const CZuDV* root = s->m_Action.m_tree.GetValue();
+            const CZuGnrlzdPDUType type(root ? root->GetDTD() : nullptr);
+            return type.IsEmpty() ? CString() : type.GetName();
+        }
+        default: return node ? node->m_Text : CString();
+        }
+    }
+
+    CZuSDLNode* Node(const CZuSDLCell& cell) const
+    {
+        if (cell.m_Type == kZuCellDelay) return m_nodes.m_Processes.Find(cell.m_NodeTID);
+        return m_nodes.GetNode(cell);
+    }
+
+    void CompileCell(CZuSDLCompiled& out, uint16_t index)
+    {
+        const CPlaced& at = m_placed[index];
+        const CZuSDLCell& cell = *at.cell;
+        CZuSDLNode* node = Node(cell);
+        CZuSDLCompiledCell c;
+        c.nKind = static_cast<uint16_t>(cell.m_Type);
+        c.coords = at.coords;
+        c.defSrc = at.defSrc;
+        c.n1 = -1;
+        c.nMark = cell.m_Breakpoint ? 1 : 0;
+        c.strText = Text(cell, node);
+        const bool needsNode = cell.m_Type != kZuCellOption && cell.m_Type != kZuCellStopProc;
+        if (needsNode && !node) {
+            CString msg;
+            msg.Format("%s block without its contents", GetNodeName(cell.m_Type).GetString());
+            Error(msg, &at);
+            out.cells.Add(c);
+            return;
+        }
+        switch (cell.m_Type) {
+        case kZuCellSend: {
+            auto* send = static_cast<CZuSDLNodeSend*>(node);
+            if (!send->m_Action.m_tree.GetValue()) {
+                Error("'Send' block without a packet", &at);
+                break;
+            }
+            c.nValue = static_cast<uint16_t>(out.messages.size());
+            out.messages.emplace_back();
+            out.messages.back().tree = send->m_Action.m_tree;
+            out.messages.back().asses = send->m_Action.m_asses;
+            const CZuGnrlzdPDUType sent(send->m_Action.m_tree.GetValue()->GetDTD());
+            if (!sent.IsEmpty()) AddOnce<CZuGnrlzdPDUType>(out.receiveList, sent);
+            out.messageFlags.Add(0);
+            out.messageContainers.Add(CArrayEx<CZuSDLForcedlyUncachedContainer>());
+            break;
+        }
+        case kZuCellReceive: CompileReceive(out, c, static_cast<CZuSDLNodeReceive*>(node)->m_Action, index, at); break;
+        case kZuCellStartTimer:
+        case kZuCellStopTimer:
+        case kZuCellTimeout: c.nValue = static_cast<uint16_t>(m_nodes.m_Timers.FindByTID(node->m_TID)); break;
+        case kZuCellDelay:
+        case kZuCellTrigger: {
+            const CZuMSActionProcess& action = static_cast<CZuSDLNodeOnProcess*>(node)->m_Action;
+            CZuSDLCompiledOnProcess p;
+            static_cast<CZuEngineRecords::CUDVarOps&>(p) = action.m_ops;
+            p.m_strText1 = action.m_strDelay;
+            p.m_strText2 = action.m_strPeriod;
+            p.m_strText3 = action.m_strRepeat;
+            c.nKind = kZuCellTrigger;
+            c.nValue = static_cast<uint16_t>(out.onProcesses.GetSize());
+            out.onProcesses.Add(p);
+            break;
+        }
+        case kZuCellState:
+            c.nValue = static_cast<uint16_t>(m_nodes.m_States.FindByTID(node->m_TID));
+            // A state drawn with an input only is where flow goes to the state and waits there.
+            if (cell.m_Variant == 1) c.nKind = kNextstate;
+            break;
+        case kZuCellDecision: {
+            const CZuEngineRecords::CUDVarOps& ops = static_cast<CZuSDLNodeDecision*>(node)->m_Action.m_ops;
+            if (ops.GetSize() == 0) {
+                Error("'Decision' block without a condition", &at);
+                break;
+            }
+            CZuSDLCompiledDecision d;
+            d.ops = ops;
+            c.nValue = static_cast<uint16_t>(out.decisions.GetSize());
+            out.decisions.Add(d);
+            break;
+        }
+        case kZuCellOperations:
+            c.nValue = static_cast<uint16_t>(out.operations.GetSize());
+            out.operations.Add(static_cast<CZuSDLNodeOperations*>(node)->m_Action.m_ops);
+            break;
+        case kZuCellStartProc: c.nValue = static_cast<uint16_t>(m_nodes.m_ProcStarts.FindByTID(node->m_TID)); break;
+        default: break;
+        }
+        out.cells.Add(c);
+    }
+
+    void CompileReceive(CZuSDLCompiled& out, CZuSDLCompiledCell& c, const CZuMSActionReceive& action, uint16_t index,
+                        const CPlaced& at)
+    {
+        if (action.m_types.IsEmpty() && action.m_pcos.IsEmpty()) {
+            Error("'Receive' block with an empty filter", &at);
+            return;
+        }
+        CZuSDLCompiledOnMessage om;
+        for (int64_t i = 0; i < action.m_types.GetSize(); ++i) {
+            if (CZuPCO* pco = action.m_types[i].GetPCO()) AddOnce<CZuPCO*>(om.parms.waitPCOs, pco);
+            AddOnce<CZuGnrlzdPDUType>(out.receiveList, action.m_types[i]);
+        }
+        for (int64_t i = 0; i < action.m_pcos.GetSize(); ++i) {
+            om.parms.secondPCOs.Add(action.m_pcos[i]);
+            // A Receive that names PCOs only waits at them.
+            if (action.m_types.IsEmpty()) AddOnce<CZuPCO*>(om.parms.waitPCOs, action.m_pcos[i]);
+        }
+        om.parms.keyAsses = action.m_asses1;
+        om.parms.ints1.Add(index);
+        om.filter = action.m_types;
+        om.asses = action.m_asses2;
+        om.nIndex = index;
+
+        int32_t keySet = -1;
+        if (HasEnabled(om.parms.keyAsses)) {
+            for (int64_t k = 0; k < out.decodeParms1.GetSize() && keySet < 0; ++k) {
+                const CZuSDLMsgDecodeParmsAndFilters& set = out.decodeParms1[k];
+                if (set.waitPCOs == om.parms.waitPCOs && set.secondPCOs == om.parms.secondPCOs &&
+                    SameAsses(set.keyAsses, om.parms.keyAsses))
+                    keySet = static_cast<int32_t>(k);
+            }
+            if (keySet < 0) {
+                keySet = static_cast<int32_t>(out.decodeParms1.GetSize());
+                out.decodeParms1.Add(om.parms);
+            }
+        }
+        m_keySets[index] = keySet;
+        c.nValue = static_cast<uint16_t>(out.onMessages.GetSize());
+        out.onMessages.Add(om);
+    }
+
+    void LinkSuccessors(CZuSDLCompiled& out)
+    {
+        for (size_t i = 0; i < m_placed.size(); ++i) {
+            const CZuSDLCell& cell = *m_placed[i].cell;
+            CZuSDLCompiledCell& c = out.cells[static_cast<int64_t>(i)];
+            int32_t noCount = 0;
+            for (int64_t k = 0; k < cell.m_Outs.GetSize(); ++k) {
+                const auto it = m_index.find(cell.m_Outs[k]);
+                if (it == m_index.end()) continue;
+                c.indices.Add(it->second);
+                if (k <= cell.m_Aux) ++noCount;
+            }
+            c.n1 = noCount - 1;
+        }
+    }
+
+    void ListStateCells(CZuSDLCompiled& out)
+    {
+        const int64_t nStates = out.states.GetSize();
+        for (int64_t i = 0; i < out.cells.GetSize(); ++i) {
+            const CZuSDLCompiledCell& c = out.cells[i];
+            if (c.nKind == kZuCellState && c.nValue < nStates)
+                out.states[c.nValue].cells2.Add(static_cast<uint16_t>(i));
+        }
+        // The blocks of an any-state wait in every state it does not except, but not in the
+        // default state, where the null instance looks for its blocks.
+        std::vector<CArrayEx<uint16_t>> own(static_cast<size_t>(nStates));
+        for (int64_t s = 0; s < nStates; ++s)
+            own[static_cast<size_t>(s)] = out.states[s].cells2;
+        for (int64_t a = 0; a < nStates; ++a) {
+            const CZuSDLCompiledState& any = out.states[a];
+            if (!any.nValue) continue;
+            for (int64_t s = 0; s < nStates; ++s) {
+                CZuSDLCompiledState& st = out.states[s];
+                if (st.nValue || s == out.nInitialState) continue;
+                const CArrayEx<uint16_t>& ex = any.cells1;
+                if (std::find(ex.GetData(), ex.GetData() + ex.GetSize(), static_cast<uint16_t>(s)) !=
+                    ex.GetData() + ex.GetSize())
+                    continue;
+                for (uint16_t cell : own[static_cast<size_t>(a)])
+                    st.cells2.Add(cell);
+            }
+        }
+        // A Nextstate whose state has no State block of its own with an output goes on to the
+        // first one the state takes from an any-state.
+        for (int64_t i = 0; i < out.cells.GetSize(); ++i) {
+            CZuSDLCompiledCell& c = out.cells[i];
+            if (c.nKind == kNextstate && c.indices.IsEmpty() && c.nValue < nStates &&
+                !out.states[c.nValue].cells2.IsEmpty())
+                c.indices.Add(out.states[c.nValue].cells2[0]);
+        }
+    }
+
+    // What waits under each cell: an instance standing on a State cell waits at the successors of
+    // every cell of its state.
+    void MarkWaitingBlocks(CZuSDLCompiled& out)
+    {
+        for (int64_t i = 0; i < out.cells.GetSize(); ++i) {
+            CZuSDLCompiledCell& c = out.cells[i];
+            std::vector<uint16_t> waiting;
+            if (c.nKind == kZuCellState && c.nValue < out.states.GetSize()) {
+                for (uint16_t sc : out.states[c.nValue].cells2)
+                    for (uint16_t s : out.cells[sc].indices)
+                        waiting.push_back(s);
+            } else {
+                waiting.assign(c.indices.GetData(), c.indices.GetData() + c.indices.GetSize());
+            }
+            int64_t flags = 0;
+            CArrayEx<int> keySets;
+            for (uint16_t s : waiting) {
+                if (s >= out.cells.GetSize()) continue;
+                const uint16_t kind = out.cells[s].nKind;
+                if (kind == kZuCellTimeout || kind == kZuCellTrigger) flags |= 1;
+                if (kind == kZuCellReceive) {
+                    const auto it = m_keySets.find(s);
+                    const int32_t set = it == m_keySets.end() ? -1 : it->second;
+                    if (set < 0)
+                        flags |= 2;
+                    else
+                        AddOnce<int>(keySets, set);
+                }
+            }
+            c.n2 = flags;
+            c.ints = keySets;
+        }
+    }
+
+    // Execute Procedure operations name the Start Procedure cell of their procedure.
+    void ResolveProcedures(CZuSDLCompiled& out)
+    {
+        std::unordered_map<std::string, uint16_t> starts;
+        for (int64_t i = 0; i < out.cells.GetSize(); ++i) {
+            const CZuSDLCompiledCell& c = out.cells[i];
+            if (c.nKind != kZuCellStartProc) continue;
+            if (!starts.emplace(c.strText.GetString(), static_cast<uint16_t>(i)).second) {
+                CString msg;
+                msg.Format("Procedure \"%s\" is defined more than once", c.strText.GetString());
+                Error(msg, &m_placed[static_cast<size_t>(i)]);
+            }
+        }
+        auto resolve = [&](CZuEngineRecords::CUDVarOps& ops, uint16_t cell) {
+            for (int64_t k = 0; k < ops.GetSize(); ++k) {
+                CZuEngineRecords::CUDVarOp& op = ops[k];
+                if (!op.IsExecuteProcedure()) continue;
+                CString name = op.m_strX;
+                name.Trim();
+                const auto it = starts.find(name.GetString());
+                if (it == starts.end()) {
+                    if (op.m_bOptions & CZuEngineRecords::CUDVarOp::optDisabled) continue;
+                    CString msg;
+                    msg.Format("Procedure \"%s\" is not defined", name.GetString());
+                    Error(msg, &m_placed[cell]);
+                    continue;
+                }
+                op.m_nValue3 = static_cast<int16_t>(it->second);
+            }
+        };
+        for (int64_t i = 0; i < out.cells.GetSize(); ++i) {
+            const CZuSDLCompiledCell& c = out.cells[i];
+            const uint16_t cell = static_cast<uint16_t>(i);
+            if (c.nKind == kZuCellOperations && c.nValue < out.operations.GetSize())
+                resolve(out.operations[c.nValue], cell);
+            else if (c.nKind == kZuCellDecision && c.nValue < out.decisions.GetSize())
+                resolve(out.decisions[c.nValue].ops, cell);
+            else if (c.nKind == kZuCellTrigger && c.nValue < out.onProcesses.GetSize())
+                resolve(out.onProcesses[c.nValue], cell);
+        }
+    }
+
+    CZuSDLNodes& m_nodes;
+    CZuSDLVars& m_defs;
+    const CArrayEx<CString>& m_incPaths;
+    CArrayEx<CZuSDLSheet>& m_sheets;
+    const ZuIncludeContext& m_ctx;
+    CString m_doc;
+    int32_t m_errors = 0;
+    std::vector<CPlaced> m_placed;
+    std::unordered_map<CTID, uint16_t, CTIDHash> m_index;
+    // The key set of each compiled Receive cell (-1: it compares no instance keys).
+    std::unordered_map<uint16_t, int32_t> m_keySets;
+};
+
+} // namespace
+
+int32_t ZuCompileSDL(CZuSDLNodes& nodes, CZuSDLVars& defs, const CArrayEx<CString>& incPaths,
+                     CArrayEx<CZuSDLSheet>& sheets, const ZuIncludeContext& ctx, CZuSDL& model,
+                     const CString& documentPath, const CString& secondPath)
+{
+    (void)secondPath;
+    CZuSDLCompiled out;
+    CCompiler compiler(nodes, defs, incPaths, sheets, ctx, documentPath);
+    if (!compiler.Run(out)) return 0;
+    // The saved-by texts belong to the file, not to the compile.
+    out.strText1 = model.m_Compiled.strText1;
+    out.strText2 = model.m_Compiled.strText2;
+    out.textIncludes = model.m_Compiled.textIncludes;
+    model.m_Compiled = out;
+    return 1;
+}
