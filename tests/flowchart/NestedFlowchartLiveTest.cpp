@@ -19,6 +19,7 @@
 #include "flowchart/compile/CompileDriver.h"
 #include "flowchart/compiled/FlowchartKernelSeams.h"
 #include "flowchart/nested/NestedScriptLoader.h"
+#include "foundation/script/VariantConv.h"
 #include "platform/File.h"
 #include "transport/net/ValueAccess.h"
 
@@ -197,6 +198,56 @@ TEST_P(NestedFlowchartLiveTest, TheNestedSendLeavesThroughTheParentsTransceivers
     std::string first = fields.substr(0, fields.find('\n'));
     std::erase(first, ':');
     EXPECT_EQ(first, std::to_string(localPort) + "," + std::to_string(peers.port) + "," + Hex(payload)) << fields;
+}
+
+// Without peers: the compile step proper builds the child from its file, and its Stop value and
+// a variable it sets on the way reach the caller; a child that cannot compile gives -2.
+TEST_P(NestedFlowchartLiveTest, TheCompiledChildsStopValueComesBack)
+{
+    const bool savedCompiled = GetParam();
+    std::vector<std::string> events;
+    ZuIncludeContext quiet;
+    quiet.log = [](void* data, const CZuEngine::CEvent& ev) {
+        static_cast<std::vector<std::string>*>(data)->push_back(ev.m_text.GetText().GetString());
+    };
+    quiet.logData = &events;
+    CColumn child;
+    child.sdl.m_Nodes.m_UDVars.Add(Var("k", CZuDTDInteger::Default()));
+    child.Operations({Op(0, "k", "40"), Op(0, "k", "k + 2")});
+    child.Operations({Op(13, "", "k")});
+    if (savedCompiled) {
+        ASSERT_EQ(CompileFlowchart(child.sdl, quiet, "child.qdl", false, nullptr), 1);
+    }
+    Save(m_dir + "/child.qdl", child.sdl);
+    // A child whose Operations block names a variable it does not define.
+    CColumn broken;
+    broken.Operations({Op(0, "undefined_variable", "1")});
+    Save(m_dir + "/broken.qdl", broken.sdl);
+
+    struct Case
+    {
+        const char* script;
+        int result;
+    } cases[] = {{"child.qdl", 42}, {"broken.qdl", -2}};
+    for (const Case& c : cases) {
+        static std::string s_script;
+        static int s_result;
+        s_script = c.script;
+        s_result = -12345;
+        CZuKernel parent;
+        parent.SetProvider(enginetest::Stack().provider);
+        CZuEngine::CExecuteArgs args;
+        args.docPath = (m_dir + "/main.qdl").c_str();
+        args.native = [](CZuEngine* engine) {
+            VARIANT result;
+            VariantInit(&result);
+            ZuRunNestedScript(engine, CString(s_script.c_str()), nullptr, 2, {}, nullptr, -1, &result);
+            s_result = result.vt == VT_EMPTY ? -9999 : static_cast<int>(ZuVariantToInt(result));
+            VariantClear(&result);
+        };
+        parent.Execute(args);
+        EXPECT_EQ(s_result, c.result) << c.script;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ChildFile, NestedFlowchartLiveTest, ::testing::Values(false, true),
