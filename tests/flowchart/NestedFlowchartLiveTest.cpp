@@ -1,6 +1,6 @@
 // A flowchart that runs another one: the main flowchart's Operations block executes
 // r := Execute "child.qdl"; the child, a flowchart file saved next to it, sends a UDP 'Data
-// Request' to a Python echo on 127.0.0.1 and stops with 7. The loader finds, loads and compiles
+// Request' to a Python echo on 127.0.0.1, waits for the answer and stops with 7. The loader finds, loads and compiles
 // the child (or takes its saved compiled part), the datagram leaves through the parent's
 // transceivers, tcpdump sees exactly the octets the child's Send built, and r holds 7.
 #include "../engine/EngineTestStack.h"
@@ -64,6 +64,24 @@ struct CColumn
         ZuSetMbrOctets(request, "Data", reinterpret_cast<const BYTE*>(data.data()), static_cast<uint32_t>(data.size()));
         n->m_Action.m_tree.SetValue(request);
         Place(sdl, 0, kZuCellSend, 1, NextRow(), 0, n->m_TID);
+    }
+    // A Nextstate to a new state below the column, and that state drawn at the top of the
+    // given column, waiting for a 'Data Indication' (data := Data) before its operations.
+    void WaitForData(int col, std::initializer_list<CZuEngine::CUDVarOp> ops)
+    {
+        CZuSDLNodeInt* wait = sdl.m_Nodes.m_States.AddNewFresh();
+        wait->m_Name = "Wait";
+        sdl.m_Nodes.m_StateInfos.AddNew(wait->m_TID);
+        Place(sdl, 0, kZuCellState, 1, NextRow(), 1, wait->m_TID);
+        Place(sdl, 0, kZuCellState, col, 1, 0, wait->m_TID);
+        CZuSDLNodeReceive* r = sdl.m_Nodes.m_Receives.AddNewFresh();
+        r->m_Action.m_types.Add(CZuGnrlzdPDUType(enginetest::Stack().control, Primitive(ipcDataIndication)));
+        r->m_Action.m_asses2.Add(flowtest::Ass("data", Primitive(ipcDataIndication), "Data"));
+        Place(sdl, 0, kZuCellReceive, col, 3, 0, r->m_TID);
+        CZuSDLNodeOperations* n = sdl.m_Nodes.m_Operations.AddNewFresh();
+        for (const auto& op : ops)
+            n->m_Action.m_ops.Add(op);
+        Place(sdl, 0, kZuCellOperations, col, 5, 0, n->m_TID);
     }
     int NextRow() { return m_row += 2; }
 
@@ -139,11 +157,14 @@ TEST_P(NestedFlowchartLiveTest, TheNestedSendLeavesThroughTheParentsTransceivers
     };
     quiet.logData = &events;
 
+    // The child stops with 7 only once the echo's answer reached its Receive block.
     CColumn child;
+    child.sdl.m_Nodes.m_UDVars.Add(Var("data", CZuDTDOctetStr::Default()));
     child.SendUDP(localPort, peers.port, payload);
-    child.Operations({Op(13, "", "7")});
+    child.WaitForData(3, {Op(13, "", "7")});
     if (savedCompiled) {
-        ASSERT_EQ(CompileFlowchart(child.sdl, quiet, "child.qdl", false, nullptr), 1);
+        ASSERT_EQ(CompileFlowchart(child.sdl, quiet, "child.qdl", false, nullptr), 1)
+            << (events.empty() ? "" : events[0]);
     }
     Save(m_dir + "/child.qdl", child.sdl);
 
@@ -174,6 +195,7 @@ TEST_P(NestedFlowchartLiveTest, TheNestedSendLeavesThroughTheParentsTransceivers
     for (const std::string& e : events)
         all += e + "\n";
     EXPECT_NE(all.find("Sent Data Request to the echo"), std::string::npos) << all;
+    EXPECT_NE(all.find("Received"), std::string::npos) << all;
     EXPECT_EQ(all.find("Error"), std::string::npos) << all;
 
     int64_t r = -1;
