@@ -1,7 +1,7 @@
 // A nested run of an empty flowchart file through the script loader (resolve, load, start the
 // state machines on the nested kernel): with the compiled part saved in the file, and without it
 // (the loader compiles on every run). Beside it the nested run of an empty native routine, the
-// cost of the nested engine alone.
+// cost of the nested engine alone. The parent runs with a transceiver set, as a flowchart does.
 #include "../../tests/engine/EngineTestStack.h"
 
 #include "engine/instances/Kernel.h"
@@ -33,9 +33,14 @@ struct CNestedBench
         Write(dir + "/compiled.qdl", true);
         parent.SetProvider(enginetest::Stack().provider);
         parent.SetDocumentPath((dir + "/main.qdl").c_str());
+        // As inside a running flowchart: the nested runs share the parent's transceiver set.
+        parent.SetTransceiverSet(&set);
+        parent.SetRunStates(&set.states);
     }
     ~CNestedBench()
     {
+        parent.SetTransceiverSet(nullptr);
+        parent.SetRunStates(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -71,6 +76,7 @@ struct CNestedBench
     }
 
     std::string dir;
+    CZuRunTransceivers set;
     CZuKernel parent;
     std::vector<VARIANT> args;
 };
