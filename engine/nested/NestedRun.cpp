@@ -1,5 +1,6 @@
 #include "engine/nested/NestedRun.h"
 
+#include "engine/instances/Kernel.h"
 #include "foundation/errors/ExceptionEx.h"
 #include "stack/transceivers/TransceiverRun.h"
 
@@ -8,6 +9,23 @@
 namespace {
 
 std::atomic<CZuEngine::CNativeRoutine> g_loader{nullptr};
+
+// The innermost nested run of this thread.
+thread_local const ZuNestedRunContext* t_current = nullptr;
+
+// Makes a nested run's context current for the duration of its Execute (also when an exception
+// passes).
+class CContextScope
+{
+public:
+    explicit CContextScope(const ZuNestedRunContext* context) : m_previous(t_current) { t_current = context; }
+    CContextScope(const CContextScope&) = delete;
+    CContextScope& operator=(const CContextScope&) = delete;
+    ~CContextScope() { t_current = m_previous; }
+
+private:
+    const ZuNestedRunContext* m_previous;
+};
 
 void NoLoader(CZuEngine* engine)
 {
@@ -35,6 +53,11 @@ void ZuSetNestedScriptLoader(CZuEngine::CNativeRoutine loader)
     g_loader = loader;
 }
 
+const ZuNestedRunContext* ZuCurrentNestedRun()
+{
+    return t_current;
+}
+
 void ZuRunNestedScript(CZuEngine* parent, const CString& scriptPath, CZuEngine::CNativeRoutine native, DWORD options,
                        const std::vector<VARIANT>& arguments, IDispatch* variables, int32_t callerInstance,
                        VARIANT* result)
@@ -52,7 +75,7 @@ void ZuRunNestedScript(CZuEngine* parent, const CString& scriptPath, CZuEngine::
     }
     if (options & ZU_NESTED_SKIP) return;
 
-    CZuEngine nested;
+    CZuKernel nested;
     nested.SetProvider(parent->GetProvider());
     nested.SetFlags(flags);
 
@@ -75,7 +98,13 @@ void ZuRunNestedScript(CZuEngine* parent, const CString& scriptPath, CZuEngine::
     args.baseInstance = parent->GetNextChildBase();
     args.shownInstance = callerInstance;
     args.states = handOn ? &accepted : nullptr;
-    nested.Execute(args);
+    ZuNestedRunContext context;
+    context.referrer = parent->GetDocumentPath();
+    context.baseInstance = args.baseInstance;
+    {
+        CContextScope scope(&context);
+        nested.Execute(args);
+    }
 
     if (parent->GetFlags() & CZuEngine::flagVirtualTime) parent->SetClock(nested.GetClock());
     if (result) {

@@ -24,7 +24,18 @@ DWORD ZuNestedRunFlags(DWORD parentFlags, DWORD options);
 // "cannot run the script '%s': no script loader".
 void ZuSetNestedScriptLoader(CZuEngine::CNativeRoutine loader);
 
-// Runs the script on a nested engine. native: a routine to run instead of the script (null: the
+// What a nested run started on this thread gives its script loader: the document path of the
+// calling script (the file a relative script path is resolved against) and the instance-number
+// base of the nested run. Null outside a nested run; the innermost run on the thread otherwise.
+struct ZuNestedRunContext
+{
+    CString referrer;
+    int32_t baseInstance = 0;
+};
+const ZuNestedRunContext* ZuCurrentNestedRun();
+
+// Runs the script on a nested engine (a run-time kernel, so that the loader can start the
+// flowchart's state machines on it). native: a routine to run instead of the script (null: the
 // loader). result (may be null) receives a copy of the nested run's result, or the integer -2
 // when the nested run failed. A stop that the nested run asks its parent for stops the parent
 // too (the stop exception is raised); a plain stop of the nested run sets the parent's stop flag.
