@@ -143,8 +143,15 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         // An alert that its writer sent protected (TLS 1.0 to 1.2, after its Change Cipher Spec):
         // the record body is decrypted as the direction's next record and the alert's members
         // are decoded from the clear fragment.
-        if (conn && !tls13 && c.Has(c.Seq()))
-            DecryptAlert(rec, in, recStart, pos, flags, c, perPCO, typeOf("Application Data"));
+        if (conn == nullptr || tls13 || !c.Has(c.Seq())) return;
+        if (FindMbrIdx("Data (ciphered)") >= 0 && FindMbrIdx("Data (clear)") >= 0) {
+            // An alert type laid out as the protected records are: decrypted in place.
+            DeleteMbr(rec, "Cipher parameters");
+            CZuChangeGuard guard(c.Guarded(), TRUE);
+            DecryptRecord(rec, in, recStart, flags, c, perPCO, false, false, false);
+            return;
+        }
+        DecryptAlert(rec, in, recStart, pos, flags, c, perPCO, typeOf("Application Data"));
         return;
     }
     if (!isHandshake && !isAppData) return;
