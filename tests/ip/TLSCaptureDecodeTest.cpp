@@ -86,6 +86,19 @@ TEST_P(TLSCaptureDecode, RecordsAndClearDataAsTshark)
         EXPECT_EQ(d.records[i], cap.records[i]) << "record " << i;
     EXPECT_EQ(d.clear['c'], cap.sent['c']);
     EXPECT_EQ(d.clear['s'], cap.sent['s']);
+
+    // One connection, whose ends are the addresses and ports of the capture's first segment.
+    const Bytes& syn = frames.front();
+    const size_t tcp = 14 + static_cast<size_t>(syn[14] & 0x0F) * 4;
+    auto* conns = ZuAsArrayDV(static_cast<CZuDVStructured*>(d.TLSGroup())->GetSubValByName("Connections"));
+    ASSERT_NE(conns, nullptr);
+    ASSERT_EQ(conns->GetSize(), 1);
+    const CZuDV* conn = conns->GetElement(0);
+    EXPECT_EQ(Num(conn, "Client Address.Port"), syn[tcp] << 8 | syn[tcp + 1]);
+    EXPECT_EQ(Num(conn, "Server Address.Port"), syn[tcp + 2] << 8 | syn[tcp + 3]);
+    EXPECT_EQ(Num(conn, "Client Address.Family"), 2);
+    EXPECT_EQ(Octets(conn, "Client Address.IP Address"), Hex("7f000001"));
+    EXPECT_EQ(Octets(conn, "Server Address.IP Address"), Hex("7f000001"));
 }
 
 // TLS 1.0 with a CBC suite chains its IVs across records; TLS 1.2 with GCM and with CBC and an
