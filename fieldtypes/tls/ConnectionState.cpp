@@ -3,8 +3,37 @@
 #include "fieldtypes/tls/RecordCipher.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 using namespace fieldtypes;
+
+int32_t fieldtypes::FindMbrIdxCached(const CZuDVStructured* v, const char* name)
+{
+    const CZuDTDMembered* t = v->GetDTD() ? v->GetDTD()->AsMembered() : nullptr;
+    if (t == nullptr) return v->FindMbrIdx(name);
+    struct CKeyHash
+    {
+        size_t operator()(const std::pair<const void*, const void*>& k) const
+        {
+            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
+        }
+    };
+    thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
+    const auto key = std::make_pair(static_cast<const void*>(t), static_cast<const void*>(name));
+    // A remembered index counts only while the member there has exactly that name (the key is the
+    // text's address, which another text may take later).
+    const auto it = cache.find(key);
+    if (it != cache.end() && it->second < t->GetMbrCount() &&
+        std::strcmp(t->GetMbr(it->second).ident.GetIdText(), name) == 0)
+        return it->second;
+    const int32_t idx = v->FindMbrIdx(name);
+    if (idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0) {
+        if (cache.size() > 4096) cache.clear();
+        cache.insert_or_assign(key, idx);
+    }
+    return idx;
+}
 
 const char* CTLSConnView::RecordSecretName(bool isHandshake) const
 {

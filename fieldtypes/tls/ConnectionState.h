@@ -10,10 +10,14 @@ class CTLSKeyMaterial;
 
 namespace fieldtypes {
 
+// The index of the member of that name (-1: none). The connection code asks for the same few
+// members of the same types for every record: an index found is remembered per type and name.
+int32_t FindMbrIdxCached(const CZuDVStructured* v, const char* name);
+
 // The present member of that name, or null (also when the type has no such member).
 inline CZuDV* FindSubVal(const CZuDVStructured* v, const char* name)
 {
-    const int32_t idx = v ? v->FindMbrIdx(name) : -1;
+    const int32_t idx = v ? FindMbrIdxCached(v, name) : -1;
     return idx >= 0 ? v->GetSubVal(idx) : nullptr;
 }
 

@@ -102,6 +102,13 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         return rt ? rt->GetType() : nullptr;
     };
 
+    // Only the record type of the record's content type touches the connection: the decoding may
+    // try the other record types of the layer on the same octets first, and such a trial must
+    // neither count the record nor act on it (a Change Cipher Spec trial would turn protection on).
+    static const char* const kRecordTypes[] = {"Change Cipher Spec", "Alert", "Handshake", "Application Data"};
+    const uint64_t contentType = pos - recStart >= 8 ? in.GetBits(static_cast<UINT>(recStart), 8, 0) : 0;
+    if (contentType < 20 || contentType > 23 || this != typeOf(kRecordTypes[contentType - 20])) return;
+
     int32_t perPCO = 0;
     CZuDV* ctx = GetCurrentEncoco(&perPCO);
     if (ctx == nullptr) perPCO = 0;
@@ -132,6 +139,21 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     }
     const bool isHandshake = this == typeOf("Handshake");
     const bool isAppData = this == typeOf("Application Data");
+    if (this == typeOf("Alert")) {
+        // An alert that its writer sent protected (TLS 1.0 to 1.2, after its Change Cipher Spec):
+        // the record body is decrypted as the direction's next record and the alert's members
+        // are decoded from the clear fragment.
+        if (conn == nullptr || tls13 || !c.Has(c.Seq())) return;
+        if (FindMbrIdx("Data (ciphered)") >= 0 && FindMbrIdx("Data (clear)") >= 0) {
+            // An alert type laid out as the protected records are: decrypted in place.
+            DeleteMbr(rec, "Cipher parameters");
+            CZuChangeGuard guard(c.Guarded(), TRUE);
+            DecryptRecord(rec, in, recStart, flags, c, perPCO, false, false, false);
+            return;
+        }
+        DecryptAlert(rec, in, recStart, pos, flags, c, perPCO, typeOf("Application Data"));
+        return;
+    }
     if (!isHandshake && !isAppData) return;
 
     DeleteMbr(rec, "Cipher parameters");
@@ -413,6 +435,48 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
         }
     }
     // A wrong MAC or tag: the clear text stays shown and the record carries the error.
+    if (macFailed) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, incorrect MAC");
+}
+
+void CTLSPDU::DecryptAlert(CZuDVStructured* rec, const CZuBitString& in, int32_t recStart, int32_t recEnd, DWORD flags,
+                           CTLSConnView& c, int32_t perPCO, const CZuDTD* appType) const
+{
+    // The protection of a record does not depend on its type: an "Application Data" record of the
+    // same layer, holding the alert's body as its ciphered data, goes through the decryption.
+    if (appType == nullptr || recEnd - recStart < 40) return;
+    std::unique_ptr<CZuDV> scratch = appType->CreateDV(MbrCreationFlags(rec), nullptr, -1);
+    auto* sv = static_cast<CZuDVStructured*>(scratch.get());
+    const int32_t cipheredIdx = sv->FindMbrIdx("Data (ciphered)");
+    auto* ciphered =
+        cipheredIdx >= 0 ? ZuAsOctetStrDV(sv->GetOrCreateSubVal(cipheredIdx, MbrCreationFlags(sv))) : nullptr;
+    if (ciphered == nullptr) return;
+    const std::vector<BYTE> body = OctetsAt(in, recStart + 40, static_cast<UINT>((recEnd - recStart - 40) / 8));
+    ciphered->SetSize(static_cast<int32_t>(body.size()));
+    if (!body.empty()) std::memcpy(ciphered->GetData(), body.data(), body.size());
+
+    bool macFailed = false;
+    {
+        CZuChangeGuard guard(c.Guarded(), TRUE);
+        try {
+            DecryptRecord(sv, in, recStart, flags, c, perPCO, false, false, false);
+        } catch (CZuExceptionDV& e) {
+            // Without clear text the alert keeps its wire octets; a wrong MAC keeps the clear text.
+            e.SetVal(rec);
+            if (FindSubVal(sv, "Data (clear)") == nullptr) throw;
+            macFailed = true;
+        }
+    }
+    const auto* clear = dynamic_cast<const CZuBitString*>(FindSubVal(sv, "Data (clear)"));
+    if (clear == nullptr) return;
+    const int32_t first = FindMbrIdx("Length") + 1;
+    int32_t p = 0;
+    for (int32_t i = first; first > 0 && i < GetMbrCount(); ++i) {
+        if (rec->GetSubVal(i)) rec->DeleteSubVal(i);
+        CZuDV* m = rec->GetOrCreateSubVal(i, MbrCreationFlags(rec));
+        if (m == nullptr) continue;
+        m->DecodeSpecific(*clear, p, flags);
+        ClearEncPositions(m);
+    }
     if (macFailed) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, incorrect MAC");
 }
 

@@ -74,6 +74,10 @@ private:
     void DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_t recStart, DWORD flags,
                        fieldtypes::CTLSConnView& c, int32_t perPCO, bool tls13, bool isHandshake,
                        bool encapsulated) const;
+    // A protected TLS 1.0 to 1.2 alert: its body decrypted through a scratch value of the
+    // layer's "Application Data" type, its members decoded from the clear fragment.
+    void DecryptAlert(CZuDVStructured* rec, const CZuBitString& in, int32_t recStart, int32_t recEnd, DWORD flags,
+                      fieldtypes::CTLSConnView& c, int32_t perPCO, const CZuDTD* appType) const;
 };
 
 class CTLSHandshakePDU : public CWrapInLen<CStructWithTrailingOpts>

@@ -33,7 +33,9 @@ void CPr_IPFamily::BuildTLSGroup()
     key->AddCondMbrIfDV(CZuIdentified("Encrypted Premaster Key"), fixed(8), "RSA", CZuDVBoolean::SharedTrue());
     key->AddCondMbrIfDV(CZuIdentified("Premaster Key"), fixed(48), "RSA", CZuDVBoolean::SharedTrue());
     key->AddCondMbrIfDV(CZuIdentified("Client Random"), fixed(32), "RSA", CZuDVBoolean::SharedFalse());
-    key->AddCondMbrIfDV(CZuIdentified("Master Key"), fixed(48), "RSA", CZuDVBoolean::SharedFalse());
+    // A TLS 1.3 line gives a secret instead of a master secret: its record's "Master Key" (present
+    // whenever "RSA" is false) stays empty, which the type allows beside the 48 octets.
+    key->AddCondMbrIfDV(CZuIdentified("Master Key"), fixed(48, 0), "RSA", CZuDVBoolean::SharedFalse());
     CConsistentOctetStr* secret = fixed(32, 48);
     for (const char* name : kSecrets)
         key->AddMbr(CZuIdentified(name), secret, TRUE, nullptr);

@@ -74,9 +74,9 @@ TEST(TLSRecord, ChangeCipherSpecStartsTheSequenceAndRecordsDecrypt)
     EXPECT_EQ(dp.valuePos.first, 104);
     EXPECT_EQ(dp.valuePos.last, static_cast<int32_t>(rec0.size() * 8 - 1));
 
-    // An encrypted alert is not decrypted but takes sequence number 1.
+    // An encrypted alert is decrypted and takes sequence number 1.
     EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 21, 1, B({1, 0})), 1, v).empty());
-    EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B({1, 0}));
     const Bytes app = B("GET / HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 2, app), 1, v).empty());
     EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), app);

@@ -1,7 +1,6 @@
 #include "transport/tls/TLSConnections.h"
 
 #include "datatypes/model/ValueCasts.h"
-#include "datatypes/values/Equality.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "fieldtypes/tls/TLSRecord.h"
 #include "foundation/trace/Trace.h"
@@ -9,6 +8,10 @@
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/tls/TLSValueNumbers.h"
+
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 
 using fieldtypes::CTLSConnView;
 using fieldtypes::FindSubVal;
@@ -47,10 +50,101 @@ void SetEapAddress(CZuDV* sockAddr, int64_t port)
     ZuSetMbrInt(sockAddr, "Port", port);
 }
 
+// A member of a value read by the connection code (the member indexes of the types are remembered).
+const CZuDV* AddrMbr(const CZuDV* sockAddr, const char* name)
+{
+    return FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr)), name);
+}
+
+// The socket addresses made here and those of the connection records are of different types
+// whose members come in another order: they are copied and compared member by member, by name.
+const char* const kAddressNumbers[] = {"Family", "Port", "ScopeID"};
+
+const CZuBitString* AddressOctets(const CZuDV* sockAddr)
+{
+    return dynamic_cast<const CZuBitString*>(AddrMbr(sockAddr, "IP Address"));
+}
+
+void CopyAddressMembers(CZuDV* to, const CZuDV* from)
+{
+    for (const char* n : kAddressNumbers)
+        if (const CZuDV* v = AddrMbr(from, n); v && ZuHasMbrDecl(to, n)) ZuSetMbrInt(to, n, IntOr(v));
+    if (const CZuBitString* ip = AddressOctets(from))
+        ZuSetMbrOctets(to, "IP Address", ip->GetData(), ip->GetLengthInBytes());
+}
+
 bool Equal(const CZuDV* a, const CZuDV* b)
 {
-    return a != nullptr && b != nullptr && ZuIsEqualTo(a, b, 0);
+    if (a == nullptr || b == nullptr) return false;
+    for (const char* n : kAddressNumbers)
+        if (IntOr(AddrMbr(a, n)) != IntOr(AddrMbr(b, n))) return false;
+    const CZuBitString* x = AddressOctets(a);
+    const CZuBitString* y = AddressOctets(b);
+    if (x == nullptr || y == nullptr) return x == y;
+    return x->GetLengthInBytes() == y->GetLengthInBytes() &&
+           std::memcmp(x->GetData(), y->GetData(), x->GetLengthInBytes()) == 0;
 }
+
+// A hash of a socket address: family, port and address octets.
+uint64_t AddressKey(const CZuDV* sockAddr)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](uint64_t octet) {
+        h ^= octet & 0xFF;
+        h *= 1099511628211ull;
+    };
+    for (int64_t n : {IntOr(AddrMbr(sockAddr, "Family")), IntOr(AddrMbr(sockAddr, "Port"))})
+        for (int i = 0; i < 8; ++i)
+            mix(static_cast<uint64_t>(n) >> (8 * i));
+    if (const CZuBitString* ip = AddressOctets(sockAddr))
+        for (UINT i = 0; i < ip->GetLengthInBytes(); ++i)
+            mix(ip->GetData()[i]);
+    return h;
+}
+
+// The connection records of one "Connections" array by the hash of their client address, so that
+// a record's connection is found without comparing the addresses of every connection. The index
+// is this thread's, of the array it last served: it follows appended records and is rebuilt when
+// the array is another one or its records moved. A hit is confirmed by comparing the addresses;
+// a miss leaves the search to the comparison of every record.
+class CConnectionIndex
+{
+public:
+    // The indexes of the records whose client address may be the address (null: none).
+    const std::vector<int32_t>* Candidates(const CZuDVArray* conns, const CZuDV* clientAddr)
+    {
+        Follow(conns);
+        const auto it = m_byClient.find(AddressKey(clientAddr));
+        return it == m_byClient.end() ? nullptr : &it->second;
+    }
+
+private:
+    void Follow(const CZuDVArray* conns)
+    {
+        const int32_t n = conns->GetSize();
+        bool same = conns == m_pArray && static_cast<size_t>(n) >= m_elems.size();
+        for (size_t i = 0; same && i < m_elems.size(); ++i)
+            same = conns->GetElement(static_cast<int32_t>(i)) == m_elems[i];
+        if (!same) {
+            m_pArray = conns;
+            m_elems.clear();
+            m_byClient.clear();
+        }
+        for (int32_t i = static_cast<int32_t>(m_elems.size()); i < n; ++i) {
+            const CZuDV* c = conns->GetElement(i);
+            m_elems.push_back(c);
+            const auto* st = dynamic_cast<const CZuDVStructured*>(c);
+            if (const CZuDV* client = st ? FindSubVal(st, "Client Address") : nullptr)
+                m_byClient[AddressKey(client)].push_back(i);
+        }
+    }
+
+    const CZuDVArray* m_pArray = nullptr;
+    std::vector<const CZuDV*> m_elems; // never read through: only compared with the array's
+    std::unordered_map<uint64_t, std::vector<int32_t>> m_byClient;
+};
+
+thread_local CConnectionIndex t_connectionIndex;
 
 } // namespace
 
@@ -62,8 +156,8 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
         const CZuDV* v = n->GetValue();
         if (v == nullptr) continue;
         if (IsType(v, "TCP", "Frame") || IsType(v, "UDP", "Frame")) {
-            ZuSetMbrInt(src.get(), "Port", IntOr(ZuMbr(v, "Source Port")));
-            ZuSetMbrInt(dst.get(), "Port", IntOr(ZuMbr(v, "Destination Port")));
+            ZuSetMbrInt(src.get(), "Port", IntOr(AddrMbr(v, "Source Port")));
+            ZuSetMbrInt(dst.get(), "Port", IntOr(AddrMbr(v, "Destination Port")));
             CZuPDUNode* p = n->GetParent();
             const CZuDV* ip = p ? p->GetValue() : nullptr;
             const int64_t family = ip == nullptr                 ? 0
@@ -73,8 +167,8 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
             if (family != 0) {
                 ZuSetMbrInt(src.get(), "Family", family);
                 ZuSetMbrInt(dst.get(), "Family", family);
-                CopyAddress(src.get(), ZuMbr(ip, "Source Address"));
-                CopyAddress(dst.get(), ZuMbr(ip, "Destination Address"));
+                CopyAddress(src.get(), AddrMbr(ip, "Source Address"));
+                CopyAddress(dst.get(), AddrMbr(ip, "Destination Address"));
                 return true;
             }
             if (p == nullptr) break;
@@ -91,8 +185,8 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
             const CZuDV* local = ZuMbr(v, "Local Address");
             const CZuDV* remote = ZuMbr(v, "Remote Address");
             if (local && remote) {
-                src->CopyFrom(local, ZU_COPY_EXACT);
-                dst->CopyFrom(remote, ZU_COPY_EXACT);
+                CopyAddressMembers(src.get(), local);
+                CopyAddressMembers(dst.get(), remote);
                 return true;
             }
         }
@@ -118,7 +212,26 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
     if (ctx == nullptr) return nullptr;
     CZuDVStruct* found = nullptr;
     BOOL dir = 0;
-    for (int32_t i = 0; conns && i < conns->GetSize(); ++i) {
+    // The indexed records first (the last one that matches, as the full search finds it).
+    int32_t best = -1;
+    for (const bool srcIsClientEnd : {true, false}) {
+        const std::vector<int32_t>* cands =
+            conns ? t_connectionIndex.Candidates(conns, srcIsClientEnd ? src.get() : dst.get()) : nullptr;
+        for (size_t k = 0; cands && k < cands->size(); ++k) {
+            const int32_t i = (*cands)[k];
+            auto* c = i > best && i < conns->GetSize() ? dynamic_cast<CZuDVStruct*>(conns->GetElement(i)) : nullptr;
+            if (c == nullptr) continue;
+            const CZuDV* client = FindSubVal(c, "Client Address");
+            const CZuDV* server = FindSubVal(c, "Server Address");
+            if (Equal(client, srcIsClientEnd ? src.get() : dst.get()) &&
+                Equal(server, srcIsClientEnd ? dst.get() : src.get())) {
+                found = c;
+                dir = srcIsClientEnd ? 1 : 0;
+                best = i;
+            }
+        }
+    }
+    for (int32_t i = 0; !found && conns && i < conns->GetSize(); ++i) {
         auto* c = dynamic_cast<CZuDVStruct*>(conns->GetElement(i));
         if (c == nullptr) continue;
         const CZuDV* client = FindSubVal(c, "Client Address");
@@ -147,8 +260,8 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
         if (c == nullptr) return nullptr;
         CZuDV* client = c->CreateSubValByName("Client Address", MbrCreationFlags(c));
         CZuDV* server = c->CreateSubValByName("Server Address", MbrCreationFlags(c));
-        if (client) client->CopyFrom(srcIsClient ? src.get() : dst.get(), ZU_COPY_EXACT);
-        if (server) server->CopyFrom(srcIsClient ? dst.get() : src.get(), ZU_COPY_EXACT);
+        if (client) CopyAddressMembers(client, srcIsClient ? src.get() : dst.get());
+        if (server) CopyAddressMembers(server, srcIsClient ? dst.get() : src.get());
         if (out) *out = srcIsClient;
         return c;
     }

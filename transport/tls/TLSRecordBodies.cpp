@@ -215,13 +215,20 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
         const std::vector<BYTE> sr = Octets(FindSubVal(conn, "Server Random"));
         const std::vector<BYTE> epk = Octets(FindSubVal(conn, "Encrypted Premaster Key"));
         auto* keys = ZuAsArrayDV(FindSubVal(ZuAsStructuredDV(ctx), "Keys"));
-        for (int32_t i = 0; keys && i < keys->GetSize(); ++i) {
+        // A master secret of the key log goes before a premaster secret of an RSA line: the master
+        // secret derived from the premaster one with the randoms is wrong when the connection uses
+        // the extended master secret, and key logs give both lines for RSA key exchange.
+        for (int32_t n = 0; keys && n < 2 * keys->GetSize(); ++n) {
+            const int32_t i = n % keys->GetSize();
             const CZuDV* k = keys->GetElement(i);
             const bool rsa = ZuMbr(k, "RSA") && IntOr(ZuMbr(k, "RSA")) != 0;
-            if (!rsa && (SameOctets(ZuMbr(k, "Client Random"), cr) || SameOctets(ZuMbr(k, "Client Random"), sr)) &&
-                ZuMbr(k, "Master Key")) {
-                const std::vector<BYTE> mk = Octets(ZuMbr(k, "Master Key"));
-                c.SetOctets("Master Key", mk.data(), mk.size());
+            if (rsa != (n >= keys->GetSize())) continue;
+            // A record of a TLS 1.3 line has an empty "Master Key": it is none, and the search goes on.
+            CWipedBytes mk;
+            if (!rsa) mk.v = Octets(ZuMbr(k, "Master Key"));
+            if (!rsa && !mk.v.empty() &&
+                (SameOctets(ZuMbr(k, "Client Random"), cr) || SameOctets(ZuMbr(k, "Client Random"), sr))) {
+                c.SetOctets("Master Key", mk.v.data(), mk.v.size());
                 return;
             }
             if (rsa && !epk.empty() && SameOctets(ZuMbr(k, "Encrypted Premaster Key"), epk) &&

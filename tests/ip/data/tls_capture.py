@@ -4,6 +4,7 @@ handshake messages of tshark's JSON (read with object pairs kept as lists)."""
 import socket
 import subprocess
 import threading
+import time
 
 
 def run(cmd, **kw):
@@ -16,10 +17,15 @@ def free_port():
         return s.getsockname()[1]
 
 
-def relay(listener, server_port, record):
+def relay(listener, server_port, record, chunk=0):
+    """Passes one connection on to the server. With chunk, each side's data goes out in pieces of
+    at most that many octets, one TCP segment each, so that records straddle segments."""
     conn, _ = listener.accept()
     up = socket.create_connection(("127.0.0.1", server_port), timeout=10)
     conn.settimeout(10)
+    if chunk:
+        for s in (conn, up):
+            s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
 
     def pump(src, dst, direction):
         try:
@@ -28,7 +34,12 @@ def relay(listener, server_port, record):
                 if not data:
                     break
                 record.append((direction, data))
-                dst.sendall(data)
+                if chunk:
+                    for i in range(0, len(data), chunk):
+                        dst.sendall(data[i:i + chunk])
+                        time.sleep(0.002)
+                else:
+                    dst.sendall(data)
         except OSError:
             pass
         try:

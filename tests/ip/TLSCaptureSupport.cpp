@@ -1,0 +1,229 @@
+#include "tests/ip/TLSCaptureSupport.h"
+
+#include "tests/support/ExternalTool.h"
+
+#include "datatypes/model/ValueCasts.h"
+#include "datatypes/paths/ValRef.h"
+#include "stack/capture/DecodedMessage.h"
+#include "stack/provider/ProviderState.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+namespace iptest {
+
+std::ostream& operator<<(std::ostream& os, const CTLSRecordView& r)
+{
+    return os << "{frame " << r.frame << " " << r.dir << " type " << r.outer << "/" << r.inner << " version "
+              << r.version << " length " << r.length << " alert " << r.alertLevel << "/" << r.alertDescription << "}";
+}
+
+std::string IPTestDataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data";
+}
+
+namespace {
+
+int ToInt(const std::string& s)
+{
+    return s == "-" ? -1 : static_cast<int>(std::stol(s, nullptr, 0));
+}
+
+CZuDV* Mbr(CZuDV* v, const char* name)
+{
+    auto* st = ZuAsStructuredDV(v);
+    const int32_t i = st ? st->FindMbrIdx(name) : -1;
+    return i >= 0 ? st->GetOrCreateSubVal(i, ZU_DV_MBR_DEFAULTS) : nullptr;
+}
+
+bool SetOctets(CZuDV* v, const char* name, const Bytes& b)
+{
+    auto* s = ZuAsOctetStrDV(Mbr(v, name));
+    if (s == nullptr) return false;
+    s->SetSize(static_cast<int32_t>(b.size()));
+    for (size_t i = 0; i < b.size(); ++i)
+        s->GetData()[i] = b[i];
+    return true;
+}
+
+void SetRSA(CZuDV* key, bool rsa)
+{
+    auto* st = ZuAsStructuredDV(key);
+    const int32_t i = st->FindMbrIdx("RSA");
+    CZuDVRef(Mbr(key, "RSA"), 0).SetVal(rsa ? 1 : 0);
+    if (st->IsSubValControlling(i)) st->UpdateCondMbrs(i, ZU_DV_MBR_DEFAULTS);
+}
+
+} // namespace
+
+int CaptureTLSSession(const std::string& dir, const std::string& label, const std::string& serverOpts,
+                      const std::string& clientOpts, int segment, CTLSCapture& out)
+{
+    std::string text;
+    const int rc = ZuTestRunTool(
+        "/usr/bin/python3",
+        {IPTestDataDir() + "/tls_session_pcap.py", dir, label, serverOpts, clientOpts, std::to_string(segment)}, "",
+        text);
+    if (rc != 0) return rc;
+    out = CTLSCapture();
+    out.pcap = dir + "/" + label + ".pcap";
+    out.keyLog = dir + "/" + label + ".keys";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream w(line);
+        std::string tag;
+        w >> tag;
+        if (tag == "SENT" || tag == "CLEAR") {
+            std::string d, hex;
+            w >> d >> hex;
+            (tag == "SENT" ? out.sent : out.clear)[d[0]] = Hex(hex.c_str());
+        } else if (tag == "REC") {
+            std::string frame, d, opaque, type, version, length, level, desc;
+            w >> frame >> d >> opaque >> type >> version >> length >> level >> desc;
+            CTLSRecordView r;
+            r.frame = ToInt(frame);
+            r.dir = d[0];
+            r.outer = opaque == "-" ? ToInt(type) : ToInt(opaque);
+            r.inner = opaque == "-" ? -1 : ToInt(type);
+            r.version = ToInt(version);
+            r.length = ToInt(length);
+            r.alertLevel = ToInt(level);
+            r.alertDescription = ToInt(desc);
+            out.records.push_back(r);
+        }
+    }
+    return 0;
+}
+
+int AppendKeyLog(CZuDV* tlsGroup, const std::string& keyLogText)
+{
+    static const std::map<std::string, const char*> kSecrets = {
+        {"CLIENT_HANDSHAKE_TRAFFIC_SECRET", "Client Handshake Secret"},
+        {"SERVER_HANDSHAKE_TRAFFIC_SECRET", "Server Handshake Secret"},
+        {"CLIENT_TRAFFIC_SECRET_0", "Client Traffic Secret"},
+        {"SERVER_TRAFFIC_SECRET_0", "Server Traffic Secret"},
+        {"CLIENT_EARLY_TRAFFIC_SECRET", "Client Early Traffic Secret"}};
+    auto* keys = ZuAsArrayDV(Mbr(tlsGroup, "Keys"));
+    if (keys == nullptr) return 0;
+    int added = 0;
+    std::istringstream lines(keyLogText);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream w(line);
+        std::string label, first, second;
+        if (!(w >> label >> first >> second) || label[0] == '#') continue;
+        const bool rsa = label == "RSA";
+        const auto secret = kSecrets.find(label);
+        if (!rsa && label != "CLIENT_RANDOM" && secret == kSecrets.end()) continue;
+        keys->SetSize(keys->GetSize() + 1);
+        CZuDV* key = keys->GetElement(keys->GetSize() - 1);
+        SetRSA(key, rsa);
+        if (rsa) {
+            SetOctets(key, "Encrypted Premaster Key", Hex(first.c_str()));
+            SetOctets(key, "Premaster Key", Hex(second.c_str()));
+        } else {
+            SetOctets(key, "Client Random", Hex(first.c_str()));
+            SetOctets(key, secret == kSecrets.end() ? "Master Key" : secret->second, Hex(second.c_str()));
+        }
+        ++added;
+    }
+    return added;
+}
+
+CTLSCaptureDecoder::CTLSCaptureDecoder(CFamily& f, CZuPCO* root) : m_f(f), m_pRoot(root)
+{
+    if (!f.reg.IsFinished()) f.reg.Finish();
+    ZuSetCurrentRegistry(&f.reg);
+    m_pRx = std::make_unique<CZuEncoco>(0);
+    // The record layers are never taken implicitly above TCP: they are named for this decoding.
+    for (CZuPCO* p : {f.ip.m_pTLS10, f.ip.m_pTLS11, f.ip.m_pTLS12})
+        m_allowed.Add(p);
+}
+
+CTLSCaptureDecoder::~CTLSCaptureDecoder()
+{
+    m_pRx.reset();
+    ZuSetCurrentRegistry(nullptr);
+}
+
+CZuDV* CTLSCaptureDecoder::TLSGroup()
+{
+    return CZuDVRef(m_pRx.get(), 0).GetSubValByName("TLS").GetVal();
+}
+
+namespace {
+
+struct CFramePDU
+{
+    std::string pco;
+    const CZuDV* val;
+};
+
+void Collect(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, std::vector<CFramePDU>& out)
+{
+    if (v->GetValue() && p->GetValue()) out.push_back(CFramePDU{p->GetValue()->GetIdText(), v->GetValue()});
+    for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i)
+        Collect(v->GetChild(i), p->GetChild(i), out);
+}
+
+} // namespace
+
+void CTLSCaptureDecoder::Decode(const Bytes& frame, bool inspect)
+{
+    CZuProvider::CDecodedMessage rec;
+    const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
+    CZuCaptureDecodeIn in;
+    in.pRegistry = &m_f.reg;
+    in.pCache = &m_cache;
+    in.nMsgNum = frames++;
+    in.pRxContext = m_pRx.get();
+    in.pAllowed = &m_allowed;
+    CViewList rows;
+    CZuDumpReceivers r;
+    if (inspect) r.pRows = &rows;
+    // The kernel leaves the TCP checksums of the loopback to an offload that never happens, so
+    // the capture holds partial sums: they are not checked, as tshark does not by default.
+    const DWORD flags =
+        (inspect ? zu_capture::markers : zu_capture::markers | zu_capture::shortNames) | zu_capture::noChecksumTcp;
+    CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, flags, nullptr, m_pRoot, in, r, &rec);
+    if (!inspect) return;
+    for (const view_data& row : rows)
+        if (row.kind == view_data::kindError)
+            errors.push_back("frame " + std::to_string(frames) + ": " + static_cast<const char*>(row.text));
+    std::vector<CFramePDU> pdus;
+    Collect(&rec.values, &rec.pcos, pdus);
+    char dir = '?';
+    for (const CFramePDU& p : pdus) {
+        pcos.insert(p.pco);
+        if (p.pco == "TCP") {
+            const int64_t port = Num(p.val, "Source Port");
+            if (m_nClientPort < 0) m_nClientPort = port;
+            dir = port == m_nClientPort ? 'c' : 's';
+            continue;
+        }
+        if (p.pco != "TLS 1.0" && p.pco != "TLS 1.1" && p.pco != "TLS 1.2") continue;
+        CTLSRecordView v;
+        v.frame = frames;
+        v.dir = dir;
+        v.outer = static_cast<int>(Num(p.val, "Content Type"));
+        v.version = static_cast<int>(Num(p.val, "Version"));
+        v.length = static_cast<int>(Num(p.val, "Length"));
+        if (Has(p.val, "Content type (encapsulated)"))
+            v.inner = static_cast<int>(Num(p.val, "Content type (encapsulated)"));
+        const char* alert = v.outer == 21 ? "" : v.inner == 21 ? "Alert." : nullptr;
+        if (alert) {
+            v.alertLevel = static_cast<int>(Num(p.val, (std::string(alert) + "AlertLevel").c_str()));
+            v.alertDescription = static_cast<int>(Num(p.val, (std::string(alert) + "AlertDescription").c_str()));
+        }
+        if (v.inner == 23 || (v.inner < 0 && v.outer == 23)) {
+            const Bytes b = Octets(p.val, "Data (clear)");
+            clear[dir].insert(clear[dir].end(), b.begin(), b.end());
+        }
+        records.push_back(v);
+    }
+}
+
+} // namespace iptest
