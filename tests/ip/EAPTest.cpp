@@ -217,6 +217,24 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
             EXPECT_EQ(TypeName(layers[4]), "Server Hello Done");
         }
     }
+    // One EAP-TLS message often carries several records (Change Cipher Spec and Finished): each
+    // is a PDU of its own above EAP.
+    {
+        const std::string frame = "0180c2000003001122334455888e02000019"
+                                  "010500190d00"
+                                  "140301000101"
+                                  "16030100040e000000"
+                                  "1503010002010a";
+        const CDecodedFrame& d = stack.Decode(ip.m_pEthernet, Hex(frame.c_str()));
+        std::vector<std::string> records;
+        for (const CPdu& p : d.pdus)
+            if (p.pco == "TLS 1.0") {
+                const CZuPCO::CRegisteredType* r = ip.m_pTLS10->FindRegisteredTypeOf(p.val->GetDTD());
+                records.push_back(r ? r->GetId().str() : std::string("?"));
+            }
+        EXPECT_EQ(records, (std::vector<std::string>{"Change Cipher Spec", "Handshake", "Alert"}));
+        EXPECT_NE(d.Find("TLS Handshake"), nullptr);
+    }
     // Nothing checks the record version on the way up from EAP: records of versions the record
     // layers do not serve (SSL 3.0, a TLS 1.3 legacy version, garbage) and encrypted-looking
     // records reach them and decode without harm.
@@ -224,10 +242,10 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
                                "1703030010000102030405060708090a0b0c0d0e0f", "14030300010115030300020228"}) {
         SCOPED_TRACE(record);
         const std::string eapHex = "0d00" + std::string(record);
-        char head[16];
+        char head[32];
         snprintf(head, sizeof head, "01050%03zx", eapHex.size() / 2 + 4);
         const std::string eap = head + eapHex;
-        char len[16];
+        char len[32];
         snprintf(len, sizeof len, "%04zx", eap.size() / 2);
         const std::string frame = std::string("0180c2000003001122334455888e0200") + len + eap;
         const std::vector<CLayer> layers = Walk(ip.m_pEthernet, Hex(frame.c_str()));

@@ -262,6 +262,11 @@ struct CNaming
     const char* file;
 };
 
+void PrintTo(const CNaming& n, std::ostream* os)
+{
+    *os << n.file;
+}
+
 class RegistryDump : public ::testing::TestWithParam<CNaming>
 {
 };
