@@ -73,22 +73,30 @@ int WritePcap(const std::string& path, const std::vector<iptest::Bytes>& frames,
 }
 
 // tshark's packets per second over the capture with the EAP and EAPOL fields asked (full
-// dissection of those layers); 0 when tshark is missing or fails.
+// dissection of those layers), its start-up (a run over one copy of the mix) taken off; 0 when
+// tshark is missing or fails.
 double TsharkPacketsPerSecond(const std::vector<iptest::Bytes>& frames)
 {
     if (std::system("which tshark >/dev/null 2>&1") != 0) return 0;
     const std::string dir = std::filesystem::temp_directory_path() / "zu-bench-eap";
     std::filesystem::create_directories(dir);
-    const std::string pcap = dir + "/mix.pcap";
-    const int packets = WritePcap(pcap, frames, 4000);
-    const std::string cmd = "tshark -n -r " + pcap +
-                            " -T fields -e eapol.type -e eap.code -e eap.type -e eap.tls.flags -e tls.record.length "
-                            ">/dev/null 2>&1";
-    const auto start = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto run = [&](int copies, int& packets) {
+        const std::string pcap = dir + "/mix-" + std::to_string(copies) + ".pcap";
+        packets = WritePcap(pcap, frames, copies);
+        const std::string cmd = "tshark -n -r " + pcap +
+                                " -T fields -e eapol.type -e eap.code -e eap.type -e eap.tls.flags "
+                                "-e tls.record.length >/dev/null 2>&1";
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = std::system(cmd.c_str());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return rc == 0 ? seconds : -1.0;
+    };
+    int one = 0;
+    int all = 0;
+    const double startup = run(1, one);
+    const double seconds = run(4000, all);
     std::filesystem::remove_all(dir);
-    return rc == 0 && seconds > 0 ? packets / seconds : 0;
+    return startup >= 0 && seconds > startup ? (all - one) / (seconds - startup) : 0;
 }
 
 void BM_DecodeEAPMixFromEthernet(benchmark::State& state)
