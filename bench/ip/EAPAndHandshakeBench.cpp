@@ -1,10 +1,12 @@
-// EAP, EAPOL and the handshake messages: building the steps on a constructed family (the start-up
-// budget of every builder is 200 ms), and decoding a mix of EAPOL and EAP frames (Identity, MD5,
-// Nak, EAP-TLS and PEAP fragments over Ethernet and VLAN, an EAPOL-Key) up from Ethernet II on one
-// core, against tshark reading the same frames from a capture (packets per second and the ratio).
-#include "tests/ip/TLSHelloExtensionsSupport.h"
+// EAP, EAPOL and the whole family: building the family with Finish (the start-up budget of every
+// builder is 200 ms), and decoding a mix of EAPOL and EAP frames (Identity, MD5, Nak, EAP-TLS and
+// PEAP fragments over Ethernet and VLAN, an EAPOL-Key) up from Ethernet II on one core, by the
+// transformer walk and by the stack's capture decode, against tshark reading the same frames from
+// a capture (packets per second and the ratio).
+#include "tests/ip/IPLayerSupport.h"
 
 #include "foundation/bits/TextStyle.h"
+#include "stack/provider/ProviderState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,17 +41,11 @@ const char* const kFrames[] = {
     "140100000fac040100000fac040100000fac020000",
 };
 
+// The whole family as its construction leaves it (EAP carries the TLS record layers).
 struct CBenchFamily
 {
-    CBenchFamily()
-    {
-        if (tls.family.ip.m_pTLSHandshake->GetRegisteredTypeCount() == 0)
-            tls.family.ip.BuildTLSHandshakeMessages(&tls.cipherSuite, nullptr);
-        if (!tls.family.ip.m_pEAPoL) tls.family.ip.BuildEAPoL();
-        if (!tls.family.ip.m_pEAP) tls.family.ip.BuildEAP();
-        tls.family.reg.Finish();
-    }
-    tlstest::CTLSFamily tls;
+    CBenchFamily() { family.reg.Finish(); }
+    iptest::CFamily family;
 };
 
 // The frames as a classic pcap of copies of the mix; the number of packets written.
@@ -77,22 +73,30 @@ int WritePcap(const std::string& path, const std::vector<iptest::Bytes>& frames,
 }
 
 // tshark's packets per second over the capture with the EAP and EAPOL fields asked (full
-// dissection of those layers); 0 when tshark is missing or fails.
+// dissection of those layers), its start-up (a run over one copy of the mix) taken off; 0 when
+// tshark is missing or fails.
 double TsharkPacketsPerSecond(const std::vector<iptest::Bytes>& frames)
 {
     if (std::system("which tshark >/dev/null 2>&1") != 0) return 0;
     const std::string dir = std::filesystem::temp_directory_path() / "zu-bench-eap";
     std::filesystem::create_directories(dir);
-    const std::string pcap = dir + "/mix.pcap";
-    const int packets = WritePcap(pcap, frames, 4000);
-    const std::string cmd = "tshark -n -r " + pcap +
-                            " -T fields -e eapol.type -e eap.code -e eap.type -e eap.tls.flags -e tls.record.length "
-                            ">/dev/null 2>&1";
-    const auto start = std::chrono::steady_clock::now();
-    const int rc = std::system(cmd.c_str());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto run = [&](int copies, int& packets) {
+        const std::string pcap = dir + "/mix-" + std::to_string(copies) + ".pcap";
+        packets = WritePcap(pcap, frames, copies);
+        const std::string cmd = "tshark -n -r " + pcap +
+                                " -T fields -e eapol.type -e eap.code -e eap.type -e eap.tls.flags "
+                                "-e tls.record.length >/dev/null 2>&1";
+        const auto start = std::chrono::steady_clock::now();
+        const int rc = std::system(cmd.c_str());
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return rc == 0 ? seconds : -1.0;
+    };
+    int one = 0;
+    int all = 0;
+    const double startup = run(1, one);
+    const double seconds = run(4000, all);
     std::filesystem::remove_all(dir);
-    return rc == 0 && seconds > 0 ? packets / seconds : 0;
+    return startup >= 0 && seconds > startup ? (all - one) / (seconds - startup) : 0;
 }
 
 void BM_DecodeEAPMixFromEthernet(benchmark::State& state)
@@ -101,7 +105,7 @@ void BM_DecodeEAPMixFromEthernet(benchmark::State& state)
     std::vector<iptest::Bytes> frames;
     for (const char* f : kFrames)
         frames.push_back(iptest::Hex(f));
-    CZuPCO* root = s_family->tls.family.ip.m_pEthernet;
+    CZuPCO* root = s_family->family.ip.m_pEthernet;
     for (const iptest::Bytes& f : frames)
         if (std::string(iptest::Walk(root, f).back().pco->GetIdText()) == "Ethernet II") {
             state.SkipWithError("a frame does not climb");
@@ -124,8 +128,51 @@ void BM_DecodeEAPMixFromEthernet(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeEAPMixFromEthernet)->Unit(benchmark::kMicrosecond);
 
-// The whole IP family from an empty registry, Finish included: the start-up cost of its builder.
-void BM_BuildFamilySoFarWithFinish(benchmark::State& state)
+// The same mix through the stack's own capture decode (one reassembly cache across the frames,
+// so the EAP-TLS and PEAP fragments are joined and the TLS records above them decoded).
+void BM_DecodeEAPMixFromEthernetByTheStack(benchmark::State& state)
+{
+    static CBenchFamily* s_family = new CBenchFamily();
+    CZuDataTypeRegistry& reg = s_family->family.reg;
+    std::vector<CZuBitString> bits;
+    std::vector<iptest::Bytes> frames;
+    for (const char* f : kFrames) {
+        frames.push_back(iptest::Hex(f));
+        bits.emplace_back(frames.back().data(), static_cast<int>(frames.back().size()));
+    }
+    ZuSetCurrentRegistry(&reg);
+    int64_t packets = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        CZuReassCache cache;
+        int32_t n = 0;
+        for (const CZuBitString& b : bits) {
+            CZuProvider::CDecodedMessage rec;
+            CZuCaptureDecodeIn in;
+            in.pRegistry = &reg;
+            in.pCache = &cache;
+            in.nMsgNum = n++;
+            CZuDumpReceivers none;
+            CZuProvider::DecodeMessage(nullptr, b, 0, nullptr, 0x140, nullptr, s_family->family.ip.m_pEthernet, in,
+                                       none, &rec);
+            benchmark::DoNotOptimize(rec.values.GetChildCount());
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        packets += static_cast<int64_t>(bits.size());
+    }
+    ZuSetCurrentRegistry(nullptr);
+    state.SetItemsProcessed(packets);
+    static const double s_tshark = TsharkPacketsPerSecond(frames);
+    state.counters["tshark_pps"] = s_tshark;
+    state.counters["ours_pps"] = seconds > 0 ? packets / seconds : 0;
+    if (s_tshark > 0 && seconds > 0) state.counters["ratio_vs_tshark"] = packets / seconds / s_tshark;
+}
+BENCHMARK(BM_DecodeEAPMixFromEthernetByTheStack)->Unit(benchmark::kMicrosecond);
+
+// The whole IP family from an empty registry, Finish included: the start-up cost of its builder
+// (the goal of every builder is 200 ms).
+void BM_BuildWholeFamilyWithFinish(benchmark::State& state)
 {
     ZuSetTextStyle(1);
     for (auto _ : state) {
@@ -140,6 +187,6 @@ void BM_BuildFamilySoFarWithFinish(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_BuildFamilySoFarWithFinish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildWholeFamilyWithFinish)->Unit(benchmark::kMillisecond);
 
 } // namespace

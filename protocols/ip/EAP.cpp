@@ -56,9 +56,13 @@ void CPr_IPFamily::BuildEAP()
     CArrayEx<CZuPCO::CTransformer*> down;
     down.Add(NewTransformer(m_pEAPoL, "Body", OwnDC(PathCheck("Body", false)), kEAPoLToEAPFlags));
 
-    // 3: the PCO.
+    // 3: the PCO. Its discriminator reads "Code" from a header of that one octet: choosing the
+    // type of a packet then decodes one octet, not a whole "Request".
+    auto* codeHeader = Own(new CZuDTDStruct());
+    codeHeader->AddMbr(CZuIdentified("Code"), uint(8), FALSE, nullptr);
+    CZuDataTypeRegistry::FinishType(codeHeader);
     m_pEAPDiscr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Code"), -1, CArrayEx<CZuValPath>(),
-                                                         CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+                                                         CArrayEx<int64_t>(), codeHeader, 0, CArrayEx<int64_t>());
     CArrayEx<CZuTypeDiscr*> discrs;
     discrs.Add(m_pEAPDiscr.get());
     const bool newNaming = ZuIPNewNaming() != 0;

@@ -20,9 +20,14 @@ using CEAPoLPacket = CWrapInLen<CZuDTDStruct>;
 
 void CPr_IPFamily::BuildEAPoL()
 {
-    // 1: the PCO, its packet types told apart by "Type", above the link layers by 0x888E.
+    // 1: the PCO, its packet types told apart by "Type", above the link layers by 0x888E. The
+    // discriminator reads "Type" from a header of the first two octets, not from a whole packet.
+    auto* typeHeader = Own(new CZuDTDStruct());
+    typeHeader->AddMbr(CZuIdentified("Version"), Own(new CZuDTDInteger(FALSE, 8, TRUE, 0)), FALSE, nullptr);
+    typeHeader->AddMbr(CZuIdentified("Type"), Own(new CZuDTDInteger(FALSE, 8, TRUE, 0)), FALSE, nullptr);
+    CZuDataTypeRegistry::FinishType(typeHeader);
     m_pEAPoLDiscr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Type"), -1, CArrayEx<CZuValPath>(),
-                                                           CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+                                                           CArrayEx<int64_t>(), typeHeader, 0, CArrayEx<int64_t>());
     CArrayEx<CZuTypeDiscr*> discrs;
     discrs.Add(m_pEAPoLDiscr.get());
     CArrayEx<CZuPCO::CTransformer*> links;

@@ -194,6 +194,8 @@ void CPr_IPFamily::ConstructIPFamily(CPr_IPFamily& ip, DWORD)
     ip.BuildTLSRecordLayers();                                                     // 21
     ip.BuildTLSHandshake(ip.MakeTLSHandshakeTransformers(), ip.m_pTLSCipherSuite); // 22
     ip.BuildTLSHandshakeMessages(ip.m_pTLSCipherSuite, ip.m_pTLSCompressionMethod);
+    ip.BuildEAPoL(); // 23
+    ip.BuildEAP();   // 24: last, with the bindings of the three TLS record layers above it
 
     ZuSetRegistrationProgressHook(nullptr);
 }

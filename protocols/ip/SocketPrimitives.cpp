@@ -54,8 +54,10 @@ void CPr_IPFamily::BuildTCPIPControl()
     discrs.Add(m_ownedTypeDiscrs.back().get());
     const CString usage = newNaming ? CString(kUsage) : CString(kUsage) + kLegacyUsageTail;
     m_pTCPIPControl =
-        GetRegistry().AddPCO("IP", CZuIdentified("TCP/IP Control", nullptr, usage), 0, ZuSingleValueRange(-1), discrs,
-                             NoTransformers(), transceivers, NoEventSets(), NoMaps(), nullptr, rules, NoExtenders());
+        // The usage text is made here, so the PCO keeps its own copy of it.
+        GetRegistry().AddPCO("IP", CZuIdentified(CString("TCP/IP Control"), CString(), usage, CZuDocReference()), 0,
+                             ZuSingleValueRange(-1), discrs, NoTransformers(), transceivers, NoEventSets(), NoMaps(),
+                             nullptr, rules, NoExtenders());
 
     CZuDTD* boolean = CZuDTDBoolean::Default();
     CZuDTD* text = CSpreadCharStr::GetShared();

@@ -261,6 +261,69 @@ TEST(IPFamilyConstruction, SplashTextChangesOnlyWithThePCO)
                            "Loading TLS 1.0",
                            "Loading TLS 1.1",
                            "Loading TLS 1.2",
-                           "Loading TLS Handshake"};
+                           "Loading TLS Handshake",
+                           "Loading EAPoL",
+                           "Loading EAP"};
     EXPECT_EQ(g_splash, expected);
+}
+
+// The whole family: 22 PCOs in the order of their creation, the TLS layers after 'DNS Service' and
+// EAP last, each with its dedicated event codes (the single code -1 where it has none).
+TEST(IPFamilyConstruction, TwentyTwoPCOsWithTheirEventCodes)
+{
+    CFamily f;
+    struct CRow
+    {
+        const char* id;
+        int64_t first;
+        int64_t last;
+    };
+    const CRow rows[] = {
+        {"Ethernet II", 280, 280},
+        {"MPLS", 7167, 7167},
+        {"802.1Q VLAN", 6451, 6451},
+        {"802.3/LLC", 6447, 6447},
+        {"Null/Loopback", -1, -1},
+        {"Enc IP", -1, -1},
+        {"SLL", -1, -1},
+        {"Cisco MetaData", -1, -1},
+        {"IPv4", 272, 272},
+        {"IPv6", 284, 284},
+        {"AH", 7028, 7028},
+        {"ESP", 6984, 6984},
+        {"UDP", 273, 273},
+        {"TCP", 274, 274},
+        {"TCP/IP Control", -1, -1},
+        {"DNS Service", -1, -1},
+        {"TLS 1.0", 8327, 8330},
+        {"TLS 1.1", 8331, 8335},
+        {"TLS 1.2", 8336, 8340},
+        {"TLS Handshake", 8295, 8326},
+        {"EAPoL", 8289, 8294},
+        {"EAP", 984562, 984566},
+    };
+    ASSERT_EQ(f.reg.GetPCOCount(), 22);
+    for (int32_t i = 0; i < 22; ++i) {
+        SCOPED_TRACE(rows[i].id);
+        const CZuPCO* p = f.reg.GetPCO(i);
+        EXPECT_STREQ(p->GetIdText(), rows[i].id);
+        ASSERT_FALSE(p->GetEventSets().IsEmpty());
+        EXPECT_EQ(p->GetEventSets()[0]->GetRange().min, rows[i].first);
+        EXPECT_EQ(p->GetEventSets()[0]->GetRange().max, rows[i].last);
+    }
+    // The usage text of 'TCP/IP Control' is built at run time (with a tail in the legacy naming);
+    // the PCO keeps it after the construction.
+    EXPECT_NE(std::string(f.ip.m_pTCPIPControl->GetDescriptionRaw()).find("'Open Request' primitive."),
+              std::string::npos);
+    EXPECT_EQ(f.ip.m_pEAPoL, f.reg.GetPCO(20));
+    EXPECT_EQ(f.ip.m_pEAP, f.reg.GetPCO(21));
+    // EAPoL over all five EtherType link layers; EAP over EAPoL only.
+    EXPECT_EQ(Lowers(f.ip.m_pEAPoL), (Strings{"Ethernet II", "802.1Q VLAN", "SLL", "802.3/LLC", "Cisco MetaData"}));
+    EXPECT_EQ(DownFlags(f.ip.m_pEAPoL), (std::vector<DWORD>{544, 32, 32, 32, 32}));
+    EXPECT_EQ(Lowers(f.ip.m_pEAP), (Strings{"EAPoL"}));
+    // Each TLS record layer: its two bindings (socket data and TCP), then EAP-TLS and PEAP.
+    for (CZuPCO* tls : {f.ip.m_pTLS10, f.ip.m_pTLS11, f.ip.m_pTLS12})
+        EXPECT_EQ(Lowers(tls), (Strings{"TCP/IP Control", "TCP", "EAP", "EAP"})) << tls->GetIdText();
+    f.reg.Finish();
+    EXPECT_TRUE(f.reg.IsFinished());
 }

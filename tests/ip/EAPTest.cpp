@@ -1,7 +1,7 @@
 // The 'EAP' PCO above 'EAPoL': the four packet types with their whole-packet "Length", the
 // method table choosing the type of "Type-Data" by "Type" (requests and responses apart), the
 // EAP-TLS and PEAP structures and their reassembly rules.
-#include "tests/ip/IPTestSupport.h"
+#include "tests/ip/IPLayerSupport.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,27 +16,10 @@ using namespace iptest;
 
 namespace {
 
-// Runs a build step with the family's TLS record layers hidden, then puts them back.
-template <class F> void WithoutRecordLayers(CPr_IPFamily& ip, F step)
-{
-    CZuPCO* saved[3] = {ip.m_pTLS10, ip.m_pTLS11, ip.m_pTLS12};
-    ip.m_pTLS10 = ip.m_pTLS11 = ip.m_pTLS12 = nullptr;
-    step();
-    ip.m_pTLS10 = saved[0];
-    ip.m_pTLS11 = saved[1];
-    ip.m_pTLS12 = saved[2];
-}
-
+// The whole family as its construction leaves it: EAP carries the three TLS record layers.
 struct CEAPFamily
 {
-    CEAPFamily()
-    {
-        // EAP here stands alone: the TLS bindings are left out (they are checked with a stand-in
-        // record layer below), so the EAP-TLS and PEAP messages stay in EAP.
-        if (!f.ip.m_pEAPoL) f.ip.BuildEAPoL();
-        if (!f.ip.m_pEAP) WithoutRecordLayers(f.ip, [&] { f.ip.BuildEAP(); });
-        f.reg.Finish();
-    }
+    CEAPFamily() { f.reg.Finish(); }
     CFamily f;
 };
 
@@ -59,12 +42,21 @@ CZuDV* Mbr(CZuDV* v, const char* name)
     return sv->GetOrCreateSubVal(sv->FindMbrIdx(name), ZU_DV_MBR_DEFAULTS);
 }
 
-// The EAP layer of an Ethernet frame carrying the EAP octets in an EAP-Packet.
+// The layer of a PCO in a walk (the last one when the walk never reached it).
+const CLayer& LayerOf(const std::vector<CLayer>& layers, const char* pco)
+{
+    for (const CLayer& l : layers)
+        if (std::string(l.pco->GetIdText()) == pco) return l;
+    return layers.back();
+}
+
+// The EAP layer of an Ethernet frame carrying the EAP octets in an EAP-Packet; the walk goes on
+// into the TLS record layers when the packet carries a TLS message.
 struct CEAP
 {
     std::vector<CLayer> layers;
-    const CLayer& eap() const { return layers.back(); }
-    const CZuDV* val() const { return layers.back().val.get(); }
+    const CLayer& eap() const { return LayerOf(layers, "EAP"); }
+    const CZuDV* val() const { return eap().val.get(); }
 };
 
 CEAP Decode(const std::string& eapHex)
@@ -180,44 +172,88 @@ TEST(EAP, TLSMessageLengthOnlyWhenIncluded)
     }
 }
 
-// A stand-in 'TLS 1.2' layer: the EAP-TLS and PEAP messages of at least one octet climb to it.
+// EAP-TLS and PEAP messages of at least one octet climb to the TLS record layers: two
+// transformers per layer, in the order TLS 1.0, 1.1, 1.2, EAP-TLS before PEAP. A bare
+// acknowledgement or start stays in EAP. The walk of the transformers and the stack's own decode
+// agree.
 TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
 {
-    static CFamily fam;
-    static bool built = false;
-    if (!built) {
-        fam.ip.m_pTLS10 = fam.ip.m_pTLS11 = nullptr;
-        fam.ip.m_pTLS12 = fam.reg.AddPCO(
-            "IP", CZuIdentified("Stand-in TLS 1.2"), 0, ZuSingleValueRange(1), CArrayEx<CZuTypeDiscr*>(),
-            CArrayEx<CZuPCO::CTransformer*>(), CArrayEx<CZuPCO::CTransceiver*>(), CArrayEx<CZuPCO::CEventSet*>(),
-            CArrayEx<CZuPCO::CPrimitiveMap>(), nullptr, CArrayEx<CZuSegRules>(), CArrayEx<CZuSegStreamIdExtender>());
-        if (!fam.ip.m_pEAPoL) fam.ip.BuildEAPoL();
-        if (!fam.ip.m_pEAP) fam.ip.BuildEAP();
-        fam.reg.Finish();
-        built = true;
+    CPr_IPFamily& ip = Family().f.ip;
+    const CArrayEx<CZuPCO::CTransformer*>& up = ip.m_pEAP->GetTransformersUp();
+    ASSERT_EQ(up.GetSize(), 6);
+    const CZuPCO* uppers[] = {ip.m_pTLS10, ip.m_pTLS10, ip.m_pTLS11, ip.m_pTLS11, ip.m_pTLS12, ip.m_pTLS12};
+    for (int32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(up[i]->GetUpper(), uppers[i]);
+        EXPECT_EQ(up[i]->GetFlags() & 0xFFFu, 0x120u); // the registry adds its own bits above
+        ASSERT_EQ(up[i]->GetSDUMaps().GetSize(), 1);
+        EXPECT_STREQ(static_cast<const char*>(up[i]->GetSDUMaps()[0].partPath.ToStr()),
+                     i % 2 ? "Type-Data.EAP-PEAP.TLS Message" : "Type-Data.EAP-TLS.TLS Message");
     }
-    const CArrayEx<CZuPCO::CTransformer*>& up = fam.ip.m_pEAP->GetTransformersUp();
-    ASSERT_EQ(up.GetSize(), 2);
-    for (const CZuPCO::CTransformer* t : up) {
-        EXPECT_EQ(t->GetUpper(), fam.ip.m_pTLS12);
-        EXPECT_EQ(t->GetFlags() & 0xFFFu, 0x120u); // the registry adds its own bits above
-    }
+    const std::vector<std::string> toHandshake{"Ethernet II", "EAPoL", "EAP", "TLS 1.0", "TLS Handshake"};
+    const std::vector<std::string> inEAP{"Ethernet II", "EAPoL", "EAP"};
     struct
     {
         const char* eap;
-        bool climbs;
-    } cases[] = {{"0105000b0d001603010005", true},
-                 {"0105000b19221603010005", true},
-                 {"020500060d00", false},
-                 {"0105000a0d20", false}};
+        const std::vector<std::string>& chain;
+    } cases[] = {{"0105000f0d00 16030100040e000000", toHandshake},
+                 {"0105000f1922 16030100040e000000", toHandshake},
+                 {"0105000f0d00 16030300040e000000", toHandshake},
+                 {"020500060d00", inEAP},
+                 {"010500061922", inEAP},
+                 {"0105000a0d20", inEAP}};
+    CStackDecoder stack(Family().f);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.eap);
         const Bytes eap = Hex(c.eap);
         char len[16];
         snprintf(len, sizeof len, "%04x", static_cast<unsigned>(eap.size()));
         const std::string frame = std::string("0180c2000003001122334455888e0200") + len + c.eap;
-        const std::vector<std::string> chain = Chain(Walk(fam.ip.m_pEthernet, Hex(frame.c_str())));
-        EXPECT_EQ(chain.back(), c.climbs ? "Stand-in TLS 1.2" : "EAP");
+        const std::vector<CLayer> layers = Walk(ip.m_pEthernet, Hex(frame.c_str()));
+        EXPECT_EQ(Chain(layers), c.chain);
+        EXPECT_EQ(stack.Decode(ip.m_pEthernet, Hex(frame.c_str())).chain, c.chain);
+        if (c.chain.size() > 3) {
+            EXPECT_EQ(TypeName(layers[3]), "Handshake");
+            EXPECT_EQ(TypeName(layers[4]), "Server Hello Done");
+        }
+    }
+    // One EAP-TLS message often carries several records (Change Cipher Spec and Finished): each
+    // is a PDU of its own above EAP.
+    {
+        const std::string frame = "0180c2000003001122334455888e02000019"
+                                  "010500190d00"
+                                  "140301000101"
+                                  "16030100040e000000"
+                                  "1503010002010a";
+        const CDecodedFrame& d = stack.Decode(ip.m_pEthernet, Hex(frame.c_str()));
+        std::vector<std::string> records;
+        for (const CPdu& p : d.pdus)
+            if (p.pco == "TLS 1.0") {
+                const CZuPCO::CRegisteredType* r = ip.m_pTLS10->FindRegisteredTypeOf(p.val->GetDTD());
+                records.push_back(r ? r->GetId().str() : std::string("?"));
+            }
+        EXPECT_EQ(records, (std::vector<std::string>{"Change Cipher Spec", "Handshake", "Alert"}));
+        EXPECT_NE(d.Find("TLS Handshake"), nullptr);
+    }
+    // Nothing checks the record version on the way up from EAP: records of versions the record
+    // layers do not serve (SSL 3.0, a TLS 1.3 legacy version, garbage) and encrypted-looking
+    // records reach them and decode without harm.
+    for (const char* record : {"16030000040e000000", "16030400040e000000", "1603ff00040e000000",
+                               "1703030010000102030405060708090a0b0c0d0e0f", "14030300010115030300020228"}) {
+        SCOPED_TRACE(record);
+        const std::string eapHex = "0d00" + std::string(record);
+        char head[32];
+        snprintf(head, sizeof head, "01050%03zx", eapHex.size() / 2 + 4);
+        const std::string eap = head + eapHex;
+        char len[32];
+        snprintf(len, sizeof len, "%04zx", eap.size() / 2);
+        const std::string frame = std::string("0180c2000003001122334455888e0200") + len + eap;
+        const std::vector<CLayer> layers = Walk(ip.m_pEthernet, Hex(frame.c_str()));
+        ASSERT_GE(layers.size(), 4u);
+        EXPECT_STREQ(layers[3].pco->GetIdText(), "TLS 1.0");
+        EXPECT_TRUE(LayerOf(layers, "EAP").errors.empty());
+        const CDecodedFrame& d = stack.Decode(ip.m_pEthernet, Hex(frame.c_str()));
+        EXPECT_GE(d.chain.size(), 4u);
     }
 }
 
@@ -290,13 +326,23 @@ TEST_F(EAPLive, ScapyFramesDecodeAsTsharkReadsThem)
     Bytes joined;
     int reassembled = 0;
     int compared = 0;
+    // The stack's own decode of the frames in order: it holds the fragments and hands the whole
+    // TLS message to the record layers when the last one comes.
+    CStackDecoder stack(Family().f);
     for (const CScapyFrame& f : frames) {
         SCOPED_TRACE(f.name);
         const std::vector<CLayer> layers = Walk(Family().f.ip.m_pEthernet, f.octets);
-        ASSERT_STREQ(layers.back().pco->GetIdText(), "EAP");
-        const CZuDV* v = layers.back().val.get();
+        const CLayer& eap = LayerOf(layers, "EAP");
+        ASSERT_STREQ(eap.pco->GetIdText(), "EAP");
+        const CZuDV* v = eap.val.get();
         ASSERT_TRUE(v);
-        EXPECT_TRUE(layers.back().errors.empty()) << layers.back().errors[0];
+        EXPECT_TRUE(eap.errors.empty()) << eap.errors[0];
+        const CDecodedFrame& decoded = stack.Decode(Family().f.ip.m_pEthernet, f.octets);
+        const CZuDV* tls = nullptr;
+        for (const char* layer : {"TLS 1.0", "TLS 1.1", "TLS 1.2"})
+            if (!tls) tls = decoded.Find(layer);
+        const CZuDV* handshake = decoded.Find("TLS Handshake");
+        bool whole = false;
         const int64_t type = Num(v, "Type");
         const std::string method = type == 13 ? "Type-Data.EAP-TLS." : "Type-Data.EAP-PEAP.";
         // The fragments of one direction, joined from the one with the total length on.
@@ -319,16 +365,27 @@ TEST_F(EAPLive, ScapyFramesDecodeAsTsharkReadsThem)
             } else if (field == "eap.tls.reassembled.len") {
                 EXPECT_EQ(std::to_string(joined.size()), value);
                 EXPECT_EQ(joined, record);
+                ASSERT_NE(tls, nullptr) << "no TLS record above the last fragment";
+                EXPECT_EQ(Encode(tls), record);
+                whole = true;
                 ++reassembled;
             } else if (field == "tls.record.length") {
                 EXPECT_EQ(std::to_string(joined.size() - 5), value);
+                EXPECT_EQ(std::to_string(Num(tls, "Length")), value);
             } else if (field == "tls.record.content_type") {
                 EXPECT_EQ(std::to_string(joined.at(0)), value);
+                EXPECT_EQ(std::to_string(Num(tls, "Content Type")), value);
+            } else if (field == "tls.handshake.type") {
+                EXPECT_EQ(std::to_string(Num(handshake, "Handshake Type")), value);
             } else {
                 continue;
             }
             ++compared;
         }
+        if (!whole) {
+            EXPECT_EQ(tls, nullptr) << "a TLS record above a fragment or an empty message";
+        }
+        EXPECT_TRUE(decoded.errors.empty()) << decoded.errors[0];
         const size_t header = f.name.find("vlan") != std::string::npos ? 22 : 18;
         EXPECT_EQ(Encode(v), Bytes(f.octets.begin() + header, f.octets.end()));
     }

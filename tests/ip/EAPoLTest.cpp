@@ -18,11 +18,7 @@ namespace {
 
 struct CEAPoLFamily
 {
-    CEAPoLFamily()
-    {
-        if (!f.ip.m_pEAPoL) f.ip.BuildEAPoL();
-        f.reg.Finish();
-    }
+    CEAPoLFamily() { f.reg.Finish(); }
     CFamily f;
 };
 
@@ -34,10 +30,19 @@ CEAPoLFamily& Family()
 
 const char* const kEthernetHeader = "66778899aabb001122334455888e";
 
-// The walk of an Ethernet frame of the EAPOL octets; the EAPoL layer is the last.
+// The walk of an Ethernet frame of the EAPOL octets: Ethernet II, EAPoL, and EAP above an
+// "EAP-Packet".
 std::vector<CLayer> WalkEAPoL(const std::string& eapolHex)
 {
     return Walk(Family().f.ip.m_pEthernet, Hex((kEthernetHeader + eapolHex).c_str()));
+}
+
+// The EAPoL layer of a walk (the last layer when the walk never reached it).
+const CLayer& EAPoLLayer(const std::vector<CLayer>& layers)
+{
+    for (const CLayer& l : layers)
+        if (std::string(l.pco->GetIdText()) == "EAPoL") return l;
+    return layers.back();
 }
 
 std::string TypeName(const CLayer& l)
@@ -119,7 +124,8 @@ TEST(EAPoL, EmptyBodiesAndUnknownTypes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hex);
         const std::vector<CLayer> layers = WalkEAPoL(c.hex);
-        ASSERT_EQ(layers.size(), 2u);
+        // Only an "EAP-Packet" goes on to EAP (with an empty body, to no EAP packet type).
+        ASSERT_EQ(layers.size(), std::string(c.type) == "EAP-Packet" ? 3u : 2u);
         EXPECT_STREQ(layers[1].pco->GetIdText(), "EAPoL");
         EXPECT_EQ(TypeName(layers[1]), c.type);
         if (!layers[1].val) continue;
@@ -281,7 +287,7 @@ TEST_F(EAPoLLive, ScapyFramesDecodeAsTsharkReadsThem)
         SCOPED_TRACE(f.name);
         const std::vector<CLayer> layers = Walk(Family().f.ip.m_pEthernet, f.octets);
         ASSERT_FALSE(layers.empty());
-        const CLayer& l = layers.back();
+        const CLayer& l = EAPoLLayer(layers);
         ASSERT_STREQ(l.pco->GetIdText(), "EAPoL");
         ASSERT_TRUE(l.val);
         EXPECT_TRUE(l.errors.empty()) << l.errors[0];
@@ -308,5 +314,7 @@ TEST_F(EAPoLLive, ScapyFramesDecodeAsTsharkReadsThem)
     }
     EXPECT_GE(compared, 80);
     // The EAP packet is carried in "Body".
-    EXPECT_EQ(Octets(Walk(Family().f.ip.m_pEthernet, frames[2].octets).back().val.get(), "Body"), Hex("0101000501"));
+    const std::vector<CLayer> carrying = Walk(Family().f.ip.m_pEthernet, frames[2].octets);
+    EXPECT_EQ(Octets(EAPoLLayer(carrying).val.get(), "Body"), Hex("0101000501"));
+    EXPECT_EQ(Chain(carrying), (std::vector<std::string>{"Ethernet II", "EAPoL", "EAP"}));
 }

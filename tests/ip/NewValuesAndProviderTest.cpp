@@ -188,7 +188,7 @@ TEST(IPProvider, ConstructionRunsTheBuildersInOrder)
         EXPECT_TRUE(ZuIsLowercaseTextStyle());
         // The application's flags leave the finishing to the application.
         EXPECT_FALSE(provider.GetRegistry().IsFinished());
-        EXPECT_EQ(provider.GetRegistry().GetPCOCount(), 20);
+        EXPECT_EQ(provider.GetRegistry().GetPCOCount(), 22);
         EXPECT_EQ(provider.GetIP().m_pVLAN->GetIdText(), std::string("802.1Q VLAN"));
         EXPECT_EQ(g_steps, (std::vector<std::string>{"links", "mime", "later", "later", "later", "later",
                                                      "hide " + std::to_string(CZuProvider::flagsApplication)}));
