@@ -209,27 +209,31 @@ void WriteStates(const CZuSDLNodes& n, CZuBlockTextFile& f)
     f.EndBlock("States");
 }
 
+// One section of the report: a block per node, named by the node's identifier.
+template <class T, class F> void WriteSection(CZuBlockTextFile& f, const char* name, const CZuTIDArray<T>& list, F body)
+{
+    f.BeginBlock(name);
+    for (int32_t i = 0; i < list.GetSize(); ++i) {
+        const T* node = list[i];
+        const CString block = NodeBlockName(node->m_TID);
+        f.BeginBlock(block);
+        body(node);
+        f.EndBlock(block);
+    }
+    f.EndBlock(name);
+}
+
 void WriteSections(const CZuSDLNodes& n, CZuBlockTextFile& f)
 {
     WriteStates(n, f);
 
-    f.BeginBlock("Timers");
-    for (int32_t i = 0; i < n.m_Timers.GetSize(); ++i) {
-        const CZuSDLNodeInt* t = n.m_Timers[i];
-        const CString block = NodeBlockName(t->m_TID);
-        f.BeginBlock(block);
+    WriteSection(f, "Timers", n.m_Timers, [&](const CZuSDLNodeInt* t) {
         f.WriteField("Name", t->m_Name);
         f.WriteField("Value", ZuFormat("%u", static_cast<unsigned>(t->m_Value)));
         f.WriteField("Scope", (t->m_Flags & 1) ? "Global" : "Instance");
-        f.EndBlock(block);
-    }
-    f.EndBlock("Timers");
+    });
 
-    f.BeginBlock("Requests");
-    for (int32_t i = 0; i < n.m_Processes.GetSize(); ++i) {
-        const CZuSDLNodeOnProcess* p = n.m_Processes[i];
-        const CString block = NodeBlockName(p->m_TID);
-        f.BeginBlock(block);
+    WriteSection(f, "Requests", n.m_Processes, [&](const CZuSDLNodeOnProcess* p) {
         f.WriteField("Name", p->m_Name);
         f.WriteField("Delay", p->m_Action.m_strDelay);
         f.WriteField("Period", p->m_Action.m_strPeriod);
@@ -239,16 +243,10 @@ void WriteSections(const CZuSDLNodes& n, CZuBlockTextFile& f)
             WriteNumberedOperations(f, p->m_Action.m_ops);
             f.EndBlock("Perform operations");
         }
-        f.EndBlock(block);
-    }
-    f.EndBlock("Requests");
+    });
 
-    f.BeginBlock("Receives");
-    for (int32_t i = 0; i < n.m_Receives.GetSize(); ++i) {
-        const CZuSDLNodeReceive* r = n.m_Receives[i];
+    WriteSection(f, "Receives", n.m_Receives, [&](const CZuSDLNodeReceive* r) {
         const CZuMSActionReceive& a = r->m_Action;
-        const CString block = NodeBlockName(r->m_TID);
-        f.BeginBlock(block);
         f.BeginBlock("Expected PDU(s)");
         for (int64_t k = 0; k < a.m_types.GetSize(); ++k) {
             CString line = a.m_types[k].GetName();
@@ -265,55 +263,28 @@ void WriteSections(const CZuSDLNodes& n, CZuBlockTextFile& f)
         // The first list holds the instance-key comparisons, the second the assignments.
         WriteAssignments(f, "Instance key", a.m_asses1, " = ");
         WriteAssignments(f, "Assignments", a.m_asses2, " := ");
-        f.EndBlock(block);
-    }
-    f.EndBlock("Receives");
+    });
 
-    f.BeginBlock("Sends");
-    for (int32_t i = 0; i < n.m_Sends.GetSize(); ++i) {
-        const CZuSDLNodeSend* s = n.m_Sends[i];
-        const CString block = NodeBlockName(s->m_TID);
-        f.BeginBlock(block);
+    WriteSection(f, "Sends", n.m_Sends, [&](const CZuSDLNodeSend* s) {
         f.BeginBlock("Packet Layers");
         CString layers;
         AppendPDUTreeText(s->m_Action.m_tree, layers, 0);
         WriteLines(f, layers);
         f.EndBlock("Packet Layers");
         WriteAssignments(f, "Assignments", s->m_Action.m_asses, " := ");
-        f.EndBlock(block);
-    }
-    f.EndBlock("Sends");
+    });
 
-    f.BeginBlock("Decisions");
-    for (int32_t i = 0; i < n.m_Decisions.GetSize(); ++i) {
-        const CZuSDLNodeDecision* d = n.m_Decisions[i];
-        const CString block = NodeBlockName(d->m_TID);
-        f.BeginBlock(block);
+    WriteSection(f, "Decisions", n.m_Decisions, [&](const CZuSDLNodeDecision* d) {
         if (d->m_Action.m_ops.GetSize() > 0) WriteOperation(f, d->m_Action.m_ops[0]);
-        f.EndBlock(block);
-    }
-    f.EndBlock("Decisions");
+    });
 
-    f.BeginBlock("Operations");
-    for (int32_t i = 0; i < n.m_Operations.GetSize(); ++i) {
-        const CZuSDLNodeOperations* o = n.m_Operations[i];
-        const CString block = NodeBlockName(o->m_TID);
-        f.BeginBlock(block);
-        WriteNumberedOperations(f, o->m_Action.m_ops);
-        f.EndBlock(block);
-    }
-    f.EndBlock("Operations");
+    WriteSection(f, "Operations", n.m_Operations,
+                 [&](const CZuSDLNodeOperations* o) { WriteNumberedOperations(f, o->m_Action.m_ops); });
 
-    f.BeginBlock("Proc. Starts");
-    for (int32_t i = 0; i < n.m_ProcStarts.GetSize(); ++i) {
-        const CZuSDLNodeProcStart* p = n.m_ProcStarts[i];
-        const CString block = NodeBlockName(p->m_TID);
-        f.BeginBlock(block);
+    WriteSection(f, "Proc. Starts", n.m_ProcStarts, [&](const CZuSDLNodeProcStart* p) {
         f.WriteField("Proc. Name", p->m_Name);
         f.WriteBool("Soft stop", static_cast<BYTE>(p->m_Flags & 1));
-        f.EndBlock(block);
-    }
-    f.EndBlock("Proc. Starts");
+    });
 }
 
 void WriteVariables(const CZuEngineRecords::CUDVars& vars, CZuBlockTextFile& f)
