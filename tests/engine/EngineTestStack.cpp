@@ -178,4 +178,14 @@ int ConfirmedUDPPort(const CZuDV* confirm)
     return bound.GetPort();
 }
 
+int OpenKernelUDP(CZuKernel& kernel, CZuRunTransceivers& set)
+{
+    kernel.SetProvider(Stack().provider);
+    kernel.SetTransceiverSet(&set);
+    kernel.SetRunStates(&set.states);
+    if (OpenLoopbackUDP(Stack().ip, set.states) != 1) return 0;
+    std::unique_ptr<CZuDV> confirm = ZuTestNextReceived(*Stack().ip, set.states, 3000);
+    return confirm ? ConfirmedUDPPort(confirm.get()) : 0;
+}
+
 } // namespace enginetest

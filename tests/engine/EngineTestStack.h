@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/instances/Kernel.h"
 #include "stack/provider/Provider.h"
 #include "transport/transceivers/IPControlTransceiver.h"
 
@@ -60,5 +61,9 @@ BOOL OpenLoopbackUDP(CIPControlTransceiver* ip, CZuPCO::CTransceiver::CStateMap&
 
 // The local UDP port that an open confirm reports.
 int ConfirmedUDPPort(const CZuDV* confirm);
+
+// Gives the kernel the test stack's provider and the transceiver set (with its states), and opens
+// a UDP socket on 127.0.0.1 in it: the socket's local port, or 0 when it could not be opened.
+int OpenKernelUDP(CZuKernel& kernel, CZuRunTransceivers& set);
 
 } // namespace enginetest

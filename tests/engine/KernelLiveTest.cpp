@@ -70,12 +70,8 @@ TEST(KernelLiveTest, ADataRequestToAPythonEchoAndItsIndicationMatchTheCapture)
         nullptr, &live);
     kernel.SetVerbosity(2);
     CZuRunTransceivers set;
-    kernel.SetTransceiverSet(&set);
-    kernel.SetRunStates(&set.states);
-    ASSERT_EQ(enginetest::OpenLoopbackUDP(stack.ip, set.states), 1);
-    std::unique_ptr<CZuDV> confirm = ZuTestNextReceived(*stack.ip, set.states, 3000);
-    ASSERT_TRUE(confirm);
-    const int localPort = enginetest::ConfirmedUDPPort(confirm.get());
+    const int localPort = enginetest::OpenKernelUDP(kernel, set);
+    ASSERT_NE(localPort, 0);
 
     // Idle -> Send -> Wait; Wait -> Receive -> Idle (the instance ends).
     CCompiledBuilder b;

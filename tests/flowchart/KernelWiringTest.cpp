@@ -137,12 +137,8 @@ struct CKernelRun
     // Opens the loopback UDP socket; its port.
     int OpenUDP()
     {
-        kernel.SetTransceiverSet(&set);
-        kernel.SetRunStates(&set.states);
-        if (enginetest::OpenLoopbackUDP(enginetest::Stack().ip, set.states) != 1) return 0;
         open = true;
-        std::unique_ptr<CZuDV> confirm = ZuTestNextReceived(*enginetest::Stack().ip, set.states, 3000);
-        return confirm ? enginetest::ConfirmedUDPPort(confirm.get()) : 0;
+        return enginetest::OpenKernelUDP(kernel, set);
     }
     int32_t Run(CZuSDL& sdl, CString& errors)
     {

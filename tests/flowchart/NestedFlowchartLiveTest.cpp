@@ -141,14 +141,9 @@ TEST_P(NestedFlowchartLiveTest, TheNestedSendLeavesThroughTheParentsTransceivers
     const std::string payload = savedCompiled ? "nested flowchart, compiled part saved" : "nested flowchart, compiled";
 
     CZuKernel kernel;
-    kernel.SetProvider(enginetest::Stack().provider);
     CZuRunTransceivers set;
-    kernel.SetTransceiverSet(&set);
-    kernel.SetRunStates(&set.states);
-    ASSERT_EQ(enginetest::OpenLoopbackUDP(enginetest::Stack().ip, set.states), 1);
-    std::unique_ptr<CZuDV> confirm = ZuTestNextReceived(*enginetest::Stack().ip, set.states, 3000);
-    ASSERT_TRUE(confirm);
-    const int localPort = enginetest::ConfirmedUDPPort(confirm.get());
+    const int localPort = enginetest::OpenKernelUDP(kernel, set);
+    ASSERT_NE(localPort, 0);
 
     std::vector<std::string> events;
     ZuIncludeContext quiet;
