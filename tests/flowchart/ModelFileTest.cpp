@@ -3,6 +3,7 @@
 // the undo-snapshot parts, golden files, and damaged files.
 #include "../support/ArchiveBytes.h"
 #include "datatypes/model/DTDKinds.h"
+#include "flowchart/file/ActionRecords.h"
 #include "foundation/errors/ArchiveException.h"
 #include "operations/records/VariableRecords.h"
 #include "support/ModelFileSupport.h"
@@ -779,7 +780,8 @@ TEST(ModelFileLegacy, SkippedElementsOfAHugeLegacyListCannotSpinForEver)
 namespace {
 
 // Writes the seeds of the flowchart file fuzz target (octet 0: bit 0 undo snapshot, bit 1
-// fragment) when MARLOWIN_WRITE_FUZZ_SEEDS names the corpus folder.
+// fragment, bit 2 the file's own operation, action and packet records) when
+// MARLOWIN_WRITE_FUZZ_SEEDS names the corpus folder.
 TEST_F(ModelFileTest, FuzzSeeds)
 {
     const char* dir = std::getenv("MARLOWIN_WRITE_FUZZ_SEEDS");
@@ -816,6 +818,14 @@ TEST_F(ModelFileTest, FuzzSeeds)
               st.Write(ar);
               OldSheet(ar, {1});
           }));
+    const ZuSDLActionArchiveHooks own{&ZuSerializeMSActionProcess, &ZuSerializeMSActionReceive,
+                                      &ZuSerializeMSActionSend};
+    const ZuSDLActionArchiveHooks oldActions = ZuSetSDLActionArchiveHooks(own);
+    const ZuCompiledArchiveHooks oldCompiled = ZuSetCompiledArchiveHooks(ZuCompiledArchiveHooks());
+    CZuSDL withActions = zutest::GoldenModel();
+    write("actions", 4, StoreModel(withActions));
+    ZuSetCompiledArchiveHooks(oldCompiled);
+    ZuSetSDLActionArchiveHooks(oldActions);
 }
 
 } // namespace
