@@ -1,5 +1,5 @@
-// Live TCP sessions on 127.0.0.1 captured by tcpdump (FIN from both sides, a reset, the server
-// speaking first), and the same capture with segments sent again and a keep-alive, decoded frame
+// Live TCP sessions on 127.0.0.1 and ::1 captured by tcpdump (FIN from both sides, a reset, the
+// server speaking first), and the same capture with segments sent again and a keep-alive, decoded frame
 // by frame at the Ethernet root with a protocol above TCP that cuts the stream: the "TCP Flags"
 // events, their codes and texts, and the retransmission marks against what tshark shows.
 #include "tests/ip/IPLayerSupport.h"
@@ -92,11 +92,15 @@ protected:
         const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/tcp_sessions.py", m_dir}, "", out);
         if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
         ASSERT_EQ(rc, 0) << out;
+        m_v6 = out.find("v6") != std::string::npos;
     }
+
+    // The session over ::1 ran.
+    bool m_v6 = false;
 
     struct CCounts
     {
-        int retransmissions = 0, keepAlives = 0, resets = 0, fins = 0;
+        int retransmissions = 0, keepAlives = 0, resets = 0, fins = 0, overIPv6 = 0;
     };
 
     // Decodes every frame and compares it with tshark; answers what tshark marked.
@@ -156,6 +160,7 @@ protected:
             seen.keepAlives += keepAlive;
             seen.resets += !flags.empty() && row.find("RST") != std::string::npos;
             seen.fins += row.find("FIN") != std::string::npos;
+            seen.overIPv6 += d.FindPdu("IPv6") != nullptr;
         }
         return seen;
     }
@@ -168,7 +173,8 @@ TEST_P(TsharkTCP, LiveSessionsFlagEvents)
     const CCounts c = Compare("tcp_live.pcap");
     EXPECT_EQ(c.retransmissions, 0);
     EXPECT_EQ(c.resets, 1);
-    EXPECT_EQ(c.fins, 4);
+    EXPECT_EQ(c.fins, m_v6 ? 6 : 4);
+    EXPECT_EQ(c.overIPv6 >= 8, m_v6);
 }
 
 TEST_P(TsharkTCP, SegmentsSentAgainAndKeepAlive)

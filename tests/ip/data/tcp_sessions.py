@@ -5,7 +5,9 @@ of the other direction). The sessions, between a client and a server of this scr
 port of 127.0.0.1:
   1. request and answer in several segments, then FIN from the client and FIN from the server;
   2. the client sends, the server answers and resets the connection (SO_LINGER 0);
-  3. the server sends first, then FIN from the server and FIN from the client.
+  3. the server sends first, then FIN from the server and FIN from the client;
+  4. over ::1 when the host has it (the script then prints "v6"): request, answer, FIN from the
+     client and FIN from the server.
 tcp_retx.pcap also gets a keep-alive: a one-octet segment one below the client's next sequence
 number after its last request segment.
 Exits with 77 when tcpdump cannot capture here."""
@@ -122,6 +124,41 @@ try:
     pause()
     s.close()
     t.join(15)
+    # 4
+    try:
+        listener6 = socket.socket(socket.AF_INET6)
+        listener6.bind(("::1", port))
+        listener6.listen(1)
+        listener6.settimeout(10)
+    except OSError:
+        listener6 = None
+    if listener6 is not None:
+        def server6():
+            try:
+                c, _ = listener6.accept()
+                c.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                c.recv(4096)
+                c.sendall(b"six answers")
+                while c.recv(4096):
+                    pass
+                pause()
+                c.close()
+            except OSError:
+                pass
+        t6 = threading.Thread(target=server6)
+        t6.start()
+        s = socket.create_connection(("::1", port), timeout=10)
+        s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        s.sendall(b"six asks")
+        s.recv(4096)
+        pause()
+        s.shutdown(socket.SHUT_WR)
+        while s.recv(4096):
+            pass
+        s.close()
+        t6.join(15)
+        listener6.close()
+        print("v6")
     ok = True
     time.sleep(0.5)
 finally:
@@ -147,6 +184,9 @@ while at + 16 <= len(raw):
 def tcp_payload_len(rec):
     frame = rec[16:]
     ip = frame[14:]
+    if struct.unpack(">H", frame[12:14])[0] == 0x86DD:
+        tcp = ip[40:]
+        return struct.unpack(">H", ip[4:6])[0] - (tcp[12] >> 4) * 4, struct.unpack(">H", tcp[0:2])[0]
     ihl = (ip[0] & 15) * 4
     total = struct.unpack(">H", ip[2:4])[0]
     tcp = ip[ihl:]
