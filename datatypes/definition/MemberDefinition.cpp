@@ -5,6 +5,8 @@
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -135,15 +137,51 @@ void CZuDTDMembered::BuildNameIndex()
         (*m_pNameIndex)[ZuNormalizeScriptId(m_mbrs[i].GetId())] = i;
 }
 
+namespace {
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+} // namespace
+
 int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
 {
+    // Decoding looks names up all the time: the script forms are made in buffers of the thread,
+    // and only when needed.
+    thread_local std::string key, other;
     if (m_pNameIndex) {
-        auto it = m_pNameIndex->find(ZuNormalizeScriptId(name));
+        ZuLowerScriptIdInto(name, key);
+        auto it = m_pNameIndex->find(key);
         return it == m_pNameIndex->end() ? -1 : it->second;
     }
-    const std::string key = ZuNormalizeScriptId(name);
-    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i)
-        if (ZuNormalizeScriptId(m_mbrs[i].GetId()) == key) return i;
+    const char* n = name ? name : "";
+    // A name that starts with a letter has that letter in lower case first in its script form.
+    const bool letter = IsAsciiLetter(n[0]);
+    bool haveKey = false;
+    auto makeKey = [&] {
+        if (!haveKey) ZuLowerScriptIdInto(n, key);
+        haveKey = true;
+    };
+    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) {
+        const char* id = m_mbrs[i].ident.GetIdText();
+        if (!id) id = "";
+        if (IsAsciiLetter(id[0])) {
+            char first = static_cast<char>(n[0] | 0x20);
+            if (!letter) {
+                makeKey();
+                if (key.empty())
+                    first = 0;
+                else
+                    first = key[0];
+            }
+            if (first && (id[0] | 0x20) != first) continue;
+        }
+        // The same text has the same script form.
+        if (std::strcmp(id, n) == 0) return i;
+        makeKey();
+        ZuLowerScriptIdInto(id, other);
+        if (other == key) return i;
+    }
     return -1;
 }
 

@@ -15,9 +15,9 @@ int32_t ZuDrawSerialNo()
 
 std::string ZuNormalizeScriptId(const char* name)
 {
-    CString id = ZuVBizeId(name ? name : "");
-    id.MakeLower();
-    return id.str();
+    std::string id;
+    ZuLowerScriptIdInto(name, id);
+    return id;
 }
 
 bool ZuScriptIdEqual(const char* a, const char* b)

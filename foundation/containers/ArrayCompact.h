@@ -8,6 +8,7 @@
 // behaviour of their own.
 #pragma once
 
+#include "foundation/containers/RawAlloc.h"
 #include "platform/Exceptions.h"
 #include "platform/Types.h"
 
@@ -84,7 +85,7 @@ private:
     static Block* Allocate(int32_t capacity)
     {
         const size_t bytes = kHeader + static_cast<size_t>(capacity) * sizeof(T);
-        void* p = ::operator new(bytes, std::align_val_t(kAlign), std::nothrow);
+        void* p = ZuRawAlloc<kAlign>(bytes);
         if (!p) AfxThrowMemoryException();
         std::memset(p, 0, bytes);
         Block* b = static_cast<Block*>(p);
@@ -94,7 +95,7 @@ private:
     }
     static void Deallocate(Block* b)
     {
-        if (b) ::operator delete(static_cast<void*>(b), std::align_val_t(kAlign));
+        if (b) ZuRawFree<kAlign>(static_cast<void*>(b));
     }
     static void Destroy(T* p, int32_t n)
     {

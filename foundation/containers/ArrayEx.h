@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foundation/containers/ElementArchive.h"
+#include "foundation/containers/RawAlloc.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/Object.h"
@@ -255,14 +256,14 @@ protected:
     {
         if (n < 0 || static_cast<uint64_t>(n) > std::numeric_limits<size_t>::max() / sizeof(T))
             AfxThrowInvalidArgException();
-        void* p = ::operator new(static_cast<size_t>(n) * sizeof(T), std::align_val_t(alignof(T)), std::nothrow);
+        void* p = ZuRawAlloc<alignof(T)>(static_cast<size_t>(n) * sizeof(T));
         if (!p) AfxThrowMemoryException();
         std::memset(p, 0, static_cast<size_t>(n) * sizeof(T));
         return static_cast<T*>(p);
     }
     static void Deallocate(T* p)
     {
-        if (p) ::operator delete(static_cast<void*>(p), std::align_val_t(alignof(T)));
+        if (p) ZuRawFree<alignof(T)>(static_cast<void*>(p));
     }
     static void Destroy(T* p, int64_t n)
     {

@@ -12,6 +12,7 @@
 
 #include "foundation/containers/ElementArchive.h"
 #include "foundation/containers/MapHash.h"
+#include "foundation/containers/RawAlloc.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/Object.h"
@@ -120,7 +121,7 @@ public:
         m_pFreeList = nullptr;
         while (m_pBlocks) {
             Block* prev = m_pBlocks->pPrev;
-            ::operator delete(static_cast<void*>(m_pBlocks), std::align_val_t(kBlockAlign));
+            ZuRawFree<kBlockAlign>(static_cast<void*>(m_pBlocks));
             m_pBlocks = prev;
         }
     }
@@ -225,7 +226,7 @@ protected:
                 (std::numeric_limits<size_t>::max() - kBlockHeader) / sizeof(CAssoc))
                 AfxThrowMemoryException();
             const size_t bytes = kBlockHeader + static_cast<size_t>(m_nBlockSize) * sizeof(CAssoc);
-            void* p = ::operator new(bytes, std::align_val_t(kBlockAlign), std::nothrow);
+            void* p = ZuRawAlloc<kBlockAlign>(bytes);
             if (!p) AfxThrowMemoryException();
             Block* block = static_cast<Block*>(p);
             block->pPrev = m_pBlocks;

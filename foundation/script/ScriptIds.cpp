@@ -158,6 +158,33 @@ CString ZuVBizeId(const char* name)
     return out;
 }
 
+void ZuLowerScriptIdInto(const char* name, std::string& out)
+{
+    // The quick repair of ZuVBizeIdInto done in place, folding as it goes: identifiers, and names
+    // that start with a letter whose separators are single and not at the end.
+    out.clear();
+    const char* n = Safe(name);
+    if (IsLetter(n[0])) {
+        bool quick = true;
+        for (const char* p = n; *p; ++p) {
+            const char c = *p;
+            if (IsIdChar(c)) {
+                out.push_back(Fold(c));
+                continue;
+            }
+            if (IsSpelledOut(c) || c == '/' || out.back() == '_') {
+                quick = false;
+                break;
+            }
+            out.push_back('_');
+        }
+        if (quick && out.back() != '_') return;
+    }
+    CString id = ZuVBizeId(n);
+    id.MakeLower();
+    out.assign(static_cast<const char*>(id), static_cast<size_t>(id.GetLength()));
+}
+
 bool ZuVBizeIdEqual(const char* a, const char* b)
 {
     if (a == b) return true;

@@ -10,12 +10,18 @@
 #include "platform/String.h"
 #include "platform/Types.h"
 
+#include <string>
+
 // The script form of a name: the name itself when it already is an identifier (a letter, then
 // letters, digits and '_', not ending with '_'), else ZuVBizeIdInto with the "the_" prefix.
 CString ZuVBizeId(const char* name);
 // Writes the identifier form of a name that is none into out and answers true; answers false
 // and leaves out alone for a name that already is an identifier.
 bool ZuVBizeIdInto(const char* name, CString& out, bool prefix);
+// The script form of a name in lower case (ZuVBizeId, then ASCII lower case), written into out
+// without other allocations than out's own for the names that need no more than '_' in place of
+// single separators.
+void ZuLowerScriptIdInto(const char* name, std::string& out);
 // Whether two names mean the same script identifier (a null name counts as empty).
 bool ZuVBizeIdEqual(const char* a, const char* b);
 // A hash that agrees with ZuVBizeIdEqual.

@@ -221,8 +221,10 @@ CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuP
                                           const CArrayEx<CZuPCO*>* allowed, DWORD flags,
                                           std::unique_ptr<CAmbiguityException>* ambiguity)
 {
-    CCandidates r;
     const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
+    // Room for every upward transformer at once: the list is built on every decoded PDU.
+    CCandidates r;
+    r.SetSize(0, ups.GetSize() > 4 ? ups.GetSize() : 4);
     const bool anyTarget = (flags & ZU_DECODE_ANY_TARGET) != 0;
     const bool hasTargets = targets && !targets->IsEmpty();
     // 1. Gate.

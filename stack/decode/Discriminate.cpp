@@ -140,8 +140,11 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     static const CZuBitString kEmpty;
     const bool wantPos = out.pPositions != nullptr;
 
-    // 1. Kept bits.
-    if (out.pKeptBits) out.pKeptBits->push_back(given.size() == 1 ? given[0] : CZuBitString());
+    // 1. Kept bits: the SDU as given, for the returns before the PDUs are decoded (step 7 starts
+    // the list afresh, so the copy is made only where it stays).
+    auto keepGiven = [&] {
+        if (out.pKeptBits) out.pKeptBits->push_back(given.size() == 1 ? given[0] : CZuBitString());
+    };
 
     // 2. Prefix restore.
     int32_t p = 0;
@@ -169,13 +172,13 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     CZuCurrentPDUNodeScope nodeScope(in.pNode);
 
     // 4. Pattern: an empty SDU carries nothing.
-    if (m_pattern.GetLengthInBits() > 0 && part0Len == 0) return;
+    if (m_pattern.GetLengthInBits() > 0 && part0Len == 0) return keepGiven();
 
     // 5. SDU data check.
     if (m_pSDUDataCheck) {
         std::unique_ptr<CZuDV> data = ZuNewDV(CZuDTDBitStr::Default(), 0);
         CZuDVRef(data.get(), 0).SetBits(part0);
-        if (!m_pSDUDataCheck->Check(data.get(), 0)) return;
+        if (!m_pSDUDataCheck->Check(data.get(), 0)) return keepGiven();
     }
 
     // 6. Discriminators to try.
@@ -195,7 +198,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                 text->Add(CZuFormatted(CString("unrecognized ") + up->GetIdText() +
                                        " message type, no message type discrimination algorithm applicable"));
             out.nError = 1;
-            return;
+            return keepGiven();
         }
     }
 

@@ -19,7 +19,19 @@ int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CA
     else
         CZuDVRef(pdu, 1).FindAllByPath(carriers, m_path, ZU_FIND_CACHE_PATTERNS);
     const int32_t count = GetEventCount();
-    std::vector<bool> handled(static_cast<size_t>(count) + 1, false); // the last slot: unrecognised
+    // Which events were found already; the last slot: unrecognised. Small sets keep it on the stack.
+    bool small[64] = {};
+    std::vector<bool> large(count < 64 ? 0 : static_cast<size_t>(count) + 1, false);
+    auto handled = [&](size_t slot) -> bool {
+        if (count < 64) {
+            const bool was = small[slot];
+            small[slot] = true;
+            return was;
+        }
+        const bool was = large[slot];
+        large[slot] = true;
+        return was;
+    };
     int32_t found = 0;
     for (CZuDV* v : carriers) {
         CZuEventIndexList indexes;
@@ -32,8 +44,7 @@ int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CA
             const size_t slot = b == CZuEventIndexList::unrecognized ? static_cast<size_t>(count)
                                 : (b >= 0 && b < count)              ? static_cast<size_t>(b)
                                                                      : SIZE_MAX;
-            if (slot == SIZE_MAX || handled[slot]) continue;
-            handled[slot] = true;
+            if (slot == SIZE_MAX || handled(slot)) continue;
             if (b == CZuEventIndexList::unrecognized) {
                 if (names) names->Add(CString(GetIdText()) + " [UNRECOGNIZED]");
                 continue;

@@ -13,6 +13,13 @@ const CZuDV* CDecodedFrame::Find(const std::string& pco, size_t occurrence) cons
     return nullptr;
 }
 
+const CPdu* CDecodedFrame::FindPdu(const std::string& pco, size_t occurrence) const
+{
+    for (const CPdu& p : pdus)
+        if (p.pco == pco && occurrence-- == 0) return &p;
+    return nullptr;
+}
+
 bool CDecodedFrame::HasError(const char* text) const
 {
     for (const std::string& e : errors)
@@ -33,11 +40,43 @@ CStackDecoder::~CStackDecoder()
 
 namespace {
 
-void Collect(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, int32_t depth, CDecodedFrame& out)
+// The trees of one decoded message at one node.
+struct CNodes
 {
-    if (v->GetValue() && p->GetValue()) out.pdus.push_back(CPdu{p->GetValue()->GetIdText(), v->GetValue(), depth});
-    for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i)
-        Collect(v->GetChild(i), p->GetChild(i), depth + 1, out);
+    const CZuPDUNode* v;
+    const CZuTree<CZuPCO*>* p;
+    const CZuTree<CZuProvider::CEvsAtPCO>* ev;
+    const CZuTree<CEventList>* codes;
+    const CZuTree<CZuReassInfo>* reass;
+    template <typename T> static const CZuTree<T>* Child(const CZuTree<T>* t, int64_t i)
+    {
+        return t && i < t->GetChildCount() ? t->GetChild(i) : nullptr;
+    }
+};
+
+void Collect(const CNodes& n, int32_t depth, CDecodedFrame& out)
+{
+    if (n.v->GetValue() && n.p->GetValue()) {
+        CPdu pdu;
+        pdu.pco = n.p->GetValue()->GetIdText();
+        pdu.val = n.v->GetValue();
+        pdu.depth = depth;
+        if (n.codes)
+            for (uint32_t c : n.codes->GetValue())
+                pdu.eventCodes.push_back(c);
+        if (n.ev)
+            for (const CString& e : n.ev->GetValue().otherSetEvents)
+                pdu.otherEvents.emplace_back(static_cast<const char*>(e));
+        if (n.reass) {
+            pdu.retransmissions = static_cast<int32_t>(n.reass->GetValue().m_retrans.GetSize());
+            pdu.reassembledOrPartial = n.reass->GetValue().m_nReassembledOrPartial != 0;
+        }
+        out.pdus.push_back(std::move(pdu));
+    }
+    for (int64_t i = 0; i < n.v->GetChildCount() && i < n.p->GetChildCount(); ++i)
+        Collect(CNodes{n.v->GetChild(i), n.p->GetChild(i), CNodes::Child(n.ev, i), CNodes::Child(n.codes, i),
+                       CNodes::Child(n.reass, i)},
+                depth + 1, out);
 }
 
 } // namespace
@@ -55,14 +94,16 @@ const CDecodedFrame& CStackDecoder::Decode(CZuPCO* root, const Bytes& frame)
     r.pRows = &rows;
     CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x40, nullptr, root, in, r, rec.get());
     auto out = std::make_unique<CDecodedFrame>();
-    Collect(&rec->values, &rec->pcos, 0, *out);
+    Collect(CNodes{&rec->values, &rec->pcos, &rec->events, &rec->eventLists, &rec->reass}, 0, *out);
     const CZuTree<CZuPCO*>* node = &rec->pcos;
     while (node) {
         if (node->GetValue()) out->chain.emplace_back(node->GetValue()->GetIdText());
         node = node->GetChildCount() > 0 ? node->GetChild(0) : nullptr;
     }
-    for (const view_data& row : rows)
+    for (const view_data& row : rows) {
         if (row.kind == view_data::kindError) out->errors.emplace_back(static_cast<const char*>(row.text));
+        if (row.kind == view_data::kindPCO) out->pcoRows.emplace_back(static_cast<const char*>(row.text));
+    }
     m_records.push_back(std::move(rec));
     m_frames.push_back(std::move(out));
     return *m_frames.back();

@@ -19,6 +19,12 @@ struct CPdu
     std::string pco;
     const CZuDV* val = nullptr;
     int32_t depth = 0;
+    // The event codes of the PDU, and the names of the events its further event sets raised.
+    std::vector<uint32_t> eventCodes;
+    std::vector<std::string> otherEvents;
+    // What its reassembly found: pieces sent again, and SDUs joined from several pieces.
+    int32_t retransmissions = 0;
+    bool reassembledOrPartial = false;
 };
 
 // One decoded frame: its PDUs depth first, and the error texts of the dump.
@@ -26,10 +32,13 @@ struct CDecodedFrame
 {
     std::vector<CPdu> pdus;
     std::vector<std::string> errors;
+    // The texts of the dump's PCO rows, in order.
+    std::vector<std::string> pcoRows;
     // The PCO ids of the first path from the root down (the first child at each level).
     std::vector<std::string> chain;
     // The first PDU of a PCO (null when absent).
     const CZuDV* Find(const std::string& pco, size_t occurrence = 0) const;
+    const CPdu* FindPdu(const std::string& pco, size_t occurrence = 0) const;
     bool HasError(const char* text) const;
 };
 
