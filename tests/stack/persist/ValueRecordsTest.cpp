@@ -561,7 +561,9 @@ TEST_F(ValueRecords, CustomPartsWithMissingPathsAreSkipped)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Get(back.get(), "A"), 9);
     EXPECT_EQ(Get(back.get(), "B"), 2);
-    if (trace.IsAvailable()) EXPECT_EQ(trace.MessagesWith("!extVal, path=Nope").size(), 1u);
+    if (trace.IsAvailable()) {
+        EXPECT_EQ(trace.MessagesWith("!extVal, path=Nope").size(), 1u);
+    }
 }
 
 } // namespace
