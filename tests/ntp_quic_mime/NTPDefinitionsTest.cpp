@@ -290,3 +290,125 @@ TEST_F(NTPDefs, ExtensionLengthBelowHeaderIsBounded)
     }
     EXPECT_LE(pos, static_cast<int32_t>(msg.size() * 8));
 }
+
+namespace {
+
+Bytes EncodeWire(const CZuDTD* type, const CZuDV* v)
+{
+    CZuBitString bits;
+    type->EncodeValSpecific(v, bits, 0);
+    const BYTE* p = bits.GetData();
+    return Bytes(p, p + bits.GetLengthInBytes());
+}
+
+// A mode 7 header: response, version 2, the authenticated bit, implementation 3, the request
+// code, the item count and the item size.
+Bytes PrivateHeader(bool auth, int request, int items, int size)
+{
+    return {0x97,
+            static_cast<uint8_t>(auth ? 0x80 : 0x00),
+            0x03,
+            static_cast<uint8_t>(request),
+            static_cast<uint8_t>((items >> 8) & 0x0F),
+            static_cast<uint8_t>(items & 0xFF),
+            static_cast<uint8_t>((size >> 8) & 0x0F),
+            static_cast<uint8_t>(size & 0xFF)};
+}
+
+} // namespace
+
+TEST_F(NTPDefs, ExtensionLengthBelowHeaderIsAnErrorOfTheLength)
+{
+    for (int length : {0, 1, 2, 3}) {
+        SCOPED_TRACE(length);
+        Bytes msg = Cat(Header(4, 3, 1), {0x01, 0x04, 0x00, static_cast<uint8_t>(length)});
+        msg = Cat(msg, Bytes(24, 0x11));
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        std::unique_ptr<CZuDV> v(Type(0)->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        bool failed = false;
+        try {
+            Type(0)->DecodeValSpecific(v.get(), bits, pos, 0);
+        } catch (const CExceptionEx& e) {
+            failed = true;
+            EXPECT_EQ(e.GetCode(), 62023);
+            EXPECT_NE(std::string(e.GetErrorText()).find("'Length'=" + std::to_string(length)), std::string::npos)
+                << e.GetErrorText().GetString();
+        }
+        EXPECT_TRUE(failed);
+        // The field's header was read before the length was refused.
+        EXPECT_EQ(pos, (48 + 4) * 8);
+    }
+    // A length of exactly the header is an empty field, followed by the next one.
+    Bytes msg = Cat(Header(4, 3, 1), {0x01, 0x04, 0x00, 0x04});
+    msg = Cat(msg, {0x02, 0x04, 0x00, 0x18});
+    msg = Cat(msg, Bytes(20, 0x22));
+    msg = Cat(msg, Bytes(20, 0x33)); // key identifier and a 16-octet digest
+    auto v = Decode(msg);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Size(v.get(), "Extension Fields"), 2);
+    EXPECT_EQ(Num(v.get(), "Extension Fields[0].Length"), 4);
+    EXPECT_EQ(Size(v.get(), "Extension Fields[0].Ext Data"), 0);
+    EXPECT_EQ(Size(v.get(), "Extension Fields[1].Ext Data"), 20);
+    EXPECT_EQ(Size(v.get(), "Message Digest"), 16);
+}
+
+TEST_F(NTPDefs, PrivateDataSpansItemsTimesItemSize)
+{
+    struct CCase
+    {
+        const char* what;
+        bool auth;
+        int items;
+        int size;
+        int dataOctets; // octets present after the header (items first, then any MAC)
+        int wantData;   // -1: the decode fails
+        bool wantMac;
+    };
+    const CCase cases[] = {
+        {"three items of four", false, 3, 4, 12, 12, false},   {"one item", false, 1, 4, 4, 4, false},
+        {"no items, an item size", false, 0, 32, 0, 0, false}, {"two items and a MAC", true, 2, 6, 12 + 8, 12, true},
+        {"items beyond the data", false, 2, 8, 10, -1, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes msg = PrivateHeader(c.auth, 1, c.items, c.size);
+        for (int i = 0; i < c.dataOctets; ++i)
+            msg.push_back(static_cast<uint8_t>(0x40 + i));
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        std::unique_ptr<CZuDV> v(Type(1)->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        if (c.wantData < 0) {
+            EXPECT_THROW(Type(1)->DecodeValSpecific(v.get(), bits, pos, 0), CExceptionEx);
+            continue;
+        }
+        Type(1)->DecodeValSpecific(v.get(), bits, pos, 0);
+        EXPECT_EQ(pos, static_cast<int32_t>(msg.size() * 8));
+        EXPECT_EQ(Num(v.get(), "Number of data items"), c.items);
+        EXPECT_EQ(Num(v.get(), "Size of data item"), c.size);
+        EXPECT_EQ(Size(v.get(), "Data"), c.wantData);
+        EXPECT_EQ(Has(v.get(), "Encryption Keyid"), c.wantMac);
+        EXPECT_EQ(Has(v.get(), "Message Authentication Code"), c.wantMac);
+        if (c.wantMac) {
+            EXPECT_EQ(Num(v.get(), "Encryption Keyid"), 0x4C4D4E4F);
+        }
+        // Both counts describe the data, so the message encodes back to the same octets.
+        EXPECT_EQ(EncodeWire(Type(1), v.get()), msg);
+    }
+}
+
+TEST_F(NTPDefs, PrivateCountsThatDoNotFitTheDataFollowTheLength)
+{
+    // Two items of four announced, six octets given: "Size of data item" becomes the octets of
+    // "Data" and the item count stays.
+    Bytes msg = Cat(PrivateHeader(false, 4, 2, 4), Bytes(8, 0x55));
+    auto v = Decode(msg);
+    ASSERT_TRUE(v);
+    auto* data = dynamic_cast<CZuDVSized*>(At(v.get(), "Data"));
+    ASSERT_NE(data, nullptr);
+    data->SetSize(6);
+    const Bytes out = EncodeWire(Type(1), v.get());
+    ASSERT_EQ(out.size(), 8u + 6);
+    EXPECT_EQ(out[5], 2);
+    EXPECT_EQ((out[6] & 0x0F) << 8 | out[7], 6);
+}
