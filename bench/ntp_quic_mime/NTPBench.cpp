@@ -6,6 +6,8 @@
 #include "protocols/ntp_quic_mime/Builders.h"
 #include "protocols/ntp_quic_mime/NTPProvider.h"
 
+#include "datatypes/paths/ValRef.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -97,8 +99,15 @@ void BM_NTPEncode(benchmark::State& state)
     std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1));
     int32_t pos = 0;
     type->DecodeValSpecific(v.get(), bits, pos, 0);
+    // Each message is a new one: a field that changes every time (the transmit time, the
+    // sequence number) drops the cached encoding, as a poll does.
+    CZuValPath changing;
+    ZuSplitValPathText(state.range(0) == 2 ? "Sequence number" : "Transmit Timestamp.Fraction", changing);
+    const CZuDVRef field = CZuDVRef(v.get(), 0).GetRefByPath(changing);
+    int64_t n = 0;
     const uint64_t before = BenchAllocCount();
     for (auto _ : state) {
+        field.SetVal(++n & 0x7F);
         CZuBitString out;
         type->EncodeValSpecific(v.get(), out, 0);
         benchmark::DoNotOptimize(out.GetLengthInBits());

@@ -421,3 +421,25 @@ TEST_F(NTPPeers, NTSExtensionFieldsBoundedAsTsharkReadsThem)
     }
     EXPECT_GE(withFields, 2);
 }
+
+TEST_F(NTPPeers, NtpdigPollsChronydOnPort123InANamespace)
+{
+    std::vector<CPacket> packets;
+    if (!Run("ntpdig", packets))
+        GTEST_SKIP() << "ntpdig, chronyd, tshark or a private network namespace (unshare -rn) is not available";
+    ASSERT_EQ(packets.size(), 2u);
+    std::vector<std::unique_ptr<CZuDV>> values;
+    for (const CPacket& p : packets) {
+        values.push_back(Decode(p.bytes));
+        ASSERT_TRUE(values.back());
+        CompareRegular(p, values.back().get());
+    }
+    // ntpdig's request (leap "alarm condition" while unsynchronised) and chronyd's answer to it.
+    EXPECT_EQ(Num(values[0].get(), "Mode"), 3);
+    EXPECT_EQ(Num(values[0].get(), "Leap Indicator"), 3);
+    EXPECT_EQ(Num(values[1].get(), "Mode"), 4);
+    EXPECT_EQ(Num(values[1].get(), "Stratum"), 8);
+    EXPECT_EQ(Num(values[1].get(), "Originate Timestamp.Seconds"), Num(values[0].get(), "Transmit Timestamp.Seconds"));
+    EXPECT_EQ(Num(values[1].get(), "Originate Timestamp.Fraction"),
+              Num(values[0].get(), "Transmit Timestamp.Fraction"));
+}

@@ -5,6 +5,8 @@
   ntp_peers.py chrony-client PORT chronyd -Q against a server on PORT (ours); prints its output
   ntp_peers.py chrony-nts DIR     chronyd with NTS on both sides; the client's packets carry
                                   extension fields
+  ntp_peers.py ntpdig DIR         in a private network namespace (unshare -rn, so port 123 is
+                                  free): chronyd on port 123 polled by ntpsec's ntpdig
 
 The exchanges run under tcpdump on "lo"; the capture is read back with tshark as NTP. Printed,
 per captured NTP packet: a line "packet HEX" (the UDP payload), then one line per ntp.* field that
@@ -35,10 +37,12 @@ def free_port():
         return s.getsockname()[1]
 
 
-def start_capture(out, port):
+def start_capture(out, port, as_root=False):
     if not shutil.which("tcpdump"):
         skip("tcpdump is not installed")
     cmd = ["tcpdump", "-i", "lo", "-U", "--immediate-mode", "-n", "-w", out, "udp", "and", "port", str(port)]
+    if as_root:
+        cmd[1:1] = ["-Z", "root"]
     proc = subprocess.Popen(cmd, stderr=subprocess.PIPE, text=True)
     line = proc.stderr.readline()
     if "listening" not in line:
@@ -128,14 +132,15 @@ def write_chrony_conf(d, port, extra=""):
     return conf
 
 
-def start_chronyd(d, port, extra=""):
+def start_chronyd(d, port, extra="", user=None):
     os.chmod(d, 0o1777)  # chronyd drops its privileges before it writes the drift file
     exe = shutil.which("chronyd") or ("/usr/sbin/chronyd" if os.path.exists("/usr/sbin/chronyd") else None)
     if not exe:
         skip("chronyd is not installed")
     conf = write_chrony_conf(d, port, extra)
     log = open(os.path.join(d, "chronyd.log"), "w")
-    return subprocess.Popen([exe, "-d", "-x", "-f", conf], stdout=log, stderr=subprocess.STDOUT)
+    cmd = [exe, "-d", "-x", "-f", conf] + (["-u", user] if user else [])
+    return subprocess.Popen(cmd, stdout=log, stderr=subprocess.STDOUT)
 
 
 def stop(proc):
@@ -255,6 +260,62 @@ def chrony_nts(d):
     emit((tshark_ntp(os.path.join(d, "ntp.pcap"), port)))
 
 
+def ntpdig(d):
+    if not shutil.which("unshare"):
+        skip("unshare is not installed")
+    if not shutil.which("ntpdig"):
+        skip("ntpdig is not installed")
+    res = subprocess.run(["unshare", "-rn", sys.executable, os.path.abspath(__file__), "ntpdig-inner", d],
+                         capture_output=True, text=True, timeout=60)
+    if res.returncode != 0:
+        sys.stderr.write(res.stderr)
+        sys.exit(77 if res.returncode == 77 or "unshare" in res.stderr else res.returncode)
+    sys.stdout.write(res.stdout)
+
+
+def ntpdig_inner(d):
+    # Root of a fresh user and network namespace: the loopback link is down until raised, and
+    # the user that chronyd and tcpdump switch to does not exist here.
+    if subprocess.run(["ip", "link", "set", "lo", "up"], capture_output=True).returncode != 0:
+        skip("cannot raise the loopback link in the namespace")
+    # tcpdump cannot drop its privileges here (no setgroups in the namespace): a packet socket
+    # on "lo" records the frames instead, into a pcap file of Ethernet frames.
+    try:
+        sniff = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0003))
+        sniff.bind(("lo", 0))
+    except OSError as e:
+        skip("no packet socket in the namespace: " + str(e))
+    chrony = start_chronyd(d, 123, user="root")
+    frames = []
+    try:
+        time.sleep(1.0)
+        proc = subprocess.Popen(["ntpdig", "-t", "2", "127.0.0.1"], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True)
+        sniff.settimeout(0.2)
+        end = time.time() + 20
+        while time.time() < end:
+            try:
+                frame, meta = sniff.recvfrom(65535)
+                if meta[2] != socket.PACKET_OUTGOING:  # each loopback frame is seen twice
+                    frames.append((time.time(), frame))
+            except socket.timeout:
+                pass
+            if proc.poll() is not None and len(frames) >= 2:
+                break
+        out = proc.communicate(timeout=10)[0]
+        if proc.returncode != 0:
+            skip("ntpdig got no answer: " + out.strip())
+    finally:
+        stop(chrony)
+        sniff.close()
+    pcap = os.path.join(d, "ntp.pcap")
+    with open(pcap, "wb") as f:
+        f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
+        for t, frame in frames:
+            f.write(struct.pack("<IIII", int(t), int((t % 1) * 1e6), len(frame), len(frame)) + frame)
+    emit(tshark_ntp(pcap, 123))
+
+
 if __name__ == "__main__":
     what = sys.argv[1]
     if what == "chrony-poll":
@@ -265,5 +326,9 @@ if __name__ == "__main__":
         chrony_client(int(sys.argv[2]))
     elif what == "chrony-nts":
         chrony_nts(sys.argv[2])
+    elif what == "ntpdig":
+        ntpdig(sys.argv[2])
+    elif what == "ntpdig-inner":
+        ntpdig_inner(sys.argv[2])
     else:
         sys.exit(2)
