@@ -122,56 +122,52 @@ CString ZuGetDefaultExample(const CString& programDir)
     return ZuGetExamplesFolder(programDir) + "/NTP-Time-Poll.qdl";
 }
 
-int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure)
+namespace {
+
+// The log file and the limit of a run; false (exit code 2) when the log file cannot be written.
+bool OpenOutput(const ZuHeadlessRun& run, CRunOutput& out, CString& failure)
 {
-    CRunOutput out;
     out.echo = run.echo;
     if (!run.outFile.IsEmpty()) {
         out.log = std::fopen(run.outFile.GetString(), "w");
         if (!out.log) {
             failure.Format("cannot write the log file \"%s\"", run.outFile.GetString());
-            return 2;
+            return false;
         }
     }
-    struct CCloser
-    {
-        FILE*& f;
-        ~CCloser()
-        {
-            if (f) std::fclose(f);
-        }
-    } closer{out.log};
     if (run.limitSeconds > 0) out.giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(run.limitSeconds);
+    return true;
+}
 
+void CloseOutput(CRunOutput& out)
+{
+    if (out.log) std::fclose(out.log);
+    out.log = nullptr;
+}
+
+int CompileAndRun(CZuSDL& model, const ZuHeadlessRun& run, bool compileFirst, CRunOutput& out, CString& failure)
+{
     CPr_NWK& provider = ZuProtocolSetUp();
-    CZuSDL model;
-    try {
-        ZuLoadSDLFile(run.flowchart, model);
-    } catch (const CException& e) {
-        failure.Format("cannot open the flowchart \"%s\": %s", run.flowchart.GetString(),
-                       ZuGetExceptionText(e).GetString());
-        out.Line(failure);
-        return 1;
-    }
-
-    ZuIncludeContext ctx;
-    ctx.includeDirs.Copy(run.includeDirs);
-    ctx.log = &OnEvent;
-    ctx.logData = &out;
-    ctx.poll = &OnPoll;
-    ctx.pollData = &out;
-    int32_t changed = 0;
-    int32_t compiled = 0;
-    try {
-        compiled = CompileFlowchart(model, ctx, run.flowchart, true, &changed);
-    } catch (const CException& e) {
-        out.Line(CString("Compilation failed: ") + ZuGetExceptionText(e));
-        compiled = 0;
-    }
-    if (!compiled || changed) out.Line(CString("Compilation ") + (compiled ? "succeeded" : "failed"));
-    if (!compiled) {
-        failure = "Compilation failed";
-        return 1;
+    if (compileFirst || !model.m_Compiled.bCompiledPresent) {
+        ZuIncludeContext ctx;
+        ctx.includeDirs.Copy(run.includeDirs);
+        ctx.log = &OnEvent;
+        ctx.logData = &out;
+        ctx.poll = &OnPoll;
+        ctx.pollData = &out;
+        int32_t changed = 0;
+        int32_t compiled = 0;
+        try {
+            compiled = CompileFlowchart(model, ctx, run.flowchart, true, &changed);
+        } catch (const CException& e) {
+            out.Line(CString("Compilation failed: ") + ZuGetExceptionText(e));
+            compiled = 0;
+        }
+        if (!compiled || changed) out.Line(CString("Compilation ") + (compiled ? "succeeded" : "failed"));
+        if (!compiled) {
+            failure = "Compilation failed";
+            return 1;
+        }
     }
 
     CZuKernel kernel;
@@ -202,6 +198,35 @@ int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure)
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure)
+{
+    CRunOutput out;
+    if (!OpenOutput(run, out, failure)) return 2;
+    CZuSDL model;
+    int rc = 1;
+    try {
+        ZuLoadSDLFile(run.flowchart, model);
+        rc = CompileAndRun(model, run, true, out, failure);
+    } catch (const CException& e) {
+        failure.Format("cannot open the flowchart \"%s\": %s", run.flowchart.GetString(),
+                       ZuGetExceptionText(e).GetString());
+        out.Line(failure);
+    }
+    CloseOutput(out);
+    return rc;
+}
+
+int ZuRunHeadlessModel(CZuSDL& model, const ZuHeadlessRun& run, bool compileFirst, CString& failure)
+{
+    CRunOutput out;
+    if (!OpenOutput(run, out, failure)) return 2;
+    const int rc = CompileAndRun(model, run, compileFirst, out, failure);
+    CloseOutput(out);
+    return rc;
 }
 
 int ZuRunFromCommandLine(const CZuCmdLineInfo& info, const CString& programDir)

@@ -42,6 +42,12 @@ struct ZuHeadlessRun
 // 1 when it failed (the reason in failure and in the log), 2 when the log file cannot be written.
 int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure);
 
+// Runs a flowchart already in memory: compiled first unless its compiled part is present and
+// compileFirst is false. The same lines and exit codes as ZuRunHeadless (run.flowchart is the
+// document path the run reports).
+class CZuSDL;
+int ZuRunHeadlessModel(CZuSDL& model, const ZuHeadlessRun& run, bool compileFirst, CString& failure);
+
 // The command-line entry of the run: --run with the options of the command line (the named
 // flowchart, else the default example); answers the process exit code.
 int ZuRunFromCommandLine(const CZuCmdLineInfo& info, const CString& programDir);
