@@ -412,3 +412,65 @@ TEST_F(NTPDefs, PrivateCountsThatDoNotFitTheDataFollowTheLength)
     EXPECT_EQ(out[5], 2);
     EXPECT_EQ((out[6] & 0x0F) << 8 | out[7], 6);
 }
+
+TEST_F(NTPDefs, ConfinedModeAndVersionOfARegularMessage)
+{
+    const struct
+    {
+        int version;
+        int mode;
+        bool passes;
+    } cases[] = {{1, 3, true},  {4, 4, true},  {4, 5, true},  {4, 6, false}, {4, 7, false},
+                 {0, 3, false}, {5, 3, false}, {6, 3, false}, {7, 3, false}, {7, 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", mode " << c.mode);
+        const Bytes msg = Header(c.version, c.mode, 1);
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        std::unique_ptr<CZuDV> v(Type(0)->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        Type(0)->DecodeValSpecific(v.get(), bits, pos, 0);
+        // Validation of the whole value: the confined fields admit only their named values.
+        EXPECT_EQ(CZuDVRef(v.get(), 1).Validate(0) == nullptr, c.passes);
+    }
+}
+
+TEST_F(NTPDefs, AutokeyFieldOfVersion2)
+{
+    // Field type 2, version 2: association, timestamp, filestamp, value length and the value.
+    Bytes field = {0x02, 0x02, 0x00, 0x18, 0, 0, 0, 7};
+    field = Cat(field, {0xE9, 0, 0, 1, 0xE9, 0, 0, 2});
+    field = Cat(field, {0, 0, 0, 4, 0xDE, 0xAD, 0xBE, 0xEF});
+    const Bytes msg = Cat(Cat(Header(4, 3, 1), field), Bytes(20, 0x33));
+    auto v = Decode(msg);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(Size(v.get(), "Extension Fields"), 1);
+    EXPECT_FALSE(Has(v.get(), "Extension Fields[0].Ext Data"));
+    EXPECT_EQ(Num(v.get(), "Extension Fields[0].Autokey Data.Association ID"), 7);
+    EXPECT_EQ(Num(v.get(), "Extension Fields[0].Autokey Data.Value Length"), 4);
+    EXPECT_EQ(Size(v.get(), "Extension Fields[0].Autokey Data.Value"), 4);
+    EXPECT_EQ(EncodeWire(Type(0), v.get()), msg);
+}
+
+TEST_F(NTPDefs, ControlMessageEncodesCountAndPadding)
+{
+    // A read-variables response of 1 to 5 octets of data: "Count" is the data's length and the
+    // padding fills the message to a multiple of 4 octets.
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        Bytes msg = {0x26, 0x82, 0, 1, 0x06, 0x18, 0, 0, 0, 0, 0, static_cast<uint8_t>(n)};
+        for (int i = 0; i < n; ++i)
+            msg.push_back(static_cast<uint8_t>('a' + i));
+        while (msg.size() % 4)
+            msg.push_back(0);
+        auto v = Decode(msg);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(Num(v.get(), "Count"), n);
+        EXPECT_EQ(EncodeWire(Type(2), v.get()), msg);
+    }
+    // Shorter than the 12-octet header: the fixed-offset reads fail.
+    const Bytes shortMsg = {0x26, 0x82, 0, 1, 0x06, 0x18, 0, 0};
+    const CZuBitString bits(shortMsg.data(), static_cast<int>(shortMsg.size()));
+    std::unique_ptr<CZuDV> v(Type(2)->CreateDV(3, nullptr, -1));
+    int32_t pos = 0;
+    EXPECT_THROW(Type(2)->DecodeValSpecific(v.get(), bits, pos, 0), CExceptionEx);
+}
