@@ -443,3 +443,49 @@ TEST_F(NTPPeers, NtpdigPollsChronydOnPort123InANamespace)
     EXPECT_EQ(Num(values[1].get(), "Originate Timestamp.Fraction"),
               Num(values[0].get(), "Transmit Timestamp.Fraction"));
 }
+
+TEST_F(NTPPeers, NtpsecControlMessagesAsTsharkReadsThem)
+{
+    std::vector<CPacket> packets;
+    if (!Run("ntpsec", packets))
+        GTEST_SKIP() << "ntpsec's ntpd and ntpq are not installed (Debian's ntpsec conflicts with chrony) or a "
+                        "private network namespace (unshare -rn) is not available";
+    ASSERT_EQ(packets.size(), 4u); // "rv" and "as", each a command and its response
+    int responses = 0;
+    for (const CPacket& p : packets) {
+        const CZuDTD* type = nullptr;
+        auto v = Decode(p.bytes, &type);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(type, Type(2));
+        const CMapRow rows[] = {
+            {"ntp.flags.li", "Leap Indicator", CKind::shownNumber},
+            {"ntp.flags.vn", "Version Number", CKind::shownNumber},
+            {"ntp.flags.mode", "Mode", CKind::shownNumber},
+            {"ntp.ctrl.flags2.r", "Response Bit", CKind::shownNumber},
+            {"ntp.ctrl.flags2.error", "Error Bit", CKind::shownNumber},
+            {"ntp.ctrl.flags2.more", "More Bit", CKind::shownNumber},
+            {"ntp.ctrl.flags2.opcode", "Operation Code", CKind::shownNumber},
+            {"ntp.ctrl.sequence", "Sequence", CKind::rawNumber},
+            {"ntp.ctrl.associd", "Association ID", CKind::rawNumber},
+            {"ntp.ctrl.count", "Count", CKind::rawNumber},
+            {"ntp.ctrl.status", "Status", CKind::octets},
+        };
+        for (const CMapRow& row : rows)
+            CompareField(p, v.get(), row);
+        EXPECT_EQ(Size(v.get(), "Data"), Num(v.get(), "Count"));
+        // The whole message, padding included, encodes back to the same octets.
+        CZuBitString again;
+        Type(2)->EncodeValSpecific(v.get(), again, 0);
+        EXPECT_EQ(Bytes(again.GetData(), again.GetData() + again.GetLengthInBytes()), p.bytes);
+        if (Num(v.get(), "Response Bit") != 1) {
+            EXPECT_NE(At(v.get(), "Status.Empty Status Word"), nullptr);
+            continue;
+        }
+        ++responses;
+        // Read-variables and read-status responses for association 0 carry the system status word.
+        ASSERT_NE(At(v.get(), "Status.System Status Word"), nullptr);
+        EXPECT_EQ(Num(v.get(), "Status.System Status Word.System Event Counter"),
+                  std::stoll(p.fields.at("ntp.ctrl.sys_status.count").shown));
+    }
+    EXPECT_EQ(responses, 2);
+}

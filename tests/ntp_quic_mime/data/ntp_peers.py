@@ -7,6 +7,8 @@
                                   extension fields
   ntp_peers.py ntpdig DIR         in a private network namespace (unshare -rn, so port 123 is
                                   free): chronyd on port 123 polled by ntpsec's ntpdig
+  ntp_peers.py ntpsec DIR         in such a namespace: ntpsec's ntpd on port 123 asked by
+                                  "ntpq -c rv -c as" (control messages)
 
 The exchanges run under tcpdump on "lo"; the capture is read back with tshark as NTP. Printed,
 per captured NTP packet: a line "packet HEX" (the UDP payload), then one line per ntp.* field that
@@ -260,17 +262,86 @@ def chrony_nts(d):
     emit((tshark_ntp(os.path.join(d, "ntp.pcap"), port)))
 
 
-def ntpdig(d):
+def in_namespace(what, d, tools):
     if not shutil.which("unshare"):
         skip("unshare is not installed")
-    if not shutil.which("ntpdig"):
-        skip("ntpdig is not installed")
-    res = subprocess.run(["unshare", "-rn", sys.executable, os.path.abspath(__file__), "ntpdig-inner", d],
-                         capture_output=True, text=True, timeout=60)
+    for tool in tools:
+        if not shutil.which(tool):
+            skip(tool + " is not installed")
+    res = subprocess.run(["unshare", "-rn", sys.executable, os.path.abspath(__file__), what, d],
+                         capture_output=True, text=True, timeout=90)
     if res.returncode != 0:
         sys.stderr.write(res.stderr)
         sys.exit(77 if res.returncode == 77 or "unshare" in res.stderr else res.returncode)
     sys.stdout.write(res.stdout)
+
+
+def ntpdig(d):
+    in_namespace("ntpdig-inner", d, ["ntpdig"])
+
+
+class PacketRecorder:
+    """Frames of "lo" read from a packet socket (tcpdump cannot drop its privileges in a user
+    namespace without setgroups), written as a pcap file of Ethernet frames."""
+
+    def __init__(self):
+        try:
+            self.sock = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x0003))
+            self.sock.bind(("lo", 0))
+        except OSError as e:
+            skip("no packet socket in the namespace: " + str(e))
+        self.sock.settimeout(0.2)
+        self.frames = []
+
+    def pump(self, until, done):
+        while time.time() < until:
+            try:
+                frame, meta = self.sock.recvfrom(65535)
+                if meta[2] != socket.PACKET_OUTGOING:  # each loopback frame is seen twice
+                    self.frames.append((time.time(), frame))
+            except socket.timeout:
+                pass
+            if done():
+                break
+
+    def write(self, path):
+        self.sock.close()
+        with open(path, "wb") as f:
+            f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
+            for t, frame in self.frames:
+                f.write(struct.pack("<IIII", int(t), int((t % 1) * 1e6), len(frame), len(frame)) + frame)
+
+
+def ntpsec(d):
+    in_namespace("ntpsec-inner", d, ["ntpd", "ntpq"])
+
+
+def ntpsec_inner(d):
+    if subprocess.run(["ip", "link", "set", "lo", "up"], capture_output=True).returncode != 0:
+        skip("cannot raise the loopback link in the namespace")
+    os.chmod(d, 0o1777)
+    conf = os.path.join(d, "ntp.conf")
+    with open(conf, "w") as f:
+        f.write(f"driftfile {d}/ntp.drift\nrestrict default kod limited nomodify nopeer\nrestrict 127.0.0.1\n"
+                "interface listen lo\n")
+    rec = PacketRecorder()
+    ntpd = subprocess.Popen([shutil.which("ntpd"), "-n", "-c", conf, "-l", os.path.join(d, "ntpd.log"),
+                             "-p", os.path.join(d, "ntpd.pid")], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(2.0)
+        q = subprocess.Popen(["ntpq", "-c", "rv", "-c", "as", "127.0.0.1"], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True)
+        rec.pump(time.time() + 20, lambda: q.poll() is not None)
+        out = q.communicate(timeout=10)[0]
+        if q.returncode != 0 or "version=" not in out:
+            skip("ntpq got no answer: " + out.strip())
+        rec.pump(time.time() + 0.5, lambda: False)
+    finally:
+        stop(ntpd)
+    pcap = os.path.join(d, "ntp.pcap")
+    rec.write(pcap)
+    emit(tshark_ntp(pcap, 123))
 
 
 def ntpdig_inner(d):
@@ -330,5 +401,9 @@ if __name__ == "__main__":
         ntpdig(sys.argv[2])
     elif what == "ntpdig-inner":
         ntpdig_inner(sys.argv[2])
+    elif what == "ntpsec":
+        ntpsec(sys.argv[2])
+    elif what == "ntpsec-inner":
+        ntpsec_inner(sys.argv[2])
     else:
         sys.exit(2)
