@@ -75,9 +75,10 @@ private:
     pid_t m_pid = -1;
 };
 
-// Idle: Send (the request) -> Start Timer T1 -> Wait. Wait: Receive (a "Data Indication") ->
-// Idle, or Timeout T1 -> Idle. Going back to the start state ends the instance and the run.
-void BuildPoll(CZuSDL& sdl, CPr_NWK& provider, int port, int32_t timerMs)
+// Idle: Send (the request) -> Start Timer T1 -> Wait. Wait: Receive (the answer as a PDU of the
+// waited-for PCO and type) -> Idle, or Timeout T1 -> Idle. Going back to the start state ends
+// the instance and the run.
+void BuildPoll(CZuSDL& sdl, CPr_NWK& provider, int port, int32_t timerMs, CZuPCO* waitPCO, const char* waitType)
 {
     CZuPCO* control = provider.GetIP().m_pTCPIPControl;
     CCompiledBuilder b;
@@ -104,10 +105,11 @@ void BuildPoll(CZuSDL& sdl, CPr_NWK& provider, int port, int32_t timerMs)
     b.defs.timers.Add(t);
     CZuSDLCompiledOnMessage om;
     om.parms.waitPCOs.Add(control);
-    // The primitives as the provider's 'TCP/IP Control' registered them.
-    CZuDTD* indication = control->FindRegisteredType("Data Indication")->GetType();
+    // The primitive as the provider's 'TCP/IP Control' registered it.
     CZuDTD* dataRequest = control->FindRegisteredType("Data Request")->GetType();
-    om.filter.Add(CZuGnrlzdPDUType(control, indication));
+    om.parms.waitPCOs.RemoveAll();
+    om.parms.waitPCOs.Add(waitPCO);
+    om.filter.Add(CZuGnrlzdPDUType(waitPCO, waitPCO->FindRegisteredType(waitType)->GetType()));
     b.defs.onMessages.Add(om);
 
     CZuSDLCompiled& c = sdl.m_Compiled;
@@ -161,31 +163,45 @@ TEST_F(HeadlessPoll, PollsALocalChronydAndLogsTheExchange)
             }
         }
     }
-    CZuSDL sdl;
-    BuildPoll(sdl, provider, port, 3000);
-
-    ZuHeadlessRun run;
-    run.flowchart = P("poll.qdl").c_str();
-    run.outFile = P("run.log").c_str();
-    run.verbosity = 2;
-    run.limitSeconds = 20;
-    const std::string echoPath = P("echo.txt");
-    FILE* echo = std::fopen(echoPath.c_str(), "w");
-    ASSERT_NE(echo, nullptr);
-    run.echo = echo;
-    CString failure;
-    const int rc = ZuRunHeadlessModel(sdl, run, false, failure);
-    std::fclose(echo);
-    const std::string log = ReadAll(P("run.log"));
-    EXPECT_EQ(rc, 0) << failure.GetString() << "\n" << log;
-    // The same lines on both sides, one per event.
-    EXPECT_EQ(ReadAll(echoPath), log);
-    // Cells are named by their place: B the Send, F the Receive, G the Timeout, H the way back
-    // after the answer.
-    EXPECT_NE(log.find("B-01: Sent NTP client request"), std::string::npos) << log;
-    EXPECT_NE(log.find("F-01:"), std::string::npos) << log;
-    EXPECT_NE(log.find("H-01: Goto Idle"), std::string::npos) << log;
-    EXPECT_EQ(log.find("G-01:"), std::string::npos) << log;
+    // The answer waited for as the primitive that carries it, and as the NTP message decoded
+    // from its data through the stack.
+    const struct
+    {
+        CZuPCO* pco;
+        const char* type;
+    } cases[] = {{provider.GetIP().m_pTCPIPControl, "Data Indication"},
+                 {provider.GetRegistry().FindPCO("NTP"), "NTP Regular Message"}};
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        ASSERT_NE(c.pco, nullptr);
+        CZuSDL sdl;
+        BuildPoll(sdl, provider, port, 3000, c.pco, c.type);
+        ZuHeadlessRun run;
+        run.flowchart = P("poll.qdl").c_str();
+        const std::string logPath = P("run" + std::to_string(round) + ".log");
+        const std::string echoPath = P("echo" + std::to_string(round) + ".txt");
+        ++round;
+        run.outFile = logPath.c_str();
+        run.verbosity = 2;
+        run.limitSeconds = 20;
+        FILE* echo = std::fopen(echoPath.c_str(), "w");
+        ASSERT_NE(echo, nullptr);
+        run.echo = echo;
+        CString failure;
+        const int rc = ZuRunHeadlessModel(sdl, run, false, failure);
+        std::fclose(echo);
+        const std::string log = ReadAll(logPath);
+        EXPECT_EQ(rc, 0) << failure.GetString() << "\n" << log;
+        // The same lines on both sides, one per event.
+        EXPECT_EQ(ReadAll(echoPath), log);
+        // Cells are named by their place: B the Send, F the Receive, G the Timeout, H the way
+        // back after the answer.
+        EXPECT_NE(log.find("B-01: Sent NTP client request"), std::string::npos) << log;
+        EXPECT_NE(log.find("F-01:"), std::string::npos) << log;
+        EXPECT_NE(log.find("H-01: Goto Idle"), std::string::npos) << log;
+        EXPECT_EQ(log.find("G-01:"), std::string::npos) << log;
+    }
 }
 
 } // namespace
