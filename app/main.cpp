@@ -1,4 +1,6 @@
 // The marlowin executable.
+#include "app/core/CmdLineInfo.h"
+#include "app/core/HeadlessRun.h"
 #include "app/core/ProductInfo.h"
 #include "foundation/cmdline/CmdLineParser.h"
 #include "foundation/system/AppShellHooks.h"
@@ -6,6 +8,7 @@
 #include "transport/tls/TLSRecordBodies.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 void PrintVersion()
@@ -36,22 +39,23 @@ int main(int argc, char** argv)
     // records stay undeciphered.
     ZuInstallTLSHooks();
     ZuInstallIPv6LastNextHeaderHook();
-    CCmdLineParser parser;
-    for (int i = 1; i < argc; ++i) {
-        CString message;
-        int nextUsed = 0;
-        const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!parser.ParseArgument(argv[i], next, &nextUsed, message)) {
-            if (message.IsEmpty()) message.Format("unexpected argument \"%s\"", argv[i]);
-            std::fprintf(stderr, "%s: %s\n", ZuGetProductInfo().programBaseName.GetString(), message.GetString());
-            return 2;
-        }
-        i += nextUsed;
+    CZuCmdLineInfo info;
+    CString message;
+    if (!info.ParseCommandLine(argc, argv, message)) {
+        std::fprintf(stderr, "%s: %s\n", ZuGetProductInfo().programBaseName.GetString(), message.GetString());
+        return 2;
     }
     if (ZuCmdLineVersionFlag) {
         PrintVersion();
         return 0;
     }
-    PrintUsage(parser, ZuCmdLineShowHiddenFlag != 0);
+    if (info.m_bRun && !ZuCmdLineHelpFlag) {
+        // Without a display: the run starts at once and the program ends with it.
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const CString programDir = ec ? CString(".") : CString(exe.parent_path().string().c_str());
+        return ZuRunFromCommandLine(info, programDir);
+    }
+    PrintUsage(info, ZuCmdLineShowHiddenFlag != 0);
     return 0;
 }

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   brotli
   ccache
+  chrony
   clang
   clang-format
   cmake
@@ -27,6 +28,7 @@ packages=(
   libpcap-dev
   libwxgtk3.2-dev
   ninja-build
+  ntpsec-ntpdig
   ngtcp2-client
   ngtcp2-server
   openssl

@@ -4,6 +4,8 @@
 
 #include "foundation/bits/TextStyle.h"
 #include "foundation/system/SystemErrors.h"
+#include "foundation/text/HexText.h"
+#include "foundation/trace/Trace.h"
 
 #include <string>
 
@@ -212,17 +214,113 @@ CPr_NWK::CPr_NWK() : m_pIP(std::make_unique<CPr_IPFamily>(GetRegistry())) {}
 
 CPr_NWK::~CPr_NWK() = default;
 
-void CPr_NWK::PerformConstruction(DWORD flags, const CSockAddr&, const CSockAddr&)
+void CPr_NWK::SetMultiThreaded(BOOL on, BOOL flag)
 {
+    CATCProvider::SetMultiThreaded(on, flag);
+}
+
+void CPr_NWK::SetDNSPCOs(CZuPCO* dns, CZuPCO* mdns, CZuPCO* statefulDNS, CZuPCO* llmnr)
+{
+    m_pDNSPCOs[0] = dns;
+    m_pDNSPCOs[1] = mdns;
+    m_pDNSPCOs[2] = statefulDNS;
+    m_pDNSPCOs[3] = llmnr;
+}
+
+void CPr_NWK::PerformConstruction(DWORD flags, const CSockAddr& addr1, const CSockAddr& addr2)
+{
+    ZuTrace("CPr_NWK::PerformConstruction");
     ZuSetTextStyle((flags & flagLowerCaseText) ? 1 : 0);
+    ZuLowercaseHexDigits = ZuIsLowercaseTextStyle() ? TRUE : FALSE;
+    CreateDataIfaceClients(addr1, addr2);
+
     RunBuilder(ZuNWKBuilder::emulatorDataLinks, *m_pIP, flags);
     CPr_IPFamily::ConstructIPFamily(*m_pIP, flags);
     RunBuilder(ZuNWKBuilder::mime, *m_pIP, flags);
-    if (!(flags & flagFirstFamiliesOnly)) {
-        RunBuilder(ZuNWKBuilder::quic, *m_pIP, flags);
-        RunBuilder(ZuNWKBuilder::dns, *m_pIP, flags);
-        RunBuilder(ZuNWKBuilder::ntp, *m_pIP, flags);
-        RunBuilder(ZuNWKBuilder::http, *m_pIP, flags);
+    if (flags & flagFirstFamiliesOnly) {
+        // Only the first families; the MIME rule tables stay.
+        RunBuilder(ZuNWKBuilder::hidePCOs, *m_pIP, flags);
+        return;
     }
+    RunBuilder(ZuNWKBuilder::quic, *m_pIP, flags);
+    RunBuilder(ZuNWKBuilder::dns, *m_pIP, flags);
+    RunBuilder(ZuNWKBuilder::ntp, *m_pIP, flags);
+    RunBuilder(ZuNWKBuilder::http, *m_pIP, flags);
+    RunBuilder(ZuNWKBuilder::freeMIMERules, *m_pIP, flags);
     RunBuilder(ZuNWKBuilder::hidePCOs, *m_pIP, flags);
+    CZuDataTypeRegistry& reg = GetRegistry();
+    const char* const dnsIds[4] = {"DNS", "mDNS", "StatefulDNS", "LLMNR"};
+    for (int i = 0; i < 4; ++i)
+        if (!m_pDNSPCOs[i]) m_pDNSPCOs[i] = reg.FindPCO(dnsIds[i]);
+    if (!m_pNTPPCO) m_pNTPPCO = reg.FindPCO("NTP");
+    PrunePCOs(flags);
+}
+
+bool CPr_NWK::IsControlPCO(const CZuPCO* pco) const
+{
+    return pco && (pco == m_pIP->m_pTCPIPControl || pco == m_pIP->m_pDNSService);
+}
+
+bool CPr_NWK::IsDirectTransceiver(const CZuPCO::CTransceiver* t, DWORD flags) const
+{
+    const CZuPCO* iface = t->GetDataIface();
+    if (flags & flagNoDataIfaceDirect) return iface == nullptr;
+    // Without 0x100 a transceiver is direct unless it works through the first emulator client.
+    if (!iface) return true;
+    const auto* emulated = dynamic_cast<const CAtZuTransceiverBase*>(t);
+    return !emulated || !GetFirstClient() || emulated->GetClient() != GetFirstClient();
+}
+
+void CPr_NWK::PrunePCOs(DWORD flags)
+{
+    if (!(flags & (flagPrune1 | flagPrune4))) return;
+    CZuDataTypeRegistry& reg = GetRegistry();
+    CArrayEx<CZuPCO*> doomed;
+    auto collect = [&doomed](CZuPCO* p) {
+        for (CZuPCO* d : doomed)
+            if (d == p) return;
+        doomed.Add(p);
+    };
+    auto isDNS = [this](const CZuPCO* p) {
+        for (const CZuPCO* d : m_pDNSPCOs)
+            if (d && d == p) return true;
+        return false;
+    };
+    const int32_t count = reg.GetPCOCount();
+    for (int32_t i = 0; i < count; ++i) {
+        CZuPCO* p = reg.GetPCO(i);
+        if (p->GetFlags() & CZuPCO::flagKeepOnPruning) continue;
+        const bool overEntry = !p->GetBottomPCOs().IsEmpty();
+        if (flags & flagPrune1) {
+            if (overEntry) continue;
+            if (IsControlPCO(p))
+                reg.HidePCO(p);
+            else
+                collect(p);
+            continue;
+        }
+        bool direct = false;
+        for (const CZuPCO* q : p->GetPCOsWithTransceivers()) {
+            for (const CZuPCO::CTransceiver* t : q->GetTransceivers())
+                if (IsDirectTransceiver(t, flags)) {
+                    direct = true;
+                    break;
+                }
+            if (direct) break;
+        }
+        if (direct) {
+            bool keep = true;
+            if (flags & flagDNSOnly)
+                keep = isDNS(p) || IsControlPCO(p);
+            else if (flags & flagNTPOnly)
+                keep = (m_pNTPPCO && p == m_pNTPPCO) || IsControlPCO(p);
+            if (!keep) reg.HidePCO(p);
+        } else if (overEntry || IsControlPCO(p)) {
+            reg.HidePCO(p);
+        } else {
+            collect(p);
+        }
+    }
+    for (CZuPCO* p : doomed)
+        reg.RemovePCO(p);
 }

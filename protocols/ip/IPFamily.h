@@ -8,6 +8,7 @@
 
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 #include "stack/stack.h"
+#include "transport/emulator/EmulatorTransceivers.h"
 
 #include <memory>
 #include <vector>
@@ -289,21 +290,48 @@ enum class ZuNWKBuilder
     ntp,
     http,
     hidePCOs,
+    // After the last builder that reads them: frees the MIME rule tables.
+    freeMIMERules,
     count
 };
 void ZuSetNWKBuilderHook(ZuNWKBuilder which, ZuNWKBuilderFn fn);
 
-// The network provider: its construction sets the text style from flag 0x10, runs the emulator
-// data links, the IP family, the MIME builder and, unless flag 0x2, the QUIC, DNS, NTP and HTTP
-// builders; then the PCO hiding step.
-class CPr_NWK : public CZuProvider
+// The network provider: the one protocol provider of the process. Its construction writes a
+// trace line, sets the text style and the hex-digit case from flag 0x10, creates the two emulator
+// clients, runs the emulator data links, the IP family, the MIME builder and, unless flag 0x2, the
+// QUIC, DNS, NTP and HTTP builders and the release of the MIME rule tables; then it prunes the PCOs
+// by the flags (PrunePCOs).
+class CPr_NWK : public CATCProvider
 {
 public:
+    // Flags of the construction beyond those of CZuProvider.
+    static constexpr DWORD flagNoDataIfaceDirect = 0x100; // mode 0x4: direct = no data interface
+    static constexpr DWORD flagDNSOnly = 0x800;           // mode 0x4: only DNS and the control PCOs visible
+    static constexpr DWORD flagNTPOnly = 0x1000;          // mode 0x4 without 0x800: only NTP and the control PCOs
+
     CPr_NWK();
     ~CPr_NWK() override;
     void PerformConstruction(DWORD flags, const CSockAddr& addr1, const CSockAddr& addr2) override;
+    // Switches the locks of both emulator clients.
+    void SetMultiThreaded(BOOL on, BOOL flag) override;
     CPr_IPFamily& GetIP() { return *m_pIP; }
 
+    // The PCOs that the pruning's narrowing keeps visible beside the two control PCOs: the DNS
+    // family's four PCOs (flag 0x800) and the NTP PCO (flag 0x1000). Those not set by the time the
+    // builders have run are looked up by their ids ("DNS", "mDNS", "StatefulDNS", "LLMNR", "NTP").
+    void SetDNSPCOs(CZuPCO* dns, CZuPCO* mdns, CZuPCO* statefulDNS, CZuPCO* llmnr);
+    void SetNTPPCO(CZuPCO* ntp) { m_pNTPPCO = ntp; }
+
+    // The pruning step alone (mode 0x1 or 0x4 by the flags; nothing without either): visits the
+    // registry's PCOs in order, hides some and removes the ones collected, in that order.
+    void PrunePCOs(DWORD flags);
+
 private:
+    // Whether the transceiver counts as reaching the network directly in mode 0x4.
+    bool IsDirectTransceiver(const CZuPCO::CTransceiver* t, DWORD flags) const;
+    bool IsControlPCO(const CZuPCO* pco) const;
+
     std::unique_ptr<CPr_IPFamily> m_pIP;
+    CZuPCO* m_pDNSPCOs[4] = {};
+    CZuPCO* m_pNTPPCO = nullptr;
 };

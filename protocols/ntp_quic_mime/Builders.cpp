@@ -10,4 +10,5 @@ void ZuInstallNTPQUICMIMEBuilders()
     ZuSetNWKBuilderHook(ZuNWKBuilder::mime, [](CPr_IPFamily&, DWORD) { ZuBuildMIMEDefinitions(); });
     ZuSetNWKBuilderHook(ZuNWKBuilder::quic, &ZuBuildQUICDefinitions);
     ZuSetNWKBuilderHook(ZuNWKBuilder::ntp, &ZuBuildNTPDefinitions);
+    ZuSetNWKBuilderHook(ZuNWKBuilder::freeMIMERules, [](CPr_IPFamily&, DWORD) { ZuFreeMIMERuleTables(); });
 }

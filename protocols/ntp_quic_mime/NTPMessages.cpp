@@ -219,3 +219,80 @@ std::unique_ptr<CZuDTD> CNTPControlMsg::Clone(BOOL deep) const
 {
     return fieldtypes::CloneDTD(*this, deep);
 }
+
+// Extension field.
+
+void CNTPExtensionField::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    const int32_t lenIdx = GetLenMbrIdx();
+    if (lenIdx >= 0 && pos + 32 <= static_cast<int32_t>(bits.GetLengthInBits())) {
+        // The 16-bit length follows the 16 bits of flags, type and version.
+        const int64_t length = static_cast<int64_t>(bits.GetBits(pos + 16, 16, 0));
+        if (length < 4) {
+            CZuDVStructured* sv = StructuredOf(val);
+            DecodeMbrRun(sv, 0, lenIdx + 1, bits, pos, opts);
+            CString text;
+            text.Format("'Length'=%lld is less than the 4 octets of the field's own header",
+                        static_cast<long long>(length));
+            throw CZuExceptionDV(sv->GetSubVal(lenIdx), ZuErr::genericEncoding, text);
+        }
+    }
+    CWrapInLen<CZuDTDStruct>::DecodeValSpecific(val, bits, pos, opts);
+}
+
+std::unique_ptr<CZuDTD> CNTPExtensionField::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}
+
+// Private message.
+
+void CNTPPrivateMsg::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    const int32_t sizeIdx = FindMbrIdx("Size of data item");
+    const int32_t itemsIdx = FindMbrIdx("Number of data items");
+    const int32_t dataIdx = FindMbrIdx("Data");
+    if (!sv || sizeIdx < 0 || itemsIdx < 0 || dataIdx != sizeIdx + 1) {
+        CWrapInLen<CZuDTDStruct>::DecodeValSpecific(val, bits, pos, opts);
+        return;
+    }
+    DecodeMbrRun(sv, 0, sizeIdx + 1, bits, pos, opts);
+    const int64_t octets = Number(val, "Number of data items") * Number(val, "Size of data item");
+    const UINT total = bits.GetLengthInBits();
+    const int64_t end = static_cast<int64_t>(pos) + octets * 8;
+    if (end > static_cast<int64_t>(total)) {
+        CString name("Number of data items' * 'Size of data item");
+        CZuExceptionBitOctStr e = fieldtypes::LengthBeyondData(val, name, octets, false, pos, end, total);
+        pos = static_cast<int32_t>(total);
+        throw e;
+    }
+    // "Data" ends where the items end; the members after it read on in the whole data.
+    CZuBitString view(const_cast<CZuBitString*>(&bits), 0);
+    view.SetBitLength(static_cast<UINT>(end));
+    DecodeMbrRun(sv, dataIdx, dataIdx + 1, view, pos, opts);
+    DecodeMbrRun(sv, dataIdx + 1, GetMbrCount(), bits, pos, opts);
+}
+
+void CNTPPrivateMsg::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const
+{
+    CZuDVStructured* sv = StructuredOf(val);
+    const CZuDV* data = sv ? sv->GetSubValByName("Data") : nullptr;
+    const CZuDV* items = sv ? sv->GetSubValByName("Number of data items") : nullptr;
+    const CZuDV* size = sv ? sv->GetSubValByName("Size of data item") : nullptr;
+    if (data && items && size && !(flags & ZU_CODE_AS_IS)) {
+        const int64_t n = Number(val, "Number of data items");
+        const int64_t each = Number(val, "Size of data item");
+        if (n * each == SizeOf(data)) {
+            // The items fill "Data" exactly: both counts stay as they are.
+            CZuDTDStruct::EncodeValSpecific(val, out, flags);
+            return;
+        }
+    }
+    CWrapInLen<CZuDTDStruct>::EncodeValSpecific(val, out, flags);
+}
+
+std::unique_ptr<CZuDTD> CNTPPrivateMsg::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}

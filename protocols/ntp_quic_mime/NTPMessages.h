@@ -66,3 +66,29 @@ public:
 private:
     CNTPControlMsgStatusWordConstraint m_rule;
 };
+
+// An extension field: a length-wrapped structure whose "Length" counts the field's own 4-octet
+// header. A "Length" below 4 is an error of that member; the field's header has been read.
+class CNTPExtensionField : public CWrapInLen<CZuDTDStruct>
+{
+public:
+    CNTPExtensionField() = default;
+    CNTPExtensionField(const CNTPExtensionField& src) = default;
+
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+};
+
+// A private (mode 7) message: "Data" holds "Number of data items" items of "Size of data item"
+// octets each. Encoding keeps both counts when they describe the data; otherwise "Size of data
+// item" becomes the octets of "Data", as for any length member.
+class CNTPPrivateMsg : public CWrapInLen<CZuDTDStruct>
+{
+public:
+    CNTPPrivateMsg() = default;
+    CNTPPrivateMsg(const CNTPPrivateMsg& src) = default;
+
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+};

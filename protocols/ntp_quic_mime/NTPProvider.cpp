@@ -137,7 +137,7 @@ void CPr_NTP::BuildDefinitions()
 
 CZuDTD* CPr_NTP::BuildExtensionField()
 {
-    auto* field = Own(new CWrapInLen<CZuDTDStruct>());
+    auto* field = Own(new CNTPExtensionField());
     CZuDTDInteger* response = Int(1, TRUE);
     AddNames(response, {{0, "Request"}, {1, "Response"}});
     CZuDTDInteger* error = Int(1, TRUE);
@@ -221,7 +221,7 @@ CZuDTD* CPr_NTP::BuildRegularMessage()
 
 CZuDTD* CPr_NTP::BuildPrivateMessage()
 {
-    auto* msg = Own(new CWrapInLen<CZuDTDStruct>());
+    auto* msg = Own(new CNTPPrivateMsg());
     CZuDTDInteger* response = Int(1);
     AddNames(response, {{0, "request"}, {1, "response"}});
     CZuDTDInteger* more = Int(1);

@@ -290,3 +290,187 @@ TEST_F(NTPDefs, ExtensionLengthBelowHeaderIsBounded)
     }
     EXPECT_LE(pos, static_cast<int32_t>(msg.size() * 8));
 }
+
+namespace {
+
+Bytes EncodeWire(const CZuDTD* type, const CZuDV* v)
+{
+    CZuBitString bits;
+    type->EncodeValSpecific(v, bits, 0);
+    const BYTE* p = bits.GetData();
+    return Bytes(p, p + bits.GetLengthInBytes());
+}
+
+// A mode 7 header: response, version 2, the authenticated bit, implementation 3, the request
+// code, the item count and the item size.
+Bytes PrivateHeader(bool auth, int request, int items, int size)
+{
+    return {0x97,
+            static_cast<uint8_t>(auth ? 0x80 : 0x00),
+            0x03,
+            static_cast<uint8_t>(request),
+            static_cast<uint8_t>((items >> 8) & 0x0F),
+            static_cast<uint8_t>(items & 0xFF),
+            static_cast<uint8_t>((size >> 8) & 0x0F),
+            static_cast<uint8_t>(size & 0xFF)};
+}
+
+} // namespace
+
+TEST_F(NTPDefs, ExtensionLengthBelowHeaderIsAnErrorOfTheLength)
+{
+    for (int length : {0, 1, 2, 3}) {
+        SCOPED_TRACE(length);
+        Bytes msg = Cat(Header(4, 3, 1), {0x01, 0x04, 0x00, static_cast<uint8_t>(length)});
+        msg = Cat(msg, Bytes(24, 0x11));
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        std::unique_ptr<CZuDV> v(Type(0)->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        bool failed = false;
+        try {
+            Type(0)->DecodeValSpecific(v.get(), bits, pos, 0);
+        } catch (const CExceptionEx& e) {
+            failed = true;
+            EXPECT_EQ(e.GetCode(), 62023);
+            EXPECT_NE(std::string(e.GetErrorText()).find("'Length'=" + std::to_string(length)), std::string::npos)
+                << e.GetErrorText().GetString();
+        }
+        EXPECT_TRUE(failed);
+        // The field's header was read before the length was refused.
+        EXPECT_EQ(pos, (48 + 4) * 8);
+    }
+    // A length of exactly the header is an empty field, followed by the next one.
+    Bytes msg = Cat(Header(4, 3, 1), {0x01, 0x04, 0x00, 0x04});
+    msg = Cat(msg, {0x02, 0x04, 0x00, 0x18});
+    msg = Cat(msg, Bytes(20, 0x22));
+    msg = Cat(msg, Bytes(20, 0x33)); // key identifier and a 16-octet digest
+    auto v = Decode(msg);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(Size(v.get(), "Extension Fields"), 2);
+    EXPECT_EQ(Num(v.get(), "Extension Fields[0].Length"), 4);
+    EXPECT_EQ(Size(v.get(), "Extension Fields[0].Ext Data"), 0);
+    EXPECT_EQ(Size(v.get(), "Extension Fields[1].Ext Data"), 20);
+    EXPECT_EQ(Size(v.get(), "Message Digest"), 16);
+}
+
+TEST_F(NTPDefs, PrivateDataSpansItemsTimesItemSize)
+{
+    struct CCase
+    {
+        const char* what;
+        bool auth;
+        int items;
+        int size;
+        int dataOctets; // octets present after the header (items first, then any MAC)
+        int wantData;   // -1: the decode fails
+        bool wantMac;
+    };
+    const CCase cases[] = {
+        {"three items of four", false, 3, 4, 12, 12, false},   {"one item", false, 1, 4, 4, 4, false},
+        {"no items, an item size", false, 0, 32, 0, 0, false}, {"two items and a MAC", true, 2, 6, 12 + 8, 12, true},
+        {"items beyond the data", false, 2, 8, 10, -1, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes msg = PrivateHeader(c.auth, 1, c.items, c.size);
+        for (int i = 0; i < c.dataOctets; ++i)
+            msg.push_back(static_cast<uint8_t>(0x40 + i));
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        std::unique_ptr<CZuDV> v(Type(1)->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        if (c.wantData < 0) {
+            EXPECT_THROW(Type(1)->DecodeValSpecific(v.get(), bits, pos, 0), CExceptionEx);
+            continue;
+        }
+        Type(1)->DecodeValSpecific(v.get(), bits, pos, 0);
+        EXPECT_EQ(pos, static_cast<int32_t>(msg.size() * 8));
+        EXPECT_EQ(Num(v.get(), "Number of data items"), c.items);
+        EXPECT_EQ(Num(v.get(), "Size of data item"), c.size);
+        EXPECT_EQ(Size(v.get(), "Data"), c.wantData);
+        EXPECT_EQ(Has(v.get(), "Encryption Keyid"), c.wantMac);
+        EXPECT_EQ(Has(v.get(), "Message Authentication Code"), c.wantMac);
+        if (c.wantMac) {
+            EXPECT_EQ(Num(v.get(), "Encryption Keyid"), 0x4C4D4E4F);
+        }
+        // Both counts describe the data, so the message encodes back to the same octets.
+        EXPECT_EQ(EncodeWire(Type(1), v.get()), msg);
+    }
+}
+
+TEST_F(NTPDefs, PrivateCountsThatDoNotFitTheDataFollowTheLength)
+{
+    // Two items of four announced, six octets given: "Size of data item" becomes the octets of
+    // "Data" and the item count stays.
+    Bytes msg = Cat(PrivateHeader(false, 4, 2, 4), Bytes(8, 0x55));
+    auto v = Decode(msg);
+    ASSERT_TRUE(v);
+    auto* data = dynamic_cast<CZuDVSized*>(At(v.get(), "Data"));
+    ASSERT_NE(data, nullptr);
+    data->SetSize(6);
+    const Bytes out = EncodeWire(Type(1), v.get());
+    ASSERT_EQ(out.size(), 8u + 6);
+    EXPECT_EQ(out[5], 2);
+    EXPECT_EQ((out[6] & 0x0F) << 8 | out[7], 6);
+}
+
+TEST_F(NTPDefs, ConfinedModeAndVersionOfARegularMessage)
+{
+    const struct
+    {
+        int version;
+        int mode;
+        bool passes;
+    } cases[] = {{1, 3, true},  {4, 4, true},  {4, 5, true},  {4, 6, false}, {4, 7, false},
+                 {0, 3, false}, {5, 3, false}, {6, 3, false}, {7, 3, false}, {7, 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << ", mode " << c.mode);
+        const Bytes msg = Header(c.version, c.mode, 1);
+        const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+        std::unique_ptr<CZuDV> v(Type(0)->CreateDV(3, nullptr, -1));
+        int32_t pos = 0;
+        Type(0)->DecodeValSpecific(v.get(), bits, pos, 0);
+        // Validation of the whole value: the confined fields admit only their named values.
+        EXPECT_EQ(CZuDVRef(v.get(), 1).Validate(0) == nullptr, c.passes);
+    }
+}
+
+TEST_F(NTPDefs, AutokeyFieldOfVersion2)
+{
+    // Field type 2, version 2: association, timestamp, filestamp, value length and the value.
+    Bytes field = {0x02, 0x02, 0x00, 0x18, 0, 0, 0, 7};
+    field = Cat(field, {0xE9, 0, 0, 1, 0xE9, 0, 0, 2});
+    field = Cat(field, {0, 0, 0, 4, 0xDE, 0xAD, 0xBE, 0xEF});
+    const Bytes msg = Cat(Cat(Header(4, 3, 1), field), Bytes(20, 0x33));
+    auto v = Decode(msg);
+    ASSERT_TRUE(v);
+    ASSERT_EQ(Size(v.get(), "Extension Fields"), 1);
+    EXPECT_FALSE(Has(v.get(), "Extension Fields[0].Ext Data"));
+    EXPECT_EQ(Num(v.get(), "Extension Fields[0].Autokey Data.Association ID"), 7);
+    EXPECT_EQ(Num(v.get(), "Extension Fields[0].Autokey Data.Value Length"), 4);
+    EXPECT_EQ(Size(v.get(), "Extension Fields[0].Autokey Data.Value"), 4);
+    EXPECT_EQ(EncodeWire(Type(0), v.get()), msg);
+}
+
+TEST_F(NTPDefs, ControlMessageEncodesCountAndPadding)
+{
+    // A read-variables response of 1 to 5 octets of data: "Count" is the data's length and the
+    // padding fills the message to a multiple of 4 octets.
+    for (int n = 1; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        Bytes msg = {0x26, 0x82, 0, 1, 0x06, 0x18, 0, 0, 0, 0, 0, static_cast<uint8_t>(n)};
+        for (int i = 0; i < n; ++i)
+            msg.push_back(static_cast<uint8_t>('a' + i));
+        while (msg.size() % 4)
+            msg.push_back(0);
+        auto v = Decode(msg);
+        ASSERT_TRUE(v);
+        EXPECT_EQ(Num(v.get(), "Count"), n);
+        EXPECT_EQ(EncodeWire(Type(2), v.get()), msg);
+    }
+    // Shorter than the 12-octet header: the fixed-offset reads fail.
+    const Bytes shortMsg = {0x26, 0x82, 0, 1, 0x06, 0x18, 0, 0};
+    const CZuBitString bits(shortMsg.data(), static_cast<int>(shortMsg.size()));
+    std::unique_ptr<CZuDV> v(Type(2)->CreateDV(3, nullptr, -1));
+    int32_t pos = 0;
+    EXPECT_THROW(Type(2)->DecodeValSpecific(v.get(), bits, pos, 0), CExceptionEx);
+}
