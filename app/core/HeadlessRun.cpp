@@ -7,6 +7,9 @@
 #include "flowchart/compiled/FlowchartKernelSeams.h"
 #include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
+#include "flowchart/nested/NestedScriptLoader.h"
+#include "flowchart/report/TextReport.h"
+#include "flowchart/texts/CellCopy.h"
 #include "platform/Registry.h"
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ntp_quic_mime/Builders.h"
@@ -92,6 +95,9 @@ CPr_NWK& ZuProtocolSetUp()
         static CPr_NWK set;
         ZuInstallNTPQUICMIMEBuilders();
         ZuInstallFlowchartKernelSeams();
+        ZuInstallNestedScriptLoader();
+        ZuInstallCellCopyHooks();
+        ZuInstallTextReportHooks();
         set.Construct(CSockAddr(), CSockAddr(), kSetUpFlags | CZuProvider::flagNoFinish);
         static CScrAPIExtender extender;
         extender.Attach(&set.GetRegistry());

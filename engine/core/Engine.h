@@ -180,9 +180,13 @@ public:
     // The run's global timers: {timer index, due time in engine-clock microseconds}.
     std::vector<std::pair<int64_t, int64_t>>& GetGlobalTimers() { return m_globalTimers; }
 
-    // Run transceiver state (the run's state map; null outside a run).
+    // Run transceiver state: the state map given for the run, else that of the run's transceiver
+    // set (the one Execute made or borrowed); null outside a run.
     void SetRunStates(CZuPCO::CTransceiver::CStateMap* states) { m_pRunStates = states; }
-    CZuPCO::CTransceiver::CStateMap* GetRunStates() const { return m_pRunStates; }
+    CZuPCO::CTransceiver::CStateMap* GetRunStates() const
+    {
+        return m_pRunStates ? m_pRunStates : (m_pRunTransceivers ? &m_pRunTransceivers->states : nullptr);
+    }
 
     // The engine poll: asks the application whether to go on (pause, stop), and with code bit
     // 0x20 drains the run's transceivers. Answers the stop flag.

@@ -149,20 +149,6 @@ TEST_F(HeadlessPoll, PollsALocalChronydAndLogsTheExchange)
     CChronyd chronyd(m_dir, port);
     ASSERT_TRUE(chronyd.Started());
     CPr_NWK& provider = ZuProtocolSetUp();
-    {
-        // Every instance starts with a copy of the run's encoding contexts (CZuKernel::CreateInstance).
-        CZuKernel probe;
-        probe.SetProvider(&provider);
-        for (CZuDV* ctx : {probe.GetSendEncodingContext(), probe.GetReceiveEncodingContext()}) {
-            try {
-                if (ctx) ctx->Clone(16, 0);
-            } catch (const CException& e) {
-                GTEST_SKIP() << "the kernel cannot copy the provider's encoding context for a new instance (an "
-                                "undefined member such as TLS.Client): "
-                             << ZuGetExceptionText(e).GetString();
-            }
-        }
-    }
     // The answer waited for as the primitive that carries it, and as the NTP message decoded
     // from its data through the stack.
     const struct

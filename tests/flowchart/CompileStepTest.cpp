@@ -3,7 +3,8 @@
 // gather its State blocks (and those of any-states), Decisions keep their split, keyed Receive
 // blocks share key sets, procedures are resolved and faults are reported at their blocks. A
 // timed exchange drawn as a flowchart, compiled by CompileFlowchart and run by Execute against a
-// Python UDP echo, shows the datagrams of the capture in the order of its log.
+// Python UDP echo (with the run's own transceivers: the datagram leaves from a socket the Data
+// Request opens), shows the datagrams of the capture in the order of its log.
 #include "../engine/EngineTestStack.h"
 #include "SheetDrawing.h"
 #include "StackRegistryFixture.h"
@@ -409,12 +410,10 @@ TEST_F(CompileStepTest, ACompiledTimedExchangeRunsAgainstAPythonEchoInTheOrderOf
     const std::string payload = "compiled flowchart ping";
 
     CZuKernel kernel;
-    CZuRunTransceivers set;
-    const int localPort = enginetest::OpenKernelUDP(kernel, set);
-    ASSERT_NE(localPort, 0);
+    kernel.SetProvider(enginetest::Stack().provider);
 
     CTimedExchange m(3000);
-    m.DataRequest(localPort, peers.port, payload);
+    m.DataRequest(0, peers.port, payload);
     ASSERT_EQ(m.Compile(), 1) << (m.errors.empty() ? "" : m.errors[0]);
 
     CRunEvents seen;
@@ -422,7 +421,6 @@ TEST_F(CompileStepTest, ACompiledTimedExchangeRunsAgainstAPythonEchoInTheOrderOf
     CZuEngine::CExecuteArgs args;
     args.model = &m.sdl;
     args.docPath = "drawn.qdl";
-    args.transceivers = &set;
     args.verbosity = 2;
     args.context = &seen;
     args.event = [](void* data, const CZuEngine::CEvent& ev) {
@@ -455,9 +453,6 @@ TEST_F(CompileStepTest, ACompiledTimedExchangeRunsAgainstAPythonEchoInTheOrderOf
         if (e.rfind("Received", 0) == 0) order.push_back("received");
     }
     EXPECT_EQ(order, (std::vector<std::string>{"sent", "received"}));
-    enginetest::Stack().ip->Off(set.states, nullptr);
-    kernel.SetTransceiverSet(nullptr);
-    kernel.SetRunStates(nullptr);
     peers.Wait();
 
     std::string json, lines;
@@ -474,9 +469,12 @@ TEST_F(CompileStepTest, ACompiledTimedExchangeRunsAgainstAPythonEchoInTheOrderOf
                                    "l['data.data'][0].replace(':',''))\n"},
                             json, lines),
               0);
-    const std::string expected = std::to_string(localPort) + " " + std::to_string(peers.port) + " " +
-                                 kerneltest::HexOf(payload) + "\n" + std::to_string(peers.port) + " " +
-                                 std::to_string(localPort) + " " + kerneltest::HexOf(payload) + "\n";
+    // The socket that the Data Request opened sent the request and took the answer.
+    const std::string localPort = lines.substr(0, lines.find(' '));
+    EXPECT_NE(localPort, "0");
+    const std::string expected = localPort + " " + std::to_string(peers.port) + " " + kerneltest::HexOf(payload) +
+                                 "\n" + std::to_string(peers.port) + " " + localPort + " " +
+                                 kerneltest::HexOf(payload) + "\n";
     EXPECT_EQ(lines, expected);
 
     // Recompiling the model that ran reports no change.
