@@ -215,6 +215,8 @@ int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure)
     CZuSDL model;
     int rc = 1;
     try {
+        // The protocols first: the file names its PDU types and PCOs by their identifiers.
+        ZuProtocolSetUp();
         ZuLoadSDLFile(run.flowchart, model);
         rc = CompileAndRun(model, run, true, out, failure);
     } catch (const CException& e) {

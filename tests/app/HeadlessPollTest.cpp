@@ -4,12 +4,16 @@
 // through the runner's Execute path. The run ends with exit code 0 and its log shows the sent
 // request and the received answer, one line per event, in the log file and on the echo stream.
 #include "app/core/HeadlessRun.h"
+#include "app/core/NTPPollExample.h"
 #include "tests/engine/CompiledBuilder.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
 #include "engine/instances/Kernel.h"
+#include "flowchart/compile/CompileDriver.h"
+#include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
+#include "platform/File.h"
 #include "protocols/ip/IPFamily.h"
 #include "transport/net/ValueAccess.h"
 
@@ -188,6 +192,60 @@ TEST_F(HeadlessPoll, PollsALocalChronydAndLogsTheExchange)
         EXPECT_NE(log.find("H-01: Goto Idle"), std::string::npos) << log;
         EXPECT_EQ(log.find("G-01:"), std::string::npos) << log;
     }
+}
+
+// The example flowchart, written by the model code, loaded from its file and run as the main job
+// runs it: against a local chronyd named by the arguments, the answer is received and printed.
+TEST_F(HeadlessPoll, TheExampleFlowchartPollsALocalChronydNamedByItsArguments)
+{
+    if (access("/usr/sbin/chronyd", X_OK) != 0 && !ZuTestToolAvailable("chronyd"))
+        GTEST_SKIP() << "chronyd is not installed";
+    const int port = FreeUdpPort();
+    CChronyd chronyd(m_dir, port);
+    ASSERT_TRUE(chronyd.Started());
+    CString failure;
+    ASSERT_EQ(ZuWriteNTPPollExample(P("NTP-Time-Poll.qdl").c_str(), failure), 1) << failure.GetString();
+    ZuHeadlessRun run;
+    run.flowchart = P("NTP-Time-Poll.qdl").c_str();
+    run.outFile = P("example.log").c_str();
+    run.verbosity = 2;
+    run.limitSeconds = 20;
+    run.arguments.Add("127.0.0.1");
+    run.arguments.Add(std::to_string(port).c_str());
+    run.echo = nullptr;
+    const int rc = ZuRunHeadless(run, failure);
+    const std::string log = ReadAll(P("example.log"));
+    EXPECT_EQ(rc, 0) << failure.GetString() << "\n" << log;
+    EXPECT_NE(log.find("Sent NTP client request"), std::string::npos) << log;
+    EXPECT_NE(log.find("Received"), std::string::npos) << log;
+    EXPECT_NE(log.find("answer.Stratum = 8"), std::string::npos) << log;
+    EXPECT_EQ(log.find("no answer"), std::string::npos) << log;
+}
+
+// The example that the program ships is what the model code builds today: loaded and compiled, it
+// gives the compiled part that a freshly built example compiles to.
+TEST(NTPPollExample, TheShippedFileIsWhatTheModelCodeBuilds)
+{
+    CPr_NWK& provider = ZuProtocolSetUp();
+    const auto compiled = [](CZuSDL& sdl) {
+        ZuIncludeContext ctx;
+        EXPECT_EQ(CompileFlowchart(sdl, ctx, "NTP-Time-Poll.qdl", false, nullptr), 1);
+        sdl.m_Compiled.strText1.Empty();
+        sdl.m_Compiled.strText2.Empty();
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            sdl.m_Compiled.Serialize(ar);
+            ar.Close();
+        }
+        return file.Detach();
+    };
+    CZuSDL shipped;
+    ZuLoadSDLFile("Examples/NTP-Time-Poll.qdl", shipped);
+    CZuSDL fresh;
+    ZuBuildNTPPollExample(fresh, provider);
+    EXPECT_EQ(compiled(shipped), compiled(fresh));
+    EXPECT_EQ(shipped.m_Nodes.m_Cells.GetSize(), fresh.m_Nodes.m_Cells.GetSize());
 }
 
 } // namespace
