@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -77,9 +78,12 @@ int32_t ResolveScriptPath(CString& path, const char* referrer, const CArrayEx<CS
 std::string ZuFileIdentity(const char* path)
 {
     struct stat st;
-    if (path && stat(path, &st) == 0)
-        return "#" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-               std::to_string(static_cast<unsigned long long>(st.st_ino));
+    if (path && stat(path, &st) == 0) {
+        char id[48];
+        std::snprintf(id, sizeof id, "#%llu:%llu", static_cast<unsigned long long>(st.st_dev),
+                      static_cast<unsigned long long>(st.st_ino));
+        return id;
+    }
     return std::string(path ? path : "");
 }
 
