@@ -21,6 +21,7 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -240,8 +241,13 @@ TEST(NTPPollExample, TheShippedFileIsWhatTheModelCodeBuilds)
         }
         return file.Detach();
     };
+    // The tests run in their own source folder (whose data folder they are told); by hand, from
+    // the project's root.
+    const char* data = std::getenv("MARLOWIN_TEST_DATA");
+    const std::string folder = data ? std::string(data).substr(0, std::string(data).rfind('/')) + "/../../" : "";
+    const std::string path = folder + "Examples/NTP-Time-Poll.qdl";
     CZuSDL shipped;
-    ZuLoadSDLFile("Examples/NTP-Time-Poll.qdl", shipped);
+    ZuLoadSDLFile(path.c_str(), shipped);
     CZuSDL fresh;
     ZuBuildNTPPollExample(fresh, provider);
     EXPECT_EQ(compiled(shipped), compiled(fresh));

@@ -141,134 +141,38 @@ TEST_F(ProviderPruning, FlagsDecideWhatStaysVisible)
     struct CCase
     {
         DWORD flags;
-        std::map<std::string, std::string> expected;
+        const char* expected;
     };
-    const std::string V = "visible", H = "hidden", R = "removed";
+    const std::map<char, std::string> names = {{'V', "visible"}, {'H', "hidden"}, {'R', "removed"}};
+    // Per case, the state of each watched PCO in the order of kWatched: V visible, H hidden,
+    // R removed.
     const CCase cases[] = {
         // No pruning mode: everything stays as built.
-        {0x0,
-         {{"DNS", V},
-          {"NTP", V},
-          {"LinkA", V},
-          {"LinkB", V},
-          {"AboveA", V},
-          {"AboveB", V},
-          {"OwnSocket", V},
-          {"Lonely", V},
-          {"Pinned", V},
-          {"IPv4", V},
-          {"UDP", V},
-          {"Ethernet II", V},
-          {"TCP/IP Control", V},
-          {"DNS Service", V}}},
+        {0x0, "VVVVVVVVVVVVVV"},
         // Mode 0x1: what lies over a frame-entry PCO stays; the control PCOs (sockets, no frame
         // entry below) are hidden; the rest goes. With 0x4 as well, mode 0x1 alone applies.
-        {0x1,
-         {{"DNS", V},
-          {"NTP", V},
-          {"LinkA", R},
-          {"LinkB", R},
-          {"AboveA", R},
-          {"AboveB", R},
-          {"OwnSocket", R},
-          {"Lonely", R},
-          {"Pinned", V},
-          {"IPv4", V},
-          {"UDP", V},
-          {"Ethernet II", V},
-          {"TCP/IP Control", H},
-          {"DNS Service", H}}},
-        {0x5,
-         {{"DNS", V},
-          {"NTP", V},
-          {"LinkA", R},
-          {"LinkB", R},
-          {"AboveA", R},
-          {"AboveB", R},
-          {"OwnSocket", R},
-          {"Lonely", R},
-          {"Pinned", V},
-          {"IPv4", V},
-          {"UDP", V},
-          {"Ethernet II", V},
-          {"TCP/IP Control", H},
-          {"DNS Service", H}}},
+        {0x1, "VVRRRRRRVVVVHH"},
+        {0x5, "VVRRRRRRVVVVHH"},
         // Mode 0x4: a link of client A is not direct, one of client B is.
-        {0x4,
-         {{"DNS", V},
-          {"NTP", V},
-          {"LinkA", R},
-          {"LinkB", V},
-          {"AboveA", R},
-          {"AboveB", V},
-          {"OwnSocket", V},
-          {"Lonely", R},
-          {"Pinned", V},
-          {"IPv4", V},
-          {"UDP", V},
-          {"Ethernet II", H},
-          {"TCP/IP Control", V},
-          {"DNS Service", V}}},
+        {0x4, "VVRVRVVRVVVHVV"},
         // With 0x100 only transceivers without a data interface are direct.
-        {0x104,
-         {{"DNS", V},
-          {"NTP", V},
-          {"LinkA", R},
-          {"LinkB", R},
-          {"AboveA", R},
-          {"AboveB", R},
-          {"OwnSocket", V},
-          {"Lonely", R},
-          {"Pinned", V},
-          {"IPv4", V},
-          {"UDP", V},
-          {"Ethernet II", H},
-          {"TCP/IP Control", V},
-          {"DNS Service", V}}},
+        {0x104, "VVRRRRVRVVVHVV"},
         // 0x1000: only NTP and the control PCOs among the direct ones.
-        {0x1104,
-         {{"DNS", H},
-          {"NTP", V},
-          {"LinkA", R},
-          {"LinkB", R},
-          {"AboveA", R},
-          {"AboveB", R},
-          {"OwnSocket", H},
-          {"Lonely", R},
-          {"Pinned", V},
-          {"IPv4", H},
-          {"UDP", H},
-          {"Ethernet II", H},
-          {"TCP/IP Control", V},
-          {"DNS Service", V}}},
+        {0x1104, "HVRRRRHRVHHHVV"},
         // 0x800 decides over 0x1000: the DNS family and the control PCOs.
-        {0x1904,
-         {{"DNS", V},
-          {"NTP", H},
-          {"LinkA", R},
-          {"LinkB", R},
-          {"AboveA", R},
-          {"AboveB", R},
-          {"OwnSocket", H},
-          {"Lonely", R},
-          {"Pinned", V},
-          {"IPv4", H},
-          {"UDP", H},
-          {"Ethernet II", H},
-          {"TCP/IP Control", V},
-          {"DNS Service", V}}},
+        {0x1904, "VHRRRRHRVHHHVV"},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
         fakes = CFakes();
         const auto state = Build(c.flags);
-        for (const auto& [id, want] : c.expected)
-            EXPECT_EQ(state.at(id), want) << id;
+        for (size_t k = 0; k < std::size(kWatched); ++k)
+            EXPECT_EQ(state.at(kWatched[k]), names.at(c.expected[k])) << kWatched[k];
         // A removed PCO leaves no trace in the registry's stacks.
         for (int32_t i = 0; i < provider->GetRegistry().GetPCOCount(); ++i)
             for (const CZuPCO::CTransformer* t : provider->GetRegistry().GetPCO(i)->GetTransformersUp())
                 if (t->GetUpper()) {
-                    EXPECT_NE(state.at(t->GetUpper()->GetIdText()), R);
+                    EXPECT_NE(state.at(t->GetUpper()->GetIdText()), "removed");
                 }
     }
 }
@@ -294,8 +198,8 @@ TEST_F(ProviderPruning, ClientsStyleAndRuleTables)
     const CCase cases[] = {
         {0x10, TRUE, 1, -1},
         {0x0, FALSE, 1, -1},
-        // 0x2: the IP family alone, the MIME tables stay.
-        {0x12, TRUE, 0, 20},
+        // 0x2: the IP family alone (its 22 PCOs), the MIME tables stay.
+        {0x12, TRUE, 0, 22},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags);
