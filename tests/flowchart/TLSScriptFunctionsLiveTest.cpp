@@ -237,10 +237,8 @@ TEST_F(TLSScriptFunctionsLiveTest, ARunSetsUpTLSThatTsharkDecryptsWithItsKeyLog)
     ZU_REQUIRE_TOOL("tshark");
     const int port = ZuFreePort();
     CPeerProcess capture;
-    ASSERT_TRUE(capture.Start(
-        {"tcpdump", "--immediate-mode", "-i", "lo", "-U", "-w", P("cap.pcap"), "tcp", "port", std::to_string(port)},
-        P("tcpdump.out")));
-    if (!capture.WaitForOutput("listening on", 5000)) GTEST_SKIP() << "cannot capture: " << capture.Output();
+    if (!ZuStartLoopbackCapture(capture, P("cap.pcap"), {"tcp", "port", std::to_string(port)}, P("tcpdump.out")))
+        GTEST_SKIP() << "cannot capture: " << capture.Output();
     CPeerProcess server;
     ASSERT_TRUE(server.Start({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert",
                               C("leaf1.pem"), "-cert_chain", C("inter.pem"), "-key", C("leaf.key"), "-Verify", "2",

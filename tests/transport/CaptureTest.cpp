@@ -21,11 +21,11 @@ protected:
     }
     bool StartCapture(const std::string& filter)
     {
-        std::vector<std::string> argv = {"tcpdump", "--immediate-mode", "-i", "lo", "-U", "-w", P("cap.pcap")};
-        std::istringstream words(filter);
-        for (std::string w; words >> w;)
-            argv.push_back(w);
-        return m_capture.Start(argv, P("tcpdump.out")) && m_capture.WaitForOutput("listening on", 5000);
+        std::vector<std::string> words;
+        std::istringstream in(filter);
+        for (std::string w; in >> w;)
+            words.push_back(w);
+        return ZuStartLoopbackCapture(m_capture, P("cap.pcap"), words, P("tcpdump.out"));
     }
     std::string Fields(const std::vector<std::string>& fields, const std::string& display = "")
     {

@@ -97,6 +97,14 @@ bool CPeerProcess::WaitForOutput(const std::string& text, int ms) const
     return false;
 }
 
+bool ZuStartLoopbackCapture(CPeerProcess& capture, const std::string& file, const std::vector<std::string>& filter,
+                            const std::string& outputFile)
+{
+    std::vector<std::string> argv = {"tcpdump", "--immediate-mode", "-i", "lo", "-U", "-w", file};
+    argv.insert(argv.end(), filter.begin(), filter.end());
+    return capture.Start(argv, outputFile) && capture.WaitForOutput("listening on", 5000);
+}
+
 int ZuFreePort(bool udp)
 {
     const int s = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);

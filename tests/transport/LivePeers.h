@@ -30,6 +30,11 @@ private:
     std::string m_output;
 };
 
+// Starts tcpdump on the loopback link writing the packets that the filter words select to the
+// capture file (its own output to outputFile); true once it listens.
+bool ZuStartLoopbackCapture(CPeerProcess& capture, const std::string& file, const std::vector<std::string>& filter,
+                            const std::string& outputFile);
+
 // A TCP or UDP port on 127.0.0.1 that was free a moment ago.
 int ZuFreePort(bool udp = false);
 // Waits until something listens on the loopback TCP port (up to the milliseconds).
