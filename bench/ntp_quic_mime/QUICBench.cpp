@@ -1,11 +1,7 @@
 // QUIC packet protection: the header-protection mask of one sample, and the decoding of 1-RTT
 // packets of 64, 1200 and 1350 octets (header protection removed, payload decrypted into
 // "Data (clear)") with AES-128-GCM and ChaCha20-Poly1305, and of a 1200-octet client Initial.
-#include "protocols/ntp_quic_mime/QUICEncoder.h"
-#include "protocols/ntp_quic_mime/QUICProvider.h"
-#include "stack/provider/DecodingContext.h"
-#include "stack/provider/ProviderState.h"
-#include "transport/tls/SSLCipher.h"
+#include "tests/ntp_quic_mime/QUICConnectionSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,40 +10,10 @@
 
 namespace {
 
-struct CQUICBenchSet
+struct CQUICBenchSet : CQUICConnectionSet
 {
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_QUIC quic{ip};
-    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
-    CZuDTDInteger u64{FALSE, 64, TRUE, 0};
-    CZuDTDBoolean boolean;
-    CZuDTDOctetStr octets;
-    CZuDTDStruct conn;
-    CZuDTDArray conns{&conn};
-    CZuDTDStruct group;
-    std::unique_ptr<CZuDV> ctx;
+    std::unique_ptr<CZuDV> ctx = NewContext();
 
-    CQUICBenchSet()
-    {
-        quic.BuildDefinitions();
-        reg.Finish();
-        ZuSetCurrentRegistry(&reg);
-        ZuInstallQUICEncoder();
-        ZuInstallRecordCiphers();
-        ZuSetTLSGetConnectionHook(&GetConnection);
-        auto add = [&](const char* n, CZuDTD& t) { conn.AddMbr(CZuIdentified(n), &t, TRUE, nullptr); };
-        add("Cipher Suite", u16);
-        add("First Client Initial received", boolean);
-        add("First Server Initial received", boolean);
-        for (const char* n : {"Client Secret", "Server Secret", "Client Traffic Secret", "Client DCID", "Server DCID"})
-            add(n, octets);
-        for (const char* n : {"Client Largest Initial Packet Number", "Client Largest Application Packet Number"})
-            add(n, u64);
-        group.AddMbr(CZuIdentified("Connections"), &conns, FALSE, nullptr);
-        ctx.reset(group.CreateDV(0, nullptr, -1).release());
-        Conns()->SetSize(1);
-    }
     CZuDVArray* Conns() const
     {
         return dynamic_cast<CZuDVArray*>(
@@ -70,13 +36,6 @@ struct CQUICBenchSet
             s->SetBits(static_cast<UINT>(8 * i), b[i], 8, 0);
     }
     const CZuDTD* Type(const char* name) const { return quic.m_QUIC->FindRegisteredType(name)->GetType(); }
-
-    static CZuDVStruct* GetConnection(CZuDV* encoco, int32_t, CZuPDUNode*, BOOL, BOOL* byClient)
-    {
-        auto* arr = dynamic_cast<CZuDVArray*>(static_cast<CZuDVStructured*>(encoco)->GetSubValByName("Connections"));
-        if (byClient) *byClient = TRUE;
-        return arr && arr->GetSize() ? dynamic_cast<CZuDVStruct*>(arr->GetElement(0)) : nullptr;
-    }
 
     // A protected 1-RTT packet of the given size, made by our encoder.
     CZuBitString OneRTT(int suite, size_t size)
