@@ -257,24 +257,6 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
     }
 }
 
-namespace {
-
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
-struct CScapyFrame
-{
-    std::string name;
-    Bytes octets;
-    std::vector<std::pair<std::string, std::string>> fields;
-};
-
-} // namespace
-
 class EAPLive : public TempFolderTest
 {
 };
@@ -289,31 +271,9 @@ TEST_F(EAPLive, ScapyFramesDecodeAsTsharkReadsThem)
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/eap_frames.py", P("")}, "", out);
     if (rc == 77) GTEST_SKIP() << "no tshark or scapy here";
     ASSERT_EQ(rc, 0) << out;
-    std::vector<CScapyFrame> frames;
-    Bytes record;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::string tag;
-        in >> tag;
-        if (tag == "RECORD") {
-            std::string hex;
-            in >> hex;
-            record = Hex(hex.c_str());
-        } else if (tag == "FRAME") {
-            CScapyFrame f;
-            std::string hex;
-            in >> f.name >> hex;
-            f.octets = Hex(hex.c_str());
-            frames.push_back(f);
-        } else if (tag == "F" && !frames.empty()) {
-            std::string name, value;
-            in >> name;
-            std::getline(in >> std::ws, value);
-            frames.back().fields.emplace_back(name, value);
-        }
-    }
+    std::map<std::string, std::string> others;
+    const std::vector<CScapyFrame> frames = ParseScapyFrames(out, &others);
+    const Bytes record = Hex(others["RECORD"].c_str());
     ASSERT_EQ(frames.size(), 14u) << out;
     ASSERT_FALSE(record.empty());
     const std::map<std::string, std::string> numbers = {

@@ -195,35 +195,6 @@ TEST(EAPoL, KeyDataListOnlyInTheClear)
     }
 }
 
-namespace {
-
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
-std::string Colons(const Bytes& b)
-{
-    std::string s;
-    char buf[4];
-    for (uint8_t c : b) {
-        snprintf(buf, sizeof buf, "%s%02x", s.empty() ? "" : ":", c);
-        s += buf;
-    }
-    return s;
-}
-
-struct CScapyFrame
-{
-    std::string name;
-    Bytes octets;
-    std::vector<std::pair<std::string, std::string>> fields;
-};
-
-} // namespace
-
 class EAPoLLive : public TempFolderTest
 {
 };
@@ -235,26 +206,7 @@ TEST_F(EAPoLLive, ScapyFramesDecodeAsTsharkReadsThem)
     const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/eapol_frames.py", P("")}, "", out);
     if (rc == 77) GTEST_SKIP() << "no tshark or scapy here";
     ASSERT_EQ(rc, 0) << out;
-    std::vector<CScapyFrame> frames;
-    std::istringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream in(line);
-        std::string tag;
-        in >> tag;
-        if (tag == "FRAME") {
-            CScapyFrame f;
-            std::string hex;
-            in >> f.name >> hex;
-            f.octets = Hex(hex.c_str());
-            frames.push_back(f);
-        } else if (tag == "F" && !frames.empty()) {
-            std::string name, value;
-            in >> name;
-            std::getline(in >> std::ws, value);
-            frames.back().fields.emplace_back(name, value);
-        }
-    }
+    const std::vector<CScapyFrame> frames = ParseScapyFrames(out);
     ASSERT_EQ(frames.size(), 7u) << out;
     // tshark's field and our member path (numbers; "#" in front: octets shown with colons).
     const std::map<std::string, std::string> paths = {

@@ -3,6 +3,10 @@
 #include "datatypes/encoding/WireCoding.h"
 #include "foundation/bits/TextStyle.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
 namespace iptest {
 
 CFamily::CFamily(bool newNaming) : m_oldStyle(ZuIsLowercaseTextStyle())
@@ -157,6 +161,53 @@ Bytes Hex(const char* text)
         }
     }
     return out;
+}
+
+std::string Colons(const Bytes& b)
+{
+    std::string s;
+    char buf[4];
+    for (uint8_t c : b) {
+        snprintf(buf, sizeof buf, "%s%02x", s.empty() ? "" : ":", c);
+        s += buf;
+    }
+    return s;
+}
+
+std::string DataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data";
+}
+
+std::vector<CScapyFrame> ParseScapyFrames(const std::string& out, std::map<std::string, std::string>* others)
+{
+    std::vector<CScapyFrame> frames;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream in(line);
+        std::string tag;
+        in >> tag;
+        if (tag == "FRAME") {
+            CScapyFrame f;
+            std::string hex;
+            in >> f.name >> hex;
+            f.octets = Hex(hex.c_str());
+            frames.push_back(f);
+        } else if (tag == "F" && !frames.empty()) {
+            std::string name, value;
+            in >> name;
+            std::getline(in >> std::ws, value);
+            frames.back().fields.emplace_back(name, value);
+        } else if (others && !tag.empty()) {
+            std::string rest;
+            std::getline(in >> std::ws, rest);
+            (*others)[tag] = rest;
+        }
+    }
+    return frames;
 }
 
 } // namespace iptest

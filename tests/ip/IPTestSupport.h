@@ -4,6 +4,7 @@
 
 #include "protocols/ip/IPFamily.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,5 +53,22 @@ Bytes Stray(const CZuDV* val);
 Bytes Encode(const CZuDV* val);
 
 Bytes Hex(const char* text);
+// Octets as tshark shows them: lower-case hex digits, pairs separated by colons.
+std::string Colons(const Bytes& b);
+
+// The folder of the IP tests' data (MARLOWIN_TEST_DATA when the test runner names it).
+std::string DataDir();
+
+// One frame that a scapy script printed ("FRAME name hex"), with the fields tshark read from it
+// ("F field value").
+struct CScapyFrame
+{
+    std::string name;
+    Bytes octets;
+    std::vector<std::pair<std::string, std::string>> fields;
+};
+// The frames of a script's output; the first word and the rest of a line of any other tag go to
+// others when given (a later line of a tag replaces an earlier one).
+std::vector<CScapyFrame> ParseScapyFrames(const std::string& out, std::map<std::string, std::string>* others = nullptr);
 
 } // namespace iptest

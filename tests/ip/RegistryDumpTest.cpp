@@ -28,13 +28,6 @@ using namespace iptest;
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
 std::string Hex(uint64_t v)
 {
     char buf[32];

@@ -17,6 +17,8 @@
 #include <sstream>
 
 using namespace tlstest;
+using iptest::Colons;
+using iptest::DataDir;
 using iptest::Hex;
 
 namespace {
@@ -409,13 +411,6 @@ TEST_F(TLSHandshakeMessages, NamedAndUnnamedValues)
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
 struct CLive
 {
     std::string scenario;
@@ -468,17 +463,6 @@ std::string Hex4(int64_t n)
     char buf[16];
     snprintf(buf, sizeof buf, "0x%04llx", static_cast<long long>(n));
     return buf;
-}
-
-std::string Colons(const Bytes& b)
-{
-    std::string s;
-    char buf[4];
-    for (uint8_t c : b) {
-        snprintf(buf, sizeof buf, "%s%02x", s.empty() ? "" : ":", c);
-        s += buf;
-    }
-    return s;
 }
 
 std::string N(int64_t n)

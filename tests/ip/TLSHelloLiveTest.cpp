@@ -7,6 +7,8 @@
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
+#include "IPTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -14,14 +16,9 @@
 
 using namespace tlstest;
 
-namespace {
+using iptest::DataDir;
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
+namespace {
 
 struct CExt
 {

@@ -18,13 +18,6 @@ using namespace iptest;
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
 using Strings = std::vector<std::string>;
 // Per frame: field name to its values, in tshark's order.
 using CTsharkFrames = std::map<int, std::map<std::string, Strings>>;

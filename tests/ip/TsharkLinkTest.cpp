@@ -16,13 +16,6 @@ using namespace iptest;
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
 // The link type and the first packet of a capture file.
 bool ReadPcap(const std::string& path, uint32_t& linkType, Bytes& packet)
 {

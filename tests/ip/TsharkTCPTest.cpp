@@ -18,13 +18,6 @@ using namespace iptest;
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
 using Strings = std::vector<std::string>;
 using CFields = std::map<std::string, Strings>;
 
