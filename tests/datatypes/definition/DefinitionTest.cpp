@@ -405,24 +405,15 @@ TEST(MiniProtocolValues, NamedValuesOfOtherKinds)
 
 } // namespace
 
-#include "foundation/trace/TraceFile.h"
-
-#include <fstream>
-#include <sstream>
+#include "tests/support/TraceTail.h"
 
 namespace {
 
-std::string ReadTrace()
-{
-    const CString path = ZuGetProcessTraceFile().GetPath();
-    std::ifstream in(path.str());
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 TEST(DefinitionTrace, SuspiciousDefinitionsAreTraced)
 {
+    // A trace of this process's own (test processes running side by side share no trace file).
+    CZuTraceTail tail;
+    if (!tail.IsAvailable()) GTEST_SKIP() << "tracing is off";
     CZuDTDInteger u8(FALSE, 8, TRUE, 0);
     CZuDTDStruct s;
     s.AddMbr(CZuIdentified("Length"), &u8, FALSE, nullptr);
@@ -432,8 +423,9 @@ TEST(DefinitionTrace, SuspiciousDefinitionsAreTraced)
     CZuDTDInteger confined(TRUE, 8, TRUE, 0);
     confined.AddNamedRange(CZuRangeInt(1, 2), CZuIdentified("spare bits Q7"));
     confined.AddNamedRange(CZuRangeInt(3, 4), CZuIdentified("SpecialQ7"));
-    if (ZuGetProcessTraceFile().GetPath().IsEmpty()) GTEST_SKIP() << "tracing is off";
-    const std::string trace = ReadTrace();
+    std::string trace;
+    for (const std::string& m : tail.Messages())
+        trace += m + "\n";
     EXPECT_NE(trace.find("WARNING: suspicious, controlling member id for 'byLengthQ7' contains 'length' substring"),
               std::string::npos);
     EXPECT_EQ(trace.find("'byTypeQ7'"), std::string::npos);
