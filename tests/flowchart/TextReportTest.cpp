@@ -119,12 +119,13 @@ TEST_F(TextReportTest, WriterReferenceModeAndFormatVersion)
     const std::string refName = std::filesystem::path(ref).filename().string();
     const std::string mainName = std::filesystem::path(path).filename().string();
     EXPECT_EQ(zutest::ReadTextFile(path), "# For help and reference see \"" + refName +
-                                              "\"\n\nformat_version: 82\n\n\nSome_Block:\n  Field_Name: 1\n");
+                                              "\"\n\nformat_version: 82\n\nsome_block:\n  field_name: 1\n");
     EXPECT_EQ(zutest::ReadTextFile(ref), "This is reference file for \"" + mainName +
-                                             "\"\n(it is NOT analyzed by any program).\n\n  Field_Name: what it is\n");
+                                             "\"\n(it is NOT analyzed by any program).\n\nformat_version: integer (do "
+                                             "not change this value)\n\n  field_name: what it is\n");
     std::filesystem::remove(path);
     std::filesystem::remove(ref);
-    // Read mode is not offered by this writer: a clear failure, not a crash.
+    // Reading a file that is not there: a clear failure, not a crash.
     CZuBlockTextFile r;
     CString error;
     EXPECT_FALSE(r.Open(path.c_str(), 0, error));
