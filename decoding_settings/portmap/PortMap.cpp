@@ -100,6 +100,8 @@ IPPortMap& IPPortMap::operator=(const IPPortMap& other)
         (*this)[a->key] = a->value;
     }
     m_AutoProtocols = other.m_AutoProtocols;
+    m_Index = other.m_Index;
+    m_IndexValid = other.m_IndexValid;
     return *this;
 }
 
@@ -109,11 +111,10 @@ void IPPortMap::SetItem(int32_t protocol, const IPPortMapItem& item, bool rebuil
     if (rebuild) RebuildAutoProtocols();
 }
 
-int32_t IPPortMap::FindProtocol(int32_t port1, int32_t port2, int32_t* bestPriority) const
+int32_t IPPortMap::FindProtocolByItems(int32_t port1, int32_t port2, int32_t* bestPriority) const
 {
     // The answer of walking protocols 0 to 108 in ascending order and taking a strictly higher
-    // priority: the highest priority wins, among equal ones the lowest protocol. Walking the
-    // (few) items gives the same answer without a look-up per protocol.
+    // priority: the highest priority wins, among equal ones the lowest protocol.
     int32_t best = INT_MIN;
     int32_t result = IPP_NONE;
     bool found = false;
@@ -133,8 +134,83 @@ int32_t IPPortMap::FindProtocol(int32_t port1, int32_t port2, int32_t* bestPrior
     return result;
 }
 
+int32_t IPPortMap::FindProtocol(int32_t port1, int32_t port2, int32_t* bestPriority) const
+{
+    if (!m_IndexValid) return FindProtocolByItems(port1, port2, bestPriority);
+    const CWinner a = Winner(port1);
+    const CWinner b = Winner(port2);
+    CWinner w = a;
+    if (b.proto >= 0 && (w.proto < 0 || b.priority > w.priority || (b.priority == w.priority && b.proto < w.proto)))
+        w = b;
+    if (bestPriority) *bestPriority = w.proto < 0 ? INT_MIN : w.priority;
+    return w.proto < 0 ? IPP_NONE : w.proto;
+}
+
+IPPortMap::CWinner IPPortMap::Winner(int32_t port) const
+{
+    if (port == 0) return CWinner();
+    const auto& starts = m_Index.m_Starts;
+    const auto it = std::upper_bound(starts.begin(), starts.end(), static_cast<int64_t>(port));
+    if (it == starts.begin()) return CWinner();
+    const size_t i = static_cast<size_t>(it - starts.begin()) - 1;
+    if (i >= m_Index.m_Odd.size()) return CWinner();
+    return (port & 1) ? m_Index.m_Odd[i] : m_Index.m_Even[i];
+}
+
+void IPPortMap::RebuildIndex()
+{
+    m_Index = CLookupIndex();
+    struct Span
+    {
+        int64_t lo, hi;
+        int32_t proto, priority;
+        bool odd, even;
+    };
+    std::vector<Span> spans;
+    std::vector<int64_t> points;
+    POSITION pos = GetStartPosition();
+    while (pos) {
+        const CAssoc* a = PGetNextAssoc(pos);
+        const IPPortMapItem& item = a->value;
+        if (!item.m_Enabled || a->key < 0 || a->key >= kIPProtocolCount || item.m_Priority == INT_MIN) continue;
+        for (const IPPortRange& r : item.m_Ports) {
+            if (r.m_min == 0) continue;
+            const int64_t lo = r.m_min, hi = High(r);
+            if (hi < lo || hi < 1) continue;
+            spans.push_back({lo, hi, a->key, item.m_Priority, item.m_Odd, item.m_Even});
+            points.push_back(lo);
+            points.push_back(hi + 1);
+        }
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    auto better = [](const CWinner& w, int32_t proto, int32_t priority) {
+        return w.proto < 0 || priority > w.priority || (priority == w.priority && proto < w.proto);
+    };
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const int64_t start = points[i];
+        CWinner odd, even;
+        for (const Span& s : spans) {
+            if (s.lo > start || s.hi < start) continue;
+            if (!s.even && better(odd, s.proto, s.priority)) odd = {s.proto, s.priority};
+            if (!s.odd && better(even, s.proto, s.priority)) even = {s.proto, s.priority};
+        }
+        m_Index.m_Starts.push_back(start);
+        m_Index.m_Odd.push_back(odd);
+        m_Index.m_Even.push_back(even);
+    }
+    // The ports after the last range belong to nobody.
+    if (!points.empty()) {
+        m_Index.m_Starts.push_back(points.back());
+        m_Index.m_Odd.push_back(CWinner());
+        m_Index.m_Even.push_back(CWinner());
+    }
+    m_IndexValid = true;
+}
+
 void IPPortMap::RebuildAutoProtocols()
 {
+    RebuildIndex();
     m_AutoProtocols.RemoveAll();
     POSITION pos = GetStartPosition();
     while (pos) {
@@ -155,6 +231,7 @@ void IPPortMap::Clear()
 {
     RemoveAll();
     m_AutoProtocols.RemoveAll();
+    RebuildIndex();
 }
 
 CArrayEx<int32_t> IPPortMap::SortedProtocols() const

@@ -10,6 +10,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 // The transport of a map and of a default-table row.
 enum IPTransport : int32_t
@@ -98,15 +99,55 @@ public:
     // The protocol whose enabled item matches either port with the highest priority (among
     // equal priorities the lowest protocol); 26 and INT_MIN when none.
     int32_t FindProtocol(int32_t port1, int32_t port2, int32_t* bestPriority = nullptr) const;
+    // The same answer found by walking the items (the look-up index's reference).
+    int32_t FindProtocolByItems(int32_t port1, int32_t port2, int32_t* bestPriority = nullptr) const;
     // The enabled items of RTCP, RTP, H.245, IuUP, MSRP and FTP Data whose ranges start with
-    // "Auto" (before the first free slot).
+    // "Auto" (before the first free slot); also rebuilds the port look-up index.
     void RebuildAutoProtocols();
     // Empties the map and its automatic protocols.
     void Clear();
     // The protocols in ascending order (a deterministic walk for writers).
     CArrayEx<int32_t> SortedProtocols() const;
 
+    // Changes made past SetItem leave the derived data stale until RebuildAutoProtocols.
+    IPPortMapItem& operator[](int32_t protocol)
+    {
+        m_IndexValid = false;
+        return CMapEx::operator[](protocol);
+    }
+    void SetAt(int32_t protocol, const IPPortMapItem& item) { (*this)[protocol] = item; }
+    bool RemoveKey(int32_t protocol)
+    {
+        m_IndexValid = false;
+        return CMapEx::RemoveKey(protocol);
+    }
+    void RemoveAll()
+    {
+        m_IndexValid = false;
+        CMapEx::RemoveAll();
+    }
+
     CArrayEx<int> m_AutoProtocols; // derived, never stored
+
+private:
+    // The winner of each stretch of ports: m_Starts holds where each stretch begins (ascending);
+    // per stretch the protocol (-1 none) and priority for odd and for even ports.
+    struct CWinner
+    {
+        int32_t proto = -1;
+        int32_t priority = INT_MIN;
+    };
+    struct CLookupIndex
+    {
+        std::vector<int64_t> m_Starts;
+        std::vector<CWinner> m_Odd;
+        std::vector<CWinner> m_Even;
+    };
+    void RebuildIndex();
+    CWinner Winner(int32_t port) const;
+
+    CLookupIndex m_Index;
+    bool m_IndexValid = false;
 };
 
 // The five maps of a set, indexed by IPTransport 0 to 4.

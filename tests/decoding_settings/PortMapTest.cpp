@@ -286,3 +286,72 @@ TEST(DefaultPortsTest, DecodableHookDecidesTheDefaults)
     EXPECT_TRUE(ZuIsDecodableIPProtocol(IPP_DNS));
     EXPECT_FALSE(ZuIsDecodableIPProtocol(IPP_RTP));
 }
+
+TEST(PortMapTest, LookupIndexAgreesWithTheItems)
+{
+    // Random maps of odd, even, overlapping, "Auto", disabled and prioritised items: the index
+    // answers every port pair as the walk over the items does.
+    unsigned seed = 12345;
+    auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        IPPortMap map;
+        const int items = 1 + static_cast<int>(next(12));
+        for (int i = 0; i < items; ++i) {
+            IPPortMapItem item;
+            item.proto = static_cast<int32_t>(next(kIPProtocolCount));
+            item.m_Enabled = next(5) != 0;
+            item.m_Priority = static_cast<int32_t>(next(3)) - 1;
+            const unsigned parity = next(4);
+            item.m_Odd = parity == 1;
+            item.m_Even = parity == 2;
+            const int ranges = 1 + static_cast<int>(next(4));
+            for (int r = 0; r < ranges; ++r) {
+                const int32_t lo = static_cast<int32_t>(next(200));
+                item.m_Ports[r].m_min = lo;
+                item.m_Ports[r].m_max = next(2) ? -1 : lo + static_cast<int32_t>(next(40));
+            }
+            map.SetItem(item.proto, item, true);
+        }
+        for (int32_t p1 = 0; p1 < 260; p1 += 1)
+            for (int32_t p2 : {0, 7, 64, 65, 150, 239, 240, 70000}) {
+                int32_t a = 0, b = 0;
+                ASSERT_EQ(map.FindProtocolByItems(p1, p2, &a), map.FindProtocol(p1, p2, &b)) << p1 << "/" << p2;
+                ASSERT_EQ(a, b);
+            }
+        // A change past SetItem is still seen.
+        IPPortMapItem extra;
+        extra.proto = 3;
+        extra.m_Enabled = true;
+        extra.m_Priority = 100;
+        extra.m_Ports[0] = {100, 110};
+        map[3] = extra;
+        EXPECT_EQ(3, map.FindProtocol(105, 0));
+    }
+}
+
+TEST(DefaultPortsTest, EveryRowRoundTripsThroughItsText)
+{
+    const auto& table = ZuGetPortTable();
+    int lists = 0;
+    for (int32_t p = 0; p < kIPProtocolCount; ++p)
+        for (int64_t i = 0; i < table[p].m_Transports.GetSize(); ++i) {
+            const CString& text = table[p].m_Transports[i].m_PortList;
+            // The one row without a port transport holds "0" for a protocol without "Auto".
+            if (text.IsEmpty() || table[p].m_Transports[i].m_Transport == IPT_NONE) continue;
+            IPPortMapItem item;
+            item.proto = p;
+            CString error;
+            ASSERT_TRUE(IPPortMapItem::ParsePorts(item, text, error)) << p << ": " << error.GetString();
+            const CString printed = IPPortMapItem::FormatPorts(item);
+            EXPECT_EQ(text == "0" ? CString("Auto") : text, printed) << p;
+            IPPortMapItem again;
+            again.proto = p;
+            ASSERT_TRUE(IPPortMapItem::ParsePorts(again, printed, error)) << p;
+            EXPECT_TRUE(again == item) << p;
+            ++lists;
+        }
+    EXPECT_EQ(127, lists);
+}
