@@ -8,6 +8,8 @@
 #include "foundation/containers/Map2012.h"
 #include "platform/String.h"
 
+class CZuFieldArchive;
+
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -55,6 +57,9 @@ struct IPPortRange
     int32_t m_max = -1;
 
     bool operator==(const IPPortRange&) const = default;
+
+    // The binary form: "m_min", "m_max".
+    bool SerializeFields(CZuFieldArchive& ar);
 };
 
 // What one protocol owns on one transport (a plain record, copied by value).
@@ -83,6 +88,9 @@ struct IPPortMapItem
     static bool ParsePorts(IPPortMapItem& item, const char* text, CString& error);
     // The item's port list as text ("" for a disabled item).
     static CString FormatPorts(const IPPortMapItem& item);
+
+    // The binary form, version 2 written (with odd, even and priority); version 1 read.
+    bool SerializeFields(CZuFieldArchive& ar);
 };
 
 class IPPortMap : public CMapEx<int32_t, int32_t, IPPortMapItem, const IPPortMapItem&>
@@ -108,6 +116,8 @@ public:
     void Clear();
     // The protocols in ascending order (a deterministic walk for writers).
     CArrayEx<int32_t> SortedProtocols() const;
+    // The binary form, version 1: the items in ascending protocol order.
+    bool SerializeFields(CZuFieldArchive& ar);
 
     // Changes made past SetItem leave the derived data stale until RebuildAutoProtocols.
     IPPortMapItem& operator[](int32_t protocol)

@@ -96,6 +96,8 @@ struct CZuLinkFilterSet
     LinkFilter m_Filters[kZuLinkTableSize];
     BYTE m_After = 1;
     bool operator==(const CZuLinkFilterSet& o) const;
+    // The stored form (version 3): the records of links 0, 1, ... and the shared one last.
+    bool Serialize(CZuByteStream& s, const CZuLinkFilterSet& defaults);
 };
 
 // The filter sets: ten selectable sets of link filters and an interval list.
@@ -112,6 +114,7 @@ struct CZuFilterSets
     CArrayEx<uint32_t> m_Intervals;
     CZuFilterSets();
     bool operator==(const CZuFilterSets& o) const;
+    bool Serialize(CZuByteStream& s, const CZuFilterSets& defaults);
 };
 
 class CDecodingSettings
@@ -120,6 +123,11 @@ public:
     CDecodingSettings();
     CDecodingSettings(const CDecodingSettings&) = default;
     CDecodingSettings& operator=(const CDecodingSettings&) = default;
+
+    // The binary form, version 46 written; older versions read and converted. False at a short
+    // read, a newer version or a value out of range; a layout older than the readers know raises
+    // the archive exception "obsolete format".
+    bool Serialize(CFile& file, bool storing);
 
     // The record of defaults (built once, kept for the process).
     static const CDecodingSettings& GetTemplate();

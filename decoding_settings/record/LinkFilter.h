@@ -2,6 +2,7 @@
 // drops the messages of a link, with its set of circuit identification codes (CIC).
 #pragma once
 
+#include "decoding_settings/record/ByteStream.h"
 #include "foundation/containers/ArrayEx.h"
 #include "foundation/net/SockAddr.h"
 #include "platform/String.h"
@@ -33,6 +34,8 @@ public:
     void Set(int32_t n, bool member);
     bool IsEmpty() const { return m_Polarity == 0 && m_Boundaries.GetSize() == 0; }
     bool operator==(const CicSet& o) const;
+    // The stored form (version 0): polarity, count, boundaries (ascending).
+    bool Serialize(CZuByteStream& s);
 };
 
 // The 16-byte block of a link filter.
@@ -71,6 +74,9 @@ public:
 
     // False exactly when every criterion is at its "any" value.
     bool IsRestrictive() const;
+    // The stored form, version 25 written; versions from 17 read. Older ones (bitmap CIC sets
+    // of fewer circuits) raise the archive exception "obsolete format".
+    bool Serialize(CZuByteStream& s);
 
     // The two texts ("@..." means any message text).
     CString GetText(int i) const;
