@@ -1,10 +1,12 @@
 // Decoding settings: the port-to-protocol map with its default table and port-list syntax, the
 // decoding settings record with its SS7 subsystem-number maps and link filters, and the per-user
 // settings file with its "Port Mapping" section (in the block text format of
-// foundation/blocktext/BlockTextFile.h).
+// foundation/blocktext/BlockTextFile.h), the binary forms of the settings record and the trace
+// store's message and call records.
 #pragma once
 
 #include "decoding_settings/DecodingSettingsStrings.h"
+#include "decoding_settings/binary/FieldArchive.h"
 #include "decoding_settings/file/DecodingSettingsFile.h"
 #include "decoding_settings/file/PortMappingSection.h"
 #include "decoding_settings/portmap/DefaultPorts.h"
@@ -13,3 +15,4 @@
 #include "decoding_settings/record/DecodingSettings.h"
 #include "decoding_settings/record/LinkFilter.h"
 #include "decoding_settings/record/SsnMap.h"
+#include "decoding_settings/trace/StockMsg.h"

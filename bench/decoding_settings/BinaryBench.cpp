@@ -46,3 +46,48 @@ void BM_LoadSettingsRecord(benchmark::State& state)
 BENCHMARK(BM_LoadSettingsRecord)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+#include "decoding_settings/trace/StockMsg.h"
+
+namespace {
+
+// A DNS answer and a TLS record as the trace store keeps them.
+std::unique_ptr<stock_msg> Message(bool tls)
+{
+    auto m = std::make_unique<stock_msg>();
+    m->SetMessageNumber(42);
+    std::vector<BYTE> raw(tls ? 1400 : 120, 0x5A);
+    m->SetRaw(raw.data(), static_cast<int>(raw.size()), false);
+    m->AddCode(tls ? 60 : 35);
+    m->AddCode(7);
+    m->m_Reass.assign(tls ? 1600 : 64, 1);
+    m->m_Addr1.FromString("192.0.2.1:53");
+    m->m_Addr2.FromString("192.0.2.2:40000");
+    m->m_CallOfSubPdu[CZuSubPDUIdx{0, -1}] = 0x80000001u;
+    if (tls) m->m_ApSelectors[CZuSubPDUIdx{1, 0}] = ITUAPSelector_Data{3, 1};
+    return m;
+}
+
+void BM_ToFlat(benchmark::State& state)
+{
+    auto m = Message(state.range(0) != 0);
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = m->ToFlat().size();
+    state.counters["bytes_per_record"] = static_cast<double>(bytes);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ToFlat)->Arg(0)->Arg(1)->ArgNames({"tls"});
+
+void BM_FromFlat(benchmark::State& state)
+{
+    const std::vector<BYTE> flat = Message(state.range(0) != 0)->ToFlat();
+    stock_msg m;
+    for (auto _ : state)
+        if (m.FromFlat(flat.data(), flat.size()) < 0) state.SkipWithError("read failed");
+    state.counters["bytes_per_record"] = static_cast<double>(flat.size());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FromFlat)->Arg(0)->Arg(1)->ArgNames({"tls"});
+
+} // namespace

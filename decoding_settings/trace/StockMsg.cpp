@@ -1,0 +1,506 @@
+#include "decoding_settings/trace/StockMsg.h"
+
+#include "foundation/errors/ArchiveException.h"
+#include "platform/File.h"
+
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void Obsolete()
+{
+    throw CZuArchiveException(CZuArchiveException::obsoleteFormat);
+}
+
+void Put(std::vector<BYTE>& out, const void* data, size_t n)
+{
+    const BYTE* p = static_cast<const BYTE*>(data);
+    out.insert(out.end(), p, p + n);
+}
+
+void Put32(std::vector<BYTE>& out, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+void Put16(std::vector<BYTE>& out, int16_t v)
+{
+    out.push_back(static_cast<BYTE>(v & 0xFF));
+    out.push_back(static_cast<BYTE>((static_cast<uint16_t>(v) >> 8) & 0xFF));
+}
+
+// A bounded reader over the bytes of a flat record.
+class CReader
+{
+public:
+    CReader(const BYTE* data, size_t length) : m_Data(data), m_Length(length) {}
+    bool Bytes(void* out, size_t n)
+    {
+        if (n > m_Length - m_Pos) return false;
+        if (n) std::memcpy(out, m_Data + m_Pos, n);
+        m_Pos += n;
+        return true;
+    }
+    bool Vector(std::vector<BYTE>& out, size_t n)
+    {
+        if (n > m_Length - m_Pos) return false;
+        out.assign(m_Data + m_Pos, m_Data + m_Pos + n);
+        m_Pos += n;
+        return true;
+    }
+    template <typename T> bool Int(T& v)
+    {
+        BYTE b[sizeof(T)];
+        if (!Bytes(b, sizeof b)) return false;
+        std::make_unsigned_t<T> u = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            u |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(b[i]) << (8 * i));
+        v = static_cast<T>(u);
+        return true;
+    }
+    bool Address(CSockAddr& a)
+    {
+        if (m_Length - m_Pos < 2) return false;
+        const BYTE flags = m_Data[m_Pos + 1];
+        size_t need = 2;
+        if (flags) need += ((flags & 0x40) ? 16 : 4) + ((flags & 0x20) ? 2 : 0);
+        if (need > m_Length - m_Pos) return false;
+        BYTE buf[24] = {};
+        std::memcpy(buf, m_Data + m_Pos, need);
+        a.FromBytes(buf);
+        m_Pos += need;
+        return true;
+    }
+    // A snapshot: its length (0 or -1 none, -2 left out) and bytes.
+    bool Snapshot(std::vector<BYTE>& out, bool& present, bool& omitted)
+    {
+        int32_t n = 0;
+        if (!Int(n)) return false;
+        out.clear();
+        present = n >= 0;
+        omitted = n == -2;
+        if (n < -2) return false;
+        return n <= 0 || Vector(out, static_cast<size_t>(n));
+    }
+    size_t Pos() const { return m_Pos; }
+
+private:
+    const BYTE* m_Data;
+    size_t m_Length;
+    size_t m_Pos = 0;
+};
+
+template <class MAP, class VALUE_OUT, class VALUE_IN>
+void SerializeMap(MAP& map, CArchive& ar, VALUE_OUT out, VALUE_IN in)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<BYTE>(1);
+        ar.WriteCount(static_cast<ULONGLONG>(map.GetCount()));
+        POSITION pos = map.GetStartPosition();
+        while (pos) {
+            const auto* a = map.PGetNextAssoc(pos);
+            ar << a->key.m_Index << a->key.m_SubIndex;
+            out(ar, a->value);
+        }
+        return;
+    }
+    BYTE version = 0;
+    ar >> version;
+    if (version > 1) throw CZuArchiveException(CZuArchiveException::newerVersion, ar.GetFile()->GetFilePath());
+    map.RemoveAll();
+    const ULONGLONG count = ar.ReadCount();
+    ar.EnsureRemaining(count * 9);
+    for (ULONGLONG i = 0; i < count; ++i) {
+        CZuSubPDUIdx key;
+        ar >> key.m_Index >> key.m_SubIndex;
+        in(ar, map[key]);
+    }
+}
+
+template <class MAP, class F> std::vector<BYTE> MapToBytes(MAP& map, F serialize)
+{
+    if (map.GetCount() == 0) return {};
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        serialize(map, ar);
+        ar.Close();
+    }
+    return file.GetData();
+}
+
+template <class MAP, class F> void MapFromBytes(MAP& map, const BYTE* bytes, size_t length, F serialize)
+{
+    map.RemoveAll();
+    if (length == 0) return;
+    CMemFile file(bytes, length);
+    CArchive ar(&file, CArchive::load);
+    serialize(map, ar);
+}
+
+} // namespace
+
+void SerializeSubPduValues(CZuSubPduValues& map, CArchive& ar)
+{
+    SerializeMap(
+        map, ar, [](CArchive& a, uint32_t v) { a << v; }, [](CArchive& a, uint32_t& v) { a >> v; });
+}
+
+void SerializeApSelectors(CZuApSelectors& map, CArchive& ar)
+{
+    SerializeMap(
+        map, ar,
+        [](CArchive& a, const ITUAPSelector_Data& v) {
+            a << static_cast<BYTE>(1) << static_cast<BYTE>(v.m_Selector) << v.m_Byte;
+        },
+        [](CArchive& a, ITUAPSelector_Data& v) {
+            BYTE version = 0, selector = 0;
+            a >> version;
+            if (version > 1) throw CZuArchiveException(CZuArchiveException::newerVersion, a.GetFile()->GetFilePath());
+            a >> selector >> v.m_Byte;
+            v.m_Selector = selector;
+        });
+}
+
+std::vector<BYTE> SubPduValuesToBytes(CZuSubPduValues& map)
+{
+    return MapToBytes(map, SerializeSubPduValues);
+}
+
+std::vector<BYTE> ApSelectorsToBytes(CZuApSelectors& map)
+{
+    return MapToBytes(map, SerializeApSelectors);
+}
+
+void SubPduValuesFromBytes(CZuSubPduValues& map, const BYTE* bytes, size_t length)
+{
+    MapFromBytes(map, bytes, length, SerializeSubPduValues);
+}
+
+void ApSelectorsFromBytes(CZuApSelectors& map, const BYTE* bytes, size_t length)
+{
+    MapFromBytes(map, bytes, length, SerializeApSelectors);
+}
+
+// ---- stock_msg ----
+
+stock_msg::stock_msg()
+{
+    std::memset(m_Header, 0, sizeof m_Header);
+    m_Header[0] = 255;
+    m_Header[1] = 255;
+    std::memset(m_Header + 2, 0xFF, 4);
+    std::memset(m_Header + 14, 0xFF, 16);
+    m_Header[31] = kFlatVersion;
+    Set32(42, 0x7FFFFFFF);
+    std::memset(m_Header + 48, 0xFF, 104);
+    std::memset(m_Header + 153, 0xFF, 16);
+    for (int32_t& c : m_Codes)
+        c = -1;
+}
+
+int32_t stock_msg::Get32(int offset) const
+{
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(m_Header[offset]) | static_cast<uint32_t>(m_Header[offset + 1]) << 8 |
+        static_cast<uint32_t>(m_Header[offset + 2]) << 16 | static_cast<uint32_t>(m_Header[offset + 3]) << 24);
+}
+
+void stock_msg::Set32(int offset, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        m_Header[offset + i] = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+bool stock_msg::FindCode(int32_t code) const
+{
+    for (int32_t c : m_Codes) {
+        if (c == -1) return false;
+        if (c == code) return true;
+    }
+    return false;
+}
+
+int stock_msg::CodeCount() const
+{
+    int n = 0;
+    while (n < kCodeCount && m_Codes[n] != -1)
+        ++n;
+    return n;
+}
+
+bool stock_msg::AddCode(int32_t code)
+{
+    if (code == -1 || FindCode(code)) return false;
+    for (int32_t& c : m_Codes)
+        if (c == -1) {
+            c = code;
+            return true;
+        }
+    return false;
+}
+
+bool stock_msg::AppendCodes(const int32_t* codes, int count)
+{
+    int slot = CodeCount();
+    bool copied = false;
+    for (int i = 0; i < count && slot < kCodeCount; ++i, ++slot) {
+        if (codes[i] == -1) continue;
+        m_Codes[slot] = codes[i];
+        copied = true;
+    }
+    return copied;
+}
+
+void stock_msg::ClearCodes()
+{
+    for (int32_t& c : m_Codes)
+        c = -1;
+}
+
+void stock_msg::AddCall(stock_call* call)
+{
+    for (int64_t i = 0; i < m_Calls.GetSize(); ++i)
+        if (m_Calls[i] == call) return;
+    m_Calls.Add(call);
+}
+
+void stock_msg::SetCall(stock_call* call)
+{
+    if (m_Calls.GetSize() == 0)
+        m_Calls.Add(call);
+    else if (m_Calls.GetSize() == 1)
+        m_Calls[0] = call;
+}
+
+bool stock_msg::SetRaw(const BYTE* bytes, int length, bool keepHeader)
+{
+    if (length < 0 || length > 0xFFFF) return false;
+    const int old = static_cast<int>(m_Raw.size());
+    if (m_HeaderLength >= 0 && m_HeaderLength < old && !m_Raw.empty() && !keepHeader) {
+        const int64_t total = static_cast<int64_t>(length) + old - m_HeaderLength;
+        if (total > 0xFFFF) return false;
+        std::vector<BYTE> raw(bytes, bytes + length);
+        raw.insert(raw.end(), m_Raw.begin() + m_HeaderLength, m_Raw.end());
+        m_Raw.swap(raw);
+        m_HeaderLength = length;
+    } else {
+        if (m_HeaderLength >= 0 && !keepHeader) m_HeaderLength += length - old;
+        m_Raw.assign(bytes, bytes + length);
+    }
+    m_Header[32] = static_cast<BYTE>(m_Raw.size() & 0xFF);
+    m_Header[33] = static_cast<BYTE>(m_Raw.size() >> 8);
+    return true;
+}
+
+void stock_msg::RebuildCallIndex()
+{
+    if (GetMessageNumber() == -1) return;
+    m_CallIndexOfSubPdu.RemoveAll();
+    for (int64_t i = 0; i < m_Calls.GetSize(); ++i) {
+        if (!m_Calls[i]) continue;
+        const uint32_t id = static_cast<uint32_t>(m_Calls[i]->GetId());
+        POSITION pos = m_CallOfSubPdu.GetStartPosition();
+        while (pos) {
+            const auto* a = m_CallOfSubPdu.PGetNextAssoc(pos);
+            if (a->value == id) m_CallIndexOfSubPdu[a->key] = static_cast<uint32_t>(i);
+        }
+    }
+    if (m_Calls.GetSize() > 0) m_CallIndexOfSubPdu[CZuSubPDUIdx()] = static_cast<uint32_t>(m_Calls.GetSize() - 1);
+}
+
+std::vector<BYTE> stock_msg::ToFlat() const
+{
+    auto* self = const_cast<stock_msg*>(this);
+    const std::vector<BYTE> ap = ApSelectorsToBytes(self->m_ApSelectors);
+    const std::vector<BYTE> calls = SubPduValuesToBytes(self->m_CallOfSubPdu);
+    const std::vector<BYTE> index = SubPduValuesToBytes(self->m_CallIndexOfSubPdu);
+    const int codes = CodeCount();
+    BYTE scratch[32];
+    const size_t addresses =
+        static_cast<size_t>(m_Addr1.ToBytes(scratch)) + static_cast<size_t>(m_Addr2.ToBytes(scratch));
+    const size_t fixed = kHeaderSize + m_Raw.size() + 1 + 4 * static_cast<size_t>(codes) + 4 * 4 + 2 * 2 + 2 +
+                         addresses + 1 + 16 + 4 + ap.size() + 4 + calls.size() + 8 + 4 + index.size();
+    // The snapshots in the order they give way: each is left out whole, never cut.
+    const std::vector<BYTE>* snapshots[4] = {&m_Reass, &m_Block2, m_HasBlock3 ? &m_Block3 : nullptr,
+                                             m_HasBlock4 ? &m_Block4 : nullptr};
+    size_t total = fixed;
+    for (const auto* s : snapshots)
+        if (s) total += s->size();
+    uint32_t omitted = 0;
+    for (int i = 0; i < 4 && total > kMaxFlatSize; ++i) {
+        if (!snapshots[i] || snapshots[i]->empty()) continue;
+        total -= snapshots[i]->size();
+        omitted |= 1u << i;
+    }
+    std::vector<BYTE> out;
+    out.reserve(total);
+    BYTE header[kHeaderSize];
+    std::memcpy(header, m_Header, sizeof header);
+    header[31] = kFlatVersion;
+    header[32] = static_cast<BYTE>(m_Raw.size() & 0xFF);
+    header[33] = static_cast<BYTE>(m_Raw.size() >> 8);
+    Put(out, header, sizeof header);
+    Put(out, m_Raw.data(), m_Raw.size());
+    out.push_back(static_cast<BYTE>(codes));
+    for (int i = 0; i < codes; ++i)
+        Put32(out, m_Codes[i]);
+    auto snapshot = [&](const std::vector<BYTE>& data, bool present, uint32_t bit) {
+        if (omitted & bit) {
+            Put32(out, -2);
+        } else if (!present) {
+            Put32(out, -1);
+        } else {
+            Put32(out, static_cast<int32_t>(data.size()));
+            Put(out, data.data(), data.size());
+        }
+    };
+    snapshot(m_Reass, true, omittedReass);
+    snapshot(m_Block2, true, omittedBlock2);
+    snapshot(m_Block3, m_HasBlock3, omittedBlock3);
+    snapshot(m_Block4, m_HasBlock4, omittedBlock4);
+    Put16(out, m_Short1);
+    Put16(out, m_Short2);
+    out.push_back(m_AddrByte1);
+    out.push_back(m_AddrByte2);
+    BYTE addr[32] = {};
+    Put(out, addr, static_cast<size_t>(m_Addr1.ToBytes(addr)));
+    Put(out, addr, static_cast<size_t>(m_Addr2.ToBytes(addr)));
+    out.push_back(m_ExtraFlag);
+    Put32(out, m_HeaderLength);
+    Put32(out, m_MsgValue1);
+    Put32(out, static_cast<int32_t>(m_MsgValue2));
+    Put32(out, static_cast<int32_t>(m_Count));
+    Put32(out, static_cast<int32_t>(ap.size()));
+    Put(out, ap.data(), ap.size());
+    Put32(out, static_cast<int32_t>(calls.size()));
+    Put(out, calls.data(), calls.size());
+    Put32(out, m_Pair[0]);
+    Put32(out, m_Pair[1]);
+    Put32(out, static_cast<int32_t>(index.size()));
+    Put(out, index.data(), index.size());
+    return out;
+}
+
+int64_t stock_msg::FromFlat(const BYTE* data, size_t length)
+{
+    CReader r(data, length);
+    BYTE header[kHeaderSize];
+    if (!r.Bytes(header, sizeof header)) return -1;
+    const BYTE v = header[31];
+    if (v < 12) Obsolete();
+    if (v > kFlatVersion) return -1;
+    std::memcpy(m_Header, header, sizeof header);
+    m_Omitted = 0;
+    if (!r.Vector(m_Raw, GetRawLength())) return -1;
+    BYTE n = 0;
+    if (!r.Int(n) || n > kCodeCount) return -1;
+    ClearCodes();
+    for (int i = 0; i < n; ++i)
+        if (!r.Int(m_Codes[i])) return -1;
+    bool present = false, omitted = false;
+    if (!r.Snapshot(m_Reass, present, omitted)) return -1;
+    // The older reassembly layout needs the stack model's conversion.
+    if (v < 10 && !m_Reass.empty()) Obsolete();
+    if (omitted) m_Omitted |= omittedReass;
+    m_Block2.clear();
+    if (v >= 11) {
+        if (!r.Snapshot(m_Block2, present, omitted)) return -1;
+        if (omitted) m_Omitted |= omittedBlock2;
+    }
+    m_HasBlock3 = m_HasBlock4 = false;
+    m_Block3.clear();
+    m_Block4.clear();
+    if (v >= 16) {
+        if (!r.Snapshot(m_Block3, m_HasBlock3, omitted)) return -1;
+        if (omitted) m_Omitted |= omittedBlock3;
+        m_HasBlock3 = m_HasBlock3 && !omitted;
+    }
+    if (v >= 22) {
+        if (!r.Snapshot(m_Block4, m_HasBlock4, omitted)) return -1;
+        if (omitted) m_Omitted |= omittedBlock4;
+        m_HasBlock4 = m_HasBlock4 && !omitted;
+    }
+    m_Short1 = m_Short2 = -1;
+    if (v >= 23 && (!r.Int(m_Short1) || !r.Int(m_Short2))) return -1;
+    if (!r.Int(m_AddrByte1) || !r.Int(m_AddrByte2) || !r.Address(m_Addr1) || !r.Address(m_Addr2)) return -1;
+    if (m_AddrByte1 == 2) m_AddrByte1 = 1;
+    if (v >= 13 && !r.Int(m_ExtraFlag)) return -1;
+    m_HeaderLength = m_MsgValue1 = -1;
+    m_MsgValue2 = m_Count = 0;
+    if (v >= 14 && !r.Int(m_HeaderLength)) return -1;
+    if (v >= 17 && !r.Int(m_MsgValue1)) return -1;
+    if (v >= 15 && (!r.Int(m_MsgValue2) || !r.Int(m_Count))) return -1;
+    auto mapBytes = [&](std::vector<BYTE>& bytes) {
+        int32_t len = 0;
+        return r.Int(len) && len >= 0 && r.Vector(bytes, static_cast<size_t>(len));
+    };
+    std::vector<BYTE> bytes;
+    m_ApSelectors.RemoveAll();
+    m_CallOfSubPdu.RemoveAll();
+    m_CallIndexOfSubPdu.RemoveAll();
+    if (v >= 18) {
+        if (!mapBytes(bytes)) return -1;
+        ApSelectorsFromBytes(m_ApSelectors, bytes.data(), bytes.size());
+    }
+    if (v >= 19) {
+        if (!mapBytes(bytes)) return -1;
+        SubPduValuesFromBytes(m_CallOfSubPdu, bytes.data(), bytes.size());
+    }
+    if (v >= 20 && (!r.Int(m_Pair[0]) || !r.Int(m_Pair[1]))) return -1;
+    if (v >= 21) {
+        if (!mapBytes(bytes)) return -1;
+        SubPduValuesFromBytes(m_CallIndexOfSubPdu, bytes.data(), bytes.size());
+    }
+    m_Header[31] = kFlatVersion;
+    return static_cast<int64_t>(r.Pos());
+}
+
+// ---- stock_call ----
+
+stock_call::stock_call()
+{
+    stock_msg defaults;
+    std::memcpy(m_Header, defaults.m_Header, sizeof m_Header);
+    m_Header[0] = 100;
+    m_Header[32] = kCallDataSize;
+    m_Header[33] = 0;
+}
+
+int32_t stock_call::GetId() const
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(m_Header[48]) | static_cast<uint32_t>(m_Header[49]) << 8 |
+                                static_cast<uint32_t>(m_Header[50]) << 16 | static_cast<uint32_t>(m_Header[51]) << 24);
+}
+
+bool stock_call::SerializeInfo(CArchive& ar)
+{
+    try {
+        for (CInfoItem& item : m_Info) {
+            if (ar.IsStoring()) {
+                ar << item.m_Byte << item.m_Value;
+                ar.Write(item.m_Text.GetString(), static_cast<UINT>(item.m_Text.GetLength()) + 1);
+                continue;
+            }
+            ar >> item.m_Byte >> item.m_Value;
+            item.m_Text.Empty();
+            for (;;) {
+                char c = 0;
+                ar >> c;
+                if (c == 0) break;
+                if (item.m_Text.GetLength() >= 65536) return false;
+                item.m_Text += c;
+            }
+        }
+        if (ar.IsStoring()) {
+            ar << m_InfoValues[0] << m_InfoValues[1];
+        } else {
+            ar >> m_InfoValues[0] >> m_InfoValues[1];
+        }
+    } catch (const CArchiveException&) {
+        if (ar.IsStoring()) throw;
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,187 @@
+// The records of an imported capture's trace store: a message (stock_msg) with its fixed
+// 169-byte header, raw bytes, code list, snapshots and per-sub-PDU maps, and a call
+// (stock_call). The message's flat binary form is what the trace store keeps.
+#pragma once
+
+#include "foundation/containers/ArrayEx.h"
+#include "foundation/containers/Map2012.h"
+#include "foundation/net/SockAddr.h"
+#include "platform/Archive.h"
+#include "platform/String.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+struct stock_call;
+
+// A sub-PDU of a message: (index, sub-index); (-1, -1) is the message as a whole.
+struct CZuSubPDUIdx
+{
+    int32_t m_Index = -1;
+    int32_t m_SubIndex = -1;
+    bool operator==(const CZuSubPDUIdx& o) const { return m_Index == o.m_Index && m_SubIndex == o.m_SubIndex; }
+    UINT GetHash() const { return ZuHashInt32(m_Index); }
+};
+
+struct ITUAPSelector_Data
+{
+    int32_t m_Selector = 5;
+    BYTE m_Byte = 255;
+    bool operator==(const ITUAPSelector_Data&) const = default;
+};
+
+using CZuSubPduValues = CMapEx<CZuSubPDUIdx, const CZuSubPDUIdx&, uint32_t, uint32_t>;
+using CZuApSelectors = CMapEx<CZuSubPDUIdx, const CZuSubPDUIdx&, ITUAPSelector_Data, const ITUAPSelector_Data&>;
+
+// The versioned archive forms of the maps (version 1), entries in the map's order.
+void SerializeSubPduValues(CZuSubPduValues& map, CArchive& ar);
+void SerializeApSelectors(CZuApSelectors& map, CArchive& ar);
+std::vector<BYTE> SubPduValuesToBytes(CZuSubPduValues& map);
+std::vector<BYTE> ApSelectorsToBytes(CZuApSelectors& map);
+// Empties the map and reads it back from the bytes (nothing for none); archive errors raise.
+void SubPduValuesFromBytes(CZuSubPduValues& map, const BYTE* bytes, size_t length);
+void ApSelectorsFromBytes(CZuApSelectors& map, const BYTE* bytes, size_t length);
+
+class stock_msg
+{
+public:
+    static constexpr int kHeaderSize = 169;
+    static constexpr int kCodeCount = 128;
+    static constexpr BYTE kFlatVersion = 23;
+    static constexpr size_t kMaxFlatSize = 1064052;
+    // Snapshots that ToFlat left out whole because the record would pass its size limit.
+    enum : uint32_t
+    {
+        omittedReass = 1,
+        omittedBlock2 = 2,
+        omittedBlock3 = 4,
+        omittedBlock4 = 8,
+    };
+
+    stock_msg();
+
+    // Header fields (little-endian at their offsets).
+    BYTE GetKind() const { return m_Header[0]; }
+    int32_t GetMessageNumber() const { return Get32(2); }
+    void SetMessageNumber(int32_t v) { Set32(2, v); }
+    BYTE GetVersion() const { return m_Header[31]; }
+    uint16_t GetRawLength() const { return static_cast<uint16_t>(m_Header[32] | m_Header[33] << 8); }
+    int32_t GetCallId() const { return Get32(48); }
+    void SetCallId(int32_t v) { Set32(48, v); }
+    int32_t Get32(int offset) const;
+    void Set32(int offset, int32_t v);
+
+    // The code list: up to 128 codes, ended by the first -1.
+    bool AddCode(int32_t code);
+    bool AppendCodes(const int32_t* codes, int count);
+    bool FindCode(int32_t code) const;
+    void ClearCodes();
+    int CodeCount() const;
+
+    void AddCall(stock_call* call);
+    void SetCall(stock_call* call);
+    stock_call* GetFirstCall() const { return m_Calls.GetSize() ? m_Calls[0] : nullptr; }
+    const std::vector<BYTE>& GetRaw() const { return m_Raw; }
+    // The raw bytes (at most 65,535: the header holds a 16-bit length); false when too long.
+    bool SetRaw(const BYTE* bytes, int length, bool keepHeader);
+    // m_CallIndexOfSubPdu from the calls' identifiers (only for numbered messages).
+    void RebuildCallIndex();
+
+    // The flat form (version 23). Snapshots that would pass the record's size limit are left
+    // out whole and marked (GetOmitted after reading), never cut.
+    std::vector<BYTE> ToFlat() const;
+    // Reads a flat record of versions 12 to 23 from the bytes with their length: the number of
+    // bytes read, or -1 for a record that is cut or out of range. Older layouts raise the
+    // archive exception "obsolete format"; maps whose bytes are damaged raise archive errors.
+    int64_t FromFlat(const BYTE* data, size_t length);
+    uint32_t GetOmitted() const { return m_Omitted; }
+
+    BYTE m_Header[kHeaderSize];
+    std::vector<BYTE> m_Raw;
+    int32_t m_Codes[kCodeCount];
+    std::vector<BYTE> m_Reass; // the reassembly result in the stack model's archive form
+    std::vector<BYTE> m_Block2;
+    std::vector<BYTE> m_Block3;
+    bool m_HasBlock3 = false;
+    std::vector<BYTE> m_Block4;
+    bool m_HasBlock4 = false;
+    BYTE m_AddrByte1 = 0;
+    BYTE m_AddrByte2 = 255;
+    CZuSubPduValues m_CallOfSubPdu;
+    CZuSubPduValues m_CallIndexOfSubPdu;
+    CZuApSelectors m_ApSelectors;
+    int32_t m_Pair[2] = {-1, -1};
+    CSockAddr m_Addr1;
+    CSockAddr m_Addr2;
+    BYTE m_ExtraFlag = 0;
+    int32_t m_HeaderLength = -1;
+    int32_t m_MsgValue1 = -1;
+    uint32_t m_MsgValue2 = 0;
+    uint32_t m_Count = 0;
+    int16_t m_Short1 = -1;
+    int16_t m_Short2 = -1;
+    CArrayEx<stock_call*> m_Calls; // not owned
+
+private:
+    uint32_t m_Omitted = 0;
+};
+
+// One call of a trace.
+struct stock_call
+{
+    static constexpr int kCallDataSize = 178;
+    static constexpr int kViewSlots = 11;
+
+    struct CInfoItem
+    {
+        BYTE m_Byte = 0;
+        int32_t m_Value = 0;
+        CString m_Text;
+    };
+    struct CViewSlot
+    {
+        bool m_Visible = false;
+        bool m_FirstShownMarked = false;
+        bool m_StartEmitted = false;
+        bool m_Shown = false;
+        uint32_t m_Counter = 0;
+        stock_msg* m_QueueHead = nullptr; // not owned
+        stock_msg* m_QueueTail = nullptr;
+    };
+    struct CKeyRecord
+    {
+        CString m_Key;
+        CString m_Text2;
+        CString m_Text3;
+        int32_t m_Numbers[4] = {0, 0, 0, 0};
+        int32_t m_State = 0; // 2 = answered by the peer
+        int16_t m_Value16 = -1;
+        BYTE m_Byte = 255;
+        CArrayEx<CSockAddr> m_Addresses;
+    };
+
+    stock_call();
+
+    // The call's identifier (its header's call id).
+    int32_t GetId() const;
+    // The call info: per item the byte, the 32-bit value and the text with a zero byte, then the
+    // two 64-bit values; false at a short read.
+    bool SerializeInfo(CArchive& ar);
+
+    BYTE m_Header[stock_msg::kHeaderSize];
+    BYTE m_CallData[kCallDataSize] = {};
+    BYTE m_State = 0; // 0 open, 1 ended, 2 closed
+    uint32_t m_EndSeconds = 0;
+    uint32_t m_EndNanoseconds = 0;
+    CInfoItem m_Info[2];
+    int64_t m_InfoValues[2] = {0, 0};
+    BYTE m_NoCodeMatch = 0;
+    int32_t m_PendingAnswers = 0;
+    bool m_Superseded = false;
+    CViewSlot m_Views[kViewSlots];
+    CZuSubPDUIdx m_SubPduKey;
+    bool m_Listed = false;
+    CKeyRecord m_KeyRecord;
+    int32_t m_RefCount = 0;
+};
