@@ -16,3 +16,4 @@
 #include "decoding_settings/record/LinkFilter.h"
 #include "decoding_settings/record/SsnMap.h"
 #include "decoding_settings/trace/StockMsg.h"
+#include "decoding_settings/trace/TraceHeader.h"

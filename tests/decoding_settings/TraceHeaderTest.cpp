@@ -1,0 +1,249 @@
+// The trace header: its round trip with the end offset patched, an older version built from the
+// current layout, the checks of its counts and UTC offset, and the decoder working copies.
+#include "decoding_settings/trace/TraceHeader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+// A stand-in for the capture import's set-up record: 32 entries of 40 bytes.
+class FakeSetup : public CZuCaptureSetupRecord
+{
+public:
+    BYTE m_Entries[32 * 40] = {};
+    std::unique_ptr<CZuCaptureSetupRecord> Clone() const override { return std::make_unique<FakeSetup>(*this); }
+    bool Serialize(CFile& file, bool storing) override
+    {
+        if (storing) {
+            file.Write(m_Entries, sizeof m_Entries);
+            return true;
+        }
+        return file.Read(m_Entries, sizeof m_Entries) == sizeof m_Entries;
+    }
+};
+
+class TraceHeaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZuSetTraceHeaderHooks({[] { return std::make_unique<FakeSetup>(); }, [] { return BYTE(3); }});
+    }
+    void TearDown() override { ZuSetTraceHeaderHooks({}); }
+
+    static Bytes Store(CTraceHeader& h)
+    {
+        CMemFile f;
+        EXPECT_TRUE(h.Serialize(f, true));
+        return f.GetData();
+    }
+    static bool Load(const Bytes& b, CTraceHeader& h)
+    {
+        CMemFile f(b.data(), b.size());
+        return h.Serialize(f, false);
+    }
+    static std::unique_ptr<CTraceHeader> Sample()
+    {
+        auto h = std::make_unique<CTraceHeader>();
+        h->m_Total = 5000000000ull;
+        h->m_First = 10;
+        h->m_Last = 4;
+        h->m_Time1 = 0x123456789ll;
+        std::strcpy(h->m_Texts[2], "lab capture");
+        static_cast<FakeSetup*>(h->m_CaptureSetup.get())->m_Entries[40] = 7;
+        h->m_Settings->m_KeyLogFile = "/tmp/keys.log";
+        h->m_StringLists[31].Add("last list");
+        h->m_StringLists[0].Add("first");
+        std::memcpy(h->m_Block96, "B96!", 4);
+        h->m_Block96[95] = 9;
+        h->m_Note = "note";
+        h->m_Note2 = "second note";
+        h->m_SetupList.Add(IPSetup());
+        h->m_UtcOffset = 60;
+        return h;
+    }
+};
+
+} // namespace
+
+TEST_F(TraceHeaderTest, Defaults)
+{
+    CTraceHeader h;
+    EXPECT_EQ(12, h.m_ProcessFlags) << "four times the process byte";
+    EXPECT_EQ(1000, h.m_UtcOffset);
+    EXPECT_EQ(CString("N/A"), h.m_Note);
+    EXPECT_EQ(500, h.m_Limit);
+    EXPECT_EQ(1.0f, h.m_Scale);
+    EXPECT_EQ(-1, h.m_Time1);
+    h.SetUtcOffset();
+    EXPECT_GE(h.m_UtcOffset, -720);
+    EXPECT_LE(h.m_UtcOffset, 840);
+}
+
+TEST_F(TraceHeaderTest, RoundTripAndEndOffset)
+{
+    auto h = Sample();
+    const Bytes first = Store(*h);
+    // The fuzz seeds are this header and a working copy (ZU_FUZZ_SEED_DIR=...).
+    if (const char* dir = std::getenv("ZU_FUZZ_SEED_DIR")) {
+        std::ofstream seed(std::string(dir) + "/header-v32", std::ios::binary);
+        seed.put(0);
+        seed.write(reinterpret_cast<const char*>(first.data()), static_cast<std::streamsize>(first.size()));
+        CZuMessageCopy copy;
+        CMemFile f;
+        SerializeMessageCopy(copy, f, true);
+        std::ofstream copySeed(std::string(dir) + "/copy-v6", std::ios::binary);
+        copySeed.put(1);
+        copySeed.write(reinterpret_cast<const char*>(f.GetData().data()),
+                       static_cast<std::streamsize>(f.GetData().size()));
+    }
+    EXPECT_EQ(32, first[0]);
+    uint32_t end = 0;
+    std::memcpy(&end, first.data() + 1, 4);
+    EXPECT_EQ(first.size(), end) << "the end offset is patched in";
+    auto back = std::make_unique<CTraceHeader>();
+    ASSERT_TRUE(Load(first, *back));
+    EXPECT_EQ(10u, back->m_Last) << "a last below the first becomes the first";
+    EXPECT_EQ(5000000000ull, back->m_Total);
+    EXPECT_EQ(0x123456789ll, back->m_Time1);
+    EXPECT_STREQ("lab capture", back->m_Texts[2]);
+    EXPECT_EQ(7, static_cast<FakeSetup*>(back->m_CaptureSetup.get())->m_Entries[40]);
+    EXPECT_EQ(CString("/tmp/keys.log"), back->m_Settings->m_KeyLogFile);
+    ASSERT_EQ(1, back->m_StringLists[31].GetSize());
+    EXPECT_EQ(CString("last list"), back->m_StringLists[31][0]);
+    EXPECT_EQ(9, back->m_Block96[95]);
+    EXPECT_EQ(CString("second note"), back->m_Note2);
+    EXPECT_EQ(1, back->m_SetupList.GetSize());
+    EXPECT_EQ(60, back->m_UtcOffset);
+    const Bytes second = Store(*back);
+    auto again = std::make_unique<CTraceHeader>();
+    ASSERT_TRUE(Load(second, *again));
+    EXPECT_EQ(second, Store(*again));
+    for (size_t cut : {size_t(0), size_t(3), size_t(30), second.size() / 2, second.size() - 1}) {
+        auto partial = std::make_unique<CTraceHeader>();
+        bool ok = true;
+        try {
+            ok = Load(Bytes(second.begin(), second.begin() + cut), *partial);
+        } catch (const CArchiveException&) {
+            ok = false;
+        }
+        EXPECT_FALSE(ok) << cut;
+    }
+}
+
+TEST_F(TraceHeaderTest, UtcOffsetRangeAndCounts)
+{
+    auto h = Sample();
+    const Bytes bytes = Store(*h);
+    struct Case
+    {
+        int32_t offset;
+        bool ok;
+    } cases[] = {{1000, true}, {-720, true}, {840, true}, {841, false}, {-721, false}};
+    for (const Case& c : cases) {
+        Bytes b = bytes;
+        std::memcpy(b.data() + b.size() - 4, &c.offset, 4);
+        auto r = std::make_unique<CTraceHeader>();
+        EXPECT_EQ(c.ok, Load(b, *r)) << c.offset;
+    }
+    Bytes newer = bytes;
+    newer[0] = 33;
+    auto r = std::make_unique<CTraceHeader>();
+    EXPECT_FALSE(Load(newer, *r));
+    // A first message number above the total.
+    Bytes firstAbove = bytes;
+    const uint64_t total = 3;
+    std::memcpy(firstAbove.data() + 5, &total, 8);
+    EXPECT_FALSE(Load(firstAbove, *r));
+    // Without the capture import's set-up record nothing is stored or read.
+    ZuSetTraceHeaderHooks({});
+    CTraceHeader bare;
+    CMemFile f;
+    EXPECT_FALSE(bare.Serialize(f, true));
+}
+
+TEST_F(TraceHeaderTest, Version26FromTheCurrentLayout)
+{
+    auto h = Sample();
+    h->m_Total = 100;
+    h->m_Last = 50;
+    h->m_Time2 = 77;
+    const Bytes v32 = Store(*h);
+    // 32 -> 26: the total, first and times in 4 bytes, no last, and 32 bytes of the 96-byte block.
+    Bytes v26 = {26};
+    v26.insert(v26.end(), v32.begin() + 1, v32.begin() + 5);   // end offset
+    v26.insert(v26.end(), v32.begin() + 5, v32.begin() + 9);   // total, low half
+    v26.insert(v26.end(), v32.begin() + 13, v32.begin() + 17); // first
+    v26.insert(v26.end(), v32.begin() + 21, v32.begin() + 25); // time 1, low half
+    v26.insert(v26.end(), v32.begin() + 29, v32.begin() + 33); // time 2, low half
+    const Bytes marker = {'B', '9', '6', '!'};
+    const auto block = std::search(v32.begin(), v32.end(), marker.begin(), marker.end());
+    ASSERT_NE(v32.end(), block);
+    v26.insert(v26.end(), v32.begin() + 37, block + 32);
+    v26.insert(v26.end(), block + 96, v32.end());
+    auto r = std::make_unique<CTraceHeader>();
+    ASSERT_TRUE(Load(v26, *r));
+    EXPECT_EQ(100u, r->m_Total);
+    EXPECT_EQ(10u, r->m_First);
+    EXPECT_EQ(10u, r->m_Last) << "no last below version 30";
+    EXPECT_EQ(0x23456789ll, r->m_Time1) << "4 bytes widened without sign";
+    EXPECT_EQ(77, r->m_Time2);
+    EXPECT_EQ(0, r->m_Block96[95]);
+    EXPECT_EQ('B', r->m_Block96[0]);
+    EXPECT_EQ(CString("second note"), r->m_Note2);
+}
+
+TEST_F(TraceHeaderTest, MessageCopies)
+{
+    CZuMessageCopy c;
+    c.m_Values.Add(4);
+    c.m_Value64 = 99;
+    std::strcpy(reinterpret_cast<char*>(c.m_Summary + 49), "INVITE");
+    CMemFile f;
+    ASSERT_TRUE(SerializeMessageCopy(c, f, true));
+    const Bytes bytes = f.GetData();
+    // Version, header, 9 bytes, "@" as -1, the second text with its length.
+    EXPECT_EQ(6, bytes[0]);
+    const size_t text1 = 4 + 169 + 9;
+    EXPECT_EQ((Bytes{0xFF, 0xFF, 0xFF, 0xFF, 6, 0, 0, 0, 'I'}),
+              Bytes(bytes.begin() + text1, bytes.begin() + text1 + 9));
+    CZuMessageCopy back;
+    CMemFile in(bytes.data(), bytes.size());
+    ASSERT_TRUE(SerializeMessageCopy(back, in, false));
+    EXPECT_EQ(0, std::memcmp(back.m_Summary, c.m_Summary, sizeof c.m_Summary));
+    EXPECT_EQ(99, back.m_Value64);
+    ASSERT_EQ(1, back.m_Values.GetSize());
+    // Version 3 with an old header (byte 31 at most 11): the header keeps its defaults and no
+    // 8-byte value follows.
+    Bytes v3 = {3, 0, 0, 0};
+    Bytes header(32, 0x11);
+    header[31] = 11;
+    v3.insert(v3.end(), header.begin(), header.end());
+    v3.insert(v3.end(), bytes.begin() + 4 + 169, bytes.end() - 8);
+    CZuMessageCopy old;
+    old.m_Value64 = 5;
+    CMemFile oldIn(v3.data(), v3.size());
+    ASSERT_TRUE(SerializeMessageCopy(old, oldIn, false));
+    EXPECT_EQ(100, old.m_Header[0]);
+    EXPECT_EQ(5, old.m_Value64);
+    EXPECT_EQ(CString("INVITE"), CString(reinterpret_cast<char*>(old.m_Summary + 49)));
+    // A newer version and an over-long text fail.
+    Bytes newer = bytes;
+    newer[0] = 7;
+    CMemFile newerIn(newer.data(), newer.size());
+    EXPECT_FALSE(SerializeMessageCopy(back, newerIn, false));
+    Bytes longText = bytes;
+    longText[text1 + 4] = 40;
+    CMemFile longIn(longText.data(), longText.size());
+    EXPECT_FALSE(SerializeMessageCopy(back, longIn, false));
+}
