@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(
+  bind9-dnsutils
   brotli
   ccache
   chrony
@@ -40,6 +41,7 @@ packages=(
   python3-hpack
   python3-networkx
   python3-scapy
+  python3-yaml
   socat
   tcpdump
   tshark

@@ -88,10 +88,19 @@ bool LinkFilter::Serialize(CZuByteStream& s)
     } else if (w >= 17) {
         BYTE bitmap[2048];
         if (!s.Bytes(bitmap, sizeof bitmap)) return false;
+        // Circuits 0 to 16383 take their bits; the boundaries are where membership flips.
         m_Cics = CicSet();
         m_Cics.m_Polarity = (bitmap[32] >> 5) & 1;
-        for (int32_t n = 0; n < 16384; ++n)
-            m_Cics.Set(n, (bitmap[n / 8] >> (n % 8)) & 1);
+        const bool outside = m_Cics.m_Polarity == 1;
+        bool member = outside;
+        for (int32_t n = 0; n < 16384; ++n) {
+            const bool bit = ((bitmap[n / 8] >> (n % 8)) & 1) != 0;
+            if (bit != member) {
+                m_Cics.m_Boundaries.Add(n);
+                member = bit;
+            }
+        }
+        if (member != outside) m_Cics.m_Boundaries.Add(16384);
     } else {
         Obsolete();
     }

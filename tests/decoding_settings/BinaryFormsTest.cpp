@@ -467,3 +467,88 @@ TEST(BinaryFormsTest, Versions41And42FromTheCurrentLayout)
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(0, r41->m_Limits[i]) << i;
 }
+
+TEST(BinaryFormsTest, LinkFilterVersion17WithItsCircuitBitmap)
+{
+    // Version 17: a 2048-byte bitmap (bit n of byte n / 8 for circuit n; bit 5 of byte 32 the
+    // polarity), no second value set before version 13 only, the dropped bytes of 17 and 18.
+    const Bytes bytes = Write([](CZuByteStream& s) {
+        BYTE w = 17, enable = 1;
+        s.Int(w);
+        s.Int(enable);
+        CZuValue34 v;
+        for (int i = 0; i < 3; ++i)
+            s.Bytes(v.m_Bytes, 34);
+        BYTE bitmap[2048] = {};
+        bitmap[0] = 0x06;         // circuits 1 and 2
+        bitmap[32] = 0x20 | 0x01; // polarity 1; circuit 256
+        bitmap[2047] = 0x80;      // circuit 16383
+        s.Bytes(bitmap, sizeof bitmap);
+        BYTE dropped = 1, category = 0xF3;
+        s.Int(dropped);
+        s.Int(category);
+        char text[40] = "@";
+        s.Bytes(text, 40);
+        std::strcpy(text, "INVITE");
+        s.Bytes(text, 40);
+        int16_t v16 = 4;
+        s.Int(v16);
+        BYTE ones[16];
+        std::memset(ones, 0xFF, 16);
+        s.Bytes(ones, 16);
+        BYTE b8 = 255;
+        s.Int(b8);
+        int32_t n1 = 7, n2 = -1;
+        s.Int(n1);
+        s.Int(n2);
+        s.Bytes(v.m_Bytes, 34);
+        s.Bytes(v.m_Bytes, 34);
+        BYTE big[2048] = {};
+        s.Bytes(big, sizeof big); // dropped (17 and 18)
+        int32_t n3 = 3, n4 = 4;
+        s.Int(n3);
+        s.Int(n4);
+        BYTE block16[16] = {0, 1, 0, 0, 0, 0, 0, 0};
+        s.Bytes(block16, 16);
+        BYTE zero = 0;
+        s.Int(zero);
+        s.Bytes(v.m_Bytes, 34);
+        s.Bytes(v.m_Bytes, 34);
+        BYTE block768[768] = {};
+        s.Bytes(block768, 768);
+        BYTE three[3] = {};
+        s.Bytes(three, 3);
+        BYTE regexp = 1, d1 = 0, d2 = 0, d3 = 0;
+        s.Int(regexp);
+        s.Int(d1);
+        s.Int(d2);
+        s.Int(d3);
+        BYTE e = 1;
+        s.Int(e);
+        s.Bytes(v.m_Bytes, 34);
+        s.Bytes(v.m_Bytes, 34);
+        BYTE flag = 1, byte = 0;
+        s.Int(flag);
+        s.Int(byte);
+    });
+    LinkFilter f;
+    f.m_IntArray.Add(5);
+    CMemFile m(bytes.data(), bytes.size());
+    CZuByteStream s(m, false);
+    ASSERT_TRUE(f.Serialize(s));
+    EXPECT_EQ(bytes.size(), m.GetPosition()) << "every byte of the version taken";
+    EXPECT_EQ(1, f.m_Cics.m_Polarity);
+    for (int32_t n : {1, 2, 256, 16383})
+        EXPECT_TRUE(f.m_Cics.Contains(n)) << n;
+    for (int32_t n : {0, 3, 255, 257, 16382})
+        EXPECT_FALSE(f.m_Cics.Contains(n)) << n;
+    EXPECT_TRUE(f.m_Cics.Contains(20000)) << "circuits beyond the bitmap follow the polarity";
+    EXPECT_EQ(CString("INVITE"), f.GetText(1));
+    EXPECT_EQ(7, f.m_Number1);
+    EXPECT_EQ(4, f.m_Number4);
+    EXPECT_EQ(1, f.m_RegExpTexts);
+    EXPECT_TRUE(f.m_Endpoints.m_Address1.IsEmpty());
+    EXPECT_EQ(1, f.m_Byte19) << "older versions: 1";
+    EXPECT_EQ(-1, f.m_Number64a);
+    EXPECT_EQ(0, f.m_IntArray.GetSize()) << "older versions: emptied";
+}
