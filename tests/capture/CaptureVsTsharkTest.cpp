@@ -78,9 +78,12 @@ FileRead ReadOurs(const std::string& path)
             pi.comment = comment.data();
             pi.comment_capacity = static_cast<uint16_t>(comment.size());
             if (pcapng_read_packet(h, &pi, buffer.data(), static_cast<uint32_t>(buffer.size()), nullptr) != 1) break;
-            Packet p{TimeText(pi.seconds, pi.nanoseconds), std::to_string(pi.original_length),
-                     std::to_string(pi.captured_length), std::to_string(pi.interface_id),
-                     pi.comment ? std::string(pi.comment, static_cast<size_t>(pi.comment_length)) : "", ""};
+            Packet p{TimeText(pi.seconds, pi.nanoseconds),
+                     std::to_string(pi.original_length),
+                     std::to_string(pi.captured_length),
+                     std::to_string(pi.interface_id),
+                     pi.comment ? std::string(pi.comment, static_cast<size_t>(pi.comment_length)) : "",
+                     ""};
             if (pi.interface_id < static_cast<uint64_t>(info.interfaces.GetSize())) {
                 p.ifname = OptionText(info.interfaces[pi.interface_id].options, 2);
                 if (p.ifname.empty()) p.ifname = "unknown";
@@ -102,13 +105,14 @@ FileRead ReadOurs(const std::string& path)
         return r;
     }
     r.nanoseconds = file.IsNanoseconds();
-    r.interfaces.push_back({"", file.GetLinkType(), file.GetHeader().snaplen,
-                            file.IsNanoseconds() ? 1000000000ull : 1000000ull});
+    r.interfaces.push_back(
+        {"", file.GetLinkType(), file.GetHeader().snaplen, file.IsNanoseconds() ? 1000000000ull : 1000000ull});
     if (file.IsSwapped()) r.interfaces.back().snap = file.GetHeader().snaplen;
     PcapRecordTime t;
     uint32_t cap = 0, orig = 0;
     while (file.ReadRecord(&t, nullptr, &cap, &orig, buffer.data(), static_cast<uint32_t>(buffer.size())) >= 0)
-        r.packets.push_back({TimeText(t.seconds, t.nanoseconds), std::to_string(orig), std::to_string(cap), "", "", ""});
+        r.packets.push_back(
+            {TimeText(t.seconds, t.nanoseconds), std::to_string(orig), std::to_string(cap), "", "", ""});
     r.error = file.GetLastError().GetString();
     return r;
 }
@@ -118,7 +122,8 @@ std::vector<std::string> Split(const std::string& line, char by)
     std::vector<std::string> out;
     std::stringstream s(line);
     std::string part;
-    while (std::getline(s, part, by)) out.push_back(part);
+    while (std::getline(s, part, by))
+        out.push_back(part);
     if (!line.empty() && line.back() == by) out.emplace_back();
     return out;
 }
@@ -126,9 +131,9 @@ std::vector<std::string> Split(const std::string& line, char by)
 std::vector<Packet> ReadTshark(const std::string& path)
 {
     std::string out;
-    ZuTestRunTool("tshark", {"-r", path, "-T", "fields", "-e", "frame.time_epoch", "-e", "frame.len", "-e",
-                             "frame.cap_len", "-e", "frame.interface_id", "-e", "frame.comment", "-e",
-                             "frame.interface_name"},
+    ZuTestRunTool("tshark",
+                  {"-r", path, "-T", "fields", "-e", "frame.time_epoch", "-e", "frame.len", "-e", "frame.cap_len", "-e",
+                   "frame.interface_id", "-e", "frame.comment", "-e", "frame.interface_name"},
                   "", out);
     std::vector<Packet> packets;
     for (const std::string& line : Split(out, '\n')) {
@@ -163,10 +168,14 @@ Capinfos ReadCapinfos(const std::string& path)
             v.erase(0, v.find_first_not_of(' '));
             return v;
         };
-        if (line.rfind("Number of packets:", 0) == 0) c.count = value("Number of packets:");
-        else if (line.rfind("First packet time:", 0) == 0) c.first = value("First packet time:");
-        else if (line.rfind("Last packet time:", 0) == 0) c.last = value("Last packet time:");
-        else if (line.rfind("Interface #", 0) == 0) c.interfaces.emplace_back();
+        if (line.rfind("Number of packets:", 0) == 0)
+            c.count = value("Number of packets:");
+        else if (line.rfind("First packet time:", 0) == 0)
+            c.first = value("First packet time:");
+        else if (line.rfind("Last packet time:", 0) == 0)
+            c.last = value("Last packet time:");
+        else if (line.rfind("Interface #", 0) == 0)
+            c.interfaces.emplace_back();
         else if (!c.interfaces.empty()) {
             if (line.find("Name = ") != std::string::npos) c.interfaces.back().name = value("Name = ");
             if (line.find("Encapsulation = ") != std::string::npos) {
@@ -242,23 +251,24 @@ protected:
             status = capture.Wait(25);
         }
         close(s);
-        if (status != 0) std::fprintf(stderr, "%s ended with %d: %s\n", argv[0].c_str(), status, capture.Output().c_str());
+        if (status != 0)
+            std::fprintf(stderr, "%s ended with %d: %s\n", argv[0].c_str(), status, capture.Output().c_str());
         return status == 0;
     }
     static void MakeCaptures()
     {
         std::string out;
         // Microseconds, with a snapshot length that cuts the longer datagrams.
-        s_made["us.pcap"] = Capture({"tcpdump", "--immediate-mode", "-i", "lo", "-U", "-s", "600", "-c", "8", "-w",
-                                     P("us.pcap"), "PORT"},
-                                    "listening on");
+        s_made["us.pcap"] = Capture(
+            {"tcpdump", "--immediate-mode", "-i", "lo", "-U", "-s", "600", "-c", "8", "-w", P("us.pcap"), "PORT"},
+            "listening on");
         s_made["ns.pcap"] = Capture({"tcpdump", "--immediate-mode", "-i", "lo", "-U", "--time-stamp-precision=nano",
                                      "-c", "8", "-w", P("ns.pcap"), "PORT"},
                                     "listening on");
-        s_made["two.pcapng"] = ZuTestToolAvailable("dumpcap") &&
-                               Capture({"dumpcap", "-i", "lo", "-f", "PORT", "-i", "lo", "-f", "PORT", "-c", "10",
-                                        "-w", P("two.pcapng")},
-                                       "Capturing on");
+        s_made["two.pcapng"] =
+            ZuTestToolAvailable("dumpcap") &&
+            Capture({"dumpcap", "-i", "lo", "-f", "PORT", "-i", "lo", "-f", "PORT", "-c", "10", "-w", P("two.pcapng")},
+                    "Capturing on");
         const auto run = [&](const std::string& tool, const std::vector<std::string>& args, const std::string& name) {
             s_made[name] = ZuTestToolAvailable(tool) && ZuTestRunTool(tool, args, "", out) == 0;
         };
@@ -356,7 +366,8 @@ TEST_F(CaptureVsTshark, CutFilesKeepThePacketsBeforeTheCut)
         EXPECT_NE(std::string::npos, ours.error.find("byte offset")) << ours.error;
         const std::vector<Packet> theirs = ReadTshark(P(name));
         ASSERT_EQ(theirs.size(), ours.packets.size());
-        for (size_t i = 0; i < theirs.size(); ++i) EXPECT_EQ(theirs[i].time, ours.packets[i].time);
+        for (size_t i = 0; i < theirs.size(); ++i)
+            EXPECT_EQ(theirs[i].time, ours.packets[i].time);
     }
 }
 
