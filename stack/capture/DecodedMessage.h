@@ -13,14 +13,53 @@
 #include <unordered_set>
 #include <vector>
 
+// The column texts of a packet-list row (only the rows that need columns carry them).
+class CViewDataTexts
+{
+public:
+    static constexpr int textCount = 23;
+    // Positions of the texts this program fills.
+    enum EColumn
+    {
+        colDataLength = 6,
+        colWireLength = 7,
+        colSource = 13,
+        colDestination = 14,
+        colStatus = 15, // "ERR", "WRN" or three blanks
+        colErrorStatus = 16,
+        colWarningStatus = 17,
+        colSummary = 18,
+        colHexText = 20,
+        colCharText = 21,
+        colBitText = 22
+    };
+    DWORD dwFrameNumber = 0xFFFFFFFF;
+    CString texts[textCount];
+    WORD wValue = 0;
+    // The message time (seconds, nanoseconds) and a second time value (the trace store keeps the
+    // delta time there).
+    DWORD dwTimeSeconds = 0xFFFFFFFF;
+    DWORD dwTimeNanoseconds = 0xFFFFFFFF;
+    ULONGLONG qwSecondTime = ~0ULL;
+
+    // Copies the source record into the target (made when missing); a null source deletes the
+    // target.
+    static void AssignPtr(std::unique_ptr<CViewDataTexts>& target, const CViewDataTexts* source);
+};
+
 // One row of the packet view.
 struct view_data
 {
     enum EKind : WORD
     {
+        kindTextMessage = 1,
+        kindTextMessage5 = 2,
+        kindHeader = 8,
+        kindFrameHeader = 9,
         kindTextDump = 10,
         kindPCO = 11,
         kindValue = 12,
+        kindFrameHeader13 = 13,
         kindError = 14
     };
     enum EFlags : WORD
@@ -30,29 +69,82 @@ struct view_data
         flagError = 4,
         flagWarning = 8
     };
+    enum ETreeFlags : BYTE
+    {
+        treeShown = 1,
+        treeParent = 2,
+        treeExpanded = 4
+    };
+    static constexpr WORD none16 = 0xFFFF;
+
     view_data() = default;
     view_data(WORD kind_, WORD level_, CString text_, WORD flags_ = 0)
-        : kind(kind_), level(level_), flags(flags_), text(std::move(text_))
+        : kind(kind_), text(std::move(text_)), flags(flags_), level(level_)
     {
     }
-    WORD kind = 0;
-    WORD level = 0;
-    WORD flags = 0;
+    view_data(const view_data& o) { *this = o; }
+    view_data(view_data&&) noexcept = default;
+    view_data& operator=(const view_data& o);
+    view_data& operator=(view_data&&) noexcept = default;
+    ~view_data() = default;
+
+    // A frame header row: kind 8, with column texts holding the message's time.
+    void MakeFrameHeader(DWORD seconds, DWORD nanoseconds, ULONGLONG secondTime);
+    // The source and destination columns: the addresses as text with their ports.
+    void SetAddresses(const class CSockAddr& source, const class CSockAddr& destination);
+    // The column texts, made when missing.
+    CViewDataTexts& Columns();
+
+    WORD kind = none16;
+    DWORD dwMessageNumber = 0xFFFFFFFF;
+    WORD wIndex = 0; // within the message's rows
     CString text;
+    BYTE treeFlags = treeShown;
+    WORD flags = 0;
+    WORD level = none16;
+    WORD wNodeNumber = none16;
+    // Positions the text dump records for a line.
     int32_t nFirstBit = -1;
     int32_t nLastBit = -1;
+    // The row's second text (the bit pattern of a field row).
     CString strBitPattern;
+    std::unique_ptr<CViewDataTexts> pTexts;
 };
 
-// The rows of the packet view, in order.
+// The rows of the packet view, in order; the list owns its rows and their column texts.
 class CViewList : public std::vector<view_data>
 {
 public:
+    CViewList() = default;
+    // The block size of the list's node allocation (the decoder uses 10).
+    explicit CViewList(int blockSize) { reserve(blockSize > 0 ? static_cast<size_t>(blockSize) : 0); }
+
+    // Appends a row of the given kind, level, text and flags.
     view_data& NewNode(WORD kind, WORD level, CString text, WORD flags = 0)
     {
         emplace_back(kind, level, std::move(text), flags);
         return back();
     }
+    // Appends a copy of the row at the tail.
+    view_data& AddRow(const view_data& row)
+    {
+        push_back(row);
+        return back();
+    }
+    // Appends a default row at the tail for filling.
+    view_data& AddEmptyRow()
+    {
+        emplace_back();
+        return back();
+    }
+    // The number of rows, or of shown rows.
+    size_t CountRows(bool shownOnly) const;
+    // The head row, or the first shown row; null when there is none.
+    const view_data* FirstRow(bool shownOnly) const;
+    view_data* FirstRow(bool shownOnly) { return const_cast<view_data*>(std::as_const(*this).FirstRow(shownOnly)); }
+    // Marks the shown, parent and expanded rows, node numbers and indexes within each message
+    // (every caller passes no expansion set).
+    void SetTreeFlags(bool trace = false, const void* expansion = nullptr);
 };
 
 // Options of the dump that the capture import builds from its decoding settings.
