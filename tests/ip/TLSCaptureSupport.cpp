@@ -1,4 +1,5 @@
 #include "tests/ip/TLSCaptureSupport.h"
+#include "capture/tls/TLSKeyLog.h"
 
 #include "tests/support/ExternalTool.h"
 
@@ -31,31 +32,6 @@ namespace {
 int ToInt(const std::string& s)
 {
     return s == "-" ? -1 : static_cast<int>(std::stol(s, nullptr, 0));
-}
-
-CZuDV* Mbr(CZuDV* v, const char* name)
-{
-    auto* st = ZuAsStructuredDV(v);
-    const int32_t i = st ? st->FindMbrIdx(name) : -1;
-    return i >= 0 ? st->GetOrCreateSubVal(i, ZU_DV_MBR_DEFAULTS) : nullptr;
-}
-
-bool SetOctets(CZuDV* v, const char* name, const Bytes& b)
-{
-    auto* s = ZuAsOctetStrDV(Mbr(v, name));
-    if (s == nullptr) return false;
-    s->SetSize(static_cast<int32_t>(b.size()));
-    for (size_t i = 0; i < b.size(); ++i)
-        s->GetData()[i] = b[i];
-    return true;
-}
-
-void SetRSA(CZuDV* key, bool rsa)
-{
-    auto* st = ZuAsStructuredDV(key);
-    const int32_t i = st->FindMbrIdx("RSA");
-    CZuDVRef(Mbr(key, "RSA"), 0).SetVal(rsa ? 1 : 0);
-    if (st->IsSubValControlling(i)) st->UpdateCondMbrs(i, ZU_DV_MBR_DEFAULTS);
 }
 
 } // namespace
@@ -101,34 +77,21 @@ int CaptureTLSSession(const std::string& dir, const std::string& label, const st
 
 int AppendKeyLog(CZuDV* tlsGroup, const std::string& keyLogText)
 {
-    static const std::map<std::string, const char*> kSecrets = {
-        {"CLIENT_HANDSHAKE_TRAFFIC_SECRET", "Client Handshake Secret"},
-        {"SERVER_HANDSHAKE_TRAFFIC_SECRET", "Server Handshake Secret"},
-        {"CLIENT_TRAFFIC_SECRET_0", "Client Traffic Secret"},
-        {"SERVER_TRAFFIC_SECRET_0", "Server Traffic Secret"},
-        {"CLIENT_EARLY_TRAFFIC_SECRET", "Client Early Traffic Secret"}};
-    auto* keys = ZuAsArrayDV(Mbr(tlsGroup, "Keys"));
-    if (keys == nullptr) return 0;
+    // The product's key-log reader, line by line, appending to what the list holds.
+    auto* st = ZuAsStructuredDV(tlsGroup);
+    const int32_t k = st ? st->FindMbrIdx("Keys") : -1;
+    CZuDV* keys = k >= 0 ? st->GetOrCreateSubVal(k, ZU_DV_MBR_DEFAULTS) : nullptr;
+    auto* list = ZuAsArrayDV(keys);
+    if (list == nullptr) return 0;
     int added = 0;
     std::istringstream lines(keyLogText);
     for (std::string line; std::getline(lines, line);) {
-        std::istringstream w(line);
-        std::string label, first, second;
-        if (!(w >> label >> first >> second) || label[0] == '#') continue;
-        const bool rsa = label == "RSA";
-        const auto secret = kSecrets.find(label);
-        if (!rsa && label != "CLIENT_RANDOM" && secret == kSecrets.end()) continue;
-        keys->SetSize(keys->GetSize() + 1);
-        CZuDV* key = keys->GetElement(keys->GetSize() - 1);
-        SetRSA(key, rsa);
-        if (rsa) {
-            SetOctets(key, "Encrypted Premaster Key", Hex(first.c_str()));
-            SetOctets(key, "Premaster Key", Hex(second.c_str()));
-        } else {
-            SetOctets(key, "Client Random", Hex(first.c_str()));
-            SetOctets(key, secret == kSecrets.end() ? "Master Key" : secret->second, Hex(second.c_str()));
+        const int32_t before = list->GetSize();
+        if (ParseKeyLogLine(line.c_str(), keys) == 0) {
+            if (list->GetSize() > before) list->SetSize(before);
+        } else if (list->GetSize() > before) {
+            ++added;
         }
-        ++added;
     }
     return added;
 }
