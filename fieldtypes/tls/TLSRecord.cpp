@@ -124,8 +124,14 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         }
     }
 
-    // Change Cipher Spec: the writer's next record is the first protected one.
+    // Change Cipher Spec: the writer's next record is the first protected one. A connection whose
+    // hellos were not seen (a capture that begins late) is made here, so that what follows is
+    // known to be protected.
     if (this == typeOf("Change Cipher Spec")) {
+        if (ctx != nullptr && !perPCO && conn == nullptr) {
+            conn = TLS_GetConnection(ctx, perPCO, GetCurrentPDUNode(), TRUE, &byClient);
+            c = CTLSConnView(conn, byClient);
+        }
         if (conn == nullptr || perPCO) return;
         CZuChangeGuard guard(c.Guarded(), TRUE);
         c.SetInt("Change Cipher Spec received", 1);
@@ -190,12 +196,12 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     const uint64_t seq = static_cast<uint64_t>(c.Int(c.Seq(), 0));
     DeleteMbr(rec, "Data (clear)");
     const bool byClient = c.ByClient();
-    if (tls13) {
-        if (!c.Has("Client Handshake Secret") && !c.Has("Client Traffic Secret") && !c.Has("Server Handshake Secret") &&
-            !c.Has("Server Traffic Secret"))
-            return;
-    } else if (!c.Has("Master Key"))
-        return;
+    // A protected record without keys keeps its protected form and says so: the key log lacks
+    // this connection (a resumed session's line, a capture decoded without its key log).
+    const bool keys13 = c.Has("Client Handshake Secret") || c.Has("Client Traffic Secret") ||
+                        c.Has("Server Handshake Secret") || c.Has("Server Traffic Secret");
+    if (tls13 ? !keys13 : !c.Has("Master Key"))
+        throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, no key known for this connection");
     CSSLCipher* ciph = GetSSLCipher();
     if (ciph == nullptr) {
         ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), !GetSSLCipher()");
