@@ -1,9 +1,12 @@
-// Real TLS 1.0, 1.2 and 1.3 sessions (openssl s_server and s_client on 127.0.0.1 under tcpdump,
-// with a key log) decoded frame by frame from the Ethernet root of the capture through IPv4, TCP
-// and the TLS record layers, with "Keys" filled from the key log and nothing else given: the
-// handshake decoding finds the connections and their keys. Every record (frame, direction,
-// content types, version, length, alert) and the decrypted application data of each direction
-// equal tshark's with the same key log, and the data is the text that each side sent.
+// Real TLS 1.0 to 1.3 sessions (openssl s_server and s_client on 127.0.0.1 under tcpdump, with a
+// key log: CBC with and without encrypt-then-MAC, GCM, ChaCha20, resumed sessions by session ID,
+// ticket and PSK, TLS 1.3 key updates from both ends, a session carried over EAP-TLS) decoded frame
+// by frame from the Ethernet root of the capture through IPv4 and TCP (or EAPOL and EAP) to the
+// TLS record layers, with "Keys" filled from the key log and nothing else given: the handshake
+// decoding finds the connections and their keys. Every record (frame, direction, content types,
+// version, length, alert), the handshake messages read from it and the application data
+// decrypted from it equal tshark's with the same key log, and the data is the text that each side
+// sent. Without keys, every protected record keeps its protected form and shows an error.
 #include "tests/ip/TLSCaptureSupport.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
@@ -124,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CSessionCase{"tls12_cbc", "-tls1_2 -cipher AES256-SHA256", "-no_etm", 0, true},
                       CSessionCase{"tls13", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", "", 0},
                       CSessionCase{"tls13_split", "-tls1_3 -ciphersuites TLS_CHACHA20_POLY1305_SHA256", "", 333},
+                      CSessionCase{"defaults", "", "", 0},
                       // Encrypt-then-MAC, as openssl negotiates it for CBC suites by default.
                       CSessionCase{"tls10_etm", "-tls1 -cipher AES128-SHA:@SECLEVEL=0", "", 0},
                       CSessionCase{"tls10_etm_split", "-tls1 -cipher AES256-SHA:@SECLEVEL=0", "", 700},
