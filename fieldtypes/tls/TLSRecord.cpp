@@ -49,6 +49,25 @@ void ClearEncPositions(CZuDV* v)
         if (CZuDV* s = v->GetSubValAt(i)) ClearEncPositions(s);
 }
 
+// Where the last Change Cipher Spec record decoded on this thread ended, and the lower PDU that
+// carried it. A handshake record that begins right there, in the same lower PDU, follows a Change
+// Cipher Spec of its writer and is protected, whatever state the decoding keeps (a decoding
+// without encoding context keeps none, a read-only context does not record the change). Only
+// compared, never read through.
+struct CChangeCipherSpecEnd
+{
+    const CZuPDUNode* pLower = nullptr;
+    const BYTE* pEnd = nullptr;
+};
+thread_local CChangeCipherSpecEnd t_lastChangeCipherSpec;
+
+// The address of an octet-aligned bit position of a bit string (null when not aligned).
+const BYTE* OctetAddress(const CZuBitString& bits, int32_t bitPos)
+{
+    const BYTE* p = bits.GetData();
+    return p != nullptr && bitPos >= 0 && bitPos % 8 == 0 ? p + bitPos / 8 : nullptr;
+}
+
 // Wipes a byte vector before it is freed.
 struct CWipedBytes
 {
@@ -108,6 +127,10 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     static const char* const kRecordTypes[] = {"Change Cipher Spec", "Alert", "Handshake", "Application Data"};
     const uint64_t contentType = pos - recStart >= 8 ? in.GetBits(static_cast<UINT>(recStart), 8, 0) : 0;
     if (contentType < 20 || contentType > 23 || this != typeOf(kRecordTypes[contentType - 20])) return;
+    const BYTE* const recAddress = OctetAddress(in, recStart);
+    const bool followsChangeCipherSpec = recAddress != nullptr && t_lastChangeCipherSpec.pEnd == recAddress &&
+                                         t_lastChangeCipherSpec.pLower == GetCurrentPDUNode();
+    if (contentType == 20) t_lastChangeCipherSpec = {GetCurrentPDUNode(), OctetAddress(in, pos)};
 
     int32_t perPCO = 0;
     CZuDV* ctx = GetCurrentEncoco(&perPCO);
@@ -174,7 +197,10 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         DecryptRecord(rec, in, recStart, flags, c, perPCO, tls13, isHandshake, encapsulated);
         return;
     }
-    // Nothing decrypted: clear handshake records go up as they are.
+    // Nothing decrypted: clear handshake records go up as they are; one that follows its writer's
+    // Change Cipher Spec is protected, and without keys it stays so.
+    if (isHandshake && followsChangeCipherSpec)
+        throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, no key known for this connection");
     if (isHandshake) {
         CZuDV* ciphered = FindSubVal(rec, "Data (ciphered)");
         if (ciphered && ZuAsOctetStrDV(ciphered)->GetLengthInBytes() != 0) {

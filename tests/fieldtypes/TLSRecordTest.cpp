@@ -165,6 +165,45 @@ TEST(TLSRecord, HandshakeAfterChangeCipherSpecOfAnUnknownConnectionStaysProtecte
     EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B({4, 0, 0, 2, 7, 7}));
 }
 
+// Without any decoding state (no encoding context), a handshake record that follows a Change
+// Cipher Spec in the same data is protected: never read as a clear message. On its own, or after
+// another record, it goes up as it is.
+TEST(TLSRecord, HandshakeRightAfterChangeCipherSpecWithoutStateStaysProtected)
+{
+    CTls12 t;
+    const Bytes hsBody = B({4, 0, 0, 2, 7, 7});
+    auto decodeAfter = [&](int firstType, Bytes first, CZuExceptions& errors) {
+        Bytes data = CTLSTestTypes::Record(firstType, 0x0303, first);
+        const size_t at = data.size();
+        const Bytes hs = CTLSTestTypes::Record(22, 0x0303, hsBody);
+        data.insert(data.end(), hs.begin(), hs.end());
+        CZuBitString bits(data.data(), static_cast<int>(data.size()));
+        std::unique_ptr<CZuDV> v = NewDV(t.TypeOf(firstType));
+        Decode(v.get(), bits);
+        // The next record is read from the same data, as the record layer reads a segment.
+        CZuBitString rest;
+        rest.SetView(&bits, static_cast<int>(8 * at));
+        rest.SetBitLength(static_cast<UINT>(8 * hs.size()));
+        std::unique_ptr<CZuDV> h = NewDV(t.handshake);
+        const std::vector<int32_t> codes = Decode(h.get(), rest, 0, &errors);
+        return std::make_pair(codes, OctetsOf(h.get(), "Data (clear)"));
+    };
+    {
+        CZuExceptions errors;
+        const auto [codes, clear] = decodeAfter(20, {1}, errors);
+        EXPECT_EQ(codes, std::vector<int32_t>{62023});
+        ASSERT_EQ(errors.GetSize(), 1);
+        EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed, no key known for this connection"));
+        EXPECT_TRUE(clear.empty());
+    }
+    {
+        CZuExceptions errors;
+        const auto [codes, clear] = decodeAfter(21, {1, 0}, errors);
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(clear, hsBody);
+    }
+}
+
 // DEFLATE records of one direction: each replays the earlier ones into the window.
 TEST(TLSRecord, DeflateHistoryReplay)
 {
