@@ -56,6 +56,7 @@ void CTLSConnView::CopyKeyMaterial(::CTLSKeyMaterial& keys) const
                         {"Master Key", &keys.masterKey}};
     for (const auto& cp : copies)
         if (const CZuBitString* s = Octets(cp.name)) *cp.dst = *s;
+    keys.bEncryptThenMAC = Int("Encrypt Then MAC", 0) != 0;
 }
 
 int64_t CTLSConnView::Int(const char* name, int64_t def) const

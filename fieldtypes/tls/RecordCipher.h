@@ -62,6 +62,9 @@ public:
     // Derived by the cipher.
     CZuOctetString clientWriteIV, serverWriteIV, clientMACKey, serverMACKey, clientKey, serverKey;
     const CTLSCipherSuite* pSuite = nullptr;
+    // The connection negotiated encrypt-then-MAC: a block-cipher record is the (explicit IV and)
+    // ciphertext of the padded plaintext followed by the MAC over the header and that ciphertext.
+    bool bEncryptThenMAC = false;
 };
 
 // The TLS 1.3 (and QUIC) cipher state of one record or packet.

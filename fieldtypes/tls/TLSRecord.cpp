@@ -49,6 +49,25 @@ void ClearEncPositions(CZuDV* v)
         if (CZuDV* s = v->GetSubValAt(i)) ClearEncPositions(s);
 }
 
+// Where the last Change Cipher Spec record decoded on this thread ended, and the lower PDU that
+// carried it. A handshake record that begins right there, in the same lower PDU, follows a Change
+// Cipher Spec of its writer and is protected, whatever state the decoding keeps (a decoding
+// without encoding context keeps none, a read-only context does not record the change). Only
+// compared, never read through.
+struct CChangeCipherSpecEnd
+{
+    const CZuPDUNode* pLower = nullptr;
+    const BYTE* pEnd = nullptr;
+};
+thread_local CChangeCipherSpecEnd t_lastChangeCipherSpec;
+
+// The address of an octet-aligned bit position of a bit string (null when not aligned).
+const BYTE* OctetAddress(const CZuBitString& bits, int32_t bitPos)
+{
+    const BYTE* p = bits.GetData();
+    return p != nullptr && bitPos >= 0 && bitPos % 8 == 0 ? p + bitPos / 8 : nullptr;
+}
+
 // Wipes a byte vector before it is freed.
 struct CWipedBytes
 {
@@ -108,6 +127,10 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     static const char* const kRecordTypes[] = {"Change Cipher Spec", "Alert", "Handshake", "Application Data"};
     const uint64_t contentType = pos - recStart >= 8 ? in.GetBits(static_cast<UINT>(recStart), 8, 0) : 0;
     if (contentType < 20 || contentType > 23 || this != typeOf(kRecordTypes[contentType - 20])) return;
+    const BYTE* const recAddress = OctetAddress(in, recStart);
+    const bool followsChangeCipherSpec = recAddress != nullptr && t_lastChangeCipherSpec.pEnd == recAddress &&
+                                         t_lastChangeCipherSpec.pLower == GetCurrentPDUNode();
+    if (contentType == 20) t_lastChangeCipherSpec = {GetCurrentPDUNode(), OctetAddress(in, pos)};
 
     int32_t perPCO = 0;
     CZuDV* ctx = GetCurrentEncoco(&perPCO);
@@ -124,8 +147,14 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         }
     }
 
-    // Change Cipher Spec: the writer's next record is the first protected one.
+    // Change Cipher Spec: the writer's next record is the first protected one. A connection whose
+    // hellos were not seen (a capture that begins late) is made here, so that what follows is
+    // known to be protected.
     if (this == typeOf("Change Cipher Spec")) {
+        if (ctx != nullptr && !perPCO && conn == nullptr) {
+            conn = TLS_GetConnection(ctx, perPCO, GetCurrentPDUNode(), TRUE, &byClient);
+            c = CTLSConnView(conn, byClient);
+        }
         if (conn == nullptr || perPCO) return;
         CZuChangeGuard guard(c.Guarded(), TRUE);
         c.SetInt("Change Cipher Spec received", 1);
@@ -168,7 +197,10 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         DecryptRecord(rec, in, recStart, flags, c, perPCO, tls13, isHandshake, encapsulated);
         return;
     }
-    // Nothing decrypted: clear handshake records go up as they are.
+    // Nothing decrypted: clear handshake records go up as they are; one that follows its writer's
+    // Change Cipher Spec is protected, and without keys it stays so.
+    if (isHandshake && followsChangeCipherSpec)
+        throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, no key known for this connection");
     if (isHandshake) {
         CZuDV* ciphered = FindSubVal(rec, "Data (ciphered)");
         if (ciphered && ZuAsOctetStrDV(ciphered)->GetLengthInBytes() != 0) {
@@ -190,12 +222,12 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     const uint64_t seq = static_cast<uint64_t>(c.Int(c.Seq(), 0));
     DeleteMbr(rec, "Data (clear)");
     const bool byClient = c.ByClient();
-    if (tls13) {
-        if (!c.Has("Client Handshake Secret") && !c.Has("Client Traffic Secret") && !c.Has("Server Handshake Secret") &&
-            !c.Has("Server Traffic Secret"))
-            return;
-    } else if (!c.Has("Master Key"))
-        return;
+    // A protected record without keys keeps its protected form and says so: the key log lacks
+    // this connection (a resumed session's line, a capture decoded without its key log).
+    const bool keys13 = c.Has("Client Handshake Secret") || c.Has("Client Traffic Secret") ||
+                        c.Has("Server Handshake Secret") || c.Has("Server Traffic Secret");
+    if (tls13 ? !keys13 : !c.Has("Master Key"))
+        throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, no key known for this connection");
     CSSLCipher* ciph = GetSSLCipher();
     if (ciph == nullptr) {
         ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), !GetSSLCipher()");

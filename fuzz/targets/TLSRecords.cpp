@@ -2,7 +2,8 @@
 // family (over stand-in lower layers), climbing to 'TLS Handshake' and the application data. The
 // first input octet chooses the state: bit 0 a known connection (with zero keys, so that the
 // record protection is tried and fails), bit 1 TLS 1.3 instead of 1.2, bit 2 written by the
-// client. Every failure must be a decoding error; nothing may crash or climb without end.
+// client, bit 3 a CBC suite with encrypt-then-MAC instead of GCM (below TLS 1.3). Every failure must be a decoding
+// error; nothing may crash or climb without end.
 #include "tests/ip/TLSTestFamily.h"
 
 #include "datatypes/model/ValueCasts.h"
@@ -65,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CZuDV* c = conns->GetElement(0);
         const bool tls13 = (mode & 2) != 0;
         SetInt(c, "Version", tls13 ? 772 : 771);
-        SetInt(c, "Cipher Suite", tls13 ? 0x1301 : 0x009C);
+        const bool etm = !tls13 && (mode & 8) != 0;
+        SetInt(c, "Cipher Suite", tls13 ? 0x1301 : etm ? 0x002F : 0x009C);
+        if (etm) ZuAsBooleanDV(Mbr(c, "Encrypt Then MAC"))->SetVal(TRUE);
         SetZeros(c, "Client Random", 32);
         SetZeros(c, "Server Random", 32);
         SetZeros(c, "Master Key", 48);

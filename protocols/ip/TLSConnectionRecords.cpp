@@ -89,6 +89,8 @@ void CPr_IPFamily::BuildTLSGroup()
                              "Client Largest Handshake Packet Number", "Server Largest Handshake Packet Number",
                              "Client Largest Application Packet Number", "Server Largest Application Packet Number"})
         optional(name, integer);
+    // Whether the server hello confirmed encrypt-then-MAC for the connection's block-cipher records.
+    optionalFalse("Encrypt Then MAC", boolean);
     m_pTLSConnectionRecord = conn;
 
     auto* connections = Own(new CConsistentArrayWithMap(conn));

@@ -121,7 +121,8 @@ TEST(TLSRecord, PerPCOContextChangesNothing)
     EXPECT_EQ(GetInt(t.Conn(), "Client Write Sequence Number"), 0);
 }
 
-TEST(TLSRecord, MissingKeysOrSuiteAreOnlyTraced)
+// An unknown suite is only traced; a protected record whose connection has no keys says so.
+TEST(TLSRecord, MissingSuiteIsTracedMissingKeysAreAnError)
 {
     CZuTraceTail trace;
     CTls12 t;
@@ -134,8 +135,73 @@ TEST(TLSRecord, MissingKeysOrSuiteAreOnlyTraced)
         EXPECT_EQ(trace.MessagesWith("unsupported cipher suite ff").size(), 1u);
     }
     St(t.Conn())->DeleteSubVal(St(t.Conn())->FindMbrIdx("Master Key"));
-    EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 1, B("x")), 1, v).empty());
+    for (int type : {23, 22, 21}) {
+        CZuExceptions errors;
+        EXPECT_EQ(t.DecodeRecord(t.Seal(true, type, 1, B({1, 0})), 1, v, 0, &errors), std::vector<int32_t>{62023})
+            << type;
+        ASSERT_EQ(errors.GetSize(), 1);
+        EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed, no key known for this connection"));
+        EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+        EXPECT_FALSE(OctetsOf(v.get(), "Data (ciphered)").empty());
+    }
+}
+
+// A Change Cipher Spec of a connection whose hellos were not seen makes the connection: the
+// handshake record after it is protected (without keys: an error, never a clear message).
+TEST(TLSRecord, HandshakeAfterChangeCipherSpecOfAnUnknownConnectionStaysProtected)
+{
+    CTls12 t;
+    dynamic_cast<CZuDVArray*>(St(t.ctx.get())->GetSubValByName("Connections"))->SetSize(0);
+    std::unique_ptr<CZuDV> v;
+    const Bytes finished = CTLSTestTypes::Record(22, 0x0303, B({4, 0, 0, 2, 7, 7}));
+    EXPECT_TRUE(t.DecodeRecord(finished, 0, v).empty()) << "before Change Cipher Spec: clear";
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B({4, 0, 0, 2, 7, 7}));
+    EXPECT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 0, v).empty());
+    CZuExceptions errors;
+    EXPECT_EQ(t.DecodeRecord(finished, 0, v, 0, &errors), std::vector<int32_t>{62023});
     EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+    // The other direction has not changed its cipher spec yet.
+    EXPECT_TRUE(t.DecodeRecord(finished, 1, v).empty());
+    EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), B({4, 0, 0, 2, 7, 7}));
+}
+
+// Without any decoding state (no encoding context), a handshake record that follows a Change
+// Cipher Spec in the same data is protected: never read as a clear message. On its own, or after
+// another record, it goes up as it is.
+TEST(TLSRecord, HandshakeRightAfterChangeCipherSpecWithoutStateStaysProtected)
+{
+    CTls12 t;
+    const Bytes hsBody = B({4, 0, 0, 2, 7, 7});
+    auto decodeAfter = [&](int firstType, Bytes first, CZuExceptions& errors) {
+        Bytes data = CTLSTestTypes::Record(firstType, 0x0303, first);
+        const size_t at = data.size();
+        const Bytes hs = CTLSTestTypes::Record(22, 0x0303, hsBody);
+        data.insert(data.end(), hs.begin(), hs.end());
+        CZuBitString bits(data.data(), static_cast<int>(data.size()));
+        std::unique_ptr<CZuDV> v = NewDV(t.TypeOf(firstType));
+        Decode(v.get(), bits);
+        // The next record is read from the same data, as the record layer reads a segment.
+        CZuBitString rest;
+        rest.SetView(&bits, static_cast<int>(8 * at));
+        rest.SetBitLength(static_cast<UINT>(8 * hs.size()));
+        std::unique_ptr<CZuDV> h = NewDV(t.handshake);
+        const std::vector<int32_t> codes = Decode(h.get(), rest, 0, &errors);
+        return std::make_pair(codes, OctetsOf(h.get(), "Data (clear)"));
+    };
+    {
+        CZuExceptions errors;
+        const auto [codes, clear] = decodeAfter(20, {1}, errors);
+        EXPECT_EQ(codes, std::vector<int32_t>{62023});
+        ASSERT_EQ(errors.GetSize(), 1);
+        EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed, no key known for this connection"));
+        EXPECT_TRUE(clear.empty());
+    }
+    {
+        CZuExceptions errors;
+        const auto [codes, clear] = decodeAfter(21, {1, 0}, errors);
+        EXPECT_TRUE(codes.empty());
+        EXPECT_EQ(clear, hsBody);
+    }
 }
 
 // DEFLATE records of one direction: each replays the earlier ones into the window.

@@ -157,9 +157,15 @@ struct CTLSTestTypes
     CTLSTestTypes(const CTLSTestTypes&) = delete;
     CTLSTestTypes& operator=(const CTLSTestTypes&) = delete;
 
-    static CZuDVStruct* GetConnection(CZuDV* encoco, int32_t, CZuPDUNode*, BOOL, BOOL* byClient)
+    // The one connection of the context; made when asked and there is none.
+    static CZuDVStruct* GetConnection(CZuDV* encoco, int32_t, CZuPDUNode*, BOOL create, BOOL* byClient)
     {
         auto* arr = dynamic_cast<CZuDVArray*>(St(encoco)->GetSubValByName("Connections"));
+        if (create && (arr == nullptr || arr->GetSize() == 0)) {
+            auto* st = St(encoco);
+            arr = dynamic_cast<CZuDVArray*>(st->GetOrCreateSubVal(st->FindMbrIdx("Connections"), ZU_DV_MBR_DEFAULTS));
+            if (arr) arr->SetSize(1);
+        }
         if (byClient) *byClient = s_byClient;
         return arr && arr->GetSize() ? dynamic_cast<CZuDVStruct*>(arr->GetElement(0)) : nullptr;
     }

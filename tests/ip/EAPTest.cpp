@@ -218,7 +218,8 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
         }
     }
     // One EAP-TLS message often carries several records (Change Cipher Spec and Finished): each
-    // is a PDU of its own above EAP.
+    // is a PDU of its own above EAP. The handshake record after the Change Cipher Spec is
+    // protected (its keys are unknown here): never read as a clear handshake message.
     {
         const std::string frame = "0180c2000003001122334455888e02000019"
                                   "010500190d00"
@@ -233,7 +234,7 @@ TEST(EAP, TLSMessagesOfferedToTheRecordLayers)
                 records.push_back(r ? r->GetId().str() : std::string("?"));
             }
         EXPECT_EQ(records, (std::vector<std::string>{"Change Cipher Spec", "Handshake", "Alert"}));
-        EXPECT_NE(d.Find("TLS Handshake"), nullptr);
+        EXPECT_EQ(d.Find("TLS Handshake"), nullptr);
     }
     // Nothing checks the record version on the way up from EAP: records of versions the record
     // layers do not serve (SSL 3.0, a TLS 1.3 legacy version, garbage) and encrypted-looking

@@ -20,6 +20,18 @@ std::ostream& operator<<(std::ostream& os, const CTLSRecordView& r)
               << r.version << " length " << r.length << " alert " << r.alertLevel << "/" << r.alertDescription << "}";
 }
 
+std::ostream& operator<<(std::ostream& os, const CTLSRecordClear& r)
+{
+    os << "{handshakes";
+    for (int t : r.handshakes)
+        os << " " << t;
+    os << " data ";
+    if (!r.hasData) return os << "-}";
+    for (BYTE b : r.data)
+        os << "0123456789abcdef"[b >> 4] << "0123456789abcdef"[b & 15];
+    return os << "}";
+}
+
 std::string IPTestDataDir()
 {
     if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
@@ -37,13 +49,13 @@ int ToInt(const std::string& s)
 } // namespace
 
 int CaptureTLSSession(const std::string& dir, const std::string& label, const std::string& serverOpts,
-                      const std::string& clientOpts, int segment, CTLSCapture& out)
+                      const std::string& clientOpts, int segment, CTLSCapture& out, const std::string& actions)
 {
     std::string text;
-    const int rc = ZuTestRunTool(
-        "/usr/bin/python3",
-        {IPTestDataDir() + "/tls_session_pcap.py", dir, label, serverOpts, clientOpts, std::to_string(segment)}, "",
-        text);
+    const int rc = ZuTestRunTool("/usr/bin/python3",
+                                 {IPTestDataDir() + "/tls_session_pcap.py", dir, label, serverOpts, clientOpts,
+                                  std::to_string(segment), actions},
+                                 "", text);
     if (rc != 0) return rc;
     out = CTLSCapture();
     out.pcap = dir + "/" + label + ".pcap";
@@ -70,6 +82,17 @@ int CaptureTLSSession(const std::string& dir, const std::string& label, const st
             r.alertLevel = ToInt(level);
             r.alertDescription = ToInt(desc);
             out.records.push_back(r);
+            std::string types, data;
+            w >> types >> data;
+            CTLSRecordClear c;
+            std::istringstream t(types == "-" ? "" : types);
+            for (std::string one; std::getline(t, one, ',');)
+                c.handshakes.push_back(ToInt(one));
+            c.hasData = !data.empty() && data != "-";
+            if (c.hasData) c.data = Hex(data.c_str());
+            out.recordClear.push_back(c);
+        } else if (tag == "REUSED") {
+            w >> out.reused;
         }
     }
     return 0;
@@ -162,9 +185,18 @@ void CTLSCaptureDecoder::Decode(const Bytes& frame, bool inspect)
     for (const CFramePDU& p : pdus) {
         pcos.insert(p.pco);
         if (p.pco == "TCP") {
-            const int64_t port = Num(p.val, "Source Port");
-            if (m_nClientPort < 0) m_nClientPort = port;
-            dir = port == m_nClientPort ? 'c' : 's';
+            // The capture begins with a client's first segment: its destination is the server.
+            if (m_nServerPort < 0) m_nServerPort = Num(p.val, "Destination Port");
+            dir = Num(p.val, "Source Port") == m_nServerPort ? 's' : 'c';
+            continue;
+        }
+        if (p.pco == "EAP") {
+            // EAP-TLS: the client (the EAP peer) answers with Responses.
+            dir = Num(p.val, "Code") == 2 ? 'c' : 's';
+            continue;
+        }
+        if (p.pco == "TLS Handshake" && !recordClear.empty()) {
+            recordClear.back().handshakes.push_back(static_cast<int>(Num(p.val, "Handshake Type")));
             continue;
         }
         if (p.pco != "TLS 1.0" && p.pco != "TLS 1.1" && p.pco != "TLS 1.2") continue;
@@ -181,11 +213,15 @@ void CTLSCaptureDecoder::Decode(const Bytes& frame, bool inspect)
             v.alertLevel = static_cast<int>(Num(p.val, (std::string(alert) + "AlertLevel").c_str()));
             v.alertDescription = static_cast<int>(Num(p.val, (std::string(alert) + "AlertDescription").c_str()));
         }
+        CTLSRecordClear rc;
         if (v.inner == 23 || (v.inner < 0 && v.outer == 23)) {
             const Bytes b = Octets(p.val, "Data (clear)");
             clear[dir].insert(clear[dir].end(), b.begin(), b.end());
+            rc.hasData = !b.empty(); // an empty fragment carries no data, as tshark shows it
+            rc.data = b;
         }
         records.push_back(v);
+        recordClear.push_back(rc);
     }
 }
 

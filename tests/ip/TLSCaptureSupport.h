@@ -28,23 +28,40 @@ struct CTLSRecordView
 };
 std::ostream& operator<<(std::ostream& os, const CTLSRecordView& r);
 
+// What one record carries in clear: the types of the handshake messages read from it (a
+// protected one's only when it was decrypted) and the decrypted application data (absent when
+// none was decrypted or the record decrypted to nothing).
+struct CTLSRecordClear
+{
+    std::vector<int> handshakes;
+    bool hasData = false;
+    Bytes data;
+    bool operator==(const CTLSRecordClear&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const CTLSRecordClear& r);
+
 // A captured session: the capture and key-log files, the text each side sent, tshark's records
-// and tshark's decrypted application data per direction.
+// with what tshark read in clear from each, tshark's decrypted application data per direction,
+// and how many client connections resumed a session.
 struct CTLSCapture
 {
     std::string pcap, keyLog;
     std::map<char, Bytes> sent, clear;
     std::vector<CTLSRecordView> records;
+    std::vector<CTLSRecordClear> recordClear;
+    int reused = 0;
 };
 
 // The folder of the tests' helper scripts.
 std::string IPTestDataDir();
 
 // Runs one openssl session under tcpdump in the folder (tests/ip/data/tls_session_pcap.py);
-// segment > 0 sends it through a relay that cuts the data into segments of that size. Answers
-// the script's exit status (77: tcpdump cannot capture here).
+// segment > 0 sends it through a relay that cuts the data into segments of that size; actions
+// (comma-separated) asks for key updates ("cK", "ck", "sK", "sk" after successive rounds of text)
+// and for a second connection that resumes the first one's session ("resume"). Answers the
+// script's exit status (77: tcpdump cannot capture here).
 int CaptureTLSSession(const std::string& dir, const std::string& label, const std::string& serverOpts,
-                      const std::string& clientOpts, int segment, CTLSCapture& out);
+                      const std::string& clientOpts, int segment, CTLSCapture& out, const std::string& actions = "");
 
 // Appends one "Keys" record per usable line of an NSS key log (RSA, CLIENT_RANDOM and the TLS 1.3
 // secrets) to the TLS group value; answers how many were appended.
@@ -66,8 +83,10 @@ public:
     CZuDV* TLSGroup();
     // Decodes one frame; with inspect, its TLS records, clear data and error rows are collected.
     void Decode(const Bytes& frame, bool inspect = true);
-    // Collected so far: the records, the clear application data per direction, the error rows.
+    // Collected so far: the records and what each carried in clear, the clear application data
+    // per direction, the error rows.
     std::vector<CTLSRecordView> records;
+    std::vector<CTLSRecordClear> recordClear;
     std::map<char, Bytes> clear;
     std::vector<std::string> errors;
     std::set<std::string> pcos; // the ids of the PCOs met
@@ -79,7 +98,7 @@ private:
     CZuReassCache m_cache;
     std::unique_ptr<CZuEncoco> m_pRx;
     CArrayEx<CZuPCO*> m_allowed;
-    int64_t m_nClientPort = -1;
+    int64_t m_nServerPort = -1;
 };
 
 } // namespace iptest

@@ -268,8 +268,8 @@ TEST(TLSDefinitions, GroupKeyAndConnectionRecords)
     EXPECT_EQ(g->GetUpdateFn(), &TLS_SplitConnections);
     EXPECT_EQ(MemberNames(g->GetGroupType()), (Strings{"Keys", "Connections", "Client"}));
     EXPECT_EQ(MemberNames(f.ip.m_pTLSHistoryRecord), (Strings{"Decompressed", "Compressed", "Decrypted", "Encrypted"}));
-    // 30 members of the TLS connection and 6 largest QUIC packet numbers.
-    EXPECT_EQ(f.ip.m_pTLSConnectionRecord->GetMbrCount(), 36);
+    // 30 members of the TLS connection, 6 largest QUIC packet numbers and the encrypt-then-MAC mark.
+    EXPECT_EQ(f.ip.m_pTLSConnectionRecord->GetMbrCount(), 37);
 
     // RSA true: the premaster members; false: client random and master key.
     for (BOOL rsa : {TRUE, FALSE}) {
@@ -295,7 +295,7 @@ TEST(TLSDefinitions, GroupKeyAndConnectionRecords)
     std::unique_ptr<CZuDV> conn(f.ip.m_pTLSConnectionRecord->CreateDV(3, nullptr, -1));
     for (const char* name :
          {"First Client Initial received", "First Server Initial received", "Client Treat App Data As Handshake",
-          "Server Treat App Data As Handshake", "Change Cipher Spec received"}) {
+          "Server Treat App Data As Handshake", "Change Cipher Spec received", "Encrypt Then MAC"}) {
         const int32_t i = f.ip.m_pTLSConnectionRecord->GetMbrIdxByName(name);
         ASSERT_GE(i, 0) << name;
         const CZuDV* d = static_cast<CZuDVStructured*>(conn.get())->GetSubValDefault(i);

@@ -22,8 +22,9 @@ const Bytes kClientRandom(32, 0xC1), kServerRandom(32, 0x5E);
 
 struct CKeys : CTLSKeyMaterial
 {
-    explicit CKeys(uint32_t suite, bool withMaster = true)
+    explicit CKeys(uint32_t suite, bool withMaster = true, bool etm = false)
     {
+        bEncryptThenMAC = etm;
         pSuite = CGcryptSSLCipher::FindSuite(suite);
         if (withMaster) masterKey = Bits(kMaster);
         clientRandom = Bits(kClientRandom);
@@ -66,9 +67,9 @@ struct CSealed
 };
 
 CSealed Seal(uint32_t suite, int versionIdx, const Bytes& plain, uint64_t seq, BOOL byClient = 1,
-             const Bytes& history = {})
+             const Bytes& history = {}, bool etm = false)
 {
-    CKeys keys(suite);
+    CKeys keys(suite, true, etm);
     const bool aead = IsAEAD(suite);
     const Bytes aad = Header(seq, plain.size(), versionIdx, aead);
     const Bytes iv = ExplicitIV(suite, versionIdx);
@@ -86,9 +87,9 @@ struct COpened
 };
 
 COpened Open(uint32_t suite, int versionIdx, const Bytes& data, uint64_t seq, BOOL byClient = 1,
-             const Bytes& history = {}, size_t aadLen = SIZE_MAX)
+             const Bytes& history = {}, size_t aadLen = SIZE_MAX, bool etm = false)
 {
-    CKeys keys(suite);
+    CKeys keys(suite, true, etm);
     const bool aead = IsAEAD(suite);
     const Bytes aad = Header(seq, aead && data.size() >= 16 ? data.size() - 16 : 0, versionIdx, aead);
     const Bytes iv = ExplicitIV(suite, versionIdx);
@@ -133,6 +134,55 @@ TEST(LegacyRecords, EverySuiteKindRoundTrips)
             EXPECT_TRUE(!other.ok || other.authFailed || other.plain != plain);
         }
     }
+}
+
+// Encrypt-then-MAC: a block-cipher record is the ciphertext of the padded plaintext followed by
+// the MAC over the header, the length of explicit IV and ciphertext, the IV and the ciphertext.
+// The MAC is checked on the ciphertext; stream and AEAD suites ignore the setting.
+TEST(LegacyRecords, EncryptThenMACRecords)
+{
+    const Bytes plain = Hex("68656c6c6f20656e63727970742d7468656e2d6d6163");
+    struct
+    {
+        uint32_t suite;
+        int version;
+        size_t mac;
+    } const cases[] = {{0x002F, 0, 20}, {0x002F, 1, 20}, {0x002F, 2, 20}, {0x003C, 2, 32}, {0x000A, 0, 20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.suite << " version " << c.version);
+        const CSealed s = Seal(c.suite, c.version, plain, 7, 1, {}, true);
+        const size_t block = static_cast<size_t>(CGcryptSSLCipher::FindSuite(c.suite)->nBlockSize);
+        ASSERT_GT(s.data.size(), c.mac);
+        const size_t ct = s.data.size() - c.mac;
+        EXPECT_EQ(ct % block, 0u);
+        EXPECT_EQ(ct, (plain.size() / block + 1) * block) << "no MAC inside the ciphertext";
+        EXPECT_EQ(s.padded.size(), ct);
+        const COpened o = Open(c.suite, c.version, s.data, 7, 1, {}, SIZE_MAX, true);
+        EXPECT_TRUE(o.ok);
+        EXPECT_FALSE(o.authFailed);
+        EXPECT_EQ(o.plain, plain);
+        // Read as MAC-then-encrypt the record does not check out.
+        const COpened mte = Open(c.suite, c.version, s.data, 7);
+        EXPECT_TRUE(!mte.ok || mte.authFailed);
+        // A flipped ciphertext bit, another sequence number or the other direction fails the MAC.
+        for (size_t at : {size_t{0}, ct - 1, s.data.size() - 1}) {
+            Bytes bad = s.data;
+            bad[at] ^= 0x01;
+            const COpened b = Open(c.suite, c.version, bad, 7, 1, {}, SIZE_MAX, true);
+            EXPECT_TRUE(!b.ok || b.authFailed) << at;
+        }
+        EXPECT_TRUE(Open(c.suite, c.version, s.data, 8, 1, {}, SIZE_MAX, true).authFailed);
+        const COpened other = Open(c.suite, c.version, s.data, 7, 0, {}, SIZE_MAX, true);
+        EXPECT_TRUE(!other.ok || other.authFailed);
+    }
+    // Stream and AEAD suites: the same record with and without the setting.
+    for (uint32_t suite : {0x0005u, 0x009Cu}) {
+        const COpened o = Open(suite, 2, Seal(suite, 2, plain, 1, 1, {}, true).data, 1);
+        EXPECT_TRUE(o.ok && !o.authFailed) << std::hex << suite;
+        EXPECT_EQ(o.plain, plain);
+    }
+    // Shorter than the MAC: no record.
+    EXPECT_FALSE(Open(0x002F, 2, Bytes(19, 0), 1, 1, {}, SIZE_MAX, true).ok);
 }
 
 TEST(LegacyRecords, BlockCipherRowInStreamModeCannotBeOpened)

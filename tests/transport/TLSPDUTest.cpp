@@ -361,6 +361,12 @@ TEST(TLSConnections, FinishedAndKeyUpdateOfTLS13)
     ASSERT_TRUE(ZuGetTLSRecordCipher()->UpdateTrafficSecret(9, expect.data(), 48));
     EXPECT_EQ(OctetsOf(c, "Server Traffic Secret"), expect);
     EXPECT_EQ(ZuIntOf(ZuMbr(c, "Server Write Sequence Number")), -1);
+    // Without update_requested the sender moves to its next secret all the same.
+    SetBytes(c, "Server Traffic Secret", secret);
+    ZuSetMbrInt(c, "Server Write Sequence Number", 4);
+    DecodeHs(t, toClient, t.keyUpdate, HandshakeBytes(24, {0}));
+    EXPECT_EQ(OctetsOf(c, "Server Traffic Secret"), expect);
+    EXPECT_EQ(ZuIntOf(ZuMbr(c, "Server Write Sequence Number")), -1);
 
     // A secret of the wrong length is left alone.
     SetBytes(c, "Server Traffic Secret", Bytes(20, 1));

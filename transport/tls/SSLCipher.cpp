@@ -488,12 +488,35 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
         ZuTrace("WARNING: no auth tag, in_data_length=%d", static_cast<int>(len));
         return 0;
     }
-    const size_t dataLen = aead ? len - kTagLen : len;
+    const CTLSSuiteRow* row = FindSuite(keys.pSuite->wCode);
+    if (row == nullptr) return 0;
+    const int32_t macHash = MacHash(*row);
+    const size_t ml = macHash ? HashLength(macHash) : 0;
+    // Encrypt-then-MAC (block ciphers only): the MAC follows the ciphertext.
+    const bool etm = keys.bEncryptThenMAC && mode == GCRY_CIPHER_MODE_CBC;
+    if (etm && len < ml) return 0;
+    const size_t dataLen = aead ? len - kTagLen : etm ? len - ml : len;
     gcry_cipher_hd_t h = static_cast<gcry_cipher_hd_t>(
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, dataLen, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
     CCipherCloser<CApi> closer{a, h};
+
+    // Encrypt-then-MAC: the MAC over the header, the length of the explicit IV and ciphertext, the
+    // IV and the ciphertext is checked before anything is decrypted.
+    if (etm && ml) {
+        const CZuOctetString& macKey = byClient ? keys.clientMACKey : keys.serverMACKey;
+        const size_t covered = ivLen + dataLen;
+        const BYTE lenBE[2] = {static_cast<BYTE>(covered >> 8), static_cast<BYTE>(covered)};
+        BYTE mac[kMaxHashLen];
+        if (!Hmac(macHash, Ptr(macKey), Len(macKey),
+                  {{aad, aad ? aadLen : 0}, {lenBE, 2}, {explicitIV, ivLen}, {data, dataLen}}, mac) ||
+            std::memcmp(mac, data + dataLen, ml) != 0) {
+            ZuTrace("WARNING: DecryptTLSData(), MAC mismatch");
+            if (authFailed) *authFailed = 1;
+        }
+        SecureWipe(mac, sizeof mac);
+    }
 
     if (aead && aad && aadLen) {
         const gcry_error_t e = a.cipher_authenticate(h, aad, aadLen);
@@ -539,9 +562,10 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
         if (dataLen == 0 || out[dataLen - 1] >= dataLen) return 0;
         plainLen -= static_cast<size_t>(out[dataLen - 1]) + 1;
     }
-    const CTLSSuiteRow* row = FindSuite(keys.pSuite->wCode);
-    const int32_t macHash = MacHash(*row);
-    const size_t ml = macHash ? HashLength(macHash) : 0;
+    if (etm) {
+        *outLen = plainLen;
+        return 1;
+    }
     if (plainLen < ml) return 0;
     plainLen -= ml;
     if (ml) {
@@ -568,6 +592,7 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
     if (row == nullptr) return 0;
     const int32_t mode = row->nMode;
     const bool aead = mode == GCRY_CIPHER_MODE_GCM || mode == GCRY_CIPHER_MODE_CCM;
+    const bool etm = keys.bEncryptThenMAC && mode == GCRY_CIPHER_MODE_CBC;
     gcry_cipher_hd_t h = static_cast<gcry_cipher_hd_t>(
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, len, aad ? aadLen : 0));
     if (h == nullptr) return 0;
@@ -588,7 +613,7 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
         tagLen = kTagLen;
     } else {
         const int32_t macHash = MacHash(*row);
-        if (macHash) {
+        if (macHash && !etm) {
             const CZuOctetString& macKey = byClient ? keys.clientMACKey : keys.serverMACKey;
             const BYTE lenBE[2] = {static_cast<BYTE>(len >> 8), static_cast<BYTE>(len)};
             BYTE mac[kMaxHashLen];
@@ -629,6 +654,19 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
             ZuTrace("WARNING: gcry_cipher_gettag()=%d", static_cast<int>(e));
             return 0;
         }
+    }
+    // Encrypt-then-MAC: the MAC over the header, the length of the explicit IV and ciphertext, the
+    // IV and the ciphertext follows the ciphertext.
+    if (const int32_t macHash = etm ? MacHash(*row) : 0) {
+        const CZuOctetString& macKey = byClient ? keys.clientMACKey : keys.serverMACKey;
+        const size_t covered = ivLen + total;
+        const BYTE lenBE[2] = {static_cast<BYTE>(covered >> 8), static_cast<BYTE>(covered)};
+        BYTE mac[kMaxHashLen];
+        if (!Hmac(macHash, Ptr(macKey), Len(macKey),
+                  {{aad, aad ? aadLen : 0}, {lenBE, 2}, {explicitIV, ivLen}, {out.data(), total}}, mac))
+            return 0;
+        out.insert(out.end(), mac, mac + HashLength(macHash));
+        SecureWipe(mac, sizeof mac);
     }
     if (padded) *padded = aead ? std::vector<BYTE>(plain, plain + len) : body;
     return 1;

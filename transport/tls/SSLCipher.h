@@ -3,8 +3,9 @@
 // hook of the field-type library (CSSLCipher) stands for:
 //
 // - TLS 1.0 to 1.2: master secret and key block from the PRF of TLS 1.0/1.1 (P_MD5 XOR P_SHA1) or
-//   TLS 1.2 (P_SHA256, P_SHA384), the export key schedule, stream and CBC records with HMAC, and
-//   the AEAD records of GCM and CCM with their explicit nonces;
+//   TLS 1.2 (P_SHA256, P_SHA384), the export key schedule, stream and CBC records with HMAC (CBC
+//   records MAC-then-encrypt, or encrypt-then-MAC when the key material says that the connection
+//   negotiated it), and the AEAD records of GCM and CCM with their explicit nonces;
 // - TLS 1.3 and QUIC: HKDF-Expand-Label, the write key and IV, the QUIC header-protection key and
 //   mask, the QUIC initial secrets, per-record AEAD and the key update.
 //

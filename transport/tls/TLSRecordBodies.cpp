@@ -13,6 +13,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -95,6 +96,23 @@ void MakeAbsent(CZuDVStructured* v, const char* name)
 bool SameOctets(const CZuDV* v, const std::vector<BYTE>& b)
 {
     return v != nullptr && Octets(v) == b;
+}
+
+// The master secret of the CLIENT_RANDOM line for the connection's client random, when the key
+// log has one (TLS 1.3 lines have an empty "Master Key": none).
+void TakeLoggedMasterKey(CZuDV* ctx, CTLSConnView& c)
+{
+    const std::vector<BYTE> cr = Octets(FindSubVal(c.Get(), "Client Random"));
+    auto* keys = ZuAsArrayDV(FindSubVal(ZuAsStructuredDV(ctx), "Keys"));
+    for (int32_t i = 0; keys && !cr.empty() && i < keys->GetSize(); ++i) {
+        const CZuDV* k = keys->GetElement(i);
+        if ((ZuMbr(k, "RSA") && IntOr(ZuMbr(k, "RSA")) != 0) || !SameOctets(ZuMbr(k, "Client Random"), cr)) continue;
+        CWipedBytes mk;
+        mk.v = Octets(ZuMbr(k, "Master Key"));
+        if (mk.v.empty()) continue;
+        c.SetOctets("Master Key", mk.v.data(), mk.v.size());
+        return;
+    }
 }
 
 const char* const kTLS13Secrets[] = {"Client Handshake Secret", "Client Traffic Secret", "Server Handshake Secret",
@@ -190,10 +208,25 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
         c.SetOctets("Server Random", random.data(), random.size());
         if (const CZuDV* cs = ZuMbr(msg, "Cipher Suite")) c.SetInt("Cipher Suite", IntOr(cs));
         if (const CZuDV* cm = ZuMbr(msg, "Compression Method")) c.SetInt("Compression Method", IntOr(cm));
+        // The server confirms encrypt-then-MAC for the block-cipher records that this hello's keys
+        // protect.
+        if (ZuHasMbrDecl(conn, "Encrypt Then MAC")) {
+            if (ext != nullptr && ZuMbr(ext, "encrypt_then_mac") != nullptr)
+                c.SetInt("Encrypt Then MAC", 1);
+            else if (c.Has("Encrypt Then MAC"))
+                c.SetInt("Encrypt Then MAC", 0);
+        }
         if (IsTLS13(conn) && c.Int("Change Cipher Spec received", 0)) {
             c.SetInt("Server Write Sequence Number", -1);
             c.SetInt("Server Treat App Data As Handshake", 1);
         }
+        // TLS 1.0 to 1.2: a resumed session (by session ID or ticket) has no key exchange; its
+        // records are protected with the master secret that the key log gives for the client
+        // random. A full handshake finds the same secret there (the key exchange may still give
+        // it later, from an RSA line). A renegotiation (a hello under the current keys) keeps the
+        // current secret until its key exchange: the records up to it still use it.
+        if (!IsTLS13(conn) && !c.Has("Client Write Sequence Number") && !c.Has("Server Write Sequence Number"))
+            TakeLoggedMasterKey(ctx, c);
         return;
     }
     if (self == typeOf("Client Key Exchange")) {
@@ -276,8 +309,9 @@ void CTLSRecordBodies::DecodeHandshake(const CTLSHandshakePDU& dtd, CZuDV* val, 
         BOOL out = 0;
         CZuDVStruct* conn = TLS_LookUpConnection(ctx, FALSE, node, FALSE, FALSE, &out);
         if (conn == nullptr || !IsTLS13(conn)) return;
-        const CZuDV* ru = ZuMbr(msg, "request_update");
-        if (ru == nullptr || IntOr(ru) == 0) return;
+        // Whatever "request_update" asks of the peer, the sender protects everything after its
+        // Key Update with the next generation of its traffic secret (RFC 8446, 4.6.3); the peer
+        // answers a request with a Key Update of its own.
         CTLSConnView c(conn, out);
         if (!c.Has("Cipher Suite")) {
             ZuTrace("WARNING: CTLSHandshakePDU::DecodeValSpecific(), unspecified cipher suite");
@@ -562,9 +596,10 @@ bool CTLSRecordBodies::Protect(const CTLSPDU& dtd, CZuDVStructured* rec, bool is
             CZuDV* e = CTLSConnView::AppendElement(h);
             if (!padded.empty()) {
                 CTLSConnView::SetElementOctets(e, "Decrypted", padded.data(), padded.size());
+                // The ciphertext alone (an encrypt-then-MAC record's MAC follows it).
                 const size_t ivLen = explicitIV.size();
                 CTLSConnView::SetElementOctets(e, "Encrypted", protectedData.data() + ivLen,
-                                               protectedData.size() - ivLen);
+                                               std::min(padded.size(), protectedData.size() - ivLen));
             }
             if (compressed) {
                 CTLSConnView::SetElementOctets(e, "Decompressed", decompressed.v.data(), decompressed.v.size());
