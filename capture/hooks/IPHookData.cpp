@@ -1,0 +1,99 @@
+#include "capture/hooks/IPHookData.h"
+
+#include "fieldtypes/ip/IPFamilyTypes.h"
+#include "protocols/ip/IPFamily.h"
+
+CIPHookData::CIPHookData(const CPr_IPFamily* family) : m_pFamily(family)
+{
+    Build();
+    Reset();
+}
+
+CIPHookData::CIPHookData(const CIPHookData& other) : m_pFamily(other.m_pFamily)
+{
+    Build();
+    Reset();
+}
+
+CIPHookData::~CIPHookData() = default;
+
+void CIPHookData::Build()
+{
+    const auto own = [this](std::unique_ptr<CZuPCO::CHook> h) {
+        m_ownedHooks.push_back(std::move(h));
+        return m_ownedHooks.back().get();
+    };
+    using Int = CZuPCO::CHookInt<int32_t>;
+    const CZuPCO::CHook* v4Protocol = own(std::make_unique<Int>(CZuValPath("Protocol"), &m_nIPProtocol));
+    const CZuPCO::CHook* v4Length = own(std::make_unique<Int>(CZuValPath("Total Length"), &m_nIPLength));
+    const CZuPCO::CHook* v6Protocol = own(std::make_unique<CIPv6LastNextHeaderHook>(&m_nIPProtocol));
+    const CZuPCO::CHook* v6Length = own(std::make_unique<Int>(CZuValPath("Payload Length"), &m_nIPLength));
+    // One address pair for IPv4 and IPv6, one port pair for TCP and UDP: the header decoded last
+    // wins.
+    const CZuPCO::CHook* src =
+        own(std::make_unique<CZuPCO::CHookOctetStr>(CZuValPath("Source Address"), &m_srcAddress, &m_srcPos));
+    const CZuPCO::CHook* dst =
+        own(std::make_unique<CZuPCO::CHookOctetStr>(CZuValPath("Destination Address"), &m_dstAddress, &m_dstPos));
+    const CZuPCO::CHook* srcPort = own(std::make_unique<Int>(CZuValPath("Source Port"), &m_nSrcPort));
+    const CZuPCO::CHook* dstPort = own(std::make_unique<Int>(CZuValPath("Destination Port"), &m_nDstPort));
+    const CZuPCO::CHook* srcName =
+        own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath("Source"), &m_strSrcName));
+    const CZuPCO::CHook* dstName =
+        own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath("Destination"), &m_strDstName));
+    const CZuPCO::CHook* espNext = own(std::make_unique<Int>(CZuValPath("Trailer", "Next Header"), &m_nIPProtocol));
+    if (!m_pFamily) return;
+    const CPr_IPFamily& f = *m_pFamily;
+    m_hooks = CZuProvider::CHooks{
+        {f.m_pEthernet, CZuPCO::CHooks(srcName, dstName)},
+        {f.m_pIPv4, CZuPCO::CHooks(v4Protocol, v4Length, src, dst)},
+        {f.m_pIPv6, CZuPCO::CHooks(v6Protocol, v6Length, src, dst)},
+        {f.m_pTCP, CZuPCO::CHooks(srcPort, dstPort)},
+        {f.m_pUDP, CZuPCO::CHooks(srcPort, dstPort)},
+        {f.m_pESP, CZuPCO::CHooks(espNext)},
+    };
+}
+
+void CIPHookData::Reset()
+{
+    m_nIPLength = -1;
+    m_nIPProtocol = -1;
+    m_srcAddress = CZuBitString();
+    m_dstAddress = CZuBitString();
+    m_srcPos = CZuHookPos();
+    m_dstPos = CZuHookPos();
+    m_nSrcPort = -1;
+    m_nDstPort = -1;
+    m_srcSockAddr = CSockAddr();
+    m_dstSockAddr = CSockAddr();
+    m_strSrcName.Empty();
+    m_strDstName.Empty();
+    m_dwTransactionNumber = 0xFFFFFFFF;
+    m_nMessageId = 0;
+    m_nIdentifier = -1;
+    m_dwSessionId = 0xFFFFFFFF;
+    m_strCommand.Empty();
+    m_hostNumber = CZuBitString();
+    m_nHostPort = -1;
+    m_dwCommandCode = 0xFFFFFFFF;
+    m_dwApplicationId = 0xFFFFFFFF;
+    m_nRequestFlag = 255;
+    m_dwHopByHopId = 0xFFFFFFFF;
+    m_dwEndToEndId = 0xFFFFFFFF;
+    m_strOriginHost.Empty();
+    m_strDestinationHost.Empty();
+    m_packetTypes.clear();
+    m_srcConnectionIds.clear();
+    m_dstConnectionIds.clear();
+    m_longHeaderTypes.clear();
+    m_versions.clear();
+    m_scids.clear();
+    m_dcids.clear();
+    m_cids.clear();
+    m_connectionHandles.clear();
+    m_codes.clear();
+    m_srcCids.clear();
+    m_dstCids.clear();
+    m_statuses.clear();
+    m_psms.clear();
+    m_channelIds.clear();
+}

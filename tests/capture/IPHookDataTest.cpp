@@ -1,0 +1,131 @@
+#include "capture/hooks/IPHookData.h"
+#include "capture/readers/PcapFile.h"
+
+#include "stack/capture/DecodedMessage.h"
+#include "stack/reassembly/ReassCache.h"
+#include "tests/ip/IPTestSupport.h"
+#include "tests/support/ExternalTool.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::string HexOf(const CZuBitString& bits)
+{
+    std::string out;
+    const BYTE* d = bits.GetData();
+    for (UINT i = 0; d && i < bits.GetLengthInBytes(); ++i) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", d[i]);
+        out += b;
+    }
+    return out.empty() ? "-" : out;
+}
+
+std::string Num(int32_t v)
+{
+    return v == -1 ? "-" : std::to_string(v);
+}
+
+class IPHookDataTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        m_family.reg.Finish();
+        ZuSetCurrentRegistry(&m_family.reg);
+    }
+    void TearDown() override
+    {
+        ZuSetCurrentRegistry(nullptr);
+        TempFolderTest::TearDown();
+    }
+    // Decodes a frame at the Ethernet root with the hook data's lists.
+    void Decode(CIPHookData& data, const std::vector<uint8_t>& frame)
+    {
+        data.Reset();
+        const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
+        CZuCaptureDecodeIn in;
+        in.pRegistry = &m_family.reg;
+        in.pCache = &m_cache;
+        in.nMsgNum = m_nMsg++;
+        in.pHooks = &data.GetHooks();
+        CZuDumpReceivers r;
+        CZuProvider::CDecodedMessage rec;
+        CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x40, nullptr, m_family.ip.m_pEthernet, in, r, &rec);
+    }
+
+    iptest::CFamily m_family;
+    CZuReassCache m_cache;
+    int32_t m_nMsg = 0;
+};
+
+// Frames made by scapy; per frame the values its own layers give.
+TEST_F(IPHookDataTest, HooksCatchTheFieldsOfEachFrame)
+{
+    std::string out;
+    ASSERT_EQ(0, ZuTestRunTool("/usr/bin/python3",
+                               {std::string(std::getenv("MARLOWIN_TEST_DATA")) + "/hook_frames.py", P("f.pcap")}, "",
+                               out));
+    std::vector<std::string> expected;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("EXPECT ", 0) == 0) expected.push_back(line.substr(7));
+    CPcapFile file;
+    CString error;
+    ASSERT_TRUE(file.Open(P("f.pcap").c_str(), error));
+    CIPHookData data(&m_family.ip);
+    CIPHookData copy(data); // a copy catches into its own fields
+    std::vector<uint8_t> buffer(65536);
+    uint32_t cap = 0, orig = 0;
+    size_t i = 0;
+    for (; file.ReadRecord(nullptr, nullptr, &cap, &orig, buffer.data(), 65536) >= 0; ++i) {
+        SCOPED_TRACE(i + 1);
+        ASSERT_LT(i, expected.size());
+        CIPHookData& d = i % 2 ? copy : data;
+        Decode(d, std::vector<uint8_t>(buffer.begin(), buffer.begin() + cap));
+        const std::string got = Num(d.m_nIPLength) + " " + Num(d.m_nIPProtocol) + " " + HexOf(d.m_srcAddress) + " " +
+                                HexOf(d.m_dstAddress) + " " + Num(d.m_nSrcPort) + " " + Num(d.m_nDstPort);
+        EXPECT_EQ(expected[i], got);
+        // The Ethernet endpoints as the octet-string text of their values.
+        EXPECT_NE(-1, d.m_strSrcName.Find("02 00 00 00 00 01")) << "[" << d.m_strSrcName.GetString() << "]";
+        EXPECT_NE(-1, d.m_strDstName.Find("02 00 00 00 00 02")) << d.m_strDstName.GetString();
+        // Fields no hook fills keep their reset values.
+        EXPECT_EQ(0xFFFFFFFFu, d.m_dwSessionId);
+        EXPECT_EQ(0, d.m_nMessageId);
+        EXPECT_EQ(255, d.m_nRequestFlag);
+        EXPECT_TRUE(d.m_packetTypes.empty());
+    }
+    EXPECT_EQ(expected.size(), i);
+}
+
+TEST_F(IPHookDataTest, ResetAndListsWithoutAFamily)
+{
+    CIPHookData none(nullptr);
+    EXPECT_TRUE(none.GetHooks().empty());
+    CIPHookData data(&m_family.ip);
+    EXPECT_EQ(6u, data.GetHooks().size());
+    const CZuPCO::CHooks* ipv4 = data.GetHooks().Find(m_family.ip.m_pIPv4);
+    const CZuPCO::CHooks* ipv6 = data.GetHooks().Find(m_family.ip.m_pIPv6);
+    ASSERT_TRUE(ipv4 && ipv6);
+    ASSERT_EQ(4, ipv4->GetSize());
+    // One address pair shared by both IP versions.
+    EXPECT_EQ((*ipv4)[2], (*ipv6)[2]);
+    EXPECT_EQ((*ipv4)[3], (*ipv6)[3]);
+    data.m_nIPProtocol = 6;
+    data.m_strCommand = "x";
+    data.m_dwSessionId = 5;
+    data.m_cids[CZuSubPDUIdx{1, -1}] = 7;
+    data.Reset();
+    EXPECT_EQ(-1, data.m_nIPProtocol);
+    EXPECT_TRUE(data.m_strCommand.IsEmpty());
+    EXPECT_EQ(0xFFFFFFFFu, data.m_dwSessionId);
+    EXPECT_TRUE(data.m_cids.empty());
+    EXPECT_EQ(6u, data.GetHooks().size());
+}
+
+} // namespace
