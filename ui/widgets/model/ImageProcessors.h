@@ -145,6 +145,7 @@ public:
     static CProcessorChain Disabled(bool embossed, COLORREF buttonFace);
 
     CProcessorChain(CProcessorChain&&) = default;
+    CProcessorChain& operator=(CProcessorChain&&) = default;
     const std::vector<C32BitImageProcessor*>& Get() const { return m_chain; }
 
 private:
