@@ -16,6 +16,7 @@ packages=(
   gnutls-bin
   googletest
   ieee-data
+  imagemagick
   iproute2
   libbenchmark-dev
   libboost-regex-dev
@@ -29,6 +30,7 @@ packages=(
   libwxgtk3.2-dev
   ninja-build
   ntpsec-ntpdig
+  openbox
   ngtcp2-client
   ngtcp2-server
   openssl
@@ -39,12 +41,16 @@ packages=(
   python3-dnspython
   python3-hpack
   python3-networkx
+  python3-pil
   python3-scapy
   socat
   tcpdump
   tshark
   unzip
+  x11-utils
   xauth
+  xclip
+  xdotool
   xvfb
   zlib1g-dev
 )

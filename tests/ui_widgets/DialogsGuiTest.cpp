@@ -131,7 +131,7 @@ TEST_F(DialogGui, MenuItemsWithoutHandlersAreDisabled)
     menu.Append(200, "handler disables");
     menu.Append(201, "handler enables");
     menu.Append(202, "no handler");
-    menu.Append(0xF060, "system command");
+    menu.Append(ZuToWxId(0xF060), "system command");
     auto* sub = new wxMenu;
     sub->Append(203, "first without handler");
     menu.AppendSubMenu(sub, "sub-menu");
@@ -139,7 +139,7 @@ TEST_F(DialogGui, MenuItemsWithoutHandlersAreDisabled)
     EXPECT_FALSE(menu.IsEnabled(200));
     EXPECT_TRUE(menu.IsEnabled(201));
     EXPECT_FALSE(menu.IsEnabled(202));
-    EXPECT_TRUE(menu.IsEnabled(0xF060));
+    EXPECT_TRUE(menu.IsEnabled(ZuToWxId(0xF060)));
     EXPECT_TRUE(menu.FindItemByPosition(4)->IsEnabled());
     d->Destroy();
 }

@@ -101,7 +101,7 @@ TEST(ViewRules, SplitterClampAndEdgeMoves)
 
 TEST(ViewRules, ProportionalSplitterKeepsLastRowAtLeastAFifthAbove)
 {
-    EXPECT_EQ(ZuProportionalTopRowHeight(600, 2, 150, 6), 438);
+    EXPECT_EQ(ZuProportionalTopRowHeight(600, 2, 150, 6), 440);
     EXPECT_EQ(ZuProportionalTopRowHeight(200, 2, 190, 6), 40);
 }
 

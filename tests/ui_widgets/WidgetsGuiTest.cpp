@@ -151,7 +151,7 @@ TEST_F(ImagesGui, ToolbarKeepsThreeListsInStep)
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "toolbar");
     auto* bar = new CToolBarEx;
     ASSERT_TRUE(bar->CreateWithImages(frame, wxSize(32, 32), 0));
-    EXPECT_EQ(bar->GetId(), AFX_IDW_TOOLBAR);
+    EXPECT_EQ(ZuFromWxId(bar->GetId()), UINT(AFX_IDW_TOOLBAR));
     EXPECT_EQ(bar->AddButton(33094, 138, "Examples", TRUE), 1);
     EXPECT_EQ(bar->AddSeparatorButton(), 2);
     EXPECT_EQ(bar->AddButton(33095, 312, "", FALSE), 3);

@@ -2,6 +2,7 @@
 // and toolbars, menu icons, the dialog bases, views and splitters.
 #pragma once
 
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/dialogs/DialogEx2.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"

@@ -1,5 +1,6 @@
 #include "ui/widgets/dialogs/DialogEx2.h"
 
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/menus/MenuIconizer.h"
 #include "ui/widgets/model/MenuRules.h"
 
@@ -135,21 +136,21 @@ void CDialogEx2::OnInitMenuPopup(wxMenu* menu, UINT index, BOOL sysMenu)
         UINT firstSub = 0;
         if (item->IsSubMenu()) {
             wxMenu* sub = item->GetSubMenu();
-            firstSub = sub->GetMenuItemCount() > 0 ? UINT(sub->FindItemByPosition(0)->GetId()) : 0;
+            firstSub = sub->GetMenuItemCount() > 0 ? ZuFromWxId(sub->FindItemByPosition(0)->GetId()) : 0;
             if (sub->GetMenuItemCount() > 0 && sub->FindItemByPosition(0)->IsSeparator()) firstSub = 0;
         }
-        const UINT itemId = item->IsSeparator() ? 0 : UINT(item->GetId());
+        const UINT itemId = item->IsSeparator() ? 0 : ZuFromWxId(item->GetId());
         const CMenuUpdateStep step = ZuMenuUpdateStep(itemId, item->IsSubMenu(), firstSub);
         if (step.skip) continue;
         const size_t countBefore = menu->GetMenuItemCount();
-        wxUpdateUIEvent update(int(step.updateId));
+        wxUpdateUIEvent update(ZuToWxId(step.updateId));
         update.SetEventObject(this);
         const bool handled = GetEventHandler()->ProcessEvent(update);
         // The handler may have changed the menu: find the item again.
         if (menu->GetMenuItemCount() < countBefore) {
             const size_t deleted = countBefore - menu->GetMenuItemCount();
             pos = pos >= deleted ? pos - deleted : 0;
-            while (pos < menu->GetMenuItemCount() && UINT(menu->FindItemByPosition(pos)->GetId()) == itemId)
+            while (pos < menu->GetMenuItemCount() && ZuFromWxId(menu->FindItemByPosition(pos)->GetId()) == itemId)
                 ++pos;
             if (pos > 0) --pos;
             continue;

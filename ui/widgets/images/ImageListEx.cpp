@@ -87,3 +87,8 @@ SIZE CImageListEx::GetImageSize(wxImageList* list, int index)
     if (list && index >= 0 && index < list->GetImageCount()) list->GetSize(index, w, h);
     return SIZE{w, h};
 }
+
+int CImageListEx::GetImageCount() const
+{
+    return m_sizeIcon.cx == 0 ? 0 : wxImageList::GetImageCount();
+}

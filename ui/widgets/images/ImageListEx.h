@@ -31,6 +31,8 @@ public:
     // Image index becomes a copy of image fromIndex of from.
     BOOL ReplaceWithIcon(int index, wxImageList* from, int fromIndex);
     static SIZE GetImageSize(wxImageList* list, int index);
+    // 0 for a list not created yet.
+    int GetImageCount() const override;
 
     SIZE m_sizeIcon{0, 0};
     BOOL m_bAddDisabledVariant = FALSE;

@@ -1,5 +1,6 @@
 #include "ui/widgets/images/ToolBarEx.h"
 
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/images/EnBitmap.h"
 
 CToolBarEx::~CToolBarEx() = default;
@@ -7,7 +8,7 @@ CToolBarEx::~CToolBarEx() = default;
 BOOL CToolBarEx::CreateWithImages(wxWindow* parent, wxSize iconSize, int disabledStyle, long style, long ctrlStyle)
 {
     m_nDisabledStyle = disabledStyle;
-    if (!Create(parent, AFX_IDW_TOOLBAR, wxDefaultPosition, wxDefaultSize, style | ctrlStyle)) return FALSE;
+    if (!Create(parent, ZuToWxId(AFX_IDW_TOOLBAR), wxDefaultPosition, wxDefaultSize, style | ctrlStyle)) return FALSE;
     SetToolBitmapSize(iconSize);
     m_imagesNormal.Create(iconSize.x, iconSize.y);
     m_imagesHot.Create(iconSize.x, iconSize.y);
@@ -34,7 +35,7 @@ int CToolBarEx::AddButton(UINT cmdId, UINT iconId, const CString& text, BOOL pro
     const wxBitmap disabled =
         image >= 0 && image < m_imagesDisabled.GetImageCount() ? m_imagesDisabled.GetBitmap(image) : wxBitmap();
     const wxString label = wxString::FromUTF8(text.GetString());
-    AddTool(int(cmdId), label, normal, disabled, (style & TBBS_CHECKBOX) ? wxITEM_CHECK : wxITEM_NORMAL, label);
+    AddTool(ZuToWxId(cmdId), label, normal, disabled, (style & TBBS_CHECKBOX) ? wxITEM_CHECK : wxITEM_NORMAL, label);
     m_mapCommandIcon[cmdId] = iconId;
     m_mapCommandImage[cmdId] = image;
     return ++m_nButtons;

@@ -1,5 +1,6 @@
 #include "ui/widgets/menus/MenuIconizer.h"
 
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/images/ToolBarEx.h"
 #include "ui/widgets/model/ViewRules.h"
@@ -53,7 +54,7 @@ wxBitmap CMenuIconizer::GetItemBitmap(UINT id, int form)
     }
     const UINT key = ZuMenuImageKey(id, form);
     if (auto it = m_mapImageIndex.find(key); it != m_mapImageIndex.end()) return m_images.GetBitmap(it->second);
-    if (m_images.GetImageCount() == 0 && m_images.m_sizeIcon.cx == 0) m_images.Create(m_sizeIcon.cx, m_sizeIcon.cy);
+    if (m_images.m_sizeIcon.cx == 0) m_images.Create(m_sizeIcon.cx, m_sizeIcon.cy);
     int index = -1;
     if (iconId != 0 && image < 0) {
         if (form == kZuImageNormal)
@@ -80,8 +81,8 @@ wxBitmap CMenuIconizer::ImageForSubMenu(wxMenu* subMenu)
         CImageListEx* list = nullptr;
         UINT iconId = 0;
         BOOL own = FALSE, none = FALSE, stands = FALSE;
-        GetCommandImage(UINT(item->GetId()), kZuImageNormal, &image, &list, &iconId, &own, &none, &stands);
-        if (stands && ((image >= 0 && list) || iconId != 0)) return GetItemBitmap(UINT(item->GetId()), kZuImageNormal);
+        GetCommandImage(ZuFromWxId(item->GetId()), kZuImageNormal, &image, &list, &iconId, &own, &none, &stands);
+        if (stands && ((image >= 0 && list) || iconId != 0)) return GetItemBitmap(ZuFromWxId(item->GetId()), kZuImageNormal);
     }
     return wxBitmap();
 }
@@ -97,7 +98,7 @@ void CMenuIconizer::OnInitMenuPopup(wxMenu* menu, UINT, BOOL sysMenu)
             CImageListEx* list = nullptr;
             UINT iconId = 0;
             BOOL own = FALSE, none = FALSE;
-            GetCommandImage(UINT(item->GetId()), kZuImageNormal, &image, &list, &iconId, &own, &none, nullptr);
+            GetCommandImage(ZuFromWxId(item->GetId()), kZuImageNormal, &image, &list, &iconId, &own, &none, nullptr);
             info.noImage = none || (image < 0 && iconId == 0);
             info.ownCheckColumn = own;
         }
@@ -112,7 +113,7 @@ void CMenuIconizer::OnInitMenuPopup(wxMenu* menu, UINT, BOOL sysMenu)
         if (item->IsSubMenu())
             bitmap = ImageForSubMenu(item->GetSubMenu());
         else
-            bitmap = GetItemBitmap(UINT(item->GetId()), item->IsEnabled() ? kZuImageNormal : kZuImageDisabled);
+            bitmap = GetItemBitmap(ZuFromWxId(item->GetId()), item->IsEnabled() ? kZuImageNormal : kZuImageDisabled);
         if (bitmap.IsOk()) item->SetBitmap(bitmap);
     }
 }

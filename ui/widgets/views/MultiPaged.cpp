@@ -24,13 +24,18 @@ int CMultiPaged::AddPage(wxWindow* page)
     page->Reparent(m_tab);
     m_pages.push_back(page);
     m_tab->AddPage(page, page->GetLabel(), m_pages.size() == 1);
-    if (m_pages.size() == 1) Layout();
+    if (m_pages.size() == 1)
+    {
+        m_nActive = 0;
+        Layout();
+    }
     return int(m_pages.size()) - 1;
 }
 
 bool CMultiPaged::ShowPage(int index)
 {
     if (index < 0 || size_t(index) >= m_pages.size()) return false;
+    m_nActive = index;
     if (m_tab->GetSelection() != index) m_tab->ChangeSelection(size_t(index));
     wxWindow* page = m_pages[size_t(index)];
     page->Update();
@@ -48,7 +53,7 @@ void CMultiPaged::SelectPage(wxWindow* page)
 
 wxWindow* CMultiPaged::GetActivePage() const
 {
-    const int sel = m_tab ? m_tab->GetSelection() : wxNOT_FOUND;
+    const int sel = m_nActive;
     if (sel == wxNOT_FOUND || size_t(sel) >= m_pages.size()) return nullptr;
     return m_pages[size_t(sel)];
 }

@@ -32,5 +32,7 @@ public:
     static constexpr int kTabId = 5;
 
 private:
+    int m_nActive = -1;
+
     void OnPageChanged(wxBookCtrlEvent& event);
 };
