@@ -7,22 +7,21 @@
 //                                       disabled-faded, disabled-embossed, hot); no display
 #include "ui/widgets/widgets.h"
 
+#include <wx/dcbuffer.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
-#include <wx/dcbuffer.h>
 
 #include <cstdio>
-#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
-namespace
-{
+namespace {
 constexpr UINT kAnchorsTemplate = 7001;
 constexpr int kOpenAnchors = 7100;
 
@@ -44,7 +43,7 @@ const AnchorPanel kPanels[] = {
     {107, AnchorBottomLeft, AnchorNone, {10, 220, 40, 20}, 128, 0, 0},
     {108, AnchorBottomCenter, AnchorNone, {165, 220, 40, 20}, 0, 128, 0},
     {109, AnchorBottomRight, AnchorNone, {320, 220, 40, 20}, 0, 0, 128},
-    {110, AnchorTopLeft, AnchorBottomRight, {60, 40, 250, 170}, 255, 128, 0},
+    {110, AnchorTopLeft, AnchorBottomRight, {60, 40, 40, 20}, 255, 128, 0},
 };
 
 class AnchorsDialog : public CResizableDialog
@@ -69,14 +68,15 @@ public:
 
 void RegisterAnchors()
 {
-    CDialogEx2::RegisterTemplate(kAnchorsTemplate, CDialogTemplate{"Anchors", wxSize(370, 250), true, [](wxWindow* d) {
-        d->SetBackgroundColour(*wxWHITE);
-        for (const AnchorPanel& p : kPanels)
-        {
-            auto* panel = new wxPanel(d, p.id, p.rect.GetPosition(), p.rect.GetSize(), wxBORDER_NONE);
-            panel->SetBackgroundColour(wxColour(p.r, p.g, p.b));
-        }
-    }});
+    CDialogEx2::RegisterTemplate(kAnchorsTemplate,
+                                 CDialogTemplate{"Anchors", wxSize(370, 250), true, [](wxWindow* d) {
+                                                     d->SetBackgroundColour(*wxWHITE);
+                                                     for (const AnchorPanel& p : kPanels) {
+                                                         auto* panel = new wxPanel(d, p.id, p.rect.GetPosition(),
+                                                                                   p.rect.GetSize(), wxBORDER_NONE);
+                                                         panel->SetBackgroundColour(wxColour(p.r, p.g, p.b));
+                                                     }
+                                                 }});
 }
 
 // Pixels encode their logical point: red = x / 2, green = y / 2, blue 0.
@@ -111,8 +111,7 @@ private:
         wxImage image(s.x, s.y);
         unsigned char* d = image.GetData();
         for (int y = 0; y < s.y; ++y)
-            for (int x = 0; x < s.x; ++x, d += 3)
-            {
+            for (int x = 0; x < s.x; ++x, d += 3) {
                 const int lx = int((x + m_origin.x) / m_zoom), ly = int((y + m_origin.y) / m_zoom);
                 d[0] = (unsigned char)((lx / 2) & 0xFF);
                 d[1] = (unsigned char)((ly / 2) & 0xFF);
@@ -131,22 +130,20 @@ public:
     {
         wxInitAllImageHandlers();
         const std::string what = argc > 1 ? std::string(argv[1].utf8_str()) : "resizable";
-        if (what == "zoom")
-        {
+        if (what == "zoom") {
             auto* frame = new wxFrame(nullptr, wxID_ANY, "Zoom 1.000", wxPoint(0, 0), wxSize(500, 400));
             new ColourZoom(frame);
             frame->Show();
             return true;
         }
-        if (what == "toolbar")
-        {
+        if (what == "toolbar") {
             auto* frame = new wxFrame(nullptr, wxID_ANY, "Toolbar", wxPoint(0, 0), wxSize(300, 120));
             auto* bar = new CToolBarEx;
             bar->CreateWithImages(frame, wxSize(32, 32), 2);
             bar->AddButton(33094, 1683, "", TRUE);
             bar->AddButton(33095, 1683, "", TRUE);
             bar->ApplyImageLists();
-            bar->EnableTool(33095, false);
+            bar->EnableTool(ZuToWxId(33095), false);
             frame->SetToolBar(bar);
             frame->Show();
             return true;
@@ -158,11 +155,14 @@ public:
         auto* bar = new wxMenuBar;
         bar->Append(menu, "&Dialogs");
         frame->SetMenuBar(bar);
-        frame->Bind(wxEVT_MENU, [frame](wxCommandEvent&) {
-            auto* d = new AnchorsDialog(frame);
-            d->Create(kAnchorsTemplate, frame);
-            d->Show();
-        }, kOpenAnchors);
+        frame->Bind(
+            wxEVT_MENU,
+            [frame](wxCommandEvent&) {
+                auto* d = new AnchorsDialog(frame);
+                d->Create(kAnchorsTemplate, frame);
+                d->Show();
+            },
+            kOpenAnchors);
         frame->Show();
         return true;
     }
@@ -170,8 +170,7 @@ public:
 
 int Process(int argc, char** argv)
 {
-    if (argc != 7)
-        return 2;
+    if (argc != 7) return 2;
     const std::string chainName = argv[2];
     SIZE size{std::atoi(argv[3]), std::atoi(argv[4])};
     std::ifstream in(argv[5], std::ios::binary);
@@ -185,12 +184,10 @@ int Process(int argc, char** argv)
     std::optional<CProcessorChain> owned;
     if (chainName == "gray")
         chain = {&gray};
-    else if (chainName.rfind("high", 0) == 0)
-    {
+    else if (chainName.rfind("high", 0) == 0) {
         high.m_fLightnessDelta = std::strtof(chainName.c_str() + 4, nullptr);
         chain = {&high};
-    }
-    else if (chainName == "contrast-linear")
+    } else if (chainName == "contrast-linear")
         chain = {&linear};
     else if (chainName == "contrast-curved")
         chain = {&curved};
@@ -202,10 +199,8 @@ int Process(int argc, char** argv)
         owned = CProcessorChain::Hot();
     else
         return 2;
-    if (owned)
-        chain = owned->Get();
-    if (!ZuApplyProcessorChain(chain, nullptr, px, size, 0xFFFFFF))
-        return 1;
+    if (owned) chain = owned->Get();
+    if (!ZuApplyProcessorChain(chain, nullptr, px, size, 0xFFFFFF)) return 1;
     std::ofstream out(argv[6], std::ios::binary);
     out.write(reinterpret_cast<const char*>(px.data()), std::streamsize(px.size() * 4));
     return 0;
@@ -214,8 +209,7 @@ int Process(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "process") == 0)
-        return Process(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "process") == 0) return Process(argc, argv);
     wxApp::SetInstance(new GalleryApp);
     return wxEntry(argc, argv);
 }

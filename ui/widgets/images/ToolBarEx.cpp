@@ -67,3 +67,11 @@ UINT CToolBarEx::GetCommandIcon(UINT cmdId) const
     auto it = m_mapCommandIcon.find(cmdId);
     return it == m_mapCommandIcon.end() ? 0 : it->second;
 }
+
+void CToolBarEx::DoEnableTool(wxToolBarToolBase* tool, bool enable)
+{
+    wxToolBar::DoEnableTool(tool, enable);
+    const int image = GetCommandImage(ZuFromWxId(tool->GetId()));
+    if (image < 0 || image >= m_imagesDisabled.GetImageCount() || image >= m_imagesNormal.GetImageCount()) return;
+    SetToolNormalBitmap(tool->GetId(), enable ? m_imagesNormal.GetBitmap(image) : m_imagesDisabled.GetBitmap(image));
+}

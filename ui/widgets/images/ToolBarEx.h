@@ -50,6 +50,11 @@ public:
     int m_nDisabledStyle = 0;
     std::unordered_map<UINT, UINT> m_mapCommandIcon;
 
+protected:
+    // The toolkit greys disabled tools its own way, or not at all: a disabled button shows the
+    // processed image of the disabled list instead.
+    void DoEnableTool(wxToolBarToolBase* tool, bool enable) override;
+
 private:
     std::unordered_map<UINT, int> m_mapCommandImage;
     int m_nButtons = 0;
