@@ -6,8 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-namespace
-{
+namespace {
 constexpr UINT kTemplate = 9001;
 
 // A dialog of 300 x 200 with one control per anchor kind.
@@ -36,7 +35,10 @@ public:
     CString GetToolTipText(UINT id) override { return id == 10 ? CString("Opens the thing") : CString(); }
 };
 
-wxRect RectOf(wxWindow* d, int id) { return d->FindWindow(id)->GetRect(); }
+wxRect RectOf(wxWindow* d, int id)
+{
+    return d->FindWindow(id)->GetRect();
+}
 } // namespace
 
 class DialogGui : public GuiTest
@@ -124,9 +126,12 @@ TEST_F(DialogGui, MenuItemsWithoutHandlersAreDisabled)
 {
     auto* d = new TestDialog;
     ASSERT_TRUE(d->Create(kTemplate, nullptr));
-    d->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, 200);
-    d->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 201);
-    d->Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 300);
+    d->Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, 200);
+    d->Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 201);
+    d->Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 300);
     wxMenu menu;
     menu.Append(200, "handler disables");
     menu.Append(201, "handler enables");
@@ -155,8 +160,7 @@ TEST_F(DialogGui, HandlerThatDeletesItemsNeitherSkipsNorRepeats)
     menu.Append(301, "after");
     d->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& e) {
         seen.push_back(e.GetId());
-        if (e.GetId() == 300 && menu.FindItem(299))
-            menu.Destroy(299);
+        if (e.GetId() == 300 && menu.FindItem(299)) menu.Destroy(299);
         e.Enable(true);
     });
     d->OnInitMenuPopup(&menu, 0, FALSE);
@@ -166,12 +170,13 @@ TEST_F(DialogGui, HandlerThatDeletesItemsNeitherSkipsNorRepeats)
 
 TEST_F(DialogGui, HideControlAndCollapseClosesTheGap)
 {
-    CDialogEx2::RegisterTemplate(kTemplate + 1, CDialogTemplate{"Collapse", wxSize(220, 200), true, [](wxWindow* d) {
-        new wxStaticBox(d, 20, "group", wxPoint(0, 0), wxSize(200, 100));
-        new wxButton(d, 21, "a", wxPoint(10, 20), wxSize(180, 20));
-        new wxButton(d, 22, "b", wxPoint(10, 50), wxSize(180, 20));
-        new wxButton(d, 23, "c", wxPoint(10, 120), wxSize(180, 20));
-    }});
+    CDialogEx2::RegisterTemplate(kTemplate + 1,
+                                 CDialogTemplate{"Collapse", wxSize(220, 200), true, [](wxWindow* d) {
+                                                     new wxStaticBox(d, 20, "group", wxPoint(0, 0), wxSize(200, 100));
+                                                     new wxButton(d, 21, "a", wxPoint(10, 20), wxSize(180, 20));
+                                                     new wxButton(d, 22, "b", wxPoint(10, 50), wxSize(180, 20));
+                                                     new wxButton(d, 23, "c", wxPoint(10, 120), wxSize(180, 20));
+                                                 }});
     auto* d = new CDialogEx2(kTemplate + 1, nullptr);
     ASSERT_TRUE(d->Create(kTemplate + 1, nullptr));
     const int height = d->GetSize().y;

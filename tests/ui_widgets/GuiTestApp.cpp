@@ -12,8 +12,7 @@ bool CTestApp::OnInit()
     return true;
 }
 
-namespace
-{
+namespace {
 CTestApp* g_app = nullptr;
 std::unique_ptr<wxEventLoop> g_loop;
 std::unique_ptr<wxEventLoopActivator> g_activator;
@@ -21,15 +20,14 @@ std::unique_ptr<wxEventLoopActivator> g_activator;
 
 void GuiTest::SetUpTestSuite()
 {
-    if (g_app)
-        return;
+    if (g_app) return;
     ASSERT_TRUE(getenv("DISPLAY")) << "display tests run under the X test runner";
     // A failed toolkit check fails the test instead of waiting in a dialog.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& msg) {
-        ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " in " << func.utf8_string()
-                      << " (" << file.utf8_string() << ":" << line << "): " << msg.utf8_string();
-    });
+    wxSetAssertHandler(
+        [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+            ADD_FAILURE() << "toolkit assertion " << cond.utf8_string() << " in " << func.utf8_string() << " ("
+                          << file.utf8_string() << ":" << line << "): " << msg.utf8_string();
+        });
     g_app = new CTestApp;
     wxApp::SetInstance(g_app);
     static int argc = 1;
@@ -41,13 +39,15 @@ void GuiTest::SetUpTestSuite()
     g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
 }
 
-CTestApp& GuiTest::App() { return *g_app; }
+CTestApp& GuiTest::App()
+{
+    return *g_app;
+}
 
 void GuiTest::Settle(int ms)
 {
     wxStopWatch watch;
-    while (watch.Time() < ms)
-    {
+    while (watch.Time() < ms) {
         while (wxEventLoopBase::GetActive()->Pending())
             wxEventLoopBase::GetActive()->Dispatch();
         g_app->ProcessPendingEvents();

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace
-{
+namespace {
 DWORD Transform(C32BitImageProcessor& p, DWORD pixel)
 {
     DWORD out = 0;
@@ -12,7 +11,10 @@ DWORD Transform(C32BitImageProcessor& p, DWORD pixel)
     return out;
 }
 
-DWORD Gray(int v, int alpha = 0xFF) { return ZuMakePixel(DWORD(v), DWORD(v), DWORD(v), DWORD(alpha)); }
+DWORD Gray(int v, int alpha = 0xFF)
+{
+    return ZuMakePixel(DWORD(v), DWORD(v), DWORD(v), DWORD(alpha));
+}
 } // namespace
 
 TEST(ImageProcessors, BlackIsKeptAndAlphaSurvivesEveryProcessor)
@@ -20,8 +22,7 @@ TEST(ImageProcessors, BlackIsKeptAndAlphaSurvivesEveryProcessor)
     CImageGrayer grayer;
     CImageHigh high(0.2f);
     CImageContrast contrast(20.0, 0x808080, 0);
-    for (C32BitImageProcessor* p : std::initializer_list<C32BitImageProcessor*>{&grayer, &high, &contrast})
-    {
+    for (C32BitImageProcessor* p : std::initializer_list<C32BitImageProcessor*>{&grayer, &high, &contrast}) {
         EXPECT_EQ(Transform(*p, ZuMakePixel(0, 0, 0, 0x37)), ZuMakePixel(0, 0, 0, 0x37));
         for (DWORD alpha : {0u, 0x01u, 0x80u, 0xFFu})
             EXPECT_EQ(ZuPixelFourth(Transform(*p, ZuMakePixel(200, 30, 90, alpha))), alpha);
@@ -80,10 +81,14 @@ TEST(ImageProcessors, HotChainBrightensTwiceClampedAtWhite)
 
 TEST(ImageProcessors, HlsRoundTripsEveryHueSextant)
 {
-    for (auto [r, g, b] : std::initializer_list<std::tuple<int, int, int>>{
-             {255, 0, 0}, {255, 255, 0}, {0, 255, 0}, {0, 255, 255}, {0, 0, 255}, {255, 0, 255},
-             {12, 200, 90}, {250, 251, 1}})
-    {
+    for (auto [r, g, b] : std::initializer_list<std::tuple<int, int, int>>{{255, 0, 0},
+                                                                           {255, 255, 0},
+                                                                           {0, 255, 0},
+                                                                           {0, 255, 255},
+                                                                           {0, 0, 255},
+                                                                           {255, 0, 255},
+                                                                           {12, 200, 90},
+                                                                           {250, 251, 1}}) {
         CHlsColor c{BYTE(r), BYTE(g), BYTE(b)};
         c.SetLightness(c.GetLightness());
         EXPECT_NEAR(c.GetRed(), r, 1) << r << "," << g << "," << b;
@@ -129,15 +134,13 @@ TEST(ImageProcessors, ChainOfDisabledFormsKeepsBlackAndGreys)
 {
     const std::vector<DWORD> icon{ZuMakePixel(0, 0, 0, 0xFF), ZuMakePixel(250, 40, 20, 0xFF),
                                   ZuMakePixel(30, 90, 200, 0x40), ZuMakePixel(255, 255, 255, 0)};
-    for (bool embossed : {false, true})
-    {
+    for (bool embossed : {false, true}) {
         std::vector<DWORD> px = icon;
         SIZE size{2, 2};
         CProcessorChain chain = CProcessorChain::Disabled(embossed, ZuRGB(0xEF, 0xEF, 0xEF));
         ASSERT_TRUE(ZuApplyProcessorChain(chain.Get(), nullptr, px, size, 0xFFFFFF));
         EXPECT_EQ(px[0], icon[0]);
-        for (size_t i = 0; i < px.size(); ++i)
-        {
+        for (size_t i = 0; i < px.size(); ++i) {
             EXPECT_EQ(ZuPixelRed(px[i]), ZuPixelGreen(px[i])) << i;
             EXPECT_EQ(ZuPixelGreen(px[i]), ZuPixelBlue(px[i])) << i;
             EXPECT_EQ(ZuPixelFourth(px[i]), ZuPixelFourth(icon[i])) << i;
@@ -166,8 +169,8 @@ TEST(ImageProcessors, EmptyChainAndUnreadableBuffer)
 
 TEST(ImageProcessors, DisabledDrawingEmbossesDarkOpaquePixels)
 {
-    const std::vector<DWORD> px{ZuMakePixel(0, 0, 0, 255), ZuMakePixel(255, 255, 255, 255),
-                                ZuMakePixel(0, 0, 0, 0), ZuMakePixel(255, 255, 255, 255)};
+    const std::vector<DWORD> px{ZuMakePixel(0, 0, 0, 255), ZuMakePixel(255, 255, 255, 255), ZuMakePixel(0, 0, 0, 0),
+                                ZuMakePixel(255, 255, 255, 255)};
     const auto out = ZuDrawDisabledEmbossed(px, SIZE{2, 2}, ZuRGB(255, 255, 255), ZuRGB(128, 128, 128));
     EXPECT_EQ(out[0], ZuMakePixel(128, 128, 128, 255));
     EXPECT_EQ(out[3], ZuMakePixel(255, 255, 255, 255));

@@ -13,15 +13,11 @@ TEST(AnchorLayout, EachAnchorMovesAndStretchesAsItsPercentSays)
         SIZE tl, br;
         RECT grown; // at 400 x 260
     } cases[] = {
-        {AnchorTopLeft, AnchorNone, {10, 20, 60, 40}},
-        {AnchorTopLeft, AnchorBottomRight, {10, 20, 160, 100}},
-        {AnchorBottomRight, AnchorNone, {110, 80, 160, 100}},
-        {AnchorMiddleCenter, AnchorNone, {60, 50, 110, 70}},
-        {AnchorTopCenter, AnchorTopRight, {60, 20, 160, 40}},
-        {AnchorMiddleLeft, AnchorBottomLeft, {10, 50, 60, 100}},
+        {AnchorTopLeft, AnchorNone, {10, 20, 60, 40}},        {AnchorTopLeft, AnchorBottomRight, {10, 20, 160, 100}},
+        {AnchorBottomRight, AnchorNone, {110, 80, 160, 100}}, {AnchorMiddleCenter, AnchorNone, {60, 50, 110, 70}},
+        {AnchorTopCenter, AnchorTopRight, {60, 20, 160, 40}}, {AnchorMiddleLeft, AnchorBottomLeft, {10, 50, 60, 100}},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const CAnchorRule rule = ZuMakeAnchorRule(control, first, c.tl, c.br);
         EXPECT_EQ(ZuPlaceAnchored(rule, SIZE{400, 260}), c.grown) << c.tl.cx << "," << c.tl.cy;
         EXPECT_EQ(ZuPlaceAnchored(rule, first), control);
@@ -58,10 +54,10 @@ TEST(WindowPlacement, ClampedToScreenAndMinimum)
     {
         RECT in, out;
     } cases[] = {
-        {{10, 10, 300, 200}, {10, 10, 300, 200}},        // inside: unchanged
-        {{-50, -20, 100, 50}, {0, 0, 200, 100}},         // off the top left, too small
+        {{10, 10, 300, 200}, {10, 10, 300, 200}},           // inside: unchanged
+        {{-50, -20, 100, 50}, {0, 0, 200, 100}},            // off the top left, too small
         {{2000, 900, 2400, 1100}, {1080, 900, 1280, 1024}}, // on a second monitor
-        {{100, 100, 120, 110}, {100, 100, 300, 200}},    // smaller than the minimum
+        {{100, 100, 120, 110}, {100, 100, 300, 200}},       // smaller than the minimum
     };
     for (const Case& c : cases)
         EXPECT_EQ(ZuClampPlacementRect(c.in, screen, minSize), c.out) << c.in.left;
@@ -117,13 +113,14 @@ TEST(ViewRules, FileExtensionCheck)
     EXPECT_FALSE(ZuIsPlainFileExtension(nullptr));
 }
 
-namespace
-{
+namespace {
 // A dialog column: a group box (0) around A (1) and B (2), then C (3) below the box.
 std::vector<CCollapseSibling> Column()
 {
-    return {{RECT{0, 0, 200, 100}, true}, {RECT{10, 20, 190, 40}, false},
-            {RECT{10, 50, 190, 70}, false}, {RECT{10, 120, 190, 140}, false}};
+    return {{RECT{0, 0, 200, 100}, true},
+            {RECT{10, 20, 190, 40}, false},
+            {RECT{10, 50, 190, 70}, false},
+            {RECT{10, 120, 190, 140}, false}};
 }
 } // namespace
 
@@ -163,8 +160,8 @@ TEST(CollapsePlan, LowestControlClosesToTheClientBottom)
 TEST(CollapsePlan, ContentsOfABoxBesideTheControlStay)
 {
     // The control at the left; a box at the right reaching below it, with a control inside.
-    std::vector<CCollapseSibling> s{{RECT{300, 0, 500, 200}, true}, {RECT{310, 150, 490, 170}, false},
-                                    {RECT{10, 200, 100, 220}, false}};
+    std::vector<CCollapseSibling> s{
+        {RECT{300, 0, 500, 200}, true}, {RECT{310, 150, 490, 170}, false}, {RECT{10, 200, 100, 220}, false}};
     const CCollapsePlan plan = ZuPlanCollapse(RECT{10, 20, 100, 40}, s, 400);
     EXPECT_EQ(plan.moved, (std::vector<int>{2}));
     EXPECT_EQ(plan.height, 200 - 20);

@@ -5,8 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace
-{
+namespace {
 // A menu written as a string: '-' a separator, a letter a command, '(' ... ')' a sub-menu.
 struct Menu : IMenuItems
 {
@@ -20,14 +19,11 @@ struct Menu : IMenuItems
     static std::unique_ptr<Menu> Parse(const std::string& text, size_t& i)
     {
         auto m = std::make_unique<Menu>();
-        while (i < text.size() && text[i] != ')')
-        {
-            if (text[i] == '(')
-            {
+        while (i < text.size() && text[i] != ')') {
+            if (text[i] == '(') {
                 ++i;
                 m->items.push_back({'s', Parse(text, i)});
-            }
-            else
+            } else
                 m->items.push_back({text[i], nullptr});
             ++i;
         }
@@ -58,9 +54,9 @@ std::string Clean(const std::string& text)
 
 TEST(MenuRules, RedundantSeparatorsGo)
 {
-    EXPECT_EQ(Clean("a--"), "a");         // two at the end: both go
-    EXPECT_EQ(Clean("a---b"), "a-b");     // three in a row: the first stays
-    EXPECT_EQ(Clean("-a-b"), "a-b");      // leading
+    EXPECT_EQ(Clean("a--"), "a");     // two at the end: both go
+    EXPECT_EQ(Clean("a---b"), "a-b"); // three in a row: the first stays
+    EXPECT_EQ(Clean("-a-b"), "a-b");  // leading
     EXPECT_EQ(Clean("a(-b--)-c"), "a(b)-c");
     EXPECT_EQ(Clean("---"), "");
     EXPECT_EQ(Clean(""), "");

@@ -1,12 +1,11 @@
-#include "ui/widgets/model/IconRegistry.h"
 #include "ui/widgets/model/MessagePump.h"
+#include "ui/widgets/model/IconRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
 
-namespace
-{
+namespace {
 // A scripted event source: each event names whether it re-arms idle processing, whether it is
 // the quit request, and how many milliseconds handling it takes.
 struct Event
@@ -34,8 +33,7 @@ struct FakeHost : IPumpHost
     bool HasPending() override { return !queue.empty(); }
     bool PumpOne(bool& rearms) override
     {
-        if (queue.empty())
-        {
+        if (queue.empty()) {
             // A paused pump waits here: the next event is the one that unpauses.
             ++waits;
             paused = false;
@@ -61,8 +59,7 @@ struct FakeHost : IPumpHost
 
 TEST(MessagePump, EmptyQueueReturnsAfterIdleWorkWithoutWaiting)
 {
-    for (DWORD ms : {DWORD(10), kZuPumpNoLimit})
-    {
+    for (DWORD ms : {DWORD(10), kZuPumpNoLimit}) {
         FakeHost host;
         host.idleWork = 2;
         CPumpIdleState idle;
@@ -149,8 +146,7 @@ TEST(MessagePump, OtherThreadOnlyDrains)
 
 TEST(IconRegistry, ThePartsIconsAreCompiledIn)
 {
-    for (UINT id : {138u, 312u, 1683u})
-    {
+    for (UINT id : {138u, 312u, 1683u}) {
         const auto pngs = ZuIconPngs(id);
         ASSERT_EQ(pngs.size(), 3u) << id;
         EXPECT_EQ(pngs[0].size, 16);

@@ -8,8 +8,7 @@ class ViewsGui : public GuiTest
 {
 };
 
-namespace
-{
+namespace {
 class CountingZoom : public CZoomView
 {
 public:
@@ -44,8 +43,7 @@ TEST_F(ViewsGui, WheelZoomsWithCtrlOnlyAndShiftAloneDoesNothing)
     auto* view = new CountingZoom(frame);
     view->SetScrollbars(10, 10, 100, 100);
     for (auto [rot, ctrl, shift] : std::initializer_list<std::tuple<int, bool, bool>>{
-             {120, true, false}, {-120, true, false}, {120, false, true}, {120, true, true}})
-    {
+             {120, true, false}, {-120, true, false}, {120, false, true}, {120, true, true}}) {
         wxMouseEvent e = Wheel(rot, ctrl, shift);
         e.SetEventObject(view);
         view->GetEventHandler()->ProcessEvent(e);
@@ -69,8 +67,7 @@ TEST_F(ViewsGui, SplitterChangePosMovesEdges)
     bar->ChangePos(999, 3, 10);
     // The range query lets the parent narrow the range.
     panel->Bind(ZU_EVT_SPLITTER_NOTIFY, [](CSplitterNotifyEvent& e) {
-        if (e.m_nCode == kZuSplitterRangeQuery)
-        {
+        if (e.m_nCode == kZuSplitterRangeQuery) {
             e.m_nMin = 50;
             e.m_nMax = 150;
         }

@@ -96,11 +96,9 @@ TEST_F(ImagesGui, IconsLoadAtAnySizeAndKeepTheirBlackOutline)
     const std::vector<DWORD> hot = ZuBitmapToPixels(CreateHotIcon(exact));
     ASSERT_EQ(before.size(), hot.size());
     int black = 0;
-    for (size_t i = 0; i < before.size(); ++i)
-    {
+    for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(ZuPixelFourth(hot[i]), ZuPixelFourth(before[i]));
-        if ((before[i] & 0xFFFFFF) == 0 && ZuPixelFourth(before[i]) == 255)
-        {
+        if ((before[i] & 0xFFFFFF) == 0 && ZuPixelFourth(before[i]) == 255) {
             ++black;
             EXPECT_EQ(hot[i] & 0xFFFFFF, 0u);
         }
@@ -124,8 +122,7 @@ TEST_F(ImagesGui, SmallListWithDisabledVariantsInterleaves)
 
 TEST_F(ImagesGui, TypeTwoEmbossesOnSixteenAndFadesOnThirtyTwo)
 {
-    for (int side : {16, 32})
-    {
+    for (int side : {16, 32}) {
         CImageListEx list;
         ASSERT_TRUE(list.Create(side, side));
         const int index = list.AddProcessedIconResource(1683, 2);
@@ -134,8 +131,7 @@ TEST_F(ImagesGui, TypeTwoEmbossesOnSixteenAndFadesOnThirtyTwo)
         const std::vector<DWORD> icon = ZuBitmapToPixels(LoadIconOfSize(1683, wxSize(side, side)));
         size_t blackKept = 0, blackIcon = 0;
         for (size_t i = 0; i < px.size(); ++i)
-            if ((icon[i] & 0xFFFFFF) == 0 && ZuPixelFourth(icon[i]) == 255)
-            {
+            if ((icon[i] & 0xFFFFFF) == 0 && ZuPixelFourth(icon[i]) == 255) {
                 ++blackIcon;
                 blackKept += (px[i] & 0xFFFFFF) == 0;
             }
@@ -166,8 +162,7 @@ TEST_F(ImagesGui, ToolbarKeepsThreeListsInStep)
     frame->Destroy();
 }
 
-namespace
-{
+namespace {
 struct IconizerFixture
 {
     wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "menus");
@@ -219,8 +214,7 @@ TEST_F(ImagesGui, ToolbarImageOfAnotherSizeIsShownUnchanged)
     IconizerFixture f;
     CMenuIconizer small(wxSize(16, 16));
     small.m_toolbars.push_back(f.bar);
-    for (int form : {kZuImageNormal, kZuImageDisabled, kZuImageHot})
-    {
+    for (int form : {kZuImageNormal, kZuImageDisabled, kZuImageHot}) {
         const wxBitmap b = small.GetItemBitmap(101, form);
         ASSERT_TRUE(b.IsOk());
         EXPECT_EQ(ZuBitmapToPixels(b), ZuBitmapToPixels(f.bar->m_imagesNormal.GetBitmap(0)));

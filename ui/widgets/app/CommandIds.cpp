@@ -4,8 +4,7 @@
 
 #include <map>
 
-namespace
-{
+namespace {
 std::map<UINT, int>& ToWx()
 {
     static std::map<UINT, int> map;
@@ -20,11 +19,9 @@ std::map<int, UINT>& FromWx()
 
 int ZuToWxId(UINT id)
 {
-    if (id < 0x7FFF)
-        return int(id);
+    if (id < 0x7FFF) return int(id);
     auto it = ToWx().find(id);
-    if (it != ToWx().end())
-        return it->second;
+    if (it != ToWx().end()) return it->second;
     const int wxId = wxWindow::NewControlId();
     ToWx()[id] = wxId;
     FromWx()[wxId] = id;

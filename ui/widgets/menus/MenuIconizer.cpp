@@ -82,7 +82,8 @@ wxBitmap CMenuIconizer::ImageForSubMenu(wxMenu* subMenu)
         UINT iconId = 0;
         BOOL own = FALSE, none = FALSE, stands = FALSE;
         GetCommandImage(ZuFromWxId(item->GetId()), kZuImageNormal, &image, &list, &iconId, &own, &none, &stands);
-        if (stands && ((image >= 0 && list) || iconId != 0)) return GetItemBitmap(ZuFromWxId(item->GetId()), kZuImageNormal);
+        if (stands && ((image >= 0 && list) || iconId != 0))
+            return GetItemBitmap(ZuFromWxId(item->GetId()), kZuImageNormal);
     }
     return wxBitmap();
 }

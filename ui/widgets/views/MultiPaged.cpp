@@ -24,8 +24,7 @@ int CMultiPaged::AddPage(wxWindow* page)
     page->Reparent(m_tab);
     m_pages.push_back(page);
     m_tab->AddPage(page, page->GetLabel(), m_pages.size() == 1);
-    if (m_pages.size() == 1)
-    {
+    if (m_pages.size() == 1) {
         m_nActive = 0;
         Layout();
     }
