@@ -201,6 +201,10 @@ TEST_F(ImagesGui, DisabledFormIsMadeOnceAndCached)
     f.iconizer.OnInitMenuPopup(&menu, 0, FALSE);
     EXPECT_EQ(f.iconizer.m_images.GetImageCount(), 1);
     EXPECT_TRUE(f.iconizer.m_bLastSharedCheckColumn);
+    // The item carries its image and keeps its place and state.
+    EXPECT_TRUE(menu.FindItem(101)->GetBitmap().IsOk());
+    EXPECT_EQ(menu.FindItemByPosition(0)->GetId(), 101);
+    EXPECT_FALSE(menu.IsEnabled(101));
     f.iconizer.OnInitMenuPopup(&menu, 0, FALSE);
     EXPECT_EQ(f.iconizer.m_images.GetImageCount(), 1);
     EXPECT_EQ(f.iconizer.m_mapImageIndex.count(ZuMenuImageKey(101, kZuImageDisabled)), 1u);

@@ -6,7 +6,8 @@
 resizable: the anchored panels of the "Anchors" dialog sit where the anchor arithmetic puts them
 after an xdotool resize, and back pixel for pixel at the first size; a dialog reopened in the same
 run comes back at its place, after a restart at the default. toolbar: the disabled icon is grey
-and its black pixels stay black. zoom: Ctrl+wheel zooms by 0.2 around the pointer. processors:
+and its black pixels stay black. menu: an opening menu shows its
+commands' icons (the disabled one greyed). zoom: Ctrl+wheel zooms by 0.2 around the pointer. processors:
 the processors' outputs match a reimplementation of the HLS and contrast formulas on random icons.
 Screenshots are kept in ARTEFACT_DIR for people; nothing is compared with stored pixels.
 """
@@ -190,6 +191,29 @@ def check_zoom(gallery, out):
         proc.wait()
 
 
+def check_menu(gallery, out):
+    proc = subprocess.Popen([gallery, "menu"])
+    try:
+        win = wait_window("Menus")
+        run("xdotool", "windowactivate", "--sync", win)
+        time.sleep(0.3)
+        x, y, w, h = geometry(win)
+        run("xdotool", "key", "alt+c")
+        time.sleep(1.0)
+        img = shot("root", os.path.join(out, "menu-open.png")).crop((x, y, x + w, y + h))
+        # The command's icon (yellow with a black outline) in the open menu, in one row only:
+        # the disabled command's icon is grey, the plain command has none.
+        yellow = [(px, py) for py in range(30, img.height) for px in range(img.width)
+                  if img.getpixel((px, py))[0] > 200 and img.getpixel((px, py))[1] > 150
+                  and img.getpixel((px, py))[2] < 80]
+        assert len(yellow) > 20, "no icon in the open menu"
+        ys = [py for _, py in yellow]
+        assert max(ys) - min(ys) < 20, "coloured icons in more than one row"
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
 def hls(r, g, b):
     mn, mx = min(r, g, b), max(r, g, b)
     lig = (mn + mx) / 510.0
@@ -304,7 +328,7 @@ def main():
     check, gallery, out = sys.argv[1], sys.argv[2], sys.argv[3]
     out = os.path.join(out, check)
     os.makedirs(out, exist_ok=True)
-    {"resizable": check_resizable, "toolbar": check_toolbar, "zoom": check_zoom,
+    {"resizable": check_resizable, "toolbar": check_toolbar, "zoom": check_zoom, "menu": check_menu,
      "processors": check_processors}[check](gallery, out)
     print("%s: passed" % check)
     return 0

@@ -2,6 +2,7 @@
 //   marlowin-widget-gallery resizable   the "Gallery" frame; Ctrl+R opens the "Anchors" dialog
 //   marlowin-widget-gallery zoom        a zoom view whose pixels encode their logical point
 //   marlowin-widget-gallery toolbar     a toolbar with an enabled and a disabled button
+//   marlowin-widget-gallery menu        a menu whose commands get their toolbar icons
 //   marlowin-widget-gallery process CHAIN W H IN OUT   runs raw BGRA pixels through a chain
 //                                       (gray, high+N, high-N, contrast-linear, contrast-curved,
 //                                       disabled-faded, disabled-embossed, hot); no display
@@ -126,6 +127,9 @@ private:
 class GalleryApp : public CWinAppEx2
 {
 public:
+    CMenuIconizer* GetMenuIconizer() override { return &m_iconizer; }
+    CMenuIconizer m_iconizer{wxSize(16, 16)};
+
     bool OnInit() override
     {
         wxInitAllImageHandlers();
@@ -145,6 +149,30 @@ public:
             bar->ApplyImageLists();
             bar->EnableTool(ZuToWxId(33095), false);
             frame->SetToolBar(bar);
+            frame->Show();
+            return true;
+        }
+        if (what == "menu") {
+            auto* frame = new wxFrame(nullptr, wxID_ANY, "Menus", wxPoint(0, 0), wxSize(300, 200));
+            auto* bar = new CToolBarEx;
+            bar->CreateWithImages(frame, wxSize(16, 16), 0);
+            bar->AddButton(33094, 1683, "", TRUE);
+            bar->AddButton(33095, 1683, "", TRUE);
+            bar->ApplyImageLists();
+            frame->SetToolBar(bar);
+            m_iconizer.m_toolbars.push_back(bar);
+            auto* menu = new wxMenu;
+            menu->Append(ZuToWxId(33094), "With icon");
+            menu->Append(ZuToWxId(33095), "Disabled with icon");
+            menu->Append(7201, "Plain");
+            menu->Enable(ZuToWxId(33095), false);
+            auto* menus = new wxMenuBar;
+            menus->Append(menu, "&Commands");
+            frame->SetMenuBar(menus);
+            frame->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& e) {
+                m_iconizer.OnInitMenuPopup(e.GetMenu(), 0, FALSE);
+                e.Skip();
+            });
             frame->Show();
             return true;
         }

@@ -3,6 +3,7 @@
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/images/ToolBarEx.h"
+#include "ui/widgets/menus/MenuItemImage.h"
 #include "ui/widgets/model/ViewRules.h"
 
 #include <wx/artprov.h>
@@ -108,14 +109,26 @@ void CMenuIconizer::OnInitMenuPopup(wxMenu* menu, UINT, BOOL sysMenu)
     const CMenuIconPlan plan = ZuPlanMenuIcons(infos);
     if (!plan.attachImages) return;
     m_bLastSharedCheckColumn = plan.sharedCheckColumn;
-    for (wxMenuItem* item : menu->GetMenuItems()) {
+    for (size_t pos = 0; pos < menu->GetMenuItemCount(); ++pos) {
+        wxMenuItem* item = menu->FindItemByPosition(pos);
         if (item->IsSeparator() || item->GetKind() != wxITEM_NORMAL) continue;
         wxBitmap bitmap;
         if (item->IsSubMenu())
             bitmap = ImageForSubMenu(item->GetSubMenu());
         else
             bitmap = GetItemBitmap(ZuFromWxId(item->GetId()), item->IsEnabled() ? kZuImageNormal : kZuImageDisabled);
-        if (bitmap.IsOk()) item->SetBitmap(bitmap);
+        if (!bitmap.IsOk()) continue;
+        // The toolkit shows a bitmap only on items that had one when they were added: an item
+        // whose image changes is put back into its place with the new one.
+        auto it = m_shown.find(item);
+        if (it != m_shown.end() && it->second.IsSameAs(bitmap)) continue;
+        menu->Remove(item);
+        item->SetBitmap(bitmap);
+        const bool enabled = item->IsEnabled();
+        menu->Insert(pos, item);
+        item->Enable(enabled);
+        ZuShowMenuItemImageAlways(item);
+        m_shown[item] = bitmap;
     }
 }
 

@@ -48,6 +48,9 @@ public:
 
 private:
     wxBitmap ImageForSubMenu(wxMenu* subMenu);
+
+    // The image each item shows now.
+    std::unordered_map<wxMenuItem*, wxBitmap> m_shown;
 };
 
 // The running application's iconizer, none when there is none.
