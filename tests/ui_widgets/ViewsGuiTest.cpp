@@ -132,3 +132,26 @@ TEST_F(ViewsGui, DataSizeOfOfferedAndMissingFormats)
     EXPECT_EQ(GetDataSize(&text, wxDataFormat("BinaryData-358349")), 0u);
     EXPECT_EQ(GetDataSize(nullptr, wxDataFormat(wxDF_TEXT)), 0u);
 }
+
+TEST_F(ViewsGui, ProportionalSplitterKeepsTheLastRowsHeight)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "rows", wxPoint(0, 0), wxSize(400, 500));
+    auto* splitter = new CSplitterWndProportional;
+    ASSERT_TRUE(splitter->Create(frame));
+    auto* top = new wxPanel(splitter);
+    auto* bottom = new wxPanel(splitter);
+    splitter->SplitHorizontally(top, bottom, 300);
+    frame->Show();
+    Settle(200);
+    const int lastRow = bottom->GetSize().y;
+    EXPECT_GT(GetRowIdealHeight(splitter, 1), 0);
+    frame->SetSize(400, 700);
+    Settle(200);
+    EXPECT_NEAR(bottom->GetSize().y, lastRow, 2);
+    EXPECT_GT(top->GetSize().y, 300);
+    // Very small: the upper row keeps at least a fifth.
+    frame->SetSize(400, 200);
+    Settle(200);
+    EXPECT_GE(top->GetSize().y, splitter->GetClientSize().y / 5 - 2);
+    frame->Destroy();
+}

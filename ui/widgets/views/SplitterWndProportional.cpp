@@ -6,7 +6,8 @@ bool CSplitterWndProportional::Create(wxWindow* parent, wxWindowID id)
 {
     if (!wxSplitterWindow::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxSP_LIVE_UPDATE))
         return false;
-    SetSashGravity(1.0);
+    // The toolkit leaves the sash where it is on a size change; OnSize places it.
+    SetSashGravity(0.0);
     Bind(wxEVT_SIZE, &CSplitterWndProportional::OnSize, this);
     Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, &CSplitterWndProportional::OnSashChanged, this);
     return true;
@@ -14,13 +15,21 @@ bool CSplitterWndProportional::Create(wxWindow* parent, wxWindowID id)
 
 void CSplitterWndProportional::OnSize(wxSizeEvent& event)
 {
-    if (IsSplit()) {
+    if (IsSplit() && m_nLastRowIdeal >= 0) {
         const int cy = event.GetSize().y;
-        if (m_nLastRowIdeal < 0) m_nLastRowIdeal = std::max(0, cy - GetSashPosition() - GetSashSize());
         m_nTopRowIdeal = ZuProportionalTopRowHeight(cy, GetBorderSize(), m_nLastRowIdeal, GetSashSize());
         SetSashPosition(m_nTopRowIdeal, false);
     }
     event.Skip();
+}
+
+void CSplitterWndProportional::SizeWindows()
+{
+    wxSplitterWindow::SizeWindows();
+    if (IsSplit() && m_nLastRowIdeal < 0 && IsShownOnScreen() && GetWindow2() && GetWindow2()->GetSize().y > 0) {
+        m_nLastRowIdeal = GetWindow2()->GetSize().y;
+        m_nTopRowIdeal = GetSashPosition();
+    }
 }
 
 void CSplitterWndProportional::OnSashChanged(wxSplitterEvent& event)

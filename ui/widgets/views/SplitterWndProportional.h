@@ -13,6 +13,8 @@ public:
 
     // The ideal height of row 0 or 1; 0 before the rows are laid out.
     int GetRowIdealHeight(int row) const;
+    // Lays the rows out; the first layout on screen gives the lower row its ideal height.
+    void SizeWindows() override;
 
 private:
     void OnSize(wxSizeEvent& event);
