@@ -6,7 +6,9 @@
 resizable: the anchored panels of the "Anchors" dialog sit where the anchor arithmetic puts them
 after an xdotool resize, and back pixel for pixel at the first size; a dialog reopened in the same
 run comes back at its place, after a restart at the default. toolbar: the disabled icon is grey
-and its black pixels stay black. menu: an opening menu shows its
+and its black pixels stay black. splitter: a bar dragged past the
+range its parent answers stops at the edge and the parent hears the clamped distance. menu: an
+opening menu shows its
 commands' icons (the disabled one greyed). zoom: Ctrl+wheel zooms by 0.2 around the pointer. processors:
 the processors' outputs match a reimplementation of the HLS and contrast formulas on random icons.
 Screenshots are kept in ARTEFACT_DIR for people; nothing is compared with stored pixels.
@@ -214,6 +216,33 @@ def check_menu(gallery, out):
         proc.wait()
 
 
+def check_splitter(gallery, out):
+    proc = subprocess.Popen([gallery, "splitter"])
+    try:
+        win = wait_window("Splitter")
+        run("xdotool", "windowactivate", "--sync", win)
+        time.sleep(0.3)
+        x, y, w, h = geometry(win)
+        # Drag the bar (centre x 200) far right: the line stops at 260, the parent hears 60.
+        run("xdotool", "mousemove", "--sync", str(x + 200), str(y + 100))
+        run("xdotool", "mousedown", "1")
+        for dx in (220, 300, 380):
+            run("xdotool", "mousemove", "--sync", str(x + dx), str(y + 100))
+            time.sleep(0.1)
+        run("xdotool", "mouseup", "1")
+        wait_window("Moved 60")
+        time.sleep(0.3)
+        img = shot(win, os.path.join(out, "splitter-moved.png"))
+        row = [img.getpixel((px, 100)) for px in range(img.width)]
+        red = [px for px, c in enumerate(row) if c == (255, 0, 0)]
+        blue = [px for px, c in enumerate(row) if c == (0, 0, 255)]
+        assert red and max(red) == 256, "left pane ends at %s" % (max(red) if red else None)
+        assert blue and min(blue) == 263, "right pane starts at %s" % (min(blue) if blue else None)
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
 def hls(r, g, b):
     mn, mx = min(r, g, b), max(r, g, b)
     lig = (mn + mx) / 510.0
@@ -329,6 +358,7 @@ def main():
     out = os.path.join(out, check)
     os.makedirs(out, exist_ok=True)
     {"resizable": check_resizable, "toolbar": check_toolbar, "zoom": check_zoom, "menu": check_menu,
+     "splitter": check_splitter,
      "processors": check_processors}[check](gallery, out)
     print("%s: passed" % check)
     return 0

@@ -2,6 +2,7 @@
 //   marlowin-widget-gallery resizable   the "Gallery" frame; Ctrl+R opens the "Anchors" dialog
 //   marlowin-widget-gallery zoom        a zoom view whose pixels encode their logical point
 //   marlowin-widget-gallery toolbar     a toolbar with an enabled and a disabled button
+//   marlowin-widget-gallery splitter    a splitter bar between two panes, range 120..260
 //   marlowin-widget-gallery menu        a menu whose commands get their toolbar icons
 //   marlowin-widget-gallery process CHAIN W H IN OUT   runs raw BGRA pixels through a chain
 //                                       (gray, high+N, high-N, contrast-linear, contrast-curved,
@@ -149,6 +150,30 @@ public:
             bar->ApplyImageLists();
             bar->EnableTool(ZuToWxId(33095), false);
             frame->SetToolBar(bar);
+            frame->Show();
+            return true;
+        }
+        if (what == "splitter") {
+            // A vertical bar at x 200 between two panes; the range is narrowed to [120, 260].
+            auto* frame = new wxFrame(nullptr, wxID_ANY, "Splitter", wxPoint(0, 0), wxSize(400, 200));
+            auto* panel = new wxPanel(frame);
+            auto* left = new wxPanel(panel, 61, wxPoint(0, 0), wxSize(197, 200));
+            left->SetBackgroundColour(wxColour(255, 0, 0));
+            auto* right = new wxPanel(panel, 62, wxPoint(203, 0), wxSize(197, 200));
+            right->SetBackgroundColour(wxColour(0, 0, 255));
+            new wxPanel(panel, 63, wxPoint(197, 0), wxSize(6, 200)); // the placeholder
+            auto* bar = new CSplitterControl;
+            bar->CreateOverPlaceholder(0, wxRect(197, 0, 6, 200), panel, 63, 3, 0x787878);
+            panel->Bind(ZU_EVT_SPLITTER_NOTIFY, [frame, bar](CSplitterNotifyEvent& e) {
+                if (e.m_nCode == kZuSplitterRangeQuery) {
+                    e.m_nMin = 120;
+                    e.m_nMax = 260;
+                } else if (e.m_nCode == kZuSplitterMoved) {
+                    bar->ChangePos(61, 2, e.m_nDelta);
+                    bar->ChangePos(62, 1, e.m_nDelta);
+                    frame->SetLabel(wxString::Format("Moved %d", e.m_nDelta));
+                }
+            });
             frame->Show();
             return true;
         }
