@@ -6,7 +6,8 @@
 resizable: the anchored panels of the "Anchors" dialog sit where the anchor arithmetic puts them
 after an xdotool resize, and back pixel for pixel at the first size; a dialog reopened in the same
 run comes back at its place, after a restart at the default. toolbar: the disabled icon is grey
-and its black pixels stay black. splitter: a bar dragged past the
+and its black pixels stay black. pump: closing the window while a run pumps ends the pump and
+then the program. splitter: a bar dragged past the
 range its parent answers stops at the edge and the parent hears the clamped distance. menu: an
 opening menu shows its
 commands' icons (the disabled one greyed). zoom: Ctrl+wheel zooms by 0.2 around the pointer. processors:
@@ -216,6 +217,24 @@ def check_menu(gallery, out):
         proc.wait()
 
 
+def check_pump(gallery, out):
+    proc = subprocess.Popen([gallery, "pump"], stderr=subprocess.PIPE, text=True)
+    try:
+        win = wait_window("Pump running")
+        run("xdotool", "windowactivate", "--sync", win)
+        run("xdotool", "key", "alt+F4")
+        rc = proc.wait(timeout=30)
+        err = proc.stderr.read()
+        with open(os.path.join(out, "pump-stderr.txt"), "w") as f:
+            f.write(err)
+        assert rc == 0, "exit code %d" % rc
+        assert "run ended" in err, "the run did not return"
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
 def check_splitter(gallery, out):
     proc = subprocess.Popen([gallery, "splitter"])
     try:
@@ -358,7 +377,7 @@ def main():
     out = os.path.join(out, check)
     os.makedirs(out, exist_ok=True)
     {"resizable": check_resizable, "toolbar": check_toolbar, "zoom": check_zoom, "menu": check_menu,
-     "splitter": check_splitter,
+     "splitter": check_splitter, "pump": check_pump,
      "processors": check_processors}[check](gallery, out)
     print("%s: passed" % check)
     return 0

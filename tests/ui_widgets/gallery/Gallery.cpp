@@ -2,6 +2,7 @@
 //   marlowin-widget-gallery resizable   the "Gallery" frame; Ctrl+R opens the "Anchors" dialog
 //   marlowin-widget-gallery zoom        a zoom view whose pixels encode their logical point
 //   marlowin-widget-gallery toolbar     a toolbar with an enabled and a disabled button
+//   marlowin-widget-gallery pump        a 3 s run that pumps; closing the window ends the program
 //   marlowin-widget-gallery splitter    a splitter bar between two panes, range 120..260
 //   marlowin-widget-gallery menu        a menu whose commands get their toolbar icons
 //   marlowin-widget-gallery process CHAIN W H IN OUT   runs raw BGRA pixels through a chain
@@ -14,6 +15,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -151,6 +153,23 @@ public:
             bar->EnableTool(ZuToWxId(33095), false);
             frame->SetToolBar(bar);
             frame->Show();
+            return true;
+        }
+        if (what == "pump") {
+            // A "run" that keeps the window alive through the pump for 3 s, started once the
+            // frame shows: a close in the middle of it ends the pump, and the program ends
+            // when the run returns.
+            auto* frame = new wxFrame(nullptr, wxID_ANY, "Pump", wxPoint(0, 0), wxSize(300, 120));
+            frame->Show();
+            CallAfter([this, frame] {
+                frame->SetLabel("Pump running");
+                const wxLongLong until = wxGetLocalTimeMillis() + 3000;
+                while (wxGetLocalTimeMillis() < until) {
+                    PumpMessagesFor(10);
+                    wxMilliSleep(5);
+                }
+                fprintf(stderr, "gallery: run ended\n");
+            });
             return true;
         }
         if (what == "splitter") {
