@@ -4,6 +4,8 @@
 #include <wx/init.h>
 #include <wx/stopwatch.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 bool CTestApp::OnInit()
@@ -21,7 +23,12 @@ std::unique_ptr<wxEventLoopActivator> g_activator;
 void GuiTest::SetUpTestSuite()
 {
     if (g_app) return;
-    ASSERT_TRUE(getenv("DISPLAY")) << "display tests run under the X test runner";
+    // Without a display the test fails outright (a failed suite set-up would only skip it).
+    if (!getenv("DISPLAY"))
+    {
+        fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
+        std::exit(1);
+    }
     // A failed toolkit check fails the test instead of waiting in a dialog.
     wxSetAssertHandler(
         [](const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
@@ -33,8 +40,11 @@ void GuiTest::SetUpTestSuite()
     static int argc = 1;
     static char name[] = "ui_widgets_tests";
     static char* argv[] = {name, nullptr};
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    ASSERT_TRUE(g_app->CallOnInit());
+    if (!wxEntryStart(argc, argv) || !g_app->CallOnInit())
+    {
+        fprintf(stderr, "the toolkit could not start on display %s\n", getenv("DISPLAY"));
+        std::exit(1);
+    }
     g_loop = std::make_unique<wxEventLoop>();
     g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
 }

@@ -4,7 +4,7 @@
 #   run-under-x.sh TEST_BINARY ARGS...   a display only for the display tests (suites "*Gui"),
 #                                        none for listing tests or for the headless ones
 # The display server and the window manager end with the command. Several runs at once each get
-# their own display: a start that loses the race for a display number is tried again.
+# their own display.
 set -uo pipefail
 
 needs_x=0
@@ -49,8 +49,24 @@ INNER
 chmod +x "$state/inner.sh"
 export MARLOWIN_X_STATE="$state"
 
+# xvfb-run -a takes the first display number without a lock file, so two runs that start at the
+# same moment may pick the same one: runs of this script start their servers one at a time (the
+# lock is held until the command has begun on its display), and a start that fails all the same
+# is tried again.
+lock="${TMPDIR:-/tmp}/marlowin-xvfb-start.lock"
 for attempt in 1 2 3 4 5 6; do
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$state/inner.sh" "$@"
+  exec 9>>"$lock"
+  flock -w 60 9
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$state/inner.sh" "$@" 9>&- &
+  pid=$!
+  for _ in $(seq 1 600); do
+    [ -e "$state/started" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  flock -u 9
+  exec 9>&-
+  wait "$pid"
   rc=$?
   if [ -e "$state/started" ]; then
     exit $rc
