@@ -24,8 +24,7 @@ void GuiTest::SetUpTestSuite()
 {
     if (g_app) return;
     // Without a display the test fails outright (a failed suite set-up would only skip it).
-    if (!getenv("DISPLAY"))
-    {
+    if (!getenv("DISPLAY")) {
         fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
         std::exit(1);
     }
@@ -40,8 +39,7 @@ void GuiTest::SetUpTestSuite()
     static int argc = 1;
     static char name[] = "ui_widgets_tests";
     static char* argv[] = {name, nullptr};
-    if (!wxEntryStart(argc, argv) || !g_app->CallOnInit())
-    {
+    if (!wxEntryStart(argc, argv) || !g_app->CallOnInit()) {
         fprintf(stderr, "the toolkit could not start on display %s\n", getenv("DISPLAY"));
         std::exit(1);
     }

@@ -155,3 +155,40 @@ TEST_F(ViewsGui, ProportionalSplitterKeepsTheLastRowsHeight)
     EXPECT_GE(top->GetSize().y, splitter->GetClientSize().y / 5 - 2);
     frame->Destroy();
 }
+
+namespace {
+class CountingTabs : public CTabViewEx
+{
+public:
+    void OnTabChanged(int) override { ++changes; }
+    int changes = 0;
+};
+} // namespace
+
+TEST_F(ViewsGui, RightClickSelectsATabWithoutTellingTheParent)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tabs", wxPoint(0, 0), wxSize(400, 300));
+    CTabViewEx::s_pContentViewClass = [](wxWindow* parent) { return new wxPanel(parent, 1); };
+    auto* view = new CountingTabs;
+    ASSERT_TRUE(view->Create(frame));
+    view->InsertTab(0, "Sheet 1");
+    view->InsertTab(1, "Sheet 2");
+    frame->Show();
+    Settle(300);
+    wxNotebook* tabs = view->GetTabControl();
+    wxPoint onSecond(-1, -1);
+    for (int y = 2; y < 40 && onSecond.x < 0; y += 2)
+        for (int x = 2; x < 390 && onSecond.x < 0; x += 2)
+            if (tabs->HitTest(wxPoint(x, y)) == 1) onSecond = wxPoint(x, y);
+    ASSERT_GE(onSecond.x, 0) << "no point on the second tab";
+    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+    click.SetPosition(onSecond);
+    click.SetEventObject(tabs);
+    tabs->GetEventHandler()->ProcessEvent(click);
+    Settle();
+    EXPECT_EQ(view->GetCurSel(), 1);
+    EXPECT_EQ(view->changes, 0);
+    EXPECT_EQ(view->m_pContentView->GetParent(), tabs->GetPage(1));
+    CTabViewEx::s_pContentViewClass = nullptr;
+    frame->Destroy();
+}
