@@ -15,6 +15,11 @@ bool CTabViewEx::Create(wxWindow* parent, wxWindowID id)
     m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CTabViewEx::OnPageChanged, this);
     m_tabs->Bind(wxEVT_RIGHT_DOWN, &CTabViewEx::OnRightDown, this);
     Bind(wxEVT_SIZE, &CTabViewEx::OnSize, this);
+    // The focus goes on to the content view.
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        if (m_pContentView && m_pContentView->IsShown()) m_pContentView->SetFocus();
+    });
     if (s_pContentViewClass) m_pContentView = s_pContentViewClass(this);
     if (m_pContentView) m_pContentView->Hide();
     return true;
