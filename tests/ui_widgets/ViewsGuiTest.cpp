@@ -174,12 +174,15 @@ TEST_F(ViewsGui, RightClickSelectsATabWithoutTellingTheParent)
     view->InsertTab(0, "Sheet 1");
     view->InsertTab(1, "Sheet 2");
     frame->Show();
-    Settle(300);
     wxNotebook* tabs = view->GetTabControl();
     wxPoint onSecond(-1, -1);
-    for (int y = 2; y < 40 && onSecond.x < 0; y += 2)
-        for (int x = 2; x < 390 && onSecond.x < 0; x += 2)
-            if (tabs->HitTest(wxPoint(x, y)) == 1) onSecond = wxPoint(x, y);
+    // The tabs are laid out once the frame is on screen, which takes a while on a busy machine.
+    for (int wait = 0; wait < 100 && onSecond.x < 0; ++wait) {
+        Settle(50);
+        for (int y = 2; y < 40 && onSecond.x < 0; y += 2)
+            for (int x = 2; x < 390 && onSecond.x < 0; x += 2)
+                if (tabs->HitTest(wxPoint(x, y)) == 1) onSecond = wxPoint(x, y);
+    }
     ASSERT_GE(onSecond.x, 0) << "no point on the second tab";
     wxMouseEvent click(wxEVT_RIGHT_DOWN);
     click.SetPosition(onSecond);

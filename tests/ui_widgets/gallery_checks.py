@@ -38,6 +38,15 @@ def run(*args, check=True):
     return subprocess.run(args, check=check, capture_output=True, text=True).stdout
 
 
+def activate(win):
+    # A window that is still being mapped on a busy machine may refuse once.
+    for _ in range(20):
+        if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.2)
+    raise AssertionError("window %s cannot be activated" % win)
+
+
 def wait_window(name):
     out = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % name)
     return out.split()[0]
@@ -87,7 +96,7 @@ def check_resizable(gallery, out):
     proc = subprocess.Popen([gallery, "resizable"])
     try:
         main = wait_window("Gallery")
-        run("xdotool", "windowactivate", "--sync", main)
+        activate(main)
         run("xdotool", "key", "ctrl+r")
         dlg = wait_window("Anchors")
         time.sleep(0.5)
@@ -111,10 +120,10 @@ def check_resizable(gallery, out):
         run("xdotool", "windowmove", "--sync", dlg, "200", "150")
         time.sleep(0.5)
         placed = geometry(dlg)
-        run("xdotool", "windowactivate", "--sync", dlg)
+        activate(dlg)
         run("xdotool", "key", "Escape")
         time.sleep(0.5)
-        run("xdotool", "windowactivate", "--sync", main)
+        activate(main)
         run("xdotool", "key", "ctrl+r")
         dlg = wait_window("Anchors")
         time.sleep(0.5)
@@ -127,7 +136,7 @@ def check_resizable(gallery, out):
     proc = subprocess.Popen([gallery, "resizable"])
     try:
         main = wait_window("Gallery")
-        run("xdotool", "windowactivate", "--sync", main)
+        activate(main)
         run("xdotool", "key", "ctrl+r")
         dlg = wait_window("Anchors")
         time.sleep(0.5)
@@ -173,7 +182,7 @@ def check_zoom(gallery, out):
     proc = subprocess.Popen([gallery, "zoom"])
     try:
         win = wait_window("Zoom 1.000")
-        run("xdotool", "windowactivate", "--sync", win)
+        activate(win)
         x, y, w, h = geometry(win)
         px, py = x + 200, y + 150
         run("xdotool", "mousemove", "--sync", str(px), str(py))
@@ -198,7 +207,7 @@ def check_menu(gallery, out):
     proc = subprocess.Popen([gallery, "menu"])
     try:
         win = wait_window("Menus")
-        run("xdotool", "windowactivate", "--sync", win)
+        activate(win)
         time.sleep(0.3)
         x, y, w, h = geometry(win)
         run("xdotool", "key", "alt+c")
@@ -221,7 +230,7 @@ def check_pump(gallery, out):
     proc = subprocess.Popen([gallery, "pump"], stderr=subprocess.PIPE, text=True)
     try:
         win = wait_window("Pump running")
-        run("xdotool", "windowactivate", "--sync", win)
+        activate(win)
         run("xdotool", "key", "alt+F4")
         rc = proc.wait(timeout=30)
         err = proc.stderr.read()
@@ -239,7 +248,7 @@ def check_splitter(gallery, out):
     proc = subprocess.Popen([gallery, "splitter"])
     try:
         win = wait_window("Splitter")
-        run("xdotool", "windowactivate", "--sync", win)
+        activate(win)
         time.sleep(0.3)
         x, y, w, h = geometry(win)
         # Drag the bar (centre x 200) far right: the line stops at 260, the parent hears 60.

@@ -2,7 +2,7 @@
 //   marlowin-widget-gallery resizable   the "Gallery" frame; Ctrl+R opens the "Anchors" dialog
 //   marlowin-widget-gallery zoom        a zoom view whose pixels encode their logical point
 //   marlowin-widget-gallery toolbar     a toolbar with an enabled and a disabled button
-//   marlowin-widget-gallery pump        a 3 s run that pumps; closing the window ends the program
+//   marlowin-widget-gallery pump        a run that pumps; closing the window ends it and the program
 //   marlowin-widget-gallery splitter    a splitter bar between two panes, range 120..260
 //   marlowin-widget-gallery menu        a menu whose commands get their toolbar icons
 //   marlowin-widget-gallery process CHAIN W H IN OUT   runs raw BGRA pixels through a chain
@@ -132,6 +132,7 @@ class GalleryApp : public CWinAppEx2
 public:
     CMenuIconizer* GetMenuIconizer() override { return &m_iconizer; }
     CMenuIconizer m_iconizer{wxSize(16, 16)};
+    wxLongLong m_closeAsked = 0;
 
     bool OnInit() override
     {
@@ -156,15 +157,20 @@ public:
             return true;
         }
         if (what == "pump") {
-            // A "run" that keeps the window alive through the pump for 3 s, started once the
-            // frame shows: a close in the middle of it ends the pump, and the program ends
-            // when the run returns.
+            // A "run" that keeps the window alive through the pump, started once the frame
+            // shows; it ends half a second after the window was asked to close (at the latest
+            // after 60 s), and the program ends when it returns.
             auto* frame = new wxFrame(nullptr, wxID_ANY, "Pump", wxPoint(0, 0), wxSize(300, 120));
+            frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+                m_closeAsked = wxGetLocalTimeMillis();
+                e.Skip();
+            });
             frame->Show();
             CallAfter([this, frame] {
                 frame->SetLabel("Pump running");
-                const wxLongLong until = wxGetLocalTimeMillis() + 3000;
-                while (wxGetLocalTimeMillis() < until) {
+                const wxLongLong until = wxGetLocalTimeMillis() + 60000;
+                while (wxGetLocalTimeMillis() < until &&
+                       (m_closeAsked == 0 || wxGetLocalTimeMillis() < m_closeAsked + 500)) {
                     PumpMessagesFor(10);
                     wxMilliSleep(5);
                 }
