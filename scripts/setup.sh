@@ -17,6 +17,7 @@ packages=(
   gnutls-bin
   googletest
   ieee-data
+  imagemagick
   iproute2
   libbenchmark-dev
   libboost-regex-dev
@@ -30,6 +31,7 @@ packages=(
   libwxgtk3.2-dev
   ninja-build
   ntpsec-ntpdig
+  openbox
   ngtcp2-client
   ngtcp2-server
   openssl
@@ -40,13 +42,17 @@ packages=(
   python3-dnspython
   python3-hpack
   python3-networkx
+  python3-pil
   python3-scapy
   python3-yaml
   socat
   tcpdump
   tshark
   unzip
+  x11-utils
   xauth
+  xclip
+  xdotool
   xvfb
   zlib1g-dev
 )

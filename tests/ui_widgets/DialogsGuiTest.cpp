@@ -1,0 +1,206 @@
+#include "GuiTestApp.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+constexpr UINT kTemplate = 9001;
+
+// A dialog of 300 x 200 with one control per anchor kind.
+void BuildAnchors(wxWindow* d)
+{
+    new wxButton(d, 10, "tl", wxPoint(10, 10), wxSize(60, 24));
+    new wxTextCtrl(d, 11, "", wxPoint(10, 40), wxSize(200, 100));
+    new wxButton(d, 12, "br", wxPoint(220, 160), wxSize(70, 30));
+    new wxStaticText(d, 13, "centre", wxPoint(120, 150), wxSize(50, 20));
+}
+
+class TestDialog : public CResizableDialog
+{
+public:
+    explicit TestDialog(UINT id = kTemplate) : CResizableDialog(id, nullptr) {}
+    BOOL OnInitDialog() override
+    {
+        AddAnchor(10, AnchorTopLeft);
+        AddAnchor(11, AnchorTopLeft, AnchorBottomRight);
+        AddAnchor(12, AnchorBottomRight);
+        AddAnchor(13, AnchorBottomCenter);
+        CResizableDialog::OnInitDialog();
+        EnableSaveRestore(nullptr, nullptr);
+        return TRUE;
+    }
+    CString GetToolTipText(UINT id) override { return id == 10 ? CString("Opens the thing") : CString(); }
+};
+
+wxRect RectOf(wxWindow* d, int id)
+{
+    return d->FindWindow(id)->GetRect();
+}
+} // namespace
+
+class DialogGui : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        CPlacementMap::Instance().Clear();
+        CDialogEx2::RegisterTemplate(kTemplate, CDialogTemplate{"Anchors", wxSize(300, 200), true, BuildAnchors});
+    }
+};
+
+TEST_F(DialogGui, AnchoredControlsFollowAndComeBackPixelForPixel)
+{
+    auto* d = new TestDialog;
+    ASSERT_TRUE(d->Create(kTemplate, nullptr));
+    const wxRect tl = RectOf(d, 10), grow = RectOf(d, 11), br = RectOf(d, 12), mid = RectOf(d, 13);
+    d->SetClientSize(400, 260);
+    d->ArrangeLayout();
+    EXPECT_EQ(RectOf(d, 10), tl);
+    EXPECT_EQ(RectOf(d, 11), wxRect(grow.x, grow.y, grow.width + 100, grow.height + 60));
+    EXPECT_EQ(RectOf(d, 12), wxRect(br.x + 100, br.y + 60, br.width, br.height));
+    EXPECT_EQ(RectOf(d, 13), wxRect(mid.x + 50, mid.y + 60, mid.width, mid.height));
+    d->SetClientSize(300, 200);
+    d->ArrangeLayout();
+    EXPECT_EQ(RectOf(d, 10), tl);
+    EXPECT_EQ(RectOf(d, 11), grow);
+    EXPECT_EQ(RectOf(d, 12), br);
+    EXPECT_EQ(RectOf(d, 13), mid);
+    // A removed rule no longer moves its control; a destroyed control is skipped.
+    d->RemoveAnchor(d->FindWindow(12));
+    d->FindWindow(11)->Destroy();
+    d->SetClientSize(350, 230);
+    d->ArrangeLayout();
+    EXPECT_EQ(RectOf(d, 12), br);
+    EXPECT_EQ(d->GetLayouts().size(), 3u);
+    d->Destroy();
+}
+
+TEST_F(DialogGui, MinimumIsTheFirstSizeUntilRemoved)
+{
+    auto* d = new TestDialog;
+    ASSERT_TRUE(d->Create(kTemplate, nullptr));
+    EXPECT_EQ(d->GetMinSize(), d->GetSize());
+    d->RemoveMinTrackSize();
+    EXPECT_EQ(d->GetMinSize(), wxDefaultSize);
+    d->Destroy();
+}
+
+TEST_F(DialogGui, PlacementIsRememberedPerTemplateWhileTheProgramRuns)
+{
+    {
+        auto* d = new TestDialog;
+        ASSERT_TRUE(d->Create(kTemplate, nullptr));
+        EXPECT_FALSE(CPlacementMap::Instance().Find(kTemplate));
+        d->SetSize(wxRect(40, 50, 420, 330));
+        d->Destroy();
+        App().ProcessIdle();
+    }
+    const auto stored = CPlacementMap::Instance().Find(kTemplate);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->normalPosition.Width(), 420);
+    EXPECT_EQ(stored->normalPosition.Height(), 330);
+    auto* again = new TestDialog;
+    ASSERT_TRUE(again->Create(kTemplate, nullptr));
+    EXPECT_EQ(again->GetSize(), wxSize(420, 330));
+    again->Destroy();
+}
+
+TEST_F(DialogGui, TooltipsOnlyWhereATextIsGiven)
+{
+    auto* d = new TestDialog;
+    ASSERT_TRUE(d->Create(kTemplate, nullptr));
+    d->EnableToolTips(TRUE);
+    ASSERT_TRUE(d->FindWindow(10)->GetToolTip());
+    EXPECT_EQ(d->FindWindow(10)->GetToolTipText(), "Opens the thing");
+    EXPECT_FALSE(d->FindWindow(12)->GetToolTip());
+    // Long texts wrap at the given width, keeping their own line breaks.
+    const wxString wrapped = ZuWrapToolTipText(d, wxString('x', 10) + " " + wxString('y', 10) + "\nz", 1);
+    EXPECT_EQ(wrapped, wxString('x', 10) + "\n" + wxString('y', 10) + "\nz");
+    d->Destroy();
+}
+
+TEST_F(DialogGui, MenuItemsWithoutHandlersAreDisabled)
+{
+    auto* d = new TestDialog;
+    ASSERT_TRUE(d->Create(kTemplate, nullptr));
+    d->Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, 200);
+    d->Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 201);
+    d->Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(true); }, 300);
+    wxMenu menu;
+    menu.Append(200, "handler disables");
+    menu.Append(201, "handler enables");
+    menu.Append(202, "no handler");
+    menu.Append(ZuToWxId(0xF060), "system command");
+    auto* sub = new wxMenu;
+    sub->Append(203, "first without handler");
+    menu.AppendSubMenu(sub, "sub-menu");
+    d->OnInitMenuPopup(&menu, 0, FALSE);
+    EXPECT_FALSE(menu.IsEnabled(200));
+    EXPECT_TRUE(menu.IsEnabled(201));
+    EXPECT_FALSE(menu.IsEnabled(202));
+    EXPECT_TRUE(menu.IsEnabled(ZuToWxId(0xF060)));
+    EXPECT_TRUE(menu.FindItemByPosition(4)->IsEnabled());
+    d->Destroy();
+}
+
+TEST_F(DialogGui, HandlerThatDeletesItemsNeitherSkipsNorRepeats)
+{
+    auto* d = new TestDialog;
+    ASSERT_TRUE(d->Create(kTemplate, nullptr));
+    wxMenu menu;
+    menu.Append(300, "deletes the item before it");
+    std::vector<int> seen;
+    menu.Insert(0, 299, "goes");
+    menu.Append(301, "after");
+    d->Bind(wxEVT_UPDATE_UI, [&](wxUpdateUIEvent& e) {
+        seen.push_back(e.GetId());
+        if (e.GetId() == 300 && menu.FindItem(299)) menu.Destroy(299);
+        e.Enable(true);
+    });
+    d->OnInitMenuPopup(&menu, 0, FALSE);
+    EXPECT_EQ(seen, (std::vector<int>{299, 300, 301}));
+    d->Destroy();
+}
+
+TEST_F(DialogGui, HideControlAndCollapseClosesTheGap)
+{
+    CDialogEx2::RegisterTemplate(kTemplate + 1,
+                                 CDialogTemplate{"Collapse", wxSize(220, 200), true, [](wxWindow* d) {
+                                                     new wxStaticBox(d, 20, "group", wxPoint(0, 0), wxSize(200, 100));
+                                                     new wxButton(d, 21, "a", wxPoint(10, 20), wxSize(180, 20));
+                                                     new wxButton(d, 22, "b", wxPoint(10, 50), wxSize(180, 20));
+                                                     new wxButton(d, 23, "c", wxPoint(10, 120), wxSize(180, 20));
+                                                 }});
+    auto* d = new CDialogEx2(kTemplate + 1, nullptr);
+    ASSERT_TRUE(d->Create(kTemplate + 1, nullptr));
+    const int height = d->GetSize().y;
+    HideControlAndCollapse(d->FindWindow(21));
+    EXPECT_FALSE(d->FindWindow(21)->IsShown());
+    EXPECT_EQ(d->FindWindow(22)->GetPosition().y, 20);
+    EXPECT_EQ(d->FindWindow(23)->GetPosition().y, 90);
+    EXPECT_EQ(d->FindWindow(20)->GetSize().y, 70);
+    EXPECT_EQ(d->GetSize().y, height - 30);
+    // Group operations take the box's contents along.
+    EnableGroup(d->FindWindow(20), FALSE);
+    EXPECT_FALSE(d->FindWindow(22)->IsEnabled());
+    EXPECT_TRUE(d->FindWindow(23)->IsEnabled());
+    ShowGroup(d->FindWindow(20), SW_HIDE);
+    EXPECT_FALSE(d->FindWindow(22)->IsShown());
+    const RECT visible = GetVisibleChildrenRect(d);
+    EXPECT_EQ(visible, (RECT{10, 90, 190, 110}));
+    d->Destroy();
+}
+
+TEST_F(DialogGui, UnknownTemplateFails)
+{
+    auto* d = new CDialogEx2(4242, nullptr);
+    EXPECT_FALSE(d->Create(4242, nullptr));
+    EXPECT_EQ(d->DoModal(), -1);
+    delete d;
+}

@@ -1,0 +1,396 @@
+#!/usr/bin/python3
+"""Scripted checks of the widget gallery's windows under X (run by run-under-x.sh).
+
+    gallery_checks.py CHECK GALLERY ARTEFACT_DIR
+
+resizable: the anchored panels of the "Anchors" dialog sit where the anchor arithmetic puts them
+after an xdotool resize, and back pixel for pixel at the first size; a dialog reopened in the same
+run comes back at its place, after a restart at the default. toolbar: the disabled icon is grey
+and its black pixels stay black. pump: closing the window while a run pumps ends the pump and
+then the program. splitter: a bar dragged past the
+range its parent answers stops at the edge and the parent hears the clamped distance. menu: an
+opening menu shows its
+commands' icons (the disabled one greyed). zoom: Ctrl+wheel zooms by 0.2 around the pointer. processors:
+the processors' outputs match a reimplementation of the HLS and contrast formulas on random icons.
+Screenshots are kept in ARTEFACT_DIR for people; nothing is compared with stored pixels.
+"""
+import colorsys  # noqa: F401  (the HLS form is written out below to match the single steps)
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+PANELS = {  # colour: (top-left anchor, bottom-right anchor) in percent
+    (255, 0, 0): ((0, 0), (0, 0)), (0, 255, 0): ((50, 0), (50, 0)), (0, 0, 255): ((100, 0), (100, 0)),
+    (255, 255, 0): ((0, 50), (0, 50)), (255, 0, 255): ((50, 50), (50, 50)),
+    (0, 255, 255): ((100, 50), (100, 50)), (128, 0, 0): ((0, 100), (0, 100)),
+    (0, 128, 0): ((50, 100), (50, 100)), (0, 0, 128): ((100, 100), (100, 100)),
+    (255, 128, 0): ((0, 0), (100, 100)),
+}
+
+
+def run(*args, check=True):
+    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+
+
+def activate(win):
+    # A window that is still being mapped on a busy machine may refuse once.
+    for _ in range(20):
+        if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.2)
+    raise AssertionError("window %s cannot be activated" % win)
+
+
+def wait_window(name):
+    out = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % name)
+    return out.split()[0]
+
+
+def geometry(win):
+    info = run("xwininfo", "-id", win)
+    vals = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            if line.startswith(key + ":"):
+                vals[key] = int(line.split(":")[1])
+    return (vals["Absolute upper-left X"], vals["Absolute upper-left Y"], vals["Width"], vals["Height"])
+
+
+def shot(win, path):
+    run("import", "-window", win, path)
+    return Image.open(path).convert("RGB")
+
+
+def boxes(img):
+    found = {}
+    px = img.load()
+    for y in range(img.height):
+        for x in range(img.width):
+            c = px[x, y]
+            if c in PANELS:
+                l, t, r, b = found.get(c, (x, y, x + 1, y + 1))
+                found[c] = (min(l, x), min(t, y), max(r, x + 1), max(b, y + 1))
+    return found
+
+
+def share(extent, percent):
+    return int(extent * percent / 100)
+
+
+def settle(win, size, tries=50):
+    for _ in range(tries):
+        if geometry(win)[2:] == size:
+            time.sleep(0.3)
+            return
+        time.sleep(0.1)
+
+
+def check_resizable(gallery, out):
+    proc = subprocess.Popen([gallery, "resizable"])
+    try:
+        main = wait_window("Gallery")
+        activate(main)
+        run("xdotool", "key", "ctrl+r")
+        dlg = wait_window("Anchors")
+        time.sleep(0.5)
+        x0, y0, w0, h0 = geometry(dlg)
+        first = boxes(shot(dlg, os.path.join(out, "anchors-first.png")))
+        assert len(first) == len(PANELS), "panels found: %d" % len(first)
+        run("xdotool", "windowsize", "--sync", dlg, str(w0 + 120), str(h0 + 70))
+        settle(dlg, (w0 + 120, h0 + 70))
+        _, _, w1, h1 = geometry(dlg)
+        grown = boxes(shot(dlg, os.path.join(out, "anchors-grown.png")))
+        for colour, (tl, br) in PANELS.items():
+            l, t, r, b = first[colour]
+            want = (l - share(w0, tl[0]) + share(w1, tl[0]), t - share(h0, tl[1]) + share(h1, tl[1]),
+                    r - share(w0, br[0]) + share(w1, br[0]), b - share(h0, br[1]) + share(h1, br[1]))
+            assert grown[colour] == want, "%s: %s, want %s" % (colour, grown[colour], want)
+        run("xdotool", "windowsize", "--sync", dlg, str(w0), str(h0))
+        settle(dlg, (w0, h0))
+        back = boxes(shot(dlg, os.path.join(out, "anchors-back.png")))
+        assert back == first, "not back at the first size"
+        # Move it, close it, reopen it: same place and size.
+        run("xdotool", "windowmove", "--sync", dlg, "200", "150")
+        time.sleep(0.5)
+        placed = geometry(dlg)
+        activate(dlg)
+        run("xdotool", "key", "Escape")
+        time.sleep(0.5)
+        activate(main)
+        run("xdotool", "key", "ctrl+r")
+        dlg = wait_window("Anchors")
+        time.sleep(0.5)
+        again = geometry(dlg)
+        assert again == placed, "reopened at %s, closed at %s" % (again, placed)
+    finally:
+        proc.terminate()
+        proc.wait()
+    # After a restart: the default place again.
+    proc = subprocess.Popen([gallery, "resizable"])
+    try:
+        main = wait_window("Gallery")
+        activate(main)
+        run("xdotool", "key", "ctrl+r")
+        dlg = wait_window("Anchors")
+        time.sleep(0.5)
+        assert geometry(dlg)[2:] == (w0, h0), "restart kept the placement"
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def check_toolbar(gallery, out):
+    proc = subprocess.Popen([gallery, "toolbar"])
+    try:
+        win = wait_window("Toolbar")
+        time.sleep(1.0)
+        img = shot(win, os.path.join(out, "toolbar.png"))
+        black = [(x, y) for y in range(min(img.height, 60)) for x in range(img.width)
+                 if img.getpixel((x, y)) == (0, 0, 0)]
+        xs = sorted(x for x, _ in black)
+        assert xs, "no black outline found"
+        # Two icons side by side: the right one is the disabled button.
+        mid = (xs[0] + xs[-1]) // 2
+        right = [(x, y) for x, y in black if x > mid]
+        left = [(x, y) for x, y in black if x <= mid]
+        assert right and left, "both icons keep black pixels"
+        lx0, ly0 = min(left)[0], min(y for _, y in left)
+        rx0 = min(x for x, _ in right)
+        colour = grey = 0
+        for dy in range(32):
+            for dx in range(32):
+                a = img.getpixel((lx0 + dx, ly0 + dy)) if lx0 + dx < img.width else (0, 0, 0)
+                b = img.getpixel((rx0 + dx, ly0 + dy)) if rx0 + dx < img.width else (0, 0, 0)
+                if max(a) - min(a) > 60:
+                    colour += 1
+                    if max(b) - min(b) <= 12:
+                        grey += 1
+        assert colour > 20 and grey > colour * 0.8, "disabled icon not grey: %d of %d" % (grey, colour)
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def check_zoom(gallery, out):
+    proc = subprocess.Popen([gallery, "zoom"])
+    try:
+        win = wait_window("Zoom 1.000")
+        activate(win)
+        x, y, w, h = geometry(win)
+        px, py = x + 200, y + 150
+        run("xdotool", "mousemove", "--sync", str(px), str(py))
+        time.sleep(0.3)
+        before = shot(win, os.path.join(out, "zoom-before.png")).getpixel((200, 150))
+        run("xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl")
+        wait_window("Zoom 1.200")
+        time.sleep(0.5)
+        after = shot(win, os.path.join(out, "zoom-after.png")).getpixel((200, 150))
+        assert abs(after[0] - before[0]) <= 1 and abs(after[1] - before[1]) <= 1, (before, after)
+        run("xdotool", "keydown", "shift", "click", "4", "keyup", "shift")
+        time.sleep(0.3)
+        assert run("xdotool", "getwindowname", win).strip() == "Zoom 1.200"
+        run("xdotool", "keydown", "ctrl", "click", "5", "keyup", "ctrl")
+        wait_window("Zoom 1.000")
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def check_menu(gallery, out):
+    proc = subprocess.Popen([gallery, "menu"])
+    try:
+        win = wait_window("Menus")
+        activate(win)
+        time.sleep(0.3)
+        x, y, w, h = geometry(win)
+        run("xdotool", "key", "alt+c")
+        time.sleep(1.0)
+        img = shot("root", os.path.join(out, "menu-open.png")).crop((x, y, x + w, y + h))
+        # The command's icon (yellow with a black outline) in the open menu, in one row only:
+        # the disabled command's icon is grey, the plain command has none.
+        yellow = [(px, py) for py in range(30, img.height) for px in range(img.width)
+                  if img.getpixel((px, py))[0] > 200 and img.getpixel((px, py))[1] > 150
+                  and img.getpixel((px, py))[2] < 80]
+        assert len(yellow) > 20, "no icon in the open menu"
+        ys = [py for _, py in yellow]
+        assert max(ys) - min(ys) < 20, "coloured icons in more than one row"
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def check_pump(gallery, out):
+    proc = subprocess.Popen([gallery, "pump"], stderr=subprocess.PIPE, text=True)
+    try:
+        win = wait_window("Pump running")
+        activate(win)
+        run("xdotool", "key", "alt+F4")
+        rc = proc.wait(timeout=30)
+        err = proc.stderr.read()
+        with open(os.path.join(out, "pump-stderr.txt"), "w") as f:
+            f.write(err)
+        assert rc == 0, "exit code %d" % rc
+        assert "run ended" in err, "the run did not return"
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def check_splitter(gallery, out):
+    proc = subprocess.Popen([gallery, "splitter"])
+    try:
+        win = wait_window("Splitter")
+        activate(win)
+        time.sleep(0.3)
+        x, y, w, h = geometry(win)
+        # Drag the bar (centre x 200) far right: the line stops at 260, the parent hears 60.
+        run("xdotool", "mousemove", "--sync", str(x + 200), str(y + 100))
+        run("xdotool", "mousedown", "1")
+        for dx in (220, 300, 380):
+            run("xdotool", "mousemove", "--sync", str(x + dx), str(y + 100))
+            time.sleep(0.1)
+        run("xdotool", "mouseup", "1")
+        wait_window("Moved 60")
+        time.sleep(0.3)
+        img = shot(win, os.path.join(out, "splitter-moved.png"))
+        row = [img.getpixel((px, 100)) for px in range(img.width)]
+        red = [px for px, c in enumerate(row) if c == (255, 0, 0)]
+        blue = [px for px, c in enumerate(row) if c == (0, 0, 255)]
+        assert red and max(red) == 256, "left pane ends at %s" % (max(red) if red else None)
+        assert blue and min(blue) == 263, "right pane starts at %s" % (min(blue) if blue else None)
+    finally:
+        proc.terminate()
+        proc.wait()
+
+
+def hls(r, g, b):
+    mn, mx = min(r, g, b), max(r, g, b)
+    lig = (mn + mx) / 510.0
+    if mx == mn:
+        return 0.0, lig, 0.0
+    d = float(mx - mn)
+    sat = d / (mn + mx) if lig <= 0.5 else d / (510 - (mn + mx))
+    rc, gc, bc = (mx - r) / d, (mx - g) / d, (mx - b) / d
+    hue = 0.0
+    if r == mx:
+        hue = (bc + 6 - gc) * 60
+    if g == mx:
+        hue = (rc + 2 - bc) * 60
+    if b == mx:
+        hue = (gc + 4 - rc) * 60
+    if hue > 360:
+        hue -= 360
+    return hue, lig, sat
+
+
+def rgb(hue, lig, sat):
+    if abs(sat) < 1e-9:
+        v = int(lig * 255)
+        return v, v, v
+    m2 = lig + lig * sat if lig <= 0.5 else lig + sat - lig * sat
+    m1 = 2 * lig - m2
+
+    def v(h):
+        if h > 360:
+            h -= 360
+        if h < 0:
+            h += 360
+        if h < 60:
+            x = m1 + (m2 - m1) * h / 60
+        elif h < 180:
+            x = m2
+        elif h < 240:
+            x = m1 + (m2 - m1) * (240 - h) / 60
+        else:
+            x = m1
+        return int(x * 255)
+    return v(hue + 120), v(hue), v(hue - 120)
+
+
+def high(p, delta):
+    h, l, s = hls(*p)
+    if delta > 0 and l < 1:
+        l = min(l + delta, 1.0)
+    elif delta < 0 and l > 0:
+        l = max(l + delta, 0.0)
+    else:
+        return p
+    return rgb(h, l, s)
+
+
+def contrast(p, factor, ref, mode):
+    out = []
+    for c, r in zip(p, ref):
+        d = float(c - r)
+        if mode == 0:
+            d *= factor
+        elif mode == 1:
+            m = float(max(r, 255 - r))
+            lv = abs(d) / m
+            d = (1 if d > 0 else -1 if d < 0 else 0) * m * factor * lv * (2 - lv)
+        out.append(max(0, min(255, int(r + d))))
+    return tuple(out)
+
+
+def check_processors(gallery, out):
+    rnd = random.Random(20261218)
+    w, h = 32, 32
+    chains = {
+        "gray": lambda p: ((3 * p[0] + 6 * p[1] + p[2]) // 10,) * 3,
+        "high+0.2": lambda p: high(p, 0.2),
+        "high-0.3": lambda p: high(p, -0.3),
+        "contrast-linear": lambda p: contrast(p, 20.0, (128, 128, 128), 0),
+        "contrast-curved": lambda p: contrast(p, 1.5, (96, 96, 96), 1),
+    }
+    with tempfile.TemporaryDirectory() as tmp:
+        for icon in range(4):
+            pixels = []
+            for _ in range(w * h):
+                kind = rnd.random()
+                if kind < 0.1:
+                    pixels.append((0, 0, 0, rnd.randrange(256)))
+                elif kind < 0.3:
+                    g = rnd.randrange(256)
+                    pixels.append((g, g, g, rnd.randrange(256)))
+                else:
+                    pixels.append((rnd.randrange(256), rnd.randrange(256), rnd.randrange(256), rnd.randrange(256)))
+            src = os.path.join(tmp, "in.raw")
+            with open(src, "wb") as f:
+                for r, g, b, a in pixels:
+                    f.write(struct.pack("BBBB", b, g, r, a))
+            Image.frombytes("RGBA", (w, h), bytes(v for p in pixels for v in p)).save(
+                os.path.join(out, "icon-%d.png" % icon))
+            for name, fn in chains.items():
+                dst = os.path.join(tmp, "out.raw")
+                subprocess.run([gallery, "process", name, str(w), str(h), src, dst], check=True)
+                data = open(dst, "rb").read()
+                for i, (r, g, b, a) in enumerate(pixels):
+                    ob, og, orr, oa = data[4 * i:4 * i + 4]
+                    assert oa == a, "%s: alpha changed" % name
+                    want = (r, g, b) if (r, g, b) == (0, 0, 0) else fn((r, g, b))
+                    got = (orr, og, ob)
+                    assert all(abs(x - y) <= 1 for x, y in zip(got, want)), \
+                        "%s pixel %d: %s from %s, want %s" % (name, i, got, (r, g, b), want)
+
+
+def main():
+    check, gallery, out = sys.argv[1], sys.argv[2], sys.argv[3]
+    out = os.path.join(out, check)
+    os.makedirs(out, exist_ok=True)
+    {"resizable": check_resizable, "toolbar": check_toolbar, "zoom": check_zoom, "menu": check_menu,
+     "splitter": check_splitter, "pump": check_pump,
+     "processors": check_processors}[check](gallery, out)
+    print("%s: passed" % check)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
