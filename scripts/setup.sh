@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   brotli
+  bind9-dnsutils
   ccache
   chrony
   clang
