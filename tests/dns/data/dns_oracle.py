@@ -25,6 +25,16 @@ every step is time-limited.
                                  header-only response and a PUSH split over two segments.
                                  "STREAM <c2s|s2c> HEX" and, per DSO message that tshark reads,
                                  "DSO <c2s|s2c> <id> <type>:<length>,..." (dns.dso.tlv.*).
+  dns_oracle.py dnsmasq DIR      dnsmasq with a local zone on a free port, asked by dig over UDP,
+                                 over TCP, over one TCP connection with several queries, without
+                                 recursion, for a missing name and with a small buffer (truncated);
+                                 the exchange captured by tcpdump.
+  dns_oracle.py crafted DIR      DNS, mDNS and LLMNR messages made by dnspython (compressed names,
+                                 the mDNS QU and cache-flush bits, the LLMNR C and T flags).
+                                 For both: per message "MSG <DNS|mDNS|LLMNR> <udp|tcp> HEX" (the
+                                 message, over TCP with its length), then "T key values" (what tshark
+                                 reads) and "P key values" (what dnspython reads), values joined
+                                 with "|", and "END".
 
 Exit status 77: a tool is missing or cannot run here (the test skips)."""
 import ipaddress
@@ -431,6 +441,205 @@ def cmd_dso(folder):
                                     ",".join("%d:%d" % (int(t, 0), int(n, 0)) for t, n in zip(types, lengths))))
 
 
+# Whole messages: what tshark and dnspython read, field by field.
+
+SHARK_KEYS = [
+    ("id", "dns.id"), ("flags", "dns.flags"), ("qd", "dns.count.queries"), ("an", "dns.count.answers"),
+    ("ns", "dns.count.auth_rr"), ("ar", "dns.count.add_rr"), ("qname", "dns.qry.name"), ("qtype", "dns.qry.type"),
+    ("rname", "dns.resp.name"), ("rtype", "dns.resp.type"), ("ttl", "dns.resp.ttl"), ("a", "dns.a"),
+    ("cname", "dns.cname"), ("mxpref", "dns.mx.preference"), ("mx", "dns.mx.mail_exchange"), ("txt", "dns.txt"),
+    ("nsname", "dns.ns"), ("ptr", "dns.ptr.domain_name"), ("serial", "dns.soa.serial_number"),
+    ("qu", "dns.qry.qu"), ("cacheflush", "dns.resp.cache_flush"), ("conflict", "dns.flags.conflict"),
+    ("tentative", "dns.flags.tentative"),
+]
+
+
+def num(v):
+    try:
+        return str(int(v, 0))
+    except ValueError:
+        return v
+
+
+def shark_messages(pcap, extra):
+    """Per frame that carries DNS: the values of the keys, in order."""
+    args = ["-r", pcap, "-o", "tcp.desegment_tcp_streams:TRUE", "-T", "json", "-Y", "dns or mdns or llmnr"] + extra
+    for _, field in SHARK_KEYS:
+        args += ["-e", field]
+    frames = []
+    for frame in json.loads(tshark(args) or "[]"):
+        layers = frame["_source"]["layers"]
+        frames.append({k: [num(v) for v in layers.get(f, [])] for k, f in SHARK_KEYS})
+    return frames
+
+
+def python_view(wire, mdns=False):
+    m = dns.message.from_wire(wire, ignore_trailing=True)
+    def t(n):
+        text = b".".join(label for label in n.labels if label).decode("latin-1")
+        return text or "<Root>"
+    out = {k: [] for k, _ in SHARK_KEYS}
+    out["id"] = [str(m.id)]
+    out["flags"] = [str(struct.unpack("!H", wire[2:4])[0])]
+    for q in m.question:
+        out["qname"].append(t(q.name))
+        out["qtype"].append(str(int(q.rdtype)))
+        if mdns:
+            out["qu"].append(str(int(q.rdclass) >> 15))
+    for section in (m.answer, m.authority, m.additional):
+        for rrset in section:
+            for rd in rrset:
+                out["rname"].append(t(rrset.name))
+                out["rtype"].append(str(int(rrset.rdtype)))
+                out["ttl"].append(str(rrset.ttl))
+                if mdns:
+                    out["cacheflush"].append(str(int(rrset.rdclass) >> 15))
+                kind = dns.rdatatype.to_text(rrset.rdtype)
+                if isinstance(rd, dns.rdata.GenericRdata):
+                    # A class with the cache-flush bit: the RDATA as it lies.
+                    if kind == "A":
+                        out["a"].append(socket.inet_ntoa(rd.data))
+                    elif kind == "TXT":
+                        at = 0
+                        while at < len(rd.data):
+                            out["txt"].append(rd.data[at + 1:at + 1 + rd.data[at]].decode("latin-1"))
+                            at += 1 + rd.data[at]
+                elif kind == "A":
+                    out["a"].append(rd.address)
+                elif kind == "CNAME":
+                    out["cname"].append(t(rd.target))
+                elif kind == "NS":
+                    out["nsname"].append(t(rd.target))
+                elif kind == "PTR":
+                    out["ptr"].append(t(rd.target))
+                elif kind == "MX":
+                    out["mxpref"].append(str(rd.preference))
+                    out["mx"].append(t(rd.exchange))
+                elif kind == "TXT":
+                    out["txt"].extend(s.decode("latin-1") for s in rd.strings)
+                elif kind == "SOA":
+                    out["serial"].append(str(rd.serial))
+    return out
+
+
+def emit(pco, form, data, shark, py):
+    print("MSG %s %s %s" % (pco, form, data.hex()))
+    for k, _ in SHARK_KEYS:
+        if shark is not None and shark.get(k):
+            print("T %s %s" % (k, "|".join(shark[k])))
+        if py.get(k):
+            print("P %s %s" % (k, "|".join(py[k])))
+    print("END")
+
+
+def cmd_dnsmasq(folder):
+    if not shutil.which("dnsmasq") or not shutil.which("dig"):
+        skip("dnsmasq or dig is not installed")
+    port = free_port()
+    conf = os.path.join(folder, "dnsmasq.conf")
+    with open(conf, "w") as f:
+        f.write("\n".join([
+            "port=%d" % port, "listen-address=127.0.0.1", "bind-interfaces", "no-resolv", "no-hosts",
+            "no-daemon", "user=", "pid-file=", "domain=lab.example", "local=/lab.example/", "auth-ttl=300",
+            "host-record=www.lab.example,192.0.2.10", "host-record=db.lab.example,192.0.2.11",
+            "cname=web.lab.example,www.lab.example", "mx-host=lab.example,mail.lab.example,10",
+            "host-record=mail.lab.example,192.0.2.25",
+            "txt-record=lab.example,\"v=spf1 -all\",\"second string\"",
+            "ptr-record=10.2.0.192.in-addr.arpa,www.lab.example",
+        ] + ["txt-record=big.lab.example,\"%s\"" % ("x%02d" % i * 20) for i in range(12)]) + "\n")
+    proc = subprocess.Popen(["dnsmasq", "--conf-file=" + conf, "--log-facility=-"], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    time.sleep(0.5)
+    if proc.poll() is not None:
+        skip("dnsmasq cannot run here: " + proc.stderr.read().strip())
+    pcap = os.path.join(folder, "dnsmasq.pcap")
+    cap = subprocess.Popen(["tcpdump", "-i", "lo", "-U", "--immediate-mode", "-n", "-w", pcap, "port", str(port)],
+                           stderr=subprocess.PIPE, text=True)
+    line = cap.stderr.readline()
+    if "listening" not in line:
+        proc.kill()
+        cap.kill()
+        skip("tcpdump cannot capture here: " + line.strip())
+    time.sleep(0.5)
+    base = ["dig", "@127.0.0.1", "-p", str(port), "+tries=1", "+time=5", "+noedns"]
+    runs = [
+        ["www.lab.example", "A"], ["web.lab.example", "A"], ["lab.example", "MX"], ["lab.example", "TXT"],
+        ["-x", "192.0.2.10"], ["+norecurse", "db.lab.example", "A"], ["nothere.lab.example", "A"],
+        ["+tcp", "lab.example", "MX"], ["+tcp", "+keepopen", "www.lab.example", "A", "lab.example", "TXT", "db.lab.example", "A"],
+        ["+ignore", "big.lab.example", "TXT"],
+    ]
+    try:
+        for r in runs:
+            subprocess.run(base + r, capture_output=True, timeout=DEADLINE)
+    finally:
+        stop_capture(cap)
+        proc.terminate()
+        proc.wait(timeout=5)
+    from scapy.all import rdpcap, TCP as STCP, UDP as SUDP
+    messages = []  # (form, data), in capture order
+    streams = {}
+    for pkt in rdpcap(pcap):
+        if pkt.haslayer(SUDP) and bytes(pkt[SUDP].payload):
+            messages.append(("udp", bytes(pkt[SUDP].payload)))
+        elif pkt.haslayer(STCP) and bytes(pkt[STCP].payload):
+            key = (pkt[STCP].sport, pkt[STCP].dport)
+            buf = streams.get(key, b"") + bytes(pkt[STCP].payload)
+            while len(buf) >= 2 and len(buf) >= 2 + struct.unpack("!H", buf[:2])[0]:
+                n = struct.unpack("!H", buf[:2])[0]
+                messages.append(("tcp", buf[:2 + n]))
+                buf = buf[2 + n:]
+            streams[key] = buf
+    shark = shark_messages(pcap, ["-d", "udp.port==%d,dns" % port, "-d", "tcp.port==%d,dns" % port])
+    # tshark gives one entry per frame; a frame that ends several TCP messages lists them all.
+    udp_shark = [f for f in shark]
+    k = 0
+    for form, data in messages:
+        wire = data if form == "udp" else data[2:]
+        sh = None
+        if form == "udp" and k < len(udp_shark):
+            sh = udp_shark[k]
+        k += 1 if form == "udp" or True else 0
+        emit("DNS", form, data, sh if form == "udp" else None, python_view(wire))
+
+
+def cmd_crafted(folder):
+    msgs = []
+    q = dns.message.make_query("www.example.com", "A", use_edns=False)
+    r = dns.message.make_response(q)
+    r.answer.append(dns.rrset.from_text("www.example.com.", 300, "IN", "CNAME", "host.example.com."))
+    r.answer.append(dns.rrset.from_text("host.example.com.", 300, "IN", "A", "192.0.2.7"))
+    r.authority.append(dns.rrset.from_text("example.com.", 300, "IN", "NS", "ns1.example.com."))
+    r.additional.append(dns.rrset.from_text("ns1.example.com.", 300, "IN", "A", "192.0.2.53"))
+    r.additional.append(dns.rrset.from_text("example.com.", 300, "IN", "MX", "5 mx.example.com."))
+    msgs += [("DNS", 53, q.to_wire()), ("DNS", 53, r.to_wire())]
+    # mDNS: a QU question, an answer with cache-flush, instance names with spaces.
+    mq = dns.message.make_query("My\\032Printer._ipp._tcp.local.", "SRV", use_edns=False)
+    mq.id = 0
+    mqw = bytearray(mq.to_wire())
+    mqw[skip_name(mqw, 12) + 2] |= 0x80  # QU
+    mr = dns.message.Message(id=0)
+    mr.flags = 0x8400
+    mr.answer.append(dns.rrset.from_text("_ipp._tcp.local.", 4500, "IN", "PTR", "My\\032Printer._ipp._tcp.local."))
+    mr.answer.append(dns.rrset.from_text("printer.local.", 120, "IN", "A", "192.0.2.40"))
+    mr.answer.append(dns.rrset.from_text("My\\032Printer._ipp._tcp.local.", 4500, "IN", "TXT", "\"txtvers=1\" \"rp=ipp/print\""))
+    mrw = bytearray(mr.to_wire())
+    for _, off, _ in records(bytes(mrw))[1:]:
+        mrw[off - 8] |= 0x80  # cache-flush
+    msgs += [("mDNS", 5353, bytes(mqw)), ("mDNS", 5353, bytes(mrw))]
+    # LLMNR: a query, and a response with C and T set.
+    lq = dns.message.make_query("host1", "A", use_edns=False)
+    lq.flags = 0
+    lr = dns.message.make_response(lq)
+    lr.flags = 0x8000 | 0x0400 | 0x0100
+    lr.answer.append(dns.rrset.from_text("host1.", 30, "IN", "A", "192.0.2.77"))
+    msgs += [("LLMNR", 5355, lq.to_wire()), ("LLMNR", 5355, lr.to_wire())]
+    pcap = os.path.join(folder, "crafted.pcap")
+    wrpcap(pcap, [IP(src="127.0.0.1", dst="127.0.0.1") / UDP(sport=port, dport=port) / Raw(w) for _, port, w in msgs])
+    shark = shark_messages(pcap, [])
+    for k, (pco, port, w) in enumerate(msgs):
+        emit(pco, "udp", w, shark[k] if k < len(shark) else {}, python_view(w, mdns=(pco == "mDNS")))
+
+
 def main():
     if len(sys.argv) < 3:
         skip("usage: dns_oracle.py COMMAND DIR")
@@ -441,6 +650,8 @@ def main():
         "update": cmd_update,
         "a6": cmd_a6,
         "dso": cmd_dso,
+        "dnsmasq": cmd_dnsmasq,
+        "crafted": cmd_crafted,
     }
     if sys.argv[1] not in commands:
         skip("unknown command " + sys.argv[1])
