@@ -137,7 +137,8 @@ Bytes FiftyNames()
     Bytes b = FromHex("1234818000010032000000000377777707657861"
                       "6d706c6503636f6d0000010001");
     for (int i = 0; i < 50; ++i) {
-        const std::string label = "h" + std::to_string(i);
+        std::string label = std::to_string(i);
+        label.insert(label.begin(), 'h');
         b.push_back(static_cast<uint8_t>(label.size()));
         b.insert(b.end(), label.begin(), label.end());
         const Bytes rest = FromHex("c01000010001000000300004c0000201");

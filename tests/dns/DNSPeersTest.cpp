@@ -206,4 +206,30 @@ TEST_F(DNSPeers, DnspythonMessagesOfDNSMDNSAndLLMNR)
     EXPECT_EQ(Check(messages), 6);
 }
 
+// A new LLMNR query of ours: tshark reads it with the conflict and tentative flags clear.
+TEST_F(DNSPeers, TsharkReadsOurNewLLMNRQuery)
+{
+    CDNSSet& s = Set();
+    const CZuDTD* type = s.Type(s.dns.m_pLLMNR, "Query");
+    auto v = NewDV(*type, ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS);
+    ZuAsIntegerDV(At(v.get(), "ID"))->SetVal(0x4242);
+    ZuAsIntegerDV(At(v.get(), "TC"))->SetVal(0);
+    ZuAsArrayDV(At(v.get(), "Question"))->SetSize(1);
+    At(v.get(), "Question[0].QNAME")->FromStr("host1", nullptr);
+    ZuAsIntegerDV(At(v.get(), "Question[0].QTYPE"))->SetVal(1);
+    for (const char* count : {"QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"})
+        ZuAsIntegerDV(At(v.get(), count))->SetVal(std::string(count) == "QDCOUNT" ? 1 : 0);
+    CZuBitString bits;
+    type->EncodeValSpecific(v.get(), bits, 0);
+    EXPECT_EQ(ToHex(bits), "42420000000100000000000005686f7374310000010001");
+    std::string out;
+    int rc = 0;
+    if (!RunOracle({"read", m_dir, "LLMNR", ToHex(bits)}, out, rc)) GTEST_SKIP() << "tshark cannot run here";
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("T conflict 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("T tentative 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("T qname host1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("T id 16962\n"), std::string::npos) << out;
+}
+
 } // namespace

@@ -35,6 +35,8 @@ every step is time-limited.
                                  message, over TCP with its length), then "T key values" (what tshark
                                  reads) and "P key values" (what dnspython reads), values joined
                                  with "|", and "END".
+  dns_oracle.py read DIR PCO HEX  what tshark reads from one message of ours (UDP, the PCO's port):
+                                 "T key values" lines as above.
 
 Exit status 77: a tool is missing or cannot run here (the test skips)."""
 import ipaddress
@@ -640,6 +642,17 @@ def cmd_crafted(folder):
         emit(pco, "udp", w, shark[k] if k < len(shark) else {}, python_view(w, mdns=(pco == "mDNS")))
 
 
+def cmd_read(folder):
+    pco, hexdata = sys.argv[3], sys.argv[4]
+    port = {"DNS": 53, "mDNS": 5353, "LLMNR": 5355}[pco]
+    pcap = os.path.join(folder, "ours.pcap")
+    wrpcap(pcap, [IP(src="127.0.0.1", dst="127.0.0.1") / UDP(sport=port, dport=port) / Raw(bytes.fromhex(hexdata))])
+    frames = shark_messages(pcap, [])
+    for k, values in (frames[0] if frames else {}).items():
+        if values:
+            print("T %s %s" % (k, "|".join(values)))
+
+
 def main():
     if len(sys.argv) < 3:
         skip("usage: dns_oracle.py COMMAND DIR")
@@ -652,6 +665,7 @@ def main():
         "dso": cmd_dso,
         "dnsmasq": cmd_dnsmasq,
         "crafted": cmd_crafted,
+        "read": cmd_read,
     }
     if sys.argv[1] not in commands:
         skip("unknown command " + sys.argv[1])
