@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   bind9-dnsutils
   brotli
+  bind9-dnsutils
   ccache
   chrony
   clang

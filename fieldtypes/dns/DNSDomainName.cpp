@@ -71,7 +71,8 @@ CDNSDomainName::CDNSDomainName(int32_t rootTerm, int32_t keep, int32_t maxLabelL
         alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, 'a', 'z'});
         alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, '-', '-'});
         alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, '_', '_'});
-        ZuAddAlphabet(label->GetLastEntry()->GetPart2(), alt);
+        // A set of its own: the parts of one set hold when any of them does, the sets all together.
+        ZuAddAlphabet(label->GetNewSetTyped()->GetPart2(), alt);
     }
     m_pElementDTD = label;
 }

@@ -1,5 +1,6 @@
 #include "fieldtypes/dns/DNSRecordFields.h"
 
+#include "datatypes/definition/ConstraintBuilding.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/model/ValueCasts.h"
 
@@ -32,6 +33,11 @@ const CZuDVInteger* SiblingInteger(const CZuDV* val, const char* name)
 
 } // namespace
 
+CZuDTDSized* ZuAsSized(CZuDTD* dtd)
+{
+    return dtd ? dtd->AsSized() : nullptr;
+}
+
 const char* ZuDNSTypeName(uint32_t type)
 {
     if (type <= 65) return kTypes0[type];
@@ -40,11 +46,40 @@ const char* ZuDNSTypeName(uint32_t type)
     return nullptr;
 }
 
+// The divisible size.
+
+BOOL CSizeDivisibleBy::Check(const CZuDV* val, DWORD) const
+{
+    const CZuDVSized* sized = ZuAsSizedDV(val);
+    if (!sized || m_nDivisor == 0) return TRUE;
+    return static_cast<uint32_t>(sized->GetSize()) % m_nDivisor == 0;
+}
+
+BOOL CSizeDivisibleBy::Enforce(CZuDV* val)
+{
+    CZuDVSized* sized = ZuAsSizedDV(val);
+    if (!sized || m_nDivisor == 0) return 1;
+    const auto size = static_cast<uint32_t>(sized->GetSize());
+    if (size % m_nDivisor != 0) sized->SetSize(static_cast<int32_t>(size / m_nDivisor * m_nDivisor));
+    return 1;
+}
+
+void CSizeDivisibleBy::Describe(CZuFormattedList& out) const
+{
+    CString text;
+    text.Format("size must be divisible by %u", m_nDivisor);
+    out.Add(CZuFormatted(text));
+}
+
 // The record.
 
 void CDNSRecord::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     const int32_t start = pos;
+    // RDATA is read whenever RDLENGTH is not 0, whatever flags made the record value.
+    if (m_nRDataIdx >= 0)
+        if (CZuDVStructured* st = ZuAsStructuredDV(val); st && !st->GetSubValAt(m_nRDataIdx))
+            st->GetOrCreateSubVal(m_nRDataIdx, 0);
     try {
         CWrapInLen<CZuDTDStruct>::DecodeValSpecific(val, bits, pos, opts);
     } catch (CExceptionEx& e) {
@@ -65,7 +100,53 @@ void CDNSRecord::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t
     }
 }
 
-// The type bit map.
+void CDNSRecord::AddRDATAMbr(const CZuIdentified& ident, CZuDTD* type)
+{
+    m_nRDataIdx = GetMbrCount();
+    AddMbr(ident, type, TRUE, nullptr);
+    GetMbr(m_nRDataIdx).GetOrMakeAttrs().dwAttrs |= ZU_MBR_SAMPLE_OPTIONAL;
+    CZuDCInnerMultiple::CComponents present(1);
+    present.AddPath({ident.GetId()});
+    GetLastEntry()->GetPart1().AddComponent(1, present);
+}
+
+// The type bit maps.
+
+namespace {
+
+// The last constraint set of a descriptor with an own size constraint: the own sets first.
+template <class Base> CZuDC* SetOrSizeDC(const Base& dtd, int32_t i, CZuDC* sizeDC)
+{
+    const int32_t own = dtd.Base::GetCount();
+    return i == own ? sizeDC : dtd.Base::GetAt(i);
+}
+
+} // namespace
+
+CDNSFlagBits::CDNSFlagBits() : m_pSizeDC(std::make_shared<CSizeDivisibleBy>(8)) {}
+
+std::unique_ptr<CZuDV> CDNSFlagBits::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> val = CZuDTDBitStr::CreateDV(creationFlags, parent, idx);
+    m_pSizeDC->Enforce(val.get());
+    return val;
+}
+
+int32_t CDNSFlagBits::GetCount() const
+{
+    return CZuDTDBitStr::GetCount() + 1;
+}
+
+CZuDC* CDNSFlagBits::GetAt(int32_t i) const
+{
+    return SetOrSizeDC<CZuDTDBitStr>(*this, i, m_pSizeDC.get());
+}
+
+CDNSFlagBits* CDNSFlagBits::Default()
+{
+    static CDNSFlagBits s_default;
+    return &s_default;
+}
 
 void CDNSFlagBits::FormatValDecorations(const CZuDV* val, CString& text, DWORD) const
 {
@@ -94,35 +175,99 @@ void CDNSFlagBits::FormatValDecorations(const CZuDV* val, CString& text, DWORD) 
     if (any && !list.IsEmpty()) text = " (" + list + ")";
 }
 
+CSpreadBitStrWholeOcts::CSpreadBitStrWholeOcts() : m_pSizeDC(std::make_shared<CSizeDivisibleBy>(8)) {}
+
+std::unique_ptr<CZuDV> CSpreadBitStrWholeOcts::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> val = CSpreadBitStr::CreateDV(creationFlags, parent, idx);
+    m_pSizeDC->Enforce(val.get());
+    return val;
+}
+
+int32_t CSpreadBitStrWholeOcts::GetCount() const
+{
+    return CSpreadBitStr::GetCount() + 1;
+}
+
+CZuDC* CSpreadBitStrWholeOcts::GetAt(int32_t i) const
+{
+    return SetOrSizeDC<CSpreadBitStr>(*this, i, m_pSizeDC.get());
+}
+
+CSpreadBitStrWholeOcts* CSpreadBitStrWholeOcts::Default()
+{
+    static CSpreadBitStrWholeOcts s_default;
+    return &s_default;
+}
+
 // The extended RCODE.
 
 void CDNSExtendedRCODE::FormatValDecorations(const CZuDV*, CString&, DWORD) const {}
 
 // The A6 suffix.
 
-int32_t CDNSIPv6Suffix::CSizePrefixLenDC::GetSuffixSize(const CZuDV* suffix)
+int32_t CDNSIPv6Suffix::CSizePrefixLenDC::CalcSize(const CZuDV* suffix)
 {
+    if (!suffix || !suffix->GetParent()) return 16;
     const CZuDVInteger* p = SiblingInteger(suffix, "Prefix len");
     if (!p || p->IsUndefined()) return 0;
     const int64_t prefix = p->GetVal();
-    if (prefix >= 128) return 0;
-    if (prefix <= 0) return 16;
-    return static_cast<int32_t>((128 - prefix + 7) / 8);
+    // A prefix length beyond 128 lies outside the format: no suffix.
+    if (prefix >= 128 || prefix < 0) return 0;
+    return static_cast<int32_t>((127 - prefix) / 8 + 1);
 }
 
-BOOL CDNSIPv6Suffix::CSizePrefixLenDC::Check(const CZuDV* suffix)
+BOOL CDNSIPv6Suffix::CSizePrefixLenDC::Check(const CZuDV* val, DWORD) const
 {
-    const CZuDVOctetStr* octets = ZuAsOctetStrDV(suffix);
-    return octets && octets->GetSize() == GetSuffixSize(suffix);
+    const CZuDVOctetStr* octets = ZuAsOctetStrDV(val);
+    return octets && octets->GetSize() == CalcSize(val);
 }
 
-void CDNSIPv6Suffix::CSizePrefixLenDC::Conform(CZuDV* suffix)
+BOOL CDNSIPv6Suffix::CSizePrefixLenDC::Enforce(CZuDV* val)
 {
-    if (CZuDVOctetStr* octets = ZuAsOctetStrDV(suffix)) octets->SetSize(GetSuffixSize(suffix));
+    if (CZuDVOctetStr* octets = ZuAsOctetStrDV(val)) octets->SetSize(CalcSize(val));
+    return 1;
 }
+
+void CDNSIPv6Suffix::CSizePrefixLenDC::Describe(CZuFormattedList& out) const
+{
+    out.Add(CZuFormatted("size must be calculated from prefix"));
+}
+
+CDNSIPv6Suffix::CDNSIPv6Suffix() : m_pSizeDC(std::make_shared<CSizePrefixLenDC>()) {}
 
 void CDNSIPv6Suffix::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    CSizePrefixLenDC::Conform(val);
+    m_pSizeDC->Enforce(val);
     CZuDTDOctetStr::DecodeValSpecific(val, bits, pos, opts);
 }
+
+std::unique_ptr<CZuDV> CDNSIPv6Suffix::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
+{
+    std::unique_ptr<CZuDV> val = CZuDTDOctetStr::CreateDV(creationFlags, parent, idx);
+    m_pSizeDC->Enforce(val.get());
+    return val;
+}
+
+int32_t CDNSIPv6Suffix::GetCount() const
+{
+    return CZuDTDOctetStr::GetCount() + 1;
+}
+
+CZuDC* CDNSIPv6Suffix::GetAt(int32_t i) const
+{
+    return SetOrSizeDC<CZuDTDOctetStr>(*this, i, m_pSizeDC.get());
+}
+
+CDNSIPv6Suffix* CDNSIPv6Suffix::Default()
+{
+    static CDNSIPv6Suffix s_default;
+    return &s_default;
+}
+
+// The shared descriptors exist before the application starts.
+namespace {
+[[maybe_unused]] const CDNSFlagBits* const s_flagBitsDefault = CDNSFlagBits::Default();
+[[maybe_unused]] const CDNSIPv6Suffix* const s_suffixDefault = CDNSIPv6Suffix::Default();
+[[maybe_unused]] const CSpreadBitStrWholeOcts* const s_wholeOctsDefault = CSpreadBitStrWholeOcts::Default();
+} // namespace

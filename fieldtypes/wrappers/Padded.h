@@ -92,6 +92,12 @@ public:
     virtual void DecodeInnerVal(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags,
                                 CInnerTag = {}) const = 0;
     virtual CZuDTDStruct* GetPadStruct() const = 0;
+    // The value without its padding, under the names the DNS definitions use: the inner coding.
+    void EncodeUnpadded(const CZuDV* val, CZuBitString& out, DWORD flags) const { EncodeInnerVal(val, out, flags); }
+    void DecodeUnpadded(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
+    {
+        DecodeInnerVal(val, in, pos, flags);
+    }
 
     void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const;

@@ -159,6 +159,11 @@ CArrayEx<CZuPCO::CTransformer*>& CPr_IPFamily::MakeEtherTypeTransformers(CArrayE
     return MakeEtherTypeTransformers(out, OwnDC(new CZuDCInteger(etherType)), flags);
 }
 
+void ZuShowIPRegistrationProgress(const char* pcoId)
+{
+    ShowRegistrationProgress(pcoId);
+}
+
 void CPr_IPFamily::ConstructIPFamily(CPr_IPFamily& ip, DWORD)
 {
     // 1: a known start; the naming of every later step.

@@ -33,6 +33,9 @@ CZuDTDInteger* ZuGetIPProtocolNumberType();
 // and the id of the PCO at which a type is being registered, only when that id changes.
 using ZuIPSplashTextFn = void (*)(const char* text);
 void ZuSetIPSplashTextHook(ZuIPSplashTextFn fn);
+// The registration-progress callback of the protocol builders: shows "Loading " and the id of the
+// PCO at which a type is being registered, only when that id changes.
+void ZuShowIPRegistrationProgress(const char* pcoId);
 
 // The IP part of the network provider: the handles of the PCOs made by the construction step,
 // the lists it leaves for later builders and the types it made (owned here; the registry points

@@ -30,6 +30,10 @@ TEST_F(HeadlessRun, SetUpBuildsTheProviderOnceWithNTPVisible)
     for (int32_t i = 0; i < reg.GetPCOCount(); ++i)
         if (!reg.GetPCO(i)->IsHidden()) visible.push_back(reg.GetPCO(i)->GetIdText());
     EXPECT_EQ(visible, (std::vector<std::string>{"TCP/IP Control", "DNS Service", "NTP"}));
+    // The DNS definitions are built, hidden by the NTP-only narrowing but there for decoding.
+    for (const char* id : {"DNS", "mDNS", "StatefulDNS", "LLMNR"})
+        EXPECT_NE(reg.FindPCO(id), nullptr) << id;
+    EXPECT_EQ(reg.FindPCO("DNS")->GetRegisteredTypeCount(), 4);
 }
 
 TEST_F(HeadlessRun, InstallAndExamplesFolders)

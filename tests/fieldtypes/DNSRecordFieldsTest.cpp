@@ -150,13 +150,13 @@ TEST(DNSIPv6Suffix, SizeFollowsThePrefixLength)
         auto v = NewDV(a6);
         SetInt(v.get(), "Prefix len", prefix);
         CZuDV* s = Sub(v.get(), "Address suffix");
-        EXPECT_EQ(CDNSIPv6Suffix::CSizePrefixLenDC::GetSuffixSize(s), size) << prefix;
+        EXPECT_EQ(CDNSIPv6Suffix::CSizePrefixLenDC::CalcSize(s), size) << prefix;
     }
-    // Undefined prefix length and no parent: 0.
+    // Undefined prefix length: 0; no parent counts as prefix length 0: 16.
     auto v = NewDV(a6);
-    EXPECT_EQ(CDNSIPv6Suffix::CSizePrefixLenDC::GetSuffixSize(Sub(v.get(), "Address suffix")), 0);
+    EXPECT_EQ(CDNSIPv6Suffix::CSizePrefixLenDC::CalcSize(Sub(v.get(), "Address suffix")), 0);
     auto lone = NewDV(suffix);
-    EXPECT_EQ(CDNSIPv6Suffix::CSizePrefixLenDC::GetSuffixSize(lone.get()), 0);
+    EXPECT_EQ(CDNSIPv6Suffix::CSizePrefixLenDC::CalcSize(lone.get()), 16);
     // Decoding takes the size from the prefix length.
     auto d = NewDV(a6);
     int32_t pos = 0;

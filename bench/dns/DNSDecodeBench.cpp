@@ -1,0 +1,206 @@
+// DNS messages at the PCOs of the DNS definitions: decoding 100,000 responses of dnsmasq (A, CNAME,
+// MX, TXT, PTR, NXDOMAIN) beside tshark reading the same responses from a capture file in the same
+// run; encoding with "Preserve" a response of 50 compressed names; the stream framing over 1,000
+// messages in one segment; the DNS builder's construction.
+#include "protocols/dns/dns.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Responses that dnsmasq gave to dig for a local zone.
+const char* const kResponses[] = {
+    "46438580000100010000000003777777036c6162076578616d706c650000010001c00c00010001000000000004c000020a",
+    "bef38580000100020000000003776562036c6162076578616d706c650000010001c00c0005000100000000001103777777036c616207657861"
+    "6d706c6500c02d00010001000000000004c000020a",
+    "0d6585800001000100000001036c6162076578616d706c6500000f0001c00c000f0001000000000014000a046d61696c036c6162076578616d"
+    "706c6500c02b00010001000000000004c0000219",
+    "656685800001000100000000036c6162076578616d706c650000100001c00c0010000100000000001a0b763d73706631202d616c6c0d736563"
+    "6f6e6420737472696e67",
+    "56ad85800001000100000000023130013201300331393207696e2d61646472046172706100000c0001c00c000c000100000000001103777777"
+    "036c6162076578616d706c6500",
+    "115584800001000100000000026462036c6162076578616d706c650000010001c00c00010001000000000004c000020b",
+    "03c381830001000000000000076e6f7468657265036c6162076578616d706c650000010001",
+};
+
+Bytes FromHex(const std::string& hex)
+{
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+CZuBitString Bits(const Bytes& b)
+{
+    return CZuBitString(b.data(), static_cast<int>(b.size()));
+}
+
+struct CBenchSet
+{
+    CZuDataTypeRegistry reg{1};
+    CPr_IPFamily ip{reg};
+    CPr_DNS dns{ip};
+    CBenchSet()
+    {
+        CPr_IPFamily::ConstructIPFamily(ip, 0);
+        dns.PerformConstruction();
+        reg.Finish();
+    }
+    const CZuDTD* Response() const { return dns.m_pDNS->GetRegisteredType(1)->GetType(); }
+};
+
+CBenchSet& Set()
+{
+    static CBenchSet set;
+    return set;
+}
+
+constexpr int kMessages = 100000;
+
+void BM_DNSDecodeResponses(benchmark::State& state)
+{
+    const CZuDTD* type = Set().Response();
+    std::vector<CZuBitString> msgs;
+    for (const char* hex : kResponses)
+        msgs.push_back(Bits(FromHex(hex)));
+    for (auto _ : state) {
+        for (int i = 0; i < kMessages; ++i) {
+            const CZuBitString& bits = msgs[static_cast<size_t>(i) % msgs.size()];
+            std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1));
+            int32_t pos = 0;
+            type->DecodeValSpecific(v.get(), bits, pos, 0);
+            benchmark::DoNotOptimize(pos);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_DNSDecodeResponses)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same 100,000 responses in a capture file, read by tshark with the fields of the goal.
+void WritePcap(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    const uint32_t global[] = {0xa1b2c3d4, 0x00040002, 0, 0, 65535, 101};
+    std::fwrite(global, 1, 24, f);
+    for (int i = 0; i < kMessages; ++i) {
+        const Bytes dns = FromHex(kResponses[static_cast<size_t>(i) % std::size(kResponses)]);
+        Bytes pkt = {0x45, 0, 0, 0, 0, 0, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
+        const size_t total = 20 + 8 + dns.size();
+        pkt[2] = static_cast<uint8_t>(total >> 8);
+        pkt[3] = static_cast<uint8_t>(total);
+        const size_t udpLen = 8 + dns.size();
+        const uint8_t udp[] = {0, 53, 0x9c, 0x40, static_cast<uint8_t>(udpLen >> 8), static_cast<uint8_t>(udpLen),
+                               0, 0};
+        pkt.insert(pkt.end(), udp, udp + 8);
+        pkt.insert(pkt.end(), dns.begin(), dns.end());
+        const uint32_t rec[] = {static_cast<uint32_t>(i), 0, static_cast<uint32_t>(pkt.size()),
+                                static_cast<uint32_t>(pkt.size())};
+        std::fwrite(rec, 1, 16, f);
+        std::fwrite(pkt.data(), 1, pkt.size(), f);
+    }
+    std::fclose(f);
+}
+
+void BM_TsharkReadsTheSameResponses(benchmark::State& state)
+{
+    char dir[] = "/tmp/zu-dns-bench-XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string pcap = std::string(dir) + "/responses.pcap";
+    WritePcap(pcap);
+    const std::string cmd = "tshark -r " + pcap + " -T fields -e dns.id -e dns.qry.name -e dns.a > /dev/null 2>&1";
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("tshark failed");
+    }
+    std::remove(pcap.c_str());
+    rmdir(dir);
+    state.SetItemsProcessed(state.iterations() * kMessages);
+}
+BENCHMARK(BM_TsharkReadsTheSameResponses)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A response of one question and 50 A records, each owner name a label and a pointer.
+Bytes FiftyNames()
+{
+    Bytes b = FromHex("1234818000010032000000000377777707657861"
+                      "6d706c6503636f6d0000010001");
+    for (int i = 0; i < 50; ++i) {
+        std::string label = std::to_string(i);
+        label.insert(label.begin(), 'h');
+        b.push_back(static_cast<uint8_t>(label.size()));
+        b.insert(b.end(), label.begin(), label.end());
+        const Bytes rest = FromHex("c01000010001000000300004c0000201");
+        b.insert(b.end(), rest.begin(), rest.end());
+    }
+    return b;
+}
+
+void BM_DNSEncodePreserveFiftyNames(benchmark::State& state)
+{
+    const CZuDTD* type = Set().Response();
+    const CZuBitString bits = Bits(FiftyNames());
+    std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1));
+    int32_t pos = 0;
+    type->DecodeValSpecific(v.get(), bits, pos, 0x2000);
+    for (auto _ : state) {
+        CZuBitString out;
+        type->EncodeValSpecific(v.get(), out, 0x2000);
+        if (out.GetLengthInBits() != bits.GetLengthInBits()) state.SkipWithError("not the same octets");
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_DNSEncodePreserveFiftyNames)->Unit(benchmark::kMicrosecond);
+
+void BM_DNSFindTCPMessageEndOneSegment(benchmark::State& state)
+{
+    Bytes stream;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        const Bytes msg = FromHex(kResponses[static_cast<size_t>(i) % std::size(kResponses)]);
+        stream.push_back(static_cast<uint8_t>(msg.size() >> 8));
+        stream.push_back(static_cast<uint8_t>(msg.size()));
+        stream.insert(stream.end(), msg.begin(), msg.end());
+    }
+    const CZuBitString bits = Bits(stream);
+    for (auto _ : state) {
+        int32_t pos = 0;
+        int64_t n = 0;
+        while (CPr_DNS::TCP_GetMsgLen(nullptr, bits, pos) == 2)
+            ++n;
+        if (n != state.range(0)) state.SkipWithError("messages lost");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DNSFindTCPMessageEndOneSegment)->Arg(1000)->Arg(10000);
+
+void BM_DNSBuilderConstruction(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reg = std::make_unique<CZuDataTypeRegistry>(1);
+        auto ip = std::make_unique<CPr_IPFamily>(*reg);
+        CPr_IPFamily::ConstructIPFamily(*ip, 0);
+        auto dns = std::make_unique<CPr_DNS>(*ip);
+        state.ResumeTiming();
+        dns->PerformConstruction();
+        state.PauseTiming();
+        reg.reset();
+        ip.reset();
+        dns.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DNSBuilderConstruction)->Unit(benchmark::kMillisecond);
+
+} // namespace

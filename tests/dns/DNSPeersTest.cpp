@@ -1,0 +1,235 @@
+// DNS, mDNS and LLMNR messages decoded at the PCOs of the DNS definitions, field for field against
+// tshark and dnspython: dnsmasq with a local zone asked by dig (UDP, TCP, several queries on one
+// connection, no recursion, a missing name, a truncated answer), and DNS, mDNS and LLMNR messages
+// made by dnspython. Encoding the decoded value with "Preserve" gives the octets again, compression
+// pointers included (data/dns_oracle.py).
+#include "tests/dns/DNSProviderSet.h"
+#include "tests/support/TempFolder.h"
+
+#include "datatypes/model/DVStrings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+using namespace dnstest;
+
+namespace {
+
+struct CMessage
+{
+    std::string pco;
+    std::string form;
+    Bytes octets;
+    std::map<std::string, std::string> shark;
+    std::map<std::string, std::string> python;
+};
+
+std::vector<CMessage> ParseMessages(const std::string& text)
+{
+    std::vector<CMessage> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        words >> tag;
+        if (tag == "MSG") {
+            CMessage m;
+            std::string hex;
+            words >> m.pco >> m.form >> hex;
+            m.octets = FromHex(hex);
+            out.push_back(m);
+        } else if ((tag == "T" || tag == "P") && !out.empty()) {
+            std::string key;
+            words >> key;
+            std::string rest;
+            std::getline(words, rest);
+            if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+            (tag == "T" ? out.back().shark : out.back().python)[key] = rest;
+        }
+    }
+    return out;
+}
+
+std::string NameText(const CZuDV* v)
+{
+    const auto* arr = ZuAsArrayDV(v);
+    if (!arr) return "?";
+    const std::string text = CDNSDomainNameValBase::GetNameText(arr).GetString();
+    return text.empty() ? "<Root>" : text;
+}
+
+// Our reading of a decoded message under the keys of the oracle.
+std::map<std::string, std::string> OurView(const CZuDV* v, bool mdns, bool llmnr)
+{
+    std::map<std::string, std::vector<std::string>> lists;
+    auto add = [&](const char* key, const std::string& value) { lists[key].push_back(value); };
+    auto n = [&](const std::string& path) { return std::to_string(Num(v, path)); };
+    add("id", n("ID"));
+    auto bit = [&](std::initializer_list<const char*> names) -> int64_t {
+        for (const char* name : names)
+            if (At(v, name)) return Num(v, name);
+        return 0;
+    };
+    const int64_t flags = (Num(v, "QR") << 15) | (Num(v, "OPCODE") << 11) | (bit({"AA", "Reserved", "C"}) << 10) |
+                          (Num(v, "TC") << 9) | (bit({"RD", "T"}) << 8) | (bit({"RA"}) << 7) | (Num(v, "Z") << 4) |
+                          bit({"RCODE", "Reserved 2"});
+    add("flags", std::to_string(flags));
+    add("qd", n("QDCOUNT"));
+    add("an", n("ANCOUNT"));
+    add("ns", n("NSCOUNT"));
+    add("ar", n("ARCOUNT"));
+    for (int32_t i = 0; i < Size(v, "Question"); ++i) {
+        const std::string q = "Question[" + std::to_string(i) + "].";
+        add("qname", NameText(At(v, q + "QNAME")));
+        add("qtype", n(q + "QTYPE"));
+        if (mdns) add("qu", n(q + "QU"));
+    }
+    for (const char* section : {"Answer", "Authority", "Additional"}) {
+        for (int32_t i = 0; i < Size(v, section); ++i) {
+            const std::string r = std::string(section) + "[" + std::to_string(i) + "].";
+            add("rname", NameText(At(v, r + "NAME")));
+            const int64_t type = Num(v, r + "TYPE");
+            add("rtype", std::to_string(type));
+            add("ttl", n(r + "TTL"));
+            if (mdns) add("cacheflush", n(r + "cache-flush"));
+            const char* name = ZuDNSTypeName(static_cast<uint32_t>(type));
+            const std::string rd = r + "RDATA." + (name ? name : "?");
+            switch (type) {
+            case 1: {
+                const std::string shown = Shown(At(v, rd));
+                add("a", shown.substr(0, shown.find(' ')));
+                break;
+            }
+            case 2: add("nsname", NameText(At(v, rd))); break;
+            case 5: add("cname", NameText(At(v, rd))); break;
+            case 12: add("ptr", NameText(At(v, rd))); break;
+            case 15:
+                add("mxpref", n(rd + ".PREFERENCE"));
+                add("mx", NameText(At(v, rd + ".EXCHANGE")));
+                break;
+            case 16:
+                for (int32_t k = 0; k < Size(v, rd); ++k) {
+                    const auto* chars = ZuAsCharStrDV(At(v, rd + "[" + std::to_string(k) + "].data"));
+                    add("txt", chars ? std::string(chars->GetChars().GetStr().GetString()) : std::string("?"));
+                }
+                break;
+            case 6: add("serial", n(rd + ".SERIAL")); break;
+            default: break;
+            }
+        }
+    }
+    if (llmnr) {
+        add("conflict", n("C"));
+        add("tentative", n("T"));
+    }
+    std::map<std::string, std::string> out;
+    for (const auto& [key, values] : lists) {
+        std::string joined;
+        for (const std::string& s : values)
+            joined += (joined.empty() ? "" : "|") + s;
+        out[key] = joined;
+    }
+    return out;
+}
+
+class DNSPeers : public TempFolderTest
+{
+protected:
+    bool Run(const std::string& what, std::vector<CMessage>& messages)
+    {
+        std::string out;
+        int rc = 0;
+        if (!RunOracle({what, m_dir}, out, rc)) return false;
+        EXPECT_EQ(rc, 0) << out;
+        messages = ParseMessages(out);
+        return true;
+    }
+
+    // Decodes every message at its PCO and compares it with both readers; answers the count.
+    int Check(const std::vector<CMessage>& messages)
+    {
+        CDNSSet& s = Set();
+        int checked = 0;
+        for (const CMessage& m : messages) {
+            SCOPED_TRACE(testing::Message() << m.pco << " " << m.form << " " << ToHex(Bits(m.octets)));
+            CZuPCO* pco = m.pco == "mDNS" ? s.dns.m_pMDNS : m.pco == "LLMNR" ? s.dns.m_pLLMNR : s.dns.m_pDNS;
+            const CZuBitString bits = Bits(m.octets);
+            const CZuDTD* type = s.Choose(pco, bits, m.form == "tcp" ? 1 : 0);
+            EXPECT_NE(type, nullptr);
+            if (!type) continue;
+            int32_t end = 0;
+            std::unique_ptr<CZuDV> v;
+            try {
+                v = s.Decode(type, bits, end, 0x2000);
+            } catch (const CExceptionEx& e) {
+                ADD_FAILURE() << e.GetErrorText().GetString();
+                continue;
+            }
+            EXPECT_EQ(end, static_cast<int32_t>(bits.GetLengthInBits()));
+            const auto ours = OurView(v.get(), m.pco == "mDNS", m.pco == "LLMNR");
+            for (const auto* theirs : {&m.shark, &m.python})
+                for (const auto& [key, value] : *theirs) {
+                    auto it = ours.find(key);
+                    EXPECT_TRUE(it != ours.end() && it->second == value)
+                        << key << ": ours " << (it == ours.end() ? "<none>" : it->second) << ", theirs " << value;
+                }
+            CZuBitString again;
+            type->EncodeValSpecific(v.get(), again, 0x2000);
+            EXPECT_EQ(ToHex(again), ToHex(bits));
+            ++checked;
+        }
+        return checked;
+    }
+};
+
+TEST_F(DNSPeers, DnsmasqAnswersDigAsTsharkAndDnspythonReadThem)
+{
+    std::vector<CMessage> messages;
+    if (!Run("dnsmasq", messages)) GTEST_SKIP() << "dnsmasq, dig, tcpdump or tshark cannot run here";
+    int tcp = 0, truncated = 0;
+    for (const CMessage& m : messages) {
+        tcp += m.form == "tcp";
+        if (m.form == "udp" && m.octets.size() > 3 && (m.octets[2] & 0x82) == 0x82) ++truncated;
+    }
+    EXPECT_GE(tcp, 6);
+    EXPECT_GE(truncated, 1);
+    EXPECT_EQ(Check(messages), static_cast<int>(messages.size()));
+}
+
+TEST_F(DNSPeers, DnspythonMessagesOfDNSMDNSAndLLMNR)
+{
+    std::vector<CMessage> messages;
+    if (!Run("crafted", messages)) GTEST_SKIP() << "tshark cannot run here";
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_EQ(Check(messages), 6);
+}
+
+// A new LLMNR query of ours: tshark reads it with the conflict and tentative flags clear.
+TEST_F(DNSPeers, TsharkReadsOurNewLLMNRQuery)
+{
+    CDNSSet& s = Set();
+    const CZuDTD* type = s.Type(s.dns.m_pLLMNR, "Query");
+    auto v = NewDV(*type, ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS);
+    ZuAsIntegerDV(At(v.get(), "ID"))->SetVal(0x4242);
+    ZuAsIntegerDV(At(v.get(), "TC"))->SetVal(0);
+    ZuAsArrayDV(At(v.get(), "Question"))->SetSize(1);
+    At(v.get(), "Question[0].QNAME")->FromStr("host1", nullptr);
+    ZuAsIntegerDV(At(v.get(), "Question[0].QTYPE"))->SetVal(1);
+    for (const char* count : {"QDCOUNT", "ANCOUNT", "NSCOUNT", "ARCOUNT"})
+        ZuAsIntegerDV(At(v.get(), count))->SetVal(std::string(count) == "QDCOUNT" ? 1 : 0);
+    CZuBitString bits;
+    type->EncodeValSpecific(v.get(), bits, 0);
+    EXPECT_EQ(ToHex(bits), "42420000000100000000000005686f7374310000010001");
+    std::string out;
+    int rc = 0;
+    if (!RunOracle({"read", m_dir, "LLMNR", ToHex(bits)}, out, rc)) GTEST_SKIP() << "tshark cannot run here";
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("T conflict 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("T tentative 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("T qname host1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("T id 16962\n"), std::string::npos) << out;
+}
+
+} // namespace
