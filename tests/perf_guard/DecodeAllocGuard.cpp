@@ -13,8 +13,10 @@ namespace {
 
 using namespace stacktest;
 
-// The most heap allocations one reused decode of the frame may make (110 per frame reached).
-constexpr double kMaxAllocsPerFrame = 110;
+// The most heap allocations one reused decode of the frame may make: 55 per frame were reached
+// with values and tree nodes in the per-thread block lists (110 before them); what is left are
+// the containers' arrays (tree children, candidate and SDU lists, member arrays, bit strings).
+constexpr double kMaxAllocsPerFrame = 56;
 
 struct CGuardStack
 {
