@@ -3,6 +3,7 @@
 // PEAP fragments over Ethernet and VLAN, an EAPOL-Key) up from Ethernet II on one core, by the
 // transformer walk and by the stack's capture decode, against tshark reading the same frames from
 // a capture (packets per second and the ratio).
+#include "bench/support/AllocCounter.h"
 #include "tests/ip/IPLayerSupport.h"
 
 #include "foundation/bits/TextStyle.h"
@@ -143,6 +144,7 @@ void BM_DecodeEAPMixFromEthernetByTheStack(benchmark::State& state)
     ZuSetCurrentRegistry(&reg);
     int64_t packets = 0;
     double seconds = 0;
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         CZuReassCache cache;
@@ -163,6 +165,7 @@ void BM_DecodeEAPMixFromEthernetByTheStack(benchmark::State& state)
     }
     ZuSetCurrentRegistry(nullptr);
     state.SetItemsProcessed(packets);
+    state.counters["allocs/frame"] = packets ? static_cast<double>(BenchAllocCount() - a0) / packets : 0;
     static const double s_tshark = TsharkPacketsPerSecond(frames);
     state.counters["tshark_pps"] = s_tshark;
     state.counters["ours_pps"] = seconds > 0 ? packets / seconds : 0;

@@ -3,6 +3,7 @@
 // decoded at the Ethernet root through IPv4, TCP and the TLS record layers with "Keys" from the
 // key log, as capture decoding does; tshark decodes the same file with the same key log in the
 // same run, and the ratio of the packet rates is reported. Needs root, openssl, tcpdump and tshark.
+#include "bench/support/AllocCounter.h"
 #include "tests/ip/TLSCaptureSupport.h"
 
 #include "foundation/bits/TextStyle.h"
@@ -158,6 +159,7 @@ void BM_DecodeTLSSessionsAtEthernetRoot(benchmark::State& state)
     CFamily f;
     size_t decoded = 0;
     double seconds = 0;
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         CTLSCaptureDecoder d(f, f.ip.m_pEthernet);
@@ -178,6 +180,7 @@ void BM_DecodeTLSSessionsAtEthernetRoot(benchmark::State& state)
     const double tshark = all > 0 ? frames / all : 0;
     const double steady = all > 0 && startUp >= 0 && all > startUp ? frames / (all - startUp) : 0;
     state.counters["frames"] = frames;
+    state.counters["allocs/frame"] = decoded ? static_cast<double>(BenchAllocCount() - a0) / decoded : 0;
     state.counters["ours_pkts_per_s"] = ours;
     state.counters["tshark_pkts_per_s"] = tshark;
     state.counters["ratio"] = tshark > 0 ? ours / tshark : 0;

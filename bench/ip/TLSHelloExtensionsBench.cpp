@@ -1,6 +1,7 @@
 // The hello extension lists: decoding and re-encoding ("Preserve") the extension block of an
 // openssl 3.0 TLS 1.3 Client Hello (13 extensions), and building the TLS Handshake PCO with all
 // extension elements.
+#include "bench/support/AllocCounter.h"
 #include "tests/ip/TLSHelloExtensionsSupport.h"
 
 #include "fieldtypes/wrappers/Padded.h"
@@ -26,10 +27,13 @@ void BM_DecodeClientHelloExtensions(benchmark::State& state)
         state.SkipWithError("the block does not decode");
         return;
     }
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         CDecoded d = DecodeList(list, block);
         benchmark::DoNotOptimize(d.val.get());
     }
+    state.counters["allocs/block"] =
+        static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DecodeClientHelloExtensions)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
 // MIME grammar: building the 92 rules, the tables and the body type; decoding a MIME part header;
 // nested comments (time per parenthesis should stay flat as the depth grows).
+#include "bench/support/AllocCounter.h"
 #include "protocols/ntp_quic_mime/ntp_quic_mime.h"
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,7 @@ void BM_DecodePartHeader(benchmark::State& state)
     CIMFMessage* entity = Built().m_BodyType->GetEntityType();
     const std::string wire(kPartHeader);
     CZuBitString bits(wire.data(), static_cast<int>(wire.size()));
+    const uint64_t a0 = BenchAllocCount();
     for (auto _ : state) {
         auto v = ZuNewTextDV(entity->AsDTD(), 0);
         int32_t pos = 0;
@@ -56,6 +58,8 @@ void BM_DecodePartHeader(benchmark::State& state)
         benchmark::DoNotOptimize(v);
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["allocs/header"] =
+        static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_DecodePartHeader)->Arg(0)->Arg(ZU_TXT_KEEP_FORM);
 

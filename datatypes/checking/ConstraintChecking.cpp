@@ -11,6 +11,9 @@
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/records/IORecords.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 namespace {
 
 // Single values: the permitted value is the first operand of the equality.
@@ -123,11 +126,12 @@ BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mod
 {
     const CZuDTDMembered* dtd = val ? val->GetDTD()->AsMembered() : nullptr;
     if (!dtd) return FALSE;
-    std::vector<bool> seen(static_cast<size_t>(dtd->GetMbrCount()), false);
+    // Members seen are only needed by a full list (mode 0), which refuses the others.
+    std::vector<bool> seen(mode == 1 ? 0 : static_cast<size_t>(dtd->GetMbrCount()), false);
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
         const int32_t idx = dtd->GetMbrIdxByName(e.strName);
         if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
-        seen[static_cast<size_t>(idx)] = true;
+        if (mode != 1) seen[static_cast<size_t>(idx)] = true;
         const int32_t code = EffectivePresence(e.nPresence, mode);
         const CZuDV* mv = ZuGetMbrVal(val, idx);
         if (mv) {
@@ -441,8 +445,36 @@ template <class DV, class P1, class P2> void ConformKindParts(CZuDCHeterogenous2
 }
 template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 
+// The integer sets that definitions write most (single numbers, ranges, small sets of numbers)
+// over a plain integer: the numbers compared directly, with the meaning of the general walk
+// (equal numbers or both undefined for a single value, a defined number inside for a range).
+// -1: another form, for the general walk. Only the built-in classes: another layer's integer
+// may read its number in its own way.
+int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
+{
+    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return -1;
+    if (!s.m_contained.empty() || !s.m_objSets.empty() || s.m_pType || !s.m_rels.empty() || !s.m_relSets.empty())
+        return -1;
+    const auto* iv = static_cast<const CZuDVInteger*>(val);
+    const bool undefined = iv->CZuDVInteger::IsUndefined() != 0;
+    const int64_t number = undefined ? 0 : iv->CZuDVInteger::DoGetVal();
+    for (int32_t i = 0; i < s.GetValCount(); ++i) {
+        const CZuDV* p = s.GetValAt(i);
+        if (!p) continue;
+        if (p->Kind() != ZuDVKind::integer || &typeid(*p) != &typeid(CZuDVInteger)) return -1;
+        const auto* pv = static_cast<const CZuDVInteger*>(p);
+        const bool pu = pv->CZuDVInteger::IsUndefined() != 0;
+        if (pu || undefined ? pu && undefined : pv->CZuDVInteger::DoGetVal() == number) return 1;
+    }
+    if (!s.HasRanges()) return s.GetValCount() > 0 ? 0 : -1;
+    return !undefined && s.ContainsBound(number) ? 1 : 0;
+}
+
 template <class S> BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
 {
+    if constexpr (std::is_same_v<S, CZuDCIntegerSet>) {
+        if (const int quick = QuickIntegerSetCheck(s, val); quick >= 0) return quick;
+    }
     if (s.IsEmptySet()) return TRUE;
     if (s.HasSingleVals() && CheckSingleVals(s, val)) return TRUE;
     for (const auto* c : s.m_contained)

@@ -178,6 +178,22 @@ namespace {
 // general one: the number, the field's position and one change marking at the end. Anything
 // else (a derived kind, a size holder, a field view, a full position record, too few bits, a
 // value already suspended by its caller) takes the general path.
+// The value whose decoding runs innermost on this thread and whose change guard suspended it,
+// so that the guard marks it changed when its decoding ends (null: none).
+thread_local const CZuDV* t_pMarkedAtEnd __attribute__((tls_model("initial-exec"))) = nullptr;
+
+class CMarkedAtEndScope
+{
+public:
+    explicit CMarkedAtEndScope(const CZuDV* val) : m_pSaved(t_pMarkedAtEnd) { t_pMarkedAtEnd = val; }
+    ~CMarkedAtEndScope() { t_pMarkedAtEnd = m_pSaved; }
+    CMarkedAtEndScope(const CMarkedAtEndScope&) = delete;
+    CMarkedAtEndScope& operator=(const CMarkedAtEndScope&) = delete;
+
+private:
+    const CZuDV* m_pSaved;
+};
+
 bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 {
     // The kind codes first (one compare each), then the classes themselves: a class of another
@@ -215,7 +231,10 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
         // and the parent, whose decoding runs, hears of the change when that decoding ends.
         val->AddFlags(ZU_DV_CHANGED);
         val->DropEncCache();
-        parent->DropEncCachesToRoot();
+        // A parent whose own decoding suspended it is marked once when that decoding ends, which
+        // drops its cached encoding and those above it up to the root: the PDU is marked once,
+        // not once per field. A parent suspended by someone else drops them now.
+        if (parent != t_pMarkedAtEnd) parent->DropEncCachesToRoot();
     } else {
         val->MarkChanged(1);
     }
@@ -230,7 +249,14 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
+    // While this value's members decode, it is the value that its guard marks at the end (when
+    // the guard suspends it: a value suspended before stays unmarked by this guard).
+    const bool markedAtEnd = !val->IsSuspended();
     CZuChangeGuard guard(val, TRUE);
+    const CMarkedAtEndScope marked(markedAtEnd ? val : nullptr);
+    // The encodings cached before (a reused tree's) go now, once for the whole value, so that
+    // nothing encoded while the members decode reads them.
+    if (markedAtEnd) val->DropEncCachesToRoot();
     val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
     auto record = [&] {

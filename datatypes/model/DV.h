@@ -3,6 +3,7 @@
 #pragma once
 
 #include "datatypes/model/DTDKinds.h"
+#include "foundation/containers/BlockPool.h"
 
 // The hint that ends messages about values that their type does not allow.
 inline constexpr char ZU_SEE_TYPE_DEFINITION[] = "See type definition in the specification";
@@ -113,6 +114,9 @@ public:
 
     CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx);
     CZuDV(const CZuDV&) = delete;
+    // Values are made in blocks of their thread's free lists (foundation/containers/BlockPool.h).
+    static void* operator new(size_t size) { return ZuAllocPooledBlock(size); }
+    static void operator delete(void* p, size_t size) noexcept { ZuFreePooledBlock(p, size); }
     CZuDV& operator=(const CZuDV&) = delete;
     ~CZuDV() override;
 

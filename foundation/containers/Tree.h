@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/containers/ArrayEx.h"
+#include "foundation/containers/BlockPool.h"
 #include "platform/Exceptions.h"
 
 template <typename T> class CZuTree
@@ -15,6 +16,10 @@ public:
     // A deep copy of the subtree, without a parent.
     CZuTree(const CZuTree& src) : m_value(src.m_value) { CopyChildren(src); }
     ~CZuTree() { DeleteChildren(); }
+    // Nodes are made in blocks of their thread's free lists: decoding makes and deletes them
+    // message after message.
+    static void* operator new(size_t size) { return ZuAllocPooledBlock(size); }
+    static void operator delete(void* p, size_t size) noexcept { ZuFreePooledBlock(p, size); }
     // Replaces value and children by a deep copy of src's; the parent stays.
     CZuTree& operator=(const CZuTree& src)
     {

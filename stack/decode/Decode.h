@@ -148,6 +148,9 @@ public:
     ~CZuDecodeTrees();
 
     CZuDecodeNodes Roots();
+    // Empties every tree for the next message (the decoded values are deleted); the trees keep
+    // their roots, so a receiver decodes message after message into the same trees.
+    void Clear();
 
     std::unique_ptr<CZuObjectPDUTree> values;
     CZuTree<CZuPCO*> pcos;

@@ -199,6 +199,30 @@ CZuDecodeTrees::CZuDecodeTrees(bool capture) : values(std::make_unique<CZuObject
 
 CZuDecodeTrees::~CZuDecodeTrees() = default;
 
+namespace {
+template <class T> void ClearTree(CZuTree<T>* tree, const T& empty)
+{
+    if (!tree) return;
+    tree->RemoveChildren();
+    tree->SetValue(empty);
+}
+} // namespace
+
+void CZuDecodeTrees::Clear()
+{
+    values->FreePDUTreeValues();
+    ClearTree<CZuPCO*>(&pcos, nullptr);
+    ClearTree<int32_t>(&errors, 0);
+    ClearTree<CZuFormatted>(&texts, CZuFormatted());
+    ClearTree<CZuPCO::CTransformer*>(transformers.get(), nullptr);
+    ClearTree<CZuEncPosRec>(positions.get(), ZU_NO_POS);
+    ClearTree<uint32_t>(numbers.get(), 0u);
+    ClearTree<CZuBitString>(bits.get(), CZuBitString());
+    ClearTree<CZuReassInfo>(reass.get(), CZuReassInfo());
+    ClearTree<CZuProvider::CEvsAtPCO>(events.get(), CZuProvider::CEvsAtPCO());
+    ClearTree<CEventList>(eventLists.get(), CEventList());
+}
+
 CZuDecodeNodes CZuDecodeTrees::Roots()
 {
     CZuDecodeNodes n;

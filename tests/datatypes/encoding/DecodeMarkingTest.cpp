@@ -71,6 +71,72 @@ TEST(DecodeMarking, ReusedTreeIsMarkedAndNeverSendsStaleBytes)
     }
 }
 
+// Fills the cache of every value of the tree: the third encoding of a value keeps one.
+void FillCaches(CZuDV* v)
+{
+    CZuBitString out;
+    for (int i = 0; i < 3; ++i) {
+        out.SetBitLength(0);
+        ZuEncodeSpecific(v, out, 0x03000000);
+    }
+}
+
+CZuBitString Encoded(const CZuDV* v)
+{
+    CZuBitString out;
+    ZuEncodeSpecific(v, out, 0x03000000);
+    return out;
+}
+
+// Decoding marks a PDU once, when the decoding of each structured value ends, instead of once per
+// field: a change made after decoding, a second decode into the same tree and a member decoded
+// under someone else's suspension still leave no cached bytes of the old content anywhere up to
+// the root.
+TEST(DecodeMarking, ChangesAfterDecodingDropCachedBytesUpToTheRoot)
+{
+    std::unique_ptr<CZuDV> v(Types().ipUdp.CreateDV(0, nullptr, -1));
+    const CZuBitString a(kPacketA, sizeof kPacketA);
+    int32_t pos = 0;
+    ZuDecodeSpecific(Ptr(v), a, pos, 0);
+    FillCaches(Ptr(v));
+    ASSERT_NE(v->GetEncCache(), nullptr);
+
+    // A field changed after decoding: the new port is sent, never the cached bytes.
+    CZuDV* udp = v->GetSubValAt(1);
+    auto* port = static_cast<CZuDVInteger*>(udp->GetSubValAt(0));
+    ASSERT_NE(udp->GetEncCache(), nullptr);
+    port->SetVal(0x1234);
+    EXPECT_EQ(v->GetEncCache(), nullptr);
+    EXPECT_EQ(udp->GetEncCache(), nullptr);
+    CZuBitString expected(kPacketA, sizeof kPacketA);
+    expected.SetBits(160, 0x1234, 16, 0);
+    EXPECT_TRUE(Encoded(Ptr(v)).IsEqual(expected));
+
+    // Only the UDP header decoded again into the cached tree (its parent not being decoded):
+    // the root's cache must go too.
+    FillCaches(Ptr(v));
+    ASSERT_NE(v->GetEncCache(), nullptr);
+    pos = 160;
+    ZuDecodeSpecific(udp, a, pos, 0);
+    EXPECT_EQ(v->GetEncCache(), nullptr);
+    EXPECT_TRUE(Encoded(Ptr(v)).IsEqual(a));
+
+    // A field decoded while its parent is suspended by a guard that does not mark at its end.
+    FillCaches(Ptr(v));
+    {
+        CZuChangeGuard quiet(udp, FALSE);
+        const uint8_t two[] = {0xab, 0xcd};
+        const CZuBitString bits(two, sizeof two);
+        pos = 0;
+        ZuDecodeSpecific(port, bits, pos, 0);
+        EXPECT_EQ(udp->GetEncCache(), nullptr);
+        EXPECT_EQ(v->GetEncCache(), nullptr);
+    }
+    expected = a;
+    expected.SetBits(160, 0xabcd, 16, 0);
+    EXPECT_TRUE(Encoded(Ptr(v)).IsEqual(expected));
+}
+
 // An integer whose marking fails.
 class CFailingMarkInt : public CZuDVInteger
 {

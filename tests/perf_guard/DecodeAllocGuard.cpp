@@ -1,0 +1,84 @@
+// The allocation guard of the decode path: an Ethernet/IPv4/UDP/DNS frame decoded again and
+// again through DecodeAtPCO with reused decode trees and a reused reassembly cache must stay
+// within a fixed number of heap allocations per frame. The figure counts calls of operator new
+// (the replacement in bench/support/AllocCounter.cpp), not time, so it holds on any machine and
+// under the sanitizers; raising it needs a reason.
+#include "bench/support/AllocCounter.h"
+#include "tests/stack/support/DnsFrames.h"
+#include "tests/stack/support/TestProtocolSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace stacktest;
+
+// The most heap allocations one reused decode of the frame may make: 55 per frame were reached
+// with values and tree nodes in the per-thread block lists (110 before them); what is left are
+// the containers' arrays (tree children, candidate and SDU lists, member arrays, bit strings).
+constexpr double kMaxAllocsPerFrame = 56;
+
+struct CGuardStack
+{
+    CZuDataTypeRegistry reg{1, 0};
+    CTestProtocolSet set{reg, CTestProtocolSet::kDnsOverTcp};
+    CArrayEx<CZuPCO*> targets;
+    CArrayEx<CZuPCO*> allowed;
+    CGuardStack()
+    {
+        reg.Finish(0);
+        targets.Add(set.dns);
+    }
+};
+
+// Decodes the frames count times over, the trees cleared between frames; answers the PCO names
+// of the last decode, bottom first.
+std::vector<std::string> DecodeRepeatedly(CGuardStack& s, const std::vector<CZuBitString>& frames, int count,
+                                          CZuDecodeTrees& trees, CZuReassCache& cache)
+{
+    CZuDecodeRequest req;
+    req.pRegistry = &s.reg;
+    req.pTargets = &s.targets;
+    req.pAllowed = &s.allowed;
+    req.pCache = &cache;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        const CZuBitString& bits = frames[static_cast<size_t>(i) % frames.size()];
+        trees.Clear();
+        CZuDecodeLevel level;
+        level.pPCO = s.set.eth;
+        level.pValue = DecodeEntire(&s.set.ethFrame, bits).release();
+        level.nodes = trees.Roots();
+        req.nMsgNum = i;
+        CZuProvider::DecodeAtPCO(req, level);
+    }
+    for (CZuTree<CZuPCO*>* n = &trees.pcos; n; n = n->GetChildCount() ? n->GetChild(0) : nullptr)
+        names.push_back(n->GetValue() ? Str(n->GetValue()->GetId()) : "");
+    return names;
+}
+
+TEST(DecodeAllocGuard, ReusedDecodeOfUdpDnsFrameStaysWithinItsAllocations)
+{
+    CGuardStack s;
+    std::vector<CZuBitString> frames;
+    for (uint32_t n = 0; n < 16; ++n) {
+        const CFrameBytes b = UdpDnsFrameBytes(n);
+        frames.emplace_back(b.data(), static_cast<int>(b.size()));
+    }
+    CZuDecodeTrees trees(false);
+    CZuReassCache cache;
+    // Warm-up: per-thread working lists, compiled paths and member indexes are made once.
+    DecodeRepeatedly(s, frames, 64, trees, cache);
+    constexpr int kCount = 256;
+    const uint64_t before = BenchAllocCount();
+    const std::vector<std::string> names = DecodeRepeatedly(s, frames, kCount, trees, cache);
+    const double perFrame = static_cast<double>(BenchAllocCount() - before) / kCount;
+    // The frame climbed to the DNS layer.
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names.back(), Str(s.set.dns->GetId()));
+    RecordProperty("allocs_per_frame", std::to_string(perFrame));
+    std::printf("allocations per reused decode: %.2f (limit %.0f)\n", perFrame, kMaxAllocsPerFrame);
+    EXPECT_LE(perFrame, kMaxAllocsPerFrame);
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The frames of the stack tests' captures decoded three ways give the same trees value for value:
+// with fresh decode trees per frame, with one set of trees cleared and reused frame after frame,
+// and with the values' per-thread block lists turned off (every value from the heap). A value
+// taken out of a decoded tree, together with its script face, outlives the tree while later
+// frames reuse the blocks of the tree's values (AddressSanitizer reports any use of a freed
+// block).
+#include "tests/datatypes/encoding/IpHeaderTypes.h"
+#include "tests/stack/support/StackTestData.h"
+#include "tests/stack/support/TestProtocolSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace stacktest;
+
+namespace {
+
+// The types of each decoder are members of its own protocol set: a type is named by its place in
+// the set (shared types of the data-type system by their address).
+struct CTypeNames
+{
+    const void* base = nullptr;
+    size_t size = 0;
+    std::string Of(const CZuDTD* dtd) const
+    {
+        const auto* at = reinterpret_cast<const char*>(dtd);
+        const auto* b = static_cast<const char*>(base);
+        char text[32];
+        if (at >= b && at < b + size)
+            std::snprintf(text, sizeof text, "set+%zu", static_cast<size_t>(at - b));
+        else
+            std::snprintf(text, sizeof text, "%p", static_cast<const void*>(dtd));
+        return text;
+    }
+};
+
+// One value and everything below it: kind, type, encoding position, text, pseudo sub-values
+// and members in order (absent places too).
+void DumpValue(const CZuDV* v, std::string& out, int depth, const CTypeNames& names = CTypeNames())
+{
+    char head[160];
+    const CZuDV::EncPos p = v->GetEncPos();
+    std::snprintf(head, sizeof head, "%*s%d %s [%d..%d] t%zu l%zu x%d ", depth * 2, "", static_cast<int>(v->Kind()),
+                  names.Of(v->GetDTD()).c_str(), p.valuePos.first, p.valuePos.last, p.tagPos.size(), p.lenPos.size(),
+                  p.extraOffset);
+    out += head;
+    out += v->GetDisplayText(TRUE).GetString();
+    out += '\n';
+    for (int32_t code : {ZU_IDX_RAW_DATA, ZU_IDX_STRAY, ZU_IDX_STRAY_PAST_END})
+        if (const CZuDV* s = v->GetPseudoSubVal(code)) {
+            out += std::to_string(code);
+            DumpValue(s, out, depth + 1, names);
+        }
+    if (!v->GetDTD()->AsMembered() && !v->GetDTD()->AsArray()) return;
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i) {
+        if (const CZuDV* s = v->GetSubValAt(i))
+            DumpValue(s, out, depth + 1, names);
+        else
+            out += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "-\n";
+    }
+}
+
+void DumpNode(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, const CZuTree<int32_t>* e, const CZuTree<CZuFormatted>* t,
+              std::string& out, const CTypeNames& names)
+{
+    out += "PDU ";
+    out += p->GetValue() ? p->GetValue()->GetIdText() : "-";
+    out += " error " + std::to_string(e->GetValue()) + " " + t->GetValue().GetText().GetString() + "\n";
+    if (v->GetValue()) DumpValue(v->GetValue(), out, 1, names);
+    for (int64_t i = 0; i < v->GetChildCount(); ++i)
+        DumpNode(v->GetChild(i), p->GetChild(i), e->GetChild(i), t->GetChild(i), out, names);
+}
+
+// Decodes every frame at the Ethernet PCO, the way the receive path does; answers one dump
+// per frame.
+class CDecoder
+{
+public:
+    CDecoder() { reg.Finish(0); }
+    std::string Decode(const std::vector<uint8_t>& bytes, int32_t k, CZuDecodeTrees& trees)
+    {
+        const CZuBitString bits(bytes.data(), static_cast<int>(bytes.size()));
+        CZuVisitCounters visits;
+        CZuExceptions ambiguities;
+        CZuDecodeRequest req;
+        req.pRegistry = &reg;
+        req.pCache = &cache;
+        req.nMsgNum = k;
+        req.pResult = &result;
+        req.pVisits = &visits;
+        req.pAmbiguities = &ambiguities;
+        CZuDecodeLevel level;
+        level.pPCO = set.eth;
+        level.pValue = DecodeEntire(&set.ethFrame, bits).release();
+        level.nodes = trees.Roots();
+        level.dwFlags = 0x7 | ZU_DECODE_RECORD_SEGPOS;
+        CZuProvider::DecodeAtPCO(req, level);
+        std::string out = "ambiguities " + std::to_string(ambiguities.GetSize()) + "\n";
+        DumpNode(trees.values.get(), &trees.pcos, &trees.errors, &trees.texts, out, CTypeNames{&set, sizeof set});
+        return out;
+    }
+    CZuDataTypeRegistry reg{1, 0};
+    CTestProtocolSet set{reg, CTestProtocolSet::kDnsOverTcp};
+    CZuReassCache cache;
+    CReassResult result;
+};
+
+// Turns the calling thread's value block lists off for a scope.
+class CHeapValues
+{
+public:
+    CHeapValues() : m_was(ZuSetBlockPoolEnabled(false)) {}
+    ~CHeapValues() { ZuSetBlockPoolEnabled(m_was); }
+
+private:
+    bool m_was;
+};
+
+class DecodeTreeEquivalence : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(DecodeTreeEquivalence, FreshReusedAndHeapTreesAreEqual)
+{
+    const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(StackTestDataDir() + "/" + GetParam());
+    ASSERT_GT(frames.size(), 2u);
+    CDecoder fresh, reused, heap;
+    CZuDecodeTrees kept(true);
+    size_t layers = 0;
+    // Twice over the capture: the second pass decodes into trees and blocks the first one used.
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE("pass " + std::to_string(pass) + " frame " + std::to_string(k + 1));
+            const int32_t n = static_cast<int32_t>(pass * frames.size() + k);
+            std::string a;
+            {
+                CZuDecodeTrees trees(true);
+                a = fresh.Decode(frames[k].bytes, n, trees);
+                layers += static_cast<size_t>(trees.values->GetNodeCount());
+            }
+            kept.Clear();
+            const std::string b = reused.Decode(frames[k].bytes, n, kept);
+            std::string c;
+            {
+                const CHeapValues off;
+                CZuDecodeTrees trees(true);
+                c = heap.Decode(frames[k].bytes, n, trees);
+            }
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(a, c);
+        }
+    EXPECT_GT(layers, frames.size() * 2 * 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Captures, DecodeTreeEquivalence, ::testing::Values("stack-frames.pcap", "decode-frames.pcap"));
+
+// A value taken out of a decoded tree and held by a script (through its face, as a script holds
+// it; a PDU that the decoder made belongs to its face from then on) outlives the tree.
+TEST(DecodeTreeEquivalence, ValueTakenOutOfTheTreeOutlivesIt)
+{
+    const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(StackTestDataDir() + "/decode-frames.pcap");
+    CDecoder d;
+    std::unique_ptr<CZuDV> owned;
+    CZuDV* taken = nullptr;
+    IDispatch* face = nullptr;
+    std::string before;
+    std::string text;
+    {
+        CZuDecodeTrees trees(true);
+        for (size_t k = 0; k < frames.size() && !taken; ++k) {
+            trees.Clear();
+            d.Decode(frames[k].bytes, static_cast<int32_t>(k), trees);
+            // The deepest PDU of the frame, taken out of its node.
+            CZuPDUNode* node = trees.values.get();
+            while (node->GetChildCount() > 0)
+                node = node->GetChild(0);
+            if (node == trees.values.get() || !node->GetValue()) continue;
+            taken = node->GetValue();
+            node->SetValue(nullptr);
+            owned.reset(taken);
+            face = taken->GetIDispatch(true);
+            if (taken->GetDispFlags() & CZuIDispatchImplWoTI::flagOwnedByFace) owned.release();
+            DumpValue(taken, before, 0);
+            text = taken->GetDisplayText(TRUE).GetString();
+        }
+    }
+    ASSERT_NE(taken, nullptr);
+    // Later frames make and release their values in the blocks the tree gave back.
+    {
+        CZuDecodeTrees trees(true);
+        for (int round = 0; round < 4; ++round)
+            for (size_t k = 0; k < frames.size(); ++k) {
+                trees.Clear();
+                d.Decode(frames[k].bytes, static_cast<int32_t>(1000 + round * frames.size() + k), trees);
+            }
+    }
+    // The script's face still reaches the same value, unchanged.
+    ASSERT_EQ(CZuDV::FromDispatch(face), taken);
+    std::string after;
+    DumpValue(taken, after, 0);
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(taken->GetDisplayText(TRUE).GetString(), text);
+    face->Release();
+    owned.reset();
+}
+
+} // namespace
