@@ -38,7 +38,10 @@ class CZuTextPrefixWrapped
 {
 public:
     virtual ~CZuTextPrefixWrapped() = default;
+    // The type's own prefix test (never null; it may hold no piece).
     virtual const CZuTextPrefixDiscr* GetTextPrefixDiscr() const = 0;
+    // The same under the name the HTTP definitions use.
+    const CZuTextPrefixDiscr* GetPrefixDiscr() const { return GetTextPrefixDiscr(); }
 };
 
 // A text structure with a prefix test; otherwise the structure kind.
@@ -61,12 +64,18 @@ protected:
 };
 
 // Chooses among registered types by their prefix tests; the lowest index that matches wins.
+// Letter case is folded in ASCII only, whatever the process's locale.
 class CZuTypeDiscrByTextPrefix : public CZuTypeDiscr
 {
 public:
     CZuTypeDiscrByTextPrefix() = default;
     CZuTypeDiscrByTextPrefix(const CZuTypeDiscrByTextPrefix& src) = default;
+    // The first registered type whose test matches the data, -1 when none ("text prefix" is
+    // added to the error text).
     int32_t Get(const CZuBitString& bits, CString* error) override;
+    // Binds a registered type (the discriminator's Bind): a type with a prefix test takes the
+    // entry at its index, the entries before it that nobody took stay empty; ordinal receives the
+    // last index.
     void AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal) override;
     std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CZuTypeDiscrByTextPrefix>(*this); }
     int32_t GetPrefixCount() const { return static_cast<int32_t>(m_prefixes.size()); }

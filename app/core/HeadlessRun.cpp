@@ -11,6 +11,7 @@
 #include "flowchart/report/TextReport.h"
 #include "flowchart/texts/CellCopy.h"
 #include "platform/Registry.h"
+#include "protocols/http/HTTPProvider.h"
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ntp_quic_mime/Builders.h"
 
@@ -94,6 +95,7 @@ CPr_NWK& ZuProtocolSetUp()
     std::call_once(once, [] {
         static CPr_NWK set;
         ZuInstallNTPQUICMIMEBuilders();
+        ZuInstallHTTPBuilder();
         ZuInstallFlowchartKernelSeams();
         ZuInstallNestedScriptLoader();
         ZuInstallCellCopyHooks();

@@ -30,6 +30,14 @@ TEST_F(HeadlessRun, SetUpBuildsTheProviderOnceWithNTPVisible)
     for (int32_t i = 0; i < reg.GetPCOCount(); ++i)
         if (!reg.GetPCO(i)->IsHidden()) visible.push_back(reg.GetPCO(i)->GetIdText());
     EXPECT_EQ(visible, (std::vector<std::string>{"TCP/IP Control", "DNS Service", "NTP"}));
+    // The HTTP family is built last and stays for decoding, hidden.
+    for (const char* id :
+         {"HTTP", "SSDP", "HTTP/2", "HTTP/3 Stream", "HTTP/3", "HTTP/3 Content", "X-WWW-FORM-URLENCODED"}) {
+        const CZuPCO* p = reg.FindPCO(id);
+        ASSERT_NE(p, nullptr) << id;
+        EXPECT_TRUE(p->IsHidden()) << id;
+    }
+    EXPECT_EQ(reg.GetPCO(reg.GetPCOCount() - 1)->GetIdText(), std::string("X-WWW-FORM-URLENCODED"));
 }
 
 TEST_F(HeadlessRun, InstallAndExamplesFolders)
