@@ -20,6 +20,8 @@ public:
 
     // Whether the octets of the data begin with the prefix.
     virtual BOOL Match(const CZuBitString& data) const;
+    // The same on n octets (the discriminator reads the data once for all its tests).
+    BOOL MatchOctets(const BYTE* octets, UINT n) const;
     // Appends a piece (without a separator, only the first counts).
     void AddPrefix(const char* text);
 
@@ -84,4 +86,8 @@ public:
 protected:
     // The tests inside the registered types, which outlive the discriminator; not owned.
     std::vector<const CZuTextPrefixDiscr*> m_prefixes;
+    // Per test, the first octet of its first piece as it was bound (with kFirstFolded when the
+    // test ignores letter case), -1 when it has no piece.
+    static constexpr int32_t kFirstFolded = 0x100;
+    std::vector<int32_t> m_firstOctets;
 };
