@@ -4,6 +4,8 @@
 // ASCII under a Turkish locale.
 #include "tests/http/HTTPPrefixFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/text/MessageGrammar.h"
+#include "tests/text/TextTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,16 @@ TEST_F(HTTPTextPrefixFiles, TurkishLocaleKeepsASCIIFolding)
     CHTTPPrefixTypes t;
     EXPECT_EQ(t.Pick("unlock /x HTTP/1.1"), "UNLOCK");
     EXPECT_EQ(t.Pick("mkcol /x HTTP/1.1"), "MKCOL");
+    // Rule names and header names of a grammar whose letter case does not count.
+    txttest::CMessageGrammar g;
+    EXPECT_NE(g.rules.FindRule("mime-version"), nullptr);
+    EXPECT_NE(g.rules.FindRule("MIME-VERSION"), nullptr);
+    auto v = txttest::NewVal(g.message);
+    CZuExceptions errors;
+    ASSERT_EQ(txttest::Decode(g.message, v.get(), "GET / HTTP/1.1\r\nvia: a\r\nVIA: b\r\n\r\n", errors), 0);
+    const auto* sv = dynamic_cast<const CZuDVStructured*>(v.get());
+    EXPECT_NE(sv->GetSubValByName("Via"), nullptr);
+    EXPECT_EQ(CTextPDU::GetExtList(v.get()), nullptr);
     uselocale(old);
     freelocale(tr);
     unsetenv("LOCPATH");
