@@ -28,10 +28,40 @@ BOOL CZuTextPrefixDiscr::Match(const CZuBitString& data) const
 
 BOOL CZuTextPrefixDiscr::MatchOctets(const BYTE* p, UINT n) const
 {
-    if (n == 0) return FALSE;
-    UINT at = 0;
+    return n > 0 && MatchFrom(p, n, 0, 0);
+}
+
+bool CZuTextPrefixDiscr::HasHead() const
+{
+    return m_nSeparator != 0 && m_pieces.size() > 1;
+}
+
+bool CZuTextPrefixDiscr::SameHead(const CZuTextPrefixDiscr& other) const
+{
+    return HasHead() && other.HasHead() && m_nSeparator == other.m_nSeparator &&
+           (m_nCaseInsensitive != 0) == (other.m_nCaseInsensitive != 0) && m_pieces[0].str() == other.m_pieces[0].str();
+}
+
+int64_t CZuTextPrefixDiscr::HeadEnd(const BYTE* p, UINT n) const
+{
+    const std::string& piece = m_pieces[0].str();
+    const UINT len = static_cast<UINT>(piece.size());
+    if (n < len) return -1;
+    const auto* want = reinterpret_cast<const BYTE*>(piece.data());
+    if (m_nCaseInsensitive) {
+        for (UINT i = 0; i < len; ++i)
+            if (UpperAscii(p[i]) != want[i]) return -1;
+    } else if (std::memcmp(p, want, len) != 0) {
+        return -1;
+    }
+    const void* sep = std::memchr(p + len, static_cast<BYTE>(m_nSeparator), n - len);
+    return sep ? static_cast<const BYTE*>(sep) - p + 1 : -1;
+}
+
+BOOL CZuTextPrefixDiscr::MatchFrom(const BYTE* p, UINT n, size_t first, UINT at) const
+{
     const size_t count = m_pieces.size();
-    for (size_t k = 0; k < count; ++k) {
+    for (size_t k = first; k < count; ++k) {
         const std::string& piece = m_pieces[k].str();
         const UINT len = static_cast<UINT>(piece.size());
         if (n - at < len) return FALSE;
@@ -59,12 +89,25 @@ int32_t CZuTypeDiscrByTextPrefix::Get(const CZuBitString& bits, CString* error)
     const UINT n = bits.GetLengthInBits() / 8;
     if (n > 0) {
         const BYTE first = p[0], upper = UpperAscii(first);
+        // The first piece and its separator, shared by a run of tests, are read once for them.
+        int32_t headOf = -1;
+        int64_t headEnd = -1;
         for (size_t i = 0; i < m_prefixes.size(); ++i) {
-            if (!m_prefixes[i]) continue;
+            const CZuTextPrefixDiscr* test = m_prefixes[i];
+            if (!test) continue;
             // The first octet of the first piece rules most tests out without a call.
             const int32_t want = m_firstOctets[i];
             if (want >= 0 && want != ((want & kFirstFolded) ? (upper | kFirstFolded) : first)) continue;
-            if (m_prefixes[i]->MatchOctets(p, n)) return static_cast<int32_t>(i);
+            const int32_t head = m_heads[i];
+            if (head < 0) {
+                if (test->MatchOctets(p, n)) return static_cast<int32_t>(i);
+                continue;
+            }
+            if (head != headOf) {
+                headOf = head;
+                headEnd = test->HeadEnd(p, n);
+            }
+            if (headEnd >= 0 && test->MatchFrom(p, n, 1, static_cast<UINT>(headEnd))) return static_cast<int32_t>(i);
         }
     }
     if (error) {
@@ -91,5 +134,16 @@ void CZuTypeDiscrByTextPrefix::AddAlternative(CZuDTD* alt, int32_t idx, int64_t*
         if (test->IsCaseInsensitive()) want |= kFirstFolded;
     }
     m_firstOctets[static_cast<size_t>(idx)] = want;
+    // Tests with the same first piece and separator share their head: each names the first of
+    // them (-1 for a test without a head).
+    m_heads.assign(m_prefixes.size(), -1);
+    for (size_t i = 0; i < m_prefixes.size(); ++i) {
+        if (!m_prefixes[i] || !m_prefixes[i]->HasHead()) continue;
+        for (size_t j = 0; j <= i; ++j)
+            if (m_prefixes[j] && m_prefixes[j]->SameHead(*m_prefixes[i])) {
+                m_heads[i] = static_cast<int32_t>(j);
+                break;
+            }
+    }
     if (ordinal) *ordinal = static_cast<int64_t>(m_prefixes.size()) - 1;
 }

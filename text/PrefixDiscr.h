@@ -22,6 +22,14 @@ public:
     virtual BOOL Match(const CZuBitString& data) const;
     // The same on n octets (the discriminator reads the data once for all its tests).
     BOOL MatchOctets(const BYTE* octets, UINT n) const;
+    // The head of a test of two or more pieces with a separator: its first piece and the
+    // separator after it. Whether this test has one, whether another has the same, and where the
+    // data continues after it (-1 when the data does not begin with it).
+    bool HasHead() const;
+    bool SameHead(const CZuTextPrefixDiscr& other) const;
+    int64_t HeadEnd(const BYTE* octets, UINT n) const;
+    // The pieces from the given one on, the first of them at the octet position at.
+    BOOL MatchFrom(const BYTE* octets, UINT n, size_t first, UINT at) const;
     // Appends a piece (without a separator, only the first counts).
     void AddPrefix(const char* text);
 
@@ -90,4 +98,6 @@ protected:
     // test ignores letter case), -1 when it has no piece.
     static constexpr int32_t kFirstFolded = 0x100;
     std::vector<int32_t> m_firstOctets;
+    // Per test, the first test with the same head (its first piece and separator), -1 for none.
+    std::vector<int32_t> m_heads;
 };
