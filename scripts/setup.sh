@@ -28,6 +28,7 @@ packages=(
   libgmock-dev
   libgnutls28-dev
   libgtest-dev
+  libnghttp2-dev
   libpcap-dev
   libwxgtk3.2-dev
   ninja-build

@@ -20,6 +20,16 @@ public:
 
     // Whether the octets of the data begin with the prefix.
     virtual BOOL Match(const CZuBitString& data) const;
+    // The same on n octets (the discriminator reads the data once for all its tests).
+    BOOL MatchOctets(const BYTE* octets, UINT n) const;
+    // The head of a test of two or more pieces with a separator: its first piece and the
+    // separator after it. Whether this test has one, whether another has the same, and where the
+    // data continues after it (-1 when the data does not begin with it).
+    bool HasHead() const;
+    bool SameHead(const CZuTextPrefixDiscr& other) const;
+    int64_t HeadEnd(const BYTE* octets, UINT n) const;
+    // The pieces from the given one on, the first of them at the octet position at.
+    BOOL MatchFrom(const BYTE* octets, UINT n, size_t first, UINT at) const;
     // Appends a piece (without a separator, only the first counts).
     void AddPrefix(const char* text);
 
@@ -38,7 +48,10 @@ class CZuTextPrefixWrapped
 {
 public:
     virtual ~CZuTextPrefixWrapped() = default;
+    // The type's own prefix test (never null; it may hold no piece).
     virtual const CZuTextPrefixDiscr* GetTextPrefixDiscr() const = 0;
+    // The same under the name the HTTP definitions use.
+    const CZuTextPrefixDiscr* GetPrefixDiscr() const { return GetTextPrefixDiscr(); }
 };
 
 // A text structure with a prefix test; otherwise the structure kind.
@@ -61,12 +74,18 @@ protected:
 };
 
 // Chooses among registered types by their prefix tests; the lowest index that matches wins.
+// Letter case is folded in ASCII only, whatever the process's locale.
 class CZuTypeDiscrByTextPrefix : public CZuTypeDiscr
 {
 public:
     CZuTypeDiscrByTextPrefix() = default;
     CZuTypeDiscrByTextPrefix(const CZuTypeDiscrByTextPrefix& src) = default;
+    // The first registered type whose test matches the data, -1 when none ("text prefix" is
+    // added to the error text).
     int32_t Get(const CZuBitString& bits, CString* error) override;
+    // Binds a registered type (the discriminator's Bind): a type with a prefix test takes the
+    // entry at its index, the entries before it that nobody took stay empty; ordinal receives the
+    // last index.
     void AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal) override;
     std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CZuTypeDiscrByTextPrefix>(*this); }
     int32_t GetPrefixCount() const { return static_cast<int32_t>(m_prefixes.size()); }
@@ -75,4 +94,10 @@ public:
 protected:
     // The tests inside the registered types, which outlive the discriminator; not owned.
     std::vector<const CZuTextPrefixDiscr*> m_prefixes;
+    // Per test, the first octet of its first piece as it was bound (with kFirstFolded when the
+    // test ignores letter case), -1 when it has no piece.
+    static constexpr int32_t kFirstFolded = 0x100;
+    std::vector<int32_t> m_firstOctets;
+    // Per test, the first test with the same head (its first piece and separator), -1 for none.
+    std::vector<int32_t> m_heads;
 };

@@ -254,7 +254,7 @@ int32_t CZuTextRuleTable::FindRuleIndex(const char* name) const
         return it == m_pIndex->end() ? -1 : it->second;
     }
     for (size_t i = 0; i < m_rules.size(); ++i)
-        if (strcasecmp(m_rules[i].ident.GetId().GetString(), name) == 0) return static_cast<int32_t>(i);
+        if (ZuStrICmp(m_rules[i].ident.GetId().GetString(), name) == 0) return static_cast<int32_t>(i);
     return -1;
 }
 

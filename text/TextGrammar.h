@@ -130,7 +130,7 @@ private:
     {
         bool operator()(const std::string& a, const std::string& b) const
         {
-            return strcasecmp(a.c_str(), b.c_str()) == 0;
+            return ZuStrICmp(a.c_str(), b.c_str()) == 0; // ASCII letters, whatever the locale
         }
     };
     void RebuildIndex();

@@ -292,7 +292,7 @@ const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
         k.caseInsensitive = tok->IsCaseInsensitive() != 0;
         if (k.caseInsensitive)
             for (char& c : k.text)
-                c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+                c = ZuToAsciiUpper(c);
         k.known = true;
     }
     m_nameKeys = std::move(keys);

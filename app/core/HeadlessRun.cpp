@@ -12,6 +12,7 @@
 #include "flowchart/texts/CellCopy.h"
 #include "platform/Registry.h"
 #include "protocols/dns/DNSProvider.h"
+#include "protocols/http/HTTPProvider.h"
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ntp_quic_mime/Builders.h"
 
@@ -96,6 +97,7 @@ CPr_NWK& ZuProtocolSetUp()
         static CPr_NWK set;
         ZuInstallNTPQUICMIMEBuilders();
         ZuInstallDNSBuilder(&set);
+        ZuInstallHTTPBuilder();
         ZuInstallFlowchartKernelSeams();
         ZuInstallNestedScriptLoader();
         ZuInstallCellCopyHooks();

@@ -34,6 +34,14 @@ TEST_F(HeadlessRun, SetUpBuildsTheProviderOnceWithNTPVisible)
     for (const char* id : {"DNS", "mDNS", "StatefulDNS", "LLMNR"})
         EXPECT_NE(reg.FindPCO(id), nullptr) << id;
     EXPECT_EQ(reg.FindPCO("DNS")->GetRegisteredTypeCount(), 4);
+    // The HTTP family is built last and stays for decoding, hidden.
+    for (const char* id :
+         {"HTTP", "SSDP", "HTTP/2", "HTTP/3 Stream", "HTTP/3", "HTTP/3 Content", "X-WWW-FORM-URLENCODED"}) {
+        const CZuPCO* p = reg.FindPCO(id);
+        ASSERT_NE(p, nullptr) << id;
+        EXPECT_TRUE(p->IsHidden()) << id;
+    }
+    EXPECT_EQ(reg.GetPCO(reg.GetPCOCount() - 1)->GetIdText(), std::string("X-WWW-FORM-URLENCODED"));
 }
 
 TEST_F(HeadlessRun, InstallAndExamplesFolders)

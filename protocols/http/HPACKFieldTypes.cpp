@@ -1,0 +1,174 @@
+#include "protocols/http/HPACKFieldTypes.h"
+
+#include "fieldtypes/wrappers/StructKinds.h"
+#include "foundation/bits/BitOctStrException.h"
+#include "protocols/http/HPACKPrimitives.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The whole octets of the data from octet index first on.
+uint64_t OctetsFrom(const CZuBitString& bits, uint64_t first)
+{
+    const uint64_t whole = bits.GetLengthInBits() / 8;
+    return whole > first ? whole - first : 0;
+}
+
+// Appends the octets from the bit offset of the first one on (offset 8 - count of its low bits).
+void AppendFrom(CZuBitString& bits, const uint8_t* octets, uint64_t count, uint32_t firstBits)
+{
+    if (count == 0) return;
+    bits.AppendBits(octets[0] & ((1u << firstBits) - 1), firstBits, 0);
+    for (uint64_t i = 1; i < count; ++i)
+        bits.AppendBits(octets[i], 8, 0);
+}
+
+} // namespace
+
+// Integer.
+
+CHPACKInteger::CHPACKInteger(int32_t prefix, BOOL confined, BOOL isUnsigned)
+    : CZuDTDInteger(confined, 64, isUnsigned, 0), m_nPrefix(prefix)
+{
+}
+
+uint64_t CHPACKInteger::DecodePrefixedInt(const CZuDV* val, int32_t prefix, const CZuBitString& bits, int32_t& pos,
+                                          DWORD)
+{
+    const uint64_t octet = static_cast<uint64_t>(pos) / 8;
+    const uint64_t have = bits.GetLengthInBits();
+    if (have < (octet + 1) * 8)
+        throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits, static_cast<int64_t>((octet + 1) * 8),
+                                    static_cast<int64_t>(have));
+    uint64_t consumed = 0, value = 0;
+    const int32_t rc = hpack_decode_int(bits.GetData() + octet, OctetsFrom(bits, octet), &consumed, prefix, &value);
+    if (rc != HPACK_OK) throw CZuExceptionDV(val, ZuErr::genericEncoding, "failed to decode huffman-encoded integer");
+    pos += prefix + 8 * static_cast<int32_t>(consumed - 1);
+    return value;
+}
+
+void CHPACKInteger::EncodePrefixedInt(const CZuDV* val, uint64_t value, int32_t prefix, CZuBitString& bits)
+{
+    uint8_t scratch[9] = {0};
+    uint64_t written = 0;
+    if (hpack_encode_int(value, prefix, scratch, sizeof scratch, &written) != HPACK_OK) {
+        CString text;
+        text.Format("failed to encode HPACK integer %llu with a %d-bit prefix", static_cast<unsigned long long>(value),
+                    prefix);
+        throw CZuExceptionDV(val, ZuErr::genericEncoding, static_cast<const char*>(text));
+    }
+    AppendFrom(bits, scratch, written, static_cast<uint32_t>(prefix));
+}
+
+void CHPACKInteger::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    const uint64_t v = DecodePrefixedInt(val, m_nPrefix, bits, pos, opts);
+    static_cast<CZuDVInteger*>(val)->SetVal(static_cast<int64_t>(v));
+}
+
+void CHPACKInteger::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD) const
+{
+    EncodePrefixedInt(val, static_cast<uint64_t>(static_cast<const CZuDVInteger*>(val)->GetVal()), m_nPrefix, bits);
+}
+
+std::unique_ptr<CZuDTD> CHPACKInteger::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}
+
+// String literal.
+
+CHPACKCharStr::CHPACKCharStr(int32_t prefix) : CZuDTDCharStr(8, FALSE, 0, FALSE), m_nPrefix(prefix) {}
+
+CHPACKCharStr* CHPACKCharStr::Default()
+{
+    static CHPACKCharStr s_shared(7);
+    return &s_shared;
+}
+
+void CHPACKCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
+{
+    auto* sv = static_cast<CZuDVCharStr*>(val);
+    sv->SetChars(CZuCharString());
+    const int32_t n = m_nPrefix;
+    if (pos < 0 || pos % 8 != 7 - n) {
+        ZuTrace("WARNING: CHPACKCharStr::DecodeValSpecific(), pos=%d", pos);
+        CString text;
+        text.Format("HPACK string literal at bit %d of an octet, expected at bit %d", pos < 0 ? pos : pos % 8, 7 - n);
+        throw CZuExceptionDV(val, ZuErr::genericEncoding, static_cast<const char*>(text));
+    }
+    const uint64_t have = bits.GetLengthInBits();
+    if (have < static_cast<uint64_t>(pos) + 8)
+        throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits, static_cast<int64_t>(pos) + 8,
+                                    static_cast<int64_t>(have));
+    const int32_t start = pos - (7 - n);
+    const uint64_t first = static_cast<uint64_t>(start) / 8;
+    const uint8_t* in = bits.GetData() + first;
+    const uint64_t left = OctetsFrom(bits, first);
+    auto fail = [&](int32_t rc) {
+        ZuTrace("WARNING: hpack_decode_str()=%d", rc);
+        throw CZuExceptionDV(val, ZuErr::genericEncoding, "failed to decode huffman-encoded string");
+    };
+    // The scratch is sized from the literal's own length, checked against the octets that
+    // remain: a Huffman code is at least five bits, so L octets give at most ceil(8L/5) octets.
+    uint64_t prefixLen = 0, length = 0;
+    int32_t rc = hpack_decode_int(in, left, &prefixLen, n, &length);
+    if (rc == HPACK_OK && length > left - prefixLen) rc = HPACK_NO_ROOM;
+    if (rc != HPACK_OK) {
+        pos = start + 8 * static_cast<int32_t>(prefixLen);
+        fail(rc);
+    }
+    const bool huffman = (in[0] & (0x80u >> (7 - n))) != 0;
+    const uint64_t capacity = huffman ? (8 * length + 4) / 5 + 1 : length;
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* out = small;
+    if (capacity > sizeof small) {
+        large.resize(capacity);
+        out = large.data();
+    }
+    uint64_t consumed = 0, decoded = 0;
+    uint32_t h = 0;
+    rc = hpack_decode_str(in, prefixLen + length, &consumed, &prefixLen, out, capacity, &decoded, &h, n);
+    pos = start + 8 * static_cast<int32_t>(consumed);
+    if (rc != HPACK_OK) fail(rc);
+    sv->SetChars(CZuCharString(CString(reinterpret_cast<const char*>(out), static_cast<int>(decoded))));
+    if (opts & ZU_HPACK_KEEP_FORM) {
+        DWORD flags = (val->GetSenderFlags() << 4) | ZU_HPACK_CODING_CHOSEN;
+        flags = h ? (flags | ZU_HPACK_CODING_HUFFMAN) : (flags & ~ZU_HPACK_CODING_HUFFMAN);
+        val->SetOptFlags(flags);
+    }
+    val->SetEncPos(CZuDV::EncPos(start + 8 * static_cast<int32_t>(prefixLen), pos - 1));
+}
+
+void CHPACKCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
+{
+    const DWORD options = (opts & ZU_HPACK_KEEP_FORM) ? (val->GetSenderFlags() << 4) : (opts & 0xFF0);
+    int32_t huffman = (options & ZU_HPACK_CODING_HUFFMAN) ? 1 : 0;
+    const int32_t* choice = (options & ZU_HPACK_CODING_CHOSEN) ? &huffman : nullptr;
+    const CZuCharString& chars = static_cast<const CZuDVCharStr*>(val)->GetChars();
+    std::vector<uint8_t> text(static_cast<size_t>(chars.GetLength()));
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<uint8_t>(chars.GetAt(static_cast<int32_t>(i)));
+    const uint8_t* in = text.data();
+    const uint64_t length = text.size();
+    // Room for the length integer and the longer of the two codings (a Huffman coding that was
+    // kept from a received value may be longer than the text).
+    std::vector<uint8_t> scratch(11 + std::max(length, hpack_huffman_length(in, length)), 0);
+    uint64_t written = 0;
+    const int32_t rc =
+        hpack_encode_str(in, length, nullptr, scratch.data(), scratch.size(), &written, choice, m_nPrefix);
+    if (rc != HPACK_OK) {
+        ZuTrace("WARNING: hpack_encode_str()=%d", rc);
+        throw CZuExceptionDV(val, ZuErr::genericEncoding, "failed to encode HPACK string literal");
+    }
+    AppendFrom(bits, scratch.data(), written, static_cast<uint32_t>(m_nPrefix) + 1);
+}
+
+std::unique_ptr<CZuDTD> CHPACKCharStr::Clone(BOOL deep) const
+{
+    return fieldtypes::CloneDTD(*this, deep);
+}

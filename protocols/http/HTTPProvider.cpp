@@ -1,0 +1,345 @@
+#include "protocols/http/HTTPProvider.h"
+
+#include "fieldtypes/fieldtypes.h"
+#include "protocols/ntp_quic_mime/MIMEProvider.h"
+#include "protocols/ntp_quic_mime/QUICProvider.h"
+
+namespace {
+
+const CArrayEx<CZuPCO::CTransceiver*> kNoTransceivers;
+const CArrayEx<CZuPCO::CEventSet*> kNoEventSets;
+const CArrayEx<CZuPCO::CPrimitiveMap> kNoMaps;
+const CArrayEx<CZuSegRules> kNoRules;
+const CArrayEx<CZuSegStreamIdExtender> kNoExtenders;
+const CArrayEx<CZuTypeDiscr*> kNoDiscrs;
+const CArrayEx<CZuPCO::CTransformer*> kNoTransformers;
+
+const char* const kRFC2616 = "RFC 2616 - Hypertext Transfer Protocol -- HTTP/1.1";
+const char* const kSSDPDoc =
+    "Multicast and Unicast UDP HTTP Messages; RFC 2616 - Hypertext Transfer Protocol -- HTTP/1.1";
+const char* const kRFC7540 = "RFC 7540 - Hypertext Transfer Protocol Version 2 (HTTP/2)";
+const char* const kRFC9114 = "RFC 9114 - HTTP/3";
+const char* const kRFC3986 = "RFC 3986";
+
+// The emulator link of the HTTP/2 service primitives.
+constexpr int32_t kHTTP2ServiceLink = 36;
+
+CZuHTTPGrammarSteps g_grammarSteps;
+std::unique_ptr<CPr_HTTP> g_provider;
+
+CArrayEx<CZuTypeDiscr*> One(CZuTypeDiscr* d)
+{
+    CArrayEx<CZuTypeDiscr*> list;
+    list.Add(d);
+    return list;
+}
+
+CZuEventCodeRange Codes(int64_t first, int64_t last)
+{
+    return CZuEventCodeRange(ZU_RANGE_CLOSED, first, last);
+}
+
+} // namespace
+
+void ZuSetHTTPGrammarSteps(const CZuHTTPGrammarSteps& steps)
+{
+    g_grammarSteps = steps;
+}
+
+CPr_HTTP::CPr_HTTP(CPr_IPFamily& ip, CPr_QUIC* quic, CPr_MIME& mime, CATCProvider* atc)
+    : m_ip(ip), m_pQUIC(quic), m_mime(mime), m_pATC(atc)
+{
+}
+
+CPr_HTTP::~CPr_HTTP() = default;
+
+// Grammar steps.
+
+void CPr_HTTP::BuildBasicRules(CZuTextRuleTable& rules)
+{
+    if (g_grammarSteps.buildBasicRules) g_grammarSteps.buildBasicRules(*this, rules);
+}
+
+void CPr_HTTP::BuildHeaderRules(CZuTextRuleTable& rules)
+{
+    if (g_grammarSteps.buildHeaderRules) g_grammarSteps.buildHeaderRules(*this, rules);
+}
+
+void CPr_HTTP::BuildMessageTypes(CZuTextRuleTable& rules)
+{
+    if (g_grammarSteps.buildMessageTypes) g_grammarSteps.buildMessageTypes(*this, rules);
+}
+
+void CPr_HTTP::BuildSSDPHeaderRules(CZuTextRuleTable& rules)
+{
+    if (g_grammarSteps.buildSSDPHeaderRules) g_grammarSteps.buildSSDPHeaderRules(*this, rules);
+}
+
+void CPr_HTTP::BuildSSDPMessageTypes(CZuTextRuleTable& rules)
+{
+    if (g_grammarSteps.buildSSDPMessageTypes) g_grammarSteps.buildSSDPMessageTypes(*this, rules);
+}
+
+void CPr_HTTP::BuildFormGrammar(CZuTextRuleTable& rules)
+{
+    if (g_grammarSteps.buildFormGrammar) g_grammarSteps.buildFormGrammar(*this, rules);
+}
+
+// Type steps of the binary PCOs. The HTTP/2 frames and header entries, the service primitives,
+// the HTTP/3 streams, frames and content are registered by their own code; until it is there
+// the PCOs stand without types and no data is carried to them.
+
+void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable&, CHeaderFieldDefs&) {}
+
+void CPr_HTTP::BuildHTTP2ServiceTypes() {}
+
+void CPr_HTTP::BuildHTTP3StreamTypes(CZuTextRuleTable&, CHeaderFieldDefs&) {}
+
+void CPr_HTTP::BuildHTTP3Types(CZuTextRuleTable&, CHeaderFieldDefs&) {}
+
+void CPr_HTTP::BuildHTTP3ContentTypes(CZuTextRuleTable&) {}
+
+// The construction.
+
+CZuPCO* CPr_HTTP::AddPCO(const CZuIdentified& ident, const CZuEventCodeRange& codes,
+                         const CArrayEx<CZuTypeDiscr*>& discrs, const CArrayEx<CZuPCO::CTransformer*>& transformers,
+                         const CArrayEx<CZuPCO::CTransceiver*>& transceivers, CZuPCO::CEncocoGroupDescr* group,
+                         const CArrayEx<CZuSegRules>& rules, const CArrayEx<CZuSegStreamIdExtender>& extenders)
+{
+    return GetRegistry().AddPCO("IP", ident, 0, codes, discrs, transformers, transceivers, kNoEventSets, kNoMaps, group,
+                                rules, extenders);
+}
+
+CZuDTDStruct* CPr_HTTP::MakeConnectionRecord()
+{
+    // One direction of a connection, found by its addresses; the HTTP/2 and HTTP/3 steps add the
+    // state they keep.
+    auto* addresses = Own<CZuDTDStruct>(new CConsistentStruct());
+    CZuDTDStruct* sockAddr = m_ip.m_pFullSocketAddress;
+    addresses->AddMbr(CZuIdentified("Source"), sockAddr, FALSE, nullptr);
+    addresses->AddMbr(CZuIdentified("Destination"), sockAddr, FALSE, nullptr);
+    auto* record = Own<CZuDTDStruct>(new CConsistentStruct());
+    record->AddMbr(CZuIdentified("Addresses"), addresses, FALSE, nullptr);
+    return record;
+}
+
+CZuPCO::CEncocoGroupDescr* CPr_HTTP::MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record)
+{
+    auto* connections = Own(new CConsistentArrayWithMap(record));
+    connections->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
+    CArrayEx<CZuPCO::CEncocoGroupDescr::CElem> elems;
+    elems.Add({CZuIdentified("Connections", "", "", CZuDocReference()), connections});
+    m_groups.push_back(std::make_unique<CZuPCO::CEncocoGroupDescr>(CZuIdentified(id), flags, elems, nullptr, nullptr));
+    return m_groups.back().get();
+}
+
+void CPr_HTTP::AddHTTPPCO(CZuTextRuleTable& rules)
+{
+    CArrayEx<CZuPCO::CTransformer*> down;
+    m_ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, -1, -1);
+    m_pcoHTTP = AddPCO(CZuIdentified("HTTP", nullptr, "Hypertext Transfer Protocol", rules.m_docRef), Codes(7936, 8191),
+                       One(OwnDiscr(std::make_unique<CZuTypeDiscrByTextPrefix>())), down, kNoTransceivers, nullptr,
+                       kNoRules, kNoExtenders);
+    m_pRuleTarget = m_pcoHTTP;
+    BuildBasicRules(rules);
+    m_mime.AddMailboxRule(rules);
+    m_mime.AddHeaderRulesTo(rules, nullptr, 0);
+    if (ZuIsLowercaseTextStyle()) m_mime.AddMessageBodyRule(rules);
+    BuildHeaderRules(rules);
+    BuildMessageTypes(rules);
+}
+
+void CPr_HTTP::AddSSDPPCO(CZuTextRuleTable& rules)
+{
+    rules.m_docRef = CZuDocReference(kSSDPDoc, nullptr);
+    CArrayEx<CZuPCO::CTransformer*> down;
+    m_ip.MakeTransportTransformers(down, 0, nullptr, -1, -1);
+    m_pcoSSDP = AddPCO(CZuIdentified("SSDP", nullptr, "Simple Service Discovery Protocol", rules.m_docRef),
+                       Codes(7153, 7155), One(OwnDiscr(std::make_unique<CZuTypeDiscrByTextPrefix>())), down,
+                       kNoTransceivers, nullptr, kNoRules, kNoExtenders);
+    m_pRuleTarget = m_pcoSSDP;
+    BuildSSDPHeaderRules(rules);
+    BuildSSDPMessageTypes(rules);
+}
+
+void CPr_HTTP::AddHTTP2PCO(const CHeaderFieldDefs& defs)
+{
+    m_pHTTP2ConnectionRecord = MakeConnectionRecord();
+    m_pHTTP2Group = MakeGroup("HTTP/2", 3, m_pHTTP2ConnectionRecord);
+    CArrayEx<CZuPCO::CTransformer*> down;
+    m_ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, -1, -1);
+    // The frames are told apart by their "Type".
+    auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Type"), -1, CArrayEx<CZuValPath>(),
+                                                        CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+    const char* id = ZuIsLowercaseTextStyle() ? "HTTP/2" : "HTTP2";
+    m_pcoHTTP2 = AddPCO(CZuIdentified(id, "Hypertext Transfer Protocol Version 2", nullptr, defs.m_docRef),
+                        Codes(0x6600, 0x6700), One(OwnDiscr(std::move(discr))), down, kNoTransceivers, m_pHTTP2Group,
+                        kNoRules, kNoExtenders);
+}
+
+void CPr_HTTP::AddHTTP2ServicePCO()
+{
+    const char* id = ZuIsLowercaseTextStyle() ? "HTTP/2 Service" : "HTTP2 Service";
+    const CZuIdentified ident(id, "Hypertext Transfer Protocol Version 2 Service Primitvies", nullptr,
+                              CZuDocReference(kRFC7540, nullptr));
+    auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Message Type"), -1, CArrayEx<CZuValPath>(),
+                                                        CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+    CArrayEx<CZuPCO::CTransceiver*> transceivers;
+    if (CAtZuDataIfaceClient* client = m_pATC ? m_pATC->GetSecondClient() : nullptr) {
+        m_transceivers.push_back(std::make_unique<CAtZuTransceiverEncDV>(client, kHTTP2ServiceLink, ident, "Host Id"));
+        transceivers.Add(m_transceivers.back().get());
+    }
+    // The single event code -1.
+    m_pcoHTTP2Service = AddPCO(ident, ZuSingleValueRange(-1), One(OwnDiscr(std::move(discr))), kNoTransformers,
+                               transceivers, nullptr, kNoRules, kNoExtenders);
+    BuildHTTP2ServiceTypes();
+}
+
+CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask)
+{
+    CZuPCO* frames = m_pQUIC ? m_pQUIC->m_QUICFrame : nullptr;
+    if (!frames) return nullptr;
+    CZuDCInnerMultiple::CComponents comps(1);
+    comps.AddConstraintOnly("Stream ID", streamIdMask);
+    comps.AddEntry("Stream Data", CZuDCInnerMultiple::present, nullptr);
+    CZuDC* check = OwnDC(new CZuDCInnerMultiple(comps));
+    return OwnTransformer(
+        std::make_unique<CZuPCO::CTransformer>(frames, CZuValPath("Stream Data"), check, 0, CArrayEx<CZuValPath>(),
+                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr));
+}
+
+void CPr_HTTP::AddHTTP3StreamPCO()
+{
+    m_pHTTP3ConnectionRecord = MakeConnectionRecord();
+    m_pHTTP3Group = MakeGroup("HTTP/3", 19, m_pHTTP3ConnectionRecord);
+    CArrayEx<CZuPCO::CTransformer*> down;
+    // Unidirectional streams: bit 1 of the stream ID set.
+    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 2)))) down.Add(t);
+    // The stream types are remembered per connection by the stream discriminator; until it is
+    // there a stream's first octet names its type.
+    auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Stream Type"), -1, CArrayEx<CZuValPath>(),
+                                                        CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+    m_pcoHTTP3Stream = AddPCO(CZuIdentified("HTTP/3 Stream", "Hypertext Transfer Protocol Version 3, Stream", nullptr,
+                                            CZuDocReference(kRFC9114, nullptr)),
+                              Codes(29625, 29695), One(OwnDiscr(std::move(discr))), down, kNoTransceivers,
+                              m_pHTTP3Group, kNoRules, kNoExtenders);
+}
+
+void CPr_HTTP::AddHTTP3PCO()
+{
+    CArrayEx<CZuPCO::CTransformer*> down;
+    // Bidirectional (request) streams: bit 1 of the stream ID clear; and the closing empty STREAM
+    // frames of such streams.
+    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 0)))) down.Add(t);
+    if (m_pQUIC && m_pQUIC->m_QUICFrame) {
+        CZuDC* fin = OwnDC(new CZuDCInnerMultiple("FIN", 1));
+        down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
+            m_pQUIC->m_QUICFrame, CZuValPath(), fin, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+            CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr, CZuBitString(),
+            nullptr)));
+    }
+    // The "Data" of the control stream's messages.
+    down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
+        m_pcoHTTP3Stream, CZuValPath("Data"), OwnDC(new CZuDCInnerMultiple("Data")), 0, CArrayEx<CZuValPath>(),
+        CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+        CZuBitString(), nullptr)));
+    CArrayEx<CZuTypeDiscr*> discrs;
+    discrs.Add(OwnDiscr(
+        std::make_unique<CZuTypeDiscrBySubvalOrdinal>(CZuValPath("Type"), -1, CArrayEx<CZuValPath>(), nullptr)));
+    discrs.Add(OwnDiscr(std::make_unique<CSingularTypeDiscr>()));
+    // A message of a request stream ends with the STREAM frame that carries FIN.
+    CArrayEx<CZuSegRules> rules;
+    rules.Add(CZuSegRules(nullptr, nullptr, OwnDC(new CZuDCInnerMultiple("FIN", 1)), CZuValPath(), 0));
+    CArrayEx<CZuSegStreamIdExtender> extenders =
+        AppendStreamIdExtender(m_ip.m_segStreamIdExtenders, m_ip.m_udpPortExtender);
+    if (m_pQUIC && m_pQUIC->m_QUICFrame)
+        extenders =
+            AppendStreamIdExtender(extenders, CZuSegStreamIdExtender(m_pQUIC->m_QUICFrame, CZuValPath("Stream Id")));
+    m_pcoHTTP3 = AddPCO(
+        CZuIdentified("HTTP/3", "Hypertext Transfer Protocol Version 3", nullptr, CZuDocReference(kRFC9114, nullptr)),
+        Codes(1328, 1376), discrs, down, kNoTransceivers, m_pHTTP3Group, rules, extenders);
+}
+
+void CPr_HTTP::AddHTTP3ContentPCO()
+{
+    CArrayEx<CZuPCO::CTransformer*> down;
+    down.Add(OwnTransformer(
+        std::make_unique<CZuPCO::CTransformer>(m_pcoHTTP3, CZuValPath(), nullptr, 0, CArrayEx<CZuValPath>(),
+                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr)));
+    m_pcoHTTP3Content =
+        AddPCO(CZuIdentified("HTTP/3 Content", "Hypertext Transfer Protocol Version 3, Content", nullptr,
+                             CZuDocReference(kRFC9114, nullptr)),
+               ZuSingleValueRange(8278), kNoDiscrs, down, kNoTransceivers, m_pHTTP3Group, kNoRules, kNoExtenders);
+}
+
+void CPr_HTTP::AddFormPCO(CZuTextRuleTable& formRules)
+{
+    // Message bodies of the media type application/x-www-form-urlencoded in HTTP messages.
+    CArrayEx<CZuPCO::CTransformer*> down;
+    down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
+        m_pcoHTTP, CZuValPath("Message-Body"), OwnDC(new CZuDCInnerMultiple("Message-Body")), 0, CArrayEx<CZuValPath>(),
+        CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+        CZuBitString(), nullptr)));
+    m_pcoFormUrlEncoded =
+        AddPCO(CZuIdentified("X-WWW-FORM-URLENCODED", "X-FORM-URLENCODED", nullptr, formRules.m_docRef),
+               ZuSingleValueRange(28432), kNoDiscrs, down, kNoTransceivers, nullptr, kNoRules, kNoExtenders);
+    m_pRuleTarget = m_pcoFormUrlEncoded;
+    BuildFormGrammar(formRules);
+}
+
+void CPr_HTTP::Construct()
+{
+    // 1: the HTTP rule table (8-bit characters, letter case ignored).
+    auto rules = std::make_unique<CZuTextRuleTable>(8, 0);
+    rules->m_docRef = CZuDocReference(kRFC2616, nullptr);
+    // 2, 3: "HTTP" and "SSDP" with their grammars.
+    AddHTTPPCO(*rules);
+    AddSSDPPCO(*rules);
+    // 4, 5: HTTP/2 with its header entries and frames.
+    {
+        CHeaderFieldDefs http2Defs;
+        http2Defs.m_docRef = CZuDocReference(kRFC7540, nullptr);
+        AddHTTP2PCO(http2Defs);
+        BuildHTTP2Types(*rules, http2Defs);
+        // 6: the service primitives; then the HTTP/2 definitions are released.
+        AddHTTP2ServicePCO();
+    }
+    // 7 to 10: the HTTP/3 PCOs share one list of definitions, released after "HTTP/3 Content".
+    {
+        CHeaderFieldDefs http3Defs;
+        http3Defs.m_docRef = CZuDocReference(kRFC9114, nullptr);
+        AddHTTP3StreamPCO();
+        BuildHTTP3StreamTypes(*rules, http3Defs);
+        AddHTTP3PCO();
+        BuildHTTP3Types(*rules, http3Defs);
+        AddHTTP3ContentPCO();
+        BuildHTTP3ContentTypes(*rules);
+    }
+    // 11: form content, with its own rule table.
+    auto formRules = std::make_unique<CZuTextRuleTable>(8, 0);
+    formRules->m_docRef = CZuDocReference(kRFC3986, nullptr);
+    AddFormPCO(*formRules);
+    // 12: the form rule table goes, then the HTTP rule table.
+    m_pRuleTarget = nullptr;
+    formRules.reset();
+    rules.reset();
+}
+
+void ZuBuildHTTPDefinitions(CPr_IPFamily& ip, DWORD)
+{
+    auto* atc = dynamic_cast<CATCProvider*>(CZuProvider::GetCurrent());
+    g_provider = std::make_unique<CPr_HTTP>(ip, ZuGetQUICProvider(), ZuMIMEProvider(), atc);
+    g_provider->Construct();
+}
+
+CPr_HTTP* ZuGetHTTPProvider()
+{
+    return g_provider.get();
+}
+
+void ZuInstallHTTPBuilder()
+{
+    ZuSetNWKBuilderHook(ZuNWKBuilder::http, &ZuBuildHTTPDefinitions);
+}

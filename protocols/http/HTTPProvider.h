@@ -1,0 +1,150 @@
+// The HTTP family's definitions: the builder that the network provider's construction runs last.
+// It adds eight PCOs in the domain "IP" ("HTTP", "SSDP", "HTTP/2", "HTTP/2 Service",
+// "HTTP/3 Stream", "HTTP/3", "HTTP/3 Content" and "X-WWW-FORM-URLENCODED") with their event
+// codes, discriminators, transformers and the encoding-context groups "HTTP/2" and "HTTP/3",
+// and runs the steps that fill them with their PDU types.
+#pragma once
+
+#include "protocols/http/HeaderFieldDefs.h"
+#include "protocols/ip/IPFamily.h"
+#include "text/text.h"
+
+#include <memory>
+#include <vector>
+
+class CPr_QUIC;
+class CPr_MIME;
+
+class CPr_HTTP;
+// The steps of the builder that the HTTP grammars give: each adds its rules to the rule table
+// and registers its message types at the table's target PCO. A step that is not installed adds
+// nothing.
+struct CZuHTTPGrammarSteps
+{
+    using CStep = void (*)(CPr_HTTP& http, CZuTextRuleTable& rules);
+    CStep buildBasicRules = nullptr;       // ABNF core and basic rules, URI, date and token rules
+    CStep buildHeaderRules = nullptr;      // the HTTP/1.1 header-field rules
+    CStep buildMessageTypes = nullptr;     // start lines, messages and the HTTP message types
+    CStep buildSSDPHeaderRules = nullptr;  // "USN", "ST", "NT", "MX", "NTS", "MAN"
+    CStep buildSSDPMessageTypes = nullptr; // "NOTIFY", "M-SEARCH", "200 OK"
+    CStep buildFormGrammar = nullptr;      // the form-content grammar and its "Message"
+};
+void ZuSetHTTPGrammarSteps(const CZuHTTPGrammarSteps& steps);
+
+class CPr_HTTP
+{
+public:
+    // ip: the IP family (its PCOs and binders); quic: the QUIC definitions ("QUIC Frame"), or null
+    // when they were not built; mime: the MIME definitions whose rule tables are still there;
+    // atc: the provider with the emulator clients (the second one carries "HTTP/2 Service"), or
+    // null.
+    CPr_HTTP(CPr_IPFamily& ip, CPr_QUIC* quic, CPr_MIME& mime, CATCProvider* atc);
+    CPr_HTTP(const CPr_HTTP&) = delete;
+    CPr_HTTP& operator=(const CPr_HTTP&) = delete;
+    virtual ~CPr_HTTP();
+
+    // The whole builder, once: the eight PCOs in their order, each followed by its types.
+    void Construct();
+
+    // The PCOs, in the order of the members of the family's provider.
+    CZuPCO* m_pcoHTTP = nullptr;
+    CZuPCO* m_pcoHTTP2 = nullptr;
+    CZuPCO* m_pcoSSDP = nullptr;
+    CZuPCO* m_pcoFormUrlEncoded = nullptr;
+    CZuPCO* m_pcoHTTP3 = nullptr;
+    CZuPCO* m_pcoHTTP3Stream = nullptr;
+    CZuPCO* m_pcoHTTP3Content = nullptr;
+    CZuPCO* m_pcoHTTP2Service = nullptr;
+
+    // The target PCO of the rule table in use: the PCO at which the grammar steps register the
+    // message types they make.
+    CZuPCO* m_pRuleTarget = nullptr;
+
+    // The grammar steps (through the installed CZuHTTPGrammarSteps).
+    void BuildBasicRules(CZuTextRuleTable& rules);
+    void BuildHeaderRules(CZuTextRuleTable& rules);
+    void BuildMessageTypes(CZuTextRuleTable& rules);
+    void BuildSSDPHeaderRules(CZuTextRuleTable& rules);
+    void BuildSSDPMessageTypes(CZuTextRuleTable& rules);
+    void BuildFormGrammar(CZuTextRuleTable& rules);
+
+    // The type steps of the binary PCOs, run right after each PCO is added; each registers its
+    // types at the PCO in the order that decides their registered-type indexes.
+    void BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs);
+    void BuildHTTP2ServiceTypes();
+    void BuildHTTP3StreamTypes(CZuTextRuleTable& rules, CHeaderFieldDefs& defs);
+    void BuildHTTP3Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs);
+    void BuildHTTP3ContentTypes(CZuTextRuleTable& rules);
+
+    // The encoding-context groups: "HTTP/2" (flag word 3) and "HTTP/3" (flag word 19, shared by
+    // "HTTP/3 Stream", "HTTP/3" and "HTTP/3 Content").
+    CZuPCO::CEncocoGroupDescr* m_pHTTP2Group = nullptr;
+    CZuPCO::CEncocoGroupDescr* m_pHTTP3Group = nullptr;
+    // The per-direction connection records that the groups' "Connections" hold.
+    CZuDTDStruct* m_pHTTP2ConnectionRecord = nullptr;
+    CZuDTDStruct* m_pHTTP3ConnectionRecord = nullptr;
+
+    CPr_IPFamily& GetIP() const { return m_ip; }
+    CPr_QUIC* GetQUIC() const { return m_pQUIC; }
+    CPr_MIME& GetMIME() const { return m_mime; }
+    CZuDataTypeRegistry& GetRegistry() const { return m_ip.GetRegistry(); }
+
+    // Ownership of what the steps make (the registry and the PCOs only refer to it).
+    template <class T> T* Own(T* p)
+    {
+        m_types.emplace_back(p);
+        return p;
+    }
+    CZuDC* OwnDC(CZuDC* dc)
+    {
+        m_dcs.emplace_back(dc);
+        return dc;
+    }
+    CZuTypeDiscr* OwnDiscr(std::unique_ptr<CZuTypeDiscr> d)
+    {
+        m_discrs.push_back(std::move(d));
+        return m_discrs.back().get();
+    }
+    CZuPCO::CTransformer* OwnTransformer(std::unique_ptr<CZuPCO::CTransformer> t)
+    {
+        m_transformers.push_back(std::move(t));
+        return m_transformers.back().get();
+    }
+
+private:
+    // The PCO steps.
+    void AddHTTPPCO(CZuTextRuleTable& rules);
+    void AddSSDPPCO(CZuTextRuleTable& rules);
+    void AddHTTP2PCO(const CHeaderFieldDefs& defs);
+    void AddHTTP2ServicePCO();
+    void AddHTTP3StreamPCO();
+    void AddHTTP3PCO();
+    void AddHTTP3ContentPCO();
+    void AddFormPCO(CZuTextRuleTable& formRules);
+    CZuDTDStruct* MakeConnectionRecord();
+    CZuPCO::CEncocoGroupDescr* MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record);
+    CZuPCO::CTransformer* QUICStreamTransformer(CZuDC* streamIdMask);
+    CZuPCO* AddPCO(const CZuIdentified& ident, const CZuEventCodeRange& codes, const CArrayEx<CZuTypeDiscr*>& discrs,
+                   const CArrayEx<CZuPCO::CTransformer*>& transformers,
+                   const CArrayEx<CZuPCO::CTransceiver*>& transceivers, CZuPCO::CEncocoGroupDescr* group,
+                   const CArrayEx<CZuSegRules>& rules, const CArrayEx<CZuSegStreamIdExtender>& extenders);
+
+    CPr_IPFamily& m_ip;
+    CPr_QUIC* m_pQUIC;
+    CPr_MIME& m_mime;
+    CATCProvider* m_pATC;
+    std::vector<std::unique_ptr<CZuDTD>> m_types;
+    std::vector<std::unique_ptr<CZuDC>> m_dcs;
+    std::vector<std::unique_ptr<CZuTypeDiscr>> m_discrs;
+    std::vector<std::unique_ptr<CZuPCO::CTransformer>> m_transformers;
+    std::vector<std::unique_ptr<CZuPCO::CTransceiver>> m_transceivers;
+    std::vector<std::unique_ptr<CZuPCO::CEncocoGroupDescr>> m_groups;
+};
+
+// The HTTP step of the network provider's construction: builds the family once per process into
+// the provider that is being constructed.
+void ZuBuildHTTPDefinitions(CPr_IPFamily& ip, DWORD flags);
+// The HTTP definitions that the step made, or null before it.
+CPr_HTTP* ZuGetHTTPProvider();
+// Installs the step into the network provider's construction hooks.
+void ZuInstallHTTPBuilder();
