@@ -168,9 +168,16 @@ bool ParseBlock(const std::vector<uint8_t>& raw, bool swap, uint64_t offset, Blo
         fixed = 8;
         break;
     case blockObsoletePacket:
+    case blockEnhancedPacket:
+        // The same layout but for the interface number: 16 bits and a drops count in the
+        // obsolete block, 32 bits in the enhanced one.
         if (!need(20)) return false;
-        v.interfaceId = Load16(body, swap);
-        v.drops = Load16(body + 2, swap);
+        if (v.type == blockObsoletePacket) {
+            v.interfaceId = Load16(body, swap);
+            v.drops = Load16(body + 2, swap);
+        } else {
+            v.interfaceId = Load32(body, swap);
+        }
         v.tsHigh = Load32(body + 4, swap);
         v.tsLow = Load32(body + 8, swap);
         v.capturedLength = Load32(body + 12, swap);
@@ -211,15 +218,6 @@ bool ParseBlock(const std::vector<uint8_t>& raw, bool swap, uint64_t offset, Blo
         v.tsHigh = Load32(body + 4, swap);
         v.tsLow = Load32(body + 8, swap);
         fixed = 12;
-        break;
-    case blockEnhancedPacket:
-        if (!need(20)) return false;
-        v.interfaceId = Load32(body, swap);
-        v.tsHigh = Load32(body + 4, swap);
-        v.tsLow = Load32(body + 8, swap);
-        v.capturedLength = Load32(body + 12, swap);
-        v.originalLength = Load32(body + 16, swap);
-        if (!takeData(20, v.capturedLength, "captured")) return false;
         break;
     case blockDecryptionSecrets:
         if (!need(8)) return false;
