@@ -182,6 +182,8 @@ public:
     class CSpecCase : public CZuDCRegTypeAndSubValConds
     {
     public:
+        CSpecCase() = default;
+        explicit CSpecCase(const CZuGnrlzdPDUType& type) : CZuDCRegTypeAndSubValConds(type) {}
         int32_t m_Code = 0;
     };
 

@@ -317,9 +317,11 @@ void CZuMS::Serialize(CArchive& ar)
     // Every step takes at least its tag and the two version bytes of its base.
     if (count < 0 || static_cast<ULONGLONG>(count) > ar.GetRemaining() / 4)
         AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
-    for (int32_t left = count; left > 0; --left) {
-        if (left % 100 == 0 && ZuIsMemoryLow()) AfxThrowMemoryException();
+    // Memory is tested each time the number of steps still to read is a multiple of 100.
+    for (int32_t left = count; left > 0;) {
         m_Actions.push_back(objects.ReadAction(ar));
+        --left;
+        if (left % 100 == 0 && ZuIsMemoryLow()) AfxThrowMemoryException();
     }
 }
 
