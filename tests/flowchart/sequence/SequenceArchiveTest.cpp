@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace {
 
@@ -298,6 +300,46 @@ TEST_F(SequenceArchiveTest, ClipboardObjectsRoundTrip)
     } // the object goes; the value it read stays with the reader
     ASSERT_NE(taken, nullptr);
     EXPECT_EQ(taken->GetDTD(), hello->GetDTD());
+}
+
+} // namespace
+
+namespace {
+
+// Writes the seeds of the sequence archive fuzz target (a format byte, then the archive) into the
+// folder named by MARLOWIN_WRITE_SEEDS.
+TEST_F(SequenceArchiveTest, WritesFuzzSeeds)
+{
+    const char* dir = std::getenv("MARLOWIN_WRITE_SEEDS");
+    if (!dir) GTEST_SKIP() << "MARLOWIN_WRITE_SEEDS not set";
+    const enginetest::CTestStack& st = enginetest::Stack();
+    auto write = [dir](const char* name, BYTE format, const Bytes& bytes) {
+        std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
+        out.put(static_cast<char>(format));
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    CZuMS empty;
+    write("empty_sequence", 0, ZuStoreToBytes(empty));
+    CZuMS steps;
+    steps.AddTail(std::make_unique<CZuMSActionSleep>(300));
+    steps.AddTail(std::make_unique<CZuMSActionSleep>(5));
+    auto* receive = static_cast<CZuMSActionReceive*>(steps.AddTail(std::make_unique<CZuMSActionReceive>()));
+    receive->m_ExpectedTypes.Add(CZuGnrlzdPDUType(st.demo, st.hello));
+    receive->m_AuxTexts.Add("a");
+    auto* ops = static_cast<CZuMSActionOperations*>(steps.AddTail(std::make_unique<CZuMSActionOperations>()));
+    ops->m_Ops.SetSize(1);
+    steps.AddTail(std::make_unique<CZuMSActionProcess>());
+    std::unique_ptr<CZuDV> hello = st.hello->CreateDV(0, nullptr, -1);
+    steps.AddTail(std::make_unique<CZuMSActionSend>(hello.get()));
+    write("every_kind", 0, ZuStoreToBytes(steps));
+    CZuObjectDV dv(hello.get());
+    write("value", 1, ZuStoreToBytes(dv));
+    CZuObjectMsgType type(CZuGnrlzdPDUType(st.demo, st.hello), 7);
+    write("message_type", 2, ZuStoreToBytes(type));
+    CArrayEx<CZuPCO*> list;
+    list.Add(st.control);
+    CZuObjectPCOs pcos(list);
+    write("pcos", 3, ZuStoreToBytes(pcos));
 }
 
 } // namespace
