@@ -240,11 +240,6 @@ void CZuMSActionSend::CollectVarNames(const CZuEngineRecords::CUDVars&, CArrayEx
     AddAssignmentNames(m_Assignments, names);
 }
 
-int32_t CZuMSActionSend::ApplyChange(const CZuMSChange&, DWORD)
-{
-    return 0;
-}
-
 std::unique_ptr<CZuMSAction> CZuMSActionSend::MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults*) const
 {
     std::vector<const CZuPDUNode*> leaves;
@@ -321,11 +316,6 @@ void CZuMSActionReceive::CollectVarNames(const CZuEngineRecords::CUDVars&, CArra
     AddAssignmentNames(m_InstanceKey, names);
 }
 
-int32_t CZuMSActionReceive::ApplyChange(const CZuMSChange&, DWORD)
-{
-    return 0;
-}
-
 std::unique_ptr<CZuMSAction> CZuMSActionReceive::MakeCounterpart(const CZuMSOptions&, CZuPDUDefaults* defaults) const
 {
     std::unique_ptr<CZuMSActionSend> send;
@@ -377,11 +367,6 @@ void CZuMSActionOperations::CollectVarNames(const CZuEngineRecords::CUDVars& var
     AddOpNames(m_Ops, vars, names);
 }
 
-int32_t CZuMSActionOperations::ApplyChange(const CZuMSChange&, DWORD)
-{
-    return 0;
-}
-
 void CZuMSActionProcess::Adjust(const CZuMSAdjustContext&) {}
 
 void CZuMSActionProcess::CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const
@@ -392,11 +377,6 @@ void CZuMSActionProcess::CollectVarNames(const CZuEngineRecords::CUDVars& vars, 
             AddName(names, name);
     }
     AddOpNames(m_Ops, vars, names);
-}
-
-int32_t CZuMSActionProcess::ApplyChange(const CZuMSChange&, DWORD)
-{
-    return 0;
 }
 
 // ---- procedure start ----
