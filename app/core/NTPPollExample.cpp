@@ -69,7 +69,7 @@ public:
         CZuSDLNodeOperations* n = m_sdl.m_Nodes.m_Operations.AddNewFresh();
         n->m_Text = text;
         for (const auto& op : ops)
-            n->m_Action.m_ops.Add(op);
+            n->m_Action.m_Ops.Add(op);
         Place(kZuCellOperations, col, row, 0, n->m_TID);
     }
     // A line of unit links from (c0, r0) straight to (c1, r1).
@@ -140,7 +140,7 @@ void ZuBuildNTPPollExample(CZuSDL& sdl, CPr_NWK& provider)
     d.Operations(1, 3, "Defaults", {Op(0, "host", "\"127.0.0.1\""), Op(0, "port", "123")});
     CZuSDLNodeDecision* given = nodes.m_Decisions.AddNewFresh();
     given->m_Text = "Arguments given?";
-    given->m_Action.m_ops[0] = Op(14, "", "Len(Str(Settings.Arguments[0])) > 0");
+    given->m_Action.m_Ops[0] = Op(14, "", "Len(Str(Settings.Arguments[0])) > 0");
     // Below: "no"; to the right: "yes".
     d.Place(kZuCellDecision, 1, 5, 2, given->m_TID);
     d.Operations(3, 6, "Arguments",
@@ -159,7 +159,7 @@ void ZuBuildNTPPollExample(CZuSDL& sdl, CPr_NWK& provider)
     const BYTE loopback[4] = {127, 0, 0, 1};
     SetAddress(request, "Local Address", any, 0);
     SetAddress(request, "Remote Address", loopback, 123);
-    send->m_Action.m_tree.SetValue(request);
+    send->m_Action.m_PDUTree.SetValue(request);
     CZuDV* message = regular.GetDTD()->CreateDV(0, nullptr, -1).release();
     for (const char* member :
          {"Leap Indicator", "Stratum", "Poll Interval", "Precision", "Root Delay", "Root Dispersion"})
@@ -174,9 +174,9 @@ void ZuBuildNTPPollExample(CZuSDL& sdl, CPr_NWK& provider)
         ZuSetMbrInt(t, "Fraction", 0);
     }
     ZuMakeMbr(message, "Extension Fields");
-    send->m_Action.m_tree.InsertChild(new CZuPDUNode(message));
-    send->m_Action.m_asses.Add(SendAss(dataRequest, {"Remote Address", "IP Address"}, "host"));
-    send->m_Action.m_asses.Add(SendAss(dataRequest, {"Remote Address", "Port"}, "port"));
+    send->m_Action.m_PDUTree.InsertChild(new CZuPDUNode(message));
+    send->m_Action.m_Assignments.Add(SendAss(dataRequest, {"Remote Address", "IP Address"}, "host"));
+    send->m_Action.m_Assignments.Add(SendAss(dataRequest, {"Remote Address", "Port"}, "port"));
     d.Operations(1, 9, "Clock at the request", {Op(0, "sent", "getTime")});
     d.Place(kZuCellSend, 1, 11, 0, send->m_TID);
     d.Place(kZuCellStartTimer, 1, 13, 0, timer->m_TID);
@@ -186,11 +186,11 @@ void ZuBuildNTPPollExample(CZuSDL& sdl, CPr_NWK& provider)
     d.Place(kZuCellState, 5, 1, 0, wait);
     CZuSDLNodeReceive* receive = nodes.m_Receives.AddNewFresh();
     receive->m_Text = "NTP server answer";
-    receive->m_Action.m_types.Add(regular);
+    receive->m_Action.m_ExpectedTypes.Add(regular);
     CZuEngineRecords::CUDVarAss whole;
     whole.m_strVarName = "answer";
     whole.m_pduType = regular;
-    receive->m_Action.m_asses2.Add(whole);
+    receive->m_Action.m_Assignments.Add(whole);
     d.Place(kZuCellReceive, 5, 3, 0, receive->m_TID);
     d.Place(kZuCellStopTimer, 5, 5, 0, timer->m_TID);
     // The server's stratum, reference id and clock (its transmit time stamp, shown in UTC), and the

@@ -24,7 +24,7 @@ CZuSDL BigModel()
         c->m_Type = (i % 3 == 0) ? 38 : 34;
         if (c->m_Type == 38) {
             CZuSDLNodeOperations* n = m.m_Nodes.m_Operations.AddNewFresh();
-            n->m_Action.m_ops.SetSize(3);
+            n->m_Action.m_Ops.SetSize(3);
             c->m_NodeTID = n->m_TID;
         } else {
             c->m_NodeTID = m.m_Nodes.m_Decisions.AddNewFresh()->m_TID;
@@ -197,11 +197,11 @@ CZuSDL DrawnModel()
                 const int row = 3 + 2 * k;
                 if (k % 2 == 0) {
                     CZuSDLNodeOperations* o = m.m_Nodes.m_Operations.AddNewFresh();
-                    o->m_Action.m_ops.Add(Op(0, "n", "n + 1"));
+                    o->m_Action.m_Ops.Add(Op(0, "n", "n + 1"));
                     Place(m, s, kZuCellOperations, col, row, 0, o->m_TID);
                 } else {
                     CZuSDLNodeDecision* d = m.m_Nodes.m_Decisions.AddNewFresh();
-                    d->m_Action.m_ops[0] = Op(7, "n", "1");
+                    d->m_Action.m_Ops[0] = Op(7, "n", "1");
                     Place(m, s, kZuCellDecision, col, row, 2, d->m_TID);
                 }
             }

@@ -191,22 +191,22 @@ private:
         switch (cell.m_Type) {
         case kZuCellDelay: {
             const auto* p = static_cast<const CZuSDLNodeOnProcess*>(node);
-            return p->m_Name.IsEmpty() ? p->m_Action.m_strDelay + " ms" : p->m_Name;
+            return p->m_Name.IsEmpty() ? p->m_Action.m_Delay + " ms" : p->m_Name;
         }
         case kZuCellReceive: {
             const auto* r = static_cast<const CZuSDLNodeReceive*>(node);
-            if (!r->m_Text.IsEmpty() || r->m_Action.m_types.IsEmpty()) return r->m_Text;
+            if (!r->m_Text.IsEmpty() || r->m_Action.m_ExpectedTypes.IsEmpty()) return r->m_Text;
             CString t;
-            for (int64_t i = 0; i < r->m_Action.m_types.GetSize(); ++i) {
+            for (int64_t i = 0; i < r->m_Action.m_ExpectedTypes.GetSize(); ++i) {
                 if (i) t += ", ";
-                t += r->m_Action.m_types[i].GetName();
+                t += r->m_Action.m_ExpectedTypes[i].GetName();
             }
             return t;
         }
         case kZuCellSend: {
             const auto* s = static_cast<const CZuSDLNodeSend*>(node);
             if (!s->m_Text.IsEmpty()) return s->m_Text;
-            const CZuDV* root = s->m_Action.m_tree.GetValue();
+            const CZuDV* root = s->m_Action.m_PDUTree.GetValue();
             const CZuGnrlzdPDUType type(root ? root->GetDTD() : nullptr);
             return type.IsEmpty() ? CString() : type.GetName();
         }
@@ -243,15 +243,15 @@ private:
         switch (cell.m_Type) {
         case kZuCellSend: {
             auto* send = static_cast<CZuSDLNodeSend*>(node);
-            if (!send->m_Action.m_tree.GetValue()) {
+            if (!send->m_Action.m_PDUTree.GetValue()) {
                 Error("'Send' block without a packet", &at);
                 break;
             }
             c.nValue = static_cast<uint16_t>(out.messages.size());
             out.messages.emplace_back();
-            out.messages.back().tree = send->m_Action.m_tree;
-            out.messages.back().asses = send->m_Action.m_asses;
-            const CZuGnrlzdPDUType sent(send->m_Action.m_tree.GetValue()->GetDTD());
+            out.messages.back().tree = send->m_Action.m_PDUTree;
+            out.messages.back().asses = send->m_Action.m_Assignments;
+            const CZuGnrlzdPDUType sent(send->m_Action.m_PDUTree.GetValue()->GetDTD());
             if (!sent.IsEmpty()) AddOnce<CZuGnrlzdPDUType>(out.receiveList, sent);
             out.messageFlags.Add(0);
             out.messageContainers.Add(CArrayEx<CZuSDLForcedlyUncachedContainer>());
@@ -265,10 +265,10 @@ private:
         case kZuCellTrigger: {
             const CZuMSActionProcess& action = static_cast<CZuSDLNodeOnProcess*>(node)->m_Action;
             CZuSDLCompiledOnProcess p;
-            static_cast<CZuEngineRecords::CUDVarOps&>(p) = action.m_ops;
-            p.m_strText1 = action.m_strDelay;
-            p.m_strText2 = action.m_strPeriod;
-            p.m_strText3 = action.m_strRepeat;
+            static_cast<CZuEngineRecords::CUDVarOps&>(p) = action.m_Ops;
+            p.m_strText1 = action.m_Delay;
+            p.m_strText2 = action.m_Period;
+            p.m_strText3 = action.m_Count;
             c.nKind = kZuCellTrigger;
             c.nValue = static_cast<uint16_t>(out.onProcesses.GetSize());
             out.onProcesses.Add(p);
@@ -280,7 +280,7 @@ private:
             if (cell.m_Variant == 1) c.nKind = kNextstate;
             break;
         case kZuCellDecision: {
-            const CZuEngineRecords::CUDVarOps& ops = static_cast<CZuSDLNodeDecision*>(node)->m_Action.m_ops;
+            const CZuEngineRecords::CUDVarOps& ops = static_cast<CZuSDLNodeDecision*>(node)->m_Action.m_Ops;
             if (ops.GetSize() == 0) {
                 Error("'Decision' block without a condition", &at);
                 break;
@@ -293,7 +293,7 @@ private:
         }
         case kZuCellOperations:
             c.nValue = static_cast<uint16_t>(out.operations.GetSize());
-            out.operations.Add(static_cast<CZuSDLNodeOperations*>(node)->m_Action.m_ops);
+            out.operations.Add(static_cast<CZuSDLNodeOperations*>(node)->m_Action.m_Ops);
             break;
         case kZuCellStartProc: c.nValue = static_cast<uint16_t>(m_nodes.m_ProcStarts.FindByTID(node->m_TID)); break;
         default: break;
@@ -304,24 +304,24 @@ private:
     void CompileReceive(CZuSDLCompiled& out, CZuSDLCompiledCell& c, const CZuMSActionReceive& action, uint16_t index,
                         const CPlaced& at)
     {
-        if (action.m_types.IsEmpty() && action.m_pcos.IsEmpty()) {
+        if (action.m_ExpectedTypes.IsEmpty() && action.m_AdditionalPCOs.IsEmpty()) {
             Error("'Receive' block with an empty filter", &at);
             return;
         }
         CZuSDLCompiledOnMessage om;
-        for (int64_t i = 0; i < action.m_types.GetSize(); ++i) {
-            if (CZuPCO* pco = action.m_types[i].GetPCO()) AddOnce<CZuPCO*>(om.parms.waitPCOs, pco);
-            AddOnce<CZuGnrlzdPDUType>(out.receiveList, action.m_types[i]);
+        for (int64_t i = 0; i < action.m_ExpectedTypes.GetSize(); ++i) {
+            if (CZuPCO* pco = action.m_ExpectedTypes[i].GetPCO()) AddOnce<CZuPCO*>(om.parms.waitPCOs, pco);
+            AddOnce<CZuGnrlzdPDUType>(out.receiveList, action.m_ExpectedTypes[i]);
         }
-        for (int64_t i = 0; i < action.m_pcos.GetSize(); ++i) {
-            om.parms.secondPCOs.Add(action.m_pcos[i]);
+        for (int64_t i = 0; i < action.m_AdditionalPCOs.GetSize(); ++i) {
+            om.parms.secondPCOs.Add(action.m_AdditionalPCOs[i]);
             // A Receive that names PCOs only waits at them.
-            if (action.m_types.IsEmpty()) AddOnce<CZuPCO*>(om.parms.waitPCOs, action.m_pcos[i]);
+            if (action.m_ExpectedTypes.IsEmpty()) AddOnce<CZuPCO*>(om.parms.waitPCOs, action.m_AdditionalPCOs[i]);
         }
-        om.parms.keyAsses = action.m_asses1;
+        om.parms.keyAsses = action.m_InstanceKey;
         om.parms.ints1.Add(index);
-        om.filter = action.m_types;
-        om.asses = action.m_asses2;
+        om.filter = action.m_ExpectedTypes;
+        om.asses = action.m_Assignments;
         om.nIndex = index;
 
         int32_t keySet = -1;

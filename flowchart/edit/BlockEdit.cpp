@@ -192,10 +192,10 @@ bool ZuEditContent(CZuSDLNodeOperations& node, CZuMSChanges& changes, bool* like
                    bool readOnly)
 {
     CZuMSActionProcess work;
-    work.m_ops = node.m_Action.m_ops;
+    work.m_Ops = node.m_Action.m_Ops;
     if (!RunDialog(ZuContentDialog::Operations, work, nullptr, changes, likeSteps, currentSheet, readOnly))
         return false;
-    node.m_Action.m_ops = work.m_ops;
+    node.m_Action.m_Ops = work.m_Ops;
     return true;
 }
 
@@ -330,9 +330,9 @@ CTID CZuBlockEditor::AddBlock(int32_t sheet, int64_t position, int32_t paletteCo
     tmpl.m_Action.SetEditState(0);
     if (paletteCode == 6) {
         cell->m_Type = 21;
-        tmpl.m_Action.m_strPeriod = "271828";
-        tmpl.m_Action.m_strRepeat = "1";
-        tmpl.m_Action.m_strDelay = "1000";
+        tmpl.m_Action.m_Period = "271828";
+        tmpl.m_Action.m_Count = "1";
+        tmpl.m_Action.m_Delay = "1000";
         cell->m_Variant = 1;
     } else {
         cell->m_Type = paletteCode;

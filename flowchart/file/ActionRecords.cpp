@@ -32,18 +32,19 @@ void SerializeStrings(CArchive& ar, CArrayEx<CString>& strings)
 
 void SerializeBase(CArchive& ar, CZuMSAction& action)
 {
+    // Five settings words: the state, the two aux values and two reserved words (written 0).
     if (ar.IsStoring()) {
-        ar << action.m_streak.m_nValue;
-        SerializeStrings(ar, action.m_streak.m_strings);
-        for (DWORD w : action.m_dwSettings)
-            ar << w;
+        ar << action.m_Value;
+        SerializeStrings(ar, action.m_Texts);
+        ar << action.m_State << action.m_Aux1 << action.m_Aux2 << int32_t{0} << int32_t{0};
     } else {
-        ar >> action.m_streak.m_nValue;
-        SerializeStrings(ar, action.m_streak.m_strings);
-        for (DWORD& w : action.m_dwSettings)
-            ar >> w;
+        ar >> action.m_Value;
+        SerializeStrings(ar, action.m_Texts);
+        int32_t reserved;
+        ar >> action.m_State >> action.m_Aux1 >> action.m_Aux2 >> reserved >> reserved;
+        action.m_Number = -1;
     }
-    ZuSerializeCountedBounded(ar, action.m_ints, 4, [](CArchive& a, int& v) {
+    ZuSerializeCountedBounded(ar, action.m_IntList, 4, [](CArchive& a, int& v) {
         if (a.IsStoring()) {
             a << static_cast<int32_t>(v);
         } else {
@@ -52,7 +53,7 @@ void SerializeBase(CArchive& ar, CZuMSAction& action)
             v = x;
         }
     });
-    ZuSerializeUDVars(ar, action.m_vars);
+    ZuSerializeUDVars(ar, action.m_Vars);
 }
 
 void SerializeText(CArchive& ar, CString& s)
@@ -69,40 +70,40 @@ void ZuSerializeMSActionProcess(CArchive& ar, CZuMSActionProcess& action)
 {
     Version(ar);
     SerializeBase(ar, action);
-    ZuSerializeUDVarOpsVersioned(ar, action.m_ops);
-    SerializeText(ar, action.m_strDelay);
-    SerializeText(ar, action.m_strPeriod);
-    SerializeText(ar, action.m_strRepeat);
+    ZuSerializeUDVarOpsVersioned(ar, action.m_Ops);
+    SerializeText(ar, action.m_Delay);
+    SerializeText(ar, action.m_Period);
+    SerializeText(ar, action.m_Count);
 }
 
 void ZuSerializeMSActionReceive(CArchive& ar, CZuMSActionReceive& action)
 {
     Version(ar);
     SerializeBase(ar, action);
-    ZuSerializeCountedBounded(ar, action.m_types, 1,
+    ZuSerializeCountedBounded(ar, action.m_ExpectedTypes, 1,
                               [](CArchive& a, CZuGnrlzdPDUType& t) { ZuSerializeGnrlzdPDUType(a, t); });
     if (ar.IsStoring())
-        ar << action.m_nValue;
+        ar << action.m_Timeout;
     else
-        ar >> action.m_nValue;
-    SerializeText(ar, action.m_strText);
-    ZuSerializeCountedBounded(ar, action.m_pcos, 1, [](CArchive& a, CZuPCO*& pco) {
+        ar >> action.m_Timeout;
+    SerializeText(ar, action.m_AuxText);
+    ZuSerializeCountedBounded(ar, action.m_AdditionalPCOs, 1, [](CArchive& a, CZuPCO*& pco) {
         if (a.IsStoring())
             ZuWritePCOAsType(a, pco);
         else
             pco = ZuReadPCOAsType(a);
     });
-    SerializeStrings(ar, action.m_strings);
-    ZuSerializeUDVarAsses(ar, action.m_asses1);
-    ZuSerializeUDVarAsses(ar, action.m_asses2);
-    ZuSerializePDUTree(action.m_tree, ar, FALSE, 0);
+    SerializeStrings(ar, action.m_AuxTexts);
+    ZuSerializeUDVarAsses(ar, action.m_InstanceKey);
+    ZuSerializeUDVarAsses(ar, action.m_Assignments);
+    ZuSerializePDUTree(action.m_ReceivedTree, ar, FALSE, 0);
 }
 
 void ZuSerializeMSActionSend(CArchive& ar, CZuMSActionSend& action)
 {
     Version(ar);
     SerializeBase(ar, action);
-    if (!ar.IsStoring()) action.m_valueTexts.clear();
-    ZuSerializePDUTree(action.m_tree, ar, FALSE, 0);
-    ZuSerializeUDVarAsses(ar, action.m_asses);
+    if (!ar.IsStoring()) action.m_ValueMap.clear();
+    ZuSerializePDUTree(action.m_PDUTree, ar, FALSE, 0);
+    ZuSerializeUDVarAsses(ar, action.m_Assignments);
 }

@@ -271,7 +271,7 @@ void ZuSerializeSDLNodeOperations(CArchive& ar, CZuSDLNodeOperations& node)
 {
     Version(ar, 1);
     ZuSerializeNode(ar, node);
-    Need(ZuGetCompiledArchiveHooks().opsPlain)(ar, node.m_Action.m_ops);
+    Need(ZuGetCompiledArchiveHooks().opsPlain)(ar, node.m_Action.m_Ops);
 }
 
 void ZuSerializeSDLNodeDecision(CArchive& ar, CZuSDLNodeDecision& node)

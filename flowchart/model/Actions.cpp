@@ -24,24 +24,35 @@ void PairNodes(const CZuPDUNode& src, const CZuPDUNode& dst, std::unordered_map<
 
 } // namespace
 
+IMPLEMENT_DYNAMIC(CZuMSAction, CObject)
+IMPLEMENT_SERIAL(CZuMSActionSend, CZuMSAction, 1)
+IMPLEMENT_SERIAL(CZuMSActionReceive, CZuMSAction, 1)
+IMPLEMENT_SERIAL(CZuMSActionSleep, CZuMSAction, 1)
+IMPLEMENT_SERIAL(CZuMSActionOperations, CZuMSAction, 1)
+IMPLEMENT_SERIAL(CZuMSActionProcess, CZuMSAction, 1)
+IMPLEMENT_SERIAL(CZuMS, CObject, 1)
+
 void CZuMSAction::AssignBase(const CZuMSAction& src)
 {
     if (this == &src) return;
-    m_streak.m_nValue = src.m_streak.m_nValue;
-    m_streak.m_strings = src.m_streak.m_strings;
-    for (int i = 0; i < 5; ++i)
-        m_dwSettings[i] = src.m_dwSettings[i];
-    m_ints = src.m_ints;
-    m_vars.RemoveAll();
-    for (int32_t i = 0; i < src.m_vars.GetCount(); ++i)
-        m_vars.Add(src.m_vars.GetAt(i));
+    m_Value = src.m_Value;
+    m_Texts = src.m_Texts;
+    m_State = src.m_State;
+    m_Number = src.m_Number;
+    m_Aux1 = src.m_Aux1;
+    m_Aux2 = src.m_Aux2;
+    m_Tag = src.m_Tag;
+    m_IntList = src.m_IntList;
+    m_Vars.RemoveAll();
+    for (int32_t i = 0; i < src.m_Vars.GetCount(); ++i)
+        m_Vars.Add(src.m_Vars.GetAt(i));
 }
 
 CZuMSActionOperations& CZuMSActionOperations::operator=(const CZuMSActionOperations& src)
 {
     if (this == &src) return *this;
     AssignBase(src);
-    m_ops = src.m_ops;
+    m_Ops = src.m_Ops;
     return *this;
 }
 
@@ -49,16 +60,17 @@ CZuMSActionProcess& CZuMSActionProcess::operator=(const CZuMSActionProcess& src)
 {
     if (this == &src) return *this;
     AssignBase(src);
-    m_ops = src.m_ops;
-    m_strDelay = src.m_strDelay;
-    m_strPeriod = src.m_strPeriod;
-    m_strRepeat = src.m_strRepeat;
+    m_Ops = src.m_Ops;
+    m_Delay = src.m_Delay;
+    m_Period = src.m_Period;
+    m_Count = src.m_Count;
     return *this;
 }
 
 CZuMSActionReceive::CZuMSActionReceive(const CZuMSActionReceive& src)
-    : CZuMSAction(src), m_types(src.m_types), m_nValue(src.m_nValue), m_strText(src.m_strText), m_pcos(src.m_pcos),
-      m_strings(src.m_strings), m_asses1(src.m_asses1), m_asses2(src.m_asses2), m_tree(src.m_tree)
+    : CZuMSAction(src), m_ExpectedTypes(src.m_ExpectedTypes), m_Timeout(src.m_Timeout), m_AuxText(src.m_AuxText),
+      m_AdditionalPCOs(src.m_AdditionalPCOs), m_AuxTexts(src.m_AuxTexts), m_SpecialCases(src.m_SpecialCases),
+      m_Assignments(src.m_Assignments), m_InstanceKey(src.m_InstanceKey), m_ReceivedTree(src.m_ReceivedTree)
 {
 }
 
@@ -66,19 +78,20 @@ CZuMSActionReceive& CZuMSActionReceive::operator=(const CZuMSActionReceive& src)
 {
     if (this == &src) return *this;
     AssignBase(src);
-    m_types = src.m_types;
-    m_nValue = src.m_nValue;
-    m_strText = src.m_strText;
-    m_pcos = src.m_pcos;
-    m_strings = src.m_strings;
-    m_asses1 = src.m_asses1;
-    m_asses2 = src.m_asses2;
-    m_tree = src.m_tree;
+    m_ExpectedTypes = src.m_ExpectedTypes;
+    m_Timeout = src.m_Timeout;
+    m_AuxText = src.m_AuxText;
+    m_AdditionalPCOs = src.m_AdditionalPCOs;
+    m_AuxTexts = src.m_AuxTexts;
+    m_SpecialCases = src.m_SpecialCases;
+    m_Assignments = src.m_Assignments;
+    m_InstanceKey = src.m_InstanceKey;
+    m_ReceivedTree = src.m_ReceivedTree;
     return *this;
 }
 
 CZuMSActionSend::CZuMSActionSend(const CZuMSActionSend& src)
-    : CZuMSAction(src), m_tree(src.m_tree), m_asses(src.m_asses)
+    : CZuMSAction(src), m_PDUTree(src.m_PDUTree), m_Assignments(src.m_Assignments)
 {
 }
 
@@ -86,16 +99,16 @@ CZuMSActionSend& CZuMSActionSend::operator=(const CZuMSActionSend& src)
 {
     if (this == &src) return *this;
     AssignBase(src);
-    m_tree = src.m_tree;
+    m_PDUTree = src.m_PDUTree;
     // The texts are keyed by values of the source's tree: each entry moves to the value at the
     // same place of this action's own copy; an entry whose key is not in the source's tree goes.
     std::unordered_map<const CZuDV*, const CZuDV*> places;
-    PairNodes(src.m_tree, m_tree, places);
+    PairNodes(src.m_PDUTree, m_PDUTree, places);
     std::vector<std::pair<const CZuDV*, CString>> texts;
-    texts.reserve(src.m_valueTexts.size());
-    for (const auto& [key, text] : src.m_valueTexts)
+    texts.reserve(src.m_ValueMap.size());
+    for (const auto& [key, text] : src.m_ValueMap)
         if (auto it = places.find(key); it != places.end()) texts.emplace_back(it->second, text);
-    m_valueTexts = std::move(texts);
-    m_asses = src.m_asses;
+    m_ValueMap = std::move(texts);
+    m_Assignments = src.m_Assignments;
     return *this;
 }

@@ -1,42 +1,112 @@
-// The sequence actions that flowchart nodes embed, as far as the model copies and keeps them:
-// every copy, assignment and clone is independent of its source.
+// The steps of a message sequence, which are also the content of flowchart blocks: a Send block
+// holds a CZuMSActionSend, a Receive block a CZuMSActionReceive, an Operations or Decision block a
+// CZuMSActionOperations, a Trigger or Delay block a CZuMSActionProcess, a procedure-start block a
+// CZuMSActionProcStart. Every copy, assignment and clone is independent of its source.
+//
+// The behaviour (descriptions, adjusting, archive forms, conversion, checks and changes) lives in
+// flowchart/sequence/.
+//
+// Earlier names of these members, for readers of older code: m_streak.m_nValue/m_strings became
+// m_Value/m_Texts of the CZuMSStreakoza base; the settings words m_dwSettings[0..3] became
+// m_State (GetEditState/SetEditState), m_Aux1, m_Aux2 and m_Tag, with m_Number new; m_ints became
+// m_IntList and m_vars m_Vars. Send: m_tree -> m_PDUTree, m_valueTexts -> m_ValueMap, m_asses ->
+// m_Assignments. Receive: m_types -> m_ExpectedTypes, m_nValue -> m_Timeout, m_strText ->
+// m_AuxText, m_pcos -> m_AdditionalPCOs, m_strings -> m_AuxTexts, m_asses1 -> m_InstanceKey,
+// m_asses2 -> m_Assignments, m_tree -> m_ReceivedTree. Operations and Process: m_ops -> m_Ops;
+// Process: m_strDelay/m_strPeriod/m_strRepeat -> m_Delay/m_Period/m_Count. Procedure start:
+// m_pOwner -> m_Node.
 #pragma once
 
 #include "engine/records/UserVariables.h"
+#include "platform/Object.h"
 #include "platform/String.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/pdutypes/GnrlzdPDUType.h"
+#include "stack/pdutypes/RegTypeConds.h"
 
 #include <memory>
+#include <vector>
 
 class CZuPCO;
+class CZuPDUDefaults;
 class CZuSDLNodeProcStart;
+class CZuMSChange;
+template <class T> class CZuTIDArray;
 
-// A value and a string list carried by every action.
-struct CZuMSStreakoza
+// The process-wide defaults of new steps (ZuGetMSOptions).
+struct CZuMSOptions
 {
-    int32_t m_nValue = 0;
-    CArrayEx<CString> m_strings;
+    int32_t m_ReceiveTimeout = 10000; // ms, the time-out of a new Receive step
+    int32_t m_SleepTime = 1000;       // ms, the time of a new Sleep step
+    int32_t m_CheckAmbiguities = 0;   // propose additional PCOs for new Receive steps
 };
+CZuMSOptions& ZuGetMSOptions();
 
-class CZuMSAction
+// A value and a list of texts that the sequence and every action carry, copy and archive.
+class CZuMSStreakoza
 {
 public:
+    virtual ~CZuMSStreakoza() = default;
+    virtual CString GetStreakText(int32_t, int32_t, const CString&) const { return CString(); }
+
+    int32_t m_Value = 1;
+    CArrayEx<CString> m_Texts;
+};
+
+// What Adjust brings a step in line with.
+struct CZuMSAdjustContext
+{
+    const CZuMSOptions* options = nullptr; // null: ZuGetMSOptions()
+    CZuPDUDefaults* defaults = nullptr;    // null: ZuGetPDUDefaults()
+    const CZuEngineRecords::CUDVars* vars = nullptr;
+    // The procedure-start nodes of the flowchart, for the unique names of procedure starts.
+    const CZuTIDArray<CZuSDLNodeProcStart>* procStarts = nullptr;
+    bool clearAuxTexts = false; // Receive: empty m_AuxText and m_AuxTexts
+};
+
+class CZuMSAction : public CObject, public CZuMSStreakoza
+{
+    DECLARE_DYNAMIC(CZuMSAction)
+
+public:
+    // m_State values.
+    static constexpr int32_t kStateNew = 0;      // defaults still to be applied
+    static constexpr int32_t kStateGiven = 1;    // content given explicitly
+    static constexpr int32_t kStateAdjusted = 2; // adjusted and confirmed
+
     CZuMSAction() = default;
     CZuMSAction(const CZuMSAction& src) = default;
-    virtual ~CZuMSAction() = default;
-    // The base part: streak value and strings, settings words, integer list and variables.
+    ~CZuMSAction() override = default;
+    // The base part: streak value and texts, state, number, aux values, tag, integer list and
+    // variables.
     void AssignBase(const CZuMSAction& src);
     virtual std::unique_ptr<CZuMSAction> Clone() const { return std::make_unique<CZuMSAction>(*this); }
 
-    // The first settings word: 0 new, 1 prepared, 2 complete.
-    DWORD GetEditState() const { return m_dwSettings[0]; }
-    void SetEditState(DWORD s) { m_dwSettings[0] = s; }
+    int32_t GetEditState() const { return m_State; }
+    void SetEditState(int32_t s) { m_State = s; }
 
-    CZuMSStreakoza m_streak;
-    DWORD m_dwSettings[5] = {0, 0, 0, 0, 0};
-    CArrayEx<int> m_ints;
-    CZuEngineRecords::CUDVars m_vars;
+    void Serialize(CArchive& ar) override;
+    virtual BOOL IsProcedureStart() const { return FALSE; }
+    // The text of the step in lists and captions, decorated or plain.
+    virtual CString GetDescription(BOOL decorated) const;
+    virtual void Adjust(const CZuMSAdjustContext& ctx);
+    // Records the step's choices as defaults for new steps; answers the stored time where one is.
+    virtual int32_t StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const;
+    virtual void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const;
+    // Applies one change record; answers non-zero when the step changed.
+    virtual int32_t ApplyChange(const CZuMSChange& change, DWORD flags);
+    // The opposite step (Send <-> Receive) or null.
+    virtual std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const;
+    // The step number (-1 shows as -1), ".", padded to 5, then the decorated description.
+    CString GetListText() const;
+
+    int32_t m_State = 0;
+    int32_t m_Number = -1;
+    int32_t m_Aux1 = 0;
+    int32_t m_Aux2 = 0;
+    int32_t m_Tag = -1;
+    CArrayEx<int> m_IntList;
+    CZuEngineRecords::CUDVars m_Vars;
 
 protected:
     CZuMSAction& operator=(const CZuMSAction& src)
@@ -49,74 +119,177 @@ protected:
 class CZuMSActionOperations : public CZuMSAction
 {
 public:
-    CZuMSActionOperations() = default;
+    DECLARE_SERIAL(CZuMSActionOperations)
+    CZuMSActionOperations() { m_State = kStateGiven; }
     CZuMSActionOperations(const CZuMSActionOperations&) = default;
     CZuMSActionOperations& operator=(const CZuMSActionOperations& src);
     std::unique_ptr<CZuMSAction> Clone() const override { return std::make_unique<CZuMSActionOperations>(*this); }
+    void Serialize(CArchive& ar) override;
+    CString GetDescription(BOOL decorated) const override;
+    void Adjust(const CZuMSAdjustContext& ctx) override;
+    void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
 
-    CZuEngineRecords::CUDVarOps m_ops;
+    CZuEngineRecords::CUDVarOps m_Ops;
 };
 
 class CZuMSActionProcess : public CZuMSAction
 {
 public:
-    CZuMSActionProcess() { SetEditState(1); }
+    DECLARE_SERIAL(CZuMSActionProcess)
+    CZuMSActionProcess() { m_State = kStateGiven; }
     CZuMSActionProcess(const CZuMSActionProcess&) = default;
     CZuMSActionProcess& operator=(const CZuMSActionProcess& src);
     std::unique_ptr<CZuMSAction> Clone() const override { return std::make_unique<CZuMSActionProcess>(*this); }
+    void Serialize(CArchive& ar) override;
+    CString GetDescription(BOOL) const override { return "Trigger"; }
+    void Adjust(const CZuMSAdjustContext& ctx) override;
+    void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
 
-    CZuEngineRecords::CUDVarOps m_ops;
-    CString m_strDelay = "0";
-    CString m_strPeriod = "1000";
-    CString m_strRepeat = "10";
+    CZuEngineRecords::CUDVarOps m_Ops;
+    CString m_Delay = "0";     // ms before the first instance (number or formula)
+    CString m_Period = "1000"; // ms between instances
+    CString m_Count = "10";    // how many instances
 };
 
 class CZuMSActionProcStart : public CZuMSAction
 {
 public:
-    explicit CZuMSActionProcStart(CZuSDLNodeProcStart* owner) : m_pOwner(owner) {}
+    explicit CZuMSActionProcStart(CZuSDLNodeProcStart* node) : m_Node(node) {}
     CZuMSActionProcStart(const CZuMSActionProcStart&) = default;
-    // Takes the base part; the owner stays.
+    // Takes the base part; the node stays.
     CZuMSActionProcStart& operator=(const CZuMSActionProcStart& src)
     {
         AssignBase(src);
         return *this;
     }
     std::unique_ptr<CZuMSAction> Clone() const override { return std::make_unique<CZuMSActionProcStart>(*this); }
+    BOOL IsProcedureStart() const override { return TRUE; }
+    CString GetDescription(BOOL) const override { return CString(); }
+    // Makes the node's name unique among the procedure starts of the context.
+    void Adjust(const CZuMSAdjustContext& ctx) override;
 
-    CZuSDLNodeProcStart* m_pOwner;
+    CZuSDLNodeProcStart* m_Node; // not owned
 };
 
 class CZuMSActionReceive : public CZuMSAction
 {
 public:
+    DECLARE_SERIAL(CZuMSActionReceive)
+
+    // A special (successful) case: a registered type with conditions on its sub-values, and a code.
+    class CSpecCase : public CZuDCRegTypeAndSubValConds
+    {
+    public:
+        CSpecCase() = default;
+        explicit CSpecCase(const CZuGnrlzdPDUType& type) : CZuDCRegTypeAndSubValConds(type) {}
+        int32_t m_Code = 0;
+    };
+
     CZuMSActionReceive() = default;
+    explicit CZuMSActionReceive(const CZuGnrlzdPDUTypes& types) : m_ExpectedTypes(types) {}
+    // A step made from a received packet: timeout -2 takes the options' time-out; the tree below
+    // the node is kept without the value-less nodes other than the root.
+    CZuMSActionReceive(const CZuGnrlzdPDUTypes& types, const CZuPDUNode* node, const CZuMSOptions& options,
+                       int32_t timeout);
     CZuMSActionReceive(const CZuMSActionReceive& src);
     CZuMSActionReceive& operator=(const CZuMSActionReceive& src);
     std::unique_ptr<CZuMSAction> Clone() const override { return std::make_unique<CZuMSActionReceive>(*this); }
+    void Serialize(CArchive& ar) override;
+    CString GetDescription(BOOL decorated) const override;
+    void Adjust(const CZuMSAdjustContext& ctx) override;
+    int32_t StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
+    void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
+    std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
+    CZuGnrlzdPDUTypes* GetKindData() { return &m_ExpectedTypes; }
 
-    CZuGnrlzdPDUTypes m_types;
-    int32_t m_nValue = 0;
-    CString m_strText;
-    CArrayEx<CZuPCO*> m_pcos; // shared with the provider, which keeps them for the whole process
-    CArrayEx<CString> m_strings;
-    CZuEngineRecords::CUDVarAsses m_asses1;
-    CZuEngineRecords::CUDVarAsses m_asses2;
-    CZuObjectPDUTree m_tree;
+    CZuGnrlzdPDUTypes m_ExpectedTypes;
+    int32_t m_Timeout = -1; // ms; -1 waits without limit
+    CString m_AuxText;
+    CArrayEx<CZuPCO*> m_AdditionalPCOs; // the provider's, kept for the whole process
+    CArrayEx<CString> m_AuxTexts;
+    CArrayEx<CSpecCase> m_SpecialCases;
+    CZuEngineRecords::CUDVarAsses m_Assignments; // storing incoming fields into variables
+    CZuEngineRecords::CUDVarAsses m_InstanceKey; // conditions for passing to this instance
+    CZuObjectPDUTree m_ReceivedTree;
 };
 
 class CZuMSActionSend : public CZuMSAction
 {
 public:
+    DECLARE_SERIAL(CZuMSActionSend)
     CZuMSActionSend() = default;
+    // A tree whose single PDU is a copy of the value (none: an empty tree).
+    explicit CZuMSActionSend(const CZuDV* value) : m_PDUTree(value) {}
+    // A copy of the tree below the node, with the value-to-text map; the step counts as given.
+    CZuMSActionSend(const CZuPDUNode& node, const std::vector<std::pair<const CZuDV*, CString>>& valueMap);
+    // A default packet for an expected type (an empty tree when the type names nothing).
+    CZuMSActionSend(const CZuGnrlzdPDUType& type, CZuPDUDefaults* defaults);
     // The value-to-text map starts empty: its keys are values of the source's own tree.
     CZuMSActionSend(const CZuMSActionSend& src);
     // Takes the base part, tree and assignments; every entry of the value-to-text map is keyed
     // anew by the value at the same place of this action's own tree.
     CZuMSActionSend& operator=(const CZuMSActionSend& src);
     std::unique_ptr<CZuMSAction> Clone() const override { return std::make_unique<CZuMSActionSend>(*this); }
+    void Serialize(CArchive& ar) override;
+    CString GetDescription(BOOL decorated) const override;
+    void Adjust(const CZuMSAdjustContext& ctx) override;
+    int32_t StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
+    void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
+    std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
+    CZuObjectPDUTree* GetKindData() { return &m_PDUTree; }
 
-    CZuObjectPDUTree m_tree;
-    std::vector<std::pair<const CZuDV*, CString>> m_valueTexts;
-    CZuEngineRecords::CUDVarAsses m_asses;
+    CZuObjectPDUTree m_PDUTree;
+    std::vector<std::pair<const CZuDV*, CString>> m_ValueMap;
+    CZuEngineRecords::CUDVarAsses m_Assignments; // initialization of outgoing fields before sending
+};
+
+class CZuMSActionSleep : public CZuMSAction
+{
+public:
+    DECLARE_SERIAL(CZuMSActionSleep)
+    // The class factory's Sleep: 1000 ms, defaults still to apply.
+    CZuMSActionSleep() = default;
+    explicit CZuMSActionSleep(int32_t time) : m_Time(time) { m_State = kStateGiven; }
+    CZuMSActionSleep(const CZuMSActionSleep&) = default;
+    CZuMSActionSleep& operator=(const CZuMSActionSleep& src)
+    {
+        AssignBase(src);
+        m_Time = src.m_Time;
+        return *this;
+    }
+    std::unique_ptr<CZuMSAction> Clone() const override { return std::make_unique<CZuMSActionSleep>(*this); }
+    void Serialize(CArchive& ar) override;
+    CString GetDescription(BOOL decorated) const override;
+    void Adjust(const CZuMSAdjustContext& ctx) override;
+    int32_t StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
+
+    int32_t m_Time = 1000; // ms
+};
+
+// A message sequence: the steps it owns, in order, and the variables they use.
+class CZuMS : public CObject, public CZuMSStreakoza
+{
+public:
+    DECLARE_SERIAL(CZuMS)
+    CZuMS() = default;
+    CZuMS(const CZuMS&) = delete;
+    CZuMS& operator=(const CZuMS&) = delete;
+
+    int64_t GetCount() const { return static_cast<int64_t>(m_Actions.size()); }
+    bool IsEmpty() const { return m_Actions.empty(); }
+    CZuMSAction* GetAt(int64_t i) const { return m_Actions[static_cast<size_t>(i)].get(); }
+    CZuMSAction* AddTail(std::unique_ptr<CZuMSAction> action)
+    {
+        m_Actions.push_back(std::move(action));
+        return m_Actions.back().get();
+    }
+    void RemoveAll() { m_Actions.clear(); }
+    void Serialize(CArchive& ar) override;
+
+    std::vector<std::unique_ptr<CZuMSAction>> m_Actions;
+    CZuEngineRecords::CUDVars m_Vars;
 };

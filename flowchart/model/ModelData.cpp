@@ -91,7 +91,7 @@ int32_t CZuSDLNodes::CountRefs(int32_t kind, const CTID& node, const CString& pr
     }
     if (kind == kZuCellStartProc) {
         for (int32_t i = 0; i < m_Operations.GetSize(); ++i) {
-            const CZuEngineRecords::CUDVarOps& ops = m_Operations[i]->m_Action.m_ops;
+            const CZuEngineRecords::CUDVarOps& ops = m_Operations[i]->m_Action.m_Ops;
             for (int64_t j = 0; j < ops.GetSize(); ++j)
                 if (ops[j].m_nKind == 4 && ops[j].m_strX == procName) ++n;
         }

@@ -45,10 +45,10 @@ CZuSDLCell::CZuSDLCell()
 
 CZuSDLNodeDecision::CZuSDLNodeDecision()
 {
-    if (m_Action.m_ops.GetSize() == 0) {
+    if (m_Action.m_Ops.GetSize() == 0) {
         CZuEngineRecords::CUDVarOp op;
         op.m_nKind = 7;
-        m_Action.m_ops.Add(op);
+        m_Action.m_Ops.Add(op);
     }
 }
 

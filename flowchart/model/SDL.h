@@ -283,7 +283,7 @@ public:
     CZuSDLNodeProcStart() : m_Action(this) {}
     CZuSDLNodeProcStart(const CZuSDLNodeProcStart& src) : CZuSDLNodeInt(src), m_Action(src.m_Action)
     {
-        m_Action.m_pOwner = this;
+        m_Action.m_Node = this;
     }
     CZuSDLNodeProcStart& operator=(const CZuSDLNodeProcStart& src)
     {
@@ -300,7 +300,7 @@ class CZuSDLNodeOnProcess : public CZuSDLNode
 public:
     CZuMSAction* GetAction() override { return &m_Action; }
     // A Delay: period "271828" and repeat "1".
-    bool IsDelay() const { return m_Action.m_strPeriod == "271828" && m_Action.m_strRepeat == "1"; }
+    bool IsDelay() const { return m_Action.m_Period == "271828" && m_Action.m_Count == "1"; }
     CString m_Name;
     CZuMSActionProcess m_Action;
 };

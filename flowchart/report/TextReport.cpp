@@ -235,12 +235,12 @@ void WriteSections(const CZuSDLNodes& n, CZuBlockTextFile& f)
 
     WriteSection(f, "Requests", n.m_Processes, [&](const CZuSDLNodeOnProcess* p) {
         f.WriteField("Name", p->m_Name);
-        f.WriteField("Delay", p->m_Action.m_strDelay);
-        f.WriteField("Period", p->m_Action.m_strPeriod);
-        f.WriteField("Repeat", RepeatText(p->m_Action.m_strRepeat));
-        if (p->m_Action.m_ops.GetSize() > 0) {
+        f.WriteField("Delay", p->m_Action.m_Delay);
+        f.WriteField("Period", p->m_Action.m_Period);
+        f.WriteField("Repeat", RepeatText(p->m_Action.m_Count));
+        if (p->m_Action.m_Ops.GetSize() > 0) {
             f.BeginBlock("Perform operations");
-            WriteNumberedOperations(f, p->m_Action.m_ops);
+            WriteNumberedOperations(f, p->m_Action.m_Ops);
             f.EndBlock("Perform operations");
         }
     });
@@ -248,38 +248,38 @@ void WriteSections(const CZuSDLNodes& n, CZuBlockTextFile& f)
     WriteSection(f, "Receives", n.m_Receives, [&](const CZuSDLNodeReceive* r) {
         const CZuMSActionReceive& a = r->m_Action;
         f.BeginBlock("Expected PDU(s)");
-        for (int64_t k = 0; k < a.m_types.GetSize(); ++k) {
-            CString line = a.m_types[k].GetName();
-            if (!a.m_types[k].GetDTD()) line += ".--- any PDU ---";
+        for (int64_t k = 0; k < a.m_ExpectedTypes.GetSize(); ++k) {
+            CString line = a.m_ExpectedTypes[k].GetName();
+            if (!a.m_ExpectedTypes[k].GetDTD()) line += ".--- any PDU ---";
             f.WriteLine(line);
         }
         f.EndBlock("Expected PDU(s)");
-        if (a.m_pcos.GetSize() > 0) {
+        if (a.m_AdditionalPCOs.GetSize() > 0) {
             f.BeginBlock("Additional PCOs");
-            for (int64_t k = 0; k < a.m_pcos.GetSize(); ++k)
-                f.WriteLine(a.m_pcos[k] ? a.m_pcos[k]->GetId() : CString());
+            for (int64_t k = 0; k < a.m_AdditionalPCOs.GetSize(); ++k)
+                f.WriteLine(a.m_AdditionalPCOs[k] ? a.m_AdditionalPCOs[k]->GetId() : CString());
             f.EndBlock("Additional PCOs");
         }
         // The first list holds the instance-key comparisons, the second the assignments.
-        WriteAssignments(f, "Instance key", a.m_asses1, " = ");
-        WriteAssignments(f, "Assignments", a.m_asses2, " := ");
+        WriteAssignments(f, "Instance key", a.m_InstanceKey, " = ");
+        WriteAssignments(f, "Assignments", a.m_Assignments, " := ");
     });
 
     WriteSection(f, "Sends", n.m_Sends, [&](const CZuSDLNodeSend* s) {
         f.BeginBlock("Packet Layers");
         CString layers;
-        AppendPDUTreeText(s->m_Action.m_tree, layers, 0);
+        AppendPDUTreeText(s->m_Action.m_PDUTree, layers, 0);
         WriteLines(f, layers);
         f.EndBlock("Packet Layers");
-        WriteAssignments(f, "Assignments", s->m_Action.m_asses, " := ");
+        WriteAssignments(f, "Assignments", s->m_Action.m_Assignments, " := ");
     });
 
     WriteSection(f, "Decisions", n.m_Decisions, [&](const CZuSDLNodeDecision* d) {
-        if (d->m_Action.m_ops.GetSize() > 0) WriteOperation(f, d->m_Action.m_ops[0]);
+        if (d->m_Action.m_Ops.GetSize() > 0) WriteOperation(f, d->m_Action.m_Ops[0]);
     });
 
     WriteSection(f, "Operations", n.m_Operations,
-                 [&](const CZuSDLNodeOperations* o) { WriteNumberedOperations(f, o->m_Action.m_ops); });
+                 [&](const CZuSDLNodeOperations* o) { WriteNumberedOperations(f, o->m_Action.m_Ops); });
 
     WriteSection(f, "Proc. Starts", n.m_ProcStarts, [&](const CZuSDLNodeProcStart* p) {
         f.WriteField("Proc. Name", p->m_Name);

@@ -49,8 +49,8 @@ void AddName(CArrayEx<CString>& names, const CString& name)
 void DefaultCollectVarNames(const CZuMSAction& action, const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names)
 {
     const CZuEngineRecords::CUDVarOps* ops = nullptr;
-    if (auto* o = dynamic_cast<const CZuMSActionOperations*>(&action)) ops = &o->m_ops;
-    if (auto* p = dynamic_cast<const CZuMSActionProcess*>(&action)) ops = &p->m_ops;
+    if (auto* o = dynamic_cast<const CZuMSActionOperations*>(&action)) ops = &o->m_Ops;
+    if (auto* p = dynamic_cast<const CZuMSActionProcess*>(&action)) ops = &p->m_Ops;
     if (ops)
         for (int64_t i = 0; i < ops->GetSize(); ++i)
             (*ops)[i].CollectVarNames(vars, names);
@@ -59,10 +59,10 @@ void DefaultCollectVarNames(const CZuMSAction& action, const CZuEngineRecords::C
             AddName(names, list[i].GetVarName());
     };
     if (auto* r = dynamic_cast<const CZuMSActionReceive*>(&action)) {
-        asses(r->m_asses1);
-        asses(r->m_asses2);
+        asses(r->m_InstanceKey);
+        asses(r->m_Assignments);
     }
-    if (auto* s = dynamic_cast<const CZuMSActionSend*>(&action)) asses(s->m_asses);
+    if (auto* s = dynamic_cast<const CZuMSActionSend*>(&action)) asses(s->m_Assignments);
 }
 
 CString OpText(const CZuEngineRecords::CUDVarOp& op)
@@ -219,7 +219,7 @@ CString CZuSDLNodes::GetCellText(const CZuSDLCell& cell, BOOL detailed) const
         return CString();
     case kZuCellReceive:
         if (const auto* n = m_Receives.Find(cell.m_NodeTID)) {
-            if (n->m_Action.m_types.GetSize() == 0) return "Empty Filter";
+            if (n->m_Action.m_ExpectedTypes.GetSize() == 0) return "Empty Filter";
             return ZuGetActionDescription(n->m_Action, detailed);
         }
         return CString();
@@ -239,7 +239,7 @@ CString CZuSDLNodes::GetCellText(const CZuSDLCell& cell, BOOL detailed) const
     case kZuCellTrigger: {
         const CZuSDLNodeOnProcess* p = m_Processes.Find(cell.m_NodeTID);
         if (!p) return CString();
-        if (p->m_Name.IsEmpty() && cell.m_Variant != 0) return p->m_Action.m_strDelay + " ms";
+        if (p->m_Name.IsEmpty() && cell.m_Variant != 0) return p->m_Action.m_Delay + " ms";
         return p->m_Name;
     }
     case kZuCellState: {
@@ -354,9 +354,9 @@ int32_t CZuSDL::FindCells(CArrayEx<CZuSDLCell*>& found, CMapEx<CTID, const CTID&
             if (KindForFilter(kind) == KindForFilter(filterKind) && cell->m_NodeTID == *nodeFilter) matched = true;
             if (!matched && filterKind == kZuCellStartProc) {
                 if (kind == kZuCellTrigger && node)
-                    matched = CallsProcedure(static_cast<CZuSDLNodeOnProcess*>(node)->m_Action.m_ops, text);
+                    matched = CallsProcedure(static_cast<CZuSDLNodeOnProcess*>(node)->m_Action.m_Ops, text);
                 else if (kind == kZuCellOperations && node)
-                    matched = CallsProcedure(static_cast<CZuSDLNodeOperations*>(node)->m_Action.m_ops, text);
+                    matched = CallsProcedure(static_cast<CZuSDLNodeOperations*>(node)->m_Action.m_Ops, text);
             }
         }
         if (!matched && varFilter && node)
@@ -379,29 +379,29 @@ int32_t CZuSDL::FindCells(CArrayEx<CZuSDLCell*>& found, CMapEx<CTID, const CTID&
                 switch (kind) {
                 case kZuCellTrigger: {
                     const CZuMSActionProcess& a = static_cast<CZuSDLNodeOnProcess*>(node)->m_Action;
-                    for (const CString* t : {&a.m_strDelay, &a.m_strPeriod, &a.m_strRepeat})
+                    for (const CString* t : {&a.m_Delay, &a.m_Period, &a.m_Count})
                         if (!matched && test(*t)) {
                             matched = true;
                             match = *t;
                         }
-                    if (!matched) matched = MatchOps(a.m_ops, test, match);
+                    if (!matched) matched = MatchOps(a.m_Ops, test, match);
                     break;
                 }
                 case kZuCellDecision:
                 case kZuCellOperations:
-                    matched = MatchOps(static_cast<CZuSDLNodeOperations*>(node)->m_Action.m_ops, test, match);
+                    matched = MatchOps(static_cast<CZuSDLNodeOperations*>(node)->m_Action.m_Ops, test, match);
                     break;
                 case kZuCellSend: {
                     const CZuMSActionSend& a = static_cast<CZuSDLNodeSend*>(node)->m_Action;
-                    matched = MatchPDUs(a.m_tree, registry, test, match);
-                    if (!matched) matched = MatchAsses(a.m_asses, 0, test, match);
+                    matched = MatchPDUs(a.m_PDUTree, registry, test, match);
+                    if (!matched) matched = MatchAsses(a.m_Assignments, 0, test, match);
                     break;
                 }
                 case kZuCellReceive: {
                     const CZuMSActionReceive& a = static_cast<CZuSDLNodeReceive*>(node)->m_Action;
-                    for (int64_t k = 0; k < a.m_pcos.GetSize() && !matched; ++k)
-                        if (a.m_pcos[k]) {
-                            const CString id = a.m_pcos[k]->GetId();
+                    for (int64_t k = 0; k < a.m_AdditionalPCOs.GetSize() && !matched; ++k)
+                        if (a.m_AdditionalPCOs[k]) {
+                            const CString id = a.m_AdditionalPCOs[k]->GetId();
                             if (test(id)) {
                                 matched = true;
                                 match = id;
@@ -409,8 +409,8 @@ int32_t CZuSDL::FindCells(CArrayEx<CZuSDLCell*>& found, CMapEx<CTID, const CTID&
                         }
                     // The first list holds the instance-key comparisons, the second the
                     // assignments.
-                    if (!matched) matched = MatchAsses(a.m_asses1, 2, test, match);
-                    if (!matched) matched = MatchAsses(a.m_asses2, 1, test, match);
+                    if (!matched) matched = MatchAsses(a.m_InstanceKey, 2, test, match);
+                    if (!matched) matched = MatchAsses(a.m_Assignments, 1, test, match);
                     break;
                 }
                 default: break;

@@ -65,10 +65,10 @@ protected:
             F->dialogs.push_back(d);
             F->readOnly.push_back(ro);
             if (auto* p = dynamic_cast<CZuMSActionProcess*>(&work)) {
-                F->seenDelay = p->m_strDelay;
-                p->m_ops.SetSize(0);
+                F->seenDelay = p->m_Delay;
+                p->m_Ops.SetSize(0);
             }
-            if (auto* o = dynamic_cast<CZuMSActionOperations*>(&work)) o->m_ops.SetSize(0); // edits the copy
+            if (auto* o = dynamic_cast<CZuMSActionOperations*>(&work)) o->m_Ops.SetSize(0); // edits the copy
             if (name && !F->newName.IsEmpty()) *name = F->newName;
             return F->contentOk;
         };
@@ -134,10 +134,10 @@ TEST_F(BlockEditTest, DelayBlockOpensTheDelayDialogAndLaterTheProcessDialog)
     EXPECT_STREQ(fakes.seenDelay, "1000");
     CZuSDLNodeOnProcess* n = m.m_Nodes.m_Processes.GetByTID(c->m_NodeTID);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->m_Action.GetEditState(), 2u);
+    EXPECT_EQ(n->m_Action.GetEditState(), 2);
     EXPECT_EQ(n->m_RefCount, 1);
     EXPECT_EQ(fakes.applies, 1);
-    n->m_Action.m_strPeriod = "500";
+    n->m_Action.m_Period = "500";
     EXPECT_TRUE(ed.EditBlock(t));
     EXPECT_EQ(fakes.dialogs.back(), ZuContentDialog::Process);
 }
@@ -195,16 +195,16 @@ TEST_F(BlockEditTest, CancelledDecisionEditKeepsItsOperations)
 {
     CZuSDLCell* c = Place(m, 0, 34, 10, 10);
     CZuSDLNodeDecision* n = m.m_Nodes.m_Decisions.AddNewFresh();
-    n->m_Action.m_ops.SetSize(3);
-    n->m_Action.m_ops[2].m_nKind = 9;
+    n->m_Action.m_Ops.SetSize(3);
+    n->m_Action.m_Ops[2].m_nKind = 9;
     c->m_NodeTID = n->m_TID;
     fakes.contentOk = false;
     EXPECT_FALSE(ed.EditBlock(c->m_TID));
-    ASSERT_EQ(n->m_Action.m_ops.GetSize(), 3);
-    EXPECT_EQ(n->m_Action.m_ops[2].m_nKind, 9);
+    ASSERT_EQ(n->m_Action.m_Ops.GetSize(), 3);
+    EXPECT_EQ(n->m_Action.m_Ops[2].m_nKind, 9);
     fakes.contentOk = true;
     EXPECT_TRUE(ed.EditBlock(c->m_TID));
-    EXPECT_EQ(n->m_Action.m_ops.GetSize(), 0);
+    EXPECT_EQ(n->m_Action.m_Ops.GetSize(), 0);
 }
 
 TEST_F(BlockEditTest, TemplatesBusyAndMissingNodes)
@@ -212,15 +212,15 @@ TEST_F(BlockEditTest, TemplatesBusyAndMissingNodes)
     CZuSDLCell cell;
     CZuSDLNodeOperations tmpl;
     tmpl.m_Action.SetEditState(1);
-    tmpl.m_Action.m_ops.SetSize(2);
+    tmpl.m_Action.m_Ops.SetSize(2);
     ASSERT_EQ(ZuNewOperationsNode(m.m_Nodes.m_Operations, m, cell, &tmpl), 1);
     EXPECT_TRUE(fakes.dialogs.empty()); // a prepared content is adjusted without a dialog
     EXPECT_EQ(fakes.adjusts, 1);
     CZuSDLNodeOperations* n = m.m_Nodes.m_Operations.GetByTID(cell.m_NodeTID);
     ASSERT_NE(n, nullptr);
     EXPECT_NE(n->m_TID, tmpl.m_TID);
-    EXPECT_EQ(n->m_Action.m_ops.GetSize(), 2);
-    EXPECT_EQ(n->m_Action.GetEditState(), 2u);
+    EXPECT_EQ(n->m_Action.m_Ops.GetSize(), 2);
+    EXPECT_EQ(n->m_Action.GetEditState(), 2);
 
     fakes.busy = true;
     EXPECT_TRUE(ZuEditOperationsNode(m.m_Nodes.m_Operations, m, cell, nullptr));

@@ -26,7 +26,7 @@ TEST(CellCopy, SendCopyGetsItsOwnEqualNode)
     CZuSDL m;
     CZuSDLNodes& n = m.m_Nodes;
     CZuSDLNodeSend* s = n.m_Sends.AddNew(MakeTid(0x70));
-    s->m_Action.m_streak.m_nValue = 41;
+    s->m_Action.m_Value = 41;
     s->m_Text = "node text";
     CZuSDLCell* src = AddCell(n, 1, 3, MakeTid(0x70));
     src->m_Variant = 2;
@@ -46,7 +46,7 @@ TEST(CellCopy, SendCopyGetsItsOwnEqualNode)
     EXPECT_NE(c->m_NodeTID, MakeTid(0x70));
     const CZuSDLNodeSend* node = n.m_Sends.Find(c->m_NodeTID);
     ASSERT_TRUE(node);
-    EXPECT_EQ(node->m_Action.m_streak.m_nValue, 41);
+    EXPECT_EQ(node->m_Action.m_Value, 41);
     EXPECT_EQ(node->m_Text, CString("node text"));
     EXPECT_EQ(node->m_RefCount, 1);
     EXPECT_EQ(n.m_Sends.GetSize(), 2);
@@ -60,14 +60,14 @@ TEST(CellCopy, EveryNodeOwningKindCopiesItsNodeAcrossStores)
 {
     CZuSDL from;
     CZuSDLNodes& s = from.m_Nodes;
-    s.m_Receives.AddNew(MakeTid(0x60))->m_Action.m_strText = "rx";
+    s.m_Receives.AddNew(MakeTid(0x60))->m_Action.m_AuxText = "rx";
     s.m_Processes.AddNew(MakeTid(0x90))->m_Name = "Tick";
-    s.m_Decisions.AddNew(MakeTid(0x81))->m_Action.m_ops[0].m_strX = "cond";
-    s.m_Operations.AddNew(MakeTid(0x80))->m_Action.m_ops.SetSize(3);
+    s.m_Decisions.AddNew(MakeTid(0x81))->m_Action.m_Ops[0].m_strX = "cond";
+    s.m_Operations.AddNew(MakeTid(0x80))->m_Action.m_Ops.SetSize(3);
     CZuSDLNodeProcStart* p = s.m_ProcStarts.AddNew(MakeTid(0x50));
     p->m_Name = "Init";
     p->m_Flags = 1;
-    p->m_Action.m_ints.Add(5);
+    p->m_Action.m_IntList.Add(5);
     CZuSDL to;
     const struct
     {
@@ -85,15 +85,15 @@ TEST(CellCopy, EveryNodeOwningKindCopiesItsNodeAcrossStores)
         EXPECT_NE(node->m_TID, MakeTid(c.node));
         EXPECT_EQ(node->m_RefCount, 1);
     }
-    EXPECT_EQ(to.m_Nodes.m_Receives[0]->m_Action.m_strText, CString("rx"));
+    EXPECT_EQ(to.m_Nodes.m_Receives[0]->m_Action.m_AuxText, CString("rx"));
     EXPECT_EQ(to.m_Nodes.m_Processes[0]->m_Name, CString("Tick"));
-    EXPECT_EQ(to.m_Nodes.m_Decisions[0]->m_Action.m_ops[0].m_strX, CString("cond"));
-    EXPECT_EQ(to.m_Nodes.m_Operations[0]->m_Action.m_ops.GetSize(), 3);
+    EXPECT_EQ(to.m_Nodes.m_Decisions[0]->m_Action.m_Ops[0].m_strX, CString("cond"));
+    EXPECT_EQ(to.m_Nodes.m_Operations[0]->m_Action.m_Ops.GetSize(), 3);
     const CZuSDLNodeProcStart* q = to.m_Nodes.m_ProcStarts[0];
     EXPECT_EQ(q->m_Name, CString("Init")); // procedures keep their names, no suffix
     EXPECT_EQ(q->m_Flags, 1u);
-    ASSERT_EQ(q->m_Action.m_ints.GetSize(), 1);
-    EXPECT_EQ(q->m_Action.m_pOwner, q);
+    ASSERT_EQ(q->m_Action.m_IntList.GetSize(), 1);
+    EXPECT_EQ(q->m_Action.m_Node, q);
     // Nothing of the source changed.
     EXPECT_EQ(s.m_Receives.GetSize(), 1);
     EXPECT_EQ(s.m_Cells.GetSize(), 5);

@@ -74,7 +74,7 @@ struct CDrawing
     {
         CZuSDLNodeOperations* n = sdl.m_Nodes.m_Operations.AddNewFresh();
         for (const auto& op : ops)
-            n->m_Action.m_ops.Add(op);
+            n->m_Action.m_Ops.Add(op);
         Place(sdl, 0, kZuCellOperations, col, row, 0, n->m_TID);
         return n;
     }
@@ -88,7 +88,7 @@ struct CDrawing
     CZuSDLNodeReceive* Receive(int col, int row, CZuDTD* type)
     {
         CZuSDLNodeReceive* n = sdl.m_Nodes.m_Receives.AddNewFresh();
-        n->m_Action.m_types.Add(CZuGnrlzdPDUType(enginetest::Stack().control, type));
+        n->m_Action.m_ExpectedTypes.Add(CZuGnrlzdPDUType(enginetest::Stack().control, type));
         Place(sdl, 0, kZuCellReceive, col, row, 0, n->m_TID);
         return n;
     }
@@ -143,7 +143,7 @@ struct CTimedExchange : CDrawing
         StateCell(wait, 1, 9, 1);
         StateCell(wait, 3, 1, 0);
         CZuSDLNodeReceive* r = Receive(3, 3, Primitive(ipcDataIndication));
-        r->m_Action.m_asses2.Add(Ass("data", Primitive(ipcDataIndication), "Data"));
+        r->m_Action.m_Assignments.Add(Ass("data", Primitive(ipcDataIndication), "Data"));
         StateCell(answered, 3, 5, 1);
         StateCell(wait, 5, 1, 0);
         TimerCell(kZuCellTimeout, t1, 5, 3);
@@ -158,7 +158,7 @@ struct CTimedExchange : CDrawing
         kerneltest::SetAddr(request, "Local Address", localPort);
         kerneltest::SetAddr(request, "Remote Address", remotePort);
         ZuSetMbrOctets(request, "Data", reinterpret_cast<const BYTE*>(data.data()), static_cast<uint32_t>(data.size()));
-        send->m_Action.m_tree.SetValue(request);
+        send->m_Action.m_PDUTree.SetValue(request);
     }
 
     CTID wait, answered, expired;
@@ -233,7 +233,7 @@ TEST_F(CompileStepTest, ADecisionListsItsNoBranchFirstAndKeepsTheSplit)
 {
     CDrawing m;
     CZuSDLNodeDecision* d = m.sdl.m_Nodes.m_Decisions.AddNewFresh();
-    d->m_Action.m_ops[0] = Op(7, "1", "1");
+    d->m_Action.m_Ops[0] = Op(7, "1", "1");
     m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
     // Variant 2: second output below ("no"), output to the right ("yes").
     Place(m.sdl, 0, kZuCellDecision, 1, 3, 2, d->m_TID);
@@ -261,8 +261,8 @@ TEST_F(CompileStepTest, KeyedReceiveBlocksShareTheirKeySetAndAnyStatesServeTheSt
     m.StateCell(any, 7, 1, 0);
     m.Receive(7, 3, Primitive(ipcDataIndication));
     const CZuEngine::CUDVarAss key = Ass("id", Primitive(ipcDataIndication), "Data");
-    r1->m_Action.m_asses1.Add(key);
-    r2->m_Action.m_asses1.Add(key);
+    r1->m_Action.m_InstanceKey.Add(key);
+    r2->m_Action.m_InstanceKey.Add(key);
     ASSERT_EQ(m.Compile(), 1) << (m.errors.empty() ? "" : m.errors[0]);
     const CZuSDLCompiled& c = m.sdl.m_Compiled;
 
@@ -332,7 +332,7 @@ TEST_F(CompileStepTest, ProceduresAreResolvedAndFaultsAreReportedAtTheirBlocks)
         {"receive with an empty filter",
          [](CDrawing& m) {
              m.StateCell(m.sdl.m_Nodes.m_NullStateTID, 1, 1, 0);
-             m.Receive(1, 3, Primitive(ipcDataIndication))->m_Action.m_types.RemoveAll();
+             m.Receive(1, 3, Primitive(ipcDataIndication))->m_Action.m_ExpectedTypes.RemoveAll();
          },
          "Error (in file \"drawn.qdl\"): 'Receive' block with an empty filter", 1, 3},
     };
@@ -361,13 +361,13 @@ TEST_F(CompileStepTest, ASavedFlowchartWithItsActionsLoadsBackAndCompilesToTheSa
     CTimedExchange m(2500);
     m.DataRequest(4000, 4001, "saved");
     CZuSDLNodeOnProcess* delay = m.sdl.m_Nodes.m_Processes.AddNewFresh();
-    delay->m_Action.m_ops.Add(Op(0, "n", "7"));
-    delay->m_Action.m_strDelay = "250";
+    delay->m_Action.m_Ops.Add(Op(0, "n", "7"));
+    delay->m_Action.m_Delay = "250";
     Place(m.sdl, 0, kZuCellTrigger, 11, 1, 0, delay->m_TID);
     CZuSDLNodeReceive* r = m.sdl.m_Nodes.m_Receives[0];
-    r->m_Action.m_pcos.Add(enginetest::Stack().control);
-    r->m_Action.m_asses1.Add(Ass("n", Primitive(ipcDataIndication), "Data"));
-    r->m_Action.m_strText = "any text";
+    r->m_Action.m_AdditionalPCOs.Add(enginetest::Stack().control);
+    r->m_Action.m_InstanceKey.Add(Ass("n", Primitive(ipcDataIndication), "Data"));
+    r->m_Action.m_AuxText = "any text";
     ASSERT_EQ(m.Compile(), 1) << (m.errors.empty() ? "" : m.errors[0]);
     const auto compiledBytes = [](CZuSDL& sdl) {
         return zutest::StoreToBytes([&](CArchive& ar) { sdl.m_Compiled.Serialize(ar); });
@@ -380,13 +380,13 @@ TEST_F(CompileStepTest, ASavedFlowchartWithItsActionsLoadsBackAndCompilesToTheSa
     EXPECT_EQ(zutest::StoreToBytes([&](CArchive& ar) { back.sdl.Serialize(ar); }), file);
     const CZuSDLNodeReceive* rb = back.sdl.m_Nodes.m_Receives.Find(r->m_TID);
     ASSERT_TRUE(rb);
-    EXPECT_EQ(rb->m_Action.m_pcos.GetSize(), 1);
-    EXPECT_EQ(rb->m_Action.m_types[0], r->m_Action.m_types[0]);
-    EXPECT_STREQ(rb->m_Action.m_strText.GetString(), "any text");
+    EXPECT_EQ(rb->m_Action.m_AdditionalPCOs.GetSize(), 1);
+    EXPECT_EQ(rb->m_Action.m_ExpectedTypes[0], r->m_Action.m_ExpectedTypes[0]);
+    EXPECT_STREQ(rb->m_Action.m_AuxText.GetString(), "any text");
     const CZuSDLNodeOnProcess* db = back.sdl.m_Nodes.m_Processes.Find(delay->m_TID);
     ASSERT_TRUE(db);
-    EXPECT_STREQ(db->m_Action.m_strDelay.GetString(), "250");
-    EXPECT_EQ(db->m_Action.m_ops.GetSize(), 1);
+    EXPECT_STREQ(db->m_Action.m_Delay.GetString(), "250");
+    EXPECT_EQ(db->m_Action.m_Ops.GetSize(), 1);
     // The compiled part read with the file equals the one compiled again from what was read.
     const std::vector<BYTE> stored = compiledBytes(back.sdl);
     EXPECT_EQ(stored, compiledBytes(m.sdl));

@@ -127,13 +127,13 @@ protected:
         n.m_Sends.AddNew(MakeTid(0x30));
         n.m_States.AddNew(MakeTid(0x40));
         CZuSDLNodeOperations* ops = n.m_Operations.AddNew(MakeTid(0x50));
-        ops->m_Action.m_ops.SetSize(3);
-        ops->m_Action.m_ops[0].m_nKind = 4;
-        ops->m_Action.m_ops[0].m_strX = "Init";
-        ops->m_Action.m_ops[1].m_nKind = 4;
-        ops->m_Action.m_ops[1].m_strX = "init";
-        ops->m_Action.m_ops[2].m_nKind = 3;
-        ops->m_Action.m_ops[2].m_strX = "Init";
+        ops->m_Action.m_Ops.SetSize(3);
+        ops->m_Action.m_Ops[0].m_nKind = 4;
+        ops->m_Action.m_Ops[0].m_strX = "Init";
+        ops->m_Action.m_Ops[1].m_nKind = 4;
+        ops->m_Action.m_Ops[1].m_strX = "init";
+        ops->m_Action.m_Ops[2].m_nKind = 3;
+        ops->m_Action.m_Ops[2].m_strX = "Init";
         const struct
         {
             uint32_t id;

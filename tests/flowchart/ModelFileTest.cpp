@@ -574,7 +574,7 @@ TEST_F(ModelFileTest, ProcessNodesOfVersionOneTakeTheBaseName)
     LoadFromBytes(bytes, [&](CArchive& ar) { ZuSerializeSDLNodeOnProcess(ar, p); });
     EXPECT_EQ(p.m_Name, CString("Tick"));
     EXPECT_EQ(p.m_Text, CString("text"));
-    EXPECT_EQ(p.m_Action.m_strRepeat, CString("3"));
+    EXPECT_EQ(p.m_Action.m_Count, CString("3"));
 }
 
 TEST_F(ModelFileTest, UndoSnapshotsCarryIncludedDefinitionsAndModels)

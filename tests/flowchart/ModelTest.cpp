@@ -94,14 +94,14 @@ TEST(TIDArrayTest, CopyOfDecisionHasItsOwnOperations)
 {
     CZuTIDArray<CZuSDLNodeDecision> list;
     CZuSDLNodeDecision* a = list.AddNewFresh();
-    ASSERT_EQ(a->m_Action.m_ops.GetSize(), 1);
-    EXPECT_EQ(a->m_Action.m_ops[0].m_nKind, 7);
-    a->m_Action.m_ops[0].m_strX = "x";
+    ASSERT_EQ(a->m_Action.m_Ops.GetSize(), 1);
+    EXPECT_EQ(a->m_Action.m_Ops[0].m_nKind, 7);
+    a->m_Action.m_Ops[0].m_strX = "x";
     CZuSDLNodeDecision* b = list.AddCopy(Tid(5), *a);
-    b->m_Action.m_ops[0].m_strX = "y";
-    b->m_Action.m_ops.Add(CZuEngineRecords::CUDVarOp());
-    EXPECT_EQ(a->m_Action.m_ops.GetSize(), 1);
-    EXPECT_EQ(a->m_Action.m_ops[0].m_strX, CString("x"));
+    b->m_Action.m_Ops[0].m_strX = "y";
+    b->m_Action.m_Ops.Add(CZuEngineRecords::CUDVarOp());
+    EXPECT_EQ(a->m_Action.m_Ops.GetSize(), 1);
+    EXPECT_EQ(a->m_Action.m_Ops[0].m_strX, CString("x"));
     EXPECT_EQ(b->m_TID, Tid(5));
     EXPECT_NE(a->m_TID, b->m_TID);
 }
@@ -109,13 +109,13 @@ TEST(TIDArrayTest, CopyOfDecisionHasItsOwnOperations)
 TEST(TIDArrayTest, ProcStartCopyOwnsItsAction)
 {
     CZuSDLNodeProcStart a;
-    EXPECT_EQ(a.m_Action.m_pOwner, &a);
+    EXPECT_EQ(a.m_Action.m_Node, &a);
     CZuSDLNodeProcStart b(a);
-    EXPECT_EQ(b.m_Action.m_pOwner, &b);
+    EXPECT_EQ(b.m_Action.m_Node, &b);
     b = a;
-    EXPECT_EQ(b.m_Action.m_pOwner, &b);
+    EXPECT_EQ(b.m_Action.m_Node, &b);
     auto clone = a.m_Action.Clone();
-    EXPECT_EQ(static_cast<CZuMSActionProcStart*>(clone.get())->m_pOwner, &a);
+    EXPECT_EQ(static_cast<CZuMSActionProcStart*>(clone.get())->m_Node, &a);
 }
 
 TEST(TIDSetTest, GrowthAndIndexUpkeep)
@@ -172,9 +172,9 @@ TEST(ModelTest, NewModelDefaults)
     EXPECT_EQ(c.m_Columns, 2);
     EXPECT_EQ(c.m_Rows, 2);
     CZuSDLNodeOnProcess p;
-    EXPECT_EQ(p.m_Action.m_strDelay, CString("0"));
-    EXPECT_EQ(p.m_Action.m_strPeriod, CString("1000"));
-    EXPECT_EQ(p.m_Action.m_strRepeat, CString("10"));
+    EXPECT_EQ(p.m_Action.m_Delay, CString("0"));
+    EXPECT_EQ(p.m_Action.m_Period, CString("1000"));
+    EXPECT_EQ(p.m_Action.m_Count, CString("10"));
     EXPECT_FALSE(p.IsDelay());
 }
 
@@ -221,7 +221,7 @@ CZuSDL RichModel()
     c->m_Outs.Add(Tid(9));
     CZuSDLNodeDecision* d = m.m_Nodes.m_Decisions.AddNewFresh();
     c->m_NodeTID = d->m_TID;
-    d->m_Action.m_ops[0].m_strX = "a";
+    d->m_Action.m_Ops[0].m_strX = "a";
     m.m_Nodes.m_Includes.Add("lib.qdl");
     CZuSDLState* st = m.m_Nodes.m_StateInfos.AddNewFresh();
     st->m_Except.AddNew(Tid(3));
@@ -255,7 +255,7 @@ TEST(ModelTest, DeepCopySharesNothing)
         EXPECT_EQ(m->m_Nodes.m_Decisions.FindByTID(src->m_Nodes.m_Decisions[0]->m_TID), 0);
         EXPECT_EQ(m->m_Sheets[0].m_CellsOnSheet[0]->m_X, 140);
         EXPECT_EQ(m->m_Sheets[0].LinkAt(1, 1, 0), 1);
-        EXPECT_EQ(m->m_IncludeDefs.m_IncProcStarts[0]->m_Action.m_pOwner, m->m_IncludeDefs.m_IncProcStarts[0]);
+        EXPECT_EQ(m->m_IncludeDefs.m_IncProcStarts[0]->m_Action.m_Node, m->m_IncludeDefs.m_IncProcStarts[0]);
         ASSERT_EQ(m->m_IncludedSDLs.GetSize(), 1);
         EXPECT_NE(&m->m_IncludedSDLs[0], &src->m_IncludedSDLs[0]);
         EXPECT_EQ(m->m_IncludedSDLs[0].m_IncludedSDLs.GetSize(), 1);
@@ -266,7 +266,7 @@ TEST(ModelTest, DeepCopySharesNothing)
     EXPECT_EQ(copy.m_Compiled.cells[0].strText, CString("compiled"));
     EXPECT_EQ(assigned.m_Compiled.decisions[0].ops.GetSize(), 1);
     EXPECT_EQ(assigned.m_Compiled.nIndex2, 4);
-    EXPECT_EQ(copy.m_Nodes.m_Decisions[0]->m_Action.m_ops[0].m_strX, CString("a"));
+    EXPECT_EQ(copy.m_Nodes.m_Decisions[0]->m_Action.m_Ops[0].m_strX, CString("a"));
     EXPECT_EQ(copy.m_IncludedSDLs[0].m_Nodes.m_Includes[0], CString("nested.qdl"));
     EXPECT_EQ(copy.m_Nodes.m_StateInfos[0]->m_Except[0]->m_TID, Tid(3));
     copy = copy;

@@ -50,7 +50,7 @@ struct CColumn
     {
         CZuSDLNodeOperations* n = sdl.m_Nodes.m_Operations.AddNewFresh();
         for (const auto& op : ops)
-            n->m_Action.m_ops.Add(op);
+            n->m_Action.m_Ops.Add(op);
         Place(sdl, 0, kZuCellOperations, 1, NextRow(), 0, n->m_TID);
     }
     void SendUDP(int localPort, int remotePort, const std::string& data)
@@ -62,7 +62,7 @@ struct CColumn
         kerneltest::SetAddr(request, "Local Address", localPort);
         kerneltest::SetAddr(request, "Remote Address", remotePort);
         ZuSetMbrOctets(request, "Data", reinterpret_cast<const BYTE*>(data.data()), static_cast<uint32_t>(data.size()));
-        n->m_Action.m_tree.SetValue(request);
+        n->m_Action.m_PDUTree.SetValue(request);
         Place(sdl, 0, kZuCellSend, 1, NextRow(), 0, n->m_TID);
     }
     // A Nextstate to a new state below the column, and that state drawn at the top of the
@@ -75,12 +75,12 @@ struct CColumn
         Place(sdl, 0, kZuCellState, 1, NextRow(), 1, wait->m_TID);
         Place(sdl, 0, kZuCellState, col, 1, 0, wait->m_TID);
         CZuSDLNodeReceive* r = sdl.m_Nodes.m_Receives.AddNewFresh();
-        r->m_Action.m_types.Add(CZuGnrlzdPDUType(enginetest::Stack().control, Primitive(ipcDataIndication)));
-        r->m_Action.m_asses2.Add(flowtest::Ass("data", Primitive(ipcDataIndication), "Data"));
+        r->m_Action.m_ExpectedTypes.Add(CZuGnrlzdPDUType(enginetest::Stack().control, Primitive(ipcDataIndication)));
+        r->m_Action.m_Assignments.Add(flowtest::Ass("data", Primitive(ipcDataIndication), "Data"));
         Place(sdl, 0, kZuCellReceive, col, 3, 0, r->m_TID);
         CZuSDLNodeOperations* n = sdl.m_Nodes.m_Operations.AddNewFresh();
         for (const auto& op : ops)
-            n->m_Action.m_ops.Add(op);
+            n->m_Action.m_Ops.Add(op);
         Place(sdl, 0, kZuCellOperations, col, 5, 0, n->m_TID);
     }
     int NextRow() { return m_row += 2; }

@@ -16,23 +16,23 @@ TEST(SendActionTextsTest, AssignmentReKeysTextsIntoItsOwnTree)
     CZuDVRef(v.get(), 0).GetSubValByName("B").SetVal(2);
 
     CZuMSActionSend src;
-    src.m_tree = CZuObjectPDUTree(v.get());
-    src.m_tree.InsertChild(new CZuPDUNode(v->Clone(0, 0).release()));
-    const CZuDV* root = src.m_tree.GetValue();
-    const CZuDV* deep = src.m_tree.GetChild(0)->GetValue()->GetSubValAt(1);
+    src.m_PDUTree = CZuObjectPDUTree(v.get());
+    src.m_PDUTree.InsertChild(new CZuPDUNode(v->Clone(0, 0).release()));
+    const CZuDV* root = src.m_PDUTree.GetValue();
+    const CZuDV* deep = src.m_PDUTree.GetChild(0)->GetValue()->GetSubValAt(1);
     ASSERT_NE(deep, nullptr);
-    src.m_valueTexts.emplace_back(root, "root text");
-    src.m_valueTexts.emplace_back(deep, "deep text");
-    src.m_valueTexts.emplace_back(v.get(), "a key outside the tree");
+    src.m_ValueMap.emplace_back(root, "root text");
+    src.m_ValueMap.emplace_back(deep, "deep text");
+    src.m_ValueMap.emplace_back(v.get(), "a key outside the tree");
 
     CZuMSActionSend dst;
     dst = src;
-    ASSERT_EQ(dst.m_valueTexts.size(), 2u);
-    EXPECT_EQ(dst.m_valueTexts[0].first, dst.m_tree.GetValue());
-    EXPECT_STREQ(dst.m_valueTexts[0].second, "root text");
-    EXPECT_EQ(dst.m_valueTexts[1].first, dst.m_tree.GetChild(0)->GetValue()->GetSubValAt(1));
-    EXPECT_STREQ(dst.m_valueTexts[1].second, "deep text");
-    EXPECT_NE(dst.m_valueTexts[1].first, deep);
+    ASSERT_EQ(dst.m_ValueMap.size(), 2u);
+    EXPECT_EQ(dst.m_ValueMap[0].first, dst.m_PDUTree.GetValue());
+    EXPECT_STREQ(dst.m_ValueMap[0].second, "root text");
+    EXPECT_EQ(dst.m_ValueMap[1].first, dst.m_PDUTree.GetChild(0)->GetValue()->GetSubValAt(1));
+    EXPECT_STREQ(dst.m_ValueMap[1].second, "deep text");
+    EXPECT_NE(dst.m_ValueMap[1].first, deep);
 
     // The source may go: the copy's keys stay valid.
     CZuMSActionSend again;
@@ -41,9 +41,9 @@ TEST(SendActionTextsTest, AssignmentReKeysTextsIntoItsOwnTree)
         tmp = dst;
         again = tmp;
     }
-    ASSERT_EQ(again.m_valueTexts.size(), 2u);
-    EXPECT_EQ(again.m_valueTexts[1].first, again.m_tree.GetChild(0)->GetValue()->GetSubValAt(1));
+    ASSERT_EQ(again.m_ValueMap.size(), 2u);
+    EXPECT_EQ(again.m_ValueMap[1].first, again.m_PDUTree.GetChild(0)->GetValue()->GetSubValAt(1));
 
     dst = dst; // self-assignment changes nothing
-    EXPECT_EQ(dst.m_valueTexts.size(), 2u);
+    EXPECT_EQ(dst.m_ValueMap.size(), 2u);
 }

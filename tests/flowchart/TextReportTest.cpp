@@ -241,20 +241,20 @@ CZuSDL FullModel()
     for (uint32_t i = 0; i < 5; ++i) {
         CZuSDLNodeOnProcess* pr = n.m_Processes.AddNew(MakeTid(0x500 + i));
         pr->m_Name = i == 1 ? "" : ZuFormat("Req%u", i);
-        pr->m_Action.m_strDelay = ZuFormat("%u", 100 * i);
-        pr->m_Action.m_strRepeat = repeats[i];
+        pr->m_Action.m_Delay = ZuFormat("%u", 100 * i);
+        pr->m_Action.m_Count = repeats[i];
     }
     CZuMSActionProcess& withOps = n.m_Processes[0]->m_Action;
     CZuEngineRecords::CUDVarOp print = Op(3, "", "");
     print.m_args.Add("counter");
     print.m_args.Add("x + 1");
     print.m_strPrintFormat = "%d items";
-    withOps.m_ops.Add(print);
+    withOps.m_Ops.Add(print);
     CZuEngineRecords::CUDVarOp shown = print;
     shown.SetPrintInColumn(1);
     shown.SetWatch(1);
     shown.SetDisabled(1);
-    withOps.m_ops.Add(shown);
+    withOps.m_Ops.Add(shown);
 
     CZuSDLNodeOperations* ops = n.m_Operations.AddNew(MakeTid(0x600));
     const CZuEngineRecords::CUDVarOp all[] = {
@@ -263,23 +263,23 @@ CZuSDL FullModel()
         Op(14, "", "a > b && c"),        Op(15, "pdu.Field", ""), Op(12, "x", "y"),
     };
     for (const auto& o : all)
-        ops->m_Action.m_ops.Add(o);
-    ops->m_Action.m_ops[4].m_args.Add("arg one");
+        ops->m_Action.m_Ops.Add(o);
+    ops->m_Action.m_Ops[4].m_args.Add("arg one");
     n.m_Operations.AddNew(MakeTid(0x601));
 
     CZuSDLNodeDecision* dec = n.m_Decisions.AddNew(MakeTid(0x700));
-    dec->m_Action.m_ops[0] = Op(9, "counter", "10");
-    dec->m_Action.m_ops.Add(Op(0, "ignored", "1"));
+    dec->m_Action.m_Ops[0] = Op(9, "counter", "10");
+    dec->m_Action.m_Ops.Add(Op(0, "ignored", "1"));
 
     CZuSDLNodeReceive* rx = n.m_Receives.AddNew(MakeTid(0x800));
-    rx->m_Action.m_strText = "hello or bye";
-    rx->m_Action.m_types.Add(CZuGnrlzdPDUType(st.demo, st.hello));
-    rx->m_Action.m_types.Add(CZuGnrlzdPDUType(st.control));
-    rx->m_Action.m_pcos.Add(st.control);
-    rx->m_Action.m_asses1.Add(Ass("key", CZuGnrlzdPDUType(st.demo, st.hello), {"Value"}, false));
-    rx->m_Action.m_asses2.Add(Ass("got", CZuGnrlzdPDUType(st.demo, st.hello), {"Text"}, true));
-    rx->m_Action.m_asses2.Add(Ass("kind", CZuGnrlzdPDUType(st.demo, st.hello), {"Kind"}, false));
-    n.m_Receives.AddNew(MakeTid(0x801))->m_Action.m_strText = "empty";
+    rx->m_Action.m_AuxText = "hello or bye";
+    rx->m_Action.m_ExpectedTypes.Add(CZuGnrlzdPDUType(st.demo, st.hello));
+    rx->m_Action.m_ExpectedTypes.Add(CZuGnrlzdPDUType(st.control));
+    rx->m_Action.m_AdditionalPCOs.Add(st.control);
+    rx->m_Action.m_InstanceKey.Add(Ass("key", CZuGnrlzdPDUType(st.demo, st.hello), {"Value"}, false));
+    rx->m_Action.m_Assignments.Add(Ass("got", CZuGnrlzdPDUType(st.demo, st.hello), {"Text"}, true));
+    rx->m_Action.m_Assignments.Add(Ass("kind", CZuGnrlzdPDUType(st.demo, st.hello), {"Kind"}, false));
+    n.m_Receives.AddNew(MakeTid(0x801))->m_Action.m_AuxText = "empty";
 
     CZuSDLNodeSend* tx = n.m_Sends.AddNew(MakeTid(0x900));
     {
@@ -288,13 +288,13 @@ CZuSDL FullModel()
         ZuSetMbrInt(hello.get(), "Value", 42);
         const BYTE text[] = {'h', 'i'};
         ZuSetMbrOctets(hello.get(), "Text", text, 2);
-        tx->m_Action.m_tree = CZuObjectPDUTree(TRUE, hello.release());
+        tx->m_Action.m_PDUTree = CZuObjectPDUTree(TRUE, hello.release());
         std::unique_ptr<CZuDV> bye = st.bye->CreateDV(0, nullptr, -1);
         ZuSetMbrInt(bye.get(), "Kind", 2);
-        tx->m_Action.m_tree.InsertChild(new CZuPDUNode(bye.release()));
+        tx->m_Action.m_PDUTree.InsertChild(new CZuPDUNode(bye.release()));
     }
-    tx->m_Action.m_streak.m_nValue = 3;
-    tx->m_Action.m_asses.Add(Ass("sent", CZuGnrlzdPDUType(st.demo, st.hello), {"Value"}, false));
+    tx->m_Action.m_Value = 3;
+    tx->m_Action.m_Assignments.Add(Ass("sent", CZuGnrlzdPDUType(st.demo, st.hello), {"Value"}, false));
     n.m_Sends.AddNew(MakeTid(0x901));
 
     struct Row

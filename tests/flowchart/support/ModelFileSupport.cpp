@@ -35,19 +35,19 @@ void FakeOps(CArchive& ar, CZuEngineRecords::CUDVarOps& ops)
 }
 void FakeProcess(CArchive& ar, CZuMSActionProcess& a)
 {
-    Str(ar, a.m_strDelay);
-    Str(ar, a.m_strPeriod);
-    Str(ar, a.m_strRepeat);
-    FakeOps(ar, a.m_ops);
+    Str(ar, a.m_Delay);
+    Str(ar, a.m_Period);
+    Str(ar, a.m_Count);
+    FakeOps(ar, a.m_Ops);
 }
 void FakeReceive(CArchive& ar, CZuMSActionReceive& a)
 {
-    Str(ar, a.m_strText);
-    Int(ar, a.m_nValue);
+    Str(ar, a.m_AuxText);
+    Int(ar, a.m_Timeout);
 }
 void FakeSend(CArchive& ar, CZuMSActionSend& a)
 {
-    Int(ar, a.m_streak.m_nValue);
+    Int(ar, a.m_Value);
 }
 
 CTID Draw(std::mt19937& rng)
@@ -163,7 +163,7 @@ CZuSDL RandomModel(uint32_t seed, int cells, int sheets)
         switch (kind) {
         case 3: {
             CZuSDLNodeSend* n = nd.m_Sends.AddNew(Draw(rng));
-            n->m_Action.m_streak.m_nValue = static_cast<int32_t>(rng());
+            n->m_Action.m_Value = static_cast<int32_t>(rng());
             c->m_NodeTID = n->m_TID;
             break;
         }
@@ -172,33 +172,33 @@ CZuSDL RandomModel(uint32_t seed, int cells, int sheets)
         case 18: c->m_NodeTID = nd.m_Timers[static_cast<int32_t>(rng() % 8)]->m_TID; break;
         case 17: {
             CZuSDLNodeReceive* n = nd.m_Receives.AddNew(Draw(rng));
-            n->m_Action.m_strText = Text(rng, "rx");
-            n->m_Action.m_nValue = static_cast<int32_t>(rng());
+            n->m_Action.m_AuxText = Text(rng, "rx");
+            n->m_Action.m_Timeout = static_cast<int32_t>(rng());
             c->m_NodeTID = n->m_TID;
             break;
         }
         case 21: {
             CZuSDLNodeOnProcess* n = nd.m_Processes.AddNew(Draw(rng));
             n->m_Name = Text(rng, "P");
-            n->m_Action.m_strDelay = Text(rng, "");
-            n->m_Action.m_ops.SetSize(2);
-            n->m_Action.m_ops[1].m_strX = Text(rng, "x");
+            n->m_Action.m_Delay = Text(rng, "");
+            n->m_Action.m_Ops.SetSize(2);
+            n->m_Action.m_Ops[1].m_strX = Text(rng, "x");
             c->m_NodeTID = n->m_TID;
             break;
         }
         case 33: c->m_NodeTID = nd.m_States[static_cast<int32_t>(rng() % 8)]->m_TID; break;
         case 34: {
             CZuSDLNodeDecision* n = nd.m_Decisions.AddNew(Draw(rng));
-            n->m_Action.m_ops[0].m_strX = Text(rng, "cond");
+            n->m_Action.m_Ops[0].m_strX = Text(rng, "cond");
             c->m_NodeTID = n->m_TID;
             break;
         }
         case 38: {
             CZuSDLNodeOperations* n = nd.m_Operations.AddNew(Draw(rng));
-            n->m_Action.m_ops.SetSize(static_cast<int64_t>(rng() % 4));
-            for (int64_t k = 0; k < n->m_Action.m_ops.GetSize(); ++k) {
-                n->m_Action.m_ops[k].m_nKind = static_cast<int32_t>(rng() % 16);
-                n->m_Action.m_ops[k].m_strX = Text(rng, "v");
+            n->m_Action.m_Ops.SetSize(static_cast<int64_t>(rng() % 4));
+            for (int64_t k = 0; k < n->m_Action.m_Ops.GetSize(); ++k) {
+                n->m_Action.m_Ops[k].m_nKind = static_cast<int32_t>(rng() % 16);
+                n->m_Action.m_Ops[k].m_strX = Text(rng, "v");
             }
             c->m_NodeTID = n->m_TID;
             break;

@@ -16,16 +16,16 @@ CString Describe(const CZuMSAction& action, BOOL detailed)
 {
     if (auto* o = dynamic_cast<const CZuMSActionOperations*>(&action)) {
         CString text;
-        for (int64_t i = 0; i < o->m_ops.GetSize(); ++i) {
+        for (int64_t i = 0; i < o->m_Ops.GetSize(); ++i) {
             if (i > 0 && !detailed) break;
             if (i > 0) text += "\n";
-            text += o->m_ops[i].m_strX;
+            text += o->m_Ops[i].m_strX;
         }
         return text;
     }
     if (dynamic_cast<const CZuMSActionProcess*>(&action)) return "Trigger";
-    if (auto* r = dynamic_cast<const CZuMSActionReceive*>(&action)) return "recv " + r->m_strText;
-    if (auto* s = dynamic_cast<const CZuMSActionSend*>(&action)) return ZuFormat("send %d", s->m_streak.m_nValue);
+    if (auto* r = dynamic_cast<const CZuMSActionReceive*>(&action)) return "recv " + r->m_AuxText;
+    if (auto* s = dynamic_cast<const CZuMSActionSend*>(&action)) return ZuFormat("send %d", s->m_Value);
     return CString();
 }
 
