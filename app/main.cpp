@@ -4,6 +4,7 @@
 #include "app/core/ProductInfo.h"
 #include "foundation/cmdline/CmdLineParser.h"
 #include "foundation/system/AppShellHooks.h"
+#include "text/SendTextHooks.h"
 #include "transport/ipopts/IPOptions.h"
 #include "transport/tls/TLSRecordBodies.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     // records stay undeciphered.
     ZuInstallTLSHooks();
     ZuInstallIPv6LastNextHeaderHook();
+    // Text PDUs fill character-string SDU parts through the text engine.
+    ZuInstallTextSendHooks();
     CZuCmdLineInfo info;
     CString message;
     if (!info.ParseCommandLine(argc, argv, message)) {

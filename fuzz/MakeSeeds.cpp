@@ -1,10 +1,22 @@
 // Writes the seed corpora of the fuzz targets with the project's own encoders and text writers:
 // generic records and wire encodings of sample values of every fuzzed type, archives written by
 // the archive code, value texts, path texts, address texts, command lines, helper texts and
-// script arguments. Usage: fuzz_seeds CORPUS_FOLDER REGRESSIONS_FOLDER [CAPTURE.pcap]; each target
-// gets a folder named after it in both, each seed a file named after its content's digest (so
-// reruns are stable), each reproducer of a fixed fault a file named after the fault.
+// script arguments; and for the protocol readers, 'TCP/IP Control' and 'DNS Service' primitives in
+// both text styles (with the marker octets and in the code-13 form), DNS messages whose names our
+// name type wrote (with compression pointers), TLV lists, compressed streams and text messages.
+// fuzz/CMakeLists.txt names the corpora that are kept by hand instead. Usage: fuzz_seeds CORPUS_FOLDER
+// REGRESSIONS_FOLDER [CAPTURE.pcap]; each target gets a folder named after it in both, each seed a file named after its
+// content's digest (so reruns are stable), each reproducer of a fixed fault a file named after the fault.
 #include "fuzz/FuzzTypes.h"
+#include "fuzz/TLVFuzzTypes.h"
+#include "tests/ip/IPTestSupport.h"
+#include "tests/text/HttpGrammar.h"
+#include "tests/text/MessageGrammar.h"
+
+#include "fieldtypes/compression/Compression.h"
+#include "fieldtypes/dns/DNSDomainName.h"
+#include "fieldtypes/ip/ControlPrimitives.h"
+#include "text/text.h"
 
 #include "foundation/bits/BitString.h"
 #include "foundation/cmdline/CmdLineParser.h"
@@ -370,6 +382,161 @@ void Reproducers()
     WriteReproducer("ValuePath", "match-all-skips-a-level", Prefixed({0x00}, std::string("a[.*].c")));
 }
 
+// 'TCP/IP Control' and 'DNS Service' primitives: sample values of every primitive in both text
+// styles (the lower-case style writes the marker octet 0x82 first), and 'Data Indication' data in
+// the code-13 layout with the marker 0x81 and without one.
+void PrimitiveSeeds()
+{
+    for (const bool lower : {false, true}) {
+        iptest::CFamily family(lower);
+        ZuSetTextStyle(lower ? 1 : 0);
+        for (const bool dns : {false, true}) {
+            const CZuPCO* pco = dns ? family.ip.m_pDNSService : family.ip.m_pTCPIPControl;
+            if (!pco) continue;
+            const auto head = static_cast<uint8_t>((lower ? 1 : 0) | (dns ? 2 : 0));
+            for (int32_t i = 0; i < pco->GetRegisteredTypeCount(); ++i) {
+                const CZuDTD* type = pco->GetRegisteredType(i)->GetType();
+                for (const auto& v : Samples(type))
+                    Try([&] {
+                        CZuBitString bits;
+                        v->Encode(bits, 0);
+                        Write("IPControlPrimitives", Prefixed({head, static_cast<uint8_t>(i)}, OctetsOf(bits)));
+                    });
+            }
+            if (dns || !lower) continue;
+            const CZuDTD* layout = ZuGetIPCtrlCode13Layout();
+            const int32_t indication = pco->FindRegisteredTypeIndexByName("Data Indication");
+            if (!layout || indication < 0) continue;
+            for (const auto& v : Samples(layout))
+                Try([&] {
+                    CZuBitString bits;
+                    v->EncodeSpecific(bits, 0);
+                    Bytes plain = OctetsOf(bits);
+                    // The encoder of the lower-case style put its marker first: code-13 data
+                    // comes with the marker 0x81 or none.
+                    if (!plain.empty() && (plain[0] & 0x80)) plain.erase(plain.begin());
+                    Write("IPControlPrimitives", Prefixed({head, static_cast<uint8_t>(indication)}, plain));
+                    Write("IPControlPrimitives", Prefixed({head, static_cast<uint8_t>(indication), 0x81}, plain));
+                });
+        }
+    }
+    ZuSetTextStyle(1);
+}
+
+// DNS messages whose names the DNS name type wrote: a query and an answer whose names point back
+// at the question's (the pointers of "Preserve"), over UDP and, for the first name type, over
+// TCP after the two-octet length.
+void DNSSeeds()
+{
+    CDNSDomainName name(1, 1, 63, 0, 1);
+    auto u16 = [](CZuBitString& b, uint32_t v) { b.AppendBits(v, 16, 0); };
+    auto encodeName = [&](CZuBitString& b, const char* text, int32_t tailLabel, uint32_t tailOffset) {
+        std::unique_ptr<CZuDV> v = name.CreateDV(0, nullptr, -1);
+        v->FromStr(text, nullptr);
+        DWORD opts = 0;
+        if (tailLabel >= 0) {
+            if (auto* x = dynamic_cast<CDNSDomainName::CXSenderOpts*>(ZuGetOrMakeXSenderOpts(v.get()))) {
+                x->TailLabelIdx = tailLabel;
+                x->TailOffset = tailOffset;
+                opts = 0x2000;
+            }
+        }
+        name.EncodeValSpecific(v.get(), b, opts);
+    };
+    Try([&] {
+        CZuBitString m;
+        for (uint32_t h : {0x1234u, 0x8180u, 1u, 3u, 0u, 0u})
+            u16(m, h);
+        encodeName(m, "www.example.com", -1, 0); // at octet 12
+        u16(m, 1);
+        u16(m, 1);
+        // A CNAME of the question's name (a pointer to octet 12), then its A record.
+        encodeName(m, "www.example.com", 0, 12);
+        u16(m, 5);
+        u16(m, 1);
+        m.AppendBits(300, 32, 0);
+        CZuBitString target;
+        encodeName(target, "web.example.com", -1, 0);
+        u16(m, target.GetLengthInBytes());
+        m += target;
+        // "example.com" after the first label of the question.
+        encodeName(m, "mail.example.com", 1, 16);
+        u16(m, 15);
+        u16(m, 1);
+        m.AppendBits(300, 32, 0);
+        u16(m, 4);
+        u16(m, 10);
+        encodeName(m, "example.com", 0, 16);
+        encodeName(m, "a.example.com", 1, 16);
+        u16(m, 1);
+        u16(m, 1);
+        m.AppendBits(300, 32, 0);
+        u16(m, 4);
+        m.AppendBits(0x7F000001u, 32, 0);
+        const Bytes message = OctetsOf(m);
+        for (uint8_t variant = 0; variant < 4; ++variant)
+            Write("DNSMessage", Prefixed({static_cast<uint8_t>(variant << 1)}, message));
+        Bytes tcp = {static_cast<uint8_t>(message.size() >> 8), static_cast<uint8_t>(message.size())};
+        tcp.insert(tcp.end(), message.begin(), message.end());
+        Write("DNSMessage", Prefixed({1}, tcp));
+    });
+}
+
+// TLV lists: sample values of each container, in received and in member order.
+void TLVSeeds()
+{
+    static fuzzing::CTLVTypes types;
+    for (uint8_t sel = 0; sel < fuzzing::CTLVTypes::kCount; ++sel)
+        for (const auto& v : Samples(&types.Pick(sel)))
+            Try([&] {
+                CZuBitString bits;
+                v->Encode(bits, 0);
+                Write("TLVDecode", Prefixed({sel}, OctetsOf(bits)));
+            });
+}
+
+// Streams our compressors wrote: zlib, gzip, Brotli and zlib fed in blocks.
+void CompressedSeeds()
+{
+    std::string plain;
+    for (int i = 0; i < 40; ++i)
+        plain += "Marlowin compresses its own seeds, line " + std::to_string(i) + ".\n";
+    const std::string texts[] = {std::string(), "a", plain, std::string(4096, 'z')};
+    for (const std::string& text : texts) {
+        const CZuBitString in(text.data(), static_cast<int>(text.size()));
+        for (int format = 0; format < 3; ++format) {
+            CZuOctetString packed;
+            const BOOL ok = format == 2 ? BrotliCompress(in, packed, 16)
+                                        : ZlibCompress(format == 1, in, packed, nullptr, nullptr, 0, 3, 0);
+            if (!ok) continue;
+            const Bytes octets(packed.GetData(), packed.GetData() + packed.GetLengthInBits() / 8);
+            Write("Decompress", Prefixed({static_cast<uint8_t>(format), 0}, octets));
+            if (format == 0) Write("Decompress", Prefixed({3, 7}, octets));
+        }
+    }
+}
+
+// Text messages our text encoders wrote: sample values of the head grammar and of the message
+// types, in the readings that decode them.
+void TextSeeds()
+{
+    static txttest::CHttpGrammar head;
+    static txttest::CMessageGrammar message{false, true};
+    static txttest::CMessageGrammar strict{true, false};
+    auto write = [](CZuTextType& type, std::initializer_list<uint8_t> readings) {
+        for (const auto& v : Samples(type.AsDTD()))
+            Try([&] {
+                CZuBitString bits;
+                type.AsDTD()->Encode(v.get(), bits, 0);
+                for (uint8_t r : readings)
+                    Write("TextMessage", Prefixed({r}, OctetsOf(bits)));
+            });
+    };
+    write(head.message, {0, 1});
+    write(message.message, {2, 3});
+    write(strict.message, {4, 5});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -386,6 +553,11 @@ int main(int argc, char** argv)
     PathSeeds();
     ArchiveSeeds();
     NetAndTextSeeds();
+    PrimitiveSeeds();
+    DNSSeeds();
+    TLVSeeds();
+    CompressedSeeds();
+    TextSeeds();
     std::printf("wrote %d seeds under %s\n", g_written, g_root.c_str());
     return 0;
 }

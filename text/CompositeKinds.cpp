@@ -231,6 +231,11 @@ void CZuTextTypeArray::OnSubDTDsCloned()
     m_pElemType = ZuAsTextType(GetElementDTD());
 }
 
+CZuDCSize* CZuTextTypeArray::AddSizeRange(uint32_t lo, uint32_t hi)
+{
+    return ZuAddFirstSizeRange(static_cast<CZuDCArraySubtypeable&>(*this), lo, hi);
+}
+
 void CZuTextTypeArray::GetSizeBounds(int32_t& minCount, int32_t& maxCount) const
 {
     if (!m_sizeOnce.Get()) {

@@ -71,6 +71,9 @@ public:
                      DWORD flags) const;
     // Minimum item count and maximum (-1 none), computed once from the size constraints.
     void GetSizeBounds(int32_t& minCount, int32_t& maxCount) const;
+    // The builders' item-count range (hi 0xFFFFFFFF: no upper bound); the first size constraint
+    // stays (ZuAddFirstSizeRange). Answers the size constraint found or made.
+    CZuDCSize* AddSizeRange(uint32_t lo, uint32_t hi);
 
 protected:
     CZuTextType* m_pElemType;

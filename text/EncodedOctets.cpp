@@ -42,13 +42,7 @@ CZuDCSize* CTextTypeEncodedOctetStr::AddSize(uint32_t size)
 
 CZuDCSize* CTextTypeEncodedOctetStr::AddSizeRange(uint32_t lo, uint32_t hi)
 {
-    auto* set = GetNewSetTyped();
-    CZuDCSize& s = set->GetPart1();
-    if (lo == hi)
-        s.AddSize(lo);
-    else
-        s.AddSizeRange(CZuRangeSize(lo, hi));
-    return &s;
+    return ZuAddFirstSizeRange(static_cast<CZuDCOctetStrSubtypeable&>(*this), lo, hi);
 }
 
 BOOL CTextTypeEncodedOctetStr::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,

@@ -274,6 +274,10 @@ CMIMEBody::CMIMEBody(CZuTextRuleTable& ctx)
     : m_pOctets(std::make_shared<CBinaryOctetsInTextProtocol>(8)), m_pEntity(std::make_shared<CIMFMessage>(FALSE)),
       m_pData(std::make_shared<CZuTextTypeUnion>())
 {
+    // The entity type takes the grammar context's character width and, when the context has
+    // flags, the descriptor flag 2.
+    m_pEntity->SetCharWidth(static_cast<int32_t>(ctx.m_nWidth));
+    if (ctx.m_dwFlags) m_pEntity->AddFlags(2);
     m_pEntity->BeginHeaders();
     for (const char* name : {"Content-Type", "Content-Transfer-Encoding", "Content-Disposition", "MIME-Version",
                              "Content-ID", "Content-Length", "Content-Description"}) {

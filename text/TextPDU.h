@@ -115,7 +115,7 @@ public:
     // The list of unrecognised header lines of a value (null when none).
     static CZuDVArray* GetExtList(const CZuDV* val);
     // Whether members are listed in the order of their encoding positions.
-    BOOL HasUnorderedMbrs() const { return m_nHeaderEnd >= 0; }
+    BOOL HasUnorderedMbrs() const override { return m_nHeaderEnd >= 0; }
 
 protected:
     // Decodes one member; answers whether it counts as decoded.

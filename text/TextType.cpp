@@ -4,6 +4,7 @@
 
 #include "datatypes/encoding/WireCoding.h"
 #include "platform/Rand.h"
+#include "stack/decode/Decode.h"
 #include "text/CompositeKinds.h"
 #include "text/ScalarKinds.h"
 
@@ -112,7 +113,16 @@ CZuTextType& CZuTextType::operator=(const CZuTextType& src)
     return *this;
 }
 
-CZuTextType::~CZuTextType() = default;
+CZuTextType::~CZuTextType()
+{
+    if (m_bReprEntered) ZuSetReprType(AsDTD(), nullptr);
+}
+
+void CZuTextType::EnterReprType()
+{
+    ZuSetReprType(AsDTD(), GetTextMethodTarget());
+    m_bReprEntered = true;
+}
 
 void CZuTextType::CollectSubTextTypes(std::vector<CZuTextType*>& types) const
 {

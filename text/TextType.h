@@ -214,6 +214,10 @@ public:
 
     // Called on a deep copy after its sub-descriptors were cloned (composites re-link).
     void OnSubDTDsCloned() {}
+    // Enters the representation type of the first encoding method (the text method's target) for
+    // this descriptor in the stack model's table (ZuSetReprType); a finished definition does it,
+    // the destructor takes the entry out again.
+    void EnterReprType();
 
     void SetCharSet(CZuDTD* charSet) { m_pCharSet = charSet; }
     CZuDTD* GetCharSet() const { return m_pCharSet; }
@@ -221,6 +225,7 @@ public:
     void SetAbnfText(const char* text) { m_pszAbnf = text ? text : ""; }
     const char* GetAbnfText() const { return m_pszAbnf; }
     int32_t GetCharWidth() const { return m_nWidth; }
+    void SetCharWidth(int32_t width) { m_nWidth = static_cast<uint16_t>(width); }
     DWORD GetOptions() const { return m_dwOptions; }
     void SetOptions(DWORD opts) { m_dwOptions = opts; }
 
@@ -237,6 +242,7 @@ protected:
     CZuDTD* m_pCharSet = nullptr;
     std::vector<CTextElem> m_elems;
     DWORD m_dwOptions = 0;
+    bool m_bReprEntered = false; // not copied: each descriptor enters itself
 };
 
 // One nested decode: clears the value's raw data, raises the depth, decodes under the value's
@@ -248,6 +254,25 @@ BOOL DecodeTextAt(const CZuTextType* type, CZuDV* val, const CZuCharString& text
 // the text hold code points), and each character appended as one unit of the width.
 void ZuBitsToTextChars(const CZuBitString& bits, int32_t pos, int32_t width, CZuCharString& out);
 void ZuTextCharsToBits(const CZuCharString& text, int32_t width, CZuBitString& bits);
+
+// The size operations of the builders (Part 5.111) on a kind's constraint list: the first size
+// constraint stays. A set whose only content is a size constraint (searched from the last set
+// back) is answered as it is; otherwise the size range goes into the size part of a new set (a
+// closed range with equal bounds as a single size).
+template <class Subtypeable> CZuDCSize* ZuAddFirstSizeRange(Subtypeable& list, uint32_t lo, uint32_t hi)
+{
+    for (int32_t i = list.GetSetCount() - 1; i >= 0; --i) {
+        auto* set = list.GetSetAt(i);
+        if (set->GetPart1().HasSizes() && set->Core::IsEmptySet() && ZuIsPartEmpty(set->GetPart2()))
+            return &set->GetPart1();
+    }
+    CZuDCSize& size = list.GetNewSetTyped()->GetPart1();
+    if (lo == hi)
+        size.AddSize(lo);
+    else
+        size.AddSizeRange(CZuRangeSize(lo, hi));
+    return &size;
+}
 
 // The value's text sender options, made on demand.
 CZuTextType::CXSenderOpts* ZuGetOrMakeTextSenderOpts(CZuDV* val);
@@ -286,4 +311,9 @@ std::unique_ptr<CZuDV> ZuNewTextDV(const CZuDTD* dtd, DWORD creationFlags, CZuDV
     {                                                                                                                  \
         Base::CollectSubDTDs(dtds);                                                                                    \
         CollectTextSubDTDs(dtds);                                                                                      \
+    }                                                                                                                  \
+    void FinishDef(int32_t opts) override                                                                              \
+    {                                                                                                                  \
+        Base::FinishDef(opts);                                                                                         \
+        EnterReprType();                                                                                               \
     }

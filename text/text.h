@@ -11,6 +11,7 @@
 #include "text/MIMEBody.h"
 #include "text/PrefixDiscr.h"
 #include "text/ScalarKinds.h"
+#include "text/SendTextHooks.h"
 #include "text/TextGrammar.h"
 #include "text/TextPDU.h"
 #include "text/TextType.h"

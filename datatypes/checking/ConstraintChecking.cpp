@@ -683,3 +683,35 @@ ZU_INSTANTIATE_SET_CHECKS(CZuDCRealSet, CZuDVReal)
 ZU_INSTANTIATE_SET_CHECKS(CZuDCBooleanSet, CZuDVBoolean)
 ZU_INSTANTIATE_SET_CHECKS(CZuDCObjIdSet, CZuDVObjId)
 #undef ZU_INSTANTIATE_SET_CHECKS
+
+BOOL ZuRefreshRelatedKey(CZuDV* val)
+{
+    if (!val || !val->GetParent()) return FALSE;
+    const CZuDCSimpleTable* gov = val->GetDTD()->GetLastTableDC();
+    const auto* rel = gov ? dynamic_cast<const CZuDCComponentRelation*>(gov) : nullptr;
+    if (!rel) return FALSE;
+    const std::vector<CZuIOSet*>* sets = RelationSets(*rel);
+    for (size_t s = 0; s < sets->size(); ++s) {
+        const std::vector<CZuDCComponentRelation::CCompRel>& rels = rel->GetSetRels(s);
+        if (rels.size() != 1) continue; // a discrimination by one related component only
+        int32_t column = -1;
+        auto* key = const_cast<CZuDV*>(ReadRefComponent(rels[0], val->GetParent(), column));
+        if (!key || column < 0) continue;
+        const CZuIOSet* set = (*sets)[s];
+        for (int32_t r = 0; r < set->GetRowCount(); ++r) {
+            const CZuIO* row = set->GetRow(r);
+            const CZuIOCFV* cell = row ? row->GetCell(rel->GetFieldIdx()) : nullptr;
+            const CZuIOCFV* keyCell = row ? row->GetCell(column) : nullptr;
+            if (!cell || !keyCell) continue;
+            try {
+                if (!cell->MatchesVal(val)) continue;
+                if (keyCell->MatchesVal(key)) return FALSE; // they agree already
+            } catch (const CZuExceptionDV&) {
+                // an undefined key is given the row's
+            }
+            keyCell->AssignTo(key);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}

@@ -14,3 +14,9 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags);
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx);
 // Whether a permitted-alphabet part accepts the string value.
 BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val);
+// The discrimination refresh of a value whose type's governing table constraint is a component
+// relation with one related component (a union chosen by a key member): the first row of the
+// relation's object sets whose cell in the relation's column matches the value gives its cell in
+// the key's column to the related component, so the two agree. Answers whether the component
+// was changed.
+BOOL ZuRefreshRelatedKey(CZuDV* val);

@@ -308,9 +308,11 @@ void ZuDecodeUnionGeneric(const CZuDTDUnion* dtd, CZuDV* val, const CZuBitString
 
 void ZuEncodeValGenericBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts)
 {
-    if (dtd->AsInteger()) {
-        ZuEncodeIntegerGeneric(val, bits);
-    } else if (dtd->AsBoolean()) {
+    // One switch over the kind code, as the wire path chooses (a class of a higher layer derived
+    // from a kind keeps its base's code).
+    switch (dtd->Kind()) {
+    case ZuDTDKind::integer: ZuEncodeIntegerGeneric(val, bits); return;
+    case ZuDTDKind::boolean: {
         const auto* bv = static_cast<const CZuDVBoolean*>(val);
         bool defined = !bv->IsUndefined();
         bool value = false;
@@ -324,50 +326,61 @@ void ZuEncodeValGenericBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString
         }
         ZuWriteGenericBool(bits, defined);
         if (defined) ZuWriteGenericBool(bits, value);
-    } else if (dtd->AsReal()) {
-        ZuEncodeRealGeneric(val, bits);
-    } else if (dtd->AsOctetStr()) {
-        ZuEncodeStringGeneric(val, bits, opts, true);
-    } else if (dtd->AsBitStr()) {
-        ZuEncodeStringGeneric(val, bits, opts, false);
-    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
-        ZuEncodeCharStrGeneric(c, val, bits);
-    } else if (dtd->AsObjId()) {
+        return;
+    }
+    case ZuDTDKind::real: ZuEncodeRealGeneric(val, bits); return;
+    case ZuDTDKind::octetStr: ZuEncodeStringGeneric(val, bits, opts, true); return;
+    case ZuDTDKind::bitStr: ZuEncodeStringGeneric(val, bits, opts, false); return;
+    case ZuDTDKind::charStr: ZuEncodeCharStrGeneric(dtd->AsCharStr(), val, bits); return;
+    case ZuDTDKind::objId: {
         const auto& arcs = static_cast<const CZuDVObjId*>(val)->Components();
         ZuWriteGenericLen(bits, static_cast<uint64_t>(arcs.size()));
         for (const auto& a : arcs)
             ZuWriteGenericLen(bits, a.nArc);
-    } else if (dtd->AsArray()) {
+        return;
+    }
+    case ZuDTDKind::array: {
         const auto* av = static_cast<const CZuDVArray*>(val);
         ZuWriteGenericLen(bits, static_cast<uint64_t>(av->GetSize()));
         for (int32_t k = 0; k < av->GetSize(); ++k)
             ZuEncodeGeneric(av->GetElement(k), bits, opts);
-    } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
+        return;
+    }
+    case ZuDTDKind::structure: {
+        const CZuDTDStruct* st = dtd->AsStruct();
         const auto* sv = static_cast<const CZuDVStruct*>(val);
         ZuEncodeMbrsGeneric(st, sv, bits, opts);
         if (st->IsExtensible()) {
             ZuWriteGenericBool(bits, sv->GetExtVal() != nullptr);
             if (sv->GetExtVal()) ZuEncodeGeneric(sv->GetExtVal(), bits, opts);
         }
-    } else if (const CZuDTDStructured* sd = dtd->AsStructured()) {
-        ZuEncodeMbrsGeneric(sd, static_cast<const CZuDVStructured*>(val), bits, opts);
-    } else if (dtd->AsUnion()) {
+        return;
+    }
+    case ZuDTDKind::unionKind:
+    case ZuDTDKind::open: {
         const auto* uv = static_cast<const CZuDVUnion*>(val);
         const CZuDV* c = uv->GetChosenVal();
         ZuWriteGenericSignedLen(bits, c ? uv->GetChosen() : -1);
         if (c) ZuEncodeGeneric(c, bits, opts);
-    } else if (const CZuDTDAny* a = dtd->AsAny()) {
-        ZuEncodeAnyGeneric(a, val, bits, opts);
+        return;
     }
-    // Empty, generic VARIANT, IO class field types: nothing.
+    case ZuDTDKind::any:
+    case ZuDTDKind::defaultPlaceHolder: ZuEncodeAnyGeneric(dtd->AsAny(), val, bits, opts); return;
+    case ZuDTDKind::empty:
+    case ZuDTDKind::freeVariant: return; // nothing
+    case ZuDTDKind::other: break;
+    }
+    // The structured kinds of other layers: their members. IO class field types: nothing.
+    if (const CZuDTDStructured* sd = dtd->AsStructured())
+        ZuEncodeMbrsGeneric(sd, static_cast<const CZuDVStructured*>(val), bits, opts);
 }
 
 void ZuDecodeValGenericBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
                                int32_t version)
 {
-    if (const CZuDTDInteger* i = dtd->AsInteger()) {
-        ZuDecodeIntegerGeneric(i, val, bits, pos, version);
-    } else if (dtd->AsBoolean()) {
+    switch (dtd->Kind()) {
+    case ZuDTDKind::integer: ZuDecodeIntegerGeneric(dtd->AsInteger(), val, bits, pos, version); return;
+    case ZuDTDKind::boolean: {
         auto* bv = static_cast<CZuDVBoolean*>(val);
         if (!ZuReadGenericBool(bits, pos)) {
             bv->ClearFlags(ZU_DV_DEFINED);
@@ -375,15 +388,13 @@ void ZuDecodeValGenericBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString
         } else {
             bv->SetVal(ZuReadGenericBool(bits, pos) ? 1 : 0);
         }
-    } else if (dtd->AsReal()) {
-        ZuDecodeRealGeneric(val, bits, pos, version);
-    } else if (dtd->AsOctetStr()) {
-        ZuDecodeStringGeneric(val, bits, pos, opts, version, true);
-    } else if (dtd->AsBitStr()) {
-        ZuDecodeStringGeneric(val, bits, pos, opts, version, false);
-    } else if (const CZuDTDCharStr* c = dtd->AsCharStr()) {
-        ZuDecodeCharStrGeneric(c, val, bits, pos, version);
-    } else if (dtd->AsObjId()) {
+        return;
+    }
+    case ZuDTDKind::real: ZuDecodeRealGeneric(val, bits, pos, version); return;
+    case ZuDTDKind::octetStr: ZuDecodeStringGeneric(val, bits, pos, opts, version, true); return;
+    case ZuDTDKind::bitStr: ZuDecodeStringGeneric(val, bits, pos, opts, version, false); return;
+    case ZuDTDKind::charStr: ZuDecodeCharStrGeneric(dtd->AsCharStr(), val, bits, pos, version); return;
+    case ZuDTDKind::objId: {
         auto* ov = static_cast<CZuDVObjId*>(val);
         const uint64_t n = ZuReadGenericLenOfVersion(bits, pos, version);
         ZuCheckGenericCount(bits, pos, n, version == 1 ? 64 : 16);
@@ -393,14 +404,19 @@ void ZuDecodeValGenericBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString
             a.nArc = version == 1 ? ZuReadGenericNum(bits, pos, 64) : ZuReadGenericLen(bits, pos);
             a.ident = CZuIdentified();
         }
-    } else if (dtd->AsArray()) {
+        return;
+    }
+    case ZuDTDKind::array: {
         auto* av = static_cast<CZuDVArray*>(val);
         const uint64_t n = ZuReadGenericLenOfVersion(bits, pos, version);
         ZuCheckGenericCount(bits, pos, n, kMinRecordBits);
         av->SetSize(static_cast<int32_t>(n));
         for (int32_t k = 0; k < av->GetSize(); ++k)
             ZuDecodeGeneric(av->GetElement(k), bits, pos, opts);
-    } else if (const CZuDTDStruct* st = dtd->AsStruct()) {
+        return;
+    }
+    case ZuDTDKind::structure: {
+        const CZuDTDStruct* st = dtd->AsStruct();
         auto* sv = static_cast<CZuDVStruct*>(val);
         ZuDecodeMbrsGeneric(st, sv, bits, pos, opts);
         if (st->IsExtensible()) {
@@ -413,13 +429,18 @@ void ZuDecodeValGenericBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString
                 sv->DeleteExtVal();
             }
         }
-    } else if (const CZuDTDStructured* sd = dtd->AsStructured()) {
-        ZuDecodeMbrsGeneric(sd, static_cast<CZuDVStructured*>(val), bits, pos, opts);
-    } else if (const CZuDTDUnion* u = dtd->AsUnion()) {
-        ZuDecodeUnionGeneric(u, val, bits, pos, opts, version);
-    } else if (const CZuDTDAny* a = dtd->AsAny()) {
-        ZuDecodeAnyGeneric(a, val, bits, pos, opts, version);
+        return;
     }
+    case ZuDTDKind::unionKind:
+    case ZuDTDKind::open: ZuDecodeUnionGeneric(dtd->AsUnion(), val, bits, pos, opts, version); return;
+    case ZuDTDKind::any:
+    case ZuDTDKind::defaultPlaceHolder: ZuDecodeAnyGeneric(dtd->AsAny(), val, bits, pos, opts, version); return;
+    case ZuDTDKind::empty:
+    case ZuDTDKind::freeVariant: return;
+    case ZuDTDKind::other: break;
+    }
+    if (const CZuDTDStructured* sd = dtd->AsStructured())
+        ZuDecodeMbrsGeneric(sd, static_cast<CZuDVStructured*>(val), bits, pos, opts);
 }
 
 // Value records.

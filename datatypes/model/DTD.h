@@ -181,6 +181,9 @@ public:
     virtual BOOL HasLengthWrapper() const { return FALSE; }
     virtual BOOL CheckTableColumn(const CZuDV* table, int32_t column, CString* error) const;
     virtual void GetEncMethods(std::vector<CEncMethodDescr>& methods) const;
+    // Whether the members of a value may arrive in any order (TLV PDUs with free member order,
+    // text PDUs with a header block): listings then show them by encoding position.
+    virtual BOOL HasUnorderedMbrs() const { return FALSE; }
 
     // Const forms of the casts.
     const CZuDTDMembered* AsMembered() const { return const_cast<CZuDTD*>(this)->AsMembered(); }

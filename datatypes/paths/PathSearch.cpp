@@ -5,6 +5,7 @@
 
 #include "foundation/script/ScriptIds.h"
 #include "foundation/text/StringHelpers.h"
+#include "foundation/trace/Trace.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -271,7 +272,11 @@ void CZuDVRef::FindAllByPath(std::vector<CZuDV*>& out, const CZuValPath& path, D
                              const std::vector<CZuDV*>* excluded) const
 {
     const size_t start = out.size();
-    CSearch search{path, flags, excluded, m_nReadOnly ? kMaxReadOnlySearchSteps : kMaxWritableSearchSteps};
+    const int64_t budget = m_nReadOnly ? kMaxReadOnlySearchSteps : kMaxWritableSearchSteps;
+    CSearch search{path, flags, excluded, budget};
     search.Run(m_pVal, m_nReadOnly, 0, flags, out);
+    if (search.stepsLeft <= 0)
+        ZuTrace("WARNING: value path search stopped at its limit of %lld steps, %lld values found: %s",
+                static_cast<long long>(budget), static_cast<long long>(out.size() - start), path.ToStr().GetString());
     if ((flags & ZU_FIND_FIRST) && out.size() > start + 1) out.resize(start + 1);
 }

@@ -389,9 +389,13 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
         return result;
     }
 
-    // A pass with a received PDU.
+    // A pass with a received PDU. Every waiting instance may take a PDU; but when one lower PDU
+    // carried several messages, each branch re-analysed on its own (Part 7.206) is one message:
+    // the first instance that takes it ends the branch's pass, so two key-less instances waiting
+    // for such messages take one each, in order.
     m_bNoBranchesAtStart = GetInstancePaths().IsEmpty();
     m_pDeliveringPCO = pco;
+    const bool oneBranch = !m_bNoBranchesAtStart && GetKeptPath() >= 0;
     bool accepted = false;
     if (!m_nHashSize) {
         for (CZuInstance* i = m_pFirst; i;) {
@@ -405,7 +409,7 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
             result |= r;
             raise(now);
             if (r & 1) accepted = true;
-            if (DistinctBranchesAppeared()) return result;
+            if (DistinctBranchesAppeared() || (oneBranch && accepted)) return result;
             i = next;
         }
     } else {
@@ -460,7 +464,7 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
                     took.insert(i);
                     accepted = true;
                 }
-                if (DistinctBranchesAppeared()) return result;
+                if (DistinctBranchesAppeared() || (oneBranch && accepted)) return result;
             }
         }
         for (CZuInstance* i = m_pKeylessFirst; i;) {
@@ -474,7 +478,7 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
                     took.insert(i);
                     accepted = true;
                 }
-                if (DistinctBranchesAppeared()) return result;
+                if (DistinctBranchesAppeared() || (oneBranch && accepted)) return result;
             }
             i = next;
         }

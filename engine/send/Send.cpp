@@ -299,7 +299,9 @@ int32_t CZuKernel::SendPDU(CZuPDUNode* root, CZuPCO::CTransceiver* transceiver, 
                            const CArrayEx<CZuPDUNode*>* encodeOnly)
 {
     CZuRunTransceivers* set = GetTransceiverSet();
-    if (!set) return 1;
+    // Outside a run nothing can be sent: a failure with its text, never the answer 1 that the
+    // Part gives (a failure reported as success). Nothing is validated, encoded or logged.
+    if (!set) throw CZuExceptionDV(nullptr, ZuErr::sendFailed, CString("no script is running"));
     const int32_t verbosity = GetVerbosity();
     const bool above = AboveMinimal(verbosity), detailed = Detailed(verbosity);
     if (!GetProvider()) AfxThrowOleException(E_FAIL);

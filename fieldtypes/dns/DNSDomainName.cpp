@@ -11,6 +11,8 @@
 namespace {
 
 constexpr DWORD kPreserve = 0x2000;
+// The longest label a length octet can announce (0x40 and up are pointers and reserved forms).
+constexpr int32_t kMaxLabelOctets = 63;
 
 CZuDVArray* AsArrayVal(CZuDV* val)
 {
@@ -62,8 +64,6 @@ CDNSDomainName::CDNSDomainName(int32_t rootTerm, int32_t keep, int32_t maxLabelL
     : CZuDTDArray(nullptr), rootTerminated(rootTerm), keepTail(keep), lengthPrefixBase(prefixBase)
 {
     auto* label = Adopt(std::make_unique<CZuDTDCharStr>(8, FALSE, 0, FALSE));
-    if (maxLabelLen > 0)
-        label->GetLastEntry()->GetPart1().AddSizeRange(CZuRangeSize(1, static_cast<uint32_t>(maxLabelLen)));
     if (restrictAlphabet) {
         CZuDCAlphabetAlt alt;
         alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, '0', '9'});
@@ -74,6 +74,10 @@ CDNSDomainName::CDNSDomainName(int32_t rootTerm, int32_t keep, int32_t maxLabelL
         // A set of its own: the parts of one set hold when any of them does, the sets all together.
         ZuAddAlphabet(label->GetNewSetTyped()->GetPart2(), alt);
     }
+    // The label size in a set of its own: beside the alphabet in one set it would hold whenever
+    // the alphabet does (the parts of a set are alternatives; the sets of a list must all hold).
+    if (maxLabelLen > 0)
+        label->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, static_cast<uint32_t>(maxLabelLen)));
     m_pElementDTD = label;
 }
 
@@ -200,7 +204,12 @@ void CDNSDomainName::EncodeLabels(const CZuDVArray* val, int32_t count, CZuBitSt
     for (int32_t i = 0; i < count; ++i) {
         const CZuDV* label = val->GetElement(i);
         const CZuDVCharStr* chars = ZuAsCharStrDV(label);
-        bits.AppendBits(chars ? static_cast<ULONGLONG>(chars->GetSize()) & 0xFF : 0, 8, 0);
+        // A length octet above 63 would read back as a pointer (0xC0) or a reserved form: such a
+        // label is refused, also when constraints are not checked.
+        const int64_t size = chars ? chars->GetSize() : 0;
+        if (size > kMaxLabelOctets)
+            throw CZuExceptionDV(label, ZuErr::tooBigSize, static_cast<int32_t>(size), kMaxLabelOctets);
+        bits.AppendBits(static_cast<ULONGLONG>(size), 8, 0);
         label->EncodeInto(bits, opts);
     }
 }

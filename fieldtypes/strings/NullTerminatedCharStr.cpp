@@ -5,6 +5,8 @@
 #include "datatypes/values/SubValuePlaces.h"
 #include "foundation/bits/BitOctStrException.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr DWORD kPreserve = 0x2000;
@@ -46,7 +48,13 @@ CNullTerminatedCharStr::CNullTerminatedCharStr(int32_t bitsPerUnit, int32_t orde
     }
     ZuInvertRanges(alt, 0, hi);
     ZuAddAlphabet(GetLastEntry()->GetPart2(), alt);
-    if (fixedSize > 0) GetLastEntry()->GetPart1().AddSizeRange(CZuRangeSize(0, static_cast<uint32_t>(fixedSize - 1)));
+    // The fixed size in a set of its own: a set holds when one of its parts does, so beside the
+    // alphabet the size would not be enforced (the sets of the list must all hold), and the
+    // size bounds read a set that constrains the size alone.
+    if (fixedSize > 0) {
+        auto* sizeSet = GetNewSetTyped();
+        sizeSet->GetPart1().AddSizeRange(CZuRangeSize(0, static_cast<uint32_t>(fixedSize - 1)));
+    }
 }
 
 std::unique_ptr<CZuDTD::CXSenderOpts> CNullTerminatedCharStr::NewXSenderOpts() const
@@ -95,19 +103,21 @@ void CNullTerminatedCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& b
 
 void CNullTerminatedCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
 {
-    auto* sv = dynamic_cast<CZuDVCharStr*>(const_cast<CZuDV*>(val));
+    const auto* sv = dynamic_cast<const CZuDVCharStr*>(val);
     if (!sv) AfxThrowInvalidArgException();
     const int32_t u = GetBitsPerChar();
     const int order = GetOrderCode() == 1 ? 1 : 0;
     const UINT l = bits.GetLengthInBits();
     if (l % static_cast<UINT>(u) != 0) bits.AppendBits(0, static_cast<UINT>(u) - l % static_cast<UINT>(u), order);
+    const CZuCharString& chars = sv->GetChars();
+    // A value longer than the fixed field writes its first units only; the value stays as it is.
+    int32_t count = chars.GetLength();
     int64_t tail = m_nTerminatorBits > 0 ? m_nTerminatorBits : u;
     if (m_nFixedSize >= 0) {
-        if (sv->GetSize() > m_nFixedSize) sv->SetSize(m_nFixedSize);
-        tail = static_cast<int64_t>(m_nFixedSize - sv->GetSize()) * u;
+        count = std::min(count, m_nFixedSize);
+        tail = static_cast<int64_t>(m_nFixedSize - count) * u;
     }
-    const CZuCharString& chars = sv->GetChars();
-    for (int32_t i = 0; i < chars.GetLength(); ++i)
+    for (int32_t i = 0; i < count; ++i)
         bits.AppendBits(static_cast<uint32_t>(chars.GetAt(i)), static_cast<UINT>(u), order);
     if (opts & kPreserve) {
         const auto* xso = dynamic_cast<const CXSenderOpts*>(val->GetXSenderOpts());

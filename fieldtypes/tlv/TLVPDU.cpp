@@ -400,8 +400,7 @@ std::vector<CListedPlace> ListingOrder(const CZuDVStruct* val)
     if (const auto* list = static_cast<const CZuDVArray*>(val->GetExtVal()))
         for (int32_t k = 0; k < list->GetSize(); ++k)
             out.push_back({count, k, list->GetElement(k)});
-    const auto* tlv = dynamic_cast<const CTLVPDU*>(st);
-    if (!tlv || !tlv->HasFreeMbrOrder()) return out;
+    if (!st->HasUnorderedMbrs()) return out;
     std::stable_sort(out.begin(), out.end(), [](const CListedPlace& a, const CListedPlace& b) {
         const bool pa = a.pVal->HasEncPos() != 0;
         const bool pb = b.pVal->HasEncPos() != 0;

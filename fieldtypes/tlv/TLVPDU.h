@@ -29,6 +29,7 @@ public:
     CZuDTDArray* GetExtDTD() const;
     // Whether listings show the members in encoding order.
     DWORD HasFreeMbrOrder() const { return GetFlags() & (ZU_TLV_ANY_ORDER | ZU_TLV_REORDER); }
+    BOOL HasUnorderedMbrs() const override { return HasFreeMbrOrder() != 0; }
 
     void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const override;
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
@@ -79,7 +80,8 @@ public:
 namespace fieldtypes {
 
 // The present member places of a structure value in the order in which listings show them: for
-// a descriptor with free member order (TLV PDUs), values without an encoding position first,
+// a descriptor with unordered members (CZuDTD::HasUnorderedMbrs: TLV PDUs with free member order,
+// text PDUs with a header block), values without an encoding position first,
 // then by encoding position, so decoded IEs appear in received order; the unrecognized IEs
 // (the extension place) are listed element by element with them. Otherwise member order.
 struct CListedPlace

@@ -25,9 +25,6 @@ constexpr double kRetuneSoon = 0.5;
 // A machine that never gives a window as narrow as asked does not hold the thread forever
 // (the quit request waits for it): after this many attempts the narrowest one is taken.
 constexpr int kMaxAttempts = 1000;
-// A step of the system time this large is a clock tick of a coarse clock; only then does a
-// change of the step size tell that the counter's rate against the system time changed.
-constexpr int64_t kCoarseTick = 10000;
 
 [[noreturn]] void Fail(const char* what)
 {
@@ -305,7 +302,9 @@ double synchronizer::apply_timesetting_changed(const sample& s)
     double rate = current().rate;
     if (s.increment != m_lastSample.increment) {
         ZuTrace("hrt::apply_timesetting_changed(), new tickincrement()");
-        if (s.increment >= kCoarseTick && m_lastSample.increment >= kCoarseTick)
+        // The counter's rate against the system time scales by last step / new step whenever
+        // the step changes (Part 1.121), whatever the size of the steps.
+        if (s.increment > 0 && m_lastSample.increment > 0)
             rate *= static_cast<double>(m_lastSample.increment) / static_cast<double>(s.increment);
     }
     apply_calibration(rate, s);

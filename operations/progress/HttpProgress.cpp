@@ -37,8 +37,8 @@ const CZuPCO::CTransformer* FindHttpTransformer(const CZuDataTypeRegistry& regis
 }
 
 // The value of a "Content-Length:" header within the first 1000 bytes; the offset just past the
-// untrimmed value goes to valueEnd. False when absent or not a 32-bit decimal number.
-bool ParseContentLength(const BYTE* data, size_t size, int32_t& length, int32_t& valueEnd)
+// untrimmed value goes to valueEnd. False when absent or not a 64-bit decimal number.
+bool ParseContentLength(const BYTE* data, size_t size, int64_t& length, int32_t& valueEnd)
 {
     static const char kName[] = "Content-Length:";
     const std::string head(reinterpret_cast<const char*>(data), size < 1000 ? size : 1000);
@@ -52,15 +52,15 @@ bool ParseContentLength(const BYTE* data, size_t size, int32_t& length, int32_t&
     errno = 0;
     char* stop = nullptr;
     const long long n = std::strtoll(value.GetString(), &stop, 10);
-    if (errno != 0 || *stop != '\0' || n < INT32_MIN || n > INT32_MAX) return false;
-    length = static_cast<int32_t>(n);
+    if (errno != 0 || *stop != '\0') return false;
+    length = static_cast<int64_t>(n);
     valueEnd = static_cast<int32_t>(end);
     return true;
 }
 
 } // namespace
 
-int32_t ZuGetHttpReceiveProgress(int32_t& received, int32_t& expected, int32_t& headerOffset, int32_t& contentLength)
+int32_t ZuGetHttpReceiveProgress(int64_t& received, int64_t& expected, int32_t& headerOffset, int64_t& contentLength)
 {
     CZuEngine* engine = CZuEngine::GetCurrent();
     if (!engine || !engine->GetTransceiverSet() || !engine->GetProvider()) return 0;
@@ -68,8 +68,8 @@ int32_t ZuGetHttpReceiveProgress(int32_t& received, int32_t& expected, int32_t& 
                                       expected, headerOffset, contentLength);
 }
 
-int32_t ZuGetHttpReceiveProgressIn(const CZuDataTypeRegistry& registry, CZuRunTransceivers& run, int32_t& received,
-                                   int32_t& expected, int32_t& headerOffset, int32_t& contentLength)
+int32_t ZuGetHttpReceiveProgressIn(const CZuDataTypeRegistry& registry, CZuRunTransceivers& run, int64_t& received,
+                                   int64_t& expected, int32_t& headerOffset, int64_t& contentLength)
 {
     const CZuPCO::CTransformer* transformer = FindHttpTransformer(registry);
     if (!transformer) return 0;
@@ -79,7 +79,7 @@ int32_t ZuGetHttpReceiveProgressIn(const CZuDataTypeRegistry& registry, CZuRunTr
     const CZuBitString& pending = streams->begin()->second->pending;
     const UINT held = pending.GetLengthInBytes();
     if (contentLength == -1 && held > 1000) {
-        int32_t length = -1;
+        int64_t length = -1;
         int32_t valueEnd = 0;
         if (ParseContentLength(pending.GetData(), held, length, valueEnd)) {
             contentLength = length;
@@ -87,9 +87,11 @@ int32_t ZuGetHttpReceiveProgressIn(const CZuDataTypeRegistry& registry, CZuRunTr
         }
     }
     if (contentLength == -1) return 0;
-    const int64_t total = int64_t(contentLength) + headerOffset;
-    if (total <= 0 || total > INT32_MAX) return 0;
-    expected = static_cast<int32_t>(total);
-    received = static_cast<int32_t>(held);
+    // A length near the 64-bit end gives no size.
+    if (contentLength > INT64_MAX - headerOffset) return 0;
+    const int64_t total = contentLength + headerOffset;
+    if (total <= 0) return 0;
+    expected = total;
+    received = static_cast<int64_t>(held);
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "fieldtypes/ip/ControlPrimitives.h"
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 #include "transport/ipopts/IPOptions.h"
+#include "transport/transceivers/IPControlTransceiver.h"
 
 namespace {
 
@@ -17,6 +18,40 @@ constexpr DWORD kTunnelMark = 0x80;
 
 const CPr_IPFamily* g_pHeaderPublisher = nullptr;
 const CZuDTD* g_pCode13Layout = nullptr;
+
+// A raw IPv4 datagram that 'TCP/IP Control' received, decoded with the family's IPv4 "Frame"
+// type: any error but an incorrect checksum (62017) drops it.
+bool DecodeRawIPv4(const BYTE* datagram, uint32_t length, CZuBitString& data, CString& error)
+{
+    const CPr_IPFamily* ip = g_pHeaderPublisher;
+    if (!ip || !ip->m_pIPv4Frame) {
+        error = "the IPv4 definitions are not built";
+        return false;
+    }
+    std::unique_ptr<CZuDV> frame = ip->m_pIPv4Frame->CreateDV(0, nullptr, -1);
+    const CZuBitString bits(datagram, static_cast<int>(length));
+    CZuExceptions errors;
+    int32_t pos = 0;
+    try {
+        frame->Decode(bits, pos, &errors, 0);
+    } catch (const CExceptionEx& e) {
+        error = e.GetErrorText();
+        return false;
+    }
+    for (CExceptionEx* e : errors)
+        if (e->GetCode() != ZuErr::badChecksum) {
+            error = e->GetErrorText();
+            return false;
+        }
+    const CZuDV* payload = CZuDVRef(frame.get(), 1).FindByPathReadOnly(CZuValPath("Data"));
+    const CZuBitString* octets = payload ? CZuDVRef(const_cast<CZuDV*>(payload), 1).AsBitString() : nullptr;
+    if (!octets) {
+        error = "no \"Data\" in the IPv4 frame";
+        return false;
+    }
+    data = *octets;
+    return true;
+}
 
 } // namespace
 
@@ -81,6 +116,7 @@ void ZuPublishIPHeaderTypes(const CPr_IPFamily* ip)
     t.pESPPacket = ip->m_pESPPacket;
     ZuSetIPChecksumTypes(t);
     ZuInstallIPv6LastNextHeaderHook();
+    ZuSetRawIPv4DecodeHook(&DecodeRawIPv4);
 }
 
 void ZuUnpublishIPHeaderTypes(const CPr_IPFamily* ip)
@@ -88,6 +124,7 @@ void ZuUnpublishIPHeaderTypes(const CPr_IPFamily* ip)
     if (g_pHeaderPublisher != ip) return;
     g_pHeaderPublisher = nullptr;
     ZuSetIPChecksumTypes(CZuIPChecksumTypes());
+    if (ZuGetRawIPv4DecodeHook() == &DecodeRawIPv4) ZuSetRawIPv4DecodeHook(nullptr);
     if (g_pCode13Layout && ZuGetIPCtrlCode13Layout() == g_pCode13Layout) ZuSetIPCtrlCode13Layout(nullptr);
     g_pCode13Layout = nullptr;
 }

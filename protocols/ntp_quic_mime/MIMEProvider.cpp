@@ -73,6 +73,8 @@ CPr_MIME& ZuMIMEProvider()
 
 void ZuBuildMIMEDefinitions()
 {
+    // Text PDUs go into character-string SDU parts through the text engine's hooks.
+    ZuInstallTextSendHooks();
     ZuMIMEProvider().BuildDefinitions();
 }
 

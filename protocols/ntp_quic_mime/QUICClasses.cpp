@@ -2,6 +2,7 @@
 
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
+#include "datatypes/values/SubValuePlaces.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "transport/tls/SSLCipher.h"
 
@@ -64,8 +65,10 @@ void CQuicVariableLengthInteger::EncodeValSpecific(const CZuDV* val, CZuBitStrin
 {
     const uint64_t v = static_cast<uint64_t>(static_cast<const CZuDVInteger*>(val)->GetVal()) & ((1ull << 62) - 1);
     int32_t code = CodeFor(v);
-    if (opts & kKeepDecodedLength)
+    if (opts & kKeepDecodedLength) {
         if (const auto* q = dynamic_cast<const CQuicVarIntDV*>(val)) code = std::max(code, q->m_nDecodedCode);
+        if (const auto* x = dynamic_cast<const CXSenderOpts*>(val->GetXSenderOpts())) code = std::max(code, x->m_nCode);
+    }
     const int32_t first = static_cast<int32_t>(bits.GetLengthInBits());
     const uint32_t n = 8u << code;
     bits.AppendBits(static_cast<ULONGLONG>(code), 2, 0);
@@ -73,7 +76,7 @@ void CQuicVariableLengthInteger::EncodeValSpecific(const CZuDV* val, CZuBitStrin
     const_cast<CZuDV*>(val)->SetEncPos(FieldEncPos(first, static_cast<int32_t>(n), false));
 }
 
-void CQuicVariableLengthInteger::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD) const
+void CQuicVariableLengthInteger::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     RequireBits(bits, pos, 8);
     const uint32_t code = static_cast<uint32_t>(bits.GetBits(static_cast<UINT>(pos), 2, 0));
@@ -84,7 +87,26 @@ void CQuicVariableLengthInteger::DecodeValSpecific(CZuDV* val, const CZuBitStrin
     pos += static_cast<int32_t>(n);
     static_cast<CZuDVInteger*>(val)->SetVal(static_cast<int64_t>(v));
     if (auto* q = dynamic_cast<CQuicVarIntDV*>(val)) q->m_nDecodedCode = static_cast<int32_t>(code);
+    // Under "Preserve" a longer code than the shortest is recorded for every value class (size
+    // holders are values of the data-type system's own class).
+    if ((opts & kKeepDecodedLength) && static_cast<int32_t>(code) > CodeFor(v))
+        if (auto* x = dynamic_cast<CXSenderOpts*>(ZuGetOrMakeXSenderOpts(val))) x->m_nCode = static_cast<int32_t>(code);
     val->SetEncPos(FieldEncPos(first, static_cast<int32_t>(n), false));
+}
+
+void CQuicVariableLengthInteger::CXSenderOpts::EncodeGeneric(CZuBitString& bits) const
+{
+    bits.AppendBits(static_cast<ULONGLONG>(m_nCode < 0 ? 0xFF : m_nCode), 8, 0);
+}
+
+void CQuicVariableLengthInteger::CXSenderOpts::DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t)
+{
+    if (pos < 0 || static_cast<uint64_t>(pos) + 8 > bits.GetLengthInBits())
+        throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits, static_cast<int64_t>(pos) + 8,
+                                    bits.GetLengthInBits());
+    const uint32_t c = static_cast<uint32_t>(bits.GetBits(static_cast<UINT>(pos), 8, 0));
+    pos += 8;
+    m_nCode = c <= 3 ? static_cast<int32_t>(c) : -1;
 }
 
 std::unique_ptr<CZuDV> CQuicVariableLengthInteger::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const

@@ -24,11 +24,25 @@ struct CQUICKeyMap
 
 // A 62-bit unsigned integer in the QUIC variable-length encoding: a 2-bit length code, then the
 // value in 6, 14, 30 or 62 bits. Encoding takes the shortest code; with the encoding flag 0x2000
-// a value decoded with a longer code keeps that code.
+// a value decoded with a longer code keeps that code. The code a value was decoded with is kept
+// in the value itself (CQuicVarIntDV) and, when decoding with 0x2000, in its sender options, so
+// that values of other classes keep it too: a varint that holds a size ("Token Length", "ACK
+// Range Count", a frame's "Length") is a size-holder value of the data-type system.
 class CQuicVariableLengthInteger : public CZuDTDInteger
 {
 public:
     static constexpr DWORD kKeepDecodedLength = 0x2000;
+
+    // The sender options of a decoded value: its length code.
+    class CXSenderOpts : public CZuDTD::CXSenderOpts
+    {
+    public:
+        void EncodeGeneric(CZuBitString& bits) const override;
+        void DecodeGeneric(const CZuBitString& bits, int32_t& pos, int32_t version) override;
+        std::unique_ptr<CZuDTD::CXSenderOpts> Clone() const override { return std::make_unique<CXSenderOpts>(*this); }
+        int32_t m_nCode = -1;
+    };
+    std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
 
     CQuicVariableLengthInteger();
     CQuicVariableLengthInteger(const CQuicVariableLengthInteger& src) = default;

@@ -514,9 +514,12 @@ void CPr_QUIC::BuildGoogleStreamFrame(CBuilderContext& ctx)
     m_ip.GetRegistry().RegisterType(Id("STREAM", doc), f, kRegFlags, m_GoogleQUICFrame);
 }
 
-CZuDTD* CPr_QUIC::TagType(const char*)
+CZuDTD* CPr_QUIC::TagType(const char* tag)
 {
-    return Own(new CCharStrWithFixedEncodingSize(4, 0));
+    // Each entry and message has a tag type of its own whose single value is its tag.
+    auto* type = Own(new CCharStrWithFixedEncodingSize(4, 0));
+    type->GetNewSetTyped()->AddValCopy(StrDef(tag));
+    return type;
 }
 
 void CPr_QUIC::BuildGoogleHandshakeMessages(const CZuDocReference& doc)
@@ -608,6 +611,8 @@ void CPr_QUIC::BuildGoogleHandshakeMessages(const CZuDocReference& doc)
     other->AddMbr(Id("Value", doc), CSpreadOctetStr::GetShared(), FALSE, nullptr);
     tagValue->AddDefaultAlt(Id("Other", doc), other);
     auto* entries = Own(new COffsetArray(tagValue, m_pSharedTag));
+    // A handshake message holds at least one tag-value entry.
+    entries->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
 
     const struct
     {

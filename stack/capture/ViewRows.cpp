@@ -65,6 +65,17 @@ bool LeftOutByDirMap(const CZuPCO::CTransformer* t, const CString& name)
     return false;
 }
 
+void SortByEncPos(std::vector<CSubVal4DV2VL>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(), [](const CSubVal4DV2VL& a, const CSubVal4DV2VL& b) {
+        const bool pa = a.val->HasEncPos() != 0;
+        const bool pb = b.val->HasEncPos() != 0;
+        if (pa != pb) return !pa;
+        if (!pa) return false;
+        return ZuCompareByEncPos(a.val, b.val) < 0;
+    });
+}
+
 } // namespace
 
 void DV2ViewList(CViewList& rows, const CString& givenName, const CZuDV* val, const CZuViewListArgs& args,
@@ -103,6 +114,9 @@ void DV2ViewList(CViewList& rows, const CString& givenName, const CZuDV* val, co
                 entries.push_back(CSubVal4DV2VL{array ? name + subName : subName, sub});
             }
         }
+        // Members that may arrive in any order are listed in received order (by encoding
+        // position, values without one first), as fieldtypes::ListingOrder orders them.
+        if (entries.size() > 1 && val->GetDTD()->HasUnorderedMbrs()) SortByEncPos(entries);
         if (textValue && val->GetDTD()->AsFielded() && val->GetSubValCount() > 0) {
             if (entries.size() == 1 && val->GetSubValCount() == 1) {
                 name = entries[0].name;

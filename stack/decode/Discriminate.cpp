@@ -17,11 +17,17 @@
 
 namespace {
 
-std::mutex g_reprLock;
+// Never destroyed: descriptors with static storage take their entries out when they go, also
+// at exit.
+std::mutex& ReprLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
 std::unordered_map<const CZuDTD*, const CZuDTD*>& ReprTypes()
 {
-    static std::unordered_map<const CZuDTD*, const CZuDTD*> map;
-    return map;
+    static auto* map = new std::unordered_map<const CZuDTD*, const CZuDTD*>;
+    return *map;
 }
 
 // The bit size of a member type as a field: the smallest encoded size its field interface gives.
@@ -52,14 +58,14 @@ bool StripOctetPrefix(CString& text)
 
 const CZuDTD* ZuGetReprType(const CZuDTD* dtd)
 {
-    std::lock_guard<std::mutex> g(g_reprLock);
+    std::lock_guard<std::mutex> g(ReprLock());
     auto it = ReprTypes().find(dtd);
     return it == ReprTypes().end() ? nullptr : it->second;
 }
 
 void ZuSetReprType(const CZuDTD* dtd, const CZuDTD* reprType)
 {
-    std::lock_guard<std::mutex> g(g_reprLock);
+    std::lock_guard<std::mutex> g(ReprLock());
     if (reprType)
         ReprTypes()[dtd] = reprType;
     else

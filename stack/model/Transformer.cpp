@@ -1,5 +1,6 @@
 #include "stack/model/Transformer.h"
 
+#include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/text/StringHelpers.h"
 #include "stack/provider/DecodingContext.h"
@@ -717,14 +718,20 @@ bool ZuPrepareSDUs(const CArrayEx<CZuPDUNode*>& upperNodes, CZuDV* lower, BOOL t
                 }
         if (!chosen) return false;
         const size_t before = used.size();
-        if (chosen->GetSDUs4TX(lower, &used, FALSE).IsEmpty()) return false;
+        const CArrayEx<CZuDV*> parts = chosen->GetSDUs4TX(lower, &used, FALSE);
+        if (parts.IsEmpty()) return false;
         if (several) {
             if (!(L->GetFlags() & CZuPCO::flagSeveralSDUs)) return false;
             if (n == 0) firstUpper = chosen->GetUpper();
             if (used.size() == before && chosen->GetUpper() != firstUpper) return false;
         }
-        // A value error of the prepared lower PDU is not the caller's concern here.
-        if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(lower, 1).Validate(0)) (void)e;
+        // 2g. A value error of the prepared lower PDU is not the caller's concern here, but the
+        // discrimination of the parts' ancestors is brought up to date: a union that now holds the
+        // upper PDU in another alternative gets its discriminating member set to agree.
+        if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(lower, 1).Validate(0))
+            for (CZuDV* part : parts)
+                for (CZuDV* a = part; a && a->GetParent(); a = a->GetParent())
+                    ZuRefreshRelatedKey(a);
         if (CZuDC* c = chosen->GetUpperTypeConstraint(t))
             if (!TestDC(c, lower)) return false;
     }

@@ -1,10 +1,12 @@
 #include "stack/pdutypes/PDUDefaults.h"
 
 #include "datatypes/datatypes.h"
+#include "datatypes/encoding/DecodeDepth.h"
 #include "stack/model/Transformer.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/provider/ValueCopies.h"
 #include "stack/registry/DataTypeRegistry.h"
+#include "stack/send/SendPDUTree.h"
 
 #include <mutex>
 #include <set>
@@ -118,16 +120,35 @@ void CZuPDUDefaults::SetValue(const CZuDTD* type, const CZuDV* val)
         return;
     }
     m_lastValue[type] = ZuCloneDV(val, 16);
-    // The values of the members become the remembered field values of the type.
-    std::map<CString, CString>& fields = m_fields[type];
-    for (int32_t i = 0; i < val->GetSubValCount(); ++i)
-        if (const CZuDV* m = val->GetSubValAt(i))
-            if (m->IsPrimitive()) {
-                try {
-                    fields[val->GetSubValName(i, FALSE)] = m->GetText();
-                } catch (const CException&) {
-                }
-            }
+    // The leaf fields of the value become the remembered field values of the type, by path.
+    std::map<CString, CField>& fields = m_fields[type];
+    CZuValPath path;
+    RememberFields(val, path, fields, 0);
+}
+
+void CZuPDUDefaults::RememberFields(const CZuDV* val, CZuValPath& path, std::map<CString, CField>& fields, int depth)
+{
+    if (!val || depth > kZuMaxDecodeDepth) return;
+    // Arrays are not walked: their elements are no fields of the type.
+    if (val->GetDTD()->AsArray()) return;
+    const bool primitive = val->IsPrimitive();
+    if (primitive && !path.IsEmpty()) {
+        // A primitive value is a field; a fielded string is remembered whole (its size and the
+        // bits no field covers), then field by field.
+        try {
+            fields[path.ToStr()] = CField{path, val->GetText()};
+        } catch (const CException&) {
+        }
+    }
+    const int32_t last = val->GetLastSubValIdx();
+    for (int32_t i = val->GetChosenAltIdx(); i <= last && i >= 0; ++i) {
+        if (val->IsAbsentExtension(i)) continue;
+        const CZuDV* sub = val->GetSubValAt(i);
+        if (!sub) continue;
+        path.Add(val->GetSubValName(i, FALSE));
+        RememberFields(sub, path, fields, depth + 1);
+        path.RemoveAt(path.GetSize() - 1);
+    }
 }
 
 CZuPCO* CZuPDUDefaults::GetLastLowerPCO(const CZuPCO* upper, DWORD mask) const
@@ -166,10 +187,12 @@ CZuDV* CZuPDUDefaults::GetFreshValue(const CZuDTD* type, DWORD creationFlags) co
     std::unique_ptr<CZuDV> v = ZuNewDV(type, creationFlags);
     auto it = m_fields.find(type);
     if (it != m_fields.end())
+        // In path order, so a structure's members come after the members before them and a
+        // fielded string's fields after the string.
         for (const auto& f : it->second) {
             try {
-                if (CZuDV* m = CZuDVRef(v.get(), 0).FindByPath(CZuValPath(f.first), ZU_FIND_FIRST))
-                    m->SetValueFromText(f.second, nullptr, TRUE);
+                if (CZuDV* m = CZuDVRef(v.get(), 0).FindByPath(f.second.path, ZU_FIND_FIRST | ZU_FIND_NO_EXTRA_NAMES))
+                    m->SetValueFromText(f.second.text, nullptr, TRUE);
             } catch (const CException&) {
             }
         }
@@ -435,4 +458,45 @@ void ZuRestackPDUTree(CZuObjectPDUTree* tree, CZuPDUNode* node, CZuDV* newValue,
         delete lower->GetValue();
         lower->SetValue(made.release());
     }
+}
+
+bool ZuSetPDUNodeValue(CZuPDUNode* node, CZuDV* value, BOOL assigned, BOOL addUnder, CZuPDUNode** added)
+{
+    if (added) *added = nullptr;
+    if (!node) {
+        delete value;
+        return false;
+    }
+    if (addUnder) {
+        auto* child = new CZuPDUNode(value);
+        node->InsertChild(child);
+        node = child;
+        if (added) *added = child;
+    } else if (node->GetValue() != value) {
+        delete node->GetValue();
+        node->SetValue(value);
+    }
+    bool fits = true;
+    if (assigned) {
+        // The node must still carry its upper PDUs as they are.
+        CArrayEx<CZuPDUNode*> uppers;
+        for (int64_t i = 0; i < node->GetChildCount(); ++i)
+            if (node->GetChild(i) && node->GetChild(i)->GetValue()) uppers.Add(node->GetChild(i));
+        if (!uppers.IsEmpty() && value) fits = ZuPrepareSDUs(uppers, value, TRUE);
+    } else {
+        // Outside the assigned state the upper PDUs of the old value go.
+        for (int64_t i = node->GetChildCount(); i-- > 0;) {
+            CZuPDUNode* child = node->GetChild(i);
+            ZuClearPDUTree(child);
+            delete node->RemoveChildAt(i);
+        }
+    }
+    // The lower PDU must carry the node (among its siblings).
+    if (CZuPDUNode* lower = node->GetParent(); lower && lower->GetValue() && value) {
+        CArrayEx<CZuPDUNode*> siblings;
+        for (int64_t i = 0; i < lower->GetChildCount(); ++i)
+            if (lower->GetChild(i) && lower->GetChild(i)->GetValue()) siblings.Add(lower->GetChild(i));
+        fits = ZuPrepareSDUs(siblings, lower->GetValue(), TRUE) && fits;
+    }
+    return fits;
 }

@@ -41,7 +41,14 @@ public:
     const CArrayEx<CZuPCO*>* GetPCOList(const CZuPCO* pco) const;
 
 private:
+    // One remembered field: its path from the value and its text.
+    struct CField
+    {
+        CZuValPath path;
+        CString text;
+    };
     CZuPCO* BuiltInDefaultPCO() const;
+    static void RememberFields(const CZuDV* val, CZuValPath& path, std::map<CString, CField>& fields, int depth);
 
     std::map<const CZuPCO*, CZuPCO*> m_lowerByUpper;
     std::map<const CZuPCO*, CZuPCO*> m_upperByLower;
@@ -49,8 +56,9 @@ private:
     std::map<const CZuPCO*, CZuDTD*> m_topType;
     std::map<const CZuPCO*, CZuDTD*> m_carrierType;
     std::map<const CZuDTD*, std::unique_ptr<CZuDV>> m_lastValue;
-    // Remembered field values: per type, member name and the member's text.
-    std::map<const CZuDTD*, std::map<CString, CString>> m_fields;
+    // Remembered field values: per type, the leaf fields (members of nested structures, chosen
+    // alternatives, fields of fielded strings) by the text of their path.
+    std::map<const CZuDTD*, std::map<CString, CField>> m_fields;
 };
 
 // The program-wide defaults, built on the first call from the current registry.
@@ -90,3 +98,13 @@ bool ZuMayLeaveNode(const CZuPDUNode* node, int32_t mode, bool (*pcoTest)(const 
 // cutAway. The walk stops at a PDU that fits and can be a bottom (with sending: has transceivers).
 void ZuRestackPDUTree(CZuObjectPDUTree* tree, CZuPDUNode* node, CZuDV* newValue, const CZuPDUDefaults* defaults,
                       BOOL sending, CArrayEx<CZuObjectPDUTree*>* cutAway);
+
+// Setting one node's value (the editors' operation of Part 3.103), or, with addUnder, adding a
+// node with the value under the given node (the new node goes to added): the value replaces the
+// node's (the tree owns it; the old value is deleted). In the tree's assigned state the node's
+// value must still carry its upper PDUs (the carrier check of Part 3.110 on the node's children);
+// outside it the upper PDUs below the node are discarded instead. Then the lower PDU must still
+// carry the node with its siblings. Answers whether the carrier checks hold; the tree keeps the
+// changes either way.
+bool ZuSetPDUNodeValue(CZuPDUNode* node, CZuDV* value, BOOL assigned, BOOL addUnder = FALSE,
+                       CZuPDUNode** added = nullptr);

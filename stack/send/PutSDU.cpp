@@ -234,6 +234,8 @@ void CZuPCO::CTransformer::PutSDU(CZuDV* u, CZuDV* l, CZuPDUNode* L, CZuPDUNode*
 
 const CZuDTD* ZuGetSendReprType(const CZuDTD* dtd)
 {
+    // The table that definitions enter (text types do when finished), then the hooks.
+    if (const CZuDTD* repr = ZuGetReprType(dtd)) return repr;
     const CZuSendTextHooks* hooks = ZuGetSendTextHooks();
     return hooks && hooks->reprTypeOf ? hooks->reprTypeOf(dtd) : nullptr;
 }

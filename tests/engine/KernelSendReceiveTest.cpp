@@ -278,6 +278,26 @@ TEST_F(KernelSendReceiveTest, OnlySendableTypesGoOutAndOutsideARunNothingIsSent)
     EXPECT_EQ(KT().tx->sent, (std::vector<int64_t>{4, 4}));
 }
 
+// Outside a run SendPDU sends nothing and says so: a failure with its text, not the answer 1.
+TEST_F(KernelSendReceiveTest, SendingOutsideARunFailsWithItsText)
+{
+    m_b.State("Idle");
+    m_kernel.PrepareRun(m_b.Model(), 0);
+    CZuRunTransceivers* set = m_kernel.GetTransceiverSet();
+    m_kernel.SetTransceiverSet(nullptr);
+    CZuObjectPDUTree msg(TRUE, Value(KT().msg, 4));
+    try {
+        m_kernel.SendPDUTree(msg);
+        ADD_FAILURE() << "answered as if sent";
+    } catch (const CExceptionEx& e) {
+        EXPECT_EQ(e.GetCode(), 62010);
+        EXPECT_STREQ(e.GetPlainMessage().GetString(), "could not send: no script is running");
+    }
+    m_kernel.SetTransceiverSet(set);
+    EXPECT_TRUE(KT().tx->sent.empty());
+    EXPECT_TRUE(m_events.empty());
+}
+
 // Instances that wait in state Wait at a Receive block of the whole KT PCO.
 class KernelReceiveTest : public KernelSendReceiveTest
 {
@@ -427,6 +447,27 @@ TEST_F(KernelReceiveTest, TwoMessagesInOnePDUAreAnalysedBranchByBranch)
             EXPECT_EQ(m_taken, (std::vector<std::pair<int32_t, int64_t>>{{2, 1}}));
         }
     }
+}
+
+// Part 7.206's two-message case without keys: two key-less instances wait at Receive blocks and
+// one datagram carries two messages; each instance takes one of them, in order.
+TEST_F(KernelReceiveTest, TwoKeylessInstancesEachTakeOneOfTwoMessagesInOrder)
+{
+    enginetest::Stack();
+    DecoderScope decoder(&DecodeTwo);
+    BuildReceiver(false);
+    m_b.defs.onMessages[0].parms.secondPCOs.Add(enginetest::Stack().control);
+    m_kernel.GetNullInstance()->m_dwFlags = 0;
+    Waiting();
+    Waiting();
+    std::unique_ptr<CZuDV> datum(
+        CZuIPControlTypes::Get().GetPrimitive(ipcDataIndication)->CreateDV(0, nullptr, -1).release());
+    g_branchType = KT().msg;
+    int64_t deadline = 1000;
+    const DWORD r = m_kernel.AnalysePDU(datum.get(), enginetest::Stack().control, deadline, 0, 0, 0);
+    EXPECT_EQ(r & 1, 1u);
+    // Instance 1 the first message (Kind 1), instance 2 the second (Kind 2).
+    EXPECT_EQ(m_taken, (std::vector<std::pair<int32_t, int64_t>>{{1, 1}, {2, 2}}));
 }
 
 TEST_F(KernelReceiveTest, InBulkModeAPDUIsOfferedOnlyToTheInstancesOfItsKeyBucket)

@@ -386,3 +386,37 @@ TEST(DNSDomainName, PreservedPointerToTheRootOrAfterEveryLabelIsReplayed)
         EXPECT_EQ(Octets(again), Cat(first, name));
     }
 }
+
+// A label of 64 to 255 characters cannot be sent: the check refuses it, and with checks off the
+// encoder refuses it instead of writing a length octet that reads back as a pointer.
+TEST(DNSDomainName, LabelsLongerThan63AreRefused)
+{
+    CDNSDomainName dn(1, 1, 63, 0, 1);
+    for (size_t n : {63u, 64u, 192u, 255u}) {
+        SCOPED_TRACE(n);
+        auto v = NewDV(dn);
+        const std::string label(n, 'a');
+        v->FromStr((label + ".example").c_str(), nullptr);
+        ASSERT_EQ(Arr(v.get())->GetSize(), 2);
+        CZuBitString out;
+        if (n == 63) {
+            EXPECT_EQ(CZuDVRef(v.get(), 1).Validate(0), nullptr);
+            dn.EncodeValSpecific(v.get(), out, 0);
+            EXPECT_EQ(Octets(out)[0], 63);
+            continue;
+        }
+        EXPECT_NE(CZuDVRef(v.get(), 1).Validate(0), nullptr);
+        try {
+            dn.EncodeValSpecific(v.get(), out, 0);
+            ADD_FAILURE() << "encoded " << Octets(out)[0];
+        } catch (const CZuExceptionDV& e) {
+            EXPECT_EQ(e.GetCode(), 62015);
+        }
+    }
+    // Without a label limit of its own the encoder still refuses such a label.
+    CDNSDomainName open(1, 1, 0, 0, 0);
+    auto w = NewDV(open);
+    w->FromStr((std::string(64, 'b') + ".c").c_str(), nullptr);
+    CZuBitString out;
+    EXPECT_THROW(open.EncodeValSpecific(w.get(), out, 0), CZuExceptionDV);
+}

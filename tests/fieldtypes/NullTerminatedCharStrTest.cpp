@@ -63,7 +63,8 @@ TEST(NullTerminatedCharStr, FixedSizeField)
     EXPECT_EQ(Octets(Encode(Str(s, "AB").get())), (std::vector<int>{0x41, 0x42, 0, 0}));
     auto longer = Str(s, "ABCDE");
     EXPECT_EQ(Octets(Encode(longer.get())), (std::vector<int>{0x41, 0x42, 0x43, 0x44}));
-    EXPECT_EQ(Codes(longer.get()).size(), 4u);
+    // The encoder never changes the value it encodes.
+    EXPECT_EQ(Codes(longer.get()).size(), 5u);
     auto shortVal = NewDV(s);
     EXPECT_EQ(Decode(shortVal.get(), FromOctets({0x41, 0x42, 0x00})), (std::vector<int32_t>{61265}));
 }
@@ -107,4 +108,26 @@ TEST(NullTerminatedCharStr, NarrowTerminatorInWideUnits)
     auto* c = dynamic_cast<CNullTerminatedCharStr*>(clone.get());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->m_nTerminatorBits, 8);
+}
+
+// The fixed size is the string's size bound: a value that does not leave room for the terminator
+// is a constraint error before anything is sent.
+TEST(NullTerminatedCharStr, FixedSizeIsEnforcedInTheSizeBoundsAndTheCheck)
+{
+    CNullTerminatedCharStr s(8, 0, FALSE, -1, 4);
+    int64_t most = -1;
+    ASSERT_TRUE(s.GetMaxSize(most));
+    EXPECT_EQ(most, 3);
+    EXPECT_EQ(s.GetMinSize(), 0);
+    EXPECT_TRUE(s.Check(Str(s, "ABC").get(), 0, nullptr));
+    EXPECT_FALSE(s.Check(Str(s, "ABCD").get(), 0, nullptr));
+    EXPECT_FALSE(s.Check(Str(s, "ABCDE").get(), 0, nullptr));
+    // The alphabet still holds: no zero unit inside.
+    auto zero = NewDV(s);
+    CZuCharString withZero("A");
+    withZero.AppendChar(0);
+    static_cast<CZuDVCharStr*>(zero.get())->SetChars(withZero);
+    EXPECT_FALSE(s.Check(zero.get(), 0, nullptr));
+    // Without a fixed size there is no bound.
+    EXPECT_FALSE(CNullTerminatedCharStr::GetShared()->GetMaxSize(most));
 }

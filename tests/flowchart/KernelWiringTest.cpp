@@ -329,7 +329,10 @@ TEST_F(KernelWiringTest, InVirtualTimeTheTimeoutFiresWithoutWaiting)
     CZuSDL sdl;
     CTimedExchange flow;
     flow.Build(sdl, 3600 * 1000); // an hour
-    AddDataRequest(sdl, 9, 9, "never sent: no transceiver set");
+    // The request goes to the loopback discard port, where nothing answers (a send outside a run,
+    // without the run's transceivers, would fail instead of reporting success).
+    const int port = run.OpenUDP();
+    AddDataRequest(sdl, port, 9, "nobody answers");
     const Clock::time_point begin = Clock::now();
     CString errors;
     EXPECT_EQ(run.Run(sdl, errors), 1) << errors.GetString();

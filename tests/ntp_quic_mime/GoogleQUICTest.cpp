@@ -56,6 +56,40 @@ TEST_F(GoogleQUIC, ClientHelloDecodesAndEncodesWithComputedOffsets)
     EXPECT_EQ(Num(v.get(), "Tag/Value[0].Server Name Indication.End offset"), 3);
 }
 
+// Each message's and each entry's tag type permits its own tag only, and "Tag/Value" holds at
+// least one entry: a message without entries is a constraint violation when constraints are
+// checked.
+TEST_F(GoogleQUIC, TagsHaveSingleValuesAndMessagesAtLeastOneEntry)
+{
+    std::unique_ptr<CZuDV> v;
+    ASSERT_TRUE(QUICDefs::Decode(Message("Client Hello"), Unhex(kCHLO), v).empty());
+    EXPECT_EQ(CZuDVRef(v.get(), 1).Validate(0), nullptr);
+    // Another message's tag in the "Tag" of a Client Hello.
+    CZuDV* tag = At(v.get(), "Tag");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_TRUE(tag->GetDTD()->Check(tag, 0, nullptr));
+    static_cast<CZuDVCharStr*>(tag)->SetChars(CZuCharString("SHLO"));
+    EXPECT_FALSE(tag->GetDTD()->Check(tag, 0, nullptr));
+    EXPECT_NE(CZuDVRef(v.get(), 1).Validate(0), nullptr);
+    static_cast<CZuDVCharStr*>(tag)->SetChars(CZuCharString("CHLO"));
+    // An entry's tag type: "VER" alone.
+    CZuDV* ver = At(v.get(), "Tag/Value[1].Version.Type");
+    ASSERT_NE(ver, nullptr);
+    static_cast<CZuDVCharStr*>(ver)->SetChars(CZuCharString("SNI"));
+    EXPECT_FALSE(ver->GetDTD()->Check(ver, 0, nullptr));
+    static_cast<CZuDVCharStr*>(ver)->SetChars(CZuCharString("VER"));
+    EXPECT_EQ(CZuDVRef(v.get(), 1).Validate(0), nullptr);
+    // A Client Hello with "Tag Number" 0.
+    std::unique_ptr<CZuDV> empty;
+    QUICDefs::Decode(Message("Client Hello"), Unhex("43484c4f00000000"), empty);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(Num(empty.get(), "Tag Number"), 0);
+    std::unique_ptr<CZuExceptionDV> e = CZuDVRef(empty.get(), 1).Validate(0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(std::string(e->GetErrorText().GetString()).find("size 1.."), std::string::npos)
+        << e->GetErrorText().GetString();
+}
+
 TEST_F(GoogleQUIC, TagsValuesAndTheOtherEntry)
 {
     // REJ (three letters, one 0 octet) with a certificate chain, an unknown tag and MSPC.

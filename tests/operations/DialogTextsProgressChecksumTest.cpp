@@ -84,7 +84,8 @@ protected:
     CZuPCO* m_http = nullptr;
     std::unique_ptr<CZuPCO::CTransformer> m_transformer;
     CZuRunTransceivers m_run;
-    int32_t m_received = -7, m_expected = -7, m_headerOffset = 0, m_contentLength = -1;
+    int64_t m_received = -7, m_expected = -7, m_contentLength = -1;
+    int32_t m_headerOffset = 0;
 };
 
 std::string HeadAt(size_t offset, const std::string& line, size_t total)
@@ -98,7 +99,8 @@ std::string HeadAt(size_t offset, const std::string& line, size_t total)
 TEST_F(HttpProgress, NothingBufferedOrNoRunningScript)
 {
     EXPECT_EQ(Ask(), 0);
-    int32_t r = 0, e = 0, h = 0, l = -1;
+    int64_t r = 0, e = 0, l = -1;
+    int32_t h = 0;
     ASSERT_EQ(CZuEngine::GetCurrent(), nullptr);
     EXPECT_EQ(ZuGetHttpReceiveProgress(r, e, h, l), 0);
 }
@@ -124,7 +126,7 @@ TEST_F(HttpProgress, LengthSearchedOnlyPastAThousandBytes)
 TEST_F(HttpProgress, HeaderBeyondTheFirstThousandBytesOrUnreadableIsNeverFound)
 {
     const char* const lines[] = {"Content-Length: 5000\r\n", "Content-Length: abc\r\n", "Content-Length: \r\n",
-                                 "Content-Length: 99999999999\r\n"};
+                                 "Content-Length: 99999999999999999999\r\n"};
     const size_t offsets[] = {990, 100, 100, 100};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(lines[i]);
@@ -139,6 +141,18 @@ TEST_F(HttpProgress, HeaderBeyondTheFirstThousandBytesOrUnreadableIsNeverFound)
     ASSERT_EQ(Ask(), 1);
     EXPECT_EQ(m_contentLength, 7);
     EXPECT_EQ(m_headerOffset, 1000);
+}
+
+// "Content-Length" is a 64-bit number, as the MIME rule reads it: the progress of a response
+// above 4 GiB is known.
+TEST_F(HttpProgress, ContentLengthAbove4GiBIsRead)
+{
+    Buffer(HeadAt(100, "Content-Length: 5368709120\r\n", 2000));
+    ASSERT_EQ(Ask(), 1);
+    EXPECT_EQ(m_contentLength, 5368709120LL);
+    EXPECT_EQ(m_headerOffset, 126);
+    EXPECT_EQ(m_expected, 5368709120LL + 126);
+    EXPECT_EQ(m_received, 2000);
 }
 
 TEST_F(HttpProgress, ALargeResponseOfPythonsHttpServerFedInChunks)

@@ -204,6 +204,44 @@ TEST(TextArray, EmptyTextWithMinimumZeroAndOne)
     EXPECT_STREQ(errors[0]->GetDescription(), "decoding of text-encoded string failed: Wrong array size");
 }
 
+// The builders' size operation: the first size constraint stays, a later one adds nothing, and
+// an array with fewer items than its minimum fails with 62022 "Wrong array size".
+TEST(TextArray, AddSizeRangeKeepsTheFirstSizeConstraint)
+{
+    CList l(0);
+    CZuDCSize* first = l.arr.AddSizeRange(2, 3);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(l.arr.GetSetCount(), 1);
+    EXPECT_EQ(l.arr.AddSizeRange(0, 0xFFFFFFFF), first);
+    EXPECT_EQ(l.arr.GetSetCount(), 1);
+    int32_t lo = -1, hi = -1;
+    l.arr.GetSizeBounds(lo, hi);
+    EXPECT_EQ(lo, 2);
+    EXPECT_EQ(hi, 3);
+    auto v = NewVal(l.arr);
+    CZuExceptions errors;
+    ASSERT_EQ(Decode(l.arr, v.get(), "a", errors), 1);
+    EXPECT_EQ(errors[0]->GetCode(), 62022);
+    EXPECT_STREQ(errors[0]->GetDescription(), "decoding of text-encoded string failed: Wrong array size");
+    auto w = NewVal(l.arr);
+    auto r = DecodeDirect(l.arr, w.get(), "a,b,a,b");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(static_cast<CZuDVArray*>(w.get())->GetSize(), 3);
+    // A closed range with equal bounds is a single size.
+    CList exact(0);
+    exact.arr.AddSizeRange(2, 2);
+    auto x = NewVal(exact.arr);
+    EXPECT_TRUE(DecodeDirect(exact.arr, x.get(), "a,b,a").ok);
+    EXPECT_EQ(static_cast<CZuDVArray*>(x.get())->GetSize(), 2);
+    // A set that holds more than a size constraint is no size constraint of its own.
+    CList other(0);
+    other.arr.GetNewSetTyped()->GetPart1().AddSize(1);
+    static_cast<CZuDCInnerSingle&>(*other.arr.GetSetAt(0)).m_pConstraint = CZuDCTrue::Default();
+    other.arr.AddSizeRange(4, 5);
+    EXPECT_EQ(other.arr.GetSetCount(), 2);
+    static_cast<CZuDCInnerSingle&>(*other.arr.GetSetAt(0)).m_pConstraint = nullptr;
+}
+
 TEST(TextArray, AppendFlagAddsAfterExistingItems)
 {
     CList l(0);

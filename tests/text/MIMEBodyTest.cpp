@@ -301,3 +301,18 @@ TEST(TextMIMEBody, MutatedMessagesNeverCrash)
         }
     }
 }
+
+// The MIME entity type takes the grammar context's character width and, when the context has
+// flags, the descriptor flag 2.
+TEST(TextMIMEBody, EntityTypeTakesTheContextsWidthAndFlags)
+{
+    CZuTextRuleTable plain(8, 0);
+    CMIMEBody a(plain);
+    EXPECT_EQ(a.GetEntityType()->GetCharWidth(), 8);
+    EXPECT_EQ(a.GetEntityType()->GetFlags() & 2, 0u);
+    CZuTextRuleTable wide(16, 0);
+    wide.m_dwFlags = 1;
+    CMIMEBody b(wide);
+    EXPECT_EQ(b.GetEntityType()->GetCharWidth(), 16);
+    EXPECT_EQ(b.GetEntityType()->GetFlags() & 2, 2u);
+}

@@ -2,6 +2,7 @@
 #include "LivePeers.h"
 
 #include "foundation/system/SystemErrors.h"
+#include "foundation/trace/DbgStats.h"
 
 #include "../support/ExternalTool.h"
 
@@ -83,6 +84,11 @@ TEST_F(ControlTest, UdpDataAgainstPythonEchoAndBurst)
         SetData(data.get(), std::string(48, static_cast<char>('a' + i)));
         ASSERT_EQ(Send(data.get(), 8), 1);
     }
+    // Every UDP datagram read is counted with its length in "CIPSocketPool::RX UDP".
+    CDbgStats* stats = ZuGetUDPReceiveStats();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->GetName(), "CIPSocketPool::RX UDP");
+    const CDbgStats::CThreadStats before = stats->GetThreadStats();
     for (int i = 0; i < 5; ++i) {
         DVPtr ind = Next(3000, 0x80);
         ASSERT_TRUE(ind) << i;
@@ -92,6 +98,9 @@ TEST_F(ControlTest, UdpDataAgainstPythonEchoAndBurst)
         EXPECT_EQ(AddrOf(ind.get(), "Local Address").GetPort(), localPort);
         EXPECT_EQ(ZuIntOf(ZuMbr(ind.get(), "Protocol")), 17);
     }
+    const CDbgStats::CThreadStats after = stats->GetThreadStats();
+    EXPECT_EQ(after.hits - before.hits, 5);
+    EXPECT_DOUBLE_EQ(after.countTotal - before.countTotal, 5 * 48.0);
 }
 
 TEST_F(ControlTest, AnyAddressSocketLearnsTheDestination)
@@ -283,8 +292,29 @@ TEST_F(ControlTest, ImplicitUdpSendAndTcpAutomaticListener)
     EXPECT_EQ(m_ip->IsBusy(m_states), 0); // more than one socket
 }
 
+// The IP family decodes raw IPv4 datagrams (tests/ip); here a stand-in takes the plain header
+// off, and without any hook the datagram is dropped.
+bool StripIPv4Header(const BYTE* datagram, uint32_t length, CZuBitString& data, CString& error)
+{
+    const uint32_t ihl = length >= 1 ? (datagram[0] & 0x0F) * 4u : 0;
+    if (length < 20 || ihl < 20 || ihl > length) {
+        error = "not a complete IPv4 header";
+        return false;
+    }
+    data = CZuBitString(datagram + ihl, static_cast<int>(length - ihl));
+    return true;
+}
+
+struct CRawIPv4Hook
+{
+    explicit CRawIPv4Hook(ZuRawIPv4DecodeFn fn) : old(ZuGetRawIPv4DecodeHook()) { ZuSetRawIPv4DecodeHook(fn); }
+    ~CRawIPv4Hook() { ZuSetRawIPv4DecodeHook(old); }
+    ZuRawIPv4DecodeFn old;
+};
+
 TEST_F(ControlTest, RawProtocol253)
 {
+    CRawIPv4Hook hook(&StripIPv4Header);
     DVPtr open = Prim(ipcOpenRequest);
     ZuSetMbrInt(open.get(), "Protocol", 253);
     Addr(open.get(), "Local Address", "127.0.0.1", -1);
@@ -303,6 +333,12 @@ TEST_F(ControlTest, RawProtocol253)
     DVPtr ind = Expect(ipcDataIndication);
     ASSERT_TRUE(ind);
     EXPECT_EQ(Data(ind.get()), "raw payload"); // the IPv4 header is taken off
+    {
+        // Without the IPv4 decoding the datagram is dropped.
+        CRawIPv4Hook none(nullptr);
+        ASSERT_EQ(Send(data.get()), 1);
+        EXPECT_EQ(Next(300), nullptr);
+    }
     // A second raw socket of the same protocol on the same address binds, then is refused.
     DVPtr again = Prim(ipcOpenRequest);
     ZuSetMbrInt(again.get(), "Protocol", 253);

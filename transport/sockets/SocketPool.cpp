@@ -1,5 +1,6 @@
 #include "transport/sockets/SocketPool.h"
 
+#include "foundation/trace/DbgStats.h"
 #include "foundation/trace/Trace.h"
 #include "platform/Exceptions.h"
 #include "platform/HResult.h"
@@ -455,6 +456,15 @@ int32_t CIPSocketPool::StepTLSHandshake(CDescr* d)
     return 1;
 }
 
+CDbgStats* ZuGetUDPReceiveStats()
+{
+    // Made once with the parameters of the Part: kind 3, running averages, a report every 1,000
+    // hits and a final report.
+    static CDbgStats* s_stats =
+        CDbgStats::CreateRegistered("CIPSocketPool::RX UDP", CDbgStats::kindVolume, true, 1000, true);
+    return s_stats;
+}
+
 bool CIPSocketPool::RX(CDescr* d, CSockAddr& from, CSockAddr& to, CZuOctetString& buffer, BOOL* activity)
 {
     if (buffer.GetAvailableOctets() < kMaxRead) buffer.SetStorageSize(kMaxRead);
@@ -513,6 +523,10 @@ bool CIPSocketPool::RX(CDescr* d, CSockAddr& from, CSockAddr& to, CZuOctetString
     }
     if (n > 0) {
         buffer.SetSize(static_cast<UINT>(n));
+        if (d->Parms.Protocol == 17) {
+            CDbgStats* stats = ZuGetUDPReceiveStats();
+            stats->HitBlock(CDbgStats::MakeTimeRecord(true, false), static_cast<int32_t>(n));
+        }
         if (activity) *activity = TRUE;
         from = tcp ? d->Parms.Remote
                    : CSockAddr::FromNative(reinterpret_cast<sockaddr*>(&src), IsTcpOrUdp(d->Parms.Protocol));

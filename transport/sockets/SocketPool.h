@@ -18,6 +18,7 @@
 #include <vector>
 
 class CTLSWrapper;
+class CDbgStats;
 
 // What the pool asks of the script engine: whether a script instance is executing on the current
 // engine (the engine installs it when it registers its script functions; tests install fakes).
@@ -93,6 +94,10 @@ private:
     void Rekey(CDescr* d, const CParms& newKey);
     [[noreturn]] void FailClosing(int socket, const CParms& key, const char* action);
 };
+
+// The receive statistics counter "CIPSocketPool::RX UDP" (a volume counter: one hit per UDP
+// datagram read, its length the count), made on first use.
+CDbgStats* ZuGetUDPReceiveStats();
 
 // The sender: sends the data on a socket of the pool, repeating until all is sent; 1 sent, 0
 // postponed (flags bit 8 and the socket not writable for 50 ms with nothing sent yet).

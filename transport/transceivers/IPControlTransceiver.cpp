@@ -8,6 +8,7 @@
 #include "transport/net/SocketAddressValues.h"
 #include "transport/net/ValueAccess.h"
 
+#include <atomic>
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
@@ -280,6 +281,20 @@ int32_t CIPControlTransceiver::TX(CStateMap& states, CZuInterrupter* interrupter
 
 // ---- RX
 
+namespace {
+std::atomic<ZuRawIPv4DecodeFn> g_rawIPv4Decode{nullptr};
+} // namespace
+
+void ZuSetRawIPv4DecodeHook(ZuRawIPv4DecodeFn fn)
+{
+    g_rawIPv4Decode.store(fn);
+}
+
+ZuRawIPv4DecodeFn ZuGetRawIPv4DecodeHook()
+{
+    return g_rawIPv4Decode.load();
+}
+
 CZuDV* CIPControlTransceiver::NewReport(int32_t position, const CDescr* d) const
 {
     CZuDV* v = GetPrimitiveType(position)->CreateDV(0, nullptr, -1).release();
@@ -306,16 +321,18 @@ CZuDV* CIPControlTransceiver::ReadData(CIPSocketPool& pool, CDescr* d, DWORD fla
     if (!pool.RX(d, from, to, buffer, activity)) return nullptr;
     const BYTE* payload = buffer.GetData();
     uint32_t length = buffer.GetLengthInBytes();
+    CZuBitString rawData;
     if (rawV4) {
-        // The system hands raw IPv4 datagrams over with their header.
-        const uint32_t ihl = length >= 1 ? (payload[0] & 0x0F) * 4u : 0;
-        if (length < 20 || (payload[0] >> 4) != 4 || ihl < 20 || ihl > length) {
-            ZuTrace("WARNING: CIPControlTransceiver::RX(), error decoding IPv4 frame: %s; skipping",
-                    "not a complete IPv4 header");
+        // The system hands raw IPv4 datagrams over with their header: the IP family's IPv4 type
+        // decodes them.
+        CString error("the IPv4 definitions are not built");
+        const ZuRawIPv4DecodeFn decode = ZuGetRawIPv4DecodeHook();
+        if (!decode || !decode(payload, length, rawData, error)) {
+            ZuTrace("WARNING: CIPControlTransceiver::RX(), error decoding IPv4 frame: %s; skipping", error.GetString());
             return nullptr;
         }
-        payload += ihl;
-        length -= ihl;
+        payload = rawData.GetData();
+        length = rawData.GetLengthInBytes();
     }
     CZuDV* v;
     if (flags & 0x80) {

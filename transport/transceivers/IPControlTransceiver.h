@@ -9,6 +9,14 @@
 #include "transport/sockets/SocketPool.h"
 #include "transport/tls/TLSWrapper.h"
 
+// The decoding of a raw IPv4 datagram that a raw socket of 'TCP/IP Control' received with its
+// IPv4 header: true with the datagram's "Data" in data; false drops the datagram, with the text of
+// the first error in error. The IP-family definitions install it (their IPv4 "Frame" type, any
+// error but an incorrect checksum drops); without it every raw IPv4 datagram is dropped.
+using ZuRawIPv4DecodeFn = bool (*)(const BYTE* datagram, uint32_t length, CZuBitString& data, CString& error);
+void ZuSetRawIPv4DecodeHook(ZuRawIPv4DecodeFn fn);
+ZuRawIPv4DecodeFn ZuGetRawIPv4DecodeHook();
+
 class CIPControlTransceiver : public CZuPCO::CTransceiver, public CIPSocketDefs, public CTLSWrapper
 {
 public:

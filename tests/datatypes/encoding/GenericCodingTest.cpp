@@ -1,5 +1,6 @@
 // The generic value encoding: worked byte strings, round trips of every kind, older versions
 // read from hand-built vectors, and malformed input.
+#include "datatypes/encoding/GenericCoding.h"
 #include "EncodingTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,45 @@ TEST(GenericCoding, WorkedExampleGivesFourteenOctets)
     EXPECT_EQ(Int(Mbr(back.get(), 0))->GetVal(), -2);
     EXPECT_EQ(Mbr(back.get(), 0)->GetEncPos().valuePos.first, 16);
     EXPECT_EQ(Generic(back.get()), placed);
+}
+
+// Generic coding picks a kind's layout with one switch over the kind code, as the wire path does:
+// a union is coded as a union without asking the descriptor for the casts of the kinds before it.
+class CCastCountingUnion : public CZuDTDUnion
+{
+public:
+    CZuDTDInteger* AsInteger() override { return Count(), nullptr; }
+    CZuDTDReal* AsReal() override { return Count(), nullptr; }
+    CZuDTDBoolean* AsBoolean() override { return Count(), nullptr; }
+    CZuDTDBitStr* AsBitStr() override { return Count(), nullptr; }
+    CZuDTDOctetStr* AsOctetStr() override { return Count(), nullptr; }
+    CZuDTDCharStr* AsCharStr() override { return Count(), nullptr; }
+    CZuDTDObjId* AsObjId() override { return Count(), nullptr; }
+    CZuDTDArray* AsArray() override { return Count(), nullptr; }
+    CZuDTDStruct* AsStruct() override { return Count(), nullptr; }
+    mutable int casts = 0;
+
+private:
+    void Count() const { ++casts; }
+};
+
+TEST(GenericCoding, KindsArePickedByTheirKindCode)
+{
+    CCastCountingUnion dtd;
+    dtd.AddAlt(CZuIdentified("a"), CZuDTDInteger::Default());
+    dtd.AddAlt(CZuIdentified("b"), CZuDTDBoolean::Default());
+    auto v = NewDV(dtd);
+    static_cast<CZuDVUnion*>(v.get())->SelectAlt(1, 0);
+    static_cast<CZuDVBoolean*>(static_cast<CZuDVUnion*>(v.get())->GetChosenVal())->SetVal(1);
+    dtd.casts = 0;
+    CZuBitString bits;
+    ZuEncodeValGenericBuiltin(&dtd, v.get(), bits, ZU_ENC_GENERIC);
+    auto back = NewDV(dtd);
+    int32_t pos = 0;
+    ZuDecodeValGenericBuiltin(&dtd, back.get(), bits, pos, ZU_ENC_GENERIC, 2);
+    EXPECT_EQ(dtd.casts, 0);
+    EXPECT_EQ(pos, static_cast<int32_t>(bits.GetLengthInBits()));
+    EXPECT_EQ(static_cast<CZuDVUnion*>(back.get())->GetChosen(), 1);
 }
 
 TEST(GenericCoding, IntegerCodes)

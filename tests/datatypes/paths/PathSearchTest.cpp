@@ -1,5 +1,6 @@
 #include "PathTestTypes.h"
 #include "datatypes/paths/TypePaths.h"
+#include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,7 @@ TEST(PathSearchCost, BranchingPatternsAreBounded)
         path.AddStep("x|");
     path.AddStep("nosuch");
     const auto start = std::chrono::steady_clock::now();
+    CZuTraceTail trace;
     for (int32_t ro : {1, 0}) {
         std::unique_ptr<CZuDV> root(t.NewRoot());
         std::vector<CZuDV*> found;
@@ -348,6 +350,7 @@ TEST(PathSearchCost, BranchingPatternsAreBounded)
         EXPECT_TRUE(found.empty());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    trace.Reset();
     // Ordinary searches are far from the limit.
     std::unique_ptr<CZuDV> root(t.NewRoot());
     CZuDV* c = CZuDVRef(root.get(), 0).FindByPath(CZuValPath("list", "3", "c"));
@@ -355,4 +358,34 @@ TEST(PathSearchCost, BranchingPatternsAreBounded)
     EXPECT_NE(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("x|", "x|", "c")),
               nullptr); // the steps match the empty name
     EXPECT_EQ(CZuDVRef(root.get(), 1).FindByPath(CZuValPath(".*", "3", "c")), c);
+    if (trace.IsAvailable()) EXPECT_TRUE(trace.MessagesWith("value path search stopped").empty());
+}
+
+// A search that stops at its step budget says so in the trace, once per search, read-only and
+// writable.
+TEST(PathSearchCost, AStepBudgetReachedIsTraced)
+{
+    CZuTraceTail trace;
+    if (!trace.IsAvailable()) GTEST_SKIP() << "tracing is off";
+    PathTestTypes t;
+    CZuValPath path;
+    for (int i = 0; i < 24; ++i)
+        path.AddStep(".*");
+    path.AddStep("nosuch");
+    for (int32_t ro : {1, 0}) {
+        std::unique_ptr<CZuDV> root(t.NewRoot());
+        // Lists of present elements: every step of ".*" may stay on a level or go down one.
+        for (const char* list : {"nums", "list"}) {
+            CZuDVRef arr = CZuDVRef(root.get(), 0).GetSubValByName(list);
+            for (int32_t i = 0; i < 4000; ++i)
+                arr.GetSubValByIdx(i);
+        }
+        std::vector<CZuDV*> found;
+        CZuDVRef(root.get(), ro).FindAllByPath(found, path, ZU_FIND_NO_COND_CREATE);
+    }
+    const auto lines = trace.MessagesWith("value path search stopped at its limit");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("of 1000000 steps"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("of 200000 steps"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[0].find("nosuch"), std::string::npos) << lines[0];
 }

@@ -182,6 +182,21 @@ TEST_F(SynchronizerTest, FineGrainedTimeChangeKeepsTheRate)
     EXPECT_DOUBLE_EQ(Rate(), before);
 }
 
+// The rate scales by last step / new step whenever the step changes, also for steps below 1 ms
+// (Part 1.121).
+TEST_F(SynchronizerTest, FineStepChangeScalesTheRate)
+{
+    source.tickUnits = 5000; // 0.5 ms
+    Calibrate();
+    const double before = Rate();
+    source.advance(1.0);
+    source.tickUnits = 2500; // 0.25 ms
+    source.advance(0.05);
+    sync.post_time_changed();
+    EXPECT_DOUBLE_EQ(sync.on_tune(), 0.5);
+    EXPECT_NEAR(Rate() / before, 5000.0 / 2500.0, 1e-12);
+}
+
 TEST(SynchronizerConstruction, AffinityMaskOutsideTheProcessFails)
 {
     FakeTimeSource source;

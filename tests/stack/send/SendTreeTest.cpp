@@ -202,4 +202,93 @@ TEST_F(SendTree, RestackingReplacesLowerPdusThatNoLongerFit)
     EXPECT_TRUE(ZuCanCarryChildrenWith(nullptr, types));
 }
 
+// The remembered field values of a type keep leaf fields by path: members of nested structures,
+// the chosen alternative's members and the fields of a fielded string, not only top-level
+// primitive members.
+TEST_F(SendTree, RememberedFieldValuesKeepLeafFieldsByPath)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDInteger u4(FALSE, 4, TRUE, 0);
+    CZuDTDStruct inner;
+    inner.AddMbr(CZuIdentified("Low"), &u8, FALSE, nullptr);
+    inner.AddMbr(CZuIdentified("High"), &u8, FALSE, nullptr);
+    CZuDTDUnion choice;
+    choice.AddAlt(CZuIdentified("Number"), &u8);
+    choice.AddAlt(CZuIdentified("Pair"), &inner);
+    CZuDTDOctetStr flags;
+    flags.AddField(CZuIdentified("Hi"), &u4);
+    flags.AddField(CZuIdentified("Lo"), &u4);
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("Top"), &u8, FALSE, nullptr);
+    outer.AddMbr(CZuIdentified("Inner"), &inner, FALSE, nullptr);
+    outer.AddMbr(CZuIdentified("Choice"), &choice, FALSE, nullptr);
+    outer.AddMbr(CZuIdentified("Flags"), &flags, FALSE, nullptr);
+    std::unique_ptr<CZuDV> v(outer.CreateDV(16, nullptr, -1));
+    auto set = [&](const char* path, const char* text) {
+        CZuValPath steps;
+        ASSERT_TRUE(ZuSplitValPathText(path, steps)) << path;
+        CZuDV* m = CZuDVRef(v.get(), 0).FindByPath(steps, ZU_FIND_FIRST);
+        ASSERT_NE(m, nullptr) << path;
+        m->SetValueFromText(text, nullptr, TRUE);
+    };
+    set("Top", "1");
+    set("Inner.Low", "2");
+    set("Inner.High", "3");
+    set("Choice.Pair.Low", "4");
+    set("Choice.Pair.High", "5");
+    static_cast<CZuDVOctetStr*>(CZuDVRef(v.get(), 0).GetSubValByName("Flags").GetVal())->SetSize(1);
+    set("Flags.Hi", "6");
+    set("Flags.Lo", "7");
+    CZuPDUDefaults d;
+    d.SetValue(&outer, v.get());
+    std::unique_ptr<CZuDV> fresh(d.GetFreshValue(&outer));
+    ASSERT_NE(fresh, nullptr);
+    auto num = [&](const char* path) -> int64_t {
+        CZuValPath steps;
+        if (!ZuSplitValPathText(path, steps)) return -1;
+        CZuDV* m = CZuDVRef(fresh.get(), 1).FindByPathReadOnly(steps);
+        return m ? CZuDVRef(m, 1).GetVal64() : -1;
+    };
+    EXPECT_EQ(num("Top"), 1);
+    EXPECT_EQ(num("Inner.Low"), 2);
+    EXPECT_EQ(num("Inner.High"), 3);
+    EXPECT_EQ(num("Choice.Pair.Low"), 4);
+    EXPECT_EQ(num("Choice.Pair.High"), 5);
+    EXPECT_EQ(num("Flags.Hi"), 6);
+    EXPECT_EQ(num("Flags.Lo"), 7);
+}
+
+// Setting one node's value: in the assigned state the carrier checks of the node and of the PDU
+// below it run again and the upper PDUs stay; outside it the upper PDUs are discarded; a node
+// added under another is checked with its siblings.
+TEST_F(SendTree, SettingOneNodesValueChecksTheCarriersAgain)
+{
+    CZuObjectPDUTree tree;
+    Build(tree);
+    CZuPDUNode* ipNode = tree.GetChild(0);
+    CZuPDUNode* udpNode = ipNode->GetChild(0);
+    // A new UDP value carries the DNS query (its port follows) and IPv4 carries it.
+    EXPECT_TRUE(ZuSetPDUNodeValue(udpNode, NewUdp(40001, 53), TRUE));
+    EXPECT_EQ(Pcos(&tree), "Ethernet II(IPv4(UDP(DNS)))");
+    EXPECT_EQ(MemberInt(udpNode->GetValue(), "Source Port"), 40001);
+    EXPECT_EQ(MemberInt(udpNode->GetValue(), "Destination Port"), 53);
+    EXPECT_EQ(MemberInt(ipNode->GetValue(), "Protocol"), 17);
+    // An ICMP message cannot carry the query: the check fails, the query stays (assigned state).
+    EXPECT_FALSE(ZuSetPDUNodeValue(udpNode, set->icmpMessage.CreateDV(16, nullptr, -1).release(), TRUE));
+    EXPECT_EQ(Pcos(&tree), "Ethernet II(IPv4(ICMP(DNS)))");
+    // Outside the assigned state the upper PDUs are discarded and IPv4 carries the ICMP message.
+    EXPECT_TRUE(ZuSetPDUNodeValue(udpNode, set->icmpMessage.CreateDV(16, nullptr, -1).release(), FALSE));
+    EXPECT_EQ(Pcos(&tree), "Ethernet II(IPv4(ICMP))");
+    EXPECT_EQ(MemberInt(ipNode->GetValue(), "Protocol"), 1);
+    // A node added under another: a UDP datagram and a DNS query in it.
+    CZuPDUNode* added = nullptr;
+    EXPECT_TRUE(ZuSetPDUNodeValue(udpNode, NewUdp(1, 53), TRUE));
+    EXPECT_TRUE(ZuSetPDUNodeValue(udpNode, NewDnsQuery(7, "c.d"), TRUE, TRUE, &added));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetParent(), udpNode);
+    EXPECT_EQ(Pcos(&tree), "Ethernet II(IPv4(UDP(DNS)))");
+    // A second query in the same datagram: UDP carries one message only.
+    EXPECT_FALSE(ZuSetPDUNodeValue(udpNode, NewDnsQuery(8, "e.f"), TRUE, TRUE));
+}
+
 } // namespace
