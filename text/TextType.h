@@ -255,7 +255,7 @@ BOOL DecodeTextAt(const CZuTextType* type, CZuDV* val, const CZuCharString& text
 void ZuBitsToTextChars(const CZuBitString& bits, int32_t pos, int32_t width, CZuCharString& out);
 void ZuTextCharsToBits(const CZuCharString& text, int32_t width, CZuBitString& bits);
 
-// The size operations of the builders (Part 5.111) on a kind's constraint list: the first size
+// The size operations of the builders on a kind's constraint list: the first size
 // constraint stays. A set whose only content is a size constraint (searched from the last set
 // back) is answered as it is; otherwise the size range goes into the size part of a new set (a
 // closed range with equal bounds as a single size).

@@ -390,7 +390,7 @@ DWORD CZuKernel::ScheduleInstances(CZuSDL* model, int64_t& deadline, CZuDV* pdu,
     }
 
     // A pass with a received PDU. Every waiting instance may take a PDU; but when one lower PDU
-    // carried several messages, each branch re-analysed on its own (Part 7.206) is one message:
+    // carried several messages, each branch re-analysed on its own is one message:
     // the first instance that takes it ends the branch's pass, so two key-less instances waiting
     // for such messages take one each, in order.
     m_bNoBranchesAtStart = GetInstancePaths().IsEmpty();

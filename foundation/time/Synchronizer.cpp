@@ -303,7 +303,7 @@ double synchronizer::apply_timesetting_changed(const sample& s)
     if (s.increment != m_lastSample.increment) {
         ZuTrace("hrt::apply_timesetting_changed(), new tickincrement()");
         // The counter's rate against the system time scales by last step / new step whenever
-        // the step changes (Part 1.121), whatever the size of the steps.
+        // the step changes, whatever the size of the steps.
         if (s.increment > 0 && m_lastSample.increment > 0)
             rate *= static_cast<double>(m_lastSample.increment) / static_cast<double>(s.increment);
     }

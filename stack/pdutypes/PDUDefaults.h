@@ -99,10 +99,10 @@ bool ZuMayLeaveNode(const CZuPDUNode* node, int32_t mode, bool (*pcoTest)(const 
 void ZuRestackPDUTree(CZuObjectPDUTree* tree, CZuPDUNode* node, CZuDV* newValue, const CZuPDUDefaults* defaults,
                       BOOL sending, CArrayEx<CZuObjectPDUTree*>* cutAway);
 
-// Setting one node's value (the editors' operation of Part 3.103), or, with addUnder, adding a
+// Setting one node's value (the editors' operation), or, with addUnder, adding a
 // node with the value under the given node (the new node goes to added): the value replaces the
 // node's (the tree owns it; the old value is deleted). In the tree's assigned state the node's
-// value must still carry its upper PDUs (the carrier check of Part 3.110 on the node's children);
+// value must still carry its upper PDUs (the carrier check of the SDU preparation on the node's children);
 // outside it the upper PDUs below the node are discarded instead. Then the lower PDU must still
 // carry the node with its siblings. Answers whether the carrier checks hold; the tree keeps the
 // changes either way.

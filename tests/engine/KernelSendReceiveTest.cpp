@@ -449,7 +449,7 @@ TEST_F(KernelReceiveTest, TwoMessagesInOnePDUAreAnalysedBranchByBranch)
     }
 }
 
-// Part 7.206's two-message case without keys: two key-less instances wait at Receive blocks and
+// The two-message case without keys: two key-less instances wait at Receive blocks and
 // one datagram carries two messages; each instance takes one of them, in order.
 TEST_F(KernelReceiveTest, TwoKeylessInstancesEachTakeOneOfTwoMessagesInOrder)
 {

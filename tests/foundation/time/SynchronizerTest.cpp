@@ -182,8 +182,7 @@ TEST_F(SynchronizerTest, FineGrainedTimeChangeKeepsTheRate)
     EXPECT_DOUBLE_EQ(Rate(), before);
 }
 
-// The rate scales by last step / new step whenever the step changes, also for steps below 1 ms
-// (Part 1.121).
+// The rate scales by last step / new step whenever the step changes, also for steps below 1 ms.
 TEST_F(SynchronizerTest, FineStepChangeScalesTheRate)
 {
     source.tickUnits = 5000; // 0.5 ms
