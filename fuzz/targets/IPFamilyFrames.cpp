@@ -21,6 +21,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -37,6 +40,14 @@ CPr_NWK& SetUp()
     return *s_set;
 }
 
+// A PCO of the set-up's registry by its id (the set-up hides or removes some of the family's).
+CZuPCO* FindPCO(CZuDataTypeRegistry& reg, const char* id)
+{
+    for (int32_t i = 0; i < reg.GetPCOCount(); ++i)
+        if (std::strcmp(reg.GetPCO(i)->GetIdText(), id) == 0) return reg.GetPCO(i);
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -45,12 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPr_NWK& set = SetUp();
     CZuDataTypeRegistry& reg = set.GetRegistry();
     ZuSetCurrentRegistry(&reg);
-    CPr_IPFamily& ip = set.GetIP();
+    static CZuPCO* const s_ethernet = FindPCO(reg, "Ethernet II");
+    if (!s_ethernet) {
+        std::fprintf(stderr, "the protocol set-up has no \"Ethernet II\" PCO\n");
+        std::abort();
+    }
     const uint8_t options = data[0];
     CArrayEx<CZuPCO*> allowed;
     if (options & 1)
-        for (CZuPCO* p : {ip.m_pTLS10, ip.m_pTLS11, ip.m_pTLS12})
-            if (p) allowed.Add(p);
+        for (const char* id : {"TLS 1.0", "TLS 1.1", "TLS 1.2"})
+            if (CZuPCO* p = FindPCO(reg, id)) allowed.Add(p);
     DWORD flags = zu_capture::markers;
     if (options & 2) flags |= zu_capture::noChecksumIp | zu_capture::noChecksumTcp | zu_capture::noChecksumSctp;
     if (options & 4) flags |= zu_capture::shortNames;
@@ -76,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CZuDumpReceivers r;
         r.pRows = &rows;
         CZuProvider::CDecodedMessage rec;
-        CZuProvider::DecodeMessage(&set, frame, 0, nullptr, flags, nullptr, ip.m_pEthernet, in, r, &rec);
+        CZuProvider::DecodeMessage(&set, frame, 0, nullptr, flags, nullptr, s_ethernet, in, r, &rec);
         fuzzsupport::CheckDecodeDepth(rec);
     }
     rx.reset();
