@@ -11,8 +11,8 @@
 // decode climbs past the decoder's layer limit.
 #include "fuzz/targets/DecodeDepthOracle.h"
 
-#include "app/core/HeadlessRun.h"
 #include "protocols/ip/IPFamily.h"
+#include "protocols/ntp_quic_mime/Builders.h"
 #include "stack/capture/DecodedMessage.h"
 #include "stack/provider/Encoco.h"
 #include "stack/provider/ProviderState.h"
@@ -30,12 +30,19 @@ namespace {
 
 constexpr size_t kMaxFrames = 32;
 
+// The protocol set as the headless run's set-up builds it: the builders of this program
+// installed, the provider constructed with the application flags 0x171C and the registry
+// finished with 0x131C. (The set-up also attaches the script functions, which add no PCO.)
 CPr_NWK& SetUp()
 {
     static CPr_NWK* s_set = [] {
         ZuInstallTLSHooks();
         ZuInstallIPv6LastNextHeaderHook();
-        return &ZuProtocolSetUp();
+        ZuInstallNTPQUICMIMEBuilders();
+        auto* set = new CPr_NWK(); // lives to process exit
+        set->Construct(CSockAddr(), CSockAddr(), CZuProvider::flagsApplication | CZuProvider::flagNoFinish);
+        set->GetRegistry().Finish(0x131C);
+        return set;
     }();
     return *s_set;
 }

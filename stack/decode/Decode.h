@@ -131,7 +131,8 @@ struct CZuDecodeNodes
 constexpr int32_t ZU_DECODE_MAX_LAYERS = 64;
 
 // The text of the error row where a decode stops at ZU_DECODE_MAX_LAYERS.
-extern const char* const ZU_DECODE_TOO_DEEP_TEXT;
+inline constexpr const char* ZU_DECODE_TOO_DEEP_TEXT =
+    "more than 64 nested layers: the rest of the frame is stray data and is not decoded";
 
 // The per-level arguments.
 struct CZuDecodeLevel

@@ -556,9 +556,6 @@ struct CMerged
 
 } // namespace
 
-const char* const ZU_DECODE_TOO_DEEP_TEXT =
-    "more than 64 nested layers: the rest of the frame is stray data and is not decoded";
-
 namespace {
 
 // The decoding error row below a layer whose data is left undecoded (the layer limit).
