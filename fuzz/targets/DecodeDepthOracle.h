@@ -36,8 +36,10 @@ inline int32_t CheckDecodeDepth(const CZuProvider::CDecodedMessage& rec)
             const CAt child{at.v->GetChild(i), at.e->GetChild(i), at.t->GetChild(i), at.layer + 1};
             if (at.layer == ZU_DECODE_MAX_LAYERS) {
                 // Above the last layer only the limit's row.
+                const CZuFormatted& text = child.t->GetValue();
                 if (child.v->GetValue() || child.v->GetChildCount() != 0 || child.e->GetValue() == 0 ||
-                    std::strcmp(child.t->GetValue().GetText().GetString(), ZU_DECODE_TOO_DEEP_TEXT) != 0)
+                    text.GetSubItemCount() != 1 ||
+                    std::strcmp(text.GetSubItem(0).GetText().GetString(), ZU_DECODE_TOO_DEEP_TEXT) != 0)
                     __builtin_trap();
                 continue;
             }

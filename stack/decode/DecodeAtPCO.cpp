@@ -564,7 +564,9 @@ void AddTooDeepRow(const CZuDecodeNodes& n, CZuPCO* pco, CZuPCO::CTransformer* t
     AddChild<CZuDV*>(n.pValue, nullptr);
     AddChild<CZuPCO*>(n.pPCO, pco);
     AddChild<int32_t>(n.pError, 1);
-    AddChild<CZuFormatted>(n.pText, CZuFormatted(CString(ZU_DECODE_TOO_DEEP_TEXT)));
+    CZuFormatted text;
+    text.Add(CZuFormatted(CString(ZU_DECODE_TOO_DEEP_TEXT)));
+    AddChild<CZuFormatted>(n.pText, text);
     if (!n.IsCapture()) return;
     AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
     AddChild<CZuEncPosRec>(n.pPosition, pos);

@@ -192,7 +192,10 @@ TEST(IPLayer, AHCarriesByItsNextHeader)
     // stays AH data.
     const char* tcpHeader = "9c40 0050 000003e8 00000000 5 0 10 ffff 0000 0000";
     auto tcp = Walk(f.ip.m_pIPv4, Cat({ipHeader, "06", ah, tcpHeader}));
-    EXPECT_EQ(Chain(tcp), (Strings{"IPv4", "AH", "TCP"}));
+    // (the walk climbs on through the bindings of the TCP ports)
+    const Strings tcpChain = Chain(tcp);
+    ASSERT_GE(tcpChain.size(), 3u);
+    EXPECT_EQ(Strings(tcpChain.begin(), tcpChain.begin() + 3), (Strings{"IPv4", "AH", "TCP"}));
     auto udp = Walk(f.ip.m_pIPv4, Cat({ipHeader, "11", ah, "0457 08ae 000c 0000 61626364"}));
     EXPECT_EQ(Chain(udp), (Strings{"IPv4", "AH", "UDP"}));
     auto tunnel =

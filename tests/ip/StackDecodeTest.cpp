@@ -123,7 +123,10 @@ TEST(IPStackDecode, StackedTagsAndLabelsStopAtTheLayerLimit)
             depth = std::max(depth, p.depth);
         EXPECT_EQ(depth, ZU_DECODE_MAX_LAYERS);                                       // the first PDU at depth 1
         EXPECT_EQ(static_cast<int32_t>(deep.chain.size()), ZU_DECODE_MAX_LAYERS + 1); // and the error row
-        EXPECT_TRUE(deep.HasError(ZU_DECODE_TOO_DEEP_TEXT)) << (deep.errors.empty() ? "" : deep.errors[0]);
+        std::string all;
+        for (const std::string& e : deep.errors)
+            all += e + "|";
+        EXPECT_TRUE(deep.HasError(ZU_DECODE_TOO_DEEP_TEXT)) << all;
 
         const CDecodedFrame& next = d.Decode(f.ip.m_pEthernet, Hex((macs + "0800" + ip4udp).c_str()));
         EXPECT_TRUE(next.errors.empty()) << next.errors[0];
