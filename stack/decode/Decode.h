@@ -132,7 +132,7 @@ constexpr int32_t ZU_DECODE_MAX_LAYERS = 64;
 
 // The text of the error row where a decode stops at ZU_DECODE_MAX_LAYERS.
 inline constexpr const char* ZU_DECODE_TOO_DEEP_TEXT =
-    "more than 64 nested layers: the rest of the frame is stray data and is not decoded";
+    "more than 64 nested layers: the rest is stray data, not decoded";
 
 // The per-level arguments.
 struct CZuDecodeLevel
