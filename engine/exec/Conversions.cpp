@@ -7,6 +7,9 @@
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/errors/ExceptionEx.h"
+#include "foundation/net/SockAddr.h"
+
+#include <memory>
 
 namespace {
 
@@ -160,10 +163,15 @@ int32_t ZuAssignConverted(const CZuDV* source, CZuDV* target, int32_t strict)
         }
     }
     if (IsPrimitiveDV(source) && IsPrimitiveDV(target)) {
+        // A host name that does not resolve keeps its own text: the type mismatch would hide it.
+        std::unique_ptr<CZuHostNotResolvedException> unresolved;
         try {
             if (SetFromText(target, PlainText(source))) return 1;
+        } catch (const CZuHostNotResolvedException& e) {
+            unresolved.reset(e.Clone());
         } catch (const CException&) {
         }
+        if (unresolved && strict) unresolved->Throw();
         if (CZuDVInteger* n = ZuAsIntegerDV(target); n && ZuAsBooleanDV(source)) {
             n->SetVal(ZuAsBooleanDV(source)->GetVal() ? 1 : 0);
             return 1;

@@ -114,9 +114,10 @@ CZuEngine::CNativeDTRegSample::CNativeDTRegSample()
 
     m_pVerbosity = Own(new CZuDTDInteger);
     for (int32_t level = -1; level <= 8; ++level) {
-        CString descr;
+        // The name is made at run time: the named value keeps its own copy.
         const CString name = ZuGetVerbosityName(level, FALSE, nullptr);
-        m_pVerbosity->AddNamedVal(level, CZuIdentified(name.GetString(), nullptr, kVerbosityDescrs[level + 1]));
+        m_pVerbosity->AddNamedVal(
+            level, CZuIdentified(name, CString(), CString(kVerbosityDescrs[level + 1]), CZuDocReference()));
     }
     auto* logging = Own(new CZuDTDStruct);
     logging->AddMbr(CZuIdentified("Verbosity", nullptr,

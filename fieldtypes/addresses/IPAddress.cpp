@@ -4,7 +4,9 @@
 #include "foundation/script/VariantConv.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 using namespace fieldtypes;
@@ -487,12 +489,50 @@ bool CIPAddressVal::FromStr(const char* text, bool* partAbove255)
     return done;
 }
 
+namespace {
+
+// Letters, digits, hyphens and dots, with at least one letter: a text that can only be a host name.
+bool IsHostName(const char* text)
+{
+    const size_t n = std::strlen(text);
+    if (n == 0 || n > 253 || text[0] == '.' || text[0] == '-') return false;
+    bool letter = false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (std::isalpha(c))
+            letter = true;
+        else if (!std::isdigit(c) && c != '-' && c != '.')
+            return false;
+    }
+    return letter;
+}
+
+} // namespace
+
 BOOL CIPAddressVal::FromStr(const char* text, CString* error)
 {
     bool rangeError = false;
     if (TryParse(text, rangeError)) return TRUE;
     if (rangeError) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-    return CZuDVOctetStr::FromStr(text, error);
+    if (!text || !IsHostName(text)) return CZuDVOctetStr::FromStr(text, error);
+    // A host name: the system's resolver gives the address, of a size the type permits; a name
+    // that does not resolve says so, with the resolver's reason.
+    const bool v4 = ZuOctetStrPermitsSize(m_pAddressDTD, 4);
+    const bool v6 = ZuOctetStrPermitsSize(m_pAddressDTD, 16);
+    CArrayEx<CSockAddr> found;
+    CString reason;
+    ZuResolveHost(v4 && !v6 ? ZU_AF_INET : v6 && !v4 ? ZU_AF_INET6 : 0, text, found, &reason);
+    for (const CSockAddr& a : found) {
+        const int32_t n = a.GetAddrLen();
+        if ((n == 4 && !v4) || (n == 16 && !v6) || (n != 4 && n != 16)) continue;
+        SetSize(n);
+        for (int32_t i = 0; i < n; ++i)
+            SetBits(static_cast<UINT>(i * 8), a.GetAddrPtr()[i], 8, 0);
+        MarkChanged(TRUE);
+        return TRUE;
+    }
+    throw CZuHostNotResolvedException(text, found.IsEmpty() ? reason.GetString()
+                                                            : (v4 ? "no IPv4 address found" : "no IPv6 address found"));
 }
 
 CString CIPAddressVal::GetKindName() const

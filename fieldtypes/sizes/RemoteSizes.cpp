@@ -301,8 +301,9 @@ void COctetStrWithRemoteSize::DecodeValSpecific(CZuDV* val, const CZuBitString& 
         return;
     }
     if (n != -1) {
-        // The announced size must fit the data before the value is sized for it.
-        const int64_t size = SizeOf(n);
+        // The announced size must fit the data before the value is sized for it; a number past
+        // what the size rule takes is more than any data holds (never cut to its low bits).
+        const int64_t size = n < 0 || n > static_cast<int64_t>(UINT32_MAX) ? INT32_MAX : SizeOf(n);
         if (size > 0) RequireBits(bits, pos, static_cast<uint64_t>(size > INT32_MAX ? INT32_MAX : size) * 8);
         ApplyRemoteSize(val);
     }

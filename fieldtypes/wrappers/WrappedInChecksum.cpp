@@ -370,10 +370,15 @@ WORD CPr_IP::InternetChecksumWithPseudoHeader(const BYTE* octets, int32_t count,
         }
         // Inside ESP (without encryption) the IP header further below gives the addresses and
         // the trailer's "Next Header" the protocol.
+        // Below AH likewise, with AH's own "Next Header".
         int64_t espProtocol = -1;
-        if (g_ipTypes.pESPPacket && lower->GetDTD() == g_ipTypes.pESPPacket) {
+        const bool inESP = g_ipTypes.pESPPacket && lower->GetDTD() == g_ipTypes.pESPPacket;
+        const bool inAH = g_ipTypes.pAHPacket && lower->GetDTD() == g_ipTypes.pAHPacket;
+        if (inESP || inAH) {
             const CZuDV* nh = nullptr;
-            if (const auto* trailer = AsStructuredDV(AsStructuredDV(lower)->GetSubValByName("Trailer")))
+            if (inAH)
+                nh = AsStructuredDV(lower)->GetSubValByName("Next Header");
+            else if (const auto* trailer = AsStructuredDV(AsStructuredDV(lower)->GetSubValByName("Trailer")))
                 nh = trailer->GetSubValByName("Next Header");
             if (nh) {
                 espProtocol = IntOf(nh);

@@ -145,6 +145,8 @@ struct CZuIPChecksumTypes
     // ESP packets: a TCP or UDP value inside one takes the pseudo-header of the nearest IPv4 or
     // IPv6 header below, with the ESP trailer's "Next Header" as its protocol.
     const CZuDTD* pESPPacket = nullptr;
+    // AH packets: likewise, with the AH "Next Header" as the protocol.
+    const CZuDTD* pAHPacket = nullptr;
 };
 void ZuSetIPChecksumTypes(const CZuIPChecksumTypes& types);
 const CZuIPChecksumTypes& ZuGetIPChecksumTypes();

@@ -34,7 +34,8 @@ int64_t TailBits(const CZuDVStructured* sv, int32_t last, int32_t count)
 }
 
 // "insufficient or illegal binary data: ..." for a length or total length beyond the data.
-CString LengthBeyondDataText(const CString& mbrName, int64_t n, bool shortForm, int64_t end, UINT inBits, bool nested)
+CString LengthBeyondDataText(const CString& mbrName, int64_t n, bool shortForm, uint64_t required, UINT inBits,
+                             bool nested)
 {
     CString text;
     text.Format("insufficient or illegal binary data: '%s'=%s", static_cast<const char*>(mbrName),
@@ -42,7 +43,7 @@ CString LengthBeyondDataText(const CString& mbrName, int64_t n, bool shortForm, 
     if (shortForm) {
         text += " octets";
     } else {
-        text.AppendFormat(", which requires %d octets of data", static_cast<int32_t>(end / 8));
+        text.AppendFormat(", which requires %llu octets of data", static_cast<unsigned long long>(required));
         if (nested) text += " in the appropriate structure";
     }
     text.AppendFormat(", but only %d octets are available", static_cast<int32_t>(inBits / 8));
@@ -68,12 +69,29 @@ void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
     mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(any));
 }
 
+int64_t EndOfLength(int64_t start, int64_t n, const CZuDTDMembered::CSizeDep* sizeDep)
+{
+    if (n < 0 || start < 0) return INT64_MAX;
+    if (sizeDep) {
+        if (n > static_cast<int64_t>(UINT32_MAX)) return INT64_MAX;
+        const int64_t size = sizeDep->ValToSize(static_cast<uint32_t>(n));
+        if (size < 0 || size > INT64_MAX - start) return INT64_MAX;
+        return start + size;
+    }
+    if (n > (INT64_MAX - start) / 8) return INT64_MAX;
+    return start + n * 8;
+}
+
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
                                        int64_t start, int64_t end, UINT inBits)
 {
     CZuExceptionBitOctStr e(CZuExceptionBitOctStr::insufficientBits, end > INT32_MAX ? INT32_MAX : end, inBits);
-    if (end % 8 == 0 && start % 8 == 0 && inBits % 8 == 0)
-        e.SetDescription(LengthBeyondDataText(mbrName, n, shortForm, end, inBits, val->GetParent() != nullptr));
+    // A length too large for the bit positions (end INT64_MAX) still names the octets it asks for.
+    if ((end % 8 == 0 || end == INT64_MAX) && start % 8 == 0 && inBits % 8 == 0) {
+        const uint64_t required = end < INT64_MAX ? static_cast<uint64_t>(end) / 8
+                                                  : static_cast<uint64_t>(start) / 8 + static_cast<uint64_t>(n);
+        e.SetDescription(LengthBeyondDataText(mbrName, n, shortForm, required, inBits, val->GetParent() != nullptr));
+    }
     return e;
 }
 
@@ -349,8 +367,8 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         DecodeInnerVal(val, in, pos, flags);
         return;
     }
-    const int64_t bits = parms.pSizeDep ? parms.pSizeDep->ValToSize(static_cast<uint32_t>(n)) : n * 8;
-    const int64_t end = coveredStart + bits;
+    // The length is checked against the input before anything is sized from it.
+    const int64_t end = fieldtypes::EndOfLength(coveredStart, n, parms.pSizeDep);
     const UINT inBits = in.GetLengthInBits();
     if (end < 0 || static_cast<uint64_t>(end) > inBits) {
         // The length asks for more than there is: the value holds what an unbounded decoding gives.

@@ -32,6 +32,12 @@ namespace fieldtypes {
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
                                        int64_t start, int64_t end, UINT inBits);
 
+// The bit position that lies n units past start, for a length n read from the wire: n octets, or
+// the size that sizeDep gives for n. A length that no input can hold (negative, too large for the
+// size rule, or past what 64 bits count) gives INT64_MAX, so that it is past any input's end and
+// nothing is multiplied beyond its range.
+int64_t EndOfLength(int64_t start, int64_t n, const CZuDTDMembered::CSizeDep* sizeDep);
+
 // Makes a member that could not be decoded hold raw data: a value of the default placeholder
 // type with an empty bit string.
 void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv);

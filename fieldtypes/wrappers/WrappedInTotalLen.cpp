@@ -66,7 +66,7 @@ void CWrappedInTotalLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
         DecodeInnerVal(val, in, pos, flags);
         return;
     }
-    const int64_t end = start + n * 8;
+    const int64_t end = fieldtypes::EndOfLength(start, n, nullptr);
     const UINT inBits = in.GetLengthInBits();
     if (end < 0 || static_cast<uint64_t>(end) > inBits) {
         int32_t p2 = start;

@@ -428,8 +428,13 @@ void ZuUpgradeSDL(CZuSDL& model, BYTE v)
 void ZuLoadSDLFile(const CString& path, CZuSDL& model)
 {
     CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
-        AfxThrowFileException(CFileException::fileNotFound, errno, path);
+    // The open failure keeps its cause: a folder or an unreadable file is access denied, a
+    // missing one not found.
+    CFileException failure;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &failure)) {
+        if (failure.m_strFileName.IsEmpty()) failure.m_strFileName = path;
+        throw failure;
+    }
     CArchive ar(&file, CArchive::load);
     ar.m_strFileName = path;
     model.Serialize(ar);

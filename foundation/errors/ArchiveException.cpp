@@ -25,6 +25,11 @@ bool CZuArchiveException::BuildMessage(CString& text) const
                     "Please contact manufacturer to receive the upgrade.",
                     m_strFileName.GetString());
         return true;
+    case unknownProtocol:
+        text.Format("\"%s\" file can't be opened due to lack of support for '%s' protocol (PCO) in this product.",
+                    m_strFileName.GetString(), m_strPcoName.GetString());
+        return true;
+    case emptyArrayExpected: text = "empty array expected."; return true;
     default: return false;
     }
 }

@@ -18,17 +18,19 @@ public:
 
     enum
     {
-        obsoleteFormat = 256, // an older layout, or a data type or layer the protocol set lacks
-        newerVersion = 257    // a format version newer than the reader knows
+        obsoleteFormat = 256,    // an older layout, or a data type or layer the protocol set lacks
+        newerVersion = 257,      // a format version newer than the reader knows
+        unknownProtocol = 258,   // a protocol layer (PCO, the pcoName) that the product lacks
+        emptyArrayExpected = 259 // an array that must be empty holds elements
     };
 
     CZuArchiveException(int cause = obsoleteFormat, CString fileName = CString(), CString pcoName = CString(),
                         CString dataTypeName = CString());
 
-    // The message of cause 256 or 257 into the buffer (cut to size - 1 characters and always
+    // The message of cause 256 to 259 into the buffer (cut to size - 1 characters and always
     // terminated); false and the buffer untouched for any other cause or a null buffer.
     bool GetErrorMessage(char* buffer, UINT maxLength, UINT* helpContext = nullptr) const override;
-    // The message of cause 256 or 257; the base's text for the base's causes.
+    // The message of cause 256 to 259; the base's text for the base's causes.
     CString GetErrorMessage() const override;
 
     CString m_strPcoName;      // the protocol layer (PCO) of the missing data, or empty

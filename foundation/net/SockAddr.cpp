@@ -443,7 +443,16 @@ bool CSockAddr::SetToLocalAddress(int family, bool keepPort)
     return true;
 }
 
-bool ZuResolveHost(int family, const char* host, CArrayEx<CSockAddr>& addresses)
+IMPLEMENT_DYNAMIC(CZuHostNotResolvedException, COleDispatchException)
+
+CZuHostNotResolvedException::CZuHostNotResolvedException(const char* host, const char* reason)
+    : COleDispatchException(nullptr, 0, 0), m_strHost(host)
+{
+    m_strDescription.Format("the host name \"%s\" did not resolve: %s", host ? host : "",
+                            reason && *reason ? reason : "no address found");
+}
+
+bool ZuResolveHost(int family, const char* host, CArrayEx<CSockAddr>& addresses, CString* reason)
 {
     addresses.RemoveAll();
     if (!host) return false;
@@ -454,7 +463,9 @@ bool ZuResolveHost(int family, const char* host, CArrayEx<CSockAddr>& addresses)
     // One answer per address (without a socket type the system repeats each per type).
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &list) == 0) {
+    const int failed = getaddrinfo(host, nullptr, &hints, &list);
+    if (reason) *reason = failed == 0 ? CString("no address of the family") : CString(gai_strerror(failed));
+    if (failed == 0) {
         for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
             if (!ai->ai_addr) continue;
             // At most the first 32 bytes of the system structure; the rest stays zero.
@@ -482,6 +493,7 @@ bool ZuResolveHost(int family, const char* host, CArrayEx<CSockAddr>& addresses)
     if (gethostbyname_r(host, &entry, buffer, sizeof buffer, &result, &error) != 0 || !result) return false;
     if (result->h_addrtype != AF_INET || result->h_length != 4 || !result->h_addr_list || !result->h_addr_list[0])
         return false;
+    if (reason) reason->Empty();
     CSockAddr address;
     address.SetAddress(result->h_addr_list[0], ZU_AF_INET);
     addresses.Add(address);

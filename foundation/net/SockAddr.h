@@ -14,6 +14,8 @@
 // An address without a specified port compares, hashes and prints without one.
 #pragma once
 
+#include "platform/Exceptions.h"
+
 #include "foundation/containers/ArrayEx.h"
 #include "platform/String.h"
 #include "platform/Types.h"
@@ -127,8 +129,19 @@ static_assert(sizeof(CSockAddr) == 32, "CSockAddr keeps its 32-byte layout");
 CString ZuIPv6GroupsText(const BYTE address[16]);
 
 // Resolves a host name (family 0 for both families); the array is emptied first and receives
-// every address found, without port. True when the lookup found at least one address.
-bool ZuResolveHost(int family, const char* host, CArrayEx<CSockAddr>& addresses);
+// every address found, without port. True when the lookup found at least one address; when it
+// found none, reason (when given) gets the resolver's text (gai_strerror).
+bool ZuResolveHost(int family, const char* host, CArrayEx<CSockAddr>& addresses, CString* reason = nullptr);
+
+// The error of a host name that the system's resolver did not resolve to an address of the
+// family asked for; its text names the host and gives the resolver's reason.
+class CZuHostNotResolvedException : public COleDispatchException
+{
+public:
+    ZU_DECLARE_EXCEPTION(CZuHostNotResolvedException)
+    explicit CZuHostNotResolvedException(const char* host = nullptr, const char* reason = nullptr);
+    CString m_strHost;
+};
 
 // The machine's own interface addresses (IPv4 and IPv6, no port), read once on first use.
 // The network-access layer installs its own list (read with the capture devices); the default

@@ -2,8 +2,10 @@
 // family (over stand-in lower layers), climbing to 'TLS Handshake' and the application data. The
 // first input octet chooses the state: bit 0 a known connection (with zero keys, so that the
 // record protection is tried and fails), bit 1 TLS 1.3 instead of 1.2, bit 2 written by the
-// client, bit 3 a CBC suite with encrypt-then-MAC instead of GCM (below TLS 1.3). Every failure must be a decoding
-// error; nothing may crash or climb without end.
+// client, bit 3 a CBC suite with encrypt-then-MAC instead of GCM (below TLS 1.3). Each record is decoded by the stack
+// model's own decoder, as capture decoding runs it. Every failure must be a decoding error; nothing may crash, and the
+// decode never climbs past the decoder's layer limit.
+#include "fuzz/targets/DecodeDepthOracle.h"
 #include "tests/ip/TLSTestFamily.h"
 
 #include "datatypes/model/ValueCasts.h"
@@ -51,7 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 65536) return 0;
     static const bool s_hooks = ZuInstallTLSHooks();
-    static iptest::CTLSFamily* s_family = new iptest::CTLSFamily();
+    static iptest::CTLSFamily* s_family = [] {
+        auto* f = new iptest::CTLSFamily();
+        if (!f->reg.IsFinished()) f->reg.Finish();
+        return f;
+    }();
     (void)s_hooks;
     iptest::CTLSFamily& f = *s_family;
     ZuSetCurrentRegistry(&f.reg);
@@ -87,8 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int version = rec[1] << 8 | rec[2];
         CZuPCO* layer = version >= 0x0301 && version <= 0x0303 ? layers[version - 0x0301] : f.ip.m_pTLS12;
         CZuCurrentEncocoScope scope(ctx.get(), 0);
-        const auto climbed = iptest::Walk(layer, rec);
-        if (climbed.size() > 16) __builtin_trap();
+        const CZuBitString bits(rec.data(), static_cast<int>(rec.size()));
+        CZuReassCache cache;
+        CZuCaptureDecodeIn in;
+        in.pRegistry = &f.reg;
+        in.pCache = &cache;
+        in.nMsgNum = n;
+        CZuDumpReceivers none;
+        CZuProvider::CDecodedMessage decoded;
+        CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x40, nullptr, layer, in, none, &decoded);
+        fuzzsupport::CheckDecodeDepth(decoded);
     }
     g_pConnection = nullptr;
     ZuSetTLSGetConnectionHook(nullptr);

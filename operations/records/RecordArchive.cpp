@@ -13,7 +13,7 @@ BYTE ZuSerializeVersion(CArchive& ar, BYTE current)
     }
     BYTE version = 0;
     ar >> version;
-    if (version > current) throw CZuArchiveException(CZuArchiveException::newerVersion);
+    if (version > current) throw CZuArchiveException(CZuArchiveException::newerVersion, ar.m_strFileName);
     return version;
 }
 

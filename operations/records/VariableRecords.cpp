@@ -293,7 +293,7 @@ void LoadUDVar(CArchive& ar, CZuUDVar& var)
         case 1: var.m_pDTD = CZuDTDCharStr::Default(); break;
         case 2: var.m_pDTD = CZuDTDOctetStr::Default(); break;
         case 255: ar >> kindName; break;
-        default: throw CZuArchiveException(CZuArchiveException::obsoleteFormat);
+        default: throw CZuArchiveException(CZuArchiveException::obsoleteFormat, ar.m_strFileName);
         }
     }
     // An empty kind name (code 255 or an older record) marks a variable declared like a PDU
@@ -341,7 +341,7 @@ void LoadUDVar(CArchive& ar, CZuUDVar& var)
                 if (field) ZuVarSetInitialValue(var, field);
             } else if (!type) {
                 // Without its type the initial value's record cannot be delimited.
-                throw CZuArchiveException(CZuArchiveException::obsoleteFormat, CString(), CString(), kindName);
+                throw CZuArchiveException(CZuArchiveException::obsoleteFormat, ar.m_strFileName, CString(), kindName);
             }
         }
     }

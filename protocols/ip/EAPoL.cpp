@@ -1,6 +1,7 @@
 // EAP over LAN (IEEE 802.1X): the 'EAPoL' PCO above every EtherType-coded link layer and its six
 // packet types, each "Version", "Type" (the packet type's one code), the computed "Length" and
-// the body. "EAPOL-Key" carries the key descriptor with its "Key Information" bit field.
+// the body. "EAPOL-Key" carries the key descriptor: the RC4 descriptor's own layout, or the
+// RSN layout with its "Key Information" bit field.
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
 #include "fieldtypes/tlv/TLVPDU.h"
@@ -72,17 +73,31 @@ void CPr_IPFamily::BuildEAPoL()
     registerPacket("EAPOL-Start", packet(1, "EAPOL-Start"));
     registerPacket("EAPOL-Logoff", packet(2, "EAPOL-Logoff"));
 
-    // 4: EAPOL-Key; one layout for every key descriptor type.
+    // 4: EAPOL-Key. The RC4 descriptor (type 1) has a layout of its own: "Key Length", "Replay
+    // Counter", "Key IV", "Key Index", "Key Signature" and "Key"; every other descriptor type (RSN
+    // 2, WPA 254) has the RSN layout with "Key Information" and the "WPA Key" members. Members
+    // of one layout only are present by "Key Description Type".
     {
         CEAPoLPacket* p = packet(3, "EAPOL-Key");
+        constexpr int64_t kRC4 = 1;
         auto* descriptorType = uint(8);
-        descriptorType->AddNamedVal(1, CZuIdentified("RC4 Descriptor"));
+        descriptorType->AddNamedVal(kRC4, CZuIdentified("RC4 Descriptor"));
         descriptorType->AddNamedVal(2, CZuIdentified("EAPOL RSN Key"));
-        descriptorType->AddNamedVal(3, CZuIdentified("EAPOL WPA Key"));
-        p->AddMbr(CZuIdentified("Key Description Type"), descriptorType, FALSE, p->Adopt(new CZuDVInteger(1, nullptr)));
+        descriptorType->AddNamedVal(254, CZuIdentified("EAPOL WPA Key"));
+        p->AddMbr(CZuIdentified("Key Description Type"), descriptorType, FALSE,
+                  p->Adopt(new CZuDVInteger(kRC4, nullptr)));
+        auto* notRC4 = new CZuDCInteger(0);
+        notRC4->AddRange(CZuRangeInt(ZU_RANGE_MIN, kRC4 + 1, 0));
+        CZuDC* rsnLayout = OwnDC(notRC4);
+        auto rsnMbr = [&](const char* name, CZuDTD* type) {
+            p->AddCondMbr(CZuIdentified(name), type, "Key Description Type", rsnLayout, nullptr);
+        };
+        auto rc4Mbr = [&](const char* name, CZuDTD* type) {
+            p->AddCondMbrIfVal(CZuIdentified(name), type, "Key Description Type", kRC4, nullptr);
+        };
 
         auto* info = Own(new CZuDTDStruct());
-        p->AddMbr(CZuIdentified("Key Information"), info, FALSE, nullptr);
+        rsnMbr("Key Information", info);
         struct CBit
         {
             const char* name;
@@ -122,13 +137,24 @@ void CPr_IPFamily::BuildEAPoL()
 
         p->AddMbr(CZuIdentified("Key Length"), uint(16), FALSE, nullptr);
         p->AddMbr(CZuIdentified("Replay Counter"), uint(64), FALSE, nullptr);
-        p->AddMbr(CZuIdentified("WPA Key Nonce"), Own(new CFixedSizeOctetStr(32)), FALSE, nullptr);
+        rsnMbr("WPA Key Nonce", Own(new CFixedSizeOctetStr(32)));
         p->AddMbr(CZuIdentified("Key IV"), Own(new CFixedSizeOctetStr(16)), FALSE, nullptr);
-        p->AddMbr(CZuIdentified("WPA Key RSC"), Own(new CFixedSizeOctetStr(8)), FALSE, nullptr);
-        p->AddMbr(CZuIdentified("WPA Key ID"), Own(new CFixedSizeOctetStr(8)), FALSE, nullptr);
-        p->AddMbr(CZuIdentified("WPA Key MIC"), Own(new CFixedSizeOctetStr(16)), FALSE, nullptr);
+        // RC4: the key index (the top bit tells a unicast key from a broadcast one), the HMAC-MD5
+        // signature and the key, to the end of the body (none: the key is derived).
+        auto* keyIndex = Own(new CZuDTDStruct());
+        auto* unicast = uint(1);
+        unicast->AddNamedVal(0, CZuIdentified("Broadcast"));
+        unicast->AddNamedVal(1, CZuIdentified("Unicast"));
+        keyIndex->AddMbr(CZuIdentified("Key Type"), unicast, FALSE, nullptr);
+        keyIndex->AddMbr(CZuIdentified("Index Number"), uint(7), FALSE, nullptr);
+        rc4Mbr("Key Index", keyIndex);
+        rc4Mbr("Key Signature", Own(new CFixedSizeOctetStr(16)));
+        rc4Mbr("Key", CSpreadOctetStr::GetShared());
+        rsnMbr("WPA Key RSC", Own(new CFixedSizeOctetStr(8)));
+        rsnMbr("WPA Key ID", Own(new CFixedSizeOctetStr(8)));
+        rsnMbr("WPA Key MIC", Own(new CFixedSizeOctetStr(16)));
         // A plain member: the key data is not measured against it.
-        p->AddMbr(CZuIdentified("WPA Key Data Length"), uint(16), FALSE, nullptr);
+        rsnMbr("WPA Key Data Length", uint(16));
 
         // Present while the key data is not encrypted.
         auto* keyData = Own(new CTLVPDU(0));

@@ -151,8 +151,8 @@ public:
     void BuildIPInIP();
     // The transformers that carry an upper PCO by IP protocol number, in this order: in the data
     // of raw 'TCP/IP Control' sockets, in IPv4 ("Protocol"), in IPv6 (last Next Header; only when
-    // IPv6 exists) and in ESP ("Trailer"."Next Header"), each when its switch is on. The array is
-    // filled and returned.
+    // IPv6 exists) and in ESP ("Trailer"."Next Header") and AH ("Next Header"), each when its
+    // switch is on (insideESP for both). The array is filled and returned.
     CArrayEx<CZuPCO::CTransformer*>& MakeIPProtocolTransformers(CArrayEx<CZuPCO::CTransformer*>& out, uint64_t protocol,
                                                                 DWORD flags, bool overIPv4, bool overIPv6,
                                                                 bool rawSocket, bool insideESP);

@@ -1,7 +1,7 @@
 // The bindings by IP protocol number: an upper PCO carried in raw-socket data of 'TCP/IP
-// Control', in IPv4 ("Protocol"), in IPv6 (the last Next Header of the chain) and in ESP (the
-// trailer's "Next Header"); IP in IP with its tunnel marks; and the publication of the IP layer
-// types that the checksums and the IPv6 chain look-ups recognise.
+// Control', in IPv4 ("Protocol"), in IPv6 (the last Next Header of the chain), in ESP (the
+// trailer's "Next Header") and in AH (its "Next Header"); IP in IP with its tunnel marks; and the publication of the IP
+// layer types that the checksums and the IPv6 chain look-ups recognise.
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ip/IPFamilyInternal.h"
 #include "protocols/ip/IPLayerBuild.h"
@@ -75,6 +75,10 @@ void MakeBindings(CPr_IPFamily& ip, CArrayEx<CZuPCO::CTransformer*>& out, uint64
     if (insideESP && ip.m_pESP)
         out.Add(ip.NewTransformer(ip.m_pESP, "Payload", ip.OwnDC(new CZuDCInnerMultiple("Trailer.Next Header", n)),
                                   flags | espExtra));
+    // What ESP carries in the clear, AH carries after its header, by its "Next Header".
+    if (insideESP && ip.m_pAH)
+        out.Add(
+            ip.NewTransformer(ip.m_pAH, "Data", ip.OwnDC(new CZuDCInnerMultiple("Next Header", n)), flags | espExtra));
 }
 
 } // namespace
@@ -114,6 +118,7 @@ void ZuPublishIPHeaderTypes(const CPr_IPFamily* ip)
     t.pDataRequest = ip->m_pDataRequest;
     t.pDataIndication = ip->m_pDataIndication;
     t.pESPPacket = ip->m_pESPPacket;
+    t.pAHPacket = ip->m_pAHPacket;
     ZuSetIPChecksumTypes(t);
     ZuInstallIPv6LastNextHeaderHook();
     ZuSetRawIPv4DecodeHook(&DecodeRawIPv4);

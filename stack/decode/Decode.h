@@ -125,6 +125,15 @@ struct CZuDecodeNodes
     bool IsCapture() const { return pPosition != nullptr; }
 };
 
+// The most layers (PDUs stacked one on the other, the root counting as one) that one decode
+// climbs: the data above the last of them is left undecoded, with a decoding error row, so that a
+// frame of thousands of stacked tags or labels is never followed layer by layer without end.
+constexpr int32_t ZU_DECODE_MAX_LAYERS = 64;
+
+// The text of the error row where a decode stops at ZU_DECODE_MAX_LAYERS.
+inline constexpr const char* ZU_DECODE_TOO_DEEP_TEXT =
+    "more than 64 nested layers: the rest is stray data, not decoded";
+
 // The per-level arguments.
 struct CZuDecodeLevel
 {
@@ -136,6 +145,9 @@ struct CZuDecodeLevel
     int32_t nSDUNumber = -1;
     CZuDecodeNodes nodes;
     DWORD dwFlags = 0;
+    // The layer of pValue, counted from 1 at the lowest PDU (0 at the root: the root value's
+    // layer is 1, raw bits have none).
+    int32_t nDepth = 0;
 };
 
 // The owned roots of the decode trees of one message (a convenience for callers and tests).

@@ -580,6 +580,29 @@ struct CMerged
 
 } // namespace
 
+namespace {
+
+// The decoding error row below a layer whose data is left undecoded (the layer limit).
+void AddTooDeepRow(const CZuDecodeNodes& n, CZuPCO* pco, CZuPCO::CTransformer* t, const CZuEncPosRec& pos)
+{
+    AddChild<CZuDV*>(n.pValue, nullptr);
+    AddChild<CZuPCO*>(n.pPCO, pco);
+    AddChild<int32_t>(n.pError, 1);
+    CZuFormatted text;
+    text.Add(CZuFormatted(CString(ZU_DECODE_TOO_DEEP_TEXT)));
+    AddChild<CZuFormatted>(n.pText, text);
+    if (!n.IsCapture()) return;
+    AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
+    AddChild<CZuEncPosRec>(n.pPosition, pos);
+    AddChild<uint32_t>(n.pNumber, 0u);
+    AddChild<CZuReassInfo>(n.pReass, CZuReassInfo());
+    AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, CZuProvider::CEvsAtPCO());
+    AddChild<CEventList>(n.pEventList, CEventList());
+    AddChild<CZuBitString>(n.pBits, CZuBitString());
+}
+
+} // namespace
+
 void ZuDecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel& level)
 {
     CZuProvider::DecodeAtPCO(req, level);
@@ -818,7 +841,12 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             child.pText = AddChild<CZuFormatted>(n.pText, text);
             child.pError = AddChild<int32_t>(n.pError, dout.nError);
             child.pPCO = AddChild<CZuPCO*>(n.pPCO, u);
-            // 8. Recursion.
+            // 8. Recursion, up to the layer limit.
+            const int32_t layer = (level.nDepth > 0 ? level.nDepth : value ? 1 : 0) + 1;
+            if (layer >= ZU_DECODE_MAX_LAYERS) {
+                AddTooDeepRow(child, u, t, pduPos);
+                continue;
+            }
             CZuDecodeLevel up;
             up.pPCO = u;
             up.pValue = upperVal;
@@ -826,6 +854,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             up.dwFlags = sduFlags & ~ZU_DECODE_BOTTOM;
             up.nStartPos = capture ? pduPos.nStart : level.nStartPos;
             up.nSDUNumber = capture ? (numbers.empty() ? -1 : numbers[0]) : level.nSDUNumber;
+            up.nDepth = layer;
             DecodeAtPCO(req, up);
         }
     }

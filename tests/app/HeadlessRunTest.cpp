@@ -2,14 +2,22 @@
 // codes and log lines of runs that cannot start (no file, no log file, a flowchart that does not
 // compile).
 #include "app/core/HeadlessRun.h"
+#include "app/core/NTPPollExample.h"
 #include "tests/support/TempFolder.h"
 
+#include "flowchart/file/ModelFile.h"
+#include "flowchart/model/SDL.h"
+#include "foundation/errors/ExceptionEx.h"
 #include "protocols/ip/IPFamily.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +99,115 @@ TEST_F(HeadlessRun, RunsThatCannotStartFailWithTheirReason)
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(log.back(), '\n');
     }
+}
+
+// Damaged flowchart files fail to load with a text that says what failed and names the file, and
+// the run ends with exit code 1: truncations, a protocol (PCO) or data type the product lacks, a
+// folder, an unreadable or missing file. Never a crash.
+TEST_F(HeadlessRun, DamagedFlowchartsSayWhatFailed)
+{
+    CString failure;
+    const std::string good = P("good.qdl");
+    ASSERT_EQ(ZuWriteNTPPollExample(good.c_str(), failure), 1) << failure.GetString();
+    const std::string whole = ReadAll(good);
+    ASSERT_GT(whole.size(), 200u);
+    auto damaged = [&](const std::string& name, std::string bytes) {
+        std::ofstream(P(name), std::ios::binary) << bytes;
+        return P(name);
+    };
+    // A one-letter change of a stored identifier: the PCO "NTP" and its type "NTP Regular Message".
+    const size_t pco = whole.find(std::string("\x03NTP\x13", 5));
+    const size_t type = whole.find("NTP Regular Message");
+    ASSERT_NE(pco, std::string::npos);
+    ASSERT_NE(type, std::string::npos);
+    std::string otherPCO = whole;
+    otherPCO[pco + 3] = 'Q';
+    std::string otherType = whole;
+    otherType[type + 18] = 'f';
+    mkdir(P("folder.qdl").c_str(), 0755);
+    const std::string unreadable = damaged("unreadable.qdl", whole);
+    chmod(unreadable.c_str(), 0);
+    struct CCase
+    {
+        std::string path;
+        std::string text; // what the line after "cannot open the flowchart \"<path>\": " says
+    };
+    std::vector<CCase> cases = {
+        {damaged("empty.qdl", ""), "Reached end of file while reading an object"},
+        {damaged("cut10.qdl", whole.substr(0, 10)), "Reached end of file while reading an object"},
+        {damaged("cut-half.qdl", whole.substr(0, whole.size() / 2)), "Reached end of file while reading an object"},
+        {damaged("cut-last.qdl", whole.substr(0, whole.size() - 1)), "Reached end of file while reading an object"},
+        {damaged("other-pco.qdl", otherPCO), "file can't be opened due to lack of support for 'NTQ' protocol (PCO) "
+                                             "in this product"},
+        {damaged("other-type.qdl", otherType), "file has an obsolete format and couldn't be converted to the current "
+                                               "one.\nPossibly 'NTP Regular Messagf' data type at 'NTP' PCO"},
+        {P("folder.qdl"), "Access to " + P("folder.qdl") + " was denied"},
+        {P("none.qdl"), P("none.qdl") + " was not found"},
+    };
+    // Tests may run as root, who reads the file whatever its mode: then that case says nothing.
+    if (access(unreadable.c_str(), R_OK) != 0) cases.push_back({unreadable, "Access to " + unreadable + " was denied"});
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        ZuHeadlessRun run;
+        run.flowchart = c.path.c_str();
+        run.outFile = P("damaged.log").c_str();
+        run.echo = nullptr;
+        run.limitSeconds = 10;
+        EXPECT_EQ(ZuRunHeadless(run, failure), 1);
+        const std::string line = "cannot open the flowchart \"" + c.path + "\": ";
+        const std::string log = ReadAll(P("damaged.log"));
+        ASSERT_EQ(log.find(line), 0u) << log;
+        EXPECT_NE(log.find(c.text, line.size()), std::string::npos) << log;
+        // The archive texts name the file as well.
+        if (c.text.find("file ") == 0 || c.text.find("Reached") == 0) {
+            EXPECT_NE(log.find(c.path, line.size()), std::string::npos) << log;
+        }
+    }
+    chmod(unreadable.c_str(), 0600);
+}
+
+// Every single-bit change of a flowchart file loads or fails with a text, never a crash; one
+// bit in every 7 octets, each of the 8 bits in turn.
+TEST_F(HeadlessRun, BitFlippedFlowchartsLoadOrSayWhy)
+{
+    ZuProtocolSetUp();
+    CString failure;
+    ASSERT_EQ(ZuWriteNTPPollExample(P("good.qdl").c_str(), failure), 1) << failure.GetString();
+    const std::string whole = ReadAll(P("good.qdl"));
+    int failed = 0;
+    for (size_t at = 0; at < whole.size(); at += 7) {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(bytes[at] ^ (1 << (at % 8)));
+        const std::string path = P("flipped.qdl");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        CZuSDL model;
+        try {
+            ZuLoadSDLFile(path.c_str(), model);
+        } catch (const CException& e) {
+            ++failed;
+            EXPECT_FALSE(ZuGetExceptionText(e).IsEmpty()) << "octet " << at;
+        }
+    }
+    EXPECT_GT(failed, 0);
+}
+
+// A host name given to a Send's address assignment that does not resolve says so, with the
+// resolver's reason (.invalid never resolves).
+TEST_F(HeadlessRun, AHostNameThatDoesNotResolveSaysSo)
+{
+    CString failure;
+    ASSERT_EQ(ZuWriteNTPPollExample(P("poll.qdl").c_str(), failure), 1) << failure.GetString();
+    ZuHeadlessRun run;
+    run.flowchart = P("poll.qdl").c_str();
+    run.outFile = P("poll.log").c_str();
+    run.echo = nullptr;
+    run.limitSeconds = 60;
+    run.arguments.Add("no-such-host.invalid");
+    run.arguments.Add("123");
+    EXPECT_EQ(ZuRunHeadless(run, failure), 1);
+    const std::string log = ReadAll(P("poll.log"));
+    EXPECT_NE(log.find("the host name \"no-such-host.invalid\" did not resolve: "), std::string::npos) << log;
+    EXPECT_EQ(log.find("80020005"), std::string::npos) << log;
 }
 
 } // namespace

@@ -279,6 +279,24 @@ TEST(VerbosityNames, ParseAndName)
     EXPECT_TRUE(ZuGetVerbosityName(9, FALSE, nullptr).IsEmpty());
 }
 
+// The verbosity names are made at run time; the named values keep their own copies, so that
+// every name reads as the level's name for as long as the tree lives (under ASan a dangling
+// name fails here).
+TEST(SettingsTree, VerbosityValueNamesStayReadable)
+{
+    CZuEngine::CNativeDTRegSample* sample = GetNativeDTRegSample();
+    const CZuDTDInteger* verbosity = sample->GetVerbosityDTD();
+    ASSERT_NE(verbosity, nullptr);
+    ASSERT_EQ(verbosity->GetNamedValCount(), 10);
+    const char* const expected[] = {"disabled",           "minimal", "brief",    "full",     "packets",
+                                    "successful packets", "full+",   "packets+", "minimal+", "packets-"};
+    for (int32_t i = 0; i < verbosity->GetNamedValCount(); ++i) {
+        const CZuDTD::CNamedVal& nv = verbosity->GetNamedVal(i);
+        EXPECT_STREQ(nv.ident.GetIdText(), expected[i]) << i;
+        EXPECT_FALSE(nv.ident.GetDescription().IsEmpty()) << i;
+    }
+}
+
 TEST(SettingsTree, HelpTextsOfTheTree)
 {
     CZuEngine::CNativeDTRegSample* sample = GetNativeDTRegSample();

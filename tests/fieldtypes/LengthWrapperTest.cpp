@@ -116,6 +116,50 @@ TEST(LengthWrapper, LengthBeyondTheDataGivesTheReadableText)
     EXPECT_GE(errors3[0]->GetDescription().Find("insufficient or illegal binary data: at least 48 bits required"), 0);
 }
 
+// Lengths from the wire up to 64 bits wide (a QUIC variable-length integer holds up to 2^62-1)
+// are checked against the data before anything is multiplied: a length whose octets or size rule
+// would overflow, or that a narrower size rule would see cut, is a length beyond the data.
+TEST(LengthWrapper, HugeLengthsAreBeyondTheDataWithoutOverflow)
+{
+    CLenTypes t;
+    CZuDTDMembered::CSizeDepLinear inBits(8, 1, 0);
+    struct Case
+    {
+        uint64_t length;
+        bool sizeRule;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1ull << 61, false, "'Length'=2305843009213693952 octets, but only 12 octets are available"},
+        {(1ull << 62) - 1, false, "'Length'=4611686018427387903 octets, but only 12 octets are available"},
+        {(1ull << 63) + 4, false, nullptr},
+        {(1ull << 32) + 4, true,
+         "'Length'=4294967300, which requires 4294967300 octets of data, but only 12 octets "
+         "are available"},
+        {(1ull << 62) - 1, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        LenStruct top;
+        top.AddLenMember(CZuIdentified("Length"), 64, -1, nullptr, nullptr, -1, c.sizeRule ? &inBits : nullptr, 0);
+        CLenTypes::Add(top, "Data", t.rest);
+        top.SetLenRange(0, -1);
+        auto v = NewDV(top);
+        std::vector<int> input;
+        for (int i = 7; i >= 0; --i)
+            input.push_back(static_cast<int>((c.length >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i)
+            input.push_back(i);
+        CZuExceptions errors;
+        EXPECT_EQ(Decode(v.get(), FromOctets(input), 0, &errors), (std::vector<int32_t>{61265}));
+        if (c.text) {
+            EXPECT_EQ(std::string(errors[0]->GetDescription().GetString()),
+                      std::string("insufficient or illegal binary data: ") + c.text);
+        }
+        EXPECT_EQ(GetOctets(v.get(), "Data"), Iota(4));
+    }
+}
+
 TEST(LengthWrapper, BitsLeftInTheRangeBecomeStrayData)
 {
     CStyleScope style(1);

@@ -123,6 +123,23 @@ TEST(RemoteSize, StreamDataTakesTheLengthOrTheRest)
     EXPECT_EQ(Decode(e.get(), FromOctets({200, 1, 2})), (std::vector<int32_t>{61265}));
 }
 
+// A 64-bit length whose low 32 bits fit the data is still a length beyond the data.
+TEST(RemoteSize, WideLengthIsNotCutToItsLowBits)
+{
+    CZuDTDInteger u64(FALSE, 64, TRUE, 0);
+    COctetStrWithRemoteSize data(1, CZuValPath("Length"), nullptr, FALSE, FALSE);
+    CZuDTDStruct frame;
+    frame.AddMbr(CZuIdentified("Length"), &u64, FALSE, nullptr);
+    frame.AddMbr(CZuIdentified("Stream Data"), &data, FALSE, nullptr);
+    for (const std::vector<int>& length :
+         {std::vector<int>{0, 0, 0, 1, 0, 0, 0, 2}, {0x3f, 0xff, 0xff, 0xff, 0, 0, 0, 2}}) {
+        std::vector<int> in = length;
+        in.insert(in.end(), {1, 2, 3});
+        auto d = NewDV(frame);
+        EXPECT_EQ(Decode(d.get(), FromOctets(in)), (std::vector<int32_t>{61265}));
+    }
+}
+
 TEST(RemoteSize, WriteBackFillsTheEarlierEncodedLength)
 {
     CStreamTypes t(TRUE, TRUE);

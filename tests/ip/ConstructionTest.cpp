@@ -128,14 +128,14 @@ TEST(IPFamilyConstruction, TransformersBindOnlyTheLinkLayersThatExist)
     EXPECT_EQ(DownFlags(f.ip.m_pCiscoMetaData), (std::vector<DWORD>{544, 32, 32, 32, 32}));
     const Strings ipLinks{"Ethernet II",    "802.1Q VLAN",   "SLL",    "802.3/LLC",
                           "Cisco MetaData", "Null/Loopback", "Enc IP", "MPLS"};
-    // The link bindings, then IP in IP (tunnels through ESP, and IPv6 in IPv4, marked 0x80).
+    // The link bindings, then IP in IP (tunnels through ESP and AH, and IPv6 in IPv4, marked 0x80).
     Strings v4 = ipLinks, v6 = ipLinks;
-    v4.insert(v4.end(), {"IPv4", "ESP", "TCP/IP Control", "IPv6"});
-    v6.insert(v6.end(), {"IPv4", "IPv6", "ESP", "TCP/IP Control"});
+    v4.insert(v4.end(), {"IPv4", "ESP", "AH", "TCP/IP Control", "IPv6"});
+    v6.insert(v6.end(), {"IPv4", "IPv6", "ESP", "AH", "TCP/IP Control"});
     EXPECT_EQ(Lowers(f.ip.m_pIPv4), v4);
-    EXPECT_EQ(DownFlags(f.ip.m_pIPv4), (std::vector<DWORD>{544, 32, 32, 32, 32, 32, 32, 32, 32, 160, 32, 32}));
+    EXPECT_EQ(DownFlags(f.ip.m_pIPv4), (std::vector<DWORD>{544, 32, 32, 32, 32, 32, 32, 32, 32, 160, 160, 32, 32}));
     EXPECT_EQ(Lowers(f.ip.m_pIPv6), v6);
-    EXPECT_EQ(DownFlags(f.ip.m_pIPv6), (std::vector<DWORD>{544, 32, 32, 32, 32, 32, 32, 32, 160, 32, 160, 32}));
+    EXPECT_EQ(DownFlags(f.ip.m_pIPv6), (std::vector<DWORD>{544, 32, 32, 32, 32, 32, 32, 32, 160, 32, 160, 160, 32}));
     for (CZuPCO* root : {f.ip.m_pNullLoopback, f.ip.m_pEncIP, f.ip.m_pSLL, f.ip.m_pEthernet})
         EXPECT_TRUE(root->GetTransformersDown().IsEmpty()) << root->GetIdText();
 }

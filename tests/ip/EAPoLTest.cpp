@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -154,6 +155,36 @@ TEST(EAPoL, KeyDefaults)
     }
 }
 
+// The RC4 key descriptor (type 1) has its own layout; type 254 is the WPA descriptor, with the
+// RSN layout.
+TEST(EAPoL, RC4DescriptorHasItsOwnLayout)
+{
+    const std::string body = std::string("01") + "000d" + "0102030405060708" + "000102030405060708090a0b0c0d0e0f" +
+                             "81" + std::string(32, 'c') + "32333435363738393a3b3c3d3e";
+    const std::vector<CLayer> layers = WalkEAPoL(Frame("03", body));
+    ASSERT_EQ(layers.size(), 2u);
+    const CZuDV* v = layers[1].val.get();
+    EXPECT_TRUE(layers[1].errors.empty()) << layers[1].errors[0];
+    EXPECT_EQ(Num(v, "Key Length"), 13);
+    EXPECT_EQ(Num(v, "Replay Counter"), 0x0102030405060708);
+    EXPECT_EQ(Octets(v, "Key IV"), Hex("000102030405060708090a0b0c0d0e0f"));
+    EXPECT_EQ(Num(v, "Key Index.Key Type"), 1);
+    EXPECT_EQ(Num(v, "Key Index.Index Number"), 1);
+    EXPECT_EQ(Octets(v, "Key Signature"), Hex(std::string(32, 'c').c_str()));
+    EXPECT_EQ(Octets(v, "Key"), Hex("32333435363738393a3b3c3d3e"));
+    EXPECT_FALSE(Has(v, "Key Information"));
+    EXPECT_FALSE(Has(v, "WPA Key MIC"));
+    EXPECT_EQ(Encode(v), Hex(Frame("03", body).c_str()));
+
+    const CZuDTD* key = Family().f.ip.m_pEAPoL->FindRegisteredType("EAPOL-Key")->GetType();
+    const auto* type = dynamic_cast<const CZuDTDMembered*>(key)->GetMbrByName("Key Description Type").pDTD;
+    std::map<int64_t, std::string> names;
+    for (int32_t i = 0; i < type->GetNamedValCount(); ++i)
+        names[Num(type->GetNamedVal(i).GetVal(), "")] = type->GetNamedVal(i).ident.GetIdText();
+    EXPECT_EQ(names,
+              (std::map<int64_t, std::string>{{1, "RC4 Descriptor"}, {2, "EAPOL RSN Key"}, {254, "EAPOL WPA Key"}}));
+}
+
 TEST(EAPoL, KeyDataListOnlyInTheClear)
 {
     const std::string rsnIE = "30140100000fac040100000fac040100000fac020000";
@@ -207,7 +238,7 @@ TEST_F(EAPoLLive, ScapyFramesDecodeAsTsharkReadsThem)
     if (rc == 77) GTEST_SKIP() << "no tshark or scapy here";
     ASSERT_EQ(rc, 0) << out;
     const std::vector<CScapyFrame> frames = ParseScapyFrames(out);
-    ASSERT_EQ(frames.size(), 7u) << out;
+    ASSERT_EQ(frames.size(), 9u) << out;
     // tshark's field and our member path (numbers; "#" in front: octets shown with colons).
     const std::map<std::string, std::string> paths = {
         {"eapol.version", "Version"},
@@ -233,6 +264,10 @@ TEST_F(EAPoLLive, ScapyFramesDecodeAsTsharkReadsThem)
         {"wlan_rsna_eapol.keydes.id", "#WPA Key ID"},
         {"wlan_rsna_eapol.keydes.mic", "#WPA Key MIC"},
         {"wlan_rsna_eapol.keydes.data_len", "WPA Key Data Length"},
+        {"eapol.keydes.key_index.type", "Key Index.Key Type"},
+        {"eapol.keydes.key_index.number", "Key Index.Index Number"},
+        {"eapol.keydes.key_signature", "#Key Signature"},
+        {"eapol.keydes.key", "#Key"},
     };
     int compared = 0;
     for (const CScapyFrame& f : frames) {
@@ -260,11 +295,25 @@ TEST_F(EAPoLLive, ScapyFramesDecodeAsTsharkReadsThem)
                 EXPECT_EQ(Has(v, "WPA Key Data"), Num(v, "Key Information.Encrypted Key Data") == 0);
             }
         }
+        // The RC4 descriptor has no RSN members, and the RSN descriptors none of RC4.
+        const bool rc4 = f.name.rfind("key-rc4", 0) == 0;
+        if (f.name.rfind("key-", 0) == 0) {
+            EXPECT_EQ(Has(v, "Key Information"), !rc4);
+            EXPECT_EQ(Has(v, "WPA Key Nonce"), !rc4);
+            EXPECT_EQ(Has(v, "Key Signature"), rc4);
+            EXPECT_EQ(Has(v, "Key"), rc4);
+        }
+        if (f.name == "key-rc4-derived") {
+            EXPECT_TRUE(Octets(v, "Key").empty());
+            EXPECT_EQ(std::count(f.fields.begin(), f.fields.end(),
+                                 std::make_pair(std::string("eapol.keydes.key.generated_locally"), std::string("1"))),
+                      1);
+        }
         // The EAPOL octets are the frame's after the EtherType.
         const size_t header = f.name.find("vlan") != std::string::npos ? 18 : 14;
         EXPECT_EQ(Encode(v), Bytes(f.octets.begin() + header, f.octets.end()));
     }
-    EXPECT_GE(compared, 80);
+    EXPECT_GE(compared, 95);
     // The EAP packet is carried in "Body".
     const std::vector<CLayer> carrying = Walk(Family().f.ip.m_pEthernet, frames[2].octets);
     EXPECT_EQ(Octets(EAPoLLayer(carrying).val.get(), "Body"), Hex("0101000501"));

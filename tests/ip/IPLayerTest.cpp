@@ -170,7 +170,7 @@ TEST(IPLayer, NamingsChooseTheHeaderForms)
     EXPECT_EQ(Chain(Walk(modern.ip.m_pIPv6, espIn6)), (Strings{"IPv6", "ESP"}));
 }
 
-TEST(IPLayer, AHCarriesESPOnlyByItsNextHeader)
+TEST(IPLayer, AHCarriesByItsNextHeader)
 {
     CFamily f;
     // AH with "Length" 4: three words of "Auth Data".
@@ -188,13 +188,26 @@ TEST(IPLayer, AHCarriesESPOnlyByItsNextHeader)
     EXPECT_EQ(Octets(e, "Trailer.Padding"), Hex("0102"));
     EXPECT_EQ(Num(e, "Trailer.Next Header"), 17);
     EXPECT_EQ(Octets(e, "Payload").size(), 12u);
-    // A TCP segment behind AH stays AH data.
-    auto tcp = Walk(f.ip.m_pIPv4, Cat({ipHeader, "06", ah, "00010002"}));
-    EXPECT_EQ(Chain(tcp), (Strings{"IPv4", "AH"}));
-    EXPECT_EQ(Octets(tcp[1].val.get(), "Data"), Hex("00010002"));
+    // TCP, UDP and tunnelled IPv4 behind AH are carried by AH's "Next Header"; an unknown one
+    // stays AH data.
+    const char* tcpHeader = "9c40 0050 000003e8 00000000 5 0 10 ffff 0000 0000";
+    auto tcp = Walk(f.ip.m_pIPv4, Cat({ipHeader, "06", ah, tcpHeader}));
+    // (the walk climbs on through the bindings of the TCP ports)
+    const Strings tcpChain = Chain(tcp);
+    ASSERT_GE(tcpChain.size(), 3u);
+    EXPECT_EQ(Strings(tcpChain.begin(), tcpChain.begin() + 3), (Strings{"IPv4", "AH", "TCP"}));
+    auto udp = Walk(f.ip.m_pIPv4, Cat({ipHeader, "11", ah, "0457 08ae 000c 0000 61626364"}));
+    EXPECT_EQ(Chain(udp), (Strings{"IPv4", "AH", "UDP"}));
+    auto tunnel =
+        Walk(f.ip.m_pIPv4,
+             Cat({ipHeader, "04", ah, "4500001c 00010000 4011 66ce 0a000001 0a000002", "1234 5678 0008 0000"}));
+    EXPECT_EQ(Chain(tunnel), (Strings{"IPv4", "AH", "IPv4", "UDP"}));
+    auto other = Walk(f.ip.m_pIPv4, Cat({ipHeader, "63", ah, "00010002"}));
+    EXPECT_EQ(Chain(other), (Strings{"IPv4", "AH"}));
+    EXPECT_EQ(Octets(other[1].val.get(), "Data"), Hex("00010002"));
 }
 
-TEST(IPLayer, ESPTrailerOnlyInFrontOfTCPAndUDP)
+TEST(IPLayer, ESPTrailerInFrontOfTCPUDPAndTunnels)
 {
     CFamily f;
     struct CCase
@@ -206,8 +219,12 @@ TEST(IPLayer, ESPTrailerOnlyInFrontOfTCPAndUDP)
     const CCase cases[] = {
         // Fewer than 15 octets after the sequence number: one opaque payload.
         {"0102030405060708090a0b0c0d0e", false, 14},
-        // Next header 4 (tunnel mode): no trailer.
-        {"0102030400 00 04 aaaaaaaaaaaaaaaaaaaaaaaa", false, 19},
+        // Next header 4 or 41 (tunnel mode), or 6: a trailer as for UDP.
+        {"0102030400 00 04 aaaaaaaaaaaaaaaaaaaaaaaa", true, 5},
+        {"0102030400 00 29 aaaaaaaaaaaaaaaaaaaaaaaa", true, 5},
+        {"0102030400 00 06 aaaaaaaaaaaaaaaaaaaaaaaa", true, 5},
+        // Another next header: no trailer.
+        {"0102030400 00 2f aaaaaaaaaaaaaaaaaaaaaaaa", false, 19},
         // Next header 17, no padding.
         {"0102030405 00 11 aaaaaaaaaaaaaaaaaaaaaaaa", true, 5},
         // A pad length beyond the payload: no trailer.
@@ -256,7 +273,7 @@ TEST(IPLayer, ProtocolBindingsInTheirOrder)
         owners.emplace_back(t->GetOwner()->GetIdText());
         EXPECT_EQ(t->GetFlags(), 32u);
     }
-    EXPECT_EQ(owners, (Strings{"TCP/IP Control", "IPv4", "IPv6", "ESP"}));
+    EXPECT_EQ(owners, (Strings{"TCP/IP Control", "IPv4", "IPv6", "ESP", "AH"}));
     // The raw-socket binding needs "Data"; the protocol selects.
     const CZuDTD* request = f.ip.m_pDataRequest;
     auto withData = NewValue(request);
@@ -284,7 +301,7 @@ TEST(IPLayer, ProtocolBindingsInTheirOrder)
         return ids;
     };
     EXPECT_EQ(uppers(f.ip.m_pESP), (Strings{"UDP", "TCP", "IPv4", "IPv6"}));
-    EXPECT_EQ(uppers(f.ip.m_pAH), (Strings{"ESP"}));
+    EXPECT_EQ(uppers(f.ip.m_pAH), (Strings{"ESP", "UDP", "TCP", "IPv4", "IPv6"}));
 }
 
 TEST(IPLayer, ControlPrimitivesInTheirOrder)

@@ -1,10 +1,12 @@
 // The link layers through the stack model's own decoder (as the receive path and capture decoding
 // run it): the decode tree climbs through the same PCOs as the transformer walk of the other tests.
-#include "tests/ip/IPTestSupport.h"
+#include "tests/ip/IPLayerSupport.h"
 
 #include "stack/decode/Decode.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace iptest;
 
@@ -95,4 +97,40 @@ TEST(IPStackDecode, APCOWithoutRegisteredTypesEndsTheClimb)
     const auto chain = DecodeChain(f, f.ip.m_pEthernet, frame, errorNodes);
     ASSERT_GE(chain.size(), 1u);
     EXPECT_EQ(chain.front(), f.ip.m_pEthernet->GetIdText());
+}
+
+// Thousands of stacked 802.1Q tags or MPLS labels climb no further than the layer limit: the data
+// above the last layer is stray data with a decoding error row, and the next frame decodes whole.
+TEST(IPStackDecode, StackedTagsAndLabelsStopAtTheLayerLimit)
+{
+    CFamily f;
+    CStackDecoder d(f);
+    const std::string macs = "001b213c4d5e 020000000001";
+    const std::string ip4udp = "4500001c 00010000 4011 66ce 0a000001 0a000002 1234 5678 0008 0000";
+    std::string tags, labels;
+    for (int i = 0; i < 2000; ++i) {
+        tags += "0005 8100 ";
+        labels += "00010040 ";
+    }
+    const std::string cases[] = {
+        macs + "8100 " + tags + "0005 0800" + ip4udp,
+        macs + "8847 " + labels + "00010140" + ip4udp,
+    };
+    for (const std::string& c : cases) {
+        const CDecodedFrame& deep = d.Decode(f.ip.m_pEthernet, Hex(c.c_str()));
+        int32_t depth = 0;
+        for (const CPdu& p : deep.pdus)
+            depth = std::max(depth, p.depth);
+        EXPECT_EQ(depth, ZU_DECODE_MAX_LAYERS);                                       // the first PDU at depth 1
+        EXPECT_EQ(static_cast<int32_t>(deep.chain.size()), ZU_DECODE_MAX_LAYERS + 1); // and the error row
+        std::string all;
+        for (const std::string& e : deep.errors)
+            all += e + "|";
+        EXPECT_TRUE(deep.HasError(ZU_DECODE_TOO_DEEP_TEXT)) << all;
+
+        const CDecodedFrame& next = d.Decode(f.ip.m_pEthernet, Hex((macs + "0800" + ip4udp).c_str()));
+        EXPECT_TRUE(next.errors.empty()) << next.errors[0];
+        ASSERT_GE(next.chain.size(), 3u);
+        EXPECT_EQ(next.chain[2], "UDP");
+    }
 }

@@ -6,10 +6,12 @@
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
+#include "datatypes/paths/ValRef.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -147,13 +149,67 @@ TEST_F(TsharkIP, IPInIP)
 
 TEST_F(TsharkIP, AHAndESPNull)
 {
-    // ESP-NULL transport mode carries UDP and TCP with good checksums over the outer header.
-    for (const char* name : {"esp_udp", "esp_tcp", "esp6_udp"})
+    // ESP-NULL carries UDP and TCP (transport mode) and IPv4 and IPv6 (tunnel mode) with good
+    // checksums over the outer header; AH carries by its "Next Header" whatever it protects.
+    for (const char* name : {"esp_udp", "esp_tcp", "esp6_udp", "esp_tunnel", "esp_tunnel6", "ah_tcp", "ah_udp",
+                             "ah_tunnel4", "ah_tunnel6"})
         Compare(CCase{name, {}});
-    // The definitions recognise an ESP trailer only in front of TCP and UDP, so tunnel mode stays
-    // one opaque payload; AH carries nothing but ESP, so a transport-mode TCP segment stays AH data.
-    Compare(CCase{"esp_tunnel", {"Ethernet II", "IPv4", "ESP"}});
-    Compare(CCase{"ah_tcp", {"Ethernet II", "IPv4", "AH"}});
+}
+
+// The AH and ESP headers and the ESP trailer hold what tshark reads in them.
+TEST_F(TsharkIP, AHAndESPFieldsAsTsharkReadsThem)
+{
+    // tshark's field and the member path of the AH or ESP PDU; "#": octets shown with colons;
+    // "x": a number tshark shows in hexadecimal.
+    const std::map<std::string, std::string> paths = {
+        {"ah.next_header", "Next Header"},
+        {"ah.length", "Length"},
+        {"ah.spi", "xSecurity Parameters Index"},
+        {"ah.sequence", "Sequence Number"},
+        {"ah.icv", "#Auth Data"},
+        {"esp.spi", "xSecurity Parameters Index"},
+        {"esp.sequence", "Sequence Number"},
+        {"esp.pad", "#Trailer.Padding"},
+        {"esp.pad_len", "Trailer.Pad Length"},
+        {"esp.protocol", "xTrailer.Next Header"},
+        {"esp.icv", "#Trailer.Auth Data"},
+    };
+    int compared = 0;
+    for (const char* name :
+         {"esp_udp", "esp_tcp", "esp_tunnel", "esp_tunnel6", "ah_tcp", "ah_udp", "ah_tunnel4", "ah_tunnel6"}) {
+        SCOPED_TRACE(name);
+        CFamily f;
+        CStackDecoder decoder(f);
+        uint32_t linkType = 0;
+        const std::vector<Bytes> frames = ReadPcapRecords(P(std::string(name) + ".pcap"), linkType);
+        ASSERT_EQ(frames.size(), 1u);
+        const CTsharkFrames tshark = RunTshark(P(std::string(name) + ".pcap"));
+        ASSERT_EQ(tshark.size(), 1u);
+        const CDecodedFrame& ours = decoder.Decode(f.ip.m_pEthernet, frames[0]);
+        for (const auto& [field, values] : tshark.at(1)) {
+            const auto p = paths.find(field);
+            if (p == paths.end()) continue;
+            const CZuDV* pdu = ours.Find(field.rfind("ah.", 0) == 0 ? "AH" : "ESP");
+            ASSERT_NE(pdu, nullptr) << field;
+            const std::string& path = p->second;
+            std::string value;
+            if (path[0] == '#') {
+                value = HexColons(path == "#Auth Data" ? Encode(CZuDVRef(pdu, 1).GetSubValByName("Auth Data").GetVal())
+                                                       : Octets(pdu, path.c_str() + 1));
+            } else if (path[0] == 'x') {
+                char text[32];
+                const int64_t n = Num(pdu, path.c_str() + 1);
+                std::snprintf(text, sizeof text, field == "esp.protocol" ? "0x%02llx" : "0x%08llx",
+                              static_cast<long long>(n));
+                value = text;
+            } else {
+                value = std::to_string(Num(pdu, path.c_str()));
+            }
+            EXPECT_EQ(value, values.front()) << field;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 40);
 }
 
 namespace {

@@ -86,14 +86,19 @@ protected:
         if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
         ASSERT_EQ(rc, 0) << out;
         m_v6 = out.find("v6") != std::string::npos;
+        const size_t at = out.find("port ");
+        if (at != std::string::npos) m_port = std::atoi(out.c_str() + at + 5);
     }
 
-    // The session over ::1 ran.
+    // The session over ::1 ran; the server's port.
     bool m_v6 = false;
+    int64_t m_port = -1;
 
     struct CCounts
     {
         int retransmissions = 0, keepAlives = 0, resets = 0, fins = 0, overIPv6 = 0;
+        // The octets of new data (neither sent again nor a keep-alive), by the TCP port they came from.
+        std::map<int64_t, size_t> newData;
     };
 
     // Decodes every frame and compares it with tshark; answers what tshark marked.
@@ -154,6 +159,8 @@ protected:
             seen.resets += !flags.empty() && row.find("RST") != std::string::npos;
             seen.fins += row.find("FIN") != std::string::npos;
             seen.overIPv6 += d.FindPdu("IPv6") != nullptr;
+            if (data && !retransmission && !keepAlive)
+                seen.newData[Num(tcp->val, "Source Port")] += Octets(tcp->val, "Data").size();
         }
         return seen;
     }
@@ -161,21 +168,34 @@ protected:
 
 } // namespace
 
+// Every captured segment agrees with tshark (Compare). How many segments the kernel makes (FINs
+// alone or with data, acknowledgements, a retransmission on a loaded machine) is its own affair:
+// fixed are only what the sessions themselves send, the octets of each side's data.
 TEST_P(TsharkTCP, LiveSessionsFlagEvents)
 {
     const CCounts c = Compare("tcp_live.pcap");
-    EXPECT_EQ(c.retransmissions, 0);
-    EXPECT_EQ(c.resets, 1);
-    EXPECT_EQ(c.fins, m_v6 ? 6 : 4);
-    EXPECT_EQ(c.overIPv6 >= 8, m_v6);
+    EXPECT_GE(c.resets, 1);
+    EXPECT_GE(c.fins, 1);
+    EXPECT_EQ(c.overIPv6 > 0, m_v6);
+    // The sessions' data, written by the capture script: the client's requests (930 + 11 octets,
+    // 8 over ::1) and the server's answers (33 + 10 + 345 octets, 11 over ::1); the server
+    // keeps its port, every client connection has one of its own.
+    size_t fromServer = 0, fromClients = 0;
+    for (const auto& [port, octets] : c.newData)
+        (port == m_port ? fromServer : fromClients) += octets;
+    EXPECT_EQ(fromServer, m_v6 ? 399u : 388u);
+    EXPECT_EQ(fromClients, m_v6 ? 949u : 941u);
 }
 
 TEST_P(TsharkTCP, SegmentsSentAgainAndKeepAlive)
 {
     const CCounts c = Compare("tcp_retx.pcap");
-    // An immediate copy, a copy after the peer's acknowledgement, a copy from the server.
-    EXPECT_EQ(c.retransmissions, 3);
-    EXPECT_EQ(c.keepAlives, 1);
+    // The script's own copies beside what the live capture holds already: an immediate copy, a
+    // copy after the peer's acknowledgement, a copy from the server, and one keep-alive.
+    const CCounts live = Compare("tcp_live.pcap");
+    EXPECT_EQ(c.retransmissions, live.retransmissions + 3);
+    EXPECT_EQ(c.keepAlives, live.keepAlives + 1);
+    EXPECT_EQ(c.newData, live.newData);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNamings, TsharkTCP, ::testing::Values(true, false),

@@ -94,6 +94,25 @@ TEST(OperationArchive, CurrentRecordByteForByteAndBack)
     EXPECT_EQ(back.m_strPrintFormat, "%d");
 }
 
+// A record too new for this reader names the file it was read from.
+TEST(OperationArchive, NewerVersionNamesTheFile)
+{
+    const std::vector<uint8_t> bytes = COld{15, "a", "b", {}, 0}.Bytes().b;
+    CMemFile file(bytes.data(), bytes.size());
+    CArchive ar(&file, CArchive::load);
+    ar.m_strFileName = "/tmp/flow.qdl";
+    Op op;
+    try {
+        ZuSerializeUDVarOp(ar, op);
+        FAIL() << "no exception";
+    } catch (const CZuArchiveException& e) {
+        EXPECT_EQ(e.m_cause, 257);
+        EXPECT_STREQ(e.GetErrorMessage().GetString(),
+                     "\"/tmp/flow.qdl\" file is possibly created with a more recent version of the software.\n"
+                     "Please contact manufacturer to receive the upgrade.");
+    }
+}
+
 TEST(OperationArchive, NewerVersionAndTruncationFail)
 {
     try {

@@ -153,6 +153,30 @@ TEST(VariableRecords, UnknownTypeNamesLeaveTheVariableTypeless)
     EXPECT_EQ(Load(any.b).m_pDTD, CZuDTDAny::Default());
 }
 
+// The records that cannot be read name the file they come from.
+TEST(VariableRecords, UnreadableRecordsNameTheFile)
+{
+    Registry();
+    CBytes with;
+    with.Byte(8).Byte(0).Str("u").Str("").Byte(255).Str("Bogus").Byte(1).Str("9");
+    Tail(with);
+    const std::vector<std::vector<uint8_t>> records = {CBytes().Byte(9).b,
+                                                       CBytes().Byte(8).Byte(0).Str("x").Str("").Byte(7).b, with.b};
+    for (const std::vector<uint8_t>& bytes : records) {
+        CMemFile file(bytes.data(), bytes.size());
+        CArchive ar(&file, CArchive::load);
+        ar.m_strFileName = "/tmp/vars.qdl";
+        CZuUDVar var;
+        try {
+            ZuSerializeUDVar(ar, var);
+            ADD_FAILURE() << HexOf(bytes);
+        } catch (const CZuArchiveException& e) {
+            EXPECT_EQ(e.m_strFileName, "/tmp/vars.qdl") << HexOf(bytes);
+            EXPECT_EQ(e.GetErrorMessage().Find("\"/tmp/vars.qdl\" file "), 0) << HexOf(bytes);
+        }
+    }
+}
+
 TEST(VariableRecords, NewerVersionsAndTruncation)
 {
     EXPECT_THROW(Load(CBytes().Byte(9).b), CZuArchiveException);

@@ -26,6 +26,13 @@ void ReadOctets(CZuDV* val, const CZuBitString& bits, int32_t& pos, int64_t coun
     o->MarkChanged(TRUE);
 }
 
+// The next headers whose trailer is recognised: TCP and UDP (transport mode), IPv4 and IPv6
+// (tunnel mode).
+bool IsKnownNextHeader(int h)
+{
+    return h == 6 || h == 17 || h == 4 || h == 41;
+}
+
 } // namespace
 
 void CESPPayloadStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD) const
@@ -35,7 +42,7 @@ void CESPPayloadStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
     if (r >= 15) {
         const int64_t p = OctetAt(bits, pos, r - 14);
         const int h = OctetAt(bits, pos, r - 13);
-        if ((h == 6 || h == 17) && p < r - 14) size = r - (p + 14);
+        if (IsKnownNextHeader(h) && p < r - 14) size = r - (p + 14);
     }
     ReadOctets(val, bits, pos, size);
 }
@@ -74,7 +81,7 @@ void CESPTrailerStruct::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, 
     if (r < 14) return;
     const int h = OctetAt(bits, pos, r - 13);
     const int64_t p = OctetAt(bits, pos, r - 14);
-    if ((h != 6 && h != 17) || r - 14 < p) return;
+    if (!IsKnownNextHeader(h) || r - 14 < p) return;
     ReadOctets(ZuMakeMbr(val, "Padding"), bits, pos, p);
     ZuDecodeSpecific(ZuMakeMbr(val, "Pad Length"), bits, pos, opts);
     ZuDecodeSpecific(ZuMakeMbr(val, "Next Header"), bits, pos, opts);

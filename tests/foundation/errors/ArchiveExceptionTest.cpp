@@ -23,6 +23,23 @@ TEST(ZuArchiveException, MessagesOfBothCauses)
                  newer.GetErrorMessage());
 }
 
+// The protocol the product lacks and the non-empty array have their texts in both forms, so that
+// a load that fails for them says why.
+TEST(ZuArchiveException, MessagesOfTheStackCauses)
+{
+    const CZuArchiveException lacking(258, "c.qdl", "SMB1", "");
+    const char* text =
+        "\"c.qdl\" file can't be opened due to lack of support for 'SMB1' protocol (PCO) in this product.";
+    EXPECT_STREQ(text, lacking.GetErrorMessage());
+    char buffer[256];
+    ASSERT_TRUE(lacking.GetErrorMessage(buffer, sizeof buffer, nullptr));
+    EXPECT_STREQ(text, buffer);
+    const CZuArchiveException notEmpty(259, "c.qdl");
+    EXPECT_STREQ("empty array expected.", notEmpty.GetErrorMessage());
+    ASSERT_TRUE(notEmpty.GetErrorMessage(buffer, sizeof buffer, nullptr));
+    EXPECT_STREQ("empty array expected.", buffer);
+}
+
 TEST(ZuArchiveException, BufferFormCutsAndKeepsOtherCausesUntouched)
 {
     const CZuArchiveException e(256, "a.qdl");

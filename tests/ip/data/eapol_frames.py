@@ -2,7 +2,8 @@
 
 The frames: EAPOL-Start over Ethernet, EAPOL-Logoff over 802.1Q, an EAP-Packet with an EAP
 Identity request, EAPOL-Key frames as raw RSN descriptors (4-way handshake messages 1 to 3: no
-key data, key data in the clear, encrypted key data) and a raw WPA descriptor (type 254). They
+key data, key data in the clear, encrypted key data), a raw WPA descriptor (type 254) and two RC4
+descriptors (type 1, IEEE 802.1X-2004 7.6: one with its key, one whose key is derived). They
 are written as one capture and read by tshark; for every frame it prints
   FRAME <name> <hex of the frame>
   F <field> <value>    the eapol.* and wlan_rsna_eapol.* fields tshark shows, in order
@@ -26,6 +27,11 @@ def key_body(desc_type, info, key_len, replay, nonce, mic, data):
             nonce + bytes(16) + bytes(8) + bytes(8) + mic + len(data).to_bytes(2, "big") + data)
 
 
+def rc4_body(key_len, replay, iv, index, signature, key):
+    return (bytes([1]) + key_len.to_bytes(2, "big") + replay.to_bytes(8, "big") + iv + bytes([index]) + signature +
+            key)
+
+
 RSN_IE = bytes.fromhex("30140100000fac040100000fac040100000fac020000")
 ANONCE = bytes(range(1, 33))
 SNONCE = bytes(range(101, 133))
@@ -43,6 +49,10 @@ FRAMES = [
      Raw(key_body(2, 0x13CA, 16, 2, ANONCE, MIC, bytes(range(24))))),
     ("key-wpa", Ether(src=AP, dst=STA) / EAPOL(version=1, type=3) /
      Raw(key_body(254, 0x0089, 32, 5, ANONCE, bytes(16), b""))),
+    ("key-rc4", Ether(src=AP, dst=STA) / EAPOL(version=1, type=3) /
+     Raw(rc4_body(13, 0x0102030405060708, bytes(range(16)), 0x81, MIC, bytes(range(50, 63))))),
+    ("key-rc4-derived", Ether(src=AP, dst=STA) / EAPOL(version=1, type=3) /
+     Raw(rc4_body(5, 9, bytes(range(16, 32)), 0x02, MIC, b""))),
 ]
 
 

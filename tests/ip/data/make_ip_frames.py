@@ -1,6 +1,6 @@
 """Writes the IP-layer captures of the IP tests into the folder given, one classic pcap per case
 (Ethernet link type), made with scapy: options, checksums good and bad, fragments in and out of
-order, IP in IP, AH and ESP-NULL with HMAC-SHA1-96."""
+order, IP in IP, AH and ESP-NULL with HMAC-SHA1-96 (transport and tunnel mode)."""
 import os
 import sys
 
@@ -79,6 +79,14 @@ tunnel = SecurityAssociation(ESP, spi=0x3003, crypt_algo="NULL", crypt_key=None,
                              auth_key=key, tunnel_header=IP(src="172.16.0.1", dst="172.16.0.2"))
 save("esp_tunnel", [E / tunnel.encrypt(inner4)])
 save("ah_tcp", [E / sa_ah.encrypt(IP(src="10.0.0.1", dst="10.0.0.2") / TCP(sport=1, dport=2, flags="A") / b"ah")])
+save("ah_udp", [E / sa_ah.encrypt(IP(src="10.0.0.1", dst="10.0.0.2") / UDP(sport=1111, dport=2222) / b"ah udp")])
+ah_tunnel = SecurityAssociation(AH, spi=0x4004, auth_algo="HMAC-SHA1-96", auth_key=key,
+                                tunnel_header=IP(src="172.16.0.1", dst="172.16.0.2"))
+save("ah_tunnel4", [E / ah_tunnel.encrypt(inner4)])
+save("ah_tunnel6", [E / ah_tunnel.encrypt(inner6)])
+tunnel6 = SecurityAssociation(ESP, spi=0x5005, crypt_algo="NULL", crypt_key=None, auth_algo="HMAC-SHA1-96",
+                              auth_key=key, tunnel_header=IP(src="172.16.0.1", dst="172.16.0.2"))
+save("esp_tunnel6", [E / tunnel6.encrypt(inner6)])
 
 # A TCP conversation in which one client segment comes twice (a retransmission), closed by FIN
 # from both sides.

@@ -8,6 +8,8 @@ port of 127.0.0.1:
   3. the server sends first, then FIN from the server and FIN from the client;
   4. over ::1 when the host has it (the script then prints "v6"): request, answer, FIN from the
      client and FIN from the server.
+It prints "port N" with the server's port. Before the capture stops, it waits until the capture
+file has stopped growing, so that a loaded machine's late segments are in it.
 tcp_retx.pcap also gets a keep-alive: a one-octet segment one below the client's next sequence
 number after its last request segment.
 Exits with 77 when tcpdump cannot capture here."""
@@ -160,7 +162,16 @@ try:
         listener6.close()
         print("v6")
     ok = True
+    print("port %d" % port)
+    # tcpdump writes each packet as it comes (-U): the capture is complete once its file has kept
+    # its size for a while.
     time.sleep(0.5)
+    last, steady, deadline = -1, 0, time.time() + 15
+    while steady < 4 and time.time() < deadline:
+        size = os.path.getsize(dump_path) if os.path.exists(dump_path) else 0
+        steady = steady + 1 if size == last else 0
+        last = size
+        time.sleep(0.25)
 finally:
     dump.send_signal(signal.SIGINT)
     dump.wait(timeout=10)
