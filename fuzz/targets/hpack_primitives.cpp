@@ -3,8 +3,8 @@
 // string, and through the two field types at the positions they accept. Whatever decodes must
 // encode again and decode to the same result (decode-encode-decode is stable); the primitives
 // never write past their buffers.
-#include "protocols/http/HPACKPrimitives.h"
 #include "protocols/http/HPACKFieldTypes.h"
+#include "protocols/http/HPACKPrimitives.h"
 
 #include <cstddef>
 #include <cstdint>
