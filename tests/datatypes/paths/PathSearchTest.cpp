@@ -358,7 +358,9 @@ TEST(PathSearchCost, BranchingPatternsAreBounded)
     EXPECT_NE(CZuDVRef(root.get(), 1).FindByPath(CZuValPath("x|", "x|", "c")),
               nullptr); // the steps match the empty name
     EXPECT_EQ(CZuDVRef(root.get(), 1).FindByPath(CZuValPath(".*", "3", "c")), c);
-    if (trace.IsAvailable()) EXPECT_TRUE(trace.MessagesWith("value path search stopped").empty());
+    if (trace.IsAvailable()) {
+        EXPECT_TRUE(trace.MessagesWith("value path search stopped").empty());
+    }
 }
 
 // A search that stops at its step budget says so in the trace, once per search, read-only and
