@@ -132,6 +132,8 @@ int ParseKeyLogLine(const char* line, CZuDV* keys)
     for (const CSecretLabel& s : kTLS13Labels) {
         if (label != s.label) continue;
         CZuDV* r = AppendRecord(keys);
+        // Not an RSA record: its "Master Key" is present and stays empty for TLS 1.3.
+        SetRSA(r, false);
         if (first.size() != 64 || (second.size() != 64 && second.size() != 96 && second.size() != 128)) return 0;
         return SetHexMember(r, "Client Random", first) && SetHexMember(r, s.member, second) ? 1 : 0;
     }
