@@ -2,6 +2,7 @@
 // loopback socket, decodes into one list with its line starts, and is written one line per item,
 // in one line, or as received, byte for byte.
 #include "tests/support/ExternalTool.h"
+#include "tests/text/MessageGrammar.h"
 #include "tests/text/TextTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -15,76 +16,17 @@ namespace {
 
 // GET requests: the request line, "Host", "User-Agent", the list header "Accept" and further
 // header lines as unrecognised ones.
-struct CAcceptGrammar
+struct CAcceptGrammar : CRequestGrammarPieces
 {
-    CZuTextTypeStr token{8, FALSE};
-    CZuTextTypeStr target{8, FALSE};
-    CZuTextTypeStr listItem{8, FALSE};
-    CZuTextTypeToken sp{8, TRUE};
-    CZuTextTypeToken colon{8, TRUE};
-    CZuTextTypeToken comma{8, TRUE};
-    CTextFastLWS ows{TRUE, FALSE, FALSE};
-    CTextFastAny value{FALSE, TRUE, TRUE};
-    CTextFastAny rest{FALSE, FALSE, FALSE};
-    CZuTextTypeStruct requestLine;
-    std::vector<std::unique_ptr<CZuTextTypeToken>> names;
-    std::vector<std::unique_ptr<CZuTextType>> headers;
-    CZuTextTypeArray itemList{&listItem};
-    CZuTextTypeStruct extension;
-    CBinaryOctetsInTextProtocol body{8};
     CIMFMessage message;
     CTextRepeatedHeaderIE2* accept = nullptr;
 
-    template <class T> T* Header(const char* n)
-    {
-        names.push_back(std::make_unique<CZuTextTypeToken>(8, FALSE));
-        names.back()->AddLiteral(nullptr, CZuCharString(n), TRUE);
-        auto h = std::make_unique<T>();
-        h->AddLeadingElem(names.back().get(), 0);
-        h->AddLeadingElem(&colon, 0);
-        h->AddLeadingElem(&ows, 0);
-        T* p = h.get();
-        headers.push_back(std::move(h));
-        return p;
-    }
-
     CAcceptGrammar()
     {
-        for (const char* c = "!#$%&'*+-.^_`|~"; *c; ++c)
-            token.AddCharRange(static_cast<BYTE>(*c), static_cast<BYTE>(*c));
-        token.AddCharRange('0', '9');
-        token.AddCharRange('A', 'Z');
-        token.AddCharRange('a', 'z');
-        token.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
-        target.AddCharRange(0x21, 0x7E);
-        target.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
-        listItem.AddCharRange(0x21, 0x2B);
-        listItem.AddCharRange(0x2D, 0x7E);
-        listItem.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
-        sp.AddLiteral(nullptr, ' ', TRUE);
-        colon.AddLiteral(nullptr, ':', TRUE);
-        comma.AddLiteral(nullptr, ',', TRUE);
-        requestLine.AddMember("method", &target);
-        requestLine.AddElem(CZuIdentified(), &sp, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        requestLine.AddMember("target", &target);
-        requestLine.AddElem(CZuIdentified(), &sp, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        requestLine.AddMember("version", &rest);
-        requestLine.AddElem(CZuIdentified(), CTextPermissiveCRLF::Shared(), 0, ZU_TXT_ELEM_TRAILING, 0);
-        itemList.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        itemList.AddElem(CZuIdentified(), &comma, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        itemList.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        extension.AddMember("name", &token);
-        extension.AddElem(CZuIdentified(), &colon, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        extension.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        extension.AddMember("value", &value);
-
         message.AddMember("Request-Line", &requestLine, FALSE);
         message.BeginHeaders();
-        for (const char* n : {"Host", "User-Agent"}) {
-            auto* h = Header<CTextIEStruct>(n);
-            h->AddMember("value", &value);
-            message.AddMember(n, h, TRUE);
-        }
+        for (const char* n : {"Host", "User-Agent"})
+            message.AddMember(n, ValueHeader(n), TRUE);
         accept = Header<CTextRepeatedHeaderIE2>("Accept");
         accept->AddMember("values", &itemList);
         accept->AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_TRAILING, 0);

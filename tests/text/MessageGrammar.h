@@ -6,9 +6,14 @@
 
 #include "text/text.h"
 
+#include <memory>
+#include <vector>
+
 namespace txttest {
 
-struct CMessageGrammar
+// The pieces every hand-built request grammar shares: tokens, the request line, the header name
+// and its colon, comma-separated items and unrecognised header lines.
+struct CRequestGrammarPieces
 {
     CZuTextTypeStr token{8, FALSE};
     CZuTextTypeStr target{8, FALSE};
@@ -19,26 +24,12 @@ struct CMessageGrammar
     CTextFastLWS ows{TRUE, FALSE, FALSE};
     CTextFastAny value{FALSE, TRUE, TRUE};
     CTextFastAny rest{FALSE, FALSE, FALSE};
-    CZuTextTypeInteger length{FALSE, 19, 1, 10, TRUE, FALSE, 64, FALSE};
     CZuTextTypeStruct requestLine;
     std::vector<std::unique_ptr<CZuTextTypeToken>> names;
     std::vector<std::unique_ptr<CZuTextType>> headers;
     CZuTextTypeArray itemList{&listItem};
     CZuTextTypeStruct extension;
     CBinaryOctetsInTextProtocol body{8};
-    // Content-Type: type "/" subtype *( OWS ";" OWS parameter ).
-    CZuTextTypeStr paramValue{8, FALSE};
-    CZuTextTypeToken semi{8, TRUE};
-    CZuTextTypeToken slash{8, TRUE};
-    CZuTextTypeToken equals{8, TRUE};
-    CZuTextTypeStruct boundaryParam;
-    CZuTextTypeStruct otherParam;
-    CZuTextTypeUnion param;
-    CZuTextTypeArray params{&param};
-    CZuTextTypeStruct media;
-    CZuTextRuleTable rules{8, 0};
-    std::unique_ptr<CMIMEBody> mime;
-    CIMFMessage message;
 
     CZuTextTypeToken* Name(const char* n)
     {
@@ -65,12 +56,7 @@ struct CMessageGrammar
         return h;
     }
 
-    void AddRule(const char* name, CZuTextType* type)
-    {
-        rules.AddRule(CZuIdentified(CString(name), CString(), CString(), CZuDocReference()), type);
-    }
-
-    explicit CMessageGrammar(bool mandatoryXReq = false, bool mimeBody = false)
+    CRequestGrammarPieces()
     {
         for (const char* c = "!#$%&'*+-.^_`|~"; *c; ++c)
             token.AddCharRange(static_cast<BYTE>(*c), static_cast<BYTE>(*c));
@@ -99,6 +85,37 @@ struct CMessageGrammar
         itemList.AddElem(CZuIdentified(), &comma, 0, ZU_TXT_ELEM_POSITIONED, 0);
         itemList.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
 
+        extension.AddMember("name", &token);
+        extension.AddElem(CZuIdentified(), &colon, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        extension.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
+        extension.AddMember("value", &value);
+    }
+};
+
+struct CMessageGrammar : CRequestGrammarPieces
+{
+    CZuTextTypeInteger length{FALSE, 19, 1, 10, TRUE, FALSE, 64, FALSE};
+    // Content-Type: type "/" subtype *( OWS ";" OWS parameter ).
+    CZuTextTypeStr paramValue{8, FALSE};
+    CZuTextTypeToken semi{8, TRUE};
+    CZuTextTypeToken slash{8, TRUE};
+    CZuTextTypeToken equals{8, TRUE};
+    CZuTextTypeStruct boundaryParam;
+    CZuTextTypeStruct otherParam;
+    CZuTextTypeUnion param;
+    CZuTextTypeArray params{&param};
+    CZuTextTypeStruct media;
+    CZuTextRuleTable rules{8, 0};
+    std::unique_ptr<CMIMEBody> mime;
+    CIMFMessage message;
+
+    void AddRule(const char* name, CZuTextType* type)
+    {
+        rules.AddRule(CZuIdentified(CString(name), CString(), CString(), CZuDocReference()), type);
+    }
+
+    explicit CMessageGrammar(bool mandatoryXReq = false, bool mimeBody = false)
+    {
         paramValue.AddCharRange(0x21, 0x3A);
         paramValue.AddCharRange(0x3C, 0x7E);
         paramValue.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(1, 0x7FFFFFFF));
@@ -127,10 +144,6 @@ struct CMessageGrammar
         AddRule("Content-Transfer-Encoding", ValueHeader("Content-Transfer-Encoding"));
         AddRule("MIME-Version", ValueHeader("MIME-Version"));
         AddRule("extensionString", &extension);
-        extension.AddMember("name", &token);
-        extension.AddElem(CZuIdentified(), &colon, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        extension.AddElem(CZuIdentified(), &ows, 0, ZU_TXT_ELEM_POSITIONED, 0);
-        extension.AddMember("value", &value);
         mime = std::make_unique<CMIMEBody>(rules);
 
         message.AddMember("Request-Line", &requestLine, FALSE);
