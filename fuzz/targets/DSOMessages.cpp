@@ -4,37 +4,16 @@
 // header followed by its TLVs, the primary one and any after it.
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/dns/dns.h"
+#include "tests/dns/DSOTestTypes.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-struct CDSOTypes
-{
-    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
-    CWrapInLen<CZuDTDStruct> tlv;
-    CSpreadArray tlvs{&tlv};
-    CWrapInLen<CZuDTDStruct> msg;
-    CDSOTypes()
-    {
-        tlv.AddMbr(CZuIdentified("DSO-TYPE"), &u16, FALSE, nullptr);
-        tlv.AddLenMember(CZuIdentified("DSO-LENGTH"), 16, -1, nullptr, nullptr, -1, nullptr, 0);
-        tlv.AddMbr(CZuIdentified("DSO-DATA"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
-        msg.AddLenMember(CZuIdentified("Length"), 16, -1, nullptr, nullptr, -1, nullptr, 0);
-        for (const char* m : {"ID", "Flags", "ZOCOUNT", "PRCOUNT", "UPCOUNT", "ADCOUNT"})
-            msg.AddMbr(CZuIdentified(m), &u16, FALSE, nullptr);
-        msg.AddMbr(CZuIdentified("TLVs"), &tlvs, FALSE, nullptr);
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const CDSOTypes s_types;
+    static const CDSOTestTypes s_types;
     static CStatefulDNSTypeDiscr s_discr;
     if (size > 65536) return 0;
     const CZuBitString stream(data, static_cast<int>(size));

@@ -7,6 +7,7 @@
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/dns/dns.h"
 #include "tests/dns/DNSTestSupport.h"
+#include "tests/dns/DSOTestTypes.h"
 #include "tests/support/TempFolder.h"
 
 #include "datatypes/model/DVStrings.h"
@@ -287,24 +288,7 @@ TEST_F(DNSFieldOracles, A6SuffixSizesFollowThePrefixAsTsharkReadsThem)
     EXPECT_EQ(checked, 6);
 }
 
-// A DSO message behind its length: the header, then TLVs to its end.
-struct CDSO
-{
-    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
-    CWrapInLen<CZuDTDStruct> tlv;
-    CSpreadArray tlvs{&tlv};
-    CWrapInLen<CZuDTDStruct> msg;
-    CDSO()
-    {
-        tlv.AddMbr(CZuIdentified("DSO-TYPE"), &u16, FALSE, nullptr);
-        tlv.AddLenMember(CZuIdentified("DSO-LENGTH"), 16, -1, nullptr, nullptr, -1, nullptr, 0);
-        tlv.AddMbr(CZuIdentified("DSO-DATA"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
-        msg.AddLenMember(CZuIdentified("Length"), 16, -1, nullptr, nullptr, -1, nullptr, 0);
-        for (const char* m : {"ID", "Flags", "ZOCOUNT", "PRCOUNT", "UPCOUNT", "ADCOUNT"})
-            msg.AddMbr(CZuIdentified(m), &u16, FALSE, nullptr);
-        msg.AddMbr(CZuIdentified("TLVs"), &tlvs, FALSE, nullptr);
-    }
-};
+using CDSO = CDSOTestTypes;
 
 TEST_F(DNSFieldOracles, DSOSessionsReadAlikeByTsharkAndUs)
 {
