@@ -43,13 +43,15 @@ import ipaddress
 import json
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from loopback_capture import free_port, skip, start_capture, stop_capture  # noqa: E402
 
 DEADLINE = 20.0
 
@@ -69,45 +71,10 @@ except ImportError:
     sys.exit(77)
 
 
-def skip(reason):
-    print(reason, file=sys.stderr)
-    sys.exit(77)
-
-
 if not shutil.which("tshark"):
     skip("tshark is not installed")
 
 KEYRING = dns.tsigkeyring.from_text({"key.example.": "c2VjcmV0c2VjcmV0c2VjcmV0"})
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def start_capture(out, port):
-    if not shutil.which("tcpdump"):
-        skip("tcpdump is not installed")
-    cmd = ["tcpdump", "-i", "lo", "-U", "--immediate-mode", "-n", "-w", out, "tcp", "and", "port", str(port)]
-    proc = subprocess.Popen(cmd, stderr=subprocess.PIPE, text=True)
-    line = proc.stderr.readline()
-    if "listening" not in line:
-        proc.kill()
-        proc.wait()
-        skip("tcpdump cannot capture here: " + line.strip())
-    time.sleep(0.5)
-    return proc
-
-
-def stop_capture(proc):
-    time.sleep(0.3)
-    proc.send_signal(signal.SIGINT)
-    try:
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 def tshark(args):
@@ -251,7 +218,7 @@ def cmd_tcp_stream(folder):
         skip("dig is not installed")
     server = Server()
     pcap = os.path.join(folder, "tcp.pcap")
-    cap = start_capture(pcap, server.port)
+    cap = start_capture(pcap, "tcp", server.port)
     try:
         subprocess.run(["dig", "+tcp", "+keepopen", "+tries=1", "+time=5", "@127.0.0.1", "-p", str(server.port),
                         "one.example.", "A", "two.example.", "A", "three.example.", "A"],
@@ -389,7 +356,7 @@ def cmd_dso(folder):
     lsock.settimeout(DEADLINE)
     port = lsock.getsockname()[1]
     pcap = os.path.join(folder, "dso.pcap")
-    cap = start_capture(pcap, port)
+    cap = start_capture(pcap, "tcp", port)
     question = dns.name.from_text("_ipp._tcp.example.").to_wire() + struct.pack("!HH", 12, 1)
     c2s = [
         dso(1, False, [(1, struct.pack("!II", 15000, 10000)), (3, b"\0" * 4)]),
@@ -537,7 +504,7 @@ def emit(pco, form, data, shark, py):
 def cmd_dnsmasq(folder):
     if not shutil.which("dnsmasq") or not shutil.which("dig"):
         skip("dnsmasq or dig is not installed")
-    port = free_port()
+    port = free_port(socket.SOCK_STREAM)
     conf = os.path.join(folder, "dnsmasq.conf")
     with open(conf, "w") as f:
         f.write("\n".join([

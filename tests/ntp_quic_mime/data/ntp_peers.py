@@ -18,51 +18,16 @@ or cannot run here (the test skips)."""
 import json
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from loopback_capture import free_port, skip, start_capture, stop_capture  # noqa: E402
+
 DEADLINE = 20.0
-
-
-def skip(reason):
-    print(reason, file=sys.stderr)
-    sys.exit(77)
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def start_capture(out, port, as_root=False):
-    if not shutil.which("tcpdump"):
-        skip("tcpdump is not installed")
-    cmd = ["tcpdump", "-i", "lo", "-U", "--immediate-mode", "-n", "-w", out, "udp", "and", "port", str(port)]
-    if as_root:
-        cmd[1:1] = ["-Z", "root"]
-    proc = subprocess.Popen(cmd, stderr=subprocess.PIPE, text=True)
-    line = proc.stderr.readline()
-    if "listening" not in line:
-        proc.kill()
-        proc.wait()
-        skip("tcpdump cannot capture here: " + line.strip())
-    time.sleep(0.5)  # the filter is attached a moment after the banner
-    return proc
-
-
-def stop_capture(proc):
-    time.sleep(0.3)
-    proc.send_signal(signal.SIGINT)
-    try:
-        proc.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 class Pairs(list):
@@ -163,7 +128,7 @@ def client_request(transmit_seconds, transmit_fraction):
 
 def chrony_poll(d):
     port = free_port()
-    cap = start_capture(os.path.join(d, "ntp.pcap"), port)
+    cap = start_capture(os.path.join(d, "ntp.pcap"), "udp", port)
     chrony = start_chronyd(d, port)
     answered = False
     try:
@@ -199,7 +164,7 @@ def mode7_response(seq, items):
 
 def mode7(d):
     port = free_port()
-    cap = start_capture(os.path.join(d, "ntp.pcap"), port)
+    cap = start_capture(os.path.join(d, "ntp.pcap"), "udp", port)
     try:
         with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as server, \
                 socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as client:
@@ -241,7 +206,7 @@ def chrony_nts(d):
     os.chmod(f"{d}/key.pem", 0o644)  # a throw-away key that chronyd reads after dropping its privileges
     port = free_port()
     ke_port = free_port()
-    cap = start_capture(os.path.join(d, "ntp.pcap"), port)
+    cap = start_capture(os.path.join(d, "ntp.pcap"), "udp", port)
     server = start_chronyd(d, port, f"ntsserverkey {d}/key.pem\nntsservercert {d}/cert.pem\n"
                                     f"ntsport {ke_port}\nntsdumpdir {d}\n")
     exe = shutil.which("chronyd") or "/usr/sbin/chronyd"
