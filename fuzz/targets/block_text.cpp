@@ -5,27 +5,15 @@
 // or an allocation that the bytes do not back.
 #include "decoding_settings/file/PortMappingSection.h"
 #include "foundation/blocktext/BlockTextFile.h"
+#include "fuzz/FuzzInputFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// One file per process that each input replaces.
-const std::string& InputPath()
-{
-    static const std::string path = [] {
-        std::string p = "/tmp/zu-fuzz-blocktext-XXXXXX";
-        const int fd = mkstemp(p.data());
-        if (fd >= 0) close(fd);
-        return p;
-    }();
-    return path;
-}
 
 void ReadTable(CZuBlockTextFile& f)
 {
@@ -60,11 +48,9 @@ void ReadTable(CZuBlockTextFile& f)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1) return 0;
-    const std::string& path = InputPath();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data + 1, 1, size - 1, out);
-    std::fclose(out);
+    static const fuzzing::CFuzzInputFile input("blocktext");
+    if (!input.Write(data + 1, size - 1)) return 0;
+    const std::string& path = input.Path();
     UINT flags = 0;
     if (data[0] & 1) flags |= CZuBlockTextFile::modeOldStyle;
     if (data[0] & 2) flags |= CZuBlockTextFile::modeAllBlocksOptional;

@@ -1,0 +1,46 @@
+// A temporary file per fuzzing process for targets whose reader takes a path: each input
+// replaces its contents, and the file is removed when the process ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace fuzzing {
+
+class CFuzzInputFile
+{
+public:
+    explicit CFuzzInputFile(const char* name) : m_path(std::string("/tmp/zu-fuzz-") + name + "-XXXXXX")
+    {
+        const int fd = mkstemp(m_path.data());
+        if (fd >= 0)
+            close(fd);
+        else
+            m_path.clear();
+    }
+    ~CFuzzInputFile()
+    {
+        if (!m_path.empty()) unlink(m_path.c_str());
+    }
+    CFuzzInputFile(const CFuzzInputFile&) = delete;
+    CFuzzInputFile& operator=(const CFuzzInputFile&) = delete;
+
+    // Writes the input as the whole file; false when there is no file to write.
+    bool Write(const uint8_t* data, size_t size) const
+    {
+        if (m_path.empty()) return false;
+        FILE* out = std::fopen(m_path.c_str(), "wb");
+        if (!out) return false;
+        const bool ok = std::fwrite(data, 1, size, out) == size;
+        return std::fclose(out) == 0 && ok;
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+} // namespace fuzzing
