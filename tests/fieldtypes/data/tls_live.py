@@ -62,13 +62,30 @@ def main():
         for line in f:
             if line.strip() and not line.startswith("#"):
                 print("K", line.strip())
-    out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-T", "fields", "-e", "tcp.srcport",
-                          "-e", "tcp.payload", "-Y", "tcp.len > 0"], capture_output=True, timeout=90, text=True)
+    out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-T", "fields", "-e", "tcp.stream",
+                          "-e", "tcp.srcport", "-e", "tcp.seq", "-e", "tcp.payload", "-Y", "tcp.len > 0"],
+                         capture_output=True, timeout=90, text=True)
+    # Only the client's connection counts: the readiness probes carry no client data (the server
+    # may answer one with an alert). A loaded machine can send a segment again (a tail-loss probe
+    # before a delayed ACK): each side's stream takes every octet once, in sequence order.
+    segments = []
     for line in out.stdout.splitlines():
         parts = line.split("\t")
-        if len(parts) == 2 and parts[1]:
-            side = "S" if parts[0] == port else "C"
-            print(side, parts[1].replace(":", ""))
-
+        if len(parts) == 4 and parts[3]:
+            side = "S" if parts[1] == port else "C"
+            segments.append((parts[0], side, int(parts[2]), bytes.fromhex(parts[3].replace(":", ""))))
+    client_streams = [stream for stream, side, _, _ in segments if side == "C"]
+    if not client_streams:
+        sys.exit(1)
+    next_seq = {}
+    for stream, side, seq, payload in segments:
+        if stream != client_streams[0]:
+            continue
+        start = next_seq.get(side, seq)
+        if seq + len(payload) <= start:
+            continue
+        payload = payload[max(0, start - seq):]
+        next_seq[side] = max(start, seq) + len(payload)
+        print(side, payload.hex())
 
 main()
