@@ -18,8 +18,7 @@ using namespace stacktest;
 
 std::string DataDir()
 {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../tests/stack/data";
+    return std::string(MARLOWIN_SOURCE_DIR) + "/tests/stack/data";
 }
 
 struct CBench
@@ -98,6 +97,10 @@ void DecodeMessages(benchmark::State& state, bool rows)
 void BM_CaptureFrames_DecodeAtPCO(benchmark::State& state)
 {
     CBench& b = Bench();
+    if (b.frames.empty()) {
+        state.SkipWithError("no Ethernet/IPv4/UDP/DNS frames in the test captures");
+        return;
+    }
     CZuReassCache cache;
     CArrayEx<CZuPCO*> targets, allowed;
     targets.Add(b.set.dns);
