@@ -161,7 +161,7 @@ TEST(ColumnTree, RowPlanGridLinesSpanningAndEllipsis)
     v.InsertColumn("Name", 0, 0, 0, -1, 100);
     v.InsertColumn("Value", 0, 0, 0, -1, 60, TRUE);
     v.InsertColumn("Note", 0, 0, 0, -1, 60, TRUE);
-    v.Layout(500, SIZE{500, 300});
+    v.LayoutColumns(500, SIZE{500, 300});
     HTREEITEM a = v.tree.Tree().InsertItem("a");
     HTREEITEM a1 = v.tree.Tree().InsertItem("a1", a);
     HTREEITEM a2 = v.tree.Tree().InsertItem("a2", a);
@@ -191,7 +191,7 @@ TEST(ColumnTree, HorizontalLinesEndBlocksWhenTheTreeColumnIsLast)
     v.m_bFullGrid = FALSE;
     v.InsertColumn("Inst.", 0, 0, 0, -1, 60);
     v.InsertColumn("Name", 0, 0, 0, -1, 100);
-    v.Layout(500, SIZE{500, 300});
+    v.LayoutColumns(500, SIZE{500, 300});
     HTREEITEM a = v.tree.Tree().InsertItem("a");
     HTREEITEM a1 = v.tree.Tree().InsertItem("a1", a);
     HTREEITEM a2 = v.tree.Tree().InsertItem("a2", a);

@@ -340,7 +340,7 @@ void CColumnTreeLayout::OnHeaderEndTrack(int column, int width)
     m_bAutoSize = FALSE;
 }
 
-void CColumnTreeLayout::Layout(int headerClientWidth, SIZE treeClient)
+void CColumnTreeLayout::LayoutColumns(int headerClientWidth, SIZE treeClient)
 {
     m_nHeaderClientWidth = headerClientWidth;
     m_pTree->Tree().m_sizeClient = treeClient;

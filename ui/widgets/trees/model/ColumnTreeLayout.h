@@ -175,7 +175,7 @@ public:
     // The user finished dragging a divider.
     void OnHeaderEndTrack(int column, int width);
     // The view was sized: header client width and tree client size.
-    void Layout(int headerClientWidth, SIZE treeClient);
+    void LayoutColumns(int headerClientWidth, SIZE treeClient);
     bool GetCellRect(HTREEITEM item, int column, RECT* rc);
     SIZE GetImageSize() const { return m_sizeImage; }
     HTREEITEM HitTest(POINT point, int* column, UINT* flags);
