@@ -261,3 +261,48 @@ TEST(Ellipsis, EndWordAndPath)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ColumnTree, RowsThatCannotWidenAColumnAreNotMeasured)
+{
+    Columns v;
+    int measured = 0;
+    v.m_measureText = [&](const CString& s) {
+        ++measured;
+        return 8 * s.GetLength();
+    };
+    v.m_charAdvance.fill(8);
+    v.InsertColumn("Id", 0, 0, 0);
+    v.InsertColumn("Name", 0, 0, 0);
+    v.InsertColumn("Text", 0, 0, 0, -1, -1, TRUE);
+    HTREEITEM wide = v.tree.Tree().InsertItem("wide");
+    v.texts[{wide, 0}] = "0123456789";
+    v.texts[{wide, 2}] = "a long text in the last column";
+    v.MeasureItemRange(wide, nullptr);
+    const int contentId = v.m_arrColumns[0].nContentWidth;
+    const int contentLast = v.m_arrColumns[2].nContentWidth;
+    measured = 0;
+    for (int i = 0; i < 100; ++i) {
+        HTREEITEM r = v.tree.Tree().InsertItem("w");
+        v.texts[{r, 0}] = "12";
+        v.texts[{r, 2}] = "short";
+        v.MeasureItemRange(r, nullptr);
+    }
+    // Not one of them was measured: none of their texts can reach the widths found so far.
+    EXPECT_EQ(measured, 0);
+    EXPECT_EQ(v.m_arrColumns[0].nContentWidth, contentId);
+    EXPECT_EQ(v.m_arrColumns[2].nContentWidth, contentLast);
+    // A row that may be wider is measured and widens the column; so is text beyond ASCII.
+    HTREEITEM wider = v.tree.Tree().InsertItem("x");
+    v.texts[{wider, 0}] = "01234567890";
+    v.MeasureItemRange(wider, nullptr);
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(v.m_arrColumns[0].nContentWidth, 8 * 11 + 1);
+    HTREEITEM utf8 = v.tree.Tree().InsertItem("x");
+    v.texts[{utf8, 0}] = "\xC3\xA9";
+    v.MeasureItemRange(utf8, nullptr);
+    EXPECT_EQ(measured, 2);
+}
+
+} // namespace

@@ -92,6 +92,7 @@ bool CParasiticTreeView::Create(wxWindow* parent, wxWindowID id, DWORD treeStyle
     m_nScreenWidth = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
     m_measureText = [this](const CString& s) { return m_pTreeView->GetTextExtent(Wx(s)).x; };
     m_measureTitle = [this](const CString& s) { return m_pHeader->GetTextExtent(Wx(s)).x; };
+    UpdateCharAdvances();
     Bind(wxEVT_SIZE, &CParasiticTreeView::OnSize, this);
     for (auto t :
          {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
@@ -131,11 +132,20 @@ void CParasiticTreeView::DeleteAllItems()
     m_pTreeView->Sync();
 }
 
+void CParasiticTreeView::UpdateCharAdvances()
+{
+    for (char c = 32; c < 127; ++c)
+        m_charAdvance[static_cast<size_t>(c)] = m_pTreeView->GetTextExtent(wxString(c)).x;
+}
+
 bool CParasiticTreeView::SetFont(const wxFont& font)
 {
     const bool changed = wxWindow::SetFont(font);
     m_pTreeView->SetFont(font);
     m_pHeader->SetFont(font);
+    for (CHeaderItem& h : m_header)
+        h.titleWidth = -1;
+    UpdateCharAdvances();
     LayoutControls();
     return changed;
 }
@@ -239,7 +249,7 @@ void CParasiticTreeView::OnHeaderEndResize(wxHeaderCtrlEvent& e)
 void CParasiticTreeView::PaintCells(wxDC& dc, HTREEITEM item, bool focused, bool hasFocus)
 {
     const CRowPaint plan = PlanRow(item, focused, hasFocus);
-    wxImageList* images = m_pTreeView->GetImageList();
+    wxImageList* images = m_pTreeView->GetPaintImages();
     const wxPen grid(Colour(GetFillColor()), 1);
     const int count = GetColumnCount();
     for (const CCellPaint& c : plan.cells) {

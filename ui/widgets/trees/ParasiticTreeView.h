@@ -55,6 +55,7 @@ private:
     void OnHeaderEndResize(wxHeaderCtrlEvent&);
     void OnTreeNotification(wxCommandEvent&);
     void LayoutControls();
+    void UpdateCharAdvances();
 
     CTreeViewEx* m_pTreeView;
     CColumnHeader* m_pHeader = nullptr;

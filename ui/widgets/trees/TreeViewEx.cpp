@@ -190,6 +190,7 @@ bool CTreeViewEx::Create(wxWindow* parent, wxWindowID id, DWORD treeStyle)
     Bind(wxEVT_SET_FOCUS, &CTreeViewEx::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &CTreeViewEx::OnFocus, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CTreeViewEx::OnCaptureLost, this);
+    Bind(wxEVT_IDLE, &CTreeViewEx::OnIdle, this);
     for (auto t :
          {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
           wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -250,7 +251,20 @@ void CTreeViewEx::Sync()
     }
     const int rows = m_tree.GetRowCount();
     const int visible = m_tree.GetVisibleCount();
-    SetScrollbar(wxVERTICAL, m_tree.GetFirstVisibleRow(), visible, rows);
+    const int top = m_tree.GetFirstVisibleRow();
+    if (rows != m_nScrollRows || visible != m_nScrollVisible || top != m_nScrollTop) {
+        m_nScrollRows = rows;
+        m_nScrollVisible = visible;
+        m_nScrollTop = top;
+        SetScrollbar(wxVERTICAL, top, visible, rows);
+    }
+}
+
+void CTreeViewEx::OnIdle(wxIdleEvent& e)
+{
+    // Items added or removed by the owner between events reach the scroll bar and the screen.
+    Sync();
+    e.Skip();
 }
 
 void CTreeViewEx::Notify(const wxEventType& type, HTREEITEM item)
@@ -274,9 +288,14 @@ void CTreeViewEx::OnSelChanged(HTREEITEM oldCaret, HTREEITEM newCaret)
     Notify(ZU_EVT_TREE_SEL_CHANGED, newCaret);
 }
 
+wxImageList* CTreeViewEx::GetPaintImages() const
+{
+    return !IsEnabled() && m_greyedImages ? m_greyedImages.get() : m_pImages;
+}
+
 void CTreeViewEx::PaintRowTree(wxDC& dc, HTREEITEM item, const RECT& row, bool plain)
 {
-    wxImageList* images = !IsEnabled() && m_greyedImages ? m_greyedImages.get() : m_pImages;
+    wxImageList* images = GetPaintImages();
     const int x0 = plain ? 0 : (GetHost() ? GetHost()->GetTreeColumnLeft() : 0);
     const int mid = row.top + (row.bottom - row.top) / 2;
     // Lines from the parent level.

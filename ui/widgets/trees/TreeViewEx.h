@@ -69,6 +69,8 @@ public:
 
     void SetImageList(CImageListEx* images);
     wxImageList* GetImageList() const { return m_pImages; }
+    // The list items are painted with: the greyed copy while disabled.
+    wxImageList* GetPaintImages() const;
     bool Enable(bool enable = true) override;
     // Context menus by id.
     static void RegisterMenu(UINT id, std::function<wxMenu*()> factory);
@@ -102,6 +104,7 @@ private:
     void OnMenu(wxCommandEvent&);
     void OnUpdateUI(wxUpdateUIEvent&);
     void OnCaptureLost(wxMouseCaptureLostEvent&);
+    void OnIdle(wxIdleEvent&);
     void PaintRowTree(wxDC& dc, HTREEITEM item, const RECT& row, bool plain);
     void UpdateMetrics();
     void Notify(const wxEventType& type, HTREEITEM item);
@@ -113,4 +116,5 @@ private:
     HTREEITEM m_hTipItem = nullptr;
     HTREEITEM m_hMarkItem = nullptr;
     bool m_bMarkAfter = false;
+    int m_nScrollRows = -1, m_nScrollTop = -1, m_nScrollVisible = -1;
 };

@@ -66,6 +66,23 @@ int CColumnTreeLayout::TextExtent(const CString& s) const
     return m_measureText ? m_measureText(s) : 8 * s.GetLength();
 }
 
+int CColumnTreeLayout::TextExtentAbove(const CString& s, int limit) const
+{
+    if (m_charAdvance['x'] > 0 && limit > 0) {
+        int sum = 0;
+        const char* p = s.GetString();
+        const int n = s.GetLength();
+        bool plain = true;
+        for (int i = 0; i < n && plain; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            plain = c >= 32 && c < 127;
+            sum += plain ? m_charAdvance[c] : 0;
+        }
+        if (plain && sum + 2 + n / 8 <= limit) return limit;
+    }
+    return TextExtent(s);
+}
+
 COLORREF CColumnTreeLayout::GetTextColor(HTREEITEM, int column, BOOL selected, BOOL focused)
 {
     if (selected && column >= m_nTreeColumn && (focused || m_bShowSelAlways)) return m_crHighlightText;
@@ -140,9 +157,10 @@ void CColumnTreeLayout::RecalcLayout()
     int left = 0;
     for (int c = 0; c < count; ++c) {
         CColGeometry& g = m_pColGeometry[static_cast<size_t>(c)];
-        const CHeaderItem& h = m_header[static_cast<size_t>(c)];
+        CHeaderItem& h = m_header[static_cast<size_t>(c)];
         g.nWidth = h.width;
-        g.nTitleWidth = (m_measureTitle ? m_measureTitle(h.text) : TextExtent(h.text)) + 5;
+        if (h.titleWidth < 0) h.titleWidth = m_measureTitle ? m_measureTitle(h.text) : TextExtent(h.text);
+        g.nTitleWidth = h.titleWidth + 5;
         m_nTotalWidth += g.nWidth;
         if (c == count - 1) m_nLastColWidth = g.nWidth + m_pTree->Tree().m_sizeClient.cx - m_nHeaderClientWidth;
         g.rc.left = left;
@@ -175,9 +193,12 @@ BOOL CColumnTreeLayout::MeasureCells(HTREEITEM item, const std::vector<CString>*
             else
                 cell = text;
             int w = 0;
-            if (!((d.nFlags & COL_ZERO_IF_EMPTY) && cell.IsEmpty()))
-                w = d.nLeftMargin + ((d.nFlags & COL_LEFT_IMAGE) ? imageWidth : 0) + TextExtent(cell) +
-                    (d.bRightImage ? imageWidth : 0) + 1;
+            if (!((d.nFlags & COL_ZERO_IF_EMPTY) && cell.IsEmpty())) {
+                const int fixed = d.nLeftMargin + ((d.nFlags & COL_LEFT_IMAGE) ? imageWidth : 0) +
+                                  (d.bRightImage ? imageWidth : 0) + 1;
+                // Rows that cannot widen the column are not measured (sample rows always are).
+                w = fixed + (item ? TextExtentAbove(cell, d.nContentWidth - fixed) : TextExtent(cell));
+            }
             if (w > d.nContentWidth) {
                 d.nContentWidth = w;
                 if (d.nFlags & COL_CONTENT_WIDTH) changed = TRUE;
@@ -214,7 +235,7 @@ BOOL CColumnTreeLayout::MeasureLastColumn(HTREEITEM item)
         if (m_nTreeColumn == last)
             w = t.GetTextRight(item);
         else if (HasColumns(item)) {
-            w = TextExtent(GetColumnText(item, last));
+            w = TextExtentAbove(GetColumnText(item, last), d.nContentWidth - 2 * m_sizeImage.cx);
             if ((d.nFlags & COL_LEFT_IMAGE) && GetColumnImage(item, last, FALSE) != -1) w += m_sizeImage.cx;
             if ((d.nFlags & COL_RIGHT_IMAGE) && GetColumnImage(item, last, TRUE) != -1) w += m_sizeImage.cx;
         } else {

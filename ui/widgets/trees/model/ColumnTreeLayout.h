@@ -8,6 +8,7 @@
 #include "foundation/containers/ArrayEx.h"
 #include "ui/widgets/trees/model/TreeViewCore.h"
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -82,6 +83,8 @@ struct CHeaderItem
     int width = 0;
     UINT format = 0;
     int image = -1;
+    // The title's extent, -1 until measured.
+    int titleWidth = -1;
 };
 
 // One cell of a row's painting plan, tree-window coordinates.
@@ -195,6 +198,10 @@ public:
     int m_nHeaderClientWidth = 0;
     std::function<int(const CString&)> m_measureText;
     std::function<int(const CString&)> m_measureTitle;
+    // The advances of the printable ASCII characters in the tree's font (all 0: unknown). A text of
+    // such characters whose advances with a margin for kerning stay within the width a column
+    // already has cannot widen it, and is not measured.
+    std::array<int, 128> m_charAdvance{};
     int m_nScreenWidth = 1280;
     int m_nScrollPos = 0;
     int m_nScrollMax = 0;
@@ -231,6 +238,8 @@ public:
 
 private:
     int TextExtent(const CString& s) const;
+    // The text's extent, or `limit` when the text cannot be wider than that.
+    int TextExtentAbove(const CString& s, int limit) const;
     int ColumnRight(int column) const;
     int m_nLock = 0;
 };
