@@ -220,6 +220,19 @@ TEST_F(Fixture, ButtonClickTogglesWithoutSelecting)
     EXPECT_EQ(view.Tree().GetCaret(), roots[0]);
 }
 
+TEST_F(Fixture, TrackingFollowsItemsWithChildren)
+{
+    view.m_dwCreateStyle = view.Tree().m_dwStyle | TVS_TRACKSELECT;
+    view.Tree().m_dwStyle |= TVS_TRACKSELECT;
+    // Over r0 (no children) tracking goes off, over r1 it comes back and r1 is hot.
+    view.OnMouseMove(Row(0));
+    EXPECT_FALSE(view.Tree().m_dwStyle & TVS_TRACKSELECT);
+    EXPECT_EQ(view.m_hHotItem, nullptr);
+    view.OnMouseMove(Row(1));
+    EXPECT_TRUE(view.Tree().m_dwStyle & TVS_TRACKSELECT);
+    EXPECT_EQ(view.m_hHotItem, roots[1]);
+}
+
 class Lazy : public CTreeViewCore
 {
 public:

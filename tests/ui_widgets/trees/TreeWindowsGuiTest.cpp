@@ -164,6 +164,23 @@ TEST_F(TreeWindowsGui, WideLastColumnScrollsWithItsHeader)
     EXPECT_EQ(view->m_header[1].width, 40);
 }
 
+TEST_F(TreeWindowsGui, HeaderImagesFollowTheColumns)
+{
+    wxImageList images(16, 16);
+    images.Add(wxBitmap(16, 16));
+    EXPECT_EQ(view->SetHeaderImageList(&images), nullptr);
+    EXPECT_TRUE(view->SetColumnImage(1, 0));
+    EXPECT_EQ(view->m_header[1].format & HDF_IMAGE, HDF_IMAGE);
+    EXPECT_EQ(view->m_header[1].image, 0);
+    // -1 on a column without an image changes nothing; on one with an image, it goes.
+    EXPECT_TRUE(view->SetColumnImage(2, -1));
+    EXPECT_EQ(view->m_header[2].format & HDF_IMAGE, 0u);
+    EXPECT_TRUE(view->SetColumnImage(1, -1));
+    EXPECT_EQ(view->m_header[1].format & HDF_IMAGE, 0u);
+    Settle();
+    EXPECT_EQ(view->SetHeaderImageList(nullptr), &images);
+}
+
 TEST_F(TreeWindowsGui, CellTooltipShowsTitleThenTextAfterAnEmptyLine)
 {
     RECT cell;

@@ -173,10 +173,19 @@ def check_selection(gallery, out):
         xdo("mousemove", x + 11, y + g.row * 2 + 3)
         xdo("mouseup", 1)
         g.wait_field("sel", "r1,r2,r3")
-        # Right-click outside the selection selects only that item.
+        # Right-click outside the selection selects only that item; its context menu opens.
         g.click(5, button=3)
+        time.sleep(0.3)
         xdo("key", "Escape")
         g.wait_field("sel", "r5")
+        # Right-click inside a selection keeps it; the menu's Select All takes every row.
+        g.click(4, ("shift",))
+        g.wait_field("sel", "r4,r5")
+        g.click(4, button=3)
+        time.sleep(0.3)
+        g.wait_field("sel", "r4,r5")
+        xdo("key", "Down", "Return")
+        g.wait_field("sel", "r0,r1,r2,r3,r4,r5")
     finally:
         g.close()
 

@@ -40,6 +40,7 @@ public:
           m_layout(layout)
     {
     }
+    wxImageList* m_images = nullptr;
     const wxHeaderColumn& GetColumn(unsigned int idx) const override
     {
         const CHeaderItem& h = m_layout->m_header[idx];
@@ -50,6 +51,10 @@ public:
                               : (h.format & HDF_CENTER) ? wxALIGN_CENTER
                                                         : wxALIGN_LEFT);
         m_column.SetResizeable(true);
+        wxBitmap bitmap;
+        if ((h.format & HDF_IMAGE) && m_images && h.image >= 0 && h.image < m_images->GetImageCount())
+            bitmap = m_images->GetBitmap(h.image);
+        m_column.SetBitmap(bitmap);
         return m_column;
     }
     void Sync()
@@ -155,6 +160,30 @@ void CParasiticTreeView::SetImageList(CImageListEx* images)
     m_pTreeView->SetImageList(images);
     m_sizeImage = SIZE{0, 0};
     if (images && images->GetImageCount() > 0) m_sizeImage = images->m_sizeIcon;
+}
+
+wxImageList* CParasiticTreeView::SetHeaderImageList(wxImageList* list)
+{
+    wxImageList* previous = m_pHeaderImages;
+    m_pHeaderImages = list;
+    m_pHeader->m_images = list;
+    m_pHeader->Sync();
+    return previous;
+}
+
+BOOL CParasiticTreeView::SetColumnImage(int column, int image)
+{
+    if (column < 0 || column >= GetColumnCount()) return TRUE;
+    CHeaderItem& h = m_header[static_cast<size_t>(column)];
+    if (image < 0 && !(h.format & HDF_IMAGE)) return TRUE;
+    if (image >= 0)
+        h.format |= HDF_IMAGE;
+    else
+        h.format &= ~HDF_IMAGE;
+    h.image = image;
+    m_pHeader->UpdateColumn(static_cast<unsigned>(column));
+    m_pHeader->Update();
+    return TRUE;
 }
 
 int CParasiticTreeView::GetRootIndex(HTREEITEM item)

@@ -31,6 +31,10 @@ public:
     void DeleteAllItems();
     bool SetFont(const wxFont& font) override;
     void SetImageList(CImageListEx* images);
+    // The header's images: the list (answers the previous one) and a column's image (-1: none).
+    wxImageList* SetHeaderImageList(wxImageList* list);
+    wxImageList* GetHeaderImageList() const { return m_pHeaderImages; }
+    BOOL SetColumnImage(int column, int image);
     // Root items before the root of the item's branch.
     int GetRootIndex(HTREEITEM item);
 
@@ -60,6 +64,7 @@ private:
     CTreeViewEx* m_pTreeView;
     CColumnHeader* m_pHeader = nullptr;
     int m_nHeaderShift = 0;
+    wxImageList* m_pHeaderImages = nullptr;
     wxString m_tipText;
     bool m_bInLayout = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/widgets/trees/TreeViewEx.h"
 
 #include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/menus/MenuIconizer.h"
 #include "ui/widgets/trees/ParasiticTreeView.h"
 
 #include <wx/dcbuffer.h>
@@ -341,7 +342,11 @@ void CTreeViewEx::PaintRowTree(wxDC& dc, HTREEITEM item, const RECT& row, bool p
                              ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
                              : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     const wxString text = Wx(item->text);
+    // The item under the mouse of a tracking tree is underlined.
+    const wxFont font = dc.GetFont();
+    if (item == m_hHotItem) dc.SetFont(font.Underlined());
     dc.DrawText(text, label.left + 3, label.top + (label.Height() - dc.GetCharHeight()) / 2);
+    if (item == m_hHotItem) dc.SetFont(font);
     if (focused && item == m_tree.GetCaret())
         wxRendererNative::Get().DrawFocusRect(this, dc, wxRect(label.left, label.top, label.Width(), label.Height()));
 }
@@ -439,6 +444,7 @@ void CTreeViewEx::OnRightDown(wxMouseEvent& e)
     if (it != Menus().end()) {
         std::unique_ptr<wxMenu> menu(it->second());
         if (menu) {
+            CMenu::RemoveRedundantSeparators(menu.get());
             // A default item cannot be shown in bold on this toolkit; the item stays as it is.
             PopupMenu(menu.get(), e.GetPosition());
         }

@@ -81,8 +81,6 @@ public:
     HTREEITEM GetInsertMarkItem() const { return m_hMarkItem; }
     bool IsInsertMarkAfter() const { return m_bMarkAfter; }
 
-    DWORD m_dwCreateStyle = 0;
-
 protected:
     void OnItemExpanded(HTREEITEM item, UINT action, UINT oldState) override;
     void OnSelChanged(HTREEITEM oldCaret, HTREEITEM newCaret) override;

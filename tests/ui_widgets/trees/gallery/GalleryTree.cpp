@@ -1,7 +1,10 @@
 #include "GalleryTree.h"
 
 #include "platform/Archive.h"
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/trees/model/ClipboardBlocks.h"
+
+#include <wx/menu.h>
 
 IMPLEMENT_SERIAL(CGalleryItems, CObject, 1)
 
@@ -104,6 +107,16 @@ CString CGalleryColumns::GetColumnToolTip(HTREEITEM item, int column, UINT, int,
 
 void CGalleryColumns::Fill()
 {
+    CTreeViewEx::RegisterMenu(130, [] {
+        auto* menu = new wxMenu;
+        menu->Append(ZuToWxId(ID_EDIT_SELECT_ALL), "Select A&ll\tCtrl+A");
+        menu->AppendSeparator();
+        menu->AppendSeparator();
+        menu->Append(ZuToWxId(ID_EDIT_COPY), "&Copy\tCtrl+C");
+        return menu;
+    });
+    Tree()->m_nMenuId = 130;
+    Tree()->m_nDefaultMenuItem = ID_EDIT_COPY;
     InsertColumn("Name", 0, 0, 0, -1, 120);
     InsertColumn("Value", 0, 2, 4, -1, 110, TRUE);
     InsertColumn("Link", 0, 2, 4, -1, 150, TRUE);

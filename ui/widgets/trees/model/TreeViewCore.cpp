@@ -436,6 +436,24 @@ void CTreeViewCore::BandSelect(const RECT& band)
 
 void CTreeViewCore::OnMouseMove(POINT point)
 {
+    if (m_dwCreateStyle & TVS_TRACKSELECT) {
+        // Tracking stays on exactly while the item under the cursor has children.
+        UINT flags = 0;
+        HTREEITEM item = HitTestView(point, &flags);
+        if (item) {
+            const DWORD style =
+                item->firstChild ? (m_tree.m_dwStyle | TVS_TRACKSELECT) : (m_tree.m_dwStyle & ~TVS_TRACKSELECT);
+            if (style != m_tree.m_dwStyle) {
+                m_tree.m_dwStyle = style;
+                m_bNeedsRepaint = true;
+            }
+        }
+        HTREEITEM hot = (m_tree.m_dwStyle & TVS_TRACKSELECT) && (flags & TVHT_ONITEM) ? item : nullptr;
+        if (hot != m_hHotItem) {
+            m_hHotItem = hot;
+            m_bNeedsRepaint = true;
+        }
+    }
     if (m_bRubberBand) {
         RECT band = GetBandRect();
         band.left -= 1;
@@ -702,6 +720,7 @@ void CTreeViewCore::OnSelChanged(HTREEITEM, HTREEITEM)
 void CTreeViewCore::OnDeleteItem(HTREEITEM item)
 {
     m_selection.erase(item);
+    if (m_hHotItem == item) m_hHotItem = nullptr;
     if (m_hAnchor == item) m_hAnchor = nullptr;
     if (m_hLastDropItem == item) m_hLastDropItem = nullptr;
     if (m_pHost) {

@@ -190,6 +190,9 @@ public:
 
     // What the window repaints; the view window reads and clears these.
     bool m_bNeedsRepaint = false;
+    // The style the view was created with, and the item under the mouse while it tracks.
+    DWORD m_dwCreateStyle = 0;
+    HTREEITEM m_hHotItem = nullptr;
 
 protected:
     // Selection through the control; the notification leaves the selection alone.
