@@ -154,6 +154,41 @@ TEST(ColumnTree, HitTestGivesBordersToTheLeftColumnAndFindsImages)
     EXPECT_EQ(adjusted.x, v.m_nTextIndent);
 }
 
+TEST(ColumnTree, ClicksBesideTheLabelFollowTheTreeColumnRule)
+{
+    Columns v;
+    v.InsertColumn("Inst.", 0, 0, 0, -1, 60);
+    v.InsertColumn("Name", 0, 0, 0, -1, 100);
+    v.InsertColumn("Value", 0, 0, 0, -1, 100, TRUE);
+    v.LayoutColumns(500, SIZE{500, 300});
+    v.tree.m_bMultiSelect = TRUE;
+    HTREEITEM a = v.tree.Tree().InsertItem("a");
+    // Right of the label "a" (60 + 19 .. 60 + 19 + 14) but inside the tree column (60 .. 160).
+    const POINT inside{150, 5}, beyond{200, 5};
+    struct Case
+    {
+        BOOL fullRow, inTreeColumn;
+        POINT point;
+        HTREEITEM caret;
+        bool done;
+    };
+    const Case cases[] = {
+        {FALSE, FALSE, inside, nullptr, false}, // a click on no item
+        {FALSE, TRUE, inside, a, false},        // kept: inside the tree column
+        {FALSE, TRUE, beyond, nullptr, true},   // right of the label outside it: ignored
+        {TRUE, FALSE, beyond, a, false},        // full-row hits keep the item
+    };
+    for (const Case& c : cases) {
+        v.tree.Tree().SelectItem(nullptr);
+        v.tree.m_bFullRowHit = c.fullRow;
+        v.tree.m_bHitInTreeColumn = c.inTreeColumn;
+        CTreeClick click = v.tree.OnLButtonDown(c.point, 0);
+        EXPECT_EQ(click.done, c.done) << c.point.x << " " << c.fullRow << c.inTreeColumn;
+        EXPECT_EQ(v.tree.Tree().GetCaret(), c.caret) << c.point.x << " " << c.fullRow << c.inTreeColumn;
+        v.tree.OnClickEnd(click, false);
+    }
+}
+
 TEST(ColumnTree, RowPlanGridLinesSpanningAndEllipsis)
 {
     Columns v;

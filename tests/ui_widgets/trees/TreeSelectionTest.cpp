@@ -233,6 +233,18 @@ TEST_F(Fixture, TrackingFollowsItemsWithChildren)
     EXPECT_EQ(view.m_hHotItem, roots[1]);
 }
 
+TEST(TreeTooltips, LongTipsAreCutToTheBuffer)
+{
+    char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(CTreeViewCore::CopyInfoTip("a long tip", buffer, 6), 5);
+    EXPECT_STREQ(buffer, "a lon");
+    EXPECT_EQ(CTreeViewCore::CopyInfoTip("ab", buffer, 6), 2);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(CTreeViewCore::CopyInfoTip("", buffer, 6), 0);
+    EXPECT_STREQ(buffer, "ab");
+    EXPECT_EQ(CTreeViewCore::CopyInfoTip("abc", buffer, 0), 0);
+}
+
 class Lazy : public CTreeViewCore
 {
 public:

@@ -51,6 +51,17 @@ class Gallery:
             time.sleep(0.1)
         raise AssertionError("the gallery printed no tree geometry")
 
+    def wait_menu(self, timeout=10.0):
+        # The context menu has opened (once more than before).
+        self.menus = getattr(self, "menus", 0) + 1
+        end = time.time() + timeout
+        while time.time() < end:
+            if open(self.out_path).read().count("menu-open") >= self.menus:
+                time.sleep(0.2)
+                return
+            time.sleep(0.05)
+        raise AssertionError("no context menu opened")
+
     def point(self, row, child=False, dx=4, frac=0.5):
         return (self.x + (self.child if child else self.root) + dx, self.y + int(self.row * (row + frac)))
 
@@ -63,7 +74,7 @@ class Gallery:
                 return part[len(name) + 1:]
         raise AssertionError("no %s in %r" % (name, self.title()))
 
-    def wait_field(self, name, want, timeout=5.0):
+    def wait_field(self, name, want, timeout=15.0):
         end = time.time() + timeout
         while time.time() < end:
             if self.field(name) == want:
@@ -168,21 +179,23 @@ def check_selection(gallery, out):
         for step in range(1, 9):
             xdo("mousemove", x + step, y + step * g.row * 2 // 8)
             time.sleep(0.03)
+        # The band selects as it stood before each move: the last moves come apart in time.
         xdo("mousemove", x + 10, y + g.row * 2 + 2)
-        time.sleep(0.05)
+        time.sleep(0.3)
         xdo("mousemove", x + 11, y + g.row * 2 + 3)
+        time.sleep(0.3)
         xdo("mouseup", 1)
         g.wait_field("sel", "r1,r2,r3")
         # Right-click outside the selection selects only that item; its context menu opens.
         g.click(5, button=3)
-        time.sleep(0.3)
+        g.wait_menu()
         xdo("key", "Escape")
         g.wait_field("sel", "r5")
         # Right-click inside a selection keeps it; the menu's Select All takes every row.
         g.click(4, ("shift",))
         g.wait_field("sel", "r4,r5")
         g.click(4, button=3)
-        time.sleep(0.3)
+        g.wait_menu()
         g.wait_field("sel", "r4,r5")
         xdo("key", "Down", "Return")
         g.wait_field("sel", "r0,r1,r2,r3,r4,r5")
@@ -206,7 +219,7 @@ def drag(g, row, to_row, frac, ctrl=False):
     xdo("mousemove", tx, ty + 1)
     time.sleep(0.1)
     xdo("mousemove", tx, ty)
-    time.sleep(0.2)
+    time.sleep(0.4)
     xdo("mouseup", 1)
     if ctrl:
         xdo("keyup", "ctrl")

@@ -3,7 +3,8 @@
 // The frame's title reads "Trees sel=<selected, screen order> caret=<caret> order=<roots>
 // link=<item>:<column> bin=<count>:<hex>"; F5 reads "BinaryData-358349" from the clipboard into
 // the bin field. The program prints the tree's origin on the screen (again whenever it moves),
-// its row height and where root and child labels start: "tree X Y ROW ROOTLABEL CHILDLABEL".
+// its row height and where root and child labels start: "tree X Y ROW ROOTLABEL CHILDLABEL",
+// and "menu-open" as a context menu opens.
 #include "GalleryTree.h"
 
 #include <wx/app.h>
@@ -26,6 +27,12 @@ public:
         m_view->Create(this, wxID_ANY, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
         m_view->Fill();
         m_view->GetTreeView()->RegisterDropTarget();
+        // The checks wait for a context menu before they press its keys.
+        m_view->GetTreeView()->Bind(wxEVT_MENU_OPEN, [](wxMenuEvent& e) {
+            printf("menu-open\n");
+            fflush(stdout);
+            e.Skip();
+        });
         auto* menu = new wxMenu;
         menu->Append(kReadBinary, "Read binary\tF5");
         auto* bar = new wxMenuBar;

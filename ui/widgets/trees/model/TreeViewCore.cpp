@@ -581,6 +581,15 @@ void CTreeViewCore::DefaultKey(UINT vk)
     m_bNeedsRepaint = true;
 }
 
+int CTreeViewCore::CopyInfoTip(const CString& tip, char* buffer, int size)
+{
+    if (tip.IsEmpty() || !buffer || size <= 0) return 0;
+    const int n = std::min(tip.GetLength(), size - 1);
+    std::copy_n(tip.GetString(), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
 bool CTreeViewCore::CanDelete()
 {
     std::vector<HTREEITEM> items;
@@ -649,11 +658,8 @@ HTREEITEM CTreeViewCore::DropHitTest(POINT point)
 {
     point.y += m_tree.m_nItemHeight / 2;
     HTREEITEM item = HitTestView(point, nullptr);
-    if (!item) {
-        const int width = m_pHost ? m_pHost->GetTreeColumnLeft() + m_tree.m_sizeClient.cx : m_tree.m_sizeClient.cx;
-        if (point.x >= 0 && point.x < width && point.y >= 0 && point.y < m_tree.m_sizeClient.cy)
-            item = HitTestView(POINT{10, point.y}, nullptr);
-    }
+    if (!item && point.x >= 0 && point.x < m_tree.m_sizeClient.cx && point.y >= 0 && point.y < m_tree.m_sizeClient.cy)
+        item = HitTestView(POINT{10, point.y}, nullptr);
     return item;
 }
 

@@ -152,6 +152,10 @@ public:
     RECT GetBandRect() const;
     POINT m_ptBandStart, m_ptBandEnd;
 
+    // Copies an item's tooltip into a buffer of size characters: at most size - 1 of them and a
+    // terminating 0; an empty tip leaves the buffer alone. Answers the characters copied.
+    static int CopyInfoTip(const CString& tip, char* buffer, int size);
+
     // Edit commands.
     bool CanDelete();
     void Delete();
