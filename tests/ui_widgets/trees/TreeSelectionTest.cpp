@@ -233,6 +233,19 @@ TEST_F(Fixture, TrackingFollowsItemsWithChildren)
     EXPECT_EQ(view.m_hHotItem, roots[1]);
 }
 
+TEST_F(Fixture, ScrollToTopLevelShowsEarlierRootsFirst)
+{
+    view.Tree().m_sizeClient = SIZE{400, 3 * 18};
+    view.ScrollToTopLevel(kids[2], 0);
+    EXPECT_EQ(view.Tree().GetNextItem(nullptr, TVGN_FIRSTVISIBLE), roots[1]);
+    view.ScrollToTopLevel(roots[4], 2);
+    EXPECT_EQ(view.Tree().GetNextItem(nullptr, TVGN_FIRSTVISIBLE), roots[2]);
+    // Already on screen: nothing scrolls.
+    EXPECT_FALSE(view.EnsureVisibleIfNeeded(roots[3]));
+    EXPECT_TRUE(view.EnsureVisibleIfNeeded(roots[0]));
+    EXPECT_EQ(view.Tree().GetNextItem(nullptr, TVGN_FIRSTVISIBLE), roots[0]);
+}
+
 TEST(TreeTooltips, LongTipsAreCutToTheBuffer)
 {
     char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};

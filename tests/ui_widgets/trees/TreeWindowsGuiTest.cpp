@@ -164,6 +164,61 @@ TEST_F(TreeWindowsGui, WideLastColumnScrollsWithItsHeader)
     EXPECT_EQ(view->m_header[1].width, 40);
 }
 
+TEST_F(TreeWindowsGui, DragOverMarksTheDropPlaceAndOffersAMoveOnlyWhereItemsMayGo)
+{
+    COleDataObject data;
+    data.AttachOffered({GalleryItemsFormat()});
+    const int h = tree().Tree().m_nItemHeight;
+    const int x = view->GetTreeColumnLeft() + view->m_nTextIndent + 3;
+    EXPECT_EQ(tree().OnDragEnter(&data, 0, POINT{x, 2}), DROPEFFECT_MOVE);
+    // The lower half of r2 names r3: the mark stands before r3.
+    EXPECT_EQ(tree().OnDragOver(&data, 0, POINT{x, 2 * h + h * 3 / 4}), DROPEFFECT_MOVE);
+    EXPECT_EQ(tree().GetInsertMarkItem(), Root(3));
+    EXPECT_FALSE(tree().IsInsertMarkAfter());
+    EXPECT_EQ(tree().OnDragOver(&data, MK_CONTROL, POINT{x, 2 * h + h / 4}), DROPEFFECT_COPY);
+    EXPECT_EQ(tree().GetInsertMarkItem(), Root(2));
+    // Below the last row: after the last root.
+    tree().OnDragOver(&data, 0, POINT{x, 12 * h});
+    EXPECT_EQ(tree().GetInsertMarkItem(), Root(5));
+    EXPECT_TRUE(tree().IsInsertMarkAfter());
+    tree().OnDragLeave();
+    EXPECT_EQ(tree().GetInsertMarkItem(), nullptr);
+    // Other data is not accepted.
+    COleDataObject other;
+    other.AttachOffered({wxDataFormat("Unknown")});
+    EXPECT_EQ(tree().OnDragOver(&other, 0, POINT{x, 2}), DROPEFFECT_NONE);
+}
+
+class CKeepingTree : public CGalleryTreeView
+{
+public:
+    BOOL CanDeleteItem(HTREEITEM) override { return FALSE; }
+};
+
+TEST_F(TreeWindowsGui, ATreeThatDeletesNothingShowsNoMarkAndOffersCopies)
+{
+    auto* keeping = new CGalleryColumns([] { return new CKeepingTree; });
+    ASSERT_TRUE(keeping->Create(frame, wxID_ANY, TVS_HASBUTTONS));
+    keeping->Fill();
+    COleDataObject data;
+    data.AttachOffered({GalleryItemsFormat()});
+    CTreeViewEx* t = keeping->GetTreeView();
+    EXPECT_EQ(t->OnDragEnter(&data, 0, POINT{30, 2}), DROPEFFECT_COPY);
+    EXPECT_EQ(t->OnDragOver(&data, 0, POINT{30, 30}), DROPEFFECT_COPY);
+    EXPECT_EQ(t->GetInsertMarkItem(), nullptr);
+    EXPECT_FALSE(t->IsCommandEnabled(ID_EDIT_CLEAR));
+    EXPECT_FALSE(t->IsCommandEnabled(ID_EDIT_CLEAR_ALL));
+    keeping->Destroy();
+}
+
+TEST_F(TreeWindowsGui, RootIndexCountsRootsBeforeTheBranch)
+{
+    tree().Tree().Expand(Root(1), TVE_EXPAND);
+    EXPECT_EQ(view->GetRootIndex(Root(1)->firstChild->next), 1);
+    EXPECT_EQ(view->GetRootIndex(Root(4)), 4);
+    EXPECT_EQ(view->GetRootIndex(nullptr), 0);
+}
+
 TEST_F(TreeWindowsGui, HeaderImagesFollowTheColumns)
 {
     wxImageList images(16, 16);

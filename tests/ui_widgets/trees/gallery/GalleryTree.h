@@ -41,6 +41,8 @@ class CGalleryColumns : public CParasiticTreeView
 {
 public:
     CGalleryColumns() : CParasiticTreeView([] { return new CGalleryTreeView; }) {}
+    // With a tree of a class derived from the gallery's.
+    explicit CGalleryColumns(std::function<CTreeViewEx*()> make) : CParasiticTreeView(std::move(make)) {}
     CString GetColumnText(HTREEITEM item, int column) override;
     int GetColumnImage(HTREEITEM, int, BOOL) override { return -1; }
     BOOL IsHyperlink(HTREEITEM item, int column) override { return column == 2 && !GetColumnText(item, 2).IsEmpty(); }
