@@ -86,7 +86,8 @@ CParasiticTreeView::~CParasiticTreeView()
 
 bool CParasiticTreeView::Create(wxWindow* parent, wxWindowID id, DWORD treeStyle)
 {
-    if (!wxWindow::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxALWAYS_SHOW_SB)) return false;
+    // A size to start with: the scroll bar that is always shown needs room.
+    if (!wxWindow::Create(parent, id, wxDefaultPosition, wxSize(200, 150), wxHSCROLL | wxALWAYS_SHOW_SB)) return false;
     if (!m_pTreeView->Create(this, wxID_ANY, treeStyle | TVS_NOHSCROLL)) return false;
     m_pHeader = new CColumnHeader(this, this);
     m_crWindow = ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
@@ -281,6 +282,7 @@ void CParasiticTreeView::PaintCells(wxDC& dc, HTREEITEM item, bool focused, bool
     wxImageList* images = m_pTreeView->GetPaintImages();
     const wxPen grid(Colour(GetFillColor()), 1);
     const int count = GetColumnCount();
+    const int charHeight = m_pTreeView->GetCharHeight();
     for (const CCellPaint& c : plan.cells) {
         dc.SetPen(*wxTRANSPARENT_PEN);
         dc.SetBrush(wxBrush(Colour(c.bk)));
@@ -298,10 +300,11 @@ void CParasiticTreeView::PaintCells(wxDC& dc, HTREEITEM item, bool focused, bool
             if (c.underline) dc.SetFont(font.Underlined());
             dc.SetTextForeground(m_pTreeView->IsEnabled() ? Colour(c.text)
                                                           : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
-            int align = wxALIGN_CENTER_VERTICAL;
-            if (c.align == 1) align |= wxALIGN_RIGHT;
-            if (c.align == 2) align |= wxALIGN_CENTER_HORIZONTAL;
-            dc.DrawLabel(Wx(c.drawn), Rect(c.textArea), align);
+            // The plan measured the text: it is placed without measuring again.
+            int x = c.textArea.left;
+            if (c.align == 1) x = c.textArea.right - c.drawnWidth;
+            if (c.align == 2) x = c.textArea.left + (c.textArea.Width() - c.drawnWidth) / 2;
+            dc.DrawText(Wx(c.drawn), x, c.textArea.top + (c.textArea.Height() - charHeight) / 2);
             if (c.underline) dc.SetFont(font);
         }
         if (c.focusRect)

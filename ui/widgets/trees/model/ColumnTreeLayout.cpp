@@ -12,9 +12,31 @@ bool IsSeparator(char c)
 }
 } // namespace
 
-CString ZuEllipsize(const CString& text, int width, ZuEllipsis mode, const std::function<int(const CString&)>& measure)
+namespace {
+
+CString EllipsizeLonger(const CString& text, int width, ZuEllipsis mode,
+                        const std::function<int(const CString&)>& measure);
+
+} // namespace
+
+CString ZuEllipsize(const CString& text, int width, ZuEllipsis mode, const std::function<int(const CString&)>& measure,
+                    int* drawnWidth)
 {
-    if (measure(text) <= width) return text;
+    const int full = measure(text);
+    if (full <= width) {
+        if (drawnWidth) *drawnWidth = full;
+        return text;
+    }
+    CString out = EllipsizeLonger(text, width, mode, measure);
+    if (drawnWidth) *drawnWidth = out.IsEmpty() ? 0 : measure(out);
+    return out;
+}
+
+namespace {
+
+CString EllipsizeLonger(const CString& text, int width, ZuEllipsis mode,
+                        const std::function<int(const CString&)>& measure)
+{
     const std::string s(text.GetString(), static_cast<size_t>(text.GetLength()));
     auto fits = [&](const std::string& t) { return measure(CString(t)) <= width; };
     auto atEnd = [&]() {
@@ -53,6 +75,8 @@ CString ZuEllipsize(const CString& text, int width, ZuEllipsis mode, const std::
     if (!best.empty()) return CString(best + "...");
     return atEnd();
 }
+
+} // namespace
 
 CColumnTreeLayout::CColumnTreeLayout(CTreeViewCore* tree) : m_pTree(tree) {}
 

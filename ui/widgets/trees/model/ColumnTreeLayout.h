@@ -57,7 +57,9 @@ enum class ZuEllipsis
 // prefix followed by "..."; at a word, whole words followed by "..." (at the end when not even the
 // first word fits); as a path (with a separator in the text), "..." and the longest tail from a
 // separator, else as at a word.
-CString ZuEllipsize(const CString& text, int width, ZuEllipsis mode, const std::function<int(const CString&)>& measure);
+// drawnWidth, when given, receives the extent of the text returned.
+CString ZuEllipsize(const CString& text, int width, ZuEllipsis mode, const std::function<int(const CString&)>& measure,
+                    int* drawnWidth = nullptr);
 
 struct CColData
 {
@@ -103,6 +105,7 @@ struct CCellPaint
     bool clip = false;
     RECT textArea;
     CString drawn;
+    int drawnWidth = 0;
     // 0 left, 1 right, 2 centre.
     int align = 0;
     ZuEllipsis ellipsis = ZuEllipsis::Word;
