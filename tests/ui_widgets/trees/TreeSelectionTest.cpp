@@ -13,7 +13,7 @@ namespace {
 
 // Five roots "r0".."r4"; r1 has children "c0".."c2", expanded. Rows are 18 pixels high; a root's
 // label starts at x 19, a child's at 38, and clicks go on the label.
-class Fixture : public ::testing::Test
+class TreeSelection : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -50,7 +50,7 @@ protected:
 };
 
 // Rows: 0 r0, 1 r1, 2 c0, 3 c1, 4 c2, 5 r2, 6 r3, 7 r4.
-TEST_F(Fixture, ClickSequencesSelectAsTheRulesSay)
+TEST_F(TreeSelection, ClickSequencesSelectAsTheRulesSay)
 {
     struct Step
     {
@@ -81,7 +81,7 @@ TEST_F(Fixture, ClickSequencesSelectAsTheRulesSay)
     }
 }
 
-TEST_F(Fixture, CtrlClickOnTheOnlySelectedItemLeavesAnUnselectedCaret)
+TEST_F(TreeSelection, CtrlClickOnTheOnlySelectedItemLeavesAnUnselectedCaret)
 {
     Click(0);
     Click(0, MK_CONTROL);
@@ -90,7 +90,7 @@ TEST_F(Fixture, CtrlClickOnTheOnlySelectedItemLeavesAnUnselectedCaret)
     EXPECT_EQ(view.GetSelectedCount(), 0);
 }
 
-TEST_F(Fixture, ClickOnEmptySpaceRemovesCaretAndSelection)
+TEST_F(TreeSelection, ClickOnEmptySpaceRemovesCaretAndSelection)
 {
     Click(0);
     Click(5, MK_CONTROL);
@@ -99,14 +99,14 @@ TEST_F(Fixture, ClickOnEmptySpaceRemovesCaretAndSelection)
     EXPECT_TRUE(Selected().empty());
 }
 
-TEST_F(Fixture, ShiftClickWithoutCaretOnlyMovesTheCaret)
+TEST_F(TreeSelection, ShiftClickWithoutCaretOnlyMovesTheCaret)
 {
     Click(3, MK_SHIFT);
     EXPECT_EQ(view.Tree().GetCaret(), kids[1]);
     EXPECT_EQ(Selected(), (std::set<std::string>{"c1"}));
 }
 
-TEST_F(Fixture, DragFromInsideTheSelectionKeepsIt)
+TEST_F(TreeSelection, DragFromInsideTheSelectionKeepsIt)
 {
     Click(0);
     Click(5, MK_CONTROL);
@@ -123,7 +123,7 @@ TEST_F(Fixture, DragFromInsideTheSelectionKeepsIt)
     EXPECT_EQ(Selected(), (std::set<std::string>{"r0", "r2", "r3"}));
 }
 
-TEST_F(Fixture, DragOfAnUnselectedItemDragsOnlyIt)
+TEST_F(TreeSelection, DragOfAnUnselectedItemDragsOnlyIt)
 {
     Click(0);
     Click(5, MK_CONTROL);
@@ -133,7 +133,7 @@ TEST_F(Fixture, DragOfAnUnselectedItemDragsOnlyIt)
     EXPECT_EQ(dragged, std::vector<HTREEITEM>{roots[4]});
 }
 
-TEST_F(Fixture, ShiftArrowsGrowAndShrinkTheRange)
+TEST_F(TreeSelection, ShiftArrowsGrowAndShrinkTheRange)
 {
     Click(5);
     EXPECT_FALSE(view.OnKeyDown(VK_DOWN, true));
@@ -148,7 +148,7 @@ TEST_F(Fixture, ShiftArrowsGrowAndShrinkTheRange)
     EXPECT_EQ(view.GetAnchor(), roots[2]);
 }
 
-TEST_F(Fixture, KeysBelowSpaceKeepTheSelectionSpaceClearsIt)
+TEST_F(TreeSelection, KeysBelowSpaceKeepTheSelectionSpaceClearsIt)
 {
     Click(0);
     Click(5, MK_CONTROL);
@@ -161,7 +161,7 @@ TEST_F(Fixture, KeysBelowSpaceKeepTheSelectionSpaceClearsIt)
     EXPECT_EQ(view.GetSelectedCount(), 1);
 }
 
-TEST_F(Fixture, RightClickOutsideSelectsOnlyThatItemInsideKeepsIt)
+TEST_F(TreeSelection, RightClickOutsideSelectsOnlyThatItemInsideKeepsIt)
 {
     Click(0);
     Click(5, MK_CONTROL);
@@ -172,7 +172,7 @@ TEST_F(Fixture, RightClickOutsideSelectsOnlyThatItemInsideKeepsIt)
     EXPECT_EQ(Selected(), (std::set<std::string>{"r4"}));
 }
 
-TEST_F(Fixture, RubberBandSelectsTheRowsItCrosses)
+TEST_F(TreeSelection, RubberBandSelectsTheRowsItCrosses)
 {
     Click(0);
     CTreeClick c = view.OnLButtonDown(POINT{300, 2 * 18 + 4}, 0);
@@ -192,7 +192,7 @@ TEST_F(Fixture, RubberBandSelectsTheRowsItCrosses)
     view.OnLButtonUp(POINT{300, 6 * 18 + 7});
 }
 
-TEST_F(Fixture, SelectAllTakesEveryVisibleRow)
+TEST_F(TreeSelection, SelectAllTakesEveryVisibleRow)
 {
     view.SelectAll();
     EXPECT_EQ(view.GetSelectedCount(), 8);
@@ -200,7 +200,7 @@ TEST_F(Fixture, SelectAllTakesEveryVisibleRow)
     EXPECT_FALSE(view.CanSelectAll());
 }
 
-TEST_F(Fixture, SelectedItemsComeInScreenOrder)
+TEST_F(TreeSelection, SelectedItemsComeInScreenOrder)
 {
     Click(7);
     Click(2, MK_CONTROL);
@@ -210,7 +210,7 @@ TEST_F(Fixture, SelectedItemsComeInScreenOrder)
     EXPECT_EQ(items, (std::vector<HTREEITEM>{kids[0], roots[2], roots[4]}));
 }
 
-TEST_F(Fixture, ButtonClickTogglesWithoutSelecting)
+TEST_F(TreeSelection, ButtonClickTogglesWithoutSelecting)
 {
     Click(0);
     // r1's button lies at x 0..18.
@@ -220,7 +220,7 @@ TEST_F(Fixture, ButtonClickTogglesWithoutSelecting)
     EXPECT_EQ(view.Tree().GetCaret(), roots[0]);
 }
 
-TEST_F(Fixture, TrackingFollowsItemsWithChildren)
+TEST_F(TreeSelection, TrackingFollowsItemsWithChildren)
 {
     view.m_dwCreateStyle = view.Tree().m_dwStyle | TVS_TRACKSELECT;
     view.Tree().m_dwStyle |= TVS_TRACKSELECT;
@@ -233,7 +233,7 @@ TEST_F(Fixture, TrackingFollowsItemsWithChildren)
     EXPECT_EQ(view.m_hHotItem, roots[1]);
 }
 
-TEST_F(Fixture, ScrollToTopLevelShowsEarlierRootsFirst)
+TEST_F(TreeSelection, ScrollToTopLevelShowsEarlierRootsFirst)
 {
     view.Tree().m_sizeClient = SIZE{400, 3 * 18};
     view.ScrollToTopLevel(kids[2], 0);
