@@ -1,8 +1,9 @@
 // Real mDNS and LLMNR traffic, each in a network namespace of its own on "lo" and captured there by
 // tcpdump (data/mdns_llmnr_peers.py): avahi-daemon's probes, announcements and answers to legacy
-// unicast queries for a static "My Printer" _ipp._tcp service, and an LLMNR responder's answers.
-// Every message decodes at its PCO field for field as tshark and dnspython read it, and encoding the
-// decoded value with "Preserve" gives the captured octets, compression pointers included.
+// unicast queries and to a QU query for a static "My Printer" _ipp._tcp service, and an LLMNR
+// responder's answers. Every message decodes at its PCO field for field as tshark and dnspython read
+// it, and encoding the decoded value with "Preserve" gives the captured octets, compression pointers
+// included.
 #include "tests/dns/DNSPeerCompare.h"
 #include "tests/support/TempFolder.h"
 
@@ -67,6 +68,7 @@ TEST_F(DNSLocalPeers, AvahiTrafficDecodesAsTsharkAndDnspythonReadIt)
     EXPECT_GE(Count(messages, "rname", "labhost.local"), 1);
     EXPECT_GE(Count(messages, "txt", "rp=printers/lab"), 1);
     EXPECT_GE(Count(messages, "ptr", "_ipp._tcp.local"), 1); // the service type enumeration
+    EXPECT_GE(Count(messages, "qu", "1"), 1);                // our query from port 5353
     EXPECT_EQ(CheckMessages(messages), static_cast<int>(messages.size()));
 }
 

@@ -7,7 +7,8 @@
                                   never written): its probes and announcements, and its answers to
                                   legacy unicast queries sent to 224.0.0.251:5353 (PTR of the
                                   service type, SRV and TXT of the instance, A of the host, the
-                                  service type enumeration).
+                                  service type enumeration), and a query with the QU bit
+                                  from port 5353.
   mdns_llmnr_peers.py llmnr DIR   an LLMNR responder on UDP 5355 (a plain socket joined to
                                   224.0.0.252) that answers A, AAAA and PTR queries for its name,
                                   asked by a querier that sends to the group.
@@ -185,6 +186,28 @@ PRINTER = """<?xml version="1.0" standalone='no'?>
 """
 
 
+def qu_query():
+    """A full mDNS query from port 5353 (beside avahi, which shares the port) with the QU bit: avahi
+    answers it by unicast or, when the record is due, by multicast."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
+    try:
+        s.bind(("127.0.0.1", 5353))
+    except OSError:
+        s.close()
+        return  # the port cannot be shared here: only legacy unicast queries
+    s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton("127.0.0.1"))
+    s.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_TTL, 255)
+    q = dns.message.make_query("labhost.local.", "A", use_edns=False)
+    q.id = 0
+    q.flags = 0
+    wire = bytearray(q.to_wire())
+    wire[-2] |= 0x80  # QU
+    s.sendto(bytes(wire), ("224.0.0.251", 5353))
+    s.close()
+
+
 def cmd_mdns(folder):
     daemon = shutil.which("avahi-daemon") or ("/usr/sbin/avahi-daemon" if os.path.exists("/usr/sbin/avahi-daemon")
                                               else None)
@@ -230,7 +253,8 @@ def cmd_mdns(folder):
                              ("labhost.local.", "A"), ("_services._dns-sd._udp.local.", "PTR")):
             answers += ask(s, "224.0.0.251", 5353, name, rdtype) is not None
         s.close()
-        time.sleep(0.5)
+        qu_query()
+        time.sleep(1.0)
     finally:
         avahi.terminate()
         try:
