@@ -20,6 +20,7 @@ import json
 import logging
 import os
 import shutil
+import signal
 import socket
 import struct
 import subprocess
@@ -62,8 +63,16 @@ def enter_namespace():
                    ["unshare", "-r", "-n", "-m", "--propagation", "private"]):
         probe = subprocess.run(prefix + ["true"], capture_output=True, timeout=DEADLINE)
         if probe.returncode == 0:
-            res = subprocess.run(prefix + script, env=env, timeout=120)
-            return res.returncode
+            # A process group of its own: when the time runs out, the daemon and tcpdump in the
+            # namespace end with the script.
+            proc = subprocess.Popen(prefix + script, env=env, start_new_session=True)
+            try:
+                return proc.wait(timeout=120)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                print("the peers did not finish in time", file=sys.stderr)
+                return 1
     skip("no network namespace can be made here")
 
 
