@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(
+  avahi-daemon
   bind9-dnsutils
   brotli
   bind9-dnsutils
