@@ -4,6 +4,7 @@
 #include "protocols/dns/DNSProvider.h"
 #include "protocols/dns/DNSRecordTable.h"
 
+#include "datatypes/encoding/WireCoding.h"
 #include "fieldtypes/fieldtypes.h"
 
 using namespace dnstable;
@@ -102,6 +103,24 @@ const COption kOptions[] = {
      {CMember("SERVER-TAG-DATA", K::integer, 16).Described("The tag field sent from server to client")}},
 };
 
+// The address bits of the client subnet. Once the bits are read, their "Details" field reads them
+// as a whole address when they hold one, so that a decoded option shows it.
+class CClientSubnetAddress : public CSpreadBitStr
+{
+public:
+    CClientSubnetAddress() = default;
+    CClientSubnetAddress(const CClientSubnetAddress& src) = default;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        CSpreadBitStr::DecodeValSpecific(val, bits, pos, opts);
+        auto* f = ZuAsFieldedDV(val);
+        if (!f || !f->HasFields()) return;
+        f->GetOrCreateSubVal(0, 0);
+        ZuDecodeFields(f, 0, f->GetBitStorage()->GetLengthInBits(), opts & ZU_ENC_WITH_SENDER_OPTS);
+    }
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
+};
+
 CZuIdentified Ident(const char* id, const char* description = nullptr)
 {
     return CZuIdentified(id, nullptr, description, CZuDocReference("RFC 1035", ""));
@@ -155,7 +174,7 @@ CZuDTD* CPr_DNS::BuildClientSubnet()
     for (const auto& a : addresses) {
         auto* details = Own(new CStructWithTrailingFittingOpts(0));
         details->AddMbr(CZuIdentified("Address"), a.address, TRUE, nullptr);
-        auto* bits = Own(new CSpreadBitStr());
+        auto* bits = Own(new CClientSubnetAddress());
         bits->AddField(CZuIdentified("Details"), details);
         data->AddCondMbrIfVal(Ident(a.id), bits, "FAMILY", a.family, nullptr);
     }
