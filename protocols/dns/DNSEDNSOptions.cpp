@@ -1,6 +1,9 @@
 // The EDNS(0) options container of a record set: a TLV PDU whose options are found by their
 // 16-bit code in any order, each option an array of every occurrence of its code, and every other
 // code kept as a generic option ("IEI", "Length", "Data") in the container's extension value.
+//
+// The TCP keepalive option of a query carries no TIMEOUT (RFC 7828, section 3.1): its "TIMEOUT" is
+// present only when the option holds it, so that the queries of real clients decode.
 #include "protocols/dns/DNSProvider.h"
 #include "protocols/dns/DNSRecordTable.h"
 
@@ -23,6 +26,7 @@ struct COption
     const char* codeName; // the one named value of "OPTION-CODE"
     const char* length;   // the length member
     std::vector<CMember> members;
+    bool trailingOptional = false; // optional members present when data remains at their place
 };
 
 const char* const kAlgorithms = "ALG-CODE is the list of assigned values";
@@ -82,7 +86,8 @@ const COption kOptions[] = {
      "edns tcp keepalive",
      "edns tcp keepalive",
      "OPTION-LENGTH",
-     {CMember("TIMEOUT", K::integer, 16).Described("an idle timeout value for the TCP connection")}},
+     {CMember("TIMEOUT", K::integer, 16).Described("an idle timeout value for the TCP connection").Optional()},
+     true},
     {12, "PADDING", "PADDING", "OPTION-LENGTH", {{"PADDING", K::octets}}},
     {13, "CHAIN", "CHAIN", "OPTION-LENGTH", {{"Closest Trust Point", K::name}}},
     {14, "edns-key-tag", "edns-key-tag", "OPTION-LENGTH", {{"KEY-TAG", K::intList, 16}}},
@@ -132,16 +137,20 @@ CTLVPDU* CPr_DNS::BuildEDNSOptions(const CPass& pass)
 {
     auto* container = Own(new CTLVPDU(kOptionsFormat));
     for (const COption& o : kOptions) {
-        auto* option = Own(new CWrapInLenAndId<CZuDTDStruct>());
-        option->AddIdMember(Ident("OPTION-CODE"), o.code, 16, Ident(o.codeName));
-        option->AddLenMember(Ident(o.length), 16, -1, nullptr, nullptr, -1, nullptr, 0);
-        if (o.code == 8) {
-            option->AddMbr(Ident("Data"), BuildClientSubnet(), FALSE, nullptr);
-        } else {
-            AddTableMembers(pass, option, o.members);
-        }
-        option->SetLenRange(2, option->GetMbrCount() - 1);
-        container->AddOptionalIE(Ident(o.id), option, TRUE);
+        auto build = [&](auto* option) {
+            option->AddIdMember(Ident("OPTION-CODE"), o.code, 16, Ident(o.codeName));
+            option->AddLenMember(Ident(o.length), 16, -1, nullptr, nullptr, -1, nullptr, 0);
+            if (o.code == 8)
+                option->AddMbr(Ident("Data"), BuildClientSubnet(), FALSE, nullptr);
+            else
+                AddTableMembers(pass, option, o.members);
+            option->SetLenRange(2, option->GetMbrCount() - 1);
+            container->AddOptionalIE(Ident(o.id), option, TRUE);
+        };
+        if (o.trailingOptional)
+            build(Own(new CWrapInLenAndId<CStructWithTrailingOpts>()));
+        else
+            build(Own(new CWrapInLenAndId<CZuDTDStruct>()));
     }
     container->AllowUnrecognizedIEs();
     return container;

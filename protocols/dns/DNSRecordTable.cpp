@@ -82,7 +82,7 @@ void CPr_DNS::AddTableMembers(const CPass& pass, CZuDTDStruct* s, const std::vec
             if (m.sizedBy)
                 s->AddSizedMbr(ident, type, m.sizedBy, LinearSize());
             else
-                s->AddMbr(ident, type, FALSE, def);
+                s->AddMbr(ident, type, m.optional ? TRUE : FALSE, def);
             continue;
         }
         if (m.condLow == m.condHigh && m.condOr.empty() && !m.sizedBy) {

@@ -49,6 +49,7 @@ struct CMember
     int32_t width = 0;
 
     const char* description = nullptr;
+    bool optional = false;                           // an optional member
     int64_t defaultVal = -1;                         // -1: none
     std::vector<CNamed> names;                       // named values and ranges
     std::vector<int64_t> only;                       // the permitted values (a single-value constraint)
@@ -63,6 +64,11 @@ struct CMember
     CMember& Described(const char* d)
     {
         description = d;
+        return *this;
+    }
+    CMember& Optional()
+    {
+        optional = true;
         return *this;
     }
     CMember& Default(int64_t v)

@@ -118,6 +118,8 @@ TEST_P(DNSEDNSOptions, NamedOptions)
           {"COOKIE[0].Server Cookie", "1112131415161718191a1b1c1d1e1f20"}}},
         {"000a 0008 0102030405060708", {{"COOKIE[0].Server Cookie", ""}}},
         {"000b 0002 012c", {{"edns tcp keepalive[0].TIMEOUT", "300"}}},
+        // A client's keepalive option carries no timeout.
+        {"000b 0000", {{"edns tcp keepalive[0].OPTION-LENGTH", "0"}, {"edns tcp keepalive[0].TIMEOUT", "-"}}},
         {"000c 0004 00000000", {{"PADDING[0].PADDING", "00000000"}}},
         {"000d 0009 076578616d706c6500", {{"CHAIN[0].Closest Trust Point", "example"}}},
         {"000e 0004 4f665a1b", {{"edns-key-tag[0].KEY-TAG[0]", "20326"}, {"edns-key-tag[0].KEY-TAG[1]", "23067"}}},
