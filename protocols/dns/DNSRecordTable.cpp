@@ -28,8 +28,9 @@ CZuDTDMembered::CSizeDep* CPr_DNS::LinearSize()
 CZuDTD* CPr_DNS::TableMemberType(const CPass& pass, const CMember& m)
 {
     switch (m.kind) {
-    case CKind::structure: {
-        auto* s = Own(new CZuDTDStruct());
+    case CKind::structure:
+    case CKind::trailing: {
+        CZuDTDStruct* s = m.kind == CKind::trailing ? Own(new CStructWithTrailingOpts()) : Own(new CZuDTDStruct());
         AddTableMembers(pass, s, m.nested);
         return s;
     }
@@ -106,12 +107,13 @@ void CPr_DNS::AddTableRecordTypes(const CPass& pass, const CRecordRow* rows, siz
     for (size_t i = 0; i < count; ++i) {
         const CRecordRow& t = rows[i];
         const CZuIdentified ident(t.id, nullptr, t.description, CZuDocReference(t.document, ""));
-        if (t.rdata.kind != CKind::structure) {
+        if (t.rdata.kind != CKind::structure && t.rdata.kind != CKind::trailing) {
             AddRecordType(pass, t.code, ident, TableMemberType(pass, t.rdata));
             continue;
         }
         // The set holds the structure itself: members appended after it joined are its RDATA.
-        auto* rdata = Own(new CZuDTDStruct());
+        CZuDTDStruct* rdata =
+            t.rdata.kind == CKind::trailing ? Own(new CStructWithTrailingOpts()) : Own(new CZuDTDStruct());
         AddRecordType(pass, t.code, ident, rdata);
         AddTableMembers(pass, rdata, t.rdata.nested);
     }

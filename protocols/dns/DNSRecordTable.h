@@ -13,6 +13,7 @@ namespace dnstable {
 enum class CKind
 {
     structure,   // a structure of the nested members (a whole RDATA: of the row's members)
+    trailing,    // the same, whose optional members are present when data remains at their place
     name,        // a domain name of the pass
     integer,     // an unsigned integer of the width
     octets,      // the shared octet string: every octet to the end of the data

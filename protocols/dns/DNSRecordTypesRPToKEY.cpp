@@ -1,6 +1,9 @@
 // The record types "RP" to "KEY" (TYPE 17 to 25): the types of RFC 1183, the NSAP types and the
 // security types "SIG" and "KEY" with its flags, built from one table into the record set of a
 // pass; the pass decides the label rules of the domain names.
+//
+// An ISDN record may carry a subaddress after the address (RFC 1183, section 3.2): it is kept in
+// the optional "sa", present when the RDATA holds it, so that it is neither lost nor left over.
 #include "protocols/dns/DNSProvider.h"
 #include "protocols/dns/DNSRecordTable.h"
 
@@ -28,7 +31,8 @@ const CRecordRow kTypes[] = {
     // The two members have the layout of the DNS character-string but are members of their own.
     {19, "X25", "X.25 PSDN address", "RFC 1183",
      Struct({{"Length", K::integer, 8}, CMember("PSDN-Address", K::sizedChars).SizedBy("Length")})},
-    {20, "ISDN", "ISDN address", "RFC 1183", Struct({{"ISDN-address", K::charString}})},
+    {20, "ISDN", "ISDN address", "RFC 1183",
+     CMember("", K::trailing).Of({{"ISDN-address", K::charString}, CMember("sa", K::charString).Optional()})},
     {21, "RT", "Route Through for NSAP", "RFC 1183",
      Struct({{"preference", K::integer, 16}, {"intermediate-host", K::name}})},
     {22, "NSAP", "NSAP style A record for domain name", "RFC 1706", Struct({{"nsap-address", K::octets}})},

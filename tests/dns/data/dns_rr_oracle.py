@@ -48,6 +48,7 @@ ZONE = [
     ("afsdb", 18, "1 afsdb1.lab.example."),
     ("x25", 19, '"311061700956"'),
     ("isdn", 20, '"150862028003217"'),
+    ("isdn-sa", 20, '"150862028003217" "004"'),
     ("rt", 21, "10 relay.lab.example."),
     ("nsap", 22, "0x47000580005a0000000001e133ffffff00016100"),
     ("nsap-ptr", 23, "host.lab.example."),
@@ -208,6 +209,8 @@ def rdata_view(view, code, rd, wire):
         put(view, code, "PSDN-Address", "text", rd.address.decode("latin-1"))
     elif code == 20:
         put(view, code, "ISDN-address.Data", "text", rd.address.decode("latin-1"))
+        if rd.subaddress:
+            put(view, code, "sa.Data", "text", rd.subaddress.decode("latin-1"))
     elif code == 21:
         put(view, code, "preference", "int", rd.preference)
         put(view, code, "intermediate-host", "name", name_text(rd.exchange))
