@@ -4,6 +4,7 @@
 #include "tests/dns/DNSProviderSet.h"
 
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/records/IORecords.h"
 #include "fieldtypes/fieldtypes.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,66 @@ TEST(DNSRecordTypes, TypeNamesOfTheNewTypes)
             ZuAsIntegerDV(v.get())->SetVal(value);
             EXPECT_EQ(Shown(v.get()), line);
         }
+}
+
+// The identifications of the types, in the order they join each set.
+TEST(DNSRecordTypes, IdentificationsInTypeOrder)
+{
+    struct CRow
+    {
+        const char* id;
+        const char* description;
+        const char* document;
+    };
+    const CRow rows[] = {
+        {"RP", "responsible person", "RFC 1183"},
+        {"AFSDB", "AFS Data Base location", "RFC 1183, RFC 5864"},
+        {"X25", "X.25 PSDN address", "RFC 1183"},
+        {"ISDN", "ISDN address", "RFC 1183"},
+        {"RT", "Route Through for NSAP", "RFC 1183"},
+        {"NSAP", "NSAP style A record for domain name", "RFC 1706"},
+        {"NSAP-PTR", "NSAP style pointer", "RFC 1348, RFC 1637, RFC 1706"},
+        {"SIG", "security signature", "RFC 4034, RFC 3755, RFC 2535, RFC 2536, RFC 2537, RFC 2931, RFC 3110, RFC 3008"},
+        {"KEY", "security KEY", "RFC 4034, RFC 3755, RFC 2535, RFC 2536, RFC 2537, RFC 2539, RFC 3008, RFC 3110"},
+        {"PX", "mapping information", "RFC 2163"},
+        {"GPOS", "Geographical Position", "RFC 1712"},
+        {"AAAA", "IPv6 address", "RFC 3596"},
+        {"LOC", "Location information", "RFC 1876"},
+        {"NXT", "Next Domain", "RFC 3755, RFC 2535"},
+        {"EID", "Endpoint Identifier", "[Michael_Patton][http://ana-3.lcs.mit.edu/~jnc/nimrod/dns.txt]"},
+        {"NIMLOC", "Nimrod Locator", "[Michael_Patton][http://ana-3.lcs.mit.edu/~jnc/nimrod/dns.txt]"},
+        {"SRV", "Server selection", "RFC 2782"},
+        {"ATMA", "ATM Address", "ATM Name System, V2.0, Doc ID:AF-DANS-0152.000, July 2000"},
+        {"NAPTR", "Naming Authority Pointer", "RFC 2915, RFC 2168, RFC 3403"},
+        {"KX", "Key Exchanger", "RFC 2230"},
+        {"CERT", "", "RFC 4398"},
+        {"A6", "A6 (OBSOLETE, use AAAA)", "RFC 3226, RFC 2874, RFC 6563"},
+        {"DNAME", "Domain Name", "RFC 6672"},
+        {"SINK", "", "[Donald_E_Eastlake][https://tools.ietf.org/html/draft-eastlake-kitchen-sink]"},
+        {"OPT", "Additional data section", "RFC 6891, RFC 3225"},
+        {"APL", "", "RFC 3123"},
+        {"DS", "Delegation Signer", "RFC 4034, RFC 3658"},
+        {"SSHFP", "SSH Key Fingerprint", "RFC 4255"},
+        {"IPSECKEY", "", "RFC 4025"},
+    };
+    CDNSSet& s = Set();
+    for (CZuIOSet* set : {s.dns.m_pDNSSet, s.dns.m_pMDNSSet}) {
+        int32_t last = -1;
+        for (const CRow& r : rows) {
+            SCOPED_TRACE(r.id);
+            int32_t at = -1;
+            for (int32_t i = 0; i < set->GetRowCount() && at < 0; ++i)
+                if (set->GetRow(i)->GetId() == r.id) at = i;
+            ASSERT_GE(at, 0);
+            EXPECT_GT(at, last);
+            last = at;
+            const CZuIO* io = set->GetRow(at);
+            EXPECT_EQ(std::string(io->GetDescription()), r.description);
+            EXPECT_EQ(std::string(io->GetDocName()), r.document);
+            EXPECT_EQ(std::string(io->GetAlias()), "");
+            EXPECT_EQ(std::string(io->GetChapter()), "");
+        }
+    }
 }
 
 std::unique_ptr<CZuDV> NewRecord(const CZuPCO* pco, int type, CZuDV*& rdata)
