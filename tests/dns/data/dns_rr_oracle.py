@@ -5,6 +5,7 @@
                               or written out for the types it does not know); dig asks for each
                               type over UDP and over TCP with EDNS, so every answer also carries an
                               OPT record. The exchange is captured by tcpdump.
+  dns_rr_oracle.py read DIR HEX  what tshark and dnspython read from one message of ours (UDP).
   dns_rr_oracle.py edns DIR   dig +cookie +nsid +subnet=192.0.2.0/24 +padding=64
                               +ednsopt=65001:abcd +keepalive against dnsmasq over UDP and TCP, and
                               queries made by dnspython that carry every named EDNS option, the
@@ -524,10 +525,19 @@ def cmd_edns(folder):
         emit("udp", w, shark_view(frames[k]) if k < len(frames) else {}, python_view(w))
 
 
+def cmd_read(folder):
+    """What tshark and dnspython read from one message of ours (UDP, port 53)."""
+    wire = bytes.fromhex(sys.argv[3])
+    pcap = os.path.join(folder, "ours.pcap")
+    base.udp_pcap(pcap, [wire])
+    frames = shark_frames(pcap, 53)
+    emit("udp", wire, shark_view(frames[0]) if frames else {}, python_view(wire))
+
+
 def main():
     if len(sys.argv) < 3:
         base.skip("usage: dns_rr_oracle.py COMMAND DIR")
-    commands = {"zone": cmd_zone, "edns": cmd_edns}
+    commands = {"zone": cmd_zone, "edns": cmd_edns, "read": cmd_read}
     if sys.argv[1] not in commands:
         base.skip("unknown command " + sys.argv[1])
     commands[sys.argv[1]](sys.argv[2])
