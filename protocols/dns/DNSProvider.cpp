@@ -80,7 +80,10 @@ void CPr_DNS::PerformConstruction()
     BuildHeaderTypes(); // 7
     BuildRecordClass(); // 9
     for (const CPass& pass : {PassA(), PassB()}) {
+        (pass.pSet == m_pDNSSet ? m_pDNSEDNSOptions : m_pMDNSEDNSOptions) = BuildEDNSOptions(pass);
         BuildBaseRecordTypes(pass); // 10 and 11
+        BuildRecordTypesRPToKEY(pass);
+        BuildRecordTypesPXToIPSECKEY(pass);
         pass.pSet->AddExtMarker(CZuIdentified(""));
     }
     AttachTypeNames(m_pDNSTypeType, m_pDNSSet); // 12

@@ -14,6 +14,12 @@
 
 class CZuIOClass;
 class CZuIOSet;
+class CTLVPDU;
+
+namespace dnstable {
+struct CMember;
+struct CRecordRow;
+} // namespace dnstable
 
 class CPr_DNS
 {
@@ -66,6 +72,9 @@ public:
     CZuDTDInteger* m_pQClass = nullptr;
     CZuDTDInteger* m_pMDNSClass = nullptr;
     CZuDTDInteger* m_pMDNSQClass = nullptr;
+    // The EDNS options container of each record set (the RDATA of its "OPT" records).
+    CTLVPDU* m_pDNSEDNSOptions = nullptr;
+    CTLVPDU* m_pMDNSEDNSOptions = nullptr;
 
     // The pass parameters of the two record sets.
     CPass PassA() const { return {m_pDNSSet, m_pDNSTypeType, 63, 1}; }
@@ -97,6 +106,22 @@ private:
     void BuildRecordClass();
     // The record types of the base standard (TYPE 1 to 16), into the pass's set.
     void BuildBaseRecordTypes(const CPass& pass);
+    // The EDNS options container of the pass's record set, kept for its "OPT" record type.
+    CTLVPDU* BuildEDNSOptions(const CPass& pass);
+    // The client-subnet data of the "ECS" option.
+    CZuDTD* BuildClientSubnet();
+    // The record types "RP" to "KEY" (TYPE 17 to 25), then TYPE 26 ("PX") to 45 ("IPSECKEY").
+    void BuildRecordTypesRPToKEY(const CPass& pass);
+    void BuildRecordTypesPXToIPSECKEY(const CPass& pass);
+    // Table-built record types and members: each with descriptors of its own for the pass.
+    void AddTableRecordTypes(const CPass& pass, const dnstable::CRecordRow* rows, size_t count);
+    void AddTableMembers(const CPass& pass, CZuDTDStruct* s, const std::vector<dnstable::CMember>& members);
+    CZuDTD* TableMemberType(const CPass& pass, const dnstable::CMember& m);
+    CZuDTDMembered::CSizeDep* LinearSize();
+    CTLVPDU* EDNSOptionsOf(const CPass& pass) const
+    {
+        return pass.pSet == m_pDNSSet ? m_pDNSEDNSOptions : m_pMDNSEDNSOptions;
+    }
     void AttachTypeNames(CZuDTDInteger* typeType, CZuIOSet* set);
     void BuildClassTypes();
     void BuildMessages();
