@@ -63,3 +63,44 @@ int ZuDropDownWidth(int widestText, bool withImages, int scrollBarWidth, int zer
     const int limit = screenWidth * 4 / 5;
     return width > limit ? limit : width;
 }
+
+CRowColours ZuRowColours(const CRowStyle& style, int row, bool rowEnabled, bool selected, COLORREF grayText)
+{
+    CRowColours c;
+    if (!style.controlEnabled || (style.grayDisabledItems && !rowEnabled)) {
+        c.text = grayText;
+        c.keepBack = true;
+        c.selectionDrawnByList = selected;
+        return c;
+    }
+    if (selected) {
+        if (style.selBk == COLORREF(-1)) {
+            c.keepText = c.keepBack = true;
+            c.selectionDrawnByList = true;
+            return c;
+        }
+        c.back = style.selBk;
+        c.text = style.selText;
+        return c;
+    }
+    c.back = style.striped && row % 2 == 0 ? style.altBk : style.bk;
+    c.text = style.text;
+    return c;
+}
+
+CString ZuEditToolTip(const CString& fixedText, const CString& ownText, int ownExtent, int clientWidth)
+{
+    if (!fixedText.IsEmpty()) return fixedText;
+    if (!ownText.IsEmpty() && ownExtent >= clientWidth) return ownText;
+    return CString();
+}
+
+int ZuFindComboItem(const std::vector<CString>& items, const CString& text)
+{
+    const size_t n = items.size();
+    for (size_t k = 1; k <= n; ++k) {
+        const size_t i = k % n;
+        if (items[i].CompareNoCase(text) == 0) return int(i);
+    }
+    return -1;
+}

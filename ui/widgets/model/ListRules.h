@@ -3,7 +3,9 @@
 // drop-down lists need.
 #pragma once
 
+#include "platform/String.h"
 #include "platform/Types.h"
+#include "ui/widgets/model/Geometry.h"
 
 #include <vector>
 
@@ -65,3 +67,35 @@ inline int ZuStateImageForState(int stateImage, bool enable)
 // Width of a combo's drop-down list: the widest item text, 16 more for an extended combo with
 // images, the vertical scroll bar and twice the width of "0"; at most four fifths of the screen.
 int ZuDropDownWidth(int widestText, bool withImages, int scrollBarWidth, int zeroWidth, int screenWidth);
+
+// The colours of one list row. keepText/keepBack leave the control's own colour.
+struct CRowColours
+{
+    COLORREF text = 0;
+    COLORREF back = 0;
+    bool keepText = false;
+    bool keepBack = false;
+    bool selectionDrawnByList = false; // the control's own highlight shows
+};
+struct CRowStyle
+{
+    bool controlEnabled = true;
+    bool grayDisabledItems = false;
+    bool striped = false;
+    COLORREF selBk = COLORREF(-1);
+    COLORREF selText = 0;
+    COLORREF bk = 0xFFFFFF;
+    COLORREF altBk = 0xE1E1E1;
+    COLORREF text = 0;
+};
+// The colours of a row: grey text in a disabled list or for a disabled row (with greying on);
+// a selected row with an own selection colour gets it, otherwise keeps the control's highlight;
+// other rows get the (striped) background and the text colour.
+CRowColours ZuRowColours(const CRowStyle& style, int row, bool rowEnabled, bool selected, COLORREF grayText);
+
+// The tooltip of an edit field: the fixed text when there is one, else the field's own text when
+// it does not fit (its extent at least the client width), else none (empty).
+CString ZuEditToolTip(const CString& fixedText, const CString& ownText, int ownExtent, int clientWidth);
+// The item a combo's text names: the first whose text equals it without regard to case, searched
+// from item 1 on and item 0 last; -1 when none.
+int ZuFindComboItem(const std::vector<CString>& items, const CString& text);
