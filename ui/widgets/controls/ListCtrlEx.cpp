@@ -24,6 +24,29 @@ constexpr int kCellMargin = 8;
 constexpr int kImageGap = 5;
 } // namespace
 
+namespace {
+const std::vector<wxEventTypeTag<wxListEvent>>& RowEvents()
+{
+    static const std::vector<wxEventTypeTag<wxListEvent>> events = {
+        wxEVT_LIST_ITEM_SELECTED, wxEVT_LIST_ITEM_DESELECTED, wxEVT_LIST_INSERT_ITEM, wxEVT_LIST_DELETE_ITEM,
+        wxEVT_LIST_DELETE_ALL_ITEMS};
+    return events;
+}
+} // namespace
+
+CListCtrlEx::~CListCtrlEx()
+{
+    // The base class deletes the rows as it goes: this part is gone by then.
+    for (const auto& type : RowEvents())
+        Unbind(type, &CListCtrlEx::OnRowsChanged, this);
+}
+
+void CListCtrlEx::OnRowsChanged(wxListEvent& event)
+{
+    ScheduleColours();
+    event.Skip();
+}
+
 CListCtrlEx::CListCtrlEx(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
 {
     Create(parent, id, pos, size, style);
@@ -40,15 +63,8 @@ bool CListCtrlEx::Create(wxWindow* parent, int id, const wxPoint& pos, const wxS
           wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
         main->Bind(t, &CListCtrlEx::OnScroll, this);
     main->Bind(wxEVT_MOTION, &CListCtrlEx::OnMotion, this);
-    auto recolour = [this](wxListEvent& e) {
-        ScheduleColours();
-        e.Skip();
-    };
-    Bind(wxEVT_LIST_ITEM_SELECTED, recolour);
-    Bind(wxEVT_LIST_ITEM_DESELECTED, recolour);
-    Bind(wxEVT_LIST_INSERT_ITEM, recolour);
-    Bind(wxEVT_LIST_DELETE_ITEM, recolour);
-    Bind(wxEVT_LIST_DELETE_ALL_ITEMS, recolour);
+    for (const auto& type : RowEvents())
+        Bind(type, &CListCtrlEx::OnRowsChanged, this);
     return true;
 }
 
@@ -57,7 +73,7 @@ wxWindow* CListCtrlEx::GetMainWindow() const
     // The rows are drawn by a child window of the list; its header is the other child.
     if (!m_pMain)
         for (wxWindow* child : GetChildren())
-            if (wxString(child->GetClassInfo()->GetClassName()) == "wxListMainWindow") m_pMain = child;
+            if (static_cast<void*>(child) == static_cast<void*>(m_mainWin)) m_pMain = child;
     return m_pMain ? m_pMain : const_cast<CListCtrlEx*>(this);
 }
 

@@ -20,6 +20,7 @@ class CListCtrlEx : public wxListCtrl
 {
 public:
     CListCtrlEx() = default;
+    ~CListCtrlEx() override;
     CListCtrlEx(wxWindow* parent, int id, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                 long style = wxLC_REPORT);
     bool Create(wxWindow* parent, int id, const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
@@ -73,6 +74,7 @@ public:
 
 private:
     void OnScroll(wxEvent& event);
+    void OnRowsChanged(wxListEvent& event);
     void OnMotion(wxMouseEvent& event);
     void ScheduleColours();
     void NotifyScroll();

@@ -79,14 +79,26 @@ void CPropertySheetEx2::InitSheet()
         const int surplusW = any ? display.width - needW : display.width;
         const int surplusH = any ? display.height - needH : display.height;
         if (surplusW != 0 || surplusH != 0) {
+            // The book (or the lone page) and the buttons follow the sheet's new right and bottom
+            // edges.
+            for (wxWindow* child : GetChildren()) {
+                if (child->IsTopLevel()) continue;
+                const wxRect r = child->GetRect();
+                if (dynamic_cast<wxButton*>(child))
+                    child->Move(r.x - surplusW, r.y - surplusH);
+                else
+                    child->SetSize(r.x, r.y, r.width - surplusW, r.height - surplusH);
+            }
             const wxSize size = GetSize();
+            m_lastClient = GetClientSize() - wxSize(surplusW, surplusH);
             SetSize(size.x - surplusW, size.y - surplusH);
             m_sizeMinTrack = GetSize();
             SetMinSize(m_sizeMinTrack);
             Centre();
         }
     }
-    const wxSize client = GetClientSize();
+    // The toolkit reports a new size later: the one set here counts.
+    const wxSize client = m_lastClient != wxSize(0, 0) ? m_lastClient : GetClientSize();
     if (!m_strExtraButton.IsEmpty()) {
         wxButton* model = m_pOk->IsShown() ? m_pOk : m_pCancel;
         const wxRect m = model->GetRect();

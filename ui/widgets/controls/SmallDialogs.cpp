@@ -53,17 +53,17 @@ void RegisterTemplates()
                                        }});
     CDialogEx2::RegisterTemplate(
         IDD_DONT_SHOW_AGAIN,
-        CDialogTemplate{
-            "Attention", wxSize(380, 170), true, [](wxWindow* d) {
-                new wxStaticBitmap(d, IDC_DSA_ICON, wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX),
-                                   wxPoint(10, 10), wxSize(32, 32));
-                new wxStaticText(d, IDC_TEXT, "", wxPoint(52, 10), wxSize(318, 104));
-                new wxCheckBox(d, IDC_DONT_SHOW, "Don't show this anymore", wxPoint(10, 134), wxSize(190, 24));
-                new wxButton(d, IDOK, "OK", wxPoint(200, 132), wxSize(80, 28));
-                new wxButton(d, IDCANCEL, "Cancel", wxPoint(290, 132), wxSize(80, 28));
-                (new wxButton(d, IDYES, "&Yes", wxPoint(200, 132), wxSize(80, 28)))->Hide();
-                (new wxButton(d, IDNO, "&No", wxPoint(290, 132), wxSize(80, 28)))->Hide();
-            }});
+        CDialogTemplate{"Attention", wxSize(380, 170), true, [](wxWindow* d) {
+                            new wxStaticBitmap(d, IDC_DSA_ICON,
+                                               wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX),
+                                               wxPoint(10, 10), wxSize(32, 32));
+                            new wxStaticText(d, IDC_TEXT, "", wxPoint(52, 10), wxSize(318, 104));
+                            new wxCheckBox(d, IDC_DONT_SHOW, "Don't show this anymore", wxPoint(10, 136));
+                            new wxButton(d, IDOK, "OK", wxPoint(200, 132), wxSize(80, 28));
+                            new wxButton(d, IDCANCEL, "Cancel", wxPoint(290, 132), wxSize(80, 28));
+                            (new wxButton(d, IDYES, "&Yes", wxPoint(200, 132), wxSize(80, 28)))->Hide();
+                            (new wxButton(d, IDNO, "&No", wxPoint(290, 132), wxSize(80, 28)))->Hide();
+                        }});
     CDialogEx2::RegisterTemplate(
         IDD_RICH_INFO,
         CDialogTemplate{"Warning", wxSize(420, 280), true, [](wxWindow* d) {

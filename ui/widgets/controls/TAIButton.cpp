@@ -6,6 +6,20 @@
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
 
+namespace {
+// What a button without image shows: the toolkit cannot take an image away again cleanly.
+const wxBitmap& NoImage()
+{
+    static wxBitmap none = [] {
+        wxImage image(1, 1);
+        image.InitAlpha();
+        image.SetAlpha(0, 0, 0);
+        return wxBitmap(image, 32);
+    }();
+    return none;
+}
+} // namespace
+
 std::map<std::pair<UINT, int>, CTAIButton::CImageLists>& CTAIButton::ImageListMap()
 {
     // Kept for the whole process; the key holds the icon and its width apart.
@@ -96,7 +110,7 @@ void CTAIButton::ShowList(CImageListEx* list)
 {
     m_pShown = list;
     if (!list || list->GetImageCount() == 0) {
-        if (GetBitmap().IsOk()) SetBitmap(wxNullBitmap);
+        if (GetBitmap().IsOk()) SetBitmap(NoImage());
         Refresh();
         return;
     }
@@ -225,7 +239,7 @@ void CSplitBtn::UpdateArrow()
         if (GetShownList())
             ShowList(GetShownList());
         else if (GetBitmap().IsOk())
-            SetBitmap(wxNullBitmap);
+            SetBitmap(NoImage());
         return;
     }
     const int h = 16;
