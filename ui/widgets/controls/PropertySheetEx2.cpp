@@ -90,15 +90,14 @@ void CPropertySheetEx2::InitSheet()
                     child->SetSize(r.x, r.y, r.width - surplusW, r.height - surplusH);
             }
             const wxSize size = GetSize();
-            m_lastClient = GetClientSize() - wxSize(surplusW, surplusH);
             SetSize(size.x - surplusW, size.y - surplusH);
+            m_lastClient = GetClientSize();
             m_sizeMinTrack = GetSize();
             SetMinSize(m_sizeMinTrack);
             Centre();
         }
     }
-    // The toolkit reports a new size later: the one set here counts.
-    const wxSize client = m_lastClient != wxSize(0, 0) ? m_lastClient : GetClientSize();
+    const wxSize client = GetClientSize();
     if (!m_strExtraButton.IsEmpty()) {
         wxButton* model = m_pOk->IsShown() ? m_pOk : m_pCancel;
         const wxRect m = model->GetRect();
