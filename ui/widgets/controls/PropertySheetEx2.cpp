@@ -50,6 +50,8 @@ void CPropertySheetEx2::InitSheet()
 {
     if (m_bInitDone) return;
     m_bInitDone = true;
+    // The client size as this set-up leaves it (the toolkit reports a new size later).
+    wxSize client = GetClientSize();
     if (m_nInitialPage >= 0 && size_t(m_nInitialPage) < m_pBook->GetPageCount())
         m_pBook->SetSelection(size_t(m_nInitialPage));
     if (m_bFitToPages && m_pBook->GetPageCount() > 0) {
@@ -91,13 +93,13 @@ void CPropertySheetEx2::InitSheet()
             }
             const wxSize size = GetSize();
             SetSize(size.x - surplusW, size.y - surplusH);
-            m_lastClient = GetClientSize();
+            client -= wxSize(surplusW, surplusH);
+            m_lastClient = client;
             m_sizeMinTrack = GetSize();
             SetMinSize(m_sizeMinTrack);
             Centre();
         }
     }
-    const wxSize client = GetClientSize();
     if (!m_strExtraButton.IsEmpty()) {
         wxButton* model = m_pOk->IsShown() ? m_pOk : m_pCancel;
         const wxRect m = model->GetRect();
