@@ -613,7 +613,6 @@ TEST_F(ControlsGui, PropertySheetFitsOnePageAndPlacesButtons)
     sheet.AddPage(page, 0, "Only");
     sheet.m_bFitToPages = TRUE;
     sheet.m_bOkOnly = TRUE;
-    sheet.m_strExtraButton = "Extra";
     sheet.InitSheet();
     EXPECT_FALSE(sheet.GetBookCtrl()->IsShown());
     // The page keeps its controls with margins equal on both sides.
@@ -622,11 +621,6 @@ TEST_F(ControlsGui, PropertySheetFitsOnePageAndPlacesButtons)
     wxWindow* cancel = sheet.FindWindow(wxID_CANCEL);
     EXPECT_FALSE(cancel->IsShown());
     EXPECT_EQ(ok->GetPosition(), cancel->GetPosition());
-    ASSERT_NE(sheet.m_pExtraButton, nullptr);
-    const wxRect okRect = ok->GetRect();
-    EXPECT_EQ(sheet.m_pExtraButton->GetSize().x, int(okRect.width * 1.4));
-    EXPECT_EQ(sheet.m_pExtraButton->GetPosition().y, okRect.y);
-    EXPECT_EQ(sheet.m_pExtraButton->GetPosition().x, sheet.GetClientSize().x - okRect.GetRight() - 1);
 }
 
 TEST_F(ControlsGui, PropertySheetPagesWithoutIconsHaveNoImages)
@@ -637,6 +631,15 @@ TEST_F(ControlsGui, PropertySheetPagesWithoutIconsHaveNoImages)
     EXPECT_EQ(sheet.GetBookCtrl()->GetPageImage(0), -1);
     sheet.AddPage(new wxPanel(sheet.GetBookCtrl()), 1683, "Three");
     EXPECT_EQ(sheet.GetBookCtrl()->GetPageImage(2), 0);
+    // The extra button mirrors the OK button (the left one of the pair) and is 1.4 times as wide.
+    sheet.m_strExtraButton = "Extra";
     sheet.InitSheet();
     EXPECT_TRUE(sheet.GetBookCtrl()->IsShown());
+    wxWindow* ok = sheet.FindWindow(wxID_OK);
+    ASSERT_NE(sheet.m_pExtraButton, nullptr);
+    const wxRect okRect = ok->GetRect();
+    EXPECT_EQ(sheet.m_pExtraButton->GetSize().x, int(okRect.width * 1.4));
+    EXPECT_EQ(sheet.m_pExtraButton->GetPosition().y, okRect.y);
+    EXPECT_EQ(sheet.m_pExtraButton->GetPosition().x, sheet.GetClientSize().x - okRect.GetRight() - 1);
+    EXPECT_EQ(sheet.m_pExtraButton->GetId(), 7);
 }
