@@ -101,24 +101,24 @@ int CListCtrlEx::AddColumn(const char* title, UINT iconId)
 
 int CListCtrlEx::MeasureText(const wxString& text) const
 {
-    // Widths add up glyph by glyph (texts are measured often, glyphs once).
-    int width = 0;
-    bool plain = true;
-    for (wxUniChar c : text)
-        if (c.GetValue() < 0x20 || c.GetValue() > 0x7E) plain = false;
-    if (!plain) {
+    // Printable ASCII adds up glyph by glyph (texts are measured often, glyphs once); other
+    // texts are measured whole.
+    if (m_charWidths.empty()) {
+        m_charWidths.resize(0x7F - 0x20);
         wxClientDC dc(GetMainWindow());
         dc.SetFont(GetFont());
-        return dc.GetTextExtent(text).x;
+        for (int c = 0x20; c < 0x7F; ++c)
+            m_charWidths[size_t(c - 0x20)] = dc.GetTextExtent(wxString(wxUniChar(c))).x;
     }
-    for (wxUniChar c : text) {
-        auto it = m_charWidths.find(c.GetValue());
-        if (it == m_charWidths.end()) {
+    int width = 0;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const wxUniChar::value_type c = (*it).GetValue();
+        if (c < 0x20 || c >= 0x7F) {
             wxClientDC dc(GetMainWindow());
             dc.SetFont(GetFont());
-            it = m_charWidths.emplace(c.GetValue(), dc.GetTextExtent(wxString(c)).x).first;
+            return dc.GetTextExtent(text).x;
         }
-        width += it->second;
+        width += m_charWidths[size_t(c - 0x20)];
     }
     return width;
 }
@@ -150,17 +150,16 @@ void CListCtrlEx::AutoSizeColumns(int fillColumn, int firstColumn, int headerCol
         if (pos < firstColumn || items == 0) continue;
         long long sum = 0;
         int maxWidth = 0;
-        bool anyImage = false;
         for (int item = 0; item < items; ++item) {
             const int w = MeasureText(GetItemText(item, col));
             sum += w;
-            maxWidth = std::max(maxWidth, w + (GetItemImage(item, col) >= 0 && small ? imageWidth + kImageGap : 0));
-            anyImage = anyImage || (GetItemImage(item, col) >= 0 && small);
+            // Row images count only where the list has images to show.
+            const int image = small ? GetItemImage(item, col) : -1;
+            maxWidth = std::max(maxWidth, w + (image >= 0 ? imageWidth + kImageGap : 0));
         }
         hasImage[size_t(pos)] = GetItemImage(0, col) >= 0;
         measure[size_t(pos)].itemWidth = ZuAverageItemWidth(sum, items, hasImage[size_t(pos)], true);
         widest[size_t(pos)] = maxWidth + kCellMargin;
-        (void)anyImage;
     }
     for (int pass = 0; pass < 2; ++pass) {
         const int clientWidth = GetMainWindow()->GetClientSize().x;

@@ -83,5 +83,5 @@ private:
     mutable wxWindow* m_pMain = nullptr;
     // State images by (item data key, column); the toolkit's list has none of its own.
     std::unordered_map<long long, int> m_stateImages;
-    mutable std::unordered_map<wxUniChar::value_type, int> m_charWidths;
+    mutable std::vector<int> m_charWidths;
 };

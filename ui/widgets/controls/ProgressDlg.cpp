@@ -192,6 +192,7 @@ BOOL BeginProgress(const char* message, int range, const char* timeFormat, BOOL 
     if (wxWindow* main = MainWindow(); main && main != dlg) main->Disable();
     dlg->Enable();
     dlg->m_dwLastUpdate = 0;
+    dlg->m_bPumped = false;
     dlg->m_nLastPos = 0;
     if (CWinAppEx2* app = ZuGetWinAppEx2()) app->ResetIdle();
     return TRUE;
@@ -203,11 +204,17 @@ BOOL UpdateProgress(uint64_t done, int64_t total, int scale)
     if (!dlg || !dlg->HasWindow()) return TRUE;
     if (total < 1) total = CProgressDlg::s_nRange;
     const int pos = ZuProgressPosition(done, total, CProgressDlg::s_nRange, scale);
-    if (CWinAppEx2* app = ZuGetWinAppEx2()) app->PumpMessagesFor(kZuPumpNoLimit);
-    // A handler run by the pump may have ended the progress.
-    dlg = Current();
-    if (!dlg || !dlg->HasWindow()) return TRUE;
-    dlg->m_dwLastUpdate = ZuGetTickCount();
+    // Everything pending is handled, at most once per tick: asking the display for events costs
+    // more than the rest of an update, and a tick is far below what a user notices.
+    const DWORD tick = ZuGetTickCount();
+    if (tick != dlg->m_dwLastUpdate || !dlg->m_bPumped) {
+        dlg->m_bPumped = true;
+        if (CWinAppEx2* app = ZuGetWinAppEx2()) app->PumpMessagesFor(kZuPumpNoLimit);
+        // A handler run by the pump may have ended the progress.
+        dlg = Current();
+        if (!dlg || !dlg->HasWindow()) return TRUE;
+    }
+    dlg->m_dwLastUpdate = tick;
     if (CProgressDlg::s_bCancelRequested) return FALSE;
     wxWindow* timeLine = dlg->FindWindow(IDC_TIME);
     if (!dlg->m_strTimeFormat.IsEmpty()) {

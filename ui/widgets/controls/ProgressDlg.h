@@ -43,6 +43,7 @@ public:
 
     CProgressEstimator m_estimator;
     DWORD m_dwLastUpdate = 0;
+    bool m_bPumped = false; // an update has pumped since BeginProgress
     int m_nLastPos = 0;
     CString m_strTimeFormat;
     int m_nStep = 10;
