@@ -86,3 +86,25 @@ void BM_UpdateProgress100k(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateProgress100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
+namespace {
+// The reference of the sizing figure: the toolkit's own text access to the same 80,000 cells,
+// which the sizing cannot avoid.
+void BM_ListTextAccess10kRows(benchmark::State& state)
+{
+    if (!EnsureToolkit()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(920, 640));
+    CListCtrlEx* list = MakeList(frame);
+    for (auto _ : state) {
+        long long n = 0;
+        for (int c = 0; c < 8; ++c)
+            for (int r = 0; r < 10000; ++r)
+                n += list->GetItemText(r, c).length();
+        benchmark::DoNotOptimize(n);
+    }
+    frame->Destroy();
+}
+BENCHMARK(BM_ListTextAccess10kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
