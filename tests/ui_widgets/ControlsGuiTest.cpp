@@ -643,3 +643,39 @@ TEST_F(ControlsGui, PropertySheetPagesWithoutIconsHaveNoImages)
     EXPECT_EQ(sheet.m_pExtraButton->GetPosition().x, sheet.GetClientSize().x - okRect.GetRight() - 1);
     EXPECT_EQ(sheet.m_pExtraButton->GetId(), 7);
 }
+
+TEST_F(ControlsGui, LinkOpensOnReleaseOverThePressedLinkOnly)
+{
+    auto* text = new CRichEditCtrlEx;
+    ASSERT_TRUE(text->Create(wxTE_READONLY, wxRect(0, 0, 400, 120), m_panel, 120));
+    text->SetRichText(CString("{\\rtf1 ") + RtfHyperlink("https://example.org/", "a link") + " and plain text}");
+    Settle(50);
+    std::vector<std::string> opened;
+    ZuSetLinkOpener([&](const std::string& target) {
+        opened.push_back(target);
+        return true;
+    });
+    const wxPoint onLink = text->PositionToCoords(2) + wxPoint(2, 6);
+    const wxPoint offLink = text->PositionToCoords(14) + wxPoint(2, 6);
+    ASSERT_NE(text->LinkAt(2), nullptr);
+    auto send = [&](wxEventType type, const wxPoint& at) {
+        wxMouseEvent e(type);
+        e.SetPosition(at);
+        e.SetEventObject(text);
+        text->GetEventHandler()->ProcessEvent(e);
+        Settle(20);
+    };
+    // Pressed on the link, released elsewhere: nothing opens.
+    send(wxEVT_LEFT_DOWN, onLink);
+    send(wxEVT_LEFT_UP, offLink);
+    EXPECT_TRUE(opened.empty());
+    // Pressed and released on the link: it opens once.
+    send(wxEVT_LEFT_DOWN, onLink);
+    send(wxEVT_LEFT_UP, onLink);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/"});
+    // With links switched off, a click opens nothing.
+    EnableHyperlinks(*text, FALSE, FALSE);
+    send(wxEVT_LEFT_DOWN, onLink);
+    send(wxEVT_LEFT_UP, onLink);
+    EXPECT_EQ(opened.size(), 1u);
+}
