@@ -24,6 +24,7 @@ class BenchApp : public CWinAppEx2
 bool StartToolkit()
 {
     static const bool started = [] {
+        if (wxTheApp) return true; // started by another benchmark
         if (!getenv("DISPLAY")) return false;
         wxApp::SetInstance(new BenchApp);
         static int argc = 1;

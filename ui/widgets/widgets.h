@@ -4,6 +4,7 @@
 
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WinAppEx2.h"
+#include "ui/widgets/controls/controls.h"
 #include "ui/widgets/dialogs/DialogEx2.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 #include "ui/widgets/images/EnBitmap.h"

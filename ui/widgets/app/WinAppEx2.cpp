@@ -2,6 +2,7 @@
 
 #include "foundation/system/TickCount.h"
 #include "platform/Registry.h"
+#include "ui/widgets/controls/MessageBox.h"
 
 #include <wx/evtloop.h>
 #include <wx/thread.h>
@@ -85,9 +86,16 @@ public:
     CIdleEventFilter m_filter;
 };
 
-CWinAppEx2::CWinAppEx2() : m_host(std::make_unique<CHost>(*this)) {}
+CWinAppEx2::CWinAppEx2() : m_host(std::make_unique<CHost>(*this))
+{
+    // Every message of the program goes through the application's message box from now on.
+    ZuInstallAppMessageBox(true);
+}
 
-CWinAppEx2::~CWinAppEx2() = default;
+CWinAppEx2::~CWinAppEx2()
+{
+    ZuInstallAppMessageBox(false);
+}
 
 void CWinAppEx2::PumpMessagesFor(DWORD ms)
 {

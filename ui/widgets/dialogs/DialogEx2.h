@@ -3,6 +3,7 @@
 // menus and controls, and menu icons through the application's iconizer.
 #pragma once
 
+#include "platform/MessageBoxStyles.h"
 #include "platform/String.h"
 
 #include <wx/dialog.h>
@@ -10,9 +11,7 @@
 
 #include <functional>
 
-// Dialog result and button ids of the templates.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
+// Dialog result and button ids of the templates are the message-box answers (IDOK, IDCANCEL).
 
 // How a template builds a dialog: its caption, client size and whether it can be resized; the
 // builder creates the controls with their numeric ids.
