@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <sys/wait.h>
@@ -60,6 +61,22 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+// Waits until tcpdump says it is listening (a loaded machine can take seconds to start it), then
+// a moment more for its filter to be attached.
+bool WaitListening(const std::string& log)
+{
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("listening on") != std::string::npos) {
+            usleep(500000);
+            return true;
+        }
+        usleep(50000);
+    }
+    return false;
+}
 
 int FreeUDPPort()
 {
@@ -132,7 +149,10 @@ protected:
         CChild dump({"timeout", "60", "tcpdump", "--immediate-mode", "-B", "262144", "-i", "lo", "-U", "-w",
                      dir + "/cap.pcap", "udp", "port", port},
                     dir + "/tcpdump.log");
-        usleep(1500000);
+        if (!WaitListening(dir + "/tcpdump.log")) {
+            why = "tcpdump did not start capturing";
+            return false;
+        }
         CChild server({"timeout", "60", "gtlsserver", "-q", "--max-gso-dgrams=1", "-d", dir + "/htdocs", "127.0.0.1",
                        port, dir + "/key.pem", dir + "/cert.pem"},
                       dir + "/server.log");
