@@ -435,8 +435,12 @@ TEST(StockMsgTest, CallMarkers)
         EXPECT_EQ(data, marker->GetRaw());
         EXPECT_EQ(data.size(), marker->GetRawLength());
 
-        // Through the stored form and back into a call.
+        // Through the stored form and back into a call. The fuzz seed of a stored marker is the
+        // end marker (ZU_FUZZ_SEED_DIR=...).
         const Bytes flat = marker->ToFlat();
+        if (const char* dir = std::getenv("ZU_FUZZ_SEED_DIR"); dir && end)
+            std::ofstream(std::string(dir) + "/marker-v23", std::ios::binary)
+                .write(reinterpret_cast<const char*>(flat.data()), static_cast<std::streamsize>(flat.size()));
         stock_msg stored;
         ASSERT_EQ(static_cast<int64_t>(flat.size()), stored.FromFlat(flat.data(), flat.size()));
         stock_call back;
