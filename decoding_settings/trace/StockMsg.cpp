@@ -1,7 +1,9 @@
 #include "decoding_settings/trace/StockMsg.h"
 
 #include "foundation/errors/ArchiveException.h"
+#include "foundation/system/TickCount.h"
 #include "platform/File.h"
+#include "stack/capture/DecodedMessage.h"
 
 #include <algorithm>
 
@@ -100,7 +102,7 @@ void SerializeMap(MAP& map, CArchive& ar, VALUE_OUT out, VALUE_IN in)
         POSITION pos = map.GetStartPosition();
         while (pos) {
             const auto* a = map.PGetNextAssoc(pos);
-            ar << a->key.m_Index << a->key.m_SubIndex;
+            ar << a->key.nIdx << a->key.nSubIdx;
             out(ar, a->value);
         }
         return;
@@ -113,7 +115,7 @@ void SerializeMap(MAP& map, CArchive& ar, VALUE_OUT out, VALUE_IN in)
     ar.EnsureRemaining(count * 9);
     for (ULONGLONG i = 0; i < count; ++i) {
         CZuSubPDUIdx key;
-        ar >> key.m_Index >> key.m_SubIndex;
+        ar >> key.nIdx >> key.nSubIdx;
         in(ar, map[key]);
     }
 }
@@ -185,7 +187,7 @@ void ApSelectorsFromBytes(CZuApSelectors& map, const BYTE* bytes, size_t length)
 
 // ---- stock_msg ----
 
-stock_msg::stock_msg()
+stock_msg::stock_msg() : m_CreationTicks(ZuGetTickCount())
 {
     std::memset(m_Header, 0, sizeof m_Header);
     m_Header[0] = 255;
@@ -198,6 +200,47 @@ stock_msg::stock_msg()
     std::memset(m_Header + 153, 0xFF, 16);
     for (int32_t& c : m_Codes)
         c = -1;
+}
+
+stock_msg::~stock_msg() = default;
+
+int32_t stock_msg::Release(stock_msg* msg)
+{
+    if (!msg) return 0;
+    if (--msg->m_RefCount > 0) return msg->m_RefCount;
+    delete msg;
+    return 0;
+}
+
+stock_msg* stock_msg::MakeCallMarker(const stock_call& call, bool end)
+{
+    auto marker = std::make_unique<stock_msg>();
+    BuildSummaryMessage(*marker, call, end ? 1 : 0);
+    marker->m_Header[0] = 100;
+    return marker.release();
+}
+
+void BuildSummaryMessage(stock_msg& target, const stock_call& source, int32_t code)
+{
+    std::memcpy(target.m_Header, source.m_Header, sizeof target.m_Header);
+    std::vector<BYTE> data(source.m_CallData, source.m_CallData + stock_call::kCallDataSize);
+    const std::vector<BYTE> info = source.InfoBytes(256);
+    data.insert(data.end(), info.begin(), info.end());
+    target.SetRaw(data.data(), static_cast<int>(data.size()), true);
+    target.AddCode(code);
+    target.m_Header[1] = 255;
+}
+
+void stock_msg::SetSummary(const CString& text)
+{
+    m_Summary = text;
+    m_SummaryLength = text.GetLength();
+}
+
+CViewList& stock_msg::Rows()
+{
+    if (!m_Rows) m_Rows = std::make_unique<CViewList>(10);
+    return *m_Rows;
 }
 
 int32_t stock_msg::Get32(int offset) const
@@ -220,6 +263,40 @@ bool stock_msg::FindCode(int32_t code) const
         if (c == code) return true;
     }
     return false;
+}
+
+int stock_msg::FindCodeInRange(uint32_t low, uint32_t high, bool& found) const
+{
+    found = false;
+    for (int i = 0; i < kCodeCount && m_Codes[i] != -1; ++i) {
+        const uint32_t c = static_cast<uint32_t>(m_Codes[i]);
+        if (low <= c && c <= high) {
+            found = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+int32_t stock_msg::FindCodeByMask(const int32_t* values, int32_t mask) const
+{
+    if (!values) return -1;
+    for (int i = 0; i < kCodeCount && m_Codes[i] != -1; ++i)
+        for (const int32_t* v = values; *v != -1; ++v)
+            if ((m_Codes[i] & mask) == *v) return m_Codes[i];
+    return -1;
+}
+
+int32_t stock_msg::FindAnyCode(int32_t v1, int32_t v2, int32_t v3, int32_t v4, int32_t v5) const
+{
+    const int32_t all[] = {v1, v2, v3, v4, v5};
+    int n = 0;
+    while (n < 5 && all[n] != -1)
+        ++n;
+    for (int i = 0; i < kCodeCount && m_Codes[i] != -1; ++i)
+        for (int k = 0; k < n; ++k)
+            if (m_Codes[i] == all[k]) return m_Codes[i];
+    return -1;
 }
 
 int stock_msg::CodeCount() const
@@ -466,6 +543,70 @@ stock_call::stock_call()
     m_Header[0] = 100;
     m_Header[32] = kCallDataSize;
     m_Header[33] = 0;
+}
+
+int32_t stock_call::Release(stock_call* call)
+{
+    if (!call) return 0;
+    if (--call->m_RefCount > 0) return call->m_RefCount;
+    delete call;
+    return 0;
+}
+
+std::vector<BYTE> stock_call::InfoBytes(size_t capacity) const
+{
+    // Per item a byte, a 32-bit value and a zero byte, then two 64-bit values.
+    constexpr size_t fixed = 2 * (1 + 4 + 1) + 2 * 8;
+    const size_t room = capacity > fixed ? capacity - fixed : 0;
+    size_t len[2] = {static_cast<size_t>(m_Info[0].m_Text.GetLength()),
+                     static_cast<size_t>(m_Info[1].m_Text.GetLength())};
+    if (len[0] + len[1] > room) {
+        // Each text keeps at least half the room; what one does not need goes to the other.
+        const size_t half = room / 2;
+        if (len[0] <= half)
+            len[1] = room - len[0];
+        else if (len[1] <= room - half)
+            len[0] = room - len[1];
+        else {
+            len[0] = half;
+            len[1] = room - half;
+        }
+    }
+    std::vector<BYTE> out;
+    out.reserve(fixed + len[0] + len[1]);
+    for (int i = 0; i < 2; ++i) {
+        out.push_back(m_Info[i].m_Byte);
+        Put32(out, m_Info[i].m_Value);
+        Put(out, m_Info[i].m_Text.GetString(), len[i]);
+        out.push_back(0);
+    }
+    for (int64_t v : m_InfoValues)
+        for (int k = 0; k < 8; ++k)
+            out.push_back(static_cast<BYTE>(static_cast<uint64_t>(v) >> (8 * k)));
+    return out;
+}
+
+bool stock_call::LoadFromMarker(const stock_msg& marker)
+{
+    const std::vector<BYTE>& raw = marker.GetRaw();
+    if (raw.size() < kCallDataSize) return false;
+    CMemFile file(raw.data() + kCallDataSize, raw.size() - kCallDataSize);
+    CArchive ar(&file, CArchive::load);
+    const CInfoItem info[2] = {m_Info[0], m_Info[1]};
+    const int64_t values[2] = {m_InfoValues[0], m_InfoValues[1]};
+    if (!SerializeInfo(ar)) {
+        m_Info[0] = info[0];
+        m_Info[1] = info[1];
+        m_InfoValues[0] = values[0];
+        m_InfoValues[1] = values[1];
+        return false;
+    }
+    std::memcpy(m_Header, marker.m_Header, sizeof m_Header);
+    m_Header[0] = 100;
+    m_Header[32] = kCallDataSize;
+    m_Header[33] = 0;
+    std::memcpy(m_CallData, raw.data(), kCallDataSize);
+    return true;
 }
 
 int32_t stock_call::GetId() const

@@ -8,21 +8,22 @@
 #include "foundation/net/SockAddr.h"
 #include "platform/Archive.h"
 #include "platform/String.h"
+#include "stack/provider/Hooks.h"
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
+class CViewList;
 struct stock_call;
 
-// A sub-PDU of a message: (index, sub-index); (-1, -1) is the message as a whole.
-struct CZuSubPDUIdx
+// The maps below are keyed by the decoder's sub-PDU place (CZuSubPDUIdx, the stack model's);
+// (-1, -1) is the message as a whole. Hashed by the index.
+inline UINT ZuMapHash(const CZuSubPDUIdx& key)
 {
-    int32_t m_Index = -1;
-    int32_t m_SubIndex = -1;
-    bool operator==(const CZuSubPDUIdx& o) const { return m_Index == o.m_Index && m_SubIndex == o.m_SubIndex; }
-    UINT GetHash() const { return ZuHashInt32(m_Index); }
-};
+    return ZuHashInt32(key.nIdx);
+}
 
 struct ITUAPSelector_Data
 {
@@ -60,6 +61,20 @@ public:
     };
 
     stock_msg();
+    ~stock_msg();
+    stock_msg(const stock_msg&) = delete;
+    stock_msg& operator=(const stock_msg&) = delete;
+
+    // Shared ownership: every array or queue that holds the message counts one; the holder that
+    // takes the count to 0 deletes it (the message must have been made with new).
+    void AddRef() { ++m_RefCount; }
+    // Drops one count; deletes the message when none is left. The count left (0: deleted).
+    static int32_t Release(stock_msg* msg);
+    int32_t GetRefCount() const { return m_RefCount; }
+
+    // A call marker of the call (made with new, no count taken): the call's header, then the
+    // call data and the call info as the data; code 0 for a start marker, 1 for an end marker.
+    static stock_msg* MakeCallMarker(const stock_call& call, bool end);
 
     // Header fields (little-endian at their offsets).
     BYTE GetKind() const { return m_Header[0]; }
@@ -76,6 +91,14 @@ public:
     bool AddCode(int32_t code);
     bool AppendCodes(const int32_t* codes, int count);
     bool FindCode(int32_t code) const;
+    // The index of the first code c with low <= c <= high (compared unsigned); -1 and found false
+    // when there is none.
+    int FindCodeInRange(uint32_t low, uint32_t high, bool& found) const;
+    // The first code c for which (c & mask) is one of the values (an array ended by -1); -1 when
+    // none.
+    int32_t FindCodeByMask(const int32_t* values, int32_t mask) const;
+    // The first code equal to one of the values (taken up to the first -1); -1 when none.
+    int32_t FindAnyCode(int32_t v1, int32_t v2 = -1, int32_t v3 = -1, int32_t v4 = -1, int32_t v5 = -1) const;
     void ClearCodes();
     int CodeCount() const;
 
@@ -96,6 +119,12 @@ public:
     // archive exception "obsolete format"; maps whose bytes are damaged raise archive errors.
     int64_t FromFlat(const BYTE* data, size_t length);
     uint32_t GetOmitted() const { return m_Omitted; }
+
+    // The summary text, with its length kept beside it.
+    void SetSummary(const CString& text);
+    // The packet-list rows, made when missing; GetRows gives none when there are none.
+    CViewList& Rows();
+    CViewList* GetRows() const { return m_Rows.get(); }
 
     BYTE m_Header[kHeaderSize];
     std::vector<BYTE> m_Raw;
@@ -123,9 +152,30 @@ public:
     int16_t m_Short2 = -1;
     CArrayEx<stock_call*> m_Calls; // not owned
 
+    // What the decoder and the intake keep beside the stored record (not part of the flat form).
+    CString m_Summary;
+    BYTE m_SummaryFlag = 0;
+    int32_t m_SummaryLength = 0;
+    int32_t m_LinkType = 0;
+    int32_t m_DecoderCode = -1;
+    uint64_t m_AnchorKey = ~0ULL;
+    BYTE m_Direction = 0;
+    uint32_t m_WireLength = 0;
+    int32_t m_ErrorCount = 0;
+    int32_t m_WarningCount = 0;
+    uint32_t m_CreationTicks;           // the tick count when the message was made
+    stock_msg* m_NextInQueue = nullptr; // the next message of a call's pending queue (not owned)
+
 private:
     uint32_t m_Omitted = 0;
+    std::unique_ptr<CViewList> m_Rows;
+    int32_t m_RefCount = 0;
 };
+
+// Fills the target as a marker of the source call: the call's header, the call data followed by
+// the call info (at most 256 bytes; longer texts are cut) as the raw bytes, the code added to the
+// code list and the sequence byte 255.
+void BuildSummaryMessage(stock_msg& target, const stock_call& source, int32_t code);
 
 // One call of a trace.
 struct stock_call
@@ -162,12 +212,25 @@ struct stock_call
     };
 
     stock_call();
+    stock_call(const stock_call&) = delete;
+    stock_call& operator=(const stock_call&) = delete;
+
+    // Shared ownership as for messages: the holder that takes the count to 0 deletes the call.
+    void AddRef() { ++m_RefCount; }
+    static int32_t Release(stock_call* call);
+    int32_t GetRefCount() const { return m_RefCount; }
 
     // The call's identifier (its header's call id).
     int32_t GetId() const;
     // The call info: per item the byte, the 32-bit value and the text with a zero byte, then the
     // two 64-bit values; false at a short read.
     bool SerializeInfo(CArchive& ar);
+    // The call info in its byte stream; the texts are cut so that it takes at most capacity
+    // bytes (at least 28).
+    std::vector<BYTE> InfoBytes(size_t capacity) const;
+    // Takes the header, the call data (the first 178 bytes) and the call info (the bytes after
+    // them) from a call marker; false when the data is too short or the info cannot be read.
+    bool LoadFromMarker(const stock_msg& marker);
 
     BYTE m_Header[stock_msg::kHeaderSize];
     BYTE m_CallData[kCallDataSize] = {};
@@ -183,5 +246,7 @@ struct stock_call
     CZuSubPDUIdx m_SubPduKey;
     bool m_Listed = false;
     CKeyRecord m_KeyRecord;
+
+private:
     int32_t m_RefCount = 0;
 };

@@ -7,6 +7,7 @@
 // the value from the record to the receiver's owner), so no value has two owners.
 #pragma once
 
+#include "foundation/text/HexDump.h"
 #include "stack/decode/Decode.h"
 
 #include <memory>
@@ -111,8 +112,9 @@ struct view_data
     std::unique_ptr<CViewDataTexts> pTexts;
 };
 
-// The rows of the packet view, in order; the list owns its rows and their column texts.
-class CViewList : public std::vector<view_data>
+// The rows of the packet view, in order; the list owns its rows and their column texts. The hex
+// dump fills its lines through the row-list face (one default row per line, then filled).
+class CViewList : public std::vector<view_data>, public CZuViewRowList
 {
 public:
     CViewList() = default;
@@ -137,6 +139,8 @@ public:
         emplace_back();
         return back();
     }
+    // A hex-dump line: a default row with the kind, the attribute as its flags and the text.
+    void AppendRow(DWORD kind, DWORD attribute, const CString& text) override;
     // The number of rows, or of shown rows.
     size_t CountRows(bool shownOnly) const;
     // The head row, or the first shown row; null when there is none.

@@ -54,6 +54,14 @@ void view_data::SetAddresses(const CSockAddr& source, const CSockAddr& destinati
     c.texts[CViewDataTexts::colDestination] = destination.ToString(true);
 }
 
+void CViewList::AppendRow(DWORD kind, DWORD attribute, const CString& text)
+{
+    view_data& row = AddEmptyRow();
+    row.kind = static_cast<WORD>(kind);
+    row.flags = static_cast<WORD>(attribute);
+    row.text = text;
+}
+
 size_t CViewList::CountRows(bool shownOnly) const
 {
     if (!shownOnly) return size();

@@ -3,10 +3,12 @@
 // bounded reading, and the maps' archive forms.
 #include "decoding_settings/trace/StockMsg.h"
 #include "foundation/errors/ArchiveException.h"
+#include "stack/capture/DecodedMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -276,4 +278,229 @@ TEST(StockMsgTest, CallInfo)
     CMemFile cut(bytes.data(), 8);
     CArchive ar2(&cut, CArchive::load);
     EXPECT_FALSE(d.SerializeInfo(ar2));
+}
+
+TEST(StockMsgTest, CodeQueries)
+{
+    stock_msg m;
+    const int32_t codes[] = {35, 4000, static_cast<int32_t>(0x80000005u), 12};
+    ASSERT_TRUE(m.AppendCodes(codes, 4));
+
+    struct Range
+    {
+        uint32_t low, high;
+        int index;
+    };
+    // Unsigned comparison: a code with bit 31 set lies above every positive code.
+    const Range ranges[] = {
+        {0, 10, -1}, {30, 40, 0}, {100, 5000, 1}, {0x80000000u, 0xFFFFFFFEu, 2}, {0, 0xFFFFFFFFu, 0}, {13, 34, -1},
+    };
+    for (const Range& r : ranges) {
+        bool found = !(r.index >= 0);
+        EXPECT_EQ(r.index, m.FindCodeInRange(r.low, r.high, found)) << r.low << ".." << r.high;
+        EXPECT_EQ(r.index >= 0, found) << r.low << ".." << r.high;
+    }
+
+    struct Mask
+    {
+        std::vector<int32_t> values; // ended by -1
+        int32_t mask;
+        int32_t code;
+    };
+    const Mask masks[] = {
+        {{0x20, -1}, 0xF0, 35},
+        {{0x77, 0xF00, -1}, 0xF00, 4000},
+        {{static_cast<int32_t>(0x80000000u), -1}, static_cast<int32_t>(0x80000000u), static_cast<int32_t>(0x80000005u)},
+        {{0x99, -1}, 0xFF, -1},
+        {{-1, 0x20}, 0xF0, -1}, // the values end at the first -1
+    };
+    for (const Mask& k : masks)
+        EXPECT_EQ(k.code, m.FindCodeByMask(k.values.data(), k.mask)) << k.mask;
+
+    // The first code of the list that matches, whatever the order of the values.
+    EXPECT_EQ(4000, m.FindAnyCode(12, 4000));
+    EXPECT_EQ(12, m.FindAnyCode(1, 2, 3, 4, 12));
+    EXPECT_EQ(-1, m.FindAnyCode(99, -1, 35));
+    EXPECT_EQ(-1, m.FindAnyCode(-1));
+
+    // An empty list, and codes behind a -1 that ends the list.
+    stock_msg empty;
+    bool found = true;
+    EXPECT_EQ(-1, empty.FindCodeInRange(0, 0xFFFFFFFFu, found));
+    EXPECT_FALSE(found);
+    const int32_t any[] = {0, -1};
+    EXPECT_EQ(-1, empty.FindCodeByMask(any, 0));
+    const int32_t holed[] = {7, -1, 9};
+    empty.AppendCodes(holed, 3);
+    EXPECT_EQ(-1, empty.FindCodeInRange(9, 9, found));
+    EXPECT_EQ(-1, empty.FindAnyCode(9));
+    EXPECT_EQ(7, empty.FindAnyCode(9, 7));
+}
+
+TEST(StockMsgTest, MessageSideFieldsLeaveTheStoredFormAlone)
+{
+    stock_msg fresh;
+    EXPECT_EQ(~0ULL, fresh.m_AnchorKey);
+    EXPECT_EQ(nullptr, fresh.GetRows());
+    EXPECT_EQ(nullptr, fresh.m_NextInQueue);
+    EXPECT_EQ(0, fresh.GetRefCount());
+    EXPECT_EQ(0, fresh.m_ErrorCount);
+    EXPECT_EQ(-1, fresh.m_DecoderCode);
+
+    const Bytes plain = Sample()->ToFlat();
+    auto m = Sample();
+    m->SetSummary("Standard query 0x1234 A example.org");
+    m->m_SummaryFlag = 1;
+    m->m_LinkType = 1;
+    m->m_DecoderCode = 35;
+    m->m_AnchorKey = 0x0102030405060708ULL;
+    m->m_Direction = 1;
+    m->m_WireLength = 1514;
+    m->m_ErrorCount = 2;
+    m->m_WarningCount = 3;
+    m->m_NextInQueue = &fresh;
+    view_data& row = m->Rows().AddEmptyRow();
+    row.MakeFrameHeader(1, 2, 3);
+    row.Columns().texts[CViewDataTexts::colSummary] = m->m_Summary;
+    EXPECT_EQ(35, m->m_SummaryLength);
+    EXPECT_EQ(1u, m->GetRows()->CountRows(false));
+    EXPECT_EQ(plain, m->ToFlat());
+}
+
+TEST(StockMsgTest, TheLastHolderDeletes)
+{
+    // Under the leak checker: a count that does not reach 0 keeps the record, the holder that
+    // takes it to 0 deletes it with its rows and column texts.
+    auto* m = new stock_msg;
+    m->Rows().AddEmptyRow().Columns().texts[0] = "owned by the message";
+    m->AddRef(); // the block being built
+    m->AddRef(); // a call's pending queue
+    EXPECT_EQ(1, stock_msg::Release(m));
+    EXPECT_EQ(1, m->GetRefCount());
+    EXPECT_EQ(1u, m->GetRows()->size());
+    EXPECT_EQ(0, stock_msg::Release(m));
+    EXPECT_EQ(0, stock_msg::Release(nullptr));
+
+    auto* c = new stock_call;
+    c->AddRef();
+    c->AddRef();
+    c->AddRef();
+    EXPECT_EQ(2, stock_call::Release(c));
+    EXPECT_EQ(1, stock_call::Release(c));
+    EXPECT_EQ(0, stock_call::Release(c));
+}
+
+namespace {
+
+std::unique_ptr<stock_call> SampleCall()
+{
+    auto c = std::make_unique<stock_call>();
+    c->m_Header[1] = 3;
+    const BYTE id[] = {7, 0, 0, 0x80}; // call 7 (bit 31 set), little-endian
+    std::memcpy(c->m_Header + 48, id, 4);
+    for (int i = 0; i < stock_call::kCallDataSize; ++i)
+        c->m_CallData[i] = static_cast<BYTE>(i);
+    c->m_Info[0] = {1, 2, "sip:alice@example.org"};
+    c->m_Info[1] = {3, -4, "sip:bob@example.org"};
+    c->m_InfoValues[0] = 0x1122334455667788LL;
+    c->m_InfoValues[1] = -1;
+    return c;
+}
+
+Bytes ArchiveInfo(stock_call& c)
+{
+    CMemFile f;
+    CArchive ar(&f, CArchive::store);
+    EXPECT_TRUE(c.SerializeInfo(ar));
+    ar.Close();
+    return f.GetData();
+}
+
+} // namespace
+
+TEST(StockMsgTest, CallMarkers)
+{
+    auto call = SampleCall();
+    const Bytes info = ArchiveInfo(*call);
+    for (const bool end : {false, true}) {
+        std::unique_ptr<stock_msg> marker(stock_msg::MakeCallMarker(*call, end));
+        EXPECT_EQ(100, marker->GetKind());
+        EXPECT_EQ(255, marker->m_Header[1]);
+        EXPECT_EQ(call->GetId(), marker->GetCallId());
+        EXPECT_EQ(end ? 1 : 0, marker->m_Codes[0]);
+        EXPECT_EQ(1, marker->CodeCount());
+        // The data: the call data, then the call info as its own stream writes it.
+        Bytes data(call->m_CallData, call->m_CallData + stock_call::kCallDataSize);
+        data.insert(data.end(), info.begin(), info.end());
+        EXPECT_EQ(data, marker->GetRaw());
+        EXPECT_EQ(data.size(), marker->GetRawLength());
+
+        // Through the stored form and back into a call. The fuzz seed of a stored marker is the
+        // end marker (ZU_FUZZ_SEED_DIR=...).
+        const Bytes flat = marker->ToFlat();
+        if (const char* dir = std::getenv("ZU_FUZZ_SEED_DIR"); dir && end)
+            std::ofstream(std::string(dir) + "/marker-v23", std::ios::binary)
+                .write(reinterpret_cast<const char*>(flat.data()), static_cast<std::streamsize>(flat.size()));
+        stock_msg stored;
+        ASSERT_EQ(static_cast<int64_t>(flat.size()), stored.FromFlat(flat.data(), flat.size()));
+        stock_call back;
+        ASSERT_TRUE(back.LoadFromMarker(stored));
+        EXPECT_EQ(call->GetId(), back.GetId());
+        EXPECT_EQ(178, back.m_Header[32]);
+        EXPECT_EQ(0, std::memcmp(call->m_CallData, back.m_CallData, stock_call::kCallDataSize));
+        EXPECT_EQ(call->m_Info[0].m_Text, back.m_Info[0].m_Text);
+        EXPECT_EQ(-4, back.m_Info[1].m_Value);
+        EXPECT_EQ(call->m_InfoValues[0], back.m_InfoValues[0]);
+    }
+
+    // A marker built into a message that already has codes keeps them.
+    stock_msg target;
+    target.AddCode(35);
+    BuildSummaryMessage(target, *call, 1);
+    EXPECT_EQ(35, target.m_Codes[0]);
+    EXPECT_EQ(1, target.m_Codes[1]);
+    EXPECT_EQ(100, target.GetKind());
+    EXPECT_EQ(255, target.m_Header[1]);
+
+    // Data too short for the call data, or info cut: refused, the call left as it was.
+    stock_call other;
+    other.m_Info[0].m_Text = "kept";
+    stock_msg shortData;
+    const BYTE few[10] = {};
+    shortData.SetRaw(few, 10, true);
+    EXPECT_FALSE(other.LoadFromMarker(shortData));
+    std::unique_ptr<stock_msg> cut(stock_msg::MakeCallMarker(*call, false));
+    Bytes raw = cut->GetRaw();
+    raw.resize(raw.size() - 3);
+    cut->SetRaw(raw.data(), static_cast<int>(raw.size()), true);
+    EXPECT_FALSE(other.LoadFromMarker(*cut));
+    EXPECT_EQ(CString("kept"), other.m_Info[0].m_Text);
+    EXPECT_EQ(-1, other.GetId());
+}
+
+TEST(StockMsgTest, CallInfoOfAMarkerFitsIn256Bytes)
+{
+    struct Case
+    {
+        int len0, len1;   // text lengths given
+        int keep0, keep1; // text lengths in the marker
+    };
+    // 28 bytes are fixed, 228 remain for the two texts.
+    const Case cases[] = {
+        {0, 0, 0, 0},       {100, 128, 100, 128}, {300, 0, 228, 0},
+        {10, 300, 10, 218}, {300, 20, 208, 20},   {200, 200, 114, 114},
+    };
+    for (const Case& c : cases) {
+        auto call = SampleCall();
+        call->m_Info[0].m_Text = CString(std::string(static_cast<size_t>(c.len0), 'a').c_str());
+        call->m_Info[1].m_Text = CString(std::string(static_cast<size_t>(c.len1), 'b').c_str());
+        std::unique_ptr<stock_msg> marker(stock_msg::MakeCallMarker(*call, false));
+        EXPECT_EQ(static_cast<size_t>(178 + 28 + c.keep0 + c.keep1), marker->GetRaw().size())
+            << c.len0 << "/" << c.len1;
+        stock_call back;
+        ASSERT_TRUE(back.LoadFromMarker(*marker));
+        EXPECT_EQ(c.keep0, back.m_Info[0].m_Text.GetLength());
+        EXPECT_EQ(c.keep1, back.m_Info[1].m_Text.GetLength());
+        EXPECT_EQ(call->m_InfoValues[0], back.m_InfoValues[0]);
+    }
 }

@@ -116,3 +116,46 @@ TEST(ViewRows, TreeFlagsShowOneRowPerMessage)
 }
 
 } // namespace
+
+// The hex dump fills its lines into a message's rows: one default row per 16 bytes, with the
+// dump's kind, the caller's attribute as the row flags and the line as the text; the tree flags
+// then show only the frame header.
+TEST(ViewRows, HexDumpLinesBecomeRows)
+{
+    BYTE bytes[20];
+    for (int i = 0; i < 20; ++i)
+        bytes[i] = static_cast<BYTE>(0x30 + i % 10); // hex digits and characters without letters
+    struct Case
+    {
+        int64_t length;
+        bool offsets;
+        size_t rows;
+        const char* lastText;
+    };
+    const Case cases[] = {
+        {0, true, 0, nullptr},
+        {3, false, 1, "30 31 32"},
+        {16, false, 1, "30 31 32 33 34 35 36 37 38 39 30 31 32 33 34 35"},
+        {20, true, 2, "0010   36 37 38 39                                        6789"},
+    };
+    for (const Case& c : cases) {
+        CViewList list(10);
+        view_data& header = list.AddEmptyRow();
+        header.MakeFrameHeader(1, 2, 3);
+        ZuHexDump(&list, nullptr, nullptr, nullptr, bytes, c.length, c.offsets, view_data::flagWarning);
+        ASSERT_EQ(c.rows + 1, list.CountRows(false)) << c.length;
+        for (size_t i = 1; i < list.size(); ++i) {
+            EXPECT_EQ(view_data::kindTextDump, list[i].kind);
+            EXPECT_EQ(view_data::flagWarning, list[i].flags);
+            EXPECT_EQ(0xFFFF, list[i].level);
+            EXPECT_EQ(0xFFFFFFFFu, list[i].dwMessageNumber);
+            EXPECT_FALSE(list[i].pTexts);
+        }
+        if (c.lastText) {
+            EXPECT_EQ(CString(c.lastText), list.back().text) << c.length;
+        }
+        list.SetTreeFlags();
+        EXPECT_EQ(1u, list.CountRows(true)) << c.length;
+        EXPECT_EQ(&list[0], list.FirstRow(true));
+    }
+}
