@@ -43,6 +43,17 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
     if (table == nullptr) table = conn;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
+        if (FindSubVal(ie, "Table Update Prefix") != nullptr) {
+            if (conn == nullptr) continue;
+            const int32_t k = conn->FindMbrIdx("Dynamic Table Size");
+            if (k >= 0) {
+                CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
+                if (auto* size = ZuAsIntegerDV(conn->GetOrCreateSubVal(k, MbrCreationFlags(conn))))
+                    size->SetVal(IntOf(ie, "Value", kDefaultTableSize));
+            }
+            Evict(conn, staticName);
+            continue;
+        }
         const int64_t index = IntOf(ie, "Index", 0);
         if (index < 0) {
             ZuTrace("WARNING: index < 0");
@@ -70,16 +81,55 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
             }
         }
         // Incremental indexing appends the field to the direction's table.
-        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) Append(conn, isStatic, index, name, value);
+        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) {
+            Append(conn, isStatic, index, name, value);
+            Evict(conn, staticName);
+        }
         if (hooks && hooks->afterField) hooks->afterField(ie, name, value);
     }
     return true;
 }
 
+int64_t CHPACKResolution::MaxTableSize(const CZuDVStructured* conn)
+{
+    if (const auto* size = ZuAsIntegerDV(FindSubVal(conn, "Dynamic Table Size")))
+        if (!size->IsUndefined()) return size->GetVal();
+    return kDefaultTableSize;
+}
+
+void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticName)
+{
+    auto* dyn = ZuAsArrayDV(FindSubVal(conn, "Dynamic Table"));
+    if (dyn == nullptr || dyn->GetSize() == 0) return;
+    const int64_t max = MaxTableSize(conn);
+    // Newest first: the entries that still fit stay. The walk ends at the first that does not, so
+    // it reads at most max / 32 + 1 entries.
+    int64_t size = 0;
+    int32_t keep = 0;
+    for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
+        const auto* entry = ZuAsStructuredDV(dyn->GetElement(i));
+        int64_t nameLen = 0;
+        const auto* nameU = ZuAsUnionDV(FindSubVal(entry, "Name"));
+        if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
+            if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
+                nameLen = cs->GetChars().GetLength();
+            else if (const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(chosen)))
+                nameLen = staticName(iv->GetVal()).GetLength();
+        }
+        const auto* value = ZuAsCharStrDV(FindSubVal(entry, "Value"));
+        size += nameLen + (value ? value->GetChars().GetLength() : 0) + 32;
+        if (size > max) break;
+        ++keep;
+    }
+    if (keep == dyn->GetSize()) return;
+    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
+    dyn->RemoveAt(0, dyn->GetSize() - keep);
+}
+
 void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name,
                               const CString& value)
 {
-    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, TRUE);
+    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
     auto* dyn = ZuAsArrayDV(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
     if (dyn == nullptr) return;
     dyn->SetSize(dyn->GetSize() + 1);

@@ -1,5 +1,7 @@
 #include "fieldtypes/http2/HTTP2Headers.h"
 
+#include "fieldtypes/http2/HPACKPrefixInt.h"
+
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
@@ -52,6 +54,20 @@ CZuDV* Guarded(CZuDVStruct* conn)
 
 } // namespace
 
+namespace {
+const CZuDTDStruct* g_mimeHeaders = nullptr;
+} // namespace
+
+void ZuSetHTTP2CurrentMIMEHeadersType(const CZuDTDStruct* type)
+{
+    g_mimeHeaders = type;
+}
+
+const CZuDTDStruct* ZuGetHTTP2CurrentMIMEHeadersType()
+{
+    return g_mimeHeaders;
+}
+
 void ZuSetHTTP2Services(const CHTTP2Services* services)
 {
     g_services.store(services);
@@ -78,6 +94,78 @@ std::unique_ptr<CZuDV> CHTTP2Header::CreateDV(DWORD creationFlags, CZuDV* parent
 std::unique_ptr<CZuDTD> CHTTP2Header::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
+}
+
+std::unique_ptr<CZuDTD> CHTTP2ArbitraryHeader::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+std::unique_ptr<CZuDTD> CHTTP2TableUpdateHeader::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
+{
+    const int32_t indexIdx = GetMbrIdxByName("Index");
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const DWORD childFlags = MbrCreationFlags(sv);
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    const int32_t start = pos;
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CMbr& m = GetMbr(i);
+        CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
+        if (mv != nullptr) {
+            if (i == intIdx) {
+                // The prefix is what the pattern bits before it left of the octet.
+                const int32_t used = pos - start;
+                const int32_t prefix = indexIdx >= 0 ? 8 - used : 5;
+                if (prefix < 1 || prefix > 8)
+                    throw CZuExceptionDV(mv, ZuErr::genericEncoding, "failed to decode huffman-encoded integer");
+                const int32_t before = pos;
+                const uint64_t v = ReadHPACKPrefixInt(mv, prefix, in, pos);
+                if (auto* iv = ZuAsIntegerDV(mv)) iv->SetVal(static_cast<int64_t>(v));
+                mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
+            } else if (mv->GetDTD()->AsTextType() != nullptr) {
+                // A header value typed by its grammar rule reads its HPACK string and then the
+                // text (the text kinds decode through their own entry).
+                try {
+                    mv->GetDTD()->Decode(mv, in, pos, nullptr, opts);
+                } catch (CExceptionEx& e) {
+                    ZuStampExceptionPath(mv, e);
+                    throw;
+                }
+            } else {
+                mv->DecodeSpecific(in, pos, opts);
+            }
+        }
+        UpdateCondMbrs(sv, i);
+    }
+}
+
+void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
+{
+    const auto* sv = static_cast<const CZuDVStructured*>(val);
+    const int32_t indexIdx = GetMbrIdxByName("Index");
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    int32_t prefix = 5;
+    if (indexIdx >= 0) {
+        if (IntOf(FindSubVal(sv, "Presentation")) != 0)
+            prefix = 7;
+        else if (IntOf(FindSubVal(sv, "Indexing")) != 0)
+            prefix = 6;
+        else
+            prefix = 4;
+    }
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CZuDV* mv = sv->GetSubVal(i);
+        if (mv == nullptr) continue;
+        if (i == intIdx)
+            WriteHPACKPrefixInt(static_cast<uint64_t>(IntOf(mv)), prefix, out);
+        else
+            mv->EncodeSpecific(out, opts);
+    }
 }
 
 void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
@@ -111,6 +199,66 @@ std::unique_ptr<CZuDTD> CHTTP2HeadersPDU::Clone(BOOL deep) const
         copy->ReRegisterDeep();
     }
     return copy;
+}
+
+void CHTTP2HeadersPDU::RegisterMbr(CZuDTDMembered* owner, CZuDTD* type, BOOL isIE)
+{
+    CTLVPDU::RegisterMbr(owner, type, isIE);
+    if (!isIE || type == nullptr) return;
+    const int32_t idx = owner->GetMbrCount();
+    const CZuDTD* entry = type->AsArray() ? type->AsArray()->GetElementDTD() : type;
+    if (dynamic_cast<const CHTTP2ArbitraryHeader*>(entry)) {
+        m_nArbitraryIdx = idx;
+        m_bEntriesRegistered = true;
+        return;
+    }
+    if (dynamic_cast<const CHTTP2TableUpdateHeader*>(entry)) {
+        m_nTableUpdateIdx = idx;
+        m_bEntriesRegistered = true;
+        return;
+    }
+    const auto* header = dynamic_cast<const CHTTP2Header*>(entry);
+    if (header == nullptr) return;
+    const int32_t p = header->GetMbrIdxByName("Presentation");
+    const int32_t k = header->GetMbrIdxByName("Index");
+    if (p < 0 || k < 0) return;
+    const auto* presentation = const_cast<CZuDTD*>(header->GetMbr(p).pDTD)->AsInteger();
+    const auto* index = const_cast<CZuDTD*>(header->GetMbr(k).pDTD)->AsInteger();
+    if (presentation == nullptr || index == nullptr || presentation->GetNamedValCount() == 0) return;
+    const bool indexed = IntOf(presentation->GetNamedVal(0).GetVal()) != 0;
+    auto& map = indexed ? m_indexedMap : m_literalMap;
+    for (int32_t i = 0; i < index->GetNamedValCount(); ++i)
+        map.emplace(IntOf(index->GetNamedVal(i).GetVal()), idx);
+    m_bEntriesRegistered = true;
+}
+
+int32_t CHTTP2HeadersPDU::FindIEMbr(const CZuDTDMembered* owner, const CZuBitString& in, int32_t pos, int64_t& iei,
+                                    const std::vector<int32_t>* seen) const
+{
+    if (!m_bEntriesRegistered) return CTLVPDU::FindIEMbr(owner, in, pos, iei, seen);
+    iei = -1;
+    if (pos < 0 || static_cast<UINT>(pos) + 8 > in.GetLengthInBits()) return -1;
+    const DWORD first = static_cast<DWORD>(in.GetBits(static_cast<UINT>(pos), 8, 0));
+    int32_t prefix = 4;
+    bool indexed = false;
+    if (first & 0x80) {
+        indexed = true;
+        prefix = 7;
+    } else if (first & 0x40) {
+        prefix = 6;
+    } else if (first & 0x20) {
+        return m_nTableUpdateIdx;
+    }
+    uint64_t index = 0;
+    // An index that cannot be read goes to the arbitrary entry, whose decoding reports it.
+    if (!PeekHPACKPrefixInt(prefix, in, pos, index)) return m_nArbitraryIdx;
+    iei = static_cast<int64_t>(index);
+    if (index == 0 || index >= 62) return m_nArbitraryIdx;
+    const auto& map = indexed ? m_indexedMap : m_literalMap;
+    const auto it = map.find(static_cast<int64_t>(index));
+    if (it == map.end()) return m_nArbitraryIdx;
+    if (seen && std::find(seen->begin(), seen->end(), it->second) != seen->end()) return m_nArbitraryIdx;
+    return it->second;
 }
 
 void CHTTP2HeadersPDU::RecordFrameMbrs()
@@ -187,7 +335,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 
     // A new header block after an ended stream starts without current MIME headers.
     if (m_nPadLengthIdx >= 0 && conn && IntOf(FindSubVal(conn, "EndOfStream")) != 0) {
-        CZuChangeGuard guard(Guarded(conn), TRUE);
+        CZuChangeGuard guard(Guarded(conn), FALSE);
         if (auto* mime = ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")))
             for (int32_t i = 0; i < mime->GetMemberedDTD()->GetMbrCount(); ++i)
                 if (mime->GetSubVal(i)) mime->DeleteSubVal(i);
@@ -224,7 +372,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts);
 
     if (endStream && conn) {
-        CZuChangeGuard guard(Guarded(conn), TRUE);
+        CZuChangeGuard guard(Guarded(conn), FALSE);
         SetFlag(conn, "EndOfStream", 1);
     }
     if (held) std::rethrow_exception(held);
@@ -237,7 +385,6 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     std::vector<CZuDVStructured*> ies;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
     for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
-        if (i == m_nTableUpdateIdx) continue;
         CZuDV* m = sv->GetSubVal(i);
         if (m == nullptr) continue;
         if (auto* arr = ZuAsArrayDV(m)) {
@@ -276,7 +423,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         if (conn == nullptr) return;
         const int32_t k = MbrIdxNoCase(mimeType, name);
         if (k < 0) return;
-        CZuChangeGuard guard(Guarded(conn), TRUE);
+        CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         if (mime == nullptr) return;
         if (mime->GetSubVal(k) && CZuDVRef(ie).Validate(0) != nullptr) return;
