@@ -10,8 +10,25 @@ namespace {
 
 int64_t IntOf(const CZuDVStructured* v, const char* name, int64_t def)
 {
-    if (auto* i = ZuAsIntegerDV(FindSubVal(v, name))) return i->GetVal();
+    // A member that a failed decoding left without a number counts as absent.
+    if (auto* i = ZuAsIntegerDV(FindSubVal(v, name)))
+        if (!i->IsUndefined()) return i->GetVal();
     return def;
+}
+
+// The octets of a character string (embedded zero octets included), else the value's text.
+CString CharsOf(const CZuDV* v)
+{
+    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
+    return v->GetText();
+}
+
+void SetChars(CZuDV* v, const CString& text)
+{
+    if (auto* cs = ZuAsCharStrDV(v))
+        cs->SetChars(CZuCharString(text));
+    else
+        v->FromStr(text.GetString(), nullptr);
 }
 
 } // namespace
@@ -23,7 +40,7 @@ CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& stat
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
         const CString alt = name->GetSubValName(name->GetChosen(), FALSE);
-        if (alt == "Literal") return chosen->GetText();
+        if (alt == "Literal") return CharsOf(chosen);
         if (alt == "Static Index") {
             const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
             if (idx >= 1 && idx <= 61) return staticName(idx);
@@ -63,11 +80,11 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         const bool isDynamic = index > 61;
         CString name, value;
         if (CZuDV* n = FindSubVal(ie, "Name"))
-            name = n->GetText();
+            name = CharsOf(n);
         else if (isStatic)
             name = staticName(index);
         CZuDV* valueVal = FindSubVal(ie, "Value");
-        if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : valueVal->GetText();
+        if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : CharsOf(valueVal);
 
         if (isDynamic && table) {
             auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
@@ -76,7 +93,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
                 const CZuDV* entry = dyn->GetElement(static_cast<int32_t>(n - index + 61));
                 name = EntryName(entry, staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = ev->GetText();
+                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
                 resolved[i] = name + " = " + value;
             }
         }
@@ -141,8 +158,8 @@ void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t inde
             if (isStatic)
                 static_cast<CZuDVInteger*>(a)->SetVal(index);
             else
-                a->FromStr(name.GetString(), nullptr);
+                SetChars(a, name);
         }
     }
-    entry->CreateSubValByName("Value", MbrCreationFlags(entry))->FromStr(value.GetString(), nullptr);
+    SetChars(entry->CreateSubValByName("Value", MbrCreationFlags(entry)), value);
 }

@@ -403,7 +403,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
 
     CHPACKResolution::CHooks hooks;
     hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
-        if (v->GetDTD()->AsCharStr()) return v->GetText();
+        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
         CString text;
         if (services.IsTextType(v->GetDTD())) {
             try {
@@ -419,8 +419,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     const int32_t mimeIdx = conn ? conn->FindMbrIdx("Current MIME Headers") : -1;
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
-    hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
-        if (conn == nullptr) return;
+    auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
         const int32_t k = MbrIdxNoCase(mimeType, name);
         if (k < 0) return;
         CZuChangeGuard guard(Guarded(conn), FALSE);
@@ -435,6 +434,15 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             ok = false;
         }
         if (ok) mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+    };
+
+    hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
+        if (conn == nullptr) return;
+        try {
+            collectMime(ie, name, value);
+        } catch (const CExceptionEx&) {
+            // A header whose value cannot be taken leaves the current MIME headers as they are.
+        }
     };
 
     std::vector<CString> resolved;

@@ -210,11 +210,14 @@ public:
     }
     BOOL EncodeText(const CZuDV* val, CString& out, DWORD flags) const override
     {
-        const CZuTextType* type = const_cast<CZuDTD*>(val->GetDTD())->AsTextType();
+        // A lenient value that its grammar rejected holds the received text as raw data.
+        const CZuDV* raw = val->GetRawData();
+        const CZuDV* from = raw && const_cast<CZuDTD*>(raw->GetDTD())->AsTextType() ? raw : val;
+        const CZuTextType* type = const_cast<CZuDTD*>(from->GetDTD())->AsTextType();
         if (type == nullptr) return FALSE;
         CZuCharString text;
         CZuTextType::ErrorTrace trace;
-        if (!type->EncodeText(val, text, trace, flags)) return FALSE;
+        if (!type->EncodeText(from, text, trace, flags)) return FALSE;
         out = text.GetStr();
         return TRUE;
     }

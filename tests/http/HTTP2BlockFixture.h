@@ -178,13 +178,22 @@ inline std::unique_ptr<CZuDV> DecodeFrame(CZuDV* context, const CSegment* segmen
     return v;
 }
 
+inline std::string Str(const CString& s)
+{
+    return std::string(s.GetString(), static_cast<size_t>(s.GetLength()));
+}
+
 inline std::string TextOf(const CZuDV* v)
 {
     if (v == nullptr) return "";
-    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr().GetString();
+    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return Str(cs->GetChars().GetStr());
     CString text;
-    if (ZuGetHTTP2Services() && ZuGetHTTP2Services()->EncodeText(v, text, 0)) return text.GetString();
-    return v->GetText().GetString();
+    try {
+        if (ZuGetHTTP2Services() && ZuGetHTTP2Services()->EncodeText(v, text, 0)) return Str(text);
+    } catch (const CExceptionEx& e) {
+        return std::string("<error ") + std::to_string(e.GetCode()) + ">";
+    }
+    return "<no text>";
 }
 
 inline int64_t IntOf(const CZuDV* v)
@@ -226,7 +235,7 @@ inline Fields HeaderList(const CZuDV* frame)
         const bool indexed = IntOf(fieldtypes::FindSubVal(ie, "Presentation")) == 1;
         std::string name, value;
         const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(ie);
-        const std::string resolved = hv ? hv->GetResolvedText().GetString() : "";
+        const std::string resolved = hv ? Str(hv->GetResolvedText()) : "";
         const size_t eq = resolved.find(" = ");
         if (index >= 1 && index <= 61) {
             name = hpack_static_table[index - 1].name;

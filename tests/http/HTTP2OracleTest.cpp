@@ -63,6 +63,13 @@ std::vector<Fields> RandomLists(std::mt19937& rng, int count)
             c = chars[rng() % chars.size()];
         return s;
     };
+    // Static names whose values take any text (a value that a grammar rule rejects is reported).
+    std::vector<std::string> freeNames;
+    for (const CHPACKStaticEntry& e : hpack_static_table) {
+        const CZuDTDStruct* st = D().Def(e.name)->GetType()->AsStruct();
+        const int32_t k = st->GetMbrIdxByName("Value");
+        if (k >= 0 && st->GetMbr(k).pDTD == CHPACKCharStr::Default()) freeNames.push_back(e.name);
+    }
     std::vector<Fields> lists;
     for (int i = 0; i < count; ++i) {
         Fields f;
@@ -70,7 +77,7 @@ std::vector<Fields> RandomLists(std::mt19937& rng, int count)
         for (int k = 0; k < n; ++k) {
             switch (rng() % 4) {
             case 0: f.push_back(common[rng() % common.size()]); break;
-            case 1: f.push_back({hpack_static_table[rng() % 61].name, word(12)}); break;
+            case 1: f.push_back({freeNames[rng() % freeNames.size()], word(12)}); break;
             case 2: f.push_back({"x-" + word(10), word(30)}); break;
             default: {
                 std::string bin(rng() % 6, '\0');
@@ -173,7 +180,8 @@ public:
             CZuDVRef(u.get(), 0).GetSubValByName("Value").SetVal(size);
             put("dynamic table size update", u.get());
         }
-        const Fields table = DynamicTable(Record(m_ctx.get()));
+        // Size updates at the block's start may evict: such a block refers to no dynamic entry.
+        const Fields table = sizeUpdates.empty() ? DynamicTable(Record(m_ctx.get())) : Fields();
         for (const auto& [name, value] : fields) {
             int64_t full = 0, staticName = 0, dynName = 0;
             for (int64_t i = 1; i <= 61; ++i) {
