@@ -200,7 +200,7 @@ inline int64_t IntOf(const CZuDV* v)
 {
     if (const auto* b = v ? ZuAsBooleanDV(const_cast<CZuDV*>(v)) : nullptr) return b->GetVal() ? 1 : 0;
     const auto* i = v ? ZuAsIntegerDV(const_cast<CZuDV*>(v)) : nullptr;
-    return i ? i->GetVal() : -1;
+    return i && !i->IsUndefined() ? i->GetVal() : -1;
 }
 
 // The header IEs of a decoded frame in wire order (size updates included).
