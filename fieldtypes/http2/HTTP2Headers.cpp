@@ -21,8 +21,8 @@ std::atomic<const CHTTP2Services*> g_services{nullptr};
 // The number of an integer or boolean value; 0 for none.
 int64_t IntOf(const CZuDV* v)
 {
-    if (const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(v))) return i->GetVal();
-    if (const auto* b = ZuAsBooleanDV(const_cast<CZuDV*>(v))) return b->GetVal() ? 1 : 0;
+    if (const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(v))) return i->IsUndefined() ? 0 : i->GetVal();
+    if (const auto* b = ZuAsBooleanDV(const_cast<CZuDV*>(v))) return !b->IsUndefined() && b->GetVal() ? 1 : 0;
     return 0;
 }
 
@@ -52,11 +52,61 @@ CZuDV* Guarded(CZuDVStruct* conn)
     return conn->GetParent() ? conn->GetParent() : conn;
 }
 
+// The stream's entry in the record's "Streams" (created when asked; null when the record keeps no
+// streams). Its index goes to at.
+CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr)
+{
+    if (record == nullptr || streamId < 0) return nullptr;
+    const int32_t idx = record->FindMbrIdx("Streams");
+    if (idx < 0) return nullptr;
+    auto* streams = ZuAsArrayDV(record->GetSubVal(idx));
+    for (int32_t i = streams ? streams->GetSize() - 1 : -1; i >= 0; --i) {
+        auto* e = ZuAsStructuredDV(streams->GetElement(i));
+        if (e && IntOf(FindSubVal(e, "Stream Id")) == streamId) {
+            if (at) *at = i;
+            return e;
+        }
+    }
+    if (!create) return nullptr;
+    if (streams == nullptr) streams = ZuAsArrayDV(record->GetOrCreateSubVal(idx, MbrCreationFlags(record)));
+    if (streams == nullptr) return nullptr;
+    if (streams->GetSize() >= kHTTP2MaxStreamRecords) {
+        ZuTrace("WARNING: HTTP/2 connection record, the oldest of %d stream records dropped", streams->GetSize());
+        streams->RemoveAt(0, 1);
+    }
+    streams->SetSize(streams->GetSize() + 1);
+    auto* e = ZuAsStructuredDV(streams->GetElement(streams->GetSize() - 1));
+    if (e == nullptr) return nullptr;
+    if (auto* id = ZuAsIntegerDV(e->CreateSubValByName("Stream Id", MbrCreationFlags(e)))) id->SetVal(streamId);
+    e->CreateSubValByName("MIME Headers", MbrCreationFlags(e));
+    if (at) *at = streams->GetSize() - 1;
+    return e;
+}
+
+void ClearMembers(CZuDVStructured* s)
+{
+    for (int32_t i = 0; s && i < s->GetMemberedDTD()->GetMbrCount(); ++i)
+        if (s->GetSubVal(i)) s->DeleteSubVal(i);
+}
+
 } // namespace
 
 namespace {
 const CZuDTDStruct* g_mimeHeaders = nullptr;
 } // namespace
+
+CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId)
+{
+    return ZuAsStructuredDV(FindSubVal(StreamEntry(record, streamId, false), "MIME Headers"));
+}
+
+void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId)
+{
+    int32_t at = -1;
+    if (StreamEntry(record, streamId, false, &at) == nullptr) return;
+    CZuChangeGuard guard(Guarded(static_cast<CZuDVStruct*>(record)), FALSE);
+    ZuAsArrayDV(FindSubVal(record, "Streams"))->RemoveAt(at, 1);
+}
 
 void ZuSetHTTP2CurrentMIMEHeadersType(const CZuDTDStruct* type)
 {
@@ -369,17 +419,22 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         held = std::current_exception();
     }
 
-    if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts);
+    int64_t streamId = -1;
+    if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
+        if (!id->IsUndefined()) streamId = id->GetVal();
+    if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId);
 
     if (endStream && conn) {
         CZuChangeGuard guard(Guarded(conn), FALSE);
         SetFlag(conn, "EndOfStream", 1);
+        // No body follows on the stream: its entry goes.
+        ZuHTTP2EndStream(conn, streamId);
     }
     if (held) std::rethrow_exception(held);
 }
 
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
-                                      const CHTTP2Services& services, DWORD opts) const
+                                      const CHTTP2Services& services, DWORD opts, int64_t streamId) const
 {
     // The header IEs in wire order.
     std::vector<CZuDVStructured*> ies;
@@ -433,7 +488,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         } catch (const CExceptionEx&) {
             ok = false;
         }
-        if (ok) mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+        if (!ok) return;
+        mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+        if (auto* own = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers")))
+            own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
     };
 
     hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
@@ -452,4 +510,15 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
         if (!resolved[i].IsEmpty())
             if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);
+
+    // With streams kept apart, "Current MIME Headers" shows those of this block's stream.
+    if (conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0) {
+        CZuChangeGuard guard(Guarded(conn), FALSE);
+        if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
+        ClearMembers(mime);
+        if (const CZuDVStructured* own = ZuHTTP2StreamMIMEHeaders(conn, streamId))
+            for (int32_t k = 0; mime && k < own->GetMemberedDTD()->GetMbrCount(); ++k)
+                if (const CZuDV* m = own->GetSubVal(k))
+                    mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(m, ZU_COPY_EXACT);
+    }
 }

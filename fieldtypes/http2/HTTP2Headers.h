@@ -40,6 +40,17 @@ void ZuSetHTTP2Services(const CHTTP2Services* services);
 // definitions (its members are the body-describing headers that the decoding collects).
 void ZuSetHTTP2CurrentMIMEHeadersType(const CZuDTDStruct* type);
 const CZuDTDStruct* ZuGetHTTP2CurrentMIMEHeadersType();
+
+// The body-describing headers per stream: a connection record whose type has "Streams" keeps,
+// for each stream whose header blocks carried such headers, {"Stream Id", "MIME Headers"}, so that the DATA of one
+// stream decodes with its own content type and coding while other streams interleave. "Current MIME Headers" holds
+// those of the stream of the last header block. A stream whose HEADERS end it (no body follows) is dropped; at most
+// kHTTP2MaxStreamRecords are kept, the oldest going first.
+inline constexpr int32_t kHTTP2MaxStreamRecords = 256;
+// The "MIME Headers" of the stream in the record, or null.
+CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId);
+// Drops the stream's entry (its body ended).
+void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId);
 const CHTTP2Services* ZuGetHTTP2Services();
 
 // The value of a header IE: a structure with the text that HPACK resolution found for it
@@ -142,7 +153,7 @@ public:
 
 private:
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
-                        const CHTTP2Services& services, DWORD opts) const;
+                        const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
 
     int32_t m_nFlagsIdx = -1;
     int32_t m_nPadLengthIdx = -1;

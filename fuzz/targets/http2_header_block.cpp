@@ -32,8 +32,9 @@ const CZuDV* Filled()
 {
     static CZuDV* s_ctx = [] {
         CZuDV* ctx = CDefinitions::Get().NewContext().release(); // lives to process exit
-        for (const char* block : {"8286 8441 0f77 7777 2e65 7861 6d70 6c65 2e63 6f6d", "8286 84be 5808 6e6f 2d63 6163 6865",
-                                  "8287 85bf 400a 6375 7374 6f6d 2d6b 6579 0c63 7573 746f 6d2d 7661 6c75 65"})
+        for (const char* block :
+             {"8286 8441 0f77 7777 2e65 7861 6d70 6c65 2e63 6f6d", "8286 84be 5808 6e6f 2d63 6163 6865",
+              "8287 85bf 400a 6375 7374 6f6d 2d6b 6579 0c63 7573 746f 6d2d 7661 6c75 65"})
             DecodeFrame(ctx, &Segment(), Frame(kEndHeaders, Hex(block)));
         return ctx;
     }();

@@ -118,8 +118,8 @@ CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* de
             found = at;
     }
     // Without an index, or when two address pairs share a key: every record, the last match.
-    if (found < 0 && (!mapped || mapped->GetIndexMap().GetCount() < conns->GetSize() ||
-                      mapped->GetIndexMap().Lookup(key, found))) {
+    if (found < 0 &&
+        (!mapped || mapped->GetIndexMap().GetCount() < conns->GetSize() || mapped->GetIndexMap().Lookup(key, found))) {
         found = -1;
         for (int32_t i = conns->GetSize() - 1; i >= 0; --i)
             if (Matches(conns->GetElement(i), source, destination)) {

@@ -191,6 +191,11 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules)
     m_pDynamicTable = Own<CZuDTDArray>(new CConsistentArray(entry));
     m_pDynamicTable->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     record->AddMbr(CZuIdentified("Dynamic Table"), m_pDynamicTable, FALSE, nullptr);
+    // The body-describing headers of each stream whose body may still come.
+    auto* stream = Own<CZuDTDStruct>(new CConsistentStruct());
+    stream->AddMbr(CZuIdentified("Stream Id"), CZuDTDInteger::Default(), FALSE, nullptr);
+    stream->AddMbr(CZuIdentified("MIME Headers"), m_pCurrentMIMEHeaders, FALSE, nullptr);
+    record->AddMbr(CZuIdentified("Streams"), Own<CZuDTDArray>(new CConsistentArray(stream)), TRUE, nullptr);
     // The maximum size of the dynamic table in force (RFC 7541 section 4.2): the last size update
     // of the direction; 4096 while there was none. The table evicts beyond it.
     record->AddMbr(CZuIdentified("Dynamic Table Size"), CZuDTDInteger::Default(), TRUE, nullptr);

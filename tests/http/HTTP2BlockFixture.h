@@ -99,10 +99,7 @@ struct CDefinitions
         static CDefinitions s_defs;
         return s_defs;
     }
-    std::unique_ptr<CZuDV> NewContext() const
-    {
-        return http->m_pHTTP2Group->GetGroupType()->CreateDV(3, nullptr, -1);
-    }
+    std::unique_ptr<CZuDV> NewContext() const { return http->m_pHTTP2Group->GetGroupType()->CreateDV(3, nullptr, -1); }
     const CHeaderFieldDef* Def(const char* id) const
     {
         for (const CHeaderFieldDef& d : http->GetHTTP2HeaderIEs())
@@ -121,9 +118,9 @@ struct CSegment
     CZuPDUNode* tcpNode;
     CSegment(uint8_t from, int fromPort, uint8_t to, int toPort)
         : ip(CDefinitions::Get().http->GetIP().m_pIPv4->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr,
-                                                                                                          -1)),
+                                                                                                         -1)),
           tcp(CDefinitions::Get().http->GetIP().m_pTCP->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr,
-                                                                                                          -1)),
+                                                                                                         -1)),
           root(ip.get())
     {
         Bytes src{10, 0, 0, from}, dst{10, 0, 0, to};
@@ -146,12 +143,9 @@ struct CSegment
 // A HEADERS-shaped frame: flags octet, stream identifier, pad length, block, padding (0xEE).
 inline Bytes Frame(int flagBits, const Bytes& block, int padLen = 0, uint32_t stream = 1)
 {
-    Bytes f = {static_cast<uint8_t>(flagBits),
-               static_cast<uint8_t>(stream >> 24),
-               static_cast<uint8_t>(stream >> 16),
-               static_cast<uint8_t>(stream >> 8),
-               static_cast<uint8_t>(stream),
-               static_cast<uint8_t>(padLen)};
+    Bytes f = {static_cast<uint8_t>(flagBits),     static_cast<uint8_t>(stream >> 24),
+               static_cast<uint8_t>(stream >> 16), static_cast<uint8_t>(stream >> 8),
+               static_cast<uint8_t>(stream),       static_cast<uint8_t>(padLen)};
     f.insert(f.end(), block.begin(), block.end());
     f.insert(f.end(), static_cast<size_t>(padLen), 0xEE);
     return f;

@@ -39,8 +39,8 @@ TEST(HTTP2Connections, ManyDirectionsFindTheirRecordsBeforeAndAfterAnEdit)
         ASSERT_NE(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up.back()->tcpNode, TRUE), nullptr);
         ASSERT_NE(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, down.back()->tcpNode, TRUE), nullptr);
     }
-    auto* conns = dynamic_cast<CConsistentArrayWithMapVal*>(
-        fieldtypes::FindSubVal(ZuAsStructuredDV(ctx.get()), "Connections"));
+    auto* conns =
+        dynamic_cast<CConsistentArrayWithMapVal*>(fieldtypes::FindSubVal(ZuAsStructuredDV(ctx.get()), "Connections"));
     ASSERT_NE(conns, nullptr);
     EXPECT_EQ(conns->GetSize(), 2 * kPairs);
     // Creating records under the decoder's guard keeps the index.

@@ -42,13 +42,24 @@ TEST(HTTP2HeaderIEs, SixtyEightInTheirOrderWithTheStaticIndexes)
 {
     const auto& ies = D().http->GetHTTP2HeaderIEs();
     ASSERT_EQ(ies.size(), 68u);
-    const std::pair<size_t, const char*> order[] = {
-        {0, ":authority"},      {1, ":method"},          {2, ":method = GET"},
-        {3, ":method = POST"},  {4, ":path"},            {5, ":path = /"},
-        {6, ":path = /index.html"}, {7, ":scheme"},      {10, ":status"},
-        {11, ":status = 200"},  {17, ":status = 500"},   {18, "accept-charset"},
-        {19, "accept-encoding"}, {20, "accept-encoding = gzip, deflate"}, {21, "accept-language"},
-        {65, "www-authenticate"}, {66, "dynamic table size update"}, {67, "other"}};
+    const std::pair<size_t, const char*> order[] = {{0, ":authority"},
+                                                    {1, ":method"},
+                                                    {2, ":method = GET"},
+                                                    {3, ":method = POST"},
+                                                    {4, ":path"},
+                                                    {5, ":path = /"},
+                                                    {6, ":path = /index.html"},
+                                                    {7, ":scheme"},
+                                                    {10, ":status"},
+                                                    {11, ":status = 200"},
+                                                    {17, ":status = 500"},
+                                                    {18, "accept-charset"},
+                                                    {19, "accept-encoding"},
+                                                    {20, "accept-encoding = gzip, deflate"},
+                                                    {21, "accept-language"},
+                                                    {65, "www-authenticate"},
+                                                    {66, "dynamic table size update"},
+                                                    {67, "other"}};
     for (const auto& [i, id] : order)
         EXPECT_STREQ(ies[i].GetIdText(), id) << i;
     for (size_t i = 0; i < 66; ++i)
@@ -118,16 +129,16 @@ TEST(HTTP2HeaderIEs, EntryCodingTakesThePrefixFromThePatternBits)
     EXPECT_EQ(Encoded(NewIE(":status = 404", {{"Presentation", 1}, {"Index", 13}}).get()), "8d");
     EXPECT_EQ(Encoded(NewIE(":authority", {{"Presentation", 0}, {"Indexing", 1}, {"Index", 1}}, nullptr, "a").get()),
               "410161");
-    EXPECT_EQ(Encoded(NewIE(":path", {{"Presentation", 0}, {"Indexing", 0}, {"Further indexing permission", 1},
-                                      {"Index", 4}},
-                            nullptr, "/x")
-                          .get()),
-              "14022f78");
-    EXPECT_EQ(Encoded(NewIE(":path", {{"Presentation", 0}, {"Indexing", 0}, {"Further indexing permission", 0},
-                                      {"Index", 4}},
-                            nullptr, "/")
-                          .get()),
-              "04012f");
+    EXPECT_EQ(
+        Encoded(NewIE(":path", {{"Presentation", 0}, {"Indexing", 0}, {"Further indexing permission", 1}, {"Index", 4}},
+                      nullptr, "/x")
+                    .get()),
+        "14022f78");
+    EXPECT_EQ(
+        Encoded(NewIE(":path", {{"Presentation", 0}, {"Indexing", 0}, {"Further indexing permission", 0}, {"Index", 4}},
+                      nullptr, "/")
+                    .get()),
+        "04012f");
     EXPECT_EQ(Encoded(NewIE("accept-charset",
                             {{"Presentation", 0}, {"Indexing", 0}, {"Further indexing permission", 0}, {"Index", 15}},
                             nullptr, "")
@@ -240,8 +251,8 @@ const char* const kLoc = "https://www.example.com";
 const char* const kCookie = "foo=ASDJKHQKBZXOQWEOPIUAXQWEOIU; max-age=3600; version=1";
 const Fields kRes1 = {{":status", "302"}, {"cache-control", "private"}, {"date", kDate1}, {"location", kLoc}};
 const Fields kRes2 = {{":status", "307"}, {"cache-control", "private"}, {"date", kDate1}, {"location", kLoc}};
-const Fields kRes3 = {{":status", "200"},          {"cache-control", "private"}, {"date", kDate2},
-                      {"location", kLoc},          {"content-encoding", "gzip"}, {"set-cookie", kCookie}};
+const Fields kRes3 = {{":status", "200"}, {"cache-control", "private"}, {"date", kDate2},
+                      {"location", kLoc}, {"content-encoding", "gzip"}, {"set-cookie", kCookie}};
 const Fields kResTab1 = {{"location", kLoc}, {"date", kDate1}, {"cache-control", "private"}, {":status", "302"}};
 const Fields kResTab2 = {{":status", "307"}, {"location", kLoc}, {"date", kDate1}, {"cache-control", "private"}};
 const Fields kResTab3 = {{"set-cookie", kCookie}, {"content-encoding", "gzip"}, {"date", kDate2}};
@@ -478,6 +489,35 @@ TEST(HTTP2HeaderBlock, EndStreamResetsTheMimeHeadersOfTheNextBlock)
     DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("88")));
     EXPECT_EQ(fieldtypes::FindSubVal(mime, "content-type"), nullptr);
     EXPECT_EQ(IntOf(fieldtypes::FindSubVal(Record(ctx.get()), "EndOfStream")), 0);
+}
+
+// Interleaved streams keep their own body headers: DATA of stream 1 reads text/plain without a
+// coding while stream 3's gzip JSON is announced; a stream whose HEADERS end it is dropped.
+TEST(HTTP2HeaderBlock, BodyHeadersAreKeptPerStream)
+{
+    auto ctx = D().NewContext();
+    CSegment seg(2, 80, 1, 40000);
+    DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("88 5f0a 7465 7874 2f70 6c61 696e"), 0, 1));
+    DecodeFrame(ctx.get(), &seg,
+                Frame(kEndHeaders, Hex("88 5f10 6170 706c 6963 6174 696f 6e2f 6a73 6f6e 5a04 677a 6970"), 0, 3));
+    CZuDVStructured* record = Record(ctx.get());
+    const CZuDVStructured* one = ZuHTTP2StreamMIMEHeaders(record, 1);
+    const CZuDVStructured* three = ZuHTTP2StreamMIMEHeaders(record, 3);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(TextOf(fieldtypes::FindSubVal(one, "content-type")), "text/plain");
+    EXPECT_EQ(fieldtypes::FindSubVal(one, "content-encoding"), nullptr);
+    EXPECT_EQ(TextOf(fieldtypes::FindSubVal(three, "content-type")), "application/json");
+    EXPECT_EQ(TextOf(fieldtypes::FindSubVal(three, "content-encoding")), "gzip");
+    // "Current MIME Headers" shows the stream of the last block.
+    const auto* current = ZuAsStructuredDV(fieldtypes::FindSubVal(record, "Current MIME Headers"));
+    EXPECT_EQ(TextOf(fieldtypes::FindSubVal(current, "content-encoding")), "gzip");
+    // Trailers that end stream 1: its entry goes, stream 3 stays.
+    DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders | kEndStream, Hex("4001 61 0131"), 0, 1));
+    EXPECT_EQ(ZuHTTP2StreamMIMEHeaders(record, 1), nullptr);
+    EXPECT_NE(ZuHTTP2StreamMIMEHeaders(record, 3), nullptr);
+    ZuHTTP2EndStream(record, 3);
+    EXPECT_EQ(ZuHTTP2StreamMIMEHeaders(record, 3), nullptr);
 }
 
 TEST(HTTP2HeaderBlock, AValueInErrorIsHeldAndTheBlockGoesOn)

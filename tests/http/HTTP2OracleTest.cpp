@@ -52,10 +52,14 @@ Fields ParseFields(const std::string& line)
 // new names, binary-ish values.
 std::vector<Fields> RandomLists(std::mt19937& rng, int count)
 {
-    const std::vector<std::pair<std::string, std::string>> common = {
-        {":method", "GET"},        {":path", "/"},         {":authority", "example.org"},
-        {"user-agent", "probe/2"}, {"x-trace", "abc123"},  {"cookie", "a=b"},
-        {"accept", "*/*"},         {"content-type", "text/html"}};
+    const std::vector<std::pair<std::string, std::string>> common = {{":method", "GET"},
+                                                                     {":path", "/"},
+                                                                     {":authority", "example.org"},
+                                                                     {"user-agent", "probe/2"},
+                                                                     {"x-trace", "abc123"},
+                                                                     {"cookie", "a=b"},
+                                                                     {"accept", "*/*"},
+                                                                     {"content-type", "text/html"}};
     const std::string chars = "abcdefghijklmnopqrstuvwxyz0123456789-_./=;, %~";
     auto word = [&](size_t max) {
         std::string s(rng() % max, 'a');
@@ -211,7 +215,10 @@ public:
                 std::initializer_list<std::pair<const char*, int64_t>> withIndexing = {
                     {"Presentation", 0}, {"Indexing", 1}, {"Index", nameIdx}};
                 std::initializer_list<std::pair<const char*, int64_t>> without = {
-                    {"Presentation", 0}, {"Indexing", 0}, {"Further indexing permission", kind == 3}, {"Index", nameIdx}};
+                    {"Presentation", 0},
+                    {"Indexing", 0},
+                    {"Further indexing permission", kind == 3},
+                    {"Index", nameIdx}};
                 if (std::find(used.begin(), used.end(), D().MbrIdx(id.c_str())) != used.end()) id = "other";
                 ie = NewIE(id, incremental ? withIndexing : without, nameIdx ? nullptr : &name, &value, coding);
             }
@@ -230,7 +237,8 @@ public:
     }
 
 private:
-    static std::unique_ptr<CZuDV> NewIE(const std::string& id, std::initializer_list<std::pair<const char*, int64_t>> ints,
+    static std::unique_ptr<CZuDV> NewIE(const std::string& id,
+                                        std::initializer_list<std::pair<const char*, int64_t>> ints,
                                         const std::string* name = nullptr, const std::string* value = nullptr,
                                         DWORD coding = 0x200)
     {
@@ -240,8 +248,9 @@ private:
         auto setText = [&](const char* m, const std::string& text) {
             CZuDVRef(v.get(), 0).GetSubValByName(m).FromStr("");
             CZuDV* sub = fieldtypes::FindSubVal(ZuAsStructuredDV(v.get()), m);
-            ZuAsCharStrDV(sub) ? ZuAsCharStrDV(sub)->SetChars(CZuCharString(CString(text.data(), static_cast<int>(text.size()))))
-                               : void(ZuGetHTTP2Services()->DecodeText(sub, CString(text.data(), static_cast<int>(text.size())), 0));
+            ZuAsCharStrDV(sub)
+                ? ZuAsCharStrDV(sub)->SetChars(CZuCharString(CString(text.data(), static_cast<int>(text.size()))))
+                : void(ZuGetHTTP2Services()->DecodeText(sub, CString(text.data(), static_cast<int>(text.size())), 0));
             sub->SetOptFlags(coding);
         };
         if (name) setText("Name", *name);

@@ -96,8 +96,8 @@ std::string SessionDeflate(std::istringstream& in)
     }
     std::vector<nghttp2_nv> nvs;
     for (size_t i = 0; i < flags.size(); ++i)
-        nvs.push_back({texts[2 * i].data(), texts[2 * i + 1].data(), texts[2 * i].size(), texts[2 * i + 1].size(),
-                       flags[i]});
+        nvs.push_back(
+            {texts[2 * i].data(), texts[2 * i + 1].data(), texts[2 * i].size(), texts[2 * i + 1].size(), flags[i]});
     std::vector<uint8_t> out(nghttp2_hd_deflate_bound(g_deflater, nvs.data(), nvs.size()) + 16);
     const ssize_t n = nghttp2_hd_deflate_hd(g_deflater, out.data(), out.size(), nvs.data(), nvs.size());
     if (n < 0) return "error " + std::to_string(n);
@@ -147,7 +147,8 @@ int main()
         else if (cmd == "inflate")
             std::cout << Inflate(FromHex(a)) << "\n";
         else if (cmd == "hd-size")
-            std::cout << (nghttp2_hd_deflate_change_table_size(g_deflater, std::stoul(a)) == 0 ? "ok" : "error") << "\n";
+            std::cout << (nghttp2_hd_deflate_change_table_size(g_deflater, std::stoul(a)) == 0 ? "ok" : "error")
+                      << "\n";
         else if (cmd == "hd-inflate")
             std::cout << SessionInflate(FromHex(a)) << "\n";
         else if (cmd == "hd-table")
