@@ -143,11 +143,13 @@ struct CSegment
 // A HEADERS-shaped frame: flags octet, stream identifier, pad length, block, padding (0xEE).
 inline Bytes Frame(int flagBits, const Bytes& block, int padLen = 0, uint32_t stream = 1)
 {
-    Bytes f = {static_cast<uint8_t>(flagBits),     static_cast<uint8_t>(stream >> 24),
-               static_cast<uint8_t>(stream >> 16), static_cast<uint8_t>(stream >> 8),
-               static_cast<uint8_t>(stream),       static_cast<uint8_t>(padLen)};
-    f.insert(f.end(), block.begin(), block.end());
-    f.insert(f.end(), static_cast<size_t>(padLen), 0xEE);
+    Bytes f(6 + block.size() + static_cast<size_t>(padLen), 0xEE);
+    f[0] = static_cast<uint8_t>(flagBits);
+    for (int i = 0; i < 4; ++i)
+        f[static_cast<size_t>(1 + i)] = static_cast<uint8_t>(stream >> (24 - 8 * i));
+    f[5] = static_cast<uint8_t>(padLen);
+    for (size_t i = 0; i < block.size(); ++i)
+        f[6 + i] = block[i];
     return f;
 }
 
