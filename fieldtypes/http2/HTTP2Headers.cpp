@@ -325,6 +325,23 @@ void CHTTP2HeadersPDU::RecordFrameMbrs()
             m_bEndStream = f->GetMbrIdxByName("End Stream") >= 0;
 }
 
+void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
+{
+    const auto* sv = static_cast<const CZuDVStruct*>(val);
+    const int32_t first = GetFirstIEIdx();
+    const CZuDV* updates = m_nTableUpdateIdx >= 0 ? sv->GetSubVal(m_nTableUpdateIdx) : nullptr;
+    if (updates == nullptr || first < 0 || m_nTableUpdateIdx <= first || (opts & ZU_CODE_PRESERVE) ||
+        (val->GetFlags() & ZU_DV_RANDOM) || sv->GetExtVal() != nullptr) {
+        CTLVPDU::EncodeValSpecific(val, out, opts);
+        return;
+    }
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        if (i == first) updates->EncodeSpecific(out, opts);
+        if (i == m_nTableUpdateIdx) continue;
+        if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(out, opts);
+    }
+}
+
 void CHTTP2HeadersPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
                                 std::exception_ptr& firstError) const
 {

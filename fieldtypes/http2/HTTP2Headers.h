@@ -146,6 +146,10 @@ public:
     int32_t GetTableUpdateIdx() const { return m_nTableUpdateIdx; }
 
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
+    // In member order the dynamic table size updates come first among the header IEs: RFC 7541
+    // section 4.2 admits them only at the start of a block. Received order (preserve) and
+    // random-filled values keep the TLV PDU's own order.
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const override;
     // Errors inside an IE's "Value" are held (the first one) and decoding goes on after the IE.
     void DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
                   std::exception_ptr& firstError) const override;

@@ -437,6 +437,27 @@ TEST(HTTP2HeaderBlock, SizeUpdatesEvictAndIndexesStayStable)
     EXPECT_EQ(IntOf(fieldtypes::FindSubVal(Record(ctx.get()), "Dynamic Table Size")), 4096);
 }
 
+// A block built by a script, encoded in member order: the size update comes first.
+TEST(HTTP2HeaderBlock, MemberOrderPutsTheSizeUpdateFirst)
+{
+    std::unique_ptr<CZuDV> frame = D().headers.CreateDV(0, nullptr, -1);
+    for (const char* f : {"Unused", "Priority", "Unused2", "Padded", "End Headers", "Unused3", "End Stream"})
+        CZuDVRef(frame.get(), 0).GetSubValByName("Flags").GetSubValByName(f).SetVal(0);
+    CZuDVRef(frame.get(), 0).GetSubValByName("Stream Identifier").SetVal(1);
+    CZuDVRef(frame.get(), 0).GetSubValByName("Pad Length").SetVal(0);
+    auto* sv = ZuAsStructuredDV(frame.get());
+    sv->GetOrCreateSubVal(D().MbrIdx(":method = GET"), 0)
+        ->CopyFrom(NewIE(":method = GET", {{"Presentation", 1}, {"Index", 2}}).get(), ZU_COPY_EXACT);
+    auto* updates = ZuAsArrayDV(sv->GetOrCreateSubVal(D().MbrIdx("dynamic table size update"), 0));
+    updates->SetSize(1);
+    CZuDVRef(updates->GetElement(0), 0).GetSubValByName("Table Update Prefix").SetVal(1);
+    CZuDVRef(updates->GetElement(0), 0).GetSubValByName("Value").SetVal(0);
+    CZuBitString bits;
+    D().headers.Encode(frame.get(), bits, 0);
+    const Bytes all = OctetsOf(bits);
+    EXPECT_EQ(ToHex(Bytes(all.begin() + 6, all.end())), "2082");
+}
+
 // Each direction of a connection has its own record: what the client indexes is not seen when
 // the server's frames are decoded.
 TEST(HTTP2HeaderBlock, DirectionsKeepTheirOwnTables)
