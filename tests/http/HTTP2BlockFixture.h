@@ -158,7 +158,7 @@ inline constexpr int kEndStream = 0x01;
 inline constexpr int kPadded = 0x08;
 
 // Decodes a frame against the context (per-PCO flag as given) with the segment as the lower PDU;
-// the errors of the decoding go to errors (first one also to firstCode).
+// firstCode receives the code of the first error (kept with the value or thrown), 0 for none.
 inline std::unique_ptr<CZuDV> DecodeFrame(CZuDV* context, const CSegment* segment, const Bytes& frame,
                                           int32_t perPCO = 0, int32_t* firstCode = nullptr, DWORD opts = 0)
 {
@@ -169,8 +169,14 @@ inline std::unique_ptr<CZuDV> DecodeFrame(CZuDV* context, const CSegment* segmen
     CZuExceptions errors;
     int32_t pos = 0;
     const CZuBitString bits = Bits(frame);
-    d.headers.Decode(v.get(), bits, pos, &errors, opts);
-    if (firstCode) *firstCode = errors.GetSize() ? errors[0]->GetCode() : 0;
+    int32_t thrown = 0;
+    try {
+        d.headers.Decode(v.get(), bits, pos, &errors, opts);
+    } catch (const CExceptionEx& e) {
+        // An error that the decoding does not keep with the value.
+        thrown = e.GetCode();
+    }
+    if (firstCode) *firstCode = errors.GetSize() ? errors[0]->GetCode() : thrown;
     return v;
 }
 
