@@ -37,6 +37,7 @@
 #include "fieldtypes/helpers/DefinitionHelpers.h"
 #include "fieldtypes/http2/HPACKResolution.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
+#include "fieldtypes/http3/HTTP3Header.h"
 #include "fieldtypes/http3/HTTP3StreamSegments.h"
 #include "fieldtypes/http3/PrefixedStruct.h"
 #include "fieldtypes/imf/IMFBodyLength.h"

@@ -10,8 +10,25 @@ namespace {
 
 int64_t IntOf(const CZuDVStructured* v, const char* name, int64_t def)
 {
-    if (auto* i = ZuAsIntegerDV(FindSubVal(v, name))) return i->GetVal();
+    // A member that a failed decoding left without a number counts as absent.
+    if (auto* i = ZuAsIntegerDV(FindSubVal(v, name)))
+        if (!i->IsUndefined()) return i->GetVal();
     return def;
+}
+
+// The octets of a character string (embedded zero octets included), else the value's text.
+CString CharsOf(const CZuDV* v)
+{
+    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
+    return v->GetText();
+}
+
+void SetChars(CZuDV* v, const CString& text)
+{
+    if (auto* cs = ZuAsCharStrDV(v))
+        cs->SetChars(CZuCharString(text));
+    else
+        v->FromStr(text.GetString(), nullptr);
 }
 
 } // namespace
@@ -23,7 +40,7 @@ CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& stat
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
         const CString alt = name->GetSubValName(name->GetChosen(), FALSE);
-        if (alt == "Literal") return chosen->GetText();
+        if (alt == "Literal") return CharsOf(chosen);
         if (alt == "Static Index") {
             const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
             if (idx >= 1 && idx <= 61) return staticName(idx);
@@ -43,6 +60,17 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
     if (table == nullptr) table = conn;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
+        if (FindSubVal(ie, "Table Update Prefix") != nullptr) {
+            if (conn == nullptr) continue;
+            const int32_t k = conn->FindMbrIdx("Dynamic Table Size");
+            if (k >= 0) {
+                CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
+                if (auto* size = ZuAsIntegerDV(conn->GetOrCreateSubVal(k, MbrCreationFlags(conn))))
+                    size->SetVal(IntOf(ie, "Value", kDefaultTableSize));
+            }
+            Evict(conn, staticName);
+            continue;
+        }
         const int64_t index = IntOf(ie, "Index", 0);
         if (index < 0) {
             ZuTrace("WARNING: index < 0");
@@ -52,11 +80,11 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         const bool isDynamic = index > 61;
         CString name, value;
         if (CZuDV* n = FindSubVal(ie, "Name"))
-            name = n->GetText();
+            name = CharsOf(n);
         else if (isStatic)
             name = staticName(index);
         CZuDV* valueVal = FindSubVal(ie, "Value");
-        if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : valueVal->GetText();
+        if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : CharsOf(valueVal);
 
         if (isDynamic && table) {
             auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
@@ -65,21 +93,60 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
                 const CZuDV* entry = dyn->GetElement(static_cast<int32_t>(n - index + 61));
                 name = EntryName(entry, staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = ev->GetText();
+                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
                 resolved[i] = name + " = " + value;
             }
         }
         // Incremental indexing appends the field to the direction's table.
-        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) Append(conn, isStatic, index, name, value);
+        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) {
+            Append(conn, isStatic, index, name, value);
+            Evict(conn, staticName);
+        }
         if (hooks && hooks->afterField) hooks->afterField(ie, name, value);
     }
     return true;
 }
 
+int64_t CHPACKResolution::MaxTableSize(const CZuDVStructured* conn)
+{
+    if (const auto* size = ZuAsIntegerDV(FindSubVal(conn, "Dynamic Table Size")))
+        if (!size->IsUndefined()) return size->GetVal();
+    return kDefaultTableSize;
+}
+
+void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticName)
+{
+    auto* dyn = ZuAsArrayDV(FindSubVal(conn, "Dynamic Table"));
+    if (dyn == nullptr || dyn->GetSize() == 0) return;
+    const int64_t max = MaxTableSize(conn);
+    // Newest first: the entries that still fit stay. The walk ends at the first that does not, so
+    // it reads at most max / 32 + 1 entries.
+    int64_t size = 0;
+    int32_t keep = 0;
+    for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
+        const auto* entry = ZuAsStructuredDV(dyn->GetElement(i));
+        int64_t nameLen = 0;
+        const auto* nameU = ZuAsUnionDV(FindSubVal(entry, "Name"));
+        if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
+            if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
+                nameLen = cs->GetChars().GetLength();
+            else if (const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(chosen)))
+                nameLen = staticName(iv->GetVal()).GetLength();
+        }
+        const auto* value = ZuAsCharStrDV(FindSubVal(entry, "Value"));
+        size += nameLen + (value ? value->GetChars().GetLength() : 0) + 32;
+        if (size > max) break;
+        ++keep;
+    }
+    if (keep == dyn->GetSize()) return;
+    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
+    dyn->RemoveAt(0, dyn->GetSize() - keep);
+}
+
 void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name,
                               const CString& value)
 {
-    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, TRUE);
+    CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
     auto* dyn = ZuAsArrayDV(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
     if (dyn == nullptr) return;
     dyn->SetSize(dyn->GetSize() + 1);
@@ -91,8 +158,8 @@ void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t inde
             if (isStatic)
                 static_cast<CZuDVInteger*>(a)->SetVal(index);
             else
-                a->FromStr(name.GetString(), nullptr);
+                SetChars(a, name);
         }
     }
-    entry->CreateSubValByName("Value", MbrCreationFlags(entry))->FromStr(value.GetString(), nullptr);
+    SetChars(entry->CreateSubValByName("Value", MbrCreationFlags(entry)), value);
 }

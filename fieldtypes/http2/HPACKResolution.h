@@ -25,7 +25,8 @@ public:
         std::function<void(CZuDVStructured* ie, const CString& name, const CString& value)> afterField;
     };
 
-    // Walks the IEs in wire order. conn: the direction's state that incremental indexing
+    // Walks the IEs in wire order. A dynamic table size update (an IE with "Table Update Prefix")
+    // sets the direction's maximum size and evicts. conn: the direction's state that incremental indexing
     // appends to (null: nothing changes); table: the state whose dynamic table resolves
     // references (conn when null). resolved[i] receives "name = value" for a dynamic reference
     // the table holds, else stays empty. Answers false when a negative index ended the walk
@@ -38,6 +39,13 @@ public:
     // "Static Index" = index for a static reference, else "Literal" = name; "Value" = value.
     static void Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name, const CString& value);
     static CString EntryName(const CZuDV* entry, const StaticNameFn& staticName);
+
+    // The size of the table that RFC 7541 section 4.4 counts: 32 octets per entry beside its name
+    // and value. Entries go, oldest first, until the table fits the maximum size in force (the
+    // direction's "Dynamic Table Size" when its state has one and it is set, else 4096).
+    static constexpr int64_t kDefaultTableSize = 4096;
+    static int64_t MaxTableSize(const CZuDVStructured* conn);
+    static void Evict(CZuDVStructured* conn, const StaticNameFn& staticName);
 };
 
 } // namespace fieldtypes

@@ -1,5 +1,7 @@
 #include "fieldtypes/http2/HTTP2Headers.h"
 
+#include "fieldtypes/http2/HPACKPrefixInt.h"
+
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
@@ -19,8 +21,8 @@ std::atomic<const CHTTP2Services*> g_services{nullptr};
 // The number of an integer or boolean value; 0 for none.
 int64_t IntOf(const CZuDV* v)
 {
-    if (const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(v))) return i->GetVal();
-    if (const auto* b = ZuAsBooleanDV(const_cast<CZuDV*>(v))) return b->GetVal() ? 1 : 0;
+    if (const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(v))) return i->IsUndefined() ? 0 : i->GetVal();
+    if (const auto* b = ZuAsBooleanDV(const_cast<CZuDV*>(v))) return !b->IsUndefined() && b->GetVal() ? 1 : 0;
     return 0;
 }
 
@@ -50,7 +52,71 @@ CZuDV* Guarded(CZuDVStruct* conn)
     return conn->GetParent() ? conn->GetParent() : conn;
 }
 
+// The stream's entry in the record's "Streams" (created when asked; null when the record keeps no
+// streams). Its index goes to at.
+CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr)
+{
+    if (record == nullptr || streamId < 0) return nullptr;
+    const int32_t idx = record->FindMbrIdx("Streams");
+    if (idx < 0) return nullptr;
+    auto* streams = ZuAsArrayDV(record->GetSubVal(idx));
+    for (int32_t i = streams ? streams->GetSize() - 1 : -1; i >= 0; --i) {
+        auto* e = ZuAsStructuredDV(streams->GetElement(i));
+        if (e && IntOf(FindSubVal(e, "Stream Id")) == streamId) {
+            if (at) *at = i;
+            return e;
+        }
+    }
+    if (!create) return nullptr;
+    if (streams == nullptr) streams = ZuAsArrayDV(record->GetOrCreateSubVal(idx, MbrCreationFlags(record)));
+    if (streams == nullptr) return nullptr;
+    if (streams->GetSize() >= kHTTP2MaxStreamRecords) {
+        ZuTrace("WARNING: HTTP/2 connection record, the oldest of %d stream records dropped", streams->GetSize());
+        streams->RemoveAt(0, 1);
+    }
+    streams->SetSize(streams->GetSize() + 1);
+    auto* e = ZuAsStructuredDV(streams->GetElement(streams->GetSize() - 1));
+    if (e == nullptr) return nullptr;
+    if (auto* id = ZuAsIntegerDV(e->CreateSubValByName("Stream Id", MbrCreationFlags(e)))) id->SetVal(streamId);
+    e->CreateSubValByName("MIME Headers", MbrCreationFlags(e));
+    if (at) *at = streams->GetSize() - 1;
+    return e;
+}
+
+void ClearMembers(CZuDVStructured* s)
+{
+    for (int32_t i = 0; s && i < s->GetMemberedDTD()->GetMbrCount(); ++i)
+        if (s->GetSubVal(i)) s->DeleteSubVal(i);
+}
+
 } // namespace
+
+namespace {
+const CZuDTDStruct* g_mimeHeaders = nullptr;
+} // namespace
+
+CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId)
+{
+    return ZuAsStructuredDV(FindSubVal(StreamEntry(record, streamId, false), "MIME Headers"));
+}
+
+void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId)
+{
+    int32_t at = -1;
+    if (StreamEntry(record, streamId, false, &at) == nullptr) return;
+    CZuChangeGuard guard(Guarded(static_cast<CZuDVStruct*>(record)), FALSE);
+    ZuAsArrayDV(FindSubVal(record, "Streams"))->RemoveAt(at, 1);
+}
+
+void ZuSetHTTP2CurrentMIMEHeadersType(const CZuDTDStruct* type)
+{
+    g_mimeHeaders = type;
+}
+
+const CZuDTDStruct* ZuGetHTTP2CurrentMIMEHeadersType()
+{
+    return g_mimeHeaders;
+}
 
 void ZuSetHTTP2Services(const CHTTP2Services* services)
 {
@@ -78,6 +144,78 @@ std::unique_ptr<CZuDV> CHTTP2Header::CreateDV(DWORD creationFlags, CZuDV* parent
 std::unique_ptr<CZuDTD> CHTTP2Header::Clone(BOOL deep) const
 {
     return CloneDTD(*this, deep);
+}
+
+std::unique_ptr<CZuDTD> CHTTP2ArbitraryHeader::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+std::unique_ptr<CZuDTD> CHTTP2TableUpdateHeader::Clone(BOOL deep) const
+{
+    return CloneDTD(*this, deep);
+}
+
+void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
+{
+    const int32_t indexIdx = GetMbrIdxByName("Index");
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const DWORD childFlags = MbrCreationFlags(sv);
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    const int32_t start = pos;
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CMbr& m = GetMbr(i);
+        CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
+        if (mv != nullptr) {
+            if (i == intIdx) {
+                // The prefix is what the pattern bits before it left of the octet.
+                const int32_t used = pos - start;
+                const int32_t prefix = indexIdx >= 0 ? 8 - used : 5;
+                if (prefix < 1 || prefix > 8)
+                    throw CZuExceptionDV(mv, ZuErr::genericEncoding, "failed to decode huffman-encoded integer");
+                const int32_t before = pos;
+                const uint64_t v = ReadHPACKPrefixInt(mv, prefix, in, pos);
+                if (auto* iv = ZuAsIntegerDV(mv)) iv->SetVal(static_cast<int64_t>(v));
+                mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
+            } else if (mv->GetDTD()->AsTextType() != nullptr) {
+                // A header value typed by its grammar rule reads its HPACK string and then the
+                // text (the text kinds decode through their own entry).
+                try {
+                    mv->GetDTD()->Decode(mv, in, pos, nullptr, opts);
+                } catch (CExceptionEx& e) {
+                    ZuStampExceptionPath(mv, e);
+                    throw;
+                }
+            } else {
+                mv->DecodeSpecific(in, pos, opts);
+            }
+        }
+        UpdateCondMbrs(sv, i);
+    }
+}
+
+void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
+{
+    const auto* sv = static_cast<const CZuDVStructured*>(val);
+    const int32_t indexIdx = GetMbrIdxByName("Index");
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    int32_t prefix = 5;
+    if (indexIdx >= 0) {
+        if (IntOf(FindSubVal(sv, "Presentation")) != 0)
+            prefix = 7;
+        else if (IntOf(FindSubVal(sv, "Indexing")) != 0)
+            prefix = 6;
+        else
+            prefix = 4;
+    }
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CZuDV* mv = sv->GetSubVal(i);
+        if (mv == nullptr) continue;
+        if (i == intIdx)
+            WriteHPACKPrefixInt(static_cast<uint64_t>(IntOf(mv)), prefix, out);
+        else
+            mv->EncodeSpecific(out, opts);
+    }
 }
 
 void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
@@ -113,6 +251,66 @@ std::unique_ptr<CZuDTD> CHTTP2HeadersPDU::Clone(BOOL deep) const
     return copy;
 }
 
+void CHTTP2HeadersPDU::RegisterMbr(CZuDTDMembered* owner, CZuDTD* type, BOOL isIE)
+{
+    CTLVPDU::RegisterMbr(owner, type, isIE);
+    if (!isIE || type == nullptr) return;
+    const int32_t idx = owner->GetMbrCount();
+    const CZuDTD* entry = type->AsArray() ? type->AsArray()->GetElementDTD() : type;
+    if (dynamic_cast<const CHTTP2ArbitraryHeader*>(entry)) {
+        m_nArbitraryIdx = idx;
+        m_bEntriesRegistered = true;
+        return;
+    }
+    if (dynamic_cast<const CHTTP2TableUpdateHeader*>(entry)) {
+        m_nTableUpdateIdx = idx;
+        m_bEntriesRegistered = true;
+        return;
+    }
+    const auto* header = dynamic_cast<const CHTTP2Header*>(entry);
+    if (header == nullptr) return;
+    const int32_t p = header->GetMbrIdxByName("Presentation");
+    const int32_t k = header->GetMbrIdxByName("Index");
+    if (p < 0 || k < 0) return;
+    const auto* presentation = const_cast<CZuDTD*>(header->GetMbr(p).pDTD)->AsInteger();
+    const auto* index = const_cast<CZuDTD*>(header->GetMbr(k).pDTD)->AsInteger();
+    if (presentation == nullptr || index == nullptr || presentation->GetNamedValCount() == 0) return;
+    const bool indexed = IntOf(presentation->GetNamedVal(0).GetVal()) != 0;
+    auto& map = indexed ? m_indexedMap : m_literalMap;
+    for (int32_t i = 0; i < index->GetNamedValCount(); ++i)
+        map.emplace(IntOf(index->GetNamedVal(i).GetVal()), idx);
+    m_bEntriesRegistered = true;
+}
+
+int32_t CHTTP2HeadersPDU::FindIEMbr(const CZuDTDMembered* owner, const CZuBitString& in, int32_t pos, int64_t& iei,
+                                    const std::vector<int32_t>* seen) const
+{
+    if (!m_bEntriesRegistered) return CTLVPDU::FindIEMbr(owner, in, pos, iei, seen);
+    iei = -1;
+    if (pos < 0 || static_cast<UINT>(pos) + 8 > in.GetLengthInBits()) return -1;
+    const DWORD first = static_cast<DWORD>(in.GetBits(static_cast<UINT>(pos), 8, 0));
+    int32_t prefix = 4;
+    bool indexed = false;
+    if (first & 0x80) {
+        indexed = true;
+        prefix = 7;
+    } else if (first & 0x40) {
+        prefix = 6;
+    } else if (first & 0x20) {
+        return m_nTableUpdateIdx;
+    }
+    uint64_t index = 0;
+    // An index that cannot be read goes to the arbitrary entry, whose decoding reports it.
+    if (!PeekHPACKPrefixInt(prefix, in, pos, index)) return m_nArbitraryIdx;
+    iei = static_cast<int64_t>(index);
+    if (index == 0 || index >= 62) return m_nArbitraryIdx;
+    const auto& map = indexed ? m_indexedMap : m_literalMap;
+    const auto it = map.find(static_cast<int64_t>(index));
+    if (it == map.end()) return m_nArbitraryIdx;
+    if (seen && std::find(seen->begin(), seen->end(), it->second) != seen->end()) return m_nArbitraryIdx;
+    return it->second;
+}
+
 void CHTTP2HeadersPDU::RecordFrameMbrs()
 {
     m_nFlagsIdx = GetMbrIdxByName("Flags");
@@ -125,6 +323,23 @@ void CHTTP2HeadersPDU::RecordFrameMbrs()
     if (m_nFlagsIdx >= 0)
         if (const CZuDTDMembered* f = GetMbr(m_nFlagsIdx).pDTD->AsMembered())
             m_bEndStream = f->GetMbrIdxByName("End Stream") >= 0;
+}
+
+void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
+{
+    const auto* sv = static_cast<const CZuDVStruct*>(val);
+    const int32_t first = GetFirstIEIdx();
+    const CZuDV* updates = m_nTableUpdateIdx >= 0 ? sv->GetSubVal(m_nTableUpdateIdx) : nullptr;
+    if (updates == nullptr || first < 0 || m_nTableUpdateIdx <= first || (opts & ZU_CODE_PRESERVE) ||
+        (val->GetFlags() & ZU_DV_RANDOM) || sv->GetExtVal() != nullptr) {
+        CTLVPDU::EncodeValSpecific(val, out, opts);
+        return;
+    }
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        if (i == first) updates->EncodeSpecific(out, opts);
+        if (i == m_nTableUpdateIdx) continue;
+        if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(out, opts);
+    }
 }
 
 void CHTTP2HeadersPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
@@ -187,7 +402,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 
     // A new header block after an ended stream starts without current MIME headers.
     if (m_nPadLengthIdx >= 0 && conn && IntOf(FindSubVal(conn, "EndOfStream")) != 0) {
-        CZuChangeGuard guard(Guarded(conn), TRUE);
+        CZuChangeGuard guard(Guarded(conn), FALSE);
         if (auto* mime = ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")))
             for (int32_t i = 0; i < mime->GetMemberedDTD()->GetMbrCount(); ++i)
                 if (mime->GetSubVal(i)) mime->DeleteSubVal(i);
@@ -221,23 +436,27 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         held = std::current_exception();
     }
 
-    if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts);
+    int64_t streamId = -1;
+    if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
+        if (!id->IsUndefined()) streamId = id->GetVal();
+    if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId);
 
     if (endStream && conn) {
-        CZuChangeGuard guard(Guarded(conn), TRUE);
+        CZuChangeGuard guard(Guarded(conn), FALSE);
         SetFlag(conn, "EndOfStream", 1);
+        // No body follows on the stream: its entry goes.
+        ZuHTTP2EndStream(conn, streamId);
     }
     if (held) std::rethrow_exception(held);
 }
 
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
-                                      const CHTTP2Services& services, DWORD opts) const
+                                      const CHTTP2Services& services, DWORD opts, int64_t streamId) const
 {
     // The header IEs in wire order.
     std::vector<CZuDVStructured*> ies;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
     for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
-        if (i == m_nTableUpdateIdx) continue;
         CZuDV* m = sv->GetSubVal(i);
         if (m == nullptr) continue;
         if (auto* arr = ZuAsArrayDV(m)) {
@@ -256,7 +475,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
 
     CHPACKResolution::CHooks hooks;
     hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
-        if (v->GetDTD()->AsCharStr()) return v->GetText();
+        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
         CString text;
         if (services.IsTextType(v->GetDTD())) {
             try {
@@ -272,11 +491,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     const int32_t mimeIdx = conn ? conn->FindMbrIdx("Current MIME Headers") : -1;
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
-    hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
-        if (conn == nullptr) return;
+    auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
         const int32_t k = MbrIdxNoCase(mimeType, name);
         if (k < 0) return;
-        CZuChangeGuard guard(Guarded(conn), TRUE);
+        CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         if (mime == nullptr) return;
         if (mime->GetSubVal(k) && CZuDVRef(ie).Validate(0) != nullptr) return;
@@ -287,7 +505,19 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         } catch (const CExceptionEx&) {
             ok = false;
         }
-        if (ok) mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+        if (!ok) return;
+        mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+        if (auto* own = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers")))
+            own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+    };
+
+    hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
+        if (conn == nullptr) return;
+        try {
+            collectMime(ie, name, value);
+        } catch (const CExceptionEx&) {
+            // A header whose value cannot be taken leaves the current MIME headers as they are.
+        }
     };
 
     std::vector<CString> resolved;
@@ -297,4 +527,15 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
         if (!resolved[i].IsEmpty())
             if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);
+
+    // With streams kept apart, "Current MIME Headers" shows those of this block's stream.
+    if (conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0) {
+        CZuChangeGuard guard(Guarded(conn), FALSE);
+        if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
+        ClearMembers(mime);
+        if (const CZuDVStructured* own = ZuHTTP2StreamMIMEHeaders(conn, streamId))
+            for (int32_t k = 0; mime && k < own->GetMemberedDTD()->GetMbrCount(); ++k)
+                if (const CZuDV* m = own->GetSubVal(k))
+                    mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(m, ZU_COPY_EXACT);
+    }
 }

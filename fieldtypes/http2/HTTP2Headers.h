@@ -15,6 +15,7 @@
 #include "stack/model/PCO.h"
 
 #include <memory>
+#include <unordered_map>
 
 // What the headers PDU takes from the HTTP definitions (and, for text-typed header values, from
 // the text-protocol engine).
@@ -35,6 +36,21 @@ public:
     virtual BOOL DecodeText(CZuDV* val, const CString& text, DWORD flags) const = 0;
 };
 void ZuSetHTTP2Services(const CHTTP2Services* services);
+// The "Current MIME Headers" structure of the HTTP/2 connection record, published by the HTTP
+// definitions (its members are the body-describing headers that the decoding collects).
+void ZuSetHTTP2CurrentMIMEHeadersType(const CZuDTDStruct* type);
+const CZuDTDStruct* ZuGetHTTP2CurrentMIMEHeadersType();
+
+// The body-describing headers per stream: a connection record whose type has "Streams" keeps,
+// for each stream whose header blocks carried such headers, {"Stream Id", "MIME Headers"}, so that the DATA of one
+// stream decodes with its own content type and coding while other streams interleave. "Current MIME Headers" holds
+// those of the stream of the last header block. A stream whose HEADERS end it (no body follows) is dropped; at most
+// kHTTP2MaxStreamRecords are kept, the oldest going first.
+inline constexpr int32_t kHTTP2MaxStreamRecords = 256;
+// The "MIME Headers" of the stream in the record, or null.
+CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId);
+// Drops the stream's entry (its body ended).
+void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId);
 const CHTTP2Services* ZuGetHTTP2Services();
 
 // The value of a header IE: a structure with the text that HPACK resolution found for it
@@ -54,17 +70,47 @@ private:
     CString m_resolved;
 };
 
-// A header field representation: "Presentation" (1 indexed, 0 literal), "Index", "Indexing",
-// "Name", "Value". The representation kinds of the HTTP definitions derive from it.
-class CHTTP2Header : public CZuDTDStruct
+// A header field representation (RFC 7541 section 6) as a structure whose leading members are
+// the pattern bits: "Presentation" (1 indexed, 0 literal), "Indexing" (1 incremental indexing),
+// "Further indexing permission" (1 never indexed), then the prefix integer "Index" and the string
+// literals "Name" and "Value". The pattern bits decide the prefix width of "Index": 7 after
+// "Presentation", 6 after "Indexing", 4 after "Further indexing permission". A type without
+// "Index" (the dynamic table size update) codes its "Value" as the prefix integer, width 5.
+//
+// The entry is an IE of the headers PDU without an identifier of its own: the PDU decides from
+// the pattern bits and the index which entry a representation is (CHTTP2HeadersPDU::FindIEMbr).
+class CHTTP2Header : public CZuDTDStruct, public CIEWithComplexIEI
 {
 public:
     CHTTP2Header() = default;
     CHTTP2Header(const CHTTP2Header& src) = default;
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const override;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
     // An indexed field that refers to the dynamic table shows "dynamic value: " and its resolved
     // text ("unknown" when nothing was resolved).
     void FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const override;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // The headers PDU finds its entries itself.
+    BOOL IsIEAt(const CZuBitString&, int32_t) const override { return FALSE; }
+};
+
+// Every field that no static entry describes: a literal with a new name, a reference to the
+// dynamic table, and a static entry that stands in a block a second time (the IE "other").
+class CHTTP2ArbitraryHeader : public CHTTP2Header
+{
+public:
+    CHTTP2ArbitraryHeader() = default;
+    CHTTP2ArbitraryHeader(const CHTTP2ArbitraryHeader& src) = default;
+    std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+};
+
+// The dynamic table size update: "Table Update Prefix" (3 bits, 001) and "Value" (prefix 5).
+class CHTTP2TableUpdateHeader : public CHTTP2Header
+{
+public:
+    CHTTP2TableUpdateHeader() = default;
+    CHTTP2TableUpdateHeader(const CHTTP2TableUpdateHeader& src) = default;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 };
 
@@ -86,7 +132,24 @@ public:
     int32_t GetPadLengthIdx() const { return m_nPadLengthIdx; }
     bool HasEndStreamFlag() const { return m_bEndStream; }
 
+    // Records each header entry as it is added: the arbitrary entry and the size update by their
+    // class; a static entry by the first named value of its "Presentation" (1 indexed, 0 literal)
+    // and the named values of its "Index" (the static indexes it stands for).
+    void RegisterMbr(CZuDTDMembered* owner, CZuDTD* type, BOOL isIE) override;
+    // With header entries registered: the entry of the representation at the position, found
+    // from its pattern bits and index (RFC 7541 section 6); index 0, dynamic indexes, indexes no
+    // entry stands for and an entry already decoded in this block go to the arbitrary entry.
+    // Without them, the entries decide by themselves.
+    int32_t FindIEMbr(const CZuDTDMembered* owner, const CZuBitString& in, int32_t pos, int64_t& iei,
+                      const std::vector<int32_t>* seen) const override;
+    int32_t GetArbitraryHeaderIdx() const { return m_nArbitraryIdx; }
+    int32_t GetTableUpdateIdx() const { return m_nTableUpdateIdx; }
+
     void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
+    // In member order the dynamic table size updates come first among the header IEs: RFC 7541
+    // section 4.2 admits them only at the start of a block. Received order (preserve) and
+    // random-filled values keep the TLV PDU's own order.
+    void EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const override;
     // Errors inside an IE's "Value" are held (the first one) and decoding goes on after the IE.
     void DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
                   std::exception_ptr& firstError) const override;
@@ -94,13 +157,17 @@ public:
 
 private:
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
-                        const CHTTP2Services& services, DWORD opts) const;
+                        const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
 
     int32_t m_nFlagsIdx = -1;
     int32_t m_nPadLengthIdx = -1;
     bool m_bEndStream = false;
     int32_t m_nArbitraryIdx = -1;
     int32_t m_nTableUpdateIdx = -1;
+    // Static index -> member of its indexed entry, and of its literal-name entry.
+    std::unordered_map<int64_t, int32_t> m_indexedMap;
+    std::unordered_map<int64_t, int32_t> m_literalMap;
+    bool m_bEntriesRegistered = false;
 };
 
 // The length-wrapped headers PDU (the HTTP/2 frame with its length): a deep clone makes its IE

@@ -1,6 +1,7 @@
 #include "protocols/http/HTTPProvider.h"
 
 #include "fieldtypes/fieldtypes.h"
+#include "protocols/http/HTTP2Connections.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 
@@ -89,7 +90,10 @@ void CPr_HTTP::BuildFormGrammar(CZuTextRuleTable& rules)
 // the HTTP/3 streams, frames and content are registered by their own code; until it is there
 // the PCOs stand without types and no data is carried to them.
 
-void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable&, CHeaderFieldDefs&) {}
+void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
+{
+    BuildHPACKHeaderIEs(rules, defs);
+}
 
 void CPr_HTTP::BuildHTTP2ServiceTypes() {}
 
@@ -123,13 +127,16 @@ CZuDTDStruct* CPr_HTTP::MakeConnectionRecord()
     return record;
 }
 
-CZuPCO::CEncocoGroupDescr* CPr_HTTP::MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record)
+CZuPCO::CEncocoGroupDescr* CPr_HTTP::MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record,
+                                               const char* description)
 {
     auto* connections = Own(new CConsistentArrayWithMap(record));
     connections->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     CArrayEx<CZuPCO::CEncocoGroupDescr::CElem> elems;
-    elems.Add({CZuIdentified("Connections", "", "", CZuDocReference()), connections});
-    m_groups.push_back(std::make_unique<CZuPCO::CEncocoGroupDescr>(CZuIdentified(id), flags, elems, nullptr, nullptr));
+    elems.Add({CZuIdentified("Connections", "", description, CZuDocReference()), connections});
+    // Each decoded message keeps a copy of its connection's record.
+    m_groups.push_back(std::make_unique<CZuPCO::CEncocoGroupDescr>(CZuIdentified(id), flags, elems,
+                                                                   &HTTPConnectionEncocoCallback, nullptr));
     return m_groups.back().get();
 }
 
@@ -162,10 +169,47 @@ void CPr_HTTP::AddSSDPPCO(CZuTextRuleTable& rules)
     BuildSSDPMessageTypes(rules);
 }
 
-void CPr_HTTP::AddHTTP2PCO(const CHeaderFieldDefs& defs)
+CZuDTDStruct* CPr_HTTP::MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules)
 {
-    m_pHTTP2ConnectionRecord = MakeConnectionRecord();
-    m_pHTTP2Group = MakeGroup("HTTP/2", 3, m_pHTTP2ConnectionRecord);
+    // The body-describing headers of the current message, typed as the HTTP grammar has them.
+    m_pCurrentMIMEHeaders = Own<CZuDTDStruct>(new CConsistentStruct());
+    for (const char* name : {"content-type", "content-length", "content-encoding", "transfer-encoding"})
+        m_pCurrentMIMEHeaders->AddMbr(CZuIdentified(name), HeaderValueType(rules, name), TRUE, nullptr);
+    ZuSetHTTP2CurrentMIMEHeadersType(m_pCurrentMIMEHeaders);
+
+    CZuDTDStruct* record = MakeConnectionRecord();
+    record->AddMbr(CZuIdentified("Current MIME Headers"), m_pCurrentMIMEHeaders, FALSE, nullptr);
+    record->AddMbr(CZuIdentified("EndOfStream"), CZuDTDBoolean::Default(), FALSE,
+                   record->Adopt(new CZuDVBoolean(FALSE)));
+    // A dynamic-table entry names its header by a static index or by a literal name.
+    auto* name = Own<CZuDTDUnion>(new CConsistentUnion());
+    name->AddAlt(CZuIdentified("Static Index"), CZuDTDInteger::Default());
+    name->AddAlt(CZuIdentified("Literal"), CConsistentCharStr::GetShared());
+    auto* entry = Own<CZuDTDStruct>(new CConsistentStruct());
+    entry->AddMbr(CZuIdentified("Name"), name, FALSE, nullptr);
+    entry->AddMbr(CZuIdentified("Value"), CConsistentCharStr::GetShared(), FALSE, nullptr);
+    m_pDynamicTable = Own<CZuDTDArray>(new CConsistentArray(entry));
+    m_pDynamicTable->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
+    record->AddMbr(CZuIdentified("Dynamic Table"), m_pDynamicTable, FALSE, nullptr);
+    // The body-describing headers of each stream whose body may still come.
+    auto* stream = Own<CZuDTDStruct>(new CConsistentStruct());
+    stream->AddMbr(CZuIdentified("Stream Id"), CZuDTDInteger::Default(), FALSE, nullptr);
+    stream->AddMbr(CZuIdentified("MIME Headers"), m_pCurrentMIMEHeaders, FALSE, nullptr);
+    record->AddMbr(CZuIdentified("Streams"), Own<CZuDTDArray>(new CConsistentArray(stream)), TRUE, nullptr);
+    // The maximum size of the dynamic table in force (RFC 7541 section 4.2): the last size update
+    // of the direction; 4096 while there was none. The table evicts beyond it.
+    record->AddMbr(CZuIdentified("Dynamic Table Size"), CZuDTDInteger::Default(), TRUE, nullptr);
+    return record;
+}
+
+void CPr_HTTP::AddHTTP2PCO(CZuTextRuleTable& rules, const CHeaderFieldDefs& defs)
+{
+    m_pHPACKStaticEntryType = Own(new CZuDTDInteger());
+    m_pHPACKStaticNameType = Own(new CZuDTDInteger());
+    ZuSetHPACKStaticNameType(m_pHPACKStaticNameType);
+    m_pHTTP2ConnectionRecord = MakeHTTP2ConnectionRecord(rules);
+    m_pHTTP2Group = MakeGroup("HTTP/2", 3, m_pHTTP2ConnectionRecord,
+                              "Descriptors for every direction of every active HTTP/2 connection.");
     CArrayEx<CZuPCO::CTransformer*> down;
     m_ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, -1, -1);
     // The frames are told apart by their "Type".
@@ -291,6 +335,7 @@ void CPr_HTTP::AddFormPCO(CZuTextRuleTable& formRules)
 
 void CPr_HTTP::Construct()
 {
+    http2conn::InstallHTTP2Services();
     // 1: the HTTP rule table (8-bit characters, letter case ignored).
     auto rules = std::make_unique<CZuTextRuleTable>(8, 0);
     rules->m_docRef = CZuDocReference(kRFC2616, nullptr);
@@ -301,7 +346,7 @@ void CPr_HTTP::Construct()
     {
         CHeaderFieldDefs http2Defs;
         http2Defs.m_docRef = CZuDocReference(kRFC7540, nullptr);
-        AddHTTP2PCO(http2Defs);
+        AddHTTP2PCO(*rules, http2Defs);
         BuildHTTP2Types(*rules, http2Defs);
         // 6: the service primitives; then the HTTP/2 definitions are released.
         AddHTTP2ServicePCO();
@@ -332,6 +377,22 @@ void ZuBuildHTTPDefinitions(CPr_IPFamily& ip, DWORD)
     auto* atc = dynamic_cast<CATCProvider*>(CZuProvider::GetCurrent());
     g_provider = std::make_unique<CPr_HTTP>(ip, ZuGetQUICProvider(), ZuMIMEProvider(), atc);
     g_provider->Construct();
+}
+
+CZuDVStruct* CPr_HTTP::FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create)
+{
+    return http2conn::FindConnection(context, source, destination, create);
+}
+
+CZuDVStruct* CPr_HTTP::HTTP2_GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL create)
+{
+    return http2conn::GetConnection(context, any, lowerPDUs, create);
+}
+
+void CPr_HTTP::HTTP2_ExtractConnection(CZuDV* context, const CArrayEx<CZuDV*>& decoded, CZuPDUNode* lowerPDUs,
+                                       CZuDV* messageContext)
+{
+    http2conn::ExtractConnection(context, decoded, lowerPDUs, messageContext);
 }
 
 CPr_HTTP* ZuGetHTTPProvider()

@@ -84,6 +84,27 @@ public:
     CZuDTDStruct* m_pHTTP2ConnectionRecord = nullptr;
     CZuDTDStruct* m_pHTTP3ConnectionRecord = nullptr;
 
+    // HTTP/2: the static table's indexes named with the entry texts (":method = GET") and with the
+    // header names (":method"); the record's "Current MIME Headers" (published) and its
+    // "Dynamic Table" (the HTTP/3 record takes it over).
+    CZuDTDInteger* m_pHPACKStaticEntryType = nullptr;
+    CZuDTDInteger* m_pHPACKStaticNameType = nullptr;
+    CZuDTDStruct* m_pCurrentMIMEHeaders = nullptr;
+    CZuDTDArray* m_pDynamicTable = nullptr;
+    // The 68 HPACK header IEs in their order, for the header blocks of the frames and primitives.
+    const std::vector<CHeaderFieldDef>& GetHTTP2HeaderIEs() const { return m_http2HeaderIEs; }
+    // The value type of a header from its rule of the HTTP grammar (reduced to the value part,
+    // carried inside an HPACK string literal, lenient); the shared HPACK string type without one.
+    CZuDTD* HeaderValueType(CZuTextRuleTable& rules, const char* ruleName);
+    // The header IEs of the static table, the size update and "other", appended to defs.
+    void BuildHPACKHeaderIEs(CZuTextRuleTable& rules, CHeaderFieldDefs& defs);
+
+    // Connection tracking of the groups (see HTTP2Connections.h).
+    static CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create);
+    static CZuDVStruct* HTTP2_GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL create);
+    static void HTTP2_ExtractConnection(CZuDV* context, const CArrayEx<CZuDV*>& decoded, CZuPDUNode* lowerPDUs,
+                                        CZuDV* messageContext);
+
     CPr_IPFamily& GetIP() const { return m_ip; }
     CPr_QUIC* GetQUIC() const { return m_pQUIC; }
     CPr_MIME& GetMIME() const { return m_mime; }
@@ -115,14 +136,16 @@ private:
     // The PCO steps.
     void AddHTTPPCO(CZuTextRuleTable& rules);
     void AddSSDPPCO(CZuTextRuleTable& rules);
-    void AddHTTP2PCO(const CHeaderFieldDefs& defs);
+    void AddHTTP2PCO(CZuTextRuleTable& rules, const CHeaderFieldDefs& defs);
+    CZuDTDStruct* MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules);
     void AddHTTP2ServicePCO();
     void AddHTTP3StreamPCO();
     void AddHTTP3PCO();
     void AddHTTP3ContentPCO();
     void AddFormPCO(CZuTextRuleTable& formRules);
     CZuDTDStruct* MakeConnectionRecord();
-    CZuPCO::CEncocoGroupDescr* MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record);
+    CZuPCO::CEncocoGroupDescr* MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record,
+                                         const char* description = "");
     CZuPCO::CTransformer* QUICStreamTransformer(CZuDC* streamIdMask);
     CZuPCO* AddPCO(const CZuIdentified& ident, const CZuEventCodeRange& codes, const CArrayEx<CZuTypeDiscr*>& discrs,
                    const CArrayEx<CZuPCO::CTransformer*>& transformers,
@@ -139,11 +162,16 @@ private:
     std::vector<std::unique_ptr<CZuPCO::CTransformer>> m_transformers;
     std::vector<std::unique_ptr<CZuPCO::CTransceiver>> m_transceivers;
     std::vector<std::unique_ptr<CZuPCO::CEncocoGroupDescr>> m_groups;
+    std::vector<CHeaderFieldDef> m_http2HeaderIEs;
 };
 
 // The HTTP step of the network provider's construction: builds the family once per process into
 // the provider that is being constructed.
 void ZuBuildHTTPDefinitions(CPr_IPFamily& ip, DWORD flags);
+// The HPACK static indexes named with the header names (the header-block decoding names a static
+// index through it), or null before the HTTP/2 definitions are built.
+CZuDTDInteger* ZuGetHPACKStaticNameType();
+void ZuSetHPACKStaticNameType(CZuDTDInteger* type);
 // The HTTP definitions that the step made, or null before it.
 CPr_HTTP* ZuGetHTTPProvider();
 // Installs the step into the network provider's construction hooks.

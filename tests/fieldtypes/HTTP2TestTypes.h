@@ -51,7 +51,7 @@ public:
 // indexed (1xxxxxxx), incremental indexing with an indexed name (01, index > 0), literal without
 // indexing with an indexed name (0000), a literal name (01 or 0000 with index 0), table size
 // update (001). An indexed field with index 0 reads as index -1 (no valid index).
-class CHpackField : public CHTTP2Header, public CIEWithComplexIEI
+class CHpackField : public CHTTP2Header
 {
 public:
     enum Kind

@@ -1,0 +1,243 @@
+// HTTP/2 header blocks beside libnghttp2 in the same run: decoding per block (our HEADERS-shaped
+// frame on the real HPACK IEs, with the direction's record, against the library's inflater) and
+// encoding per block (our frame values in received order against the library's deflater), on
+// RFC 7541 C.4/C.6 and on 10,000 header lists shaped like an h2load run against nghttpd
+// (requests with varying paths, responses with dates and lengths). One connection carries each
+// corpus: the dynamic tables persist across its blocks. The memory benchmark reports the heap
+// allocations of one connection's live record and of the message copies as messages grow.
+#include "../support/AllocCounter.h"
+#include "tests/http/HTTP2BlockFixture.h"
+
+#include <benchmark/benchmark.h>
+#ifdef ZU_HAVE_NGHTTP2
+#include <nghttp2/nghttp2.h>
+#endif
+
+#include <random>
+
+namespace {
+
+using namespace h2test;
+
+std::vector<Fields> H2loadLists(int count)
+{
+    std::vector<Fields> out;
+    std::mt19937 rng(7541);
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            out.push_back({{":method", "GET"},
+                           {":path", "/item/" + std::to_string(rng() % 500)},
+                           {":scheme", "http"},
+                           {":authority", "127.0.0.1:8080"},
+                           {"user-agent", "h2load nghttp2/1.52.0"}});
+        } else {
+            const int sec = i / 200;
+            char date[64];
+            std::snprintf(date, sizeof date, "Fri, 18 Dec 2026 12:%02d:%02d GMT", (sec / 60) % 60, sec % 60);
+            out.push_back({{":status", rng() % 20 ? "200" : "404"},
+                           {"server", "nghttpd nghttp2/1.52.0"},
+                           {"date", date},
+                           {"content-length", std::to_string(100 + rng() % 5000)},
+                           {"last-modified", "Thu, 17 Dec 2026 09:00:00 GMT"},
+                           {"cache-control", "max-age=3600"}});
+        }
+    }
+    return out;
+}
+
+// RFC 7541 C.4 (requests) and C.6 (responses), with Huffman.
+const std::vector<Bytes>& AppendixBlocks(bool responses)
+{
+    static const std::vector<Bytes> requests = {Hex("8286 8441 8cf1 e3c2 e5f2 3a6b a0ab 90f4 ff"),
+                                                Hex("8286 84be 5886 a8eb 1064 9cbf"),
+                                                Hex("8287 85bf 4088 25a8 49e9 5ba9 7d7f 8925 a849 e95b b8e8 b4bf")};
+    static const std::vector<Bytes> replies = {
+        Hex("4882 6402 5885 aec3 771a 4b61 96d0 7abe 9410 54d4 44a8 2005 9504 0b81 66e0 82a6 2d1b ff6e 919d 29ad "
+            "1718 63c7 8f0b 97c8 e9ae 82ae 43d3"),
+        Hex("4883 640e ffc1 c0bf"),
+        Hex("88c1 6196 d07a be94 1054 d444 a820 0595 040b 8166 e084 a62d 1bff c05a 839b d9ab 77ad 94e7 821d d7f2 "
+            "e6c7 b335 dfdf cd5b 3960 d5af 2708 7f36 72c1 ab27 0fb5 291f 9587 3160 65c0 03ed 4ee5 b106 3d50 07")};
+    return responses ? replies : requests;
+}
+
+std::vector<Fields> AppendixLists(bool responses)
+{
+    const char* cookie = "foo=ASDJKHQKBZXOQWEOPIUAXQWEOIU; max-age=3600; version=1";
+    if (!responses)
+        return {{{":method", "GET"}, {":scheme", "http"}, {":path", "/"}, {":authority", "www.example.com"}},
+                {{":method", "GET"},
+                 {":scheme", "http"},
+                 {":path", "/"},
+                 {":authority", "www.example.com"},
+                 {"cache-control", "no-cache"}},
+                {{":method", "GET"},
+                 {":scheme", "https"},
+                 {":path", "/index.html"},
+                 {":authority", "www.example.com"},
+                 {"custom-key", "custom-value"}}};
+    return {{{":status", "302"},
+             {"cache-control", "private"},
+             {"date", "Mon, 21 Oct 2013 20:13:21 GMT"},
+             {"location", "https://www.example.com"}},
+            {{":status", "307"},
+             {"cache-control", "private"},
+             {"date", "Mon, 21 Oct 2013 20:13:21 GMT"},
+             {"location", "https://www.example.com"}},
+            {{":status", "200"},
+             {"cache-control", "private"},
+             {"date", "Mon, 21 Oct 2013 20:13:22 GMT"},
+             {"location", "https://www.example.com"},
+             {"content-encoding", "gzip"},
+             {"set-cookie", cookie}}};
+}
+
+#ifdef ZU_HAVE_NGHTTP2
+Bytes Deflate(nghttp2_hd_deflater* d, const Fields& fields)
+{
+    std::vector<nghttp2_nv> nvs;
+    for (const auto& [n, v] : fields)
+        nvs.push_back({reinterpret_cast<uint8_t*>(const_cast<char*>(n.data())),
+                       reinterpret_cast<uint8_t*>(const_cast<char*>(v.data())), n.size(), v.size(),
+                       NGHTTP2_NV_FLAG_NONE});
+    Bytes out(nghttp2_hd_deflate_bound(d, nvs.data(), nvs.size()));
+    const ssize_t n = nghttp2_hd_deflate_hd(d, out.data(), out.size(), nvs.data(), nvs.size());
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+size_t Inflate(nghttp2_hd_inflater* inf, const Bytes& block)
+{
+    size_t fields = 0;
+    const uint8_t* p = block.data();
+    size_t left = block.size();
+    for (;;) {
+        nghttp2_nv nv;
+        int flags = 0;
+        const ssize_t used = nghttp2_hd_inflate_hd2(inf, &nv, &flags, p, left, 1);
+        if (used < 0) break;
+        p += used;
+        left -= static_cast<size_t>(used);
+        fields += (flags & NGHTTP2_HD_INFLATE_EMIT) ? 1 : 0;
+        if (flags & NGHTTP2_HD_INFLATE_FINAL) break;
+        if (used == 0 && left == 0) break;
+    }
+    nghttp2_hd_inflate_end_headers(inf);
+    return fields;
+}
+#endif
+
+// The corpus as blocks: 0 = Appendix C.4, 1 = the h2load lists as the library's deflater codes
+// them, 2 = Appendix C.6.
+const std::vector<Bytes>& Blocks(int64_t corpus)
+{
+    static const std::vector<Bytes> h2load = [] {
+        std::vector<Bytes> out;
+#ifdef ZU_HAVE_NGHTTP2
+        nghttp2_hd_deflater* d = nullptr;
+        nghttp2_hd_deflate_new(&d, 4096);
+        for (const Fields& f : H2loadLists(10000))
+            out.push_back(Deflate(d, f));
+        nghttp2_hd_deflate_del(d);
+#endif
+        return out;
+    }();
+    return corpus == 1 ? h2load : AppendixBlocks(corpus == 2);
+}
+
+void OursDecode(benchmark::State& state)
+{
+    const auto& blocks = Blocks(state.range(0));
+    std::vector<Bytes> frames;
+    for (const Bytes& b : blocks)
+        frames.push_back(Frame(kEndHeaders, b));
+    CSegment seg(1, 40000, 2, 80);
+    const uint64_t a0 = BenchAllocCount();
+    for (auto _ : state) {
+        auto ctx = CDefinitions::Get().NewContext();
+        for (const Bytes& f : frames)
+            benchmark::DoNotOptimize(DecodeFrame(ctx.get(), &seg, f));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
+    state.counters["allocs/block"] =
+        static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations() * frames.size());
+}
+
+#ifdef ZU_HAVE_NGHTTP2
+void LibraryInflate(benchmark::State& state)
+{
+    const auto& blocks = Blocks(state.range(0));
+    for (auto _ : state) {
+        nghttp2_hd_inflater* inf = nullptr;
+        nghttp2_hd_inflate_new(&inf);
+        for (const Bytes& b : blocks)
+            benchmark::DoNotOptimize(Inflate(inf, b));
+        nghttp2_hd_inflate_del(inf);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(blocks.size()));
+}
+
+void LibraryDeflate(benchmark::State& state)
+{
+    const std::vector<Fields> lists = state.range(0) == 1 ? H2loadLists(10000) : AppendixLists(state.range(0) == 2);
+    for (auto _ : state) {
+        nghttp2_hd_deflater* d = nullptr;
+        nghttp2_hd_deflate_new(&d, 4096);
+        for (const Fields& f : lists)
+            benchmark::DoNotOptimize(Deflate(d, f));
+        nghttp2_hd_deflate_del(d);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lists.size()));
+}
+#endif
+
+// Our encoding: the decoded frame values (received order, received string codings) encoded again,
+// every time afresh (threshold 0xFF: no encoding cache).
+void OursEncode(benchmark::State& state)
+{
+    const auto& blocks = Blocks(state.range(0));
+    CSegment seg(1, 40000, 2, 80);
+    auto ctx = CDefinitions::Get().NewContext();
+    std::vector<std::unique_ptr<CZuDV>> values;
+    for (const Bytes& b : blocks)
+        values.push_back(DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, b), 0, nullptr, ZU_CODE_PRESERVE));
+    for (auto _ : state) {
+        for (const auto& v : values) {
+            CZuBitString bits;
+            CDefinitions::Get().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
+            benchmark::DoNotOptimize(bits.GetLengthInBits());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+
+// One connection after N messages: the allocations that the live record holds do not grow with
+// N (the table evicts), and a message's copy of its record costs the same at every N.
+void ConnectionMemory(benchmark::State& state)
+{
+    const auto& blocks = Blocks(1);
+    const int64_t n = std::min<int64_t>(state.range(0), static_cast<int64_t>(blocks.size()));
+    CSegment seg(1, 40000, 2, 80);
+    double entries = 0, copyAllocs = 0;
+    for (auto _ : state) {
+        auto ctx = CDefinitions::Get().NewContext();
+        for (int64_t i = 0; i < n; ++i)
+            DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, blocks[static_cast<size_t>(i)]));
+        entries = static_cast<double>(DynamicTable(Record(ctx.get())).size());
+        const uint64_t a0 = BenchAllocCount();
+        auto message = CDefinitions::Get().NewContext();
+        CPr_HTTP::HTTP2_ExtractConnection(ctx.get(), CArrayEx<CZuDV*>(), seg.tcpNode, message.get());
+        copyAllocs = static_cast<double>(BenchAllocCount() - a0);
+    }
+    state.counters["table entries"] = entries;
+    state.counters["allocs per message copy"] = copyAllocs;
+}
+
+BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursEncode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+#ifdef ZU_HAVE_NGHTTP2
+BENCHMARK(LibraryInflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LibraryDeflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+#endif
+BENCHMARK(ConnectionMemory)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

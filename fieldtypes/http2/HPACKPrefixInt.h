@@ -1,0 +1,19 @@
+// The RFC 7541 prefix integer (section 5.1) on bit strings, for the header entries whose pattern
+// bits decide the prefix width: the integer takes the N low bits of the octet that holds the
+// position and continues in 7-bit groups, least significant first.
+#pragma once
+
+#include "datatypes/datatypes.h"
+
+namespace fieldtypes {
+
+// Reads the integer whose N-bit prefix ends the octet at the position; the position moves past
+// it. A missing prefix octet raises 61265; an integer that runs out of octets or passes 64 bits
+// raises 62023 "failed to decode huffman-encoded integer" (val: the error's context).
+uint64_t ReadHPACKPrefixInt(const CZuDV* val, int32_t prefix, const CZuBitString& bits, int32_t& pos);
+// Reads without moving and without raising: false when the integer is incomplete or too long.
+bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& value);
+// Appends the N prefix bits, then the continuation octets.
+void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits);
+
+} // namespace fieldtypes

@@ -1,0 +1,124 @@
+// The connection records of the "HTTP/2" group: one per direction, found by the addresses of the
+// lower PDUs through the array's hash index or, after a script changed the array, by comparison;
+// the message's own copy; the cap on records, least recently used first.
+#include "tests/http/HTTP2BlockFixture.h"
+
+#include "fieldtypes/sizes/ConsistentTypes.h"
+
+#include <gtest/gtest.h>
+
+using namespace h2test;
+
+namespace {
+
+TEST(HTTP2Connections, AnyTakesTheFirstRecordAndCreateAppendsAnEmptyOne)
+{
+    CDefinitions::Get();
+    auto ctx = CDefinitions::Get().NewContext();
+    CSegment seg(1, 40000, 2, 80);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), TRUE, nullptr, FALSE), nullptr);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, seg.tcpNode, FALSE), nullptr);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, nullptr, TRUE), nullptr);
+    CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, seg.tcpNode, TRUE);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(RecordCount(ctx.get()), 1);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), TRUE, nullptr, FALSE), r);
+    EXPECT_TRUE(DynamicTable(r).empty());
+    EXPECT_EQ(IntOf(fieldtypes::FindSubVal(r, "EndOfStream")), 0);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, seg.tcpNode, TRUE), r);
+}
+
+TEST(HTTP2Connections, ManyDirectionsFindTheirRecordsBeforeAndAfterAnEdit)
+{
+    auto ctx = CDefinitions::Get().NewContext();
+    constexpr int kPairs = 200;
+    std::vector<std::unique_ptr<CSegment>> up, down;
+    for (int i = 0; i < kPairs; ++i) {
+        up.push_back(std::make_unique<CSegment>(1, 30000 + i, 2, 443));
+        down.push_back(std::make_unique<CSegment>(2, 443, 1, 30000 + i));
+        ASSERT_NE(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up.back()->tcpNode, TRUE), nullptr);
+        ASSERT_NE(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, down.back()->tcpNode, TRUE), nullptr);
+    }
+    auto* conns =
+        dynamic_cast<CConsistentArrayWithMapVal*>(fieldtypes::FindSubVal(ZuAsStructuredDV(ctx.get()), "Connections"));
+    ASSERT_NE(conns, nullptr);
+    EXPECT_EQ(conns->GetSize(), 2 * kPairs);
+    // Creating records under the decoder's guard keeps the index.
+    EXPECT_TRUE(conns->IsIndexValid());
+    auto check = [&] {
+        for (int i = 0; i < kPairs; ++i) {
+            EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up[i]->tcpNode, FALSE), conns->GetElement(2 * i));
+            EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, down[i]->tcpNode, FALSE),
+                      conns->GetElement(2 * i + 1));
+        }
+    };
+    check();
+    // A script removes the first record: the index goes, the look-ups compare, new records append.
+    conns->RemoveAt(0, 1);
+    EXPECT_FALSE(conns->IsIndexValid());
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up[0]->tcpNode, FALSE), nullptr);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, down[0]->tcpNode, FALSE), conns->GetElement(0));
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up[1]->tcpNode, FALSE), conns->GetElement(1));
+    CZuDVStruct* again = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, up[0]->tcpNode, TRUE);
+    EXPECT_EQ(again, conns->GetElement(conns->GetSize() - 1));
+}
+
+TEST(HTTP2Connections, AMessageContextHoldsACopyOfItsOwnRecordOnly)
+{
+    auto ctx = CDefinitions::Get().NewContext();
+    CSegment a(1, 40000, 2, 80), b(2, 80, 1, 40000), c(3, 1, 4, 2);
+    DecodeFrame(ctx.get(), &a, Frame(kEndHeaders, Hex("4001 61 0131")));
+    DecodeFrame(ctx.get(), &b, Frame(kEndHeaders, Hex("4001 62 0132")));
+    auto message = CDefinitions::Get().NewContext();
+    CPr_HTTP::HTTP2_ExtractConnection(ctx.get(), CArrayEx<CZuDV*>(), b.tcpNode, message.get());
+    ASSERT_EQ(RecordCount(message.get()), 1);
+    EXPECT_EQ(DynamicTable(Record(message.get())), (Fields{{"b", "2"}}));
+    // The copy does not follow later changes of the live record.
+    DecodeFrame(ctx.get(), &b, Frame(kEndHeaders, Hex("4001 63 0133")));
+    EXPECT_EQ(DynamicTable(Record(message.get())).size(), 1u);
+    // No record for the direction: the message context stays empty.
+    auto none = CDefinitions::Get().NewContext();
+    CPr_HTTP::HTTP2_ExtractConnection(ctx.get(), CArrayEx<CZuDV*>(), c.tcpNode, none.get());
+    EXPECT_EQ(RecordCount(none.get()), 0);
+}
+
+TEST(HTTP2Connections, TheCapDropsTheLeastRecentlyUsedRecord)
+{
+    const int32_t old = http2conn::SetConnectionCap(3);
+    auto ctx = CDefinitions::Get().NewContext();
+    CSegment s1(1, 1, 2, 80), s2(1, 2, 2, 80), s3(1, 3, 2, 80), s4(1, 4, 2, 80);
+    for (CSegment* s : {&s1, &s2, &s3})
+        CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s->tcpNode, TRUE);
+    // s1 is used again, so s2 is the least recently used one when s4 arrives.
+    CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s1.tcpNode, FALSE);
+    CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s4.tcpNode, TRUE);
+    EXPECT_EQ(RecordCount(ctx.get()), 3);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s2.tcpNode, FALSE), nullptr);
+    for (CSegment* s : {&s1, &s3, &s4})
+        EXPECT_NE(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s->tcpNode, FALSE), nullptr);
+    http2conn::SetConnectionCap(old);
+}
+
+// The record, group and published types of the HTTP/2 definitions.
+TEST(HTTP2Connections, RecordAndGroupShape)
+{
+    CPr_HTTP* http = CDefinitions::Get().http;
+    const CZuDTDStruct* record = http->m_pHTTP2ConnectionRecord;
+    ASSERT_GE(record->GetMbrCount(), 4);
+    const char* names[] = {"Addresses", "Current MIME Headers", "EndOfStream", "Dynamic Table"};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(record->GetMbr(i).GetId().GetString(), names[i]);
+    EXPECT_EQ(ZuGetHTTP2CurrentMIMEHeadersType(), http->m_pCurrentMIMEHeaders);
+    const char* mime[] = {"content-type", "content-length", "content-encoding", "transfer-encoding"};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_STREQ(http->m_pCurrentMIMEHeaders->GetMbr(i).GetId().GetString(), mime[i]);
+    const auto& elems = http->m_pHTTP2Group->GetElems();
+    ASSERT_EQ(elems.GetSize(), 1);
+    EXPECT_STREQ(elems[0].ident.GetIdText(), "Connections");
+    EXPECT_EQ(CString(elems[0].ident.GetDescriptionText()),
+              CString("Descriptors for every direction of every active HTTP/2 connection."));
+    EXPECT_EQ(http->m_pHTTP2Group->GetUpdateFn(), &HTTPConnectionEncocoCallback);
+    EXPECT_STREQ(http->m_pHTTP2Group->GetIdText(), "HTTP/2");
+}
+
+} // namespace
