@@ -452,6 +452,24 @@ TEST_F(ReceiveChecksTest, SendValidationRemovesRepeatsAndDisablesMisfits)
     EXPECT_TRUE(s.m_Assignments[1].IsDisabled());
 }
 
+TEST_F(ReceiveChecksTest, SendAdjustDropsTheGivenStateOfATreeThatCannotBeSent)
+{
+    // X has no transceiver and nothing below it: its PDU cannot be sent.
+    const std::unique_ptr<CZuDV> value(Value(&other));
+    CZuMSActionSend s(value.get());
+    s.m_State = CZuMSAction::kStateGiven;
+    s.m_Assignments.Add(Ass(Type(D, &query)));
+    s.Adjust(Context());
+    EXPECT_EQ(s.m_State, CZuMSAction::kStateNew);
+    ASSERT_EQ(s.m_Assignments.GetSize(), 1);
+    EXPECT_TRUE(s.m_Assignments[0].IsDisabled());
+    CZuMSActionSend empty;
+    empty.m_State = CZuMSAction::kStateGiven;
+    empty.Adjust(Context());
+    EXPECT_EQ(empty.m_State, CZuMSAction::kStateGiven);
+    EXPECT_TRUE(empty.m_PDUTree.IsEmptyTree());
+}
+
 TEST_F(ReceiveChecksTest, InvalidOperationsAreDisabled)
 {
     struct Case
