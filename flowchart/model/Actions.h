@@ -148,6 +148,10 @@ public:
     int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
 
     CZuEngineRecords::CUDVarOps m_Ops;
+    // Disables, from the last to the first, every operation not valid for the variables (none
+    // given: nothing happens).
+    void ValidateOps(const CZuEngineRecords::CUDVars* vars);
+
     CString m_Delay = "0";     // ms before the first instance (number or formula)
     CString m_Period = "1000"; // ms between instances
     CString m_Count = "10";    // how many instances
@@ -205,6 +209,43 @@ public:
     std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
     CZuGnrlzdPDUTypes* GetKindData() { return &m_ExpectedTypes; }
 
+    // PCO list operations (order kept). The PCO of every type, each once, in first-seen order.
+    static CArrayEx<CZuPCO*> CollectPCOs(const CZuGnrlzdPDUTypes& types);
+    // The list without the elements that remove holds, into result.
+    static void Subtract(const CArrayEx<CZuPCO*>& list, const CArrayEx<CZuPCO*>& remove, CArrayEx<CZuPCO*>& result);
+    // Every PCO of the current registry that lies below a PCO of the list through the
+    // transformers, in registry order.
+    static CArrayEx<CZuPCO*> CollectPCOsBelow(const CArrayEx<CZuPCO*>& list);
+    // Sorting order of instance-key conditions: 1 when a comes after b, -1 when b after a, else 0.
+    static int32_t CompareInstanceKeyConditions(const CZuEngineRecords::CUDVarAss& a,
+                                                const CZuEngineRecords::CUDVarAss& b);
+
+    // The one expected type's descriptor when there is exactly one expected type and no
+    // additional PCO (a whole PCO with a single registered type gives that type's); else null.
+    CZuDTD* GetSingleExpectedDTD() const;
+    // A PCO that settles an ambiguity of the PCO set (expected types' PCOs, then additional
+    // PCOs), preferably one of the preferred list; null when the set is unambiguous. The report
+    // goes to the caller when asked for.
+    CZuPCO* FindAmbiguityPCO(std::unique_ptr<CZuExceptionDV>* report = nullptr,
+                             const CArrayEx<CZuPCO*>* preferred = nullptr) const;
+    // The PCOs that may be added as additional PCO (editIndex: the entry being edited, or -1).
+    CArrayEx<CZuPCO*> GetCandidateAdditionalPCOs(int32_t editIndex) const;
+    // Drops additional PCOs not below an expected PCO; with ambiguity checks on, adds the PCOs
+    // that settle ambiguities.
+    void PruneAdditionalPCOs(const CZuMSOptions& options);
+    // The descriptors whose fields the step's assignments may name.
+    CArrayEx<CZuDTD*> CollectAccessibleDTDs(const CArrayEx<CZuPCO*>* instead = nullptr,
+                                            const CArrayEx<CZuPCO*>* leaveOut = nullptr, bool firstOnly = false) const;
+    // Whether an assignment or instance-key condition may stay enabled; may re-target its type.
+    bool CheckReceiveAssignment(CZuEngineRecords::CUDVarAss& entry, const CZuEngineRecords::CUDVars* vars,
+                                bool isInstanceKey) const;
+    // Disables the instance-key conditions and assignments that no longer fit (none given:
+    // nothing happens), then sorts the instance key.
+    void ValidateAssignments(const CZuEngineRecords::CUDVars* vars);
+    // m_AuxText (when asked and not empty) and the non-empty entries of m_AuxTexts, each once.
+    CArrayEx<CString> CollectAuxTexts(bool includeAuxText) const;
+    void ClearAuxTexts(const CZuEngineRecords::CUDVars* vars, bool clear);
+
     CZuGnrlzdPDUTypes m_ExpectedTypes;
     int32_t m_Timeout = -1; // ms; -1 waits without limit
     CString m_AuxText;
@@ -241,6 +282,12 @@ public:
     int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
     std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
     CZuObjectPDUTree* GetKindData() { return &m_PDUTree; }
+    // Whether an assignment may stay enabled for the tree below root; may re-target its type.
+    static bool CheckSendAssignment(const CZuPDUNode& root, CZuEngineRecords::CUDVarAss& entry,
+                                    const CZuEngineRecords::CUDVars* vars);
+    // Removes repeated assignments and disables those that no longer fit (none given: nothing
+    // happens).
+    void ValidateAssignments(const CZuEngineRecords::CUDVars* vars);
 
     CZuObjectPDUTree m_PDUTree;
     std::vector<std::pair<const CZuDV*, CString>> m_ValueMap;

@@ -208,8 +208,6 @@ CString CZuMSActionSend::GetDescription(BOOL decorated) const
     return text;
 }
 
-void CZuMSActionSend::Adjust(const CZuMSAdjustContext&) {}
-
 int32_t CZuMSActionSend::StoreDefaults(CZuMSOptions&, CZuPDUDefaults* defaults) const
 {
     if (!defaults) defaults = ZuGetPDUDefaults();
@@ -264,6 +262,28 @@ CZuMSActionReceive::CZuMSActionReceive(const CZuGnrlzdPDUTypes& types, const CZu
         m_ReceivedTree = CZuObjectPDUTree(*node, CZuObjectPDUTree::kDefaultCreationFlags);
         PruneValueless(m_ReceivedTree);
     }
+    if (options.m_CheckAmbiguities) {
+        // Prefer the layers the packet was received through.
+        CArrayEx<CZuPCO*> seen;
+        struct Walk
+        {
+            CArrayEx<CZuPCO*>& out;
+            void operator()(const CZuPDUNode& n)
+            {
+                if (const CZuPCO::CRegisteredType* rt = RegTypeOf(n.GetValue())) out.Add(rt->GetPCO());
+                for (int64_t i = 0; i < n.GetChildCount(); ++i)
+                    if (const CZuPDUNode* c = n.GetChild(i)) (*this)(*c);
+            }
+        };
+        Walk{seen}(m_ReceivedTree);
+        // Every proposal is a PCO outside the set, so the registry's size bounds the rounds.
+        const CZuDataTypeRegistry* registry = ZuGetCurrentRegistry();
+        for (int32_t round = 0; registry && round <= registry->GetPCOCount(); ++round) {
+            CZuPCO* pco = FindAmbiguityPCO(nullptr, &seen);
+            if (!pco) break;
+            m_AdditionalPCOs.Add(pco);
+        }
+    }
 }
 
 CString CZuMSActionReceive::GetDescription(BOOL decorated) const
@@ -282,14 +302,6 @@ CString CZuMSActionReceive::GetDescription(BOOL decorated) const
     }
     if (decorated && m_ExpectedTypes.GetSize() > 0 && m_Timeout != -1) text += ZuFormat("  (T = %d ms)", m_Timeout);
     return text;
-}
-
-void CZuMSActionReceive::Adjust(const CZuMSAdjustContext& ctx)
-{
-    if (ctx.clearAuxTexts) {
-        m_AuxText.Empty();
-        m_AuxTexts.RemoveAll();
-    }
 }
 
 int32_t CZuMSActionReceive::StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const
@@ -360,14 +372,10 @@ CString CZuMSActionOperations::GetDescription(BOOL) const
     return text;
 }
 
-void CZuMSActionOperations::Adjust(const CZuMSAdjustContext&) {}
-
 void CZuMSActionOperations::CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const
 {
     AddOpNames(m_Ops, vars, names);
 }
-
-void CZuMSActionProcess::Adjust(const CZuMSAdjustContext&) {}
 
 void CZuMSActionProcess::CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const
 {
