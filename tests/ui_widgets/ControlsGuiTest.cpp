@@ -544,10 +544,11 @@ TEST_F(ControlsGui, InputBoxIntegerModeKeepsItOpenOnBadInput)
 
 TEST_F(ControlsGui, MultiLineInputBoxIsLargerAndResizable)
 {
-    CInputBox probe(m_frame);
-    probe.Create(IDD_INPUT_BOX, m_frame);
-    const wxSize single = probe.GetSize();
-    probe.Destroy();
+    // A window that is destroyed is deleted at the next idle time: it lives on the heap.
+    auto* probe = new CInputBox(m_frame);
+    probe->Create(IDD_INPUT_BOX, m_frame);
+    const wxSize single = probe->GetSize();
+    probe->Destroy();
     CString text = "line 1\nline 2";
     ModalAnswerer answer([&](wxDialog* d) {
         EXPECT_GE(d->GetSize().x, single.x + 300);

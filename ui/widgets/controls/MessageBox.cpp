@@ -98,6 +98,20 @@ CAppMessageDialog::CAppMessageDialog(wxWindow* parent, const char* text, UINT ty
     CentreOnParent();
 }
 
+wxWindow* ZuModalOwner(wxWindow* owner)
+{
+    wxWindow* parent = owner ? wxGetTopLevelParent(owner) : wxGetActiveWindow();
+    if (!parent && wxTheApp) parent = wxTheApp->GetTopWindow();
+    if (parent) parent = wxGetTopLevelParent(parent);
+    // A window closed a moment ago stays active until the next idle time deletes it, with its
+    // children: a dialog on the stack must never become one of them.
+    if (parent && (parent->IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(parent))))
+        parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    // A progress window may have disabled the owner: it must not stay behind a disabled window.
+    if (parent && !parent->IsShown()) parent = nullptr;
+    return parent;
+}
+
 int AppMessageBox(wxWindow* owner, CWinAppEx2* app, const char* text, UINT type, UINT)
 {
     if (!app) app = ZuGetWinAppEx2();
@@ -107,12 +121,7 @@ int AppMessageBox(wxWindow* owner, CWinAppEx2* app, const char* text, UINT type,
         app->m_pSplashScreen = nullptr;
         if (SplashHider()) SplashHider()(splash);
     }
-    wxWindow* parent = owner ? wxGetTopLevelParent(owner) : wxGetActiveWindow();
-    if (!parent && wxTheApp) parent = wxTheApp->GetTopWindow();
-    if (parent) parent = wxGetTopLevelParent(parent);
-    // A progress window may have disabled the owner: it must not stay behind a disabled window.
-    if (parent && !parent->IsShown()) parent = nullptr;
-    CAppMessageDialog box(parent, text, type);
+    CAppMessageDialog box(ZuModalOwner(owner), text, type);
     // The modal run disables the other windows and gives each its former state back.
     return box.ShowModal();
 }

@@ -18,6 +18,9 @@ class CSplashScreenEx;
 // Shows the message modally over the owner (the active window when none) and answers IDOK,
 // IDCANCEL, IDYES, ... The help id is kept for the callers; there is no help context.
 int AppMessageBox(wxWindow* owner, CWinAppEx2* app, const char* text, UINT type, UINT helpId);
+// The top-level window a modal box belongs to: the owner's, else the active one, else the
+// application's top window; never a window that is being closed or one that is hidden.
+wxWindow* ZuModalOwner(wxWindow* owner);
 
 // How the splash window is hidden and destroyed; the application shell installs it.
 using ZuSplashHider = std::function<void(CSplashScreenEx* splash)>;

@@ -205,7 +205,7 @@ void CInputBox::OnOK()
 
 BOOL InputBox(const CString& title, CString& text, BOOL multiLine, const CString& hint, const wxBitmap& icon)
 {
-    CInputBox box(wxGetActiveWindow() ? wxGetTopLevelParent(wxGetActiveWindow()) : nullptr);
+    CInputBox box(ZuModalOwner(nullptr));
     box.m_strTitle = title;
     box.m_strText = text;
     box.m_bMultiLine = multiLine;
