@@ -30,6 +30,15 @@ struct ITUAPSelector_Data
     int32_t m_Selector = 5;
     BYTE m_Byte = 255;
     bool operator==(const ITUAPSelector_Data&) const = default;
+    // The maps' own archive transfer takes the value as it lies in memory without padding: the
+    // selector's 4 bytes, then the byte.
+    void Serialize(CArchive& ar)
+    {
+        if (ar.IsStoring())
+            ar << m_Selector << m_Byte;
+        else
+            ar >> m_Selector >> m_Byte;
+    }
 };
 
 using CZuSubPduValues = CMapEx<CZuSubPDUIdx, const CZuSubPDUIdx&, uint32_t, uint32_t>;

@@ -252,6 +252,35 @@ TEST(StockMsgTest, MapForms)
     EXPECT_THROW(SubPduValuesFromBytes(back, huge.data(), huge.size()), CArchiveException);
 }
 
+// The maps' own transfer (not the record's forms): the count, then each key's 8 bytes and each
+// value's 4 bytes, or 5 for a selector, as they lie in memory; padding is never written.
+TEST(StockMsgTest, MapsOwnTransfer)
+{
+    CZuSubPduValues values;
+    values[CZuSubPDUIdx{3, 4}] = 5;
+    CZuApSelectors selectors;
+    selectors[CZuSubPDUIdx{-1, -1}] = ITUAPSelector_Data{7, 9};
+    const auto store = [](auto& map) {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        map.Serialize(ar);
+        ar.Close();
+        return file.GetData();
+    };
+    EXPECT_EQ((Bytes{1, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0}), store(values));
+    const Bytes bytes = store(selectors);
+    EXPECT_EQ((Bytes{1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 9}), bytes);
+    CZuApSelectors back;
+    CMemFile in(bytes.data(), bytes.size());
+    CArchive ar(&in, CArchive::load);
+    back.Serialize(ar);
+    ITUAPSelector_Data v;
+    ASSERT_TRUE(back.Lookup(CZuSubPDUIdx{-1, -1}, v));
+    EXPECT_EQ((ITUAPSelector_Data{7, 9}), v);
+    // A value that is not stored is the default.
+    EXPECT_EQ((ITUAPSelector_Data{5, 255}), (back[CZuSubPDUIdx{1, 2}]));
+}
+
 TEST(StockMsgTest, CallInfo)
 {
     stock_call c;
