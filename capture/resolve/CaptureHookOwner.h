@@ -55,8 +55,9 @@ constexpr int32_t kSLL2HeaderLength = 20;
 // when none is given), or null: 0 Ethernet II; 1 IPv6 when the frame's first octet has the high
 // nibble 6, else IPv4 (an empty frame too); 3 SLL; 11 IPv4; 12 IPv6. 276 (Linux cooked capture
 // v2, as written by "tcpdump -i any"): the header's protocol type decides, IPv4 (0x0800) or IPv6
-// (0x86DD), and the decode starts after the 20-octet header (bitOffset receives 160); a shorter
-// frame or any other protocol type has none. bitOffset, when given, receives 0 otherwise.
+// (0x86DD), and the start PCO's data begins after the 20-octet header (bitOffset receives 160:
+// the caller decodes the frame from there); a shorter frame or any other protocol type has none.
+// bitOffset, when given, receives 0 otherwise.
 CZuPCO* GetCaptureStartPCO(int32_t linkType, const BYTE* frame, int32_t length, const CPr_IPFamily* family = nullptr,
                            int32_t* bitOffset = nullptr);
 

@@ -2,7 +2,8 @@
 // requests to chronyd, each on a non-standard port, captured on loopback. With the two ports in
 // the port map, every frame decodes through the hook owner's resolver to decoder code 141 (DNS)
 // or 173 (NTP) exactly where tshark, told the same ports, dissects DNS or NTP, and the DNS "ID"
-// that the hook data catches equals tshark's dns.id.
+// that the hook data catches equals tshark's dns.id; on the loopback's Ethernet frames and on the
+// same traffic captured on the "any" device (Linux cooked capture v2).
 #include "capture/readers/PcapFile.h"
 #include "capture/resolve/CaptureHookOwner.h"
 
@@ -64,6 +65,18 @@ struct CLiveSet
     CPr_NTP ntp{ip};
 };
 
+std::string HexOf(const CZuBitString& bits)
+{
+    std::string out;
+    const BYTE* d = bits.GetData();
+    for (UINT i = 0; d && i < bits.GetLengthInBytes(); ++i) {
+        char b[3];
+        std::snprintf(b, sizeof b, "%02x", d[i]);
+        out += b;
+    }
+    return out;
+}
+
 class CParser : public CCaptureParserHost
 {
 public:
@@ -87,6 +100,8 @@ void MapPort(IPPortMapSet& maps, int32_t protocol, int port)
 
 class CaptureResolveLiveTest : public TempFolderTest
 {
+protected:
+    void CheckCapture(const std::string& pcap, uint32_t fileLinkType, int32_t linkType, int dnsPort, int ntpPort);
 };
 
 } // namespace
@@ -109,6 +124,14 @@ TEST_F(CaptureResolveLiveTest, DigAndChronydFramesGetTsharksProtocolAndDNSId)
         capture, pcap, {"udp", "and", "(", "port", std::to_string(dnsPort), "or", "port", std::to_string(ntpPort), ")"},
         P("tcpdump.log")))
         << "tcpdump did not start";
+    // The same traffic on the "any" device, which tcpdump writes as Linux cooked capture v2.
+    const std::string anyPcap = P("any.pcap");
+    CPeerProcess anyCapture;
+    ASSERT_TRUE(anyCapture.Start({"tcpdump", "--immediate-mode", "-i", "any", "-U", "-w", anyPcap, "udp", "and", "(",
+                                  "port", std::to_string(dnsPort), "or", "port", std::to_string(ntpPort), ")"},
+                                 P("any.log")) &&
+                anyCapture.WaitForOutput("listening on", 5000))
+        << "tcpdump did not start on any";
     CPeerProcess dnsmasq;
     ASSERT_TRUE(dnsmasq.Start({"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null",
                                "--pid-file=", "--port=" + std::to_string(dnsPort), "--listen-address=127.0.0.1",
@@ -145,7 +168,18 @@ TEST_F(CaptureResolveLiveTest, DigAndChronydFramesGetTsharksProtocolAndDNSId)
     EXPECT_EQ("48\n", out) << chronyd.Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     capture.Stop();
+    anyCapture.Stop();
+    CheckCapture(pcap, 1, kLinkEthernet, dnsPort, ntpPort);
+    CheckCapture(anyPcap, 276, kLinkSLL2, dnsPort, ntpPort);
+}
 
+// Per frame of the capture: the decoder code that the resolver chose and the DNS "ID" caught
+// equal tshark's protocols and dns.id.
+void CaptureResolveLiveTest::CheckCapture(const std::string& pcap, uint32_t fileLinkType, int32_t linkType, int dnsPort,
+                                          int ntpPort)
+{
+    SCOPED_TRACE(pcap);
+    std::string out;
     // tshark, told the same ports, per frame: its protocols and the DNS id.
     ASSERT_EQ(0, ZuTestRunTool("tshark",
                                {"-r", pcap, "--disable-heuristic", "dns_udp", "-d",
@@ -176,7 +210,7 @@ TEST_F(CaptureResolveLiveTest, DigAndChronydFramesGetTsharksProtocolAndDNSId)
     CPcapFile file;
     CString error;
     ASSERT_TRUE(file.Open(pcap.c_str(), error)) << error.GetString();
-    ASSERT_EQ(1u, file.GetLinkType()); // Ethernet on Linux loopback
+    ASSERT_EQ(fileLinkType, file.GetLinkType());
     CZuReassCache cache;
     std::vector<uint8_t> buffer(65536);
     uint32_t cap = 0, orig = 0;
@@ -186,8 +220,8 @@ TEST_F(CaptureResolveLiveTest, DigAndChronydFramesGetTsharksProtocolAndDNSId)
         SCOPED_TRACE(i + 1);
         ASSERT_LT(i, told.size());
         int32_t offset = 0;
-        CZuPCO* start = GetCaptureStartPCO(kLinkEthernet, buffer.data(), static_cast<int32_t>(cap), &set.ip, &offset);
-        ASSERT_EQ(set.ip.m_pEthernet, start);
+        CZuPCO* start = GetCaptureStartPCO(linkType, buffer.data(), static_cast<int32_t>(cap), &set.ip, &offset);
+        ASSERT_EQ(linkType == kLinkEthernet ? set.ip.m_pEthernet : set.ip.m_pIPv4, start);
         data.Reset();
         CCaptureResolveContext ctx;
         ctx.pParser = &parser;
@@ -201,12 +235,15 @@ TEST_F(CaptureResolveLiveTest, DigAndChronydFramesGetTsharksProtocolAndDNSId)
         in.pSelectorContext = &ctx;
         CZuDumpReceivers r;
         CZuProvider::CDecodedMessage rec;
-        const CZuBitString bits(buffer.data(), static_cast<int>(cap));
-        CZuProvider::DecodeMessage(nullptr, bits, offset, nullptr, 0x40, nullptr, start, in, r, &rec);
+        // The start PCO's data begins after a link header that has no PCO.
+        const CZuBitString bits(buffer.data() + offset / 8, static_cast<int>(cap) - offset / 8);
+        CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x40, nullptr, start, in, r, &rec);
         const std::string& protocols = told[i].first;
         const bool isDNS = protocols.find(":dns") != std::string::npos;
         const bool isNTP = protocols.find(":ntp") != std::string::npos;
         EXPECT_EQ(isDNS ? 141 : isNTP ? 173 : 255, ctx.nDecoderCode) << protocols;
+        EXPECT_EQ(17, data.m_nIPProtocol);
+        EXPECT_EQ("7f000001", HexOf(data.m_srcAddress));
         if (isDNS) {
             ++dnsFrames;
             EXPECT_EQ(std::stoi(told[i].second, nullptr, 0), data.m_nIdentifier);
@@ -216,7 +253,8 @@ TEST_F(CaptureResolveLiveTest, DigAndChronydFramesGetTsharksProtocolAndDNSId)
         ntpFrames += isNTP;
     }
     EXPECT_EQ(told.size(), i);
-    EXPECT_EQ(6, dnsFrames);
-    EXPECT_EQ(2, ntpFrames);
+    // Three queries with their answers and one NTP exchange (the "any" device may show each twice).
+    EXPECT_GE(dnsFrames, 6);
+    EXPECT_GE(ntpFrames, 2);
     ZuSetCurrentRegistry(nullptr);
 }
