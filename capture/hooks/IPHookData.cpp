@@ -41,6 +41,8 @@ void CIPHookData::Build()
     const CZuPCO::CHook* dstName =
         own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath("Destination"), &m_strDstName));
     const CZuPCO::CHook* espNext = own(std::make_unique<Int>(CZuValPath("Trailer", "Next Header"), &m_nIPProtocol));
+    // The DNS "ID" tells concurrent queries on one address pair apart in the call correlation.
+    const CZuPCO::CHook* dnsId = own(std::make_unique<Int>(CZuValPath("ID"), &m_nIdentifier));
     if (!m_pFamily) return;
     const CPr_IPFamily& f = *m_pFamily;
     m_hooks = CZuProvider::CHooks{
@@ -51,6 +53,8 @@ void CIPHookData::Build()
         {f.m_pUDP, CZuPCO::CHooks(srcPort, dstPort)},
         {f.m_pESP, CZuPCO::CHooks(espNext)},
     };
+    // The DNS PCO, when the DNS definitions are built on the family's registry.
+    if (const CZuPCO* dns = f.GetRegistry().FindPCO("DNS")) m_hooks[dns] = CZuPCO::CHooks(dnsId);
 }
 
 void CIPHookData::Reset()

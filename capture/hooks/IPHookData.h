@@ -43,11 +43,13 @@ public:
     CString m_strSrcName;
     CString m_strDstName;
 
+    // The DNS "ID" (when the DNS definitions are built), read by the call correlation.
+    int32_t m_nIdentifier = -1;
+
     // Fields that no hook fills here; they keep their reset values and are read by the frame
     // decoder and the call correlation.
     uint32_t m_dwTransactionNumber = 0xFFFFFFFF;
     int32_t m_nMessageId = 0;
-    int32_t m_nIdentifier = -1;
     uint32_t m_dwSessionId = 0xFFFFFFFF;
     CString m_strCommand;
     CZuBitString m_hostNumber;

@@ -4,12 +4,37 @@
 #include "datatypes/paths/ValRef.h"
 #include "stack/provider/Encoco.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
+
+// Opens the key-log file for reading when it is a regular file of at most the size limit. The
+// last path component is not followed when it is a symbolic link, and a FIFO or device is
+// refused without blocking on it. Null when refused or not openable.
+std::FILE* OpenKeyLogFile(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxKeyLogFileSize) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "r");
+    if (!f) ::close(fd);
+    return f;
+}
 
 CZuDV* Member(CZuDV* v, const char* name)
 {
@@ -150,14 +175,26 @@ void LoadTLSKeyList(CZuEncoco* encoco, const char* keyLogPath, const pcapng_secr
     if (!list) return;
     list->SetSize(0);
     if (keyLogPath && *keyLogPath) {
-        if (std::FILE* f = std::fopen(keyLogPath, "r")) {
+        if (std::FILE* f = OpenKeyLogFile(keyLogPath)) {
             std::string line;
-            char buffer[4096];
-            while (std::fgets(buffer, sizeof buffer, f)) {
-                line += buffer;
-                if (line.back() != '\n' && !std::feof(f)) continue; // a line longer than the buffer
-                TakeLine(line.c_str(), keys);
-                line.clear();
+            std::vector<char> chunk(65536);
+            char* const buffer = chunk.data();
+            // A file that grows while it is read is read up to the size limit. A NUL octet ends
+            // the text of its line.
+            int64_t taken = 0;
+            size_t n = 0;
+            while (taken <= kMaxKeyLogFileSize && (n = std::fread(buffer, 1, chunk.size(), f)) > 0) {
+                taken += static_cast<int64_t>(n);
+                for (size_t at = 0; at < n;) {
+                    const char* end = static_cast<const char*>(std::memchr(buffer + at, '\n', n - at));
+                    const size_t stop = end ? static_cast<size_t>(end - buffer) : n;
+                    line.append(buffer + at, stop - at);
+                    at = stop;
+                    if (!end) break;
+                    ++at;
+                    TakeLine(line.c_str(), keys);
+                    line.clear();
+                }
             }
             if (!line.empty()) TakeLine(line.c_str(), keys);
             std::fclose(f);

@@ -6,6 +6,8 @@
 
 #include "capture/readers/PcapngReader.h"
 
+#include <cstdint>
+
 class CZuDV;
 class CZuEncoco;
 
@@ -14,7 +16,12 @@ class CZuEncoco;
 // on 0 a record that the line added is the list's last element, for the caller to remove.
 int ParseKeyLogLine(const char* line, CZuDV* keys);
 
-// Empties the key list of the encoding context and loads it from the key-log file (skipped when
-// the path is empty or the file does not open) and from the capture's TLS key-log secrets.
+// The largest key-log file that is read (64 MiB, some hundred thousand sessions).
+constexpr int64_t kMaxKeyLogFileSize = int64_t{64} << 20;
+
+// Empties the key list of the encoding context and loads it from the key-log file and from the
+// capture's TLS key-log secrets. The file is skipped when the path is empty, when it does not
+// open, when it is not a regular file (a symbolic link as the last component is not followed; a
+// FIFO or device is refused without blocking) or when it is larger than the limit.
 void LoadTLSKeyList(CZuEncoco* encoco, const char* keyLogPath, const pcapng_secrets_entry* secrets,
                     uint32_t secretsCount);

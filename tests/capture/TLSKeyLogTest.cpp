@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
 namespace {
 
 const std::string kRandom(64, 'a');
@@ -151,3 +156,37 @@ TEST_F(TLSKeyLogTest, CaptureSecretsGiveTheSameRecordsAsTheFile)
 }
 
 } // namespace
+
+// Only a regular file within the size limit is read: a symbolic link, a FIFO (which must not
+// block the import), a directory and an oversized file load nothing; a valid file beside them
+// loads.
+TEST_F(TLSKeyLogTest, OnlyRegularFilesWithinTheLimitAreRead)
+{
+    const std::string line = "CLIENT_RANDOM " + kRandom + " " + kMaster + "\n";
+    ASSERT_EQ(1, LoadFile(line));
+    ASSERT_EQ(0, ::symlink(P("keys.log").c_str(), P("link.log").c_str()));
+    ASSERT_EQ(0, ::mkfifo(P("fifo.log").c_str(), 0600));
+    ASSERT_EQ(0, ::mkdir(P("dir.log").c_str(), 0700));
+    Write("big.log", line);
+    ASSERT_EQ(0, ::truncate(P("big.log").c_str(), kMaxKeyLogFileSize + 1));
+    Write("nul.log", std::string("\0\0junk\n", 7) + line); // a NUL octet ends its line's text
+    Write("limit.log", line);
+    ASSERT_EQ(0, ::truncate(P("limit.log").c_str(), kMaxKeyLogFileSize)); // just at the limit
+    const struct
+    {
+        const char* name;
+        int32_t records;
+    } rows[] = {{"link.log", 0},  {"fifo.log", 0}, {"dir.log", 0}, {"big.log", 0},
+                {"limit.log", 1}, {"nul.log", 1},  {"keys.log", 1}};
+    for (const auto& r : rows) {
+        LoadTLSKeyList(m_rx.get(), P("keys.log").c_str(), nullptr, 0); // a list to be emptied
+        const auto start = std::chrono::steady_clock::now();
+        LoadTLSKeyList(m_rx.get(), P(r.name).c_str(), nullptr, 0);
+        EXPECT_EQ(r.records, Count()) << r.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << r.name;
+    }
+    // A link in a folder of the path is followed: only the last component is checked.
+    ASSERT_EQ(0, ::symlink(P("").c_str(), P("via").c_str()));
+    LoadTLSKeyList(m_rx.get(), (P("via") + "/keys.log").c_str(), nullptr, 0);
+    EXPECT_EQ(1, Count());
+}

@@ -166,7 +166,10 @@ void CTLSCaptureDecoder::Decode(const Bytes& frame, bool inspect)
     in.pCache = &m_cache;
     in.nMsgNum = frames++;
     in.pRxContext = m_pRx.get();
-    in.pAllowed = &m_allowed;
+    in.pAllowed = pResolvers ? nullptr : &m_allowed;
+    in.pResolvers = pResolvers;
+    in.pSelectorContext = pSelectorContext;
+    in.pHooks = pHooks;
     CViewList rows;
     CZuDumpReceivers r;
     if (inspect) r.pRows = &rows;

@@ -92,6 +92,13 @@ public:
     std::set<std::string> pcos; // the ids of the PCOs met
     int32_t frames = 0;
 
+    // When set, the upper PCOs above TCP are chosen by these resolvers (as the capture import's
+    // port map does) instead of being named; the hooks, when set, are applied.
+    const CZuResolversSelectors* pResolvers = nullptr;
+    void* pSelectorContext = nullptr;
+    const CZuProvider::CHooks* pHooks = nullptr;
+    CZuEncoco* Rx() { return m_pRx.get(); }
+
 private:
     CFamily& m_f;
     CZuPCO* m_pRoot;
