@@ -11,14 +11,26 @@
 
 namespace {
 
+// A folder of the process's own, removed with what it holds when the process ends.
+struct CBenchFolder
+{
+    std::string path;
+    CBenchFolder()
+    {
+        std::string d = "/tmp/zu-bench-settings-XXXXXX";
+        if (mkdtemp(d.data())) path = d;
+    }
+    ~CBenchFolder()
+    {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::string Folder()
 {
-    static const std::string dir = [] {
-        std::string d = "/tmp/zu-bench-settings-XXXXXX";
-        if (!mkdtemp(d.data())) return std::string("/tmp");
-        return d;
-    }();
-    return dir;
+    static const CBenchFolder folder;
+    return folder.path.empty() ? std::string("/tmp") : folder.path;
 }
 
 void BM_SaveSettingsFile(benchmark::State& state)
