@@ -13,7 +13,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,23 +21,6 @@
 #include <thread>
 
 namespace {
-
-// The first of the candidate ports that is free on loopback (UDP), or 0. Fixed candidates keep
-// the test off the ports that the defaults or tshark know (an ephemeral port may be one of them).
-int FreeUdpPort(int first)
-{
-    for (int port = first; port < first + 50; ++port) {
-        const int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(s);
-        if (free) return port;
-    }
-    return 0;
-}
 
 struct Frame
 {
@@ -88,10 +70,10 @@ TEST_F(PortMappingLiveTest, MappedPortsDecodeAsTsharkDecodesThem)
     ZU_REQUIRE_TOOL("tshark");
     ZU_REQUIRE_TOOL("tcpdump");
     ZU_REQUIRE_TOOL("dig");
-    if (access("/usr/sbin/dnsmasq", X_OK) != 0) GTEST_SKIP() << "dnsmasq is not installed";
-    if (access("/usr/sbin/chronyd", X_OK) != 0) GTEST_SKIP() << "chronyd is not installed";
-    const int dnsPort = FreeUdpPort(5300);
-    const int ntpPort = FreeUdpPort(12300);
+    if (access("/usr/sbin/dnsmasq", X_OK) != 0 || access("/usr/sbin/chronyd", X_OK) != 0)
+        GTEST_SKIP() << "dnsmasq or chronyd is not installed";
+    const int dnsPort = ZuFreeUdpPortFrom(5300);
+    const int ntpPort = ZuFreeUdpPortFrom(12300);
     ASSERT_NE(0, dnsPort);
     ASSERT_NE(0, ntpPort);
     const std::string pcap = P("lo.pcap");
@@ -101,19 +83,9 @@ TEST_F(PortMappingLiveTest, MappedPortsDecodeAsTsharkDecodesThem)
         capture, pcap, {"udp", "and", "(", "port", std::to_string(dnsPort), "or", "port", std::to_string(ntpPort), ")"},
         P("tcpdump.log")))
         << "tcpdump did not start";
-    CPeerProcess dnsmasq;
-    ASSERT_TRUE(dnsmasq.Start({"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--pid-file=",
-                               "--port=" + std::to_string(dnsPort), "--listen-address=127.0.0.1", "--bind-interfaces",
-                               "--no-resolv", "--no-hosts", "--address=/marlowin.test/192.0.2.7", "--log-queries"},
-                              P("dnsmasq.log")));
-    chmod(m_dir.c_str(), 01777); // chronyd writes its drift file after dropping its privileges
-    std::ofstream(P("chrony.conf")) << "port " << ntpPort
-                                    << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\ncmdport 0\n"
-                                    << "pidfile " << P("chronyd.pid") << "\ndriftfile " << P("chrony.drift") << "\n";
-    CPeerProcess chronyd;
-    ASSERT_TRUE(chronyd.Start({"/usr/sbin/chronyd", "-d", "-x", "-f", P("chrony.conf")}, P("chronyd.log")));
-    ASSERT_TRUE(dnsmasq.WaitForOutput("started", 5000)) << dnsmasq.Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    CDnsNtpPeers peers;
+    const std::string why = peers.Start(m_dir, dnsPort, ntpPort);
+    ASSERT_EQ("", why);
 
     std::string out;
     ASSERT_EQ(0, ZuTestRunTool("dig",
@@ -121,21 +93,7 @@ TEST_F(PortMappingLiveTest, MappedPortsDecodeAsTsharkDecodesThem)
                                 "+time=2"},
                                "", out));
     EXPECT_EQ("192.0.2.7\n", out);
-    ASSERT_EQ(0, ZuTestRunTool("/usr/bin/python3",
-                               {"-c",
-                                "import socket, sys\n"
-                                "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
-                                "s.settimeout(3)\n"
-                                "for i in range(3):\n"
-                                "    s.sendto(b'\\x23' + bytes(47), ('127.0.0.1', int(sys.argv[1])))\n"
-                                "    try:\n"
-                                "        print(len(s.recv(512))); break\n"
-                                "    except socket.timeout:\n"
-                                "        pass\n",
-                                std::to_string(ntpPort)},
-                               "", out))
-        << out;
-    EXPECT_EQ("48\n", out) << chronyd.Output();
+    EXPECT_EQ(48, ZuAskNtpServer(ntpPort)) << peers.chronyd.Output();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     capture.Stop();
 

@@ -105,6 +105,63 @@ bool ZuStartLoopbackCapture(CPeerProcess& capture, const std::string& file, cons
     return capture.Start(argv, outputFile) && capture.WaitForOutput("listening on", 5000);
 }
 
+int ZuFreeUdpPortFrom(int first)
+{
+    for (int port = first; port < first + 50; ++port) {
+        const int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const bool free = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (free) return port;
+    }
+    return 0;
+}
+
+std::string CDnsNtpPeers::Start(const std::string& folder, int dnsPort, int ntpPort)
+{
+    if (access("/usr/sbin/dnsmasq", X_OK) != 0) return "dnsmasq is not installed";
+    if (access("/usr/sbin/chronyd", X_OK) != 0) return "chronyd is not installed";
+    if (!dnsmasq.Start({"/usr/sbin/dnsmasq", "--no-daemon", "--conf-file=/dev/null", "--pid-file=",
+                        "--port=" + std::to_string(dnsPort), "--listen-address=127.0.0.1", "--bind-interfaces",
+                        "--no-resolv", "--no-hosts", "--address=/marlowin.test/192.0.2.7", "--log-queries"},
+                       folder + "/dnsmasq.log"))
+        return "dnsmasq did not start";
+    std::filesystem::permissions(folder, std::filesystem::perms::all | std::filesystem::perms::sticky_bit);
+    std::ofstream(folder + "/chrony.conf")
+        << "port " << ntpPort << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\ncmdport 0\n"
+        << "pidfile " << folder << "/chronyd.pid\ndriftfile " << folder << "/chrony.drift\n";
+    if (!chronyd.Start({"/usr/sbin/chronyd", "-d", "-x", "-f", folder + "/chrony.conf"}, folder + "/chronyd.log"))
+        return "chronyd did not start";
+    if (!dnsmasq.WaitForOutput("started", 5000)) return "dnsmasq did not start: " + dnsmasq.Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    return std::string();
+}
+
+int ZuAskNtpServer(int port)
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return 0;
+    timeval wait{3, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    unsigned char request[48] = {0x23}; // version 4, client
+    unsigned char answer[512];
+    int got = 0;
+    for (int i = 0; i < 3 && got <= 0; ++i) {
+        if (sendto(s, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) break;
+        const ssize_t n = recv(s, answer, sizeof answer, 0);
+        got = n > 0 ? static_cast<int>(n) : 0;
+    }
+    close(s);
+    return got;
+}
+
 int ZuFreePort(bool udp)
 {
     const int s = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);

@@ -37,6 +37,25 @@ bool ZuStartLoopbackCapture(CPeerProcess& capture, const std::string& file, cons
 
 // A TCP or UDP port on 127.0.0.1 that was free a moment ago.
 int ZuFreePort(bool udp = false);
+// The first of the fifty UDP ports from `first` on that is free on loopback, or 0: fixed
+// candidates keep a test off the ports that tshark or the decoding defaults know (an ephemeral
+// port may be one of them).
+int ZuFreeUdpPortFrom(int first);
+
+// dnsmasq answering A queries for names under marlowin.test with 192.0.2.7 on the DNS port and
+// chronyd serving time at local stratum 8 on the NTP port, both on 127.0.0.1, their files and
+// output in the folder (made writable for chronyd, which drops its privileges). Start answers an
+// empty text once dnsmasq has started, else why not.
+struct CDnsNtpPeers
+{
+    CPeerProcess dnsmasq;
+    CPeerProcess chronyd;
+    std::string Start(const std::string& folder, int dnsPort, int ntpPort);
+};
+
+// One NTP client request to 127.0.0.1 (up to three tries); the length of the answer, or 0.
+int ZuAskNtpServer(int port);
+
 // Waits until something listens on the loopback TCP port (up to the milliseconds).
 bool ZuWaitForListener(int port, int ms, bool v6 = false);
 
