@@ -2,6 +2,7 @@
 // MX, TXT, PTR, NXDOMAIN) beside tshark reading the same responses from a capture file in the same
 // run; encoding with "Preserve" a response of 50 compressed names; the stream framing over 1,000
 // messages in one segment; the DNS builder's construction.
+#include "DNSBenchSupport.h"
 #include "protocols/dns/dns.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +16,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace dnsbench;
 
 // Responses that dnsmasq gave to dig for a local zone.
 const char* const kResponses[] = {
@@ -32,39 +33,6 @@ const char* const kResponses[] = {
     "03c381830001000000000000076e6f7468657265036c6162076578616d706c650000010001",
 };
 
-Bytes FromHex(const std::string& hex)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-CZuBitString Bits(const Bytes& b)
-{
-    return CZuBitString(b.data(), static_cast<int>(b.size()));
-}
-
-struct CBenchSet
-{
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CBenchSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        reg.Finish();
-    }
-    const CZuDTD* Response() const { return dns.m_pDNS->GetRegisteredType(1)->GetType(); }
-};
-
-CBenchSet& Set()
-{
-    static CBenchSet set;
-    return set;
-}
-
 constexpr int kMessages = 100000;
 
 void BM_DNSDecodeResponses(benchmark::State& state)
@@ -73,61 +41,15 @@ void BM_DNSDecodeResponses(benchmark::State& state)
     std::vector<CZuBitString> msgs;
     for (const char* hex : kResponses)
         msgs.push_back(Bits(FromHex(hex)));
-    for (auto _ : state) {
-        for (int i = 0; i < kMessages; ++i) {
-            const CZuBitString& bits = msgs[static_cast<size_t>(i) % msgs.size()];
-            std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1));
-            int32_t pos = 0;
-            type->DecodeValSpecific(v.get(), bits, pos, 0);
-            benchmark::DoNotOptimize(pos);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kMessages);
+    DecodeInTurn(state, std::vector<const CZuDTD*>(msgs.size(), type), msgs, kMessages);
 }
 BENCHMARK(BM_DNSDecodeResponses)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same 100,000 responses in a capture file, read by tshark with the fields of the goal.
-void WritePcap(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    const uint32_t global[] = {0xa1b2c3d4, 0x00040002, 0, 0, 65535, 101};
-    std::fwrite(global, 1, 24, f);
-    for (int i = 0; i < kMessages; ++i) {
-        const Bytes dns = FromHex(kResponses[static_cast<size_t>(i) % std::size(kResponses)]);
-        Bytes pkt = {0x45, 0, 0, 0, 0, 0, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
-        const size_t total = 20 + 8 + dns.size();
-        pkt[2] = static_cast<uint8_t>(total >> 8);
-        pkt[3] = static_cast<uint8_t>(total);
-        const size_t udpLen = 8 + dns.size();
-        const uint8_t udp[] = {0, 53, 0x9c, 0x40, static_cast<uint8_t>(udpLen >> 8), static_cast<uint8_t>(udpLen),
-                               0, 0};
-        pkt.insert(pkt.end(), udp, udp + 8);
-        pkt.insert(pkt.end(), dns.begin(), dns.end());
-        const uint32_t rec[] = {static_cast<uint32_t>(i), 0, static_cast<uint32_t>(pkt.size()),
-                                static_cast<uint32_t>(pkt.size())};
-        std::fwrite(rec, 1, 16, f);
-        std::fwrite(pkt.data(), 1, pkt.size(), f);
-    }
-    std::fclose(f);
-}
-
 void BM_TsharkReadsTheSameResponses(benchmark::State& state)
 {
-    char dir[] = "/tmp/zu-dns-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string pcap = std::string(dir) + "/responses.pcap";
-    WritePcap(pcap);
-    const std::string cmd = "tshark -r " + pcap + " -T fields -e dns.id -e dns.qry.name -e dns.a > /dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("tshark failed");
-    }
-    std::remove(pcap.c_str());
-    rmdir(dir);
-    state.SetItemsProcessed(state.iterations() * kMessages);
+    TsharkReads(state, std::vector<std::string>(std::begin(kResponses), std::end(kResponses)), kMessages,
+                "-e dns.id -e dns.qry.name -e dns.a");
 }
 BENCHMARK(BM_TsharkReadsTheSameResponses)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -2,6 +2,7 @@
 // dnsmasq's answers (one type each, every answer with an OPT record) and dig's query with cookie,
 // NSID, client subnet, keepalive, padding and an unassigned option, beside tshark reading the same
 // messages from a capture file in the same run.
+#include "DNSBenchSupport.h"
 #include "protocols/dns/dns.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace dnsbench;
 
 // dnsmasq's answers to dig, TYPE 17 to 45 (OPT only in the additional section), and dig's query.
 const char* const kMessages[] = {
@@ -83,34 +84,6 @@ const char* const kMessages[] = {
     "00000000000000000000000000000000",
 };
 
-Bytes FromHex(const char* hex)
-{
-    Bytes out;
-    const std::string text = hex;
-    for (size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-struct CBenchSet
-{
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CBenchSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        reg.Finish();
-    }
-};
-
-CBenchSet& Set()
-{
-    static CBenchSet set;
-    return set;
-}
-
 constexpr int kCount = 100000;
 
 void BM_DNSDecodeRecordTypesRPToIPSECKEY(benchmark::State& state)
@@ -123,61 +96,14 @@ void BM_DNSDecodeRecordTypesRPToIPSECKEY(benchmark::State& state)
         msgs.emplace_back(b.data(), static_cast<int>(b.size()));
         types.push_back(pco->GetRegisteredType(pco->GetTypeDiscrs()[0]->Get(msgs.back(), nullptr))->GetType());
     }
-    for (auto _ : state) {
-        for (int i = 0; i < kCount; ++i) {
-            const size_t k = static_cast<size_t>(i) % msgs.size();
-            std::unique_ptr<CZuDV> v(types[k]->CreateDV(3, nullptr, -1));
-            int32_t pos = 0;
-            types[k]->DecodeValSpecific(v.get(), msgs[k], pos, 0);
-            benchmark::DoNotOptimize(pos);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
+    DecodeInTurn(state, types, msgs, kCount);
 }
 BENCHMARK(BM_DNSDecodeRecordTypesRPToIPSECKEY)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void WritePcap(const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    const uint32_t global[] = {0xa1b2c3d4, 0x00040002, 0, 0, 65535, 101};
-    std::fwrite(global, 1, 24, f);
-    for (int i = 0; i < kCount; ++i) {
-        const Bytes dns = FromHex(kMessages[static_cast<size_t>(i) % std::size(kMessages)]);
-        Bytes pkt = {0x45, 0, 0, 0, 0, 0, 0, 0, 64, 17, 0, 0, 127, 0, 0, 1, 127, 0, 0, 1};
-        const size_t total = 20 + 8 + dns.size();
-        pkt[2] = static_cast<uint8_t>(total >> 8);
-        pkt[3] = static_cast<uint8_t>(total);
-        const size_t udpLen = 8 + dns.size();
-        const uint8_t udp[] = {0, 53, 0x9c, 0x40, static_cast<uint8_t>(udpLen >> 8), static_cast<uint8_t>(udpLen),
-                               0, 0};
-        pkt.insert(pkt.end(), udp, udp + 8);
-        pkt.insert(pkt.end(), dns.begin(), dns.end());
-        const uint32_t rec[] = {static_cast<uint32_t>(i), 0, static_cast<uint32_t>(pkt.size()),
-                                static_cast<uint32_t>(pkt.size())};
-        std::fwrite(rec, 1, 16, f);
-        std::fwrite(pkt.data(), 1, pkt.size(), f);
-    }
-    std::fclose(f);
-}
-
 void BM_TsharkReadsTheSameRecordTypes(benchmark::State& state)
 {
-    char dir[] = "/tmp/zu-dns-rr-bench-XXXXXX";
-    if (!mkdtemp(dir)) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string pcap = std::string(dir) + "/messages.pcap";
-    WritePcap(pcap);
-    const std::string cmd =
-        "tshark -r " + pcap + " -T fields -e dns.id -e dns.qry.name -e dns.resp.type -e dns.opt.code > /dev/null 2>&1";
-    for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0) state.SkipWithError("tshark failed");
-    }
-    std::remove(pcap.c_str());
-    rmdir(dir);
-    state.SetItemsProcessed(state.iterations() * kCount);
+    TsharkReads(state, std::vector<std::string>(std::begin(kMessages), std::end(kMessages)), kCount,
+                "-e dns.id -e dns.qry.name -e dns.resp.type -e dns.opt.code");
 }
 BENCHMARK(BM_TsharkReadsTheSameRecordTypes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
