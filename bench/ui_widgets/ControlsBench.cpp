@@ -1,6 +1,7 @@
 // The controls' hot paths: sizing the columns of a report list of 10,000 rows by 8 columns (goal:
 // under 100 ms), and 100,000 progress updates with nothing pending (goal: under 50 ms in all).
 // Both need a display: run the binary with tests/ui_widgets/run-under-x.sh --always.
+#include "BenchToolkit.h"
 #include "ui/widgets/widgets.h"
 
 #include <benchmark/benchmark.h>
@@ -13,24 +14,6 @@
 #include <random>
 
 namespace {
-class ControlsBenchApp : public CWinAppEx2
-{
-};
-
-bool EnsureToolkit()
-{
-    if (wxTheApp) return true;
-    if (!getenv("DISPLAY")) return false;
-    wxApp::SetInstance(new ControlsBenchApp);
-    static int argc = 1;
-    static char name[] = "ui_widgets_bench";
-    static char* argv[] = {name, nullptr};
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return false;
-    static wxEventLoop loop;
-    static wxEventLoopActivator activator(&loop);
-    return true;
-}
-
 CListCtrlEx* MakeList(wxFrame* frame)
 {
     auto* list = new CListCtrlEx(frame, wxID_ANY, wxPoint(0, 0), wxSize(900, 600));
@@ -48,7 +31,7 @@ CListCtrlEx* MakeList(wxFrame* frame)
 
 void BM_AutoSizeColumns10kRows(benchmark::State& state)
 {
-    if (!EnsureToolkit()) {
+    if (!ZuBenchStartToolkit()) {
         state.SkipWithError("no display");
         return;
     }
@@ -70,7 +53,7 @@ BENCHMARK(BM_AutoSizeColumns10kRows)->Unit(benchmark::kMillisecond)->Iterations(
 
 void BM_UpdateProgress100k(benchmark::State& state)
 {
-    if (!EnsureToolkit()) {
+    if (!ZuBenchStartToolkit()) {
         state.SkipWithError("no display");
         return;
     }
@@ -91,7 +74,7 @@ namespace {
 // which the sizing cannot avoid.
 void BM_ListTextAccess10kRows(benchmark::State& state)
 {
-    if (!EnsureToolkit()) {
+    if (!ZuBenchStartToolkit()) {
         state.SkipWithError("no display");
         return;
     }

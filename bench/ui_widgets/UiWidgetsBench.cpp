@@ -2,6 +2,7 @@
 // posted events, the image processors on a 32 x 32 icon, and the rearrangement of a dialog of 60
 // anchored controls. The pump and dialog benchmarks need a display: run the binary with
 // tests/ui_widgets/run-under-x.sh --always.
+#include "BenchToolkit.h"
 #include "ui/widgets/widgets.h"
 
 #include <benchmark/benchmark.h>
@@ -16,28 +17,6 @@
 #include <random>
 
 namespace {
-class BenchApp : public CWinAppEx2
-{
-};
-
-// Starts the toolkit once, with an active event loop; false without a display.
-bool StartToolkit()
-{
-    static const bool started = [] {
-        if (wxTheApp) return true; // started by another benchmark
-        if (!getenv("DISPLAY")) return false;
-        wxApp::SetInstance(new BenchApp);
-        static int argc = 1;
-        static char name[] = "ui_widgets_bench";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return false;
-        static wxEventLoop loop;
-        static wxEventLoopActivator activator(&loop);
-        return true;
-    }();
-    return started;
-}
-
 CWinAppEx2& App()
 {
     return *ZuGetWinAppEx2();
@@ -45,7 +24,7 @@ CWinAppEx2& App()
 
 void BM_PumpMessagesForEmptyQueue(benchmark::State& state)
 {
-    if (!StartToolkit()) return state.SkipWithError("no display");
+    if (!ZuBenchStartToolkit()) return state.SkipWithError("no display");
     App().PumpMessagesFor(kZuPumpNoLimit);
     for (auto _ : state)
         App().PumpMessagesFor(10);
@@ -56,7 +35,7 @@ BENCHMARK(BM_PumpMessagesForEmptyQueue)->Unit(benchmark::kMicrosecond);
 // after its 10 ms slice, however many wait.
 void BM_PumpMessagesForFlood(benchmark::State& state)
 {
-    if (!StartToolkit()) return state.SkipWithError("no display");
+    if (!ZuBenchStartToolkit()) return state.SkipWithError("no display");
     wxEvtHandler handler;
     int handled = 0;
     handler.Bind(wxEVT_TIMER, [&](wxEvent&) {
@@ -149,7 +128,7 @@ public:
 
 void BM_ResizeDialogOf60Controls(benchmark::State& state)
 {
-    if (!StartToolkit()) return state.SkipWithError("no display");
+    if (!ZuBenchStartToolkit()) return state.SkipWithError("no display");
     CDialogEx2::RegisterTemplate(
         9900, CDialogTemplate{"Sixty", wxSize(600, 400), true, [](wxWindow* d) {
                                   for (int i = 0; i < 60; ++i)

@@ -2,6 +2,7 @@
 // each log entry: insert, then MeasureItemRange), expanding a node of 10,000 deferred children,
 // and repainting a full window of rows. The window benchmarks need a display: run the binary with
 // tests/ui_widgets/run-under-x.sh --always; the layout benchmark runs without one.
+#include "BenchToolkit.h"
 #include "ui/widgets/trees/ParasiticTreeView.h"
 
 #include <benchmark/benchmark.h>
@@ -14,28 +15,6 @@
 #include <string>
 
 namespace {
-
-class TreeBenchApp : public wxApp
-{
-};
-
-// The toolkit, started once (or already started by the other widget benchmarks).
-bool StartTreeToolkit()
-{
-    static const bool started = [] {
-        if (wxTheApp) return true;
-        if (!getenv("DISPLAY")) return false;
-        wxApp::SetInstance(new TreeBenchApp);
-        static int argc = 1;
-        static char name[] = "ui_widgets_bench";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return false;
-        static wxEventLoop loop;
-        static wxEventLoopActivator activator(&loop);
-        return true;
-    }();
-    return started;
-}
 
 void Drain()
 {
@@ -103,7 +82,7 @@ struct Window
 
 void BM_ColumnTreeAppendAutoSize(benchmark::State& state)
 {
-    if (!StartTreeToolkit()) return state.SkipWithError("no display");
+    if (!ZuBenchStartToolkit()) return state.SkipWithError("no display");
     const int rows = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -125,7 +104,7 @@ BENCHMARK(BM_ColumnTreeAppendAutoSize)->Arg(10000)->Arg(100000)->Unit(benchmark:
 
 void BM_ExpandDeferredChildren(benchmark::State& state)
 {
-    if (!StartTreeToolkit()) return state.SkipWithError("no display");
+    if (!ZuBenchStartToolkit()) return state.SkipWithError("no display");
     for (auto _ : state) {
         state.PauseTiming();
         Window w;
@@ -143,7 +122,7 @@ BENCHMARK(BM_ExpandDeferredChildren)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintFullWindow(benchmark::State& state)
 {
-    if (!StartTreeToolkit()) return state.SkipWithError("no display");
+    if (!ZuBenchStartToolkit()) return state.SkipWithError("no display");
     Window w;
     CTreeItems& tree = w.view->GetTreeView()->Tree();
     for (int i = 0; i < 1000; ++i) {
