@@ -106,8 +106,8 @@ bool CProgressEstimator::Estimate(uint64_t done, int64_t total, uint64_t& elapse
 namespace {
 using Arg = std::variant<long long, double, const char*>;
 
-// Formats one conversion spec (from '%' to its letter) with an argument of the argument's own
-// type; the length modifiers of the spec are dropped and the right ones used.
+// Formats one conversion (from '%' to its letter) with an argument of the argument's own
+// type; the length modifiers it holds are dropped and the right ones used.
 std::string FormatOne(const std::string& spec, const Arg& arg)
 {
     std::string flags; // flags, width and precision
