@@ -247,3 +247,91 @@ TEST_F(TraceHeaderTest, MessageCopies)
     CMemFile longIn(longText.data(), longText.size());
     EXPECT_FALSE(SerializeMessageCopy(back, longIn, false));
 }
+
+TEST_F(TraceHeaderTest, TakeTimes)
+{
+    struct Case
+    {
+        int64_t time1, time2;
+    } cases[] = {{0, 0}, {-1, -1}, {0x123456789ll, 0x7FFFFFFFFFFFFFFFll}, {1700000000000ll, -5}};
+    for (const Case& c : cases) {
+        auto h = Sample();
+        h->TakeTimes(c.time1, c.time2);
+        EXPECT_EQ(c.time1, h->m_Time1);
+        EXPECT_EQ(c.time2, h->m_Time2);
+        // Both times travel with the header.
+        auto back = std::make_unique<CTraceHeader>();
+        ASSERT_TRUE(Load(Store(*h), *back));
+        EXPECT_EQ(c.time1, back->m_Time1) << c.time1;
+        EXPECT_EQ(c.time2, back->m_Time2) << c.time2;
+    }
+}
+
+TEST_F(TraceHeaderTest, FillFromImport)
+{
+    FakeSetup setup;
+    setup.m_Entries[0] = 0x5A;
+    setup.m_Entries[32 * 40 - 1] = 0xA5;
+    CDecodingSettings settings;
+    settings.m_KeyLogFile = "/srv/keys.log";
+    settings.m_LinkCodes[2] = 9;
+    settings.m_LinkFilters.m_Filters[2].SetText(0, "IAM");
+    settings.m_SsnMaps[kZuSharedLink].SetDefaults(true);
+    BYTE block[CTraceHeader::kImportBlockSize];
+    for (int i = 0; i < CTraceHeader::kImportBlockSize; ++i)
+        block[i] = static_cast<BYTE>(i * 7);
+    struct Case
+    {
+        bool first, second;
+        const FakeSetup* setup;
+        const BYTE* block;
+    } cases[] = {{true, false, &setup, block},
+                 {false, true, &setup, block},
+                 {true, true, nullptr, nullptr},
+                 {false, false, &setup, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + std::to_string(c.second));
+        auto h = Sample(); // fields that the template does not have are overwritten
+        h->m_UtcOffset = 120;
+        h->m_ImportBlock[5] = 1;
+        h->FillFromImport(c.setup, settings, c.block, c.first, c.second);
+        const CTraceHeader& t = CTraceHeader::GetTemplate();
+        EXPECT_EQ(t.m_Total, h->m_Total);
+        EXPECT_EQ(t.m_Time1, h->m_Time1);
+        EXPECT_EQ(t.m_UtcOffset, h->m_UtcOffset);
+        EXPECT_EQ(0, h->m_Texts[2][0]);
+        EXPECT_EQ(0, h->m_StringLists[31].GetSize());
+        EXPECT_EQ(CString("N/A"), h->m_Note);
+        // The first flag goes to the second flag byte and the second to the first.
+        EXPECT_EQ(c.first ? 1 : 0, h->m_Flag2);
+        EXPECT_EQ(c.second ? 1 : 0, h->m_Flag1);
+        // The settings are a deep copy: changing the source later leaves the header alone.
+        ASSERT_TRUE(h->m_Settings);
+        EXPECT_TRUE(h->m_Settings->SameAs(settings));
+        EXPECT_NE(&settings, h->m_Settings.get());
+        // Without a set-up record of the import the template's (new, all zero) stays.
+        ASSERT_TRUE(h->m_CaptureSetup);
+        const auto* own = static_cast<const FakeSetup*>(h->m_CaptureSetup.get());
+        EXPECT_NE(c.setup, own) << "a copy of the import's record, not the record itself";
+        EXPECT_NE(t.m_CaptureSetup.get(), own);
+        EXPECT_EQ(c.setup ? 0x5A : 0, own->m_Entries[0]);
+        EXPECT_EQ(c.setup ? 0xA5 : 0, own->m_Entries[32 * 40 - 1]);
+        for (int i : {0, 5, 8, CTraceHeader::kImportBlockSize - 1})
+            EXPECT_EQ(c.block ? block[i] : 0, h->m_ImportBlock[i]) << i;
+    }
+    auto h = std::make_unique<CTraceHeader>();
+    h->FillFromImport(&setup, settings, block, true, false);
+    settings.m_KeyLogFile = "/changed";
+    settings.m_LinkFilters.m_Filters[2].SetText(0, "REL");
+    setup.m_Entries[0] = 0;
+    EXPECT_EQ(CString("/srv/keys.log"), h->m_Settings->m_KeyLogFile);
+    EXPECT_EQ(CString("IAM"), h->m_Settings->m_LinkFilters.m_Filters[2].GetText(0));
+    EXPECT_EQ(0x5A, static_cast<const FakeSetup*>(h->m_CaptureSetup.get())->m_Entries[0]);
+    // What it took is stored and read back.
+    auto back = std::make_unique<CTraceHeader>();
+    ASSERT_TRUE(Load(Store(*h), *back));
+    EXPECT_EQ(CString("/srv/keys.log"), back->m_Settings->m_KeyLogFile);
+    EXPECT_EQ(0xA5, static_cast<const FakeSetup*>(back->m_CaptureSetup.get())->m_Entries[32 * 40 - 1]);
+    EXPECT_EQ(1, back->m_Flag2);
+    EXPECT_EQ(0, back->m_Flag1);
+}
