@@ -501,3 +501,164 @@ TEST(OlderVersionsTest, AddressPairCountBound)
         }
     }
 }
+
+namespace {
+
+// A link filter of version w (17 to 25) with a value in every field the version carries.
+Bytes LinkFilterBytes(int w)
+{
+    Bytes b;
+    Put8(b, w);
+    Put8(b, 2);
+    Bytes value1(34, 0x01);
+    value1[32] = value1[33] = 0xFF;
+    b.insert(b.end(), value1.begin(), value1.end());
+    Fill(b, 34, 0x02);
+    Fill(b, 34, 0x03);
+    if (w <= 18) {
+        Bytes bitmap(2048, 0);
+        bitmap[1] = 0x01;  // circuit 8
+        bitmap[32] = 0x00; // polarity 0
+        b.insert(b.end(), bitmap.begin(), bitmap.end());
+    } else {
+        Put8(b, 0);
+        Put32(b, 0);
+        Put32(b, 2);
+        Put32(b, 8);
+        Put32(b, 9);
+    }
+    if (w <= 22) Put8(b, 1);
+    Put8(b, 0xF5);
+    FixedText(b, "IAM", 40);
+    FixedText(b, "ACM", 40);
+    Put16(b, 0x1234);
+    Fill(b, 16, 0x16);
+    Put8(b, 12);
+    Put32(b, 101);
+    Put32(b, 102);
+    Fill(b, 34, 0x9A);
+    Fill(b, 34, 0x9B);
+    if (w >= 23) {
+        Fill(b, 34, 0xA0);
+        Fill(b, 34, 0xA1);
+    }
+    if (w <= 18) Fill(b, 2048, 0xCC);
+    Put32(b, 103);
+    Put32(b, 104);
+    for (BYTE x : {0, 1, 5, 5, 5, 5, 5, 1, 8, 8, 8, 8, 8, 8, 8, 8})
+        Put8(b, x);
+    if (w <= 22) {
+        Put8(b, 0);
+        Fill(b, 68, 0xDD);
+    }
+    Fill(b, 768, 0x68);
+    Fill(b, 3, 0x33);
+    Put8(b, 1);
+    if (w >= 20) Put8(b, 1);
+    if (w <= 22) {
+        Put8(b, 1);
+        Put8(b, 0x15);
+        Put8(b, 0x16);
+    }
+    const int e = w % 2 == 0 ? 2 : 1; // both forms of the endpoint block
+    Put8(b, e);
+    if (e >= 2) Ipv4Address(b, 203, 0, 113, 1, 2905);
+    Fill(b, 34, 0xE1);
+    if (e >= 2) Ipv4Address(b, 203, 0, 113, 2, 2906);
+    Fill(b, 34, 0xE2);
+    Put8(b, 0);
+    Put8(b, 0);
+    if (w >= 18) Put8(b, 3);
+    if (w >= 21) Put8(b, 1);
+    if (w >= 22) Put8(b, 1);
+    if (w >= 24) {
+        Put64(b, 0x100000001ll);
+        Put64(b, -7);
+    }
+    if (w == 24) {
+        Put32(b, 0x24);
+        Put32(b, 0x24);
+    }
+    if (w >= 25) {
+        Put8(b, 0);
+        Put32(b, 3);
+        for (int v : {4, 5, 6})
+            Put32(b, v);
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(OlderVersionsTest, EveryLinkFilterVersionFromItsLayout)
+{
+    for (int w = 17; w <= 25; ++w) {
+        SCOPED_TRACE("link filter version " + std::to_string(w));
+        const Bytes bytes = LinkFilterBytes(w);
+        LinkFilter f;
+        f.m_IntArray.Add(99); // older versions empty it
+        f.m_Byte19 = 0;
+        f.m_Flag21 = f.m_Flag22 = 1;
+        f.m_Number64a = 5;
+        CMemFile m(bytes.data(), bytes.size());
+        CZuByteStream s(m, false);
+        ASSERT_TRUE(f.Serialize(s));
+        EXPECT_EQ(bytes.size(), m.GetPosition()) << "every byte of the version taken";
+        const LinkFilter d;
+        EXPECT_EQ(2, f.m_Enable);
+        EXPECT_EQ(0x01, f.m_Value1.m_Bytes[0]);
+        EXPECT_EQ(0x02, f.m_Value2.m_Bytes[33]);
+        EXPECT_EQ(0x03, f.m_Value3.m_Bytes[0]);
+        // Circuit 8 alone, whichever form carried it.
+        EXPECT_EQ(0, f.m_Cics.m_Polarity);
+        for (int32_t n : {0, 7, 8, 9, 16383, 20000})
+            EXPECT_EQ(n == 8, f.m_Cics.Contains(n)) << n;
+        EXPECT_EQ(0xF5, f.m_Category);
+        EXPECT_EQ(CString("IAM"), f.GetText(0));
+        EXPECT_EQ(CString("ACM"), f.GetText(1));
+        EXPECT_EQ(0x1234, f.m_Value16);
+        EXPECT_EQ(0x16, f.m_Bytes16[15]);
+        EXPECT_EQ(12, f.m_Byte8);
+        EXPECT_EQ(101, f.m_Number1);
+        EXPECT_EQ(102, f.m_Number2);
+        EXPECT_EQ(0x9A, f.m_Value9a.m_Bytes[0]);
+        EXPECT_EQ(0x9B, f.m_Value9b.m_Bytes[33]);
+        EXPECT_EQ(w >= 23 ? 0xA0 : 0xFF, f.m_Value10a.m_Bytes[0]);
+        EXPECT_EQ(w >= 23 ? 0xA1 : 0xFF, f.m_Value10b.m_Bytes[33]);
+        EXPECT_EQ(103, f.m_Number3);
+        EXPECT_EQ(104, f.m_Number4);
+        EXPECT_EQ(1, f.m_Block16.m_Flag1);
+        EXPECT_EQ(5, f.m_Block16.m_Bytes5[4]);
+        EXPECT_EQ(1, f.m_Block16.m_Flag2);
+        EXPECT_EQ(8, f.m_Block16.m_Bytes8[7]);
+        EXPECT_EQ(0x68, f.m_Block768[767]);
+        EXPECT_EQ(0x33, f.m_Bytes3[2]);
+        EXPECT_EQ(1, f.m_RegExpTexts);
+        EXPECT_EQ(w >= 20 ? 1 : 0, f.m_Flag20);
+        if (w % 2 == 0) {
+            EXPECT_EQ(CString("203.0.113.1:2905"), f.m_Endpoints.m_Address1.ToString());
+            EXPECT_EQ(CString("203.0.113.2:2906"), f.m_Endpoints.m_Address2.ToString());
+        } else {
+            EXPECT_TRUE(f.m_Endpoints.m_Address1.IsEmpty());
+            EXPECT_TRUE(f.m_Endpoints.m_Address2.IsEmpty());
+        }
+        EXPECT_EQ(0xE1, f.m_Endpoints.m_Value1.m_Bytes[0]);
+        EXPECT_EQ(0xE2, f.m_Endpoints.m_Value2.m_Bytes[33]);
+        EXPECT_EQ(0, f.m_Endpoints.m_Flag);
+        EXPECT_EQ(0, f.m_Endpoints.m_Byte);
+        EXPECT_EQ(w >= 18 ? 3 : d.m_Byte19, f.m_Byte19);
+        EXPECT_EQ(w >= 21 ? 1 : d.m_Flag21, f.m_Flag21);
+        EXPECT_EQ(w >= 22 ? 1 : d.m_Flag22, f.m_Flag22);
+        EXPECT_EQ(w >= 24 ? 0x100000001ll : d.m_Number64a, f.m_Number64a);
+        EXPECT_EQ(w >= 24 ? -7 : d.m_Number64b, f.m_Number64b);
+        ASSERT_EQ(w >= 25 ? 3 : 0, f.m_IntArray.GetSize());
+        if (w >= 25) {
+            EXPECT_EQ(6, f.m_IntArray[2]);
+        }
+        // One byte short fails.
+        LinkFilter cut;
+        CMemFile shortFile(bytes.data(), bytes.size() - 1);
+        CZuByteStream shortStream(shortFile, false);
+        EXPECT_FALSE(cut.Serialize(shortStream));
+    }
+}
