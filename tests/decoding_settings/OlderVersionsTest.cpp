@@ -4,6 +4,7 @@
 // keep the defaults or the conversion the reader makes for them.
 #include "decoding_settings/binary/FieldArchive.h"
 #include "decoding_settings/decoding_settings.h"
+#include "decoding_settings/trace/TraceHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -660,5 +661,186 @@ TEST(OlderVersionsTest, EveryLinkFilterVersionFromItsLayout)
         CMemFile shortFile(bytes.data(), bytes.size() - 1);
         CZuByteStream shortStream(shortFile, false);
         EXPECT_FALSE(cut.Serialize(shortStream));
+    }
+}
+
+namespace {
+
+// A stand-in for the capture import's set-up record: 32 entries of 40 bytes.
+class FakeSetup : public CZuCaptureSetupRecord
+{
+public:
+    BYTE m_Entries[32 * 40] = {};
+    std::unique_ptr<CZuCaptureSetupRecord> Clone() const override { return std::make_unique<FakeSetup>(*this); }
+    bool Serialize(CFile& file, bool storing) override
+    {
+        if (storing) {
+            file.Write(m_Entries, sizeof m_Entries);
+            return true;
+        }
+        return file.Read(m_Entries, sizeof m_Entries) == sizeof m_Entries;
+    }
+};
+
+// A text in the framework archive's short string form: a length byte and the characters.
+void ArchiveText(Bytes& b, const std::string& text)
+{
+    Put8(b, static_cast<int>(text.size()));
+    b.insert(b.end(), text.begin(), text.end());
+}
+
+void SetupRecord(Bytes& b, int32_t flags)
+{
+    Put8(b, 23);
+    Put32(b, flags);
+    FixedText(b, "Recorder 2.1", 128);
+}
+
+int StringLists(int h)
+{
+    return h <= 12 ? 2 : (h <= 14 ? 4 : (h <= 18 ? 16 : 32));
+}
+
+Bytes TraceHeaderBytes(int h)
+{
+    Bytes b;
+    Put8(b, h);
+    if (h >= 7) Put32(b, 0x0BADF00D); // the end offset, not used when reading
+    if (h < 27) {
+        Put32(b, 100);
+    } else {
+        Put64(b, 5000000000ll);
+    }
+    Put32(b, 10);
+    if (h >= 30) Put32(b, 50);
+    if (h < 32) {
+        Put32(b, 0x89ABCDEF);
+        Put32(b, 7);
+    } else {
+        Put64(b, 0x123456789ll);
+        Put64(b, -2);
+    }
+    Bytes setup(32 * 40, 0);
+    setup[40] = 7;
+    b.insert(b.end(), setup.begin(), setup.end());
+    Put8(b, 5);
+    for (int i = 0; i < (h >= 8 ? 4 : 2); ++i) {
+        Put8(b, 0);
+        FixedText(b, "text " + std::to_string(i), 48);
+    }
+    const Bytes settings = RecordBytes(46);
+    b.insert(b.end(), settings.begin(), settings.end());
+    if (h <= 19) {
+        // The second copy is read into the same record: its content is what stays.
+        const Bytes second = RecordBytes(13);
+        b.insert(b.end(), second.begin(), second.end());
+    }
+    Put8(b, 0);
+    const float scale = 2.5f;
+    BYTE raw[4];
+    std::memcpy(raw, &scale, 4);
+    b.insert(b.end(), raw, raw + 4);
+    Put32(b, 700);
+    for (int i = 0; i < (h >= 8 ? 4 : 2); ++i) {
+        Put8(b, 0);
+        Fill(b, 8, static_cast<BYTE>(0x40 + i));
+    }
+    if (h >= 1) {
+        for (int i = 0; i < (h <= 8 ? 1 : StringLists(h)); ++i) {
+            Put32(b, 1);
+            ArchiveText(b, "L" + std::to_string(i));
+        }
+    }
+    if (h >= 2) Put8(b, 1);
+    if (h >= 3) SetupRecord(b, 0x33);
+    if (h >= 22) {
+        Put32(b, 1);
+        SetupRecord(b, 0x22);
+    }
+    if (h >= 6) {
+        Fill(b, h < 29 ? 32 : 96, 0x96);
+        ArchiveText(b, "note " + std::to_string(h));
+    }
+    if (h >= 10) {
+        Put32(b, 33);
+        Put8(b, 9);
+    }
+    if (h >= 17) Put32(b, 3);
+    if (h >= 18) {
+        Put8(b, 0);
+        Put8(b, 0);
+    }
+    if (h >= 21) ArchiveText(b, "second note");
+    if (h >= 23) Put8(b, 0x21);
+    if (h >= 25) Put32(b, -300);
+    return b;
+}
+
+class OlderTraceHeaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZuSetTraceHeaderHooks({[] { return std::make_unique<FakeSetup>(); }, [] { return BYTE(3); }});
+    }
+    void TearDown() override { ZuSetTraceHeaderHooks({}); }
+};
+
+} // namespace
+
+TEST_F(OlderTraceHeaderTest, EveryVersionFromItsLayout)
+{
+    for (int h = 0; h <= 32; ++h) {
+        SCOPED_TRACE("trace header version " + std::to_string(h));
+        const Bytes bytes = TraceHeaderBytes(h);
+        auto r = std::make_unique<CTraceHeader>();
+        CMemFile f(bytes.data(), bytes.size());
+        ASSERT_TRUE(r->Serialize(f, false));
+        EXPECT_EQ(bytes.size(), f.GetPosition()) << "every byte of the version taken";
+        const CTraceHeader& t = CTraceHeader::GetTemplate();
+        EXPECT_EQ(h < 27 ? 100u : 5000000000ull, r->m_Total);
+        EXPECT_EQ(10u, r->m_First);
+        EXPECT_EQ(h >= 30 ? 50u : 10u, r->m_Last);
+        EXPECT_EQ(h < 32 ? 0x89ABCDEFll : 0x123456789ll, r->m_Time1) << "4 bytes widened without sign";
+        EXPECT_EQ(h < 32 ? 7 : -2, r->m_Time2);
+        EXPECT_EQ(h < 11 ? 0 : t.m_CompatFlag, r->m_CompatFlag);
+        EXPECT_EQ(7, static_cast<const FakeSetup*>(r->m_CaptureSetup.get())->m_Entries[40]);
+        EXPECT_EQ(5, r->m_HeaderFlag);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(std::string(i < 2 || h >= 8 ? "text " + std::to_string(i) : ""), r->m_Texts[i]) << i;
+        // Up to version 19 the second copy of the settings is the one kept.
+        EXPECT_EQ(CString(h <= 19 ? "" : "/k.log"), r->m_Settings->m_KeyLogFile);
+        EXPECT_EQ(h <= 19 ? 1023u : 1021u, r->m_Settings->m_LimitMask);
+        EXPECT_EQ(h <= 19 ? 0 : 1000, r->m_Settings->m_Limits[0]);
+        EXPECT_EQ(2.5f, r->m_Scale);
+        EXPECT_EQ(700, r->m_Limit);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(i < 2 || h >= 8 ? 0x40 + i : 0, r->m_ValueBlock[8 * i + 7]) << i;
+        // The string lists: none before version 1; up to version 8 one on the stream, copied
+        // into the other handled one.
+        for (int i = 0; i < CTraceHeader::kStringLists; ++i) {
+            const bool handled = h >= 1 && i < StringLists(h);
+            ASSERT_EQ(handled ? 1 : 0, r->m_StringLists[i].GetSize()) << i;
+            if (handled) {
+                EXPECT_EQ(CString(("L" + std::to_string(h <= 8 ? 0 : i)).c_str()), r->m_StringLists[i][0]) << i;
+            }
+        }
+        EXPECT_EQ(h >= 3 ? 0x33 : t.m_Setup.Flags, r->m_Setup.Flags);
+        ASSERT_EQ(h >= 22 ? 1 : 0, r->m_SetupList.GetSize());
+        if (h >= 22) {
+            EXPECT_EQ(0x22, r->m_SetupList[0].Flags);
+            EXPECT_STREQ("Recorder 2.1", r->m_SetupList[0].softwareVersion);
+        }
+        EXPECT_EQ(h >= 6 ? 0x96 : 0, r->m_Block96[31]);
+        EXPECT_EQ(h >= 29 ? 0x96 : 0, r->m_Block96[32]);
+        EXPECT_EQ(h >= 6 ? CString(("note " + std::to_string(h)).c_str()) : CString("N/A"), r->m_Note);
+        EXPECT_EQ(h >= 10 ? 33u : t.m_Number, r->m_Number);
+        EXPECT_EQ(h >= 10 ? 9 : t.m_Mark, r->m_Mark);
+        EXPECT_EQ(h >= 17 ? 3u : 0u, r->m_Base);
+        EXPECT_EQ(h >= 18 ? 0 : 1, r->m_Flag1);
+        EXPECT_EQ(h >= 18 ? 0 : 1, r->m_Flag2);
+        EXPECT_EQ(CString(h >= 21 ? "second note" : ""), r->m_Note2);
+        EXPECT_EQ(h >= 23 ? 0x21 : t.m_ProcessFlags, r->m_ProcessFlags);
+        EXPECT_EQ(h >= 25 ? -300 : 1000, r->m_UtcOffset);
     }
 }
