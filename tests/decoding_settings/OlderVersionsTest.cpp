@@ -844,3 +844,84 @@ TEST_F(OlderTraceHeaderTest, EveryVersionFromItsLayout)
         EXPECT_EQ(h >= 25 ? -300 : 1000, r->m_UtcOffset);
     }
 }
+
+TEST(OlderVersionsTest, EveryLinkFilterSetVersion)
+{
+    // Set version x stores 5 (0 and 1), 17 (2) or 33 (3) records: links 0, 1, ... and the
+    // shared one last; the byte after them from version 1.
+    const CZuLinkFilterSet defaults;
+    for (int x = 0; x <= 3; ++x) {
+        SCOPED_TRACE("set version " + std::to_string(x));
+        const int stored = x <= 1 ? 5 : (x == 2 ? 17 : 33);
+        Bytes b;
+        Put8(b, x);
+        for (int i = 0; i < stored; ++i)
+            LinkFilterV25(b, "T" + std::to_string(i));
+        if (x > 0) Put8(b, 0);
+        CZuLinkFilterSet set;
+        set.m_Filters[20].SetText(0, "stale");
+        set.m_After = 1;
+        CMemFile f(b.data(), b.size());
+        CZuByteStream s(f, false);
+        ASSERT_TRUE(set.Serialize(s, defaults));
+        EXPECT_EQ(b.size(), f.GetPosition());
+        for (int i = 0; i < kZuLinkTableSize; ++i) {
+            const std::string expected = i == kZuSharedLink ? "T" + std::to_string(stored - 1)
+                                                            : (i < stored - 1 ? "T" + std::to_string(i) : "@");
+            EXPECT_EQ(CString(expected.c_str()), set.m_Filters[i].GetText(0)) << i;
+        }
+        EXPECT_EQ(x > 0 ? 0 : 1, set.m_After);
+    }
+    Bytes newer = {4};
+    CZuLinkFilterSet set;
+    CMemFile f(newer.data(), newer.size());
+    CZuByteStream s(f, false);
+    EXPECT_FALSE(set.Serialize(s, defaults));
+}
+
+TEST(OlderVersionsTest, EveryFilterSetsVersion)
+{
+    const CZuFilterSets defaults;
+    for (int y = 0; y <= 6; ++y) {
+        SCOPED_TRACE("filter sets version " + std::to_string(y));
+        Bytes b;
+        Put8(b, y);
+        Put8(b, 0x8C); // low seven bits 12
+        for (int i = 0; i < 10; ++i)
+            Put32(b, i == 1 ? 5 : 0x1000000);
+        Fill(b, 400, 0x40);
+        if (y >= 5) { // the selected set: link filter set version 0, five records
+            Put8(b, 0);
+            for (int i = 0; i < 5; ++i)
+                LinkFilterV25(b, "S" + std::to_string(i));
+        }
+        if (y >= 1) Put8(b, 2);
+        if (y >= 3 && y <= 5) {
+            Put32(b, 0x11111111);
+            Put32(b, 0x22222222);
+        }
+        if (y >= 4) {
+            Put32(b, 180);
+            Put32(b, 3);
+            for (int v : {1, 2, -1})
+                Put32(b, v);
+        }
+        CZuFilterSets sets;
+        CMemFile f(b.data(), b.size());
+        CZuByteStream s(f, false);
+        ASSERT_TRUE(sets.Serialize(s, defaults));
+        EXPECT_EQ(b.size(), f.GetPosition());
+        EXPECT_EQ(0x8C, sets.m_Kind);
+        EXPECT_EQ(5, sets.m_Selectors[1]);
+        EXPECT_EQ(0x1000000, sets.m_Selectors[9]);
+        EXPECT_EQ(0x40, sets.m_Block400[399]);
+        EXPECT_EQ(CString(y >= 5 ? "S1" : "@"), sets.m_Sets[1].m_Filters[1].GetText(0));
+        EXPECT_EQ(CString(y >= 5 ? "S4" : "@"), sets.m_Sets[1].m_Filters[kZuSharedLink].GetText(0));
+        EXPECT_EQ(y >= 1 ? 2 : 0, sets.m_After);
+        EXPECT_EQ(y >= 4 ? 180 : 60, sets.m_Period);
+        ASSERT_EQ(y >= 4 ? 3 : 0, sets.m_Intervals.GetSize());
+        if (y >= 4) {
+            EXPECT_EQ(0xFFFFFFFFu, sets.m_Intervals[2]);
+        }
+    }
+}
