@@ -335,3 +335,69 @@ TEST_F(TraceHeaderTest, FillFromImport)
     EXPECT_EQ(1, back->m_Flag2);
     EXPECT_EQ(0, back->m_Flag1);
 }
+
+namespace {
+
+void Append(Bytes& b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+TEST_F(TraceHeaderTest, EveryMessageCopyVersionFromItsLayout)
+{
+    // Odd versions carry an old 32-byte header (byte 31 at most 11), even ones the full one.
+    for (int32_t version = 0; version <= 6; ++version) {
+        SCOPED_TRACE("copy version " + std::to_string(version));
+        const bool oldHeader = version % 2 == 1;
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<BYTE>(version >> (8 * i)));
+        Bytes header(oldHeader ? 32 : stock_msg::kHeaderSize, 0x11);
+        header[31] = oldHeader ? 11 : 12;
+        b.insert(b.end(), header.begin(), header.end());
+        b.insert(b.end(), 9, 0x09);
+        Append(b, Bytes{0xFF, 0xFF, 0xFF, 0xFF}); // "@"
+        Append(b, Bytes{6, 0, 0, 0, 'I', 'N', 'V', 'I', 'T', 'E'});
+        b.insert(b.end(), 89, 0x89);
+        Append(b, Bytes{7, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0});
+        if (version >= 4) Append(b, Bytes{0x99, 0, 0, 0, 0, 0, 0, 0});
+        if (version == 1) b.insert(b.end(), 57, 0x57);
+        if (version >= 5) Append(b, Bytes{'D', 'E', 'T'});
+        CZuMessageCopy c;
+        c.m_Header[0] = 0xEE; // left by an earlier load
+        c.m_Value64 = 5;
+        std::string detail;
+        c.m_SerializeDetail = [&detail](CFile& file, bool) {
+            char d[3];
+            if (file.Read(d, 3) != 3) return false;
+            detail.assign(d, 3);
+            return true;
+        };
+        CMemFile in(b.data(), b.size());
+        ASSERT_TRUE(SerializeMessageCopy(c, in, false));
+        EXPECT_EQ(b.size(), in.GetPosition()) << "every byte of the version taken";
+        EXPECT_EQ(oldHeader ? 100 : 0x11, c.m_Header[0]);
+        EXPECT_EQ(oldHeader ? CZuMessageCopy().m_Header[31] : 12, c.m_Header[31]);
+        EXPECT_EQ(oldHeader ? CZuMessageCopy().m_Header[168] : 0x11, c.m_Header[168]);
+        EXPECT_EQ(0x09, c.m_Summary[8]);
+        EXPECT_EQ(CString("@"), CString(reinterpret_cast<char*>(c.m_Summary + 9)));
+        EXPECT_EQ(CString("INVITE"), CString(reinterpret_cast<char*>(c.m_Summary + 49)));
+        EXPECT_EQ(version == 1 ? 0x57 : 0x89, c.m_Summary[177]);
+        EXPECT_EQ(0x89, c.m_Summary[89 + 89 - 58]);
+        EXPECT_EQ(7, c.m_Value);
+        ASSERT_EQ(2, c.m_Values.GetSize());
+        EXPECT_EQ(5, c.m_Values[1]);
+        EXPECT_EQ(version >= 4 ? 0x99 : 5, c.m_Value64);
+        EXPECT_EQ(version >= 5 ? "DET" : "", detail);
+    }
+    // A negative or newer version fails.
+    for (int32_t version : {-1, 7}) {
+        Bytes b(4 + 200, 0);
+        std::memcpy(b.data(), &version, 4);
+        CZuMessageCopy c;
+        CMemFile in(b.data(), b.size());
+        EXPECT_FALSE(SerializeMessageCopy(c, in, false)) << version;
+    }
+}
