@@ -45,9 +45,9 @@ bool SockAddr(CZuByteStream& s, CSockAddr& a)
     throw CZuArchiveException(CZuArchiveException::obsoleteFormat);
 }
 
-bool IntArray(CZuByteStream& s, CArrayEx<int32_t>& values)
+// A count (fails below 0) and that many 32-bit values.
+bool CountedInts(CZuByteStream& s, CArrayEx<int32_t>& values)
 {
-    if (!ExactVersion(s, 0)) return false;
     int32_t count = static_cast<int32_t>(values.GetSize());
     if (!s.Int(count) || count < 0) return false;
     if (s.IsStoring()) {
@@ -64,12 +64,19 @@ bool IntArray(CZuByteStream& s, CArrayEx<int32_t>& values)
     return true;
 }
 
+// The integer array: a version byte that must be 0, then the counted values.
+bool IntArray(CZuByteStream& s, CArrayEx<int32_t>& values)
+{
+    return ExactVersion(s, 0) && CountedInts(s, values);
+}
+
 } // namespace
 
 bool CicSet::Serialize(CZuByteStream& s)
 {
+    // One version byte for the whole set: the boundaries follow the polarity with their count.
     if (!ExactVersion(s, 0) || !s.Int(m_Polarity)) return false;
-    if (!IntArray(s, m_Boundaries)) return false;
+    if (!CountedInts(s, m_Boundaries)) return false;
     for (int64_t i = 1; i < m_Boundaries.GetSize(); ++i)
         if (m_Boundaries[i] <= m_Boundaries[i - 1]) return false;
     return true;

@@ -131,5 +131,7 @@ struct LinkFilterMessage
 // False when neither enable bit is set; true when the filter restricts nothing; otherwise
 // whether the message meets every criterion that is set (category, texts exactly or as bounded
 // regular expressions, numbers). A text pattern that is not a valid bounded expression matches
-// nothing and is reported once in the trace.
+// nothing and is reported once in the trace. The value sets, the 16-bit value and the 16 bytes
+// make a filter restrictive but are not compared: how a message's values would meet them is not
+// defined, so the message carries no such fields.
 bool ZuPassesLinkFilter(const LinkFilter& filter, const LinkFilterMessage& message, int link);

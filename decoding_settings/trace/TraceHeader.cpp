@@ -293,7 +293,7 @@ bool SerializeMessageCopy(CZuMessageCopy& copy, CFile& file, bool storing)
 {
     CZuByteStream s(file, storing);
     int32_t version = 6;
-    if (!s.Int(version) || version > 6 || version < 1) return false;
+    if (!s.Int(version) || version > 6 || version < 0) return false;
     if (storing) {
         if (!s.Bytes(copy.m_Header, sizeof copy.m_Header)) return false;
     } else {
@@ -302,6 +302,10 @@ bool SerializeMessageCopy(CZuMessageCopy& copy, CFile& file, bool storing)
         if (first[31] > 11) {
             std::memcpy(copy.m_Header, first, sizeof first);
             if (!s.Bytes(copy.m_Header + 32, sizeof copy.m_Header - 32)) return false;
+        } else {
+            // An old header carries only these bytes: the copy's header is the default one, not
+            // what an earlier load left in it.
+            std::memcpy(copy.m_Header, CZuMessageCopy().m_Header, sizeof copy.m_Header);
         }
     }
     if (!s.Bytes(copy.m_Summary, 9) || !SummaryText(s, reinterpret_cast<char*>(copy.m_Summary + 9)) ||

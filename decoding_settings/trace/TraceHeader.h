@@ -111,6 +111,6 @@ struct CZuMessageCopy
     CZuMessageCopy();
 };
 
-// Version 6 written; versions 1 to 6 read. Texts of the summary: a 32-bit length and the
+// Version 6 written; versions 0 to 6 read. Texts of the summary: a 32-bit length and the
 // characters, -1 standing for "@".
 bool SerializeMessageCopy(CZuMessageCopy& copy, CFile& file, bool storing);

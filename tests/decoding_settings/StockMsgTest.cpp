@@ -533,3 +533,92 @@ TEST(StockMsgTest, CallInfoOfAMarkerFitsIn256Bytes)
         EXPECT_EQ(call->m_InfoValues[0], back.m_InfoValues[0]);
     }
 }
+
+namespace {
+
+void Append(Bytes& b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+}
+
+// A flat record of version v (12 to 23) put together after its layout.
+Bytes FlatBytes(int v)
+{
+    Bytes header(stock_msg::kHeaderSize, 0);
+    header[2] = 7; // message number
+    header[31] = static_cast<BYTE>(v);
+    header[32] = 4; // raw length
+    Bytes b = header;
+    Append(b, {0xA1, 0xA2, 0xA3, 0xA4});
+    Append(b, {2, 35, 0, 0, 0, 0xA0, 0x0F, 0, 0});
+    Append(b, {3, 0, 0, 0, 1, 2, 3}); // reassembly result
+    if (v >= 11) Append(b, {1, 0, 0, 0, 9});
+    if (v >= 16) Append(b, {0, 0, 0, 0}); // present and empty
+    if (v >= 22) Append(b, {2, 0, 0, 0, 4, 4});
+    if (v >= 23) Append(b, {5, 0, 6, 0});
+    Append(b, {2, 7});                               // a stored 2 reads as 1
+    Append(b, {1, 0xA0, 192, 0, 2, 1, 53, 0, 1, 0}); // 192.0.2.1:53 and an empty address
+    if (v >= 13) Append(b, {1});
+    if (v >= 14) Append(b, {2, 0, 0, 0});
+    if (v >= 17) Append(b, {8, 0, 0, 0});
+    if (v >= 15) Append(b, {3, 0, 0, 0, 4, 0, 0, 0});
+    if (v >= 18) // one selector: version, count, key (1, 2), value version, selector, byte
+        Append(b, {14, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 7, 9});
+    if (v >= 19) // one call: key (0, -1), 0x80000001
+        Append(b, {15, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0x80});
+    if (v >= 20) Append(b, {11, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+    if (v >= 21) Append(b, {0, 0, 0, 0});
+    return b;
+}
+
+} // namespace
+
+TEST(StockMsgTest, EveryFlatVersionFromItsLayout)
+{
+    for (int v = 12; v <= 23; ++v) {
+        SCOPED_TRACE("flat version " + std::to_string(v));
+        const Bytes flat = FlatBytes(v);
+        auto m = std::make_unique<stock_msg>();
+        m->m_Short1 = m->m_Short2 = 3; // older versions reset what the record held
+        m->m_HeaderLength = m->m_MsgValue1 = 3;
+        m->m_MsgValue2 = m->m_Count = 3;
+        ASSERT_EQ(static_cast<int64_t>(flat.size()), m->FromFlat(flat.data(), flat.size()));
+        EXPECT_EQ(23, m->GetVersion());
+        EXPECT_EQ(7, m->GetMessageNumber());
+        EXPECT_EQ((Bytes{0xA1, 0xA2, 0xA3, 0xA4}), m->m_Raw);
+        EXPECT_EQ(35, m->m_Codes[0]);
+        EXPECT_EQ(4000, m->m_Codes[1]);
+        EXPECT_EQ((Bytes{1, 2, 3}), m->m_Reass);
+        EXPECT_EQ((v >= 11 ? Bytes{9} : Bytes{}), m->m_Block2);
+        EXPECT_EQ(v >= 16, m->m_HasBlock3);
+        EXPECT_TRUE(m->m_Block3.empty());
+        EXPECT_EQ(v >= 22, m->m_HasBlock4);
+        EXPECT_EQ((v >= 22 ? Bytes{4, 4} : Bytes{}), m->m_Block4);
+        EXPECT_EQ(v >= 23 ? 5 : -1, m->m_Short1);
+        EXPECT_EQ(v >= 23 ? 6 : -1, m->m_Short2);
+        EXPECT_EQ(1, m->m_AddrByte1);
+        EXPECT_EQ(7, m->m_AddrByte2);
+        EXPECT_EQ(CString("192.0.2.1:53"), m->m_Addr1.ToString());
+        EXPECT_TRUE(m->m_Addr2.IsEmpty());
+        EXPECT_EQ(v >= 13 ? 1 : 0, m->m_ExtraFlag);
+        EXPECT_EQ(v >= 14 ? 2 : -1, m->m_HeaderLength);
+        EXPECT_EQ(v >= 17 ? 8 : -1, m->m_MsgValue1);
+        EXPECT_EQ(v >= 15 ? 3u : 0u, m->m_MsgValue2);
+        EXPECT_EQ(v >= 15 ? 4u : 0u, m->m_Count);
+        ITUAPSelector_Data ap;
+        EXPECT_EQ(v >= 18, m->m_ApSelectors.Lookup(CZuSubPDUIdx{1, 2}, ap));
+        if (v >= 18) {
+            EXPECT_EQ(7, ap.m_Selector);
+            EXPECT_EQ(9, ap.m_Byte);
+        }
+        EXPECT_EQ(v >= 19 ? 1 : 0, m->m_CallOfSubPdu.GetCount());
+        if (v >= 20) {
+            EXPECT_EQ(11, m->m_Pair[0]);
+            EXPECT_EQ(-1, m->m_Pair[1]);
+        }
+        EXPECT_EQ(0, m->m_CallIndexOfSubPdu.GetCount());
+        // One byte short fails.
+        auto cut = std::make_unique<stock_msg>();
+        EXPECT_EQ(-1, cut->FromFlat(flat.data(), flat.size() - 1));
+    }
+}

@@ -247,3 +247,157 @@ TEST_F(TraceHeaderTest, MessageCopies)
     CMemFile longIn(longText.data(), longText.size());
     EXPECT_FALSE(SerializeMessageCopy(back, longIn, false));
 }
+
+TEST_F(TraceHeaderTest, TakeTimes)
+{
+    struct Case
+    {
+        int64_t time1, time2;
+    } cases[] = {{0, 0}, {-1, -1}, {0x123456789ll, 0x7FFFFFFFFFFFFFFFll}, {1700000000000ll, -5}};
+    for (const Case& c : cases) {
+        auto h = Sample();
+        h->TakeTimes(c.time1, c.time2);
+        EXPECT_EQ(c.time1, h->m_Time1);
+        EXPECT_EQ(c.time2, h->m_Time2);
+        // Both times travel with the header.
+        auto back = std::make_unique<CTraceHeader>();
+        ASSERT_TRUE(Load(Store(*h), *back));
+        EXPECT_EQ(c.time1, back->m_Time1) << c.time1;
+        EXPECT_EQ(c.time2, back->m_Time2) << c.time2;
+    }
+}
+
+TEST_F(TraceHeaderTest, FillFromImport)
+{
+    FakeSetup setup;
+    setup.m_Entries[0] = 0x5A;
+    setup.m_Entries[32 * 40 - 1] = 0xA5;
+    CDecodingSettings settings;
+    settings.m_KeyLogFile = "/srv/keys.log";
+    settings.m_LinkCodes[2] = 9;
+    settings.m_LinkFilters.m_Filters[2].SetText(0, "IAM");
+    settings.m_SsnMaps[kZuSharedLink].SetDefaults(true);
+    BYTE block[CTraceHeader::kImportBlockSize];
+    for (int i = 0; i < CTraceHeader::kImportBlockSize; ++i)
+        block[i] = static_cast<BYTE>(i * 7);
+    struct Case
+    {
+        bool first, second;
+        const FakeSetup* setup;
+        const BYTE* block;
+    } cases[] = {{true, false, &setup, block},
+                 {false, true, &setup, block},
+                 {true, true, nullptr, nullptr},
+                 {false, false, &setup, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.first) + std::to_string(c.second));
+        auto h = Sample(); // fields that the template does not have are overwritten
+        h->m_UtcOffset = 120;
+        h->m_ImportBlock[5] = 1;
+        h->FillFromImport(c.setup, settings, c.block, c.first, c.second);
+        const CTraceHeader& t = CTraceHeader::GetTemplate();
+        EXPECT_EQ(t.m_Total, h->m_Total);
+        EXPECT_EQ(t.m_Time1, h->m_Time1);
+        EXPECT_EQ(t.m_UtcOffset, h->m_UtcOffset);
+        EXPECT_EQ(0, h->m_Texts[2][0]);
+        EXPECT_EQ(0, h->m_StringLists[31].GetSize());
+        EXPECT_EQ(CString("N/A"), h->m_Note);
+        // The first flag goes to the second flag byte and the second to the first.
+        EXPECT_EQ(c.first ? 1 : 0, h->m_Flag2);
+        EXPECT_EQ(c.second ? 1 : 0, h->m_Flag1);
+        // The settings are a deep copy: changing the source later leaves the header alone.
+        ASSERT_TRUE(h->m_Settings);
+        EXPECT_TRUE(h->m_Settings->SameAs(settings));
+        EXPECT_NE(&settings, h->m_Settings.get());
+        // Without a set-up record of the import the template's (new, all zero) stays.
+        ASSERT_TRUE(h->m_CaptureSetup);
+        const auto* own = static_cast<const FakeSetup*>(h->m_CaptureSetup.get());
+        EXPECT_NE(c.setup, own) << "a copy of the import's record, not the record itself";
+        EXPECT_NE(t.m_CaptureSetup.get(), own);
+        EXPECT_EQ(c.setup ? 0x5A : 0, own->m_Entries[0]);
+        EXPECT_EQ(c.setup ? 0xA5 : 0, own->m_Entries[32 * 40 - 1]);
+        for (int i : {0, 5, 8, CTraceHeader::kImportBlockSize - 1})
+            EXPECT_EQ(c.block ? block[i] : 0, h->m_ImportBlock[i]) << i;
+    }
+    auto h = std::make_unique<CTraceHeader>();
+    h->FillFromImport(&setup, settings, block, true, false);
+    settings.m_KeyLogFile = "/changed";
+    settings.m_LinkFilters.m_Filters[2].SetText(0, "REL");
+    setup.m_Entries[0] = 0;
+    EXPECT_EQ(CString("/srv/keys.log"), h->m_Settings->m_KeyLogFile);
+    EXPECT_EQ(CString("IAM"), h->m_Settings->m_LinkFilters.m_Filters[2].GetText(0));
+    EXPECT_EQ(0x5A, static_cast<const FakeSetup*>(h->m_CaptureSetup.get())->m_Entries[0]);
+    // What it took is stored and read back.
+    auto back = std::make_unique<CTraceHeader>();
+    ASSERT_TRUE(Load(Store(*h), *back));
+    EXPECT_EQ(CString("/srv/keys.log"), back->m_Settings->m_KeyLogFile);
+    EXPECT_EQ(0xA5, static_cast<const FakeSetup*>(back->m_CaptureSetup.get())->m_Entries[32 * 40 - 1]);
+    EXPECT_EQ(1, back->m_Flag2);
+    EXPECT_EQ(0, back->m_Flag1);
+}
+
+namespace {
+
+void Append(Bytes& b, const Bytes& more)
+{
+    b.insert(b.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+TEST_F(TraceHeaderTest, EveryMessageCopyVersionFromItsLayout)
+{
+    // Odd versions carry an old 32-byte header (byte 31 at most 11), even ones the full one.
+    for (int32_t version = 0; version <= 6; ++version) {
+        SCOPED_TRACE("copy version " + std::to_string(version));
+        const bool oldHeader = version % 2 == 1;
+        Bytes b;
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<BYTE>(version >> (8 * i)));
+        Bytes header(oldHeader ? 32 : stock_msg::kHeaderSize, 0x11);
+        header[31] = oldHeader ? 11 : 12;
+        b.insert(b.end(), header.begin(), header.end());
+        b.insert(b.end(), 9, 0x09);
+        Append(b, Bytes{0xFF, 0xFF, 0xFF, 0xFF}); // "@"
+        Append(b, Bytes{6, 0, 0, 0, 'I', 'N', 'V', 'I', 'T', 'E'});
+        b.insert(b.end(), 89, 0x89);
+        Append(b, Bytes{7, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0});
+        if (version >= 4) Append(b, Bytes{0x99, 0, 0, 0, 0, 0, 0, 0});
+        if (version == 1) b.insert(b.end(), 57, 0x57);
+        if (version >= 5) Append(b, Bytes{'D', 'E', 'T'});
+        CZuMessageCopy c;
+        c.m_Header[0] = 0xEE; // left by an earlier load
+        c.m_Value64 = 5;
+        std::string detail;
+        c.m_SerializeDetail = [&detail](CFile& file, bool) {
+            char d[3];
+            if (file.Read(d, 3) != 3) return false;
+            detail.assign(d, 3);
+            return true;
+        };
+        CMemFile in(b.data(), b.size());
+        ASSERT_TRUE(SerializeMessageCopy(c, in, false));
+        EXPECT_EQ(b.size(), in.GetPosition()) << "every byte of the version taken";
+        EXPECT_EQ(oldHeader ? 100 : 0x11, c.m_Header[0]);
+        EXPECT_EQ(oldHeader ? CZuMessageCopy().m_Header[31] : 12, c.m_Header[31]);
+        EXPECT_EQ(oldHeader ? CZuMessageCopy().m_Header[168] : 0x11, c.m_Header[168]);
+        EXPECT_EQ(0x09, c.m_Summary[8]);
+        EXPECT_EQ(CString("@"), CString(reinterpret_cast<char*>(c.m_Summary + 9)));
+        EXPECT_EQ(CString("INVITE"), CString(reinterpret_cast<char*>(c.m_Summary + 49)));
+        EXPECT_EQ(version == 1 ? 0x57 : 0x89, c.m_Summary[177]);
+        EXPECT_EQ(0x89, c.m_Summary[89 + 89 - 58]);
+        EXPECT_EQ(7, c.m_Value);
+        ASSERT_EQ(2, c.m_Values.GetSize());
+        EXPECT_EQ(5, c.m_Values[1]);
+        EXPECT_EQ(version >= 4 ? 0x99 : 5, c.m_Value64);
+        EXPECT_EQ(version >= 5 ? "DET" : "", detail);
+    }
+    // A negative or newer version fails.
+    for (int32_t version : {-1, 7}) {
+        Bytes b(4 + 200, 0);
+        std::memcpy(b.data(), &version, 4);
+        CZuMessageCopy c;
+        CMemFile in(b.data(), b.size());
+        EXPECT_FALSE(SerializeMessageCopy(c, in, false)) << version;
+    }
+}
