@@ -8,6 +8,8 @@
 #include "decoding_settings/trace/TraceHeader.h"
 #include "stack/capture/DecodedMessage.h"
 
+#include "TraceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -75,48 +77,14 @@ void SampleSettings(CDecodingSettings& r)
         if (r.m_LinkCodes[k] == 254) r.m_LinkFilters.m_Filters[k].m_Enable = 0;
 }
 
+// The shared sample with a second application selector and a second call of a sub-PDU.
 std::unique_ptr<stock_msg> SampleMessage()
 {
-    auto m = std::make_unique<stock_msg>();
-    m->SetMessageNumber(7);
-    const BYTE raw[] = {0x12, 0x34, 0x81, 0x80, 0, 1};
-    m->SetRaw(raw, sizeof raw, false);
-    m->AddCode(35);
-    m->AddCode(4000);
-    m->m_Reass = {1, 2, 3};
-    m->m_Block2 = {9};
-    m->m_HasBlock3 = true;
-    m->m_HasBlock4 = true;
-    m->m_Block4 = {4, 4};
-    m->m_Short1 = 5;
-    m->m_Addr1.FromString("192.0.2.1:53");
-    m->m_Addr2.FromString("[2001:db8::2]:40000");
-    m->m_ExtraFlag = 1;
-    m->m_HeaderLength = 2;
-    m->m_MsgValue2 = 3;
-    m->m_ApSelectors[CZuSubPDUIdx{1, 2}] = ITUAPSelector_Data{7, 9};
+    auto m = ZuSampleStockMsg();
     m->m_ApSelectors[CZuSubPDUIdx{0, 5}] = ITUAPSelector_Data{3, 1};
-    m->m_CallOfSubPdu[CZuSubPDUIdx{0, -1}] = 0x80000001u;
     m->m_CallOfSubPdu[CZuSubPDUIdx{2, 1}] = 6u;
-    m->m_Pair[0] = 11;
     return m;
 }
-
-// A stand-in for the capture import's set-up record: 32 entries of 40 bytes.
-class FakeSetup : public CZuCaptureSetupRecord
-{
-public:
-    BYTE m_Entries[32 * 40] = {};
-    std::unique_ptr<CZuCaptureSetupRecord> Clone() const override { return std::make_unique<FakeSetup>(*this); }
-    bool Serialize(CFile& file, bool storing) override
-    {
-        if (storing) {
-            file.Write(m_Entries, sizeof m_Entries);
-            return true;
-        }
-        return file.Read(m_Entries, sizeof m_Entries) == sizeof m_Entries;
-    }
-};
 
 class GoldenBytesTest : public ::testing::Test
 {
@@ -124,7 +92,7 @@ protected:
     void SetUp() override
     {
         ZuSetSoftwareVersionTextHook(&FixedSoftwareVersion);
-        ZuSetTraceHeaderHooks({[] { return std::make_unique<FakeSetup>(); }, [] { return BYTE(3); }});
+        ZuSetTraceHeaderHooks({[] { return std::make_unique<ZuFakeCaptureSetup>(); }, [] { return BYTE(3); }});
     }
     void TearDown() override
     {
@@ -175,7 +143,7 @@ TEST_F(GoldenBytesTest, TraceHeader)
     h->m_Last = 12;
     h->TakeTimes(0x123456789ll, 0x23456789All);
     std::strcpy(h->m_Texts[2], "lab capture");
-    static_cast<FakeSetup*>(h->m_CaptureSetup.get())->m_Entries[40] = 7;
+    static_cast<ZuFakeCaptureSetup*>(h->m_CaptureSetup.get())->m_Entries[40] = 7;
     SampleSettings(*h->m_Settings);
     h->m_StringLists[31].Add("last list");
     h->m_StringLists[0].Add("first");

@@ -6,6 +6,8 @@
 #include "decoding_settings/decoding_settings.h"
 #include "decoding_settings/trace/TraceHeader.h"
 
+#include "TraceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -666,22 +668,6 @@ TEST(OlderVersionsTest, EveryLinkFilterVersionFromItsLayout)
 
 namespace {
 
-// A stand-in for the capture import's set-up record: 32 entries of 40 bytes.
-class FakeSetup : public CZuCaptureSetupRecord
-{
-public:
-    BYTE m_Entries[32 * 40] = {};
-    std::unique_ptr<CZuCaptureSetupRecord> Clone() const override { return std::make_unique<FakeSetup>(*this); }
-    bool Serialize(CFile& file, bool storing) override
-    {
-        if (storing) {
-            file.Write(m_Entries, sizeof m_Entries);
-            return true;
-        }
-        return file.Read(m_Entries, sizeof m_Entries) == sizeof m_Entries;
-    }
-};
-
 // A text in the framework archive's short string form: a length byte and the characters.
 void ArchiveText(Bytes& b, const std::string& text)
 {
@@ -781,7 +767,7 @@ class OlderTraceHeaderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ZuSetTraceHeaderHooks({[] { return std::make_unique<FakeSetup>(); }, [] { return BYTE(3); }});
+        ZuSetTraceHeaderHooks({[] { return std::make_unique<ZuFakeCaptureSetup>(); }, [] { return BYTE(3); }});
     }
     void TearDown() override { ZuSetTraceHeaderHooks({}); }
 };
@@ -804,7 +790,7 @@ TEST_F(OlderTraceHeaderTest, EveryVersionFromItsLayout)
         EXPECT_EQ(h < 32 ? 0x89ABCDEFll : 0x123456789ll, r->m_Time1) << "4 bytes widened without sign";
         EXPECT_EQ(h < 32 ? 7 : -2, r->m_Time2);
         EXPECT_EQ(h < 11 ? 0 : t.m_CompatFlag, r->m_CompatFlag);
-        EXPECT_EQ(7, static_cast<const FakeSetup*>(r->m_CaptureSetup.get())->m_Entries[40]);
+        EXPECT_EQ(7, static_cast<const ZuFakeCaptureSetup*>(r->m_CaptureSetup.get())->m_Entries[40]);
         EXPECT_EQ(5, r->m_HeaderFlag);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(std::string(i < 2 || h >= 8 ? "text " + std::to_string(i) : ""), r->m_Texts[i]) << i;

@@ -5,6 +5,8 @@
 #include "foundation/errors/ArchiveException.h"
 #include "stack/capture/DecodedMessage.h"
 
+#include "TraceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,32 +19,6 @@
 namespace {
 
 using Bytes = std::vector<BYTE>;
-
-std::unique_ptr<stock_msg> Sample()
-{
-    auto m = std::make_unique<stock_msg>();
-    m->SetMessageNumber(7);
-    const BYTE raw[] = {0x12, 0x34, 0x81, 0x80, 0, 1};
-    m->SetRaw(raw, sizeof raw, false);
-    m->AddCode(35);
-    m->AddCode(4000);
-    m->m_Reass = {1, 2, 3};
-    m->m_Block2 = {9};
-    m->m_HasBlock3 = true;
-    m->m_Block3 = {};
-    m->m_HasBlock4 = true;
-    m->m_Block4 = {4, 4};
-    m->m_Short1 = 5;
-    m->m_Addr1.FromString("192.0.2.1:53");
-    m->m_Addr2.FromString("[2001:db8::2]:40000");
-    m->m_ExtraFlag = 1;
-    m->m_HeaderLength = 2;
-    m->m_MsgValue2 = 3;
-    m->m_ApSelectors[CZuSubPDUIdx{1, 2}] = ITUAPSelector_Data{7, 9};
-    m->m_CallOfSubPdu[CZuSubPDUIdx{0, -1}] = 0x80000001u;
-    m->m_Pair[0] = 11;
-    return m;
-}
 
 } // namespace
 
@@ -142,7 +118,7 @@ TEST(StockMsgTest, CallIndex)
 
 TEST(StockMsgTest, FlatRoundTripAndLayout)
 {
-    const auto m = Sample();
+    const auto m = ZuSampleStockMsg();
     const Bytes flat = m->ToFlat();
     // The fuzz seed of the flat form is this record (ZU_FUZZ_SEED_DIR=...).
     if (const char* dir = std::getenv("ZU_FUZZ_SEED_DIR"))
@@ -171,7 +147,7 @@ TEST(StockMsgTest, FlatRoundTripAndLayout)
     EXPECT_EQ(11, back->m_Pair[0]);
 
     // Version 21: no shorts, no fourth block.
-    auto old = Sample();
+    auto old = ZuSampleStockMsg();
     old->m_HasBlock4 = false;
     old->m_Short1 = -1;
     Bytes v21 = old->ToFlat();
@@ -190,7 +166,7 @@ TEST(StockMsgTest, FlatRoundTripAndLayout)
 
 TEST(StockMsgTest, OversizedSnapshotsAreLeftOutWhole)
 {
-    auto m = Sample();
+    auto m = ZuSampleStockMsg();
     m->m_Reass.assign(1100000, 0x77);
     const Bytes flat = m->ToFlat();
     EXPECT_LE(flat.size(), stock_msg::kMaxFlatSize);
@@ -203,7 +179,7 @@ TEST(StockMsgTest, OversizedSnapshotsAreLeftOutWhole)
 
 TEST(StockMsgTest, BoundedReading)
 {
-    const auto m = Sample();
+    const auto m = ZuSampleStockMsg();
     const Bytes flat = m->ToFlat();
     for (size_t cut = 0; cut < flat.size(); ++cut) {
         auto r = std::make_unique<stock_msg>();
@@ -376,8 +352,8 @@ TEST(StockMsgTest, MessageSideFieldsLeaveTheStoredFormAlone)
     EXPECT_EQ(0, fresh.m_ErrorCount);
     EXPECT_EQ(-1, fresh.m_DecoderCode);
 
-    const Bytes plain = Sample()->ToFlat();
-    auto m = Sample();
+    const Bytes plain = ZuSampleStockMsg()->ToFlat();
+    auto m = ZuSampleStockMsg();
     m->SetSummary("Standard query 0x1234 A example.org");
     m->m_SummaryFlag = 1;
     m->m_LinkType = 1;

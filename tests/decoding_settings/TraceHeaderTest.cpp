@@ -2,6 +2,8 @@
 // current layout, the checks of its counts and UTC offset, and the decoder working copies.
 #include "decoding_settings/trace/TraceHeader.h"
 
+#include "TraceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,28 +18,12 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-// A stand-in for the capture import's set-up record: 32 entries of 40 bytes.
-class FakeSetup : public CZuCaptureSetupRecord
-{
-public:
-    BYTE m_Entries[32 * 40] = {};
-    std::unique_ptr<CZuCaptureSetupRecord> Clone() const override { return std::make_unique<FakeSetup>(*this); }
-    bool Serialize(CFile& file, bool storing) override
-    {
-        if (storing) {
-            file.Write(m_Entries, sizeof m_Entries);
-            return true;
-        }
-        return file.Read(m_Entries, sizeof m_Entries) == sizeof m_Entries;
-    }
-};
-
 class TraceHeaderTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ZuSetTraceHeaderHooks({[] { return std::make_unique<FakeSetup>(); }, [] { return BYTE(3); }});
+        ZuSetTraceHeaderHooks({[] { return std::make_unique<ZuFakeCaptureSetup>(); }, [] { return BYTE(3); }});
     }
     void TearDown() override { ZuSetTraceHeaderHooks({}); }
 
@@ -60,7 +46,7 @@ protected:
         h->m_Last = 4;
         h->m_Time1 = 0x123456789ll;
         std::strcpy(h->m_Texts[2], "lab capture");
-        static_cast<FakeSetup*>(h->m_CaptureSetup.get())->m_Entries[40] = 7;
+        static_cast<ZuFakeCaptureSetup*>(h->m_CaptureSetup.get())->m_Entries[40] = 7;
         h->m_Settings->m_KeyLogFile = "/tmp/keys.log";
         h->m_StringLists[31].Add("last list");
         h->m_StringLists[0].Add("first");
@@ -117,7 +103,7 @@ TEST_F(TraceHeaderTest, RoundTripAndEndOffset)
     EXPECT_EQ(5000000000ull, back->m_Total);
     EXPECT_EQ(0x123456789ll, back->m_Time1);
     EXPECT_STREQ("lab capture", back->m_Texts[2]);
-    EXPECT_EQ(7, static_cast<FakeSetup*>(back->m_CaptureSetup.get())->m_Entries[40]);
+    EXPECT_EQ(7, static_cast<ZuFakeCaptureSetup*>(back->m_CaptureSetup.get())->m_Entries[40]);
     EXPECT_EQ(CString("/tmp/keys.log"), back->m_Settings->m_KeyLogFile);
     ASSERT_EQ(1, back->m_StringLists[31].GetSize());
     EXPECT_EQ(CString("last list"), back->m_StringLists[31][0]);
@@ -269,7 +255,7 @@ TEST_F(TraceHeaderTest, TakeTimes)
 
 TEST_F(TraceHeaderTest, FillFromImport)
 {
-    FakeSetup setup;
+    ZuFakeCaptureSetup setup;
     setup.m_Entries[0] = 0x5A;
     setup.m_Entries[32 * 40 - 1] = 0xA5;
     CDecodingSettings settings;
@@ -283,7 +269,7 @@ TEST_F(TraceHeaderTest, FillFromImport)
     struct Case
     {
         bool first, second;
-        const FakeSetup* setup;
+        const ZuFakeCaptureSetup* setup;
         const BYTE* block;
     } cases[] = {{true, false, &setup, block},
                  {false, true, &setup, block},
@@ -311,7 +297,7 @@ TEST_F(TraceHeaderTest, FillFromImport)
         EXPECT_NE(&settings, h->m_Settings.get());
         // Without a set-up record of the import the template's (new, all zero) stays.
         ASSERT_TRUE(h->m_CaptureSetup);
-        const auto* own = static_cast<const FakeSetup*>(h->m_CaptureSetup.get());
+        const auto* own = static_cast<const ZuFakeCaptureSetup*>(h->m_CaptureSetup.get());
         EXPECT_NE(c.setup, own) << "a copy of the import's record, not the record itself";
         EXPECT_NE(t.m_CaptureSetup.get(), own);
         EXPECT_EQ(c.setup ? 0x5A : 0, own->m_Entries[0]);
@@ -326,12 +312,12 @@ TEST_F(TraceHeaderTest, FillFromImport)
     setup.m_Entries[0] = 0;
     EXPECT_EQ(CString("/srv/keys.log"), h->m_Settings->m_KeyLogFile);
     EXPECT_EQ(CString("IAM"), h->m_Settings->m_LinkFilters.m_Filters[2].GetText(0));
-    EXPECT_EQ(0x5A, static_cast<const FakeSetup*>(h->m_CaptureSetup.get())->m_Entries[0]);
+    EXPECT_EQ(0x5A, static_cast<const ZuFakeCaptureSetup*>(h->m_CaptureSetup.get())->m_Entries[0]);
     // What it took is stored and read back.
     auto back = std::make_unique<CTraceHeader>();
     ASSERT_TRUE(Load(Store(*h), *back));
     EXPECT_EQ(CString("/srv/keys.log"), back->m_Settings->m_KeyLogFile);
-    EXPECT_EQ(0xA5, static_cast<const FakeSetup*>(back->m_CaptureSetup.get())->m_Entries[32 * 40 - 1]);
+    EXPECT_EQ(0xA5, static_cast<const ZuFakeCaptureSetup*>(back->m_CaptureSetup.get())->m_Entries[32 * 40 - 1]);
     EXPECT_EQ(1, back->m_Flag2);
     EXPECT_EQ(0, back->m_Flag1);
 }
