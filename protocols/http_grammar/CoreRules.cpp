@@ -16,6 +16,35 @@ CZuTextTypeStr* CharClass(CBuilder& b, const char* name, std::initializer_list<s
     return s;
 }
 
+// "NUMBER": up to 19 digits, into 64 bits. The whole digit run is read, so a longer run fails as
+// an integer instead of being cut after a fixed count of digits (sizes and lengths of a gigabyte
+// and more are read whole).
+class CNumber : public CZuTextTypeInteger
+{
+public:
+    static constexpr int32_t kMaxDigits = 19;
+    CNumber() : CZuTextTypeInteger(FALSE, 0x7FFFFFFF, 1, 10, TRUE, FALSE, 64, FALSE) {}
+    CNumber(const CNumber& src) = default;
+    BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
+                    DWORD flags) const override
+    {
+        // The digits start after the leading elements (the ":" of a port); the integer kind reads
+        // those elements again.
+        int32_t idx = 0;
+        int32_t start = pos;
+        if (!DecodeElems(text, start, ZU_TXT_ELEM_LEADING, idx, nullptr, trace, flags, -1)) return FALSE;
+        int32_t end = start;
+        while (end < text.GetLength() && text.GetAt(end) >= '0' && text.GetAt(end) <= '9')
+            ++end;
+        if (end - start > kMaxDigits) {
+            trace.SetError(ZU_ERR_TXT_INTEGER, start);
+            return FALSE;
+        }
+        return CZuTextTypeInteger::DecodeText(val, text, pos, trace, base, flags);
+    }
+    ZU_TEXT_KIND_COMMON(CNumber, CZuDTDInteger)
+};
+
 void AddWhiteSpace(CBuilder& b, const char* name, BOOL mayBeEmpty, BOOL folding)
 {
     auto* w = b.New<CTextFastLWS>(mayBeEmpty, folding, FALSE);
@@ -59,9 +88,7 @@ void AddCoreRules(CBuilder& b)
     CharClass(b, "LOALPHA", {{97, 122}}, "a...z");
     CharClass(b, "UPALPHA", {{65, 90}}, "A...Z");
     CharClass(b, "CTL_NO_LWS", {{0, 8}, {11, 12}, {14, 31}, {127, 127}}, "<CTLs except LWS>");
-    // Any digit run whose value fits 64 bits, so every run of up to 19 digits; a longer run
-    // fails as an integer instead of being cut after a fixed count of digits.
-    b.Add("NUMBER", b.Int(0x7FFFFFFF, 1), "= 1*DIGIT");
+    b.Add("NUMBER", b.New<CNumber>(), "= 1*DIGIT");
     AddWhiteSpace(b, "LWS", FALSE, TRUE);
     AddWhiteSpace(b, "SWS", TRUE, TRUE);
     AddWhiteSpace(b, "WSP-arr", TRUE, FALSE);

@@ -183,7 +183,7 @@ TEST(HttpBasicRules, LwsFailsOnEmptyInputWithItsText)
     EXPECT_EQ(r.error, "String must be nonempty");
 }
 
-TEST(HttpBasicRules, NumberReadsAnyRunThatFits64Bits)
+TEST(HttpBasicRules, NumberReadsUpTo19Digits)
 {
     // Ten digits and more are one number (the nine-digit limit is gone).
     auto r = Parse("NUMBER", "12345678901x");
@@ -194,14 +194,23 @@ TEST(HttpBasicRules, NumberReadsAnyRunThatFits64Bits)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(static_cast<uint64_t>(Number(r.val.get())), 9999999999999999999ULL);
     EXPECT_EQ(Write(r.val.get()), "9999999999999999999");
-    // Past 64 bits: the integer error at the start of the digits.
-    r = Parse("NUMBER", "18446744073709551616");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.code, 62007);
-    EXPECT_EQ(r.errPos, 0);
-    // The second names of "NUMBER" read the same.
+    // Twenty digits fail as an integer at the start of the run, even when the value would fit
+    // 64 bits; so does a run past 64 bits.
+    for (const char* text : {"10000000000000000000", "00000000000000000001", "18446744073709551616x"}) {
+        r = Parse("NUMBER", text);
+        EXPECT_FALSE(r.ok) << text;
+        EXPECT_EQ(r.code, 62007) << text;
+        EXPECT_EQ(r.errPos, 0) << text;
+    }
+    // The second names read the same; the port of a URL is read after its colon.
     EXPECT_TRUE(Parse("delta-seconds", "3000000000").ok);
     EXPECT_EQ(Parse("port", "3000000000").pos, 10);
+    r = Parse("http_URL", "http://h:65536/");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(Number(Sub(r.val.get(), "port")), 65536);
+    r = Parse("http_URL", "http://h:12345678901234567890/");
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.pos, 8); // the port is not read: it is optional
 }
 
 TEST(HttpBasicRules, LegacyMediaTypeRules)
