@@ -171,6 +171,10 @@ TEST(HttpBasicRules, NewSeparatorsWriteTheirDefaultTexts)
                                                         {"SLASH", "/"},   {"QUESTION", "?"}};
     for (const auto& row : rows)
         EXPECT_EQ(WriteNew(row.first), row.second) << row.first;
+    EXPECT_EQ(WriteNew("qqvalue"), ";q=0");
+    auto q = Parse("qqvalue", " ; Q = 0.5", ZU_TXT_KEEP_FORM);
+    ASSERT_TRUE(q.ok);
+    EXPECT_EQ(Write(q.val.get(), ZU_TXT_KEEP_FORM), " ; Q = 0.5");
     // A received separator writes what it read.
     auto r = Parse("COMMA", " ,  ");
     EXPECT_EQ(Write(r.val.get()), " ,  ");

@@ -88,10 +88,12 @@ TEST(HttpDateRules, TheThreeFormats)
     };
     for (const CRow& row : rows) {
         SCOPED_TRACE(row.text);
-        auto r = Parse("HTTP-date", row.text);
+        auto r = Parse("HTTP-date", row.text, ZU_TXT_KEEP_FORM);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.pos, static_cast<int32_t>(strlen(row.text)));
         ASSERT_EQ(Chosen(r.val.get()), row.form);
+        // The received form (letter case, zone, padding) is written back.
+        EXPECT_EQ(Write(r.val.get(), ZU_TXT_KEEP_FORM), row.text);
         const CZuDV* d = Sub(r.val.get(), row.form);
         const char* dateName = std::string(row.form) == "RFC 1123-date"  ? "date1"
                                : std::string(row.form) == "RFC 850-date" ? "date2"
@@ -132,6 +134,8 @@ TEST(HttpDateRules, PseudoDatesAndDefaults)
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(Chosen(r.val.get()), "minus-one-date");
     EXPECT_EQ(WriteNew("zero-date"), "0");
+    EXPECT_EQ(WriteNew("HTTP-date"), "01 Jan 2000 00:00:00 GMT");
+    EXPECT_EQ(WriteNew("asctime-date"), "Mon Jan  1 00:00:00 0000");
     EXPECT_EQ(WriteNew("minus-one-date"), "-1");
     // Default members of the date parts.
     auto d1 = NewVal(Rule("date1"), ZU_DV_SAMPLE);
@@ -260,7 +264,7 @@ TEST(HttpDateRules, SameInstantsAsPythonOnRfcAndCapturedDates)
         const std::string text = FromHex(hex);
         SCOPED_TRACE(source + ": " + text);
         ASSERT_NE(instant, "x");
-        auto r = Parse("HTTP-date", text);
+        auto r = Parse("HTTP-date", text, ZU_TXT_KEEP_FORM);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.pos, static_cast<int32_t>(text.size()));
         EXPECT_EQ(Instant(r.val.get()), std::stoll(instant));

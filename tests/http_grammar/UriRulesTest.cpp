@@ -129,6 +129,11 @@ TEST(HttpUriRules, HostsAndHttpUrls)
     EXPECT_EQ(Sub(r.val.get(), "path"), nullptr);
     EXPECT_EQ(Write(r.val.get()), "http://example.com");
     EXPECT_EQ(WriteNew("_host"), "localhost");
+    EXPECT_EQ(WriteNew("http_URL"), "http://localhost");
+    // The first letter of a scheme is an element: its received form is kept.
+    r = Parse(GrammarOf("absoluteURI"), "Http://x/", ZU_TXT_KEEP_FORM);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(Write(r.val.get(), ZU_TXT_KEEP_FORM), "Http://x/");
 }
 
 TEST(HttpUriRules, MalformedUrisFailWithTheEnginesError)
