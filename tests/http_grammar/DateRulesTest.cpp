@@ -174,6 +174,20 @@ TEST(HttpDateRules, MalformedDatesFailWithTheEnginesError)
         EXPECT_NE(r.code, 0);
         EXPECT_GE(r.errPos, 0);
     }
+    // "HTTP-date" reports its union error at its start; the date form itself names the number
+    // that is wrong and where it starts.
+    auto u = Parse("HTTP-date", "Sun, 32 Nov 1994 08:49:37 GMT");
+    EXPECT_EQ(u.code, 62006);
+    EXPECT_EQ(u.errPos, 0);
+    const std::pair<const char*, int32_t> numbers[] = {{"Sun, 32 Nov 1994 08:49:37 GMT", 5},
+                                                       {"Sun, 06 Nov 94 08:49:37 GMT", 12},
+                                                       {"Sun, 06 Nov 1994 24:00:00 GMT", 17}};
+    for (const auto& [text, at] : numbers) {
+        auto d = Parse("RFC 1123-date", text);
+        EXPECT_FALSE(d.ok) << text;
+        EXPECT_EQ(d.code, 62007) << text;
+        EXPECT_EQ(d.errPos, at) << text;
+    }
     // Through the decoding frame the error is a value error naming the rule's value.
     CZuBitString bits;
     for (const char* c = "Sun, 32 Nov 1994 08:49:37 GMT"; *c; ++c)
