@@ -35,6 +35,7 @@ packages=(
   ninja-build
   ntpsec-ntpdig
   openbox
+  nghttp2-proxy
   ngtcp2-client
   ngtcp2-server
   openssl

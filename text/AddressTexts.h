@@ -62,3 +62,13 @@ public:
     ZU_TEXT_KIND_COMMON(CTextIPv6Address, CZuDTDOctetStr)
     static CTextIPv6Address* Shared();
 };
+
+// The process-wide address text types, made on first use.
+inline CTextIPv4Address* ZuGetTextIPv4Address()
+{
+    return CTextIPv4Address::Shared();
+}
+inline CTextIPv6Address* ZuGetTextIPv6Address()
+{
+    return CTextIPv6Address::Shared();
+}

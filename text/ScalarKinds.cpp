@@ -123,6 +123,25 @@ void CZuTextTypeStr::CopyAlphabet(const CZuTextTypeStr* other)
             m_permitted.AddRange(r.first, r.last);
 }
 
+void CZuTextTypeStr::InvertAlphabet()
+{
+    CZuTextCharSet held = m_permitted;
+    CZuDCAlphabet& a = GetLastEntry()->GetPart2();
+    a.m_alphabets.clear();
+    m_permitted = CZuTextCharSet();
+    for (int32_t i = 0; i < 256;) {
+        if (held.Contains(i)) {
+            ++i;
+            continue;
+        }
+        int32_t j = i;
+        while (j + 1 < 256 && !held.Contains(j + 1))
+            ++j;
+        AddCharRange(static_cast<DWORD>(i), static_cast<DWORD>(j));
+        i = j + 1;
+    }
+}
+
 void CZuTextTypeStr::AllowAllChars()
 {
     const int32_t w = GetBitsPerChar();

@@ -41,7 +41,12 @@ public:
 
     void AddCharRange(DWORD from, DWORD to);
     void AddTolerantCharRange(DWORD from, DWORD to);
+    // One code (a range of one).
+    void AddChar(DWORD code) { AddCharRange(code, code); }
     void CopyAlphabet(const CZuTextTypeStr* other);
+    // Replaces the alphabet by every code from 0 to 255 that it did not hold (codes of 256 and
+    // above are dropped).
+    void InvertAlphabet();
     void AllowAllChars();
     void SetDefaultValue(const CZuCharString& text);
     // Size bounds of the last constraint set (minimum; maximum, -1 none), computed once.
@@ -81,8 +86,12 @@ public:
 
     void AddLiteral(const CZuIdentified* ident, const CZuCharString& text, BOOL isDefault);
     void AddLiteral(const CZuIdentified* ident, int32_t code, BOOL isDefault);
+    // A literal of one character (not the default).
+    void AddLiteralChar(const CZuIdentified* ident, int32_t code) { AddLiteral(ident, code, FALSE); }
     int32_t GetLiteralCount() const;
     const CZuDVCharStr* GetLiteral(int32_t i) const;
+    // Nonzero when literals compare with regard to letter case.
+    BOOL IsCaseSensitive() const { return IsCaseInsensitive() ? FALSE : TRUE; }
 
 protected:
     // The literals as matched by decoding, kept in step by AddLiteral.
@@ -126,6 +135,11 @@ public:
     // last set made when there is none (for building).
     const CZuTextGrammar& GetGrammar() const;
     CZuTextGrammar& GetBuildGrammar() { return CZuDCCharStrWithGrammarSubtypeable::GetLastEntry()->GetGrammar(); }
+    // The grammar constraint of the last set (made when there is none): its grammar takes the
+    // elements and prohibited values, its single values the permitted values.
+    CZuDCCharStrWithGrammar& GetGrammarDC() { return *CZuDCCharStrWithGrammarSubtypeable::GetLastEntry(); }
+    // Nonzero when prohibited values and literals compare with regard to letter case.
+    BOOL IsCaseSensitive() const { return IsCaseInsensitive() ? FALSE : TRUE; }
     // Writes a text from the grammar (up to five attempts against the prohibited entries).
     BOOL GenerateText(CZuCharString& out, ErrorTrace& trace, DWORD creationFlags) const;
 

@@ -226,6 +226,8 @@ public:
     const char* GetAbnfText() const { return m_pszAbnf; }
     int32_t GetCharWidth() const { return m_nWidth; }
     void SetCharWidth(int32_t width) { m_nWidth = static_cast<uint16_t>(width); }
+    // The builders' name for setting the width of the kinds whose constructor takes none.
+    void SetCharBits(int32_t width) { SetCharWidth(width); }
     DWORD GetOptions() const { return m_dwOptions; }
     void SetOptions(DWORD opts) { m_dwOptions = opts; }
 

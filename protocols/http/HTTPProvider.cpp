@@ -4,6 +4,9 @@
 #include "protocols/http/HTTP2Connections.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
+#if defined(MARLOWIN_HTTP_GRAMMAR)
+#include "protocols/http_grammar/HttpGrammar.h"
+#endif
 
 namespace {
 
@@ -402,5 +405,9 @@ CPr_HTTP* ZuGetHTTPProvider()
 
 void ZuInstallHTTPBuilder()
 {
+#if defined(MARLOWIN_HTTP_GRAMMAR)
+    // The grammar steps that the HTTP grammar library gives.
+    ZuInstallHTTPGrammarSteps();
+#endif
     ZuSetNWKBuilderHook(ZuNWKBuilder::http, &ZuBuildHTTPDefinitions);
 }

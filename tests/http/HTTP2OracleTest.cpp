@@ -202,7 +202,11 @@ public:
             const int kind = static_cast<int>(m_rng() % 4); // indexed, incremental, without, never
             std::unique_ptr<CZuDV> ie;
             std::string id = "other";
-            if (full && kind == 0) {
+            // A static entry's indexed IE holds one field: a second use of it goes as a literal.
+            const bool indexedFree =
+                full < 1 || full > 61 ||
+                std::find(used.begin(), used.end(), D().MbrIdx(HPACKStaticEntryText(full))) == used.end();
+            if (full && kind == 0 && indexedFree) {
                 if (full <= 61) id = HPACKStaticEntryText(full);
                 ie = NewIE(id, {{"Presentation", 1}, {"Index", full}});
             } else {

@@ -1,0 +1,258 @@
+// Helpers of the HTTP grammar builders: the provider keeps every type they make, every rule gets
+// the table's document reference and width, and literals follow the table's case rule.
+#pragma once
+
+#include "protocols/http_grammar/HttpGrammar.h"
+
+#include "datatypes/model/ValueCasts.h"
+
+#include <bitset>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
+namespace httpgrammar {
+
+// A number of exactly its count of characters (digits, or spaces before the digits where the
+// type pads with spaces) and within its bounds: a date part such as "32" in "32 Nov", a two-digit
+// year where four are due, or a status code of two digits fails as an integer.
+class CExactNumber : public CZuTextTypeInteger
+{
+public:
+    CExactNumber(uint32_t count, BOOL spacePadding, int64_t low, int64_t high)
+        : CZuTextTypeInteger(FALSE, count, static_cast<int32_t>(count), 10, TRUE, spacePadding, 64, FALSE), m_nLow(low),
+          m_nHigh(high)
+    {
+    }
+    CExactNumber(const CExactNumber& src) = default;
+    BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
+                    DWORD flags) const override
+    {
+        const int32_t start = pos;
+        if (!CZuTextTypeInteger::DecodeText(val, text, pos, trace, base, flags)) return FALSE;
+        const auto* iv = val ? ZuAsIntegerDV(val) : nullptr;
+        const int64_t number = iv ? iv->GetVal() : m_nLow;
+        if (pos - start != GetMinDigits() || number < m_nLow || number > m_nHigh) {
+            pos = start;
+            trace.SetError(ZU_ERR_TXT_INTEGER, start);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    ZU_TEXT_KIND_COMMON(CExactNumber, CZuDTDInteger)
+
+private:
+    int64_t m_nLow;
+    int64_t m_nHigh;
+};
+
+class CBuilder
+{
+public:
+    CBuilder(CPr_HTTP& http, CZuTextRuleTable& table) : m_http(http), m_table(table) {}
+
+    CZuTextRuleTable& Table() { return m_table; }
+    BOOL CaseSensitive() const { return m_table.m_nCaseSensitive ? TRUE : FALSE; }
+    int32_t Width() const { return static_cast<int32_t>(m_table.m_nWidth); }
+
+    // The identification of a rule, a member or a literal: the name kept as a static text.
+    CZuIdentified Id(const char* name) const { return CZuIdentified(name, nullptr, nullptr, m_table.m_docRef); }
+    template <class T> T* Add(const char* name, T* type)
+    {
+        m_table.AddRule(Id(name), type);
+        return type;
+    }
+    // Registers, then sets the ABNF text (null: none).
+    template <class T> T* Add(const char* name, T* type, const char* abnf)
+    {
+        Add(name, type);
+        if (abnf) type->SetAbnfText(abnf);
+        return type;
+    }
+    // A rule registered earlier; a missing one is a fault of the construction order.
+    CZuTextType* Rule(const char* name) const
+    {
+        CZuTextType* t = m_table.FindRule(name);
+        if (!t) throw std::logic_error(std::string("HTTP grammar: the rule \"") + name + "\" is not built yet");
+        return t;
+    }
+    template <class T> T* RuleAs(const char* name) const
+    {
+        auto* t = dynamic_cast<T*>(Rule(name));
+        if (!t) throw std::logic_error(std::string("HTTP grammar: the rule \"") + name + "\" has another kind");
+        return t;
+    }
+    const CZuTextRuleTable::CEntry& Entry(const char* name) const
+    {
+        const CZuTextRuleTable::CEntry* e = nullptr;
+        if (!m_table.FindRuleEntry(name, &e) || !e)
+            throw std::logic_error(std::string("HTTP grammar: the rule \"") + name + "\" is not built yet");
+        return *e;
+    }
+    template <class T, class... A> T* New(A&&... args) { return m_http.Own(new T(std::forward<A>(args)...)); }
+
+    // A string of one character (size 1); the alphabet goes in the last constraint set, where
+    // later alphabet operations and copies of the alphabet find it.
+    CZuTextTypeStr* Char(BOOL ownElems = FALSE) { return Str(1, 1, ownElems); }
+    // A string of minSize to maxSize characters (maxSize < 0: unbounded; minSize < 0: no size).
+    CZuTextTypeStr* Str(int32_t minSize, int32_t maxSize, BOOL ownElems = FALSE)
+    {
+        auto* s = New<CZuTextTypeStr>(Width(), ownElems);
+        if (minSize >= 0) {
+            s->GetLastEntry()->GetPart1().AddSizeRange(CZuRangeSize(
+                static_cast<uint32_t>(minSize), maxSize < 0 ? 0x7FFFFFFFu : static_cast<uint32_t>(maxSize)));
+            s->GetNewSetTyped();
+        }
+        return s;
+    }
+    CZuTextTypeStr* CopyAlphabet(CZuTextTypeStr* s, const char* ruleName)
+    {
+        s->CopyAlphabet(RuleAs<CZuTextTypeStr>(ruleName));
+        return s;
+    }
+
+    // A literal set (no default literal).
+    CZuTextTypeToken* Literals(std::initializer_list<const char*> texts)
+    {
+        auto* t = New<CZuTextTypeToken>(Width(), CaseSensitive());
+        for (const char* x : texts)
+            t->AddLiteral(nullptr, CZuCharString(x), FALSE);
+        return t;
+    }
+    // A literal of an element or an alternative: one text, which is also what a new value writes.
+    CZuTextTypeToken* Lit(const char* text)
+    {
+        auto* t = New<CZuTextTypeToken>(Width(), CaseSensitive());
+        t->AddLiteral(nullptr, CZuCharString(text), TRUE);
+        return t;
+    }
+    // A token with grammar: the part becomes the leading element of its grammar and carries the
+    // token's ABNF text and width.
+    CZuTextTypeTokenWithGrammar* TokWG() { return New<CZuTextTypeTokenWithGrammar>(Width(), CaseSensitive()); }
+    template <class T> T* Grammar(CZuTextTypeTokenWithGrammar* tok, T* part)
+    {
+        part->SetCharBits(Width());
+        part->SetAbnfText(tok->GetAbnfText());
+        tok->GetGrammarDC().GetGrammar().AddLeadingElem(part, 0);
+        return part;
+    }
+    CZuTextTypeInteger* Int(uint32_t maxDigits, int32_t minDigits, BOOL spacePadding = FALSE)
+    {
+        return New<CZuTextTypeInteger>(FALSE, maxDigits, minDigits, 10, TRUE, spacePadding, 64, FALSE);
+    }
+    CZuTextTypeArray* Arr(CZuTextType* elem, uint32_t minCount = 0, uint32_t maxCount = 0xFFFFFFFFu)
+    {
+        auto* a = New<CZuTextTypeArray>(elem);
+        a->SetCharBits(Width());
+        if (minCount > 0 || maxCount != 0xFFFFFFFFu) a->AddSizeRange(minCount, maxCount);
+        return a;
+    }
+    CZuTextTypeArray* Arr(const char* elemRule, uint32_t minCount = 0, uint32_t maxCount = 0xFFFFFFFFu)
+    {
+        return Arr(Rule(elemRule), minCount, maxCount);
+    }
+    CZuTextTypeUnion* Union()
+    {
+        auto* u = New<CZuTextTypeUnion>();
+        u->SetCharBits(Width());
+        return u;
+    }
+    CZuTextTypeStruct* Struct()
+    {
+        auto* s = New<CZuTextTypeStruct>();
+        s->SetCharBits(Width());
+        return s;
+    }
+    // A copy sharing the sub-types (not deep).
+    template <class T> T* Copy(const CZuTextType* src)
+    {
+        auto* raw = dynamic_cast<T*>(src->CloneText(FALSE).release());
+        if (!raw) throw std::logic_error("HTTP grammar: a copy changed its kind");
+        return m_http.Own(raw);
+    }
+
+    // Members: a rule under its own name, a rule under another name, a type made on the spot.
+    void Member(CZuTextTypeStruct* s, const char* ruleName, BOOL optional = FALSE)
+    {
+        const auto& e = Entry(ruleName);
+        s->AddMember(e.ident, e.pType, optional, nullptr);
+    }
+    void MemberAs(CZuTextTypeStruct* s, const char* name, const char* ruleName, BOOL optional = FALSE)
+    {
+        const auto& e = Entry(ruleName);
+        s->AddMember(CZuIdentified(CString(name), CString(), e.ident.GetDescription(), m_table.m_docRef), e.pType,
+                     optional, nullptr);
+    }
+    void MemberOf(CZuTextTypeStruct* s, const char* name, CZuTextType* type, BOOL optional = FALSE)
+    {
+        s->AddMember(Id(name), type, optional, nullptr);
+    }
+    // Alternatives: a rule under its own name, or a literal under a short name.
+    void Alt(CZuTextTypeUnion* u, const char* ruleName)
+    {
+        const auto& e = Entry(ruleName);
+        u->AddAlternative(e.ident, e.pType);
+    }
+    void AltLit(CZuTextTypeUnion* u, const char* shortName, const char* text)
+    {
+        u->AddAlternative(Id(shortName), Lit(text));
+    }
+    void AltOf(CZuTextTypeUnion* u, const char* name, CZuTextType* type) { u->AddAlternative(Id(name), type); }
+
+    // Elements: a rule, named by the rule, or a literal, named by its text.
+    void Elem(CZuTextType* on, const char* ruleName, int32_t kind, int32_t optional = 0)
+    {
+        const auto& e = Entry(ruleName);
+        on->AddElem(e.ident, e.pType, optional, kind, m_table.m_nElemOption);
+    }
+    void ElemLit(CZuTextType* on, const char* text, int32_t kind, int32_t optional = 0)
+    {
+        on->AddElem(Id(text), Lit(text), optional, kind, m_table.m_nElemOption);
+    }
+    void Lead(CZuTextType* on, const char* ruleName) { Elem(on, ruleName, ZU_TXT_ELEM_LEADING); }
+    void Between(CZuTextType* on, const char* ruleName) { Elem(on, ruleName, ZU_TXT_ELEM_POSITIONED); }
+    void Trail(CZuTextType* on, const char* ruleName, int32_t optional = 0)
+    {
+        Elem(on, ruleName, ZU_TXT_ELEM_TRAILING, optional);
+    }
+    void LeadLit(CZuTextType* on, const char* text) { ElemLit(on, text, ZU_TXT_ELEM_LEADING); }
+    void BetweenLit(CZuTextType* on, const char* text) { ElemLit(on, text, ZU_TXT_ELEM_POSITIONED); }
+    void TrailLit(CZuTextType* on, const char* text, int32_t optional = 0)
+    {
+        ElemLit(on, text, ZU_TXT_ELEM_TRAILING, optional);
+    }
+
+    // A decorated copy: the elements that add() gives go ahead of those the copy already has;
+    // the prepend switch is back to its earlier value afterwards.
+    template <class T, class F> T* Decorated(const char* ruleName, F&& add)
+    {
+        const int32_t was = m_table.m_nElemOption;
+        m_table.m_nElemOption = 1;
+        T* copy = Copy<T>(Rule(ruleName));
+        add(copy);
+        m_table.m_nElemOption = was;
+        copy->ResetElemPositions();
+        return copy;
+    }
+    // "[ '?' query ]": a copy of "query" led by "QUESTION", as an optional member.
+    void OptionalQuery(CZuTextTypeStruct* s)
+    {
+        auto* q = Decorated<CZuTextTypeTokenWithGrammar>("query", [&](CZuTextType* c) { Lead(c, "QUESTION"); });
+        s->AddMember(Entry("query").ident, q, TRUE, nullptr);
+    }
+
+private:
+    CPr_HTTP& m_http;
+    CZuTextRuleTable& m_table;
+};
+
+// The parts of the basic-rule builder, in the order of registration.
+void AddCoreRules(CBuilder& b);
+void AddDateRules(CBuilder& b);
+void AddSeparatorRules(CBuilder& b);
+void AddUriRules(CBuilder& b);
+void AddSharedValueRules(CBuilder& b);
+void AddHostRules(CBuilder& b);
+void AddParameterRules(CBuilder& b);
+
+} // namespace httpgrammar

@@ -1,0 +1,13 @@
+// The HTTP/1.1 grammar builders. The HTTP provider's construction fills its one rule table with
+// them, in this order: the basic rules, the MIME rule additions, the header rules and the message
+// rules; later builders find the earlier rules by name.
+#pragma once
+
+#include "protocols/http/HTTPProvider.h"
+
+// The ABNF core rules, the basic rules, dates, separators, URI parts, hosts and the values that
+// header fields share: 106 rules, 110 with the legacy text style.
+void ZuAddHttpBasicRules(CPr_HTTP& http, CZuTextRuleTable& rules);
+
+// Installs the builders above as the HTTP builder's grammar steps.
+void ZuInstallHTTPGrammarSteps();
