@@ -5,6 +5,7 @@
 #include "protocols/http_grammar/HttpGrammar.h"
 
 #include "datatypes/model/ValueCasts.h"
+#include "text/RuleTableBuilder.h"
 
 #include <bitset>
 #include <initializer_list>
@@ -46,22 +47,12 @@ private:
     int64_t m_nHigh;
 };
 
-class CBuilder
+class CBuilder : public CZuRuleTableBuilder
 {
 public:
-    CBuilder(CPr_HTTP& http, CZuTextRuleTable& table) : m_http(http), m_table(table) {}
+    CBuilder(CPr_HTTP& http, CZuTextRuleTable& table) : CZuRuleTableBuilder(table), m_http(http) {}
 
-    CZuTextRuleTable& Table() { return m_table; }
-    BOOL CaseSensitive() const { return m_table.m_nCaseSensitive ? TRUE : FALSE; }
-    int32_t Width() const { return static_cast<int32_t>(m_table.m_nWidth); }
-
-    // The identification of a rule, a member or a literal: the name kept as a static text.
-    CZuIdentified Id(const char* name) const { return CZuIdentified(name, nullptr, nullptr, m_table.m_docRef); }
-    template <class T> T* Add(const char* name, T* type)
-    {
-        m_table.AddRule(Id(name), type);
-        return type;
-    }
+    using CZuRuleTableBuilder::Add;
     // Registers, then sets the ABNF text (null: none).
     template <class T> T* Add(const char* name, T* type, const char* abnf)
     {
@@ -243,7 +234,6 @@ public:
 
 private:
     CPr_HTTP& m_http;
-    CZuTextRuleTable& m_table;
 };
 
 // The parts of the basic-rule builder, in the order of registration.

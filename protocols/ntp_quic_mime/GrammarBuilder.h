@@ -3,6 +3,7 @@
 #pragma once
 
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
+#include "text/RuleTableBuilder.h"
 
 #include <bitset>
 #include <initializer_list>
@@ -27,21 +28,11 @@ inline CCodes Codes(std::initializer_list<int> list)
     return c;
 }
 
-class CBuilder
+class CBuilder : public CZuRuleTableBuilder
 {
 public:
-    CBuilder(CPr_MIME& keeper, CZuTextRuleTable& table) : m_keeper(keeper), m_table(table) {}
+    CBuilder(CPr_MIME& keeper, CZuTextRuleTable& table) : CZuRuleTableBuilder(table), m_keeper(keeper) {}
 
-    CZuTextRuleTable& Table() { return m_table; }
-    BOOL CaseSensitive() const { return m_table.m_nCaseSensitive ? TRUE : FALSE; }
-    int32_t Width() const { return static_cast<int32_t>(m_table.m_nWidth); }
-
-    CZuIdentified Id(const char* name) const { return CZuIdentified(name, nullptr, nullptr, m_table.m_docRef); }
-    template <class T> T* Add(const char* name, T* type)
-    {
-        m_table.AddRule(Id(name), type);
-        return type;
-    }
     CZuTextType* Rule(const char* name) const { return m_table.FindRule(name); }
     template <class T, class... A> T* New(A&&... args) { return m_keeper.Keep<T>(std::forward<A>(args)...); }
 
@@ -155,7 +146,6 @@ public:
 
 private:
     CPr_MIME& m_keeper;
-    CZuTextRuleTable& m_table;
 };
 
 } // namespace mimegrammar
