@@ -66,18 +66,12 @@ inline CZuTextType* GrammarOf(const char* name)
     return tok->GetGrammar().GetElem(0).pRule;
 }
 
-using textvaluetest::At;
-using textvaluetest::Chosen;
-using textvaluetest::CResult;
-using textvaluetest::NewVal;
-using textvaluetest::Parse;
-using textvaluetest::Sub;
-using textvaluetest::Text;
-using textvaluetest::Write;
+// Decoding, writing back and reading values, as the text tests share them.
+using namespace textvaluetest;
 
 inline CResult Parse(const char* rule, const std::string& text, DWORD flags = 0)
 {
-    return Parse(Rule(rule), text, flags);
+    return textvaluetest::Parse(Rule(rule), text, flags);
 }
 
 // The text that a new value (made with its defaults) of the rule writes.

@@ -29,14 +29,8 @@ inline CZuTextType* MsgRule(const char* name)
     return Built().m_MessageRules->FindRule(name);
 }
 
-using textvaluetest::At;
-using textvaluetest::Chosen;
-using textvaluetest::CResult;
-using textvaluetest::NewVal;
-using textvaluetest::Parse;
-using textvaluetest::Sub;
-using textvaluetest::Text;
-using textvaluetest::Write;
+// Decoding, writing back and reading values, as the text tests share them.
+using namespace textvaluetest;
 
 } // namespace mimetest
 
