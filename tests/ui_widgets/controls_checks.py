@@ -119,10 +119,24 @@ MSGBOX_CASES = [
 ]
 
 
+def on_top(win, timeout=5):
+    """Whether the window becomes the top of the window manager's stacking order."""
+    end = time.time() + timeout
+    while time.time() < end:
+        out = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING", check=False)
+        ids = [int(x.strip(), 16) for x in out.split("#", 1)[-1].split(",") if x.strip()]
+        if ids and ids[-1] == int(win):
+            return True
+        time.sleep(0.2)
+    return False
+
+
 def check_msgbox(program, artefacts):
     for type_, caption, keys, answer in MSGBOX_CASES:
         g = Gallery(program, "msgbox", hex(type_))
         win = wait_window(caption)
+        # The gallery shows the box right after its owner frame: it must not stay below it.
+        assert on_top(win), "the box of type %#x stays below another window" % type_
         shot(win, os.path.join(artefacts, "msgbox-%02x.png" % type_))
         for i, k in enumerate(keys):
             key(win, k)

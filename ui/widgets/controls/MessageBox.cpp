@@ -96,6 +96,12 @@ CAppMessageDialog::CAppMessageDialog(wxWindow* parent, const char* text, UINT ty
         EndModal(m_plan.escapeAnswer ? m_plan.escapeAnswer : m_plan.buttons.front().answer);
     });
     CentreOnParent();
+    // A box shown at once after its owner can be stacked below the owner, which the window
+    // manager may map after it: once the box shows, it goes on top.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        e.Skip();
+        if (e.IsShown()) CallAfter([this] { Raise(); });
+    });
 }
 
 wxWindow* ZuModalOwner(wxWindow* owner)
