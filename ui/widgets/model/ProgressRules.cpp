@@ -147,7 +147,7 @@ CString ZuProgressTimeLine(const char* format, uint64_t done, int64_t total, dou
             ++p;
             continue;
         }
-        // The spec runs to the first conversion letter; width and precision are bounded.
+        // A conversion runs to its first conversion letter; width and precision are bounded.
         const char* q = p + 1;
         while (*q && std::strchr("-+ #0123456789.hlLqjztI", *q) && q - p < 24)
             ++q;
