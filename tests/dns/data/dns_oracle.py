@@ -77,6 +77,26 @@ if not shutil.which("tshark"):
 KEYRING = dns.tsigkeyring.from_text({"key.example.": "c2VjcmV0c2VjcmV0c2VjcmV0"})
 
 
+def dns_messages_in_capture(pcap):
+    """The DNS messages of a capture in capture order, as (form, data): each UDP payload, and each
+    length-prefixed message of a TCP stream (with its length) once the stream holds it whole."""
+    from scapy.all import rdpcap, TCP as STCP, UDP as SUDP
+    messages = []
+    streams = {}
+    for pkt in rdpcap(pcap):
+        if pkt.haslayer(SUDP) and bytes(pkt[SUDP].payload):
+            messages.append(("udp", bytes(pkt[SUDP].payload)))
+        elif pkt.haslayer(STCP) and bytes(pkt[STCP].payload):
+            key = (pkt[STCP].sport, pkt[STCP].dport)
+            buf = streams.get(key, b"") + bytes(pkt[STCP].payload)
+            while len(buf) >= 2 and len(buf) >= 2 + struct.unpack("!H", buf[:2])[0]:
+                n = struct.unpack("!H", buf[:2])[0]
+                messages.append(("tcp", buf[:2 + n]))
+                buf = buf[2 + n:]
+            streams[key] = buf
+    return messages
+
+
 def tshark(args):
     res = subprocess.run(["tshark"] + args, capture_output=True, timeout=60, text=True)
     if res.returncode != 0:
@@ -544,20 +564,7 @@ def cmd_dnsmasq(folder):
         stop_capture(cap)
         proc.terminate()
         proc.wait(timeout=5)
-    from scapy.all import rdpcap, TCP as STCP, UDP as SUDP
-    messages = []  # (form, data), in capture order
-    streams = {}
-    for pkt in rdpcap(pcap):
-        if pkt.haslayer(SUDP) and bytes(pkt[SUDP].payload):
-            messages.append(("udp", bytes(pkt[SUDP].payload)))
-        elif pkt.haslayer(STCP) and bytes(pkt[STCP].payload):
-            key = (pkt[STCP].sport, pkt[STCP].dport)
-            buf = streams.get(key, b"") + bytes(pkt[STCP].payload)
-            while len(buf) >= 2 and len(buf) >= 2 + struct.unpack("!H", buf[:2])[0]:
-                n = struct.unpack("!H", buf[:2])[0]
-                messages.append(("tcp", buf[:2 + n]))
-                buf = buf[2 + n:]
-            streams[key] = buf
+    messages = dns_messages_in_capture(pcap)  # (form, data), in capture order
     shark = shark_messages(pcap, ["-d", "udp.port==%d,dns" % port, "-d", "tcp.port==%d,dns" % port])
     # tshark gives one entry per frame; a frame that ends several TCP messages lists them all.
     udp_shark = [f for f in shark]

@@ -421,20 +421,7 @@ def run_dnsmasq(folder, conf_lines, queries):
         base.stop_capture(cap)
         proc.terminate()
         proc.wait(timeout=5)
-    from scapy.all import rdpcap, TCP as STCP, UDP as SUDP
-    messages = []
-    streams = {}
-    for pkt in rdpcap(pcap):
-        if pkt.haslayer(SUDP) and bytes(pkt[SUDP].payload):
-            messages.append(("udp", bytes(pkt[SUDP].payload)))
-        elif pkt.haslayer(STCP) and bytes(pkt[STCP].payload):
-            key = (pkt[STCP].sport, pkt[STCP].dport)
-            buf = streams.get(key, b"") + bytes(pkt[STCP].payload)
-            while len(buf) >= 2 and len(buf) >= 2 + struct.unpack("!H", buf[:2])[0]:
-                n = struct.unpack("!H", buf[:2])[0]
-                messages.append(("tcp", buf[:2 + n]))
-                buf = buf[2 + n:]
-            streams[key] = buf
+    messages = base.dns_messages_in_capture(pcap)
     return messages, shark_frames(pcap, port)
 
 
