@@ -115,10 +115,11 @@ struct ZuBlockEditHooks
     void (*beep)() = nullptr;
     // The step editors' services: remembering the defaults of a confirmed action, and applying
     // a change list to the model (include paths, like steps, the edited node, the changes, the
-    // "CheckAllReceiveAmbiguities" setting, the sheet or -1).
+    // "CheckAllReceiveAmbiguities" setting, the sheet or -1; answers the number of other blocks
+    // that changed).
     void (*storeDefaults)(CZuMSAction& action) = nullptr;
-    void (*applyChanges)(CZuSDL& model, const CArrayEx<CString>& includePaths, bool likeSteps, CZuSDLNode& node,
-                         CZuMSChanges& changes, bool checkAllReceiveAmbiguities, int32_t sheet) = nullptr;
+    int32_t (*applyChanges)(CZuSDL& model, const CArrayEx<CString>& includePaths, bool likeSteps, CZuSDLNode& node,
+                            CZuMSChanges& changes, bool checkAllReceiveAmbiguities, int32_t sheet) = nullptr;
     bool (*checkAllReceiveAmbiguities)() = nullptr;
     // The model's cell texts (default: the cell's own text; only Option and Note keep one).
     CString (*getCellText)(CZuSDLNodes& nodes, const CZuSDLCell& cell) = nullptr;

@@ -1,5 +1,6 @@
 #include "flowchart/sequence/SequenceChanges.h"
 
+#include "flowchart/sequence/SequenceArchive.h"
 #include "flowchart/texts/CellTexts.h"
 #include "operations/formula/FormulaText.h"
 #include "platform/Exceptions.h"
@@ -131,6 +132,7 @@ ZuMSActionServices ZuInstallMSActionServices()
     s.collectVarNames = [](const CZuMSAction& a, const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) {
         a.CollectVarNames(vars, names);
     };
-    s.applyChange = [](CZuMSAction& a, const CZuMSChange& c, DWORD flags) { a.ApplyChange(c, flags); };
+    s.applyChange = [](CZuMSAction& a, const CZuMSChange& c, DWORD flags) { return a.ApplyChange(c, flags); };
+    ZuSetSDLActionArchiveHooks(ZuStepRecordHooks());
     return ZuSetMSActionServices(s);
 }

@@ -19,5 +19,7 @@ int32_t ZuApplyToProcName(const CZuMSChangeProcIds& change, CString& name);
 int32_t ZuApplyChanges(CZuMSAction& action, const CZuMSChanges& changes, DWORD flags);
 
 // Installs the steps' own descriptions, variable lists and change handling as the services the
-// flowchart model calls (ZuSetMSActionServices); answers the previous set.
+// flowchart model calls (ZuSetMSActionServices; answers the previous set), and their archive
+// forms as the flowchart file's action records (ZuSetSDLActionArchiveHooks with
+// ZuStepRecordHooks), so that files written from then on hold the steps' own form.
 ZuMSActionServices ZuInstallMSActionServices();
