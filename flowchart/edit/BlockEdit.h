@@ -6,62 +6,10 @@
 #pragma once
 
 #include "flowchart/edit/SheetEdit.h"
+#include "flowchart/model/MSChanges.h"
 
 #include <memory>
 #include <vector>
-
-// A change that a content editor made and that other blocks may have to follow.
-class CZuMSChange
-{
-public:
-    virtual ~CZuMSChange() = default;
-    virtual std::unique_ptr<CZuMSChange> Clone() const = 0;
-};
-
-// One renamed identifier: the old name and the new one.
-struct CZuMSChangeIdBase
-{
-    CString m_Old;
-    CString m_New;
-};
-
-// Procedures renamed.
-class CZuMSChangeProcIds : public CZuMSChange
-{
-public:
-    CZuMSChangeProcIds() = default;
-    CZuMSChangeProcIds(const CString& oldName, const CString& newName) { m_Ids.push_back({oldName, newName}); }
-    std::unique_ptr<CZuMSChange> Clone() const override { return std::make_unique<CZuMSChangeProcIds>(*this); }
-    std::vector<CZuMSChangeIdBase> m_Ids;
-};
-
-// Variables renamed.
-class CZuMSChangeVarId : public CZuMSChange
-{
-public:
-    CZuMSChangeVarId() = default;
-    CZuMSChangeVarId(const CString& oldName, const CString& newName) { m_Ids.push_back({oldName, newName}); }
-    std::unique_ptr<CZuMSChange> Clone() const override { return std::make_unique<CZuMSChangeVarId>(*this); }
-    std::vector<CZuMSChangeIdBase> m_Ids;
-};
-
-// The change list of one edit.
-class CZuMSChanges
-{
-public:
-    CZuMSChanges() = default;
-    CZuMSChanges(const CZuMSChanges& src) { *this = src; }
-    CZuMSChanges& operator=(const CZuMSChanges& src)
-    {
-        if (this == &src) return *this;
-        m_Items.clear();
-        for (const auto& c : src.m_Items)
-            m_Items.push_back(c->Clone());
-        return *this;
-    }
-    void Add(std::unique_ptr<CZuMSChange> c) { m_Items.push_back(std::move(c)); }
-    std::vector<std::unique_ptr<CZuMSChange>> m_Items;
-};
 
 // The dialogs of the content editors.
 enum class ZuContentDialog
