@@ -6,6 +6,7 @@
 #include "../../transport/LivePeers.h"
 
 #include "app/core/HeadlessRun.h"
+#include "app/core/NTPPollExample.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 #include "flowchart/sequence/SequenceChanges.h"
@@ -13,6 +14,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "protocols/ip/IPFamily.h"
+#include "stack/provider/ValueCopies.h"
 #include "transport/net/ValueAccess.h"
 
 #include <unistd.h>
@@ -91,23 +93,13 @@ std::unique_ptr<CZuMSActionOperations> PrintAnswer(std::initializer_list<const c
     return ops;
 }
 
-CZuDV* NtpRequest(const CZuGnrlzdPDUType& regular)
+// A copy of the NTP client request that the shipped example sends.
+CZuDV* NtpRequest(CPr_NWK& provider)
 {
-    CZuDV* message = regular.GetDTD()->CreateDV(0, nullptr, -1).release();
-    for (const char* member :
-         {"Leap Indicator", "Stratum", "Poll Interval", "Precision", "Root Delay", "Root Dispersion"})
-        ZuSetMbrInt(message, member, 0);
-    ZuSetMbrInt(message, "Version Number", 4);
-    ZuSetMbrInt(message, "Mode", 3);
-    ZuSetMbrText(message, "Reference Clock Identifier", "INIT");
-    for (const char* stamp :
-         {"Reference Timestamp", "Originate Timestamp", "Receive Timestamp", "Transmit Timestamp"}) {
-        CZuDV* t = ZuMakeMbr(message, stamp);
-        ZuSetMbrInt(t, "Seconds", 0);
-        ZuSetMbrInt(t, "Fraction", 0);
-    }
-    ZuMakeMbr(message, "Extension Fields");
-    return message;
+    CZuSDL example;
+    ZuBuildNTPPollExample(example, provider);
+    const CZuPDUNode* request = example.m_Nodes.m_Sends[0]->m_Action.m_PDUTree.GetChild(0);
+    return ZuCloneDV(request->GetValue(), CZuObjectPDUTree::kDefaultCreationFlags).release();
 }
 
 // An A query for the name with one question and empty record sections.
@@ -131,12 +123,21 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
+        m_ntpPort = ZuFreeUdpPortFrom(12300);
+        m_dnsPort = ZuFreeUdpPortFrom(5300);
+        ASSERT_NE(m_ntpPort, 0);
+        ASSERT_NE(m_dnsPort, 0);
+        const std::string why = m_peers.Start(m_dir, m_dnsPort, m_ntpPort);
+        if (!why.empty()) GTEST_SKIP() << why;
         m_provider = &ZuProtocolSetUp();
         m_oldServices = ZuInstallMSActionServices();
+        m_installed = true;
     }
     void TearDown() override
     {
-        ZuSetMSActionServices(m_oldServices);
+        if (m_installed) ZuSetMSActionServices(m_oldServices);
+        m_peers.dnsmasq.Stop();
+        m_peers.chronyd.Stop();
         TempFolderTest::TearDown();
     }
 
@@ -164,23 +165,20 @@ protected:
         return rc;
     }
 
+    int m_ntpPort = 0, m_dnsPort = 0;
+    CDnsNtpPeers m_peers;
     CPr_NWK* m_provider = nullptr;
     ZuMSActionServices m_oldServices;
+    bool m_installed = false;
 };
 
 TEST_F(SequenceRunLive, NtpRequestAndAnswerAgainstChronyd)
 {
-    const int ntpPort = ZuFreeUdpPortFrom(12300);
-    const int dnsPort = ZuFreeUdpPortFrom(5300);
-    ASSERT_NE(ntpPort, 0);
-    CDnsNtpPeers peers;
-    const std::string why = peers.Start(m_dir, dnsPort, ntpPort);
-    if (!why.empty()) GTEST_SKIP() << why;
     const CZuGnrlzdPDUType regular = TypeOf(*m_provider, "NTP", "NTP Regular Message");
     ASSERT_NE(regular.GetDTD(), nullptr);
 
     CZuMS ms;
-    ms.AddTail(UdpSend(*m_provider, ntpPort, NtpRequest(regular)));
+    ms.AddTail(UdpSend(*m_provider, m_ntpPort, NtpRequest(*m_provider)));
     ms.AddTail(ReceiveOf(ms, regular));
     ms.AddTail(PrintAnswer({"answer.Stratum", "answer.Mode"}));
     std::string log;
@@ -195,19 +193,13 @@ TEST_F(SequenceRunLive, NtpRequestAndAnswerAgainstChronyd)
 
 TEST_F(SequenceRunLive, DnsQueryAndAnswerAgainstDnsmasq)
 {
-    const int ntpPort = ZuFreeUdpPortFrom(12300);
-    const int dnsPort = ZuFreeUdpPortFrom(5300);
-    ASSERT_NE(dnsPort, 0);
-    CDnsNtpPeers peers;
-    const std::string why = peers.Start(m_dir, dnsPort, ntpPort);
-    if (!why.empty()) GTEST_SKIP() << why;
     const CZuGnrlzdPDUType query = TypeOf(*m_provider, "DNS", "Query");
     const CZuGnrlzdPDUType response = TypeOf(*m_provider, "DNS", "Response");
     ASSERT_NE(query.GetDTD(), nullptr);
     ASSERT_NE(response.GetDTD(), nullptr);
 
     CZuMS ms;
-    ms.AddTail(UdpSend(*m_provider, dnsPort, DnsQuery(query, "host.marlowin.test")));
+    ms.AddTail(UdpSend(*m_provider, m_dnsPort, DnsQuery(query, "host.marlowin.test")));
     ms.AddTail(ReceiveOf(ms, response));
     ms.AddTail(PrintAnswer({"answer.ID", "answer.ANCOUNT", "answer.Answer[0].TYPE"}));
     std::string log;
@@ -219,7 +211,7 @@ TEST_F(SequenceRunLive, DnsQueryAndAnswerAgainstDnsmasq)
     EXPECT_NE(log.find("answer.ANCOUNT = 1"), std::string::npos) << log;
     EXPECT_EQ(log.find("Timeout"), std::string::npos) << log;
     // dnsmasq logged the question and its answer.
-    EXPECT_TRUE(peers.dnsmasq.WaitForOutput("host.marlowin.test is 192.0.2.7", 2000)) << peers.dnsmasq.Output();
+    EXPECT_TRUE(m_peers.dnsmasq.WaitForOutput("host.marlowin.test is 192.0.2.7", 2000)) << m_peers.dnsmasq.Output();
 }
 
 } // namespace
