@@ -140,6 +140,7 @@ private:
 // A node's action record: the step form, or the first form that older files hold.
 template <class A> void StepRecord(CArchive& ar, A& action, void (*firstForm)(CArchive&, A&))
 {
+    CByValueScope byValue; // files come from outside too
     if (ar.IsStoring()) {
         ar << ZU_SDL_ACTION_STEP_FORM;
         action.Serialize(ar);
