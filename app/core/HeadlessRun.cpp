@@ -9,6 +9,7 @@
 #include "flowchart/model/SDL.h"
 #include "flowchart/nested/NestedScriptLoader.h"
 #include "flowchart/report/TextReport.h"
+#include "flowchart/sequence/SequenceChanges.h"
 #include "flowchart/texts/CellCopy.h"
 #include "platform/Registry.h"
 #include "protocols/dns/DNSProvider.h"
@@ -101,6 +102,7 @@ CPr_NWK& ZuProtocolSetUp()
         ZuInstallFlowchartKernelSeams();
         ZuInstallNestedScriptLoader();
         ZuInstallCellCopyHooks();
+        ZuInstallMSActionServices();
         ZuInstallTextReportHooks();
         set.Construct(CSockAddr(), CSockAddr(), kSetUpFlags | CZuProvider::flagNoFinish);
         static CScrAPIExtender extender;

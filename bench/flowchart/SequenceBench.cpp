@@ -1,6 +1,6 @@
 // Message-sequence benchmarks: a 5,000-step sequence (numbered Sends and Receives of the engine
 // test stack's Demo layer, Sleeps, Operations) converted into a flowchart and saved with the
-// file's own action records; and the same sequence archived and read back.
+// steps' own action records, as files are written; and the same sequence archived and read back.
 #include "../support/AllocCounter.h"
 #include "flowchart/sequence/SequenceArchive.h"
 #include "flowchart/sequence/SequenceToFlowchart.h"
@@ -68,6 +68,7 @@ std::unique_ptr<CZuMS> Sequence(int steps)
 void BM_ConvertAndSaveSequence5000Steps(benchmark::State& state)
 {
     CurrentStack stack;
+    const ZuSDLActionArchiveHooks oldRecords = ZuSetSDLActionArchiveHooks(ZuStepRecordHooks());
     const std::unique_ptr<CZuMS> ms = Sequence(kSteps);
     size_t bytes = 0, cells = 0;
     uint64_t allocs = 0;
@@ -81,6 +82,7 @@ void BM_ConvertAndSaveSequence5000Steps(benchmark::State& state)
         cells = static_cast<size_t>(model.m_Nodes.m_Cells.GetSize());
         benchmark::DoNotOptimize(out.data());
     }
+    ZuSetSDLActionArchiveHooks(oldRecords);
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["cells"] = static_cast<double>(cells);
     state.counters["allocs"] = static_cast<double>(allocs);

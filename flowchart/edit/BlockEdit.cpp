@@ -7,6 +7,8 @@
 namespace {
 
 ZuBlockEditHooks g_hooks;
+// The other blocks that the change lists of the running block edit altered.
+int32_t g_otherBlocksChanged = 0;
 
 bool IsBusy()
 {
@@ -48,7 +50,16 @@ void ApplyChanges(CZuSDL& model, const CArrayEx<CString>& paths, bool likeSteps,
 {
     if (!g_hooks.applyChanges) return;
     const bool check = g_hooks.checkAllReceiveAmbiguities && g_hooks.checkAllReceiveAmbiguities();
-    g_hooks.applyChanges(model, paths, likeSteps, node, changes, check, currentSheet ? ViewSheet() : -1);
+    g_otherBlocksChanged +=
+        g_hooks.applyChanges(model, paths, likeSteps, node, changes, check, currentSheet ? ViewSheet() : -1);
+}
+
+// A block edit whose changes reached other blocks modified the document even when the edited
+// block itself stayed as it was.
+void MarkModifiedByPropagation(CZuDocSDL& doc)
+{
+    if (g_otherBlocksChanged > 0) doc.SetModifiedFlag();
+    g_otherBlocksChanged = 0;
 }
 
 bool RunDialog(ZuContentDialog d, CZuMSAction& work, CString* name, CZuMSChanges& changes, bool* likeSteps,
@@ -323,6 +334,7 @@ CTID CZuBlockEditor::AddBlock(int32_t sheet, int64_t position, int32_t paletteCo
 {
     CZuSDL& model = m_Doc.m_SDL;
     if (sheet < 0 || sheet >= model.m_Sheets.GetSize()) return CTID();
+    g_otherBlocksChanged = 0;
     CTID tid;
     tid.Generate();
     CZuSDLCell* cell = model.m_Nodes.m_Cells.AddNew(tid);
@@ -374,6 +386,7 @@ CTID CZuBlockEditor::AddBlock(int32_t sheet, int64_t position, int32_t paletteCo
     case 41: break;
     default: ok = EditBlock(tid); break;
     }
+    MarkModifiedByPropagation(m_Doc);
     if (!ok) {
         m_Sheets.DeleteCell(tid); // resolves the includes again for a Start Procedure block
         return CTID();
@@ -388,6 +401,7 @@ bool CZuBlockEditor::EditBlock(const CTID& tid)
     CZuSDLNodes& n = model.m_Nodes;
     CZuSDLCell* cell = n.m_Cells.GetByTID(tid);
     if (!cell) return false;
+    g_otherBlocksChanged = 0;
     const bool busy = IsBusy();
     bool ok = false;
     switch (cell->m_Type) {
@@ -448,6 +462,7 @@ bool CZuBlockEditor::EditBlock(const CTID& tid)
     }
     default: return false;
     }
+    MarkModifiedByPropagation(m_Doc);
     UpdateAllViews();
     return ok;
 }

@@ -6,62 +6,10 @@
 #pragma once
 
 #include "flowchart/edit/SheetEdit.h"
+#include "flowchart/model/MSChanges.h"
 
 #include <memory>
 #include <vector>
-
-// A change that a content editor made and that other blocks may have to follow.
-class CZuMSChange
-{
-public:
-    virtual ~CZuMSChange() = default;
-    virtual std::unique_ptr<CZuMSChange> Clone() const = 0;
-};
-
-// One renamed identifier: the old name and the new one.
-struct CZuMSChangeIdBase
-{
-    CString m_Old;
-    CString m_New;
-};
-
-// Procedures renamed.
-class CZuMSChangeProcIds : public CZuMSChange
-{
-public:
-    CZuMSChangeProcIds() = default;
-    CZuMSChangeProcIds(const CString& oldName, const CString& newName) { m_Ids.push_back({oldName, newName}); }
-    std::unique_ptr<CZuMSChange> Clone() const override { return std::make_unique<CZuMSChangeProcIds>(*this); }
-    std::vector<CZuMSChangeIdBase> m_Ids;
-};
-
-// Variables renamed.
-class CZuMSChangeVarId : public CZuMSChange
-{
-public:
-    CZuMSChangeVarId() = default;
-    CZuMSChangeVarId(const CString& oldName, const CString& newName) { m_Ids.push_back({oldName, newName}); }
-    std::unique_ptr<CZuMSChange> Clone() const override { return std::make_unique<CZuMSChangeVarId>(*this); }
-    std::vector<CZuMSChangeIdBase> m_Ids;
-};
-
-// The change list of one edit.
-class CZuMSChanges
-{
-public:
-    CZuMSChanges() = default;
-    CZuMSChanges(const CZuMSChanges& src) { *this = src; }
-    CZuMSChanges& operator=(const CZuMSChanges& src)
-    {
-        if (this == &src) return *this;
-        m_Items.clear();
-        for (const auto& c : src.m_Items)
-            m_Items.push_back(c->Clone());
-        return *this;
-    }
-    void Add(std::unique_ptr<CZuMSChange> c) { m_Items.push_back(std::move(c)); }
-    std::vector<std::unique_ptr<CZuMSChange>> m_Items;
-};
 
 // The dialogs of the content editors.
 enum class ZuContentDialog
@@ -115,10 +63,11 @@ struct ZuBlockEditHooks
     void (*beep)() = nullptr;
     // The step editors' services: remembering the defaults of a confirmed action, and applying
     // a change list to the model (include paths, like steps, the edited node, the changes, the
-    // "CheckAllReceiveAmbiguities" setting, the sheet or -1).
+    // "CheckAllReceiveAmbiguities" setting, the sheet or -1; answers the number of other blocks
+    // that changed).
     void (*storeDefaults)(CZuMSAction& action) = nullptr;
-    void (*applyChanges)(CZuSDL& model, const CArrayEx<CString>& includePaths, bool likeSteps, CZuSDLNode& node,
-                         CZuMSChanges& changes, bool checkAllReceiveAmbiguities, int32_t sheet) = nullptr;
+    int32_t (*applyChanges)(CZuSDL& model, const CArrayEx<CString>& includePaths, bool likeSteps, CZuSDLNode& node,
+                            CZuMSChanges& changes, bool checkAllReceiveAmbiguities, int32_t sheet) = nullptr;
     bool (*checkAllReceiveAmbiguities)() = nullptr;
     // The model's cell texts (default: the cell's own text; only Option and Note keep one).
     CString (*getCellText)(CZuSDLNodes& nodes, const CZuSDLCell& cell) = nullptr;

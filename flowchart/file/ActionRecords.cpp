@@ -66,9 +66,8 @@ void SerializeText(CArchive& ar, CString& s)
 
 } // namespace
 
-void ZuSerializeMSActionProcess(CArchive& ar, CZuMSActionProcess& action)
+void ZuSerializeMSActionProcessBody(CArchive& ar, CZuMSActionProcess& action)
 {
-    Version(ar);
     SerializeBase(ar, action);
     ZuSerializeUDVarOpsVersioned(ar, action.m_Ops);
     SerializeText(ar, action.m_Delay);
@@ -76,9 +75,8 @@ void ZuSerializeMSActionProcess(CArchive& ar, CZuMSActionProcess& action)
     SerializeText(ar, action.m_Count);
 }
 
-void ZuSerializeMSActionReceive(CArchive& ar, CZuMSActionReceive& action)
+void ZuSerializeMSActionReceiveBody(CArchive& ar, CZuMSActionReceive& action)
 {
-    Version(ar);
     SerializeBase(ar, action);
     ZuSerializeCountedBounded(ar, action.m_ExpectedTypes, 1,
                               [](CArchive& a, CZuGnrlzdPDUType& t) { ZuSerializeGnrlzdPDUType(a, t); });
@@ -99,11 +97,28 @@ void ZuSerializeMSActionReceive(CArchive& ar, CZuMSActionReceive& action)
     ZuSerializePDUTree(action.m_ReceivedTree, ar, FALSE, 0);
 }
 
-void ZuSerializeMSActionSend(CArchive& ar, CZuMSActionSend& action)
+void ZuSerializeMSActionSendBody(CArchive& ar, CZuMSActionSend& action)
 {
-    Version(ar);
     SerializeBase(ar, action);
     if (!ar.IsStoring()) action.m_ValueMap.clear();
     ZuSerializePDUTree(action.m_PDUTree, ar, FALSE, 0);
     ZuSerializeUDVarAsses(ar, action.m_Assignments);
+}
+
+void ZuSerializeMSActionProcess(CArchive& ar, CZuMSActionProcess& action)
+{
+    Version(ar);
+    ZuSerializeMSActionProcessBody(ar, action);
+}
+
+void ZuSerializeMSActionReceive(CArchive& ar, CZuMSActionReceive& action)
+{
+    Version(ar);
+    ZuSerializeMSActionReceiveBody(ar, action);
+}
+
+void ZuSerializeMSActionSend(CArchive& ar, CZuMSActionSend& action)
+{
+    Version(ar);
+    ZuSerializeMSActionSendBody(ar, action);
 }

@@ -31,7 +31,12 @@ class CZuPCO;
 class CZuPDUDefaults;
 class CZuSDLNodeProcStart;
 class CZuMSChange;
+class CZuMSAction;
 template <class T> class CZuTIDArray;
+
+// New steps that a change split off (the Send actions of PDU trees that a layer replacement
+// separated from their step).
+using CZuMSActionList = std::vector<std::unique_ptr<CZuMSAction>>;
 
 // The process-wide defaults of new steps (ZuGetMSOptions).
 struct CZuMSOptions
@@ -93,8 +98,10 @@ public:
     // Records the step's choices as defaults for new steps; answers the stored time where one is.
     virtual int32_t StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const;
     virtual void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const;
-    // Applies one change record; answers non-zero when the step changed.
-    virtual int32_t ApplyChange(const CZuMSChange& change, DWORD flags);
+    // Applies one change record; answers non-zero when the step changed. Flags non-zero: check
+    // the PCO sets of Receive steps for ambiguities. Send steps append the steps that a PDU
+    // change splits off to the list when one is given.
+    virtual int32_t ApplyChange(const CZuMSChange& change, DWORD flags, CZuMSActionList* splitOff = nullptr);
     // The opposite step (Send <-> Receive) or null.
     virtual std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const;
     // The step number (-1 shows as -1), ".", padded to 5, then the decorated description.
@@ -128,7 +135,7 @@ public:
     CString GetDescription(BOOL decorated) const override;
     void Adjust(const CZuMSAdjustContext& ctx) override;
     void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
-    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags, CZuMSActionList* splitOff = nullptr) override;
 
     CZuEngineRecords::CUDVarOps m_Ops;
 };
@@ -145,7 +152,7 @@ public:
     CString GetDescription(BOOL) const override { return "Trigger"; }
     void Adjust(const CZuMSAdjustContext& ctx) override;
     void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
-    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags, CZuMSActionList* splitOff = nullptr) override;
 
     CZuEngineRecords::CUDVarOps m_Ops;
     // Disables, from the last to the first, every operation not valid for the variables (none
@@ -205,7 +212,7 @@ public:
     void Adjust(const CZuMSAdjustContext& ctx) override;
     int32_t StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
     void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
-    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags, CZuMSActionList* splitOff = nullptr) override;
     std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
     CZuGnrlzdPDUTypes* GetKindData() { return &m_ExpectedTypes; }
 
@@ -279,7 +286,7 @@ public:
     void Adjust(const CZuMSAdjustContext& ctx) override;
     int32_t StoreDefaults(CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
     void CollectVarNames(const CZuEngineRecords::CUDVars& vars, CArrayEx<CString>& names) const override;
-    int32_t ApplyChange(const CZuMSChange& change, DWORD flags) override;
+    int32_t ApplyChange(const CZuMSChange& change, DWORD flags, CZuMSActionList* splitOff = nullptr) override;
     std::unique_ptr<CZuMSAction> MakeCounterpart(const CZuMSOptions& options, CZuPDUDefaults* defaults) const override;
     CZuObjectPDUTree* GetKindData() { return &m_PDUTree; }
     // Whether an assignment may stay enabled for the tree below root; may re-target its type.
@@ -288,6 +295,24 @@ public:
     // Removes repeated assignments and disables those that no longer fit (none given: nothing
     // happens).
     void ValidateAssignments(const CZuEngineRecords::CUDVars* vars);
+
+    // The PDU-tree edits of the Send editor and of the changes it records. DeletePDU deletes a
+    // node of the tree (the parent re-encoded first; a node with children gives way to its
+    // child at the index). SetPDU puts a copy of the value at the node's layer (no node: under
+    // the first PDU that may carry it, or as the root of an empty tree); the PDUs above that
+    // cannot stand on the new one are split off, each as a new Send step appended to the list
+    // when one is given; a text is kept in the value-to-text map. PutPDU replaces the node's
+    // value by a copy of the value, or (no node) adds a copy as a new child of the parent.
+    void DeletePDU(CZuPDUNode* node, int32_t index);
+    void SetPDU(CZuPDUNode* node, const CZuDV* value, const CString& text, CZuPDUDefaults* defaults,
+                CZuMSActionList* splitOff);
+    void PutPDU(CZuPDUNode* node, CZuPDUNode* parent, const CZuDV* value);
+    // Whether a PDU of the descriptor may stand directly above the node's PDU (its PCO is the
+    // upper PCO of one of the node PCO's transformers), and above some PDU of the tree.
+    static bool MayStandUnder(const CZuPDUNode& node, const CZuDTD* dtd);
+    bool MayStandInTree(const CZuDTD* dtd) const;
+    // Whether deleting the node leaves the tree a PDU (the tree has another node).
+    bool IsRemovable(const CZuPDUNode& node) const;
 
     CZuObjectPDUTree m_PDUTree;
     std::vector<std::pair<const CZuDV*, CString>> m_ValueMap;

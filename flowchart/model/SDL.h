@@ -430,9 +430,11 @@ public:
     // After a block edit: drops the included flowcharts whose names left the include list (each
     // name with its own model) and, with propagate, applies the change list to every other
     // block's action (only the renames of variables and procedures to blocks off the given
-    // sheet; sheet -1: every block gets the whole list) and adjusts it.
-    void PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate, const CZuSDLNode* edited,
-                       const CZuMSChanges& changes, DWORD receiveFlags, int32_t sheet);
+    // sheet; sheet -1: every block gets the whole list) and adjusts it. Answers the number of
+    // blocks whose action a change altered (their views need redrawing and the document is
+    // modified).
+    int32_t PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate, const CZuSDLNode* edited,
+                          const CZuMSChanges& changes, DWORD receiveFlags, int32_t sheet);
     // Writes the plain-text report of the flowchart (flowchart/report/).
     void ExportText(CZuBlockTextFile& file) const;
 

@@ -1,6 +1,7 @@
 #include "flowchart/sequence/SequenceArchive.h"
 
 #include "flowchart/compiled/CompiledArchive.h"
+#include "flowchart/file/ActionRecords.h"
 #include "flowchart/model/ModelArchive.h"
 #include "operations/records/AssignmentRecords.h"
 #include "operations/records/OperationArchive.h"
@@ -135,6 +136,25 @@ public:
 private:
     DWORD m_saved = 0;
 };
+
+// A node's action record: the step form, or the first form that older files hold.
+template <class A> void StepRecord(CArchive& ar, A& action, void (*firstForm)(CArchive&, A&))
+{
+    CByValueScope byValue; // files come from outside too
+    if (ar.IsStoring()) {
+        ar << ZU_SDL_ACTION_STEP_FORM;
+        action.Serialize(ar);
+        return;
+    }
+    BYTE v;
+    ar >> v;
+    if (v > ZU_SDL_ACTION_STEP_FORM) ZuThrowNewerVersion(ar);
+    if (v == ZU_SDL_ACTION_STEP_FORM) {
+        action.Serialize(ar);
+        return;
+    }
+    firstForm(ar, action); // version 1 (and 0, which its reader took as well)
+}
 
 } // namespace
 
@@ -373,4 +393,30 @@ void ZuLoadFromBytes(CObject& object, const BYTE* data, size_t size)
     CMemFile file(data, size);
     CArchive ar(&file, CArchive::load);
     object.Serialize(ar);
+}
+
+// ---- the records of flowchart nodes ----
+
+void ZuSerializeStepRecord(CArchive& ar, CZuMSActionProcess& action)
+{
+    StepRecord(ar, action, &ZuSerializeMSActionProcessBody);
+}
+
+void ZuSerializeStepRecord(CArchive& ar, CZuMSActionReceive& action)
+{
+    StepRecord(ar, action, &ZuSerializeMSActionReceiveBody);
+}
+
+void ZuSerializeStepRecord(CArchive& ar, CZuMSActionSend& action)
+{
+    StepRecord(ar, action, &ZuSerializeMSActionSendBody);
+}
+
+ZuSDLActionArchiveHooks ZuStepRecordHooks()
+{
+    ZuSDLActionArchiveHooks h;
+    h.process = [](CArchive& ar, CZuMSActionProcess& a) { ZuSerializeStepRecord(ar, a); };
+    h.receive = [](CArchive& ar, CZuMSActionReceive& a) { ZuSerializeStepRecord(ar, a); };
+    h.send = [](CArchive& ar, CZuMSActionSend& a) { ZuSerializeStepRecord(ar, a); };
+    return h;
 }

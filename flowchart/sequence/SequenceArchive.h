@@ -6,6 +6,7 @@
 // from the data.
 #pragma once
 
+#include "flowchart/file/ModelFile.h"
 #include "flowchart/model/Actions.h"
 #include "platform/Archive.h"
 
@@ -85,3 +86,12 @@ public:
 // keeps the steps read so far (ZuLoadMSFromBytes then still raises).
 std::vector<BYTE> ZuStoreToBytes(CObject& object);
 void ZuLoadFromBytes(CObject& object, const BYTE* data, size_t size);
+
+// The records of the actions that flowchart nodes embed, as files hold them: the version byte
+// ZU_SDL_ACTION_STEP_FORM and the step's own archive form. Reading also takes the first record
+// form (version 1) that older files hold.
+void ZuSerializeStepRecord(CArchive& ar, CZuMSActionProcess& action);
+void ZuSerializeStepRecord(CArchive& ar, CZuMSActionReceive& action);
+void ZuSerializeStepRecord(CArchive& ar, CZuMSActionSend& action);
+// The three records above as the flowchart file's action archive hooks.
+ZuSDLActionArchiveHooks ZuStepRecordHooks();

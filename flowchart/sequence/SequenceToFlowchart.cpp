@@ -86,9 +86,21 @@ std::vector<CZuSDLCell*> ZuMSActionToCells(CZuSDL& model, const CZuMSAction& ste
     } else if (auto* sleep = dynamic_cast<const CZuMSActionSleep*>(&step)) {
         CZuSDLNodeOnProcess* wait = AddWait(model, ZuFormat("%d", sleep->m_Time));
         cells.push_back(PlaceCell(model, kZuCellTrigger, 0, wait->m_TID, pos));
+    } else if (auto* ops = dynamic_cast<const CZuMSActionOperations*>(&step)) {
+        // The operations run where the step stood: an Operations block with a copy of them.
+        CZuSDLNodeOperations* node = model.m_Nodes.m_Operations.AddNewFresh();
+        node->m_Action = *ops;
+        node->m_RefCount = 1;
+        cells.push_back(PlaceCell(model, kZuCellOperations, 0, node->m_TID, pos));
+    } else if (auto* process = dynamic_cast<const CZuMSActionProcess*>(&step)) {
+        // A Trigger block with a copy of the step's instances, delay, period and operations.
+        CZuSDLNodeOnProcess* node = model.m_Nodes.m_Processes.AddNewFresh();
+        node->m_Action = *process;
+        node->m_RefCount = 1;
+        cells.push_back(PlaceCell(model, kZuCellTrigger, 0, node->m_TID, pos));
     } else {
-        // Operations, Process and procedure-start steps have no block of their own yet: a
-        // process cell without a node keeps their place.
+        // A procedure start has no block here (its procedure would need a name and an end): a
+        // process cell without a node keeps its place.
         cells.push_back(PlaceCell(model, kZuCellTrigger, 0, CTID(), pos));
     }
     pos.y += kStepHeight;

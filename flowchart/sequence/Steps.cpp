@@ -146,7 +146,7 @@ int32_t CZuMSAction::StoreDefaults(CZuMSOptions&, CZuPDUDefaults*) const
 
 void CZuMSAction::CollectVarNames(const CZuEngineRecords::CUDVars&, CArrayEx<CString>&) const {}
 
-int32_t CZuMSAction::ApplyChange(const CZuMSChange&, DWORD)
+int32_t CZuMSAction::ApplyChange(const CZuMSChange&, DWORD, CZuMSActionList*)
 {
     return 0;
 }

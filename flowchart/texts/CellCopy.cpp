@@ -116,11 +116,11 @@ CTID ImportOnSheet(CZuSDL& model, const CTID& cell, int32_t sheet)
     return model.m_Nodes.CopyCell(*src, nullptr, s, x, y, CString());
 }
 
-void ApplyChangesHook(CZuSDL& model, const CArrayEx<CString>& includePaths, bool likeSteps, CZuSDLNode& node,
-                      CZuMSChanges& changes, bool checkAllReceiveAmbiguities, int32_t sheet)
+int32_t ApplyChangesHook(CZuSDL& model, const CArrayEx<CString>& includePaths, bool likeSteps, CZuSDLNode& node,
+                         CZuMSChanges& changes, bool checkAllReceiveAmbiguities, int32_t sheet)
 {
-    model.PropagateEdit(&includePaths, likeSteps ? TRUE : FALSE, &node, changes, checkAllReceiveAmbiguities ? 1 : 0,
-                        sheet);
+    return model.PropagateEdit(&includePaths, likeSteps ? TRUE : FALSE, &node, changes,
+                               checkAllReceiveAmbiguities ? 1 : 0, sheet);
 }
 
 CString CellTextHook(CZuSDLNodes& nodes, const CZuSDLCell& cell)
@@ -188,8 +188,8 @@ CTID CZuSDLNodes::CopyCell(const CZuSDLCell& source, const CZuSDLNodes* sourceNo
     return tid;
 }
 
-void CZuSDL::PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate, const CZuSDLNode* edited,
-                           const CZuMSChanges& changes, DWORD receiveFlags, int32_t sheet)
+int32_t CZuSDL::PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate, const CZuSDLNode* edited,
+                              const CZuMSChanges& changes, DWORD receiveFlags, int32_t sheet)
 {
     if (includeNames) {
         // Each kept name goes with the model loaded for it: a removed name takes its own model
@@ -206,7 +206,7 @@ void CZuSDL::PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate
             if (i < m_IncludedSDLs.GetSize()) m_IncludedSDLs.RemoveAt(static_cast<int32_t>(i));
         }
     }
-    if (!propagate) return;
+    if (!propagate) return 0;
 
     const bool bySheet = sheet >= 0 && sheet < m_Sheets.GetSize();
     CZuMSChanges renames;
@@ -220,6 +220,7 @@ void CZuSDL::PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate
                 shownNodes.insert(cell->m_NodeTID);
     }
     const ZuMSActionServices& services = ZuGetMSActionServices();
+    int32_t changedBlocks = 0;
     const auto adjust = ZuGetSheetEditHooks().adjustAction;
     auto visit = [&](auto& list, DWORD flags) {
         for (int32_t i = 0; i < list.GetSize(); ++i) {
@@ -229,9 +230,11 @@ void CZuSDL::PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate
             if (!action) continue;
             const bool shown = !bySheet || shownNodes.count(node->m_TID) > 0;
             const CZuMSChanges& apply = shown ? changes : renames;
+            int32_t altered = 0;
             if (services.applyChange)
                 for (const auto& c : apply.m_Items)
-                    if (c) services.applyChange(*action, *c, flags);
+                    if (c) altered |= services.applyChange(*action, *c, flags);
+            if (altered) ++changedBlocks;
             if (adjust) adjust(*this, *action);
         }
     };
@@ -240,6 +243,7 @@ void CZuSDL::PropagateEdit(const CArrayEx<CString>* includeNames, BOOL propagate
     visit(m_Nodes.m_Processes, 0);
     visit(m_Nodes.m_Decisions, 0);
     visit(m_Nodes.m_Operations, 0);
+    return changedBlocks;
 }
 
 void ZuInstallCellCopyHooks()

@@ -18,8 +18,8 @@ struct ZuMSActionServices
     void (*collectVarNames)(const CZuMSAction& action, const CZuEngineRecords::CUDVars& vars,
                             CArrayEx<CString>& names) = nullptr;
     // Offers one change to the action (CZuMSAction::ApplyChange); receive actions get the
-    // receive flags, the others 0.
-    void (*applyChange)(CZuMSAction& action, const CZuMSChange& change, DWORD flags) = nullptr;
+    // receive flags, the others 0. Answers non-zero when the action changed.
+    int32_t (*applyChange)(CZuMSAction& action, const CZuMSChange& change, DWORD flags) = nullptr;
 };
 // Installs the services; answers the previous set.
 ZuMSActionServices ZuSetMSActionServices(const ZuMSActionServices& services);

@@ -217,7 +217,8 @@ TEST_F(HeadlessPoll, TheExampleFlowchartPollsALocalChronydNamedByItsArguments)
     const int rc = ZuRunHeadless(run, failure);
     const std::string log = ReadAll(P("example.log"));
     EXPECT_EQ(rc, 0) << failure.GetString() << "\n" << log;
-    EXPECT_NE(log.find("Sent NTP client request"), std::string::npos) << log;
+    // The Send block shows its action's description, the type of its packet.
+    EXPECT_NE(log.find("Sent NTP.NTP Regular Message"), std::string::npos) << log;
     EXPECT_NE(log.find("Received"), std::string::npos) << log;
     EXPECT_NE(log.find("answer.Stratum = 8"), std::string::npos) << log;
     EXPECT_EQ(log.find("no answer"), std::string::npos) << log;

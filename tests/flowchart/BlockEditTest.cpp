@@ -31,6 +31,7 @@ struct Fakes
     int resolves = 0;
     int adjusts = 0;
     int applies = 0;
+    int32_t otherBlocksChanged = 0;
     int beeps = 0;
     std::vector<std::string> messages;
     int opened = 0, written = 0, closed = 0;
@@ -86,6 +87,7 @@ protected:
         b.beep = [] { ++F->beeps; };
         b.applyChanges = [](CZuSDL&, const CArrayEx<CString>&, bool, CZuSDLNode&, CZuMSChanges&, bool, int32_t) {
             ++F->applies;
+            return F->otherBlocksChanged;
         };
         b.openReport = [](const char*, CString& err) -> void* {
             ++F->opened;

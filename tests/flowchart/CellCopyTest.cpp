@@ -360,12 +360,14 @@ struct Applied
 std::vector<Applied> g_applied;
 std::vector<const CZuMSAction*> g_adjusted;
 
-void RecordChange(CZuMSAction& a, const CZuMSChange& c, DWORD flags)
+// Records the change; only field changes alter an action.
+int32_t RecordChange(CZuMSAction& a, const CZuMSChange& c, DWORD flags)
 {
     const char* kind = dynamic_cast<const CZuMSChangeVarId*>(&c)     ? "var"
                        : dynamic_cast<const CZuMSChangeProcIds*>(&c) ? "proc"
                                                                      : "field";
     g_applied.push_back({&a, kind, flags});
+    return std::string(kind) == "field" ? 1 : 0;
 }
 
 class PropagateEditTest : public ::testing::Test
@@ -443,7 +445,8 @@ private:
 
 TEST_F(PropagateEditTest, WithoutSheetEveryOtherBlockTakesEveryChange)
 {
-    m.PropagateEdit(nullptr, TRUE, edited, changes, 0x5, -1);
+    // Every other block took the field change, so each counts as changed.
+    EXPECT_EQ(m.PropagateEdit(nullptr, TRUE, edited, changes, 0x5, -1), 6);
     for (const CZuMSAction* a :
          {static_cast<CZuMSAction*>(&send->m_Action), static_cast<CZuMSAction*>(&recv->m_Action),
           static_cast<CZuMSAction*>(&proc->m_Action), static_cast<CZuMSAction*>(&dec->m_Action),
@@ -460,7 +463,8 @@ TEST_F(PropagateEditTest, WithoutSheetEveryOtherBlockTakesEveryChange)
 
 TEST_F(PropagateEditTest, ASheetLimitsAllButRenamesToItsBlocks)
 {
-    m.PropagateEdit(nullptr, TRUE, edited, changes, 0x5, 0);
+    // Only the blocks shown on the sheet took the field change.
+    EXPECT_EQ(m.PropagateEdit(nullptr, TRUE, edited, changes, 0x5, 0), 3);
     EXPECT_EQ(ChangesOf(&send->m_Action), "var,field,proc");
     EXPECT_EQ(ChangesOf(&proc->m_Action), "var,field,proc");
     EXPECT_EQ(ChangesOf(&ops->m_Action), "var,field,proc"); // one of its cells lies on sheet 0

@@ -4,6 +4,7 @@
 #include "../support/ArchiveBytes.h"
 #include "datatypes/model/DTDKinds.h"
 #include "flowchart/file/ActionRecords.h"
+#include "flowchart/sequence/SequenceArchive.h"
 #include "foundation/errors/ArchiveException.h"
 #include "operations/records/VariableRecords.h"
 #include "support/ModelFileSupport.h"
@@ -780,7 +781,8 @@ TEST(ModelFileLegacy, SkippedElementsOfAHugeLegacyListCannotSpinForEver)
 namespace {
 
 // Writes the seeds of the flowchart file fuzz target (octet 0: bit 0 undo snapshot, bit 1
-// fragment, bit 2 the file's own operation, action and packet records) when
+// fragment, bit 2 the file's own operation, action and packet records, bit 3 with bit 2 the
+// step layer's action records) when
 // MARLOWIN_WRITE_FUZZ_SEEDS names the corpus folder.
 TEST_F(ModelFileTest, FuzzSeeds)
 {
@@ -824,6 +826,13 @@ TEST_F(ModelFileTest, FuzzSeeds)
     const ZuCompiledArchiveHooks oldCompiled = ZuSetCompiledArchiveHooks(ZuCompiledArchiveHooks());
     CZuSDL withActions = zutest::GoldenModel();
     write("actions", 4, StoreModel(withActions));
+    ZuSetSDLActionArchiveHooks(ZuStepRecordHooks());
+    // A model with Send, Receive and Trigger nodes, whose actions the step records hold.
+    CZuSDL withSteps = zutest::RandomModel(7, 30, 1);
+    ASSERT_GT(withSteps.m_Nodes.m_Sends.GetSize() + withSteps.m_Nodes.m_Receives.GetSize() +
+                  withSteps.m_Nodes.m_Processes.GetSize(),
+              0);
+    write("steps", 4 | 8, StoreModel(withSteps));
     ZuSetCompiledArchiveHooks(oldCompiled);
     ZuSetSDLActionArchiveHooks(oldActions);
 }

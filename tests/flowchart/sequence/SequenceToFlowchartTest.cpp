@@ -160,4 +160,35 @@ TEST(SequenceToFlowchartTest, EmptySequenceKeepsOnlyTheVariables)
     EXPECT_EQ(model.m_Nodes.m_Processes.GetSize(), 2);
 }
 
+// Operations and Process steps become blocks with copies of their content, so that the
+// flowchart compiles; a procedure start keeps only its place.
+TEST(SequenceToFlowchartTest, OperationsAndProcessStepsBecomeTheirBlocks)
+{
+    CZuMS ms;
+    auto ops = std::make_unique<CZuMSActionOperations>();
+    CZuEngineRecords::CUDVarOp op;
+    op.m_strX = "n";
+    op.m_strY = "1";
+    ops->m_Ops.Add(op);
+    ms.AddTail(std::move(ops));
+    auto process = std::make_unique<CZuMSActionProcess>();
+    process->m_Count = "3";
+    ms.AddTail(std::move(process));
+    ms.AddTail(std::make_unique<CZuMSActionProcStart>(nullptr));
+    CZuSDL model;
+    ZuMSToFlowchart(ms, model);
+    using T = std::tuple<int32_t, int32_t, int32_t, int32_t>;
+    EXPECT_EQ(Layout(model), (std::vector<T>{T{33, 0, 140, 84}, T{38, 0, 140, 168}, T{21, 0, 140, 252},
+                                             T{21, 0, 140, 336}, T{33, 0, 140, 420}}));
+    ASSERT_EQ(model.m_Nodes.m_Operations.GetSize(), 1);
+    EXPECT_STREQ(model.m_Nodes.m_Operations[0]->m_Action.m_Ops[0].m_strX, "n");
+    EXPECT_EQ(model.m_Nodes.m_Operations[0]->m_RefCount, 1);
+    ASSERT_EQ(model.m_Nodes.m_Processes.GetSize(), 1);
+    EXPECT_STREQ(model.m_Nodes.m_Processes[0]->m_Action.m_Count, "3");
+    const std::vector<Placed> cells = Cells(model);
+    EXPECT_EQ(cells[1].cell->m_NodeTID, model.m_Nodes.m_Operations[0]->m_TID);
+    EXPECT_EQ(cells[2].cell->m_NodeTID, model.m_Nodes.m_Processes[0]->m_TID);
+    EXPECT_TRUE(cells[3].cell->m_NodeTID.IsNull());
+}
+
 } // namespace
