@@ -13,6 +13,11 @@ ports"; "53, 5300" and Enter stores that list, after which NTP/UDP can be checke
 for help context 0x20170. OK writes decoding.conf, whose "Port Mapping" block holds the new DNS/UDP
 line, and the program's own reader reads 53, 5300 back. Screenshots before and after the edits and
 of the message are kept in ARTEFACT_DIR for people.
+
+keys: F2 on the focused first row (DNS/TCP) opens the editor and Escape closes it unchanged; Enter
+opens it too and "5400" with Enter stores it. Select All and Clear uncheck every row, Check checks
+them again. With DNS/UDP at 5300 and the rows sorted by "Port(s)", Defaults gives DNS/UDP 53 again
+and keeps the order by ports. Escape on the grid cancels the sheet: no settings file is written.
 """
 import os
 import queue
@@ -214,7 +219,51 @@ def check_edit(program, artefacts):
     assert block.get("dns/tcp") == "53", block
 
 
-CHECKS = {"edit": check_edit}
+def check_keys(program, artefacts):
+    config = tempfile.mkdtemp(prefix="decoding-settings-")
+    env = dict(os.environ, XDG_CONFIG_HOME=config)
+    g = Program(program, env)
+    sheet = wait_window("Decoding Settings")
+    g.until(first="DNS/TCP", dnstcp="53", checked="7", editor="0")
+    g.settle()
+    activate(sheet)
+    key("F2")
+    g.until(editor="1")
+    type_text("99")
+    key("Escape")
+    g.until(editor="0")
+    assert g.settle()["dnstcp"] == "53", g.state
+    assert visible("Decoding Settings")
+    key("Return")
+    g.until(editor="1")
+    type_text("5400")
+    key("Return")
+    g.until(editor="0", dnstcp="5400")
+
+    click(g.point("selectall"))
+    click(g.point("clearall"))
+    g.until(checked="0", dns="-", ntp="-")
+    click(g.point("checkall"))
+    g.until(checked="7", dns="53", ntp="123")
+
+    edit_dns(g, sheet, "5300", "Return")
+    g.until(dns="5300", editor="0")
+    # By ports: NTP/UDP's 123 is now the lowest (DNS/TCP holds 5400, DNS/UDP 5300).
+    click(g.point("portshead"))
+    g.until(first="NTP/UDP")
+    click(g.point("defaults"))
+    # The defaults again, still sorted by ports: the DNS rows (53) first, UDP's filled first.
+    g.until(dns="53", dnstcp="53", first="DNS/UDP")
+    shot(sheet, os.path.join(artefacts, "port-mapping-defaults.png"))
+
+    activate(sheet)
+    key("Escape")
+    assert g.expect("result ") == "result 2"
+    g.proc.wait(timeout=30)
+    assert not os.path.exists(os.path.join(config, "Tessvar", "Marlowin", "decoding.conf"))
+
+
+CHECKS = {"edit": check_edit, "keys": check_keys}
 
 if __name__ == "__main__":
     check, program, artefacts = sys.argv[1:4]

@@ -6,7 +6,9 @@
 //                       Port(s) cell ("dnscell") and its screen point ("dnsat"), the NTP/UDP
 //                       check box's screen point ("ntpcheck"), the open editor ("editor" 0/1),
 //                       the current column ("column"), the first row ("first"), the Port(s)
-//                       header's and the OK button's screen points ("portshead", "ok")
+//                       header's and the OK button's screen points ("portshead", "ok"), the
+//                       page's buttons' points ("selectall", "checkall", "clearall",
+//                       "defaults"), the DNS/TCP item ("dnstcp") and the checked rows ("checked")
 //   message TEXT        each message box, before it shows
 //   help CONTEXT        each help request
 //   result N            the sheet's answer (1 OK, 2 Cancel)
@@ -86,6 +88,13 @@ public:
         const wxRect head(grid.CellToRect(0, kZuPortMapColPorts).x, 0, grid.GetColSize(kZuPortMapColPorts),
                           grid.GetColLabelSize());
         wxWindow* ok = m_sheet.FindWindow(wxID_OK);
+        auto middle = [this](int id) {
+            wxWindow* w = m_sheet.FindWindow(id);
+            return ScreenPoint(w, wxPoint(w->GetSize().x / 2, w->GetSize().y / 2));
+        };
+        int checked = 0;
+        for (int r = 0; r < grid.GetItemCount(); ++r)
+            checked += grid.GetCheck(r) ? 1 : 0;
         const std::string line =
             "state dns=" + ItemText(m_set, IPP_DNS, IPT_UDP) + ";ntp=" + ItemText(m_set, IPP_NTP, IPT_UDP) +
             ";dnscell=" + grid.GetItemText(dns, kZuPortMapColPorts).GetString() +
@@ -93,7 +102,11 @@ public:
             ";ntpcheck=" + CellPoint(grid, ntp, kZuPortMapColCheck, 10) + ";editor=" + (grid.GetEditor() ? "1" : "0") +
             ";column=" + std::to_string(grid.GetCurrentColumn()) + ";first=" + first +
             ";portshead=" + ScreenPoint(grid.GetGridColLabelWindow(), wxPoint(head.x + 20, head.height / 2)) +
-            ";ok=" + ScreenPoint(ok, wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
+            ";ok=" + ScreenPoint(ok, wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2)) +
+            ";selectall=" + middle(CDecodingIPPortMap::kSelectAllId) +
+            ";checkall=" + middle(CDecodingIPPortMap::kCheckId) + ";clearall=" + middle(CDecodingIPPortMap::kClearId) +
+            ";defaults=" + middle(CDecodingIPPortMap::kDefaultsId) + ";dnstcp=" + ItemText(m_set, IPP_DNS, IPT_TCP) +
+            ";checked=" + std::to_string(checked);
         if (line != m_last) Say(line);
         m_last = line;
     }
