@@ -191,6 +191,8 @@ CGridListCtrl::CGridListCtrl(wxWindow* parent, int id, const wxPoint& pos, const
     SetCellHighlightROPenWidth(0);
     SetDefaultCellOverflow(false);
     SetScrollLineX(1);
+    // Columns may be narrowed to nothing, as in a list.
+    SetColMinimalAcceptableWidth(0);
     SetDefaultRenderer(new CGridListRenderer(this));
     GetGridWindow()->Bind(wxEVT_LEFT_DOWN, &CGridListCtrl::OnCellLeftDown, this);
     GetGridWindow()->Bind(wxEVT_LEFT_DCLICK, &CGridListCtrl::OnCellLeftDown, this);
