@@ -1,5 +1,6 @@
 // The grid list in a real window on the test display: clicks, keys and the label-edit
 // notifications as the owner receives them, with events from the X test extension.
+#include "ui/decoding_settings/FilterSheet.h"
 #include "ui/decoding_settings/GridListCtrl.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,52 @@ TEST_F(GridListCtrlGui, RefusedCheckKeepsTheOldState)
     EXPECT_TRUE(m_grid->SetCheck(1, true, false)); // without notifications
     EXPECT_TRUE(m_grid->GetCheck(1));
     EXPECT_EQ(changed, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A caller's page that counts its activations.
+class CCountingPage : public CDecodingSettingsPage
+{
+public:
+    using CDecodingSettingsPage::CDecodingSettingsPage;
+    bool OnSetActive() override
+    {
+        ++m_nActivations;
+        return true;
+    }
+    int m_nActivations = 0;
+};
+
+TEST_F(GridListCtrlGui, SheetPagesAndHelp)
+{
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner");
+    owner->Show();
+    auto* first = new CCountingPage(owner, wxID_ANY);
+    CDecodingSettings settings;
+    unsigned help = 0;
+    ZuSetFilterSheetHelpOpener([&help](unsigned context) { help = context; });
+    {
+        CFilterSheet sheet("Decoding Settings", settings, nullptr, first);
+        EXPECT_EQ(sheet.GetTitle(), "Decoding Settings");
+        EXPECT_EQ(sheet.m_nPagesBefore, 1);
+        EXPECT_EQ(sheet.m_nPagesAfter, 2);
+        ASSERT_NE(sheet.GetPortMapPage(), nullptr);
+        EXPECT_EQ(sheet.GetPortMapPage()->m_pPortMaps, &settings.m_IPPortMaps);
+        EXPECT_EQ(sheet.GetPortMapPage()->GetLabel(), "Port mapping");
+        EXPECT_EQ(sheet.GetActivePage(), first);
+        sheet.RefreshActivePage();
+        EXPECT_EQ(first->m_nActivations, 1);
+        sheet.OnHelp();
+        EXPECT_EQ(help, kZuFilterSheetHelpContext);
+    }
+    ZuSetFilterSheetHelpOpener(nullptr);
+    // The caller's page outlives the sheet, back with its owner.
+    EXPECT_EQ(first->GetParent(), owner);
+    owner->Destroy();
+    Settle(50);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ read-only); NTP/UDP's check box unchecks it, a click on the "Port(s)" header put
 first, DNS/UDP takes 123, and checking NTP/UDP again is refused with "NTP and DNS conflict in UDP
 ports"; "53, 5300" and Enter stores that list, after which NTP/UDP can be checked again; F1 asks
 for help context 0x20170. OK writes decoding.conf, whose "Port Mapping" block holds the new DNS/UDP
-line, and the program's own reader reads 53, 5300 back. Screenshots before and after the edits and
+line, and the program's own reader reads 53, 5300 back; that map gives UDP port 5300 to DNS. Screenshots before and after the edits and
 of the message are kept in ARTEFACT_DIR for people.
 
 keys: F2 on the focused first row (DNS/TCP) opens the editor and Escape closes it unchanged; Enter
@@ -201,6 +201,10 @@ def check_edit(program, artefacts):
     click(g.point("ok"))
     assert g.expect("result ") == "result 1"
     assert g.expect("reloaded ") == "reloaded 53, 5300"
+    # The read-back map sends UDP port 5300 to DNS, as the capture import will ask it.
+    assert g.expect("lookup ") == "lookup 5300 DNS"
+    assert g.expect("lookup ") == "lookup 53 DNS"
+    assert g.expect("lookup ") == "lookup 5301 All Packets"
     g.proc.wait(timeout=30)
 
     path = os.path.join(config, "Tessvar", "Marlowin", "decoding.conf")

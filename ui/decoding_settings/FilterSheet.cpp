@@ -44,6 +44,9 @@ CFilterSheet::CFilterSheet(const CString& caption, CDecodingSettings& settings, 
     m_pPortMap->m_pPortMaps = &settings.m_IPPortMaps;
     AddSheetPage(m_pPortMap);
     m_nPagesAfter = int(GetBookCtrl()->GetPageCount());
+    // The first page is the active one until the user picks another.
+    GetBookCtrl()->ChangeSelection(0);
+    m_nActivePage = 0;
 
     // The sheet grows until its book holds the largest page.
     wxSize need(0, 0);
@@ -87,6 +90,8 @@ CFilterSheet::~CFilterSheet()
 void CFilterSheet::AddSheetPage(CDecodingSettingsPage* page)
 {
     AddPage(page, 0, nullptr);
+    // The book switches only to pages that are shown; a caller's page moved into it comes hidden.
+    page->Show();
 }
 
 void CFilterSheet::InitPages()
@@ -102,6 +107,11 @@ void CFilterSheet::InitPages()
             page->OnInitPage();
         }
     if (CDecodingSettingsPage* active = GetActivePage()) active->OnSetActive();
+    // The book takes a page only once it shows: the active page is selected again then.
+    CallAfter([this] {
+        if (m_nActivePage >= 0 && GetBookCtrl()->GetSelection() != m_nActivePage)
+            GetBookCtrl()->ChangeSelection(size_t(m_nActivePage));
+    });
 }
 
 int CFilterSheet::DoModal()
@@ -117,8 +127,8 @@ void CFilterSheet::RefreshActivePage()
 
 CDecodingSettingsPage* CFilterSheet::GetActivePage() const
 {
-    wxWindow* page = GetBookCtrl()->GetCurrentPage();
-    return page ? dynamic_cast<CDecodingSettingsPage*>(page) : nullptr;
+    if (m_nActivePage < 0 || size_t(m_nActivePage) >= GetBookCtrl()->GetPageCount()) return nullptr;
+    return dynamic_cast<CDecodingSettingsPage*>(GetBookCtrl()->GetPage(size_t(m_nActivePage)));
 }
 
 void CFilterSheet::OnHelp()
@@ -130,6 +140,7 @@ void CFilterSheet::OnHelp()
 void CFilterSheet::OnPageChanged(wxBookCtrlEvent& event)
 {
     event.Skip();
+    if (event.GetSelection() >= 0) m_nActivePage = event.GetSelection();
     if (m_bPagesInitialised) RefreshActivePage();
 }
 

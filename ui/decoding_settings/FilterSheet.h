@@ -51,4 +51,5 @@ private:
     // The caller's pages with the parents they had.
     std::vector<std::pair<CDecodingSettingsPage*, wxWindow*>> m_callerPages;
     bool m_bPagesInitialised = false;
+    int m_nActivePage = -1;
 };

@@ -13,6 +13,8 @@
 //   help CONTEXT        each help request
 //   result N            the sheet's answer (1 OK, 2 Cancel)
 //   reloaded PORTS      after OK: the DNS/UDP item of the saved file as read back
+//   lookup PORT NAME    after OK: the protocol that the read-back map gives a UDP packet from an
+//                       ephemeral port to PORT (5300, 53, 5301)
 #include "decoding_settings/decoding_settings.h"
 #include "platform/Exceptions.h"
 #include "ui/decoding_settings/FilterSheet.h"
@@ -144,9 +146,14 @@ public:
             if (result == 1 && ZuSaveDecodingSettingsFile(settings)) {
                 CDecodingSettings reread;
                 CString error;
-                if (ZuLoadDecodingSettings(reread, GetDecodingSettingsPath().GetString(), error))
+                if (ZuLoadDecodingSettings(reread, GetDecodingSettingsPath().GetString(), error)) {
                     Say("reloaded " + ItemText(reread.m_IPPortMaps, IPP_DNS, IPT_UDP));
-                else
+                    for (int32_t port : {5300, 53, 5301}) {
+                        int transport = IPT_UDP;
+                        const int32_t p = ZuFindIPProtocol(reread.m_IPPortMaps, transport, 40000, port);
+                        Say("lookup " + std::to_string(port) + " " + ZuGetIPProtocolName(p).GetString());
+                    }
+                } else
                     Say(std::string("reload failed ") + error.GetString());
             }
             frame->Destroy();
