@@ -27,9 +27,9 @@ import tempfile
 import threading
 import time
 
-
-def run(*args, check=True):
-    return subprocess.run(args, check=check, capture_output=True, text=True).stdout
+# The xdotool helpers of the widget library's scripted checks.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
+from controls_checks import run, shot, visible, wait_window  # noqa: E402
 
 
 class Program:
@@ -86,19 +86,6 @@ class Program:
         return int(x), int(y)
 
 
-def wait_window(name, timeout=30):
-    out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name",
-                          "^%s$" % name], capture_output=True, text=True).stdout
-    if not out.split():
-        raise AssertionError("no window %r" % name)
-    return out.split()[-1]
-
-
-def visible(name):
-    return bool(subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
-                               capture_output=True, text=True).stdout.split())
-
-
 def activate(win):
     for _ in range(20):
         if subprocess.run(["xdotool", "windowactivate", "--sync", win], capture_output=True).returncode == 0:
@@ -119,10 +106,6 @@ def click(point):
     run("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]))
     time.sleep(0.2)
     run("xdotool", "click", "1")
-
-
-def shot(win, path):
-    run("import", "-window", win, path)
 
 
 def answer_message(g, text, artefacts, name):
