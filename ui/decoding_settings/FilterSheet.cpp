@@ -52,8 +52,9 @@ CFilterSheet::CFilterSheet(const CString& caption, CDecodingSettings& settings, 
     wxSize need(0, 0);
     for (size_t i = 0; i < GetBookCtrl()->GetPageCount(); ++i)
         need.IncTo(GetBookCtrl()->GetPage(i)->GetMinSize());
-    const wxSize page = GetBookCtrl()->GetPage(0)->GetSize();
-    const wxSize grow(std::max(0, need.x - page.x), std::max(0, need.y - page.y));
+    const wxSize book = GetBookCtrl()->GetSize();
+    const wxSize needBook = GetBookCtrl()->CalcSizeFromPage(need);
+    const wxSize grow(std::max(0, needBook.x - book.x), std::max(0, needBook.y - book.y));
     if (grow != wxSize(0, 0)) {
         for (wxWindow* child : GetChildren()) {
             if (child->IsTopLevel()) continue;
