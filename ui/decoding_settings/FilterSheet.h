@@ -27,7 +27,8 @@ public:
                  CDecodingSettingsPage* firstPage = nullptr);
     ~CFilterSheet() override;
 
-    // Sets the pages up, then shows the sheet modally: wxID_OK (IDOK) or wxID_CANCEL.
+    // Sets the pages up, then shows the sheet modally: wxID_OK or wxID_CANCEL, as the base sheet
+    // answers.
     int DoModal();
     // Calls OnSetActive of the active page.
     virtual void RefreshActivePage();
