@@ -209,6 +209,28 @@ TEST_F(GridListCtrlGui, ArrowKeysAndF2)
     EXPECT_EQ(m_begins[0], std::make_pair(1, 3));
 }
 
+TEST_F(GridListCtrlGui, WheelEndsTheEditAndKeysMoveTheSelection)
+{
+    Make(kZuGridEditOnFirstClick | kZuGridSkipReadOnly);
+    ClickCell(0, 3);
+    ASSERT_NE(m_grid->GetEditor(), nullptr);
+    Key('9');
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    wheel.SetEventObject(m_grid->GetGridWindow());
+    m_grid->GetGridWindow()->GetEventHandler()->ProcessEvent(wheel);
+    Settle();
+    ASSERT_EQ(m_ends.size(), 1u);
+    EXPECT_EQ(m_ends[0], std::optional<CString>("9"));
+    EXPECT_EQ(m_grid->GetEditor(), nullptr);
+    // Down moves the focus and the selection with it; the current column stays.
+    Key(WXK_DOWN);
+    EXPECT_EQ(m_grid->GetFocusedItem(), 1);
+    EXPECT_EQ(m_grid->GetSelectedItems(), std::vector<int>{1});
+    EXPECT_EQ(m_grid->GetCurrentColumn(), 3);
+}
+
 TEST_F(GridListCtrlGui, NarrowColumnHasNoEditorRectangle)
 {
     Make(kZuGridEditOnFirstClick | kZuGridSkipReadOnly);
