@@ -1,6 +1,6 @@
 // The marlowin executable.
 #include "app/core/CmdLineInfo.h"
-#include "app/core/HeadlessRun.h"
+#include "app/core/CommandLineRun.h"
 #include "app/core/ProductInfo.h"
 #include "foundation/cmdline/CmdLineParser.h"
 #include "foundation/system/AppShellHooks.h"
