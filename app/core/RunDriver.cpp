@@ -67,7 +67,7 @@ bool ZuIsCaptureRecentFile(const CString& path)
 }
 
 CZuRunDriver::CZuRunDriver(IZuRunEngine& engine, IZuRunOutput& output, IZuRunHost& host)
-    : m_engine(engine), m_output(output), m_host(host)
+    : m_pEngine(&engine), m_pOutput(&output), m_host(host)
 {
 }
 
@@ -130,8 +130,8 @@ void CZuRunDriver::OnPause()
     if (m_state.GetRunState() == kZuRunIdle) return;
     m_state.SetRunState(kZuRunPaused);
     m_host.UpdateToolbar();
-    m_output.EndWaitBlink();
-    m_output.WatchRefreshValues(nullptr);
+    m_pOutput->EndWaitBlink();
+    m_pOutput->WatchRefreshValues(nullptr);
     m_host.ShowRunIndicator();
 }
 
@@ -139,8 +139,8 @@ void CZuRunDriver::OnCompile()
 {
     if (!GetCommandState(ZuCmd::Compile).enabled) return;
     m_host.BeginWaitCursor();
-    m_output.StartSession(true, m_pDocument ? m_pDocument->path : CString(), false);
-    m_output.ShowBar();
+    m_pOutput->StartSession(true, m_pDocument ? m_pDocument->path : CString(), false);
+    m_pOutput->ShowBar();
     CompileFlowchart(true);
     m_host.EndWaitCursor();
 }
@@ -162,7 +162,7 @@ CZuCommandState CZuRunDriver::GetCommandState(int32_t id) const
     const bool idle = s == kZuRunIdle;
     // A fresh start, a compile or a recompile never begins inside a run or a search.
     const bool startable = idle && m_nExecuteDepth == 0 && !m_bSearching;
-    const bool flowchart = m_engine.GetLanguageKind() == 0;
+    const bool flowchart = m_pEngine->GetLanguageKind() == 0;
     CZuCommandState st;
     switch (id) {
     case ZuCmd::Run:
@@ -209,15 +209,15 @@ bool CZuRunDriver::CompileFlowchart(bool resultFlag)
     int32_t ok = 0;
     {
         CDepth depth(m_nExecuteDepth);
-        m_engine.ResetEventCounter();
+        m_pEngine->ResetEventCounter();
         m_state.SetRunState(kZuRunCompiling);
         m_host.UpdateToolbar();
         int32_t changed = 0;
         try {
-            ok = m_engine.Compile(*doc.model, doc.path, m_aIncludeDirs, &EngineEventProc, &EnginePollProc, this,
-                                  changed);
+            ok = m_pEngine->Compile(*doc.model, doc.path, m_aIncludeDirs, &EngineEventProc, &EnginePollProc, this,
+                                    changed);
         } catch (const CException& e) {
-            m_output.AddMessage(CString("Compilation failed: ") + ZuGetExceptionText(e), 0);
+            m_pOutput->AddMessage(CString("Compilation failed: ") + ZuGetExceptionText(e), 0);
             ok = 0;
         }
         if (!doc.path.IsEmpty()) m_host.RetakeIncludeTimes();
@@ -226,7 +226,8 @@ bool CZuRunDriver::CompileFlowchart(bool resultFlag)
         // model uncompiled for the run that follows.
         if (m_state.GetRunState() == kZuRunStopRequested) ok = 0;
         doc.compiled = ok != 0;
-        if (!ok || resultFlag) m_output.AddMessage(CString("Compilation ") + (ok ? "succeeded" : "failed"), ok ? 1 : 0);
+        if (!ok || resultFlag)
+            m_pOutput->AddMessage(CString("Compilation ") + (ok ? "succeeded" : "failed"), ok ? 1 : 0);
         m_state.SetRunState(kZuRunIdle);
         m_host.UpdateToolbar();
     }
@@ -241,7 +242,7 @@ void CZuRunDriver::RunScript()
     // No second run inside a run, a compile or a search.
     if (fresh && (m_nExecuteDepth != 0 || m_bSearching)) return;
     if (!fresh && s != kZuRunPaused) return;
-    const bool flowchart = m_engine.GetLanguageKind() == 0;
+    const bool flowchart = m_pEngine->GetLanguageKind() == 0;
     CZuRunDocument* doc = flowchart ? m_pDocument : nullptr;
     if (fresh) {
         m_lastRun = CRunOutcome();
@@ -252,9 +253,9 @@ void CZuRunDriver::RunScript()
             m_host.BeginWaitCursor();
             m_host.SetStatusText(status);
         }
-        m_output.StartSession(flowchart, doc ? doc->path : CString(), true);
-        m_output.ShowBar();
-        if (m_output.WatchHasItems()) m_output.WatchResetForRun();
+        m_pOutput->StartSession(flowchart, doc ? doc->path : CString(), true);
+        m_pOutput->ShowBar();
+        if (m_pOutput->WatchHasItems()) m_pOutput->WatchResetForRun();
         if (doc) {
             if (needCompile && !CompileFlowchart(false)) {
                 m_host.SetIdlePrompt();
@@ -296,21 +297,21 @@ void CZuRunDriver::RunScript()
     {
         CDepth depth(m_nExecuteDepth);
         try {
-            m_lastRun.executed = m_engine.Execute(args);
+            m_lastRun.executed = m_pEngine->Execute(args);
         } catch (const CException& e) {
-            m_output.AddMessage(CString("run failed: ") + ZuGetExceptionText(e), 0);
+            m_pOutput->AddMessage(CString("run failed: ") + ZuGetExceptionText(e), 0);
             m_lastRun.raised = true;
             m_lastRun.executed = 0;
         }
-        m_lastRun.runFailed = m_engine.IsRunFailed();
+        m_lastRun.runFailed = m_pEngine->IsRunFailed();
         m_state.SetRunState(kZuRunIdle);
         if (doc) {
-            m_output.EndWaitBlink();
+            m_pOutput->EndWaitBlink();
             m_host.ShowRunIndicator();
             m_host.UpdateToolbar();
             if (!m_strOutFile.IsEmpty()) {
                 CString error;
-                if (!m_output.SaveToFile(m_strOutFile, error)) {
+                if (!m_pOutput->SaveToFile(m_strOutFile, error)) {
                     m_lastRun.saveFailed = true;
                     if (error.IsEmpty()) error.Format("Error writing file \"%s\"", m_strOutFile.GetString());
                     // Nobody closes a box in a run that ends by itself: the reason goes to
@@ -347,26 +348,26 @@ int32_t CZuRunDriver::Poll(int32_t code, const CZuScriptPos* pos)
     if (!m_host.IsUIThread()) return PollOffUIThread(code, pos);
     const int32_t kind = code & 0xF;
     if (kind == 3) {
-        if (m_engine.GetLanguageKind() == 0) {
+        if (m_pEngine->GetLanguageKind() == 0) {
             if (pos && !m_breakpoints.empty() && m_breakpoints.count(pos->coords)) {
-                m_output.MarkBreakpointHit(pos->coords);
+                m_pOutput->MarkBreakpointHit(pos->coords);
                 m_state.SetStepFlag(TRUE);
             }
-            if (m_output.WatchHasItems()) {
+            if (m_pOutput->WatchHasItems()) {
                 int32_t where = 0;
-                if (void* instance = m_engine.GetCurrentInstance(where)) {
+                if (void* instance = m_pEngine->GetCurrentInstance(where)) {
                     if (where == 1)
-                        m_output.WatchInstanceCreated(instance);
+                        m_pOutput->WatchInstanceCreated(instance);
                     else if (where == 2)
-                        m_output.WatchInstanceEnded(instance);
+                        m_pOutput->WatchInstanceEnded(instance);
                     else
-                        m_output.WatchRefreshValues(instance);
+                        m_pOutput->WatchRefreshValues(instance);
                 }
             }
         }
         if (!m_state.GetStepFlag()) return 0;
         m_state.SetRunState(kZuRunPaused);
-        if (m_engine.GetLanguageKind() == 0) {
+        if (m_pEngine->GetLanguageKind() == 0) {
             if (pos) m_host.ShowCell(&pos->coords);
             if (m_pDocument) m_pDocument->selectionChanged = false;
         }
@@ -391,7 +392,7 @@ int32_t CZuRunDriver::Poll(int32_t code, const CZuScriptPos* pos)
             m_bBlinkStarted = true;
             m_nLastBlinkTick = now;
             m_host.BlinkRunIndicator();
-            m_output.BlinkWaitLine();
+            m_pOutput->BlinkWaitLine();
         }
     }
     if (s == kZuRunRunning || s == kZuRunRecompiling) return pauseTookPlace ? 1 : 0;
@@ -404,9 +405,9 @@ int32_t CZuRunDriver::PollOffUIThread(int32_t code, const CZuScriptPos* pos)
 {
     const int32_t kind = code & 0xF;
     if (kind == 3) {
-        if ((code & 0x200) && pos && m_engine.GetLanguageKind() == 0) {
+        if ((code & 0x200) && pos && m_pEngine->GetLanguageKind() == 0) {
             const CZuSDLCellCoords cell = pos->coords;
-            m_host.SendToUIThread([this, cell] { m_output.MarkBreakpointHit(cell); });
+            m_host.SendToUIThread([this, cell] { m_pOutput->MarkBreakpointHit(cell); });
             m_state.SetStepFlag(TRUE);
         }
         CZuRunStateLock lock(m_state.GetLock());
@@ -426,12 +427,12 @@ void CZuRunDriver::Event(const CZuEngine::CEvent& event)
         return;
     }
     if (m_bStartLogSession) {
-        m_output.StartSession(m_output.HasFlowchartLayout(), m_pDocument ? m_pDocument->path : CString(), false);
-        m_output.ShowBar();
+        m_pOutput->StartSession(m_pOutput->HasFlowchartLayout(), m_pDocument ? m_pDocument->path : CString(), false);
+        m_pOutput->ShowBar();
         m_bStartLogSession = FALSE;
     }
-    m_output.AppendEvent(event);
-    if (event.m_nKind == kErrorEventKind) m_output.ShowBar();
+    m_pOutput->AppendEvent(event);
+    if (event.m_nKind == kErrorEventKind) m_pOutput->ShowBar();
 }
 
 bool CZuRunDriver::ConsoleFromStdin() const
@@ -449,14 +450,14 @@ int64_t CZuRunDriver::Console(int32_t code)
 {
     if (code == 0) {
         if (ConsoleFromStdin()) return std::feof(stdin) ? 0 : 1;
-        return m_output.HasConsoleInput() ? 1 : 0;
+        return m_pOutput->HasConsoleInput() ? 1 : 0;
     }
     if (code == 1) {
         if (ConsoleFromStdin()) {
             const int c = std::fgetc(stdin);
             return c == EOF ? -1 : c;
         }
-        return m_output.ReadConsoleChar();
+        return m_pOutput->ReadConsoleChar();
     }
     return 0;
 }

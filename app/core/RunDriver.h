@@ -68,7 +68,10 @@ public:
     bool IsCompiling() const { return m_state.IsCompiling(); }
     bool IsPaused() const { return m_state.IsPaused(); }
     bool IsRunningOrPaused() const { return m_state.IsRunningOrPaused(); }
-    bool IsFlowchartKind() const { return m_engine.GetLanguageKind() == 0; }
+    bool IsFlowchartKind() const { return m_pEngine->GetLanguageKind() == 0; }
+    // Another engine or Output pane from now on (not while a run or compile is on).
+    void SetEngine(IZuRunEngine& engine) { m_pEngine = &engine; }
+    void SetOutput(IZuRunOutput& output) { m_pOutput = &output; }
     // Inside the engine's Execute (also while the state is idle again during the unwinding).
     bool IsInsideRun() const { return m_nExecuteDepth > 0; }
 
@@ -144,8 +147,8 @@ private:
     int32_t PollOffUIThread(int32_t code, const CZuScriptPos* pos);
     void RunDeferred();
 
-    IZuRunEngine& m_engine;
-    IZuRunOutput& m_output;
+    IZuRunEngine* m_pEngine;
+    IZuRunOutput* m_pOutput;
     IZuRunHost& m_host;
     CZuRunDocument* m_pDocument = nullptr;
     CZuRunState m_state;
