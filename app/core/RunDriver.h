@@ -68,7 +68,8 @@ public:
     bool IsCompiling() const { return m_state.IsCompiling(); }
     bool IsPaused() const { return m_state.IsPaused(); }
     bool IsRunningOrPaused() const { return m_state.IsRunningOrPaused(); }
-    bool IsFlowchartKind() const { return m_pEngine->GetLanguageKind() == 0; }
+    int32_t GetEngineKind() const { return m_pEngine->GetLanguageKind(); }
+    bool IsFlowchartKind() const { return GetEngineKind() == 0; }
     // Another engine or Output pane from now on (not while a run or compile is on).
     void SetEngine(IZuRunEngine& engine) { m_pEngine = &engine; }
     void SetOutput(IZuRunOutput& output) { m_pOutput = &output; }

@@ -272,4 +272,33 @@ TEST_F(ZuAppGui, ClosingTheFrameDuringARunWaitsForTheEngine)
     EXPECT_TRUE(!wxTopLevelWindows.Find(m_frame) || m_frame->IsBeingDeleted());
 }
 
+TEST_F(ZuAppGui, OpenAndRecentFilesDuringARunWaitUntilTheEngineReturned)
+{
+    std::vector<std::string> done;
+    g_app->m_openFile = [&] { done.push_back("open"); };
+    g_app->m_newDocument = [&] { done.push_back("new"); };
+    const struct
+    {
+        int32_t id;
+        const char* work;
+    } cases[] = {{57601, "open"}, {57600, "new"}, {ZuCmd::NewFirst, "new"}};
+    for (const auto& c : cases) {
+        done.clear();
+        std::vector<std::string> atEnd;
+        m_engine.script = {{2, {c.id}}, {2, {}}};
+        m_engine.answers.clear();
+        m_engine.during = [&](const CZuEngine::CExecuteArgs&) { atEnd = done; };
+        Command(ZuCmd::Run);
+        EXPECT_EQ(m_engine.answers, (std::vector<int32_t>{2})) << c.work;
+        EXPECT_TRUE(atEnd.empty()) << c.work;
+        EXPECT_EQ(done, (std::vector<std::string>{c.work}));
+    }
+    // Idle: at once.
+    done.clear();
+    Command(57601);
+    EXPECT_EQ(done, (std::vector<std::string>{"open"}));
+    g_app->m_openFile = nullptr;
+    g_app->m_newDocument = nullptr;
+}
+
 } // namespace

@@ -15,6 +15,10 @@
 
 namespace {
 
+// The framework's New and Open commands.
+constexpr int32_t kFileNew = 57600;
+constexpr int32_t kFileOpen = 57601;
+
 // The kernel engine, built when the first compile or run needs it (the protocol set-up is done
 // then, not when the application object is made).
 class CLazyKernelEngine : public IZuRunEngine
@@ -117,6 +121,8 @@ CZuApp::CZuApp()
         Bind(wxEVT_MENU, &CZuApp::OnCommand, this, id);
         Bind(wxEVT_UPDATE_UI, &CZuApp::OnUpdateCommand, this, id);
     }
+    // The framework's New and Open.
+    Bind(wxEVT_MENU, &CZuApp::OnCommand, this, kFileNew, kFileOpen);
     for (const auto& [first, last] : {std::pair<int32_t, int32_t>{ZuCmd::DetailFirst, ZuCmd::DetailLast},
                                       {ZuCmd::NewFirst, ZuCmd::NewLast},
                                       {ZuCmd::RecentFirst, ZuCmd::RecentLast}}) {
@@ -161,6 +167,11 @@ void CZuApp::OnCommand(wxCommandEvent& event)
     }
     if (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast) {
         if (d.GetCommandState(id).enabled) d.OnDetailLevel(id);
+        return;
+    }
+    if (id == kFileNew || id == kFileOpen) {
+        const std::function<void()>& work = id == kFileNew ? m_newDocument : m_openFile;
+        if (work) d.DoOutsideRun(work);
         return;
     }
     if (id >= ZuCmd::NewFirst && id <= ZuCmd::NewLast) {

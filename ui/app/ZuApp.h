@@ -53,8 +53,17 @@ public:
     // Where New, Open and a recent file go: a new document, a flowchart file, a capture to
     // import into a new flowchart. The document template and the capture import install them.
     std::function<void()> m_newDocument;
+    std::function<void()> m_openFile;
     std::function<void(const CString&)> m_openDocument;
     std::function<void(const CString&)> m_importCapture;
+
+    // Session values of the command line and the include check.
+    BOOL m_bSaveAfterLoad = FALSE;
+    BOOL m_bPreserveClipboard = FALSE;
+    // Last-write time of each include file of the open flowchart (0: not found).
+    CArrayEx<int64_t> m_aIncludeTimes;
+    // The engine's language kind (0: flowchart).
+    int32_t GetEngineKind() const { return m_pDriver->GetEngineKind(); }
 
     // The main frame's close: during a run the stop is asked first and the frame closes once the
     // engine has returned (the event is vetoed until then).
