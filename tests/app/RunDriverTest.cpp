@@ -397,17 +397,8 @@ TEST(RunDriver, EventsFromASecondThreadAreShownOnTheUserInterfaceThread)
     CRig rig;
     constexpr int kEvents = 500;
     rig.engine.during = [&](const CZuEngine::CExecuteArgs& args) {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            for (int i = 0; i < kEvents; ++i) {
-                CZuEngine::CEvent ev;
-                ev.m_nSeqNo = i;
-                args.event(args.context, ev);
-            }
-            done = true;
-        });
-        rig.host.ServeUntil([&] { return done.load(); });
-        worker.join();
+        SendEventsFromSecondThread(
+            args, kEvents, [&](const std::atomic<bool>& done) { rig.host.ServeUntil([&] { return done.load(); }); });
     };
     rig.driver.OnRun();
     ASSERT_EQ(rig.output.events.size(), size_t(kEvents));

@@ -5,6 +5,7 @@
 
 #include "app/core/RunDriver.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -232,5 +233,23 @@ public:
     void* instance = nullptr;
     int32_t instanceWhere = 0;
 };
+
+// Sends count events, numbered from 0, through the run's event callback from a second thread,
+// while serve runs on the calling thread until the thread has sent its last one.
+inline void SendEventsFromSecondThread(const CZuEngine::CExecuteArgs& args, int count,
+                                       const std::function<void(const std::atomic<bool>& done)>& serve)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        CZuEngine::CEvent ev;
+        for (int i = 0; i < count; ++i) {
+            ev.m_nSeqNo = i;
+            args.event(args.context, ev);
+        }
+        done = true;
+    });
+    serve(done);
+    worker.join();
+}
 
 } // namespace runfakes

@@ -4,6 +4,8 @@
 // until the engine has returned.
 #include "ui/app/ZuApp.h"
 
+#include "tests/app/RunFakes.h"
+
 #include "flowchart/model/SDL.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
@@ -231,19 +233,11 @@ TEST_F(ZuAppGui, EventsOfASecondThreadAreShownOnTheUserInterfaceThread)
 {
     constexpr int kEvents = 200;
     m_engine.during = [&](const CZuEngine::CExecuteArgs& args) {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            for (int i = 0; i < kEvents; ++i) {
-                CZuEngine::CEvent ev;
-                ev.m_nSeqNo = i;
-                args.event(args.context, ev);
-            }
-            done = true;
-        });
         // The engine keeps polling, and the poll's pump hands the events over.
-        while (!done)
-            args.poll(args.context, 2, nullptr);
-        worker.join();
+        runfakes::SendEventsFromSecondThread(args, kEvents, [&](const std::atomic<bool>& done) {
+            while (!done)
+                args.poll(args.context, 2, nullptr);
+        });
     };
     Command(ZuCmd::Run);
     ASSERT_EQ(m_output.seq.size(), size_t(kEvents));
