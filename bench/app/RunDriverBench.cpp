@@ -105,6 +105,6 @@ void BM_EventsCrossThread(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kEvents);
     if (output.events.size() != size_t(kEvents)) state.SkipWithError("events lost");
 }
-BENCHMARK(BM_EventsCrossThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventsCrossThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
