@@ -83,6 +83,30 @@ TEST(CmdLineInfo, TheHeadlessRunCommandLine)
     EXPECT_FALSE(message.IsEmpty());
 }
 
+TEST(CmdLineInfo, ServerSwitchesAreRefusedAndTheOwnerWindowIsReadButNotUsed)
+{
+    const struct
+    {
+        const char* word;
+        bool accepted;
+    } cases[] = {{"-Embedding", false},   {"--automation", false},      {"-AUTOMATION", false},
+                 {"--embeddingx", false}, {"--hwndowner=0x1234", true}, {"--hwndowner=-1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        CZuCmdLineInfo info;
+        const char* argv[] = {"marlowin", c.word};
+        CString message;
+        EXPECT_EQ(info.ParseCommandLine(2, argv, message), c.accepted) << message.GetString();
+        const std::string lower = std::string(c.word).substr(std::string(c.word).find_first_not_of('-'));
+        if (lower == "Embedding" || lower == "automation" || lower == "AUTOMATION") {
+            EXPECT_STREQ(message, "We're not an OLE server!!!");
+        }
+        if (c.accepted) {
+            EXPECT_EQ(info.m_nOwnerWindow, 0x1234);
+        }
+    }
+}
+
 TEST(CmdLineInfo, VerbosityLevels)
 {
     const struct
