@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 
 #include <cstring>
+#include <string>
 
 CString ZuProfileKey(const CString& section)
 {
@@ -48,4 +49,22 @@ bool ZuProfileWriteInt(const CString& section, const CString& entry, int32_t val
     const uint32_t v = static_cast<uint32_t>(value);
     std::memcpy(data.data(), &v, 4);
     return ZuRegSetValue(ZuRegRoot::CurrentUser, ZuProfileKey(section), entry, ZU_REG_DWORD, data);
+}
+
+bool ZuProfileGetString(const CString& section, const CString& entry, CString& out)
+{
+    DWORD type = 0;
+    std::vector<unsigned char> data;
+    if (!ZuRegQueryValue(ZuRegRoot::CurrentUser, ZuProfileKey(section), entry, type, data) ||
+        (type != ZU_REG_SZ && type != ZU_REG_EXPAND_SZ))
+        return false;
+    out = CString(std::string(data.begin(), data.end()).c_str());
+    return true;
+}
+
+bool ZuProfileWriteString(const CString& section, const CString& entry, const CString& text)
+{
+    const std::string bytes(text.GetString());
+    return ZuRegSetValue(ZuRegRoot::CurrentUser, ZuProfileKey(section), entry, ZU_REG_SZ,
+                         std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }

@@ -16,3 +16,7 @@ bool ZuProfileWriteBinary(const CString& section, const CString& entry, const st
 // An integer value (a stored number); the default when absent or of another type.
 int32_t ZuProfileGetInt(const CString& section, const CString& entry, int32_t defaultValue);
 bool ZuProfileWriteInt(const CString& section, const CString& entry, int32_t value);
+
+// A string value; false when absent or not a string.
+bool ZuProfileGetString(const CString& section, const CString& entry, CString& out);
+bool ZuProfileWriteString(const CString& section, const CString& entry, const CString& text);
