@@ -16,6 +16,8 @@ public:
     int32_t Compile(CZuSDL& model, const CString& path, const CArrayEx<CString>& includeDirs,
                     CZuEngine::CEventCallback event, CZuEngine::CPollCallback poll, void* data,
                     int32_t& changed) override;
+    int32_t ResolveIncludes(CZuSDL& model, const CString& path, const CArrayEx<CString>& dirs,
+                            CZuEngine::CEventCallback event, CZuEngine::CPollCallback poll, void* data) override;
     int32_t Execute(const CZuEngine::CExecuteArgs& args) override { return m_kernel.Execute(args); }
     bool IsRunFailed() override { return m_kernel.IsRunFailed(); }
     void* GetCurrentInstance(int32_t& createdOrEnded) override;

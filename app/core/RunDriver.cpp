@@ -220,7 +220,7 @@ bool CZuRunDriver::CompileFlowchart(bool resultFlag)
             m_pOutput->AddMessage(CString("Compilation failed: ") + ZuGetExceptionText(e), 0);
             ok = 0;
         }
-        if (!doc.path.IsEmpty()) m_host.RetakeIncludeTimes();
+        if (!doc.path.IsEmpty()) TakeIncludeTimes();
         if (changed) m_host.DocumentChanged();
         // A stop asked during the compile (the document is to be replaced or closed) leaves the
         // model uncompiled for the run that follows.
@@ -326,6 +326,61 @@ void CZuRunDriver::RunScript()
         }
     }
     RunDeferred();
+}
+
+CZuIncludeFolders CZuRunDriver::GetIncludeFolders() const
+{
+    CZuIncludeFolders folders;
+    if (m_pDocument) folders.documentPath = m_pDocument->path;
+    folders.includeDirs.Copy(m_aIncludeDirs);
+    return folders;
+}
+
+void CZuRunDriver::TakeIncludeTimes()
+{
+    CArrayEx<int64_t> times;
+    if (m_pDocument && m_pDocument->model)
+        ZuGetIncludeTimes(m_pDocument->model->m_IncludeDefs.m_IncPaths, GetIncludeFolders(), times);
+    m_includeCheck.SetKeptTimes(times);
+}
+
+bool CZuRunDriver::ResolveIncludes()
+{
+    if (!m_pDocument || !m_pDocument->model) return false;
+    int32_t ok = 0;
+    {
+        CDepth depth(m_nExecuteDepth);
+        const int32_t kept = m_state.GetRunState();
+        m_state.SetRunState(kZuRunCompiling);
+        m_host.UpdateToolbar();
+        m_host.BeginWaitCursor();
+        m_bStartLogSession = TRUE;
+        try {
+            ok = m_pEngine->ResolveIncludes(*m_pDocument->model, m_pDocument->path, m_aIncludeDirs, &EngineEventProc,
+                                            &EnginePollProc, this);
+        } catch (const CException& e) {
+            m_pOutput->AddMessage(ZuGetExceptionText(e), 0);
+            ok = 0;
+        }
+        m_bStartLogSession = FALSE;
+        if (!m_pDocument->path.IsEmpty()) TakeIncludeTimes();
+        // The state it had before; a stop asked meanwhile stays asked while a run is on.
+        const bool stopAsked = m_state.GetRunState() == kZuRunStopRequested;
+        const bool runOn = kept == kZuRunRunning || kept == kZuRunPaused;
+        m_state.SetRunState(stopAsked && runOn ? kZuRunStopRequested : kept);
+        m_host.EndWaitCursor();
+        m_host.UpdateToolbar();
+    }
+    RunDeferred();
+    return ok != 0;
+}
+
+bool CZuRunDriver::OnIdleIncludeCheck(DWORD tick, const std::function<bool(const CString& question)>& ask)
+{
+    if (!m_pDocument || !m_pDocument->model || m_pEngine->GetLanguageKind() != 0 || m_nExecuteDepth != 0) return false;
+    return m_includeCheck.OnIdle(tick, m_state.GetRunState() == kZuRunIdle,
+                                 m_pDocument->model->m_IncludeDefs.m_IncPaths, GetIncludeFolders(), ask,
+                                 [this] { ResolveIncludes(); });
 }
 
 int32_t CZuRunDriver::EnginePollProc(void* data, int32_t code, const CZuScriptPos* pos)

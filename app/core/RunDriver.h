@@ -5,6 +5,7 @@
 // (RunServices.h).
 #pragma once
 
+#include "app/core/IncludePaths.h"
 #include "app/core/RunServices.h"
 #include "app/core/RunState.h"
 
@@ -106,6 +107,18 @@ public:
     // The run driver behind Run and Step: a fresh start from idle, else a resume.
     void RunScript();
 
+    // The includes of the open flowchart resolved again (the run state is compiling meanwhile and
+    // the first message opens a new Output session); the include times are taken again.
+    bool ResolveIncludes();
+    // The folders stored names are resolved against: the document's path, the include directories.
+    CZuIncludeFolders GetIncludeFolders() const;
+    // The last-write times of the open flowchart's included names, kept for the idle check.
+    void TakeIncludeTimes();
+    const CArrayEx<int64_t>& GetIncludeTimes() const { return m_includeCheck.GetKeptTimes(); }
+    // The include change check of one idle pass (tick in ms): only while idle, for a flowchart
+    // document with a path; ask answers the reload question (true: reload).
+    bool OnIdleIncludeCheck(DWORD tick, const std::function<bool(const CString& question)>& ask);
+
     // The engine's callbacks; data is the driver.
     static int32_t EnginePollProc(void* data, int32_t code, const CZuScriptPos* pos);
     static void EngineEventProc(void* data, const CZuEngine::CEvent& event);
@@ -157,6 +170,7 @@ private:
     CRunOutcome m_lastRun;
     int32_t m_nExecuteDepth = 0;
     std::vector<std::function<void()>> m_deferred;
+    CZuIncludeChangeCheck m_includeCheck;
     bool m_bBlinkStarted = false;
     DWORD m_nLastBlinkTick = 0;
 };

@@ -27,6 +27,14 @@ public:
     virtual int32_t Compile(CZuSDL& model, const CString& path, const CArrayEx<CString>& includeDirs,
                             CZuEngine::CEventCallback event, CZuEngine::CPollCallback poll, void* data,
                             int32_t& changed) = 0;
+    // Resolves the model's includes again (included flowcharts, text includes, the combined
+    // variable set with its included names); 1 when every include was resolved.
+    virtual int32_t ResolveIncludes(CZuSDL& /*model*/, const CString& /*path*/, const CArrayEx<CString>& /*dirs*/,
+                                    CZuEngine::CEventCallback /*event*/, CZuEngine::CPollCallback /*poll*/,
+                                    void* /*data*/)
+    {
+        return 1;
+    }
     // Runs the whole script; 1 when it succeeded. May raise the framework's exceptions.
     virtual int32_t Execute(const CZuEngine::CExecuteArgs& args) = 0;
     // Whether the run that just ended failed although Execute answered 1.
@@ -95,8 +103,6 @@ public:
     virtual bool IsSelectedBlockBreakpoint() { return false; }
     // The document changed by the compiler: marked modified, its views redrawn.
     virtual void DocumentChanged() {}
-    // The include files' last-write times taken again.
-    virtual void RetakeIncludeTimes() {}
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
     virtual void SetStatusText(const CString& /*text*/) {}

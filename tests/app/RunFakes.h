@@ -191,6 +191,18 @@ public:
         event(data, ev);
         return compileResult;
     }
+    int32_t ResolveIncludes(CZuSDL&, const CString&, const CArrayEx<CString>&, CZuEngine::CEventCallback event,
+                            CZuEngine::CPollCallback poll, void* data) override
+    {
+        ++resolves;
+        stateWhileResolving = driver->GetRunState();
+        for (const CPollStep& s : resolvePolls)
+            Play(s, poll, data);
+        CZuEngine::CEvent ev;
+        ev.m_nSeqNo = 800;
+        event(data, ev);
+        return resolveResult;
+    }
     int32_t Execute(const CZuEngine::CExecuteArgs& args) override
     {
         ++executes;
@@ -222,7 +234,10 @@ public:
     CFakeHost* host = nullptr;
     CZuRunDriver* driver = nullptr;
     int32_t kind = 0;
-    std::vector<CPollStep> script, compilePolls;
+    std::vector<CPollStep> script, compilePolls, resolvePolls;
+    int resolves = 0;
+    int32_t resolveResult = 1;
+    int32_t stateWhileResolving = -1;
     std::function<void(const CZuEngine::CExecuteArgs&)> during;
     std::vector<int32_t> answers, states;
     const CZuEngine::CExecuteArgs* lastArgs = nullptr;

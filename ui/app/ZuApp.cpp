@@ -2,6 +2,7 @@
 
 #include "app/core/KernelEngine.h"
 #include "flowchart/model/SDL.h"
+#include "foundation/system/TickCount.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 
@@ -203,6 +204,16 @@ void CZuApp::OnUpdateCommand(wxUpdateUIEvent& event)
     if (id == ZuCmd::CheckConstraints || id == ZuCmd::ShowTimestamps ||
         (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast))
         event.Check(st.checked);
+}
+
+BOOL CZuApp::OnIdle(LONG count)
+{
+    if (count != -1 && ZuGetMainFrame()) {
+        m_pDriver->OnIdleIncludeCheck(ZuGetTickCount(), [](const CString& question) {
+            return ZuMessageBox(question, MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES;
+        });
+    }
+    return CWinAppEx2::OnIdle(count);
 }
 
 void CZuApp::OnFrameClose(wxCloseEvent& event)

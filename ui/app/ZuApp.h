@@ -60,10 +60,12 @@ public:
     // Session values of the command line and the include check.
     BOOL m_bSaveAfterLoad = FALSE;
     BOOL m_bPreserveClipboard = FALSE;
-    // Last-write time of each include file of the open flowchart (0: not found).
-    CArrayEx<int64_t> m_aIncludeTimes;
     // The engine's language kind (0: flowchart).
     int32_t GetEngineKind() const { return m_pDriver->GetEngineKind(); }
+
+    // Idle work: unless the count is -1 or no main frame exists, the include change check, then
+    // the framework's idle processing.
+    BOOL OnIdle(LONG count) override;
 
     // The main frame's close: during a run the stop is asked first and the frame closes once the
     // engine has returned (the event is vetoed until then).
