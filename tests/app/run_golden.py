@@ -48,10 +48,14 @@ def main():
     if not os.access(chronyd, os.X_OK):
         print("chronyd is not installed")
         return SKIP
+    failures = []
+    # The run without a display never starts the user interface: the program links no toolkit.
+    libs = subprocess.run(["ldd", marlowin], capture_output=True, text=True).stdout
+    if "libwx_" in libs or "libgtk" in libs:
+        failures.append("the program links the user interface toolkit")
     work = tempfile.mkdtemp(prefix="zu-golden-")
     os.chmod(work, 0o1777)  # chronyd writes its drift file after dropping its privileges
     procs = []
-    failures = []
     try:
         port = free_udp_port()
         conf = os.path.join(work, "chrony.conf")
