@@ -1,5 +1,6 @@
 #include "app/core/TraceTime.h"
 
+#include "decoding_settings/record/DecodingSettings.h"
 #include "platform/Exceptions.h"
 #include "platform/HResult.h"
 
@@ -94,20 +95,10 @@ int32_t ZuCompareStrings(const char* a, const char* b)
 
 int32_t ZuPortVariantIndex1(int32_t code)
 {
-    switch (code) {
-    case 4: return 0;
-    case 7: return 1;
-    case 9: return 2;
-    case 10: return 3;
-    case 17: return 4;
-    default: return 5;
-    }
+    return ZuLinkCodeClassA(code);
 }
 
 int32_t ZuPortVariantIndex2(int32_t code)
 {
-    static const int32_t codes[] = {8, 15, 30, 41, 34, 16, 29, 18, 25};
-    for (int32_t i = 0; i < 9; ++i)
-        if (codes[i] == code) return i;
-    return 9;
+    return ZuLinkCodeClassB(code);
 }

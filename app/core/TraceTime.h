@@ -52,7 +52,7 @@ int32_t ZuFindString(const CArrayEx<CString>& strings, const char* text, int32_t
 // 1, -1 or 0 by byte comparison; a null second string raises E_FAIL.
 int32_t ZuCompareStrings(const char* a, const char* b);
 
-// The decoding variant of a per-port protocol setting.
+// The decoding variant of a per-port protocol setting (the decoding settings' link code classes).
 int32_t ZuPortVariantIndex1(int32_t code);
 int32_t ZuPortVariantIndex2(int32_t code);
 

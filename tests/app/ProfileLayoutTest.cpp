@@ -1,7 +1,7 @@
 // The profile layout on a private store: defaults of a first start, what exit writes (checked
 // with python3's configparser), the stored detail level, histories that shrink, network values.
 #include "app/core/ProfileLayout.h"
-#include "tests/support/TempFolder.h"
+#include "tests/app/ProfileStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +11,16 @@
 
 namespace {
 
-class ProfileLayout : public TempFolderTest
+class ProfileLayout : public ProfileStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        TempFolderTest::TearDown();
-    }
     // Every section and value of the store as python3's configparser reads it, one per line.
     std::string StoreListing()
     {
         const std::string cmd =
             "/usr/bin/python3 -c 'import configparser,sys; c=configparser.RawConfigParser(); c.optionxform=str; "
             "c.read(sys.argv[1]); [print(s+\"|\"+k+\"=\"+v) for s in c.sections() for k,v in c[s].items()]' " +
-            P("config/Tessvar/Marlowin/registry.ini");
+            StorePath();
         FILE* p = popen(cmd.c_str(), "r");
         std::string out;
         char line[512];

@@ -2,7 +2,7 @@
 // on a private store; the store file read back with python3's configparser.
 #include "app/core/Settings.h"
 #include "app/core/Profile.h"
-#include "tests/support/TempFolder.h"
+#include "tests/app/ProfileStoreTest.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +12,9 @@
 
 namespace {
 
-class Settings : public TempFolderTest
+class Settings : public ProfileStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        setenv("XDG_CONFIG_HOME", P("config").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("XDG_CONFIG_HOME");
-        TempFolderTest::TearDown();
-    }
     static std::vector<BYTE> FontBytes(uint32_t mask, uint32_t effects, int32_t offset, uint32_t colour,
                                        const char* face, size_t size = 60)
     {
@@ -115,7 +105,7 @@ TEST_F(Settings, DefaultsEqualityAndSave)
     const std::string cmd = "/usr/bin/python3 -c 'import configparser,sys; c=configparser.RawConfigParser(); "
                             "c.optionxform=str; c.read(sys.argv[1]); s=c[\"Software/Tessvar/Marlowin/Settings\"]; "
                             "print(\" \".join(sorted(k+\"=\"+v.split(\":\")[0] for k,v in s.items())))' " +
-                            P("config/Tessvar/Marlowin/registry.ini");
+                            StorePath();
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     char line[512] = {};
