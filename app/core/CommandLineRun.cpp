@@ -3,11 +3,14 @@
 #include "app/core/CmdLineInfo.h"
 #include "app/core/HeadlessRun.h"
 #include "app/core/KernelEngine.h"
+#include "app/core/NonStop.h"
 #include "app/core/ProtocolSetUp.h"
 #include "app/core/RunDriver.h"
 #include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/errors/ExceptionEx.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBoxStyles.h"
 
 #include <chrono>
 
@@ -114,21 +117,49 @@ int ZuRunHeadlessModel(CZuSDL& model, const ZuHeadlessRun& run, bool compileFirs
     return Finish(out, rc, failure);
 }
 
+CZuSessionValues CZuSessionValues::FromCommandLine(const CZuCmdLineInfo& info, const CString& programDir,
+                                                   int32_t storedVerbosity)
+{
+    CZuSessionValues v;
+    // With "nonstop" not even the messages of the command line wait for a click.
+    v.nonStop = info.m_bNonStop;
+    if (v.nonStop) ZuInstallNonStopMessageBoxes();
+    CString message;
+    v.verbosity = ZuParseVerbosity(info.m_strVerbosity, storedVerbosity, message);
+    if (!message.IsEmpty()) ZuMessageBox(message, MB_OK, IDOK);
+    v.outFile = info.m_strOutFile;
+    v.arguments.Copy(info.m_arrArguments);
+    CArrayEx<CString> dirMessages;
+    v.includeDirs = ZuCheckIncludeDirs(info.m_arrIncludeDirs, programDir, dirMessages);
+    for (const CString& m : dirMessages)
+        ZuMessageBox(m, MB_OK, IDOK);
+    // The directories given stay, followed by the Examples folder.
+    v.includeDirs.Add(ZuGetExamplesFolder(programDir));
+    v.exitAfterRun = info.m_bExit;
+    v.saveAfterLoad = info.m_bSave;
+    v.preserveClipboard = info.m_bPreserveClipboard;
+    return v;
+}
+
+void CZuSessionValues::ApplyTo(CZuRunDriver& driver) const
+{
+    driver.m_nVerbosity = verbosity;
+    driver.m_strOutFile = outFile;
+    driver.m_aScriptArgs.Copy(arguments);
+    driver.m_aIncludeDirs.Copy(includeDirs);
+    driver.m_bExitAfterRun = exitAfterRun;
+}
+
 int ZuRunFromCommandLine(const CZuCmdLineInfo& info, const CString& programDir)
 {
+    // The run without a display keeps the detail level 2 when the command line names none.
+    const CZuSessionValues values = CZuSessionValues::FromCommandLine(info, programDir, 2);
     ZuHeadlessRun run;
     run.flowchart = info.m_strFileName.IsEmpty() ? ZuGetDefaultExample(programDir) : info.m_strFileName;
-    run.outFile = info.m_strOutFile;
-    CString message;
-    run.verbosity = ZuParseVerbosity(info.m_strVerbosity, 2, message);
-    if (!message.IsEmpty()) std::fprintf(stderr, "%s\n", message.GetString());
-    run.arguments.Copy(info.m_arrArguments);
-    CArrayEx<CString> dirMessages;
-    run.includeDirs = ZuCheckIncludeDirs(info.m_arrIncludeDirs, programDir, dirMessages);
-    for (const CString& m : dirMessages)
-        std::fprintf(stderr, "%s\n", m.GetString());
-    // The include list is the Examples folder (as the workbench's start-up sets it).
-    run.includeDirs.Add(ZuGetExamplesFolder(programDir));
+    run.outFile = values.outFile;
+    run.verbosity = values.verbosity;
+    run.arguments.Copy(values.arguments);
+    run.includeDirs.Copy(values.includeDirs);
     CString failure;
     const int rc = ZuRunHeadless(run, failure);
     // The other failures are lines of the log already.

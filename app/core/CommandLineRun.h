@@ -8,7 +8,30 @@
 #include <cstdio>
 
 class CZuCmdLineInfo;
+class CZuRunDriver;
 class CZuSDL;
+
+// What the command line gives the session: the detail level (the stored level when none is
+// given), the out file, the script's arguments, the include directories (those given, checked,
+// then the Examples folder) and the flags. The texts "invalid verbosity" and "invalid include
+// directory" are shown as messages while it is read (standard error without a user interface);
+// with "nonstop" the message trap is installed first.
+struct CZuSessionValues
+{
+    int32_t verbosity = 2;
+    CString outFile;
+    CArrayEx<CString> arguments;
+    CArrayEx<CString> includeDirs;
+    BOOL exitAfterRun = FALSE;
+    BOOL saveAfterLoad = FALSE;
+    BOOL preserveClipboard = FALSE;
+    BOOL nonStop = FALSE;
+
+    static CZuSessionValues FromCommandLine(const CZuCmdLineInfo& info, const CString& programDir,
+                                            int32_t storedVerbosity);
+    // Into the run driver.
+    void ApplyTo(CZuRunDriver& driver) const;
+};
 
 // What a headless run needs: the flowchart, the log file (empty: none), the verbosity, the
 // script's arguments and the include directories; echo receives every log line too (may be null).

@@ -1,6 +1,8 @@
 #include "ui/app/ZuApp.h"
 
+#include "app/core/CommandLineRun.h"
 #include "app/core/KernelEngine.h"
+#include "app/core/ProfileLayout.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/system/TickCount.h"
 #include "platform/Exceptions.h"
@@ -204,6 +206,14 @@ void CZuApp::OnUpdateCommand(wxUpdateUIEvent& event)
     if (id == ZuCmd::CheckConstraints || id == ZuCmd::ShowTimestamps ||
         (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast))
         event.Check(st.checked);
+}
+
+void CZuApp::ApplyCommandLine(const CZuCmdLineInfo& info, const CString& programDir)
+{
+    const CZuSessionValues values = CZuSessionValues::FromCommandLine(info, programDir, ZuReadStoredVerbosity());
+    values.ApplyTo(*m_pDriver);
+    m_bSaveAfterLoad = values.saveAfterLoad;
+    m_bPreserveClipboard = values.preserveClipboard;
 }
 
 BOOL CZuApp::OnIdle(LONG count)

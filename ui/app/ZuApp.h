@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class CZuCmdLineInfo;
 class CZuSettings;
 class wxFrame;
 class wxCloseEvent;
@@ -57,7 +58,10 @@ public:
     std::function<void(const CString&)> m_openDocument;
     std::function<void(const CString&)> m_importCapture;
 
-    // Session values of the command line and the include check.
+    // The command line's values for the session (the stored detail level when it names none).
+    void ApplyCommandLine(const CZuCmdLineInfo& info, const CString& programDir);
+
+    // Session values of the command line.
     BOOL m_bSaveAfterLoad = FALSE;
     BOOL m_bPreserveClipboard = FALSE;
     // The engine's language kind (0: flowchart).
