@@ -1,7 +1,8 @@
 // The marlowin executable.
 #include "app/core/CmdLineInfo.h"
-#include "app/core/HeadlessRun.h"
+#include "app/core/CommandLineRun.h"
 #include "app/core/ProductInfo.h"
+#include "app/core/ShellStatics.h"
 #include "foundation/cmdline/CmdLineParser.h"
 #include "foundation/system/AppShellHooks.h"
 #include "text/SendTextHooks.h"
@@ -35,6 +36,9 @@ void PrintUsage(const CCmdLineParser& parser, bool showHidden)
 int main(int argc, char** argv)
 {
     ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
+    ZuInstallProgramVersionStamp();
+    // The shell's static objects exist before anything else of the program runs.
+    (void)ZuGetShellStatics();
     // The field types reach the record protection, the TLS connections and the IPv6 header
     // chains of the transceiver layer through these hooks; without libgcrypt, TLS and QUIC
     // records stay undeciphered.

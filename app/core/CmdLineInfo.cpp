@@ -1,6 +1,7 @@
 #include "app/core/CmdLineInfo.h"
 
 #include "app/core/ProductInfo.h"
+#include "foundation/trace/Trace.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -73,6 +74,12 @@ bool CZuCmdLineInfo::ParseCommandLine(int argc, const char* const* argv, CString
             m_strFileName = argv[i];
             continue;
         }
+        // The program is no automation server: the framework's server switches end the start.
+        const std::string lower = Lower(word.GetString());
+        if (lower == "embedding" || lower == "automation") {
+            message = "We're not an OLE server!!!";
+            return false;
+        }
         // A value follows its name after "=", in the same word.
         int nextUsed = 0;
         CString text;
@@ -81,6 +88,9 @@ bool CZuCmdLineInfo::ParseCommandLine(int argc, const char* const* argv, CString
             return false;
         }
     }
+    // There is no window of another program to own the main frame here.
+    if (m_nOwnerWindow)
+        ZuTrace("hwndowner=%d is ignored: no window of another program owns the main frame\n", m_nOwnerWindow);
     return true;
 }
 

@@ -1,53 +1,40 @@
-// The run of a flowchart without a display: the process's one-time protocol set-up, the folders
-// the program reads its examples from, and one run whose log events go to a log file and to a
-// stream as one line each.
+// The Output pane of a run without a display: every log event and every compile or status line
+// becomes one line, written to the out file and to an echo stream as it comes.
 #pragma once
 
-#include "foundation/containers/ArrayEx.h"
-#include "platform/String.h"
+#include "app/core/RunServices.h"
 
 #include <cstdio>
 
-class CPr_NWK;
-class CZuCmdLineInfo;
+// An event's line: the log prefix, then its text with line ends turned into blanks, so that one
+// event is one line.
+CString ZuFormatEventLine(const CZuEngine::CEvent& event);
 
-// The one-time protocol set-up: the provider set is built with the flags 0x171C (with the
-// builders of this program installed), the script-function extender is attached with its
-// functions, and the registry is finished with 0x131C. Later calls answer the same provider.
-CPr_NWK& ZuProtocolSetUp();
-
-// The install folder: the registry's General/Path when set, else <program folder>/../share/marlowin
-// when it exists, else the program's folder. The Examples folder is the install folder plus
-// "/Examples"; the example that a run takes when no flowchart is named is NTP-Time-Poll.qdl there.
-CString ZuGetInstallFolder(const CString& programDir);
-CString ZuGetExamplesFolder(const CString& programDir);
-CString ZuGetDefaultExample(const CString& programDir);
-
-// What a headless run needs: the flowchart, the log file (empty: none), the verbosity, the
-// script's arguments and the include directories; echo receives every log line too (may be null).
-struct ZuHeadlessRun
+class CZuLineWriterOutput : public IZuRunOutput
 {
-    CString flowchart;
-    CString outFile;
-    int32_t verbosity = 2;
-    CArrayEx<CString> arguments;
-    CArrayEx<CString> includeDirs;
-    FILE* echo = stdout;
-    // Real-time limit of the run in seconds (0: none); a run that passes it is stopped.
-    int32_t limitSeconds = 0;
+public:
+    CZuLineWriterOutput() = default;
+    ~CZuLineWriterOutput() override;
+    CZuLineWriterOutput(const CZuLineWriterOutput&) = delete;
+    CZuLineWriterOutput& operator=(const CZuLineWriterOutput&) = delete;
+
+    // Opens the out file (empty: none) for writing; echo receives every line too (may be null).
+    // False with the reason when the file cannot be created.
+    bool Open(const CString& outFile, FILE* echo, CString& failure);
+    // Closes the out file; false with the reason when what was written did not reach it.
+    bool Close(CString& failure);
+    void Line(const CString& text);
+    // Error events written so far.
+    int32_t GetErrorCount() const { return m_nErrors; }
+
+    void AppendEvent(const CZuEngine::CEvent& event) override;
+    void AddMessage(const CString& text, int32_t type) override;
+    // The lines are in the file already: they are flushed, and a write error is reported.
+    bool SaveToFile(const CString& path, CString& error) override;
+
+private:
+    FILE* m_log = nullptr;
+    FILE* m_echo = nullptr;
+    CString m_path;
+    int32_t m_nErrors = 0;
 };
-
-// Loads, compiles and runs the flowchart. Every log event of the compile and the run becomes one
-// line. Answers the exit code: 0 only when the flowchart was compiled and ran without an error,
-// 1 when it failed (the reason in failure and in the log), 2 when the log file cannot be written.
-int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure);
-
-// Runs a flowchart already in memory: compiled first unless its compiled part is present and
-// compileFirst is false. The same lines and exit codes as ZuRunHeadless (run.flowchart is the
-// document path the run reports).
-class CZuSDL;
-int ZuRunHeadlessModel(CZuSDL& model, const ZuHeadlessRun& run, bool compileFirst, CString& failure);
-
-// The command-line entry of the run: --run with the options of the command line (the named
-// flowchart, else the default example); answers the process exit code.
-int ZuRunFromCommandLine(const CZuCmdLineInfo& info, const CString& programDir);

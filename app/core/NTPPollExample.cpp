@@ -1,6 +1,6 @@
 #include "app/core/NTPPollExample.h"
 
-#include "app/core/HeadlessRun.h"
+#include "app/core/ProtocolSetUp.h"
 #include "datatypes/model/DTDKinds.h"
 #include "flowchart/compile/CompileDriver.h"
 #include "flowchart/model/SDL.h"

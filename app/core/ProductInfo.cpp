@@ -1,5 +1,7 @@
 #include "app/core/ProductInfo.h"
 
+#include "flowchart/model/SDL.h"
+
 namespace {
 constexpr int32_t kMajor = 1;
 constexpr int32_t kMinor = 0;
@@ -23,7 +25,7 @@ ZuVersionInfo ZuVersionInfo::Make(int32_t major, int32_t minor, int32_t build, i
     v.fileMinor = minor;
     v.text = ZuFormat("%d.%02d", v.fileMajor, v.fileMinor);
     v.text.AppendFormat(".%d", v.revision);
-    v.platform = "linux/x64";
+    v.platform = "linux/x86_64";
     v.platformFlag = 1;
     return v;
 }
@@ -69,4 +71,21 @@ const ZuProductInfo& ZuGetProductInfo()
 CString ZuGetMakerName()
 {
     return ZuGetCompanyInfo().makerName;
+}
+
+namespace {
+// The numbers the flowchart writer stamps: the version text is "%d.%02d" of the file version and
+// ".%d" of the revision, so the stamp shows the same text.
+void StampNumbers(int32_t& major, int32_t& minor, int32_t& build)
+{
+    const ZuVersionInfo& v = ZuGetVersionInfo();
+    major = v.fileMajor;
+    minor = v.fileMinor;
+    build = v.revision;
+}
+} // namespace
+
+void ZuInstallProgramVersionStamp()
+{
+    ZuSetSDLProgramVersionHook(&StampNumbers);
 }

@@ -48,3 +48,6 @@ const ZuVersionInfo& ZuGetVersionInfo();
 const ZuCompanyInfo& ZuGetCompanyInfo();
 const ZuProductInfo& ZuGetProductInfo();
 CString ZuGetMakerName();
+
+// Makes the flowchart writer stamp every saved flowchart with this program's version text.
+void ZuInstallProgramVersionStamp();

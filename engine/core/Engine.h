@@ -73,10 +73,11 @@ public:
     static constexpr DWORD pollMarkedCell = 515;
 
     // Callbacks into the application: events (the record lives for the call), polls (0 go on,
-    // 1 was paused, 2 stop) and console input.
+    // 1 was paused, 2 stop) and console input (code 0: is input waiting, 1 or 0; code 1: one
+    // character, -1 at its end).
     using CEventCallback = void (*)(void* data, const CEvent& event);
     using CPollCallback = int32_t (*)(void* data, int32_t code, const CZuScriptPos* pos);
-    using CConsoleCallback = CString (*)(void* data, const char* prompt);
+    using CConsoleCallback = int64_t (*)(void* data, int32_t code);
 
     // The engine's stop exception (a postponed stop raised inside a late-binding call).
     class CStopException : public CException

@@ -1,7 +1,10 @@
 // The workbench's command line: the option table (names, kinds, help texts), the reading of the
 // headless run's command line, the verbosity levels and the include directories.
 #include "app/core/CmdLineInfo.h"
+#include "app/core/CommandLineRun.h"
 #include "app/core/ProductInfo.h"
+#include "app/core/RunDriver.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,30 @@ TEST(CmdLineInfo, TheHeadlessRunCommandLine)
     EXPECT_FALSE(message.IsEmpty());
 }
 
+TEST(CmdLineInfo, ServerSwitchesAreRefusedAndTheOwnerWindowIsReadButNotUsed)
+{
+    const struct
+    {
+        const char* word;
+        bool accepted;
+    } cases[] = {{"-Embedding", false},   {"--automation", false},      {"-AUTOMATION", false},
+                 {"--embeddingx", false}, {"--hwndowner=0x1234", true}, {"--hwndowner=-1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        CZuCmdLineInfo info;
+        const char* argv[] = {"marlowin", c.word};
+        CString message;
+        EXPECT_EQ(info.ParseCommandLine(2, argv, message), c.accepted) << message.GetString();
+        const std::string lower = std::string(c.word).substr(std::string(c.word).find_first_not_of('-'));
+        if (lower == "Embedding" || lower == "automation" || lower == "AUTOMATION") {
+            EXPECT_STREQ(message, "We're not an OLE server!!!");
+        }
+        if (c.accepted) {
+            EXPECT_EQ(info.m_nOwnerWindow, 0x1234);
+        }
+    }
+}
+
 TEST(CmdLineInfo, VerbosityLevels)
 {
     const struct
@@ -122,6 +149,42 @@ TEST(CmdLineInfo, IncludeDirectories)
     EXPECT_STREQ(dirs[3].GetString(), "/opt/marlowin/bin/plain");
     ASSERT_EQ(messages.GetSize(), 1);
     EXPECT_STREQ(messages[0].GetString(), "invalid include directory \"\\\\\"");
+}
+
+std::vector<std::string> g_messages;
+int Record(const char* text, UINT, int answer)
+{
+    g_messages.push_back(text);
+    return answer;
+}
+
+TEST(CmdLineInfo, SessionValuesKeepTheIncludeDirectoriesBeforeTheExamples)
+{
+    CZuCmdLineInfo info;
+    const char* argv[] = {"marlowin",      "--incldir=/inc/one/",  "--incldir=rel", "--incldir=\\\\",
+                          "--verbosity=4", "--outfile=/tmp/o.log", "--arguments=x", "--exit",
+                          "--save",        "--preserveclpbrd"};
+    CString message;
+    ASSERT_TRUE(info.ParseCommandLine(10, argv, message)) << message.GetString();
+    g_messages.clear();
+    ZuSetMessageBoxHook(&Record);
+    const CZuSessionValues v = CZuSessionValues::FromCommandLine(info, "/opt/mw/bin", 5);
+    ZuSetMessageBoxHook(nullptr);
+    ASSERT_EQ(v.includeDirs.GetSize(), 4);
+    EXPECT_STREQ(v.includeDirs[0], "/inc/one");
+    EXPECT_STREQ(v.includeDirs[1], "/opt/mw/bin/rel");
+    EXPECT_STREQ(v.includeDirs[2], "");
+    EXPECT_EQ(std::string(v.includeDirs[3].GetString()).substr(std::string(v.includeDirs[3].GetString()).size() - 9),
+              "/Examples");
+    EXPECT_EQ(g_messages, (std::vector<std::string>{"invalid verbosity \"4\"", "invalid include directory \"\\\\\""}));
+    EXPECT_EQ(v.verbosity, 2);
+    EXPECT_TRUE(v.exitAfterRun && v.saveAfterLoad && v.preserveClipboard);
+    EXPECT_FALSE(v.nonStop);
+    // No verbosity on the command line: the stored level.
+    CZuCmdLineInfo plain;
+    const char* none[] = {"marlowin"};
+    ASSERT_TRUE(plain.ParseCommandLine(1, none, message));
+    EXPECT_EQ(CZuSessionValues::FromCommandLine(plain, "/opt/mw/bin", 5).verbosity, 5);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 // "Data Request", a Start Timer, then the answer or the Timeout, back to the start state) run
 // through the runner's Execute path. The run ends with exit code 0 and its log shows the sent
 // request and the received answer, one line per event, in the log file and on the echo stream.
-#include "app/core/HeadlessRun.h"
+#include "app/core/CommandLineRun.h"
 #include "app/core/NTPPollExample.h"
+#include "app/core/ProtocolSetUp.h"
 #include "tests/engine/CompiledBuilder.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"

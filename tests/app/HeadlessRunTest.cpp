@@ -1,8 +1,9 @@
 // The headless run: the one-time protocol set-up, the install and Examples folders, and the exit
 // codes and log lines of runs that cannot start (no file, no log file, a flowchart that does not
 // compile).
-#include "app/core/HeadlessRun.h"
+#include "app/core/CommandLineRun.h"
 #include "app/core/NTPPollExample.h"
+#include "app/core/ProtocolSetUp.h"
 #include "tests/support/TempFolder.h"
 
 #include "flowchart/file/ModelFile.h"

@@ -5,7 +5,7 @@
 #include "../../support/TempFolder.h"
 #include "../../transport/LivePeers.h"
 
-#include "app/core/HeadlessRun.h"
+#include "app/core/ProtocolSetUp.h"
 #include "app/core/NTPPollExample.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"

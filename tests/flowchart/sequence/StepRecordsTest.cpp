@@ -1,7 +1,7 @@
 // The action records of flowchart files: the steps' own form written from now on, the first
 // record form of older files still read, and the example file of the first form opened, saved
 // again and compiled to the same result.
-#include "app/core/HeadlessRun.h"
+#include "app/core/ProtocolSetUp.h"
 #include "flowchart/compile/CompileDriver.h"
 #include "flowchart/file/ActionRecords.h"
 #include "flowchart/sequence/SequenceArchive.h"

@@ -1,0 +1,272 @@
+#include "ui/app/ZuApp.h"
+
+#include "app/core/CommandLineRun.h"
+#include "app/core/KernelEngine.h"
+#include "app/core/ProfileLayout.h"
+#include "flowchart/model/SDL.h"
+#include "foundation/system/TickCount.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBoxStyles.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/thread.h>
+#include <wx/utils.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// The framework's New and Open commands.
+constexpr int32_t kFileNew = 57600;
+constexpr int32_t kFileOpen = 57601;
+
+// The kernel engine, built when the first compile or run needs it (the protocol set-up is done
+// then, not when the application object is made).
+class CLazyKernelEngine : public IZuRunEngine
+{
+public:
+    int32_t GetLanguageKind() override { return m_engine ? m_engine->GetLanguageKind() : 0; }
+    void ResetEventCounter() override { Get().ResetEventCounter(); }
+    int32_t Compile(CZuSDL& model, const CString& path, const CArrayEx<CString>& dirs, CZuEngine::CEventCallback event,
+                    CZuEngine::CPollCallback poll, void* data, int32_t& changed) override
+    {
+        return Get().Compile(model, path, dirs, event, poll, data, changed);
+    }
+    int32_t Execute(const CZuEngine::CExecuteArgs& args) override { return Get().Execute(args); }
+    bool IsRunFailed() override { return m_engine && m_engine->IsRunFailed(); }
+    void* GetCurrentInstance(int32_t& where) override
+    {
+        where = 0;
+        return m_engine ? m_engine->GetCurrentInstance(where) : nullptr;
+    }
+
+private:
+    CZuKernelRunEngine& Get()
+    {
+        if (!m_engine) m_engine = std::make_unique<CZuKernelRunEngine>();
+        return *m_engine;
+    }
+    std::unique_ptr<CZuKernelRunEngine> m_engine;
+};
+
+} // namespace
+
+// The toolkit's side of a run.
+class CZuApp::CHost : public IZuRunHost
+{
+public:
+    explicit CHost(CZuApp& app) : m_app(app) {}
+
+    bool HasMainFrame() override { return ZuGetMainFrame() != nullptr; }
+    bool IsUIThread() override { return wxThread::IsMain(); }
+    void SendToUIThread(const std::function<void()>& fn) override
+    {
+        if (wxThread::IsMain()) {
+            fn();
+            return;
+        }
+        // The engine event message of the main frame: handled on its thread, the sender waits.
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        m_app.CallAfter([&] {
+            fn();
+            std::lock_guard<std::mutex> lock(m);
+            done = true;
+            cv.notify_all();
+        });
+        wxWakeUpIdle();
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return done; });
+    }
+    void PumpMessagesFor(DWORD ms) override { m_app.PumpMessagesFor(ms); }
+    void DispatchThreadMessages() override {}
+    void Sleep(DWORD ms) override { wxMilliSleep(ms); }
+    void ResetIdle() override { m_app.ResetIdle(); }
+    void UpdateToolbar() override
+    {
+        if (wxFrame* frame = ZuGetMainFrame()) frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+    void BeginWaitCursor() override { wxBeginBusyCursor(); }
+    void EndWaitCursor() override
+    {
+        if (wxIsBusy()) wxEndBusyCursor();
+    }
+    void SetStatusText(const CString& text) override
+    {
+        if (wxFrame* frame = ZuGetMainFrame())
+            if (frame->GetStatusBar()) frame->SetStatusText(wxString::FromUTF8(text.GetString()));
+    }
+    void SetIdlePrompt() override { SetStatusText("Ready"); }
+    bool AskStopScript() override
+    {
+        return ZuMessageBox("This action will stop script execution!", MB_OKCANCEL | MB_ICONWARNING, IDOK) == IDOK;
+    }
+    void ShowSaveFailure(const CString& error) override { ZuMessageBox(error, MB_OK | MB_ICONERROR, IDOK); }
+    void PostCloseMainFrame() override
+    {
+        if (wxFrame* frame = ZuGetMainFrame()) frame->GetEventHandler()->CallAfter([frame] { frame->Close(); });
+    }
+
+private:
+    CZuApp& m_app;
+};
+
+CZuApp::CZuApp()
+    : m_pOwnEngine(std::make_unique<CLazyKernelEngine>()), m_pNoOutput(std::make_unique<IZuRunOutput>()),
+      m_pHost(std::make_unique<CHost>(*this)),
+      m_pDriver(std::make_unique<CZuRunDriver>(*m_pOwnEngine, *m_pNoOutput, *m_pHost))
+{
+    for (int32_t id : {ZuCmd::Run, ZuCmd::Step, ZuCmd::Pause, ZuCmd::Stop, ZuCmd::Compile, ZuCmd::CheckConstraints,
+                       ZuCmd::ShowTimestamps}) {
+        Bind(wxEVT_MENU, &CZuApp::OnCommand, this, id);
+        Bind(wxEVT_UPDATE_UI, &CZuApp::OnUpdateCommand, this, id);
+    }
+    // The framework's New and Open.
+    Bind(wxEVT_MENU, &CZuApp::OnCommand, this, kFileNew, kFileOpen);
+    for (const auto& [first, last] : {std::pair<int32_t, int32_t>{ZuCmd::DetailFirst, ZuCmd::DetailLast},
+                                      {ZuCmd::NewFirst, ZuCmd::NewLast},
+                                      {ZuCmd::RecentFirst, ZuCmd::RecentLast}}) {
+        Bind(wxEVT_MENU, &CZuApp::OnCommand, this, first, last);
+        Bind(wxEVT_UPDATE_UI, &CZuApp::OnUpdateCommand, this, first, last);
+    }
+}
+
+CZuApp::~CZuApp() = default;
+
+void CZuApp::SetEngine(IZuRunEngine* engine)
+{
+    m_pDriver->SetEngine(engine ? *engine : *m_pOwnEngine);
+}
+
+void CZuApp::SetRunOutput(IZuRunOutput* output)
+{
+    m_pDriver->SetOutput(output ? *output : *m_pNoOutput);
+}
+
+void CZuApp::OnCommand(wxCommandEvent& event)
+{
+    const int32_t id = event.GetId();
+    CZuRunDriver& d = *m_pDriver;
+    switch (id) {
+    case ZuCmd::Run: d.OnRun(); return;
+    case ZuCmd::Step: d.OnStep(); return;
+    case ZuCmd::Pause:
+        if (d.GetCommandState(id).enabled) d.OnPause();
+        return;
+    case ZuCmd::Stop:
+        if (d.GetCommandState(id).enabled) d.OnStop();
+        return;
+    case ZuCmd::Compile: d.OnCompile(); return;
+    case ZuCmd::CheckConstraints:
+        if (d.GetCommandState(id).enabled) d.OnCheckConstraints();
+        return;
+    case ZuCmd::ShowTimestamps:
+        if (d.GetCommandState(id).enabled) d.OnShowTimestamps();
+        return;
+    default: break;
+    }
+    if (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast) {
+        if (d.GetCommandState(id).enabled) d.OnDetailLevel(id);
+        return;
+    }
+    if (id == kFileNew || id == kFileOpen) {
+        const std::function<void()>& work = id == kFileNew ? m_newDocument : m_openFile;
+        if (work) d.DoOutsideRun(work);
+        return;
+    }
+    if (id >= ZuCmd::NewFirst && id <= ZuCmd::NewLast) {
+        // Only the flowchart template exists: the other New commands do nothing.
+        if (id == ZuCmd::NewFirst && m_newDocument) d.DoOutsideRun(m_newDocument);
+        return;
+    }
+    if (id >= ZuCmd::RecentFirst && id <= ZuCmd::RecentLast) {
+        const CString path = GetRecentFile(id - ZuCmd::RecentFirst);
+        if (ZuIsCaptureRecentFile(path)) {
+            if (m_importCapture) d.DoOutsideRun([this, path] { m_importCapture(path); });
+        } else if (!path.IsEmpty() && m_openDocument) {
+            d.DoOutsideRun([this, path] { m_openDocument(path); });
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void CZuApp::OnUpdateCommand(wxUpdateUIEvent& event)
+{
+    const CZuCommandState st = m_pDriver->GetCommandState(event.GetId());
+    if (!st.handled) {
+        event.Skip();
+        return;
+    }
+    event.Enable(st.enabled);
+    const int32_t id = event.GetId();
+    if (id == ZuCmd::CheckConstraints || id == ZuCmd::ShowTimestamps ||
+        (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast))
+        event.Check(st.checked);
+}
+
+void CZuApp::ApplyCommandLine(const CZuCmdLineInfo& info, const CString& programDir)
+{
+    const CZuSessionValues values = CZuSessionValues::FromCommandLine(info, programDir, ZuReadStoredVerbosity());
+    values.ApplyTo(*m_pDriver);
+    m_bSaveAfterLoad = values.saveAfterLoad;
+    m_bPreserveClipboard = values.preserveClipboard;
+}
+
+BOOL CZuApp::OnIdle(LONG count)
+{
+    if (count != -1 && ZuGetMainFrame()) {
+        m_pDriver->OnIdleIncludeCheck(ZuGetTickCount(), [](const CString& question) {
+            return ZuMessageBox(question, MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES;
+        });
+    }
+    return CWinAppEx2::OnIdle(count);
+}
+
+void CZuApp::OnFrameClose(wxCloseEvent& event)
+{
+    wxWindow* frame = wxDynamicCast(event.GetEventObject(), wxWindow);
+    if (!m_pDriver->IsInsideRun()) {
+        event.Skip();
+        return;
+    }
+    // The engine still uses the document: the frame closes after the run has returned.
+    if (event.CanVeto()) event.Veto();
+    m_pDriver->DoOutsideRun([frame] {
+        if (frame) frame->GetEventHandler()->CallAfter([frame] { frame->Close(true); });
+    });
+}
+
+CZuApp* ZuGetApp()
+{
+    return dynamic_cast<CZuApp*>(wxApp::GetInstance());
+}
+
+wxFrame* ZuGetMainFrame()
+{
+    wxApp* app = wxApp::GetInstance() ? wxTheApp : nullptr;
+    return app ? wxDynamicCast(app->GetTopWindow(), wxFrame) : nullptr;
+}
+
+CZuSDL* ZuGetFlowchartModel()
+{
+    CZuApp* app = ZuGetApp();
+    if (!app || !app->GetDriver().IsFlowchartKind()) return nullptr;
+    CZuRunDocument* doc = app->GetDocSDL();
+    return doc ? doc->model : nullptr;
+}
+
+CZuEngine::CUDVars* ZuGetFlowchartVars()
+{
+    CZuSDL* model = ZuGetFlowchartModel();
+    return model ? &model->m_Nodes.m_UDVars : nullptr;
+}
+
+CZuEngine::CUDVars* ZuGetFlowchartAllVars()
+{
+    CZuSDL* model = ZuGetFlowchartModel();
+    return model ? &model->m_IncludeDefs.m_AllVars : nullptr;
+}
