@@ -1,8 +1,8 @@
 #include "capture/parser/MsgParser.h"
 
 #include "foundation/text/HexDump.h"
-#include "protocols/ip/IPFamily.h"
 #include "foundation/trace/Trace.h"
+#include "protocols/ip/IPFamily.h"
 #include "stack/capture/StoredState.h"
 #include "stack/provider/Encoco.h"
 
@@ -118,8 +118,7 @@ void CMsgParser::ReleaseMsgs()
 void CMsgParser::Reset(const CTraceDescription& description, const CDecodingSettings* current)
 {
     ReleaseMsgs();
-    m_bDirectionAware =
-        !description.m_CaptureSource.empty() && (description.m_CaptureSource[0] & 0x3F) == 1 ? 1 : 0;
+    m_bDirectionAware = !description.m_CaptureSource.empty() && (description.m_CaptureSource[0] & 0x3F) == 1 ? 1 : 0;
     m_settings = description.m_Settings;
     // A key-log path read back from a stored trace names a file of whoever made the trace: the
     // user's own current setting is taken instead.
@@ -225,8 +224,8 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     const int dataLength = static_cast<int>(raw.size());
     const uint32_t wire = msg.m_WireLength;
     const bool wireRecorded = wire != kNoWireLength;
-    const int decodeLength = wireRecorded && static_cast<int64_t>(wire) < dataLength ? static_cast<int>(wire)
-                                                                                      : dataLength;
+    const int decodeLength =
+        wireRecorded && static_cast<int64_t>(wire) < dataLength ? static_cast<int>(wire) : dataLength;
     int32_t codes[stock_msg::kCodeCount];
     for (int32_t& code : codes)
         code = -1;
@@ -249,8 +248,8 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     const bool hasWarning = !warning.IsEmpty();
     if (rows) {
         view_data& header = rows->AddEmptyRow();
-        header.MakeFrameHeader(Header32(msg, zu_msg_header::timeSeconds),
-                               Header32(msg, zu_msg_header::timeNanoseconds), Header64(msg, zu_msg_header::secondTime));
+        header.MakeFrameHeader(Header32(msg, zu_msg_header::timeSeconds), Header32(msg, zu_msg_header::timeNanoseconds),
+                               Header64(msg, zu_msg_header::secondTime));
         header.kind = view_data::kindFrameHeader;
         if (hasWarning) {
             header.flags = view_data::flagError;
@@ -337,8 +336,8 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
         if (!msg.AppendCodes(codes, stock_msg::kCodeCount)) msg.AddCode(zu_codes::nothingDecoded);
     }
     // Both addresses come from the hook data; a re-decode checks for IPv6 in the stored codes.
-    const bool ipv6 = msg.FindCode(zu_codes::ipv6) || std::find(codes, codes + stock_msg::kCodeCount, zu_codes::ipv6) !=
-                                                          codes + stock_msg::kCodeCount;
+    const bool ipv6 = msg.FindCode(zu_codes::ipv6) ||
+                      std::find(codes, codes + stock_msg::kCodeCount, zu_codes::ipv6) != codes + stock_msg::kCodeCount;
     data->m_srcSockAddr = CaughtSockAddr(data->m_srcAddress, data->m_nSrcPort, ipv6);
     data->m_dstSockAddr = CaughtSockAddr(data->m_dstAddress, data->m_nDstPort, ipv6);
     if (sequential) {
