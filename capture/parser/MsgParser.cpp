@@ -5,6 +5,7 @@
 #include "protocols/ip/IPFamily.h"
 #include "stack/capture/StoredState.h"
 #include "stack/provider/Encoco.h"
+#include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
 #include <atomic>
@@ -63,6 +64,14 @@ CSockAddr CaughtSockAddr(const CZuBitString& address, int32_t port, bool ipv6)
     return a;
 }
 
+void CopySplit(const CZuPCO::CEncocoSplit& from, CZuPCO::CEncocoSplit& to)
+{
+    to.RemoveAll();
+    for (const auto& [pco, perKey] : from.GetMap())
+        for (const auto& [key, value] : perKey)
+            to.Set(pco, key, ZuCloneDV(value.get(), 0));
+}
+
 } // namespace
 
 CTraceDisplaySettings& ZuGetTraceDisplaySettings()
@@ -110,6 +119,7 @@ void CMsgParser::AddMsg(stock_msg* msg)
 
 void CMsgParser::ReleaseMsgs()
 {
+    m_splits.clear();
     for (stock_msg* msg : m_msgs)
         stock_msg::Release(msg);
     m_msgs.RemoveAll();
@@ -274,15 +284,19 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     const CZuBitString bits(raw.data() + octetOffset, decodeLength - octetOffset);
 
     // The reassembly result and the encoding-context split: filled in the sequential pass, loaded
-    // from the message's snapshots in a re-decode.
+    // from the message's snapshots in a re-decode (a snapshot that does not read is traced by its
+    // loader and leaves the rest unloaded). The split that this parser made in its pass is taken
+    // from memory: it holds the key material of the connections, which the stored form may not
+    // carry whole.
     CReassResult reass;
     CZuPCO::CEncocoSplit split;
     if (!sequential) {
-        if (!msg.m_Reass.empty() && !ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE))
-            ZuTrace("WARNING: CReassResult::Load(), exc=%s", "the stored snapshot does not read");
-        if (!msg.m_Block2.empty() &&
-            !ZuLoadEncocoSplit(split, msg.m_Block2.data(), msg.m_Block2.size(), kSplitEncFlags))
-            ZuTrace("WARNING: CEncocoSplit::Load(), exc=%s", "the stored snapshot does not read");
+        if (!msg.m_Reass.empty()) ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE);
+        const auto kept = m_splits.find(msg.GetMessageNumber());
+        if (kept != m_splits.end())
+            CopySplit(*kept->second, split);
+        else if (!msg.m_Block2.empty())
+            ZuLoadEncocoSplit(split, msg.m_Block2.data(), msg.m_Block2.size(), kSplitEncFlags);
     }
 
     CCaptureResolveContext ctx;
@@ -352,6 +366,13 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
         ZuSaveReassResult(reass, blob);
         msg.m_Reass = std::move(blob);
         ZuSaveEncocoSplit(split, msg.m_Block2, kSplitEncFlags);
+        if (split.IsEmpty()) {
+            m_splits.erase(msg.GetMessageNumber());
+        } else {
+            auto kept = std::make_unique<CZuPCO::CEncocoSplit>();
+            CopySplit(split, *kept);
+            m_splits[msg.GetMessageNumber()] = std::move(kept);
+        }
     }
     if (wantsErrors) {
         // The provider's parse errors, in tree order.

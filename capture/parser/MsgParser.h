@@ -9,10 +9,12 @@
 #include "decoding_settings/record/DecodingSettings.h"
 #include "decoding_settings/trace/StockMsg.h"
 #include "stack/capture/DecodedMessage.h"
+#include "stack/provider/Encoco.h"
 #include "stack/reassembly/ReassCache.h"
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CZuEncoco;
@@ -152,6 +154,9 @@ private:
     std::unique_ptr<CZuReassCache> m_pCache;
     std::unique_ptr<CZuEncoco> m_pEncoco;
     CArrayEx<stock_msg*> m_msgs;
+    // The encoding-context split of every message that the sequential pass gave one, by message
+    // number, for its re-decode while this parser lives.
+    std::unordered_map<int32_t, std::unique_ptr<CZuPCO::CEncocoSplit>> m_splits;
     CDecodingSettings m_settings;
     // Tells this parser's per-thread hook data apart from a parser's made earlier at this place.
     uint64_t m_nSerial;
