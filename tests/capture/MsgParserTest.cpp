@@ -335,6 +335,34 @@ TEST_F(MsgParserTest, SummaryColumnIsCutAfter120Characters)
     }
 }
 
+// A frame without addresses names its ends by the Bluetooth direction, or by the Ethernet names.
+TEST_F(MsgParserTest, EndpointColumnsWithoutAddresses)
+{
+    std::vector<uint8_t> arp = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0,   1, 0x08, 0x06,
+                                0,    1,    8,    0,    6,    4,    0, 1, 2, 0, 0,   0, 0,    1,
+                                192,  0,    2,    1,    0,    0,    0, 0, 0, 0, 192, 0, 2,    2};
+    arp.resize(60); // padded to the Ethernet minimum
+    const struct
+    {
+        int32_t linkType;
+        BYTE direction;
+        const char *source, *destination;
+    } cases[] = {
+        {8, 1, "controller", "host"},
+        {8, 0, "host", "controller"},
+        {kLinkEthernet, 0, "02 00 00 00 00 01", "FF FF FF FF FF FF (broadcast)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linkType * 10 + c.direction);
+        MsgPtr msg(MakeFrameMsg(arp, c.linkType, 0));
+        msg->m_Direction = c.direction;
+        Decode(*msg);
+        const CViewDataTexts& t = *msg->GetRows()->front().pTexts;
+        EXPECT_STRCASEEQ(c.source, t.texts[CViewDataTexts::colSource].GetString());
+        EXPECT_STRCASEEQ(c.destination, t.texts[CViewDataTexts::colDestination].GetString());
+    }
+}
+
 TEST_F(MsgParserTest, HookOwnerNotEnabledLeavesTheFrameUndecoded)
 {
     parser.GetHookOwner()->Disable();
