@@ -7,6 +7,7 @@
 // that caught nothing.
 #include "capture/parser/MsgParser.h"
 #include "capture/readers/PcapFile.h"
+#include "tests/capture/UpperProtocolSet.h"
 
 #include "decoding_settings/portmap/DefaultPorts.h"
 #include "protocols/dns/dns.h"
@@ -58,21 +59,9 @@ const CCaptureFiles& Files()
     return files;
 }
 
-struct CUpperSet
+struct CUpperSet : CUpperProtocolSet
 {
-    CUpperSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        ntp.BuildDefinitions();
-        reg.Finish();
-        tls = ZuInstallTLSHooks();
-    }
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CPr_NTP ntp{ip};
-    bool tls = false;
+    bool tls = ZuInstallTLSHooks();
 };
 
 CUpperSet& Set()

@@ -10,6 +10,7 @@
 // the last record's octets the stored reassembly and encoding-context snapshots of every message
 // for the second parser; bit 5 makes rows. Nothing may crash or leak.
 #include "capture/parser/MsgParser.h"
+#include "tests/capture/UpperProtocolSet.h"
 
 #include "decoding_settings/portmap/DefaultPorts.h"
 #include "protocols/dns/dns.h"
@@ -26,20 +27,9 @@ namespace {
 constexpr size_t kMaxRecords = 32;
 constexpr int32_t kLinkTypes[8] = {0, 1, 3, 11, 12, 276, 8, 99};
 
-struct CUpperSet
+struct CUpperSet : CUpperProtocolSet
 {
-    CUpperSet()
-    {
-        ZuInstallTLSHooks();
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        ntp.BuildDefinitions();
-        reg.Finish();
-    }
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CPr_NTP ntp{ip};
+    CUpperSet() { ZuInstallTLSHooks(); }
 };
 
 CUpperSet& Set()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "capture/parser/MsgParser.h"
+#include "tests/capture/UpperProtocolSet.h"
 
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
@@ -20,20 +21,7 @@
 
 namespace msgparsertest {
 
-struct CUpperSet
-{
-    CUpperSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        ntp.BuildDefinitions();
-        reg.Finish();
-    }
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CPr_NTP ntp{ip};
-};
+using CUpperSet = CUpperProtocolSet;
 
 // A captured frame as the trace store makes it (the caller keeps the one count it takes).
 inline stock_msg* MakeFrameMsg(const std::vector<uint8_t>& frame, int32_t linkType, int32_t number,
