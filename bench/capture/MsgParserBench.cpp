@@ -59,9 +59,13 @@ const CCaptureFiles& Files()
     return files;
 }
 
-struct CUpperSet : CUpperProtocolSet
+// The record protection installed before the protocols are built, as the program does.
+struct CTLSHooks
 {
     bool tls = ZuInstallTLSHooks();
+};
+struct CUpperSet : CTLSHooks, CUpperProtocolSet
+{
 };
 
 CUpperSet& Set()

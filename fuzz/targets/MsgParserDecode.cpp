@@ -27,9 +27,13 @@ namespace {
 constexpr size_t kMaxRecords = 32;
 constexpr int32_t kLinkTypes[8] = {0, 1, 3, 11, 12, 276, 8, 99};
 
-struct CUpperSet : CUpperProtocolSet
+// The record protection installed before the protocols are built, as the program does.
+struct CTLSHooks
 {
-    CUpperSet() { ZuInstallTLSHooks(); }
+    bool tls = ZuInstallTLSHooks();
+};
+struct CUpperSet : CTLSHooks, CUpperProtocolSet
+{
 };
 
 CUpperSet& Set()
