@@ -273,6 +273,7 @@ struct CSession
 {
     const char* label;
     const char* serverOpts;
+    bool storedOnly = false;
 };
 void PrintTo(const CSession& s, std::ostream* os)
 {
@@ -301,6 +302,13 @@ TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
     ASSERT_EQ(rc, 0);
     ASSERT_FALSE(cap.sent['c'].empty());
 
+    if (GetParam().storedOnly) {
+        // A parser of its own, with nothing but the snapshots stored in the messages.
+        int32_t linkType = -1;
+        CPass pass(TLSDescription(cap.keyLog), ReadCapture(cap.pcap, linkType, nullptr), linkType);
+        pass.ExpectRedecodeEqual(true);
+        return;
+    }
     const std::string injected = InjectSecrets(cap.pcap, cap.keyLog);
     for (const bool fromSecrets : {false, true}) {
         SCOPED_TRACE(fromSecrets ? "injected secrets" : "key-log file");
@@ -325,6 +333,13 @@ TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
 INSTANTIATE_TEST_SUITE_P(Sessions, MsgParserTLSTest,
                          ::testing::Values(CSession{"tls12", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256"},
                                            CSession{"tls13", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A trace decoded by a parser that did not make it (a stored trace opened again): each message
+// alone from the snapshots stored in it, TLS connection state included.
+INSTANTIATE_TEST_SUITE_P(StoredSnapshotsOnly, MsgParserTLSTest,
+                         ::testing::Values(CSession{"tls12", "-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true},
+                                           CSession{"tls13", "-tls1_3 -ciphersuites TLS_AES_256_GCM_SHA384", true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // curl with SSLKEYLOGFILE against openssl s_server -www, captured whole and with -s 96: the
