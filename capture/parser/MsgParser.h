@@ -5,6 +5,7 @@
 // later be decoded again alone from those snapshots without touching the parser's state.
 #pragma once
 
+#include "capture/filter/MsgFilter.h"
 #include "capture/resolve/CaptureHookOwner.h"
 #include "decoding_settings/record/DecodingSettings.h"
 #include "decoding_settings/trace/StockMsg.h"
@@ -134,6 +135,22 @@ public:
     void AddMsg(stock_msg* msg);
     const CArrayEx<stock_msg*>& GetMsgs() const { return m_msgs; }
     void ReleaseMsgs();
+
+    // The message filter and call-relevance rules over this parser's settings.
+    bool MatchFilter(const CMsgFilterEntry& entry, const stock_msg& msg, bool skipDetail) const
+    {
+        return CMsgFilterRules(m_settings).MatchFilter(entry, msg, skipDetail);
+    }
+    static bool MatchFilterCodes(const CMsgFilterEntry& entry, const stock_msg& msg)
+    {
+        return CMsgFilterRules::MatchFilterCodes(entry, msg);
+    }
+    static bool MatchFilterAddresses(const CMsgFilterEntry& entry, const stock_msg& msg)
+    {
+        return CMsgFilterRules::MatchFilterAddresses(entry, msg);
+    }
+    bool IsCallStart(const stock_msg& msg) const { return CMsgFilterRules(m_settings).IsCallStart(msg); }
+    bool IsNonCallMsg(const stock_msg& msg) const { return CMsgFilterRules(m_settings).IsNonCallMsg(msg); }
 
     const CDecodingSettings& GetSettings() const { return m_settings; }
     bool IsDirectionAware() const { return m_bDirectionAware != 0; }
