@@ -1,24 +1,11 @@
 #include "capture/filter/MsgFilter.h"
 
+#include "capture/parser/MsgHeader.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 namespace {
-
-// Header fields of a message, by their byte offsets.
-constexpr int kOffFrameNumber = 6;
-constexpr int kOffLinkWord = 10;
-constexpr int kOffCircuitWord = 12;
-constexpr int kOffSeconds = 14;
-constexpr int kOffNanoseconds = 18;
-constexpr int kOffCallId = 48;
-constexpr int kOffOrigin = 52;
-constexpr int kOffDestination = 56;
-constexpr int kOffService = 60;
-constexpr int kOffSubsystem = 61;
-constexpr int kOffValue32 = 63;
-constexpr int kOffValueByte = 67;
-constexpr int kOffValue64 = 68;
 
 constexpr BYTE kKindText5 = 5;
 constexpr BYTE kKindFrame = 56;
@@ -27,30 +14,19 @@ constexpr BYTE kKindMarker = 100;
 constexpr BYTE kKindOther105 = 105;
 constexpr BYTE kKindText108 = 108;
 
-uint32_t U32(const stock_msg& m, int offset)
-{
-    return static_cast<uint32_t>(m.Get32(offset));
-}
-uint16_t U16(const stock_msg& m, int offset)
-{
-    return static_cast<uint16_t>(m.m_Header[offset] | m.m_Header[offset + 1] << 8);
-}
-uint64_t U64(const stock_msg& m, int offset)
-{
-    return static_cast<uint64_t>(U32(m, offset)) | static_cast<uint64_t>(U32(m, offset + 4)) << 32;
-}
+using namespace zu_msg_header;
 
 int LinkNumber(const stock_msg& m)
 {
-    return U16(m, kOffLinkWord) & 0x1F;
+    return U16(m, linkWord) & 0x1F;
 }
 int Direction(const stock_msg& m)
 {
-    return (U16(m, kOffLinkWord) >> 5) & 1;
+    return (U16(m, linkWord) >> 5) & 1;
 }
 int LinkSet(const stock_msg& m)
 {
-    return U16(m, kOffLinkWord) >> 6;
+    return U16(m, linkWord) >> 6;
 }
 
 bool HasIn(const stock_msg& m, uint32_t low, uint32_t high)
@@ -203,37 +179,37 @@ bool CMsgFilterRules::MatchFilter(const CMsgFilterEntry& entry, const stock_msg&
         !(entry.m_DirectionMask & (1 << Direction(msg))))
         return false;
     if (skipDetail || !msg.FindCode(257)) {
-        const uint32_t origin = U32(msg, kOffOrigin), destination = U32(msg, kOffDestination);
+        const uint32_t origin = U32(msg, originCode), destination = U32(msg, destinationCode);
         const auto codesMatch = [&](uint32_t o, uint32_t d) {
             return (entry.m_OriginCode == 0xFFFFFFFF || entry.m_OriginCode == o) &&
                    (entry.m_DestinationCode == 0xFFFFFFFF || entry.m_DestinationCode == d);
         };
         if (!codesMatch(origin, destination) && !(entry.m_bBothDirections && codesMatch(destination, origin)))
             return false;
-        if (!entry.m_Services.Matches(msg.m_Header[kOffService])) return false;
+        if (!entry.m_Services.Matches(msg.m_Header[serviceByte])) return false;
         if (!entry.m_LinkNumbers.Matches(static_cast<uint32_t>(LinkNumber(msg)))) return false;
         if (HasIn(msg, 1536, 1791) && !skipDetail) {
             if (entry.m_bValueSwitch &&
-                (entry.m_Value32 != U32(msg, kOffValue32) || entry.m_ValueByte != msg.m_Header[kOffValueByte]))
+                (entry.m_Value32 != U32(msg, value32) || entry.m_ValueByte != msg.m_Header[valueByte]))
                 return false;
-            if (entry.m_bValue64Switch && entry.m_Value64 != U64(msg, kOffValue64)) return false;
+            if (entry.m_bValue64Switch && entry.m_Value64 != U64(msg, value64)) return false;
         }
     }
     if (LinkNumber(msg) != 0 && !entry.m_LinkNumbers2.Matches(static_cast<uint32_t>(LinkNumber(msg)))) return false;
     if (!entry.m_Circuits.IsOpen()) {
         const bool subsystem = kind == kKindFrame || (kind == kKindMarker && LinkNumber(msg) == 0);
-        const uint32_t value = subsystem ? U16(msg, kOffSubsystem) : (U16(msg, kOffCircuitWord) & 0x1F);
+        const uint32_t value = subsystem ? U16(msg, subsystemWord) : (U16(msg, circuitWord) & 0x1F);
         if (value == 0xFFFF || !entry.m_Circuits.Matches(value)) return false;
     }
     if (!entry.m_CallIds.IsOpen()) {
         if (!HasIn(msg, 0x100000, 0x13FFFF) && !HasIn(msg, 128, 255)) return false;
-        const uint32_t callId = U32(msg, kOffCallId);
-        if (!skipDetail && IsNonCallMsg(msg) && callId == 0xFFFFFFFF) return false;
-        if (!entry.m_CallIds.Matches(callId & 0x7FFF)) return false;
+        const uint32_t id = U32(msg, zu_msg_header::callId);
+        if (!skipDetail && IsNonCallMsg(msg) && id == 0xFFFFFFFF) return false;
+        if (!entry.m_CallIds.Matches(id & 0x7FFF)) return false;
     }
     if (skipDetail) return true;
     if (!MatchFilterCodes(entry, msg)) return false;
-    const uint32_t s = U32(msg, kOffSeconds), ns = U32(msg, kOffNanoseconds);
+    const uint32_t s = U32(msg, timeSeconds), ns = U32(msg, timeNanoseconds);
     const bool unset = BoundOpen(s, ns);
     const auto key = [](uint32_t sec, uint32_t nsec) { return uint64_t{sec} << 32 | nsec; };
     if (!BoundOpen(entry.m_StartSeconds, entry.m_StartNanoseconds) &&
@@ -243,7 +219,7 @@ bool CMsgFilterRules::MatchFilter(const CMsgFilterEntry& entry, const stock_msg&
         (unset || key(s, ns) > key(entry.m_EndSeconds, entry.m_EndNanoseconds)))
         return false;
     if (!entry.m_FrameNumbers.empty()) {
-        const uint32_t frame = U32(msg, kOffFrameNumber);
+        const uint32_t frame = U32(msg, frameNumber);
         bool inList = false;
         for (const auto& [low, high] : entry.m_FrameNumbers)
             inList = inList || (frame >= low && frame <= high);

@@ -24,20 +24,9 @@ std::atomic<uint64_t> g_nextParserSerial{1};
 // This thread's hook data of each parser it decoded for, by the parser's serial.
 thread_local std::unordered_map<uint64_t, CIPHookData*> t_threadHookData;
 
-uint32_t Header32(const stock_msg& msg, int offset)
-{
-    return static_cast<uint32_t>(msg.Get32(offset));
-}
-
-uint16_t Header16(const stock_msg& msg, int offset)
-{
-    return static_cast<uint16_t>(msg.m_Header[offset] | msg.m_Header[offset + 1] << 8);
-}
-
-uint64_t Header64(const stock_msg& msg, int offset)
-{
-    return static_cast<uint64_t>(Header32(msg, offset)) | static_cast<uint64_t>(Header32(msg, offset + 4)) << 32;
-}
+using zu_msg_header::U16;
+using zu_msg_header::U32;
+using zu_msg_header::U64;
 
 bool HasCodeIn(const stock_msg& msg, uint32_t low, uint32_t high)
 {
@@ -175,8 +164,8 @@ void CMsgParser::DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMs
 
     const BYTE kind = msg.GetKind();
     const auto timeRow = [&](view_data& row) {
-        row.MakeFrameHeader(Header32(msg, zu_msg_header::timeSeconds), Header32(msg, zu_msg_header::timeNanoseconds),
-                            Header64(msg, zu_msg_header::secondTime));
+        row.MakeFrameHeader(U32(msg, zu_msg_header::timeSeconds), U32(msg, zu_msg_header::timeNanoseconds),
+                            U64(msg, zu_msg_header::secondTime));
     };
     switch (kind) {
     case zu_msg_kind::text5:
@@ -209,7 +198,7 @@ void CMsgParser::DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMs
     if (rows->empty()) return;
     view_data& first = rows->front();
     CViewDataTexts& c = first.Columns();
-    c.dwFrameNumber = Header32(msg, zu_msg_header::frameNumber);
+    c.dwFrameNumber = U32(msg, zu_msg_header::frameNumber);
     if (first.kind == view_data::kindHeader || first.kind == view_data::kindFrameHeader) {
         const int dataLength = msg.GetRawLength();
         c.texts[CViewDataTexts::colDataLength].Format("%d", dataLength);
@@ -258,8 +247,8 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     const bool hasWarning = !warning.IsEmpty();
     if (rows) {
         view_data& header = rows->AddEmptyRow();
-        header.MakeFrameHeader(Header32(msg, zu_msg_header::timeSeconds), Header32(msg, zu_msg_header::timeNanoseconds),
-                               Header64(msg, zu_msg_header::secondTime));
+        header.MakeFrameHeader(U32(msg, zu_msg_header::timeSeconds), U32(msg, zu_msg_header::timeNanoseconds),
+                               U64(msg, zu_msg_header::secondTime));
         header.kind = view_data::kindFrameHeader;
         if (hasWarning) {
             header.flags = view_data::flagError;
@@ -304,7 +293,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     ctx.pHookData = data;
     ctx.pDecoderData = buffer;
     ctx.nStoredCode = msg.m_DecoderCode < 0 ? kDecoderCodeNone : msg.m_DecoderCode;
-    ctx.timeStamp = static_cast<double>(Header32(msg, zu_msg_header::timeSeconds));
+    ctx.timeStamp = static_cast<double>(U32(msg, zu_msg_header::timeSeconds));
 
     CZuCaptureDecodeIn in;
     in.pHooks = &data->GetHooks();
@@ -312,7 +301,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     in.pSelectorContext = &ctx;
     in.pCache = sequential ? m_pCache.get() : nullptr;
     in.pHandle = buffer;
-    in.nStream = linkType == 8 ? msg.m_Direction : Header16(msg, zu_msg_header::linkWord);
+    in.nStream = linkType == 8 ? msg.m_Direction : U16(msg, zu_msg_header::linkWord);
     in.nMsgNum = msg.GetMessageNumber();
     in.pResult = &reass;
     in.pRxContext = sequential ? m_pEncoco.get() : nullptr;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "capture/filter/MsgFilter.h"
+#include "capture/parser/MsgHeader.h"
 #include "capture/resolve/CaptureHookOwner.h"
 #include "decoding_settings/record/DecodingSettings.h"
 #include "decoding_settings/trace/StockMsg.h"
@@ -38,17 +39,6 @@ constexpr BYTE callMarker = 100;
 constexpr BYTE text101 = 101;
 constexpr BYTE text108 = 108;
 } // namespace zu_msg_kind
-
-// Header fields of a message that the decoder reads and writes, by their byte offsets.
-namespace zu_msg_header {
-constexpr int frameNumber = 6;
-constexpr int linkWord = 10;
-constexpr int timeSeconds = 14;
-constexpr int timeNanoseconds = 18;
-constexpr int secondTime = 22;
-constexpr int secondCode = 76;
-constexpr int transactionNumber = 77;
-} // namespace zu_msg_header
 
 // A recorded wire length of all ones: none recorded (or equal to the captured length).
 constexpr uint32_t kNoWireLength = 0xFFFFFFFF;
