@@ -10,7 +10,7 @@
 
 #include "capture/readers/PcapFile.h"
 #include "tests/capture/MsgParserTestSupport.h"
-#include "tests/ip/TLSCaptureSupport.h"
+#include "tests/capture/TLSSessionCapture.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transport/LivePeers.h"
@@ -290,14 +290,8 @@ class MsgParserTLSTest : public MsgParserCaptureTest, public ::testing::WithPara
 // the secrets that editcap injected (no key-log file then); re-decode equals the pass.
 TEST_P(MsgParserTLSTest, DecryptsFromKeyLogAndInjectedSecretsAndRedecodesAlike)
 {
-    const char* own = std::getenv("MARLOWIN_TEST_DATA");
-    ASSERT_NE(own, nullptr);
-    const std::string ownDir = own;
-    ASSERT_EQ(ownDir.substr(ownDir.size() - 13), "/capture/data");
-    setenv("MARLOWIN_TEST_DATA", (ownDir.substr(0, ownDir.size() - 13) + "/ip/data").c_str(), 1);
     iptest::CTLSCapture cap;
-    const int rc = iptest::CaptureTLSSession(m_dir, GetParam().label, GetParam().serverOpts, "", 0, cap);
-    setenv("MARLOWIN_TEST_DATA", ownDir.c_str(), 1);
+    const int rc = ZuCaptureTLSSessionForCaptureTests(m_dir, GetParam().label, GetParam().serverOpts, cap);
     if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
     ASSERT_EQ(rc, 0);
     ASSERT_FALSE(cap.sent['c'].empty());
