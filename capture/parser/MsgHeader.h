@@ -23,7 +23,19 @@ constexpr int valueByte = 67;
 constexpr int value64 = 68;
 constexpr int secondCode = 76;
 constexpr int transactionNumber = 77;
+constexpr int circuitGroup = 83;
+constexpr int circuitKind = 84;
 
+// The fields of a header as it lies (a message's or a call's).
+inline uint32_t U32(const BYTE* header, int offset)
+{
+    return static_cast<uint32_t>(header[offset]) | static_cast<uint32_t>(header[offset + 1]) << 8 |
+           static_cast<uint32_t>(header[offset + 2]) << 16 | static_cast<uint32_t>(header[offset + 3]) << 24;
+}
+inline uint16_t U16(const BYTE* header, int offset)
+{
+    return static_cast<uint16_t>(header[offset] | header[offset + 1] << 8);
+}
 inline uint32_t U32(const stock_msg& msg, int offset)
 {
     return static_cast<uint32_t>(msg.Get32(offset));
