@@ -1,5 +1,6 @@
 #include "capture/filter/CallFilter.h"
 
+#include "capture/calls/PartyField.h"
 #include "capture/parser/MsgHeader.h"
 #include "foundation/trace/Trace.h"
 
@@ -7,7 +8,6 @@
 
 namespace {
 
-constexpr int kPartyFieldSize = 40;
 constexpr int kOffDuration = 0;
 constexpr int kOffCategory = 8;
 constexpr int kOffFirstParty = 9;
