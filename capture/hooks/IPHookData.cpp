@@ -36,10 +36,12 @@ void CIPHookData::Build()
         own(std::make_unique<CZuPCO::CHookOctetStr>(CZuValPath("Destination Address"), &m_dstAddress, &m_dstPos));
     const CZuPCO::CHook* srcPort = own(std::make_unique<Int>(CZuValPath("Source Port"), &m_nSrcPort));
     const CZuPCO::CHook* dstPort = own(std::make_unique<Int>(CZuValPath("Destination Port"), &m_nDstPort));
+    // The Ethernet addresses are named as the family's naming names them.
+    const bool newNaming = ZuIPNewNaming() != 0;
     const CZuPCO::CHook* srcName =
-        own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath("Source"), &m_strSrcName));
+        own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath(newNaming ? "Source" : "Src"), &m_strSrcName));
     const CZuPCO::CHook* dstName =
-        own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath("Destination"), &m_strDstName));
+        own(std::make_unique<CZuPCO::CHookOctetStrAsStr>(CZuValPath(newNaming ? "Destination" : "Dst"), &m_strDstName));
     const CZuPCO::CHook* espNext = own(std::make_unique<Int>(CZuValPath("Trailer", "Next Header"), &m_nIPProtocol));
     // The DNS "ID" tells concurrent queries on one address pair apart in the call correlation.
     const CZuPCO::CHook* dnsId = own(std::make_unique<Int>(CZuValPath("ID"), &m_nIdentifier));

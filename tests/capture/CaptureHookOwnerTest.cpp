@@ -1,4 +1,5 @@
 #include "capture/resolve/CaptureHookOwner.h"
+#include "tests/capture/UpperProtocolSet.h"
 
 #include "decoding_settings/portmap/DefaultPorts.h"
 #include "decoding_settings/record/DecodingSettings.h"
@@ -13,20 +14,7 @@
 namespace {
 
 // The IP family with the DNS and NTP definitions on a registry of their own.
-struct CUpperSet
-{
-    CUpperSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        ntp.BuildDefinitions();
-        reg.Finish();
-    }
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CPr_NTP ntp{ip};
-};
+using CUpperSet = CUpperProtocolSet;
 
 CUpperSet& Set()
 {

@@ -6,6 +6,7 @@
 // same traffic captured on the "any" device (Linux cooked capture v2).
 #include "capture/readers/PcapFile.h"
 #include "capture/resolve/CaptureHookOwner.h"
+#include "tests/capture/UpperProtocolSet.h"
 
 #include "decoding_settings/portmap/DefaultPorts.h"
 #include "decoding_settings/record/DecodingSettings.h"
@@ -32,20 +33,7 @@
 
 namespace {
 
-struct CLiveSet
-{
-    CLiveSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        ntp.BuildDefinitions();
-        reg.Finish();
-    }
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CPr_NTP ntp{ip};
-};
+using CLiveSet = CUpperProtocolSet;
 
 std::string HexOf(const CZuBitString& bits)
 {

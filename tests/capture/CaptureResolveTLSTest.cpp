@@ -8,7 +8,7 @@
 
 #include "decoding_settings/portmap/DefaultPorts.h"
 #include "decoding_settings/record/DecodingSettings.h"
-#include "tests/ip/TLSCaptureSupport.h"
+#include "tests/capture/TLSSessionCapture.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 #include "transport/tls/TLSRecordBodies.h"
@@ -58,15 +58,8 @@ protected:
 
 TEST_P(CaptureResolveTLS, TLSTableAndKeyLogFileDecryptAsTshark)
 {
-    // The session script lives with the IP tests' data, beside this binary's own.
-    const char* own = std::getenv("MARLOWIN_TEST_DATA");
-    ASSERT_NE(own, nullptr);
-    const std::string ownDir = own;
-    ASSERT_EQ(ownDir.substr(ownDir.size() - 13), "/capture/data");
-    setenv("MARLOWIN_TEST_DATA", (ownDir.substr(0, ownDir.size() - 13) + "/ip/data").c_str(), 1);
     CTLSCapture cap;
-    const int rc = CaptureTLSSession(m_dir, GetParam().label, GetParam().serverOpts, "", 0, cap);
-    setenv("MARLOWIN_TEST_DATA", ownDir.c_str(), 1);
+    const int rc = ZuCaptureTLSSessionForCaptureTests(m_dir, GetParam().label, GetParam().serverOpts, cap);
     if (rc == 77) GTEST_SKIP() << "tcpdump cannot capture here";
     ASSERT_EQ(rc, 0);
     ASSERT_FALSE(cap.sent['c'].empty());

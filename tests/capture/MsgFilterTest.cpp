@@ -1,0 +1,341 @@
+// The intake's message filter and call-relevance rules: code sets against a plain set under
+// random edits, range lists, the filter's tests one by one, and the call-start and non-call rules.
+#include "capture/filter/MsgFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <set>
+
+namespace {
+
+std::unique_ptr<stock_msg> Msg(BYTE kind, std::initializer_list<int32_t> codes, int direction = 0)
+{
+    auto m = std::make_unique<stock_msg>();
+    m->m_Header[0] = kind;
+    m->m_Header[10] = static_cast<BYTE>(direction << 5);
+    m->m_Header[11] = 0;
+    for (int32_t c : codes)
+        m->AddCode(c);
+    m->Set32(6, 1);
+    m->Set32(14, 1000);
+    m->Set32(18, 0);
+    return m;
+}
+
+} // namespace
+
+TEST(CodeSetTest, MatchesAPlainSetUnderRandomEdits)
+{
+    std::mt19937 random(79);
+    for (int round = 0; round < 200; ++round) {
+        CZuCodeSet set;
+        std::set<uint32_t> plain;
+        for (int op = 0; op < 12; ++op) {
+            const uint32_t low = random() % 40;
+            if (random() % 3 == 0) {
+                set.Remove(low);
+                plain.erase(low);
+            } else {
+                const uint32_t high = low + random() % 6;
+                set.AddRange(low, high);
+                for (uint32_t c = low; c <= high; ++c)
+                    plain.insert(c);
+            }
+            for (uint32_t c = 0; c < 50; ++c)
+                ASSERT_EQ(plain.count(c) != 0, set.Contains(c)) << "round " << round << " op " << op << " code " << c;
+            ASSERT_TRUE(std::is_sorted(set.m_boundaries.begin(), set.m_boundaries.end()));
+        }
+    }
+    CZuCodeSet all;
+    all.m_bDefault = true;
+    all.Remove(0);
+    EXPECT_FALSE(all.Contains(0));
+    EXPECT_TRUE(all.Contains(1));
+    EXPECT_TRUE(all.Contains(0xFFFFFFFF));
+    EXPECT_FALSE(CZuCodeSet().IsNonEmpty());
+}
+
+TEST(RangeList16Test, OpenListsAndTheNoneValue)
+{
+    const struct
+    {
+        std::vector<uint16_t> list;
+        uint32_t value;
+        bool matches;
+    } cases[] = {
+        {{}, 7, true},
+        {{0xFFFF}, 0xFFFF, true},
+        {{1, 5, 0xFFFF}, 5, true},
+        {{1, 5, 0xFFFF}, 6, false},
+        {{1, 5, 9, 9, 0xFFFF}, 9, true},
+        {{1, 5, 0xFFFF}, 0xFFFF, false},
+        {{0, 0xFFFE, 0xFFFF}, 0xFFFF, false},
+    };
+    for (const auto& c : cases) {
+        CZuRangeList16 l;
+        l.m_values = c.list;
+        EXPECT_EQ(c.matches, l.Matches(c.value)) << c.value;
+    }
+}
+
+TEST(MsgFilterTest, FilterTestsOneByOne)
+{
+    CDecodingSettings settings;
+    CMsgFilterRules rules(settings);
+    const auto codes = [](std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
+        CZuCodeSet s;
+        for (auto [l, h] : ranges)
+            s.AddRange(l, h);
+        return s;
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(CMsgFilterEntry&)> entry;
+        BYTE kind;
+        std::vector<int32_t> codes;
+        bool skipDetail;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"defaults", [](CMsgFilterEntry&) {}, 56, {272}, false, false}, // mode 1 over an empty set
+        {"mode 1, every code in the set",
+         [&](CMsgFilterEntry& e) {
+             e.m_Codes = codes({{270, 280}});
+         },
+         56,
+         {272, 274},
+         false,
+         true},
+        {"mode 1, a code outside",
+         [&](CMsgFilterEntry& e) {
+             e.m_Codes = codes({{270, 273}});
+         },
+         56,
+         {272, 274},
+         false,
+         false},
+        {"mode 1, no codes", [](CMsgFilterEntry&) {}, 56, {}, false, true},
+        {"mode 0, no codes",
+         [&](CMsgFilterEntry& e) {
+             e.m_CodeMode = 0;
+             e.m_Codes = codes({{0, 1000}});
+         },
+         56,
+         {},
+         false,
+         false},
+        {"mode 0, one code in",
+         [&](CMsgFilterEntry& e) {
+             e.m_CodeMode = 0;
+             e.m_Codes = codes({{274, 274}});
+         },
+         56,
+         {272, 274},
+         false,
+         true},
+        {"mode 2, exactly",
+         [&](CMsgFilterEntry& e) {
+             e.m_CodeMode = 2;
+             e.m_Codes = codes({{272, 272}, {274, 274}});
+         },
+         56,
+         {274, 272},
+         false,
+         true},
+        {"mode 2, the set holds more",
+         [&](CMsgFilterEntry& e) {
+             e.m_CodeMode = 2;
+             e.m_Codes = codes({{272, 275}});
+         },
+         56,
+         {274, 272},
+         false,
+         false},
+        {"mode 3, the message holds the set and more",
+         [&](CMsgFilterEntry& e) {
+             e.m_CodeMode = 3;
+             e.m_Codes = codes({{272, 272}});
+         },
+         56,
+         {274, 272},
+         false,
+         true},
+        {"direction mask 0",
+         [](CMsgFilterEntry& e) {
+             e.m_DirectionMask = 0;
+             e.m_Codes.m_bDefault = true;
+         },
+         56,
+         {272},
+         true,
+         false},
+        {"kind 5 never", [](CMsgFilterEntry& e) { e.m_Codes.m_bDefault = true; }, 5, {}, true, false},
+        {"kind 100 with the flag", [](CMsgFilterEntry&) {}, 100, {0}, true, true},
+        {"kind 100 without it", [](CMsgFilterEntry& e) { e.m_Codes.m_bDefault = true; }, 100, {0}, false, false},
+        {"kind 101 outside the direction mask",
+         [](CMsgFilterEntry& e) { e.m_DirectionMask = 2; },
+         101,
+         {},
+         true,
+         false},
+        {"kind 108 without code 192 ignores the mask",
+         [](CMsgFilterEntry& e) { e.m_DirectionMask = 2; },
+         108,
+         {},
+         true,
+         true},
+        {"time window open at the start",
+         [](CMsgFilterEntry& e) {
+             e.m_Codes.m_bDefault = true;
+             e.m_EndSeconds = 2000;
+             e.m_EndNanoseconds = 0;
+         },
+         56,
+         {272},
+         false,
+         true},
+        {"time after the window",
+         [](CMsgFilterEntry& e) {
+             e.m_Codes.m_bDefault = true;
+             e.m_EndSeconds = 999;
+             e.m_EndNanoseconds = 0;
+         },
+         56,
+         {272},
+         false,
+         false},
+        {"frame-number list",
+         [](CMsgFilterEntry& e) {
+             e.m_Codes.m_bDefault = true;
+             e.m_FrameNumbers = {{5, 9}};
+         },
+         56,
+         {272},
+         false,
+         false},
+        {"origin code", [](CMsgFilterEntry& e) { e.m_OriginCode = 4; }, 101, {}, true, false},
+        {"call-id list without a call family",
+         [](CMsgFilterEntry& e) {
+             e.m_CallIds.m_values = {1, 5, 0xFFFF};
+         },
+         101,
+         {300},
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMsgFilterEntry e;
+        c.entry(e);
+        auto m = Msg(c.kind, {});
+        for (int32_t code : c.codes)
+            m->AddCode(code);
+        EXPECT_EQ(c.matches, rules.MatchFilter(e, *m, c.skipDetail));
+    }
+    // An unset message time fails a closed bound.
+    CMsgFilterEntry e;
+    e.m_Codes.m_bDefault = true;
+    e.m_StartSeconds = 0;
+    e.m_StartNanoseconds = 0;
+    auto m = Msg(56, {272});
+    EXPECT_TRUE(rules.MatchFilter(e, *m, false));
+    m->Set32(14, -1);
+    m->Set32(18, -1);
+    EXPECT_FALSE(rules.MatchFilter(e, *m, false));
+}
+
+TEST(MsgFilterTest, AddressTestForwardAndBackward)
+{
+    CDecodingSettings settings;
+    CMsgFilterRules rules(settings);
+    const struct
+    {
+        bool forward, backward;
+        const char *source, *destination;
+        bool matches;
+    } cases[] = {
+        {true, false, "192.0.2.1", "192.0.2.2", true},
+        {true, false, "192.0.2.2", "192.0.2.1", false},
+        {false, true, "192.0.2.2", "192.0.2.1", true},
+        {true, true, "192.0.2.3", "192.0.2.1", false},
+    };
+    for (const auto& c : cases) {
+        CMsgFilterEntry e;
+        e.m_Codes.m_bDefault = true;
+        e.m_Address1 = CSockAddr("192.0.2.1", 53);
+        e.m_Address2 = CSockAddr("192.0.2.2", 40000);
+        e.m_Ports1.m_values = {53, 53, 0xFFFF};
+        e.m_bForward = c.forward;
+        e.m_bBackward = c.backward;
+        auto m = Msg(56, {272});
+        m->m_Addr1 = CSockAddr(c.source, std::string(c.source) == "192.0.2.1" ? 53 : 40000);
+        m->m_Addr2 = CSockAddr(c.destination, std::string(c.destination) == "192.0.2.1" ? 53 : 40000);
+        EXPECT_EQ(c.matches, CMsgFilterRules::MatchFilterAddresses(e, *m)) << c.source << " " << c.destination;
+        // The flag skips the address test.
+        EXPECT_TRUE(rules.MatchFilter(e, *m, true));
+    }
+}
+
+TEST(MsgFilterTest, CallStartAndNonCallRules)
+{
+    CDecodingSettings settings; // the shared entry's variants 0: base 0xF4F00, second-variant base 0x100000
+    CMsgFilterRules rules(settings);
+    const struct
+    {
+        BYTE kind;
+        std::vector<int32_t> codes;
+        bool start, nonCall;
+    } cases[] = {
+        {56, {272, 274, 11152}, true, false},  // a DNS query
+        {56, {272, 274, 11153}, false, false}, // a DNS response
+        {56, {261}, false, true},              // nothing decoded
+        {56, {257}, false, true},
+        {60, {0x5400}, true, false},
+        {60, {0x5401}, false, false},
+        {101, {11152}, false, false},               // not a frame
+        {56, {0x10000, 0xF4F01}, true, false},      // base + 1
+        {56, {0x10000, 0xF4F00 + 17}, false, true}, // base + 17
+        {56, {0x10000, 0xF4F00 + 23}, false, true}, // base + 19 to 27
+        {56, {21857}, false, false},                // the family without a start code
+        {56, {21856}, true, false},
+        {56, {10755}, true, false},
+        {56, {150}, false, true}, // 128 to 255 outside the kept ones
+        {56, {161}, false, false},
+        {56, {800}, false, true}, // 768 to 1023 alone
+        {56, {800, 4400}, false, false},
+        {56, {0x100000 + 2118}, false, true},
+        {56, {0xF5D10}, false, true},
+        {100, {0xF5D10}, false, false}, // a marker
+        {56, {1006886}, false, false},
+        {105, {}, false, true},
+        {56, {6433}, false, true},
+    };
+    for (const auto& c : cases) {
+        auto m = Msg(c.kind, {});
+        for (int32_t code : c.codes)
+            m->AddCode(code);
+        const int32_t first = c.codes.empty() ? -1 : c.codes[0];
+        EXPECT_EQ(c.start, rules.IsCallStart(*m)) << static_cast<int>(c.kind) << " " << first;
+        EXPECT_EQ(c.nonCall, rules.IsNonCallMsg(*m)) << static_cast<int>(c.kind) << " " << first;
+    }
+}
+
+TEST(MsgFilterTest, EntryIndexOfAMessage)
+{
+    auto frame = Msg(56, {});
+    frame->m_Header[10] = 3;
+    frame->m_Header[11] = 1; // link set 4
+    EXPECT_EQ(kMsgFilterFrameEntry, ZuMsgFilterEntryIndex(*frame));
+    auto marker = Msg(100, {});
+    marker->m_Header[11] = 1;
+    EXPECT_EQ(kMsgFilterFrameEntry, ZuMsgFilterEntryIndex(*marker));
+    marker->m_Header[10] = 3;
+    EXPECT_EQ(4, ZuMsgFilterEntryIndex(*marker));
+    auto text = Msg(101, {});
+    text->m_Header[11] = 2;
+    EXPECT_EQ(8, ZuMsgFilterEntryIndex(*text));
+}
