@@ -2,7 +2,7 @@
 
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/controls/ComboBoxExEx.h"
-#include "ui/widgets/controls/MessageBox.h"
+#include "platform/Exceptions.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 #include "ui/widgets/model/HistoryRules.h"
 
@@ -247,7 +247,7 @@ BOOL CFindReplaceDialogWithHistory::CommitHistory()
         if (!f.combo) continue;
         if (!ZuFindTextFits(Text(f.combo->GetValue()))) {
             f.combo->SetFocus();
-            AppMessageBox(this, ZuGetWinAppEx2(), f.message, MB_ICONERROR, 0);
+            ZuMessageBox(f.message, MB_ICONERROR, IDOK);
             return FALSE;
         }
         MoveComboTextToTop(f.combo);

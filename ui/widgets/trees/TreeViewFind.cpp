@@ -1,6 +1,7 @@
 // Find and Find Next of the tree view over the process's one find dialog and search settings.
 #include "ui/widgets/app/WinAppEx2.h"
-#include "ui/widgets/controls/MessageBox.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBoxStyles.h"
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/trees/ParasiticTreeView.h"
 #include "ui/widgets/trees/TreeViewEx.h"
@@ -114,7 +115,7 @@ void CTreeViewEx::FindNextFromDialog(CFindReplaceDialogWithHistory* dialog, DWOR
     }
     m_search.m_bRestartFind = TRUE;
     wxBell();
-    AppMessageBox(dialog, ZuGetWinAppEx2(), ZuFindStringResource(IDS_SEARCH_TEXT_NOT_FOUND), MB_ICONINFORMATION, 0);
+    ZuMessageBox(ZuFindStringResource(IDS_SEARCH_TEXT_NOT_FOUND), MB_ICONINFORMATION, IDOK);
 }
 
 void CTreeViewEx::MoveWindowAwayFromCaret(wxWindow* window)
