@@ -3,9 +3,9 @@
 #include "platform/Exceptions.h"
 #include "ui/widgets/controls/ComboBoxExEx.h"
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
+#include "ui/widgets/images/EnBitmap.h"
 #include "ui/widgets/model/DocRules.h"
 #include "ui/widgets/model/FindRules.h"
-#include "ui/widgets/images/EnBitmap.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -19,24 +19,22 @@ void RegisterFindInFilesTemplate()
     if (done) return;
     done = true;
     CDialogEx2::RegisterTemplate(
-        IDD_FIND_IN_FILES, CDialogTemplate{"Find In Files", wxSize(480, 170), true, [](wxWindow* d) {
-                                               new wxStaticText(d, wxID_ANY, "What:", wxPoint(10, 14));
-                                               new CComboBoxExEx(d, IDC_FIF_FIND, wxPoint(140, 8), wxSize(240, -1));
-                                               new wxStaticText(d, wxID_ANY, "In files/file types:", wxPoint(10, 48));
-                                               new CComboBoxExEx(d, IDC_FIF_TYPES, wxPoint(140, 42), wxSize(240, -1));
-                                               new wxStaticText(d, wxID_ANY, "In folder", wxPoint(10, 82));
-                                               new CComboBoxExEx(d, IDC_FIF_FOLDER, wxPoint(140, 76), wxSize(206, -1));
-                                               new wxButton(d, IDC_FIF_BROWSE, "...", wxPoint(350, 76), wxSize(30, 30));
-                                               new wxCheckBox(d, IDC_FIF_WHOLE_WORDS, "Match whole words",
-                                                              wxPoint(10, 116));
-                                               new wxCheckBox(d, IDC_FIF_MATCH_CASE, "Match case", wxPoint(200, 116));
-                                               new wxCheckBox(d, IDC_FIF_SUBFOLDERS, "Look in subfolders",
-                                                              wxPoint(10, 142));
-                                               new wxCheckBox(d, IDC_FIF_REGEXP, "Regular expression",
-                                                              wxPoint(200, 142));
-                                               new wxButton(d, IDOK, "Find", wxPoint(390, 8), wxSize(80, 30));
-                                               new wxButton(d, IDCANCEL, "Cancel", wxPoint(390, 44), wxSize(80, 30));
-                                           }});
+        IDD_FIND_IN_FILES,
+        CDialogTemplate{"Find In Files", wxSize(480, 170), true, [](wxWindow* d) {
+                            new wxStaticText(d, wxID_ANY, "What:", wxPoint(10, 14));
+                            new CComboBoxExEx(d, IDC_FIF_FIND, wxPoint(140, 8), wxSize(240, -1));
+                            new wxStaticText(d, wxID_ANY, "In files/file types:", wxPoint(10, 48));
+                            new CComboBoxExEx(d, IDC_FIF_TYPES, wxPoint(140, 42), wxSize(240, -1));
+                            new wxStaticText(d, wxID_ANY, "In folder", wxPoint(10, 82));
+                            new CComboBoxExEx(d, IDC_FIF_FOLDER, wxPoint(140, 76), wxSize(206, -1));
+                            new wxButton(d, IDC_FIF_BROWSE, "...", wxPoint(350, 76), wxSize(30, 30));
+                            new wxCheckBox(d, IDC_FIF_WHOLE_WORDS, "Match whole words", wxPoint(10, 116));
+                            new wxCheckBox(d, IDC_FIF_MATCH_CASE, "Match case", wxPoint(200, 116));
+                            new wxCheckBox(d, IDC_FIF_SUBFOLDERS, "Look in subfolders", wxPoint(10, 142));
+                            new wxCheckBox(d, IDC_FIF_REGEXP, "Regular expression", wxPoint(200, 142));
+                            new wxButton(d, IDOK, "Find", wxPoint(390, 8), wxSize(80, 30));
+                            new wxButton(d, IDCANCEL, "Cancel", wxPoint(390, 44), wxSize(80, 30));
+                        }});
 }
 
 CString Text(const wxString& s)
@@ -60,8 +58,8 @@ CFindInFilesDialog::CFindInFilesDialog(const CString& section, int iconId, const
                                        const CString& fileTypes, const CArrayEx<CString>& fileTypeList,
                                        const CString& folder, const CArrayEx<CString>& folderList, BOOL matchCase,
                                        BOOL wholeWords, BOOL subfolders, BOOL regExp, wxWindow* parent)
-    : CResizableDialog((RegisterFindInFilesTemplate(), IDD_FIND_IN_FILES), parent), m_strSection(section), m_nIconId(iconId),
-      m_strFind(find), m_strFileTypes(fileTypes), m_strFolder(folder), m_bMatchCase(matchCase),
+    : CResizableDialog((RegisterFindInFilesTemplate(), IDD_FIND_IN_FILES), parent), m_strSection(section),
+      m_nIconId(iconId), m_strFind(find), m_strFileTypes(fileTypes), m_strFolder(folder), m_bMatchCase(matchCase),
       m_bWholeWords(wholeWords), m_bSubfolders(subfolders), m_bRegExp(regExp)
 {
     for (int i = 0; i < fileTypeList.GetSize(); ++i)

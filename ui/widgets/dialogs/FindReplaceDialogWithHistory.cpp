@@ -1,8 +1,8 @@
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 
+#include "platform/Exceptions.h"
 #include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/controls/ComboBoxExEx.h"
-#include "platform/Exceptions.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 #include "ui/widgets/model/HistoryRules.h"
 

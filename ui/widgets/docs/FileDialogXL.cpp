@@ -118,8 +118,8 @@ void CFileDialogXL::OnInit()
             if (error && c.freeError) c.freeError(error);
         }
     if (chooser && c.connect) {
-        m_nSignalId = c.connect(chooser, "current-folder-changed", reinterpret_cast<void (*)()>(&OnFolderChanged),
-                                this, nullptr, 0);
+        m_nSignalId = c.connect(chooser, "current-folder-changed", reinterpret_cast<void (*)()>(&OnFolderChanged), this,
+                                nullptr, 0);
         m_bSignal = m_nSignalId != 0;
     }
 }

@@ -1,7 +1,7 @@
 // Find and Find Next of the tree view over the process's one find dialog and search settings.
-#include "ui/widgets/app/WinAppEx2.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/widgets/app/WinAppEx2.h"
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/trees/ParasiticTreeView.h"
 #include "ui/widgets/trees/TreeViewEx.h"

@@ -101,6 +101,8 @@ BOOL CTreeSearch::FindItemText(const CString& text, BOOL down, BOOL matchCase, B
         (down ? ZU_FIND_DOWN : 0) | (wholeWord ? ZU_FIND_WHOLE_WORD : 0) | (matchCase ? ZU_FIND_MATCH_CASE : 0);
     m_bFindInterrupted = FALSE;
     m_nSteps = 0;
+    // Back at the origin after the wrap: the whole tree has been searched.
+    if (m_bFindWrapped && caret == m_hFindOrigin) return FALSE;
     HTREEITEM from = caret ? GetNextSearchItem(caret, down) : start;
     if (from && !m_bFindInterrupted) {
         HTREEITEM to = m_bFindWrapped ? m_hFindOrigin : (down ? last : first);
