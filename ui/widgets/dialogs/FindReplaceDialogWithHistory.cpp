@@ -82,6 +82,8 @@ void MoveComboTextToTop(wxComboBox* combo)
         AppendEntry(combo, text);
     combo->SetSelection(0);
     combo->SetValue(value);
+    // As a selected entry: the whole text is selected, so typing replaces it.
+    combo->SelectAll();
 }
 
 CFindReplaceDialogWithHistory::CFindReplaceDialogWithHistory(const CString& section, BOOL hasSelection,
