@@ -95,8 +95,8 @@ CFindReplaceDialogWithHistory::CFindReplaceDialogWithHistory(const CString& sect
 
 CFindReplaceDialogWithHistory::~CFindReplaceDialogWithHistory()
 {
-    CZuFindState& state = ZuGetFindState();
-    if (state.pFindReplaceDlg == this) state.pFindReplaceDlg = nullptr;
+    // The controls still exist here (the toolkit deletes children after this body).
+    Shutdown();
 }
 
 BOOL CFindReplaceDialogWithHistory::Create(BOOL findDialogOnly, const CString& findWhat, const CString& replaceWith,
@@ -185,7 +185,6 @@ BOOL CFindReplaceDialogWithHistory::Create(BOOL findDialogOnly, const CString& f
     });
     Bind(wxEVT_CLOSE_WINDOW, &CFindReplaceDialogWithHistory::OnClose, this);
     Bind(wxEVT_CHAR_HOOK, &CFindReplaceDialogWithHistory::OnCharHook, this);
-    Bind(wxEVT_DESTROY, &CFindReplaceDialogWithHistory::OnDestroyWindow, this);
     EnableSelectionOption(m_bHasSelection);
     m_wndFindHistory->SetFocus();
     return TRUE;
@@ -304,10 +303,4 @@ void CFindReplaceDialogWithHistory::OnClose(wxCloseEvent&)
     Report(FR_DIALOGTERM);
     m_pOwner = nullptr;
     Destroy();
-}
-
-void CFindReplaceDialogWithHistory::OnDestroyWindow(wxWindowDestroyEvent& e)
-{
-    if (e.GetWindow() == this) Shutdown();
-    e.Skip();
 }

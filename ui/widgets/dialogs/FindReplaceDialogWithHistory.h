@@ -69,7 +69,6 @@ private:
     void OnButton(wxCommandEvent& e);
     void OnClose(wxCloseEvent& e);
     void OnCharHook(wxKeyEvent& e);
-    void OnDestroyWindow(wxWindowDestroyEvent& e);
     void Shutdown();
 
     wxWindow* m_pOwner = nullptr;
