@@ -159,10 +159,13 @@ wxDocument* CSingleDocTemplateSDIsInSameFrame::OpenDocumentFile(const char* path
 {
     wxDocManager* manager = GetDocumentManager();
     if (!manager) return nullptr;
-    for (wxObject* o : manager->GetDocuments()) {
-        auto* doc = static_cast<wxDocument*>(o);
-        if (doc->GetDocumentTemplate() != this && doc->IsModified() && !doc->OnSaveModified()) return nullptr;
-    }
+    // Other templates save their documents first; this template's own document too, as the
+    // single-document open asks before it replaces or re-reads it.
+    std::vector<wxDocument*> docs;
+    for (wxObject* o : manager->GetDocuments())
+        docs.push_back(static_cast<wxDocument*>(o));
+    for (wxDocument* doc : docs)
+        if (doc->IsModified() && !doc->OnSaveModified()) return nullptr;
     // An open document of the path is read from the file again.
     for (wxObject* o : manager->GetDocuments()) {
         auto* doc = static_cast<wxDocument*>(o);
@@ -192,12 +195,14 @@ void CSingleDocTemplateSDIsInSameFrame::InitialUpdateFrame(wxWindow* frame, wxDo
         for (wxObject* o : manager->GetDocuments())
             if (o != doc) others.push_back(static_cast<wxDocument*>(o));
         for (wxDocument* other : others) {
-            other->OnCloseDocument();
-            other->DeleteAllViews();
-            if (manager->GetDocuments().Member(other)) {
-                manager->RemoveDocument(other);
+            // Saving was asked before the open; the document closes without asking again, once:
+            // through its views when it has any (the last one deletes it), else here.
+            other->Modify(false);
+            if (other->GetViews().empty()) {
+                other->OnCloseDocument();
                 delete other;
-            }
+            } else
+                other->DeleteAllViews();
         }
     }
     if (frame && makeVisible) frame->Show();

@@ -59,7 +59,7 @@ public:
     // adjusted for templates sharing the frame; match stays none (an open file is read again).
     ZuDocMatch MatchDocType(const char* path, wxDocument** match);
     bool FileMatchesTemplate(const wxString& path) override;
-    // Opens a file after every other template saved its modified documents (none when one was
+    // Opens a file after every modified document was offered for saving (none when one was
     // cancelled). An open document of the path is read again.
     virtual wxDocument* OpenDocumentFile(const char* path, BOOL addToMRU = TRUE, BOOL makeVisible = TRUE);
     // Closes every open document other than doc; then the frame shows doc.
