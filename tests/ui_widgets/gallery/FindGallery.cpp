@@ -43,13 +43,19 @@ void Say(const std::string& line)
 class GalleryTreeView;
 GalleryTreeView* g_view = nullptr;
 
+// The payload of a deferred root: its number.
+struct RootData : CTreeItemData
+{
+    int root = 0;
+};
+
 class GalleryTreeView : public CTreeViewEx
 {
 public:
     explicit GalleryTreeView(bool slow) : m_slow(slow) {}
     void PopulateChildren(HTREEITEM item, CTreeItemData* data) override
     {
-        const int r = data->m_nIndex;
+        const int r = static_cast<RootData*>(data)->root;
         if (m_slow) {
             wxMilliSleep(10);
             for (int c = 0; c < 3; ++c)
@@ -97,9 +103,9 @@ private:
     }
     void Defer(HTREEITEM item, int r)
     {
-        auto* data = new CTreeItemData;
-        SetItemData(item, data, FALSE, FALSE);
-        data->m_nIndex = r;
+        auto* data = new RootData;
+        data->root = r;
+        SetItemData(item, data, TRUE, FALSE);
         SetDeferredChildren(item);
     }
     bool m_slow;

@@ -42,7 +42,7 @@ protected:
         a1 = t.InsertItem("a1 needle one", a);
         a2 = t.InsertItem("a2", a);
         b = t.InsertItem("b Needle two");
-        view.SetItemData(b, new CTreeItemData, FALSE, FALSE);
+        view.SetItemData(b, new CTreeItemData, TRUE, FALSE);
         view.SetDeferredChildren(b);
         c = t.InsertItem("c");
         c1 = t.InsertItem("c1 needle three", c);
