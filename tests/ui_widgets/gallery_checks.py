@@ -538,6 +538,15 @@ def check_treeesc(gallery, out):
         stop(proc)
 
 
+def type_location(dlg, path):
+    """Types a path into the file chooser's location field and presses Return."""
+    activate(dlg)
+    run("xdotool", "key", "ctrl+l")
+    run("xdotool", "type", "--delay", "20", path)
+    time.sleep(0.3)
+    run("xdotool", "key", "Return")
+
+
 def check_filedialog(gallery, out):
     with tempfile.TemporaryDirectory() as tmp:
         examples = os.path.join(tmp, "Examples")
@@ -550,12 +559,7 @@ def check_filedialog(gallery, out):
         proc, lines = start(gallery, "filedialog", examples, workspace)
         try:
             # 1: a path typed into the open dialog.
-            dlg = wait_window("Open")
-            activate(dlg)
-            run("xdotool", "key", "ctrl+l")
-            run("xdotool", "type", "--delay", "20", os.path.join(examples, "a.txt"))
-            time.sleep(0.3)
-            run("xdotool", "key", "Return")
+            type_location(wait_window("Open"), os.path.join(examples, "a.txt"))
             assert lines.wait("path 1") == "path 1 " + os.path.join(examples, "a.txt")
             assert lines.wait("end 1") == "end 1 IDOK"
             # 2: a bare name saves in Workspace.
@@ -566,12 +570,7 @@ def check_filedialog(gallery, out):
             assert lines.wait("path 2") == "path 2 " + os.path.join(workspace, "new.qdl")
             assert lines.wait("end 2") == "end 2 IDOK"
             # 3: the Examples folder typed, then every file: the paths in the chooser's order.
-            dlg = wait_window("Open")
-            activate(dlg)
-            run("xdotool", "key", "ctrl+l")
-            run("xdotool", "type", "--delay", "20", examples + "/")
-            time.sleep(0.3)
-            run("xdotool", "key", "Return")
+            type_location(wait_window("Open"), examples + "/")
             pressed = lines.wait("pressed Examples")
             assert pressed == "pressed Examples", lines.seen
             time.sleep(0.5)

@@ -1,6 +1,8 @@
 #include "ui/widgets/dialogs/FindInFilesDialog.h"
 
 #include "platform/Exceptions.h"
+#include "ui/widgets/app/WinAppEx2.h"
+#include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/ComboBoxExEx.h"
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/images/EnBitmap.h"
@@ -37,20 +39,10 @@ void RegisterFindInFilesTemplate()
                         }});
 }
 
-CString Text(const wxString& s)
-{
-    return CString(s.utf8_str().data());
-}
-
-wxString Wx(const CString& s)
-{
-    return wxString::FromUTF8(s.GetString());
-}
-
 CString DefaultBrowse(wxWindow* parent, const CString& initial)
 {
-    wxDirDialog dialog(parent, "", Wx(initial), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
-    return dialog.ShowModal() == wxID_OK ? Text(dialog.GetPath()) : CString();
+    wxDirDialog dialog(parent, "", ZuWx(initial), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? ZuText(dialog.GetPath()) : CString();
 }
 } // namespace
 
@@ -78,18 +70,18 @@ void CFindInFilesDialog::DoDataExchange(bool save)
     auto* subfolders = dynamic_cast<wxCheckBox*>(FindWindow(IDC_FIF_SUBFOLDERS));
     auto* regExp = dynamic_cast<wxCheckBox*>(FindWindow(IDC_FIF_REGEXP));
     if (save) {
-        m_strFind = Text(m_wndFind->GetValue());
-        m_strFileTypes = Text(m_wndFileTypes->GetValue());
-        m_strFolder = Text(m_wndFolder->GetValue());
+        m_strFind = ZuText(m_wndFind->GetValue());
+        m_strFileTypes = ZuText(m_wndFileTypes->GetValue());
+        m_strFolder = ZuText(m_wndFolder->GetValue());
         m_bMatchCase = matchCase->GetValue();
         m_bWholeWords = wholeWords->GetValue();
         m_bSubfolders = subfolders->GetValue();
         m_bRegExp = regExp->GetValue();
         return;
     }
-    m_wndFind->SetValue(Wx(m_strFind));
-    m_wndFileTypes->SetValue(Wx(m_strFileTypes));
-    m_wndFolder->SetValue(Wx(m_strFolder));
+    m_wndFind->SetValue(ZuWx(m_strFind));
+    m_wndFileTypes->SetValue(ZuWx(m_strFileTypes));
+    m_wndFolder->SetValue(ZuWx(m_strFolder));
     matchCase->SetValue(m_bMatchCase);
     wholeWords->SetValue(m_bWholeWords);
     subfolders->SetValue(m_bSubfolders);
@@ -121,7 +113,7 @@ BOOL CFindInFilesDialog::OnInitDialog()
     LoadComboHistory(m_strSection + "\\Folder", m_wndFolder);
     std::vector<CString> history, offered;
     for (unsigned i = 0; i < m_wndFolder->GetCount(); ++i)
-        history.push_back(Text(m_wndFolder->GetString(i)));
+        history.push_back(ZuText(m_wndFolder->GetString(i)));
     for (int i = 0; i < m_astrFolders.GetSize(); ++i)
         offered.push_back(m_astrFolders[i]);
     const std::vector<CString> merged = ZuMergeFolders(history, offered);
@@ -130,9 +122,9 @@ BOOL CFindInFilesDialog::OnInitDialog()
     for (int i = 0; i < m_astrFileTypes.GetSize(); ++i)
         m_wndFileTypes->AddItem(m_astrFileTypes[i], -1);
     // The combos' lists filled, their texts are the members' again.
-    m_wndFind->SetValue(Wx(m_strFind));
-    m_wndFileTypes->SetValue(Wx(m_strFileTypes));
-    m_wndFolder->SetValue(Wx(m_strFolder));
+    m_wndFind->SetValue(ZuWx(m_strFind));
+    m_wndFileTypes->SetValue(ZuWx(m_strFileTypes));
+    m_wndFolder->SetValue(ZuWx(m_strFolder));
 
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK);

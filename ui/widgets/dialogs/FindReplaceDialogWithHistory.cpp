@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "ui/widgets/app/WinAppEx2.h"
+#include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/ComboBoxExEx.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 #include "ui/widgets/model/HistoryRules.h"
@@ -24,28 +25,11 @@ constexpr int kDown = 1057;
 constexpr int kReplace = 1024;
 constexpr int kReplaceAll = 1025;
 
-CString ProfileRead(const CString& section, const CString& entry)
-{
-    if (CWinAppEx2* app = ZuGetWinAppEx2()) return app->GetProfileString(section, entry, CString());
-    return ZuReadUserProfile(section, entry);
-}
-
-bool ProfileWrite(const CString& section, const CString& entry, const CString& text)
-{
-    if (CWinAppEx2* app = ZuGetWinAppEx2()) return app->WriteProfileString(section, entry, text) != FALSE;
-    return ZuWriteUserProfile(section, entry, text);
-}
-
-CString Text(const wxString& s)
-{
-    return CString(s.utf8_str().data());
-}
-
 std::vector<CString> ComboEntries(wxComboBox* combo)
 {
     std::vector<CString> list;
     for (unsigned i = 0; i < combo->GetCount(); ++i)
-        list.push_back(Text(combo->GetString(i)));
+        list.push_back(ZuText(combo->GetString(i)));
     return list;
 }
 
@@ -61,14 +45,14 @@ void AppendEntry(wxComboBox* combo, const CString& text)
 void LoadComboHistory(const CString& section, wxComboBox* combo)
 {
     if (!combo) return;
-    for (const CString& text : ZuLoadHistory(section, ProfileRead))
+    for (const CString& text : ZuLoadHistory(section, ZuAppProfileString))
         AppendEntry(combo, text);
 }
 
 void SaveComboHistory(const CString& section, wxComboBox* combo)
 {
     if (!combo) return;
-    ZuSaveHistory(section, ComboEntries(combo), ProfileWrite);
+    ZuSaveHistory(section, ComboEntries(combo), ZuAppWriteProfileString);
 }
 
 void MoveComboTextToTop(wxComboBox* combo)
@@ -76,7 +60,7 @@ void MoveComboTextToTop(wxComboBox* combo)
     if (!combo) return;
     const wxString value = combo->GetValue();
     std::vector<CString> list = ComboEntries(combo);
-    if (!ZuMoveTextToTop(list, Text(value))) return;
+    if (!ZuMoveTextToTop(list, ZuText(value))) return;
     combo->Clear();
     for (const CString& text : list)
         AppendEntry(combo, text);
@@ -192,12 +176,12 @@ BOOL CFindReplaceDialogWithHistory::Create(BOOL findDialogOnly, const CString& f
 
 CString CFindReplaceDialogWithHistory::GetFindString() const
 {
-    return m_wndFindHistory ? Text(m_wndFindHistory->GetValue()) : CString();
+    return m_wndFindHistory ? ZuText(m_wndFindHistory->GetValue()) : CString();
 }
 
 CString CFindReplaceDialogWithHistory::GetReplaceString() const
 {
-    return m_wndReplaceHistory ? Text(m_wndReplaceHistory->GetValue()) : CString();
+    return m_wndReplaceHistory ? ZuText(m_wndReplaceHistory->GetValue()) : CString();
 }
 
 BOOL CFindReplaceDialogWithHistory::SearchDown() const
@@ -246,7 +230,7 @@ BOOL CFindReplaceDialogWithHistory::CommitHistory()
                             {m_wndReplaceHistory, "Too long replace string."}};
     for (const Field& f : fields) {
         if (!f.combo) continue;
-        if (!ZuFindTextFits(Text(f.combo->GetValue()))) {
+        if (!ZuFindTextFits(ZuText(f.combo->GetValue()))) {
             f.combo->SetFocus();
             ZuMessageBox(f.message, MB_ICONERROR, IDOK);
             return FALSE;

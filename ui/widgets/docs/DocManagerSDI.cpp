@@ -4,22 +4,13 @@
 #include "platform/MessageBoxStyles.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WinAppEx2.h"
+#include "ui/widgets/app/WxText.h"
 #include "ui/widgets/docs/FileDialogXL.h"
 #include "ui/widgets/model/HistoryRules.h"
 
 #include <wx/menu.h>
 
 namespace {
-CString Text(const wxString& s)
-{
-    return CString(s.utf8_str().data());
-}
-
-wxString Wx(const CString& s)
-{
-    return wxString::FromUTF8(s.GetString());
-}
-
 CZuTemplateStrings Strings(const wxDocTemplate* t)
 {
     CZuTemplateStrings s;
@@ -27,23 +18,12 @@ CZuTemplateStrings Strings(const wxDocTemplate* t)
         own->GetDocString(s.filterName, CSingleDocTemplateSDIsInSameFrame::filterName);
         own->GetDocString(s.filterExt, CSingleDocTemplateSDIsInSameFrame::filterExt);
     } else {
-        s.filterName = Text(t->GetDescription() + " (" + t->GetFileFilter() + ")");
-        s.filterExt = "." + Text(t->GetDefaultExtension());
+        s.filterName = ZuText(t->GetDescription() + " (" + t->GetFileFilter() + ")");
+        s.filterExt = "." + ZuText(t->GetDefaultExtension());
     }
     return s;
 }
 
-CString ProfileRead(const CString& section, const CString& entry)
-{
-    if (CWinAppEx2* app = ZuGetWinAppEx2()) return app->GetProfileString(section, entry, CString());
-    return ZuReadUserProfile(section, entry);
-}
-
-bool ProfileWrite(const CString& section, const CString& entry, const CString& text)
-{
-    if (CWinAppEx2* app = ZuGetWinAppEx2()) return app->WriteProfileString(section, entry, text) != FALSE;
-    return ZuWriteUserProfile(section, entry, text);
-}
 } // namespace
 
 // ---- The document manager ----
@@ -83,7 +63,7 @@ BOOL CDocManagerSDIsInSameFrame::DoPromptFileName(CString& fileName, const CStri
     const DWORD all = CFileDialogXL::OFN_HIDEREADONLY | CFileDialogXL::OFN_OVERWRITEPROMPT | flags;
     CFileDialogXL dialog(open, nullptr, fileName.IsEmpty() ? nullptr : fileName.GetString(), all,
                          ZuFileFilterText(filter), wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    dialog.SetTitle(Wx(title));
+    dialog.SetTitle(ZuWx(title));
     dialog.SetFilterIndex1(filter.filterIndex);
     if (open && !m_strLastFolder.IsEmpty()) dialog.SetInitialFolder(m_strLastFolder);
     CString path;
@@ -99,7 +79,7 @@ wxDocTemplate* CDocManagerSDIsInSameFrame::SelectDocumentPath(wxDocTemplate**, i
     if (!DoPromptFileName(chosen, save ? "Save As" : "Open", CFileDialogXL::OFN_FILEMUSTEXIST, save ? FALSE : TRUE,
                           nullptr))
         return nullptr;
-    path = Wx(chosen);
+    path = ZuWx(chosen);
     return FindTemplateForPath(path);
 }
 
@@ -108,9 +88,9 @@ wxDocTemplate* CDocManagerSDIsInSameFrame::SelectDocumentPath(wxDocTemplate**, i
 CSingleDocTemplateSDIsInSameFrame::CSingleDocTemplateSDIsInSameFrame(
     wxDocManager* manager, UINT frameResourceID, wxClassInfo* docClass, wxClassInfo* viewClass, wxWindow* frameOwner,
     const CString& filterNameText, const CString& filterExtText, const CString& regFileTypeNameText)
-    : wxDocTemplate(manager, Wx(filterNameText), Wx(filterExtText), wxEmptyString,
-                    Wx(filterExtText.Left(1) == "." ? filterExtText.Mid(1) : filterExtText), Wx(regFileTypeNameText),
-                    wxEmptyString, docClass, viewClass, wxTEMPLATE_VISIBLE),
+    : wxDocTemplate(manager, ZuWx(filterNameText), ZuWx(filterExtText), wxEmptyString,
+                    ZuWx(filterExtText.Left(1) == "." ? filterExtText.Mid(1) : filterExtText),
+                    ZuWx(regFileTypeNameText), wxEmptyString, docClass, viewClass, wxTEMPLATE_VISIBLE),
       m_nFrameResourceID(frameResourceID), m_hWndFrameOwner(frameOwner), m_strFilterName(filterNameText),
       m_strFilterExt(filterExtText), m_strRegFileTypeName(regFileTypeNameText)
 {
@@ -141,7 +121,7 @@ ZuDocMatch CSingleDocTemplateSDIsInSameFrame::MatchDocType(const char* path, wxD
     if (GetDocumentManager())
         for (wxObject* o : GetDocumentManager()->GetDocuments()) {
             auto* doc = static_cast<wxDocument*>(o);
-            if (doc->GetDocumentTemplate() == this && Text(doc->GetFilename()) == path) open = doc;
+            if (doc->GetDocumentTemplate() == this && ZuText(doc->GetFilename()) == path) open = doc;
         }
     CString ext;
     GetDocString(ext, filterExt);
@@ -152,7 +132,7 @@ ZuDocMatch CSingleDocTemplateSDIsInSameFrame::MatchDocType(const char* path, wxD
 bool CSingleDocTemplateSDIsInSameFrame::FileMatchesTemplate(const wxString& path)
 {
     wxDocument* match = nullptr;
-    return MatchDocType(Text(path), &match) >= ZuYesAttemptNative;
+    return MatchDocType(ZuText(path), &match) >= ZuYesAttemptNative;
 }
 
 wxDocument* CSingleDocTemplateSDIsInSameFrame::OpenDocumentFile(const char* path, BOOL addToMRU, BOOL makeVisible)
@@ -169,20 +149,20 @@ wxDocument* CSingleDocTemplateSDIsInSameFrame::OpenDocumentFile(const char* path
     // An open document of the path is read from the file again.
     for (wxObject* o : manager->GetDocuments()) {
         auto* doc = static_cast<wxDocument*>(o);
-        if (doc->GetDocumentTemplate() == this && Text(doc->GetFilename()) == path) {
-            if (!doc->OnOpenDocument(Wx(path))) return nullptr;
+        if (doc->GetDocumentTemplate() == this && ZuText(doc->GetFilename()) == path) {
+            if (!doc->OnOpenDocument(ZuWx(path))) return nullptr;
             InitialUpdateFrame(doc->GetDocumentWindow(), doc, makeVisible);
             return doc;
         }
     }
-    wxDocument* doc = CreateDocument(Wx(path), wxDOC_SILENT);
+    wxDocument* doc = CreateDocument(ZuWx(path), wxDOC_SILENT);
     if (!doc) return nullptr;
-    if (!doc->OnOpenDocument(Wx(path))) {
+    if (!doc->OnOpenDocument(ZuWx(path))) {
         doc->DeleteAllViews();
         return nullptr;
     }
-    doc->SetFilename(Wx(path), true);
-    if (addToMRU) manager->AddFileToHistory(Wx(path));
+    doc->SetFilename(ZuWx(path), true);
+    if (addToMRU) manager->AddFileToHistory(ZuWx(path));
     InitialUpdateFrame(doc->GetDocumentWindow(), doc, makeVisible);
     return doc;
 }
@@ -223,7 +203,7 @@ std::vector<CString> CRecentFileListWithFullPaths::GetEntries() const
 {
     std::vector<CString> list;
     for (size_t i = 0; i < GetCount(); ++i)
-        list.push_back(Text(GetHistoryFile(i)));
+        list.push_back(ZuText(GetHistoryFile(i)));
     return list;
 }
 
@@ -267,7 +247,7 @@ void CRecentFileListWithFullPaths::UpdateMenu(wxMenu* menu)
         if (item->GetId() == first) {
             position = int(index);
             if (!m_bKnowOriginal) {
-                m_strOriginal = Text(item->GetItemLabel());
+                m_strOriginal = ZuText(item->GetItemLabel());
                 m_bKnowOriginal = true;
             }
             break;
@@ -279,12 +259,12 @@ void CRecentFileListWithFullPaths::UpdateMenu(wxMenu* menu)
     if (position < 0) position = int(menu->GetMenuItemCount());
     const std::vector<CString> texts = ZuRecentFileMenuTexts(GetEntries());
     if (texts.empty()) {
-        wxMenuItem* item = menu->Insert(size_t(position), first, Wx(m_bKnowOriginal ? m_strOriginal : CString()));
+        wxMenuItem* item = menu->Insert(size_t(position), first, ZuWx(m_bKnowOriginal ? m_strOriginal : CString()));
         item->Enable(false);
         return;
     }
     for (size_t i = 0; i < texts.size(); ++i)
-        menu->Insert(size_t(position) + i, first + int(i), Wx(texts[i]))->Enable(true);
+        menu->Insert(size_t(position) + i, first + int(i), ZuWx(texts[i]))->Enable(true);
 }
 
 void CRecentFileListWithFullPaths::ReadList()
@@ -293,20 +273,20 @@ void CRecentFileListWithFullPaths::ReadList()
         wxFileHistory::RemoveFileFromHistory(0);
     std::vector<CString> files;
     for (int i = 1; i <= GetMaxFiles(); ++i) {
-        const CString path = ProfileRead(m_strSectionName, ZuFormat(m_strEntryFormat, i));
+        const CString path = ZuAppProfileString(m_strSectionName, ZuFormat(m_strEntryFormat, i));
         if (path.IsEmpty()) break;
         files.push_back(path);
     }
     // Added oldest first, so the first entry ends on top.
     for (auto it = files.rbegin(); it != files.rend(); ++it)
-        wxFileHistory::AddFileToHistory(Wx(*it));
+        wxFileHistory::AddFileToHistory(ZuWx(*it));
     UpdateMenus();
 }
 
 void CRecentFileListWithFullPaths::WriteList() const
 {
     for (int i = 1; i <= GetMaxFiles(); ++i) {
-        const CString path = size_t(i) <= GetCount() ? Text(GetHistoryFile(size_t(i - 1))) : CString();
-        ProfileWrite(m_strSectionName, ZuFormat(m_strEntryFormat, i), path);
+        const CString path = size_t(i) <= GetCount() ? ZuText(GetHistoryFile(size_t(i - 1))) : CString();
+        ZuAppWriteProfileString(m_strSectionName, ZuFormat(m_strEntryFormat, i), path);
     }
 }
