@@ -87,12 +87,25 @@ TEST_F(FindDialogsGui, FindNextReportsAndCommitsTheHistory)
     EXPECT_EQ(g_messages, (std::vector<std::string>{"Too long find string."}));
     EXPECT_EQ(Entries(dialog->m_wndFindHistory), (std::vector<std::string>{"needle", "older"}));
 
+    // An entry picked from the list is what the next search looks for.
+    dialog->m_wndFindHistory->SetSelection(1);
+    EXPECT_EQ(std::string(dialog->GetFindString()), "older");
+
     // Closing saves the history, tells the owner and clears the process's dialog.
+    dialog->Move(140, 120);
+    Settle();
+    const wxPoint placed = dialog->GetPosition();
     dialog->Close();
     Settle();
     EXPECT_TRUE(DWORD(reports.back()) & FR_DIALOGTERM);
     EXPECT_EQ(ZuGetFindState().pFindReplaceDlg, nullptr);
     EXPECT_EQ(Stored(section + "\\Find"), (std::vector<std::string>{"needle", "older"}));
+    // Opened again in the same run, it comes back at its place.
+    auto* again = new CFindReplaceDialogWithHistory(section);
+    ASSERT_TRUE(again->Create(TRUE, "", "", FR_DOWN, frame));
+    EXPECT_EQ(again->GetPosition(), placed);
+    again->Close();
+    Settle();
     frame->Destroy();
 }
 

@@ -18,25 +18,25 @@ constexpr UINT IDS_SEARCH_TEXT_NOT_FOUND = 65222;
 const ZuStringResource kFindStrings[] = {{IDS_SEARCH_TEXT_NOT_FOUND, "Search text not found"}};
 const ZuStringTableRegistrar kFindStringsRegistrar(kFindStrings);
 
-// Esc held down, read from the keyboard's state at most every 20 ms: nothing is taken from the
-// event queue, so keys typed meanwhile stay there.
-bool EscapeHeld()
+// Esc held down, read from the keyboard's state at most every 20 ms of one search: nothing is
+// taken from the event queue, so keys typed meanwhile stay there.
+std::function<bool()> EscapePoll()
 {
     using Clock = std::chrono::steady_clock;
-    static Clock::time_point last;
-    static bool held = false;
-    const Clock::time_point now = Clock::now();
-    if (now - last >= std::chrono::milliseconds(20)) {
-        last = now;
-        held = wxGetKeyState(WXK_ESCAPE);
-    }
-    return held;
+    return [last = Clock::time_point(), held = false]() mutable {
+        const Clock::time_point now = Clock::now();
+        if (now - last >= std::chrono::milliseconds(20)) {
+            last = now;
+            held = wxGetKeyState(WXK_ESCAPE);
+        }
+        return held;
+    };
 }
 } // namespace
 
 BOOL CTreeViewEx::FindItemText(const CString& text, BOOL down, BOOL matchCase, BOOL wholeWord)
 {
-    m_search.m_pollEscape = m_pollEscape ? m_pollEscape : std::function<bool()>(EscapeHeld);
+    m_search.m_pollEscape = m_pollEscape ? m_pollEscape : EscapePoll();
     m_search.m_nPollInterval = 1;
     const BOOL found = m_search.FindItemText(text, down, matchCase, wholeWord);
     if (found) {
