@@ -200,3 +200,34 @@ TEST_F(DocsGui, AnimatedImagePlaysStopsAndStartsAgain)
     frame->Destroy();
     Settle(150);
 }
+
+TEST_F(DocsGui, FileDialogOffersTheProgramFoldersThatExist)
+{
+    const std::filesystem::path examples = dir / "Examples", workspace = dir / "Workspace";
+    std::filesystem::create_directories(examples);
+    std::filesystem::create_directories(workspace);
+    ZuSetProgramFoldersHook([&] {
+        return CZuProgramFolders{examples.c_str(), (dir / "Common").c_str(), workspace.c_str()};
+    });
+    {
+        // A bare name starts in Workspace, a full path where it points.
+        CFileDialogXL bare(FALSE, nullptr, "new.qdl");
+        EXPECT_EQ(std::string(bare.GetDirectory().utf8_str()), workspace.string());
+        CFileDialogXL full(FALSE, nullptr, (examples / "x.qdl").c_str());
+        EXPECT_NE(std::string(full.GetDirectory().utf8_str()), workspace.string());
+
+        CFileDialogXL dialog(TRUE);
+        ASSERT_EQ(dialog.GetButtons().size(), 2u);
+        std::vector<std::vector<bool>> changes;
+        dialog.m_onPressedChanged = [&](const CFileDialogXL& d) { changes.push_back(d.GetPressed()); };
+        dialog.Navigate(ID_FOLDER_EXAMPLES);
+        dialog.Navigate(ID_FOLDER_COMMON); // no such button
+        std::filesystem::remove_all(workspace);
+        dialog.Navigate(ID_FOLDER_WORKSPACE); // gone since: nothing happens
+        dialog.RefreshButtons((dir / "elsewhere").c_str());
+        EXPECT_EQ(changes, (std::vector<std::vector<bool>>{{true, false}, {false, false}}));
+    }
+    ZuSetProgramFoldersHook(nullptr);
+    CFileDialogXL plain(TRUE);
+    EXPECT_TRUE(plain.GetButtons().empty());
+}
