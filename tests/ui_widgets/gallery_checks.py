@@ -12,8 +12,19 @@ range its parent answers stops at the edge and the parent hears the clamped dist
 opening menu shows its
 commands' icons (the disabled one greyed). zoom: Ctrl+wheel zooms by 0.2 around the pointer. processors:
 the processors' outputs match a reimplementation of the HLS and contrast formulas on random icons.
+history: 20 searches typed into the real find dialog leave the 16 newest as values "0" to "15"
+of the registry file (read with configparser), and a restarted gallery offers them in order.
+treewalk: Find Next through the dialog visits the targets of the generated tree in the order of a
+Python walk of the same tree, then reports a miss. treeesc: Esc held during a long search stops it
+and keys typed meanwhile still arrive. filedialog: the file chooser is driven by typed paths; the
+chosen paths come back in order, a bare save name starts in Workspace and the Examples shortcut
+shows as pressed while its folder is shown. animation: the splash animation changes between two
+screenshots while it plays and not after it stopped.
 Screenshots are kept in ARTEFACT_DIR for people; nothing is compared with stored pixels.
 """
+import configparser
+import queue
+import threading
 import colorsys  # noqa: F401  (the HLS form is written out below to match the single steps)
 import os
 import random
@@ -381,13 +392,233 @@ def check_processors(gallery, out):
                         "%s pixel %d: %s from %s, want %s" % (name, i, got, (r, g, b), want)
 
 
+class Lines:
+    """The gallery's standard output, line by line, waited for with a time limit."""
+
+    def __init__(self, proc):
+        self.queue = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, args=(proc.stdout,), daemon=True).start()
+
+    def _read(self, stream):
+        for line in stream:
+            self.queue.put(line.rstrip("\n"))
+
+    def wait(self, prefix, timeout=30):
+        end = time.time() + timeout
+        while time.time() < end:
+            try:
+                line = self.queue.get(timeout=max(0.05, end - time.time()))
+            except queue.Empty:
+                break
+            self.seen.append(line)
+            if line.startswith(prefix):
+                return line
+        raise AssertionError("no line %r within %ss; seen %s" % (prefix, timeout, self.seen[-10:]))
+
+
+def start(gallery, *args):
+    proc = subprocess.Popen([gallery] + list(args), stdout=subprocess.PIPE, text=True)
+    return proc, Lines(proc)
+
+
+def stop(proc):
+    proc.terminate()
+    proc.wait()
+
+
+def open_find(main):
+    activate(main)
+    run("xdotool", "key", "ctrl+f")
+    dlg = wait_window("Find")
+    activate(dlg)
+    return dlg
+
+
+def search(dlg, text):
+    """Types a text into the dialog's find combo and presses Find Next (the default button)."""
+    activate(dlg)
+    run("xdotool", "key", "ctrl+a")
+    run("xdotool", "type", "--delay", "20", text)
+    run("xdotool", "key", "Return")
+
+
+def check_history(gallery, out):
+    texts = ["probe %02d" % i for i in range(20)]
+    proc, lines = start(gallery, "find")
+    try:
+        main = wait_window("Find Gallery")
+        dlg = open_find(main)
+        for text in texts:
+            search(dlg, text)
+            lines.wait("message Search text not found")
+        activate(dlg)
+        run("xdotool", "key", "Escape")
+        time.sleep(1.0)
+    finally:
+        stop(proc)
+    store = configparser.RawConfigParser(delimiters=("=",))
+    store.optionxform = str
+    store.read(os.path.join(os.environ["XDG_CONFIG_HOME"], "Tessvar", "Marlowin", "registry.ini"))
+    section = store["Software/Tessvar/Marlowin/Search History/Find"]
+    newest = list(reversed(texts))[:16]
+    assert sorted(section.keys(), key=int) == [str(i) for i in range(16)], list(section.keys())
+    for i, text in enumerate(newest):
+        assert section[str(i)] == "REG_SZ:" + text, (i, section[str(i)])
+    proc, lines = start(gallery, "find")
+    try:
+        main = wait_window("Find Gallery")
+        open_find(main)
+        activate(main)
+        run("xdotool", "key", "ctrl+h")
+        shown = lines.wait("history ").split("|")[1:]
+        assert shown == newest, shown
+    finally:
+        stop(proc)
+
+
+def gallery_tree():
+    """The generated tree of the gallery's find window, in pre-order: (text, ...)."""
+    def text(kind, numbers, value):
+        return "%s %s%s" % (kind, numbers, " target" if value % 7 == 3 else "")
+    order = []
+    for r in range(10):
+        order.append("root %d" % r)
+        for c in range(5):
+            order.append(text("node", "%d.%d" % (r, c), r * 100 + c * 10))
+            for leaf in range(3):
+                order.append(text("leaf", "%d.%d.%d" % (r, c, leaf), r * 100 + c * 10 + leaf))
+    return order
+
+
+def check_treewalk(gallery, out):
+    want = [t for t in gallery_tree() if t.endswith("target")]
+    assert len(want) > 20
+    proc, lines = start(gallery, "find")
+    try:
+        main = wait_window("Find Gallery")
+        dlg = open_find(main)
+        search(dlg, "target")
+        got = [lines.wait("caret ")[6:]]
+        for _ in range(len(want)):
+            activate(dlg)
+            run("xdotool", "key", "Return")
+            line = lines.wait(("caret ", "message "))
+            got.append(line[6:] if line.startswith("caret ") else "miss")
+        assert got == want + ["miss"], "got %s\nwant %s" % (got, want)
+        # F3 in the main window searches on with the same text: a new sequence from the caret.
+        activate(main)
+        run("xdotool", "key", "F3")
+        assert lines.wait("caret ")[6:] == want[0]
+    finally:
+        stop(proc)
+
+
+def check_treeesc(gallery, out):
+    proc, lines = start(gallery, "find", "slow")
+    try:
+        main = wait_window("Find Gallery")
+        dlg = open_find(main)
+        search(dlg, "nothing matches")
+        began = time.time()
+        time.sleep(0.8)
+        run("xdotool", "type", "--delay", "30", "xyz")
+        run("xdotool", "keydown", "Escape")
+        line = lines.wait("message ", timeout=20)
+        took = time.time() - began
+        run("xdotool", "keyup", "Escape")
+        # The whole tree takes 400 x 10 ms to fill.
+        assert line == "message Search text not found interrupted=1", line
+        assert took < 3.5, "the search went on for %.1f s" % took
+        # The keys typed during the search reach the dialog afterwards (replacing the selected
+        # text of the searched entry), the Esc closing it last.
+        value = lines.wait("closing ")[len("closing "):]
+        assert value == "xyz", "keys typed during the search were lost: %r" % value
+    finally:
+        stop(proc)
+
+
+def type_location(dlg, path):
+    """Types a path into the file chooser's location field and presses Return."""
+    activate(dlg)
+    run("xdotool", "key", "ctrl+l")
+    run("xdotool", "type", "--delay", "20", path)
+    time.sleep(0.3)
+    run("xdotool", "key", "Return")
+
+
+def check_filedialog(gallery, out):
+    with tempfile.TemporaryDirectory() as tmp:
+        examples = os.path.join(tmp, "Examples")
+        workspace = os.path.join(tmp, "Workspace")
+        os.makedirs(examples)
+        os.makedirs(workspace)
+        names = ["b.txt", "a.txt", "c.txt"]
+        for name in names:
+            open(os.path.join(examples, name), "w").close()
+        proc, lines = start(gallery, "filedialog", examples, workspace)
+        try:
+            # 1: a path typed into the open dialog.
+            type_location(wait_window("Open"), os.path.join(examples, "a.txt"))
+            assert lines.wait("path 1") == "path 1 " + os.path.join(examples, "a.txt")
+            assert lines.wait("end 1") == "end 1 IDOK"
+            # 2: a bare name saves in Workspace.
+            dlg = wait_window("Save As")
+            activate(dlg)
+            time.sleep(0.3)
+            run("xdotool", "key", "Return")
+            assert lines.wait("path 2") == "path 2 " + os.path.join(workspace, "new.qdl")
+            assert lines.wait("end 2") == "end 2 IDOK"
+            # 3: the Examples folder typed, then every file: the paths in the chooser's order.
+            type_location(wait_window("Open"), examples + "/")
+            pressed = lines.wait("pressed Examples")
+            assert pressed == "pressed Examples", lines.seen
+            time.sleep(0.5)
+            run("xdotool", "key", "ctrl+a")
+            time.sleep(0.3)
+            run("xdotool", "key", "Return")
+            got = []
+            while True:
+                line = lines.wait(("path 3", "end 3"))
+                if line.startswith("end"):
+                    break
+                got.append(line[len("path 3 "):])
+            assert got == [os.path.join(examples, n) for n in sorted(names)], got
+        finally:
+            stop(proc)
+
+
+def check_animation(gallery, out):
+    proc, lines = start(gallery, "animation")
+    try:
+        win = wait_window("Animation")
+        assert lines.wait("loaded ") == "loaded 1 frames 8"
+        time.sleep(0.5)
+        frames = [shot(win, os.path.join(out, "playing-%d.png" % i)) for i in range(2) if time.sleep(0.15) is None]
+        assert frames[0].tobytes() != frames[1].tobytes(), "the animation does not move"
+        activate(win)
+        run("xdotool", "key", "ctrl+s")
+        assert lines.wait("animating ") == "animating 0"
+        time.sleep(0.3)
+        still = [shot(win, os.path.join(out, "stopped-%d.png" % i)) for i in range(2) if time.sleep(0.25) is None]
+        assert still[0].tobytes() == still[1].tobytes(), "the animation goes on after the stop"
+        run("xdotool", "key", "ctrl+p")
+        assert lines.wait("animating ") == "animating 1"
+        time.sleep(0.3)
+        again = [shot(win, os.path.join(out, "again-%d.png" % i)) for i in range(2) if time.sleep(0.15) is None]
+        assert again[0].tobytes() != again[1].tobytes(), "the animation does not start again"
+    finally:
+        stop(proc)
+
+
 def main():
     check, gallery, out = sys.argv[1], sys.argv[2], sys.argv[3]
     out = os.path.join(out, check)
     os.makedirs(out, exist_ok=True)
     {"resizable": check_resizable, "toolbar": check_toolbar, "zoom": check_zoom, "menu": check_menu,
      "splitter": check_splitter, "pump": check_pump,
-     "processors": check_processors}[check](gallery, out)
+     "processors": check_processors, "history": check_history, "treewalk": check_treewalk,
+     "treeesc": check_treeesc, "filedialog": check_filedialog, "animation": check_animation}[check](gallery, out)
     print("%s: passed" % check)
     return 0
 

@@ -5,9 +5,13 @@
 //   marlowin-widget-gallery pump        a run that pumps; closing the window ends it and the program
 //   marlowin-widget-gallery splitter    a splitter bar between two panes, range 120..260
 //   marlowin-widget-gallery menu        a menu whose commands get their toolbar icons
+//   marlowin-widget-gallery find|filedialog|animation ...   the search and file widgets
+//                                       (gallery/FindGallery.cpp)
 //   marlowin-widget-gallery process CHAIN W H IN OUT   runs raw BGRA pixels through a chain
 //                                       (gray, high+N, high-N, contrast-linear, contrast-curved,
 //                                       disabled-faded, disabled-embossed, hot); no display
+#include "FindGallery.h"
+
 #include "ui/widgets/widgets.h"
 
 #include <wx/dcbuffer.h>
@@ -138,6 +142,10 @@ public:
     {
         wxInitAllImageHandlers();
         const std::string what = argc > 1 ? std::string(argv[1].utf8_str()) : "resizable";
+        std::vector<std::string> rest;
+        for (int i = 2; i < argc; ++i)
+            rest.emplace_back(argv[i].utf8_str());
+        if (OpenFindGallery(*this, what, rest)) return true;
         if (what == "zoom") {
             auto* frame = new wxFrame(nullptr, wxID_ANY, "Zoom 1.000", wxPoint(0, 0), wxSize(500, 400));
             new ColourZoom(frame);

@@ -1,5 +1,7 @@
 #include "ui/widgets/app/WinAppEx2.h"
 
+#include "ui/widgets/model/HistoryRules.h"
+
 #include "foundation/system/TickCount.h"
 #include "platform/Registry.h"
 #include "ui/widgets/controls/MessageBox.h"
@@ -175,4 +177,16 @@ BOOL IsVisualThemeActive()
 void ZuSetVisualThemeActiveHook(std::function<BOOL()> hook)
 {
     ThemeHook() = std::move(hook);
+}
+
+CString ZuAppProfileString(const CString& section, const CString& entry)
+{
+    if (CWinAppEx2* app = ZuGetWinAppEx2()) return app->GetProfileString(section, entry, CString());
+    return ZuReadUserProfile(section, entry);
+}
+
+bool ZuAppWriteProfileString(const CString& section, const CString& entry, const CString& text)
+{
+    if (CWinAppEx2* app = ZuGetWinAppEx2()) return app->WriteProfileString(section, entry, text) != FALSE;
+    return ZuWriteUserProfile(section, entry, text);
 }

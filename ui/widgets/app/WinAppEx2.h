@@ -66,6 +66,10 @@ private:
 // The running application when it is a CWinAppEx2, else none.
 CWinAppEx2* ZuGetWinAppEx2();
 
+// Profile texts of the running application, or of the per-user store when there is none.
+CString ZuAppProfileString(const CString& section, const CString& entry);
+bool ZuAppWriteProfileString(const CString& section, const CString& entry, const CString& text);
+
 // Whether the desktop draws themed controls: always TRUE with GTK. Tests can answer otherwise.
 BOOL IsVisualThemeActive();
 void ZuSetVisualThemeActiveHook(std::function<BOOL()> hook);

@@ -1,6 +1,7 @@
 #include "ui/widgets/trees/TreeViewEx.h"
 
 #include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/menus/MenuIconizer.h"
 #include "ui/widgets/trees/ParasiticTreeView.h"
 
@@ -192,6 +193,7 @@ bool CTreeViewEx::Create(wxWindow* parent, wxWindowID id, DWORD treeStyle)
     Bind(wxEVT_KILL_FOCUS, &CTreeViewEx::OnFocus, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CTreeViewEx::OnCaptureLost, this);
     Bind(wxEVT_IDLE, &CTreeViewEx::OnIdle, this);
+    Bind(ZU_EVT_FINDREPLACE, &CTreeViewEx::OnFindReplace, this);
     for (auto t :
          {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN,
           wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -592,6 +594,7 @@ bool CTreeViewEx::IsCommandEnabled(UINT id)
     }
     case ID_EDIT_FIND:
     case ID_COLLAPSE_ALL: return m_tree.GetCount() > 0;
+    case ID_EDIT_REPEAT: return m_tree.GetCount() > 0 && !ZuGetFindState().strFind.IsEmpty();
     case ID_EDIT_PASTE:
     case ID_EDIT_PASTE_INVERTED: {
         COleDataObject data;
@@ -637,6 +640,8 @@ void CTreeViewEx::DoCommand(UINT id)
     }
     case ID_EDIT_SELECT_ALL: SelectAll(); break;
     case ID_COLLAPSE_ALL: CollapseAll(); break;
+    case ID_EDIT_FIND: OnEditFind(); break;
+    case ID_EDIT_REPEAT: OnEditRepeat(); break;
     default: break;
     }
     m_bNeedsRepaint = true;

@@ -7,6 +7,7 @@
 
 #include "ui/widgets/images/ImageListEx.h"
 #include "ui/widgets/trees/TreeClipboard.h"
+#include "ui/widgets/trees/model/TreeSearch.h"
 #include "ui/widgets/trees/model/TreeViewCore.h"
 
 #include <wx/event.h>
@@ -78,6 +79,17 @@ public:
     CParasiticTreeView* GetHost() const;
     // Repaints when the rules changed something, and updates the scroll bar.
     void Sync();
+    // Find (opens or brings forward the process's one find dialog) and Find Next with the shared
+    // search settings; the search state of the view.
+    void OnEditFind();
+    void OnEditRepeat();
+    BOOL FindItemText(const CString& text, BOOL down, BOOL matchCase, BOOL wholeWord);
+    // Moves a window off the caret's row (above it, else below it).
+    void MoveWindowAwayFromCaret(wxWindow* window);
+    CTreeSearch m_search{*this};
+    // Reads whether Esc is held; by default the keyboard's state, at most every 20 ms.
+    std::function<bool()> m_pollEscape;
+
     HTREEITEM GetInsertMarkItem() const { return m_hMarkItem; }
     bool IsInsertMarkAfter() const { return m_bMarkAfter; }
 
@@ -103,6 +115,8 @@ private:
     void OnUpdateUI(wxUpdateUIEvent&);
     void OnCaptureLost(wxMouseCaptureLostEvent&);
     void OnIdle(wxIdleEvent&);
+    void OnFindReplace(wxCommandEvent&);
+    void FindNextFromDialog(class CFindReplaceDialogWithHistory* dialog, DWORD flags);
     void PaintRowTree(wxDC& dc, HTREEITEM item, const RECT& row, bool plain);
     void UpdateMetrics();
     void Notify(const wxEventType& type, HTREEITEM item);
