@@ -2,6 +2,8 @@
 
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/http/HTTP2Connections.h"
+#include "protocols/http/HTTPConstraints.h"
+#include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 #if defined(MARLOWIN_HTTP_GRAMMAR)
@@ -145,8 +147,9 @@ CZuPCO::CEncocoGroupDescr* CPr_HTTP::MakeGroup(const char* id, DWORD flags, CZuD
 
 void CPr_HTTP::AddHTTPPCO(CZuTextRuleTable& rules)
 {
+    // TCP and TLS data whose first line is an HTTP/1 request or status line, cut into messages.
     CArrayEx<CZuPCO::CTransformer*> down;
-    m_ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, -1, -1);
+    m_ip.MakeStreamTransformers(down, &ZuHTTPSegLength, 0, CIsHTTP1_SDU::Default(), TRUE, -1, -1);
     m_pcoHTTP = AddPCO(CZuIdentified("HTTP", nullptr, "Hypertext Transfer Protocol", rules.m_docRef), Codes(7936, 8191),
                        One(OwnDiscr(std::make_unique<CZuTypeDiscrByTextPrefix>())), down, kNoTransceivers, nullptr,
                        kNoRules, kNoExtenders);
@@ -213,8 +216,9 @@ void CPr_HTTP::AddHTTP2PCO(CZuTextRuleTable& rules, const CHeaderFieldDefs& defs
     m_pHTTP2ConnectionRecord = MakeHTTP2ConnectionRecord(rules);
     m_pHTTP2Group = MakeGroup("HTTP/2", 3, m_pHTTP2ConnectionRecord,
                               "Descriptors for every direction of every active HTTP/2 connection.");
+    // The other TCP and TLS data, cut into the connection preface and frames.
     CArrayEx<CZuPCO::CTransformer*> down;
-    m_ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, -1, -1);
+    m_ip.MakeStreamTransformers(down, &ZuHTTPSegLength, 0, OwnDC(new CZuDCNot(CIsHTTP1_SDU::Default())), TRUE, -1, -1);
     // The frames are told apart by their "Type".
     auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Type"), -1, CArrayEx<CZuValPath>(),
                                                         CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());

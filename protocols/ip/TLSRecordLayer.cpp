@@ -89,7 +89,7 @@ void CPr_IPFamily::MakeTLSRecordLayer(CZuPCO*& slot, const CZuEventCodeRange& ev
     // A lower PDU's data is this layer's only when octets 1 and 2 hold its version.
     CZuDC* versionCheck = OwnDC(new CConstrOnEncodedInt(16, 0, descr.version, 8));
     CArrayEx<CZuPCO::CTransformer*> down;
-    MakeTLSClearDataTransformers(down, &TLS_GetRecordLength, CZuPCO::CTransformer::flagNeverImplicit, versionCheck,
+    MakeStreamTransformers(down, &TLS_GetRecordLength, CZuPCO::CTransformer::flagNeverImplicit, versionCheck,
                                  FALSE, -1, -1);
 
     // 3: the PCO.

@@ -47,7 +47,7 @@ CZuPCO::CTransformer* CPr_IPFamily::OwnTransformer(std::unique_ptr<CZuPCO::CTran
     return m_transformers.back().get();
 }
 
-CArrayEx<CZuPCO::CTransformer*>& CPr_IPFamily::MakeTLSClearDataTransformers(
+CArrayEx<CZuPCO::CTransformer*>& CPr_IPFamily::MakeStreamTransformers(
     CArrayEx<CZuPCO::CTransformer*>& out, CZuPCO::CTransformer::CLengthCallback lengthCallback, DWORD flags,
     CZuDC* encodedDataConstraint, BOOL tlsPart, int32_t altIndex, int32_t altCount)
 {
