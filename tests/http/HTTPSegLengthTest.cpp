@@ -232,3 +232,52 @@ TEST(HTTPSegLengthPieces, PipelinedMixture)
 }
 
 } // namespace
+
+namespace {
+
+// Streams put together from pieces of HTTP messages and frames in random order, and damaged at
+// random: every split gives the units of the whole.
+TEST(HTTPSegLengthPieces, RandomStreams)
+{
+    const std::vector<std::string> parts = {"HTTP/1.1 200 OK\r\n",
+                                            "GET / HTTP/1.1\r\n",
+                                            "HTTP/1.0 204 No\r\n",
+                                            "HTTP/1.1 101 Up\r\n",
+                                            "Content-Length: 3\r\n",
+                                            "Content-Length: 0\r\n",
+                                            "Transfer-Encoding: chunked\r\n",
+                                            "Transfer-Encoding: x, ",
+                                            "\r\n",
+                                            "\r\n\r\n",
+                                            "abc",
+                                            "3\r\nabc\r\n",
+                                            "0\r\n",
+                                            "T: 1\r\n",
+                                            ";e\r\n",
+                                            "\n",
+                                            "\r",
+                                            " ",
+                                            "HTTP/1",
+                                            std::string("\0\0\3\1\0\0\0\0\1xyz", 12),
+                                            std::string("\0\0", 2),
+                                            ZuH2CPrefaceOctets,
+                                            "PRI * HTTP/2.0\r\n"};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string s;
+        const size_t n = 2 + next() % 14;
+        for (size_t i = 0; i < n; ++i)
+            s += parts[next() % parts.size()];
+        if (next() % 3 == 0 && !s.empty()) s[next() % s.size()] = static_cast<char>(next());
+        const std::vector<std::string> methods(8, next() % 4 == 0 ? "HEAD" : "GET");
+        const std::vector<CUnit> whole = UpToDataEnd(CutWhole(s, methods));
+        for (size_t k = 1; k < s.size(); ++k)
+            ASSERT_EQ(UpToDataEnd(CutPieces(s, {k}, methods)), whole) << "round " << round << " split at " << k;
+    }
+}
+
+} // namespace
