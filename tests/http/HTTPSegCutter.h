@@ -18,6 +18,7 @@ struct CUnit
     size_t to = 0;
     CZuHTTPSegInfo::EKind kind = CZuHTTPSegInfo::none;
     bool endedByData = false;
+    std::string method; // requests
     bool operator==(const CUnit& o) const
     {
         return result == o.result && from == o.from && to == o.to && kind == o.kind;
@@ -46,8 +47,12 @@ public:
             const bool head = m_next < m_methods.size() && m_methods[m_next] == "HEAD";
             const int32_t r = ZuHTTPSegScan(m_pending, next, head, &info);
             if (r == 0) break;
-            CUnit u{r, m_base + static_cast<size_t>(pos / 8), m_base + static_cast<size_t>(next / 8), info.kind,
-                    info.endedByData};
+            CUnit u{r,
+                    m_base + static_cast<size_t>(pos / 8),
+                    m_base + static_cast<size_t>(next / 8),
+                    info.kind,
+                    info.endedByData,
+                    info.method};
             if (info.kind == CZuHTTPSegInfo::response && (info.status < 100 || info.status > 199)) ++m_next;
             m_units.push_back(u);
             pos = next;
