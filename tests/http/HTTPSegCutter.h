@@ -18,7 +18,8 @@ struct CUnit
     size_t to = 0;
     CZuHTTPSegInfo::EKind kind = CZuHTTPSegInfo::none;
     bool endedByData = false;
-    std::string method; // requests
+    std::string method;  // requests
+    int32_t status = -1; // responses
     bool operator==(const CUnit& o) const
     {
         return result == o.result && from == o.from && to == o.to && kind == o.kind;
@@ -47,12 +48,14 @@ public:
             const bool head = m_next < m_methods.size() && m_methods[m_next] == "HEAD";
             const int32_t r = ZuHTTPSegScan(m_pending, next, head, &info);
             if (r == 0) break;
-            CUnit u{r,
-                    m_base + static_cast<size_t>(pos / 8),
-                    m_base + static_cast<size_t>(next / 8),
-                    info.kind,
-                    info.endedByData,
-                    info.method};
+            CUnit u;
+            u.result = r;
+            u.from = m_base + static_cast<size_t>(pos / 8);
+            u.to = m_base + static_cast<size_t>(next / 8);
+            u.kind = info.kind;
+            u.endedByData = info.endedByData;
+            u.method = info.method;
+            u.status = info.status;
             if (info.kind == CZuHTTPSegInfo::response && (info.status < 100 || info.status > 199)) ++m_next;
             m_units.push_back(u);
             pos = next;
