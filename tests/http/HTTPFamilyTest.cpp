@@ -1,7 +1,9 @@
 // The HTTP family's builder on the real provider set: the eight PCOs after the earlier families,
 // in their order, with their identifications, event codes, discriminators, groups and the PCOs
 // their transformers come from; both text styles; the application's pruning keeps them.
+#include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPProvider.h"
+#include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/Builders.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 
@@ -245,6 +247,29 @@ TEST_F(HTTPFamily, CapitalisedStyleNamesHTTP2WithoutSlash)
     provider.Construct(CSockAddr(), CSockAddr(), 0);
     CheckFamily(provider, false);
     EXPECT_EQ(provider.GetRegistry().FindPCO("HTTP/2"), nullptr);
+}
+
+// "HTTP" and HTTP/2 share the five stream transformers' cut: one length callback, the HTTP/1
+// start-line test on the SDUs for "HTTP" and its negation (one, shared) for HTTP/2.
+TEST_F(HTTPFamily, StreamTransformersCutWithTheHTTPCallback)
+{
+    CPr_NWK provider;
+    provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+    CPr_HTTP* http = ZuGetHTTPProvider();
+    ASSERT_NE(http, nullptr);
+    const auto& h1 = http->m_pcoHTTP->GetTransformersDown();
+    const auto& h2 = http->m_pcoHTTP2->GetTransformersDown();
+    ASSERT_EQ(h1.GetSize(), 5);
+    ASSERT_EQ(h2.GetSize(), 5);
+    const auto* negation = dynamic_cast<const CZuDCNot*>(h2[0]->GetSDUDataCheck());
+    ASSERT_NE(negation, nullptr);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(h1[i]->GetLengthCallback(), &ZuHTTPSegLength);
+        EXPECT_EQ(h2[i]->GetLengthCallback(), &ZuHTTPSegLength);
+        EXPECT_EQ(h1[i]->GetSDUDataCheck(), CIsHTTP1_SDU::Default());
+        EXPECT_EQ(h2[i]->GetSDUDataCheck(), negation);
+        EXPECT_EQ(h1[i]->GetOwner(), h2[i]->GetOwner());
+    }
 }
 
 // The application's pruning (0x171C) hides the PCOs over the sockets and removes those that
