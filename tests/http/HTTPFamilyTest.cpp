@@ -3,9 +3,12 @@
 // their transformers come from; both text styles; the application's pruning keeps them.
 #include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPProvider.h"
+#include "protocols/http/HTTPRequestPairing.h"
 #include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/Builders.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
+#include "stack/provider/DecodingContext.h"
+#include "transport/net/ValueAccess.h"
 
 #include "fieldtypes/sizes/ValueConstraints.h"
 #include "foundation/bits/TextStyle.h"
@@ -270,6 +273,53 @@ TEST_F(HTTPFamily, StreamTransformersCutWithTheHTTPCallback)
         EXPECT_EQ(h2[i]->GetSDUDataCheck(), negation);
         EXPECT_EQ(h1[i]->GetOwner(), h2[i]->GetOwner());
     }
+}
+
+// The length callback pairs a response with the request of the opposite direction of its
+// connection, found from the IPv4 and TCP frames below the data: a response to HEAD has no body.
+TEST_F(HTTPFamily, ResponseToHEADThroughTheConnection)
+{
+    CPr_NWK provider;
+    provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+    CZuDataTypeRegistry& reg = provider.GetRegistry();
+    const CZuDTD* ipType = CZuDataTypeRef(&reg).Child("IPv4").Child("Frame").GetType();
+    const CZuDTD* tcpType = CZuDataTypeRef(&reg).Child("TCP").Child("Frame").GetType();
+    ASSERT_NE(ipType, nullptr);
+    ASSERT_NE(tcpType, nullptr);
+    struct CPath
+    {
+        std::unique_ptr<CZuDV> ip, tcp;
+        CZuPDUNode root;
+        CZuPDUNode* tcpNode;
+        CPath(const CZuDTD* i, const CZuDTD* t, BYTE from, int fromPort, BYTE to, int toPort)
+            : ip(i->CreateDV(3, nullptr, -1)), tcp(t->CreateDV(3, nullptr, -1)), root(ip.get())
+        {
+            const BYTE a[] = {10, 0, 0, from}, b[] = {10, 0, 0, to};
+            ZuSetMbrOctets(ip.get(), "Source Address", a, 4);
+            ZuSetMbrOctets(ip.get(), "Destination Address", b, 4);
+            ZuSetMbrInt(tcp.get(), "Source Port", fromPort);
+            ZuSetMbrInt(tcp.get(), "Destination Port", toPort);
+            tcpNode = new CZuPDUNode(tcp.get());
+            root.InsertChild(tcpNode);
+        }
+    };
+    CPath toServer(ipType, tcpType, 1, 40000, 2, 80), toClient(ipType, tcpType, 2, 80, 1, 40000);
+    CPath otherClient(ipType, tcpType, 3, 40000, 2, 80), toOther(ipType, tcpType, 2, 80, 3, 40000);
+    ZuHTTPForgetRequests();
+    auto cut = [](CPath& path, const std::string& data) {
+        CZuCurrentPDUNodeScope scope(path.tcpNode);
+        const CZuBitString bits(data.data(), static_cast<int>(data.size()));
+        int32_t pos = 0;
+        return ZuHTTPSegLength(nullptr, bits, pos) == 2 ? pos / 8 : -1;
+    };
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody";
+    EXPECT_EQ(cut(toServer, "HEAD / HTTP/1.1\r\n\r\n"), 19);
+    EXPECT_EQ(cut(otherClient, "GET / HTTP/1.1\r\n\r\n"), 18);
+    EXPECT_EQ(cut(toClient, response), 38);
+    EXPECT_EQ(cut(toOther, response), 42);
+    EXPECT_EQ(cut(toServer, "GET / HTTP/1.1\r\n\r\n"), 18);
+    EXPECT_EQ(cut(toClient, response), 42);
+    ZuHTTPForgetRequests();
 }
 
 // The application's pruning (0x171C) hides the PCOs over the sockets and removes those that
