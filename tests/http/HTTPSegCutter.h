@@ -26,6 +26,21 @@ struct CUnit
     }
 };
 
+// A script of the tests' data folder.
+inline std::string DataScript(const char* name)
+{
+    const std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data/" + name;
+}
+
+inline std::string FromHex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
 inline CZuBitString Bits(const std::string& s)
 {
     return CZuBitString(s.data(), static_cast<int>(s.size()));

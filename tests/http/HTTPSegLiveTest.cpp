@@ -17,20 +17,6 @@ using namespace httpseg;
 
 namespace {
 
-std::string Script()
-{
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data/h1_h2_capture.py";
-}
-
-std::string FromHex(const std::string& hex)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 const char* FrameName(uint8_t type)
 {
     static const char* const names[] = {"DATA",         "HEADERS", "PRIORITY", "RST_STREAM",    "SETTINGS",
@@ -85,7 +71,7 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
 {
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     std::string output;
-    const int rc = ZuTestRunTool("/usr/bin/python3", {Script()}, "", output);
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataScript("h1_h2_capture.py")}, "", output);
     if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
     ASSERT_EQ(rc, 0);
     std::map<CDirection, std::vector<CSegment>> segments;

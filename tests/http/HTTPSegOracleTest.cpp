@@ -14,20 +14,6 @@ using namespace httpseg;
 
 namespace {
 
-std::string Script()
-{
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data/h11_streams.py";
-}
-
-std::string FromHex(const std::string& hex)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 std::vector<std::string> Split(const std::string& s, char sep)
 {
     std::vector<std::string> out;
@@ -53,7 +39,7 @@ struct CScenario
 std::vector<CScenario> Scenarios()
 {
     std::string out;
-    const int rc = ZuTestRunTool("/usr/bin/python3", {Script()}, "", out);
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataScript("h11_streams.py")}, "", out);
     std::vector<CScenario> list;
     if (rc != 0) return list;
     std::istringstream in(out);
