@@ -2,6 +2,7 @@
 
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/http/HTTP2Connections.h"
+#include "protocols/http/HTTP2Preface.h"
 #include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
@@ -98,6 +99,9 @@ void CPr_HTTP::BuildFormGrammar(CZuTextRuleTable& rules)
 void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
 {
     BuildHPACKHeaderIEs(rules, defs);
+    // The frame types come before the preface, which is registered last.
+    GetRegistry().RegisterType(CZuIdentified("H2C Client Connection Prefix"),
+                               CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
 
 void CPr_HTTP::BuildHTTP2ServiceTypes() {}
@@ -219,9 +223,8 @@ void CPr_HTTP::AddHTTP2PCO(CZuTextRuleTable& rules, const CHeaderFieldDefs& defs
     // The other TCP and TLS data, cut into the connection preface and frames.
     CArrayEx<CZuPCO::CTransformer*> down;
     m_ip.MakeStreamTransformers(down, &ZuHTTPSegLength, 0, OwnDC(new CZuDCNot(CIsHTTP1_SDU::Default())), TRUE, -1, -1);
-    // The frames are told apart by their "Type".
-    auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Type"), -1, CArrayEx<CZuValPath>(),
-                                                        CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+    // The preface as a whole SDU, the frames by their "Type".
+    auto discr = std::make_unique<CHTTP2TypeDiscr>();
     const char* id = ZuIsLowercaseTextStyle() ? "HTTP/2" : "HTTP2";
     m_pcoHTTP2 = AddPCO(CZuIdentified(id, "Hypertext Transfer Protocol Version 2", nullptr, defs.m_docRef),
                         Codes(0x6600, 0x6700), One(OwnDiscr(std::move(discr))), down, kNoTransceivers, m_pHTTP2Group,

@@ -5,6 +5,7 @@
 
 #include "protocols/http/HPACKFieldTypes.h"
 #include "protocols/http/HPACKPrimitives.h"
+#include "protocols/http/HTTP2Preface.h"
 #include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http/HTTPRequestPairing.h"
