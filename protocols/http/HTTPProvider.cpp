@@ -304,7 +304,7 @@ void CPr_HTTP::AddHTTP3PCO()
     discrs.Add(OwnDiscr(std::make_unique<CSingularTypeDiscr>()));
     // A message of a request stream ends with the STREAM frame that carries FIN.
     CArrayEx<CZuSegRules> rules;
-    rules.Add(CZuSegRules(nullptr, nullptr, OwnDC(new CZuDCInnerMultiple("FIN", 1)), CZuValPath(), 0));
+    rules.Add(CZuSegRules(nullptr, nullptr, CQuicStreamFIN::Default(), CZuValPath(), 0));
     CArrayEx<CZuSegStreamIdExtender> extenders =
         AppendStreamIdExtender(m_ip.m_segStreamIdExtenders, m_ip.m_udpPortExtender);
     if (m_pQUIC && m_pQUIC->m_QUICFrame)

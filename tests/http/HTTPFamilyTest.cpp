@@ -8,6 +8,7 @@
 #include "protocols/ntp_quic_mime/Builders.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "stack/provider/DecodingContext.h"
+#include "stack/provider/ProviderState.h"
 #include "transport/net/ValueAccess.h"
 
 #include "fieldtypes/sizes/ValueConstraints.h"
@@ -320,6 +321,33 @@ TEST_F(HTTPFamily, ResponseToHEADThroughTheConnection)
     EXPECT_EQ(cut(toServer, "GET / HTTP/1.1\r\n\r\n"), 18);
     EXPECT_EQ(cut(toClient, response), 42);
     ZuHTTPForgetRequests();
+}
+
+// An HTTP/3 message ends with the QUIC STREAM frame below it that carries FIN.
+TEST_F(HTTPFamily, QuicStreamFINReadsTheStreamFrameBelow)
+{
+    CPr_NWK provider;
+    provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+    CZuDataTypeRegistry* old = ZuGetCurrentRegistry();
+    ZuSetCurrentRegistry(&provider.GetRegistry());
+    const CZuDTD* streamType = CZuDataTypeRef(&provider.GetRegistry()).Child("QUIC Frame").Child("STREAM").GetType();
+    ASSERT_NE(streamType, nullptr);
+    std::unique_ptr<CZuDV> frame(streamType->CreateDV(3, nullptr, -1));
+    std::unique_ptr<CZuDV> data(streamType->CreateDV(3, nullptr, -1));
+    CZuPDUNode root(frame.get());
+    auto* upper = new CZuPDUNode(nullptr);
+    root.InsertChild(upper);
+    for (int fin : {1, 0}) {
+        ZuSetMbrInt(frame.get(), "FIN", fin);
+        CZuCurrentPDUNodeScope scope(upper);
+        EXPECT_EQ(CQuicStreamFIN::Default()->Check(data.get(), 0), fin ? TRUE : FALSE);
+    }
+    // It is the end condition of the "HTTP/3" PCO's segmentation rule.
+    const CZuPCO* h3 = provider.GetRegistry().FindPCO("HTTP/3");
+    ASSERT_EQ(h3->GetSegRules().GetSize(), 1);
+    EXPECT_EQ(h3->GetSegRules()[0].m_pLastCond, CQuicStreamFIN::Default());
+    root.SetValue(nullptr);
+    ZuSetCurrentRegistry(old);
 }
 
 // The application's pruning (0x171C) hides the PCOs over the sockets and removes those that
