@@ -99,7 +99,8 @@ void CPr_HTTP::BuildFormGrammar(CZuTextRuleTable& rules)
 void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
 {
     BuildHPACKHeaderIEs(rules, defs);
-    // The frame types come before the preface, which is registered last.
+    // The frame types, then the preface.
+    BuildHTTP2Frames();
     GetRegistry().RegisterType(CZuIdentified("H2C Client Connection Prefix"),
                                CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
