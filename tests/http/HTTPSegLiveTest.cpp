@@ -2,10 +2,14 @@
 // http.server behind it) and nghttp talks h2c, on loopback under a capture. Each direction's TCP
 // segments are handed to the length callback as they were captured; the messages must end in the
 // segments where tshark (TCP and body reassembly on) sees them end, with the same methods and
-// status codes, and the h2c streams must cut into the preface and exactly the frames nghttp logs.
+// status codes, and the h2c streams must cut into the preface and exactly the frames nghttp logs;
+// decoded at the HTTP/2 PCO (one connection context for both directions), every frame has the
+// type, length, flags and stream nghttp logged, and every HEADERS frame nghttp's header fields.
+#include "tests/http/HTTP2BlockFixture.h"
 #include "tests/http/HTTPSegCutter.h"
 
 #include "tests/support/ExternalTool.h"
+#include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,32 @@ const char* FrameName(uint8_t type)
     static const char* const names[] = {"DATA",         "HEADERS", "PRIORITY", "RST_STREAM",    "SETTINGS",
                                         "PUSH_PROMISE", "PING",    "GOAWAY",   "WINDOW_UPDATE", "CONTINUATION"};
     return type < 10 ? names[type] : "UNKNOWN";
+}
+
+// One frame decoded at the HTTP/2 PCO with the type its discriminator chooses: "TYPE length
+// flags stream" (or the error count), and its header fields.
+std::string DecodeAtH2(const std::string& unit, CZuDV* context, const h2test::CSegment& segment,
+                       h2test::Fields& headers)
+{
+    const CZuPCO* pco = h2test::CDefinitions::Get().http->m_pcoHTTP2;
+    const CZuBitString bits(unit.data(), static_cast<int>(unit.size()));
+    const int32_t idx = pco->GetTypeDiscrs()[0]->Get(bits, nullptr);
+    if (idx < 0) return "no type";
+    const CZuDTD* type = pco->GetRegisteredType(idx)->GetType();
+    std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1).release());
+    CZuCurrentEncocoScope scope(context, 0);
+    CZuCurrentPDUNodeScope node(segment.tcpNode);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    type->Decode(v.get(), bits, pos, &errors, 0);
+    if (errors.GetSize() || pos != static_cast<int32_t>(unit.size() * 8))
+        return "errors " + std::to_string(errors.GetSize());
+    CZuBitString flags;
+    ZuMbr(v.get(), "Flags")->Encode(flags, 0);
+    headers = h2test::HeaderList(v.get());
+    return std::string(pco->GetRegisteredType(idx)->GetIdText()) + " " +
+           std::to_string(ZuIntOf(ZuMbr(v.get(), "Length"))) + " " + std::to_string(flags.GetBits(0, 8, 0)) + " " +
+           std::to_string(ZuIntOf(ZuMbr(v.get(), "Stream Identifier")));
 }
 
 using CDirection = std::pair<int, int>; // source port, destination port
@@ -67,6 +97,21 @@ std::vector<std::string> Describe(const std::vector<CSegment>& segments, const s
     return out;
 }
 
+// The octets of each unit that one direction's segments cut into.
+std::vector<std::string> UnitOctets(const std::vector<CSegment>& segments)
+{
+    CCutter cutter;
+    std::string all;
+    for (const CSegment& s : segments) {
+        all += s.data;
+        cutter.Add(s.data);
+    }
+    std::vector<std::string> out;
+    for (const CUnit& u : cutter.units())
+        out.push_back(all.substr(u.from, u.to - u.from));
+    return out;
+}
+
 TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
 {
     ZU_REQUIRE_TOOL("/usr/bin/python3");
@@ -77,6 +122,9 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
     std::map<CDirection, std::vector<CSegment>> segments;
     std::map<CDirection, std::vector<std::string>> tshark;
     std::vector<std::string> sent, received;
+    // Per direction, each frame as "TYPE length flags stream" with the header fields logged.
+    std::map<std::string, std::vector<std::pair<std::string, h2test::Fields>>> logged;
+    std::string lastWay;
     std::istringstream in(output);
     std::string line;
     while (std::getline(in, line)) {
@@ -94,9 +142,15 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
             f >> frame >> sport >> dport >> method >> status;
             tshark[{sport, dport}].push_back(std::to_string(frame) + " " + (method != "-" ? method : status));
         } else if (tag == "N") {
-            std::string way, type, length;
-            f >> way >> type >> length;
+            std::string way, type, length, flags, stream;
+            f >> way >> type >> length >> flags >> stream;
             (way == "send" ? sent : received).push_back(type + " " + length);
+            logged[way].push_back({type + " " + length + " " + flags + " " + stream, {}});
+            lastWay = way;
+        } else if (tag == "H" && !logged[lastWay].empty()) {
+            std::string name, value;
+            f >> name >> value;
+            logged[lastWay].back().second.push_back({FromHex(name), value == "-" ? "" : FromHex(value)});
         }
     }
     ASSERT_FALSE(segments.empty());
@@ -126,6 +180,30 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
             EXPECT_EQ(requests.front(), "preface");
             EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), sent);
             EXPECT_EQ(responses, received);
+            // The frames decoded at the HTTP/2 PCO, each direction with its own HPACK table.
+            std::unique_ptr<CZuDV> context = h2test::CDefinitions::Get().NewContext();
+            const h2test::CSegment toServer(1, dir.first, 2, server), toClient(2, server, 1, dir.first);
+            struct CWay
+            {
+                std::string way;
+                const std::vector<CSegment>* segs;
+                const h2test::CSegment* at;
+            };
+            const CWay ways[] = {{"send", &segs, &toServer}, {"recv", &segments[back], &toClient}};
+            for (const CWay& w : ways) {
+                const std::string& way = w.way;
+                const std::vector<CSegment>* segsOf = w.segs;
+                const h2test::CSegment* at = w.at;
+                const std::vector<std::string> units = UnitOctets(*segsOf);
+                const auto& expected = logged[way];
+                ASSERT_EQ(units.size(), expected.size() + (way == "send" ? 1 : 0)) << way;
+                for (size_t i = 0; i < expected.size(); ++i) {
+                    h2test::Fields headers;
+                    const std::string& unit = units[i + (way == "send" ? 1 : 0)];
+                    EXPECT_EQ(DecodeAtH2(unit, context.get(), *at, headers), expected[i].first) << way << " " << i;
+                    if (expected[i].first.rfind("HEADERS", 0) == 0) EXPECT_EQ(headers, expected[i].second);
+                }
+            }
         } else {
             ++http1;
             EXPECT_EQ(requests, tshark[dir]);
