@@ -8,6 +8,9 @@
 #include "tests/http/HTTP2BlockFixture.h"
 #include "tests/http/HTTPSegCutter.h"
 
+#include "protocols/ntp_quic_mime/Builders.h"
+#include "stack/provider/ProviderState.h"
+
 #include "tests/support/ExternalTool.h"
 #include "transport/net/ValueAccess.h"
 
@@ -30,17 +33,16 @@ const char* FrameName(uint8_t type)
 
 // One frame decoded at the HTTP/2 PCO with the type its discriminator chooses: "TYPE length
 // flags stream" (or the error count), and its header fields.
-std::string DecodeAtH2(const std::string& unit, CZuDV* context, const h2test::CSegment& segment,
+std::string DecodeAtH2(const CZuPCO* pco, const std::string& unit, CZuDV* context, CZuPDUNode* segment,
                        h2test::Fields& headers)
 {
-    const CZuPCO* pco = h2test::CDefinitions::Get().http->m_pcoHTTP2;
     const CZuBitString bits(unit.data(), static_cast<int>(unit.size()));
     const int32_t idx = pco->GetTypeDiscrs()[0]->Get(bits, nullptr);
     if (idx < 0) return "no type";
     const CZuDTD* type = pco->GetRegisteredType(idx)->GetType();
     std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1).release());
     CZuCurrentEncocoScope scope(context, 0);
-    CZuCurrentPDUNodeScope node(segment.tcpNode);
+    CZuCurrentPDUNodeScope node(segment);
     CZuExceptions errors;
     int32_t pos = 0;
     type->Decode(v.get(), bits, pos, &errors, 0);
@@ -96,6 +98,49 @@ std::vector<std::string> Describe(const std::vector<CSegment>& segments, const s
     }
     return out;
 }
+
+// The provider set with the HTTP family, built for this test (the current registry while it
+// lives), and IPv4/TCP segments of its IP family whose ports tell the directions apart.
+struct COwnDefinitions
+{
+    CPr_NWK provider;
+    CZuDataTypeRegistry* oldRegistry = nullptr;
+    COwnDefinitions()
+    {
+        for (int i = 0; i < static_cast<int>(ZuNWKBuilder::count); ++i)
+            ZuSetNWKBuilderHook(static_cast<ZuNWKBuilder>(i), nullptr);
+        ZuInstallNTPQUICMIMEBuilders();
+        ZuInstallHTTPBuilder();
+        provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+        oldRegistry = ZuGetCurrentRegistry();
+        ZuSetCurrentRegistry(&provider.GetRegistry());
+    }
+    ~COwnDefinitions() { ZuSetCurrentRegistry(oldRegistry); }
+};
+
+struct CPath
+{
+    std::unique_ptr<CZuDV> ip, tcp;
+    CZuPDUNode root;
+    CZuPDUNode* tcpNode;
+    CPath(CPr_HTTP& http, BYTE from, int fromPort, BYTE to, int toPort)
+        : ip(http.GetIP().m_pIPv4->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr, -1)),
+          tcp(http.GetIP().m_pTCP->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr, -1)), root(ip.get())
+    {
+        const BYTE a[] = {10, 0, 0, from}, b[] = {10, 0, 0, to};
+        ZuSetMbrOctets(ip.get(), "Source Address", a, 4);
+        ZuSetMbrOctets(ip.get(), "Destination Address", b, 4);
+        ZuSetMbrInt(tcp.get(), "Source Port", fromPort);
+        ZuSetMbrInt(tcp.get(), "Destination Port", toPort);
+        tcpNode = new CZuPDUNode(tcp.get());
+        root.InsertChild(tcpNode);
+    }
+    ~CPath()
+    {
+        root.SetValue(nullptr);
+        tcpNode->SetValue(nullptr);
+    }
+};
 
 // The octets of each unit that one direction's segments cut into.
 std::vector<std::string> UnitOctets(const std::vector<CSegment>& segments)
@@ -181,26 +226,31 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
             EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), sent);
             EXPECT_EQ(responses, received);
             // The frames decoded at the HTTP/2 PCO, each direction with its own HPACK table.
-            std::unique_ptr<CZuDV> context = h2test::CDefinitions::Get().NewContext();
-            const h2test::CSegment toServer(1, dir.first, 2, server), toClient(2, server, 1, dir.first);
+            COwnDefinitions defs;
+            CPr_HTTP* http = ZuGetHTTPProvider();
+            ASSERT_NE(http, nullptr);
+            std::unique_ptr<CZuDV> context(http->m_pHTTP2Group->GetGroupType()->CreateDV(3, nullptr, -1).release());
+            const CPath toServer(*http, 1, dir.first, 2, server), toClient(*http, 2, server, 1, dir.first);
             struct CWay
             {
                 std::string way;
                 const std::vector<CSegment>* segs;
-                const h2test::CSegment* at;
+                const CPath* at;
             };
             const CWay ways[] = {{"send", &segs, &toServer}, {"recv", &segments[back], &toClient}};
             for (const CWay& w : ways) {
                 const std::string& way = w.way;
                 const std::vector<CSegment>* segsOf = w.segs;
-                const h2test::CSegment* at = w.at;
+                const CPath* at = w.at;
                 const std::vector<std::string> units = UnitOctets(*segsOf);
                 const auto& expected = logged[way];
                 ASSERT_EQ(units.size(), expected.size() + (way == "send" ? 1 : 0)) << way;
                 for (size_t i = 0; i < expected.size(); ++i) {
                     h2test::Fields headers;
                     const std::string& unit = units[i + (way == "send" ? 1 : 0)];
-                    EXPECT_EQ(DecodeAtH2(unit, context.get(), *at, headers), expected[i].first) << way << " " << i;
+                    EXPECT_EQ(DecodeAtH2(http->m_pcoHTTP2, unit, context.get(), at->tcpNode, headers),
+                              expected[i].first)
+                        << way << " " << i;
                     if (expected[i].first.rfind("HEADERS", 0) == 0) EXPECT_EQ(headers, expected[i].second);
                 }
             }
