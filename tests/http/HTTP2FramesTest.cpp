@@ -172,4 +172,22 @@ TEST(HTTP2Frames, ConditionalPaddingAndPriority)
     EXPECT_NE(ZuMbr(headers.value.get(), ":method = GET"), nullptr);
 }
 
+// Bad frames: each gives its own error or warning, and a good frame decodes afterwards.
+TEST(HTTP2Frames, BadFramesStayWithThemselves)
+{
+    // "Length" beyond the data: the length wrapper's insufficient-data error.
+    EXPECT_GT(Decode("PING", Hex("000010 06 00 00000000 0102030405060708")).errors, 0);
+    // A frame cut inside its header.
+    EXPECT_GT(Decode("SETTINGS", Hex("000000 04")).errors, 0);
+    // A pad length beyond the frame: "Pad Length" cannot size "Padding".
+    EXPECT_GT(Decode("DATA", Hex("000004 00 08 00000001 09 616263")).errors, 0);
+    // An unknown type has no registered frame.
+    auto* discr = H2()->GetTypeDiscrs()[0];
+    EXPECT_EQ(discr->Get(Bits(Hex("000002 0b 00 00000000 7a7a")), nullptr), -1);
+    // And a good frame still decodes.
+    CDecoded ping = Decode("PING", Hex("000008 06 00 00000000 0102030405060708"));
+    EXPECT_EQ(ping.errors, 0);
+    EXPECT_EQ(Int(ping.value.get(), "Flags.ACK"), 0);
+}
+
 } // namespace
