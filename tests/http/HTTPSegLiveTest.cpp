@@ -3,8 +3,9 @@
 // segments are handed to the length callback as they were captured; the messages must end in the
 // segments where tshark (TCP and body reassembly on) sees them end, with the same methods and
 // status codes, and the h2c streams must cut into the preface and exactly the frames nghttp logs;
-// decoded at the HTTP/2 PCO (one connection context for both directions), every frame has the
-// type, length, flags and stream nghttp logged, and every HEADERS frame nghttp's header fields.
+// decoded at the HTTP/2 PCO (one connection context for both directions), every frame of nghttp's
+// and of h2load's multiplexed connection has the type, length, flags and stream that tshark
+// shows, and nghttp's frames those of its log, every HEADERS frame with nghttp's header fields.
 #include "tests/http/HTTP2BlockFixture.h"
 #include "tests/http/HTTPSegCutter.h"
 
@@ -165,7 +166,7 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
     if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
     ASSERT_EQ(rc, 0);
     std::map<CDirection, std::vector<CSegment>> segments;
-    std::map<CDirection, std::vector<std::string>> tshark;
+    std::map<CDirection, std::vector<std::string>> tshark, tsharkFrames;
     std::vector<std::string> sent, received;
     // Per direction, each frame as "TYPE length flags stream" with the header fields logged.
     std::map<std::string, std::vector<std::pair<std::string, h2test::Fields>>> logged;
@@ -186,6 +187,12 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
             std::string method, status;
             f >> frame >> sport >> dport >> method >> status;
             tshark[{sport, dport}].push_back(std::to_string(frame) + " " + (method != "-" ? method : status));
+        } else if (tag == "F") {
+            int frame, sport, dport, type;
+            std::string length, flags, stream;
+            f >> frame >> sport >> dport >> type >> length >> flags >> stream;
+            tsharkFrames[{sport, dport}].push_back(std::string(FrameName(static_cast<uint8_t>(type))) + " " + length +
+                                                   " " + flags + " " + stream);
         } else if (tag == "N") {
             std::string way, type, length, flags, stream;
             f >> way >> type >> length >> flags >> stream;
@@ -209,7 +216,7 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
     for (const auto& [port, n] : count)
         if (n == static_cast<int>(segments.size())) server = port;
     ASSERT_NE(server, 0);
-    int http1 = 0, h2c = 0;
+    int http1 = 0, h2c = 0, nghttpSeen = 0;
     for (const auto& [dir, segs] : segments) {
         if (dir.second != server) continue;
         const CDirection back{server, dir.first};
@@ -223,8 +230,12 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
             ++h2c;
             ASSERT_FALSE(requests.empty());
             EXPECT_EQ(requests.front(), "preface");
-            EXPECT_EQ(std::vector<std::string>(requests.begin() + 1, requests.end()), sent);
-            EXPECT_EQ(responses, received);
+            // nghttp's connection is the one that cuts into the frames nghttp logged.
+            const bool nghttp = std::vector<std::string>(requests.begin() + 1, requests.end()) == sent;
+            if (nghttp) {
+                ++nghttpSeen;
+                EXPECT_EQ(responses, received);
+            }
             // The frames decoded at the HTTP/2 PCO, each direction with its own HPACK table.
             COwnDefinitions defs;
             CPr_HTTP* http = ZuGetHTTPProvider();
@@ -234,24 +245,28 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
             struct CWay
             {
                 std::string way;
-                const std::vector<CSegment>* segs;
+                CDirection dir;
                 const CPath* at;
             };
-            const CWay ways[] = {{"send", &segs, &toServer}, {"recv", &segments[back], &toClient}};
+            const CWay ways[] = {{"send", dir, &toServer}, {"recv", back, &toClient}};
             for (const CWay& w : ways) {
-                const std::string& way = w.way;
-                const std::vector<CSegment>* segsOf = w.segs;
-                const CPath* at = w.at;
-                const std::vector<std::string> units = UnitOctets(*segsOf);
-                const auto& expected = logged[way];
-                ASSERT_EQ(units.size(), expected.size() + (way == "send" ? 1 : 0)) << way;
+                SCOPED_TRACE(w.way);
+                const std::vector<std::string> units = UnitOctets(segments[w.dir]);
+                const size_t skip = w.way == "send" ? 1 : 0;
+                std::vector<std::string> ours;
+                std::vector<h2test::Fields> headers;
+                for (size_t i = skip; i < units.size(); ++i) {
+                    headers.emplace_back();
+                    ours.push_back(
+                        DecodeAtH2(http->m_pcoHTTP2, units[i], context.get(), w.at->tcpNode, headers.back()));
+                }
+                EXPECT_EQ(ours, tsharkFrames[w.dir]);
+                if (!nghttp) continue;
+                const auto& expected = logged[w.way];
+                ASSERT_EQ(ours.size(), expected.size());
                 for (size_t i = 0; i < expected.size(); ++i) {
-                    h2test::Fields headers;
-                    const std::string& unit = units[i + (way == "send" ? 1 : 0)];
-                    EXPECT_EQ(DecodeAtH2(http->m_pcoHTTP2, unit, context.get(), at->tcpNode, headers),
-                              expected[i].first)
-                        << way << " " << i;
-                    if (expected[i].first.rfind("HEADERS", 0) == 0) EXPECT_EQ(headers, expected[i].second);
+                    EXPECT_EQ(ours[i], expected[i].first) << i;
+                    if (expected[i].first.rfind("HEADERS", 0) == 0) EXPECT_EQ(headers[i], expected[i].second) << i;
                 }
             }
         } else {
@@ -261,7 +276,8 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
         }
     }
     EXPECT_GE(http1, 4);
-    EXPECT_EQ(h2c, 1);
+    EXPECT_EQ(h2c, 2);
+    EXPECT_EQ(nghttpSeen, 1);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 A python3 http.server backend serves a folder; nghttpx (clear-text frontend) proxies to it; curl
 (GET with keep-alive, HEAD, 404, a chunked upload) and h2load --h1 (several requests on one
-connection) talk HTTP/1.1 to nghttpx, and nghttp -nv talks h2c (prior knowledge). tcpdump
+connection) talk HTTP/1.1 to nghttpx, nghttp -nv and h2load (100 requests, 10 streams at a time)
+talk h2c (prior knowledge). tcpdump
 captures the frontend port. Output lines:
     P <frame> <source port> <destination port> <hex payload>   every TCP segment with data
     T <frame> <source port> <destination port> <method> <status>   each HTTP message of tshark
+    F <frame> <source port> <destination port> <type> <length> <flags> <stream>   each HTTP/2 frame of
+      tshark (h2load --h1 -n 100 -m 10 in h2c adds a multiplexed connection)
     N <send|recv> <frame type> <length> <flags> <stream>   each frame that nghttp logged
     H <hex name> <hex value>   each header field nghttp logged for the frame before
 Exit status 77 when a tool is missing or loopback cannot be captured."""
@@ -107,6 +110,7 @@ def main():
         run(["h2load", "--h1", "-n", "12", "-c", "1", "-m", "4", base + "small.txt"])
         log = subprocess.run(["nghttp", "-nv", base + "big.bin"], capture_output=True, text=True,
                              timeout=LIMIT).stdout
+        run(["h2load", "-n", "100", "-c", "1", "-m", "10", base + "small.txt"])
         lc.stop_capture(dump)
         for frame, sport, dport, payload in segments(cap):
             print("P %d %d %d %s" % (frame, sport, dport, payload.hex()))
@@ -124,6 +128,17 @@ def main():
                 print("T %s %s %s %s -" % (cols[0], cols[1], cols[2], m))
             for c in codes:
                 print("T %s %s %s - %s" % (cols[0], cols[1], cols[2], c))
+        frames = subprocess.run(
+            ["tshark", "-r", cap, "-o", "tcp.desegment_tcp_streams:TRUE", "-d", "tcp.port==%d,http" % front,
+             "-Y", "http2", "-T", "fields", "-E", "occurrence=a", "-E", "aggregator=;", "-e", "frame.number",
+             "-e", "tcp.srcport", "-e", "tcp.dstport", "-e", "http2.type", "-e", "http2.length", "-e",
+             "http2.flags", "-e", "http2.streamid"],
+            capture_output=True, text=True, timeout=LIMIT * 3).stdout
+        for line in frames.splitlines():
+            cols = (line.split("\t") + [""] * 7)[:7]
+            for t, n, fl, sid in zip(*(c.split(";") for c in cols[3:7])):
+                if t:
+                    print("F %s %s %s %s %s %d %s" % (cols[0], cols[1], cols[2], t, n, int(fl, 16), sid))
         frame_line = re.compile(r"\] (send|recv) (\w+) frame <length=(\d+), flags=(0x[0-9a-f]+), stream_id=(\d+)>")
         header_line = re.compile(r"^ {10}(:?[a-z0-9-]+): (.*)$")
         # nghttp logs the fields of a received header block before the frame that ends it.
