@@ -1,11 +1,14 @@
-// The delimitation of HTTP messages in TCP streams: a chunked body of 10 MB (and of 2.5 and 5 MB,
-// to show that the time grows linearly) in 4 KB chunks delivered in 1460-octet segments, and
+// The delimitation of HTTP messages in TCP streams: a chunked body of 10 MB (and of 2, 5 and 20 MB,
+// to show that the time grows linearly) in 4 KB chunks delivered in 1460-octet segments (the
+// callback called on the data so far after each segment), and
 // pipelined small requests and responses in MB/s beside tshark reading the same segments from a
 // capture file in the same run.
+#include "BenchCapture.h"
 #include "tests/http/HTTPSegCutter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,17 +39,55 @@ size_t CutInSegments(const std::string& stream)
     return cutter.units().size();
 }
 
+// The length callback as the reassembly calls it while the segments arrive: on the data so far
+// (one buffer whose length grows by a segment before each call) until the message is complete.
+// The buffer is a view of the whole stream, so that only the callback is measured, not the
+// growth of the reassembly's buffer.
+size_t CallsUntilComplete(const CZuBitString& whole)
+{
+    CZuBitString seen(const_cast<CZuBitString*>(&whole), 0);
+    const UINT total = whole.GetLengthInBits();
+    size_t calls = 0;
+    for (UINT len = kSegment * 8;; len += kSegment * 8) {
+        seen.SetBitLength(std::min(len, total));
+        int32_t pos = 0;
+        ++calls;
+        if (ZuHTTPSegScan(seen, pos) == 2) return static_cast<UINT>(pos) == total ? calls : 0;
+        if (len >= total) return 0;
+    }
+}
+
 void BM_ChunkedBodyInSegments(benchmark::State& state)
 {
     const std::string stream = ChunkedResponse(static_cast<size_t>(state.range(0)) << 20);
+    const CZuBitString whole = Bits(stream);
+    size_t calls = 0;
     for (auto _ : state) {
-        const size_t units = CutInSegments(stream);
-        if (units != 1) state.SkipWithError("the body was not one message");
+        calls = CallsUntilComplete(whole);
+        if (calls == 0) state.SkipWithError("the body was not one message");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
-    state.counters["segments"] = static_cast<double>((stream.size() + kSegment - 1) / kSegment);
+    state.counters["calls"] = static_cast<double>(calls);
 }
-BENCHMARK(BM_ChunkedBodyInSegments)->Arg(10)->Arg(5)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChunkedBodyInSegments)->Arg(20)->Arg(10)->Arg(5)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same calls without the kept scanner state (the scan starts again at the message start on
+// every call): the time grows with the square of the size.
+void BM_ChunkedBodyRescannedFromItsStart(benchmark::State& state)
+{
+    const std::string stream = ChunkedResponse(static_cast<size_t>(state.range(0)) << 20);
+    const auto* data = reinterpret_cast<const uint8_t*>(stream.data());
+    for (auto _ : state) {
+        size_t end = 0;
+        for (size_t len = kSegment;; len += kSegment) {
+            if (ZuHTTPSegScanOctets(data, std::min(len, stream.size()), end, false, nullptr) == 2) break;
+            if (len >= stream.size()) break;
+        }
+        if (end != stream.size()) state.SkipWithError("the body was not one message");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_ChunkedBodyRescannedFromItsStart)->Arg(10)->Arg(5)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // 20,000 requests and their responses, pipelined on one connection: both directions.
 constexpr int kPairs = 20000;
@@ -79,63 +120,6 @@ void BM_PipelinedSmallMessages(benchmark::State& state)
 }
 BENCHMARK(BM_PipelinedSmallMessages)->Unit(benchmark::kMillisecond);
 
-// The same two streams as TCP segments of 1460 octets in a pcap file (Ethernet, IPv4, port 8080).
-void AppendU32(std::string& f, uint32_t v)
-{
-    f.append(reinterpret_cast<const char*>(&v), 4);
-}
-
-std::string Frame(const std::string& payload, bool toServer, uint32_t seq, uint32_t ack)
-{
-    std::string f("\x02\0\0\0\0\x01\x02\0\0\0\0\x02\x08\x00", 14);
-    const uint16_t total = static_cast<uint16_t>(20 + 20 + payload.size());
-    const std::string src = toServer ? std::string("\x0a\0\0\x01", 4) : std::string("\x0a\0\0\x02", 4);
-    const std::string dst = toServer ? std::string("\x0a\0\0\x02", 4) : std::string("\x0a\0\0\x01", 4);
-    f += std::string("\x45\x00", 2) + static_cast<char>(total >> 8) + static_cast<char>(total);
-    f += std::string("\0\x01\x40\x00\x40\x06\0\0", 8) + src + dst;
-    const uint16_t sport = toServer ? 40000 : 8080, dport = toServer ? 8080 : 40000;
-    f += static_cast<char>(sport >> 8);
-    f += static_cast<char>(sport);
-    f += static_cast<char>(dport >> 8);
-    f += static_cast<char>(dport);
-    for (uint32_t v : {seq, ack})
-        for (int b = 3; b >= 0; --b)
-            f += static_cast<char>(v >> (8 * b));
-    f += std::string("\x50\x18\xff\xff\0\0\0\0", 8);
-    return f + payload;
-}
-
-std::string WriteCapture(const std::string& requests, const std::string& responses)
-{
-    char path[] = "/tmp/httpsegbench-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return "";
-    std::string file;
-    for (uint32_t v : {0xA1B2C3D4u, 0x00040002u, 0u, 0u, 65535u, 1u})
-        AppendU32(file, v);
-    uint32_t seqC = 1000, seqS = 5000, t = 0;
-    auto add = [&](const std::string& frame) {
-        for (uint32_t v : {++t, 0u, static_cast<uint32_t>(frame.size()), static_cast<uint32_t>(frame.size())})
-            AppendU32(file, v);
-        file += frame;
-    };
-    for (size_t a = 0, b = 0; a < requests.size() || b < responses.size(); a += kSegment, b += kSegment) {
-        if (a < requests.size()) {
-            const std::string p = requests.substr(a, kSegment);
-            add(Frame(p, true, seqC, seqS));
-            seqC += static_cast<uint32_t>(p.size());
-        }
-        if (b < responses.size()) {
-            const std::string p = responses.substr(b, kSegment);
-            add(Frame(p, false, seqS, seqC));
-            seqS += static_cast<uint32_t>(p.size());
-        }
-    }
-    const bool ok = write(fd, file.data(), file.size()) == static_cast<ssize_t>(file.size());
-    close(fd);
-    return ok ? path : "";
-}
-
 void BM_TsharkReadsTheSameSegments(benchmark::State& state)
 {
     if (std::system("command -v tshark >/dev/null 2>&1") != 0) {
@@ -143,23 +127,16 @@ void BM_TsharkReadsTheSameSegments(benchmark::State& state)
         return;
     }
     const std::string requests = Requests(), responses = Responses();
-    const std::string path = WriteCapture(requests, responses);
+    const std::string path = benchcap::WriteCapture(requests, responses, kSegment);
     if (path.empty()) {
         state.SkipWithError("no capture file");
         return;
     }
     const std::string cmd = "tshark -r " + path +
                             " -o tcp.desegment_tcp_streams:TRUE -d tcp.port==8080,http -T fields"
-                            " -e http.request.method -e http.response.code 2>/dev/null | wc -l";
-    for (auto _ : state) {
-        FILE* p = popen(cmd.c_str(), "r");
-        int lines = 0;
-        if (p) {
-            if (std::fscanf(p, "%d", &lines) != 1) lines = 0;
-            pclose(p);
-        }
-        if (lines == 0) state.SkipWithError("tshark read nothing");
-    }
+                            " -e http.request.method -e http.response.code";
+    for (auto _ : state)
+        if (benchcap::CountLines(cmd) == 0) state.SkipWithError("tshark read nothing");
     std::remove(path.c_str());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (requests.size() + responses.size())));
 }

@@ -54,6 +54,9 @@ public:
     // Delivers one piece; the units it completes are appended to units().
     void Add(const std::string& piece)
     {
+        // The data left over grow in place, doubling their room as the reassembly does.
+        const UINT before = m_pending.GetLengthInBits();
+        if (before > 65536) m_pending.SetBitLength(before, static_cast<int32_t>(before));
         if (!piece.empty()) m_pending.Append(Bits(piece), 0);
         int32_t pos = 0;
         const int32_t length = static_cast<int32_t>(m_pending.GetLengthInBits());
