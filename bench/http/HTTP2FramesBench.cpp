@@ -3,12 +3,9 @@
 // indexed and literal fields, the literals entering the dynamic table) and their responses
 // (HEADERS and a DATA frame of 200 octets), cut by the length callback and decoded in turn.
 #include "BenchCapture.h"
-#include "protocols/http/HTTPProvider.h"
-#include "protocols/ntp_quic_mime/Builders.h"
 #include "stack/provider/DecodingContext.h"
-#include "stack/provider/ProviderState.h"
+#include "tests/http/HTTPProviderSet.h"
 #include "tests/http/HTTPSegCutter.h"
-#include "transport/net/ValueAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,43 +66,6 @@ const CStreams& Streams()
     return s;
 }
 
-struct CDefinitions
-{
-    CPr_NWK provider;
-    CDefinitions()
-    {
-        ZuInstallNTPQUICMIMEBuilders();
-        ZuInstallHTTPBuilder();
-        provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
-        ZuSetCurrentRegistry(&provider.GetRegistry());
-    }
-};
-
-// An IPv4/TCP node of one direction: the lower PDU whose addresses find the connection record.
-struct CPath
-{
-    std::unique_ptr<CZuDV> ip, tcp;
-    CZuPDUNode root;
-    CZuPDUNode* tcpNode;
-    CPath(CPr_HTTP& http, BYTE from, int fromPort, BYTE to, int toPort)
-        : ip(http.GetIP().m_pIPv4->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr, -1)),
-          tcp(http.GetIP().m_pTCP->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr, -1)), root(ip.get())
-    {
-        const BYTE a[] = {10, 0, 0, from}, b[] = {10, 0, 0, to};
-        ZuSetMbrOctets(ip.get(), "Source Address", a, 4);
-        ZuSetMbrOctets(ip.get(), "Destination Address", b, 4);
-        ZuSetMbrInt(tcp.get(), "Source Port", fromPort);
-        ZuSetMbrInt(tcp.get(), "Destination Port", toPort);
-        tcpNode = new CZuPDUNode(tcp.get());
-        root.InsertChild(tcpNode);
-    }
-    ~CPath()
-    {
-        root.SetValue(nullptr);
-        tcpNode->SetValue(nullptr);
-    }
-};
-
 // Cuts and decodes one direction; answers the frames that decoded without error.
 int DecodeDirection(CPr_HTTP& http, const std::string& stream, CZuDV* context, CZuPDUNode* node)
 {
@@ -135,10 +95,10 @@ int DecodeDirection(CPr_HTTP& http, const std::string& stream, CZuDV* context, C
 
 void BM_HTTP2FramesDecodeAtThePCO(benchmark::State& state)
 {
-    static CDefinitions defs;
+    static httptest::CHTTPProviderSet defs;
     CPr_HTTP* http = ZuGetHTTPProvider();
     const CStreams& s = Streams();
-    const CPath toServer(*http, 1, 40000, 2, 8080), toClient(*http, 2, 8080, 1, 40000);
+    const httptest::CTCPPath toServer(*http, 1, 40000, 2, 8080), toClient(*http, 2, 8080, 1, 40000);
     for (auto _ : state) {
         std::unique_ptr<CZuDV> context(http->m_pHTTP2Group->GetGroupType()->CreateDV(3, nullptr, -1).release());
         const int good = DecodeDirection(*http, s.client, context.get(), toServer.tcpNode) +

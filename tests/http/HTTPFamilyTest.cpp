@@ -9,6 +9,7 @@
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
+#include "tests/http/HTTPProviderSet.h"
 #include "transport/net/ValueAccess.h"
 
 #include "fieldtypes/sizes/ValueConstraints.h"
@@ -282,32 +283,13 @@ TEST_F(HTTPFamily, ResponseToHEADThroughTheConnection)
 {
     CPr_NWK provider;
     provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
-    CZuDataTypeRegistry& reg = provider.GetRegistry();
-    const CZuDTD* ipType = CZuDataTypeRef(&reg).Child("IPv4").Child("Frame").GetType();
-    const CZuDTD* tcpType = CZuDataTypeRef(&reg).Child("TCP").Child("Frame").GetType();
-    ASSERT_NE(ipType, nullptr);
-    ASSERT_NE(tcpType, nullptr);
-    struct CPath
-    {
-        std::unique_ptr<CZuDV> ip, tcp;
-        CZuPDUNode root;
-        CZuPDUNode* tcpNode;
-        CPath(const CZuDTD* i, const CZuDTD* t, BYTE from, int fromPort, BYTE to, int toPort)
-            : ip(i->CreateDV(3, nullptr, -1)), tcp(t->CreateDV(3, nullptr, -1)), root(ip.get())
-        {
-            const BYTE a[] = {10, 0, 0, from}, b[] = {10, 0, 0, to};
-            ZuSetMbrOctets(ip.get(), "Source Address", a, 4);
-            ZuSetMbrOctets(ip.get(), "Destination Address", b, 4);
-            ZuSetMbrInt(tcp.get(), "Source Port", fromPort);
-            ZuSetMbrInt(tcp.get(), "Destination Port", toPort);
-            tcpNode = new CZuPDUNode(tcp.get());
-            root.InsertChild(tcpNode);
-        }
-    };
-    CPath toServer(ipType, tcpType, 1, 40000, 2, 80), toClient(ipType, tcpType, 2, 80, 1, 40000);
-    CPath otherClient(ipType, tcpType, 3, 40000, 2, 80), toOther(ipType, tcpType, 2, 80, 3, 40000);
+    CPr_HTTP* http = ZuGetHTTPProvider();
+    ASSERT_NE(http, nullptr);
+    using httptest::CTCPPath;
+    CTCPPath toServer(*http, 1, 40000, 2, 80), toClient(*http, 2, 80, 1, 40000);
+    CTCPPath otherClient(*http, 3, 40000, 2, 80), toOther(*http, 2, 80, 3, 40000);
     ZuHTTPForgetRequests();
-    auto cut = [](CPath& path, const std::string& data) {
+    auto cut = [](CTCPPath& path, const std::string& data) {
         CZuCurrentPDUNodeScope scope(path.tcpNode);
         const CZuBitString bits(data.data(), static_cast<int>(data.size()));
         int32_t pos = 0;

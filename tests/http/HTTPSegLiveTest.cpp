@@ -7,10 +7,8 @@
 // and of h2load's multiplexed connection has the type, length, flags and stream that tshark
 // shows, and nghttp's frames those of its log, every HEADERS frame with nghttp's header fields.
 #include "tests/http/HTTP2BlockFixture.h"
+#include "tests/http/HTTPProviderSet.h"
 #include "tests/http/HTTPSegCutter.h"
-
-#include "protocols/ntp_quic_mime/Builders.h"
-#include "stack/provider/ProviderState.h"
 
 #include "tests/support/ExternalTool.h"
 #include "transport/net/ValueAccess.h"
@@ -99,49 +97,6 @@ std::vector<std::string> Describe(const std::vector<CSegment>& segments, const s
     }
     return out;
 }
-
-// The provider set with the HTTP family, built for this test (the current registry while it
-// lives), and IPv4/TCP segments of its IP family whose ports tell the directions apart.
-struct COwnDefinitions
-{
-    CPr_NWK provider;
-    CZuDataTypeRegistry* oldRegistry = nullptr;
-    COwnDefinitions()
-    {
-        for (int i = 0; i < static_cast<int>(ZuNWKBuilder::count); ++i)
-            ZuSetNWKBuilderHook(static_cast<ZuNWKBuilder>(i), nullptr);
-        ZuInstallNTPQUICMIMEBuilders();
-        ZuInstallHTTPBuilder();
-        provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
-        oldRegistry = ZuGetCurrentRegistry();
-        ZuSetCurrentRegistry(&provider.GetRegistry());
-    }
-    ~COwnDefinitions() { ZuSetCurrentRegistry(oldRegistry); }
-};
-
-struct CPath
-{
-    std::unique_ptr<CZuDV> ip, tcp;
-    CZuPDUNode root;
-    CZuPDUNode* tcpNode;
-    CPath(CPr_HTTP& http, BYTE from, int fromPort, BYTE to, int toPort)
-        : ip(http.GetIP().m_pIPv4->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr, -1)),
-          tcp(http.GetIP().m_pTCP->FindRegisteredType("Frame")->GetType()->CreateDV(3, nullptr, -1)), root(ip.get())
-    {
-        const BYTE a[] = {10, 0, 0, from}, b[] = {10, 0, 0, to};
-        ZuSetMbrOctets(ip.get(), "Source Address", a, 4);
-        ZuSetMbrOctets(ip.get(), "Destination Address", b, 4);
-        ZuSetMbrInt(tcp.get(), "Source Port", fromPort);
-        ZuSetMbrInt(tcp.get(), "Destination Port", toPort);
-        tcpNode = new CZuPDUNode(tcp.get());
-        root.InsertChild(tcpNode);
-    }
-    ~CPath()
-    {
-        root.SetValue(nullptr);
-        tcpNode->SetValue(nullptr);
-    }
-};
 
 // The octets of each unit that one direction's segments cut into.
 std::vector<std::string> UnitOctets(const std::vector<CSegment>& segments)
@@ -237,16 +192,16 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
                 EXPECT_EQ(responses, received);
             }
             // The frames decoded at the HTTP/2 PCO, each direction with its own HPACK table.
-            COwnDefinitions defs;
+            httptest::CHTTPProviderSet defs;
             CPr_HTTP* http = ZuGetHTTPProvider();
             ASSERT_NE(http, nullptr);
             std::unique_ptr<CZuDV> context(http->m_pHTTP2Group->GetGroupType()->CreateDV(3, nullptr, -1).release());
-            const CPath toServer(*http, 1, dir.first, 2, server), toClient(*http, 2, server, 1, dir.first);
+            const httptest::CTCPPath toServer(*http, 1, dir.first, 2, server), toClient(*http, 2, server, 1, dir.first);
             struct CWay
             {
                 std::string way;
                 CDirection dir;
-                const CPath* at;
+                const httptest::CTCPPath* at;
             };
             const CWay ways[] = {{"send", dir, &toServer}, {"recv", back, &toClient}};
             for (const CWay& w : ways) {
