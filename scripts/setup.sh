@@ -35,6 +35,7 @@ packages=(
   ninja-build
   ntpsec-ntpdig
   openbox
+  nghttp2-client
   nghttp2-proxy
   ngtcp2-client
   ngtcp2-server
@@ -44,6 +45,7 @@ packages=(
   python3-brotli
   python3-cryptography
   python3-dnspython
+  python3-h11
   python3-hpack
   python3-networkx
   python3-pil

@@ -364,6 +364,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     // The frame fields up to the pad length, read ahead without moving the position.
     int64_t padLen = 0;
     bool endStream = false;
+    // Where the data after "Pad Length" begin: the padding must fit in what is left from there.
+    int32_t afterPadLength = pos;
     const int32_t lastFrameMbr = m_nPadLengthIdx >= 0 ? m_nPadLengthIdx : m_nFlagsIdx;
     if (lastFrameMbr >= 0 && (m_nPadLengthIdx >= 0 || m_bEndStream)) {
         int32_t p = pos;
@@ -374,6 +376,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
                 if (mv) mv->DecodeSpecific(in, p, opts);
                 UpdateCondMbrs(sv, i);
             }
+            afterPadLength = p;
         } catch (const CExceptionEx&) {
             // The TLV decoding below reads these fields again and reports what is wrong.
         }
@@ -412,7 +415,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     // Padding: the header block ends before the pad octets.
     const UINT total = in.GetLengthInBits();
     bool padded = padLen > 0;
-    if (padded && static_cast<int64_t>(pos) + padLen * 8 > static_cast<int64_t>(total)) {
+    if (padded && static_cast<int64_t>(afterPadLength) + padLen * 8 > static_cast<int64_t>(total)) {
         ZuTrace("WARNING: pos + padLen*8 > bs.GetLengthInBits()");
         padded = false;
     }

@@ -105,7 +105,7 @@ void CPr_DNS::BuildPCOs()
     auto datagramAndStream = [this]() {
         CArrayEx<CZuPCO::CTransformer*> datagram, stream, all;
         m_ip.MakeTransportTransformers(datagram, 0, nullptr, 0, 2);
-        m_ip.MakeTLSClearDataTransformers(stream, &CPr_DNS::TCP_GetMsgLen, 0, nullptr, TRUE, 1, 2);
+        m_ip.MakeStreamTransformers(stream, &CPr_DNS::TCP_GetMsgLen, 0, nullptr, TRUE, 1, 2);
         for (CZuPCO::CTransformer* t : datagram)
             all.Add(t);
         for (CZuPCO::CTransformer* t : stream)
@@ -134,7 +134,7 @@ void CPr_DNS::BuildPCOs()
     CArrayEx<CZuTypeDiscr*> dsoDiscrs;
     dsoDiscrs.Add(m_discrs.back().get());
     CArrayEx<CZuPCO::CTransformer*> stream;
-    m_ip.MakeTLSClearDataTransformers(stream, &CPr_DNS::DSO_GetMsgLen, 0, nullptr, TRUE, -1, 0);
+    m_ip.MakeStreamTransformers(stream, &CPr_DNS::DSO_GetMsgLen, 0, nullptr, TRUE, -1, 0);
     m_pStatefulDNS = add("StatefulDNS", "DNS Push Notifications", "RFC 8765", 8270, 8277, dsoDiscrs, stream);
 
     CArrayEx<CZuTypeDiscr*> llmnrDiscrs;

@@ -2,6 +2,9 @@
 
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/http/HTTP2Connections.h"
+#include "protocols/http/HTTP2Preface.h"
+#include "protocols/http/HTTPConstraints.h"
+#include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 #if defined(MARLOWIN_HTTP_GRAMMAR)
@@ -96,6 +99,10 @@ void CPr_HTTP::BuildFormGrammar(CZuTextRuleTable& rules)
 void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
 {
     BuildHPACKHeaderIEs(rules, defs);
+    // The frame types, then the preface.
+    BuildHTTP2Frames();
+    GetRegistry().RegisterType(CZuIdentified("H2C Client Connection Prefix"),
+                               CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
 
 void CPr_HTTP::BuildHTTP2ServiceTypes() {}
@@ -145,8 +152,9 @@ CZuPCO::CEncocoGroupDescr* CPr_HTTP::MakeGroup(const char* id, DWORD flags, CZuD
 
 void CPr_HTTP::AddHTTPPCO(CZuTextRuleTable& rules)
 {
+    // TCP and TLS data whose first line is an HTTP/1 request or status line, cut into messages.
     CArrayEx<CZuPCO::CTransformer*> down;
-    m_ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, -1, -1);
+    m_ip.MakeStreamTransformers(down, &ZuHTTPSegLength, 0, CIsHTTP1_SDU::Default(), TRUE, -1, -1);
     m_pcoHTTP = AddPCO(CZuIdentified("HTTP", nullptr, "Hypertext Transfer Protocol", rules.m_docRef), Codes(7936, 8191),
                        One(OwnDiscr(std::make_unique<CZuTypeDiscrByTextPrefix>())), down, kNoTransceivers, nullptr,
                        kNoRules, kNoExtenders);
@@ -213,11 +221,11 @@ void CPr_HTTP::AddHTTP2PCO(CZuTextRuleTable& rules, const CHeaderFieldDefs& defs
     m_pHTTP2ConnectionRecord = MakeHTTP2ConnectionRecord(rules);
     m_pHTTP2Group = MakeGroup("HTTP/2", 3, m_pHTTP2ConnectionRecord,
                               "Descriptors for every direction of every active HTTP/2 connection.");
+    // The other TCP and TLS data, cut into the connection preface and frames.
     CArrayEx<CZuPCO::CTransformer*> down;
-    m_ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, -1, -1);
-    // The frames are told apart by their "Type".
-    auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Type"), -1, CArrayEx<CZuValPath>(),
-                                                        CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+    m_ip.MakeStreamTransformers(down, &ZuHTTPSegLength, 0, OwnDC(new CZuDCNot(CIsHTTP1_SDU::Default())), TRUE, -1, -1);
+    // The preface as a whole SDU, the frames by their "Type".
+    auto discr = std::make_unique<CHTTP2TypeDiscr>();
     const char* id = ZuIsLowercaseTextStyle() ? "HTTP/2" : "HTTP2";
     m_pcoHTTP2 = AddPCO(CZuIdentified(id, "Hypertext Transfer Protocol Version 2", nullptr, defs.m_docRef),
                         Codes(0x6600, 0x6700), One(OwnDiscr(std::move(discr))), down, kNoTransceivers, m_pHTTP2Group,
@@ -297,7 +305,7 @@ void CPr_HTTP::AddHTTP3PCO()
     discrs.Add(OwnDiscr(std::make_unique<CSingularTypeDiscr>()));
     // A message of a request stream ends with the STREAM frame that carries FIN.
     CArrayEx<CZuSegRules> rules;
-    rules.Add(CZuSegRules(nullptr, nullptr, OwnDC(new CZuDCInnerMultiple("FIN", 1)), CZuValPath(), 0));
+    rules.Add(CZuSegRules(nullptr, nullptr, CQuicStreamFIN::Default(), CZuValPath(), 0));
     CArrayEx<CZuSegStreamIdExtender> extenders =
         AppendStreamIdExtender(m_ip.m_segStreamIdExtenders, m_ip.m_udpPortExtender);
     if (m_pQUIC && m_pQUIC->m_QUICFrame)

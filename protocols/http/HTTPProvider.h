@@ -98,6 +98,8 @@ public:
     CZuDTD* HeaderValueType(CZuTextRuleTable& rules, const char* ruleName);
     // The header IEs of the static table, the size update and "other", appended to defs.
     void BuildHPACKHeaderIEs(CZuTextRuleTable& rules, CHeaderFieldDefs& defs);
+    // The ten frame types (DATA to CONTINUATION), registered at the HTTP/2 PCO in their order.
+    void BuildHTTP2Frames();
 
     // Connection tracking of the groups (see HTTP2Connections.h).
     static CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create);

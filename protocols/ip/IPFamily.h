@@ -210,12 +210,13 @@ public:
     // primitives of TCP sockets and from the "Data" of "TCP" and, with tlsPart, from the clear
     // data of the application-data records of "TLS 1.0", "TLS 1.1" and "TLS 1.2" (TLS 1.3 inner
     // type 23 or none). altIndex -1: no per-alternative constraints; else altCount constraints,
-    // always-holds at altIndex and never-holds elsewhere. The encoded-data constraint (may be
-    // null) is referenced, not owned. Owners that do not exist yet get no transformer.
-    CArrayEx<CZuPCO::CTransformer*>& MakeTLSClearDataTransformers(CArrayEx<CZuPCO::CTransformer*>& out,
-                                                                  CZuPCO::CTransformer::CLengthCallback lengthCallback,
-                                                                  DWORD flags, CZuDC* encodedDataConstraint,
-                                                                  BOOL tlsPart, int32_t altIndex, int32_t altCount);
+    // always-holds at altIndex and never-holds elsewhere. The length callback cuts the stream
+    // into SDUs; the encoded-data constraint (the SDU test, may be null) is what each cut SDU
+    // must satisfy, referenced, not owned. Owners that do not exist yet get no transformer.
+    CArrayEx<CZuPCO::CTransformer*>& MakeStreamTransformers(CArrayEx<CZuPCO::CTransformer*>& out,
+                                                            CZuPCO::CTransformer::CLengthCallback lengthCallback,
+                                                            DWORD flags, CZuDC* encodedDataConstraint, BOOL tlsPart,
+                                                            int32_t altIndex, int32_t altCount);
     // The binder of UDP-borne protocols: transformers from the "Data" of 'TCP/IP Control'
     // primitives of UDP sockets and from the "Data" of "UDP". The caller constraint (may be null)
     // is what the carried data must satisfy; with the flag 0x100 it checks the encoded data.

@@ -89,8 +89,8 @@ void CPr_IPFamily::MakeTLSRecordLayer(CZuPCO*& slot, const CZuEventCodeRange& ev
     // A lower PDU's data is this layer's only when octets 1 and 2 hold its version.
     CZuDC* versionCheck = OwnDC(new CConstrOnEncodedInt(16, 0, descr.version, 8));
     CArrayEx<CZuPCO::CTransformer*> down;
-    MakeTLSClearDataTransformers(down, &TLS_GetRecordLength, CZuPCO::CTransformer::flagNeverImplicit, versionCheck,
-                                 FALSE, -1, -1);
+    MakeStreamTransformers(down, &TLS_GetRecordLength, CZuPCO::CTransformer::flagNeverImplicit, versionCheck, FALSE, -1,
+                           -1);
 
     // 3: the PCO.
     slot = m_registry.AddPCO("IP", descr.ident, 0, eventCodes, discrs, down, CArrayEx<CZuPCO::CTransceiver*>(),

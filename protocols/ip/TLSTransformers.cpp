@@ -47,9 +47,10 @@ CZuPCO::CTransformer* CPr_IPFamily::OwnTransformer(std::unique_ptr<CZuPCO::CTran
     return m_transformers.back().get();
 }
 
-CArrayEx<CZuPCO::CTransformer*>& CPr_IPFamily::MakeTLSClearDataTransformers(
-    CArrayEx<CZuPCO::CTransformer*>& out, CZuPCO::CTransformer::CLengthCallback lengthCallback, DWORD flags,
-    CZuDC* encodedDataConstraint, BOOL tlsPart, int32_t altIndex, int32_t altCount)
+CArrayEx<CZuPCO::CTransformer*>&
+CPr_IPFamily::MakeStreamTransformers(CArrayEx<CZuPCO::CTransformer*>& out,
+                                     CZuPCO::CTransformer::CLengthCallback lengthCallback, DWORD flags,
+                                     CZuDC* encodedDataConstraint, BOOL tlsPart, int32_t altIndex, int32_t altCount)
 {
     const CArrayEx<CZuDC*> alts = ZuAlternativeConstraints(altIndex, altCount);
     if (!m_pBinderConditions) m_pBinderConditions = std::make_shared<CBinderConditions>();

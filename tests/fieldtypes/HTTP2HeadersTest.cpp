@@ -87,17 +87,20 @@ TEST(HTTP2Headers, PaddedFrameExcludesThePadOctetsFromTheBlock)
 
 TEST(HTTP2Headers, PadLengthBeyondTheFrameIsTracedAndTheFrameReadUnpadded)
 {
-    CZuTraceTail trace;
-    CH2Types t;
-    std::unique_ptr<CZuDV> v;
     const Octs block = Cat({Lit(0x40, "x-a", "1"), {0xBE}});
-    // A pad length of 40 with no pad octets at all.
-    ASSERT_TRUE(t.DecodeFrame(CH2Types::Frame(kPadded, block, 40, 0), v).empty());
-    const auto ies = HeaderIEs(v.get());
-    ASSERT_EQ(ies.size(), 2u);
-    EXPECT_EQ(Resolved(ies[1]), CString("x-a = 1"));
-    if (trace.IsAvailable()) {
-        EXPECT_EQ(trace.MessagesWith("WARNING: pos + padLen*8 > bs.GetLengthInBits()").size(), 1u);
+    // Pad lengths of 40 and of 9 with no pad octets at all: 9 octets would fit in the frame from
+    // its start, but not in what follows "Pad Length".
+    for (int padLen : {40, 9}) {
+        CZuTraceTail trace;
+        CH2Types t;
+        std::unique_ptr<CZuDV> v;
+        ASSERT_TRUE(t.DecodeFrame(CH2Types::Frame(kPadded, block, padLen, 0), v).empty()) << padLen;
+        const auto ies = HeaderIEs(v.get());
+        ASSERT_EQ(ies.size(), 2u);
+        EXPECT_EQ(Resolved(ies[1]), CString("x-a = 1"));
+        if (trace.IsAvailable()) {
+            EXPECT_EQ(trace.MessagesWith("WARNING: pos + padLen*8 > bs.GetLengthInBits()").size(), 1u);
+        }
     }
 }
 

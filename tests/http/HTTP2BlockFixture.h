@@ -208,10 +208,12 @@ inline int64_t IntOf(const CZuDV* v)
 // The header IEs of a decoded frame in wire order (size updates included).
 inline std::vector<const CZuDVStructured*> WireOrder(const CZuDV* frame)
 {
-    const CDefinitions& d = CDefinitions::Get();
+    // The frame's own type (a registered frame) or the fixture frame.
+    const auto* own = dynamic_cast<const CHTTP2HeadersPDU*>(frame->GetDTD());
+    const CHTTP2HeadersPDU& type = own ? *own : CDefinitions::Get().headers;
     const auto* sv = ZuAsStructuredDV(const_cast<CZuDV*>(frame));
     std::vector<const CZuDVStructured*> ies;
-    for (int32_t i = d.headers.GetFirstIEIdx(); i >= 0 && i <= d.headers.GetLastIEIdx(); ++i) {
+    for (int32_t i = type.GetFirstIEIdx(); i >= 0 && i <= type.GetLastIEIdx(); ++i) {
         const CZuDV* m = sv->GetSubVal(i);
         if (m == nullptr) continue;
         if (const auto* arr = ZuAsArrayDV(const_cast<CZuDV*>(m))) {

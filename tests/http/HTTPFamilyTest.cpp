@@ -1,9 +1,16 @@
 // The HTTP family's builder on the real provider set: the eight PCOs after the earlier families,
 // in their order, with their identifications, event codes, discriminators, groups and the PCOs
 // their transformers come from; both text styles; the application's pruning keeps them.
+#include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPProvider.h"
+#include "protocols/http/HTTPRequestPairing.h"
+#include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/Builders.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
+#include "stack/provider/DecodingContext.h"
+#include "stack/provider/ProviderState.h"
+#include "tests/http/HTTPProviderSet.h"
+#include "transport/net/ValueAccess.h"
 
 #include "fieldtypes/sizes/ValueConstraints.h"
 #include "foundation/bits/TextStyle.h"
@@ -245,6 +252,84 @@ TEST_F(HTTPFamily, CapitalisedStyleNamesHTTP2WithoutSlash)
     provider.Construct(CSockAddr(), CSockAddr(), 0);
     CheckFamily(provider, false);
     EXPECT_EQ(provider.GetRegistry().FindPCO("HTTP/2"), nullptr);
+}
+
+// "HTTP" and HTTP/2 share the five stream transformers' cut: one length callback, the HTTP/1
+// start-line test on the SDUs for "HTTP" and its negation (one, shared) for HTTP/2.
+TEST_F(HTTPFamily, StreamTransformersCutWithTheHTTPCallback)
+{
+    CPr_NWK provider;
+    provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+    CPr_HTTP* http = ZuGetHTTPProvider();
+    ASSERT_NE(http, nullptr);
+    const auto& h1 = http->m_pcoHTTP->GetTransformersDown();
+    const auto& h2 = http->m_pcoHTTP2->GetTransformersDown();
+    ASSERT_EQ(h1.GetSize(), 5);
+    ASSERT_EQ(h2.GetSize(), 5);
+    const auto* negation = dynamic_cast<const CZuDCNot*>(h2[0]->GetSDUDataCheck());
+    ASSERT_NE(negation, nullptr);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(h1[i]->GetLengthCallback(), &ZuHTTPSegLength);
+        EXPECT_EQ(h2[i]->GetLengthCallback(), &ZuHTTPSegLength);
+        EXPECT_EQ(h1[i]->GetSDUDataCheck(), CIsHTTP1_SDU::Default());
+        EXPECT_EQ(h2[i]->GetSDUDataCheck(), negation);
+        EXPECT_EQ(h1[i]->GetOwner(), h2[i]->GetOwner());
+    }
+}
+
+// The length callback pairs a response with the request of the opposite direction of its
+// connection, found from the IPv4 and TCP frames below the data: a response to HEAD has no body.
+TEST_F(HTTPFamily, ResponseToHEADThroughTheConnection)
+{
+    CPr_NWK provider;
+    provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+    CPr_HTTP* http = ZuGetHTTPProvider();
+    ASSERT_NE(http, nullptr);
+    using httptest::CTCPPath;
+    CTCPPath toServer(*http, 1, 40000, 2, 80), toClient(*http, 2, 80, 1, 40000);
+    CTCPPath otherClient(*http, 3, 40000, 2, 80), toOther(*http, 2, 80, 3, 40000);
+    ZuHTTPForgetRequests();
+    auto cut = [](CTCPPath& path, const std::string& data) {
+        CZuCurrentPDUNodeScope scope(path.tcpNode);
+        const CZuBitString bits(data.data(), static_cast<int>(data.size()));
+        int32_t pos = 0;
+        return ZuHTTPSegLength(nullptr, bits, pos) == 2 ? pos / 8 : -1;
+    };
+    const std::string response = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody";
+    EXPECT_EQ(cut(toServer, "HEAD / HTTP/1.1\r\n\r\n"), 19);
+    EXPECT_EQ(cut(otherClient, "GET / HTTP/1.1\r\n\r\n"), 18);
+    EXPECT_EQ(cut(toClient, response), 38);
+    EXPECT_EQ(cut(toOther, response), 42);
+    EXPECT_EQ(cut(toServer, "GET / HTTP/1.1\r\n\r\n"), 18);
+    EXPECT_EQ(cut(toClient, response), 42);
+    ZuHTTPForgetRequests();
+}
+
+// An HTTP/3 message ends with the QUIC STREAM frame below it that carries FIN.
+TEST_F(HTTPFamily, QuicStreamFINReadsTheStreamFrameBelow)
+{
+    CPr_NWK provider;
+    provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+    CZuDataTypeRegistry* old = ZuGetCurrentRegistry();
+    ZuSetCurrentRegistry(&provider.GetRegistry());
+    const CZuDTD* streamType = CZuDataTypeRef(&provider.GetRegistry()).Child("QUIC Frame").Child("STREAM").GetType();
+    ASSERT_NE(streamType, nullptr);
+    std::unique_ptr<CZuDV> frame(streamType->CreateDV(3, nullptr, -1));
+    std::unique_ptr<CZuDV> data(streamType->CreateDV(3, nullptr, -1));
+    CZuPDUNode root(frame.get());
+    auto* upper = new CZuPDUNode(nullptr);
+    root.InsertChild(upper);
+    for (int fin : {1, 0}) {
+        ZuSetMbrInt(frame.get(), "FIN", fin);
+        CZuCurrentPDUNodeScope scope(upper);
+        EXPECT_EQ(CQuicStreamFIN::Default()->Check(data.get(), 0), fin ? TRUE : FALSE);
+    }
+    // It is the end condition of the "HTTP/3" PCO's segmentation rule.
+    const CZuPCO* h3 = provider.GetRegistry().FindPCO("HTTP/3");
+    ASSERT_EQ(h3->GetSegRules().GetSize(), 1);
+    EXPECT_EQ(h3->GetSegRules()[0].m_pLastCond, CQuicStreamFIN::Default());
+    root.SetValue(nullptr);
+    ZuSetCurrentRegistry(old);
 }
 
 // The application's pruning (0x171C) hides the PCOs over the sockets and removes those that

@@ -251,7 +251,7 @@ TEST(TLSRouting, ClearDataBinderSharesItsConditions)
                   i < 2 ? "Data" : "Data (clear)");
     }
     CArrayEx<CZuPCO::CTransformer*> again;
-    f.ip.MakeTLSClearDataTransformers(again, &TLS_GetRecordLength, 0, nullptr, TRUE, -1, -1);
+    f.ip.MakeStreamTransformers(again, &TLS_GetRecordLength, 0, nullptr, TRUE, -1, -1);
     ASSERT_EQ(again.GetSize(), 5);
     for (int32_t i = 0; i < 5; ++i) {
         EXPECT_EQ(again[i]->GetValueCheck(), down[i]->GetValueCheck()) << i;

@@ -49,7 +49,7 @@ public:
         reg.RegisterType(CZuIdentified("Message"), &hsMessage, 48, handshake);
         text.AddMbr(CZuIdentified("Text"), CSpreadOctetStr::GetShared(), FALSE, nullptr);
         CArrayEx<CZuPCO::CTransformer*> down;
-        ip.MakeTLSClearDataTransformers(down, nullptr, 0, nullptr, TRUE, 1, 2);
+        ip.MakeStreamTransformers(down, nullptr, 0, nullptr, TRUE, 1, 2);
         app = reg.AddPCO("IP", CZuIdentified("App"), 0, ZuSingleValueRange(-1), {}, down, {}, {}, {}, nullptr, {}, {});
         reg.RegisterType(CZuIdentified("Text"), &text, 48, app);
         reg.Finish();
