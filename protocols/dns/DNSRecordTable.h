@@ -32,6 +32,13 @@ enum class CKind
     fixedOctets, // exactly width octets
     sizedOctets, // an octet string of the octets that the member sizedBy holds
     sizedChars,  // a character string of the characters that the member sizedBy holds
+    typeBitmap,  // the NSEC-style type bit map: window blocks one after another to the end of the data
+    svcParams,   // the service-parameter container of the pass's record set
+    ipv4List,    // IPv4 addresses one after another to the end of the data
+    ipv6List,    // IPv6 addresses one after another to the end of the data
+    posixTime48, // a 48-bit POSIX time of its own
+    extendedRcode, // a 16-bit extended RCODE of its own
+    tsigAlgorithm, // the TSIG algorithm name of the pass: a domain name among the known names
 };
 
 // A named value, or a named range when high is at least low.
@@ -59,6 +66,7 @@ struct CMember
     int64_t condLow = 0, condHigh = 0;               //
     std::vector<std::pair<int64_t, int64_t>> condOr; // further ranges of the condition
     const char* sizedBy = nullptr;                   // the size holder of a sized member
+    int32_t minElements = 0;                         // lists: the fewest elements permitted
     std::vector<CMember> nested;                     // structure and list elements
 
     CMember(const char* i, CKind k, int32_t w = 0) : id(i), kind(k), width(w) {}
@@ -109,6 +117,11 @@ struct CMember
     CMember& SizedBy(const char* holder)
     {
         sizedBy = holder;
+        return *this;
+    }
+    CMember& AtLeast(int32_t n)
+    {
+        minElements = n;
         return *this;
     }
     CMember& Of(std::vector<CMember> members)
