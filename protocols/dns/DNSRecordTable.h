@@ -12,31 +12,31 @@ namespace dnstable {
 // What a member, or a whole RDATA, is.
 enum class CKind
 {
-    structure,   // a structure of the nested members (a whole RDATA: of the row's members)
-    trailing,    // the same, whose optional members are present when data remains at their place
-    name,        // a domain name of the pass
-    integer,     // an unsigned integer of the width
-    octets,      // the shared octet string: every octet to the end of the data
-    chars,       // the shared character string: every octet to the end of the data
-    charString,  // the DNS character-string
-    ipv4,        // the shared IPv4 address
-    ipv6,        // the shared IPv6 address
-    typeCovered, // the TYPE type of the DNS and LLMNR record set
-    algorithm,   // the DNSSEC algorithm type
-    posixTime,   // the shared 32-bit POSIX time
-    nxtBitmap,   // the NXT type bit map: every bit to the end, whole octets
-    a6Suffix,    // the A6 address suffix sized by "Prefix len"
-    ednsOptions, // the EDNS options container of the pass's record set
-    list,        // elements of the nested structure one after another to the end of the data
-    intList,     // integers of the width one after another to the end of the data
-    fixedOctets, // exactly width octets
-    sizedOctets, // an octet string of the octets that the member sizedBy holds
-    sizedChars,  // a character string of the characters that the member sizedBy holds
-    typeBitmap,  // the NSEC-style type bit map: window blocks one after another to the end of the data
-    svcParams,   // the service-parameter container of the pass's record set
-    ipv4List,    // IPv4 addresses one after another to the end of the data
-    ipv6List,    // IPv6 addresses one after another to the end of the data
-    posixTime48, // a 48-bit POSIX time of its own
+    structure,     // a structure of the nested members (a whole RDATA: of the row's members)
+    trailing,      // the same, whose optional members are present when data remains at their place
+    name,          // a domain name of the pass
+    integer,       // an unsigned integer of the width
+    octets,        // the shared octet string: every octet to the end of the data
+    chars,         // the shared character string: every octet to the end of the data
+    charString,    // the DNS character-string
+    ipv4,          // the shared IPv4 address
+    ipv6,          // the shared IPv6 address
+    typeCovered,   // the TYPE type of the DNS and LLMNR record set
+    algorithm,     // the DNSSEC algorithm type
+    posixTime,     // the shared 32-bit POSIX time
+    nxtBitmap,     // the NXT type bit map: every bit to the end, whole octets
+    a6Suffix,      // the A6 address suffix sized by "Prefix len"
+    ednsOptions,   // the EDNS options container of the pass's record set
+    list,          // elements of the nested structure one after another to the end of the data
+    intList,       // integers of the width one after another to the end of the data
+    fixedOctets,   // exactly width octets
+    sizedOctets,   // an octet string of the octets that the member sizedBy holds
+    sizedChars,    // a character string of the characters that the member sizedBy holds
+    typeBitmap,    // the NSEC-style type bit map: window blocks one after another to the end of the data
+    svcParams,     // the service-parameter container of the pass's record set
+    ipv4List,      // IPv4 addresses one after another to the end of the data
+    ipv6List,      // IPv6 addresses one after another to the end of the data
+    posixTime48,   // a 48-bit POSIX time of its own
     extendedRcode, // a 16-bit extended RCODE of its own
     tsigAlgorithm, // the TSIG algorithm name of the pass: a domain name among the known names
 };

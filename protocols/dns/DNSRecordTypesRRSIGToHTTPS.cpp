@@ -40,10 +40,7 @@ CMember DNSKEYFlags()
 
 CMember DNSKEY()
 {
-    return Struct({DNSKEYFlags(),
-                   Fixed("Protocol", 8, 3),
-                   {"Algorithm", K::algorithm},
-                   {"Public Key", K::octets}});
+    return Struct({DNSKEYFlags(), Fixed("Protocol", 8, 3), {"Algorithm", K::algorithm}, {"Public Key", K::octets}});
 }
 
 CMember CertificateAssociation()
@@ -88,16 +85,17 @@ const CRecordRow kTypes[] = {
              CMember("Digest type", K::integer, 8).Default(1).Named({{0, "reserved"}, {1, "SHA-256"}}),
              {"Digest", K::octets}})},
     {50, "NSEC3", nullptr, "RFC 5155",
-     Struct({CMember("Hash Algorithm", K::integer, 8).Default(1).Named(kHashAlgorithms),
-             CMember("Flags", K::structure)
-                 .Of({Fixed("reserved", 7, 0),
-                      CMember("NSEC3 Opt-out flag", K::integer, 1).Described("Additional insecure delegations allowed")}),
-             {"Iterations", K::integer, 16},
-             {"Salt Length", K::integer, 8},
-             CMember("Salt", K::sizedOctets).SizedBy("Salt Length"),
-             {"Hash Length", K::integer, 8},
-             CMember("Next Hashed Owner Name", K::sizedOctets).SizedBy("Hash Length"),
-             {"Type Bit Maps", K::typeBitmap}})},
+     Struct(
+         {CMember("Hash Algorithm", K::integer, 8).Default(1).Named(kHashAlgorithms),
+          CMember("Flags", K::structure)
+              .Of({Fixed("reserved", 7, 0),
+                   CMember("NSEC3 Opt-out flag", K::integer, 1).Described("Additional insecure delegations allowed")}),
+          {"Iterations", K::integer, 16},
+          {"Salt Length", K::integer, 8},
+          CMember("Salt", K::sizedOctets).SizedBy("Salt Length"),
+          {"Hash Length", K::integer, 8},
+          CMember("Next Hashed Owner Name", K::sizedOctets).SizedBy("Hash Length"),
+          {"Type Bit Maps", K::typeBitmap}})},
     {51, "NSEC3PARAM", nullptr, "RFC 5155",
      Struct({CMember("Hash Algorithm", K::integer, 8).Default(1).Named(kHashAlgorithms),
              Fixed("Flags", 8, 0),

@@ -24,9 +24,8 @@ struct CDSOType
     const char* id;
 };
 
-const CDSOType kDSOTypes[] = {{1, "KeepAlive"},    {2, "RetryDelay"},  {3, "EncryptionPadding"},
-                              {64, "SUBSCRIBE"},   {65, "PUSH"},       {66, "UNSUBSCRIBE"},
-                              {67, "RECONFIRM"}};
+const CDSOType kDSOTypes[] = {{1, "KeepAlive"}, {2, "RetryDelay"},   {3, "EncryptionPadding"}, {64, "SUBSCRIBE"},
+                              {65, "PUSH"},     {66, "UNSUBSCRIBE"}, {67, "RECONFIRM"}};
 
 } // namespace
 
@@ -46,9 +45,8 @@ void CPr_DNS::BuildDSOMessages()
     header->AddMbr(Ident("OPCODE"), opcode, FALSE, header->Adopt(new CZuDVInteger(6, nullptr)));
     fixed(header, "Z", 7, 0);
     CZuDTDInteger* rcode = Int(4);
-    const std::pair<int64_t, const char*> rcodes[] = {{0, "No Error"}, {1, "FORMERR"}, {2, "SERVFAIL"},
-                                                      {4, "NOTIMP"},   {5, "REFUSED"}, {9, "NOTAUTH"},
-                                                      {11, "DSOTYPENI"}};
+    const std::pair<int64_t, const char*> rcodes[] = {{0, "No Error"}, {1, "FORMERR"}, {2, "SERVFAIL"},  {4, "NOTIMP"},
+                                                      {5, "REFUSED"},  {9, "NOTAUTH"}, {11, "DSOTYPENI"}};
     for (const auto& [value, id] : rcodes)
         rcode->AddNamedVal(value, Ident(id));
     header->AddMbr(Ident("RCODE", "Response code"), rcode, FALSE, nullptr);
