@@ -3,6 +3,10 @@
 // interleaved with DHCID, TLSA, SMIMEA, HIP, NINFO, RKEY, TALINK, OPENPGPKEY, CSYNC, ZONEMD and the
 // service bindings SVCB and HTTPS, whose "SvcParams" is the set's service-parameter container.
 // Built from one table into the record set of a pass.
+//
+// ZONEMD carries the scheme and the hash algorithm of RFC 8976 (section 2.2) in its fifth and sixth
+// octets ("Scheme", 1 "SIMPLE"; "Hash Algorithm", 1 "SHA384", 2 "SHA512"), so that a real zone
+// digest (scheme 1, algorithm 1) reads as it is and breaks no constraint.
 #include "protocols/dns/DNSProvider.h"
 #include "protocols/dns/DNSRecordTable.h"
 
@@ -129,8 +133,8 @@ const CRecordRow kTypes[] = {
              {"Type Bit Maps", K::typeBitmap}})},
     {63, "ZONEMD", "message digest for DNS zone", "RFC 8976",
      Struct({{"Serial", K::integer, 32},
-             CMember("Digest Type", K::integer, 8).Default(1).Named({{1, "SHA384"}}),
-             Fixed("Reserved", 8, 0),
+             CMember("Scheme", K::integer, 8).Default(1).Named({{1, "SIMPLE"}}),
+             CMember("Hash Algorithm", K::integer, 8).Default(1).Named({{1, "SHA384"}, {2, "SHA512"}}),
              {"Digest", K::octets}})},
     {64, "SVCB", "Service Binding", "draft-ietf-dnsop-svcb-https-00", ServiceBinding()},
     {65, "HTTPS", "HTTPS Binding", "draft-ietf-dnsop-svcb-https-00", ServiceBinding()},

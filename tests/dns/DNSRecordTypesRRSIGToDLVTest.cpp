@@ -107,10 +107,11 @@ const CCase kCases[] = {
      "00000042 0003 0004 60000008",
      {{"SOA Serial", "66"}, {"Flags", "3"}, {"~Type Bit Maps[0].Bit Maps", "(A, NS, AAAA)"}}},
     {62, "00000001 0001", {{"Flags", "1 (immediate)"}, {"Type Bit Maps[0]", "-"}}},
+    // A zone digest as RFC 8976 lays it out: scheme 1 (SIMPLE), hash algorithm 1 (SHA384).
     {63,
-     "00000001 01 00 aabb",
-     {{"Serial", "1"}, {"Digest Type", "1 (SHA384)"}, {"Reserved", "0"}, {"Digest", "aabb"}}},
-    {63, "00000001 02 01", {{"Digest Type", "2"}, {"Reserved", "1"}}, true},
+     "00000001 01 01 aabb",
+     {{"Serial", "1"}, {"Scheme", "1 (SIMPLE)"}, {"Hash Algorithm", "1 (SHA384)"}, {"Digest", "aabb"}}},
+    {63, "00000001 02 02", {{"Scheme", "2"}, {"Hash Algorithm", "2 (SHA512)"}, {"Digest", ""}}},
     // alpn="h3,h2" is one parameter of two identifiers; port, two IPv4 hints, then key 7 as a
     // generic parameter.
     {64,
@@ -317,8 +318,8 @@ TEST(DNSRecordTypesRRSIGToDLV, NewValuesCarryTheirDefaults)
         {51, "Flags", "0"},
         {59, "Digest Types", "1 (SHA-1)"},
         {62, "Flags", "1 (immediate)"},
-        {63, "Digest Type", "1 (SHA384)"},
-        {63, "Reserved", "0"},
+        {63, "Scheme", "1 (SIMPLE)"},
+        {63, "Hash Algorithm", "1 (SHA384)"},
         {55, "PK algorithm", "1 (DSA key is present)"},
         {257, "Flags.reserved", "0"},
         {259, "DOA-TYPE", "1 (contact email)"},
