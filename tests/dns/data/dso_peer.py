@@ -121,8 +121,11 @@ async def session(folder, mode, messages):
         if sock is not None:
             sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         for m in messages:
-            writer.write(m)
-            await writer.drain()
+            try:
+                writer.write(m)
+                await writer.drain()
+            except ConnectionError:
+                break  # the peer ended the session on a message it could not read
             await asyncio.sleep(0.1)
         try:
             while True:
