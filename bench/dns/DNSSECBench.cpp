@@ -1,12 +1,8 @@
 // DNSSEC-heavy answers of named (signatures of three algorithms, NSEC and NSEC3 denial chains,
 // the DNSKEY set, an HTTPS answer with its signatures; taken from the signed-zone check's capture
 // in the DNS fuzz seeds) decoded 100,000 times in turn, beside tshark reading the same answers
-// from a capture file in the same run; and the whole DNS builder: its construction time, heap
-// allocations and the record types of each set.
+// from a capture file in the same run.
 #include "bench/dns/DNSBenchSupport.h"
-#include "bench/support/AllocCounter.h"
-
-#include "datatypes/records/IORecords.h"
 
 #include <fstream>
 #include <iterator>
@@ -56,10 +52,26 @@ void BM_DNSDecodeDNSSECAnswers(benchmark::State& state)
         msgs.emplace_back(b.data(), static_cast<int>(b.size()));
         types.push_back(Set().Response());
     }
-    DecodeInTurn(state, types, msgs, kCount);
+    DecodeInTurn(state, types, msgs, kCount, state.range(0) != 0);
     state.counters["octets_per_answer"] = static_cast<double>(octets) / static_cast<double>(answers.size());
 }
-BENCHMARK(BM_DNSDecodeDNSSECAnswers)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arg 1: through the value's decoding, as the stack decodes; 0: through the type's.
+BENCHMARK(BM_DNSDecodeDNSSECAnswers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Each answer alone, 1,000 times: where the time goes.
+void BM_DNSDecodeOneDNSSECAnswer(benchmark::State& state)
+{
+    const std::vector<std::string> answers = Answers();
+    const auto k = static_cast<size_t>(state.range(0));
+    if (k >= answers.size()) {
+        state.SkipWithError("the signed-zone seeds are missing");
+        return;
+    }
+    const Bytes b = FromHex(answers[k]);
+    DecodeInTurn(state, {Set().Response()}, {CZuBitString(b.data(), static_cast<int>(b.size()))}, 1000, true);
+    state.SetLabel(kSeeds[k]);
+}
+BENCHMARK(BM_DNSDecodeOneDNSSECAnswer)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TsharkReadsTheSameDNSSECAnswers(benchmark::State& state)
 {
@@ -68,34 +80,5 @@ void BM_TsharkReadsTheSameDNSSECAnswers(benchmark::State& state)
                 "dns.nsec.next_domain_name -e dns.dnskey.public_key");
 }
 BENCHMARK(BM_TsharkReadsTheSameDNSSECAnswers)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-
-// The whole builder on a fresh registry: time, heap allocations, record types per set.
-void BM_DNSWholeBuilder(benchmark::State& state)
-{
-    uint64_t allocations = 0;
-    int32_t dnsTypes = 0, mdnsTypes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto reg = std::make_unique<CZuDataTypeRegistry>(1);
-        auto ip = std::make_unique<CPr_IPFamily>(*reg);
-        CPr_IPFamily::ConstructIPFamily(*ip, 0);
-        auto dns = std::make_unique<CPr_DNS>(*ip);
-        const uint64_t before = BenchAllocCount();
-        state.ResumeTiming();
-        dns->PerformConstruction();
-        state.PauseTiming();
-        allocations = BenchAllocCount() - before;
-        dnsTypes = dns->m_pDNSSet->GetRowCount();
-        mdnsTypes = dns->m_pMDNSSet->GetRowCount();
-        dns.reset();
-        ip.reset();
-        reg.reset();
-        state.ResumeTiming();
-    }
-    state.counters["allocations"] = static_cast<double>(allocations);
-    state.counters["types_dns_set"] = dnsTypes;
-    state.counters["types_mdns_set"] = mdnsTypes;
-}
-BENCHMARK(BM_DNSWholeBuilder)->Unit(benchmark::kMillisecond);
 
 } // namespace

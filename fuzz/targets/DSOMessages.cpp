@@ -4,6 +4,7 @@
 // header followed by its TLVs, the primary one and any after it, and as the "StatefulDNS" message
 // type that the discriminator chose: decoded, shown, checked and encoded again with "Preserve".
 #include "fieldtypes/fieldtypes.h"
+#include "fuzz/DNSFuzzSet.h"
 #include "protocols/dns/dns.h"
 
 #include "datatypes/paths/ValRef.h"
@@ -14,28 +15,11 @@
 #include <cstdlib>
 #include <memory>
 
-namespace {
-
-struct CDNSFuzzSet
-{
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CDNSFuzzSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        reg.Finish();
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const CDSOTestTypes s_types;
     static CStatefulDNSTypeDiscr s_discr;
-    static CDNSFuzzSet s_set;
+    static fuzzing::CDNSFuzzSet s_set;
     const CZuPCO* pco = s_set.dns.m_pStatefulDNS;
     if (size > 65536) return 0;
     const CZuBitString stream(data, static_cast<int>(size));

@@ -18,7 +18,7 @@ SMIMEA, NSEC3 and NSEC3PARAM) are given to the one type of the family in the mes
 when the message holds several.
 
 Exit status 77: a tool is missing or cannot run here (the test skips)."""
-import base64
+import json
 import os
 import shutil
 import struct
@@ -116,7 +116,6 @@ def shark_frames(pcap, port):
             "-d", "tcp.port==%d,dns" % port, "-T", "json", "-Y", "dns"]
     for f in all_fields():
         args += ["-e", f]
-    import json
     return [frame["_source"]["layers"] for frame in json.loads(base.tshark(args) or "[]")]
 
 
@@ -126,16 +125,14 @@ def without_tsig(wire):
     recs = base.records(wire)
     if not recs or recs[-1][0] != 250:
         return wire, None
-    rtype, off, rdlen = recs[-1]
-    start = off - 10
-    # Back from the fixed fields to the owner name: the record starts after the previous one.
+    _, off, rdlen = recs[-1]
+    # The record starts where the one before it ends (or after the questions).
     prev_end = recs[-2][1] + recs[-2][2] if len(recs) > 1 else None
     if prev_end is None:
         qd = struct.unpack("!H", wire[4:6])[0]
         prev_end = 12
         for _ in range(qd):
             prev_end = base.skip_name(wire, prev_end) + 4
-    del start
     ar = struct.unpack("!H", wire[10:12])[0]
     head = wire[:10] + struct.pack("!H", ar - 1) + wire[12:prev_end]
     tsig = dns.rdata.from_wire(IN, dns.rdatatype.TSIG, wire, off, rdlen)
@@ -190,8 +187,7 @@ def shark_view(layers, present):
     return view
 
 
-def put(view, code, path, kind, value):
-    view.setdefault("%s:%s:%s" % (rr.NAMES[code], path, kind), []).append(str(value))
+put = rr.put
 
 
 def windows_view(view, code, windows, prefix="Type Bit Maps"):
@@ -235,15 +231,8 @@ def rdata_view(view, code, rd, wire):
     if code not in NEW_NAMES:
         return original_rdata_view(view, code, rd, wire)
     if code == 46:
-        put(view, code, "Type Covered", "int", int(rd.type_covered))
-        put(view, code, "Algorithm", "int", int(rd.algorithm))
-        put(view, code, "Label", "int", rd.labels)
-        put(view, code, "Original TTL", "int", rd.original_ttl)
-        put(view, code, "Signature Expiration", "int", rd.expiration)
-        put(view, code, "Signature Inception", "int", rd.inception)
-        put(view, code, "Key Tag", "int", rd.key_tag)
-        put(view, code, "Signer's Name", "name", rr.name_text(rd.signer))
-        put(view, code, "Signature", "hex", rd.signature.hex())
+        rr.signature_view(view, code, rd, ["Type Covered", "Algorithm", "Label", "Original TTL", "Signature Expiration",
+                                           "Signature Inception", "Key Tag", "Signer's Name", "Signature"])
     elif code == 47:
         put(view, code, "Next Domain Name", "name", rr.name_text(rd.next))
         windows_view(view, code, rd.windows)
