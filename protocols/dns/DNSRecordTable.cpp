@@ -13,9 +13,9 @@ using namespace dnstable;
 namespace {
 
 // Members and named values carry the builder's base document reference.
-CZuIdentified Ident(const char* id, const char* description = nullptr)
+CZuIdentified Ident(const char* id, const char* description = nullptr, const char* alias = nullptr)
 {
-    return CZuIdentified(id, nullptr, description, CZuDocReference("RFC 1035", ""));
+    return CZuIdentified(id, alias, description, CZuDocReference("RFC 1035", ""));
 }
 
 } // namespace
@@ -117,7 +117,7 @@ void CPr_DNS::AddTableMembers(const CPass& pass, CZuDTDStruct* s, const std::vec
 {
     for (const CMember& m : members) {
         CZuDTD* type = TableMemberType(pass, m);
-        const CZuIdentified ident = Ident(m.id, m.description);
+        const CZuIdentified ident = Ident(m.id, m.description, m.alias);
         CZuDV* def = m.defaultVal >= 0 ? s->Adopt(new CZuDVInteger(m.defaultVal, nullptr)) : nullptr;
         if (auto* tsig = dynamic_cast<CTSIGAlgorithmName*>(type)) def = s->Adopt(tsig->NewDefault().release());
         if (!m.ctrl) {

@@ -57,6 +57,7 @@ struct CMember
     int32_t width = 0;
 
     const char* description = nullptr;
+    const char* alias = nullptr;
     bool optional = false;                           // an optional member
     int64_t defaultVal = -1;                         // -1: none
     std::vector<CNamed> names;                       // named values and ranges
@@ -73,6 +74,11 @@ struct CMember
     CMember& Described(const char* d)
     {
         description = d;
+        return *this;
+    }
+    CMember& Aliased(const char* a)
+    {
+        alias = a;
         return *this;
     }
     CMember& Optional()

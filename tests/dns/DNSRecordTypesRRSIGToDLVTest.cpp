@@ -349,6 +349,22 @@ TEST(DNSRecordTypesRRSIGToDLV, NewValuesCarryTheirDefaults)
         }
 }
 
+TEST(DNSRecordTypesRRSIGToDLV, TSIGErrorCarriesItsAlias)
+{
+    CDNSSet& s = Set();
+    for (CZuPCO* pco : {s.dns.m_pDNS, s.dns.m_pMDNS}) {
+        CZuDV* rdata = nullptr;
+        auto v = NewRecord(pco, 250, rdata);
+        ASSERT_NE(rdata, nullptr);
+        const auto* tsig = rdata->GetDTD()->AsMembered();
+        ASSERT_NE(tsig, nullptr);
+        const int32_t at = tsig->GetMbrIdxByName("Error");
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(std::string(tsig->GetMbr(at).ident.GetAlias()), "the extended RCODE covering TSIG processing");
+        EXPECT_NE(dynamic_cast<CDNSExtendedRCODE*>(tsig->GetMbr(at).pDTD), nullptr);
+    }
+}
+
 // Labels of 64 octets or with a blank break the label rules of the DNS set and meet those of the
 // mDNS set; the ten TSIG names meet both.
 TEST(DNSRecordTypesRRSIGToDLV, LabelRulesOfEachSet)
