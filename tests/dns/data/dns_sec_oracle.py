@@ -359,20 +359,9 @@ rr.rdata_view = rdata_view
 def python_view(wire):
     """What dnspython reads from the message; a TSIG record is read, not verified."""
     wire, tsig = without_tsig(wire)
-    m = dns.message.from_wire(wire, ignore_trailing=True)
-    view = {}
-    for section in (m.answer, m.authority, m.additional):
-        for rrset in section:
-            code = int(rrset.rdtype)
-            if code not in rr.NAMES:
-                continue
-            for rd in rrset:
-                rdwire = rd.to_digestable() if not isinstance(rd, dns.rdata.GenericRdata) else rd.data
-                rdata_view(view, code, rd, rdwire)
+    view = rr.python_view(wire)
     if tsig is not None:
         rdata_view(view, 250, tsig, b"")
-    if m.edns >= 0:
-        rr.options_view(view, m.options)
     return view
 
 
