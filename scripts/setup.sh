@@ -5,7 +5,9 @@ set -euo pipefail
 
 packages=(
   avahi-daemon
+  bind9
   bind9-dnsutils
+  bind9-utils
   brotli
   bind9-dnsutils
   ccache
@@ -14,6 +16,7 @@ packages=(
   clang-format
   cmake
   curl
+  dns-root-data
   dnsmasq-base
   g++
   gnutls-bin

@@ -51,16 +51,23 @@ inline CBenchSet& Set()
     return set;
 }
 
-// Decodes count messages, taking them in turn, each with its type.
+// Decodes count messages, taking them in turn, each with its type. wholeValue: through the value's
+// decoding, as the stack decodes a message (change notification suspended while its members
+// decode); else through the type's decoding of the members alone.
 inline void DecodeInTurn(benchmark::State& state, const std::vector<const CZuDTD*>& types,
-                         const std::vector<CZuBitString>& msgs, int count)
+                         const std::vector<CZuBitString>& msgs, int count, bool wholeValue = false)
 {
     for (auto _ : state) {
         for (int i = 0; i < count; ++i) {
             const size_t k = static_cast<size_t>(i) % msgs.size();
             std::unique_ptr<CZuDV> v(types[k]->CreateDV(3, nullptr, -1));
             int32_t pos = 0;
-            types[k]->DecodeValSpecific(v.get(), msgs[k], pos, 0);
+            if (wholeValue) {
+                CZuExceptions errors;
+                v->Decode(msgs[k], pos, &errors, 0);
+            } else {
+                types[k]->DecodeValSpecific(v.get(), msgs[k], pos, 0);
+            }
             benchmark::DoNotOptimize(pos);
         }
     }

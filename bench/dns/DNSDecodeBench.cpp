@@ -1,8 +1,11 @@
 // DNS messages at the PCOs of the DNS definitions: decoding 100,000 responses of dnsmasq (A, CNAME,
 // MX, TXT, PTR, NXDOMAIN) beside tshark reading the same responses from a capture file in the same
 // run; encoding with "Preserve" a response of 50 compressed names; the stream framing over 1,000
-// messages in one segment; the DNS builder's construction.
+// messages in one segment; the whole DNS builder: its construction time, heap allocations and the
+// record types of each set.
 #include "DNSBenchSupport.h"
+#include "bench/support/AllocCounter.h"
+#include "datatypes/records/IORecords.h"
 #include "protocols/dns/dns.h"
 
 #include <benchmark/benchmark.h>
@@ -106,22 +109,32 @@ void BM_DNSFindTCPMessageEndOneSegment(benchmark::State& state)
 }
 BENCHMARK(BM_DNSFindTCPMessageEndOneSegment)->Arg(1000)->Arg(10000);
 
+// The whole builder on a fresh registry: time, heap allocations, record types per set.
 void BM_DNSBuilderConstruction(benchmark::State& state)
 {
+    uint64_t allocations = 0;
+    int32_t dnsTypes = 0, mdnsTypes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto reg = std::make_unique<CZuDataTypeRegistry>(1);
         auto ip = std::make_unique<CPr_IPFamily>(*reg);
         CPr_IPFamily::ConstructIPFamily(*ip, 0);
         auto dns = std::make_unique<CPr_DNS>(*ip);
+        const uint64_t before = BenchAllocCount();
         state.ResumeTiming();
         dns->PerformConstruction();
         state.PauseTiming();
+        allocations = BenchAllocCount() - before;
+        dnsTypes = dns->m_pDNSSet->GetRowCount();
+        mdnsTypes = dns->m_pMDNSSet->GetRowCount();
         reg.reset();
         ip.reset();
         dns.reset();
         state.ResumeTiming();
     }
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["types_dns_set"] = dnsTypes;
+    state.counters["types_mdns_set"] = mdnsTypes;
 }
 BENCHMARK(BM_DNSBuilderConstruction)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 // PCO's discriminator of the form chooses the message type; the whole message decodes into a PDU
 // tree with its records' RDATA chosen by TYPE (compression pointers followed), is shown, checked
 // and encoded again with "Preserve". Every failure must be an error of the value.
+#include "fuzz/DNSFuzzSet.h"
 #include "protocols/dns/dns.h"
 
 #include "datatypes/paths/ValRef.h"
@@ -11,26 +12,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace {
-
-struct CDNSFuzzSet
-{
-    CZuDataTypeRegistry reg{1};
-    CPr_IPFamily ip{reg};
-    CPr_DNS dns{ip};
-    CDNSFuzzSet()
-    {
-        CPr_IPFamily::ConstructIPFamily(ip, 0);
-        dns.PerformConstruction();
-        reg.Finish();
-    }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CDNSFuzzSet set;
+    static fuzzing::CDNSFuzzSet set;
     if (size < 1 || size > 65536) return 0;
     CZuPCO* const pcos[] = {set.dns.m_pDNS, set.dns.m_pMDNS, set.dns.m_pLLMNR};
     CZuPCO* pco = pcos[data[0] % 3];

@@ -34,7 +34,7 @@ const CNamed kDNSSECAlgorithms[] = {
     {10, "RSA/SHA-512"},
     {12, "GOST R 34.10-2001"},
     {13, "ECDSA Curve P-256 with SHA-256"},
-    {14, "ECDSA Curve P-386 with SHA-386"},
+    {14, "ECDSA Curve P-384 with SHA-384"},
     {15, "Ed25519"},
     {16, "Ed448"},
     {157, "HMAC/MD5"},
@@ -81,15 +81,19 @@ void CPr_DNS::PerformConstruction()
     BuildRecordClass(); // 9
     for (const CPass& pass : {PassA(), PassB()}) {
         (pass.pSet == m_pDNSSet ? m_pDNSEDNSOptions : m_pMDNSEDNSOptions) = BuildEDNSOptions(pass);
+        (pass.pSet == m_pDNSSet ? m_pDNSSVCBParams : m_pMDNSSVCBParams) = BuildSVCBParams(pass);
         BuildBaseRecordTypes(pass); // 10 and 11
         BuildRecordTypesRPToKEY(pass);
         BuildRecordTypesPXToIPSECKEY(pass);
+        BuildRecordTypesRRSIGToHTTPS(pass);
+        BuildRecordTypesSPFToDLV(pass);
         pass.pSet->AddExtMarker(CZuIdentified(""));
     }
     AttachTypeNames(m_pDNSTypeType, m_pDNSSet); // 12
     AttachTypeNames(m_pMDNSTypeType, m_pMDNSSet);
     BuildClassTypes(); // 13
     BuildMessages();   // 14
+    BuildDSOMessages();
 }
 
 void CPr_DNS::BuildPCOs()

@@ -75,6 +75,9 @@ public:
     // The EDNS options container of each record set (the RDATA of its "OPT" records).
     CTLVPDU* m_pDNSEDNSOptions = nullptr;
     CTLVPDU* m_pMDNSEDNSOptions = nullptr;
+    // The service-parameter container of each record set (the "SvcParams" of "SVCB" and "HTTPS").
+    CTLVPDU* m_pDNSSVCBParams = nullptr;
+    CTLVPDU* m_pMDNSSVCBParams = nullptr;
 
     // The pass parameters of the two record sets.
     CPass PassA() const { return {m_pDNSSet, m_pDNSTypeType, 63, 1}; }
@@ -118,6 +121,21 @@ private:
     void AddTableMembers(const CPass& pass, CZuDTDStruct* s, const std::vector<dnstable::CMember>& members);
     CZuDTD* TableMemberType(const CPass& pass, const dnstable::CMember& m);
     CZuDTDMembered::CSizeDep* LinearSize();
+    // The array with a size constraint of at least minElements elements (none for 0).
+    static CZuDTD* AtLeast(CZuDTDArray* array, int32_t minElements);
+    // A type bit map with descriptors of its own.
+    CZuDTD* TypeBitmap();
+    // The service-parameter container of the pass's record set, kept for its "SVCB" and "HTTPS".
+    CTLVPDU* BuildSVCBParams(const CPass& pass);
+    CTLVPDU* SVCBParamsOf(const CPass& pass) const
+    {
+        return pass.pSet == m_pDNSSet ? m_pDNSSVCBParams : m_pMDNSSVCBParams;
+    }
+    // TYPE 46 ("RRSIG") to 65 ("HTTPS"), then TYPE 99 ("SPF") to 32769 ("DLV"), in TYPE order.
+    void BuildRecordTypesRRSIGToHTTPS(const CPass& pass);
+    void BuildRecordTypesSPFToDLV(const CPass& pass);
+    // The DNS Stateful Operations messages of "StatefulDNS".
+    void BuildDSOMessages();
     CTLVPDU* EDNSOptionsOf(const CPass& pass) const
     {
         return pass.pSet == m_pDNSSet ? m_pDNSEDNSOptions : m_pMDNSEDNSOptions;

@@ -6,15 +6,16 @@
 #include "datatypes/records/IORecords.h"
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/dns/DNSProvider.h"
+#include "protocols/dns/TSIGAlgorithmName.h"
 
 using namespace dnstable;
 
 namespace {
 
 // Members and named values carry the builder's base document reference.
-CZuIdentified Ident(const char* id, const char* description = nullptr)
+CZuIdentified Ident(const char* id, const char* description = nullptr, const char* alias = nullptr)
 {
-    return CZuIdentified(id, nullptr, description, CZuDocReference("RFC 1035", ""));
+    return CZuIdentified(id, alias, description, CZuDocReference("RFC 1035", ""));
 }
 
 } // namespace
@@ -23,6 +24,29 @@ CZuDTDMembered::CSizeDep* CPr_DNS::LinearSize()
 {
     m_sizeDeps.push_back(std::make_unique<CZuDTDMembered::CSizeDepLinear>(1, 1, 0));
     return m_sizeDeps.back().get();
+}
+
+CZuDTD* CPr_DNS::AtLeast(CZuDTDArray* array, int32_t minElements)
+{
+    if (minElements > 0)
+        array->GetNewSetTyped()->GetPart1().AddSizeRange(
+            CZuRangeSize(ZU_RANGE_MIN, static_cast<uint32_t>(minElements), 0));
+    return array;
+}
+
+// Window blocks one after another: "Window Block", "Bitmap Length", "Bit Maps" of that many
+// octets shown as the names of the set types, and "Padding" to the octet boundary (none, since the
+// map is whole octets). Every bit map has descriptors of its own.
+CZuDTD* CPr_DNS::TypeBitmap()
+{
+    auto* block = Own(new CPad<CZuDTDStruct>(0, 0, 0, 0, 0));
+    auto* array = Own(new CSpreadArray(block));
+    block->AddMbr(Ident("Window Block"), Int(8), FALSE, nullptr);
+    block->AddMbr(Ident("Bitmap Length"), Int(8), FALSE, nullptr);
+    m_sizeDeps.push_back(std::make_unique<CZuDTDMembered::CSizeDepLinear>(8, 1, 0));
+    block->AddSizedMbr(Ident("Bit Maps"), Own(new CDNSFlagBits()), "Bitmap Length", m_sizeDeps.back().get());
+    block->AddMbr(Ident("Padding"), Own(new CPaddingBits(8, 0, TRUE)), FALSE, nullptr);
+    return array;
 }
 
 CZuDTD* CPr_DNS::TableMemberType(const CPass& pass, const CMember& m)
@@ -63,9 +87,25 @@ CZuDTD* CPr_DNS::TableMemberType(const CPass& pass, const CMember& m)
     case CKind::list: {
         auto* element = Own(new CZuDTDStruct());
         AddTableMembers(pass, element, m.nested);
-        return Own(new CSpreadArray(element));
+        return AtLeast(Own(new CSpreadArray(element)), m.minElements);
     }
     case CKind::intList: return Own(new CSpreadArray(Int(m.width)));
+    case CKind::ipv4List: return AtLeast(Own(new CSpreadArray(CIPv4Address::GetShared())), m.minElements);
+    case CKind::ipv6List: return AtLeast(Own(new CSpreadArray(CIPv6Address::GetShared())), m.minElements);
+    case CKind::typeBitmap: return TypeBitmap();
+    case CKind::svcParams: return SVCBParamsOf(pass);
+    case CKind::posixTime48: return Own(new CPOSIX_Time(48));
+    case CKind::extendedRcode: {
+        auto* t = Own(new CDNSExtendedRCODE());
+        for (const CNamed& n : m.names) {
+            if (n.high >= n.low)
+                t->AddNamedRange(CZuRangeInt(n.low, n.high), Ident(n.id, n.description));
+            else
+                t->AddNamedVal(n.low, Ident(n.id, n.description));
+        }
+        return t;
+    }
+    case CKind::tsigAlgorithm: return Own(new CTSIGAlgorithmName(pass.nLabelLimit, pass.nRestrictAlphabet));
     case CKind::fixedOctets: return Own(new CFixedSizeOctetStr(m.width));
     case CKind::sizedOctets: return CZuDTDOctetStr::Default();
     case CKind::sizedChars: return CZuDTDCharStr::Default();
@@ -77,8 +117,9 @@ void CPr_DNS::AddTableMembers(const CPass& pass, CZuDTDStruct* s, const std::vec
 {
     for (const CMember& m : members) {
         CZuDTD* type = TableMemberType(pass, m);
-        const CZuIdentified ident = Ident(m.id, m.description);
+        const CZuIdentified ident = Ident(m.id, m.description, m.alias);
         CZuDV* def = m.defaultVal >= 0 ? s->Adopt(new CZuDVInteger(m.defaultVal, nullptr)) : nullptr;
+        if (auto* tsig = dynamic_cast<CTSIGAlgorithmName*>(type)) def = s->Adopt(tsig->NewDefault().release());
         if (!m.ctrl) {
             if (m.sizedBy)
                 s->AddSizedMbr(ident, type, m.sizedBy, LinearSize());

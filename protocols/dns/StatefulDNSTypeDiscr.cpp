@@ -9,6 +9,9 @@ int32_t CStatefulDNSTypeDiscr::Get(const CZuBitString& bits, CString*)
     case 65: return kPushMessage;
     case 66: return kUnsubscribeMessage;
     case 67: return kReconfirmMessage;
+    case 1: return kKeepaliveMessage;
+    case 2: return kRetryDelayMessage;
+    case 3: return kPaddingMessage;
     default: return -1;
     }
 }

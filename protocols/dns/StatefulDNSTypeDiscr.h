@@ -2,7 +2,8 @@
 // Over TCP and TLS every DSO message follows the two-octet length of DNS over a stream (RFC 7766,
 // RFC 8490 section 5.4); the discriminator reads the message behind that length: a message of the
 // 12-octet header alone is a "SUBSCRIBE Response", else the DSO-TYPE of the primary TLV (octets 12
-// and 13 of the message) tells the type. Further TLVs after the primary one stay in the message.
+// and 13 of the message) tells the type, the session TLVs Keepalive, Retry Delay and Encryption
+// Padding (1 to 3) included. Further TLVs after the primary one stay in the message.
 #pragma once
 
 #include "datatypes/discrimination/TypeDiscr.h"
@@ -16,6 +17,9 @@ public:
     static constexpr int32_t kPushMessage = 2;        // DSO-TYPE 65
     static constexpr int32_t kUnsubscribeMessage = 3; // DSO-TYPE 66
     static constexpr int32_t kReconfirmMessage = 4;   // DSO-TYPE 67
+    static constexpr int32_t kKeepaliveMessage = 5;   // DSO-TYPE 1
+    static constexpr int32_t kRetryDelayMessage = 6;  // DSO-TYPE 2
+    static constexpr int32_t kPaddingMessage = 7;     // DSO-TYPE 3
     // Bits of the length prefix before the message.
     static constexpr UINT kPrefixBits = 16;
 

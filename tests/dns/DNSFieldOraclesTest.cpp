@@ -336,10 +336,10 @@ TEST_F(DNSFieldOracles, DSOSessionsReadAlikeByTsharkAndUs)
         EXPECT_EQ(ourIds[dir], sharkIds[dir]);
         EXPECT_EQ(ourTLVs[dir], sharkTLVs[dir]);
     }
-    // Keepalive -1, SUBSCRIBE 0, UNSUBSCRIBE 3; keepalive response -1, retry delay -1, the
+    // Keepalive 5, SUBSCRIBE 0, UNSUBSCRIBE 3; keepalive response 5, retry delay 6, the
     // header-only SUBSCRIBE response 1, PUSH 2.
-    EXPECT_EQ(types["c2s"], (std::vector<int32_t>{-1, 0, 3}));
-    EXPECT_EQ(types["s2c"], (std::vector<int32_t>{-1, -1, 1, 2}));
+    EXPECT_EQ(types["c2s"], (std::vector<int32_t>{5, 0, 3}));
+    EXPECT_EQ(types["s2c"], (std::vector<int32_t>{5, 6, 1, 2}));
 }
 
 } // namespace

@@ -105,7 +105,8 @@ TEST(StatefulDNSTypeDiscr, TypeByHeaderAndDSOType)
     EXPECT_EQ(discr.Get(message(header), nullptr), 1);
     std::vector<int> anyHeader(12, 0xFF);
     EXPECT_EQ(discr.Get(message(anyHeader), nullptr), 1);
-    const std::pair<int, int32_t> cases[] = {{0x40, 0}, {0x41, 2}, {0x42, 3}, {0x43, 4}, {0x44, -1}, {0x01, -1}};
+    const std::pair<int, int32_t> cases[] = {{0x40, 0},  {0x41, 2}, {0x42, 3}, {0x43, 4}, {0x44, -1},
+                                             {0x00, -1}, {0x01, 5}, {0x02, 6}, {0x03, 7}, {0x04, -1}};
     for (const auto& [type, index] : cases) {
         std::vector<int> body = header;
         body.insert(body.end(), {0x00, type, 0x00, 0x00});

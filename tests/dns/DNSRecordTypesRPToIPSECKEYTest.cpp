@@ -1,7 +1,7 @@
 // The record types RP to IPSECKEY (TYPE 17 to 45) in both record sets: their RDATA decoded field
 // by field and encoded again, the KEY flags, the SINK, IPSECKEY and APL members that follow a
 // governing member, the A6 suffix sizes and the label rules of each set.
-#include "tests/dns/DNSProviderSet.h"
+#include "tests/dns/DNSRecordCases.h"
 
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/records/IORecords.h"
@@ -12,54 +12,6 @@
 using namespace dnstest;
 
 namespace {
-
-std::string Squeezed(const std::string& hex)
-{
-    std::string out;
-    for (char c : hex)
-        if (c != ' ') out += c;
-    return out;
-}
-
-// A response with one answer of the type and RDATA.
-std::string Response(int type, const std::string& spaced)
-{
-    const std::string rdata = Squeezed(spaced);
-    char head[80];
-    std::snprintf(head, sizeof head, "000084000000000100000000016100%04x00010000003c%04x", type,
-                  static_cast<unsigned>(rdata.size() / 2));
-    return head + rdata;
-}
-
-std::string Hex(const CZuDV* v)
-{
-    auto* f = ZuAsFieldedDV(const_cast<CZuDV*>(v));
-    return f ? ToHex(*f->GetBitStorage()) : "<none>";
-}
-
-std::string Text(const CZuDV* v)
-{
-    if (!v) return "<none>";
-    if (auto* arr = ZuAsArrayDV(const_cast<CZuDV*>(v)); arr && dynamic_cast<CDNSDomainName*>(v->GetDTD()))
-        return CDNSDomainNameValBase::GetNameText(arr).GetString();
-    if (auto* chars = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return chars->GetChars().GetStr().GetString();
-    if (dynamic_cast<const CIPAddress*>(v->GetDTD())) return Shown(v);
-    if (ZuAsFieldedDV(const_cast<CZuDV*>(v))) return Hex(v);
-    return Shown(v);
-}
-
-struct CField
-{
-    const char* path; // below the RDATA of the type; "-": the member must be absent
-    const char* text; // the name, characters, octets in hex or the value's line
-};
-
-struct CCase
-{
-    int type;
-    const char* rdata;
-    std::vector<CField> fields;
-};
 
 const CCase kCases[] = {
     {17, "016d00017400", {{"mbox", "m"}, {"txt", "t"}}},
@@ -172,42 +124,7 @@ const CCase kCases[] = {
 
 TEST(DNSRecordTypes, RDATAFieldsInBothSetsAndEncodedAgain)
 {
-    CDNSSet& s = Set();
-    for (CZuPCO* pco : {s.dns.m_pDNS, s.dns.m_pMDNS}) {
-        for (const CCase& c : kCases) {
-            const std::string rdata = Squeezed(c.rdata);
-            SCOPED_TRACE(testing::Message() << pco->GetId() << " TYPE " << c.type << " " << rdata);
-            const CZuBitString bits = Bits(FromHex(Response(c.type, rdata)));
-            int32_t end = 0;
-            std::unique_ptr<CZuDV> v;
-            try {
-                v = s.Decode(s.Type(pco, "Response"), bits, end, 0x2000);
-            } catch (const CExceptionEx& e) {
-                ADD_FAILURE() << e.GetErrorText().GetString();
-                continue;
-            }
-            EXPECT_EQ(end, static_cast<int32_t>(bits.GetLengthInBits()));
-            const std::string base = std::string("Answer[0].RDATA.") + ZuDNSTypeName(static_cast<uint32_t>(c.type));
-            for (const CField& f : c.fields) {
-                const std::string path = !f.path[0] ? base : base + (f.path[0] == '[' ? "" : ".") + f.path;
-                CZuDV* at = At(v.get(), path);
-                if (std::string(f.text) == "-") {
-                    EXPECT_EQ(at, nullptr) << path;
-                    continue;
-                }
-                ASSERT_NE(at, nullptr) << path << " in " << Shown(v.get());
-                const std::string text = Text(at);
-                EXPECT_EQ(text.substr(0, std::strlen(f.text)), f.text) << path;
-            }
-            // No check fails on these records (the label rules are met in both sets).
-            EXPECT_EQ(CheckFailure(At(v.get(), "Answer[0]")), "");
-            for (DWORD flags : {0x2000u, 0u}) {
-                CZuBitString again;
-                s.Type(pco, "Response")->EncodeValSpecific(v.get(), again, flags);
-                EXPECT_EQ(ToHex(again), ToHex(bits)) << "flags " << flags;
-            }
-        }
-    }
+    CheckRecordCases(kCases, std::size(kCases));
 }
 
 TEST(DNSRecordTypes, TypeNamesOfTheNewTypes)
@@ -284,16 +201,6 @@ TEST(DNSRecordTypes, IdentificationsInTypeOrder)
             EXPECT_EQ(std::string(io->GetChapter()), "");
         }
     }
-}
-
-std::unique_ptr<CZuDV> NewRecord(const CZuPCO* pco, int type, CZuDV*& rdata)
-{
-    CDNSSet& s = Set();
-    auto v = NewDV(*s.Type(pco, "Response"), ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS);
-    ZuAsArrayDV(At(v.get(), "Answer"))->SetSize(1);
-    ZuAsIntegerDV(At(v.get(), "Answer[0].TYPE"))->SetVal(type);
-    rdata = At(v.get(), std::string("Answer[0].RDATA.") + ZuDNSTypeName(static_cast<uint32_t>(type)));
-    return v;
 }
 
 TEST(DNSRecordTypes, KEYDefaultsAndFlagConstraints)

@@ -198,6 +198,22 @@ def put(view, code, path, kind, value):
     view.setdefault("%s:%s:%s" % (NAMES[code], path, kind), []).append(str(value))
 
 
+SIG_FIELDS = ["type_covered", "algorithm", "labels", "original_ttl", "expiration", "inception", "key_tag", "signer",
+              "signature"]
+
+
+def signature_view(view, code, sig, paths):
+    """An RRSIG-layout RDATA (SIG, RRSIG) under the member names of the type, in wire order."""
+    for path, field in zip(paths, SIG_FIELDS):
+        value = getattr(sig, field)
+        if field == "signer":
+            put(view, code, path, "name", name_text(value))
+        elif field == "signature":
+            put(view, code, path, "hex", value.hex())
+        else:
+            put(view, code, path, "int", int(value))
+
+
 def rdata_view(view, code, rd, wire):
     """What dnspython reads from one RDATA (wire: its octets)."""
     if code == 17:
@@ -222,15 +238,8 @@ def rdata_view(view, code, rd, wire):
     elif code == 24:
         # SIG has the layout of RRSIG: dnspython's RRSIG reads it.
         sig = dns.rdata.from_wire(IN, dns.rdatatype.RRSIG, wire, 0, len(wire))
-        put(view, code, "type covered", "int", int(sig.type_covered))
-        put(view, code, "algorithm", "int", int(sig.algorithm))
-        put(view, code, "label", "int", sig.labels)
-        put(view, code, "original TTL", "int", sig.original_ttl)
-        put(view, code, "signature expiration", "int", sig.expiration)
-        put(view, code, "signature inception", "int", sig.inception)
-        put(view, code, "Key Tag", "int", sig.key_tag)
-        put(view, code, "signer's Name", "name", name_text(sig.signer))
-        put(view, code, "signature", "hex", sig.signature.hex())
+        signature_view(view, code, sig, ["type covered", "algorithm", "label", "original TTL", "signature expiration",
+                                         "signature inception", "Key Tag", "signer's Name", "signature"])
     elif code == 25:
         # KEY has the layout of DNSKEY: dnspython's DNSKEY reads it.
         key = dns.rdata.from_wire(IN, dns.rdatatype.DNSKEY, wire, 0, len(wire))
