@@ -1,6 +1,7 @@
 // Definition-building calls of membered descriptors: the member worker InsertMbr and the calls
 // that funnel into it, copies of member ranges, aliases, extension markers and fields.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/MbrIdxCache.h"
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -183,6 +184,24 @@ int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
         if (other == key) return i;
     }
     return -1;
+}
+
+int32_t CZuMbrIdxCache::Lookup(const CZuDTDMembered* dtd, const char* name) const
+{
+    const int64_t mbrs = dtd->GetMbrCount();
+    const int n = m_count.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (m_slots[i].pDTD == dtd && m_slots[i].nMbrs == mbrs) return m_slots[i].nIdx;
+    const int32_t idx = dtd->GetMbrIdxByName(name);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int m = m_count.load(std::memory_order_relaxed);
+    for (int i = 0; i < m; ++i)
+        if (m_slots[i].pDTD == dtd && m_slots[i].nMbrs == mbrs) return idx;
+    if (m < kSlots) {
+        m_slots[m] = CSlot{dtd, mbrs, idx};
+        m_count.store(m + 1, std::memory_order_release);
+    }
+    return idx;
 }
 
 const CZuDTDMembered::CMbr& CZuDTDMembered::GetMbrByName(const char* name) const
