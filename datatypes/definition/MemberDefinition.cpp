@@ -145,45 +145,85 @@ bool IsAsciiLetter(char c)
 }
 } // namespace
 
+namespace {
+
+// The last answers of the thread's look-ups by name, by descriptor and name text: decoders look
+// the same names up in the same descriptors frame after frame (names written in the code). An
+// entry answers only while the descriptor has as many members as when it was kept, and only when
+// the member it names is spelled as the name asked for, so a name text reused for another name
+// is looked up again.
+struct CNameHit
+{
+    const void* pDTD = nullptr;
+    const char* pName = nullptr;
+    int64_t nMbrs = -1;
+    int32_t nIdx = -1;
+};
+constexpr size_t kNameHits = 256;
+thread_local CNameHit t_nameHits[kNameHits];
+
+CNameHit& NameHitSlot(const void* dtd, const char* name)
+{
+    const auto h = reinterpret_cast<uintptr_t>(dtd) * 31 + reinterpret_cast<uintptr_t>(name);
+    return t_nameHits[(h ^ (h >> 9)) % kNameHits];
+}
+
+} // namespace
+
 int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
 {
-    // Decoding looks names up all the time: the script forms are made in buffers of the thread,
-    // and only when needed.
-    thread_local std::string key, other;
-    if (m_pNameIndex) {
-        ZuLowerScriptIdInto(name, key);
-        auto it = m_pNameIndex->find(key);
-        return it == m_pNameIndex->end() ? -1 : it->second;
-    }
-    const char* n = name ? name : "";
-    // A name that starts with a letter has that letter in lower case first in its script form.
-    const bool letter = IsAsciiLetter(n[0]);
-    bool haveKey = false;
-    auto makeKey = [&] {
-        if (!haveKey) ZuLowerScriptIdInto(n, key);
-        haveKey = true;
-    };
-    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) {
-        const char* id = m_mbrs[i].ident.GetIdText();
-        if (!id) id = "";
-        if (IsAsciiLetter(id[0])) {
-            char first = static_cast<char>(n[0] | 0x20);
-            if (!letter) {
-                makeKey();
-                if (key.empty())
-                    first = 0;
-                else
-                    first = key[0];
-            }
-            if (first && (id[0] | 0x20) != first) continue;
+    const auto find = [this](const char* name) -> int32_t {
+        // Decoding looks names up all the time: the script forms are made in buffers of the thread,
+        // and only when needed.
+        thread_local std::string key, other;
+        if (m_pNameIndex) {
+            ZuLowerScriptIdInto(name, key);
+            auto it = m_pNameIndex->find(key);
+            return it == m_pNameIndex->end() ? -1 : it->second;
         }
-        // The same text has the same script form.
-        if (std::strcmp(id, n) == 0) return i;
-        makeKey();
-        ZuLowerScriptIdInto(id, other);
-        if (other == key) return i;
+        const char* n = name ? name : "";
+        // A name that starts with a letter has that letter in lower case first in its script form.
+        const bool letter = IsAsciiLetter(n[0]);
+        bool haveKey = false;
+        auto makeKey = [&] {
+            if (!haveKey) ZuLowerScriptIdInto(n, key);
+            haveKey = true;
+        };
+        for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) {
+            const char* id = m_mbrs[i].ident.GetIdText();
+            if (!id) id = "";
+            if (IsAsciiLetter(id[0])) {
+                char first = static_cast<char>(n[0] | 0x20);
+                if (!letter) {
+                    makeKey();
+                    if (key.empty())
+                        first = 0;
+                    else
+                        first = key[0];
+                }
+                if (first && (id[0] | 0x20) != first) continue;
+            }
+            // The same text has the same script form.
+            if (std::strcmp(id, n) == 0) return i;
+            makeKey();
+            ZuLowerScriptIdInto(id, other);
+            if (other == key) return i;
+        }
+        return -1;
+    };
+    if (!name) return find(name);
+    CNameHit& hit = NameHitSlot(this, name);
+    const int64_t mbrs = m_mbrs.GetSize();
+    if (hit.pDTD == this && hit.pName == name && hit.nMbrs == mbrs) {
+        const char* id = m_mbrs[hit.nIdx].ident.GetIdText();
+        if (id && std::strcmp(id, name) == 0) return hit.nIdx;
     }
-    return -1;
+    const int32_t idx = find(name);
+    if (idx >= 0) {
+        const char* id = m_mbrs[idx].ident.GetIdText();
+        if (id && std::strcmp(id, name) == 0) hit = CNameHit{this, name, mbrs, idx};
+    }
+    return idx;
 }
 
 int32_t CZuMbrIdxCache::Lookup(const CZuDTDMembered* dtd, const char* name) const
