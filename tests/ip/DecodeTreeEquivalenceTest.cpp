@@ -9,7 +9,6 @@
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
-#include "foundation/containers/BlockPool.h"
 #include "stack/decode/Decode.h"
 #include "stack/provider/ProviderState.h"
 
@@ -64,16 +63,6 @@ private:
     int32_t m_nMsg = 0;
 };
 
-class CHeapBlocks
-{
-public:
-    CHeapBlocks() : m_was(ZuSetBlockPoolEnabled(false)) {}
-    ~CHeapBlocks() { ZuSetBlockPoolEnabled(m_was); }
-
-private:
-    bool m_was;
-};
-
 class IPDecodeTreeEquivalence : public TempFolderTest
 {
 protected:
@@ -116,7 +105,7 @@ TEST_F(IPDecodeTreeEquivalence, FreshReusedAndHeapTreesAreEqual)
             const std::string b = reused.Decode(frames[k], kept);
             std::string c;
             {
-                const CHeapBlocks off;
+                const stacktest::CHeapBlocks off;
                 CZuDecodeTrees trees(true);
                 c = heap.Decode(frames[k], trees);
             }

@@ -49,17 +49,6 @@ public:
     CReassResult result;
 };
 
-// Turns the calling thread's value block lists off for a scope.
-class CHeapValues
-{
-public:
-    CHeapValues() : m_was(ZuSetBlockPoolEnabled(false)) {}
-    ~CHeapValues() { ZuSetBlockPoolEnabled(m_was); }
-
-private:
-    bool m_was;
-};
-
 class DecodeTreeEquivalence : public ::testing::TestWithParam<const char*>
 {
 };
@@ -86,7 +75,7 @@ TEST_P(DecodeTreeEquivalence, FreshReusedAndHeapTreesAreEqual)
             const std::string b = reused.Decode(frames[k].bytes, n, kept);
             std::string c;
             {
-                const CHeapValues off;
+                const stacktest::CHeapBlocks off;
                 CZuDecodeTrees trees(true);
                 c = heap.Decode(frames[k].bytes, n, trees);
             }

@@ -1,8 +1,10 @@
 // Text dumps of decoded values and decode trees, for tests that compare two decodes of the same
 // data value for value: kind, type, encoding positions, text, pseudo sub-values and members in
-// order, and per PDU its PCO, error flag and error text.
+// order, and per PDU its PCO, error flag and error text; and a scope that turns the thread's block
+// lists off, for a decode whose values and arrays all come from the heap.
 #pragma once
 
+#include "foundation/containers/BlockPool.h"
 #include "stack/decode/Decode.h"
 
 #include <cstdio>
@@ -71,5 +73,18 @@ inline void DumpTrees(const CZuDecodeTrees& trees, std::string& out, const CType
 {
     DumpNode(trees.values.get(), &trees.pcos, &trees.errors, &trees.texts, out, names);
 }
+
+// Turns the calling thread's block lists off for a scope.
+class CHeapBlocks
+{
+public:
+    CHeapBlocks() : m_was(ZuSetBlockPoolEnabled(false)) {}
+    ~CHeapBlocks() { ZuSetBlockPoolEnabled(m_was); }
+    CHeapBlocks(const CHeapBlocks&) = delete;
+    CHeapBlocks& operator=(const CHeapBlocks&) = delete;
+
+private:
+    bool m_was;
+};
 
 } // namespace stacktest
