@@ -9,7 +9,6 @@
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
-#include "stack/decode/Decode.h"
 #include "stack/provider/ProviderState.h"
 
 #include <gtest/gtest.h>
@@ -20,48 +19,16 @@ using namespace iptest;
 
 namespace {
 
-// Decodes frames one after another at the Ethernet PCO of a family, the way capture decoding
-// runs the stack: the root PDU decoded by its type, then the PCO stack above it.
-class CTreeDecoder
+// One decode of a frame at the Ethernet PCO: the root decode's errors, the ambiguities and the
+// trees.
+std::string Dump(CTreeDecoder& d, CFamily& f, const Bytes& frame, CZuDecodeTrees& trees)
 {
-public:
-    explicit CTreeDecoder(CFamily& f) : m_f(f) {}
-    std::string Decode(const Bytes& frame, CZuDecodeTrees& trees)
-    {
-        const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
-        CZuVisitCounters visits;
-        CZuExceptions ambiguities;
-        CZuDecodeRequest req;
-        req.pRegistry = &m_f.reg;
-        req.pCache = &m_cache;
-        req.pResult = &m_result;
-        req.pVisits = &visits;
-        req.pAmbiguities = &ambiguities;
-        req.nMsgNum = m_nMsg++;
-        CZuPCO* root = m_f.ip.m_pEthernet;
-        const CZuDTD* type = root->ChooseTypeOfData(bits);
-        std::unique_ptr<CZuDV> value(type->CreateDV(3, nullptr, -1));
-        CZuExceptions errors;
-        int32_t pos = 0;
-        type->Decode(value.get(), bits, pos, &errors, 0);
-        CZuDecodeLevel level;
-        level.pPCO = root;
-        level.pValue = value.release();
-        level.nodes = trees.Roots();
-        level.dwFlags = 0x7 | ZU_DECODE_RECORD_SEGPOS;
-        CZuProvider::DecodeAtPCO(req, level);
-        std::string out = "errors " + std::to_string(errors.GetSize()) + " ambiguities " +
-                          std::to_string(ambiguities.GetSize()) + "\n";
-        stacktest::DumpTrees(trees, out);
-        return out;
-    }
-
-private:
-    CFamily& m_f;
-    CZuReassCache m_cache;
-    CReassResult m_result;
-    int32_t m_nMsg = 0;
-};
+    int64_t ambiguities = 0;
+    const int64_t errors = d.Decode(f.ip.m_pEthernet, frame, trees, &ambiguities);
+    std::string out = "errors " + std::to_string(errors) + " ambiguities " + std::to_string(ambiguities) + "\n";
+    stacktest::DumpTrees(trees, out);
+    return out;
+}
 
 class IPDecodeTreeEquivalence : public TempFolderTest
 {
@@ -98,16 +65,16 @@ TEST_F(IPDecodeTreeEquivalence, FreshReusedAndHeapTreesAreEqual)
             std::string a;
             {
                 CZuDecodeTrees trees(true);
-                a = fresh.Decode(frames[k], trees);
+                a = Dump(fresh, f, frames[k], trees);
                 layers += static_cast<size_t>(trees.values->GetNodeCount());
             }
             kept.Clear();
-            const std::string b = reused.Decode(frames[k], kept);
+            const std::string b = Dump(reused, f, frames[k], kept);
             std::string c;
             {
                 const stacktest::CHeapBlocks off;
                 CZuDecodeTrees trees(true);
-                c = heap.Decode(frames[k], trees);
+                c = Dump(heap, f, frames[k], trees);
             }
             EXPECT_EQ(a, b);
             EXPECT_EQ(a, c);
