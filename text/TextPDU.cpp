@@ -295,6 +295,18 @@ const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
                 c = ZuToAsciiUpper(c);
         k.known = true;
     }
+    CFirstOctetIndex index;
+    for (int32_t c = 0; c < 256; ++c) {
+        index.starts[c] = static_cast<int32_t>(index.members.size());
+        const int32_t folded = c >= 'a' && c <= 'z' ? c - 32 : c;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const CNameKey& k = keys[i];
+            if (!k.known || static_cast<BYTE>(k.text[0]) == (k.caseInsensitive ? folded : c))
+                index.members.push_back(static_cast<int32_t>(i));
+        }
+    }
+    index.starts[256] = static_cast<int32_t>(index.members.size());
+    m_firstOctets = std::move(index);
     m_nameKeys = std::move(keys);
     return m_nameKeys;
 }
@@ -427,10 +439,25 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             if ((m_dwPDUFlags & ZU_TXTPDU_EMPTY_LINE_ENDS_HEADERS) && (c == '\r' || c == '\n')) break;
             int32_t found = -1;
             const std::vector<CNameKey>& keys = GetNameKeys();
-            for (int32_t j = m_nFirstHeader; j < hEnd && found < 0; ++j)
+            const auto tryMember = [&](int32_t j) {
                 if ((static_cast<size_t>(j) >= keys.size() || KeyMatches(keys[static_cast<size_t>(j)], text, pos)) &&
                     MatchHeader(ieOf(j), m_mbrTypes[static_cast<size_t>(j)], text, pos))
                     found = j;
+            };
+            if (c >= 0 && c < 256) {
+                // Only the members whose name can begin with the line's first octet, in order;
+                // members past the keys follow them.
+                const int32_t* at = m_firstOctets.members.data() + m_firstOctets.starts[c];
+                const int32_t* end = m_firstOctets.members.data() + m_firstOctets.starts[c + 1];
+                for (; at != end && found < 0 && *at < hEnd; ++at)
+                    if (*at >= m_nFirstHeader) tryMember(*at);
+                for (int32_t j = std::max(m_nFirstHeader, static_cast<int32_t>(keys.size())); j < hEnd && found < 0;
+                     ++j)
+                    tryMember(j);
+            } else {
+                for (int32_t j = m_nFirstHeader; j < hEnd && found < 0; ++j)
+                    tryMember(j);
+            }
             if (found >= 0) {
                 if (!DecodeMember(sv, found, text, pos, trace, base, flags, TRUE, seen)) {
                     ok = FALSE;

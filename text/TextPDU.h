@@ -136,8 +136,17 @@ protected:
     };
     const std::vector<CNameKey>& GetNameKeys() const;
     static bool KeyMatches(const CNameKey& key, const CZuCharString& text, int32_t pos);
+    // The members a header line may be, by the line's first octet: the members whose key
+    // begins with that octet (either case for a key without case) and those without a key, in
+    // member order; made with the keys.
+    struct CFirstOctetIndex
+    {
+        int32_t starts[257] = {};
+        std::vector<int32_t> members;
+    };
 
     mutable std::vector<CNameKey> m_nameKeys;
+    mutable CFirstOctetIndex m_firstOctets;
     mutable CZuOnceFlag m_keysOnce;
     std::vector<CTextIE*> m_headerIEs;
     std::unique_ptr<CZuTextTypeArray> m_pExtDTD;

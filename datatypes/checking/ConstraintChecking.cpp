@@ -129,7 +129,7 @@ BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mod
     // Members seen are only needed by a full list (mode 0), which refuses the others.
     std::vector<bool> seen(mode == 1 ? 0 : static_cast<size_t>(dtd->GetMbrCount()), false);
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
-        const int32_t idx = dtd->GetMbrIdxByName(e.strName);
+        const int32_t idx = e.idx.Lookup(dtd, e.strName);
         if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
         if (mode != 1) seen[static_cast<size_t>(idx)] = true;
         const int32_t code = EffectivePresence(e.nPresence, mode);
@@ -153,7 +153,7 @@ BOOL ConformComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t m
     if (!dtd) return FALSE;
     std::vector<bool> seen(static_cast<size_t>(dtd->GetMbrCount()), false);
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
-        const int32_t idx = dtd->GetMbrIdxByName(e.strName);
+        const int32_t idx = e.idx.Lookup(dtd, e.strName);
         if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
         seen[static_cast<size_t>(idx)] = true;
         const int32_t code = EffectivePresence(e.nPresence, mode);

@@ -1,6 +1,7 @@
 // Definition-building calls of membered descriptors: the member worker InsertMbr and the calls
 // that funnel into it, copies of member ranges, aliases, extension markers and fields.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/MbrIdxCache.h"
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/text/StringHelpers.h"
 
@@ -144,45 +145,103 @@ bool IsAsciiLetter(char c)
 }
 } // namespace
 
+namespace {
+
+// The last answers of the thread's look-ups by name, by descriptor and name text: decoders look
+// the same names up in the same descriptors frame after frame (names written in the code). An
+// entry answers only while the descriptor has as many members as when it was kept, and only when
+// the member it names is spelled as the name asked for, so a name text reused for another name
+// is looked up again.
+struct CNameHit
+{
+    const void* pDTD = nullptr;
+    const char* pName = nullptr;
+    int64_t nMbrs = -1;
+    int32_t nIdx = -1;
+};
+constexpr size_t kNameHits = 256;
+thread_local CNameHit t_nameHits[kNameHits];
+
+CNameHit& NameHitSlot(const void* dtd, const char* name)
+{
+    const auto h = reinterpret_cast<uintptr_t>(dtd) * 31 + reinterpret_cast<uintptr_t>(name);
+    return t_nameHits[(h ^ (h >> 9)) % kNameHits];
+}
+
+} // namespace
+
 int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
 {
-    // Decoding looks names up all the time: the script forms are made in buffers of the thread,
-    // and only when needed.
-    thread_local std::string key, other;
-    if (m_pNameIndex) {
-        ZuLowerScriptIdInto(name, key);
-        auto it = m_pNameIndex->find(key);
-        return it == m_pNameIndex->end() ? -1 : it->second;
-    }
-    const char* n = name ? name : "";
-    // A name that starts with a letter has that letter in lower case first in its script form.
-    const bool letter = IsAsciiLetter(n[0]);
-    bool haveKey = false;
-    auto makeKey = [&] {
-        if (!haveKey) ZuLowerScriptIdInto(n, key);
-        haveKey = true;
-    };
-    for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) {
-        const char* id = m_mbrs[i].ident.GetIdText();
-        if (!id) id = "";
-        if (IsAsciiLetter(id[0])) {
-            char first = static_cast<char>(n[0] | 0x20);
-            if (!letter) {
-                makeKey();
-                if (key.empty())
-                    first = 0;
-                else
-                    first = key[0];
-            }
-            if (first && (id[0] | 0x20) != first) continue;
+    const auto find = [this](const char* name) -> int32_t {
+        // Decoding looks names up all the time: the script forms are made in buffers of the thread,
+        // and only when needed.
+        thread_local std::string key, other;
+        if (m_pNameIndex) {
+            ZuLowerScriptIdInto(name, key);
+            auto it = m_pNameIndex->find(key);
+            return it == m_pNameIndex->end() ? -1 : it->second;
         }
-        // The same text has the same script form.
-        if (std::strcmp(id, n) == 0) return i;
-        makeKey();
-        ZuLowerScriptIdInto(id, other);
-        if (other == key) return i;
+        const char* n = name ? name : "";
+        // A name that starts with a letter has that letter in lower case first in its script form.
+        const bool letter = IsAsciiLetter(n[0]);
+        bool haveKey = false;
+        auto makeKey = [&] {
+            if (!haveKey) ZuLowerScriptIdInto(n, key);
+            haveKey = true;
+        };
+        for (int32_t i = 0; i < m_mbrs.GetSize(); ++i) {
+            const char* id = m_mbrs[i].ident.GetIdText();
+            if (!id) id = "";
+            if (IsAsciiLetter(id[0])) {
+                char first = static_cast<char>(n[0] | 0x20);
+                if (!letter) {
+                    makeKey();
+                    if (key.empty())
+                        first = 0;
+                    else
+                        first = key[0];
+                }
+                if (first && (id[0] | 0x20) != first) continue;
+            }
+            // The same text has the same script form.
+            if (std::strcmp(id, n) == 0) return i;
+            makeKey();
+            ZuLowerScriptIdInto(id, other);
+            if (other == key) return i;
+        }
+        return -1;
+    };
+    if (!name) return find(name);
+    CNameHit& hit = NameHitSlot(this, name);
+    const int64_t mbrs = m_mbrs.GetSize();
+    if (hit.pDTD == this && hit.pName == name && hit.nMbrs == mbrs) {
+        const char* id = m_mbrs[hit.nIdx].ident.GetIdText();
+        if (id && std::strcmp(id, name) == 0) return hit.nIdx;
     }
-    return -1;
+    const int32_t idx = find(name);
+    if (idx >= 0) {
+        const char* id = m_mbrs[idx].ident.GetIdText();
+        if (id && std::strcmp(id, name) == 0) hit = CNameHit{this, name, mbrs, idx};
+    }
+    return idx;
+}
+
+int32_t CZuMbrIdxCache::Lookup(const CZuDTDMembered* dtd, const char* name) const
+{
+    const int64_t mbrs = dtd->GetMbrCount();
+    const int n = m_count.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (m_slots[i].pDTD == dtd && m_slots[i].nMbrs == mbrs) return m_slots[i].nIdx;
+    const int32_t idx = dtd->GetMbrIdxByName(name);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const int m = m_count.load(std::memory_order_relaxed);
+    for (int i = 0; i < m; ++i)
+        if (m_slots[i].pDTD == dtd && m_slots[i].nMbrs == mbrs) return idx;
+    if (m < kSlots) {
+        m_slots[m] = CSlot{dtd, mbrs, idx};
+        m_count.store(m + 1, std::memory_order_release);
+    }
+    return idx;
 }
 
 const CZuDTDMembered::CMbr& CZuDTDMembered::GetMbrByName(const char* name) const

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "datatypes/model/FoundationLink.h"
+#include "datatypes/model/MbrIdxCache.h"
 #include "datatypes/model/Range.h"
 
 #include <mutex>
@@ -371,6 +372,8 @@ public:
         CString strName;
         int32_t nPresence = present;
         std::shared_ptr<CZuDC> pConstraint; // owned by the entry (shared between copies)
+        // The member's index per descriptor, bound on first check.
+        CZuMbrIdxCache idx;
     };
     // One component list.
     class CComponents

@@ -1,5 +1,6 @@
 #include "foundation/containers/BlockPool.h"
 
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -126,6 +127,31 @@ void ZuFreePooledBlock(void* block, size_t size) noexcept
         return;
     }
     ::operator delete(block);
+}
+
+// A sized block is a pooled one with a header of one alignment unit that holds the size asked
+// of the pool, written in front of the bytes handed out.
+constexpr size_t kSizeHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+static_assert(kSizeHeader >= sizeof(size_t) && kSizeHeader % kGrain == 0);
+
+void* ZuAllocSizedBlock(size_t bytes) noexcept
+{
+    if (bytes > SIZE_MAX - kSizeHeader) return nullptr;
+    const size_t total = bytes + kSizeHeader;
+    try {
+        auto* raw = static_cast<unsigned char*>(ZuAllocPooledBlock(total));
+        *reinterpret_cast<size_t*>(raw) = total;
+        return raw + kSizeHeader;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void ZuFreeSizedBlock(void* block) noexcept
+{
+    if (!block) return;
+    unsigned char* raw = static_cast<unsigned char*>(block) - kSizeHeader;
+    ZuFreePooledBlock(raw, *reinterpret_cast<const size_t*>(raw));
 }
 
 CZuBlockPoolStats ZuGetBlockPoolStats()

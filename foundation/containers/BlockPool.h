@@ -18,6 +18,12 @@ void* ZuAllocPooledBlock(size_t size);
 // Gives back a block of ZuAllocPooledBlock with the size it was asked for.
 void ZuFreePooledBlock(void* block, size_t size) noexcept;
 
+// Blocks that keep their own size: the storage of container arrays, whose owners free them
+// without it. The block aligns like operator new; null when memory runs out.
+void* ZuAllocSizedBlock(size_t bytes) noexcept;
+// Gives back a block of ZuAllocSizedBlock (null does nothing).
+void ZuFreeSizedBlock(void* block) noexcept;
+
 // The calling thread's counts: blocks handed out from the lists, blocks taken from the heap,
 // blocks kept in the lists now.
 struct CZuBlockPoolStats

@@ -1,6 +1,9 @@
 // Raw storage of the containers: over-aligned element types take the aligned allocation, all
-// others the plain one (which is faster and already aligned for them).
+// others a block of the thread's free lists with its size in front (see BlockPool.h), so that
+// the arrays a decode makes and drops message after message are not a heap allocation each.
 #pragma once
+
+#include "foundation/containers/BlockPool.h"
 
 #include <cstddef>
 #include <new>
@@ -8,7 +11,7 @@
 template <size_t Align> inline void* ZuRawAlloc(size_t bytes) noexcept
 {
     if constexpr (Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-        return ::operator new(bytes, std::nothrow);
+        return ZuAllocSizedBlock(bytes);
     else
         return ::operator new(bytes, std::align_val_t(Align), std::nothrow);
 }
@@ -16,7 +19,7 @@ template <size_t Align> inline void* ZuRawAlloc(size_t bytes) noexcept
 template <size_t Align> inline void ZuRawFree(void* p) noexcept
 {
     if constexpr (Align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__)
-        ::operator delete(p);
+        ZuFreeSizedBlock(p);
     else
         ::operator delete(p, std::align_val_t(Align));
 }

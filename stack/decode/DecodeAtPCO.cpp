@@ -1,6 +1,7 @@
 // The choice of the transformers above a decoded PDU and the recursive decode of a received
 // message through the PCO stack.
 #include "stack/decode/Decode.h"
+#include "stack/model/ScratchList.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
@@ -705,7 +706,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         }
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
         CZuCurrentPDUNodeScope nodeScope(n.pValue);
-        CTransformer::CUsedHosts ownUsed;
+        CZuScratchList ownUsed;
         CZuReassembleIn rin;
         rin.pLower = value;
         rin.pNode = n.pValue;
@@ -720,7 +721,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         rin.p1MsgCache = req.p1MsgCache;
         rin.pResult = trackPositions ? req.pResult : nullptr;
         rin.pVisits = req.pVisits ? &req.pVisits->entries : nullptr;
-        rin.pUsed = cands.GetSize() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &ownUsed;
+        rin.pUsed = cands.GetSize() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &*ownUsed;
         rin.bWantSDUNumbers = capture;
         t->Reassemble(rin, cs.out);
         if (capture && n.pReass)

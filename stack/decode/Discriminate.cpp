@@ -189,17 +189,17 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
 
     // 6. Discriminators to try.
     const CArrayEx<CZuTypeDiscr*>& discrs = up->GetTypeDiscrs();
-    std::vector<CZuTypeDiscr*> tried;
+    CArrayEx<CZuTypeDiscr*> tried;
     if (discrs.GetSize() > 0) {
         if (m_upperTypeConstraints.GetSize() > 0 && in.pLower) {
             for (int32_t i = 0; i < discrs.GetSize(); ++i) {
                 const CZuDC* c = GetUpperTypeConstraint(i);
-                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) tried.push_back(discrs[i]);
+                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) tried.Add(discrs[i]);
             }
         } else {
-            tried.push_back(discrs[0]);
+            tried.Add(discrs[0]);
         }
-        if (tried.empty()) {
+        if (tried.IsEmpty()) {
             if (text)
                 text->Add(CZuFormatted(CString("unrecognized ") + up->GetIdText() +
                                        " message type, no message type discrimination algorithm applicable"));
@@ -245,15 +245,15 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         const int32_t viewLen = static_cast<int32_t>(view.GetLengthInBits());
         // d. Discrimination.
         int32_t w = 0;
-        if (!tried.empty()) {
+        if (!tried.IsEmpty()) {
             w = -1;
-            for (size_t k = 0; k < tried.size() && w < 0; ++k) {
+            for (int64_t k = 0; k < tried.GetSize() && w < 0; ++k) {
                 try {
                     CString found;
                     w = tried[k]->Get(view, &found);
                     if (w < 0 && text) {
                         if (text->IsLeaf()) text->Add(CZuFormatted("message type"));
-                        if (k + 1 == tried.size()) {
+                        if (k + 1 == tried.GetSize()) {
                             CZuFormatted& last = text->GetSubItem(text->GetSubItemCount() - 1);
                             last.SetText(CString("unrecognized ") + up->GetIdText() + " " + last.GetText());
                         } else {

@@ -3,6 +3,7 @@
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/text/StringHelpers.h"
+#include "stack/model/ScratchList.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
@@ -21,37 +22,7 @@ constexpr DWORD kFindCreate = ZU_FIND_NO_COND_CREATE | ZU_FIND_APPEND_ALL;
 constexpr DWORD kFindCreateCached = kFindCreate | ZU_FIND_CACHE_PATTERNS;
 constexpr DWORD kFindPart = ZU_FIND_CACHE_PATTERNS | ZU_FIND_FIRST;
 
-// Working lists of the tests, kept per thread so that a test allocates nothing once the lists
-// have grown; nested use takes the next list of the pool.
-class CScratch
-{
-public:
-    CScratch() : m_list(Take()) { m_list.clear(); }
-    ~CScratch()
-    {
-        m_list.clear();
-        --Depth();
-    }
-    CScratch(const CScratch&) = delete;
-    CScratch& operator=(const CScratch&) = delete;
-    std::vector<CZuDV*>& operator*() { return m_list; }
-    std::vector<CZuDV*>* operator->() { return &m_list; }
-
-private:
-    static size_t& Depth()
-    {
-        thread_local size_t depth = 0;
-        return depth;
-    }
-    static std::vector<CZuDV*>& Take()
-    {
-        thread_local std::vector<std::unique_ptr<std::vector<CZuDV*>>> pool;
-        size_t& depth = Depth();
-        if (pool.size() <= depth) pool.push_back(std::make_unique<std::vector<CZuDV*>>());
-        return *pool[depth++];
-    }
-    std::vector<CZuDV*>& m_list;
-};
+using CScratch = CZuScratchList;
 
 bool IsWildcardName(const CString& step)
 {
@@ -126,35 +97,11 @@ public:
     }
 
 private:
-    // The member index of one name, kept for up to four descriptors; readers take no lock.
     struct CStep
     {
-        static constexpr int kSlots = 4;
         CString name;
-        mutable std::atomic<int> count{0};
-        mutable const CZuDTDMembered* dtds[kSlots] = {};
-        mutable int32_t idxs[kSlots] = {};
-        mutable std::mutex lock;
-
-        CStep() = default;
-        CStep(const CStep& src) : name(src.name) {}
-        int32_t Lookup(const CZuDTDMembered* dtd) const
-        {
-            const int n = count.load(std::memory_order_acquire);
-            for (int i = 0; i < n; ++i)
-                if (dtds[i] == dtd) return idxs[i];
-            const int32_t idx = dtd->GetMbrIdxByName(name);
-            std::lock_guard<std::mutex> guard(lock);
-            const int m = count.load(std::memory_order_relaxed);
-            for (int i = 0; i < m; ++i)
-                if (dtds[i] == dtd) return idx;
-            if (m < kSlots) {
-                dtds[m] = dtd;
-                idxs[m] = idx;
-                count.store(m + 1, std::memory_order_release);
-            }
-            return idx;
-        }
+        CZuMbrIdxCache idx;
+        int32_t Lookup(const CZuDTDMembered* dtd) const { return idx.Lookup(dtd, name); }
     };
     std::vector<CStep> m_steps;
 };

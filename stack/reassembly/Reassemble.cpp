@@ -132,7 +132,9 @@ UINT SplitStream(const CZuPCO::CTransformer* t, const CZuBitString& stream, std:
 struct CPiece
 {
     const CZuDV* pHost = nullptr;
-    std::shared_ptr<CZuBitString> pBits = std::make_shared<CZuBitString>();
+    // The piece's bits, made for pieces that go through a segmentation rule (the others go up
+    // as their parts).
+    std::shared_ptr<CZuBitString> pBits;
     CZuEncPosRec pos;
     int32_t nNumber = -1;
     CZuSDUIdxInMsg idx;
@@ -839,6 +841,7 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         // the SDU number.
         partBits.clear();
         if (rule) {
+            piece.pBits = std::make_shared<CZuBitString>();
             AppendPartBits(parts[0], *piece.pBits);
             piece.pos = PartPosition(parts[0], piece.pBits->GetLengthInBits());
         } else {

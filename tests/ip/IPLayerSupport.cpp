@@ -109,6 +109,33 @@ const CDecodedFrame& CStackDecoder::Decode(CZuPCO* root, const Bytes& frame)
     return *m_frames.back();
 }
 
+int64_t CTreeDecoder::Decode(CZuPCO* root, const Bytes& frame, CZuDecodeTrees& trees, int64_t* ambiguities)
+{
+    const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
+    CZuVisitCounters visits;
+    CZuExceptions ambiguous;
+    CZuDecodeRequest req;
+    req.pRegistry = &m_f.reg;
+    req.pCache = &m_cache;
+    req.pResult = &m_result;
+    req.pVisits = &visits;
+    req.pAmbiguities = &ambiguous;
+    req.nMsgNum = m_nMsg++;
+    const CZuDTD* type = root->ChooseTypeOfData(bits);
+    std::unique_ptr<CZuDV> value(type->CreateDV(3, nullptr, -1));
+    CZuExceptions errors;
+    int32_t pos = 0;
+    type->Decode(value.get(), bits, pos, &errors, 0);
+    CZuDecodeLevel level;
+    level.pPCO = root;
+    level.pValue = value.release(); // the decode tree takes it over
+    level.nodes = trees.Roots();
+    level.dwFlags = 0x7 | ZU_DECODE_RECORD_SEGPOS;
+    CZuProvider::DecodeAtPCO(req, level);
+    if (ambiguities) *ambiguities = ambiguous.GetSize();
+    return errors.GetSize();
+}
+
 std::vector<Bytes> ReadPcapRecords(const std::string& path, uint32_t& linkType)
 {
     std::ifstream in(path, std::ios::binary);

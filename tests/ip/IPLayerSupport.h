@@ -6,6 +6,7 @@
 #include "tests/ip/IPTestSupport.h"
 
 #include "stack/capture/DecodedMessage.h"
+#include "stack/decode/Decode.h"
 
 #include <memory>
 #include <string>
@@ -56,6 +57,24 @@ private:
     int32_t m_nMsg = 0;
     std::vector<std::unique_ptr<CZuProvider::CDecodedMessage>> m_records;
     std::vector<std::unique_ptr<CDecodedFrame>> m_frames;
+};
+
+// Decodes frames one after another at a root PCO into given decode trees, the way the receive
+// path and capture decoding run the stack: the root PDU decoded by the type the PCO chooses for
+// the data, then DecodeAtPCO above it with one reassembly cache across the frames.
+class CTreeDecoder
+{
+public:
+    explicit CTreeDecoder(CFamily& f) : m_f(f) {}
+    // Answers the errors of the root PDU's decode; ambiguities receives the count of ambiguous
+    // choices when given.
+    int64_t Decode(CZuPCO* root, const Bytes& frame, CZuDecodeTrees& trees, int64_t* ambiguities = nullptr);
+
+private:
+    CFamily& m_f;
+    CZuReassCache m_cache;
+    CReassResult m_result;
+    int32_t m_nMsg = 0;
 };
 
 // The records of a classic pcap file (link type out), and a writer of one.

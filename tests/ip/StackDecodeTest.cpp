@@ -14,30 +14,8 @@ namespace {
 
 std::vector<std::string> DecodeChain(CFamily& f, CZuPCO* root, const Bytes& frame, int& errorNodes)
 {
-    const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
     CZuDecodeTrees trees(true);
-    CZuVisitCounters visits;
-    CZuExceptions ambiguities;
-    CZuReassCache cache;
-    CReassResult result;
-    CZuDecodeRequest req;
-    req.pRegistry = &f.reg;
-    req.pCache = &cache;
-    req.pResult = &result;
-    req.pVisits = &visits;
-    req.pAmbiguities = &ambiguities;
-    CZuDecodeLevel level;
-    level.pPCO = root;
-    // The root PDU decoded as the receive path does; the decode tree takes it over.
-    const CZuDTD* type = root->ChooseTypeOfData(bits);
-    std::unique_ptr<CZuDV> value(type->CreateDV(3, nullptr, -1));
-    CZuExceptions found;
-    int32_t pos = 0;
-    type->Decode(value.get(), bits, pos, &found, 0);
-    level.pValue = value.release();
-    level.nodes = trees.Roots();
-    level.dwFlags = 0x7 | ZU_DECODE_RECORD_SEGPOS;
-    CZuProvider::DecodeAtPCO(req, level);
+    CTreeDecoder(f).Decode(root, frame, trees);
     std::vector<std::string> chain;
     errorNodes = 0;
     const CZuTree<CZuPCO*>* node = &trees.pcos;

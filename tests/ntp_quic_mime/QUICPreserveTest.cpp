@@ -3,6 +3,7 @@
 // received with, like every other varint. Checked on every packet of the QUIC seed corpus and on
 // frames whose sizes are written longer than needed.
 #include "QUICTestFixture.h"
+#include "tests/stack/support/TreeDump.h"
 
 #include <dirent.h>
 #include <fstream>
@@ -75,6 +76,30 @@ protected:
         return count;
     }
 
+    // The dumps of the PDUs of the PCO decoded one after another (the decoding's errors too).
+    std::string DumpAll(const CZuPCO* pco, const Bytes& data)
+    {
+        std::string out;
+        size_t at = 0;
+        for (int count = 0; at < data.size() && count < 64; ++count) {
+            const Bytes rest(data.begin() + static_cast<std::ptrdiff_t>(at), data.end());
+            const CZuDTD* type = pco->ChooseTypeOfData(Bits(rest));
+            if (!type) break;
+            std::unique_ptr<CZuDV> v(type->CreateDV(0, nullptr, -1));
+            CZuExceptions errors;
+            int32_t pos = 0;
+            {
+                CZuCurrentEncocoScope scope(c.ctx.get(), 0);
+                v->Decode(Bits(rest), pos, &errors, kPreserve);
+            }
+            out += "errors " + std::to_string(errors.GetSize()) + " at " + std::to_string(pos) + "\n";
+            stacktest::DumpValue(v.get(), out, 0);
+            if (errors.GetSize() != 0 || pos <= 0 || pos % 8) break;
+            at += static_cast<size_t>(pos / 8);
+        }
+        return out;
+    }
+
     QUICDefs d;
     QUICConnection c;
 };
@@ -102,6 +127,28 @@ TEST_F(QUICPreserve, EveryPacketOfTheCorpusReencodesByteForByte)
         }
     }
     EXPECT_GE(packets, 8);
+}
+
+// The frames and Google QUIC packets of the corpus decode to equal values with the per-thread
+// block lists on and off.
+TEST_F(QUICPreserve, CorpusDecodesTheSameWithTheBlockListsOnAndOff)
+{
+    int compared = 0;
+    for (const auto& [name, bytes] : Corpus()) {
+        if (bytes.empty() || bytes[0] % 5 == 0 || bytes[0] % 5 == 4) continue;
+        const CZuPCO* pcos[] = {d.quic.m_QUICFrame, d.quic.m_GoogleQUIC, d.quic.m_GoogleQUICStream};
+        const CZuPCO* pco = pcos[bytes[0] % 5 - 1];
+        const Bytes data(bytes.begin() + 1, bytes.end());
+        const std::string pooled = DumpAll(pco, data);
+        std::string heap;
+        {
+            const stacktest::CHeapBlocks off;
+            heap = DumpAll(pco, data);
+        }
+        EXPECT_EQ(pooled, heap) << name;
+        ++compared;
+    }
+    EXPECT_GE(compared, 3);
 }
 
 TEST_F(QUICPreserve, SizesWrittenLongerThanNeededKeepTheirLength)

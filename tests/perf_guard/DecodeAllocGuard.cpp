@@ -13,10 +13,11 @@ namespace {
 
 using namespace stacktest;
 
-// The most heap allocations one reused decode of the frame may make: 55 per frame were reached
-// with values and tree nodes in the per-thread block lists (110 before them); what is left are
-// the containers' arrays (tree children, candidate and SDU lists, member arrays, bit strings).
-constexpr double kMaxAllocsPerFrame = 56;
+// The most heap allocations one reused decode of the frame may make: 9 per frame were reached
+// with values, tree nodes and the containers' arrays in the per-thread block lists (110 before
+// any of them, 55 with values and nodes alone); what is left are the standard library's vectors of
+// the reassembly and discrimination results.
+constexpr double kMaxAllocsPerFrame = 10;
 
 struct CGuardStack
 {

@@ -108,3 +108,43 @@ TEST(TextPDU, BadDuplicateAndMissingHeaders)
     ASSERT_EQ(1, e3.GetSize());
     EXPECT_STREQ("decoding of text-encoded string failed: No CRLF after headers", e3[0]->GetDescription());
 }
+
+TEST(TextPDU, HeaderLinesFindTheirMemberByAnyCaseOfTheirFirstOctet)
+{
+    struct CCase
+    {
+        const char* line;
+        const char* member; // null: the line goes to the unrecognised lines
+    };
+    const CCase cases[] = {
+        {"HOST: a", "Host"},
+        {"host: a", "Host"},
+        {"content-encoding: gzip", "Content-Encoding"}, // after Content-Length, which shares the octet
+        {"vIA: a", "Via"},
+        {"x-req: r", "X-Req"},
+        {"Hostname: z", nullptr}, // a name that only begins like a header's
+        {"1st: z", nullptr},
+        {"Zeta: z", nullptr},
+    };
+    CMessageGrammar g;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto v = NewVal(g.message);
+        CZuExceptions errors;
+        EXPECT_EQ(0, Decode(g.message, v.get(), std::string("GET /x HTTP/1.1\r\n") + c.line + "\r\n\r\n", errors));
+        const CZuDVStructured* sv = Struct(v.get());
+        int32_t present = 0;
+        for (const char* m : {"Host", "Content-Length", "Via", "Content-Encoding", "Transfer-Encoding", "X-Req"})
+            if (sv->GetSubValByName(m)) ++present;
+        const CZuDVArray* ext = CTextPDU::GetExtList(v.get());
+        if (c.member) {
+            EXPECT_NE(nullptr, sv->GetSubValByName(c.member));
+            EXPECT_EQ(1, present);
+            EXPECT_TRUE(!ext || ext->GetSize() == 0);
+        } else {
+            EXPECT_EQ(0, present);
+            ASSERT_NE(nullptr, ext);
+            EXPECT_EQ(1, ext->GetSize());
+        }
+    }
+}

@@ -226,6 +226,46 @@ TEST_F(ConstraintCheck, MemberValueConstraintAndConform)
     EXPECT_TRUE(dc.Check(v.get(), 0));
 }
 
+// A member named in a component list is found by name once per descriptor: one constraint
+// checked against more descriptors than it keeps, each with the member at another place, and a
+// descriptor that gains the member after a first check, keeps finding the right member.
+TEST_F(ConstraintCheck, ComponentNamesFoundInEveryDescriptorTheyAreCheckedAgainst)
+{
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDCInnerMultiple dc("Protocol", 17);
+    constexpr int kTypes = 6;
+    static const char* const kFillers[kTypes] = {"f0", "f1", "f2", "f3", "f4", "f5"};
+    CZuDTDStruct types[kTypes];
+    for (int t = 0; t < kTypes; ++t) {
+        for (int k = 0; k < t; ++k)
+            types[t].AddMbr(CZuIdentified(kFillers[k]), &u8, FALSE, nullptr);
+        types[t].AddMbr(CZuIdentified("Protocol"), &u8, FALSE, nullptr);
+    }
+    for (int round = 0; round < 2; ++round)
+        for (int t = 0; t < kTypes; ++t) {
+            SCOPED_TRACE(t);
+            auto v = ZuDowncast<CZuDVStruct>(types[t].CreateDV(0, nullptr, -1));
+            for (int k = 0; k <= t; ++k)
+                static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(k, 0))->SetVal(k == t ? 17 : 17 + 1 + k);
+            EXPECT_TRUE(dc.Check(v.get(), 0));
+            static_cast<CZuDVInteger*>(v->GetSubVal(t))->SetVal(6);
+            EXPECT_FALSE(dc.Check(v.get(), 0));
+        }
+    // A descriptor without the member, then with it in front of one that has the wrong value.
+    CZuDTDStruct growing;
+    growing.AddMbr(CZuIdentified("Other"), &u8, FALSE, nullptr);
+    {
+        auto before = ZuDowncast<CZuDVStruct>(growing.CreateDV(0, nullptr, -1));
+        static_cast<CZuDVInteger*>(before->GetOrCreateSubVal(0, 0))->SetVal(17);
+        EXPECT_FALSE(dc.Check(before.get(), 0));
+    }
+    growing.AddMbr(CZuIdentified("Protocol"), &u8, FALSE, nullptr);
+    auto after = ZuDowncast<CZuDVStruct>(growing.CreateDV(0, nullptr, -1));
+    static_cast<CZuDVInteger*>(after->GetOrCreateSubVal(0, 0))->SetVal(6);
+    static_cast<CZuDVInteger*>(after->GetOrCreateSubVal(1, 0))->SetVal(17);
+    EXPECT_TRUE(dc.Check(after.get(), 0));
+}
+
 TEST_F(ConstraintCheck, LogicalCombinations)
 {
     auto v = Int(5);

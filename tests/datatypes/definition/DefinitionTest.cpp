@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 // A small protocol written with the definition-building calls: an IPv4-like header of fields
@@ -131,6 +133,30 @@ TEST(Definition, NameIndexFromTheSeventhMemberFindsTheSamePositions)
     s.AddMbrAlias("alpha", "first");
     EXPECT_EQ(s.GetMbrIdxByName("First"), 0);
     EXPECT_THROW(s.GetMbrByName("nothing"), COleException);
+}
+
+// Names are looked up again and again from the same texts: a text rewritten with another name,
+// a member inserted in front and members removed and added back keep every answer right.
+TEST(Definition, RepeatedLookUpsFollowTheNameTextAndTheMembers)
+{
+    CZuDTDStruct s;
+    const char* names[] = {"alpha", "beta", "gamma"};
+    for (const char* n : names)
+        s.AddMbr(CZuIdentified(n), CZuDTDInteger::Default(), FALSE, nullptr);
+    char text[16];
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 3; ++i) {
+            std::snprintf(text, sizeof text, "%s", names[i]);
+            EXPECT_EQ(s.GetMbrIdxByName(text), i);
+        }
+    std::snprintf(text, sizeof text, "%s", "delta");
+    EXPECT_EQ(s.GetMbrIdxByName(text), -1);
+    std::snprintf(text, sizeof text, "%s", "GAMMA");
+    EXPECT_EQ(s.GetMbrIdxByName(text), 2); // the script form
+    s.InsertMbr(CZuDTDMembered::CMbr(CZuIdentified("front"), CZuDTDInteger::Default(), ZU_MBR_MANDATORY), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(s.GetMbrIdxByName(names[i]), i + 1);
+    EXPECT_EQ(s.GetMbrIdxByName("front"), 0);
 }
 
 TEST(Definition, InsertingAtZeroKeepsEveryLink)

@@ -7,70 +7,13 @@
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "tests/stack/support/StackTestData.h"
 #include "tests/stack/support/TestProtocolSet.h"
+#include "tests/stack/support/TreeDump.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 using namespace stacktest;
 
 namespace {
-
-// The types of each decoder are members of its own protocol set: a type is named by its place in
-// the set (shared types of the data-type system by their address).
-struct CTypeNames
-{
-    const void* base = nullptr;
-    size_t size = 0;
-    std::string Of(const CZuDTD* dtd) const
-    {
-        const auto* at = reinterpret_cast<const char*>(dtd);
-        const auto* b = static_cast<const char*>(base);
-        char text[32];
-        if (at >= b && at < b + size)
-            std::snprintf(text, sizeof text, "set+%zu", static_cast<size_t>(at - b));
-        else
-            std::snprintf(text, sizeof text, "%p", static_cast<const void*>(dtd));
-        return text;
-    }
-};
-
-// One value and everything below it: kind, type, encoding position, text, pseudo sub-values
-// and members in order (absent places too).
-void DumpValue(const CZuDV* v, std::string& out, int depth, const CTypeNames& names = CTypeNames())
-{
-    char head[160];
-    const CZuDV::EncPos p = v->GetEncPos();
-    std::snprintf(head, sizeof head, "%*s%d %s [%d..%d] t%zu l%zu x%d ", depth * 2, "", static_cast<int>(v->Kind()),
-                  names.Of(v->GetDTD()).c_str(), p.valuePos.first, p.valuePos.last, p.tagPos.size(), p.lenPos.size(),
-                  p.extraOffset);
-    out += head;
-    out += v->GetDisplayText(TRUE).GetString();
-    out += '\n';
-    for (int32_t code : {ZU_IDX_RAW_DATA, ZU_IDX_STRAY, ZU_IDX_STRAY_PAST_END})
-        if (const CZuDV* s = v->GetPseudoSubVal(code)) {
-            out += std::to_string(code);
-            DumpValue(s, out, depth + 1, names);
-        }
-    if (!v->GetDTD()->AsMembered() && !v->GetDTD()->AsArray()) return;
-    for (int32_t i = 0; i < v->GetSubValCount(); ++i) {
-        if (const CZuDV* s = v->GetSubValAt(i))
-            DumpValue(s, out, depth + 1, names);
-        else
-            out += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "-\n";
-    }
-}
-
-void DumpNode(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, const CZuTree<int32_t>* e, const CZuTree<CZuFormatted>* t,
-              std::string& out, const CTypeNames& names)
-{
-    out += "PDU ";
-    out += p->GetValue() ? p->GetValue()->GetIdText() : "-";
-    out += " error " + std::to_string(e->GetValue()) + " " + t->GetValue().GetText().GetString() + "\n";
-    if (v->GetValue()) DumpValue(v->GetValue(), out, 1, names);
-    for (int64_t i = 0; i < v->GetChildCount(); ++i)
-        DumpNode(v->GetChild(i), p->GetChild(i), e->GetChild(i), t->GetChild(i), out, names);
-}
 
 // Decodes every frame at the Ethernet PCO, the way the receive path does; answers one dump
 // per frame.
@@ -97,24 +40,13 @@ public:
         level.dwFlags = 0x7 | ZU_DECODE_RECORD_SEGPOS;
         CZuProvider::DecodeAtPCO(req, level);
         std::string out = "ambiguities " + std::to_string(ambiguities.GetSize()) + "\n";
-        DumpNode(trees.values.get(), &trees.pcos, &trees.errors, &trees.texts, out, CTypeNames{&set, sizeof set});
+        DumpTrees(trees, out, CTypeNames{&set, sizeof set});
         return out;
     }
     CZuDataTypeRegistry reg{1, 0};
     CTestProtocolSet set{reg, CTestProtocolSet::kDnsOverTcp};
     CZuReassCache cache;
     CReassResult result;
-};
-
-// Turns the calling thread's value block lists off for a scope.
-class CHeapValues
-{
-public:
-    CHeapValues() : m_was(ZuSetBlockPoolEnabled(false)) {}
-    ~CHeapValues() { ZuSetBlockPoolEnabled(m_was); }
-
-private:
-    bool m_was;
 };
 
 class DecodeTreeEquivalence : public ::testing::TestWithParam<const char*>
@@ -143,7 +75,7 @@ TEST_P(DecodeTreeEquivalence, FreshReusedAndHeapTreesAreEqual)
             const std::string b = reused.Decode(frames[k].bytes, n, kept);
             std::string c;
             {
-                const CHeapValues off;
+                const stacktest::CHeapBlocks off;
                 CZuDecodeTrees trees(true);
                 c = heap.Decode(frames[k].bytes, n, trees);
             }

@@ -1,0 +1,89 @@
+// Blocks that keep their own size (the storage of container arrays): aligned like operator new,
+// given back to the thread's lists and handed out again, straight from and to the heap when the
+// lists are off or the block is large, and usable across threads.
+#include "foundation/containers/ArrayEx.h"
+#include "foundation/containers/BlockPool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+class CPoolState
+{
+public:
+    explicit CPoolState(bool on) : m_was(ZuSetBlockPoolEnabled(on)) {}
+    ~CPoolState() { ZuSetBlockPoolEnabled(m_was); }
+
+private:
+    bool m_was;
+};
+
+TEST(SizedBlock, AlignedWritableAndReusedBySize)
+{
+    const CPoolState on(true);
+    struct CCase
+    {
+        size_t bytes;
+        bool reused; // blocks up to the lists' largest size come back from them
+    };
+    const CCase cases[] = {{0, true}, {1, true}, {8, true}, {16, true}, {100, true}, {740, true}, {4096, false}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        void* a = ZuAllocSizedBlock(c.bytes);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
+        std::memset(a, 0xA5, c.bytes);
+        ZuFreeSizedBlock(a);
+        const uint64_t before = ZuGetBlockPoolStats().reused;
+        void* b = ZuAllocSizedBlock(c.bytes);
+        EXPECT_EQ(ZuGetBlockPoolStats().reused - before, c.reused ? 1u : 0u);
+        if (c.reused) {
+            EXPECT_EQ(a, b);
+        }
+        ZuFreeSizedBlock(b);
+    }
+    ZuFreeSizedBlock(nullptr);
+    EXPECT_EQ(ZuAllocSizedBlock(SIZE_MAX), nullptr);
+}
+
+TEST(SizedBlock, ListsOffUseTheHeapAndBlocksMixWithListsOn)
+{
+    void* fromHeap = nullptr;
+    {
+        const CPoolState off(false);
+        const uint64_t before = ZuGetBlockPoolStats().reused;
+        fromHeap = ZuAllocSizedBlock(48);
+        EXPECT_EQ(ZuGetBlockPoolStats().reused, before);
+    }
+    // A block made while the lists were off is given back while they are on, and the other way.
+    ZuFreeSizedBlock(fromHeap);
+    void* pooled = ZuAllocSizedBlock(48);
+    {
+        const CPoolState off(false);
+        ZuFreeSizedBlock(pooled);
+    }
+}
+
+TEST(SizedBlock, ArraysFreedOnAnotherThread)
+{
+    auto* array = new CArrayEx<int64_t>();
+    for (int64_t i = 0; i < 100; ++i)
+        array->Add(i);
+    std::thread t([array] {
+        int64_t sum = 0;
+        for (int64_t v : *array)
+            sum += v;
+        EXPECT_EQ(sum, 4950);
+        delete array;
+    });
+    t.join();
+    CArrayEx<int64_t> again;
+    again.SetSize(100);
+    EXPECT_EQ(again[99], 0);
+}
+
+} // namespace
