@@ -9,5 +9,8 @@
 // header fields share: 106 rules, 110 with the legacy text style.
 void ZuAddHttpBasicRules(CPr_HTTP& http, CZuTextRuleTable& rules);
 
+// The header-field rules: one rule per header line that the grammar knows, with its sub-rules.
+void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules);
+
 // Installs the builders above as the HTTP builder's grammar steps.
 void ZuInstallHTTPGrammarSteps();

@@ -1,0 +1,13 @@
+// The header-rule builder: the header-field rules of HTTP/1.1 in their fixed order, each built on
+// one pattern (header name, "HCOLON", the value members, "WSP-arr", "CRLF").
+#include "protocols/http_grammar/GrammarBuilder.h"
+
+void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules)
+{
+    httpgrammar::CBuilder b(http, rules);
+    const int32_t elemOption = rules.m_nElemOption;
+    httpgrammar::AddNegotiationHeaderRules(b);
+    httpgrammar::AddCredentialHeaderRules(b);
+    httpgrammar::AddEntityHeaderRules(b);
+    rules.m_nElemOption = elemOption;
+}
