@@ -1,11 +1,12 @@
 // One value of the HTTP grammar: the first octet chooses the rule (dates, URIs, hosts, tokens,
 // quoted strings, comments, quality values, tags, products, parameters, header lines, versions,
-// numbers), the other octets are its text. Whatever decodes is written back with its received
+// numbers, whole header lines), the other octets are its text. Whatever decodes is written back with its received
 // form and decoded again; that second value must decode and write the same text. Failures must
 // be decoding errors: no crash, no hang, no unbounded recursion.
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http_grammar/HttpGrammar.h"
 #include "protocols/ntp_quic_mime/Builders.h"
+#include "protocols/ntp_quic_mime/MIMEProvider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,12 @@ const char* const kRules[] = {"HTTP-date",       "absoluteURI",  "relativeURI", 
                               "_host",           "token",        "quoted-string", "comment",    "qvalue",
                               "qqvalue",         "language-tag", "entity-tag",    "product",    "parameter-without-q",
                               "extensionString", "HTTP-Version", "NUMBER",        "hostname",   "IPv6reference",
-                              "reg-name2",       "escaped",      "HCOLON",        "opaque-part"};
+                              "reg-name2",       "escaped",      "HCOLON",        "opaque-part",
+                              // Header lines, from index 24 on.
+                              "Accept", "Accept-Charset", "Accept-Encoding", "Accept-Language", "Accept-Ranges", "Age",
+                              "Allow", "Authorization", "Cache-Control", "Connection", "Content-Encoding",
+                              "Content-Language", "Content-Location", "Content-MD5", "Content-Range", "Date", "ETag",
+                              "Expect", "Expires", "From", "Host"};
 constexpr size_t kRuleCount = sizeof(kRules) / sizeof(kRules[0]);
 
 CZuTextRuleTable& Table()
@@ -31,7 +37,15 @@ CZuTextRuleTable& Table()
         static CPr_NWK provider; // lives to process exit, with the types the table names
         provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
         auto* table = new CZuTextRuleTable(8, 0); // lives to process exit
-        ZuAddHttpBasicRules(*ZuGetHTTPProvider(), *table);
+        CPr_HTTP& http = *ZuGetHTTPProvider();
+        ZuAddHttpBasicRules(http, *table);
+        // The rules the header rules take from the MIME definitions, built again since the
+        // provider's construction freed them.
+        ZuBuildMIMEDefinitions();
+        http.GetMIME().AddMailboxRule(*table);
+        http.GetMIME().AddHeaderRulesTo(*table, nullptr, 0);
+        http.GetMIME().AddMessageBodyRule(*table);
+        ZuAddHttpHeaderRules(http, *table);
         return table;
     }();
     return *s_table;
