@@ -8,15 +8,6 @@ namespace httpgrammar {
 
 namespace {
 
-// "absoluteURI | relativeURI", the absolute form first.
-CZuTextTypeUnion* AnyUri(CBuilder& b)
-{
-    auto* u = b.Union();
-    b.Alt(u, "absoluteURI");
-    b.Alt(u, "relativeURI");
-    return u;
-}
-
 void AddExpectRules(CBuilder& b)
 {
     b.RestrictedToken("expectation-extension-name", {"100-continue"});
@@ -83,7 +74,7 @@ void AddEntityHeaderRules(CBuilder& b)
     b.ListHeader("Content-Language", "= 'Content-Language' ':' 1#language-tag", "language-tag", "language-tag", 1);
     {
         auto* h = b.Header<CTextIEStruct>("Content-Location", "= 'Content-Location' ':'  (absoluteURI | relativeURI) ");
-        b.MemberOf(h, "uri", AnyUri(b));
+        b.MemberOf(h, "uri", b.Choice({"absoluteURI", "relativeURI"}));
         b.EndHeader(h);
     }
     {

@@ -249,6 +249,14 @@ public:
             copy->SetDefaultText(CZuCharString(defaultText));
         });
     }
+    // A union of rules under their own names, tried in this order.
+    CZuTextTypeUnion* Choice(std::initializer_list<const char*> ruleNames)
+    {
+        auto* u = Union();
+        for (const char* r : ruleNames)
+            Alt(u, r);
+        return u;
+    }
     // "[ '=' ( token | quoted-string ) ]": a union led by "EQUAL".
     CZuTextTypeUnion* EqualTokenOrQuoted()
     {
@@ -348,5 +356,10 @@ void AddParameterRules(CBuilder& b);
 void AddNegotiationHeaderRules(CBuilder& b);
 void AddCredentialHeaderRules(CBuilder& b);
 void AddEntityHeaderRules(CBuilder& b);
+void AddConditionalHeaderRules(CBuilder& b);
+void AddResponseHeaderRules(CBuilder& b);
+void AddTransferHeaderRules(CBuilder& b);
+void AddConnectionHeaderRules(CBuilder& b);
+void AddCookieHeaderRules(CBuilder& b);
 
 } // namespace httpgrammar

@@ -9,5 +9,10 @@ void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules)
     httpgrammar::AddNegotiationHeaderRules(b);
     httpgrammar::AddCredentialHeaderRules(b);
     httpgrammar::AddEntityHeaderRules(b);
+    httpgrammar::AddConditionalHeaderRules(b);
+    httpgrammar::AddResponseHeaderRules(b);
+    httpgrammar::AddTransferHeaderRules(b);
+    httpgrammar::AddConnectionHeaderRules(b);
+    httpgrammar::AddCookieHeaderRules(b);
     rules.m_nElemOption = elemOption;
 }
