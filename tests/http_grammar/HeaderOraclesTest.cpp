@@ -1,13 +1,15 @@
 // Header lines of real traffic: curl requests and python3 http.server responses, directly and
 // through nghttpx, captured on loopback; tshark read the same lines (data/http_header_oracle.py).
 // Every line with a rule decodes whole and writes back as received; Basic credentials equal
-// python3 base64, Accept lists equal a q-value splitter.
+// python3 base64, Accept lists equal a q-value splitter, cookies python3 http.cookies.
 #include "GrammarTestUtil.h"
 
 #include "tests/support/ExternalTool.h"
 #include "tests/text/MessageGrammar.h"
 #include "tests/text/TextTestUtil.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sstream>
@@ -91,7 +93,7 @@ TEST(HttpHeaderOracles, CapturedLinesDecodeAsTheirReadersSayAndWriteBack)
     std::unique_ptr<CZuDV> last;
     std::string lastName;
     std::map<std::string, int> decoded;
-    int basics = 0, qlists = 0, heads = 0;
+    int basics = 0, qlists = 0, heads = 0, cookies = 0;
     CEveryHeader message;
     while (std::getline(in, line)) {
         std::istringstream words(line);
@@ -133,6 +135,35 @@ TEST(HttpHeaderOracles, CapturedLinesDecodeAsTheirReadersSayAndWriteBack)
             EXPECT_EQ(credentials, Hex("u>>:??"));
             EXPECT_NE(cookie.find_first_of("+/"), std::string::npos);
             ++basics;
+        } else if (word == "COOKIE" && last) {
+            std::string pairs, ours;
+            words >> pairs;
+            const auto* list = ZuAsArrayDV(At(last.get(), "cookie-pairs"));
+            for (int32_t i = 0; list && i < list->GetSize(); ++i)
+                ours += (i ? "," : "") + Write(At(list->GetElement(i), "name")) + "=" +
+                        Write(At(list->GetElement(i), "value"));
+            EXPECT_EQ(ours, pairs);
+            ++cookies;
+        } else if (word == "SETCOOKIE" && last) {
+            std::string pair, attrs;
+            words >> pair >> attrs;
+            const CZuDV* item = At(last.get(), "cookie-pairs/0");
+            EXPECT_EQ(Write(At(item, "name")) + "=" + Write(At(item, "value")), pair);
+            // The attributes by name, sorted as python lists them.
+            std::vector<std::string> names;
+            const auto* avs = ZuAsArrayDV(At(item, "av"));
+            for (int32_t i = 0; avs && i < avs->GetSize(); ++i) {
+                std::string n = Chosen(avs->GetElement(i));
+                for (char& ch : n)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                names.push_back(n);
+            }
+            std::sort(names.begin(), names.end());
+            std::string ours;
+            for (const std::string& n : names)
+                ours += (ours.empty() ? "" : ",") + n;
+            EXPECT_EQ(ours, attrs);
+            ++cookies;
         } else if (word == "QLIST" && last) {
             std::string list;
             words >> list;
@@ -142,9 +173,12 @@ TEST(HttpHeaderOracles, CapturedLinesDecodeAsTheirReadersSayAndWriteBack)
     }
     EXPECT_GE(heads, 20);
     EXPECT_EQ(basics, 1);
+    EXPECT_GE(cookies, 2);
     EXPECT_GE(qlists, 2);
     for (const char* h : {"Host", "Authorization", "Accept", "Accept-Encoding", "Expect", "Cache-Control", "Connection",
-                          "Date", "ETag", "Allow", "Accept-Ranges", "Content-Language"})
+                          "Date", "ETag", "Allow", "Accept-Ranges", "Content-Language", "If-None-Match", "Range",
+                          "TE", "Upgrade", "Cookie", "Set-Cookie", "Vary", "Via", "WWW-Authenticate", "Server",
+                          "User-Agent"})
         EXPECT_GT(decoded[h], 0) << h;
 }
 

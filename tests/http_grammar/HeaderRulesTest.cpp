@@ -3,50 +3,17 @@
 // lines.
 #include "GrammarTestUtil.h"
 
-#include <cstring>
+#include "HeaderCases.h"
+
 #include <vector>
 
 using namespace grammartest;
 
 namespace {
 
-struct CCase
-{
-    const char* rule;
-    std::string line;
-    bool ok;
-    // Checks of the decoded value: a path and the text it writes ("?alt" checks the chosen
-    // alternative's name, "#n" the number, "-" that the member is absent).
-    std::vector<std::pair<std::string, std::string>> checks;
-};
-
-void RunCases(const std::vector<CCase>& cases)
-{
-    for (const CCase& c : cases) {
-        SCOPED_TRACE(std::string(c.rule) + ": " + c.line);
-        ASSERT_NE(HeaderRule(c.rule), nullptr);
-        auto r = ParseHeader(c.rule, c.line);
-        const bool whole = r.ok && r.pos == static_cast<int32_t>(c.line.size());
-        EXPECT_EQ(whole, c.ok) << "stopped at " << r.pos << ": " << r.error;
-        if (!whole || !c.ok) continue;
-        for (const auto& [path, want] : c.checks) {
-            SCOPED_TRACE(path);
-            if (!path.empty() && path[0] == '?') {
-                EXPECT_EQ(Chosen(At(r.val.get(), path.substr(1))), want);
-            } else if (!want.empty() && want[0] == '#') {
-                EXPECT_EQ(Number(At(r.val.get(), path)), std::stoll(want.substr(1)));
-            } else if (want == "-") {
-                EXPECT_EQ(At(r.val.get(), path), nullptr);
-            } else {
-                EXPECT_EQ(Write(At(r.val.get(), path)), want);
-            }
-        }
-    }
-}
-
 TEST(HttpHeaderRules, NamesInAnyCaseTrailingBlanksAndEmptyLists)
 {
-    RunCases({
+    RunHeaderCases({
         {"Connection", "Connection: close\r\n", true, {{"connection-token/0", "close"}}},
         {"Connection", "connection: close\r\n", true, {{"connection-token/0", "close"}}},
         {"Connection", "CONNECTION:close \t\r\n", true, {{"connection-token/0", "close"}}},
@@ -66,7 +33,7 @@ TEST(HttpHeaderRules, NamesInAnyCaseTrailingBlanksAndEmptyLists)
 
 TEST(HttpHeaderRules, ContentNegotiation)
 {
-    RunCases({
+    RunHeaderCases({
         {"Accept", "Accept:\r\n", true, {{"values", ""}}},
         {"Accept",
          "Accept: text/html;level=1;q=0.9;ext=\"a b\", */*;q=0.1\r\n",
@@ -103,7 +70,7 @@ TEST(HttpHeaderRules, ContentNegotiation)
 
 TEST(HttpHeaderRules, AuthorizationSchemes)
 {
-    RunCases({
+    RunHeaderCases({
         // RFC 7617: "Aladdin:open sesame".
         {"Authorization", "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n", true,
          {{"?credentials", "basic-credentials"}, {"credentials/basic-credentials/basic-cookie", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="}}},
@@ -127,7 +94,7 @@ TEST(HttpHeaderRules, AuthorizationSchemes)
 
 TEST(HttpHeaderRules, CacheDirectives)
 {
-    RunCases({
+    RunHeaderCases({
         {"Cache-Control", "Cache-Control: no-cache, max-age=0\r\n", true,
          {{"?cache-directive/0", "no-cache"}, {"cache-directive/0/no-cache/fields", "-"},
           {"cache-directive/1/max-age/delta-seconds", "0"}}},
@@ -155,7 +122,7 @@ TEST(HttpHeaderRules, CacheDirectives)
 
 TEST(HttpHeaderRules, EntityAndRequestHeaders)
 {
-    RunCases({
+    RunHeaderCases({
         {"Content-Encoding", "Content-Encoding: gzip, br\r\n", true, {{"content-coding/1", "br"}}},
         {"Content-Language", "Content-Language: mi, en-US\r\n", true, {{"language-tag/1", "en-US"}}},
         {"Content-Location", "Content-Location: http://a.example/x\r\n", true, {{"?uri", "absoluteURI"}}},

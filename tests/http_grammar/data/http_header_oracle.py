@@ -9,6 +9,7 @@ lines; the lines are followed by reference readings:
   BASIC <cookie> <hex of the decoded credentials>      (python3 base64)
   QLIST <type/subtype=q,...>                           (a q-value splitter)
   COOKIE <name=value,...>                              (http.cookies.SimpleCookie)
+  SETCOOKIE <name=value> <attribute names, sorted>     (http.cookies.SimpleCookie)
 Exit status 77: a tool is missing or cannot run here.
 """
 import base64
@@ -88,6 +89,12 @@ def references(line):
         c = http.cookies.SimpleCookie()
         c.load(value)
         out.append("COOKIE " + ",".join("%s=%s" % (k, m.value) for k, m in c.items()))
+    if name.lower() == "set-cookie":
+        c = http.cookies.SimpleCookie()
+        c.load(value)
+        for k, m in c.items():
+            attrs = sorted(a for a in m.keys() if m[a])
+            out.append("SETCOOKIE %s=%s %s" % (k, m.value, ",".join(attrs)))
     return out
 
 
