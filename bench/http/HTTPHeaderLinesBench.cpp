@@ -1,7 +1,9 @@
 // HTTP/1.1 header lines decoded per second with the header rules: a request of 20 typical
 // header lines, each line decoded with its rule; beside it, in the same run, tshark's HTTP
 // dissection of a capture holding the same request many times (lines per second of its
-// processor time, its start-up included and, from a run over one packet, taken out).
+// processor time, its start-up included and, from a run over one packet, taken out). Set 0 is a
+// request of the common request headers, set 1 the headers of responses, conditions, ranges,
+// codings and cookies.
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http_grammar/HttpGrammar.h"
 #include "protocols/ntp_quic_mime/Builders.h"
@@ -40,10 +42,35 @@ CZuTextRuleTable& Rules()
     return *table;
 }
 
-// Twenty header lines of the kind browsers, curl and proxies send, each with a rule.
-const std::vector<std::pair<const char*, std::string>>& Lines()
+using CLines = std::vector<std::pair<const char*, std::string>>;
+
+// Twenty header lines of the kind browsers, curl and proxies send, each with a rule (set 0), and
+// twenty of a response and its conditional request (set 1).
+const CLines& Lines(int64_t set)
 {
-    static const std::vector<std::pair<const char*, std::string>> lines = {
+    static const CLines response = {
+        {"Last-Modified", "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\n"},
+        {"If-None-Match", "If-None-Match: \"a\", W/\"b\"\r\n"},
+        {"If-Modified-Since", "If-Modified-Since: Sat, 29 Oct 1994 19:43:31 GMT; length=3495\r\n"},
+        {"If-Range", "If-Range: \"737060cd8c284d8af7ad3082f209582d\"\r\n"},
+        {"Range", "Range: bytes=0-499, -500\r\n"},
+        {"Location", "Location: http://www.example.org/pub/WWW/People.html\r\n"},
+        {"Referer", "Referer: http://www.example.org/hypertext/Overview.html\r\n"},
+        {"Pragma", "Pragma: no-cache\r\n"},
+        {"Retry-After", "Retry-After: 120\r\n"},
+        {"Server", "Server: nginx/1.22.1 (Debian)\r\n"},
+        {"TE", "TE: trailers, deflate;q=0.5\r\n"},
+        {"Transfer-Encoding", "Transfer-Encoding: gzip, chunked\r\n"},
+        {"Upgrade", "Upgrade: h2c\r\n"},
+        {"User-Agent", "User-Agent: Mozilla/5.0 (X11; Linux x86_64; rv:109.0) Gecko/20100101 Firefox/115.0\r\n"},
+        {"Vary", "Vary: Accept-Encoding, Cookie\r\n"},
+        {"Via", "Via: 1.0 fred, 1.1 p.example.com (Apache/1.1)\r\n"},
+        {"WWW-Authenticate", "WWW-Authenticate: Digest realm=\"lab\", nonce=\"n1\", qop=auth\r\n"},
+        {"Keep-Alive", "Keep-Alive: timeout=5, max=1000\r\n"},
+        {"Cookie", "Cookie: SID=31d4d96e407aad42; lang=en-US\r\n"},
+        {"Set-Cookie", "Set-Cookie: sid=abc123; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Path=/; Secure; HttpOnly\r\n"},
+    };
+    static const CLines lines = {
         {"Host", "Host: www.example.org:8080\r\n"},
         {"Accept", "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"},
         {"Accept-Language", "Accept-Language: en-US,en;q=0.5\r\n"},
@@ -65,13 +92,13 @@ const std::vector<std::pair<const char*, std::string>>& Lines()
         {"Age", "Age: 120\r\n"},
         {"Proxy-Connection", "Proxy-Connection: keep-alive\r\n"},
     };
-    return lines;
+    return set ? response : lines;
 }
 
 void BM_DecodeHeaderLines(benchmark::State& state)
 {
     std::vector<std::pair<const CZuTextType*, CZuCharString>> work;
-    for (const auto& [rule, line] : Lines()) {
+    for (const auto& [rule, line] : Lines(state.range(0))) {
         const CZuTextType* type = Rules().FindRule(rule);
         if (!type) {
             state.SkipWithError(rule);
@@ -90,7 +117,7 @@ void BM_DecodeHeaderLines(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(work.size()));
 }
-BENCHMARK(BM_DecodeHeaderLines);
+BENCHMARK(BM_DecodeHeaderLines)->Arg(0)->Arg(1);
 
 // A classic capture of count IPv4/TCP segments to port 80, each carrying the request in full
 // on a connection of its own.
@@ -134,7 +161,7 @@ void BM_TsharkHeaderLines(benchmark::State& state)
         return;
     }
     std::string request = "GET /index.html HTTP/1.1\r\n";
-    for (const auto& l : Lines())
+    for (const auto& l : Lines(state.range(1)))
         request += l.second;
     request += "\r\n";
     char dir[] = "/tmp/marlowin-httpbench-XXXXXX";
@@ -158,15 +185,15 @@ void BM_TsharkHeaderLines(benchmark::State& state)
         cpuOne += ChildCpuSeconds() - before;
         state.ResumeTiming();
     }
-    const double lines = static_cast<double>(count) * static_cast<double>(Lines().size());
+    const double lines = static_cast<double>(count) * static_cast<double>(Lines(state.range(1)).size());
     const double n = static_cast<double>(state.iterations());
     state.counters["lines_per_cpu_s"] = cpuMany > 0 ? lines * n / cpuMany : 0;
     state.counters["lines_per_cpu_s_without_startup"] = cpuMany > cpuOne ? lines * n / (cpuMany - cpuOne) : 0;
-    state.SetItemsProcessed(state.iterations() * count * static_cast<int64_t>(Lines().size()));
+    state.SetItemsProcessed(state.iterations() * count * static_cast<int64_t>(Lines(state.range(1)).size()));
     std::remove(many.c_str());
     std::remove(one.c_str());
     rmdir(dir);
 }
-BENCHMARK(BM_TsharkHeaderLines)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TsharkHeaderLines)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
