@@ -199,6 +199,18 @@ TEST(HttpLaterHeaderRules, TheOctetBodyOnlyInTheLegacyStyle)
     EXPECT_NE(dynamic_cast<CBinaryOctetsInTextProtocol*>(legacy->FindRule("Message-Body octets")), nullptr);
 }
 
+// Names and literals match in any letter case. The received form writes everything back as
+// received; without it, elements (the header name, "Max-Age=") are written in the rules' own
+// case, while a literal alternative is a value and keeps the text it matched.
+TEST(HttpLaterHeaderRules, LetterCaseOfNamesAndLiteralsWrittenBack)
+{
+    const std::string line = "set-cookie: a=b; max-age=1; secure; HTTPONLY\r\n";
+    auto r = ParseHeader("Set-Cookie", line, ZU_TXT_KEEP_FORM);
+    ASSERT_TRUE(r.ok && r.pos == static_cast<int32_t>(line.size()));
+    EXPECT_EQ(Write(r.val.get(), ZU_TXT_KEEP_FORM), line);
+    EXPECT_EQ(Write(r.val.get()), "Set-Cookie: a=b; Max-Age=1; secure; HTTPONLY\r\n");
+}
+
 // The rules the header-rule builder registers, in order, after the MIME rules.
 TEST(HttpLaterHeaderRules, TheBuilderRegistersItsRulesInOrder)
 {
