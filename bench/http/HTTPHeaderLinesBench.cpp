@@ -133,8 +133,26 @@ void WritePcap(const std::string& path, const std::string& request, int count)
         pkt[2] = static_cast<uint8_t>(total >> 8);
         pkt[3] = static_cast<uint8_t>(total);
         const uint16_t sport = static_cast<uint16_t>(1024 + i % 60000);
-        const uint8_t tcp[] = {static_cast<uint8_t>(sport >> 8), static_cast<uint8_t>(sport), 0, 80, 0, 0, 0, 1, 0, 0, 0,
-                               1, 0x50, 0x18, 0xff, 0xff, 0, 0, 0, 0};
+        const uint8_t tcp[] = {static_cast<uint8_t>(sport >> 8),
+                               static_cast<uint8_t>(sport),
+                               0,
+                               80,
+                               0,
+                               0,
+                               0,
+                               1,
+                               0,
+                               0,
+                               0,
+                               1,
+                               0x50,
+                               0x18,
+                               0xff,
+                               0xff,
+                               0,
+                               0,
+                               0,
+                               0};
         pkt.insert(pkt.end(), tcp, tcp + 20);
         pkt.insert(pkt.end(), request.begin(), request.end());
         const uint32_t rec[] = {static_cast<uint32_t>(i), 0, static_cast<uint32_t>(pkt.size()),
@@ -194,6 +212,11 @@ void BM_TsharkHeaderLines(benchmark::State& state)
     std::remove(one.c_str());
     rmdir(dir);
 }
-BENCHMARK(BM_TsharkHeaderLines)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_TsharkHeaderLines)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 } // namespace

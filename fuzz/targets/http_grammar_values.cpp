@@ -15,23 +15,19 @@
 
 namespace {
 
-const char* const kRules[] = {"HTTP-date",       "absoluteURI",  "relativeURI",   "http_URL",   "abs-path-and-query",
-                              "_host",           "token",        "quoted-string", "comment",    "qvalue",
-                              "qqvalue",         "language-tag", "entity-tag",    "product",    "parameter-without-q",
-                              "extensionString", "HTTP-Version", "NUMBER",        "hostname",   "IPv6reference",
-                              "reg-name2",       "escaped",      "HCOLON",        "opaque-part",
-                              // Header lines, from index 24 on.
-                              "Accept", "Accept-Charset", "Accept-Encoding", "Accept-Language", "Accept-Ranges", "Age",
-                              "Allow", "Authorization", "Cache-Control", "Connection", "Content-Encoding",
-                              "Content-Language", "Content-Location", "Content-MD5", "Content-Range", "Date", "ETag",
-                              "Expect", "Expires", "From", "Host",
-                              // From index 45 on.
-                              "If-Match", "If-Modified-Since", "If-None-Match", "If-Range", "If-Unmodified-Since",
-                              "Last-Modified", "Location", "Max-Forwards", "Pragma", "Proxy-Authenticate",
-                              "Proxy-Authorization", "Range", "Referer", "Retry-After", "Server", "TE", "Trailer",
-                              "Transfer-Encoding", "Upgrade", "User-Agent", "Vary", "Via", "Warning",
-                              "WWW-Authenticate", "Keep-Alive", "Origin", "Access-Control-Allow-Origin",
-                              "Access-Control-Allow-Credentials", "Cookie", "Set-Cookie"};
+const char* const kRules[] = {
+    "HTTP-date", "absoluteURI", "relativeURI", "http_URL", "abs-path-and-query", "_host", "token", "quoted-string",
+    "comment", "qvalue", "qqvalue", "language-tag", "entity-tag", "product", "parameter-without-q", "extensionString",
+    "HTTP-Version", "NUMBER", "hostname", "IPv6reference", "reg-name2", "escaped", "HCOLON", "opaque-part",
+    // Header lines, from index 24 on.
+    "Accept", "Accept-Charset", "Accept-Encoding", "Accept-Language", "Accept-Ranges", "Age", "Allow", "Authorization",
+    "Cache-Control", "Connection", "Content-Encoding", "Content-Language", "Content-Location", "Content-MD5",
+    "Content-Range", "Date", "ETag", "Expect", "Expires", "From", "Host",
+    // From index 45 on.
+    "If-Match", "If-Modified-Since", "If-None-Match", "If-Range", "If-Unmodified-Since", "Last-Modified", "Location",
+    "Max-Forwards", "Pragma", "Proxy-Authenticate", "Proxy-Authorization", "Range", "Referer", "Retry-After", "Server",
+    "TE", "Trailer", "Transfer-Encoding", "Upgrade", "User-Agent", "Vary", "Via", "Warning", "WWW-Authenticate",
+    "Keep-Alive", "Origin", "Access-Control-Allow-Origin", "Access-Control-Allow-Credentials", "Cookie", "Set-Cookie"};
 constexpr size_t kRuleCount = sizeof(kRules) / sizeof(kRules[0]);
 
 CZuTextRuleTable& Table()

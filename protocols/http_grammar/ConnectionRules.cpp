@@ -30,8 +30,8 @@ void AddConnectionHeaderRules(CBuilder& b)
     {
         auto* p = b.Add("received-protocol", b.Struct(), "= [ protocol-name '/' ] protocol-version");
         // The slash belongs to the name: a version alone has none.
-        b.MemberOf(p, "protocol-name",
-                   b.Decorated<CZuTextType>("token", [&](CZuTextType* c) { b.TrailLit(c, "/"); }), TRUE);
+        b.MemberOf(p, "protocol-name", b.Decorated<CZuTextType>("token", [&](CZuTextType* c) { b.TrailLit(c, "/"); }),
+                   TRUE);
         b.MemberAs(p, "protocol-version", "token");
     }
     {
@@ -54,11 +54,14 @@ void AddConnectionHeaderRules(CBuilder& b)
         b.Between(w, "SP");
         b.MemberAs(w, "warn-text", "quoted-string");
         // The date in double quotes; the value holds it without them.
-        b.MemberOf(w, "warn-data", b.Decorated<CZuTextType>("HTTP-date", [&](CZuTextType* c) {
-            b.Lead(c, "SP");
-            b.LeadLit(c, "\"");
-            b.TrailLit(c, "\"");
-        }), TRUE);
+        b.MemberOf(w, "warn-data",
+                   b.Decorated<CZuTextType>("HTTP-date",
+                                            [&](CZuTextType* c) {
+                                                b.Lead(c, "SP");
+                                                b.LeadLit(c, "\"");
+                                                b.TrailLit(c, "\"");
+                                            }),
+                   TRUE);
     }
     b.ListHeader("Warning", "= 'Warning' ':' 1# warning-value", "warning-value", "warning-value", 1);
     b.ListHeader("WWW-Authenticate", "= 'WWW-Authenticate' ':' 1#challenge", "challenge", "challenge", 1);

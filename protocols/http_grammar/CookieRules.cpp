@@ -105,8 +105,7 @@ void AddCookieHeaderRules(CBuilder& b)
         // Each attribute brings its own "; ".
         b.MemberOf(p, "av", b.Arr("cookie-av"));
     }
-    CookieList(b, "Set-Cookie", "= 'Set-Cookie' ':' cookie-pair *( ';' SP cookie-av )",
-               b.Rule("cookie-pair-with-avs"));
+    CookieList(b, "Set-Cookie", "= 'Set-Cookie' ':' cookie-pair *( ';' SP cookie-av )", b.Rule("cookie-pair-with-avs"));
     if (!ZuIsLowercaseTextStyle()) {
         // The rest of the message as raw octets.
         auto* body = b.New<CBinaryOctetsInTextProtocol>(b.Width());

@@ -98,7 +98,8 @@ void AddCacheDirective(CBuilder& b)
 void AddCredentialHeaderRules(CBuilder& b)
 {
     b.RuleHeader("Age", "= 'Age' = ':' age-value", "delta-seconds");
-    b.NamedValueToken("Method", {"OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE", "CONNECT", "PATCH"}, "GET");
+    b.NamedValueToken("Method", {"OPTIONS", "GET", "HEAD", "POST", "PUT", "DELETE", "TRACE", "CONNECT", "PATCH"},
+                      "GET");
     b.ListHeader("Allow", "= 'Allow' ':' #Method", "Method", "Method", 0);
     b.RestrictedToken("auth-scheme-name", {"Basic"});
     {

@@ -299,8 +299,8 @@ public:
         EndHeader(h);
         return h;
     }
-    CTextRepeatedHeaderIE2* ListHeader(const char* ruleName, const char* abnf, const char* member,
-                                       const char* itemRule, uint32_t minCount)
+    CTextRepeatedHeaderIE2* ListHeader(const char* ruleName, const char* abnf, const char* member, const char* itemRule,
+                                       uint32_t minCount)
     {
         return ListHeader(ruleName, abnf, member, Rule(itemRule), minCount);
     }

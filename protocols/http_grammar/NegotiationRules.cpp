@@ -60,7 +60,8 @@ void AddNegotiationHeaderRules(CBuilder& b)
     b.ListHeader("Accept-Language", "= 'Accept-Language' ':' 1#( language-range [ ';' 'q' '=' qvalue ] )", "values",
                  QualifiedItem(b, "language-range"), 1);
     b.NamedValueToken("acceptable-ranges", {"bytes", "none"}, "none");
-    b.ListHeader("Accept-Ranges", "= 'Accept-Ranges' ':' acceptable-ranges", "acceptable-range", "acceptable-ranges", 1);
+    b.ListHeader("Accept-Ranges", "= 'Accept-Ranges' ':' acceptable-ranges", "acceptable-range", "acceptable-ranges",
+                 1);
 }
 
 } // namespace httpgrammar

@@ -32,10 +32,13 @@ void AddRangeRules(CBuilder& b)
                           "1#( byte-range-spec | suffix-byte-range-spec )");
         b.Between(set, "COMMA");
     }
-    b.Add("byte-ranges-specifier", b.Decorated<CZuTextTypeArray>("byte-range-set", [&](CZuTextType* c) {
-        b.LeadLit(c, "bytes");
-        b.Lead(c, "EQUAL");
-    }), "bytes-unit '=' byte-range-set");
+    b.Add("byte-ranges-specifier",
+          b.Decorated<CZuTextTypeArray>("byte-range-set",
+                                        [&](CZuTextType* c) {
+                                            b.LeadLit(c, "bytes");
+                                            b.Lead(c, "EQUAL");
+                                        }),
+          "bytes-unit '=' byte-range-set");
     {
         auto* h = b.Header<CTextIEStruct>("Range", "= 'Range' ':' ranges-specifier");
         b.MemberAs(h, "ranges-specifier", "byte-ranges-specifier");

@@ -78,7 +78,8 @@ TEST(HttpHeaderMessage, TwoAcceptLinesGiveOneListInLineOrder)
 TEST(HttpHeaderMessage, ARepeatedSingleHeaderFails)
 {
     CRequest g;
-    for (const char* text : {"GET / HTTP/1.1\r\nAge: 1\r\nAge: 2\r\n\r\n", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n"}) {
+    for (const char* text :
+         {"GET / HTTP/1.1\r\nAge: 1\r\nAge: 2\r\n\r\n", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n"}) {
         SCOPED_TRACE(text);
         auto d = DecodeRequest(g, text);
         EXPECT_GT(d.errors, 0);

@@ -71,8 +71,7 @@ struct CEveryHeader : txttest::CRequestGrammarPieces
         CZuTextRuleTable& t = HeaderTable();
         for (int32_t i = 0; i < t.GetRuleCount(); ++i) {
             const CZuTextRuleTable::CEntry& e = t.GetRule(i);
-            if (dynamic_cast<CTextIE*>(e.pType))
-                message.AddMember(e.ident.GetId().GetString(), e.pType, TRUE);
+            if (dynamic_cast<CTextIE*>(e.pType)) message.AddMember(e.ident.GetId().GetString(), e.pType, TRUE);
         }
         message.EndHeaders();
         message.SetExtensionRule(HeaderRule("extensionString"));
@@ -175,9 +174,28 @@ TEST(HttpHeaderOracles, CapturedLinesDecodeAsTheirReadersSayAndWriteBack)
     EXPECT_EQ(basics, 1);
     EXPECT_GE(cookies, 2);
     EXPECT_GE(qlists, 2);
-    for (const char* h : {"Host", "Authorization", "Accept", "Accept-Encoding", "Expect", "Cache-Control", "Connection",
-                          "Date", "ETag", "Allow", "Accept-Ranges", "Content-Language", "If-None-Match", "Range",
-                          "TE", "Upgrade", "Cookie", "Set-Cookie", "Vary", "Via", "WWW-Authenticate", "Server",
+    for (const char* h : {"Host",
+                          "Authorization",
+                          "Accept",
+                          "Accept-Encoding",
+                          "Expect",
+                          "Cache-Control",
+                          "Connection",
+                          "Date",
+                          "ETag",
+                          "Allow",
+                          "Accept-Ranges",
+                          "Content-Language",
+                          "If-None-Match",
+                          "Range",
+                          "TE",
+                          "Upgrade",
+                          "Cookie",
+                          "Set-Cookie",
+                          "Vary",
+                          "Via",
+                          "WWW-Authenticate",
+                          "Server",
                           "User-Agent"})
         EXPECT_GT(decoded[h], 0) << h;
 }
