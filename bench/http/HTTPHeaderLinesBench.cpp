@@ -7,7 +7,6 @@
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http_grammar/HttpGrammar.h"
 #include "protocols/ntp_quic_mime/Builders.h"
-#include "protocols/ntp_quic_mime/MIMEProvider.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,14 +28,8 @@ CZuTextRuleTable& Rules()
         ZuInstallHTTPBuilder();
         static CPr_NWK provider;
         provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagsApplication);
-        CPr_HTTP& http = *ZuGetHTTPProvider();
         auto* t = new CZuTextRuleTable(8, 0); // lives to process exit
-        ZuAddHttpBasicRules(http, *t);
-        ZuBuildMIMEDefinitions();
-        http.GetMIME().AddMailboxRule(*t);
-        http.GetMIME().AddHeaderRulesTo(*t, nullptr, 0);
-        http.GetMIME().AddMessageBodyRule(*t);
-        ZuAddHttpHeaderRules(http, *t);
+        ZuFillHttpRuleTableToHeaders(*ZuGetHTTPProvider(), *t);
         return t;
     }();
     return *table;

@@ -6,7 +6,6 @@
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http_grammar/HttpGrammar.h"
 #include "protocols/ntp_quic_mime/Builders.h"
-#include "protocols/ntp_quic_mime/MIMEProvider.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,15 +39,7 @@ CZuTextRuleTable& Table()
         static CPr_NWK provider; // lives to process exit, with the types the table names
         provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
         auto* table = new CZuTextRuleTable(8, 0); // lives to process exit
-        CPr_HTTP& http = *ZuGetHTTPProvider();
-        ZuAddHttpBasicRules(http, *table);
-        // The rules the header rules take from the MIME definitions, built again since the
-        // provider's construction freed them.
-        ZuBuildMIMEDefinitions();
-        http.GetMIME().AddMailboxRule(*table);
-        http.GetMIME().AddHeaderRulesTo(*table, nullptr, 0);
-        http.GetMIME().AddMessageBodyRule(*table);
-        ZuAddHttpHeaderRules(http, *table);
+        ZuFillHttpRuleTableToHeaders(*ZuGetHTTPProvider(), *table);
         return table;
     }();
     return *s_table;

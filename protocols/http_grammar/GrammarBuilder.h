@@ -249,6 +249,17 @@ public:
             copy->SetDefaultText(CZuCharString(defaultText));
         });
     }
+    // "type '/' subtype *( ';' parameter )": the type read by typeRule, the subtype a token, and
+    // a list of parameters each of which brings its own ";".
+    CZuTextTypeStruct* MediaType(const char* name, const char* typeRule, const char* parameterRule)
+    {
+        auto* m = Add(name, Struct(), "= type '/' subtype *( ';' parameter )");
+        MemberAs(m, "type", typeRule);
+        BetweenLit(m, "/");
+        MemberAs(m, "subtype", "token");
+        MemberOf(m, "parameter", Arr(parameterRule));
+        return m;
+    }
     // A union of rules under their own names, tried in this order.
     CZuTextTypeUnion* Choice(std::initializer_list<const char*> ruleNames)
     {

@@ -2,6 +2,9 @@
 // one pattern (header name, "HCOLON", the value members, "WSP-arr", "CRLF").
 #include "protocols/http_grammar/GrammarBuilder.h"
 
+#include "foundation/bits/TextStyle.h"
+#include "protocols/ntp_quic_mime/MIMEProvider.h"
+
 void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules)
 {
     httpgrammar::CBuilder b(http, rules);
@@ -15,4 +18,14 @@ void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules)
     httpgrammar::AddConnectionHeaderRules(b);
     httpgrammar::AddCookieHeaderRules(b);
     rules.m_nElemOption = elemOption;
+}
+
+void ZuFillHttpRuleTableToHeaders(CPr_HTTP& http, CZuTextRuleTable& rules)
+{
+    ZuBuildMIMEDefinitions();
+    ZuAddHttpBasicRules(http, rules);
+    http.GetMIME().AddMailboxRule(rules);
+    http.GetMIME().AddHeaderRulesTo(rules, nullptr, 0);
+    if (ZuIsLowercaseTextStyle()) http.GetMIME().AddMessageBodyRule(rules);
+    ZuAddHttpHeaderRules(http, rules);
 }

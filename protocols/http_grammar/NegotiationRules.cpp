@@ -19,14 +19,8 @@ CZuTextTypeStruct* QualifiedItem(CBuilder& b, const char* rule)
 
 void AddNegotiationHeaderRules(CBuilder& b)
 {
-    {
-        auto* m = b.Add("media-range", b.Struct(), "type '/' subtype *( ';' parameter )");
-        b.MemberAs(m, "type", "token");
-        b.BetweenLit(m, "/");
-        b.MemberAs(m, "subtype", "token");
-        // Each parameter brings its own ";"; a parameter named q ends the list.
-        b.MemberOf(m, "parameter", b.Arr("parameter-without-q"));
-    }
+    // A parameter named q ends the parameters of a media range.
+    b.MediaType("media-range", "token", "parameter-without-q")->SetAbnfText("type '/' subtype *( ';' parameter )");
     {
         auto* e = b.Add("accept-extensions", b.Struct(), "= ';' token [ '=' ( token | quoted-string ) ]");
         b.Lead(e, "SEMI");

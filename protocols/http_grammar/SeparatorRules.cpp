@@ -121,13 +121,7 @@ void AddSharedValueRules(CBuilder& b)
             body->InvertAlphabet();
             t->SetDefaultText(CZuCharString("application"));
         }
-        {
-            auto* m = b.Add("media-type-obsolete", b.Struct(), "= type '/' subtype *( ';' parameter )");
-            b.MemberAs(m, "type", "token-mtype");
-            b.BetweenLit(m, "/");
-            b.MemberAs(m, "subtype", "token");
-            b.MemberOf(m, "parameter", b.Arr("parameter-prefixed-obsolete"));
-        }
+        b.MediaType("media-type-obsolete", "token-mtype", "parameter-prefixed-obsolete");
     }
     {
         auto* tag = b.Add("entity-tag", b.Struct(), "= [ weak ] opaque-tag");

@@ -6,7 +6,6 @@
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http_grammar/HttpGrammar.h"
 #include "protocols/ntp_quic_mime/Builders.h"
-#include "protocols/ntp_quic_mime/MIMEProvider.h"
 
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/TextStyle.h"
@@ -54,15 +53,9 @@ inline std::unique_ptr<CZuTextRuleTable> BuildHeaderTable(int32_t style)
     CPr_HTTP& http = Http();
     const BOOL was = ZuIsLowercaseTextStyle();
     ZuSetTextStyle(style);
-    // The provider set's construction frees the MIME rule tables; they are built again here.
-    ZuBuildMIMEDefinitions();
     auto table = std::make_unique<CZuTextRuleTable>(8, 0);
     table->m_docRef = CZuDocReference("RFC 2616 - Hypertext Transfer Protocol -- HTTP/1.1", nullptr);
-    ZuAddHttpBasicRules(http, *table);
-    http.GetMIME().AddMailboxRule(*table);
-    http.GetMIME().AddHeaderRulesTo(*table, nullptr, 0);
-    if (style) http.GetMIME().AddMessageBodyRule(*table);
-    ZuAddHttpHeaderRules(http, *table);
+    ZuFillHttpRuleTableToHeaders(http, *table);
     ZuSetTextStyle(was ? 1 : 0);
     return table;
 }
