@@ -2,7 +2,8 @@
 
 curl sends requests (Basic credentials, Accept with q-values, --compressed, Expect, Cache-Control,
 ranges, conditions, TE, the h2c upgrade, cookies) to a python3 http.server handler, directly and
-through nghttpx; tcpdump captures the port and tshark reads the header lines of each message.
+through nghttpx; tcpdump captures the server's port and nghttpx's front port, and tshark reads
+the header lines of each message.
 Every header line of the captured octets is printed as "LINE <hex of the line with its CRLF>",
 after checking that tshark read the same lines, and each message head as "HEAD <hex>" (head and body) before its
 lines; the lines are followed by reference readings:
@@ -116,6 +117,9 @@ def main():
     proxy = None
     nghttpx = shutil.which("nghttpx") or ("/usr/sbin/nghttpx" if os.access("/usr/sbin/nghttpx", os.X_OK) else None)
     cap = start_capture(pcap, "tcp", port)
+    # What nghttpx answers curl on its front port.
+    front_pcap = os.path.join(folder, "front.pcap")
+    front_cap = start_capture(front_pcap, "tcp", front) if nghttpx else None
     try:
         base = ["curl", "-s", "-m", "5", "-o", "/dev/null"]
         runs = [
@@ -146,17 +150,24 @@ def main():
             subprocess.run(base + ["http://127.0.0.1:%d/f" % front], capture_output=True, timeout=DEADLINE)
     finally:
         stop_capture(cap)
+        if front_cap:
+            stop_capture(front_cap)
         if proxy:
             proxy.terminate()
             proxy.wait(timeout=5)
         srv.shutdown()
-    shark = subprocess.run(["tshark", "-r", pcap, "-d", "tcp.port==%d,http" % port, "-Y", "http", "-T", "json",
-                            "-e", "tcp.payload", "-e", "tcp.reassembled.data", "-e", "http.request.line", "-e", "http.response.line"],
-                           capture_output=True, timeout=60, text=True)
-    if shark.returncode != 0:
-        skip("tshark cannot read the capture: " + shark.stderr.strip())
+    frames = []
+    for capture, at in ((pcap, port), (front_pcap, front)):
+        if capture == front_pcap and not front_cap:
+            continue
+        shark = subprocess.run(["tshark", "-r", capture, "-d", "tcp.port==%d,http" % at, "-Y", "http", "-T", "json",
+                                "-e", "tcp.payload", "-e", "tcp.reassembled.data", "-e", "http.request.line", "-e",
+                                "http.response.line"], capture_output=True, timeout=60, text=True)
+        if shark.returncode != 0:
+            skip("tshark cannot read the capture: " + shark.stderr.strip())
+        frames += json.loads(shark.stdout or "[]")
     messages = 0
-    for frame in json.loads(shark.stdout or "[]"):
+    for frame in frames:
         layers = frame["_source"]["layers"]
         data = layers.get("tcp.reassembled.data") or layers.get("tcp.payload", [""])
         payload = bytes.fromhex("".join(data).replace(":", ""))
