@@ -22,7 +22,7 @@ struct CRequest : txttest::CRequestGrammarPieces
         message.AddMember("Request-Line", &requestLine, FALSE);
         message.BeginHeaders();
         for (const char* n : {"Host", "Accept", "Accept-Encoding", "Age", "Authorization", "Cache-Control", "Expect",
-                              "Connection", "Allow"})
+                              "Connection", "Allow", "If-None-Match", "Range", "Set-Cookie", "ETag"})
             message.AddMember(n, HeaderRule(n), TRUE);
         message.EndHeaders();
         message.SetExtensionRule(HeaderRule("extensionString"));
@@ -100,6 +100,12 @@ TEST(HttpHeaderMessage, MalformedLinesFailAndTheOthersStillDecode)
         {"Age: ten\r\n", "Age", 62007},
         {"Cache-Control: max-age\r\n", "Cache-Control", 62022},
         {"Authorization: Basic  QWxh\r\n", "Authorization", 62006},
+        // An unterminated quoted entity tag: in a list the items before it decode and the line
+        // fails at the open tag; alone it fails as a string.
+        {"If-None-Match: \"a\", \"open\r\n", "If-None-Match", 62022},
+        {"ETag: \"open\r\n", "ETag", 62004},
+        {"Range: bytes=5-1x\r\n", "Range", 62022},
+        {"Set-Cookie: a=b;Path=/\r\n", "Set-Cookie", 62022},
     };
     CRequest g;
     for (const CRow& row : rows) {
