@@ -233,8 +233,13 @@ TEST(HttpLaterHeaderRules, OriginsAndCookiesAsInRfc6265)
     auto quoted = ParseHeader("cookie-value", "\"abc\"");
     EXPECT_EQ(quoted.pos, 5);
     EXPECT_EQ(Write(quoted.val.get()), "\"abc\"");
-    // A comma or a blank is tolerated inside a bare value, a semicolon ends it.
+    // A comma or a blank is tolerated inside a bare value, a semicolon ends it; where the
+    // constraints are in force (strict decoding) the tolerated characters fail.
     EXPECT_EQ(ParseHeader("cookie-value", "a, b;c").pos, 4);
+    auto strict = ParseHeader("cookie-value", "a, b", ZU_TXT_STRICT);
+    EXPECT_FALSE(strict.ok && strict.pos == 4);
+    auto plain = ParseHeader("cookie-value", "ab", ZU_TXT_STRICT);
+    EXPECT_TRUE(plain.ok && plain.pos == 2);
 }
 
 TEST(HttpLaterHeaderRules, TheOctetBodyOnlyInTheLegacyStyle)
