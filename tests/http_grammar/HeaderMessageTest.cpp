@@ -83,6 +83,7 @@ TEST(HttpHeaderMessage, ARepeatedSingleHeaderFails)
         SCOPED_TRACE(text);
         auto d = DecodeRequest(g, text);
         EXPECT_GT(d.errors, 0);
+        EXPECT_EQ(d.messages.rfind("62018 ", 0), 0u) << d.messages;
         EXPECT_NE(d.messages.find("has been found more than once"), std::string::npos) << d.messages;
     }
 }

@@ -31,6 +31,16 @@ TEST(HttpHeaderRules, NamesInAnyCaseTrailingBlanksAndEmptyLists)
     });
 }
 
+TEST(HttpHeaderRules, AnEmptyOneOrMoreListIsTheArraysSizeError)
+{
+    for (const char* rule : {"Connection", "Cache-Control", "Accept-Charset", "Expect"}) {
+        const std::string line = std::string(rule) + ":\r\n";
+        auto r = ParseHeader(rule, line);
+        EXPECT_FALSE(r.ok && r.pos == static_cast<int32_t>(line.size())) << rule;
+        EXPECT_NE(r.error.find("Wrong array size"), std::string::npos) << rule << ": " << r.error;
+    }
+}
+
 TEST(HttpHeaderRules, ContentNegotiation)
 {
     RunHeaderCases({
