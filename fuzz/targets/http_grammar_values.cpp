@@ -1,6 +1,6 @@
 // One value of the HTTP grammar: the first octet chooses the rule (dates, URIs, hosts, tokens,
 // quoted strings, comments, quality values, tags, products, parameters, header lines, versions,
-// numbers), the other octets are its text. Whatever decodes is written back with its received
+// numbers, whole header lines), the other octets are its text. Whatever decodes is written back with its received
 // form and decoded again; that second value must decode and write the same text. Failures must
 // be decoding errors: no crash, no hang, no unbounded recursion.
 #include "protocols/http/HTTPProvider.h"
@@ -14,11 +14,19 @@
 
 namespace {
 
-const char* const kRules[] = {"HTTP-date",       "absoluteURI",  "relativeURI",   "http_URL",   "abs-path-and-query",
-                              "_host",           "token",        "quoted-string", "comment",    "qvalue",
-                              "qqvalue",         "language-tag", "entity-tag",    "product",    "parameter-without-q",
-                              "extensionString", "HTTP-Version", "NUMBER",        "hostname",   "IPv6reference",
-                              "reg-name2",       "escaped",      "HCOLON",        "opaque-part"};
+const char* const kRules[] = {
+    "HTTP-date", "absoluteURI", "relativeURI", "http_URL", "abs-path-and-query", "_host", "token", "quoted-string",
+    "comment", "qvalue", "qqvalue", "language-tag", "entity-tag", "product", "parameter-without-q", "extensionString",
+    "HTTP-Version", "NUMBER", "hostname", "IPv6reference", "reg-name2", "escaped", "HCOLON", "opaque-part",
+    // Header lines, from index 24 on.
+    "Accept", "Accept-Charset", "Accept-Encoding", "Accept-Language", "Accept-Ranges", "Age", "Allow", "Authorization",
+    "Cache-Control", "Connection", "Content-Encoding", "Content-Language", "Content-Location", "Content-MD5",
+    "Content-Range", "Date", "ETag", "Expect", "Expires", "From", "Host",
+    // From index 45 on.
+    "If-Match", "If-Modified-Since", "If-None-Match", "If-Range", "If-Unmodified-Since", "Last-Modified", "Location",
+    "Max-Forwards", "Pragma", "Proxy-Authenticate", "Proxy-Authorization", "Range", "Referer", "Retry-After", "Server",
+    "TE", "Trailer", "Transfer-Encoding", "Upgrade", "User-Agent", "Vary", "Via", "Warning", "WWW-Authenticate",
+    "Keep-Alive", "Origin", "Access-Control-Allow-Origin", "Access-Control-Allow-Credentials", "Cookie", "Set-Cookie"};
 constexpr size_t kRuleCount = sizeof(kRules) / sizeof(kRules[0]);
 
 CZuTextRuleTable& Table()
@@ -31,7 +39,7 @@ CZuTextRuleTable& Table()
         static CPr_NWK provider; // lives to process exit, with the types the table names
         provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
         auto* table = new CZuTextRuleTable(8, 0); // lives to process exit
-        ZuAddHttpBasicRules(*ZuGetHTTPProvider(), *table);
+        ZuFillHttpRuleTableToHeaders(*ZuGetHTTPProvider(), *table);
         return table;
     }();
     return *s_table;

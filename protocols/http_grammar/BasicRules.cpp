@@ -35,6 +35,7 @@ void ZuInstallHTTPGrammarSteps()
 {
     CZuHTTPGrammarSteps steps;
     steps.buildBasicRules = &ZuAddHttpBasicRules;
+    steps.buildHeaderRules = &ZuAddHttpHeaderRules;
     steps.buildMessageTypes = &AddMethodNames;
     ZuSetHTTPGrammarSteps(steps);
 }

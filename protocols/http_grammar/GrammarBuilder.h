@@ -6,6 +6,7 @@
 
 #include "datatypes/model/ValueCasts.h"
 #include "text/RuleTableBuilder.h"
+#include "text/TextPDU.h"
 
 #include <bitset>
 #include <initializer_list>
@@ -225,6 +226,109 @@ public:
         copy->ResetElemPositions();
         return copy;
     }
+    // A copy of "token" registered under the name; the names it must not take, in any letter case
+    // (the table's case rule), fail it as prohibited values.
+    CZuTextTypeTokenWithGrammar* RestrictedToken(const char* name, std::initializer_list<const char*> prohibited)
+    {
+        return Prepended(name, [&](CZuTextTypeTokenWithGrammar* copy) {
+            for (const char* p : prohibited)
+                copy->GetGrammarDC().GetGrammar().AddProhibitedValue(CZuCharString(p), copy->IsCaseSensitive());
+        });
+    }
+    // A copy of "token" registered under the name, with named values (they name the known values
+    // and restrict nothing) and the text of a new value.
+    CZuTextTypeTokenWithGrammar* NamedValueToken(const char* name, std::initializer_list<const char*> values,
+                                                 const char* defaultText)
+    {
+        return Prepended(name, [&](CZuTextTypeTokenWithGrammar* copy) {
+            for (const char* v : values) {
+                auto named = ZuDowncast<CZuDVCharStr>(copy->CZuDTDCharStr::CreateDV(0, nullptr, -1));
+                named->SetChars(CZuCharString(v));
+                copy->AddNamedValDV(std::move(named), Id(v));
+            }
+            copy->SetDefaultText(CZuCharString(defaultText));
+        });
+    }
+    // "type '/' subtype *( ';' parameter )": the type read by typeRule, the subtype a token, and
+    // a list of parameters each of which brings its own ";".
+    CZuTextTypeStruct* MediaType(const char* name, const char* typeRule, const char* parameterRule)
+    {
+        auto* m = Add(name, Struct(), "= type '/' subtype *( ';' parameter )");
+        MemberAs(m, "type", typeRule);
+        BetweenLit(m, "/");
+        MemberAs(m, "subtype", "token");
+        MemberOf(m, "parameter", Arr(parameterRule));
+        return m;
+    }
+    // A union of rules under their own names, tried in this order.
+    CZuTextTypeUnion* Choice(std::initializer_list<const char*> ruleNames)
+    {
+        auto* u = Union();
+        for (const char* r : ruleNames)
+            Alt(u, r);
+        return u;
+    }
+    // "[ '=' ( token | quoted-string ) ]": a union led by "EQUAL".
+    CZuTextTypeUnion* EqualTokenOrQuoted()
+    {
+        auto* u = Union();
+        Lead(u, "EQUAL");
+        Alt(u, "token");
+        Alt(u, "quoted-string");
+        return u;
+    }
+
+    // A header rule: the header object registered under the rule name with its ABNF text, the
+    // header name (any letter case) and "HCOLON" as leading elements. The caller adds the value
+    // members and ends the rule with EndHeader.
+    template <class H> H* Header(const char* ruleName, const char* abnf, const char* headerName = nullptr)
+    {
+        auto* h = New<H>();
+        h->SetCharBits(Width());
+        Add(ruleName, h, abnf);
+        const char* name = headerName ? headerName : ruleName;
+        h->AddElem(Id(name), Literals({name}), 0, ZU_TXT_ELEM_LEADING, m_table.m_nElemOption);
+        Lead(h, "HCOLON");
+        return h;
+    }
+    // Trailing blanks and the line end.
+    void EndHeader(CZuTextType* h)
+    {
+        Trail(h, "WSP-arr");
+        Trail(h, "CRLF");
+    }
+    // A list header: one member, a list of the item type separated by "COMMA", of at least
+    // minCount items; further lines of the header in a message add to the same list.
+    CTextRepeatedHeaderIE2* ListHeader(const char* ruleName, const char* abnf, const char* member, CZuTextType* item,
+                                       uint32_t minCount, const char* listAbnf = nullptr)
+    {
+        auto* h = Header<CTextRepeatedHeaderIE2>(ruleName, abnf);
+        auto* list = Arr(item, minCount);
+        if (listAbnf) list->SetAbnfText(listAbnf);
+        Between(list, "COMMA");
+        MemberOf(h, member, list);
+        EndHeader(h);
+        return h;
+    }
+    CTextRepeatedHeaderIE2* ListHeader(const char* ruleName, const char* abnf, const char* member, const char* itemRule,
+                                       uint32_t minCount)
+    {
+        return ListHeader(ruleName, abnf, member, Rule(itemRule), minCount);
+    }
+    // A single-value header whose one member is a rule under its own name.
+    CTextIEStruct* RuleHeader(const char* ruleName, const char* abnf, const char* memberRule)
+    {
+        auto* h = Header<CTextIEStruct>(ruleName, abnf);
+        Member(h, memberRule);
+        EndHeader(h);
+        return h;
+    }
+    // A member holding a decorated copy of a rule, named after that rule.
+    template <class F> void DecoratedMember(CZuTextTypeStruct* s, const char* ruleName, BOOL optional, F&& add)
+    {
+        s->AddMember(Entry(ruleName).ident, Decorated<CZuTextType>(ruleName, add), optional, nullptr);
+    }
+
     // "[ '?' query ]": a copy of "query" led by "QUESTION", as an optional member.
     void OptionalQuery(CZuTextTypeStruct* s)
     {
@@ -233,6 +337,20 @@ public:
     }
 
 private:
+    // A copy of "token" registered under the name and changed by edit() with the prepend switch
+    // set; the switch is back to its earlier value afterwards.
+    template <class F> CZuTextTypeTokenWithGrammar* Prepended(const char* name, F&& edit)
+    {
+        const int32_t was = m_table.m_nElemOption;
+        m_table.m_nElemOption = 1;
+        auto* copy = Copy<CZuTextTypeTokenWithGrammar>(Rule("token"));
+        Add(name, copy);
+        edit(copy);
+        m_table.m_nElemOption = was;
+        copy->ResetElemPositions();
+        return copy;
+    }
+
     CPr_HTTP& m_http;
 };
 
@@ -244,5 +362,15 @@ void AddUriRules(CBuilder& b);
 void AddSharedValueRules(CBuilder& b);
 void AddHostRules(CBuilder& b);
 void AddParameterRules(CBuilder& b);
+
+// The parts of the header-rule builder, in the order of registration.
+void AddNegotiationHeaderRules(CBuilder& b);
+void AddCredentialHeaderRules(CBuilder& b);
+void AddEntityHeaderRules(CBuilder& b);
+void AddConditionalHeaderRules(CBuilder& b);
+void AddResponseHeaderRules(CBuilder& b);
+void AddTransferHeaderRules(CBuilder& b);
+void AddConnectionHeaderRules(CBuilder& b);
+void AddCookieHeaderRules(CBuilder& b);
 
 } // namespace httpgrammar

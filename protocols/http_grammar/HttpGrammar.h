@@ -9,5 +9,14 @@
 // header fields share: 106 rules, 110 with the legacy text style.
 void ZuAddHttpBasicRules(CPr_HTTP& http, CZuTextRuleTable& rules);
 
+// The header-field rules: one rule per header line that the grammar knows, with its sub-rules.
+void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules);
+
+// A rule table filled as the HTTP provider fills its own up to the header rules: the basic rules,
+// the MIME mailbox and header rules (and the MIME body in the current text style), then the
+// header rules. The MIME definitions are built again first (the provider set's construction
+// frees their rule tables).
+void ZuFillHttpRuleTableToHeaders(CPr_HTTP& http, CZuTextRuleTable& rules);
+
 // Installs the builders above as the HTTP builder's grammar steps.
 void ZuInstallHTTPGrammarSteps();

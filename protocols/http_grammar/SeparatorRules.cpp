@@ -121,13 +121,7 @@ void AddSharedValueRules(CBuilder& b)
             body->InvertAlphabet();
             t->SetDefaultText(CZuCharString("application"));
         }
-        {
-            auto* m = b.Add("media-type-obsolete", b.Struct(), "= type '/' subtype *( ';' parameter )");
-            b.MemberAs(m, "type", "token-mtype");
-            b.BetweenLit(m, "/");
-            b.MemberAs(m, "subtype", "token");
-            b.MemberOf(m, "parameter", b.Arr("parameter-prefixed-obsolete"));
-        }
+        b.MediaType("media-type-obsolete", "token-mtype", "parameter-prefixed-obsolete");
     }
     {
         auto* tag = b.Add("entity-tag", b.Struct(), "= [ weak ] opaque-tag");
@@ -148,16 +142,8 @@ void AddSharedValueRules(CBuilder& b)
 
 void AddParameterRules(CBuilder& b)
 {
-    {
-        // "token" without the value q, in any letter case.
-        const int32_t was = b.Table().m_nElemOption;
-        b.Table().m_nElemOption = 1;
-        auto* attr = b.Copy<CZuTextTypeTokenWithGrammar>(b.Rule("token"));
-        b.Add("parameter-without-q-attribute", attr);
-        attr->GetGrammarDC().GetGrammar().AddProhibitedValue(CZuCharString("q"), attr->IsCaseSensitive());
-        b.Table().m_nElemOption = was;
-        attr->ResetElemPositions();
-    }
+    // "token" without the value q, in any letter case.
+    b.RestrictedToken("parameter-without-q-attribute", {"q"});
     {
         auto* p = b.Add("parameter-without-q", b.Struct(), "= ';' attribute '=' value )");
         b.Lead(p, "SEMI");

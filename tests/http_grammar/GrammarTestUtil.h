@@ -46,11 +46,41 @@ inline std::unique_ptr<CZuTextRuleTable> BuildTable(int32_t style)
     return table;
 }
 
+// A rule table filled as the HTTP provider fills its own under the style: the basic rules, the
+// MIME mailbox and header rules (and the MIME body in the current style), then the header rules.
+inline std::unique_ptr<CZuTextRuleTable> BuildHeaderTable(int32_t style)
+{
+    CPr_HTTP& http = Http();
+    const BOOL was = ZuIsLowercaseTextStyle();
+    ZuSetTextStyle(style);
+    auto table = std::make_unique<CZuTextRuleTable>(8, 0);
+    table->m_docRef = CZuDocReference("RFC 2616 - Hypertext Transfer Protocol -- HTTP/1.1", nullptr);
+    ZuFillHttpRuleTableToHeaders(http, *table);
+    ZuSetTextStyle(was ? 1 : 0);
+    return table;
+}
+
 // The table of the current style, built once; its types live as long as the provider.
 inline CZuTextRuleTable& Table()
 {
     static std::unique_ptr<CZuTextRuleTable> t = BuildTable(1);
     return *t;
+}
+
+// The table with the header rules, current style, built once.
+inline CZuTextRuleTable& HeaderTable()
+{
+    static std::unique_ptr<CZuTextRuleTable> t = BuildHeaderTable(1);
+    return *t;
+}
+inline CZuTextType* HeaderRule(const char* name)
+{
+    return HeaderTable().FindRule(name);
+}
+// Decodes with a rule of the header table.
+inline textvaluetest::CResult ParseHeader(const char* rule, const std::string& text, DWORD flags = 0)
+{
+    return textvaluetest::Parse(HeaderRule(rule), text, flags);
 }
 
 inline CZuTextType* Rule(const char* name)
@@ -78,6 +108,12 @@ inline CResult Parse(const char* rule, const std::string& text, DWORD flags = 0)
 inline std::string WriteNew(const char* rule)
 {
     auto v = NewVal(Rule(rule), ZU_DV_SAMPLE);
+    return Write(v.get());
+}
+
+inline std::string WriteNewHeader(const char* rule)
+{
+    auto v = NewVal(HeaderRule(rule), ZU_DV_SAMPLE);
     return Write(v.get());
 }
 
