@@ -5,8 +5,8 @@
 #include "../../support/TempFolder.h"
 #include "../../transport/LivePeers.h"
 
-#include "app/core/ProtocolSetUp.h"
 #include "app/core/NTPPollExample.h"
+#include "app/core/ProtocolSetUp.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 #include "flowchart/sequence/SequenceChanges.h"
