@@ -8,6 +8,7 @@
 
 #include <sys/socket.h>
 
+#include <cstring>
 #include <string>
 
 using namespace zu_msg_header;
@@ -146,8 +147,8 @@ void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
             call = NewKeyedCall(msg);
             RegisterKey(call, k);
             SetCallClass(call, 17);
-            SetParty(call, zu_call_header::callingParty, Addr(data.m_srcSockAddr));
-            SetParty(call, zu_call_header::calledParty, Addr(data.m_dstSockAddr));
+            SetParty(call, zu_call_data::callingParty, Addr(data.m_srcSockAddr));
+            SetParty(call, zu_call_data::calledParty, Addr(data.m_dstSockAddr));
         }
         // The query joins its call (the intake finds a call by the message's call id).
         TakeCallId(msg, call);
@@ -173,8 +174,8 @@ void CCallIntake::CorrelateFtp(stock_msg& msg, const CIPHookData& data)
         call = NewKeyedCall(msg);
         RegisterKey(call, k);
         SetCallClass(call, 26);
-        SetParty(call, zu_call_header::callingParty, Addr(first));
-        SetParty(call, zu_call_header::calledParty, Addr(second));
+        SetParty(call, zu_call_data::callingParty, Addr(first));
+        SetParty(call, zu_call_data::calledParty, Addr(second));
     }
     TakeCallId(msg, call);
     // Only an IPv4 host of a host-port is added.
@@ -219,8 +220,8 @@ void CCallIntake::CorrelateGoogleQuic(stock_msg& msg, const CIPHookData& data,
             RegisterKey(call, dcid ? Text(*dcid) : std::string());
             AddCallAddress(call, data.m_srcSockAddr);
             AddCallAddress(call, data.m_dstSockAddr);
-            if (dcid) SetParty(call, zu_call_header::callingParty, Text(*dcid));
-            if (scid) SetParty(call, zu_call_header::calledParty, Text(*scid));
+            if (dcid) SetParty(call, zu_call_data::callingParty, Text(*dcid));
+            if (scid) SetParty(call, zu_call_data::calledParty, Text(*scid));
         }
         MapSubPdu(msg, node, call);
     }
@@ -241,8 +242,8 @@ void CCallIntake::CorrelateQuic(stock_msg& msg, const CIPHookData& data, const s
             RegisterKey(call, dcid ? Text(*dcid) : std::string());
             AddCallAddress(call, data.m_srcSockAddr);
             AddCallAddress(call, data.m_dstSockAddr);
-            if (dcid) SetParty(call, zu_call_header::callingParty, Text(*dcid));
-            if (scid) SetParty(call, zu_call_header::calledParty, Text(*scid));
+            if (dcid) SetParty(call, zu_call_data::callingParty, Text(*dcid));
+            if (scid) SetParty(call, zu_call_data::calledParty, Text(*scid));
         }
         MapSubPdu(msg, node, call);
     }
@@ -270,28 +271,30 @@ void CCallIntake::CorrelateL2cap(stock_msg& msg, const CIPHookData& data, const 
                     call = NewKeyedCall(msg);
                     RegisterKey(call, request);
                     RegisterExtraKey(call, pair(*handle, *scid));
-                    SetParty(call, zu_call_header::callingParty, std::to_string(*scid));
-                    call->m_CallData[zu_call_header::psmValue] = static_cast<BYTE>(*psm);
-                    call->m_CallData[zu_call_header::psmValue + 1] = static_cast<BYTE>(*psm >> 8);
-                    call->m_CallData[zu_call_header::answeredFlag] = 0;
+                    SetParty(call, zu_call_data::callingParty, std::to_string(*scid));
+                    call->m_CallData[zu_call_data::psmValue] = static_cast<BYTE>(*psm);
+                    call->m_CallData[zu_call_data::psmValue + 1] = static_cast<BYTE>(*psm >> 8);
+                    call->m_CallData[zu_call_data::answeredFlag] = 0;
                 }
             } else if (code && *code == 3 && handle && scid && dcid && status) {
                 call = FindCallByKey(pair(*handle, *scid), 0);
                 if (call) {
-                    BYTE* called = call->m_CallData + zu_call_header::calledParty;
-                    BYTE* calling = call->m_CallData + zu_call_header::callingParty;
-                    if (!call->m_CallData[zu_call_header::answeredFlag]) {
-                        SetParty(call, zu_call_header::calledParty, std::to_string(*dcid));
-                        call->m_CallData[zu_call_header::statusValue] = static_cast<BYTE>(*status);
-                        call->m_CallData[zu_call_header::statusValue + 1] = static_cast<BYTE>(*status >> 8);
-                        call->m_CallData[zu_call_header::answeredFlag] = 1;
+                    BYTE* called = call->m_CallData + zu_call_data::calledParty;
+                    BYTE* calling = call->m_CallData + zu_call_data::callingParty;
+                    if (!call->m_CallData[zu_call_data::answeredFlag]) {
+                        SetParty(call, zu_call_data::calledParty, std::to_string(*dcid));
+                        call->m_CallData[zu_call_data::statusValue] = static_cast<BYTE>(*status);
+                        call->m_CallData[zu_call_data::statusValue + 1] = static_cast<BYTE>(*status >> 8);
+                        call->m_CallData[zu_call_data::answeredFlag] = 1;
                         RegisterExtraKey(call, pair(*handle, *dcid));
                     } else {
                         const auto differs = [](const BYTE* field, const std::string& text) {
-                            return field[0] != '@' && std::string(reinterpret_cast<const char*>(field)) != text;
+                            return field[0] != '@' &&
+                                   std::string(reinterpret_cast<const char*>(field),
+                                               strnlen(reinterpret_cast<const char*>(field), kPartyFieldSize)) != text;
                         };
                         if (differs(called, std::to_string(*dcid)) || differs(calling, std::to_string(*scid)))
-                            call->m_CallData[zu_call_header::conflictFlag] = 1;
+                            call->m_CallData[zu_call_data::conflictFlag] = 1;
                     }
                 }
             }
@@ -315,13 +318,13 @@ void CCallIntake::CorrelateDiameter(stock_msg& msg, const CIPHookData& data)
     if (data.m_nRequestFlag == 1) {
         call = NewKeyedCall(msg);
         RegisterKey(call, k);
-        if (!origin.empty()) SetParty(call, zu_call_header::callingParty, origin);
-        if (!destination.empty()) SetParty(call, zu_call_header::calledParty, destination);
+        if (!origin.empty()) SetParty(call, zu_call_data::callingParty, origin);
+        if (!destination.empty()) SetParty(call, zu_call_data::calledParty, destination);
     } else {
         call = FindCallByKey(k, 0);
         if (!call) return;
-        if (!origin.empty()) SetParty(call, zu_call_header::calledParty, origin);
-        if (!destination.empty()) SetParty(call, zu_call_header::callingParty, destination);
+        if (!origin.empty()) SetParty(call, zu_call_data::calledParty, origin);
+        if (!destination.empty()) SetParty(call, zu_call_data::callingParty, destination);
     }
     TakeCallId(msg, call);
     if (data.m_nRequestFlag == 0) {

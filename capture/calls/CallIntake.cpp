@@ -199,6 +199,10 @@ stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId)
     call->m_Header[32] = stock_call::kCallDataSize;
     call->m_Header[33] = 0;
     call->m_EndSeconds = call->m_EndNanoseconds = kUnset;
+    std::memset(call->m_CallData + zu_call_data::duration, 0xFF, 8);
+    call->m_CallData[zu_call_data::category] = 255;
+    call->m_CallData[zu_call_data::callingParty] = '@';
+    call->m_CallData[zu_call_data::calledParty] = '@';
 
     size_t index = m_calls.size();
     if (!m_reusable.empty()) {
@@ -268,8 +272,11 @@ void CCallIntake::CloseCall(stock_call* call, const stock_msg& msg)
     const uint32_t cs = U32(call->m_Header, timeSeconds), cns = U32(call->m_Header, timeNanoseconds);
     if (s != kUnset && cs != kUnset && ns < 1000000000u && cns < 1000000000u) {
         const int64_t end = int64_t{s} * 1000000000 + ns, start = int64_t{cs} * 1000000000 + cns;
-        const uint32_t duration = end < start ? kUnset : static_cast<uint32_t>((end - start) / 1000000000);
-        Put32(call->m_CallData, zu_call_header::duration, duration);
+        const bool earlier = end < start;
+        Put32(call->m_CallData, zu_call_data::duration,
+              earlier ? kUnset : static_cast<uint32_t>((end - start) / 1000000000));
+        Put32(call->m_CallData, zu_call_data::duration + 4,
+              earlier ? kUnset : static_cast<uint32_t>((end - start) % 1000000000));
     }
     RemoveCallKeys(call);
     SetState(call, 1);

@@ -9,6 +9,7 @@
 // the same first call.
 #pragma once
 
+#include "capture/calls/CallData.h"
 #include "capture/calls/ZuRef.h"
 #include "capture/filter/CallFilter.h"
 #include "capture/filter/MsgFilter.h"
