@@ -40,11 +40,18 @@ bool HasPointCodes(const BYTE* header)
 } // namespace
 
 CCallIntake::CCallIntake(const CDecodingSettings& settings, std::vector<CCallFilterEntry> entries)
-    : m_settings(settings),
-      m_entries(entries.empty() ? std::vector<CCallFilterEntry>(kMsgFilterEntryCount) : std::move(entries)),
+    : m_settings(settings), m_entries(entries.empty() ? PassingEntries() : std::move(entries)),
       m_callFilter(m_entries.data(), static_cast<int>(m_entries.size())), m_rules(settings)
 {
     m_entries.resize(kMsgFilterEntryCount);
+}
+
+std::vector<CCallFilterEntry> CCallIntake::PassingEntries()
+{
+    std::vector<CCallFilterEntry> entries(kMsgFilterEntryCount);
+    for (CCallFilterEntry& entry : entries)
+        entry.m_Msg.m_Codes.m_bDefault = true; // every code in the set
+    return entries;
 }
 
 CCallIntake::~CCallIntake()

@@ -58,11 +58,14 @@ public:
     using CDecodeFn = std::function<void(stock_msg& msg, bool sequential)>;
 
     // Over the settings (filter mode, time-outs, correlation switches) and the 33 filter entries
-    // (open entries when none are given).
+    // (PassingEntries when none are given).
     explicit CCallIntake(const CDecodingSettings& settings, std::vector<CCallFilterEntry> entries = {});
     CCallIntake(const CCallIntake&) = delete;
     CCallIntake& operator=(const CCallIntake&) = delete;
     ~CCallIntake();
+
+    // Entries that every message and every call passes.
+    static std::vector<CCallFilterEntry> PassingEntries();
 
     void SetSequentialPass(bool on) { m_bSequential = on; }
     bool IsSequentialPass() const { return m_bSequential; }
