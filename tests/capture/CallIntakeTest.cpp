@@ -403,3 +403,72 @@ TEST(CallIntakeTest, ShuffledReplayFreesEverythingOnce)
     }
     SUCCEED();
 }
+
+TEST(CallIntakeTest, QuicAndL2capSubPduCalls)
+{
+    CDecodingSettings settings;
+    CCallIntake intake(settings, Entries(true));
+    const CZuSubPDUIdx first{0, -1}, second{1, -1};
+    const auto take = [&](std::initializer_list<int32_t> codes, const CIPHookData& data,
+                          const std::vector<CCorrelationNode>& nodes) {
+        stock_msg* m = Frame(10, 0, codes);
+        intake.CorrelateCalls(*m, data, &nodes);
+        std::vector<int32_t> ids;
+        for (const CCorrelationNode& node : nodes) {
+            uint32_t id = 0;
+            ids.push_back(m->m_CallOfSubPdu.Lookup(node.m_Path.front(), id) ? static_cast<int32_t>(id) : 0);
+        }
+        intake.TakeMsg(m);
+        intake.ReleaseMsgs();
+        return ids;
+    };
+    const int32_t call0 = static_cast<int32_t>(0x80000000u), call1 = static_cast<int32_t>(0x80000001u);
+
+    // QUIC: an Initial (type 0) opens a call under its DCID; a short-header packet with that DCID
+    // finds it; a packet of another type with unknown ids finds none.
+    CIPHookData quic(nullptr);
+    quic.m_srcSockAddr = CSockAddr("127.0.0.1", 4433);
+    quic.m_dstSockAddr = CSockAddr("127.0.0.1", 50000);
+    quic.m_packetTypes[first] = 0;
+    quic.m_dstConnectionIds[first] = "c0ffee";
+    quic.m_srcConnectionIds[first] = "beef";
+    quic.m_packetTypes[second] = 1;
+    quic.m_dstConnectionIds[second] = "unknown";
+    EXPECT_EQ((std::vector<int32_t>{call0, 0}), take({31360}, quic, {{{first}}, {{second}}}));
+    EXPECT_EQ(2, intake.GetCall(0)->m_KeyRecord.m_Addresses.GetSize());
+    CIPHookData shortHeader(nullptr);
+    shortHeader.m_dstConnectionIds[first] = "c0ffee";
+    EXPECT_EQ((std::vector<int32_t>{call0}), take({31361}, shortHeader, {{{first}}}));
+    // A second path element is looked up when the first has no value.
+    CIPHookData nested(nullptr);
+    nested.m_dstConnectionIds[second] = "c0ffee";
+    EXPECT_EQ((std::vector<int32_t>{call0}), take({31361}, nested, {{{first, second}}}));
+
+    // L2CAP: a connection request (code 2) opens a call under its request key and the handle and
+    // source CID; its response (code 3) answers it and adds the handle and destination CID, under
+    // which the data channel's frames (event 2194) find it.
+    CIPHookData request(nullptr);
+    request.m_connectionHandles[first] = 11;
+    request.m_codes[first] = 2;
+    request.m_srcCids[first] = 0x40;
+    request.m_psms[first] = 25;
+    EXPECT_EQ((std::vector<int32_t>{call1}), take({2194}, request, {{{first}, 2195}}));
+    CIPHookData response(nullptr);
+    response.m_connectionHandles[first] = 11;
+    response.m_codes[first] = 3;
+    response.m_srcCids[first] = 0x40;
+    response.m_dstCids[first] = 0x41;
+    response.m_statuses[first] = 0;
+    EXPECT_EQ((std::vector<int32_t>{call1}), take({2194}, response, {{{first}, 2196}}));
+    const stock_call* l2cap = intake.GetCall(1);
+    EXPECT_EQ(1, l2cap->m_CallData[zu_call_data::answeredFlag]);
+    EXPECT_STREQ("65", reinterpret_cast<const char*>(l2cap->m_CallData + zu_call_data::calledParty));
+    CIPHookData channel(nullptr);
+    channel.m_connectionHandles[first] = 11;
+    channel.m_channelIds[first] = 0x41;
+    EXPECT_EQ((std::vector<int32_t>{call1}), take({2194}, channel, {{{first}, 2194}}));
+    // A second response with another destination CID marks the conflict.
+    response.m_dstCids[first] = 0x42;
+    take({2194}, response, {{{first}, 2196}});
+    EXPECT_EQ(1, l2cap->m_CallData[zu_call_data::conflictFlag]);
+}
