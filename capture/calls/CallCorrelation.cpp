@@ -196,6 +196,24 @@ void CCallIntake::CorrelateByAddress(stock_msg& msg, const CIPHookData& data)
     TakeCallId(msg, FindCallByAddress(data.m_srcSockAddr, data.m_dstSockAddr, 0));
 }
 
+stock_call* CCallIntake::FindConnectionCall(const CString* dcid, const CString* scid) const
+{
+    stock_call* call = dcid ? FindCallByKey(Text(*dcid), 0) : nullptr;
+    return !call && scid ? FindCallByKey(Text(*scid), 0) : call;
+}
+
+stock_call* CCallIntake::NewConnectionCall(stock_msg& msg, const CIPHookData& data, const std::string& key,
+                                           const CString* calling, const CString* called)
+{
+    stock_call* call = NewKeyedCall(msg);
+    RegisterKey(call, key);
+    AddCallAddress(call, data.m_srcSockAddr);
+    AddCallAddress(call, data.m_dstSockAddr);
+    if (calling) SetParty(call, zu_call_data::callingParty, Text(*calling));
+    if (called) SetParty(call, zu_call_data::calledParty, Text(*called));
+    return call;
+}
+
 void CCallIntake::CorrelateGoogleQuic(stock_msg& msg, const CIPHookData& data,
                                       const std::vector<CCorrelationNode>& nodes)
 {
@@ -205,23 +223,15 @@ void CCallIntake::CorrelateGoogleQuic(stock_msg& msg, const CIPHookData& data,
         const BYTE* type = Caught(data.m_longHeaderTypes, node.m_Path);
         const CString* dcid = CaughtText(data.m_dcids, node.m_Path);
         const CString* scid = CaughtText(data.m_scids, node.m_Path);
-        stock_call* call = dcid ? FindCallByKey(Text(*dcid), 0) : nullptr;
-        if (!call && scid) call = FindCallByKey(Text(*scid), 0);
+        stock_call* call = FindConnectionCall(dcid, scid);
         if (!call && (!type || *type != 0)) {
             const CString* version = CaughtText(data.m_versions, node.m_Path);
             const int64_t* cid = Caught(data.m_cids, node.m_Path);
             if (!version || Text(*version).find("Q0") == std::string::npos || !cid) continue;
-            call = NewKeyedCall(msg);
-            RegisterKey(call, std::to_string(static_cast<int32_t>(static_cast<uint32_t>(*cid))));
-            AddCallAddress(call, data.m_srcSockAddr);
-            AddCallAddress(call, data.m_dstSockAddr);
+            call = NewConnectionCall(msg, data, std::to_string(static_cast<int32_t>(static_cast<uint32_t>(*cid))),
+                                     nullptr, nullptr);
         } else if (!call) {
-            call = NewKeyedCall(msg);
-            RegisterKey(call, dcid ? Text(*dcid) : std::string());
-            AddCallAddress(call, data.m_srcSockAddr);
-            AddCallAddress(call, data.m_dstSockAddr);
-            if (dcid) SetParty(call, zu_call_data::callingParty, Text(*dcid));
-            if (scid) SetParty(call, zu_call_data::calledParty, Text(*scid));
+            call = NewConnectionCall(msg, data, dcid ? Text(*dcid) : std::string(), dcid, scid);
         }
         MapSubPdu(msg, node, call);
     }
@@ -235,16 +245,9 @@ void CCallIntake::CorrelateQuic(stock_msg& msg, const CIPHookData& data, const s
         const BYTE* type = Caught(data.m_packetTypes, node.m_Path);
         const CString* dcid = CaughtText(data.m_dstConnectionIds, node.m_Path);
         const CString* scid = CaughtText(data.m_srcConnectionIds, node.m_Path);
-        stock_call* call = dcid ? FindCallByKey(Text(*dcid), 0) : nullptr;
-        if (!call && scid) call = FindCallByKey(Text(*scid), 0);
-        if (!call && type && *type == 0) {
-            call = NewKeyedCall(msg);
-            RegisterKey(call, dcid ? Text(*dcid) : std::string());
-            AddCallAddress(call, data.m_srcSockAddr);
-            AddCallAddress(call, data.m_dstSockAddr);
-            if (dcid) SetParty(call, zu_call_data::callingParty, Text(*dcid));
-            if (scid) SetParty(call, zu_call_data::calledParty, Text(*scid));
-        }
+        stock_call* call = FindConnectionCall(dcid, scid);
+        if (!call && type && *type == 0)
+            call = NewConnectionCall(msg, data, dcid ? Text(*dcid) : std::string(), dcid, scid);
         MapSubPdu(msg, node, call);
     }
 }

@@ -371,6 +371,19 @@ bool CCallIntake::MatchesScanRule(const stock_call& call, const stock_msg& msg) 
     return groupRule && msg.m_Header[circuitGroup] == call.m_Header[circuitGroup];
 }
 
+stock_call* CCallIntake::FindCallByOwnIds(const stock_msg& msg, int highestState) const
+{
+    if (stock_call* call = FindCallById(msg.GetCallId(), highestState)) return call;
+    POSITION pos = msg.m_CallOfSubPdu.GetStartPosition();
+    while (pos) {
+        CZuSubPDUIdx key;
+        uint32_t value = 0;
+        msg.m_CallOfSubPdu.GetNextAssoc(pos, key, value);
+        if (stock_call* call = FindCallById(static_cast<int32_t>(value), highestState)) return call;
+    }
+    return nullptr;
+}
+
 stock_call* CCallIntake::FindCallForMsgByScan(const stock_msg& msg, int highestState) const
 {
     const BYTE kind = msg.GetKind();
@@ -379,14 +392,7 @@ stock_call* CCallIntake::FindCallForMsgByScan(const stock_msg& msg, int highestS
     const bool codes = HasPointCodes(msg.m_Header);
     if (codes && msgId == -1 && msg.m_CallOfSubPdu.IsEmpty()) return nullptr;
     if (!HasCircuitCodes(msg) && msgId < 0) {
-        if (stock_call* call = FindCallById(msgId, highestState)) return call;
-        POSITION pos = msg.m_CallOfSubPdu.GetStartPosition();
-        while (pos) {
-            CZuSubPDUIdx key;
-            uint32_t value = 0;
-            msg.m_CallOfSubPdu.GetNextAssoc(pos, key, value);
-            if (stock_call* call = FindCallById(static_cast<int32_t>(value), highestState)) return call;
-        }
+        if (stock_call* call = FindCallByOwnIds(msg, highestState)) return call;
         if (m_bSequential) return nullptr;
     }
     for (const auto& call : m_calls)
@@ -403,14 +409,7 @@ stock_call* CCallIntake::FindCallForMsg(const stock_msg& msg, int highestState) 
     // circuit-switched sources give.
     if (kind == 39 || kind == 40 || codes || circuit) return FindCallForMsgByScan(msg, highestState);
     if (msgId < 0) {
-        if (stock_call* call = FindCallById(msgId, highestState)) return call;
-        POSITION pos = msg.m_CallOfSubPdu.GetStartPosition();
-        while (pos) {
-            CZuSubPDUIdx key;
-            uint32_t value = 0;
-            msg.m_CallOfSubPdu.GetNextAssoc(pos, key, value);
-            if (stock_call* call = FindCallById(static_cast<int32_t>(value), highestState)) return call;
-        }
+        if (stock_call* call = FindCallByOwnIds(msg, highestState)) return call;
         if (m_bSequential) return nullptr;
     }
     // Without codes a call answers only by an id in the sub-PDU map or by an equal id (with the

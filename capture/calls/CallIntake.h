@@ -152,6 +152,14 @@ private:
     void CorrelateDiameter(stock_msg& msg, const CIPHookData& data);
     void CorrelateLdap(stock_msg& msg, const CIPHookData& data);
     stock_call* NewKeyedCall(stock_msg& msg);
+    // The open call under the destination connection id, else under the source one.
+    stock_call* FindConnectionCall(const CString* dcid, const CString* scid) const;
+    // A new call under the key with both addresses of the frame and the parties given.
+    stock_call* NewConnectionCall(stock_msg& msg, const CIPHookData& data, const std::string& key,
+                                  const CString* calling, const CString* called);
+    // The first call (in the map's order) of the message's own negative id or of an id of its
+    // sub-PDU call map.
+    stock_call* FindCallByOwnIds(const stock_msg& msg, int highestState) const;
     void Expire(const stock_msg& msg);
 
     const CDecodingSettings& m_settings;
