@@ -2,6 +2,7 @@
 // pcapng packets (lengths, interface, time stamp, link code), unsupported and unnamed link types,
 // Frame Relay header removal, the largest frame, and the trace store's free base name.
 #include "capture/file/CaptureFile.h"
+#include "capture/file/CaptureImportSettings.h"
 
 #include "tests/capture/CaptureFileWriter.h"
 #include "tests/support/TempFolder.h"
@@ -177,4 +178,22 @@ TEST_F(CaptureFileTest, FreeTraceBaseNameAndFolders)
     EXPECT_EQ(m_dir + "/Tessvar/Traces", std::string(ZuGetUserDataFolder("Traces").GetString()));
     EXPECT_EQ(m_dir + "/Tessvar/Marlowin/decoding.conf", std::string(ZuGetDecodingSettingsPath().GetString()));
     unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(CaptureFileTest, ImportSettingsTakeThePcapngSecrets)
+{
+    CCaptureFile file;
+    ASSERT_TRUE(
+        file.Open(Write("s.pcapng",
+                        CTestPcapng().Shb().Dsb(0x544c534b, "CLIENT_RANDOM 00 11\n").Idb(1).Epb(0, 1, "abcd").Bytes())
+                      .c_str())
+            .IsEmpty());
+    CCaptureImportSettings settings;
+    EXPECT_FALSE(settings.m_FirstTime.IsSet());
+    EXPECT_EQ(0, settings.m_SupportedLinkPresent);
+    EXPECT_EQ(2142, settings.m_LinkSetup.m_Peers[0].m_Port);
+    ASSERT_NE(nullptr, file.GetPcapngInfo());
+    settings.TakeSecrets(*file.GetPcapngInfo());
+    ASSERT_EQ(1u, settings.m_Secrets.size());
+    EXPECT_EQ(0x544c534bu, settings.m_Secrets[0].type);
 }
