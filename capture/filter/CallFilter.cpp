@@ -1,5 +1,7 @@
 #include "capture/filter/CallFilter.h"
 
+#include "capture/calls/CallData.h"
+
 #include "capture/calls/PartyField.h"
 #include "capture/parser/MsgHeader.h"
 #include "foundation/trace/Trace.h"
@@ -8,12 +10,12 @@
 
 namespace {
 
-constexpr int kOffDuration = 0;
-constexpr int kOffCategory = 8;
-constexpr int kOffFirstParty = 9;
-constexpr int kOffSecondParty = 49;
-constexpr int kOffFirstValues = 89;
-constexpr int kOffSecondValues = 105;
+constexpr int kOffDuration = zu_call_data::duration;
+constexpr int kOffCategory = zu_call_data::category;
+constexpr int kOffFirstParty = zu_call_data::callingParty;
+constexpr int kOffSecondParty = zu_call_data::calledParty;
+constexpr int kOffFirstValues = zu_call_data::firstValues;
+constexpr int kOffSecondValues = zu_call_data::secondValues;
 constexpr int kValuePositions = 16;
 
 bool AllOnes(const BYTE* bytes, size_t n)

@@ -85,10 +85,31 @@ CString ZuSummaryColumnText(const CString& buffer)
 CMsgParser::CMsgParser(const CPr_IPFamily* family)
     : m_pFamily(family), m_pCache(std::make_unique<CZuReassCache>()), m_nSerial(g_nextParserSerial++)
 {
+    MakeIntake(std::vector<CCallFilterEntry>());
+}
+
+void CMsgParser::MakeIntake(std::vector<CCallFilterEntry> entries)
+{
+    m_pIntake = std::make_unique<CCallIntake>(m_settings, std::move(entries));
+    m_pIntake->SetSequentialPass(m_bSequential != 0);
+    m_pIntake->SetDirectionAware(m_bDirectionAware != 0);
+    // Markers are decoded as they are made; a queued message is decoded again from its snapshots.
+    m_pIntake->SetDecoder([this](stock_msg& msg, bool sequential) {
+        const BYTE kept = m_bSequential;
+        m_bSequential = sequential ? 1 : 0;
+        DecodeMsg(msg, zu_decode_request::rowsWithFrameTexts, 0);
+        m_bSequential = kept;
+    });
+}
+
+void CMsgParser::ExpireCalls(double timeStamp)
+{
+    if (timeStamp >= 0 && timeStamp < 4294967296.0) m_pIntake->ExpireCalls(static_cast<uint32_t>(timeStamp), 0);
 }
 
 CMsgParser::~CMsgParser()
 {
+    m_pIntake.reset();
     ReleaseMsgs();
     t_threadHookData.erase(m_nSerial);
 }
@@ -124,6 +145,7 @@ void CMsgParser::Reset(const CTraceDescription& description, const CDecodingSett
     if (description.m_bFromStoredTrace) m_settings.m_KeyLogFile = current ? current->m_KeyLogFile : CString();
     m_pCache = std::make_unique<CZuReassCache>();
     m_pEncoco = std::make_unique<CZuEncoco>(0);
+    MakeIntake(description.m_CallFilterEntries);
     CCaptureHookOwner* owner = GetHookOwner();
     owner->Disable();
     owner->Configure(m_settings, m_settings.m_IPPortMaps, m_pEncoco.get(), m_bMultiThreaded != 0,
@@ -362,6 +384,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
             CopySplit(split, *kept);
             m_splits[msg.GetMessageNumber()] = std::move(kept);
         }
+        m_pIntake->CorrelateCalls(msg, *data);
     }
     if (wantsErrors) {
         // The provider's parse errors, in tree order.

@@ -5,6 +5,7 @@
 // later be decoded again alone from those snapshots without touching the parser's state.
 #pragma once
 
+#include "capture/calls/CallIntake.h"
 #include "capture/filter/MsgFilter.h"
 #include "capture/parser/MsgHeader.h"
 #include "capture/resolve/CaptureHookOwner.h"
@@ -66,6 +67,8 @@ public:
     // Set for a description read back from a stored trace: its key-log path came from a file and
     // is not followed; the user's current key-log file is used instead.
     bool m_bFromStoredTrace = false;
+    // The message and call filter entries of the intake (33; none: entries that pass everything).
+    std::vector<CCallFilterEntry> m_CallFilterEntries;
 };
 
 // Request kinds of a decode.
@@ -108,9 +111,16 @@ public:
 
     CCaptureHookOwner* GetHookOwner() override;
     bool IsSequentialPass() const override { return m_bSequential != 0; }
-    void SetSequentialPass(bool on) { m_bSequential = on ? 1 : 0; }
-    // Calls are kept by the message intake; the parser alone holds none to expire.
-    void ExpireCalls(double) override {}
+    void SetSequentialPass(bool on)
+    {
+        m_bSequential = on ? 1 : 0;
+        m_pIntake->SetSequentialPass(on);
+    }
+    // The open calls of the intake whose time-out has passed at the time stamp (seconds).
+    void ExpireCalls(double timeStamp) override;
+    // The message intake and call correlation of this trace (made anew by Reset); the sequential
+    // pass offers every decoded frame to its correlation.
+    CCallIntake& GetIntake() { return *m_pIntake; }
 
     // This thread's hook data: the owner's own one when the owner is single-threaded, else one
     // per thread made on its first call (created is then set).
@@ -148,6 +158,7 @@ public:
     CZuEncoco* GetEncoco() const { return m_pEncoco.get(); }
 
 private:
+    void MakeIntake(std::vector<CCallFilterEntry> entries);
     void DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CViewList* rows, bool rowsToDump,
                      CMsgDecodeOutput* out, void* buffer, CIPHookData** hookDataOut, CString& summary,
                      CString& warning);
@@ -161,6 +172,7 @@ private:
     std::unique_ptr<CZuReassCache> m_pCache;
     std::unique_ptr<CZuEncoco> m_pEncoco;
     CArrayEx<stock_msg*> m_msgs;
+    std::unique_ptr<CCallIntake> m_pIntake;
     // The encoding-context split of every message that the sequential pass gave one, by message
     // number, for its re-decode while this parser lives.
     std::unordered_map<int32_t, std::unique_ptr<CZuPCO::CEncocoSplit>> m_splits;

@@ -202,7 +202,17 @@ stock_msg::stock_msg() : m_CreationTicks(ZuGetTickCount())
         c = -1;
 }
 
-stock_msg::~stock_msg() = default;
+void stock_msg::ClearRows()
+{
+    m_Rows.reset();
+}
+
+stock_msg::~stock_msg()
+{
+    if (!m_HoldsCalls) return;
+    for (int64_t i = 0; i < m_Calls.GetSize(); ++i)
+        stock_call::Release(m_Calls[i]);
+}
 
 int32_t stock_msg::Release(stock_msg* msg)
 {
@@ -341,14 +351,20 @@ void stock_msg::AddCall(stock_call* call)
     for (int64_t i = 0; i < m_Calls.GetSize(); ++i)
         if (m_Calls[i] == call) return;
     m_Calls.Add(call);
+    if (m_HoldsCalls && call) call->AddRef();
 }
 
 void stock_msg::SetCall(stock_call* call)
 {
-    if (m_Calls.GetSize() == 0)
+    if (m_HoldsCalls && call) call->AddRef();
+    if (m_Calls.GetSize() == 0) {
         m_Calls.Add(call);
-    else if (m_Calls.GetSize() == 1)
+    } else if (m_Calls.GetSize() == 1) {
+        if (m_HoldsCalls) stock_call::Release(m_Calls[0]);
         m_Calls[0] = call;
+    } else if (m_HoldsCalls && call) {
+        stock_call::Release(call);
+    }
 }
 
 bool stock_msg::SetRaw(const BYTE* bytes, int length, bool keepHeader)

@@ -134,6 +134,7 @@ public:
     // The packet-list rows, made when missing; GetRows gives none when there are none.
     CViewList& Rows();
     CViewList* GetRows() const { return m_Rows.get(); }
+    void ClearRows();
 
     BYTE m_Header[kHeaderSize];
     std::vector<BYTE> m_Raw;
@@ -159,7 +160,10 @@ public:
     uint32_t m_Count = 0;
     int16_t m_Short1 = -1;
     int16_t m_Short2 = -1;
-    CArrayEx<stock_call*> m_Calls; // not owned
+    CArrayEx<stock_call*> m_Calls; // owned (one count each) only when m_HoldsCalls is set
+    // Set by the call intake before it links the message to calls: every call in m_Calls is then
+    // held by one count, dropped when the message goes.
+    bool m_HoldsCalls = false;
 
     // What the decoder and the intake keep beside the stored record (not part of the flat form).
     CString m_Summary;

@@ -1,0 +1,358 @@
+// Call correlation keys: ties the messages of request-and-answer protocols (DNS, FTP, QUIC,
+// L2CAP, DIAMETER, LDAP) and address-matched frames to calls by key text, socket address or
+// sub-PDU connection identifiers caught into the hook data while the frame was decoded.
+#include "capture/calls/CallIntake.h"
+#include "capture/calls/PartyField.h"
+#include "capture/hooks/IPHookData.h"
+#include "capture/parser/MsgHeader.h"
+
+#include <sys/socket.h>
+
+#include <cstring>
+#include <string>
+
+using namespace zu_msg_header;
+
+namespace {
+constexpr uint32_t kSwitchLdap = 0x10;
+constexpr uint32_t kSwitchDns = 0x100;
+constexpr uint32_t kSwitchOther = 0x200;
+
+bool HasCodeIn(const stock_msg& msg, uint32_t low, uint32_t high)
+{
+    bool found = false;
+    msg.FindCodeInRange(low, high, found);
+    return found;
+}
+std::string Text(const CString& s)
+{
+    return std::string(s.GetString(), static_cast<size_t>(s.GetLength()));
+}
+std::string Addr(const CSockAddr& a)
+{
+    return Text(a.ToString(true));
+}
+void SetParty(stock_call* call, int offset, const std::string& text)
+{
+    FormatPartyField(call->m_CallData + offset, text.c_str());
+}
+// The first value caught for an element of the path, in the path's order.
+template <class V> const V* Caught(const std::map<CZuSubPDUIdx, V>& map, const std::vector<CZuSubPDUIdx>& path)
+{
+    for (const CZuSubPDUIdx& idx : path) {
+        const auto it = map.find(idx);
+        if (it != map.end()) return &it->second;
+    }
+    return nullptr;
+}
+// A caught text; an empty one counts as absent.
+const CString* CaughtText(const std::map<CZuSubPDUIdx, CString>& map, const std::vector<CZuSubPDUIdx>& path)
+{
+    const CString* text = Caught(map, path);
+    return text && text->GetLength() > 0 ? text : nullptr;
+}
+void TakeCallId(stock_msg& msg, const stock_call* call)
+{
+    if (call) msg.SetCallId(call->GetId());
+}
+void MapSubPdu(stock_msg& msg, const CCorrelationNode& node, const stock_call* call)
+{
+    if (call && !node.m_Path.empty())
+        msg.m_CallOfSubPdu.SetAt(node.m_Path.front(), static_cast<uint32_t>(call->GetId()));
+}
+} // namespace
+
+stock_call* CCallIntake::FindCallByKey(const std::string& key, int highestState) const
+{
+    const auto it = m_byKey.find(key);
+    return it != m_byKey.end() && it->second->m_State <= highestState ? it->second : nullptr;
+}
+
+stock_call* CCallIntake::FindCallByAddress(const CSockAddr& first, const CSockAddr& second, int highestState) const
+{
+    for (const CSockAddr* address : {&first, &second}) {
+        const auto it = m_byAddress.find(*address);
+        if (it != m_byAddress.end() && it->second->m_State <= highestState) return it->second;
+    }
+    return nullptr;
+}
+
+void CCallIntake::RegisterKey(stock_call* call, const std::string& key)
+{
+    call->m_KeyRecord.m_Key = CString(key.c_str());
+    m_byKey[key] = call;
+}
+
+void CCallIntake::RegisterExtraKey(stock_call* call, const std::string& key)
+{
+    m_byKey[key] = call;
+    m_extraKeys[call].push_back(key);
+}
+
+void CCallIntake::AddCallAddress(stock_call* call, const CSockAddr& address)
+{
+    auto& list = call->m_KeyRecord.m_Addresses;
+    bool listed = false;
+    for (int64_t i = 0; i < list.GetSize() && !listed; ++i)
+        listed = list[i] == address;
+    if (!listed) list.Add(address);
+    m_byAddress[address] = call;
+}
+
+stock_call* CCallIntake::NewKeyedCall(stock_msg& msg)
+{
+    stock_call* call = NewCall(msg, true);
+    call->m_KeyRecord = stock_call::CKeyRecord();
+    return call;
+}
+
+void CCallIntake::Expire(const stock_msg& msg)
+{
+    ExpireCalls(U32(msg, timeSeconds), U32(msg, timeNanoseconds));
+}
+
+void CCallIntake::CorrelateCalls(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>* nodes)
+{
+    if (!m_bSequential) return;
+    const uint32_t switches = m_settings.m_LimitMask;
+    static const std::vector<CCorrelationNode> none;
+    const auto& tree = nodes ? *nodes : none;
+    if ((switches & kSwitchDns) && HasCodeIn(msg, 11152, 11155)) CorrelateDns(msg, data);
+    if (switches & kSwitchOther) {
+        if (HasCodeIn(msg, 0x4200, 0x42FF)) CorrelateFtp(msg, data);
+        if (msg.FindCode(1006608)) {
+            Expire(msg);
+            TakeCallId(msg, FindCallByAddress(data.m_srcSockAddr, data.m_dstSockAddr, 0));
+        }
+        if (msg.FindCode(23148)) CorrelateGoogleQuic(msg, data, tree);
+        if (msg.FindCode(2194)) CorrelateL2cap(msg, data, tree);
+        if (HasCodeIn(msg, 31360, 31375)) CorrelateQuic(msg, data, tree);
+        if (HasCodeIn(msg, 0x2F00, 0x30FF)) CorrelateDiameter(msg, data);
+    }
+    if ((switches & kSwitchLdap) && HasCodeIn(msg, 21760, 22015)) CorrelateLdap(msg, data);
+    CorrelateByAddress(msg, data);
+}
+
+void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
+{
+    const auto key = [&](const CSockAddr& a, const CSockAddr& b) {
+        return std::to_string(data.m_nIPProtocol) + " " + Addr(a) + " " + Addr(b) + " " +
+               std::to_string(data.m_nIdentifier);
+    };
+    if (msg.FindAnyCode(11152, 11154) != -1) {
+        const std::string k = key(data.m_srcSockAddr, data.m_dstSockAddr);
+        Expire(msg);
+        stock_call* call = FindCallByKey(k, 0);
+        if (!call) {
+            call = NewKeyedCall(msg);
+            RegisterKey(call, k);
+            SetCallClass(call, 17);
+            SetParty(call, zu_call_data::callingParty, Addr(data.m_srcSockAddr));
+            SetParty(call, zu_call_data::calledParty, Addr(data.m_dstSockAddr));
+        }
+        // The query joins its call (the intake finds a call by the message's call id).
+        TakeCallId(msg, call);
+    } else {
+        const std::string k = key(data.m_dstSockAddr, data.m_srcSockAddr);
+        Expire(msg);
+        if (stock_call* call = FindCallByKey(k, 0)) {
+            TakeCallId(msg, call);
+            CloseCall(call, msg);
+        }
+    }
+}
+
+void CCallIntake::CorrelateFtp(stock_msg& msg, const CIPHookData& data)
+{
+    const bool command = data.m_strCommand.GetLength() > 0;
+    const CSockAddr& first = command ? data.m_srcSockAddr : data.m_dstSockAddr;
+    const CSockAddr& second = command ? data.m_dstSockAddr : data.m_srcSockAddr;
+    const std::string k = Addr(first) + " " + Addr(second);
+    Expire(msg);
+    stock_call* call = FindCallByKey(k, 0);
+    if (!call) {
+        call = NewKeyedCall(msg);
+        RegisterKey(call, k);
+        SetCallClass(call, 26);
+        SetParty(call, zu_call_data::callingParty, Addr(first));
+        SetParty(call, zu_call_data::calledParty, Addr(second));
+    }
+    TakeCallId(msg, call);
+    // Only an IPv4 host of a host-port is added.
+    if (data.m_hostNumber.GetLengthInBytes() == 4 && data.m_nHostPort != -1) {
+        CSockAddr address(AF_INET, TRUE);
+        address.SetAddress(data.m_hostNumber.GetData(), AF_INET);
+        address.SetPort(data.m_nHostPort);
+        AddCallAddress(call, address);
+    }
+}
+
+void CCallIntake::CorrelateByAddress(stock_msg& msg, const CIPHookData& data)
+{
+    const bool first = msg.FindCode(277) || HasCodeIn(msg, 20480, 20495);
+    const bool second = msg.FindCode(278) || HasCodeIn(msg, 24832, 25087);
+    if (!first && !second) return;
+    Expire(msg);
+    TakeCallId(msg, FindCallByAddress(data.m_srcSockAddr, data.m_dstSockAddr, 0));
+}
+
+stock_call* CCallIntake::FindConnectionCall(const CString* dcid, const CString* scid) const
+{
+    stock_call* call = dcid ? FindCallByKey(Text(*dcid), 0) : nullptr;
+    return !call && scid ? FindCallByKey(Text(*scid), 0) : call;
+}
+
+stock_call* CCallIntake::NewConnectionCall(stock_msg& msg, const CIPHookData& data, const std::string& key,
+                                           const CString* calling, const CString* called)
+{
+    stock_call* call = NewKeyedCall(msg);
+    RegisterKey(call, key);
+    AddCallAddress(call, data.m_srcSockAddr);
+    AddCallAddress(call, data.m_dstSockAddr);
+    if (calling) SetParty(call, zu_call_data::callingParty, Text(*calling));
+    if (called) SetParty(call, zu_call_data::calledParty, Text(*called));
+    return call;
+}
+
+void CCallIntake::CorrelateGoogleQuic(stock_msg& msg, const CIPHookData& data,
+                                      const std::vector<CCorrelationNode>& nodes)
+{
+    for (const CCorrelationNode& node : nodes) {
+        msg.m_Header[zu_call_header::callClass] = 24;
+        Expire(msg);
+        const BYTE* type = Caught(data.m_longHeaderTypes, node.m_Path);
+        const CString* dcid = CaughtText(data.m_dcids, node.m_Path);
+        const CString* scid = CaughtText(data.m_scids, node.m_Path);
+        stock_call* call = FindConnectionCall(dcid, scid);
+        if (!call && (!type || *type != 0)) {
+            const CString* version = CaughtText(data.m_versions, node.m_Path);
+            const int64_t* cid = Caught(data.m_cids, node.m_Path);
+            if (!version || Text(*version).find("Q0") == std::string::npos || !cid) continue;
+            call = NewConnectionCall(msg, data, std::to_string(static_cast<int32_t>(static_cast<uint32_t>(*cid))),
+                                     nullptr, nullptr);
+        } else if (!call) {
+            call = NewConnectionCall(msg, data, dcid ? Text(*dcid) : std::string(), dcid, scid);
+        }
+        MapSubPdu(msg, node, call);
+    }
+}
+
+void CCallIntake::CorrelateQuic(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>& nodes)
+{
+    for (const CCorrelationNode& node : nodes) {
+        msg.m_Header[zu_call_header::callClass] = 23;
+        Expire(msg);
+        const BYTE* type = Caught(data.m_packetTypes, node.m_Path);
+        const CString* dcid = CaughtText(data.m_dstConnectionIds, node.m_Path);
+        const CString* scid = CaughtText(data.m_srcConnectionIds, node.m_Path);
+        stock_call* call = FindConnectionCall(dcid, scid);
+        if (!call && type && *type == 0)
+            call = NewConnectionCall(msg, data, dcid ? Text(*dcid) : std::string(), dcid, scid);
+        MapSubPdu(msg, node, call);
+    }
+}
+
+void CCallIntake::CorrelateL2cap(stock_msg& msg, const CIPHookData& data, const std::vector<CCorrelationNode>& nodes)
+{
+    const auto pair = [](unsigned a, unsigned b) { return std::to_string(a) + " " + std::to_string(b); };
+    for (const CCorrelationNode& node : nodes) {
+        msg.m_Header[zu_call_header::callClass] = 25;
+        Expire(msg);
+        const uint16_t* handle = Caught(data.m_connectionHandles, node.m_Path);
+        stock_call* call = nullptr;
+        if (node.m_EventCode >= 2195 && node.m_EventCode <= 2303) {
+            const BYTE* code = Caught(data.m_codes, node.m_Path);
+            const uint16_t* scid = Caught(data.m_srcCids, node.m_Path);
+            const uint16_t* dcid = Caught(data.m_dstCids, node.m_Path);
+            const uint16_t* status = Caught(data.m_statuses, node.m_Path);
+            const uint16_t* psm = Caught(data.m_psms, node.m_Path);
+            if (code && *code == 2 && handle && scid && psm) {
+                const std::string request = pair(*handle, *scid) + " " + std::to_string(U32(msg, timeNanoseconds)) +
+                                            " " + std::to_string(msg.m_Direction);
+                call = FindCallByKey(request, 0);
+                if (!call) {
+                    call = NewKeyedCall(msg);
+                    RegisterKey(call, request);
+                    RegisterExtraKey(call, pair(*handle, *scid));
+                    SetParty(call, zu_call_data::callingParty, std::to_string(*scid));
+                    call->m_CallData[zu_call_data::psmValue] = static_cast<BYTE>(*psm);
+                    call->m_CallData[zu_call_data::psmValue + 1] = static_cast<BYTE>(*psm >> 8);
+                    call->m_CallData[zu_call_data::answeredFlag] = 0;
+                }
+            } else if (code && *code == 3 && handle && scid && dcid && status) {
+                call = FindCallByKey(pair(*handle, *scid), 0);
+                if (call) {
+                    BYTE* called = call->m_CallData + zu_call_data::calledParty;
+                    BYTE* calling = call->m_CallData + zu_call_data::callingParty;
+                    if (!call->m_CallData[zu_call_data::answeredFlag]) {
+                        SetParty(call, zu_call_data::calledParty, std::to_string(*dcid));
+                        call->m_CallData[zu_call_data::statusValue] = static_cast<BYTE>(*status);
+                        call->m_CallData[zu_call_data::statusValue + 1] = static_cast<BYTE>(*status >> 8);
+                        call->m_CallData[zu_call_data::answeredFlag] = 1;
+                        RegisterExtraKey(call, pair(*handle, *dcid));
+                    } else {
+                        const auto differs = [](const BYTE* field, const std::string& text) {
+                            return field[0] != '@' &&
+                                   std::string(reinterpret_cast<const char*>(field),
+                                               strnlen(reinterpret_cast<const char*>(field), kPartyFieldSize)) != text;
+                        };
+                        if (differs(called, std::to_string(*dcid)) || differs(calling, std::to_string(*scid)))
+                            call->m_CallData[zu_call_data::conflictFlag] = 1;
+                    }
+                }
+            }
+        } else if (node.m_EventCode == 2194) {
+            const uint16_t* channel = Caught(data.m_channelIds, node.m_Path);
+            if (handle && channel) call = FindCallByKey(pair(*handle, *channel), 0);
+        }
+        MapSubPdu(msg, node, call);
+    }
+}
+
+void CCallIntake::CorrelateDiameter(stock_msg& msg, const CIPHookData& data)
+{
+    msg.m_Header[zu_call_header::callClass] = 22;
+    const auto d = [](uint32_t v) { return std::to_string(static_cast<int32_t>(v)); };
+    const std::string k = d(data.m_dwCommandCode) + " " + d(data.m_dwApplicationId) + " " + d(data.m_dwHopByHopId) +
+                          " " + d(data.m_dwEndToEndId);
+    Expire(msg);
+    const std::string origin = Text(data.m_strOriginHost), destination = Text(data.m_strDestinationHost);
+    stock_call* call = nullptr;
+    if (data.m_nRequestFlag == 1) {
+        call = NewKeyedCall(msg);
+        RegisterKey(call, k);
+        if (!origin.empty()) SetParty(call, zu_call_data::callingParty, origin);
+        if (!destination.empty()) SetParty(call, zu_call_data::calledParty, destination);
+    } else {
+        call = FindCallByKey(k, 0);
+        if (!call) return;
+        if (!origin.empty()) SetParty(call, zu_call_data::calledParty, origin);
+        if (!destination.empty()) SetParty(call, zu_call_data::callingParty, destination);
+    }
+    TakeCallId(msg, call);
+    if (data.m_nRequestFlag == 0) {
+        call->m_KeyRecord.m_State = 2;
+        CloseCall(call, msg);
+    }
+}
+
+void CCallIntake::CorrelateLdap(stock_msg& msg, const CIPHookData& data)
+{
+    msg.m_Header[zu_call_header::callClass] = 8;
+    const std::string k = std::to_string(data.m_nMessageId);
+    Expire(msg);
+    stock_call* call = nullptr;
+    if (msg.FindAnyCode(21856, 21858, 21859, 21862, 21864) != -1 ||
+        msg.FindAnyCode(21866, 21868, 21870, 21872, 21879) != -1) {
+        call = NewKeyedCall(msg);
+        RegisterKey(call, k);
+    } else {
+        call = FindCallByKey(k, 0);
+    }
+    if (!call) return;
+    TakeCallId(msg, call);
+    if (msg.FindAnyCode(21857, 21861, 21863, 21865, 21867) != -1 || msg.FindAnyCode(21869, 21871, 21880) != -1) {
+        call->m_KeyRecord.m_State = 2;
+        CloseCall(call, msg);
+    }
+}
