@@ -100,7 +100,7 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
 {
     BuildHPACKHeaderIEs(rules, defs);
     // The frame types, then the preface.
-    BuildHTTP2Frames();
+    BuildHTTP2Frames(rules);
     GetRegistry().RegisterType(CZuIdentified("H2C Client Connection Prefix"),
                                CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }

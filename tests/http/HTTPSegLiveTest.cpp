@@ -221,7 +221,9 @@ TEST(HTTPSegLive, CapturedConversationsCutAsTsharkAndNghttpSee)
                 ASSERT_EQ(ours.size(), expected.size());
                 for (size_t i = 0; i < expected.size(); ++i) {
                     EXPECT_EQ(ours[i], expected[i].first) << i;
-                    if (expected[i].first.rfind("HEADERS", 0) == 0) EXPECT_EQ(headers[i], expected[i].second) << i;
+                    if (expected[i].first.rfind("HEADERS", 0) == 0) {
+                        EXPECT_EQ(headers[i], expected[i].second) << i;
+                    }
                 }
             }
         } else {
