@@ -210,6 +210,11 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules)
     // The maximum size of the dynamic table in force (RFC 7541 section 4.2): the last size update
     // of the direction; 4096 while there was none. The table evicts beyond it.
     record->AddMbr(CZuIdentified("Dynamic Table Size"), CZuDTDInteger::Default(), TRUE, nullptr);
+    // The fragments of a header block whose END_HEADERS has not come yet, its stream and whether
+    // the frame that began it ended the stream.
+    record->AddMbr(CZuIdentified("Pending Header Block"), CZuDTDOctetStr::Default(), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Pending Stream Id"), CZuDTDInteger::Default(), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Pending End Stream"), CZuDTDInteger::Default(), TRUE, nullptr);
     return record;
 }
 

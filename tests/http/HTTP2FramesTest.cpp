@@ -18,12 +18,6 @@ const CZuPCO* H2()
     return CDefinitions::Get().http->m_pcoHTTP2;
 }
 
-const CZuDTD* FrameType(const char* name)
-{
-    const CZuPCO::CRegisteredType* r = H2()->FindRegisteredType(name);
-    return r ? r->GetType() : nullptr;
-}
-
 struct CDecoded
 {
     std::unique_ptr<CZuDV> value;

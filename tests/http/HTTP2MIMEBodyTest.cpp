@@ -13,62 +13,6 @@ using namespace h2test;
 
 namespace {
 
-const CZuDTD* FrameType(const char* name)
-{
-    return CDefinitions::Get().http->m_pcoHTTP2->FindRegisteredType(name)->GetType();
-}
-
-Bytes Raw(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-// A frame of RFC 7540 section 4.1 around the payload.
-Bytes H2Frame(int type, int flags, uint32_t stream, const Bytes& payload)
-{
-    const size_t n = payload.size();
-    Bytes f{static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n),
-            static_cast<uint8_t>(type), static_cast<uint8_t>(flags)};
-    for (int i = 0; i < 4; ++i)
-        f.push_back(static_cast<uint8_t>(stream >> (24 - 8 * i)));
-    f.insert(f.end(), payload.begin(), payload.end());
-    return f;
-}
-
-// Literal header fields without indexing and with new names (no Huffman coding).
-Bytes Block(const Fields& fields)
-{
-    Bytes b;
-    for (const auto& [name, value] : fields) {
-        b.push_back(0x00);
-        b.push_back(static_cast<uint8_t>(name.size()));
-        b.insert(b.end(), name.begin(), name.end());
-        b.push_back(static_cast<uint8_t>(value.size()));
-        b.insert(b.end(), value.begin(), value.end());
-    }
-    return b;
-}
-
-struct CDecodedFrame
-{
-    std::unique_ptr<CZuDV> value;
-    int32_t errors = 0;
-};
-
-CDecodedFrame DecodeAt(CZuDV* context, const CSegment* segment, const char* type, const Bytes& frame)
-{
-    CDecodedFrame d;
-    const CZuDTD* t = FrameType(type);
-    d.value = t->CreateDV(3, nullptr, -1);
-    CZuCurrentEncocoScope scope(context, 0);
-    CZuCurrentPDUNodeScope node(segment ? segment->tcpNode : nullptr);
-    CZuExceptions errors;
-    int32_t pos = 0;
-    t->Decode(d.value.get(), Bits(frame), pos, &errors, 0);
-    d.errors = errors.GetSize();
-    return d;
-}
-
 int64_t Int(const CZuDV* v, const char* name)
 {
     const CZuDV* m = ZuMbr(v, name);
@@ -134,7 +78,7 @@ TEST(HTTP2MIMEBody, BoundaryWithoutContextUpToRFC2046Length)
         for (size_t i = 0; i < c.length; ++i)
             boundary += static_cast<char>('a' + i % 26);
         const std::string text = MultipartText(boundary, {"first", "second"});
-        const CDecodedFrame d = DecodeAt(nullptr, nullptr, "DATA", H2Frame(0, 1, 1, Raw(text)));
+        const CDecodedFrame d = DecodeRegistered(nullptr, nullptr, "DATA", H2Frame(0, 1, 1, Raw(text)));
         EXPECT_EQ(d.errors, 0);
         EXPECT_EQ(Boundary(Body(d)), c.found ? boundary : "<none>");
         if (c.found) {
@@ -180,12 +124,12 @@ TEST(HTTP2MIMEBody, StreamHeadersDecideTheDecoding)
         {7, {{"content-type", "text/plain"}}, Raw("--abc\r\nnot a part")},
     };
     for (const Stream& s : streams) {
-        const CDecodedFrame h = DecodeAt(context.get(), &seg, "HEADERS", H2Frame(1, 4, s.id, Block(s.headers)));
+        const CDecodedFrame h = DecodeRegistered(context.get(), &seg, "HEADERS", H2Frame(1, 4, s.id, Block(s.headers)));
         EXPECT_EQ(h.errors, 0);
     }
     for (const Stream& s : streams) {
         SCOPED_TRACE(s.id);
-        const CDecodedFrame d = DecodeAt(context.get(), &seg, "DATA", H2Frame(0, 1, s.id, s.body));
+        const CDecodedFrame d = DecodeRegistered(context.get(), &seg, "DATA", H2Frame(0, 1, s.id, s.body));
         EXPECT_EQ(d.errors, 0);
         const CZuDV* body = Body(d);
         if (s.id == 5) {
@@ -206,11 +150,11 @@ TEST(HTTP2MIMEBody, BadCompressedBodyKeepsItsErrorToItsFrame)
 {
     const std::unique_ptr<CZuDV> context = CDefinitions::Get().NewContext();
     CSegment seg(1, 443, 2, 50001);
-    DecodeAt(context.get(), &seg, "HEADERS", H2Frame(1, 4, 1, Block({{"content-encoding", "gzip"}})));
-    const CDecodedFrame bad = DecodeAt(context.get(), &seg, "DATA", H2Frame(0, 0, 1, Raw("\x1f\x8b not gzip")));
+    DecodeRegistered(context.get(), &seg, "HEADERS", H2Frame(1, 4, 1, Block({{"content-encoding", "gzip"}})));
+    const CDecodedFrame bad = DecodeRegistered(context.get(), &seg, "DATA", H2Frame(0, 0, 1, Raw("\x1f\x8b not gzip")));
     ASSERT_EQ(bad.errors, 1);
     EXPECT_EQ(Int(bad.value.get(), "Length"), 11);
-    const CDecodedFrame next = DecodeAt(context.get(), &seg, "PING", H2Frame(6, 0, 0, Bytes(8, 7)));
+    const CDecodedFrame next = DecodeRegistered(context.get(), &seg, "PING", H2Frame(6, 0, 0, Bytes(8, 7)));
     EXPECT_EQ(next.errors, 0);
 }
 
