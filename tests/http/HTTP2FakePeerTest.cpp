@@ -62,7 +62,8 @@ TEST(HTTP2FakePeer, FramesHeadersAndBodiesEqualTheSources)
     std::string stream;
     std::map<int64_t, std::string> sources;
     std::map<int64_t, int> partCounts;
-    std::map<int64_t, Fields> logged;
+    std::map<int64_t, Fields> logged, tsharkFields;
+    std::vector<std::pair<int, int64_t>> tsharkFrames, frames;
     std::istringstream in(output);
     std::string line;
     while (std::getline(in, line)) {
@@ -78,9 +79,13 @@ TEST(HTTP2FakePeer, FramesHeadersAndBodiesEqualTheSources)
             sources[sid] = httpseg::FromHex(a);
         } else if (tag == "M") {
             f >> sid >> partCounts[sid];
-        } else if (tag == "H") {
+        } else if (tag == "H" || tag == "TH") {
             f >> sid >> a >> b;
-            logged[sid].push_back({httpseg::FromHex(a), httpseg::FromHex(b)});
+            (tag == "H" ? logged : tsharkFields)[sid].push_back({httpseg::FromHex(a), httpseg::FromHex(b)});
+        } else if (tag == "T") {
+            int t = 0;
+            f >> t >> sid;
+            tsharkFrames.push_back({t, sid});
         }
     }
     ASSERT_FALSE(stream.empty());
@@ -110,6 +115,7 @@ TEST(HTTP2FakePeer, FramesHeadersAndBodiesEqualTheSources)
         EXPECT_EQ(d.errors, 0) << kind << " at " << at;
         const int64_t sid = IntOf(ZuMbr(d.value.get(), "Stream Identifier"));
         const int flags = static_cast<uint8_t>(unit[4]);
+        frames.push_back({static_cast<uint8_t>(unit[3]), sid});
         if (kind == "DATA") {
             padded = padded || (flags & 0x08);
             bodies[sid] += BodyContent(d.value.get(), &parts[sid]);
@@ -120,9 +126,17 @@ TEST(HTTP2FakePeer, FramesHeadersAndBodiesEqualTheSources)
     for (const char* k : {"SETTINGS", "HEADERS", "CONTINUATION", "PRIORITY", "DATA", "GOAWAY"})
         EXPECT_TRUE(kinds.count(k)) << k;
     EXPECT_TRUE(padded);
+    // tshark, when it is there, sees the same frames; it lists a split block's fields frame by
+    // frame, so its fields of a stream are compared as one list.
+    if (!tsharkFrames.empty()) {
+        EXPECT_EQ(frames, tsharkFrames);
+    }
     for (const auto& [sid, source] : sources) {
         SCOPED_TRACE(sid);
         EXPECT_EQ(Normalised(decoded[sid]), Normalised(logged[sid]));
+        if (!tsharkFrames.empty()) {
+            EXPECT_EQ(Normalised(decoded[sid]), Normalised(tsharkFields[sid]));
+        }
         EXPECT_EQ(bodies[sid], source);
         EXPECT_EQ(parts[sid], partCounts.count(sid) ? partCounts[sid] : 0);
     }

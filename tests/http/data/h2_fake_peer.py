@@ -9,8 +9,13 @@ table size update to 0, and padded DATA. Output lines:
     B <stream> <hex of the body's source>          what the body must decode to
     M <stream> <part count>                        parts of a multipart body
     H <stream> <hex name> <hex value>              each response header the client decoded
+    T <type> <stream>                              each frame as tshark decodes the stream (when
+                                                   tshark is there; written to a pcap first)
+    TH <stream> <hex name> <hex value>             each header field tshark shows for the stream
 Exit status 77 when python3-h2 or the brotli tool is missing."""
 import gzip
+import json
+import struct
 import os
 import shutil
 import socket
@@ -127,6 +132,76 @@ def serve(listener, sent):
     conn_sock.close()
 
 
+def checksum(b):
+    if len(b) % 2:
+        b += b"\0"
+    t = sum(struct.unpack("!%dH" % (len(b) // 2), b))
+    t = (t >> 16) + (t & 0xFFFF)
+    t += t >> 16
+    return (~t) & 0xFFFF
+
+
+def write_pcap(path, stream):
+    """The server's stream as Ethernet/IPv4/TCP segments from port 8080 to 50000."""
+    out = struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1)
+    seq, at, n = 1000, 0, 0
+    lo = bytes([127, 0, 0, 1])
+    while at < len(stream):
+        chunk = stream[at:at + 1400]
+        at += len(chunk)
+        tcp = struct.pack("!HHIIBBHHH", 8080, 50000, seq, 1, 0x50, 0x18, 65535, 0, 0)
+        seq += len(chunk)
+        ip = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 40 + len(chunk), n, 0, 64, 6, 0, lo, lo)
+        ip = ip[:10] + struct.pack("!H", checksum(ip)) + ip[12:]
+        pseudo = lo + lo + struct.pack("!BBH", 0, 6, 20 + len(chunk))
+        tcp = tcp[:16] + struct.pack("!H", checksum(pseudo + tcp + chunk)) + tcp[18:]
+        frame = b"\0" * 12 + b"\x08\x00" + ip + tcp + chunk
+        out += struct.pack("<IIII", n, 0, len(frame), len(frame)) + frame
+        n += 1
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def frames_of(layer):
+    if isinstance(layer, dict):
+        if "http2.type" in layer:
+            yield layer
+            return
+        for v in layer.values():
+            yield from frames_of(v)
+    elif isinstance(layer, list):
+        for v in layer:
+            yield from frames_of(v)
+
+
+def headers_of(node, out):
+    if isinstance(node, dict):
+        if "http2.header.name" in node:
+            out.append((node["http2.header.name"], node.get("http2.header.value", "")))
+        for v in node.values():
+            headers_of(v, out)
+    elif isinstance(node, list):
+        for v in node:
+            headers_of(v, out)
+
+
+def tshark_view(stream):
+    if not shutil.which("tshark"):
+        return
+    with tempfile.TemporaryDirectory() as d:
+        path = os.path.join(d, "peer.pcap")
+        write_pcap(path, stream)
+        res = subprocess.run(["tshark", "-r", path, "-d", "tcp.port==8080,http2", "-T", "json",
+                              "--no-duplicate-keys"], capture_output=True, timeout=LIMIT, check=True)
+    for packet in json.loads(res.stdout):
+        for frame in frames_of(packet["_source"]["layers"].get("http2", {})):
+            print("T", frame["http2.type"], frame["http2.streamid"])
+            fields = []
+            headers_of(frame, fields)
+            for name, value in fields:
+                print("TH", frame["http2.streamid"], name.encode().hex(), value.encode().hex())
+
+
 def main():
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
@@ -175,6 +250,7 @@ def main():
             print("M", sid, parts)
         for name, value in received.get(sid, []):
             print("H", sid, name.encode().hex(), value.encode().hex())
+    tshark_view(sent[0])
 
 
 main()
