@@ -207,8 +207,47 @@ std::unique_ptr<CZuDV> CHTTP2TopLevelMIMEBody::CreateDV(DWORD creationFlags, CZu
     return made;
 }
 
+bool CHTTP2TopLevelMIMEBody::InflateOctets(CZuDV* val, const CZuBitString& in, int32_t& pos) const
+{
+    auto* sv = val && val->GetDTD()->AsStruct() ? static_cast<CZuDVStructured*>(val) : nullptr;
+    if (sv == nullptr || pos < 0 || pos % 8 != 0) return false;
+    int32_t coding = 0, base64 = 0, chunked = 0, multipart = 0;
+    CString delimiter;
+    AnalyseCodings(val, coding, base64, chunked, multipart, delimiter);
+    if (multipart || base64 || chunked || (coding != ZU_CODING_GZIP && coding != ZU_CODING_BR)) return false;
+    const UINT end = in.GetLengthInBits();
+    const auto* first = in.GetData() + pos / 8;
+    const std::string compressed(reinterpret_cast<const char*>(first), (end - static_cast<UINT>(pos)) / 8);
+    // Without the coding's signature the octets are taken as they are (as the text decoding does).
+    if (!ZuHasCodingSignature(compressed, coding)) return false;
+    std::string octets;
+    const BOOL ok =
+        coding == ZU_CODING_BR ? ZuBrotliDecompress(compressed, octets) : ZuZlibDecompress(TRUE, compressed, octets);
+    if (!ok) {
+        pos = static_cast<int32_t>(end);
+        throw CZuExceptionDV(val, ZuErr::text,
+                             coding == ZU_CODING_BR ? "Brotli decompression failed" : "gzip decompression failed");
+    }
+    const DWORD cf = ChildFlags(sv);
+    if (m_nBoundaryIdx >= 0 && sv->GetSubVal(m_nBoundaryIdx)) sv->DeleteSubVal(m_nBoundaryIdx);
+    const CZuDV::EncPos range(pos, static_cast<int32_t>(end) - 1);
+    if (auto* c = ZuAsOctetStrDV(sv->GetOrCreateSubVal(0, cf))) {
+        c->SetData(compressed.data(), static_cast<UINT>(compressed.size()));
+        c->SetEncPos(range);
+    }
+    auto* data = ZuAsUnionDV(sv->GetOrCreateSubVal(1, cf));
+    if (auto* o = data ? ZuAsOctetStrDV(data->SelectAlt(0, cf)) : nullptr) {
+        o->SetData(octets.data(), static_cast<UINT>(octets.size()));
+        o->SetEncPos(range);
+    }
+    pos = static_cast<int32_t>(end);
+    return true;
+}
+
 void CHTTP2TopLevelMIMEBody::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
+    // A compressed body of octets is inflated straight from the frame's octets.
+    if (!(opts & ZU_TXT_KEEP_FORM) && InflateOctets(val, in, pos)) return;
     const int32_t start = pos;
     try {
         CZuTextType::Decode(val, in, pos, nullptr, opts & ~static_cast<DWORD>(ZU_TXT_METHOD_MASK));

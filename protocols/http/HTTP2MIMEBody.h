@@ -42,6 +42,10 @@ public:
     static CString DetectBoundary(const CZuCharString& text, int32_t pos, int32_t* end = nullptr);
 
 private:
+    // A gzip or br body of octets (not multipart) inflated without its text form; false when the
+    // body takes the text decoding.
+    bool InflateOctets(CZuDV* val, const CZuBitString& in, int32_t& pos) const;
+
     int32_t m_nHTTP3 = 0;
     int32_t m_nBoundaryIdx = -1;
     std::shared_ptr<CZuTextTypeStr> m_pBoundary;
