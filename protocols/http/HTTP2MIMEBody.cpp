@@ -1,8 +1,10 @@
 // The MIME body of HTTP/2 and HTTP/3 messages.
 #include "protocols/http/HTTP2MIMEBody.h"
 
+#include "fieldtypes/compression/Compression.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
 #include "stack/provider/DecodingContext.h"
+#include "transport/net/ValueAccess.h"
 
 #include <atomic>
 
@@ -220,9 +222,22 @@ bool CHTTP2TopLevelMIMEBody::InflateOctets(CZuDV* val, const CZuBitString& in, i
     const std::string compressed(reinterpret_cast<const char*>(first), (end - static_cast<UINT>(pos)) / 8);
     // Without the coding's signature the octets are taken as they are (as the text decoding does).
     if (!ZuHasCodingSignature(compressed, coding)) return false;
+    // A gzip body that goes on in later DATA frames of its stream: what its first part inflates to.
+    const CZuDV* endStream = ZuMbr(ZuMbr(val->GetParent(), "Flags"), "End Stream");
+    const bool partial = coding == ZU_CODING_GZIP && endStream && ZuIntOf(endStream) == 0;
     std::string octets;
-    const BOOL ok =
-        coding == ZU_CODING_BR ? ZuBrotliDecompress(compressed, octets) : ZuZlibDecompress(TRUE, compressed, octets);
+    BOOL ok = FALSE;
+    if (partial) {
+        z_stream strm;
+        CZuOctetString out;
+        ok = ZlibDecompress_Begin(strm, TRUE, nullptr) &&
+             ZlibDecompress_Block(strm, CZuBitString(compressed.data(), static_cast<int>(compressed.size())), out);
+        inflateEnd(&strm);
+        octets.assign(reinterpret_cast<const char*>(out.GetData()), out.GetLengthInBytes());
+    } else {
+        ok = coding == ZU_CODING_BR ? ZuBrotliDecompress(compressed, octets)
+                                    : ZuZlibDecompress(TRUE, compressed, octets);
+    }
     if (!ok) {
         pos = static_cast<int32_t>(end);
         throw CZuExceptionDV(val, ZuErr::text,

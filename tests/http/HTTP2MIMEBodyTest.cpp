@@ -158,6 +158,32 @@ TEST(HTTP2MIMEBody, BadCompressedBodyKeepsItsErrorToItsFrame)
     EXPECT_EQ(next.errors, 0);
 }
 
+// A gzip body over two DATA frames: the first inflates to a prefix of the source without error,
+// the second (no gzip header of its own) stays as its octets.
+TEST(HTTP2MIMEBody, GzipBodyGoingOnInLaterFrames)
+{
+    std::string plain;
+    for (int i = 0; i < 3000; ++i)
+        plain += "row " + std::to_string(i) + "\n";
+    CZuOctetString gz;
+    ASSERT_TRUE(ZlibCompress(TRUE, Bits(Raw(plain)), gz, nullptr, nullptr, 0, 0, 0));
+    const Bytes all = OctetsOf(gz);
+    const size_t half = all.size() / 2;
+    const std::unique_ptr<CZuDV> context = CDefinitions::Get().NewContext();
+    CSegment seg(1, 443, 2, 50002);
+    DecodeRegistered(context.get(), &seg, "HEADERS", H2Frame(1, 4, 1, Block({{"content-encoding", "gzip"}})));
+    const CDecodedFrame first =
+        DecodeRegistered(context.get(), &seg, "DATA", H2Frame(0, 0, 1, Bytes(all.begin(), all.begin() + half)));
+    EXPECT_EQ(first.errors, 0);
+    const std::string prefix = OctetText(Chosen(ZuMbr(Body(first), "data")));
+    EXPECT_GT(prefix.size(), 100u);
+    EXPECT_EQ(plain.compare(0, prefix.size(), prefix), 0);
+    const Bytes rest(all.begin() + half, all.end());
+    const CDecodedFrame second = DecodeRegistered(context.get(), &seg, "DATA", H2Frame(0, 1, 1, rest));
+    EXPECT_EQ(second.errors, 0);
+    EXPECT_EQ(OctetText(Chosen(ZuMbr(Body(second), "data"))), std::string(rest.begin(), rest.end()));
+}
+
 TEST(HTTP2MIMEBody, SampleValues)
 {
     const auto* dtd = FrameType("DATA")->AsMembered();
