@@ -49,6 +49,7 @@ packages=(
   python3-cryptography
   python3-dnspython
   python3-h11
+  python3-h2
   python3-hpack
   python3-networkx
   python3-pil

@@ -355,6 +355,71 @@ void CHTTP2HeadersPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos
     }
 }
 
+CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t pos,
+                                                           DWORD opts, CZuDVStruct* conn, int32_t perPCO,
+                                                           UINT blockEnd) const
+{
+    CBlockSplit split;
+    const int32_t firstIE = GetFirstIEIdx();
+    const int32_t pendingIdx = conn ? conn->FindMbrIdx("Pending Header Block") : -1;
+    if (firstIE < 0 || m_nFlagsIdx < 0 || pendingIdx < 0 || perPCO) return split;
+    // The frame fields before the block, read ahead.
+    const DWORD childFlags = MbrCreationFlags(sv);
+    int32_t p = pos;
+    try {
+        for (int32_t i = 0; i < firstIE; ++i) {
+            const CMbr& m = GetMbr(i);
+            CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
+            if (mv) mv->DecodeSpecific(in, p, opts);
+            UpdateCondMbrs(sv, i);
+        }
+    } catch (const CExceptionEx&) {
+        return split;
+    }
+    if (static_cast<UINT>(p) > blockEnd) return split;
+    const auto* flags = ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx));
+    const CZuDV* endHeadersFlag = FindSubVal(flags, "End Headers");
+    if (endHeadersFlag == nullptr) return split;
+    const bool endHeaders = IntOf(endHeadersFlag) != 0;
+    int64_t streamId = -1;
+    if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
+        if (!id->IsUndefined()) streamId = id->GetVal();
+    // HEADERS and PUSH_PROMISE (the frames with a pad length) begin a block, CONTINUATION goes on.
+    const bool begins = m_nPadLengthIdx >= 0;
+    CZuChangeGuard guard(Guarded(conn), FALSE);
+    auto* pending = ZuAsOctetStrDV(conn->GetSubVal(pendingIdx));
+    if (pending && (begins || IntOf(FindSubVal(conn, "Pending Stream Id")) != streamId)) {
+        ZuTrace("WARNING: HTTP/2 header block of stream %lld ended without END_HEADERS; its fragments are dropped",
+                static_cast<long long>(IntOf(FindSubVal(conn, "Pending Stream Id"))));
+        conn->DeleteSubVal(pendingIdx);
+        pending = nullptr;
+    }
+    if (!begins && pending == nullptr) return split;
+    split.blockStart = p;
+    CZuBitString fragment;
+    in.ExtractBits(static_cast<UINT>(p), fragment, blockEnd - static_cast<UINT>(p));
+    if (!endHeaders) {
+        if (pending == nullptr) {
+            pending = ZuAsOctetStrDV(conn->GetOrCreateSubVal(pendingIdx, MbrCreationFlags(conn)));
+            if (pending == nullptr) return split;
+            pending->SetBitLength(0);
+            SetFlag(conn, "Pending Stream Id", streamId);
+            bool endStream = false;
+            if (const CZuDV* es = FindSubVal(flags, "End Stream")) endStream = IntOf(es) != 0;
+            SetFlag(conn, "Pending End Stream", endStream ? 1 : 0);
+        }
+        *pending += fragment;
+        split.held = true;
+        return split;
+    }
+    if (pending == nullptr) return CBlockSplit();
+    split.joined += *pending;
+    split.joined += fragment;
+    split.endStream = IntOf(FindSubVal(conn, "Pending End Stream")) != 0;
+    conn->DeleteSubVal(pendingIdx);
+    return split;
+}
+
 void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
     auto* sv = static_cast<CZuDVStructured*>(val);
@@ -421,9 +486,44 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     }
     const UINT blockEnd = padded ? total - static_cast<UINT>(padLen * 8) : total;
 
+    // A header block split over HEADERS or PUSH_PROMISE and CONTINUATION frames (RFC 7540
+    // section 4.3) is one block: the fragments wait in the record until END_HEADERS, and the
+    // frame with END_HEADERS decodes the joined block.
+    const CBlockSplit split = SplitBlock(sv, in, pos, opts, conn, perPCO, blockEnd);
+    if (split.held) {
+        // A fragment: the frame shows its octets undecoded after its fields, inside its length.
+        CZuBitString reduced;
+        in.ExtractBits(0, reduced, static_cast<UINT>(split.blockStart));
+        if (padded) {
+            CZuBitString pad;
+            in.ExtractBits(blockEnd, pad, total - blockEnd);
+            reduced += pad;
+        }
+        CTLVPDU::DecodeValSpecific(val, reduced, pos, opts);
+        CZuBitString fragment;
+        in.ExtractBits(static_cast<UINT>(split.blockStart), fragment, blockEnd - static_cast<UINT>(split.blockStart));
+        sv->SetStraylerBits(fragment, 0, FALSE, 0, split.blockStart);
+        pos = static_cast<int32_t>(total);
+        return;
+    }
+
     std::exception_ptr held;
     try {
-        if (padded) {
+        if (split.joined.GetLengthInBits() > 0) {
+            // The frame's fields with the joined block; a frame "Length" is made to cover it
+            // while the block decodes, and shows the frame's own length afterwards.
+            CZuBitString whole;
+            in.ExtractBits(0, whole, static_cast<UINT>(split.blockStart));
+            const bool lengthFirst = GetMbrCount() > 0 && GetMbr(0).GetId() == "Length" && split.blockStart >= 72;
+            const UINT joinedOctets = split.joined.GetLengthInBits() / 8;
+            if (lengthFirst) whole.SetBits(0, (static_cast<UINT>(split.blockStart) - 72) / 8 + joinedOctets, 24, 0);
+            whole += split.joined;
+            int32_t p = pos;
+            CTLVPDU::DecodeValSpecific(val, whole, p, opts);
+            if (lengthFirst)
+                if (auto* length = ZuAsIntegerDV(sv->GetSubVal(0))) length->SetVal(total / 8 - 9);
+            pos = static_cast<int32_t>(total);
+        } else if (padded) {
             CZuOctetString view;
             in.ExtractBits(0, view, blockEnd);
             CTLVPDU::DecodeValSpecific(val, view, pos, opts);
@@ -442,6 +542,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     int64_t streamId = -1;
     if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
+    // The joined block ends the stream when the frame that began it said so.
+    if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
     if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId);
 
     if (endStream && conn) {

@@ -156,6 +156,18 @@ public:
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
 private:
+    // What a frame of a header block split over frames does: hold its fragment (the block goes
+    // on), or decode the joined block (the fragments held and its own). blockStart: where the
+    // frame's fragment begins.
+    struct CBlockSplit
+    {
+        bool held = false;
+        bool endStream = false;
+        int32_t blockStart = -1;
+        CZuBitString joined;
+    };
+    CBlockSplit SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t pos, DWORD opts, CZuDVStruct* conn,
+                           int32_t perPCO, UINT blockEnd) const;
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                         const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
 

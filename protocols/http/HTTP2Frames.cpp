@@ -5,6 +5,7 @@
 #include "protocols/http/HTTPProvider.h"
 
 #include "fieldtypes/fieldtypes.h"
+#include "protocols/http/HTTP2MIMEBody.h"
 
 namespace {
 
@@ -111,8 +112,11 @@ using CFrame = CWrapInLen<CHTTP2HeadersPDU>;
 
 } // namespace
 
-void CPr_HTTP::BuildHTTP2Frames()
+void CPr_HTTP::BuildHTTP2Frames(CZuTextRuleTable& rules)
 {
+    // The body of DATA frames, with its header fields from the connection record.
+    auto* body = new CHTTP2TopLevelMIMEBody(rules, FALSE);
+    Own(body->AsDTD());
     const CZuDocReference doc(kRFC7540, nullptr);
     auto named = [&](const char* id) { return CZuIdentified(id, nullptr, nullptr, doc); };
     auto uint = [&](int32_t bits) { return Own(new CZuDTDInteger(FALSE, bits, TRUE, 0)); };
@@ -158,7 +162,7 @@ void CPr_HTTP::BuildHTTP2Frames()
         switch (def.code) {
         case 0:
             // The body up to the padding.
-            member(named("Message-Body"), CSpreadOctetStr::GetShared());
+            member(named("Message-Body"), body->AsDTD());
             break;
         case 1:
             // The priority block of RFC 7540 section 6.2, with its 8-bit weight.

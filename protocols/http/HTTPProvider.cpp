@@ -100,7 +100,7 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
 {
     BuildHPACKHeaderIEs(rules, defs);
     // The frame types, then the preface.
-    BuildHTTP2Frames();
+    BuildHTTP2Frames(rules);
     GetRegistry().RegisterType(CZuIdentified("H2C Client Connection Prefix"),
                                CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
@@ -210,6 +210,11 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules)
     // The maximum size of the dynamic table in force (RFC 7541 section 4.2): the last size update
     // of the direction; 4096 while there was none. The table evicts beyond it.
     record->AddMbr(CZuIdentified("Dynamic Table Size"), CZuDTDInteger::Default(), TRUE, nullptr);
+    // The fragments of a header block whose END_HEADERS has not come yet, its stream and whether
+    // the frame that began it ended the stream.
+    record->AddMbr(CZuIdentified("Pending Header Block"), CZuDTDOctetStr::Default(), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Pending Stream Id"), CZuDTDInteger::Default(), TRUE, nullptr);
+    record->AddMbr(CZuIdentified("Pending End Stream"), CZuDTDInteger::Default(), TRUE, nullptr);
     return record;
 }
 

@@ -99,7 +99,8 @@ public:
     // The header IEs of the static table, the size update and "other", appended to defs.
     void BuildHPACKHeaderIEs(CZuTextRuleTable& rules, CHeaderFieldDefs& defs);
     // The ten frame types (DATA to CONTINUATION), registered at the HTTP/2 PCO in their order.
-    void BuildHTTP2Frames();
+    // The ten frame types; DATA's "Message-Body" is the HTTP/2 top-level MIME body.
+    void BuildHTTP2Frames(CZuTextRuleTable& rules);
 
     // Connection tracking of the groups (see HTTP2Connections.h).
     static CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create);

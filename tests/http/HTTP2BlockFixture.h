@@ -213,7 +213,9 @@ inline std::vector<const CZuDVStructured*> WireOrder(const CZuDV* frame)
     const CHTTP2HeadersPDU& type = own ? *own : CDefinitions::Get().headers;
     const auto* sv = ZuAsStructuredDV(const_cast<CZuDV*>(frame));
     std::vector<const CZuDVStructured*> ies;
-    for (int32_t i = type.GetFirstIEIdx(); i >= 0 && i <= type.GetLastIEIdx(); ++i) {
+    // Without a member after them (CONTINUATION) the IEs run to the end.
+    const int32_t last = type.GetLastIEIdx() == -1 ? type.GetMbrCount() - 1 : type.GetLastIEIdx();
+    for (int32_t i = type.GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
         const CZuDV* m = sv->GetSubVal(i);
         if (m == nullptr) continue;
         if (const auto* arr = ZuAsArrayDV(const_cast<CZuDV*>(m))) {
@@ -289,6 +291,65 @@ inline int32_t RecordCount(CZuDV* context)
 {
     auto* conns = ZuAsArrayDV(fieldtypes::FindSubVal(ZuAsStructuredDV(context), "Connections"));
     return conns ? conns->GetSize() : 0;
+}
+
+// A registered frame type of the HTTP/2 PCO, frames of RFC 7540 section 4.1, and their decoding
+// against a context with the segment as the lower PDU (errors the decoding kept).
+inline const CZuDTD* FrameType(const char* name)
+{
+    const CZuPCO::CRegisteredType* r = CDefinitions::Get().http->m_pcoHTTP2->FindRegisteredType(name);
+    return r ? r->GetType() : nullptr;
+}
+
+inline Bytes Raw(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// A frame of RFC 7540 section 4.1 around the payload.
+inline Bytes H2Frame(int type, int flags, uint32_t stream, const Bytes& payload)
+{
+    const size_t n = payload.size();
+    Bytes f{static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n),
+            static_cast<uint8_t>(type), static_cast<uint8_t>(flags)};
+    for (int i = 0; i < 4; ++i)
+        f.push_back(static_cast<uint8_t>(stream >> (24 - 8 * i)));
+    f.insert(f.end(), payload.begin(), payload.end());
+    return f;
+}
+
+// Literal header fields without indexing and with new names (no Huffman coding).
+inline Bytes Block(const Fields& fields)
+{
+    Bytes b;
+    for (const auto& [name, value] : fields) {
+        b.push_back(0x00);
+        b.push_back(static_cast<uint8_t>(name.size()));
+        b.insert(b.end(), name.begin(), name.end());
+        b.push_back(static_cast<uint8_t>(value.size()));
+        b.insert(b.end(), value.begin(), value.end());
+    }
+    return b;
+}
+
+struct CDecodedFrame
+{
+    std::unique_ptr<CZuDV> value;
+    int32_t errors = 0;
+};
+
+inline CDecodedFrame DecodeRegistered(CZuDV* context, const CSegment* segment, const char* type, const Bytes& frame)
+{
+    CDecodedFrame d;
+    const CZuDTD* t = FrameType(type);
+    d.value = t->CreateDV(3, nullptr, -1);
+    CZuCurrentEncocoScope scope(context, 0);
+    CZuCurrentPDUNodeScope node(segment ? segment->tcpNode : nullptr);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    t->Decode(d.value.get(), Bits(frame), pos, &errors, 0);
+    d.errors = errors.GetSize();
+    return d;
 }
 
 } // namespace h2test

@@ -18,12 +18,6 @@ const CZuPCO* H2()
     return CDefinitions::Get().http->m_pcoHTTP2;
 }
 
-const CZuDTD* FrameType(const char* name)
-{
-    const CZuPCO::CRegisteredType* r = H2()->FindRegisteredType(name);
-    return r ? r->GetType() : nullptr;
-}
-
 struct CDecoded
 {
     std::unique_ptr<CZuDV> value;
@@ -158,7 +152,10 @@ TEST(HTTP2Frames, ConditionalPaddingAndPriority)
     EXPECT_EQ(Int(data.value.get(), "Pad Length"), 3);
     const CZuDV* body = ZuMbr(data.value.get(), "Message-Body");
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(ToHex(OctetsOf(*CZuDVRef(body, 1).AsBitString())), "68656c6c6f");
+    // Without headers the body is its octets.
+    const auto* bodyData = ZuAsUnionDV(ZuMbr(body, "data"));
+    ASSERT_NE(bodyData, nullptr);
+    EXPECT_EQ(ToHex(OctetsOf(*CZuDVRef(bodyData->GetChosenVal(), 1).AsBitString())), "68656c6c6f");
     // Not padded: neither "Pad Length" nor "Padding".
     CDecoded plain = Decode("DATA", Hex("000002 00 00 00000001 6869"));
     EXPECT_EQ(ZuMbr(plain.value.get(), "Pad Length"), nullptr);
