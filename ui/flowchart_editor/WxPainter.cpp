@@ -39,21 +39,21 @@ void PaintIcon(wxDC& dc, int32_t id, wxPoint p, int32_t size)
         break;
     case ZU_ICON_NEVER:
         dc.SetBrush(wxBrush(wxColour(255, 255, 255)));
-        dc.DrawEllipse(r.Deflate(2));
+        dc.DrawEllipse(wxRect(r).Deflate(2));
         dc.DrawLine(r.x + 4, r.y + 4, r.x + size - 4, r.y + size - 4);
         break;
     case ZU_ICON_ANY_STATE:
         dc.SetBrush(wxBrush(wxColour(255, 220, 0)));
-        dc.DrawRectangle(r.Deflate(3));
+        dc.DrawRectangle(wxRect(r).Deflate(3));
         break;
     case ZU_ICON_NULL_STATE:
     case ZU_ICON_NULL_STATE_1:
         dc.SetBrush(wxBrush(id == ZU_ICON_NULL_STATE ? wxColour(0, 160, 0) : wxColour(0, 90, 200)));
-        dc.DrawEllipse(r.Deflate(3));
+        dc.DrawEllipse(wxRect(r).Deflate(3));
         break;
     default:
         dc.SetBrush(wxBrush(wxColour(255, 160, 0)));
-        dc.DrawRectangle(r.Deflate(3));
+        dc.DrawRectangle(wxRect(r).Deflate(3));
         break;
     }
 }

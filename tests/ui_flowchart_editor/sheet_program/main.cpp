@@ -1,0 +1,249 @@
+// A small program that shows a flowchart in the sheet view, for the display checks: it opens a
+// flowchart file (or builds a sheet with every block kind), names its state in the window title
+// and can print the sheet to a PDF file or write the view into a PNG file.
+#include "ui/flowchart_editor/ViewSDL.h"
+
+#include "app/core/ProtocolSetUp.h"
+#include "flowchart/sequence/SequenceChanges.h"
+
+#include <wx/app.h>
+#include <wx/cmdline.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/print.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+
+namespace {
+
+// Menu ids of this program (the toolkit's ids stay below 32767).
+enum : int
+{
+    ID_UNDO = wxID_HIGHEST + 1,
+    ID_REDO,
+    ID_ADD_SHEET,
+    ID_DELETE_SHEET,
+    ID_ZOOM_IN,
+    ID_ZOOM_OUT,
+    ID_ZOOM_NORMAL,
+};
+
+CZuSDLCell* Place(CZuSDL& model, int32_t kind, int32_t col, int32_t row, const char* text = nullptr)
+{
+    CZuSDLCell* cell = model.m_Nodes.m_Cells.AddNewFresh();
+    cell->SetKind(kind);
+    if (text) cell->SetOwnText(text);
+    auto* pos = model.m_Sheets[0].m_CellsOnSheet.AddNew(cell->m_TID);
+    pos->m_X = 70 * col;
+    pos->m_Y = 42 * row;
+    return cell;
+}
+
+// A sheet with every block kind, a selected note without fill, a highlighted white note and
+// links with a junction.
+void BuildEveryKind(CZuDocSDL& doc)
+{
+    CZuSDL& m = doc.m_SDL;
+    const int32_t kinds[] = {kZuCellSend,      kZuCellReceive,  kZuCellStartTimer, kZuCellStopTimer,
+                             kZuCellDelay,     kZuCellTimeout,  kZuCellTrigger,    kZuCellState,
+                             kZuCellDecision,  kZuCellOption,   kZuCellOperations, kZuCellReference,
+                             kZuCellStartProc, kZuCellStopProc, kZuCellConnector,  kZuCellSelector};
+    int i = 0;
+    for (int32_t k : kinds) {
+        Place(m, k, 2 + 3 * (i % 4), 2 + 4 * (i / 4), "Block");
+        ++i;
+    }
+    CZuSDLCell* selected = Place(m, kZuCellNote, 15, 2, "Selected note");
+    selected->m_Columns = 3;
+    doc.m_Selection.Add(selected->m_TID);
+    CZuSDLCell* white = Place(m, kZuCellNote, 15, 6, "White note");
+    white->m_FillColor = 0xFFFFFF;
+    white->m_Columns = 3;
+    doc.m_HoverOnCell = 1;
+    doc.m_HoverCellTID = white->m_TID;
+    CZuSDLSheet& s = m.m_Sheets[0];
+    for (int c = 2; c < 8; ++c)
+        s.LinkAt(c, 18, 0) = 1;
+    s.LinkAt(5, 17, 1) = 1;
+    s.LinkAt(5, 18, 1) = 1;
+    CZuSDLSegmentsIntersection is;
+    is.m_nCol = 5;
+    is.m_nRow = 18;
+    is.m_bPorts = 63;
+    s.m_Intersections.Add(is);
+}
+
+class CSheetFrame : public wxFrame
+{
+public:
+    CSheetFrame(CZuDocSDL& doc) : wxFrame(nullptr, wxID_ANY, "Sheet view", wxDefaultPosition, wxSize(1000, 700))
+    {
+        m_view = new CZuViewSDL();
+        m_view->Create(this, &doc);
+        CZuViewSDLSheet* sheet = m_view->GetSheetView();
+        sheet->m_updateAllViews = [this] { ShowState(); };
+        sheet->m_reportError = [](const CString& m) { std::fprintf(stderr, "%s\n", m.GetString()); };
+        auto* edit = new wxMenu;
+        edit->Append(ID_UNDO, "&Undo\tCtrl+Z");
+        edit->Append(ID_REDO, "&Redo\tCtrl+Y");
+        edit->Append(ID_ADD_SHEET, "Add New Sheet\tCtrl+T");
+        edit->Append(ID_DELETE_SHEET, "Delete Sheet\tCtrl+W");
+        auto* view = new wxMenu;
+        view->Append(ID_ZOOM_IN, "Zoom In\tCtrl+=");
+        view->Append(ID_ZOOM_OUT, "Zoom Out\tCtrl+-");
+        view->Append(ID_ZOOM_NORMAL, "Zoom Normal\tCtrl+0");
+        auto* bar = new wxMenuBar;
+        bar->Append(edit, "&Edit");
+        bar->Append(view, "&View");
+        SetMenuBar(bar);
+        Bind(
+            wxEVT_MENU,
+            [sheet, this](wxCommandEvent&) {
+                sheet->OnUndo();
+                ShowState();
+            },
+            ID_UNDO);
+        Bind(
+            wxEVT_MENU,
+            [sheet, this](wxCommandEvent&) {
+                sheet->OnRedo();
+                ShowState();
+            },
+            ID_REDO);
+        Bind(
+            wxEVT_MENU,
+            [sheet, this](wxCommandEvent&) {
+                sheet->OnAddNewSheet();
+                ShowState();
+            },
+            ID_ADD_SHEET);
+        Bind(
+            wxEVT_MENU,
+            [sheet, this](wxCommandEvent&) {
+                sheet->OnDeleteSheet();
+                ShowState();
+            },
+            ID_DELETE_SHEET);
+        Bind(
+            wxEVT_MENU,
+            [sheet, this](wxCommandEvent&) {
+                sheet->Zoom(nullptr, true, 0.2);
+                ShowState();
+            },
+            ID_ZOOM_IN);
+        Bind(
+            wxEVT_MENU,
+            [sheet, this](wxCommandEvent&) {
+                sheet->Zoom(nullptr, false, 0.2);
+                ShowState();
+            },
+            ID_ZOOM_OUT);
+        Bind(
+            wxEVT_MENU,
+            [sheet, this](wxCommandEvent&) {
+                sheet->ZoomNormal();
+                ShowState();
+            },
+            ID_ZOOM_NORMAL);
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowState(); });
+        m_timer.Start(200);
+    }
+    CZuViewSDL* View() const { return m_view; }
+
+    // The state the checks read: zoom, sheet, sheet count, tab texts, undo position and count.
+    void ShowState()
+    {
+        CZuViewSDLSheet* s = m_view->GetSheetView();
+        wxString tabs;
+        for (int i = 0; i < m_view->GetTabCount(); ++i)
+            tabs += (i ? "|" : "") + m_view->GetTabControl()->GetPageText(size_t(i));
+        const wxString title = wxString::Format(
+            "Sheet view zoom=%d sheet=%d sheets=%d undo=%d/%d tabs=%s", s->GetZoom(), s->GetCurrentSheetIndex(),
+            int(s->GetDocument()->m_SDL.m_Sheets.GetSize()), s->UndoList().Position(), s->UndoList().Count(), tabs);
+        if (title != GetTitle()) SetTitle(title);
+    }
+
+private:
+    CZuViewSDL* m_view;
+    wxTimer m_timer;
+};
+
+class CSheetApp : public wxApp
+{
+public:
+    bool OnInit() override
+    {
+        wxCmdLineParser parser(argc, argv);
+        parser.AddOption("o", "open", "flowchart file");
+        parser.AddSwitch("e", "every-kind", "a sheet with every block kind");
+        parser.AddOption("z", "zoom", "zoom factor (256 = 100 %)", wxCMD_LINE_VAL_NUMBER);
+        parser.AddOption("p", "print", "print the sheet to this PDF file and quit");
+        parser.AddOption("s", "snapshot", "write the view into this PNG file and quit");
+        if (parser.Parse() != 0) return false;
+        ZuProtocolSetUp();
+        ZuInstallMSActionServices();
+        wxInitAllImageHandlers();
+        wxString path;
+        if (parser.Found("o", &path)) {
+            if (!m_doc.OnOpenDocument(path.utf8_str())) {
+                std::fprintf(stderr, "cannot open %s\n", static_cast<const char*>(path.utf8_str()));
+                return false;
+            }
+        } else if (parser.Found("e")) {
+            BuildEveryKind(m_doc);
+        }
+        auto* frame = new CSheetFrame(m_doc);
+        frame->Show();
+        CZuViewSDLSheet* sheet = frame->View()->GetSheetView();
+        long zoom = 0;
+        if (parser.Found("z", &zoom)) {
+            while (sheet->GetZoom() < zoom && sheet->GetZoom() < ZU_ZOOM_MAX)
+                sheet->Zoom(nullptr, true, 0.2);
+            while (sheet->GetZoom() > zoom && sheet->GetZoom() > ZU_ZOOM_MIN)
+                sheet->Zoom(nullptr, false, 0.2);
+            if (zoom == ZU_ZOOM_MIN || zoom == ZU_ZOOM_MAX || zoom == ZU_ZOOM_NORMAL) {
+                // Exact limits and 100 % are reachable directly.
+                while (sheet->GetZoom() != zoom)
+                    sheet->Zoom(nullptr, zoom > sheet->GetZoom(), 0.2);
+            }
+        }
+        frame->ShowState();
+        wxString pdf;
+        if (parser.Found("p", &pdf)) {
+            wxPrintData data;
+            data.SetFilename(pdf);
+            data.SetPrintMode(wxPRINT_MODE_FILE);
+            wxPrintDialogData dialogData(data);
+            wxPrinter printer(&dialogData);
+            wxPrintout* printout = sheet->CreatePrintout();
+            const bool ok = printer.Print(nullptr, printout, false);
+            delete printout;
+            std::printf("print %s\n", ok ? "ok" : "failed");
+            frame->Destroy();
+            return true;
+        }
+        wxString png;
+        if (parser.Found("s", &png)) {
+            CallAfter([frame, sheet, png] {
+                const wxSize size = sheet->GetClientSize();
+                wxBitmap bmp(size);
+                {
+                    wxMemoryDC dc(bmp);
+                    sheet->DrawView(dc);
+                }
+                bmp.SaveFile(png, wxBITMAP_TYPE_PNG);
+                frame->Destroy();
+            });
+        }
+        return true;
+    }
+
+private:
+    CZuDocSDL m_doc;
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(CSheetApp);
