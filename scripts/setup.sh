@@ -17,6 +17,7 @@ packages=(
   dnsmasq-base
   g++
   gnutls-bin
+  ghostscript
   googletest
   ieee-data
   imagemagick
@@ -40,6 +41,7 @@ packages=(
   ngtcp2-server
   openssl
   pkg-config
+  poppler-utils
   python3
   python3-brotli
   python3-cryptography

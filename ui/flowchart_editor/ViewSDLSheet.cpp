@@ -353,7 +353,7 @@ void CZuViewSDLSheet::PrintPage(wxDC& dc, int pageW, int pageH)
     ZuIRect bounds = ZuSheetCellBoxBounds(m_doc->m_SDL, *sheet);
     bounds = {bounds.left - 40, bounds.top - 40, bounds.right + 40, bounds.bottom + 40};
     const int32_t z = ZuPrintZoom(pageW, pageH, bounds);
-    CZuWxPainter painter(dc);
+    CZuWxPainter painter(dc, 1.0, false);
     CZuSheetPaintState st;
     st.sheet = GetCurrentSheetIndex();
     st.zoom = z;

@@ -60,7 +60,8 @@ void PaintIcon(wxDC& dc, int32_t id, wxPoint p, int32_t size)
 
 } // namespace
 
-CZuWxPainter::CZuWxPainter(wxDC& dc, double fontScale) : m_dc(dc), m_fontScale(fontScale)
+CZuWxPainter::CZuWxPainter(wxDC& dc, double fontScale, bool clipText)
+    : m_dc(dc), m_fontScale(fontScale), m_clipText(clipText)
 {
     m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     SetFont(m_font);
@@ -179,10 +180,12 @@ int32_t CZuWxPainter::DrawText(const std::string& text, const ZuIRect& r, uint32
     }
     const int32_t height = int32_t(lines.size()) * lineH;
     if (measureOnly) return height;
-    const bool clip = !(flags & ZU_TEXT_NOCLIP);
+    const bool clipped = !(flags & ZU_TEXT_NOCLIP);
+    const bool clip = clipped && m_clipText;
     if (clip) m_dc.SetClippingRegion(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
     int32_t y = r.top;
     for (const std::string& line : lines) {
+        if (clipped && !clip && y >= r.bottom) break;
         const int32_t w = measure(line);
         int32_t x = r.left;
         if ((flags & 3) == ZU_TEXT_CENTER)

@@ -11,7 +11,9 @@
 class CZuWxPainter : public IZuPainter
 {
 public:
-    explicit CZuWxPainter(wxDC& dc, double fontScale = 1.0);
+    // clipText: texts are clipped to their rectangles by the DC; without it (page DCs whose
+    // clipping nests badly) lines that start below the rectangle are left out instead.
+    explicit CZuWxPainter(wxDC& dc, double fontScale = 1.0, bool clipText = true);
 
     void SetPen(const ZuPen& pen) override;
     void SetBrush(const ZuBrush& brush) override;
@@ -39,6 +41,7 @@ public:
 private:
     wxDC& m_dc;
     double m_fontScale;
+    bool m_clipText;
     ZuPen m_pen;
     ZuBrush m_brush;
     ZuFont m_font;

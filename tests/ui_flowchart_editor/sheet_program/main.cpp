@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/dcmemory.h>
+#include <wx/dcps.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/print.h>
@@ -41,6 +42,10 @@ CZuSDLCell* Place(CZuSDL& model, int32_t kind, int32_t col, int32_t row, const c
     return cell;
 }
 
+// The note that the every-kind sheet selects once the view has had its first update (which
+// clears the selection).
+CTID g_selectedNote;
+
 // A sheet with every block kind, a selected note without fill, a highlighted white note and
 // links with a junction.
 void BuildEveryKind(CZuDocSDL& doc)
@@ -57,7 +62,7 @@ void BuildEveryKind(CZuDocSDL& doc)
     }
     CZuSDLCell* selected = Place(m, kZuCellNote, 15, 2, "Selected note");
     selected->m_Columns = 3;
-    doc.m_Selection.Add(selected->m_TID);
+    g_selectedNote = selected->m_TID;
     CZuSDLCell* white = Place(m, kZuCellNote, 15, 6, "White note");
     white->m_FillColor = 0xFFFFFF;
     white->m_Columns = 3;
@@ -78,7 +83,7 @@ void BuildEveryKind(CZuDocSDL& doc)
 class CSheetFrame : public wxFrame
 {
 public:
-    CSheetFrame(CZuDocSDL& doc) : wxFrame(nullptr, wxID_ANY, "Sheet view", wxDefaultPosition, wxSize(1000, 700))
+    CSheetFrame(CZuDocSDL& doc) : wxFrame(nullptr, wxID_ANY, "Sheet view", wxDefaultPosition, wxSize(1240, 900))
     {
         m_view = new CZuViewSDL();
         m_view->Create(this, &doc);
@@ -181,6 +186,8 @@ public:
         parser.AddOption("z", "zoom", "zoom factor (256 = 100 %)", wxCMD_LINE_VAL_NUMBER);
         parser.AddOption("p", "print", "print the sheet to this PDF file and quit");
         parser.AddOption("s", "snapshot", "write the view into this PNG file and quit");
+        parser.AddOption("n", "sheet-name", "answer the new-sheet prompt with this text (shown in the title)");
+        parser.AddOption("t", "texts", "write the block texts of the shown sheet into this file");
         if (parser.Parse() != 0) return false;
         ZuProtocolSetUp();
         ZuInstallMSActionServices();
@@ -195,8 +202,18 @@ public:
             BuildEveryKind(m_doc);
         }
         auto* frame = new CSheetFrame(m_doc);
+        if (!g_selectedNote.IsNull()) m_doc.m_Selection.Add(g_selectedNote);
         frame->Show();
         CZuViewSDLSheet* sheet = frame->View()->GetSheetView();
+        wxString answer;
+        if (parser.Found("n", &answer)) {
+            sheet->m_askSheetName = [answer](const CString& title, CString& name) {
+                std::printf("prompt %s\n", title.GetString());
+                std::fflush(stdout);
+                name = CString(answer.utf8_str());
+                return true;
+            };
+        }
         long zoom = 0;
         if (parser.Found("z", &zoom)) {
             while (sheet->GetZoom() < zoom && sheet->GetZoom() < ZU_ZOOM_MAX)
@@ -210,16 +227,40 @@ public:
             }
         }
         frame->ShowState();
-        wxString pdf;
-        if (parser.Found("p", &pdf)) {
+        wxString texts;
+        if (parser.Found("t", &texts)) {
+            if (FILE* f = std::fopen(texts.utf8_str(), "w")) {
+                const CZuSDLSheet* shown = sheet->GetSheet();
+                for (int32_t i = 0; shown && i < shown->m_CellsOnSheet.GetSize(); ++i) {
+                    const CZuSDLCellOnSheet& pos = *shown->m_CellsOnSheet[i];
+                    const CZuSDLCell* cell = m_doc.m_SDL.m_Nodes.m_Cells.Find(pos.m_TID);
+                    if (!cell) continue;
+                    CString text = m_doc.m_SDL.m_Nodes.GetCellText(*cell, FALSE);
+                    text.Replace("\r", "");
+                    text.Replace("\n", " ");
+                    std::fprintf(f, "%d %d %d %s\n", int(cell->m_Type), int(pos.m_X), int(pos.m_Y), text.GetString());
+                }
+                std::fclose(f);
+            }
+        }
+        wxString ps;
+        if (parser.Found("p", &ps)) {
+            // The printout's page drawing on a PostScript page (A4 portrait); the checks turn it
+            // into a PDF file.
             wxPrintData data;
-            data.SetFilename(pdf);
+            data.SetFilename(ps);
             data.SetPrintMode(wxPRINT_MODE_FILE);
-            wxPrintDialogData dialogData(data);
-            wxPrinter printer(&dialogData);
-            wxPrintout* printout = sheet->CreatePrintout();
-            const bool ok = printer.Print(nullptr, printout, false);
-            delete printout;
+            data.SetPaperId(wxPAPER_A4);
+            wxPostScriptDC dc(data);
+            bool ok = dc.IsOk() && dc.StartDoc("Flowchart");
+            if (ok) {
+                dc.StartPage();
+                int w = 0, h = 0;
+                dc.GetSize(&w, &h);
+                sheet->PrintPage(dc, w, h);
+                dc.EndPage();
+                dc.EndDoc();
+            }
             std::printf("print %s\n", ok ? "ok" : "failed");
             frame->Destroy();
             return true;
