@@ -167,17 +167,9 @@ int32_t CZuWxPainter::DrawText(const std::string& text, const ZuIRect& r, uint32
                                std::string* fitted)
 {
     const auto measure = [this](const std::string& s) { return TextExtent(s).x; };
-    std::vector<std::string> lines;
-    if (flags & ZU_TEXT_WORDBREAK)
-        lines = ZuWrapText(text, r.Width(), measure, (flags & ZU_TEXT_WORD_ELLIPSIS) != 0);
-    else
-        lines.push_back(text);
+    const std::vector<std::string> lines = ZuLayoutLines(text, r.Width(), flags, measure);
     const int32_t lineH = TextExtent("Ag").y;
-    if (fitted) {
-        fitted->clear();
-        for (size_t i = 0; i < lines.size(); ++i)
-            *fitted += (i ? "\n" : "") + lines[i];
-    }
+    if (fitted) *fitted = ZuJoinLines(lines);
     const int32_t height = int32_t(lines.size()) * lineH;
     if (measureOnly) return height;
     const bool clipped = !(flags & ZU_TEXT_NOCLIP);

@@ -30,14 +30,8 @@ int32_t CZuRecordingPainter::DrawText(const std::string& text, const ZuIRect& r,
                                       std::string* fitted)
 {
     const auto measure = [this](const std::string& s) { return TextExtent(s).x; };
-    std::vector<std::string> lines;
-    if (flags & ZU_TEXT_WORDBREAK)
-        lines = ZuWrapText(text, r.Width(), measure, (flags & ZU_TEXT_WORD_ELLIPSIS) != 0);
-    else
-        lines.push_back(text);
-    std::string joined;
-    for (size_t i = 0; i < lines.size(); ++i)
-        joined += (i ? "\n" : "") + lines[i];
+    const std::vector<std::string> lines = ZuLayoutLines(text, r.Width(), flags, measure);
+    const std::string joined = ZuJoinLines(lines);
     if (fitted) *fitted = joined;
     const int32_t height = int32_t(lines.size()) * std::abs(m_font.height);
     if (!measureOnly) {

@@ -1,5 +1,7 @@
 #include "ui/flowchart_editor/model/TextLayout.h"
 
+#include "ui/flowchart_editor/model/Painter.h"
+
 namespace {
 
 std::string CutToFit(const std::string& word, int32_t width, const std::function<int32_t(const std::string&)>& measure)
@@ -45,4 +47,19 @@ std::vector<std::string> ZuWrapText(const std::string& text, int32_t width,
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<std::string> ZuLayoutLines(const std::string& text, int32_t width, uint32_t flags,
+                                       const std::function<int32_t(const std::string&)>& measure)
+{
+    if (!(flags & ZU_TEXT_WORDBREAK)) return {text};
+    return ZuWrapText(text, width, measure, (flags & ZU_TEXT_WORD_ELLIPSIS) != 0);
+}
+
+std::string ZuJoinLines(const std::vector<std::string>& lines)
+{
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i)
+        joined += (i ? "\n" : "") + lines[i];
+    return joined;
 }
