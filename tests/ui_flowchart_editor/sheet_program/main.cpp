@@ -13,9 +13,12 @@
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/print.h>
+#include <wx/stopwatch.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,21 @@ CZuSDLCell* Place(CZuSDL& model, int32_t kind, int32_t col, int32_t row, const c
     pos->m_X = 70 * col;
     pos->m_Y = 42 * row;
     return cell;
+}
+
+// 1,000 blocks with three segments each on the first sheet (the painting timings).
+void BuildLarge(CZuDocSDL& doc)
+{
+    CZuSDL& m = doc.m_SDL;
+    const int32_t kinds[] = {kZuCellOperations, kZuCellDecision, kZuCellState, kZuCellNote, kZuCellTrigger};
+    for (int32_t j = 0; j < 1000; ++j) {
+        const int32_t col = 1 + (j % 34) * 3, row = 1 + (j / 34) * 3;
+        Place(m, kinds[j % 5], col, row, "Note text");
+        CZuSDLSheet& s = m.m_Sheets[0];
+        s.LinkAt(col, row + 1, 1) = 1;
+        s.LinkAt(col, row + 2, 1) = 1;
+        s.LinkAt(col, row + 2, 0) = 1;
+    }
 }
 
 // The note that the every-kind sheet selects once the view has had its first update (which
@@ -186,6 +204,7 @@ public:
         parser.AddOption("z", "zoom", "zoom factor (256 = 100 %)", wxCMD_LINE_VAL_NUMBER);
         parser.AddOption("p", "print", "print the sheet to this PDF file and quit");
         parser.AddOption("s", "snapshot", "write the view into this PNG file and quit");
+        parser.AddSwitch("b", "bench-paint", "time painting a 1,000-block sheet on a 1920 x 1080 bitmap and quit");
         parser.AddOption("n", "sheet-name", "answer the new-sheet prompt with this text (shown in the title)");
         parser.AddOption("t", "texts", "write the block texts of the shown sheet into this file");
         if (parser.Parse() != 0) return false;
@@ -200,6 +219,8 @@ public:
             }
         } else if (parser.Found("e")) {
             BuildEveryKind(m_doc);
+        } else if (parser.Found("b")) {
+            BuildLarge(m_doc);
         }
         auto* frame = new CSheetFrame(m_doc);
         if (!g_selectedNote.IsNull()) m_doc.m_Selection.Add(g_selectedNote);
@@ -242,6 +263,29 @@ public:
                 }
                 std::fclose(f);
             }
+        }
+        if (parser.Found("b")) {
+            frame->SetClientSize(1920, 1080 + frame->GetClientSize().y - sheet->GetClientSize().y);
+            sheet->SetSize(1920, 1080);
+            sheet->UpdateLayout();
+            wxBitmap bmp(1920, 1080);
+            for (int z : {64, 256, 1024}) {
+                while (sheet->GetZoom() != z)
+                    sheet->Zoom(nullptr, z > sheet->GetZoom(), 0.2);
+                std::vector<double> ms;
+                for (int i = 0; i < 15; ++i) {
+                    wxStopWatch watch;
+                    wxMemoryDC dc(bmp);
+                    sheet->DrawView(dc);
+                    dc.SelectObject(wxNullBitmap);
+                    ms.push_back(watch.TimeInMicro().ToDouble() / 1000.0);
+                }
+                std::sort(ms.begin(), ms.end());
+                std::printf("paint zoom=%d client=%dx%d median_ms=%.2f\n", z, sheet->GetClientSize().x,
+                            sheet->GetClientSize().y, ms[ms.size() / 2]);
+            }
+            frame->Destroy();
+            return true;
         }
         wxString ps;
         if (parser.Found("p", &ps)) {
