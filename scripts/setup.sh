@@ -20,6 +20,7 @@ packages=(
   dnsmasq-base
   g++
   gnutls-bin
+  ghostscript
   googletest
   ieee-data
   imagemagick
@@ -44,6 +45,7 @@ packages=(
   ngtcp2-server
   openssl
   pkg-config
+  poppler-utils
   python3
   python3-brotli
   python3-cryptography

@@ -1,0 +1,190 @@
+#include "ui/flowchart_editor/ViewSDL.h"
+
+#include "ui/flowchart_editor/model/SheetList.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class CSheetTestApp : public wxApp
+{
+};
+
+std::unique_ptr<wxEventLoop> g_loop;
+std::unique_ptr<wxEventLoopActivator> g_activator;
+
+void Settle(int ms = 100)
+{
+    wxStopWatch watch;
+    while (watch.Time() < ms) {
+        while (wxEventLoopBase::GetActive()->Pending())
+            wxEventLoopBase::GetActive()->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(5);
+    }
+}
+
+CTID Place(CZuSDL& model, int32_t sheet, int32_t x, int32_t y)
+{
+    CZuSDLCell* cell = model.m_Nodes.m_Cells.AddNewFresh();
+    cell->SetKind(kZuCellOperations);
+    auto* pos = model.m_Sheets[sheet].m_CellsOnSheet.AddNew(cell->m_TID);
+    pos->m_X = x;
+    pos->m_Y = y;
+    return cell->m_TID;
+}
+
+// A document of three sheets ("A&B", "Two", "Three"), the last with a block far down right.
+class SheetViewGui : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        if (wxTheApp) return;
+        if (!getenv("DISPLAY")) {
+            fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
+            std::exit(1);
+        }
+        wxApp::SetInstance(new CSheetTestApp);
+        static int argc = 1;
+        static char name[] = "ui_flowchart_editor_tests";
+        static char* argv[] = {name, nullptr};
+        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) std::exit(1);
+        g_loop = std::make_unique<wxEventLoop>();
+        g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
+    }
+
+protected:
+    void SetUp() override
+    {
+        m_doc.m_SDL.m_Sheets[0].m_Name = "A&B";
+        ZuAddSheet(m_doc.m_SDL, "Two");
+        ZuAddSheet(m_doc.m_SDL, "Three");
+        Place(m_doc.m_SDL, 0, 140, 84);
+        m_far = Place(m_doc.m_SDL, 2, 6300, 3780);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "sheets", wxPoint(40, 40), wxSize(900, 600));
+        m_view = new CZuViewSDL();
+        ASSERT_TRUE(m_view->Create(m_frame, &m_doc));
+        m_sheet = m_view->GetSheetView();
+        m_sheet->m_reportError = [this](const CString& m) { m_errors += m; };
+        m_frame->Show();
+        Settle();
+        m_sheet->UpdateLayout();
+    }
+    void TearDown() override
+    {
+        m_frame->Destroy();
+        Settle(50);
+    }
+
+    CZuDocSDL m_doc;
+    CTID m_far;
+    wxFrame* m_frame = nullptr;
+    CZuViewSDL* m_view = nullptr;
+    CZuViewSDLSheet* m_sheet = nullptr;
+    CString m_errors;
+};
+
+} // namespace
+
+TEST_F(SheetViewGui, TabsNameTheSheetsAndTheFirstUpdateTakesTheFirstSnapshot)
+{
+    ASSERT_EQ(m_view->GetTabCount(), 3);
+    // The item text doubles the "&"; the strip shows it once.
+    EXPECT_EQ(m_view->GetTabControl()->GetPageText(0), "S1: A&B");
+    EXPECT_EQ(m_view->GetTabControl()->GetPageText(2), "S3: Three");
+    EXPECT_EQ(m_sheet->GetCurrentSheetIndex(), 0);
+    EXPECT_EQ(m_sheet->UndoList().Count(), 1);
+    EXPECT_EQ(m_sheet->UndoList().Position(), 0);
+}
+
+TEST_F(SheetViewGui, ShowCellOnSheetSwitchesTabsAndScrollsThePointIntoView)
+{
+    ASSERT_TRUE(m_sheet->ShowCellOnSheet(m_far));
+    EXPECT_EQ(m_sheet->GetCurrentSheetIndex(), 2);
+    const CZuSheetGeometry& g = m_sheet->Geometry();
+    const ZuIPoint p = m_sheet->LogicalToDevice({6300, 3780});
+    EXPECT_GE(p.x, 0);
+    EXPECT_LT(p.x, g.clientW);
+    EXPECT_GE(p.y, 0);
+    EXPECT_LT(p.y, g.clientH);
+    EXPECT_GT(g.scrollX, 0);
+    // A point already in view does not scroll.
+    const int32_t sx = g.scrollX, sy = g.scrollY;
+    m_sheet->EnsureVisible({6300, 3780});
+    EXPECT_EQ(m_sheet->Geometry().scrollX, sx);
+    EXPECT_EQ(m_sheet->Geometry().scrollY, sy);
+    EXPECT_FALSE(m_sheet->ShowCellOnSheet(CTID()));
+}
+
+TEST_F(SheetViewGui, DeletingTheLastSelectedSheetKeepsTheIndexClampedAndUndoBringsItBack)
+{
+    m_sheet->SelectSheet(2);
+    m_sheet->OnDeleteSheet();
+    EXPECT_EQ(m_view->GetTabCount(), 2);
+    EXPECT_EQ(m_sheet->GetCurrentSheetIndex(), 1);
+    EXPECT_EQ(m_doc.m_SDL.m_Nodes.m_Cells.Find(m_far), nullptr);
+    EXPECT_TRUE(m_doc.IsModified());
+    m_sheet->OnUndo();
+    EXPECT_EQ(m_view->GetTabCount(), 3);
+    EXPECT_NE(m_doc.m_SDL.m_Nodes.m_Cells.Find(m_far), nullptr);
+    // The tab shown right after the deletion.
+    EXPECT_EQ(m_sheet->GetCurrentSheetIndex(), 1);
+    // Back at the clean snapshot the document is not modified.
+    EXPECT_FALSE(m_doc.IsModified());
+    m_sheet->OnRedo();
+    EXPECT_EQ(m_view->GetTabCount(), 2);
+    EXPECT_TRUE(m_errors.IsEmpty());
+}
+
+TEST_F(SheetViewGui, AddNewSheetAsksForTheNameAndSelectsTheNewTab)
+{
+    CString asked;
+    m_sheet->m_askSheetName = [&](const CString& title, CString& name) {
+        asked = title;
+        name = "  Init ";
+        return true;
+    };
+    m_sheet->OnAddNewSheet();
+    EXPECT_STREQ(asked, "Enter sheet S4 name");
+    EXPECT_EQ(m_view->GetTabControl()->GetPageText(3), "S4: Init");
+    EXPECT_EQ(m_sheet->GetCurrentSheetIndex(), 3);
+    EXPECT_EQ(m_sheet->UndoList().Count(), 2);
+    // Cancel changes nothing.
+    m_sheet->m_askSheetName = [](const CString&, CString&) { return false; };
+    m_sheet->OnAddNewSheet();
+    EXPECT_EQ(m_view->GetTabCount(), 4);
+    EXPECT_EQ(m_sheet->UndoList().Count(), 2);
+}
+
+TEST_F(SheetViewGui, ZoomKeepsItsLimitsAndCentresASmallSheet)
+{
+    m_sheet->ZoomNormal();
+    for (int i = 0; i < 12; ++i)
+        m_sheet->Zoom(nullptr, false, 0.2);
+    EXPECT_EQ(m_sheet->GetZoom(), 64);
+    // The origin centres the sheet (7433 x 4325 units with its margins) on an axis where it is
+    // smaller than the window.
+    const CZuSheetGeometry& g = m_sheet->Geometry();
+    const int32_t lw = g.clientW * 256 / 64, lh = g.clientH * 256 / 64;
+    EXPECT_EQ(g.originX, 7350 + 83 < lw ? (lw - 7433) / 2 : 0);
+    EXPECT_EQ(g.originY, 4242 + 83 < lh ? (lh - 4325) / 2 : 0);
+    for (int i = 0; i < 20; ++i)
+        m_sheet->Zoom(nullptr, true, 0.2);
+    EXPECT_EQ(m_sheet->GetZoom(), 1024);
+    EXPECT_EQ(m_sheet->Geometry().originX, 0);
+    m_sheet->ZoomNormal();
+    EXPECT_EQ(m_sheet->GetZoom(), 256);
+}

@@ -1,0 +1,367 @@
+#include "ui/flowchart_editor/ViewSDLSheet.h"
+
+#include "ui/flowchart_editor/ViewSDL.h"
+#include "ui/flowchart_editor/WxPainter.h"
+#include "ui/flowchart_editor/model/SheetList.h"
+#include "ui/widgets/controls/SmallDialogs.h"
+
+#include "flowchart/edit/SheetEdit.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/print.h>
+
+#include <algorithm>
+
+namespace {
+
+class CZuSheetPrintout : public wxPrintout
+{
+public:
+    explicit CZuSheetPrintout(CZuViewSDLSheet* view) : wxPrintout("Flowchart"), m_view(view) {}
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override { *minPage = *maxPage = *from = *to = 1; }
+    bool OnPrintPage(int) override
+    {
+        wxDC* dc = GetDC();
+        if (!dc) return false;
+        int w = 0, h = 0;
+        dc->GetSize(&w, &h);
+        m_view->PrintPage(*dc, w, h);
+        return true;
+    }
+
+private:
+    CZuViewSDLSheet* m_view;
+};
+
+} // namespace
+
+CZuViewSDLSheet::CZuViewSDLSheet(wxWindow* parent, CZuViewSDL* tabs)
+    : CZoomView(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHSCROLL | wxVSCROLL | wxWANTS_CHARS), m_tabs(tabs)
+{
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_askSheetName = [](const CString& title, CString& name) {
+        return InputBox(title, name, FALSE, CString(), wxNullBitmap) != FALSE;
+    };
+    m_reportError = [this](const CString& message) {
+        wxMessageBox(wxString::FromUTF8(message.GetString()), "Flowchart", wxOK | wxICON_ERROR, this);
+    };
+    Bind(wxEVT_PAINT, &CZuViewSDLSheet::OnPaint, this);
+    Bind(wxEVT_SIZE, &CZuViewSDLSheet::OnSize, this);
+    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CZuViewSDLSheet::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CZuViewSDLSheet::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEUP, &CZuViewSDLSheet::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CZuViewSDLSheet::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEUP, &CZuViewSDLSheet::OnScroll, this);
+    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CZuViewSDLSheet::OnScroll, this);
+}
+
+int CZuViewSDLSheet::GetCurrentSheetIndex() const
+{
+    const int sel = m_tabs ? m_tabs->GetCurSel() : 0;
+    return sel < 0 ? 0 : sel;
+}
+
+CZuSDLSheet* CZuViewSDLSheet::GetSheet() const
+{
+    if (!m_doc) return nullptr;
+    const int i = GetCurrentSheetIndex();
+    if (i < 0 || i >= m_doc->m_SDL.m_Sheets.GetSize()) return nullptr;
+    return &m_doc->m_SDL.m_Sheets[i];
+}
+
+void CZuViewSDLSheet::RebuildSheetTabs()
+{
+    if (!m_tabs || !m_doc) return;
+    const int keep = std::max(0, m_tabs->GetCurSel());
+    while (m_tabs->GetTabCount() > 0)
+        m_tabs->DeleteTab(m_tabs->GetTabCount() - 1);
+    const auto& sheets = m_doc->m_SDL.m_Sheets;
+    for (int32_t i = 0; i < sheets.GetSize(); ++i)
+        m_tabs->InsertTab(i, wxString::FromUTF8(ZuSheetTabText(i, sheets[i].m_Name).GetString()));
+    SelectSheet(std::min(keep, int(sheets.GetSize()) - 1));
+}
+
+void CZuViewSDLSheet::SelectSheet(int index)
+{
+    if (!m_tabs || m_tabs->GetTabCount() == 0) return;
+    index = std::clamp(index, 0, m_tabs->GetTabCount() - 1);
+    if (m_tabs->GetCurSel() != index) m_tabs->SetCurSel(index);
+    UpdateLayout();
+}
+
+void CZuViewSDLSheet::OnAddNewSheet()
+{
+    if (!m_doc) return;
+    CString name;
+    if (!m_askSheetName || !m_askSheetName(ZuNewSheetPrompt(m_doc->m_SDL), name)) return;
+    ZuAddSheet(m_doc->m_SDL, name);
+    RebuildSheetTabs();
+    SelectSheet(m_doc->m_SDL.m_Sheets.GetSize() - 1);
+    RecordUndoStep(-1);
+}
+
+bool CZuViewSDLSheet::CanDeleteSheet() const
+{
+    return m_doc && m_doc->m_SDL.m_Sheets.GetSize() >= 2;
+}
+
+void CZuViewSDLSheet::OnDeleteSheet()
+{
+    if (!CanDeleteSheet()) return;
+    if (!ZuDeleteSheet(*m_doc, GetCurrentSheetIndex())) return;
+    RebuildSheetTabs();
+    RecordUndoStep(-1);
+}
+
+void CZuViewSDLSheet::ReadScroll()
+{
+    int ux = 1, uy = 1;
+    GetScrollPixelsPerUnit(&ux, &uy);
+    int vx = 0, vy = 0;
+    GetViewStart(&vx, &vy);
+    m_geo.scrollX = vx * std::max(ux, 1);
+    m_geo.scrollY = vy * std::max(uy, 1);
+    const wxSize c = GetClientSize();
+    m_geo.clientW = c.x;
+    m_geo.clientH = c.y;
+}
+
+void CZuViewSDLSheet::EnsureVisible(ZuIPoint sheetPoint)
+{
+    ReadScroll();
+    const ZuIPoint s = m_geo.EnsureVisibleScroll(sheetPoint);
+    if (s.x != m_geo.scrollX || s.y != m_geo.scrollY) {
+        Scroll(s.x, s.y);
+        ReadScroll();
+    }
+}
+
+bool CZuViewSDLSheet::ShowCellOnSheet(const CTID& cell)
+{
+    if (!m_doc) return false;
+    const auto& sheets = m_doc->m_SDL.m_Sheets;
+    for (int32_t i = 0; i < sheets.GetSize(); ++i) {
+        const CZuSDLCellOnSheet* pos = sheets[i].m_CellsOnSheet.Find(cell);
+        if (!pos) continue;
+        SelectSheet(i);
+        EnsureVisible({pos->m_X, pos->m_Y});
+        Refresh(true);
+        return true;
+    }
+    return false;
+}
+
+void CZuViewSDLSheet::PanTo(wxPoint p)
+{
+    ReadScroll();
+    Scroll(m_panAnchor.x + m_geo.scrollX - p.x, m_panAnchor.y + m_geo.scrollY - p.y);
+    ReadScroll();
+    m_panAnchor = p;
+    Refresh(false);
+}
+
+ZuIRect CZuViewSDLSheet::GetContentBounds() const
+{
+    const CZuSDLSheet* sheet = GetSheet();
+    return sheet ? ZuSheetContentBounds(*sheet) : ZuIRect{};
+}
+
+void CZuViewSDLSheet::UpdateLayout()
+{
+    if (const CZuSDLSheet* sheet = GetSheet()) {
+        m_geo.sheetW = sheet->m_Width;
+        m_geo.sheetH = sheet->m_Height;
+    }
+    const wxSize c = GetClientSize();
+    m_geo.clientW = c.x;
+    m_geo.clientH = c.y;
+    m_geo.UpdateOrigin();
+    const ZuIPoint total = m_geo.TotalSize();
+    // One scroll unit a pixel, so that scroll positions are pixels.
+    int vx = 0, vy = 0;
+    GetViewStart(&vx, &vy);
+    SetScrollbars(1, 1, total.x, total.y, vx, vy, true);
+    ReadScroll();
+}
+
+void CZuViewSDLSheet::Zoom(const wxPoint* anchor, bool in, double step)
+{
+    ZuIPoint logical;
+    if (anchor) {
+        ReadScroll();
+        logical = m_geo.DeviceToLogical({anchor->x, anchor->y});
+    }
+    m_geo.zoom = ZuZoomStep(m_geo.zoom, in, step);
+    UpdateLayout();
+    if (anchor) EnsureVisible(logical);
+    OnZoomChanged();
+    Refresh(false);
+}
+
+void CZuViewSDLSheet::ZoomNormal()
+{
+    m_geo.zoom = ZU_ZOOM_NORMAL;
+    UpdateLayout();
+    OnZoomChanged();
+    Refresh(false);
+}
+
+void CZuViewSDLSheet::OnInitialUpdate()
+{
+    if (!m_doc) return;
+    m_doc->m_Selection.RemoveAll();
+    RebuildSheetTabs();
+    UpdateLayout();
+    if (const auto fn = ZuGetSheetEditHooks().resolveIncludes) fn(m_doc->m_SDL);
+    size_t hint = 0;
+    const wxString path = wxString::FromUTF8(m_doc->GetPathName().GetString());
+    if (!path.empty() && wxFileName::FileExists(path)) hint = size_t(wxFileName::GetSize(path).GetValue());
+    m_undo.SetPositions(0, 0);
+    PushState(hint);
+}
+
+bool CZuViewSDLSheet::PushState(size_t sizeHint)
+{
+    CString error;
+    if (m_undo.Start(*m_doc, GetViewState(), sizeHint, &error)) return true;
+    if (m_reportError) m_reportError(error);
+    return false;
+}
+
+CZuSheetViewState CZuViewSDLSheet::GetViewState() const
+{
+    CZuSheetViewState s;
+    s.sheet = GetCurrentSheetIndex();
+    s.scrollX = m_geo.scrollX;
+    s.scrollY = m_geo.scrollY;
+    s.originX = m_geo.originX;
+    s.originY = m_geo.originY;
+    if (m_doc) s.selection = m_doc->m_Selection;
+    return s;
+}
+
+void CZuViewSDLSheet::Changed()
+{
+    if (m_updateAllViews) m_updateAllViews();
+    Refresh(false);
+}
+
+void CZuViewSDLSheet::RecordUndoStep(int sheetOverride)
+{
+    if (!m_doc) return;
+    ReadScroll();
+    CString error;
+    if (!m_undo.RecordUndoStep(*m_doc, GetViewState(), sheetOverride, &error) && m_reportError && !error.IsEmpty())
+        m_reportError(error);
+    m_doc->SetModifiedFlag(true);
+    Changed();
+}
+
+void CZuViewSDLSheet::ApplyViewState(const CZuSheetViewState& state)
+{
+    RebuildSheetTabs();
+    SelectSheet(state.sheet);
+    m_geo.scrollX = state.scrollX;
+    m_geo.scrollY = state.scrollY;
+    m_geo.originX = state.originX;
+    m_geo.originY = state.originY;
+    CZuSheetEditor editor(*m_doc);
+    editor.RecomputeLinkSelection();
+    if (m_doc->m_Selection.GetSize() > 0) ShowCellOnSheet(m_doc->m_Selection[0]);
+    m_doc->SetModifiedFlag(!m_undo.IsClean());
+    Changed();
+}
+
+void CZuViewSDLSheet::OnUndo()
+{
+    if (!m_doc || !m_undo.CanUndo()) return;
+    CZuSheetViewState state;
+    CString error;
+    if (m_undo.Undo(*m_doc, state, &error))
+        ApplyViewState(state);
+    else if (m_reportError)
+        m_reportError(error);
+}
+
+void CZuViewSDLSheet::OnRedo()
+{
+    if (!m_doc || !m_undo.CanRedo()) return;
+    CZuSheetViewState state;
+    CString error;
+    if (m_undo.Redo(*m_doc, state, &error))
+        ApplyViewState(state);
+    else if (m_reportError)
+        m_reportError(error);
+}
+
+void CZuViewSDLSheet::MarkModified()
+{
+    m_undo.MarkModified();
+    if (m_doc) m_doc->SetModifiedFlag(true);
+    Changed();
+}
+
+void CZuViewSDLSheet::OnSize(wxSizeEvent& event)
+{
+    UpdateLayout();
+    Refresh(false);
+    event.Skip();
+}
+
+void CZuViewSDLSheet::OnScroll(wxScrollWinEvent& event)
+{
+    event.Skip();
+    CallAfter([this] { Refresh(false); });
+}
+
+void CZuViewSDLSheet::DrawView(wxDC& dc)
+{
+    ReadScroll();
+    if (!m_doc) return;
+    CZuWxPainter painter(dc);
+    CZuSheetPaintState st;
+    st.sheet = GetCurrentSheetIndex();
+    st.zoom = m_geo.zoom;
+    st.originX = m_geo.originX;
+    st.originY = m_geo.originY;
+    const int32_t z = m_geo.zoom;
+    st.paper = {z * m_geo.originX / 256 - m_geo.scrollX, z * m_geo.originY / 256 - m_geo.scrollY};
+    st.cells = {st.paper.x + z * ZU_SHEET_MARGIN / 256, st.paper.y + z * ZU_SHEET_MARGIN / 256};
+    ZuDrawSheetBackground(painter, *m_doc, st);
+    const ZuIPoint a = m_geo.DeviceToLogical({0, 0});
+    const ZuIPoint b = m_geo.DeviceToLogical({m_geo.clientW, m_geo.clientH});
+    ZuDrawCells(painter, *m_doc, st, {a.x, a.y, b.x, b.y}, z);
+}
+
+void CZuViewSDLSheet::OnPaint(wxPaintEvent&)
+{
+    // One off-screen bitmap of the client size; the background is never erased.
+    wxAutoBufferedPaintDC dc(this);
+    DrawView(dc);
+}
+
+void CZuViewSDLSheet::PrintPage(wxDC& dc, int pageW, int pageH)
+{
+    const CZuSDLSheet* sheet = GetSheet();
+    if (!sheet || !m_doc) return;
+    // The cell boxes, so that no block is cut at the page edge.
+    ZuIRect bounds = ZuSheetCellBoxBounds(m_doc->m_SDL, *sheet);
+    bounds = {bounds.left - 40, bounds.top - 40, bounds.right + 40, bounds.bottom + 40};
+    const int32_t z = ZuPrintZoom(pageW, pageH, bounds);
+    CZuWxPainter painter(dc, 1.0, false);
+    CZuSheetPaintState st;
+    st.sheet = GetCurrentSheetIndex();
+    st.zoom = z;
+    st.cells = {-(bounds.left * z / 256), -(bounds.top * z / 256)};
+    ZuDrawCells(painter, *m_doc, st, bounds, z);
+}
+
+wxPrintout* CZuViewSDLSheet::CreatePrintout()
+{
+    return new CZuSheetPrintout(this);
+}

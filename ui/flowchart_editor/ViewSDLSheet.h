@@ -1,0 +1,100 @@
+// The sheet view: one sheet of a flowchart document at a zoom, centred when smaller than the
+// window, painted double-buffered in two layers; the sheet-list commands, undo and redo by
+// snapshots, zoom commands, printing and the view's first update. The page of the tab view.
+#pragma once
+
+#include "ui/flowchart_editor/model/SheetDrawing.h"
+#include "ui/flowchart_editor/model/SheetGeometry.h"
+#include "ui/flowchart_editor/model/UndoList.h"
+#include "ui/widgets/views/ZoomView.h"
+
+#include <functional>
+
+class CZuViewSDL;
+class wxPrintout;
+
+// Command ids of the sheet view.
+enum : int
+{
+    ZU_ID_ADD_NEW_SHEET = 34900,
+    ZU_ID_DELETE_SHEET = 34901,
+    ZU_ID_ZOOM_IN = 34952,
+    ZU_ID_ZOOM_OUT = 34953,
+    ZU_ID_ZOOM_NORMAL = 34954,
+    ZU_ID_EDIT_UNDO = 57643,
+    ZU_ID_EDIT_REDO = 57644,
+};
+
+class CZuViewSDLSheet : public CZoomView
+{
+public:
+    CZuViewSDLSheet(wxWindow* parent, CZuViewSDL* tabs);
+
+    void SetDocument(CZuDocSDL* doc) { m_doc = doc; }
+    CZuDocSDL* GetDocument() const { return m_doc; }
+
+    int GetCurrentSheetIndex() const;
+    CZuSDLSheet* GetSheet() const;
+    void RebuildSheetTabs();
+    void SelectSheet(int index);
+
+    // Sheet list commands. The name prompt answers false on cancel.
+    std::function<bool(const CString& title, CString& name)> m_askSheetName;
+    void OnAddNewSheet();
+    void OnDeleteSheet();
+    bool CanDeleteSheet() const;
+
+    // Coordinates and view helpers.
+    ZuIPoint LogicalToDevice(ZuIPoint p) const { return m_geo.LogicalToDevice(p); }
+    ZuIRect LogicalToDeviceRect(const ZuIRect& r) const { return m_geo.LogicalToDeviceRect(r); }
+    ZuIPoint DeviceToLogical(ZuIPoint p) const { return m_geo.DeviceToLogical(p); }
+    void EnsureVisible(ZuIPoint sheetPoint);
+    bool ShowCellOnSheet(const CTID& cell);
+    void PanTo(wxPoint p);
+    void SetPanAnchor(wxPoint p) { m_panAnchor = p; }
+    ZuIRect GetContentBounds() const;
+
+    // Zoom and layout.
+    void ZoomIn(wxPoint& anchor, double step) override { Zoom(&anchor, true, step); }
+    void ZoomOut(wxPoint& anchor, double step) override { Zoom(&anchor, false, step); }
+    void Zoom(const wxPoint* anchor, bool in, double step);
+    void ZoomNormal();
+    int GetZoom() const { return m_geo.zoom; }
+    void UpdateLayout();
+    const CZuSheetGeometry& Geometry() const { return m_geo; }
+
+    // Undo snapshots. A failed snapshot or restore is reported through m_reportError.
+    void OnInitialUpdate();
+    bool PushState(size_t sizeHint);
+    void RecordUndoStep(int sheetOverride = -1);
+    void OnUndo();
+    void OnRedo();
+    void MarkSaved() { m_undo.MarkSaved(); }
+    void MarkModified();
+    CZuSheetViewState GetViewState() const;
+    const CZuUndoList& UndoList() const { return m_undo; }
+    std::function<void(const CString& message)> m_reportError;
+    // Told after the document changed through the view (all views redraw).
+    std::function<void()> m_updateAllViews;
+
+    // Printing: a printout of the current sheet's blocks on one page.
+    wxPrintout* CreatePrintout();
+    // Paints the cell layer of the current sheet on a page of the given size (printing).
+    void PrintPage(wxDC& dc, int pageW, int pageH);
+    // Paints the whole view into a DC of the client's size (the paint handler's off-screen work).
+    void DrawView(wxDC& dc);
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void ApplyViewState(const CZuSheetViewState& state);
+    void Changed();
+    void ReadScroll();
+
+    CZuViewSDL* m_tabs;
+    CZuDocSDL* m_doc = nullptr;
+    CZuSheetGeometry m_geo;
+    CZuUndoList m_undo;
+    wxPoint m_panAnchor;
+};
