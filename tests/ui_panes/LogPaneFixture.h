@@ -2,6 +2,7 @@
 // clock the test moves, and a small registry of layered PDU types (Eth, IPv4, UDP, NTP).
 #pragma once
 
+#include "datatypes/model/ValueCasts.h"
 #include "stack/stack.h"
 #include "tests/stack/support/PcoBuilder.h"
 #include "ui/panes/model/LogCore.h"
@@ -104,9 +105,15 @@ public:
     CZuDV* Value(CZuDTDStruct& type, int64_t x)
     {
         CZuDV* v = type.CreateDV(0, nullptr, -1).release();
-        auto* field = dynamic_cast<CZuDVInteger*>(v->GetSubValAt(0));
-        if (field) field->SetVal(x);
+        SetField(v, 0, u8, x);
         return v;
+    }
+    // Member idx of a struct value becomes an integer of the type.
+    static void SetField(CZuDV* value, int32_t idx, CZuDTDInteger& type, int64_t x)
+    {
+        std::unique_ptr<CZuDV> field(type.CreateDV(0, nullptr, -1));
+        ZuAsIntegerDV(field.get())->SetVal(x);
+        ZuAsStructuredDV(value)->SetSubVal(idx, field.get());
     }
 
     CZuDataTypeRegistry reg;
