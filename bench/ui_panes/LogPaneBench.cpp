@@ -2,18 +2,18 @@
 // 10,000), the first expansion of a row whose PDU has 1,000 fields, and the blink step of one
 // poll. With a display the pane is a real window in a shown frame; without one, the pane's rules
 // on the toolkit-free tree.
+#include "../ui_widgets/BenchToolkit.h"
 #include "bench/support/AllocCounter.h"
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/ValueCasts.h"
 #include "ui/panes/LogPane.h"
-#include "ui/widgets/app/WinAppEx2.h"
 
 #include <benchmark/benchmark.h>
 
 #include <wx/aui/aui.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
+#include <wx/image.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,23 +24,9 @@ namespace {
 
 bool StartToolkit()
 {
-    class CBenchApp : public CWinAppEx2
-    {
-    };
-    static const bool started = [] {
-        if (wxTheApp) return true;
-        if (!std::getenv("DISPLAY")) return false;
-        wxApp::SetInstance(new CBenchApp);
-        static int argc = 1;
-        static char name[] = "ui_panes_bench";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) return false;
-        wxInitAllImageHandlers();
-        static wxEventLoop loop;
-        static wxEventLoopActivator activator(&loop);
-        return true;
-    }();
-    return started;
+    if (!ZuBenchStartToolkit()) return false;
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+    return true;
 }
 
 void Pump()

@@ -1,62 +1,20 @@
 // The Output bar in a real frame on the test display, fed by a recorded stream of engine events;
 // the rows are read back through the pane's own tree.
+#include "GuiTestApp.h"
 #include "tests/ui_panes/LogPaneFixture.h"
 #include "ui/panes/LogPane.h"
 
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/aui/aui.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
-#include <wx/init.h>
-#include <wx/stopwatch.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 namespace {
 
-class CPaneTestApp : public wxApp
+class LogPaneGui : public GuiTest
 {
-};
-
-std::unique_ptr<wxEventLoop> g_loop;
-std::unique_ptr<wxEventLoopActivator> g_activator;
-
-void Settle(int ms = 100)
-{
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        while (wxEventLoopBase::GetActive()->Pending())
-            wxEventLoopBase::GetActive()->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(5);
-    }
-}
-
-class LogPaneGui : public ::testing::Test
-{
-public:
-    static void SetUpTestSuite()
-    {
-        if (wxTheApp) return;
-        if (!getenv("DISPLAY")) {
-            fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
-            std::exit(1);
-        }
-        wxApp::SetInstance(new CPaneTestApp);
-        static int argc = 1;
-        static char name[] = "ui_panes_gui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) std::exit(1);
-        wxInitAllImageHandlers();
-        g_loop = std::make_unique<wxEventLoop>();
-        g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
-    }
-
 protected:
     void SetUp() override
     {
@@ -74,6 +32,7 @@ protected:
         manager.reset();
         frame->Destroy();
         Settle(50);
+        GuiTest::TearDown();
     }
 
     // The types outlive the pane's copies of values.
@@ -162,13 +121,3 @@ TEST_F(LogPaneGui, ThePendingLineBlinksFromThePollAndTheCheckBoxFollowsAutoScrol
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    g_activator.reset();
-    g_loop.reset();
-    if (wxTheApp) wxEntryCleanup();
-    return result;
-}
