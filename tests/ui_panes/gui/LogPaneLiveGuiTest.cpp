@@ -143,6 +143,14 @@ TEST_F(LogPaneLiveGui, AnExampleRunAgainstChronydShowsTheExchangeAsTsharkDecodes
     ASSERT_NE(stratum, nullptr);
     const int valueColumn = log->Core().GetColumnIndex("Value");
     const std::string paneStratum = log->GetColumnText(stratum, valueColumn).GetString();
+    // A picture of the bar with the unfolded receive row, for the eye (no pixel comparison).
+    if (ZuTestToolAvailable("import")) {
+        std::filesystem::create_directories(ZU_PANES_ARTEFACTS);
+        const std::string shot = std::string(ZU_PANES_ARTEFACTS) + "/output-pane.png";
+        std::string ignored;
+        EXPECT_EQ(ZuTestRunTool("import", {"-window", "root", shot}, "", ignored), 0);
+        EXPECT_GT(std::filesystem::file_size(shot), 0u);
+    }
 
     std::string out;
     ASSERT_EQ(ZuTestRunTool("tshark",
