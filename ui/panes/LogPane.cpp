@@ -1,0 +1,200 @@
+#include "ui/panes/LogPane.h"
+
+#include "ui/widgets/model/IconRegistry.h"
+
+#include <wx/aui/aui.h>
+#include <wx/dcclient.h>
+#include <wx/mstream.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+namespace {
+
+// A 16 x 16 bitmap of a registered icon.
+wxBitmap IconBitmap(UINT id)
+{
+    const CIconPng* png = ZuFindIconPng(id, 16);
+    if (!png) return wxBitmap();
+    wxMemoryInputStream in(png->data, png->length);
+    wxImage image(in, wxBITMAP_TYPE_PNG);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+} // namespace
+
+void CZuLogTreeViewEx::PopulateChildren(HTREEITEM item, CTreeItemData* data)
+{
+    if (m_pLog) m_pLog->Core().PopulateChildren(item, data);
+}
+
+void CZuLogTreeViewEx::OnSelectionChanged()
+{
+    // A selection the user made stops the pane from following the log.
+    if (m_pLog && GetSelectedCount() > 0 && !IsSelectionChanging()) m_pLog->SetAutoScroll(false);
+}
+
+CZuLog::CZuLog() : CParasiticTreeView([] { return new CZuLogTreeViewEx; })
+{
+    m_core = std::make_unique<CZuLogCore>(*GetTreeView(), *this);
+    Tree()->m_pLog = this;
+}
+
+CZuLog::~CZuLog()
+{
+    // The rows point into the event array, which the core owns.
+    m_core.reset();
+}
+
+bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
+{
+    // Has buttons, lines, lines at root, show selection always, no tooltips.
+    if (!CParasiticTreeView::Create(parent, id, 0xA7)) return false;
+    LoadImages();
+    // The command id of "scroll" (34926) lies beyond the toolkit's window ids; the box binds its own event.
+    m_pScroll = new wxCheckBox(this, wxID_ANY, "scroll");
+    m_pScroll->SetValue(true);
+    m_pScroll->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { SetAutoScroll(e.IsChecked()); });
+    wxFont base = GetFont().IsOk() ? GetFont() : wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    m_font = wxFont(base.GetPointSize(), wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
+                    "Lucida Console");
+    if (m_font.IsOk()) {
+        SetFont(m_font);
+        m_pScroll->SetFont(m_font);
+    }
+    const wxSize text = m_pScroll->GetTextExtent("scroll  ");
+    m_pScroll->SetSize(text.x + 10 + 16, -1);
+    Tree()->m_bMultiSelect = TRUE;
+    m_core->SetupColumns(flowchart);
+    m_core->m_setRedraw = [this](bool on) {
+        if (on) {
+            if (IsFrozen()) Thaw();
+            Repaint();
+        } else if (!IsFrozen()) {
+            Freeze();
+        }
+    };
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        CallAfter([this] { PlaceCheckBox(); });
+    });
+    SetAutoScroll(true);
+    return true;
+}
+
+void CZuLog::LoadImages()
+{
+    ZuRegisterPaneIcons();
+    CreateDataTypeImageList(m_images, false);
+    const std::vector<UINT>& ids = ZuLogImageIds();
+    for (UINT id : ids) {
+        const int index = m_images.AddIconResource(id);
+        m_core->SetImageIndex(id, index);
+    }
+    SetImageList(&m_images);
+    m_stateImages = std::make_unique<wxImageList>(16, 16, true, 4);
+    for (UINT id : {148u, 145u, 146u, 147u})
+        m_stateImages->Add(IconBitmap(id));
+    m_headerImages = std::make_unique<wxImageList>(16, 16, true, 1);
+    m_headerImages->Add(IconBitmap(kZuIconFilter));
+    SetHeaderImageList(m_headerImages.get());
+}
+
+void CZuLog::PlaceCheckBox()
+{
+    if (!m_pScroll || !GetHeaderCtrl()) return;
+    const wxSize header = GetHeaderCtrl()->GetSize();
+    const wxSize box = m_pScroll->GetSize();
+    int x = GetClientSize().x - box.x;
+    int total = 0;
+    for (const CHeaderItem& h : m_header)
+        total += h.width;
+    if (x < total) x = total;
+    m_pScroll->SetSize(x, 0, box.x, header.y > 0 ? header.y : box.y);
+    m_pScroll->Raise();
+}
+
+void CZuLog::Repaint()
+{
+    Tree()->Sync();
+    Refresh(false);
+}
+
+void CZuLog::StartSession(bool flowchart, const CString& scriptPath, bool applyFilter)
+{
+    m_core->StartSession(flowchart, scriptPath, applyFilter);
+    Repaint();
+}
+
+void CZuLog::AppendEvent(const CZuLogEvent& event)
+{
+    m_core->AppendEvent(event);
+    Repaint();
+}
+
+void CZuLog::AddMessage(const CString& text, int severity, const CZuScriptPos& pos, int32_t lineNo,
+                        const CString& sourcePath, bool newLine, bool located, int32_t sourceLine, int32_t firstColumn,
+                        int32_t lastColumn)
+{
+    m_core->AddMessage(text, severity, pos, lineNo, sourcePath, newLine, located, sourceLine, firstColumn, lastColumn);
+    Repaint();
+}
+
+void CZuLog::Clear()
+{
+    m_core->Clear();
+    Repaint();
+}
+
+void CZuLog::BlinkPendingLine()
+{
+    if (m_core->BlinkPendingLine()) Tree()->Sync();
+}
+
+void CZuLog::StopBlinking()
+{
+    m_core->StopBlinking();
+    Tree()->Sync();
+}
+
+void CZuLog::SetAutoScroll(bool on)
+{
+    m_core->SetAutoScroll(on);
+    if (m_pScroll && m_pScroll->GetValue() != on) m_pScroll->SetValue(on);
+    Repaint();
+}
+
+COLORREF CZuLog::GetTextColor(HTREEITEM item, int column, BOOL selected, BOOL focused)
+{
+    if (m_core->IsGreyColumn(column)) return kZuLogGrey;
+    return CParasiticTreeView::GetTextColor(item, column, selected, focused);
+}
+
+bool CZuLogBar::Create(wxWindow* parent, bool flowchart)
+{
+    // The toolkit keeps window ids below 32767: the bar id names its saved layout only.
+    if (!wxPanel::Create(parent, wxID_ANY)) return false;
+    m_pLog = new CZuLog;
+    // The pane's own window id.
+    if (!m_pLog->Create(this, 5, flowchart)) return false;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pLog, 1, wxEXPAND);
+    SetSizer(sizer);
+    return true;
+}
+
+CZuLogBar* ZuRegisterOutputBar(wxWindow* frame, wxAuiManager& manager, bool flowchart)
+{
+    auto* bar = new CZuLogBar;
+    if (!bar->Create(frame, flowchart)) {
+        bar->Destroy();
+        return nullptr;
+    }
+    manager.AddPane(bar, wxAuiPaneInfo()
+                             .Name(kZuOutputBarProfile)
+                             .Caption(kZuOutputBarTitle)
+                             .Bottom()
+                             .BestSize(600, 200)
+                             .CloseButton(true)
+                             .Dockable(true));
+    return bar;
+}

@@ -1,0 +1,94 @@
+// The Output pane window: a column tree over the pane's rules (CZuLogCore), with the row, state
+// and header image lists, the "scroll" check box in the header, and the bar that holds it.
+#pragma once
+
+#include "ui/panes/DataTypeImageList.h"
+#include "ui/panes/model/LogCore.h"
+#include "ui/widgets/trees/ParasiticTreeView.h"
+
+#include <wx/checkbox.h>
+#include <wx/panel.h>
+
+#include <memory>
+
+class wxAuiManager;
+class CZuLog;
+
+class CZuLogTreeViewEx : public CTreeViewEx
+{
+public:
+    CZuLog* m_pLog = nullptr;
+    // Builds an event row's detail rows on its first expansion.
+    void PopulateChildren(HTREEITEM item, CTreeItemData* data) override;
+    void OnSelectionChanged() override;
+};
+
+class CZuLog : public CParasiticTreeView
+{
+public:
+    using CItemDataEvent = CZuLogItemDataEvent;
+    using CItemDataPDU = CZuLogItemDataPDU;
+
+    CZuLog();
+    ~CZuLog() override;
+    // Creates the window, loads its images, the check box and the fonts, lays out the columns.
+    bool Create(wxWindow* parent, wxWindowID id, bool flowchart);
+
+    CZuLogCore& Core() { return *m_core; }
+    CZuLogTreeViewEx* Tree() const { return static_cast<CZuLogTreeViewEx*>(GetTreeView()); }
+
+    void StartSession(bool flowchart, const CString& scriptPath, bool applyFilter);
+    void AppendEvent(const CZuLogEvent& event);
+    void AddMessage(const CString& text, int severity, const CZuScriptPos& pos, int32_t lineNo,
+                    const CString& sourcePath, bool newLine, bool located, int32_t sourceLine, int32_t firstColumn,
+                    int32_t lastColumn);
+    void Clear();
+    void BlinkPendingLine();
+    void StopBlinking();
+    void MarkCurrentCell(const CZuSDLCellCoords& cell) { m_core->MarkCurrentCell(cell); }
+    bool IsFlowchartLayout() const { return m_core->IsFlowchartLayout(); }
+    bool IsEmpty() const { return m_core->IsEmpty(); }
+    void SetScriptPathIfEmpty(const CString& path) { m_core->SetScriptPathIfEmpty(path); }
+    void SetAutoScroll(bool on);
+    wxCheckBox* GetScrollCheckBox() const { return m_pScroll; }
+
+    CString GetColumnText(HTREEITEM item, int column) override { return m_core->GetColumnText(item, column); }
+    int GetColumnImage(HTREEITEM item, int column, BOOL right) override
+    {
+        return m_core->GetColumnImage(item, column, right);
+    }
+    COLORREF GetTextColor(HTREEITEM item, int column, BOOL selected, BOOL focused) override;
+    BOOL HasColumns(HTREEITEM item) override { return m_core->HasColumns(item); }
+
+private:
+    void LoadImages();
+    void PlaceCheckBox();
+    void Repaint();
+
+    std::unique_ptr<CZuLogCore> m_core;
+    CZuMsgSeqDataTypeImageList m_images;
+    std::unique_ptr<wxImageList> m_stateImages;
+    std::unique_ptr<wxImageList> m_headerImages;
+    wxCheckBox* m_pScroll = nullptr;
+    wxFont m_font;
+};
+
+// The docking bar of the Output pane.
+class CZuLogBar : public wxPanel
+{
+public:
+    bool Create(wxWindow* parent, bool flowchart);
+    CZuLog* GetLog() const { return m_pLog; }
+
+private:
+    CZuLog* m_pLog = nullptr;
+};
+
+// The Output bar's window id, title and the name its layout is saved under.
+constexpr int kZuOutputBarId = 32771;
+inline constexpr char kZuOutputBarTitle[] = "Output";
+inline constexpr char kZuOutputBarProfile[] = "GUI State\\Docking\\Docking-SCBar-32771";
+
+// What the main frame calls to install the Output bar as a docked pane at the bottom of its
+// wxAUI manager; answers the bar.
+CZuLogBar* ZuRegisterOutputBar(wxWindow* frame, wxAuiManager& manager, bool flowchart);

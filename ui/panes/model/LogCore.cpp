@@ -1,0 +1,383 @@
+#include "ui/panes/model/LogCore.h"
+
+#include "datatypes/model/DV.h"
+#include "datatypes/values/ViewText.h"
+#include "foundation/text/StringHelpers.h"
+#include "ui/panes/model/FormattedRows.h"
+#include "ui/panes/model/LogTimeText.h"
+
+#include <chrono>
+
+namespace {
+
+// State image places of the pane's state image list (148, 145, 146, 147).
+int StateImageOf(UINT id)
+{
+    switch (id) {
+    case kZuIconLayerSent: return 1;
+    case kZuIconLayerReceived: return 2;
+    default: return -1;
+    }
+}
+
+void SetStateImage(CTreeItems& tree, HTREEITEM item, int index)
+{
+    if (index < 0) return;
+    // State image index 0 is "none"; the list's places count from 1.
+    tree.SetItemState(item, static_cast<UINT>(index + 1) << 12, TVIS_STATEIMAGEMASK);
+}
+
+} // namespace
+
+CZuLogCore::CZuLogCore(CTreeViewCore& tree, CColumnTreeLayout& columns) : m_tree(tree), m_columns(columns) {}
+
+CZuLogCore::~CZuLogCore()
+{
+    // The rows point into the event array; they go first.
+    m_tree.DeleteAllItemsAndData();
+}
+
+void CZuLogCore::SetImageIndex(UINT id, int index)
+{
+    m_images[id] = index;
+    for (size_t i = 0; i < kZuDataTypeIconIds.size(); ++i)
+        if (kZuDataTypeIconIds[i] == id) m_dataTypeIcons.Set(static_cast<ZuDataTypeIcon>(i), index);
+}
+
+int CZuLogCore::ImageOf(UINT id) const
+{
+    auto it = m_images.find(id);
+    return it == m_images.end() ? -1 : it->second;
+}
+
+void CZuLogCore::UseImageOrder()
+{
+    const std::vector<UINT>& ids = ZuLogImageIds();
+    for (size_t i = 0; i < ids.size(); ++i)
+        SetImageIndex(ids[i], static_cast<int>(i));
+}
+
+uint64_t CZuLogCore::Now() const
+{
+    if (m_tickCount) return m_tickCount();
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void CZuLogCore::StartSession(bool flowchart, const CString& scriptPath, bool applyFilter)
+{
+    Clear();
+    // A new layout request always lays the columns out again.
+    m_nColInst = -1;
+    SetupColumns(flowchart);
+    m_bApplyFilter = applyFilter;
+    m_strScriptPath = scriptPath;
+}
+
+void CZuLogCore::SetScriptPathIfEmpty(const CString& path)
+{
+    if (m_strScriptPath.IsEmpty()) m_strScriptPath = path;
+}
+
+void CZuLogCore::SetupColumns(bool flowchart)
+{
+    if (flowchart && IsFlowchartLayout()) return;
+    m_columns.DeleteAllColumns();
+    m_nColN = m_columns.InsertColumn("N", 0x40001, 5, 5);
+    m_nColTime = m_columns.InsertColumn("Time", 0x140001, 5, 5);
+    m_nColInst = m_nColCell = -1;
+    if (flowchart) {
+        m_nColInst = m_columns.InsertColumn("Inst.", 0x70001, 0, 0);
+        m_nColCell = m_columns.InsertColumn("Cell", 0x60001, 5, 5);
+    }
+    m_nColEvent = m_columns.InsertColumn("Event", 0, 0, 0);
+    m_nColValue = m_columns.InsertColumn("Value", 0, 5, 0, -1, -1, TRUE);
+    // Widths from the texts of line 10 without time, instance 9 at cell S1:U-21.
+    std::vector<CString> samples;
+    samples.push_back("10");
+    samples.push_back(CString());
+    if (flowchart) {
+        samples.push_back("9");
+        samples.push_back(CZuSDLCellCoords(0, 20, 20).Format());
+    }
+    samples.push_back("Sent TCAP/CAP1.Unidirectional pupectional");
+    samples.push_back("1234567890");
+    m_columns.UpdateColumnWidths(nullptr, &samples);
+}
+
+int CZuLogCore::GetColumnIndex(const char* title) const
+{
+    for (size_t i = 0; i < m_columns.m_header.size(); ++i)
+        if (m_columns.m_header[i].text == title) return static_cast<int>(i);
+    return -1;
+}
+
+void CZuLogCore::Clear()
+{
+    if (m_setRedraw) m_setRedraw(false);
+    m_tree.DeleteAllItemsAndData();
+    m_hCurrentLine = nullptr;
+    m_bPending = false;
+    m_bSecondShowing = false;
+    m_columns.ResetColumnWidths();
+    if (m_setRedraw) m_setRedraw(true);
+    m_events.clear();
+}
+
+void CZuLogCore::SetRowImage(HTREEITEM item, UINT id)
+{
+    const int index = ImageOf(id);
+    item->image = item->selectedImage = index;
+    m_tree.m_bNeedsRepaint = true;
+}
+
+void CZuLogCore::PutBackFirstImage()
+{
+    if (m_bPending && m_bSecondShowing && m_hCurrentLine) SetRowImage(m_hCurrentLine, m_pendingImages[0]);
+    m_bSecondShowing = false;
+}
+
+void CZuLogCore::AppendEvent(const CZuLogEvent& record)
+{
+    if (!IsFlowchartLayout() && (!record.m_pos.coords.IsNull() || record.m_pos.nIdx1 != -1)) SetupColumns(true);
+    m_events.push_back(std::make_unique<CZuLogItemDataEvent>(record));
+    CZuLogItemDataEvent& event = *m_events.back();
+    event.m_Index = static_cast<int32_t>(m_events.size() - 1);
+    if (!m_bHasWindow) return;
+    if (IsFlowchartLayout() && m_bApplyFilter && m_passesFilter && !m_passesFilter(event)) return;
+
+    if (m_bPending) {
+        PutBackFirstImage();
+        m_bPending = false;
+    }
+    UINT first = 0, second = 0;
+    const bool pending = ZuLogPendingIcons(event.m_nKind, first, second);
+
+    const bool wasEmpty = IsEmpty();
+    if (wasEmpty && m_setRedraw) m_setRedraw(false);
+    HTREEITEM before = m_hCurrentLine;
+    InsertEventRow(event);
+    // Only the rows of the new event are measured.
+    HTREEITEM firstNew =
+        event.StartsNewLine() || !before ? (before ? before->next : m_tree.Tree().GetRootItem()) : before;
+    if (firstNew) m_columns.MeasureItemRange(firstNew, m_hCurrentLine);
+    if (wasEmpty && m_setRedraw) m_setRedraw(true);
+
+    const bool dragging = m_isDragging && m_isDragging();
+    if (m_hCurrentLine && (event.m_nKind == kZuEventError || m_bAutoScroll) && !dragging)
+        m_tree.SetCaretKeepSelection(m_hCurrentLine);
+
+    if (pending) {
+        m_bPending = true;
+        m_pendingImages[0] = first;
+        m_pendingImages[1] = second;
+        m_bSecondShowing = false;
+        m_nLastChange = Now();
+    }
+}
+
+void CZuLogCore::InsertEventRow(CZuLogItemDataEvent& event)
+{
+    const UINT icon = ZuLogRowIcon(event);
+    const int image = icon ? ImageOf(icon) : -1;
+    const bool later = event.m_nKind != kZuEventMessage;
+    HTREEITEM target = event.StartsNewLine() ? nullptr : m_hCurrentLine;
+    HTREEITEM last = target;
+    CTreeItems& tree = m_tree.Tree();
+    HTREEITEM row = ZuInsertFormatted(tree, nullptr, image, ImageOf(kZuIconText), event.m_text, false, later, &last,
+                                      event.m_bWrapLines != 0, TVI_LAST);
+    // Further lines of the text take the list's first image.
+    for (HTREEITEM r = row ? row->next : nullptr; r; r = r->next)
+        if (r->image == 0) r->image = r->selectedImage = ImageOf(kZuIconFirst);
+    if (!row) return;
+    m_tree.SetItemData(row, &event, FALSE, FALSE);
+    m_hCurrentLine = last;
+    if (later && (event.m_text.GetSubItemCount() > 0 || !event.m_PDUTree.IsEmptyTree()))
+        m_tree.SetDeferredChildren(row);
+}
+
+void CZuLogCore::AddMessage(const CString& text, int, const CZuScriptPos& pos, int32_t lineNo,
+                            const CString& sourcePath, bool newLine, bool located, int32_t sourceLine,
+                            int32_t firstColumn, int32_t lastColumn)
+{
+    CZuLogEvent record;
+    record.m_nKind = kZuEventMessage;
+    record.m_nSeqNo = lineNo;
+    record.m_text = CZuFormatted(text);
+    record.m_nValue1 = newLine ? -1 : 0;
+    record.m_nValue3 = sourceLine;
+    record.m_nValue4 = firstColumn >= 0 && lastColumn >= 0
+                           ? (static_cast<int64_t>(lastColumn & 0xFFFF) << 16) | (firstColumn & 0xFFFF)
+                           : -1;
+    record.m_pos = pos;
+    record.m_nValue5 = located ? 0 : -1;
+    record.m_strSource = sourcePath;
+    AppendEvent(record);
+}
+
+void CZuLogCore::MarkCurrentCell(const CZuSDLCellCoords& cell)
+{
+    if (!m_hCurrentLine) return;
+    auto* event = dynamic_cast<CZuLogItemDataEvent*>(m_tree.GetItemData(m_hCurrentLine));
+    if (!event || !(event->m_pos.coords == cell)) return;
+    event->m_CurrentCell = 1;
+    m_columns.MeasureItemRange(m_hCurrentLine, m_hCurrentLine);
+    m_columns.InvalidateCell(m_hCurrentLine, m_nColCell, FALSE);
+}
+
+bool CZuLogCore::BlinkPendingLine()
+{
+    if (!m_bPending || !m_hCurrentLine) return false;
+    const uint64_t now = Now();
+    if (now - m_nLastChange < kZuBlinkIntervalMs) return false;
+    m_bSecondShowing = !m_bSecondShowing;
+    SetRowImage(m_hCurrentLine, m_pendingImages[m_bSecondShowing ? 1 : 0]);
+    m_nLastChange = now;
+    return true;
+}
+
+void CZuLogCore::StopBlinking()
+{
+    PutBackFirstImage();
+}
+
+void CZuLogCore::SetAutoScroll(bool on)
+{
+    m_bAutoScroll = on;
+    if (on && m_hCurrentLine) m_tree.SetCaretKeepSelection(m_hCurrentLine);
+}
+
+CString CZuLogCore::GetColumnText(HTREEITEM item, int column) const
+{
+    CTreeItemData* data = m_tree.GetItemData(item);
+    if (!data) return CString();
+    if (column == m_nColValue) {
+        if (auto* dv = dynamic_cast<const CItemDataDV*>(data))
+            return dv->m_pValue ? ZuGetViewText(dv->m_pValue, FALSE) : CString("absent");
+        if (auto* pdu = dynamic_cast<const CZuLogItemDataPDU*>(data))
+            return pdu->m_bValueRow && pdu->m_pNode->GetValue() ? ZuGetViewText(pdu->m_pNode->GetValue(), FALSE)
+                                                                : CString();
+        return CString();
+    }
+    auto* event = dynamic_cast<const CZuLogItemDataEvent*>(data);
+    if (!event) return CString();
+    if (column == m_nColN) return event->m_nSeqNo == -1 ? CString() : ZuFormat("%d", event->m_nSeqNo);
+    if (column == m_nColTime) return ZuLogTimeText(event->m_nTimeSec, event->m_nTimeNsec);
+    if (column == m_nColInst) return event->GetInstance() == -1 ? CString() : ZuFormat("%d", event->GetInstance());
+    if (column == m_nColCell) return event->m_pos.coords.Format();
+    if (column == m_nColEvent) return item->text;
+    return CString();
+}
+
+int CZuLogCore::GetColumnImage(HTREEITEM item, int column, BOOL right) const
+{
+    auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(item));
+    if (!event) return -1;
+    if (column == m_nColInst) {
+        if (!right && event->InstanceStarted()) return ImageOf(kZuIconInstanceStarted);
+        if (right && event->InstanceEnded()) return ImageOf(kZuIconInstanceEnded);
+    }
+    if (column == m_nColCell && right && event->m_CurrentCell) return ImageOf(kZuIconCurrentCell);
+    return -1;
+}
+
+BOOL CZuLogCore::HasColumns(HTREEITEM item) const
+{
+    CTreeItemData* data = m_tree.GetItemData(item);
+    if (dynamic_cast<const CItemDataDV*>(data)) return TRUE;
+    if (auto* pdu = dynamic_cast<const CZuLogItemDataPDU*>(data)) return pdu->m_bValueRow ? TRUE : FALSE;
+    return FALSE;
+}
+
+void CZuLogCore::PopulateChildren(HTREEITEM item, CTreeItemData* data)
+{
+    if (auto* event = dynamic_cast<CZuLogItemDataEvent*>(data)) ExpandEventRow(item, *event);
+}
+
+namespace {
+
+// Builds the detail rows from the walk: parents by depth below the event row.
+class CDetailRowBuilder : public IZuEventDetailVisitor
+{
+public:
+    CDetailRowBuilder(CZuLogCore& core, CTreeViewCore& tree, HTREEITEM row, const CZuLogItemDataEvent& event,
+                      UINT layerIcon, bool chain)
+        : m_core(core), m_tree(tree), m_event(event), m_layerIcon(layerIcon), m_chain(chain)
+    {
+        m_parents.push_back(row);
+    }
+
+    void Heading(const CZuPDUNode& node, const CString& caption, int depth) override
+    {
+        const int image = m_layerIcon ? m_core.ImageOf(m_layerIcon) : -1;
+        HTREEITEM heading = m_tree.Tree().InsertItem(caption, Parent(depth), TVI_LAST, image, image);
+        m_tree.SetItemData(heading, new CZuLogItemDataPDU(&node, &m_event, false), TRUE, FALSE);
+        m_parents.resize(static_cast<size_t>(depth) + 1);
+        m_parents.push_back(heading);
+        m_headings.push_back(heading);
+    }
+
+    void Layer(const CZuPDUNode& node, const CString& caption, int depth) override
+    {
+        CZuDV* value = node.GetValue();
+        HTREEITEM row = ZuInsertDVItems(m_tree, Parent(depth), -1, caption, value, nullptr, false, false, false,
+                                        m_core.DataTypeIcons().GetImageIndex(value->GetDTD()), nullptr, nullptr,
+                                        TVI_LAST, m_core.DataTypeIcons(), true);
+        m_tree.SetItemData(row, new CZuLogItemDataPDU(&node, &m_event, true), TRUE, TRUE);
+        if (m_chain && m_layerIcon) SetStateImage(m_tree.Tree(), row, StateImageOf(m_layerIcon));
+        m_lastValueRow = row;
+    }
+
+    void Notes(const CZuFormatted& notes, int) override
+    {
+        if (!m_lastValueRow) return;
+        const int text = m_core.ImageOf(kZuIconText);
+        ZuInsertFormatted(m_tree.Tree(), m_lastValueRow, text, text, notes, true, false, nullptr, true);
+        m_tree.Tree().InsertItem(CString('-', 20), m_lastValueRow, TVI_LAST, text, text);
+    }
+
+    void TextPiece(const CZuFormatted& piece, UINT icon, UINT childIcon) override
+    {
+        ZuInsertFormatted(m_tree.Tree(), m_parents.front(), m_core.ImageOf(icon), m_core.ImageOf(childIcon), piece,
+                          false, false, nullptr, m_event.m_bWrapLines != 0);
+    }
+
+    // Heading rows are shown expanded.
+    void ExpandHeadings()
+    {
+        for (HTREEITEM h : m_headings)
+            m_tree.Tree().Expand(h, TVE_EXPAND);
+    }
+
+private:
+    HTREEITEM Parent(int depth) const
+    {
+        return static_cast<size_t>(depth) < m_parents.size() ? m_parents[static_cast<size_t>(depth)] : m_parents.back();
+    }
+
+    CZuLogCore& m_core;
+    CTreeViewCore& m_tree;
+    const CZuLogItemDataEvent& m_event;
+    UINT m_layerIcon;
+    bool m_chain;
+    std::vector<HTREEITEM> m_parents;
+    std::vector<HTREEITEM> m_headings;
+    HTREEITEM m_lastValueRow = nullptr;
+};
+
+} // namespace
+
+void CZuLogCore::ExpandEventRow(HTREEITEM row, CZuLogItemDataEvent& event)
+{
+    const UINT layerIcon = event.m_nKind == kZuEventSent       ? kZuIconLayerSent
+                           : event.m_nKind == kZuEventReceived ? kZuIconLayerReceived
+                                                               : 0;
+    CDetailRowBuilder builder(*this, m_tree, row, event, layerIcon, ZuIsPDUChain(event.m_PDUTree));
+    ZuWalkEventDetails(event, m_pRegistry, builder);
+    builder.ExpandHeadings();
+}
+
+void ZuLogEventCallback(void* data, const CZuLogEvent& event)
+{
+    static_cast<CZuLogCore*>(data)->AppendEvent(event);
+}

@@ -1,0 +1,121 @@
+// The Output pane apart from any toolkit: the stored copy of every event of the current log, the
+// rows built from them in the pane's tree, the column layout and the column texts, line
+// continuation, the pending line that blinks, auto-scroll and Clear, and the detail rows built on
+// a row's first expansion. The pane's window forwards its tree and column hooks here.
+#pragma once
+
+#include "ui/panes/model/LogDetails.h"
+#include "ui/panes/model/ValueRows.h"
+#include "ui/widgets/trees/model/ColumnTreeLayout.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The shortest time between two changes of the pending line's image.
+constexpr uint64_t kZuBlinkIntervalMs = 250;
+// Grey of the columns left of the tree column.
+constexpr COLORREF kZuLogGrey = ZuRGB(160, 160, 160);
+
+class CZuLogCore
+{
+public:
+    CZuLogCore(CTreeViewCore& tree, CColumnTreeLayout& columns);
+    ~CZuLogCore();
+    CZuLogCore(const CZuLogCore&) = delete;
+    CZuLogCore& operator=(const CZuLogCore&) = delete;
+
+    // Images: the index of each icon id in the row image list (state images: 148, 145, 146,
+    // 147 at 0..3). UseImageOrder gives each id of ZuLogImageIds its place in that list.
+    void SetImageIndex(UINT id, int index);
+    int ImageOf(UINT id) const;
+    void UseImageOrder();
+    CZuDataTypeIconIndexes& DataTypeIcons() { return m_dataTypeIcons; }
+
+    // The log.
+    void StartSession(bool flowchart, const CString& scriptPath, bool applyFilter);
+    void AppendEvent(const CZuLogEvent& event);
+    void AddMessage(const CString& text, int severity, const CZuScriptPos& pos, int32_t lineNo,
+                    const CString& sourcePath, bool newLine, bool located, int32_t sourceLine, int32_t firstColumn,
+                    int32_t lastColumn);
+    void Clear();
+    void SetupColumns(bool flowchart);
+    bool IsFlowchartLayout() const { return m_nColInst != -1; }
+    bool IsEmpty() const { return m_tree.Tree().GetRootItem() == nullptr; }
+    void MarkCurrentCell(const CZuSDLCellCoords& cell);
+    void SetScriptPathIfEmpty(const CString& path);
+    const CString& GetScriptPath() const { return m_strScriptPath; }
+
+    // Pending line: the step of the poll callback; true when the image changed.
+    bool BlinkPendingLine();
+    void StopBlinking();
+    bool IsPending() const { return m_bPending; }
+    HTREEITEM GetCurrentLine() const { return m_hCurrentLine; }
+
+    // Auto-scroll ("scroll" in the header). Switching it on moves the caret to the current line.
+    void SetAutoScroll(bool on);
+    bool GetAutoScroll() const { return m_bAutoScroll; }
+
+    // Column hooks of the window.
+    CString GetColumnText(HTREEITEM item, int column) const;
+    int GetColumnImage(HTREEITEM item, int column, BOOL right) const;
+    // Columns left of the tree column are grey.
+    bool IsGreyColumn(int column) const { return column >= 0 && column < m_nColEvent; }
+    BOOL HasColumns(HTREEITEM item) const;
+    int GetColumnIndex(const char* title) const;
+
+    // The expansion hook: builds an event row's detail rows.
+    void PopulateChildren(HTREEITEM item, CTreeItemData* data);
+    void ExpandEventRow(HTREEITEM row, CZuLogItemDataEvent& event);
+
+    const std::vector<std::unique_ptr<CZuLogItemDataEvent>>& Events() const { return m_events; }
+
+    // What the window sets: whether it exists, the tick count in milliseconds, the user
+    // dragging, the instance filter (null: every event passes), the redraw switch, the registry
+    // of the captions.
+    bool m_bHasWindow = true;
+    std::function<uint64_t()> m_tickCount;
+    std::function<bool()> m_isDragging;
+    std::function<bool(const CZuLogItemDataEvent&)> m_passesFilter;
+    std::function<void(bool)> m_setRedraw;
+    CZuDataTypeRegistry* m_pRegistry = nullptr;
+
+private:
+    void InsertEventRow(CZuLogItemDataEvent& event);
+    void PutBackFirstImage();
+    void SetRowImage(HTREEITEM item, UINT id);
+    uint64_t Now() const;
+
+    CTreeViewCore& m_tree;
+    CColumnTreeLayout& m_columns;
+    std::vector<std::unique_ptr<CZuLogItemDataEvent>> m_events;
+    std::map<UINT, int> m_images;
+    CZuDataTypeIconIndexes m_dataTypeIcons;
+    CString m_strScriptPath;
+    bool m_bApplyFilter = false;
+    bool m_bAutoScroll = true;
+    HTREEITEM m_hCurrentLine = nullptr;
+    bool m_bPending = false;
+    UINT m_pendingImages[2] = {0, 0};
+    bool m_bSecondShowing = false;
+    uint64_t m_nLastChange = 0;
+    int m_nColN = -1;
+    int m_nColTime = -1;
+    int m_nColInst = -1;
+    int m_nColCell = -1;
+    int m_nColEvent = -1;
+    int m_nColValue = -1;
+};
+
+// The engine's log-event callback shape: data is the pane's core.
+void ZuLogEventCallback(void* data, const CZuLogEvent& event);
+
+// Where a pane's events come from: the application's event callback in the program, a recorded
+// stream in tests. Attach hands every later event to the callback.
+class IZuLogEventSource
+{
+public:
+    virtual ~IZuLogEventSource() = default;
+    virtual void Attach(void (*callback)(void* data, const CZuLogEvent& event), void* data) = 0;
+};
