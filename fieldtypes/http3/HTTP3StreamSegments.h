@@ -22,6 +22,11 @@ public:
     // The QPACK encoder instruction union ("Set Dynamic Table Capacity", "Insert with Name
     // Reference", "Insert with Literal Name", "Duplicate").
     virtual const CZuDTD* QPACKEncoderInstructionType() const = 0;
+    // Applies decoded encoder instructions (an array of the instruction union) to the dynamic
+    // table of the direction of node, creating its record when missing. Nothing by default.
+    virtual void ApplyEncoderInstructions(CZuDV* /*encoco*/, CZuPDUNode* /*node*/, const CZuDV* /*instructions*/) const
+    {
+    }
 };
 void ZuSetHTTP3Services(const CHTTP3Services* services);
 const CHTTP3Services* ZuGetHTTP3Services();

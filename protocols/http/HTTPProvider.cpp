@@ -3,6 +3,7 @@
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/http/HTTP2Connections.h"
 #include "protocols/http/HTTP2Preface.h"
+#include "protocols/http/HTTP3StreamsTypeDiscr.h"
 #include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
@@ -106,8 +107,6 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
 }
 
 void CPr_HTTP::BuildHTTP2ServiceTypes() {}
-
-void CPr_HTTP::BuildHTTP3StreamTypes(CZuTextRuleTable&, CHeaderFieldDefs&) {}
 
 void CPr_HTTP::BuildHTTP3Types(CZuTextRuleTable&, CHeaderFieldDefs&) {}
 
@@ -266,19 +265,16 @@ CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask)
 
 void CPr_HTTP::AddHTTP3StreamPCO()
 {
-    m_pHTTP3ConnectionRecord = MakeConnectionRecord();
+    m_pHTTP3ConnectionRecord = MakeHTTP3ConnectionRecord();
     m_pHTTP3Group = MakeGroup("HTTP/3", 19, m_pHTTP3ConnectionRecord);
     CArrayEx<CZuPCO::CTransformer*> down;
     // Unidirectional streams: bit 1 of the stream ID set.
     if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 2)))) down.Add(t);
-    // The stream types are remembered per connection by the stream discriminator; until it is
-    // there a stream's first octet names its type.
-    auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Stream Type"), -1, CArrayEx<CZuValPath>(),
-                                                        CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+    // The stream types are remembered per connection.
     m_pcoHTTP3Stream = AddPCO(CZuIdentified("HTTP/3 Stream", "Hypertext Transfer Protocol Version 3, Stream", nullptr,
                                             CZuDocReference(kRFC9114, nullptr)),
-                              Codes(29625, 29695), One(OwnDiscr(std::move(discr))), down, kNoTransceivers,
-                              m_pHTTP3Group, kNoRules, kNoExtenders);
+                              Codes(29625, 29695), One(OwnDiscr(std::make_unique<CHTTP3StreamsTypeDiscr>())), down,
+                              kNoTransceivers, m_pHTTP3Group, kNoRules, kNoExtenders);
 }
 
 void CPr_HTTP::AddHTTP3PCO()

@@ -91,6 +91,9 @@ public:
     CZuDTDInteger* m_pHPACKStaticNameType = nullptr;
     CZuDTDStruct* m_pCurrentMIMEHeaders = nullptr;
     CZuDTDArray* m_pDynamicTable = nullptr;
+    // HTTP/3: the QPACK static table's indexes named with the entry texts and with the names.
+    CZuDTDInteger* m_pQPACKStaticEntryType = nullptr;
+    CZuDTDInteger* m_pQPACKStaticNameType = nullptr;
     // The 68 HPACK header IEs in their order, for the header blocks of the frames and primitives.
     const std::vector<CHeaderFieldDef>& GetHTTP2HeaderIEs() const { return m_http2HeaderIEs; }
     // The value type of a header from its rule of the HTTP grammar (reduced to the value part,
@@ -140,6 +143,7 @@ private:
     void AddSSDPPCO(CZuTextRuleTable& rules);
     void AddHTTP2PCO(CZuTextRuleTable& rules, const CHeaderFieldDefs& defs);
     CZuDTDStruct* MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules);
+    CZuDTDStruct* MakeHTTP3ConnectionRecord();
     void AddHTTP2ServicePCO();
     void AddHTTP3StreamPCO();
     void AddHTTP3PCO();
