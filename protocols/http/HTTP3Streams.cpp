@@ -209,6 +209,10 @@ CZuDVStruct* FindStream(const char* listName, CZuDVStruct* connection, int64_t s
             if (IdIs(list->GetElement(i), streamId)) return dynamic_cast<CZuDVStruct*>(list->GetElement(i));
     if (!create) return nullptr;
 
+    // Neither the list nor the connections above it are marked changed, so that both indexes
+    // stay valid.
+    CZuDV* conns = connection->GetParent();
+    CZuChangeGuard connsGuard(conns ? conns : connection, FALSE);
     CZuChangeGuard guard(list, FALSE);
     const int32_t cap = g_streamCap.load();
     if (list->GetSize() >= cap) {
@@ -228,6 +232,8 @@ CZuDVStruct* FindStream(const char* listName, CZuDVStruct* connection, int64_t s
         if (auto* b = ZuAsBooleanDV(record->CreateSubValByName("Stream Start", MbrCreationFlags(record))))
             b->SetVal(TRUE);
     if (mapped) {
+        // The append marked the list changed; its index was valid before and gains the new id.
+        mapped->SetIndexValid(TRUE);
         auto& map = mapped->GetIndexMap();
         map.SetAt(key, n);
         if (static_cast<uint64_t>(map.GetCount()) > 2ull * map.GetHashTableSize()) Reindex(mapped);
