@@ -40,3 +40,8 @@ const CHTTP3Services* ZuGetHTTP3Services();
 // does not stall.
 int32_t ZuHTTP3UniStreamSegmentLength(const CZuPCO::CTransformer* transformer, const CZuBitString& stream,
                                       int32_t& pos);
+
+// The length in octets of the QPACK encoder instruction at data (RFC 9204 section 4.3), read
+// from its prefix integers and string lengths alone: 1 with length set, 0 when the data end
+// inside it, -1 when an integer runs past 62 bits.
+int ZuQPACKEncoderInstructionLength(const BYTE* data, size_t size, size_t& length);

@@ -2,7 +2,7 @@
 // and decoder instructions (RFC 9204 Appendix B encoder streams byte for byte), the dynamic table
 // that the encoder stream fills with its eviction and insert count, the stream records with their
 // index and cap, and the stream type discriminator in the live and the per-PCO context.
-#include "tests/http/HTTP2BlockFixture.h"
+#include "tests/http/HTTP3StreamFixture.h"
 
 #include "fieldtypes/http3/HTTP3StreamMessages.h"
 #include "fieldtypes/http3/HTTP3StreamSegments.h"
@@ -15,44 +15,10 @@
 #include <gtest/gtest.h>
 
 using namespace h2test;
+using namespace h3test;
 using fieldtypes::FindSubVal;
 
 namespace {
-
-CPr_HTTP& Http()
-{
-    return *CDefinitions::Get().http;
-}
-
-const CZuDTD* StreamType(const char* name)
-{
-    const CZuPCO::CRegisteredType* r = Http().m_pcoHTTP3Stream->FindRegisteredType(name);
-    return r ? r->GetType() : nullptr;
-}
-
-std::unique_ptr<CZuDV> NewContext()
-{
-    return Http().m_pHTTP3Group->GetGroupType()->CreateDV(3, nullptr, -1);
-}
-
-// A QUIC STREAM frame of one stream above an IPv4/TCP segment (its addresses find the direction).
-struct CStreamPDU
-{
-    CSegment seg;
-    std::unique_ptr<CZuDV> frame;
-    CZuPDUNode* node;
-    CStreamPDU(uint8_t from, int fromPort, uint8_t to, int toPort, int64_t streamId) : seg(from, fromPort, to, toPort)
-    {
-        CDefinitions::Get();
-        frame = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType()->CreateDV(3, nullptr, -1);
-        ZuSetMbrInt(frame.get(), "Stream ID", streamId);
-        node = new CZuPDUNode(frame.get());
-        seg.tcpNode->InsertChild(node);
-    }
-    ~CStreamPDU() { node->SetValue(nullptr); }
-    CStreamPDU(const CStreamPDU&) = delete;
-    CStreamPDU& operator=(const CStreamPDU&) = delete;
-};
 
 struct CDecodedPDU
 {
@@ -413,25 +379,6 @@ TEST(QPACKDynamicTable, MalformedRunChangesNothing)
     EXPECT_TRUE(r == nullptr || Table(r).empty());
 }
 
-// The discriminator with the live context (flag 0) and the per-PCO context (flag 1).
-struct CDiscrRun
-{
-    CHTTP3StreamsTypeDiscr discr;
-    CDiscrRun()
-    {
-        const char* const names[] = {"Start", "Control Stream", "Push Stream", "QPACK Encoder Stream",
-                                     "QPACK Decoder Stream"};
-        for (int i = 0; i < 5; ++i)
-            discr.AddAlternative(const_cast<CZuDTD*>(StreamType(names[i])), i, nullptr);
-    }
-    int32_t Get(CZuDV* ctx, const CStreamPDU& at, const Bytes& data, int32_t perPCO = 0)
-    {
-        CZuCurrentEncocoScope scope(ctx, perPCO);
-        CZuCurrentPDUNodeScope node(at.node);
-        return discr.Get(Bits(data), nullptr);
-    }
-};
-
 const CZuDVStruct* StreamRecord(CZuDV* ctx, const CStreamPDU& at, int64_t id)
 {
     return http3streams::FindStream("Non-Request Streams", Record(ctx, at), id, FALSE, nullptr);
@@ -541,6 +488,61 @@ TEST(HTTP3StreamRecords, IndexFindsEveryStreamAndTheCapDropsTheOldest)
     EXPECT_EQ(http3streams::FindStream("Non-Request Streams", conn, 2, FALSE, nullptr), nullptr);
     EXPECT_NE(http3streams::FindStream("Non-Request Streams", conn, 149 * 4 + 2, FALSE, nullptr), nullptr);
     http3streams::SetStreamCap(old);
+}
+
+} // namespace
+
+namespace {
+
+// The encoder stream of Appendix B with its type octet, in STREAM frames of each size: the
+// segment-length callback cuts the type octet alone and then whole instructions, the
+// discriminator answers "Start" and then "QPACK Encoder Stream", and the table ends as in B.5.
+TEST(HTTP3UniStream, EncoderStreamSplitAcrossFramesFillsTheTable)
+{
+    const Bytes stream = Hex("02"
+                             "3fbd01c00f7777772e6578616d706c652e636f6dc10c2f73616d706c652f70617468"
+                             "4a637573746f6d2d6b65790c637573746f6d2d76616c7565"
+                             "02"
+                             "810d637573746f6d2d76616c756532");
+    CDiscrRun run;
+    for (size_t frame : {stream.size(), size_t{1}, size_t{2}, size_t{7}}) {
+        SCOPED_TRACE(frame);
+        auto ctx = NewContext();
+        CStreamPDU at(1, 50000, 2, 443, 2);
+        std::vector<int32_t> answers;
+        Bytes pending;
+        for (size_t off = 0; off < stream.size(); off += frame) {
+            pending.insert(pending.end(), stream.begin() + static_cast<std::ptrdiff_t>(off),
+                           stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), off + frame)));
+            while (!pending.empty()) {
+                int32_t pos = 0, r = 0;
+                {
+                    CZuCurrentEncocoScope scope(ctx.get(), 0);
+                    CZuCurrentPDUNodeScope node(at.node);
+                    r = ZuHTTP3UniStreamSegmentLength(nullptr, Bits(pending), pos);
+                }
+                if (r == 0) break;
+                const Bytes seg(pending.begin(), pending.begin() + pos / 8);
+                pending.erase(pending.begin(), pending.begin() + pos / 8);
+                const int32_t idx = run.Get(ctx.get(), at, seg);
+                answers.push_back(idx);
+                if (idx == 3) {
+                    CDecodedPDU d = DecodeAs("QPACK Encoder Stream", seg, ctx.get(), &at);
+                    EXPECT_EQ(d.errors, 0) << ToHex(seg) << " " << d.firstText;
+                }
+            }
+        }
+        EXPECT_TRUE(pending.empty());
+        ASSERT_GE(answers.size(), 2u);
+        EXPECT_EQ(answers[0], 0);
+        for (size_t i = 1; i < answers.size(); ++i)
+            EXPECT_EQ(answers[i], 3);
+        const CZuDVStruct* r = Record(ctx.get(), at);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(Table(r), (std::vector<std::string>{":path = /sample/path", "custom-key = custom-value",
+                                                      ":authority = www.example.com", "custom-key = custom-value2"}));
+        EXPECT_EQ(IntAt(r, "Insert Count"), 5);
+    }
 }
 
 } // namespace
