@@ -30,11 +30,13 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP3ConnectionRecord()
     stream->AddMbr(CZuIdentified("Stream Start"), CZuDTDBoolean::Default(), FALSE,
                    stream->Adopt(new CZuDVBoolean(TRUE)));
     auto* streams = Own<CZuDTDArray>(new CConsistentArrayWithMap(stream));
+    streams->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     record->AddMbr(CZuIdentified("Non-Request Streams"), streams, FALSE, nullptr);
     auto* request = Own<CZuDTDStruct>(new CConsistentStruct());
     request->AddMbr(CZuIdentified("Stream Id"), CZuDTDInteger::Default(), FALSE, nullptr);
     request->AddMbr(CZuIdentified("Current MIME Headers"), m_pCurrentMIMEHeaders, FALSE, nullptr);
     auto* requests = Own<CZuDTDArray>(new CConsistentArrayWithMap(request));
+    requests->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     record->AddMbr(CZuIdentified("Request Streams"), requests, FALSE, nullptr);
     record->AddMbr(CZuIdentified("Dynamic Table"), m_pDynamicTable, FALSE, nullptr);
     // The capacity the encoder set last and the largest it set (RFC 9204 section 3.2.3), and the

@@ -459,7 +459,7 @@ TEST(HTTP3StreamRecords, IndexFindsEveryStreamAndTheCapDropsTheOldest)
     CStreamPDU at(1, 50000, 2, 443, 2);
     CZuDVStruct* conn = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, at.seg.tcpNode, TRUE);
     ASSERT_NE(conn, nullptr);
-    constexpr int kStreams = 3000;
+    constexpr int kStreams = 5000; // past the 4,096 elements an unconstrained list may hold
     for (int64_t i = 0; i < kStreams; ++i) {
         BOOL created = FALSE;
         ASSERT_NE(http3streams::FindStream("Request Streams", conn, i * 4, TRUE, &created), nullptr);
