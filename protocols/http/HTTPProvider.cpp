@@ -1,6 +1,7 @@
 #include "protocols/http/HTTPProvider.h"
 
 #include "fieldtypes/fieldtypes.h"
+#include "fieldtypes/http3/HTTP3StreamSegments.h"
 #include "protocols/http/HTTP2Connections.h"
 #include "protocols/http/HTTP2Preface.h"
 #include "protocols/http/HTTP3StreamsTypeDiscr.h"
@@ -249,7 +250,7 @@ void CPr_HTTP::AddHTTP2ServicePCO()
     BuildHTTP2ServiceTypes();
 }
 
-CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask)
+CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask, CZuPCO::CTransformer::CLengthCallback length)
 {
     CZuPCO* frames = m_pQUIC ? m_pQUIC->m_QUICFrame : nullptr;
     if (!frames) return nullptr;
@@ -259,7 +260,7 @@ CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask)
     CZuDC* check = OwnDC(new CZuDCInnerMultiple(comps));
     return OwnTransformer(
         std::make_unique<CZuPCO::CTransformer>(frames, CZuValPath("Stream Data"), check, 0, CArrayEx<CZuValPath>(),
-                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr,
+                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), length,
                                                nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr));
 }
 
@@ -269,7 +270,9 @@ void CPr_HTTP::AddHTTP3StreamPCO()
     m_pHTTP3Group = MakeGroup("HTTP/3", 19, m_pHTTP3ConnectionRecord);
     CArrayEx<CZuPCO::CTransformer*> down;
     // Unidirectional streams: bit 1 of the stream ID set.
-    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 2)))) down.Add(t);
+    if (CZuPCO::CTransformer* t =
+            QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 2)), &ZuHTTP3UniStreamSegmentLength))
+        down.Add(t);
     // The stream types are remembered per connection.
     m_pcoHTTP3Stream = AddPCO(CZuIdentified("HTTP/3 Stream", "Hypertext Transfer Protocol Version 3, Stream", nullptr,
                                             CZuDocReference(kRFC9114, nullptr)),
@@ -282,7 +285,8 @@ void CPr_HTTP::AddHTTP3PCO()
     CArrayEx<CZuPCO::CTransformer*> down;
     // Bidirectional (request) streams: bit 1 of the stream ID clear; and the closing empty STREAM
     // frames of such streams.
-    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 0)))) down.Add(t);
+    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 0)), &HTTP3_FrameLength))
+        down.Add(t);
     if (m_pQUIC && m_pQUIC->m_QUICFrame) {
         CZuDC* fin = OwnDC(new CZuDCInnerMultiple("FIN", 1));
         down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(

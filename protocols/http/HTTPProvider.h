@@ -104,6 +104,10 @@ public:
     // The ten frame types (DATA to CONTINUATION), registered at the HTTP/2 PCO in their order.
     void BuildHTTP2Frames();
 
+    // The length callback of the "HTTP/3" PCO: 2 with pos past one whole HTTP/3 frame of any
+    // type (variable-length type and length, then the payload), 0 while it is incomplete.
+    static int32_t HTTP3_FrameLength(const CZuPCO::CTransformer* transformer, const CZuBitString& data, int32_t& pos);
+
     // Connection tracking of the groups (see HTTP2Connections.h).
     static CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create);
     static CZuDVStruct* HTTP2_GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL create);
@@ -152,7 +156,8 @@ private:
     CZuDTDStruct* MakeConnectionRecord();
     CZuPCO::CEncocoGroupDescr* MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record,
                                          const char* description = "");
-    CZuPCO::CTransformer* QUICStreamTransformer(CZuDC* streamIdMask);
+    CZuPCO::CTransformer* QUICStreamTransformer(CZuDC* streamIdMask,
+                                                CZuPCO::CTransformer::CLengthCallback length = nullptr);
     CZuPCO* AddPCO(const CZuIdentified& ident, const CZuEventCodeRange& codes, const CArrayEx<CZuTypeDiscr*>& discrs,
                    const CArrayEx<CZuPCO::CTransformer*>& transformers,
                    const CArrayEx<CZuPCO::CTransceiver*>& transceivers, CZuPCO::CEncocoGroupDescr* group,

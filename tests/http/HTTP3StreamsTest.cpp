@@ -546,3 +546,79 @@ TEST(HTTP3UniStream, EncoderStreamSplitAcrossFramesFillsTheTable)
 }
 
 } // namespace
+
+namespace {
+
+// HTTP/3 frames of every type are cut by their variable-length type and length, so a reserved
+// or unknown frame (GREASE 0x21, PRIORITY_UPDATE 0xF0700) leaves the HEADERS after it whole.
+TEST(HTTP3FrameLength, EveryTypeIsCutByItsVarintTypeAndLength)
+{
+    const struct
+    {
+        const char* what;
+        const char* hex;
+        int32_t result;
+        int32_t end; // bits
+    } cases[] = {
+        {"HEADERS of five octets",
+         "0105"
+         "0102030405",
+         2, 56},
+        {"two-octet length, payload short",
+         "014010"
+         "00112233445566778899",
+         0, 0},
+        {"two-octet length, whole",
+         "014004"
+         "00112233",
+         2, 56},
+        {"GREASE type 0x21",
+         "2103"
+         "aabbcc",
+         2, 40},
+        {"reserved type 0x1f*9+0x21 as two-octet varint",
+         "4138"
+         "00",
+         2, 24},
+        {"PRIORITY_UPDATE 0xF0700, four-octet type",
+         "800f0700"
+         "04"
+         "00753d33",
+         2, 72},
+        {"eight-octet type",
+         "c000000000000021"
+         "00",
+         2, 72},
+        {"type cut", "80", 0, 0},
+        {"length cut", "0040", 0, 0},
+        {"empty", "", 0, 0},
+        {"length past any data",
+         "00bfffffffffffffff"
+         "00",
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes data = Hex(c.hex);
+        int32_t pos = 0;
+        EXPECT_EQ(CPr_HTTP::HTTP3_FrameLength(nullptr, Bits(data), pos), c.result);
+        EXPECT_EQ(pos, c.end);
+    }
+    // A GREASE frame, a PRIORITY_UPDATE and a HEADERS frame in one stream: three frames.
+    const Bytes stream = Hex("2103aabbcc"
+                             "800f070004"
+                             "00753d33"
+                             "0103"
+                             "000051");
+    std::vector<int32_t> ends;
+    int32_t pos = 0;
+    while (CPr_HTTP::HTTP3_FrameLength(nullptr, Bits(stream), pos) == 2)
+        ends.push_back(pos);
+    EXPECT_EQ(ends, (std::vector<int32_t>{40, 112, 152}));
+    // From a later position.
+    pos = 40;
+    EXPECT_EQ(CPr_HTTP::HTTP3_FrameLength(nullptr, Bits(stream), pos), 2);
+    EXPECT_EQ(pos, 112);
+}
+
+} // namespace
