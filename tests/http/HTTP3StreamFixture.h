@@ -9,6 +9,8 @@
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 #include "transport/net/ValueAccess.h"
 
+#include <string>
+
 namespace h3test {
 
 using namespace h2test;
@@ -66,5 +68,44 @@ struct CDiscrRun
         return discr.Get(Bits(data), nullptr);
     }
 };
+
+struct CDecodedPDU
+{
+    std::unique_ptr<CZuDV> value;
+    int32_t end = 0;
+    int32_t errors = 0;
+    int32_t firstCode = 0;
+    std::string firstText;
+};
+
+// The string literals keep the sender's choice of raw or Huffman form.
+inline constexpr DWORD kKeepForm = 0x2000;
+
+inline CDecodedPDU DecodeAs(const char* type, const Bytes& data, CZuDV* ctx = nullptr, const CStreamPDU* at = nullptr,
+                            int32_t perPCO = 0)
+{
+    CDecodedPDU d;
+    const CZuDTD* t = StreamType(type);
+    d.value = t->CreateDV(3, nullptr, -1);
+    CZuExceptions errors;
+    CZuCurrentEncocoScope scope(ctx, perPCO);
+    CZuCurrentPDUNodeScope node(at ? at->node : nullptr);
+    try {
+        t->Decode(d.value.get(), Bits(data), d.end, &errors, kKeepForm);
+    } catch (const CExceptionEx& e) {
+        // An error that the decoding does not keep with the value counts as one.
+        d.errors = 1;
+        d.firstCode = e.GetCode();
+        d.firstText = Str(e.GetErrorText());
+        return d;
+    }
+    d.errors = errors.GetSize();
+    for (int32_t i = 0; i < errors.GetSize(); ++i)
+        if (!d.firstCode) {
+            d.firstCode = errors[i]->GetCode();
+            d.firstText = Str(errors[i]->GetErrorText());
+        }
+    return d;
+}
 
 } // namespace h3test

@@ -20,41 +20,6 @@ using fieldtypes::FindSubVal;
 
 namespace {
 
-struct CDecodedPDU
-{
-    std::unique_ptr<CZuDV> value;
-    int32_t end = 0;
-    int32_t errors = 0;
-    int32_t firstCode = 0;
-    std::string firstText;
-};
-
-// The string literals keep the sender's choice of raw or Huffman form.
-constexpr DWORD kKeepForm = 0x2000;
-
-CDecodedPDU DecodeAs(const char* type, const Bytes& data, CZuDV* ctx = nullptr, const CStreamPDU* at = nullptr,
-                     int32_t perPCO = 0)
-{
-    CDecodedPDU d;
-    const CZuDTD* t = StreamType(type);
-    d.value = t->CreateDV(3, nullptr, -1);
-    CZuExceptions errors;
-    CZuCurrentEncocoScope scope(ctx, perPCO);
-    CZuCurrentPDUNodeScope node(at ? at->node : nullptr);
-    try {
-        t->Decode(d.value.get(), Bits(data), d.end, &errors, kKeepForm);
-    } catch (const CExceptionEx& e) {
-        ADD_FAILURE() << "thrown " << e.GetCode();
-    }
-    d.errors = errors.GetSize();
-    for (int32_t i = 0; i < errors.GetSize(); ++i)
-        if (!d.firstCode) {
-            d.firstCode = errors[i]->GetCode();
-            d.firstText = Str(errors[i]->GetErrorText());
-        }
-    return d;
-}
-
 std::string Kind(const CZuDV* instructions, int32_t k)
 {
     const auto* u = ZuAsUnionDV(ZuAsArrayDV(const_cast<CZuDV*>(instructions))->GetElement(k));
