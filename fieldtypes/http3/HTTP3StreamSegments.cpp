@@ -11,7 +11,55 @@ std::atomic<const CHTTP3Services*> g_services{nullptr};
 
 constexpr int64_t kQPACKEncoderStream = 2;
 
+// A prefix integer (RFC 7541 section 5.1) at data[i] with an n-bit prefix: 1 with i past it and
+// its value, 0 when the data end inside it, -1 past 62 bits.
+int ScanInt(const BYTE* data, size_t size, size_t& i, int n, uint64_t& value)
+{
+    if (i >= size) return 0;
+    const uint64_t max = (1u << n) - 1;
+    value = data[i++] & max;
+    if (value < max) return 1;
+    for (int shift = 0;; shift += 7) {
+        if (i >= size) return 0;
+        if (shift > 56) return -1;
+        const BYTE b = data[i++];
+        value += static_cast<uint64_t>(b & 0x7F) << shift;
+        if ((b & 0x80) == 0) return 1;
+    }
+}
+
+// A string literal whose length has an n-bit prefix (the H bit above it).
+int ScanStr(const BYTE* data, size_t size, size_t& i, int n)
+{
+    uint64_t len = 0;
+    const int r = ScanInt(data, size, i, n, len);
+    if (r != 1) return r;
+    if (len > size - i) return 0;
+    i += static_cast<size_t>(len);
+    return 1;
+}
+
 } // namespace
+
+int ZuQPACKEncoderInstructionLength(const BYTE* data, size_t size, size_t& length)
+{
+    if (size == 0) return 0;
+    size_t i = 0;
+    uint64_t v = 0;
+    int r = 0;
+    const BYTE b = data[0];
+    if (b & 0x80) {
+        r = ScanInt(data, size, i, 6, v);
+        if (r == 1) r = ScanStr(data, size, i, 7);
+    } else if (b & 0x40) {
+        r = ScanStr(data, size, i, 5);
+        if (r == 1) r = ScanStr(data, size, i, 7);
+    } else {
+        r = ScanInt(data, size, i, 5, v);
+    }
+    if (r == 1) length = i;
+    return r;
+}
 
 void ZuSetHTTP3Services(const CHTTP3Services* services)
 {
@@ -66,7 +114,13 @@ int32_t ZuHTTP3UniStreamSegmentLength(const CZuPCO::CTransformer* /*transformer*
         try {
             scratch->DecodeSpecific(stream, p, 0);
         } catch (const CExceptionEx& e) {
-            malformed = !fieldtypes::IsInsufficientData(e);
+            // A prefix integer or string literal cut by the end of the data may fail with another
+            // code than insufficient data: the octets tell whether the instruction is only cut.
+            size_t length = 0;
+            const UINT at = static_cast<UINT>(before) / 8;
+            malformed = !fieldtypes::IsInsufficientData(e) &&
+                        (before % 8 != 0 || ZuQPACKEncoderInstructionLength(
+                                                stream.GetData() + at, stream.GetLengthInBytes() - at, length) != 0);
             break;
         } catch (...) {
             malformed = true;

@@ -22,6 +22,11 @@ public:
     // The QPACK encoder instruction union ("Set Dynamic Table Capacity", "Insert with Name
     // Reference", "Insert with Literal Name", "Duplicate").
     virtual const CZuDTD* QPACKEncoderInstructionType() const = 0;
+    // Applies decoded encoder instructions (an array of the instruction union) to the dynamic
+    // table of the direction of node, creating its record when missing. Nothing by default.
+    virtual void ApplyEncoderInstructions(CZuDV* /*encoco*/, CZuPDUNode* /*node*/, const CZuDV* /*instructions*/) const
+    {
+    }
 };
 void ZuSetHTTP3Services(const CHTTP3Services* services);
 const CHTTP3Services* ZuGetHTTP3Services();
@@ -35,3 +40,8 @@ const CHTTP3Services* ZuGetHTTP3Services();
 // does not stall.
 int32_t ZuHTTP3UniStreamSegmentLength(const CZuPCO::CTransformer* transformer, const CZuBitString& stream,
                                       int32_t& pos);
+
+// The length in octets of the QPACK encoder instruction at data (RFC 9204 section 4.3), read
+// from its prefix integers and string lengths alone: 1 with length set, 0 when the data end
+// inside it, -1 when an integer runs past 62 bits.
+int ZuQPACKEncoderInstructionLength(const BYTE* data, size_t size, size_t& length);

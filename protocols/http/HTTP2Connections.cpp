@@ -144,10 +144,13 @@ CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* de
         addresses->CreateSubValByName("Source", MbrCreationFlags(addresses))->CopyFrom(source, ZU_COPY_EXACT);
         addresses->CreateSubValByName("Destination", MbrCreationFlags(addresses))->CopyFrom(destination, ZU_COPY_EXACT);
     }
-    // The other members start as their defaults: no MIME headers, no end of stream, no entries.
-    record->CreateSubValByName("Current MIME Headers", MbrCreationFlags(record));
-    if (auto* eos = ZuAsBooleanDV(record->CreateSubValByName("EndOfStream", MbrCreationFlags(record))))
-        eos->SetVal(FALSE);
+    // The other members start as their defaults: no MIME headers, no end of stream, no entries
+    // (an HTTP/3 record has no MIME headers or end of stream of its own).
+    if (record->FindMbrIdx("Current MIME Headers") >= 0)
+        record->CreateSubValByName("Current MIME Headers", MbrCreationFlags(record));
+    if (record->FindMbrIdx("EndOfStream") >= 0)
+        if (auto* eos = ZuAsBooleanDV(record->CreateSubValByName("EndOfStream", MbrCreationFlags(record))))
+            eos->SetVal(FALSE);
     record->CreateSubValByName("Dynamic Table", MbrCreationFlags(record));
     if (mapped) {
         if (!mapped->IsIndexValid())

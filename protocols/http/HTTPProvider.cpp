@@ -1,8 +1,10 @@
 #include "protocols/http/HTTPProvider.h"
 
 #include "fieldtypes/fieldtypes.h"
+#include "fieldtypes/http3/HTTP3StreamSegments.h"
 #include "protocols/http/HTTP2Connections.h"
 #include "protocols/http/HTTP2Preface.h"
+#include "protocols/http/HTTP3StreamsTypeDiscr.h"
 #include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPSegLength.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
@@ -106,8 +108,6 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
 }
 
 void CPr_HTTP::BuildHTTP2ServiceTypes() {}
-
-void CPr_HTTP::BuildHTTP3StreamTypes(CZuTextRuleTable&, CHeaderFieldDefs&) {}
 
 void CPr_HTTP::BuildHTTP3Types(CZuTextRuleTable&, CHeaderFieldDefs&) {}
 
@@ -255,7 +255,7 @@ void CPr_HTTP::AddHTTP2ServicePCO()
     BuildHTTP2ServiceTypes();
 }
 
-CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask)
+CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask, CZuPCO::CTransformer::CLengthCallback length)
 {
     CZuPCO* frames = m_pQUIC ? m_pQUIC->m_QUICFrame : nullptr;
     if (!frames) return nullptr;
@@ -265,25 +265,24 @@ CZuPCO::CTransformer* CPr_HTTP::QUICStreamTransformer(CZuDC* streamIdMask)
     CZuDC* check = OwnDC(new CZuDCInnerMultiple(comps));
     return OwnTransformer(
         std::make_unique<CZuPCO::CTransformer>(frames, CZuValPath("Stream Data"), check, 0, CArrayEx<CZuValPath>(),
-                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr,
+                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), length,
                                                nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr));
 }
 
 void CPr_HTTP::AddHTTP3StreamPCO()
 {
-    m_pHTTP3ConnectionRecord = MakeConnectionRecord();
+    m_pHTTP3ConnectionRecord = MakeHTTP3ConnectionRecord();
     m_pHTTP3Group = MakeGroup("HTTP/3", 19, m_pHTTP3ConnectionRecord);
     CArrayEx<CZuPCO::CTransformer*> down;
     // Unidirectional streams: bit 1 of the stream ID set.
-    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 2)))) down.Add(t);
-    // The stream types are remembered per connection by the stream discriminator; until it is
-    // there a stream's first octet names its type.
-    auto discr = std::make_unique<CZuTypeDiscrBySubval>(CZuValPath("Stream Type"), -1, CArrayEx<CZuValPath>(),
-                                                        CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>());
+    if (CZuPCO::CTransformer* t =
+            QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 2)), &ZuHTTP3UniStreamSegmentLength))
+        down.Add(t);
+    // The stream types are remembered per connection.
     m_pcoHTTP3Stream = AddPCO(CZuIdentified("HTTP/3 Stream", "Hypertext Transfer Protocol Version 3, Stream", nullptr,
                                             CZuDocReference(kRFC9114, nullptr)),
-                              Codes(29625, 29695), One(OwnDiscr(std::move(discr))), down, kNoTransceivers,
-                              m_pHTTP3Group, kNoRules, kNoExtenders);
+                              Codes(29625, 29695), One(OwnDiscr(std::make_unique<CHTTP3StreamsTypeDiscr>())), down,
+                              kNoTransceivers, m_pHTTP3Group, kNoRules, kNoExtenders);
 }
 
 void CPr_HTTP::AddHTTP3PCO()
@@ -291,7 +290,8 @@ void CPr_HTTP::AddHTTP3PCO()
     CArrayEx<CZuPCO::CTransformer*> down;
     // Bidirectional (request) streams: bit 1 of the stream ID clear; and the closing empty STREAM
     // frames of such streams.
-    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 0)))) down.Add(t);
+    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 0)), &HTTP3_FrameLength))
+        down.Add(t);
     if (m_pQUIC && m_pQUIC->m_QUICFrame) {
         CZuDC* fin = OwnDC(new CZuDCInnerMultiple("FIN", 1));
         down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(

@@ -91,6 +91,9 @@ public:
     CZuDTDInteger* m_pHPACKStaticNameType = nullptr;
     CZuDTDStruct* m_pCurrentMIMEHeaders = nullptr;
     CZuDTDArray* m_pDynamicTable = nullptr;
+    // HTTP/3: the QPACK static table's indexes named with the entry texts and with the names.
+    CZuDTDInteger* m_pQPACKStaticEntryType = nullptr;
+    CZuDTDInteger* m_pQPACKStaticNameType = nullptr;
     // The 68 HPACK header IEs in their order, for the header blocks of the frames and primitives.
     const std::vector<CHeaderFieldDef>& GetHTTP2HeaderIEs() const { return m_http2HeaderIEs; }
     // The value type of a header from its rule of the HTTP grammar (reduced to the value part,
@@ -101,6 +104,10 @@ public:
     // The ten frame types (DATA to CONTINUATION), registered at the HTTP/2 PCO in their order.
     // The ten frame types; DATA's "Message-Body" is the HTTP/2 top-level MIME body.
     void BuildHTTP2Frames(CZuTextRuleTable& rules);
+
+    // The length callback of the "HTTP/3" PCO: 2 with pos past one whole HTTP/3 frame of any
+    // type (variable-length type and length, then the payload), 0 while it is incomplete.
+    static int32_t HTTP3_FrameLength(const CZuPCO::CTransformer* transformer, const CZuBitString& data, int32_t& pos);
 
     // Connection tracking of the groups (see HTTP2Connections.h).
     static CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create);
@@ -141,6 +148,7 @@ private:
     void AddSSDPPCO(CZuTextRuleTable& rules);
     void AddHTTP2PCO(CZuTextRuleTable& rules, const CHeaderFieldDefs& defs);
     CZuDTDStruct* MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules);
+    CZuDTDStruct* MakeHTTP3ConnectionRecord();
     void AddHTTP2ServicePCO();
     void AddHTTP3StreamPCO();
     void AddHTTP3PCO();
@@ -149,7 +157,8 @@ private:
     CZuDTDStruct* MakeConnectionRecord();
     CZuPCO::CEncocoGroupDescr* MakeGroup(const char* id, DWORD flags, CZuDTDStruct* record,
                                          const char* description = "");
-    CZuPCO::CTransformer* QUICStreamTransformer(CZuDC* streamIdMask);
+    CZuPCO::CTransformer* QUICStreamTransformer(CZuDC* streamIdMask,
+                                                CZuPCO::CTransformer::CLengthCallback length = nullptr);
     CZuPCO* AddPCO(const CZuIdentified& ident, const CZuEventCodeRange& codes, const CArrayEx<CZuTypeDiscr*>& discrs,
                    const CArrayEx<CZuPCO::CTransformer*>& transformers,
                    const CArrayEx<CZuPCO::CTransceiver*>& transceivers, CZuPCO::CEncocoGroupDescr* group,

@@ -1,0 +1,382 @@
+#include "protocols/http/HTTP3Streams.h"
+
+#include "fieldtypes/http2/HPACKResolution.h"
+#include "fieldtypes/http3/HTTP3StreamSegments.h"
+#include "fieldtypes/sizes/ConsistentTypes.h"
+#include "fieldtypes/tls/ConnectionState.h"
+#include "fieldtypes/wrappers/StructKinds.h"
+#include "foundation/trace/Trace.h"
+#include "protocols/http/HTTPProvider.h"
+#include "protocols/http/QPACKStaticTable.h"
+#include "transport/tls/TLSConnections.h"
+
+#include <atomic>
+
+using namespace fieldtypes;
+
+namespace http3streams {
+
+namespace {
+
+std::atomic<int32_t> g_streamCap{kMaxStreamsPerList};
+
+int64_t IntOf(const CZuDV* v, int64_t def)
+{
+    if (const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(v)))
+        if (!i->IsUndefined()) return i->GetVal();
+    return def;
+}
+
+int64_t MbrInt(const CZuDVStructured* v, const char* name, int64_t def)
+{
+    return IntOf(FindSubVal(v, name), def);
+}
+
+void SetMbrInt(CZuDVStructured* v, const char* name, int64_t value)
+{
+    if (auto* i = ZuAsIntegerDV(v->CreateSubValByName(name, MbrCreationFlags(v)))) i->SetVal(value);
+}
+
+int32_t KeyOf(int64_t streamId)
+{
+    const uint64_t h = static_cast<uint64_t>(streamId) * 0x9E3779B97F4A7C15ull;
+    return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
+}
+
+void Reindex(CConsistentArrayWithMapVal* list)
+{
+    auto& map = list->GetIndexMap();
+    map.RemoveAll();
+    if (static_cast<uint64_t>(map.GetHashTableSize()) * 2 < static_cast<uint64_t>(list->GetSize()))
+        map.InitHashTable(static_cast<int64_t>(list->GetSize()) * 2 + 1);
+    for (int32_t i = 0; i < list->GetSize(); ++i)
+        map.SetAt(KeyOf(MbrInt(ZuAsStructuredDV(list->GetElement(i)), "Stream Id", -1)), i);
+    list->SetIndexValid(TRUE);
+}
+
+bool IdIs(CZuDV* record, int64_t id)
+{
+    return MbrInt(ZuAsStructuredDV(record), "Stream Id", -1) == id;
+}
+
+CString CharsOf(const CZuDV* v)
+{
+    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
+    return v ? v->GetText() : CString();
+}
+
+// An entry's name and value octets, counted as RFC 9204 section 3.2.1 does.
+int64_t EntrySize(const CZuDV* entry)
+{
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(entry));
+    const auto* nameU = ZuAsUnionDV(FindSubVal(st, "Name"));
+    int64_t size = 32;
+    if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
+        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
+            size += cs->GetChars().GetLength();
+        else
+            size += static_cast<int64_t>(strlen(QPACKStaticName(IntOf(chosen, -1))));
+    }
+    if (const auto* value = ZuAsCharStrDV(FindSubVal(st, "Value"))) size += value->GetChars().GetLength();
+    return size;
+}
+
+// Drops the oldest entries until the table with room for more octets fits the capacity (without
+// a capacity: until it holds fewer entries than the cap).
+void Evict(CZuDVStructured* record, int64_t more)
+{
+    auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
+    if (dyn == nullptr || dyn->GetSize() == 0) return;
+    const int64_t capacity = MbrInt(record, "Dynamic Table Capacity", -1);
+    int32_t keep = 0;
+    if (capacity < 0) {
+        keep = dyn->GetSize() < kMaxEntriesWithoutCapacity ? dyn->GetSize() : kMaxEntriesWithoutCapacity - 1;
+        if (keep < dyn->GetSize())
+            ZuTrace("WARNING: QPACK dynamic table without a capacity, the oldest entry dropped at %d entries",
+                    dyn->GetSize());
+    } else {
+        // Newest first: the entries that still fit stay.
+        int64_t size = more;
+        for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
+            size += EntrySize(dyn->GetElement(i));
+            if (size > capacity) break;
+            ++keep;
+        }
+    }
+    if (keep < dyn->GetSize()) dyn->RemoveAt(0, dyn->GetSize() - keep);
+}
+
+int64_t NewEntrySize(bool isStatic, int64_t index, const CString& name, const CString& value)
+{
+    return 32 + value.GetLength() +
+           (isStatic ? static_cast<int64_t>(strlen(QPACKStaticName(index))) : name.GetLength());
+}
+
+// Appends one entry after evicting for it; an entry larger than the whole capacity empties the
+// table and is not kept (RFC 9204 section 3.2.2). Either way it counts as an insert.
+void Insert(CZuDVStructured* record, bool isStatic, int64_t index, const CString& name, const CString& value)
+{
+    const int64_t size = NewEntrySize(isStatic, index, name, value);
+    Evict(record, size);
+    const int64_t capacity = MbrInt(record, "Dynamic Table Capacity", -1);
+    SetMbrInt(record, "Insert Count", MbrInt(record, "Insert Count", 0) + 1);
+    if (capacity >= 0 && size > capacity) {
+        ZuTrace("WARNING: QPACK entry of %lld octets beyond the dynamic table capacity %lld",
+                static_cast<long long>(size), static_cast<long long>(capacity));
+        return;
+    }
+    CHPACKResolution::Append(record, isStatic, index, name, value);
+}
+
+// The entry that relative index r names, or null (traced).
+const CZuDVStructured* Relative(CZuDVStructured* record, int64_t r)
+{
+    auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
+    const int64_t n = dyn ? dyn->GetSize() : 0;
+    if (r < 0 || r >= n) {
+        ZuTrace("index beyond dyn table size");
+        return nullptr;
+    }
+    return ZuAsStructuredDV(dyn->GetElement(static_cast<int32_t>(n - 1 - r)));
+}
+
+// The name of an entry as (static, index, literal); false when it has neither (traced).
+bool EntryName(const CZuDVStructured* entry, bool& isStatic, int64_t& index, CString& literal)
+{
+    const auto* nameU = ZuAsUnionDV(FindSubVal(entry, "Name"));
+    const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr;
+    if (chosen != nullptr) {
+        const CString alt = nameU->GetSubValName(nameU->GetChosen(), FALSE);
+        if (alt == "Literal") {
+            isStatic = false;
+            literal = CharsOf(chosen);
+            return true;
+        }
+        if (alt == "Static Index") {
+            isStatic = true;
+            index = IntOf(chosen, -1);
+            return true;
+        }
+    }
+    ZuTrace("WARNING: invalid name in dyn table");
+    return false;
+}
+
+} // namespace
+
+int32_t SetStreamCap(int32_t cap)
+{
+    return g_streamCap.exchange(cap < 1 ? 1 : cap);
+}
+
+int64_t GetStreamID(CZuPDUNode* node)
+{
+    const CZuDTD* stream =
+        CZuDataTypeRef(static_cast<CZuDataTypeRegistry*>(nullptr)).Child("QUIC Frame").Child("STREAM").GetType();
+    if (stream == nullptr) return -1;
+    for (CZuPDUNode* n = node; n != nullptr; n = n->GetParent()) {
+        const CZuDV* v = n->GetValue();
+        if (v == nullptr || v->GetDTD() != stream) continue;
+        return IntOf(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(v)), "Stream ID"), -1);
+    }
+    return -1;
+}
+
+CZuDVStruct* FindStream(const char* listName, CZuDVStruct* connection, int64_t streamId, BOOL create, BOOL* created)
+{
+    if (connection == nullptr) return nullptr;
+    auto* list = ZuAsArrayDV(FindSubVal(connection, listName));
+    if (list == nullptr) {
+        if (!create) return nullptr;
+        list = ZuAsArrayDV(connection->CreateSubValByName(listName, MbrCreationFlags(connection)));
+        if (list == nullptr) return nullptr;
+    }
+    auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(list);
+    const int32_t key = KeyOf(streamId);
+    bool scan = mapped == nullptr;
+    if (mapped) {
+        if (!mapped->IsIndexValid()) Reindex(mapped);
+        int32_t at = -1;
+        if (mapped->GetIndexMap().Lookup(key, at)) {
+            if (at >= 0 && at < list->GetSize() && IdIs(list->GetElement(at), streamId))
+                return dynamic_cast<CZuDVStruct*>(list->GetElement(at));
+            scan = true;
+        }
+    }
+    // Two ids sharing a key, or a list without an index: every record, the first match.
+    if (scan)
+        for (int32_t i = 0; i < list->GetSize(); ++i)
+            if (IdIs(list->GetElement(i), streamId)) return dynamic_cast<CZuDVStruct*>(list->GetElement(i));
+    if (!create) return nullptr;
+
+    // Neither the list nor the connections above it are marked changed, so that both indexes
+    // stay valid.
+    CZuDV* conns = connection->GetParent();
+    CZuChangeGuard connsGuard(conns ? conns : connection, FALSE);
+    CZuChangeGuard guard(list, FALSE);
+    const int32_t cap = g_streamCap.load();
+    if (list->GetSize() >= cap) {
+        // An eighth of the list goes at once, so that the index is made again rarely.
+        const int32_t drop = cap / 8 > 0 ? cap / 8 : 1;
+        list->RemoveAt(0, drop < list->GetSize() ? drop : list->GetSize());
+        ZuTrace("WARNING: HTTP/3 %s, the %d oldest stream records dropped", listName, drop);
+        if (mapped) Reindex(mapped);
+    }
+    const int32_t n = list->GetSize();
+    list->SetSize(n + 1);
+    auto* record = dynamic_cast<CZuDVStruct*>(list->GetElement(n));
+    if (record == nullptr) return nullptr;
+    SetMbrInt(record, "Stream Id", streamId);
+    // A new unidirectional stream is at its start.
+    if (record->FindMbrIdx("Stream Start") >= 0)
+        if (auto* b = ZuAsBooleanDV(record->CreateSubValByName("Stream Start", MbrCreationFlags(record))))
+            b->SetVal(TRUE);
+    if (mapped) {
+        // The append marked the list changed; its index was valid before and gains the new id.
+        mapped->SetIndexValid(TRUE);
+        auto& map = mapped->GetIndexMap();
+        map.SetAt(key, n);
+        if (static_cast<uint64_t>(map.GetCount()) > 2ull * map.GetHashTableSize()) Reindex(mapped);
+    }
+    if (created) *created = TRUE;
+    return record;
+}
+
+CZuDVStruct* GetRequestStream(CZuDVStruct* connection, CZuPDUNode* node, BOOL create, BOOL* created)
+{
+    const int64_t id = GetStreamID(node);
+    if (id == -1) {
+        ZuTrace("CHTTP3StreamMessage::GetRequestStream(), streamID == -1");
+        return nullptr;
+    }
+    return FindStream("Request Streams", connection, id, create, created);
+}
+
+CZuDVStruct* GetNonRequestStream(CZuDV* context, CZuPDUNode* node, BOOL noCreate, BOOL reportStart, int64_t& type,
+                                 BOOL& fromPeer, BOOL& atStart, BOOL* created)
+{
+    if (created) *created = FALSE;
+    std::unique_ptr<CZuDV> src, dst;
+    if (node == nullptr || !GetSrcAndDst(node, src, dst)) {
+        ZuTrace("CHTTP3StreamMessage::GetNonRequestStream(), !GetSrcAndDst()");
+        return nullptr;
+    }
+    const int64_t id = GetStreamID(node);
+    if (id == -1) {
+        ZuTrace("CHTTP3StreamMessage::GetNonRequestStream(), streamID == -1");
+        return nullptr;
+    }
+    const BOOL create = noCreate ? FALSE : TRUE;
+    CZuDVStruct* conn = CPr_HTTP::FindConnection(context, src.get(), dst.get(), create);
+    BOOL made = FALSE;
+    CZuDVStruct* stream = conn ? FindStream("Non-Request Streams", conn, id, create, &made) : nullptr;
+    if (created) *created = made;
+    if (stream != nullptr && !made) {
+        const auto* start = ZuAsBooleanDV(FindSubVal(stream, "Stream Start"));
+        if (reportStart && (start == nullptr || start->GetVal())) atStart = TRUE;
+        type = MbrInt(stream, "Stream Type", -1);
+        return stream;
+    }
+    CZuDVStruct* peer = CPr_HTTP::FindConnection(context, dst.get(), src.get(), FALSE);
+    CZuDVStruct* peerStream = peer ? FindStream("Non-Request Streams", peer, id ^ 1, FALSE, nullptr) : nullptr;
+    if (peerStream != nullptr) {
+        type = MbrInt(peerStream, "Stream Type", -1);
+        fromPeer = TRUE;
+    } else {
+        atStart = TRUE;
+    }
+    return stream;
+}
+
+void SetStreamState(CZuDVStruct* stream, const int64_t* type, const BOOL* start)
+{
+    CZuDV* list = stream->GetParent();
+    CZuChangeGuard guard(list ? list : stream, FALSE);
+    if (type) SetMbrInt(stream, "Stream Type", *type);
+    if (start)
+        if (auto* b = ZuAsBooleanDV(stream->CreateSubValByName("Stream Start", MbrCreationFlags(stream))))
+            b->SetVal(*start);
+}
+
+int64_t FirstAbsoluteIndex(const CZuDVStructured* record)
+{
+    const auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
+    return MbrInt(record, "Insert Count", 0) - (dyn ? dyn->GetSize() : 0);
+}
+
+void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions)
+{
+    const auto* list = ZuAsArrayDV(const_cast<CZuDV*>(instructions));
+    if (record == nullptr || list == nullptr) return;
+    CZuChangeGuard guard(record->GetParent() ? record->GetParent() : record, FALSE);
+    for (int32_t k = 0; k < list->GetSize(); ++k) {
+        const auto* u = ZuAsUnionDV(list->GetElement(k));
+        const auto* ins = u ? ZuAsStructuredDV(u->GetChosenVal()) : nullptr;
+        if (ins == nullptr) continue;
+        const CString kind = u->GetSubValName(u->GetChosen(), FALSE);
+        const CString value = CharsOf(FindSubVal(ins, "Value"));
+        if (kind == "Set Dynamic Table Capacity") {
+            const int64_t capacity = MbrInt(ins, "Capacity", 0);
+            SetMbrInt(record, "Dynamic Table Capacity", capacity);
+            if (capacity > MbrInt(record, "Max Dynamic Table Capacity", -1))
+                SetMbrInt(record, "Max Dynamic Table Capacity", capacity);
+            Evict(record, 0);
+        } else if (kind == "Insert with Literal Name") {
+            Insert(record, false, 0, CharsOf(FindSubVal(ins, "Name")), value);
+        } else if (kind == "Insert with Name Reference") {
+            if (FindSubVal(ins, "Static Index") != nullptr) {
+                Insert(record, true, MbrInt(ins, "Static Index", 0), CString(), value);
+                continue;
+            }
+            bool isStatic = false;
+            int64_t index = 0;
+            CString name;
+            if (const CZuDVStructured* entry = Relative(record, MbrInt(ins, "Dynamic Index", -1)))
+                EntryName(entry, isStatic, index, name);
+            Insert(record, isStatic, index, name, value);
+        } else if (kind == "Duplicate") {
+            const CZuDVStructured* entry = Relative(record, MbrInt(ins, "Index", -1));
+            bool isStatic = false;
+            int64_t index = 0;
+            CString name, copied;
+            if (entry == nullptr) {
+                // Kept as an empty entry, so that later absolute indexes stay in step.
+                Insert(record, false, 0, CString(), CString());
+                continue;
+            }
+            EntryName(entry, isStatic, index, name);
+            copied = CharsOf(FindSubVal(entry, "Value"));
+            Insert(record, isStatic, index, name, copied);
+        }
+    }
+}
+
+namespace {
+
+class CServices : public CHTTP3Services
+{
+public:
+    BOOL GetNonRequestStream(CZuDV* encoco, CZuPDUNode* node, int32_t perPCO, int64_t& streamType, BOOL& typeKnown,
+                             BOOL& streamStart) const override
+    {
+        CZuDVStruct* s =
+            http3streams::GetNonRequestStream(encoco, node, TRUE, perPCO, streamType, typeKnown, streamStart, nullptr);
+        return s != nullptr || typeKnown || streamStart;
+    }
+    const CZuDTD* QPACKEncoderInstructionType() const override { return ZuGetQPACKEncoderInstructionType(); }
+    void ApplyEncoderInstructions(CZuDV* encoco, CZuPDUNode* node, const CZuDV* instructions) const override
+    {
+        http3streams::ApplyEncoderInstructions(CPr_HTTP::HTTP2_GetConnection(encoco, FALSE, node, TRUE), instructions);
+    }
+};
+
+CServices g_services;
+
+} // namespace
+
+void InstallHTTP3Services()
+{
+    ZuSetHTTP3Services(&g_services);
+}
+
+} // namespace http3streams

@@ -1,0 +1,52 @@
+// The per-stream state of HTTP/3 connections, kept in the direction's connection record of the
+// "HTTP/3" group: the unidirectional streams with their types ("Non-Request Streams"), the
+// request streams with their MIME headers ("Request Streams"), and the QPACK dynamic table that
+// the encoder stream's instructions fill.
+//
+// Both stream lists are indexed by "Stream Id" (the index is made again after a script changed
+// the list), so a look-up costs the same with ten thousand streams as with one; each list keeps
+// at most a capped number of streams, the oldest dropped first with a trace line.
+//
+// The dynamic table evicts as RFC 9204 section 3.2 says: entries of 32 octets beside their name
+// and value, oldest first, within the capacity the encoder set last ("Dynamic Table Capacity").
+// "Insert Count" counts every insert and duplicate, so the absolute index of the table's first
+// entry is the insert count less the table's size; relative indexes are unchanged by eviction.
+#pragma once
+
+#include "datatypes/datatypes.h"
+#include "stack/model/PCO.h"
+
+namespace http3streams {
+
+// The "Stream ID" of the nearest QUIC "STREAM" frame at or below node, or -1.
+int64_t GetStreamID(CZuPDUNode* node);
+// The record of streamId in the named list of a connection record, appended when create is set
+// (created, when given, becomes TRUE only then).
+CZuDVStruct* FindStream(const char* listName, CZuDVStruct* connection, int64_t streamId, BOOL create, BOOL* created);
+// The request stream record of the message at node, or null (traced without a stream id).
+CZuDVStruct* GetRequestStream(CZuDVStruct* connection, CZuPDUNode* node, BOOL create, BOOL* created);
+// The unidirectional stream record of the message at node; with noCreate 0 the connection and
+// stream records are created when missing. For a stream known before the call: atStart is set
+// when reportStart is nonzero and its "Stream Start" holds, type is its "Stream Type". For a new
+// one: the opposite direction's stream with the id XOR 1 gives type and sets fromPeer; without
+// it atStart is set. type, fromPeer and atStart are only ever set, never cleared.
+CZuDVStruct* GetNonRequestStream(CZuDV* context, CZuPDUNode* node, BOOL noCreate, BOOL reportStart, int64_t& type,
+                                 BOOL& fromPeer, BOOL& atStart, BOOL* created);
+// Sets a stream record's "Stream Type" and "Stream Start" (each when given) without marking its
+// list changed, so that the list's index stays valid.
+void SetStreamState(CZuDVStruct* stream, const int64_t* type, const BOOL* start);
+
+// Applies an array of decoded encoder instructions to the record's dynamic table.
+void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions);
+// The absolute index of the dynamic table's first entry.
+int64_t FirstAbsoluteIndex(const CZuDVStructured* record);
+
+// Caps (for tests); each answers the previous value.
+constexpr int32_t kMaxStreamsPerList = 16384;
+constexpr int32_t kMaxEntriesWithoutCapacity = 4096;
+int32_t SetStreamCap(int32_t cap);
+
+// Installs the hook that the HTTP/3 stream segmentation and the encoder stream call.
+void InstallHTTP3Services();
+
+} // namespace http3streams

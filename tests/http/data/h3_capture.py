@@ -1,0 +1,113 @@
+"""Real HTTP/3 traffic on loopback (ngtcp2's gtlsserver and gtlsclient over nghttp3), captured,
+and what tshark says of its streams.
+
+Three sessions: a GET, a POST of a file (-d) and a GET on three streams (-n 3). Each runs with
+SSLKEYLOGFILE, time-bound, under tcpdump on "lo". tshark decrypts the capture with the key log.
+Output lines, per session ("S <name>" first):
+    D <source port> <stream id> <offset> <hex data>   the data of every STREAM frame
+    U <source port> <stream type>                     each unidirectional stream type tshark shows
+    F <source port> <frame type> <frame length>       each HTTP/3 frame tshark shows
+    G <source port> <setting id> <value>              each SETTINGS parameter tshark shows
+Exit status 77 when a tool is missing or loopback cannot be captured."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+import loopback_capture as lc  # noqa: E402
+
+for tool in ("gtlsserver", "gtlsclient", "tshark", "tcpdump", "openssl"):
+    if not shutil.which(tool):
+        lc.skip(tool + " is not installed")
+
+
+def leaves(obj, key):
+    """Every value of KEY anywhere in a tshark JSON layer tree, in order."""
+    if isinstance(obj, dict):
+        for k, v in obj.items():
+            if k == key:
+                if isinstance(v, list):
+                    yield from v
+                else:
+                    yield v
+            else:
+                yield from leaves(v, key)
+    elif isinstance(obj, list):
+        for v in obj:
+            yield from leaves(v, key)
+
+
+def walk(obj, fn):
+    if isinstance(obj, dict):
+        fn(obj)
+        for v in obj.values():
+            walk(v, fn)
+    elif isinstance(obj, list):
+        for v in obj:
+            walk(v, fn)
+
+
+def session(tmp, name, client_args):
+    port = lc.free_port()
+    pcap = os.path.join(tmp, name + ".pcap")
+    keys = os.path.join(tmp, name + ".keys")
+    cap = lc.start_capture(pcap, "udp", port)
+    server = subprocess.Popen(["timeout", "30", "gtlsserver", "-q", "--max-gso-dgrams=1", "-d",
+                               os.path.join(tmp, "htdocs"), "127.0.0.1", str(port),
+                               os.path.join(tmp, "key.pem"), os.path.join(tmp, "cert.pem")],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    env = dict(os.environ, SSLKEYLOGFILE=keys)
+    rc = subprocess.call(["timeout", "20", "gtlsclient", "-q", "--exit-on-all-streams-close"] + client_args +
+                         ["127.0.0.1", str(port), "https://127.0.0.1:%d/file" % port],
+                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(0.3)
+    server.terminate()
+    server.wait()
+    lc.stop_capture(cap)
+    if rc != 0:
+        lc.skip("gtlsclient failed in " + name)
+    out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-o", "tls.keylog_file:" + keys, "-d",
+                          "udp.port==%d,quic" % port, "-T", "json", "--no-duplicate-keys"], capture_output=True, text=True).stdout
+    print("S", name)
+    for pkt in json.loads(out or "[]"):
+        layers = pkt["_source"]["layers"]
+        sport = layers["udp"]["udp.srcport"]
+
+        def frame(d):
+            if "quic.stream.stream_id" in d and "quic.stream_data" in d:
+                off = d.get("quic.stream.offset", "0")
+                data = d["quic.stream_data"].replace(":", "")
+                print("D", sport, d["quic.stream.stream_id"], off, data or "-")
+        walk(layers.get("quic", {}), frame)
+        h3 = layers.get("http3")
+        if h3 is None:
+            continue
+        for part in (h3 if isinstance(h3, list) else [h3]):
+            def h3node(d):
+                if "http3.stream_type" in d:
+                    print("U", sport, int(d["http3.stream_type"], 0))
+                if "http3.frame_type" in d:
+                    print("F", sport, int(d["http3.frame_type"], 0), d.get("http3.frame_length", "?"))
+                if "http3.settings.id" in d:
+                    print("G", sport, int(d["http3.settings.id"], 0), d.get("http3.settings.value", "-"))
+            walk(part, h3node)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    if subprocess.call(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+                        "-keyout", os.path.join(tmp, "key.pem"), "-out", os.path.join(tmp, "cert.pem"), "-days", "1",
+                        "-subj", "/CN=localhost"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) != 0:
+        lc.skip("openssl could not make a certificate")
+    os.mkdir(os.path.join(tmp, "htdocs"))
+    with open(os.path.join(tmp, "htdocs", "file"), "wb") as f:
+        f.write(b"h3" * 3000)
+    with open(os.path.join(tmp, "post"), "wb") as f:
+        f.write(b"p" * 2000)
+    session(tmp, "get", [])
+    session(tmp, "post", ["-d", os.path.join(tmp, "post")])
+    session(tmp, "streams", ["-n", "3"])
