@@ -2,8 +2,8 @@
 // loopback: the send and receive rows, and the NTP layer of the receive row beside tshark's
 // decoding of the same exchange captured on lo.
 #include "GuiTestApp.h"
-#include "app/core/HeadlessRun.h"
 #include "app/core/NTPPollExample.h"
+#include "app/core/ProtocolSetUp.h"
 #include "engine/instances/Kernel.h"
 #include "flowchart/compile/CompileDriver.h"
 #include "flowchart/model/SDL.h"
