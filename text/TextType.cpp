@@ -192,7 +192,8 @@ void CZuTextType::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZu
     ErrorTrace trace;
     int32_t cpos = 0;
     const BOOL ok = DecodeTextAt(this, val, text, cpos, trace, base, flags);
-    if (!ok && (m_dwOptions & ZU_TXT_OPT_RAW_FALLBACK) && val) {
+    const bool lenient = !ok && (m_dwOptions & ZU_TXT_OPT_RAW_FALLBACK) && val;
+    if (lenient) {
         CZuDTD* ph = GetDefaultPlaceHolder();
         std::unique_ptr<CZuDV> raw = ZuNewTextDV(ph, val->GetFlags() & 0x80E6, val, ZU_IDX_RAW_DATA);
         CZuDV* rawVal = raw.get();
@@ -201,6 +202,15 @@ void CZuTextType::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZu
         int32_t p = 0;
         DecodeTextAt(ph->AsTextType(), rawVal, text, p, dropped, base, flags);
     }
+    auto finish = [&] {
+        pos = endBit >= 0 ? endBit : base + static_cast<int32_t>(m_nWidth) * cpos;
+        if ((flags & ZU_TXT_KEEP_FORM) && val && charSetFlags)
+            val->SetOptFlags((val->GetSenderFlags() << 4) | charSetFlags);
+    };
+    // The value that kept the rejected text was read: a thrown mismatch leaves the position
+    // behind it (and the value its received form), so that a container that tolerates the error
+    // goes on with what follows.
+    if (lenient) finish();
     if (!ok) {
         trace.Commit();
         if (trace.items.empty()) {
@@ -213,9 +223,7 @@ void CZuTextType::Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZu
             errors->AddCopy(e);
         }
     }
-    pos = endBit >= 0 ? endBit : base + static_cast<int32_t>(m_nWidth) * cpos;
-    if ((flags & ZU_TXT_KEEP_FORM) && val && charSetFlags)
-        val->SetOptFlags((val->GetSenderFlags() << 4) | charSetFlags);
+    if (!lenient) finish();
 }
 
 void CZuTextType::Encode(const CZuDV* val, CZuBitString& bits, DWORD flags) const

@@ -4,6 +4,7 @@
 
 #include "datatypes/encoding/ContextReads.h"
 #include "datatypes/encoding/DecodeDepth.h"
+#include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "foundation/bits/BitOctStrException.h"
@@ -368,6 +369,7 @@ bool ZuIsKeptDecodingError(int32_t code)
 void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
 {
     opts = ZuNormalizeEncOpts(opts);
+    const CZuDecodeErrorsScope current(errors);
     try {
         if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC)
             ZuDecodeGeneric(val, bits, pos, opts);

@@ -2,6 +2,7 @@
 
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 
+#include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
@@ -179,9 +180,10 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
             } else if (mv->GetDTD()->AsTextType() != nullptr) {
                 // A header value typed by its grammar rule reads its HPACK string and then the
-                // text (the text kinds decode through their own entry).
+                // text (the text kinds decode through their own entry). A text that the grammar
+                // rejects goes to the error list of the running decoding, the value keeping it.
                 try {
-                    mv->GetDTD()->Decode(mv, in, pos, nullptr, opts);
+                    mv->GetDTD()->Decode(mv, in, pos, ZuGetDecodeErrors(), opts);
                 } catch (CExceptionEx& e) {
                     ZuStampExceptionPath(mv, e);
                     throw;

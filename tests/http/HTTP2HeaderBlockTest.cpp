@@ -108,7 +108,7 @@ std::unique_ptr<CZuDV> NewIE(const char* id, std::initializer_list<std::pair<con
             CZuDVRef(v.get(), 0).GetSubValByName(m).FromStr("");
             sub = fieldtypes::FindSubVal(ZuAsStructuredDV(v.get()), m);
         }
-        ZuGetHTTP2Services()->DecodeText(sub, CString(text), 0);
+        ZuGetHTTP2Services()->DecodeText(sub, CString(text), ZU_TXT_KEEP_FORM);
         sub->SetOptFlags(coding);
     };
     if (name) setText("Name", name);
@@ -153,7 +153,8 @@ TEST(HTTP2HeaderIEs, EntryCodingTakesThePrefixFromThePatternBits)
     EXPECT_EQ(Encoded(NewIE("other", {{"Presentation", 1}, {"Index", 62}}).get()), "be");
     EXPECT_EQ(Encoded(NewIE("other", {{"Presentation", 0}, {"Indexing", 1}, {"Index", 0}}, "k", "v").get()),
               "40016b0176");
-    // Decoding reads the members back, each with its encoding position.
+    // Decoding reads the members back, each with its encoding position; the empty accept-charset
+    // value is no list of charsets: its mismatch is recorded and the value kept as received.
     for (const char* hex : {"82", "8d", "410161", "14022f78", "0f0000", "3fe11f", "be", "40016b0176"}) {
         const Bytes block = Hex(hex);
         const char* id = hex[0] == '8' && hex[1] == '2'   ? ":method = GET"
@@ -167,7 +168,7 @@ TEST(HTTP2HeaderIEs, EntryCodingTakesThePrefixFromThePatternBits)
         int32_t pos = 0;
         CZuExceptions errors;
         D().Def(id)->GetType()->Decode(v.get(), Bits(block), pos, &errors, ZU_HPACK_KEEP_FORM);
-        EXPECT_EQ(errors.GetSize(), 0) << hex;
+        EXPECT_EQ(errors.GetSize(), std::string(hex) == "0f0000" ? 1 : 0) << hex;
         EXPECT_EQ(pos, static_cast<int32_t>(block.size() * 8)) << hex;
         EXPECT_EQ(Encoded(v.get()), hex);
     }
@@ -211,7 +212,7 @@ TEST(HTTP2HeaderBlock, RepresentationsFindTheirIEs)
 // Ordinary traffic that lands in "other" validates: two set-cookie, cookie crumbs, 0x81.
 TEST(HTTP2HeaderBlock, RepeatedStaticHeadersAndValuelessIndexesValidate)
 {
-    for (const char* hex : {"7701 61 7701 62", "6001 61 6001 62 6001 63", "81", "82 82"}) {
+    for (const char* hex : {"7703 613d31 7703 623d32", "6003 613d31 6003 623d32 6003 633d33", "81", "82 82"}) {
         auto ctx = D().NewContext();
         int32_t code = -1;
         auto frame = DecodeFrame(ctx.get(), nullptr, Frame(kEndHeaders, Hex(hex)), 0, &code);
@@ -282,6 +283,24 @@ const std::vector<CAppendixStep> kC6 = {
     {"88c1 6196 d07a be94 1054 d444 a820 0595 040b 8166 e084 a62d 1bff c05a 839b d9ab 77ad 94e7 821d d7f2 e6c7 b335 "
      "dfdf cd5b 3960 d5af 2708 7f36 72c1 ab27 0fb5 291f 9587 3160 65c0 03ed 4ee5 b106 3d50 07",
      kRes3, kResTab3, 215}};
+
+// The header list with the text-typed values written in their received form (the case of the
+// set-cookie attribute names).
+Fields ReceivedHeaderList(const CZuDV* frame)
+{
+    Fields out = HeaderList(frame);
+    size_t k = 0;
+    for (const CZuDVStructured* ie : WireOrder(frame)) {
+        if (fieldtypes::FindSubVal(ie, "Table Update Prefix")) continue;
+        const CZuDV* value = fieldtypes::FindSubVal(ie, "Value");
+        CString text;
+        if (value && ZuGetHTTP2Services()->IsTextType(value->GetDTD()) &&
+            ZuGetHTTP2Services()->EncodeText(value, text, ZU_TXT_KEEP_FORM))
+            out[k].second = Str(text);
+        ++k;
+    }
+    return out;
+}
 
 // The block of a decoded frame encoded again in received order with the received string codings.
 Bytes Reencoded(const CZuDV* frame)
@@ -386,7 +405,7 @@ void RunAppendix(const std::vector<CAppendixStep>& steps, int64_t tableSize, boo
         int32_t code = -1;
         auto frame = DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code, ZU_CODE_PRESERVE);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(HeaderList(frame.get()), steps[i].fields);
+        EXPECT_EQ(ReceivedHeaderList(frame.get()), steps[i].fields);
         int64_t size = 0;
         EXPECT_EQ(DynamicTable(Record(ctx.get()), &size), steps[i].table);
         EXPECT_EQ(size, steps[i].size);
@@ -414,6 +433,70 @@ TEST(HTTP2HeaderBlock, AppendixC5ResponsesWithoutHuffmanEvict)
 TEST(HTTP2HeaderBlock, AppendixC6ResponsesWithHuffmanEvict)
 {
     RunAppendix(kC6, 256, true);
+}
+
+// A value that its header's grammar rejects is kept as received: decoded with the mismatch in the
+// error list, shown and encoded again as received; a value that fits is structured as before.
+TEST(HTTP2HeaderBlock, RejectedValuesAreKeptAsReceived)
+{
+    struct Case
+    {
+        const char* id;
+        const char* hex;
+        int32_t code; // of the recorded mismatch, 0 none
+        const char* text;
+    };
+    const Case cases[] = {
+        {"set-cookie", "7701 61", 62004, "a"},                                    // no "=" in the cookie pair
+        {"set-cookie", "7781 1f", 62004, "a"},                                    // the same, Huffman-coded
+        {"accept-charset", "0f00 00", 62022, ""},                                 // an empty list
+        {"content-length", "5c03 616263", 62007, "abc"},                          // no number
+        {"content-length", "5c01 33", 0, "3"},                                    // fits
+        {"set-cookie", "7703 613d31", 0, "a=1"},                                  // fits
+        {"set-cookie", "770e 613d313b204d61782d4167653d31", 0, "a=1; Max-Age=1"}, // fits
+        {"set-cookie", "770e 613d313b206d61782d6167653d31", 0, "a=1; max-age=1"}, // fits, case kept
+    };
+    for (const Case& c : cases) {
+        const Bytes block = Hex(c.hex);
+        const CZuDTD* type = D().Def(c.id)->GetType();
+        std::unique_ptr<CZuDV> v = type->CreateDV(0, nullptr, -1);
+        int32_t pos = 0;
+        CZuExceptions errors;
+        ASSERT_NO_THROW(type->Decode(v.get(), Bits(block), pos, &errors, ZU_HPACK_KEEP_FORM)) << c.hex;
+        EXPECT_EQ(pos, static_cast<int32_t>(block.size() * 8)) << c.hex;
+        ASSERT_EQ(errors.GetSize(), c.code ? 1 : 0) << c.hex;
+        if (c.code) {
+            EXPECT_EQ(errors[0]->GetCode(), c.code) << c.hex;
+        }
+        const CZuDV* value = fieldtypes::FindSubVal(ZuAsStructuredDV(v.get()), "Value");
+        ASSERT_NE(value, nullptr) << c.hex;
+        EXPECT_EQ(value->GetRawData() != nullptr, c.code != 0) << c.hex;
+        CString text;
+        EXPECT_TRUE(ZuGetHTTP2Services()->EncodeText(value, text, ZU_TXT_KEEP_FORM)) << c.hex;
+        EXPECT_EQ(Str(text), c.text) << c.hex;
+        EXPECT_EQ(Encoded(v.get()), ToHex(block)) << c.hex;
+    }
+    // In a block the representations after a rejected value are read from where it ends, and the
+    // block encodes again as received.
+    auto ctx = D().NewContext();
+    CSegment seg(2, 80, 1, 40000);
+    const Bytes block = Hex("7701 61 7701 62 5c01 33");
+    int32_t code = -1;
+    auto frame = DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code, ZU_CODE_PRESERVE);
+    EXPECT_EQ(code, 62004);
+    EXPECT_EQ(ReceivedHeaderList(frame.get()),
+              (Fields{{"set-cookie", "a"}, {"set-cookie", "b"}, {"content-length", "3"}}));
+    EXPECT_EQ(ToHex(Reencoded(frame.get())), ToHex(block));
+    // Without an error list the mismatch is thrown, after the whole block was read.
+    auto fresh = D().NewContext();
+    std::unique_ptr<CZuDV> thrown = D().headers.CreateDV(0, nullptr, -1);
+    {
+        CZuCurrentEncocoScope scope(fresh.get(), 0);
+        CZuCurrentPDUNodeScope node(seg.tcpNode);
+        int32_t pos = 0;
+        EXPECT_THROW(D().headers.Decode(thrown.get(), Bits(Frame(kEndHeaders, block)), pos, nullptr, 0), CExceptionEx);
+    }
+    EXPECT_EQ(HeaderList(thrown.get()), (Fields{{"set-cookie", "a"}, {"set-cookie", "b"}, {"content-length", "3"}}));
 }
 
 // A size update to 0 empties the table; a later one lets it grow again; references to evicted

@@ -1,0 +1,32 @@
+// The error list of the decode entry that is running on this thread: a value whose own decoding
+// records an error and goes on (a lenient text value whose grammar rejects its text) adds it to
+// the list of the decoding that reached it, also from below codecs that call their members without
+// a list. Null outside a decode entry and inside one called without a list.
+#pragma once
+
+class CZuExceptions;
+
+namespace zu_detail {
+inline thread_local CZuExceptions* t_pDecodeErrors = nullptr;
+}
+
+inline CZuExceptions* ZuGetDecodeErrors()
+{
+    return zu_detail::t_pDecodeErrors;
+}
+
+// Makes a decode entry's list the current one for its lifetime.
+class CZuDecodeErrorsScope
+{
+public:
+    explicit CZuDecodeErrorsScope(CZuExceptions* errors) : m_pSaved(zu_detail::t_pDecodeErrors)
+    {
+        zu_detail::t_pDecodeErrors = errors;
+    }
+    ~CZuDecodeErrorsScope() { zu_detail::t_pDecodeErrors = m_pSaved; }
+    CZuDecodeErrorsScope(const CZuDecodeErrorsScope&) = delete;
+    CZuDecodeErrorsScope& operator=(const CZuDecodeErrorsScope&) = delete;
+
+private:
+    CZuExceptions* m_pSaved;
+};
