@@ -253,6 +253,14 @@ TEST(ColumnTree, RightAlignedContentWidthColumnsLineUp)
     CRowPaint pa = v.PlanRow(a, true, false), pb = v.PlanRow(b, true, false);
     EXPECT_EQ(pa.cells[0].textArea.right, pb.cells[0].textArea.right);
     EXPECT_EQ(pa.cells[0].align, 1);
+    // Right-aligned text is placed by its drawn width: it ends at the text area's right edge and
+    // starts inside the cell.
+    for (const CRowPaint* p : {&pa, &pb}) {
+        const CCellPaint& c = p->cells[0];
+        EXPECT_EQ(c.drawnWidth, 8 * c.drawn.GetLength()) << c.drawn.GetString(); // 8 px a character
+        EXPECT_GE(c.textArea.right - c.drawnWidth, c.cell.left) << c.drawn.GetString();
+    }
+    EXPECT_GT(pb.cells[0].drawnWidth, pa.cells[0].drawnWidth);
 }
 
 TEST(ColumnTree, NotificationLockNests)

@@ -543,8 +543,8 @@ CRowPaint CColumnTreeLayout::PlanRow(HTREEITEM item, bool focused, bool hasFocus
             if (!text.IsEmpty() && area.Width() > 0) {
                 p.underline = item == m_hLinkItem && c == m_nLinkColumn;
                 area.right = std::min(area.right, area.left + 32767);
-                p.drawn =
-                    ZuEllipsize(text, area.Width(), p.ellipsis, [this](const CString& s) { return TextExtent(s); });
+                p.drawn = ZuEllipsize(
+                    text, area.Width(), p.ellipsis, [this](const CString& s) { return TextExtent(s); }, &p.drawnWidth);
             }
         }
         p.textArea = area;
