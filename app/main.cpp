@@ -9,10 +9,25 @@
 #include "transport/ipopts/IPOptions.h"
 #include "transport/tls/TLSRecordBodies.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 void PrintVersion()
 {
     const ZuVersionInfo& version = ZuGetVersionInfo();
@@ -56,13 +71,25 @@ int main(int argc, char** argv)
         PrintVersion();
         return 0;
     }
-    if (info.m_bRun && !ZuCmdLineHelpFlag) {
-        // Without a display: the run starts at once and the program ends with it.
-        std::error_code ec;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        const CString programDir = ec ? CString(".") : CString(exe.parent_path().string().c_str());
-        return ZuRunFromCommandLine(info, programDir);
+    if (ZuCmdLineHelpFlag) {
+        PrintUsage(info, ZuCmdLineShowHiddenFlag != 0);
+        return 0;
     }
-    PrintUsage(info, ZuCmdLineShowHiddenFlag != 0);
-    return 0;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const CString programDir = ec ? CString(".") : CString(exe.parent_path().string().c_str());
+    if (!HasDisplay()) {
+        // Without a display: the run starts at once and the program ends with it.
+        if (info.m_bRun) return ZuRunFromCommandLine(info, programDir);
+        std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); --run runs a flowchart without one\n",
+                     ZuGetProductInfo().programBaseName.GetString());
+        return 2;
+    }
+    // With a display the workbench's windows start: the same command line goes to the program
+    // with the user interface, which lies beside this one.
+    const std::string gui = std::string(programDir.GetString()) + "/marlowin-gui";
+    execv(gui.c_str(), argv);
+    std::fprintf(stderr, "%s: cannot start %s: %s\n", ZuGetProductInfo().programBaseName.GetString(), gui.c_str(),
+                 std::strerror(errno));
+    return 2;
 }

@@ -7,6 +7,9 @@
 #include "foundation/system/TickCount.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/app/ZuMainFrame.h"
+#include "ui/app/ZuToolBar.h"
+#include "ui/widgets/controls/ProgressDlg.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -85,6 +88,27 @@ public:
     void DispatchThreadMessages() override {}
     void Sleep(DWORD ms) override { wxMilliSleep(ms); }
     void ResetIdle() override { m_app.ResetIdle(); }
+    void StartRunIndicator() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->GetZuToolBar()->StartBlink(ZuGetTickCount());
+    }
+    void BlinkRunIndicator() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->GetZuToolBar()->Blink(ZuGetTickCount());
+    }
+    void ShowRunIndicator() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->GetZuToolBar()->ShowNormal();
+    }
+    void SetPopupOwnerKeep(bool keep) override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->SetPopupOwnerKeep(keep);
+    }
+    void ClosePopupOwnedWindows() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->ClosePopupOwnedWindows();
+    }
+    bool IsWaitDialogCancelled() override { return IsProgressCancelled(); }
     void UpdateToolbar() override
     {
         if (wxFrame* frame = ZuGetMainFrame()) frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
