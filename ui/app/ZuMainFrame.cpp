@@ -12,6 +12,7 @@
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuStatusBar.h"
 #include "ui/app/ZuToolBar.h"
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/display.h>
@@ -98,7 +99,39 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
          [this](wxUpdateUIEvent& e) { e.Enable(!m_pLineLog || m_pLineLog->GetLineCount() > 0); },
          ZuFrameCmd::SaveLog);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ZuFrameCmd::AppExit);
-    Bind(wxEVT_TOOL_DROPDOWN, &CZuMainFrame::OnOutputDropDown, this, ZuFrameCmd::OutputBar);
+    Bind(wxEVT_TOOL_DROPDOWN, &CZuMainFrame::OnOutputDropDown, this, ZuToWxId(ZuFrameCmd::OutputBar));
+    // Menu items and tools carry the toolkit's ids of the program's commands: their commands
+    // and update questions go on with the program's ids.
+    Bind(wxEVT_MENU, &CZuMainFrame::OnMappedCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CZuMainFrame::OnMappedUpdate, this);
+}
+
+void CZuMainFrame::OnMappedCommand(wxCommandEvent& event)
+{
+    const int id = static_cast<int>(ZuFromWxId(event.GetId()));
+    if (id == event.GetId()) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent cmd(wxEVT_MENU, id);
+    cmd.SetEventObject(this);
+    cmd.SetInt(event.GetInt());
+    ProcessWindowEvent(cmd);
+}
+
+void CZuMainFrame::OnMappedUpdate(wxUpdateUIEvent& event)
+{
+    const int id = static_cast<int>(ZuFromWxId(event.GetId()));
+    if (id == event.GetId()) {
+        event.Skip();
+        return;
+    }
+    wxUpdateUIEvent update(id);
+    update.SetEventObject(this);
+    ProcessWindowEvent(update);
+    if (update.GetSetEnabled()) event.Enable(update.GetEnabled());
+    if (update.GetSetChecked()) event.Check(update.GetChecked());
+    if (update.GetSetText()) event.SetText(update.GetText());
 }
 
 CZuMainFrame::~CZuMainFrame()
@@ -110,30 +143,30 @@ CZuMainFrame::~CZuMainFrame()
 void CZuMainFrame::BuildMenus()
 {
     auto* file = new wxMenu;
-    file->Append(ZuFrameCmd::FileNew, "&New\tCtrl+N");
-    file->Append(ZuFrameCmd::FileOpen, "&Open...\tCtrl+O");
+    file->Append(ZuToWxId(ZuFrameCmd::FileNew), "&New\tCtrl+N");
+    file->Append(ZuToWxId(ZuFrameCmd::FileOpen), "&Open...\tCtrl+O");
     file->AppendSeparator();
-    file->Append(ZuFrameCmd::AppExit, "E&xit");
+    file->Append(ZuToWxId(ZuFrameCmd::AppExit), "E&xit");
     auto* detail = new wxMenu;
-    detail->AppendCheckItem(ZuCmd::DetailFirst + 1, "minimal");
-    detail->AppendCheckItem(ZuCmd::DetailFirst + 9, "full");
+    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal");
+    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full");
     auto* view = new wxMenu;
-    view->AppendCheckItem(ZuFrameCmd::OutputBar, "&Output");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output");
     view->AppendSubMenu(detail, "Output &Details Level");
-    view->AppendCheckItem(ZuFrameCmd::WatchBar, "&Watch");
-    view->AppendCheckItem(ZuFrameCmd::ObjectsBar, "O&bjects");
-    view->AppendCheckItem(ZuFrameCmd::PaletteBar, "Toolbo&x");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::WatchBar), "&Watch");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::ObjectsBar), "O&bjects");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::PaletteBar), "Toolbo&x");
     auto* run = new wxMenu;
-    run->Append(ZuCmd::Run, "&Run\tF5");
-    run->Append(ZuCmd::Step, "&Step\tF10");
-    run->Append(ZuCmd::Pause, "&Pause\tPause");
-    run->Append(ZuCmd::Stop, "&Stop\tShift+F5");
+    run->Append(ZuToWxId(ZuCmd::Run), "&Run\tF5");
+    run->Append(ZuToWxId(ZuCmd::Step), "&Step\tF10");
+    run->Append(ZuToWxId(ZuCmd::Pause), "&Pause\tPause");
+    run->Append(ZuToWxId(ZuCmd::Stop), "&Stop\tShift+F5");
     run->AppendSeparator();
-    run->Append(ZuCmd::Compile, "&Compile\tF7");
+    run->Append(ZuToWxId(ZuCmd::Compile), "&Compile\tF7");
     auto* tools = new wxMenu;
-    tools->Append(ZuCmd::Options, "&Options...");
+    tools->Append(ZuToWxId(ZuCmd::Options), "&Options...");
     auto* help = new wxMenu;
-    help->Append(ZuCmd::About, "&About");
+    help->Append(ZuToWxId(ZuCmd::About), "&About");
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
     bar->Append(new wxMenu, "&Edit");
@@ -157,8 +190,8 @@ void CZuMainFrame::BuildBars()
             m_pLineLog = new CZuLineLogPane(this);
             m_pLineLog->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
                 wxMenu menu;
-                menu.Append(ZuFrameCmd::SaveLog, "&Save...");
-                menu.Append(ZuFrameCmd::HideOutput, "&Hide");
+                menu.Append(ZuToWxId(ZuFrameCmd::SaveLog), "&Save...");
+                menu.Append(ZuToWxId(ZuFrameCmd::HideOutput), "&Hide");
                 PopupMenu(&menu);
             });
             pane = m_pLineLog;
@@ -300,8 +333,8 @@ void CZuMainFrame::OnUpdateBarCommand(wxUpdateUIEvent& event)
 void CZuMainFrame::OnOutputDropDown(wxCommandEvent&)
 {
     wxMenu menu;
-    menu.AppendCheckItem(ZuCmd::DetailFirst + 1, "minimal");
-    menu.AppendCheckItem(ZuCmd::DetailFirst + 9, "full");
+    menu.AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal");
+    menu.AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full");
     PopupMenu(&menu);
 }
 

@@ -64,6 +64,8 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void OnMoveOrSize();
     void OnOutputDropDown(wxCommandEvent& event);
+    void OnMappedCommand(wxCommandEvent& event);
+    void OnMappedUpdate(wxUpdateUIEvent& event);
     wxWindow* PaneWindow(int32_t barId);
 
     wxAuiManager m_aui;

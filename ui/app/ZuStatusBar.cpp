@@ -1,10 +1,11 @@
 #include "ui/app/ZuStatusBar.h"
 
+#include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/utils.h>
 
-CZuStatusBar::CZuStatusBar(wxWindow* parent) : wxStatusBar(parent, kZuStatusBarId)
+CZuStatusBar::CZuStatusBar(wxWindow* parent) : wxStatusBar(parent, ZuToWxId(kZuStatusBarId))
 {
     SetFieldsCount(5);
     ApplyWidths();

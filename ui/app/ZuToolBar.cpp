@@ -2,6 +2,7 @@
 
 #include "app/core/RunDriver.h"
 #include "ui/app/FrameIds.h"
+#include "ui/widgets/app/CommandIds.h"
 
 #include <wx/artprov.h>
 #include <wx/image.h>
@@ -18,18 +19,18 @@ wxBitmap Dimmed(const wxBitmap& bmp)
 } // namespace
 
 CZuToolBar::CZuToolBar(wxWindow* parent)
-    : wxToolBar(parent, kZuToolBarId, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT)
+    : wxToolBar(parent, ZuToWxId(kZuToolBarId), wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT)
 {
     SetToolBitmapSize(wxSize(16, 16));
-    AddTool(ZuFrameCmd::FileNew, "New", Art(wxART_NEW), "New");
-    AddTool(ZuFrameCmd::FileOpen, "Open", Art(wxART_FILE_OPEN), "Open");
+    AddTool(ZuToWxId(ZuFrameCmd::FileNew), "New", Art(wxART_NEW), "New");
+    AddTool(ZuToWxId(ZuFrameCmd::FileOpen), "Open", Art(wxART_FILE_OPEN), "Open");
     AddSeparator();
-    AddTool(ZuCmd::Run, "Run", Art(wxART_GO_FORWARD), "Run");
-    AddTool(ZuCmd::Step, "Step", Art(wxART_GO_DOWN), "Step");
-    AddTool(ZuCmd::Pause, "Pause", Art(wxART_TIP), "Pause");
-    AddTool(ZuCmd::Stop, "Stop", Art(wxART_CROSS_MARK), "Stop");
+    AddTool(ZuToWxId(ZuCmd::Run), "Run", Art(wxART_GO_FORWARD), "Run");
+    AddTool(ZuToWxId(ZuCmd::Step), "Step", Art(wxART_GO_DOWN), "Step");
+    AddTool(ZuToWxId(ZuCmd::Pause), "Pause", Art(wxART_TIP), "Pause");
+    AddTool(ZuToWxId(ZuCmd::Stop), "Stop", Art(wxART_CROSS_MARK), "Stop");
     AddSeparator();
-    AddTool(ZuFrameCmd::OutputBar, "Output", Art(wxART_REPORT_VIEW), "Output", wxITEM_DROPDOWN);
+    AddTool(ZuToWxId(ZuFrameCmd::OutputBar), "Output", Art(wxART_REPORT_VIEW), "Output", wxITEM_DROPDOWN);
     Realize();
 }
 
@@ -38,7 +39,7 @@ void CZuToolBar::SetStopImage(bool dimmed)
     if (dimmed == m_bStopDimmed) return;
     m_bStopDimmed = dimmed;
     const wxBitmap normal = Art(wxART_CROSS_MARK);
-    SetToolNormalBitmap(ZuCmd::Stop, dimmed ? Dimmed(normal) : normal);
+    SetToolNormalBitmap(ZuToWxId(ZuCmd::Stop), dimmed ? Dimmed(normal) : normal);
 }
 
 void CZuToolBar::StartBlink(uint32_t tick)
@@ -65,5 +66,5 @@ void CZuToolBar::SetDetailLevel(int32_t level)
     m_nLevel = level;
     // Fewer details: the dimmed image; the full level: the plain one.
     const wxBitmap plain = Art(wxART_REPORT_VIEW);
-    SetToolNormalBitmap(ZuFrameCmd::OutputBar, level >= 8 ? plain : Dimmed(plain));
+    SetToolNormalBitmap(ZuToWxId(ZuFrameCmd::OutputBar), level >= 8 ? plain : Dimmed(plain));
 }

@@ -88,6 +88,7 @@ bool CZuGuiApp::OnInit()
     ApplyCommandLine(m_info, programDir);
     m_wizard.Read();
     GetDriver().GetRunStateRecord().EnableLock();
+    SetRunState(kZuRunIdle);
 
     if (!m_info.m_bNoSplash) {
         m_pSplash = new CSplashScreenEx();
