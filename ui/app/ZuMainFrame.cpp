@@ -224,8 +224,10 @@ void CZuMainFrame::RestorePlacement()
     const wxRect screen = wxDisplay(0u).GetGeometry();
     const CZuPlacementRestore r = ZuRestoreFramePlacement(text, screen.width, screen.height, m_nShowCmd);
     m_nShowCmd = r.appShowCmd;
-    if (r.applyRect)
-        SetSize(r.rect.left, r.rect.top, r.rect.right - r.rect.left, r.rect.bottom - r.rect.top);
+    if (r.applyRect) {
+        m_restoredRect = wxRect(r.rect.left, r.rect.top, r.rect.right - r.rect.left, r.rect.bottom - r.rect.top);
+        SetSize(m_restoredRect);
+    }
 }
 
 void CZuMainFrame::RestoreDocking()
@@ -249,6 +251,12 @@ void CZuMainFrame::ShowWithPlacement()
     default: break;
     }
     Show(true);
+    // Window managers may place a new window on their own: the restored rectangle is applied
+    // again once the window is on the screen.
+    if (!m_restoredRect.IsEmpty() && m_nShowCmd != 3)
+        CallAfter([this] {
+            if (!IsMaximized() && !IsIconized()) SetSize(m_restoredRect);
+        });
 }
 
 void CZuMainFrame::OnMoveOrSize()

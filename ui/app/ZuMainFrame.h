@@ -79,6 +79,7 @@ private:
     CString m_strTitle;
     CString m_strCaption;
     wxRect m_normalRect;
+    wxRect m_restoredRect;
     bool m_bSaved = false;
 };
 
