@@ -9,7 +9,7 @@
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/app/ZuToolBar.h"
-#include "ui/widgets/controls/ProgressDlg.h"
+#include "ui/app/WaitDialog.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -108,7 +108,7 @@ public:
     {
         if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->ClosePopupOwnedWindows();
     }
-    bool IsWaitDialogCancelled() override { return IsProgressCancelled(); }
+    bool IsWaitDialogCancelled() override { return ZuIsWaitDialogCancelled(); }
     void UpdateToolbar() override
     {
         if (wxFrame* frame = ZuGetMainFrame()) frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);

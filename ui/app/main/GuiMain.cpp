@@ -19,7 +19,7 @@
 #include "ui/app/SplashScreenEx.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuMainFrame.h"
-#include "ui/widgets/controls/MessageBox.h"
+#include "ui/app/WaitDialog.h"
 
 #include <wx/init.h>
 #include <wx/timer.h>
@@ -83,7 +83,7 @@ bool CZuGuiApp::OnInit()
         std::fprintf(stderr, "%s: %s\n", ZuGetProductInfo().programBaseName.GetString(), message.GetString());
         return false;
     }
-    ZuInstallAppMessageBox(true);
+    ZuInstallShellMessages();
     const CString programDir = ProgramDir();
     ApplyCommandLine(m_info, programDir);
     m_wizard.Read();
