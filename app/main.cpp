@@ -81,7 +81,8 @@ int main(int argc, char** argv)
     if (!HasDisplay()) {
         // Without a display: the run starts at once and the program ends with it.
         if (info.m_bRun) return ZuRunFromCommandLine(info, programDir);
-        std::fprintf(stderr, "%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); --run runs a flowchart without one\n",
+        std::fprintf(stderr,
+                     "%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); --run runs a flowchart without one\n",
                      ZuGetProductInfo().programBaseName.GetString());
         return 2;
     }

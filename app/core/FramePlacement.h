@@ -33,5 +33,4 @@ CString ZuFormatFramePlacement(const CZuFramePlacement& placement);
 // rectangle is kept on the screen: left and top at least 0 and at most nine tenths of the screen,
 // right and bottom at most the screen and at least a tenth of it beyond left and top; a stored
 // maximised frame starts maximised when the application gives no other command (-1, 1 or 10).
-CZuPlacementRestore ZuRestoreFramePlacement(const CString& text, int32_t screenW, int32_t screenH,
-                                            int32_t appShowCmd);
+CZuPlacementRestore ZuRestoreFramePlacement(const CString& text, int32_t screenW, int32_t screenH, int32_t appShowCmd);

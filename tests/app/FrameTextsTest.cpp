@@ -32,7 +32,8 @@ TEST(FrameTexts, SaveLogProposalCutsOnlyTheExtension)
         {"", "Untitled.qdl", "Untitled"},
         {"a.tar.qdl", "", "a.tar"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ZuSaveLogProposal(c.path, c.title), c.expected) << c.path;
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuSaveLogProposal(c.path, c.title), c.expected) << c.path;
 }
 
 TEST(FrameTexts, F6Cycle)

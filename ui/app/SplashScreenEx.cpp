@@ -129,8 +129,8 @@ void CSplashScreenEx::CreateForProduct()
     AddTextLine(wxRect(wxPoint(423, 107), wxPoint(557, 134)), ver, wxColour(0xE0, 0xE0, 0xE0), font(25),
                 NoClip | SingleLine | VCentre);
     AddTextLine(wxRect(wxPoint(66, 160), wxPoint(539, 190)), company.webDomainDisplay, *wxBLACK, font(15), NoClip);
-    AddTextLine(wxRect(wxPoint(66, 190), wxPoint(539, 265)), company.noticeLine + "\n" + company.legalNotice,
-                *wxBLACK, font(9), NoClip | WordBreak);
+    AddTextLine(wxRect(wxPoint(66, 190), wxPoint(539, 265)), company.noticeLine + "\n" + company.legalNotice, *wxBLACK,
+                font(9), NoClip | WordBreak);
     m_nProgressLine =
         AddTextLine(wxRect(wxPoint(66, 270), wxPoint(539, 290)), "", *wxBLACK, font(15), NoClip | SingleLine);
     AddAnimation(wxRect(wxPoint(39, 270), wxPoint(59, 290)), 529, 0xD0D3D6);

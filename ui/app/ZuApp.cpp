@@ -7,9 +7,9 @@
 #include "foundation/system/TickCount.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/app/WaitDialog.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/app/ZuToolBar.h"
-#include "ui/app/WaitDialog.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>

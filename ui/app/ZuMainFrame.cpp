@@ -71,8 +71,8 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
     SetStatusBar(m_pStatusBar);
     BuildBars();
     // The owner of the windows a running script opens: hidden, never shown.
-    m_pPopupOwner = new wxFrame(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+    m_pPopupOwner =
+        new wxFrame(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
     RestorePlacement();
     RestoreDocking();
     m_aui.Update();
@@ -95,10 +95,11 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
     Bind(wxEVT_MENU, &CZuMainFrame::OnBarCommand, this, ZuFrameCmd::HideOutput);
     Bind(wxEVT_MENU, &CZuMainFrame::OnBarCommand, this, ZuFrameCmd::HideWatch);
     Bind(wxEVT_MENU, &CZuMainFrame::OnSaveLog, this, ZuFrameCmd::SaveLog);
-    Bind(wxEVT_UPDATE_UI,
-         [this](wxUpdateUIEvent& e) { e.Enable(!m_pLineLog || m_pLineLog->GetLineCount() > 0); },
-         ZuFrameCmd::SaveLog);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ZuFrameCmd::AppExit);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pLineLog || m_pLineLog->GetLineCount() > 0); },
+        ZuFrameCmd::SaveLog);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ZuFrameCmd::AppExit);
     Bind(wxEVT_TOOL_DROPDOWN, &CZuMainFrame::OnOutputDropDown, this, ZuToWxId(ZuFrameCmd::OutputBar));
     // Menu items and tools carry the toolkit's ids of the program's commands: their commands
     // and update questions go on with the program's ids.
@@ -382,11 +383,16 @@ void CZuMainFrame::OnCharHook(wxKeyEvent& event)
     int32_t id = 0;
     const int key = event.GetKeyCode();
     const int mods = event.GetModifiers();
-    if (key == WXK_F5 && mods == wxMOD_NONE) id = ZuCmd::Run;
-    else if (key == WXK_F5 && mods == wxMOD_SHIFT) id = ZuCmd::Stop;
-    else if (key == WXK_F10 && mods == wxMOD_NONE) id = ZuCmd::Step;
-    else if (key == WXK_PAUSE && mods == wxMOD_NONE) id = ZuCmd::Pause;
-    else if (key == WXK_F7 && mods == wxMOD_NONE) id = ZuCmd::Compile;
+    if (key == WXK_F5 && mods == wxMOD_NONE)
+        id = ZuCmd::Run;
+    else if (key == WXK_F5 && mods == wxMOD_SHIFT)
+        id = ZuCmd::Stop;
+    else if (key == WXK_F10 && mods == wxMOD_NONE)
+        id = ZuCmd::Step;
+    else if (key == WXK_PAUSE && mods == wxMOD_NONE)
+        id = ZuCmd::Pause;
+    else if (key == WXK_F7 && mods == wxMOD_NONE)
+        id = ZuCmd::Compile;
     if (id) {
         CZuApp* app = ZuGetApp();
         if (app && app->GetDriver().GetCommandState(id).enabled) {

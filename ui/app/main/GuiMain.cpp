@@ -17,9 +17,9 @@
 #include "transport/tls/TLSRecordBodies.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/SplashScreenEx.h"
+#include "ui/app/WaitDialog.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuMainFrame.h"
-#include "ui/app/WaitDialog.h"
 
 #include <wx/init.h>
 #include <wx/timer.h>
