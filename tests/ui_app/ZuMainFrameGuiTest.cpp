@@ -4,6 +4,7 @@
 // blinks at most each 250 ms, and the line log writes what it holds.
 #include "ui/app/FrameIds.h"
 #include "ui/app/LineLogPane.h"
+#include "ui/app/OptionsEditor.h"
 #include "ui/app/PaneRegistry.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuMainFrame.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/listctrl.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
@@ -223,6 +226,59 @@ TEST_F(ZuMainFrameGui, LineLogWritesItsLinesAndANewSessionClearsThem)
     log->StartSession(true, "", true);
     EXPECT_EQ(log->GetLineCount(), 0u);
     EXPECT_EQ(log->GetErrorCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The interface names `ip -j link` lists.
+std::vector<std::string> IpLinkNames()
+{
+    std::vector<std::string> names;
+    FILE* p = popen("ip -j link 2>/dev/null", "r");
+    if (!p) return names;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    const std::string key = "\"ifname\":\"";
+    for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + 1)) {
+        const size_t start = at + key.size();
+        names.push_back(out.substr(start, out.find('"', start) - start));
+    }
+    return names;
+}
+
+TEST_F(ZuMainFrameGui, OptionsDialogListsTheSystemsInterfacesAndResets)
+{
+    CZuSettings settings;
+    settings.SetDefaults();
+    settings.ShowTypeNames = 1;
+    CZuOptionsEditor dlg(settings, m_frame);
+    ASSERT_TRUE(dlg.Create(IDD_OPTIONS, m_frame));
+    const std::vector<std::string> names = IpLinkNames();
+    ASSERT_FALSE(names.empty());
+    ASSERT_EQ(dlg.GetInterfaceCount(), static_cast<int>(names.size()));
+    auto* list = wxDynamicCast(dlg.FindWindow(1162), wxListCtrl);
+    ASSERT_NE(list, nullptr);
+    for (const std::string& name : names)
+        EXPECT_NE(list->FindItem(-1, wxString::FromUTF8(name)), -1) << name;
+    EXPECT_TRUE(dlg.GetToolTipText(1024).IsEmpty());
+    EXPECT_FALSE(dlg.GetToolTipText(1025).IsEmpty());
+    EXPECT_FALSE(dlg.GetToolTipText(1026).IsEmpty());
+    // The removed groups are gone, the hidden ones too; the switches stay.
+    for (int id : {1152, 1153, 1115, 1154, 1155, 1158, 1161})
+        EXPECT_FALSE(dlg.FindWindow(id)->IsShown()) << id;
+    EXPECT_TRUE(wxDynamicCast(dlg.FindWindow(1024), wxCheckBox)->GetValue());
+    dlg.OnReset();
+    EXPECT_FALSE(wxDynamicCast(dlg.FindWindow(1024), wxCheckBox)->GetValue());
+    EXPECT_EQ(dlg.m_settings.ShowTypeNames, 0);
+    // The caller's record is untouched until OK.
+    EXPECT_EQ(settings.ShowTypeNames, 1);
+    dlg.Destroy();
 }
 
 } // namespace

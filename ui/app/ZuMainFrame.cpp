@@ -8,6 +8,7 @@
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/FrameIds.h"
 #include "ui/app/LineLogPane.h"
+#include "ui/app/OptionsEditor.h"
 #include "ui/app/PaneRegistry.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuStatusBar.h"
