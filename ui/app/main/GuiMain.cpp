@@ -21,6 +21,9 @@
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuMainFrame.h"
 
+#include "ui/widgets/app/WxText.h"
+
+#include <wx/filedlg.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 
@@ -115,6 +118,14 @@ bool CZuGuiApp::OnInit()
         e.Skip();
     });
     OpenDocument(path);
+    // New, Open and the recent files (the application runs them outside a run).
+    m_openDocument = [this](const CString& file) { OpenDocument(file); };
+    m_openFile = [this] {
+        wxFileDialog dlg(m_pFrame, "Open", ZuWx(ZuGetExamplesFolder(ProgramDir())), wxEmptyString,
+                         "Flowchart (*.qdl)|*.qdl;*.QDL|All files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dlg.ShowModal() == wxID_OK) OpenDocument(ZuText(dlg.GetPath()));
+    };
+    m_newDocument = [this] { OpenDocument(CString()); };
     m_pFrame->ShowWithPlacement();
     if (m_pSplash) m_pSplash->CloseAfter(500);
 
@@ -125,30 +136,32 @@ bool CZuGuiApp::OnInit()
 void CZuGuiApp::OpenDocument(const CString& path)
 {
     auto model = std::make_unique<CZuSDL>();
-    try {
-        ZuLoadSDLFile(path, *model);
-    } catch (const CException& e) {
-        CString text;
-        text.Format("Cannot open the flowchart \"%s\": %s", path.GetString(), ZuGetExceptionText(e).GetString());
-        ZuMessageBox(text, MB_OK | MB_ICONERROR, IDOK);
-        model = std::make_unique<CZuSDL>();
-        SetDocument(nullptr);
-        m_pModel = std::move(model);
-        m_doc = CZuRunDocument();
-        m_doc.model = m_pModel.get();
-        SetDocument(&m_doc);
-        m_pFrame->UpdateCaption("", "Untitled", false);
-        return;
+    CString docPath = path;
+    if (!path.IsEmpty()) {
+        try {
+            ZuLoadSDLFile(path, *model);
+        } catch (const CException& e) {
+            CString text;
+            text.Format("Cannot open the flowchart \"%s\": %s", path.GetString(), ZuGetExceptionText(e).GetString());
+            ZuMessageBox(text, MB_OK | MB_ICONERROR, IDOK);
+            model = std::make_unique<CZuSDL>();
+            docPath.Empty();
+        }
     }
+    // The driver lets go of the old document before it is replaced.
     SetDocument(nullptr);
     m_pModel = std::move(model);
     m_doc = CZuRunDocument();
     m_doc.model = m_pModel.get();
-    m_doc.path = path;
+    m_doc.path = docPath;
     SetDocument(&m_doc);
+    if (docPath.IsEmpty()) {
+        m_pFrame->UpdateCaption("", "Untitled", false);
+        return;
+    }
     GetDriver().TakeIncludeTimes();
-    const std::string name = std::filesystem::path(path.GetString()).stem().string();
-    m_pFrame->UpdateCaption(path, name.c_str(), false);
+    const std::string name = std::filesystem::path(docPath.GetString()).stem().string();
+    m_pFrame->UpdateCaption(docPath, name.c_str(), false);
 }
 
 void CZuGuiApp::StartRunAfterDelay(int32_t seconds)
