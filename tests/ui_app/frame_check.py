@@ -81,6 +81,10 @@ def main():
     work = tempfile.mkdtemp(prefix="marlowin-frame-")
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
     try:
+        # Without a display the workbench says so and ends with 2.
+        bare = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        r = subprocess.run([marlowin], env=bare, capture_output=True, text=True, timeout=20)
+        check(r.returncode == 2 and "no display" in r.stderr, "no display: exit 2 with a message (%s)" % r.returncode)
         # First start: maximised, caption with the example's name.
         p = subprocess.Popen([marlowin], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         win = find_window("NTP-Time-Poll")

@@ -9,7 +9,9 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/event.h>
 #include <wx/region.h>
+#include <wx/window.h>
 
 #include <string>
 
@@ -77,7 +79,15 @@ void CSplashScreenEx::SetBitmap(const wxBitmap& bitmap, const wxColour& transpar
 {
     m_bitmap = bitmap;
     SetClientSize(bitmap.GetWidth(), bitmap.GetHeight());
-    SetShape(wxRegion(bitmap, transparent));
+    m_shape = wxRegion(bitmap, transparent);
+    // The toolkit takes a shape only once the window exists on the screen's side.
+    if (GetHandle() && IsShownOnScreen())
+        SetShape(m_shape);
+    else
+        Bind(wxEVT_CREATE, [this](wxWindowCreateEvent& e) {
+            SetShape(m_shape);
+            e.Skip();
+        });
     CentreOnScreen();
 }
 

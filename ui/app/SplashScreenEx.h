@@ -10,6 +10,7 @@
 #include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/frame.h>
+#include <wx/region.h>
 #include <wx/timer.h>
 
 #include <vector>
@@ -64,6 +65,7 @@ private:
     };
     void OnPaint(wxPaintEvent& event);
     wxBitmap m_bitmap;
+    wxRegion m_shape;
     std::vector<CLine> m_lines;
     CAnimatedImage* m_pAnimation = nullptr;
     wxTimer m_closeTimer;

@@ -26,6 +26,7 @@
 #include <wx/filedlg.h>
 #include <wx/init.h>
 #include <wx/timer.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,13 @@ bool CZuGuiApp::OnInit()
         m_pSplash = new CSplashScreenEx();
         m_pSplash->CreateForProduct();
         m_pSplash->Show();
+        // The splash is painted before the protocol set-up keeps this thread busy.
+        for (int i = 0; i < 20 && !m_pSplash->IsShownOnScreen(); ++i) {
+            wxYield();
+            wxMilliSleep(5);
+        }
         m_pSplash->Update();
+        wxYield();
     }
     // The protocol set is built once, before the first document reads its type names.
     ZuProtocolSetUp();
