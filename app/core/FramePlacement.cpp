@@ -1,14 +1,31 @@
 #include "app/core/FramePlacement.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 bool ZuParseFramePlacement(const CString& text, CZuFramePlacement& out)
 {
-    CZuFramePlacement p;
-    if (std::sscanf(text.GetString(), "%d,%d,%d,%d,%d", &p.left, &p.top, &p.right, &p.bottom, &p.showCmd) != 5)
-        return false;
-    out = p;
+    // "%d,%d,%d,%d,%d" read without overflow: a number outside 32 bits is held at its limit.
+    int32_t values[5] = {};
+    const char* at = text.GetString();
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            while (*at == ' ' || *at == '\t')
+                ++at;
+            if (*at != ',') return false;
+            ++at;
+        }
+        char* end = nullptr;
+        errno = 0;
+        const long long v = std::strtoll(at, &end, 10);
+        if (end == at) return false;
+        values[i] = static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+        at = end;
+    }
+    out = CZuFramePlacement{values[0], values[1], values[2], values[3], values[4]};
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 struct Case
@@ -55,6 +57,22 @@ TEST(FramePlacement, FormatReadsBack)
     CZuFramePlacement q;
     ASSERT_TRUE(ZuParseFramePlacement(ZuFormatFramePlacement(p), q));
     EXPECT_EQ(ZuFormatFramePlacement(q), "-8,12,1000,700,3");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FramePlacement, ParseHoldsHugeNumbersAtTheirLimits)
+{
+    CZuFramePlacement p;
+    ASSERT_TRUE(ZuParseFramePlacement("-99999999999,5, 99999999999 ,7,3", p));
+    EXPECT_EQ(p.left, INT32_MIN);
+    EXPECT_EQ(p.right, INT32_MAX);
+    EXPECT_EQ(p.showCmd, 3);
+    EXPECT_FALSE(ZuParseFramePlacement("1,2,3,,5", p));
+    const CZuPlacementRestore r = ZuRestoreFramePlacement("-99999999999,-1,99999999999,99999999999,1", 1920, 1080, 1);
+    EXPECT_EQ(ZuFormatFramePlacement(r.rect), "0,0,1920,1080,1");
 }
 
 } // namespace
