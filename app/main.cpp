@@ -2,18 +2,13 @@
 #include "app/core/CmdLineInfo.h"
 #include "app/core/CommandLineRun.h"
 #include "app/core/ProductInfo.h"
-#include "app/core/ShellStatics.h"
+#include "app/core/ProgramStart.h"
 #include "foundation/cmdline/CmdLineParser.h"
-#include "foundation/system/AppShellHooks.h"
-#include "text/SendTextHooks.h"
-#include "transport/ipopts/IPOptions.h"
-#include "transport/tls/TLSRecordBodies.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include <unistd.h>
@@ -50,17 +45,7 @@ void PrintUsage(const CCmdLineParser& parser, bool showHidden)
 
 int main(int argc, char** argv)
 {
-    ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
-    ZuInstallProgramVersionStamp();
-    // The shell's static objects exist before anything else of the program runs.
-    (void)ZuGetShellStatics();
-    // The field types reach the record protection, the TLS connections and the IPv6 header
-    // chains of the transceiver layer through these hooks; without libgcrypt, TLS and QUIC
-    // records stay undeciphered.
-    ZuInstallTLSHooks();
-    ZuInstallIPv6LastNextHeaderHook();
-    // Text PDUs fill character-string SDU parts through the text engine.
-    ZuInstallTextSendHooks();
+    ZuInstallProgramHooks();
     CZuCmdLineInfo info;
     CString message;
     if (!info.ParseCommandLine(argc, argv, message)) {
@@ -75,9 +60,7 @@ int main(int argc, char** argv)
         PrintUsage(info, ZuCmdLineShowHiddenFlag != 0);
         return 0;
     }
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const CString programDir = ec ? CString(".") : CString(exe.parent_path().string().c_str());
+    const CString programDir = ZuGetProgramDir();
     if (!HasDisplay()) {
         // Without a display: the run starts at once and the program ends with it.
         if (info.m_bRun) return ZuRunFromCommandLine(info, programDir);

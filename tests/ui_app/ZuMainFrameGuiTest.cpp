@@ -2,6 +2,7 @@
 // bar unless the focus is in it, menu ids of the toolkit come back as the program's commands, the
 // Output bar takes a registered pane, the status bar's position pane only widens, the Stop button
 // blinks at most each 250 ms, and the line log writes what it holds.
+#include "tests/ui_app/GuiTestApp.h"
 #include "ui/app/FrameIds.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/OptionsEditor.h"
@@ -29,28 +30,11 @@
 namespace {
 
 CZuApp* g_app = nullptr;
-std::unique_ptr<wxEventLoop> g_loop;
-std::unique_ptr<wxEventLoopActivator> g_activator;
 
 class ZuMainFrameGui : public ::testing::Test
 {
 public:
-    static void SetUpTestSuite()
-    {
-        if (g_app) return;
-        if (!getenv("DISPLAY")) {
-            fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
-            std::exit(1);
-        }
-        g_app = new CZuApp;
-        wxApp::SetInstance(g_app);
-        static int argc = 1;
-        static char name[] = "ui_app_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv)) std::exit(1);
-        g_loop = std::make_unique<wxEventLoop>();
-        g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
-    }
+    static void SetUpTestSuite() { g_app = ZuGuiTestApp(); }
 
 protected:
     void SetUp() override

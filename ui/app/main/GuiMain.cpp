@@ -3,18 +3,14 @@
 #include "app/core/CmdLineInfo.h"
 #include "app/core/ProductInfo.h"
 #include "app/core/ProfileLayout.h"
+#include "app/core/ProgramStart.h"
 #include "app/core/ProtocolSetUp.h"
 #include "app/core/Settings.h"
-#include "app/core/ShellStatics.h"
 #include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/errors/ExceptionEx.h"
-#include "foundation/system/AppShellHooks.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
-#include "text/SendTextHooks.h"
-#include "transport/ipopts/IPOptions.h"
-#include "transport/tls/TLSRecordBodies.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/SplashScreenEx.h"
 #include "ui/app/WaitDialog.h"
@@ -37,13 +33,6 @@ namespace {
 
 int g_argc = 0;
 char** g_argv = nullptr;
-
-CString ProgramDir()
-{
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? CString(".") : CString(exe.parent_path().string().c_str());
-}
 
 class CZuGuiApp : public CZuApp
 {
@@ -88,7 +77,7 @@ bool CZuGuiApp::OnInit()
         return false;
     }
     ZuInstallShellMessages();
-    const CString programDir = ProgramDir();
+    const CString programDir = ZuGetProgramDir();
     ApplyCommandLine(m_info, programDir);
     m_wizard.Read();
     GetDriver().GetRunStateRecord().EnableLock();
@@ -128,7 +117,7 @@ bool CZuGuiApp::OnInit()
     // New, Open and the recent files (the application runs them outside a run).
     m_openDocument = [this](const CString& file) { OpenDocument(file); };
     m_openFile = [this] {
-        wxFileDialog dlg(m_pFrame, "Open", ZuWx(ZuGetExamplesFolder(ProgramDir())), wxEmptyString,
+        wxFileDialog dlg(m_pFrame, "Open", ZuWx(ZuGetExamplesFolder(ZuGetProgramDir())), wxEmptyString,
                          "Flowchart (*.qdl)|*.qdl;*.QDL|All files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
         if (dlg.ShowModal() == wxID_OK) OpenDocument(ZuText(dlg.GetPath()));
     };
@@ -207,12 +196,7 @@ int CZuGuiApp::OnExit()
 
 int main(int argc, char** argv)
 {
-    ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
-    ZuInstallProgramVersionStamp();
-    (void)ZuGetShellStatics();
-    ZuInstallTLSHooks();
-    ZuInstallIPv6LastNextHeaderHook();
-    ZuInstallTextSendHooks();
+    ZuInstallProgramHooks();
     g_argc = argc;
     g_argv = argv;
     wxApp::SetInstance(new CZuGuiApp);
