@@ -150,8 +150,8 @@ void CZuMainFrame::BuildMenus()
     file->AppendSeparator();
     file->Append(ZuToWxId(ZuFrameCmd::AppExit), "E&xit");
     auto* detail = new wxMenu;
-    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal");
-    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full");
+    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal", "Set output verbosity to Minimal");
+    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full", "Set output verbosity to Full");
     auto* view = new wxMenu;
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output");
     view->AppendSubMenu(detail, "Output &Details Level");
@@ -159,12 +159,12 @@ void CZuMainFrame::BuildMenus()
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::ObjectsBar), "O&bjects");
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::PaletteBar), "Toolbo&x");
     auto* run = new wxMenu;
-    run->Append(ZuToWxId(ZuCmd::Run), "&Run\tF5");
-    run->Append(ZuToWxId(ZuCmd::Step), "&Step\tF10");
-    run->Append(ZuToWxId(ZuCmd::Pause), "&Pause\tPause");
-    run->Append(ZuToWxId(ZuCmd::Stop), "&Stop\tShift+F5");
+    run->Append(ZuToWxId(ZuCmd::Run), "&Run\tF5", "Run the script");
+    run->Append(ZuToWxId(ZuCmd::Step), "&Step\tF10", "Run the script up to the next block");
+    run->Append(ZuToWxId(ZuCmd::Pause), "&Pause\tPause", "Pause the running script");
+    run->Append(ZuToWxId(ZuCmd::Stop), "&Stop\tShift+F5", "Stop the script");
     run->AppendSeparator();
-    run->Append(ZuToWxId(ZuCmd::Compile), "&Compile\tF7");
+    run->Append(ZuToWxId(ZuCmd::Compile), "&Compile\tF7", "Compile the flowchart");
     auto* tools = new wxMenu;
     tools->Append(ZuToWxId(ZuCmd::Options), "&Options...");
     auto* help = new wxMenu;
