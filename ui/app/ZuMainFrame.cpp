@@ -17,6 +17,8 @@
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/display.h>
+
+#include <cstdlib>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -253,12 +255,29 @@ void CZuMainFrame::ShowWithPlacement()
     default: break;
     }
     Show(true);
-    // Window managers may place a new window on their own: the restored rectangle is applied
-    // again once the window is on the screen.
-    if (!m_restoredRect.IsEmpty() && m_nShowCmd != 3)
+    // Window managers place a new window on their own, some only a moment after it is shown:
+    // the restored rectangle is applied again while the frame stands elsewhere during its first
+    // half second on the screen.
+    if (!m_restoredRect.IsEmpty() && m_nShowCmd != 3) {
+        m_nPlacementTries = 5;
+        m_placementTimer.SetOwner(this);
+        Bind(
+            wxEVT_TIMER,
+            [this](wxTimerEvent&) {
+                if (IsMaximized() || IsIconized() || m_nPlacementTries-- <= 0) {
+                    m_placementTimer.Stop();
+                    return;
+                }
+                const wxPoint at = GetPosition();
+                if (std::abs(at.x - m_restoredRect.x) > 2 || std::abs(at.y - m_restoredRect.y) > 2)
+                    SetSize(m_restoredRect);
+            },
+            m_placementTimer.GetId());
         CallAfter([this] {
             if (!IsMaximized() && !IsIconized()) SetSize(m_restoredRect);
         });
+        m_placementTimer.Start(100);
+    }
 }
 
 void CZuMainFrame::OnMoveOrSize()

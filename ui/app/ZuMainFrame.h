@@ -9,6 +9,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 class CZuLineLogPane;
 class CZuStatusBar;
@@ -80,6 +81,8 @@ private:
     CString m_strCaption;
     wxRect m_normalRect;
     wxRect m_restoredRect;
+    wxTimer m_placementTimer;
+    int m_nPlacementTries = 0;
     bool m_bSaved = false;
 };
 
