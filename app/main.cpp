@@ -2,17 +2,27 @@
 #include "app/core/CmdLineInfo.h"
 #include "app/core/CommandLineRun.h"
 #include "app/core/ProductInfo.h"
-#include "app/core/ShellStatics.h"
+#include "app/core/ProgramStart.h"
 #include "foundation/cmdline/CmdLineParser.h"
-#include "foundation/system/AppShellHooks.h"
-#include "text/SendTextHooks.h"
-#include "transport/ipopts/IPOptions.h"
-#include "transport/tls/TLSRecordBodies.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
 
 namespace {
+bool HasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
+
 void PrintVersion()
 {
     const ZuVersionInfo& version = ZuGetVersionInfo();
@@ -35,17 +45,7 @@ void PrintUsage(const CCmdLineParser& parser, bool showHidden)
 
 int main(int argc, char** argv)
 {
-    ZuSetMakerNameHook([] { return ZuGetCompanyInfo().makerName; });
-    ZuInstallProgramVersionStamp();
-    // The shell's static objects exist before anything else of the program runs.
-    (void)ZuGetShellStatics();
-    // The field types reach the record protection, the TLS connections and the IPv6 header
-    // chains of the transceiver layer through these hooks; without libgcrypt, TLS and QUIC
-    // records stay undeciphered.
-    ZuInstallTLSHooks();
-    ZuInstallIPv6LastNextHeaderHook();
-    // Text PDUs fill character-string SDU parts through the text engine.
-    ZuInstallTextSendHooks();
+    ZuInstallProgramHooks();
     CZuCmdLineInfo info;
     CString message;
     if (!info.ParseCommandLine(argc, argv, message)) {
@@ -56,13 +56,24 @@ int main(int argc, char** argv)
         PrintVersion();
         return 0;
     }
-    if (info.m_bRun && !ZuCmdLineHelpFlag) {
-        // Without a display: the run starts at once and the program ends with it.
-        std::error_code ec;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        const CString programDir = ec ? CString(".") : CString(exe.parent_path().string().c_str());
-        return ZuRunFromCommandLine(info, programDir);
+    if (ZuCmdLineHelpFlag) {
+        PrintUsage(info, ZuCmdLineShowHiddenFlag != 0);
+        return 0;
     }
-    PrintUsage(info, ZuCmdLineShowHiddenFlag != 0);
-    return 0;
+    const CString programDir = ZuGetProgramDir();
+    if (!HasDisplay()) {
+        // Without a display: the run starts at once and the program ends with it.
+        if (info.m_bRun) return ZuRunFromCommandLine(info, programDir);
+        std::fprintf(stderr,
+                     "%s: no display (DISPLAY and WAYLAND_DISPLAY are unset); --run runs a flowchart without one\n",
+                     ZuGetProductInfo().programBaseName.GetString());
+        return 2;
+    }
+    // With a display the workbench's windows start: the same command line goes to the program
+    // with the user interface, which lies beside this one.
+    const std::string gui = std::string(programDir.GetString()) + "/marlowin-gui";
+    execv(gui.c_str(), argv);
+    std::fprintf(stderr, "%s: cannot start %s: %s\n", ZuGetProductInfo().programBaseName.GetString(), gui.c_str(),
+                 std::strerror(errno));
+    return 2;
 }

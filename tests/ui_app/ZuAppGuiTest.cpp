@@ -2,6 +2,7 @@
 // that the poll's real message pump dispatches while a fake engine runs; events of a second
 // thread are handed to the user-interface thread; closing the main frame during a run waits
 // until the engine has returned.
+#include "tests/ui_app/GuiTestApp.h"
 #include "ui/app/ZuApp.h"
 
 #include "tests/app/RunFakes.h"
@@ -93,8 +94,6 @@ public:
 };
 
 CZuApp* g_app = nullptr;
-std::unique_ptr<wxEventLoop> g_loop;
-std::unique_ptr<wxEventLoopActivator> g_activator;
 
 int AnswerOK(const char*, UINT, int)
 {
@@ -104,23 +103,7 @@ int AnswerOK(const char*, UINT, int)
 class ZuAppGui : public ::testing::Test
 {
 public:
-    static void SetUpTestSuite()
-    {
-        if (g_app) return;
-        if (!getenv("DISPLAY")) {
-            fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
-            std::exit(1);
-        }
-        g_app = new CZuApp;
-        wxApp::SetInstance(g_app);
-        static int argc = 1;
-        static char name[] = "ui_app_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv)) std::exit(1);
-        g_loop = std::make_unique<wxEventLoop>();
-        g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
-        g_app->GetDriver().GetRunStateRecord().EnableLock();
-    }
+    static void SetUpTestSuite() { g_app = ZuGuiTestApp(); }
 
 protected:
     void SetUp() override

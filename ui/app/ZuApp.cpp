@@ -7,14 +7,21 @@
 #include "foundation/system/TickCount.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/app/WaitDialog.h"
+#include "ui/app/ZuMainFrame.h"
+#include "ui/app/ZuToolBar.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -68,23 +75,48 @@ public:
             return;
         }
         // The engine event message of the main frame: handled on its thread, the sender waits.
-        std::mutex m;
-        std::condition_variable cv;
-        bool done = false;
-        m_app.CallAfter([&] {
-            fn();
-            std::lock_guard<std::mutex> lock(m);
-            done = true;
-            cv.notify_all();
-        });
-        wxWakeUpIdle();
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return done; });
+        CRequest request{&fn};
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_queue.push_back(&request);
+            ++m_nQueued;
+            if (!m_bDrainScheduled) {
+                m_bDrainScheduled = true;
+                m_app.CallAfter([this] { Drain(); });
+                wxWakeUpIdle();
+            }
+        }
+        // A drain that is running handles it within microseconds: the sender spins that long
+        // before it sleeps, sparing both threads a wake-up each.
+        if (SpinUntil([&] { return request.done.load(std::memory_order_acquire); }, 100)) return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_handled.wait(lock, [&] { return request.done.load(std::memory_order_acquire); });
     }
     void PumpMessagesFor(DWORD ms) override { m_app.PumpMessagesFor(ms); }
     void DispatchThreadMessages() override {}
     void Sleep(DWORD ms) override { wxMilliSleep(ms); }
     void ResetIdle() override { m_app.ResetIdle(); }
+    void StartRunIndicator() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->GetZuToolBar()->StartBlink(ZuGetTickCount());
+    }
+    void BlinkRunIndicator() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->GetZuToolBar()->Blink(ZuGetTickCount());
+    }
+    void ShowRunIndicator() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->GetZuToolBar()->ShowNormal();
+    }
+    void SetPopupOwnerKeep(bool keep) override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->SetPopupOwnerKeep(keep);
+    }
+    void ClosePopupOwnedWindows() override
+    {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->ClosePopupOwnedWindows();
+    }
+    bool IsWaitDialogCancelled() override { return ZuIsWaitDialogCancelled(); }
     void UpdateToolbar() override
     {
         if (wxFrame* frame = ZuGetMainFrame()) frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
@@ -111,7 +143,72 @@ public:
     }
 
 private:
+    struct CRequest
+    {
+        const std::function<void()>* fn;
+        std::atomic<bool> done{false};
+    };
+
+    template <class Pred> static bool SpinUntil(Pred pred, int microseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+        do {
+            if (pred()) return true;
+            std::this_thread::yield();
+        } while (std::chrono::steady_clock::now() < end);
+        return pred();
+    }
+
+    // Runs the waiting hand-overs on the user-interface thread. A sender hands its next event over
+    // right after the last one was handled: the drain waits a moment for it instead of going back
+    // to the event loop each time, but never longer than 10 ms in one go, so the window keeps
+    // answering input.
+    void Drain()
+    {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(10);
+        for (;;) {
+            CRequest* request = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_lock);
+                if (m_queue.empty()) {
+                    lock.unlock();
+                    SpinUntil([this] { return m_nQueued.load() > 0; }, 200);
+                    lock.lock();
+                }
+                if (m_queue.empty()) {
+                    m_bDrainScheduled = false;
+                    return;
+                }
+                request = m_queue.front();
+                m_queue.pop_front();
+                --m_nQueued;
+            }
+            (*request->fn)();
+            request->done.store(true, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+            }
+            m_handled.notify_all();
+            if (Clock::now() >= end) {
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (m_queue.empty()) {
+                    m_bDrainScheduled = false;
+                } else {
+                    m_app.CallAfter([this] { Drain(); });
+                    wxWakeUpIdle();
+                }
+                return;
+            }
+        }
+    }
+
     CZuApp& m_app;
+    std::mutex m_lock;
+    std::condition_variable m_handled;
+    std::deque<CRequest*> m_queue;
+    std::atomic<int32_t> m_nQueued{0};
+    bool m_bDrainScheduled = false;
 };
 
 CZuApp::CZuApp()

@@ -1,0 +1,51 @@
+#include "app/core/FrameTexts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FrameTexts, Caption)
+{
+    struct Case
+    {
+        const char *path, *title;
+        bool modified;
+        const char* expected;
+    } cases[] = {
+        {"/home/u/Examples/NTP-Time-Poll.qdl", "NTP-Time-Poll", false, "NTP-Time-Poll.qdl [Marlowin]"},
+        {"/home/u/a.b/c.qdl", "c", true, "c.qdl * [Marlowin]"},
+        {"", "Untitled", false, "Untitled [Marlowin]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuMakeFrameCaption(c.path, c.title, c.modified, "  Marlowin "), c.expected) << c.path;
+}
+
+TEST(FrameTexts, SaveLogProposalCutsOnlyTheExtension)
+{
+    struct Case
+    {
+        const char *path, *title, *expected;
+    } cases[] = {
+        {"/home/u.name/flows.v2/poll.qdl", "poll", "/home/u.name/flows.v2/poll"},
+        {"/home/u.name/poll", "poll", "/home/u.name/poll"},
+        {"/tmp/.hidden", "x", "/tmp/.hidden"},
+        {"", "Untitled.qdl", "Untitled"},
+        {"a.tar.qdl", "", "a.tar"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuSaveLogProposal(c.path, c.title), c.expected) << c.path;
+}
+
+TEST(FrameTexts, F6Cycle)
+{
+    struct Case
+    {
+        int32_t count, matched, expected;
+    } cases[] = {
+        {0, -1, -1}, {1, 0, 0}, {1, -1, 0}, {3, 0, 1}, {3, 2, 0}, {3, -1, 1}, {3, -2, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZuNextFocusCandidate(c.count, c.matched), c.expected) << c.count << " " << c.matched;
+}
+
+} // namespace

@@ -1,0 +1,466 @@
+#include "ui/app/ZuMainFrame.h"
+
+#include "app/core/FramePlacement.h"
+#include "app/core/FrameTexts.h"
+#include "app/core/ProfileLayout.h"
+#include "app/core/RunDriver.h"
+#include "platform/Exceptions.h"
+#include "platform/MessageBoxStyles.h"
+#include "ui/app/FrameIds.h"
+#include "ui/app/LineLogPane.h"
+#include "ui/app/OptionsEditor.h"
+#include "ui/app/PaneRegistry.h"
+#include "ui/app/ZuApp.h"
+#include "ui/app/ZuStatusBar.h"
+#include "ui/app/ZuToolBar.h"
+#include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/app/WxText.h"
+
+#include <wx/display.h>
+
+#include <cstdlib>
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+namespace {
+
+CZuMainFrame* g_mainFrame = nullptr;
+
+struct CBar
+{
+    int32_t id;
+    const char* name;
+    const char* caption;
+    EZuPane pane;
+};
+// Output and Watch share the bottom row; Objects docks right, the palette left.
+const CBar kBars[] = {
+    {ZuFrameCmd::OutputBar, "Output", "Output", EZuPane::Output},
+    {ZuFrameCmd::WatchBar, "Watch", "Watch", EZuPane::Watch},
+    {ZuFrameCmd::ObjectsBar, "Objects", "Objects", EZuPane::Objects},
+    {ZuFrameCmd::PaletteBar, "Elements", "Elements", EZuPane::Palette},
+};
+
+const CBar* FindBar(int32_t id)
+{
+    for (const CBar& b : kBars)
+        if (b.id == id) return &b;
+    return nullptr;
+}
+
+// The profile value of the docking layout (the docking manager's own text).
+constexpr const char* kDockingValue = "Layout";
+constexpr const char* kPlacementValue = "Layout";
+
+} // namespace
+
+CZuMainFrame* ZuGetZuMainFrame()
+{
+    return g_mainFrame;
+}
+
+CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
+    : wxFrame(nullptr, wxID_ANY, ZuWx(title), wxDefaultPosition, wxSize(1000, 700)), m_nShowCmd(appShowCmd),
+      m_strTitle(title)
+{
+    g_mainFrame = this;
+    m_aui.SetManagedWindow(this);
+    BuildMenus();
+    m_pToolBar = new CZuToolBar(this);
+    SetToolBar(m_pToolBar);
+    m_pStatusBar = new CZuStatusBar(this);
+    SetStatusBar(m_pStatusBar);
+    BuildBars();
+    // The owner of the windows a running script opens: hidden, never shown.
+    m_pPopupOwner =
+        new wxFrame(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxFRAME_NO_TASKBAR | wxFRAME_FLOAT_ON_PARENT);
+    RestorePlacement();
+    RestoreDocking();
+    m_aui.Update();
+    m_normalRect = GetRect();
+
+    Bind(wxEVT_CLOSE_WINDOW, &CZuMainFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CZuMainFrame::OnCharHook, this);
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& e) {
+        OnMoveOrSize();
+        e.Skip();
+    });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        OnMoveOrSize();
+        e.Skip();
+    });
+    for (const CBar& b : kBars) {
+        Bind(wxEVT_MENU, &CZuMainFrame::OnBarCommand, this, b.id);
+        Bind(wxEVT_UPDATE_UI, &CZuMainFrame::OnUpdateBarCommand, this, b.id);
+    }
+    Bind(wxEVT_MENU, &CZuMainFrame::OnBarCommand, this, ZuFrameCmd::HideOutput);
+    Bind(wxEVT_MENU, &CZuMainFrame::OnBarCommand, this, ZuFrameCmd::HideWatch);
+    Bind(wxEVT_MENU, &CZuMainFrame::OnSaveLog, this, ZuFrameCmd::SaveLog);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pLineLog || m_pLineLog->GetLineCount() > 0); },
+        ZuFrameCmd::SaveLog);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ZuFrameCmd::AppExit);
+    Bind(wxEVT_TOOL_DROPDOWN, &CZuMainFrame::OnOutputDropDown, this, ZuToWxId(ZuFrameCmd::OutputBar));
+    // Menu items and tools carry the toolkit's ids of the program's commands: their commands
+    // and update questions go on with the program's ids.
+    Bind(wxEVT_MENU, &CZuMainFrame::OnMappedCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CZuMainFrame::OnMappedUpdate, this);
+}
+
+void CZuMainFrame::OnMappedCommand(wxCommandEvent& event)
+{
+    const int id = static_cast<int>(ZuFromWxId(event.GetId()));
+    if (id == event.GetId()) {
+        event.Skip();
+        return;
+    }
+    wxCommandEvent cmd(wxEVT_MENU, id);
+    cmd.SetEventObject(this);
+    cmd.SetInt(event.GetInt());
+    ProcessWindowEvent(cmd);
+}
+
+void CZuMainFrame::OnMappedUpdate(wxUpdateUIEvent& event)
+{
+    const int id = static_cast<int>(ZuFromWxId(event.GetId()));
+    if (id == event.GetId()) {
+        event.Skip();
+        return;
+    }
+    wxUpdateUIEvent update(id);
+    update.SetEventObject(this);
+    ProcessWindowEvent(update);
+    if (update.GetSetEnabled()) event.Enable(update.GetEnabled());
+    if (update.GetSetChecked()) event.Check(update.GetChecked());
+    if (update.GetSetText()) event.SetText(update.GetText());
+}
+
+CZuMainFrame::~CZuMainFrame()
+{
+    m_aui.UnInit();
+    if (g_mainFrame == this) g_mainFrame = nullptr;
+}
+
+void CZuMainFrame::BuildMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(ZuToWxId(ZuFrameCmd::FileNew), "&New\tCtrl+N");
+    file->Append(ZuToWxId(ZuFrameCmd::FileOpen), "&Open...\tCtrl+O");
+    file->AppendSeparator();
+    file->Append(ZuToWxId(ZuFrameCmd::AppExit), "E&xit");
+    auto* detail = new wxMenu;
+    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal", "Set output verbosity to Minimal");
+    detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full", "Set output verbosity to Full");
+    auto* view = new wxMenu;
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output");
+    view->AppendSubMenu(detail, "Output &Details Level");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::WatchBar), "&Watch");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::ObjectsBar), "O&bjects");
+    view->AppendCheckItem(ZuToWxId(ZuFrameCmd::PaletteBar), "Toolbo&x");
+    auto* run = new wxMenu;
+    run->Append(ZuToWxId(ZuCmd::Run), "&Run\tF5", "Run the script");
+    run->Append(ZuToWxId(ZuCmd::Step), "&Step\tF10", "Run the script up to the next block");
+    run->Append(ZuToWxId(ZuCmd::Pause), "&Pause\tPause", "Pause the running script");
+    run->Append(ZuToWxId(ZuCmd::Stop), "&Stop\tShift+F5", "Stop the script");
+    run->AppendSeparator();
+    run->Append(ZuToWxId(ZuCmd::Compile), "&Compile\tF7", "Compile the flowchart");
+    auto* tools = new wxMenu;
+    tools->Append(ZuToWxId(ZuCmd::Options), "&Options...");
+    auto* help = new wxMenu;
+    help->Append(ZuToWxId(ZuCmd::About), "&About");
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(new wxMenu, "&Edit");
+    bar->Append(view, "&View");
+    bar->Append(run, "&Run");
+    bar->Append(tools, "&Tools");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+}
+
+void CZuMainFrame::BuildBars()
+{
+    auto* centre = new wxPanel(this, wxID_ANY);
+    centre->SetName("Sheet");
+    m_aui.AddPane(centre, wxAuiPaneInfo().Name("Sheet").CenterPane());
+    for (const CBar& b : kBars) {
+        wxWindow* pane = nullptr;
+        const CZuPaneRegistration* reg = ZuFindPane(b.pane);
+        if (reg) pane = reg->create(this);
+        if (!pane && b.pane == EZuPane::Output) {
+            m_pLineLog = new CZuLineLogPane(this);
+            m_pLineLog->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) {
+                wxMenu menu;
+                menu.Append(ZuToWxId(ZuFrameCmd::SaveLog), "&Save...");
+                menu.Append(ZuToWxId(ZuFrameCmd::HideOutput), "&Hide");
+                PopupMenu(&menu);
+            });
+            pane = m_pLineLog;
+            m_pRunOutput = m_pLineLog;
+        } else if (b.pane == EZuPane::Output) {
+            m_pRunOutput = reg->runOutput ? reg->runOutput(pane) : nullptr;
+        }
+        if (!pane) pane = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxSize(160, 120));
+        pane->SetName(b.name);
+        wxAuiPaneInfo info;
+        info.Name(b.name).Caption(b.caption).CloseButton(true).MinSize(60, 40);
+        switch (b.pane) {
+        case EZuPane::Output: info.Bottom().Row(0).Position(0).BestSize(700, 180); break;
+        case EZuPane::Watch: info.Bottom().Row(0).Position(1).BestSize(300, 180).Hide(); break;
+        case EZuPane::Objects: info.Right().BestSize(220, 300); break;
+        case EZuPane::Palette: info.Left().BestSize(90, 60).CaptionVisible(false); break;
+        }
+        m_aui.AddPane(pane, info);
+    }
+    if (!m_pRunOutput) {
+        static IZuRunOutput none;
+        m_pRunOutput = &none;
+    }
+}
+
+void CZuMainFrame::RestorePlacement()
+{
+    CString text;
+    ZuProfileGetString(ZuProfileSection::MainFrame, kPlacementValue, text);
+    const wxRect screen = wxDisplay(0u).GetGeometry();
+    const CZuPlacementRestore r = ZuRestoreFramePlacement(text, screen.width, screen.height, m_nShowCmd);
+    m_nShowCmd = r.appShowCmd;
+    if (r.applyRect) {
+        m_restoredRect = wxRect(r.rect.left, r.rect.top, r.rect.right - r.rect.left, r.rect.bottom - r.rect.top);
+        SetSize(m_restoredRect);
+    }
+}
+
+void CZuMainFrame::RestoreDocking()
+{
+    CString text;
+    if (!ZuProfileGetString(ZuProfileSection::Docking, kDockingValue, text) || text.IsEmpty()) return;
+    // A layout that lacks one of the bars (an older one, or a damaged one) is not applied.
+    const wxString layout = ZuWx(text);
+    for (const CBar& b : kBars)
+        if (!layout.Contains(wxString("name=") + b.name + ";")) return;
+    m_aui.LoadPerspective(layout, false);
+}
+
+void CZuMainFrame::ShowWithPlacement()
+{
+    switch (m_nShowCmd) {
+    case 3: Maximize(true); break;
+    case 2:
+    case 6:
+    case 7: Iconize(true); break;
+    default: break;
+    }
+    Show(true);
+    // Window managers place a new window on their own, some only a moment after it is shown:
+    // the restored rectangle is applied again while the frame stands elsewhere during its first
+    // half second on the screen.
+    if (!m_restoredRect.IsEmpty() && m_nShowCmd != 3) {
+        m_nPlacementTries = 5;
+        m_placementTimer.SetOwner(this);
+        Bind(
+            wxEVT_TIMER,
+            [this](wxTimerEvent&) {
+                if (IsMaximized() || IsIconized() || m_nPlacementTries-- <= 0) {
+                    m_placementTimer.Stop();
+                    return;
+                }
+                const wxPoint at = GetPosition();
+                if (std::abs(at.x - m_restoredRect.x) > 2 || std::abs(at.y - m_restoredRect.y) > 2)
+                    SetSize(m_restoredRect);
+            },
+            m_placementTimer.GetId());
+        CallAfter([this] {
+            if (!IsMaximized() && !IsIconized()) SetSize(m_restoredRect);
+        });
+        m_placementTimer.Start(100);
+    }
+}
+
+void CZuMainFrame::OnMoveOrSize()
+{
+    if (IsShown() && !IsMaximized() && !IsIconized() && !IsFullScreen()) m_normalRect = GetRect();
+}
+
+void CZuMainFrame::SaveLayout()
+{
+    ZuProfileWriteString(ZuProfileSection::Docking, kDockingValue, ZuText(m_aui.SavePerspective()));
+    if (!IsMaximized() && !IsIconized()) m_normalRect = GetRect();
+    CZuFramePlacement p;
+    p.left = m_normalRect.x;
+    p.top = m_normalRect.y;
+    p.right = m_normalRect.x + m_normalRect.width;
+    p.bottom = m_normalRect.y + m_normalRect.height;
+    p.showCmd = IsMaximized() ? 3 : IsIconized() ? 2 : 1;
+    ZuProfileWriteString(ZuProfileSection::MainFrame, kPlacementValue, ZuFormatFramePlacement(p));
+}
+
+void CZuMainFrame::OnClose(wxCloseEvent& event)
+{
+    CZuApp* app = ZuGetApp();
+    if (app && app->GetDriver().IsInsideRun()) {
+        // The frame closes once the engine has returned.
+        app->OnFrameClose(event);
+        return;
+    }
+    if (!m_bSaved) {
+        SaveLayout();
+        m_bSaved = true;
+    }
+    Hide();
+    if (m_pPopupOwner) m_pPopupOwner->Hide();
+    Destroy();
+}
+
+wxWindow* CZuMainFrame::PaneWindow(int32_t barId)
+{
+    const CBar* b = FindBar(barId);
+    if (!b) return nullptr;
+    wxAuiPaneInfo& info = m_aui.GetPane(b->name);
+    return info.IsOk() ? info.window : nullptr;
+}
+
+bool CZuMainFrame::IsBarShown(int32_t barId)
+{
+    const CBar* b = FindBar(barId);
+    if (!b) return false;
+    wxAuiPaneInfo& info = m_aui.GetPane(b->name);
+    return info.IsOk() && info.IsShown();
+}
+
+void CZuMainFrame::ShowBar(int32_t barId, bool show)
+{
+    const CBar* b = FindBar(barId);
+    if (!b) return;
+    wxAuiPaneInfo& info = m_aui.GetPane(b->name);
+    if (!info.IsOk() || info.IsShown() == show) return;
+    info.Show(show);
+    m_aui.Update();
+}
+
+void CZuMainFrame::OnBarCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ZuFrameCmd::HideOutput: ShowBar(ZuFrameCmd::OutputBar, false); return;
+    case ZuFrameCmd::HideWatch: ShowBar(ZuFrameCmd::WatchBar, false); return;
+    default: ShowBar(event.GetId(), !IsBarShown(event.GetId())); return;
+    }
+}
+
+void CZuMainFrame::OnUpdateBarCommand(wxUpdateUIEvent& event)
+{
+    event.Check(IsBarShown(event.GetId()));
+    if (event.GetId() == ZuFrameCmd::PaletteBar) {
+        CZuApp* app = ZuGetApp();
+        event.Enable(!app || app->GetEngineKind() == 0);
+    }
+}
+
+void CZuMainFrame::OnOutputDropDown(wxCommandEvent&)
+{
+    wxMenu menu;
+    menu.AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal");
+    menu.AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full");
+    PopupMenu(&menu);
+}
+
+void CZuMainFrame::OnSaveLog(wxCommandEvent&)
+{
+    const CString proposal = ZuSaveLogProposal(m_strDocPath, m_strDocTitle);
+    wxFileDialog dlg(this, "Save Log", wxEmptyString, ZuWx(proposal), "Text File (*.txt)|*.txt",
+                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dlg.ShowModal() != wxID_OK) return;
+    CString path = ZuText(dlg.GetPath());
+    if (path.Find('.', path.ReverseFind('/') + 1) < 0) path += ".txt";
+    CString error;
+    if (!m_pRunOutput->SaveToFile(path, error)) ZuMessageBox(error, MB_OK | MB_ICONERROR, IDOK);
+}
+
+void CZuMainFrame::UpdateCaption(const CString& path, const CString& title, bool modified)
+{
+    m_strDocPath = path;
+    m_strDocTitle = title;
+    const CString caption = ZuMakeFrameCaption(path, title, modified, m_strTitle);
+    if (caption == m_strCaption) return;
+    m_strCaption = caption;
+    SetTitle(ZuWx(caption));
+}
+
+void CZuMainFrame::ClosePopupOwnedWindows()
+{
+    if (!m_pPopupOwner) return;
+    for (wxWindow* child : m_pPopupOwner->GetChildren())
+        if (child->IsTopLevel()) child->Close();
+}
+
+void CZuMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    // The run keys reach the commands before the toolkit's menu bar takes F10; a command whose
+    // update rule disables it is not executed.
+    int32_t id = 0;
+    const int key = event.GetKeyCode();
+    const int mods = event.GetModifiers();
+    if (key == WXK_F5 && mods == wxMOD_NONE)
+        id = ZuCmd::Run;
+    else if (key == WXK_F5 && mods == wxMOD_SHIFT)
+        id = ZuCmd::Stop;
+    else if (key == WXK_F10 && mods == wxMOD_NONE)
+        id = ZuCmd::Step;
+    else if (key == WXK_PAUSE && mods == wxMOD_NONE)
+        id = ZuCmd::Pause;
+    else if (key == WXK_F7 && mods == wxMOD_NONE)
+        id = ZuCmd::Compile;
+    if (id) {
+        CZuApp* app = ZuGetApp();
+        if (app && app->GetDriver().GetCommandState(id).enabled) {
+            wxCommandEvent cmd(wxEVT_MENU, id);
+            cmd.SetEventObject(this);
+            ProcessWindowEvent(cmd);
+        }
+        return;
+    }
+    if (key == WXK_ESCAPE && mods == wxMOD_NONE) {
+        CZuApp* app = ZuGetApp();
+        if (app && app->GetDriver().m_bSearching && !app->GetDriver().m_bSearchInterrupt) {
+            app->GetDriver().m_bSearchInterrupt = TRUE;
+            event.Skip();
+            return;
+        }
+        if (IsBarShown(ZuFrameCmd::OutputBar)) {
+            wxWindow* output = PaneWindow(ZuFrameCmd::OutputBar);
+            wxWindow* focus = wxWindow::FindFocus();
+            bool inOutput = false;
+            for (wxWindow* w = focus; w && w != this; w = w->GetParent())
+                if (w == output) inOutput = true;
+            if (!inOutput) {
+                ShowBar(ZuFrameCmd::OutputBar, false);
+                return;
+            }
+            // The sheet view takes the focus back.
+            if (wxWindow* sheet = m_aui.GetPane("Sheet").window) {
+                sheet->SetFocus();
+                return;
+            }
+        }
+        event.Skip();
+        return;
+    }
+    if (key == WXK_F6 && mods == wxMOD_NONE) {
+        std::vector<wxWindow*> candidates;
+        if (wxWindow* sheet = m_aui.GetPane("Sheet").window) candidates.push_back(sheet);
+        if (IsBarShown(ZuFrameCmd::ObjectsBar)) candidates.push_back(PaneWindow(ZuFrameCmd::ObjectsBar));
+        if (IsBarShown(ZuFrameCmd::OutputBar)) candidates.push_back(PaneWindow(ZuFrameCmd::OutputBar));
+        wxWindow* focus = wxWindow::FindFocus();
+        int32_t matched = focus ? -2 : -1;
+        for (wxWindow* w = focus; w && w != this && matched == -2; w = w->GetParent())
+            for (size_t i = 0; i < candidates.size(); ++i)
+                if (candidates[i] == w) matched = static_cast<int32_t>(i);
+        const int32_t next = ZuNextFocusCandidate(static_cast<int32_t>(candidates.size()), matched);
+        if (next >= 0) candidates[static_cast<size_t>(next)]->SetFocus();
+        return;
+    }
+    event.Skip();
+}

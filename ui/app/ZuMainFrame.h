@@ -1,0 +1,90 @@
+// The one top-level window of the workbench: the main toolbar, the status bar and the docking
+// bars (Output, Watch, Objects and the block palette) as panes of the toolkit's docking manager,
+// with the window placement and the docking layout kept in the profile. The Output bar holds the
+// registered Output pane or, until one registers, the line log of the run driver's lines.
+#pragma once
+
+#include "app/core/RunServices.h"
+#include "platform/String.h"
+
+#include <wx/aui/aui.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+class CZuLineLogPane;
+class CZuStatusBar;
+class CZuToolBar;
+
+class CZuMainFrame : public wxFrame
+{
+public:
+    // The frame title (the product's name); the application's show command (1 normal, 2
+    // minimised, 3 maximised, ...) is the one the placement restore may change.
+    CZuMainFrame(const CString& title, int32_t appShowCmd);
+    ~CZuMainFrame() override;
+
+    // Shows the frame with the show command the restore decided.
+    void ShowWithPlacement();
+    int32_t GetShowCommand() const { return m_nShowCmd; }
+
+    // The Output face of the Output bar's pane.
+    IZuRunOutput& GetRunOutput() { return *m_pRunOutput; }
+    CZuLineLogPane* GetLineLog() const { return m_pLineLog; }
+    CZuToolBar* GetZuToolBar() const { return m_pToolBar; }
+    CZuStatusBar* GetZuStatusBar() const { return m_pStatusBar; }
+    wxAuiManager& GetDockManager() { return m_aui; }
+    // The owner window of the windows a running script opens.
+    wxWindow* GetPopupOwner() const { return m_pPopupOwner; }
+    // Closes the script's windows unless the owner is to keep them.
+    void SetPopupOwnerKeep(bool keep) { m_bKeepPopups = keep; }
+    void ClosePopupOwnedWindows();
+
+    // The caption from the document's path or title and its modified state.
+    void UpdateCaption(const CString& path, const CString& title, bool modified);
+    // The document's path and title Save Log proposes its name from.
+    CString m_strDocPath;
+    CString m_strDocTitle;
+
+    // Bars.
+    bool IsBarShown(int32_t barId);
+    void ShowBar(int32_t barId, bool show);
+    void ShowPaletteBar(bool show) { ShowBar(34845, show); }
+
+    // The profile values of the placement and the docking layout written now (the close does it).
+    void SaveLayout();
+
+private:
+    void BuildMenus();
+    void BuildBars();
+    void RestorePlacement();
+    void RestoreDocking();
+    void OnClose(wxCloseEvent& event);
+    void OnBarCommand(wxCommandEvent& event);
+    void OnUpdateBarCommand(wxUpdateUIEvent& event);
+    void OnSaveLog(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnMoveOrSize();
+    void OnOutputDropDown(wxCommandEvent& event);
+    void OnMappedCommand(wxCommandEvent& event);
+    void OnMappedUpdate(wxUpdateUIEvent& event);
+    wxWindow* PaneWindow(int32_t barId);
+
+    wxAuiManager m_aui;
+    CZuToolBar* m_pToolBar = nullptr;
+    CZuStatusBar* m_pStatusBar = nullptr;
+    CZuLineLogPane* m_pLineLog = nullptr;
+    IZuRunOutput* m_pRunOutput = nullptr;
+    wxWindow* m_pPopupOwner = nullptr;
+    bool m_bKeepPopups = false;
+    int32_t m_nShowCmd = 1;
+    CString m_strTitle;
+    CString m_strCaption;
+    wxRect m_normalRect;
+    wxRect m_restoredRect;
+    wxTimer m_placementTimer;
+    int m_nPlacementTries = 0;
+    bool m_bSaved = false;
+};
+
+// The main frame, or none.
+CZuMainFrame* ZuGetZuMainFrame();
