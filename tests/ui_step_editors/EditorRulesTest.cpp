@@ -122,7 +122,9 @@ TEST(ChangeListWalk, Table)
         EXPECT_EQ(Kinds(list), c.out) << c.in;
         EXPECT_EQ(asked, c.asked) << c.in;
         EXPECT_EQ(onSheet, c.onSheet) << c.in;
-        if (asked) EXPECT_EQ(question, ZuApplyToAllQuestion("'Receive'", c.scope == 1).GetString());
+        if (asked) {
+            EXPECT_EQ(question, ZuApplyToAllQuestion("'Receive'", c.scope == 1).GetString());
+        }
     }
 }
 
