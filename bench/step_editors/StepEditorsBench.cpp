@@ -50,6 +50,12 @@ void KeystrokeCompile(benchmark::State& state)
 {
     CVars set(5000);
     const CString typed("Max(var17 + var4999 * 3, var250) = 12 & (var1 # var2 | Left(\"a=b\", 1) = \"a\")");
+    {
+        CString text = typed;
+        ZuNormalizeComparisons(text);
+        const CString error = CFormulaNode().Parse(text, &Resolve, &set.vars, 0);
+        if (!error.IsEmpty()) state.SkipWithError(error.GetString());
+    }
     for (auto _ : state) {
         CString text = typed;
         ZuCheckFormulaBrackets(text, false, nullptr);
