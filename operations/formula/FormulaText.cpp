@@ -106,11 +106,15 @@ bool ZuCheckFormulaBrackets(CString& text, bool repair, bool* commentFound)
             text += '"';
             quoted = false;
         }
+        // A pair that the repair closes is no enclosing pair: "(a)+Max(b" must not lose the
+        // first "(" and the appended ")".
+        if (level > 0) bracketGroups = -1;
         for (; level > 0; --level) {
             for (; open[level] > 0; --open[level])
                 text += ')';
             text += ']';
         }
+        if (open[0] > 0) closedGroups0 = -1;
         for (; open[0] > 0; --open[0])
             text += ')';
     }

@@ -198,6 +198,7 @@ void ZuSerializeUDVarOp(CArchive& ar, CZuEngineRecords::CUDVarOp& op)
     op.m_args.RemoveAll();
     if (v >= 2) {
         const ULONGLONG count = ar.ReadCount();
+        ar.EnsureRemaining(count); // each argument text takes at least one byte
         for (ULONGLONG i = 0; i < count; ++i) {
             CString arg;
             ar >> arg;
@@ -236,6 +237,7 @@ void ZuSerializeUDVarOps(CArchive& ar, CZuEngineRecords::CUDVarOps& ops)
     }
     ops.RemoveAll();
     const ULONGLONG count = ar.ReadCount();
+    ar.EnsureRemaining(count); // each operation record takes at least one byte
     for (ULONGLONG i = 0; i < count; ++i) {
         CZuEngineRecords::CUDVarOp op;
         ZuSerializeUDVarOp(ar, op);

@@ -384,6 +384,9 @@ void ZuSerializeUDVars(CArchive& ar, CZuEngineRecords::CUDVars& vars)
     }
     vars.RemoveAll();
     const ULONGLONG count = ar.ReadCount();
+    // Every variable record takes at least one byte: a count beyond what is left is a damaged
+    // archive, never a reason to allocate.
+    ar.EnsureRemaining(count);
     for (ULONGLONG i = 0; i < count; ++i) {
         CZuUDVar var;
         ZuSerializeUDVar(ar, var);

@@ -1,0 +1,69 @@
+// The formula editor's hot paths: filling the name list from 5,000 variables, and the compile
+// that runs on every keystroke (bracket check, normalisation and parse against the variables).
+#include "datatypes/model/DTDKinds.h"
+#include "operations/formula/FormulaNode.h"
+#include "operations/formula/FormulaText.h"
+#include "ui/step_editors/model/NameList.h"
+
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <string>
+
+namespace {
+
+struct CVars
+{
+    std::deque<std::string> texts; // the identifiers keep pointers to their texts
+    CZuEngineRecords::CUDVars vars;
+    explicit CVars(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            CZuUDVar v;
+            // Names out of order, so the sort has work to do.
+            const std::string& name = texts.emplace_back("var" + std::to_string((i * 7919) % n));
+            v.m_ident = CZuIdentified(name.c_str());
+            v.m_pDTD = CZuDTDInteger::Default();
+            vars.Add(v);
+        }
+    }
+};
+
+void NameList5000(benchmark::State& state)
+{
+    CVars set(5000);
+    std::vector<CString> names;
+    for (auto _ : state) {
+        ZuBuildNameList(set.vars, false, names);
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+BENCHMARK(NameList5000)->Unit(benchmark::kMillisecond);
+
+int64_t Resolve(const char* name, int32_t&, CArrayEx<CString>&, int32_t&, void* context, CString&, uint32_t&)
+{
+    const auto* vars = static_cast<const CZuEngineRecords::CUDVars*>(context);
+    return vars->Find(name) >= 0 ? 1 : 0;
+}
+
+void KeystrokeCompile(benchmark::State& state)
+{
+    CVars set(5000);
+    const CString typed("Max(var17 + var4999 * 3, var250) = 12 & (var1 # var2 | Left(\"a=b\", 1) = \"a\")");
+    {
+        CString text = typed;
+        ZuNormalizeComparisons(text);
+        const CString error = CFormulaNode().Parse(text, &Resolve, &set.vars, 0);
+        if (!error.IsEmpty()) state.SkipWithError(error.GetString());
+    }
+    for (auto _ : state) {
+        CString text = typed;
+        ZuCheckFormulaBrackets(text, false, nullptr);
+        ZuNormalizeComparisons(text);
+        CFormulaNode f;
+        benchmark::DoNotOptimize(f.Parse(text, &Resolve, &set.vars, 0));
+    }
+}
+BENCHMARK(KeystrokeCompile)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "ui/step_editors/model/EditorRules.h"
+
+#include "flowchart/sequence/SequenceChanges.h"
+#include "operations/formula/FormulaText.h"
+
+ZuVarEditFlags& ZuVarEditFlags::Global()
+{
+    static ZuVarEditFlags flags;
+    return flags;
+}
+
+CZuVarEditFlagsScope::CZuVarEditFlagsScope() : m_saved(ZuVarEditFlags::Global())
+{
+    ZuVarEditFlags::Global() = ZuVarEditFlags{};
+}
+
+int32_t CZuVarEditFlagsScope::Finish()
+{
+    ZuVarEditFlags& g = ZuVarEditFlags::Global();
+    const int32_t changed = (g.edited || g.deleted) ? 1 : 0;
+    g = m_saved;
+    m_finished = true;
+    return changed;
+}
+
+CString ZuApplyToAllQuestion(const char* kindText, bool sheetScope)
+{
+    CString q;
+    q.Format("Are you sure to apply these changes to ALL %s steps%s?", kindText ? kindText : "",
+             sheetScope ? " on this sheet" : "");
+    return q;
+}
+
+bool ZuWalkChangeList(CZuMSChanges& changes, const ZuApplyToAllFn& applyToAll, const ZuConfirmFn& confirm,
+                      int32_t* onSheet)
+{
+    auto& items = changes.m_Items;
+    for (size_t i = 0; i < items.size();) {
+        const CZuMSChange* c = items[i].get();
+        if (dynamic_cast<const CZuMSChangeVarId*>(c) || dynamic_cast<const CZuMSChangeProcIds*>(c)) {
+            ++i;
+            continue;
+        }
+        int32_t sheetScope = 0;
+        CString kind;
+        if (!applyToAll(sheetScope, kind)) {
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (sheetScope == 1 && onSheet) *onSheet = 1;
+        return confirm(ZuApplyToAllQuestion(kind, sheetScope == 1));
+    }
+    return true;
+}
+
+void ZuFinishFormulaEdit(CString& text, bool accepted, const CString& editedText, const CZuMSChanges& privateChanges,
+                         CZuMSChanges* callerList, CZuMSChanges* editorList, CString* opTexts[], int32_t opTextCount)
+{
+    if (callerList) callerList->AppendClones(privateChanges);
+    if (editorList && editorList != callerList) editorList->AppendClones(privateChanges);
+    for (int32_t i = 0; i < opTextCount; ++i)
+        if (opTexts[i]) ZuApplyRenames(privateChanges, *opTexts[i], true);
+    if (!accepted) return;
+    text = editedText;
+    ZuNormalizeComparisons(text);
+}

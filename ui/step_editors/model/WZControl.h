@@ -1,0 +1,51 @@
+// The services that the PDU wizard asks of whoever opened it: a proposed name for a new item,
+// whether a name may be used, and a new value when the user switches the PDU type inside the
+// wizard. Each opener nests its own implementation; the main frame implements it as well.
+#pragma once
+
+#include "platform/String.h"
+
+#include <memory>
+
+class CZuDTD;
+class CZuDV;
+class CZuProvider;
+class CZuTIDObject;
+
+class IWZControl
+{
+public:
+    virtual ~IWZControl() = default;
+    // The name to propose when the user picks a PDU type in a chooser with a name box.
+    virtual CString SuggestName(const CZuTIDObject& typeId, const char* baseName, CZuProvider* provider) = 0;
+    // Nonzero when the name may be used; else message says why.
+    virtual int32_t CheckName(const char* name, CZuProvider* provider, CString& message) = 0;
+    // A new value of the type (owned by the caller), or null to refuse: then the wizard keeps
+    // its value and the opener's record stays as it was.
+    virtual std::unique_ptr<CZuDV> CreateValue(const CZuDTD* type, const CZuDV* current) = 0;
+};
+
+// The variable editor's and the formula editor's implementation: proposes "x", accepts every
+// name, answers a fresh value of the type.
+class CZuWZControlVar : public IWZControl
+{
+public:
+    CString SuggestName(const CZuTIDObject& typeId, const char* baseName, CZuProvider* provider) override;
+    int32_t CheckName(const char* name, CZuProvider* provider, CString& message) override;
+    std::unique_ptr<CZuDV> CreateValue(const CZuDTD* type, const CZuDV* current) override;
+};
+
+// The Send editor's and the main frame's implementation: proposes nothing, accepts every name,
+// remembers the current value among the last-used PDU values and answers a value from there.
+class CZuWZControlLastUsed : public IWZControl
+{
+public:
+    CString SuggestName(const CZuTIDObject& typeId, const char* baseName, CZuProvider* provider) override;
+    int32_t CheckName(const char* name, CZuProvider* provider, CString& message) override;
+    std::unique_ptr<CZuDV> CreateValue(const CZuDTD* type, const CZuDV* current) override;
+};
+
+// The wizard's side of a type switch: asks the opener for a value of the new type with the
+// current one; a value replaces the wizard's, null leaves the wizard's value as it was. True
+// when the value was replaced.
+bool ZuWZSwitchType(IWZControl& control, const CZuDTD* type, std::unique_ptr<CZuDV>& value);
