@@ -2,6 +2,7 @@
 // event loop the first time a suite asks for it (the tests run under run-under-x.sh).
 #pragma once
 
+#include "tests/ui_widgets/GuiToolkitStart.h"
 #include "ui/app/ZuApp.h"
 
 #include <wx/evtloop.h>
@@ -14,21 +15,9 @@
 inline CZuApp* ZuGuiTestApp()
 {
     static CZuApp* app = nullptr;
-    static std::unique_ptr<wxEventLoop> loop;
-    static std::unique_ptr<wxEventLoopActivator> activator;
     if (app) return app;
-    if (!getenv("DISPLAY")) {
-        fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
-        std::exit(1);
-    }
     app = new CZuApp;
-    wxApp::SetInstance(app);
-    static int argc = 1;
-    static char name[] = "ui_app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!wxEntryStart(argc, argv)) std::exit(1);
-    loop = std::make_unique<wxEventLoop>();
-    activator = std::make_unique<wxEventLoopActivator>(loop.get());
+    ZuStartGuiTestToolkit(app, "ui_app_tests", false);
     app->GetDriver().GetRunStateRecord().EnableLock();
     return app;
 }

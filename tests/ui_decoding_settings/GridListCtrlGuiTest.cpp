@@ -1,5 +1,6 @@
 // The grid list in a real window on the test display: clicks, keys and the label-edit
 // notifications as the owner receives them, with events from the X test extension.
+#include "tests/ui_widgets/GuiToolkitStart.h"
 #include "ui/decoding_settings/FilterSheet.h"
 #include "ui/decoding_settings/GridListCtrl.h"
 
@@ -24,19 +25,9 @@ class CGridTestApp : public wxApp
 {
 };
 
-std::unique_ptr<wxEventLoop> g_loop;
-std::unique_ptr<wxEventLoopActivator> g_activator;
-
 void Settle(int ms = 150)
 {
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        while (wxEventLoopBase::GetActive()->Pending())
-            wxEventLoopBase::GetActive()->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(5);
-    }
+    ZuSettleGuiEvents(ms);
 }
 
 // Four columns of which 0 to 2 are read-only, three rows; the owner opens the editor and records
@@ -47,17 +38,7 @@ public:
     static void SetUpTestSuite()
     {
         if (wxTheApp) return;
-        if (!getenv("DISPLAY")) {
-            fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
-            std::exit(1);
-        }
-        wxApp::SetInstance(new CGridTestApp);
-        static int argc = 1;
-        static char name[] = "ui_decoding_settings_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) std::exit(1);
-        g_loop = std::make_unique<wxEventLoop>();
-        g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
+        ZuStartGuiTestToolkit(new CGridTestApp, "ui_decoding_settings_tests");
     }
 
 protected:

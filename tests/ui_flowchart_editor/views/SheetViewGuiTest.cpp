@@ -1,3 +1,4 @@
+#include "tests/ui_widgets/GuiToolkitStart.h"
 #include "ui/flowchart_editor/ViewSDL.h"
 
 #include "ui/flowchart_editor/model/SheetList.h"
@@ -21,19 +22,9 @@ class CSheetTestApp : public wxApp
 {
 };
 
-std::unique_ptr<wxEventLoop> g_loop;
-std::unique_ptr<wxEventLoopActivator> g_activator;
-
 void Settle(int ms = 100)
 {
-    wxStopWatch watch;
-    while (watch.Time() < ms) {
-        while (wxEventLoopBase::GetActive()->Pending())
-            wxEventLoopBase::GetActive()->Dispatch();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-        wxMilliSleep(5);
-    }
+    ZuSettleGuiEvents(ms);
 }
 
 CTID Place(CZuSDL& model, int32_t sheet, int32_t x, int32_t y)
@@ -53,17 +44,7 @@ public:
     static void SetUpTestSuite()
     {
         if (wxTheApp) return;
-        if (!getenv("DISPLAY")) {
-            fprintf(stderr, "display tests run under the X test runner (run-under-x.sh)\n");
-            std::exit(1);
-        }
-        wxApp::SetInstance(new CSheetTestApp);
-        static int argc = 1;
-        static char name[] = "ui_flowchart_editor_tests";
-        static char* argv[] = {name, nullptr};
-        if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) std::exit(1);
-        g_loop = std::make_unique<wxEventLoop>();
-        g_activator = std::make_unique<wxEventLoopActivator>(g_loop.get());
+        ZuStartGuiTestToolkit(new CSheetTestApp, "ui_flowchart_editor_tests");
     }
 
 protected:
