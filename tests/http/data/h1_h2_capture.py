@@ -15,7 +15,6 @@ Exit status 77 when a tool is missing or loopback cannot be captured."""
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
@@ -29,50 +28,6 @@ for tool in ("nghttpx", "curl", "h2load", "nghttp", "tshark", "tcpdump"):
         lc.skip(tool + " is not installed")
 
 LIMIT = 20
-
-
-def wait_port(port):
-    import socket
-    for _ in range(100):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                return
-        except OSError:
-            time.sleep(0.05)
-    lc.skip("port %d did not open" % port)
-
-
-def segments(path):
-    """(frame, sport, dport, payload) of every TCP segment with data in a pcap of Ethernet or
-    Linux cooked frames."""
-    out = []
-    with open(path, "rb") as f:
-        head = f.read(24)
-        magic = struct.unpack("<I", head[:4])[0]
-        endian = "<" if magic in (0xA1B2C3D4, 0xA1B23C4D) else ">"
-        linktype = struct.unpack(endian + "I", head[20:24])[0]
-        frame = 0
-        while True:
-            rec = f.read(16)
-            if len(rec) < 16:
-                break
-            incl = struct.unpack(endian + "IIII", rec)[2]
-            data = f.read(incl)
-            frame += 1
-            off = {1: 14, 113: 16, 276: 20, 0: 4}.get(linktype)
-            if off is None:
-                continue
-            ip = data[off:]
-            if not ip or ip[0] >> 4 != 4 or ip[9] != 6:
-                continue
-            ihl = (ip[0] & 15) * 4
-            total = struct.unpack(">H", ip[2:4])[0]
-            tcp = ip[ihl:total]
-            sport, dport = struct.unpack(">HH", tcp[:4])
-            payload = tcp[(tcp[12] >> 4) * 4:]
-            if payload:
-                out.append((frame, sport, dport, payload))
-    return out
 
 
 def main():
@@ -92,11 +47,11 @@ def main():
     try:
         procs.append(subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", str(back)],
                                       cwd=site, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_port(back)
+        lc.wait_tcp_port(back)
         procs.append(subprocess.Popen(["nghttpx", "-f127.0.0.1,%d;no-tls" % front, "-b127.0.0.1,%d" % back,
                                        "--single-thread", "--errorlog-file=" + os.path.join(work, "err.log"),
                                        "--no-ocsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_port(front)
+        lc.wait_tcp_port(front)
         cap = os.path.join(work, "cap.pcap")
         dump = lc.start_capture(cap, "tcp", front)
         base = "http://127.0.0.1:%d/" % front
@@ -112,7 +67,7 @@ def main():
                              timeout=LIMIT).stdout
         run(["h2load", "-n", "100", "-c", "1", "-m", "10", base + "small.txt"])
         lc.stop_capture(dump)
-        for frame, sport, dport, payload in segments(cap):
+        for frame, sport, dport, payload in lc.tcp_segments(cap):
             print("P %d %d %d %s" % (frame, sport, dport, payload.hex()))
         fields = subprocess.run(
             ["tshark", "-r", cap, "-o", "tcp.desegment_tcp_streams:TRUE", "-o", "http.desegment_body:TRUE",
