@@ -7,6 +7,10 @@
 // of a connection put together are the served file.
 #include "tests/http/HTTP2LiveDecode.h"
 #include "tests/http/HTTPProviderSet.h"
+#include "tests/ip/TLSCaptureSupport.h"
+
+#include "capture/tls/TLSKeyLog.h"
+#include "transport/tls/TLSRecordBodies.h"
 
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
@@ -192,5 +196,53 @@ const CCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sessions, HTTP2NghttpdLive, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CCase>& i) { return std::string(i.param.mode); });
+
+class HTTP2NghttpdTLSLive : public TempFolderTest, public testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(HTTP2NghttpdTLSLive, DecryptedFramesEqualTshark)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
+    CSession s;
+    const int rc = Capture(GetParam(), m_dir, s);
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    ASSERT_EQ(rc, 0);
+    ASSERT_NE(s.server, 0);
+    uint32_t linkType = 0;
+    const std::vector<iptest::Bytes> frames = iptest::ReadPcapRecords(m_dir + "/cap.pcap", linkType);
+    ASSERT_EQ(linkType, 1u);
+    std::map<char, iptest::Bytes> clear;
+    {
+        iptest::CFamily f;
+        iptest::CTLSCaptureDecoder d(f, f.ip.m_pEthernet);
+        d.TLSGroup();
+        LoadTLSKeyList(d.Rx(), (m_dir + "/keys.log").c_str(), nullptr, 0);
+        for (const iptest::Bytes& frame : frames)
+            d.Decode(frame);
+        EXPECT_EQ(d.errors, std::vector<std::string>());
+        clear = d.clear;
+    }
+    int client = 0;
+    for (const auto& [dir, list] : s.tsharkFrames)
+        if (dir.second == s.server) client = dir.first;
+    ASSERT_NE(client, 0);
+    httptest::CHTTPProviderSet defs;
+    CPr_HTTP* http = ZuGetHTTPProvider();
+    ASSERT_NE(http, nullptr);
+    std::unique_ptr<CZuDV> context(http->m_pHTTP2Group->GetGroupType()->CreateDV(3, nullptr, -1).release());
+    const httptest::CTCPPath toServer(*http, 1, client, 2, s.server), toClient(*http, 2, s.server, 1, client);
+    const auto text = [&](char d) { return std::string(clear[d].begin(), clear[d].end()); };
+    const CDecodedWay sent = DecodeWay(CutUnits({text('c')}), context.get(), toServer.tcpNode);
+    const CDecodedWay received = DecodeWay(CutUnits({text('s')}), context.get(), toClient.tcpNode);
+    EXPECT_TRUE(sent.preface);
+    EXPECT_GE(received.frames.size(), 4u);
+    EXPECT_EQ(sent.frames, s.tsharkFrames[CDirection(client, s.server)]);
+    EXPECT_EQ(received.frames, s.tsharkFrames[CDirection(s.server, client)]);
+    EXPECT_TRUE(received.body == s.source) << received.body.size() << " octets, not " << s.source.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, HTTP2NghttpdTLSLive, testing::Values("tls12", "tls13"));
 
 } // namespace
