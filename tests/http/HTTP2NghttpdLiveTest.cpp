@@ -31,6 +31,7 @@ struct CSession
 {
     std::string source;
     int server = 0;
+    std::string tls; // "version protocol" that the TLS handshake chose
     std::map<CDirection, std::vector<std::string>> segments, tsharkMessages;
     std::map<CDirection, std::vector<CFrameView>> tsharkFrames;
     std::map<std::string, std::vector<CFrameView>> logged; // nghttp's "send" and "recv"
@@ -53,6 +54,9 @@ int Capture(const std::string& mode, const std::string& dir, CSession& out)
         f >> tag;
         if (tag == "S") {
             f >> out.server;
+        } else if (tag == "V") {
+            f >> a >> b;
+            out.tls = a + " " + b;
         } else if (tag == "B") {
             f >> a;
             out.source = httpseg::FromHex(a);
@@ -197,7 +201,13 @@ const CCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sessions, HTTP2NghttpdLive, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<CCase>& i) { return std::string(i.param.mode); });
 
-class HTTP2NghttpdTLSLive : public TempFolderTest, public testing::WithParamInterface<const char*>
+struct CTLSCase
+{
+    const char* mode;
+    const char* chosen; // the version and protocol of the handshake
+};
+
+class HTTP2NghttpdTLSLive : public TempFolderTest, public testing::WithParamInterface<CTLSCase>
 {
 };
 
@@ -206,10 +216,11 @@ TEST_P(HTTP2NghttpdTLSLive, DecryptedFramesEqualTshark)
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
     CSession s;
-    const int rc = Capture(GetParam(), m_dir, s);
+    const int rc = Capture(GetParam().mode, m_dir, s);
     if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
     ASSERT_EQ(rc, 0);
     ASSERT_NE(s.server, 0);
+    EXPECT_EQ(s.tls, GetParam().chosen);
     uint32_t linkType = 0;
     const std::vector<iptest::Bytes> frames = iptest::ReadPcapRecords(m_dir + "/cap.pcap", linkType);
     ASSERT_EQ(linkType, 1u);
@@ -243,6 +254,8 @@ TEST_P(HTTP2NghttpdTLSLive, DecryptedFramesEqualTshark)
     EXPECT_TRUE(received.body == s.source) << received.body.size() << " octets, not " << s.source.size();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, HTTP2NghttpdTLSLive, testing::Values("tls12", "tls13"));
+INSTANTIATE_TEST_SUITE_P(Sessions, HTTP2NghttpdTLSLive,
+                         testing::Values(CTLSCase{"tls12", "0x0303 h2"}, CTLSCase{"tls13", "0x0304 h2"}),
+                         [](const testing::TestParamInfo<CTLSCase>& i) { return std::string(i.param.mode); });
 
 } // namespace

@@ -13,6 +13,7 @@ Output lines:
     F <frame> <source port> <destination port> <type> <length> <flags> <stream>   each HTTP/2 frame of
       tshark -T json (decrypted with -o tls.keylog_file: in the TLS modes)
     FH <hex name> <hex value>   each header field tshark decoded for the F line before
+    V <version> <protocol>   in the TLS modes, the version the server chose and the protocol ALPN chose
     T <frame> <source port> <destination port> <method> <status>   each HTTP/1.1 message of tshark
     N <send|recv> <frame type> <length> <flags> <stream>   each frame that nghttp logged
     H <hex name> <hex value>   each header field nghttp logged for the frame before
@@ -146,7 +147,23 @@ def main():
             # Prior knowledge is told, as nghttpd's SETTINGS may come before the client's preface.
             tshark_frames(cap, port, "http" if MODE == "upgrade" else "http2", [])
         else:
-            tshark_frames(cap, port, "tls", ["-o", "tls.keylog_file:" + os.path.join(WORK, "keys.log")])
+            keys = ["-o", "tls.keylog_file:" + os.path.join(WORK, "keys.log")]
+            tshark_frames(cap, port, "tls", keys)
+            # The ServerHello names the version (TLS 1.3 in supported_versions); the ALPN answer is in
+            # the ServerHello up to TLS 1.2 and in the encrypted extensions of TLS 1.3.
+            hello = subprocess.run(
+                ["tshark", "-r", cap, "-d", "tcp.port==%d,tls" % port, "-Y", "tls.handshake.type==2 || "
+                 "tls.handshake.type==8", "-T", "fields", "-e", "tls.handshake.version", "-e",
+                 "tls.handshake.extensions.supported_version", "-e", "tls.handshake.extensions_alpn_str"] + keys,
+                capture_output=True, text=True, timeout=LIMIT * 3).stdout
+            version, alpn = "-", "-"
+            for line in hello.splitlines():
+                cols = (line.split("\t") + ["", "", ""])[:3]
+                if cols[1] or cols[0]:
+                    version = cols[1] or cols[0]
+                if cols[2]:
+                    alpn = cols[2]
+            print("V %s %s" % (version, alpn))
         nghttp_log(log)
     finally:
         for p in reversed(procs):
