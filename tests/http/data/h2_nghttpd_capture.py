@@ -6,6 +6,8 @@ Usage: h2_nghttpd_capture.py MODE WORKDIR, MODE one of
               since nghttpd answers no Upgrade)
     tls12, tls13   nghttpd with a self-signed certificate made here; curl --http2 -k negotiates h2 by
               ALPN over TLS 1.2 or 1.3 with SSLKEYLOGFILE=WORKDIR/keys.log; the capture is WORKDIR/cap.pcap
+    h2load    as tls13, h2load -n1000 -c1 -m10 instead of curl (multiplexed streams), for the
+              benchmarks: only the S line is printed, the capture and key log are left in WORKDIR
 Output lines:
     B <hex>   the served file
     S <port>   the server's port
@@ -33,7 +35,9 @@ import loopback_capture as lc  # noqa: E402
 LIMIT = 20
 MODE, WORK = sys.argv[1], sys.argv[2]
 TOOLS = {"clear": ("nghttpd", "nghttp", "curl"), "upgrade": ("nghttpx", "curl"),
-         "tls12": ("nghttpd", "curl", "openssl"), "tls13": ("nghttpd", "curl", "openssl")}[MODE]
+         "tls12": ("nghttpd", "curl", "openssl"), "tls13": ("nghttpd", "curl", "openssl"),
+         "h2load": ("nghttpd", "h2load", "openssl")}[MODE]
+TLS = MODE.startswith("tls") or MODE == "h2load"
 for tool in TOOLS + ("tshark", "tcpdump"):
     if not shutil.which(tool):
         lc.skip(tool + " is not installed")
@@ -101,7 +105,10 @@ def main():
     body = bytes((i * 7 + i // 251) & 255 for i in range(40000))
     with open(os.path.join(site, "file.bin"), "wb") as f:
         f.write(body)
-    print("B " + body.hex())
+    with open(os.path.join(site, "small.txt"), "w") as f:
+        f.write("hello over h2\n")
+    if MODE != "h2load":
+        print("B " + body.hex())
     port = lc.free_port(socket.SOCK_STREAM)
     print("S %d" % port)
     run = lambda args, **kw: subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -129,19 +136,24 @@ def main():
             procs.append(subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         lc.wait_tcp_port(port)
         dump = lc.start_capture(cap, "tcp", port)
-        url = "%s://127.0.0.1:%d/file.bin" % ("https" if MODE.startswith("tls") else "http", port)
+        url = "%s://127.0.0.1:%d/file.bin" % ("https" if TLS else "http", port)
         log = ""
         if MODE == "clear":
             log = subprocess.run(["nghttp", "-nv", url], capture_output=True, text=True, timeout=LIMIT).stdout
             run(["curl", "-s", "-o", "/dev/null", "--http2-prior-knowledge", url])
         elif MODE == "upgrade":
             run(["curl", "-s", "-o", "/dev/null", "--http2", url])
+        elif MODE == "h2load":
+            env = dict(os.environ, SSLKEYLOGFILE=os.path.join(WORK, "keys.log"))
+            run(["h2load", "-n", "1000", "-c", "1", "-m", "10", url.replace("file.bin", "small.txt")], env=env)
         else:
             env = dict(os.environ, SSLKEYLOGFILE=os.path.join(WORK, "keys.log"))
             tls = ["--tlsv1.2", "--tls-max", "1.2"] if MODE == "tls12" else ["--tlsv1.3"]
             run(["curl", "-s", "-k", "-o", "/dev/null", "--http2"] + tls + [url], env=env)
         lc.stop_capture(dump)
-        if not MODE.startswith("tls"):
+        if MODE == "h2load":
+            return
+        if not TLS:
             for frame, sport, dport, payload in lc.tcp_segments(cap):
                 print("P %d %d %d %s" % (frame, sport, dport, payload.hex()))
             # Prior knowledge is told, as nghttpd's SETTINGS may come before the client's preface.
