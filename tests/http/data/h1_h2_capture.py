@@ -13,15 +13,15 @@ captures the frontend port. Output lines:
     H <hex name> <hex value>   each header field nghttp logged for the frame before
 Exit status 77 when a tool is missing or loopback cannot be captured."""
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import loopback_capture as lc  # noqa: E402
+import nghttp_log  # noqa: E402
 
 for tool in ("nghttpx", "curl", "h2load", "nghttp", "tshark", "tcpdump"):
     if not shutil.which(tool):
@@ -94,27 +94,7 @@ def main():
             for t, n, fl, sid in zip(*(c.split(";") for c in cols[3:7])):
                 if t:
                     print("F %s %s %s %s %s %d %s" % (cols[0], cols[1], cols[2], t, n, int(fl, 16), sid))
-        frame_line = re.compile(r"\] (send|recv) (\w+) frame <length=(\d+), flags=(0x[0-9a-f]+), stream_id=(\d+)>")
-        header_line = re.compile(r"^ {10}(:?[a-z0-9-]+): (.*)$")
-        # nghttp logs the fields of a received header block before the frame that ends it.
-        received_line = re.compile(r"\] recv \(stream_id=\d+\) (:?[a-z0-9-]+): (.*)$")
-        received = []
-        for line in log.splitlines():
-            m = frame_line.search(line)
-            if m:
-                print("N %s %s %s %d %s" % (m.group(1), m.group(2), m.group(3), int(m.group(4), 16), m.group(5)))
-                if m.group(1) == "recv" and m.group(2) == "HEADERS":
-                    for r in received:
-                        print(r)
-                    received = []
-                continue
-            h = header_line.match(line) or received_line.search(line)
-            if h:
-                text = "H %s %s" % (h.group(1).encode().hex(), h.group(2).encode().hex() or "-")
-                if header_line.match(line):
-                    print(text)
-                else:
-                    received.append(text)
+        nghttp_log.print_frames(log)
     finally:
         for p in reversed(procs):
             p.terminate()

@@ -22,15 +22,15 @@ Output lines:
 Exit status 77 when a tool is missing or loopback cannot be captured."""
 import json
 import os
-import re
 import shutil
 import socket
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import loopback_capture as lc  # noqa: E402
+import nghttp_log  # noqa: E402
 
 LIMIT = 20
 MODE, WORK = sys.argv[1], sys.argv[2]
@@ -73,30 +73,6 @@ def tshark_frames(cap, port, proto, extra):
                 if isinstance(v, dict) and "http.response.code" in v:
                     print("T %s %s %s - %s" % (frame, tcp["tcp.srcport"], tcp["tcp.dstport"],
                                                v["http.response.code"]))
-
-
-def nghttp_log(log):
-    frame_line = re.compile(r"\] (send|recv) (\w+) frame <length=(\d+), flags=(0x[0-9a-f]+), stream_id=(\d+)>")
-    header_line = re.compile(r"^ {10}(:?[a-z0-9-]+): (.*)$")
-    # nghttp logs the fields of a received header block before the frame that ends it.
-    received_line = re.compile(r"\] recv \(stream_id=\d+\) (:?[a-z0-9-]+): (.*)$")
-    received = []
-    for line in log.splitlines():
-        m = frame_line.search(line)
-        if m:
-            print("N %s %s %s %d %s" % (m.group(1), m.group(2), m.group(3), int(m.group(4), 16), m.group(5)))
-            if m.group(1) == "recv" and m.group(2) == "HEADERS":
-                for r in received:
-                    print(r)
-                received = []
-            continue
-        h = header_line.match(line) or received_line.search(line)
-        if h:
-            text = "H %s %s" % (h.group(1).encode().hex(), h.group(2).encode().hex() or "-")
-            if header_line.match(line):
-                print(text)
-            else:
-                received.append(text)
 
 
 def main():
@@ -176,7 +152,7 @@ def main():
                 if cols[2]:
                     alpn = cols[2]
             print("V %s %s" % (version, alpn))
-        nghttp_log(log)
+        nghttp_log.print_frames(log)
     finally:
         for p in reversed(procs):
             p.terminate()
