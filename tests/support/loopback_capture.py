@@ -1,6 +1,6 @@
 """Helpers of the test scripts that watch loopback traffic: skipping with exit status 77, a free
 port on 127.0.0.1, a tcpdump capture of one port on "lo" that is listening when it returns, waiting
-for a TCP port to open and the TCP segments with data of a capture."""
+for a TCP port to open, the TCP segments with data of a capture and ending the peers."""
 import shutil
 import signal
 import socket
@@ -87,3 +87,14 @@ def tcp_segments(path):
             if payload:
                 out.append((frame, sport, dport, payload))
     return out
+
+
+def stop_peers(procs):
+    """Ends the peers started by a script, the last started first."""
+    for p in reversed(procs):
+        p.terminate()
+        try:
+            p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()

@@ -96,12 +96,7 @@ def main():
                     print("F %s %s %s %s %s %d %s" % (cols[0], cols[1], cols[2], t, n, int(fl, 16), sid))
         nghttp_log.print_frames(log)
     finally:
-        for p in reversed(procs):
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        lc.stop_peers(procs)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -154,12 +154,7 @@ def main():
             print("V %s %s" % (version, alpn))
         nghttp_log.print_frames(log)
     finally:
-        for p in reversed(procs):
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        lc.stop_peers(procs)
 
 
 main()
