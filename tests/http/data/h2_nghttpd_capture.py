@@ -112,6 +112,7 @@ def main():
             procs.append(subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         lc.wait_tcp_port(port)
         dump = lc.start_capture(cap, "tcp", port)
+        procs.insert(0, dump)  # ended last should a client fail
         url = "%s://127.0.0.1:%d/file.bin" % ("https" if TLS else "http", port)
         log = ""
         if MODE == "clear":
