@@ -41,6 +41,7 @@ packages=(
   openbox
   nghttp2-client
   nghttp2-proxy
+  nghttp2-server
   ngtcp2-client
   ngtcp2-server
   openssl

@@ -2,8 +2,7 @@
 // CONTINUATION, PRIORITY, a table size update to 0, padded DATA, gzip and br bodies and multipart
 // bodies with 10-, 30- and 70-character boundaries on interleaved streams) decodes frame by frame
 // at the HTTP/2 PCO: every header list equals what h2's client decoded and every body its source.
-#include "tests/http/HTTP2BlockFixture.h"
-#include "tests/http/HTTPSegCutter.h"
+#include "tests/http/HTTP2LiveDecode.h"
 #include "tests/support/ExternalTool.h"
 
 #include "transport/net/ValueAccess.h"
@@ -17,30 +16,6 @@
 using namespace h2test;
 
 namespace {
-
-std::string Text(const CZuDV* v)
-{
-    const auto* o = ZuAsOctetStrDV(const_cast<CZuDV*>(v));
-    return o ? std::string(reinterpret_cast<const char*>(o->GetData()), o->GetLengthInBytes()) : std::string();
-}
-
-// The decoded content of a DATA frame's body: its octets, or its parts' bodies one after another.
-std::string BodyContent(const CZuDV* frame, int* parts)
-{
-    const auto* data = ZuAsUnionDV(ZuMbr(ZuMbr(frame, "Message-Body"), "data"));
-    if (data == nullptr) return "<no body>";
-    *parts = 0;
-    const CZuDTDMembered* alts = data->GetDTD()->AsMembered();
-    if (alts->GetMbr(data->GetChosen()).GetId() != "multipart") return Text(data->GetChosenVal());
-    std::string out;
-    const auto* list = ZuAsArrayDV(ZuMbr(data->GetChosenVal(), "parts"));
-    for (int32_t i = 0; list && i < list->GetSize(); ++i) {
-        const auto* inner = ZuAsUnionDV(ZuMbr(ZuMbr(list->GetElement(i), "Message-Body"), "data"));
-        if (inner) out += Text(inner->GetChosenVal());
-        ++*parts;
-    }
-    return out;
-}
 
 // A content-type value is typed by the HTTP grammar, whose text form writes parameters without
 // the optional space after ";".

@@ -6,7 +6,7 @@
 // decoded at the HTTP/2 PCO (one connection context for both directions), every frame of nghttp's
 // and of h2load's multiplexed connection has the type, length, flags and stream that tshark
 // shows, and nghttp's frames those of its log, every HEADERS frame with nghttp's header fields.
-#include "tests/http/HTTP2BlockFixture.h"
+#include "tests/http/HTTP2LiveDecode.h"
 #include "tests/http/HTTPProviderSet.h"
 #include "tests/http/HTTPSegCutter.h"
 
@@ -23,37 +23,8 @@ using namespace httpseg;
 
 namespace {
 
-const char* FrameName(uint8_t type)
-{
-    static const char* const names[] = {"DATA",         "HEADERS", "PRIORITY", "RST_STREAM",    "SETTINGS",
-                                        "PUSH_PROMISE", "PING",    "GOAWAY",   "WINDOW_UPDATE", "CONTINUATION"};
-    return type < 10 ? names[type] : "UNKNOWN";
-}
-
-// One frame decoded at the HTTP/2 PCO with the type its discriminator chooses: "TYPE length
-// flags stream" (or the error count), and its header fields.
-std::string DecodeAtH2(const CZuPCO* pco, const std::string& unit, CZuDV* context, CZuPDUNode* segment,
-                       h2test::Fields& headers)
-{
-    const CZuBitString bits(unit.data(), static_cast<int>(unit.size()));
-    const int32_t idx = pco->GetTypeDiscrs()[0]->Get(bits, nullptr);
-    if (idx < 0) return "no type";
-    const CZuDTD* type = pco->GetRegisteredType(idx)->GetType();
-    std::unique_ptr<CZuDV> v(type->CreateDV(3, nullptr, -1).release());
-    CZuCurrentEncocoScope scope(context, 0);
-    CZuCurrentPDUNodeScope node(segment);
-    CZuExceptions errors;
-    int32_t pos = 0;
-    type->Decode(v.get(), bits, pos, &errors, 0);
-    if (errors.GetSize() || pos != static_cast<int32_t>(unit.size() * 8))
-        return "errors " + std::to_string(errors.GetSize());
-    CZuBitString flags;
-    ZuMbr(v.get(), "Flags")->Encode(flags, 0);
-    headers = h2test::HeaderList(v.get());
-    return std::string(pco->GetRegisteredType(idx)->GetIdText()) + " " +
-           std::to_string(ZuIntOf(ZuMbr(v.get(), "Length"))) + " " + std::to_string(flags.GetBits(0, 8, 0)) + " " +
-           std::to_string(ZuIntOf(ZuMbr(v.get(), "Stream Identifier")));
-}
+using h2test::DecodeAtH2;
+using h2test::FrameName;
 
 using CDirection = std::pair<int, int>; // source port, destination port
 
@@ -101,15 +72,11 @@ std::vector<std::string> Describe(const std::vector<CSegment>& segments, const s
 // The octets of each unit that one direction's segments cut into.
 std::vector<std::string> UnitOctets(const std::vector<CSegment>& segments)
 {
-    CCutter cutter;
-    std::string all;
-    for (const CSegment& s : segments) {
-        all += s.data;
-        cutter.Add(s.data);
-    }
-    std::vector<std::string> out;
-    for (const CUnit& u : cutter.units())
-        out.push_back(all.substr(u.from, u.to - u.from));
+    std::vector<std::string> pieces, out;
+    for (const CSegment& s : segments)
+        pieces.push_back(s.data);
+    for (const h2test::CCutUnit& u : h2test::CutUnits(pieces))
+        out.push_back(u.octets);
     return out;
 }
 

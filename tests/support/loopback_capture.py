@@ -1,10 +1,12 @@
 """Helpers of the test scripts that watch loopback traffic: skipping with exit status 77, a free
-port on 127.0.0.1, and a tcpdump capture of one port on "lo" that is listening when it returns."""
+port on 127.0.0.1, a tcpdump capture of one port on "lo" that is listening when it returns, waiting
+for a TCP port to open, the TCP segments with data of a capture and ending the peers."""
 import shutil
 import signal
 import socket
 import subprocess
 import sys
+import struct
 import time
 
 
@@ -42,3 +44,57 @@ def stop_capture(proc):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
+
+
+def wait_tcp_port(port):
+    for _ in range(100):
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
+                return
+        except OSError:
+            time.sleep(0.05)
+    skip("port %d did not open" % port)
+
+
+def tcp_segments(path):
+    """(frame, sport, dport, payload) of every TCP segment with data in a pcap of Ethernet or
+    Linux cooked frames."""
+    out = []
+    with open(path, "rb") as f:
+        head = f.read(24)
+        magic = struct.unpack("<I", head[:4])[0]
+        endian = "<" if magic in (0xA1B2C3D4, 0xA1B23C4D) else ">"
+        linktype = struct.unpack(endian + "I", head[20:24])[0]
+        frame = 0
+        while True:
+            rec = f.read(16)
+            if len(rec) < 16:
+                break
+            incl = struct.unpack(endian + "IIII", rec)[2]
+            data = f.read(incl)
+            frame += 1
+            off = {1: 14, 113: 16, 276: 20, 0: 4}.get(linktype)
+            if off is None:
+                continue
+            ip = data[off:]
+            if not ip or ip[0] >> 4 != 4 or ip[9] != 6:
+                continue
+            ihl = (ip[0] & 15) * 4
+            total = struct.unpack(">H", ip[2:4])[0]
+            tcp = ip[ihl:total]
+            sport, dport = struct.unpack(">HH", tcp[:4])
+            payload = tcp[(tcp[12] >> 4) * 4:]
+            if payload:
+                out.append((frame, sport, dport, payload))
+    return out
+
+
+def stop_peers(procs):
+    """Ends the peers started by a script, the last started first."""
+    for p in reversed(procs):
+        p.terminate()
+        try:
+            p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()

@@ -13,66 +13,21 @@ captures the frontend port. Output lines:
     H <hex name> <hex value>   each header field nghttp logged for the frame before
 Exit status 77 when a tool is missing or loopback cannot be captured."""
 import os
-import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../support"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import loopback_capture as lc  # noqa: E402
+import nghttp_log  # noqa: E402
 
 for tool in ("nghttpx", "curl", "h2load", "nghttp", "tshark", "tcpdump"):
     if not shutil.which(tool):
         lc.skip(tool + " is not installed")
 
 LIMIT = 20
-
-
-def wait_port(port):
-    import socket
-    for _ in range(100):
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=0.2):
-                return
-        except OSError:
-            time.sleep(0.05)
-    lc.skip("port %d did not open" % port)
-
-
-def segments(path):
-    """(frame, sport, dport, payload) of every TCP segment with data in a pcap of Ethernet or
-    Linux cooked frames."""
-    out = []
-    with open(path, "rb") as f:
-        head = f.read(24)
-        magic = struct.unpack("<I", head[:4])[0]
-        endian = "<" if magic in (0xA1B2C3D4, 0xA1B23C4D) else ">"
-        linktype = struct.unpack(endian + "I", head[20:24])[0]
-        frame = 0
-        while True:
-            rec = f.read(16)
-            if len(rec) < 16:
-                break
-            incl = struct.unpack(endian + "IIII", rec)[2]
-            data = f.read(incl)
-            frame += 1
-            off = {1: 14, 113: 16, 276: 20, 0: 4}.get(linktype)
-            if off is None:
-                continue
-            ip = data[off:]
-            if not ip or ip[0] >> 4 != 4 or ip[9] != 6:
-                continue
-            ihl = (ip[0] & 15) * 4
-            total = struct.unpack(">H", ip[2:4])[0]
-            tcp = ip[ihl:total]
-            sport, dport = struct.unpack(">HH", tcp[:4])
-            payload = tcp[(tcp[12] >> 4) * 4:]
-            if payload:
-                out.append((frame, sport, dport, payload))
-    return out
 
 
 def main():
@@ -92,11 +47,11 @@ def main():
     try:
         procs.append(subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", str(back)],
                                       cwd=site, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_port(back)
+        lc.wait_tcp_port(back)
         procs.append(subprocess.Popen(["nghttpx", "-f127.0.0.1,%d;no-tls" % front, "-b127.0.0.1,%d" % back,
                                        "--single-thread", "--errorlog-file=" + os.path.join(work, "err.log"),
                                        "--no-ocsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        wait_port(front)
+        lc.wait_tcp_port(front)
         cap = os.path.join(work, "cap.pcap")
         dump = lc.start_capture(cap, "tcp", front)
         base = "http://127.0.0.1:%d/" % front
@@ -112,7 +67,7 @@ def main():
                              timeout=LIMIT).stdout
         run(["h2load", "-n", "100", "-c", "1", "-m", "10", base + "small.txt"])
         lc.stop_capture(dump)
-        for frame, sport, dport, payload in segments(cap):
+        for frame, sport, dport, payload in lc.tcp_segments(cap):
             print("P %d %d %d %s" % (frame, sport, dport, payload.hex()))
         fields = subprocess.run(
             ["tshark", "-r", cap, "-o", "tcp.desegment_tcp_streams:TRUE", "-o", "http.desegment_body:TRUE",
@@ -139,34 +94,9 @@ def main():
             for t, n, fl, sid in zip(*(c.split(";") for c in cols[3:7])):
                 if t:
                     print("F %s %s %s %s %s %d %s" % (cols[0], cols[1], cols[2], t, n, int(fl, 16), sid))
-        frame_line = re.compile(r"\] (send|recv) (\w+) frame <length=(\d+), flags=(0x[0-9a-f]+), stream_id=(\d+)>")
-        header_line = re.compile(r"^ {10}(:?[a-z0-9-]+): (.*)$")
-        # nghttp logs the fields of a received header block before the frame that ends it.
-        received_line = re.compile(r"\] recv \(stream_id=\d+\) (:?[a-z0-9-]+): (.*)$")
-        received = []
-        for line in log.splitlines():
-            m = frame_line.search(line)
-            if m:
-                print("N %s %s %s %d %s" % (m.group(1), m.group(2), m.group(3), int(m.group(4), 16), m.group(5)))
-                if m.group(1) == "recv" and m.group(2) == "HEADERS":
-                    for r in received:
-                        print(r)
-                    received = []
-                continue
-            h = header_line.match(line) or received_line.search(line)
-            if h:
-                text = "H %s %s" % (h.group(1).encode().hex(), h.group(2).encode().hex() or "-")
-                if header_line.match(line):
-                    print(text)
-                else:
-                    received.append(text)
+        nghttp_log.print_frames(log)
     finally:
-        for p in reversed(procs):
-            p.terminate()
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p.kill()
+        lc.stop_peers(procs)
         shutil.rmtree(work, ignore_errors=True)
 
 
