@@ -10,6 +10,7 @@
 #include "decoding_settings/record/DecodingSettings.h"
 #include "tests/capture/TLSSessionCapture.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/TLSLiveCaptureTest.h"
 #include "tests/support/TempFolder.h"
 #include "transport/tls/TLSRecordBodies.h"
 
@@ -43,17 +44,8 @@ void PrintTo(const CSession& s, std::ostream* os)
     *os << s.label;
 }
 
-class CaptureResolveTLS : public TempFolderTest, public ::testing::WithParamInterface<CSession>
+class CaptureResolveTLS : public TLSLiveCaptureTest, public ::testing::WithParamInterface<CSession>
 {
-protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        if (getuid() != 0) GTEST_SKIP() << "capturing on the loopback needs root";
-        for (const char* tool : {"openssl", "tcpdump", "tshark", "timeout", "/usr/bin/python3"})
-            ZU_REQUIRE_TOOL(tool);
-        if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
-    }
 };
 
 TEST_P(CaptureResolveTLS, TLSTableAndKeyLogFileDecryptAsTshark)

@@ -12,6 +12,7 @@
 #include "tests/capture/MsgParserTestSupport.h"
 #include "tests/capture/TLSSessionCapture.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/TLSLiveCaptureTest.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transport/LivePeers.h"
 #include "transport/tls/TLSRecordBodies.h"
@@ -245,16 +246,14 @@ void ExpectAddressesAsTshark(const std::string& pcap, CPass& pass)
     }
 }
 
-class MsgParserCaptureTest : public TempFolderTest
+class MsgParserCaptureTest : public TLSLiveCaptureTest
 {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        if (getuid() != 0) GTEST_SKIP() << "capturing on the loopback needs root";
-        for (const char* tool : {"openssl", "tcpdump", "tshark", "editcap", "timeout", "/usr/bin/python3"})
-            ZU_REQUIRE_TOOL(tool);
-        if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
+        TLSLiveCaptureTest::SetUp();
+        if (IsSkipped()) return;
+        ZU_REQUIRE_TOOL("editcap");
         ZuSetCurrentRegistry(&Set().reg);
     }
     void TearDown() override { ZuSetCurrentRegistry(nullptr); }

@@ -9,6 +9,7 @@
 // sent. Without keys, every protected record keeps its protected form and shows an error.
 #include "tests/ip/TLSCaptureSupport.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/TLSLiveCaptureTest.h"
 #include "tests/support/TempFolder.h"
 
 #include "datatypes/model/ValueCasts.h"
@@ -49,17 +50,8 @@ std::string WithTLS13LineFirst(const std::string& keyLog)
     return "CLIENT_TRAFFIC_SECRET_0 " + random + " " + std::string(64, 'a') + "\n" + keyLog;
 }
 
-class TLSCaptureDecode : public TempFolderTest, public ::testing::WithParamInterface<CSessionCase>
+class TLSCaptureDecode : public TLSLiveCaptureTest, public ::testing::WithParamInterface<CSessionCase>
 {
-protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        if (getuid() != 0) GTEST_SKIP() << "capturing on the loopback needs root";
-        for (const char* tool : {"openssl", "tcpdump", "tshark", "timeout", "/usr/bin/python3"})
-            ZU_REQUIRE_TOOL(tool);
-        if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
-    }
 };
 
 TEST_P(TLSCaptureDecode, RecordsAndClearDataAsTshark)
@@ -152,17 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-class TLSCaptureWithoutKeys : public TempFolderTest
+class TLSCaptureWithoutKeys : public TLSLiveCaptureTest
 {
-protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        if (getuid() != 0) GTEST_SKIP() << "capturing on the loopback needs root";
-        for (const char* tool : {"openssl", "tcpdump", "tshark", "timeout", "/usr/bin/python3"})
-            ZU_REQUIRE_TOOL(tool);
-        if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
-    }
 };
 
 // A TLS 1.2 session (encrypt-then-MAC) and a second connection that resumes it, decoded with a

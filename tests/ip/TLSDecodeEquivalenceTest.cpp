@@ -6,6 +6,7 @@
 #include "tests/ip/TLSCaptureSupport.h"
 #include "tests/stack/support/TreeDump.h"
 #include "tests/support/ExternalTool.h"
+#include "tests/support/TLSLiveCaptureTest.h"
 #include "tests/support/TempFolder.h"
 
 #include "transport/tls/TLSRecordBodies.h"
@@ -26,17 +27,8 @@ struct CSession
     const char* actions;
 };
 
-class TLSDecodeEquivalence : public TempFolderTest, public ::testing::WithParamInterface<CSession>
+class TLSDecodeEquivalence : public TLSLiveCaptureTest, public ::testing::WithParamInterface<CSession>
 {
-protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        if (getuid() != 0) GTEST_SKIP() << "capturing on the loopback needs root";
-        for (const char* tool : {"openssl", "tcpdump", "tshark", "timeout", "/usr/bin/python3"})
-            ZU_REQUIRE_TOOL(tool);
-        if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
-    }
 };
 
 TEST_P(TLSDecodeEquivalence, BlockListsOnAndOffDecodeTheSame)

@@ -4,6 +4,7 @@
 // boundaries, layers by version, content types, versions, lengths, TLS 1.3 inner types and
 // alerts; "Keys" records made from the key log; the clear data of the application records.
 #include "tests/ip/TLSTestFamily.h"
+#include "tests/support/TLSLiveCaptureTest.h"
 
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
@@ -241,19 +242,16 @@ CZuDVStruct* TestConnection(CZuDV*, int32_t, CZuPDUNode*, BOOL, BOOL* byClient)
     return dynamic_cast<CZuDVStruct*>(g_pConnection);
 }
 
-class TLSLiveSessions : public TempFolderTest
+class TLSLiveSessions : public TLSLiveCaptureTest
 {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
-        if (getuid() != 0) GTEST_SKIP() << "capturing on the loopback needs root";
-        for (const char* tool : {"openssl", "tcpdump", "tshark", "timeout", "/usr/bin/python3"})
-            ZU_REQUIRE_TOOL(tool);
+        TLSLiveCaptureTest::SetUp();
+        if (IsSkipped()) return;
         std::string out;
         if (ZuTestRunTool("/usr/bin/python3", {"-c", "import scapy.all"}, "", out) != 0)
             GTEST_SKIP() << "python3-scapy is not installed";
-        if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
     }
     void TearDown() override
     {
