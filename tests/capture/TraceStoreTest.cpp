@@ -60,6 +60,13 @@ protected:
         const std::vector<BYTE> bytes = FileBytes(Ocap());
         return ZuReadTraceStoreImage(bytes.data(), bytes.size(), image);
     }
+    // With MARLOWIN_STORE_SEEDS set, the image goes there as a seed of the store reader's fuzz
+    // target.
+    void SaveSeed(const std::string& name) const
+    {
+        if (const char* dir = std::getenv("MARLOWIN_STORE_SEEDS"))
+            fs::copy_file(Ocap(), std::string(dir) + "/" + name, fs::copy_options::overwrite_existing);
+    }
     void TearDown() override
     {
         CTraceStore::SetWideOffsetLimitForTest(0xFFFFFFFFull);
@@ -93,6 +100,7 @@ TEST_F(TraceStoreTest, TwoHundredFiftyMessagesMakeThreeBlocksAndFourOffsets)
     StoreFrames(store, 250);
     store.WriteTail(CDecodingSettings::GetTemplate());
 
+    SaveSeed("store-250");
     CTraceStoreImage image;
     ASSERT_TRUE(Image(image));
     EXPECT_EQ(CLogDescriptor::kVersion, image.m_Version);
@@ -215,6 +223,7 @@ TEST_F(TraceStoreTest, WideOffsetsPastTheLimit)
             ASSERT_TRUE(store.CreateStore(Ocap().c_str()));
             StoreFrames(store, 150);
             store.WriteTail(CDecodingSettings::GetTemplate());
+            SaveSeed(limit == 100 ? "store-wide" : "store-150");
             CTraceStoreImage image;
             ASSERT_TRUE(Image(image)) << limit;
             EXPECT_EQ(limit == 100 ? CLogDescriptor::kVersionWide : CLogDescriptor::kVersion, image.m_Version);
