@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace {
@@ -399,6 +400,12 @@ CTraceStore::~CTraceStore()
     }
     for (auto& [key, open] : m_openCalls)
         stock_call::Release(open.m_Call);
+}
+
+int CTraceStore::GetExportKind(const char* path)
+{
+    const size_t n = path ? std::strlen(path) : 0;
+    return n >= 4 && strcasecmp(path + n - 4, ".qdl") == 0 ? 5 : 0;
 }
 
 bool CTraceStore::CreateStore(const char* ocapPath)

@@ -184,6 +184,11 @@ public:
     // A call marker clears the previous message's time when set.
     void SetMarkerClearsTime(bool on) { m_markerClearsTime = on; }
 
+    // Whether the record is a packet (anything but a call marker).
+    static bool IsPacketRecord(const stock_msg& msg) { return msg.GetKind() != 100; }
+    // 5 for an export to a flowchart (the extension ".qdl" in any case), else 0.
+    static int GetExportKind(const char* path);
+
     // Tests: the section 1 length past which the block table takes 64-bit offsets (4 GiB).
     static void SetWideOffsetLimitForTest(uint64_t limit);
 

@@ -244,3 +244,17 @@ TEST_F(TraceCreatorTest, TemporaryStoreLivesInAPrivateFolderThatGoesWithTheImpor
         unsetenv("TMPDIR");
     if (runtime) setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1);
 }
+
+TEST_F(TraceCreatorTest, ReadingErrorEndsTheImportWithItsTextAndACompleteStore)
+{
+    CTestPcap pcap(0xA1B2C3D4, 140);
+    pcap.Record(1, 0, Frame(0));
+    std::ofstream(P("u.pcap"), std::ios::binary) << pcap.Bytes();
+    CTraceCreator* creator = nullptr;
+    EXPECT_EQ("Unsupported PCAP data link type 140.", std::string(Import(P("u.pcap"), creator, nullptr)));
+    CTraceStoreImage image;
+    ASSERT_TRUE(Image(image));
+    EXPECT_EQ(0u, image.m_Messages);
+    m_creator.reset();
+    EXPECT_FALSE(fs::exists(P("s.ocap")));
+}

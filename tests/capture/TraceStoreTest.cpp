@@ -448,3 +448,21 @@ TEST_F(TraceStoreTest, StoreRootFollowsTheEnvironment)
     else
         unsetenv("TMPDIR");
 }
+
+TEST(TraceStoreKinds, ExportKindAndPacketRecords)
+{
+    const struct
+    {
+        const char* path;
+        int kind;
+    } cases[] = {{"/a/b.qdl", 5}, {"B.QDL", 5}, {".qdl", 5}, {"b.qdlx", 0}, {"qdl", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.kind, CTraceStore::GetExportKind(c.path)) << (c.path ? c.path : "null");
+    stock_msg m;
+    for (const BYTE kind : {56, 5, 101}) {
+        m.m_Header[0] = kind;
+        EXPECT_TRUE(CTraceStore::IsPacketRecord(m)) << int(kind);
+    }
+    m.m_Header[0] = 100;
+    EXPECT_FALSE(CTraceStore::IsPacketRecord(m));
+}
