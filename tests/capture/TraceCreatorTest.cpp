@@ -229,8 +229,24 @@ TEST_F(TraceCreatorTest, TemporaryStoreLivesInAPrivateFolderThatGoesWithTheImpor
     {
         ASSERT_EQ("", std::string(m_file.Open(Capture(3).c_str())));
         CTraceCreator creator(m_file, m_settings, &Set().ip);
+        // A key log carried by the capture stays in memory: no store file holds it.
+        const std::string secret = "CLIENT_RANDOM 5ec7e75ec7e75ec7e7 0123456789abcdef0123456789abcdef";
         m_settings.m_Secrets.resize(1);
+        m_settings.m_Secrets[0].type = 0x544c534b;
+        m_settings.m_Secrets[0].data.assign(secret.begin(), secret.end());
+        m_settings.m_Secrets[0].length = static_cast<uint32_t>(secret.size());
         EXPECT_EQ("", std::string(creator.Create("", false, nullptr)));
+        creator.GetStore().GetCallFiles().Index().Flush();
+        creator.GetStore().GetCallFiles().Records().Flush();
+        int files = 0;
+        for (const auto& entry : fs::directory_iterator(creator.GetFolder()->GetPath().GetString())) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            EXPECT_EQ(std::string::npos, bytes.find("5ec7e75ec7e7")) << entry.path();
+            EXPECT_EQ(0600u, static_cast<unsigned>(entry.status().permissions()) & 0777) << entry.path();
+            ++files;
+        }
+        EXPECT_EQ(4, files); // the owner mark and the three store files
         ASSERT_NE(nullptr, creator.GetFolder());
         folder = static_cast<const char*>(creator.GetFolder()->GetPath());
         EXPECT_EQ(0u, folder.rfind(m_dir + "/Tessvar-store-", 0));
