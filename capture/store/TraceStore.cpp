@@ -14,6 +14,7 @@
 namespace {
 
 uint64_t g_wideOffsetLimit = 0xFFFFFFFFull;
+size_t g_blockRoom = CTraceStore::kBlockBudget;
 
 void Put16(std::vector<BYTE>& out, uint16_t v)
 {
@@ -392,6 +393,11 @@ void CTraceStore::SetWideOffsetLimitForTest(uint64_t limit)
     g_wideOffsetLimit = limit;
 }
 
+void CTraceStore::SetBlockRoomForTest(size_t room)
+{
+    g_blockRoom = room;
+}
+
 CTraceStore::~CTraceStore()
 {
     try {
@@ -502,7 +508,7 @@ void CTraceStore::StoreRecord(stock_msg& msg)
     // Every record is bounded by the flat form's limit, so a block never passes its room: a
     // block that could not take one more record of the most size is written first.
     const std::vector<BYTE> flat = msg.ToFlat();
-    if (!m_block.empty() && m_block.size() + std::max(flat.size(), kRecordBudget) > kBlockBudget) WriteBlock();
+    if (!m_block.empty() && m_block.size() + std::max(flat.size(), kRecordBudget) > g_blockRoom) WriteBlock();
     if (m_block.empty()) m_blockFirstMessage = m_nextMessage;
     m_block.insert(m_block.end(), flat.begin(), flat.end());
     if (!marker) {

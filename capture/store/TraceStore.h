@@ -191,6 +191,8 @@ public:
 
     // Tests: the section 1 length past which the block table takes 64-bit offsets (4 GiB).
     static void SetWideOffsetLimitForTest(uint64_t limit);
+    // Tests: a block's room (kBlockBudget), to see blocks written before their 100 messages.
+    static void SetBlockRoomForTest(size_t room);
 
 private:
     struct COpenCall

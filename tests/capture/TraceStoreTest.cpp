@@ -70,6 +70,7 @@ protected:
     void TearDown() override
     {
         CTraceStore::SetWideOffsetLimitForTest(0xFFFFFFFFull);
+        CTraceStore::SetBlockRoomForTest(CTraceStore::kBlockBudget);
         TempFolderTest::TearDown();
     }
 };
@@ -465,4 +466,38 @@ TEST(TraceStoreKinds, ExportKindAndPacketRecords)
     }
     m.m_Header[0] = 100;
     EXPECT_FALSE(CTraceStore::IsPacketRecord(m));
+}
+
+TEST_F(TraceStoreTest, BlockWithoutRoomForAnotherRecordIsWrittenEarly)
+{
+    // Room for one record of the most size and about 3,000 bytes more: call markers and
+    // messages fill a block long before its 100 messages; every message is still found.
+    CTraceStore::SetBlockRoomForTest(CTraceStore::kRecordBudget + 3000);
+    CTraceStore store;
+    ASSERT_TRUE(store.CreateStore(Ocap().c_str()));
+    std::vector<std::unique_ptr<CCallOf>> calls;
+    for (int i = 0; i < 120; ++i) {
+        if (i % 3 == 0) {
+            calls.push_back(std::make_unique<CCallOf>());
+            calls.back()->Mark(store, false);
+        }
+        stock_msg m;
+        MakeFrame(m, i, 1000 + i);
+        store.StoreRecord(m);
+    }
+    EXPECT_GT(store.GetBlockCount(), 5u);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 120; ++i) {
+            stock_msg out;
+            ASSERT_TRUE(store.ReadMessage(i, out)) << i << " pass " << pass;
+            EXPECT_EQ(1000 + i, out.Get32(zu_msg_header::timeSeconds)) << i;
+        }
+        store.WriteTail(CDecodingSettings::GetTemplate());
+    }
+    SaveSeed("store-early-blocks");
+    CTraceStoreImage image;
+    ASSERT_TRUE(Image(image));
+    EXPECT_EQ(120u, image.m_Messages);
+    EXPECT_EQ(40u, image.m_Markers);
+    EXPECT_EQ(store.GetBlockCount() + 1, image.m_Offsets.size());
 }
