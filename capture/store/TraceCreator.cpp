@@ -1,5 +1,6 @@
 #include "capture/store/TraceCreator.h"
 
+#include "capture/calls/ZuRef.h"
 #include "capture/parser/MsgHeader.h"
 #include "decoding_settings/trace/TraceHeader.h"
 
@@ -117,6 +118,15 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
     }
 
     CString result;
+    // The window closes on every way out, a failure of the store's files included.
+    struct CProgressCloser
+    {
+        IZuImportProgress* p;
+        ~CProgressCloser()
+        {
+            if (p) p->Close();
+        }
+    } closer{progress};
     if (progress) progress->Show("Loading", 100, "Elapsed: %s.   Estimated: %s.");
     CCaptureFrame frame;
     for (uint64_t a = 0;; ++a) {
@@ -148,12 +158,9 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
             if (stop) break;
             continue;
         }
-        auto* msg = new stock_msg();
-        msg->AddRef();
-        if (!MakeMessage(frame, *msg, static_cast<uint32_t>(std::time(nullptr)))) {
-            stock_msg::Release(msg);
-            continue;
-        }
+        ZuRef<stock_msg> held(new stock_msg());
+        stock_msg* msg = held.get();
+        if (!MakeMessage(frame, *msg, static_cast<uint32_t>(std::time(nullptr)))) continue;
         const uint32_t s = zu_msg_header::U32(*msg, zu_msg_header::timeSeconds);
         const uint32_t n = zu_msg_header::U32(*msg, zu_msg_header::timeNanoseconds);
         if (!m_settings.m_FirstTime.IsSet() || Earlier(s, n, m_settings.m_FirstTime)) {
@@ -163,8 +170,8 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
         }
         if (!m_settings.m_LastTime.IsSet() || Later(s, n, m_settings.m_LastTime)) m_settings.m_LastTime = {s, n};
         m_online->DecodeMessage(msg, m_store);
-        stock_msg::Release(msg);
     }
+    closer.p = nullptr;
     if (progress) progress->Close();
     for (int i = 0; i < 2; ++i) {
         const CCaptureTime& first = m_settings.m_FirstTime;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 using namespace msgparsertest;
 
@@ -36,7 +37,12 @@ struct CRecordingProgress : IZuImportProgress
     {
         calls.push_back("Show " + std::string(text) + " " + std::to_string(range) + " " + std::string(format));
     }
-    void Step(int position) override { steps.push_back(position); }
+    bool throwOnStep = false;
+    void Step(int position) override
+    {
+        steps.push_back(position);
+        if (throwOnStep && position > 0) throw std::runtime_error("window gone");
+    }
     bool Canceled() override { return cancelAt >= 0 && ++canceledCalls > cancelAt; }
     void Close() override { calls.push_back("Close"); }
 };
@@ -273,4 +279,17 @@ TEST_F(TraceCreatorTest, ReadingErrorEndsTheImportWithItsTextAndACompleteStore)
     EXPECT_EQ(0u, image.m_Messages);
     m_creator.reset();
     EXPECT_FALSE(fs::exists(P("s.ocap")));
+}
+
+TEST_F(TraceCreatorTest, AnExceptionDuringTheImportClosesTheWindowAndLeavesNoStore)
+{
+    CRecordingProgress progress;
+    progress.throwOnStep = true;
+    CTraceCreator* creator = nullptr;
+    EXPECT_THROW(Import(Capture(150), creator, &progress), std::runtime_error);
+    EXPECT_EQ("Close", progress.calls.back());
+    EXPECT_TRUE(fs::exists(P("s.ocap")));
+    m_creator.reset();
+    for (const char* name : {"s.ocap", "s.cdx", "s.cdr"})
+        EXPECT_FALSE(fs::exists(P(name))) << name;
 }
