@@ -46,6 +46,8 @@ struct CCaptureImportSettings
     CDecodingSettings m_Decoding;
     std::vector<IPCaptureSetup::CDevice> m_Devices;
     std::vector<IPCaptureSetup::CAddrPair> m_AddressPairs;
+    // The most packets an import takes (0: no limit).
+    uint32_t m_MaxPackets = 0;
     // Kept in memory for the import only; never written to the trace store.
     std::vector<pcapng_secrets_entry> m_Secrets;
 
