@@ -1,8 +1,8 @@
 """Display checks of the workbench's main frame, run on a private X display with openbox
 (run-under-x.sh --always): the first start opens maximised with the example's name in the caption;
 a moved and resized placement and a changed docking layout come back after a restart; a run with
-"exit" against a local chronyd shows the window, writes the log and ends with 0, tshark agreeing
-with the logged stratum; F10, F5, Pause and Shift+F5 drive the run. Screenshots are kept in the
+"exit" against a local chronyd shows the window, writes the log (the lines of the same run without a
+display, numbers aside) and ends with 0, tshark agreeing with the logged stratum; F10, F5, Pause and Shift+F5 drive the run. Screenshots are kept in the
 artefact folder given as the second argument."""
 import configparser
 import os
@@ -179,6 +179,22 @@ def run_checks(marlowin, env, work, artefacts):
         text = open(log).read() if os.path.exists(log) else ""
         check(len(text) > 0, "the run writes the log")
         m = re.search(r"[Ss]tratum\D{0,20}(\d+)", text)
+        # The window's Output pane saves the lines the run without a display writes.
+        headless_log = os.path.join(work, "headless.log")
+        bare = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        subprocess.run([marlowin, "--run", "--exit", "--outfile=" + headless_log, "--verbosity=full",
+                        "--arguments=127.0.0.1", "--arguments=%d" % port], env=bare, capture_output=True, timeout=60)
+        headless = open(headless_log).read() if os.path.exists(headless_log) else ""
+
+        def shape(log_text):
+            return [re.sub(r"[0-9a-fA-F]{2,}|\d", "#", line) for line in log_text.splitlines()]
+
+        same = len(headless) > 0 and shape(text) == shape(headless)
+        if not same:
+            print("window log:", text, "headless log:", headless, sep="\n")
+        check(same, "the window's log has the lines of the run without a display")
+        check(re.search(r"^.*Sent .*$", text, re.M) and re.search(r"^.*Received .*$", text, re.M),
+              "the log holds the sent and received lines")
         time.sleep(1)
         tshark.terminate()
         tshark.wait(timeout=10)
@@ -205,6 +221,9 @@ def run_checks(marlowin, env, work, artefacts):
                     break
                 time.sleep(0.5)
             check(os.path.exists(log2) and os.path.getsize(log2) > 0, "F5 resumes and the run ends with its log")
+            # The Output pane shows the run's rows.
+            time.sleep(0.5)
+            shot(artefacts, "frame-run-rows.png")
             os.remove(log2) if os.path.exists(log2) else None
             xdo("key", "F10")
             time.sleep(1.5)

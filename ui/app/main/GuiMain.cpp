@@ -12,10 +12,12 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/LineLogPane.h"
+#include "ui/app/OutputPane.h"
 #include "ui/app/SplashScreenEx.h"
 #include "ui/app/WaitDialog.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuMainFrame.h"
+#include "ui/panes/LogRunOutput.h"
 
 #include "ui/widgets/app/WxText.h"
 
@@ -104,13 +106,18 @@ bool CZuGuiApp::OnInit()
     if (path.IsEmpty() && m_info.m_bRecent) path = GetRecentFile(0);
     if (path.IsEmpty()) path = ZuGetDefaultExample(programDir);
 
+    // The Output bar holds the Output pane.
+    ZuRegisterOutputPane();
     m_pFrame = new CZuMainFrame(ZuGetProductInfo().productName, 1);
     SetTopWindow(m_pFrame);
     SetRunOutput(&m_pFrame->GetRunOutput());
     // The exit code of a run with "exit" counts the log's error events, taken before the frame
     // goes (this handler runs before the frame's own).
     m_pFrame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
-        if (CZuLineLogPane* log = m_pFrame->GetLineLog()) m_nLogErrors = log->GetErrorCount();
+        if (auto* pane = dynamic_cast<CZuLogRunOutput*>(&m_pFrame->GetRunOutput()))
+            m_nLogErrors = pane->GetErrorCount();
+        else if (CZuLineLogPane* log = m_pFrame->GetLineLog())
+            m_nLogErrors = log->GetErrorCount();
         e.Skip();
     });
     OpenDocument(path);

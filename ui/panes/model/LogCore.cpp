@@ -164,8 +164,11 @@ void CZuLogCore::AppendEvent(const CZuLogEvent& record)
     if (wasEmpty && m_setRedraw) m_setRedraw(true);
 
     const bool dragging = m_isDragging && m_isDragging();
-    if (m_hCurrentLine && (event.m_nKind == kZuEventError || m_bAutoScroll) && !dragging)
+    if (m_hCurrentLine && (event.m_nKind == kZuEventError || m_bAutoScroll) && !dragging) {
+        // The caret moves to the new line and the pane scrolls to it.
         m_tree.SetCaretKeepSelection(m_hCurrentLine);
+        m_tree.EnsureVisibleIfNeeded(m_hCurrentLine);
+    }
 
     if (pending) {
         m_bPending = true;
@@ -244,7 +247,10 @@ void CZuLogCore::StopBlinking()
 void CZuLogCore::SetAutoScroll(bool on)
 {
     m_bAutoScroll = on;
-    if (on && m_hCurrentLine) m_tree.SetCaretKeepSelection(m_hCurrentLine);
+    if (on && m_hCurrentLine) {
+        m_tree.SetCaretKeepSelection(m_hCurrentLine);
+        m_tree.EnsureVisibleIfNeeded(m_hCurrentLine);
+    }
 }
 
 CString CZuLogCore::GetColumnText(HTREEITEM item, int column) const

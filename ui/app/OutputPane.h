@@ -1,0 +1,4 @@
+// The Output pane in the main frame's Output bar: registered before the frame is made.
+#pragma once
+
+void ZuRegisterOutputPane();

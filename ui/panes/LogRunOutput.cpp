@@ -1,0 +1,110 @@
+#include "ui/panes/LogRunOutput.h"
+
+#include "app/core/HeadlessRun.h"
+#include "ui/panes/LogPane.h"
+
+#include <wx/aui/aui.h>
+#include <wx/clntdata.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The bar's client object: owns the Output face, so it goes with the bar.
+class COutputHolder : public wxClientData
+{
+public:
+    explicit COutputHolder(CZuLogBar& bar) : output(bar) {}
+    CZuLogRunOutput output;
+};
+
+} // namespace
+
+void CZuLogRunOutput::StartSession(bool flowchartLayout, const CString& path, bool run)
+{
+    m_lines.clear();
+    m_nErrors = 0;
+    m_bar.GetLog()->StartSession(flowchartLayout, path, run);
+}
+
+bool CZuLogRunOutput::HasFlowchartLayout()
+{
+    return m_bar.GetLog()->IsFlowchartLayout();
+}
+
+void CZuLogRunOutput::ShowBar()
+{
+    wxAuiManager* manager = wxAuiManager::GetManager(&m_bar);
+    if (!manager) return;
+    wxAuiPaneInfo& pane = manager->GetPane(&m_bar);
+    if (!pane.IsOk() || pane.IsShown()) return;
+    pane.Show();
+    manager->Update();
+}
+
+void CZuLogRunOutput::AppendEvent(const CZuEngine::CEvent& event)
+{
+    if (event.m_nKind == kZuEventError) ++m_nErrors;
+    m_lines.emplace_back(ZuFormatEventLine(event).GetString());
+    m_bar.GetLog()->AppendEvent(event);
+}
+
+void CZuLogRunOutput::AddMessage(const CString& text, int32_t type)
+{
+    m_lines.emplace_back(text.GetString());
+    // A driver's message names no script place: no line number, no source.
+    m_bar.GetLog()->AddMessage(text, type, CZuScriptPos(), -1, CString(), true, false, -1, -1, -1);
+}
+
+void CZuLogRunOutput::MarkBreakpointHit(const CZuSDLCellCoords& cell)
+{
+    m_bar.GetLog()->MarkCurrentCell(cell);
+}
+
+void CZuLogRunOutput::BlinkWaitLine()
+{
+    m_bar.GetLog()->BlinkPendingLine();
+}
+
+void CZuLogRunOutput::EndWaitBlink()
+{
+    m_bar.GetLog()->StopBlinking();
+}
+
+bool CZuLogRunOutput::SaveToFile(const CString& path, CString& error)
+{
+    FILE* f = std::fopen(path.GetString(), "w");
+    if (!f) {
+        error.Format("Cannot create file \"%s\"", path.GetString());
+        return false;
+    }
+    for (const std::string& line : m_lines) {
+        std::fputs(line.c_str(), f);
+        std::fputc('\n', f);
+    }
+    const bool ok = !std::ferror(f);
+    if (std::fclose(f) != 0 || !ok) {
+        error.Format("Error writing file \"%s\"", path.GetString());
+        return false;
+    }
+    return true;
+}
+
+CZuLogBar* ZuCreateOutputBar(wxWindow* parent)
+{
+    auto* bar = new CZuLogBar;
+    if (!bar->Create(parent, true)) {
+        bar->Destroy();
+        return nullptr;
+    }
+    bar->SetClientObject(new COutputHolder(*bar));
+    return bar;
+}
+
+CZuLogRunOutput* ZuLogRunOutputOf(wxWindow* bar)
+{
+    if (!dynamic_cast<CZuLogBar*>(bar)) return nullptr;
+    auto* holder = dynamic_cast<COutputHolder*>(bar->GetClientObject());
+    return holder ? &holder->output : nullptr;
+}

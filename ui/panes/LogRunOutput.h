@@ -1,0 +1,43 @@
+// The run driver's Output face of the Output pane: the driver's calls go to the pane's log (events
+// stored and shown, compile messages, session start, the pending line's blink, the bar shown).
+// Saving writes the pane's lines as the run without a display writes them: one line per event or
+// message.
+#pragma once
+
+#include "app/core/RunServices.h"
+
+#include <string>
+#include <vector>
+
+class wxWindow;
+class CZuLogBar;
+
+class CZuLogRunOutput : public IZuRunOutput
+{
+public:
+    explicit CZuLogRunOutput(CZuLogBar& bar) : m_bar(bar) {}
+
+    // Error events appended since the session began.
+    int32_t GetErrorCount() const { return m_nErrors; }
+    const std::vector<std::string>& GetLines() const { return m_lines; }
+
+    void StartSession(bool flowchartLayout, const CString& path, bool run) override;
+    bool HasFlowchartLayout() override;
+    void ShowBar() override;
+    void AppendEvent(const CZuEngine::CEvent& event) override;
+    void AddMessage(const CString& text, int32_t type) override;
+    void MarkBreakpointHit(const CZuSDLCellCoords& cell) override;
+    void BlinkWaitLine() override;
+    void EndWaitBlink() override;
+    bool SaveToFile(const CString& path, CString& error) override;
+
+private:
+    CZuLogBar& m_bar;
+    std::vector<std::string> m_lines;
+    int32_t m_nErrors = 0;
+};
+
+// Makes the Output bar as a child of parent with its Output face attached (the bar owns it).
+CZuLogBar* ZuCreateOutputBar(wxWindow* parent);
+// The Output face of a bar ZuCreateOutputBar made, or null for any other window.
+CZuLogRunOutput* ZuLogRunOutputOf(wxWindow* bar);
