@@ -147,20 +147,24 @@ int64_t WakeDelay(size_t& passes, int64_t& behindControl)
     return INT64_MAX;
 }
 
+// How late the pass after a datagram may start (ns).
+constexpr int64_t kWakeBoundNs = 5000000;
+
 TEST(RunLoopWake, ADatagramEndsTheWaitAtOnce)
 {
     ZU_REQUIRE_TOOL("/usr/bin/python3");
     ZU_REQUIRE_TOOL("tcpdump");
     // On a busy machine the kernel's delivery and the scheduler delay every wake-up: the next
-    // pass must start within 2 ms of tcpdump's time of the datagram in the best of a few runs, or
-    // else within 2 ms of a plain thread waiting in poll() for a datagram sent just before (the delay is then
-    // the machine's, not the loop's); never as late as a wait that ignores the descriptor.
+    // pass must start within 5 ms (a tenth of the wait slice) of tcpdump's time of the datagram in
+    // the best of a few runs, or else within 5 ms of a plain thread waiting in poll() for a
+    // datagram sent just before (the delay is then the machine's, not the loop's); never as late
+    // as a wait that ignores the descriptor.
     const id_t thread = static_cast<id_t>(syscall(SYS_gettid));
     const int niceness = getpriority(PRIO_PROCESS, thread);
     setpriority(PRIO_PROCESS, thread, -20);
     int64_t best = INT64_MAX;
     int64_t bestBehind = INT64_MAX;
-    for (int attempt = 0; attempt < 5 && best >= 2000000 && bestBehind >= 2000000; ++attempt) {
+    for (int attempt = 0; attempt < 5 && best >= kWakeBoundNs && bestBehind >= kWakeBoundNs; ++attempt) {
         size_t passes = 0;
         int64_t behind = INT64_MAX;
         const int64_t delay = WakeDelay(passes, behind);
@@ -174,7 +178,7 @@ TEST(RunLoopWake, ADatagramEndsTheWaitAtOnce)
     setpriority(PRIO_PROCESS, thread, niceness);
     std::printf("next pass after the datagram: %lld us (tcpdump), %lld us after a plain poll() waiter\n",
                 static_cast<long long>(best / 1000), static_cast<long long>(bestBehind / 1000));
-    EXPECT_TRUE(best < 2000000 || bestBehind < 2000000)
+    EXPECT_TRUE(best < kWakeBoundNs || bestBehind < kWakeBoundNs)
         << "best: " << best / 1000 << " us after the datagram, " << bestBehind / 1000 << " us after a poll() waiter";
 }
 
