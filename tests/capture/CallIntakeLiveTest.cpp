@@ -8,6 +8,7 @@
 
 #include "capture/readers/PcapFile.h"
 #include "tests/capture/MsgParserTestSupport.h"
+#include "tests/capture/PortMapSupport.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transport/LivePeers.h"
@@ -95,17 +96,6 @@ std::vector<CFrameInfo> ReadFrames(const std::string& path)
     return frames;
 }
 
-void MapPort(IPPortMapSet& maps, int32_t protocol, int transport, const std::string& ports)
-{
-    IPPortMapItem item;
-    item.proto = protocol;
-    item.m_Enabled = true;
-    item.m_Priority = 100;
-    CString error;
-    ASSERT_TRUE(IPPortMapItem::ParsePorts(item, ports.c_str(), error)) << error.GetString();
-    maps[transport].SetItem(protocol, item);
-}
-
 // What the intake did with one capture.
 struct CIntakeRun
 {
@@ -129,10 +119,10 @@ protected:
     {
         CTraceDescription d;
         d.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
-        MapPort(d.m_Settings.m_IPPortMaps, IPP_DNS, IPT_UDP,
-                std::to_string(m_dnsPort) + "," + std::to_string(m_silentPort));
-        MapPort(d.m_Settings.m_IPPortMaps, IPP_DNS, IPT_TCP, std::to_string(m_dnsPort));
-        MapPort(d.m_Settings.m_IPPortMaps, IPP_NTP, IPT_UDP, std::to_string(m_ntpPort));
+        ZuTestMapPorts(d.m_Settings.m_IPPortMaps, IPP_DNS, IPT_UDP,
+                       std::to_string(m_dnsPort) + "," + std::to_string(m_silentPort));
+        ZuTestMapPorts(d.m_Settings.m_IPPortMaps, IPP_DNS, IPT_TCP, std::to_string(m_dnsPort));
+        ZuTestMapPorts(d.m_Settings.m_IPPortMaps, IPP_NTP, IPT_UDP, std::to_string(m_ntpPort));
         d.m_Settings.m_OtherFlags |= zu_capture::noChecksumUdp;
         if (byTimeout) d.m_Settings.m_Limits[8] = 30;
         CMsgParser parser(&Set().ip);

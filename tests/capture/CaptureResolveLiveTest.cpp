@@ -6,6 +6,7 @@
 // same traffic captured on the "any" device (Linux cooked capture v2).
 #include "capture/readers/PcapFile.h"
 #include "capture/resolve/CaptureHookOwner.h"
+#include "tests/capture/PortMapSupport.h"
 #include "tests/capture/UpperProtocolSet.h"
 
 #include "decoding_settings/portmap/DefaultPorts.h"
@@ -56,17 +57,6 @@ public:
     void ExpireCalls(double) override {}
     CCaptureHookOwner owner;
 };
-
-void MapPort(IPPortMapSet& maps, int32_t protocol, int port)
-{
-    IPPortMapItem item;
-    item.proto = protocol;
-    item.m_Enabled = true;
-    item.m_Priority = 100;
-    CString error;
-    ASSERT_TRUE(IPPortMapItem::ParsePorts(item, std::to_string(port).c_str(), error)) << error.GetString();
-    maps[IPT_UDP].SetItem(protocol, item);
-}
 
 class CaptureResolveLiveTest : public TempFolderTest
 {
@@ -146,8 +136,8 @@ void CaptureResolveLiveTest::CheckCapture(const std::string& pcap, uint32_t file
     CLiveSet set;
     ZuSetCurrentRegistry(&set.reg);
     IPPortMapSet maps = ZuGetDefaultPortMaps();
-    MapPort(maps, IPP_DNS, dnsPort);
-    MapPort(maps, IPP_NTP, ntpPort);
+    ZuTestMapPorts(maps, IPP_DNS, IPT_UDP, std::to_string(dnsPort));
+    ZuTestMapPorts(maps, IPP_NTP, IPT_UDP, std::to_string(ntpPort));
     CParser parser(&set.ip);
     CDecodingSettings settings;
     parser.owner.Configure(settings, maps, nullptr, false, nullptr, 0);

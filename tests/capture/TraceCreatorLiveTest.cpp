@@ -4,6 +4,7 @@
 #include "capture/parser/MsgHeader.h"
 #include "capture/store/TraceCreator.h"
 #include "tests/capture/MsgParserTestSupport.h"
+#include "tests/capture/PortMapSupport.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 #include "tests/transport/LivePeers.h"
@@ -24,17 +25,6 @@ CUpperSet& Set()
 {
     static CUpperSet set;
     return set;
-}
-
-void MapPort(IPPortMapSet& maps, int32_t protocol, int transport, const std::string& ports)
-{
-    IPPortMapItem item;
-    item.proto = protocol;
-    item.m_Enabled = true;
-    item.m_Priority = 100;
-    CString error;
-    ASSERT_TRUE(IPPortMapItem::ParsePorts(item, ports.c_str(), error)) << error.GetString();
-    maps[transport].SetItem(protocol, item);
 }
 
 class TraceCreatorLiveTest : public TempFolderTest
@@ -111,8 +101,8 @@ TEST_F(TraceCreatorLiveTest, StoreMatchesTsharkAndCapinfos)
     ASSERT_EQ("", std::string(file.Open(pcap.c_str())));
     CCaptureImportSettings settings;
     settings.m_Decoding.m_IPPortMaps = ZuGetDefaultPortMaps();
-    MapPort(settings.m_Decoding.m_IPPortMaps, IPP_DNS, IPT_UDP, dns);
-    MapPort(settings.m_Decoding.m_IPPortMaps, IPP_DNS, IPT_TCP, dns);
+    ZuTestMapPorts(settings.m_Decoding.m_IPPortMaps, IPP_DNS, IPT_UDP, dns);
+    ZuTestMapPorts(settings.m_Decoding.m_IPPortMaps, IPP_DNS, IPT_TCP, dns);
     settings.m_Decoding.m_OtherFlags |= zu_capture::noChecksumUdp;
     {
         CTraceCreator creator(file, settings, &Set().ip);
