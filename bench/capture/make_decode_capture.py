@@ -5,7 +5,12 @@ DNS queries from 10.0.0.1 to 10.0.0.53:53 with their answers, NTP client/server 
 10.0.0.1:123 and 10.0.0.123:123, and one TLS 1.2 connection (ECDHE-RSA-AES128-GCM-SHA256)
 between 10.0.0.1:40000 and 10.0.0.2:443, made in memory with Python's ssl module (its key log
 written by the library), one TLS record per TCP segment. The three kinds take turns. Checksums
-are left 0 (the decoder is told not to check them)."""
+are left 0 (the decoder is told not to check them).
+
+A fourth argument "tcp-dns" adds DNS over TCP as a fourth kind (a tenth of the frames, taken from
+the UDP share): exchanges between 10.0.0.1 and 10.0.0.53:53, each a query whose length-prefixed
+message is split over two segments (the first carrying the length and 10 octets of the message)
+and the answer in one segment, one connection per exchange."""
 import os
 import ssl
 import struct
@@ -14,6 +19,7 @@ import sys
 import tempfile
 
 pcap_path, keylog_path, total = sys.argv[1], sys.argv[2], int(sys.argv[3])
+tcp_dns = len(sys.argv) > 4 and sys.argv[4] == "tcp-dns"
 
 
 def ipv4(src, dst, proto, payload):
@@ -36,6 +42,20 @@ def dns_pair(i):
         struct.pack("!IH", 300, 4) + bytes([192, 0, 2, i % 250 + 1])
     sport = 20000 + i % 30000
     return [udp(CLIENT, sport, DNS_SERVER, 53, query), udp(DNS_SERVER, 53, CLIENT, sport, answer)]
+
+
+def tcp_segment(src, sport, dst, dport, seq, ack, payload):
+    return ipv4(src, dst, 6, struct.pack("!HHIIBBHHH", sport, dport, seq, ack, 0x50, 0x18, 65535, 0, 0) + payload)
+
+
+def dns_tcp_exchange(i):
+    # The DNS messages of the UDP pair (after the Ethernet, IPv4 and UDP headers), length-prefixed.
+    query, answer = [struct.pack("!H", len(d) - 42) + d[42:] for d in dns_pair(i)]
+    sport = 30000 + i % 30000
+    cseq, sseq = (i * 7919) & 0xFFFFFFF, (i * 104729 + 5000) & 0xFFFFFFF
+    return [tcp_segment(CLIENT, sport, DNS_SERVER, 53, cseq, sseq, query[:12]),
+            tcp_segment(CLIENT, sport, DNS_SERVER, 53, cseq + 12, sseq, query[12:]),
+            tcp_segment(DNS_SERVER, 53, CLIENT, sport, sseq, cseq + len(query), answer)]
 
 
 def ntp_pair(i):
@@ -109,9 +129,11 @@ def tls_frames(count):
     return frames
 
 
-kinds = [[], [], []]
+kinds = [[], [], [], []]
 tls = tls_frames(total * 3 // 10)
-udp_left = total - len(tls)
+for i in range(total // 30 if tcp_dns else 0):
+    kinds[3].extend(dns_tcp_exchange(i))
+udp_left = total - len(tls) - len(kinds[3])
 dns_pairs = udp_left * 5 // 7 // 2
 ntp_pairs = (udp_left - 2 * dns_pairs) // 2
 for i in range(dns_pairs):
@@ -122,15 +144,15 @@ kinds[2] = tls
 with open(pcap_path, "wb") as f:
     f.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
     n = 0
-    at = [0, 0, 0]
+    at = [0, 0, 0, 0]
     while n < total:
-        for k in range(3):
+        for k in range(4):
             if at[k] < len(kinds[k]) and n < total:
                 frame = kinds[k][at[k]]
                 at[k] += 1
                 f.write(struct.pack("<IIII", 1700000000 + n // 1000, n % 1000 * 1000, len(frame), len(frame)))
                 f.write(frame)
                 n += 1
-        if all(at[k] >= len(kinds[k]) for k in range(3)):
+        if all(at[k] >= len(kinds[k]) for k in range(4)):
             break
 print(n)

@@ -1,25 +1,47 @@
-// 100,000 mixed Ethernet frames (IPv4 and IPv6, TCP and UDP, with good checksums; every other
-// frame of a kind behind an 802.1Q tag, IPv4 headers with a Router Alert option and TCP headers
-// with MSS, SACK-permitted, window scale and timestamp options on every third), made at bench
-// time, decoded at the Ethernet root through the stack model as capture decoding does; tshark
-// reads the same frames from a capture file in the same run (`-T fields -e frame.number -e ip.src
-// -e udp.srcport -e tcp.srcport`, and its plain summary with the checksums checked), and the
-// ratios of the packet rates, our heap allocations per frame and the peak memory of both are
-// reported. Rates are taken over processor time (ours: this thread's; tshark's: its user and system
-// time), so that a machine shared with other work slows neither side more than the other; the
-// wall-clock rates are reported too. MARLOWIN_BENCH_PLAIN_FRAMES=1 makes the frames of earlier
-// runs (no tags, no options) for comparisons with them.
+// 100,000 mixed Ethernet frames decoded at the Ethernet root through the stack model as capture
+// decoding does (the frame decoder of the capture import in its sequential pass, with the IP
+// family, DNS and NTP, the record protection and the TLS key log given as the capture settings
+// give it, the way bench/capture/MsgParserBench.cpp does); tshark reads the same frames from a
+// capture file in the same run with the same key log (`-o tls.keylog_file:K -T fields -e
+// frame.number -e ip.src -e udp.srcport -e tcp.srcport`, and its plain summary with the
+// checksums checked), and the ratios of the packet rates, our heap allocations per frame and the
+// peak memory of both are reported.
+//
+// The frame mix, in the order of the file (of every 5 frames, the 2nd and 4th are of the second
+// group, the rest of the first):
+// - 60,000 frames made here: IPv4 and IPv6, TCP and UDP in turn, with good checksums, payloads of
+//   16 to 215 random octets to port 9 (no protocol above); every other frame of a kind behind an
+//   802.1Q tag, IPv4 headers with a Router Alert option and TCP headers with MSS,
+//   SACK-permitted, window scale and timestamp options on every third.
+// - 40,000 frames of bench/capture/make_decode_capture.py with "tcp-dns" (about 17,140 DNS
+//   queries and answers on UDP 53, 6,860 NTP client/server frames on 123, 12,000 TLS 1.2 records
+//   of one connection on 443 decrypted with its key log, and 1,333 DNS exchanges on TCP 53 of
+//   three segments each, the query split over two and reassembled); the last of them (the count
+//   the script writes is odd) is filled by a frame of the first group.
+//
+// Rates are taken over processor time (ours: this thread's; tshark's: its user and system time),
+// so that a machine shared with other work slows neither side more than the other; the
+// wall-clock rates are reported too. MARLOWIN_BENCH_PLAIN_FRAMES=1 makes the frames of the first
+// group without tags and options, as earlier runs had them.
 #include "bench/support/AllocCounter.h"
+#include "tests/capture/UpperProtocolSet.h"
 #include "tests/ip/IPLayerSupport.h"
 
+#include "capture/parser/MsgParser.h"
+#include "decoding_settings/portmap/DefaultPorts.h"
 #include "foundation/bits/TextStyle.h"
+#include "transport/tls/TLSRecordBodies.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <set>
+#include <string>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +51,7 @@ using namespace iptest;
 namespace {
 
 constexpr size_t kFrames = 100000;
+constexpr size_t kUpperFrames = 40000;
 
 uint32_t Sum(const uint8_t* p, size_t n, uint32_t sum = 0)
 {
@@ -93,7 +116,7 @@ Bytes MakeFrame(int kind, std::mt19937& rng, size_t n, bool vlan, bool options)
     }
     uint8_t* l4 = ip + ipLen;
     Put16(f, ipAt + ipLen, 1024 + (rng() & 0x3FFF));
-    Put16(f, ipAt + ipLen + 2, tcp ? 443 : 53);
+    Put16(f, ipAt + ipLen + 2, 9);
     if (tcp) {
         const uint32_t seq = rng();
         for (int i = 0; i < 4; ++i)
@@ -120,20 +143,95 @@ Bytes MakeFrame(int kind, std::mt19937& rng, size_t n, bool vlan, bool options)
     return f;
 }
 
+// The frames and the key log of their TLS connection, made once per run in a private folder that
+// is removed at exit.
+struct CInput
+{
+    std::vector<Bytes> frames;
+    std::string dir, keyLog;
+};
+
+const CInput& Input()
+{
+    static const CInput input = [] {
+        CInput in;
+        char dir[] = "/tmp/marlowin-ipbench-XXXXXX";
+        if (!mkdtemp(dir)) return in;
+        in.dir = dir;
+        in.keyLog = in.dir + "/keys.log";
+        const std::string upperPcap = in.dir + "/upper.pcap";
+        const std::string cmd = "/usr/bin/python3 " MARLOWIN_SOURCE_DIR "/bench/capture/make_decode_capture.py " +
+                                upperPcap + " " + in.keyLog + " " + std::to_string(kUpperFrames) +
+                                " tcp-dns >/dev/null";
+        std::vector<Bytes> upper;
+        if (std::system(cmd.c_str()) == 0) {
+            uint32_t linkType = 0;
+            upper = ReadPcapRecords(upperPcap, linkType);
+        }
+        std::remove(upperPcap.c_str());
+        static std::string s_dir, s_keyLog;
+        s_dir = in.dir;
+        s_keyLog = in.keyLog;
+        std::atexit([] {
+            std::remove(s_keyLog.c_str());
+            rmdir(s_dir.c_str());
+        });
+        if (upper.empty()) return in;
+        std::mt19937 rng(42);
+        const bool plain = std::getenv("MARLOWIN_BENCH_PLAIN_FRAMES") != nullptr;
+        in.frames.reserve(kFrames);
+        size_t made = 0, taken = 0;
+        for (size_t i = 0; i < kFrames; ++i) {
+            if ((i % 5 == 1 || i % 5 == 3) && taken < upper.size()) {
+                in.frames.push_back(std::move(upper[taken++]));
+                continue;
+            }
+            const size_t n = 16 + (rng() % 200);
+            in.frames.push_back(
+                MakeFrame(static_cast<int>(made % 4), rng, n, !plain && (made / 4) % 2 == 1, !plain && made % 3 == 0));
+            ++made;
+        }
+        return in;
+    }();
+    return input;
+}
+
 const std::vector<Bytes>& Frames()
 {
-    static const std::vector<Bytes> frames = [] {
-        std::mt19937 rng(42);
-        std::vector<Bytes> out;
-        out.reserve(kFrames);
-        for (size_t i = 0; i < kFrames; ++i) {
-            const bool plain = std::getenv("MARLOWIN_BENCH_PLAIN_FRAMES") != nullptr;
-            const size_t n = 16 + (rng() % 200);
-            out.push_back(MakeFrame(static_cast<int>(i % 4), rng, n, !plain && (i / 4) % 2 == 1, !plain && i % 3 == 0));
-        }
-        return out;
-    }();
-    return frames;
+    return Input().frames;
+}
+
+// The record protection installed before the protocols are built, as the program does; then the
+// IP family with DNS and NTP.
+struct CTLSHooks
+{
+    bool tls = ZuInstallTLSHooks();
+};
+struct CUpperSet : CTLSHooks, CUpperProtocolSet
+{
+};
+
+CUpperSet& Set()
+{
+    static CUpperSet set;
+    return set;
+}
+
+// The capture settings of the pass: the default port map with TLS on 443, checksums not checked
+// (the frames of the second group carry none) and the key log.
+CTraceDescription Description()
+{
+    CTraceDescription d;
+    d.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
+    IPPortMapItem item;
+    item.proto = IPP_SIP; // the TLS table wins whatever protocol its entry names
+    item.m_Enabled = true;
+    CString error;
+    IPPortMapItem::ParsePorts(item, "443", error);
+    d.m_Settings.m_IPPortMaps[IPT_TLS].SetItem(IPP_SIP, item);
+    d.m_Settings.m_OtherFlags |= zu_capture::noChecksumIp | zu_capture::noChecksumTcp | zu_capture::noChecksumUdp;
+    d.m_Settings.m_KeyLogFile = Input().keyLog.c_str();
+    return d;
 }
 
 struct CTsharkRun
@@ -181,29 +279,99 @@ const std::pair<CTsharkRun, CTsharkRun>& TsharkRuns()
 {
     static const std::pair<CTsharkRun, CTsharkRun> runs = [] {
         std::pair<CTsharkRun, CTsharkRun> r;
-        char dir[] = "/tmp/marlowin-ipbench-XXXXXX";
-        if (!mkdtemp(dir)) return r;
-        const std::string pcap = std::string(dir) + "/frames.pcap";
+        if (Frames().empty()) return r;
+        const std::string pcap = Input().dir + "/frames.pcap";
         WritePcap(pcap, 1, Frames());
-        r.first = TimeTshark(pcap, "-T fields -e frame.number -e ip.src -e udp.srcport -e tcp.srcport");
-        r.second = TimeTshark(pcap, "-o ip.check_checksum:TRUE -o udp.check_checksum:TRUE -o tcp.check_checksum:TRUE");
+        const std::string keys = "-o tls.keylog_file:" + Input().keyLog + " ";
+        r.first = TimeTshark(pcap, keys + "-T fields -e frame.number -e ip.src -e udp.srcport -e tcp.srcport");
+        r.second = TimeTshark(pcap, keys + "-o ip.check_checksum:TRUE -o udp.check_checksum:TRUE -o "
+                                           "tcp.check_checksum:TRUE");
         std::remove(pcap.c_str());
-        rmdir(dir);
         return r;
     }();
     return runs;
 }
 
+// What one more pass (untimed) decoded: the frames with a DNS, NTP or TLS PDU, those whose TLS
+// PDU has a PDU above it (handshake messages, the encrypted Finished ones only once decrypted),
+// those with a reassembled PDU, and the decoding errors (a few frames of the first group whose
+// random source port is LLMNR's or mDNS's). MARLOWIN_BENCH_SHOW_LAYERS=1 lists the PDUs of the
+// first 40 frames and of every frame with errors.
+struct CLayerCounts
+{
+    int64_t dns = 0, ntp = 0, tls = 0, decrypted = 0, reassembled = 0, errors = 0;
+};
+
+void Walk(const CZuTree<CZuPCO*>& p, const CZuTree<CZuReassInfo>* r, bool aboveTls, std::set<std::string>& seen,
+          bool& reassembled)
+{
+    std::string id = p.GetValue() ? static_cast<const char*>(p.GetValue()->GetIdText()) : "";
+    for (char& c : id)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (aboveTls && !id.empty()) seen.insert("above TLS");
+    if (!id.empty()) seen.insert(id);
+    if (r && r->GetValue().m_nReassembledOrPartial) reassembled = true;
+    const bool tls = id.find("TLS") != std::string::npos;
+    for (int64_t i = 0; i < p.GetChildCount(); ++i)
+        Walk(*p.GetChild(i), r && i < r->GetChildCount() ? r->GetChild(i) : nullptr, aboveTls || tls, seen,
+             reassembled);
+}
+
+CLayerCounts CountLayers(const std::vector<Bytes>& frames)
+{
+    CLayerCounts c;
+    CMsgParser parser(&Set().ip);
+    parser.Reset(Description());
+    parser.SetSequentialPass(true);
+    int32_t n = 0;
+    const bool show = std::getenv("MARLOWIN_BENCH_SHOW_LAYERS") != nullptr;
+    for (const Bytes& b : frames) {
+        stock_msg msg;
+        msg.m_Header[0] = zu_msg_kind::frame;
+        msg.SetMessageNumber(n);
+        msg.Set32(zu_msg_header::frameNumber, n + 1);
+        msg.SetRaw(b.data(), static_cast<int>(b.size()), false);
+        msg.m_LinkType = kLinkEthernet;
+        msg.m_WireLength = kNoWireLength;
+        CZuProvider::CDecodedMessage record;
+        CMsgDecodeOutput out;
+        out.pRecord = &record;
+        parser.DecodeMsg(msg, zu_decode_request::noRows, 0, &out);
+        std::set<std::string> seen;
+        bool reassembled = false;
+        Walk(record.pcos, &record.reass, false, seen, reassembled);
+        bool dns = false, ntp = false, tls = false;
+        for (const std::string& id : seen) {
+            dns = dns || id.find("DNS") != std::string::npos;
+            ntp = ntp || id.find("NTP") != std::string::npos;
+            tls = tls || id.find("TLS") != std::string::npos;
+        }
+        c.dns += dns;
+        c.ntp += ntp;
+        c.tls += tls;
+        c.decrypted += seen.count("above TLS") > 0;
+        c.reassembled += reassembled;
+        c.errors += msg.m_ErrorCount;
+        if (show && (n < 40 || msg.m_ErrorCount)) {
+            std::string line;
+            for (const std::string& id : seen)
+                line += id + " ";
+            std::fprintf(stderr, "%d: %s%s\n", n + 1, line.c_str(), reassembled ? "(reassembled)" : "");
+        }
+        ++n;
+    }
+    return c;
+}
+
 void BM_DecodeMixedFrames(benchmark::State& state)
 {
     ZuSetTextStyle(1);
-    CFamily f;
-    f.reg.Finish();
     const std::vector<Bytes>& frames = Frames();
-    std::vector<CZuBitString> bits;
-    bits.reserve(frames.size());
-    for (const Bytes& b : frames)
-        bits.emplace_back(b.data(), static_cast<int>(b.size()));
+    if (frames.size() != kFrames || !Set().tls) {
+        state.SkipWithError("the frames could not be made (python3 or openssl missing?) or libgcrypt cannot be used");
+        return;
+    }
+    ZuSetCurrentRegistry(&Set().reg);
     size_t decoded = 0;
     double seconds = 0;
     double cpuSeconds = 0;
@@ -212,23 +380,35 @@ void BM_DecodeMixedFrames(benchmark::State& state)
         const auto t0 = std::chrono::steady_clock::now();
         const double c0 = ThreadCpuSeconds();
         const uint64_t a0 = BenchAllocCount();
-        CZuReassCache cache;
+        CMsgParser parser(&Set().ip);
+        parser.Reset(Description());
+        parser.SetSequentialPass(true);
         int32_t n = 0;
-        for (const CZuBitString& b : bits) {
-            CZuProvider::CDecodedMessage rec;
-            CZuCaptureDecodeIn in;
-            in.pRegistry = &f.reg;
-            in.pCache = &cache;
-            in.nMsgNum = n++;
-            CZuDumpReceivers none;
-            CZuProvider::DecodeMessage(nullptr, b, 0, nullptr, 0x140, nullptr, f.ip.m_pEthernet, in, none, &rec);
-            benchmark::DoNotOptimize(rec.values.GetChildCount());
+        for (const Bytes& b : frames) {
+            stock_msg msg;
+            msg.m_Header[0] = zu_msg_kind::frame;
+            msg.SetMessageNumber(n);
+            msg.Set32(zu_msg_header::frameNumber, n + 1);
+            msg.SetRaw(b.data(), static_cast<int>(b.size()), false);
+            msg.m_LinkType = kLinkEthernet;
+            msg.m_WireLength = kNoWireLength;
+            parser.DecodeMsg(msg, zu_decode_request::noRows, 0);
+            benchmark::DoNotOptimize(msg.m_ErrorCount);
+            ++n;
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         cpuSeconds += ThreadCpuSeconds() - c0;
         allocs += BenchAllocCount() - a0;
-        decoded += bits.size();
+        decoded += frames.size();
     }
+    const CLayerCounts layers = CountLayers(frames);
+    ZuSetCurrentRegistry(nullptr);
+    state.counters["frames_dns"] = static_cast<double>(layers.dns);
+    state.counters["frames_ntp"] = static_cast<double>(layers.ntp);
+    state.counters["frames_tls"] = static_cast<double>(layers.tls);
+    state.counters["frames_above_tls"] = static_cast<double>(layers.decrypted);
+    state.counters["frames_reassembled"] = static_cast<double>(layers.reassembled);
+    state.counters["decode_errors"] = static_cast<double>(layers.errors);
     state.SetItemsProcessed(static_cast<int64_t>(decoded));
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
