@@ -34,6 +34,7 @@ packages=(
   libgnutls28-dev
   libgtest-dev
   libnghttp2-dev
+  libnghttp3-dev
   libpcap-dev
   libwxgtk3.2-dev
   ninja-build

@@ -1,0 +1,211 @@
+// A test-only oracle over libnghttp3's QPACK coder. Arguments: SEED CAPACITY LISTS.
+// The encoder, its table capacity CAPACITY, encodes LISTS seeded random header lists (every
+// section acknowledged at once, so the encoder may evict); a decoder of the same capacity reads
+// the encoder stream that they produced. Output, one item a line, for each list in turn:
+//   enc HEX                -> the encoder stream that the list added ("-" when none)
+//   icnt N                 -> the decoder's insert count after the stream so far
+//   entry NAMEHEX VALUEHEX -> the decoder's dynamic table, newest first ("-" for an empty text)
+// The library does not publish its table, so each entry is read back by decoding a field section
+// of one indexed field line that refers to it by its absolute index; the first entry that does
+// not decode has been evicted.
+#include <nghttp3/nghttp3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ToHex(const uint8_t* p, size_t n)
+{
+    if (n == 0) return "-";
+    std::string out;
+    char b[3];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", p[i]);
+        out += b;
+    }
+    return out;
+}
+
+using Field = std::pair<std::string, std::string>;
+
+std::string RandomText(std::mt19937& rng, size_t most)
+{
+    static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789-_/.=;";
+    std::string s(1 + rng() % most, 'a');
+    for (char& c : s)
+        c = kChars[rng() % (sizeof kChars - 1)];
+    return s;
+}
+
+// Names that the library knows, in the static table and not (only those it inserts), and new
+// ones; values from a small pool (repeats give duplicates and name references) and fresh ones.
+std::vector<std::vector<Field>> RandomLists(std::mt19937& rng, int count)
+{
+    const std::vector<std::string> staticNames = {":authority", "user-agent", "content-type", "accept",
+                                                  "referer",    "origin",     "host",         "priority",
+                                                  "te",         "upgrade",    "keep-alive",   "x-forwarded-for"};
+    std::vector<std::string> names, values;
+    for (int i = 0; i < 6; ++i)
+        names.push_back("x-" + RandomText(rng, 12));
+    for (int i = 0; i < 8; ++i)
+        values.push_back(RandomText(rng, 30));
+    std::vector<std::vector<Field>> lists;
+    for (int l = 0; l < count; ++l) {
+        std::vector<Field> fields;
+        const int n = 1 + static_cast<int>(rng() % 5);
+        for (int f = 0; f < n; ++f) {
+            const std::string name = rng() % 2 ? staticNames[rng() % staticNames.size()] : names[rng() % names.size()];
+            const std::string value = rng() % 3 ? values[rng() % values.size()] : RandomText(rng, 40);
+            fields.emplace_back(name, value);
+        }
+        lists.push_back(fields);
+    }
+    return lists;
+}
+
+void AppendInt(std::vector<uint8_t>& out, uint8_t first, int prefix, uint64_t v)
+{
+    const uint64_t max = (1u << prefix) - 1;
+    if (v < max) {
+        out.push_back(static_cast<uint8_t>(first | v));
+        return;
+    }
+    out.push_back(static_cast<uint8_t>(first | max));
+    v -= max;
+    while (v >= 128) {
+        out.push_back(static_cast<uint8_t>(0x80 | (v & 0x7f)));
+        v >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(v));
+}
+
+// The entry of absolute index ABS read by a fresh decoder fed the encoder stream; false when it
+// does not decode.
+bool ReadEntry(const std::vector<uint8_t>& enc, size_t capacity, uint64_t abs, std::string& out)
+{
+    const nghttp3_mem* mem = nghttp3_mem_default();
+    nghttp3_qpack_decoder* dec = nullptr;
+    if (nghttp3_qpack_decoder_new(&dec, capacity, 100, mem) != 0) return false;
+    bool ok = nghttp3_qpack_decoder_read_encoder(dec, enc.data(), enc.size()) == static_cast<nghttp3_ssize>(enc.size());
+    // Required Insert Count ABS + 1, Base equal to it, one indexed field line of relative index 0.
+    std::vector<uint8_t> block;
+    const uint64_t maxEntries = capacity / 32;
+    AppendInt(block, 0, 8, (abs + 1) % (2 * maxEntries) + 1);
+    block.push_back(0x00);
+    block.push_back(0x80);
+    nghttp3_qpack_stream_context* sctx = nullptr;
+    if (ok && nghttp3_qpack_stream_context_new(&sctx, 0, mem) == 0) {
+        const uint8_t* p = block.data();
+        size_t left = block.size();
+        bool emitted = false;
+        for (;;) {
+            nghttp3_qpack_nv nv;
+            uint8_t flags = 0;
+            const nghttp3_ssize used = nghttp3_qpack_decoder_read_request(dec, sctx, &nv, &flags, p, left, 1);
+            if (used < 0) {
+                ok = false;
+                break;
+            }
+            p += used;
+            left -= static_cast<size_t>(used);
+            if (flags & NGHTTP3_QPACK_DECODE_FLAG_EMIT) {
+                const nghttp3_vec n = nghttp3_rcbuf_get_buf(nv.name);
+                const nghttp3_vec v = nghttp3_rcbuf_get_buf(nv.value);
+                out = ToHex(n.base, n.len) + " " + ToHex(v.base, v.len);
+                emitted = true;
+                nghttp3_rcbuf_decref(nv.name);
+                nghttp3_rcbuf_decref(nv.value);
+            }
+            if (flags & (NGHTTP3_QPACK_DECODE_FLAG_FINAL | NGHTTP3_QPACK_DECODE_FLAG_BLOCKED)) {
+                if (flags & NGHTTP3_QPACK_DECODE_FLAG_BLOCKED) ok = false;
+                break;
+            }
+            if (used == 0 && left == 0) break;
+        }
+        ok = ok && emitted;
+        nghttp3_qpack_stream_context_del(sctx);
+    } else {
+        ok = false;
+    }
+    nghttp3_qpack_decoder_del(dec);
+    return ok;
+}
+
+// The decoder's insert count and table after reading the encoder stream so far.
+bool PrintTable(const std::vector<uint8_t>& stream, size_t capacity)
+{
+    nghttp3_qpack_decoder* dec = nullptr;
+    if (nghttp3_qpack_decoder_new(&dec, capacity, 100, nghttp3_mem_default()) != 0) return false;
+    if (nghttp3_qpack_decoder_read_encoder(dec, stream.data(), stream.size()) !=
+        static_cast<nghttp3_ssize>(stream.size())) {
+        std::printf("error encoder stream\n");
+        nghttp3_qpack_decoder_del(dec);
+        return false;
+    }
+    const uint64_t icnt = nghttp3_qpack_decoder_get_icnt(dec);
+    nghttp3_qpack_decoder_del(dec);
+    std::printf("icnt %llu\n", static_cast<unsigned long long>(icnt));
+    for (uint64_t k = icnt; k > 0; --k) {
+        std::string entry;
+        if (!ReadEntry(stream, capacity, k - 1, entry)) break;
+        std::printf("entry %s\n", entry.c_str());
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s SEED CAPACITY LISTS\n", argv[0]);
+        return 2;
+    }
+    std::mt19937 rng(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
+    const size_t capacity = std::strtoul(argv[2], nullptr, 10);
+    const int count = std::atoi(argv[3]);
+    if (capacity < 32) return 2;
+    const nghttp3_mem* mem = nghttp3_mem_default();
+    nghttp3_qpack_encoder* enc = nullptr;
+    if (nghttp3_qpack_encoder_new(&enc, capacity, mem) != 0) return 1;
+    nghttp3_qpack_encoder_set_max_dtable_capacity(enc, capacity);
+    nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
+    std::vector<uint8_t> stream;
+    const auto lists = RandomLists(rng, count);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        std::vector<nghttp3_nv> nva;
+        std::vector<Field> fields = lists[i];
+        for (auto& [n, v] : fields) {
+            nghttp3_nv nv{};
+            nv.name = reinterpret_cast<uint8_t*>(n.data());
+            nv.value = reinterpret_cast<uint8_t*>(v.data());
+            nv.namelen = n.size();
+            nv.valuelen = v.size();
+            nv.flags = NGHTTP3_NV_FLAG_NONE;
+            nva.push_back(nv);
+        }
+        nghttp3_buf pbuf, rbuf, ebuf;
+        nghttp3_buf_init(&pbuf);
+        nghttp3_buf_init(&rbuf);
+        nghttp3_buf_init(&ebuf);
+        const int rv =
+            nghttp3_qpack_encoder_encode(enc, &pbuf, &rbuf, &ebuf, static_cast<int64_t>(4 * i), nva.data(), nva.size());
+        if (rv != 0) {
+            std::printf("error %d\n", rv);
+            return 1;
+        }
+        stream.insert(stream.end(), ebuf.pos, ebuf.last);
+        std::printf("enc %s\n", ToHex(ebuf.pos, static_cast<size_t>(ebuf.last - ebuf.pos)).c_str());
+        nghttp3_buf_free(&pbuf, mem);
+        nghttp3_buf_free(&rbuf, mem);
+        nghttp3_buf_free(&ebuf, mem);
+        nghttp3_qpack_encoder_ack_everything(enc);
+        if (!PrintTable(stream, capacity)) return 1;
+    }
+    nghttp3_qpack_encoder_del(enc);
+    return 0;
+}
