@@ -46,8 +46,10 @@ def stop_capture(proc):
         proc.wait()
 
 
-def wait_tcp_port(port):
-    for _ in range(100):
+def wait_tcp_port(port, limit=30.0):
+    # A peer started beside a full parallel test run can take seconds to listen.
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
         try:
             with socket.create_connection(("127.0.0.1", port), timeout=0.2):
                 return

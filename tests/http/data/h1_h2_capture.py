@@ -49,7 +49,8 @@ def main():
                                       cwd=site, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         lc.wait_tcp_port(back)
         procs.append(subprocess.Popen(["nghttpx", "-f127.0.0.1,%d;no-tls" % front, "-b127.0.0.1,%d" % back,
-                                       "--single-thread", "--errorlog-file=" + os.path.join(work, "err.log"),
+                                       "--conf=/dev/null", "--single-thread",
+                                       "--errorlog-file=" + os.path.join(work, "err.log"),
                                        "--no-ocsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         lc.wait_tcp_port(front)
         cap = os.path.join(work, "cap.pcap")

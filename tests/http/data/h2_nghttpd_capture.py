@@ -98,7 +98,8 @@ def main():
                                           cwd=site, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             lc.wait_tcp_port(back)
             procs.append(subprocess.Popen(["nghttpx", "-f127.0.0.1,%d;no-tls" % port, "-b127.0.0.1,%d" % back,
-                                           "--single-thread", "--errorlog-file=" + os.path.join(WORK, "err.log"),
+                                           "--conf=/dev/null", "--single-thread",
+                                           "--errorlog-file=" + os.path.join(WORK, "err.log"),
                                            "--no-ocsp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         else:
             args = ["nghttpd", "-a", "127.0.0.1", "-v", "-d", site, str(port)]
