@@ -5,6 +5,7 @@
 // `tshark -r F -T fields -e frame.number -e ip.src -e udp.srcport -e tcp.srcport` on the same file
 // in the same run; and CIPHookData::Reset per frame, after a frame that filled it and after one
 // that caught nothing.
+#include "bench/capture/CaptureDecodeSetUp.h"
 #include "capture/parser/MsgParser.h"
 #include "capture/readers/PcapFile.h"
 #include "tests/capture/UpperProtocolSet.h"
@@ -59,36 +60,14 @@ const CCaptureFiles& Files()
     return files;
 }
 
-// The record protection installed before the protocols are built, as the program does.
-struct CTLSHooks
+CBenchUpperSet& Set()
 {
-    bool tls = ZuInstallTLSHooks();
-};
-struct CUpperSet : CTLSHooks, CUpperProtocolSet
-{
-};
-
-CUpperSet& Set()
-{
-    static CUpperSet set;
-    return set;
+    return ZuBenchUpperSet();
 }
 
-// The settings of the pass: the default port map with TLS on 443, checksums not checked (the
-// generated frames carry none) and the key log.
 CTraceDescription Description()
 {
-    CTraceDescription d;
-    d.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
-    IPPortMapItem item;
-    item.proto = IPP_SIP; // the TLS table wins whatever protocol its entry names
-    item.m_Enabled = true;
-    CString error;
-    IPPortMapItem::ParsePorts(item, "443", error);
-    d.m_Settings.m_IPPortMaps[IPT_TLS].SetItem(IPP_SIP, item);
-    d.m_Settings.m_OtherFlags |= zu_capture::noChecksumIp | zu_capture::noChecksumTcp | zu_capture::noChecksumUdp;
-    d.m_Settings.m_KeyLogFile = Files().keyLog.c_str();
-    return d;
+    return ZuBenchTraceDescription(Files().keyLog);
 }
 
 // Reads the capture and decodes every frame in one sequential pass; the frames decoded.

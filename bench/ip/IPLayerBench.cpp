@@ -23,6 +23,7 @@
 // so that a machine shared with other work slows neither side more than the other; the
 // wall-clock rates are reported too. MARLOWIN_BENCH_PLAIN_FRAMES=1 makes the frames of the first
 // group without tags and options, as earlier runs had them.
+#include "bench/capture/CaptureDecodeSetUp.h"
 #include "bench/support/AllocCounter.h"
 #include "tests/capture/UpperProtocolSet.h"
 #include "tests/ip/IPLayerSupport.h"
@@ -201,37 +202,14 @@ const std::vector<Bytes>& Frames()
     return Input().frames;
 }
 
-// The record protection installed before the protocols are built, as the program does; then the
-// IP family with DNS and NTP.
-struct CTLSHooks
+CBenchUpperSet& Set()
 {
-    bool tls = ZuInstallTLSHooks();
-};
-struct CUpperSet : CTLSHooks, CUpperProtocolSet
-{
-};
-
-CUpperSet& Set()
-{
-    static CUpperSet set;
-    return set;
+    return ZuBenchUpperSet();
 }
 
-// The capture settings of the pass: the default port map with TLS on 443, checksums not checked
-// (the frames of the second group carry none) and the key log.
 CTraceDescription Description()
 {
-    CTraceDescription d;
-    d.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
-    IPPortMapItem item;
-    item.proto = IPP_SIP; // the TLS table wins whatever protocol its entry names
-    item.m_Enabled = true;
-    CString error;
-    IPPortMapItem::ParsePorts(item, "443", error);
-    d.m_Settings.m_IPPortMaps[IPT_TLS].SetItem(IPP_SIP, item);
-    d.m_Settings.m_OtherFlags |= zu_capture::noChecksumIp | zu_capture::noChecksumTcp | zu_capture::noChecksumUdp;
-    d.m_Settings.m_KeyLogFile = Input().keyLog.c_str();
-    return d;
+    return ZuBenchTraceDescription(Input().keyLog);
 }
 
 struct CTsharkRun

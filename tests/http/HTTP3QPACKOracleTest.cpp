@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace h2test;
@@ -36,20 +37,8 @@ int64_t IntAt(const CZuDVStructured* v, const char* name, int64_t absent)
 // The record's dynamic table as "name = value" lines, newest first.
 std::vector<std::string> NewestFirst(const CZuDVStructured* record)
 {
-    std::vector<std::string> out;
-    const auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
-    for (int32_t i = dyn ? dyn->GetSize() - 1 : -1; i >= 0; --i) {
-        const auto* e = ZuAsStructuredDV(dyn->GetElement(i));
-        const auto* name = ZuAsUnionDV(FindSubVal(e, "Name"));
-        std::string n;
-        if (name && name->GetChosenVal()) {
-            if (Str(name->GetSubValName(name->GetChosen(), FALSE)) == "Static Index")
-                n = QPACKStaticName(ZuAsIntegerDV(name->GetChosenVal())->GetVal());
-            else
-                n = TextOf(name->GetChosenVal());
-        }
-        out.push_back(n + " = " + TextOf(FindSubVal(e, "Value")));
-    }
+    std::vector<std::string> out = DynamicTableLines(record);
+    std::reverse(out.begin(), out.end());
     return out;
 }
 

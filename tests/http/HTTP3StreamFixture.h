@@ -6,10 +6,12 @@
 #include "tests/http/HTTP2BlockFixture.h"
 
 #include "protocols/http/HTTP3StreamsTypeDiscr.h"
+#include "protocols/http/QPACKStaticTable.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 #include "transport/net/ValueAccess.h"
 
 #include <string>
+#include <vector>
 
 namespace h3test {
 
@@ -106,6 +108,26 @@ inline CDecodedPDU DecodeAs(const char* type, const Bytes& data, CZuDV* ctx = nu
             d.firstText = Str(errors[i]->GetErrorText());
         }
     return d;
+}
+
+// The record's dynamic table as "name = value" lines, oldest first.
+inline std::vector<std::string> DynamicTableLines(const CZuDVStructured* record)
+{
+    std::vector<std::string> out;
+    const auto* dyn = ZuAsArrayDV(fieldtypes::FindSubVal(record, "Dynamic Table"));
+    for (int32_t i = 0; dyn && i < dyn->GetSize(); ++i) {
+        const auto* e = ZuAsStructuredDV(dyn->GetElement(i));
+        const auto* name = ZuAsUnionDV(fieldtypes::FindSubVal(e, "Name"));
+        std::string n;
+        if (name && name->GetChosenVal()) {
+            if (Str(name->GetSubValName(name->GetChosen(), FALSE)) == "Static Index")
+                n = QPACKStaticName(ZuAsIntegerDV(name->GetChosenVal())->GetVal());
+            else
+                n = TextOf(name->GetChosenVal());
+        }
+        out.push_back(n + " = " + TextOf(fieldtypes::FindSubVal(e, "Value")));
+    }
+    return out;
 }
 
 } // namespace h3test

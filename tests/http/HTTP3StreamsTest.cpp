@@ -38,24 +38,9 @@ int64_t IntAt(const CZuDVStructured* v, const char* name)
     return i && !i->IsUndefined() ? i->GetVal() : -1;
 }
 
-// The record's dynamic table as "name = value" lines, oldest first.
 std::vector<std::string> Table(const CZuDVStructured* record)
 {
-    std::vector<std::string> out;
-    const auto* dyn = ZuAsArrayDV(FindSubVal(record, "Dynamic Table"));
-    for (int32_t i = 0; dyn && i < dyn->GetSize(); ++i) {
-        const auto* e = ZuAsStructuredDV(dyn->GetElement(i));
-        const auto* name = ZuAsUnionDV(FindSubVal(e, "Name"));
-        std::string n;
-        if (name && name->GetChosenVal()) {
-            if (Str(name->GetSubValName(name->GetChosen(), FALSE)) == "Static Index")
-                n = QPACKStaticName(ZuAsIntegerDV(name->GetChosenVal())->GetVal());
-            else
-                n = TextOf(name->GetChosenVal());
-        }
-        out.push_back(n + " = " + TextOf(FindSubVal(e, "Value")));
-    }
-    return out;
+    return DynamicTableLines(record);
 }
 
 CZuDVStruct* Record(CZuDV* ctx, const CStreamPDU& at)
