@@ -57,9 +57,9 @@ std::vector<CCallFilterEntry> CCallIntake::PassingEntries()
 CCallIntake::~CCallIntake()
 {
     // The queued messages hold counts on their calls: empty the queues first.
-    ReleaseMsgs();
+    m_msgs.clear();
     for (auto& call : m_calls)
-        ReleaseQueues(call.get());
+        if (call) ReleaseQueues(call.get());
 }
 
 const CMsgFilterEntry& CCallIntake::EntryOf(const stock_msg& msg) const
@@ -145,6 +145,7 @@ void CCallIntake::SetState(stock_call* call, BYTE state)
         m_closedUnlisted.insert(index);
     else
         m_closedUnlisted.erase(index);
+    if (state == 2 && call->m_Listed && m_bForgetEnded) m_ended.emplace_back(index, call);
 }
 
 void CCallIntake::ReleaseQueues(stock_call* call)
@@ -307,14 +308,15 @@ stock_call* CCallIntake::FindCallById(int32_t id, int highestState) const
     const size_t index = static_cast<uint32_t>(id) & 0x7FFFFFFFu;
     if (index >= m_calls.size()) return nullptr;
     stock_call* call = m_calls[index].get();
-    return call->GetId() == id && call->m_State <= highestState ? call : nullptr;
+    return call && call->GetId() == id && call->m_State <= highestState ? call : nullptr;
 }
 
 stock_call* CCallIntake::FindCallByLink(const stock_msg& msg, int highestState) const
 {
     const uint16_t word = U16(msg, circuitWord) & 0xFFDF;
     for (const auto& call : m_calls)
-        if (call->m_State <= highestState && (U16(call->m_Header, circuitWord) & 0xFFDF) == word) return call.get();
+        if (call && call->m_State <= highestState && (U16(call->m_Header, circuitWord) & 0xFFDF) == word)
+            return call.get();
     return nullptr;
 }
 
@@ -396,7 +398,8 @@ stock_call* CCallIntake::FindCallForMsgByScan(const stock_msg& msg, int highestS
         if (m_bSequential) return nullptr;
     }
     for (const auto& call : m_calls)
-        if (!call->m_Superseded && call->m_State <= highestState && MatchesScanRule(*call, msg)) return call.get();
+        if (call && !call->m_Superseded && call->m_State <= highestState && MatchesScanRule(*call, msg))
+            return call.get();
     return nullptr;
 }
 
@@ -615,7 +618,7 @@ void CCallIntake::FlushCalls()
     const int filterMode = m_settings.m_FilterMode;
     std::vector<stock_call*> calls;
     for (const auto& call : m_calls)
-        if (call->m_State == 0 && call->m_Views[0].m_Visible &&
+        if (call && call->m_State == 0 && call->m_Views[0].m_Visible &&
             (filterMode == 0 || m_callFilter.MatchCallFilter(call.get(), 0)))
             calls.push_back(call.get());
     if (filterMode != 0)
@@ -663,4 +666,10 @@ void CCallIntake::ExpireCalls(uint32_t seconds, uint32_t nanoseconds)
 void CCallIntake::ReleaseMsgs()
 {
     m_msgs.clear();
+    for (const auto& [index, call] : m_ended) {
+        if (index >= m_calls.size() || m_calls[index].get() != call || call->m_State != 2) continue;
+        Unindex(m_calls[index].get(), index);
+        m_calls[index] = ZuRef<stock_call>();
+    }
+    m_ended.clear();
 }

@@ -71,6 +71,10 @@ public:
     bool IsSequentialPass() const { return m_bSequential; }
     void SetDirectionAware(bool on) { m_bDirectionAware = on; }
     void SetDecoder(CDecodeFn decode) { m_decode = std::move(decode); }
+    // With it on, a call whose end marker was handed out leaves memory at the next ReleaseMsgs
+    // (no look-up finds an ended call): a long import keeps only its open calls, and GetCall
+    // answers null for the slots of ended calls.
+    void SetForgetEndedCalls(bool on) { m_bForgetEnded = on; }
 
     // The entry of the trace store: takes over a message made with new (no count taken).
     void TakeMsg(stock_msg* msg, int mode = 0);
@@ -168,6 +172,9 @@ private:
     CMsgFilterRules m_rules;
     CDecodeFn m_decode;
     bool m_bSequential = true;
+    bool m_bForgetEnded = false;
+    // Ended listed calls to leave memory at the next ReleaseMsgs.
+    std::vector<std::pair<size_t, const stock_call*>> m_ended;
     bool m_bDirectionAware = true;
 
     std::vector<ZuRef<stock_msg>> m_msgs;

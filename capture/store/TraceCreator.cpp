@@ -112,6 +112,8 @@ CString CTraceCreator::Create(const char* basePath, bool closeAfter, IZuImportPr
     CMsgParser& parser = m_online->GetParser();
     parser.Reset(description);
     parser.SetSequentialPass(true);
+    // Calls that ended are in the store: only the open ones stay in memory.
+    parser.GetIntake().SetForgetEndedCalls(true);
     if (m_settings.m_FirstTime.IsSet()) {
         m_store.Fields().m_First[0] = static_cast<int32_t>(m_settings.m_FirstTime.m_Seconds);
         m_store.Fields().m_First[1] = static_cast<int32_t>(m_settings.m_FirstTime.m_Nanoseconds);

@@ -472,3 +472,54 @@ TEST(CallIntakeTest, QuicAndL2capSubPduCalls)
     take({2194}, response, {{{first}, 2196}});
     EXPECT_EQ(1, l2cap->m_CallData[zu_call_data::conflictFlag]);
 }
+
+// An import forgets the calls that ended: the messages written (kinds, calls, order) are those
+// of an intake that keeps them, over random queries, answers, time-outs and flushes, and every
+// slot of an ended call is empty after the messages are taken (the sanitizer build checks that
+// nothing is used after it is freed).
+TEST(CallIntakeTest, ForgettingEndedCallsWritesTheSameMessages)
+{
+    for (int round = 0; round < 30; ++round) {
+        std::string logs[2];
+        for (int forget = 0; forget < 2; ++forget) {
+            std::mt19937 rng(static_cast<unsigned>(round));
+            Intake in(round % 3);
+            in.m_intake.SetForgetEndedCalls(forget == 1);
+            CDecodingSettings& settings = const_cast<CDecodingSettings&>(Intake::Settings(round % 3));
+            settings.m_Limits[8] = 2;
+            uint32_t now = 10;
+            for (int step = 0; step < 300; ++step) {
+                const int op = static_cast<int>(rng() % 6);
+                now += rng() % 2;
+                if (op <= 3) {
+                    in.Take({static_cast<uint16_t>(4000 + rng() % 3), static_cast<int>(rng() % 5), op == 0, now},
+                            static_cast<uint32_t>(step));
+                } else if (op == 4) {
+                    in.m_intake.ExpireCalls(now, 0);
+                    in.Collect();
+                } else {
+                    in.m_intake.FlushCalls();
+                    in.Collect();
+                }
+            }
+            in.m_intake.FlushCalls();
+            in.Collect();
+            logs[forget] = in.m_log;
+            size_t ended = 0, empty = 0;
+            for (size_t i = 0; i < in.m_intake.GetCallCount(); ++i) {
+                const stock_call* call = in.m_intake.GetCall(i);
+                if (!call)
+                    ++empty;
+                else if (call->m_State == 2 && call->m_Listed)
+                    ++ended;
+            }
+            if (forget)
+                EXPECT_EQ(0u, ended) << "round " << round;
+            else
+                EXPECT_EQ(0u, empty) << "round " << round;
+            settings.m_Limits[8] = 0;
+        }
+        EXPECT_EQ(logs[0], logs[1]) << "round " << round;
+        EXPECT_NE(std::string::npos, logs[1].find('E')) << "round " << round;
+    }
+}
