@@ -245,3 +245,54 @@ TEST(OutputPane, EventsWithoutAWindowOrFilteredOutAreStoredWithoutRows)
 }
 
 } // namespace
+
+// Auto-scroll goes off on a click on a row's icon or text, on a row about to expand and on a caret
+// the user moves, never on the pane's own caret moves; End switches it on again and the caret
+// goes to the current line. The window's check box hears each switch once.
+TEST(OutputPane, UserActionsStopAutoScrollAndEndResumesIt)
+{
+    CHeadlessPane pane;
+    std::vector<bool> switches;
+    pane.core.m_autoScrollChanged = [&](bool on) { switches.push_back(on); };
+    CZuLogEvent withDetails = Event(16, "compiled");
+    withDetails.m_text.Add(CZuFormatted("see line 3"));
+    pane.core.AppendEvent(withDetails);
+    pane.core.AppendEvent(Event(5, "second"));
+    pane.core.AppendEvent(Event(5, "third"));
+    EXPECT_TRUE(pane.core.GetAutoScroll()) << "the pane's own caret moves keep it on";
+    EXPECT_TRUE(switches.empty());
+    EXPECT_EQ(pane.tree.Tree().GetCaret(), pane.TopRows().back());
+
+    struct Click
+    {
+        UINT flags;
+        bool off;
+    };
+    for (const Click c :
+         {Click{TVHT_ONITEMBUTTON, false}, Click{TVHT_ONITEMINDENT, false}, Click{TVHT_ONITEMRIGHT, false},
+          Click{TVHT_ONITEMICON, true}, Click{TVHT_ONITEMLABEL, true}}) {
+        pane.core.OnRowClick(c.flags);
+        EXPECT_EQ(!c.off, pane.core.GetAutoScroll()) << c.flags;
+        if (c.off) {
+            EXPECT_TRUE(pane.core.OnEndKey());
+            EXPECT_TRUE(pane.core.GetAutoScroll());
+        }
+    }
+    EXPECT_EQ((std::vector<bool>{false, true, false, true}), switches);
+    EXPECT_FALSE(pane.core.OnEndKey()) << "End with auto-scroll on is the tree's own key";
+
+    // The user moves the caret: the next event leaves it where the user put it.
+    HTREEITEM first = pane.TopRows().front();
+    pane.tree.Tree().SelectItem(first);
+    EXPECT_FALSE(pane.core.GetAutoScroll());
+    pane.core.AppendEvent(Event(5, "fourth"));
+    EXPECT_EQ(pane.tree.Tree().GetCaret(), first);
+    EXPECT_TRUE(pane.core.OnEndKey());
+    EXPECT_EQ(pane.tree.Tree().GetCaret(), pane.TopRows().back());
+
+    // Expanding a row.
+    ASSERT_NE(first->firstChild, nullptr);
+    EXPECT_TRUE(pane.tree.Tree().Expand(first, TVE_TOGGLE));
+    EXPECT_FALSE(pane.core.GetAutoScroll());
+    EXPECT_EQ((std::vector<bool>{false, true, false, true, false, true, false}), switches);
+}

@@ -20,6 +20,19 @@ class CHeadlessTree : public CTreeViewCore
 public:
     CZuLogCore* core = nullptr;
     void PopulateChildren(HTREEITEM item, CTreeItemData* data) override { core->PopulateChildren(item, data); }
+
+protected:
+    // The notifications the pane's window forwards.
+    bool OnItemExpanding(HTREEITEM item, UINT action) override
+    {
+        core->OnRowExpanding();
+        return CTreeViewCore::OnItemExpanding(item, action);
+    }
+    void OnSelChanged(HTREEITEM oldCaret, HTREEITEM newCaret) override
+    {
+        CTreeViewCore::OnSelChanged(oldCaret, newCaret);
+        core->OnCaretMoved(oldCaret, newCaret);
+    }
 };
 
 class CHeadlessColumns : public CColumnTreeLayout

@@ -30,7 +30,20 @@ void CZuLogTreeViewEx::PopulateChildren(HTREEITEM item, CTreeItemData* data)
 void CZuLogTreeViewEx::OnSelectionChanged()
 {
     // A selection the user made stops the pane from following the log.
-    if (m_pLog && GetSelectedCount() > 0 && !IsSelectionChanging()) m_pLog->SetAutoScroll(false);
+    if (m_pLog && GetSelectedCount() > 0 && !IsSelectionChanging() && !m_pLog->Core().IsMovingCaret())
+        m_pLog->SetAutoScroll(false);
+}
+
+bool CZuLogTreeViewEx::OnItemExpanding(HTREEITEM item, UINT action)
+{
+    if (m_pLog) m_pLog->Core().OnRowExpanding();
+    return CTreeViewEx::OnItemExpanding(item, action);
+}
+
+void CZuLogTreeViewEx::OnSelChanged(HTREEITEM oldCaret, HTREEITEM newCaret)
+{
+    CTreeViewEx::OnSelChanged(oldCaret, newCaret);
+    if (m_pLog) m_pLog->Core().OnCaretMoved(oldCaret, newCaret);
 }
 
 CZuLog::CZuLog() : CParasiticTreeView([] { return new CZuLogTreeViewEx; })
@@ -41,7 +54,9 @@ CZuLog::CZuLog() : CParasiticTreeView([] { return new CZuLogTreeViewEx; })
 
 CZuLog::~CZuLog()
 {
-    // The rows point into the event array, which the core owns.
+    // The rows point into the event array, which the core owns; the tree's notifications while
+    // it goes no longer reach the pane.
+    Tree()->m_pLog = nullptr;
     m_core.reset();
 }
 
@@ -76,6 +91,23 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
         CallAfter([this] { PlaceCheckBox(); });
+    });
+    // The check box follows what the user's actions do to auto-scroll.
+    m_core->m_autoScrollChanged = [this](bool on) {
+        if (m_pScroll && m_pScroll->GetValue() != on) m_pScroll->SetValue(on);
+    };
+    // A click on a row's icon or text stops the pane from following the log; End resumes it.
+    Tree()->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        UINT flags = 0;
+        if (Tree()->HitTestView(POINT{e.GetX(), e.GetY()}, &flags)) m_core->OnRowClick(flags);
+        e.Skip();
+    });
+    Tree()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_END && !e.HasAnyModifiers() && m_core->OnEndKey()) {
+            Repaint();
+            return;
+        }
+        e.Skip();
     });
     SetAutoScroll(true);
     return true;

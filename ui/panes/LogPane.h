@@ -21,6 +21,12 @@ public:
     // Builds an event row's detail rows on its first expansion.
     void PopulateChildren(HTREEITEM item, CTreeItemData* data) override;
     void OnSelectionChanged() override;
+
+protected:
+    // A row about to expand or collapse, and a caret the user moves, stop the pane from
+    // following the log.
+    bool OnItemExpanding(HTREEITEM item, UINT action) override;
+    void OnSelChanged(HTREEITEM oldCaret, HTREEITEM newCaret) override;
 };
 
 class CZuLog : public CParasiticTreeView

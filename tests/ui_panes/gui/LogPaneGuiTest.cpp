@@ -8,6 +8,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
+#include <wx/uiaction.h>
 
 #include <memory>
 
@@ -118,6 +119,45 @@ TEST_F(LogPaneGui, ThePendingLineBlinksFromThePollAndTheCheckBoxFollowsAutoScrol
     log->Clear();
     EXPECT_TRUE(log->IsEmpty());
     EXPECT_TRUE(log->Core().Events().empty());
+}
+
+// Real input on the display: a click on a row's text clears "scroll" and the next events leave
+// the caret where the click put it; End checks it again and the caret goes to the last line.
+TEST_F(LogPaneGui, AClickOnARowStopsFollowingTheLogAndEndResumes)
+{
+    CZuLog* log = bar->GetLog();
+    for (const char* text : {"first", "second", "third"})
+        log->AppendEvent(panestest::Event(5, text));
+    Settle();
+    CTreeViewEx* view = log->GetTreeView();
+    HTREEITEM first = view->Tree().GetRootItem();
+    ASSERT_TRUE(log->GetScrollCheckBox()->GetValue());
+    RECT rc{};
+    ASSERT_TRUE(view->Tree().GetItemRect(first, &rc, true));
+    const int left = view->m_pHost ? view->m_pHost->GetTreeColumnLeft() : 0;
+    wxUIActionSimulator sim;
+    sim.MouseMove(view->ClientToScreen(wxPoint(rc.left + left + 3, (rc.top + rc.bottom) / 2)));
+    Settle();
+    sim.MouseClick();
+    Settle(100);
+    EXPECT_EQ(view->Tree().GetCaret(), first);
+    EXPECT_FALSE(log->GetScrollCheckBox()->GetValue());
+    EXPECT_FALSE(log->Core().GetAutoScroll());
+    log->AppendEvent(panestest::Event(5, "fourth"));
+    Settle();
+    EXPECT_EQ(view->Tree().GetCaret(), first);
+
+    sim.Char(WXK_END);
+    Settle(100);
+    EXPECT_TRUE(log->GetScrollCheckBox()->GetValue());
+    EXPECT_TRUE(log->Core().GetAutoScroll());
+    HTREEITEM last = first;
+    while (last->next)
+        last = last->next;
+    EXPECT_EQ(view->Tree().GetCaret(), last);
+    log->AppendEvent(panestest::Event(5, "fifth"));
+    Settle();
+    EXPECT_EQ(view->Tree().GetCaret(), last->next) << "following the log again";
 }
 
 } // namespace

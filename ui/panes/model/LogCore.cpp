@@ -166,8 +166,7 @@ void CZuLogCore::AppendEvent(const CZuLogEvent& record)
     const bool dragging = m_isDragging && m_isDragging();
     if (m_hCurrentLine && (event.m_nKind == kZuEventError || m_bAutoScroll) && !dragging) {
         // The caret moves to the new line and the pane scrolls to it.
-        m_tree.SetCaretKeepSelection(m_hCurrentLine);
-        m_tree.EnsureVisibleIfNeeded(m_hCurrentLine);
+        MoveCaretToCurrentLine();
     }
 
     if (pending) {
@@ -244,13 +243,49 @@ void CZuLogCore::StopBlinking()
     PutBackFirstImage();
 }
 
+void CZuLogCore::MoveCaretToCurrentLine()
+{
+    if (!m_hCurrentLine) return;
+    const bool was = m_bMovingCaret;
+    m_bMovingCaret = true;
+    m_tree.SetCaretKeepSelection(m_hCurrentLine);
+    m_tree.EnsureVisibleIfNeeded(m_hCurrentLine);
+    m_bMovingCaret = was;
+}
+
 void CZuLogCore::SetAutoScroll(bool on)
 {
     m_bAutoScroll = on;
-    if (on && m_hCurrentLine) {
-        m_tree.SetCaretKeepSelection(m_hCurrentLine);
-        m_tree.EnsureVisibleIfNeeded(m_hCurrentLine);
-    }
+    if (on) MoveCaretToCurrentLine();
+}
+
+void CZuLogCore::SwitchAutoScrollByUser(bool on)
+{
+    if (m_bAutoScroll == on) return;
+    SetAutoScroll(on);
+    if (m_autoScrollChanged) m_autoScrollChanged(on);
+}
+
+void CZuLogCore::OnRowClick(UINT hitFlags)
+{
+    if (hitFlags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL)) SwitchAutoScrollByUser(false);
+}
+
+void CZuLogCore::OnRowExpanding()
+{
+    if (!m_bMovingCaret) SwitchAutoScrollByUser(false);
+}
+
+void CZuLogCore::OnCaretMoved(HTREEITEM oldCaret, HTREEITEM newCaret)
+{
+    if (!m_bMovingCaret && newCaret && newCaret != oldCaret) SwitchAutoScrollByUser(false);
+}
+
+bool CZuLogCore::OnEndKey()
+{
+    if (m_bAutoScroll) return false;
+    SwitchAutoScrollByUser(true);
+    return true;
 }
 
 CString CZuLogCore::GetColumnText(HTREEITEM item, int column) const

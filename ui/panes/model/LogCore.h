@@ -56,6 +56,16 @@ public:
     // Auto-scroll ("scroll" in the header). Switching it on moves the caret to the current line.
     void SetAutoScroll(bool on);
     bool GetAutoScroll() const { return m_bAutoScroll; }
+    // What the user does in the tree: auto-scroll goes off on a click on a row's icon or text
+    // (not its button, indent or the space right of it), when a row is about to expand or
+    // collapse, and when the caret moves to another row by the user (not by the pane itself);
+    // the End key switches it on again when it is off (true: the key is used up).
+    void OnRowClick(UINT hitFlags);
+    void OnRowExpanding();
+    void OnCaretMoved(HTREEITEM oldCaret, HTREEITEM newCaret);
+    bool OnEndKey();
+    // Whether the pane itself is moving the caret (its notifications are not the user's).
+    bool IsMovingCaret() const { return m_bMovingCaret; }
 
     // Column hooks of the window.
     CString GetColumnText(HTREEITEM item, int column) const;
@@ -79,6 +89,8 @@ public:
     std::function<bool()> m_isDragging;
     std::function<bool(const CZuLogItemDataEvent&)> m_passesFilter;
     std::function<void(bool)> m_setRedraw;
+    // Called when the user's actions switch auto-scroll (the window's check box follows).
+    std::function<void(bool)> m_autoScrollChanged;
     CZuDataTypeRegistry* m_pRegistry = nullptr;
 
 private:
@@ -86,6 +98,8 @@ private:
     void PutBackFirstImage();
     void SetRowImage(HTREEITEM item, UINT id);
     uint64_t Now() const;
+    void MoveCaretToCurrentLine();
+    void SwitchAutoScrollByUser(bool on);
 
     CTreeViewCore& m_tree;
     CColumnTreeLayout& m_columns;
@@ -95,6 +109,7 @@ private:
     CString m_strScriptPath;
     bool m_bApplyFilter = false;
     bool m_bAutoScroll = true;
+    bool m_bMovingCaret = false;
     HTREEITEM m_hCurrentLine = nullptr;
     bool m_bPending = false;
     UINT m_pendingImages[2] = {0, 0};
