@@ -67,7 +67,8 @@ TEST_F(DetailRows, AChainExpandsInnermostFirstWithTheLayerStateImage)
     for (HTREEITEM c = row->firstChild; c; c = c->next)
         kids.push_back(c);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(kids[static_cast<size_t>(i)]->state & TVIS_STATEIMAGEMASK, 3u << 12) << i;
+        // The received layer's icon (146) is image 2 of the state list.
+        EXPECT_EQ(kids[static_cast<size_t>(i)]->state & TVIS_STATEIMAGEMASK, 2u << 12) << i;
         EXPECT_TRUE(pane.core.HasColumns(kids[static_cast<size_t>(i)])) << i;
         EXPECT_EQ(kids[static_cast<size_t>(i)]->image, pane.core.DataTypeIcons().Get(ZuDataTypeIcon::Struct)) << i;
     }

@@ -126,6 +126,7 @@ void CZuLog::LoadImages()
     m_stateImages = std::make_unique<wxImageList>(16, 16, true, 4);
     for (UINT id : {148u, 145u, 146u, 147u})
         m_stateImages->Add(IconBitmap(id));
+    GetTreeView()->SetStateImageList(m_stateImages.get());
     m_headerImages = std::make_unique<wxImageList>(16, 16, true, 1);
     m_headerImages->Add(IconBitmap(kZuIconFilter));
     SetHeaderImageList(m_headerImages.get());

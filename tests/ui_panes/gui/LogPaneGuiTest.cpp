@@ -87,6 +87,17 @@ TEST_F(LogPaneGui, TheBarShowsRowsWithLoadedIconsAndTheirDetails)
     EXPECT_EQ(panestest::CHeadlessPane::Texts(row), (std::vector<std::string>{"NTP.NTP", "UDP.Datagram"}));
     EXPECT_EQ(std::string(log->GetColumnText(row->firstChild->firstChild, 5).GetString()), "4");
     EXPECT_TRUE(log->HasColumns(row->firstChild));
+    // The layer rows show the received layer's state image left of their icon.
+    ASSERT_NE(view->GetStateImageList(), nullptr);
+    EXPECT_EQ(view->GetStateImageList()->GetImageCount(), 4);
+    HTREEITEM layer = row->firstChild;
+    EXPECT_EQ(layer->state & TVIS_STATEIMAGEMASK, 2u << 12);
+    RECT rc{};
+    ASSERT_TRUE(view->Tree().GetItemRect(layer, &rc, true));
+    UINT flags = 0;
+    const int stateX = view->Tree().GetImageLeft(layer) - view->Tree().m_nStateImageWidth + 8;
+    EXPECT_EQ(view->Tree().HitTest(POINT{stateX, (rc.top + rc.bottom) / 2}, &flags), layer);
+    EXPECT_EQ(flags, TVHT_ONITEMSTATEICON);
 }
 
 TEST_F(LogPaneGui, ThePendingLineBlinksFromThePollAndTheCheckBoxFollowsAutoScroll)

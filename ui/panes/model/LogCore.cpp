@@ -22,9 +22,9 @@ int StateImageOf(UINT id)
 
 void SetStateImage(CTreeItems& tree, HTREEITEM item, int index)
 {
-    if (index < 0) return;
-    // State image index 0 is "none"; the list's places count from 1.
-    tree.SetItemState(item, static_cast<UINT>(index + 1) << 12, TVIS_STATEIMAGEMASK);
+    // State index N shows image N of the state list; 0 is none (the list's image 0 is never shown).
+    if (index <= 0) return;
+    tree.SetItemState(item, static_cast<UINT>(index) << 12, TVIS_STATEIMAGEMASK);
 }
 
 } // namespace

@@ -220,8 +220,19 @@ void CTreeViewEx::UpdateMetrics()
     const int imageHeight = m_pImages && m_pImages->GetImageCount() > 0 ? m_pImages->m_sizeIcon.cy : 0;
     m_tree.m_nItemHeight = std::max(GetCharHeight() + 4, imageHeight + 2);
     m_tree.m_nImageWidth = m_pImages && m_pImages->GetImageCount() > 0 ? m_pImages->m_sizeIcon.cx : 0;
+    int stateWidth = 0, stateHeight = 0;
+    if (m_pStateImages && m_pStateImages->GetImageCount() > 0) m_pStateImages->GetSize(0, stateWidth, stateHeight);
+    m_tree.m_nStateImageWidth = stateWidth;
+    m_tree.m_nItemHeight = std::max(m_tree.m_nItemHeight, stateHeight + 2);
     const wxSize s = GetClientSize();
     m_tree.m_sizeClient = SIZE{s.x, s.y};
+}
+
+void CTreeViewEx::SetStateImageList(wxImageList* images)
+{
+    m_pStateImages = images;
+    UpdateMetrics();
+    Refresh();
 }
 
 void CTreeViewEx::SetImageList(CImageListEx* images)
@@ -322,6 +333,10 @@ void CTreeViewEx::PaintRowTree(wxDC& dc, HTREEITEM item, const RECT& row, bool p
         wxRendererNative::Get().DrawTreeItemButton(this, dc, r,
                                                    (item->state & TVIS_EXPANDED) ? int(wxCONTROL_EXPANDED) : 0);
     }
+    const int state = static_cast<int>((item->state & TVIS_STATEIMAGEMASK) >> 12);
+    if (m_pStateImages && state > 0 && state < m_pStateImages->GetImageCount())
+        m_pStateImages->Draw(state, dc, x0 + m_tree.GetImageLeft(item) - m_tree.m_nStateImageWidth, row.top + 1,
+                             wxIMAGELIST_DRAW_TRANSPARENT);
     if (images && images->GetImageCount() > 0) {
         const int index = (item->state & TVIS_SELECTED) ? item->selectedImage : item->image;
         if (index >= 0 && index < images->GetImageCount())

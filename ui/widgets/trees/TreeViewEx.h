@@ -70,6 +70,10 @@ public:
 
     void SetImageList(CImageListEx* images);
     wxImageList* GetImageList() const { return m_pImages; }
+    // The state images: a row's state index N (1 to 15) shows image N left of its icon; image 0
+    // is never shown. Null: no state images and no room for them.
+    void SetStateImageList(wxImageList* images);
+    wxImageList* GetStateImageList() const { return m_pStateImages; }
     // The list items are painted with: the greyed copy while disabled.
     wxImageList* GetPaintImages() const;
     bool Enable(bool enable = true) override;
@@ -122,6 +126,7 @@ private:
     void Notify(const wxEventType& type, HTREEITEM item);
 
     CImageListEx* m_pImages = nullptr;
+    wxImageList* m_pStateImages = nullptr;
     std::unique_ptr<CImageListEx> m_greyedImages;
     COleDataSourceEx* m_pDragSource = nullptr;
     std::optional<CTreeClick> m_click;
