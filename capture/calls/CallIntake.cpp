@@ -58,8 +58,8 @@ CCallIntake::~CCallIntake()
 {
     // The queued messages hold counts on their calls: empty the queues first.
     m_msgs.clear();
-    for (auto& call : m_calls)
-        if (call) ReleaseQueues(call.get());
+    for (auto& [index, call] : m_calls)
+        ReleaseQueues(call.get());
 }
 
 const CMsgFilterEntry& CCallIntake::EntryOf(const stock_msg& msg) const
@@ -76,7 +76,7 @@ const CMsgFilterEntry& CCallIntake::EntryOfCall(const stock_call& call) const
 size_t CCallIntake::IndexOf(const stock_call* call) const
 {
     const auto it = m_indexOf.find(call);
-    return it == m_indexOf.end() ? m_calls.size() : it->second;
+    return it == m_indexOf.end() ? m_nextIndex : it->second;
 }
 
 uint32_t CCallIntake::TimeoutOf(BYTE callClass) const
@@ -212,15 +212,15 @@ stock_call* CCallIntake::NewCall(stock_msg& msg, bool assignId)
     call->m_CallData[zu_call_data::callingParty] = '@';
     call->m_CallData[zu_call_data::calledParty] = '@';
 
-    size_t index = m_calls.size();
+    size_t index = m_nextIndex;
     if (!m_reusable.empty()) {
         index = *m_reusable.begin();
         m_reusable.erase(m_reusable.begin());
-        Unindex(m_calls[index].get(), index);
-        m_calls[index] = call;
+        if (stock_call* old = CallAt(index)) Unindex(old, index);
     } else {
-        m_calls.push_back(call);
+        ++m_nextIndex;
     }
+    m_calls[index] = call;
     if (assignId) Put32(call->m_Header, callId, static_cast<uint32_t>(index) | 0x80000000u);
     m_indexOf[call.get()] = index;
     m_byId[call->GetId()].insert(index);
@@ -243,14 +243,14 @@ stock_call* CCallIntake::NewCallFromMarker(const stock_msg& marker)
     call->m_EndSeconds = call->m_EndNanoseconds = kUnset;
     for (auto& view : call->m_Views)
         view.m_Visible = true;
-    size_t index = m_calls.size();
+    size_t index = m_nextIndex;
     if (!m_notOpen.empty()) {
         index = *m_notOpen.begin();
-        Unindex(m_calls[index].get(), index);
-        m_calls[index] = call;
+        if (stock_call* old = CallAt(index)) Unindex(old, index);
     } else {
-        m_calls.push_back(call);
+        ++m_nextIndex;
     }
+    m_calls[index] = call;
     m_indexOf[call.get()] = index;
     m_byId[call->GetId()].insert(index);
     SetState(call.get(), 0);
@@ -306,17 +306,15 @@ stock_call* CCallIntake::FindCallById(int32_t id, int highestState) const
 {
     if (id >= 0) return nullptr;
     const size_t index = static_cast<uint32_t>(id) & 0x7FFFFFFFu;
-    if (index >= m_calls.size()) return nullptr;
-    stock_call* call = m_calls[index].get();
+    stock_call* call = CallAt(index);
     return call && call->GetId() == id && call->m_State <= highestState ? call : nullptr;
 }
 
 stock_call* CCallIntake::FindCallByLink(const stock_msg& msg, int highestState) const
 {
     const uint16_t word = U16(msg, circuitWord) & 0xFFDF;
-    for (const auto& call : m_calls)
-        if (call && call->m_State <= highestState && (U16(call->m_Header, circuitWord) & 0xFFDF) == word)
-            return call.get();
+    for (const auto& [index, call] : m_calls)
+        if (call->m_State <= highestState && (U16(call->m_Header, circuitWord) & 0xFFDF) == word) return call.get();
     return nullptr;
 }
 
@@ -397,9 +395,8 @@ stock_call* CCallIntake::FindCallForMsgByScan(const stock_msg& msg, int highestS
         if (stock_call* call = FindCallByOwnIds(msg, highestState)) return call;
         if (m_bSequential) return nullptr;
     }
-    for (const auto& call : m_calls)
-        if (call && !call->m_Superseded && call->m_State <= highestState && MatchesScanRule(*call, msg))
-            return call.get();
+    for (const auto& [index, call] : m_calls)
+        if (!call->m_Superseded && call->m_State <= highestState && MatchesScanRule(*call, msg)) return call.get();
     return nullptr;
 }
 
@@ -417,13 +414,13 @@ stock_call* CCallIntake::FindCallForMsg(const stock_msg& msg, int highestState) 
     }
     // Without codes a call answers only by an id in the sub-PDU map or by an equal id (with the
     // same link set): the candidates are the calls of those ids, first index wins.
-    size_t best = m_calls.size();
+    size_t best = m_nextIndex;
     const auto consider = [&](int32_t id) {
         const auto it = m_byId.find(id);
         if (it == m_byId.end()) return;
         for (size_t index : it->second) {
             if (index >= best) break;
-            const stock_call& call = *m_calls[index];
+            const stock_call& call = *CallAt(index);
             if (!call.m_Superseded && call.m_State <= highestState && MatchesScanRule(call, msg)) {
                 best = index;
                 break;
@@ -438,7 +435,7 @@ stock_call* CCallIntake::FindCallForMsg(const stock_msg& msg, int highestState) 
         consider(static_cast<int32_t>(value));
     }
     if (msgId != -1) consider(msgId);
-    return best < m_calls.size() ? m_calls[best].get() : nullptr;
+    return best < m_nextIndex ? CallAt(best) : nullptr;
 }
 
 // ---- markers and queues ----
@@ -617,8 +614,8 @@ void CCallIntake::FlushCalls()
 {
     const int filterMode = m_settings.m_FilterMode;
     std::vector<stock_call*> calls;
-    for (const auto& call : m_calls)
-        if (call && call->m_State == 0 && call->m_Views[0].m_Visible &&
+    for (const auto& [index, call] : m_calls)
+        if (call->m_State == 0 && call->m_Views[0].m_Visible &&
             (filterMode == 0 || m_callFilter.MatchCallFilter(call.get(), 0)))
             calls.push_back(call.get());
     if (filterMode != 0)
@@ -652,7 +649,7 @@ void CCallIntake::ExpireCalls(uint32_t seconds, uint32_t nanoseconds)
         expired.push_back(it->second);
     std::sort(expired.begin(), expired.end());
     for (size_t index : expired) {
-        stock_call* call = m_calls[index].get();
+        stock_call* call = CallAt(index);
         if (call->m_Views[0].m_Visible) {
             ZuRef<stock_msg> marker = MakeMarker(call, true);
             Append(marker.get());
@@ -667,9 +664,10 @@ void CCallIntake::ReleaseMsgs()
 {
     m_msgs.clear();
     for (const auto& [index, call] : m_ended) {
-        if (index >= m_calls.size() || m_calls[index].get() != call || call->m_State != 2) continue;
-        Unindex(m_calls[index].get(), index);
-        m_calls[index] = ZuRef<stock_call>();
+        const auto it = m_calls.find(index);
+        if (it == m_calls.end() || it->second.get() != call || call->m_State != 2) continue;
+        Unindex(it->second.get(), index);
+        m_calls.erase(it);
     }
     m_ended.clear();
 }

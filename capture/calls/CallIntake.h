@@ -113,8 +113,9 @@ public:
 
     // Sets the call's class and so its time-out.
     void SetCallClass(stock_call* call, BYTE callClass);
-    size_t GetCallCount() const { return m_calls.size(); }
-    stock_call* GetCall(size_t i) const { return m_calls[i].get(); }
+    // The call slots made so far; a slot whose call was forgotten answers null.
+    size_t GetCallCount() const { return m_nextIndex; }
+    stock_call* GetCall(size_t i) const { return CallAt(i); }
     size_t GetOpenCallCount() const { return m_deadlines.size() + m_openWithoutDeadline.size(); }
     CCallFilter& GetCallFilter() { return m_callFilter; }
     // The time-out in seconds of a call class (0: never).
@@ -178,7 +179,15 @@ private:
     bool m_bDirectionAware = true;
 
     std::vector<ZuRef<stock_msg>> m_msgs;
-    std::vector<ZuRef<stock_call>> m_calls;
+    stock_call* CallAt(size_t index) const
+    {
+        const auto it = m_calls.find(index);
+        return it == m_calls.end() ? nullptr : it->second.get();
+    }
+    // The calls by slot, in slot order; slots of forgotten calls have no entry, so a long import
+    // holds its open calls only.
+    std::map<size_t, ZuRef<stock_call>> m_calls;
+    size_t m_nextIndex = 0;
     stock_call* m_pAnchor = nullptr;
     uint32_t m_lastExpirySecond = 0;
     // Slots of closed calls that were never listed, lowest index first: reusable after the next
