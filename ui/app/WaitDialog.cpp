@@ -7,17 +7,17 @@ namespace {
 bool g_shown = false;
 } // namespace
 
-bool ZuShowWaitDialog(const CString& text, int32_t range, bool cancel)
+bool ZuShowWaitDialog(const CString& text, int32_t range, bool cancel, const char* timeFormat)
 {
     if (g_shown) return false;
-    g_shown = BeginProgress(text, range, nullptr, cancel ? TRUE : FALSE, 0) != FALSE;
+    g_shown = BeginProgress(text, range, timeFormat, cancel ? TRUE : FALSE, 0) != FALSE;
     return g_shown;
 }
 
-bool ZuUpdateWaitDialog(uint64_t done, int64_t total)
+bool ZuUpdateWaitDialog(uint64_t done, int64_t total, int scale)
 {
     if (!g_shown) return true;
-    UpdateProgress(done, total, 1);
+    UpdateProgress(done, total, scale);
     return !IsProgressCancelled();
 }
 

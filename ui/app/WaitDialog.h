@@ -6,10 +6,12 @@
 #include "platform/String.h"
 
 // Shows the wait dialog with its text; range is the count that is all (0: no bar), cancel whether
-// it offers Cancel. False when it is shown already.
-bool ZuShowWaitDialog(const CString& text, int32_t range, bool cancel);
-// Brings the bar up to done of total; false when the user cancelled meanwhile.
-bool ZuUpdateWaitDialog(uint64_t done, int64_t total);
+// it offers Cancel, timeFormat the elapsed and estimated time line ("Elapsed: %s.   Estimated:
+// %s."; none when null). False when it is shown already.
+bool ZuShowWaitDialog(const CString& text, int32_t range, bool cancel, const char* timeFormat = nullptr);
+// Brings the bar up to done of total (a total below 1: the range given at show time), scaled to
+// the percentage scale (100: the whole range); false when the user cancelled meanwhile.
+bool ZuUpdateWaitDialog(uint64_t done, int64_t total, int scale = 100);
 // True when the dialog is shown and the user asked to cancel.
 bool ZuIsWaitDialogCancelled();
 void ZuCloseWaitDialog();

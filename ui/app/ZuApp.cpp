@@ -345,7 +345,8 @@ CZuApp* ZuGetApp()
 wxFrame* ZuGetMainFrame()
 {
     wxApp* app = wxApp::GetInstance() ? wxTheApp : nullptr;
-    return app ? wxDynamicCast(app->GetTopWindow(), wxFrame) : nullptr;
+    // dynamic_cast: the top window may be a dialog.
+    return app ? dynamic_cast<wxFrame*>(app->GetTopWindow()) : nullptr;
 }
 
 CZuSDL* ZuGetFlowchartModel()

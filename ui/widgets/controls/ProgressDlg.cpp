@@ -210,6 +210,9 @@ BOOL UpdateProgress(uint64_t done, int64_t total, int scale)
     if (tick != dlg->m_dwLastUpdate || !dlg->m_bPumped) {
         dlg->m_bPumped = true;
         if (CWinAppEx2* app = ZuGetWinAppEx2()) app->PumpMessagesFor(kZuPumpNoLimit);
+        // The toolkit draws its windows in its own main-loop passes, which the pump above does
+        // not run: without them the window stays unpainted while the operation goes on.
+        if (wxTheApp) wxTheApp->Yield(true);
         // A handler run by the pump may have ended the progress.
         dlg = Current();
         if (!dlg || !dlg->HasWindow()) return TRUE;

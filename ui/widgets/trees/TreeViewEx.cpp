@@ -560,7 +560,7 @@ void CTreeViewEx::OnKeyDown(wxKeyEvent& e)
         return;
     }
     // The frame's menu accelerators before the view sees the key.
-    if (auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame))
+    if (auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this)))
         if (wxMenuBar* bar = frame->GetMenuBar())
             for (size_t m = 0; m < bar->GetMenuCount(); ++m)
                 if (int id = FindAccelerator(bar->GetMenu(m), e)) {
