@@ -384,7 +384,7 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     if (endHeadersFlag == nullptr) return split;
     const bool endHeaders = IntOf(endHeadersFlag) != 0;
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
+    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // HEADERS and PUSH_PROMISE (the frames with a pad length) begin a block, CONTINUATION goes on.
     const bool begins = m_nPadLengthIdx >= 0;
@@ -542,7 +542,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     }
 
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
+    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // The joined block ends the stream when the frame that began it said so.
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;

@@ -272,3 +272,28 @@ void CHTTP2TopLevelMIMEBody::DecodeValSpecific(CZuDV* val, const CZuBitString& i
         throw CZuExceptionDV(val, ZuErr::text, static_cast<const char*>(e.GetDescription()));
     }
 }
+
+CHTTP2DataMIMEBody::CHTTP2DataMIMEBody(CZuTextRuleTable& ctx) : CMIMEBody(ctx)
+{
+    SetPlainHeaders(TRUE);
+}
+
+const CZuDV* CHTTP2DataMIMEBody::GetHeaderValue(const CZuDV* val, const char* name) const
+{
+    const CZuDV* parent = val ? val->GetParent() : nullptr;
+    if (parent == nullptr) return nullptr;
+    // The body of a part of a multipart body has its headers beside it, in its entity.
+    if (dynamic_cast<const CIMFMessage*>(ZuAsTextType(const_cast<CZuDTD*>(parent->GetDTD()))))
+        return CMIMEBody::GetHeaderValue(val, name);
+    const auto* sv = ZuAsStructuredDV(const_cast<CZuDV*>(parent));
+    if (sv == nullptr) return nullptr;
+    const int32_t idx = sv->GetMemberedDTD()->GetMbrIdxByName("headers");
+    const auto* headers = idx >= 0 && idx < sv->GetSubValCount() ? ZuAsStructuredDV(sv->GetSubValAt(idx)) : nullptr;
+    const auto* field = ZuAsStructuredDV(const_cast<CZuDV*>(MemberNoCase(headers, name)));
+    return field ? MemberNoCase(field, "value") : nullptr;
+}
+
+void CHTTP2DataMIMEBody::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
+{
+    CZuTextType::Decode(val, in, pos, nullptr, opts & ~static_cast<DWORD>(ZU_TXT_METHOD_MASK));
+}
