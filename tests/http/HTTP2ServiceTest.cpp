@@ -16,6 +16,16 @@ using namespace h2svc;
 
 namespace {
 
+// The fields of a session of host 7 from 127.0.0.1:40000 to 127.0.0.1:8443: "Host Id", each
+// address as its octet count and octets, each port.
+const std::string kSessionFields = "0007"
+                                   "00000004"
+                                   "7f000001"
+                                   "9c40"
+                                   "00000004"
+                                   "7f000001"
+                                   "20fb";
+
 class HTTP2Service : public ::testing::Test
 {
 protected:
@@ -81,14 +91,7 @@ TEST_F(HTTP2Service, SessionPrimitivesEncodeAsHandBuiltVectors)
     EXPECT_EQ(ToHex(Encode(stop.get())), "0300070102");
 
     auto start = m_p.Start(7, {127, 0, 0, 1}, 40000, {127, 0, 0, 1}, 8443);
-    EXPECT_EQ(ToHex(Encode(start.get())), "01"
-                                          "0007"
-                                          "00000004"
-                                          "7f000001"
-                                          "9c40"
-                                          "00000004"
-                                          "7f000001"
-                                          "20fb");
+    EXPECT_EQ(ToHex(Encode(start.get())), "01" + kSessionFields);
     // IPv6 addresses carry 16 octets.
     std::vector<BYTE> v6(16, 0);
     v6[15] = 1;
@@ -100,19 +103,8 @@ TEST_F(HTTP2Service, SessionPrimitivesEncodeAsHandBuiltVectors)
                                                std::string(30, '0') + "01" + "0002");
 
     // Received indications decode by their code.
-    for (const auto& [hex, type, session] : {std::tuple{"02"
-                                                        "0007"
-                                                        "00000004"
-                                                        "7f000001"
-                                                        "9c40"
-                                                        "00000004"
-                                                        "7f000001"
-                                                        "20fb"
-                                                        "0101",
-                                                        "HTTP2_Session_ind", 0x0101},
-                                             std::tuple{"050007"
-                                                        "0102",
-                                                        "HTTP2_Session_stop_ind", 0x0102}}) {
+    for (const auto& [hex, type, session] : {std::tuple{"02" + kSessionFields + "0101", "HTTP2_Session_ind", 0x0101},
+                                             std::tuple{std::string("0500070102"), "HTTP2_Session_stop_ind", 0x0102}}) {
         SCOPED_TRACE(type);
         auto v = m_p.Decode(type, h2test::Hex(hex));
         ASSERT_TRUE(v);
@@ -223,14 +215,7 @@ TEST(HTTP2ServiceEmulator, SessionWithTheFakeEmulator)
     // Start: the octets the fake got are the hand-built vector behind the link header.
     auto start = p.Start(7, {127, 0, 0, 1}, 40000, {127, 0, 0, 1}, 8443);
     ASSERT_EQ(link.Send(start.get()), 1);
-    const std::string startHex = "01"
-                                 "0007"
-                                 "00000004"
-                                 "7f000001"
-                                 "9c40"
-                                 "00000004"
-                                 "7f000001"
-                                 "20fb";
+    const std::string startHex = "01" + kSessionFields;
     EXPECT_TRUE(fake.WaitFor(sent + "2407000017000000" + startHex + "\n"));
     auto ind = link.Receive();
     ASSERT_TRUE(ind);
