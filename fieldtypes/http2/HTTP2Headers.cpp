@@ -384,7 +384,7 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     if (endHeadersFlag == nullptr) return split;
     const bool endHeaders = IntOf(endHeadersFlag) != 0;
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
+    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // HEADERS and PUSH_PROMISE (the frames with a pad length) begin a block, CONTINUATION goes on.
     const bool begins = m_nPadLengthIdx >= 0;
@@ -493,15 +493,28 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     // frame with END_HEADERS decodes the joined block.
     const CBlockSplit split = SplitBlock(sv, in, pos, opts, conn, perPCO, blockEnd);
     if (split.held) {
-        // A fragment: the frame shows its octets undecoded after its fields, inside its length.
-        CZuBitString reduced;
-        in.ExtractBits(0, reduced, static_cast<UINT>(split.blockStart));
-        if (padded) {
-            CZuBitString pad;
-            in.ExtractBits(blockEnd, pad, total - blockEnd);
-            reduced += pad;
+        // A fragment: the frame shows its octets undecoded after its fields, inside its length;
+        // the padding after it is read as in a whole block.
+        if (!padded) {
+            CZuBitString reduced;
+            in.ExtractBits(0, reduced, static_cast<UINT>(split.blockStart));
+            CTLVPDU::DecodeValSpecific(val, reduced, pos, opts);
+        } else {
+            // The fields before the block, from the whole frame: "Pad Length" looks for its
+            // padding in it.
+            int32_t p = pos;
+            for (int32_t i = 0; i < GetFirstIEIdx(); ++i) {
+                const CMbr& m = GetMbr(i);
+                CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
+                if (mv) mv->DecodeSpecific(in, p, opts);
+                UpdateCondMbrs(sv, i);
+            }
+            CZuDV* padding = sv->GetOrCreateSubVal(GetMbrCount() - 1, childFlags);
+            if (auto* sized = ZuAsSizedDV(padding))
+                if (sized->GetSize() != padLen) sized->SetSize(static_cast<int32_t>(padLen));
+            p = static_cast<int32_t>(blockEnd);
+            padding->DecodeSpecific(in, p, opts);
         }
-        CTLVPDU::DecodeValSpecific(val, reduced, pos, opts);
         CZuBitString fragment;
         in.ExtractBits(static_cast<UINT>(split.blockStart), fragment, blockEnd - static_cast<UINT>(split.blockStart));
         sv->SetStraylerBits(fragment, 0, FALSE, 0, split.blockStart);
@@ -528,7 +541,14 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         } else if (padded) {
             CZuOctetString view;
             in.ExtractBits(0, view, blockEnd);
+            // "Pad Length" looks for its padding behind it: in the view without the padding it
+            // reads 0 when the padding is longer than the block, and gets its number back after.
+            const bool padBeyondBlock = afterPadLength >= pos + 8 && static_cast<int64_t>(afterPadLength) + padLen * 8 >
+                                                                         static_cast<int64_t>(blockEnd);
+            if (padBeyondBlock) view.SetBits(static_cast<UINT>(afterPadLength - 8), 0, 8, 0);
             CTLVPDU::DecodeValSpecific(val, view, pos, opts);
+            if (padBeyondBlock)
+                if (auto* pl = ZuAsIntegerDV(sv->GetSubVal(m_nPadLengthIdx))) pl->SetVal(padLen);
             CZuDV* padding = sv->GetOrCreateSubVal(GetMbrCount() - 1, childFlags);
             if (auto* sized = ZuAsSizedDV(padding))
                 if (sized->GetSize() != padLen) sized->SetSize(static_cast<int32_t>(padLen));
@@ -542,7 +562,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     }
 
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(sv->GetSubValByName("Stream Identifier")))
+    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // The joined block ends the stream when the frame that began it said so.
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
@@ -645,4 +665,27 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
                 if (const CZuDV* m = own->GetSubVal(k))
                     mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(m, ZU_COPY_EXACT);
     }
+}
+
+template <> void CWrapInLen<CHTTP2HeadersPDU>::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const
+{
+    const UINT start = out.GetLengthInBits();
+    CWrappedInLen::EncodeValSpecific(val, out, flags);
+    // The fragment of a block that goes on in CONTINUATION frames is the frame's trailing stray
+    // data, which the length wrapper writes last: on the wire it stands before the padding.
+    const CZuDV* stray = val->GetPseudoSubVal(ZU_IDX_STRAY);
+    const int32_t padIdx = GetMbrCount() - 1;
+    if (stray == nullptr || GetPadLengthIdx() < 0 || padIdx < 0) return;
+    const auto* sv = static_cast<const CZuDVStructured*>(val);
+    const CZuDV* padding = padIdx < sv->GetSubValCount() ? sv->GetSubValAt(padIdx) : nullptr;
+    if (padding == nullptr) return;
+    CZuBitString padBits, strayBits;
+    padding->EncodeSpecific(padBits, flags);
+    stray->EncodeSpecific(strayBits, flags);
+    const UINT tail = padBits.GetLengthInBits() + strayBits.GetLengthInBits();
+    const UINT end = out.GetLengthInBits();
+    if (padBits.GetLengthInBits() == 0 || tail > end - start) return;
+    out.SetBitLength(end - tail);
+    out += strayBits;
+    out += padBits;
 }

@@ -182,8 +182,12 @@ private:
     bool m_bEntriesRegistered = false;
 };
 
-// The length-wrapped headers PDU (the HTTP/2 frame with its length): a deep clone makes its IE
-// tables from its own member types.
+// The length-wrapped headers PDU (the HTTP/2 frame with its length): the fragment of a block that
+// goes on in later frames encodes before the padding.
+template <>
+void CWrapInLen<CHTTP2HeadersPDU>::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const;
+
+// The length-wrapped headers PDU: a deep clone makes its IE tables from its own member types.
 template <> inline std::unique_ptr<CZuDTD> CWrapInLen<CHTTP2HeadersPDU>::Clone(BOOL deep) const
 {
     std::unique_ptr<CWrapInLen<CHTTP2HeadersPDU>> copy(new CWrapInLen<CHTTP2HeadersPDU>(*this));

@@ -117,6 +117,9 @@ void CPr_HTTP::BuildHTTP2Frames(CZuTextRuleTable& rules)
     // The body of DATA frames, with its header fields from the connection record.
     auto* body = new CHTTP2TopLevelMIMEBody(rules, FALSE);
     Own(body->AsDTD());
+    // The body of the service primitive "HTTP2_Data", made here beside it.
+    m_pHTTP2DataBody = new CHTTP2DataMIMEBody(rules);
+    Own(m_pHTTP2DataBody->AsDTD());
     const CZuDocReference doc(kRFC7540, nullptr);
     auto named = [&](const char* id) { return CZuIdentified(id, nullptr, nullptr, doc); };
     auto uint = [&](int32_t bits) { return Own(new CZuDTDInteger(FALSE, bits, TRUE, 0)); };

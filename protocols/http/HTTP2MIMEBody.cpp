@@ -3,6 +3,7 @@
 
 #include "fieldtypes/compression/Compression.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
+#include "protocols/http/HTTP2BodyInflaters.h"
 #include "stack/provider/DecodingContext.h"
 #include "transport/net/ValueAccess.h"
 
@@ -11,6 +12,42 @@
 namespace {
 
 std::atomic<CHTTP2TopLevelMIMEBody::CHTTP3StreamLookup> g_http3Lookup{nullptr};
+
+// The entry in "Streams" of the connection record for the DATA frame that holds the body, while
+// the record is decoded live (never for a stored message decoded again read-only); or null.
+CZuDVStructured* StreamEntryOf(const CZuDV* body)
+{
+    const auto* frame = ZuAsStructuredDV(body ? body->GetParent() : nullptr);
+    const auto* id = frame ? ZuAsIntegerDV(ZuMbr(frame, "Stream Identifier")) : nullptr;
+    if (id == nullptr || id->IsUndefined()) return nullptr;
+    int32_t perPCO = 0;
+    CZuDV* ctx = GetCurrentEncoco(&perPCO);
+    const CHTTP2Services* services = ZuGetHTTP2Services();
+    if (ctx == nullptr || perPCO || services == nullptr) return nullptr;
+    CZuDVStructured* record = services->HTTP2_GetConnection(ctx, 0, GetCurrentPDUNode(), FALSE);
+    CZuDVStructured* headers = record ? ZuHTTP2StreamMIMEHeaders(record, id->GetVal()) : nullptr;
+    return headers ? ZuAsStructuredDV(headers->GetParent()) : nullptr;
+}
+
+int64_t InflaterOf(const CZuDVStructured* entry)
+{
+    const auto* n = entry ? ZuAsIntegerDV(ZuMbr(entry, "Inflater")) : nullptr;
+    return n && !n->IsUndefined() ? n->GetVal() : 0;
+}
+
+// Keeps the inflater's number in the entry (0: none).
+void SetInflater(CZuDVStructured* entry, int64_t inflater)
+{
+    if (entry == nullptr || entry->FindMbrIdx("Inflater") < 0) return;
+    CZuDV* top = entry;
+    while (top->GetParent())
+        top = top->GetParent();
+    CZuChangeGuard guard(top, FALSE);
+    if (inflater > 0)
+        ZuSetMbrInt(entry, "Inflater", inflater);
+    else if (ZuMbr(entry, "Inflater"))
+        ZuRemoveMbr(entry, "Inflater");
+}
 
 DWORD ChildFlags(const CZuDV* val)
 {
@@ -220,14 +257,28 @@ bool CHTTP2TopLevelMIMEBody::InflateOctets(CZuDV* val, const CZuBitString& in, i
     const UINT end = in.GetLengthInBits();
     const auto* first = in.GetData() + pos / 8;
     const std::string compressed(reinterpret_cast<const char*>(first), (end - static_cast<UINT>(pos)) / 8);
-    // Without the coding's signature the octets are taken as they are (as the text decoding does).
-    if (!ZuHasCodingSignature(compressed, coding)) return false;
-    // A gzip body that goes on in later DATA frames of its stream: what its first part inflates to.
+    // A body that goes on in later DATA frames of its stream, and the stream's inflater.
     const CZuDV* endStream = ZuMbr(ZuMbr(val->GetParent(), "Flags"), "End Stream");
-    const bool partial = coding == ZU_CODING_GZIP && endStream && ZuIntOf(endStream) == 0;
+    const bool more = endStream && ZuIntOf(endStream) == 0;
+    CZuDVStructured* entry = StreamEntryOf(val);
+    CHTTP2BodyInflaters& inflaters = CHTTP2BodyInflaters::Shared();
+    int64_t inflater = InflaterOf(entry);
+    if (inflater > 0 && !inflaters.Has(inflater)) inflater = 0;
+    // The frames after the first continue the stream's coded body (a stream carries one body, and
+    // a Brotli stream has no signature that its later octets could not show by chance). A first
+    // frame without the coding's signature is taken as it is (as the text decoding does).
+    if (inflater == 0) {
+        if (!ZuHasCodingSignature(compressed, coding)) return false;
+        inflater = more && entry ? inflaters.Start(coding) : 0;
+        SetInflater(entry, inflater);
+    }
     std::string octets;
     BOOL ok = FALSE;
-    if (partial) {
+    if (inflater > 0) {
+        ok = inflaters.Feed(inflater, compressed, !more, octets);
+        if (!ok || !more) SetInflater(entry, 0);
+    } else if (more && coding == ZU_CODING_GZIP) {
+        // Without a live connection record: what the first part inflates to.
         z_stream strm;
         CZuOctetString out;
         ok = ZlibDecompress_Begin(strm, TRUE, nullptr) &&
@@ -271,4 +322,29 @@ void CHTTP2TopLevelMIMEBody::DecodeValSpecific(CZuDV* val, const CZuBitString& i
         pos = std::max(start, static_cast<int32_t>(in.GetLengthInBits()));
         throw CZuExceptionDV(val, ZuErr::text, static_cast<const char*>(e.GetDescription()));
     }
+}
+
+CHTTP2DataMIMEBody::CHTTP2DataMIMEBody(CZuTextRuleTable& ctx) : CMIMEBody(ctx)
+{
+    SetPlainHeaders(TRUE);
+}
+
+const CZuDV* CHTTP2DataMIMEBody::GetHeaderValue(const CZuDV* val, const char* name) const
+{
+    const CZuDV* parent = val ? val->GetParent() : nullptr;
+    if (parent == nullptr) return nullptr;
+    // The body of a part of a multipart body has its headers beside it, in its entity.
+    if (dynamic_cast<const CIMFMessage*>(ZuAsTextType(const_cast<CZuDTD*>(parent->GetDTD()))))
+        return CMIMEBody::GetHeaderValue(val, name);
+    const auto* sv = ZuAsStructuredDV(const_cast<CZuDV*>(parent));
+    if (sv == nullptr) return nullptr;
+    const int32_t idx = sv->GetMemberedDTD()->GetMbrIdxByName("headers");
+    const auto* headers = idx >= 0 && idx < sv->GetSubValCount() ? ZuAsStructuredDV(sv->GetSubValAt(idx)) : nullptr;
+    const auto* field = ZuAsStructuredDV(const_cast<CZuDV*>(MemberNoCase(headers, name)));
+    return field ? MemberNoCase(field, "value") : nullptr;
+}
+
+void CHTTP2DataMIMEBody::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
+{
+    CZuTextType::Decode(val, in, pos, nullptr, opts & ~static_cast<DWORD>(ZU_TXT_METHOD_MASK));
 }

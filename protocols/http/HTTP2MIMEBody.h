@@ -50,3 +50,18 @@ private:
     int32_t m_nBoundaryIdx = -1;
     std::shared_ptr<CZuTextTypeStr> m_pBoundary;
 };
+
+// The body of the service primitive "HTTP2_Data": a plain MIME body whose header fields are the
+// header IEs of its sibling member "headers" (a script identifier, so "Headers" is found), each
+// read from its "value", taken as it is (the headers carry no HTTP/1.1 structures).
+class CHTTP2DataMIMEBody : public CMIMEBody
+{
+public:
+    explicit CHTTP2DataMIMEBody(CZuTextRuleTable& ctx);
+    CHTTP2DataMIMEBody(const CHTTP2DataMIMEBody& src) = default;
+    ZU_TEXT_KIND_COMMON(CHTTP2DataMIMEBody, CZuDTDStruct)
+
+    const CZuDV* GetHeaderValue(const CZuDV* val, const char* name) const override;
+    // The body is the text of the rest of the primitive's data.
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const override;
+};

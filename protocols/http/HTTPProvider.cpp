@@ -107,8 +107,6 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
                                CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
 
-void CPr_HTTP::BuildHTTP2ServiceTypes() {}
-
 void CPr_HTTP::BuildHTTP3Types(CZuTextRuleTable&, CHeaderFieldDefs&) {}
 
 void CPr_HTTP::BuildHTTP3ContentTypes(CZuTextRuleTable&) {}
@@ -206,6 +204,8 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules)
     auto* stream = Own<CZuDTDStruct>(new CConsistentStruct());
     stream->AddMbr(CZuIdentified("Stream Id"), CZuDTDInteger::Default(), FALSE, nullptr);
     stream->AddMbr(CZuIdentified("MIME Headers"), m_pCurrentMIMEHeaders, FALSE, nullptr);
+    // The number of the inflater of a coded body that goes on in the stream's next DATA frames.
+    stream->AddMbr(CZuIdentified("Inflater"), CZuDTDInteger::Default(), TRUE, nullptr);
     record->AddMbr(CZuIdentified("Streams"), Own<CZuDTDArray>(new CConsistentArray(stream)), TRUE, nullptr);
     // The maximum size of the dynamic table in force (RFC 7541 section 4.2): the last size update
     // of the direction; 4096 while there was none. The table evicts beyond it.

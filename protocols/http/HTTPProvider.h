@@ -94,6 +94,8 @@ public:
     // HTTP/3: the QPACK static table's indexes named with the entry texts and with the names.
     CZuDTDInteger* m_pQPACKStaticEntryType = nullptr;
     CZuDTDInteger* m_pQPACKStaticNameType = nullptr;
+    // The body of the service primitive "HTTP2_Data" (its headers are the primitive's "Headers").
+    CMIMEBody* m_pHTTP2DataBody = nullptr;
     // The 68 HPACK header IEs in their order, for the header blocks of the frames and primitives.
     const std::vector<CHeaderFieldDef>& GetHTTP2HeaderIEs() const { return m_http2HeaderIEs; }
     // The value type of a header from its rule of the HTTP grammar (reduced to the value part,

@@ -159,7 +159,7 @@ TEST(HTTP2MIMEBody, BadCompressedBodyKeepsItsErrorToItsFrame)
 }
 
 // A gzip body over two DATA frames: the first inflates to a prefix of the source without error,
-// the second (no gzip header of its own) stays as its octets.
+// the second (no gzip header of its own) to the rest, with the stream's inflater.
 TEST(HTTP2MIMEBody, GzipBodyGoingOnInLaterFrames)
 {
     std::string plain;
@@ -181,7 +181,7 @@ TEST(HTTP2MIMEBody, GzipBodyGoingOnInLaterFrames)
     const Bytes rest(all.begin() + half, all.end());
     const CDecodedFrame second = DecodeRegistered(context.get(), &seg, "DATA", H2Frame(0, 1, 1, rest));
     EXPECT_EQ(second.errors, 0);
-    EXPECT_EQ(OctetText(Chosen(ZuMbr(Body(second), "data"))), std::string(rest.begin(), rest.end()));
+    EXPECT_EQ(prefix + OctetText(Chosen(ZuMbr(Body(second), "data"))), plain);
 }
 
 TEST(HTTP2MIMEBody, SampleValues)

@@ -16,13 +16,14 @@ struct CHTTPProviderSet
 {
     CPr_NWK provider;
     CZuDataTypeRegistry* oldRegistry = nullptr;
-    CHTTPProviderSet()
+    // emulator: the address of the second emulator data interface (the one of "HTTP/2 Service").
+    explicit CHTTPProviderSet(const CSockAddr& emulator = CSockAddr())
     {
         for (int i = 0; i < static_cast<int>(ZuNWKBuilder::count); ++i)
             ZuSetNWKBuilderHook(static_cast<ZuNWKBuilder>(i), nullptr);
         ZuInstallNTPQUICMIMEBuilders();
         ZuInstallHTTPBuilder();
-        provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
+        provider.Construct(CSockAddr(), emulator, CZuProvider::flagLowerCaseText);
         oldRegistry = ZuGetCurrentRegistry();
         ZuSetCurrentRegistry(&provider.GetRegistry());
     }

@@ -13,7 +13,11 @@ namespace {
 
 std::string ScriptPath()
 {
-    if (const char* dir = std::getenv("MARLOWIN_TEST_DATA")) return std::string(dir) + "/fake_emulator.py";
+    // The data folder of the test binary, when it holds the fake (other binaries use it too).
+    if (const char* dir = std::getenv("MARLOWIN_TEST_DATA")) {
+        const std::string there = std::string(dir) + "/fake_emulator.py";
+        if (access(there.c_str(), R_OK) == 0) return there;
+    }
     std::string here = __FILE__;
     return here.substr(0, here.rfind('/')) + "/data/fake_emulator.py";
 }

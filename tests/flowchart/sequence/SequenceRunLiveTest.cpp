@@ -214,4 +214,150 @@ TEST_F(SequenceRunLive, DnsQueryAndAnswerAgainstDnsmasq)
     EXPECT_TRUE(m_peers.dnsmasq.WaitForOutput("host.marlowin.test is 192.0.2.7", 2000)) << m_peers.dnsmasq.Output();
 }
 
+// HTTP/2 frames sent by a flowchart over a TCP connection to nghttpd (prior knowledge, no TLS):
+// the connection preface, SETTINGS and a GET request in a HEADERS frame, each the data of a
+// 'TCP/IP Control' 'Data Request'; the run receives nghttpd's response HEADERS, and nghttpd's
+// verbose log shows the frames and the request's header fields, without a compression or
+// protocol error.
+class SequenceRunHTTP2Live : public SequenceRunLive
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        if (access("/usr/sbin/nghttpd", X_OK) != 0) GTEST_SKIP() << "nghttpd (nghttp2-server) is not installed";
+        m_port = ZuFreePort();
+        m_localPort = ZuFreePort();
+        ASSERT_NE(m_port, 0);
+        ASSERT_NE(m_localPort, 0);
+        {
+            CFile page(P("index.html").c_str(), CFile::modeCreate | CFile::modeWrite);
+            page.Write("hello over h2c\n", 15);
+        }
+        ASSERT_TRUE(m_nghttpd.Start(
+            {"/usr/sbin/nghttpd", "--no-tls", "-v", "-a", "127.0.0.1", "-d", m_dir, std::to_string(m_port)},
+            P("nghttpd.log"), 90));
+        if (!ZuWaitForListener(m_port, 10000)) GTEST_SKIP() << "nghttpd did not listen: " << m_nghttpd.Output();
+        m_provider = &ZuProtocolSetUp();
+        m_oldServices = ZuInstallMSActionServices();
+        m_installed = true;
+    }
+    void TearDown() override
+    {
+        m_nghttpd.Stop();
+        SequenceRunLive::TearDown();
+    }
+
+    CZuGnrlzdPDUType HTTP2(const char* type) const
+    {
+        const CZuGnrlzdPDUType lower = TypeOf(*m_provider, "HTTP/2", type);
+        return lower.GetDTD() ? lower : TypeOf(*m_provider, "HTTP2", type);
+    }
+    // A value of the type decoded from the octets, as a capture would give it.
+    CZuDV* Decoded(const CZuGnrlzdPDUType& type, const std::string& octets) const
+    {
+        CZuDV* v = type.GetDTD()->CreateDV(3, nullptr, -1).release();
+        const CZuBitString bits(reinterpret_cast<const BYTE*>(octets.data()), static_cast<int>(octets.size()));
+        int32_t pos = 0;
+        CZuExceptions errors;
+        type.GetDTD()->Decode(v, bits, pos, &errors, 0);
+        EXPECT_EQ(errors.GetSize(), 0);
+        return v;
+    }
+    // A 'TCP/IP Control' primitive of the connection from 127.0.0.1:m_localPort; with remote to
+    // nghttpd.
+    CZuDV* Primitive(const char* name, bool remote, int protocol = -1) const
+    {
+        CZuPCO* control = m_provider->GetIP().m_pTCPIPControl;
+        CZuDV* dv = control->FindRegisteredType(name)->GetType()->CreateDV(0, nullptr, -1).release();
+        if (protocol >= 0) ZuSetMbrInt(dv, "Protocol", protocol);
+        const BYTE loopback[4] = {127, 0, 0, 1};
+        auto address = [&](const char* member, int port) {
+            CZuDV* a = ZuMakeMbr(dv, member);
+            ZuSetMbrInt(a, "Family", 2);
+            ZuSetMbrOctets(a, "IP Address", loopback, 4);
+            ZuSetMbrInt(a, "Port", port);
+        };
+        address("Local Address", m_localPort);
+        if (remote) address("Remote Address", m_port);
+        return dv;
+    }
+    std::unique_ptr<CZuMSActionSend> Send(CZuDV* primitive, CZuDV* child = nullptr) const
+    {
+        auto send = std::make_unique<CZuMSActionSend>();
+        send->m_PDUTree.SetValue(primitive);
+        if (child) send->m_PDUTree.InsertChild(new CZuPDUNode(child));
+        send->SetEditState(CZuMSAction::kStateAdjusted);
+        return send;
+    }
+    std::unique_ptr<CZuMSActionReceive> Await(const char* name) const
+    {
+        CZuPCO* control = m_provider->GetIP().m_pTCPIPControl;
+        CZuGnrlzdPDUTypes types;
+        types.Add(CZuGnrlzdPDUType(control, control->FindRegisteredType(name)->GetType()));
+        auto receive = std::make_unique<CZuMSActionReceive>(types);
+        receive->m_Timeout = 3000;
+        receive->SetEditState(CZuMSAction::kStateAdjusted);
+        return receive;
+    }
+    std::unique_ptr<CZuMSActionSend> SendData(CZuDV* frame) const
+    {
+        return Send(Primitive("Data Request", true, 6), frame);
+    }
+
+    int m_port = 0, m_localPort = 0;
+    CPeerProcess m_nghttpd;
+};
+
+std::string H2Frame(int type, int flags, uint32_t stream, const std::string& payload)
+{
+    const size_t n = payload.size();
+    std::string f{static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n), static_cast<char>(type),
+                  static_cast<char>(flags)};
+    for (int i = 0; i < 4; ++i)
+        f += static_cast<char>(stream >> (24 - 8 * i));
+    return f + payload;
+}
+
+TEST_F(SequenceRunHTTP2Live, FramesToNghttpdAndItsResponse)
+{
+    const CZuGnrlzdPDUType preface = HTTP2("H2C Client Connection Prefix");
+    const CZuGnrlzdPDUType settings = HTTP2("SETTINGS");
+    const CZuGnrlzdPDUType headers = HTTP2("HEADERS");
+    ASSERT_NE(preface.GetDTD(), nullptr);
+    ASSERT_NE(headers.GetDTD(), nullptr);
+    // GET (82), http (86), / (84), ":authority" with incremental indexing (41).
+    const std::string authority = "127.0.0.1:" + std::to_string(m_port);
+    const std::string block = std::string("\x82\x86\x84\x41", 4) + static_cast<char>(authority.size()) + authority;
+
+    CZuMS ms;
+    ms.AddTail(Send(Primitive("Open Request", false, 6)));
+    ms.AddTail(Await("Open Confirm"));
+    ms.AddTail(Send(Primitive("Connect Request", true)));
+    ms.AddTail(Await("Connect Confirm"));
+    ms.AddTail(SendData(Decoded(preface, "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n")));
+    ms.AddTail(SendData(Decoded(settings, H2Frame(4, 0, 0, ""))));
+    ms.AddTail(SendData(Decoded(headers, H2Frame(1, 0x05, 1, block))));
+    ms.AddTail(ReceiveOf(ms, headers));
+    ms.AddTail(PrintAnswer({"answer.Type"}));
+    std::string log;
+    EXPECT_EQ(SaveAndRun(ms, "h2c", log), 0) << log;
+    EXPECT_NE(log.find("Received HTTP"), std::string::npos) << log;
+    EXPECT_NE(log.find("answer.Type = HEADERS (1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Timeout"), std::string::npos) << log;
+    // nghttpd's side: the frames and the request as sent.
+    const std::string server = m_nghttpd.Output();
+    EXPECT_NE(server.find("recv SETTINGS frame"), std::string::npos) << server;
+    // The authority went Huffman-coded (shorter than the literal built here).
+    EXPECT_NE(server.find("recv HEADERS frame <length="), std::string::npos) << server;
+    EXPECT_NE(server.find(", flags=0x05, stream_id=1>\n          ; END_STREAM | END_HEADERS"), std::string::npos)
+        << server;
+    EXPECT_NE(server.find("recv (stream_id=1) :path: /"), std::string::npos) << server;
+    EXPECT_NE(server.find(":method: GET"), std::string::npos) << server;
+    EXPECT_NE(server.find(":authority: " + authority), std::string::npos) << server;
+    EXPECT_NE(server.find("send HEADERS frame"), std::string::npos) << server;
+    EXPECT_EQ(server.find("COMPRESSION_ERROR"), std::string::npos) << server;
+    EXPECT_EQ(server.find("PROTOCOL_ERROR"), std::string::npos) << server;
+}
+
 } // namespace

@@ -19,6 +19,12 @@ each answered with "DONE <n>" once its octets are written:
 
 Every event the client sends is printed as "EVENT <link> <type> <hex data>" (link "control"
 or the traffic identifier). All multi-octet fields are little-endian.
+
+With --h2-service the fake answers the HTTP/2 service primitives of link 36 (their fields are
+big-endian) as an emulator with HTTP/2 sessions would: "HTTP2_Session_start" (code 1) with
+"HTTP2_Session_ind" (code 2, the same fields and a new session id from 0x0101 on),
+"HTTP2_Data" (code 4) with the same primitive, "HTTP2_Session_stop" (code 3) with
+"HTTP2_Session_stop_ind" (code 5); each answer is printed as "H2ANSWER <hex data>".
 """
 
 import argparse
@@ -33,12 +39,33 @@ def event(etype, data):
     return struct.pack("<II", etype, len(data)) + data
 
 
+H2_SERVICE_LINK = 36
+
+
+def h2_service_answer(data, session):
+    """The answer of an emulator with HTTP/2 sessions to a data event of link 36, or None."""
+    if len(data) < 9 or data[0] != H2_SERVICE_LINK:
+        return None
+    payload = data[8 : 8 + struct.unpack("<H", data[4:6])[0]]
+    code, rest = payload[0], payload[1:]
+    if code == 1:
+        answer = bytes([2]) + rest + struct.pack(">H", session)
+    elif code == 4:
+        answer = payload
+    elif code == 3 and len(rest) == 4:
+        answer = bytes([5]) + rest
+    else:
+        return None
+    return data[:4] + struct.pack("<HH", len(answer), 0) + answer
+
+
 class Emulator:
     def __init__(self, args):
         self.args = args
         self.control = None
         self.traffic = {}
         self.failures = 0
+        self.sessions = 0
 
     def out(self, line):
         print(line, flush=True)
@@ -112,6 +139,12 @@ class Emulator:
             if name != "control" and etype == 20:
                 if self.args.echo:
                     writer.write(event(20, data))
+                if self.args.h2_service:
+                    answer = h2_service_answer(data, 0x0101 + self.sessions)
+                    if answer is not None:
+                        self.sessions += data[8] == 1
+                        self.out("H2ANSWER %s" % answer.hex())
+                        writer.write(event(20, answer))
                 if self.args.autoack and self.control:
                     self.control.write(event(22, struct.pack("<Ii", info[0], 1)))
         self.out("EOF %s" % name)
@@ -196,6 +229,7 @@ def main():
     p.add_argument("--echo", action="store_true")
     p.add_argument("--autoack", action="store_true")
     p.add_argument("--linger", action="store_true")
+    p.add_argument("--h2-service", action="store_true")
     asyncio.run(Emulator(p.parse_args()).run())
 
 
