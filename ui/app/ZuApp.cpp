@@ -1,6 +1,7 @@
 #include "ui/app/ZuApp.h"
 
 #include "app/core/CommandLineRun.h"
+#include "app/core/DocTemplate.h"
 #include "app/core/KernelEngine.h"
 #include "app/core/ProfileLayout.h"
 #include "flowchart/model/SDL.h"
@@ -8,8 +9,10 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/WaitDialog.h"
+#include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/app/ZuToolBar.h"
+#include "ui/widgets/app/WxText.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -366,4 +369,51 @@ CZuEngine::CUDVars* ZuGetFlowchartAllVars()
 {
     CZuSDL* model = ZuGetFlowchartModel();
     return model ? &model->m_IncludeDefs.m_AllVars : nullptr;
+}
+
+void CZuApp::NewDocument(int32_t kind)
+{
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager) return;
+    std::vector<wxDocTemplate*> templates;
+    std::vector<bool> flowchart;
+    for (wxObject* o : manager->GetTemplates()) {
+        auto* t = static_cast<wxDocTemplate*>(o);
+        templates.push_back(t);
+        flowchart.push_back(t->GetDocClassInfo() == CLASSINFO(CZuFlowchartDocument));
+    }
+    const int32_t pick = ZuPickNewDocumentTemplate(kind, flowchart);
+    if (pick < 0) return;
+    if (auto* own = dynamic_cast<CSingleDocTemplateSDIsInSameFrame*>(templates[size_t(pick)]))
+        own->OpenDocumentFile(nullptr, TRUE, TRUE);
+}
+
+bool CZuApp::SaveDocument(CZuFlowchartDocument* doc)
+{
+    if (!doc) return false;
+    CZuSaveServices s;
+    s.frameworkSave = [doc](const CString& path) {
+        return path.IsEmpty() ? doc->SaveAs() : doc->OnSaveDocument(ZuWx(path));
+    };
+    s.documentPath = [doc] { return doc->GetPath(); };
+    s.setScriptPath = [](const CString& path) {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->SetOutputScriptPath(path);
+    };
+    return ZuSaveDocument(doc->GetPath(), s);
+}
+
+void CZuApp::OnDocumentShown(CZuFlowchartDocument* doc)
+{
+    CZuDocumentShownServices s;
+    s.objectBrowserEmpty = m_objectBrowserEmpty;
+    s.fillObjectBrowser = m_fillObjectBrowser;
+    s.showPaletteBar = [](bool show) {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->ShowPaletteBar(show);
+    };
+    s.importClipboardSequence = m_importClipboardSequence;
+    s.saveDocument = [this, doc] { return SaveDocument(doc); };
+    s.setOutputLayout = [](bool flowchart) {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->SetOutputLayout(flowchart);
+    };
+    ZuOnDocumentShown(s, GetEngineKind() == 0, m_bSaveAfterLoad != FALSE);
 }

@@ -1,5 +1,8 @@
 #include "ui/app/ZuMainFrame.h"
 
+// The sheet view first: its colour type shares a name with the widget library's colour function.
+#include "ui/flowchart_editor/ViewSDLSheet.h"
+
 #include "app/core/FramePlacement.h"
 #include "app/core/FrameTexts.h"
 #include "app/core/ProfileLayout.h"
@@ -10,18 +13,23 @@
 #include "ui/app/LineLogPane.h"
 #include "ui/app/OptionsEditor.h"
 #include "ui/app/PaneRegistry.h"
+#include "ui/app/SheetCommands.h"
 #include "ui/app/ZuApp.h"
+#include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuStatusBar.h"
 #include "ui/app/ZuToolBar.h"
+#include "ui/panes/LogPane.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/display.h>
+#include <wx/docview.h>
 
 #include <cstdlib>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -106,6 +114,7 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
     Bind(wxEVT_TOOL_DROPDOWN, &CZuMainFrame::OnOutputDropDown, this, ZuToWxId(ZuFrameCmd::OutputBar));
     // Menu items and tools carry the toolkit's ids of the program's commands: their commands
     // and update questions go on with the program's ids.
+    ZuBindDocumentCommands(*this);
     Bind(wxEVT_MENU, &CZuMainFrame::OnMappedCommand, this);
     Bind(wxEVT_UPDATE_UI, &CZuMainFrame::OnMappedUpdate, this);
 }
@@ -149,12 +158,30 @@ void CZuMainFrame::BuildMenus()
     auto* file = new wxMenu;
     file->Append(ZuToWxId(ZuFrameCmd::FileNew), "&New\tCtrl+N");
     file->Append(ZuToWxId(ZuFrameCmd::FileOpen), "&Open...\tCtrl+O");
+    file->Append(ZuToWxId(ZuDocCmd::FileSave), "&Save\tCtrl+S");
+    file->Append(ZuToWxId(ZuDocCmd::FileSaveAs), "Save &As...");
+    file->AppendSeparator();
+    // The recent-file list takes the place of its first item.
+    file->Append(ZuToWxId(ZuCmd::RecentFirst), "Recent File")->Enable(false);
     file->AppendSeparator();
     file->Append(ZuToWxId(ZuFrameCmd::AppExit), "E&xit");
+    m_pFileMenu = file;
+    auto* sheets = new wxMenu;
+    sheets->Append(ZuToWxId(ZU_ID_ADD_NEW_SHEET), "Add New Sheet");
+    sheets->Append(ZuToWxId(ZU_ID_DELETE_SHEET), "Delete Sheet");
+    auto* edit = new wxMenu;
+    edit->Append(ZuToWxId(ZU_ID_EDIT_UNDO), "&Undo\tCtrl+Z");
+    edit->Append(ZuToWxId(ZU_ID_EDIT_REDO), "&Redo\tCtrl+Y");
+    edit->AppendSeparator();
+    edit->AppendSubMenu(sheets, "Sheets");
     auto* detail = new wxMenu;
     detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal", "Set output verbosity to Minimal");
     detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full", "Set output verbosity to Full");
     auto* view = new wxMenu;
+    view->Append(ZuToWxId(ZU_ID_ZOOM_IN), "Zoom &In\tCtrl+KP_ADD", "Zoom in");
+    view->Append(ZuToWxId(ZU_ID_ZOOM_OUT), "Zoom &Out\tCtrl+KP_SUBTRACT", "Zoom out");
+    view->Append(ZuToWxId(ZU_ID_ZOOM_NORMAL), "Zoom &Normal\tCtrl+KP_0", "Zoom normal");
+    view->AppendSeparator();
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output");
     view->AppendSubMenu(detail, "Output &Details Level");
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::WatchBar), "&Watch");
@@ -173,7 +200,7 @@ void CZuMainFrame::BuildMenus()
     help->Append(ZuToWxId(ZuCmd::About), "&About");
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
-    bar->Append(new wxMenu, "&Edit");
+    bar->Append(edit, "&Edit");
     bar->Append(view, "&View");
     bar->Append(run, "&Run");
     bar->Append(tools, "&Tools");
@@ -185,6 +212,8 @@ void CZuMainFrame::BuildBars()
 {
     auto* centre = new wxPanel(this, wxID_ANY);
     centre->SetName("Sheet");
+    centre->SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_pSheetHost = centre;
     m_aui.AddPane(centre, wxAuiPaneInfo().Name("Sheet").CenterPane());
     for (const CBar& b : kBars) {
         wxWindow* pane = nullptr;
@@ -306,6 +335,13 @@ void CZuMainFrame::OnClose(wxCloseEvent& event)
         app->OnFrameClose(event);
         return;
     }
+    // The documents close first; a modified one is offered for saving, and Cancel keeps the
+    // frame open.
+    if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+        if (!manager->CloseDocuments(!event.CanVeto()) && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
     if (!m_bSaved) {
         SaveLayout();
         m_bSaved = true;
@@ -313,6 +349,14 @@ void CZuMainFrame::OnClose(wxCloseEvent& event)
     Hide();
     if (m_pPopupOwner) m_pPopupOwner->Hide();
     Destroy();
+}
+
+wxWindow* CZuMainFrame::SheetCandidate()
+{
+    // The open flowchart's sheet view while the engine's kind is flowchart.
+    CZuApp* app = ZuGetApp();
+    if (app && app->GetEngineKind() != 0) return nullptr;
+    return ZuGetSheetView();
 }
 
 wxWindow* CZuMainFrame::PaneWindow(int32_t barId)
@@ -389,6 +433,18 @@ void CZuMainFrame::UpdateCaption(const CString& path, const CString& title, bool
     SetTitle(ZuWx(caption));
 }
 
+void CZuMainFrame::SetOutputLayout(bool flowchart)
+{
+    if (auto* bar = dynamic_cast<CZuLogBar*>(PaneWindow(ZuFrameCmd::OutputBar)))
+        if (bar->GetLog()) bar->GetLog()->Core().SetupColumns(flowchart);
+}
+
+void CZuMainFrame::SetOutputScriptPath(const CString& path)
+{
+    if (auto* bar = dynamic_cast<CZuLogBar*>(PaneWindow(ZuFrameCmd::OutputBar)))
+        if (bar->GetLog()) bar->GetLog()->SetScriptPathIfEmpty(path);
+}
+
 void CZuMainFrame::ClosePopupOwnedWindows()
 {
     if (!m_pPopupOwner) return;
@@ -440,7 +496,7 @@ void CZuMainFrame::OnCharHook(wxKeyEvent& event)
                 return;
             }
             // The sheet view takes the focus back.
-            if (wxWindow* sheet = m_aui.GetPane("Sheet").window) {
+            if (wxWindow* sheet = SheetCandidate()) {
                 sheet->SetFocus();
                 return;
             }
@@ -450,7 +506,7 @@ void CZuMainFrame::OnCharHook(wxKeyEvent& event)
     }
     if (key == WXK_F6 && mods == wxMOD_NONE) {
         std::vector<wxWindow*> candidates;
-        if (wxWindow* sheet = m_aui.GetPane("Sheet").window) candidates.push_back(sheet);
+        if (wxWindow* sheet = SheetCandidate()) candidates.push_back(sheet);
         if (IsBarShown(ZuFrameCmd::ObjectsBar)) candidates.push_back(PaneWindow(ZuFrameCmd::ObjectsBar));
         if (IsBarShown(ZuFrameCmd::OutputBar)) candidates.push_back(PaneWindow(ZuFrameCmd::OutputBar));
         wxWindow* focus = wxWindow::FindFocus();

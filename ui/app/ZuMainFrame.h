@@ -50,6 +50,14 @@ public:
     void ShowBar(int32_t barId, bool show);
     void ShowPaletteBar(bool show) { ShowBar(34845, show); }
 
+    // The centre window that holds the open document's view.
+    wxWindow* GetSheetHost() const { return m_pSheetHost; }
+    // The File menu, where the recent-file list lives.
+    wxMenu* GetFileMenu() const { return m_pFileMenu; }
+    // The Output pane's columns for a flowchart or a text script, and its session's script path.
+    void SetOutputLayout(bool flowchart);
+    void SetOutputScriptPath(const CString& path);
+
     // The profile values of the placement and the docking layout written now (the close does it).
     void SaveLayout();
 
@@ -68,8 +76,11 @@ private:
     void OnMappedCommand(wxCommandEvent& event);
     void OnMappedUpdate(wxUpdateUIEvent& event);
     wxWindow* PaneWindow(int32_t barId);
+    wxWindow* SheetCandidate();
 
     wxAuiManager m_aui;
+    wxWindow* m_pSheetHost = nullptr;
+    wxMenu* m_pFileMenu = nullptr;
     CZuToolBar* m_pToolBar = nullptr;
     CZuStatusBar* m_pStatusBar = nullptr;
     CZuLineLogPane* m_pLineLog = nullptr;
