@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +154,39 @@ TEST_F(IncludePaths, TheReloadIsOfferedOncePerChangeAndForADeletedFile)
     ASSERT_EQ(times.GetSize(), 3);
     EXPECT_EQ(times[0], int64_t(1000200) * 1000000000);
     EXPECT_EQ(times[2], 0);
+}
+
+TEST_F(IncludePaths, IdlePassesWhileTheQuestionShowsAskNothing)
+{
+    Write("doc/Main.qdl", "x");
+    Write("doc/a.qdl", "a");
+    Touch("doc/a.qdl", 1000000);
+    CZuIncludeFolders folders;
+    folders.documentPath = P("doc/Main.qdl").c_str();
+    CArrayEx<CString> includes;
+    includes.Add("a.qdl");
+    CZuIncludeChangeCheck check;
+    int asked = 0;
+    DWORD tick = 5000;
+    std::function<bool()> pass = [&] {
+        tick += 1000;
+        return check.OnIdle(
+            tick, true, includes, folders,
+            [&](const CString&) {
+                ++asked;
+                // The question's modal loop runs idle passes of its own, seconds apart.
+                EXPECT_FALSE(pass());
+                EXPECT_FALSE(pass());
+                return false;
+            },
+            [] {});
+    };
+    EXPECT_FALSE(pass());
+    Touch("doc/a.qdl", 1000100);
+    EXPECT_TRUE(pass());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(pass());
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(IncludePaths, TheFilesAreStatedAtMostOnceASecond)

@@ -44,6 +44,11 @@ public:
     {
         return Get().Compile(model, path, dirs, event, poll, data, changed);
     }
+    int32_t ResolveIncludes(CZuSDL& model, const CString& path, const CArrayEx<CString>& dirs,
+                            CZuEngine::CEventCallback event, CZuEngine::CPollCallback poll, void* data) override
+    {
+        return Get().ResolveIncludes(model, path, dirs, event, poll, data);
+    }
     int32_t Execute(const CZuEngine::CExecuteArgs& args) override { return Get().Execute(args); }
     bool IsRunFailed() override { return m_engine && m_engine->IsRunFailed(); }
     void* GetCurrentInstance(int32_t& where) override
@@ -226,6 +231,11 @@ CZuApp::CZuApp()
     }
     // The framework's New and Open.
     Bind(wxEVT_MENU, &CZuApp::OnCommand, this, kFileNew, kFileOpen);
+    // The main loop's idle time has the include check too (the run's pump calls OnIdle).
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        IdleIncludeCheck();
+        e.Skip();
+    });
     for (const auto& [first, last] : {std::pair<int32_t, int32_t>{ZuCmd::DetailFirst, ZuCmd::DetailLast},
                                       {ZuCmd::NewFirst, ZuCmd::NewLast},
                                       {ZuCmd::RecentFirst, ZuCmd::RecentLast}}) {
@@ -316,13 +326,17 @@ void CZuApp::ApplyCommandLine(const CZuCmdLineInfo& info, const CString& program
     m_bPreserveClipboard = values.preserveClipboard;
 }
 
+void CZuApp::IdleIncludeCheck()
+{
+    if (!ZuGetMainFrame()) return;
+    m_pDriver->OnIdleIncludeCheck(ZuGetTickCount(), [](const CString& question) {
+        return ZuMessageBox(question, MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES;
+    });
+}
+
 BOOL CZuApp::OnIdle(LONG count)
 {
-    if (count != -1 && ZuGetMainFrame()) {
-        m_pDriver->OnIdleIncludeCheck(ZuGetTickCount(), [](const CString& question) {
-            return ZuMessageBox(question, MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES;
-        });
-    }
+    if (count != -1) IdleIncludeCheck();
     return CWinAppEx2::OnIdle(count);
 }
 

@@ -83,6 +83,7 @@ public:
     // Idle work: unless the count is -1 or no main frame exists, the include change check, then
     // the framework's idle processing.
     BOOL OnIdle(LONG count) override;
+    void IdleIncludeCheck();
 
     // The main frame's close: during a run the stop is asked first and the frame closes once the
     // engine has returned (the event is vetoed until then).

@@ -56,6 +56,9 @@ private:
     CZuMainFrame* m_pFrame = nullptr;
     CSplashScreenEx* m_pSplash = nullptr;
     wxTimer m_runTimer;
+    // Wakes the idle time once a second, so the include check runs while nobody touches the
+    // program.
+    wxTimer m_idleTimer;
     bool m_bStarted = false;
     int32_t m_nLogErrors = 0;
 };
@@ -138,6 +141,8 @@ bool CZuGuiApp::OnInit()
     m_openFile = [this] { OpenWithPrompt(); };
     m_newDocument = [this] { m_pDocManager->FileNew(); };
     m_pFrame->ShowWithPlacement();
+    m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
+    m_idleTimer.Start(1000);
     if (m_pSplash) m_pSplash->CloseAfter(500);
 
     if (m_info.m_bRun) StartRunAfterDelay(m_info.m_nDelay);
@@ -198,6 +203,7 @@ int CZuGuiApp::OnRun()
 
 int CZuGuiApp::OnExit()
 {
+    m_idleTimer.Stop();
     ZuWriteExitProfile(GetVerbosity(), m_wizard);
     // The recent-file list last, then the documents go with their manager.
     if (m_pRecentFileList) {
