@@ -259,4 +259,44 @@ TEST_F(DocTemplateGui, SaveOnTheCommandLineSavesEachShownDocument)
     EXPECT_EQ(m_dialogs, 0);
 }
 
+TEST_F(DocTemplateGui, CommandsGoToTheOutputPaneOrTheFocusWindowFirst)
+{
+    ASSERT_NE(m_template->OpenDocumentFile(m_path.c_str(), TRUE, TRUE), nullptr);
+    CZuViewSDLSheet* sheet = ZuGetSheetView();
+    sheet->m_askSheetName = [](const CString&, CString& name) {
+        name = "Second";
+        return true;
+    };
+    Command(ZU_ID_ADD_NEW_SHEET);
+    const int sheets = Tabs()->GetTabCount();
+    // Undo: the Output pane first; when it handles it, the sheet view never hears of it.
+    wxWindow* output = m_frame->GetDockManager().GetPane("Output").window;
+    ASSERT_NE(output, nullptr);
+    int outputUndos = 0;
+    auto onUndo = [&](wxCommandEvent&) { ++outputUndos; };
+    output->Bind(wxEVT_MENU, onUndo, ZU_ID_EDIT_UNDO);
+    Command(ZU_ID_EDIT_UNDO);
+    EXPECT_EQ(outputUndos, 1);
+    EXPECT_EQ(Tabs()->GetTabCount(), sheets);
+    output->Unbind(wxEVT_MENU, onUndo, ZU_ID_EDIT_UNDO);
+    Command(ZU_ID_EDIT_UNDO);
+    EXPECT_EQ(Tabs()->GetTabCount(), sheets - 1);
+
+    // Copy: the focus window first, unless it is the frame or the view.
+    auto* field = new wxWindow(m_frame->GetSheetHost(), wxID_ANY);
+    int copies = 0;
+    field->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++copies; }, 57634);
+    field->SetFocus();
+    Pump();
+    if (wxWindow::FindFocus() != field) GTEST_SKIP() << "the window manager gave the focus elsewhere";
+    Command(57634);
+    EXPECT_EQ(copies, 1);
+    sheet->SetFocus();
+    Pump();
+    Command(57634);
+    EXPECT_EQ(copies, 1);
+    field->Destroy();
+}
+
 } // namespace

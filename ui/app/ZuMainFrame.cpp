@@ -3,6 +3,7 @@
 // The sheet view first: its colour type shares a name with the widget library's colour function.
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
+#include "app/core/CommandRouting.h"
 #include "app/core/FramePlacement.h"
 #include "app/core/FrameTexts.h"
 #include "app/core/ProfileLayout.h"
@@ -21,7 +22,9 @@
 #include "ui/panes/LogPane.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/views/TabViewEx.h"
 
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/docview.h>
 
@@ -349,6 +352,46 @@ void CZuMainFrame::OnClose(wxCloseEvent& event)
     Hide();
     if (m_pPopupOwner) m_pPopupOwner->Hide();
     Destroy();
+}
+
+bool CZuMainFrame::TryBefore(wxEvent& event)
+{
+    if (!m_bRouting && (event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_UPDATE_UI)) {
+        m_bRouting = true;
+        const bool handled = RouteFirst(event);
+        m_bRouting = false;
+        if (handled) return true;
+    }
+    return wxFrame::TryBefore(event);
+}
+
+bool CZuMainFrame::RouteFirst(wxEvent& event)
+{
+    const int id = event.GetId();
+    // Toolkit ids of the program's commands come back mapped; those are routed then.
+    if (static_cast<int>(ZuFromWxId(id)) != id) return false;
+    // Offered to a window without going up its parents (they end at this frame).
+    auto offer = [&event](wxWindow* w) { return w && w->GetEventHandler()->ProcessEventLocally(event); };
+    if (ZuIsOutputPaneFirstCommand(id))
+        return IsBarShown(ZuFrameCmd::OutputBar) && offer(PaneWindow(ZuFrameCmd::OutputBar));
+    if (!ZuIsFocusFirstCommand(id)) return false;
+    wxWindow* focus = wxWindow::FindFocus();
+    auto isView = [](wxWindow* w) { return dynamic_cast<CTabViewEx*>(w) || dynamic_cast<CZoomView*>(w); };
+    CZuFocusWindow f;
+    f.exists = focus != nullptr;
+    if (focus) {
+        CZuViewSDLSheet* sheet = ZuGetSheetView();
+        f.isFrame = focus == this;
+        f.isActiveView = sheet && (focus == sheet || focus == sheet->GetParent());
+        f.isFrameDialog = dynamic_cast<wxDialog*>(focus) && focus->GetParent() == this;
+        f.parentIsView = focus->GetParent() && isView(focus->GetParent());
+    }
+    switch (ZuFocusCommandTarget(id, f)) {
+    case EZuFocusTarget::None: return false;
+    case EZuFocusTarget::Focus: return offer(focus);
+    case EZuFocusTarget::FocusThenParentView: return offer(focus) || offer(focus->GetParent());
+    }
+    return false;
 }
 
 wxWindow* CZuMainFrame::SheetCandidate()

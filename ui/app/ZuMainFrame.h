@@ -61,7 +61,12 @@ public:
     // The profile values of the placement and the docking layout written now (the close does it).
     void SaveLayout();
 
+protected:
+    // The commands that go to the Output pane or to the focus window before the frame's routing.
+    bool TryBefore(wxEvent& event) override;
+
 private:
+    bool RouteFirst(wxEvent& event);
     void BuildMenus();
     void BuildBars();
     void RestorePlacement();
@@ -95,6 +100,7 @@ private:
     wxTimer m_placementTimer;
     int m_nPlacementTries = 0;
     bool m_bSaved = false;
+    bool m_bRouting = false;
 };
 
 // The main frame, or none.
