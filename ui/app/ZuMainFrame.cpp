@@ -6,6 +6,7 @@
 #include "app/core/CommandRouting.h"
 #include "app/core/FramePlacement.h"
 #include "app/core/FrameTexts.h"
+#include "app/core/MenuTrim.h"
 #include "app/core/ProfileLayout.h"
 #include "app/core/RunDriver.h"
 #include "platform/Exceptions.h"
@@ -29,6 +30,7 @@
 #include <wx/docview.h>
 
 #include <cstdlib>
+#include <set>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -209,6 +211,77 @@ void CZuMainFrame::BuildMenus()
     bar->Append(tools, "&Tools");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
+}
+
+namespace {
+CZuMenuEntry MenuEntry(wxMenuItem* item)
+{
+    CZuMenuEntry e;
+    e.handle = item;
+    e.id = static_cast<int32_t>(ZuFromWxId(item->GetId()));
+    e.separator = item->IsSeparator();
+    CString text = ZuText(item->GetItemLabel());
+    if (text.Find('\t') >= 0) text = text.Left(text.Find('\t'));
+    e.text = text;
+    if (wxMenu* sub = item->GetSubMenu()) {
+        e.popup = true;
+        for (wxMenuItem* child : sub->GetMenuItems())
+            e.items.push_back(MenuEntry(child));
+    }
+    return e;
+}
+
+void KeptHandles(const std::vector<CZuMenuEntry>& items, std::set<void*>& kept,
+                 std::vector<const CZuMenuEntry*>& madeCommands)
+{
+    for (const CZuMenuEntry& e : items) {
+        kept.insert(e.handle);
+        if (e.madeCommand) madeCommands.push_back(&e);
+        KeptHandles(e.items, kept, madeCommands);
+    }
+}
+
+void RemoveDropped(wxMenu* menu, const std::set<void*>& kept)
+{
+    std::vector<wxMenuItem*> items(menu->GetMenuItems().begin(), menu->GetMenuItems().end());
+    for (wxMenuItem* item : items) {
+        if (!kept.count(item)) {
+            menu->Destroy(item);
+            continue;
+        }
+        if (wxMenu* sub = item->GetSubMenu()) RemoveDropped(sub, kept);
+    }
+}
+} // namespace
+
+void CZuMainFrame::TrimMenusToEdition()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) return;
+    std::vector<CZuMenuEntry> entries;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        CZuMenuEntry e;
+        e.popup = true;
+        e.text = ZuText(bar->GetMenuLabel(i));
+        for (wxMenuItem* item : bar->GetMenu(i)->GetMenuItems())
+            e.items.push_back(MenuEntry(item));
+        entries.push_back(std::move(e));
+    }
+    ZuTrimMenusToEdition(entries);
+    std::set<void*> kept;
+    std::vector<const CZuMenuEntry*> madeCommands;
+    KeptHandles(entries, kept, madeCommands);
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        RemoveDropped(bar->GetMenu(i), kept);
+    // A popup that became a plain command keeps its place and text.
+    for (const CZuMenuEntry* e : madeCommands) {
+        auto* item = static_cast<wxMenuItem*>(e->handle);
+        wxMenu* menu = item->GetMenu();
+        const size_t position = size_t(menu->GetMenuItems().IndexOf(item));
+        const wxString label = item->GetItemLabel();
+        menu->Destroy(item);
+        menu->Insert(position, ZuToWxId(kZuNewFlowchartCommand), label);
+    }
 }
 
 void CZuMainFrame::BuildBars()

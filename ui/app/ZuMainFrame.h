@@ -58,6 +58,9 @@ public:
     void SetOutputLayout(bool flowchart);
     void SetOutputScriptPath(const CString& path);
 
+    // The menus trimmed to this edition (start-up does it once).
+    void TrimMenusToEdition();
+
     // The profile values of the placement and the docking layout written now (the close does it).
     void SaveLayout();
 

@@ -140,6 +140,7 @@ bool CZuGuiApp::OnInit()
     m_openDocument = [this](const CString& file) { OpenDocument(file); };
     m_openFile = [this] { OpenWithPrompt(); };
     m_newDocument = [this] { m_pDocManager->FileNew(); };
+    m_pFrame->TrimMenusToEdition();
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
     m_idleTimer.Start(1000);
