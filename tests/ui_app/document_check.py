@@ -127,6 +127,19 @@ def first_start(marlowin, work, artefacts):
     check(not extra, "no other section is written at a first start (got %s)" % extra)
 
 
+def save_never_rewrites_the_example(marlowin, work):
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "save-config"))
+    example = os.path.join(os.path.dirname(marlowin), "Examples", "NTP-Time-Poll.qdl")
+    before = os.stat(example).st_mtime_ns
+    p, win = start(marlowin, env, "--save", name="NTP-Time-Poll")
+    check(win is not None, "a start with save shows the example")
+    if win is None:
+        return
+    time.sleep(1.0)
+    check(close(win, p) == 0, "the start with save ends with 0")
+    check(os.stat(example).st_mtime_ns == before, "save leaves the installed example as it was")
+
+
 def save_as_and_read_only(marlowin, example, work, artefacts):
     env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "doc-config"))
     poll = os.path.join(work, "poll.qdl")
@@ -246,6 +259,7 @@ def main():
     work = tempfile.mkdtemp(prefix="marlowin-docs-")
     try:
         first_start(marlowin, work, artefacts)
+        save_never_rewrites_the_example(marlowin, work)
         save_as_and_read_only(marlowin, example, work, artefacts)
         include_reload(marlowin, fixture, work, artefacts)
     finally:

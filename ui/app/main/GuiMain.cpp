@@ -116,7 +116,8 @@ bool CZuGuiApp::OnInit()
     // without one the example flowchart is.
     CString path = m_info.m_strFileName;
     if (path.IsEmpty() && m_info.m_bRecent) path = GetRecentFile(0);
-    if (path.IsEmpty()) path = ZuGetDefaultExample(programDir);
+    const bool example = path.IsEmpty();
+    if (example) path = ZuGetDefaultExample(programDir);
 
     // The Output bar holds the Output pane.
     ZuRegisterOutputPane();
@@ -133,7 +134,11 @@ bool CZuGuiApp::OnInit()
         e.Skip();
     });
     if (m_pRecentFileList) m_pRecentFileList->UseMenu(m_pFrame->GetFileMenu());
+    // "save" never rewrites the installed example.
+    const BOOL saveAfterLoad = m_bSaveAfterLoad;
+    if (example) m_bSaveAfterLoad = FALSE;
     OpenDocument(path);
+    m_bSaveAfterLoad = saveAfterLoad;
     // A document is always open: when the named file could not be read, a new one.
     if (!ZuGetFlowchartDocument()) NewDocument(GetEngineKind());
     // New, Open and the recent files (the application runs them outside a run).
