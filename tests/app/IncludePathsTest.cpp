@@ -26,6 +26,14 @@ protected:
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, P(relative).c_str(), times, 0), 0) << relative;
     }
+    // doc/Main.qdl with the one include doc/a.qdl.
+    void OneInclude(CZuIncludeFolders& folders, CArrayEx<CString>& includes)
+    {
+        Write("doc/Main.qdl", "x");
+        Write("doc/a.qdl", "a");
+        folders.documentPath = P("doc/Main.qdl").c_str();
+        includes.Add("a.qdl");
+    }
 };
 
 TEST(IncludePathsRelative, ShortenedAgainstTheDocumentAndTheIncludeDirectories)
@@ -158,13 +166,10 @@ TEST_F(IncludePaths, TheReloadIsOfferedOncePerChangeAndForADeletedFile)
 
 TEST_F(IncludePaths, IdlePassesWhileTheQuestionShowsAskNothing)
 {
-    Write("doc/Main.qdl", "x");
-    Write("doc/a.qdl", "a");
-    Touch("doc/a.qdl", 1000000);
     CZuIncludeFolders folders;
-    folders.documentPath = P("doc/Main.qdl").c_str();
     CArrayEx<CString> includes;
-    includes.Add("a.qdl");
+    OneInclude(folders, includes);
+    Touch("doc/a.qdl", 1000000);
     CZuIncludeChangeCheck check;
     int asked = 0;
     DWORD tick = 5000;
@@ -191,12 +196,9 @@ TEST_F(IncludePaths, IdlePassesWhileTheQuestionShowsAskNothing)
 
 TEST_F(IncludePaths, TheFilesAreStatedAtMostOnceASecond)
 {
-    Write("doc/Main.qdl", "x");
-    Write("doc/a.qdl", "a");
     CZuIncludeFolders folders;
-    folders.documentPath = P("doc/Main.qdl").c_str();
     CArrayEx<CString> includes;
-    includes.Add("a.qdl");
+    OneInclude(folders, includes);
     CZuIncludeChangeCheck check;
     int asked = 0;
     auto at = [&](DWORD tick) {
