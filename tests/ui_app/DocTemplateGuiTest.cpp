@@ -12,7 +12,7 @@
 #include "app/core/NTPPollExample.h"
 #include "platform/MessageBoxStyles.h"
 #include "tests/support/TempFolder.h"
-#include "ui/app/SheetCommands.h"
+#include "ui/app/FrameIds.h"
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/widgets/docs/FileDialogXL.h"
@@ -208,7 +208,7 @@ TEST_F(DocTemplateGui, AReadOnlyFileAsksForANewNameAndTheSavedFileReloadsToTheSa
     EXPECT_EQ(m_dialogs, 1);
 
     AnswerSaveDialog(P("copy"));
-    Command(ZuDocCmd::FileSave);
+    Command(ZuFrameCmd::FileSave);
     EXPECT_EQ(m_dialogs, 2);
     EXPECT_EQ(ReadAll(m_path), original);
     const std::string copy = P("copy.qdl");

@@ -3,6 +3,7 @@
 // The sheet view first: its colour type shares a name with the widget library's colour function.
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
+#include "ui/app/FrameIds.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
 
@@ -41,14 +42,14 @@ void RunSheetCommand(int id, CZuViewSDLSheet& sheet)
     case ZU_ID_ZOOM_IN: sheet.Zoom(nullptr, true, 0.2); return;
     case ZU_ID_ZOOM_OUT: sheet.Zoom(nullptr, false, 0.2); return;
     case ZU_ID_ZOOM_NORMAL: sheet.ZoomNormal(); return;
-    case ZuDocCmd::FilePrint:
-    case ZuDocCmd::FilePrintDirect: {
+    case ZuFrameCmd::FilePrint:
+    case ZuFrameCmd::FilePrintDirect: {
         std::unique_ptr<wxPrintout> printout(sheet.CreatePrintout());
         wxPrinter printer;
-        printer.Print(&sheet, printout.get(), id == ZuDocCmd::FilePrint);
+        printer.Print(&sheet, printout.get(), id == ZuFrameCmd::FilePrint);
         return;
     }
-    case ZuDocCmd::FilePrintPreview: {
+    case ZuFrameCmd::FilePrintPreview: {
         auto* preview = new wxPrintPreview(sheet.CreatePrintout(), sheet.CreatePrintout());
         if (!preview->IsOk()) {
             delete preview;
@@ -63,9 +64,16 @@ void RunSheetCommand(int id, CZuViewSDLSheet& sheet)
     }
 }
 
-constexpr int kSheetCommands[] = {
-    ZU_ID_EDIT_UNDO, ZU_ID_EDIT_REDO,   ZU_ID_ADD_NEW_SHEET, ZU_ID_DELETE_SHEET,        ZU_ID_ZOOM_IN,
-    ZU_ID_ZOOM_OUT,  ZU_ID_ZOOM_NORMAL, ZuDocCmd::FilePrint, ZuDocCmd::FilePrintDirect, ZuDocCmd::FilePrintPreview};
+constexpr int kSheetCommands[] = {ZU_ID_EDIT_UNDO,
+                                  ZU_ID_EDIT_REDO,
+                                  ZU_ID_ADD_NEW_SHEET,
+                                  ZU_ID_DELETE_SHEET,
+                                  ZU_ID_ZOOM_IN,
+                                  ZU_ID_ZOOM_OUT,
+                                  ZU_ID_ZOOM_NORMAL,
+                                  ZuFrameCmd::FilePrint,
+                                  ZuFrameCmd::FilePrintDirect,
+                                  ZuFrameCmd::FilePrintPreview};
 
 } // namespace
 
@@ -89,14 +97,14 @@ void ZuBindDocumentCommands(wxEvtHandler& frame)
     }
     // Save and Save As of the open document; a running script is stopped first when the user
     // agrees.
-    for (int id : {ZuDocCmd::FileSave, ZuDocCmd::FileSaveAs}) {
+    for (int id : {ZuFrameCmd::FileSave, ZuFrameCmd::FileSaveAs}) {
         frame.Bind(
             wxEVT_MENU,
             [id](wxCommandEvent&) {
                 CZuFlowchartDocument* doc = ZuGetFlowchartDocument();
                 CZuApp* app = ZuGetApp();
                 if (!doc || (app && !app->ConfirmStopScript())) return;
-                if (id == ZuDocCmd::FileSave)
+                if (id == ZuFrameCmd::FileSave)
                     doc->Save();
                 else
                     doc->SaveAs();

@@ -163,8 +163,8 @@ void CZuMainFrame::BuildMenus()
     auto* file = new wxMenu;
     file->Append(ZuToWxId(ZuFrameCmd::FileNew), "&New\tCtrl+N");
     file->Append(ZuToWxId(ZuFrameCmd::FileOpen), "&Open...\tCtrl+O");
-    file->Append(ZuToWxId(ZuDocCmd::FileSave), "&Save\tCtrl+S");
-    file->Append(ZuToWxId(ZuDocCmd::FileSaveAs), "Save &As...");
+    file->Append(ZuToWxId(ZuFrameCmd::FileSave), "&Save\tCtrl+S");
+    file->Append(ZuToWxId(ZuFrameCmd::FileSaveAs), "Save &As...");
     file->AppendSeparator();
     // The recent-file list takes the place of its first item.
     file->Append(ZuToWxId(ZuCmd::RecentFirst), "Recent File")->Enable(false);
