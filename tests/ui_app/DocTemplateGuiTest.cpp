@@ -13,8 +13,11 @@
 #include "platform/MessageBoxStyles.h"
 #include "tests/support/TempFolder.h"
 #include "ui/app/FrameIds.h"
+#include "ui/app/OutputPane.h"
+#include "ui/app/PaneRegistry.h"
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
+#include "ui/panes/LogPane.h"
 #include "ui/widgets/docs/FileDialogXL.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +300,33 @@ TEST_F(DocTemplateGui, CommandsGoToTheOutputPaneOrTheFocusWindowFirst)
     Command(57634);
     EXPECT_EQ(copies, 1);
     field->Destroy();
+}
+
+TEST_F(DocTemplateGui, TheOutputPaneGetsTheFlowchartLayoutAndTheFirstSavedPath)
+{
+    // A frame with the Output pane, made before the first frame update of the process.
+    m_frame->Destroy();
+    ZuRegisterOutputPane();
+    m_frame = new CZuMainFrame("Marlowin", 1);
+    g_app->SetTopWindow(m_frame);
+    m_frame->Show();
+    auto* bar = dynamic_cast<CZuLogBar*>(m_frame->GetDockManager().GetPane("Output").window);
+    ZuRegisterPane(EZuPane::Output, {});
+    ASSERT_NE(bar, nullptr);
+    bar->GetLog()->Core().SetupColumns(false);
+    ZuSetFirstFrameUpdatePending(true);
+    g_app->NewDocument(0);
+    EXPECT_TRUE(bar->GetLog()->IsFlowchartLayout());
+    EXPECT_FALSE(ZuIsFirstFrameUpdatePending());
+    // Only the first frame update lays the columns out.
+    bar->GetLog()->Core().SetupColumns(false);
+    ASSERT_NE(m_template->OpenDocumentFile(m_path.c_str(), TRUE, TRUE), nullptr);
+    EXPECT_FALSE(bar->GetLog()->IsFlowchartLayout());
+
+    g_app->NewDocument(0);
+    AnswerSaveDialog(P("first.qdl"));
+    ASSERT_TRUE(ZuGetFlowchartDocument()->Save());
+    EXPECT_EQ(std::string(bar->GetLog()->Core().GetScriptPath()), P("first.qdl"));
 }
 
 } // namespace
