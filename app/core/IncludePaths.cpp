@@ -80,7 +80,7 @@ bool CZuIncludeChangeCheck::OnIdle(DWORD tick, bool idle, const CArrayEx<CString
                                    const std::function<bool(const CString& question)>& ask,
                                    const std::function<void()>& reload)
 {
-    if (!idle || folders.documentPath.IsEmpty()) return false;
+    if (!idle || m_bAsking || folders.documentPath.IsEmpty()) return false;
     if (m_bStated && static_cast<DWORD>(tick - m_nLastStat) < 1000) return false;
     m_bStated = true;
     m_nLastStat = tick;
@@ -101,9 +101,12 @@ bool CZuIncludeChangeCheck::OnIdle(DWORD tick, bool idle, const CArrayEx<CString
     CString question;
     question.Format("The following include file(s) were modified externally:\n%s.\nDo you want to reload them?",
                     names.GetString());
-    if (ask(question))
-        reload();
-    else
-        m_kept.Copy(now);
+    // The change counts as offered before the question shows: the idle passes of its modal loop
+    // do not ask again.
+    m_kept.Copy(now);
+    m_bAsking = true;
+    const bool yes = ask(question);
+    m_bAsking = false;
+    if (yes) reload();
     return true;
 }

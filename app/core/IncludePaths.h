@@ -54,6 +54,7 @@ public:
 private:
     CArrayEx<int64_t> m_kept;
     bool m_bStated = false;
+    bool m_bAsking = false;
     DWORD m_nLastStat = 0;
     int64_t m_nStatPasses = 0;
 };

@@ -32,17 +32,31 @@ void ZuLoadHistory(const CString& section, CArrayEx<CString>& items)
     }
 }
 
-void ZuSaveHistory(const CString& section, const CArrayEx<CString>& items)
+namespace {
+// Non-empty items under their names (first + index), then the values an earlier, longer list
+// left above them cleared (loading skips empty values).
+void SaveNumberedList(const CString& section, const char* format, int32_t first, int32_t size,
+                      const CArrayEx<CString>& items)
 {
     int32_t i = 0;
-    for (; i < kZuHistorySize && i < items.GetSize(); ++i)
-        if (!items[i].IsEmpty()) ZuProfileWriteString(section, ZuFormat("%d", i), items[i]);
-    // The entries an earlier, longer history left: cleared (loading skips empty values).
-    for (; i < kZuHistorySize; ++i) {
+    for (; i < size && i < items.GetSize(); ++i)
+        if (!items[i].IsEmpty()) ZuProfileWriteString(section, ZuFormat(format, first + i), items[i]);
+    for (; i < size; ++i) {
         CString old;
-        if (ZuProfileGetString(section, ZuFormat("%d", i), old) && !old.IsEmpty())
-            ZuProfileWriteString(section, ZuFormat("%d", i), CString());
+        if (ZuProfileGetString(section, ZuFormat(format, first + i), old) && !old.IsEmpty())
+            ZuProfileWriteString(section, ZuFormat(format, first + i), CString());
     }
+}
+} // namespace
+
+void ZuSaveHistory(const CString& section, const CArrayEx<CString>& items)
+{
+    SaveNumberedList(section, "%d", 0, kZuHistorySize, items);
+}
+
+void ZuSaveRecentFileList(const CArrayEx<CString>& files)
+{
+    SaveNumberedList(ZuProfileSection::RecentFiles, "File%d", 1, kZuRecentFileCount, files);
 }
 
 void CZuNetworkProfile::Read()

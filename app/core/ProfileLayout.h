@@ -43,6 +43,10 @@ void ZuWriteExitProfile(int32_t verbosity, const CZuPDUWizardProfile& wizard);
 constexpr int32_t kZuHistorySize = 16;
 void ZuLoadHistory(const CString& section, CArrayEx<CString>& items);
 void ZuSaveHistory(const CString& section, const CArrayEx<CString>& items);
+// The recent-file list at exit: "File1" onward under "Recent File List", the same way (an empty
+// list writes nothing unless an earlier list left values).
+constexpr int32_t kZuRecentFileCount = 16;
+void ZuSaveRecentFileList(const CArrayEx<CString>& files);
 
 // "Network": "ShowDeviceNameInIPSetup" (flag, default 1) and "WinPCAPBufSize" (default -1).
 struct CZuNetworkProfile

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,14 @@ protected:
     {
         const timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, P(relative).c_str(), times, 0), 0) << relative;
+    }
+    // doc/Main.qdl with the one include doc/a.qdl.
+    void OneInclude(CZuIncludeFolders& folders, CArrayEx<CString>& includes)
+    {
+        Write("doc/Main.qdl", "x");
+        Write("doc/a.qdl", "a");
+        folders.documentPath = P("doc/Main.qdl").c_str();
+        includes.Add("a.qdl");
     }
 };
 
@@ -154,14 +164,41 @@ TEST_F(IncludePaths, TheReloadIsOfferedOncePerChangeAndForADeletedFile)
     EXPECT_EQ(times[2], 0);
 }
 
+TEST_F(IncludePaths, IdlePassesWhileTheQuestionShowsAskNothing)
+{
+    CZuIncludeFolders folders;
+    CArrayEx<CString> includes;
+    OneInclude(folders, includes);
+    Touch("doc/a.qdl", 1000000);
+    CZuIncludeChangeCheck check;
+    int asked = 0;
+    DWORD tick = 5000;
+    std::function<bool()> pass = [&] {
+        tick += 1000;
+        return check.OnIdle(
+            tick, true, includes, folders,
+            [&](const CString&) {
+                ++asked;
+                // The question's modal loop runs idle passes of its own, seconds apart.
+                EXPECT_FALSE(pass());
+                EXPECT_FALSE(pass());
+                return false;
+            },
+            [] {});
+    };
+    EXPECT_FALSE(pass());
+    Touch("doc/a.qdl", 1000100);
+    EXPECT_TRUE(pass());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(pass());
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(IncludePaths, TheFilesAreStatedAtMostOnceASecond)
 {
-    Write("doc/Main.qdl", "x");
-    Write("doc/a.qdl", "a");
     CZuIncludeFolders folders;
-    folders.documentPath = P("doc/Main.qdl").c_str();
     CArrayEx<CString> includes;
-    includes.Add("a.qdl");
+    OneInclude(folders, includes);
     CZuIncludeChangeCheck check;
     int asked = 0;
     auto at = [&](DWORD tick) {

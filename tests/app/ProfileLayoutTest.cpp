@@ -92,4 +92,27 @@ TEST_F(ProfileLayout, AShorterHistoryDoesNotGrowBack)
               std::string::npos);
 }
 
+TEST_F(ProfileLayout, RecentFileListWritesNothingWhenEmptyAndClearsWhatAShorterListLeft)
+{
+    ZuSaveRecentFileList(CArrayEx<CString>());
+    EXPECT_EQ(StoreListing().find("Recent File List"), std::string::npos);
+    CArrayEx<CString> five, two;
+    for (int i = 0; i < 5; ++i)
+        five.Add(ZuFormat("/f/%d.qdl", i));
+    two.Add("/g/a.qdl");
+    two.Add("/g/b.qdl");
+    ZuSaveRecentFileList(five);
+    ZuSaveRecentFileList(two);
+    CString value;
+    EXPECT_TRUE(ZuProfileGetString(ZuProfileSection::RecentFiles, "File1", value));
+    EXPECT_STREQ(value, "/g/a.qdl");
+    EXPECT_TRUE(ZuProfileGetString(ZuProfileSection::RecentFiles, "File2", value));
+    EXPECT_STREQ(value, "/g/b.qdl");
+    for (const char* entry : {"File3", "File5"}) {
+        ZuProfileGetString(ZuProfileSection::RecentFiles, entry, value);
+        EXPECT_TRUE(value.IsEmpty()) << entry;
+    }
+    EXPECT_EQ(StoreListing().find("File6"), std::string::npos);
+}
+
 } // namespace

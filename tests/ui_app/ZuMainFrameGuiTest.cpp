@@ -19,6 +19,7 @@
 #include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <cstdlib>
@@ -263,6 +264,36 @@ TEST_F(ZuMainFrameGui, OptionsDialogListsTheSystemsInterfacesAndResets)
     // The caller's record is untouched until OK.
     EXPECT_EQ(settings.ShowTypeNames, 1);
     dlg.Destroy();
+}
+
+TEST_F(ZuMainFrameGui, MenusAreTrimmedToThisEdition)
+{
+    wxMenu* file = m_frame->GetFileMenu();
+    const size_t before = file->GetMenuItemCount();
+    file->AppendSeparator();
+    file->Append(ZuToWxId(34873), "&Export...");
+    file->AppendSeparator();
+    auto* newPopup = new wxMenu;
+    newPopup->Append(ZuToWxId(34929), "Flowchart");
+    file->Insert(1, wxID_ANY, "New", newPopup);
+    m_frame->TrimMenusToEdition();
+    EXPECT_EQ(file->FindItem(ZuToWxId(34873)), nullptr);
+    // The popup at position 1 is the plain new-flowchart command now.
+    wxMenuItem* made = file->FindItemByPosition(1);
+    EXPECT_EQ(made->GetSubMenu(), nullptr);
+    EXPECT_EQ(ZuFromWxId(made->GetId()), 34929u);
+    EXPECT_EQ(file->GetMenuItemCount(), before + 1);
+    // No separator starts or ends a menu or follows another one.
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    for (size_t m = 0; m < bar->GetMenuCount(); ++m) {
+        const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+        bool last = true;
+        for (wxMenuItem* item : items) {
+            EXPECT_FALSE(item->IsSeparator() && last) << m;
+            last = item->IsSeparator();
+        }
+        EXPECT_FALSE(last && !items.empty()) << m;
+    }
 }
 
 } // namespace

@@ -14,24 +14,7 @@ import sys
 import tempfile
 import time
 
-failures = []
-
-
-def check(cond, what):
-    if not cond:
-        failures.append(what)
-        print("FAIL:", what)
-
-
-def xdo(*args, timeout=20):
-    r = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
-    return r.stdout.strip()
-
-
-def find_window(name, timeout=20):
-    out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name", name],
-                         capture_output=True, text=True).stdout.split()
-    return out[0] if out else None
+from xcheck import check, close, failures, find_window, shot, xdo
 
 
 def geometry(win):
@@ -44,20 +27,6 @@ def geometry(win):
 def maximised(win):
     state = subprocess.run(["xprop", "-id", win, "_NET_WM_STATE"], capture_output=True, text=True).stdout
     return "MAXIMIZED_VERT" in state and "MAXIMIZED_HORZ" in state
-
-
-def shot(folder, name):
-    subprocess.run(["import", "-window", "root", os.path.join(folder, name)], capture_output=True)
-
-
-def close(win, proc):
-    xdo("windowactivate", "--sync", win)
-    xdo("key", "alt+F4")
-    try:
-        return proc.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        return None
 
 
 def profile(config):

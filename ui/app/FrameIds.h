@@ -6,6 +6,11 @@
 namespace ZuFrameCmd {
 constexpr int32_t FileNew = 57600;
 constexpr int32_t FileOpen = 57601;
+constexpr int32_t FileSave = 57603;
+constexpr int32_t FileSaveAs = 57604;
+constexpr int32_t FilePrint = 57607;
+constexpr int32_t FilePrintDirect = 57608;
+constexpr int32_t FilePrintPreview = 57609;
 constexpr int32_t AppExit = 57665;
 // Bars (the window id of each bar is its toggle command).
 constexpr int32_t OutputBar = 32771;

@@ -1,6 +1,7 @@
 #include "ui/app/ZuApp.h"
 
 #include "app/core/CommandLineRun.h"
+#include "app/core/DocTemplate.h"
 #include "app/core/KernelEngine.h"
 #include "app/core/ProfileLayout.h"
 #include "flowchart/model/SDL.h"
@@ -8,8 +9,10 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/WaitDialog.h"
+#include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/app/ZuToolBar.h"
+#include "ui/widgets/app/WxText.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -40,6 +43,11 @@ public:
                     CZuEngine::CPollCallback poll, void* data, int32_t& changed) override
     {
         return Get().Compile(model, path, dirs, event, poll, data, changed);
+    }
+    int32_t ResolveIncludes(CZuSDL& model, const CString& path, const CArrayEx<CString>& dirs,
+                            CZuEngine::CEventCallback event, CZuEngine::CPollCallback poll, void* data) override
+    {
+        return Get().ResolveIncludes(model, path, dirs, event, poll, data);
     }
     int32_t Execute(const CZuEngine::CExecuteArgs& args) override { return Get().Execute(args); }
     bool IsRunFailed() override { return m_engine && m_engine->IsRunFailed(); }
@@ -223,6 +231,11 @@ CZuApp::CZuApp()
     }
     // The framework's New and Open.
     Bind(wxEVT_MENU, &CZuApp::OnCommand, this, kFileNew, kFileOpen);
+    // The main loop's idle time has the include check too (the run's pump calls OnIdle).
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& e) {
+        IdleIncludeCheck();
+        e.Skip();
+    });
     for (const auto& [first, last] : {std::pair<int32_t, int32_t>{ZuCmd::DetailFirst, ZuCmd::DetailLast},
                                       {ZuCmd::NewFirst, ZuCmd::NewLast},
                                       {ZuCmd::RecentFirst, ZuCmd::RecentLast}}) {
@@ -313,13 +326,17 @@ void CZuApp::ApplyCommandLine(const CZuCmdLineInfo& info, const CString& program
     m_bPreserveClipboard = values.preserveClipboard;
 }
 
+void CZuApp::IdleIncludeCheck()
+{
+    if (!ZuGetMainFrame()) return;
+    m_pDriver->OnIdleIncludeCheck(ZuGetTickCount(), [](const CString& question) {
+        return ZuMessageBox(question, MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES;
+    });
+}
+
 BOOL CZuApp::OnIdle(LONG count)
 {
-    if (count != -1 && ZuGetMainFrame()) {
-        m_pDriver->OnIdleIncludeCheck(ZuGetTickCount(), [](const CString& question) {
-            return ZuMessageBox(question, MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES;
-        });
-    }
+    if (count != -1) IdleIncludeCheck();
     return CWinAppEx2::OnIdle(count);
 }
 
@@ -367,4 +384,51 @@ CZuEngine::CUDVars* ZuGetFlowchartAllVars()
 {
     CZuSDL* model = ZuGetFlowchartModel();
     return model ? &model->m_IncludeDefs.m_AllVars : nullptr;
+}
+
+void CZuApp::NewDocument(int32_t kind)
+{
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager) return;
+    std::vector<wxDocTemplate*> templates;
+    std::vector<bool> flowchart;
+    for (wxObject* o : manager->GetTemplates()) {
+        auto* t = static_cast<wxDocTemplate*>(o);
+        templates.push_back(t);
+        flowchart.push_back(t->GetDocClassInfo() == CLASSINFO(CZuFlowchartDocument));
+    }
+    const int32_t pick = ZuPickNewDocumentTemplate(kind, flowchart);
+    if (pick < 0) return;
+    if (auto* own = dynamic_cast<CSingleDocTemplateSDIsInSameFrame*>(templates[size_t(pick)]))
+        own->OpenDocumentFile(nullptr, TRUE, TRUE);
+}
+
+bool CZuApp::SaveDocument(CZuFlowchartDocument* doc)
+{
+    if (!doc) return false;
+    CZuSaveServices s;
+    s.frameworkSave = [doc](const CString& path) {
+        return path.IsEmpty() ? doc->SaveAs() : doc->OnSaveDocument(ZuWx(path));
+    };
+    s.documentPath = [doc] { return doc->GetPath(); };
+    s.setScriptPath = [](const CString& path) {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->SetOutputScriptPath(path);
+    };
+    return ZuSaveDocument(doc->GetPath(), s);
+}
+
+void CZuApp::OnDocumentShown(CZuFlowchartDocument* doc)
+{
+    CZuDocumentShownServices s;
+    s.objectBrowserEmpty = m_objectBrowserEmpty;
+    s.fillObjectBrowser = m_fillObjectBrowser;
+    s.showPaletteBar = [](bool show) {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->ShowPaletteBar(show);
+    };
+    s.importClipboardSequence = m_importClipboardSequence;
+    s.saveDocument = [this, doc] { return SaveDocument(doc); };
+    s.setOutputLayout = [](bool flowchart) {
+        if (CZuMainFrame* frame = ZuGetZuMainFrame()) frame->SetOutputLayout(flowchart);
+    };
+    ZuOnDocumentShown(s, GetEngineKind() == 0, m_bSaveAfterLoad != FALSE);
 }

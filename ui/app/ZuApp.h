@@ -11,6 +11,7 @@
 #include <memory>
 
 class CZuCmdLineInfo;
+class CZuFlowchartDocument;
 class CZuSettings;
 class wxFrame;
 class wxCloseEvent;
@@ -58,6 +59,18 @@ public:
     std::function<void(const CString&)> m_openDocument;
     std::function<void(const CString&)> m_importCapture;
 
+    // The documents: New for a language kind through the first fitting template, the save of a
+    // document (a read-only file asks for a new name), and the work each time the frame shows a
+    // new or opened document.
+    void NewDocument(int32_t kind);
+    bool SaveDocument(CZuFlowchartDocument* doc);
+    void OnDocumentShown(CZuFlowchartDocument* doc);
+    // What the document-shown work reaches of other parts, installed by them: the object browser
+    // (empty, fill) and the import of a message sequence from the clipboard.
+    std::function<bool()> m_objectBrowserEmpty;
+    std::function<void()> m_fillObjectBrowser;
+    std::function<void()> m_importClipboardSequence;
+
     // The command line's values for the session (the stored detail level when it names none).
     void ApplyCommandLine(const CZuCmdLineInfo& info, const CString& programDir);
 
@@ -70,6 +83,7 @@ public:
     // Idle work: unless the count is -1 or no main frame exists, the include change check, then
     // the framework's idle processing.
     BOOL OnIdle(LONG count) override;
+    void IdleIncludeCheck();
 
     // The main frame's close: during a run the stop is asked first and the frame closes once the
     // engine has returned (the event is vetoed until then).

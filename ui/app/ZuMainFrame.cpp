@@ -1,7 +1,12 @@
 #include "ui/app/ZuMainFrame.h"
 
+// The sheet view first: its colour type shares a name with the widget library's colour function.
+#include "ui/flowchart_editor/ViewSDLSheet.h"
+
+#include "app/core/CommandRouting.h"
 #include "app/core/FramePlacement.h"
 #include "app/core/FrameTexts.h"
+#include "app/core/MenuTrim.h"
 #include "app/core/ProfileLayout.h"
 #include "app/core/RunDriver.h"
 #include "platform/Exceptions.h"
@@ -10,18 +15,26 @@
 #include "ui/app/LineLogPane.h"
 #include "ui/app/OptionsEditor.h"
 #include "ui/app/PaneRegistry.h"
+#include "ui/app/SheetCommands.h"
 #include "ui/app/ZuApp.h"
+#include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuStatusBar.h"
 #include "ui/app/ZuToolBar.h"
+#include "ui/panes/LogPane.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/views/TabViewEx.h"
 
+#include <wx/dialog.h>
 #include <wx/display.h>
+#include <wx/docview.h>
 
 #include <cstdlib>
+#include <set>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 namespace {
@@ -106,6 +119,7 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
     Bind(wxEVT_TOOL_DROPDOWN, &CZuMainFrame::OnOutputDropDown, this, ZuToWxId(ZuFrameCmd::OutputBar));
     // Menu items and tools carry the toolkit's ids of the program's commands: their commands
     // and update questions go on with the program's ids.
+    ZuBindDocumentCommands(*this);
     Bind(wxEVT_MENU, &CZuMainFrame::OnMappedCommand, this);
     Bind(wxEVT_UPDATE_UI, &CZuMainFrame::OnMappedUpdate, this);
 }
@@ -149,12 +163,30 @@ void CZuMainFrame::BuildMenus()
     auto* file = new wxMenu;
     file->Append(ZuToWxId(ZuFrameCmd::FileNew), "&New\tCtrl+N");
     file->Append(ZuToWxId(ZuFrameCmd::FileOpen), "&Open...\tCtrl+O");
+    file->Append(ZuToWxId(ZuFrameCmd::FileSave), "&Save\tCtrl+S");
+    file->Append(ZuToWxId(ZuFrameCmd::FileSaveAs), "Save &As...");
+    file->AppendSeparator();
+    // The recent-file list takes the place of its first item.
+    file->Append(ZuToWxId(ZuCmd::RecentFirst), "Recent File")->Enable(false);
     file->AppendSeparator();
     file->Append(ZuToWxId(ZuFrameCmd::AppExit), "E&xit");
+    m_pFileMenu = file;
+    auto* sheets = new wxMenu;
+    sheets->Append(ZuToWxId(ZU_ID_ADD_NEW_SHEET), "Add New Sheet");
+    sheets->Append(ZuToWxId(ZU_ID_DELETE_SHEET), "Delete Sheet");
+    auto* edit = new wxMenu;
+    edit->Append(ZuToWxId(ZU_ID_EDIT_UNDO), "&Undo\tCtrl+Z");
+    edit->Append(ZuToWxId(ZU_ID_EDIT_REDO), "&Redo\tCtrl+Y");
+    edit->AppendSeparator();
+    edit->AppendSubMenu(sheets, "Sheets");
     auto* detail = new wxMenu;
     detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 1), "minimal", "Set output verbosity to Minimal");
     detail->AppendCheckItem(ZuToWxId(ZuCmd::DetailFirst + 9), "full", "Set output verbosity to Full");
     auto* view = new wxMenu;
+    view->Append(ZuToWxId(ZU_ID_ZOOM_IN), "Zoom &In\tCtrl+KP_ADD", "Zoom in");
+    view->Append(ZuToWxId(ZU_ID_ZOOM_OUT), "Zoom &Out\tCtrl+KP_SUBTRACT", "Zoom out");
+    view->Append(ZuToWxId(ZU_ID_ZOOM_NORMAL), "Zoom &Normal\tCtrl+KP_0", "Zoom normal");
+    view->AppendSeparator();
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output");
     view->AppendSubMenu(detail, "Output &Details Level");
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::WatchBar), "&Watch");
@@ -173,7 +205,7 @@ void CZuMainFrame::BuildMenus()
     help->Append(ZuToWxId(ZuCmd::About), "&About");
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
-    bar->Append(new wxMenu, "&Edit");
+    bar->Append(edit, "&Edit");
     bar->Append(view, "&View");
     bar->Append(run, "&Run");
     bar->Append(tools, "&Tools");
@@ -181,10 +213,83 @@ void CZuMainFrame::BuildMenus()
     SetMenuBar(bar);
 }
 
+namespace {
+CZuMenuEntry MenuEntry(wxMenuItem* item)
+{
+    CZuMenuEntry e;
+    e.handle = item;
+    e.id = static_cast<int32_t>(ZuFromWxId(item->GetId()));
+    e.separator = item->IsSeparator();
+    CString text = ZuText(item->GetItemLabel());
+    if (text.Find('\t') >= 0) text = text.Left(text.Find('\t'));
+    e.text = text;
+    if (wxMenu* sub = item->GetSubMenu()) {
+        e.popup = true;
+        for (wxMenuItem* child : sub->GetMenuItems())
+            e.items.push_back(MenuEntry(child));
+    }
+    return e;
+}
+
+void KeptHandles(const std::vector<CZuMenuEntry>& items, std::set<void*>& kept,
+                 std::vector<const CZuMenuEntry*>& madeCommands)
+{
+    for (const CZuMenuEntry& e : items) {
+        kept.insert(e.handle);
+        if (e.madeCommand) madeCommands.push_back(&e);
+        KeptHandles(e.items, kept, madeCommands);
+    }
+}
+
+void RemoveDropped(wxMenu* menu, const std::set<void*>& kept)
+{
+    std::vector<wxMenuItem*> items(menu->GetMenuItems().begin(), menu->GetMenuItems().end());
+    for (wxMenuItem* item : items) {
+        if (!kept.count(item)) {
+            menu->Destroy(item);
+            continue;
+        }
+        if (wxMenu* sub = item->GetSubMenu()) RemoveDropped(sub, kept);
+    }
+}
+} // namespace
+
+void CZuMainFrame::TrimMenusToEdition()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) return;
+    std::vector<CZuMenuEntry> entries;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        CZuMenuEntry e;
+        e.popup = true;
+        e.text = ZuText(bar->GetMenuLabel(i));
+        for (wxMenuItem* item : bar->GetMenu(i)->GetMenuItems())
+            e.items.push_back(MenuEntry(item));
+        entries.push_back(std::move(e));
+    }
+    ZuTrimMenusToEdition(entries);
+    std::set<void*> kept;
+    std::vector<const CZuMenuEntry*> madeCommands;
+    KeptHandles(entries, kept, madeCommands);
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        RemoveDropped(bar->GetMenu(i), kept);
+    // A popup that became a plain command keeps its place and text.
+    for (const CZuMenuEntry* e : madeCommands) {
+        auto* item = static_cast<wxMenuItem*>(e->handle);
+        wxMenu* menu = item->GetMenu();
+        const size_t position = size_t(menu->GetMenuItems().IndexOf(item));
+        const wxString label = item->GetItemLabel();
+        menu->Destroy(item);
+        menu->Insert(position, ZuToWxId(kZuNewFlowchartCommand), label);
+    }
+}
+
 void CZuMainFrame::BuildBars()
 {
     auto* centre = new wxPanel(this, wxID_ANY);
     centre->SetName("Sheet");
+    centre->SetSizer(new wxBoxSizer(wxVERTICAL));
+    m_pSheetHost = centre;
     m_aui.AddPane(centre, wxAuiPaneInfo().Name("Sheet").CenterPane());
     for (const CBar& b : kBars) {
         wxWindow* pane = nullptr;
@@ -306,6 +411,13 @@ void CZuMainFrame::OnClose(wxCloseEvent& event)
         app->OnFrameClose(event);
         return;
     }
+    // The documents close first; a modified one is offered for saving, and Cancel keeps the
+    // frame open.
+    if (wxDocManager* manager = wxDocManager::GetDocumentManager())
+        if (!manager->CloseDocuments(!event.CanVeto()) && event.CanVeto()) {
+            event.Veto();
+            return;
+        }
     if (!m_bSaved) {
         SaveLayout();
         m_bSaved = true;
@@ -313,6 +425,54 @@ void CZuMainFrame::OnClose(wxCloseEvent& event)
     Hide();
     if (m_pPopupOwner) m_pPopupOwner->Hide();
     Destroy();
+}
+
+bool CZuMainFrame::TryBefore(wxEvent& event)
+{
+    if (!m_bRouting && (event.GetEventType() == wxEVT_MENU || event.GetEventType() == wxEVT_UPDATE_UI)) {
+        m_bRouting = true;
+        const bool handled = RouteFirst(event);
+        m_bRouting = false;
+        if (handled) return true;
+    }
+    return wxFrame::TryBefore(event);
+}
+
+bool CZuMainFrame::RouteFirst(wxEvent& event)
+{
+    const int id = event.GetId();
+    // Toolkit ids of the program's commands come back mapped; those are routed then.
+    if (static_cast<int>(ZuFromWxId(id)) != id) return false;
+    // Offered to a window without going up its parents (they end at this frame).
+    auto offer = [&event](wxWindow* w) { return w && w->GetEventHandler()->ProcessEventLocally(event); };
+    if (ZuIsOutputPaneFirstCommand(id))
+        return IsBarShown(ZuFrameCmd::OutputBar) && offer(PaneWindow(ZuFrameCmd::OutputBar));
+    if (!ZuIsFocusFirstCommand(id)) return false;
+    wxWindow* focus = wxWindow::FindFocus();
+    auto isView = [](wxWindow* w) { return dynamic_cast<CTabViewEx*>(w) || dynamic_cast<CZoomView*>(w); };
+    CZuFocusWindow f;
+    f.exists = focus != nullptr;
+    if (focus) {
+        CZuViewSDLSheet* sheet = ZuGetSheetView();
+        f.isFrame = focus == this;
+        f.isActiveView = sheet && (focus == sheet || focus == sheet->GetParent());
+        f.isFrameDialog = dynamic_cast<wxDialog*>(focus) && focus->GetParent() == this;
+        f.parentIsView = focus->GetParent() && isView(focus->GetParent());
+    }
+    switch (ZuFocusCommandTarget(id, f)) {
+    case EZuFocusTarget::None: return false;
+    case EZuFocusTarget::Focus: return offer(focus);
+    case EZuFocusTarget::FocusThenParentView: return offer(focus) || offer(focus->GetParent());
+    }
+    return false;
+}
+
+wxWindow* CZuMainFrame::SheetCandidate()
+{
+    // The open flowchart's sheet view while the engine's kind is flowchart.
+    CZuApp* app = ZuGetApp();
+    if (app && app->GetEngineKind() != 0) return nullptr;
+    return ZuGetSheetView();
 }
 
 wxWindow* CZuMainFrame::PaneWindow(int32_t barId)
@@ -389,6 +549,18 @@ void CZuMainFrame::UpdateCaption(const CString& path, const CString& title, bool
     SetTitle(ZuWx(caption));
 }
 
+void CZuMainFrame::SetOutputLayout(bool flowchart)
+{
+    if (auto* bar = dynamic_cast<CZuLogBar*>(PaneWindow(ZuFrameCmd::OutputBar)))
+        if (bar->GetLog()) bar->GetLog()->Core().SetupColumns(flowchart);
+}
+
+void CZuMainFrame::SetOutputScriptPath(const CString& path)
+{
+    if (auto* bar = dynamic_cast<CZuLogBar*>(PaneWindow(ZuFrameCmd::OutputBar)))
+        if (bar->GetLog()) bar->GetLog()->SetScriptPathIfEmpty(path);
+}
+
 void CZuMainFrame::ClosePopupOwnedWindows()
 {
     if (!m_pPopupOwner) return;
@@ -440,7 +612,7 @@ void CZuMainFrame::OnCharHook(wxKeyEvent& event)
                 return;
             }
             // The sheet view takes the focus back.
-            if (wxWindow* sheet = m_aui.GetPane("Sheet").window) {
+            if (wxWindow* sheet = SheetCandidate()) {
                 sheet->SetFocus();
                 return;
             }
@@ -450,7 +622,7 @@ void CZuMainFrame::OnCharHook(wxKeyEvent& event)
     }
     if (key == WXK_F6 && mods == wxMOD_NONE) {
         std::vector<wxWindow*> candidates;
-        if (wxWindow* sheet = m_aui.GetPane("Sheet").window) candidates.push_back(sheet);
+        if (wxWindow* sheet = SheetCandidate()) candidates.push_back(sheet);
         if (IsBarShown(ZuFrameCmd::ObjectsBar)) candidates.push_back(PaneWindow(ZuFrameCmd::ObjectsBar));
         if (IsBarShown(ZuFrameCmd::OutputBar)) candidates.push_back(PaneWindow(ZuFrameCmd::OutputBar));
         wxWindow* focus = wxWindow::FindFocus();

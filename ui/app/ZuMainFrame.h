@@ -50,10 +50,26 @@ public:
     void ShowBar(int32_t barId, bool show);
     void ShowPaletteBar(bool show) { ShowBar(34845, show); }
 
+    // The centre window that holds the open document's view.
+    wxWindow* GetSheetHost() const { return m_pSheetHost; }
+    // The File menu, where the recent-file list lives.
+    wxMenu* GetFileMenu() const { return m_pFileMenu; }
+    // The Output pane's columns for a flowchart or a text script, and its session's script path.
+    void SetOutputLayout(bool flowchart);
+    void SetOutputScriptPath(const CString& path);
+
+    // The menus trimmed to this edition (start-up does it once).
+    void TrimMenusToEdition();
+
     // The profile values of the placement and the docking layout written now (the close does it).
     void SaveLayout();
 
+protected:
+    // The commands that go to the Output pane or to the focus window before the frame's routing.
+    bool TryBefore(wxEvent& event) override;
+
 private:
+    bool RouteFirst(wxEvent& event);
     void BuildMenus();
     void BuildBars();
     void RestorePlacement();
@@ -68,8 +84,11 @@ private:
     void OnMappedCommand(wxCommandEvent& event);
     void OnMappedUpdate(wxUpdateUIEvent& event);
     wxWindow* PaneWindow(int32_t barId);
+    wxWindow* SheetCandidate();
 
     wxAuiManager m_aui;
+    wxWindow* m_pSheetHost = nullptr;
+    wxMenu* m_pFileMenu = nullptr;
     CZuToolBar* m_pToolBar = nullptr;
     CZuStatusBar* m_pStatusBar = nullptr;
     CZuLineLogPane* m_pLineLog = nullptr;
@@ -84,6 +103,7 @@ private:
     wxTimer m_placementTimer;
     int m_nPlacementTries = 0;
     bool m_bSaved = false;
+    bool m_bRouting = false;
 };
 
 // The main frame, or none.

@@ -6,7 +6,6 @@
 #include "app/core/ProgramStart.h"
 #include "app/core/ProtocolSetUp.h"
 #include "app/core/Settings.h"
-#include "flowchart/file/ModelFile.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/errors/ExceptionEx.h"
 #include "platform/Exceptions.h"
@@ -16,19 +15,19 @@
 #include "ui/app/SplashScreenEx.h"
 #include "ui/app/WaitDialog.h"
 #include "ui/app/ZuApp.h"
+#include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/panes/LogRunOutput.h"
 
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/docs/FileDialogXL.h"
 
-#include <wx/filedlg.h>
 #include <wx/init.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -45,17 +44,21 @@ public:
 
 private:
     void OpenDocument(const CString& path);
+    void OpenWithPrompt();
     void StartRunAfterDelay(int32_t seconds);
     int32_t RunExitCode() const;
 
     CZuCmdLineInfo m_info;
     CZuSettings m_settings;
     CZuPDUWizardProfile m_wizard;
-    std::unique_ptr<CZuSDL> m_pModel;
-    CZuRunDocument m_doc;
+    CZuDocManager* m_pDocManager = nullptr;
+    CZuSingleDocTemplate* m_pTemplate = nullptr;
     CZuMainFrame* m_pFrame = nullptr;
     CSplashScreenEx* m_pSplash = nullptr;
     wxTimer m_runTimer;
+    // Wakes the idle time once a second, so the include check runs while nobody touches the
+    // program.
+    wxTimer m_idleTimer;
     bool m_bStarted = false;
     int32_t m_nLogErrors = 0;
 };
@@ -100,11 +103,21 @@ bool CZuGuiApp::OnInit()
     // The protocol set is built once, before the first document reads its type names.
     ZuProtocolSetUp();
 
+    // The document manager with its recent-file list, and the flowchart template.
+    ZuInstallDocumentHooks();
+    m_pDocManager = new CZuDocManager(ZuGetExamplesFolder(programDir));
+    m_pTemplate = new CZuSingleDocTemplate(m_pDocManager, m_info.m_nOwnerWindow);
+    if (auto* recent = dynamic_cast<CRecentFileListWithFullPaths*>(m_pDocManager->GetFileHistory())) {
+        recent->ReadList();
+        m_pRecentFileList = recent;
+    }
+
     // A file named on the command line (or the first recent one with "recent") is opened; only
     // without one the example flowchart is.
     CString path = m_info.m_strFileName;
     if (path.IsEmpty() && m_info.m_bRecent) path = GetRecentFile(0);
-    if (path.IsEmpty()) path = ZuGetDefaultExample(programDir);
+    const bool example = path.IsEmpty();
+    if (example) path = ZuGetDefaultExample(programDir);
 
     // The Output bar holds the Output pane.
     ZuRegisterOutputPane();
@@ -120,16 +133,22 @@ bool CZuGuiApp::OnInit()
             m_nLogErrors = log->GetErrorCount();
         e.Skip();
     });
+    if (m_pRecentFileList) m_pRecentFileList->UseMenu(m_pFrame->GetFileMenu());
+    // "save" never rewrites the installed example.
+    const BOOL saveAfterLoad = m_bSaveAfterLoad;
+    if (example) m_bSaveAfterLoad = FALSE;
     OpenDocument(path);
+    m_bSaveAfterLoad = saveAfterLoad;
+    // A document is always open: when the named file could not be read, a new one.
+    if (!ZuGetFlowchartDocument()) NewDocument(GetEngineKind());
     // New, Open and the recent files (the application runs them outside a run).
     m_openDocument = [this](const CString& file) { OpenDocument(file); };
-    m_openFile = [this] {
-        wxFileDialog dlg(m_pFrame, "Open", ZuWx(ZuGetExamplesFolder(ZuGetProgramDir())), wxEmptyString,
-                         "Flowchart (*.qdl)|*.qdl;*.QDL|All files (*.*)|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        if (dlg.ShowModal() == wxID_OK) OpenDocument(ZuText(dlg.GetPath()));
-    };
-    m_newDocument = [this] { OpenDocument(CString()); };
+    m_openFile = [this] { OpenWithPrompt(); };
+    m_newDocument = [this] { m_pDocManager->FileNew(); };
+    m_pFrame->TrimMenusToEdition();
     m_pFrame->ShowWithPlacement();
+    m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
+    m_idleTimer.Start(1000);
     if (m_pSplash) m_pSplash->CloseAfter(500);
 
     if (m_info.m_bRun) StartRunAfterDelay(m_info.m_nDelay);
@@ -138,33 +157,30 @@ bool CZuGuiApp::OnInit()
 
 void CZuGuiApp::OpenDocument(const CString& path)
 {
-    auto model = std::make_unique<CZuSDL>();
-    CString docPath = path;
-    if (!path.IsEmpty()) {
-        try {
-            ZuLoadSDLFile(path, *model);
-        } catch (const CException& e) {
-            CString text;
-            text.Format("Cannot open the flowchart \"%s\": %s", path.GetString(), ZuGetExceptionText(e).GetString());
-            ZuMessageBox(text, MB_OK | MB_ICONERROR, IDOK);
-            model = std::make_unique<CZuSDL>();
-            docPath.Empty();
-        }
-    }
-    // The driver lets go of the old document before it is replaced.
-    SetDocument(nullptr);
-    m_pModel = std::move(model);
-    m_doc = CZuRunDocument();
-    m_doc.model = m_pModel.get();
-    m_doc.path = docPath;
-    SetDocument(&m_doc);
-    if (docPath.IsEmpty()) {
-        m_pFrame->UpdateCaption("", "Untitled", false);
+    if (path.IsEmpty()) {
+        NewDocument(GetEngineKind());
         return;
     }
-    GetDriver().TakeIncludeTimes();
-    const std::string name = std::filesystem::path(docPath.GetString()).stem().string();
-    m_pFrame->UpdateCaption(docPath, name.c_str(), false);
+    // The template that accepts the file opens it; with none the framework's message.
+    wxDocTemplate* chosen = nullptr;
+    for (wxObject* o : m_pDocManager->GetTemplates())
+        if (static_cast<wxDocTemplate*>(o)->FileMatchesTemplate(ZuWx(path))) {
+            chosen = static_cast<wxDocTemplate*>(o);
+            break;
+        }
+    auto* own = dynamic_cast<CSingleDocTemplateSDIsInSameFrame*>(chosen);
+    if (!own) {
+        ZuMessageBox("Failed to open document.", MB_OK | MB_ICONERROR, IDOK);
+        return;
+    }
+    own->OpenDocumentFile(path, TRUE, TRUE);
+}
+
+void CZuGuiApp::OpenWithPrompt()
+{
+    CString path;
+    if (m_pDocManager->DoPromptFileName(path, "Open", CFileDialogXL::OFN_FILEMUSTEXIST, TRUE, nullptr))
+        OpenDocument(path);
 }
 
 void CZuGuiApp::StartRunAfterDelay(int32_t seconds)
@@ -193,8 +209,19 @@ int CZuGuiApp::OnRun()
 
 int CZuGuiApp::OnExit()
 {
+    m_idleTimer.Stop();
     ZuWriteExitProfile(GetVerbosity(), m_wizard);
+    // The recent-file list last, then the documents go with their manager.
+    if (m_pRecentFileList) {
+        CArrayEx<CString> files;
+        for (size_t i = 0; i < m_pRecentFileList->GetCount(); ++i)
+            files.Add(ZuText(m_pRecentFileList->GetHistoryFile(i)));
+        ZuSaveRecentFileList(files);
+        m_pRecentFileList = nullptr;
+    }
     SetDocument(nullptr);
+    delete m_pDocManager;
+    m_pDocManager = nullptr;
     SetRunOutput(nullptr);
     return CZuApp::OnExit();
 }
