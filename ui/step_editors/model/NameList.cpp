@@ -1,6 +1,12 @@
 #include "ui/step_editors/model/NameList.h"
 
 #include <algorithm>
+#include <strings.h>
+
+int ZuCompareVarNames(const char* a, const char* b)
+{
+    return ::strcasecmp(a ? a : "", b ? b : "");
+}
 
 bool ZuBuildNameList(const CZuEngineRecords::CUDVars& vars, bool allNames, std::vector<CString>& names)
 {
@@ -10,7 +16,7 @@ bool ZuBuildNameList(const CZuEngineRecords::CUDVars& vars, bool allNames, std::
     for (int32_t i = 0; i < vars.GetCount(); ++i)
         sorted.push_back(&vars.GetAt(i));
     std::stable_sort(sorted.begin(), sorted.end(), [](const CZuUDVar* a, const CZuUDVar* b) {
-        return std::strcmp(a->m_ident.GetIdText(), b->m_ident.GetIdText()) < 0;
+        return ZuCompareVarNames(a->m_ident.GetIdText(), b->m_ident.GetIdText()) < 0;
     });
     for (const CZuUDVar* v : sorted) {
         if (!allNames && ZuVarGetScope(*v) == 2) continue; // a constant

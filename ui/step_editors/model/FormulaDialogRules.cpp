@@ -1,0 +1,78 @@
+#include "ui/step_editors/model/FormulaDialogRules.h"
+
+#include "operations/exec/OperationCompile.h"
+#include "ui/step_editors/model/NameList.h"
+
+CZuFormulaListFill ZuFillFormulaList(int32_t itemsBefore, const std::vector<ZuFormulaValuePair>* values,
+                                     const CZuEngineRecords::CUDVars* ownVars, const std::vector<CString>& names,
+                                     const CString& formulaText)
+{
+    CZuFormulaListFill fill;
+    const bool firstFill = itemsBefore == 0 && !formulaText.IsEmpty();
+    if (values) {
+        for (const ZuFormulaValuePair& p : *values) {
+            if (firstFill && fill.selected < 0 && p.first == formulaText)
+                fill.selected = static_cast<int32_t>(fill.items.size());
+            fill.items.push_back(p.second);
+        }
+        fill.valueItems = static_cast<int32_t>(fill.items.size());
+    }
+    if (ownVars) {
+        if (!fill.items.empty() && ownVars->GetCount() > 0) fill.items.emplace_back(" ");
+        for (int32_t i = 0; i < ownVars->GetCount(); ++i)
+            fill.items.push_back(ownVars->GetAt(i).GetName());
+    } else {
+        if (!fill.items.empty() && !names.empty()) fill.items.emplace_back(" ");
+        for (const CString& n : names) {
+            if (firstFill && fill.selected < 0 && n == formulaText)
+                fill.selected = static_cast<int32_t>(fill.items.size());
+            fill.items.push_back(n);
+        }
+    }
+    if (fill.selected >= 0) fill.topIndex = fill.selected > 3 ? fill.selected - 3 : 0;
+    return fill;
+}
+
+CString ZuFormulaItemInsertText(const CZuFormulaListFill& fill, const std::vector<ZuFormulaValuePair>* values,
+                                int32_t item)
+{
+    if (item < 0 || item >= static_cast<int32_t>(fill.items.size())) return CString();
+    CString text = fill.items[static_cast<size_t>(item)];
+    if (values && item < fill.valueItems && item < static_cast<int32_t>(values->size()))
+        text = (*values)[static_cast<size_t>(item)].first;
+    if (text == " ") return CString();
+    return text;
+}
+
+std::vector<CString> ZuFormulaEditorNames(const CZuEngineRecords::CUDVars* vars, bool resultsDefined)
+{
+    std::vector<CString> names;
+    if (vars) ZuBuildNameList(*vars, true, names);
+    if (!names.empty()) names.emplace_back(" ");
+    names.emplace_back("Settings");
+    if (resultsDefined) names.emplace_back("Results");
+    return names;
+}
+
+CString ZuCheckFormulaForOK(const CString& text, const CZuEngineRecords::CUDVars& vars, bool emptyAllowed,
+                            bool wholeVariable)
+{
+    if (emptyAllowed && text.IsEmpty()) return CString();
+    CFormulaNode formula;
+    auto* context = const_cast<CZuEngineRecords::CUDVars*>(&vars);
+    return formula.Parse(text, wholeVariable ? ZuResolveIdentifierIgnoringPath : ZuResolveFormulaIdentifier, context,
+                         0);
+}
+
+int64_t ZuResolveIdentifierIgnoringPath(const char* name, int32_t&, CArrayEx<CString>&, int32_t&, void* context,
+                                        CString& error, uint32_t& kind)
+{
+    const auto* vars = static_cast<const CZuEngineRecords::CUDVars*>(context);
+    CZuDTD* dtd = vars ? vars->GetDTDByName(name) : nullptr;
+    if (!dtd) {
+        error = CString("Unknown identifier: ") + (name ? name : "");
+        return 0;
+    }
+    kind = ZuGetFormulaTypeClass(dtd, -1);
+    return 1;
+}
