@@ -148,6 +148,18 @@ TEST(ActionEditorRules, CancelInTheQuestionKeepsTheVariableEditsForTheNextOK)
     EXPECT_EQ(ZuVarEditFlags::Global().deleted, 0);
 }
 
+TEST(ActionEditorRules, CancelGivesTheOuterEditorItsFlagsAndTheInnerEdits)
+{
+    ZuVarEditFlags::Global() = {1, 0, 0}; // the outer editor had added a variable
+    CZuVarEditFlagsScope inner;
+    ZuVarEditFlags::Global().edited = 1; // edited inside the inner one, then Cancel
+    inner.Abandon();
+    EXPECT_EQ(ZuVarEditFlags::Global().added, 1);
+    EXPECT_EQ(ZuVarEditFlags::Global().edited, 1);
+    EXPECT_EQ(ZuVarEditFlags::Global().deleted, 0);
+    ZuVarEditFlags::Global() = {};
+}
+
 TEST(RowRemoval, SelectedRowsGoByIdentityNotByShiftedIndex)
 {
     struct Case

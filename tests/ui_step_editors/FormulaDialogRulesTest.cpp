@@ -123,4 +123,26 @@ TEST(FormulaDialogRules, WholeVariableModeDoesNotFollowThePath)
     EXPECT_FALSE(ZuCheckFormulaForOK(CString("m.field"), vars, false, true).IsEmpty());
 }
 
+TEST(FormulaDialogRules, ValueListOfABooleanAndFieldTexts)
+{
+    const std::vector<ZuFormulaValuePair> pairs = ZuFormulaValueList(CZuDTDBoolean::Default());
+    ASSERT_EQ(pairs.size(), 2u);
+    for (const ZuFormulaValuePair& p : pairs) {
+        EXPECT_FALSE(p.first.IsEmpty());
+        EXPECT_FALSE(p.second.IsEmpty());
+    }
+    EXPECT_TRUE(ZuFormulaValueList(CZuDTDCharStr::Default()).empty());
+    EXPECT_TRUE(ZuFormulaValueList(nullptr).empty());
+
+    CZuValPath path;
+    path.Add(CString("Source Port"));
+    path.Add(CString("2"));
+    path.Add(CString("TTL/HopLimit"));
+    const std::string text = ZuFieldInsertText(CString("pkt"), path).GetString();
+    EXPECT_EQ(text.rfind("pkt.Source_Port", 0), 0u) << text;
+    EXPECT_NE(text.find("2"), std::string::npos) << text;
+    EXPECT_EQ(text.find('/'), std::string::npos) << text;
+    EXPECT_STREQ(ZuFieldInsertText(CString("n"), CZuValPath()).GetString(), "n");
+}
+
 } // namespace

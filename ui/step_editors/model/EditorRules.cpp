@@ -29,6 +29,15 @@ void CZuVarEditFlagsScope::Resume(const ZuVarEditFlags& during)
     m_finished = false;
 }
 
+void CZuVarEditFlagsScope::Abandon()
+{
+    ZuVarEditFlags& g = ZuVarEditFlags::Global();
+    g.added = (g.added || m_saved.added) ? 1 : 0;
+    g.edited = (g.edited || m_saved.edited) ? 1 : 0;
+    g.deleted = (g.deleted || m_saved.deleted) ? 1 : 0;
+    m_finished = true;
+}
+
 CString ZuApplyToAllQuestion(const char* kindText, bool sheetScope)
 {
     CString q;

@@ -28,6 +28,9 @@ public:
     // Back to the dialog's state after a Finish that did not end it: the flags as they were
     // during the dialog (during), the old values kept for the next Finish.
     void Resume(const ZuVarEditFlags& during);
+    // The dialog ends without OK: the old values come back with what was set meanwhile added,
+    // so an outer editor still learns of variables edited inside the abandoned one.
+    void Abandon();
     bool Finished() const { return m_finished; }
 
 private:

@@ -1,5 +1,8 @@
 #include "ui/step_editors/model/FormulaDialogRules.h"
 
+#include "datatypes/model/DTD.h"
+#include "datatypes/model/DV.h"
+#include "foundation/script/ScriptIds.h"
 #include "operations/exec/OperationCompile.h"
 #include "ui/step_editors/model/NameList.h"
 
@@ -42,6 +45,38 @@ CString ZuFormulaItemInsertText(const CZuFormulaListFill& fill, const std::vecto
         text = (*values)[static_cast<size_t>(item)].first;
     if (text == " ") return CString();
     return text;
+}
+
+std::vector<ZuFormulaValuePair> ZuFormulaValueList(const CZuDTD* type)
+{
+    std::vector<ZuFormulaValuePair> pairs;
+    if (!type) return pairs;
+    const int32_t count = type->GetEnumValCount();
+    for (int32_t i = 0; i < count; ++i) {
+        const CZuDV* value = type->GetEnumVal(i);
+        if (!value) continue;
+        CString insert, show;
+        value->FormatVal(insert, 192);
+        value->FormatVal(show, 64);
+        pairs.emplace_back(insert, show);
+    }
+    return pairs;
+}
+
+CString ZuFieldInsertText(const CString& name, const CZuValPath& path)
+{
+    CZuValPath script;
+    for (int64_t i = 0; i < path.GetSize(); ++i) {
+        const CString& step = path[i];
+        bool digits = !step.IsEmpty();
+        for (int j = 0; j < step.GetLength() && digits; ++j)
+            digits = step[j] >= '0' && step[j] <= '9';
+        script.Add(digits ? step : ZuVBizeId(step.GetString()));
+    }
+    if (script.GetSize() == 0) return name;
+    CString text;
+    script.ToStr(text, TRUE);
+    return name + text;
 }
 
 std::vector<CString> ZuFormulaEditorNames(const CZuEngineRecords::CUDVars* vars, bool resultsDefined)

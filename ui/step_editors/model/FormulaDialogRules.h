@@ -4,6 +4,7 @@
 // in whole-variable mode with each identifier standing for its variable's own type).
 #pragma once
 
+#include "datatypes/paths/ValPath.h"
 #include "engine/records/UserVariables.h"
 
 #include <utility>
@@ -34,6 +35,14 @@ CZuFormulaListFill ZuFillFormulaList(int32_t itemsBefore, const std::vector<ZuFo
 // item's own text; empty for a blank item or none.
 CString ZuFormulaItemInsertText(const CZuFormulaListFill& fill, const std::vector<ZuFormulaValuePair>* values,
                                 int32_t item);
+
+// The value list of a type with enumerated values: each value's script text (to insert) and its
+// display text (to show); empty for a type without them or none.
+std::vector<ZuFormulaValuePair> ZuFormulaValueList(const CZuDTD* type);
+
+// The text that inserting a field of a variable puts at the caret: the name followed by the
+// field's path, each element that is not all digits in its script form.
+CString ZuFieldInsertText(const CString& name, const CZuValPath& path);
 
 // The names of the formula editor's list: all variables in name order, then the setting paths
 // ("Settings", and "Results" when the native functions define it) after a blank when variable
