@@ -123,10 +123,10 @@ CFormulaDlg::~CFormulaDlg()
 
 BOOL CFormulaDlg::OnInitDialog()
 {
-    m_pEdit = wxDynamicCast(FindWindow(Id::Edit), wxTextCtrl);
-    m_pList = wxDynamicCast(FindWindow(Id::Names), wxListBox);
-    m_pMath = wxDynamicCast(FindWindow(Id::MathDropDown), wxOwnerDrawnComboBox);
-    m_pTip = wxDynamicCast(FindWindow(Id::Tip), wxStaticText);
+    m_pEdit = dynamic_cast<wxTextCtrl*>(FindWindow(Id::Edit));
+    m_pList = dynamic_cast<wxListBox*>(FindWindow(Id::Names));
+    m_pMath = dynamic_cast<wxOwnerDrawnComboBox*>(FindWindow(Id::MathDropDown));
+    m_pTip = dynamic_cast<wxStaticText*>(FindWindow(Id::Tip));
 
     // The layout rules.
     AddAnchor(Id::Edit, AnchorTopLeft, AnchorTopRight);
@@ -195,12 +195,14 @@ BOOL CFormulaDlg::OnInitDialog()
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK);
     Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(IDCANCEL); }, IDCANCEL);
+    Bind(
         wxEVT_TIMER, [this](wxTimerEvent&) { UpdateTip(); }, kTimerId);
     m_timer.Start(50);
     EnableToolTips(TRUE);
     if (m_pEdit) {
-        m_pEdit->SetFocus();
-        m_pEdit->SetInsertionPointEnd();
+        const long end = m_pEdit->GetLastPosition();
+        FocusEdit(end, end);
     }
     m_lastText = m_strFormula;
     if (TheObserver().opened) TheObserver().opened(*this);
@@ -236,13 +238,10 @@ void CFormulaDlg::FillList()
     m_fill = ZuFillFormulaList(before, m_pValues, m_pVars, names, m_strFormula);
     m_pList->Freeze();
     m_pList->Clear();
-    int widest = 0;
-    for (const CString& item : m_fill.items) {
+    // The list scrolls sideways as far as its widest item (wxLB_HSCROLL).
+    for (const CString& item : m_fill.items)
         m_pList->Append(Wx(item));
-        widest = std::max(widest, m_pList->GetTextExtent(Wx(item)).x);
-    }
     m_pList->Thaw();
-    m_pList->SetScrollbar(wxHORIZONTAL, 0, m_pList->GetClientSize().x, widest + 8);
     if (m_fill.selected >= 0) {
         m_pList->SetSelection(m_fill.selected);
         m_pList->SetFirstItem(m_fill.topIndex);
@@ -252,12 +251,22 @@ void CFormulaDlg::FillList()
 void CFormulaDlg::InsertAtCaret(const CString& text)
 {
     if (!m_pEdit) return;
+    long from = 0, to = 0;
+    m_pEdit->GetSelection(&from, &to);
     if (!text.IsEmpty()) {
-        long from = 0, to = 0;
-        m_pEdit->GetSelection(&from, &to);
-        m_pEdit->Replace(from, to, Wx(text));
+        const wxString inserted = Wx(text);
+        m_pEdit->Replace(from, to, inserted);
+        from = to = from + static_cast<long>(inserted.length());
     }
+    FocusEdit(from, to);
+}
+
+void CFormulaDlg::FocusEdit(long from, long to)
+{
+    if (!m_pEdit) return;
+    // Taking the focus selects the whole entry: the caret goes back where it was.
     m_pEdit->SetFocus();
+    m_pEdit->SetSelection(from, to);
 }
 
 void CFormulaDlg::OnFunction(int id)
@@ -272,7 +281,7 @@ void CFormulaDlg::OnClear()
     m_strFormula.Empty();
     UpdateData(false);
     OnTextChanged();
-    if (m_pEdit) m_pEdit->SetFocus();
+    FocusEdit(0, 0);
 }
 
 void CFormulaDlg::OnBackspace()
@@ -280,11 +289,13 @@ void CFormulaDlg::OnBackspace()
     if (!m_pEdit) return;
     long from = 0, to = 0;
     m_pEdit->GetSelection(&from, &to);
-    if (from != to)
+    if (from != to) {
         m_pEdit->Remove(from, to);
-    else if (from > 0)
+    } else if (from > 0) {
         m_pEdit->Remove(from - 1, from);
-    m_pEdit->SetFocus();
+        --from;
+    }
+    FocusEdit(from, from);
 }
 
 void CFormulaDlg::OnBracketRepair()
@@ -301,9 +312,9 @@ void CFormulaDlg::OnBracketRepair()
     UpdateData(false);
     OnTextChanged();
     if (m_pEdit) {
-        m_pEdit->SetInsertionPointEnd();
-        m_pEdit->ShowPosition(m_pEdit->GetLastPosition());
-        m_pEdit->SetFocus();
+        const long end = m_pEdit->GetLastPosition();
+        FocusEdit(end, end);
+        m_pEdit->ShowPosition(end);
     }
 }
 
@@ -352,7 +363,11 @@ void CFormulaDlg::OnVariablesList()
             FillList();
         }
     }
-    if (m_pEdit) m_pEdit->SetFocus();
+    if (m_pEdit) {
+        long from = 0, to = 0;
+        m_pEdit->GetSelection(&from, &to);
+        FocusEdit(from, to);
+    }
 }
 
 void CFormulaDlg::OnInsertElement()

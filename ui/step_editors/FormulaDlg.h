@@ -59,6 +59,7 @@ private:
     void UpdateData(bool save);
     void FillList();
     void InsertAtCaret(const CString& text);
+    void FocusEdit(long from, long to);
     void OnFunction(int id);
     void OnBracketRepair();
     void OnMath();

@@ -82,8 +82,8 @@ void CZuMsgSeqActionEditor::InitApplyToAllBoxes()
 
 void CZuMsgSeqActionEditor::ExchangeApplyToAllBoxes(bool save)
 {
-    auto* all = wxDynamicCast(FindWindow(kZuApplyToAllFlowchart), wxCheckBox);
-    auto* sheet = wxDynamicCast(FindWindow(kZuApplyToAllSheet), wxCheckBox);
+    auto* all = dynamic_cast<wxCheckBox*>(FindWindow(kZuApplyToAllFlowchart));
+    auto* sheet = dynamic_cast<wxCheckBox*>(FindWindow(kZuApplyToAllSheet));
     if (save) {
         m_nApplyFlowchart = all && all->IsShown() && all->GetValue() ? 1 : 0;
         m_nApplySheet = sheet && sheet->IsShown() && sheet->GetValue() ? 1 : 0;
