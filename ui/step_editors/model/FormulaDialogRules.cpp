@@ -82,10 +82,13 @@ CString ZuFieldInsertText(const CString& name, const CZuValPath& path)
 std::vector<CString> ZuFormulaEditorNames(const CZuEngineRecords::CUDVars* vars, bool resultsDefined)
 {
     std::vector<CString> names;
-    if (vars) ZuBuildNameList(*vars, true, names);
-    if (!names.empty()) names.emplace_back(" ");
-    names.emplace_back("Settings");
-    if (resultsDefined) names.emplace_back("Results");
+    std::vector<int32_t> images;
+    ZuNameListRequest request;
+    request.allNames = true;
+    request.withSettingPaths = true;
+    request.resultsDefined = resultsDefined;
+    static const CZuEngineRecords::CUDVars none;
+    ZuBuildNameList(vars ? *vars : none, request, nullptr, names, images);
     return names;
 }
 
