@@ -4,7 +4,10 @@
 
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DV.h"
+#include "datatypes/paths/ValRef.h"
 #include "flowchart/model/TID.h"
+#include "stack/stack.h"
+#include "tests/stack/support/PcoBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,84 @@ TEST(WZControl, TypeSwitchKeepsTheValueWhenTheOpenerRefuses)
     EXPECT_TRUE(ZuWZSwitchType(opener, &u16, value));
     EXPECT_EQ(value->GetDTD(), &u16);
     EXPECT_EQ(opener.calls, 2);
+}
+
+// The assignment editor's implementation over a small registry: layer "IP" with "Datagram",
+// layer "UDP" with "Other"; both carry an optional member "opt".
+class WZControlAss : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_old = ZuGetCurrentRegistry();
+        ZuSetCurrentRegistry(&reg);
+        for (CZuDTDStruct* s : {&datagram, &other})
+            s->AddMbr(CZuIdentified("opt"), &u8, TRUE, nullptr);
+        ip = stacktest::AddTestPCO(reg, "IP");
+        reg.RegisterType(CZuIdentified("Datagram"), &datagram, 0x30, ip);
+        udp = stacktest::AddTestPCO(reg, "UDP");
+        reg.RegisterType(CZuIdentified("Other"), &other, 0x30, udp);
+        reg.Finish(0);
+        ass.m_pduType = CZuGnrlzdPDUType(ip, &datagram);
+        ass.m_nSameTypeIdx = 2;
+        ass.m_path = CZuValPath("opt");
+        control.m_pAss = &ass;
+    }
+    void TearDown() override { ZuSetCurrentRegistry(m_old); }
+
+    CZuDataTypeRegistry reg{1, 0};
+    CZuDataTypeRegistry* m_old = nullptr;
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDStruct datagram, other;
+    CZuPCO* ip = nullptr;
+    CZuPCO* udp = nullptr;
+    CZuEngineRecords::CUDVarAss ass;
+    CZuWZControlAss control;
+};
+
+TEST_F(WZControlAss, WithoutATreeAFreshValueAndTheRecordFollows)
+{
+    EXPECT_STREQ(control.SuggestName(CZuTIDObject(), "var", nullptr).GetString(), "");
+    CString msg;
+    EXPECT_NE(control.CheckName("any", nullptr, msg), 0);
+    auto v = control.CreateValue(&other, nullptr);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->GetDTD(), &other);
+    EXPECT_EQ(ass.m_pduType.GetDTD(), &other);
+    EXPECT_EQ(ass.m_nSameTypeIdx, -1);
+    // The field path exists in the answer.
+    EXPECT_NE(CZuDVRef(v.get(), 1).FindByPathReadOnly(CZuValPath("opt")), nullptr);
+}
+
+TEST_F(WZControlAss, AWholePCOBecomesThePCOOfTheRequestedType)
+{
+    ass.m_pduType = CZuGnrlzdPDUType(ip);
+    ASSERT_TRUE(control.CreateValue(&other, nullptr));
+    EXPECT_TRUE(ass.m_pduType.IsWholePCO());
+    EXPECT_EQ(ass.m_pduType.GetPCO(), udp);
+}
+
+TEST_F(WZControlAss, FromTheTreeACopyOfTheFirstPDUOfTheType)
+{
+    CZuPDUNode root(datagram.CreateDV(16, nullptr, -1).release());
+    auto* child = new CZuPDUNode(other.CreateDV(16, nullptr, -1).release());
+    root.InsertChild(child);
+    control.m_pTree = &root;
+    auto v = control.CreateValue(&other, nullptr);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->GetDTD(), &other);
+    EXPECT_NE(v.get(), child->GetValue());
+    EXPECT_EQ(ass.m_pduType.GetDTD(), &other);
+
+    // No PDU of the type in the tree: refused, and the record keeps its PDU type.
+    CZuDTDStruct absent;
+    ass.m_pduType = CZuGnrlzdPDUType(ip, &datagram);
+    ass.m_nSameTypeIdx = 1;
+    EXPECT_FALSE(control.CreateValue(&absent, nullptr));
+    EXPECT_EQ(ass.m_pduType.GetDTD(), &datagram);
+    EXPECT_EQ(ass.m_nSameTypeIdx, 1);
+    delete child->GetValue();
+    delete root.GetValue();
 }
 
 } // namespace
