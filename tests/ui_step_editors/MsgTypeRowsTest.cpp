@@ -2,9 +2,7 @@
 // "--- any PDU ---", same-type suffixes, further columns with an image column.
 #include "ui/step_editors/model/MsgTypeRows.h"
 
-#include "datatypes/model/DTDKinds.h"
-#include "stack/stack.h"
-#include "tests/stack/support/PcoBuilder.h"
+#include "tests/ui_step_editors/TwoLayerRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +11,9 @@
 
 namespace {
 
-class MsgTypeRows : public ::testing::Test
+class MsgTypeRows : public ::testing::Test, public CTwoLayerRegistry
 {
 protected:
-    void SetUp() override
-    {
-        m_old = ZuGetCurrentRegistry();
-        ZuSetCurrentRegistry(&reg);
-        ip = stacktest::AddTestPCO(reg, "IP");
-        reg.RegisterType(CZuIdentified("Datagram"), &datagram, 0x30, ip);
-        udp = stacktest::AddTestPCO(reg, "UDP");
-        reg.Finish(0);
-    }
-    void TearDown() override { ZuSetCurrentRegistry(m_old); }
-
     static std::vector<std::string> Texts(const ZuMsgTypeRow& row)
     {
         std::vector<std::string> out;
@@ -34,12 +21,6 @@ protected:
             out.emplace_back(t.GetString());
         return out;
     }
-
-    CZuDataTypeRegistry reg{1, 0};
-    CZuDataTypeRegistry* m_old = nullptr;
-    CZuDTDStruct datagram;
-    CZuPCO* ip = nullptr;
-    CZuPCO* udp = nullptr;
 };
 
 TEST_F(MsgTypeRows, ColumnsInTheOrderTheyShow)

@@ -6,8 +6,7 @@
 #include "datatypes/model/DV.h"
 #include "datatypes/paths/ValRef.h"
 #include "flowchart/model/TID.h"
-#include "stack/stack.h"
-#include "tests/stack/support/PcoBuilder.h"
+#include "tests/ui_step_editors/TwoLayerRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -72,35 +71,18 @@ TEST(WZControl, TypeSwitchKeepsTheValueWhenTheOpenerRefuses)
     EXPECT_EQ(opener.calls, 2);
 }
 
-// The assignment editor's implementation over a small registry: layer "IP" with "Datagram",
-// layer "UDP" with "Other"; both carry an optional member "opt".
-class WZControlAss : public ::testing::Test
+// The assignment editor's implementation over the two-layer registry.
+class WZControlAss : public ::testing::Test, public CTwoLayerRegistry
 {
 protected:
     void SetUp() override
     {
-        m_old = ZuGetCurrentRegistry();
-        ZuSetCurrentRegistry(&reg);
-        for (CZuDTDStruct* s : {&datagram, &other})
-            s->AddMbr(CZuIdentified("opt"), &u8, TRUE, nullptr);
-        ip = stacktest::AddTestPCO(reg, "IP");
-        reg.RegisterType(CZuIdentified("Datagram"), &datagram, 0x30, ip);
-        udp = stacktest::AddTestPCO(reg, "UDP");
-        reg.RegisterType(CZuIdentified("Other"), &other, 0x30, udp);
-        reg.Finish(0);
         ass.m_pduType = CZuGnrlzdPDUType(ip, &datagram);
         ass.m_nSameTypeIdx = 2;
         ass.m_path = CZuValPath("opt");
         control.m_pAss = &ass;
     }
-    void TearDown() override { ZuSetCurrentRegistry(m_old); }
 
-    CZuDataTypeRegistry reg{1, 0};
-    CZuDataTypeRegistry* m_old = nullptr;
-    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
-    CZuDTDStruct datagram, other;
-    CZuPCO* ip = nullptr;
-    CZuPCO* udp = nullptr;
     CZuEngineRecords::CUDVarAss ass;
     CZuWZControlAss control;
 };

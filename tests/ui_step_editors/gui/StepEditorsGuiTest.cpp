@@ -4,8 +4,7 @@
 #include "GuiTestApp.h"
 
 #include "datatypes/model/DTDKinds.h"
-#include "stack/stack.h"
-#include "tests/stack/support/PcoBuilder.h"
+#include "tests/ui_step_editors/TwoLayerRegistry.h"
 #include "ui/step_editors/FormulaDlg.h"
 #include "ui/step_editors/MsgSeqActionEditor.h"
 #include "ui/step_editors/MsgTypeList.h"
@@ -190,28 +189,17 @@ TEST_F(StepEditorGui, ChangedFlagZeroHidesBothBoxes)
 class MsgTypeListGui : public GuiTest
 {
 protected:
-    void SetUp() override
-    {
-        m_old = ZuGetCurrentRegistry();
-        ZuSetCurrentRegistry(&reg);
-        ip = stacktest::AddTestPCO(reg, "IP");
-        reg.RegisterType(CZuIdentified("Datagram"), &datagram, 0x30, ip);
-        udp = stacktest::AddTestPCO(reg, "UDP");
-        reg.Finish(0);
-        frame = new wxFrame(nullptr, wxID_ANY, "types", wxPoint(0, 0), wxSize(500, 300));
-    }
+    void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "types", wxPoint(0, 0), wxSize(500, 300)); }
     void TearDown() override
     {
         frame->Destroy();
-        ZuSetCurrentRegistry(m_old);
         GuiTest::TearDown();
     }
     static std::string Cell(CZuMsgTypeList& l, int row, int col) { return l.GetItemText(row, col).utf8_string(); }
-    CZuDataTypeRegistry reg{1, 0};
-    CZuDataTypeRegistry* m_old = nullptr;
-    CZuDTDStruct datagram;
-    CZuPCO* ip = nullptr;
-    CZuPCO* udp = nullptr;
+    CTwoLayerRegistry types;
+    CZuPCO* ip = types.ip;
+    CZuPCO* udp = types.udp;
+    CZuDTDStruct& datagram = types.datagram;
     wxFrame* frame = nullptr;
 };
 

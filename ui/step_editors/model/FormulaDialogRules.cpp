@@ -102,15 +102,11 @@ CString ZuCheckFormulaForOK(const CString& text, const CZuEngineRecords::CUDVars
                          0);
 }
 
-int64_t ZuResolveIdentifierIgnoringPath(const char* name, int32_t&, CArrayEx<CString>&, int32_t&, void* context,
+int64_t ZuResolveIdentifierIgnoringPath(const char* name, int32_t& slot, CArrayEx<CString>&, int32_t&, void* context,
                                         CString& error, uint32_t& kind)
 {
-    const auto* vars = static_cast<const CZuEngineRecords::CUDVars*>(context);
-    CZuDTD* dtd = vars ? vars->GetDTDByName(name) : nullptr;
-    if (!dtd) {
-        error = CString("Unknown identifier: ") + (name ? name : "");
-        return 0;
-    }
-    kind = ZuGetFormulaTypeClass(dtd, -1);
-    return 1;
+    // The variable's own type: the name resolved without its path and without an index.
+    CArrayEx<CString> noPath;
+    int32_t noIndex = -1;
+    return ZuResolveFormulaIdentifier(name, slot, noPath, noIndex, context, error, kind);
 }
