@@ -8,6 +8,9 @@ digit, operator, Backspace, bracket repair and Math buttons (an item of the Math
 whose help line shows while the pointer is on it) change the edit's text as the editor's rules
 say; OK closes on a formula that compiles and the caller's text comes back with "=" written "==".
 cancel: Esc closes the editor and the caller's text, "=" and "#" in it, is exactly as it was.
+compile: OK on a formula that does not compile shows the compiler's message in a "Warning" box
+and the editor stays open; after Clear, with the empty formula (not allowed here) likewise; a
+formula that compiles then closes it.
 A screenshot is kept in ARTEFACT_DIR for people.
 """
 import os
@@ -143,9 +146,52 @@ def check_cancel(gallery, artefacts):
     del artefacts
 
 
+def wait_warning(timeout=30):
+    out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                          "^Warning$"], capture_output=True, text=True).stdout.split()
+    if not out:
+        raise AssertionError("no Warning box")
+    return out[-1]
+
+
+def gone(win, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        if subprocess.run(["xdotool", "getwindowname", win], capture_output=True).returncode != 0:
+            return
+        visible = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Warning$"],
+                                 capture_output=True, text=True).stdout.split()
+        if win not in visible:
+            return
+        time.sleep(0.1)
+    raise AssertionError("the Warning box stays")
+
+
+def check_compile(gallery, artefacts):
+    g = Gallery(gallery, "formula", "(a +")
+    window()
+    buttons = read_buttons(g)
+    for clear in (True, False):
+        click(buttons, 1)  # OK
+        box = wait_warning()
+        xdo("windowactivate", "--sync", box)
+        xdo("key", "Return")
+        gone(box)
+        if clear:
+            click(buttons, 1093)  # Clear: the empty formula is no better
+            g.expect("text ")
+    click(buttons, 1010)  # back into the edit
+    xdo("type", "--delay", "50", "a+1")
+    g.expect("text a+1")
+    click(buttons, 1)
+    g.expect("result 1 a+1")
+    g.proc.wait(timeout=20)
+    del artefacts
+
+
 def main():
     check, gallery, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
-    {"keypad": check_keypad, "cancel": check_cancel}[check](gallery, artefacts)
+    {"keypad": check_keypad, "cancel": check_cancel, "compile": check_compile}[check](gallery, artefacts)
     print("ok", check)
 
 
