@@ -5,11 +5,13 @@
 #include "flowchart/sequence/SequenceChanges.h"
 #include "operations/formula/FormulaText.h"
 #include "ui/step_editors/MsgSeqActionEditor.h"
+#include "ui/step_editors/StepEditorIcons.h"
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/model/EditorRules.h"
 #include "ui/step_editors/model/FormulaKeypad.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/TAIButton.h"
+#include "ui/widgets/images/EnBitmap.h"
 
 #include <wx/listbox.h>
 #include <wx/odcombo.h>
@@ -123,6 +125,7 @@ CFormulaDlg::~CFormulaDlg()
 
 BOOL CFormulaDlg::OnInitDialog()
 {
+    ZuRegisterStepEditorIcons();
     m_pEdit = dynamic_cast<wxTextCtrl*>(FindWindow(Id::Edit));
     m_pList = dynamic_cast<wxListBox*>(FindWindow(Id::Names));
     m_pMath = dynamic_cast<wxOwnerDrawnComboBox*>(FindWindow(Id::MathDropDown));
@@ -162,6 +165,12 @@ BOOL CFormulaDlg::OnInitDialog()
         if (!ZuGetStepEditorServices().editVariables) vl->Enable(false);
     }
     if (auto* ie = dynamic_cast<CTAIButton*>(FindWindow(Id::InsertElement))) ie->SetImage(201, SIZE{16, 16});
+    const wxBitmap small = LoadIconOfSize(349, wxSize(16, 16));
+    if (small.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(small);
+        SetIcon(icon);
+    }
 
     for (const ZuFormulaButton& b : ZuFormulaButtons()) {
         const int id = int(b.id);

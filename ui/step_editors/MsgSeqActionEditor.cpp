@@ -1,5 +1,7 @@
 #include "ui/step_editors/MsgSeqActionEditor.h"
 
+#include "ui/step_editors/StepEditorIcons.h"
+
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/images/EnBitmap.h"
 
@@ -37,6 +39,7 @@ BOOL CZuMsgSeqActionEditor::OnInitDialog()
     CResizableDialog::OnInitDialog();
     EnableSaveRestore(nullptr, nullptr);
     if (m_nIconID) {
+        ZuRegisterStepEditorIcons();
         const wxBitmap icon = LoadIconOfSize(m_nIconID, wxSize(16, 16));
         if (icon.IsOk()) {
             wxIcon small;

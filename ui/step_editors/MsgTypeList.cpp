@@ -1,5 +1,7 @@
 #include "ui/step_editors/MsgTypeList.h"
 
+#include "ui/step_editors/StepEditorIcons.h"
+
 bool CZuMsgTypeList::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
 {
     if (!CListCtrlEx::Create(parent, id, pos, size, wxLC_REPORT | wxLC_HRULES | wxLC_VRULES)) return false;
@@ -9,6 +11,7 @@ bool CZuMsgTypeList::Create(wxWindow* parent, int id, const wxPoint& pos, const 
 
 void CZuMsgTypeList::PreSubclassWindow()
 {
+    ZuRegisterStepEditorIcons();
     // Full-row selection is the list's own behaviour; the grid lines come with the style.
     SetWindowStyleFlag(GetWindowStyleFlag() | wxLC_HRULES | wxLC_VRULES);
     const bool withImages = m_layout.imageColumn >= 0;

@@ -344,6 +344,8 @@ TEST_F(FormulaDlgGui, ColoursTipsAndTheValueList)
                                           EXPECT_EQ(seven->m_crCaption, 0xFF0000u);
                                           EXPECT_EQ(plus->m_crCaption, 0x0000FFu);
                                       }
+                                      auto* insert = dynamic_cast<CTAIButton*>(d.FindWindow(1141));
+                                      EXPECT_TRUE(insert && insert->GetShownList()); // icon 201
                                       EXPECT_STREQ(d.GetToolTipText(1185).GetString(),
                                                    "Check and validate all brackets in the formula");
                                       EXPECT_STREQ(d.GetToolTipText(1174).GetString(),

@@ -1,0 +1,18 @@
+#include "ui/step_editors/StepEditorIcons.h"
+
+#include "ui/widgets/model/IconRegistry.h"
+
+#include <mutex>
+
+namespace stepeditoricons {
+#include "ui/step_editors/icons/IconTable.inc"
+}
+
+void ZuRegisterStepEditorIcons()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const auto& icon : stepeditoricons::kZuEmbeddedIcons)
+            ZuRegisterIconPng(icon.id, icon.size, icon.data, icon.length);
+    });
+}
