@@ -11,7 +11,6 @@
 #include "ui/step_editors/model/FormulaKeypad.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/TAIButton.h"
-#include "ui/widgets/images/EnBitmap.h"
 
 #include <wx/listbox.h>
 #include <wx/odcombo.h>
@@ -165,12 +164,7 @@ BOOL CFormulaDlg::OnInitDialog()
         if (!ZuGetStepEditorServices().editVariables) vl->Enable(false);
     }
     if (auto* ie = dynamic_cast<CTAIButton*>(FindWindow(Id::InsertElement))) ie->SetImage(201, SIZE{16, 16});
-    const wxBitmap small = LoadIconOfSize(349, wxSize(16, 16));
-    if (small.IsOk()) {
-        wxIcon icon;
-        icon.CopyFromBitmap(small);
-        SetIcon(icon);
-    }
+    ZuSetSmallIcon(this, 349);
 
     for (const ZuFormulaButton& b : ZuFormulaButtons()) {
         const int id = int(b.id);

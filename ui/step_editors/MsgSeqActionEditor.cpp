@@ -3,7 +3,6 @@
 #include "ui/step_editors/StepEditorIcons.h"
 
 #include "ui/widgets/controls/MessageBox.h"
-#include "ui/widgets/images/EnBitmap.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -38,15 +37,7 @@ BOOL CZuMsgSeqActionEditor::OnInitDialog()
 {
     CResizableDialog::OnInitDialog();
     EnableSaveRestore(nullptr, nullptr);
-    if (m_nIconID) {
-        ZuRegisterStepEditorIcons();
-        const wxBitmap icon = LoadIconOfSize(m_nIconID, wxSize(16, 16));
-        if (icon.IsOk()) {
-            wxIcon small;
-            small.CopyFromBitmap(icon);
-            SetIcon(small);
-        }
-    }
+    if (m_nIconID) ZuSetSmallIcon(this, m_nIconID);
     if (m_bReadOnly)
         if (wxWindow* ok = FindWindow(IDOK)) ok->Enable(false);
     m_flags.emplace();

@@ -1,6 +1,9 @@
 #include "ui/step_editors/StepEditorIcons.h"
 
+#include "ui/widgets/images/EnBitmap.h"
 #include "ui/widgets/model/IconRegistry.h"
+
+#include <wx/toplevel.h>
 
 #include <mutex>
 
@@ -15,4 +18,14 @@ void ZuRegisterStepEditorIcons()
         for (const auto& icon : stepeditoricons::kZuEmbeddedIcons)
             ZuRegisterIconPng(icon.id, icon.size, icon.data, icon.length);
     });
+}
+
+void ZuSetSmallIcon(wxTopLevelWindow* window, unsigned iconId)
+{
+    ZuRegisterStepEditorIcons();
+    const wxBitmap bitmap = LoadIconOfSize(iconId, wxSize(16, 16));
+    if (!window || !bitmap.IsOk()) return;
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    window->SetIcon(icon);
 }
