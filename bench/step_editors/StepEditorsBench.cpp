@@ -3,6 +3,7 @@
 #include "datatypes/model/DTDKinds.h"
 #include "operations/formula/FormulaNode.h"
 #include "operations/formula/FormulaText.h"
+#include "ui/panes/model/ValueRows.h"
 #include "ui/step_editors/model/NameList.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +40,45 @@ void NameList5000(benchmark::State& state)
     }
 }
 BENCHMARK(NameList5000)->Unit(benchmark::kMillisecond);
+
+CZuDataTypeIconIndexes Icons()
+{
+    CZuDataTypeIconIndexes icons;
+    for (int i = 0; i < static_cast<int>(ZuDataTypeIcon::Count); ++i)
+        icons.Set(static_cast<ZuDataTypeIcon>(i), i);
+    return icons;
+}
+
+// The whole list as the name combos fill it: names with the images of their types, then the
+// setting paths with their formula images.
+void NameListWithImages5000(benchmark::State& state)
+{
+    CVars set(5000);
+    const CZuDataTypeIconIndexes icons = Icons();
+    std::vector<CString> names;
+    std::vector<int32_t> images;
+    ZuNameListRequest request;
+    request.allNames = true;
+    request.withSettingPaths = true;
+    for (auto _ : state) {
+        ZuBuildNameList(set.vars, request, &icons, names, images);
+        benchmark::DoNotOptimize(images.data());
+    }
+}
+BENCHMARK(NameListWithImages5000)->Unit(benchmark::kMillisecond);
+
+// The image callback of a name combo's text, run on every keystroke: the text compiled against
+// 5,000 variables and the type of the variable it names.
+void KeystrokeFormulaImage(benchmark::State& state)
+{
+    CVars set(5000);
+    const CZuDataTypeIconIndexes icons = Icons();
+    const CString typed("var4321");
+    if (ZuGetFormulaImage(typed, set.vars, &icons) < 0) state.SkipWithError("no image");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZuGetFormulaImage(typed, set.vars, &icons));
+}
+BENCHMARK(KeystrokeFormulaImage)->Unit(benchmark::kMicrosecond);
 
 int64_t Resolve(const char* name, int32_t&, CArrayEx<CString>&, int32_t&, void* context, CString&, uint32_t&)
 {

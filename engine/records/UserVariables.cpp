@@ -189,7 +189,9 @@ bool CZuEngineRecords::CUDVar::IsSameDefinition(const CUDVar& o) const
 
 int32_t CZuEngineRecords::CUDVars::Find(const char* name) const
 {
-    for (size_t i = 0; i < m_vars.size(); ++i)
+    // The set's name index enters each variable's name with its position as it is added, so a
+    // later variable of the same name takes the name over: the last one answers.
+    for (size_t i = m_vars.size(); i-- > 0;)
         if (ZuVBizeIdEqual(m_vars[i].m_ident.GetIdText(), name)) return static_cast<int32_t>(i);
     return -1;
 }

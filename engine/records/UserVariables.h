@@ -267,7 +267,7 @@ public:
     int32_t GetCount() const { return static_cast<int32_t>(m_vars.size()); }
     CUDVar& GetAt(int32_t i) { return m_vars[i]; }
     const CUDVar& GetAt(int32_t i) const { return m_vars[i]; }
-    // The position of a name, or -1.
+    // The position of a name (of the last variable of that name), or -1.
     int32_t Find(const char* name) const;
     void Add(const CUDVar& var) { m_vars.push_back(var); }
     // Appends a copy unless the name is empty or already present.

@@ -4,7 +4,9 @@
 
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DV.h"
+#include "datatypes/paths/ValRef.h"
 #include "flowchart/model/TID.h"
+#include "tests/ui_step_editors/TwoLayerRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,67 @@ TEST(WZControl, TypeSwitchKeepsTheValueWhenTheOpenerRefuses)
     EXPECT_TRUE(ZuWZSwitchType(opener, &u16, value));
     EXPECT_EQ(value->GetDTD(), &u16);
     EXPECT_EQ(opener.calls, 2);
+}
+
+// The assignment editor's implementation over the two-layer registry.
+class WZControlAss : public ::testing::Test, public CTwoLayerRegistry
+{
+protected:
+    void SetUp() override
+    {
+        ass.m_pduType = CZuGnrlzdPDUType(ip, &datagram);
+        ass.m_nSameTypeIdx = 2;
+        ass.m_path = CZuValPath("opt");
+        control.m_pAss = &ass;
+    }
+
+    CZuEngineRecords::CUDVarAss ass;
+    CZuWZControlAss control;
+};
+
+TEST_F(WZControlAss, WithoutATreeAFreshValueAndTheRecordFollows)
+{
+    EXPECT_STREQ(control.SuggestName(CZuTIDObject(), "var", nullptr).GetString(), "");
+    CString msg;
+    EXPECT_NE(control.CheckName("any", nullptr, msg), 0);
+    auto v = control.CreateValue(&other, nullptr);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->GetDTD(), &other);
+    EXPECT_EQ(ass.m_pduType.GetDTD(), &other);
+    EXPECT_EQ(ass.m_nSameTypeIdx, -1);
+    // The field path exists in the answer.
+    EXPECT_NE(CZuDVRef(v.get(), 1).FindByPathReadOnly(CZuValPath("opt")), nullptr);
+}
+
+TEST_F(WZControlAss, AWholePCOBecomesThePCOOfTheRequestedType)
+{
+    ass.m_pduType = CZuGnrlzdPDUType(ip);
+    ASSERT_TRUE(control.CreateValue(&other, nullptr));
+    EXPECT_TRUE(ass.m_pduType.IsWholePCO());
+    EXPECT_EQ(ass.m_pduType.GetPCO(), udp);
+}
+
+TEST_F(WZControlAss, FromTheTreeACopyOfTheFirstPDUOfTheType)
+{
+    CZuPDUNode root(datagram.CreateDV(16, nullptr, -1).release());
+    auto* child = new CZuPDUNode(other.CreateDV(16, nullptr, -1).release());
+    root.InsertChild(child);
+    control.m_pTree = &root;
+    auto v = control.CreateValue(&other, nullptr);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->GetDTD(), &other);
+    EXPECT_NE(v.get(), child->GetValue());
+    EXPECT_EQ(ass.m_pduType.GetDTD(), &other);
+
+    // No PDU of the type in the tree: refused, and the record keeps its PDU type.
+    CZuDTDStruct absent;
+    ass.m_pduType = CZuGnrlzdPDUType(ip, &datagram);
+    ass.m_nSameTypeIdx = 1;
+    EXPECT_FALSE(control.CreateValue(&absent, nullptr));
+    EXPECT_EQ(ass.m_pduType.GetDTD(), &datagram);
+    EXPECT_EQ(ass.m_nSameTypeIdx, 1);
+    delete child->GetValue();
+    delete root.GetValue();
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/panes/LogRunOutput.h"
+#include "ui/step_editors/StepEditorHooks.h"
+#include "ui/step_editors/StepEditorServices.h"
 
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/docs/FileDialogXL.h"
@@ -102,6 +104,12 @@ bool CZuGuiApp::OnInit()
     }
     // The protocol set is built once, before the first document reads its type names.
     ZuProtocolSetUp();
+    // The step editors reach the open flowchart's variables; block edits open them.
+    ZuStepEditorServices editorServices;
+    editorServices.flowchartVars = ZuGetFlowchartVars;
+    editorServices.flowchartAllVars = ZuGetFlowchartAllVars;
+    ZuSetStepEditorServices(editorServices);
+    ZuInstallStepEditorHooks();
 
     // The document manager with its recent-file list, and the flowchart template.
     ZuInstallDocumentHooks();

@@ -25,6 +25,12 @@ class CZuVarEditFlagsScope
 public:
     CZuVarEditFlagsScope();
     int32_t Finish();
+    // Back to the dialog's state after a Finish that did not end it: the flags as they were
+    // during the dialog (during), the old values kept for the next Finish.
+    void Resume(const ZuVarEditFlags& during);
+    // The dialog ends without OK: the old values come back with what was set meanwhile added,
+    // so an outer editor still learns of variables edited inside the abandoned one.
+    void Abandon();
     bool Finished() const { return m_finished; }
 
 private:
@@ -55,3 +61,26 @@ bool ZuWalkChangeList(CZuMSChanges& changes, const ZuApplyToAllFn& applyToAll, c
 // comparisons; after Cancel the caller's text stays exactly as it was.
 void ZuFinishFormulaEdit(CString& text, bool accepted, const CString& editedText, const CZuMSChanges& privateChanges,
                          CZuMSChanges* callerList, CZuMSChanges* editorList, CString* opTexts[], int32_t opTextCount);
+
+// The check boxes 1065 (all like steps) and 1066 (like steps of this sheet) at initialisation.
+struct ZuApplyToAllBoxes
+{
+    bool flowchartShown = false;
+    bool flowchartEnabled = false;
+    bool sheetShown = false;
+    bool sheetEnabled = false;
+};
+// changedIn 0 hides both, a missing on-sheet flag hides 1066, read-only disables both.
+ZuApplyToAllBoxes ZuApplyToAllBoxStates(int32_t changedIn, bool hasOnSheetFlag, bool readOnly);
+// Checking one box clears the other (both may be clear); clicked is 1065 or 1066.
+void ZuToggleApplyToAll(int32_t clicked, int32_t& flowchartBox, int32_t& sheetBox);
+// GetApplyToAll of the editors with the boxes: true when one is set; the sheet scope 1 for 1066.
+bool ZuApplyToAllFromBoxes(int32_t flowchartBox, int32_t sheetBox, const char* kind, int32_t& sheetScope,
+                           CString& kindText);
+
+// OK of a step editor after its data exchange passed: clears *onSheet, takes the variables'
+// state from the flags (giving them back their old values), walks the change list and writes
+// *changed. False when the question was answered Cancel: the dialog stays open and the flags
+// are as they were during the dialog, so a later OK sees the same variable edits.
+bool ZuActionEditorOK(CZuVarEditFlagsScope& scope, CZuMSChanges& changes, const ZuApplyToAllFn& applyToAll,
+                      const ZuConfirmFn& confirm, int32_t* changed, int32_t* onSheet);

@@ -3,7 +3,9 @@
 // wizard. Each opener nests its own implementation; the main frame implements it as well.
 #pragma once
 
+#include "engine/records/UserVariables.h"
 #include "platform/String.h"
+#include "stack/model/PCO.h"
 
 #include <memory>
 
@@ -43,6 +45,25 @@ public:
     CString SuggestName(const CZuTIDObject& typeId, const char* baseName, CZuProvider* provider) override;
     int32_t CheckName(const char* name, CZuProvider* provider, CString& message) override;
     std::unique_ptr<CZuDV> CreateValue(const CZuDTD* type, const CZuDV* current) override;
+};
+
+// The assignment editor's implementation (its IWZControlImpl): proposes nothing, accepts every
+// name; a new value is a fresh one of the type without a message tree, else a copy of the first
+// PDU of that type in the tree (pre-order). With a value the record under edit follows the
+// request (a typed PDU type becomes the requested type, a whole PCO the PCO it is registered
+// at; the same-type index -1) and its field path is made in the value; a refusal (null) leaves
+// the record as it was. The opener fills the context fields before it runs the wizard.
+class CZuWZControlAss : public IWZControl
+{
+public:
+    CString SuggestName(const CZuTIDObject& typeId, const char* baseName, CZuProvider* provider) override;
+    int32_t CheckName(const char* name, CZuProvider* provider, CString& message) override;
+    std::unique_ptr<CZuDV> CreateValue(const CZuDTD* type, const CZuDV* current) override;
+
+    CZuEngineRecords::CUDVarAss* m_pAss = nullptr;
+    // The Send step's message tree; null for a Receive step.
+    const CZuPDUNode* m_pTree = nullptr;
+    CArrayEx<CString> m_reservedNames;
 };
 
 // The wizard's side of a type switch: asks the opener for a value of the new type with the

@@ -1,0 +1,55 @@
+#!/usr/bin/python3
+"""Draws the step editors' icons as PNG files (png/<id>_16.png), one per icon id.
+
+Plain shapes with a black outline on a transparent background: the variables list, inserting a
+field, the formula window and the PCO column's layers. Run it again after changing a drawing;
+the build embeds the files it wrote.
+"""
+import os
+import sys
+
+from PIL import Image, ImageDraw, ImageFont
+
+BLACK = (0, 0, 0, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def variables(d):
+    d.rectangle([1, 2, 14, 13], fill=WHITE, outline=BLACK)
+    for y in (5, 8, 11):
+        d.rectangle([3, y - 1, 4, y], fill=(70, 110, 200, 255))
+        d.line([6, y, 12, y], fill=BLACK)
+
+
+def insert_field(d):
+    d.rectangle([1, 1, 10, 12], fill=(250, 220, 120, 255), outline=BLACK)
+    d.line([3, 4, 8, 4], fill=BLACK)
+    d.line([3, 7, 8, 7], fill=BLACK)
+    d.polygon([(9, 9), (15, 12), (9, 15)], fill=(80, 200, 90, 255), outline=BLACK)
+
+
+def formula(d):
+    d.rectangle([1, 1, 14, 14], fill=(230, 230, 255, 255), outline=BLACK)
+    d.text((8, 8), "f", fill=(240, 0, 255, 255), anchor="mm", font=ImageFont.load_default())
+
+
+def layers(d):
+    for y, colour in ((2, (120, 170, 250, 255)), (6, (120, 220, 130, 255)), (10, (250, 200, 100, 255))):
+        d.rectangle([2, y, 13, y + 3], fill=colour, outline=BLACK)
+
+
+ICONS = {157: variables, 201: insert_field, 349: formula, 315: layers}
+
+
+def main():
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "png")
+    os.makedirs(out, exist_ok=True)
+    for icon_id, draw in ICONS.items():
+        img = Image.new("RGBA", (16, 16), (0, 0, 0, 0))
+        draw(ImageDraw.Draw(img))
+        img.save(os.path.join(out, "%d_16.png" % icon_id), optimize=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
