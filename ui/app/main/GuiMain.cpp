@@ -14,6 +14,7 @@
 #include "ui/app/LineLogPane.h"
 #include "ui/app/OutputPane.h"
 #include "ui/app/SplashScreenEx.h"
+#include "ui/app/StencilPane.h"
 #include "ui/app/WaitDialog.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuMainFrame.h"
@@ -106,8 +107,9 @@ bool CZuGuiApp::OnInit()
     if (path.IsEmpty() && m_info.m_bRecent) path = GetRecentFile(0);
     if (path.IsEmpty()) path = ZuGetDefaultExample(programDir);
 
-    // The Output bar holds the Output pane.
+    // The Output bar holds the Output pane; the Elements bar the block palette.
     ZuRegisterOutputPane();
+    ZuRegisterStencilPane();
     m_pFrame = new CZuMainFrame(ZuGetProductInfo().productName, 1);
     SetTopWindow(m_pFrame);
     SetRunOutput(&m_pFrame->GetRunOutput());
