@@ -97,6 +97,16 @@ CZuSDLChoose6::CZuSDLChoose6(int32_t blockType, int32_t columns, int32_t rows, b
         m_area->Refresh(false);
     });
     Bind(wxEVT_BUTTON, &CZuSDLChoose6::OnOK, this, wxID_OK);
+    // Return is OK wherever the focus is (the choice area takes it on a click).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) {
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            OnOK(ok);
+            return;
+        }
+        e.Skip();
+    });
+    m_ok->SetDefault();
     SetSizerAndFit(top);
 }
 
@@ -106,6 +116,7 @@ int CZuSDLChoose6::ShowModal()
     m_check->SetValue(m_nCheck != 0);
     UpdateOk();
     CentreOnParent();
+    if (m_bWithName) CallAfter([this] { m_nameEdit->SetFocus(); });
     return wxDialog::ShowModal();
 }
 
