@@ -201,7 +201,9 @@ def check_move():
     # Move the first down to row 10.
     e.drag([e.screen(*grid(3, 3)), e.screen(*grid(3, 10))])
     e.wait("undo", "4/5")
-    # Copy the second with Ctrl to row 10.
+    # Copy the second alone with Ctrl to row 10 (a Ctrl press would keep the first selected).
+    e.click_sheet(*grid(7, 3))
+    e.wait("sel", 1)
     e.drag([e.screen(*grid(7, 3)), e.screen(*grid(7, 10))], keys=("ctrl",))
     e.wait("cells", 4)
     # A rubber band around the blocks of row 10 selects the two of them.

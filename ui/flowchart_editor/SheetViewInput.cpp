@@ -166,7 +166,13 @@ public:
         return tab != wxNOT_FOUND && (flags & (wxBK_HITTEST_ONICON | wxBK_HITTEST_ONLABEL | wxBK_HITTEST_ONITEM)) ? tab
                                                                                                                   : -1;
     }
-    void SelectSheet(int32_t index) override { m_v.SelectSheet(index); }
+    void SelectSheet(int32_t index) override
+    {
+        // The view moves into the page of the new tab: it keeps the keyboard.
+        const bool focused = wxWindow::FindFocus() == &m_v || m_v.HasCapture();
+        m_v.SelectSheet(index);
+        if (focused) m_v.SetFocus();
+    }
     void SetPanAnchor(ZuIPoint d) override { m_v.SetPanAnchor({d.x, d.y}); }
     void PanTo(ZuIPoint d) override { m_v.PanTo({d.x, d.y}); }
     void RecordUndoStep(int32_t sheet) override { m_v.RecordUndoStep(sheet); }
