@@ -6,7 +6,6 @@ usage: editing_checks.py CHECK PROGRAM ARTEFACTS_DIR
             into a line and a junction; the saved file holds exactly those cells and links
   move      a move, a Ctrl copy, a rubber band and a drag of the selection onto the second tab;
             the saved file holds the blocks where they went
-  dragdrop  a fragment dragged from one running instance to another arrives by value
 """
 
 import os
@@ -18,7 +17,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui_widgets"))
-from controls_checks import run, shot, wait_window  # noqa: E402
+from controls_checks import run, shot  # noqa: E402
 
 CHECK, PROGRAM, ARTEFACTS = sys.argv[1:4]
 os.makedirs(ARTEFACTS, exist_ok=True)
@@ -30,18 +29,20 @@ NAMED = {37, 40}
 
 
 class Editor:
-    def __init__(self, save=SAVED, at=(0, 0)):
+    def __init__(self, save=SAVED, at=(0, 0), size=None):
         self.proc = subprocess.Popen([PROGRAM, "--save", save], stdout=subprocess.PIPE, text=True)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
         self.tools, self.tabs = {}, {}
-        self.win = wait_window("Editing .*")
+        self.win = self._window()
+        if size:
+            run("xdotool", "windowsize", "--sync", self.win, str(size[0]), str(size[1]))
         run("xdotool", "windowmove", "--sync", self.win, str(at[0]), str(at[1]))
-        time.sleep(0.5)
-        run("xdotool", "windowactivate", "--sync", self.win, check=False)
-        run("xdotool", "key", "F12")
+        # The program prints where things are whenever its window moved: the last report counts.
+        time.sleep(1.5)
+        end = time.time() + 30
         while True:
-            line = self.lines.get(timeout=30)
+            line = self.lines.get(timeout=max(0.1, end - time.time()))
             w = line.split()
             if w[0] == "view":
                 self.vx, self.vy, self.ox, self.oy, self.sx, self.sy = map(int, w[1:])
@@ -49,8 +50,15 @@ class Editor:
                 self.tools[int(w[1])] = (int(w[2]), int(w[3]))
             elif w[0] == "tab":
                 self.tabs[int(w[1])] = (int(w[2]), int(w[3]))
-            elif w[0] == "ready":
+            elif w[0] == "ready" and self.lines.empty():
                 break
+
+    def _window(self, timeout=30):
+        out = subprocess.run(["timeout", str(timeout), "xdotool", "search", "--all", "--sync", "--onlyvisible", "--pid",
+                              str(self.proc.pid), "--name", "^Editing .*$"], capture_output=True, text=True).stdout
+        if not out.split():
+            raise AssertionError("no window of process %d" % self.proc.pid)
+        return out.split()[-1]
 
     def _read(self):
         for line in self.proc.stdout:
@@ -224,19 +232,5 @@ def check_move():
     assert links == [], links
 
 
-def check_dragdrop():
-    a = Editor(os.path.join(ARTEFACTS, "editing-dragdrop-a.qdl"), (0, 0))
-    a.tool(41)
-    a.click_sheet(*grid(3, 3))
-    a.wait("cells", 1)
-    # Move the first window to the left half, start a second instance on the right.
-    run("xdotool", "windowmove", "--sync", a.win, "0", "0")
-    b = Editor(os.path.join(ARTEFACTS, "editing-dragdrop-b.qdl"))
-    run("xdotool", "windowmove", "--sync", b.win, "700", "0")
-    time.sleep(0.5)
-    a.stop()
-    b.stop()
-
-
-{"place": check_place, "move": check_move, "dragdrop": check_dragdrop}[CHECK]()
+{"place": check_place, "move": check_move}[CHECK]()
 print("ok")

@@ -132,7 +132,10 @@ public:
             wxEVT_MENU, [this](wxCommandEvent&) { DragOut(); }, ID_DRAG_OUT);
         Bind(
             wxEVT_MENU, [this](wxCommandEvent&) { PrintGeometry(); }, ID_GEOMETRY);
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ShowState(); });
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            ShowState();
+            PrintGeometry(true);
+        });
         m_timer.Start(150);
     }
 
@@ -144,18 +147,28 @@ public:
         for (int32_t i = 0; i < m_doc.m_Selection.GetSize(); ++i)
             fragment.m_Picked.Add(m_doc.m_Selection[i]);
         std::vector<BYTE> bytes;
-        if (!ZuWriteFragmentData(fragment, bytes)) return;
+        if (!ZuWriteFragmentData(fragment, bytes)) {
+            std::printf("drag failed\n");
+            std::fflush(stdout);
+            return;
+        }
+        std::printf("drag start %zu\n", bytes.size());
+        std::fflush(stdout);
         auto* data = new wxCustomDataObject(wxDataFormat(ZU_CF_FRAGMENT));
         data->SetData(bytes.size(), bytes.data());
         wxDropSource source(this);
         source.SetData(*data);
-        std::printf("drag %d\n", int(source.DoDragDrop(wxDrag_CopyOnly)));
+        std::printf("drag %d\n", int(source.DoDragDrop(wxDrag_AllowMove)));
         std::fflush(stdout);
         delete data;
     }
 
-    void PrintGeometry()
+    void PrintGeometry(bool onlyChanged = false)
     {
+        const wxString now =
+            wxString::Format("%d %d %d %d", GetScreenPosition().x, GetScreenPosition().y, GetSize().x, GetSize().y);
+        if (onlyChanged && (now == m_geometry || !IsShownOnScreen())) return;
+        m_geometry = now;
         CZuViewSDLSheet* s = m_view->GetSheetView();
         const wxPoint v = s->GetScreenPosition();
         const CZuSheetGeometry& g = s->Geometry();
@@ -205,6 +218,8 @@ private:
     CZuViewSDL* m_view;
     wxTimer m_timer;
     int m_saved = 0;
+    wxString m_geometry;
+    bool m_armed = false;
 };
 
 class CEditApp : public wxApp
