@@ -443,6 +443,15 @@ TEST_F(SheetInputTest, DroppedStepsAreReadByValueWithinTheLimit)
     bool examined = false;
     EXPECT_EQ(ZuDraggedStepKind(send.data(), send.size(), false, &examined), kZuCellSend);
     EXPECT_TRUE(examined);
+    // Read with the counterpart when inverted; a Receive step with a long text near the limit.
+    CZuMSActionReceive longReceive;
+    longReceive.m_AuxText = CString(std::string(ZU_DRAG_STEP_LIMIT - 200, 'x').c_str());
+    const std::vector<BYTE> received = StepBytes(longReceive);
+    ASSERT_LE(received.size(), ZU_DRAG_STEP_LIMIT);
+    EXPECT_EQ(ZuDraggedStepKind(received.data(), received.size(), false, nullptr), kZuCellReceive);
+    EXPECT_EQ(
+        ZuDraggedStepKind(StepBytes(CZuMSActionSleep()).data(), StepBytes(CZuMSActionSleep()).size(), false, nullptr),
+        kZuCellTrigger);
     EXPECT_TRUE(in.CanDrop(step, false, CTID()));
     EXPECT_EQ(stencil.GetSelectedTool(), kZuCellSend);
     // A Send step onto a Receive block is refused.
