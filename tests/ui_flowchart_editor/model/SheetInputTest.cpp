@@ -374,6 +374,8 @@ TEST(SheetContextMenu, ItemsBySelectionAndBusy)
     EXPECT_EQ(texts(ZuSheetContextMenu(2, 0, false)),
               "Delete|-|Cut\tCtrl-X|Copy\tCtrl-C|-|Select Cluster\tShift+Click|");
     EXPECT_EQ(texts(ZuSheetContextMenu(3, 4, false)).substr(0, 9), "Edit...*|");
+    EXPECT_EQ(texts(ZuSheetTabMenu()), "Add New Sheet|Delete Sheet|Rename Sheet|-|Move Sheet Left|Move Sheet Right|");
+    EXPECT_EQ(ZuSheetTabMenu()[5].command, 34904);
 }
 
 TEST(SheetCursor, ByKeyEdgesAndTool)

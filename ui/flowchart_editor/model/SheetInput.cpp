@@ -86,6 +86,13 @@ std::vector<CZuMenuItem> ZuSheetContextMenu(int32_t n, int32_t k, bool busy)
     return out;
 }
 
+std::vector<CZuMenuItem> ZuSheetTabMenu()
+{
+    return {{"Add New Sheet", ZU_ID_SHEET_ADD},         {"Delete Sheet", ZU_ID_SHEET_DELETE},
+            {"Rename Sheet", ZU_ID_SHEET_RENAME},       {},
+            {"Move Sheet Left", ZU_ID_SHEET_MOVE_LEFT}, {"Move Sheet Right", ZU_ID_SHEET_MOVE_RIGHT}};
+}
+
 EZuSheetCursor ZuSheetCursor(bool space, int32_t e, int32_t tool)
 {
     if (space) return EZuSheetCursor::Pan;

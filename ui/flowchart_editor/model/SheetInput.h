@@ -63,6 +63,11 @@ enum : int32_t
     ZU_ID_EDIT_COPY = 57634,
     ZU_ID_EDIT_CUT = 57635,
     ZU_ID_EDIT_PASTE = 57637,
+    ZU_ID_SHEET_ADD = 34900,
+    ZU_ID_SHEET_DELETE = 34901,
+    ZU_ID_SHEET_RENAME = 34902,
+    ZU_ID_SHEET_MOVE_LEFT = 34903,
+    ZU_ID_SHEET_MOVE_RIGHT = 34904,
 };
 
 // The cursors of the sheet.
@@ -83,6 +88,8 @@ CString ZuSheetStatusText(int32_t sheet, ZuIPoint logical);
 CString ZuBlockTooltipText(const CZuSDL& model, const CZuSDLCell& cell);
 // The context menu for n selected blocks on the sheet of common kind k (-1 none, 0 mixed).
 std::vector<CZuMenuItem> ZuSheetContextMenu(int32_t n, int32_t kind, bool busy);
+// The menu of the sheet tabs (commands of the sheet list).
+std::vector<CZuMenuItem> ZuSheetTabMenu();
 // The cursor by the Space key, a hovered Note's edge flags and the palette tool.
 EZuSheetCursor ZuSheetCursor(bool space, int32_t edges, int32_t tool);
 // The move an arrow key (37..40) asks for, in sheet units from the lower-right sheet corner.
