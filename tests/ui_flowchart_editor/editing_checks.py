@@ -189,7 +189,12 @@ def check_place():
     x, y = e.screen(5 * 70 + 3, 14 * 42 + 3)
     run("import", "-window", "root", os.path.join(ARTEFACTS, "editing-junction-palette.png"))
     e.click_at(x + 1 + 14, y + 1 + 28 + 14)
-    time.sleep(0.3)
+    e.wait("undo", "20/21")
+    # A double click on the Note opens its editor (the stand-in accepts): one more step.
+    e.tool(0)
+    e.move(*e.screen(*grid(15, 11)))
+    run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    e.wait("undo", "21/22")
     shot(e.win, os.path.join(ARTEFACTS, "editing-place.png"))
     e.save()
     e.stop()
