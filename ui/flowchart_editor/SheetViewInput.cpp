@@ -326,8 +326,12 @@ void CZuViewSDLSheet::OnKeyDown(wxKeyEvent& e)
     case WXK_DOWN: key = 40; break;
     default: break;
     }
-    if (key)
+    // The arrow keys move the selection; they do not also scroll the window by a line (the
+    // scroll helper's own handling of them), the move scrolls where it needs to.
+    if (key) {
         if (CZuSheetInput* in = Input()) in->ArrowKey(key);
+        return;
+    }
     e.Skip();
 }
 
