@@ -5,7 +5,6 @@
 // document; the sheet commands reach the sheet view from the frame.
 #include "tests/ui_app/GuiTestApp.h"
 
-// The sheet view first: its colour type shares a name with the widget library's colour function.
 #include "ui/flowchart_editor/ViewSDL.h"
 
 #include "app/core/DocTemplate.h"

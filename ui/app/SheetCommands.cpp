@@ -1,6 +1,5 @@
 #include "ui/app/SheetCommands.h"
 
-// The sheet view first: its colour type shares a name with the widget library's colour function.
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
 #include "ui/app/FrameIds.h"

@@ -1,6 +1,5 @@
 #include "ui/app/ZuDocTemplate.h"
 
-// The sheet view first: its colour type shares a name with the widget library's colour function.
 #include "ui/flowchart_editor/ViewSDL.h"
 
 #include "app/core/DocTemplate.h"

@@ -2,7 +2,11 @@
 
 #include "ui/flowchart_editor/WxPainter.h"
 
+#include "flowchart/edit/SheetEdit.h"
+
+#include <wx/menu.h>
 #include <wx/notebook.h>
+#include <wx/utils.h>
 
 bool CZuViewSDL::Create(wxWindow* parent, CZuDocSDL* doc, wxWindowID id)
 {
@@ -19,6 +23,22 @@ bool CZuViewSDL::Create(wxWindow* parent, CZuDocSDL* doc, wxWindowID id)
     // The tab strip's font: the shared -12 pixel face.
     const ZuFont f = ZuSharedFont(3);
     GetTabControl()->SetFont(wxFont(wxFontInfo(wxSize(0, -f.height)).FaceName("Liberation Sans")));
+    // The menu of the tab strip; none while a script runs or compiles.
+    GetTabControl()->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) {
+        e.Skip();
+        const auto busy = ZuGetSheetEditHooks().isBusy;
+        if (busy && busy()) {
+            wxBell();
+            return;
+        }
+        wxMenu menu;
+        for (const CZuMenuItem& item : ZuSheetTabMenu())
+            if (item.command == 0)
+                menu.AppendSeparator();
+            else
+                menu.Append(item.command, wxString::FromUTF8(item.text.GetString()));
+        GetTabControl()->PopupMenu(&menu);
+    });
     m_sheetView->SetDocument(doc);
     m_sheetView->OnInitialUpdate();
     return true;

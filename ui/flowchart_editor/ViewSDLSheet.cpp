@@ -58,6 +58,7 @@ CZuViewSDLSheet::CZuViewSDLSheet(wxWindow* parent, CZuViewSDL* tabs)
     Bind(wxEVT_SCROLLWIN_LINEDOWN, &CZuViewSDLSheet::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_PAGEUP, &CZuViewSDLSheet::OnScroll, this);
     Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CZuViewSDLSheet::OnScroll, this);
+    BindInput();
 }
 
 int CZuViewSDLSheet::GetCurrentSheetIndex() const
@@ -332,6 +333,10 @@ void CZuViewSDLSheet::DrawView(wxDC& dc)
     const int32_t z = m_geo.zoom;
     st.paper = {z * m_geo.originX / 256 - m_geo.scrollX, z * m_geo.originY / 256 - m_geo.scrollY};
     st.cells = {st.paper.x + z * ZU_SHEET_MARGIN / 256, st.paper.y + z * ZU_SHEET_MARGIN / 256};
+    if (m_input && m_inputDoc == m_doc) {
+        st.previewType = m_input->PreviewType();
+        st.previewPoint = m_input->PreviewPoint();
+    }
     ZuDrawSheetBackground(painter, *m_doc, st);
     const ZuIPoint a = m_geo.DeviceToLogical({0, 0});
     const ZuIPoint b = m_geo.DeviceToLogical({m_geo.clientW, m_geo.clientH});

@@ -5,13 +5,27 @@
 
 #include "ui/flowchart_editor/model/SheetDrawing.h"
 #include "ui/flowchart_editor/model/SheetGeometry.h"
+#include "ui/flowchart_editor/model/SheetInput.h"
 #include "ui/flowchart_editor/model/UndoList.h"
 #include "ui/widgets/views/ZoomView.h"
 
+#include <wx/timer.h>
+
 #include <functional>
+#include <memory>
+#include <vector>
 
 class CZuViewSDL;
 class wxPrintout;
+class CZuSheetViewHost;
+
+// The bytes of data dropped on a sheet, by format (empty when the format was not offered).
+struct CZuDroppedData
+{
+    std::vector<BYTE> fragment; // "CZuSDLFragment"
+    std::vector<BYTE> msgType;  // "CZuObjectMsgType"
+    std::vector<BYTE> action;   // "CZuMSAction"
+};
 
 // Command ids of the sheet view.
 enum : int
@@ -29,6 +43,7 @@ class CZuViewSDLSheet : public CZoomView
 {
 public:
     CZuViewSDLSheet(wxWindow* parent, CZuViewSDL* tabs);
+    ~CZuViewSDLSheet() override;
 
     void SetDocument(CZuDocSDL* doc) { m_doc = doc; }
     CZuDocSDL* GetDocument() const { return m_doc; }
@@ -84,7 +99,32 @@ public:
     // Paints the whole view into a DC of the client's size (the paint handler's off-screen work).
     void DrawView(wxDC& dc);
 
+    // Mouse, keyboard and drop editing (SheetViewInput.cpp).
+    CZuSheetInput* Input();
+    // Shows the block at the cell coordinates selected on its sheet; false when there is none.
+    bool ShowCell(const CZuSDLCellCoords& coords);
+    // The idle check of the hover state (the document's idle processing calls it).
+    void OnIdleHover();
+    // The view that took the last input (the pickers open over it).
+    static CZuViewSDLSheet* GetActiveView();
+    // The cell text of the status bar's position pane (default: the frame's last status field).
+    std::function<void(const CString& text)> m_setStatusText;
+    // Inserts dropped data (inverted: Shift held); answers whether something was inserted.
+    std::function<bool(const CZuDroppedData& data, bool inverted)> m_insertData;
+    // The drop-effect verdict of the last drag position (for the checks).
+    bool LastDropVerdict() const { return m_lastDropVerdict; }
+    bool HandleDragOver(const CZuDragPayload& payload, wxPoint p, bool enter);
+    bool HandleDrop(const CZuDroppedData& data);
+
 private:
+    void BindInput();
+    void OnMouseEvent(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnSetCursor(wxSetCursorEvent& event);
+    void OnScrollTimer(wxTimerEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    ZuInputKeys KeysOf(const wxMouseEvent& event) const;
+
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     void OnScroll(wxScrollWinEvent& event);
@@ -97,4 +137,14 @@ private:
     CZuSheetGeometry m_geo;
     CZuUndoList m_undo;
     wxPoint m_panAnchor;
+    struct CHostDeleter
+    {
+        void operator()(CZuSheetViewHost* host) const;
+    };
+    std::unique_ptr<CZuSheetViewHost, CHostDeleter> m_host;
+    std::unique_ptr<CZuSheetInput> m_input;
+    CZuDocSDL* m_inputDoc = nullptr;
+    wxTimer m_scrollTimer;
+    bool m_lastDropVerdict = false;
+    friend class CZuSheetViewHost;
 };

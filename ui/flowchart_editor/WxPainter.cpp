@@ -9,7 +9,7 @@
 
 namespace {
 
-wxColour Colour(ZuRGB c)
+wxColour Colour(ZuPaintRGB c)
 {
     return wxColour(c.r, c.g, c.b);
 }
@@ -89,13 +89,13 @@ void CZuWxPainter::SetFont(const ZuFont& font)
     m_dc.SetFont(wxFont(info));
 }
 
-void CZuWxPainter::SetTextColor(ZuRGB color)
+void CZuWxPainter::SetTextColor(ZuPaintRGB color)
 {
     m_text = color;
     m_dc.SetTextForeground(Colour(color));
 }
 
-void CZuWxPainter::SetTextBackground(bool opaque, ZuRGB color)
+void CZuWxPainter::SetTextBackground(bool opaque, ZuPaintRGB color)
 {
     m_opaque = opaque;
     m_background = color;

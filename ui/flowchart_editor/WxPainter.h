@@ -18,12 +18,12 @@ public:
     void SetPen(const ZuPen& pen) override;
     void SetBrush(const ZuBrush& brush) override;
     void SetFont(const ZuFont& font) override;
-    void SetTextColor(ZuRGB color) override;
-    void SetTextBackground(bool opaque, ZuRGB color) override;
+    void SetTextColor(ZuPaintRGB color) override;
+    void SetTextBackground(bool opaque, ZuPaintRGB color) override;
     ZuPen GetPen() const override { return m_pen; }
     ZuBrush GetBrush() const override { return m_brush; }
     ZuFont GetFont() const override { return m_font; }
-    ZuRGB GetTextColor() const override { return m_text; }
+    ZuPaintRGB GetTextColor() const override { return m_text; }
 
     void FillRect(const ZuIRect& r, const ZuBrush& brush) override;
     void Rectangle(const ZuIRect& r) override;
@@ -45,7 +45,7 @@ private:
     ZuPen m_pen;
     ZuBrush m_brush;
     ZuFont m_font;
-    ZuRGB m_text;
+    ZuPaintRGB m_text;
     bool m_opaque = false;
-    ZuRGB m_background;
+    ZuPaintRGB m_background;
 };

@@ -6,6 +6,10 @@ namespace {
 
 constexpr size_t kDialogs = static_cast<size_t>(ZuContentDialog::Send) + 1;
 
+// The content dialog that was installed before the dispatch: it answers for the dialogs without
+// a registered step editor (the flowchart editor's says that the editor is missing).
+decltype(ZuBlockEditHooks::editContent) g_fallback = nullptr;
+
 std::array<ZuStepEditorFn, kDialogs>& Editors()
 {
     static std::array<ZuStepEditorFn, kDialogs> editors{};
@@ -21,7 +25,8 @@ bool EditContent(ZuContentDialog dialog, CZuMSAction& work, CString* name, CZuMS
                  bool* currentSheet, bool readOnly)
 {
     const size_t at = static_cast<size_t>(dialog);
-    if (at >= kDialogs || !Editors()[at]) return false;
+    if (at >= kDialogs || !Editors()[at])
+        return g_fallback ? g_fallback(dialog, work, name, changes, likeSteps, currentSheet, readOnly) : false;
     int32_t changed = likeSteps && *likeSteps ? 1 : 0;
     int32_t onSheet = currentSheet && *currentSheet ? 1 : 0;
     const bool sheetBox = HasSheetBox(dialog);
@@ -45,6 +50,7 @@ ZuStepEditorFn ZuRegisterStepEditor(ZuContentDialog dialog, ZuStepEditorFn edito
 void ZuInstallStepEditorHooks()
 {
     ZuBlockEditHooks hooks = ZuSetBlockEditHooks(ZuBlockEditHooks());
+    if (hooks.editContent != EditContent) g_fallback = hooks.editContent;
     hooks.editContent = EditContent;
     ZuSetBlockEditHooks(hooks);
 }

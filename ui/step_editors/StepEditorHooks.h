@@ -1,7 +1,8 @@
 // The block editors' seam to the step editors: each content dialog of a flowchart block opens
 // the step editor registered for it. The flowchart's block edit asks through its hooks; this
 // installs the one that dispatches, and the step editors register themselves as they are
-// built. A dialog without an editor answers Cancel, which leaves the block as it was.
+// built. A dialog without an editor goes to the content dialog installed before the dispatch, or
+// answers Cancel, which leaves the block as it was.
 #pragma once
 
 #include "flowchart/edit/BlockEdit.h"
@@ -13,5 +14,6 @@ using ZuStepEditorFn = bool (*)(CZuMSAction& work, CString* name, CZuMSChanges& 
                                 int32_t* onSheet, bool readOnly);
 // Registers (or with null removes) the editor of a dialog; answers the one registered before.
 ZuStepEditorFn ZuRegisterStepEditor(ZuContentDialog dialog, ZuStepEditorFn editor);
-// Puts the dispatch into the block-edit hooks, keeping every other hook as it is.
+// Puts the dispatch into the block-edit hooks, keeping every other hook as it is; the content
+// dialog installed before answers for dialogs without a registered editor.
 void ZuInstallStepEditorHooks();

@@ -13,10 +13,12 @@
 #include "ui/app/LineLogPane.h"
 #include "ui/app/OutputPane.h"
 #include "ui/app/SplashScreenEx.h"
+#include "ui/app/StencilPane.h"
 #include "ui/app/WaitDialog.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
+#include "ui/flowchart_editor/SDLChoose6.h"
 #include "ui/panes/LogRunOutput.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -109,6 +111,9 @@ bool CZuGuiApp::OnInit()
     editorServices.flowchartVars = ZuGetFlowchartVars;
     editorServices.flowchartAllVars = ZuGetFlowchartAllVars;
     ZuSetStepEditorServices(editorServices);
+    // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
+    // editor is not there.
+    ZuInstallFlowchartEditorHooks();
     ZuInstallStepEditorHooks();
 
     // The document manager with its recent-file list, and the flowchart template.
@@ -127,8 +132,9 @@ bool CZuGuiApp::OnInit()
     const bool example = path.IsEmpty();
     if (example) path = ZuGetDefaultExample(programDir);
 
-    // The Output bar holds the Output pane.
+    // The Output bar holds the Output pane; the Elements bar the block palette.
     ZuRegisterOutputPane();
+    ZuRegisterStencilPane();
     m_pFrame = new CZuMainFrame(ZuGetProductInfo().productName, 1);
     SetTopWindow(m_pFrame);
     SetRunOutput(&m_pFrame->GetRunOutput());

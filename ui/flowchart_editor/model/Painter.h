@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
-struct ZuRGB
+struct ZuPaintRGB
 {
     uint8_t r = 0;
     uint8_t g = 0;
     uint8_t b = 0;
-    bool operator==(const ZuRGB&) const = default;
+    bool operator==(const ZuPaintRGB&) const = default;
 };
-constexpr ZuRGB ZuMakeRGB(int r, int g, int b)
+constexpr ZuPaintRGB ZuMakeRGB(int r, int g, int b)
 {
-    return ZuRGB{uint8_t(r & 255), uint8_t(g & 255), uint8_t(b & 255)};
+    return ZuPaintRGB{uint8_t(r & 255), uint8_t(g & 255), uint8_t(b & 255)};
 }
 
 struct ZuPen
@@ -28,17 +28,17 @@ struct ZuPen
     };
     Style style = None;
     int32_t width = 1;
-    ZuRGB color;
+    ZuPaintRGB color;
     bool operator==(const ZuPen&) const = default;
 };
 
 struct ZuBrush
 {
     bool none = true;
-    ZuRGB color;
+    ZuPaintRGB color;
     bool operator==(const ZuBrush&) const = default;
 };
-constexpr ZuBrush ZuSolidBrush(ZuRGB c)
+constexpr ZuBrush ZuSolidBrush(ZuPaintRGB c)
 {
     return ZuBrush{false, c};
 }
@@ -91,13 +91,13 @@ public:
     virtual void SetPen(const ZuPen& pen) = 0;
     virtual void SetBrush(const ZuBrush& brush) = 0;
     virtual void SetFont(const ZuFont& font) = 0;
-    virtual void SetTextColor(ZuRGB color) = 0;
+    virtual void SetTextColor(ZuPaintRGB color) = 0;
     // An opaque background behind the text when given, else a transparent one.
-    virtual void SetTextBackground(bool opaque, ZuRGB color) = 0;
+    virtual void SetTextBackground(bool opaque, ZuPaintRGB color) = 0;
     virtual ZuPen GetPen() const = 0;
     virtual ZuBrush GetBrush() const = 0;
     virtual ZuFont GetFont() const = 0;
-    virtual ZuRGB GetTextColor() const = 0;
+    virtual ZuPaintRGB GetTextColor() const = 0;
 
     // A rectangle filled with the brush, without outline (right and bottom exclusive).
     virtual void FillRect(const ZuIRect& r, const ZuBrush& brush) = 0;

@@ -28,9 +28,9 @@ struct CZuPaintOp
     ZuPen pen;
     ZuBrush brush; // the fill's own brush for Fill
     ZuFont font;
-    ZuRGB textColor;
+    ZuPaintRGB textColor;
     bool opaqueText = false;
-    ZuRGB textBackground;
+    ZuPaintRGB textBackground;
     std::string text; // the text as laid out, lines joined with "\n"
     uint32_t flags = 0;
     int32_t icon = 0;
@@ -42,8 +42,8 @@ public:
     void SetPen(const ZuPen& pen) override { m_pen = pen; }
     void SetBrush(const ZuBrush& brush) override { m_brush = brush; }
     void SetFont(const ZuFont& font) override { m_font = font; }
-    void SetTextColor(ZuRGB color) override { m_text = color; }
-    void SetTextBackground(bool opaque, ZuRGB color) override
+    void SetTextColor(ZuPaintRGB color) override { m_text = color; }
+    void SetTextBackground(bool opaque, ZuPaintRGB color) override
     {
         m_opaque = opaque;
         m_background = color;
@@ -51,7 +51,7 @@ public:
     ZuPen GetPen() const override { return m_pen; }
     ZuBrush GetBrush() const override { return m_brush; }
     ZuFont GetFont() const override { return m_font; }
-    ZuRGB GetTextColor() const override { return m_text; }
+    ZuPaintRGB GetTextColor() const override { return m_text; }
 
     void FillRect(const ZuIRect& r, const ZuBrush& brush) override;
     void Rectangle(const ZuIRect& r) override { Add(CZuPaintOp::Rect, r, {}); }
@@ -83,7 +83,7 @@ private:
     ZuPen m_pen;
     ZuBrush m_brush;
     ZuFont m_font;
-    ZuRGB m_text;
+    ZuPaintRGB m_text;
     bool m_opaque = false;
-    ZuRGB m_background;
+    ZuPaintRGB m_background;
 };

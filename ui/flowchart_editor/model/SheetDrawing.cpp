@@ -75,7 +75,7 @@ const std::array<CZuBlockShape, 24>& Shapes()
     return shapes;
 }
 
-ZuRGB Map(ZuRGB c, int mul, int add, int div = 1)
+ZuPaintRGB Map(ZuPaintRGB c, int mul, int add, int div = 1)
 {
     return ZuMakeRGB(c.r / div * mul + add, c.g / div * mul + add, c.b / div * mul + add);
 }
@@ -141,7 +141,7 @@ int32_t ZuGetShapeIndex(const CZuSDLCell& cell)
 
 ZuPen ZuGetShapePen(int32_t shape, ZuCellLook look)
 {
-    const ZuRGB c = ZuGetBlockShape(shape).base;
+    const ZuPaintRGB c = ZuGetBlockShape(shape).base;
     switch (look) {
     case ZuCellLook::Normal: return {ZuPen::Solid, 1, Map(c, 1, 128)};
     case ZuCellLook::Preview: return {ZuPen::Dotted, 1, Map(c, 1, 96)};
@@ -152,7 +152,7 @@ ZuPen ZuGetShapePen(int32_t shape, ZuCellLook look)
 
 ZuBrush ZuGetShapeBrush(int32_t shape, ZuCellLook look)
 {
-    const ZuRGB c = ZuGetBlockShape(shape).base;
+    const ZuPaintRGB c = ZuGetBlockShape(shape).base;
     switch (look) {
     case ZuCellLook::Normal: return ZuSolidBrush(Map(c, 1, -66));
     case ZuCellLook::Preview: return ZuSolidBrush(Map(c, 1, -16, 4));
@@ -161,7 +161,7 @@ ZuBrush ZuGetShapeBrush(int32_t shape, ZuCellLook look)
     return {};
 }
 
-ZuRGB ZuDarkenColor(ZuRGB c)
+ZuPaintRGB ZuDarkenColor(ZuPaintRGB c)
 {
     if (c.r > 250 && c.g > 250 && c.b > 250) return ZuMakeRGB(240, 240, 240);
     return ZuMakeRGB(c.r * c.r / 255, c.g * c.g / 255, c.b * c.b / 255);
@@ -246,7 +246,7 @@ void DrawNote(IZuPainter& p, const CZuSDLCell& cell, const std::string& text, co
     if (preview)
         brush = ZuSolidBrush(ZU_PAPER_RGB);
     else if (cell.m_FillColor != -1) {
-        const ZuRGB c = ZuColorFromRef(cell.m_FillColor);
+        const ZuPaintRGB c = ZuColorFromRef(cell.m_FillColor);
         brush = ZuSolidBrush(highlighted ? ZuDarkenColor(c) : c);
     }
     ZuPen pen;
@@ -257,7 +257,7 @@ void DrawNote(IZuPainter& p, const CZuSDLCell& cell, const std::string& text, co
         p.Rectangle(fill);
     }
     ZuIRect tr{fill.left + 5, fill.top + 5, fill.right - 5, fill.bottom - 5};
-    ZuRGB color = ZuColorFromRef(cell.m_TextColor);
+    ZuPaintRGB color = ZuColorFromRef(cell.m_TextColor);
     if (highlighted) color = color == ZuMakeRGB(0, 0, 0) ? ZuMakeRGB(0, 0, 255) : ZuMakeRGB(0, 0, 0);
     p.SetTextColor(color);
     ZuFont font;
@@ -317,7 +317,7 @@ void ZuDrawCell(IZuPainter& p, const CZuSDLCell& cell, const std::string& text, 
     const Scaler s{o, zx, zy};
     const ZuPen oldPen = p.GetPen();
     const ZuBrush oldBrush = p.GetBrush();
-    const ZuRGB oldText = p.GetTextColor();
+    const ZuPaintRGB oldText = p.GetTextColor();
     const bool isNote = cell.m_Type == kZuCellNote;
     const bool preview = markerKind == -2;
     const ZuIRect box{s.X(x - 70), s.Y(y - 42), s.X(x - 70 + 70 * cell.m_Columns), s.Y(y - 42 + 42 * cell.m_Rows)};
@@ -475,7 +475,7 @@ void ZuDrawSheetBackground(IZuPainter& p, const CZuDocSDL& doc, const CZuSheetPa
     }
     // Grid with its labels.
     const ZuFont oldFont = p.GetFont();
-    const ZuRGB oldText = p.GetTextColor();
+    const ZuPaintRGB oldText = p.GetTextColor();
     p.SetFont({-11, "Sans", 0, false, false});
     p.SetTextColor(ZU_HOVER_RGB);
     p.SetPen({ZuPen::Dotted, 1, ZU_HOVER_RGB});

@@ -11,12 +11,12 @@
 #include <vector>
 
 // Shared colours of the sheet.
-constexpr ZuRGB ZU_PAPER_RGB = ZuMakeRGB(255, 255, 255);
-constexpr ZuRGB ZU_SELECTION_RGB = ZuMakeRGB(198, 214, 239);
-constexpr ZuRGB ZU_HOVER_RGB = ZuMakeRGB(224, 224, 224);
-constexpr ZuRGB ZU_LINE_RGB = ZuMakeRGB(128, 128, 128);
-constexpr ZuRGB ZU_COLLISION_RGB = ZuMakeRGB(255, 128, 145);
-constexpr ZuRGB ZU_SURROUND_RGB = ZuMakeRGB(160, 160, 160);
+constexpr ZuPaintRGB ZU_PAPER_RGB = ZuMakeRGB(255, 255, 255);
+constexpr ZuPaintRGB ZU_SELECTION_RGB = ZuMakeRGB(198, 214, 239);
+constexpr ZuPaintRGB ZU_HOVER_RGB = ZuMakeRGB(224, 224, 224);
+constexpr ZuPaintRGB ZU_LINE_RGB = ZuMakeRGB(128, 128, 128);
+constexpr ZuPaintRGB ZU_COLLISION_RGB = ZuMakeRGB(255, 128, 145);
+constexpr ZuPaintRGB ZU_SURROUND_RGB = ZuMakeRGB(160, 160, 160);
 
 // The marker icons (16 x 16; the breakpoint 32 x 32).
 enum : int32_t
@@ -33,7 +33,7 @@ enum : int32_t
 // an ellipse size make a rounded rectangle) and the text rectangle.
 struct CZuBlockShape
 {
-    ZuRGB base;
+    ZuPaintRGB base;
     std::vector<ZuIPoint> points;
     int32_t ellipse = 0;
     ZuIRect text;
@@ -60,9 +60,9 @@ inline ZuBrush ZuGetCellBrush(const CZuSDLCell& cell)
     return ZuGetShapeBrush(ZuGetShapeIndex(cell), ZuCellLook::Normal);
 }
 // Each channel c becomes c * c / 255; a colour with every channel above 250 gives RGB(240,240,240).
-ZuRGB ZuDarkenColor(ZuRGB c);
+ZuPaintRGB ZuDarkenColor(ZuPaintRGB c);
 // A stored colour value (0x00BBGGRR) as a colour.
-inline ZuRGB ZuColorFromRef(int32_t ref)
+inline ZuPaintRGB ZuColorFromRef(int32_t ref)
 {
     return ZuMakeRGB(ref & 255, (ref >> 8) & 255, (ref >> 16) & 255);
 }
