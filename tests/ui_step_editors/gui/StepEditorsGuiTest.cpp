@@ -436,3 +436,47 @@ TEST(StepEditorHooks, DialogsOpenTheirRegisteredEditorsAndKeepTheOtherHooks)
 }
 
 } // namespace
+
+namespace {
+
+int g_fallbackCalls = 0;
+int g_editorCalls = 0;
+
+bool Fallback(ZuContentDialog, CZuMSAction&, CString*, CZuMSChanges&, bool*, bool*, bool)
+{
+    ++g_fallbackCalls;
+    return false;
+}
+
+bool SendEditor(CZuMSAction&, CString*, CZuMSChanges&, int32_t*, int32_t*, bool)
+{
+    ++g_editorCalls;
+    return true;
+}
+
+} // namespace
+
+// The dispatch answers with a registered step editor; a dialog without one goes to the content
+// dialog installed before it (the flowchart editor's note that the editor is missing), also after
+// a second install.
+TEST(StepEditorHooks, DialogsWithoutAnEditorGoToTheDialogInstalledBefore)
+{
+    const ZuBlockEditHooks saved = ZuSetBlockEditHooks(ZuBlockEditHooks());
+    ZuBlockEditHooks before = saved;
+    before.editContent = Fallback;
+    ZuSetBlockEditHooks(before);
+    ZuInstallStepEditorHooks();
+    ZuInstallStepEditorHooks();
+    const ZuStepEditorFn old = ZuRegisterStepEditor(ZuContentDialog::Send, SendEditor);
+    CZuMSActionOperations action;
+    CZuMSChanges changes;
+    const ZuBlockEditHooks hooks = ZuSetBlockEditHooks(ZuBlockEditHooks());
+    ZuSetBlockEditHooks(hooks);
+    ASSERT_NE(hooks.editContent, nullptr);
+    EXPECT_FALSE(hooks.editContent(ZuContentDialog::Delay, action, nullptr, changes, nullptr, nullptr, false));
+    EXPECT_TRUE(hooks.editContent(ZuContentDialog::Send, action, nullptr, changes, nullptr, nullptr, false));
+    EXPECT_EQ(1, g_fallbackCalls);
+    EXPECT_EQ(1, g_editorCalls);
+    ZuRegisterStepEditor(ZuContentDialog::Send, old);
+    ZuSetBlockEditHooks(saved);
+}
