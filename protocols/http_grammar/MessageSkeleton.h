@@ -1,0 +1,40 @@
+// The one sequence of steps by which every HTTP/1.1 request and response type is built: the
+// start line, the header range with one optional member per listed header rule, the body, the
+// header lines that the type does not list, the text-prefix selector and the registration at the
+// rule table's PCO.
+#pragma once
+
+#include "protocols/http_grammar/GrammarBuilder.h"
+
+#include <vector>
+
+namespace httpgrammar {
+
+// What differs from one message type to the next.
+struct CMessageShape
+{
+    const char* name = nullptr;    // the type's id ("GET", "404 Not Found")
+    const char* abnf = nullptr;    // the message's own ABNF text (null: none)
+    int32_t separator = 0;         // of the selector: 0 for requests, blank for responses
+    std::vector<CString> prefixes; // empty: no selector (matches any non-empty text)
+    const char* startLineName = nullptr;
+    CZuTextTypeStruct* startLine = nullptr;
+    // A catch-all type adds its start line as a plain member; the others record its header face.
+    bool startLineAsPlainMember = false;
+    // In the legacy text style a catch-all type lists its header lines in "extension-headers".
+    bool legacyExtensionHeaders = false;
+    const char* const* headers = nullptr; // rule names of the header list
+    size_t headerCount = 0;
+    bool body = false;
+};
+
+// Registered-type flags of every HTTP message: may be sent, may be matched on reception.
+inline constexpr DWORD kHttpMessageFlags = 0x30;
+
+// Builds the message type of the shape and registers it at the table's PCO.
+CIMFMessage* BuildHttpMessage(CBuilder& b, const CMessageShape& shape);
+
+// The "Message-Body" member (current text style) or "entity-body" over "Message-Body octets".
+void AddBodyMember(CBuilder& b, CZuTextTypeStruct* message);
+
+} // namespace httpgrammar
