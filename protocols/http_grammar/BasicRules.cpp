@@ -21,5 +21,6 @@ void ZuInstallHTTPGrammarSteps()
     steps.buildBasicRules = &ZuAddHttpBasicRules;
     steps.buildHeaderRules = &ZuAddHttpHeaderRules;
     steps.buildMessageTypes = &ZuAddHttpMessageRules;
+    steps.buildFormGrammar = &ZuAddFormContentRules;
     ZuSetHTTPGrammarSteps(steps);
 }

@@ -367,6 +367,9 @@ public:
 };
 
 // The parts of the basic-rule builder, in the order of registration.
+// The ABNF core rules "ALPHA" to "WSP" (with "HT" and "SPACE"), which the form-content grammar
+// has too; the basic-rule builder goes on with the HTTP basic rules.
+void AddAbnfCoreRules(CBuilder& b);
 void AddCoreRules(CBuilder& b);
 void AddDateRules(CBuilder& b);
 void AddSeparatorRules(CBuilder& b);

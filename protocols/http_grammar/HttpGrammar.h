@@ -19,6 +19,11 @@ void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules);
 // response its code, named by its reason phrase, to "Arbitrary-Status-Code".
 void ZuAddHttpMessageRules(CPr_HTTP& http, CZuTextRuleTable& rules);
 
+// The form-content grammar in its own rule table ("Form item", "Form Items" over the ABNF core
+// rules and "token-no-amp"), its list of items registered as "Message" at the provider's rule
+// target PCO.
+void ZuAddFormContentRules(CPr_HTTP& http, CZuTextRuleTable& rules);
+
 // A rule table filled as the HTTP provider fills its own up to the header rules: the basic rules,
 // the MIME mailbox and header rules (and the MIME body in the current text style), then the
 // header rules. The MIME definitions are built again first (the provider set's construction
