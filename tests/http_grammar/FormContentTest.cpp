@@ -3,8 +3,6 @@
 // the message's own body or in one part of its multipart body, by the subtype alone.
 #include "MessageTestUtil.h"
 
-#include "stack/model/Transformer.h"
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,31 +10,6 @@
 using namespace grammartest;
 
 namespace {
-
-CZuPCO& FormPCO()
-{
-    return *Http().m_pcoFormUrlEncoded;
-}
-
-CZuTextType* FormMessage()
-{
-    CZuPCO& pco = FormPCO();
-    return pco.GetRegisteredTypeCount() == 1 ? ZuAsTextType(pco.GetRegisteredType(0)->GetType()) : nullptr;
-}
-
-using CItems = std::vector<std::pair<std::string, std::string>>;
-
-// The items of a form body, a missing value as "<none>".
-CItems Items(const CZuDV* form)
-{
-    CItems out;
-    const auto* list = ZuAsArrayDV(form);
-    for (int32_t i = 0; list && i < list->GetSize(); ++i) {
-        const CZuDV* value = At(list->GetElement(i), "value");
-        out.emplace_back(Chars(At(list->GetElement(i), "key")), value ? Chars(value) : "<none>");
-    }
-    return out;
-}
 
 TEST(HttpFormContent, TheMessageTypeOfTheFormPCO)
 {
@@ -75,25 +48,6 @@ TEST(HttpFormContent, ItemsAreTheRawTextBetweenTheDelimiters)
         auto r = textvaluetest::Parse(FormMessage(), text);
         EXPECT_FALSE(r.ok && r.pos == static_cast<int32_t>(std::string(text).size())) << text;
     }
-}
-
-// The SDUs that the form PCO's transformer takes from a decoded HTTP message.
-std::vector<std::string> FormSDUs(const std::string& message)
-{
-    CMessage m = DecodeAtHttp(message);
-    EXPECT_TRUE(m.ok()) << m.messages;
-    std::vector<std::string> out;
-    if (!m.ok()) return out;
-    const CZuPCO::CTransformer* t = FormPCO().GetTransformersDown()[0];
-    EXPECT_EQ(t->GetOwner(), Http().m_pcoHTTP);
-    if (!t->AppliesTo(m.val.get(), nullptr)) return out;
-    for (const CArrayEx<CZuDV*>& parts : t->GetSDUs(m.val.get(), nullptr))
-        for (const CZuDV* part : parts) {
-            CZuBitString bits;
-            part->GetDTD()->Encode(part, bits, 0);
-            out.push_back(txttest::Str(bits));
-        }
-    return out;
 }
 
 std::string Post(const std::string& contentType, const std::string& body)

@@ -5,10 +5,12 @@
 
 #include "GrammarTestUtil.h"
 
+#include "stack/model/Transformer.h"
 #include "tests/text/TextTestUtil.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace grammartest {
@@ -103,6 +105,52 @@ inline std::vector<std::string> MemberNames(const CZuDTD* type)
     const CZuDTDMembered* m = type ? type->AsMembered() : nullptr;
     for (int32_t i = 0; m && i < m->GetMbrCount(); ++i)
         out.push_back(m->GetMbr(i).ident.GetId().GetString());
+    return out;
+}
+
+// The form-content PCO, its one type, and the items of a form body (a missing value as
+// "<none>").
+inline CZuPCO& FormPCO()
+{
+    return *Http().m_pcoFormUrlEncoded;
+}
+
+inline CZuTextType* FormMessage()
+{
+    CZuPCO& pco = FormPCO();
+    return pco.GetRegisteredTypeCount() == 1 ? ZuAsTextType(pco.GetRegisteredType(0)->GetType()) : nullptr;
+}
+
+using CItems = std::vector<std::pair<std::string, std::string>>;
+
+// The items of a form body, a missing value as "<none>".
+inline CItems Items(const CZuDV* form)
+{
+    CItems out;
+    const auto* list = ZuAsArrayDV(form);
+    for (int32_t i = 0; list && i < list->GetSize(); ++i) {
+        const CZuDV* value = At(list->GetElement(i), "value");
+        out.emplace_back(Chars(At(list->GetElement(i), "key")), value ? Chars(value) : "<none>");
+    }
+    return out;
+}
+
+// The SDUs that the form PCO's transformer takes from a decoded HTTP message.
+inline std::vector<std::string> FormSDUs(const std::string& message)
+{
+    CMessage m = DecodeAtHttp(message);
+    EXPECT_TRUE(m.ok()) << m.messages;
+    std::vector<std::string> out;
+    if (!m.ok()) return out;
+    const CZuPCO::CTransformer* t = FormPCO().GetTransformersDown()[0];
+    EXPECT_EQ(t->GetOwner(), Http().m_pcoHTTP);
+    if (!t->AppliesTo(m.val.get(), nullptr)) return out;
+    for (const CArrayEx<CZuDV*>& parts : t->GetSDUs(m.val.get(), nullptr))
+        for (const CZuDV* part : parts) {
+            CZuBitString bits;
+            part->GetDTD()->Encode(part, bits, 0);
+            out.push_back(txttest::Str(bits));
+        }
     return out;
 }
 

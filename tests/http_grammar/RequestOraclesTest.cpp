@@ -80,6 +80,43 @@ std::string Body(const CZuDV* message)
     return body ? Write(body, ZU_TXT_KEEP_FORM) : "";
 }
 
+// What a form reader makes of a raw key or value: "+" is a blank, "%" and two hex digits the
+// octet.
+std::string Unescape(const std::string& raw)
+{
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '+') {
+            out += ' ';
+        } else if (raw[i] == '%' && i + 2 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(raw[i + 2]))) {
+            out += static_cast<char>(std::stoi(raw.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += raw[i];
+        }
+    }
+    return out;
+}
+
+// The keys and the values of the url-encoded forms of a message, unescaped, each list joined by
+// LF; empty when the message has none.
+std::pair<std::string, std::string> FormFields(const std::string& message)
+{
+    std::string keys, values;
+    int items = 0;
+    for (const std::string& sdu : FormSDUs(message)) {
+        auto r = textvaluetest::Parse(FormMessage(), sdu);
+        EXPECT_TRUE(r.ok) << sdu;
+        for (const auto& [key, value] : Items(r.val.get())) {
+            const std::string separator = items++ ? "\n" : "";
+            keys += separator + Unescape(key);
+            values += separator + (value == "<none>" ? "" : Unescape(value));
+        }
+    }
+    return {keys, values};
+}
+
 struct CRequest
 {
     std::string method, uri, version, data, lines;
@@ -94,6 +131,7 @@ TEST(HttpRequestOracles, CapturedRequestsDecodeAsTsharkReadsThem)
     ASSERT_EQ(rc, 0) << out;
     std::map<int, std::string> streams;
     std::map<int, std::vector<CRequest>> shark;
+    std::map<int, std::vector<std::pair<std::string, std::string>>> forms;
     std::istringstream in(out);
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
@@ -108,14 +146,19 @@ TEST(HttpRequestOracles, CapturedRequestsDecodeAsTsharkReadsThem)
             std::string m, u, v, d, l;
             words >> m >> u >> v >> d >> l;
             shark[port].push_back({Unhex(m), Unhex(u), Unhex(v), d == "?" ? "?" : Unhex(d), l == "?" ? "?" : Unhex(l)});
+        } else if (word == "TFORM") {
+            std::string k, v;
+            words >> k >> v;
+            forms[port].emplace_back(Unhex(k), Unhex(v));
         }
     }
     std::map<std::string, int> byType;
-    int compared = 0, bodies = 0, pipelined = 0;
+    int compared = 0, bodies = 0, pipelined = 0, formsCompared = 0;
     for (const auto& [port, stream] : streams) {
         const std::vector<httpseg::CUnit> units = httpseg::CutWhole(stream);
         const std::vector<CRequest>& reqs = shark[port];
         if (units.size() > 1) ++pipelined;
+        size_t form = 0;
         for (size_t i = 0; i < units.size(); ++i) {
             ASSERT_EQ(units[i].result, 2);
             const std::string unit = stream.substr(units[i].from, units[i].to - units[i].from);
@@ -129,6 +172,13 @@ TEST(HttpRequestOracles, CapturedRequestsDecodeAsTsharkReadsThem)
                 Chars(At(m.val.get(), extension ? "Request-Line/HTTP-Method" : "Request-Line/Method"));
             EXPECT_EQ(m.type, TypeOfMethod(method));
             ++byType[m.type];
+            // The form items as tshark reads them.
+            const auto fields = FormFields(unit);
+            if (!fields.first.empty() && form < forms[port].size()) {
+                EXPECT_EQ(fields, forms[port][form]);
+                ++form;
+                ++formsCompared;
+            }
             // tshark reads the requests of the methods it knows.
             if (i >= reqs.size()) continue;
             const CRequest& r = reqs[i];
@@ -148,6 +198,7 @@ TEST(HttpRequestOracles, CapturedRequestsDecodeAsTsharkReadsThem)
     EXPECT_GE(compared, 40);
     EXPECT_GE(bodies, 3);
     EXPECT_GE(pipelined, 2);
+    EXPECT_GE(formsCompared, 3);
     for (const std::string& method : httptest::HTTPMethods())
         EXPECT_GT(byType[method], 0) << method;
     EXPECT_GE(byType["extension-request"], 1);

@@ -8,6 +8,8 @@ each connection the client's octets are printed, then tshark's reading of each r
   CONN <client port> <hex of the client's octets>
   TREQ <client port> <hex of method> <hex of URI> <hex of version> <hex of http.file_data or -> <hex of the
        header lines joined by LF>
+  TFORM <client port> <hex of urlencoded-form.key joined by LF> <hex of urlencoded-form.value joined by LF>
+       (after the TREQ of a request with a url-encoded form, in its body or in a part of it)
 With "client" as the first argument it reads lines "<hex of a request>" from standard input, sends
 each to a python3 http.server on its own connection and prints what the server made of it:
   SEEN <hex of the method> <hex of the path> <hex of the version> <hex of the body or -> <status of the answer>
@@ -130,7 +132,8 @@ def capture_run():
         srv.shutdown()
     shark = subprocess.run(["tshark", "-r", pcap, "-d", "tcp.port==%d,http" % port, "-Y", "http.request", "-T",
                             "json", "-e", "tcp.srcport", "-e", "http.request.method", "-e", "http.request.uri", "-e",
-                            "http.request.version", "-e", "http.file_data", "-e", "http.request.line"],
+                            "http.request.version", "-e", "http.file_data", "-e", "http.request.line", "-e",
+                            "urlencoded-form.key", "-e", "urlencoded-form.value"],
                            capture_output=True, timeout=60)
     if shark.returncode != 0:
         skip("tshark cannot read the capture: " + shark.stderr.decode(errors="replace").strip())
@@ -149,6 +152,10 @@ def capture_run():
         for i, m in enumerate(methods):
             print("TREQ %d %s %s %s %s %s" % (client, hexed(m), hexed(uris[i]), hexed(versions[i]),
                                               hexed(data) if single else "?", hexed(lines) if single else "?"))
+        keys = as_list(layers.get("urlencoded-form.key", []))
+        if single and keys:
+            values = as_list(layers.get("urlencoded-form.value", []))
+            print("TFORM %d %s %s" % (client, hexed("\n".join(keys)), hexed("\n".join(values))))
     shutil.rmtree(folder)
 
 
