@@ -141,6 +141,23 @@ double ChildCpuSeconds()
            static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
+// tshark over the file of many copies, timed, and over the file of one copy, not timed (its
+// start-up); the processor time of each summed over the iterations.
+void TsharkRuns(benchmark::State& state, const std::string& many, const std::string& one, const std::string& fields,
+                double& cpuMany, double& cpuOne)
+{
+    for (auto _ : state) {
+        double before = ChildCpuSeconds();
+        if (std::system(("tshark -r " + many + fields).c_str()) != 0) state.SkipWithError("tshark failed");
+        cpuMany += ChildCpuSeconds() - before;
+        state.PauseTiming();
+        before = ChildCpuSeconds();
+        if (std::system(("tshark -r " + one + fields).c_str()) != 0) state.SkipWithError("tshark failed");
+        cpuOne += ChildCpuSeconds() - before;
+        state.ResumeTiming();
+    }
+}
+
 // One connection with copies of the captured responses, each after a request of its own.
 std::string WriteResponses(int copies)
 {
@@ -163,16 +180,7 @@ void BM_TsharkCapturedResponses(benchmark::State& state)
     const std::string many = WriteResponses(copies), one = WriteResponses(1);
     const std::string fields = " -n -d tcp.port==8080,http -T fields -e http.response.code > /dev/null 2>&1";
     double cpuMany = 0, cpuOne = 0;
-    for (auto _ : state) {
-        double before = ChildCpuSeconds();
-        if (std::system(("tshark -r " + many + fields).c_str()) != 0) state.SkipWithError("tshark failed");
-        cpuMany += ChildCpuSeconds() - before;
-        state.PauseTiming();
-        before = ChildCpuSeconds();
-        if (std::system(("tshark -r " + one + fields).c_str()) != 0) state.SkipWithError("tshark failed");
-        cpuOne += ChildCpuSeconds() - before;
-        state.ResumeTiming();
-    }
+    TsharkRuns(state, many, one, fields, cpuMany, cpuOne);
     const double n = static_cast<double>(state.iterations());
     const double responses = static_cast<double>(copies) * static_cast<double>(Responses().size());
     state.counters["responses_per_cpu_s"] = cpuMany > 0 ? responses * n / cpuMany : 0;
@@ -226,16 +234,7 @@ void BM_TsharkCapturedRequestStream(benchmark::State& state)
     // tshark lists the requests of one frame on one line, separated by commas.
     const int perCopy = benchcap::CountLines("tshark -r " + one + fields.substr(0, fields.find('>')) + "| tr , '\\n'");
     double cpuMany = 0, cpuOne = 0;
-    for (auto _ : state) {
-        double before = ChildCpuSeconds();
-        if (std::system(("tshark -r " + many + fields).c_str()) != 0) state.SkipWithError("tshark failed");
-        cpuMany += ChildCpuSeconds() - before;
-        state.PauseTiming();
-        before = ChildCpuSeconds();
-        if (std::system(("tshark -r " + one + fields).c_str()) != 0) state.SkipWithError("tshark failed");
-        cpuOne += ChildCpuSeconds() - before;
-        state.ResumeTiming();
-    }
+    TsharkRuns(state, many, one, fields, cpuMany, cpuOne);
     const double n = static_cast<double>(state.iterations());
     const double mb = static_cast<double>(stream.size()) / 1e6;
     state.counters["requests_per_copy"] = perCopy;

@@ -1,9 +1,7 @@
 // One application/x-www-form-urlencoded body decoded as the "Message" of the form-content PCO,
 // written back and decoded again: the second value must decode and write the same text. Failures
 // must be decoding errors: no crash, no hang.
-#include "protocols/http/HTTPProvider.h"
-#include "protocols/http_grammar/HttpGrammar.h"
-#include "protocols/ntp_quic_mime/Builders.h"
+#include "fuzz/HTTPFuzzSet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,18 +17,9 @@ void Check(bool ok)
 
 const CZuTextType& FormMessage()
 {
-    static const CZuTextType* s_type = [] {
-        for (int i = 0; i < static_cast<int>(ZuNWKBuilder::count); ++i)
-            ZuSetNWKBuilderHook(static_cast<ZuNWKBuilder>(i), nullptr);
-        ZuInstallNTPQUICMIMEBuilders();
-        ZuInstallHTTPBuilder();
-        static CPr_NWK provider; // lives to process exit, with the form type
-        provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
-        CZuPCO* pco = ZuGetHTTPProvider()->m_pcoFormUrlEncoded;
-        Check(pco && pco->GetRegisteredTypeCount() == 1);
-        return ZuAsTextType(pco->GetRegisteredType(0)->GetType());
-    }();
-    return *s_type;
+    CZuPCO* pco = fuzzing::HTTPFuzzSet().m_pcoFormUrlEncoded;
+    Check(pco && pco->GetRegisteredTypeCount() == 1);
+    return *ZuAsTextType(pco->GetRegisteredType(0)->GetType());
 }
 
 bool Decode(const CZuTextType& type, const CZuCharString& text, std::unique_ptr<CZuDV>& val, int32_t& pos)

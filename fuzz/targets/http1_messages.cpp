@@ -4,9 +4,7 @@
 // decoded with that type, then written back with its received form and decoded again. Every
 // failure must be a decoding error of that message: no crash, no hang; the messages after it
 // still decode.
-#include "protocols/http/HTTPProvider.h"
-#include "protocols/http_grammar/HttpGrammar.h"
-#include "protocols/ntp_quic_mime/Builders.h"
+#include "fuzz/HTTPFuzzSet.h"
 #include "tests/http/HTTPSegCutter.h"
 
 #include <cstddef>
@@ -23,16 +21,7 @@ void Check(bool ok)
 
 CZuPCO& HttpPCO()
 {
-    static CZuPCO* s_pco = [] {
-        for (int i = 0; i < static_cast<int>(ZuNWKBuilder::count); ++i)
-            ZuSetNWKBuilderHook(static_cast<ZuNWKBuilder>(i), nullptr);
-        ZuInstallNTPQUICMIMEBuilders();
-        ZuInstallHTTPBuilder();
-        static CPr_NWK provider; // lives to process exit, with the message types
-        provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
-        return ZuGetHTTPProvider()->m_pcoHTTP;
-    }();
-    return *s_pco;
+    return *fuzzing::HTTPFuzzSet().m_pcoHTTP;
 }
 
 // Decodes one message; answers whether it decoded without errors.

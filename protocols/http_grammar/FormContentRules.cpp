@@ -2,8 +2,6 @@
 // "Form item" (a key and an optional "=" value) and "Form Items" (items between "&", an optional
 // "&" after the last), registered as "Message" at the form-content PCO. Keys and values are the
 // raw characters between the delimiters: nothing is percent-decoded and "+" stays "+".
-#include "protocols/http_grammar/GrammarBuilder.h"
-
 #include "protocols/http_grammar/MessageSkeleton.h"
 
 namespace httpgrammar {
@@ -47,8 +45,5 @@ void ZuAddFormContentRules(CPr_HTTP& http, CZuTextRuleTable& rules)
     httpgrammar::AddAbnfCoreRules(b);
     httpgrammar::AddFormItemRules(b);
     rules.m_nElemOption = elemOption;
-    CZuPCO* pco = http.m_pRuleTarget;
-    if (!pco) throw std::logic_error("HTTP grammar: the form content has no PCO to register at");
-    http.GetRegistry().RegisterType(CZuIdentified("Message"), b.Rule("Form Items")->AsDTD(),
-                                    httpgrammar::kHttpMessageFlags, pco, 0);
+    httpgrammar::RegisterAtRuleTarget(b, CZuIdentified("Message"), b.Rule("Form Items")->AsDTD());
 }

@@ -37,8 +37,7 @@ CIMFMessage* BuildHttpMessage(CBuilder& b, const CMessageShape& shape)
     if (shape.legacyExtensionHeaders && !ZuIsLowercaseTextStyle()) b.Member(message, "extension-headers");
 
     message->BeginHeaders();
-    for (size_t i = 0; i < shape.headerCount; ++i) {
-        const char* rule = shape.headers[i];
+    for (const char* rule : shape.headers) {
         if (std::string(rule) == "Content-Type" && !ZuIsLowercaseTextStyle()) {
             const auto& e = b.Entry("Content-Type-obsolete");
             message->AddMemberIE(
@@ -53,10 +52,15 @@ CIMFMessage* BuildHttpMessage(CBuilder& b, const CMessageShape& shape)
     if (shape.body) AddBodyMember(b, message);
     message->SetExtensionRule(b.Rule("extensionString"));
 
-    CZuPCO* pco = b.Http().m_pRuleTarget;
-    if (!pco) throw std::logic_error("HTTP grammar: the message types have no PCO to register at");
-    b.Http().GetRegistry().RegisterType(ident, message->AsDTD(), kHttpMessageFlags, pco, 0);
+    RegisterAtRuleTarget(b, ident, message->AsDTD());
     return message;
+}
+
+void RegisterAtRuleTarget(CBuilder& b, const CZuIdentified& ident, CZuDTD* type)
+{
+    CZuPCO* pco = b.Http().m_pRuleTarget;
+    if (!pco) throw std::logic_error("HTTP grammar: the types have no PCO to register at");
+    b.Http().GetRegistry().RegisterType(ident, type, kHttpMessageFlags, pco, 0);
 }
 
 } // namespace httpgrammar

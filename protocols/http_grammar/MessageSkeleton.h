@@ -23,13 +23,30 @@ struct CMessageShape
     bool startLineAsPlainMember = false;
     // In the legacy text style a catch-all type lists its header lines in "extension-headers".
     bool legacyExtensionHeaders = false;
-    const char* const* headers = nullptr; // rule names of the header list
-    size_t headerCount = 0;
+    std::vector<const char*> headers; // rule names of the header list, in member order
     bool body = false;
 };
 
 // Registered-type flags of every HTTP message: may be sent, may be matched on reception.
 inline constexpr DWORD kHttpMessageFlags = 0x30;
+
+// The general headers that every request and response type lists first.
+inline const std::vector<const char*> kGeneralHeaders = {
+    "Cache-Control", "Connection",        "Proxy-Connection", "Date", "Keep-Alive", "Pragma",
+    "Trailer",       "Transfer-Encoding", "Upgrade",          "Via",  "Warning"};
+// The entity headers, in the order of every type that lists them.
+inline const std::vector<const char*> kEntityHeaders = {
+    "Allow",       "Content-Encoding", "Content-Language", "Content-Length", "Content-Location",
+    "Content-MD5", "Content-Range",    "Content-Type",     "Expires",        "Last-Modified"};
+// a + b, in this order.
+inline std::vector<const char*> ZuJoinHeaders(std::vector<const char*> a, const std::vector<const char*>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Registers a type of the grammar at the provider's rule target PCO with the message flags.
+void RegisterAtRuleTarget(CBuilder& b, const CZuIdentified& ident, CZuDTD* type);
 
 // Builds the message type of the shape and registers it at the table's PCO.
 CIMFMessage* BuildHttpMessage(CBuilder& b, const CMessageShape& shape);

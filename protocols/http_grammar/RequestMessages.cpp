@@ -7,50 +7,28 @@ namespace httpgrammar {
 
 namespace {
 
-// The request header list: general headers 1-11, request headers 12-32, entity headers 33-42.
-const char* const kRequestHeaders[] = {"Cache-Control",
-                                       "Connection",
-                                       "Proxy-Connection",
-                                       "Date",
-                                       "Keep-Alive",
-                                       "Pragma",
-                                       "Trailer",
-                                       "Transfer-Encoding",
-                                       "Upgrade",
-                                       "Via",
-                                       "Warning",
-                                       "Accept",
-                                       "Accept-Charset",
-                                       "Accept-Encoding",
-                                       "Accept-Language",
-                                       "Authorization",
-                                       "Expect",
-                                       "From",
-                                       "Host",
-                                       "If-Match",
-                                       "If-Modified-Since",
-                                       "If-None-Match",
-                                       "If-Range",
-                                       "If-Unmodified-Since",
-                                       "Max-Forwards",
-                                       "Proxy-Authorization",
-                                       "Range",
-                                       "Referer",
-                                       "Origin",
-                                       "Cookie",
-                                       "TE",
-                                       "User-Agent",
-                                       "Allow",
-                                       "Content-Encoding",
-                                       "Content-Language",
-                                       "Content-Length",
-                                       "Content-Location",
-                                       "Content-MD5",
-                                       "Content-Range",
-                                       "Content-Type",
-                                       "Expires",
-                                       "Last-Modified"};
-constexpr size_t kRequestHeadersWithoutEntity = 32;
+// The request header list: the general headers, the request headers, the entity headers.
+const std::vector<const char*> kRequestOnlyHeaders = {"Accept",
+                                                      "Accept-Charset",
+                                                      "Accept-Encoding",
+                                                      "Accept-Language",
+                                                      "Authorization",
+                                                      "Expect",
+                                                      "From",
+                                                      "Host",
+                                                      "If-Match",
+                                                      "If-Modified-Since",
+                                                      "If-None-Match",
+                                                      "If-Range",
+                                                      "If-Unmodified-Since",
+                                                      "Max-Forwards",
+                                                      "Proxy-Authorization",
+                                                      "Range",
+                                                      "Referer",
+                                                      "Origin",
+                                                      "Cookie",
+                                                      "TE",
+                                                      "User-Agent"};
 
 const char* const kMethods[] = {"OPTIONS", "GET",      "HEAD",      "POST",  "PUT",  "DELETE", "TRACE", "CONNECT",
                                 "PATCH",   "PROPFIND", "PROPPATCH", "MKCOL", "COPY", "MOVE",   "LOCK",  "UNLOCK"};
@@ -113,8 +91,8 @@ void AddRequestMessages(CBuilder& b)
         shape.prefixes = {CString(method)};
         shape.startLineName = "Request-Line";
         shape.startLine = line;
-        shape.headers = kRequestHeaders;
-        shape.headerCount = trace ? kRequestHeadersWithoutEntity : std::size(kRequestHeaders);
+        shape.headers = ZuJoinHeaders(kGeneralHeaders, kRequestOnlyHeaders);
+        if (!trace) shape.headers = ZuJoinHeaders(shape.headers, kEntityHeaders);
         shape.body = !trace;
         BuildHttpMessage(b, shape);
     }

@@ -9,41 +9,19 @@ namespace httpgrammar {
 
 namespace {
 
-// The response header list: general headers 1-11, response headers 12-23, entity headers 24-33.
-const char* const kResponseHeaders[] = {"Cache-Control",
-                                        "Connection",
-                                        "Proxy-Connection",
-                                        "Date",
-                                        "Keep-Alive",
-                                        "Pragma",
-                                        "Trailer",
-                                        "Transfer-Encoding",
-                                        "Upgrade",
-                                        "Via",
-                                        "Warning",
-                                        "Accept-Ranges",
-                                        "Age",
-                                        "ETag",
-                                        "Location",
-                                        "Proxy-Authenticate",
-                                        "Retry-After",
-                                        "Server",
-                                        "Vary",
-                                        "Set-Cookie",
-                                        "WWW-Authenticate",
-                                        "Access-Control-Allow-Origin",
-                                        "Access-Control-Allow-Credentials",
-                                        "Allow",
-                                        "Content-Encoding",
-                                        "Content-Language",
-                                        "Content-Length",
-                                        "Content-Location",
-                                        "Content-MD5",
-                                        "Content-Range",
-                                        "Content-Type",
-                                        "Expires",
-                                        "Last-Modified"};
-constexpr size_t kResponseHeadersWithoutEntity = 23;
+// The response header list: the general headers, the response headers, the entity headers.
+const std::vector<const char*> kResponseOnlyHeaders = {"Accept-Ranges",
+                                                       "Age",
+                                                       "ETag",
+                                                       "Location",
+                                                       "Proxy-Authenticate",
+                                                       "Retry-After",
+                                                       "Server",
+                                                       "Vary",
+                                                       "Set-Cookie",
+                                                       "WWW-Authenticate",
+                                                       "Access-Control-Allow-Origin",
+                                                       "Access-Control-Allow-Credentials"};
 
 struct CStatusRow
 {
@@ -192,8 +170,8 @@ void AddResponseMessages(CBuilder& b)
         shape.prefixes = {CString("HTTP"), digits};
         shape.startLineName = "Status-Line";
         shape.startLine = line;
-        shape.headers = kResponseHeaders;
-        shape.headerCount = row.entityHeaders ? std::size(kResponseHeaders) : kResponseHeadersWithoutEntity;
+        shape.headers = ZuJoinHeaders(kGeneralHeaders, kResponseOnlyHeaders);
+        if (row.entityHeaders) shape.headers = ZuJoinHeaders(shape.headers, kEntityHeaders);
         shape.body = row.body;
         BuildHttpMessage(b, shape);
     }

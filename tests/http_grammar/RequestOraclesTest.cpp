@@ -20,29 +20,6 @@ using namespace grammartest;
 
 namespace {
 
-std::string DataDir()
-{
-    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/data";
-}
-
-std::string Unhex(const std::string& hex)
-{
-    return hex == "-" ? "" : httpseg::FromHex(hex);
-}
-
-std::string Hex(const std::string& s)
-{
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
 std::string Upper(std::string s)
 {
     for (char& c : s)
@@ -141,15 +118,16 @@ TEST(HttpRequestOracles, CapturedRequestsDecodeAsTsharkReadsThem)
         if (word == "CONN") {
             std::string hex;
             words >> hex;
-            streams[port] = Unhex(hex);
+            streams[port] = FromHex(hex);
         } else if (word == "TREQ") {
             std::string m, u, v, d, l;
             words >> m >> u >> v >> d >> l;
-            shark[port].push_back({Unhex(m), Unhex(u), Unhex(v), d == "?" ? "?" : Unhex(d), l == "?" ? "?" : Unhex(l)});
+            shark[port].push_back(
+                {FromHex(m), FromHex(u), FromHex(v), d == "?" ? "?" : FromHex(d), l == "?" ? "?" : FromHex(l)});
         } else if (word == "TFORM") {
             std::string k, v;
             words >> k >> v;
-            forms[port].emplace_back(Unhex(k), Unhex(v));
+            forms[port].emplace_back(FromHex(k), FromHex(v));
         }
     }
     std::map<std::string, int> byType;
@@ -224,9 +202,9 @@ TEST(HttpRequestOracles, DefaultRequestsAsPythonHttpServerReadsThem)
         std::string word, m, path, version, body, status;
         words >> word >> m >> path >> version >> body >> status;
         ASSERT_EQ(word, "SEEN") << line;
-        EXPECT_EQ(Unhex(m), method) << line;
-        EXPECT_EQ(Unhex(version), "HTTP/1.1") << line;
-        EXPECT_FALSE(Unhex(path).empty()) << line;
+        EXPECT_EQ(FromHex(m), method) << line;
+        EXPECT_EQ(FromHex(version), "HTTP/1.1") << line;
+        EXPECT_FALSE(FromHex(path).empty()) << line;
         EXPECT_EQ(status, "200") << method << ": " << line;
     }
     EXPECT_EQ(i, httptest::HTTPMethods().size());

@@ -23,10 +23,12 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from loopback_capture import free_port, skip, start_capture, stop_capture, tcp_segments, wait_tcp_port  # noqa: E402
+from loopback_capture import free_port, skip, start_capture, stop_capture, tcp_segments  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from oracle_peers import nghttpx_path, run, start_h1_proxy, start_server, stop_proxy  # noqa: E402
 
 DEADLINE = 10.0
 METHODS = ["OPTIONS", "GET", "POST", "PUT", "DELETE", "TRACE", "CONNECT", "PATCH", "PROPFIND", "PROPPATCH",
@@ -90,12 +92,10 @@ def capture_run():
         if not shutil.which(tool):
             skip(tool + " is not installed")
     folder = tempfile.mkdtemp()
-    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
-    port = srv.server_address[1]
+    srv, port = start_server(Handler)
     pcap = os.path.join(folder, "requests.pcap")
     cap = start_capture(pcap, "tcp", port)
-    nghttpx = shutil.which("nghttpx") or ("/usr/sbin/nghttpx" if os.access("/usr/sbin/nghttpx", os.X_OK) else None)
+    nghttpx = nghttpx_path()
     h2load = shutil.which("h2load")
     proxy = None
     part = os.path.join(folder, "form.txt")
@@ -113,11 +113,7 @@ def capture_run():
             subprocess.run(base + r + [url], capture_output=True, timeout=DEADLINE)
         if nghttpx:
             front = free_port(socket.SOCK_STREAM)
-            proxy = subprocess.Popen([nghttpx, "--frontend=127.0.0.1,%d;no-tls" % front,
-                                      "--backend=127.0.0.1,%d" % port, "--workers=1", "--conf=/dev/null",
-                                      "--pid-file=" + os.path.join(folder, "pid")],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_tcp_port(front)
+            proxy = start_h1_proxy(nghttpx, front, port, folder)
             for r in (["-X", "GET"], ["-d", "a=1&b"], ["-X", "PUT", "-d", "z"], ["-X", "DELETE"]):
                 subprocess.run(base + r + ["http://127.0.0.1:%d/via/proxy?x=1" % front], capture_output=True,
                                timeout=DEADLINE)
@@ -126,9 +122,7 @@ def capture_run():
                            capture_output=True, timeout=30)
     finally:
         stop_capture(cap)
-        if proxy:
-            proxy.terminate()
-            proxy.wait(timeout=5)
+        stop_proxy(proxy)
         srv.shutdown()
     shark = subprocess.run(["tshark", "-r", pcap, "-d", "tcp.port==%d,http" % port, "-Y", "http.request", "-T",
                             "json", "-e", "tcp.srcport", "-e", "http.request.method", "-e", "http.request.uri", "-e",
@@ -160,9 +154,7 @@ def capture_run():
 
 
 def client_run():
-    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
-    port = srv.server_address[1]
+    srv, port = start_server(Handler)
     for line in sys.stdin:
         octets = bytes.fromhex(line.strip())
         before = len(Handler.seen)
@@ -193,7 +185,4 @@ def client_run():
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "client":
-        client_run()
-    else:
-        capture_run()
+    run(capture_run, client_run)

@@ -23,7 +23,10 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-from loopback_capture import free_port, skip, start_capture, stop_capture, tcp_segments, wait_tcp_port  # noqa: E402
+from loopback_capture import free_port, skip, start_capture, stop_capture, tcp_segments  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from oracle_peers import nghttpx_path, run, start_h1_proxy, start_server, stop_proxy  # noqa: E402
 
 DEADLINE = 10.0
 EXTRA_CODES = [299, 599]
@@ -93,13 +96,11 @@ def capture_run():
         if not shutil.which(tool):
             skip(tool + " is not installed")
     folder = tempfile.mkdtemp()
-    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
-    port = srv.server_address[1]
+    srv, port = start_server(Handler)
     codes = sorted({int(s) for s in http.HTTPStatus} | set(EXTRA_CODES))
     pcap = os.path.join(folder, "direct.pcap")
     cap = start_capture(pcap, "tcp", port)
-    nghttpx = shutil.which("nghttpx") or ("/usr/sbin/nghttpx" if os.access("/usr/sbin/nghttpx", os.X_OK) else None)
+    nghttpx = nghttpx_path()
     front = free_port(socket.SOCK_STREAM)
     front_pcap = os.path.join(folder, "front.pcap")
     proxy = None
@@ -110,11 +111,7 @@ def capture_run():
             ask(port, "/response/%d" % code)
         if nghttpx:
             front_cap = start_capture(front_pcap, "tcp", front)
-            proxy = subprocess.Popen([nghttpx, "--frontend=127.0.0.1,%d;no-tls" % front,
-                                      "--backend=127.0.0.1,%d" % port, "--workers=1", "--conf=/dev/null",
-                                      "--pid-file=" + os.path.join(folder, "pid")],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_tcp_port(front)
+            proxy = start_h1_proxy(nghttpx, front, port, folder)
             for code in (200, 201, 204, 301, 304, 404, 418, 299, 503, 599):
                 ask(front, "/response/%d" % code)
                 ask(front, "/error/%d" % code)
@@ -122,9 +119,7 @@ def capture_run():
         stop_capture(cap)
         if front_cap:
             stop_capture(front_cap)
-        if proxy:
-            proxy.terminate()
-            proxy.wait(timeout=5)
+        stop_proxy(proxy)
         srv.shutdown()
     for capture, at, source in ((pcap, port, "python3"), (front_pcap, front, "nghttpx")):
         if source == "nghttpx" and not front_cap:
@@ -178,7 +173,4 @@ def client_run():
 
 
 if __name__ == "__main__":
-    if len(sys.argv) > 1 and sys.argv[1] == "client":
-        client_run()
-    else:
-        capture_run()
+    run(capture_run, client_run)
