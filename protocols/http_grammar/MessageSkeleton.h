@@ -25,6 +25,20 @@ struct CMessageShape
     bool legacyExtensionHeaders = false;
     std::vector<const char*> headers; // rule names of the header list, in member order
     bool body = false;
+
+    // A catch-all type: its start line a plain member, no header of its own (in the legacy style
+    // its lines in "extension-headers"), a body.
+    static CMessageShape CatchAll(const char* name, const char* startLineName, CZuTextTypeStruct* startLine)
+    {
+        CMessageShape shape;
+        shape.name = name;
+        shape.startLineName = startLineName;
+        shape.startLine = startLine;
+        shape.startLineAsPlainMember = true;
+        shape.legacyExtensionHeaders = true;
+        shape.body = true;
+        return shape;
+    }
 };
 
 // Registered-type flags of every HTTP message: may be sent, may be matched on reception.

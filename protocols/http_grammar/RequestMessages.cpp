@@ -106,14 +106,8 @@ void AddExtensionRequest(CBuilder& b)
     b.MemberAs(line, "HTTP-Method", "extension-method");
     CompleteRequestLine(b, line);
 
-    CMessageShape shape;
-    shape.name = "extension-request";
-    shape.startLineName = "Request-Line";
-    shape.startLine = line;
-    shape.startLineAsPlainMember = true;
-    shape.legacyExtensionHeaders = true;
-    shape.body = true;
-    BuildHttpMessage(b, shape);
+    // No selector: it takes what no other type takes.
+    BuildHttpMessage(b, CMessageShape::CatchAll("extension-request", "Request-Line", line));
 }
 
 } // namespace httpgrammar

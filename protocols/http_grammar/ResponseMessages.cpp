@@ -189,15 +189,9 @@ void AddExtensionResponse(CBuilder& b)
 
     CZuTextTypeStruct* line = StatusLine(
         b, nullptr, [&](CZuTextTypeStruct* s) { b.MemberAs(s, "Status-Code", "extension-code"); }, nullptr);
-    CMessageShape shape;
-    shape.name = "extension-response";
+    CMessageShape shape = CMessageShape::CatchAll("extension-response", "Status-Line", line);
     shape.separator = ' ';
     shape.prefixes = {CString("HTTP")};
-    shape.startLineName = "Status-Line";
-    shape.startLine = line;
-    shape.startLineAsPlainMember = true;
-    shape.legacyExtensionHeaders = true;
-    shape.body = true;
     BuildHttpMessage(b, shape);
 }
 
