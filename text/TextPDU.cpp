@@ -229,6 +229,19 @@ void CTextPDU::AddMember(const char* name, CZuTextType* type, BOOL optional, BOO
     const bool open = m_nFirstHeader >= 0 && m_nHeaderEnd < 0;
     CTextIE* ie = (open || optional) ? GetTextIE(type) : nullptr;
     CZuTextTypeStruct::AddMember(name, type, optional);
+    RecordHeaderIE(ie, attrOption);
+}
+
+void CTextPDU::AddMemberIE(const CZuIdentified& ident, CZuTextType* type, BOOL optional, BOOL attrOption)
+{
+    const bool open = m_nFirstHeader >= 0 && m_nHeaderEnd < 0;
+    CTextIE* ie = (open || optional) ? GetTextIE(type) : nullptr;
+    CZuTextTypeStruct::AddMember(ident, type, optional, nullptr);
+    RecordHeaderIE(ie, attrOption);
+}
+
+void CTextPDU::RecordHeaderIE(CTextIE* ie, BOOL attrOption)
+{
     const int32_t i = GetMbrCount() - 1;
     if (attrOption) GetMbr(i).GetOrMakeAttrs().dwAttrs |= 0x4;
     if (m_headerIEs.size() <= static_cast<size_t>(i)) m_headerIEs.resize(static_cast<size_t>(i) + 1, nullptr);

@@ -104,6 +104,10 @@ public:
 
     // Building.
     void AddMember(const char* name, CZuTextType* type, BOOL optional, BOOL attrOption = FALSE);
+    // The same under a full identification (a rule's own, or a new name with the rule's
+    // description); while the header range is open, and for an optional member, the type's header
+    // face is recorded beside the member.
+    void AddMemberIE(const CZuIdentified& ident, CZuTextType* type, BOOL optional, BOOL attrOption = FALSE);
     int32_t BeginHeaders();
     int32_t EndHeaders();
     void SetExtensionRule(CZuTextType* rule);
@@ -122,6 +126,8 @@ protected:
     BOOL DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
                       int32_t base, DWORD flags, BOOL headerPhase, std::vector<int32_t>& seen) const;
     BOOL IsRepeatedHeader(int32_t i) const;
+    // Keeps the header face of the member just added (null: none) and its attribute bit.
+    void RecordHeaderIE(CTextIE* ie, BOOL attrOption);
     int32_t HeaderEndIdx() const { return m_nHeaderEnd >= 0 ? m_nHeaderEnd : GetMbrCount(); }
     int32_t StartLineEnd() const { return m_nFirstHeader >= 0 ? m_nFirstHeader : GetMbrCount(); }
 

@@ -3,9 +3,7 @@
 // numbers, whole header lines), the other octets are its text. Whatever decodes is written back with its received
 // form and decoded again; that second value must decode and write the same text. Failures must
 // be decoding errors: no crash, no hang, no unbounded recursion.
-#include "protocols/http/HTTPProvider.h"
-#include "protocols/http_grammar/HttpGrammar.h"
-#include "protocols/ntp_quic_mime/Builders.h"
+#include "fuzz/HTTPFuzzSet.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,14 +30,8 @@ constexpr size_t kRuleCount = sizeof(kRules) / sizeof(kRules[0]);
 CZuTextRuleTable& Table()
 {
     static CZuTextRuleTable* s_table = [] {
-        for (int i = 0; i < static_cast<int>(ZuNWKBuilder::count); ++i)
-            ZuSetNWKBuilderHook(static_cast<ZuNWKBuilder>(i), nullptr);
-        ZuInstallNTPQUICMIMEBuilders();
-        ZuInstallHTTPBuilder();
-        static CPr_NWK provider; // lives to process exit, with the types the table names
-        provider.Construct(CSockAddr(), CSockAddr(), CZuProvider::flagLowerCaseText);
         auto* table = new CZuTextRuleTable(8, 0); // lives to process exit
-        ZuFillHttpRuleTableToHeaders(*ZuGetHTTPProvider(), *table);
+        ZuFillHttpRuleTableToHeaders(fuzzing::HTTPFuzzSet(), *table);
         return table;
     }();
     return *s_table;

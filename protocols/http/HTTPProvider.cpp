@@ -7,6 +7,7 @@
 #include "protocols/http/HTTP3StreamsTypeDiscr.h"
 #include "protocols/http/HTTPConstraints.h"
 #include "protocols/http/HTTPSegLength.h"
+#include "protocols/http/MediaTypeTransformers.h"
 #include "protocols/ntp_quic_mime/MIMEProvider.h"
 #include "protocols/ntp_quic_mime/QUICProvider.h"
 #if defined(MARLOWIN_HTTP_GRAMMAR)
@@ -337,11 +338,10 @@ void CPr_HTTP::AddHTTP3ContentPCO()
 void CPr_HTTP::AddFormPCO(CZuTextRuleTable& formRules)
 {
     // Message bodies of the media type application/x-www-form-urlencoded in HTTP messages.
-    CArrayEx<CZuPCO::CTransformer*> down;
-    down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
-        m_pcoHTTP, CZuValPath("Message-Body"), OwnDC(new CZuDCInnerMultiple("Message-Body")), 0, CArrayEx<CZuValPath>(),
-        CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
-        CZuBitString(), nullptr)));
+    auto* subtype = new CZuDCSingleVal;
+    const CZuDVCharStr formSubtype{CZuCharString("x-www-form-urlencoded")};
+    subtype->AddValCopy(&formSubtype);
+    CArrayEx<CZuPCO::CTransformer*> down = ZuMakeMediaTypeTransformers(*this, m_pcoHTTP, OwnDC(subtype), "application");
     m_pcoFormUrlEncoded =
         AddPCO(CZuIdentified("X-WWW-FORM-URLENCODED", "X-FORM-URLENCODED", nullptr, formRules.m_docRef),
                ZuSingleValueRange(28432), kNoDiscrs, down, kNoTransceivers, nullptr, kNoRules, kNoExtenders);

@@ -54,7 +54,7 @@ void AddWhiteSpace(CBuilder& b, const char* name, BOOL mayBeEmpty, BOOL folding)
 
 } // namespace
 
-void AddCoreRules(CBuilder& b)
+void AddAbnfCoreRules(CBuilder& b)
 {
     CharClass(b, "ALPHA", {{65, 90}, {97, 122}});
     CharClass(b, "CHAR", {{1, 127}});
@@ -85,6 +85,11 @@ void AddCoreRules(CBuilder& b)
         b.CopyAlphabet(s, "HTAB");
         s->SetDefaultValue(CZuCharString(" "));
     }
+}
+
+void AddCoreRules(CBuilder& b)
+{
+    AddAbnfCoreRules(b);
     CharClass(b, "LOALPHA", {{97, 122}}, "a...z");
     CharClass(b, "UPALPHA", {{65, 90}}, "A...Z");
     CharClass(b, "CTL_NO_LWS", {{0, 8}, {11, 12}, {14, 31}, {127, 127}}, "<CTLs except LWS>");

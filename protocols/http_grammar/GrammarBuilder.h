@@ -235,6 +235,15 @@ public:
                 copy->GetGrammarDC().GetGrammar().AddProhibitedValue(CZuCharString(p), copy->IsCaseSensitive());
         });
     }
+    // A copy of "token" registered under the name that refuses, in any letter case (the table's
+    // case rule), every text beginning with one of the prefixes.
+    CZuTextTypeTokenWithGrammar* PrefixRestrictedToken(const char* name, std::initializer_list<const char*> prefixes)
+    {
+        return Prepended(name, [&](CZuTextTypeTokenWithGrammar* copy) {
+            for (const char* p : prefixes)
+                copy->GetGrammarDC().GetGrammar().AddProhibitedAffix(CZuCharString(p), 1, copy->IsCaseSensitive());
+        });
+    }
     // A copy of "token" registered under the name, with named values (they name the known values
     // and restrict nothing) and the text of a new value.
     CZuTextTypeTokenWithGrammar* NamedValueToken(const char* name, std::initializer_list<const char*> values,
@@ -352,9 +361,15 @@ private:
     }
 
     CPr_HTTP& m_http;
+
+public:
+    CPr_HTTP& Http() const { return m_http; }
 };
 
 // The parts of the basic-rule builder, in the order of registration.
+// The ABNF core rules "ALPHA" to "WSP" (with "HT" and "SPACE"), which the form-content grammar
+// has too; the basic-rule builder goes on with the HTTP basic rules.
+void AddAbnfCoreRules(CBuilder& b);
 void AddCoreRules(CBuilder& b);
 void AddDateRules(CBuilder& b);
 void AddSeparatorRules(CBuilder& b);
@@ -372,5 +387,12 @@ void AddResponseHeaderRules(CBuilder& b);
 void AddTransferHeaderRules(CBuilder& b);
 void AddConnectionHeaderRules(CBuilder& b);
 void AddCookieHeaderRules(CBuilder& b);
+
+// The parts of the message builder, in the order of registration.
+void AddRequestUriRule(CBuilder& b);
+void AddRequestMessages(CBuilder& b);
+void AddResponseMessages(CBuilder& b);
+void AddExtensionResponse(CBuilder& b);
+void AddExtensionRequest(CBuilder& b);
 
 } // namespace httpgrammar

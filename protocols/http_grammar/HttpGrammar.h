@@ -12,6 +12,18 @@ void ZuAddHttpBasicRules(CPr_HTTP& http, CZuTextRuleTable& rules);
 // The header-field rules: one rule per header line that the grammar knows, with its sub-rules.
 void ZuAddHttpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules);
 
+// The message rules: "Request-URI", the sixteen method request types, the 58 response types,
+// "extension-code", "extension-headers", "extension-response", "extension-method" and
+// "extension-request", registered in this order at the provider's rule target PCO with the flags
+// 0x30 (may be sent, may be received). Each request adds its method to "Arbitrary-Method", each
+// response its code, named by its reason phrase, to "Arbitrary-Status-Code".
+void ZuAddHttpMessageRules(CPr_HTTP& http, CZuTextRuleTable& rules);
+
+// The form-content grammar in its own rule table ("Form item", "Form Items" over the ABNF core
+// rules and "token-no-amp"), its list of items registered as "Message" at the provider's rule
+// target PCO.
+void ZuAddFormContentRules(CPr_HTTP& http, CZuTextRuleTable& rules);
+
 // A rule table filled as the HTTP provider fills its own up to the header rules: the basic rules,
 // the MIME mailbox and header rules (and the MIME body in the current text style), then the
 // header rules. The MIME definitions are built again first (the provider set's construction

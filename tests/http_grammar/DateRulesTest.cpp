@@ -258,14 +258,6 @@ srv.shutdown()
 shutil.rmtree(root)
 )PY";
 
-std::string FromHex(const std::string& hex)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 TEST(HttpDateRules, SameInstantsAsPythonOnRfcAndCapturedDates)
 {
     ZU_REQUIRE_TOOL(kPython);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -127,6 +128,35 @@ inline int64_t Number(const CZuDV* val)
 {
     const auto* n = val ? ZuAsIntegerDV(val) : nullptr;
     return n ? n->GetVal() : -999;
+}
+
+// The folder of the tests' scripts.
+inline std::string DataDir()
+{
+    if (const char* d = std::getenv("MARLOWIN_TEST_DATA")) return d;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/data";
+}
+
+// The octets of a hex text; "-" (an empty field of the scripts) is no octet.
+inline std::string FromHex(const std::string& hex)
+{
+    if (hex == "-") return "";
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+inline std::string Hex(const std::string& s)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
 }
 
 } // namespace grammartest

@@ -205,15 +205,6 @@ srv.shutdown()
 shutil.rmtree(root)
 )PY";
 
-std::string FromHex(const std::string& hex)
-{
-    if (hex == "-") return "";
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
 std::string Lower(std::string s)
 {
     for (char& c : s)

@@ -23,11 +23,12 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 from loopback_capture import free_port, skip, start_capture, stop_capture  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from oracle_peers import nghttpx_path, start_h1_proxy, start_server, stop_proxy  # noqa: E402
 
 DEADLINE = 20.0
 USER, PASSWORD = "u>>", "??"  # Base64 "dT4+Oj8/" holds "+" and "/"
@@ -109,13 +110,11 @@ def main():
         if not shutil.which(tool):
             skip(tool + " is not installed")
     folder = tempfile.mkdtemp()
-    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
-    port = srv.server_address[1]
+    srv, port = start_server(Handler)
     front = free_port(socket.SOCK_STREAM)
     pcap = os.path.join(folder, "http.pcap")
     proxy = None
-    nghttpx = shutil.which("nghttpx") or ("/usr/sbin/nghttpx" if os.access("/usr/sbin/nghttpx", os.X_OK) else None)
+    nghttpx = nghttpx_path()
     cap = start_capture(pcap, "tcp", port)
     # What nghttpx answers curl on its front port.
     front_pcap = os.path.join(folder, "front.pcap")
@@ -137,24 +136,13 @@ def main():
         for r in runs:
             subprocess.run(base + r + ["http://127.0.0.1:%d/f" % port], capture_output=True, timeout=DEADLINE)
         if nghttpx:
-            proxy = subprocess.Popen([nghttpx, "--frontend=127.0.0.1,%d;no-tls" % front,
-                                      "--backend=127.0.0.1,%d" % port, "--workers=1", "--conf=/dev/null",
-                                      "--pid-file=" + os.path.join(folder, "pid")],
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(100):
-                try:
-                    socket.create_connection(("127.0.0.1", front), 0.2).close()
-                    break
-                except OSError:
-                    time.sleep(0.05)
+            proxy = start_h1_proxy(nghttpx, front, port, folder)
             subprocess.run(base + ["http://127.0.0.1:%d/f" % front], capture_output=True, timeout=DEADLINE)
     finally:
         stop_capture(cap)
         if front_cap:
             stop_capture(front_cap)
-        if proxy:
-            proxy.terminate()
-            proxy.wait(timeout=5)
+        stop_proxy(proxy)
         srv.shutdown()
     frames = []
     for capture, at in ((pcap, port), (front_pcap, front)):
