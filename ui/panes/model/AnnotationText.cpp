@@ -50,8 +50,8 @@ class CBuilder
 public:
     CBuilder(CZuAnnotation& out, const CZuAnnotItem& item) : m_out(out), m_item(item) {}
 
-    void Add(int page, const CString& text, bool bold = false, DWORD colour = 0, bool underline = false,
-             int indent = 0, int spaceAfter = 0)
+    void Add(int page, const CString& text, bool bold = false, DWORD colour = 0, bool underline = false, int indent = 0,
+             int spaceAfter = 0)
     {
         CZuAnnotRun r;
         r.text = text;
@@ -223,7 +223,10 @@ void Typed(CBuilder& b, const CItemDataIdentifiedTyped& t)
         if (receive) ph.sl = "add a Receive step that waits for a PDU of this type";
         if (send) ph.sr = "add a Send step that sends a PDU of this type";
         if (send || receive)
-            ph.q = CString("PDU that can be ") + (send && receive ? "both sent and received" : send ? "sent" : "received") +
+            ph.q = CString("PDU that can be ") +
+                   (send && receive ? "both sent and received"
+                    : send          ? "sent"
+                                    : "received") +
                    " by the script";
     } else if (const auto* var = dynamic_cast<const CItemDataRegVar*>(&t)) {
         const bool writable = var->m_pVar->pVal && !(var->m_pVar->pVal->GetFlags() & ZU_DV_READONLY);
@@ -287,8 +290,7 @@ void Typed(CBuilder& b, const CItemDataIdentifiedTyped& t)
         b.N(typeForm + " ::= ");
     }
     b.N(dtdKind, true);
-    const bool brace =
-        dtd && (dtd->AsStruct() || dtd->AsUnion() || (dtd->AsInteger() && dtd->GetNamedValCount() > 0));
+    const bool brace = dtd && (dtd->AsStruct() || dtd->AsUnion() || (dtd->AsInteger() && dtd->GetNamedValCount() > 0));
     if (brace) b.N(" {");
     if (dtd && dtd->AsArray()) b.N(" ... ");
     if (element && !regOfMember) {
@@ -528,7 +530,8 @@ CZuAnnotation ZuBuildAnnotation(const CDTBItemData* payload, const CZuAnnotItem&
     if (!payload) return out;
     CBuilder b(out, item);
     const CZuIdentified* ident = nullptr;
-    if (const auto* identified = dynamic_cast<const CItemDataIdentified*>(payload)) ident = &identified->GetIdentified();
+    if (const auto* identified = dynamic_cast<const CItemDataIdentified*>(payload))
+        ident = &identified->GetIdentified();
 
     if (const auto* fun = dynamic_cast<const CItemDataRegFun*>(payload)) {
         Function(b, *fun);

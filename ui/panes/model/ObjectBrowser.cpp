@@ -96,8 +96,7 @@ HTREEITEM CZuObjectBrowserModel::AddPCOItem(CZuPCO* pco)
     }
     const int icon = m_icons.Get(ZuDTBIcon::PCO);
     HTREEITEM item = tree.Tree().InsertItem(pco->GetId(), parent, TVI_LAST, icon, icon);
-    ZuSetStateImage(tree, item,
-                    static_cast<UINT>(pco->IsUserVisible() ? ZuDTBState::PCOOnWire : ZuDTBState::LocalPCO));
+    ZuSetStateImage(tree, item, static_cast<UINT>(pco->IsUserVisible() ? ZuDTBState::PCOOnWire : ZuDTBState::LocalPCO));
     tree.SetItemData(item, new CItemDataPCO(pco), TRUE, FALSE);
     m_pcoItems[pco] = item;
     if (made && generic && m_options.expandGeneric) tree.Tree().Expand(parent, TVE_EXPAND);

@@ -145,7 +145,10 @@ public:
     }
     const CZuIdentified& GetIdentified() const override { return m_pVar->ident; }
     CZuDTD* GetDTD() const override;
-    bool IsEnvironmentVariable() const { return (m_pVar->dwFlags & CZuDataTypeRegistry::CNamedValue::flagVariable) != 0; }
+    bool IsEnvironmentVariable() const
+    {
+        return (m_pVar->dwFlags & CZuDataTypeRegistry::CNamedValue::flagVariable) != 0;
+    }
     const CZuDataTypeRegistry::CNamedValue* m_pVar;
 };
 
@@ -213,9 +216,7 @@ public:
 class CItemDataMemberProps : public CDTBItemData
 {
 public:
-    CItemDataMemberProps(const CZuDTDMembered::CMbr* mbr, const CZuDTDMembered* owner) : m_pMbr(mbr), m_pOwner(owner)
-    {
-    }
+    CItemDataMemberProps(const CZuDTDMembered::CMbr* mbr, const CZuDTDMembered* owner) : m_pMbr(mbr), m_pOwner(owner) {}
     const CZuDTDMembered::CMbr* m_pMbr;
     const CZuDTDMembered* m_pOwner;
 };

@@ -109,8 +109,8 @@ void CZuObjectBrowserModel::ExpandType(CTreeViewCore& tree, const CZuDTD* dtd, c
             if (attrs.nSizeHolder >= 0 && attrs.nSizeHolder < count) {
                 tree.SetDeferredChildren(j);
                 const int icon = m_icons.Get(ZuDTBIcon::SizeDep);
-                HTREEITEM s = items.InsertItem("size = " + m->GetMbr(attrs.nSizeHolder).GetId(), j, TVI_LAST, icon,
-                                               icon);
+                HTREEITEM s =
+                    items.InsertItem("size = " + m->GetMbr(attrs.nSizeHolder).GetId(), j, TVI_LAST, icon, icon);
                 tree.SetItemData(s, new CItemDataMemberSize(&mbr, m), TRUE, FALSE);
             }
         }
@@ -146,9 +146,9 @@ void CZuObjectBrowserModel::ExpandType(CTreeViewCore& tree, const CZuDTD* dtd, c
         const int icon = m_icons.Get(ZuDTBIcon::NamedRange);
         for (int32_t i = 0; i < n->GetNamedRangeCount(); ++i) {
             const CZuDTDInteger::CNamedRange& r = n->GetNamedRange(i);
-            HTREEITEM item = items.InsertItem(
-                ZuFormatRange(CZuRangeInt(r.kind, r.min, r.max)) + " -> " + r.ident.GetId(), parent, TVI_LAST, icon,
-                icon);
+            HTREEITEM item =
+                items.InsertItem(ZuFormatRange(CZuRangeInt(r.kind, r.min, r.max)) + " -> " + r.ident.GetId(), parent,
+                                 TVI_LAST, icon, icon);
             tree.SetItemData(item, new CItemDataNamedRange(&r), TRUE, FALSE);
         }
     }
