@@ -4,6 +4,7 @@
 #pragma once
 
 #include "datatypes/model/DVKinds.h"
+#include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
 #include "tests/stack/support/PcoBuilder.h"
 #include "ui/panes/model/ObjectBrowser.h"
@@ -50,8 +51,13 @@ struct CBrowserFixture
     CBrowserPage types, vars, api;
     CZuObjectBrowserModel model{types, vars, api};
 
+    CZuDataTypeRegistry* previous = ZuGetCurrentRegistry();
+
+    ~CBrowserFixture() { ZuSetCurrentRegistry(previous); }
     CBrowserFixture()
     {
+        // Generalized types and their archives resolve through the current registry.
+        ZuSetCurrentRegistry(&reg);
         types.m_pModel = vars.m_pModel = api.m_pModel = &model;
         header.AddFieldAt(CZuIdentified("bit"), &u1, 4);
         header.AddFieldAt(CZuIdentified("flags"), &u3, 5);
