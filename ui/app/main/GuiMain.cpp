@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/LineLogPane.h"
+#include "ui/app/ObjectsPane.h"
 #include "ui/app/OutputPane.h"
 #include "ui/app/SplashScreenEx.h"
 #include "ui/app/WaitDialog.h"
@@ -108,6 +109,7 @@ bool CZuGuiApp::OnInit()
 
     // The Output bar holds the Output pane.
     ZuRegisterOutputPane();
+    ZuRegisterObjectsPane();
     m_pFrame = new CZuMainFrame(ZuGetProductInfo().productName, 1);
     SetTopWindow(m_pFrame);
     SetRunOutput(&m_pFrame->GetRunOutput());
@@ -158,6 +160,7 @@ void CZuGuiApp::OpenDocument(const CString& path)
     m_doc.model = m_pModel.get();
     m_doc.path = docPath;
     SetDocument(&m_doc);
+    ZuReloadObjectsPane(m_pFrame);
     if (docPath.IsEmpty()) {
         m_pFrame->UpdateCaption("", "Untitled", false);
         return;

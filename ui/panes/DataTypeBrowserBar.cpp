@@ -1,0 +1,124 @@
+#include "ui/panes/DataTypeBrowserBar.h"
+
+#include "app/core/Profile.h"
+#include "app/core/ProfileLayout.h"
+#include "ui/panes/DataTypeAnnotator.h"
+#include "ui/panes/DataTypeBrowser.h"
+#include "ui/panes/model/BrowserBarLayout.h"
+#include "ui/widgets/app/CommandIds.h"
+
+#include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/splitter.h>
+
+namespace {
+
+std::function<CZuObjectBrowserOptions()>& OptionsSource()
+{
+    static std::function<CZuObjectBrowserOptions()> source;
+    return source;
+}
+
+} // namespace
+
+void ZuSetObjectBrowserOptionsSource(std::function<CZuObjectBrowserOptions()> source)
+{
+    OptionsSource() = std::move(source);
+}
+
+CZuObjectBrowserOptions ZuGetObjectBrowserOptions()
+{
+    return OptionsSource() ? OptionsSource()() : CZuObjectBrowserOptions();
+}
+
+CString ZuObjectsBarSection()
+{
+    return ZuProfileSection::Docking;
+}
+
+CZuDataTypeBrowserBar::~CZuDataTypeBrowserBar()
+{
+    SaveState();
+}
+
+bool CZuDataTypeBrowserBar::Create(wxWindow* parent, int32_t barId, const CString& section, int32_t screenHeight)
+{
+    if (!wxPanel::Create(parent, ZuToWxId(static_cast<UINT>(barId)))) return false;
+    m_nBarId = barId;
+    m_strSection = section.IsEmpty() ? ZuObjectsBarSection() : section;
+    if (screenHeight <= 0) screenHeight = wxDisplay(0u).GetGeometry().height;
+    m_pSplitter = new wxSplitterWindow(this, ZuToWxId(ZU_ID_SPLITTER_FIRST_PANE), wxDefaultPosition, wxDefaultSize,
+                                       wxSP_LIVE_UPDATE | wxSP_3DSASH);
+    m_pBrowser = new CZuDataTypeBrowser;
+    m_pAnnotator = new CZuDataTypeAnnotator;
+    if (!m_pBrowser->Create(m_pSplitter) || !m_pAnnotator->Create(m_pSplitter)) return false;
+    m_pBrowser->m_pAnnotator = m_pAnnotator;
+    m_pBrowser->Model().m_options = ZuGetObjectBrowserOptions();
+    m_pSplitter->SetMinimumPaneSize(1);
+    m_pSplitter->SetSashGravity(1.0);
+    m_rows = ZuReadBarRowHeights(m_strSection, m_nBarId, screenHeight, &ZuProfileGetInt);
+    m_pSplitter->SplitHorizontally(m_pBrowser, m_pAnnotator, std::max(1, m_rows[0]));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pSplitter, 1, wxEXPAND);
+    SetSizer(sizer);
+    SetInitialSize(wxSize(220, screenHeight / 4 * 2));
+    // The restored heights apply once the bar has its size.
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        if (!m_bApplied && e.GetSize().y > 0) CallAfter([this] { ApplyRowHeights(); });
+    });
+    m_pSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& e) {
+        e.Skip();
+        m_rows[0] = e.GetSashPosition();
+        m_rows[1] = std::max(0, m_pSplitter->GetClientSize().y - m_rows[0] - m_pSplitter->GetSashSize());
+    });
+    return true;
+}
+
+void CZuDataTypeBrowserBar::ApplyRowHeights()
+{
+    if (m_bApplied || !m_pSplitter) return;
+    m_bApplied = true;
+    m_pSplitter->SetSashPosition(std::max(1, m_rows[0]));
+}
+
+std::array<int32_t, 2> CZuDataTypeBrowserBar::GetRowHeights() const
+{
+    return m_rows;
+}
+
+void CZuDataTypeBrowserBar::SaveState()
+{
+    if (m_bSaved || !m_pSplitter) return;
+    m_bSaved = true;
+    ZuWriteBarRowHeights(m_strSection, m_nBarId, m_rows, &ZuProfileWriteInt);
+}
+
+bool CZuDataTypeBrowserBar::HasTypes() const
+{
+    return m_pBrowser && m_pBrowser->GetPage(0)->Tree().GetCount() != 0;
+}
+
+void CZuDataTypeBrowserBar::Reload(const CZuObjectBrowserSources& sources)
+{
+    m_pAnnotator->ShowAnnotation(nullptr, nullptr, nullptr);
+    m_pBrowser->Model().m_options = ZuGetObjectBrowserOptions();
+    m_pBrowser->Populate(sources);
+    Refresh();
+}
+
+wxWindow* ZuCreateObjectsBar(wxWindow* parent)
+{
+    auto* bar = new CZuDataTypeBrowserBar;
+    if (!bar->Create(parent)) {
+        bar->Destroy();
+        return nullptr;
+    }
+    return bar;
+}
+
+void ZuReloadObjectsBarIfEmpty(wxWindow* frame)
+{
+    auto* bar = dynamic_cast<CZuDataTypeBrowserBar*>(wxWindow::FindWindowByName("Objects", frame));
+    if (bar && !bar->HasTypes()) bar->Reload(ZuCurrentObjectBrowserSources());
+}

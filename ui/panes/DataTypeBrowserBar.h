@@ -1,0 +1,63 @@
+// CZuDataTypeBrowserBar: the "Objects" bar of the main frame, the object browser above the
+// annotation pane in a splitter whose row heights the user's profile keeps.
+#pragma once
+
+#include "ui/panes/model/ObjectBrowser.h"
+
+#include <wx/panel.h>
+
+#include <array>
+#include <functional>
+
+class wxSplitterWindow;
+class CZuDataTypeBrowser;
+class CZuDataTypeAnnotator;
+
+// The bar's control id (also its View command) and the splitter's.
+constexpr int32_t ZU_ID_OBJECTS_BAR = 32780;
+constexpr int32_t ZU_ID_SPLITTER_FIRST_PANE = 0xE900;
+
+class CZuDataTypeBrowserBar : public wxPanel
+{
+public:
+    CZuDataTypeBrowserBar() = default;
+    ~CZuDataTypeBrowserBar() override;
+    // Creates the bar with its splitter and both panes, and restores the row heights from the
+    // profile section (the screen height gives the defaults).
+    bool Create(wxWindow* parent, int32_t barId = ZU_ID_OBJECTS_BAR, const CString& section = CString(),
+                int32_t screenHeight = 0);
+
+    // Whether the "Types" page holds any item.
+    bool HasTypes() const;
+    // Clears the annotation pane and fills the browser again.
+    void Reload(const CZuObjectBrowserSources& sources);
+    // The row heights the splitter keeps (restored or as the user left them), and saving them.
+    std::array<int32_t, 2> GetRowHeights() const;
+    void SaveState();
+
+    CZuDataTypeBrowser* GetBrowser() const { return m_pBrowser; }
+    CZuDataTypeAnnotator* GetAnnotator() const { return m_pAnnotator; }
+
+private:
+    void ApplyRowHeights();
+
+    wxSplitterWindow* m_pSplitter = nullptr;
+    CZuDataTypeBrowser* m_pBrowser = nullptr;
+    CZuDataTypeAnnotator* m_pAnnotator = nullptr;
+    std::array<int32_t, 2> m_rows{};
+    bool m_bApplied = false;
+    bool m_bSaved = false;
+    int32_t m_nBarId = ZU_ID_OBJECTS_BAR;
+    CString m_strSection;
+};
+
+// The settings of the browser (type names, the generic family) as the shell keeps them.
+void ZuSetObjectBrowserOptionsSource(std::function<CZuObjectBrowserOptions()> source);
+CZuObjectBrowserOptions ZuGetObjectBrowserOptions();
+
+// The profile section of the bar's rows.
+CString ZuObjectsBarSection();
+// Makes the "Objects" bar as a child of the main frame (null when it cannot be made).
+wxWindow* ZuCreateObjectsBar(wxWindow* parent);
+// Fills the bar of a frame once the provider exists, when its "Types" page is still empty.
+void ZuReloadObjectsBarIfEmpty(wxWindow* frame);
