@@ -5,7 +5,6 @@
 #include "ui/panes/DataTypeAnnotator.h"
 #include "ui/panes/DataTypeBrowser.h"
 #include "ui/panes/model/BrowserBarLayout.h"
-#include "ui/widgets/app/CommandIds.h"
 
 #include <wx/display.h>
 #include <wx/sizer.h>
@@ -43,19 +42,20 @@ CZuDataTypeBrowserBar::~CZuDataTypeBrowserBar()
 
 bool CZuDataTypeBrowserBar::Create(wxWindow* parent, int32_t barId, const CString& section, int32_t screenHeight)
 {
-    if (!wxPanel::Create(parent, ZuToWxId(static_cast<UINT>(barId)))) return false;
+    // The program's ids lie beyond the toolkit's window id range: they stay the bar's own numbers.
+    if (!wxPanel::Create(parent, wxID_ANY)) return false;
     m_nBarId = barId;
     m_strSection = section.IsEmpty() ? ZuObjectsBarSection() : section;
     if (screenHeight <= 0) screenHeight = wxDisplay(0u).GetGeometry().height;
-    m_pSplitter = new wxSplitterWindow(this, ZuToWxId(ZU_ID_SPLITTER_FIRST_PANE), wxDefaultPosition, wxDefaultSize,
-                                       wxSP_LIVE_UPDATE | wxSP_3DSASH);
+    m_pSplitter =
+        new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3DSASH);
     m_pBrowser = new CZuDataTypeBrowser;
     m_pAnnotator = new CZuDataTypeAnnotator;
     if (!m_pBrowser->Create(m_pSplitter) || !m_pAnnotator->Create(m_pSplitter)) return false;
     m_pBrowser->m_pAnnotator = m_pAnnotator;
     m_pBrowser->Model().m_options = ZuGetObjectBrowserOptions();
     m_pSplitter->SetMinimumPaneSize(1);
-    m_pSplitter->SetSashGravity(1.0);
+    m_pSplitter->SetSashGravity(0.0);
     m_rows = ZuReadBarRowHeights(m_strSection, m_nBarId, screenHeight, &ZuProfileGetInt);
     m_pSplitter->SplitHorizontally(m_pBrowser, m_pAnnotator, std::max(1, m_rows[0]));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -63,12 +63,21 @@ bool CZuDataTypeBrowserBar::Create(wxWindow* parent, int32_t barId, const CStrin
     SetSizer(sizer);
     SetInitialSize(wxSize(220, screenHeight / 4 * 2));
     // The restored heights apply once the bar has its size.
-    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    // The restored upper row holds while the docking manager sizes the bar (also through 0),
+    // until the user moves the sash.
+    m_pSplitter->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
-        if (!m_bApplied && e.GetSize().y > 0) CallAfter([this] { ApplyRowHeights(); });
+        if (!m_bUserMoved && e.GetSize().y > m_rows[0] + 40) CallAfter([this] { ApplyRowHeights(); });
+    });
+    m_pSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [this](wxSplitterEvent& e) {
+        e.Skip();
+        m_bDragging = true;
     });
     m_pSplitter->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& e) {
         e.Skip();
+        if (!m_bDragging) return;
+        m_bDragging = false;
+        m_bUserMoved = true;
         m_rows[0] = e.GetSashPosition();
         m_rows[1] = std::max(0, m_pSplitter->GetClientSize().y - m_rows[0] - m_pSplitter->GetSashSize());
     });
@@ -77,9 +86,8 @@ bool CZuDataTypeBrowserBar::Create(wxWindow* parent, int32_t barId, const CStrin
 
 void CZuDataTypeBrowserBar::ApplyRowHeights()
 {
-    if (m_bApplied || !m_pSplitter) return;
-    m_bApplied = true;
-    m_pSplitter->SetSashPosition(std::max(1, m_rows[0]));
+    if (m_bUserMoved || !m_pSplitter || m_pSplitter->GetClientSize().y <= m_rows[0] + 40) return;
+    if (m_pSplitter->GetSashPosition() != std::max(1, m_rows[0])) m_pSplitter->SetSashPosition(std::max(1, m_rows[0]));
 }
 
 std::array<int32_t, 2> CZuDataTypeBrowserBar::GetRowHeights() const

@@ -13,9 +13,8 @@ class wxSplitterWindow;
 class CZuDataTypeBrowser;
 class CZuDataTypeAnnotator;
 
-// The bar's control id (also its View command) and the splitter's.
+// The bar's control id (also its View command): the number of its row section.
 constexpr int32_t ZU_ID_OBJECTS_BAR = 32780;
-constexpr int32_t ZU_ID_SPLITTER_FIRST_PANE = 0xE900;
 
 class CZuDataTypeBrowserBar : public wxPanel
 {
@@ -37,6 +36,8 @@ public:
 
     CZuDataTypeBrowser* GetBrowser() const { return m_pBrowser; }
     CZuDataTypeAnnotator* GetAnnotator() const { return m_pAnnotator; }
+    wxSplitterWindow* GetSplitter() const { return m_pSplitter; }
+    int32_t GetBarId() const { return m_nBarId; }
 
 private:
     void ApplyRowHeights();
@@ -45,7 +46,8 @@ private:
     CZuDataTypeBrowser* m_pBrowser = nullptr;
     CZuDataTypeAnnotator* m_pAnnotator = nullptr;
     std::array<int32_t, 2> m_rows{};
-    bool m_bApplied = false;
+    bool m_bDragging = false;
+    bool m_bUserMoved = false;
     bool m_bSaved = false;
     int32_t m_nBarId = ZU_ID_OBJECTS_BAR;
     CString m_strSection;

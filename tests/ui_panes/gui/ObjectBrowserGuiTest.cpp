@@ -220,9 +220,13 @@ TEST_F(ObjectBrowserGui, RowHeightsSurviveARestart)
     frame->GetSizer()->Add(first, 1, wxEXPAND);
     frame->Layout();
     Settle(100);
-    auto* splitter = dynamic_cast<wxSplitterWindow*>(first->FindWindow(ZuToWxId(ZU_ID_SPLITTER_FIRST_PANE)));
+    wxSplitterWindow* splitter = first->GetSplitter();
     ASSERT_NE(splitter, nullptr);
+    // The user drags the sash to 123.
     splitter->SetSashPosition(123);
+    wxSplitterEvent dragging(wxEVT_SPLITTER_SASH_POS_CHANGING, splitter);
+    dragging.SetSashPosition(123);
+    splitter->ProcessWindowEvent(dragging);
     wxSplitterEvent moved(wxEVT_SPLITTER_SASH_POS_CHANGED, splitter);
     moved.SetSashPosition(123);
     splitter->ProcessWindowEvent(moved);
