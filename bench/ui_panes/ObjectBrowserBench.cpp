@@ -13,15 +13,7 @@
 
 namespace {
 
-class CPage : public CTreeViewCore
-{
-public:
-    CZuObjectBrowserModel* m_pModel = nullptr;
-    void PopulateChildren(HTREEITEM item, CTreeItemData* data) override
-    {
-        m_pModel->PopulateChildren(*this, item, data);
-    }
-};
+using CPage = CZuObjectBrowserPage;
 
 struct CPages
 {

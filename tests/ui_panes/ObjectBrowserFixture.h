@@ -11,16 +11,7 @@
 
 #include <memory>
 
-// A page tree whose first openings unfold types through the model.
-class CBrowserPage : public CTreeViewCore
-{
-public:
-    CZuObjectBrowserModel* m_pModel = nullptr;
-    void PopulateChildren(HTREEITEM item, CTreeItemData* data) override
-    {
-        m_pModel->PopulateChildren(*this, item, data);
-    }
-};
+using CBrowserPage = CZuObjectBrowserPage;
 
 struct CBrowserFixture
 {

@@ -168,6 +168,18 @@ private:
     std::unordered_map<const CZuDTD*, HTREEITEM> m_typeItems;
 };
 
+// A page tree without a window (headless use, tests and benchmarks): its first openings unfold
+// types through the model.
+class CZuObjectBrowserPage : public CTreeViewCore
+{
+public:
+    CZuObjectBrowserModel* m_pModel = nullptr;
+    void PopulateChildren(HTREEITEM item, CTreeItemData* data) override
+    {
+        if (m_pModel) m_pModel->PopulateChildren(*this, item, data);
+    }
+};
+
 // Sets the state image of an item.
 void ZuSetStateImage(CTreeViewCore& tree, HTREEITEM item, UINT state);
 UINT ZuGetStateImage(const CTreeItem* item);
