@@ -8,10 +8,13 @@
 void ZuRegisterObjectsPane()
 {
     ZuSetObjectBrowserOptionsSource([] {
-        CZuObjectBrowserOptions options;
-        if (CZuApp* app = ZuGetApp(); app && app->GetSettings())
-            options.showTypeNames = app->GetSettings()->ShowTypeNames != 0;
-        return options;
+        CZuObjectsBarSettings settings;
+        if (CZuApp* app = ZuGetApp(); app && app->GetSettings()) {
+            settings.browser.showTypeNames = app->GetSettings()->ShowTypeNames != 0;
+            settings.font = app->GetSettings()->Font;
+            settings.hasFont = settings.font.cbSize != 0;
+        }
+        return settings;
     });
     ZuRegisterPane(EZuPane::Objects,
                    CZuPaneRegistration{[](wxWindow* parent) { return ZuCreateObjectsBar(parent); }, {}});

@@ -61,6 +61,22 @@ bool CZuDataTypeAnnotator::Create(wxWindow* parent, wxWindowID id)
     return true;
 }
 
+void CZuDataTypeAnnotator::SetBaseFont(const CZuCharFormat& format)
+{
+    // Character format bits: bold effect, the face name and the height (in twips) given.
+    constexpr uint32_t kBold = 0x1, kMaskFace = 0x20000000, kMaskSize = 0x80000000, kMaskBold = 0x1;
+    m_bBaseFontBold = (format.dwMask & kMaskBold) && (format.dwEffects & kBold);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const std::string face(format.szFaceName.data(), strnlen(format.szFaceName.data(), format.szFaceName.size()));
+    if ((format.dwMask & kMaskFace) && !face.empty()) font.SetFaceName(wxString::FromUTF8(face.c_str()));
+    if ((format.dwMask & kMaskSize) && format.yHeight >= 20 && format.yHeight <= 20 * 72)
+        font.SetPointSize(format.yHeight / 20);
+    font.SetWeight(m_bBaseFontBold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL);
+    for (CZuAnnotationView* page : m_pages) {
+        page->SetFont(font);
+    }
+}
+
 void CZuDataTypeAnnotator::Write(CZuAnnotationView& page, const std::vector<CZuAnnotRun>& runs, CDTBTreeView* tree)
 {
     for (const CZuAnnotRun& r : runs) {

@@ -3,6 +3,7 @@
 // from the toolkit-free annotation texts.
 #pragma once
 
+#include "app/core/Settings.h"
 #include "ui/panes/model/AnnotationText.h"
 
 #include <wx/panel.h>
@@ -29,7 +30,9 @@ public:
     // The program kind the shown text was built for (7 before the first build).
     int GetProgramKind() const { return m_nProgramKind; }
     CZuAnnotationView* GetPage(int index) const { return m_pages[index]; }
-    // Whether pieces marked bold are drawn regular (a bold base font).
+    // The base character format of the pages (the settings' display font); with a bold base
+    // font the pieces marked bold are drawn regular and the rest bold.
+    void SetBaseFont(const CZuCharFormat& format);
     bool m_bBaseFontBold = false;
 
 private:

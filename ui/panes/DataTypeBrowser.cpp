@@ -11,6 +11,7 @@
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
 #include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -58,12 +59,17 @@ CZuObjectBrowserSources ZuCurrentObjectBrowserSources()
 
 // ---- the page tree ----
 
-CDTBTreeView::CDTBTreeView()
+CDTBTreeView::CDTBTreeView() = default;
+
+bool CDTBTreeView::CreatePage(wxWindow* parent, wxWindowID id)
 {
+    if (!Create(parent, id, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS)) return false;
+    // Bound after the view's own handlers, so these run first.
     Bind(wxEVT_PAINT, &CDTBTreeView::OnPaintPage, this);
     Bind(wxEVT_RIGHT_DOWN, &CDTBTreeView::OnRightDownPage, this);
     Bind(wxEVT_RIGHT_UP, &CDTBTreeView::OnRightUpPage, this);
     Bind(wxEVT_MOTION, &CDTBTreeView::OnMotionPage, this);
+    return true;
 }
 
 void CDTBTreeView::PopulateChildren(HTREEITEM item, CTreeItemData* data)
@@ -229,13 +235,18 @@ bool CZuDataTypeBrowser::Create(wxWindow* parent, wxWindowID id)
     for (int i = 0; i < kZuDTBPageCount; ++i) {
         auto* tree = new CDTBTreeView;
         tree->m_pBrowser = this;
-        tree->Create(m_pTabs, static_cast<wxWindowID>(ids[i]),
-                     TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS);
+        if (!tree->CreatePage(m_pTabs, static_cast<wxWindowID>(ids[i]))) return false;
         tree->SetName(kZuDTBPageTitles[i]);
         tree->m_nMenuId = ZU_DTB_MENU;
         tree->SetImageList(&m_images);
         tree->m_pStateImages = i == 2 ? &m_apiStateImages : &m_stateImages;
         tree->Tree().m_nStateImageWidth = 16;
+        // Labels are measured in bold: bold ones then fit their selection.
+        tree->Tree().m_measure = [tree](const CString& text) {
+            wxClientDC dc(tree);
+            dc.SetFont(tree->GetFont().Bold());
+            return dc.GetTextExtent(ZuWx(text)).x;
+        };
         tree->RegisterDropTarget();
         m_pages[i] = tree;
         m_pTabs->AddPage(tree, kZuDTBPageTitles[i], i == 0, i);

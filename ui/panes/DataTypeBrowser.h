@@ -24,6 +24,8 @@ class CDTBTreeView : public CTreeViewEx
 {
 public:
     CDTBTreeView();
+    // Creates the page tree with its styles (buttons, lines, lines at root, selection always).
+    bool CreatePage(wxWindow* parent, wxWindowID id);
     CZuDataTypeBrowser* m_pBrowser = nullptr;
     CImageListEx* m_pStateImages = nullptr;
 

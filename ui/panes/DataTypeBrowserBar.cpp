@@ -2,6 +2,7 @@
 
 #include "app/core/Profile.h"
 #include "app/core/ProfileLayout.h"
+#include "engine/core/Engine.h"
 #include "ui/panes/DataTypeAnnotator.h"
 #include "ui/panes/DataTypeBrowser.h"
 #include "ui/panes/model/BrowserBarLayout.h"
@@ -12,22 +13,22 @@
 
 namespace {
 
-std::function<CZuObjectBrowserOptions()>& OptionsSource()
+std::function<CZuObjectsBarSettings()>& OptionsSource()
 {
-    static std::function<CZuObjectBrowserOptions()> source;
+    static std::function<CZuObjectsBarSettings()> source;
     return source;
 }
 
 } // namespace
 
-void ZuSetObjectBrowserOptionsSource(std::function<CZuObjectBrowserOptions()> source)
+void ZuSetObjectBrowserOptionsSource(std::function<CZuObjectsBarSettings()> source)
 {
     OptionsSource() = std::move(source);
 }
 
-CZuObjectBrowserOptions ZuGetObjectBrowserOptions()
+CZuObjectsBarSettings ZuGetObjectsBarSettings()
 {
-    return OptionsSource() ? OptionsSource()() : CZuObjectBrowserOptions();
+    return OptionsSource() ? OptionsSource()() : CZuObjectsBarSettings();
 }
 
 CString ZuObjectsBarSection()
@@ -53,7 +54,7 @@ bool CZuDataTypeBrowserBar::Create(wxWindow* parent, int32_t barId, const CStrin
     m_pAnnotator = new CZuDataTypeAnnotator;
     if (!m_pBrowser->Create(m_pSplitter) || !m_pAnnotator->Create(m_pSplitter)) return false;
     m_pBrowser->m_pAnnotator = m_pAnnotator;
-    m_pBrowser->Model().m_options = ZuGetObjectBrowserOptions();
+    ApplySettings();
     m_pSplitter->SetMinimumPaneSize(1);
     m_pSplitter->SetSashGravity(0.0);
     m_rows = ZuReadBarRowHeights(m_strSection, m_nBarId, screenHeight, &ZuProfileGetInt);
@@ -84,6 +85,13 @@ bool CZuDataTypeBrowserBar::Create(wxWindow* parent, int32_t barId, const CStrin
     return true;
 }
 
+void CZuDataTypeBrowserBar::ApplySettings()
+{
+    const CZuObjectsBarSettings settings = ZuGetObjectsBarSettings();
+    m_pBrowser->Model().m_options = settings.browser;
+    if (settings.hasFont) m_pAnnotator->SetBaseFont(settings.font);
+}
+
 void CZuDataTypeBrowserBar::ApplyRowHeights()
 {
     if (m_bUserMoved || !m_pSplitter || m_pSplitter->GetClientSize().y <= m_rows[0] + 40) return;
@@ -110,7 +118,7 @@ bool CZuDataTypeBrowserBar::HasTypes() const
 void CZuDataTypeBrowserBar::Reload(const CZuObjectBrowserSources& sources)
 {
     m_pAnnotator->ShowAnnotation(nullptr, nullptr, nullptr);
-    m_pBrowser->Model().m_options = ZuGetObjectBrowserOptions();
+    ApplySettings();
     m_pBrowser->Populate(sources);
     Refresh();
 }
@@ -128,5 +136,14 @@ wxWindow* ZuCreateObjectsBar(wxWindow* parent)
 void ZuReloadObjectsBarIfEmpty(wxWindow* frame)
 {
     auto* bar = dynamic_cast<CZuDataTypeBrowserBar*>(wxWindow::FindWindowByName("Objects", frame));
-    if (bar && !bar->HasTypes()) bar->Reload(ZuCurrentObjectBrowserSources());
+    if (!bar) return;
+    if (!bar->HasTypes()) {
+        bar->Reload(ZuCurrentObjectBrowserSources());
+        return;
+    }
+    const CZuEngine* engine = CZuEngine::GetCurrent();
+    const int kind = engine ? static_cast<int>(engine->GetFlags() & 0xF) : 0;
+    if (kind != 0 && kind != bar->GetAnnotator()->GetProgramKind())
+        if (CDTBTreeView* page = bar->GetBrowser()->GetActivePage())
+            bar->GetBrowser()->ShowAnnotationOf(page, page->Tree().GetCaret());
 }

@@ -2,6 +2,7 @@
 // annotation pane in a splitter whose row heights the user's profile keeps.
 #pragma once
 
+#include "app/core/Settings.h"
 #include "ui/panes/model/ObjectBrowser.h"
 
 #include <wx/panel.h>
@@ -41,6 +42,7 @@ public:
 
 private:
     void ApplyRowHeights();
+    void ApplySettings();
 
     wxSplitterWindow* m_pSplitter = nullptr;
     CZuDataTypeBrowser* m_pBrowser = nullptr;
@@ -53,13 +55,22 @@ private:
     CString m_strSection;
 };
 
-// The settings of the browser (type names, the generic family) as the shell keeps them.
-void ZuSetObjectBrowserOptionsSource(std::function<CZuObjectBrowserOptions()> source);
-CZuObjectBrowserOptions ZuGetObjectBrowserOptions();
+// What the shell's settings say for the bar: the browser's options (type names, the generic
+// family) and the display font of the annotation pages.
+struct CZuObjectsBarSettings
+{
+    CZuObjectBrowserOptions browser;
+    bool hasFont = false;
+    CZuCharFormat font;
+};
+void ZuSetObjectBrowserOptionsSource(std::function<CZuObjectsBarSettings()> source);
+CZuObjectsBarSettings ZuGetObjectsBarSettings();
 
 // The profile section of the bar's rows.
 CString ZuObjectsBarSection();
 // Makes the "Objects" bar as a child of the main frame (null when it cannot be made).
 wxWindow* ZuCreateObjectsBar(wxWindow* parent);
-// Fills the bar of a frame once the provider exists, when its "Types" page is still empty.
+// Fills the bar of a frame once the provider exists, when its "Types" page is still empty; when it
+// is filled and the engine's program kind differs from the one the annotation was built for, the
+// annotation of the active page's caret item is built again.
 void ZuReloadObjectsBarIfEmpty(wxWindow* frame);
