@@ -163,6 +163,41 @@ TEST_F(ObjectBrowserGui, UnfoldingNTPTypesShowsTheirMembersAndNamedValuesWithNot
 #endif
 }
 
+TEST_F(ObjectBrowserGui, AnnotationPagesCarryTheAttributesAndOnlyTheLastItem)
+{
+    CZuDataTypeAnnotator* annotator = bar->GetAnnotator();
+    HTREEITEM generic = Child(Types(), nullptr, "Generic");
+    ASSERT_NE(generic, nullptr);
+    HTREEITEM ntp = Child(Types(), generic, "NTP");
+    Types().Tree().SelectItem(ntp);
+    Types().Tree().SelectItem(generic);
+    Settle(50);
+    // Only the second item's text, from the top.
+    const CString text = Page(ZU_ANNOT_WHATSTHIS);
+    EXPECT_EQ(text.Find("  Family \"Generic\"."), 0) << text;
+    EXPECT_LT(text.Find("Point of Control"), 0);
+    EXPECT_EQ(annotator->GetPage(ZU_ANNOT_WHATSTHIS)->GetInsertionPoint(), 0);
+    auto styleAt = [&](long pos) {
+        wxRichTextAttr attr;
+        annotator->GetPage(ZU_ANNOT_WHATSTHIS)->GetStyle(pos, attr);
+        return attr;
+    };
+    const long family = 3, name = 11; // "Family" and the name after "  Family \""
+    EXPECT_EQ(styleAt(family).GetFontWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_TRUE(styleAt(family).GetFontUnderlined());
+    EXPECT_EQ(styleAt(name).GetTextColour(), wxColour(0, 112, 0));
+    // With a bold base font the bold pieces are regular.
+    CZuCharFormat bold;
+    bold.cbSize = CZuCharFormat::kSize;
+    bold.dwMask = 0x1;
+    bold.dwEffects = 0x1;
+    annotator->SetBaseFont(bold);
+    bar->GetBrowser()->ShowAnnotationOf(&Types(), generic);
+    Settle(50);
+    EXPECT_EQ(styleAt(family).GetFontWeight(), wxFONTWEIGHT_NORMAL);
+    EXPECT_EQ(styleAt(1).GetFontWeight(), wxFONTWEIGHT_BOLD);
+}
+
 TEST_F(ObjectBrowserGui, DragsCarryScriptTextsAndTheMessageType)
 {
     HTREEITEM ntp = Child(Types(), Child(Types(), nullptr, "Generic"), "NTP");
