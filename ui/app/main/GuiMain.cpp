@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/LineLogPane.h"
+#include "ui/app/ObjectsPane.h"
 #include "ui/app/OutputPane.h"
 #include "ui/app/SplashScreenEx.h"
 #include "ui/app/StencilPane.h"
@@ -135,8 +136,13 @@ bool CZuGuiApp::OnInit()
     // The Output bar holds the Output pane; the Elements bar the block palette.
     ZuRegisterOutputPane();
     ZuRegisterStencilPane();
+    ZuRegisterObjectsPane();
     m_pFrame = new CZuMainFrame(ZuGetProductInfo().productName, 1);
     SetTopWindow(m_pFrame);
+    // A shown document fills the object browser while its "Types" page is empty (the reload
+    // checks that itself).
+    m_objectBrowserEmpty = [] { return true; };
+    m_fillObjectBrowser = [this] { ZuReloadObjectsPane(m_pFrame); };
     SetRunOutput(&m_pFrame->GetRunOutput());
     // The exit code of a run with "exit" counts the log's error events, taken before the frame
     // goes (this handler runs before the frame's own).
