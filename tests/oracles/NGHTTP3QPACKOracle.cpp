@@ -1,4 +1,18 @@
-// A test-only oracle over libnghttp3's QPACK coder. Arguments: SEED CAPACITY LISTS.
+// A test-only oracle over libnghttp3's QPACK coder. Three modes.
+//
+// "sections SEED CAPACITY LISTS": the encoder encodes LISTS seeded random header lists (static
+// pairs, static names with new values, new names, repeated values), every section acknowledged
+// at once. For each list:
+//   enc HEX                -> the encoder stream that the list added ("-" when none)
+//   sec HEX                -> the field section (prefix and field lines)
+//   field NAMEHEX VALUEHEX -> the list as it was given
+//
+// "decode CAPACITY": a decoder of that capacity reads lines from the standard input:
+//   enc HEX  -> more encoder stream
+//   sec HEX  -> a field section of a new request stream; answered by its "field" lines and
+//               "end", or by "error CODE" or "blocked"
+//
+// SEED CAPACITY LISTS (the table mode):
 // The encoder, its table capacity CAPACITY, encodes LISTS seeded random header lists (every
 // section acknowledged at once, so the encoder may evict); a decoder of the same capacity reads
 // the encoder stream that they produced. Output, one item a line, for each list in turn:
@@ -157,10 +171,185 @@ bool PrintTable(const std::vector<uint8_t>& stream, size_t capacity)
     return true;
 }
 
+std::vector<uint8_t> FromHex(const std::string& hex)
+{
+    std::vector<uint8_t> out;
+    if (hex == "-") return out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
+std::vector<nghttp3_nv> NVs(std::vector<Field>& fields)
+{
+    std::vector<nghttp3_nv> nva;
+    for (auto& [n, v] : fields) {
+        nghttp3_nv nv{};
+        nv.name = reinterpret_cast<uint8_t*>(n.data());
+        nv.value = reinterpret_cast<uint8_t*>(v.data());
+        nv.namelen = n.size();
+        nv.valuelen = v.size();
+        nv.flags = NGHTTP3_NV_FLAG_NONE;
+        nva.push_back(nv);
+    }
+    return nva;
+}
+
+// Lists that exercise every representation: whole static entries, static names with values of
+// a pool or new ones, new names, and many fresh values so that the table wraps and evicts.
+std::vector<std::vector<Field>> SectionLists(std::mt19937& rng, int count)
+{
+    const std::vector<Field> staticPairs = {{":method", "GET"},
+                                            {":method", "POST"},
+                                            {":scheme", "https"},
+                                            {":path", "/"},
+                                            {"accept", "*/*"},
+                                            {":status", "200"},
+                                            {"accept-encoding", "gzip, deflate, br"},
+                                            {"content-type", "text/html"}};
+    const std::vector<std::string> staticNames = {":authority", "user-agent", "content-type", "referer",
+                                                  "cookie",     "origin",     ":path",        "x-forwarded-for"};
+    std::vector<std::string> names, values;
+    for (int i = 0; i < 10; ++i)
+        names.push_back("x-" + RandomText(rng, 12));
+    for (int i = 0; i < 12; ++i)
+        values.push_back(RandomText(rng, 30));
+    std::vector<std::vector<Field>> lists;
+    for (int l = 0; l < count; ++l) {
+        std::vector<Field> fields;
+        const int n = 1 + static_cast<int>(rng() % 7);
+        for (int f = 0; f < n; ++f) {
+            const unsigned kind = rng() % 4;
+            if (kind == 0) {
+                fields.push_back(staticPairs[rng() % staticPairs.size()]);
+                continue;
+            }
+            const std::string name = kind == 1 ? staticNames[rng() % staticNames.size()] : names[rng() % names.size()];
+            const std::string value = rng() % 2 ? values[rng() % values.size()] : RandomText(rng, 40);
+            fields.emplace_back(name, value);
+        }
+        lists.push_back(fields);
+    }
+    return lists;
+}
+
+int Sections(unsigned seed, size_t capacity, int count)
+{
+    std::mt19937 rng(seed);
+    const nghttp3_mem* mem = nghttp3_mem_default();
+    nghttp3_qpack_encoder* enc = nullptr;
+    if (nghttp3_qpack_encoder_new(&enc, capacity, mem) != 0) return 1;
+    nghttp3_qpack_encoder_set_max_dtable_capacity(enc, capacity);
+    nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
+    auto lists = SectionLists(rng, count);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        std::vector<nghttp3_nv> nva = NVs(lists[i]);
+        nghttp3_buf pbuf, rbuf, ebuf;
+        nghttp3_buf_init(&pbuf);
+        nghttp3_buf_init(&rbuf);
+        nghttp3_buf_init(&ebuf);
+        const int rv =
+            nghttp3_qpack_encoder_encode(enc, &pbuf, &rbuf, &ebuf, static_cast<int64_t>(4 * i), nva.data(), nva.size());
+        if (rv != 0) {
+            std::printf("error %d\n", rv);
+            return 1;
+        }
+        std::vector<uint8_t> section(pbuf.pos, pbuf.last);
+        section.insert(section.end(), rbuf.pos, rbuf.last);
+        std::printf("enc %s\n", ToHex(ebuf.pos, static_cast<size_t>(ebuf.last - ebuf.pos)).c_str());
+        std::printf("sec %s\n", ToHex(section.data(), section.size()).c_str());
+        for (const auto& [n, v] : lists[i])
+            std::printf("field %s %s\n", ToHex(reinterpret_cast<const uint8_t*>(n.data()), n.size()).c_str(),
+                        ToHex(reinterpret_cast<const uint8_t*>(v.data()), v.size()).c_str());
+        nghttp3_buf_free(&pbuf, mem);
+        nghttp3_buf_free(&rbuf, mem);
+        nghttp3_buf_free(&ebuf, mem);
+        nghttp3_qpack_encoder_ack_everything(enc);
+    }
+    nghttp3_qpack_encoder_del(enc);
+    return 0;
+}
+
+// Decodes one field section on a new stream context, printing its fields.
+void DecodeSection(nghttp3_qpack_decoder* dec, int64_t streamId, const std::vector<uint8_t>& block)
+{
+    const nghttp3_mem* mem = nghttp3_mem_default();
+    nghttp3_qpack_stream_context* sctx = nullptr;
+    if (nghttp3_qpack_stream_context_new(&sctx, streamId, mem) != 0) {
+        std::printf("error nomem\n");
+        return;
+    }
+    const uint8_t* p = block.data();
+    size_t left = block.size();
+    for (;;) {
+        nghttp3_qpack_nv nv;
+        uint8_t flags = 0;
+        const nghttp3_ssize used = nghttp3_qpack_decoder_read_request(dec, sctx, &nv, &flags, p, left, 1);
+        if (used < 0) {
+            std::printf("error %lld\n", static_cast<long long>(used));
+            break;
+        }
+        p += used;
+        left -= static_cast<size_t>(used);
+        if (flags & NGHTTP3_QPACK_DECODE_FLAG_EMIT) {
+            const nghttp3_vec n = nghttp3_rcbuf_get_buf(nv.name);
+            const nghttp3_vec v = nghttp3_rcbuf_get_buf(nv.value);
+            std::printf("field %s %s\n", ToHex(n.base, n.len).c_str(), ToHex(v.base, v.len).c_str());
+            nghttp3_rcbuf_decref(nv.name);
+            nghttp3_rcbuf_decref(nv.value);
+        }
+        if (flags & NGHTTP3_QPACK_DECODE_FLAG_BLOCKED) {
+            std::printf("blocked\n");
+            break;
+        }
+        if (flags & NGHTTP3_QPACK_DECODE_FLAG_FINAL) {
+            std::printf("end\n");
+            break;
+        }
+        if (used == 0 && left == 0) {
+            std::printf("error truncated\n");
+            break;
+        }
+    }
+    nghttp3_qpack_stream_context_del(sctx);
+}
+
+int Decode(size_t capacity)
+{
+    nghttp3_qpack_decoder* dec = nullptr;
+    if (nghttp3_qpack_decoder_new(&dec, capacity, 100, nghttp3_mem_default()) != 0) return 1;
+    char line[1 << 16];
+    int64_t streamId = 0;
+    while (std::fgets(line, sizeof line, stdin)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        const size_t sp = text.find(' ');
+        if (sp == std::string::npos) continue;
+        const std::string tag = text.substr(0, sp);
+        const std::vector<uint8_t> data = FromHex(text.substr(sp + 1));
+        if (tag == "enc") {
+            if (nghttp3_qpack_decoder_read_encoder(dec, data.data(), data.size()) !=
+                static_cast<nghttp3_ssize>(data.size()))
+                std::printf("error encoder stream\n");
+        } else if (tag == "sec") {
+            DecodeSection(dec, streamId, data);
+            streamId += 4;
+        }
+        std::fflush(stdout);
+    }
+    nghttp3_qpack_decoder_del(dec);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "sections")
+        return Sections(static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)), std::strtoul(argv[3], nullptr, 10),
+                        std::atoi(argv[4]));
+    if (argc == 3 && std::string(argv[1]) == "decode") return Decode(std::strtoul(argv[2], nullptr, 10));
     if (argc != 4) {
         std::fprintf(stderr, "usage: %s SEED CAPACITY LISTS\n", argv[0]);
         return 2;
