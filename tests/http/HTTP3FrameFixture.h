@@ -25,7 +25,18 @@ inline CDecodedPDU DecodeFrame3(const char* type, const Bytes& data, CZuDV* ctx 
     return DecodeWith(FrameType3(type), data, ctx, at, perPCO);
 }
 
-// A QPACK varint-free frame header: the one-octet type and the length as a QUIC varint.
+// The QUIC variable-length integer at b[i]; i moves past it (the caller checks the length).
+inline uint64_t VarInt(const Bytes& b, size_t& i)
+{
+    const int len = 1 << (b[i] >> 6);
+    uint64_t v = b[i] & 0x3F;
+    for (int k = 1; k < len; ++k)
+        v = (v << 8) | b[i + static_cast<size_t>(k)];
+    i += static_cast<size_t>(len);
+    return v;
+}
+
+// A frame of a one-octet type: the type, the length as a QUIC varint, the payload.
 inline Bytes Frame3(uint8_t type, const Bytes& payload)
 {
     Bytes out{type};
