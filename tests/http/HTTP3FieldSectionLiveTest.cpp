@@ -178,7 +178,15 @@ struct CDirectionRun
             const uint64_t code = VarInt(frame, i);
             const uint64_t length = VarInt(frame, i);
             const char* type = FrameTypeName(code);
-            if (type == nullptr) continue; // reserved and unknown frames are cut, not decoded
+            // The PCO's frame discriminator chooses the type; reserved and unknown frames are
+            // cut but have none.
+            const int32_t idx = Http().m_pcoHTTP3->GetTypeDiscrs()[0]->Get(Bits(frame), nullptr);
+            if (type == nullptr) {
+                EXPECT_EQ(idx, -1) << code;
+                continue;
+            }
+            ASSERT_GE(idx, 0) << type;
+            EXPECT_EQ(Str(Http().m_pcoHTTP3->GetRegisteredType(idx)->GetIdText()), type);
             CDecodedPDU d = DecodeFrame3(type, frame, ctx, &pdu);
             EXPECT_EQ(d.errors, 0) << type << ": " << d.firstText;
             EXPECT_EQ(d.end, static_cast<int32_t>(frame.size() * 8)) << type;

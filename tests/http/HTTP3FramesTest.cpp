@@ -63,6 +63,58 @@ TEST(HTTP3Frames, RegisteredInOrderWithTheirDiscriminators)
     }
 }
 
+TEST(HTTP3Frames, DiscriminatorsChooseByTypeCodeAndTheClosingMarker)
+{
+    CZuPCO* pco = Http().m_pcoHTTP3;
+    ASSERT_EQ(pco->GetTypeDiscrs().GetSize(), 2);
+    CZuTypeDiscr* frames = pco->GetTypeDiscrs()[0];
+    const struct
+    {
+        const char* hex;
+        int32_t idx;
+    } cases[] = {{"0400", 0}, {"0d0100", 1}, {"030100", 2}, {"070100", 3}, {"800f07000100", 4},
+                 {"0000", 5}, {"0100", 6},   {"050100", 7}, {"2100", -1},  {"0200", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(frames->Get(Bits(Hex(c.hex)), nullptr), c.idx) << c.hex;
+    EXPECT_EQ(pco->GetTypeDiscrs()[1]->Get(Bits(Bytes()), nullptr), 8);
+    // The request-stream transformers try discriminator 0 for data and 1 for an empty FIN frame;
+    // the control stream's transformer carries several frames.
+    const auto& down = pco->GetTransformersDown();
+    ASSERT_EQ(down.GetSize(), 3);
+    for (int32_t t = 0; t < 3; ++t) {
+        const CArrayEx<CZuDC*>& upper = down[t]->GetUpperTypeConstraints();
+        ASSERT_EQ(upper.GetSize(), 2);
+        EXPECT_EQ(upper[0]->Check(nullptr, 0), t == 1 ? FALSE : TRUE) << t;
+        EXPECT_EQ(upper[1]->Check(nullptr, 0), t == 1 ? TRUE : FALSE) << t;
+    }
+    EXPECT_TRUE(down[2]->GetFlags() & CZuPCO::CTransformer::flagSharedHost);
+    // An empty STREAM frame with FIN on a bidirectional stream matches the closing transformer
+    // only; without FIN, or with data, or on a unidirectional stream, it does not.
+    const CZuDTD* streamType = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType();
+    const struct
+    {
+        int64_t id, fin;
+        const char* data;
+        bool data1, closing;
+    } frames2[] = {{0, 1, "", false, true},
+                   {0, 0, "", false, false},
+                   {4, 1, "00", true, false},
+                   {2, 1, "", false, false},
+                   {3, 0, "00", false, false}};
+    for (const auto& f : frames2) {
+        std::unique_ptr<CZuDV> v = streamType->CreateDV(3, nullptr, -1);
+        ZuSetMbrInt(v.get(), "Stream ID", f.id);
+        ZuSetMbrInt(v.get(), "FIN", f.fin);
+        const Bytes data = Hex(f.data);
+        auto* octets = dynamic_cast<CZuDVOctetStr*>(ZuAsStructuredDV(v.get())->CreateSubValByName("Stream Data", 3));
+        octets->SetSize(static_cast<int32_t>(data.size()));
+        for (size_t i = 0; i < data.size(); ++i)
+            octets->SetBits(static_cast<UINT>(8 * i), data[i], 8, 0);
+        EXPECT_EQ(down[0]->AppliesTo(v.get(), nullptr), f.data1) << f.id << " " << f.fin << " " << f.data;
+        EXPECT_EQ(down[1]->AppliesTo(v.get(), nullptr), f.closing) << f.id << " " << f.fin << " " << f.data;
+    }
+}
+
 TEST(HTTP3Frames, SettingsDecodeWithTheirNamesAndTheGreaseRange)
 {
     CDecodedPDU d = DecodeFrame3("SETTINGS", Hex("0406 0140 64 0740 64"));
