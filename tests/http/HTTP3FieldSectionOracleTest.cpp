@@ -5,9 +5,7 @@
 // encoded and writes it back byte for byte. Our encoder types build encoder instructions and
 // field sections of every representation: the library's decoder reads them back to the lists we
 // sent.
-#include "tests/http/HTTP3FrameFixture.h"
-
-#include "tests/support/ExternalTool.h"
+#include "tests/http/QPACKOracleRun.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +17,6 @@
 namespace {
 
 using namespace h3test;
-
-std::string TextOfHex(const std::string& hex)
-{
-    if (hex == "-") return "";
-    const Bytes b = Hex(hex);
-    return std::string(b.begin(), b.end());
-}
 
 struct CLibrarySection
 {
@@ -60,38 +51,6 @@ std::vector<CLibrarySection> LibrarySections([[maybe_unused]] unsigned seed, [[m
             out.back().fields.emplace_back(TextOfHex(n), TextOfHex(v));
         } else {
             return {};
-        }
-    }
-#endif
-    return out;
-}
-
-// The oracle's "decode" mode over the given input: one field list per "sec" line ("error ..."
-// and "blocked" as a one-field list naming them).
-std::vector<Fields> LibraryDecodes([[maybe_unused]] int capacity, [[maybe_unused]] const std::string& input)
-{
-    std::vector<Fields> out;
-#ifdef ZU_QPACK_ORACLE
-    std::string output;
-    if (ZuTestRunTool(ZU_QPACK_ORACLE, {"decode", std::to_string(capacity)}, input, output) != 0) return {};
-    std::istringstream in(output);
-    std::string line;
-    Fields current;
-    while (std::getline(in, line)) {
-        std::istringstream f(line);
-        std::string tag;
-        f >> tag;
-        if (tag == "field") {
-            std::string n, v;
-            f >> n >> v;
-            current.emplace_back(TextOfHex(n), TextOfHex(v));
-        } else if (tag == "end") {
-            out.push_back(current);
-            current.clear();
-        } else {
-            current.emplace_back(tag, line);
-            out.push_back(current);
-            current.clear();
         }
     }
 #endif

@@ -25,6 +25,14 @@ inline CDecodedPDU DecodeFrame3(const char* type, const Bytes& data, CZuDV* ctx 
     return DecodeWith(FrameType3(type), data, ctx, at, perPCO);
 }
 
+// The text of a hex dump ("-" for empty).
+inline std::string TextOfHex(const std::string& hex)
+{
+    if (hex == "-") return "";
+    const Bytes b = Hex(hex);
+    return std::string(b.begin(), b.end());
+}
+
 // The QUIC variable-length integer at b[i]; i moves past it (the caller checks the length).
 inline uint64_t VarInt(const Bytes& b, size_t& i)
 {

@@ -2,7 +2,7 @@
 // lists and a table capacity, writes an encoder stream; its decoder fed that stream and the
 // connection record fed the same stream hold the same dynamic table, entry by entry, with the
 // same insert count after every header list, also when a small capacity evicts most entries.
-#include "tests/http/HTTP3StreamFixture.h"
+#include "tests/http/HTTP3FrameFixture.h"
 
 #include "protocols/http/HTTP3Streams.h"
 #include "protocols/http/QPACKStaticTable.h"
@@ -19,13 +19,6 @@ using namespace h3test;
 using fieldtypes::FindSubVal;
 
 namespace {
-
-std::string TextOfHex(const std::string& hex)
-{
-    if (hex == "-") return "";
-    const Bytes b = Hex(hex);
-    return std::string(b.begin(), b.end());
-}
 
 // An absent member gives the fallback (the record holds no "Insert Count" before the first insert).
 int64_t IntAt(const CZuDVStructured* v, const char* name, int64_t absent)
