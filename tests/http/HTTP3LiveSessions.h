@@ -9,6 +9,7 @@
 #include "fieldtypes/http3/HTTP3StreamSegments.h"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -109,6 +110,7 @@ struct CDirectionRun
     std::map<int64_t, size_t> done;   // bytes already decoded
     std::map<int64_t, std::map<int64_t, Bytes>> early;
     std::map<int64_t, int64_t> uniType;
+    std::map<int64_t, std::unique_ptr<CStreamPDU>> pdus; // the STREAM frame below each stream's data
     std::set<std::string> frames, settings;
     std::map<int64_t, std::vector<Fields>> lists;
     std::vector<Fields> inOrder;
@@ -136,7 +138,9 @@ struct CDirectionRun
     {
         const Bytes& s = streams[id];
         size_t& at = done[id];
-        CStreamPDU pdu(from, port, to, peerPort, id);
+        std::unique_ptr<CStreamPDU>& below = pdus[id];
+        if (!below) below = std::make_unique<CStreamPDU>(from, port, to, peerPort, id);
+        const CStreamPDU& pdu = *below;
         if (id & 2) {
             if (at == 0) {
                 if (s.empty()) return;

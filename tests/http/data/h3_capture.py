@@ -77,10 +77,11 @@ def peer_headers(path):
     return lists
 
 
-def session(tmp, name, client_args, server_args=(), debug=False):
+def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
     """Runs one session and prints its lines; with debug the peers also print what they received
     (P <receiver> <stream id> <name hex> <value hex>, one line per field, E ending each list) and
-    Q <server port> comes first."""
+    Q <server port> comes first. keep: a folder that receives the capture and its key log
+    (NAME.pcap, NAME.keys)."""
     port = lc.free_port()
     pcap = os.path.join(tmp, name + ".pcap")
     keys = os.path.join(tmp, name + ".keys")
@@ -103,6 +104,9 @@ def session(tmp, name, client_args, server_args=(), debug=False):
     lc.stop_capture(cap)
     if rc != 0:
         lc.skip("gtlsclient failed in " + name)
+    if keep:
+        shutil.copy(pcap, os.path.join(keep, name + ".pcap"))
+        shutil.copy(keys, os.path.join(keep, name + ".keys"))
     out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-o", "tls.keylog_file:" + keys, "-d",
                           "udp.port==%d,quic" % port, "-T", "json", "--no-duplicate-keys"], capture_output=True, text=True).stdout
     print("S", name)
