@@ -330,6 +330,45 @@ TEST(HTTP3Frames, AppendixBFieldSectionsResolveAndEncodeByteForByte)
                                         ":authority = www.example.com", "custom-key = custom-value2"}));
 }
 
+TEST(HTTP3Frames, BaseCountsRelativeIndexesDownAndPostBaseIndexesUp)
+{
+    CZuTraceTail trace;
+    CDirection dir;
+    // Capacity 4096 and five entries "x-k = 0" to "x-k = 4".
+    ASSERT_EQ(dir.Instructions(Hex("3fe11f")).errors, 0);
+    for (int i = 0; i < 5; ++i) {
+        Bytes ins = Hex("43 782d6b 01");
+        ins.push_back(static_cast<uint8_t>('0' + i));
+        ASSERT_EQ(dir.Instructions(ins).errors, 0);
+    }
+    const struct
+    {
+        const char* section;
+        Fields fields;
+        const char* traced;
+    } cases[] = {
+        // Insert count 5, Base 5: relative 0 is absolute 4.
+        {"0600 80", {{"x-k", "4"}}, nullptr},
+        // S 1, Delta Base 1: Base 3; post-base 1 is absolute 4, relative 2 absolute 0.
+        {"0681 11 82", {{"x-k", "4"}, {"x-k", "0"}}, nullptr},
+        // Absolute index 5 lies beyond the five entries.
+        {"0681 12", {{"?", "?"}}, "index beyond dyn table size"},
+        // A static entry without a value: its name and an empty value, no warning.
+        {"0000 ff09", {{"accept-language", ""}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        trace.Reset();
+        CDecodedPDU d = dir.Headers(Frame3(1, Hex(c.section)));
+        ASSERT_EQ(d.errors, 0) << d.firstText;
+        EXPECT_EQ(FieldList(d.value.get()), c.fields);
+        if (trace.IsAvailable()) {
+            EXPECT_EQ(trace.MessagesWith("WARNING").empty() && trace.MessagesWith("index beyond").empty(),
+                      c.traced == nullptr);
+        }
+    }
+}
+
 TEST(HTTP3Frames, RequiredInsertCountUndoesItsWrap)
 {
     struct
