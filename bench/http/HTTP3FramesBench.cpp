@@ -5,6 +5,7 @@
 //   streams, decoded in capture order with our frame types) beside tshark -r decrypting and
 //   dissecting the same capture with its key log (its start-up included, and once more on a
 //   capture of no packets, whose time is its start-up alone).
+#include "BenchCapture.h"
 #include "tests/http/HTTP3LiveSessions.h"
 #include "tests/support/ExternalTool.h"
 
@@ -17,7 +18,7 @@
 #include <random>
 
 #ifdef ZU_HAVE_NGHTTP3
-#include <nghttp3/nghttp3.h>
+#include "tests/oracles/NGHTTP3Coding.h"
 #endif
 
 namespace {
@@ -47,20 +48,6 @@ std::vector<Fields> HeaderLists()
 }
 
 #ifdef ZU_HAVE_NGHTTP3
-std::vector<nghttp3_nv> NVs(Fields& fields)
-{
-    std::vector<nghttp3_nv> nva;
-    for (auto& [n, v] : fields) {
-        nghttp3_nv nv{};
-        nv.name = reinterpret_cast<uint8_t*>(n.data());
-        nv.value = reinterpret_cast<uint8_t*>(v.data());
-        nv.namelen = n.size();
-        nv.valuelen = v.size();
-        nva.push_back(nv);
-    }
-    return nva;
-}
-
 // The library's encoding of the lists: the encoder stream and the field sections.
 struct CLibraryCoding
 {
@@ -75,19 +62,10 @@ struct CLibraryCoding
         nghttp3_qpack_encoder_set_max_dtable_capacity(enc, kCapacity);
         nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
         for (size_t i = 0; i < lists.size(); ++i) {
-            std::vector<nghttp3_nv> nva = NVs(lists[i]);
-            nghttp3_buf pbuf, rbuf, ebuf;
-            nghttp3_buf_init(&pbuf);
-            nghttp3_buf_init(&rbuf);
-            nghttp3_buf_init(&ebuf);
-            nghttp3_qpack_encoder_encode(enc, &pbuf, &rbuf, &ebuf, static_cast<int64_t>(4 * i), nva.data(), nva.size());
-            encoderStream.insert(encoderStream.end(), ebuf.pos, ebuf.last);
-            Bytes section(pbuf.pos, pbuf.last);
-            section.insert(section.end(), rbuf.pos, rbuf.last);
+            std::vector<nghttp3_nv> nva = ngh3::NVs(lists[i]);
+            Bytes section;
+            ngh3::EncodeList(enc, static_cast<int64_t>(4 * i), nva, encoderStream, section);
             sections.push_back(section);
-            nghttp3_buf_free(&pbuf, mem);
-            nghttp3_buf_free(&rbuf, mem);
-            nghttp3_buf_free(&ebuf, mem);
             nghttp3_qpack_encoder_ack_everything(enc);
         }
         nghttp3_qpack_encoder_del(enc);
@@ -134,30 +112,10 @@ void BM_Libnghttp3SectionDecode(benchmark::State& state)
     int64_t sections = 0, stream = 0, fields = 0, failed = 0;
     for (auto _ : state) {
         for (const Bytes& s : c.sections) {
-            nghttp3_qpack_stream_context* sctx = nullptr;
-            nghttp3_qpack_stream_context_new(&sctx, stream, mem);
+            const ngh3::SectionEnd e = ngh3::DecodeSection(dec, stream, s.data(), s.size(),
+                                                           [&](const nghttp3_vec&, const nghttp3_vec&) { ++fields; });
             stream += 4;
-            const uint8_t* p = s.data();
-            size_t left = s.size();
-            for (;;) {
-                nghttp3_qpack_nv nv;
-                uint8_t flags = 0;
-                const nghttp3_ssize used = nghttp3_qpack_decoder_read_request(dec, sctx, &nv, &flags, p, left, 1);
-                if (used < 0) {
-                    ++failed;
-                    break;
-                }
-                p += used;
-                left -= static_cast<size_t>(used);
-                if (flags & NGHTTP3_QPACK_DECODE_FLAG_EMIT) {
-                    ++fields;
-                    nghttp3_rcbuf_decref(nv.name);
-                    nghttp3_rcbuf_decref(nv.value);
-                }
-                if (flags & (NGHTTP3_QPACK_DECODE_FLAG_FINAL | NGHTTP3_QPACK_DECODE_FLAG_BLOCKED)) break;
-                if (used == 0 && left == 0) break;
-            }
-            nghttp3_qpack_stream_context_del(sctx);
+            if (e != ngh3::SectionEnd::end) ++failed;
             // The section acknowledgments go out, as a receiver sends them.
             if (nghttp3_qpack_decoder_get_decoder_streamlen(dec) > 256) {
                 nghttp3_buf buf;
@@ -207,19 +165,14 @@ void BM_Libnghttp3SectionEncode(benchmark::State& state)
     nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
     std::vector<std::vector<nghttp3_nv>> nvs;
     for (Fields& l : c.lists)
-        nvs.push_back(NVs(l));
+        nvs.push_back(ngh3::NVs(l));
+    Bytes encoder, section;
     int64_t sections = 0, stream = 0;
     for (auto _ : state) {
         for (auto& nva : nvs) {
-            nghttp3_buf pbuf, rbuf, ebuf;
-            nghttp3_buf_init(&pbuf);
-            nghttp3_buf_init(&rbuf);
-            nghttp3_buf_init(&ebuf);
-            nghttp3_qpack_encoder_encode(enc, &pbuf, &rbuf, &ebuf, stream, nva.data(), nva.size());
+            ngh3::EncodeList(enc, stream, nva, encoder, section);
+            encoder.clear();
             stream += 4;
-            nghttp3_buf_free(&pbuf, mem);
-            nghttp3_buf_free(&rbuf, mem);
-            nghttp3_buf_free(&ebuf, mem);
             nghttp3_qpack_encoder_ack_everything(enc);
             ++sections;
         }
@@ -233,16 +186,15 @@ BENCHMARK(BM_Libnghttp3SectionEncode)->Unit(benchmark::kMillisecond);
 // The hundred-stream session, kept with its key log while the benchmarks run.
 struct CCapture
 {
-    std::string dir, error;
+    benchcap::CTempFolder folder{"h3bench"};
+    std::string dir = folder.Path(), error;
     CSession session;
     CCapture()
     {
-        char pattern[] = "/tmp/h3bench-XXXXXX";
-        if (!mkdtemp(pattern)) {
+        if (dir.empty()) {
             error = "no folder";
             return;
         }
-        dir = pattern;
         std::string out;
         const std::string script = std::string(MARLOWIN_SOURCE_DIR) + "/tests/http/data/h3_headers_capture.py";
         if (ZuTestRunTool("/usr/bin/python3", {script, "--keep", dir}, "", out) != 0) {
@@ -260,11 +212,6 @@ struct CCapture
         char header[24] = {};
         in.read(header, sizeof header);
         std::ofstream(dir + "/empty.pcap", std::ios::binary).write(header, sizeof header);
-    }
-    ~CCapture()
-    {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -21,21 +21,6 @@ void Check(bool ok)
     if (!ok) std::abort();
 }
 
-const char* TypeOf(uint64_t code)
-{
-    switch (code) {
-    case 0: return "DATA";
-    case 1: return "HEADERS";
-    case 3: return "CANCEL_PUSH";
-    case 4: return "SETTINGS";
-    case 5: return "PUSH_PROMISE";
-    case 7: return "GOAWAY";
-    case 13: return "MAX_PUSH_ID";
-    case 0xF0700: return "PRIORITY_UPDATE";
-    default: return nullptr;
-    }
-}
-
 // The table's size and insert count.
 std::pair<int32_t, int64_t> TableState(CDirection& dir)
 {
@@ -54,7 +39,7 @@ void Frames(CDirection& dir, const Bytes& stream, int32_t perPCO)
         Check(pos > start && pos % 8 == 0 && pos <= static_cast<int32_t>(stream.size() * 8));
         const Bytes frame(stream.begin() + start / 8, stream.begin() + pos / 8);
         size_t i = 0;
-        const char* type = TypeOf(VarInt(frame, i));
+        const char* type = FrameTypeName(VarInt(frame, i));
         if (type == nullptr) continue;
         CDecodedPDU d = DecodeFrame3(type, frame, dir.ctx.get(), &dir.request, perPCO);
         (void)d;

@@ -26,15 +26,12 @@ struct CLibrarySection
 };
 
 // The output of the oracle's "sections" mode.
-std::vector<CLibrarySection> LibrarySections([[maybe_unused]] unsigned seed, [[maybe_unused]] int capacity,
-                                             [[maybe_unused]] int lists)
+std::vector<CLibrarySection> LibrarySections(unsigned seed, int capacity, int lists)
 {
     std::vector<CLibrarySection> out;
-#ifdef ZU_QPACK_ORACLE
     std::string output;
-    if (ZuTestRunTool(ZU_QPACK_ORACLE,
-                      {"sections", std::to_string(seed), std::to_string(capacity), std::to_string(lists)}, "",
-                      output) != 0)
+    if (!RunQPACKOracle({"sections", std::to_string(seed), std::to_string(capacity), std::to_string(lists)}, "",
+                        output))
         return {};
     std::istringstream in(output);
     std::string word;
@@ -53,7 +50,6 @@ std::vector<CLibrarySection> LibrarySections([[maybe_unused]] unsigned seed, [[m
             return {};
         }
     }
-#endif
     return out;
 }
 

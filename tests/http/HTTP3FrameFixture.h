@@ -44,6 +44,22 @@ inline uint64_t VarInt(const Bytes& b, size_t& i)
     return v;
 }
 
+// The registered frame type of a frame type code, or null (reserved, unknown and grease codes).
+inline const char* FrameTypeName(uint64_t code)
+{
+    switch (code) {
+    case 0: return "DATA";
+    case 1: return "HEADERS";
+    case 3: return "CANCEL_PUSH";
+    case 4: return "SETTINGS";
+    case 5: return "PUSH_PROMISE";
+    case 7: return "GOAWAY";
+    case 13: return "MAX_PUSH_ID";
+    case 0xF0700: return "PRIORITY_UPDATE";
+    default: return nullptr;
+    }
+}
+
 // A frame of a one-octet type: the type, the length as a QUIC varint, the payload.
 inline Bytes Frame3(uint8_t type, const Bytes& payload)
 {

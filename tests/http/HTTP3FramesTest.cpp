@@ -42,6 +42,33 @@ const CZuDVStructured* Line(const CZuDV* frame, int32_t i, std::string* kind = n
     return ZuAsStructuredDV(u->GetChosenVal());
 }
 
+// Inserts "x-k = <digit>" with a literal name for each digit from..to-1.
+void InsertDigits(CDirection& dir, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        Bytes ins = Hex("43 782d6b 01");
+        ins.push_back(static_cast<uint8_t>('0' + i));
+        ASSERT_EQ(dir.Instructions(ins).errors, 0);
+    }
+}
+
+// Decodes the field section in the direction: no error, the field list, and the trace text (with
+// none: no warning and no reference past the table).
+void ExpectSection(CDirection& dir, CZuTraceTail& trace, const char* section, const Fields& fields, const char* traced)
+{
+    SCOPED_TRACE(section);
+    trace.Reset();
+    CDecodedPDU d = dir.Headers(Frame3(1, Hex(section)));
+    EXPECT_EQ(d.errors, 0) << d.firstText;
+    EXPECT_EQ(FieldList(d.value.get()), fields);
+    if (!trace.IsAvailable()) return;
+    if (traced) {
+        EXPECT_FALSE(trace.MessagesWith(traced).empty());
+    } else {
+        EXPECT_TRUE(trace.MessagesWith("WARNING").empty() && trace.MessagesWith("index beyond").empty());
+    }
+}
+
 std::string Reencoded(const char* type, const CZuDV* value)
 {
     CZuBitString out;
@@ -336,11 +363,7 @@ TEST(HTTP3Frames, BaseCountsRelativeIndexesDownAndPostBaseIndexesUp)
     CDirection dir;
     // Capacity 4096 and five entries "x-k = 0" to "x-k = 4".
     ASSERT_EQ(dir.Instructions(Hex("3fe11f")).errors, 0);
-    for (int i = 0; i < 5; ++i) {
-        Bytes ins = Hex("43 782d6b 01");
-        ins.push_back(static_cast<uint8_t>('0' + i));
-        ASSERT_EQ(dir.Instructions(ins).errors, 0);
-    }
+    InsertDigits(dir, 0, 5);
     const struct
     {
         const char* section;
@@ -356,17 +379,8 @@ TEST(HTTP3Frames, BaseCountsRelativeIndexesDownAndPostBaseIndexesUp)
         // A static entry without a value: its name and an empty value, no warning.
         {"0000 ff09", {{"accept-language", ""}}, nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.section);
-        trace.Reset();
-        CDecodedPDU d = dir.Headers(Frame3(1, Hex(c.section)));
-        ASSERT_EQ(d.errors, 0) << d.firstText;
-        EXPECT_EQ(FieldList(d.value.get()), c.fields);
-        if (trace.IsAvailable()) {
-            EXPECT_EQ(trace.MessagesWith("WARNING").empty() && trace.MessagesWith("index beyond").empty(),
-                      c.traced == nullptr);
-        }
-    }
+    for (const auto& c : cases)
+        ExpectSection(dir, trace, c.section, c.fields, c.traced);
 }
 
 TEST(HTTP3Frames, RequiredInsertCountUndoesItsWrap)
@@ -400,10 +414,7 @@ TEST(HTTP3Frames, DynamicReferencesResolveAfterManyWraps)
     CDirection dir;
     ASSERT_EQ(dir.Instructions(Hex("3f45")).errors, 0); // capacity 100
     for (int i = 0; i < 10; ++i) {
-        // Insert with Literal Name "x-k" = digit.
-        Bytes ins = Hex("43 782d6b 01");
-        ins.push_back(static_cast<uint8_t>('0' + i));
-        ASSERT_EQ(dir.Instructions(ins).errors, 0);
+        InsertDigits(dir, i, i + 1);
         // Required Insert Count i + 1 encoded modulo 6, Base equal: relative 0 is the newest.
         const uint8_t enc = static_cast<uint8_t>((i + 1) % 6 + 1);
         CDecodedPDU d = dir.Headers(Frame3(1, Bytes{enc, 0x00, 0x80}));
@@ -464,14 +475,8 @@ TEST(HTTP3Frames, BadFieldSectionsTraceOrFailClearly)
         // An encoded count that no 4096-octet table gives.
         {"ff82 0100 80", "invalid Required Insert Count", {{"?", "?"}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.section);
-        trace.Reset();
-        CDecodedPDU d = dir.Headers(Frame3(1, Hex(c.section)));
-        EXPECT_EQ(d.errors, 0) << d.firstText;
-        EXPECT_EQ(FieldList(d.value.get()), c.fields);
-        EXPECT_FALSE(trace.MessagesWith(c.traced).empty());
-    }
+    for (const auto& c : cases)
+        ExpectSection(dir, trace, c.section, c.fields, c.traced);
     // The display of an unresolved reference says so.
     CDecodedPDU u = dir.Headers(Frame3(1, Hex("0200 81")));
     const auto* lines = ZuAsArrayDV(fieldtypes::FindSubVal(ZuAsStructuredDV(u.value.get()), "Field Lines"));

@@ -83,21 +83,6 @@ inline std::map<std::string, CSession> ReadSessions(const std::string& output)
     return sessions;
 }
 
-inline const char* FrameTypeName(uint64_t code)
-{
-    switch (code) {
-    case 0: return "DATA";
-    case 1: return "HEADERS";
-    case 3: return "CANCEL_PUSH";
-    case 4: return "SETTINGS";
-    case 5: return "PUSH_PROMISE";
-    case 7: return "GOAWAY";
-    case 13: return "MAX_PUSH_ID";
-    case 0xF0700: return "PRIORITY_UPDATE";
-    default: return nullptr;
-    }
-}
-
 // One direction of a session, decoded in capture order: encoder instructions applied as they
 // arrive, request and control stream frames cut and decoded with the type the PCO's
 // discriminator chooses. Frames that did not decode whole go to problems.

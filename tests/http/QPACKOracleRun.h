@@ -12,12 +12,23 @@
 
 namespace h3test {
 
-inline std::vector<Fields> LibraryDecodes([[maybe_unused]] int64_t capacity, [[maybe_unused]] const std::string& input)
+// Runs the oracle program with the arguments and input; false without it or when it failed.
+inline bool RunQPACKOracle([[maybe_unused]] const std::vector<std::string>& args,
+                           [[maybe_unused]] const std::string& input, std::string& output)
+{
+#ifdef ZU_QPACK_ORACLE
+    return ZuTestRunTool(ZU_QPACK_ORACLE, args, input, output) == 0;
+#else
+    output.clear();
+    return false;
+#endif
+}
+
+inline std::vector<Fields> LibraryDecodes(int64_t capacity, const std::string& input)
 {
     std::vector<Fields> out;
-#ifdef ZU_QPACK_ORACLE
     std::string output;
-    if (ZuTestRunTool(ZU_QPACK_ORACLE, {"decode", std::to_string(capacity)}, input, output) != 0) return {};
+    if (!RunQPACKOracle({"decode", std::to_string(capacity)}, input, output)) return {};
     std::istringstream in(output);
     std::string line;
     Fields current;
@@ -33,7 +44,6 @@ inline std::vector<Fields> LibraryDecodes([[maybe_unused]] int64_t capacity, [[m
             current.clear();
         }
     }
-#endif
     return out;
 }
 
