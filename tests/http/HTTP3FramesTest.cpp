@@ -115,6 +115,12 @@ TEST(HTTP3Frames, DiscriminatorsChooseByTypeCodeAndTheClosingMarker)
         EXPECT_EQ(upper[1]->Check(nullptr, 0), t == 1 ? TRUE : FALSE) << t;
     }
     EXPECT_TRUE(down[2]->GetFlags() & CZuPCO::CTransformer::flagSharedHost);
+    // Only the control stream's messages carry frames.
+    for (const char* name : {"Control Stream", "Push Stream", "QPACK Encoder Stream"}) {
+        std::unique_ptr<CZuDV> m = StreamType(name)->CreateDV(3, nullptr, -1);
+        if (auto* st = ZuAsStructuredDV(m.get()); st && st->FindMbrIdx("Data") >= 0) st->CreateSubValByName("Data", 3);
+        EXPECT_EQ(down[2]->AppliesTo(m.get(), nullptr), std::string(name) == "Control Stream") << name;
+    }
     // An empty STREAM frame with FIN on a bidirectional stream matches the closing transformer
     // only; without FIN, or with data, or on a unidirectional stream, it does not.
     const CZuDTD* streamType = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType();
