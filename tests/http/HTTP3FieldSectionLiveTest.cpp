@@ -4,10 +4,17 @@
 // table and every frame of the request and control streams decodes with our frame types: the
 // frames' types and lengths and the SETTINGS equal tshark's, and every HEADERS frame's field list
 // equals what libnghttp3's decoder reads from the same octets and what the receiving peer's
-// debug output lists.
+// debug output lists. The same STREAM frames decoded through the stack (the QUIC frame PCO, the
+// HTTP/3 stream and frame PCOs with their transformers, segmentation and receive context) give
+// the same HEADERS field lists.
 #include "tests/http/HTTP3LiveSessions.h"
 #include "tests/http/HTTPSegCutter.h"
 #include "tests/http/QPACKOracleRun.h"
+
+#include "datatypes/paths/ValRef.h"
+#include "stack/decode/Decode.h"
+#include "stack/provider/Encoco.h"
+#include "stack/provider/Provider.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +26,94 @@
 namespace {
 
 using namespace h3test;
+
+// Every HEADERS PDU below node (the PCO tree alongside), as its field list by stream.
+void CollectHeaders(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, int64_t stream,
+                    std::map<int64_t, std::vector<Fields>>& out)
+{
+    for (int64_t i = 0; i < v->GetChildCount() && i < p->GetChildCount(); ++i) {
+        const CZuDV* value = v->GetChild(i)->GetValue();
+        const CZuPCO* pco = p->GetChild(i)->GetValue();
+        if (value && pco == Http().m_pcoHTTP3 && value->GetDTD() == FrameType3("HEADERS"))
+            out[stream].push_back(FieldList(value));
+        CollectHeaders(v->GetChild(i), p->GetChild(i), stream, out);
+    }
+}
+
+void DeleteValues(CZuPDUNode* node)
+{
+    for (int64_t i = 0; i < node->GetChildCount(); ++i)
+        DeleteValues(node->GetChild(i));
+    delete node->GetValue();
+    node->SetValue(nullptr);
+}
+
+// The session decoded through the stack: each STREAM frame of the capture, in capture order and
+// without what was sent again, decoded at the "QUIC Frame" PCO above an IPv4 segment of its
+// direction's addresses, with one receive context and one reassembly cache. Answers the HEADERS
+// field lists per sending port and stream.
+std::map<int, std::map<int64_t, std::vector<Fields>>> ThroughTheStack(const CSession& s, int clientPort)
+{
+    CDefinitions::Get();
+    CZuEncoco rx(0);
+    // The receive context of the HTTP/3 group is made before the first message, as a receiver does.
+    CZuDVRef(&rx, 0).GetSubValByName("HTTP/3").GetVal();
+    CZuReassCache cache;
+    CReassResult result;
+    std::map<int, std::unique_ptr<CSegment>> segments;
+    std::map<std::pair<int, int64_t>, int64_t> next;
+    std::map<int, std::map<int64_t, std::vector<Fields>>> out;
+    const CZuDTD* streamType = ZuGetQUICProvider()->m_QUICFrame->FindRegisteredType("STREAM")->GetType();
+    int32_t msg = 0;
+    for (const CPiece& p : s.pieces) {
+        int64_t& end = next[{p.port, p.id}];
+        const int64_t last = p.offset + static_cast<int64_t>(p.data.size());
+        if (p.offset > end || (last <= end && !p.data.empty())) continue; // a gap or a retransmission
+        const Bytes data(p.data.begin() + (end - p.offset), p.data.end());
+        const int64_t offset = end;
+        end = last;
+        std::unique_ptr<CSegment>& seg = segments[p.port];
+        const bool fromClient = p.port == clientPort;
+        const int peer = fromClient ? s.serverPort : clientPort;
+        if (!seg) seg = std::make_unique<CSegment>(fromClient ? 1 : 2, p.port, fromClient ? 2 : 1, peer);
+        std::unique_ptr<CZuDV> v = streamType->CreateDV(3, nullptr, -1);
+        ZuSetMbrInt(v.get(), "Stream ID", p.id);
+        ZuSetMbrInt(v.get(), "FIN", 0);
+        ZuSetMbrInt(v.get(), "OFF", 1);
+        ZuSetMbrInt(v.get(), "Offset", offset);
+        auto* octets = dynamic_cast<CZuDVOctetStr*>(ZuAsStructuredDV(v.get())->CreateSubValByName("Stream Data", 3));
+        octets->SetSize(static_cast<int32_t>(data.size()));
+        for (size_t i = 0; i < data.size(); ++i)
+            octets->SetBits(static_cast<UINT>(8 * i), data[i], 8, 0);
+        auto* node = new CZuPDUNode(nullptr);
+        seg->tcpNode->InsertChild(node);
+        CZuDecodeTrees trees(false);
+        CZuDecodeNodes nodes = trees.Roots();
+        nodes.pValue = node;
+        node->SetValue(v.get());
+        trees.pcos.SetValue(ZuGetQUICProvider()->m_QUICFrame);
+        CZuDecodeRequest req;
+        req.pRegistry = &CDefinitions::Get().provider->GetRegistry();
+        req.pCache = &cache;
+        req.pResult = &result;
+        req.pRxContext = &rx;
+        req.nMsgNum = msg++;
+        CZuExceptions ambiguous;
+        req.pAmbiguities = &ambiguous;
+        CZuDecodeLevel level;
+        level.pPCO = ZuGetQUICProvider()->m_QUICFrame;
+        level.pValue = v.release();
+        level.nodes = nodes;
+        level.dwFlags = 0x7;
+        CZuProvider::DecodeAtPCO(req, level);
+        CollectHeaders(node, &trees.pcos, p.id, out[p.port]);
+        // The values decoded below the segment go with the frame's node (the decode trees own only
+        // their own roots).
+        DeleteValues(node);
+        delete seg->tcpNode->RemoveChildAt(seg->tcpNode->GetChildCount() - 1);
+    }
+    return out;
+}
 
 TEST(HTTP3FieldSectionLive, NgtcpHeadersEqualTheLibraryAndThePeers)
 {
@@ -53,6 +148,7 @@ TEST(HTTP3FieldSectionLive, NgtcpHeadersEqualTheLibraryAndThePeers)
         }
         for (const CPiece& p : s.pieces)
             runs[p.port].Add(p);
+        std::map<int, std::map<int64_t, std::vector<Fields>>> stack = ThroughTheStack(s, clientPort);
         for (auto& [port, r] : runs) {
             SCOPED_TRACE(port == clientPort ? "client to server" : "server to client");
             EXPECT_EQ(r.errors, 0);
@@ -72,6 +168,7 @@ TEST(HTTP3FieldSectionLive, NgtcpHeadersEqualTheLibraryAndThePeers)
             const char* receiver = port == clientPort ? "server" : "client";
             ASSERT_TRUE(s.peer.count(receiver));
             EXPECT_EQ(r.lists, s.peer.at(receiver));
+            EXPECT_EQ(stack[port], s.peer.at(receiver)) << "through the stack";
             for (const Fields& l : r.inOrder)
                 for (const auto& field : l)
                     EXPECT_NE(field.first, "?");
