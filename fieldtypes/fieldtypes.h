@@ -38,6 +38,7 @@
 #include "fieldtypes/http2/HPACKResolution.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
 #include "fieldtypes/http3/HTTP3Header.h"
+#include "fieldtypes/http3/HTTP3HeadersPDU.h"
 #include "fieldtypes/http3/HTTP3StreamSegments.h"
 #include "fieldtypes/http3/PrefixedStruct.h"
 #include "fieldtypes/imf/IMFBodyLength.h"

@@ -6,10 +6,34 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 namespace benchcap {
+
+// A temporary folder (/tmp/PREFIX-XXXXXX), removed with its content when this goes; empty when
+// none could be made.
+class CTempFolder
+{
+public:
+    explicit CTempFolder(const char* prefix)
+    {
+        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+        if (mkdtemp(pattern.data())) m_path = pattern;
+    }
+    ~CTempFolder()
+    {
+        std::error_code ec;
+        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+    }
+    CTempFolder(const CTempFolder&) = delete;
+    CTempFolder& operator=(const CTempFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 inline void AppendU32(std::string& f, uint32_t v)
 {

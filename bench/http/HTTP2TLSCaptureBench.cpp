@@ -20,17 +20,16 @@ namespace {
 
 struct CCapture
 {
-    std::string dir, error;
+    benchcap::CTempFolder folder{"h2tlsbench"};
+    std::string dir = folder.Path(), error;
     int server = 0;
     std::vector<iptest::Bytes> frames;
     CCapture()
     {
-        char pattern[] = "/tmp/h2tlsbench-XXXXXX";
-        if (!mkdtemp(pattern)) {
+        if (dir.empty()) {
             error = "no folder";
             return;
         }
-        dir = pattern;
         std::string out;
         const std::string script = std::string(MARLOWIN_SOURCE_DIR) + "/tests/http/data/h2_nghttpd_capture.py";
         if (ZuTestRunTool("/usr/bin/python3", {script, "h2load", dir}, "", out) != 0 || out.rfind("S ", 0) != 0) {
@@ -41,11 +40,6 @@ struct CCapture
         uint32_t linkType = 0;
         frames = iptest::ReadPcapRecords(dir + "/cap.pcap", linkType);
         if (frames.empty() || linkType != 1) error = "an empty capture";
-    }
-    ~CCapture()
-    {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
     }
 };
 

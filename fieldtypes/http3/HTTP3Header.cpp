@@ -19,12 +19,18 @@ std::unique_ptr<CZuDV> CHTTP3Header::CreateDV(DWORD creationFlags, CZuDV* parent
 
 std::unique_ptr<CZuDTD> CHTTP3Header::Clone(BOOL deep) const
 {
-    return CloneDTD(*this, deep);
+    std::unique_ptr<CHTTP3Header> copy(new CHTTP3Header(*this));
+    if (deep) {
+        CZuDTD::CloneSubDTDs(copy.get());
+        // The alternatives' tables are made again from the clone's own alternatives.
+        copy->ReRegister(copy.get());
+    }
+    return copy;
 }
 
 void CHTTP3Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
 {
-    CZuDTDUnion::FormatValDecorations(val, text, dispFlags);
+    CTLVOneOfIEs::FormatValDecorations(val, text, dispFlags);
     if (dispFlags & (0x10 | 0x80)) return;
     const auto* u = ZuAsUnionDV(const_cast<CZuDV*>(val));
     const auto* line = u ? ZuAsStructuredDV(u->GetChosenVal()) : nullptr;

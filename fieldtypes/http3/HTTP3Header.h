@@ -1,10 +1,11 @@
 // The field line of an HTTP/3 field section (RFC 9204 section 4.5): a union of the field-line
-// representations whose value carries one extra text, the resolved dynamic-table entry
+// representations, chosen on decoding by their prefix bits (the first alternative whose prefix
+// stands at the position), whose value carries one extra text, the resolved dynamic-table entry
 // (name, " = ", value), written by the field-section decoding for lines that refer to the
 // dynamic table and shown in the display line.
 #pragma once
 
-#include "datatypes/datatypes.h"
+#include "fieldtypes/tlv/TLVOneOfIEs.h"
 
 class CHTTP3HeaderVal : public CZuDVUnion
 {
@@ -21,7 +22,7 @@ private:
     CString m_resolved;
 };
 
-class CHTTP3Header : public CZuDTDUnion
+class CHTTP3Header : public CTLVOneOfIEs
 {
 public:
     CHTTP3Header() = default;

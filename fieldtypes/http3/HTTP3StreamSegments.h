@@ -27,6 +27,13 @@ public:
     virtual void ApplyEncoderInstructions(CZuDV* /*encoco*/, CZuPDUNode* /*node*/, const CZuDV* /*instructions*/) const
     {
     }
+    // Resolves the field lines of a decoded HEADERS field section against the static table and
+    // the dynamic table of the direction of node (no record is created); with perPCO 0 the MIME
+    // headers of the request stream are kept in its record. Nothing by default.
+    virtual void ResolveFieldSection(CZuDV* /*encoco*/, CZuPDUNode* /*node*/, int32_t /*perPCO*/,
+                                     CZuDVStructured* /*section*/, DWORD /*opts*/) const
+    {
+    }
 };
 void ZuSetHTTP3Services(const CHTTP3Services* services);
 const CHTTP3Services* ZuGetHTTP3Services();

@@ -368,6 +368,12 @@ public:
     {
         http3streams::ApplyEncoderInstructions(CPr_HTTP::HTTP2_GetConnection(encoco, FALSE, node, TRUE), instructions);
     }
+    void ResolveFieldSection(CZuDV* encoco, CZuPDUNode* node, int32_t perPCO, CZuDVStructured* section,
+                             DWORD opts) const override
+    {
+        CZuDVStruct* conn = CPr_HTTP::HTTP2_GetConnection(encoco, perPCO != 0 ? TRUE : FALSE, node, FALSE);
+        http3streams::ResolveFieldSection(conn, section, node, perPCO == 0, opts);
+    }
 };
 
 CServices g_services;

@@ -41,6 +41,17 @@ void ApplyEncoderInstructions(CZuDVStruct* record, const CZuDV* instructions);
 // The absolute index of the dynamic table's first entry.
 int64_t FirstAbsoluteIndex(const CZuDVStructured* record);
 
+// The Required Insert Count of a field section from its encoded form (RFC 9204 section 4.5.1.1):
+// the encoder's largest table capacity gives the number of entries that can wrap, the inserts
+// seen so far the window. An encoded 0 is 0; false for a value no table of that capacity can
+// give (and without a capacity).
+bool DecodeRequiredInsertCount(uint64_t encoded, int64_t maxCapacity, int64_t totalInserts, int64_t& ric);
+// Resolves the field lines of a decoded field section against the static table and the record's
+// dynamic table: each line referring to the dynamic table gets its "name = value" text. With
+// keepMIME the body-describing headers go to the request stream's record (created when
+// missing). Problems are trace lines; nothing fails.
+void ResolveFieldSection(CZuDVStruct* conn, CZuDVStructured* section, CZuPDUNode* node, bool keepMIME, DWORD opts);
+
 // Caps (for tests); each answers the previous value.
 constexpr int32_t kMaxStreamsPerList = 16384;
 constexpr int32_t kMaxEntriesWithoutCapacity = 4096;

@@ -108,7 +108,6 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
                                CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
 
-void CPr_HTTP::BuildHTTP3Types(CZuTextRuleTable&, CHeaderFieldDefs&) {}
 
 void CPr_HTTP::BuildHTTP3ContentTypes(CZuTextRuleTable&) {}
 
@@ -289,22 +288,38 @@ void CPr_HTTP::AddHTTP3StreamPCO()
 void CPr_HTTP::AddHTTP3PCO()
 {
     CArrayEx<CZuPCO::CTransformer*> down;
-    // Bidirectional (request) streams: bit 1 of the stream ID clear; and the closing empty STREAM
-    // frames of such streams.
-    if (CZuPCO::CTransformer* t = QUICStreamTransformer(OwnDC(new CConstrIntMask(2, 0)), &HTTP3_FrameLength))
-        down.Add(t);
+    // Discriminator 0 decides the frames, discriminator 1 the closing marker.
+    CArrayEx<CZuDC*> frames, closing;
+    frames.Add(CZuDCTrue::Default());
+    frames.Add(CZuDCFalse::Default());
+    closing.Add(CZuDCFalse::Default());
+    closing.Add(CZuDCTrue::Default());
+    auto transformer = [&](const CZuPCO* lower, const char* sdu, CZuDC* check, DWORD flags,
+                           const CArrayEx<CZuDC*>& upper, CZuPCO::CTransformer::CLengthCallback length) {
+        return OwnTransformer(
+            std::make_unique<CZuPCO::CTransformer>(lower, CZuValPath(sdu), check, flags, CArrayEx<CZuValPath>(), upper,
+                                                   CArrayEx<CZuPCO::CTransformer::CDirMap>(), length, nullptr, nullptr,
+                                                   nullptr, nullptr, CZuBitString(), nullptr));
+    };
     if (m_pQUIC && m_pQUIC->m_QUICFrame) {
-        CZuDC* fin = OwnDC(new CZuDCInnerMultiple("FIN", 1));
-        down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
-            m_pQUIC->m_QUICFrame, CZuValPath(), fin, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
-            CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr, CZuBitString(),
-            nullptr)));
+        // Bidirectional (request) streams: bit 1 of the stream ID clear. Their data is cut into
+        // frames; an empty STREAM frame with FIN closes the stream.
+        CZuDC* bidi = OwnDC(new CConstrIntMask(2, 0));
+        CZuDCInnerMultiple::CComponents data(1);
+        data.AddConstraintOnly("Stream ID", bidi);
+        data.AddConstraintOnly("Stream Data", OwnDC(new CZuDCSize(CZuRangeSize(1u, 4294967295u))));
+        down.Add(transformer(m_pQUIC->m_QUICFrame, "Stream Data", OwnDC(new CZuDCInnerMultiple(data)), 0, frames,
+                             &HTTP3_FrameLength));
+        CZuDCInnerMultiple::CComponents fin(1);
+        fin.AddConstraintOnly("Stream ID", bidi);
+        fin.AddConstraintOnly("FIN", OwnDC(new CZuDCInteger(1)));
+        fin.AddConstraintOnly("Stream Data", OwnDC(new CZuDCSize(0u)));
+        down.Add(
+            transformer(m_pQUIC->m_QUICFrame, "Stream Data", OwnDC(new CZuDCInnerMultiple(fin)), 0, closing, nullptr));
     }
-    // The "Data" of the control stream's messages.
-    down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
-        m_pcoHTTP3Stream, CZuValPath("Data"), OwnDC(new CZuDCInnerMultiple("Data")), 0, CArrayEx<CZuValPath>(),
-        CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
-        CZuBitString(), nullptr)));
+    // The "Data" of the control stream's messages, several frames one after another.
+    down.Add(transformer(m_pcoHTTP3Stream, "Data", OwnDC(new CZuDCRegType(m_pcoHTTP3Stream, "Control Stream")),
+                         CZuPCO::CTransformer::flagSharedHost, frames, nullptr));
     CArrayEx<CZuTypeDiscr*> discrs;
     discrs.Add(OwnDiscr(
         std::make_unique<CZuTypeDiscrBySubvalOrdinal>(CZuValPath("Type"), -1, CArrayEx<CZuValPath>(), nullptr)));

@@ -4,7 +4,7 @@
 // stream type discriminator with the live context, and request and control streams are cut into
 // frames by the HTTP/3 frame length callback: per direction, the stream types and the frames'
 // types and lengths and the SETTINGS parameters equal tshark's, and every stream's data ends with a whole frame.
-#include "tests/http/HTTP3StreamFixture.h"
+#include "tests/http/HTTP3FrameFixture.h"
 #include "tests/http/HTTPSegCutter.h"
 #include "tests/support/ExternalTool.h"
 
@@ -28,16 +28,6 @@ struct CSession
     std::map<int, std::vector<std::string>> frames;
     std::map<int, std::vector<std::string>> settings;
 };
-
-uint64_t VarInt(const Bytes& b, size_t& i)
-{
-    const int len = 1 << (b[i] >> 6);
-    uint64_t v = b[i] & 0x3F;
-    for (int k = 1; k < len; ++k)
-        v = (v << 8) | b[i + static_cast<size_t>(k)];
-    i += static_cast<size_t>(len);
-    return v;
-}
 
 // The frames of a stream's data from a position, as "type length", through our length callback.
 // SETTINGS parameters of the frames go to settings as "id value".

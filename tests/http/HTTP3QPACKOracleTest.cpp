@@ -2,7 +2,7 @@
 // lists and a table capacity, writes an encoder stream; its decoder fed that stream and the
 // connection record fed the same stream hold the same dynamic table, entry by entry, with the
 // same insert count after every header list, also when a small capacity evicts most entries.
-#include "tests/http/HTTP3StreamFixture.h"
+#include "tests/http/QPACKOracleRun.h"
 
 #include "protocols/http/HTTP3Streams.h"
 #include "protocols/http/QPACKStaticTable.h"
@@ -19,13 +19,6 @@ using namespace h3test;
 using fieldtypes::FindSubVal;
 
 namespace {
-
-std::string TextOfHex(const std::string& hex)
-{
-    if (hex == "-") return "";
-    const Bytes b = Hex(hex);
-    return std::string(b.begin(), b.end());
-}
 
 // An absent member gives the fallback (the record holds no "Insert Count" before the first insert).
 int64_t IntAt(const CZuDVStructured* v, const char* name, int64_t absent)
@@ -51,15 +44,11 @@ struct COracleStep
     std::vector<std::string> table;
 };
 
-std::vector<COracleStep> RunOracle([[maybe_unused]] unsigned seed, [[maybe_unused]] int capacity,
-                                   [[maybe_unused]] int lists)
+std::vector<COracleStep> RunOracle(unsigned seed, int capacity, int lists)
 {
     std::vector<COracleStep> steps;
-#ifdef ZU_QPACK_ORACLE
     std::string output;
-    if (ZuTestRunTool(ZU_QPACK_ORACLE, {std::to_string(seed), std::to_string(capacity), std::to_string(lists)}, "",
-                      output) != 0)
-        return {};
+    if (!RunQPACKOracle({std::to_string(seed), std::to_string(capacity), std::to_string(lists)}, "", output)) return {};
     std::istringstream lines(output);
     std::string word;
     while (lines >> word) {
@@ -77,7 +66,6 @@ std::vector<COracleStep> RunOracle([[maybe_unused]] unsigned seed, [[maybe_unuse
             return {};
         }
     }
-#endif
     return steps;
 }
 

@@ -83,11 +83,12 @@ struct CDecodedPDU
 // The string literals keep the sender's choice of raw or Huffman form.
 inline constexpr DWORD kKeepForm = 0x2000;
 
-inline CDecodedPDU DecodeAs(const char* type, const Bytes& data, CZuDV* ctx = nullptr, const CStreamPDU* at = nullptr,
-                            int32_t perPCO = 0)
+// Decodes data as the type (with the context and the STREAM frame below, when given); errors are
+// counted whether the decoding keeps them with the value or raises them.
+inline CDecodedPDU DecodeWith(const CZuDTD* t, const Bytes& data, CZuDV* ctx = nullptr, const CStreamPDU* at = nullptr,
+                              int32_t perPCO = 0)
 {
     CDecodedPDU d;
-    const CZuDTD* t = StreamType(type);
     d.value = t->CreateDV(3, nullptr, -1);
     CZuExceptions errors;
     CZuCurrentEncocoScope scope(ctx, perPCO);
@@ -108,6 +109,12 @@ inline CDecodedPDU DecodeAs(const char* type, const Bytes& data, CZuDV* ctx = nu
             d.firstText = Str(errors[i]->GetErrorText());
         }
     return d;
+}
+
+inline CDecodedPDU DecodeAs(const char* type, const Bytes& data, CZuDV* ctx = nullptr, const CStreamPDU* at = nullptr,
+                            int32_t perPCO = 0)
+{
+    return DecodeWith(StreamType(type), data, ctx, at, perPCO);
 }
 
 // The record's dynamic table as "name = value" lines, oldest first.

@@ -51,29 +51,74 @@ def walk(obj, fn):
             walk(v, fn)
 
 
-def session(tmp, name, client_args):
+def peer_headers(path):
+    """The field lists a peer's debug output shows as received: (stream id, [(name, value)])."""
+    lists = []
+    current = None
+    with open(path, errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.startswith("http: stream "):
+                continue
+            words = line.split(" ", 3)
+            if len(words) < 4:
+                continue
+            stream, rest = int(words[2], 16), words[3]
+            if rest.endswith("headers started") or rest.endswith("trailers started"):
+                current = (stream, [])
+                lists.append(current)
+            elif rest in ("headers ended", "trailers ended"):
+                current = None
+            elif current is not None and rest.startswith("[") and rest.endswith("]"):
+                field = rest[1:-1]
+                cut = field.find(": ", 1)
+                if cut > 0:
+                    current[1].append((field[:cut], field[cut + 2:]))
+    return lists
+
+
+def session(tmp, name, client_args, server_args=(), debug=False, keep=None):
+    """Runs one session and prints its lines; with debug the peers also print what they received
+    (P <receiver> <stream id> <name hex> <value hex>, one line per field, E ending each list) and
+    Q <server port> comes first. keep: a folder that receives the capture and its key log
+    (NAME.pcap, NAME.keys)."""
     port = lc.free_port()
     pcap = os.path.join(tmp, name + ".pcap")
     keys = os.path.join(tmp, name + ".keys")
     cap = lc.start_capture(pcap, "udp", port)
-    server = subprocess.Popen(["timeout", "30", "gtlsserver", "-q", "--max-gso-dgrams=1", "-d",
-                               os.path.join(tmp, "htdocs"), "127.0.0.1", str(port),
+    quiet = [] if debug else ["-q"]
+    server_log = open(os.path.join(tmp, name + ".server.log"), "w") if debug else subprocess.DEVNULL
+    client_log = open(os.path.join(tmp, name + ".client.log"), "w") if debug else subprocess.DEVNULL
+    server = subprocess.Popen(["timeout", "30", "gtlsserver"] + quiet + ["--max-gso-dgrams=1"] + list(server_args) +
+                              ["-d", os.path.join(tmp, "htdocs"), "127.0.0.1", str(port),
                                os.path.join(tmp, "key.pem"), os.path.join(tmp, "cert.pem")],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              stdout=subprocess.DEVNULL, stderr=server_log)
     time.sleep(0.5)
     env = dict(os.environ, SSLKEYLOGFILE=keys)
-    rc = subprocess.call(["timeout", "20", "gtlsclient", "-q", "--exit-on-all-streams-close"] + client_args +
+    rc = subprocess.call(["timeout", "20", "gtlsclient"] + quiet + ["--exit-on-all-streams-close"] + client_args +
                          ["127.0.0.1", str(port), "https://127.0.0.1:%d/file" % port],
-                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                         env=env, stdout=subprocess.DEVNULL, stderr=client_log)
     time.sleep(0.3)
     server.terminate()
     server.wait()
     lc.stop_capture(cap)
     if rc != 0:
         lc.skip("gtlsclient failed in " + name)
+    if keep:
+        shutil.copy(pcap, os.path.join(keep, name + ".pcap"))
+        shutil.copy(keys, os.path.join(keep, name + ".keys"))
     out = subprocess.run(["timeout", "60", "tshark", "-n", "-r", pcap, "-o", "tls.keylog_file:" + keys, "-d",
                           "udp.port==%d,quic" % port, "-T", "json", "--no-duplicate-keys"], capture_output=True, text=True).stdout
     print("S", name)
+    if debug:
+        server_log.close()
+        client_log.close()
+        print("Q", port)
+        for who in ("server", "client"):
+            for stream, fields in peer_headers(os.path.join(tmp, name + "." + who + ".log")):
+                for n, v in fields:
+                    print("P", who, stream, n.encode().hex() or "-", v.encode().hex() or "-")
+                print("E", who, stream)
     for pkt in json.loads(out or "[]"):
         layers = pkt["_source"]["layers"]
         sport = layers["udp"]["udp.srcport"]
@@ -98,7 +143,8 @@ def session(tmp, name, client_args):
             walk(part, h3node)
 
 
-with tempfile.TemporaryDirectory() as tmp:
+def prepare(tmp):
+    """The certificate, the served file and the POST body."""
     if subprocess.call(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
                         "-keyout", os.path.join(tmp, "key.pem"), "-out", os.path.join(tmp, "cert.pem"), "-days", "1",
                         "-subj", "/CN=localhost"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) != 0:
@@ -108,6 +154,11 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write(b"h3" * 3000)
     with open(os.path.join(tmp, "post"), "wb") as f:
         f.write(b"p" * 2000)
-    session(tmp, "get", [])
-    session(tmp, "post", ["-d", os.path.join(tmp, "post")])
-    session(tmp, "streams", ["-n", "3"])
+
+
+if __name__ == "__main__":
+    with tempfile.TemporaryDirectory() as tmp:
+        prepare(tmp)
+        session(tmp, "get", [])
+        session(tmp, "post", ["-d", os.path.join(tmp, "post")])
+        session(tmp, "streams", ["-n", "3"])

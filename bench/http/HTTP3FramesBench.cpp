@@ -1,0 +1,294 @@
+// HTTP/3 frames and QPACK field sections, each beside its peer in the same run:
+// - field sections per second, decoded (resolved against a 4 KiB dynamic table) and encoded,
+//   beside libnghttp3's QPACK decoder and encoder on the same header lists;
+// - frames per second of an ngtcp2 session of a hundred streams (request, control and encoder
+//   streams, decoded in capture order with our frame types) beside tshark -r decrypting and
+//   dissecting the same capture with its key log (its start-up included, and once more on a
+//   capture of no packets, whose time is its start-up alone).
+#include "BenchCapture.h"
+#include "tests/http/HTTP3LiveSessions.h"
+#include "tests/support/ExternalTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#ifdef ZU_HAVE_NGHTTP3
+#include "tests/oracles/NGHTTP3Coding.h"
+#endif
+
+namespace {
+
+using namespace h3test;
+
+constexpr size_t kCapacity = 4096;
+
+// Browser-like header lists: forty fields of which each list takes ten, small enough that the
+// library's encoder keeps all of them in the table.
+std::vector<Fields> HeaderLists()
+{
+    std::mt19937 rng(9204);
+    Fields pool = {
+        {":method", "GET"}, {":scheme", "https"}, {"accept", "*/*"}, {"accept-encoding", "gzip, deflate, br"}};
+    for (int i = 0; i < 36; ++i)
+        pool.emplace_back(i % 3 ? "x-field-" + std::to_string(i % 12) : "user-agent",
+                          "value-" + std::to_string(rng() % 1000000));
+    std::vector<Fields> lists;
+    for (int l = 0; l < 200; ++l) {
+        Fields f = {{":path", "/item/" + std::to_string(l)}};
+        for (int k = 0; k < 9; ++k)
+            f.push_back(pool[rng() % pool.size()]);
+        lists.push_back(f);
+    }
+    return lists;
+}
+
+#ifdef ZU_HAVE_NGHTTP3
+// The library's encoding of the lists: the encoder stream and the field sections.
+struct CLibraryCoding
+{
+    Bytes encoderStream;
+    std::vector<Bytes> sections;
+    std::vector<Fields> lists = HeaderLists();
+    CLibraryCoding()
+    {
+        const nghttp3_mem* mem = nghttp3_mem_default();
+        nghttp3_qpack_encoder* enc = nullptr;
+        nghttp3_qpack_encoder_new(&enc, kCapacity, mem);
+        nghttp3_qpack_encoder_set_max_dtable_capacity(enc, kCapacity);
+        nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
+        for (size_t i = 0; i < lists.size(); ++i) {
+            std::vector<nghttp3_nv> nva = ngh3::NVs(lists[i]);
+            Bytes section;
+            ngh3::EncodeList(enc, static_cast<int64_t>(4 * i), nva, encoderStream, section);
+            sections.push_back(section);
+            nghttp3_qpack_encoder_ack_everything(enc);
+        }
+        nghttp3_qpack_encoder_del(enc);
+    }
+};
+
+const CLibraryCoding& Library()
+{
+    static CLibraryCoding c;
+    return c;
+}
+
+void BM_QPACKSectionDecode(benchmark::State& state)
+{
+    const CLibraryCoding& c = Library();
+    CDirection dir;
+    dir.Instructions(c.encoderStream);
+    std::vector<Bytes> frames;
+    for (const Bytes& s : c.sections)
+        frames.push_back(Frame3(1, s));
+    int64_t sections = 0, fields = 0;
+    for (auto _ : state) {
+        for (const Bytes& f : frames) {
+            CDecodedPDU d = dir.Headers(f);
+            benchmark::DoNotOptimize(d.value.get());
+            ++sections;
+        }
+    }
+    for (const Fields& l : c.lists)
+        fields += static_cast<int64_t>(l.size());
+    state.counters["sections/s"] = benchmark::Counter(static_cast<double>(sections), benchmark::Counter::kIsRate);
+    state.counters["fields/section"] = static_cast<double>(fields) / static_cast<double>(c.lists.size());
+}
+BENCHMARK(BM_QPACKSectionDecode)->Unit(benchmark::kMillisecond);
+
+void BM_Libnghttp3SectionDecode(benchmark::State& state)
+{
+    const CLibraryCoding& c = Library();
+    const nghttp3_mem* mem = nghttp3_mem_default();
+    nghttp3_qpack_decoder* dec = nullptr;
+    nghttp3_qpack_decoder_new(&dec, kCapacity, 100, mem);
+    nghttp3_qpack_decoder_read_encoder(dec, c.encoderStream.data(), c.encoderStream.size());
+    std::vector<uint8_t> acks(4096);
+    int64_t sections = 0, stream = 0, fields = 0, failed = 0;
+    for (auto _ : state) {
+        for (const Bytes& s : c.sections) {
+            const ngh3::SectionEnd e = ngh3::DecodeSection(dec, stream, s.data(), s.size(),
+                                                           [&](const nghttp3_vec&, const nghttp3_vec&) { ++fields; });
+            stream += 4;
+            if (e != ngh3::SectionEnd::end) ++failed;
+            // The section acknowledgments go out, as a receiver sends them.
+            if (nghttp3_qpack_decoder_get_decoder_streamlen(dec) > 256) {
+                nghttp3_buf buf;
+                buf.begin = buf.pos = buf.last = acks.data();
+                buf.end = acks.data() + acks.size();
+                nghttp3_qpack_decoder_write_decoder(dec, &buf);
+            }
+            ++sections;
+        }
+    }
+    nghttp3_qpack_decoder_del(dec);
+    state.counters["sections/s"] = benchmark::Counter(static_cast<double>(sections), benchmark::Counter::kIsRate);
+    state.counters["fields/section"] = sections ? static_cast<double>(fields) / static_cast<double>(sections) : 0;
+    if (failed) state.SkipWithError("the library failed sections");
+}
+BENCHMARK(BM_Libnghttp3SectionDecode)->Unit(benchmark::kMillisecond);
+
+void BM_QPACKSectionEncode(benchmark::State& state)
+{
+    const CLibraryCoding& c = Library();
+    CDirection dir;
+    dir.Instructions(c.encoderStream);
+    std::vector<std::unique_ptr<CZuDV>> values;
+    for (const Bytes& s : c.sections)
+        values.push_back(std::move(dir.Headers(Frame3(1, s)).value));
+    const CZuDTD* type = FrameType3("HEADERS");
+    int64_t sections = 0;
+    for (auto _ : state) {
+        for (const auto& v : values) {
+            CZuBitString out;
+            type->Encode(v.get(), out, kKeepForm);
+            benchmark::DoNotOptimize(out.GetLengthInBits());
+            ++sections;
+        }
+    }
+    state.counters["sections/s"] = benchmark::Counter(static_cast<double>(sections), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_QPACKSectionEncode)->Unit(benchmark::kMillisecond);
+
+void BM_Libnghttp3SectionEncode(benchmark::State& state)
+{
+    CLibraryCoding c;
+    const nghttp3_mem* mem = nghttp3_mem_default();
+    nghttp3_qpack_encoder* enc = nullptr;
+    nghttp3_qpack_encoder_new(&enc, kCapacity, mem);
+    nghttp3_qpack_encoder_set_max_dtable_capacity(enc, kCapacity);
+    nghttp3_qpack_encoder_set_max_blocked_streams(enc, 100);
+    std::vector<std::vector<nghttp3_nv>> nvs;
+    for (Fields& l : c.lists)
+        nvs.push_back(ngh3::NVs(l));
+    Bytes encoder, section;
+    int64_t sections = 0, stream = 0;
+    for (auto _ : state) {
+        for (auto& nva : nvs) {
+            ngh3::EncodeList(enc, stream, nva, encoder, section);
+            encoder.clear();
+            stream += 4;
+            nghttp3_qpack_encoder_ack_everything(enc);
+            ++sections;
+        }
+    }
+    nghttp3_qpack_encoder_del(enc);
+    state.counters["sections/s"] = benchmark::Counter(static_cast<double>(sections), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Libnghttp3SectionEncode)->Unit(benchmark::kMillisecond);
+#endif
+
+// The hundred-stream session, kept with its key log while the benchmarks run.
+struct CCapture
+{
+    benchcap::CTempFolder folder{"h3bench"};
+    std::string dir = folder.Path(), error;
+    CSession session;
+    CCapture()
+    {
+        if (dir.empty()) {
+            error = "no folder";
+            return;
+        }
+        std::string out;
+        const std::string script = std::string(MARLOWIN_SOURCE_DIR) + "/tests/http/data/h3_headers_capture.py";
+        if (ZuTestRunTool("/usr/bin/python3", {script, "--keep", dir}, "", out) != 0) {
+            error = "no capture (a peer or the capture is not available)";
+            return;
+        }
+        auto sessions = ReadSessions(out);
+        if (sessions.count("bench") == 0) {
+            error = "no session";
+            return;
+        }
+        session = sessions["bench"];
+        // A capture of no packets: the same file header, for tshark's start-up alone.
+        std::ifstream in(dir + "/bench.pcap", std::ios::binary);
+        char header[24] = {};
+        in.read(header, sizeof header);
+        std::ofstream(dir + "/empty.pcap", std::ios::binary).write(header, sizeof header);
+    }
+};
+
+const CCapture& Capture()
+{
+    static CCapture c;
+    return c;
+}
+
+// Decodes both directions in capture order; answers the frames decoded.
+int DecodeSession(const CSession& s)
+{
+    auto ctx = NewContext();
+    std::map<int, CDirectionRun> runs;
+    for (const CPiece& p : s.pieces) {
+        CDirectionRun& r = runs[p.port];
+        if (r.ctx == nullptr) {
+            r.ctx = ctx.get();
+            r.port = p.port;
+            r.from = p.port == s.serverPort ? 2 : 1;
+            r.to = p.port == s.serverPort ? 1 : 2;
+        }
+        r.Add(p);
+    }
+    int frames = 0;
+    for (auto& [port, r] : runs)
+        frames += r.decoded;
+    return frames;
+}
+
+void BM_HTTP3CaptureFrames(benchmark::State& state)
+{
+    const CCapture& c = Capture();
+    if (!c.error.empty()) {
+        state.SkipWithError(c.error.c_str());
+        return;
+    }
+    int64_t frames = 0;
+    for (auto _ : state)
+        frames += DecodeSession(c.session);
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HTTP3CaptureFrames)->Unit(benchmark::kMillisecond);
+
+// tshark on the capture (arg 0) and on the empty one (arg 1); frames/s counts the HTTP/3 frames
+// it lists for the capture.
+void BM_TsharkCaptureFrames(benchmark::State& state)
+{
+    const CCapture& c = Capture();
+    if (!c.error.empty() || !ZuTestToolAvailable("tshark")) {
+        state.SkipWithError(c.error.empty() ? "tshark is not installed" : c.error.c_str());
+        return;
+    }
+    const std::string pcap = c.dir + (state.range(0) ? "/empty.pcap" : "/bench.pcap");
+    const std::vector<std::string> args = {"-n",
+                                           "-r",
+                                           pcap,
+                                           "-o",
+                                           "tls.keylog_file:" + c.dir + "/bench.keys",
+                                           "-d",
+                                           "udp.port==" + std::to_string(c.session.serverPort) + ",quic",
+                                           "-T",
+                                           "fields",
+                                           "-e",
+                                           "http3.frame_type"};
+    int64_t frames = 0;
+    for (auto _ : state) {
+        std::string out;
+        ZuTestRunTool("tshark", args, "", out);
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line))
+            for (size_t at = 0; !line.empty() && at != std::string::npos; at = line.find(',', at + 1))
+                ++frames;
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TsharkCaptureFrames)->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
