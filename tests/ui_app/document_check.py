@@ -76,7 +76,14 @@ def first_start(marlowin, work, artefacts):
     recent = values.get("Recent File List", {})
     check(list(recent) == ["File1"] and typed_value(recent["File1"])[1].endswith("/NTP-Time-Poll.qdl"),
           "Recent File List holds the example as File1 only (got %s)" % recent)
-    allowed = set(expected) | {"GUI State/Main Frame", "GUI State/Docking/Docking", "Recent File List"}
+    # The Objects bar keeps the heights of its two rows in the docking kit's section of its bar
+    # (the kit saves its bars when the frame closes).
+    rows = values.get("GUI State/Docking/Docking-SCBar-32780", {})
+    check(sorted(rows) == ["Row0Height", "Row1Height"] and all(typed_value(v)[0] == "REG_DWORD"
+                                                              for v in rows.values()),
+          "the Objects bar's section holds its two row heights (got %s)" % rows)
+    allowed = set(expected) | {"GUI State/Main Frame", "GUI State/Docking/Docking", "Recent File List",
+                               "GUI State/Docking/Docking-SCBar-32780"}
     extra = sorted(set(values) - allowed)
     check(not extra, "no other section is written at a first start (got %s)" % extra)
 
