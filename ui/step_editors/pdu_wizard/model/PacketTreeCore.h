@@ -7,6 +7,7 @@
 // forwards its tree and column hooks here and shows what the host interface asks for.
 #pragma once
 
+#include "datatypes/model/DV.h"
 #include "datatypes/paths/ValPath.h"
 #include "foundation/bits/BitString.h"
 #include "ui/panes/model/ValueRows.h"
