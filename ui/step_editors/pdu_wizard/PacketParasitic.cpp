@@ -76,6 +76,7 @@ bool CZuPacketParasitic::Create(wxWindow* parent, wxWindowID id)
     m_font = wxFont(10, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Consolas");
     if (m_font.IsOk()) SetFont(m_font);
     LoadImages();
+    MakeEditors();
     InsertColumn("Name", COL_RIGHT_IMAGE, 0, 2);
     InsertColumn("Value", 0, 5, 0, -1, -1, TRUE);
     m_bToolTips = TRUE;
@@ -118,15 +119,7 @@ bool CZuPacketParasitic::Create(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         e.Skip();
         CallAfter([this] {
-            // The Name column starts at half the view's width.
-            const int width = GetClientSize().x;
-            if (!m_bNameWidthSet && width > 0 && !m_header.empty()) {
-                m_bNameWidthSet = true;
-                m_header[0].width = width / 2;
-                OnHeaderChanged();
-                RecalcLayout();
-                CParasiticTreeView::Refresh(false);
-            }
+            SetInitialNameWidth();
             PlaceEditor();
         });
     });
@@ -143,8 +136,24 @@ void CZuPacketParasitic::LoadImages()
     SetImageList(&m_images);
 }
 
+void CZuPacketParasitic::SetInitialNameWidth()
+{
+    // The Name column starts at half the view's width and keeps that share while the view is
+    // sized, until the user drags its divider.
+    const int width = GetClientSize().x;
+    if (width <= 0 || m_header.empty()) return;
+    if (m_nAutoNameWidth >= 0 && m_header[0].width != m_nAutoNameWidth) return;
+    if (m_header[0].width == width / 2) return;
+    m_nAutoNameWidth = width / 2;
+    m_header[0].width = width / 2;
+    OnHeaderChanged();
+    RecalcLayout();
+    CParasiticTreeView::Refresh(false);
+}
+
 void CZuPacketParasitic::Sync()
 {
+    SetInitialNameWidth();
     if (IsEditing() && !m_core->IsEditing()) DestroyEditor();
     Tree()->Sync();
     RecalcLayout();
@@ -225,29 +234,48 @@ void CZuPacketParasitic::BeginEdit(HTREEITEM row)
     Sync();
 }
 
-void CZuPacketParasitic::OpenEditor(HTREEITEM row, const CZuInPlaceEditor& editor)
+void CZuPacketParasitic::MakeEditors()
 {
-    RECT cell;
-    if (!GetCellRect(row, 1, &cell)) return;
-    wxWindow* parent = GetTreeView();
-    const int height = cell.bottom - cell.top;
-    if (editor.kind == ZuInPlaceKind::Combo) {
-        long style = wxCB_DROPDOWN;
-        if (editor.enumerated) style |= wxCB_READONLY;
-        m_pCombo = new CComboBoxExEx(parent, ZU_IDC_INPLACE_COMBO, wxPoint(cell.left + 1, cell.top - 2),
-                                     wxSize(cell.right - cell.left - 1, -1), style);
-        m_pCombo->SetFont(m_font);
-        for (const CString& entry : editor.entries)
-            m_pCombo->Append(ZuWx(entry));
-        if (editor.selection >= 0) m_pCombo->SetSelection(editor.selection);
-        if (!editor.enumerated) m_pCombo->SetValue(ZuWx(editor.text));
-        if (!editor.toolTip.IsEmpty()) m_pCombo->SetToolTip(ZuWx(editor.toolTip));
-        m_bComboChosen = false;
-        m_bListShown = false;
-        m_pCombo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent& e) {
+    // The editors are made once, hidden, as children of the top-level window, and shown over the
+    // edited cell: a control shown inside the tree window later is not drawn by the toolkit.
+    wxWindow* parent = EditorParent();
+    m_pEditLine = new CEditEx(parent, ZU_IDC_INPLACE_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxTE_PROCESS_ENTER | wxBORDER_NONE);
+    m_pEditMulti = new CEditEx(parent, ZU_IDC_INPLACE_EDIT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_PROCESS_ENTER | wxBORDER_NONE);
+    m_pComboClosed = new CComboBoxExEx(parent, ZU_IDC_INPLACE_COMBO, wxDefaultPosition, wxDefaultSize,
+                                       wxCB_DROPDOWN | wxCB_READONLY);
+    m_pComboOpen = new CComboBoxExEx(parent, ZU_IDC_INPLACE_COMBO, wxDefaultPosition, wxDefaultSize, wxCB_DROPDOWN);
+    for (CEditEx* edit : {m_pEditLine, m_pEditMulti}) {
+        edit->Hide();
+        edit->SetFont(m_font);
+        // A one-line edit's limit is raised to the largest text a value may have; a multi-line
+        // one has no limit of its own here.
+        if (!edit->IsMultiLine()) edit->SetMaxLength(ZU_INPLACE_TEXT_LIMIT);
+        edit->Bind(wxEVT_TEXT, [this, edit](wxCommandEvent& e) {
+            e.Skip();
+            if (m_pEdit != edit || m_bFilling) return;
+            m_core->OnEditTextChanged(ZuText(edit->GetValue()));
+            Tree()->m_crEditText = m_core->GetEditTextColor();
+            edit->SetForegroundColour(Tree()->m_crEditText ? Colour(Tree()->m_crEditText)
+                                                           : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+            edit->Refresh();
+            if (edit->IsMultiLine()) PlaceEditor();
+        });
+        edit->Bind(wxEVT_KEY_DOWN, &CZuPacketParasitic::OnEditorKey, this);
+    }
+    for (CComboBoxExEx* combo : {m_pComboClosed, m_pComboOpen}) {
+        combo->Hide();
+        combo->SetFont(m_font);
+        combo->Bind(wxEVT_COMBOBOX, [this, combo](wxCommandEvent& e) {
+            if (m_pCombo != combo || m_bFilling) return;
             m_bComboChosen = true;
             const CString text = m_core->OnComboSelChange(e.GetSelection());
-            if (m_pCombo && !m_core->IsEditEnumerated()) m_pCombo->SetValue(ZuWx(text));
+            if (!m_core->IsEditEnumerated()) {
+                m_bFilling = true;
+                combo->SetValue(ZuWx(text));
+                m_bFilling = false;
+            }
             // A closed list's choice is final at once.
             if (m_core->IsEditEnumerated())
                 CallAfter([this] {
@@ -255,47 +283,66 @@ void CZuPacketParasitic::OpenEditor(HTREEITEM row, const CZuInPlaceEditor& edito
                     Sync();
                 });
         });
-        m_pCombo->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) { m_bListShown = true; });
-        m_pCombo->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent&) {
+        combo->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) { m_bListShown = true; });
+        combo->Bind(wxEVT_COMBOBOX_CLOSEUP, [this, combo](wxCommandEvent&) {
             m_bListShown = false;
-            if (m_bComboChosen) return;
+            if (m_pCombo != combo || m_bComboChosen) return;
             CallAfter([this] {
-                if (m_core->OnComboCloseUp(false)) Sync();
+                if (m_pCombo && m_core->OnComboCloseUp(false)) Sync();
             });
         });
-        m_pCombo->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            if (!m_pCombo || m_core->IsEditEnumerated()) return;
-            m_core->OnEditTextChanged(ZuText(m_pCombo->GetValue()));
+        combo->Bind(wxEVT_TEXT, [this, combo](wxCommandEvent&) {
+            if (m_pCombo != combo || m_bFilling || m_core->IsEditEnumerated()) return;
+            m_core->OnEditTextChanged(ZuText(combo->GetValue()));
             Tree()->m_crEditText = m_core->GetEditTextColor();
-            m_pCombo->SetForegroundColour(Tree()->m_crEditText ? Colour(Tree()->m_crEditText) : wxNullColour);
-            m_pCombo->Refresh();
+            combo->SetForegroundColour(Tree()->m_crEditText ? Colour(Tree()->m_crEditText) : wxNullColour);
+            combo->Refresh();
         });
-        m_pCombo->Bind(wxEVT_KEY_DOWN, &CZuPacketParasitic::OnEditorKey, this);
+        combo->Bind(wxEVT_KEY_DOWN, &CZuPacketParasitic::OnEditorKey, this);
+    }
+}
+
+void CZuPacketParasitic::OpenEditor(HTREEITEM row, const CZuInPlaceEditor& editor)
+{
+    RECT cell;
+    if (!GetCellRect(row, 1, &cell)) return;
+    ToEditorParent(cell);
+    const int height = cell.bottom - cell.top;
+    m_bFilling = true;
+    if (editor.kind == ZuInPlaceKind::Combo) {
+        m_pCombo = editor.enumerated ? m_pComboClosed : m_pComboOpen;
+        m_pCombo->Clear();
+        for (const CString& entry : editor.entries)
+            m_pCombo->Append(ZuWx(entry));
+        if (editor.selection >= 0) m_pCombo->SetSelection(editor.selection);
+        if (!editor.enumerated) m_pCombo->SetValue(ZuWx(editor.text));
+        m_pCombo->SetForegroundColour(wxNullColour);
+        if (editor.toolTip.IsEmpty())
+            m_pCombo->UnsetToolTip();
+        else
+            m_pCombo->SetToolTip(ZuWx(editor.toolTip));
+        m_bComboChosen = false;
+        m_bListShown = false;
+        m_pCombo->SetSize(cell.left + 1, cell.top - 2, cell.right - cell.left - 1, -1);
+        m_pCombo->Show();
+        m_pCombo->Raise();
         m_pCombo->SetFocus();
         if (editor.enumerated) m_pCombo->Popup();
     } else {
-        long style = editor.multiLine ? wxTE_MULTILINE | wxTE_PROCESS_ENTER : wxTE_PROCESS_ENTER;
-        m_pEdit = new CEditEx(parent, ZU_IDC_INPLACE_EDIT, ZuWx(editor.text), wxPoint(cell.left + 3, cell.top),
-                              wxSize(cell.right - cell.left - 6, height), style | wxBORDER_NONE);
-        m_pEdit->SetFont(m_font);
-        m_pEdit->SetMaxLength(ZU_INPLACE_TEXT_LIMIT);
-        if (!editor.toolTip.IsEmpty()) m_pEdit->SetToolTip(ZuWx(editor.toolTip));
-        m_pEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-            if (!m_pEdit) return;
-            m_core->OnEditTextChanged(ZuText(m_pEdit->GetValue()));
-            Tree()->m_crEditText = m_core->GetEditTextColor();
-            m_pEdit->SetForegroundColour(Tree()->m_crEditText ? Colour(Tree()->m_crEditText)
-                                                              : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
-            m_pEdit->Refresh();
-            if (m_pEdit->IsMultiLine()) PlaceEditor();
-        });
-        m_pEdit->Bind(wxEVT_KEY_DOWN, &CZuPacketParasitic::OnEditorKey, this);
+        m_pEdit = editor.multiLine ? m_pEditMulti : m_pEditLine;
+        m_pEdit->SetValue(ZuWx(editor.text));
+        m_pEdit->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+        m_pEdit->SetToolTipText(editor.toolTip, FALSE);
+        m_pEdit->SetSize(cell.left + 3, cell.top, cell.right - cell.left - 6, height);
+        m_pEdit->Show();
+        m_pEdit->Raise();
         m_pEdit->SetFocus();
         if (editor.multiLine)
             PlaceEditor();
         else
             m_pEdit->SelectAll();
     }
+    m_bFilling = false;
 }
 
 void CZuPacketParasitic::DestroyEditor()
@@ -304,10 +351,7 @@ void CZuPacketParasitic::DestroyEditor()
     m_pEdit = nullptr;
     m_pCombo = nullptr;
     Tree()->m_crEditText = 0;
-    if (editor) {
-        editor->Hide();
-        editor->Destroy();
-    }
+    if (editor) editor->Hide();
     GetTreeView()->SetFocus();
 }
 
@@ -343,18 +387,34 @@ void CZuPacketParasitic::PlaceEditor()
         EndEdit(true, true);
         return;
     }
+    const int clientBottom = ToEditorParent(cell, client.y);
     if (m_pCombo) {
         m_pCombo->SetSize(cell.left + 1, cell.top - 2, cell.right - cell.left - 1, -1);
         return;
     }
     RECT inner{cell.left + 3, cell.top, cell.right - 3, cell.bottom};
     if (m_pEdit->IsMultiLine()) {
-        const CZuFittedEdit fit = ZuFitMultiLineEdit(inner, m_pEdit->GetNumberOfLines(), client.y);
+        const CZuFittedEdit fit = ZuFitMultiLineEdit(inner, m_pEdit->GetNumberOfLines(), clientBottom);
         m_pEdit->SetWindowStyleFlag((m_pEdit->GetWindowStyleFlag() & ~(wxBORDER_MASK | wxVSCROLL)) |
                                     (fit.border ? wxBORDER_SIMPLE : wxBORDER_NONE) | (fit.vScroll ? wxVSCROLL : 0));
         inner = fit.rect;
     }
     m_pEdit->SetSize(inner.left, inner.top, inner.right - inner.left, inner.bottom - inner.top);
+}
+
+wxWindow* CZuPacketParasitic::EditorParent() const
+{
+    return wxGetTopLevelParent(const_cast<CZuPacketParasitic*>(this));
+}
+
+int CZuPacketParasitic::ToEditorParent(RECT& rect, int treeBottom) const
+{
+    const wxPoint origin = EditorParent()->ScreenToClient(GetTreeView()->ClientToScreen(wxPoint(0, 0)));
+    rect.left += origin.x;
+    rect.right += origin.x;
+    rect.top += origin.y;
+    rect.bottom += origin.y;
+    return treeBottom + origin.y;
 }
 
 void CZuPacketParasitic::OnEditorKey(wxKeyEvent& e)
@@ -408,7 +468,11 @@ void CZuPacketParasitic::OnTreeMouse(wxMouseEvent& e)
         return;
     }
     GetTreeView()->SetFocus();
-    if (editor.kind != ZuInPlaceKind::None) OpenEditor(row, editor);
+    // The editor opens once the click is over.
+    if (editor.kind != ZuInPlaceKind::None)
+        CallAfter([this, row, editor] {
+            if (m_core->IsEditing() && m_core->GetEditRow() == row && !IsEditing()) OpenEditor(row, editor);
+        });
     Sync();
 }
 

@@ -70,10 +70,15 @@ public:
 
 private:
     void LoadImages();
+    void MakeEditors();
     void OpenEditor(HTREEITEM row, const CZuInPlaceEditor& editor);
     void DestroyEditor();
     void PlaceEditor();
+    // The editors' parent, and tree-window coordinates to its own (answers the tree's bottom).
+    wxWindow* EditorParent() const;
+    int ToEditorParent(RECT& rect, int treeBottom = 0) const;
     void Sync();
+    void SetInitialNameWidth();
     void OnTreeMouse(wxMouseEvent& e);
     void OnTreeKey(wxKeyEvent& e);
     void OnEditorKey(wxKeyEvent& e);
@@ -81,10 +86,17 @@ private:
     std::unique_ptr<CZuPacketParasiticCore> m_core;
     CZuMsgSeqDataTypeImageList m_images;
     wxFont m_font;
+    // The editor open now (one of the four below), or null.
     CEditEx* m_pEdit = nullptr;
     CComboBoxExEx* m_pCombo = nullptr;
+    CEditEx* m_pEditLine = nullptr;
+    CEditEx* m_pEditMulti = nullptr;
+    CComboBoxExEx* m_pComboClosed = nullptr;
+    CComboBoxExEx* m_pComboOpen = nullptr;
+    bool m_bFilling = false;
     bool m_bComboChosen = false;
     bool m_bListShown = false;
-    bool m_bNameWidthSet = false;
+    // The Name column width last set to half the view's width (-1: none yet).
+    int m_nAutoNameWidth = -1;
     wxEvtHandler* m_pTreeHandler = nullptr;
 };

@@ -4,8 +4,10 @@
 //                       handed out ("enc", hex), an open editor ("editor" 0/1) and whether its
 //                       text is red ("red" 0/1), the texts of the ID and QCLASS Value cells
 //                       ("id", "qclass"), the screen points of the ID and QTYPE Value cells
-//                       ("idat", "qtypeat"), of the first name label's presence icon ("labelat")
-//                       and of the QCLASS Name cell ("qclassat")
+//                       ("idat", "qtypeat"), the open editor's place ("editrect"), of the first name label's presence
+//                       icon ("labelat") and of the QCLASS Name cell ("qclassat"); with raw data under QCLASS the Value
+//                       cell of its octets ("rawat", "-" while a row on the way is collapsed) and the Name cell of that
+//                       collapsed row ("rawexpat")
 //   message TEXT        each message box, before it shows
 #include "stack/provider/Provider.h"
 #include "tests/dns/DNSProviderSet.h"
@@ -49,6 +51,11 @@ public:
         std::string state = "enc=" + m_encoding;
         state += ";editor=" + std::string(m_tree.IsEditing() ? "1" : "0");
         state += ";red=" + std::string(m_tree.Tree()->m_crEditText ? "1" : "0");
+        if (wxWindow* editor = m_tree.GetEditor()) {
+            const wxRect r = editor->GetRect();
+            state += ";editrect=" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
+                     "," + std::to_string(r.height) + (editor->IsShownOnScreen() ? "" : ",hidden");
+        }
         HTREEITEM id = Row({"ID"}), q = Row({"Question", "[0]"});
         HTREEITEM qtype = Row({"Question", "[0]", "QTYPE"}), qclass = Row({"Question", "[0]", "QCLASS"});
         HTREEITEM label = Row({"Question", "[0]", "QNAME", "[0]"});
@@ -57,6 +64,14 @@ public:
         state += ";idat=" + Point(id, 1, false) + ";qtypeat=" + Point(qtype, 1, false) +
                  ";labelat=" + Point(label, 0, true) + ";qclassat=" + Point(qclass, 0, false);
         state += ";expanded=" + std::string(q && (q->state & TVIS_EXPANDED) ? "1" : "0");
+        // Raw data under QCLASS: the Value cell of its octets, and the Name cell of the first
+        // collapsed row on the way down to them.
+        HTREEITEM raw = qclass ? FirstPrimitiveBelow(qclass) : nullptr;
+        HTREEITEM collapsed = nullptr;
+        for (HTREEITEM r = raw ? raw->parent : nullptr; r && r != qclass->parent; r = r->parent)
+            if (!(r->state & TVIS_EXPANDED)) collapsed = r;
+        state += ";rawat=" + (raw && !collapsed ? Point(raw, 1, false) : std::string("-"));
+        state += ";rawexpat=" + (collapsed ? Point(collapsed, 0, false) : std::string("-"));
         if (state != m_last) {
             m_last = state;
             Say("state " + state);
@@ -75,6 +90,15 @@ private:
             row = child;
         }
         return row;
+    }
+    HTREEITEM FirstPrimitiveBelow(HTREEITEM row)
+    {
+        for (HTREEITEM child = row->firstChild; child; child = child->next) {
+            const CZuDV* v = m_tree.Core().RowValue(child);
+            if (v && v->IsPrimitive()) return child;
+            if (HTREEITEM found = FirstPrimitiveBelow(child)) return found;
+        }
+        return nullptr;
     }
     // The screen point inside a cell: its middle, or 8 pixels left of its right edge (the
     // presence icon).
