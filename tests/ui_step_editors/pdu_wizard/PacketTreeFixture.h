@@ -5,6 +5,7 @@
 #include "datatypes/paths/ValRef.h"
 #include "stack/provider/Provider.h"
 #include "tests/dns/DNSProviderSet.h"
+#include "tests/ui_step_editors/pdu_wizard/RowPath.h"
 #include "ui/step_editors/pdu_wizard/model/PacketTreeCore.h"
 
 #include <gtest/gtest.h>
@@ -86,17 +87,7 @@ protected:
     }
 
     // The row reached by names from the root row ("Question", "[0]", "QNAME").
-    HTREEITEM Row(std::initializer_list<const char*> names)
-    {
-        HTREEITEM row = core.GetRootRow();
-        for (const char* step : names) {
-            HTREEITEM child = row ? row->firstChild : nullptr;
-            while (child && child->text != step)
-                child = child->next;
-            row = child;
-        }
-        return row;
-    }
+    HTREEITEM Row(std::initializer_list<const char*> names) { return RowByNames(core, names); }
     CZuDV* At(const std::string& path) const { return dnstest::At(value, path); }
     std::string Hex() const { return dnstest::ToHex(core.m_encoding); }
     std::string Text(HTREEITEM row, int column) const { return core.GetColumnText(row, column).GetString(); }

@@ -15,17 +15,6 @@ const std::string kNewQuery = "000001000001000000000000"
                               "00"
                               "00010001";
 
-// The first row below row (depth first) whose value is primitive.
-HTREEITEM FirstPrimitiveBelow(CZuPacketParasiticCore& core, HTREEITEM row)
-{
-    for (HTREEITEM child = row->firstChild; child; child = child->next) {
-        const CZuDV* v = core.RowValue(child);
-        if (v && v->IsPrimitive()) return child;
-        if (HTREEITEM found = FirstPrimitiveBelow(core, child)) return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TEST_F(PacketTree, RowsOfAQueryAndTheirTexts)

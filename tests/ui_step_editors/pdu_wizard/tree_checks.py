@@ -38,6 +38,15 @@ def right_click(point):
     run("xdotool", "click", "3")
 
 
+def edit_cell(win, g, point, text):
+    """Opens the editor of a cell with a click and types the text over its content."""
+    activate(win)
+    click(point)
+    g.until(editor="1")
+    key("ctrl+a")
+    type_text(text)
+
+
 def main():
     program, artefacts = sys.argv[1], sys.argv[2]
     os.makedirs(artefacts, exist_ok=True)
@@ -60,20 +69,13 @@ def main():
     g.until(enc="000001000001000000000000" + "00" + "00" + "00010001")
     g.settle(0.3)
     label = g.point("labelat")
-    click((label[0] + 120, label[1]))
-    g.until(editor="1")
-    key("ctrl+a")
-    type_text("example")
+    edit_cell(win, g, (label[0] + 120, label[1]), "example")
     key("Return")
     step("label", query(0, "example."))
     shot(win, os.path.join(artefacts, "tree-label-present.png"))
 
     # An invalid value turns red and is refused; a valid one is taken.
-    activate(win)
-    click(g.point("idat"))
-    g.until(editor="1")
-    key("ctrl+a")
-    type_text("70000")
+    edit_cell(win, g, g.point("idat"), "70000")
     g.until(red="1")
     shot(win, os.path.join(artefacts, "tree-invalid-red.png"))
     key("Return")
@@ -88,22 +90,14 @@ def main():
         time.sleep(0.2)
     step("refused", query(0, "example."))
     assert g.state["id"] == "0", g.state
-    activate(win)
-    click(g.point("idat"))
-    g.until(editor="1")
-    key("ctrl+a")
-    type_text("4661")
+    edit_cell(win, g, g.point("idat"), "4661")
     g.until(red="0")
     shot(win, os.path.join(artefacts, "tree-valid-normal.png"))
     key("Return")
     step("valid", query(0x1235, "example."))
 
     # The type from its combo: the list, then the AAAA entry typed into the open combo's field.
-    activate(win)
-    click(g.point("qtypeat"))
-    g.until(editor="1")
-    key("ctrl+a")
-    type_text("28")
+    edit_cell(win, g, g.point("qtypeat"), "28")
     key("Return")
     step("qtype", query(0x1235, "example.", qtype=28))
 
@@ -126,15 +120,9 @@ def main():
         time.sleep(0.2)
         run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         g.settle(0.5)
-    activate(win)
-    click(g.point("rawat"))
-    g.until(editor="1")
-    key("ctrl+a")
-    type_text("00 03")
+    edit_cell(win, g, g.point("rawat"), "00 03")
     key("Return")
     step("rawedit", query(0x1235, "example.", qtype=28, qclass=3))
-    taken = True
-    assert taken
     shot(win, os.path.join(artefacts, "tree-raw-edited.png"))
 
     # tshark reads the edited values from the tree's encodings.

@@ -2,6 +2,7 @@
 // typed values, a refused text, raw data) and prints the encoding the tree hands to the dialog
 // after each step: "<step> <hex>", or the rows with --rows.
 #include "tests/dns/DNSProviderSet.h"
+#include "tests/ui_step_editors/pdu_wizard/RowPath.h"
 #include "ui/step_editors/pdu_wizard/model/PacketTreeCore.h"
 
 #include "datatypes/model/DV.h"
@@ -35,13 +36,7 @@ public:
 
 HTREEITEM Row(CZuPacketParasiticCore& core, std::initializer_list<const char*> names)
 {
-    HTREEITEM row = core.GetRootRow();
-    for (const char* step : names) {
-        HTREEITEM child = row ? row->firstChild : nullptr;
-        while (child && child->text != step)
-            child = child->next;
-        row = child;
-    }
+    HTREEITEM row = wizardtest::RowByNames(core, names);
     if (!row) {
         std::fprintf(stderr, "no row");
         for (const char* step : names)

@@ -11,6 +11,7 @@
 //   message TEXT        each message box, before it shows
 #include "stack/provider/Provider.h"
 #include "tests/dns/DNSProviderSet.h"
+#include "tests/ui_step_editors/pdu_wizard/RowPath.h"
 #include "ui/step_editors/pdu_wizard/PacketParasitic.h"
 #include "ui/widgets/widgets.h"
 
@@ -66,7 +67,7 @@ public:
         state += ";expanded=" + std::string(q && (q->state & TVIS_EXPANDED) ? "1" : "0");
         // Raw data under QCLASS: the Value cell of its octets, and the Name cell of the first
         // collapsed row on the way down to them.
-        HTREEITEM raw = qclass ? FirstPrimitiveBelow(qclass) : nullptr;
+        HTREEITEM raw = qclass ? wizardtest::FirstPrimitiveBelow(m_tree.Core(), qclass) : nullptr;
         HTREEITEM collapsed = nullptr;
         for (HTREEITEM r = raw ? raw->parent : nullptr; r && r != qclass->parent; r = r->parent)
             if (!(r->state & TVIS_EXPANDED)) collapsed = r;
@@ -80,26 +81,7 @@ public:
     std::string m_encoding;
 
 private:
-    HTREEITEM Row(std::initializer_list<const char*> names)
-    {
-        HTREEITEM row = m_tree.Core().GetRootRow();
-        for (const char* step : names) {
-            HTREEITEM child = row ? row->firstChild : nullptr;
-            while (child && child->text != step)
-                child = child->next;
-            row = child;
-        }
-        return row;
-    }
-    HTREEITEM FirstPrimitiveBelow(HTREEITEM row)
-    {
-        for (HTREEITEM child = row->firstChild; child; child = child->next) {
-            const CZuDV* v = m_tree.Core().RowValue(child);
-            if (v && v->IsPrimitive()) return child;
-            if (HTREEITEM found = FirstPrimitiveBelow(child)) return found;
-        }
-        return nullptr;
-    }
+    HTREEITEM Row(std::initializer_list<const char*> names) { return wizardtest::RowByNames(m_tree.Core(), names); }
     // The screen point inside a cell: its middle, or 8 pixels left of its right edge (the
     // presence icon).
     std::string Point(HTREEITEM row, int column, bool rightEdge)
