@@ -12,6 +12,7 @@
 #include "stack/provider/Provider.h"
 #include "tests/dns/DNSProviderSet.h"
 #include "tests/ui_step_editors/pdu_wizard/RowPath.h"
+#include "ui/step_editors/pdu_wizard/HexEdit.h"
 #include "ui/step_editors/pdu_wizard/PacketParasitic.h"
 #include "ui/widgets/widgets.h"
 
@@ -113,15 +114,22 @@ public:
         ZuInstallStackHooks();
         dnstest::CDNSSet& s = dnstest::Set();
         m_value = s.Type(s.dns.m_pDNS, "Query")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1).release();
-        auto* frame = new wxFrame(nullptr, wxID_ANY, "PDU field tree", wxPoint(0, 0), wxSize(760, 560));
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "PDU field tree", wxPoint(0, 0), wxSize(760, 700));
         auto* tree = new CZuPacketParasitic;
         tree->Create(frame, 5);
+        // The encoding the tree hands out, as the wizard's hex view shows it.
+        auto* hex = new CHexEdit;
+        hex->Create(frame, 1025, wxDefaultPosition, wxSize(-1, 90));
+        hex->Core().m_bEditable = false;
         auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(hex, 0, wxEXPAND);
         sizer->Add(tree, 1, wxEXPAND);
         frame->SetSizer(sizer);
         m_reporter = new CStateReporter(*tree);
-        tree->m_onShowEncoding = [this](const CZuBitString& bits, int32_t, int32_t) {
+        tree->m_onShowEncoding = [this, hex](const CZuBitString& bits, int32_t first, int32_t last) {
             m_reporter->m_encoding = Hex(bits);
+            hex->SetData(bits.GetData(), bits.GetLengthInBytes());
+            if (first >= 0) hex->SetSel(first, last);
         };
         tree->m_onShowEncodingMessage = [this](const CString& text, bool) {
             m_reporter->m_encoding = std::string("note:") + text.GetString();
