@@ -122,13 +122,17 @@ TEST_F(SheetInputGui, RealClicksPlaceABlockFromThePalette)
     sim.MouseMove(m_palette->ClientToScreen(wxPoint(stop.x * 100 / 256, stop.y * 100 / 256)));
     ZuSettleGuiEvents(50);
     sim.MouseClick();
-    ZuSettleGuiEvents(100);
+    // A loaded machine delivers the click late: wait for it rather than for a fixed time.
+    for (int i = 0; i < 60 && m_palette->GetSelectedTool() != kZuCellStopProc; ++i)
+        ZuSettleGuiEvents(50);
     ASSERT_EQ(m_palette->GetSelectedTool(), kZuCellStopProc);
     const ZuIPoint at = m_sheet->LogicalToDevice({700, 420});
     sim.MouseMove(m_sheet->ClientToScreen(wxPoint(at.x + 5, at.y + 5)));
     ZuSettleGuiEvents(50);
     sim.MouseClick();
-    ZuSettleGuiEvents(150);
+    for (int i = 0; i < 60 && m_doc.m_SDL.m_Sheets[0].m_CellsOnSheet.GetSize() < 2; ++i)
+        ZuSettleGuiEvents(50);
+    ZuSettleGuiEvents(50);
     const CZuSDLSheet& s = m_doc.m_SDL.m_Sheets[0];
     ASSERT_EQ(s.m_CellsOnSheet.GetSize(), 2);
     EXPECT_EQ(s.m_CellsOnSheet[1]->m_X, 700);
