@@ -108,7 +108,6 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
                                CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
 
-
 void CPr_HTTP::BuildHTTP3ContentTypes(CZuTextRuleTable&) {}
 
 // The construction.
