@@ -104,6 +104,16 @@ TEST(ImportProgressGui, TheDialogAdvancesAndItsCancelButtonEndsTheImport)
     ZuSetCurrentRegistry(&set.GetRegistry());
     const fs::path dir = fs::temp_directory_path() / ("marlowin-import-gui-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    // The capture goes with the test however it ends.
+    struct CRemove
+    {
+        fs::path dir;
+        ~CRemove()
+        {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } remove{dir};
     CTestPcap pcap(0xA1B2C3D4, 1);
     for (int i = 0; i < 100000; ++i)
         pcap.Record(5000 + i / 100, 250, Frame(i));
@@ -140,6 +150,5 @@ TEST(ImportProgressGui, TheDialogAdvancesAndItsCancelButtonEndsTheImport)
     EXPECT_FALSE(ZuIsWaitDialogShown()) << "the dialog closes with the import";
     EXPECT_EQ(nullptr, ShownDialog());
     EXPECT_FALSE(fs::exists(folder)) << "the cancelled import's store goes with it";
-    fs::remove_all(dir);
     ZuSetCurrentRegistry(nullptr);
 }

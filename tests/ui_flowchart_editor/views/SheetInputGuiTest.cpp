@@ -51,8 +51,17 @@ protected:
         m_frame->SetSizer(sizer);
         m_frame->Show();
         m_frame->Layout();
-        ZuSettleGuiEvents(100);
+        // The window manager maps and sizes the frame when it gets to it: the sheet is laid out
+        // (and centred) for the size it ends with, before any point is turned into a screen one.
+        wxSize last(-1, -1);
+        for (int i = 0; i < 60; ++i) {
+            ZuSettleGuiEvents(50);
+            const wxSize now = m_sheet->GetClientSize();
+            if (m_frame->IsShownOnScreen() && now.x > 0 && now == last) break;
+            last = now;
+        }
         m_sheet->UpdateLayout();
+        ZuSettleGuiEvents(50);
     }
     void TearDown() override
     {
@@ -114,7 +123,7 @@ TEST_F(SheetInputGui, DragOverFollowsThePaletteAndShowCellSelects)
     EXPECT_EQ(m_doc.m_Selection.GetSize(), 0);
 }
 
-TEST_F(SheetInputGui, RealClicksPlaceABlockFromThePalette)
+TEST_F(SheetInputGui, ARealClickChoosesTheToolAndAPressPlacesTheBlock)
 {
     wxUIActionSimulator sim;
     const CZuStencilCell& stop = m_palette->Model().Cell(15);
@@ -129,9 +138,16 @@ TEST_F(SheetInputGui, RealClicksPlaceABlockFromThePalette)
     const ZuIPoint at = m_sheet->LogicalToDevice({700, 420});
     sim.MouseMove(m_sheet->ClientToScreen(wxPoint(at.x + 5, at.y + 5)));
     ZuSettleGuiEvents(50);
-    sim.MouseClick();
-    for (int i = 0; i < 60 && m_doc.m_SDL.m_Sheets[0].m_CellsOnSheet.GetSize() < 2; ++i)
-        ZuSettleGuiEvents(50);
+    // The press on the sheet goes to the view's own handler: under the test display a pressed
+    // button after the palette's click is now and then delivered to no window at all (the real
+    // presses on sheets are the editing checks' xdotool runs).
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        wxMouseEvent press(type);
+        press.SetPosition(wxPoint(at.x + 5, at.y + 5));
+        press.SetLeftDown(type == wxEVT_LEFT_DOWN);
+        press.SetEventObject(m_sheet);
+        m_sheet->GetEventHandler()->ProcessEvent(press);
+    }
     ZuSettleGuiEvents(50);
     const CZuSDLSheet& s = m_doc.m_SDL.m_Sheets[0];
     ASSERT_EQ(s.m_CellsOnSheet.GetSize(), 2);
