@@ -622,6 +622,31 @@ bool CTraceStore::ReadMessage(int32_t number, stock_msg& out)
     return false;
 }
 
+int64_t CTraceStore::FindBlock(int32_t number) const
+{
+    if (!IsOpen() || number < 0 || number >= m_nextMessage) return -1;
+    if (number >= m_blockFirstMessage && !m_block.empty()) return static_cast<int64_t>(m_blockCount);
+    const auto it = std::upper_bound(m_blockFirst.begin(), m_blockFirst.end(), number);
+    if (it == m_blockFirst.begin()) return -1;
+    return static_cast<int64_t>(it - m_blockFirst.begin()) - 1;
+}
+
+bool CTraceStore::GetBlockBytes(size_t index, const BYTE*& data, size_t& size)
+{
+    data = nullptr;
+    size = 0;
+    if (!IsOpen() || index > m_blockCount) return false;
+    const std::vector<BYTE>* block = &m_block;
+    if (index < m_blockCount) {
+        LoadBlock(index);
+        block = &m_loaded;
+    }
+    if (block->empty()) return false;
+    data = block->data();
+    size = block->size();
+    return true;
+}
+
 bool ZuReadTraceStoreImage(const BYTE* data, size_t size, CTraceStoreImage& out)
 {
     CCursor c{data, size};

@@ -175,6 +175,12 @@ public:
     uint32_t GetMessageCount() const { return static_cast<uint32_t>(m_nextMessage); }
     uint64_t GetPacketCount() const { return m_packets; }
     CTraceStoreFields& Fields() { return m_fields; }
+    // The block that holds the message of that number: a written one, or the one being built
+    // (index GetBlockCount()); -1 when no block holds it.
+    int64_t FindBlock(int32_t number) const;
+    // The records of a block: a written one read back, the one being built in place. False when
+    // the block has none.
+    bool GetBlockBytes(size_t index, const BYTE*& data, size_t& size);
     const std::vector<uint64_t>& GetBlockOffsets() const { return m_offsets; }
     size_t GetBlockCount() const { return m_blockCount; }
     // The room the block buffer holds now (it grows as records come).

@@ -1,0 +1,45 @@
+#include "capture/export/ImportFlow.h"
+
+#include "capture/file/CaptureFile.h"
+#include "capture/store/TraceCreator.h"
+#include "flowchart/model/Actions.h"
+#include "flowchart/model/SDL.h"
+#include "flowchart/sequence/SequenceToFlowchart.h"
+#include "platform/MessageBoxStyles.h"
+
+bool ZuImportCaptureToFlowchart(const char* path, IZuCaptureImportUI& ui, CZuSDL& model,
+                                CZuCaptureImportOutcome* outcome, const CPr_IPFamily* family)
+{
+    CZuCaptureImportOutcome local;
+    CZuCaptureImportOutcome& out = outcome ? *outcome : local;
+    out = CZuCaptureImportOutcome();
+    CCaptureFile file;
+    // Declared after the file: the trace (and its store, deleted with it) goes first.
+    std::unique_ptr<CTraceCreator> trace;
+    out.m_Error = file.ImportToTrace(path, trace, ui, family);
+    if (!out.m_Error.IsEmpty()) {
+        if (out.m_Error != CTraceCreator::kCanceled) ui.MessageBox(out.m_Error, MB_ICONERROR);
+        return false;
+    }
+    trace->GetOnlineManager().GetParser().SetSequentialPass(false);
+    out.m_bExported = trace->ExportToSequence(ui);
+    // The steps made before a Cancel or a low-memory stop make a flowchart too.
+    std::vector<std::unique_ptr<CZuMSAction>> steps = std::move(trace->GetSteps());
+    trace->GetSteps().clear();
+    trace->GetStore().CloseStore(true);
+    trace.reset();
+    if (steps.empty()) return false;
+    std::vector<const CZuMSAction*> list;
+    const CZuMSAdjustContext context;
+    for (const auto& step : steps) {
+        if (step->m_State != CZuMSAction::kStateAdjusted) {
+            step->Adjust(context);
+            step->m_State = CZuMSAction::kStateAdjusted;
+        }
+        list.push_back(step.get());
+    }
+    const CZuMS sequence;
+    ZuMSToFlowchart(sequence, model, &list);
+    out.m_nSteps = steps.size();
+    return true;
+}
