@@ -8,6 +8,7 @@
 #include "capture/hooks/IPHookData.h"
 #include "capture/parser/MsgHeader.h"
 #include "capture/store/TraceCreator.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 #include "flowchart/model/Actions.h"
 #include "platform/MessageBoxStyles.h"
@@ -50,9 +51,8 @@ bool IPv6UpperProtocol(const CZuDV* ipv6, int64_t& protocol)
 {
     const CZuDVRef packet(ipv6, 1);
     const CZuDVRef chain = packet.GetSubValByName("Extension Headers");
-    int32_t count = 0;
-    while (chain && chain.GetSubValByIdx(count))
-        ++count;
+    const auto* list = chain ? ZuAsArrayDV(chain.GetVal()) : nullptr;
+    const int32_t count = list ? static_cast<int32_t>(list->GetSize()) : 0;
     CZuDVRef next;
     if (count > 0) {
         const CZuDVRef last = chain.GetSubValByIdx(count - 1);
@@ -109,6 +109,7 @@ int32_t CTraceCreator::ConvertMessages(int32_t first, int32_t batch, int mode)
             if (used <= 0) return result;
             at += static_cast<size_t>(used);
             if (msg.GetMessageNumber() < first) continue;
+            m_store.RestoreFrameFields(msg);
             if (mode == kAddressPass && !CTraceStore::IsPacketRecord(msg)) continue;
 
             CZuProvider::CDecodedMessage record;
