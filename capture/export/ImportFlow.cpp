@@ -29,15 +29,28 @@ bool ZuImportCaptureToFlowchart(const char* path, IZuCaptureImportUI& ui, CZuSDL
     trace->GetStore().CloseStore(true);
     trace.reset();
     if (steps.empty()) return false;
+    // Every step not adjusted yet is adjusted against a fresh variable set, under progress.
     std::vector<const CZuMSAction*> list;
-    const CZuMSAdjustContext context;
-    for (const auto& step : steps) {
-        if (step->m_State != CZuMSAction::kStateAdjusted) {
-            step->Adjust(context);
-            step->m_State = CZuMSAction::kStateAdjusted;
+    const CZuEngineRecords::CUDVars vars;
+    CZuMSAdjustContext context;
+    context.vars = &vars;
+    IZuImportProgress& progress = ui.GetProgress();
+    progress.Show("Adjusting lower stack layers...", 100, CString());
+    for (size_t i = 0; i < steps.size(); ++i) {
+        CZuMSAction& step = *steps[i];
+        if (step.m_State != CZuMSAction::kStateAdjusted) {
+            step.Adjust(context);
+            step.m_State = CZuMSAction::kStateAdjusted;
         }
-        list.push_back(step.get());
+        list.push_back(&step);
+        progress.Step(static_cast<int>((i + 1) * 100 / steps.size()));
+        if (progress.Canceled()) {
+            progress.Close();
+            out.m_bCanceled = true;
+            return false;
+        }
     }
+    progress.Close();
     const CZuMS sequence;
     ZuMSToFlowchart(sequence, model, &list);
     out.m_nSteps = steps.size();

@@ -15,6 +15,8 @@ struct CZuCaptureImportOutcome
     CString m_Error;
     // Whether the export ran to its end.
     bool m_bExported = false;
+    // Cancel while the steps were adjusted: no flowchart.
+    bool m_bCanceled = false;
     // The steps the flowchart was made of (0: no flowchart made).
     size_t m_nSteps = 0;
 };
