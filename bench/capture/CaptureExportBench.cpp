@@ -55,17 +55,9 @@ std::string Capture(int count)
     return path;
 }
 
-struct CQuietProgress : IZuImportProgress
-{
-    void Show(const CString&, int, const CString&) override {}
-    void Step(int) override {}
-    bool Canceled() override { return false; }
-    void Close() override {}
-};
-
 struct CBenchUser : IZuCaptureImportUI
 {
-    CQuietProgress progress;
+    CZuSilentImportProgress progress;
     int MessageBox(const CString&, UINT) override { return IDYES; }
     bool EditDecodingSettings(CCaptureImportSettings& settings) override
     {
@@ -101,20 +93,12 @@ void ExportBothPasses(benchmark::State& state)
     size_t steps = 0;
     for (auto _ : state) {
         trace.GetAddressList().Reset();
-        for (int32_t start = 0;;) {
-            const int32_t d = trace.ConvertMessages(start, 100, 3);
-            if (d == start) break;
-            start = d + 1;
-        }
+        trace.ConvertAll(3);
         CaptureExportOptions options;
         options.m_bSubstituteLoopback = 1;
         trace.SetExportOptions(options);
         trace.ResetSteps();
-        for (int32_t start = 0;;) {
-            const int32_t d = trace.ConvertMessages(start, 100, 5);
-            if (d == start) break;
-            start = d + 1;
-        }
+        trace.ConvertAll(5);
         steps = trace.GetSteps().size();
     }
     state.counters["messages/s"] = benchmark::Counter(

@@ -8,6 +8,16 @@
 
 class CLog2VRKExportDlg;
 
+// A progress window that shows nothing and is never cancelled: imports without a display.
+class CZuSilentImportProgress : public IZuImportProgress
+{
+public:
+    void Show(const CString&, int, const CString&) override {}
+    void Step(int) override {}
+    bool Canceled() override { return false; }
+    void Close() override {}
+};
+
 class IZuCaptureImportUI
 {
 public:

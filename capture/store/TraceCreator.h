@@ -79,6 +79,8 @@ public:
     // gave rows; mode 3 collects the packets' addresses, mode 5 makes steps. The number of the
     // last message handled, or the first number when none was.
     int32_t ConvertMessages(int32_t first, int32_t batch, int mode);
+    // Every message in batches of 100, without progress.
+    void ConvertAll(int mode);
     // The export of the trace to steps: the question for a long trace, the address pass, the
     // options dialog and the step pass under progress. True when the export ran to its end; the
     // steps made stay in the step list either way.

@@ -132,6 +132,15 @@ int32_t CTraceCreator::ConvertMessages(int32_t first, int32_t batch, int mode)
     return result;
 }
 
+void CTraceCreator::ConvertAll(int mode)
+{
+    for (int32_t start = 0;;) {
+        const int32_t d = ConvertMessages(start, kBatch, mode);
+        if (d == start) return;
+        start = d + 1;
+    }
+}
+
 void CTraceCreator::CollectAddresses(stock_msg& msg, CIPHookData* data)
 {
     if (msg.GetKind() != zu_msg_kind::frame || !data) return;

@@ -25,15 +25,6 @@ CUpperProtocolSet& Set()
     return *set;
 }
 
-void Pass(CTraceCreator& trace, int mode)
-{
-    for (int32_t start = 0, rounds = 0; rounds < 10000; ++rounds) {
-        const int32_t d = trace.ConvertMessages(start, 100, mode);
-        if (d == start) break;
-        start = d + 1;
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -53,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CTraceCreator trace(file, settings, &Set().ip);
     trace.Create("", false, nullptr);
     trace.GetOnlineManager().GetParser().SetSequentialPass(false);
-    Pass(trace, 3);
+    trace.ConvertAll(3);
     CaptureExportOptions options;
     options.m_bSubstituteLoopback = data[0] & 1;
     options.m_bAddSleeps = (data[0] >> 1) & 1;
@@ -65,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     trace.SetExportOptions(options);
     trace.ResetSteps();
-    Pass(trace, 5);
+    trace.ConvertAll(5);
     for (const auto& step : trace.GetSteps())
         if (!dynamic_cast<CZuMSActionSend*>(step.get()) && !dynamic_cast<CZuMSActionReceive*>(step.get()) &&
             !dynamic_cast<CZuMSActionSleep*>(step.get()))

@@ -144,11 +144,7 @@ protected:
     {
         trace.SetExportOptions(options);
         trace.ResetSteps();
-        for (int32_t start = 0;;) {
-            const int32_t d = trace.ConvertMessages(start, 100, 5);
-            if (d == start) break;
-            start = d + 1;
-        }
+        trace.ConvertAll(5);
         return trace.GetSteps();
     }
 
@@ -401,11 +397,7 @@ TEST_F(CaptureExportTest, FrameOfAnUndecodedEtherTypeGivesNoStep)
 TEST_F(CaptureExportTest, AddressPassCollectsEachSocketAddressOnce)
 {
     CTraceCreator& trace = Load({{DnsFrame(kA, 5000, kB, 53)}, {DnsFrame(kB, 53, kA, 5000), 101}});
-    for (int32_t start = 0;;) {
-        const int32_t d = trace.ConvertMessages(start, 100, 3);
-        if (d == start) break;
-        start = d + 1;
-    }
+    trace.ConvertAll(3);
     ASSERT_EQ(2, trace.GetAddressList().GetCount());
     EXPECT_EQ("10.0.0.1:5000", std::string(trace.GetAddressList().GetAt(0).ToString(true)));
     EXPECT_EQ("10.0.0.2:53", std::string(trace.GetAddressList().GetAt(1).ToString(true)));

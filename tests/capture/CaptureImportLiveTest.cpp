@@ -37,14 +37,6 @@
 
 namespace {
 
-struct CNullProgress : IZuImportProgress
-{
-    void Show(const CString&, int, const CString&) override {}
-    void Step(int) override {}
-    bool Canceled() override { return false; }
-    void Close() override {}
-};
-
 // The user: the sheet confirmed with the protocol on the port, OK in the options with the
 // substitution as given and the first address (the client's) chosen.
 struct CHeadlessUser : IZuCaptureImportUI
@@ -54,7 +46,7 @@ struct CHeadlessUser : IZuCaptureImportUI
     int substitute = 1;
     int combo = 1; // 0: "All"
     std::vector<std::string> boxes;
-    CNullProgress progress;
+    CZuSilentImportProgress progress;
     int MessageBox(const CString& text, UINT) override
     {
         boxes.emplace_back(text.GetString());
@@ -75,29 +67,6 @@ struct CHeadlessUser : IZuCaptureImportUI
     }
     IZuImportProgress& GetProgress() override { return progress; }
 };
-
-// One NTP client request from 127.0.0.1 to 127.0.0.2:port; the length of the answer, or 0.
-int AskNtp(int port)
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return 0;
-    timeval wait{3, 0};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(0x7F000002);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    unsigned char request[48] = {0x23};
-    unsigned char answer[512];
-    int got = 0;
-    for (int i = 0; i < 3 && got <= 0; ++i) {
-        if (sendto(s, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) break;
-        const ssize_t n = recv(s, answer, sizeof answer, 0);
-        got = n > 0 ? static_cast<int>(n) : 0;
-    }
-    close(s);
-    return got;
-}
 
 class CaptureImportLive : public TempFolderTest
 {
@@ -212,7 +181,7 @@ TEST_F(CaptureImportLive, CapturedNtpPollReplaysAgainstChronyd)
         CPeerProcess chronyd, capture;
         ASSERT_TRUE(StartChronyd(chronyd, port, "chrony1"));
         ASSERT_TRUE(ZuStartLoopbackCapture(capture, pcap, {"udp", "port", n}, P("tcpdump.log")));
-        ASSERT_GT(AskNtp(port), 0) << chronyd.Output();
+        ASSERT_GT(ZuAskNtpServer(port, 0x7F000002), 0) << chronyd.Output();
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         capture.Stop();
     }
