@@ -8,7 +8,12 @@
 #include "platform/String.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class CPr_IPFamily;
+class CTraceCreator;
+class IZuCaptureImportUI;
 
 // A frame record: byte 0 is 0, byte 1 the kind 56, bytes 2-3 the length of the part from byte 4
 // on (data length + 17; all ones when it does not fit 16 bits: the length is m_Length), byte 4
@@ -47,6 +52,11 @@ public:
 
     // The empty text on success, else "Failed to open '<path>' for reading:\n<reason>".
     CString Open(const char* path);
+    // Opens the capture, lets the user confirm the decoding settings and loads the whole capture
+    // into a new trace object, handed out also when the load failed. The empty text on success,
+    // "Canceled" when the user cancelled, else the error.
+    CString ImportToTrace(const char* path, std::unique_ptr<CTraceCreator>& trace, IZuCaptureImportUI& ui,
+                          const CPr_IPFamily* family = nullptr);
     // The capture's distinct link types in order of first appearance.
     std::vector<int32_t> GetLinkTypes() const;
     // Reads the next packet into the frame. False with stop set at the end or a read failure;

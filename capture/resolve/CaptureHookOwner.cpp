@@ -19,6 +19,11 @@ constexpr uint32_t kExpiryTCPBits = 0x200;
 
 } // namespace
 
+const CPr_IPFamily* ZuCurrentIPFamily()
+{
+    return CurrentFamily();
+}
+
 int32_t PortProtocolToDecoderCode(int32_t ipProtocol)
 {
     switch (ipProtocol) {

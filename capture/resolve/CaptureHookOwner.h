@@ -51,6 +51,9 @@ constexpr int32_t kLinkSLL2 = 276;
 // Octets of the Linux cooked capture v2 header.
 constexpr int32_t kSLL2HeaderLength = 20;
 
+// The IP family of the current provider, or null.
+const CPr_IPFamily* ZuCurrentIPFamily();
+
 // The PCO at which a frame of the link type starts, from the IP family (the current provider's
 // when none is given), or null: 0 Ethernet II; 1 IPv6 when the frame's first octet has the high
 // nibble 6, else IPv4 (an empty frame too); 3 SLL; 11 IPv4; 12 IPv6. 276 (Linux cooked capture

@@ -3,6 +3,7 @@
 #include "capture/calls/ZuRef.h"
 #include "capture/parser/MsgHeader.h"
 #include "decoding_settings/trace/TraceHeader.h"
+#include "flowchart/model/Actions.h"
 
 #include <ctime>
 
@@ -58,7 +59,8 @@ void COnlineManager::StoreEmitted(CTraceStore& store)
 }
 
 CTraceCreator::CTraceCreator(CCaptureFile& file, CCaptureImportSettings& settings, const CPr_IPFamily* family)
-    : m_file(file), m_settings(settings), m_online(std::make_unique<COnlineManager>(family))
+    : m_file(file), m_settings(settings), m_online(std::make_unique<COnlineManager>(family)),
+      m_family(family ? family : ZuCurrentIPFamily())
 {
 }
 

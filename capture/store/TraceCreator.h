@@ -2,6 +2,7 @@
 // into calls and stored, under a progress window that the user can cancel.
 #pragma once
 
+#include "capture/export/ExportOptions.h"
 #include "capture/file/CaptureFile.h"
 #include "capture/file/CaptureImportSettings.h"
 #include "capture/parser/MsgParser.h"
@@ -10,6 +11,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+class CZuMSAction;
+class IZuCaptureImportUI;
 
 // The progress window of an import; the user interface fills it with its progress dialog.
 class IZuImportProgress
@@ -67,15 +72,53 @@ public:
     // all ones. False for another kind or a record shorter than its header.
     static bool MakeMessage(const CCaptureFrame& frame, stock_msg& msg, uint32_t now);
 
+    // The whole capture into a temporary store (an empty title) or one named by the title; the
+    // text of Create.
+    CString LoadCapture(const char* title, IZuImportProgress* progress = nullptr);
+    // Converts messages from the first number on until the batch has that many messages that
+    // gave rows; mode 3 collects the packets' addresses, mode 5 makes steps. The number of the
+    // last message handled, or the first number when none was.
+    int32_t ConvertMessages(int32_t first, int32_t batch, int mode);
+    // Every message in batches of 100, without progress.
+    void ConvertAll(int mode);
+    // The export of the trace to steps: the question for a long trace, the address pass, the
+    // options dialog and the step pass under progress. True when the export ran to its end; the
+    // steps made stay in the step list either way.
+    bool ExportToSequence(IZuCaptureImportUI& ui);
+
+    // The steps made; they belong to whoever takes them out.
+    std::vector<std::unique_ptr<CZuMSAction>>& GetSteps() { return m_steps; }
+    CaptureAddressList& GetAddressList() { return m_addresses; }
+    // The options of the step pass (the process-wide ones by default).
+    void SetExportOptions(const CaptureExportOptions& options) { m_options = options; }
+    const CaptureExportOptions& GetExportOptions() const { return m_options; }
+    uint32_t GetStepCount() const { return m_nStepsAdded; }
+    // Starts a step pass anew: no steps, none counted, no last step time.
+    void ResetSteps();
+
+    // Keeps the import settings the trace was made with for as long as the trace lives.
+    void KeepSettings(std::unique_ptr<CCaptureImportSettings> settings) { m_ownSettings = std::move(settings); }
+
     CTraceStore& GetStore() { return m_store; }
     COnlineManager& GetOnlineManager() { return *m_online; }
     // The private folder of a store made without a base path (none otherwise).
     const CTraceStoreFolder* GetFolder() const { return m_folder.get(); }
 
 private:
+    void CollectAddresses(stock_msg& msg, CIPHookData* data);
+    int MakeSteps(stock_msg& msg, CZuProvider::CDecodedMessage& record, CIPHookData* data);
+
     CCaptureFile& m_file;
+    std::unique_ptr<CCaptureImportSettings> m_ownSettings;
     CCaptureImportSettings& m_settings;
     std::unique_ptr<COnlineManager> m_online;
+    const CPr_IPFamily* m_family;
+    std::vector<std::unique_ptr<CZuMSAction>> m_steps;
+    uint32_t m_nStepsAdded = 0;
+    DWORD m_dwExportDecodeOptions = 0;
+    uint32_t m_lastStepTime[2] = {0xFFFFFFFF, 0xFFFFFFFF};
+    CaptureAddressList m_addresses;
+    CaptureExportOptions m_options = ZuGetCaptureExportOptions();
     std::unique_ptr<CTraceStoreFolder> m_folder;
     // Declared after the folder: the store's files go before their folder.
     CTraceStore m_store;

@@ -438,6 +438,7 @@ bool CTraceStore::CreateStore(const char* ocapPath)
     m_nextFrame = 1;
     m_offsets.assign(1, 0);
     m_blockFirst.clear();
+    m_frameFields.clear();
     m_blockCount = 0;
     m_block.clear();
     m_blockMessages = 0;
@@ -475,6 +476,7 @@ void CTraceStore::StoreRecord(stock_msg& msg)
             call->m_Listed = false;
         }
     } else {
+        m_frameFields.push_back({msg.m_LinkType, msg.m_WireLength, msg.m_DecoderCode, msg.m_Direction});
         for (int64_t i = 0; i < msg.m_Calls.GetSize(); ++i) {
             auto it = m_openCalls.find(msg.m_Calls[i]);
             if (it != m_openCalls.end()) it->second.m_Messages.push_back(static_cast<uint32_t>(m_nextMessage));
@@ -615,11 +617,50 @@ bool CTraceStore::ReadMessage(int32_t number, stock_msg& out)
         stock_msg record;
         const int64_t used = record.FromFlat(block->data() + at, block->size() - at);
         if (used <= 0) return false;
-        if (record.GetKind() != 100 && record.GetMessageNumber() == number)
-            return out.FromFlat(block->data() + at, block->size() - at) > 0;
+        if (record.GetKind() != 100 && record.GetMessageNumber() == number) {
+            if (out.FromFlat(block->data() + at, block->size() - at) <= 0) return false;
+            RestoreFrameFields(out);
+            return true;
+        }
         at += static_cast<size_t>(used);
     }
     return false;
+}
+
+void CTraceStore::RestoreFrameFields(stock_msg& msg) const
+{
+    const int32_t number = msg.GetMessageNumber();
+    if (msg.GetKind() == 100 || number < 0 || static_cast<size_t>(number) >= m_frameFields.size()) return;
+    const CFrameFields& f = m_frameFields[static_cast<size_t>(number)];
+    msg.m_LinkType = f.m_LinkType;
+    msg.m_WireLength = f.m_WireLength;
+    msg.m_DecoderCode = f.m_DecoderCode;
+    msg.m_Direction = f.m_Direction;
+}
+
+int64_t CTraceStore::FindBlock(int32_t number) const
+{
+    if (!IsOpen() || number < 0 || number >= m_nextMessage) return -1;
+    if (number >= m_blockFirstMessage && !m_block.empty()) return static_cast<int64_t>(m_blockCount);
+    const auto it = std::upper_bound(m_blockFirst.begin(), m_blockFirst.end(), number);
+    if (it == m_blockFirst.begin()) return -1;
+    return static_cast<int64_t>(it - m_blockFirst.begin()) - 1;
+}
+
+bool CTraceStore::GetBlockBytes(size_t index, const BYTE*& data, size_t& size)
+{
+    data = nullptr;
+    size = 0;
+    if (!IsOpen() || index > m_blockCount) return false;
+    const std::vector<BYTE>* block = &m_block;
+    if (index < m_blockCount) {
+        LoadBlock(index);
+        block = &m_loaded;
+    }
+    if (block->empty()) return false;
+    data = block->data();
+    size = block->size();
+    return true;
 }
 
 bool ZuReadTraceStoreImage(const BYTE* data, size_t size, CTraceStoreImage& out)

@@ -175,6 +175,15 @@ public:
     uint32_t GetMessageCount() const { return static_cast<uint32_t>(m_nextMessage); }
     uint64_t GetPacketCount() const { return m_packets; }
     CTraceStoreFields& Fields() { return m_fields; }
+    // The block that holds the message of that number: a written one, or the one being built
+    // (index GetBlockCount()); -1 when no block holds it.
+    int64_t FindBlock(int32_t number) const;
+    // The records of a block: a written one read back, the one being built in place. False when
+    // the block has none.
+    bool GetBlockBytes(size_t index, const BYTE*& data, size_t& size);
+    // A message read back from a block gets the fields its stored form leaves out (link type,
+    // wire length, decoder code, direction), as they were when it was stored.
+    void RestoreFrameFields(stock_msg& msg) const;
     const std::vector<uint64_t>& GetBlockOffsets() const { return m_offsets; }
     size_t GetBlockCount() const { return m_blockCount; }
     // The room the block buffer holds now (it grows as records come).
@@ -226,6 +235,15 @@ private:
     bool m_markerClearsTime = false;
     bool m_tailWritten = false;
     CTraceStoreFields m_fields;
+    // Per message number: what a re-decode needs that the stored form does not keep.
+    struct CFrameFields
+    {
+        int32_t m_LinkType;
+        uint32_t m_WireLength;
+        int32_t m_DecoderCode;
+        BYTE m_Direction;
+    };
+    std::vector<CFrameFields> m_frameFields;
 };
 
 // A store's ".ocap" image read back: its header, section 2 and every block's records.

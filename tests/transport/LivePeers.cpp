@@ -140,7 +140,7 @@ std::string CDnsNtpPeers::Start(const std::string& folder, int dnsPort, int ntpP
     return std::string();
 }
 
-int ZuAskNtpServer(int port)
+int ZuAskNtpServer(int port, unsigned host)
 {
     const int s = socket(AF_INET, SOCK_DGRAM, 0);
     if (s < 0) return 0;
@@ -148,7 +148,7 @@ int ZuAskNtpServer(int port)
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(host);
     a.sin_port = htons(static_cast<uint16_t>(port));
     unsigned char request[48] = {0x23}; // version 4, client
     unsigned char answer[512];

@@ -53,8 +53,9 @@ struct CDnsNtpPeers
     std::string Start(const std::string& folder, int dnsPort, int ntpPort);
 };
 
-// One NTP client request to 127.0.0.1 (up to three tries); the length of the answer, or 0.
-int ZuAskNtpServer(int port);
+// One NTP client request to 127.0.0.1, or to the IPv4 host given in host order (up to three
+// tries); the length of the answer, or 0.
+int ZuAskNtpServer(int port, unsigned host = 0x7F000001);
 
 // Waits until something listens on the loopback TCP port (up to the milliseconds).
 bool ZuWaitForListener(int port, int ms, bool v6 = false);

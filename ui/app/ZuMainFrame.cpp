@@ -165,6 +165,8 @@ void CZuMainFrame::BuildMenus()
     file->Append(ZuToWxId(ZuFrameCmd::FileSave), "&Save\tCtrl+S");
     file->Append(ZuToWxId(ZuFrameCmd::FileSaveAs), "Save &As...");
     file->AppendSeparator();
+    file->Append(ZuToWxId(ZuCmd::ImportCapture), "&Import Capture...");
+    file->AppendSeparator();
     // The recent-file list takes the place of its first item.
     file->Append(ZuToWxId(ZuCmd::RecentFirst), "Recent File")->Enable(false);
     file->AppendSeparator();

@@ -10,6 +10,7 @@
 #include "foundation/errors/ExceptionEx.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/app/CaptureImportWindows.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/ObjectsPane.h"
 #include "ui/app/OutputPane.h"
@@ -165,6 +166,7 @@ bool CZuGuiApp::OnInit()
     m_openDocument = [this](const CString& file) { OpenDocument(file); };
     m_openFile = [this] { OpenWithPrompt(); };
     m_newDocument = [this] { m_pDocManager->FileNew(); };
+    ZuInstallCaptureImport(*this, m_pFrame);
     m_pFrame->TrimMenusToEdition();
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
