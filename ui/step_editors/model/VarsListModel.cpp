@@ -29,7 +29,17 @@ void Recombine(const CUDVars& own, CUDVars& all)
             if (at >= 0) {
                 rebuilt.GetAt(at).m_defSrcs.Copy(v.m_defSrcs);
                 rebuilt.GetAt(at).m_indices.Copy(v.m_indices);
+                continue;
             }
+            // No longer own: the first include that defines it as well takes it over.
+            CUDVar taken(v);
+            taken.m_defSrc = v.m_defSrcs[0];
+            taken.m_defSrcs.RemoveAt(0);
+            if (taken.m_indices.GetSize() > 0) {
+                taken.m_nOrigin = taken.m_indices[0];
+                taken.m_indices.RemoveAt(0);
+            }
+            rebuilt.Add(taken);
             continue;
         }
         if (rebuilt.Find(v.GetName().GetString()) < 0) rebuilt.Add(v);
