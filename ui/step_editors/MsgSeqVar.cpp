@@ -144,6 +144,7 @@ BOOL CZuMsgSeqVar::OnInitDialog()
     desc.Replace("\r\n", "\n");
     m_pDescription->SetValue(Wx(desc));
     Load();
+    if (auto* ok = dynamic_cast<wxButton*>(FindWindow(IDOK))) ok->SetDefault();
     if (!m_bNew && m_var.m_pVal) m_pValue->SetFocus();
 
     Bind(

@@ -63,7 +63,7 @@ const wxDataFormat& VarsFormat()
 
 void BuildTemplate(wxWindow* d)
 {
-    new CListCtrlEx(d, idList, wxPoint(8, 8), wxSize(560, 260), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    new CListCtrlEx(d, idList, wxPoint(8, 8), wxSize(560, 320), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
     const struct
     {
         int id;
@@ -75,15 +75,15 @@ void BuildTemplate(wxWindow* d)
         new CTAIButton(d, b.id, b.caption, wxPoint(576, y), wxSize(110, 26));
         y += 30;
     }
-    new wxStaticText(d, idDescLabel, "Description:", wxPoint(8, 274));
-    new wxTextCtrl(d, idDescription, "", wxPoint(8, 292), wxSize(678, 44), wxTE_MULTILINE | wxTE_READONLY);
-    new wxStaticBox(d, idTextGroup, "Textual definition files", wxPoint(8, 342), wxSize(678, 120));
-    new CListCtrlEx(d, idTextList, wxPoint(16, 362), wxSize(546, 92), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
-    new CTAIButton(d, idTextAdd, "Add...", wxPoint(570, 362), wxSize(110, 26));
-    new CTAIButton(d, idTextEdit, "Edit...", wxPoint(570, 392), wxSize(110, 26));
-    new CTAIButton(d, idTextDelete, "Delete", wxPoint(570, 422), wxSize(110, 26));
-    new wxButton(d, IDOK, "OK", wxPoint(510, 470), wxSize(84, 26));
-    new wxButton(d, IDCANCEL, "Cancel", wxPoint(602, 470), wxSize(84, 26));
+    new wxStaticText(d, idDescLabel, "Description:", wxPoint(8, 334));
+    new wxTextCtrl(d, idDescription, "", wxPoint(8, 352), wxSize(678, 44), wxTE_MULTILINE | wxTE_READONLY);
+    new wxStaticBox(d, idTextGroup, "Textual definition files", wxPoint(8, 402), wxSize(678, 120));
+    new CListCtrlEx(d, idTextList, wxPoint(16, 422), wxSize(546, 92), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    new CTAIButton(d, idTextAdd, "Add...", wxPoint(570, 422), wxSize(110, 26));
+    new CTAIButton(d, idTextEdit, "Edit...", wxPoint(570, 452), wxSize(110, 26));
+    new CTAIButton(d, idTextDelete, "Delete", wxPoint(570, 482), wxSize(110, 26));
+    new wxButton(d, IDOK, "OK", wxPoint(510, 530), wxSize(84, 26));
+    new wxButton(d, IDCANCEL, "Cancel", wxPoint(602, 530), wxSize(84, 26));
 }
 
 void RegisterMsgSeqVarsTemplate()
@@ -91,7 +91,7 @@ void RegisterMsgSeqVarsTemplate()
     static bool done = false;
     if (done) return;
     done = true;
-    CDialogEx2::RegisterTemplate(kTemplate, CDialogTemplate{"Variables", wxSize(694, 504), true, BuildTemplate});
+    CDialogEx2::RegisterTemplate(kTemplate, CDialogTemplate{"Variables", wxSize(694, 564), true, BuildTemplate});
 }
 
 bool Confirm(wxWindow* owner, const CString& warning)
@@ -134,7 +134,10 @@ CZuMsgSeqVars::CZuMsgSeqVars(CZuMSChanges& changes, const CString& nameToSelect,
     }
 }
 
-CZuMsgSeqVars::~CZuMsgSeqVars() = default;
+CZuMsgSeqVars::~CZuMsgSeqVars()
+{
+    m_clipboardTimer.Stop();
+}
 
 int32_t CZuMsgSeqVars::ChangeBits() const
 {
@@ -216,9 +219,9 @@ BOOL CZuMsgSeqVars::OnInitDialog()
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnDelete(); }, idDelete);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnCopy(); }, idCopy);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { CallAfter([this] { OnCopy(); }); }, idCopy);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnPaste(); }, idPaste);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { CallAfter([this] { OnPaste(); }); }, idPaste);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnFindBlocks(); }, idFindBlocks);
     Bind(
@@ -250,6 +253,16 @@ BOOL CZuMsgSeqVars::OnInitDialog()
     }
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK);
+    // Whether the clipboard holds variables is asked outside the controls' handlers: asking
+    // waits for the owner of the selection, which must not happen inside a click.
+    m_bClipboardHasVars = !m_bReadOnly && ClipboardHasVars();
+    m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        const bool has = !m_bReadOnly && ClipboardHasVars();
+        if (has == m_bClipboardHasVars) return;
+        m_bClipboardHasVars = has;
+        UpdateControls();
+    });
+    m_clipboardTimer.Start(500);
     if (OpenedObserver())
         CallAfter([this] {
             if (OpenedObserver()) OpenedObserver()(*this);
@@ -349,7 +362,7 @@ void CZuMsgSeqVars::UpdateControls()
     if (!m_pList) return;
     const std::vector<int32_t> rows = SelectedRows();
     const bool editable = m_pOwn != nullptr;
-    ZuVarsButtonStates s = m_model.ButtonStates(rows, SelectedTextInclude(), !m_bReadOnly && ClipboardHasVars());
+    ZuVarsButtonStates s = m_model.ButtonStates(rows, SelectedTextInclude(), m_bClipboardHasVars);
     const ZuStepEditorServices& services = ZuGetStepEditorServices();
     const struct
     {
@@ -410,6 +423,7 @@ void CZuMsgSeqVars::OnCopy()
         data->SetData(payload.size(), payload.data());
         wxTheClipboard->SetData(data);
         wxTheClipboard->Close();
+        m_bClipboardHasVars = !m_bReadOnly;
     }
     UpdateControls();
 }

@@ -8,6 +8,8 @@
 #include "ui/step_editors/model/VarsListModel.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 
+#include <wx/timer.h>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,6 +72,8 @@ private:
     CListCtrlEx* m_pTextList = nullptr;
     wxTextCtrl* m_pDescription = nullptr;
     bool m_bUnusedLook = false;
+    bool m_bClipboardHasVars = false;
+    wxTimer m_clipboardTimer;
 };
 
 // The Variables dialog on the open flowchart (the step editors' service): renames go to
