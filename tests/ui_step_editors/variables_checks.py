@@ -7,9 +7,9 @@ The gallery opens the dialog on "alpha" and "beta" (integers) with a Receive ste
 to "alpha". xdotool selects "alpha" and presses Copy: `xclip -o -t CZuEngineCUDVars` gives the
 payload of one variable named "alpha". Junk put on the clipboard in that format with `xclip -i`
 and pasted adds nothing and crashes nothing. "beta" is renamed "omega" in the Variable dialog and
-"alpha" "first"; after OK the flowchart
-holds "beta"'s and "alpha"'s new names, sorted, and the
-step's assignment follows the rename of "alpha".
+"alpha" "first"; the payload put back with
+`xclip -i` pastes as "alpha1" with the same type; after OK the flowchart holds the pasted
+variable and the new names, sorted, and the step's assignment follows the rename of "alpha".
 A screenshot is kept in ARTEFACT_DIR for people.
 """
 import os
@@ -64,6 +64,16 @@ def read_layout(g):
             rows[int(parts[1])] = (int(parts[2]), int(parts[3]))
 
 
+def layout_with(g, count, timeout=20):
+    """The layout once the list has count rows."""
+    end = time.time() + timeout
+    while time.time() < end:
+        buttons, rows = read_layout(g)
+        if len(rows) == count:
+            return buttons, rows
+    raise AssertionError("the list never had %d rows" % count)
+
+
 def click_at(xy):
     xdo("mousemove", "--sync", str(xy[0]), str(xy[1]))
     time.sleep(0.2)
@@ -90,6 +100,9 @@ def gone(name, timeout=10):
 
 
 def rename(buttons, row_xy, name):
+    # A second click on the clicked row leaves it selected alone.
+    click_at(row_xy)
+    time.sleep(0.6)
     click_at(row_xy)
     click_at(buttons[1029])
     win = find_window("^Edit Variable$")
@@ -126,10 +139,17 @@ def main():
     time.sleep(0.5)
     assert g.proc.poll() is None, "the gallery died on junk"
 
-    rename(buttons, rows[1], "omega")
-    buttons, rows = read_layout(g)
+    # The copied payload put back with xclip pastes one variable under the next free name, with
+    # the same type.
+    subprocess.run(["timeout", "10", "xclip", "-selection", "clipboard", "-t", "CZuEngineCUDVars", "-i"],
+                   input=payload, check=True)
+    time.sleep(1.0)
+    click_at(buttons[1127])
+    buttons, rows = layout_with(g, 3)
+    rename(buttons, rows[2], "omega")
+    buttons, rows = layout_with(g, 3)
     rename(buttons, rows[0], "first")
-    buttons, rows = read_layout(g)
+    buttons, rows = layout_with(g, 3)
     subprocess.run(["import", "-window", "root", os.path.join(artefacts, "variables.png")], check=False)
     click_at(buttons[1])
     g.expect("result 1")
@@ -140,7 +160,7 @@ def main():
         if line.startswith("ass "):
             break
     g.proc.wait(timeout=20)
-    want = ["var first integer", "var omega integer", "ass first"]
+    want = ["var alpha1 integer", "var first integer", "var omega integer", "ass first"]
     assert lines == want, lines
     print("ok")
 

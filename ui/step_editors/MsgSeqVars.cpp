@@ -63,7 +63,7 @@ const wxDataFormat& VarsFormat()
 
 void BuildTemplate(wxWindow* d)
 {
-    new CListCtrlEx(d, idList, wxPoint(8, 8), wxSize(560, 320), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    new CListCtrlEx(d, idList, wxPoint(8, 8), wxSize(560, 400), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
     const struct
     {
         int id;
@@ -75,15 +75,15 @@ void BuildTemplate(wxWindow* d)
         new CTAIButton(d, b.id, b.caption, wxPoint(576, y), wxSize(110, 26));
         y += 30;
     }
-    new wxStaticText(d, idDescLabel, "Description:", wxPoint(8, 334));
-    new wxTextCtrl(d, idDescription, "", wxPoint(8, 352), wxSize(678, 44), wxTE_MULTILINE | wxTE_READONLY);
-    new wxStaticBox(d, idTextGroup, "Textual definition files", wxPoint(8, 402), wxSize(678, 120));
-    new CListCtrlEx(d, idTextList, wxPoint(16, 422), wxSize(546, 92), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
-    new CTAIButton(d, idTextAdd, "Add...", wxPoint(570, 422), wxSize(110, 26));
-    new CTAIButton(d, idTextEdit, "Edit...", wxPoint(570, 452), wxSize(110, 26));
-    new CTAIButton(d, idTextDelete, "Delete", wxPoint(570, 482), wxSize(110, 26));
-    new wxButton(d, IDOK, "OK", wxPoint(510, 530), wxSize(84, 26));
-    new wxButton(d, IDCANCEL, "Cancel", wxPoint(602, 530), wxSize(84, 26));
+    new wxStaticText(d, idDescLabel, "Description:", wxPoint(8, 414));
+    new wxTextCtrl(d, idDescription, "", wxPoint(8, 432), wxSize(678, 44), wxTE_MULTILINE | wxTE_READONLY);
+    new wxStaticBox(d, idTextGroup, "Textual definition files", wxPoint(8, 482), wxSize(678, 120));
+    new CListCtrlEx(d, idTextList, wxPoint(16, 502), wxSize(546, 92), wxLC_REPORT | wxLC_HRULES | wxLC_VRULES);
+    new CTAIButton(d, idTextAdd, "Add...", wxPoint(570, 502), wxSize(110, 26));
+    new CTAIButton(d, idTextEdit, "Edit...", wxPoint(570, 532), wxSize(110, 26));
+    new CTAIButton(d, idTextDelete, "Delete", wxPoint(570, 562), wxSize(110, 26));
+    new wxButton(d, IDOK, "OK", wxPoint(510, 610), wxSize(84, 26));
+    new wxButton(d, IDCANCEL, "Cancel", wxPoint(602, 610), wxSize(84, 26));
 }
 
 void RegisterMsgSeqVarsTemplate()
@@ -91,7 +91,7 @@ void RegisterMsgSeqVarsTemplate()
     static bool done = false;
     if (done) return;
     done = true;
-    CDialogEx2::RegisterTemplate(kTemplate, CDialogTemplate{"Variables", wxSize(694, 564), true, BuildTemplate});
+    CDialogEx2::RegisterTemplate(kTemplate, CDialogTemplate{"Variables", wxSize(694, 644), true, BuildTemplate});
 }
 
 bool Confirm(wxWindow* owner, const CString& warning)
