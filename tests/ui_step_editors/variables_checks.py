@@ -13,42 +13,11 @@ variable and the new names, sorted, and the step's assignment follows the rename
 A screenshot is kept in ARTEFACT_DIR for people.
 """
 import os
-import queue
 import subprocess
 import sys
-import threading
 import time
 
-
-class Gallery:
-    def __init__(self, program, *args):
-        self.proc = subprocess.Popen([program, *args], stdout=subprocess.PIPE, text=True)
-        self.lines = queue.Queue()
-        self.seen = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            self.lines.put(line.rstrip("\n"))
-        self.lines.put(None)
-
-    def expect(self, want, timeout=30, prefix=False):
-        end = time.time() + timeout
-        while time.time() < end:
-            try:
-                line = self.lines.get(timeout=max(0.1, end - time.time()))
-            except queue.Empty:
-                break
-            if line is None:
-                break
-            self.seen.append(line)
-            if line == want or (prefix and line.startswith(want)):
-                return line
-        raise AssertionError("no line %r; last lines: %r" % (want, self.seen[-8:]))
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
+from formula_checks import Gallery, xdo
 
 
 def read_layout(g):

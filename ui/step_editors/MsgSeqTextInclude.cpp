@@ -3,6 +3,7 @@
 #include "app/core/ProductInfo.h"
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/model/TextIncludeRules.h"
+#include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/TAIButton.h"
 #include "ui/widgets/docs/FileDialogXL.h"
@@ -25,16 +26,6 @@ std::function<void(CZuMsgSeqTextInclude&)>& OpenedObserver()
 {
     static std::function<void(CZuMsgSeqTextInclude&)> observer;
     return observer;
-}
-
-wxString Wx(const CString& s)
-{
-    return wxString::FromUTF8(s.GetString());
-}
-
-CString Cs(const wxString& s)
-{
-    return CString(s.utf8_str().data());
 }
 
 void BuildTemplate(wxWindow* d)
@@ -71,7 +62,7 @@ void FillCombo(wxComboBox* combo, const CString& path, const char* ext)
     const wxString typed = combo->GetValue();
     combo->Clear();
     for (const CString& f : ZuListIncludeCandidates(path, ext, Folders()))
-        combo->Append(Wx(f));
+        combo->Append(ZuWx(f));
     combo->ChangeValue(typed);
 }
 
@@ -120,15 +111,15 @@ void CZuMsgSeqTextInclude::FillCombos()
 void CZuMsgSeqTextInclude::Load()
 {
     if (!m_pPair) return;
-    m_pText->ChangeValue(Wx(m_pPair->strFile));
-    m_pParser->ChangeValue(Wx(m_pPair->strParser));
+    m_pText->ChangeValue(ZuWx(m_pPair->strFile));
+    m_pParser->ChangeValue(ZuWx(m_pPair->strParser));
 }
 
 void CZuMsgSeqTextInclude::Save()
 {
     if (!m_pPair) return;
-    m_pPair->strFile = Cs(m_pText->GetValue());
-    m_pPair->strParser = Cs(m_pParser->GetValue());
+    m_pPair->strFile = ZuText(m_pText->GetValue());
+    m_pPair->strParser = ZuText(m_pParser->GetValue());
 }
 
 void CZuMsgSeqTextInclude::Browse(bool textFile)

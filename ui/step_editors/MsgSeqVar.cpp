@@ -5,6 +5,7 @@
 #include "operations/records/VariableRecords.h"
 #include "ui/step_editors/StepEditorIcons.h"
 #include "ui/step_editors/model/VariableRules.h"
+#include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/TAIButton.h"
 
@@ -36,16 +37,6 @@ std::function<void(CZuMsgSeqVar&)>& OpenedObserver()
 {
     static std::function<void(CZuMsgSeqVar&)> observer;
     return observer;
-}
-
-wxString Wx(const CString& s)
-{
-    return wxString::FromUTF8(s.GetString());
-}
-
-CString Cs(const wxString& s)
-{
-    return CString(s.utf8_str().data());
 }
 
 void BuildTemplate(wxWindow* d)
@@ -127,10 +118,10 @@ BOOL CZuMsgSeqVar::OnInitDialog()
     for (CZuDTD* t : CZuDTDAny::Default()->GetRegisteredDTDs()) {
         if (t->Kind() == ZuDTDKind::empty) continue;
         m_types.push_back(t);
-        m_pType->Append(Wx(t->GetKindName()));
+        m_pType->Append(ZuWx(t->GetKindName()));
     }
     m_types.push_back(CZuDTDAny::Default());
-    m_pType->Append(Wx(CZuDTDAny::Default()->GetKindName()));
+    m_pType->Append(ZuWx(CZuDTDAny::Default()->GetKindName()));
     // The PDU wizard that declares a variable like a field and edits structured values is not
     // reachable from here.
     FindWindow(idMore)->Enable(false);
@@ -139,10 +130,10 @@ BOOL CZuMsgSeqVar::OnInitDialog()
     if (!m_var.IsOwn()) FindWindow(IDOK)->Enable(false);
     SetTitle(m_bNew ? "New Variable" : "Edit Variable");
     EnableSaveRestore(nullptr, nullptr);
-    m_pName->SetValue(Wx(m_var.GetName()));
+    m_pName->SetValue(ZuWx(m_var.GetName()));
     CString desc = m_var.m_ident.GetDescription();
     desc.Replace("\r\n", "\n");
-    m_pDescription->SetValue(Wx(desc));
+    m_pDescription->SetValue(ZuWx(desc));
     Load();
     if (auto* ok = dynamic_cast<wxButton*>(FindWindow(IDOK))) ok->SetDefault();
     if (!m_bNew && m_var.m_pVal) m_pValue->SetFocus();
@@ -192,7 +183,7 @@ void CZuMsgSeqVar::Load()
     const bool initialOn = m_var.m_pVal != nullptr || scope == 2;
     m_pInitial->SetValue(initialOn);
     if (IsSimple(type))
-        m_pValue->ChangeValue(Wx(m_var.m_pVal ? m_var.GetValueText() : CString()));
+        m_pValue->ChangeValue(ZuWx(m_var.m_pVal ? m_var.GetValueText() : CString()));
     else
         m_pValue->ChangeValue(initialOn ? "Press 'Initialize...' button ->" : "");
     m_pInitial->Enable(type && (IsSimple(type) || m_var.IsDeclaredLikeField()) && scope != 2);
@@ -246,7 +237,7 @@ bool CZuMsgSeqVar::CommitInitialText()
 {
     if (m_bGuard || !m_pValue->IsEnabled()) return true;
     Save();
-    const CString typed = Cs(m_pValue->GetValue());
+    const CString typed = ZuText(m_pValue->GetValue());
     const CString old = m_var.m_pVal ? m_var.GetValueText() : CString();
     const bool hadValue = m_var.m_pVal != nullptr;
     if (ZuVarSetInitialValueFromText(m_var, 1, typed.GetString())) {
@@ -259,7 +250,7 @@ bool CZuMsgSeqVar::CommitInitialText()
         ZuVarSetInitialValueFromText(m_var, 1, old.GetString());
     else
         m_var.m_pVal.reset();
-    m_pValue->ChangeValue(Wx(typed));
+    m_pValue->ChangeValue(ZuWx(typed));
     m_pValue->SetFocus();
     m_bGuard = false;
     return false;
@@ -271,9 +262,10 @@ void CZuMsgSeqVar::OnOK()
     // The value typed last is checked first; a refused one keeps the dialog open.
     if (m_pValue->IsEnabled() && !CommitInitialText()) return;
     Save();
-    const CString name = Cs(m_pName->GetValue()).Trim();
-    m_var.m_ident = CZuIdentified(name, m_var.m_ident.GetAlias(),
-                                  ZuNormalizeVarDescription(Cs(m_pDescription->GetValue())), m_var.m_ident.GetDocRef());
+    const CString name = ZuText(m_pName->GetValue()).Trim();
+    m_var.m_ident =
+        CZuIdentified(name, m_var.m_ident.GetAlias(), ZuNormalizeVarDescription(ZuText(m_pDescription->GetValue())),
+                      m_var.m_ident.GetDocRef());
     const CString message = ZuCheckEditedVarName(m_vars, m_nRow, m_var);
     if (!message.IsEmpty()) {
         m_pName->SetFocus();

@@ -10,6 +10,7 @@
 #include "ui/step_editors/model/EditorRules.h"
 #include "ui/step_editors/model/VariableRules.h"
 #include "ui/step_editors/model/VarsClipboard.h"
+#include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/ListCtrlEx.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/TAIButton.h"
@@ -48,11 +49,6 @@ std::function<void(CZuMsgSeqVars&)>& OpenedObserver()
 {
     static std::function<void(CZuMsgSeqVars&)> observer;
     return observer;
-}
-
-wxString Wx(const CString& s)
-{
-    return wxString::FromUTF8(s.GetString());
 }
 
 const wxDataFormat& VarsFormat()
@@ -280,17 +276,17 @@ void CZuMsgSeqVars::Fill()
     for (int32_t i = 0; i < n; ++i) {
         const CZuEngineRecords::CUDVar& v = shown.GetAt(i);
         if (i >= m_pList->GetItemCount())
-            m_pList->InsertItem(i, Wx(v.GetName()));
+            m_pList->InsertItem(i, ZuWx(v.GetName()));
         else
-            m_pList->SetItem(i, 0, Wx(v.GetName()));
+            m_pList->SetItem(i, 0, ZuWx(v.GetName()));
         CString number;
         number.Format("%d", i + 1);
         int col = 1;
-        m_pList->SetItem(i, col++, Wx(number));
-        m_pList->SetItem(i, col++, Wx(v.GetName()));
-        m_pList->SetItem(i, col++, Wx(v.GetTypeText(TRUE)));
-        m_pList->SetItem(i, col++, Wx(v.m_pVal ? v.GetValueText() : CString()));
-        m_pList->SetItem(i, col++, Wx(ZuVarScopeText(v)));
+        m_pList->SetItem(i, col++, ZuWx(number));
+        m_pList->SetItem(i, col++, ZuWx(v.GetName()));
+        m_pList->SetItem(i, col++, ZuWx(v.GetTypeText(TRUE)));
+        m_pList->SetItem(i, col++, ZuWx(v.m_pVal ? v.GetValueText() : CString()));
+        m_pList->SetItem(i, col++, ZuWx(ZuVarScopeText(v)));
         if (m_model.HasCombined()) {
             CString source;
             if (!v.m_defSrc.IsOwn() && m_pModel) {
@@ -298,9 +294,9 @@ void CZuMsgSeqVars::Fill()
                 const auto& paths = m_pModel->m_IncludeDefs.m_IncPaths;
                 source = at >= 0 && at < paths.GetSize() ? paths[at] : CString("???");
             }
-            m_pList->SetItem(i, col++, Wx(source));
+            m_pList->SetItem(i, col++, ZuWx(source));
         }
-        m_pList->SetItem(i, col, Wx(ZuVarDescriptionListText(v.m_ident.GetDescription())));
+        m_pList->SetItem(i, col, ZuWx(ZuVarDescriptionListText(v.m_ident.GetDescription())));
     }
     m_pList->Thaw();
     if (n > 0) m_pList->AutoSizeColumns();
@@ -309,11 +305,11 @@ void CZuMsgSeqVars::Fill()
         m_pTextList->DeleteAllItems();
         const auto& texts = m_model.TextIncludes();
         for (int64_t i = 0; i < texts.GetSize(); ++i) {
-            m_pTextList->InsertItem(long(i), Wx(texts[i].strParser));
+            m_pTextList->InsertItem(long(i), ZuWx(texts[i].strParser));
             CString number;
             number.Format("%d", int(i + 1));
-            m_pTextList->SetItem(long(i), 1, Wx(number));
-            m_pTextList->SetItem(long(i), 2, Wx(texts[i].strFile));
+            m_pTextList->SetItem(long(i), 1, ZuWx(number));
+            m_pTextList->SetItem(long(i), 2, ZuWx(texts[i].strFile));
         }
         if (texts.GetSize() > 0) m_pTextList->AutoSizeColumns();
     }
@@ -385,7 +381,7 @@ void CZuMsgSeqVars::UpdateControls()
     m_strCurrent = one ? shown.GetAt(rows[0]).GetName() : CString();
     if (m_pDescription) {
         const CString d = one ? CString(shown.GetAt(rows[0]).m_ident.GetDescription()) : CString();
-        m_pDescription->SetValue(Wx(d));
+        m_pDescription->SetValue(ZuWx(d));
         m_pDescription->SetBackgroundColour(d.IsEmpty() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)
                                                         : wxColour(198, 240, 240));
     }
