@@ -9,6 +9,10 @@
 #include "engine/records/UserVariables.h"
 #include "flowchart/model/MSChanges.h"
 
+#include "app/core/IncludePaths.h"
+
+class CZuSDL;
+
 class wxWindow;
 
 // What the variables list editor reports on OK.
@@ -29,6 +33,16 @@ struct ZuStepEditorServices
     bool (*pickField)(wxWindow* parent, const CString& title, const CString& typeText, const CString& name,
                       CZuDV& value, CZuValPath& path) = nullptr;
     bool (*resultsDefined)() = nullptr;
+    // The open flowchart's model (its text includes and includes) and the folders its stored
+    // names resolve against; the Variables dialog rebuilds the combined set through them.
+    CZuSDL* (*flowchartModel)() = nullptr;
+    bool (*includeFolders)(CZuIncludeFolders& folders) = nullptr;
+    // Whether the application is busy (the Variables dialog then opens read-only).
+    bool (*isBusy)() = nullptr;
+    // The sheet view's usage search over a variable set (the blocks go to the Output pane) and
+    // its usage count of one variable (one Output line; true when some block uses it).
+    void (*findUsages)(const CString& text, const CZuEngineRecords::CUDVars& set) = nullptr;
+    bool (*reportItemUsage)(const CZuEngineRecords::CUDVars& set) = nullptr;
 };
 // Installs the services; answers the ones installed before.
 ZuStepEditorServices ZuSetStepEditorServices(const ZuStepEditorServices& services);

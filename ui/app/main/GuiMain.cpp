@@ -22,6 +22,7 @@
 #include "ui/app/ZuMainFrame.h"
 #include "ui/flowchart_editor/SDLChoose6.h"
 #include "ui/panes/LogRunOutput.h"
+#include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
 
@@ -112,6 +113,16 @@ bool CZuGuiApp::OnInit()
     ZuStepEditorServices editorServices;
     editorServices.flowchartVars = ZuGetFlowchartVars;
     editorServices.flowchartAllVars = ZuGetFlowchartAllVars;
+    editorServices.flowchartModel = ZuGetFlowchartModel;
+    editorServices.includeFolders = [](CZuIncludeFolders& folders) {
+        CZuApp* app = ZuGetApp();
+        if (!app) return false;
+        if (app->GetDocSDL()) folders.documentPath = app->GetDocSDL()->path;
+        folders.includeDirs.Copy(app->GetIncludeDirs());
+        return true;
+    };
+    editorServices.isBusy = [] { return ZuGetApp() && ZuGetApp()->IsBusy(); };
+    editorServices.editVariables = ZuEditFlowchartVariables;
     ZuSetStepEditorServices(editorServices);
     // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
     // editor is not there.

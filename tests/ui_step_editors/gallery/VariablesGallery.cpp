@@ -1,0 +1,123 @@
+// The gallery's Variables dialog: the dialog on a small flowchart variable set ("alpha" and
+// "beta", integers) with a Receive step that assigns a field to "alpha", for the scripted
+// xdotool check. It prints, one line each and flushed:
+//   "button ID X Y E" the screen centre of each button (E: 1 when enabled) and "row N X Y" of each list row, once the
+//                    dialog stands still, then "rows K" and "ready" (again after a refill or a
+//                    change of the enabled buttons)
+//   "result 1|0"     the answer after the dialog closed, then "var NAME TYPE" for each flowchart
+//                    variable and "ass NAME" for the step's assignment after the renames
+#include "datatypes/model/DTDKinds.h"
+#include "flowchart/model/Actions.h"
+#include "flowchart/sequence/SequenceChanges.h"
+#include "ui/step_editors/MsgSeqVars.h"
+#include "ui/step_editors/StepEditorServices.h"
+#include "ui/widgets/controls/ListCtrlEx.h"
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+CZuEngineRecords::CUDVars& GalleryVars()
+{
+    static CZuEngineRecords::CUDVars vars;
+    return vars;
+}
+
+class CVarsWatcher : public wxTimer
+{
+public:
+    void Notify() override
+    {
+        if (!m_dlg || !m_dlg->IsShownOnScreen()) return;
+        const wxPoint at = m_dlg->GetScreenPosition();
+        const int rows = m_dlg->GetVarList()->GetItemCount();
+        int enabled = 0;
+        for (int id : {1028, 1029, 1030, 1126, 1127})
+            enabled = enabled * 2 + (m_dlg->FindWindow(id) && m_dlg->FindWindow(id)->IsEnabled() ? 1 : 0);
+        if (at != m_last || rows != m_rows || enabled != m_enabled) {
+            m_still = 0;
+            m_told = false;
+        }
+        m_last = at;
+        m_rows = rows;
+        m_enabled = enabled;
+        if (m_told || ++m_still < 3) return;
+        m_told = true;
+        for (int id : {1028, 1029, 1030, 1126, 1127, int(IDOK), int(IDCANCEL)}) {
+            wxWindow* w = m_dlg->FindWindow(id);
+            if (!w) continue;
+            const wxRect r = w->GetScreenRect();
+            Say(wxString::Format("button %d %d %d %d", id, r.x + r.width / 2, r.y + r.height / 2, int(w->IsEnabled()))
+                    .ToStdString());
+        }
+        CListCtrlEx* list = m_dlg->GetVarList();
+        for (int i = 0; i < rows; ++i) {
+            wxRect r;
+            list->GetItemRect(i, r);
+            const wxPoint c = list->ClientToScreen(wxPoint(r.x + 60, r.y + r.height / 2));
+            Say(wxString::Format("row %d %d %d", i, c.x, c.y).ToStdString());
+        }
+        Say(wxString::Format("rows %d", rows).ToStdString());
+        Say("ready");
+    }
+    CZuMsgSeqVars* m_dlg = nullptr;
+    wxPoint m_last;
+    int m_rows = -1;
+    int m_enabled = -1;
+    int m_still = 0;
+    bool m_told = false;
+};
+
+CVarsWatcher& Watcher()
+{
+    static CVarsWatcher* watcher = new CVarsWatcher;
+    return *watcher;
+}
+
+} // namespace
+
+bool ZuRunVariablesGallery(wxFrame* frame)
+{
+    for (const char* name : {"alpha", "beta"}) {
+        CZuEngineRecords::CUDVar v;
+        v.m_ident = CZuIdentified(name);
+        v.m_pDTD = CZuDTDInteger::Default();
+        GalleryVars().Add(v);
+    }
+    ZuStepEditorServices services;
+    services.flowchartVars = [] { return &GalleryVars(); };
+    ZuSetStepEditorServices(services);
+    CZuMsgSeqVars::SetOpenedObserver([](CZuMsgSeqVars& d) {
+        Watcher().m_dlg = &d;
+        Watcher().Start(100);
+    });
+    frame->CallAfter([frame] {
+        CZuMSActionReceive step;
+        CZuEngineRecords::CUDVarAss ass;
+        ass.m_strVarName = "alpha";
+        step.m_Assignments.Add(ass);
+        CZuMSChanges changes;
+        const int32_t what = ZuEditFlowchartVariables(frame, changes);
+        Watcher().Stop();
+        Watcher().m_dlg = nullptr;
+        Say(std::string("result ") + (what ? "1" : "0"));
+        for (int32_t i = 0; i < GalleryVars().GetCount(); ++i) {
+            const auto& v = GalleryVars().GetAt(i);
+            Say(std::string("var ") + v.GetName().GetString() + " " + v.GetTypeText(FALSE).GetString());
+        }
+        ZuApplyChanges(step, changes, 0);
+        Say(std::string("ass ") + step.m_Assignments[0].m_strVarName.GetString());
+        frame->Destroy();
+    });
+    return true;
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""Scripted check of the Variables dialog under X (run by run-under-x.sh --always).
+
+    variables_checks.py GALLERY ARTEFACT_DIR
+
+The gallery opens the dialog on "alpha" and "beta" (integers) with a Receive step that assigns
+to "alpha". xdotool selects "alpha" and presses Copy: `xclip -o -t CZuEngineCUDVars` gives the
+payload of one variable named "alpha". Junk put on the clipboard in that format with `xclip -i`
+and pasted adds nothing and crashes nothing. "beta" is renamed "omega" in the Variable dialog and
+"alpha" "first"; the payload put back with
+`xclip -i` pastes as "alpha1" with the same type; after OK the flowchart holds the pasted
+variable and the new names, sorted, and the step's assignment follows the rename of "alpha".
+A screenshot is kept in ARTEFACT_DIR for people.
+"""
+import os
+import subprocess
+import sys
+import time
+
+from formula_checks import Gallery, xdo
+
+
+def read_layout(g):
+    buttons, rows = {}, {}
+    while True:
+        line = g.expect("", prefix=True)
+        if line == "ready":
+            return buttons, rows
+        parts = line.split()
+        if parts[0] == "button":
+            buttons[int(parts[1])] = (int(parts[2]), int(parts[3]), int(parts[4]))
+        elif parts[0] == "row":
+            rows[int(parts[1])] = (int(parts[2]), int(parts[3]))
+
+
+def layout_with(g, count, timeout=20):
+    """The layout once the list has count rows."""
+    end = time.time() + timeout
+    while time.time() < end:
+        buttons, rows = read_layout(g)
+        if len(rows) == count:
+            return buttons, rows
+    raise AssertionError("the list never had %d rows" % count)
+
+
+def click_at(xy):
+    xdo("mousemove", "--sync", str(xy[0]), str(xy[1]))
+    time.sleep(0.2)
+    xdo("click", "1")
+    time.sleep(0.3)
+
+
+def find_window(name):
+    out = subprocess.run(["timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", name],
+                         capture_output=True, text=True).stdout.split()
+    assert out, "no window %r" % name
+    return out[0]
+
+
+def gone(name, timeout=10):
+    end = time.time() + timeout
+    while time.time() < end:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True,
+                             text=True).stdout.split()
+        if not out:
+            return
+        time.sleep(0.2)
+    raise AssertionError("window %r still open" % name)
+
+
+def rename(buttons, row_xy, name):
+    # A second click on the clicked row leaves it selected alone.
+    click_at(row_xy)
+    time.sleep(0.6)
+    click_at(row_xy)
+    click_at(buttons[1029])
+    win = find_window("^Edit Variable$")
+    time.sleep(0.5)
+    xdo("windowactivate", "--sync", win)
+    # The name edit comes first in the tab order and has the focus.
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    xdo("type", "--delay", "20", name)
+    time.sleep(0.3)
+    # OK is the dialog's default button.
+    xdo("key", "Return")
+    gone("^Edit Variable$")
+
+
+def main():
+    gallery, artefacts = sys.argv[1], sys.argv[2]
+    os.makedirs(artefacts, exist_ok=True)
+    g = Gallery(gallery, "variables")
+    buttons, rows = read_layout(g)
+    assert len(rows) == 2, rows
+
+    click_at(rows[0])
+    click_at(buttons[1126])
+    time.sleep(0.5)
+    payload = subprocess.run(["timeout", "10", "xclip", "-selection", "clipboard", "-o", "-t", "CZuEngineCUDVars"],
+                             capture_output=True).stdout
+    # One variable (the count), then its record with the name "alpha".
+    assert payload[:1] == b"\x01" and b"\x05alpha" in payload, payload.hex()
+
+    subprocess.run(["timeout", "10", "xclip", "-selection", "clipboard", "-t", "CZuEngineCUDVars", "-i"],
+                   input=b"\xff\xff\x00\x00\x00\x10junk", check=True)
+    time.sleep(1.0)
+    click_at(buttons[1127])
+    time.sleep(0.5)
+    assert g.proc.poll() is None, "the gallery died on junk"
+
+    # The copied payload put back with xclip pastes one variable under the next free name, with
+    # the same type.
+    subprocess.run(["timeout", "10", "xclip", "-selection", "clipboard", "-t", "CZuEngineCUDVars", "-i"],
+                   input=payload, check=True)
+    time.sleep(1.0)
+    click_at(buttons[1127])
+    buttons, rows = layout_with(g, 3)
+    rename(buttons, rows[2], "omega")
+    buttons, rows = layout_with(g, 3)
+    rename(buttons, rows[0], "first")
+    buttons, rows = layout_with(g, 3)
+    subprocess.run(["import", "-window", "root", os.path.join(artefacts, "variables.png")], check=False)
+    click_at(buttons[1])
+    g.expect("result 1")
+    lines = []
+    while True:
+        line = g.expect("", prefix=True)
+        lines.append(line)
+        if line.startswith("ass "):
+            break
+    g.proc.wait(timeout=20)
+    want = ["var alpha1 integer", "var first integer", "var omega integer", "ass first"]
+    assert lines == want, lines
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
