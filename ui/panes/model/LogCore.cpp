@@ -6,7 +6,9 @@
 #include "ui/panes/model/FormattedRows.h"
 #include "ui/panes/model/LogTimeText.h"
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 
 namespace {
 
@@ -144,7 +146,7 @@ void CZuLogCore::AppendEvent(const CZuLogEvent& record)
     CZuLogItemDataEvent& event = *m_events.back();
     event.m_Index = static_cast<int32_t>(m_events.size() - 1);
     if (!m_bHasWindow) return;
-    if (IsFlowchartLayout() && m_bApplyFilter && m_passesFilter && !m_passesFilter(event)) return;
+    if (!PassesFilter(event)) return;
 
     if (m_bPending) {
         PutBackFirstImage();
@@ -178,7 +180,7 @@ void CZuLogCore::AppendEvent(const CZuLogEvent& record)
     }
 }
 
-void CZuLogCore::InsertEventRow(CZuLogItemDataEvent& event)
+HTREEITEM CZuLogCore::InsertEventRow(CZuLogItemDataEvent& event)
 {
     const UINT icon = ZuLogRowIcon(event);
     const int image = icon ? ImageOf(icon) : -1;
@@ -191,11 +193,165 @@ void CZuLogCore::InsertEventRow(CZuLogItemDataEvent& event)
     // Further lines of the text take the list's first image.
     for (HTREEITEM r = row ? row->next : nullptr; r; r = r->next)
         if (r->image == 0) r->image = r->selectedImage = ImageOf(kZuIconFirst);
-    if (!row) return;
+    if (!row) return nullptr;
     m_tree.SetItemData(row, &event, FALSE, FALSE);
     m_hCurrentLine = last;
     if (later && (event.m_text.GetSubItemCount() > 0 || !event.m_PDUTree.IsEmptyTree()))
         m_tree.SetDeferredChildren(row);
+    return row;
+}
+
+bool CZuLogCore::PassesFilter(const CZuLogItemDataEvent& event) const
+{
+    if (!IsFlowchartLayout() || !m_filter.IsSet() || !m_bApplyFilter) return true;
+    return m_filter.Accepts(event.GetInstance());
+}
+
+bool CZuLogCore::ApplyFilter(const CString& text, bool refill)
+{
+    if (text == m_filter.GetText()) return false;
+    if (!m_filter.Set(text)) {
+        // The filter stays; the rows are still filled again under it.
+        if (refill) Refill([this](const CZuLogItemDataEvent& e) { return PassesFilter(e); });
+        return false;
+    }
+    const int image = m_filter.IsSet() ? ImageOf(kZuIconFilter) : -1;
+    if (m_nColInst >= 0 && static_cast<size_t>(m_nColInst) < m_columns.m_header.size())
+        m_columns.m_header[static_cast<size_t>(m_nColInst)].image = image;
+    if (m_instHeaderImage) m_instHeaderImage(image);
+    if (refill) {
+        Refill([this](const CZuLogItemDataEvent& e) { return PassesFilter(e); });
+        if (IsFlowchartLayout() && m_filterRefilled) m_filterRefilled(m_filter);
+    }
+    return true;
+}
+
+void CZuLogCore::RefillForDetailLevel(int32_t level)
+{
+    Refill([this, level](const CZuLogItemDataEvent& e) {
+        return ZuKindVisibleAtLevel(static_cast<int64_t>(static_cast<int32_t>(e.m_nKind)), level, m_bFlowchartProgram);
+    });
+}
+
+void CZuLogCore::Refill(const std::function<bool(const CZuLogItemDataEvent&)>& shows)
+{
+    if (m_waitCursor) m_waitCursor(true);
+    CTreeItems& tree = m_tree.Tree();
+    // Where the caret's line was: its line number (when it stays shown) and its place in the window.
+    HTREEITEM caret = tree.GetCaret();
+    bool remembered = false;
+    int32_t lineNo = -1;
+    int place = 0;
+    if (caret) {
+        place = tree.GetRowOf(caret) - tree.GetFirstVisibleRow();
+        auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(m_tree.GetTopLevelAncestor(caret)));
+        if (event && shows(*event)) {
+            remembered = true;
+            lineNo = event->m_nSeqNo;
+        }
+    }
+    if (m_setRedraw) m_setRedraw(false);
+    m_tree.DeleteAllItemsAndData();
+    m_hCurrentLine = nullptr;
+    m_bPending = false;
+    m_bSecondShowing = false;
+    HTREEITEM newCaret = nullptr;
+    for (const auto& event : m_events) {
+        if (!shows(*event)) continue;
+        HTREEITEM row = InsertEventRow(*event);
+        if (row && remembered && event->m_nSeqNo == lineNo) newCaret = m_tree.GetTopLevelAncestor(row);
+    }
+    if (HTREEITEM first = tree.GetRootItem()) {
+        HTREEITEM last = first;
+        while (last->next)
+            last = last->next;
+        m_columns.MeasureItemRange(first, last);
+    }
+    if (m_setRedraw) m_setRedraw(true);
+    if (newCaret) {
+        const bool was = m_bMovingCaret;
+        m_bMovingCaret = true;
+        m_tree.SetCaretKeepSelection(newCaret);
+        tree.SetFirstVisibleRow(std::max(0, tree.GetRowOf(newCaret) - place));
+        m_bMovingCaret = was;
+    }
+    m_tree.m_bNeedsRepaint = true;
+    if (m_waitCursor) m_waitCursor(false);
+}
+
+int CZuLogCore::CollectSelectedInstances(std::vector<int32_t>* list, int32_t* minimum, int32_t* maximum,
+                                         int limit) const
+{
+    if (!IsFlowchartLayout()) return 0;
+    std::vector<HTREEITEM> selected;
+    const_cast<CTreeViewCore&>(m_tree).GetSelectedItems(selected);
+    std::set<int32_t> instances;
+    for (HTREEITEM item : selected) {
+        if (limit != -1 && static_cast<int>(instances.size()) >= limit) break;
+        auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(m_tree.GetTopLevelAncestor(item)));
+        instances.insert(event ? event->GetInstance() : -1);
+    }
+    if (list) list->assign(instances.begin(), instances.end());
+    if (!instances.empty()) {
+        if (minimum) *minimum = *instances.begin();
+        if (maximum) *maximum = *instances.rbegin();
+    }
+    return static_cast<int>(instances.size());
+}
+
+namespace {
+
+CString SingleInstanceText(const char* lead, int32_t instance)
+{
+    return CString(lead) +
+           (instance == -1 ? CString("without Instance ID") : ZuFormat("with Instance == %d", instance));
+}
+
+} // namespace
+
+CZuLogCore::CCommandState CZuLogCore::LeaveOnlyState() const
+{
+    CCommandState state;
+    state.text = "Leave Only Lines with Selected Instance(s)";
+    std::vector<int32_t> list;
+    const int n = CollectSelectedInstances(&list, nullptr, nullptr, 2);
+    state.enabled = n >= 1;
+    if (n == 1) {
+        state.enabled = MakeInstanceFilterText(list) != m_filter.GetText();
+        state.text = SingleInstanceText("Leave only lines ", list.front());
+    }
+    return state;
+}
+
+CZuLogCore::CCommandState CZuLogCore::ExcludeState() const
+{
+    CCommandState state;
+    state.text = "Exclude Lines with Selected Instance(s)";
+    std::vector<int32_t> list;
+    const int n = CollectSelectedInstances(&list, nullptr, nullptr, 2);
+    state.enabled = n >= 1;
+    if (n == 1) state.text = SingleInstanceText("Exclude lines ", list.front());
+    return state;
+}
+
+void CZuLogCore::LeaveOnlySelected()
+{
+    std::vector<int32_t> list;
+    if (CollectSelectedInstances(&list, nullptr, nullptr, -1) > 0) ApplyFilter(MakeInstanceFilterText(list), true);
+}
+
+void CZuLogCore::ExcludeSelected()
+{
+    std::vector<int32_t> list;
+    if (CollectSelectedInstances(&list, nullptr, nullptr, -1) > 0)
+        ApplyFilter(MakeExcludeFilterText(list, m_filter.GetText()), true);
+}
+
+void CZuLogCore::ToggleFilterOnSelection()
+{
+    std::vector<int32_t> list;
+    if (CollectSelectedInstances(&list, nullptr, nullptr, -1) == 0) return;
+    ApplyFilter(HasFilter() ? CString() : MakeInstanceFilterText(list), true);
 }
 
 void CZuLogCore::AddMessage(const CString& text, int, const CZuScriptPos& pos, int32_t lineNo,
