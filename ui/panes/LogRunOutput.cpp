@@ -2,11 +2,12 @@
 
 #include "app/core/HeadlessRun.h"
 #include "ui/panes/LogPane.h"
+#include "ui/panes/model/SavedLogText.h"
 
 #include <wx/aui/aui.h>
 #include <wx/clntdata.h>
+#include <wx/utils.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -74,21 +75,8 @@ void CZuLogRunOutput::EndWaitBlink()
 
 bool CZuLogRunOutput::SaveToFile(const CString& path, CString& error)
 {
-    FILE* f = std::fopen(path.GetString(), "w");
-    if (!f) {
-        error.Format("Cannot create file \"%s\"", path.GetString());
-        return false;
-    }
-    for (const std::string& line : m_lines) {
-        std::fputs(line.c_str(), f);
-        std::fputc('\n', f);
-    }
-    const bool ok = !std::ferror(f);
-    if (std::fclose(f) != 0 || !ok) {
-        error.Format("Error writing file \"%s\"", path.GetString());
-        return false;
-    }
-    return true;
+    wxBusyCursor wait;
+    return SaveLogAsText(m_bar.GetLog()->Core(), path, error);
 }
 
 CZuLogBar* ZuCreateOutputBar(wxWindow* parent)

@@ -1,7 +1,7 @@
 // The run driver's Output face of the Output pane: the driver's calls go to the pane's log (events
 // stored and shown, compile messages, session start, the pending line's blink, the bar shown).
-// Saving writes the pane's lines as the run without a display writes them: one line per event or
-// message.
+// Saving writes the rows the pane shows as text (the events of each line, their PDU layers field
+// by field and their further texts).
 #pragma once
 
 #include "app/core/RunServices.h"
