@@ -142,7 +142,7 @@ protected:
     CZuRunDocument m_doc;
 };
 
-TEST_F(OutputPaneGui, ARunShowsItsRowsInTheOutputPaneAndSavesTheHeadlessLines)
+TEST_F(OutputPaneGui, ARunShowsItsRowsInTheOutputPaneAndSavesThemAsText)
 {
     CZuLog* log = Log();
     ASSERT_NE(log, nullptr);

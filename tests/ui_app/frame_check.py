@@ -147,7 +147,7 @@ def run_checks(marlowin, env, work, artefacts):
         check(rc == 0, "run with exit ends with 0 (got %s: %s)" % (rc, p.stderr.read()[-400:] if p.stderr else ""))
         text = open(log).read() if os.path.exists(log) else ""
         check(len(text) > 0, "the run writes the log")
-        m = re.search(r"[Ss]tratum\D{0,20}(\d+)", text)
+        m = re.search(r"answer\.Stratum = (\d+)", text)
         # The window's Output pane saves the same text as the run without a display (the saved
         # Output text with its field lines).
         headless_log = os.path.join(work, "headless.log")

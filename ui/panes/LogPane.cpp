@@ -7,6 +7,7 @@
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -109,6 +110,25 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
         }
         e.Skip();
     });
+    // A double-click in column "Inst." filters on the selected rows' instances, or removes the filter.
+    Tree()->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+        int column = -1;
+        UINT flags = 0;
+        if (CColumnTreeLayout::HitTest(POINT{e.GetX(), e.GetY()}, &column, &flags) && column >= 0 &&
+            column == m_core->GetInstColumn()) {
+            m_core->ToggleFilterOnSelection();
+            Repaint();
+            return;
+        }
+        e.Skip();
+    });
+    m_core->m_waitCursor = [](bool on) {
+        if (on)
+            wxBeginBusyCursor();
+        else
+            wxEndBusyCursor();
+    };
+    m_core->m_instHeaderImage = [this](int) { Refresh(); };
     SetAutoScroll(true);
     return true;
 }

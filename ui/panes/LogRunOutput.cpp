@@ -27,6 +27,20 @@ void CZuLogRunOutput::StartSession(bool flowchartLayout, const CString& path, bo
     m_lines.clear();
     m_nErrors = 0;
     m_bar.GetLog()->StartSession(flowchartLayout, path, run);
+    m_bar.GetLog()->Core().m_bFlowchartProgram = flowchartLayout;
+}
+
+void CZuLogRunOutput::RefillForDetailLevel(int32_t level)
+{
+    m_bar.GetLog()->Core().RefillForDetailLevel(level);
+    m_bar.GetLog()->Refresh();
+}
+
+bool CZuLogRunOutput::ApplyFilter(const CString& text)
+{
+    const bool changed = m_bar.GetLog()->Core().ApplyFilter(text, true);
+    m_bar.GetLog()->Refresh();
+    return changed;
 }
 
 bool CZuLogRunOutput::HasFlowchartLayout()

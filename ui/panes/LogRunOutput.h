@@ -30,6 +30,9 @@ public:
     void BlinkWaitLine() override;
     void EndWaitBlink() override;
     bool SaveToFile(const CString& path, CString& error) override;
+    // The rows again for a new output detail level, and the instance filter with its refill.
+    void RefillForDetailLevel(int32_t level);
+    bool ApplyFilter(const CString& text);
 
 private:
     CZuLogBar& m_bar;
