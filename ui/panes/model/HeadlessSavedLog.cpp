@@ -6,15 +6,6 @@
 
 namespace {
 
-// Column texts are not drawn here; the layout only has to exist.
-class CNoColumns : public CColumnTreeLayout
-{
-public:
-    explicit CNoColumns(CTreeViewCore* tree) : CColumnTreeLayout(tree) { AttachTree(); }
-    CString GetColumnText(HTREEITEM, int) override { return CString(); }
-    int GetColumnImage(HTREEITEM, int, BOOL) override { return -1; }
-};
-
 class CHeadlessSavedLog : public IZuSavedLog
 {
 public:
@@ -33,7 +24,7 @@ public:
 
 private:
     CTreeViewCore m_tree;
-    CNoColumns m_columns;
+    CZuUndrawnColumns m_columns;
     CZuLogCore m_core;
 };
 

@@ -299,39 +299,30 @@ int CZuLogCore::CollectSelectedInstances(std::vector<int32_t>* list, int32_t* mi
     return static_cast<int>(instances.size());
 }
 
-namespace {
-
-CString SingleInstanceText(const char* lead, int32_t instance)
-{
-    return CString(lead) +
-           (instance == -1 ? CString("without Instance ID") : ZuFormat("with Instance == %d", instance));
-}
-
-} // namespace
-
-CZuLogCore::CCommandState CZuLogCore::LeaveOnlyState() const
+CZuLogCore::CCommandState CZuLogCore::SelectionCommandState(const char* text, const char* singleLead,
+                                                            bool differFromFilter) const
 {
     CCommandState state;
-    state.text = "Leave Only Lines with Selected Instance(s)";
+    state.text = text;
     std::vector<int32_t> list;
     const int n = CollectSelectedInstances(&list, nullptr, nullptr, 2);
     state.enabled = n >= 1;
     if (n == 1) {
-        state.enabled = MakeInstanceFilterText(list) != m_filter.GetText();
-        state.text = SingleInstanceText("Leave only lines ", list.front());
+        if (differFromFilter) state.enabled = MakeInstanceFilterText(list) != m_filter.GetText();
+        state.text = CString(singleLead) + (list.front() == -1 ? CString("without Instance ID")
+                                                               : ZuFormat("with Instance == %d", list.front()));
     }
     return state;
 }
 
+CZuLogCore::CCommandState CZuLogCore::LeaveOnlyState() const
+{
+    return SelectionCommandState("Leave Only Lines with Selected Instance(s)", "Leave only lines ", true);
+}
+
 CZuLogCore::CCommandState CZuLogCore::ExcludeState() const
 {
-    CCommandState state;
-    state.text = "Exclude Lines with Selected Instance(s)";
-    std::vector<int32_t> list;
-    const int n = CollectSelectedInstances(&list, nullptr, nullptr, 2);
-    state.enabled = n >= 1;
-    if (n == 1) state.text = SingleInstanceText("Exclude lines ", list.front());
-    return state;
+    return SelectionCommandState("Exclude Lines with Selected Instance(s)", "Exclude lines ", false);
 }
 
 void CZuLogCore::LeaveOnlySelected()

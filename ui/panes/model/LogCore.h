@@ -138,6 +138,9 @@ public:
 private:
     HTREEITEM InsertEventRow(CZuLogItemDataEvent& event);
     void Refill(const std::function<bool(const CZuLogItemDataEvent&)>& shows);
+    // A filter command's state: text for several instances, singleLead and the instance for one
+    // (then, with differFromFilter, enabled only when its filter text is not the current one).
+    CCommandState SelectionCommandState(const char* text, const char* singleLead, bool differFromFilter) const;
     void PutBackFirstImage();
     void SetRowImage(HTREEITEM item, UINT id);
     uint64_t Now() const;
