@@ -7,11 +7,13 @@
 #include "ui/panes/model/HeadlessSavedLog.h"
 #include "ui/panes/model/LogCore.h"
 #include "ui/panes/model/SavedLogText.h"
+#include "ui/panes/model/WatchCore.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -114,5 +116,64 @@ void BM_Save100000EventsWithLayers(benchmark::State& state)
         benchmark::Counter(100000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Save100000EventsWithLayers)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+namespace {
+
+// The engine of the Watch benchmark: 20 variables in each of 50 instances, each a struct of
+// eight fields.
+class CBenchWatchSource : public IZuWatchSource
+{
+public:
+    explicit CBenchWatchSource(CLayers& layers)
+    {
+        for (int32_t inst = 1; inst <= 50; ++inst)
+            for (int v = 0; v < 20; ++v)
+                values[Key(inst, v)].reset(layers.Value(layers.inner, inst * 100 + v));
+    }
+    bool IsFlowchart() override { return true; }
+    bool IsRunActive() override { return true; }
+    std::vector<int32_t> Instances() override
+    {
+        std::vector<int32_t> out;
+        for (int32_t i = 1; i <= 50; ++i)
+            out.push_back(i);
+        return out;
+    }
+    CZuDV* ReadVariable(int32_t instance, const CString& name) override
+    {
+        auto it = values.find(Key(instance, std::atoi(name.GetString() + 1)));
+        return it == values.end() ? nullptr : it->second.get();
+    }
+    static int64_t Key(int32_t instance, int v) { return static_cast<int64_t>(instance) * 1000 + v; }
+    std::map<int64_t, std::unique_ptr<CZuDV>> values;
+};
+
+void BM_WatchUpdatePerStep20x50(benchmark::State& state)
+{
+    CLayers layers;
+    CBenchWatchSource source(layers);
+    CTreeViewCore tree;
+    CZuDataTypeIconIndexes icons;
+    CZuWatchCore watch(tree, source, icons);
+    std::vector<CZuWatchCore::CVarDef> vars;
+    for (int v = 0; v < 20; ++v)
+        vars.push_back({CString("v") + std::to_string(v).c_str(), 0});
+    watch.ChooseVariables(vars);
+    int step = 0;
+    for (auto _ : state) {
+        // The step's instance changes one of its variables' fields.
+        const int32_t instance = step % 50 + 1;
+        CZuDV* value = source.ReadVariable(instance, CString("v") + std::to_string(step % 20).c_str());
+        std::unique_ptr<CZuDV> field(layers.u16.CreateDV(0, nullptr, -1));
+        ZuAsIntegerDV(field.get())->SetVal(step & 0xFFFF);
+        ZuAsStructuredDV(value)->SetSubVal(step % 8, field.get());
+        watch.UpdateValues(instance);
+        ++step;
+    }
+    state.counters["rows"] = static_cast<double>(watch.Rows().size());
+}
+BENCHMARK(BM_WatchUpdatePerStep20x50)->Unit(benchmark::kMicrosecond);
 
 } // namespace
