@@ -233,4 +233,30 @@ TEST_F(LogFilter, DetailLevelRefillIgnoresTheInstanceFilter)
     EXPECT_EQ(ShownLines(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
 }
 
+// Console input: queued only while a script runs, Escape never; the first question gives the
+// tree the focus once per log; Clear empties the queue.
+TEST(LogConsoleInput, TypedCharactersWhileRunning)
+{
+    CHeadlessPane pane;
+    bool running = false;
+    int focus = 0;
+    pane.core.m_isRunning = [&] { return running; };
+    pane.core.m_giveFocus = [&] { ++focus; };
+    EXPECT_FALSE(pane.core.OnTypedChar('a'));
+    running = true;
+    EXPECT_TRUE(pane.core.OnTypedChar('h'));
+    EXPECT_FALSE(pane.core.OnTypedChar(27));
+    EXPECT_TRUE(pane.core.OnTypedChar('i'));
+    EXPECT_TRUE(pane.core.IsInputAvailable());
+    EXPECT_TRUE(pane.core.IsInputAvailable());
+    EXPECT_EQ(focus, 1);
+    EXPECT_EQ(pane.core.ReadInputChar(), 'h');
+    EXPECT_EQ(pane.core.ReadInputChar(), 'i');
+    EXPECT_EQ(pane.core.ReadInputChar(), -1);
+    pane.core.OnTypedChar('x');
+    pane.core.Clear();
+    EXPECT_FALSE(pane.core.IsInputAvailable());
+    EXPECT_EQ(focus, 2);
+}
+
 } // namespace

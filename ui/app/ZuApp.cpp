@@ -260,6 +260,7 @@ void CZuApp::SetRunOutput(IZuRunOutput* output)
     m_pDriver->m_refilter = [log](int32_t level) {
         if (log) log->RefillForDetailLevel(level);
     };
+    if (log) log->SetRunningProbe([this] { return m_pDriver->GetRunStateRecord().IsBusy(); });
 }
 
 void CZuApp::OnCommand(wxCommandEvent& event)

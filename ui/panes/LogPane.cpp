@@ -129,6 +129,11 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
             wxEndBusyCursor();
     };
     m_core->m_instHeaderImage = [this](int) { Refresh(); };
+    // While a script runs, typed characters are its console input.
+    Tree()->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+        if (!m_core->OnTypedChar(e.GetKeyCode())) e.Skip();
+    });
+    m_core->m_giveFocus = [this] { Tree()->SetFocus(); };
     SetAutoScroll(true);
     return true;
 }

@@ -36,6 +36,21 @@ void CZuLogRunOutput::RefillForDetailLevel(int32_t level)
     m_bar.GetLog()->Refresh();
 }
 
+void CZuLogRunOutput::SetRunningProbe(std::function<bool()> probe)
+{
+    m_bar.GetLog()->Core().m_isRunning = std::move(probe);
+}
+
+bool CZuLogRunOutput::HasConsoleInput()
+{
+    return m_bar.GetLog()->Core().IsInputAvailable();
+}
+
+int32_t CZuLogRunOutput::ReadConsoleChar()
+{
+    return m_bar.GetLog()->Core().ReadInputChar();
+}
+
 bool CZuLogRunOutput::ApplyFilter(const CString& text)
 {
     const bool changed = m_bar.GetLog()->Core().ApplyFilter(text, true);

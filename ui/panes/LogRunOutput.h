@@ -6,6 +6,7 @@
 
 #include "app/core/RunServices.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ public:
     // The rows again for a new output detail level, and the instance filter with its refill.
     void RefillForDetailLevel(int32_t level);
     bool ApplyFilter(const CString& text);
+    // Whether a script runs: characters typed into the pane then become its console input.
+    void SetRunningProbe(std::function<bool()> probe);
+    bool HasConsoleInput() override;
+    int32_t ReadConsoleChar() override;
 
 private:
     CZuLogBar& m_bar;

@@ -124,6 +124,32 @@ void CZuLogCore::Clear()
     m_columns.ResetColumnWidths();
     if (m_setRedraw) m_setRedraw(true);
     m_events.clear();
+    m_input.clear();
+    m_bFocusGiven = false;
+}
+
+bool CZuLogCore::OnTypedChar(int ch)
+{
+    if (!m_isRunning || !m_isRunning() || ch == 27 || ch <= 0 || ch > 255) return false;
+    m_input += static_cast<char>(ch);
+    return true;
+}
+
+bool CZuLogCore::IsInputAvailable()
+{
+    if (!m_bFocusGiven) {
+        m_bFocusGiven = true;
+        if (m_giveFocus) m_giveFocus();
+    }
+    return !m_input.empty();
+}
+
+int CZuLogCore::ReadInputChar()
+{
+    if (m_input.empty()) return -1;
+    const int ch = static_cast<unsigned char>(m_input.front());
+    m_input.erase(0, 1);
+    return ch;
 }
 
 void CZuLogCore::SetRowImage(HTREEITEM item, UINT id)

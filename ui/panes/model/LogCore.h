@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The shortest time between two changes of the pending line's image.
@@ -116,6 +117,13 @@ public:
     void ToggleFilterOnSelection();
     int GetInstColumn() const { return m_nColInst; }
 
+    // Console input typed into the pane while a script runs: every character but Escape is
+    // queued (true: the tree does not handle it). The first question after Clear gives the tree
+    // the keyboard focus.
+    bool OnTypedChar(int ch);
+    bool IsInputAvailable();
+    int ReadInputChar();
+
     // What the window sets: whether it exists, the tick count in milliseconds, the user
     // dragging, the redraw switch, the registry
     // of the captions.
@@ -134,6 +142,9 @@ public:
     std::function<void(int)> m_instHeaderImage;
     // The wait cursor around a refill.
     std::function<void(bool)> m_waitCursor;
+    // Whether a script runs (typed characters become its input), and giving the tree the focus.
+    std::function<bool()> m_isRunning;
+    std::function<void()> m_giveFocus;
 
 private:
     HTREEITEM InsertEventRow(CZuLogItemDataEvent& event);
@@ -154,6 +165,8 @@ private:
     CZuDataTypeIconIndexes m_dataTypeIcons;
     CString m_strScriptPath;
     CZuInstanceFilter m_filter;
+    std::string m_input;
+    bool m_bFocusGiven = false;
     bool m_bApplyFilter = false;
     bool m_bAutoScroll = true;
     bool m_bMovingCaret = false;
