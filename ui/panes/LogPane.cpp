@@ -1,9 +1,14 @@
 #include "ui/panes/LogPane.h"
 
+#include "ui/panes/model/LogContextMenu.h"
+#include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/app/WxText.h"
+
 #include "ui/widgets/model/IconRegistry.h"
 
 #include <wx/aui/aui.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -134,6 +139,22 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
         if (!m_core->OnTypedChar(e.GetKeyCode())) e.Skip();
     });
     m_core->m_giveFocus = [this] { Tree()->SetFocus(); };
+    // The context menu: the frame handles its commands.
+    static const bool menuRegistered = [] {
+        CTreeViewEx::RegisterMenu(kZuLogMenuId, [] {
+            auto* menu = new wxMenu;
+            for (const CZuMenuItem& item : ZuLogContextMenu()) {
+                if (item.id)
+                    menu->Append(ZuToWxId(item.id), ZuWx(item.text));
+                else
+                    menu->AppendSeparator();
+            }
+            return menu;
+        });
+        return true;
+    }();
+    (void)menuRegistered;
+    Tree()->m_nMenuId = kZuLogMenuId;
     SetAutoScroll(true);
     return true;
 }
