@@ -281,3 +281,52 @@ TEST(LogContextMenu, OpensWithSaveCopyAndFindOnly)
 }
 
 } // namespace
+
+namespace {
+
+// The script place of a row: errors and located messages give their line and columns, the path
+// is the event's own .qdl source or the log's script, a detail row naming a cell gives that cell
+// of its event's script.
+TEST(LogSourceLocation, RowsGiveTheirScriptPlace)
+{
+    CHeadlessPane pane;
+    pane.core.StartSession(true, "/work/main.qdl", true);
+    EXPECT_TRUE(pane.core.GetSourceLocation(nullptr).IsEmpty());
+    CZuLogEvent error = Event(15, "Error: undefined x", 4, 7);
+    error.m_nValue3 = -1;
+    error.m_pos.coords = CZuSDLCellCoords(0, 1, 2);
+    error.m_strSource = "/work/inc/Part.QDL";
+    pane.core.AppendEvent(error);
+    CZuLogEvent message = Event(16, "see here");
+    message.m_nValue3 = 11;
+    message.m_nValue4 = (9 << 16) | 3;
+    message.m_nValue5 = 0;
+    message.m_strSource = "notes.txt";
+    message.m_text.Add(CZuFormatted("in cell S1:B-03, line 2"));
+    pane.core.AppendEvent(message);
+    const std::vector<HTREEITEM> rows = pane.TopRows();
+    ASSERT_EQ(rows.size(), 2u);
+
+    const CZuScriptLocation e = pane.core.GetSourceLocation(rows[0]);
+    EXPECT_EQ(e.path, "/work/inc/Part.QDL");
+    EXPECT_EQ(e.line, 4);
+    EXPECT_EQ(e.firstColumn, 7);
+    EXPECT_EQ(e.cell.Format(), "S1:B-03");
+
+    const CZuScriptLocation m = pane.core.GetSourceLocation(rows[1]);
+    EXPECT_EQ(m.path, "/work/main.qdl");
+    EXPECT_EQ(m.line, 11);
+    EXPECT_EQ(m.firstColumn, 3);
+    EXPECT_EQ(m.lastColumn, 9);
+
+    pane.tree.Tree().Expand(rows[1], TVE_EXPAND);
+    ASSERT_TRUE(rows[1]->firstChild);
+    const CZuScriptLocation d = pane.core.GetSourceLocation(rows[1]->firstChild);
+    EXPECT_EQ(d.cell.Format(), "S1:B-03");
+    EXPECT_EQ(d.line, 11);
+    // The caret row without an argument.
+    pane.tree.SetCaretKeepSelection(rows[0]);
+    EXPECT_EQ(pane.core.GetSourceLocation(nullptr).line, 4);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "ui/panes/model/LogTimeText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <set>
 
@@ -126,6 +127,48 @@ void CZuLogCore::Clear()
     m_events.clear();
     m_input.clear();
     m_bFocusGiven = false;
+}
+
+CZuScriptLocation CZuLogCore::GetSourceLocation(HTREEITEM row) const
+{
+    CZuScriptLocation loc;
+    if (!row) row = const_cast<CTreeViewCore&>(m_tree).Tree().GetCaret();
+    if (!row) return loc;
+    auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(row));
+    if (!event) {
+        // A detail row that names a cell: its event's script at that cell.
+        const std::string text = row->text.GetString();
+        const size_t at = text.find("cell ");
+        if (at == std::string::npos) return loc;
+        const size_t start = at + 5;
+        const size_t end = text.find(", ", start);
+        const std::string cellText = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        CZuSDLCellCoords cell;
+        if (!cell.Parse(cellText.c_str())) return loc;
+        HTREEITEM top = m_tree.GetTopLevelAncestor(row);
+        if (top == row) return loc;
+        loc = GetSourceLocation(top);
+        loc.cell = cell;
+        return loc;
+    }
+    if (event->m_nKind == kZuEventError) {
+        const bool own = event->m_nValue3 != -1;
+        loc.line = static_cast<int32_t>(own ? event->m_nValue3 : event->m_nValue1);
+        loc.firstColumn = static_cast<int32_t>(own ? event->m_nValue4 : event->m_nValue2);
+    } else if (event->m_nKind == kZuEventMessage && event->m_nValue5 == 0) {
+        loc.line = static_cast<int32_t>(event->m_nValue3);
+        if (event->m_nValue4 != -1) {
+            loc.firstColumn = static_cast<int32_t>(event->m_nValue4 & 0xFFFF);
+            loc.lastColumn = static_cast<int32_t>((event->m_nValue4 >> 16) & 0xFFFF);
+        }
+    }
+    loc.cell = event->m_pos.coords;
+    const std::string source = event->m_strSource.GetString();
+    std::string ext = source.size() >= 4 ? source.substr(source.size() - 4) : std::string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    loc.path = !source.empty() && ext == ".qdl" ? event->m_strSource : m_strScriptPath;
+    return loc;
 }
 
 bool CZuLogCore::OnTypedChar(int ch)

@@ -20,6 +20,18 @@ constexpr uint64_t kZuBlinkIntervalMs = 250;
 // Grey of the columns left of the tree column.
 constexpr COLORREF kZuLogGrey = ZuRGB(160, 160, 160);
 
+// Where a log line came from: the script's path, the flowchart cell, the line and the first and
+// last column (-1: none).
+struct CZuScriptLocation
+{
+    CString path;
+    CZuSDLCellCoords cell;
+    int32_t line = -1;
+    int32_t firstColumn = -1;
+    int32_t lastColumn = -1;
+    bool IsEmpty() const { return path.IsEmpty() && cell.IsNull() && line == -1; }
+};
+
 class CZuLogCore
 {
 public:
@@ -116,6 +128,9 @@ public:
     void RemoveFilter() { ApplyFilter(CString(), true); }
     void ToggleFilterOnSelection();
     int GetInstColumn() const { return m_nColInst; }
+
+    // The script place a row came from: the caret row when row is null; empty without a row.
+    CZuScriptLocation GetSourceLocation(HTREEITEM row) const;
 
     // Console input typed into the pane while a script runs: every character but Escape is
     // queued (true: the tree does not handle it). The first question after Clear gives the tree
