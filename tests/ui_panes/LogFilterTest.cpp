@@ -327,6 +327,14 @@ TEST(LogSourceLocation, RowsGiveTheirScriptPlace)
     // The caret row without an argument.
     pane.tree.SetCaretKeepSelection(rows[0]);
     EXPECT_EQ(pane.core.GetSourceLocation(nullptr).line, 4);
+
+    // F4 goes to the next row with a script line, wrapping; without one it clears the selection.
+    EXPECT_EQ(pane.core.GoToNextTraceLine(), rows[1]);
+    EXPECT_EQ(pane.core.GoToNextTraceLine(), rows[0]);
+    pane.core.Clear();
+    pane.core.AppendEvent(Event(5, "no line"));
+    EXPECT_EQ(pane.core.GoToNextTraceLine(), nullptr);
+    EXPECT_EQ(pane.tree.Tree().GetCaret(), nullptr);
 }
 
 } // namespace

@@ -113,6 +113,11 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
             Repaint();
             return;
         }
+        if (e.GetKeyCode() == WXK_F4 && !e.HasAnyModifiers()) {
+            m_core->GoToNextTraceLine();
+            Repaint();
+            return;
+        }
         e.Skip();
     });
     // A double-click in column "Inst." filters on the selected rows' instances, or removes the filter.

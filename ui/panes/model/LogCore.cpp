@@ -171,6 +171,30 @@ CZuScriptLocation CZuLogCore::GetSourceLocation(HTREEITEM row) const
     return loc;
 }
 
+HTREEITEM CZuLogCore::GoToNextTraceLine()
+{
+    CTreeItems& tree = m_tree.Tree();
+    HTREEITEM caret = tree.GetCaret();
+    HTREEITEM start = caret ? m_tree.GetTopLevelAncestor(caret)->next : nullptr;
+    if (!start) start = tree.GetRootItem();
+    HTREEITEM row = start;
+    for (int steps = tree.GetCount(); row && steps > 0; --steps) {
+        if (dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(row)) && GetSourceLocation(row).line != -1) {
+            m_tree.ClearSelection();
+            const bool was = m_bMovingCaret;
+            m_bMovingCaret = true;
+            m_tree.SetCaretKeepSelection(row);
+            m_tree.EnsureVisibleIfNeeded(row);
+            m_bMovingCaret = was;
+            return row;
+        }
+        row = row->next ? row->next : tree.GetRootItem();
+    }
+    m_tree.ClearSelection();
+    tree.SelectItem(nullptr);
+    return nullptr;
+}
+
 bool CZuLogCore::OnTypedChar(int ch)
 {
     if (!m_isRunning || !m_isRunning() || ch == 27 || ch <= 0 || ch > 255) return false;

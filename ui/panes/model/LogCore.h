@@ -131,6 +131,10 @@ public:
 
     // The script place a row came from: the caret row when row is null; empty without a row.
     CZuScriptLocation GetSourceLocation(HTREEITEM row) const;
+    // F4: selects the next top-level row after the caret's whose event has a script line
+    // (wrapping to the first); null with the selection cleared when there is none. The caller
+    // shows the row's place.
+    HTREEITEM GoToNextTraceLine();
 
     // Console input typed into the pane while a script runs: every character but Escape is
     // queued (true: the tree does not handle it). The first question after Clear gives the tree
