@@ -4,6 +4,9 @@
 #include "app/core/ProductInfo.h"
 #include "app/core/ProgramStart.h"
 #include "foundation/cmdline/CmdLineParser.h"
+#ifdef MARLOWIN_SAVED_LOG_TEXT
+#include "ui/panes/model/HeadlessSavedLog.h"
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -46,6 +49,9 @@ void PrintUsage(const CCmdLineParser& parser, bool showHidden)
 int main(int argc, char** argv)
 {
     ZuInstallProgramHooks();
+#ifdef MARLOWIN_SAVED_LOG_TEXT
+    ZuInstallHeadlessSavedLog();
+#endif
     CZuCmdLineInfo info;
     CString message;
     if (!info.ParseCommandLine(argc, argv, message)) {

@@ -61,7 +61,7 @@ int RunModel(CZuSDL& model, const ZuHeadlessRun& run, bool compiled, CZuLineWrit
     }
     if (host.m_timedOut) {
         failure.Format("the run did not end within %d seconds", run.limitSeconds);
-        out.Line(failure);
+        out.AddMessage(failure, 0);
         return 1;
     }
     if (last.saveFailed) {
@@ -101,7 +101,7 @@ int ZuRunHeadless(const ZuHeadlessRun& run, CString& failure)
     } catch (const CException& e) {
         failure.Format("cannot open the flowchart \"%s\": %s", run.flowchart.GetString(),
                        ZuGetExceptionText(e).GetString());
-        out.Line(failure);
+        out.AddMessage(failure, 0);
         return Finish(out, 1, failure);
     }
     // A loaded file is compiled again by this program before it runs.

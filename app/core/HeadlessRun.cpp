@@ -5,7 +5,13 @@
 namespace {
 // Error events (the "Error" lines of the compile and the run).
 constexpr DWORD kErrorEventKind = 15;
+CZuSavedLogFactory g_savedLogFactory = nullptr;
 } // namespace
+
+void ZuSetSavedLogFactory(CZuSavedLogFactory factory)
+{
+    g_savedLogFactory = factory;
+}
 
 CString ZuFormatEventLine(const CZuEngine::CEvent& ev)
 {
@@ -33,11 +39,18 @@ bool CZuLineWriterOutput::Open(const CString& outFile, FILE* echo, CString& fail
         failure.Format("cannot write the log file \"%s\"", outFile.GetString());
         return false;
     }
+    if (g_savedLogFactory) {
+        // The file was created to show that it can be; the saved text goes into it at the end.
+        m_saved = g_savedLogFactory();
+        std::fclose(m_log);
+        m_log = nullptr;
+    }
     return true;
 }
 
 bool CZuLineWriterOutput::Close(CString& failure)
 {
+    if (m_saved && !m_bSaved) return SaveToFile(m_path, failure);
     if (!m_log) return true;
     const bool bad = std::ferror(m_log) != 0;
     const bool closed = std::fclose(m_log) == 0;
@@ -59,19 +72,36 @@ void CZuLineWriterOutput::Line(const CString& text)
     }
 }
 
+void CZuLineWriterOutput::StartSession(bool flowchartLayout, const CString& path, bool run)
+{
+    if (m_saved) m_saved->StartSession(flowchartLayout, path, run);
+}
+
 void CZuLineWriterOutput::AppendEvent(const CZuEngine::CEvent& event)
 {
     if (event.m_nKind == kErrorEventKind) ++m_nErrors;
+    if (m_saved) {
+        m_saved->AppendEvent(event);
+        m_bSaved = false;
+    }
     Line(ZuFormatEventLine(event));
 }
 
-void CZuLineWriterOutput::AddMessage(const CString& text, int32_t)
+void CZuLineWriterOutput::AddMessage(const CString& text, int32_t type)
 {
+    if (m_saved) {
+        m_saved->AddMessage(text, type);
+        m_bSaved = false;
+    }
     Line(text);
 }
 
 bool CZuLineWriterOutput::SaveToFile(const CString&, CString& error)
 {
+    if (m_saved) {
+        m_bSaved = true;
+        return m_saved->Save(m_path, error);
+    }
     if (!m_log) return true;
     if (std::fflush(m_log) != 0 || std::ferror(m_log)) {
         error.Format("Error writing file \"%s\"", m_path.GetString());

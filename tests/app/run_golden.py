@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The program's main job as a process without a display: a local chronyd on a free loopback port,
-polled by `marlowin --run --exit` with DISPLAY and WAYLAND_DISPLAY unset. The out file, once the
-run's varying values (port, times) are replaced by names, equals the golden file; standard output
-holds the same lines; the exit code is 0. tcpdump records the exchange and tshark's reading of
-the answer gives the stratum and reference id that the log shows. Runs whose out file cannot be
+polled by `marlowin --run --exit` with DISPLAY and WAYLAND_DISPLAY unset. The out file (the saved
+Output text: each line with its prefix, the packets' layers field by field indented by tabs), once
+the run's varying values (port, times, octets) are replaced by names, equals the golden file;
+standard output holds its unindented lines; the exit code is 0. tcpdump records the exchange and
+tshark's reading of the answer gives the field values that the saved text shows. Runs whose out file cannot be
 written or whose flowchart is missing end with their exit codes."""
 
 import json
@@ -32,7 +33,18 @@ def normalise(text, port):
     text = re.sub(r"getTime( - sent)? \(= \d+\)", r"getTime\1 (= <ms>)", text)
     text = re.sub(r"Seconds = \d+ \(\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d\)", "Seconds = <seconds> (<date>)", text)
     text = re.sub(r"delay = \d+$", "delay = <ms>", text, flags=re.M)
+    text = re.sub(r"\tPort = \d+$", "\tPort = <port>", text, flags=re.M)
+    text = re.sub(r"Fraction = \d+$", "Fraction = <fraction>", text, flags=re.M)
+    text = re.sub(r"Data = (\d+) octets: [0-9a-f ]+$", r"Data = \1 octets: <octets>", text, flags=re.M)
+    text = re.sub(r"(Precision|Root Delay|Root Dispersion) = -?\d+$", r"\1 = <n>", text, flags=re.M)
     return text
+
+
+def field(log, name):
+    """The value of the first saved field line "name = value" after the received line."""
+    received = log.find("Received NTP.NTP")
+    m = re.search(r"^\t+%s = (.*)$" % re.escape(name), log[received:], re.M) if received >= 0 else None
+    return m.group(1) if m else None
 
 
 def headless_env():
@@ -81,8 +93,10 @@ def main():
         log = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else ""
         if run.returncode != 0:
             failures.append("exit code %d, stderr %r" % (run.returncode, run.stderr))
-        if run.stdout.decode("utf-8", "replace") != log:
-            failures.append("standard output differs from the out file")
+        # The saved text begins with a line end; its lines without indentation are the echoed lines.
+        top = [line for line in log.split("\n")[1:] if not line.startswith("\t")]
+        if run.stdout.decode("utf-8", "replace").splitlines() != top:
+            failures.append("standard output differs from the out file's lines")
         want = open(golden, encoding="utf-8").read()
         got = normalise(log, port)
         if got != want:
@@ -110,6 +124,20 @@ def main():
                     failures.append("the log names no stratum and reference id")
                 elif int(m.group(1)) != stratum or m.group(2) != refid:
                     failures.append("log %s %s, tshark %d %s" % (m.group(1), m.group(2), stratum, refid))
+                # The received layer's field lines against tshark's fields.
+                flags = int(ntp["ntp.flags"], 16)
+                pairs = [("Version Number", "(%d)" % ((flags >> 3) & 7), True),
+                         ("Mode", "(%d)" % (flags & 7), True),
+                         ("Stratum", "%d " % stratum, False),
+                         ("Precision", ntp["ntp.precision"], None),
+                         ("Poll Interval", ntp["ntp.ppoll"], None),
+                         ("Reference Clock Identifier Ip", refid, None)]
+                for name, want_text, at_end in pairs:
+                    got_text = field(log, name) or ""
+                    ok = (got_text.endswith(want_text) if at_end else
+                          got_text.startswith(want_text) if at_end is False else got_text == want_text)
+                    if not ok:
+                        failures.append("field %s: saved %r, tshark %r" % (name, got_text, want_text))
 
         # Runs that cannot start: the exit codes of the command line.
         cases = [

@@ -16,6 +16,8 @@
 #include "flowchart/model/SDL.h"
 #include "platform/MessageBoxStyles.h"
 
+#include "ui/panes/model/SavedLogText.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/evtloop.h>
@@ -140,7 +142,7 @@ protected:
     CZuRunDocument m_doc;
 };
 
-TEST_F(OutputPaneGui, ARunShowsItsRowsInTheOutputPaneAndSavesTheHeadlessLines)
+TEST_F(OutputPaneGui, ARunShowsItsRowsInTheOutputPaneAndSavesThemAsText)
 {
     CZuLog* log = Log();
     ASSERT_NE(log, nullptr);
@@ -181,9 +183,10 @@ TEST_F(OutputPaneGui, ARunShowsItsRowsInTheOutputPaneAndSavesTheHeadlessLines)
     std::ifstream in(path);
     std::stringstream saved;
     saved << in.rdbuf();
-    std::string expected;
-    for (const CZuEngine::CEvent& ev : m_engine.events)
-        expected += Text(ZuFormatEventLine(ev)) + "\n";
+    // The rows shown, each line with its prefix; the outcome continues the waiting line.
+    const auto& evs = m_engine.events;
+    const std::string expected = "\n" + Text(ZuLogPrefix(evs[0]) + evs[0].m_text.GetText()) + "\n" +
+                                 Text(ZuLogPrefix(evs[1]) + evs[1].m_text.GetText() + evs[2].m_text.GetText());
     EXPECT_EQ(saved.str(), expected);
     EXPECT_FALSE(m_frame->GetRunOutput().SaveToFile("/nonexistent-dir/x.log", why));
     EXPECT_FALSE(why.IsEmpty());

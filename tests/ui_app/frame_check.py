@@ -147,8 +147,9 @@ def run_checks(marlowin, env, work, artefacts):
         check(rc == 0, "run with exit ends with 0 (got %s: %s)" % (rc, p.stderr.read()[-400:] if p.stderr else ""))
         text = open(log).read() if os.path.exists(log) else ""
         check(len(text) > 0, "the run writes the log")
-        m = re.search(r"[Ss]tratum\D{0,20}(\d+)", text)
-        # The window's Output pane saves the lines the run without a display writes.
+        m = re.search(r"answer\.Stratum = (\d+)", text)
+        # The window's Output pane saves the same text as the run without a display (the saved
+        # Output text with its field lines).
         headless_log = os.path.join(work, "headless.log")
         bare = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
         subprocess.run([marlowin, "--run", "--exit", "--outfile=" + headless_log, "--verbosity=full",

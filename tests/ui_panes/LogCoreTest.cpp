@@ -1,6 +1,7 @@
 // The Output pane's rows from a recorded stream of engine events: line continuation, the pending
 // line, wrapping, errors into view, messages, the column layout and the column texts.
 #include "LogPaneFixture.h"
+#include "operations/formula/FormulaNode.h"
 
 namespace {
 
@@ -233,7 +234,8 @@ TEST(OutputPane, EventsWithoutAWindowOrFilteredOutAreStoredWithoutRows)
     EXPECT_TRUE(pane.core.IsEmpty());
     pane.core.m_bHasWindow = true;
     pane.core.StartSession(true, "/tmp/x.qdl", true);
-    pane.core.m_passesFilter = [](const CZuLogItemDataEvent& ev) { return ev.GetInstance() == 1; };
+    ZuInstallFormulaFactory();
+    ASSERT_TRUE(pane.core.ApplyFilter("Instance == 1", false));
     CZuLogEvent ev = Event(5, "instance 2");
     ev.m_pos.nIdx1 = 2;
     pane.core.AppendEvent(ev);

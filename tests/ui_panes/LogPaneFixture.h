@@ -20,6 +20,12 @@ class CHeadlessTree : public CTreeViewCore
 public:
     CZuLogCore* core = nullptr;
     void PopulateChildren(HTREEITEM item, CTreeItemData* data) override { core->PopulateChildren(item, data); }
+    // Adds a row to the selection as a Ctrl-click does.
+    void AddToSelection(HTREEITEM item)
+    {
+        m_selection[item] = 1;
+        item->state |= TVIS_SELECTED;
+    }
 
 protected:
     // The notifications the pane's window forwards.

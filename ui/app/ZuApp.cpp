@@ -12,6 +12,7 @@
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/app/ZuToolBar.h"
+#include "ui/panes/LogRunOutput.h"
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/app.h>
@@ -254,6 +255,12 @@ void CZuApp::SetEngine(IZuRunEngine* engine)
 void CZuApp::SetRunOutput(IZuRunOutput* output)
 {
     m_pDriver->SetOutput(output ? *output : *m_pNoOutput);
+    // A new detail level fills the Output pane again from its stored events.
+    auto* log = dynamic_cast<CZuLogRunOutput*>(output);
+    m_pDriver->m_refilter = [log](int32_t level) {
+        if (log) log->RefillForDetailLevel(level);
+    };
+    if (log) log->SetRunningProbe([this] { return m_pDriver->GetRunStateRecord().IsBusy(); });
 }
 
 void CZuApp::OnCommand(wxCommandEvent& event)

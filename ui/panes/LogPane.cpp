@@ -1,12 +1,18 @@
 #include "ui/panes/LogPane.h"
 
+#include "ui/panes/model/LogContextMenu.h"
+#include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/app/WxText.h"
+
 #include "ui/widgets/model/IconRegistry.h"
 
 #include <wx/aui/aui.h>
 #include <wx/dcclient.h>
+#include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/utils.h>
 
 namespace {
 
@@ -107,8 +113,53 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
             Repaint();
             return;
         }
+        if (e.GetKeyCode() == WXK_F4 && !e.HasAnyModifiers()) {
+            m_core->GoToNextTraceLine();
+            Repaint();
+            return;
+        }
         e.Skip();
     });
+    // A double-click in column "Inst." filters on the selected rows' instances, or removes the filter.
+    Tree()->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& e) {
+        int column = -1;
+        UINT flags = 0;
+        if (CColumnTreeLayout::HitTest(POINT{e.GetX(), e.GetY()}, &column, &flags) && column >= 0 &&
+            column == m_core->GetInstColumn()) {
+            m_core->ToggleFilterOnSelection();
+            Repaint();
+            return;
+        }
+        e.Skip();
+    });
+    m_core->m_waitCursor = [](bool on) {
+        if (on)
+            wxBeginBusyCursor();
+        else
+            wxEndBusyCursor();
+    };
+    m_core->m_instHeaderImage = [this](int) { Refresh(); };
+    // While a script runs, typed characters are its console input.
+    Tree()->Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
+        if (!m_core->OnTypedChar(e.GetKeyCode())) e.Skip();
+    });
+    m_core->m_giveFocus = [this] { Tree()->SetFocus(); };
+    // The context menu: the frame handles its commands.
+    static const bool menuRegistered = [] {
+        CTreeViewEx::RegisterMenu(kZuLogMenuId, [] {
+            auto* menu = new wxMenu;
+            for (const CZuMenuItem& item : ZuLogContextMenu()) {
+                if (item.id)
+                    menu->Append(ZuToWxId(item.id), ZuWx(item.text));
+                else
+                    menu->AppendSeparator();
+            }
+            return menu;
+        });
+        return true;
+    }();
+    (void)menuRegistered;
+    Tree()->m_nMenuId = kZuLogMenuId;
     SetAutoScroll(true);
     return true;
 }

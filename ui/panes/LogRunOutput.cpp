@@ -2,11 +2,12 @@
 
 #include "app/core/HeadlessRun.h"
 #include "ui/panes/LogPane.h"
+#include "ui/panes/model/SavedLogText.h"
 
 #include <wx/aui/aui.h>
 #include <wx/clntdata.h>
+#include <wx/utils.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -26,6 +27,35 @@ void CZuLogRunOutput::StartSession(bool flowchartLayout, const CString& path, bo
     m_lines.clear();
     m_nErrors = 0;
     m_bar.GetLog()->StartSession(flowchartLayout, path, run);
+    m_bar.GetLog()->Core().m_bFlowchartProgram = flowchartLayout;
+}
+
+void CZuLogRunOutput::RefillForDetailLevel(int32_t level)
+{
+    m_bar.GetLog()->Core().RefillForDetailLevel(level);
+    m_bar.GetLog()->Refresh();
+}
+
+void CZuLogRunOutput::SetRunningProbe(std::function<bool()> probe)
+{
+    m_bar.GetLog()->Core().m_isRunning = std::move(probe);
+}
+
+bool CZuLogRunOutput::HasConsoleInput()
+{
+    return m_bar.GetLog()->Core().IsInputAvailable();
+}
+
+int32_t CZuLogRunOutput::ReadConsoleChar()
+{
+    return m_bar.GetLog()->Core().ReadInputChar();
+}
+
+bool CZuLogRunOutput::ApplyFilter(const CString& text)
+{
+    const bool changed = m_bar.GetLog()->Core().ApplyFilter(text, true);
+    m_bar.GetLog()->Refresh();
+    return changed;
 }
 
 bool CZuLogRunOutput::HasFlowchartLayout()
@@ -74,21 +104,8 @@ void CZuLogRunOutput::EndWaitBlink()
 
 bool CZuLogRunOutput::SaveToFile(const CString& path, CString& error)
 {
-    FILE* f = std::fopen(path.GetString(), "w");
-    if (!f) {
-        error.Format("Cannot create file \"%s\"", path.GetString());
-        return false;
-    }
-    for (const std::string& line : m_lines) {
-        std::fputs(line.c_str(), f);
-        std::fputc('\n', f);
-    }
-    const bool ok = !std::ferror(f);
-    if (std::fclose(f) != 0 || !ok) {
-        error.Format("Error writing file \"%s\"", path.GetString());
-        return false;
-    }
-    return true;
+    wxBusyCursor wait;
+    return SaveLogAsText(m_bar.GetLog()->Core(), path, error);
 }
 
 CZuLogBar* ZuCreateOutputBar(wxWindow* parent)

@@ -1,11 +1,12 @@
 // The run driver's Output face of the Output pane: the driver's calls go to the pane's log (events
 // stored and shown, compile messages, session start, the pending line's blink, the bar shown).
-// Saving writes the pane's lines as the run without a display writes them: one line per event or
-// message.
+// Saving writes the rows the pane shows as text (the events of each line, their PDU layers field
+// by field and their further texts).
 #pragma once
 
 #include "app/core/RunServices.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
     void BlinkWaitLine() override;
     void EndWaitBlink() override;
     bool SaveToFile(const CString& path, CString& error) override;
+    // The rows again for a new output detail level, and the instance filter with its refill.
+    void RefillForDetailLevel(int32_t level);
+    bool ApplyFilter(const CString& text);
+    // Whether a script runs: characters typed into the pane then become its console input.
+    void SetRunningProbe(std::function<bool()> probe);
+    bool HasConsoleInput() override;
+    int32_t ReadConsoleChar() override;
 
 private:
     CZuLogBar& m_bar;

@@ -6,7 +6,10 @@
 #include "ui/panes/model/FormattedRows.h"
 #include "ui/panes/model/LogTimeText.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <set>
 
 namespace {
 
@@ -122,6 +125,98 @@ void CZuLogCore::Clear()
     m_columns.ResetColumnWidths();
     if (m_setRedraw) m_setRedraw(true);
     m_events.clear();
+    m_input.clear();
+    m_bFocusGiven = false;
+}
+
+CZuScriptLocation CZuLogCore::GetSourceLocation(HTREEITEM row) const
+{
+    CZuScriptLocation loc;
+    if (!row) row = const_cast<CTreeViewCore&>(m_tree).Tree().GetCaret();
+    if (!row) return loc;
+    auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(row));
+    if (!event) {
+        // A detail row that names a cell: its event's script at that cell.
+        const std::string text = row->text.GetString();
+        const size_t at = text.find("cell ");
+        if (at == std::string::npos) return loc;
+        const size_t start = at + 5;
+        const size_t end = text.find(", ", start);
+        const std::string cellText = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        CZuSDLCellCoords cell;
+        if (!cell.Parse(cellText.c_str())) return loc;
+        HTREEITEM top = m_tree.GetTopLevelAncestor(row);
+        if (top == row) return loc;
+        loc = GetSourceLocation(top);
+        loc.cell = cell;
+        return loc;
+    }
+    if (event->m_nKind == kZuEventError) {
+        const bool own = event->m_nValue3 != -1;
+        loc.line = static_cast<int32_t>(own ? event->m_nValue3 : event->m_nValue1);
+        loc.firstColumn = static_cast<int32_t>(own ? event->m_nValue4 : event->m_nValue2);
+    } else if (event->m_nKind == kZuEventMessage && event->m_nValue5 == 0) {
+        loc.line = static_cast<int32_t>(event->m_nValue3);
+        if (event->m_nValue4 != -1) {
+            loc.firstColumn = static_cast<int32_t>(event->m_nValue4 & 0xFFFF);
+            loc.lastColumn = static_cast<int32_t>((event->m_nValue4 >> 16) & 0xFFFF);
+        }
+    }
+    loc.cell = event->m_pos.coords;
+    const std::string source = event->m_strSource.GetString();
+    std::string ext = source.size() >= 4 ? source.substr(source.size() - 4) : std::string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    loc.path = !source.empty() && ext == ".qdl" ? event->m_strSource : m_strScriptPath;
+    return loc;
+}
+
+HTREEITEM CZuLogCore::GoToNextTraceLine()
+{
+    CTreeItems& tree = m_tree.Tree();
+    HTREEITEM caret = tree.GetCaret();
+    HTREEITEM start = caret ? m_tree.GetTopLevelAncestor(caret)->next : nullptr;
+    if (!start) start = tree.GetRootItem();
+    HTREEITEM row = start;
+    for (int steps = tree.GetCount(); row && steps > 0; --steps) {
+        if (dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(row)) && GetSourceLocation(row).line != -1) {
+            m_tree.ClearSelection();
+            const bool was = m_bMovingCaret;
+            m_bMovingCaret = true;
+            m_tree.SetCaretKeepSelection(row);
+            m_tree.EnsureVisibleIfNeeded(row);
+            m_bMovingCaret = was;
+            return row;
+        }
+        row = row->next ? row->next : tree.GetRootItem();
+    }
+    m_tree.ClearSelection();
+    tree.SelectItem(nullptr);
+    return nullptr;
+}
+
+bool CZuLogCore::OnTypedChar(int ch)
+{
+    if (!m_isRunning || !m_isRunning() || ch == 27 || ch <= 0 || ch > 255) return false;
+    m_input += static_cast<char>(ch);
+    return true;
+}
+
+bool CZuLogCore::IsInputAvailable()
+{
+    if (!m_bFocusGiven) {
+        m_bFocusGiven = true;
+        if (m_giveFocus) m_giveFocus();
+    }
+    return !m_input.empty();
+}
+
+int CZuLogCore::ReadInputChar()
+{
+    if (m_input.empty()) return -1;
+    const int ch = static_cast<unsigned char>(m_input.front());
+    m_input.erase(0, 1);
+    return ch;
 }
 
 void CZuLogCore::SetRowImage(HTREEITEM item, UINT id)
@@ -144,7 +239,7 @@ void CZuLogCore::AppendEvent(const CZuLogEvent& record)
     CZuLogItemDataEvent& event = *m_events.back();
     event.m_Index = static_cast<int32_t>(m_events.size() - 1);
     if (!m_bHasWindow) return;
-    if (IsFlowchartLayout() && m_bApplyFilter && m_passesFilter && !m_passesFilter(event)) return;
+    if (!PassesFilter(event)) return;
 
     if (m_bPending) {
         PutBackFirstImage();
@@ -178,7 +273,7 @@ void CZuLogCore::AppendEvent(const CZuLogEvent& record)
     }
 }
 
-void CZuLogCore::InsertEventRow(CZuLogItemDataEvent& event)
+HTREEITEM CZuLogCore::InsertEventRow(CZuLogItemDataEvent& event)
 {
     const UINT icon = ZuLogRowIcon(event);
     const int image = icon ? ImageOf(icon) : -1;
@@ -191,11 +286,156 @@ void CZuLogCore::InsertEventRow(CZuLogItemDataEvent& event)
     // Further lines of the text take the list's first image.
     for (HTREEITEM r = row ? row->next : nullptr; r; r = r->next)
         if (r->image == 0) r->image = r->selectedImage = ImageOf(kZuIconFirst);
-    if (!row) return;
+    if (!row) return nullptr;
     m_tree.SetItemData(row, &event, FALSE, FALSE);
     m_hCurrentLine = last;
     if (later && (event.m_text.GetSubItemCount() > 0 || !event.m_PDUTree.IsEmptyTree()))
         m_tree.SetDeferredChildren(row);
+    return row;
+}
+
+bool CZuLogCore::PassesFilter(const CZuLogItemDataEvent& event) const
+{
+    if (!IsFlowchartLayout() || !m_filter.IsSet() || !m_bApplyFilter) return true;
+    return m_filter.Accepts(event.GetInstance());
+}
+
+bool CZuLogCore::ApplyFilter(const CString& text, bool refill)
+{
+    if (text == m_filter.GetText()) return false;
+    if (!m_filter.Set(text)) {
+        // The filter stays; the rows are still filled again under it.
+        if (refill) Refill([this](const CZuLogItemDataEvent& e) { return PassesFilter(e); });
+        return false;
+    }
+    const int image = m_filter.IsSet() ? ImageOf(kZuIconFilter) : -1;
+    if (m_nColInst >= 0 && static_cast<size_t>(m_nColInst) < m_columns.m_header.size())
+        m_columns.m_header[static_cast<size_t>(m_nColInst)].image = image;
+    if (m_instHeaderImage) m_instHeaderImage(image);
+    if (refill) {
+        Refill([this](const CZuLogItemDataEvent& e) { return PassesFilter(e); });
+        if (IsFlowchartLayout() && m_filterRefilled) m_filterRefilled(m_filter);
+    }
+    return true;
+}
+
+void CZuLogCore::RefillForDetailLevel(int32_t level)
+{
+    Refill([this, level](const CZuLogItemDataEvent& e) {
+        return ZuKindVisibleAtLevel(static_cast<int64_t>(static_cast<int32_t>(e.m_nKind)), level, m_bFlowchartProgram);
+    });
+}
+
+void CZuLogCore::Refill(const std::function<bool(const CZuLogItemDataEvent&)>& shows)
+{
+    if (m_waitCursor) m_waitCursor(true);
+    CTreeItems& tree = m_tree.Tree();
+    // Where the caret's line was: its line number (when it stays shown) and its place in the window.
+    HTREEITEM caret = tree.GetCaret();
+    bool remembered = false;
+    int32_t lineNo = -1;
+    int place = 0;
+    if (caret) {
+        place = tree.GetRowOf(caret) - tree.GetFirstVisibleRow();
+        auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(m_tree.GetTopLevelAncestor(caret)));
+        if (event && shows(*event)) {
+            remembered = true;
+            lineNo = event->m_nSeqNo;
+        }
+    }
+    if (m_setRedraw) m_setRedraw(false);
+    m_tree.DeleteAllItemsAndData();
+    m_hCurrentLine = nullptr;
+    m_bPending = false;
+    m_bSecondShowing = false;
+    HTREEITEM newCaret = nullptr;
+    for (const auto& event : m_events) {
+        if (!shows(*event)) continue;
+        HTREEITEM row = InsertEventRow(*event);
+        if (row && remembered && event->m_nSeqNo == lineNo) newCaret = m_tree.GetTopLevelAncestor(row);
+    }
+    if (HTREEITEM first = tree.GetRootItem()) {
+        HTREEITEM last = first;
+        while (last->next)
+            last = last->next;
+        m_columns.MeasureItemRange(first, last);
+    }
+    if (m_setRedraw) m_setRedraw(true);
+    if (newCaret) {
+        const bool was = m_bMovingCaret;
+        m_bMovingCaret = true;
+        m_tree.SetCaretKeepSelection(newCaret);
+        tree.SetFirstVisibleRow(std::max(0, tree.GetRowOf(newCaret) - place));
+        m_bMovingCaret = was;
+    }
+    m_tree.m_bNeedsRepaint = true;
+    if (m_waitCursor) m_waitCursor(false);
+}
+
+int CZuLogCore::CollectSelectedInstances(std::vector<int32_t>* list, int32_t* minimum, int32_t* maximum,
+                                         int limit) const
+{
+    if (!IsFlowchartLayout()) return 0;
+    std::vector<HTREEITEM> selected;
+    const_cast<CTreeViewCore&>(m_tree).GetSelectedItems(selected);
+    std::set<int32_t> instances;
+    for (HTREEITEM item : selected) {
+        if (limit != -1 && static_cast<int>(instances.size()) >= limit) break;
+        auto* event = dynamic_cast<const CZuLogItemDataEvent*>(m_tree.GetItemData(m_tree.GetTopLevelAncestor(item)));
+        instances.insert(event ? event->GetInstance() : -1);
+    }
+    if (list) list->assign(instances.begin(), instances.end());
+    if (!instances.empty()) {
+        if (minimum) *minimum = *instances.begin();
+        if (maximum) *maximum = *instances.rbegin();
+    }
+    return static_cast<int>(instances.size());
+}
+
+CZuLogCore::CCommandState CZuLogCore::SelectionCommandState(const char* text, const char* singleLead,
+                                                            bool differFromFilter) const
+{
+    CCommandState state;
+    state.text = text;
+    std::vector<int32_t> list;
+    const int n = CollectSelectedInstances(&list, nullptr, nullptr, 2);
+    state.enabled = n >= 1;
+    if (n == 1) {
+        if (differFromFilter) state.enabled = MakeInstanceFilterText(list) != m_filter.GetText();
+        state.text = CString(singleLead) + (list.front() == -1 ? CString("without Instance ID")
+                                                               : ZuFormat("with Instance == %d", list.front()));
+    }
+    return state;
+}
+
+CZuLogCore::CCommandState CZuLogCore::LeaveOnlyState() const
+{
+    return SelectionCommandState("Leave Only Lines with Selected Instance(s)", "Leave only lines ", true);
+}
+
+CZuLogCore::CCommandState CZuLogCore::ExcludeState() const
+{
+    return SelectionCommandState("Exclude Lines with Selected Instance(s)", "Exclude lines ", false);
+}
+
+void CZuLogCore::LeaveOnlySelected()
+{
+    std::vector<int32_t> list;
+    if (CollectSelectedInstances(&list, nullptr, nullptr, -1) > 0) ApplyFilter(MakeInstanceFilterText(list), true);
+}
+
+void CZuLogCore::ExcludeSelected()
+{
+    std::vector<int32_t> list;
+    if (CollectSelectedInstances(&list, nullptr, nullptr, -1) > 0)
+        ApplyFilter(MakeExcludeFilterText(list, m_filter.GetText()), true);
+}
+
+void CZuLogCore::ToggleFilterOnSelection()
+{
+    std::vector<int32_t> list;
+    if (CollectSelectedInstances(&list, nullptr, nullptr, -1) == 0) return;
+    ApplyFilter(HasFilter() ? CString() : MakeInstanceFilterText(list), true);
 }
 
 void CZuLogCore::AddMessage(const CString& text, int, const CZuScriptPos& pos, int32_t lineNo,

@@ -4,6 +4,7 @@
 // a row's first expansion. The pane's window forwards its tree and column hooks here.
 #pragma once
 
+#include "ui/panes/model/InstanceFilter.h"
 #include "ui/panes/model/LogDetails.h"
 #include "ui/panes/model/ValueRows.h"
 #include "ui/widgets/trees/model/ColumnTreeLayout.h"
@@ -11,12 +12,25 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The shortest time between two changes of the pending line's image.
 constexpr uint64_t kZuBlinkIntervalMs = 250;
 // Grey of the columns left of the tree column.
 constexpr COLORREF kZuLogGrey = ZuRGB(160, 160, 160);
+
+// Where a log line came from: the script's path, the flowchart cell, the line and the first and
+// last column (-1: none).
+struct CZuScriptLocation
+{
+    CString path;
+    CZuSDLCellCoords cell;
+    int32_t line = -1;
+    int32_t firstColumn = -1;
+    int32_t lastColumn = -1;
+    bool IsEmpty() const { return path.IsEmpty() && cell.IsNull() && line == -1; }
+};
 
 class CZuLogCore
 {
@@ -80,21 +94,83 @@ public:
     void ExpandEventRow(HTREEITEM row, CZuLogItemDataEvent& event);
 
     const std::vector<std::unique_ptr<CZuLogItemDataEvent>>& Events() const { return m_events; }
+    CTreeViewCore& TreeCore() { return m_tree; }
+
+    // The instance filter. It outlives Clear and new logs; at append time it applies only to
+    // logs whose apply-filter switch is on.
+    // Sets the filter (the same text again does nothing; one that does not compile leaves the
+    // filter as it was) and, with refill, builds the rows again from the stored events that pass.
+    // True when the filter text changed.
+    bool ApplyFilter(const CString& text, bool refill);
+    bool PassesFilter(const CZuLogItemDataEvent& event) const;
+    bool HasFilter() const { return m_filter.IsSet(); }
+    const CString& GetFilterText() const { return m_filter.GetText(); }
+    // The distinct instance numbers of the selected rows' top-level events (-1 for a row without
+    // an event), at most limit of them (-1: no limit), in the flowchart layout only; the list is
+    // sorted ascending.
+    int CollectSelectedInstances(std::vector<int32_t>* list, int32_t* minimum, int32_t* maximum, int limit) const;
+    // Builds the rows again from the stored events whose kind the detail level shows.
+    void RefillForDetailLevel(int32_t level);
+    // The filter commands of the pane and its Watch pane: whether they are enabled, and the
+    // text of their menu items.
+    struct CCommandState
+    {
+        bool enabled = false;
+        CString text;
+    };
+    CCommandState LeaveOnlyState() const;
+    CCommandState ExcludeState() const;
+    bool CanRemoveFilter() const { return HasFilter(); }
+    // "Leave Only Lines with Selected Instance(s)", "Exclude Lines with Selected Instance(s)",
+    // "Remove Filter" and the double-click in column "Inst." (filter on the selection, or off).
+    void LeaveOnlySelected();
+    void ExcludeSelected();
+    void RemoveFilter() { ApplyFilter(CString(), true); }
+    void ToggleFilterOnSelection();
+    int GetInstColumn() const { return m_nColInst; }
+
+    // The script place a row came from: the caret row when row is null; empty without a row.
+    CZuScriptLocation GetSourceLocation(HTREEITEM row) const;
+    // F4: selects the next top-level row after the caret's whose event has a script line
+    // (wrapping to the first); null with the selection cleared when there is none. The caller
+    // shows the row's place.
+    HTREEITEM GoToNextTraceLine();
+
+    // Console input typed into the pane while a script runs: every character but Escape is
+    // queued (true: the tree does not handle it). The first question after Clear gives the tree
+    // the keyboard focus.
+    bool OnTypedChar(int ch);
+    bool IsInputAvailable();
+    int ReadInputChar();
 
     // What the window sets: whether it exists, the tick count in milliseconds, the user
-    // dragging, the instance filter (null: every event passes), the redraw switch, the registry
+    // dragging, the redraw switch, the registry
     // of the captions.
     bool m_bHasWindow = true;
     std::function<uint64_t()> m_tickCount;
     std::function<bool()> m_isDragging;
-    std::function<bool(const CZuLogItemDataEvent&)> m_passesFilter;
     std::function<void(bool)> m_setRedraw;
     // Called when the user's actions switch auto-scroll (the window's check box follows).
     std::function<void(bool)> m_autoScrollChanged;
     CZuDataTypeRegistry* m_pRegistry = nullptr;
+    // Whether the program run is a flowchart (the detail levels' rules differ).
+    bool m_bFlowchartProgram = false;
+    // Called after a filter change with refill (the Watch pane follows), and with the header
+    // image of column "Inst." (the filter icon's index, or -1) whenever the filter changes.
+    std::function<void(const CZuInstanceFilter&)> m_filterRefilled;
+    std::function<void(int)> m_instHeaderImage;
+    // The wait cursor around a refill.
+    std::function<void(bool)> m_waitCursor;
+    // Whether a script runs (typed characters become its input), and giving the tree the focus.
+    std::function<bool()> m_isRunning;
+    std::function<void()> m_giveFocus;
 
 private:
-    void InsertEventRow(CZuLogItemDataEvent& event);
+    HTREEITEM InsertEventRow(CZuLogItemDataEvent& event);
+    void Refill(const std::function<bool(const CZuLogItemDataEvent&)>& shows);
+    // A filter command's state: text for several instances, singleLead and the instance for one
+    // (then, with differFromFilter, enabled only when its filter text is not the current one).
+    CCommandState SelectionCommandState(const char* text, const char* singleLead, bool differFromFilter) const;
     void PutBackFirstImage();
     void SetRowImage(HTREEITEM item, UINT id);
     uint64_t Now() const;
@@ -107,6 +183,9 @@ private:
     std::map<UINT, int> m_images;
     CZuDataTypeIconIndexes m_dataTypeIcons;
     CString m_strScriptPath;
+    CZuInstanceFilter m_filter;
+    std::string m_input;
+    bool m_bFocusGiven = false;
     bool m_bApplyFilter = false;
     bool m_bAutoScroll = true;
     bool m_bMovingCaret = false;

@@ -42,13 +42,13 @@ bool ValuesDiffer(const CZuDV* before, const CZuDV* now)
     return !ZuEqualsNoThrow(before, now);
 }
 
-CString MemberName(const CZuDV& value, int32_t index)
+} // namespace
+
+CString ZuMemberRowName(const CZuDV& value, int32_t index)
 {
     if (ZuAsArrayDV(&value) && !value.HoldsRawData()) return ZuFormat("[%d]", index);
     return value.GetSubValName(index, FALSE);
 }
-
-} // namespace
 
 HTREEITEM ZuInsertDVItems(CTreeViewCore& tree, HTREEITEM parent, int32_t memberIndex, const CString& text, CZuDV* value,
                           const CZuDV* caretValue, bool attachPayload, bool includeAbsentExtensions, bool markChanged,
@@ -88,7 +88,7 @@ HTREEITEM ZuInsertDVItems(CTreeViewCore& tree, HTREEITEM parent, int32_t memberI
             CZuDV* sub = value->GetSubValAt(i);
             if (!sub && !includeAbsentMembers) continue;
             HTREEITEM next = child ? child->next : nullptr;
-            ZuInsertDVItems(tree, item, i, MemberName(*value, i), sub, caretValue, true, includeAbsentExtensions,
+            ZuInsertDVItems(tree, item, i, ZuMemberRowName(*value, i), sub, caretValue, true, includeAbsentExtensions,
                             markChanged, icons.GetImageIndex(value->GetSubValDTD(i)), nullptr, child, appendAfter,
                             icons, includeAbsentMembers);
             child = next;

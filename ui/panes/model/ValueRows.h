@@ -62,6 +62,9 @@ private:
     std::array<int, static_cast<size_t>(ZuDataTypeIcon::Count)> m_indexes;
 };
 
+// The name of a member's row: "[i]" for an element of an array, else the member's name.
+CString ZuMemberRowName(const CZuDV& value, int32_t index);
+
 // Inserts a value and its sub-values below parent, or updates the subtree of existing in place,
 // and answers the top item (see the arguments' names). Sub-items always get a CItemDataDV; the
 // top item only with attachPayload. Items are matched by position when updating; surplus
