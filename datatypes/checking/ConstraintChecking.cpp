@@ -505,9 +505,11 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags)
 
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
 {
-    // A boolean is read first, so an unset one raises 61216 before any set is tested.
-    if (dynamic_cast<const CZuDTDBoolean*>(list))
-        if (const auto* b = ZuAsBooleanDV(val)) (void)b->DoGetVal();
+    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
+    // kind is asked before the list's class: most values are not booleans, and the cross cast
+    // costs far more than the kind compare.
+    if (const auto* b = ZuAsBooleanDV(val))
+        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
     const int32_t count = list->GetCount();
     if (count <= 0) return TRUE;
     for (int32_t i = 0; i < list->GetCount(); ++i) {

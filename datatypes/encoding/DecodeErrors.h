@@ -4,6 +4,8 @@
 // a list. Null outside a decode entry and inside one called without a list.
 #pragma once
 
+class CExceptionEx;
+class CZuDV;
 class CZuExceptions;
 
 namespace zu_detail {
@@ -30,3 +32,10 @@ public:
 private:
     CZuExceptions* m_pSaved;
 };
+
+// An error that a value raises once its own decoding is complete (a checksum that does not
+// match), when that value is the one a decode entry with a list decodes: the entry keeps it in
+// its list just as it keeps the thrown error, without unwinding the decoding. The error gets the
+// value's path as a thrown one would. False when it must be thrown instead (another value, a
+// nested level, no list, an error the entry does not keep, one error deferred already).
+bool ZuDeferEntryValueError(const CZuDV* val, CExceptionEx& e);

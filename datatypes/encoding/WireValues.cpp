@@ -11,6 +11,7 @@
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
 
+#include <memory>
 #include <typeinfo>
 
 namespace {
@@ -366,16 +367,68 @@ bool ZuIsKeptDecodingError(int32_t code)
     return false;
 }
 
+namespace {
+
+// The value that the running decode entry decodes, the decoding level it starts at, and the error
+// that the value deferred (see ZuDeferEntryValueError).
+struct CEntryValue
+{
+    const CZuDV* val = nullptr;
+    int32_t depth = 0;
+    std::unique_ptr<CExceptionEx> deferred;
+};
+
+thread_local CEntryValue* t_pEntryValue = nullptr;
+
+class CEntryValueScope
+{
+public:
+    explicit CEntryValueScope(CEntryValue* entry) : m_pSaved(t_pEntryValue) { t_pEntryValue = entry; }
+    ~CEntryValueScope() { t_pEntryValue = m_pSaved; }
+    CEntryValueScope(const CEntryValueScope&) = delete;
+    CEntryValueScope& operator=(const CEntryValueScope&) = delete;
+
+private:
+    CEntryValue* m_pSaved;
+};
+
+} // namespace
+
+bool ZuDeferEntryValueError(const CZuDV* val, CExceptionEx& e)
+{
+    CEntryValue* entry = t_pEntryValue;
+    // Only from inside the entry value's own decoding step: there a thrown error passes nothing
+    // but that step's path stamp on its way to the entry.
+    if (!entry || entry->val != val || entry->deferred || CZuDecodeDepthGuard::Depth() != entry->depth + 1 ||
+        !ZuIsKeptDecodingError(e.GetCode()) || e.GetCode() == ZuErr::unrecognizedParameters)
+        return false;
+    ZuStampExceptionPath(val, e);
+    entry->deferred.reset(e.Clone());
+    return true;
+}
+
 void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
 {
     opts = ZuNormalizeEncOpts(opts);
     const CZuDecodeErrorsScope current(errors);
+    const bool generic = (opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC;
+    CEntryValue entry{val, CZuDecodeDepthGuard::Depth(), nullptr};
+    const CEntryValueScope entryScope(errors && !generic ? &entry : nullptr);
     try {
-        if ((opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC)
+        if (generic)
             ZuDecodeGeneric(val, bits, pos, opts);
         else
             ZuDecodeSpecific(val, bits, pos, opts);
+        if (entry.deferred) errors->Add(entry.deferred.release());
     } catch (CExceptionEx& e) {
+        if (entry.deferred) {
+            // Only the change mark at the end of the value's decoding can raise after an error
+            // was deferred; while the thrown error unwound, that mark's failure was swallowed
+            // and the stale encodings dropped.
+            val->DropEncCachesToRoot();
+            errors->Add(entry.deferred.release());
+            return;
+        }
         if (!errors || !ZuIsKeptDecodingError(e.GetCode())) throw;
         if (e.GetCode() == ZuErr::unrecognizedParameters) {
             auto* dv = dynamic_cast<CZuExceptionDV*>(&e);
@@ -387,6 +440,11 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
         }
         errors->AddCopy(e);
     } catch (const CException& e) {
+        if (entry.deferred) {
+            val->DropEncCachesToRoot();
+            errors->Add(entry.deferred.release());
+            return;
+        }
         // Crafted data must not reach the caller as anything but a decoding error.
         if (!errors) throw;
         CZuExceptionDV kept(val, ZuErr::text, "invalid data: " + e.GetErrorMessage());

@@ -1,5 +1,6 @@
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 
+#include "datatypes/encoding/DecodeErrors.h"
 #include "foundation/text/NumberHelpers.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/DecodingContext.h"
@@ -256,8 +257,12 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     if (computed == received) return;
     if (flags & ZU_CS_PRESERVE) MarkKeptAsDecoded(val);
     if (m_nAlternativePresent && (received == m_nAlternative || computed == m_nAlternative)) return;
-    throw CZuExceptionDV(val, ZuErr::badChecksum, static_cast<const char*>(ChecksumText(received)),
-                         static_cast<const char*>(ChecksumText(computed)));
+    CZuExceptionDV mismatch(val, ZuErr::badChecksum, static_cast<const char*>(ChecksumText(received)),
+                            static_cast<const char*>(ChecksumText(computed)));
+    // A frame decoded on its own keeps the mismatch in its decoding's error list without the cost
+    // of unwinding; a nested one throws it to the level that decides.
+    if (ZuDeferEntryValueError(val, mismatch)) return;
+    throw mismatch;
 }
 
 // The IP family's checksum functions.

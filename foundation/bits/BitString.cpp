@@ -435,9 +435,17 @@ CString CZuBitString::Format(bool withCount, bool octetMode, UINT maxOctets, int
         const UINT bytes = GetLengthInBytes();
         const UINT shown = bytes < maxOctets ? bytes : maxOctets;
         if (shown != 0) {
-            std::vector<char> buffer(3 * static_cast<size_t>(shown) + 1);
-            ZuBytesToHexBuf(GetData(), shown, buffer.data());
-            text += buffer.data();
+            // Addresses and other short strings are written through a buffer on the stack.
+            constexpr UINT kOnStack = 32;
+            char small[3 * kOnStack + 1];
+            std::vector<char> large;
+            char* buffer = small;
+            if (shown > kOnStack) {
+                large.resize(3 * static_cast<size_t>(shown) + 1);
+                buffer = large.data();
+            }
+            ZuBytesToHexBuf(GetData(), shown, buffer);
+            text += buffer;
         }
         if (bytes > maxOctets) text += "...";
         return text;

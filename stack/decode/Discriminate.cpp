@@ -213,6 +213,9 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     const int32_t startOffset = offsetArg ? std::max(*offsetArg, 0) : 0;
     const bool startedInside = startOffset != 0;
     int32_t offset = startOffset;
+    // The PDUs' own positions are read only for an SDU entered inside or without a lower value
+    // (step 16): otherwise they are not kept at all.
+    const bool keepOwnPositions = wantPos && (startedInside || !in.pLower);
     std::vector<CZuEncPosRec> ownPositions;
     int32_t lastStart = 0;
     bool endedNothingFollows = false;
@@ -357,7 +360,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             CZuEncPosRec pos = ZU_NO_POS;
             if (!ZuIsNoPos(firstPos))
                 pos = CZuEncPosRec{3, firstPos.nStart + offset - p, firstPos.nStart + offset + span - p - 1};
-            if (wantPos) ownPositions.push_back(pos);
+            if (keepOwnPositions) ownPositions.push_back(pos);
             lastStart = offset;
             offset += span;
             // 12. Another PDU?

@@ -1,5 +1,6 @@
 // IPv4, UDP and TCP headers over the checksum, total-length and length wrappers.
 #include "FieldTestTypes.h"
+#include "tests/stack/support/TreeDump.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,63 @@ TEST(ChecksumWrapper, WrongChecksumIsReportedAndPreserveReplaysIt)
     CZuBitString generic;
     v->GetXSenderOpts()->EncodeGeneric(generic);
     EXPECT_EQ(Octets(generic), (std::vector<int>{1}));
+}
+
+// A decoding with an error list keeps the mismatch of the value it decodes without unwinding; a
+// decoding without a list throws it. Both ways leave the same tree and the same error (code,
+// text, path, value, octet), with and without the sender options; a header nested in another
+// structure still throws it to the level that decides, with the member's path.
+TEST(ChecksumWrapper, MismatchKeptInTheListEqualsTheThrownOne)
+{
+    CIPFamilyTypes t;
+    auto bytes = WithInternetChecksum(kIPv4WithOption, 10, 24);
+    bytes[11] ^= 0x01;
+    for (const DWORD flags : {DWORD{0}, ZU_CS_PRESERVE}) {
+        SCOPED_TRACE(flags);
+        auto listed = NewDV(t.ipv4);
+        CZuExceptions errors;
+        EXPECT_EQ(Decode(listed.get(), FromOctets(bytes), flags, &errors), (std::vector<int32_t>{62017}));
+        ASSERT_EQ(errors.GetSize(), 1);
+        auto thrown = NewDV(t.ipv4);
+        int32_t pos = 0;
+        std::unique_ptr<CExceptionEx> caught;
+        try {
+            thrown->Decode(FromOctets(bytes), pos, nullptr, flags);
+        } catch (const CExceptionEx& e) {
+            caught.reset(e.Clone());
+        }
+        ASSERT_TRUE(caught);
+        EXPECT_EQ(pos, 8 * static_cast<int32_t>(bytes.size()));
+        const auto* a = dynamic_cast<const CZuExceptionDV*>(errors[0]);
+        const auto* b = dynamic_cast<const CZuExceptionDV*>(caught.get());
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->GetCode(), b->GetCode());
+        EXPECT_EQ(a->GetDescription(), b->GetDescription());
+        EXPECT_EQ(a->GetErrorText(), b->GetErrorText());
+        EXPECT_EQ(ZuValPathText(a->GetPath()), ZuValPathText(b->GetPath()));
+        EXPECT_EQ(a->GetOctetPos(), b->GetOctetPos());
+        EXPECT_EQ(a->GetVal(), listed.get());
+        EXPECT_EQ(b->GetVal(), thrown.get());
+        std::string dumpA, dumpB;
+        stacktest::DumpValue(listed.get(), dumpA, 0);
+        stacktest::DumpValue(thrown.get(), dumpB, 0);
+        EXPECT_EQ(dumpA, dumpB);
+        EXPECT_EQ(CWrappedInChecksum::IsKeptAsDecoded(listed.get()), CWrappedInChecksum::IsKeptAsDecoded(thrown.get()));
+        EXPECT_EQ(Octets(Encode(listed.get())), Octets(Encode(thrown.get())));
+    }
+
+    CZuDTDStruct outer;
+    CIPFamilyTypes::Add(outer, "Lead", t.u8);
+    CIPFamilyTypes::Add(outer, "Header", t.ipv4);
+    auto v = NewDV(outer);
+    std::vector<int> nested = bytes;
+    nested.insert(nested.begin(), 0x2a);
+    CZuExceptions errors;
+    EXPECT_EQ(Decode(v.get(), FromOctets(nested), 0, &errors), (std::vector<int32_t>{62017}));
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(ZuValPathText(errors[0]->GetPath()), "Header");
+    EXPECT_EQ(CString(errors[0]->GetDescription()).Find("Header: Incorrect checksum"), 0)
+        << errors[0]->GetDescription();
 }
 
 TEST(ChecksumWrapper, ChecksumFlagsKeepTheMemberAsSet)

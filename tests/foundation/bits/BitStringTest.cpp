@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <utility>
 #include <vector>
 
@@ -207,6 +211,30 @@ TEST(BitString, EqualityIgnoresBitsBeyondTheLength)
     EXPECT_TRUE(c != d);
     EXPECT_TRUE(c.BitsEqual(d, 8));
     EXPECT_FALSE(c.BitsEqual(d, 9));
+}
+
+// Short strings are written through a small buffer, long ones through a larger one: every length
+// around the switch gives every octet, and a cut gives exactly the octets asked for.
+TEST(BitString, FormatWritesEveryOctetOfShortAndLongStrings)
+{
+    TextSettings settings(0, FALSE);
+    for (const UINT n : {1u, 31u, 32u, 33u, 64u, 300u}) {
+        SCOPED_TRACE(n);
+        std::vector<BYTE> bytes(n);
+        std::string expected;
+        for (UINT i = 0; i < n; ++i) {
+            bytes[i] = static_cast<BYTE>(i * 37 + 5);
+            char pair[4];
+            std::snprintf(pair, sizeof pair, "%s%02X", i ? " " : "", bytes[i]);
+            expected += pair;
+        }
+        const CZuBitString s(bytes.data(), static_cast<int>(n));
+        EXPECT_EQ(std::string(s.Format(false, true).GetString()), expected);
+        for (const UINT cut : {32u, 33u}) {
+            if (n <= cut) continue;
+            EXPECT_EQ(std::string(s.Format(false, true, cut).GetString()), expected.substr(0, 3 * cut - 1) + "...");
+        }
+    }
 }
 
 TEST(BitString, FormatFollowsTheTextStyleAndHexCase)
