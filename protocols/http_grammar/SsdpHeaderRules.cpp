@@ -26,29 +26,28 @@ int ZuIsCaseSensitive(const CZuTextType* type)
 void ZuBuildSsdpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules)
 {
     httpgrammar::CBuilder b(http, rules);
-    using H = CTextIEStruct;
-
-    auto* usn = b.Header<H>("USN", "= 'USN' ':' AbsoluteURI ");
-    UriValue(b, usn);
-    b.EndHeader(usn);
-
-    auto* st = b.Header<H>("ST", "= 'ST' ':'  serviceType");
-    b.MemberAs(st, "serviceType", "extensionValue");
-    b.EndHeader(st);
-
-    auto* nt = b.Header<H>("NT", "= 'NT' ':' AbsoluteURI ");
-    UriValue(b, nt);
-    b.EndHeader(nt);
-
-    auto* mx = b.Header<H>("MX", "= 'MX' ':'  1*DIGIT ");
-    b.MemberAs(mx, "value", "NUMBER");
-    b.EndHeader(mx);
-
-    auto* nts = b.Header<H>("NTS", "= 'NTS' ':' AbsoluteURI ");
-    UriValue(b, nts);
-    b.EndHeader(nts);
-
-    auto* man = b.Header<H>("MAN", "= 'MAN' ':'  quoted-string ");
-    b.MemberAs(man, "value", "quoted-string");
-    b.EndHeader(man);
+    // The value: a URI union of its own, or a rule under the member name.
+    struct CRow
+    {
+        const char* name;
+        const char* abnf;
+        const char* member; // null: "uri"
+        const char* rule;
+    };
+    const CRow rows[] = {
+        {"USN", "= 'USN' ':' AbsoluteURI ", nullptr, nullptr},
+        {"ST", "= 'ST' ':'  serviceType", "serviceType", "extensionValue"},
+        {"NT", "= 'NT' ':' AbsoluteURI ", nullptr, nullptr},
+        {"MX", "= 'MX' ':'  1*DIGIT ", "value", "NUMBER"},
+        {"NTS", "= 'NTS' ':' AbsoluteURI ", nullptr, nullptr},
+        {"MAN", "= 'MAN' ':'  quoted-string ", "value", "quoted-string"},
+    };
+    for (const CRow& row : rows) {
+        auto* header = b.Header<CTextIEStruct>(row.name, row.abnf);
+        if (row.member)
+            b.MemberAs(header, row.member, row.rule);
+        else
+            UriValue(b, header);
+        b.EndHeader(header);
+    }
 }

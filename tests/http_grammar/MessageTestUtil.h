@@ -177,13 +177,10 @@ struct CMessageTable
     }
 };
 
-inline const CMessageTable& MessageTable(int32_t style)
+// A PCO with no discriminators, transformers or rules, outside the registry's PCO list, for types
+// registered under test.
+inline std::unique_ptr<CZuPCO> NewTestPCO(const char* name)
 {
-    static CMessageTable* tables[2] = {};
-    CMessageTable*& t = tables[style ? 1 : 0];
-    if (t) return *t;
-    t = new CMessageTable; // lives to process exit, as the registry refers to its PCO
-    t->table = BuildHeaderTable(style);
     static const CArrayEx<CZuTypeDiscr*> noDiscrs;
     static const CArrayEx<CZuPCO::CTransformer*> noTransformers;
     static const CArrayEx<CZuPCO::CTransceiver*> noTransceivers;
@@ -191,9 +188,19 @@ inline const CMessageTable& MessageTable(int32_t style)
     static const CArrayEx<CZuPCO::CPrimitiveMap> noMaps;
     static const CArrayEx<CZuSegRules> noRules;
     static const CArrayEx<CZuSegStreamIdExtender> noExtenders;
-    t->pco = std::make_unique<CZuPCO>("IP", CZuIdentified("HTTP messages under test"), 0,
-                                      CZuEventCodeRange(ZU_RANGE_CLOSED, 0, 0), noDiscrs, noTransformers,
-                                      noTransceivers, noEventSets, noMaps, nullptr, -1, noRules, noExtenders);
+    return std::make_unique<CZuPCO>("IP", CZuIdentified(name), 0, CZuEventCodeRange(ZU_RANGE_CLOSED, 0, 0), noDiscrs,
+                                    noTransformers, noTransceivers, noEventSets, noMaps, nullptr, -1, noRules,
+                                    noExtenders);
+}
+
+inline const CMessageTable& MessageTable(int32_t style)
+{
+    static CMessageTable* tables[2] = {};
+    CMessageTable*& t = tables[style ? 1 : 0];
+    if (t) return *t;
+    t = new CMessageTable; // lives to process exit, as the registry refers to its PCO
+    t->table = BuildHeaderTable(style);
+    t->pco = NewTestPCO("HTTP messages under test");
     CPr_HTTP& http = Http();
     CZuPCO* target = http.m_pRuleTarget;
     const BOOL was = ZuIsLowercaseTextStyle();

@@ -42,16 +42,7 @@ const CSsdpTable& SsdpTable()
     static CSsdpTable* t = [] {
         auto* s = new CSsdpTable; // lives to process exit, as the registry refers to its PCO
         s->base = const_cast<CMessageTable*>(&MessageTable(1));
-        static const CArrayEx<CZuTypeDiscr*> noDiscrs;
-        static const CArrayEx<CZuPCO::CTransformer*> noTransformers;
-        static const CArrayEx<CZuPCO::CTransceiver*> noTransceivers;
-        static const CArrayEx<CZuPCO::CEventSet*> noEventSets;
-        static const CArrayEx<CZuPCO::CPrimitiveMap> noMaps;
-        static const CArrayEx<CZuSegRules> noRules;
-        static const CArrayEx<CZuSegStreamIdExtender> noExtenders;
-        s->pco = std::make_unique<CZuPCO>("IP", CZuIdentified("SSDP messages under test"), 0,
-                                          CZuEventCodeRange(ZU_RANGE_CLOSED, 0, 0), noDiscrs, noTransformers,
-                                          noTransceivers, noEventSets, noMaps, nullptr, -1, noRules, noExtenders);
+        s->pco = NewTestPCO("SSDP messages under test");
         CPr_HTTP& http = Http();
         CZuPCO* target = http.m_pRuleTarget;
         http.m_pRuleTarget = s->pco.get();
