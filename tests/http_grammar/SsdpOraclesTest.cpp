@@ -145,4 +145,41 @@ TEST(SsdpOracles, DefaultMessagesAsPythonHeaderParserReadsThem)
     EXPECT_NE(sent[3].find("MAN: \"ssdp:discover\"\r\nMX: 3\r\nST: ssdp:all\r\n"), std::string::npos) << sent[3];
 }
 
+// minissdpd in a network namespace of its own (data/ssdp_minissdpd.py) answers our M-SEARCH for
+// a service registered through its socket; the answer decodes as "200 OK" with that service.
+TEST(SsdpOracles, MinissdpdAnswersOurSearch)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const std::string st = "urn:schemas-upnp-org:service:ContentDirectory:1";
+    CMessage search = DecodeAtPco(SsdpPCO(), "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                                             "MAN: \"ssdp:discover\"\r\nMX: 1\r\nST: " +
+                                                 st + "\r\n\r\n");
+    ASSERT_TRUE(search.ok()) << search.messages;
+    std::string out;
+    const int rc = ZuTestRunTool("/usr/bin/python3", {DataDir() + "/ssdp_minissdpd.py"},
+                                 Hex(EncodeMessage(search.val.get())) + "\n", out);
+    if (rc == 77) GTEST_SKIP() << out;
+    ASSERT_EQ(rc, 0) << out;
+    int answers = 0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word, hex;
+        words >> word >> hex;
+        if (word != "ANSWER") continue;
+        const std::string datagram = FromHex(hex);
+        SCOPED_TRACE(datagram);
+        CMessage m = DecodeAtPco(SsdpPCO(), datagram, ZU_TXT_KEEP_FORM);
+        ASSERT_TRUE(m.ok()) << m.messages;
+        EXPECT_EQ(m.type, "200 OK");
+        EXPECT_EQ(EncodeMessage(m.val.get(), ZU_TXT_KEEP_FORM), datagram);
+        EXPECT_EQ(Chars(At(m.val.get(), "ST/serviceType")), st);
+        EXPECT_EQ(Write(At(m.val.get(), "USN/uri")), "uuid:2fac1234-31f8-11b4-a222-08002b34c003::" + st);
+        EXPECT_NE(At(m.val.get(), "Location"), nullptr);
+        EXPECT_NE(At(m.val.get(), "Server"), nullptr);
+        ++answers;
+    }
+    EXPECT_EQ(answers, 1) << out;
+}
+
 } // namespace
