@@ -32,28 +32,37 @@ const CTextPDU* SsdpMessage(const std::string& name)
 // ones; the types go to a PCO of the test's own so that the table's rules can be read after.
 struct CSsdpTable
 {
-    CMessageTable* base = nullptr;
-    std::unique_ptr<CZuPCO> pco;
-    CZuTextType* Rule(const char* name) const { return base->table->FindRule(name); }
+    std::unique_ptr<CZuTextRuleTable> table;
+    std::unique_ptr<CZuPCO> httpPco, pco;
+    CZuTextType* Rule(const char* name) const { return table->FindRule(name); }
 };
 
-const CSsdpTable& SsdpTable()
+const CSsdpTable& SsdpTable(int32_t style = 1)
 {
-    static CSsdpTable* t = [] {
-        auto* s = new CSsdpTable; // lives to process exit, as the registry refers to its PCO
-        s->base = const_cast<CMessageTable*>(&MessageTable(1));
-        s->pco = NewTestPCO("SSDP messages under test");
-        CPr_HTTP& http = Http();
-        CZuPCO* target = http.m_pRuleTarget;
-        http.m_pRuleTarget = s->pco.get();
-        CZuTextRuleTable& table = *s->base->table;
-        table.m_docRef = CZuDocReference(
-            "Multicast and Unicast UDP HTTP Messages; RFC 2616 - Hypertext Transfer Protocol -- HTTP/1.1", nullptr);
-        ZuBuildSsdpHeaderRules(http, table);
-        ZuBuildSsdpMessages(http, table);
-        http.m_pRuleTarget = target;
-        return s;
-    }();
+    static CSsdpTable* tables[2] = {};
+    CSsdpTable*& t = tables[style ? 1 : 0];
+    if (!t)
+        t = [style] {
+            auto* s = new CSsdpTable; // lives to process exit, as the registry refers to its PCO
+            s->table = BuildHeaderTable(style);
+            s->httpPco = NewTestPCO("HTTP messages under test");
+            s->pco = NewTestPCO("SSDP messages under test");
+            CPr_HTTP& http = Http();
+            CZuPCO* target = http.m_pRuleTarget;
+            CZuTextRuleTable& table = *s->table;
+            const BOOL was = ZuIsLowercaseTextStyle();
+            ZuSetTextStyle(style);
+            http.m_pRuleTarget = s->httpPco.get();
+            ZuAddHttpMessageRules(http, table);
+            table.m_docRef = CZuDocReference(
+                "Multicast and Unicast UDP HTTP Messages; RFC 2616 - Hypertext Transfer Protocol -- HTTP/1.1", nullptr);
+            http.m_pRuleTarget = s->pco.get();
+            ZuBuildSsdpHeaderRules(http, table);
+            ZuBuildSsdpMessages(http, table);
+            ZuSetTextStyle(was ? 1 : 0);
+            http.m_pRuleTarget = target;
+            return s;
+        }();
     return *t;
 }
 
@@ -92,7 +101,7 @@ TEST(SsdpHeaderRules, RulesTextsAndValueMembers)
     EXPECT_NE(unions[1], unions[2]);
     // Names are found in any letter case; the entry carries the header's name.
     const CZuTextRuleTable::CEntry* e = nullptr;
-    ASSERT_TRUE(SsdpTable().base->table->FindRuleEntry("uSn", &e));
+    ASSERT_TRUE(SsdpTable().table->FindRuleEntry("uSn", &e));
     EXPECT_EQ(std::string(e->ident.GetId().GetString()), "USN");
 }
 
@@ -155,6 +164,25 @@ TEST(SsdpMessageTypes, RegistrationOrderAndLayout)
                                         "Content-Length", "Content-Type", "Message-Body"}));
     EXPECT_STREQ(SsdpMessage("NOTIFY")->GetAbnfText(),
                  "= Request-Line *(( entity-header ) CRLF) CRLF [ message-body ] ");
+}
+
+// The body member follows the text style; the header lists take the table's "Content-Type" in
+// both styles.
+TEST(SsdpMessageTypes, BodyAndContentTypeByTextStyle)
+{
+    for (int32_t style : {0, 1}) {
+        const CSsdpTable& t = SsdpTable(style);
+        ASSERT_EQ(t.pco->GetRegisteredTypeCount(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            const CZuDTD* type = t.pco->GetRegisteredType(i)->GetType();
+            const std::vector<std::string> names = MemberNames(type);
+            EXPECT_EQ(names.back(), style ? "Message-Body" : "entity-body") << style;
+            const CZuDTDMembered* m = type->AsMembered();
+            const int32_t ct = static_cast<int32_t>(names.size()) - 2;
+            EXPECT_EQ(names[static_cast<size_t>(ct)], "Content-Type");
+            EXPECT_EQ(m->GetMbr(ct).pDTD, t.Rule("Content-Type")->AsDTD()) << style;
+        }
+    }
 }
 
 TEST(SsdpMessageTypes, SelectionByTheFirstCharacters)
