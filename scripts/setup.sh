@@ -37,6 +37,7 @@ packages=(
   libnghttp3-dev
   libpcap-dev
   libwxgtk3.2-dev
+  minissdpd
   ninja-build
   ntpsec-ntpdig
   openbox

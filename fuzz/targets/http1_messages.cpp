@@ -9,45 +9,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-void Check(bool ok)
-{
-    if (!ok) std::abort();
-}
 
 CZuPCO& HttpPCO()
 {
     return *fuzzing::HTTPFuzzSet().m_pcoHTTP;
 }
 
-// Decodes one message; answers whether it decoded without errors.
-bool DecodeOne(const CZuPCO& pco, const std::string& unit, std::unique_ptr<CZuDV>& val)
-{
-    const CZuBitString bits(unit.data(), static_cast<int>(unit.size()));
-    const int32_t idx = pco.GetTypeDiscrs()[0]->Get(bits, nullptr);
-    if (idx < 0) return false;
-    Check(idx < pco.GetRegisteredTypeCount());
-    CZuDTD* type = pco.GetRegisteredType(idx)->GetType();
-    val = ZuNewTextDV(type, 0);
-    CZuExceptions errors;
-    int32_t pos = 0;
-    try {
-        type->Decode(val.get(), bits, pos, &errors, ZU_TXT_KEEP_FORM);
-    } catch (const CExceptionEx&) {
-        return false;
-    }
-    Check(pos >= 0 && static_cast<UINT>(pos) <= bits.GetLengthInBits());
-    return errors.GetSize() == 0;
-}
-
 void Message(const CZuPCO& pco, const std::string& unit)
 {
     std::unique_ptr<CZuDV> val;
-    if (!DecodeOne(pco, unit, val) || !val) return;
+    if (!fuzzing::DecodeByPrefix(pco, unit, val) || !val) return;
     CZuBitString out;
     try {
         val->GetDTD()->Encode(val.get(), out, ZU_TXT_KEEP_FORM);
@@ -56,7 +30,7 @@ void Message(const CZuPCO& pco, const std::string& unit)
     }
     const std::string again(reinterpret_cast<const char*>(out.GetData()), out.GetLengthInBits() / 8);
     std::unique_ptr<CZuDV> second;
-    DecodeOne(pco, again, second);
+    fuzzing::DecodeByPrefix(pco, again, second);
 }
 
 } // namespace

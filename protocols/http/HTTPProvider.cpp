@@ -108,8 +108,6 @@ void CPr_HTTP::BuildHTTP2Types(CZuTextRuleTable& rules, CHeaderFieldDefs& defs)
                                CH2C_ClientConnectionPrefaceMsg::Default(), 0x30, m_pcoHTTP2);
 }
 
-void CPr_HTTP::BuildHTTP3ContentTypes(CZuTextRuleTable&) {}
-
 // The construction.
 
 CZuPCO* CPr_HTTP::AddPCO(const CZuIdentified& ident, const CZuEventCodeRange& codes,
@@ -339,10 +337,11 @@ void CPr_HTTP::AddHTTP3PCO()
 void CPr_HTTP::AddHTTP3ContentPCO()
 {
     CArrayEx<CZuPCO::CTransformer*> down;
-    down.Add(OwnTransformer(
-        std::make_unique<CZuPCO::CTransformer>(m_pcoHTTP3, CZuValPath(), nullptr, 0, CArrayEx<CZuValPath>(),
-                                               CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr)));
+    // The "Data" of every "DATA" and "Content End" of a request stream that carries any octets.
+    down.Add(OwnTransformer(std::make_unique<CZuPCO::CTransformer>(
+        m_pcoHTTP3, CZuValPath("Data"), OwnDC(new CZuDCRegType(m_pcoHTTP3, "DATA", "Content End")), 0,
+        CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr,
+        nullptr, nullptr, nullptr, CZuBitString(), OwnDC(new CZuDCSize(CZuRangeSize(1u, 4294967295u))))));
     m_pcoHTTP3Content =
         AddPCO(CZuIdentified("HTTP/3 Content", "Hypertext Transfer Protocol Version 3, Content", nullptr,
                              CZuDocReference(kRFC9114, nullptr)),

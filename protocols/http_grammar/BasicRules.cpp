@@ -21,6 +21,8 @@ void ZuInstallHTTPGrammarSteps()
     steps.buildBasicRules = &ZuAddHttpBasicRules;
     steps.buildHeaderRules = &ZuAddHttpHeaderRules;
     steps.buildMessageTypes = &ZuAddHttpMessageRules;
+    steps.buildSSDPHeaderRules = &ZuBuildSsdpHeaderRules;
+    steps.buildSSDPMessageTypes = &ZuBuildSsdpMessages;
     steps.buildFormGrammar = &ZuAddFormContentRules;
     ZuSetHTTPGrammarSteps(steps);
 }

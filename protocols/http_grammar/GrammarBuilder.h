@@ -232,7 +232,7 @@ public:
     {
         return Prepended(name, [&](CZuTextTypeTokenWithGrammar* copy) {
             for (const char* p : prohibited)
-                copy->GetGrammarDC().GetGrammar().AddProhibitedValue(CZuCharString(p), copy->IsCaseSensitive());
+                copy->GetGrammarDC().GetGrammar().AddProhibitedValue(CZuCharString(p), ZuIsCaseSensitive(copy));
         });
     }
     // A copy of "token" registered under the name that refuses, in any letter case (the table's
@@ -241,7 +241,7 @@ public:
     {
         return Prepended(name, [&](CZuTextTypeTokenWithGrammar* copy) {
             for (const char* p : prefixes)
-                copy->GetGrammarDC().GetGrammar().AddProhibitedAffix(CZuCharString(p), 1, copy->IsCaseSensitive());
+                copy->GetGrammarDC().GetGrammar().AddProhibitedAffix(CZuCharString(p), 1, ZuIsCaseSensitive(copy));
         });
     }
     // A copy of "token" registered under the name, with named values (they name the known values

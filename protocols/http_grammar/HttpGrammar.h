@@ -30,5 +30,15 @@ void ZuAddFormContentRules(CPr_HTTP& http, CZuTextRuleTable& rules);
 // frees their rule tables).
 void ZuFillHttpRuleTableToHeaders(CPr_HTTP& http, CZuTextRuleTable& rules);
 
+// The SSDP header rules "USN", "ST", "NT", "MX", "NTS" and "MAN", added to the table in this order
+// after the HTTP rules they are made of.
+void ZuBuildSsdpHeaderRules(CPr_HTTP& http, CZuTextRuleTable& rules);
+// The SSDP message types "NOTIFY", "M-SEARCH" and "200 OK", registered in this order at the
+// provider's rule target PCO; "Arbitrary-Method" gains the two methods.
+void ZuBuildSsdpMessages(CPr_HTTP& http, CZuTextRuleTable& rules);
+
+// 1 when the text type compares its text with letter case, 0 when it ignores case.
+int ZuIsCaseSensitive(const CZuTextType* type);
+
 // Installs the builders above as the HTTP builder's grammar steps.
 void ZuInstallHTTPGrammarSteps();

@@ -38,7 +38,7 @@ CIMFMessage* BuildHttpMessage(CBuilder& b, const CMessageShape& shape)
 
     message->BeginHeaders();
     for (const char* rule : shape.headers) {
-        if (std::string(rule) == "Content-Type" && !ZuIsLowercaseTextStyle()) {
+        if (shape.obsoleteContentType && std::string(rule) == "Content-Type" && !ZuIsLowercaseTextStyle()) {
             const auto& e = b.Entry("Content-Type-obsolete");
             message->AddMemberIE(
                 CZuIdentified(CString("Content-Type"), CString(), e.ident.GetDescription(), table.m_docRef), e.pType,

@@ -24,6 +24,9 @@ struct CMessageShape
     // In the legacy text style a catch-all type lists its header lines in "extension-headers".
     bool legacyExtensionHeaders = false;
     std::vector<const char*> headers; // rule names of the header list, in member order
+    // In the legacy text style HTTP's own types list "Content-Type-obsolete" as "Content-Type";
+    // the others list the table's "Content-Type" in both styles.
+    bool obsoleteContentType = true;
     bool body = false;
 
     // A catch-all type: its start line a plain member, no header of its own (in the legacy style
@@ -64,6 +67,13 @@ void RegisterAtRuleTarget(CBuilder& b, const CZuIdentified& ident, CZuDTD* type)
 
 // Builds the message type of the shape and registers it at the table's PCO.
 CIMFMessage* BuildHttpMessage(CBuilder& b, const CMessageShape& shape);
+
+// A request line "Method SP Request-URI SP HTTP-Version CRLF" whose method member is a copy of
+// "token" with the method as its one permitted value and its default.
+CZuTextTypeStruct* RequestLine(CBuilder& b, const char* method);
+// A status line "HTTP-Version SP Status-Code SP Reason-Phrase CRLF" whose code takes exactly
+// three digits and only the given code, named and defaulted by the phrase.
+CZuTextTypeStruct* FixedStatusLine(CBuilder& b, int32_t statusCode, const char* phrase);
 
 // The "Message-Body" member (current text style) or "entity-body" over "Message-Body octets".
 void AddBodyMember(CBuilder& b, CZuTextTypeStruct* message);

@@ -48,6 +48,27 @@ void CompleteRequestLine(CBuilder& b, CZuTextTypeStruct* line)
 
 } // namespace
 
+CZuTextTypeStruct* RequestLine(CBuilder& b, const char* method)
+{
+    auto* line = b.Struct();
+    line->SetAbnfText("= Method SP Request-URI SP HTTP-Version CRLF");
+    // "Method": a copy of "token" whose one permitted value, and default, is the method.
+    const auto& token = b.Entry("token");
+    const int32_t was = b.Table().m_nElemOption;
+    b.Table().m_nElemOption = 1;
+    auto* name = b.Copy<CZuTextTypeTokenWithGrammar>(token.pType);
+    line->AddMember(CZuIdentified(CString("Method"), CString(), token.ident.GetDescription(), b.Table().m_docRef), name,
+                    FALSE, nullptr);
+    name->SetDefaultText(CZuCharString(method));
+    // Of the copy's own type, so that the method compares under the table's case rule.
+    const CZuDVCharStr permitted{CZuCharString(method), name};
+    name->GetGrammarDC().AddValCopy(&permitted);
+    b.Table().m_nElemOption = was;
+    name->ResetElemPositions();
+    CompleteRequestLine(b, line);
+    return line;
+}
+
 void AddRequestUriRule(CBuilder& b)
 {
     auto* uri = b.Add("Request-URI", b.TokWG(), " = '*' | absoluteURI | abs_path | authority");
@@ -67,21 +88,7 @@ void AddRequestMessages(CBuilder& b)
     for (const char* method : kMethods) {
         methods->AddLiteral(nullptr, CZuCharString(method), FALSE);
 
-        auto* line = b.Struct();
-        line->SetAbnfText("= Method SP Request-URI SP HTTP-Version CRLF");
-        // "Method": a copy of "token" whose one permitted value, and default, is the method.
-        const auto& token = b.Entry("token");
-        const int32_t was = b.Table().m_nElemOption;
-        b.Table().m_nElemOption = 1;
-        auto* name = b.Copy<CZuTextTypeTokenWithGrammar>(token.pType);
-        line->AddMember(CZuIdentified(CString("Method"), CString(), token.ident.GetDescription(), b.Table().m_docRef),
-                        name, FALSE, nullptr);
-        name->SetDefaultText(CZuCharString(method));
-        const CZuDVCharStr permitted{CZuCharString(method)};
-        name->GetGrammarDC().AddValCopy(&permitted);
-        b.Table().m_nElemOption = was;
-        name->ResetElemPositions();
-        CompleteRequestLine(b, line);
+        CZuTextTypeStruct* line = RequestLine(b, method);
 
         const bool trace = std::string(method) == "TRACE";
         CMessageShape shape;

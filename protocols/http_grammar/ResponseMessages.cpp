@@ -145,6 +145,20 @@ template <class F> CZuTextTypeStruct* StatusLine(CBuilder& b, const char* abnf, 
 
 } // namespace
 
+CZuTextTypeStruct* FixedStatusLine(CBuilder& b, int32_t statusCode, const char* phrase)
+{
+    return StatusLine(
+        b, "= HTTP-Version SP Status-Code SP Reason-Phrase CRLF",
+        [&](CZuTextTypeStruct* s) {
+            // Exactly three digits, confined to the one code of the type.
+            auto* code = b.New<CZuTextTypeInteger>(TRUE, 3u, 3, 10, TRUE, FALSE, 64, FALSE);
+            code->AddNamedVal(statusCode, Named(b, phrase));
+            code->SetDefaultVal(statusCode);
+            b.MemberOf(s, "Status-Code", code);
+        },
+        phrase);
+}
+
 void AddResponseMessages(CBuilder& b)
 {
     auto* arbitrary = b.RuleAs<CZuTextTypeInteger>("Arbitrary-Status-Code");
@@ -153,16 +167,7 @@ void AddResponseMessages(CBuilder& b)
         const CString name = digits + " " + row.phrase;
         arbitrary->AddNamedVal(row.code, Named(b, row.phrase));
 
-        CZuTextTypeStruct* line = StatusLine(
-            b, "= HTTP-Version SP Status-Code SP Reason-Phrase CRLF",
-            [&](CZuTextTypeStruct* s) {
-                // Exactly three digits, confined to the one code of the type.
-                auto* code = b.New<CZuTextTypeInteger>(TRUE, 3u, 3, 10, TRUE, FALSE, 64, FALSE);
-                code->AddNamedVal(row.code, Named(b, row.phrase));
-                code->SetDefaultVal(row.code);
-                b.MemberOf(s, "Status-Code", code);
-            },
-            row.phrase);
+        CZuTextTypeStruct* line = FixedStatusLine(b, row.code, row.phrase);
 
         CMessageShape shape;
         shape.name = name.GetString();
@@ -183,7 +188,7 @@ void AddExtensionResponse(CBuilder& b)
         auto* code = b.Add("extension-code", b.TokWG(), "= 3*digit");
         b.Grammar(code, b.Arr("DIGIT", 3, 3));
         for (const char* p : kExtensionCodeProhibited)
-            code->GetGrammarDC().GetGrammar().AddProhibitedAffix(CZuCharString(p), 1, code->IsCaseSensitive());
+            code->GetGrammarDC().GetGrammar().AddProhibitedAffix(CZuCharString(p), 1, ZuIsCaseSensitive(code));
     }
     b.Add("extension-headers", b.Arr("extensionString"));
 

@@ -4,6 +4,7 @@
 // stream type discriminator with the live context, and request and control streams are cut into
 // frames by the HTTP/3 frame length callback: per direction, the stream types and the frames'
 // types and lengths and the SETTINGS parameters equal tshark's, and every stream's data ends with a whole frame.
+// The POST session's DATA payloads decode as "Content" of "HTTP/3 Content" equal to the files.
 #include "tests/http/HTTP3FrameFixture.h"
 #include "tests/http/HTTPSegCutter.h"
 #include "tests/support/ExternalTool.h"
@@ -53,14 +54,12 @@ void Frames(const Bytes& stream, size_t from, std::vector<std::string>& out,
     EXPECT_EQ(pos, static_cast<int32_t>(stream.size() * 8)) << "data left after the last whole frame";
 }
 
-TEST(HTTP3Live, NgtcpSessionsGiveTsharksStreamTypesAndFrames)
+// Runs the capture script and reads its three sessions; answers the script's exit status.
+int ReadSessions(std::map<std::string, CSession>& sessions)
 {
-    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    int rc = 0;
     std::string output;
-    const int rc = ZuTestRunTool("/usr/bin/python3", {httpseg::DataScript("h3_capture.py")}, "", output);
-    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
-    ASSERT_EQ(rc, 0);
-    std::map<std::string, CSession> sessions;
+    rc = ZuTestRunTool("/usr/bin/python3", {httpseg::DataScript("h3_capture.py")}, "", output);
     std::string name;
     std::istringstream in(output);
     std::string line;
@@ -93,6 +92,67 @@ TEST(HTTP3Live, NgtcpSessionsGiveTsharksStreamTypesAndFrames)
             sessions[name].settings[port].push_back(id + " " + value);
         }
     }
+    return rc;
+}
+
+// The POST session: the payloads of each direction's DATA frames decode as "Content" of the
+// "HTTP/3 Content" PCO, and their bodies together are the posted and the served file.
+void ExpectPostedContent(const CSession& post)
+{
+    ASSERT_EQ(post.data.size(), 2u);
+    CDefinitions::Get();
+    CZuPCO* pco = ZuGetHTTPProvider()->m_pcoHTTP3Content;
+    ASSERT_EQ(pco->GetRegisteredTypeCount(), 1);
+    EXPECT_EQ(Str(pco->GetRegisteredType(0)->GetIdText()), "Content");
+    const CZuDTD* content = pco->GetRegisteredType(0)->GetType();
+    // Per direction, the bodies of the DATA frames of its request streams (bit 1 of the id clear),
+    // each stream in offset order.
+    std::vector<std::string> directions;
+    for (const auto& [port, streams] : post.data) {
+        std::string bodies;
+        for (const auto& [id, pieces] : streams) {
+            if ((id & 2) != 0) continue;
+            Bytes stream;
+            for (const auto& [off, piece] : pieces)
+                if (static_cast<int64_t>(stream.size()) == off) stream.insert(stream.end(), piece.begin(), piece.end());
+            for (size_t i = 0; i < stream.size();) {
+                const uint64_t type = VarInt(stream, i);
+                const uint64_t length = VarInt(stream, i);
+                ASSERT_LE(i + length, stream.size());
+                const Bytes payload(stream.begin() + static_cast<std::ptrdiff_t>(i),
+                                    stream.begin() + static_cast<std::ptrdiff_t>(i + length));
+                i += length;
+                if (type != 0 || payload.empty()) continue;
+                std::unique_ptr<CZuDV> v = content->CreateDV(0, nullptr, -1);
+                CZuExceptions errors;
+                int32_t pos = 0;
+                content->Decode(v.get(), Bits(payload), pos, &errors, 0);
+                EXPECT_EQ(errors.GetSize(), 0);
+                EXPECT_EQ(pos, static_cast<int32_t>(payload.size() * 8));
+                const CZuDV* body = ZuAsStructuredDV(v.get())->GetSubValByName("Message-Body");
+                ASSERT_NE(body, nullptr);
+                CZuBitString out;
+                body->GetDTD()->Encode(body, out, 0);
+                bodies.append(reinterpret_cast<const char*>(out.GetData()), out.GetLengthInBits() / 8);
+            }
+        }
+        directions.push_back(bodies);
+    }
+    // The client's the posted file, the server's the file it serves.
+    std::sort(directions.begin(), directions.end());
+    std::string served;
+    for (int i = 0; i < 3000; ++i)
+        served += "h3";
+    EXPECT_EQ(directions, (std::vector<std::string>{served, std::string(2000, 'p')}));
+}
+
+TEST(HTTP3Live, NgtcpSessionsGiveTsharksStreamTypesAndFrames)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    std::map<std::string, CSession> sessions;
+    const int rc = ReadSessions(sessions);
+    if (rc == 77) GTEST_SKIP() << "a peer or the capture is not available here";
+    ASSERT_EQ(rc, 0);
     ASSERT_EQ(sessions.size(), 3u);
     CDiscrRun run;
     for (auto& [session, s] : sessions) {
@@ -171,6 +231,8 @@ TEST(HTTP3Live, NgtcpSessionsGiveTsharksStreamTypesAndFrames)
         }
         EXPECT_EQ(s.types.size(), 2u);
     }
+    ASSERT_EQ(sessions.count("post"), 1u);
+    ExpectPostedContent(sessions.at("post"));
 }
 
 } // namespace

@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace h3test;
 
 struct CStackRun
 {
+    // Told of every PDU that Decode finds (its value and PCO), while set.
+    static inline std::function<void(const CZuDV*, const CZuPCO*)> s_onPDU;
     CZuReassCache cache;
     CReassResult result;
     int32_t msg = 0;
@@ -57,6 +61,7 @@ struct CStackRun
             const CZuDV* value = v->GetChild(i)->GetValue();
             const CZuPCO* pco = p->GetChild(i)->GetValue();
             if (value && pco) {
+                if (s_onPDU) s_onPDU(value, pco);
                 std::string name = Str(pco->GetIdText());
                 for (int32_t k = 0; k < pco->GetRegisteredTypeCount(); ++k)
                     if (pco->GetRegisteredType(k)->GetType() == value->GetDTD())
@@ -93,6 +98,34 @@ TEST(HTTP3StackDecode, RequestStreamFramesGoUpThroughTheTransformers)
     EXPECT_EQ(std::count_if(none.begin(), none.end(), [](const std::string& s) { return s.rfind("HTTP/3 ", 0) == 0; }),
               0)
         << ::testing::PrintToString(none);
+}
+
+// The payload of a request stream's DATA frames goes up to "HTTP/3 Content" as one "Content"
+// each, its body the frame's octets; an empty DATA frame and "Content End" carry nothing up.
+TEST(HTTP3StackDecode, DataFramesGoUpAsContent)
+{
+    CStackRun run;
+    std::vector<std::string> bodies;
+    CStackRun::s_onPDU = [&](const CZuDV* value, const CZuPCO* pco) {
+        if (Str(pco->GetIdText()) != "HTTP/3 Content") return;
+        const CZuDV* body = ZuAsStructuredDV(value)->GetSubValByName("Message-Body");
+        ASSERT_NE(body, nullptr);
+        CZuBitString bits;
+        body->GetDTD()->Encode(body, bits, 0);
+        bodies.emplace_back(reinterpret_cast<const char*>(bits.GetData()), bits.GetLengthInBits() / 8);
+    };
+    std::vector<std::string> pdus = run.Decode(0, 0, Frame3(0, Hex("68656c6c6f0d0a776f726c64")));
+    EXPECT_EQ(std::count(pdus.begin(), pdus.end(), "HTTP/3 Content Content"), 1) << ::testing::PrintToString(pdus);
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(bodies[0], "hello\r\nworld");
+    bodies.clear();
+    pdus = run.Decode(4, 0, Frame3(0, Bytes()));
+    EXPECT_EQ(std::count(pdus.begin(), pdus.end(), "HTTP/3 DATA"), 1) << ::testing::PrintToString(pdus);
+    EXPECT_EQ(std::count(pdus.begin(), pdus.end(), "HTTP/3 Content Content"), 0) << ::testing::PrintToString(pdus);
+    pdus = run.Decode(0, 1, Bytes());
+    EXPECT_EQ(std::count(pdus.begin(), pdus.end(), "HTTP/3 Content Content"), 0) << ::testing::PrintToString(pdus);
+    EXPECT_TRUE(bodies.empty());
+    CStackRun::s_onPDU = nullptr;
 }
 
 } // namespace

@@ -20,13 +20,16 @@ inline CZuPCO& HttpPCO()
     return *Http().m_pcoHTTP;
 }
 
-// The registered type of the "HTTP" PCO by name (null when none).
-inline CZuDTD* HttpType(const std::string& name)
+// The registered type of a PCO by name (null when none).
+inline CZuDTD* PcoType(CZuPCO& pco, const std::string& name)
 {
-    CZuPCO& pco = HttpPCO();
     for (int32_t i = 0; i < pco.GetRegisteredTypeCount(); ++i)
         if (name == pco.GetRegisteredType(i)->GetIdText()) return pco.GetRegisteredType(i)->GetType();
     return nullptr;
+}
+inline CZuDTD* HttpType(const std::string& name)
+{
+    return PcoType(HttpPCO(), name);
 }
 inline CZuTextType* HttpTextType(const std::string& name)
 {
@@ -59,10 +62,9 @@ inline std::string ErrorLines(const CZuExceptions& errors)
 }
 
 // The message decoded as the type that the PCO's discriminator chooses.
-inline CMessage DecodeAtHttp(const std::string& text, DWORD flags = 0)
+inline CMessage DecodeAtPco(CZuPCO& pco, const std::string& text, DWORD flags = 0)
 {
     CMessage m;
-    CZuPCO& pco = HttpPCO();
     const CZuBitString bits(text.data(), static_cast<int>(text.size()));
     const int32_t idx = pco.GetTypeDiscrs()[0]->Get(bits, nullptr);
     if (idx < 0 || idx >= pco.GetRegisteredTypeCount()) return m;
@@ -81,6 +83,10 @@ inline CMessage DecodeAtHttp(const std::string& text, DWORD flags = 0)
     m.messages += ErrorLines(errors);
     m.endBit = pos;
     return m;
+}
+inline CMessage DecodeAtHttp(const std::string& text, DWORD flags = 0)
+{
+    return DecodeAtPco(HttpPCO(), text, flags);
 }
 
 // The octets a value encodes to (its type's wire coding).
@@ -171,13 +177,10 @@ struct CMessageTable
     }
 };
 
-inline const CMessageTable& MessageTable(int32_t style)
+// A PCO with no discriminators, transformers or rules, outside the registry's PCO list, for types
+// registered under test.
+inline std::unique_ptr<CZuPCO> NewTestPCO(const char* name)
 {
-    static CMessageTable* tables[2] = {};
-    CMessageTable*& t = tables[style ? 1 : 0];
-    if (t) return *t;
-    t = new CMessageTable; // lives to process exit, as the registry refers to its PCO
-    t->table = BuildHeaderTable(style);
     static const CArrayEx<CZuTypeDiscr*> noDiscrs;
     static const CArrayEx<CZuPCO::CTransformer*> noTransformers;
     static const CArrayEx<CZuPCO::CTransceiver*> noTransceivers;
@@ -185,9 +188,19 @@ inline const CMessageTable& MessageTable(int32_t style)
     static const CArrayEx<CZuPCO::CPrimitiveMap> noMaps;
     static const CArrayEx<CZuSegRules> noRules;
     static const CArrayEx<CZuSegStreamIdExtender> noExtenders;
-    t->pco = std::make_unique<CZuPCO>("IP", CZuIdentified("HTTP messages under test"), 0,
-                                      CZuEventCodeRange(ZU_RANGE_CLOSED, 0, 0), noDiscrs, noTransformers,
-                                      noTransceivers, noEventSets, noMaps, nullptr, -1, noRules, noExtenders);
+    return std::make_unique<CZuPCO>("IP", CZuIdentified(name), 0, CZuEventCodeRange(ZU_RANGE_CLOSED, 0, 0), noDiscrs,
+                                    noTransformers, noTransceivers, noEventSets, noMaps, nullptr, -1, noRules,
+                                    noExtenders);
+}
+
+inline const CMessageTable& MessageTable(int32_t style)
+{
+    static CMessageTable* tables[2] = {};
+    CMessageTable*& t = tables[style ? 1 : 0];
+    if (t) return *t;
+    t = new CMessageTable; // lives to process exit, as the registry refers to its PCO
+    t->table = BuildHeaderTable(style);
+    t->pco = NewTestPCO("HTTP messages under test");
     CPr_HTTP& http = Http();
     CZuPCO* target = http.m_pRuleTarget;
     const BOOL was = ZuIsLowercaseTextStyle();
