@@ -23,6 +23,7 @@
 #include "ui/panes/LogRunOutput.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
+#include "ui/step_editors/pdu_wizard/DVEditor.h"
 
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/docs/FileDialogXL.h"
@@ -90,6 +91,8 @@ bool CZuGuiApp::OnInit()
     const CString programDir = ZuGetProgramDir();
     ApplyCommandLine(m_info, programDir);
     m_wizard.Read();
+    ZuPDUWizardOptions() =
+        CZuPDUWizardOptions{m_wizard.addressDec, m_wizard.highlightChildren != FALSE, m_wizard.toolTips != FALSE};
     GetDriver().GetRunStateRecord().EnableLock();
     SetRunState(kZuRunIdle);
 
@@ -111,6 +114,7 @@ bool CZuGuiApp::OnInit()
     ZuStepEditorServices editorServices;
     editorServices.flowchartVars = ZuGetFlowchartVars;
     editorServices.flowchartAllVars = ZuGetFlowchartAllVars;
+    editorServices.pickField = ZuPDUWizardPickField;
     ZuSetStepEditorServices(editorServices);
     // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
     // editor is not there.
@@ -230,6 +234,9 @@ int CZuGuiApp::OnRun()
 int CZuGuiApp::OnExit()
 {
     m_idleTimer.Stop();
+    m_wizard.addressDec = ZuPDUWizardOptions().addressDec;
+    m_wizard.highlightChildren = ZuPDUWizardOptions().highlightChildren ? TRUE : FALSE;
+    m_wizard.toolTips = ZuPDUWizardOptions().toolTips ? TRUE : FALSE;
     ZuWriteExitProfile(GetVerbosity(), m_wizard);
     // The recent-file list last, then the documents go with their manager.
     if (m_pRecentFileList) {

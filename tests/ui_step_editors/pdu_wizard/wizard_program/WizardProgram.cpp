@@ -1,0 +1,109 @@
+// The PDU wizard dialog on a new DNS query, for the scripted checks under X: it prints "state"
+// lines (mode, the shown encoding, the tree's ID, QTYPE and QCLASS texts, the screen points of
+// the mode buttons, the hex view and OK) whenever they change, and "done" with the answer and
+// the value's encoding when the dialog ends.
+#include "stack/provider/Provider.h"
+#include "stack/provider/ProviderState.h"
+#include "tests/dns/DNSProviderSet.h"
+#include "tests/ui_step_editors/pdu_wizard/RowPath.h"
+#include "ui/step_editors/pdu_wizard/DVEditor.h"
+#include "ui/step_editors/pdu_wizard/HexEdit.h"
+#include "ui/step_editors/pdu_wizard/PacketParasitic.h"
+#include "ui/widgets/widgets.h"
+
+#include <wx/timer.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void Say(const std::string& line)
+{
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Hex(const CZuBitString& bits)
+{
+    std::string out;
+    char buffer[3];
+    for (UINT i = 0; i < bits.GetLengthInBytes(); ++i) {
+        std::snprintf(buffer, sizeof buffer, "%02x", bits.GetData()[i]);
+        out += buffer;
+    }
+    return out;
+}
+
+std::string Centre(wxWindow* w)
+{
+    if (!w || !w->IsShownOnScreen()) return "-";
+    const wxRect r = w->GetScreenRect();
+    return std::to_string(r.x + r.width / 2) + "," + std::to_string(r.y + r.height / 2);
+}
+
+class CReporter : public wxTimer
+{
+public:
+    explicit CReporter(CZuDVEditor& wizard) : m_wizard(wizard) {}
+    void Notify() override
+    {
+        CZuDVEditorCore* core = m_wizard.Core();
+        if (!core) return;
+        std::string state = "mode=" + std::to_string(core->GetMode());
+        state += ";enc=" + Hex(core->GetShownEncoding());
+        CZuPacketParasiticCore& tree = m_wizard.Tree()->Core();
+        auto text = [&tree](HTREEITEM row) { return std::string(row ? tree.GetColumnText(row, 1).GetString() : "-"); };
+        state += ";id=" + text(wizardtest::RowByNames(tree, {"ID"}));
+        state += ";qtype=" + text(wizardtest::RowByNames(tree, {"Question", "[0]", "QTYPE"}));
+        state += ";qclass=" + text(wizardtest::RowByNames(tree, {"Question", "[0]", "QCLASS"}));
+        state += ";editenc=" + Centre(m_wizard.FindWindow(1150));
+        state += ";editdec=" + Centre(m_wizard.FindWindow(1149));
+        state += ";hex=" + Centre(m_wizard.HexView());
+        state += ";ok=" + Centre(m_wizard.FindWindow(IDOK));
+        state += ";treeeditable=" + std::string(tree.m_bEditable ? "1" : "0");
+        if (state != m_last) {
+            m_last = state;
+            Say("state " + state);
+        }
+    }
+
+private:
+    CZuDVEditor& m_wizard;
+    std::string m_last;
+};
+
+class CWizardProgramApp : public CWinAppEx2
+{
+public:
+    bool OnInit() override
+    {
+        ZuInstallStackHooks();
+        dnstest::CDNSSet& s = dnstest::Set();
+        ZuSetCurrentRegistry(&s.reg);
+        m_value = s.Type(s.dns.m_pDNS, "Query")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1).release();
+        CallAfter([this] {
+            CString name = "q";
+            CZuDVEditor wizard("Send", ZU_WZ_ENCODING_PANEL, "DNS.Query", &name, &m_value, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, CString(), nullptr, nullptr);
+            CReporter reporter(wizard);
+            reporter.Start(100);
+            const int answer = wizard.DoModal();
+            reporter.Stop();
+            CZuBitString bits;
+            if (m_value) m_value->EncodeInto(bits, 0);
+            Say("done answer=" + std::to_string(answer) + ";enc=" + Hex(bits));
+            delete m_value;
+            m_value = nullptr;
+            ExitMainLoop();
+        });
+        return true;
+    }
+
+private:
+    CZuDV* m_value = nullptr;
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(CWizardProgramApp);
