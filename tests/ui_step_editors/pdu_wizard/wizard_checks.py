@@ -3,7 +3,8 @@
 
     wizard_checks.py PROGRAM ARTEFACT_DIR
 
-A real dig query is caught by a UDP listener on loopback; tshark -x and -V of a capture of it
+The root row opens the type chooser on DNS and Query, and Escape keeps the value. A real dig
+query is caught by a UDP listener on loopback; tshark -x and -V of a capture of it
 give its bytes and fields. The wizard shows a new DNS query: "Edit Encoded" greys the tree, the
 hex view takes the query's bytes typed as hex digits (after Ctrl+A and Delete), "Edit Decoded"
 decodes them, and the tree's ID, QTYPE and QCLASS are what tshark shows; OK hands back the value,
@@ -81,6 +82,26 @@ def main():
     g.until(mode="0", treeeditable="1")
     g.settle(0.5)
     shot(win, os.path.join(artefacts, "wizard-new-query.png"))
+    opened = g.state["enc"]
+
+    # The root row's Value cell opens the type chooser on the value's PCO and type, with the name;
+    # Escape leaves the value as it was.
+    activate(win)
+    g.settle(1.0)
+    # The window manager may still place the dialog: each try clicks where the cell is now.
+    for _ in range(4):
+        click(g.point("rootat"))
+        g.settle(1.0)
+        if g.state.get("chooser", "-") != "-":
+            break
+    chooser = g.state.get("chooser", "-").split("/")
+    if chooser[:3] != ["DNS", "Query", "q"] or int(chooser[3] if len(chooser) > 3 else 0) < 2:
+        failures.append("the type chooser shows %r" % g.state.get("chooser"))
+    box = wait_window("Select PDU type")
+    shot(box, os.path.join(artefacts, "wizard-type-chooser.png"))
+    activate(box)
+    key("Escape")
+    g.until(chooser="-", enc=opened, label="DNS.Query")
 
     activate(win)
     click(g.point("editenc"))

@@ -5,9 +5,11 @@
 #include "stack/provider/Provider.h"
 #include "stack/provider/ProviderState.h"
 #include "tests/dns/DNSProviderSet.h"
+#include "tests/ui_step_editors/pdu_wizard/ProgramOutput.h"
 #include "tests/ui_step_editors/pdu_wizard/RowPath.h"
 #include "ui/step_editors/pdu_wizard/DVEditor.h"
 #include "ui/step_editors/pdu_wizard/HexEdit.h"
+#include "ui/step_editors/pdu_wizard/MsgSeqMsgType.h"
 #include "ui/step_editors/pdu_wizard/PacketParasitic.h"
 #include "ui/widgets/widgets.h"
 
@@ -18,22 +20,8 @@
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string Hex(const CZuBitString& bits)
-{
-    std::string out;
-    char buffer[3];
-    for (UINT i = 0; i < bits.GetLengthInBytes(); ++i) {
-        std::snprintf(buffer, sizeof buffer, "%02x", bits.GetData()[i]);
-        out += buffer;
-    }
-    return out;
-}
+using wizardtest::Hex;
+using wizardtest::Say;
 
 std::string Centre(wxWindow* w)
 {
@@ -62,6 +50,19 @@ public:
         state += ";hex=" + Centre(m_wizard.HexView());
         state += ";ok=" + Centre(m_wizard.FindWindow(IDOK));
         state += ";treeeditable=" + std::string(tree.m_bEditable ? "1" : "0");
+        RECT cell;
+        if (HTREEITEM root = tree.GetRootRow(); root && m_wizard.Tree()->GetCellRect(root, 1, &cell)) {
+            const wxPoint p = m_wizard.Tree()->GetTreeView()->ClientToScreen(
+                wxPoint(std::min<int>((cell.left + cell.right) / 2, cell.left + 40), (cell.top + cell.bottom) / 2));
+            state += ";rootat=" + std::to_string(p.x) + "," + std::to_string(p.y);
+        }
+        state += ";label=" + std::string(tree.m_strTypeLabel.GetString());
+        std::string chooser = "-";
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* c = dynamic_cast<CZuMsgSeqMsgType*>(w); c && c->IsShown())
+                chooser = std::string(c->Core().m_strPCO.GetString()) + "/" + c->Core().m_strType.GetString() + "/" +
+                          c->Core().m_strName.GetString() + "/" + std::to_string(c->Core().GetTypeList().size());
+        state += ";chooser=" + chooser;
         if (state != m_last) {
             m_last = state;
             Say("state " + state);
@@ -84,8 +85,8 @@ public:
         m_value = s.Type(s.dns.m_pDNS, "Query")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1).release();
         CallAfter([this] {
             CString name = "q";
-            CZuDVEditor wizard("Send", ZU_WZ_ENCODING_PANEL, "DNS.Query", &name, &m_value, nullptr, nullptr, nullptr,
-                               nullptr, nullptr, CString(), nullptr, nullptr);
+            CZuDVEditor wizard("Send", ZU_WZ_ENCODING_PANEL | ZU_WZ_CHANGE_TYPE | ZU_WZ_CHANGE_NAME, "DNS.Query", &name,
+                               &m_value, nullptr, nullptr, nullptr, nullptr, nullptr, CString(), nullptr, nullptr);
             CReporter reporter(wizard);
             reporter.Start(100);
             const int answer = wizard.DoModal();
