@@ -57,6 +57,11 @@ wxWindow* CZuChooserWindow::Host()
     return this;
 }
 
+CString CZuChooserWindow::GetToolTipText(UINT nID)
+{
+    return ZuTypeChooserControlToolTip(nID);
+}
+
 bool CZuChooserWindow::BuildChild(UINT nIDTemplate, wxWindow* parent, int controlId)
 {
     RegisterChooserTemplates();
@@ -74,6 +79,9 @@ bool CZuChooserWindow::BuildChild(UINT nIDTemplate, wxWindow* parent, int contro
             at->Destroy();
         }
     m_pPanel->SetSize(place);
+    for (int id : {ZU_IDC_PCO_COMBO, ZU_IDC_TYPE_COMBO})
+        if (wxWindow* c = m_pPanel->FindWindow(id))
+            c->SetToolTip(wxString::FromUTF8(ZuTypeChooserControlToolTip(UINT(id)).GetString()));
     // Both combos stretch with the panel's width.
     m_pPanel->Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
         const int w = e.GetSize().GetWidth();
@@ -154,6 +162,7 @@ BOOL CZuMsgSeqMsgType::OnInitDialog()
     Init();
     CResizableDialog::OnInitDialog();
     EnableSaveRestore(nullptr, nullptr);
+    EnableToolTips(TRUE);
     BindButtons();
     return TRUE;
 }
@@ -256,6 +265,7 @@ BOOL CZuMsgSeqMsgNode::OnInitDialog()
     ShowSizeGrip(false);
     Init();
     CResizableDialog::OnInitDialog();
+    EnableToolTips(TRUE);
     BindButtons();
     return TRUE;
 }

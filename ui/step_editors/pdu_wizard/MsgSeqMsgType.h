@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ui/step_editors/pdu_wizard/model/MsgTypeChooserCore.h"
+#include "ui/step_editors/pdu_wizard/model/PacketTreeCore.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 
 #include <wx/event.h>
@@ -35,6 +36,7 @@ public:
     // The controls' window: the panel of a child chooser, else the dialog.
     wxWindow* Host();
     bool IsEmbedded() const { return m_pPanel != nullptr; }
+    CString GetToolTipText(UINT nID) override;
 
 protected:
     // Builds the template's controls into a child panel of the parent; with a control id the
