@@ -8,6 +8,10 @@
 #include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/trees/TreeViewEx.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
@@ -197,10 +201,35 @@ void CHexEdit::OnPaint(wxPaintEvent&)
             dc.SetTextForeground(Rgb(96, 96, 96));
             dc.DrawText(ZuWx(m_core.OffsetText(rowStart)), 0, y);
         }
-        for (int i = 0; i < bpr; ++i) {
+        // The row's hex and character texts in one call each (the font is fixed-pitch); the
+        // selected bytes are painted over them.
+        const int count = static_cast<int>(std::clamp<int32_t>(length - rowStart, 0, bpr));
+        if (m_bHex && count > 0) {
+            std::string line;
+            line.reserve(static_cast<size_t>(count) * 3);
+            char pair[4];
+            for (int i = 0; i < count; ++i) {
+                std::snprintf(pair, sizeof pair, byteFormat, data[static_cast<size_t>(rowStart + i)]);
+                line += pair;
+                line += ' ';
+            }
+            dc.SetTextForeground(hexColour);
+            dc.DrawText(wxString::FromAscii(line.c_str()), m_nHexX, y);
+        }
+        if (m_bChars && count > 0) {
+            std::string line(static_cast<size_t>(count), '.');
+            for (int i = 0; i < count; ++i) {
+                const BYTE b = data[static_cast<size_t>(rowStart + i)];
+                if (b >= 0x20 && b < 0x7F) line[static_cast<size_t>(i)] = static_cast<char>(b);
+            }
+            dc.SetTextForeground(charColour);
+            dc.DrawText(wxString::FromAscii(line.c_str()), m_nCharX, y);
+        }
+        if (hi < rowStart || lo >= rowStart + count) continue;
+        for (int i = 0; i < count; ++i) {
             const int32_t pos = rowStart + i;
-            if (pos > length) break;
-            const bool selected = pos >= lo && pos <= hi && pos < length;
+            const bool selected = pos >= lo && pos <= hi;
+            if (!selected) continue;
             if (m_bHex) {
                 const int x = m_nHexX + i * 3 * m_nCharWidth;
                 const wxString text = pos < length
@@ -221,9 +250,6 @@ void CHexEdit::OnPaint(wxPaintEvent&)
                         dc.DrawText(text.Left(1), x, y);
                     } else
                         dc.DrawText(text, x, y);
-                } else {
-                    dc.SetTextForeground(hexColour);
-                    dc.DrawText(text, x, y);
                 }
             }
             if (m_bChars) {
@@ -238,9 +264,8 @@ void CHexEdit::OnPaint(wxPaintEvent&)
                     dc.SetPen(*wxTRANSPARENT_PEN);
                     dc.DrawRectangle(x, row * m_nLineHeight, m_nCharWidth, m_nLineHeight);
                     dc.SetTextForeground(selText);
-                } else
-                    dc.SetTextForeground(charColour);
-                dc.DrawText(ch, x, y);
+                    dc.DrawText(ch, x, y);
+                }
             }
         }
     }
