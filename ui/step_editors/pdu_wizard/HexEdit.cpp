@@ -460,27 +460,7 @@ void CHexEdit::OnMenu(wxCommandEvent& e)
 
 void CHexEdit::OnEditFind()
 {
-    CZuFindState& state = ZuGetFindState();
-    if (CFindReplaceDialogWithHistory* open = state.pFindReplaceDlg) {
-        if (open->IsFindOnly()) {
-            open->Show();
-            open->Raise();
-            return;
-        }
-        open->Close(true);
-        state.pFindReplaceDlg = nullptr;
-    }
-    auto* dialog = new CFindReplaceDialogWithHistory("Search History");
-    state.pFindReplaceDlg = dialog;
-    const DWORD flags = (state.bNext ? FR_DOWN : 0) | FR_HIDEWHOLEWORD | FR_HIDEMATCHCASE;
-    if (!dialog->Create(TRUE, state.strFind, CString(), flags, this)) {
-        state.pFindReplaceDlg = nullptr;
-        dialog->Destroy();
-        return;
-    }
-    state.bFindOnly = true;
-    dialog->Show();
-    dialog->Raise();
+    ZuShowSharedFindDialog(this, (ZuGetFindState().bNext ? FR_DOWN : 0) | FR_HIDEWHOLEWORD | FR_HIDEMATCHCASE);
 }
 
 void CHexEdit::OnFindReplace(wxCommandEvent& e)
