@@ -8,7 +8,8 @@ query is caught by a UDP listener on loopback; tshark -x and -V of a capture of 
 give its bytes and fields. The wizard shows a new DNS query: "Edit Encoded" greys the tree, the
 hex view takes the query's bytes typed as hex digits (after Ctrl+A and Delete), "Edit Decoded"
 decodes them, and the tree's ID, QTYPE and QCLASS are what tshark shows; OK hands back the value,
-whose encoding is the dig query byte for byte. Screenshots are kept in ARTEFACT_DIR for people.
+whose encoding is the dig query byte for byte. A MIME entity opens "As text" with the root row's
+bytes, the whole text, selected. Screenshots are kept in ARTEFACT_DIR for people.
 """
 import os
 import re
@@ -135,6 +136,24 @@ def main():
         failures.append("the dialog ended with %r" % answer.get("answer"))
     if answer.get("enc") != payload.hex():
         failures.append("the returned value encodes as %s, dig sent %s" % (answer.get("enc"), payload.hex()))
+    g.proc.wait(timeout=30)
+
+    # A text-based PDU opens "As text" with the caret row's bytes selected as text.
+    env = dict(os.environ)
+    env["WIZARD_PDU"] = "mime"
+    g = Program(program, env)
+    win = wait_window("PDU Wizard: Send")
+    g.until(astext="1")
+    g.settle(1.0)
+    shot(win, os.path.join(artefacts, "wizard-mime-as-text.png"))
+    # The root row, the caret at opening, highlights the whole text.
+    selected = g.state.get("seltext", "")
+    if not (selected.startswith("MIME-Version: 1.0") and "hello" in selected):
+        failures.append("the root row selects %r" % selected)
+    shot(win, os.path.join(artefacts, "wizard-mime-root-selected.png"))
+    activate(win)
+    key("Escape")
+    g.expect("done ")
     g.proc.wait(timeout=30)
     for f in failures:
         print(f)

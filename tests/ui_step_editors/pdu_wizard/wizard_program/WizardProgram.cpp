@@ -5,17 +5,20 @@
 #include "stack/provider/Provider.h"
 #include "stack/provider/ProviderState.h"
 #include "tests/dns/DNSProviderSet.h"
+#include "tests/ntp_quic_mime/MIMEGrammarTestUtil.h"
 #include "tests/ui_step_editors/pdu_wizard/ProgramOutput.h"
 #include "tests/ui_step_editors/pdu_wizard/RowPath.h"
 #include "ui/step_editors/pdu_wizard/DVEditor.h"
 #include "ui/step_editors/pdu_wizard/HexEdit.h"
 #include "ui/step_editors/pdu_wizard/MsgSeqMsgType.h"
 #include "ui/step_editors/pdu_wizard/PacketParasitic.h"
+#include "ui/widgets/controls/ComboBoxExEx.h"
 #include "ui/widgets/widgets.h"
 
 #include <wx/timer.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -63,6 +66,15 @@ public:
                 chooser = std::string(c->Core().m_strPCO.GetString()) + "/" + c->Core().m_strType.GetString() + "/" +
                           c->Core().m_strName.GetString() + "/" + std::to_string(c->Core().GetTypeList().size());
         state += ";chooser=" + chooser;
+        state += ";astext=" + std::string(core->IsAsText() ? "1" : "0");
+        if (CEditEx* text = m_wizard.TextView(); text && text->IsShown()) {
+            long from = 0, to = 0;
+            text->GetSelection(&from, &to);
+            std::string selected(text->GetStringSelection().utf8_str().data());
+            for (char& c : selected)
+                if (c == '\r' || c == '\n' || c == ';' || c == '=') c = '|';
+            state += ";textsel=" + std::to_string(from) + "-" + std::to_string(to) + ";seltext=" + selected;
+        }
         if (state != m_last) {
             m_last = state;
             Say("state " + state);
@@ -82,10 +94,27 @@ public:
         ZuInstallStackHooks();
         dnstest::CDNSSet& s = dnstest::Set();
         ZuSetCurrentRegistry(&s.reg);
-        m_value = s.Type(s.dns.m_pDNS, "Query")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1).release();
-        CallAfter([this] {
+        // WIZARD_PDU=mime: the MIME entity instead of the DNS query.
+        const char* pdu = std::getenv("WIZARD_PDU");
+        const bool mime = pdu && std::string(pdu) == "mime";
+        CString label = "DNS.Query";
+        if (mime) {
+            // A text-based PDU: a MIME entity decoded from its text.
+            CIMFMessage* entity = mimetest::Built().m_BodyType->GetEntityType();
+            m_value = mimetest::NewVal(entity).release();
+            const std::string message = "MIME-Version: 1.0\r\nContent-Description: greeting\r\n"
+                                        "Content-Type: text/plain\r\n\r\nhello\r\n";
+            const CZuBitString bits(message.data(), static_cast<int>(message.size()));
+            CZuExceptions errors;
+            int32_t pos = 0;
+            entity->AsDTD()->Decode(m_value, bits, pos, &errors, 0);
+            label = "MIME.Entity";
+        } else {
+            m_value = s.Type(s.dns.m_pDNS, "Query")->CreateDV(ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS, nullptr, -1).release();
+        }
+        CallAfter([this, label] {
             CString name = "q";
-            CZuDVEditor wizard("Send", ZU_WZ_ENCODING_PANEL | ZU_WZ_CHANGE_TYPE | ZU_WZ_CHANGE_NAME, "DNS.Query", &name,
+            CZuDVEditor wizard("Send", ZU_WZ_ENCODING_PANEL | ZU_WZ_CHANGE_TYPE | ZU_WZ_CHANGE_NAME, label, &name,
                                &m_value, nullptr, nullptr, nullptr, nullptr, nullptr, CString(), nullptr, nullptr);
             CReporter reporter(wizard);
             reporter.Start(100);
