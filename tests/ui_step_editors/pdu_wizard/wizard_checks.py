@@ -9,7 +9,7 @@ give its bytes and fields. The wizard shows a new DNS query: "Edit Encoded" grey
 hex view takes the query's bytes typed as hex digits (after Ctrl+A and Delete), "Edit Decoded"
 decodes them, and the tree's ID, QTYPE and QCLASS are what tshark shows; OK hands back the value,
 whose encoding is the dig query byte for byte. A MIME entity opens "As text" with the root row's
-bytes, the whole text, selected. Screenshots are kept in ARTEFACT_DIR for people.
+bytes, the whole text, selected; Down selects the text of the first header field. Screenshots are kept in ARTEFACT_DIR for people.
 """
 import os
 import re
@@ -151,6 +151,16 @@ def main():
     if not (selected.startswith("MIME-Version: 1.0") and "hello" in selected):
         failures.append("the root row selects %r" % selected)
     shot(win, os.path.join(artefacts, "wizard-mime-root-selected.png"))
+    # Down makes the first header member, Content-Type, the caret row: its text is selected.
+    activate(win)
+    key("Down")
+    want = "Content-Type: text/plain"
+    end = time.time() + 15
+    while not g.state.get("seltext", "").startswith(want) and time.time() < end:
+        g.settle(0.3)
+    if not g.state.get("seltext", "").startswith(want) or "MIME-Version" in g.state.get("seltext", ""):
+        failures.append("the first header selects %r" % g.state.get("seltext"))
+    shot(win, os.path.join(artefacts, "wizard-mime-field-selected.png"))
     activate(win)
     key("Escape")
     g.expect("done ")

@@ -253,7 +253,7 @@ BOOL CZuDVEditor::OnInitDialog()
     }
     EnableSaveRestore(nullptr, nullptr);
     EnableToolTips(TRUE);
-    m_pTree->SetFocus();
+    m_pTree->GetTreeView()->SetFocus();
     return TRUE;
 }
 
@@ -394,7 +394,7 @@ void CZuDVEditor::OnEditDecoded()
     UpdateViews();
     if (m_core->GetMode() == ZU_WZ_EDIT_DECODED) {
         m_bSelMovesHighlight = false;
-        m_pTree->SetFocus();
+        m_pTree->GetTreeView()->SetFocus();
         m_bSelMovesHighlight = true;
     }
 }

@@ -66,6 +66,11 @@ public:
                 chooser = std::string(c->Core().m_strPCO.GetString()) + "/" + c->Core().m_strType.GetString() + "/" +
                           c->Core().m_strName.GetString() + "/" + std::to_string(c->Core().GetTypeList().size());
         state += ";chooser=" + chooser;
+        int32_t selStart = 0, selEnd = 0;
+        if (m_wizard.HexView()) m_wizard.HexView()->GetSel(selStart, selEnd);
+        state += ";hexsel=" + std::to_string(selStart) + "-" + std::to_string(selEnd);
+        HTREEITEM caret = m_wizard.Tree()->GetTreeView()->Tree().GetCaret();
+        state += ";caret=" + std::string(caret ? caret->text.GetString() : "-");
         state += ";astext=" + std::string(core->IsAsText() ? "1" : "0");
         if (CEditEx* text = m_wizard.TextView(); text && text->IsShown()) {
             long from = 0, to = 0;
