@@ -4,6 +4,7 @@
 // saved encoding, OK's checks, the note of a local service primitive, the read-only request.
 #include "ui/step_editors/pdu_wizard/model/DVEditorCore.h"
 #include "tests/ui_step_editors/pdu_wizard/PacketTreeFixture.h"
+#include "text/ScalarKinds.h"
 
 using namespace wizardtest;
 
@@ -193,4 +194,82 @@ TEST_F(Wizard, CaretRowBytesAreHighlighted)
     hex.GetSel(start, end);
     EXPECT_EQ(start, 13);
     EXPECT_EQ(end, 14);
+}
+
+namespace {
+
+// A text-based PDU: an 8-bit text string whose text encoding is itself.
+class TextWizard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZuInstallStackHooks();
+        value = type.CreateDV(0, nullptr, -1).release();
+        CString error;
+        value->SetValueFromText("GET / HTTP/1.1", &error, FALSE);
+        core.m_ppValue = &value;
+        core.m_strTypeLabel = "Text";
+        host.dialog = &dialog;
+        dialog.m_dwFlags = ZU_WZ_ENCODING_PANEL;
+        dialog.Open();
+    }
+    void TearDown() override
+    {
+        tree.DeleteAllItemsAndData();
+        delete value;
+    }
+
+    CZuTextTypeStr type{8, FALSE};
+    CTreeViewCore tree;
+    CDialogHost host;
+    CZuPacketParasiticCore core{tree, host};
+    CHexEditCore hex;
+    CZuDVEditorCore dialog{core, hex, [this](const CString& text, UINT style) { return host.MessageBox(text, style); }};
+    CZuDV* value = nullptr;
+};
+
+} // namespace
+
+TEST_F(TextWizard, OpensAsTextAndKeepsBytesAndHighlightInHex)
+{
+    ASSERT_TRUE(dialog.HasTextEncoding());
+    EXPECT_TRUE(dialog.IsText8Bit());
+    EXPECT_TRUE(dialog.IsAsText());
+    EXPECT_FALSE(dialog.AreOffsetButtonsEnabled());
+    EXPECT_EQ(std::string(dialog.m_strText.GetString()), "GET / HTTP/1.1");
+    // Bytes 4 to 5 ("/ ") selected as text, then shown in hex with the same highlight.
+    dialog.SelectTextBytes(4, 5);
+    EXPECT_EQ(dialog.m_nTextSelStart, 4);
+    EXPECT_EQ(dialog.m_nTextSelEnd, 6);
+    int32_t first = 0, last = 0;
+    dialog.GetTextSelectionBytes(first, last);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(last, 5);
+    dialog.OnAsText(false);
+    EXPECT_FALSE(dialog.IsAsText());
+    EXPECT_TRUE(dialog.AreOffsetButtonsEnabled());
+    EXPECT_EQ(dnstest::ToHex(dialog.GetShownEncoding()), "474554202f20485454502f312e31");
+    int32_t start = 0, end = 0;
+    hex.GetSel(start, end);
+    EXPECT_EQ(start, 4);
+    EXPECT_EQ(end, 5);
+    // And back: the text selection of those bytes.
+    dialog.OnAsText(true);
+    EXPECT_EQ(dialog.m_nTextSelStart, 4);
+    EXPECT_EQ(dialog.m_nTextSelEnd, 6);
+}
+
+TEST_F(TextWizard, EditedTextDecodesIntoTheValue)
+{
+    dialog.OnEditEncoded();
+    dialog.m_strText = "PUT";
+    EXPECT_TRUE(dialog.OnEditDecoded());
+    EXPECT_EQ(std::string(value->GetText().GetString()), "PUT");
+    // An empty or outside selection is no highlight.
+    dialog.SelectTextBytes(2, 9);
+    int32_t first = 0, last = 0;
+    dialog.GetTextSelectionBytes(first, last);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(last, -1);
 }

@@ -25,6 +25,7 @@
 #include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
+#include "ui/step_editors/pdu_wizard/DVEditor.h"
 
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/docs/FileDialogXL.h"
@@ -92,6 +93,8 @@ bool CZuGuiApp::OnInit()
     const CString programDir = ZuGetProgramDir();
     ApplyCommandLine(m_info, programDir);
     m_wizard.Read();
+    ZuPDUWizardOptions() =
+        CZuPDUWizardOptions{m_wizard.addressDec, m_wizard.highlightChildren != FALSE, m_wizard.toolTips != FALSE};
     GetDriver().GetRunStateRecord().EnableLock();
     SetRunState(kZuRunIdle);
 
@@ -123,6 +126,7 @@ bool CZuGuiApp::OnInit()
     };
     editorServices.isBusy = [] { return ZuGetApp() && ZuGetApp()->IsBusy(); };
     editorServices.editVariables = ZuEditFlowchartVariables;
+    editorServices.pickField = ZuPDUWizardPickField;
     ZuSetStepEditorServices(editorServices);
     // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
     // editor is not there.
@@ -243,6 +247,9 @@ int CZuGuiApp::OnRun()
 int CZuGuiApp::OnExit()
 {
     m_idleTimer.Stop();
+    m_wizard.addressDec = ZuPDUWizardOptions().addressDec;
+    m_wizard.highlightChildren = ZuPDUWizardOptions().highlightChildren ? TRUE : FALSE;
+    m_wizard.toolTips = ZuPDUWizardOptions().toolTips ? TRUE : FALSE;
     ZuWriteExitProfile(GetVerbosity(), m_wizard);
     // The recent-file list last, then the documents go with their manager.
     if (m_pRecentFileList) {

@@ -5,10 +5,16 @@
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/SmallDialogs.h"
+#include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/trees/TreeViewEx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
@@ -40,6 +46,8 @@ bool CHexEdit::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const
     m_core.m_bLowercase = ZuIsLowercaseTextStyle() != 0;
     m_core.m_beep = [] { wxBell(); };
     m_core.m_changed = [this] { Changed(); };
+    m_core.m_openFind = [this] { OnEditFind(); };
+    Bind(ZU_EVT_FINDREPLACE, &CHexEdit::OnFindReplace, this);
     m_core.m_setClipboard = [](const CString& text, const std::vector<BYTE>& bytes) {
         if (!wxTheClipboard->Open()) return;
         auto* composite = new wxDataObjectComposite;
@@ -193,10 +201,35 @@ void CHexEdit::OnPaint(wxPaintEvent&)
             dc.SetTextForeground(Rgb(96, 96, 96));
             dc.DrawText(ZuWx(m_core.OffsetText(rowStart)), 0, y);
         }
-        for (int i = 0; i < bpr; ++i) {
+        // The row's hex and character texts in one call each (the font is fixed-pitch); the
+        // selected bytes are painted over them.
+        const int count = static_cast<int>(std::clamp<int32_t>(length - rowStart, 0, bpr));
+        if (m_bHex && count > 0) {
+            std::string line;
+            line.reserve(static_cast<size_t>(count) * 3);
+            char pair[4];
+            for (int i = 0; i < count; ++i) {
+                std::snprintf(pair, sizeof pair, byteFormat, data[static_cast<size_t>(rowStart + i)]);
+                line += pair;
+                line += ' ';
+            }
+            dc.SetTextForeground(hexColour);
+            dc.DrawText(wxString::FromAscii(line.c_str()), m_nHexX, y);
+        }
+        if (m_bChars && count > 0) {
+            std::string line(static_cast<size_t>(count), '.');
+            for (int i = 0; i < count; ++i) {
+                const BYTE b = data[static_cast<size_t>(rowStart + i)];
+                if (b >= 0x20 && b < 0x7F) line[static_cast<size_t>(i)] = static_cast<char>(b);
+            }
+            dc.SetTextForeground(charColour);
+            dc.DrawText(wxString::FromAscii(line.c_str()), m_nCharX, y);
+        }
+        if (hi < rowStart || lo >= rowStart + count) continue;
+        for (int i = 0; i < count; ++i) {
             const int32_t pos = rowStart + i;
-            if (pos > length) break;
-            const bool selected = pos >= lo && pos <= hi && pos < length;
+            const bool selected = pos >= lo && pos <= hi;
+            if (!selected) continue;
             if (m_bHex) {
                 const int x = m_nHexX + i * 3 * m_nCharWidth;
                 const wxString text = pos < length
@@ -217,9 +250,6 @@ void CHexEdit::OnPaint(wxPaintEvent&)
                         dc.DrawText(text.Left(1), x, y);
                     } else
                         dc.DrawText(text, x, y);
-                } else {
-                    dc.SetTextForeground(hexColour);
-                    dc.DrawText(text, x, y);
                 }
             }
             if (m_bChars) {
@@ -234,9 +264,8 @@ void CHexEdit::OnPaint(wxPaintEvent&)
                     dc.SetPen(*wxTRANSPARENT_PEN);
                     dc.DrawRectangle(x, row * m_nLineHeight, m_nCharWidth, m_nLineHeight);
                     dc.SetTextForeground(selText);
-                } else
-                    dc.SetTextForeground(charColour);
-                dc.DrawText(ch, x, y);
+                    dc.DrawText(ch, x, y);
+                }
             }
         }
     }
@@ -310,6 +339,18 @@ void CHexEdit::OnKeyDown(wxKeyEvent& e)
     case WXK_DELETE: key = ZU_HK_DELETE; break;
     case WXK_F3: key = ZU_HK_F3; break;
     case 'A': key = e.ControlDown() ? static_cast<UINT>(ZU_HK_A) : 0u; break;
+    case 'F': key = e.ControlDown() ? static_cast<UINT>(ZU_HK_F) : 0u; break;
+    case 'C':
+    case 'V':
+    case 'X':
+        // The clipboard keys as the control characters they type (no character event follows).
+        if (e.ControlDown() && !e.AltDown()) {
+            m_core.OnChar(static_cast<UINT>(e.GetKeyCode() - 'A' + 1), true);
+            if (m_core.m_bLayout) UpdateScrollBar();
+            Repaint();
+            return;
+        }
+        break;
     default: break;
     }
     if (!key) {
@@ -372,6 +413,7 @@ void CHexEdit::OnContextMenu(wxContextMenuEvent& e)
     menu.AppendSeparator();
     menu.Append(ZuToWxId(ID_EDIT_SELECT_ALL), "Select A&ll\tCtrl+A");
     menu.AppendSeparator();
+    menu.Append(ZuToWxId(ID_EDIT_FIND), "&Find...\tCtrl+F");
     menu.Append(ZuToWxId(ID_EDIT_REPEAT), "F&ind Next\tF3")->Enable(m_core.HasSearchText());
     menu.AppendSeparator();
     menu.Append(ZuToWxId(ZU_ID_HEX_SET_OFFSET), "Offset &Hex...", "Set offset for octet positions");
@@ -394,6 +436,8 @@ void CHexEdit::OnMenu(wxCommandEvent& e)
         m_core.Paste();
     else if (id == ZuToWxId(ID_EDIT_SELECT_ALL))
         m_core.SelectAll();
+    else if (id == ZuToWxId(ID_EDIT_FIND))
+        OnEditFind();
     else if (id == ZuToWxId(ID_EDIT_REPEAT)) {
         if (!m_core.FindNextStored()) wxBell();
     } else if (id == ZuToWxId(ZU_ID_HEX_SET_OFFSET)) {
@@ -412,4 +456,55 @@ void CHexEdit::OnMenu(wxCommandEvent& e)
     }
     UpdateScrollBar();
     Repaint();
+}
+
+void CHexEdit::OnEditFind()
+{
+    ZuShowSharedFindDialog(this, (ZuGetFindState().bNext ? FR_DOWN : 0) | FR_HIDEWHOLEWORD | FR_HIDEMATCHCASE);
+}
+
+void CHexEdit::OnFindReplace(wxCommandEvent& e)
+{
+    auto* dialog = dynamic_cast<CFindReplaceDialogWithHistory*>(e.GetEventObject());
+    const DWORD flags = DWORD(e.GetInt());
+    CZuFindState& state = ZuGetFindState();
+    if (flags & FR_DIALOGTERM) {
+        if (state.pFindReplaceDlg == dialog) state.pFindReplaceDlg = nullptr;
+        return;
+    }
+    if (!(flags & FR_FINDNEXT) || !dialog) return;
+    const CString text = dialog->GetFindString();
+    const bool down = (flags & FR_DOWN) != 0;
+    const int result = m_core.DoFind(text, down);
+    if (result == 2) {
+        AppMessageBox(this, nullptr,
+                      "Invalid search pattern.\nPlease, enter space-delimited hexadecimal bytes, like '3A FE 57'.",
+                      MB_OK | MB_ICONERROR, 0);
+        return;
+    }
+    state.strFind = text;
+    state.bNext = down;
+    state.bCase = (flags & FR_MATCHCASE) != 0;
+    state.bWord = (flags & FR_WHOLEWORD) != 0;
+    dialog->CommitHistory();
+    UpdateScrollBar();
+    Repaint();
+    if (result == 0) {
+        MoveFindDialogAway(dialog);
+        dialog->Raise();
+        return;
+    }
+    AppMessageBox(this, nullptr, "Search text not found", MB_OK | MB_ICONINFORMATION, 0);
+}
+
+void CHexEdit::MoveFindDialogAway(wxWindow* dialog)
+{
+    const wxRect mine(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    const wxRect box = dialog->GetScreenRect();
+    if (!box.Intersects(mine)) return;
+    const int screenHeight = wxGetDisplaySize().GetHeight();
+    if (box.height < mine.y)
+        dialog->Move(box.x, mine.y - 20 - box.height);
+    else if (box.height + mine.GetBottom() <= screenHeight)
+        dialog->Move(box.x, mine.GetBottom() + 40);
 }

@@ -30,6 +30,8 @@ public:
     // Offset column, hex column, character column, wide offsets, spaced rows.
     void SetOptions(bool offsets, bool hex, bool chars, bool wide, bool spaced);
     void EnsureVisible(int32_t position);
+    // The find dialog (shared by the program's views) and its reports.
+    void OnEditFind();
 
 private:
     void OnPaint(wxPaintEvent&);
@@ -40,6 +42,8 @@ private:
     void OnScroll(wxScrollWinEvent& e);
     void OnContextMenu(wxContextMenuEvent& e);
     void OnMenu(wxCommandEvent& e);
+    void OnFindReplace(wxCommandEvent& e);
+    void MoveFindDialogAway(wxWindow* dialog);
     void UpdateScrollBar();
     void Changed();
     void Repaint();

@@ -63,7 +63,14 @@ public:
     void ShowEncoding(const CZuBitString& bits, int32_t firstByte, int32_t lastByte) override;
     void ShowEncodingMessage(const CString& text, bool error) override;
 
+    std::unique_ptr<CZuDV> ChooseType(const CZuDV& current, CString* name, CString& typeLabel) override
+    {
+        return m_chooseType ? m_chooseType(current, name, typeLabel) : nullptr;
+    }
+
     std::function<void(const CZuBitString&, int32_t, int32_t)> m_onShowEncoding;
+    // The dialog's type chooser.
+    std::function<std::unique_ptr<CZuDV>(const CZuDV&, CString*, CString&)> m_chooseType;
     std::function<void(const CString&, bool)> m_onShowEncodingMessage;
     // Message boxes go here when set (the checks answer them), else to the program's box.
     std::function<int(const CString&, UINT)> m_messageBox;

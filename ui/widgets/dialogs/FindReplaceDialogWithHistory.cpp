@@ -288,3 +288,27 @@ void CFindReplaceDialogWithHistory::OnClose(wxCloseEvent&)
     m_pOwner = nullptr;
     Destroy();
 }
+
+void ZuShowSharedFindDialog(wxWindow* owner, DWORD flags)
+{
+    CZuFindState& state = ZuGetFindState();
+    if (CFindReplaceDialogWithHistory* open = state.pFindReplaceDlg) {
+        if (open->IsFindOnly()) {
+            open->Show();
+            open->Raise();
+            return;
+        }
+        open->Close(true);
+        state.pFindReplaceDlg = nullptr;
+    }
+    auto* dialog = new CFindReplaceDialogWithHistory("Search History");
+    state.pFindReplaceDlg = dialog;
+    if (!dialog->Create(TRUE, state.strFind, state.strReplace, flags, owner)) {
+        state.pFindReplaceDlg = nullptr;
+        dialog->Destroy();
+        return;
+    }
+    state.bFindOnly = true;
+    dialog->Show();
+    dialog->Raise();
+}

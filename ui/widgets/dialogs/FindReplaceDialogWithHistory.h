@@ -86,3 +86,8 @@ private:
 void LoadComboHistory(const CString& section, wxComboBox* combo);
 void SaveComboHistory(const CString& section, wxComboBox* combo);
 void MoveComboTextToTop(wxComboBox* combo);
+
+// The views' shared find dialog for owner: an open find dialog is shown and raised, an open
+// replace dialog is closed and a find-only dialog (history "Search History", the last search
+// text, the FR_ flags) is made and recorded in the find state.
+void ZuShowSharedFindDialog(wxWindow* owner, DWORD flags);

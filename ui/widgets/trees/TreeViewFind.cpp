@@ -51,27 +51,7 @@ BOOL CTreeViewEx::FindItemText(const CString& text, BOOL down, BOOL matchCase, B
 void CTreeViewEx::OnEditFind()
 {
     m_search.m_bRestartFind = TRUE;
-    CZuFindState& state = ZuGetFindState();
-    if (CFindReplaceDialogWithHistory* open = state.pFindReplaceDlg) {
-        if (open->IsFindOnly()) {
-            open->Show();
-            open->Raise();
-            return;
-        }
-        open->Close(true);
-        state.pFindReplaceDlg = nullptr;
-    }
-    auto* dialog = new CFindReplaceDialogWithHistory("Search History");
-    state.pFindReplaceDlg = dialog;
-    DWORD flags = state.Flags();
-    if (!dialog->Create(TRUE, state.strFind, state.strReplace, flags, this)) {
-        state.pFindReplaceDlg = nullptr;
-        dialog->Destroy();
-        return;
-    }
-    state.bFindOnly = true;
-    dialog->Show();
-    dialog->Raise();
+    ZuShowSharedFindDialog(this, ZuGetFindState().Flags());
 }
 
 void CTreeViewEx::OnEditRepeat()

@@ -11,6 +11,7 @@
 //   message TEXT        each message box, before it shows
 #include "stack/provider/Provider.h"
 #include "tests/dns/DNSProviderSet.h"
+#include "tests/ui_step_editors/pdu_wizard/ProgramOutput.h"
 #include "tests/ui_step_editors/pdu_wizard/RowPath.h"
 #include "ui/step_editors/pdu_wizard/HexEdit.h"
 #include "ui/step_editors/pdu_wizard/PacketParasitic.h"
@@ -25,23 +26,8 @@
 
 namespace {
 
-void Say(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string Hex(const CZuBitString& bits)
-{
-    std::string out;
-    char buffer[3];
-    const BYTE* data = bits.GetData();
-    for (UINT i = 0; i < bits.GetLengthInBytes(); ++i) {
-        std::snprintf(buffer, sizeof buffer, "%02x", data[i]);
-        out += buffer;
-    }
-    return out;
-}
+using wizardtest::Hex;
+using wizardtest::Say;
 
 class CStateReporter : public wxTimer
 {

@@ -1,13 +1,30 @@
 #include "ui/step_editors/pdu_wizard/model/DVEditorCore.h"
 
+#include "datatypes/model/DTDKinds.h"
 #include "datatypes/paths/ValRef.h"
 #include "platform/MessageBoxStyles.h"
+#include "text/TextType.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr const char* kEncodedReason = "To edit PDU tree select \"Edit Decoded\" radio-button above";
 
 } // namespace
+
+CZuPDUWizardOptions& ZuPDUWizardOptions()
+{
+    static CZuPDUWizardOptions options;
+    return options;
+}
+
+const CZuDTD* ZuGetTextEncodingDTD(const CZuDTD* type)
+{
+    if (!type) return nullptr;
+    const CZuTextType* text = const_cast<CZuDTD*>(type)->AsTextType();
+    return text ? text->GetTextMethodTarget() : nullptr;
+}
 
 CZuDVEditorCore::CZuDVEditorCore(CZuPacketParasiticCore& tree, CHexEditCore& hex,
                                  std::function<int(const CString&, UINT)> messageBox)
@@ -31,8 +48,99 @@ void CZuDVEditorCore::Open()
         m_tree.SetEditable(false, true, m_strReadOnlyReason);
     else if (m_dwFlags & ZU_WZ_SELECT_FIELD)
         m_tree.SetEditable(false, false, m_strReadOnlyReason);
+    const CZuDV* value = m_tree.GetValue();
+    m_pTextType = value ? ZuGetTextEncodingDTD(value->GetDTD()) : nullptr;
+    m_bAsText = m_pTextType != nullptr;
     m_tree.Refresh(true);
     OnTreeSelChanged();
+}
+
+bool CZuDVEditorCore::IsText8Bit() const
+{
+    const CZuDTDCharStr* chars = m_pTextType ? const_cast<CZuDTD*>(m_pTextType)->AsCharStr() : nullptr;
+    return chars && chars->GetBitsPerChar() == 8;
+}
+
+CString CZuDVEditorCore::BitsToText(const CZuBitString& bits) const
+{
+    if (!m_pTextType) return CString();
+    CString text;
+    try {
+        std::unique_ptr<CZuDV> value = m_pTextType->CreateDV(0, nullptr, -1);
+        CZuExceptions errors;
+        value->Decode(bits, &errors, 0);
+        value->ToStr(text, 1600);
+    } catch (const CException&) {
+        // Errors are ignored: what decoded is shown.
+    }
+    return text;
+}
+
+CZuBitString CZuDVEditorCore::TextToBits(const CString& text) const
+{
+    CZuBitString bits;
+    if (!m_pTextType) return bits;
+    try {
+        std::unique_ptr<CZuDV> value = m_pTextType->CreateDV(0, nullptr, -1);
+        CString error;
+        value->SetValueFromText(text, &error, TRUE);
+        value->EncodeInto(bits, 0x200000);
+    } catch (const CException&) {
+        bits = CZuBitString();
+    }
+    return bits;
+}
+
+void CZuDVEditorCore::SelectTextBytes(int32_t first, int32_t last)
+{
+    const CZuBitString bits = TextToBits(m_strText);
+    const int32_t length = static_cast<int32_t>(bits.GetLengthInBytes());
+    if (first < 0 || last < first || last >= length) {
+        m_nTextSelStart = m_nTextSelEnd = 0;
+        return;
+    }
+    auto textOf = [&](int32_t bytes) { return BitsToText(CZuBitString(bits.GetData(), bytes)).GetLength(); };
+    m_nTextSelStart = textOf(first);
+    m_nTextSelEnd = textOf(last + 1);
+}
+
+void CZuDVEditorCore::GetTextSelectionBytes(int32_t& first, int32_t& last) const
+{
+    first = last = -1;
+    const int32_t length = m_strText.GetLength();
+    if (m_nTextSelStart >= m_nTextSelEnd || m_nTextSelStart < 0 || m_nTextSelEnd > length) return;
+    const int32_t before = static_cast<int32_t>(TextToBits(m_strText.Left(m_nTextSelStart)).GetLengthInBits());
+    const int32_t upTo = static_cast<int32_t>(TextToBits(m_strText.Left(m_nTextSelEnd)).GetLengthInBits());
+    first = before / 8;
+    last = upTo / 8 - 1;
+    if (last < first) first = last = -1;
+}
+
+void CZuDVEditorCore::GetShownEncoding(CZuBitString& bits, int32_t& first, int32_t& last) const
+{
+    first = last = -1;
+    if (m_bAsText) {
+        bits = TextToBits(m_strText);
+        if (IsText8Bit()) GetTextSelectionBytes(first, last);
+        return;
+    }
+    bits = GetShownEncoding();
+    if (!IsText8Bit()) return;
+    int32_t start = 0, end = 0;
+    m_hex.GetSel(start, end);
+    first = std::max(std::min(start, end), 0);
+    last = std::min(std::max(start, end), m_hex.GetLength() - 1);
+    if (last < first) first = last = -1;
+}
+
+void CZuDVEditorCore::OnAsText(bool asText)
+{
+    if (!m_pTextType || asText == m_bAsText) return;
+    CZuBitString bits;
+    int32_t first = -1, last = -1;
+    GetShownEncoding(bits, first, last);
+    m_bAsText = asText;
+    ShowEncoding(bits, first, last);
 }
 
 void CZuDVEditorCore::ShowEncoding(const CZuBitString& bits, int32_t firstByte, int32_t lastByte)
@@ -40,10 +148,17 @@ void CZuDVEditorCore::ShowEncoding(const CZuBitString& bits, int32_t firstByte, 
     m_bMessageShown = false;
     m_bMessageError = false;
     m_strMessage.Empty();
+    const bool highlight = firstByte >= 0 && lastByte >= firstByte;
+    if (m_bAsText) {
+        m_strText = BitsToText(bits);
+        m_nTextSelStart = m_nTextSelEnd = 0;
+        if (highlight && IsText8Bit()) SelectTextBytes(firstByte, lastByte);
+    }
+    // The hex view keeps the bytes also while the text is shown.
     m_hex.SetData(bits.GetData(), bits.GetLengthInBytes());
-    if (firstByte >= 0 && lastByte >= firstByte) m_hex.SetSel(firstByte, lastByte);
+    if (highlight) m_hex.SetSel(firstByte, lastByte);
     m_bModeButtons = (m_dwFlags & ZU_WZ_READ_ONLY) == 0;
-    m_bOffsetButtons = true;
+    m_bOffsetButtons = !m_bAsText;
 }
 
 void CZuDVEditorCore::ShowEncodingMessage(const CString& text, bool error)
@@ -68,6 +183,10 @@ void CZuDVEditorCore::OnTreeSelChanged()
             last = pos.valuePos.last / 8;
         }
     }
+    if (m_bAsText) {
+        if (IsText8Bit()) SelectTextBytes(first, last);
+        return;
+    }
     if (first < 0) {
         m_hex.SetSel(0, 0);
         return;
@@ -79,6 +198,7 @@ void CZuDVEditorCore::OnTreeSelChanged()
 
 CZuBitString CZuDVEditorCore::GetShownEncoding() const
 {
+    if (m_bAsText) return TextToBits(m_strText);
     const std::vector<BYTE>& bytes = m_hex.GetData();
     return CZuBitString(bytes.data(), static_cast<int>(bytes.size()));
 }

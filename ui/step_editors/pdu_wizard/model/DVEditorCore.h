@@ -8,6 +8,20 @@
 #include "ui/step_editors/pdu_wizard/model/HexEditCore.h"
 #include "ui/step_editors/pdu_wizard/model/PacketTreeCore.h"
 
+// The wizard's process-wide options: "AddressDec" (decimal offsets in the hex view),
+// "HighlightChildren" and "ToolTips". The shell fills them from its profile at start-up and
+// stores them at exit.
+struct CZuPDUWizardOptions
+{
+    int32_t addressDec = 0;
+    bool highlightChildren = false;
+    bool toolTips = true;
+};
+CZuPDUWizardOptions& ZuPDUWizardOptions();
+
+// The text-type descriptor of a type's text encoding (the PDUs of text-based PCOs), or null.
+const CZuDTD* ZuGetTextEncodingDTD(const CZuDTD* type);
+
 // Modes.
 constexpr int ZU_WZ_EDIT_DECODED = 0;
 constexpr int ZU_WZ_EDIT_ENCODED = 1;
@@ -44,6 +58,23 @@ public:
     // true when the dialog may close.
     bool OnOK();
 
+    // "As text": the text view shows the encoding as text (types with a text encoding only).
+    bool HasTextEncoding() const { return m_pTextType != nullptr; }
+    // The text encoding has 8 bits per character: text and byte positions correspond.
+    bool IsText8Bit() const;
+    bool IsAsText() const { return m_bAsText; }
+    // Switches the view: the shown encoding and its highlight move to the other view.
+    void OnAsText(bool asText);
+    CString BitsToText(const CZuBitString& bits) const;
+    CZuBitString TextToBits(const CString& text) const;
+    // The text view's content and selection (characters; start == end: none).
+    CString m_strText;
+    int32_t m_nTextSelStart = 0, m_nTextSelEnd = 0;
+    void SelectTextBytes(int32_t first, int32_t last);
+    void GetTextSelectionBytes(int32_t& first, int32_t& last) const;
+    // The encoding shown now and its highlight (bytes; -1 for none with an 8-bit text or hex).
+    void GetShownEncoding(CZuBitString& bits, int32_t& first, int32_t& last) const;
+
     CZuBitString GetShownEncoding() const;
     int GetMode() const { return m_nMode; }
     bool IsMessageShown() const { return m_bMessageShown; }
@@ -70,4 +101,6 @@ private:
     bool m_bModeButtons = true;
     bool m_bOffsetButtons = true;
     bool m_bEncodedButtons = false;
+    const CZuDTD* m_pTextType = nullptr;
+    bool m_bAsText = false;
 };
