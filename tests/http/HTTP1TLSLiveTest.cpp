@@ -5,6 +5,7 @@
 // URI and status that tshark reads with the same key log, and the answer's body is the file.
 #include "tests/http/HTTPProviderSet.h"
 #include "tests/http/HTTPSegCutter.h"
+#include "tests/http/TLSClearStreams.h"
 #include "tests/ip/TLSCaptureSupport.h"
 #include "tests/text/TextValueTestUtil.h"
 
@@ -94,19 +95,10 @@ TEST_F(HTTP1TLSLive, DecryptedMessagesEqualTshark)
     }
     EXPECT_EQ(alpn, "http/1.1");
     ASSERT_EQ(shark.size(), 2u) << output;
-    uint32_t linkType = 0;
-    const std::vector<iptest::Bytes> frames = iptest::ReadPcapRecords(m_dir + "/cap.pcap", linkType);
-    std::map<char, iptest::Bytes> clear;
-    {
-        iptest::CFamily f;
-        iptest::CTLSCaptureDecoder d(f, f.ip.m_pEthernet);
-        d.TLSGroup();
-        LoadTLSKeyList(d.Rx(), (m_dir + "/keys.log").c_str(), nullptr, 0);
-        for (const iptest::Bytes& frame : frames)
-            d.Decode(frame);
-        EXPECT_EQ(d.errors, std::vector<std::string>());
-        clear = d.clear;
-    }
+    std::vector<std::string> errors;
+    std::map<char, iptest::Bytes> clear =
+        httptest::DecryptCapturedSession(m_dir + "/cap.pcap", m_dir + "/keys.log", errors);
+    EXPECT_EQ(errors, std::vector<std::string>());
     httptest::CHTTPProviderSet defs;
     CPr_HTTP* http = ZuGetHTTPProvider();
     ASSERT_NE(http, nullptr);

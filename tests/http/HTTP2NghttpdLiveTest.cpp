@@ -7,6 +7,7 @@
 // of a connection put together are the served file.
 #include "tests/http/HTTP2LiveDecode.h"
 #include "tests/http/HTTPProviderSet.h"
+#include "tests/http/TLSClearStreams.h"
 #include "tests/ip/TLSCaptureSupport.h"
 
 #include "capture/tls/TLSKeyLog.h"
@@ -222,19 +223,11 @@ TEST_P(HTTP2NghttpdTLSLive, DecryptedFramesEqualTshark)
     ASSERT_NE(s.server, 0);
     EXPECT_EQ(s.tls, GetParam().chosen);
     uint32_t linkType = 0;
-    const std::vector<iptest::Bytes> frames = iptest::ReadPcapRecords(m_dir + "/cap.pcap", linkType);
+    std::vector<std::string> errors;
+    std::map<char, iptest::Bytes> clear =
+        httptest::DecryptCapturedSession(m_dir + "/cap.pcap", m_dir + "/keys.log", errors, &linkType);
     ASSERT_EQ(linkType, 1u);
-    std::map<char, iptest::Bytes> clear;
-    {
-        iptest::CFamily f;
-        iptest::CTLSCaptureDecoder d(f, f.ip.m_pEthernet);
-        d.TLSGroup();
-        LoadTLSKeyList(d.Rx(), (m_dir + "/keys.log").c_str(), nullptr, 0);
-        for (const iptest::Bytes& frame : frames)
-            d.Decode(frame);
-        EXPECT_EQ(d.errors, std::vector<std::string>());
-        clear = d.clear;
-    }
+    EXPECT_EQ(errors, std::vector<std::string>());
     int client = 0;
     for (const auto& [dir, list] : s.tsharkFrames)
         if (dir.second == s.server) client = dir.first;
