@@ -19,6 +19,7 @@ packages=(
   dns-root-data
   dnsmasq-base
   g++
+  gir1.2-gssdp-1.6
   gnutls-bin
   ghostscript
   googletest
@@ -53,6 +54,7 @@ packages=(
   python3-brotli
   python3-cryptography
   python3-dnspython
+  python3-gi
   python3-h11
   python3-h2
   python3-hpack

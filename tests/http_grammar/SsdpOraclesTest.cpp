@@ -182,4 +182,74 @@ TEST(SsdpOracles, MinissdpdAnswersOurSearch)
     EXPECT_EQ(answers, 1) << out;
 }
 
+// The GSSDP library in a network namespace of its own (data/ssdp_gssdp.py): its NOTIFY for the
+// resource it announces and its 200 OK to our M-SEARCH decode as "NOTIFY" and "200 OK" with that
+// resource and write back as received, and its browser takes our NOTIFY ssdp:alive for the
+// device with our USN and location.
+TEST(SsdpOracles, GssdpAnnouncesAnswersAndBrowsesOurNotify)
+{
+    ZU_REQUIRE_TOOL("/usr/bin/python3");
+    const std::string st = "urn:schemas-upnp-org:service:ContentDirectory:1";
+    const std::string usn = "uuid:7a1e0c52-2b0e-4a44-9d1a-5c3f0e8b9a11::" + st;
+    const std::string device = "urn:schemas-upnp-org:device:MediaServer:1";
+    const std::string ourUsn = "uuid:11111111-2222-3333-4444-555555555555::" + device;
+    const std::string ourLocation = "http://127.0.0.1:8080/ours.xml";
+    CMessage search = DecodeAtPco(SsdpPCO(), "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                                             "MAN: \"ssdp:discover\"\r\nMX: 1\r\nST: " +
+                                                 st + "\r\n\r\n");
+    ASSERT_TRUE(search.ok()) << search.messages;
+    CMessage notify = DecodeAtPco(SsdpPCO(), "NOTIFY * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n"
+                                             "CACHE-CONTROL: max-age=1800\r\nLOCATION: " +
+                                                 ourLocation + "\r\nNT: " + device +
+                                                 "\r\nNTS: ssdp:alive\r\nSERVER: Linux/6.1 UPnP/1.0 test/1.0\r\n"
+                                                 "USN: " +
+                                                 ourUsn + "\r\n\r\n");
+    ASSERT_TRUE(notify.ok()) << notify.messages;
+    EXPECT_EQ(notify.type, "NOTIFY");
+    std::string out;
+    const int rc =
+        ZuTestRunTool("/usr/bin/python3", {DataDir() + "/ssdp_gssdp.py"},
+                      Hex(EncodeMessage(search.val.get())) + "\n" + Hex(EncodeMessage(notify.val.get())) + "\n", out);
+    if (rc == 77) GTEST_SKIP() << out;
+    ASSERT_EQ(rc, 0) << out;
+    int announced = 0, answers = 0, available = 0;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word, first, second;
+        words >> word >> first >> second;
+        if (word == "AVAILABLE") {
+            EXPECT_EQ(first, ourUsn);
+            EXPECT_EQ(second, ourLocation);
+            ++available;
+            continue;
+        }
+        if (word != "ANNOUNCED" && word != "ANSWER") continue;
+        const std::string datagram = FromHex(first);
+        SCOPED_TRACE(datagram);
+        CMessage m = DecodeAtPco(SsdpPCO(), datagram, ZU_TXT_KEEP_FORM);
+        ASSERT_TRUE(m.ok()) << m.messages;
+        EXPECT_EQ(EncodeMessage(m.val.get(), ZU_TXT_KEEP_FORM), datagram);
+        EXPECT_EQ(Write(At(m.val.get(), "USN/uri")), usn);
+        if (word == "ANNOUNCED") {
+            EXPECT_EQ(m.type, "NOTIFY");
+            ASSERT_NE(At(m.val.get(), "NT"), nullptr);
+            EXPECT_NE(Write(At(m.val.get(), "NT")).find(st), std::string::npos);
+            ASSERT_NE(At(m.val.get(), "NTS"), nullptr);
+            // The library says byebye for its resource before it says alive.
+            if (Write(At(m.val.get(), "NTS")).find("ssdp:alive") == std::string::npos) continue;
+            EXPECT_NE(At(m.val.get(), "Location"), nullptr);
+            ++announced;
+        } else {
+            EXPECT_NE(At(m.val.get(), "Location"), nullptr);
+            EXPECT_EQ(m.type, "200 OK");
+            EXPECT_EQ(Chars(At(m.val.get(), "ST/serviceType")), st);
+            ++answers;
+        }
+    }
+    EXPECT_GE(announced, 1) << out;
+    EXPECT_EQ(answers, 1) << out;
+    EXPECT_EQ(available, 1) << out;
+}
+
 } // namespace

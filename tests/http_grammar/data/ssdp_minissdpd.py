@@ -55,11 +55,25 @@ def register(sock_path):
     skip("minissdpd's socket did not open")
 
 
-def inside():
+def setup_namespace():
+    """The namespace's loopback up, with multicast and a route for 239.0.0.0/8."""
     for cmd in (["ip", "link", "set", "lo", "up"], ["ip", "link", "set", "lo", "multicast", "on"],
                 ["ip", "route", "add", "239.0.0.0/8", "dev", "lo"]):
         if subprocess.call(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) != 0:
             skip("cannot set up the namespace: " + " ".join(cmd))
+
+
+def run_in_namespace(script, tools):
+    """Runs the script again with the argument "inside" under "unshare -n"; its exit status."""
+    for tool in tools:
+        if not shutil.which(tool) and not os.access("/usr/sbin/" + tool, os.X_OK):
+            skip(tool + " is not installed")
+    env = dict(os.environ, PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+    return subprocess.call(["unshare", "-n", sys.executable, os.path.abspath(script), "inside"], env=env)
+
+
+def inside():
+    setup_namespace()
     with tempfile.TemporaryDirectory() as folder:
         sock_path = os.path.join(folder, "minissdpd.sock")
         daemon = subprocess.Popen(["timeout", "30", "minissdpd", "-d", "-i", "lo", "-s", sock_path, "-p",
@@ -96,9 +110,4 @@ if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "inside":
         inside()
         sys.exit(0)
-    for tool in ("unshare", "ip", "minissdpd"):
-        if not shutil.which(tool) and not os.access("/usr/sbin/" + tool, os.X_OK):
-            skip(tool + " is not installed")
-    env = dict(os.environ, PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
-    rc = subprocess.call(["unshare", "-n", sys.executable, os.path.abspath(__file__), "inside"], env=env)
-    sys.exit(rc)
+    sys.exit(run_in_namespace(__file__, ("unshare", "ip", "minissdpd")))
