@@ -127,7 +127,7 @@ TEST_F(SmallTree, MemberTooltipsByContainer)
     // A documented member: title, documentation, the closing line.
     EXPECT_EQ(Tip(Row({"kind"}), 0, TVHT_ONITEMLABEL, &title),
               "This field is a member inside a containing \"" + structKind +
-                  "\".\n\n\"kind\" is also known as \"MsgKind\".\n\n\"kind\" description from the specification:\nThe "
+                  "\".\n\n\"kind\" is also known as \"MsgKind\".\n\n\"kind\" description from RFC 9999:\nThe "
                   "kind of "
                   "message.\n\nSee type definition for the full description.");
     EXPECT_EQ(title, "Field \"kind\".");
@@ -219,7 +219,7 @@ TEST(TypeDoc, AliasAndDescription)
         {CZuIdentified("QR", "Query/Response"), "\"QR\" is also known as \"Query/Response\"."},
         {CZuIdentified("ID", nullptr, "A 16 bit identifier."), "\"ID\" description:\nA 16 bit identifier."},
         {CZuIdentified("ID", "Ident", "A 16 bit identifier.", CZuDocReference("RFC 1035", "4.1.1")),
-         "\"ID\" is also known as \"Ident\".\n\n\"ID\" description from the specification:\nA 16 bit identifier."},
+         "\"ID\" is also known as \"Ident\".\n\n\"ID\" description from RFC 1035:\nA 16 bit identifier."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(std::string(ZuFormatTypeDoc(c.ident).GetString()), c.text) << c.ident.GetIdText();

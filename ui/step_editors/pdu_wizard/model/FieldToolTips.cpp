@@ -47,7 +47,8 @@ CString ZuFormatTypeDoc(const CZuIdentified& ident)
     const CString id = ident.GetId(), alias = ident.GetAlias(), description = ident.GetDescription();
     if (!alias.IsEmpty() && alias.CompareNoCase(id) != 0)
         text = ZuFormat("\"%s\" is also known as \"%s\".", id.GetString(), alias.GetString());
-    const CString source = ident.GetDocName().IsEmpty() ? CString() : CString("the specification");
+    // A documented identification names the document its description comes from.
+    const CString source = ident.GetDocName();
     if (!description.IsEmpty()) {
         if (!text.IsEmpty()) text += "\n\n";
         text += ZuFormat("\"%s\" description", id.GetString());
