@@ -16,6 +16,11 @@ elseif(MARLOWIN_SANITIZE)
   target_link_options(marlowin_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Programs keep their debug information compressed: a sanitizer build of every test and fuzz replay
+# program otherwise needs tens of gigabytes, and the symbolizers and gdb read compressed sections.
+target_link_options(marlowin_options INTERFACE
+  $<$<CONFIG:Debug,RelWithDebInfo>:-Wl,--compress-debug-sections=zlib>)
+
 # marlowin_library(NAME DIR [DEPS ...]): one static library from every source below DIR.
 function(marlowin_library name dir)
   cmake_parse_arguments(ML "" "" "DEPS" ${ARGN})
