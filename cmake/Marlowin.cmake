@@ -13,7 +13,9 @@ if(MARLOWIN_FUZZ)
 elseif(MARLOWIN_SANITIZE)
   target_compile_options(marlowin_options INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(marlowin_options INTERFACE -fsanitize=address,undefined)
+  # The sanitizers' per-check data is full of addresses; a position-dependent program resolves
+  # them at link time instead of carrying a relocation for each (a third of every test program).
+  target_link_options(marlowin_options INTERFACE -fsanitize=address,undefined -no-pie)
 endif()
 
 # Programs keep their debug information compressed: a sanitizer build of every test and fuzz replay
