@@ -6,6 +6,7 @@
 #include "fieldtypes/tls/ConnectionState.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "foundation/trace/Trace.h"
+#include "protocols/http/HTTP2MIMEBody.h"
 #include "protocols/http/HTTPProvider.h"
 #include "protocols/http/QPACKStaticTable.h"
 #include "transport/tls/TLSConnections.h"
@@ -383,6 +384,10 @@ CServices g_services;
 void InstallHTTP3Services()
 {
     ZuSetHTTP3Services(&g_services);
+    // A request stream's body takes its content type and coding from the stream's own headers.
+    CHTTP2TopLevelMIMEBody::SetHTTP3StreamLookup([](CZuDVStructured* connection, CZuPDUNode* node) -> CZuDVStructured* {
+        return GetRequestStream(dynamic_cast<CZuDVStruct*>(connection), node, FALSE, nullptr);
+    });
 }
 
 } // namespace http3streams

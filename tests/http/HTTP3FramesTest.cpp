@@ -459,6 +459,47 @@ TEST(HTTP3Frames, ContentTypeGoesToTheRequestStreamsRecord)
         nullptr);
 }
 
+// The body of a request stream ("Content" at "HTTP/3 Content") takes the content type its own
+// stream's HEADERS gave: a multipart type with its boundary splits it into parts, while the same
+// body on a stream without headers stays octets.
+TEST(HTTP3Frames, ContentTakesItsRequestStreamsContentType)
+{
+    CDirection dir;
+    ASSERT_EQ(dir.Instructions(Hex("3fe11f")).errors, 0);
+    const std::string type = "multipart/mixed; boundary=b1";
+    Bytes frame = Hex("00 00 5f 1d");
+    frame.push_back(static_cast<uint8_t>(type.size()));
+    frame.insert(frame.end(), type.begin(), type.end());
+    ASSERT_EQ(dir.Headers(Frame3(1, frame), &dir.request4).errors, 0);
+
+    const CZuDTD* content = Http().m_pcoHTTP3Content->FindRegisteredType("Content")->GetType();
+    const std::string text = "--b1\r\n\r\none\r\n--b1\r\n\r\ntwo\r\n--b1--\r\n";
+    const Bytes body(text.begin(), text.end());
+    const auto chosenOf = [](const CZuDV* v) -> CString {
+        const auto* u = ZuAsUnionDV(
+            const_cast<CZuDV*>(fieldtypes::FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(fieldtypes::FindSubVal(
+                                                          ZuAsStructuredDV(const_cast<CZuDV*>(v)), "Message-Body"))),
+                                                      "data")));
+        return u ? u->GetDTD()->AsMembered()->GetMbr(u->GetChosen()).GetId() : CString("<none>");
+    };
+
+    CDecodedPDU d = DecodeWith(content, body, dir.ctx.get(), &dir.request4);
+    ASSERT_EQ(d.errors, 0) << d.firstText;
+    EXPECT_EQ(Str(chosenOf(d.value.get())), "multipart");
+    const CZuDV* data = fieldtypes::FindSubVal(
+        ZuAsStructuredDV(const_cast<CZuDV*>(fieldtypes::FindSubVal(ZuAsStructuredDV(d.value.get()), "Message-Body"))),
+        "data");
+    const auto* parts = ZuAsArrayDV(
+        fieldtypes::FindSubVal(ZuAsStructuredDV(ZuAsUnionDV(const_cast<CZuDV*>(data))->GetChosenVal()), "parts"));
+    ASSERT_NE(parts, nullptr);
+    EXPECT_EQ(parts->GetSize(), 2);
+
+    CStreamPDU request8{1, 4433, 2, 443, 8};
+    CDecodedPDU other = DecodeWith(content, body, dir.ctx.get(), &request8);
+    ASSERT_EQ(other.errors, 0) << other.firstText;
+    EXPECT_NE(Str(chosenOf(other.value.get())), "multipart");
+}
+
 TEST(HTTP3Frames, BadFieldSectionsTraceOrFailClearly)
 {
     CZuTraceTail trace;
