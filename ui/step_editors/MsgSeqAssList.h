@@ -19,7 +19,7 @@ class CZuMsgSeqMsgNode;
 class CZuMsgSeqMsgType;
 class CTAIButton;
 class wxButton;
-class wxComboBox;
+class CComboBoxExEx;
 class wxTextCtrl;
 class wxCommandEvent;
 
@@ -60,8 +60,8 @@ public:
     bool IsFormulaPossible() const;
     // The split button's menu as loaded last: the command ids in order.
     const std::vector<int>& MenuCommands() const { return m_menu; }
-    CZuMsgSeqMsgType* TypeChooser() const { return m_pTypeChooser; }
-    CZuMsgSeqMsgNode* NodeChooser() const { return m_pNodeChooser; }
+    CZuMsgSeqMsgType* TypeChooser() const { return m_typeChooser.get(); }
+    CZuMsgSeqMsgNode* NodeChooser() const { return m_nodeChooser.get(); }
     const CZuEngineRecords::CUDVars& VariableList() const { return m_list; }
 
 private:
@@ -74,6 +74,8 @@ private:
     void FillVariables();
     void RefreshList();
     std::unique_ptr<CZuDV> StartValue() const;
+    std::unique_ptr<CZuMsgSeqMsgType> m_typeChooser;
+    std::unique_ptr<CZuMsgSeqMsgNode> m_nodeChooser;
     const CZuEngineRecords::CUDVars& CheckSet() const;
 
     CZuEngineRecords::CUDVarAss& m_ass;
@@ -93,10 +95,9 @@ private:
     std::vector<int> m_menu;
     bool m_bLoading = false;
 
-    CZuMsgSeqMsgType* m_pTypeChooser = nullptr;
-    CZuMsgSeqMsgNode* m_pNodeChooser = nullptr;
     wxTextCtrl* m_pField = nullptr;
-    wxComboBox* m_pVar = nullptr;
+    CComboBoxExEx* m_pVar = nullptr;
+    CZuMsgSeqDataTypeImageList m_ilTypes;
     wxTextCtrl* m_pDescription = nullptr;
     wxButton* m_pMenuArrow = nullptr;
 };
