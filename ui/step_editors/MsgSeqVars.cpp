@@ -170,11 +170,19 @@ BOOL CZuMsgSeqVars::OnInitDialog()
     for (const auto& im : images)
         if (auto* b = dynamic_cast<CTAIButton*>(FindWindow(im.id))) b->SetImage(im.icon, SIZE{16, 16});
 
+    CreateDataTypeImageList(m_ilTypes, true);
+    m_pList->SetImageList(&m_ilTypes, wxIMAGE_LIST_SMALL);
     for (const char* title : {"Name", "N", "Name", "Type", "Initial Value", "Scope"})
         m_pList->AddColumn(title);
     if (m_model.HasCombined()) m_pList->AddColumn("Definition source");
     m_pList->AddColumn("Description");
     if (m_pTextList) {
+        // Image 0: a parser script is given; image 1: none.
+        ZuRegisterPaneIcons();
+        m_ilText.Create(16, 16);
+        m_ilText.AddIconResource(130);
+        m_ilText.AddIconResource(148);
+        m_pTextList->SetImageList(&m_ilText, wxIMAGE_LIST_SMALL);
         m_pTextList->AddColumn("Parser script");
         m_pTextList->AddColumn("N");
         m_pTextList->AddColumn("Text file");
@@ -284,16 +292,12 @@ void CZuMsgSeqVars::Fill()
         int col = 1;
         m_pList->SetItem(i, col++, ZuWx(number));
         m_pList->SetItem(i, col++, ZuWx(v.GetName()));
-        m_pList->SetItem(i, col++, ZuWx(v.GetTypeText(TRUE)));
+        m_pList->SetItem(i, col++, ZuWx(v.GetTypeText(TRUE)), m_ilTypes.GetImageIndex(ZuVarGetDTD(v)));
         m_pList->SetItem(i, col++, ZuWx(v.m_pVal ? v.GetValueText() : CString()));
         m_pList->SetItem(i, col++, ZuWx(ZuVarScopeText(v)));
         if (m_model.HasCombined()) {
-            CString source;
-            if (!v.m_defSrc.IsOwn() && m_pModel) {
-                const int32_t at = v.m_defSrc.m_nValue;
-                const auto& paths = m_pModel->m_IncludeDefs.m_IncPaths;
-                source = at >= 0 && at < paths.GetSize() ? paths[at] : CString("???");
-            }
+            const CArrayEx<CString> none;
+            const CString source = ZuVarDefSourceText(v, m_pModel ? m_pModel->m_IncludeDefs.m_IncPaths : none);
             m_pList->SetItem(i, col++, ZuWx(source));
         }
         m_pList->SetItem(i, col, ZuWx(ZuVarDescriptionListText(v.m_ident.GetDescription())));
@@ -305,7 +309,7 @@ void CZuMsgSeqVars::Fill()
         m_pTextList->DeleteAllItems();
         const auto& texts = m_model.TextIncludes();
         for (int64_t i = 0; i < texts.GetSize(); ++i) {
-            m_pTextList->InsertItem(long(i), ZuWx(texts[i].strParser));
+            m_pTextList->InsertItem(long(i), ZuWx(texts[i].strParser), texts[i].strParser.IsEmpty() ? 1 : 0);
             CString number;
             number.Format("%d", int(i + 1));
             m_pTextList->SetItem(long(i), 1, ZuWx(number));
