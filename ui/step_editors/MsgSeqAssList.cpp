@@ -503,7 +503,7 @@ int ZuEditAssignments(wxWindow* parent, CZuEngineRecords::CUDVarAss& record, CZu
     CZuMsgSeqVarAss dlg(1, record, changes, nullptr, request.reservedNames ? *request.reservedNames : none,
                         request.allowed, request.tree, request.anyPDU, caption, "PDU field", "Variable",
                         request.comparison, parent);
-    return dlg.DoModal();
+    return dlg.DoModal() == IDOK ? IDOK : IDCANCEL;
 }
 
 // The assignment list.
@@ -511,6 +511,7 @@ int ZuEditAssignments(wxWindow* parent, CZuEngineRecords::CUDVarAss& record, CZu
 void CZuMsgSeqAssList::Attach()
 {
     ZuRegisterStepEditorIcons();
+    ZuRegisterPaneIcons();
     long style = GetWindowStyleFlag() | wxLC_HRULES | wxLC_VRULES;
     SetWindowStyleFlag(style);
     m_ilSmall.CreateSmall(TRUE);
@@ -521,22 +522,22 @@ void CZuMsgSeqAssList::Attach()
     const int varHeader = m_ilSmall.AddIconResource(157);
     const int fieldHeader = m_ilSmall.AddIconResource(141);
     SetImageList(&m_ilSmall, wxIMAGE_LIST_SMALL);
-    const int varColumn = AddColumn("Variable");
-    const int fieldColumn = AddColumn("PDU field");
-    for (auto [column, image] : {std::pair{varColumn, varHeader}, std::pair{fieldColumn, fieldHeader}}) {
+    // The send side shows "PDU field" first. The toolkit's list cannot reorder its columns, so
+    // that side makes them in that order.
+    m_nVarColumn = m_bReceiveSide ? 0 : 1;
+    m_nFieldColumn = 1 - m_nVarColumn;
+    for (int column = 0; column < 2; ++column) {
+        const bool var = column == m_nVarColumn;
+        AddColumn(var ? "Variable" : "PDU field");
         wxListItem item;
         item.SetMask(wxLIST_MASK_IMAGE);
-        item.SetImage(image);
+        item.SetImage(var ? varHeader : fieldHeader);
         SetColumn(column, item);
     }
     if (!m_bReceiveSide) {
         m_ilState.CreateSmall(TRUE);
         m_nStateKindImage = m_ilState.AddIconResource(345);
         SetImageList(&m_ilState, wxIMAGE_LIST_STATE);
-        wxArrayInt order;
-        order.Add(1);
-        order.Add(0);
-        SetColumnsOrder(order);
     }
     DeleteAllItems();
 }
@@ -561,8 +562,10 @@ void CZuMsgSeqAssList::FillRecords(const CZuEngineRecords::CUDVarAsses& records)
         CString field = r.GetFieldText();
         if (off && m_bReceiveSide) var = "// " + var;
         if (off && !m_bReceiveSide) field = "// " + field;
-        SetItem(i, 0, ZuWx(var), VariableImage(r.GetVarName()));
-        SetItem(i, 1, ZuWx(field), m_bReceiveSide ? m_nKindImage : -1);
+        SetItem(i, m_nVarColumn, ZuWx(var), VariableImage(r.GetVarName()));
+        // The kind icon: on the field column on the receive side; the row's state image (and
+        // the first column's image) on the send side.
+        SetItem(i, m_nFieldColumn, ZuWx(field), m_bReceiveSide || m_nFieldColumn == 0 ? m_nKindImage : -1);
         if (!m_bReceiveSide) SetItemStateImage(i, 0, m_nStateKindImage + 1);
         SetItemEnabled(i, off ? FALSE : TRUE);
     }

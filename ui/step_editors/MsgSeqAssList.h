@@ -137,6 +137,9 @@ public:
     bool m_bReceiveSide = false;
     bool m_bComparisonList = false;
     const CZuEngineRecords::CUDVars* m_pVars = nullptr;
+    // The columns' places: the send side shows "PDU field" first.
+    int m_nVarColumn = 0;
+    int m_nFieldColumn = 1;
     int m_nKindImage = -1;
     int m_nStateKindImage = -1;
     CZuMsgSeqDataTypeImageList m_ilSmall;
