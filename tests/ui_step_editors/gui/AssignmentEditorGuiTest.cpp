@@ -366,6 +366,40 @@ TEST_F(AssignmentEditorGui, ListShowsTypeIconsKindIconAndTheDisabledRecords)
     frame->Destroy();
 }
 
+TEST_F(AssignmentEditorGui, TheRealWizardHandsBackThePreselectedFieldAndKeepsTheValue)
+{
+    ZuSetStepWizard(nullptr);
+    // OK on the wizard once it shows.
+    class COkPresser : public wxTimer
+    {
+    public:
+        COkPresser() { Start(50); }
+        void Notify() override
+        {
+            for (wxWindow* w : wxTopLevelWindows) {
+                auto* d = dynamic_cast<wxDialog*>(w);
+                if (!d || !d->IsModal() || !d->IsShown() || d->GetClientData() == this) continue;
+                d->SetClientData(this);
+                ++shown;
+                title = d->GetTitle().utf8_string();
+                Press(d, IDOK);
+            }
+        }
+        int shown = 0;
+        std::string title;
+    } presser;
+    std::unique_ptr<CZuDV> value = types.datagram.CreateDV(16, nullptr, -1);
+    const CZuValPath preselect("opt");
+    CZuValPath selected;
+    CString name = "x";
+    ASSERT_TRUE(ZuRunStepWizard(nullptr, "select source PDU field", 0, "IP.Datagram", &name, value, &preselect,
+                                &selected, nullptr, "read only"));
+    EXPECT_EQ(presser.shown, 1);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->GetDTD(), &types.datagram);
+    EXPECT_STREQ(selected.ToStr().GetString(), "opt");
+}
+
 class VariableDialogGui : public AssignmentEditorGui
 {
 };
