@@ -11,6 +11,14 @@ and pasted adds nothing and crashes nothing. "beta" is renamed "omega" in the Va
 `xclip -i` pastes as "alpha1" with the same type; after OK the flowchart holds the pasted
 variable and the new names, sorted, and the step's assignment follows the rename of "alpha".
 A screenshot is kept in ARTEFACT_DIR for people.
+
+    variables_checks.py GALLERY ARTEFACT_DIR qdl
+
+runs the dialog on a generated flowchart file (ARTEFACT_DIR/variables.qdl: "alpha" and "beta",
+two Receive steps and a Send step that assign them): xdotool adds "gamma", copies "alpha" and
+pastes it back ("alpha1"), renames "beta" "omega" and "alpha" "first"; after OK the file, saved
+and read back by the model, holds those variables and every step's assignments follow the
+renames.
 """
 import os
 import subprocess
@@ -86,8 +94,63 @@ def rename(buttons, row_xy, name):
     gone("^Edit Variable$")
 
 
+def add(buttons, name):
+    click_at(buttons[1028])
+    win = find_window("^New Variable$")
+    time.sleep(0.5)
+    xdo("windowactivate", "--sync", win)
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    xdo("type", "--delay", "20", name)
+    time.sleep(0.3)
+    xdo("key", "Return")
+    gone("^New Variable$")
+
+
+def check_on_file(gallery, artefacts):
+    path = os.path.join(artefacts, "variables.qdl")
+    if os.path.exists(path):
+        os.remove(path)
+    g = Gallery(gallery, "variables", path)
+    buttons, rows = read_layout(g)
+    assert len(rows) == 2, rows
+    add(buttons, "gamma")
+    buttons, rows = layout_with(g, 3)
+    # The added variable is selected; a second click on "alpha" leaves it selected alone.
+    click_at(rows[0])
+    time.sleep(0.6)
+    click_at(rows[0])
+    click_at(buttons[1126])
+    time.sleep(1.0)
+    click_at(buttons[1127])
+    buttons, rows = layout_with(g, 4)
+    rename(buttons, rows[2], "omega")
+    buttons, rows = layout_with(g, 4)
+    rename(buttons, rows[0], "first")
+    buttons, rows = layout_with(g, 4)
+    subprocess.run(["import", "-window", "root", os.path.join(artefacts, "variables-qdl.png")], check=False)
+    click_at(buttons[1])
+    g.expect("result 1")
+    lines = []
+    while True:
+        line = g.expect("", prefix=True)
+        if line == "end":
+            break
+        lines.append(line)
+    g.proc.wait(timeout=20)
+    names = [line.split()[1] for line in lines if line.startswith("var ")]
+    assert names == ["alpha1", "first", "gamma", "omega"], lines
+    assert "var alpha1 integer" in lines and "var omega integer" in lines, lines
+    asses = [line for line in lines if line.startswith("ass ")]
+    assert asses == ["ass receive first", "ass receive omega", "ass receive omega", "ass send first"], lines
+    print("ok")
+
+
 def main():
     gallery, artefacts = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3 and sys.argv[3] == "qdl":
+        os.makedirs(artefacts, exist_ok=True)
+        check_on_file(gallery, artefacts)
+        return
     os.makedirs(artefacts, exist_ok=True)
     g = Gallery(gallery, "variables")
     buttons, rows = read_layout(g)

@@ -183,13 +183,11 @@ BOOL CZuMsgSeqVars::OnInitDialog()
         m_ilText.AddIconResource(130);
         m_ilText.AddIconResource(148);
         m_pTextList->SetImageList(&m_ilText, wxIMAGE_LIST_SMALL);
-        m_pTextList->AddColumn("Parser script");
+        // Shown in the order "N", "Text file", "Parser script"; the toolkit's list cannot
+        // reorder its columns, so they are made in that order.
         m_pTextList->AddColumn("N");
         m_pTextList->AddColumn("Text file");
-        wxArrayInt order;
-        for (int i : {1, 2, 0})
-            order.Add(i);
-        m_pTextList->SetColumnsOrder(order);
+        m_pTextList->AddColumn("Parser script");
     }
     EnableSaveRestore(nullptr, nullptr);
     Fill();
@@ -292,7 +290,8 @@ void CZuMsgSeqVars::Fill()
         int col = 1;
         m_pList->SetItem(i, col++, ZuWx(number));
         m_pList->SetItem(i, col++, ZuWx(v.GetName()));
-        m_pList->SetItem(i, col++, ZuWx(v.GetTypeText(TRUE)), m_ilTypes.GetImageIndex(ZuVarGetDTD(v)));
+        const CZuDTD* type = ZuVarGetDTD(v);
+        m_pList->SetItem(i, col++, ZuWx(v.GetTypeText(TRUE)), type ? m_ilTypes.GetImageIndex(type) : -1);
         m_pList->SetItem(i, col++, ZuWx(v.m_pVal ? v.GetValueText() : CString()));
         m_pList->SetItem(i, col++, ZuWx(ZuVarScopeText(v)));
         if (m_model.HasCombined()) {
@@ -309,11 +308,11 @@ void CZuMsgSeqVars::Fill()
         m_pTextList->DeleteAllItems();
         const auto& texts = m_model.TextIncludes();
         for (int64_t i = 0; i < texts.GetSize(); ++i) {
-            m_pTextList->InsertItem(long(i), ZuWx(texts[i].strParser), texts[i].strParser.IsEmpty() ? 1 : 0);
             CString number;
             number.Format("%d", int(i + 1));
-            m_pTextList->SetItem(long(i), 1, ZuWx(number));
-            m_pTextList->SetItem(long(i), 2, ZuWx(texts[i].strFile));
+            m_pTextList->InsertItem(long(i), ZuWx(number), -1);
+            m_pTextList->SetItem(long(i), 1, ZuWx(texts[i].strFile));
+            m_pTextList->SetItem(long(i), 2, ZuWx(texts[i].strParser), texts[i].strParser.IsEmpty() ? 1 : 0);
         }
         if (texts.GetSize() > 0) m_pTextList->AutoSizeColumns();
     }

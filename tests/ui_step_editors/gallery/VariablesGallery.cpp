@@ -1,13 +1,21 @@
 // The gallery's Variables dialog: the dialog on a small flowchart variable set ("alpha" and
 // "beta", integers) with a Receive step that assigns a field to "alpha", for the scripted
-// xdotool check. It prints, one line each and flushed:
+// xdotool check. With a path the flowchart is a generated .qdl file (two Receive steps and a
+// Send step assigning "alpha" and "beta") written there and read back; after OK the edits
+// reach every step, the file is saved, and a fresh model reads it again for the report. It
+// prints, one line each and flushed:
 //   "button ID X Y E" the screen centre of each button (E: 1 when enabled) and "row N X Y" of each list row, once the
 //                    dialog stands still, then "rows K" and "ready" (again after a refill or a
 //                    change of the enabled buttons)
 //   "result 1|0"     the answer after the dialog closed, then "var NAME TYPE" for each flowchart
-//                    variable and "ass NAME" for the step's assignment after the renames
+//                    variable and "ass NAME" for the step's assignment after the renames (with
+//                    a path: "ass KIND NAME" for every assignment of every step of the file
+//                    read back, then "end")
 #include "datatypes/model/DTDKinds.h"
+#include "flowchart/compile/Includes.h"
+#include "flowchart/file/ModelFile.h"
 #include "flowchart/model/Actions.h"
+#include "flowchart/model/SDL.h"
 #include "flowchart/sequence/SequenceChanges.h"
 #include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -18,6 +26,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,8 +95,102 @@ CVarsWatcher& Watcher()
 
 } // namespace
 
-bool ZuRunVariablesGallery(wxFrame* frame)
+namespace {
+
+// The generated flowchart: "alpha" and "beta", two Receive steps and a Send step.
+void BuildFlowchart(CZuSDL& sdl)
 {
+    for (const char* name : {"alpha", "beta"}) {
+        CZuEngineRecords::CUDVar v;
+        v.m_ident = CZuIdentified(name);
+        v.m_pDTD = CZuDTDInteger::Default();
+        sdl.m_Nodes.m_UDVars.Add(v);
+    }
+    for (const std::vector<const char*>& names : {std::vector<const char*>{"alpha", "beta"}, {"beta"}}) {
+        CZuSDLNodeReceive* receive = sdl.m_Nodes.m_Receives.AddNewFresh();
+        receive->m_Text = "answer";
+        for (const char* n : names) {
+            CZuEngineRecords::CUDVarAss ass;
+            ass.m_strVarName = n;
+            receive->m_Action.m_Assignments.Add(ass);
+        }
+    }
+    CZuSDLNodeSend* send = sdl.m_Nodes.m_Sends.AddNewFresh();
+    send->m_Text = "request";
+    CZuEngineRecords::CUDVarAss ass;
+    ass.m_strVarName = "alpha";
+    send->m_Action.m_Assignments.Add(ass);
+}
+
+void SaveFlowchart(CZuSDL& sdl, const CString& path)
+{
+    sdl.PrepareSave();
+    CFile file(path.GetString(), CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    sdl.Serialize(ar);
+    ar.Close();
+    file.Close();
+}
+
+CZuSDL& GalleryModel()
+{
+    static CZuSDL* sdl = new CZuSDL;
+    return *sdl;
+}
+
+bool RunOnFile(wxFrame* frame, const CString& path)
+{
+    ZuInstallMSActionServices();
+    {
+        CZuSDL generated;
+        BuildFlowchart(generated);
+        SaveFlowchart(generated, path);
+    }
+    ZuLoadSDLFile(path, GalleryModel());
+    ZuStepEditorServices services;
+    services.flowchartVars = [] { return &GalleryModel().m_Nodes.m_UDVars; };
+    services.flowchartAllVars = [] { return &GalleryModel().m_IncludeDefs.m_AllVars; };
+    services.flowchartModel = [] { return &GalleryModel(); };
+    ZuSetStepEditorServices(services);
+    ZuIncludeContext ctx;
+    ZuPreprocessIncludes(GalleryModel(), path, ctx);
+    CZuMsgSeqVars::SetOpenedObserver([](CZuMsgSeqVars& d) {
+        Watcher().m_dlg = &d;
+        Watcher().Start(100);
+    });
+    frame->CallAfter([frame, path] {
+        CZuMSChanges changes;
+        const int32_t what = ZuEditFlowchartVariables(frame, changes);
+        Watcher().Stop();
+        Watcher().m_dlg = nullptr;
+        Say(std::string("result ") + (what ? "1" : "0"));
+        if (what) {
+            GalleryModel().PropagateEdit(nullptr, TRUE, nullptr, changes, 0, -1);
+            SaveFlowchart(GalleryModel(), path);
+        }
+        CZuSDL again;
+        ZuLoadSDLFile(path, again);
+        for (int32_t i = 0; i < again.m_Nodes.m_UDVars.GetCount(); ++i) {
+            const auto& v = again.m_Nodes.m_UDVars.GetAt(i);
+            Say(std::string("var ") + v.GetName().GetString() + " " + v.GetTypeText(FALSE).GetString());
+        }
+        for (int32_t i = 0; i < again.m_Nodes.m_Receives.GetSize(); ++i)
+            for (const auto& a : again.m_Nodes.m_Receives[i]->m_Action.m_Assignments)
+                Say(std::string("ass receive ") + a.m_strVarName.GetString());
+        for (int32_t i = 0; i < again.m_Nodes.m_Sends.GetSize(); ++i)
+            for (const auto& a : again.m_Nodes.m_Sends[i]->m_Action.m_Assignments)
+                Say(std::string("ass send ") + a.m_strVarName.GetString());
+        Say("end");
+        frame->Destroy();
+    });
+    return true;
+}
+
+} // namespace
+
+bool ZuRunVariablesGallery(wxFrame* frame, const std::string& path)
+{
+    if (!path.empty()) return RunOnFile(frame, path.c_str());
     for (const char* name : {"alpha", "beta"}) {
         CZuEngineRecords::CUDVar v;
         v.m_ident = CZuIdentified(name);
