@@ -15,10 +15,12 @@ A screenshot is kept in ARTEFACT_DIR for people.
     variables_checks.py GALLERY ARTEFACT_DIR qdl
 
 runs the dialog on a generated flowchart file (ARTEFACT_DIR/variables.qdl: "alpha" and "beta",
-two Receive steps and a Send step that assign them): xdotool adds "gamma", copies "alpha" and
-pastes it back ("alpha1"), renames "beta" "omega" and "alpha" "first"; after OK the file, saved
-and read back by the model, holds those variables and every step's assignments follow the
-renames.
+two Receive steps and a Send step that assign them, an included flowchart lib.qdl that defines
+"shared" and a text include of a text file and its parser script): xdotool adds "gamma", copies
+"alpha" and pastes it back ("alpha1"), renames "beta" "omega" and "alpha" "first"; after OK the
+file, saved and read back by the model, holds those variables and every step's assignments
+follow the renames, and the combined set the dialog resolved equals a headless resolution of
+the saved file ("shared" from "lib.qdl").
 """
 import os
 import subprocess
@@ -111,10 +113,11 @@ def check_on_file(gallery, artefacts):
     if os.path.exists(path):
         os.remove(path)
     g = Gallery(gallery, "variables", path)
+    # The own variables, then "shared" of the include.
     buttons, rows = read_layout(g)
-    assert len(rows) == 2, rows
+    assert len(rows) == 3, rows
     add(buttons, "gamma")
-    buttons, rows = layout_with(g, 3)
+    buttons, rows = layout_with(g, 4)
     # The added variable is selected; a second click on "alpha" leaves it selected alone.
     click_at(rows[0])
     time.sleep(0.6)
@@ -122,11 +125,11 @@ def check_on_file(gallery, artefacts):
     click_at(buttons[1126])
     time.sleep(1.0)
     click_at(buttons[1127])
-    buttons, rows = layout_with(g, 4)
+    buttons, rows = layout_with(g, 5)
     rename(buttons, rows[2], "omega")
-    buttons, rows = layout_with(g, 4)
+    buttons, rows = layout_with(g, 5)
     rename(buttons, rows[0], "first")
-    buttons, rows = layout_with(g, 4)
+    buttons, rows = layout_with(g, 5)
     subprocess.run(["import", "-window", "root", os.path.join(artefacts, "variables-qdl.png")], check=False)
     click_at(buttons[1])
     g.expect("result 1")
@@ -142,6 +145,10 @@ def check_on_file(gallery, artefacts):
     assert "var alpha1 integer" in lines and "var omega integer" in lines, lines
     asses = [line for line in lines if line.startswith("ass ")]
     assert asses == ["ass receive first", "ass receive omega", "ass receive omega", "ass send first"], lines
+    dialog = [line.split(" ", 1)[1] for line in lines if line.startswith("dialog ")]
+    headless = [line.split(" ", 1)[1] for line in lines if line.startswith("headless ")]
+    assert dialog == headless, (dialog, headless)
+    assert dialog[-1] == "shared lib.qdl", dialog
     print("ok")
 
 

@@ -291,7 +291,9 @@ void CZuMsgSeqVars::Fill()
         m_pList->SetItem(i, col++, ZuWx(number));
         m_pList->SetItem(i, col++, ZuWx(v.GetName()));
         const CZuDTD* type = ZuVarGetDTD(v);
-        m_pList->SetItem(i, col++, ZuWx(v.GetTypeText(TRUE)), type ? m_ilTypes.GetImageIndex(type) : -1);
+        m_pList->SetItem(i, col, ZuWx(v.GetTypeText(TRUE)));
+        // A reused row loses the icon of the variable it showed before.
+        m_pList->SetItemColumnImage(i, col++, type ? m_ilTypes.GetImageIndex(type) : -1);
         m_pList->SetItem(i, col++, ZuWx(v.m_pVal ? v.GetValueText() : CString()));
         m_pList->SetItem(i, col++, ZuWx(ZuVarScopeText(v)));
         if (m_model.HasCombined()) {

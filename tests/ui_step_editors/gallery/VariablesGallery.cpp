@@ -19,6 +19,7 @@
 #include "flowchart/sequence/SequenceChanges.h"
 #include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorServices.h"
+#include "ui/step_editors/model/VariableRules.h"
 #include "ui/widgets/controls/ListCtrlEx.h"
 
 #include <wx/frame.h>
@@ -138,12 +139,51 @@ CZuSDL& GalleryModel()
     return *sdl;
 }
 
+CString& GalleryPath()
+{
+    static CString path;
+    return path;
+}
+
+void WriteText(const CString& path, const char* text)
+{
+    if (FILE* f = std::fopen(path.GetString(), "w")) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+}
+
+// Each variable of a combined set with its definition source: "PREFIX NAME SOURCE".
+void SayAll(const char* prefix, const CZuSDL& sdl)
+{
+    for (int32_t i = 0; i < sdl.m_IncludeDefs.m_AllVars.GetCount(); ++i) {
+        const auto& v = sdl.m_IncludeDefs.m_AllVars.GetAt(i);
+        Say(std::string(prefix) + " " + v.GetName().GetString() + " " +
+            ZuVarDefSourceText(v, sdl.m_IncludeDefs.m_IncPaths).GetString());
+    }
+}
+
 bool RunOnFile(wxFrame* frame, const CString& path)
 {
     ZuInstallMSActionServices();
+    GalleryPath() = path;
     {
+        // An included flowchart beside it defines "shared"; a text include names a text file and
+        // its parser script there.
+        const CString dir = path.Left(path.ReverseFind('/') + 1);
+        CZuSDL lib;
+        CZuEngineRecords::CUDVar shared;
+        shared.m_ident = CZuIdentified("shared");
+        shared.m_pDTD = CZuDTDInteger::Default();
+        lib.m_Nodes.m_UDVars.Add(shared);
+        SaveFlowchart(lib, dir + "lib.qdl");
+        WriteText(dir + "defs.txt", "speed 10\n");
+        CZuSDL parser;
+        SaveFlowchart(parser, dir + "parser.qdl");
         CZuSDL generated;
         BuildFlowchart(generated);
+        generated.m_Nodes.m_Includes.Add("lib.qdl");
+        generated.m_Nodes.m_TextIncludes.Add(CZuTextInclude{"defs.txt", "parser.qdl"});
         SaveFlowchart(generated, path);
     }
     ZuLoadSDLFile(path, GalleryModel());
@@ -151,6 +191,10 @@ bool RunOnFile(wxFrame* frame, const CString& path)
     services.flowchartVars = [] { return &GalleryModel().m_Nodes.m_UDVars; };
     services.flowchartAllVars = [] { return &GalleryModel().m_IncludeDefs.m_AllVars; };
     services.flowchartModel = [] { return &GalleryModel(); };
+    services.includeFolders = [](CZuIncludeFolders& folders) {
+        folders.documentPath = GalleryPath();
+        return true;
+    };
     ZuSetStepEditorServices(services);
     ZuIncludeContext ctx;
     ZuPreprocessIncludes(GalleryModel(), path, ctx);
@@ -168,8 +212,13 @@ bool RunOnFile(wxFrame* frame, const CString& path)
             GalleryModel().PropagateEdit(nullptr, TRUE, nullptr, changes, 0, -1);
             SaveFlowchart(GalleryModel(), path);
         }
+        // The combined set as the dialog left it, and a headless resolution of the saved file.
+        SayAll("dialog", GalleryModel());
         CZuSDL again;
         ZuLoadSDLFile(path, again);
+        ZuIncludeContext resolve;
+        ZuPreprocessIncludes(again, path, resolve);
+        SayAll("headless", again);
         for (int32_t i = 0; i < again.m_Nodes.m_UDVars.GetCount(); ++i) {
             const auto& v = again.m_Nodes.m_UDVars.GetAt(i);
             Say(std::string("var ") + v.GetName().GetString() + " " + v.GetTypeText(FALSE).GetString());
