@@ -12,6 +12,7 @@
 #include "tests/stack/support/PcoBuilder.h"
 #include "ui/step_editors/MsgSeqAssList.h"
 #include "ui/step_editors/MsgSeqVar.h"
+#include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/StepEditorWizard.h"
 #include "ui/step_editors/model/VariableRules.h"
@@ -181,6 +182,7 @@ protected:
     {
         CZuMsgSeqVarAss::SetOpenedObserver({});
         CZuMsgSeqVar::SetOpenedObserver({});
+        CZuMsgSeqVars::SetOpenedObserver({});
         ZuSetStepWizard(m_oldWizard);
         ZuSetStepEditorServices({});
         ZuResetPDUDefaults();
@@ -398,6 +400,46 @@ TEST_F(AssignmentEditorGui, TheRealWizardHandsBackThePreselectedFieldAndKeepsThe
     ASSERT_TRUE(value);
     EXPECT_EQ(value->GetDTD(), &types.datagram);
     EXPECT_STREQ(selected.ToStr().GetString(), "opt");
+}
+
+TEST_F(AssignmentEditorGui, VariablesListRenamesReachTheRecordAndADeletedVariableGivesWay)
+{
+    CUDVarAss record = Record("beta", "opt");
+    CZuMSChanges changes;
+    int round = 0;
+    CZuMsgSeqVars::SetOpenedObserver([&](CZuMsgSeqVars& vars) {
+        const auto yes = [](const CString&) { return true; };
+        const int32_t row = vars.Model().Shown().Find(round == 0 ? "beta" : "bravo");
+        ASSERT_GE(row, 0);
+        if (round++ == 0) {
+            CUDVar renamed = vars.Model().Shown().GetAt(row);
+            renamed.m_ident = CZuIdentified("bravo");
+            vars.Model().ApplyEdit(row, renamed, yes);
+        } else {
+            std::vector<int32_t> select;
+            vars.Model().DeleteRows({row}, yes, select);
+        }
+        vars.CallAfter([&vars] { Press(&vars, IDOK); });
+    });
+    CZuMsgSeqVarAss::SetOpenedObserver([&](CZuMsgSeqVarAss& d) {
+        d.OnVariablesList();
+        EXPECT_STREQ(record.m_strVarName.GetString(), "bravo");
+        EXPECT_EQ(ComboItems(&d, 1034), (std::vector<std::string>{"Alpha", "bravo"}));
+        d.OnVariablesList();
+        // The first variable that is not a constant.
+        EXPECT_STREQ(record.m_strVarName.GetString(), "Alpha");
+        Press(&d, IDOK);
+    });
+    ZuAssEditRequest request;
+    ASSERT_EQ(ZuEditAssignments(nullptr, record, changes, request), IDOK);
+    EXPECT_EQ(round, 2);
+    // The rename reached the opener's change list.
+    ASSERT_EQ(changes.m_Items.size(), 1u);
+    const auto* rename = dynamic_cast<const CZuMSChangeVarId*>(changes.m_Items[0].get());
+    ASSERT_NE(rename, nullptr);
+    EXPECT_STREQ(rename->m_Ids[0].m_Old.GetString(), "beta");
+    EXPECT_STREQ(rename->m_Ids[0].m_New.GetString(), "bravo");
+    CZuMsgSeqVars::SetOpenedObserver({});
 }
 
 class VariableDialogGui : public AssignmentEditorGui
