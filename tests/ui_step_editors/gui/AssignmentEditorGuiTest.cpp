@@ -36,7 +36,8 @@ using CUDVars = CZuEngineRecords::CUDVars;
 using CUDVarAss = CZuEngineRecords::CUDVarAss;
 
 // Layers "IP" (type "Datagram") and "IPv4" (type "Frame"), each with the member "opt" of a small
-// integer that has the named values "low" and "high"; the frame also has "Source Address".
+// integer that has the named values "low" and "high"; the frame also has "Source Address", the
+// datagram a structure "hdr".
 struct CAssRegistry
 {
     CAssRegistry() : m_old(ZuGetCurrentRegistry())
@@ -45,6 +46,8 @@ struct CAssRegistry
         u8.AddNamedValStr(1, "low");
         u8.AddNamedValStr(200, "high");
         datagram.AddMbr(CZuIdentified("opt"), &u8, FALSE, nullptr);
+        header.AddMbr(CZuIdentified("len"), &u8, FALSE, nullptr);
+        datagram.AddMbr(CZuIdentified("hdr"), &header, FALSE, nullptr);
         frame.AddMbr(CZuIdentified("opt"), &u8, FALSE, nullptr);
         frame.AddMbr(CZuIdentified("Source Address"), &u8, FALSE, nullptr);
         ip = stacktest::AddTestPCO(reg, "IP");
@@ -60,7 +63,7 @@ struct CAssRegistry
     CZuDataTypeRegistry* m_old;
     CZuDataTypeRegistry reg{1, 0};
     CZuDTDInteger u8{FALSE, 8, TRUE, 0};
-    CZuDTDStruct datagram, frame;
+    CZuDTDStruct header, datagram, frame;
     CZuPCO* ip = nullptr;
     CZuPCO* ipv4 = nullptr;
 };
@@ -500,6 +503,37 @@ TEST_F(VariableDialogGui, MoreDeclaresTheVariableLikeTheFieldTheWizardSelects)
     EXPECT_EQ(Wizard().count, 2);
     EXPECT_EQ(Wizard().flags, 0x840u);
     EXPECT_STREQ(Wizard().title.GetString(), "select a PDU field to use its type as the type of 'x' variable");
+}
+
+TEST_F(VariableDialogGui, InitializeEditsTheStructuredInitialValueOfAFieldTypedVariable)
+{
+    CUDVar var = IntVar("x");
+    CZuMsgSeqVar::SetOpenedObserver([&](CZuMsgSeqVar& d) {
+        // Declared like the structure "hdr": Initialize comes with the Initial box.
+        std::unique_ptr<CZuDV> datagram = types.datagram.CreateDV(16, nullptr, -1);
+        ZuVarDeclareLikeField(var, CZuDVRef(datagram.get(), 0).FindByPath(CZuValPath("hdr")));
+        ASSERT_EQ(ZuVarGetDTD(var), &types.header);
+        auto* initial = dynamic_cast<wxCheckBox*>(d.FindWindow(1042));
+        initial->SetValue(true);
+        wxCommandEvent clicked(wxEVT_CHECKBOX, 1042);
+        clicked.SetEventObject(initial);
+        initial->ProcessWindowEvent(clicked);
+        ASSERT_NE(var.m_pVal, nullptr);
+        EXPECT_TRUE(d.FindWindow(1110)->IsEnabled());
+        EXPECT_FALSE(d.FindWindow(1033)->IsEnabled());
+        Press(&d, 1110);
+        d.OnOK();
+    });
+    CUDVars vars;
+    CZuMsgSeqVar dlg(var, CArrayEx<CString>(), vars, -1, 1, nullptr, true);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(Wizard().count, 1);
+    EXPECT_EQ(Wizard().flags, 0x80u);
+    EXPECT_STREQ(Wizard().title.GetString(), "specify initial value for variable 'x'");
+    EXPECT_EQ(Wizard().valueType, &types.header);
+    EXPECT_FALSE(Wizard().preselected);
+    ASSERT_NE(var.m_pVal, nullptr);
+    EXPECT_EQ(var.m_pVal->GetDTD(), &types.header);
 }
 
 } // namespace
