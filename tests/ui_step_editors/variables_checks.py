@@ -96,6 +96,19 @@ def rename(buttons, row_xy, name):
     gone("^Edit Variable$")
 
 
+def rename_and_close(g, count, shot):
+    """Renames the third row "omega" and the first "first" (the list has count rows), keeps a
+    screenshot and presses OK."""
+    buttons, rows = layout_with(g, count)
+    rename(buttons, rows[2], "omega")
+    buttons, rows = layout_with(g, count)
+    rename(buttons, rows[0], "first")
+    buttons, rows = layout_with(g, count)
+    subprocess.run(["import", "-window", "root", shot], check=False)
+    click_at(buttons[1])
+    g.expect("result 1")
+
+
 def add(buttons, name):
     click_at(buttons[1028])
     win = find_window("^New Variable$")
@@ -125,14 +138,7 @@ def check_on_file(gallery, artefacts):
     click_at(buttons[1126])
     time.sleep(1.0)
     click_at(buttons[1127])
-    buttons, rows = layout_with(g, 5)
-    rename(buttons, rows[2], "omega")
-    buttons, rows = layout_with(g, 5)
-    rename(buttons, rows[0], "first")
-    buttons, rows = layout_with(g, 5)
-    subprocess.run(["import", "-window", "root", os.path.join(artefacts, "variables-qdl.png")], check=False)
-    click_at(buttons[1])
-    g.expect("result 1")
+    rename_and_close(g, 5, os.path.join(artefacts, "variables-qdl.png"))
     lines = []
     while True:
         line = g.expect("", prefix=True)
@@ -184,14 +190,7 @@ def main():
                    input=payload, check=True)
     time.sleep(1.0)
     click_at(buttons[1127])
-    buttons, rows = layout_with(g, 3)
-    rename(buttons, rows[2], "omega")
-    buttons, rows = layout_with(g, 3)
-    rename(buttons, rows[0], "first")
-    buttons, rows = layout_with(g, 3)
-    subprocess.run(["import", "-window", "root", os.path.join(artefacts, "variables.png")], check=False)
-    click_at(buttons[1])
-    g.expect("result 1")
+    rename_and_close(g, 3, os.path.join(artefacts, "variables.png"))
     lines = []
     while True:
         line = g.expect("", prefix=True)
