@@ -56,13 +56,13 @@ void BuildTemplate(wxWindow* d)
     auto* place = new wxStaticBox(d, idChooserPlace, "PDU type will be here", wxPoint(16, 28), wxSize(452, 80));
     place->Hide();
     new wxStaticText(d, wxID_ANY, "PDU field:", wxPoint(16, 120));
-    new wxTextCtrl(d, idField, "", wxPoint(96, 116), wxSize(256, 26));
-    new CTAIButton(d, idSelect, "Select...", wxPoint(358, 116), wxSize(86, 26));
-    new wxButton(d, idSelectArrow, wxString::FromUTF8("\xE2\x96\xBE"), wxPoint(444, 116), wxSize(24, 26));
+    new wxTextCtrl(d, idField, "", wxPoint(96, 116), wxSize(226, 26));
+    new CTAIButton(d, idSelect, "Select...", wxPoint(328, 116), wxSize(100, 26));
+    new wxButton(d, idSelectArrow, wxString::FromUTF8("\xE2\x96\xBC"), wxPoint(428, 116), wxSize(40, 26));
     new wxStaticBox(d, idVarGroup, "Variable", wxPoint(8, 166), wxSize(468, 136));
     new wxStaticText(d, wxID_ANY, "Name:", wxPoint(16, 190));
-    new CComboBoxExEx(d, idVar, wxPoint(96, 186), wxSize(256, 26), wxCB_DROPDOWN);
-    new CTAIButton(d, idVarsList, "Variables List...", wxPoint(358, 186), wxSize(110, 26));
+    new CComboBoxExEx(d, idVar, wxPoint(96, 186), wxSize(226, 26), wxCB_DROPDOWN);
+    new CTAIButton(d, idVarsList, "Variables List...", wxPoint(328, 186), wxSize(140, 26));
     new wxTextCtrl(d, idDescription, "", wxPoint(16, 220), wxSize(452, 74), wxTE_MULTILINE | wxTE_READONLY);
     new wxButton(d, IDOK, "OK", wxPoint(300, 312), wxSize(84, 26));
     new wxButton(d, IDCANCEL, "Cancel", wxPoint(392, 312), wxSize(84, 26));
