@@ -74,8 +74,6 @@ private:
     void FillVariables();
     void RefreshList();
     std::unique_ptr<CZuDV> StartValue() const;
-    std::unique_ptr<CZuMsgSeqMsgType> m_typeChooser;
-    std::unique_ptr<CZuMsgSeqMsgNode> m_nodeChooser;
     const CZuEngineRecords::CUDVars& CheckSet() const;
 
     CZuEngineRecords::CUDVarAss& m_ass;
@@ -95,6 +93,9 @@ private:
     std::vector<int> m_menu;
     bool m_bLoading = false;
 
+    // The embedded chooser of the face.
+    std::unique_ptr<CZuMsgSeqMsgType> m_typeChooser;
+    std::unique_ptr<CZuMsgSeqMsgNode> m_nodeChooser;
     wxTextCtrl* m_pField = nullptr;
     CComboBoxExEx* m_pVar = nullptr;
     CZuMsgSeqDataTypeImageList m_ilTypes;
