@@ -105,6 +105,34 @@ TEST(VariableRules, TypeChangeNeedsAnIncompatibleType)
     EXPECT_FALSE(ZuVarTypeChanged(Var("a"), Var("a", CZuDTDAny::Default()))) << "any accepts an integer";
 }
 
+TEST(VariableRules, DefinitionSourceNamesTheIncludesThatDefineAVariable)
+{
+    CArrayEx<CString> names;
+    names.Add("lib/a.qdl");
+    names.Add("lib/b.qdl");
+    const struct
+    {
+        int32_t first;
+        std::vector<int32_t> further;
+        const char* text;
+    } cases[] = {
+        {-1, {}, ""},                         // the document's own
+        {-1, {1}, ""},                        // own, also in an include: still the document's
+        {0, {}, "lib/a.qdl"},                 // one include
+        {0, {1}, "lib/a.qdl, lib/b.qdl"},     // defined alike by two includes
+        {7, {}, "???"},                       // an index without a name
+        {1, {-1, 0}, "lib/b.qdl, lib/a.qdl"}, // an own entry among the further ones is left out
+    };
+    for (const auto& c : cases) {
+        CZuEngineRecords::CUDVar v;
+        v.m_ident = CZuIdentified("x");
+        v.m_defSrc = CZuSDLDefSrc(c.first);
+        for (int32_t f : c.further)
+            v.m_defSrcs.Add(CZuSDLDefSrc(f));
+        EXPECT_STREQ(ZuVarDefSourceText(v, names).GetString(), c.text) << c.first;
+    }
+}
+
 TEST(VariableRules, ScopeText)
 {
     EXPECT_STREQ(ZuVarScopeText(Var("a")).GetString(), "Instance");

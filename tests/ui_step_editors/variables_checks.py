@@ -11,6 +11,16 @@ and pasted adds nothing and crashes nothing. "beta" is renamed "omega" in the Va
 `xclip -i` pastes as "alpha1" with the same type; after OK the flowchart holds the pasted
 variable and the new names, sorted, and the step's assignment follows the rename of "alpha".
 A screenshot is kept in ARTEFACT_DIR for people.
+
+    variables_checks.py GALLERY ARTEFACT_DIR qdl
+
+runs the dialog on a generated flowchart file (ARTEFACT_DIR/variables.qdl: "alpha" and "beta",
+two Receive steps and a Send step that assign them, an included flowchart lib.qdl that defines
+"shared" and a text include of a text file and its parser script): xdotool adds "gamma", copies
+"alpha" and pastes it back ("alpha1"), renames "beta" "omega" and "alpha" "first"; after OK the
+file, saved and read back by the model, holds those variables and every step's assignments
+follow the renames, and the combined set the dialog resolved equals a headless resolution of
+the saved file ("shared" from "lib.qdl").
 """
 import os
 import subprocess
@@ -86,8 +96,74 @@ def rename(buttons, row_xy, name):
     gone("^Edit Variable$")
 
 
+def rename_and_close(g, count, shot):
+    """Renames the third row "omega" and the first "first" (the list has count rows), keeps a
+    screenshot and presses OK."""
+    buttons, rows = layout_with(g, count)
+    rename(buttons, rows[2], "omega")
+    buttons, rows = layout_with(g, count)
+    rename(buttons, rows[0], "first")
+    buttons, rows = layout_with(g, count)
+    subprocess.run(["import", "-window", "root", shot], check=False)
+    click_at(buttons[1])
+    g.expect("result 1")
+
+
+def add(buttons, name):
+    click_at(buttons[1028])
+    win = find_window("^New Variable$")
+    time.sleep(0.5)
+    xdo("windowactivate", "--sync", win)
+    xdo("key", "--clearmodifiers", "ctrl+a")
+    xdo("type", "--delay", "20", name)
+    time.sleep(0.3)
+    xdo("key", "Return")
+    gone("^New Variable$")
+
+
+def check_on_file(gallery, artefacts):
+    path = os.path.join(artefacts, "variables.qdl")
+    if os.path.exists(path):
+        os.remove(path)
+    g = Gallery(gallery, "variables", path)
+    # The own variables, then "shared" of the include.
+    buttons, rows = read_layout(g)
+    assert len(rows) == 3, rows
+    add(buttons, "gamma")
+    buttons, rows = layout_with(g, 4)
+    # The added variable is selected; a second click on "alpha" leaves it selected alone.
+    click_at(rows[0])
+    time.sleep(0.6)
+    click_at(rows[0])
+    click_at(buttons[1126])
+    time.sleep(1.0)
+    click_at(buttons[1127])
+    rename_and_close(g, 5, os.path.join(artefacts, "variables-qdl.png"))
+    lines = []
+    while True:
+        line = g.expect("", prefix=True)
+        if line == "end":
+            break
+        lines.append(line)
+    g.proc.wait(timeout=20)
+    names = [line.split()[1] for line in lines if line.startswith("var ")]
+    assert names == ["alpha1", "first", "gamma", "omega"], lines
+    assert "var alpha1 integer" in lines and "var omega integer" in lines, lines
+    asses = [line for line in lines if line.startswith("ass ")]
+    assert asses == ["ass receive first", "ass receive omega", "ass receive omega", "ass send first"], lines
+    dialog = [line.split(" ", 1)[1] for line in lines if line.startswith("dialog ")]
+    headless = [line.split(" ", 1)[1] for line in lines if line.startswith("headless ")]
+    assert dialog == headless, (dialog, headless)
+    assert dialog[-1] == "shared lib.qdl", dialog
+    print("ok")
+
+
 def main():
     gallery, artefacts = sys.argv[1], sys.argv[2]
+    if len(sys.argv) > 3 and sys.argv[3] == "qdl":
+        os.makedirs(artefacts, exist_ok=True)
+        check_on_file(gallery, artefacts)
+        return
     os.makedirs(artefacts, exist_ok=True)
     g = Gallery(gallery, "variables")
     buttons, rows = read_layout(g)
@@ -114,14 +190,7 @@ def main():
                    input=payload, check=True)
     time.sleep(1.0)
     click_at(buttons[1127])
-    buttons, rows = layout_with(g, 3)
-    rename(buttons, rows[2], "omega")
-    buttons, rows = layout_with(g, 3)
-    rename(buttons, rows[0], "first")
-    buttons, rows = layout_with(g, 3)
-    subprocess.run(["import", "-window", "root", os.path.join(artefacts, "variables.png")], check=False)
-    click_at(buttons[1])
-    g.expect("result 1")
+    rename_and_close(g, 3, os.path.join(artefacts, "variables.png"))
     lines = []
     while True:
         line = g.expect("", prefix=True)

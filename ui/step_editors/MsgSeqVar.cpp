@@ -2,10 +2,17 @@
 
 #include "datatypes/model/DTDKinds.h"
 #include "datatypes/model/DV.h"
+#include "datatypes/paths/ValRef.h"
 #include "operations/records/VariableRecords.h"
+#include "stack/pdutypes/PDUDefaults.h"
+#include "stack/provider/ProviderState.h"
+#include "stack/registry/DataTypeRegistry.h"
 #include "ui/step_editors/StepEditorIcons.h"
+#include "ui/step_editors/StepEditorWizard.h"
 #include "ui/step_editors/model/VariableRules.h"
+#include "ui/step_editors/pdu_wizard/model/PacketTreeCore.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/controls/ComboBoxExEx.h"
 #include "ui/widgets/controls/MessageBox.h"
 #include "ui/widgets/controls/TAIButton.h"
 
@@ -44,7 +51,7 @@ void BuildTemplate(wxWindow* d)
     new wxStaticText(d, wxID_ANY, "Name:", wxPoint(8, 12));
     new wxTextCtrl(d, idName, "", wxPoint(90, 8), wxSize(260, 26));
     new wxStaticText(d, wxID_ANY, "Type:", wxPoint(8, 44));
-    new wxChoice(d, idType, wxPoint(90, 40), wxSize(260, 26));
+    new CComboBoxExEx(d, idType, wxPoint(90, 40), wxSize(260, 26), wxCB_DROPDOWN | wxCB_READONLY);
     new CTAIButton(d, idMore, "More...", wxPoint(358, 40), wxSize(100, 26));
     new wxStaticText(d, idScopeLabel, "Scope:", wxPoint(8, 76));
     const wxString scopes[] = {"Instance", "Global", "Const"};
@@ -71,6 +78,15 @@ bool IsSimple(const CZuDTD* t)
     return t && t->IsPrimitive();
 }
 
+// The registered type of that name at the PCO, or null.
+const CZuPCO::CRegisteredType* FindRegType(const CZuPCO* pco, const char* name)
+{
+    if (!pco) return nullptr;
+    for (const auto& reg : pco->GetRegisteredTypes())
+        if (reg->GetId() == name) return reg;
+    return nullptr;
+}
+
 } // namespace
 
 void CZuMsgSeqVar::SetOpenedObserver(std::function<void(CZuMsgSeqVar&)> observer)
@@ -91,7 +107,7 @@ BOOL CZuMsgSeqVar::OnInitDialog()
 {
     ZuRegisterStepEditorIcons();
     m_pName = dynamic_cast<wxTextCtrl*>(FindWindow(idName));
-    m_pType = dynamic_cast<wxChoice*>(FindWindow(idType));
+    m_pType = dynamic_cast<CComboBoxExEx*>(FindWindow(idType));
     m_pScope = dynamic_cast<wxChoice*>(FindWindow(idScope));
     m_pInitial = dynamic_cast<wxCheckBox*>(FindWindow(idInitial));
     m_pValue = dynamic_cast<wxComboBox*>(FindWindow(idValue));
@@ -114,17 +130,20 @@ BOOL CZuMsgSeqVar::OnInitDialog()
         FindWindow(idScopeLabel)->Hide();
     }
 
-    // The built-in types in their order without the empty type, then the any type.
+    // The built-in types in their order without the empty type, then the any type, then the
+    // two field-typed examples; each with the icon of its type.
+    CreateDataTypeImageList(m_ilTypes, true);
+    m_pType->SetImageList(&m_ilTypes);
     for (CZuDTD* t : CZuDTDAny::Default()->GetRegisteredDTDs()) {
         if (t->Kind() == ZuDTDKind::empty) continue;
         m_types.push_back(t);
-        m_pType->Append(ZuWx(t->GetKindName()));
+        m_pType->AddItem(t->GetKindName().GetString(), m_ilTypes.GetImageIndex(t));
     }
     m_types.push_back(CZuDTDAny::Default());
-    m_pType->Append(ZuWx(CZuDTDAny::Default()->GetKindName()));
-    // The PDU wizard that declares a variable like a field and edits structured values is not
-    // reachable from here.
-    FindWindow(idMore)->Enable(false);
+    m_pType->AddItem(CZuDTDAny::Default()->GetKindName().GetString(), m_ilTypes.GetImageIndex(CZuDTDAny::Default()));
+    MakeExample(m_ipv4, "IPv4", m_bHasIPv4);
+    MakeExample(m_ipv6, "IPv6", m_bHasIPv6);
+    m_pType->m_pfnImageForText = [this](const CString&) { return m_ilTypes.GetImageIndex(ZuVarGetDTD(m_var)); };
 
     FillInitialValues();
     if (!m_var.IsOwn()) FindWindow(IDOK)->Enable(false);
@@ -139,13 +158,24 @@ BOOL CZuMsgSeqVar::OnInitDialog()
     if (!m_bNew && m_var.m_pVal) m_pValue->SetFocus();
 
     Bind(
-        wxEVT_CHOICE, [this](wxCommandEvent&) { OnTypeChosen(); }, idType);
+        wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnTypeChosen(); }, idType);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnMore(); }, idMore);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnInitialize(); }, idInitialize);
     Bind(
         wxEVT_CHOICE, [this](wxCommandEvent&) { OnScopeChosen(); }, idScope);
     Bind(
         wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnInitialClicked(); }, idInitial);
     Bind(
-        wxEVT_COMBOBOX, [this](wxCommandEvent&) { CommitInitialText(); }, idValue);
+        wxEVT_COMBOBOX,
+        [this](wxCommandEvent&) {
+            // A named value shows its display text; the end of the edit takes it.
+            const int sel = m_pValue->GetSelection();
+            if (sel >= 0) m_pValue->ChangeValue(m_pValue->GetString(unsigned(sel)));
+            CommitInitialText();
+        },
+        idValue);
     Bind(
         wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { OnOK(); }, idValue);
     m_pValue->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
@@ -163,9 +193,33 @@ BOOL CZuMsgSeqVar::OnInitDialog()
 
 void CZuMsgSeqVar::FillInitialValues()
 {
+    const wxString text = m_pValue->GetValue();
     m_pValue->Clear();
-    // Named values of enumerated types come with the data-type system's named-value lists; a
-    // built-in type has none.
+    // One item per named value of the type, shown as the list shows initial values.
+    if (const CZuDTD* type = ZuVarGetDTD(m_var))
+        for (int32_t i = 0; i < type->GetNamedValCount(); ++i)
+            if (const CZuDV* v = type->GetNamedVal(i).GetVal()) {
+                CString shown;
+                v->ToStr(shown, 0x1060);
+                m_pValue->Append(ZuWx(shown));
+            }
+    m_pValue->ChangeValue(text);
+}
+
+void CZuMsgSeqVar::MakeExample(CZuEngineRecords::CUDVar& example, const char* pcoName, bool& made)
+{
+    made = false;
+    CZuDataTypeRegistry* registry = ZuGetCurrentRegistry();
+    const CZuPCO::CRegisteredType* reg = registry ? FindRegType(registry->FindPCO(pcoName), "Frame") : nullptr;
+    if (!reg || !reg->GetType()) return;
+    std::unique_ptr<CZuDV> frame = reg->GetType()->CreateDV(16, nullptr, -1);
+    const CZuDV* field = frame ? CZuDVRef(frame.get(), 0).FindByPath(CZuValPath("Source Address")) : nullptr;
+    if (!field) return;
+    ZuVarDeclareLikeField(example, field);
+    const CString text = example.GetTypeText(TRUE);
+    if (text.IsEmpty()) return;
+    made = true;
+    m_pType->AddItem(text.GetString(), m_ilTypes.GetImageIndex(ZuVarGetDTD(example)));
 }
 
 void CZuMsgSeqVar::Load()
@@ -175,7 +229,16 @@ void CZuMsgSeqVar::Load()
     if (!m_var.IsDeclaredLikeField())
         for (size_t i = 0; i < m_types.size(); ++i)
             if (m_types[i] == m_var.m_pDTD) sel = int(i);
+    // A variable declared like a field shows its type text: the example's item when it is one,
+    // else an item of its own at the end (a read-only combo shows only item texts).
+    if (sel == wxNOT_FOUND) {
+        const wxString text = ZuWx(m_var.GetTypeText(TRUE));
+        sel = m_pType->FindString(text, true);
+        if (sel == wxNOT_FOUND && !text.empty())
+            sel = m_pType->AddItem(m_var.GetTypeText(TRUE).GetString(), m_ilTypes.GetImageIndex(type));
+    }
     m_pType->SetSelection(sel);
+    m_pType->SyncEditImage();
     const int32_t scope = (m_var.m_dwFlags & CZuEngineRecords::CUDVar::flagReadOnly) ? 2
                           : (m_var.m_dwFlags & CZuEngineRecords::CUDVar::flagGlobal) ? 1
                                                                                      : 0;
@@ -188,7 +251,7 @@ void CZuMsgSeqVar::Load()
         m_pValue->ChangeValue(initialOn ? "Press 'Initialize...' button ->" : "");
     m_pInitial->Enable(type && (IsSimple(type) || m_var.IsDeclaredLikeField()) && scope != 2);
     m_pValue->Enable(initialOn && IsSimple(type));
-    FindWindow(idInitialize)->Enable(false);
+    FindWindow(idInitialize)->Enable(initialOn && type && !IsSimple(type));
 }
 
 void CZuMsgSeqVar::Save()
@@ -201,6 +264,22 @@ void CZuMsgSeqVar::OnTypeChosen()
 {
     Save();
     const int sel = m_pType->GetSelection();
+    const CString text = sel >= 0 ? ZuText(m_pType->GetString(unsigned(sel))) : CString();
+    // An example becomes the variable (scope Instance, no initial value); the typed name and
+    // description stay in their controls and are taken at OK.
+    for (auto [example, made] : {std::pair{&m_ipv4, m_bHasIPv4}, std::pair{&m_ipv6, m_bHasIPv6}})
+        if (made && text == example->GetTypeText(TRUE)) {
+            const CZuIdentified ident = m_var.m_ident;
+            const CZuSDLDefSrc src = m_var.m_defSrc;
+            const int32_t origin = m_var.m_nOrigin;
+            m_var = *example;
+            m_var.m_ident = ident;
+            m_var.m_defSrc = src;
+            m_var.m_nOrigin = origin;
+            FillInitialValues();
+            Load();
+            return;
+        }
     if (sel < 0 || sel >= int(m_types.size())) {
         FillInitialValues();
         return;
@@ -230,6 +309,62 @@ void CZuMsgSeqVar::OnScopeChosen()
     Save();
     if (m_pScope->GetSelection() == 2 && !m_var.m_pVal && IsSimple(ZuVarGetDTD(m_var)))
         ZuVarSetInitialValueFromText(m_var, 1, nullptr);
+    Load();
+}
+
+void CZuMsgSeqVar::OnMore()
+{
+    Save();
+    std::unique_ptr<CZuDV> start;
+    CZuValPath path;
+    if (m_var.IsDeclaredLikeField()) {
+        start = m_var.MakeValueCopy();
+        path = m_var.GetFieldPath();
+    } else if (CZuPDUDefaults* defaults = ZuGetPDUDefaults()) {
+        const CZuPCO* pco = defaults->GetLastLowerPCO(nullptr, 0);
+        if (pco && pco->GetRegisteredTypes().GetSize() > 0 && pco->GetRegisteredTypes()[0]->GetType())
+            start = pco->GetRegisteredTypes()[0]->GetType()->CreateDV(16, nullptr, -1);
+    }
+    if (!start) {
+        wxBell();
+        return;
+    }
+    CZuDataTypeRegistry* registry = ZuGetCurrentRegistry();
+    const CZuPCO::CRegisteredType* reg = registry ? registry->FindRegisteredType(start->GetDTD()) : nullptr;
+    CString title;
+    title.Format("select a PDU field to use its type as the type of '%s' variable",
+                 ZuText(m_pName->GetValue()).GetString());
+    CString name = ZuText(m_pName->GetValue());
+    CZuValPath selected;
+    if (!ZuRunStepWizard(this, title, ZU_WZ_CHANGE_TYPE | ZU_WZ_VALIDATE_ON_OK,
+                         reg ? reg->GetQualifiedName() : CString(), &name, start, &path, &selected, &m_wizard,
+                         CString()))
+        return;
+    const CZuDV* field = start ? CZuDVRef(start.get(), 1).FindByPathReadOnly(selected) : nullptr;
+    if (!field) return;
+    ZuVarDeclareLikeField(m_var, field);
+    FillInitialValues();
+    Load();
+}
+
+void CZuMsgSeqVar::OnInitialize()
+{
+    Save();
+    // Only a variable declared like a field has a value the wizard can edit; an own structured
+    // type is left as it is.
+    if (!m_var.IsDeclaredLikeField()) return;
+    const CZuDTD* type = ZuVarGetDTD(m_var);
+    if (!type) return;
+    std::unique_ptr<CZuDV> value = type->CreateDV(16, nullptr, -1);
+    if (!value) return;
+    if (m_var.m_pVal) value->CopyFrom(m_var.m_pVal.get(), ZU_COPY_EXACT);
+    CString title;
+    CString name = ZuText(m_pName->GetValue());
+    title.Format("specify initial value for variable '%s'", name.GetString());
+    if (!ZuRunStepWizard(this, title, ZU_WZ_ENCODING_PANEL, m_var.GetTypeText(FALSE), &name, value, nullptr, nullptr,
+                         &m_wizard, CString()))
+        return;
+    if (value) ZuVarSetInitialValue(m_var, value.get());
     Load();
 }
 

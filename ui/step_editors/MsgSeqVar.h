@@ -4,11 +4,14 @@
 #pragma once
 
 #include "engine/records/UserVariables.h"
+#include "ui/panes/DataTypeImageList.h"
+#include "ui/step_editors/model/WZControl.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
 
 #include <functional>
 
 class wxCheckBox;
+class CComboBoxExEx;
 class wxChoice;
 class wxComboBox;
 class wxTextCtrl;
@@ -38,6 +41,9 @@ private:
     void OnTypeChosen();
     void OnInitialClicked();
     void OnScopeChosen();
+    void OnMore();
+    void OnInitialize();
+    void MakeExample(CZuEngineRecords::CUDVar& example, const char* pco, bool& made);
 
     CZuEngineRecords::CUDVar& m_var;
     CArrayEx<CString> m_reserved;
@@ -47,8 +53,14 @@ private:
     bool m_bNew;
     bool m_bGuard = false;
     std::vector<CZuDTD*> m_types;
+    // The two field-typed entries of the type list: variables declared like the field "Source
+    // Address" of the "Frame" of the PCOs "IPv4" and "IPv6".
+    CZuEngineRecords::CUDVar m_ipv4, m_ipv6;
+    bool m_bHasIPv4 = false, m_bHasIPv6 = false;
+    CZuWZControlVar m_wizard;
+    CZuMsgSeqDataTypeImageList m_ilTypes;
     wxTextCtrl* m_pName = nullptr;
-    wxChoice* m_pType = nullptr;
+    CComboBoxExEx* m_pType = nullptr;
     wxChoice* m_pScope = nullptr;
     wxCheckBox* m_pInitial = nullptr;
     wxComboBox* m_pValue = nullptr;

@@ -170,18 +170,24 @@ BOOL CZuMsgSeqVars::OnInitDialog()
     for (const auto& im : images)
         if (auto* b = dynamic_cast<CTAIButton*>(FindWindow(im.id))) b->SetImage(im.icon, SIZE{16, 16});
 
+    CreateDataTypeImageList(m_ilTypes, true);
+    m_pList->SetImageList(&m_ilTypes, wxIMAGE_LIST_SMALL);
     for (const char* title : {"Name", "N", "Name", "Type", "Initial Value", "Scope"})
         m_pList->AddColumn(title);
     if (m_model.HasCombined()) m_pList->AddColumn("Definition source");
     m_pList->AddColumn("Description");
     if (m_pTextList) {
-        m_pTextList->AddColumn("Parser script");
+        // Image 0: a parser script is given; image 1: none.
+        ZuRegisterPaneIcons();
+        m_ilText.Create(16, 16);
+        m_ilText.AddIconResource(130);
+        m_ilText.AddIconResource(148);
+        m_pTextList->SetImageList(&m_ilText, wxIMAGE_LIST_SMALL);
+        // Shown in the order "N", "Text file", "Parser script"; the toolkit's list cannot
+        // reorder its columns, so they are made in that order.
         m_pTextList->AddColumn("N");
         m_pTextList->AddColumn("Text file");
-        wxArrayInt order;
-        for (int i : {1, 2, 0})
-            order.Add(i);
-        m_pTextList->SetColumnsOrder(order);
+        m_pTextList->AddColumn("Parser script");
     }
     EnableSaveRestore(nullptr, nullptr);
     Fill();
@@ -284,16 +290,15 @@ void CZuMsgSeqVars::Fill()
         int col = 1;
         m_pList->SetItem(i, col++, ZuWx(number));
         m_pList->SetItem(i, col++, ZuWx(v.GetName()));
-        m_pList->SetItem(i, col++, ZuWx(v.GetTypeText(TRUE)));
+        const CZuDTD* type = ZuVarGetDTD(v);
+        m_pList->SetItem(i, col, ZuWx(v.GetTypeText(TRUE)));
+        // A reused row loses the icon of the variable it showed before.
+        m_pList->SetItemColumnImage(i, col++, type ? m_ilTypes.GetImageIndex(type) : -1);
         m_pList->SetItem(i, col++, ZuWx(v.m_pVal ? v.GetValueText() : CString()));
         m_pList->SetItem(i, col++, ZuWx(ZuVarScopeText(v)));
         if (m_model.HasCombined()) {
-            CString source;
-            if (!v.m_defSrc.IsOwn() && m_pModel) {
-                const int32_t at = v.m_defSrc.m_nValue;
-                const auto& paths = m_pModel->m_IncludeDefs.m_IncPaths;
-                source = at >= 0 && at < paths.GetSize() ? paths[at] : CString("???");
-            }
+            const CArrayEx<CString> none;
+            const CString source = ZuVarDefSourceText(v, m_pModel ? m_pModel->m_IncludeDefs.m_IncPaths : none);
             m_pList->SetItem(i, col++, ZuWx(source));
         }
         m_pList->SetItem(i, col, ZuWx(ZuVarDescriptionListText(v.m_ident.GetDescription())));
@@ -305,11 +310,11 @@ void CZuMsgSeqVars::Fill()
         m_pTextList->DeleteAllItems();
         const auto& texts = m_model.TextIncludes();
         for (int64_t i = 0; i < texts.GetSize(); ++i) {
-            m_pTextList->InsertItem(long(i), ZuWx(texts[i].strParser));
             CString number;
             number.Format("%d", int(i + 1));
-            m_pTextList->SetItem(long(i), 1, ZuWx(number));
-            m_pTextList->SetItem(long(i), 2, ZuWx(texts[i].strFile));
+            m_pTextList->InsertItem(long(i), ZuWx(number), -1);
+            m_pTextList->SetItem(long(i), 1, ZuWx(texts[i].strFile));
+            m_pTextList->SetItem(long(i), 2, ZuWx(texts[i].strParser), texts[i].strParser.IsEmpty() ? 1 : 0);
         }
         if (texts.GetSize() > 0) m_pTextList->AutoSizeColumns();
     }

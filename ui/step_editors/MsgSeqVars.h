@@ -4,6 +4,7 @@
 // CZuVarsListModel; only OK outside read-only mode writes to the flowchart.
 #pragma once
 
+#include "ui/panes/DataTypeImageList.h"
 #include "ui/step_editors/model/IncludeLoadCache.h"
 #include "ui/step_editors/model/VarsListModel.h"
 #include "ui/widgets/dialogs/ResizableDialog.h"
@@ -68,6 +69,8 @@ private:
     CString m_strCurrent;
     bool m_bReadOnly;
     CZuIncludeLoadCache m_cache;
+    CZuMsgSeqDataTypeImageList m_ilTypes;
+    CImageListEx m_ilText;
     CListCtrlEx* m_pList = nullptr;
     CListCtrlEx* m_pTextList = nullptr;
     wxTextCtrl* m_pDescription = nullptr;

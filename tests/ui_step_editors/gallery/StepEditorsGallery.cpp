@@ -8,7 +8,7 @@
 //   "mathitem I X Y"  the screen centre of each Math item while the drop-down is open
 //   "result 1|0 T"    the answer and the caller's text after the editor closed
 // Usage: marlowin-step-editors-gallery formula [TEXT]
-//        marlowin-step-editors-gallery variables (see VariablesGallery.cpp)
+//        marlowin-step-editors-gallery variables [FLOWCHART.qdl] (see VariablesGallery.cpp)
 #include "datatypes/model/DTDKinds.h"
 #include "ui/step_editors/FormulaDlg.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <string>
 
-bool ZuRunVariablesGallery(wxFrame* frame);
+bool ZuRunVariablesGallery(wxFrame* frame, const std::string& path);
 
 namespace {
 
@@ -111,7 +111,7 @@ public:
         auto* frame = new wxFrame(nullptr, wxID_ANY, "Step editors gallery", wxPoint(0, 0), wxSize(300, 120));
         frame->Show();
         SetTopWindow(frame);
-        if (what == "variables") return ZuRunVariablesGallery(frame);
+        if (what == "variables") return ZuRunVariablesGallery(frame, text);
         if (what != "formula") return false;
         CFormulaDlg::Observer observer;
         observer.opened = [this](CFormulaDlg& d) {

@@ -38,7 +38,28 @@ def layers(d):
         d.rectangle([2, y, 13, y + 3], fill=colour, outline=BLACK)
 
 
-ICONS = {157: variables, 201: insert_field, 349: formula, 315: layers}
+def assignment(d):
+    d.rectangle([1, 3, 14, 12], fill=(255, 250, 220, 255), outline=BLACK)
+    d.point([(4, 6), (4, 9)], fill=BLACK)
+    for y in (6, 9):
+        d.line([7, y, 12, y], fill=BLACK)
+
+
+def comparison(d):
+    d.rectangle([1, 3, 14, 12], fill=(220, 240, 255, 255), outline=BLACK)
+    for y in (6, 9):
+        d.line([4, y, 11, y], fill=BLACK)
+
+
+def script_file(d):
+    d.polygon([(3, 1), (10, 1), (13, 4), (13, 14), (3, 14)], fill=WHITE, outline=BLACK)
+    d.line([10, 1, 10, 4, 13, 4], fill=BLACK)
+    for y in (7, 9, 11):
+        d.line([5, y, 11, y], fill=(70, 110, 200, 255))
+
+
+ICONS = {157: variables, 201: insert_field, 349: formula, 315: layers, 345: assignment, 346: comparison,
+         130: script_file}
 
 
 def main():

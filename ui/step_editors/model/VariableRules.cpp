@@ -143,3 +143,19 @@ void ZuAssignVars(CZuEngineRecords::CUDVars& dst, const CZuEngineRecords::CUDVar
     for (int32_t i = 0; i < src.GetCount(); ++i)
         dst.Add(src.GetAt(i));
 }
+
+CString ZuVarDefSourceText(const CZuEngineRecords::CUDVar& var, const CArrayEx<CString>& includeNames)
+{
+    if (var.m_defSrc.IsOwn()) return CString();
+    CString text;
+    auto add = [&](const CZuSDLDefSrc& src) {
+        if (src.IsOwn()) return;
+        const int32_t at = src.m_nValue;
+        if (!text.IsEmpty()) text += ", ";
+        text += at >= 0 && at < includeNames.GetSize() ? includeNames[at] : CString("???");
+    };
+    add(var.m_defSrc);
+    for (int64_t i = 0; i < var.m_defSrcs.GetSize(); ++i)
+        add(var.m_defSrcs[i]);
+    return text;
+}

@@ -42,3 +42,8 @@ void ZuAssignVars(CZuEngineRecords::CUDVars& dst, const CZuEngineRecords::CUDVar
 
 // Sorts the variables by name without regard to case.
 void ZuSortVarsByName(CZuEngineRecords::CUDVars& vars);
+
+// The "Definition source" text of a variable: empty for one the document defines; else the
+// names of the included flowcharts that define it (includeNames by definition-source index),
+// "???" for an index without a name, several joined with ", ".
+CString ZuVarDefSourceText(const CZuEngineRecords::CUDVar& var, const CArrayEx<CString>& includeNames);

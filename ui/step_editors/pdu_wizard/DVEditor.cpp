@@ -496,3 +496,26 @@ bool ZuPDUWizardPickField(wxWindow* parent, const CString& title, const CString&
     if (shown != copy.get()) delete shown;
     return true;
 }
+
+bool ZuPDUWizardRun(wxWindow* parent, const CString& title, DWORD flags, const CString& typeLabel, CString* name,
+                    std::unique_ptr<CZuDV>& value, const CZuValPath* preselect, CZuValPath* selected,
+                    IWZControl* control, const CString& extraText)
+{
+    if (!value) return false;
+    CZuDV* shown = value.release();
+    CZuDV* caret = preselect ? CZuDVRef(shown, 1).FindByPathReadOnly(*preselect) : nullptr;
+    int answer = IDCANCEL;
+    {
+        CZuDVEditor wizard(title, flags, typeLabel, name, &shown, &caret, nullptr, nullptr, nullptr, control, extraText,
+                           nullptr, parent);
+        answer = wizard.DoModal();
+    }
+    // The wizard deletes a value it replaces; the one it shows last is the caller's again.
+    value.reset(shown);
+    if (answer != IDOK) return false;
+    if (selected) {
+        *selected = CZuValPath();
+        if (caret) CZuDVRef(caret, 1).GetAbsPath(*selected);
+    }
+    return true;
+}

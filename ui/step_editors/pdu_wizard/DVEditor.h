@@ -88,3 +88,11 @@ private:
 // value; true with the picked field's path from the value.
 bool ZuPDUWizardPickField(wxWindow* parent, const CString& title, const CString& typeText, const CString& name,
                           CZuDV& value, CZuValPath& path);
+
+// The wizard on a start value that the caller owns; the wizard may replace it (a type switch, a
+// decoding), and value holds the one shown last. preselect: the path of the field to put the
+// caret on (null or unreachable: the root). On OK selected (when given) gets the absolute path
+// of the field under the caret, empty when there is none. True on OK.
+bool ZuPDUWizardRun(wxWindow* parent, const CString& title, DWORD flags, const CString& typeLabel, CString* name,
+                    std::unique_ptr<CZuDV>& value, const CZuValPath* preselect, CZuValPath* selected,
+                    IWZControl* control, const CString& extraText);
