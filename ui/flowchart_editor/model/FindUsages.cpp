@@ -123,8 +123,8 @@ CString ZuUsageDescription(const CZuUsageQuery& query, const CString& textOrName
 }
 
 int32_t ZuFindUsagesIn(CZuSDL& model, const CString& documentPath, const CZuUsageQuery& query,
-                       const CString& description, bool scriptsFlag, IZuUsageOutput& out,
-                       CZuDataTypeRegistry* registry, const ZuUsagePoll& poll)
+                       const CString& description, bool scriptsFlag, IZuUsageOutput& out, CZuDataTypeRegistry* registry,
+                       const ZuUsagePoll& poll)
 {
     out.StartSearchSession(documentPath);
     out.AddLine("Searching for " + description + "...", 2, CZuScriptPos(), -1, CString());

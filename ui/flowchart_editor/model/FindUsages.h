@@ -60,8 +60,8 @@ CString ZuUsageDescription(const CZuUsageQuery& query, const CString& textOrName
 // model and then every included flowchart, then the result line. An interrupted search says
 // "Search interrupted" instead of a count. Answers the number of hits (-1 when interrupted).
 int32_t ZuFindUsagesIn(CZuSDL& model, const CString& documentPath, const CZuUsageQuery& query,
-                       const CString& description, bool scriptsFlag, IZuUsageOutput& out,
-                       CZuDataTypeRegistry* registry, const ZuUsagePoll& poll = nullptr);
+                       const CString& description, bool scriptsFlag, IZuUsageOutput& out, CZuDataTypeRegistry* registry,
+                       const ZuUsagePoll& poll = nullptr);
 
 // The usage line of one variable: the name padded with '.' to 30 characters, a blank, then
 // "%d occurrence(s)" or "Not used" with the scripts note. Answers the count.

@@ -160,7 +160,7 @@ std::vector<CString> CZuNodeChooserModel::ComboItems(int32_t column) const
 CString CZuNodeChooserModel::Description() const
 {
     if (m_choosing) {
-        const CString one = m_kind == EZuChooserKind::States  ? "State"
+        const CString one = m_kind == EZuChooserKind::States   ? "State"
                             : m_kind == EZuChooserKind::Timers ? "Timer"
                                                                : "Reference";
         return "Choose " + one + " associated with current Block with left-column radio-buttons.  Edit list of " +

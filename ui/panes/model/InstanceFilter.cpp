@@ -61,8 +61,7 @@ bool CheckFilterText(CString& text, CFormula& formula, CString& error)
         return true;
     }
     // -1 and up; "-2" and below stay a formula as typed.
-    if (IsInstanceNumber(text))
-        text = ZuFormat("%s == %s", kZuInstanceName, text.GetString());
+    if (IsInstanceNumber(text)) text = ZuFormat("%s == %s", kZuInstanceName, text.GetString());
     auto node = std::make_unique<CFormulaNode>();
     error = node->Parse(text, ResolveFilterName, nullptr, 0);
     if (!error.IsEmpty()) return false;
