@@ -43,7 +43,7 @@ public:
         const wxSize s(14, 14);
         const wxRect box(rect.x + (rect.width - s.x) / 2, rect.y + (rect.height - s.y) / 2, s.x, s.y);
         const bool on = grid.GetCellValue(row, col) == "1";
-        wxRendererNative::Get().DrawRadioBitmap(&grid, dc, box, on ? wxCONTROL_CHECKED : 0);
+        wxRendererNative::Get().DrawRadioBitmap(&grid, dc, box, on ? int(wxCONTROL_CHECKED) : 0);
     }
     wxSize GetBestSize(wxGrid&, wxGridCellAttr&, wxDC&, int, int) override { return wxSize(20, 18); }
     wxGridCellRenderer* Clone() const override { return new CRadioRenderer; }

@@ -3,6 +3,8 @@
 #include "engine/folders/Folders.h"
 #include "foundation/text/StringHelpers.h"
 
+#include <algorithm>
+
 namespace {
 
 bool PathMatches(const CString& path, const CZuUsageQuery& q)
@@ -48,8 +50,6 @@ int32_t ZuListMatches(CZuSDL& model, const CString& file, const ZuUsagePoll& pol
 {
     int32_t n = firstNumber;
     const CString text = SearchText(query);
-    const bool located = !file.IsEmpty();
-    (void)located;
     if ((!text.IsEmpty() || query.matcher) && out) {
         CZuUsageQuery pathQuery = query;
         pathQuery.text = text;
