@@ -232,7 +232,8 @@ TEST_F(FindUsagesGrepTest, CountsOverAFlowchartAndItsIncludesMatchGrep)
 {
     ZU_REQUIRE_TOOL("grep");
     std::mt19937 rng(72);
-    const std::vector<std::string> words = {"kiwi", "Kiwi", "KIWI", "kiwis", "kiwi_pie", "xkiwi", "plum", "Plum", "fig"};
+    const std::vector<std::string> words = {"kiwi",  "Kiwi", "KIWI", "kiwis", "kiwi_pie",
+                                            "xkiwi", "plum", "Plum", "fig"};
     std::vector<std::string> files;
     CZuSDL main;
     const auto fill = [&](CZuSDL& m, int blocks) {
@@ -260,9 +261,8 @@ TEST_F(FindUsagesGrepTest, CountsOverAFlowchartAndItsIncludesMatchGrep)
         const char* text;
         bool matchCase;
         bool wholeWord;
-    } cases[] = {{"kiwi", true, false}, {"kiwi", false, false}, {"kiwi", true, true},
-                 {"kiwi", false, true}, {"Plum", true, false},  {"plum", false, true},
-                 {"fig", true, true},   {"kiwi_pie", false, true}};
+    } cases[] = {{"kiwi", true, false}, {"kiwi", false, false}, {"kiwi", true, true}, {"kiwi", false, true},
+                 {"Plum", true, false}, {"plum", false, true},  {"fig", true, true},  {"kiwi_pie", false, true}};
     for (const Case& c : cases) {
         int64_t expected = 0;
         for (const std::string& f : files) {
