@@ -202,6 +202,36 @@ TEST(FindUsagesTest, TheUsageLineOfAVariable)
     EXPECT_EQ(out.lines[0].text, "abc........................... Not used");
 }
 
+TEST(FindUsagesTest, VariablesAreFoundInTheBlocksThatUseThem)
+{
+    CZuSDL m;
+    for (int i = 0; i < 3; ++i) {
+        CZuSDLNodeOperations* ops = m.m_Nodes.m_Operations.AddNew(Tid(800 + i));
+        CZuEngineRecords::CUDVarOp op;
+        op.m_nKind = 0;
+        op.m_strX = i == 2 ? "other" : "abc";
+        op.m_strY = "1";
+        ops->m_Action.m_Ops.Add(op);
+        AddCell(m, kZuCellOperations, 3, i, ops->m_TID);
+    }
+    CRecorder out;
+    EXPECT_EQ(ZuReportItemUsageIn(m, "abc", false, out, nullptr), 2);
+    ASSERT_EQ(out.lines.size(), 1u);
+    EXPECT_EQ(out.lines[0].text, "abc" + CString('.', 27) + " 2 occurrence(s)");
+    CArrayEx<CString> names;
+    names.Add("abc");
+    CZuUsageQuery q;
+    q.variables = &names;
+    CRecorder found;
+    EXPECT_EQ(ZuFindUsagesIn(m, "", q, "variable 'abc'", true, found, nullptr), 2);
+    EXPECT_EQ(found.lines[0].text, "Searching for variable 'abc'...");
+    EXPECT_EQ(found.lines.back().text, "2 occurrence(s) have been found. May be also used in child non-QDL scripts");
+    names[0] = "nobody";
+    CRecorder none;
+    EXPECT_EQ(ZuFindUsagesIn(m, "", q, "variable 'nobody'", true, none, nullptr), 0);
+    EXPECT_EQ(none.lines.back().text, "Cannot find variable 'nobody'. May be used in child non-QDL scripts");
+}
+
 TEST(FindUsagesTest, ExecuteScriptStepsAreFound)
 {
     CZuSDL m;
