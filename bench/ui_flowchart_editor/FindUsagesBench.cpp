@@ -6,6 +6,7 @@
 #include "ui/flowchart_editor/model/FindUsages.h"
 
 #include "datatypes/model/DTDKinds.h"
+#include "flowchart/sequence/SequenceChanges.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +57,8 @@ CZuSDL& Flowchart()
 {
     static std::unique_ptr<CZuSDL> model;
     if (!model) {
+        // The blocks' texts as the program shows them.
+        ZuInstallMSActionServices();
         model = std::make_unique<CZuSDL>();
         FillModel(*model, 5000, 0);
         for (int k = 0; k < 10; ++k) {
@@ -86,6 +89,7 @@ void BM_FindUsagesOfAVariable(benchmark::State& state)
     }
     state.counters["hits"] = hits;
     state.counters["lines"] = static_cast<double>(out.lines.size());
+    state.SetLabel(out.lines.size() > 1 ? out.lines[1].GetString() : "");
 }
 BENCHMARK(BM_FindUsagesOfAVariable)->Unit(benchmark::kMillisecond);
 

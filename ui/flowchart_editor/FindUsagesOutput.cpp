@@ -2,12 +2,6 @@
 
 #include "flowchart/document/DocSDL.h"
 #include "stack/provider/Provider.h"
-#include "ui/panes/LogPane.h"
-#include "ui/panes/LogRunOutput.h"
-
-#include <wx/app.h>
-
-#include <memory>
 
 namespace {
 
@@ -17,47 +11,10 @@ IZuUsageOutput*& InstalledOutput()
     return output;
 }
 
-class CLogUsageOutput : public IZuUsageOutput
+ZuUsageOutputProvider& Provider()
 {
-public:
-    explicit CLogUsageOutput(CZuLogBar& bar) : m_bar(bar) {}
-    void StartSearchSession(const CString& documentPath) override
-    {
-        if (CZuLogRunOutput* out = ZuLogRunOutputOf(&m_bar)) out->ShowBar();
-        m_bar.GetLog()->StartSession(true, documentPath, false);
-    }
-    void AddLine(const CString& text, int32_t type, const CZuScriptPos& pos, int32_t number,
-                 const CString& file) override
-    {
-        m_bar.GetLog()->AddMessage(text, type, pos, number, file, true, !file.IsEmpty(), -1, -1, -1);
-    }
-
-private:
-    CZuLogBar& m_bar;
-};
-
-CZuLogBar* FindLogBar(wxWindow* w)
-{
-    if (auto* bar = dynamic_cast<CZuLogBar*>(w)) return bar;
-    for (wxWindow* child : w->GetChildren())
-        if (CZuLogBar* bar = FindLogBar(child)) return bar;
-    return nullptr;
-}
-
-// The Output bar's face, made again when the bar is another one.
-IZuUsageOutput* FrameOutput()
-{
-    static CZuLogBar* last = nullptr;
-    static std::unique_ptr<IZuUsageOutput> face;
-    CZuLogBar* bar = nullptr;
-    for (wxWindow* top : wxTopLevelWindows)
-        if ((bar = FindLogBar(top))) break;
-    if (!bar) return nullptr;
-    if (bar != last) {
-        face = ZuMakeLogUsageOutput(*bar);
-        last = bar;
-    }
-    return face.get();
+    static ZuUsageOutputProvider provider = nullptr;
+    return provider;
 }
 
 // Lines to nowhere: the counts only.
@@ -88,14 +45,15 @@ void ZuSetUsageOutput(IZuUsageOutput* output)
     InstalledOutput() = output;
 }
 
-IZuUsageOutput* ZuGetUsageOutput()
+void ZuSetUsageOutputProvider(ZuUsageOutputProvider provider)
 {
-    return InstalledOutput() ? InstalledOutput() : FrameOutput();
+    Provider() = provider;
 }
 
-std::unique_ptr<IZuUsageOutput> ZuMakeLogUsageOutput(CZuLogBar& bar)
+IZuUsageOutput* ZuGetUsageOutput()
 {
-    return std::make_unique<CLogUsageOutput>(bar);
+    if (InstalledOutput()) return InstalledOutput();
+    return Provider() ? Provider()() : nullptr;
 }
 
 int32_t ZuFindUsages(CZuDocSDL& doc, const CString& text, bool matchCase, bool wholeWord)

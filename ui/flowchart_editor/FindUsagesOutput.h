@@ -1,19 +1,19 @@
-// The usage searches of the open flowchart into the Output pane: a text (the sheet view's Find),
-// a named item (the choosers' Find Blocks), a set of variables and the usage line of one
-// variable (the variables list). The lines go to the Output bar of the main frame.
+// The usage searches of the open flowchart: a text (the sheet view's Find), a named item (the
+// choosers' Find Blocks), a set of variables and the usage line of one variable (the variables
+// list). The lines go to the Output pane, whose face the application installs.
 #pragma once
 
 #include "ui/flowchart_editor/model/FindUsages.h"
 
 class CZuDocSDL;
-class CZuLogBar;
 
-// The Output face the searches write to: the one set here, else the Output bar of a top-level
-// window (none: the searches write nothing and answer their counts).
+// The Output face the searches write to: the one set here (tests), else the one the installed
+// provider answers (the application's Output pane); none: the searches write nothing and answer
+// their counts.
 void ZuSetUsageOutput(IZuUsageOutput* output);
+using ZuUsageOutputProvider = IZuUsageOutput* (*)();
+void ZuSetUsageOutputProvider(ZuUsageOutputProvider provider);
 IZuUsageOutput* ZuGetUsageOutput();
-// The usage face of an Output bar (its lines go to the pane's log).
-std::unique_ptr<IZuUsageOutput> ZuMakeLogUsageOutput(CZuLogBar& bar);
 
 // The searches over the document's flowchart and its included flowcharts; each answers the
 // number of blocks found (-1 when interrupted).
