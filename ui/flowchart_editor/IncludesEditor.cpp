@@ -1,6 +1,7 @@
 #include "ui/flowchart_editor/IncludesEditor.h"
 
 #include "flowchart/document/DocSDL.h"
+#include "ui/flowchart_editor/DialogOpened.h"
 #include "ui/flowchart_editor/model/IncludesRules.h"
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/model/TextIncludeRules.h"
@@ -195,10 +196,7 @@ BOOL CZuSDLIncludesEditor::OnInitDialog()
     m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { OnEdit(); });
     m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent&) { UpdateButtons(); });
     m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent&) { UpdateButtons(); });
-    if (OpenedObserver())
-        CallAfter([this] {
-            if (OpenedObserver()) OpenedObserver()(*this);
-        });
+    ZuNotifyWhenShown(*this, OpenedObserver());
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/flowchart_editor/LogFilterEditor.h"
 
 #include "datatypes/model/DTDKinds.h"
+#include "ui/flowchart_editor/DialogOpened.h"
 #include "ui/panes/model/InstanceFilter.h"
 #include "ui/step_editors/FormulaDlg.h"
 #include "ui/widgets/app/WxText.h"
@@ -99,10 +100,7 @@ BOOL CZuLogFilterEditor::OnInitDialog()
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnFormula(); }, idFormula);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    if (OpenedObserver())
-        CallAfter([this] {
-            if (OpenedObserver()) OpenedObserver()(*this);
-        });
+    ZuNotifyWhenShown(*this, OpenedObserver());
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/flowchart_editor/NodeChooser.h"
 
+#include "ui/flowchart_editor/DialogOpened.h"
 #include "ui/flowchart_editor/StateEditor.h"
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/MessageBox.h"
@@ -191,10 +192,7 @@ BOOL CZuSDLNodeChooser::OnInitDialog()
     if (sum < client) m_pGrid->SetColSize(1, m_pGrid->GetColSize(1) + client - sum - 2);
     EnableSaveRestore(nullptr, nullptr);
     UpdateButtons();
-    if (OpenedObserver())
-        CallAfter([this] {
-            if (OpenedObserver()) OpenedObserver()(*this);
-        });
+    ZuNotifyWhenShown(*this, OpenedObserver());
     if (m_model.AddsAtStart()) {
         CallAfter([this] { OnAdd(); });
         return FALSE;

@@ -1,5 +1,6 @@
 #include "ui/flowchart_editor/NoteEditor.h"
 
+#include "ui/flowchart_editor/DialogOpened.h"
 #include "ui/flowchart_editor/model/StateEditorRules.h"
 #include "ui/widgets/app/WxText.h"
 
@@ -152,10 +153,7 @@ BOOL CZuSDLNoteEditor::OnInitDialog()
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnTextColor(); }, idTextColor);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    if (OpenedObserver())
-        CallAfter([this] {
-            if (OpenedObserver()) OpenedObserver()(*this);
-        });
+    ZuNotifyWhenShown(*this, OpenedObserver());
     return TRUE;
 }
 

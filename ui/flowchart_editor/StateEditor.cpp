@@ -1,5 +1,6 @@
 #include "ui/flowchart_editor/StateEditor.h"
 
+#include "ui/flowchart_editor/DialogOpened.h"
 #include "ui/widgets/app/WxText.h"
 
 #include <wx/button.h>
@@ -83,10 +84,7 @@ BOOL CZuSDLStateEditor::OnInitDialog()
             wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { ReadType(); }, id);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
-    if (OpenedObserver())
-        CallAfter([this] {
-            if (OpenedObserver()) OpenedObserver()(*this);
-        });
+    ZuNotifyWhenShown(*this, OpenedObserver());
     return TRUE;
 }
 
