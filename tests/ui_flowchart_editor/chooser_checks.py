@@ -136,6 +136,9 @@ def main():
     c.keys("Return")
     c.refresh(lambda n: "slower" in n)
 
+    # A picture of the list for people (never compared).
+    subprocess.run(["import", "-window", c.win, os.path.join(ARTEFACTS, "chooser-timers.png")], capture_output=True)
+
     # T102 has no block: it goes.
     c.select("T102")
     c.button(1037)

@@ -184,10 +184,14 @@ BOOL CZuSDLNodeChooser::OnInitDialog()
             e.Skip();
     });
 
-    // Column 1 takes what the others leave of the grid's width.
+    // The shown columns fit their content (the radio column keeps its width); column 1 takes
+    // what the others leave of the grid's width.
     int sum = 0;
-    for (int c = 0; c < cols; ++c)
-        if (m_model.ColumnWidth(c) > 0) sum += m_pGrid->GetColSize(c);
+    for (int c = 0; c < cols; ++c) {
+        if (m_model.ColumnWidth(c) == 0) continue;
+        if (c > 0) m_pGrid->AutoSizeColumn(c, false);
+        sum += m_pGrid->GetColSize(c);
+    }
     const int client = m_pGrid->GetClientSize().x;
     if (sum < client) m_pGrid->SetColSize(1, m_pGrid->GetColSize(1) + client - sum - 2);
     EnableSaveRestore(nullptr, nullptr);
