@@ -11,6 +11,7 @@
 #include <wx/settings.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/textdlg.h>
 
 namespace {
 
@@ -172,6 +173,8 @@ BOOL CZuSDLNodeChooser::OnInitDialog()
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnFindBlocks(); }, idFindBlocks);
     Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnDescription(); }, idDescriptionButton);
+    Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     m_pGrid->Bind(wxEVT_GRID_CELL_CHANGED, &CZuSDLNodeChooser::OnCellChanged, this);
     m_pGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& e) { OnCellClick(e, false); });
@@ -300,6 +303,17 @@ void CZuSDLNodeChooser::OnFindBlocks()
     const CTID item = m_model.FindBlocksItem(&name);
     if (item.IsNull() || !m_findBlocks) return;
     m_findBlocks(name, item, m_model.ItemKind());
+}
+
+void CZuSDLNodeChooser::OnDescription()
+{
+    const CString refusal = m_model.DescriptionRefusal();
+    if (!refusal.IsEmpty()) {
+        Warn(refusal);
+        return;
+    }
+    wxTextEntryDialog box(this, "", "Description", ZuWx(m_model.ItemDescription()), wxOK | wxCANCEL | wxTE_MULTILINE);
+    if (box.ShowModal() == wxID_OK) m_model.SetItemDescription(ZuText(box.GetValue()));
 }
 
 void CZuSDLNodeChooser::OnOK()

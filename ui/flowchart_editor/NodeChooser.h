@@ -33,6 +33,7 @@ public:
     void OnEdit();
     void OnDelete();
     void OnFindBlocks();
+    void OnDescription();
     void OnOK();
 
 private:

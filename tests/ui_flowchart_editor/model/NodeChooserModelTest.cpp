@@ -175,6 +175,23 @@ TEST_F(NodeChooserModelTest, ChoosingModeNeedsAChoiceAndRemembersItPerCaption)
     EXPECT_EQ(listMode.ChosenRow(), -1);
 }
 
+TEST_F(NodeChooserModelTest, DescriptionsOfSavedItemsOnly)
+{
+    CZuNodeChooserModel m(EZuChooserKind::References, false, false);
+    CZuTIDArray<CZuSDLNodeInt> list;
+    AddItem(list, 1, "A", 1)->m_Text = "first";
+    m.SetItems(list);
+    m.FillGrid();
+    m.SetFocusedRow(1);
+    EXPECT_EQ(m.DescriptionRefusal(), "");
+    EXPECT_EQ(m.ItemDescription(), "first");
+    m.SetItemDescription("changed");
+    m.Add();
+    EXPECT_EQ(m.DescriptionRefusal(), "Please save you changes before editing description.");
+    EXPECT_EQ(m.Ok(), "");
+    EXPECT_EQ(m.Items().GetByTID(Tid(1))->m_Text, "changed");
+}
+
 TEST_F(NodeChooserModelTest, ReadOnlyDialogsOfferNoEdits)
 {
     CZuNodeChooserModel m(EZuChooserKind::Timers, false, true);

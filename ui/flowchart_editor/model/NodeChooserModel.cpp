@@ -388,6 +388,26 @@ CTID CZuNodeChooserModel::FindBlocksItem(CString* name) const
     return row->item;
 }
 
+CString CZuNodeChooserModel::DescriptionRefusal() const
+{
+    const CZuChooserRow* row = Row(m_focused);
+    if (row && !row->item.IsNull() && m_items.GetByTID(row->item)) return CString();
+    return "Please save you changes before editing description.";
+}
+
+CString CZuNodeChooserModel::ItemDescription() const
+{
+    const CZuChooserRow* row = Row(m_focused);
+    const CZuSDLNodeInt* item = row ? m_items.GetByTID(row->item) : nullptr;
+    return item ? item->m_Text : CString();
+}
+
+void CZuNodeChooserModel::SetItemDescription(const CString& text)
+{
+    const CZuChooserRow* row = Row(m_focused);
+    if (CZuSDLNodeInt* item = row ? m_items.GetByTID(row->item) : nullptr) item->m_Text = text;
+}
+
 // ---- apply ----
 
 CString CZuNodeChooserModel::Apply(bool check)

@@ -106,6 +106,11 @@ public:
     CString Delete();
     // The item Find Blocks searches (null when the focused row has none yet) and its name.
     CTID FindBlocksItem(CString* name) const;
+    // Description (a hidden button of every template): the refusal for a row added since the
+    // last apply, else empty; the focused item's description text and its change.
+    CString DescriptionRefusal() const;
+    CString ItemDescription() const;
+    void SetItemDescription(const CString& text);
     // The default texts of a new row.
     CString DefaultName() const;
     CString DefaultDetail() const { return m_kind == EZuChooserKind::Timers ? "1000" : ""; }
