@@ -1,5 +1,6 @@
 #include "ui/flowchart_editor/SDLChoose6.h"
 
+#include "ui/flowchart_editor/NodeChooser.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/flowchart_editor/WxPainter.h"
 
@@ -294,6 +295,7 @@ int32_t ChooseJunction(int32_t columns, int32_t rows, int32_t pictures)
 
 void ZuInstallFlowchartEditorHooks()
 {
+    ZuInstallChooserHooks();
     ZuBlockEditHooks b = ZuSetBlockEditHooks({});
     if (!b.choose6) b.choose6 = Choose6;
     if (!b.editContent)

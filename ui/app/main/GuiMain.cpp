@@ -16,6 +16,7 @@
 #include "ui/app/OutputPane.h"
 #include "ui/app/SplashScreenEx.h"
 #include "ui/app/StencilPane.h"
+#include "ui/app/UsageOutput.h"
 #include "ui/app/WaitDialog.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
@@ -131,6 +132,7 @@ bool CZuGuiApp::OnInit()
     // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
     // editor is not there.
     ZuInstallFlowchartEditorHooks();
+    ZuInstallUsageOutput();
     ZuInstallStepEditorHooks();
 
     // The document manager with its recent-file list, and the flowchart template.

@@ -1,8 +1,12 @@
 #include "ui/panes/model/InstanceFilter.h"
 
 #include "foundation/text/StringHelpers.h"
+#include "operations/formula/FormulaNode.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -17,14 +21,53 @@ bool IsRun(const std::vector<int32_t>& values, size_t from)
 void ResolveInstance(CFormula::Value& result, const char* name, int32_t*, const CArrayEx<CString>& path, int32_t index,
                      void* context, int64_t)
 {
-    if (std::strcmp(name, kZuInstanceName) != 0 || path.GetSize() != 0 || index != -1) {
+    if (strcasecmp(name, kZuInstanceName) != 0 || path.GetSize() != 0 || index != -1) {
         result.SetEmpty();
         return;
     }
     result.SetNumber(*static_cast<const int32_t*>(context));
 }
 
+// The filter's only name: "Instance" in any case, a plain integer value.
+int64_t ResolveFilterName(const char* name, int32_t&, CArrayEx<CString>& names, int32_t& index, void*, CString&,
+                          uint32_t& kind)
+{
+    if (strcasecmp(name, kZuInstanceName) != 0 || names.GetSize() != 0 || index != -1) return 0;
+    kind = 1;
+    return 1;
+}
+
+// A whole decimal number that is not below -1.
+bool IsInstanceNumber(const CString& text)
+{
+    const bool negative = text.GetLength() > 0 && text[0] == '-';
+    int i = negative ? 1 : 0;
+    if (i >= text.GetLength()) return false;
+    int64_t magnitude = 0;
+    for (; i < text.GetLength(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        magnitude = std::min<int64_t>(magnitude * 10 + (text[i] - '0'), 10);
+    }
+    return !negative || magnitude <= 1;
+}
+
 } // namespace
+
+bool CheckFilterText(CString& text, CFormula& formula, CString& error)
+{
+    error.Empty();
+    if (text.IsEmpty()) {
+        formula = CFormula();
+        return true;
+    }
+    // -1 and up; "-2" and below stay a formula as typed.
+    if (IsInstanceNumber(text)) text = ZuFormat("%s == %s", kZuInstanceName, text.GetString());
+    auto node = std::make_unique<CFormulaNode>();
+    error = node->Parse(text, ResolveFilterName, nullptr, 0);
+    if (!error.IsEmpty()) return false;
+    formula.Adopt(text.GetString(), std::move(node));
+    return true;
+}
 
 CString MakeInstanceFilterText(const std::vector<int32_t>& sorted)
 {
@@ -57,11 +100,12 @@ bool CZuInstanceFilter::Set(const CString& text, CString* error)
     }
     CFormula formula;
     CString reason;
-    if (!formula.Parse(text.GetString(), &reason)) {
+    CString checked = text;
+    if (!CheckFilterText(checked, formula, reason)) {
         if (error) *error = reason;
         return false;
     }
-    m_strText = text;
+    m_strText = checked;
     m_formula = std::move(formula);
     return true;
 }

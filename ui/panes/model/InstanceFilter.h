@@ -18,11 +18,18 @@ CString MakeInstanceFilterText(const std::vector<int32_t>& sorted);
 // The text that hides the instances of sorted, combined with the current filter when one is set.
 CString MakeExcludeFilterText(const std::vector<int32_t>& sorted, const CString& current);
 
+// Checks a filter text and compiles it into formula: an empty text is valid; a whole decimal
+// number not below -1 is first rewritten to "Instance == n"; the text is then parsed with
+// "Instance" (in any case, a plain value, an integer) as the only name. Answers whether it is
+// valid; error gets the parser's text.
+bool CheckFilterText(CString& text, CFormula& formula, CString& error);
+
 class CZuInstanceFilter
 {
 public:
-    // Sets the filter text (empty: no filter). A text that does not compile leaves the filter as
-    // it was and answers false with the reason.
+    // Sets the filter text (empty: no filter) after CheckFilterText, so "5" is kept as
+    // "Instance == 5". A text that is not valid leaves the filter as it was and answers false
+    // with the reason.
     bool Set(const CString& text, CString* error = nullptr);
     // Whether a line of the instance passes (true without a filter; false when the formula's
     // value is not a number other than 0).
