@@ -48,7 +48,10 @@ public:
         CZuApp* app = ZuGetApp();
         return app ? app->GetIncludeDirs() : CArrayEx<CString>();
     }
-    bool AskYesNo(const CString& text) override { return ZuMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDNO) == IDYES; }
+    bool AskYesNo(const CString& text) override
+    {
+        return ZuMessageBox(text, MB_YESNO | MB_ICONQUESTION, IDNO) == IDYES;
+    }
     void ShowError(const CString& text) override { ZuMessageBox(text, MB_OK | MB_ICONERROR, IDOK); }
 };
 
@@ -121,23 +124,23 @@ void ZuRegisterOutputPane()
     CZuLog::SetNavigator(&navigator);
     CZuWatch::SetVariablesChooser(ChooseWatchedVariables);
     CZuWatch::SetGlobalFlagSource(GlobalFlagOf);
-    ZuRegisterPane(EZuPane::Output, CZuPaneRegistration{[](wxWindow* parent) -> wxWindow* {
-                                                            CZuLogBar* bar = ZuCreateOutputBar(parent);
-                                                            LastOutputBar() = bar;
-                                                            return bar;
-                                                        },
-                                                        [](wxWindow* pane) -> IZuRunOutput* {
-                                                            return ZuLogRunOutputOf(pane);
-                                                        }});
-    ZuRegisterPane(EZuPane::Watch, CZuPaneRegistration{[](wxWindow* parent) -> wxWindow* {
-                                                           auto* output = dynamic_cast<CZuLogBar*>(LastOutputBar().get());
-                                                           CZuWatchBar* bar =
-                                                               ZuCreateWatchBar(parent, output ? output->GetLog() : nullptr);
-                                                           if (!bar) return nullptr;
-                                                           InstallWatchServices(*bar->GetWatch());
-                                                           if (CZuLogRunOutput* run = ZuLogRunOutputOf(output))
-                                                               run->SetWatch(bar->GetWatch());
-                                                           return bar;
-                                                       },
-                                                       nullptr});
+    ZuRegisterPane(EZuPane::Output,
+                   CZuPaneRegistration{[](wxWindow* parent) -> wxWindow* {
+                                           CZuLogBar* bar = ZuCreateOutputBar(parent);
+                                           LastOutputBar() = bar;
+                                           return bar;
+                                       },
+                                       [](wxWindow* pane) -> IZuRunOutput* { return ZuLogRunOutputOf(pane); }});
+    ZuRegisterPane(EZuPane::Watch,
+                   CZuPaneRegistration{[](wxWindow* parent) -> wxWindow* {
+                                           auto* output = dynamic_cast<CZuLogBar*>(LastOutputBar().get());
+                                           CZuWatchBar* bar =
+                                               ZuCreateWatchBar(parent, output ? output->GetLog() : nullptr);
+                                           if (!bar) return nullptr;
+                                           InstallWatchServices(*bar->GetWatch());
+                                           if (CZuLogRunOutput* run = ZuLogRunOutputOf(output))
+                                               run->SetWatch(bar->GetWatch());
+                                           return bar;
+                                       },
+                                       nullptr});
 }

@@ -150,7 +150,8 @@ void CZuLog::BindCommands()
     bind(
         kZuCmdAutoScroll, [this] { SetAutoScroll(!m_core->GetAutoScroll()); },
         [this](wxUpdateUIEvent& e) { e.Check(m_core->GetAutoScroll()); });
-    bind(kZuCmdLogClear, [this] { Clear(); }, nullptr);
+    bind(
+        kZuCmdLogClear, [this] { Clear(); }, nullptr);
     bind(
         kZuCmdOpenScript,
         [this] {
@@ -168,7 +169,8 @@ void CZuLog::BindCommands()
             if (auto nav = MakeNavigation()) nav->ShowLineInSheet(Tree()->Tree().GetCaret());
         },
         [](wxUpdateUIEvent& e) { e.Enable(Navigator() && Navigator()->IsFlowchartProgram()); });
-    bind(kZuCmdNextTraceLine, [this] { GoToNextTraceLine(); }, [this](wxUpdateUIEvent& e) { e.Enable(!IsEmpty()); });
+    bind(
+        kZuCmdNextTraceLine, [this] { GoToNextTraceLine(); }, [this](wxUpdateUIEvent& e) { e.Enable(!IsEmpty()); });
 }
 
 void CZuLog::GoToNextTraceLine()

@@ -148,7 +148,7 @@ bool CZuWatch::Create(wxWindow* parent, wxWindowID id)
                     menu->AppendSeparator();
                     continue;
                 }
-                const UINT id = item.id == kZuCmdLogClear    ? kZuCmdWatchClear
+                const UINT id = item.id == kZuCmdLogClear     ? kZuCmdWatchClear
                                 : item.id == kZuCmdHideOutput ? kZuCmdHideWatch
                                                               : item.id;
                 if (id == kZuCmdWatchAutoScroll)
@@ -178,8 +178,10 @@ void CZuWatch::BindCommands()
             if (wxId == static_cast<int>(id)) break;
         }
     };
-    bind(kZuCmdWatchAddRemove, [this] { OnAddRemoveVariables(); }, nullptr);
-    bind(kZuCmdWatchClear, [this] { OnClear(); }, nullptr);
+    bind(
+        kZuCmdWatchAddRemove, [this] { OnAddRemoveVariables(); }, nullptr);
+    bind(
+        kZuCmdWatchClear, [this] { OnClear(); }, nullptr);
     bind(
         kZuCmdWatchAutoScroll, [this] { SetAutoScroll(!m_bAutoScroll); },
         [this](wxUpdateUIEvent& e) { e.Check(m_bAutoScroll); });
@@ -200,7 +202,10 @@ void CZuWatch::BindCommands()
         nullptr);
     for (UINT id : {kZuCmdFilter, kZuCmdLeaveOnly, kZuCmdExclude, kZuCmdRemoveFilter}) {
         bind(
-            id, [this, id] { if (m_pLog) m_pLog->RunFilterCommand(id); },
+            id,
+            [this, id] {
+                if (m_pLog) m_pLog->RunFilterCommand(id);
+            },
             [this, id](wxUpdateUIEvent& e) {
                 CZuLogCore::CCommandState st;
                 if (m_pLog) st = m_pLog->FilterCommandState(id);
@@ -243,8 +248,8 @@ void CZuWatch::PlaceButtons()
     m_pAddRemove->SetSize(xAdd, 0, a.x, height);
     m_pClear->SetSize(xClear, 0, c.x, height);
     m_pScroll->SetSize(xScroll, 0, s.x, height);
-    for (wxWindow* w : {static_cast<wxWindow*>(m_pAddRemove), static_cast<wxWindow*>(m_pClear),
-                        static_cast<wxWindow*>(m_pScroll)})
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(m_pAddRemove), static_cast<wxWindow*>(m_pClear), static_cast<wxWindow*>(m_pScroll)})
         w->Raise();
 }
 
