@@ -120,3 +120,22 @@ TEST_F(WatchFeed, ACreatedReportAddsRowsAndANewRunStartsAfresh)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WatchFeed, AVariableNotSetYetIsShownUnsetAndLaterWithItsValue)
+{
+    // An integer the script has not set is copied as unset (a plain copy would fail reading it)
+    // and shows the value's own text for that until it is set.
+    core.ChooseVariables({{"n", 0}});
+    engine.values[{1, "n"}].reset(engine.u8.CreateDV(0, nullptr, -1).release());
+    engine.instances = {1};
+    feed.ResetForRun(GlobalIfG, nullptr);
+    feed.Step(1, 0);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"[undefined]"}));
+    engine.Write(1, "n", 6);
+    feed.Step(1, 0);
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"6"}));
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 #include <wx/timer.h>
 
 class CZuLineLogPane;
+class CZuLog;
 class CZuStatusBar;
 class CZuToolBar;
 
@@ -57,6 +58,10 @@ public:
     // The Output pane's columns for a flowchart or a text script, and its session's script path.
     void SetOutputLayout(bool flowchart);
     void SetOutputScriptPath(const CString& path);
+    // The Output pane (null while the line log stands in for it), and whether the filter
+    // commands apply: the engine runs flowcharts or the pane is laid out for one.
+    CZuLog* GetOutputLog();
+    bool HasCellColumns();
 
     // The menus trimmed to this edition (start-up does it once).
     void TrimMenusToEdition();
@@ -71,6 +76,7 @@ protected:
 private:
     bool RouteFirst(wxEvent& event);
     void BuildMenus();
+    void BindOutputFilterCommand();
     void BuildBars();
     void RestorePlacement();
     void RestoreDocking();

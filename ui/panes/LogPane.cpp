@@ -359,6 +359,12 @@ void CZuLog::PlaceCheckBox()
     m_pScroll->Raise();
 }
 
+void CZuLog::OnScrollChanged()
+{
+    CParasiticTreeView::OnScrollChanged();
+    PlaceCheckBox();
+}
+
 void CZuLog::Repaint()
 {
     Tree()->Sync();

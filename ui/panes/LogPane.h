@@ -90,6 +90,10 @@ public:
     COLORREF GetTextColor(HTREEITEM item, int column, BOOL selected, BOOL focused) override;
     BOOL HasColumns(HTREEITEM item) override { return m_core->HasColumns(item); }
 
+protected:
+    // Scrolled sideways: the check box follows the header.
+    void OnScrollChanged() override;
+
 private:
     void LoadImages();
     void BindCommands();

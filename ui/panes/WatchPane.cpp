@@ -128,10 +128,6 @@ bool CZuWatch::Create(wxWindow* parent, wxWindowID id)
         e.Skip();
         CallAfter([this] { PlaceButtons(); });
     });
-    Bind(wxEVT_SCROLLWIN_THUMBTRACK, [this](wxScrollWinEvent& e) {
-        e.Skip();
-        CallAfter([this] { PlaceButtons(); });
-    });
     Tree()->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_END && !e.HasAnyModifiers() && !m_bAutoScroll) {
             SetAutoScroll(true);
@@ -253,6 +249,31 @@ void CZuWatch::PlaceButtons()
         w->Raise();
 }
 
+void CZuWatch::OnScrollChanged()
+{
+    CParasiticTreeView::OnScrollChanged();
+    PlaceButtons();
+}
+
+void CZuWatch::WidenToFit()
+{
+    HTREEITEM first = Tree()->Tree().GetRootItem();
+    if (!first) return;
+    HTREEITEM last = first;
+    while (last->next)
+        last = last->next;
+    MeasureItemRange(first, last);
+    // The tree column holds the names after their indent and icon: it is widened by the fixed
+    // text the pane gives that column, not by a name.
+    const int names = GetTreeColumn();
+    if (names >= 0) MeasureCells(nullptr, nullptr, names, m_core->GetColumnText(first, names));
+    for (HTREEITEM item = first; item; item = item->next)
+        MeasureLastColumn(item);
+    RecalcLayout();
+    UpdateHScroll(FALSE);
+    PlaceButtons();
+}
+
 void CZuWatch::Repaint()
 {
     Tree()->Sync();
@@ -281,14 +302,14 @@ void CZuWatch::ResetForRun()
     m_feed->ResetForRun(
         [](const CString& name, void*) -> int32_t { return GlobalFlagSource() ? GlobalFlagSource()(name) : 0; },
         nullptr);
-    UpdateColumnWidths(nullptr, nullptr);
+    WidenToFit();
     Repaint();
 }
 
 void CZuWatch::Step(int32_t instance, int32_t where)
 {
     m_feed->Step(instance, where);
-    UpdateColumnWidths(nullptr, nullptr);
+    WidenToFit();
     BringLastWrittenIntoView();
     Repaint();
 }
@@ -303,7 +324,7 @@ void CZuWatch::ApplyInstanceFilter()
 {
     m_core->ApplyInstanceFilter();
     SetColumnImage(0, m_pLog && m_pLog->Core().HasFilter() ? 0 : -1);
-    UpdateColumnWidths(nullptr, nullptr);
+    WidenToFit();
     Repaint();
 }
 
@@ -319,7 +340,7 @@ void CZuWatch::OnAddRemoveVariables()
     std::vector<CVarDef> chosen = m_core->Variables();
     if (!Chooser()(this, chosen)) return;
     m_core->ChooseVariables(chosen);
-    UpdateColumnWidths(nullptr, nullptr);
+    WidenToFit();
     BringLastWrittenIntoView();
     Repaint();
 }

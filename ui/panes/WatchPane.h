@@ -86,9 +86,15 @@ public:
     int GetColumnImage(HTREEITEM item, int column, BOOL right) override;
     COLORREF GetTextColor(HTREEITEM item, int column, BOOL selected, BOOL focused) override;
 
+protected:
+    // Scrolled sideways: the buttons follow the header.
+    void OnScrollChanged() override;
+
 private:
     void LoadImages();
     void PlaceButtons();
+    // The columns widened to fit the top-level rows and their values.
+    void WidenToFit();
     void Repaint();
     void BringLastWrittenIntoView();
     void BindCommands();
