@@ -248,6 +248,12 @@ CZuApp::CZuApp()
 
 CZuApp::~CZuApp() = default;
 
+CMenuIconizer* CZuApp::GetMenuIconizer()
+{
+    CZuMainFrame* frame = ZuGetZuMainFrame();
+    return frame ? &frame->GetMenuIconizer() : nullptr;
+}
+
 void CZuApp::SetEngine(IZuRunEngine* engine)
 {
     m_pDriver->SetEngine(engine ? *engine : *m_pOwnEngine);

@@ -120,6 +120,7 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
     // and update questions go on with the program's ids.
     ZuBindDocumentCommands(*this);
     BindOutputFilterCommand();
+    IconizeMenus();
     Bind(wxEVT_MENU, &CZuMainFrame::OnMappedCommand, this);
     Bind(wxEVT_UPDATE_UI, &CZuMainFrame::OnMappedUpdate, this);
 }
@@ -257,6 +258,24 @@ void RemoveDropped(wxMenu* menu, const std::set<void*>& kept)
 }
 } // namespace
 
+void CZuMainFrame::IconizeMenus()
+{
+    // The toolkit lays a menu out when it opens: the icons are set before, on every menu of the
+    // bar (a disabled item's icon is greyed by the toolkit).
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) return;
+    std::vector<wxMenu*> menus;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        menus.push_back(bar->GetMenu(i));
+    while (!menus.empty()) {
+        wxMenu* menu = menus.back();
+        menus.pop_back();
+        m_iconizer.OnInitMenuPopup(menu, 0, FALSE);
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (wxMenu* sub = item->GetSubMenu()) menus.push_back(sub);
+    }
+}
+
 void CZuMainFrame::TrimMenusToEdition()
 {
     wxMenuBar* bar = GetMenuBar();
@@ -285,6 +304,7 @@ void CZuMainFrame::TrimMenusToEdition()
         menu->Destroy(item);
         menu->Insert(position, ZuToWxId(kZuNewFlowchartCommand), label);
     }
+    IconizeMenus();
 }
 
 void CZuMainFrame::BuildBars()

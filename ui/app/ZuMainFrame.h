@@ -6,6 +6,7 @@
 
 #include "app/core/RunServices.h"
 #include "platform/String.h"
+#include "ui/widgets/menus/MenuIconizer.h"
 
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
@@ -19,6 +20,15 @@ class CZuToolBar;
 class CZuMainFrame : public wxFrame
 {
 public:
+    // The frame's menu-icon painter (16 x 16): the commands' icons beside the menu items.
+    class CZuMenuIconizer : public CMenuIconizer
+    {
+    public:
+        CZuMenuIconizer();
+        void GetCommandImage(UINT id, int form, int* pImage, CImageListEx** ppList, UINT* pIconId,
+                             BOOL* pOwnCheckColumn, BOOL* pNoImage, BOOL* pStandsForSubmenu) override;
+    };
+
     // The frame title (the product's name); the application's show command (1 normal, 2
     // minimised, 3 maximised, ...) is the one the placement restore may change.
     CZuMainFrame(const CString& title, int32_t appShowCmd);
@@ -66,6 +76,8 @@ public:
     // The menus trimmed to this edition (start-up does it once).
     void TrimMenusToEdition();
 
+    CZuMenuIconizer& GetMenuIconizer() { return m_iconizer; }
+
     // The profile values of the placement and the docking layout written now (the close does it).
     void SaveLayout();
 
@@ -77,6 +89,8 @@ private:
     bool RouteFirst(wxEvent& event);
     void BuildMenus();
     void BindOutputFilterCommand();
+    // The commands' icons set on the menu bar's menus.
+    void IconizeMenus();
     void BuildBars();
     void RestorePlacement();
     void RestoreDocking();
@@ -93,6 +107,7 @@ private:
     wxWindow* SheetCandidate();
 
     wxAuiManager m_aui;
+    CZuMenuIconizer m_iconizer;
     wxWindow* m_pSheetHost = nullptr;
     wxMenu* m_pFileMenu = nullptr;
     CZuToolBar* m_pToolBar = nullptr;
@@ -111,6 +126,9 @@ private:
     bool m_bSaved = false;
     bool m_bRouting = false;
 };
+
+// Registers the main frame's icons with the program's icon table once.
+void ZuRegisterAppIcons();
 
 // The main frame, or none.
 CZuMainFrame* ZuGetZuMainFrame();
