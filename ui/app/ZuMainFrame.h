@@ -6,6 +6,7 @@
 
 #include "app/core/RunServices.h"
 #include "platform/String.h"
+#include "ui/step_editors/model/WZControl.h"
 #include "ui/widgets/menus/MenuIconizer.h"
 
 #include <wx/aui/aui.h>
@@ -77,6 +78,12 @@ public:
     void TrimMenusToEdition();
 
     CZuMenuIconizer& GetMenuIconizer() { return m_iconizer; }
+    // The frame's face for the PDU wizard when the frame opens it: no proposed name, every name
+    // accepted, new values from the last-used PDU values (as the Send editor's).
+    class IWZControlImpl : public CZuWZControlLastUsed
+    {
+    };
+    IWZControl& GetWZControl() { return m_wzControl; }
 
     // The profile values of the placement and the docking layout written now (the close does it).
     void SaveLayout();
@@ -108,6 +115,7 @@ private:
 
     wxAuiManager m_aui;
     CZuMenuIconizer m_iconizer;
+    IWZControlImpl m_wzControl;
     wxWindow* m_pSheetHost = nullptr;
     wxMenu* m_pFileMenu = nullptr;
     CZuToolBar* m_pToolBar = nullptr;
