@@ -4,19 +4,25 @@
 #include "platform/MessageBoxStyles.h"
 #include "ui/panes/model/HeaderControls.h"
 #include "ui/panes/model/LogContextMenu.h"
+#include "ui/panes/model/LogSteps.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/trees/TreeClipboard.h"
 
 #include "ui/widgets/model/IconRegistry.h"
 
 #include <wx/aui/aui.h>
 #include <wx/dcclient.h>
+#include <wx/kbdstate.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
+
+#include <map>
+#include <string>
 
 namespace {
 
@@ -178,6 +184,41 @@ void CZuLog::GoToNextTraceLine()
     HTREEITEM row = m_core->GoToNextTraceLine();
     Repaint();
     if (auto nav = MakeNavigation()) nav->GoToRow(row);
+}
+
+namespace {
+
+const wxDataFormat& Format(const char* name)
+{
+    static std::map<std::string, wxDataFormat> formats;
+    auto it = formats.find(name);
+    if (it == formats.end()) it = formats.emplace(name, wxDataFormat(wxString(name))).first;
+    return it->second;
+}
+
+DWORD PutCopyData(CTreeViewEx& tree, const std::vector<HTREEITEM>& items, COleDataSource* source)
+{
+    const CZuLogCopyData data = ZuMakeLogCopyData(tree, items, wxGetKeyState(WXK_CONTROL),
+                                                  [&tree](HTREEITEM row) { return tree.GetCopyText(row); });
+    if (!data.binary.empty()) source->CacheGlobalData(Format("BinaryData-358349"), data.binary);
+    if (!data.actions.empty()) source->CacheGlobalData(Format("CZuMSAction"), data.actions);
+    if (!data.sequence.empty()) source->CacheGlobalData(Format("CZuMS"), data.sequence);
+    if (!data.value.empty()) source->CacheGlobalData(Format("CZuObjectDV"), data.value);
+    if (!data.text.IsEmpty()) CacheText(source, data.text);
+    const bool any = !data.text.IsEmpty() || !data.actions.empty() || !data.binary.empty() || !data.value.empty();
+    return any ? DROPEFFECT_COPY : 0;
+}
+
+} // namespace
+
+DWORD CZuLogTreeViewEx::CopyItemToDataSource(HTREEITEM item, COleDataSource* source, BOOL)
+{
+    return PutCopyData(*this, {item}, source);
+}
+
+DWORD CZuLogTreeViewEx::CopyItemsToDataSource(const std::vector<HTREEITEM>& items, COleDataSource* source, BOOL)
+{
+    return PutCopyData(*this, items, source);
 }
 
 void CZuLogTreeViewEx::PopulateChildren(HTREEITEM item, CTreeItemData* data)

@@ -22,6 +22,9 @@ public:
     // Builds an event row's detail rows on its first expansion.
     void PopulateChildren(HTREEITEM item, CTreeItemData* data) override;
     void OnSelectionChanged() override;
+    // Copy and drag: the rows' text, their steps and values by value, a hex row's octets.
+    DWORD CopyItemToDataSource(HTREEITEM item, COleDataSource* source, BOOL drag) override;
+    DWORD CopyItemsToDataSource(const std::vector<HTREEITEM>& items, COleDataSource* source, BOOL drag) override;
 
 protected:
     // A row about to expand or collapse, and a caret the user moves, stop the pane from
