@@ -4,6 +4,7 @@
 // report marks it at once, and the engine's own context adds no rows.
 #include "ui/panes/model/WatchFeed.h"
 #include "LogPaneFixture.h"
+#include "WatchFakeEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,12 @@
 
 namespace {
 
-class CFakeEngine : public IZuWatchSource
-{
-public:
-    bool IsFlowchart() override { return true; }
-    bool IsRunActive() override { return true; }
-    std::vector<int32_t> Instances() override { return instances; }
-    CZuDV* ReadVariable(int32_t instance, const CString& name) override
-    {
-        auto it = values.find({instance, name.GetString()});
-        return it == values.end() ? nullptr : it->second.get();
-    }
-    void Write(int32_t instance, const char* name, int64_t x)
-    {
-        auto& slot = values[{instance, name}];
-        if (!slot) slot.reset(u8.CreateDV(0, nullptr, -1).release());
-        ZuAsIntegerDV(slot.get())->SetVal(x);
-        slot->AddFlags(kZuValueWritten);
-    }
-    std::vector<int32_t> instances;
-    std::map<std::pair<int32_t, std::string>, std::unique_ptr<CZuDV>> values;
-    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
-};
+using CFakeEngine = panestest::CFakeWatchEngine;
 
 class WatchFeed : public ::testing::Test
 {
 protected:
-    WatchFeed() : core(tree, engine, icons), feed(core, engine) {}
+    WatchFeed() : core(tree, engine, icons), feed(core, engine) { engine.running = true; }
     std::vector<std::string> Column(int column)
     {
         std::vector<std::string> out;

@@ -2,6 +2,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
+#include "ui/panes/PaneWindowHelpers.h"
 #include "ui/panes/model/HeaderControls.h"
 #include "ui/panes/model/LogContextMenu.h"
 #include "ui/panes/model/LogSteps.h"
@@ -25,16 +26,6 @@
 #include <string>
 
 namespace {
-
-// A 16 x 16 bitmap of a registered icon.
-wxBitmap IconBitmap(UINT id)
-{
-    const CIconPng* png = ZuFindIconPng(id, 16);
-    if (!png) return wxBitmap();
-    wxMemoryInputStream in(png->data, png->length);
-    wxImage image(in, wxBITMAP_TYPE_PNG);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap();
-}
 
 CZuLog::CFilterEditor& FilterEditor()
 {
@@ -134,15 +125,8 @@ bool CZuLog::EditFilter()
 
 void CZuLog::BindCommands()
 {
-    // Commands reach the tree with the program's ids (the frame's routing to the focus window)
-    // or, from the tree's own menus, with the toolkit's.
     auto bind = [this](UINT id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update) {
-        for (int wxId : {ZuToWxId(id), static_cast<int>(id)}) {
-            Tree()->Bind(
-                wxEVT_MENU, [run](wxCommandEvent&) { run(); }, wxId);
-            if (update) Tree()->Bind(wxEVT_UPDATE_UI, update, wxId);
-            if (wxId == static_cast<int>(id)) break;
-        }
+        ZuBindPaneCommand(*Tree(), id, std::move(run), std::move(update));
     };
     for (UINT id : {kZuCmdFilter, kZuCmdLeaveOnly, kZuCmdExclude, kZuCmdRemoveFilter}) {
         bind(
@@ -188,22 +172,14 @@ void CZuLog::GoToNextTraceLine()
 
 namespace {
 
-const wxDataFormat& Format(const char* name)
-{
-    static std::map<std::string, wxDataFormat> formats;
-    auto it = formats.find(name);
-    if (it == formats.end()) it = formats.emplace(name, wxDataFormat(wxString(name))).first;
-    return it->second;
-}
-
 DWORD PutCopyData(CTreeViewEx& tree, const std::vector<HTREEITEM>& items, COleDataSource* source)
 {
     const CZuLogCopyData data = ZuMakeLogCopyData(tree, items, wxGetKeyState(WXK_CONTROL),
                                                   [&tree](HTREEITEM row) { return tree.GetCopyText(row); });
-    if (!data.binary.empty()) source->CacheGlobalData(Format("BinaryData-358349"), data.binary);
-    if (!data.actions.empty()) source->CacheGlobalData(Format("CZuMSAction"), data.actions);
-    if (!data.sequence.empty()) source->CacheGlobalData(Format("CZuMS"), data.sequence);
-    if (!data.value.empty()) source->CacheGlobalData(Format("CZuObjectDV"), data.value);
+    if (!data.binary.empty()) source->CacheGlobalData(ZuPaneDataFormat("BinaryData-358349"), data.binary);
+    if (!data.actions.empty()) source->CacheGlobalData(ZuPaneDataFormat("CZuMSAction"), data.actions);
+    if (!data.sequence.empty()) source->CacheGlobalData(ZuPaneDataFormat("CZuMS"), data.sequence);
+    if (!data.value.empty()) source->CacheGlobalData(ZuPaneDataFormat("CZuObjectDV"), data.value);
     if (!data.text.IsEmpty()) CacheText(source, data.text);
     const bool any = !data.text.IsEmpty() || !data.actions.empty() || !data.binary.empty() || !data.value.empty();
     return any ? DROPEFFECT_COPY : 0;
@@ -383,10 +359,10 @@ void CZuLog::LoadImages()
     SetImageList(&m_images);
     m_stateImages = std::make_unique<wxImageList>(16, 16, true, 4);
     for (UINT id : {148u, 145u, 146u, 147u})
-        m_stateImages->Add(IconBitmap(id));
+        m_stateImages->Add(ZuPaneIconBitmap(id));
     GetTreeView()->SetStateImageList(m_stateImages.get());
     m_headerImages = std::make_unique<wxImageList>(16, 16, true, 1);
-    m_headerImages->Add(IconBitmap(kZuIconFilter));
+    m_headerImages->Add(ZuPaneIconBitmap(kZuIconFilter));
     SetHeaderImageList(m_headerImages.get());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/panes/LogPane.h"
+#include "ui/panes/PaneWindowHelpers.h"
 #include "ui/panes/model/HeaderControls.h"
 #include "ui/panes/model/LogContextMenu.h"
 #include "ui/widgets/app/CommandIds.h"
@@ -22,15 +23,6 @@ CZuWatch::CChooser& Chooser()
 {
     static CZuWatch::CChooser chooser;
     return chooser;
-}
-
-wxBitmap IconBitmap(UINT id)
-{
-    const CIconPng* png = ZuFindIconPng(id, 16);
-    if (!png) return wxBitmap();
-    wxMemoryInputStream in(png->data, png->length);
-    wxImage image(in, wxBITMAP_TYPE_PNG);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }
 
 // The menu of the watched variables (menu 403).
@@ -164,15 +156,10 @@ bool CZuWatch::Create(wxWindow* parent, wxWindowID id)
 
 void CZuWatch::BindCommands()
 {
-    // The menu's items come as toolkit ids; the pane's own commands are handled here, the
-    // filter commands go to the Output pane's handlers (its selection and filter).
+    // The pane's own commands are handled here, the filter commands go to the Output pane's
+    // handlers (its selection and filter).
     auto bind = [this](UINT id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update) {
-        for (int wxId : {ZuToWxId(id), static_cast<int>(id)}) {
-            Tree()->Bind(
-                wxEVT_MENU, [run](wxCommandEvent&) { run(); }, wxId);
-            if (update) Tree()->Bind(wxEVT_UPDATE_UI, update, wxId);
-            if (wxId == static_cast<int>(id)) break;
-        }
+        ZuBindPaneCommand(*Tree(), id, std::move(run), std::move(update));
     };
     bind(
         kZuCmdWatchAddRemove, [this] { OnAddRemoveVariables(); }, nullptr);
@@ -219,7 +206,7 @@ void CZuWatch::LoadImages()
     m_nEndedImage = m_images.AddIconResource(274);
     SetImageList(&m_images);
     m_headerImages = std::make_unique<wxImageList>(16, 16, true, 1);
-    m_headerImages->Add(IconBitmap(kZuIconFilter));
+    m_headerImages->Add(ZuPaneIconBitmap(kZuIconFilter));
     SetHeaderImageList(m_headerImages.get());
 }
 
