@@ -3,8 +3,8 @@
 // frame's wizard face proposes no name and accepts every name; with the Output and Watch panes
 // registered the Watch bar holds the Watch pane fed through the Output bar's run face, and View
 // "filter..." names the Output pane's filter state.
-#include "tests/ui_app/GuiTestApp.h"
 #include "operations/formula/FormulaNode.h"
+#include "tests/ui_app/GuiTestApp.h"
 #include "ui/app/FrameIds.h"
 #include "ui/app/OutputPane.h"
 #include "ui/app/PaneRegistry.h"

@@ -3,6 +3,7 @@
 // rows for the run's instance, a variable the script writes shows red at the step that wrote it
 // (a picture of that step is kept), the rows follow the Output pane's instance filter, and the
 // header controls of both panes stay in view.
+#include "ExampleRun.h"
 #include "GuiTestApp.h"
 #include "app/core/NTPPollExample.h"
 #include "app/core/ProtocolSetUp.h"
@@ -101,10 +102,7 @@ TEST_F(WatchPaneLiveGui, AnExampleRunMarksTheVariablesItWritesAndFollowsTheOutpu
     const int port = ZuFreeUdpPortFrom(23350);
     ASSERT_NE(port, 0);
     CPeerProcess chronyd;
-    std::ofstream(dir + "/chrony.conf") << "port " << port << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\n"
-                                        << "local stratum 8\ncmdport 0\npidfile " << dir << "/chronyd.pid\n"
-                                        << "driftfile " << dir << "/chrony.drift\n";
-    ASSERT_TRUE(chronyd.Start({"/usr/sbin/chronyd", "-d", "-x", "-f", dir + "/chrony.conf"}, dir + "/chronyd.log"));
+    ASSERT_TRUE(panestest::StartTestChronyd(chronyd, dir, port));
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Watch pane", wxPoint(0, 0), wxSize(1000, 520));
@@ -149,15 +147,7 @@ TEST_F(WatchPaneLiveGui, AnExampleRunMarksTheVariablesItWritesAndFollowsTheOutpu
     ASSERT_EQ(CompileFlowchart(model, ctx, "NTP-Time-Poll.qdl", true, nullptr), 1);
     watch->ResetForRun();
     EXPECT_EQ(watch->GetTreeView()->Tree().GetRootItem(), nullptr);
-    CZuEngine::CExecuteArgs args;
-    args.model = &model;
-    args.docPath = "NTP-Time-Poll.qdl";
-    args.arguments.Add("127.0.0.1");
-    args.arguments.Add(std::to_string(port).c_str());
-    args.poll = &OnPoll;
-    args.event = &OnEvent;
-    args.context = &target;
-    args.verbosity = 2;
+    const CZuEngine::CExecuteArgs args = panestest::ExampleRunArgs(model, port, &OnPoll, &OnEvent, &target);
     running = true;
     const int32_t ran = kernel.Execute(args);
     running = false;
