@@ -295,8 +295,18 @@ void CZuWatch::ResetForRun()
 
 void CZuWatch::Step(int32_t instance, int32_t where)
 {
+    // The columns widen for new rows and ended instances; a value update only redraws.
+    auto shape = [this] {
+        size_t shown = 0, ended = 0;
+        for (const auto& row : m_core->Rows()) {
+            if (row->m_hItem) ++shown;
+            if (row->m_bEnded) ++ended;
+        }
+        return std::make_pair(shown, ended);
+    };
+    const auto before = shape();
     m_feed->Step(instance, where);
-    WidenToFit();
+    if (shape() != before) WidenToFit();
     BringLastWrittenIntoView();
     Repaint();
 }
