@@ -62,6 +62,7 @@ packages=(
   python3-pil
   python3-scapy
   python3-yaml
+  shared-mime-info
   socat
   tcpdump
   tshark

@@ -3,6 +3,7 @@
 // ended instances, and the rows following the Output pane's instance filter.
 #include "ui/panes/model/WatchCore.h"
 #include "LogPaneFixture.h"
+#include "WatchFakeEngine.h"
 #include "operations/formula/FormulaNode.h"
 
 #include <map>
@@ -11,30 +12,7 @@ namespace {
 
 using panestest::CLayerRegistry;
 
-class CFakeEngine : public IZuWatchSource
-{
-public:
-    bool IsFlowchart() override { return true; }
-    bool IsRunActive() override { return running; }
-    std::vector<int32_t> Instances() override { return instances; }
-    CZuDV* ReadVariable(int32_t instance, const CString& name) override
-    {
-        auto it = values.find({instance, name.GetString()});
-        return it == values.end() ? nullptr : it->second.get();
-    }
-    // The script writes a value (the written bit set).
-    void Write(int32_t instance, const char* name, int64_t x)
-    {
-        auto& slot = values[{instance, name}];
-        if (!slot) slot.reset(u8.CreateDV(0, nullptr, -1).release());
-        ZuAsIntegerDV(slot.get())->SetVal(x);
-        slot->AddFlags(kZuValueWritten);
-    }
-    bool running = false;
-    std::vector<int32_t> instances;
-    std::map<std::pair<int32_t, std::string>, std::unique_ptr<CZuDV>> values;
-    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
-};
+using CFakeEngine = panestest::CFakeWatchEngine;
 
 class WatchCore : public ::testing::Test
 {

@@ -20,4 +20,6 @@ constexpr int32_t PaletteBar = 34845;
 constexpr int32_t HideOutput = 32785;
 constexpr int32_t HideWatch = 34973;
 constexpr int32_t SaveLog = 32786;
+// View "filter...": the Output pane's instance filter.
+constexpr int32_t OutputFilter = 34964;
 } // namespace ZuFrameCmd

@@ -91,6 +91,19 @@ void CSplashScreenEx::SetBitmap(const wxBitmap& bitmap, const wxColour& transpar
     CentreOnScreen();
 }
 
+bool CSplashScreenEx::Show(bool show)
+{
+    const bool changed = wxFrame::Show(show);
+    if (show && m_bitmap.IsOk()) {
+        const wxSize size(m_bitmap.GetWidth(), m_bitmap.GetHeight());
+        SetMinSize(size);
+        SetSize(size);
+        CentreOnScreen();
+        if (!m_shape.IsEmpty()) SetShape(m_shape);
+    }
+    return changed;
+}
+
 int CSplashScreenEx::AddTextLine(const wxRect& rect, const CString& text, const wxColour& colour, const wxFont& font,
                                  UINT format)
 {

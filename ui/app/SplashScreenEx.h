@@ -45,6 +45,9 @@ public:
     // The workbench's own content: product name, version, maker's domain and notice lines, the
     // progress line with the animation beside it, and the provider's progress hook.
     void CreateForProduct();
+    // Shown at the bitmap's size, centred on the screen, with its shape (the toolkit sizes a
+    // shaped frame without decorations to nothing when it maps it).
+    bool Show(bool show = true) override;
     // Closes after ms milliseconds; Hide and destroy at once with CloseNow.
     void CloseAfter(int ms);
     void CloseNow();

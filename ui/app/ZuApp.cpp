@@ -4,6 +4,7 @@
 #include "app/core/DocTemplate.h"
 #include "app/core/KernelEngine.h"
 #include "app/core/ProfileLayout.h"
+#include "app/core/Settings.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/system/TickCount.h"
 #include "platform/Exceptions.h"
@@ -247,6 +248,12 @@ CZuApp::CZuApp()
 
 CZuApp::~CZuApp() = default;
 
+CMenuIconizer* CZuApp::GetMenuIconizer()
+{
+    CZuMainFrame* frame = ZuGetZuMainFrame();
+    return frame ? &frame->GetMenuIconizer() : nullptr;
+}
+
 void CZuApp::SetEngine(IZuRunEngine* engine)
 {
     m_pDriver->SetEngine(engine ? *engine : *m_pOwnEngine);
@@ -286,6 +293,8 @@ void CZuApp::OnCommand(wxCommandEvent& event)
     default: break;
     }
     if (id >= ZuCmd::DetailFirst && id <= ZuCmd::DetailLast) {
+        // The Options' "ReFilterLog" decides whether a new level fills the Output pane again.
+        d.m_bReFilterLog = m_pSettings && m_pSettings->ReFilterLog ? TRUE : FALSE;
         if (d.GetCommandState(id).enabled) d.OnDetailLevel(id);
         return;
     }

@@ -38,6 +38,8 @@ public:
     bool IsBusy() const { return m_pDriver->IsBusy(); }
     bool IsCompiling() const { return m_pDriver->IsCompiling(); }
     BOOL IsPaused() override { return m_pDriver->IsPaused() ? TRUE : FALSE; }
+    // The main frame's menu-icon painter, none without a main frame.
+    CMenuIconizer* GetMenuIconizer() override;
     bool IsRunningOrPaused() const { return m_pDriver->IsRunningOrPaused(); }
     bool ConfirmStopScript() { return m_pDriver->ConfirmStopScript(); }
     void StopScript() { m_pDriver->StopScript(); }

@@ -119,6 +119,8 @@ CZuMainFrame::CZuMainFrame(const CString& title, int32_t appShowCmd)
     // Menu items and tools carry the toolkit's ids of the program's commands: their commands
     // and update questions go on with the program's ids.
     ZuBindDocumentCommands(*this);
+    BindOutputFilterCommand();
+    IconizeMenus();
     Bind(wxEVT_MENU, &CZuMainFrame::OnMappedCommand, this);
     Bind(wxEVT_UPDATE_UI, &CZuMainFrame::OnMappedUpdate, this);
 }
@@ -190,6 +192,7 @@ void CZuMainFrame::BuildMenus()
     view->AppendSeparator();
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::OutputBar), "&Output");
     view->AppendSubMenu(detail, "Output &Details Level");
+    view->Append(ZuToWxId(ZuFrameCmd::OutputFilter), "filter...");
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::WatchBar), "&Watch");
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::ObjectsBar), "O&bjects");
     view->AppendCheckItem(ZuToWxId(ZuFrameCmd::PaletteBar), "Toolbo&x");
@@ -255,6 +258,24 @@ void RemoveDropped(wxMenu* menu, const std::set<void*>& kept)
 }
 } // namespace
 
+void CZuMainFrame::IconizeMenus()
+{
+    // The toolkit lays a menu out when it opens: the icons are set before, on every menu of the
+    // bar (a disabled item's icon is greyed by the toolkit).
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) return;
+    std::vector<wxMenu*> menus;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        menus.push_back(bar->GetMenu(i));
+    while (!menus.empty()) {
+        wxMenu* menu = menus.back();
+        menus.pop_back();
+        m_iconizer.OnInitMenuPopup(menu, 0, FALSE);
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (wxMenu* sub = item->GetSubMenu()) menus.push_back(sub);
+    }
+}
+
 void CZuMainFrame::TrimMenusToEdition()
 {
     wxMenuBar* bar = GetMenuBar();
@@ -283,6 +304,7 @@ void CZuMainFrame::TrimMenusToEdition()
         menu->Destroy(item);
         menu->Insert(position, ZuToWxId(kZuNewFlowchartCommand), label);
     }
+    IconizeMenus();
 }
 
 void CZuMainFrame::BuildBars()
@@ -554,6 +576,39 @@ void CZuMainFrame::SetOutputLayout(bool flowchart)
 {
     if (auto* bar = dynamic_cast<CZuLogBar*>(PaneWindow(ZuFrameCmd::OutputBar)))
         if (bar->GetLog()) bar->GetLog()->Core().SetupColumns(flowchart);
+}
+
+CZuLog* CZuMainFrame::GetOutputLog()
+{
+    auto* bar = dynamic_cast<CZuLogBar*>(PaneWindow(ZuFrameCmd::OutputBar));
+    return bar ? bar->GetLog() : nullptr;
+}
+
+bool CZuMainFrame::HasCellColumns()
+{
+    CZuApp* app = ZuGetApp();
+    CZuLog* log = GetOutputLog();
+    const bool flowchartEngine = !app || app->GetEngineKind() == 0;
+    return flowchartEngine || (log && log->IsFlowchartLayout());
+}
+
+void CZuMainFrame::BindOutputFilterCommand()
+{
+    // View "filter...": the Output pane's instance filter dialog.
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (CZuLog* log = GetOutputLog(); log && HasCellColumns()) log->EditFilter();
+        },
+        ZuFrameCmd::OutputFilter);
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& e) {
+            CZuLog* log = GetOutputLog();
+            e.Enable(log && HasCellColumns());
+            e.SetText(log && log->Core().HasFilter() ? "Modify/Remove Filter..." : "Set Filter...");
+        },
+        ZuFrameCmd::OutputFilter);
 }
 
 void CZuMainFrame::SetOutputScriptPath(const CString& path)

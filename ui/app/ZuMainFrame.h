@@ -6,18 +6,30 @@
 
 #include "app/core/RunServices.h"
 #include "platform/String.h"
+#include "ui/step_editors/model/WZControl.h"
+#include "ui/widgets/menus/MenuIconizer.h"
 
 #include <wx/aui/aui.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
 
 class CZuLineLogPane;
+class CZuLog;
 class CZuStatusBar;
 class CZuToolBar;
 
 class CZuMainFrame : public wxFrame
 {
 public:
+    // The frame's menu-icon painter (16 x 16): the commands' icons beside the menu items.
+    class CZuMenuIconizer : public CMenuIconizer
+    {
+    public:
+        CZuMenuIconizer();
+        void GetCommandImage(UINT id, int form, int* pImage, CImageListEx** ppList, UINT* pIconId,
+                             BOOL* pOwnCheckColumn, BOOL* pNoImage, BOOL* pStandsForSubmenu) override;
+    };
+
     // The frame title (the product's name); the application's show command (1 normal, 2
     // minimised, 3 maximised, ...) is the one the placement restore may change.
     CZuMainFrame(const CString& title, int32_t appShowCmd);
@@ -57,9 +69,21 @@ public:
     // The Output pane's columns for a flowchart or a text script, and its session's script path.
     void SetOutputLayout(bool flowchart);
     void SetOutputScriptPath(const CString& path);
+    // The Output pane (null while the line log stands in for it), and whether the filter
+    // commands apply: the engine runs flowcharts or the pane is laid out for one.
+    CZuLog* GetOutputLog();
+    bool HasCellColumns();
 
     // The menus trimmed to this edition (start-up does it once).
     void TrimMenusToEdition();
+
+    CZuMenuIconizer& GetMenuIconizer() { return m_iconizer; }
+    // The frame's face for the PDU wizard when the frame opens it: no proposed name, every name
+    // accepted, new values from the last-used PDU values (as the Send editor's).
+    class IWZControlImpl : public CZuWZControlLastUsed
+    {
+    };
+    IWZControl& GetWZControl() { return m_wzControl; }
 
     // The profile values of the placement and the docking layout written now (the close does it).
     void SaveLayout();
@@ -71,6 +95,9 @@ protected:
 private:
     bool RouteFirst(wxEvent& event);
     void BuildMenus();
+    void BindOutputFilterCommand();
+    // The commands' icons set on the menu bar's menus.
+    void IconizeMenus();
     void BuildBars();
     void RestorePlacement();
     void RestoreDocking();
@@ -87,6 +114,8 @@ private:
     wxWindow* SheetCandidate();
 
     wxAuiManager m_aui;
+    CZuMenuIconizer m_iconizer;
+    IWZControlImpl m_wzControl;
     wxWindow* m_pSheetHost = nullptr;
     wxMenu* m_pFileMenu = nullptr;
     CZuToolBar* m_pToolBar = nullptr;
@@ -105,6 +134,9 @@ private:
     bool m_bSaved = false;
     bool m_bRouting = false;
 };
+
+// Registers the main frame's icons with the program's icon table once.
+void ZuRegisterAppIcons();
 
 // The main frame, or none.
 CZuMainFrame* ZuGetZuMainFrame();

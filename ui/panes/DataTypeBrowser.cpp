@@ -1,4 +1,5 @@
 #include "ui/panes/DataTypeBrowser.h"
+#include "ui/panes/PaneWindowHelpers.h"
 
 #include "engine/extender/ScrAPIExtender.h"
 #include "engine/settings/NativeDTReg.h"
@@ -20,14 +21,6 @@
 #include <wx/sizer.h>
 
 namespace {
-
-const wxDataFormat& Format(const char* name)
-{
-    static std::map<std::string, wxDataFormat> formats;
-    auto it = formats.find(name);
-    if (it == formats.end()) it = formats.emplace(name, wxDataFormat(wxString(name))).first;
-    return it->second;
-}
 
 void RegisterMenu()
 {
@@ -85,22 +78,22 @@ DWORD CDTBTreeView::CopyItemToDataSource(HTREEITEM item, COleDataSource* source,
     state.rightButton = m_bRightButtonDrag;
     const CZuDTBDragData data = ZuDTBMakeDragData(item, state, GetDragHandle());
     if (!data.text.IsEmpty()) CacheText(source, data.text);
-    if (!data.msgType.empty()) source->CacheGlobalData(Format(ZU_CF_MSGTYPE), data.msgType);
+    if (!data.msgType.empty()) source->CacheGlobalData(ZuPaneDataFormat(ZU_CF_MSGTYPE), data.msgType);
     return data.effects;
 }
 
 std::vector<wxDataFormat> CDTBTreeView::GetDropFormats()
 {
-    return {Format(ZU_CF_MSGTYPE), Format(ZU_CF_DV), Format("CZuMSAction")};
+    return {ZuPaneDataFormat(ZU_CF_MSGTYPE), ZuPaneDataFormat(ZU_CF_DV), ZuPaneDataFormat("CZuMSAction")};
 }
 
 CZuGnrlzdPDUType CDTBTreeView::DroppedType(COleDataObject* data) const
 {
     std::vector<BYTE> msgType, value, action;
     CZuDTBDropBlocks blocks;
-    if (data->GetData(Format(ZU_CF_MSGTYPE), msgType)) blocks.msgType = &msgType;
-    if (data->GetData(Format(ZU_CF_DV), value)) blocks.value = &value;
-    if (data->GetData(Format("CZuMSAction"), action)) blocks.action = &action;
+    if (data->GetData(ZuPaneDataFormat(ZU_CF_MSGTYPE), msgType)) blocks.msgType = &msgType;
+    if (data->GetData(ZuPaneDataFormat(ZU_CF_DV), value)) blocks.value = &value;
+    if (data->GetData(ZuPaneDataFormat("CZuMSAction"), action)) blocks.action = &action;
     return ZuDTBDroppedType(blocks, GetDragHandle());
 }
 

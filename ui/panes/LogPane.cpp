@@ -1,32 +1,201 @@
 #include "ui/panes/LogPane.h"
 
+#include "platform/Exceptions.h"
+#include "platform/MessageBoxStyles.h"
+#include "ui/panes/PaneWindowHelpers.h"
+#include "ui/panes/model/HeaderControls.h"
 #include "ui/panes/model/LogContextMenu.h"
+#include "ui/panes/model/LogSteps.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/app/WxText.h"
+#include "ui/widgets/trees/TreeClipboard.h"
 
 #include "ui/widgets/model/IconRegistry.h"
 
 #include <wx/aui/aui.h>
 #include <wx/dcclient.h>
+#include <wx/kbdstate.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
+
+#include <map>
+#include <string>
 
 namespace {
 
-// A 16 x 16 bitmap of a registered icon.
-wxBitmap IconBitmap(UINT id)
+CZuLog::CFilterEditor& FilterEditor()
 {
-    const CIconPng* png = ZuFindIconPng(id, 16);
-    if (!png) return wxBitmap();
-    wxMemoryInputStream in(png->data, png->length);
-    wxImage image(in, wxBITMAP_TYPE_PNG);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap();
+    static CZuLog::CFilterEditor editor;
+    return editor;
+}
+
+IZuLogNavigator*& Navigator()
+{
+    static IZuLogNavigator* navigator = nullptr;
+    return navigator;
+}
+
+// Without the instance filter dialog: the text alone, checked as the filter compiles it.
+bool PlainFilterEditor(wxWindow* parent, CString& text, bool& refill)
+{
+    for (;;) {
+        wxTextEntryDialog dlg(parent, "Instance ID:", "Output Filter", ZuWx(text));
+        if (dlg.ShowModal() != wxID_OK) return false;
+        const CString entered = ZuText(dlg.GetValue());
+        CZuInstanceFilter probe;
+        if (entered.IsEmpty() || probe.Set(entered)) {
+            text = entered;
+            refill = true;
+            return true;
+        }
+        ZuMessageBox("Invalid filter string: " + entered, MB_OK | MB_ICONWARNING, IDOK);
+    }
 }
 
 } // namespace
+
+void CZuLog::SetFilterEditor(CFilterEditor editor)
+{
+    FilterEditor() = std::move(editor);
+}
+
+void CZuLog::SetNavigator(IZuLogNavigator* navigator)
+{
+    Navigator() = navigator;
+}
+
+std::unique_ptr<CZuLogNavigation> CZuLog::MakeNavigation()
+{
+    if (!Navigator()) return nullptr;
+    return std::make_unique<CZuLogNavigation>(*m_core, *Navigator());
+}
+
+void CZuLog::OnUserCaretMoved(HTREEITEM row)
+{
+    // A right click moves the caret without moving the sheet.
+    if (!row || Tree()->m_bRightClick || m_core->IsMovingCaret()) return;
+    if (auto nav = MakeNavigation()) nav->ShowLineInSheet(row);
+}
+
+CZuLogCore::CCommandState CZuLog::FilterCommandState(UINT id) const
+{
+    CZuLogCore::CCommandState st;
+    // The filter commands serve the flowchart layout.
+    const bool filterable = m_core->IsFlowchartLayout() || m_core->m_bFlowchartProgram;
+    switch (id) {
+    case kZuCmdFilter:
+        st.enabled = filterable;
+        st.text = m_core->HasFilter() ? "Modify Filter..." : "Instance Filter...";
+        break;
+    case kZuCmdLeaveOnly: st = m_core->LeaveOnlyState(); break;
+    case kZuCmdExclude: st = m_core->ExcludeState(); break;
+    case kZuCmdRemoveFilter: st.enabled = filterable && m_core->CanRemoveFilter(); break;
+    default: break;
+    }
+    return st;
+}
+
+void CZuLog::RunFilterCommand(UINT id)
+{
+    switch (id) {
+    case kZuCmdFilter: EditFilter(); return;
+    case kZuCmdLeaveOnly: m_core->LeaveOnlySelected(); break;
+    case kZuCmdExclude: m_core->ExcludeSelected(); break;
+    case kZuCmdRemoveFilter: m_core->RemoveFilter(); break;
+    default: return;
+    }
+    Repaint();
+}
+
+bool CZuLog::EditFilter()
+{
+    CString text = m_core->GetFilterText();
+    bool refill = true;
+    const CFilterEditor& editor = FilterEditor();
+    const bool ok = editor ? editor(this, text, refill) : PlainFilterEditor(this, text, refill);
+    if (!ok) return false;
+    m_core->ApplyFilter(text, refill);
+    Repaint();
+    return true;
+}
+
+void CZuLog::BindCommands()
+{
+    auto bind = [this](UINT id, std::function<void()> run, std::function<void(wxUpdateUIEvent&)> update) {
+        ZuBindPaneCommand(*Tree(), id, std::move(run), std::move(update));
+    };
+    for (UINT id : {kZuCmdFilter, kZuCmdLeaveOnly, kZuCmdExclude, kZuCmdRemoveFilter}) {
+        bind(
+            id, [this, id] { RunFilterCommand(id); },
+            [this, id](wxUpdateUIEvent& e) {
+                const CZuLogCore::CCommandState st = FilterCommandState(id);
+                e.Enable(st.enabled);
+                if (!st.text.IsEmpty()) e.SetText(ZuWx(st.text));
+            });
+    }
+    bind(
+        kZuCmdAutoScroll, [this] { SetAutoScroll(!m_core->GetAutoScroll()); },
+        [this](wxUpdateUIEvent& e) { e.Check(m_core->GetAutoScroll()); });
+    bind(
+        kZuCmdLogClear, [this] { Clear(); }, nullptr);
+    bind(
+        kZuCmdOpenScript,
+        [this] {
+            if (auto nav = MakeNavigation()) nav->OpenScript();
+        },
+        [this](wxUpdateUIEvent& e) {
+            auto nav = MakeNavigation();
+            const CZuLogCore::CCommandState st = nav ? nav->OpenScriptState() : CZuLogCore::CCommandState{};
+            e.Enable(st.enabled);
+            if (!st.text.IsEmpty()) e.SetText(ZuWx(st.text));
+        });
+    bind(
+        kZuCmdShowLineInSheet,
+        [this] {
+            if (auto nav = MakeNavigation()) nav->ShowLineInSheet(Tree()->Tree().GetCaret());
+        },
+        [](wxUpdateUIEvent& e) { e.Enable(Navigator() && Navigator()->IsFlowchartProgram()); });
+    bind(
+        kZuCmdNextTraceLine, [this] { GoToNextTraceLine(); }, [this](wxUpdateUIEvent& e) { e.Enable(!IsEmpty()); });
+}
+
+void CZuLog::GoToNextTraceLine()
+{
+    HTREEITEM row = m_core->GoToNextTraceLine();
+    Repaint();
+    if (auto nav = MakeNavigation()) nav->GoToRow(row);
+}
+
+namespace {
+
+DWORD PutCopyData(CTreeViewEx& tree, const std::vector<HTREEITEM>& items, COleDataSource* source)
+{
+    const CZuLogCopyData data = ZuMakeLogCopyData(tree, items, wxGetKeyState(WXK_CONTROL),
+                                                  [&tree](HTREEITEM row) { return tree.GetCopyText(row); });
+    if (!data.binary.empty()) source->CacheGlobalData(ZuPaneDataFormat("BinaryData-358349"), data.binary);
+    if (!data.actions.empty()) source->CacheGlobalData(ZuPaneDataFormat("CZuMSAction"), data.actions);
+    if (!data.sequence.empty()) source->CacheGlobalData(ZuPaneDataFormat("CZuMS"), data.sequence);
+    if (!data.value.empty()) source->CacheGlobalData(ZuPaneDataFormat("CZuObjectDV"), data.value);
+    if (!data.text.IsEmpty()) CacheText(source, data.text);
+    const bool any = !data.text.IsEmpty() || !data.actions.empty() || !data.binary.empty() || !data.value.empty();
+    return any ? DROPEFFECT_COPY : 0;
+}
+
+} // namespace
+
+DWORD CZuLogTreeViewEx::CopyItemToDataSource(HTREEITEM item, COleDataSource* source, BOOL)
+{
+    return PutCopyData(*this, {item}, source);
+}
+
+DWORD CZuLogTreeViewEx::CopyItemsToDataSource(const std::vector<HTREEITEM>& items, COleDataSource* source, BOOL)
+{
+    return PutCopyData(*this, items, source);
+}
 
 void CZuLogTreeViewEx::PopulateChildren(HTREEITEM item, CTreeItemData* data)
 {
@@ -49,7 +218,10 @@ bool CZuLogTreeViewEx::OnItemExpanding(HTREEITEM item, UINT action)
 void CZuLogTreeViewEx::OnSelChanged(HTREEITEM oldCaret, HTREEITEM newCaret)
 {
     CTreeViewEx::OnSelChanged(oldCaret, newCaret);
-    if (m_pLog) m_pLog->Core().OnCaretMoved(oldCaret, newCaret);
+    if (m_pLog) {
+        m_pLog->Core().OnCaretMoved(oldCaret, newCaret);
+        if (newCaret != oldCaret) m_pLog->OnUserCaretMoved(newCaret);
+    }
 }
 
 CZuLog::CZuLog() : CParasiticTreeView([] { return new CZuLogTreeViewEx; })
@@ -114,8 +286,7 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
             return;
         }
         if (e.GetKeyCode() == WXK_F4 && !e.HasAnyModifiers()) {
-            m_core->GoToNextTraceLine();
-            Repaint();
+            GoToNextTraceLine();
             return;
         }
         e.Skip();
@@ -129,6 +300,11 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
             m_core->ToggleFilterOnSelection();
             Repaint();
             return;
+        }
+        // On the icon, text or state icon of an error or a located message: its script.
+        HTREEITEM row = Tree()->HitTestView(POINT{e.GetX(), e.GetY()}, &flags);
+        if (row && (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON))) {
+            if (auto nav = MakeNavigation(); nav && nav->OnDoubleClick(row)) return;
         }
         e.Skip();
     });
@@ -160,6 +336,13 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
     }();
     (void)menuRegistered;
     Tree()->m_nMenuId = kZuLogMenuId;
+    // A right click's caret move does not move the sheet.
+    Tree()->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) {
+        Tree()->m_bRightClick = true;
+        e.Skip();
+        CallAfter([this] { Tree()->m_bRightClick = false; });
+    });
+    BindCommands();
     SetAutoScroll(true);
     return true;
 }
@@ -176,10 +359,10 @@ void CZuLog::LoadImages()
     SetImageList(&m_images);
     m_stateImages = std::make_unique<wxImageList>(16, 16, true, 4);
     for (UINT id : {148u, 145u, 146u, 147u})
-        m_stateImages->Add(IconBitmap(id));
+        m_stateImages->Add(ZuPaneIconBitmap(id));
     GetTreeView()->SetStateImageList(m_stateImages.get());
     m_headerImages = std::make_unique<wxImageList>(16, 16, true, 1);
-    m_headerImages->Add(IconBitmap(kZuIconFilter));
+    m_headerImages->Add(ZuPaneIconBitmap(kZuIconFilter));
     SetHeaderImageList(m_headerImages.get());
 }
 
@@ -188,13 +371,15 @@ void CZuLog::PlaceCheckBox()
     if (!m_pScroll || !GetHeaderCtrl()) return;
     const wxSize header = GetHeaderCtrl()->GetSize();
     const wxSize box = m_pScroll->GetSize();
-    int x = GetClientSize().x - box.x;
-    int total = 0;
-    for (const CHeaderItem& h : m_header)
-        total += h.width;
-    if (x < total) x = total;
+    const int x = ZuHeaderControlLeft(GetClientSize().x, box.x, ZuColumnsExtent(*this));
     m_pScroll->SetSize(x, 0, box.x, header.y > 0 ? header.y : box.y);
     m_pScroll->Raise();
+}
+
+void CZuLog::OnScrollChanged()
+{
+    CParasiticTreeView::OnScrollChanged();
+    PlaceCheckBox();
 }
 
 void CZuLog::Repaint()

@@ -4,6 +4,7 @@
 
 #include "ui/panes/DataTypeImageList.h"
 #include "ui/panes/model/LogCore.h"
+#include "ui/panes/model/LogNavigation.h"
 #include "ui/widgets/trees/ParasiticTreeView.h"
 
 #include <wx/checkbox.h>
@@ -21,12 +22,19 @@ public:
     // Builds an event row's detail rows on its first expansion.
     void PopulateChildren(HTREEITEM item, CTreeItemData* data) override;
     void OnSelectionChanged() override;
+    // Copy and drag: the rows' text, their steps and values by value, a hex row's octets.
+    DWORD CopyItemToDataSource(HTREEITEM item, COleDataSource* source, BOOL drag) override;
+    DWORD CopyItemsToDataSource(const std::vector<HTREEITEM>& items, COleDataSource* source, BOOL drag) override;
 
 protected:
     // A row about to expand or collapse, and a caret the user moves, stop the pane from
     // following the log.
     bool OnItemExpanding(HTREEITEM item, UINT action) override;
     void OnSelChanged(HTREEITEM oldCaret, HTREEITEM newCaret) override;
+
+public:
+    // Set while a right click is handled: the caret it moves does not move the sheet.
+    bool m_bRightClick = false;
 };
 
 class CZuLog : public CParasiticTreeView
@@ -58,6 +66,25 @@ public:
     void SetAutoScroll(bool on);
     wxCheckBox* GetScrollCheckBox() const { return m_pScroll; }
 
+    // The filter commands (34922 "Filter...", 34960, 34924, 34925), also reached from the Watch
+    // pane's menu: their state and text, and running them.
+    CZuLogCore::CCommandState FilterCommandState(UINT id) const;
+    void RunFilterCommand(UINT id);
+    // "Filter...": the "Output Filter" dialog on the current filter; true when confirmed.
+    bool EditFilter();
+    // The dialog that edits the filter text (the instance filter dialog installs itself; true on
+    // OK with the text and the refill switch "Apply to current log contents").
+    using CFilterEditor = std::function<bool(wxWindow* parent, CString& text, bool& refill)>;
+    static void SetFilterEditor(CFilterEditor editor);
+    // What the pane reaches of the application to go from a line to its script (null: none).
+    static void SetNavigator(IZuLogNavigator* navigator);
+    // The navigation over the installed navigator (null without one).
+    std::unique_ptr<CZuLogNavigation> MakeNavigation();
+    // The caret moved to a row by the user: its cell shown in the open flowchart.
+    void OnUserCaretMoved(HTREEITEM row);
+    // F4: the next line with a script line selected and its place shown.
+    void GoToNextTraceLine();
+
     CString GetColumnText(HTREEITEM item, int column) override { return m_core->GetColumnText(item, column); }
     int GetColumnImage(HTREEITEM item, int column, BOOL right) override
     {
@@ -66,8 +93,13 @@ public:
     COLORREF GetTextColor(HTREEITEM item, int column, BOOL selected, BOOL focused) override;
     BOOL HasColumns(HTREEITEM item) override { return m_core->HasColumns(item); }
 
+protected:
+    // Scrolled sideways: the check box follows the header.
+    void OnScrollChanged() override;
+
 private:
     void LoadImages();
+    void BindCommands();
     void PlaceCheckBox();
     void Repaint();
 

@@ -2,6 +2,7 @@
 
 #include "app/core/HeadlessRun.h"
 #include "ui/panes/LogPane.h"
+#include "ui/panes/WatchPane.h"
 #include "ui/panes/model/SavedLogText.h"
 
 #include <wx/aui/aui.h>
@@ -106,6 +107,53 @@ bool CZuLogRunOutput::SaveToFile(const CString& path, CString& error)
 {
     wxBusyCursor wait;
     return SaveLogAsText(m_bar.GetLog()->Core(), path, error);
+}
+
+namespace {
+// The number of the engine's instance the driver names.
+int32_t InstanceNumber(void* instance)
+{
+    return static_cast<CZuEngine::CSDLProcessState*>(instance)->m_nNumber;
+}
+} // namespace
+
+void CZuLogRunOutput::SetWatch(CZuWatch* watch)
+{
+    m_pWatch = watch;
+}
+
+CZuWatch* CZuLogRunOutput::Watch() const
+{
+    return static_cast<CZuWatch*>(m_pWatch.get());
+}
+
+bool CZuLogRunOutput::WatchHasItems()
+{
+    return Watch() && Watch()->HasVariables();
+}
+
+void CZuLogRunOutput::WatchResetForRun()
+{
+    if (Watch()) Watch()->ResetForRun();
+}
+
+void CZuLogRunOutput::WatchInstanceCreated(void* instance)
+{
+    if (Watch() && instance) Watch()->Step(InstanceNumber(instance), 1);
+}
+
+void CZuLogRunOutput::WatchInstanceEnded(void* instance)
+{
+    if (Watch() && instance) Watch()->Step(InstanceNumber(instance), 2);
+}
+
+void CZuLogRunOutput::WatchRefreshValues(void* instance)
+{
+    if (!Watch()) return;
+    if (instance)
+        Watch()->Step(InstanceNumber(instance), 0);
+    else
+        Watch()->Pause();
 }
 
 CZuLogBar* ZuCreateOutputBar(wxWindow* parent)

@@ -6,12 +6,16 @@
 
 #include "app/core/RunServices.h"
 
+#include <wx/weakref.h>
+#include <wx/window.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 class wxWindow;
 class CZuLogBar;
+class CZuWatch;
 
 class CZuLogRunOutput : public IZuRunOutput
 {
@@ -38,9 +42,18 @@ public:
     void SetRunningProbe(std::function<bool()> probe);
     bool HasConsoleInput() override;
     int32_t ReadConsoleChar() override;
+    // The Watch pane the run's steps update (null: none).
+    void SetWatch(CZuWatch* watch);
+    bool WatchHasItems() override;
+    void WatchResetForRun() override;
+    void WatchInstanceCreated(void* instance) override;
+    void WatchInstanceEnded(void* instance) override;
+    void WatchRefreshValues(void* instance) override;
 
 private:
     CZuLogBar& m_bar;
+    CZuWatch* Watch() const;
+    wxWeakRef<wxWindow> m_pWatch;
     std::vector<std::string> m_lines;
     int32_t m_nErrors = 0;
 };

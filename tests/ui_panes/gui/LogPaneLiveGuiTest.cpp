@@ -1,6 +1,7 @@
 // The Output bar fed by a real run of the example flowchart against a test-started chronyd on
 // loopback: the send and receive rows, and the NTP layer of the receive row beside tshark's
 // decoding of the same exchange captured on lo.
+#include "ExampleRun.h"
 #include "GuiTestApp.h"
 #include "app/core/NTPPollExample.h"
 #include "app/core/ProtocolSetUp.h"
@@ -68,10 +69,7 @@ TEST_F(LogPaneLiveGui, AnExampleRunAgainstChronydShowsTheExchangeAsTsharkDecodes
     const int port = ZuFreeUdpPortFrom(23150);
     ASSERT_NE(port, 0);
     CPeerProcess chronyd, dump;
-    std::ofstream(dir + "/chrony.conf") << "port " << port << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\n"
-                                        << "local stratum 8\ncmdport 0\npidfile " << dir << "/chronyd.pid\n"
-                                        << "driftfile " << dir << "/chrony.drift\n";
-    ASSERT_TRUE(chronyd.Start({"/usr/sbin/chronyd", "-d", "-x", "-f", dir + "/chrony.conf"}, dir + "/chronyd.log"));
+    ASSERT_TRUE(panestest::StartTestChronyd(chronyd, dir, port));
     const std::string pcap = dir + "/ntp.pcap";
     ASSERT_TRUE(dump.Start(
         {"tcpdump", "-i", "lo", "--immediate-mode", "-U", "-s", "0", "-w", pcap, "udp", "port", std::to_string(port)},
@@ -101,15 +99,7 @@ TEST_F(LogPaneLiveGui, AnExampleRunAgainstChronydShowsTheExchangeAsTsharkDecodes
     ASSERT_EQ(CompileFlowchart(model, ctx, "NTP-Time-Poll.qdl", true, nullptr), 1);
     CZuKernel kernel;
     kernel.SetProvider(&provider);
-    CZuEngine::CExecuteArgs args;
-    args.model = &model;
-    args.docPath = "NTP-Time-Poll.qdl";
-    args.arguments.Add("127.0.0.1");
-    args.arguments.Add(std::to_string(port).c_str());
-    args.poll = &OnPoll;
-    args.event = &OnEvent;
-    args.context = &target;
-    args.verbosity = 2;
+    const CZuEngine::CExecuteArgs args = panestest::ExampleRunArgs(model, port, &OnPoll, &OnEvent, &target);
     EXPECT_EQ(kernel.Execute(args), 1);
     log->StopBlinking();
     Settle(300);

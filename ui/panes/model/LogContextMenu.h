@@ -28,6 +28,8 @@ constexpr UINT kZuCmdFilter = 34922;
 constexpr UINT kZuCmdLeaveOnly = 34960;
 constexpr UINT kZuCmdExclude = 34924;
 constexpr UINT kZuCmdRemoveFilter = 34925;
+constexpr UINT kZuCmdShowLineInSheet = 32854;
+constexpr UINT kZuCmdNextTraceLine = 34961;
 
 std::vector<CZuMenuItem> ZuLogMenuResource();
 // Removes the items of the given ids, then the redundant separators.

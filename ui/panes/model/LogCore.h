@@ -105,6 +105,7 @@ public:
     bool PassesFilter(const CZuLogItemDataEvent& event) const;
     bool HasFilter() const { return m_filter.IsSet(); }
     const CString& GetFilterText() const { return m_filter.GetText(); }
+    const CZuInstanceFilter& GetFilter() const { return m_filter; }
     // The distinct instance numbers of the selected rows' top-level events (-1 for a row without
     // an event), at most limit of them (-1: no limit), in the flowchart layout only; the list is
     // sorted ascending.

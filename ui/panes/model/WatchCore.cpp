@@ -4,10 +4,14 @@
 #include "datatypes/values/Equality.h"
 #include "datatypes/values/ViewText.h"
 #include "foundation/text/StringHelpers.h"
+#include "platform/Exceptions.h"
 
 #include <algorithm>
 
 namespace {
+
+// The rows keep exact copies: a variable the script has not set yet stays unset in its copy
+// (a plain copy would read the unset number and fail).
 
 // The engine's own context has an instance number that is a multiple of 1,000,000.
 bool IsEngineContext(int32_t instance)
@@ -61,7 +65,7 @@ void CZuWatchCore::AddRow(int32_t instance, const CString& name, bool read)
     if (read) {
         CZuDV* value = m_source.ReadVariable(instance, name);
         if (!value) return;
-        row.m_copy = value->Clone(0, 0);
+        row.m_copy = value->Clone(0, ZU_COPY_EXACT);
         value->ClearFlags(kZuValueWritten);
     }
     if (Shows(instance)) ShowRow(row, ItemBefore(place));
@@ -179,7 +183,7 @@ void CZuWatchCore::UpdateValues(int32_t instance)
             row.m_bChanged = 1;
         else
             row.m_bWritten = 0;
-        std::unique_ptr<CZuDV> copy = value->Clone(0, 0);
+        std::unique_ptr<CZuDV> copy = value->Clone(0, ZU_COPY_EXACT);
         if (row.m_hItem) {
             ZuInsertDVItems(m_tree, nullptr, -1, row.m_strName, copy.get(), nullptr, false, false, true,
                             m_icons.GetImageIndex(copy->GetDTD()), nullptr, row.m_hItem, TVI_LAST, m_icons, true);
@@ -232,8 +236,15 @@ CString CZuWatchCore::GetColumnText(HTREEITEM item, int column) const
     if (column != 2) return CString();
     auto* dv = dynamic_cast<const CItemDataDV*>(data);
     if (!dv) return CString();
-    if (!dv->m_pValue) return row ? CString("N/A") : CString("absent");
-    return ZuGetViewText(dv->m_pValue, FALSE);
+    const CString none = row ? CString("N/A") : CString("absent");
+    if (!dv->m_pValue) return none;
+    // A value without a view text shows as one without a value (the text is asked while the
+    // engine waits in its poll callback, which must not fail).
+    try {
+        return ZuGetViewText(dv->m_pValue, FALSE);
+    } catch (CException&) {
+        return none;
+    }
 }
 
 COLORREF CZuWatchCore::GetValueColor(HTREEITEM item) const
