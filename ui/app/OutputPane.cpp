@@ -7,6 +7,7 @@
 #include "ui/app/PaneRegistry.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
+#include "ui/flowchart_editor/LogFilterEditor.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/panes/LogPane.h"
 #include "ui/panes/LogRunOutput.h"
@@ -122,6 +123,8 @@ void ZuRegisterOutputPane()
 {
     static CAppNavigator navigator;
     CZuLog::SetNavigator(&navigator);
+    // "Filter..." opens the instance filter editor with its history and formula button.
+    CZuLog::SetFilterEditor(ZuEditInstanceFilter);
     CZuWatch::SetVariablesChooser(ChooseWatchedVariables);
     CZuWatch::SetGlobalFlagSource(GlobalFlagOf);
     ZuRegisterPane(EZuPane::Output,
