@@ -478,8 +478,7 @@ bool CZuDataInserter::InsertMsgType(const CZuGnrlzdPDUType& type, bool inverted)
     if (kind == kZuCellSend)
         steps.push_back(std::make_unique<CZuMSActionSend>(type, ZuGetPDUDefaults()));
     else if (kind == kZuCellReceive)
-        steps.push_back(
-            std::make_unique<CZuMSActionReceive>(CZuGnrlzdPDUTypes(type), nullptr, ZuGetMSOptions(), -2));
+        steps.push_back(std::make_unique<CZuMSActionReceive>(CZuGnrlzdPDUTypes(type), nullptr, ZuGetMSOptions(), -2));
     else
         return false;
     return InsertSteps(std::move(steps), false);
