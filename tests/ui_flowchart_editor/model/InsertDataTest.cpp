@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -510,6 +512,56 @@ TEST_F(InsertDataTest, PastePointSnapsToTheNearestGridPointButNeverTheFirstRowOr
         EXPECT_EQ(p.x, c.out.x) << c.in.x;
         EXPECT_EQ(p.y, c.out.y) << c.in.y;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Writes the seeds of the ClipboardSteps fuzz target into $MARLOWIN_SEED_DIR (run by hand with
+// --gtest_also_run_disabled_tests).
+TEST_F(InsertDataTest, DISABLED_WriteClipboardStepsSeeds)
+{
+    const char* dir = std::getenv("MARLOWIN_SEED_DIR");
+    ASSERT_NE(dir, nullptr);
+    auto write = [dir](const char* name, BYTE selector, const std::vector<BYTE>& bytes) {
+        const std::string path = std::string(dir) + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputc(selector, f);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    CZuMSActionSend send(Hello().get());
+    send.m_Assignments.Add(Uses("alpha"));
+    send.m_Vars.Add(flowtest::Var("alpha", flowtest::Primitive(1)));
+    CZuMSActionSleep sleep(250);
+    CZuMSActionSleep numbered(40);
+    numbered.m_Number = 7;
+    CZuMSActionReceive receive;
+    receive.m_Timeout = 900;
+    const std::vector<BYTE> array = ZuWriteClipboardSteps({&send, &sleep, &receive});
+    write("array", 0, array);
+    write("array_pasted", 2, array);
+    write("array_inverted", 3, array);
+    write("sleep", 0, ZuWriteClipboardStep(sleep));
+    write("sleep_pasted", 2, ZuWriteClipboardStep(sleep));
+    write("numbered_pasted", 2, ZuWriteClipboardStep(numbered));
+    write("receive_inverted", 3, ZuWriteClipboardStep(receive));
+    write("send_pasted", 2, ZuWriteClipboardStep(send));
+    write("array_cut", 0, std::vector<BYTE>(array.begin(), array.begin() + array.size() / 2));
+    std::vector<BYTE> miscounted = array;
+    miscounted[14] = 0x40;
+    write("array_miscounted", 2, miscounted);
+    std::vector<BYTE> tagged = array;
+    tagged[6] = 'X';
+    write("array_mistagged", 0, tagged);
+    const CZuGnrlzdPDUType type(static_cast<const CZuDTD*>(enginetest::Stack().hello));
+    CZuObjectMsgType object(type, 0);
+    const std::vector<BYTE> msgType = ZuStoreToBytes(object);
+    write("message_type", 1, msgType);
+    write("message_type_pasted", 0x12, msgType);
+    write("message_type_cut", 1, std::vector<BYTE>(msgType.begin(), msgType.end() - 2));
 }
 
 } // namespace
