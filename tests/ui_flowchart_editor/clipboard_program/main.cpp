@@ -19,6 +19,7 @@
 #include <wx/timer.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -53,10 +54,11 @@ int Dump(const wxString& path)
         for (int col = 0; col < CZuSDLSheet::kCols; ++col)
             for (int row = 0; row < CZuSDLSheet::kRows; ++row)
                 for (int w = 0; w < 2; ++w)
-                    if (sheet.LinkAt(col, row, w) & 1) std::printf("link %d %d %d %d\n", int(s), col, row, w);
+                    if (sheet.LinkAt(col, row, w) & 3) std::printf("link %d %d %d %d\n", int(s), col, row, w);
     }
     for (int32_t i = 0; i < m.m_Nodes.m_UDVars.GetCount(); ++i)
         std::printf("var %s\n", m.m_Nodes.m_UDVars.GetAt(i).GetName().GetString());
+    std::fflush(stdout);
     return 0;
 }
 
@@ -118,10 +120,9 @@ public:
         int cells = 0;
         for (int32_t i = 0; i < m_doc.m_SDL.m_Sheets.GetSize(); ++i)
             cells += m_doc.m_SDL.m_Sheets[i].m_CellsOnSheet.GetSize();
-        const wxString title =
-            wxString::Format("Clipboard cells=%d sel=%d undo=%d/%d saved=%d mode=%d", cells,
-                             int(m_doc.m_Selection.GetSize()), s->UndoList().Position(), s->UndoList().Count(),
-                             m_saved, s->Input() ? int(s->Input()->DragMode()) : -1);
+        const wxString title = wxString::Format(
+            "Clipboard cells=%d sel=%d undo=%d/%d saved=%d mode=%d", cells, int(m_doc.m_Selection.GetSize()),
+            s->UndoList().Position(), s->UndoList().Count(), m_saved, s->Input() ? int(s->Input()->DragMode()) : -1);
         if (title != GetTitle()) SetTitle(title);
     }
 
@@ -142,25 +143,8 @@ public:
         parser.AddOption("o", "open", "the flowchart to show");
         parser.AddOption("s", "save", "where Ctrl+S saves the flowchart");
         parser.AddOption("e", "export", "where Export writes the text report");
-        parser.AddOption("d", "dump", "print the cells, links and variables of this flowchart file and quit");
-        parser.AddOption("x", "export-headless", "write the text report of this flowchart file and quit");
-        parser.AddParam("report", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL);
         if (parser.Parse() != 0) return false;
-        ZuProtocolSetUp();
-        ZuInstallMSActionServices();
         wxString path;
-        if (parser.Found("d", &path)) {
-            m_exit = Dump(path);
-            return false;
-        }
-        if (parser.Found("x", &path)) {
-            CZuDocSDL doc;
-            m_exit = doc.OnOpenDocument(path.utf8_str()) && parser.GetParamCount() == 1 &&
-                             doc.Export(parser.GetParam(0).utf8_str())
-                         ? 0
-                         : 1;
-            return false;
-        }
         if (parser.Found("e", &path)) {
             m_export = path;
             ZuGetSheetCommandHooks().chooseExportPath = [this](const CString&, CString& out) {
@@ -196,5 +180,16 @@ wxIMPLEMENT_APP_NO_MAIN(CClipApp);
 
 int main(int argc, char** argv)
 {
+    // The file modes need no display.
+    const std::string mode = argc > 2 ? argv[1] : "";
+    if (mode == "--dump" || mode == "--export-headless") {
+        ZuProtocolSetUp();
+        ZuInstallMSActionServices();
+        if (mode == "--dump") return Dump(wxString::FromUTF8(argv[2]));
+        CZuDocSDL doc;
+        return argc == 4 && doc.OnOpenDocument(argv[2]) && doc.Export(argv[3]) ? 0 : 1;
+    }
+    ZuProtocolSetUp();
+    ZuInstallMSActionServices();
     return wxEntry(argc, argv);
 }

@@ -303,8 +303,8 @@ TEST_F(InsertDataTest, SelectedConnectorsStayInsideTheGrid)
     const CTID a = Place(source, kZuCellOperations, 700, 420);
     Select(source, {a});
     CZuSDLSheet& s = source.m_SDL.m_Sheets[0];
-    s.LinkAt(10, 12, 1) = 3; // selected, below the block
-    s.LinkAt(3, 12, 0) = 3;  // selected, far left
+    s.LinkAt(10, 12, 1) = 2; // selected, below the block
+    s.LinkAt(3, 12, 0) = 2;  // selected, far left
     s.LinkAt(50, 50, 0) = 1; // not selected: not copied
     CZuSDLSegmentsIntersection j;
     j.m_nCol = 3, j.m_nRow = 12, j.m_bSelected = 1, j.m_bPorts = 7;
@@ -316,8 +316,8 @@ TEST_F(InsertDataTest, SelectedConnectorsStayInsideTheGrid)
     ASSERT_TRUE(Paste(target, data, {140, 420}));
     EXPECT_EQ(PosOf(target, target.m_Selection[0]).x, 490); // 700 - 3 columns
     CZuSDLSheet& t = target.m_SDL.m_Sheets[0];
-    EXPECT_EQ(t.LinkAt(0, 12, 0), 3);
-    EXPECT_EQ(t.LinkAt(7, 12, 1), 3);
+    EXPECT_EQ(t.LinkAt(0, 12, 0), 2);
+    EXPECT_EQ(t.LinkAt(7, 12, 1), 2);
     EXPECT_EQ(t.LinkAt(47, 50, 0), 0);
     ASSERT_EQ(t.m_Intersections.GetSize(), 1);
     EXPECT_EQ(t.m_Intersections[0].m_nCol, 0);

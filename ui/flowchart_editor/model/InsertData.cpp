@@ -449,7 +449,7 @@ bool CZuDataInserter::InsertFragment(const CZuSDLFragment& fragment)
                 if (!(from.m_LinkMap[off] & 2)) continue;
                 const int32_t tc = c + grid.x, tr = r + grid.y;
                 if (tc < 0 || tc >= CZuSDLSheet::kCols || tr < 0 || tr >= CZuSDLSheet::kRows) continue;
-                target.LinkAt(tc, tr, w) = 3;
+                target.LinkAt(tc, tr, w) = 2; // present and selected
             }
     for (const auto& rec : from.m_Intersections) {
         if (!rec.m_bSelected) continue;
