@@ -344,6 +344,13 @@ bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
     if (!doc) return false;
     const int32_t sheet = view.GetCurrentSheetIndex();
     switch (id) {
+    case ZU_CMD_UNDO: view.OnUndo(); return true;
+    case ZU_CMD_REDO: view.OnRedo(); return true;
+    case ZU_CMD_ADD_SHEET: view.OnAddNewSheet(); return true;
+    case ZU_CMD_DELETE_SHEET: view.OnDeleteSheet(); return true;
+    case ZU_CMD_ZOOM_IN: view.Zoom(nullptr, true, 0.2); return true;
+    case ZU_CMD_ZOOM_OUT: view.Zoom(nullptr, false, 0.2); return true;
+    case ZU_CMD_ZOOM_NORMAL: view.ZoomNormal(); return true;
     case ZU_CMD_COPY: ZuSheetViewCopy(view); return true;
     case ZU_CMD_CUT:
         if (ZuSheetViewCopy(view) && CZuSheetEditor(*doc).DeleteSelectedOnSheet(sheet)) Changed(view);
@@ -404,5 +411,21 @@ bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
                 if (const auto& list = ZuGetSheetCommandHooks().followUpSteps) list(view, cell->m_TID);
         return true;
     default: return false;
+    }
+}
+
+void ZuBindSheetViewCommands(CZuViewSDLSheet& view, wxWindow& target)
+{
+    for (const CZuSheetCommand& c : ZuSheetCommands()) {
+        const int32_t id = c.id;
+        if (id == ZU_CMD_PRINT || id == ZU_CMD_PRINT_DIRECT || id == ZU_CMD_PRINT_PREVIEW) continue;
+        target.Bind(
+            wxEVT_MENU,
+            [&view, id](wxCommandEvent&) {
+                if (ZuSheetViewCommandEnabled(view, id)) ZuRunSheetViewCommand(view, id);
+            },
+            id);
+        target.Bind(
+            wxEVT_UPDATE_UI, [&view, id](wxUpdateUIEvent& e) { e.Enable(ZuSheetViewCommandEnabled(view, id)); }, id);
     }
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CZuViewSDLSheet;
+class wxWindow;
 
 // What the commands reach outside the flowchart editor. An unset list editor leaves its
 // command doing nothing; the editors answer whether the flowchart changed (an undo step is
@@ -51,3 +52,6 @@ bool ZuSheetViewCopy(CZuViewSDLSheet& view);
 bool ZuSheetViewPaste(CZuViewSDLSheet& view, bool inverted);
 // InsertData of the view (paste and drop).
 bool ZuSheetViewInsertData(CZuViewSDLSheet& view, const CZuClipData& data, bool inverted);
+// The commands of the menus that the view and its tab strip pop up, with their enable rules,
+// handled where the menu was shown.
+void ZuBindSheetViewCommands(CZuViewSDLSheet& view, wxWindow& target);

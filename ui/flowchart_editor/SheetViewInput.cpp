@@ -252,6 +252,7 @@ void CZuViewSDLSheet::BindInput()
     m_insertData = [this](const CZuDroppedData& data, bool inverted) {
         return ZuSheetViewInsertData(*this, data, inverted);
     };
+    ZuBindSheetViewCommands(*this, *this);
     m_setStatusText = [this](const CString& text) {
         if (auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this)))
             if (wxStatusBar* bar = frame->GetStatusBar())
