@@ -128,11 +128,6 @@ void ZuAppendSheetRunItems(wxMenu& run)
     Append(run, ZU_CMD_REMOVE_BREAKPOINTS);
 }
 
-void ZuAppendSheetFileItems(wxMenu& file)
-{
-    Append(file, ZU_CMD_EXPORT);
-}
-
 void ZuBindDocumentCommands(wxEvtHandler& frame)
 {
     ZuGetSheetCommandHooks().isCompiling = [] {

@@ -9,8 +9,8 @@ class wxMenu;
 // Binds the commands and their update rules on the frame (program ids).
 void ZuBindDocumentCommands(wxEvtHandler& frame);
 
-// The sheet view's items of the frame's File, Edit, Edit > Sheets and Run menus.
-void ZuAppendSheetFileItems(wxMenu& file);
+// The sheet view's items of the frame's Edit, Edit > Sheets and Run menus (Export has no menu
+// item in this edition; its command stays).
 void ZuAppendSheetEditItems(wxMenu& edit);
 void ZuAppendSheetListItems(wxMenu& sheets);
 void ZuAppendSheetRunItems(wxMenu& run);

@@ -166,7 +166,6 @@ void CZuMainFrame::BuildMenus()
     file->Append(ZuToWxId(ZuFrameCmd::FileSaveAs), "Save &As...");
     file->AppendSeparator();
     file->Append(ZuToWxId(ZuCmd::ImportCapture), "&Import Capture...");
-    ZuAppendSheetFileItems(*file);
     file->AppendSeparator();
     // The recent-file list takes the place of its first item.
     file->Append(ZuToWxId(ZuCmd::RecentFirst), "Recent File")->Enable(false);
