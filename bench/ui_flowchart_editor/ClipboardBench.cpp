@@ -57,6 +57,18 @@ void SelectSheet(CZuDocSDL& doc, int32_t sheet)
     ed.SelectAllOnSheet(sheet);
 }
 
+// The fragment of the first sheet's 1,000 blocks, as Copy makes it.
+CZuClipData FragmentOfFirstSheet()
+{
+    CZuDocSDL source;
+    Build(source);
+    SelectSheet(source, 0);
+    CZuClipData data;
+    ZuMakeCopyData(source, data);
+    data.action.clear();
+    return data;
+}
+
 void BM_Copy1000Of5000(benchmark::State& state)
 {
     CZuDocSDL doc;
@@ -74,12 +86,7 @@ BENCHMARK(BM_Copy1000Of5000)->Unit(benchmark::kMillisecond);
 
 void BM_Paste1000Into5000(benchmark::State& state)
 {
-    CZuDocSDL source;
-    Build(source);
-    SelectSheet(source, 0);
-    CZuClipData data;
-    ZuMakeCopyData(source, data);
-    data.action.clear();
+    const CZuClipData data = FragmentOfFirstSheet();
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<CZuDocSDL>();
@@ -106,12 +113,7 @@ BENCHMARK(BM_Paste1000Into5000)->Unit(benchmark::kMillisecond);
 
 void BM_UndoAfterPaste(benchmark::State& state)
 {
-    CZuDocSDL source;
-    Build(source);
-    SelectSheet(source, 0);
-    CZuClipData data;
-    ZuMakeCopyData(source, data);
-    data.action.clear();
+    const CZuClipData data = FragmentOfFirstSheet();
     for (auto _ : state) {
         state.PauseTiming();
         auto doc = std::make_unique<CZuDocSDL>();
