@@ -134,6 +134,12 @@ void ZuBindDocumentCommands(wxEvtHandler& frame)
         CZuApp* app = ZuGetApp();
         return app && app->IsCompiling();
     };
+    // The follow-up listing compiles an edited flowchart first: the compiled part changes when
+    // the compile succeeds.
+    ZuGetSheetCommandHooks().compile = [](CZuDocSDL&) {
+        CZuApp* app = ZuGetApp();
+        return app && app->CompileFlowchart(false);
+    };
     for (int id : SheetCommandIds()) {
         frame.Bind(
             wxEVT_MENU,

@@ -232,6 +232,24 @@ void OnListCommand(CZuViewSDLSheet& view, int32_t id)
     }
 }
 
+void OnFollowUpSteps(CZuViewSDLSheet& view)
+{
+    CZuDocSDL* doc = view.GetDocument();
+    if (!doc || !doc->m_HoverOnCell) return;
+    const CZuSDLCell* cell = doc->m_SDL.m_Nodes.m_Cells.GetByTID(doc->m_HoverCellTID);
+    if (!cell || cell->m_Type != kZuCellState) return;
+    const CTID tid = cell->m_TID;
+    const ZuSheetCommandHooks& h = ZuGetSheetCommandHooks();
+    if (doc->IsModified() && !Busy() && h.compile && h.compile(*doc)) view.MarkModified();
+    cell = doc->m_SDL.m_Nodes.m_Cells.GetByTID(tid);
+    if (!cell) return;
+    CZuSDLDefSrc src;
+    const CZuSDLCellCoords coords = doc->m_SDL.GetCellCoords(tid, src);
+    std::vector<CZuFollowUpLine> lines;
+    if (!ZuListFollowUpSteps(doc->m_SDL, coords, doc->m_SDL.m_Nodes.GetCellText(*cell, FALSE), lines)) return;
+    if (h.showFollowUps) h.showFollowUps(doc->GetPathName(), lines);
+}
+
 } // namespace
 
 ZuSheetCommandHooks& ZuGetSheetCommandHooks()
@@ -404,12 +422,7 @@ bool ZuRunSheetViewCommand(CZuViewSDLSheet& view, int32_t id)
         if (CZuBlockEditor(*doc).RenameBlock()) view.RecordUndoStep(-1);
         Invalidate(view);
         return true;
-    case ZU_CMD_FOLLOW_UP:
-        if (doc->m_HoverOnCell)
-            if (const CZuSDLCell* cell = doc->m_SDL.m_Nodes.m_Cells.GetByTID(doc->m_HoverCellTID);
-                cell && cell->m_Type == kZuCellState)
-                if (const auto& list = ZuGetSheetCommandHooks().followUpSteps) list(view, cell->m_TID);
-        return true;
+    case ZU_CMD_FOLLOW_UP: OnFollowUpSteps(view); return true;
     default: return false;
     }
 }

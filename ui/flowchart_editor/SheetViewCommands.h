@@ -4,6 +4,7 @@
 // program install. The rules and the document work are the toolkit-free model's.
 #pragma once
 
+#include "ui/flowchart_editor/model/FollowUpSteps.h"
 #include "ui/flowchart_editor/model/InsertData.h"
 #include "ui/flowchart_editor/model/SheetCommandTable.h"
 
@@ -28,8 +29,10 @@ struct ZuSheetCommandHooks
     // Find Next: the Output pane's next line into the flowchart; whether it has lines.
     std::function<void()> findNext;
     std::function<bool()> outputHasLines;
-    // The follow-up-step listing of a hovered State block.
-    std::function<void(CZuViewSDLSheet& view, const CTID& state)> followUpSteps;
+    // Enumerate follow-up steps: compiling the flowchart first (answers whether the compiled
+    // part changed) and the Output pane's listing of the lines for the document's path.
+    std::function<bool(CZuDocSDL& doc)> compile;
+    std::function<void(const CString& documentPath, const std::vector<CZuFollowUpLine>& lines)> showFollowUps;
     // The colour dialog (in: the start colour; false on cancel) and the export path chooser.
     std::function<bool(int32_t& color)> chooseColor;
     std::function<bool(const CString& defaultName, CString& path)> chooseExportPath;
