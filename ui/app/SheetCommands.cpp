@@ -6,12 +6,15 @@
 #include "ui/app/FrameIds.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
+#include "ui/panes/LogPane.h"
+#include "ui/panes/LogRunOutput.h"
 #include "ui/widgets/app/CommandIds.h"
 
 #include <wx/event.h>
 #include <wx/print.h>
 
 #include <wx/menu.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <iterator>
@@ -90,6 +93,60 @@ std::vector<int> SheetCommandIds()
     return ids;
 }
 
+// The Output pane's bar in the main frame, or none.
+CZuLogBar* OutputBar()
+{
+    // Found once in the frame's windows and kept while it lives.
+    static wxWeakRef<wxWindow> found;
+    if (found) return static_cast<CZuLogBar*>(found.get());
+    wxWindow* frame = ZuGetMainFrame();
+    if (!frame) return nullptr;
+    std::vector<wxWindow*> open{frame};
+    while (!open.empty()) {
+        wxWindow* w = open.back();
+        open.pop_back();
+        if (auto* bar = dynamic_cast<CZuLogBar*>(w)) {
+            found = bar;
+            return bar;
+        }
+        for (wxWindow* child : w->GetChildren())
+            open.push_back(child);
+    }
+    return nullptr;
+}
+
+// The Output pane's services of the sheet commands: Find Next and the follow-up listing.
+void InstallOutputHooks(ZuSheetCommandHooks& h)
+{
+    h.outputHasLines = [] {
+        CZuLogBar* bar = OutputBar();
+        return bar && bar->GetLog() && !bar->GetLog()->IsEmpty();
+    };
+    h.findNext = [] {
+        CZuLogBar* bar = OutputBar();
+        if (!bar || !bar->GetLog()) return;
+        CZuLogCore& core = bar->GetLog()->Core();
+        HTREEITEM row = core.GoToNextTraceLine();
+        bar->GetLog()->Refresh(false);
+        if (!row) return;
+        const CZuScriptLocation place = core.GetSourceLocation(row);
+        if (CZuViewSDLSheet* sheet = ZuGetSheetView(); sheet && place.path.IsEmpty() && !place.cell.IsNull())
+            sheet->ShowCell(place.cell);
+    };
+    h.showFollowUps = [](const CString& path, const std::vector<CZuFollowUpLine>& lines) {
+        CZuLogBar* bar = OutputBar();
+        if (!bar || !bar->GetLog() || lines.empty()) return;
+        if (CZuLogRunOutput* output = ZuLogRunOutputOf(bar)) output->ShowBar();
+        CZuLog& log = *bar->GetLog();
+        log.StartSession(true, path, false);
+        const CZuFollowUpLine& heading = lines.front();
+        log.AddMessage(heading.text, 2, CZuScriptPos(heading.coords, 0), -1, CString(), true, true, -1, -1, -1);
+        for (size_t i = 1; i < lines.size(); ++i)
+            log.AddMessage(lines[i].text, 0, CZuScriptPos(lines[i].coords, 0), lines[i].number, lines[i].path, true,
+                           true, -1, -1, -1);
+    };
+}
+
 void Append(wxMenu& menu, int32_t id)
 {
     const CZuSheetCommand* c = ZuFindSheetCommand(id);
@@ -134,6 +191,7 @@ void ZuBindDocumentCommands(wxEvtHandler& frame)
         CZuApp* app = ZuGetApp();
         return app && app->IsCompiling();
     };
+    InstallOutputHooks(ZuGetSheetCommandHooks());
     // The follow-up listing compiles an edited flowchart first: the compiled part changes when
     // the compile succeeds.
     ZuGetSheetCommandHooks().compile = [](CZuDocSDL&) {
