@@ -21,6 +21,7 @@
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
 #include "ui/flowchart_editor/SDLChoose6.h"
+#include "ui/flowchart_editor/SheetViewCommands.h"
 #include "ui/panes/LogRunOutput.h"
 #include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorHooks.h"
@@ -132,6 +133,16 @@ bool CZuGuiApp::OnInit()
     // editor is not there.
     ZuInstallFlowchartEditorHooks();
     ZuInstallStepEditorHooks();
+    // The sheet view's Variables List: the Variables dialog on the flowchart; its renames reach
+    // every step, and edits or deletions adjust the steps again.
+    ZuGetSheetCommandHooks().variablesList = [](CZuDocSDL& doc, bool) {
+        const CArrayEx<CString> earlier = doc.m_SDL.m_IncludeDefs.m_IncPaths;
+        CZuMSChanges changes;
+        const int32_t bits = ZuEditFlowchartVariables(ZuGetMainFrame(), changes);
+        if (!bits) return false;
+        doc.m_SDL.PropagateEdit(&earlier, (bits & (kZuVarsChanged | kZuVarsDeleted)) != 0, nullptr, changes, 0, -1);
+        return true;
+    };
 
     // The document manager with its recent-file list, and the flowchart template.
     ZuInstallDocumentHooks();
