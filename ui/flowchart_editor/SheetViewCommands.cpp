@@ -16,6 +16,7 @@
 #include <wx/colordlg.h>
 #include <wx/dataobj.h>
 #include <wx/msgdlg.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 namespace {
@@ -258,14 +259,37 @@ ZuSheetCommandHooks& ZuGetSheetCommandHooks()
     return hooks;
 }
 
+namespace {
+
+// What the clipboard offered when it was last asked: the enable rules of Paste ask at every
+// menu update, and each question is a round trip to the display (answered for half a second).
+struct CClipboardOffer
+{
+    wxLongLong asked = 0;
+    bool fragment = false;
+    bool msgType = false;
+    bool action = false;
+};
+CClipboardOffer g_offer;
+
+} // namespace
+
 void ZuClipboardFormats(bool& fragment, bool& msgType, bool& action)
 {
-    fragment = msgType = action = false;
-    CClipboardScope clip;
-    if (!clip.IsOpen()) return;
-    fragment = wxTheClipboard->IsSupported(wxDataFormat(ZU_CF_FRAGMENT));
-    msgType = wxTheClipboard->IsSupported(wxDataFormat(ZU_CF_MSGTYPE));
-    action = wxTheClipboard->IsSupported(wxDataFormat(ZU_CF_ACTION));
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (g_offer.asked == 0 || now - g_offer.asked > 500 || now < g_offer.asked) {
+        g_offer = CClipboardOffer();
+        g_offer.asked = now;
+        CClipboardScope clip;
+        if (clip.IsOpen()) {
+            g_offer.fragment = wxTheClipboard->IsSupported(wxDataFormat(ZU_CF_FRAGMENT));
+            g_offer.msgType = wxTheClipboard->IsSupported(wxDataFormat(ZU_CF_MSGTYPE));
+            g_offer.action = wxTheClipboard->IsSupported(wxDataFormat(ZU_CF_ACTION));
+        }
+    }
+    fragment = g_offer.fragment;
+    msgType = g_offer.msgType;
+    action = g_offer.action;
 }
 
 CZuSheetCommandState ZuSheetViewCommandState(CZuViewSDLSheet& view)
@@ -302,7 +326,12 @@ bool ZuSheetViewCopy(CZuViewSDLSheet& view)
     auto* all = new wxDataObjectComposite;
     all->Add(FormatData(ZU_CF_FRAGMENT, data.fragment), true);
     if (!data.action.empty()) all->Add(FormatData(ZU_CF_ACTION, data.action));
-    return wxTheClipboard->SetData(all);
+    if (!wxTheClipboard->SetData(all)) return false;
+    g_offer.asked = wxGetLocalTimeMillis();
+    g_offer.fragment = true;
+    g_offer.msgType = false;
+    g_offer.action = !data.action.empty();
+    return true;
 }
 
 bool ZuSheetViewInsertData(CZuViewSDLSheet& view, const CZuClipData& data, bool inverted)
