@@ -30,6 +30,10 @@ bool ZuIsMemoryLow();
 class CZuMSObjectArchive
 {
 public:
+    CZuMSObjectArchive() = default;
+    // For steps that follow other objects in the same archive: the next map index is firstIndex
+    // (the objects before took the indices below it).
+    explicit CZuMSObjectArchive(uint32_t firstIndex) : m_MapCount(firstIndex) {}
     void WriteAction(CArchive& ar, const CZuMSAction& action);
     std::unique_ptr<CZuMSAction> ReadAction(CArchive& ar);
 

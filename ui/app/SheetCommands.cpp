@@ -1,15 +1,25 @@
 #include "ui/app/SheetCommands.h"
 
+#include "ui/flowchart_editor/SheetViewCommands.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
 #include "ui/app/FrameIds.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
+#include "ui/panes/LogPane.h"
+#include "ui/panes/LogRunOutput.h"
+#include "ui/widgets/app/CommandIds.h"
 
 #include <wx/event.h>
 #include <wx/print.h>
 
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -27,7 +37,7 @@ bool SheetCommandEnabled(int id, const CZuViewSDLSheet& sheet)
     case ZU_ID_EDIT_REDO: return !Busy() && sheet.UndoList().CanRedo();
     case ZU_ID_ADD_NEW_SHEET: return !Busy();
     case ZU_ID_DELETE_SHEET: return !Busy() && sheet.CanDeleteSheet();
-    default: return true;
+    default: return ZuSheetViewCommandEnabled(const_cast<CZuViewSDLSheet&>(sheet), id);
     }
 }
 
@@ -59,7 +69,7 @@ void RunSheetCommand(int id, CZuViewSDLSheet& sheet)
         frame->Show();
         return;
     }
-    default: return;
+    default: ZuRunSheetViewCommand(sheet, id); return;
     }
 }
 
@@ -74,11 +84,121 @@ constexpr int kSheetCommands[] = {ZU_ID_EDIT_UNDO,
                                   ZuFrameCmd::FilePrintDirect,
                                   ZuFrameCmd::FilePrintPreview};
 
+// The commands of the sheet view's table that the frame passes on, beside those above.
+std::vector<int> SheetCommandIds()
+{
+    std::vector<int> ids(std::begin(kSheetCommands), std::end(kSheetCommands));
+    for (const CZuSheetCommand& c : ZuSheetCommands())
+        if (std::find(ids.begin(), ids.end(), c.id) == ids.end()) ids.push_back(c.id);
+    return ids;
+}
+
+// The Output pane's bar in the main frame, or none.
+CZuLogBar* OutputBar()
+{
+    // Found once in the frame's windows and kept while it lives.
+    static wxWeakRef<wxWindow> found;
+    if (found) return static_cast<CZuLogBar*>(found.get());
+    wxWindow* frame = ZuGetMainFrame();
+    if (!frame) return nullptr;
+    std::vector<wxWindow*> open{frame};
+    while (!open.empty()) {
+        wxWindow* w = open.back();
+        open.pop_back();
+        if (auto* bar = dynamic_cast<CZuLogBar*>(w)) {
+            found = bar;
+            return bar;
+        }
+        for (wxWindow* child : w->GetChildren())
+            open.push_back(child);
+    }
+    return nullptr;
+}
+
+// The Output pane's services of the sheet commands: Find Next and the follow-up listing.
+void InstallOutputHooks(ZuSheetCommandHooks& h)
+{
+    h.outputHasLines = [] {
+        CZuLogBar* bar = OutputBar();
+        return bar && bar->GetLog() && !bar->GetLog()->IsEmpty();
+    };
+    h.findNext = [] {
+        CZuLogBar* bar = OutputBar();
+        if (!bar || !bar->GetLog()) return;
+        CZuLogCore& core = bar->GetLog()->Core();
+        HTREEITEM row = core.GoToNextTraceLine();
+        bar->GetLog()->Refresh(false);
+        if (!row) return;
+        const CZuScriptLocation place = core.GetSourceLocation(row);
+        if (CZuViewSDLSheet* sheet = ZuGetSheetView(); sheet && place.path.IsEmpty() && !place.cell.IsNull())
+            sheet->ShowCell(place.cell);
+    };
+    h.showFollowUps = [](const CString& path, const std::vector<CZuFollowUpLine>& lines) {
+        CZuLogBar* bar = OutputBar();
+        if (!bar || !bar->GetLog() || lines.empty()) return;
+        if (CZuLogRunOutput* output = ZuLogRunOutputOf(bar)) output->ShowBar();
+        CZuLog& log = *bar->GetLog();
+        log.StartSession(true, path, false);
+        const CZuFollowUpLine& heading = lines.front();
+        log.AddMessage(heading.text, 2, CZuScriptPos(heading.coords, 0), -1, CString(), true, true, -1, -1, -1);
+        for (size_t i = 1; i < lines.size(); ++i)
+            log.AddMessage(lines[i].text, 0, CZuScriptPos(lines[i].coords, 0), lines[i].number, lines[i].path, true,
+                           true, -1, -1, -1);
+    };
+}
+
+void Append(wxMenu& menu, int32_t id)
+{
+    const CZuSheetCommand* c = ZuFindSheetCommand(id);
+    if (!c || !c->menuText) return;
+    menu.Append(ZuToWxId(id), wxString::FromUTF8(c->menuText), c->prompt ? wxString::FromUTF8(c->prompt) : wxString());
+}
+
 } // namespace
+
+void ZuAppendSheetEditItems(wxMenu& edit)
+{
+    edit.AppendSeparator();
+    for (int32_t id : {ZU_CMD_CUT, ZU_CMD_COPY, ZU_CMD_PASTE, ZU_CMD_PASTE_INVERTED, ZU_CMD_DELETE, ZU_CMD_SELECT_ALL})
+        Append(edit, id);
+    edit.AppendSeparator();
+    Append(edit, ZU_CMD_FIND);
+    Append(edit, ZU_CMD_FIND_NEXT);
+    edit.AppendSeparator();
+    Append(edit, ZU_CMD_MARK_COLOR);
+    Append(edit, ZU_CMD_CLEAR_COLOR);
+    edit.AppendSeparator();
+    for (int32_t id : {ZU_CMD_VARIABLES, ZU_CMD_STATES, ZU_CMD_TIMERS, ZU_CMD_PROCEDURES, ZU_CMD_INCLUDES})
+        Append(edit, id);
+}
+
+void ZuAppendSheetListItems(wxMenu& sheets)
+{
+    for (int32_t id : {ZU_CMD_RENAME_SHEET, ZU_CMD_MOVE_SHEET_LEFT, ZU_CMD_MOVE_SHEET_RIGHT})
+        Append(sheets, id);
+}
+
+void ZuAppendSheetRunItems(wxMenu& run)
+{
+    run.AppendSeparator();
+    Append(run, ZU_CMD_TOGGLE_BREAKPOINT);
+    Append(run, ZU_CMD_REMOVE_BREAKPOINTS);
+}
 
 void ZuBindDocumentCommands(wxEvtHandler& frame)
 {
-    for (int id : kSheetCommands) {
+    ZuGetSheetCommandHooks().isCompiling = [] {
+        CZuApp* app = ZuGetApp();
+        return app && app->IsCompiling();
+    };
+    InstallOutputHooks(ZuGetSheetCommandHooks());
+    // The follow-up listing compiles an edited flowchart first: the compiled part changes when
+    // the compile succeeds.
+    ZuGetSheetCommandHooks().compile = [](CZuDocSDL&) {
+        CZuApp* app = ZuGetApp();
+        return app && app->CompileFlowchart(false);
+    };
+    for (int id : SheetCommandIds()) {
         frame.Bind(
             wxEVT_MENU,
             [id](wxCommandEvent&) {

@@ -177,9 +177,11 @@ void CZuMainFrame::BuildMenus()
     auto* sheets = new wxMenu;
     sheets->Append(ZuToWxId(ZU_ID_ADD_NEW_SHEET), "Add New Sheet");
     sheets->Append(ZuToWxId(ZU_ID_DELETE_SHEET), "Delete Sheet");
+    ZuAppendSheetListItems(*sheets);
     auto* edit = new wxMenu;
     edit->Append(ZuToWxId(ZU_ID_EDIT_UNDO), "&Undo\tCtrl+Z");
     edit->Append(ZuToWxId(ZU_ID_EDIT_REDO), "&Redo\tCtrl+Y");
+    ZuAppendSheetEditItems(*edit);
     edit->AppendSeparator();
     edit->AppendSubMenu(sheets, "Sheets");
     auto* detail = new wxMenu;
@@ -203,6 +205,7 @@ void CZuMainFrame::BuildMenus()
     run->Append(ZuToWxId(ZuCmd::Stop), "&Stop\tShift+F5", "Stop the script");
     run->AppendSeparator();
     run->Append(ZuToWxId(ZuCmd::Compile), "&Compile\tF7", "Compile the flowchart");
+    ZuAppendSheetRunItems(*run);
     auto* tools = new wxMenu;
     tools->Append(ZuToWxId(ZuCmd::Options), "&Options...");
     auto* help = new wxMenu;

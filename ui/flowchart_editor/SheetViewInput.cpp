@@ -1,6 +1,7 @@
 // The sheet view's input: wx mouse, key, cursor, timer and drop events turned into the calls
 // of the toolkit-free sheet input, and the view's answers to it.
 #include "ui/flowchart_editor/SDLChoose6.h"
+#include "ui/flowchart_editor/SheetViewCommands.h"
 #include "ui/flowchart_editor/ViewSDL.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 
@@ -248,6 +249,10 @@ void CZuViewSDLSheet::BindInput()
         ZuInstallFlowchartEditorHooks();
     }
     m_scrollTimer.SetOwner(this, ZU_AUTOSCROLL_TIMER);
+    m_insertData = [this](const CZuDroppedData& data, bool inverted) {
+        return ZuSheetViewInsertData(*this, data, inverted);
+    };
+    ZuBindSheetViewCommands(*this, *this);
     m_setStatusText = [this](const CString& text) {
         if (auto* frame = dynamic_cast<wxFrame*>(wxGetTopLevelParent(this)))
             if (wxStatusBar* bar = frame->GetStatusBar())

@@ -1,5 +1,6 @@
 #include "ui/flowchart_editor/ViewSDL.h"
 
+#include "ui/flowchart_editor/SheetViewCommands.h"
 #include "ui/flowchart_editor/WxPainter.h"
 
 #include "flowchart/edit/SheetEdit.h"
@@ -39,6 +40,7 @@ bool CZuViewSDL::Create(wxWindow* parent, CZuDocSDL* doc, wxWindowID id)
                 menu.Append(item.command, wxString::FromUTF8(item.text.GetString()));
         GetTabControl()->PopupMenu(&menu);
     });
+    ZuBindSheetViewCommands(*m_sheetView, *GetTabControl());
     m_sheetView->SetDocument(doc);
     m_sheetView->OnInitialUpdate();
     return true;

@@ -3,6 +3,7 @@
 // snapshots, zoom commands, printing and the view's first update. The page of the tab view.
 #pragma once
 
+#include "ui/flowchart_editor/model/InsertData.h"
 #include "ui/flowchart_editor/model/SheetDrawing.h"
 #include "ui/flowchart_editor/model/SheetGeometry.h"
 #include "ui/flowchart_editor/model/SheetInput.h"
@@ -20,12 +21,7 @@ class wxPrintout;
 class CZuSheetViewHost;
 
 // The bytes of data dropped on a sheet, by format (empty when the format was not offered).
-struct CZuDroppedData
-{
-    std::vector<BYTE> fragment; // "CZuSDLFragment"
-    std::vector<BYTE> msgType;  // "CZuObjectMsgType"
-    std::vector<BYTE> action;   // "CZuMSAction"
-};
+using CZuDroppedData = CZuClipData;
 
 // Command ids of the sheet view.
 enum : int

@@ -1,11 +1,13 @@
 // The workbench with its windows: start-up, the message loop and shut-down of the application
 // object. The marlowin program starts it when a display is there.
 #include "app/core/CmdLineInfo.h"
+#include "app/core/IncludePaths.h"
 #include "app/core/ProductInfo.h"
 #include "app/core/ProfileLayout.h"
 #include "app/core/ProgramStart.h"
 #include "app/core/ProtocolSetUp.h"
 #include "app/core/Settings.h"
+#include "flowchart/edit/SheetEdit.h"
 #include "flowchart/model/SDL.h"
 #include "foundation/errors/ExceptionEx.h"
 #include "platform/Exceptions.h"
@@ -21,7 +23,12 @@
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/app/ZuMainFrame.h"
+#include "ui/flowchart_editor/FindUsagesOutput.h"
+#include "ui/flowchart_editor/IncludesEditor.h"
+#include "ui/flowchart_editor/NodeChooser.h"
 #include "ui/flowchart_editor/SDLChoose6.h"
+#include "ui/flowchart_editor/SheetViewCommands.h"
+#include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/panes/LogRunOutput.h"
 #include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorHooks.h"
@@ -134,6 +141,42 @@ bool CZuGuiApp::OnInit()
     ZuInstallFlowchartEditorHooks();
     ZuInstallUsageOutput();
     ZuInstallStepEditorHooks();
+    // The sheet view's Variables List: the Variables dialog on the flowchart; its renames reach
+    // every step, and edits or deletions adjust the steps again.
+    ZuGetSheetCommandHooks().variablesList = [](CZuDocSDL& doc, bool) {
+        const CArrayEx<CString> earlier = doc.m_SDL.m_IncludeDefs.m_IncPaths;
+        CZuMSChanges changes;
+        const int32_t bits = ZuEditFlowchartVariables(ZuGetMainFrame(), changes);
+        if (!bits) return false;
+        doc.m_SDL.PropagateEdit(&earlier, (bits & (kZuVarsChanged | kZuVarsDeleted)) != 0, nullptr, changes, 0, -1);
+        return true;
+    };
+    // The lists of states, timers and procedures, the include list and the find dialog's usage
+    // search. An include the user asked to open becomes the open document (its own question
+    // about unsaved edits comes from the document manager).
+    ZuSheetCommandHooks& sheetHooks = ZuGetSheetCommandHooks();
+    sheetHooks.statesList = [](CZuDocSDL& doc, bool) { return ZuEditStates(doc); };
+    sheetHooks.timersList = [](CZuDocSDL& doc, bool) { return ZuEditTimers(doc); };
+    sheetHooks.proceduresList = ZuShowProcedures;
+    sheetHooks.includes = [](CZuDocSDL& doc, bool readOnly) {
+        int32_t open = -1;
+        const bool changed = ZuEditIncludes(doc, open, readOnly);
+        if (changed)
+            if (const auto resolve = ZuGetSheetEditHooks().resolveIncludes) resolve(doc.m_SDL);
+        CZuApp* app = ZuGetApp();
+        if (open >= 0 && open < doc.m_SDL.m_Nodes.m_Includes.GetSize() && app && app->m_openDocument) {
+            CZuIncludeFolders folders;
+            if (app->GetDocSDL()) folders.documentPath = app->GetDocSDL()->path;
+            folders.includeDirs.Copy(app->GetIncludeDirs());
+            const CString path = ZuResolveIncludePath(doc.m_SDL.m_Nodes.m_Includes[open], folders);
+            // Opening replaces this document: the list's change is recorded first.
+            app->CallAfter([app, path] { app->m_openDocument(path); });
+        }
+        return changed;
+    };
+    sheetHooks.findUsages = [](CZuViewSDLSheet& view, const CString& text, bool matchCase, bool wholeWord) {
+        if (CZuDocSDL* doc = view.GetDocument()) ZuFindUsages(*doc, text, matchCase, wholeWord);
+    };
 
     // The document manager with its recent-file list, and the flowchart template.
     ZuInstallDocumentHooks();

@@ -508,6 +508,32 @@ void CZuSheetInput::IdleHover(bool cursorInside)
     }
 }
 
+bool CZuSheetInput::AttachPasted(ZuIPoint logical)
+{
+    const int32_t sheet = m_host.SheetIndex();
+    const CZuPoint p{logical.x, logical.y};
+    CZuSheetEditor ed(m_doc);
+    m_host.BeginCapture();
+    m_mode = ZU_DRAG_MOVE;
+    ed.BeginDrag(sheet, p, p, 0);
+    // The blocks of a paste have no place to go back to: a cancelled paste leaves nothing
+    // selected (the selection was cleared before the paste).
+    m_doc.m_SelectionAtDragStart.RemoveAll();
+    ed.DragStepOnSheet(sheet, p);
+    m_doc.m_DragMoved = 1;
+    m_doc.m_DragSheet = -1;
+    if (m_doc.m_DragOverlap == 1) {
+        m_host.Invalidate(false);
+        return false;
+    }
+    ed.Drop(sheet, false);
+    m_mode = ZU_DRAG_NONE;
+    m_host.EndCapture();
+    m_host.RecordUndoStep(-1);
+    m_host.Invalidate(false);
+    return true;
+}
+
 void CZuSheetInput::DragEnter(const CZuDragPayload& data, const ZuInputKeys& keys)
 {
     m_dropBlock = CTID();

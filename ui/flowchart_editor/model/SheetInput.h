@@ -182,6 +182,11 @@ public:
     // The drop acceptance; sets the palette's tool to the block the drop makes.
     bool CanDrop(const CZuDragPayload& data, bool inverted, const CTID& target);
 
+    // A paste's blocks (the selection) at the paste point (logical): dropped at once where they
+    // overlap no other block (true; the undo step is recorded), else they follow the mouse until
+    // the left button drops them or the right one takes them away again.
+    bool AttachPasted(ZuIPoint logical);
+
     int32_t DragMode() const { return m_mode; }
     const CTID& ClickedBlock() const { return m_clicked; }
     // The place preview the painting shows (type 0: none).
