@@ -73,6 +73,7 @@ public:
     bool IsFlowchartKind() const { return GetEngineKind() == 0; }
     // Another engine or Output pane from now on (not while a run or compile is on).
     void SetEngine(IZuRunEngine& engine) { m_pEngine = &engine; }
+    IZuRunEngine& GetEngine() const { return *m_pEngine; }
     void SetOutput(IZuRunOutput& output) { m_pOutput = &output; }
     // Inside the engine's Execute (also while the state is idle again during the unwinding).
     bool IsInsideRun() const { return m_nExecuteDepth > 0; }
