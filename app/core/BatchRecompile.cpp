@@ -24,14 +24,6 @@ bool IsFlowchartPath(const CString& path)
     return path.GetLength() >= 4 && path.Right(4).CompareNoCase(".qdl") == 0;
 }
 
-CString OneLine(CString reason)
-{
-    reason.Replace("\r\n", " ");
-    reason.Replace("\r", " ");
-    reason.Replace("\n", " ");
-    return reason;
-}
-
 CZuFindLine Line(const CString& text, int32_t type, int32_t number, const CString& file)
 {
     CZuFindLine l;
@@ -60,11 +52,8 @@ CString ExceptionReason(const CException& e)
 
 CArrayEx<CString> ZuListFilesToRecompile(const CString& folder)
 {
-    CString dir = folder;
-    while (dir.GetLength() > 1 && (dir.Right(1) == "/" || dir.Right(1) == "\\"))
-        dir = dir.Left(dir.GetLength() - 1);
     CArrayEx<CString> list;
-    ZuFindFiles(dir, list, "", true);
+    ZuFindFiles(ZuFolderWithoutSeparators(folder), list, "", true);
     return list;
 }
 
@@ -136,7 +125,8 @@ CZuRecompileResult ZuRecompileFiles(const CArrayEx<CString>& paths, CZuRunDriver
         try {
             ZuLoadSDLFile(path, model);
         } catch (const CException& e) {
-            text.Format("cannot read file \"%s\", %s", path.GetString(), OneLine(ExceptionReason(e)).GetString());
+            text.Format("cannot read file \"%s\", %s", path.GetString(),
+                        ZuReasonOnOneLine(ExceptionReason(e)).GetString());
             output.AddLine(ErrorLine(text, path));
             r.allWell = false;
             continue;
@@ -166,7 +156,7 @@ CZuRecompileResult ZuRecompileFiles(const CArrayEx<CString>& paths, CZuRunDriver
             model.m_Compiled.strText2 = ZuGetVersionInfo().GetText();
             CString reason;
             if (!ZuWriteFlowchartReplacing(model, path, reason)) {
-                text.Format("cannot write file \"%s\", %s", path.GetString(), OneLine(reason).GetString());
+                text.Format("cannot write file \"%s\", %s", path.GetString(), ZuReasonOnOneLine(reason).GetString());
                 output.AddLine(ErrorLine(text, path));
                 r.allWell = false;
                 continue;

@@ -64,14 +64,6 @@ bool ToClassicPattern(const std::string& in, std::string& out)
     return true;
 }
 
-CString ReasonOneLine(CString reason)
-{
-    reason.Replace("\r\n", " ");
-    reason.Replace("\r", " ");
-    reason.Replace("\n", " ");
-    return reason;
-}
-
 CZuFindLine Listing(const CString& text, int32_t type = 0)
 {
     CZuFindLine l;
@@ -193,6 +185,22 @@ const char* ZuFindTextInRange(const char* begin, const char* end, const CString&
         p = hit + 1;
     }
     return nullptr;
+}
+
+CString ZuFolderWithoutSeparators(const CString& folder)
+{
+    CString dir = folder;
+    while (dir.GetLength() > 1 && (dir.Right(1) == "/" || dir.Right(1) == "\\"))
+        dir = dir.Left(dir.GetLength() - 1);
+    return dir;
+}
+
+CString ZuReasonOnOneLine(CString reason)
+{
+    reason.Replace("\r\n", " ");
+    reason.Replace("\r", " ");
+    reason.Replace("\n", " ");
+    return reason;
 }
 
 // ---- State ----
@@ -352,9 +360,7 @@ CZuFindInFilesResult ZuRunFindInFiles(const CZuFindInFilesState& values, const C
 {
     CZuFindInFilesResult result;
     IZuFindOutput& out = *context.output;
-    CString folder = values.lastFolder;
-    while (folder.GetLength() > 1 && (folder.Right(1) == "/" || folder.Right(1) == "\\"))
-        folder = folder.Left(folder.GetLength() - 1);
+    const CString folder = ZuFolderWithoutSeparators(values.lastFolder);
 
     std::unique_ptr<CZuClassicRegex> regex;
     CString regexError;
@@ -418,7 +424,7 @@ CZuFindInFilesResult ZuRunFindInFiles(const CZuFindInFilesState& values, const C
             if (!read) {
                 CZuFindLine error = Listing(CString());
                 error.text.Format("Error (in file \"%s\"): cannot read file \"%s\", %s", path.GetString(),
-                                  path.GetString(), ReasonOneLine(reason).GetString());
+                                  path.GetString(), ZuReasonOnOneLine(reason).GetString());
                 error.file = path;
                 out.AddLine(error);
                 continue;

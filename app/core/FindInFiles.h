@@ -113,6 +113,11 @@ struct CZuFindInFilesResult
     bool badExpression = false;
 };
 
+// A folder without its trailing "/" and "\\" characters (a lone "/" stays).
+CString ZuFolderWithoutSeparators(const CString& folder);
+// A failure's reason on one line (line breaks become blanks).
+CString ZuReasonOnOneLine(CString reason);
+
 // Lists the files to search: every file when the mask is "*" or "*.*", else the files matching
 // one of its masks (split at ";", "," and "|"); with subfolders the subfolders first, depth first.
 // Symbolic links to folders are never followed.

@@ -118,9 +118,7 @@ void ZuRunFindInFilesCommand(CZuApp& app, CZuMainFrame& frame)
     CFindInFilesDialog dlg(ZuProfileSection::SearchHistory, 312, find, state.fileMask, state.masks, state.lastFolder,
                            list, state.matchCase, state.wholeWord, state.subfolders, state.regularExpression, &frame);
     if (dlg.ShowModal() != IDOK) return;
-    CString folder = dlg.m_strFolder;
-    while (folder.GetLength() > 1 && (folder.Right(1) == "/" || folder.Right(1) == "\\"))
-        folder = folder.Left(folder.GetLength() - 1);
+    const CString folder = ZuFolderWithoutSeparators(dlg.m_strFolder);
     state.findText = dlg.m_strFind;
     state.matchCase = dlg.m_bMatchCase != FALSE;
     state.wholeWord = dlg.m_bWholeWords != FALSE;
