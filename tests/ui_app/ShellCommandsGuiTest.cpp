@@ -19,11 +19,15 @@
 #include "ui/panes/LogRunOutput.h"
 #include "ui/widgets/app/CommandIds.h"
 #include "ui/widgets/controls/RichEditCtrlEx.h"
+#include "ui/widgets/dialogs/FindInFilesDialog.h"
+#include "ui/widgets/model/FindRules.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/menu.h>
+#include <wx/timer.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -204,6 +208,50 @@ TEST_F(ShellCommandsGui, FindInFilesListsItsHitsInTheOutputPane)
     EXPECT_EQ(rows[2], "Line 4: last ab");
     EXPECT_EQ(rows[4], "2 occurrence(s) in 1 files have been found");
     EXPECT_FALSE(g_app->GetDriver().m_bSearching);
+}
+
+// Presses Find in the Find in Files dialog once it is up.
+class CFindPresser : public wxTimer
+{
+public:
+    void Notify() override
+    {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CFindInFilesDialog*>(w);
+            if (!dialog || !dialog->IsShown() || pressed) continue;
+            title = dialog->GetTitle().utf8_string();
+            find = dialog->m_strFind.GetString();
+            wxCommandEvent press(wxEVT_BUTTON, IDOK);
+            press.SetEventObject(dialog->FindWindow(IDOK));
+            dialog->FindWindow(IDOK)->ProcessWindowEvent(press);
+            pressed = true;
+        }
+    }
+    bool pressed = false;
+    std::string title, find;
+};
+
+TEST_F(ShellCommandsGui, TheCommandOffersTheSharedFindTextAndSearchesWithFind)
+{
+    Write("sub/b.txt", "x\nthe needle\n");
+    ZuGetFindState().strFind = "needle";
+    CZuFindInFilesState& state = ZuGetFindInFilesState();
+    state.lastFolder = m_dir.c_str();
+    state.fileMask = "*.txt";
+    state.subfolders = true;
+    CFindPresser presser;
+    presser.Start(200);
+    ZuRunFindInFilesCommand(*g_app, *m_frame);
+    presser.Stop();
+    Pump();
+    EXPECT_TRUE(presser.pressed);
+    EXPECT_EQ(presser.title, "Find In Files");
+    EXPECT_EQ(presser.find, "needle");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1], "Line 2: the needle");
+    EXPECT_EQ(rows[3], "1 occurrence(s) in 1 files have been found");
+    EXPECT_EQ(std::string(ZuGetFindState().strFind.GetString()), "needle");
 }
 
 TEST_F(ShellCommandsGui, TheBatchRecompileListsEveryFlowchart)

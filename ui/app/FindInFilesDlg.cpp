@@ -12,7 +12,9 @@
 #include "ui/app/ZuMainFrame.h"
 #include "ui/panes/LogPane.h"
 #include "ui/widgets/dialogs/FindInFilesDialog.h"
+#include "ui/widgets/dialogs/FindReplaceDialogWithHistory.h"
 #include "ui/widgets/model/DocRules.h"
+#include "ui/widgets/model/FindRules.h"
 
 #include <wx/app.h>
 #include <wx/window.h>
@@ -107,6 +109,12 @@ void ZuRunFindInFilesCommand(CZuApp& app, CZuMainFrame& frame)
     CZuRunDriver& driver = app.GetDriver();
     if (!driver.GetCommandState(ZuCmd::FindInFiles).enabled) return;
     CZuFindInFilesState& state = ZuGetFindInFilesState();
+    // The find dialogs of the program share the last text and the two flags; an open one closes.
+    CZuFindState& shared = ZuGetFindState();
+    if (shared.pFindReplaceDlg) shared.pFindReplaceDlg->Close();
+    state.findText = shared.strFind;
+    state.matchCase = shared.bCase;
+    state.wholeWord = shared.bWord;
     CString find = state.findText;
     const CString selected = SelectedBlockText(app);
     if (!selected.IsEmpty()) find = selected;
@@ -117,7 +125,7 @@ void ZuRunFindInFilesCommand(CZuApp& app, CZuMainFrame& frame)
 
     CFindInFilesDialog dlg(ZuProfileSection::SearchHistory, 312, find, state.fileMask, state.masks, state.lastFolder,
                            list, state.matchCase, state.wholeWord, state.subfolders, state.regularExpression, &frame);
-    if (dlg.ShowModal() != IDOK) return;
+    if (dlg.DoModal() != IDOK) return;
     const CString folder = ZuFolderWithoutSeparators(dlg.m_strFolder);
     state.findText = dlg.m_strFind;
     state.matchCase = dlg.m_bMatchCase != FALSE;
@@ -126,5 +134,8 @@ void ZuRunFindInFilesCommand(CZuApp& app, CZuMainFrame& frame)
     state.lastFolder = folder;
     state.subfolders = dlg.m_bSubfolders != FALSE;
     state.regularExpression = dlg.m_bRegExp != FALSE;
+    shared.strFind = state.findText;
+    shared.bCase = state.matchCase;
+    shared.bWord = state.wholeWord;
     ZuFindInFilesWithValues(app, frame, state);
 }
