@@ -34,14 +34,6 @@ CZuFindLine Line(const CString& text, int32_t type, int32_t number, const CStrin
     return l;
 }
 
-// The engine's error line naming the file.
-CZuFindLine ErrorLine(const CString& message, const CString& path)
-{
-    CString text;
-    text.Format("Error (in file \"%s\"): %s", path.GetString(), message.GetString());
-    return Line(text, 0, -1, path);
-}
-
 CString ExceptionReason(const CException& e)
 {
     CString reason = ZuGetExceptionText(e);
@@ -127,12 +119,12 @@ CZuRecompileResult ZuRecompileFiles(const CArrayEx<CString>& paths, CZuRunDriver
         } catch (const CException& e) {
             text.Format("cannot read file \"%s\", %s", path.GetString(),
                         ZuReasonOnOneLine(ExceptionReason(e)).GetString());
-            output.AddLine(ErrorLine(text, path));
+            output.AddLine(ZuFileErrorLine(text, path));
             r.allWell = false;
             continue;
         } catch (const std::bad_alloc&) {
             text.Format("cannot read file \"%s\", %s", path.GetString(), "out of memory");
-            output.AddLine(ErrorLine(text, path));
+            output.AddLine(ZuFileErrorLine(text, path));
             r.allWell = false;
             continue;
         }
@@ -146,7 +138,7 @@ CZuRecompileResult ZuRecompileFiles(const CArrayEx<CString>& paths, CZuRunDriver
         }
         if (!ok) {
             text.Format("failed to compile file \"%s\"", path.GetString());
-            output.AddLine(ErrorLine(text, path));
+            output.AddLine(ZuFileErrorLine(text, path));
             r.allWell = false;
             continue;
         }
@@ -157,7 +149,7 @@ CZuRecompileResult ZuRecompileFiles(const CArrayEx<CString>& paths, CZuRunDriver
             CString reason;
             if (!ZuWriteFlowchartReplacing(model, path, reason)) {
                 text.Format("cannot write file \"%s\", %s", path.GetString(), ZuReasonOnOneLine(reason).GetString());
-                output.AddLine(ErrorLine(text, path));
+                output.AddLine(ZuFileErrorLine(text, path));
                 r.allWell = false;
                 continue;
             }

@@ -203,6 +203,15 @@ CString ZuReasonOnOneLine(CString reason)
     return reason;
 }
 
+CZuFindLine ZuFileErrorLine(const CString& message, const CString& path)
+{
+    CZuFindLine l;
+    l.text.Format("Error (in file \"%s\"): %s", path.GetString(), message.GetString());
+    l.file = path;
+    l.errorMessage = message;
+    return l;
+}
+
 // ---- State ----
 
 CZuFindInFilesState& ZuGetFindInFilesState()
@@ -422,11 +431,9 @@ CZuFindInFilesResult ZuRunFindInFiles(const CZuFindInFilesState& values, const C
                 read = false;
             }
             if (!read) {
-                CZuFindLine error = Listing(CString());
-                error.text.Format("Error (in file \"%s\"): cannot read file \"%s\", %s", path.GetString(),
-                                  path.GetString(), ZuReasonOnOneLine(reason).GetString());
-                error.file = path;
-                out.AddLine(error);
+                CString message;
+                message.Format("cannot read file \"%s\", %s", path.GetString(), ZuReasonOnOneLine(reason).GetString());
+                out.AddLine(ZuFileErrorLine(message, path));
                 continue;
             }
             if (hits < 0) {

@@ -26,6 +26,9 @@ struct CZuFindLine
     int32_t line = -1;
     int32_t firstColumn = -1;
     int32_t lastColumn = -1;
+    // For the engine's error line (text then holds "Error (in file ...): " and it): the message
+    // alone, which the Output pane shows as an error event of the file.
+    CString errorMessage;
 };
 
 // Where the listing goes: the Output pane in the program, a recorder in the tests.
@@ -117,6 +120,9 @@ struct CZuFindInFilesResult
 CString ZuFolderWithoutSeparators(const CString& folder);
 // A failure's reason on one line (line breaks become blanks).
 CString ZuReasonOnOneLine(CString reason);
+
+// The engine's error line of a file: "Error (in file \"%s\"): " and the message.
+CZuFindLine ZuFileErrorLine(const CString& message, const CString& path);
 
 // Lists the files to search: every file when the mask is "*" or "*.*", else the files matching
 // one of its masks (split at ";", "," and "|"); with subfolders the subfolders first, depth first.

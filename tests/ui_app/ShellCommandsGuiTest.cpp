@@ -29,6 +29,7 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -194,6 +195,7 @@ TEST_F(ShellCommandsGui, TheAboutBoxShowsTheCreditsAsLinksAndOpensTheMakersSiteO
 TEST_F(ShellCommandsGui, FindInFilesListsItsHitsInTheOutputPane)
 {
     Write("a.txt", "one\nab and ab\nno\nlast ab\r\n");
+    std::filesystem::create_symlink(P("missing"), P("b.txt"));
     CZuFindInFilesState v;
     v.findText = "ab";
     v.fileMask = "*.txt";
@@ -202,11 +204,15 @@ TEST_F(ShellCommandsGui, FindInFilesListsItsHitsInTheOutputPane)
     Pump();
     EXPECT_EQ(r.hits, 2);
     const auto rows = Rows();
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
     EXPECT_EQ(rows[0], "Searching for text 'ab'. Press 'Esc' to interrupt...");
-    EXPECT_EQ(rows[1], "Line 2: ab and ab");
-    EXPECT_EQ(rows[2], "Line 4: last ab");
-    EXPECT_EQ(rows[4], "2 occurrence(s) in 1 files have been found");
+    std::vector<std::string> middle(rows.begin() + 1, rows.begin() + 4);
+    std::sort(middle.begin(), middle.end());
+    EXPECT_EQ(middle[0], "Error (in file \"" + P("b.txt") + "\"): cannot read file \"" + P("b.txt") +
+                             "\", No such file or directory");
+    EXPECT_EQ(middle[1], "Line 2: ab and ab");
+    EXPECT_EQ(middle[2], "Line 4: last ab");
+    EXPECT_EQ(rows[5], "2 occurrence(s) in 1 files have been found");
     EXPECT_FALSE(g_app->GetDriver().m_bSearching);
 }
 

@@ -40,6 +40,12 @@ void CZuLogListing::ShowBar()
 
 void CZuLogListing::AddLine(const CZuFindLine& l)
 {
+    // The engine's error line: an error event of the file, as a compile error shows.
+    if (!l.errorMessage.IsEmpty() && ZuGetApp()) {
+        ZuReportError(&CZuRunDriver::EngineEventProc, &ZuGetApp()->GetDriver(), CZuFormatted(l.errorMessage), nullptr,
+                      0, 0, l.file, -1, -1, -1);
+        return;
+    }
     CZuLogBar* bar = Bar();
     if (!bar || !bar->GetLog()) {
         m_frame.GetRunOutput().AddMessage(l.text, l.type);
