@@ -6,6 +6,7 @@
 #include "capture/file/CaptureFile.h"
 #include "flowchart/model/SDL.h"
 #include "platform/Exceptions.h"
+#include "ui/app/ImportCommands.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuDocTemplate.h"
 #include "ui/decoding_settings/FilterSheet.h"
@@ -161,6 +162,7 @@ void ZuRunCaptureImport(const CString& given, wxWindow* parent)
     doc->Doc().m_SDL = model;
     doc->Doc().SetModifiedFlag(false);
     doc->UpdateAllViews();
+    ZuFinishCaptureImportDocument();
     if (wxDocManager* manager = wxDocManager::GetDocumentManager()) manager->AddFileToHistory(ZuWx(path));
 }
 

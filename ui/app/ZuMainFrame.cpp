@@ -11,6 +11,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/FrameIds.h"
+#include "ui/app/ImportCommands.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/OptionsEditor.h"
 #include "ui/app/PaneRegistry.h"
@@ -208,6 +209,7 @@ void CZuMainFrame::BuildMenus()
     ZuAppendSheetRunItems(*run);
     auto* tools = new wxMenu;
     tools->Append(ZuToWxId(ZuCmd::Options), "&Options...");
+    ZuAppendShellMenuItems(edit, tools);
     auto* help = new wxMenu;
     help->Append(ZuToWxId(ZuCmd::About), "&About");
     auto* bar = new wxMenuBar;

@@ -13,6 +13,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBoxStyles.h"
 #include "ui/app/CaptureImportWindows.h"
+#include "ui/app/ImportCommands.h"
 #include "ui/app/LineLogPane.h"
 #include "ui/app/ObjectsPane.h"
 #include "ui/app/OutputPane.h"
@@ -227,6 +228,7 @@ bool CZuGuiApp::OnInit()
     m_openFile = [this] { OpenWithPrompt(); };
     m_newDocument = [this] { m_pDocManager->FileNew(); };
     ZuInstallCaptureImport(*this, m_pFrame);
+    ZuInstallShellCommands(*this, *m_pFrame);
     m_pFrame->TrimMenusToEdition();
     m_pFrame->ShowWithPlacement();
     m_idleTimer.Bind(wxEVT_TIMER, [](wxTimerEvent&) { wxWakeUpIdle(); });
