@@ -22,6 +22,7 @@
 #include "ui/app/ZuMainFrame.h"
 #include "ui/flowchart_editor/SDLChoose6.h"
 #include "ui/panes/LogRunOutput.h"
+#include "ui/step_editors/MsgSeqProcess.h"
 #include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -132,6 +133,7 @@ bool CZuGuiApp::OnInit()
     // editor is not there.
     ZuInstallFlowchartEditorHooks();
     ZuInstallStepEditorHooks();
+    ZuRegisterOperationEditors();
 
     // The document manager with its recent-file list, and the flowchart template.
     ZuInstallDocumentHooks();

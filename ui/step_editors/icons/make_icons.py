@@ -38,7 +38,47 @@ def layers(d):
         d.rectangle([2, y, 13, y + 3], fill=colour, outline=BLACK)
 
 
-ICONS = {157: variables, 201: insert_field, 349: formula, 315: layers}
+def blank(d):
+    d.rectangle([3, 3, 12, 12], outline=(160, 160, 160, 255))
+
+
+def script(d):
+    d.polygon([(3, 1), (11, 1), (14, 4), (14, 14), (3, 14)], fill=WHITE, outline=BLACK)
+    for y in (5, 8, 11):
+        d.line([5, y, 12, y], fill=(70, 110, 200, 255))
+
+
+def procedure(d):
+    d.rectangle([1, 3, 14, 12], fill=(200, 230, 255, 255), outline=BLACK)
+    d.line([4, 3, 4, 12], fill=BLACK)
+    d.line([11, 3, 11, 12], fill=BLACK)
+
+
+def api_call(d):
+    d.ellipse([1, 1, 14, 14], fill=(250, 220, 120, 255), outline=BLACK)
+    d.line([5, 8, 10, 8], fill=BLACK)
+    d.polygon([(9, 5), (12, 8), (9, 11)], fill=BLACK)
+
+
+def network_call(d):
+    d.ellipse([1, 1, 14, 14], fill=(140, 210, 250, 255), outline=BLACK)
+    d.line([3, 8, 12, 8], fill=BLACK)
+    d.line([8, 2, 8, 13], fill=BLACK)
+
+
+def printer(d):
+    d.rectangle([4, 1, 11, 6], fill=WHITE, outline=BLACK)
+    d.rectangle([1, 6, 14, 12], fill=(180, 180, 180, 255), outline=BLACK)
+    d.rectangle([4, 10, 11, 15], fill=WHITE, outline=BLACK)
+
+
+def operation(d):
+    d.rectangle([1, 3, 14, 12], fill=(220, 250, 220, 255), outline=BLACK)
+    d.text((8, 8), "=", fill=BLACK, anchor="mm", font=ImageFont.load_default())
+
+
+ICONS = {157: variables, 201: insert_field, 349: formula, 315: layers, 148: blank, 130: script, 303: procedure,
+         184: api_call, 333: network_call, 159: printer, 293: operation}
 
 
 def main():
