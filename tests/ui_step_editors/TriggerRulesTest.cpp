@@ -187,6 +187,26 @@ TEST(TriggerRules, CopyAndPasteKeepOnlyOperationsTheTargetCanCarry)
     EXPECT_FALSE(ZuLoadOpsPayload(nullptr, 0, none));
 }
 
+TEST(TriggerRules, RenamesReachTheOperationsAndFailingOnesAreDisabled)
+{
+    ZuInstallOperations();
+    CZuMSActionProcess work;
+    work.m_Delay = "base * 2";
+    work.m_Ops.Add(Assign("base", "1"));
+    work.m_Ops.Add(Assign("other", "base + 1"));
+    // "base" became "start" in the variables list opened from the delay's formula editor;
+    // "other" is gone.
+    CZuMSChanges changes;
+    changes.Add(std::make_unique<CZuMSChangeVarId>("base", "start"));
+    ZuApplyProcessChanges(work, changes, Vars({"start"}));
+    ASSERT_EQ(work.m_Ops.GetSize(), 2);
+    EXPECT_STREQ(work.m_Ops[0].m_strX.GetString(), "start");
+    EXPECT_FALSE(work.m_Ops[0].IsDisabled());
+    EXPECT_STREQ(work.m_Ops[1].m_strY.GetString(), "start + 1");
+    EXPECT_TRUE(work.m_Ops[1].IsDisabled()); // kept, shown disabled
+    EXPECT_STREQ(work.m_Delay.GetString(), "start * 2");
+}
+
 TEST(TriggerRules, DelayMarker)
 {
     struct Case

@@ -128,8 +128,7 @@ bool ZuEditProcessFormula(CZuMsgSeqActionEditor& editor, CZuMSActionProcess& wor
 {
     CZuMSChanges changes;
     const bool ok = ZuEditFormulaText(&editor, text, nullptr, &changes, false, nullptr);
-    ZuApplyChanges(work, changes, 0);
-    work.ValidateOps(&ZuFormulaCheckVariables());
+    ZuApplyProcessChanges(work, changes, ZuFormulaCheckVariables());
     return ok;
 }
 
@@ -362,8 +361,7 @@ void CZuMsgSeqProcess::UpdateButtons()
 void CZuMsgSeqProcess::AfterChanges(const CZuMSChanges& changes)
 {
     if (GetChangeList()) GetChangeList()->AppendClones(changes);
-    ZuApplyChanges(*Work(), changes, 0);
-    Work()->ValidateOps(&ZuFormulaCheckVariables());
+    ZuApplyProcessChanges(*Work(), changes, ZuFormulaCheckVariables());
     DoDataExchange(true);
     DoDataExchange(false);
 }

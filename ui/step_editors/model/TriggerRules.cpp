@@ -1,6 +1,7 @@
 #include "ui/step_editors/model/TriggerRules.h"
 
 #include "engine/functions/FunRegistry.h"
+#include "flowchart/sequence/SequenceChanges.h"
 #include "operations/records/OperationArchive.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
@@ -201,6 +202,12 @@ std::vector<int32_t> ZuPasteOps(CZuEngineRecords::CUDVarOps& target, const CZuEn
         target.Add(op);
     }
     return rows;
+}
+
+void ZuApplyProcessChanges(CZuMSActionProcess& work, const CZuMSChanges& changes, const CZuEngineRecords::CUDVars& vars)
+{
+    ZuApplyChanges(work, changes, 0);
+    work.ValidateOps(&vars);
 }
 
 bool ZuIsDelayAction(const CZuMSActionProcess& action)

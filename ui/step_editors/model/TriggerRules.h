@@ -6,6 +6,7 @@
 
 #include "engine/records/UserVariables.h"
 #include "flowchart/model/Actions.h"
+#include "flowchart/model/MSChanges.h"
 
 #include <cstddef>
 #include <vector>
@@ -70,6 +71,13 @@ bool ZuAnyOpPasses(const CZuEngineRecords::CUDVarOps& ops, const CZuEngineRecord
 // Appends the operations that pass their check; answers the rows they got.
 std::vector<int32_t> ZuPasteOps(CZuEngineRecords::CUDVarOps& target, const CZuEngineRecords::CUDVarOps& pasted,
                                 const CZuEngineRecords::CUDVars& vars);
+
+// After an edit of the working copy's operations or texts made elsewhere (the Operation dialog,
+// the formula editor, the variables list): the change records reach the working copy (renames
+// in its operations and texts), and every operation that no longer passes its check against the
+// variables is disabled, not removed.
+void ZuApplyProcessChanges(CZuMSActionProcess& work, const CZuMSChanges& changes,
+                           const CZuEngineRecords::CUDVars& vars);
 
 // A process-start block is a Delay block when its period text is "271828" and its repeat text
 // "1"; the Delay editor keeps both.
