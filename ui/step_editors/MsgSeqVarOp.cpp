@@ -20,6 +20,7 @@
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/odcombo.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -54,10 +55,10 @@ void BuildTemplate(wxWindow* d)
     new wxStaticText(d, 1023, "Type:", wxPoint(8, 12));
     new wxChoice(d, kZuOpIdType, wxPoint(70, 8), wxSize(380, 28));
     new wxStaticText(d, kZuOpIdXLabel, "X:", wxPoint(8, 48));
-    new wxComboBox(d, kZuOpIdX, "", wxPoint(70, 44), wxSize(380, 28));
+    new wxOwnerDrawnComboBox(d, kZuOpIdX, "", wxPoint(70, 44), wxSize(380, 28));
     new CTAIButton(d, kZuOpIdElement, "Element...", wxPoint(458, 44), wxSize(110, 28));
     new wxStaticText(d, kZuOpIdYLabel, "Y:", wxPoint(8, 84));
-    new wxComboBox(d, kZuOpIdY, "", wxPoint(70, 80), wxSize(380, 28));
+    new wxOwnerDrawnComboBox(d, kZuOpIdY, "", wxPoint(70, 80), wxSize(380, 28));
     new wxChoice(d, kZuOpIdApi, wxPoint(70, 80), wxSize(380, 28));
     new CTAIButton(d, kZuOpIdFormula, "Formula...", wxPoint(458, 80), wxSize(110, 28));
     new CTAIButton(d, kZuOpIdBrowse, "Browse...", wxPoint(458, 80), wxSize(110, 28));
@@ -83,6 +84,11 @@ void BuildTemplate(wxWindow* d)
     new wxCheckBox(d, kZuOpIdReport, "Report", wxPoint(360, 272));
     new wxCheckBox(d, kZuOpIdWatch, "Watch", wxPoint(460, 272));
     new wxTextCtrl(d, kZuOpIdWatchNote, "", wxPoint(70, 300), wxSize(498, 40), wxTE_MULTILINE | wxTE_READONLY);
+    // The in-place editors of an API argument's value, shown over the selected row's value cell.
+    new wxOwnerDrawnComboBox(d, kZuOpIdCellCombo, "", wxPoint(0, 0), wxSize(200, 26));
+    new wxTextCtrl(d, kZuOpIdCellEdit, "", wxPoint(0, 0), wxSize(200, 26));
+    d->FindWindow(kZuOpIdCellCombo)->Hide();
+    d->FindWindow(kZuOpIdCellEdit)->Hide();
     new wxCheckBox(d, kZuOpIdFormatOn, "Format:", wxPoint(8, 352));
     new wxTextCtrl(d, kZuOpIdFormat, "", wxPoint(90, 348), wxSize(478, 28));
     new CTAIButton(d, kZuOpIdVariables, "Variables List...", wxPoint(8, 390), wxSize(150, 28));
@@ -162,8 +168,8 @@ BOOL CZuMsgSeqVarOp::OnInitDialog()
 {
     ZuRegisterStepEditorIcons();
     m_pType = dynamic_cast<wxChoice*>(FindWindow(kZuOpIdType));
-    m_pX = dynamic_cast<wxComboBox*>(FindWindow(kZuOpIdX));
-    m_pY = dynamic_cast<wxComboBox*>(FindWindow(kZuOpIdY));
+    m_pX = dynamic_cast<wxOwnerDrawnComboBox*>(FindWindow(kZuOpIdX));
+    m_pY = dynamic_cast<wxOwnerDrawnComboBox*>(FindWindow(kZuOpIdY));
     m_pApi = dynamic_cast<wxChoice*>(FindWindow(kZuOpIdApi));
     m_pArgs = dynamic_cast<CListCtrlEx*>(FindWindow(kZuOpIdArgs));
     m_pInColumn = dynamic_cast<wxCheckBox*>(FindWindow(kZuOpIdInColumn));
@@ -173,6 +179,8 @@ BOOL CZuMsgSeqVarOp::OnInitDialog()
     m_pFormat = dynamic_cast<wxTextCtrl*>(FindWindow(kZuOpIdFormat));
     m_pApiHelp = dynamic_cast<wxTextCtrl*>(FindWindow(kZuOpIdApiHelp));
     m_pWatchNote = dynamic_cast<wxTextCtrl*>(FindWindow(kZuOpIdWatchNote));
+    m_pCellCombo = dynamic_cast<wxOwnerDrawnComboBox*>(FindWindow(kZuOpIdCellCombo));
+    m_pCellEdit = dynamic_cast<wxTextCtrl*>(FindWindow(kZuOpIdCellEdit));
 
     for (int id : {int(IDOK), int(IDCANCEL), int(kZuOpIdFormats)})
         AddAnchor(id, AnchorBottomRight);
@@ -242,13 +250,15 @@ BOOL CZuMsgSeqVarOp::OnInitDialog()
         int id;
         void (CZuMsgSeqVarOp::*fn)();
     } buttons[] = {
-        {kZuOpIdBrowse, &CZuMsgSeqVarOp::OnBrowse},       {kZuOpIdVariables, &CZuMsgSeqVarOp::OnVariablesList},
-        {kZuOpIdFormula, &CZuMsgSeqVarOp::OnFormula},     {kZuOpIdElement, &CZuMsgSeqVarOp::OnElement},
-        {kZuOpIdArgAdd, &CZuMsgSeqVarOp::OnArgAdd},       {kZuOpIdArgEdit, &CZuMsgSeqVarOp::OnArgEdit},
-        {kZuOpIdArgDelete, &CZuMsgSeqVarOp::OnArgDelete}, {kZuOpIdFormats, &CZuMsgSeqVarOp::OnFormatsHelp}};
+        {kZuOpIdBrowse, &CZuMsgSeqVarOp::OnBrowse},      {kZuOpIdVariables, &CZuMsgSeqVarOp::OnVariablesList},
+        {kZuOpIdFormula, &CZuMsgSeqVarOp::OnFormula},    {kZuOpIdElement, &CZuMsgSeqVarOp::OnElement},
+        {kZuOpIdArgAdd, &CZuMsgSeqVarOp::OnArgAdd},      {kZuOpIdArgEdit, &CZuMsgSeqVarOp::OnArgEdit},
+        {kZuOpIdFormats, &CZuMsgSeqVarOp::OnFormatsHelp}};
     for (const auto& b : buttons)
         Bind(
             wxEVT_BUTTON, [this, fn = b.fn](wxCommandEvent&) { CallAfter([this, fn] { (this->*fn)(); }); }, b.id);
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnArgDelete(); }, kZuOpIdArgDelete);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnArgMove(true); }, kZuOpIdArgUp);
     Bind(
@@ -265,6 +275,15 @@ BOOL CZuMsgSeqVarOp::OnInitDialog()
             id);
     Bind(
         wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { CallAfter([this] { OnArgEdit(); }); }, kZuOpIdArgs);
+    Bind(
+        wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnCellEdited(); }, kZuOpIdCellCombo);
+    for (int id : {int(kZuOpIdCellCombo), int(kZuOpIdCellEdit)})
+        Bind(
+            wxEVT_TEXT, [this](wxCommandEvent&) { OnCellEdited(); }, id);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        e.Skip();
+        CallAfter([this] { PlaceCellEditor(); });
+    });
     for (auto type : {wxEVT_LIST_ITEM_SELECTED, wxEVT_LIST_ITEM_DESELECTED})
         Bind(
             type, [this](wxListEvent&) { UpdateControls(true); }, kZuOpIdArgs);
@@ -275,7 +294,7 @@ BOOL CZuMsgSeqVarOp::OnInitDialog()
     return TRUE;
 }
 
-std::vector<CString> CZuMsgSeqVarOp::Items(const wxComboBox* combo) const
+std::vector<CString> CZuMsgSeqVarOp::Items(const wxOwnerDrawnComboBox* combo) const
 {
     std::vector<CString> items;
     for (unsigned i = 0; combo && i < combo->GetCount(); ++i)
@@ -291,7 +310,8 @@ const CZuDTD* CZuMsgSeqVarOp::TypeOfX() const
     return probe.GetTargetDTD(Vars(), nullptr);
 }
 
-void CZuMsgSeqVarOp::FillNameCombo(wxComboBox* combo, bool allNames, const CZuDTD* valueType, bool withSettingPaths)
+void CZuMsgSeqVarOp::FillNameCombo(wxOwnerDrawnComboBox* combo, bool allNames, const CZuDTD* valueType,
+                                   bool withSettingPaths)
 {
     if (!combo) return;
     ZuNameListRequest request;
@@ -504,14 +524,31 @@ void CZuMsgSeqVarOp::UpdateControls(bool fromList)
     FindWindow(kZuOpIdArgDown)->Enable(ab.down && editable);
     m_pApiHelp->Hide();
     m_pWatchNote->Hide();
+    m_bComboActive = m_bEditActive = false;
     if (kind == 6) {
         m_pApiHelp->Show();
         const CZuFunRegistry::CRegisteredFun* fun = ZuFindApiFunction(m_pOp->m_strY);
         CString help;
-        if (fun && fromList && sel >= 0 && sel < fun->GetArgCount())
+        if (fun && fromList && sel >= 0 && sel < fun->GetArgCount()) {
             help = fun->GetArg(sel).GetFullDescription();
-        else if (fun)
+            // The in-place editor of the selected argument: a list of the values of its type,
+            // or a plain edit.
+            const CZuDTD* type = fun->GetArg(sel).GetDTD();
+            const wxString value = m_pArgs->GetItemText(sel, 1);
+            m_bFilling = true;
+            if (type) {
+                m_bComboActive = true;
+                FillNameCombo(m_pCellCombo, true, type, false);
+                m_pCellCombo->ChangeValue(value);
+            } else {
+                m_bEditActive = true;
+                m_pCellEdit->ChangeValue(value);
+            }
+            m_bFilling = false;
+            m_pValueType = TypeOfX();
+        } else if (fun) {
             help = fun->GetDescription();
+        }
         m_pApiHelp->ChangeValue(ZuWx(help));
         m_pFormat->Hide();
         m_pFormatOn->Hide();
@@ -523,8 +560,36 @@ void CZuMsgSeqVarOp::UpdateControls(bool fromList)
         m_pFormat->Enable(m_pFormatOn->GetValue() && editable);
         m_pInColumn->Enable(!m_pFormatOn->GetValue() && editable);
     }
+    m_pCellCombo->Show(m_bComboActive && !IsReadOnly());
+    m_pCellEdit->Show(m_bEditActive && !IsReadOnly());
+    if (m_bComboActive || m_bEditActive) PlaceCellEditor();
     FindWindow(kZuOpIdElement)->Enable(ZuOpElementEnabled(ZuText(m_pX->GetValue()), Vars()));
     Layout();
+}
+
+void CZuMsgSeqVarOp::PlaceCellEditor()
+{
+    const int row = SelectedArg();
+    wxWindow* editor = m_bComboActive ? static_cast<wxWindow*>(m_pCellCombo) : m_pCellEdit;
+    wxRect cell;
+    if (row < 0 || !(m_bComboActive || m_bEditActive) || !m_pArgs->GetSubItemRect(row, 1, cell)) return;
+    // The editors are the dialog's children (the toolkit does not draw a control created inside
+    // the list): the cell's place in the list, seen from the dialog.
+    const wxPoint at = ScreenToClient(m_pArgs->ClientToScreen(cell.GetTopLeft()));
+    editor->SetSize(at.x + 14, at.y - 1, std::max(40, cell.width - 14),
+                    std::max(editor->GetBestSize().y, cell.height + 2));
+    editor->Raise();
+}
+
+void CZuMsgSeqVarOp::OnCellEdited()
+{
+    if (m_bFilling || !(m_bComboActive || m_bEditActive)) return;
+    const int row = SelectedArg();
+    if (row < 0 || row >= m_pArgs->GetItemCount()) return;
+    const wxString text = m_bComboActive ? m_pCellCombo->GetValue() : m_pCellEdit->GetValue();
+    m_pArgs->SetItem(row, 1, text);
+    DoDataExchange(true);
+    DoDataExchange(false);
 }
 
 void CZuMsgSeqVarOp::OnTypeChange()

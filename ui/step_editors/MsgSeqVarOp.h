@@ -12,7 +12,7 @@
 class CListCtrlEx;
 class wxCheckBox;
 class wxChoice;
-class wxComboBox;
+class wxOwnerDrawnComboBox;
 class wxTextCtrl;
 
 class CZuMsgSeqVarOp : public CZuMsgSeqActionEditor
@@ -43,7 +43,7 @@ public:
 
 private:
     void BuildLists();
-    void FillNameCombo(wxComboBox* combo, bool allNames, const CZuDTD* valueType, bool withSettingPaths);
+    void FillNameCombo(wxOwnerDrawnComboBox* combo, bool allNames, const CZuDTD* valueType, bool withSettingPaths);
     void FillProcedureCombo();
     void FillScriptCombo();
     void FillApiCombo();
@@ -52,7 +52,7 @@ private:
     const CZuDTD* TypeOfX() const;
     const CZuEngineRecords::CUDVars& Vars() const;
     const CZuEngineRecords::CUDVars& SortedVars();
-    std::vector<CString> Items(const wxComboBox* combo) const;
+    std::vector<CString> Items(const wxOwnerDrawnComboBox* combo) const;
 
     void OnTypeChange();
     void OnXChange();
@@ -69,6 +69,8 @@ private:
     void OnFormatCheck();
     void OnFormatsHelp();
     int SelectedArg() const;
+    void PlaceCellEditor();
+    void OnCellEdited();
     void SelectArg(int row);
 
     CZuEngineRecords::CUDVarOp* m_pOp = nullptr;
@@ -84,8 +86,8 @@ private:
     std::vector<const CZuFunRegistry::CRegisteredFun*> m_apis;
 
     wxChoice* m_pType = nullptr;
-    wxComboBox* m_pX = nullptr;
-    wxComboBox* m_pY = nullptr;
+    wxOwnerDrawnComboBox* m_pX = nullptr;
+    wxOwnerDrawnComboBox* m_pY = nullptr;
     wxChoice* m_pApi = nullptr;
     CListCtrlEx* m_pArgs = nullptr;
     wxCheckBox* m_pInColumn = nullptr;
@@ -95,4 +97,8 @@ private:
     wxTextCtrl* m_pFormat = nullptr;
     wxTextCtrl* m_pApiHelp = nullptr;
     wxTextCtrl* m_pWatchNote = nullptr;
+    wxOwnerDrawnComboBox* m_pCellCombo = nullptr;
+    wxTextCtrl* m_pCellEdit = nullptr;
+    bool m_bComboActive = false;
+    bool m_bEditActive = false;
 };

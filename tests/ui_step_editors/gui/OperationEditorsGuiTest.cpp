@@ -17,9 +17,13 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/odcombo.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
+#include <cstdio>
+#include <deque>
 #include <string>
 
 namespace {
@@ -48,14 +52,14 @@ void Click(wxWindow* d, int id)
 
 std::string Value(wxWindow* d, int id)
 {
-    if (auto* c = dynamic_cast<wxComboBox*>(d->FindWindow(id))) return c->GetValue().utf8_string();
+    if (auto* c = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(id))) return c->GetValue().utf8_string();
     if (auto* t = dynamic_cast<wxTextCtrl*>(d->FindWindow(id))) return t->GetValue().utf8_string();
     return "?";
 }
 
 void SetValue(wxWindow* d, int id, const char* text)
 {
-    if (auto* c = dynamic_cast<wxComboBox*>(d->FindWindow(id))) c->SetValue(text);
+    if (auto* c = dynamic_cast<wxOwnerDrawnComboBox*>(d->FindWindow(id))) c->SetValue(text);
     if (auto* t = dynamic_cast<wxTextCtrl*>(d->FindWindow(id))) t->SetValue(text);
 }
 
@@ -189,6 +193,71 @@ TEST_F(OperationEditorsGui, OperationKindsSwitchArgumentsAndKeepAScriptCall)
     EXPECT_STREQ(op.m_strX.GetString(), "c");
     EXPECT_STREQ(op.m_strY.GetString(), "a * 3");
     EXPECT_EQ(op.m_args.GetSize(), 0);
+}
+
+TEST_F(OperationEditorsGui, ApiArgumentsAreEditedInPlaceAndPrintShowsTheWatchNote)
+{
+    CZuEngineRecords::CUDVarOp op = Op(6, "", "seedRandom");
+    op.m_args.Add("");
+    CZuMsgSeqVarOp editor(op, false, nullptr, nullptr);
+    CZuMsgSeqVarOp::SetOpenedObserver([](CZuMsgSeqVarOp& d) {
+        auto* list = dynamic_cast<CListCtrlEx*>(d.FindWindow(kZuOpIdArgs));
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(list->GetItemText(0, 0).utf8_string(), "seed  ");
+        EXPECT_EQ(Value(&d, kZuOpIdX), kZuDoNotStoreResult); // returns nothing
+        EXPECT_FALSE(d.FindWindow(kZuOpIdX)->IsEnabled());
+        list->SelectOnly(0);
+        d.UpdateControls(true);
+        // The seed is an integer: the in-place list of values of its type.
+        auto* cell = dynamic_cast<wxOwnerDrawnComboBox*>(d.FindWindow(kZuOpIdCellCombo));
+        ASSERT_TRUE(cell->IsShown());
+        EXPECT_FALSE(d.FindWindow(kZuOpIdCellEdit)->IsShown());
+        cell->SetValue("42");
+        EXPECT_EQ(list->GetItemText(0, 1).utf8_string(), "42");
+        EXPECT_STREQ(d.GetOperation()->m_args[0].GetString(), "42");
+        Click(&d, kZuOpIdArgDelete); // empties the argument and keeps its row
+        EXPECT_EQ(list->GetItemCount(), 1);
+        EXPECT_TRUE(d.GetOperation()->m_args[0].IsEmpty());
+        // A Print with Watch and Format shows the note on the Watch pane's formats.
+        d.SelectKind(3);
+        for (int id : {int(kZuOpIdWatch), int(kZuOpIdFormatOn)}) {
+            auto* box = dynamic_cast<wxCheckBox*>(d.FindWindow(id));
+            box->SetValue(true);
+            wxCommandEvent e(wxEVT_CHECKBOX, id);
+            e.SetEventObject(box);
+            box->ProcessWindowEvent(e);
+        }
+        EXPECT_TRUE(d.FindWindow(kZuOpIdWatchNote)->IsShown());
+        EXPECT_FALSE(d.FindWindow(kZuOpIdInColumn)->IsEnabled());
+        EXPECT_FALSE(d.FindWindow(kZuOpIdCellCombo)->IsShown());
+        Click(&d, IDCANCEL);
+    });
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+}
+
+TEST_F(OperationEditorsGui, OpeningOnFiveThousandVariables)
+{
+    FlowchartVars().RemoveAll();
+    std::deque<std::string> names;
+    for (int i = 0; i < 5000; ++i) {
+        CZuEngineRecords::CUDVar v;
+        v.m_ident = CZuIdentified(names.emplace_back("var" + std::to_string((i * 7919) % 5000)).c_str());
+        v.m_pDTD = CZuDTDInteger::Default();
+        FlowchartVars().Add(v);
+    }
+    CZuEngineRecords::CUDVarOp op = Op(0, "var4999", "var17 + 1");
+    const auto start = std::chrono::steady_clock::now();
+    double openedMs = 0;
+    CZuMsgSeqVarOp editor(op, false, nullptr, nullptr);
+    CZuMsgSeqVarOp::SetOpenedObserver([&](CZuMsgSeqVarOp& d) {
+        openedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GT(dynamic_cast<wxOwnerDrawnComboBox*>(d.FindWindow(kZuOpIdX))->GetCount(), 5000u);
+        Click(&d, IDCANCEL);
+    });
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    // Debug build with sanitizers: the figure of the release build is the benchmark's.
+    std::printf("operation editor opened on 5,000 variables in %.1f ms\n", openedMs);
+    EXPECT_LT(openedMs, 5000);
 }
 
 TEST_F(OperationEditorsGui, AWarningAnsweredNoClosesWithTheOperationKept)
