@@ -12,7 +12,9 @@
 #include "ui/widgets/app/WxText.h"
 #include "ui/widgets/controls/ListCtrlEx.h"
 #include "ui/widgets/controls/MessageBox.h"
+#include "ui/widgets/controls/SmallDialogs.h"
 #include "ui/widgets/controls/TAIButton.h"
+#include "ui/widgets/images/EnBitmap.h"
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -484,7 +486,7 @@ bool CZuMsgSeqVarOp::DoDataExchange(bool save)
             m_pArgs->SetItem(at, 1, ZuWx(rows[i].value));
         }
         if (selected >= 0 && selected < m_pArgs->GetItemCount()) SelectArg(selected);
-        m_pArgs->AutoSizeColumns();
+        SizeArgColumns();
     }
     return CZuMsgSeqActionEditor::DoDataExchange(false);
 }
@@ -567,6 +569,15 @@ void CZuMsgSeqVarOp::UpdateControls(bool fromList)
     Layout();
 }
 
+void CZuMsgSeqVarOp::SizeArgColumns()
+{
+    // Only API calls show the arguments' names (and the list's header).
+    const bool api = m_pOp->m_nKind == 6;
+    m_pArgs->SetSingleStyle(wxLC_NO_HEADER, !api);
+    if (!api) m_pArgs->SetColumnWidth(0, 0);
+    m_pArgs->AutoSizeColumns(1, api ? 0 : 1);
+}
+
 void CZuMsgSeqVarOp::PlaceCellEditor()
 {
     const int row = SelectedArg();
@@ -609,6 +620,7 @@ void CZuMsgSeqVarOp::OnTypeChange()
     if (t.hasArgs) {
         m_pOp->m_args.RemoveAll();
         m_pArgs->DeleteAllItems();
+        SizeArgColumns();
     }
     if (kind == 6 && !m_apis.empty()) {
         m_pOp->m_strY = m_apis.front()->GetId();
@@ -795,7 +807,10 @@ void CZuMsgSeqVarOp::OnFormatCheck()
 
 void CZuMsgSeqVarOp::OnFormatsHelp()
 {
-    AppMessageBox(this, nullptr, kFormatsHelp, MB_ICONINFORMATION | MB_OK, 0);
+    const int height = wxGetDisplaySize().y * 3 / 5;
+    CRichInfoDialog help(kFormatsHelp, "Formatting in Print operations", LoadIconOfSize(208, wxSize(16, 16)),
+                         wxSize(800, height), std::nullopt, FALSE, FALSE, this);
+    help.DoModal();
 }
 
 void CZuMsgSeqVarOp::OnOK()

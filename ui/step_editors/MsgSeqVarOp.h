@@ -70,6 +70,7 @@ private:
     void OnFormatsHelp();
     int SelectedArg() const;
     void PlaceCellEditor();
+    void SizeArgColumns();
     void OnCellEdited();
     void SelectArg(int row);
 
