@@ -245,19 +245,22 @@ TEST_F(OperationEditorsGui, OpeningOnFiveThousandVariables)
         v.m_pDTD = CZuDTDInteger::Default();
         FlowchartVars().Add(v);
     }
-    CZuEngineRecords::CUDVarOp op = Op(0, "var4999", "var17 + 1");
-    const auto start = std::chrono::steady_clock::now();
-    double openedMs = 0;
-    CZuMsgSeqVarOp editor(op, false, nullptr, nullptr);
-    CZuMsgSeqVarOp::SetOpenedObserver([&](CZuMsgSeqVarOp& d) {
-        openedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GT(dynamic_cast<wxOwnerDrawnComboBox*>(d.FindWindow(kZuOpIdX))->GetCount(), 5000u);
-        Click(&d, IDCANCEL);
-    });
-    EXPECT_EQ(editor.DoModal(), IDCANCEL);
-    // Debug build with sanitizers: the figure of the release build is the benchmark's.
-    std::printf("operation editor opened on 5,000 variables in %.1f ms\n", openedMs);
-    EXPECT_LT(openedMs, 5000);
+    // The first opening in the process also pays for the toolkit's first dialog; both are shown.
+    for (const char* which : {"first", "second"}) {
+        CZuEngineRecords::CUDVarOp op = Op(0, "var4999", "var17 + 1");
+        const auto start = std::chrono::steady_clock::now();
+        double openedMs = 0;
+        CZuMsgSeqVarOp editor(op, false, nullptr, nullptr);
+        CZuMsgSeqVarOp::SetOpenedObserver([&](CZuMsgSeqVarOp& d) {
+            openedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_GT(dynamic_cast<wxOwnerDrawnComboBox*>(d.FindWindow(kZuOpIdX))->GetCount(), 5000u);
+            Click(&d, IDCANCEL);
+        });
+        EXPECT_EQ(editor.DoModal(), IDCANCEL);
+        // Debug build with sanitizers: the figure of the release build is the benchmark's.
+        std::printf("operation editor opened on 5,000 variables (%s) in %.1f ms\n", which, openedMs);
+        EXPECT_LT(openedMs, 5000);
+    }
 }
 
 TEST_F(OperationEditorsGui, AWarningAnsweredNoClosesWithTheOperationKept)
