@@ -141,6 +141,10 @@ def main():
         click_at(op[1])
         fill_list(g, LAST)
         g.expect("saved " + qdl, timeout=30)
+    except Exception:
+        subprocess.run(["import", "-window", "root", os.path.join(artefacts, "failure.png")], check=False)
+        g.proc.kill()
+        raise
     finally:
         try:
             g.proc.stdin.close()

@@ -4,6 +4,7 @@
 #include "datatypes/model/DV.h"
 #include "flowchart/model/SDL.h"
 #include "flowchart/sequence/SequenceChanges.h"
+#include "ui/panes/DataTypeImageList.h"
 #include "ui/step_editors/FormulaDlg.h"
 #include "ui/step_editors/StepEditorIcons.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -19,6 +20,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/dc.h>
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -46,6 +48,65 @@ const char* const kFormatsHelp =
     "Arguments beyond the format are printed automatically. \"\\n\" starts a new line, and \"Print in column\" "
     "is then ignored. In the Watch pane only elements after a \"=\" sign or with the F modifier are shown.";
 
+// The images of every operation editor's lists, made when the first editor opens: icon 148, the
+// list icons, then the data-type images.
+struct COpImages
+{
+    CZuMsgSeqDataTypeImageList list;
+    int script = -1;
+    int procedure = -1;
+    int namedValue = -1;
+};
+
+COpImages& OpImages()
+{
+    static COpImages images;
+    static bool made = false;
+    if (!made) {
+        made = true;
+        ZuRegisterPaneIcons();
+        ZuRegisterStepEditorIcons();
+        CreateDataTypeImageList(images.list, false);
+        images.list.AddIconResource(148);
+        images.script = images.list.AddIconResource(130);
+        images.procedure = images.list.AddIconResource(303);
+        for (UINT id : {184u, 333u})
+            images.list.AddIconResource(id);
+        images.namedValue = images.list.AddIconResource(156);
+        for (UINT id : {345u, 158u, 153u})
+            images.list.AddIconResource(id);
+        images.list.LoadIcons();
+    }
+    return images;
+}
+
+// A name list with the image of each item drawn before its text.
+class CZuNameCombo : public wxOwnerDrawnComboBox
+{
+public:
+    CZuNameCombo(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size)
+        : wxOwnerDrawnComboBox(parent, id, "", pos, size, 0, nullptr)
+    {
+    }
+    std::vector<int> m_images;
+
+protected:
+    void OnDrawItem(wxDC& dc, const wxRect& rect, int item, int flags) const override
+    {
+        if (item == wxNOT_FOUND) return;
+        int x = rect.x + 2;
+        const int image = size_t(item) < m_images.size() ? m_images[size_t(item)] : -1;
+        if (!(flags & wxODCB_PAINTING_CONTROL)) {
+            if (image >= 0)
+                OpImages().list.Draw(image, dc, x, rect.y + (rect.height - 16) / 2, wxIMAGELIST_DRAW_TRANSPARENT);
+            x += 20;
+        }
+        dc.DrawText(GetString(unsigned(item)), x, rect.y + (rect.height - dc.GetCharHeight()) / 2);
+    }
+    wxCoord OnMeasureItem(size_t) const override { return 18; }
+    wxCoord OnMeasureItemWidth(size_t item) const override { return GetTextExtent(GetString(unsigned(item))).x + 24; }
+};
+
 std::function<void(CZuMsgSeqVarOp&)>& OpenedObserver()
 {
     static std::function<void(CZuMsgSeqVarOp&)> observer;
@@ -57,10 +118,10 @@ void BuildTemplate(wxWindow* d)
     new wxStaticText(d, 1023, "Type:", wxPoint(8, 12));
     new wxChoice(d, kZuOpIdType, wxPoint(70, 8), wxSize(380, 28));
     new wxStaticText(d, kZuOpIdXLabel, "X:", wxPoint(8, 48));
-    new wxOwnerDrawnComboBox(d, kZuOpIdX, "", wxPoint(70, 44), wxSize(380, 28));
+    new CZuNameCombo(d, kZuOpIdX, wxPoint(70, 44), wxSize(380, 28));
     new CTAIButton(d, kZuOpIdElement, "Element...", wxPoint(458, 44), wxSize(110, 28));
     new wxStaticText(d, kZuOpIdYLabel, "Y:", wxPoint(8, 84));
-    new wxOwnerDrawnComboBox(d, kZuOpIdY, "", wxPoint(70, 80), wxSize(380, 28));
+    new CZuNameCombo(d, kZuOpIdY, wxPoint(70, 80), wxSize(380, 28));
     new wxChoice(d, kZuOpIdApi, wxPoint(70, 80), wxSize(380, 28));
     new CTAIButton(d, kZuOpIdFormula, "Formula...", wxPoint(458, 80), wxSize(110, 28));
     new CTAIButton(d, kZuOpIdBrowse, "Browse...", wxPoint(458, 80), wxSize(110, 28));
@@ -87,7 +148,7 @@ void BuildTemplate(wxWindow* d)
     new wxCheckBox(d, kZuOpIdWatch, "Watch", wxPoint(460, 272));
     new wxTextCtrl(d, kZuOpIdWatchNote, "", wxPoint(70, 300), wxSize(498, 40), wxTE_MULTILINE | wxTE_READONLY);
     // The in-place editors of an API argument's value, shown over the selected row's value cell.
-    new wxOwnerDrawnComboBox(d, kZuOpIdCellCombo, "", wxPoint(0, 0), wxSize(200, 26));
+    new CZuNameCombo(d, kZuOpIdCellCombo, wxPoint(0, 0), wxSize(200, 26));
     new wxTextCtrl(d, kZuOpIdCellEdit, "", wxPoint(0, 0), wxSize(200, 26));
     d->FindWindow(kZuOpIdCellCombo)->Hide();
     d->FindWindow(kZuOpIdCellEdit)->Hide();
@@ -323,23 +384,34 @@ void CZuMsgSeqVarOp::FillNameCombo(wxOwnerDrawnComboBox* combo, bool allNames, c
     request.resultsDefined = s.resultsDefined && s.resultsDefined();
     std::vector<CString> names;
     std::vector<int32_t> images;
-    m_bNoVariables = ZuBuildNameList(Vars(), request, nullptr, names, images) != 0;
+    COpImages& icons = OpImages();
+    m_bNoVariables = ZuBuildNameList(Vars(), request, &icons.list.Indexes(), names, images) != 0;
     m_bFilling = true;
     const wxString text = combo->GetValue();
     combo->Clear();
     wxArrayString items;
+    std::vector<int> itemImages;
     if (allNames) {
         m_pValueType = valueType;
         const std::vector<ZuFormulaValuePair> values = ZuFormulaValueList(valueType);
-        for (const ZuFormulaValuePair& v : values)
+        for (const ZuFormulaValuePair& v : values) {
             items.Add(ZuWx(v.second));
-        if (!values.empty()) items.Add(" ");
+            itemImages.push_back(icons.namedValue);
+        }
+        if (!values.empty()) {
+            items.Add(" ");
+            itemImages.push_back(-1);
+        }
     } else if (ZuOpKindTraitsOf(m_pOp->m_nKind).xOptional) {
         items.Add(kZuDoNotStoreResult);
+        itemImages.push_back(-1);
     }
-    for (const CString& n : names)
-        items.Add(ZuWx(n));
+    for (size_t i = 0; i < names.size(); ++i) {
+        items.Add(ZuWx(names[i]));
+        itemImages.push_back(i < images.size() ? images[i] : -1);
+    }
     combo->Append(items);
+    if (auto* named = dynamic_cast<CZuNameCombo*>(combo)) named->m_images = std::move(itemImages);
     combo->ChangeValue(text);
     m_bFilling = false;
 }
@@ -361,6 +433,7 @@ void CZuMsgSeqVarOp::FillProcedureCombo()
               [](const CString& a, const CString& b) { return ZuCompareVarNames(a.GetString(), b.GetString()) < 0; });
     for (const CString& n : names)
         m_pX->Append(ZuWx(n));
+    if (auto* named = dynamic_cast<CZuNameCombo*>(m_pX)) named->m_images.assign(names.size(), OpImages().procedure);
     m_pX->ChangeValue(text);
     m_bFilling = false;
 }
@@ -390,6 +463,7 @@ void CZuMsgSeqVarOp::FillScriptCombo()
             m_pY->Append(ZuWx(ZuMakeRelativePath(ZuText(file.GetFullPath()), CString(), folders)));
         } while (dir.GetNext(&name));
     }
+    if (auto* named = dynamic_cast<CZuNameCombo*>(m_pY)) named->m_images.assign(m_pY->GetCount(), OpImages().script);
     m_pY->ChangeValue(text);
     m_bFilling = false;
 }

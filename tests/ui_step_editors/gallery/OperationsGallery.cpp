@@ -96,7 +96,10 @@ CZuMsgSeqVarOp*& OpenVarOp()
 void Command(const std::string& line)
 {
     CZuMsgSeqVarOp* d = OpenVarOp();
-    if (!d) return;
+    if (!d) {
+        Say("no dialog for " + line);
+        return;
+    }
     if (line.rfind("kind ", 0) == 0) {
         d->SelectKind(std::stoi(line.substr(5)));
     } else if (line.rfind("args ", 0) == 0) {
@@ -196,7 +199,8 @@ bool ZuRunOperationsGallery(wxFrame* frame, const std::string& path)
         OpenVarOp() = &d;
         d.Bind(wxEVT_DESTROY, [&d](wxWindowDestroyEvent& e) {
             e.Skip();
-            if (OpenVarOp() == &d) OpenVarOp() = nullptr;
+            // Children's destruction comes here too.
+            if (e.GetWindow() == &d && OpenVarOp() == &d) OpenVarOp() = nullptr;
         });
         Say(std::string("opened varop ") + d.GetTitle().utf8_string());
         Teller().Watch(&d, {kZuOpIdX, kZuOpIdY, int(IDOK)});

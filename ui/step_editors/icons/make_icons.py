@@ -77,8 +77,27 @@ def operation(d):
     d.text((8, 8), "=", fill=BLACK, anchor="mm", font=ImageFont.load_default())
 
 
+def named_value(d):
+    d.rectangle([2, 4, 13, 11], fill=(255, 240, 200, 255), outline=BLACK)
+    d.line([4, 8, 11, 8], fill=(200, 80, 0, 255))
+
+
+def filled_in(d):
+    d.polygon([(2, 8), (6, 12), (13, 3)], outline=(0, 140, 0, 255))
+    d.line([2, 8, 6, 12, 13, 3], fill=(0, 140, 0, 255), width=2)
+
+
+def mandatory(d):
+    d.ellipse([4, 4, 11, 11], fill=(220, 40, 40, 255), outline=BLACK)
+
+
+def optional(d):
+    d.ellipse([4, 4, 11, 11], fill=WHITE, outline=(120, 120, 120, 255))
+
+
 ICONS = {157: variables, 201: insert_field, 349: formula, 315: layers, 148: blank, 130: script, 303: procedure,
-         184: api_call, 333: network_call, 159: printer, 293: operation}
+         184: api_call, 333: network_call, 159: printer, 293: operation, 156: named_value, 345: filled_in,
+         158: mandatory, 153: optional}
 
 
 def main():
