@@ -104,7 +104,6 @@ protected:
         dc.DrawText(GetString(unsigned(item)), x, rect.y + (rect.height - dc.GetCharHeight()) / 2);
     }
     wxCoord OnMeasureItem(size_t) const override { return 18; }
-    wxCoord OnMeasureItemWidth(size_t item) const override { return GetTextExtent(GetString(unsigned(item))).x + 24; }
 };
 
 std::function<void(CZuMsgSeqVarOp&)>& OpenedObserver()
