@@ -16,7 +16,9 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/combobox.h>
+#include <wx/dataobj.h>
 #include <wx/odcombo.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -325,6 +327,48 @@ TEST_F(OperationEditorsGui, OperationsListMovesTogglesAndDeletesSeveralRows)
         order += work.m_Ops[i].m_strY.GetString();
     EXPECT_EQ(order, "2314");
     EXPECT_FALSE(work.m_Ops[1].IsDisabled());
+}
+
+TEST_F(OperationEditorsGui, CopyAndPasteThroughTheClipboardDropOperationsTheTargetCannotCarry)
+{
+    CZuMSActionProcess work;
+    work.m_Ops.Add(Op(0, "a", "1"));
+    CZuMsgSeqProcess::SetOpenedObserver([](CZuMsgSeqProcess& d) {
+        CArrayEx<int> rows;
+        rows.Add(0);
+        d.GetList()->SelectItems(rows);
+        Click(&d, 1112); // Copy
+        bool copied = false;
+        if (wxTheClipboard->Open()) {
+            copied = wxTheClipboard->IsSupported(wxDataFormat("CZuEngineCUDVarOps"));
+            wxTheClipboard->Close();
+        }
+        EXPECT_TRUE(copied);
+        // Another list on the clipboard: "z" is no variable of this flowchart.
+        CZuEngineRecords::CUDVarOps other;
+        other.Add(Op(0, "z", "2"));
+        other.Add(Op(0, "b", "a + 2"));
+        const std::vector<BYTE> payload = ZuStoreOpsPayload(other);
+        if (wxTheClipboard->Open()) {
+            auto* data = new wxCustomDataObject(wxDataFormat("CZuEngineCUDVarOps"));
+            data->SetData(payload.size(), payload.data());
+            wxTheClipboard->SetData(data);
+            wxTheClipboard->Close();
+        }
+        Click(&d, 1113); // Paste (after the click)
+        d.CallAfter([&d] {
+            CListCtrlEx* list = d.GetList();
+            ASSERT_EQ(list->GetItemCount(), 2);
+            CArrayEx<int> selected;
+            list->GetSelectedItems(selected);
+            ASSERT_EQ(selected.GetSize(), 1);
+            EXPECT_EQ(selected[0], 1); // exactly the appended row
+            Click(&d, IDOK);
+        });
+    });
+    ASSERT_TRUE(Edit(ZuContentDialog::Operations, work));
+    ASSERT_EQ(work.m_Ops.GetSize(), 2);
+    EXPECT_STREQ(work.m_Ops[1].m_strX.GetString(), "b");
 }
 
 TEST_F(OperationEditorsGui, TriggerActivateChoicesAndTheName)
