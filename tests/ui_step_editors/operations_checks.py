@@ -11,8 +11,9 @@ Add, Subtract and Print and Print's arguments are given to the open dialog throu
 input), the Delay gets 250 ms, the Decision "a > b". The saved flowchart is run by
 `marlowin --run --exit` without a display. Each of the three instances prints its inputs and
 results: they equal python's evaluation of the same arithmetic and comparisons; the Decision
-answers a > b as python does and only its "no" exit goes on to the last block; the instances start 100 ms apart and each waits 250 ms
-at the Delay (getTime, within tolerance).
+answers a > b as python does and only its "no" exit (the block below it in this layout) goes on
+to the last block; the instances start 100 ms apart and each waits 250 ms at the Delay (getTime,
+within tolerance).
 """
 import os
 import re
