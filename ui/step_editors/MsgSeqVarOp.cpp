@@ -281,6 +281,14 @@ BOOL CZuMsgSeqVarOp::OnInitDialog()
         if (auto* b = dynamic_cast<CTAIButton*>(FindWindow(im.id))) b->SetImage(im.icon, SIZE{16, 16});
     m_pArgs->AddColumn("Arg  ", 141);
     m_pArgs->AddColumn("Value", 141);
+    // The argument rows' images come in pairs (the list greys a row by its image's partner).
+    if (m_argImages.CreateSmall(TRUE)) {
+        ZuRegisterPaneIcons();
+        for (size_t i = 0; i < kZuDataTypeIconIds.size(); ++i)
+            m_argIcons.Set(static_cast<ZuDataTypeIcon>(i), m_argImages.AddIconResource(kZuDataTypeIconIds[i]));
+        m_nFilledImage = m_argImages.AddIconResource(345);
+        m_pArgs->SetImageList(&m_argImages, wxIMAGE_LIST_SMALL);
+    }
 
     // The Type list: the kinds of the editor's class (an edited Execute Script included).
     for (int32_t k : ZuOpTypeListKinds(m_bOperationClass, m_pOp->m_nKind))
@@ -555,8 +563,9 @@ bool CZuMsgSeqVarOp::DoDataExchange(bool save)
         const int selected = SelectedArg();
         m_pArgs->DeleteAllItems();
         for (size_t i = 0; i < rows.size(); ++i) {
-            const long at = m_pArgs->InsertItem(long(i), ZuWx(rows[i].caption));
-            m_pArgs->SetItem(at, 1, ZuWx(rows[i].value));
+            const long at = m_pArgs->InsertItem(long(i), ZuWx(rows[i].caption),
+                                                rows[i].type ? m_argIcons.GetImageIndex(rows[i].type) : -1);
+            m_pArgs->SetItem(at, 1, ZuWx(rows[i].value), rows[i].valueImage ? m_nFilledImage : -1);
         }
         if (selected >= 0 && selected < m_pArgs->GetItemCount()) SelectArg(selected);
         SizeArgColumns();

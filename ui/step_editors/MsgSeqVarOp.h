@@ -4,8 +4,10 @@
 // record the caller owns, or on a Decision block's working copy, whose one operation it edits.
 #pragma once
 
+#include "ui/panes/model/ValueRows.h"
 #include "ui/step_editors/MsgSeqActionEditor.h"
 #include "ui/step_editors/model/OperationEditorRules.h"
+#include "ui/widgets/images/ImageListEx.h"
 
 #include <functional>
 
@@ -102,4 +104,7 @@ private:
     wxTextCtrl* m_pCellEdit = nullptr;
     bool m_bComboActive = false;
     bool m_bEditActive = false;
+    CImageListEx m_argImages;
+    CZuDataTypeIconIndexes m_argIcons;
+    int m_nFilledImage = -1;
 };
