@@ -26,6 +26,7 @@
 #include <string>
 
 bool ZuRunVariablesGallery(wxFrame* frame, const std::string& path);
+bool ZuRunOperationsGallery(wxFrame* frame, const std::string& path);
 
 namespace {
 
@@ -112,6 +113,7 @@ public:
         frame->Show();
         SetTopWindow(frame);
         if (what == "variables") return ZuRunVariablesGallery(frame, text);
+        if (what == "operations") return ZuRunOperationsGallery(frame, text);
         if (what != "formula") return false;
         CFormulaDlg::Observer observer;
         observer.opened = [this](CFormulaDlg& d) {

@@ -31,6 +31,7 @@
 #include "ui/flowchart_editor/SheetViewCommands.h"
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/panes/LogRunOutput.h"
+#include "ui/step_editors/MsgSeqProcess.h"
 #include "ui/step_editors/MsgSeqVars.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -142,6 +143,7 @@ bool CZuGuiApp::OnInit()
     ZuInstallFlowchartEditorHooks();
     ZuInstallUsageOutput();
     ZuInstallStepEditorHooks();
+    ZuRegisterOperationEditors();
     // The sheet view's Variables List: the Variables dialog on the flowchart; its renames reach
     // every step, and edits or deletions adjust the steps again.
     ZuGetSheetCommandHooks().variablesList = [](CZuDocSDL& doc, bool) {

@@ -58,8 +58,55 @@ def script_file(d):
         d.line([5, y, 11, y], fill=(70, 110, 200, 255))
 
 
+def blank(d):
+    d.rectangle([3, 3, 12, 12], outline=(160, 160, 160, 255))
+
+
+def procedure(d):
+    d.rectangle([1, 3, 14, 12], fill=(200, 230, 255, 255), outline=BLACK)
+    d.line([4, 3, 4, 12], fill=BLACK)
+    d.line([11, 3, 11, 12], fill=BLACK)
+
+
+def api_call(d):
+    d.ellipse([1, 1, 14, 14], fill=(250, 220, 120, 255), outline=BLACK)
+    d.line([5, 8, 10, 8], fill=BLACK)
+    d.polygon([(9, 5), (12, 8), (9, 11)], fill=BLACK)
+
+
+def network_call(d):
+    d.ellipse([1, 1, 14, 14], fill=(140, 210, 250, 255), outline=BLACK)
+    d.line([3, 8, 12, 8], fill=BLACK)
+    d.line([8, 2, 8, 13], fill=BLACK)
+
+
+def printer(d):
+    d.rectangle([4, 1, 11, 6], fill=WHITE, outline=BLACK)
+    d.rectangle([1, 6, 14, 12], fill=(180, 180, 180, 255), outline=BLACK)
+    d.rectangle([4, 10, 11, 15], fill=WHITE, outline=BLACK)
+
+
+def operation(d):
+    d.rectangle([1, 3, 14, 12], fill=(220, 250, 220, 255), outline=BLACK)
+    d.text((8, 8), "=", fill=BLACK, anchor="mm", font=ImageFont.load_default())
+
+
+def named_value(d):
+    d.rectangle([2, 4, 13, 11], fill=(255, 240, 200, 255), outline=BLACK)
+    d.line([4, 8, 11, 8], fill=(200, 80, 0, 255))
+
+
+def mandatory(d):
+    d.ellipse([4, 4, 11, 11], fill=(220, 40, 40, 255), outline=BLACK)
+
+
+def optional(d):
+    d.ellipse([4, 4, 11, 11], fill=WHITE, outline=(120, 120, 120, 255))
+
+
 ICONS = {157: variables, 201: insert_field, 349: formula, 315: layers, 345: assignment, 346: comparison,
-         130: script_file}
+         130: script_file, 148: blank, 303: procedure, 184: api_call, 333: network_call, 159: printer, 293: operation,
+         156: named_value, 158: mandatory, 153: optional}
 
 
 def main():
