@@ -520,7 +520,7 @@ bool CZuReceiveEditModel::CheckAmbiguity(const std::function<bool(const CString&
     std::vector<const CZuPCO*> proposedBefore;
     for (;;) {
         std::unique_ptr<CZuExceptionDV> report;
-        CZuPCO* proposal = m_work.FindAmbiguityPCO(&report);
+        CZuPCO* proposal = m_findAmbiguity ? m_findAmbiguity(m_work, &report) : m_work.FindAmbiguityPCO(&report);
         auto* ambiguity = dynamic_cast<CZuProvider::CAmbiguityException*>(report.get());
         if (!proposal && !ambiguity) return true;
         const CString upper = ambiguity && ambiguity->GetPCO() ? CString(ambiguity->GetPCO()->GetIdText()) : CString();

@@ -114,6 +114,9 @@ public:
     // proposed twice, so the check always ends.
     bool CheckAmbiguity(const std::function<bool(const CString&)>& ask,
                         const std::function<void(const CString&)>& tell);
+    // How the check asks the stack model (CZuMSActionReceive::FindAmbiguityPCO unless replaced).
+    using AmbiguityFinder = std::function<CZuPCO*(const CZuMSActionReceive&, std::unique_ptr<CZuExceptionDV>*)>;
+    void SetAmbiguityFinder(AmbiguityFinder finder) { m_findAmbiguity = std::move(finder); }
 
 private:
     CZuMSActionReceive& m_work;
@@ -121,6 +124,7 @@ private:
     const CZuEngineRecords::CUDVars* m_vars;
     bool m_flowchart;
     const CZuMSOptions* m_options;
+    AmbiguityFinder m_findAmbiguity;
 };
 
 // The default field of a type: in a new value of it, the first integer field within five
