@@ -154,6 +154,57 @@ CRecordIds IdsOf(ZuReceiveList list)
 
 } // namespace
 
+// ---- shared with the Send editor ----
+
+void ZuFillAssListCtrl(CListCtrlEx& ctrl, const std::vector<ZuAssRow>& rows)
+{
+    ctrl.Freeze();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const long item = static_cast<long>(r);
+        if (item >= ctrl.GetItemCount()) ctrl.InsertItem(item, wxEmptyString);
+        ctrl.SetItem(item, 0, wxString::FromUTF8(rows[r].variable.GetString()));
+        ctrl.SetItem(item, 1, wxString::FromUTF8(rows[r].field.GetString()));
+        ctrl.SetItemEnabled(static_cast<int>(item), rows[r].disabled ? FALSE : TRUE);
+    }
+    ctrl.Thaw();
+    ctrl.TruncateItems(static_cast<int>(rows.size()), FALSE);
+    ctrl.AutoSizeColumns();
+}
+
+bool ZuClipboardHas(const char* format)
+{
+    bool has = false;
+    if (wxTheClipboard->Open()) {
+        has = wxTheClipboard->IsSupported(wxDataFormat(format));
+        wxTheClipboard->Close();
+    }
+    return has;
+}
+
+void ZuPutClipboardBytes(const char* format, const std::vector<BYTE>& bytes)
+{
+    if (bytes.empty() || !wxTheClipboard->Open()) return;
+    auto* data = new wxCustomDataObject(wxDataFormat(format));
+    data->SetData(bytes.size(), bytes.data());
+    wxTheClipboard->SetData(data);
+    wxTheClipboard->Close();
+}
+
+std::vector<BYTE> ZuTakeClipboardBytes(const char* format)
+{
+    std::vector<BYTE> bytes;
+    if (!wxTheClipboard->Open()) return bytes;
+    if (wxTheClipboard->IsSupported(wxDataFormat(format))) {
+        wxCustomDataObject data{wxDataFormat(format)};
+        if (wxTheClipboard->GetData(data) && data.GetSize() <= ZU_RECEIVE_PAYLOAD_MAX) {
+            const auto* p = static_cast<const BYTE*>(data.GetData());
+            bytes.assign(p, p + data.GetSize());
+        }
+    }
+    wxTheClipboard->Close();
+    return bytes;
+}
+
 // ---- the window ----
 
 CZuMsgSeqReceive::CZuMsgSeqReceive() : CZuMsgSeqActionEditor((RegisterReceiveTemplate(), ZU_IDD_MSGSEQ_RECEIVE)) {}
@@ -294,11 +345,11 @@ BOOL CZuMsgSeqReceive::OnInitDialog()
         e.Skip();
     });
 
-    m_bClipPCOs = ClipboardHas(ZU_CF_PCOS);
-    m_bClipAsses = ClipboardHas(ZU_CLIPBOARD_UDVARASSES);
+    m_bClipPCOs = ZuClipboardHas(ZU_CF_PCOS);
+    m_bClipAsses = ZuClipboardHas(ZU_CLIPBOARD_UDVARASSES);
     m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        m_bClipPCOs = ClipboardHas(ZU_CF_PCOS);
-        m_bClipAsses = ClipboardHas(ZU_CLIPBOARD_UDVARASSES);
+        m_bClipPCOs = ZuClipboardHas(ZU_CF_PCOS);
+        m_bClipAsses = ZuClipboardHas(ZU_CLIPBOARD_UDVARASSES);
     });
     m_clipboardTimer.Start(500);
 
@@ -389,19 +440,7 @@ bool CZuMsgSeqReceive::DoDataExchange(bool save)
 
 void CZuMsgSeqReceive::FillRecords(ZuReceiveList list)
 {
-    CListCtrlEx* ctrl = ListOf(list);
-    const std::vector<ZuAssRow> rows = ZuAssListRows(Model().Records(list), Model().Vars(), nullptr, true);
-    ctrl->Freeze();
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const long item = static_cast<long>(r);
-        if (item >= ctrl->GetItemCount()) ctrl->InsertItem(item, wxEmptyString);
-        ctrl->SetItem(item, 0, wxString::FromUTF8(rows[r].variable.GetString()));
-        ctrl->SetItem(item, 1, wxString::FromUTF8(rows[r].field.GetString()));
-        ctrl->SetItemEnabled(static_cast<int>(item), rows[r].disabled ? FALSE : TRUE);
-    }
-    ctrl->Thaw();
-    ctrl->TruncateItems(static_cast<int>(rows.size()), FALSE);
-    ctrl->AutoSizeColumns();
+    ZuFillAssListCtrl(*ListOf(list), ZuAssListRows(Model().Records(list), Model().Vars(), nullptr, true));
 }
 
 void CZuMsgSeqReceive::Refresh()
@@ -551,52 +590,18 @@ void CZuMsgSeqReceive::DeletePCOs()
     if (Model().DeletePCOs(Selection(idPCOs))) Changed();
 }
 
-bool CZuMsgSeqReceive::ClipboardHas(const char* format) const
-{
-    bool has = false;
-    if (wxTheClipboard->Open()) {
-        has = wxTheClipboard->IsSupported(wxDataFormat(format));
-        wxTheClipboard->Close();
-    }
-    return has;
-}
-
-void CZuMsgSeqReceive::PutOnClipboard(const char* format, const std::vector<BYTE>& bytes)
-{
-    if (bytes.empty() || !wxTheClipboard->Open()) return;
-    auto* data = new wxCustomDataObject(wxDataFormat(format));
-    data->SetData(bytes.size(), bytes.data());
-    wxTheClipboard->SetData(data);
-    wxTheClipboard->Close();
-}
-
-std::vector<BYTE> CZuMsgSeqReceive::TakeFromClipboard(const char* format) const
-{
-    std::vector<BYTE> bytes;
-    if (!wxTheClipboard->Open()) return bytes;
-    if (wxTheClipboard->IsSupported(wxDataFormat(format))) {
-        wxCustomDataObject data{wxDataFormat(format)};
-        if (wxTheClipboard->GetData(data) && data.GetSize() <= ZU_RECEIVE_PAYLOAD_MAX) {
-            const auto* p = static_cast<const BYTE*>(data.GetData());
-            bytes.assign(p, p + data.GetSize());
-        }
-    }
-    wxTheClipboard->Close();
-    return bytes;
-}
-
 void CZuMsgSeqReceive::CopyPCOs()
 {
     const std::vector<int32_t> sel = Selection(idPCOs);
     if (sel.empty()) return;
-    PutOnClipboard(ZU_CF_PCOS, Model().CopyPCOs(sel));
+    ZuPutClipboardBytes(ZU_CF_PCOS, Model().CopyPCOs(sel));
     m_bClipPCOs = true;
 }
 
 void CZuMsgSeqReceive::PastePCOs()
 {
     if (IsReadOnly()) return;
-    const std::vector<BYTE> bytes = TakeFromClipboard(ZU_CF_PCOS);
+    const std::vector<BYTE> bytes = ZuTakeClipboardBytes(ZU_CF_PCOS);
     const std::vector<int32_t> added = Model().PastePCOs(bytes.data(), bytes.size());
     if (added.empty()) return;
     Changed();
@@ -663,14 +668,14 @@ void CZuMsgSeqReceive::CopyRecords(ZuReceiveList list)
 {
     const std::vector<int32_t> sel = Selection(IdsOf(list).list);
     if (sel.empty()) return;
-    PutOnClipboard(ZU_CLIPBOARD_UDVARASSES, CZuReceiveEditModel::CopyRecords(Model().Records(list), sel));
+    ZuPutClipboardBytes(ZU_CLIPBOARD_UDVARASSES, CZuReceiveEditModel::CopyRecords(Model().Records(list), sel));
     m_bClipAsses = true;
 }
 
 void CZuMsgSeqReceive::PasteRecords(ZuReceiveList list)
 {
     if (IsReadOnly()) return;
-    const std::vector<BYTE> bytes = TakeFromClipboard(ZU_CLIPBOARD_UDVARASSES);
+    const std::vector<BYTE> bytes = ZuTakeClipboardBytes(ZU_CLIPBOARD_UDVARASSES);
     const ZuRecordPaste result = Model().PasteRecords(list, bytes.data(), bytes.size());
     if (!result.added.empty()) {
         Changed();

@@ -111,9 +111,6 @@ private:
     void Changed();
     void FillRecords(ZuReceiveList list);
     void Tell(const CString& text, UINT icon);
-    bool ClipboardHas(const char* format) const;
-    void PutOnClipboard(const char* format, const std::vector<BYTE>& bytes);
-    std::vector<BYTE> TakeFromClipboard(const char* format) const;
     bool ListFocused(int id) const;
 
     std::unique_ptr<CZuReceiveEditModel> m_model;
@@ -129,6 +126,13 @@ private:
     bool m_bClipAsses = false;
     wxTimer m_clipboardTimer;
 };
+
+// What both step editors share: the rows of an assignment list put into its window, and the
+// clipboard's bytes of a format (reading stops at the payload limit).
+void ZuFillAssListCtrl(CListCtrlEx& list, const std::vector<ZuAssRow>& rows);
+bool ZuClipboardHas(const char* format);
+void ZuPutClipboardBytes(const char* format, const std::vector<BYTE>& bytes);
+std::vector<BYTE> ZuTakeClipboardBytes(const char* format);
 
 // The step editor of Receive blocks (registered for ZuContentDialog::Receive).
 bool ZuEditReceiveStep(CZuMSAction& work, CString* name, CZuMSChanges& changes, int32_t* changed, int32_t* onSheet,

@@ -22,7 +22,9 @@
 #include "ui/app/ZuMainFrame.h"
 #include "ui/flowchart_editor/SDLChoose6.h"
 #include "ui/panes/LogRunOutput.h"
+#include "ui/step_editors/MsgSeqReceive.h"
 #include "ui/step_editors/MsgSeqVars.h"
+#include "ui/step_editors/MulLaEditor.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/pdu_wizard/DVEditor.h"
@@ -132,6 +134,8 @@ bool CZuGuiApp::OnInit()
     // editor is not there.
     ZuInstallFlowchartEditorHooks();
     ZuInstallStepEditorHooks();
+    ZuRegisterStepEditor(ZuContentDialog::Receive, ZuEditReceiveStep);
+    ZuRegisterStepEditor(ZuContentDialog::Send, ZuEditSendStep);
 
     // The document manager with its recent-file list, and the flowchart template.
     ZuInstallDocumentHooks();
