@@ -486,7 +486,7 @@ void CZuMsgSeqReceive::SelectRows(int id, const std::vector<int32_t>& rows)
 
 bool CZuMsgSeqReceive::IsCommandEnabled(int id) const
 {
-    if (!m_model) return false;
+    if (!m_model || !m_pWork) return false; // the working copy goes at Cancel
     const bool rw = !IsReadOnly();
     const CZuMSActionReceive& w = static_cast<const CZuMSActionReceive&>(*m_pWork);
     switch (id) {
@@ -522,7 +522,7 @@ bool CZuMsgSeqReceive::IsCommandEnabled(int id) const
 
 void CZuMsgSeqReceive::OnIdleUpdate()
 {
-    if (!m_model) return;
+    if (!m_model || !m_pWork) return;
     for (int id : {1108, 1109, 1110, 1087, 1088, 1089, 1105, 1106, 1097, 1098,
                    1099, 1100, 1101, 1126, 1094, 1095, 1096, 1125, 1102, 1103})
         if (wxWindow* w = FindWindow(id)) {

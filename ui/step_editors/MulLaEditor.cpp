@@ -409,7 +409,7 @@ void CZuMulLaEditor::SelectAssRows(const std::vector<int32_t>& rows)
 
 bool CZuMulLaEditor::IsCommandEnabled(int id) const
 {
-    if (!m_model) return false;
+    if (!m_model || !m_pWork) return false; // the working copy goes at Cancel
     const bool rw = !IsReadOnly();
     CZuPDUNode* node = SelectedNode();
     switch (id) {
@@ -432,7 +432,7 @@ bool CZuMulLaEditor::IsCommandEnabled(int id) const
 
 void CZuMulLaEditor::OnIdleUpdate()
 {
-    if (!m_model) return;
+    if (!m_model || !m_pWork) return;
     for (int id : {int(idAdd), int(idEdit), int(idDelete), int(idUp), int(idDown), int(idView), int(idAssAdd),
                    int(idAssEdit), int(idAssDelete), int(idAssDisable), int(idAssCopy), int(idAssPaste)})
         if (wxWindow* w = FindWindow(id)) {
