@@ -116,9 +116,9 @@ void CZuMulLaEditor::SetOpenedObserver(std::function<void(CZuMulLaEditor&)> obse
     OpenedObserver() = std::move(observer);
 }
 
-std::function<bool(CZuDVEditor&)>& CZuMulLaEditor::WizardRunner()
+std::function<bool(CZuDVEditor&, CZuDV*&)>& CZuMulLaEditor::WizardRunner()
 {
-    static std::function<bool(CZuDVEditor&)> runner;
+    static std::function<bool(CZuDVEditor&, CZuDV*&)> runner;
     return runner;
 }
 
@@ -469,7 +469,7 @@ bool CZuMulLaEditor::RunWizard(CZuDV*& value, const CArrayEx<const CZuDTD*>& all
     CZuDVEditor wizard(CString(), flags, QualifiedName(value), nullptr, &value, &selected, pduNode, &marked,
                        allowed.GetSize() ? &subset : nullptr, &m_wizardControl, "PDU Wizard is in Read-only mode",
                        context, this);
-    return WizardRunner() ? WizardRunner()(wizard) : wizard.DoModal() == IDOK;
+    return WizardRunner() ? WizardRunner()(wizard, value) : wizard.DoModal() == IDOK;
 }
 
 // ---- layers ----

@@ -90,8 +90,9 @@ public:
     CZuMsgTypeList* LayerList() const { return m_pList; }
     wxTreeCtrl* LayerTree() const { return m_pTree; }
 
-    // How the wizard and the chooser run (modal unless a test replaces them); true for OK.
-    static std::function<bool(CZuDVEditor&)>& WizardRunner();
+    // How the wizard and the chooser run (modal unless a test replaces them); true for OK. The
+    // wizard's runner gets the value the wizard edits (it may put another one in its place).
+    static std::function<bool(CZuDVEditor&, CZuDV*& value)>& WizardRunner();
     static std::function<bool(CZuMsgSeqMsgType&)>& ChooserRunner();
     std::function<void(const CString&)> m_tell;
     static void SetOpenedObserver(std::function<void(CZuMulLaEditor&)> observer);
