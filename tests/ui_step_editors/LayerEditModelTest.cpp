@@ -1,9 +1,17 @@
 // The Send editor's layer bookkeeping on the small stack of the sequence tests (L carries U and
 // T, both carry D): list rows and tree items, the view a packet opens in, and the assignments
-// that follow their layers through deletes and moves.
+// that follow their layers through deletes and moves; and Safe Delete on the program's protocol set.
 #include "ui/step_editors/model/LayerEditModel.h"
+#include "app/core/NTPPollExample.h"
+#include "app/core/ProtocolSetUp.h"
+#include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ValueCasts.h"
+#include "flowchart/model/SDL.h"
+#include "protocols/ip/IPFamily.h"
+#include "stack/provider/ProviderState.h"
 #include "stack/send/SendPDUTree.h"
 #include "tests/flowchart/sequence/SmallStackFixture.h"
+#include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +292,41 @@ TEST_F(LayerEditModelTest, EditedValuesGoToTheirPlaceWithAChangeRecord)
     std::unique_ptr<CZuDV> lowest(Value(&frame));
     m.SetLayerValue(nullptr, *lowest, false, nullptr);
     EXPECT_EQ(Texts(m.ListNodes()), "L.Frame");
+}
+
+} // namespace
+
+// On the program's protocol set: the NTP example's request is a 'TCP/IP Control' data request
+// carrying an NTP message. Safe Delete of the NTP layer leaves its 48 bytes in the request's
+// data; a plain Delete leaves the data without them.
+
+namespace {
+
+TEST(LayerEditModelOnTheProtocolSet, SafeDeleteKeepsTheBytesInTheLowerLayer)
+{
+    CPr_NWK& provider = ZuProtocolSetUp();
+    CZuDataTypeRegistry* old = ZuGetCurrentRegistry();
+    ZuSetCurrentRegistry(&provider.GetRegistry());
+    for (bool safe : {true, false}) {
+        CZuSDL example;
+        ZuBuildNTPPollExample(example, provider);
+        CZuMSActionSend send(example.m_Nodes.m_Sends[0]->m_Action);
+        ASSERT_EQ(send.m_PDUTree.GetChildCount(), 1);
+        CZuMSChanges changes;
+        CZuLayerEditModel model(send, changes, nullptr);
+        EXPECT_EQ(CZuLayerEditModel::LayerText(*send.m_PDUTree.GetChild(0)), "NTP.NTP Regular Message");
+        CZuPDUNode* ntp = send.m_PDUTree.GetChild(0);
+        ASSERT_TRUE(model.CanDelete(ntp, true));
+        model.DeleteLayer(ntp, safe, false);
+        EXPECT_EQ(send.m_PDUTree.GetChildCount(), 0);
+        const CZuDVOctetStr* data = ZuAsOctetStrDV(ZuMbr(send.m_PDUTree.GetValue(), "Data"));
+        const int32_t bytes = data ? data->GetSize() : 0;
+        if (safe)
+            EXPECT_EQ(bytes, 48);
+        else
+            EXPECT_EQ(bytes, 0);
+    }
+    ZuSetCurrentRegistry(old);
 }
 
 } // namespace
