@@ -494,11 +494,10 @@ void CZuMulLaEditor::EditLayer()
         topmost ? CArrayEx<const CZuDTD*>() : m_model->AllowedTypes(node, m_bTreeView);
     const std::vector<CZuValPath> marked = m_model->AssignedPaths(node);
     const CZuPDUNode* context = node && node->GetChildCount() ? node : (node ? nullptr : &Work().m_PDUTree);
-    std::unique_ptr<CZuDV> edited = original->Clone(16, 0);
-    CZuDV* value = edited.get();
+    // The wizard owns the value it edits: it deletes it when it puts another one in its place.
+    CZuDV* value = original->Clone(16, 0).release();
     const bool ok = RunWizard(value, allowed, node, context, marked);
-    // The wizard may have put a value of another type in place of the one it was given.
-    std::unique_ptr<CZuDV> result(value != edited.get() ? value : edited.release());
+    const std::unique_ptr<CZuDV> result(value);
     if (!ok || IsReadOnly() || !result) return;
     m_model->SetLayerValue(node, *result, m_bTreeView, node ? original.get() : nullptr);
     Refresh();
@@ -549,9 +548,9 @@ void CZuMulLaEditor::AddPDU()
             out.Add(upper[i]);
         return out;
     }();
-    CZuDV* value = fresh.get();
+    CZuDV* value = fresh.release(); // the wizard's while it runs
     const bool ok = RunWizard(value, allowed, nullptr, node, {});
-    std::unique_ptr<CZuDV> result(value != fresh.get() ? value : fresh.release());
+    const std::unique_ptr<CZuDV> result(value);
     if (!ok || !result) return;
     CZuPDUNode* added = m_model->AddUnder(node, *result);
     Refresh();

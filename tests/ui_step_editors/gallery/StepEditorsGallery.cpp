@@ -9,6 +9,7 @@
 //   "result 1|0 T"    the answer and the caller's text after the editor closed
 // Usage: marlowin-step-editors-gallery formula [TEXT]
 //        marlowin-step-editors-gallery variables (see VariablesGallery.cpp)
+//        marlowin-step-editors-gallery receive|send (see ReceiveSendGallery.cpp)
 #include "datatypes/model/DTDKinds.h"
 #include "ui/step_editors/FormulaDlg.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -26,6 +27,7 @@
 #include <string>
 
 bool ZuRunVariablesGallery(wxFrame* frame);
+bool ZuRunReceiveSendGallery(wxFrame* frame, const std::string& what);
 
 namespace {
 
@@ -112,6 +114,7 @@ public:
         frame->Show();
         SetTopWindow(frame);
         if (what == "variables") return ZuRunVariablesGallery(frame);
+        if (what == "receive" || what == "send") return ZuRunReceiveSendGallery(frame, what);
         if (what != "formula") return false;
         CFormulaDlg::Observer observer;
         observer.opened = [this](CFormulaDlg& d) {
