@@ -334,6 +334,8 @@ BOOL CZuMsgSeqReceive::OnInitDialog()
     Bind(
         wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { EditType(int32_t(e.GetIndex())); }, idTypes);
     Bind(
+        wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnTimeoutBox(); }, idTimeoutBox);
+    Bind(
         wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent& e) { EditPCO(int32_t(e.GetIndex())); }, idPCOs);
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         const wxWindow* focus = wxWindow::FindFocus();
@@ -441,6 +443,25 @@ bool CZuMsgSeqReceive::DoDataExchange(bool save)
 void CZuMsgSeqReceive::FillRecords(ZuReceiveList list)
 {
     ZuFillAssListCtrl(*ListOf(list), ZuAssListRows(Model().Records(list), Model().Vars(), nullptr, true));
+}
+
+void CZuMsgSeqReceive::OnTimeoutBox()
+{
+    auto* box = dynamic_cast<wxCheckBox*>(FindWindow(idTimeoutBox));
+    auto* edit = dynamic_cast<wxTextCtrl*>(FindWindow(idTimeout));
+    if (!box || !edit) return;
+    if (box->GetValue()) {
+        // The kept text comes back when it is a number (the largest time-out above it).
+        const std::string kept = m_strTimeoutText.GetString();
+        char* end = nullptr;
+        const long long n = kept.empty() ? -1 : std::strtoll(kept.c_str(), &end, 10);
+        const bool number = !kept.empty() && end && *end == 0 && n >= 0;
+        edit->SetValue(number ? std::to_string(std::min<long long>(n, INT_MAX)) : std::string("1000"));
+        edit->Enable(true);
+    } else {
+        m_strTimeoutText = edit->GetValue().utf8_str().data();
+    }
+    if (DoDataExchange(true)) Refresh();
 }
 
 void CZuMsgSeqReceive::Refresh()

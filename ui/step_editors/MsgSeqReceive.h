@@ -108,6 +108,7 @@ public:
 private:
     bool AmbiguityCheckOn() const;
     void Refresh();
+    void OnTimeoutBox();
     void Changed();
     void FillRecords(ZuReceiveList list);
     void Tell(const CString& text, UINT icon);
