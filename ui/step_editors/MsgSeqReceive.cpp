@@ -171,6 +171,26 @@ void ZuFillAssListCtrl(CListCtrlEx& ctrl, const std::vector<ZuAssRow>& rows)
     ctrl.AutoSizeColumns();
 }
 
+std::vector<int32_t> ZuListSelection(const CListCtrlEx* list)
+{
+    std::vector<int32_t> rows;
+    if (!list) return rows;
+    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        rows.push_back(static_cast<int32_t>(i));
+    return rows;
+}
+
+void ZuSelectListRows(CListCtrlEx* list, const std::vector<int32_t>& rows)
+{
+    if (!list) return;
+    for (long i = 0; i < list->GetItemCount(); ++i)
+        list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+    for (int32_t r : rows)
+        if (r >= 0 && r < list->GetItemCount()) list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    if (!rows.empty() && rows.back() >= 0 && rows.back() < list->GetItemCount()) list->EnsureVisible(rows.back());
+}
+
 bool ZuClipboardHas(const char* format)
 {
     bool has = false;
@@ -484,24 +504,12 @@ CListCtrlEx* CZuMsgSeqReceive::ListOf(ZuReceiveList list) const
 
 std::vector<int32_t> CZuMsgSeqReceive::Selection(int id) const
 {
-    std::vector<int32_t> rows;
-    const auto* list = dynamic_cast<const CListCtrlEx*>(FindWindow(id));
-    if (!list) return rows;
-    for (long i = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
-         i = list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        rows.push_back(static_cast<int32_t>(i));
-    return rows;
+    return ZuListSelection(dynamic_cast<const CListCtrlEx*>(FindWindow(id)));
 }
 
 void CZuMsgSeqReceive::SelectRows(int id, const std::vector<int32_t>& rows)
 {
-    auto* list = dynamic_cast<CListCtrlEx*>(FindWindow(id));
-    if (!list) return;
-    for (long i = 0; i < list->GetItemCount(); ++i)
-        list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-    for (int32_t r : rows)
-        if (r >= 0 && r < list->GetItemCount()) list->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    if (!rows.empty() && rows.back() >= 0 && rows.back() < list->GetItemCount()) list->EnsureVisible(rows.back());
+    ZuSelectListRows(dynamic_cast<CListCtrlEx*>(FindWindow(id)), rows);
     OnIdleUpdate();
 }
 

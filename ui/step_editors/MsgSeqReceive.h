@@ -128,9 +128,12 @@ private:
     wxTimer m_clipboardTimer;
 };
 
-// What both step editors share: the rows of an assignment list put into its window, and the
-// clipboard's bytes of a format (reading stops at the payload limit).
+// What both step editors share: the rows of an assignment list put into its window, list
+// selections, and the clipboard's bytes of a format (reading stops at the payload limit).
 void ZuFillAssListCtrl(CListCtrlEx& list, const std::vector<ZuAssRow>& rows);
+// The selected rows of a list from the top; selecting exactly the rows, the last one scrolled in.
+std::vector<int32_t> ZuListSelection(const CListCtrlEx* list);
+void ZuSelectListRows(CListCtrlEx* list, const std::vector<int32_t>& rows);
 bool ZuClipboardHas(const char* format);
 void ZuPutClipboardBytes(const char* format, const std::vector<BYTE>& bytes);
 std::vector<BYTE> ZuTakeClipboardBytes(const char* format);

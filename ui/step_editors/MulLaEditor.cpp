@@ -390,20 +390,12 @@ void CZuMulLaEditor::SelectRow(int32_t row)
 
 std::vector<int32_t> CZuMulLaEditor::AssSelection() const
 {
-    std::vector<int32_t> rows;
-    for (long i = m_pAss->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
-         i = m_pAss->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
-        rows.push_back(static_cast<int32_t>(i));
-    return rows;
+    return ZuListSelection(m_pAss);
 }
 
 void CZuMulLaEditor::SelectAssRows(const std::vector<int32_t>& rows)
 {
-    for (long i = 0; i < m_pAss->GetItemCount(); ++i)
-        m_pAss->SetItemState(i, 0, wxLIST_STATE_SELECTED);
-    for (int32_t r : rows)
-        if (r >= 0 && r < m_pAss->GetItemCount()) m_pAss->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-    if (!rows.empty() && rows.back() >= 0 && rows.back() < m_pAss->GetItemCount()) m_pAss->EnsureVisible(rows.back());
+    ZuSelectListRows(m_pAss, rows);
     OnIdleUpdate();
 }
 

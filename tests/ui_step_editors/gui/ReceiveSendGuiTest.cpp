@@ -28,6 +28,13 @@ std::string RowText(CListCtrlEx* list, long row, int column)
     return list->GetItemText(row, column).utf8_string();
 }
 
+void Press(wxWindow& dialog, int id)
+{
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(dialog.FindWindow(id));
+    dialog.FindWindow(id)->ProcessWindowEvent(e);
+}
+
 // The assignment editor of these tests: gives the record the variable "v" and the field "x".
 bool FakeAssignmentEditor(const ZuAssEditRequest& request)
 {
@@ -131,9 +138,7 @@ TEST_F(ReceiveSendGui, ReceiveEditorEditsTypesAndAssignmentsAndAsksAboutTheAmbig
             EXPECT_GE(questions, 1);
             // Changes to like steps are recorded; without apply-to-all OK drops them.
             EXPECT_GE(e.GetChangeList()->m_Items.size(), 3u);
-            wxCommandEvent ok(wxEVT_BUTTON, IDOK);
-            ok.SetEventObject(e.FindWindow(IDOK));
-            e.FindWindow(IDOK)->ProcessWindowEvent(ok);
+            Press(e, IDOK);
         });
     });
     ASSERT_EQ(editor.DoModal(), IDOK);
@@ -159,12 +164,7 @@ TEST_F(ReceiveSendGui, ReceiveEditorWithoutTheOptionNeverAsks)
         ADD_FAILURE() << "asked";
         return false;
     };
-    CZuMsgSeqReceive::SetOpenedObserver([](CZuMsgSeqReceive& e) {
-        e.CallAfter([&e] {
-            wxCommandEvent ok(wxEVT_BUTTON, IDOK);
-            e.FindWindow(IDOK)->ProcessWindowEvent(ok);
-        });
-    });
+    CZuMsgSeqReceive::SetOpenedObserver([](CZuMsgSeqReceive& e) { e.CallAfter([&e] { Press(e, IDOK); }); });
     ASSERT_EQ(editor.DoModal(), IDOK);
 }
 
@@ -207,8 +207,7 @@ TEST_F(ReceiveSendGui, SendEditorShowsAChainAsAListAndDeletesALayer)
             EXPECT_EQ(e.LayerTree()->GetCount(), 2u);
             e.SwitchView();
             EXPECT_FALSE(e.IsTreeView());
-            wxCommandEvent ok(wxEVT_BUTTON, IDOK);
-            e.FindWindow(IDOK)->ProcessWindowEvent(ok);
+            Press(e, IDOK);
         });
     });
     ASSERT_EQ(editor.DoModal(), IDOK);
@@ -244,8 +243,7 @@ TEST_F(ReceiveSendGui, SendEditorShowsATreeAndMovesAPDU)
             EXPECT_EQ(e.Work().m_PDUTree.GetChild(0), second);
             EXPECT_EQ(e.SelectedNode(), second);
             EXPECT_EQ(e.Work().m_Assignments[0].m_nSameTypeIdx, 0);
-            wxCommandEvent cancel(wxEVT_BUTTON, IDCANCEL);
-            e.FindWindow(IDCANCEL)->ProcessWindowEvent(cancel);
+            Press(e, IDCANCEL);
         });
     });
     EXPECT_EQ(editor.DoModal(), IDCANCEL);

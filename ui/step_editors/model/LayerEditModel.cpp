@@ -352,14 +352,8 @@ std::vector<CZuValPath> CZuLayerEditModel::AssignedPaths(const CZuPDUNode* node)
 
 CRecord CZuLayerEditModel::InitialRecord(int32_t index)
 {
-    const CZuEngineRecords::CUDVarAsses& records = m_work.m_Assignments;
-    if (index >= 0 && index < records.GetSize()) return records[index];
-    if (records.GetSize() > 0) {
-        CRecord copy = records[records.GetSize() - 1];
-        copy.m_dwFlags &= ~static_cast<DWORD>(1);
-        return copy;
-    }
     CRecord fresh;
+    if (ZuExistingOrLastRecord(m_work.m_Assignments, index, fresh)) return fresh;
     CZuPDUNode* leaf = m_work.m_PDUTree.IsEmptyTree() ? nullptr : ZuGetFirstLeaf(&m_work.m_PDUTree, 1);
     const CZuDTD* dtd = leaf ? DTDOf(*leaf) : nullptr;
     if (!dtd) return fresh;

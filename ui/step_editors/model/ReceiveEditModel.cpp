@@ -72,6 +72,18 @@ std::vector<int32_t> ZuValidRows(std::vector<int32_t> selected, int64_t count)
     return selected;
 }
 
+bool ZuExistingOrLastRecord(const CRecords& records, int32_t index, CRecord& record)
+{
+    if (index >= 0 && index < records.GetSize()) {
+        record = records[index];
+        return true;
+    }
+    if (records.GetSize() == 0) return false;
+    record = records[records.GetSize() - 1];
+    record.m_dwFlags &= ~static_cast<DWORD>(1);
+    return true;
+}
+
 ZuRecordCommit ZuCommitAssRecord(CRecords& records, int32_t index, const CRecord& record, CZuMSChanges& changes,
                                  int32_t forSend, int32_t singleType, int32_t keyList)
 {
@@ -320,14 +332,8 @@ const CRecords& CZuReceiveEditModel::Records(ZuReceiveList list) const
 
 CRecord CZuReceiveEditModel::InitialRecord(ZuReceiveList list, int32_t index) const
 {
-    const CRecords& records = Records(list);
-    if (index >= 0 && index < records.GetSize()) return records[index];
-    if (records.GetSize() > 0) {
-        CRecord copy = records[records.GetSize() - 1];
-        copy.m_dwFlags &= ~static_cast<DWORD>(1);
-        return copy;
-    }
     CRecord fresh;
+    if (ZuExistingOrLastRecord(Records(list), index, fresh)) return fresh;
     if (m_work.m_ExpectedTypes.GetSize() == 0) return fresh;
     CZuGnrlzdPDUType type = m_work.m_ExpectedTypes[0];
     const CZuDTD* dtd = type.GetDTD();

@@ -145,6 +145,10 @@ struct ZuAssRow
 std::vector<ZuAssRow> ZuAssListRows(const CZuEngineRecords::CUDVarAsses& records, const CZuEngineRecords::CUDVars* vars,
                                     const CZuDataTypeIconIndexes* icons, bool receiveSide);
 
+// The record the assignment editor starts from when the list has one to offer: the row's own, or
+// for a new row a copy of the last row, enabled; false for a new row of an empty list.
+bool ZuExistingOrLastRecord(const CZuEngineRecords::CUDVarAsses& records, int32_t index,
+                            CZuEngineRecords::CUDVarAss& record);
 // The record-list edits both editors share. forSend: the owner kind of the change records (1 for
 // a Send); singleType and keyList as CZuMSChangeVarAss holds them.
 ZuRecordCommit ZuCommitAssRecord(CZuEngineRecords::CUDVarAsses& records, int32_t index,
