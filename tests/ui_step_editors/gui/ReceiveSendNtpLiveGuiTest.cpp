@@ -124,6 +124,7 @@ protected:
             CZuMsgSeqReceive::SetOpenedObserver(nullptr);
             CZuMulLaEditor::WizardRunner() = nullptr;
             CZuMulLaEditor::ChooserRunner() = nullptr;
+            CZuMsgSeqReceive::ChooserRunner() = nullptr;
             ZuSetAssignmentEditor(m_oldEditor);
             ZuSetStepEditorServices(m_oldEditorServices);
             ZuSetMSActionServices(m_oldServices);
@@ -242,12 +243,20 @@ TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTs
     CZuDTD* refidType = ZuMakeMbr(sample, "Reference Clock Identifier Ip")->GetDTD();
     m_ms.m_Vars.Add(Var("stratum", CZuDTDInteger::Default()));
     m_ms.m_Vars.Add(Var("refid", refidType));
-    CZuMSActionReceive receive{CZuGnrlzdPDUTypes(regular)};
+    // A new Receive block waits for any NTP PDU; the editor narrows it to the regular message.
+    CZuMSActionReceive receive{CZuGnrlzdPDUTypes(CZuGnrlzdPDUType(regular.GetPCO()))};
     receive.m_Timeout = 3000;
     CZuMSChanges receiveChanges;
     g_assignments = {{"stratum", "Stratum"}, {"refid", "Reference Clock Identifier Ip"}};
-    CZuMsgSeqReceive::SetOpenedObserver([](CZuMsgSeqReceive& e) {
-        e.CallAfter([&e] {
+    CZuMsgSeqReceive::ChooserRunner() = [regular](CZuMsgSeqMsgType& chooser) {
+        chooser.SelectType(regular);
+        return chooser.GetChosenType() == regular;
+    };
+    CZuMsgSeqReceive::SetOpenedObserver([regular](CZuMsgSeqReceive& e) {
+        e.CallAfter([&e, regular] {
+            e.EditType(0);
+            ASSERT_EQ(e.Work().m_ExpectedTypes.GetSize(), 1);
+            EXPECT_TRUE(e.Work().m_ExpectedTypes[0] == regular);
             e.EditRecord(ZuReceiveList::assignments, 0);
             e.EditRecord(ZuReceiveList::assignments, 1);
             EXPECT_EQ(e.Work().m_Assignments.GetSize(), 2);
