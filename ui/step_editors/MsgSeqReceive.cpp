@@ -650,7 +650,7 @@ void CZuMsgSeqReceive::EditRecord(ZuReceiveList list, int32_t index)
     CZuMSChanges own;
     const CArrayEx<CString> reserved = Work().CollectAuxTexts(true);
     const CZuGnrlzdPDUTypes types = Model().DeliverableTypes();
-    ZuAssEditRequest request;
+    ZuRecordEditRequest request;
     request.flowchartMode = m_bFlowchart;
     request.record = &record;
     request.changes = &own;

@@ -138,6 +138,9 @@ bool ZuClipboardHas(const char* format);
 void ZuPutClipboardBytes(const char* format, const std::vector<BYTE>& bytes);
 std::vector<BYTE> ZuTakeClipboardBytes(const char* format);
 
+// Installs the assignment editor window (CZuMsgSeqVarAss) behind the records' Add and Edit.
+void ZuInstallReceiveSendAssignmentEditor();
+
 // The step editor of Receive blocks (registered for ZuContentDialog::Receive).
 bool ZuEditReceiveStep(CZuMSAction& work, CString* name, CZuMSChanges& changes, int32_t* changed, int32_t* onSheet,
                        bool readOnly);

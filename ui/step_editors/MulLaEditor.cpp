@@ -587,7 +587,7 @@ void CZuMulLaEditor::EditRecord(int32_t index)
     CZuEngineRecords::CUDVarAss record = m_model->InitialRecord(index);
     CZuMSChanges own;
     const CArrayEx<CString> reserved;
-    ZuAssEditRequest request;
+    ZuRecordEditRequest request;
     request.flowchartMode = m_bFlowchart;
     request.record = &record;
     request.changes = &own;

@@ -55,7 +55,7 @@ std::deque<std::pair<const char*, const char*>>& NextRecords()
     return next;
 }
 
-bool StandInAssignmentEditor(const ZuAssEditRequest& request)
+bool StandInAssignmentEditor(const ZuRecordEditRequest& request)
 {
     if (NextRecords().empty()) return false;
     request.record->m_strVarName = NextRecords().front().first;

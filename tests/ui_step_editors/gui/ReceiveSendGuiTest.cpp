@@ -36,7 +36,7 @@ void Press(wxWindow& dialog, int id)
 }
 
 // The assignment editor of these tests: gives the record the variable "v" and the field "x".
-bool FakeAssignmentEditor(const ZuAssEditRequest& request)
+bool FakeAssignmentEditor(const ZuRecordEditRequest& request)
 {
     request.record->m_strVarName = "v";
     request.record->m_path = CZuValPath("x");

@@ -37,7 +37,7 @@ CZuEngineRecords::CUDVars* g_vars = nullptr;
 // What the assignment editor of this test gives the next records: variable and field path.
 std::deque<std::pair<const char*, const char*>> g_assignments;
 
-bool ScriptedAssignmentEditor(const ZuAssEditRequest& request)
+bool ScriptedAssignmentEditor(const ZuRecordEditRequest& request)
 {
     if (g_assignments.empty()) return false;
     request.record->m_strVarName = g_assignments.front().first;

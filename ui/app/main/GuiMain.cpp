@@ -136,6 +136,7 @@ bool CZuGuiApp::OnInit()
     ZuInstallStepEditorHooks();
     ZuRegisterStepEditor(ZuContentDialog::Receive, ZuEditReceiveStep);
     ZuRegisterStepEditor(ZuContentDialog::Send, ZuEditSendStep);
+    ZuInstallReceiveSendAssignmentEditor();
 
     // The document manager with its recent-file list, and the flowchart template.
     ZuInstallDocumentHooks();

@@ -10,7 +10,7 @@
 class wxWindow;
 
 // What the step editor hands the assignment editor, in its construction order.
-struct ZuAssEditRequest
+struct ZuRecordEditRequest
 {
     int32_t flowchartMode = 1;
     CZuEngineRecords::CUDVarAss* record = nullptr; // edited in place on OK
@@ -27,7 +27,7 @@ struct ZuAssEditRequest
 };
 
 // Runs the assignment editor; true for OK (the record holds the edit).
-using ZuEditAssignmentFn = bool (*)(const ZuAssEditRequest& request);
+using ZuEditAssignmentFn = bool (*)(const ZuRecordEditRequest& request);
 // Installs the editor; answers the one installed before.
 ZuEditAssignmentFn ZuSetAssignmentEditor(ZuEditAssignmentFn editor);
 ZuEditAssignmentFn ZuGetAssignmentEditor();
