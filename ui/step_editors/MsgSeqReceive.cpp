@@ -279,7 +279,10 @@ BOOL CZuMsgSeqReceive::OnInitDialog()
     }
     const ZuStepEditorServices& services = ZuGetStepEditorServices();
     const CZuEngineRecords::CUDVars* vars = services.flowchartAllVars ? services.flowchartAllVars() : nullptr;
-    m_model = std::make_unique<CZuReceiveEditModel>(Work(), *GetChangeList(), vars, m_bFlowchart != 0);
+    m_options = ZuGetMSOptions();
+    m_options.m_CheckAmbiguities = AmbiguityCheckOn() ? 1 : 0;
+    m_model = std::make_unique<CZuReceiveEditModel>(Work(), (GetChangeList() ? *GetChangeList() : m_noChanges), vars,
+                                                    m_bFlowchart != 0, &m_options);
     m_nTimeoutBox = Work().m_Timeout >= 0 ? 1 : 0;
     m_nTimeout = std::max(0, Work().m_Timeout);
 

@@ -115,6 +115,9 @@ private:
     bool ListFocused(int id) const;
 
     std::unique_ptr<CZuReceiveEditModel> m_model;
+    CZuMSChanges m_noChanges; // the records' list when the caller gave none
+    // The step options with the ambiguity check as the editor's option says.
+    CZuMSOptions m_options;
     CString m_strTimeoutText;
     int32_t m_nTimeoutBox = 0;
     int32_t m_nTimeout = 0;

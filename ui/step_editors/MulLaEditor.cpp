@@ -149,7 +149,7 @@ BOOL CZuMulLaEditor::OnInitDialog()
     m_pAss->AddColumn("Variable");
     const ZuStepEditorServices& services = ZuGetStepEditorServices();
     const CZuEngineRecords::CUDVars* vars = services.flowchartAllVars ? services.flowchartAllVars() : nullptr;
-    m_model = std::make_unique<CZuLayerEditModel>(Work(), *GetChangeList(), vars);
+    m_model = std::make_unique<CZuLayerEditModel>(Work(), (GetChangeList() ? *GetChangeList() : m_noChanges), vars);
 
     if (m_bFlowchart) HideControlAndCollapse(FindWindow(idAfterGroup));
     for (int id : {int(idLayerGroup), int(idList), int(idTree)})

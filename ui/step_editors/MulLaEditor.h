@@ -108,6 +108,7 @@ private:
     bool ClipboardHasAsses() const;
 
     std::unique_ptr<CZuLayerEditModel> m_model;
+    CZuMSChanges m_noChanges; // the records' list when the caller gave none
     CZuWZControlLastUsed m_wizardControl;
     bool m_bTreeView = false;
     bool m_bViewChosen = false;

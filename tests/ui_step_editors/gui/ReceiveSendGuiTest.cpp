@@ -135,7 +135,9 @@ TEST_F(ReceiveSendGui, ReceiveEditorEditsTypesAndAssignmentsAndAsksAboutTheAmbig
             e.EditRecord(ZuReceiveList::assignments, 1);
             EXPECT_EQ(told, "Such assignment already exists");
             EXPECT_EQ(ass->GetItemCount(), 1);
-            EXPECT_GE(questions, 1);
+            // With the option on, changing the types settled the set without a question.
+            EXPECT_EQ(questions, 0);
+            EXPECT_EQ(flowtest::Ids(e.Work().m_AdditionalPCOs), "U");
             // Changes to like steps are recorded; without apply-to-all OK drops them.
             EXPECT_GE(e.GetChangeList()->m_Items.size(), 3u);
             Press(e, IDOK);
@@ -151,6 +153,40 @@ TEST_F(ReceiveSendGui, ReceiveEditorEditsTypesAndAssignmentsAndAsksAboutTheAmbig
     EXPECT_EQ(edited->m_Assignments[0].m_strVarName, "v");
     EXPECT_EQ(action.m_AdditionalPCOs.GetSize(), 0); // the block's own action is the caller's to replace
     EXPECT_EQ(changed, 0);
+}
+
+TEST_F(ReceiveSendGui, OKOnAnAmbiguousSetAsksAndAddsTheProposal)
+{
+    CZuMSActionReceive action(CZuGnrlzdPDUTypes(Type(D, &query)));
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    g_checkAmbiguities = true;
+    for (bool answer : {false, true}) {
+        CZuMsgSeqReceive editor;
+        editor.Setup(action, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+        int32_t questions = 0;
+        editor.m_ask = [&](const CString&) {
+            ++questions;
+            return answer;
+        };
+        CZuMsgSeqReceive::SetOpenedObserver([answer](CZuMsgSeqReceive& e) {
+            e.CallAfter([&e, answer] {
+                Press(e, IDOK);
+                if (!answer) {
+                    // Cancel in the question keeps the dialog open.
+                    EXPECT_TRUE(e.IsShown());
+                    Press(e, IDCANCEL);
+                }
+            });
+        });
+        const int result = editor.DoModal();
+        EXPECT_EQ(questions, 1) << answer;
+        EXPECT_EQ(result, answer ? IDOK : IDCANCEL);
+        if (answer) {
+            const std::unique_ptr<CZuMSAction> work = editor.TakeEditedAction();
+            EXPECT_EQ(flowtest::Ids(dynamic_cast<CZuMSActionReceive&>(*work).m_AdditionalPCOs), "U");
+        }
+    }
 }
 
 TEST_F(ReceiveSendGui, ReceiveEditorWithoutTheOptionNeverAsks)
