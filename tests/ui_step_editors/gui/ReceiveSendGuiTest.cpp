@@ -79,7 +79,7 @@ protected:
     ZuEditAssignmentFn m_oldEditor = nullptr;
 };
 
-TEST_F(ReceiveSendGui, ReceiveEditorEditsTypesAndAssignmentsAndAsksAboutTheAmbiguityOnOK)
+TEST_F(ReceiveSendGui, ReceiveEditorEditsTypesAndAssignmentsAndSettlesTheAmbiguity)
 {
     CZuMSActionReceive action(CZuGnrlzdPDUTypes(Type(D, &query)));
     CZuMSChanges changes;
@@ -148,7 +148,7 @@ TEST_F(ReceiveSendGui, ReceiveEditorEditsTypesAndAssignmentsAndAsksAboutTheAmbig
     auto* edited = dynamic_cast<CZuMSActionReceive*>(work.get());
     ASSERT_NE(edited, nullptr);
     ASSERT_EQ(edited->m_ExpectedTypes.GetSize(), 1);
-    EXPECT_EQ(flowtest::Ids(edited->m_AdditionalPCOs), "U"); // the proposal, added on OK
+    EXPECT_EQ(flowtest::Ids(edited->m_AdditionalPCOs), "U"); // the proposal, added with the type change
     ASSERT_EQ(edited->m_Assignments.GetSize(), 1);
     EXPECT_EQ(edited->m_Assignments[0].m_strVarName, "v");
     EXPECT_EQ(action.m_AdditionalPCOs.GetSize(), 0); // the block's own action is the caller's to replace
