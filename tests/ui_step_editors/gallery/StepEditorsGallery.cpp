@@ -9,6 +9,7 @@
 //   "result 1|0 T"    the answer and the caller's text after the editor closed
 // Usage: marlowin-step-editors-gallery formula [TEXT]
 //        marlowin-step-editors-gallery variables [FLOWCHART.qdl] (see VariablesGallery.cpp)
+//        marlowin-step-editors-gallery receive|send (see ReceiveSendGallery.cpp)
 #include "datatypes/model/DTDKinds.h"
 #include "ui/step_editors/FormulaDlg.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -27,6 +28,7 @@
 
 bool ZuRunVariablesGallery(wxFrame* frame, const std::string& path);
 bool ZuRunOperationsGallery(wxFrame* frame, const std::string& path);
+bool ZuRunReceiveSendGallery(wxFrame* frame, const std::string& what);
 
 namespace {
 
@@ -114,6 +116,7 @@ public:
         SetTopWindow(frame);
         if (what == "variables") return ZuRunVariablesGallery(frame, text);
         if (what == "operations") return ZuRunOperationsGallery(frame, text);
+        if (what == "receive" || what == "send") return ZuRunReceiveSendGallery(frame, what);
         if (what != "formula") return false;
         CFormulaDlg::Observer observer;
         observer.opened = [this](CFormulaDlg& d) {

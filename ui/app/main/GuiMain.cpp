@@ -32,7 +32,9 @@
 #include "ui/flowchart_editor/ViewSDLSheet.h"
 #include "ui/panes/LogRunOutput.h"
 #include "ui/step_editors/MsgSeqProcess.h"
+#include "ui/step_editors/MsgSeqReceive.h"
 #include "ui/step_editors/MsgSeqVars.h"
+#include "ui/step_editors/MulLaEditor.h"
 #include "ui/step_editors/StepEditorHooks.h"
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/pdu_wizard/DVEditor.h"
@@ -180,6 +182,9 @@ bool CZuGuiApp::OnInit()
     sheetHooks.findUsages = [](CZuViewSDLSheet& view, const CString& text, bool matchCase, bool wholeWord) {
         if (CZuDocSDL* doc = view.GetDocument()) ZuFindUsages(*doc, text, matchCase, wholeWord);
     };
+    ZuRegisterStepEditor(ZuContentDialog::Receive, ZuEditReceiveStep);
+    ZuRegisterStepEditor(ZuContentDialog::Send, ZuEditSendStep);
+    ZuInstallReceiveSendAssignmentEditor();
 
     // The document manager with its recent-file list, and the flowchart template.
     ZuInstallDocumentHooks();

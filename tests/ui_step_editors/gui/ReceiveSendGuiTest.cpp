@@ -1,0 +1,289 @@
+// The Receive and Send editors' windows on a private display over the small stack of the
+// sequence tests: rows as the working copy holds them, buttons enabled as the rules say, the
+// handlers' edits with their change records, the ambiguity question on OK, and the view a packet
+// opens in.
+#include "GuiTestApp.h"
+
+#include "flowchart/edit/BlockEdit.h"
+#include "tests/flowchart/sequence/SmallStackFixture.h"
+#include "ui/step_editors/MsgSeqReceive.h"
+#include "ui/step_editors/MsgTypeList.h"
+#include "ui/step_editors/MulLaEditor.h"
+#include "ui/step_editors/StepEditorServices.h"
+#include "ui/step_editors/model/ReceiveAssEditorHook.h"
+#include "ui/step_editors/pdu_wizard/MsgSeqMsgType.h"
+#include "ui/widgets/controls/ListCtrlEx.h"
+
+#include <wx/treectrl.h>
+
+#include <string>
+
+namespace {
+
+CZuEngineRecords::CUDVars* g_vars = nullptr;
+bool g_checkAmbiguities = false;
+
+std::string RowText(CListCtrlEx* list, long row, int column)
+{
+    return list->GetItemText(row, column).utf8_string();
+}
+
+void Press(wxWindow& dialog, int id)
+{
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(dialog.FindWindow(id));
+    dialog.FindWindow(id)->ProcessWindowEvent(e);
+}
+
+// The assignment editor of these tests: gives the record the variable "v" and the field "x".
+bool FakeAssignmentEditor(const ZuRecordEditRequest& request)
+{
+    request.record->m_strVarName = "v";
+    request.record->m_path = CZuValPath("x");
+    return true;
+}
+
+class ReceiveSendGui : public flowtest::CSmallStackTest
+{
+public:
+    static void SetUpTestSuite() { GuiTest::SetUpTestSuite(); }
+
+protected:
+    void SetUp() override
+    {
+        flowtest::CSmallStackTest::SetUp();
+        g_vars = &vars;
+        ZuStepEditorServices services;
+        services.flowchartAllVars = [] { return g_vars; };
+        m_oldServices = ZuSetStepEditorServices(services);
+        ZuBlockEditHooks hooks = ZuSetBlockEditHooks(ZuBlockEditHooks());
+        m_oldHooks = hooks;
+        hooks.checkAllReceiveAmbiguities = [] { return g_checkAmbiguities; };
+        ZuSetBlockEditHooks(hooks);
+        m_oldEditor = ZuSetAssignmentEditor(FakeAssignmentEditor);
+    }
+    void TearDown() override
+    {
+        GuiTest::App().ProcessIdle();
+        CZuMsgSeqReceive::SetOpenedObserver(nullptr);
+        CZuMulLaEditor::SetOpenedObserver(nullptr);
+        CZuMsgSeqReceive::ChooserRunner() = nullptr;
+        ZuSetAssignmentEditor(m_oldEditor);
+        ZuSetBlockEditHooks(m_oldHooks);
+        ZuSetStepEditorServices(m_oldServices);
+        g_checkAmbiguities = false;
+        flowtest::CSmallStackTest::TearDown();
+    }
+    ZuStepEditorServices m_oldServices;
+    ZuBlockEditHooks m_oldHooks;
+    ZuEditAssignmentFn m_oldEditor = nullptr;
+};
+
+TEST_F(ReceiveSendGui, ReceiveEditorEditsTypesAndAssignmentsAndSettlesTheAmbiguity)
+{
+    CZuMSActionReceive action(CZuGnrlzdPDUTypes(Type(D, &query)));
+    CZuMSChanges changes;
+    int32_t changed = 1, onSheet = 0;
+    g_checkAmbiguities = true;
+    CZuMsgSeqReceive editor;
+    editor.Setup(action, nullptr, 0, &changes, 1, &changed, &onSheet, 0);
+    int32_t questions = 0;
+    editor.m_ask = [&](const CString& q) {
+        ++questions;
+        EXPECT_NE(q.Find("Add \"U\" to the additional PCO list?"), -1) << q.GetString();
+        return true;
+    };
+    editor.m_confirm = [](const CString&) { return true; };
+    CZuMsgSeqReceive::ChooserRunner() = [this](CZuMsgSeqMsgType& chooser) {
+        chooser.SelectType(Whole(T));
+        return true;
+    };
+    CZuMsgSeqReceive::SetOpenedObserver([&](CZuMsgSeqReceive& e) {
+        e.CallAfter([&e, &questions] {
+            auto* types = dynamic_cast<CZuMsgTypeList*>(e.FindWindow(CZuMsgSeqReceive::idTypes));
+            ASSERT_NE(types, nullptr);
+            ASSERT_EQ(types->GetItemCount(), 1);
+            EXPECT_EQ(RowText(types, 0, 0), "D");
+            EXPECT_EQ(RowText(types, 0, 1), "Query");
+            EXPECT_FALSE(e.IsCommandEnabled(CZuMsgSeqReceive::idTypeDelete)); // the only one
+            // Enter in an empty list does nothing.
+            EXPECT_TRUE(e.HandleKey(CZuMsgSeqReceive::idAss, WXK_RETURN, false, false));
+            EXPECT_EQ(e.Work().m_Assignments.GetSize(), 0);
+            // Add a type: the chooser answers T as any PDU; the refresh asked about the set.
+            e.EditType(1);
+            ASSERT_EQ(types->GetItemCount(), 2);
+            EXPECT_EQ(RowText(types, 1, 1), "--- any PDU ---");
+            e.SelectRows(CZuMsgSeqReceive::idTypes, {1});
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMsgSeqReceive::idTypeDelete));
+            e.DeleteType();
+            EXPECT_EQ(types->GetItemCount(), 1);
+            // An assignment through the assignment editor, then disabled and enabled.
+            e.EditRecord(ZuReceiveList::assignments, 0);
+            auto* ass = dynamic_cast<CListCtrlEx*>(e.FindWindow(CZuMsgSeqReceive::idAss));
+            ASSERT_EQ(ass->GetItemCount(), 1);
+            EXPECT_EQ(RowText(ass, 0, 0), "v");
+            e.SelectRows(CZuMsgSeqReceive::idAss, {0});
+            EXPECT_EQ(e.FindWindow(CZuMsgSeqReceive::idAssDisable)->GetLabel(), "Disable");
+            e.ToggleDisabled(ZuReceiveList::assignments);
+            EXPECT_EQ(RowText(ass, 0, 0), "// v");
+            EXPECT_EQ(e.FindWindow(CZuMsgSeqReceive::idAssDisable)->GetLabel(), "Enable");
+            e.ToggleDisabled(ZuReceiveList::assignments);
+            EXPECT_EQ(RowText(ass, 0, 0), "v");
+            // The same record again: refused.
+            CString told;
+            e.m_tell = [&told](const CString& t) { told = t; };
+            e.EditRecord(ZuReceiveList::assignments, 1);
+            EXPECT_EQ(told, "Such assignment already exists");
+            EXPECT_EQ(ass->GetItemCount(), 1);
+            // With the option on, changing the types settled the set without a question.
+            EXPECT_EQ(questions, 0);
+            EXPECT_EQ(flowtest::Ids(e.Work().m_AdditionalPCOs), "U");
+            // Changes to like steps are recorded; without apply-to-all OK drops them.
+            EXPECT_GE(e.GetChangeList()->m_Items.size(), 3u);
+            Press(e, IDOK);
+        });
+    });
+    ASSERT_EQ(editor.DoModal(), IDOK);
+    const std::unique_ptr<CZuMSAction> work = editor.TakeEditedAction();
+    auto* edited = dynamic_cast<CZuMSActionReceive*>(work.get());
+    ASSERT_NE(edited, nullptr);
+    ASSERT_EQ(edited->m_ExpectedTypes.GetSize(), 1);
+    EXPECT_EQ(flowtest::Ids(edited->m_AdditionalPCOs), "U"); // the proposal, added with the type change
+    ASSERT_EQ(edited->m_Assignments.GetSize(), 1);
+    EXPECT_EQ(edited->m_Assignments[0].m_strVarName, "v");
+    EXPECT_EQ(action.m_AdditionalPCOs.GetSize(), 0); // the block's own action is the caller's to replace
+    EXPECT_EQ(changed, 0);
+}
+
+TEST_F(ReceiveSendGui, OKOnAnAmbiguousSetAsksAndAddsTheProposal)
+{
+    CZuMSActionReceive action(CZuGnrlzdPDUTypes(Type(D, &query)));
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    g_checkAmbiguities = true;
+    for (bool answer : {false, true}) {
+        CZuMsgSeqReceive editor;
+        editor.Setup(action, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+        int32_t questions = 0;
+        editor.m_ask = [&](const CString&) {
+            ++questions;
+            return answer;
+        };
+        CZuMsgSeqReceive::SetOpenedObserver([answer](CZuMsgSeqReceive& e) {
+            e.CallAfter([&e, answer] {
+                Press(e, IDOK);
+                if (!answer) {
+                    // Cancel in the question keeps the dialog open.
+                    EXPECT_TRUE(e.IsShown());
+                    Press(e, IDCANCEL);
+                }
+            });
+        });
+        const int result = editor.DoModal();
+        EXPECT_EQ(questions, 1) << answer;
+        EXPECT_EQ(result, answer ? IDOK : IDCANCEL);
+        if (answer) {
+            const std::unique_ptr<CZuMSAction> work = editor.TakeEditedAction();
+            EXPECT_EQ(flowtest::Ids(dynamic_cast<CZuMSActionReceive&>(*work).m_AdditionalPCOs), "U");
+        }
+    }
+}
+
+TEST_F(ReceiveSendGui, ReceiveEditorWithoutTheOptionNeverAsks)
+{
+    CZuMSActionReceive action(CZuGnrlzdPDUTypes(Type(D, &query)));
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    CZuMsgSeqReceive editor;
+    editor.Setup(action, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    editor.m_ask = [](const CString&) {
+        ADD_FAILURE() << "asked";
+        return false;
+    };
+    CZuMsgSeqReceive::SetOpenedObserver([](CZuMsgSeqReceive& e) { e.CallAfter([&e] { Press(e, IDOK); }); });
+    ASSERT_EQ(editor.DoModal(), IDOK);
+}
+
+TEST_F(ReceiveSendGui, SendEditorShowsAChainAsAListAndDeletesALayer)
+{
+    CZuMSActionSend action;
+    action.m_PDUTree.SetValue(Value(&frame));
+    auto* u = new CZuPDUNode(Value(&seg));
+    action.m_PDUTree.InsertChild(u);
+    u->InsertChild(new CZuPDUNode(Value(&query)));
+    action.m_Assignments.Add(Ass(Type(D, &query), -1, "v"));
+    action.m_Assignments.Add(Ass(Type(U, &seg), -1, "v"));
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    CZuMulLaEditor editor;
+    editor.Setup(action, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    CZuMulLaEditor::SetOpenedObserver([](CZuMulLaEditor& e) {
+        e.CallAfter([&e] {
+            EXPECT_FALSE(e.IsTreeView());
+            CZuMsgTypeList* list = e.LayerList();
+            ASSERT_GE(list->GetItemCount(), 3);
+            EXPECT_EQ(RowText(list, 0, 1), "Query");
+            EXPECT_EQ(RowText(list, 1, 1), "Seg");
+            EXPECT_EQ(RowText(list, 2, 1), "Frame");
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMulLaEditor::idView));
+            EXPECT_FALSE(e.IsCommandEnabled(CZuMulLaEditor::idUp)); // list view
+            e.SelectRow(0);
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMulLaEditor::idDelete));
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMulLaEditor::idSafeDelete));
+            e.DeleteLayer(false);
+            EXPECT_EQ(RowText(list, 0, 1), "Seg");
+            auto* ass = dynamic_cast<CListCtrlEx*>(e.FindWindow(CZuMulLaEditor::idAss));
+            ASSERT_EQ(ass->GetItemCount(), 1); // the deleted layer's assignment went with it
+            // Switch to the tree and back.
+            e.SwitchView();
+            EXPECT_TRUE(e.IsTreeView());
+            EXPECT_TRUE(e.LayerTree()->IsShown());
+            EXPECT_FALSE(e.LayerList()->IsShown());
+            EXPECT_EQ(e.FindWindow(CZuMulLaEditor::idView)->GetLabel(), "List");
+            EXPECT_EQ(e.LayerTree()->GetCount(), 2u);
+            e.SwitchView();
+            EXPECT_FALSE(e.IsTreeView());
+            Press(e, IDOK);
+        });
+    });
+    ASSERT_EQ(editor.DoModal(), IDOK);
+    const std::unique_ptr<CZuMSAction> work = editor.TakeEditedAction();
+    auto* edited = dynamic_cast<CZuMSActionSend*>(work.get());
+    ASSERT_NE(edited, nullptr);
+    EXPECT_EQ(edited->m_PDUTree.GetNodeCount(), 2);
+    EXPECT_EQ(edited->m_Assignments.GetSize(), 1);
+}
+
+TEST_F(ReceiveSendGui, SendEditorShowsATreeAndMovesAPDU)
+{
+    CZuMSActionSend action;
+    action.m_PDUTree.SetValue(Value(&frame));
+    action.m_PDUTree.InsertChild(new CZuPDUNode(Value(&seg)));
+    action.m_PDUTree.InsertChild(new CZuPDUNode(Value(&seg)));
+    action.m_Assignments.Add(Ass(Type(U, &seg), 1, "v"));
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    CZuMulLaEditor editor;
+    editor.Setup(action, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    CZuMulLaEditor::SetOpenedObserver([](CZuMulLaEditor& e) {
+        e.CallAfter([&e] {
+            EXPECT_TRUE(e.IsTreeView());
+            EXPECT_FALSE(e.IsCommandEnabled(CZuMulLaEditor::idView)); // not a chain
+            EXPECT_EQ(e.LayerTree()->GetCount(), 3u);
+            CZuPDUNode* second = e.Work().m_PDUTree.GetChild(1);
+            e.SelectNode(second);
+            EXPECT_EQ(e.SelectedNode(), second);
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMulLaEditor::idUp));
+            EXPECT_FALSE(e.IsCommandEnabled(CZuMulLaEditor::idDown));
+            e.MoveLayer(true);
+            EXPECT_EQ(e.Work().m_PDUTree.GetChild(0), second);
+            EXPECT_EQ(e.SelectedNode(), second);
+            EXPECT_EQ(e.Work().m_Assignments[0].m_nSameTypeIdx, 0);
+            Press(e, IDCANCEL);
+        });
+    });
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(action.m_Assignments[0].m_nSameTypeIdx, 1); // Cancel leaves the block as it was
+}
+
+} // namespace
