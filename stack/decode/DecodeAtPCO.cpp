@@ -1,7 +1,7 @@
 // The choice of the transformers above a decoded PDU and the recursive decode of a received
 // message through the PCO stack.
+#include "datatypes/paths/ScratchList.h"
 #include "stack/decode/Decode.h"
-#include "stack/model/ScratchList.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
@@ -765,9 +765,12 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         while (offset >= 0) {
             const int32_t prevOffset = offset;
             CZuFormatted discrText;
-            std::vector<CZuEncPosRec> pduPositions;
-            std::vector<int32_t> numbers;
-            std::vector<CZuBitString> kept;
+            CZuScratchVector<CZuEncPosRec> pduPositionsList;
+            CZuScratchVector<int32_t> numbersList;
+            CZuScratchVector<CZuBitString> keptList;
+            std::vector<CZuEncPosRec>& pduPositions = *pduPositionsList;
+            std::vector<int32_t>& numbers = *numbersList;
+            std::vector<CZuBitString>& kept = *keptList;
             CZuDiscrIn din;
             din.pParts = &sdu.parts;
             din.positions = sduPositions;
