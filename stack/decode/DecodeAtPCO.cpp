@@ -123,6 +123,16 @@ template <class T> CZuTree<T>* AddChild(CZuTree<T>* parent, const T& value)
     return child;
 }
 
+// The same for a value the caller gives up: it moves into the new node instead of being copied.
+template <class T> CZuTree<T>* AddChildMoved(CZuTree<T>* parent, T&& value)
+{
+    if (!parent) return nullptr;
+    auto* child = new CZuTree<T>(T());
+    child->GetValue() = std::move(value);
+    parent->InsertChild(child);
+    return child;
+}
+
 // The thread's receive encoding context for a PCO, made current for the scope.
 CZuDV* RxContextOf(const CZuDecodeRequest& req, const CZuPCO* pco, int32_t visit, int32_t& fromSplit)
 {
@@ -792,11 +802,11 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             t->DiscriminateAndDecode(din, dout, &offset);
             if (dout.values.empty()) {
                 if (first && dout.nError) {
-                    const CZuFormatted text = CollectText(discrText, false);
+                    CZuFormatted text = CollectText(discrText, false);
                     AddChild<CZuDV*>(n.pValue, nullptr);
                     AddChild<CZuPCO*>(n.pPCO, u);
                     AddChild<int32_t>(n.pError, dout.nError);
-                    AddChild<CZuFormatted>(n.pText, text);
+                    AddChildMoved<CZuFormatted>(n.pText, std::move(text));
                     if (capture) {
                         AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
                         AddChild<CZuEncPosRec>(n.pPosition, sdu.pos);
@@ -811,7 +821,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             }
             first = false;
             std::unique_ptr<CZuDV> upper = std::move(dout.values[0]);
-            const CZuFormatted text = CollectText(discrText, offset >= 0);
+            CZuFormatted text = CollectText(discrText, offset >= 0);
             CEventList evList;
             CZuProvider::CEvsAtPCO evs;
             const CZuEncPosRec pduPos = pduPositions.empty() ? ZU_NO_POS : pduPositions[0];
@@ -842,7 +852,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
                 child.pEvents = AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, evs);
             }
-            child.pText = AddChild<CZuFormatted>(n.pText, text);
+            child.pText = AddChildMoved<CZuFormatted>(n.pText, std::move(text));
             child.pError = AddChild<int32_t>(n.pError, dout.nError);
             child.pPCO = AddChild<CZuPCO*>(n.pPCO, u);
             // 8. Recursion, up to the layer limit.

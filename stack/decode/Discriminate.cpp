@@ -75,10 +75,16 @@ void ZuSetReprType(const CZuDTD* dtd, const CZuDTD* reprType)
 
 int32_t ZuIsHardDecodeError(const char* text)
 {
-    CString lower(text ? text : "");
-    lower.MakeLower();
+    if (!text) return 1;
+    // The soft texts are lower case: the text is compared in ASCII lower case as it stands,
+    // without a lower-cased copy.
     for (const char* soft : {"incorrect checksum", "decryption failed", "decompression failed"})
-        if (lower.Find(soft) >= 0) return 0;
+        for (const char* at = text; *at; ++at) {
+            size_t k = 0;
+            while (soft[k] && ZuToAsciiLower(at[k]) == soft[k])
+                ++k;
+            if (!soft[k]) return 0;
+        }
     return 1;
 }
 
