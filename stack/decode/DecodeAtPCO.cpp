@@ -133,6 +133,25 @@ template <class T> CZuTree<T>* AddChildMoved(CZuTree<T>* parent, T&& value)
     return child;
 }
 
+// A result list that takes its room from the thread's scratch lists while it lives: swapped in
+// at construction, handed back empty at the end, so that a decode level allocates no list.
+template <class T> class CBorrowedRoom
+{
+public:
+    explicit CBorrowedRoom(std::vector<T>& list) : m_list(list) { m_list.swap(*m_room); }
+    ~CBorrowedRoom()
+    {
+        m_list.clear();
+        m_list.swap(*m_room);
+    }
+    CBorrowedRoom(const CBorrowedRoom&) = delete;
+    CBorrowedRoom& operator=(const CBorrowedRoom&) = delete;
+
+private:
+    CZuScratchVector<T> m_room;
+    std::vector<T>& m_list;
+};
+
 // The thread's receive encoding context for a PCO, made current for the scope.
 CZuDV* RxContextOf(const CZuDecodeRequest& req, const CZuPCO* pco, int32_t visit, int32_t& fromSplit)
 {
@@ -684,6 +703,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     }
     // 4. The SDUs of each candidate.
     CCandSDUs single;
+    const CBorrowedRoom<CZuReassembledSDU> singleRoom(single.out.sdus);
     std::vector<CCandSDUs> several(cands.GetSize() > 1 ? static_cast<size_t>(cands.GetSize()) : 0);
     const std::span<CCandSDUs> sdus = cands.GetSize() > 1    ? std::span<CCandSDUs>(several)
                                       : cands.GetSize() == 1 ? std::span<CCandSDUs>(&single, 1)
@@ -793,6 +813,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             din.pSplit = req.pSplit;
             din.pVisits = req.pVisits;
             CZuDiscrOut dout;
+            const CBorrowedRoom<std::unique_ptr<CZuDV>> doutRoom(dout.values);
             dout.pText = &discrText;
             if (capture) {
                 dout.pPositions = &pduPositions;
