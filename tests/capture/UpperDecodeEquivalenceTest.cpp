@@ -4,15 +4,13 @@
 // same trees value for value three ways: into a fresh record per frame, into one record cleared
 // and reused frame after frame, and with the per-thread block lists turned off (every value and
 // array from the heap). Each way has its own decoder, so its reassembly and TLS state are its own.
+#include "bench/capture/CaptureDecodeSetUp.h"
 #include "tests/capture/MsgParserTestSupport.h"
 #include "tests/stack/support/TreeDump.h"
 #include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
-#include "capture/parser/MsgParser.h"
 #include "capture/readers/PcapFile.h"
-#include "decoding_settings/portmap/DefaultPorts.h"
-#include "transport/tls/TLSRecordBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -24,43 +22,11 @@ using namespace msgparsertest;
 
 namespace {
 
-struct CTLSHooksFirst
-{
-    bool installed = ZuInstallTLSHooks();
-};
-// The definitions are built after the record protection is installed, as the program does.
-struct CDecodeSet : CTLSHooksFirst, CUpperSet
-{
-};
-
-CDecodeSet& Set()
-{
-    static CDecodeSet set;
-    return set;
-}
-
 // The benchmark's capture maker, found from this file's place in the source tree.
 std::string CaptureMaker()
 {
     const std::string here = __FILE__;
     return here.substr(0, here.rfind("/tests/capture/")) + "/bench/capture/make_decode_capture.py";
-}
-
-// The settings of the benchmark's import: the default port map with TLS on 443, checksums not
-// checked (the generated frames carry none) and the key log.
-CTraceDescription Description(const std::string& keyLog)
-{
-    CTraceDescription d;
-    d.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
-    IPPortMapItem item;
-    item.proto = IPP_SIP; // the TLS table wins whatever protocol its entry names
-    item.m_Enabled = true;
-    CString error;
-    IPPortMapItem::ParsePorts(item, "443", error);
-    d.m_Settings.m_IPPortMaps[IPT_TLS].SetItem(IPP_SIP, item);
-    d.m_Settings.m_OtherFlags |= zu_capture::noChecksumIp | zu_capture::noChecksumTcp | zu_capture::noChecksumUdp;
-    d.m_Settings.m_KeyLogFile = keyLog.c_str();
-    return d;
 }
 
 std::string Dump(CZuProvider::CDecodedMessage& record)
@@ -81,8 +47,8 @@ TEST_F(UpperDecodeEquivalence, DnsNtpAndTlsFramesGiveEqualFreshReusedAndHeapTree
     std::string out;
     if (ZuTestRunTool("/usr/bin/python3", {CaptureMaker(), pcap, keys, "900", "tcp-dns"}, "", out) != 0)
         GTEST_SKIP() << "the capture could not be made: " << out;
-    ASSERT_TRUE(Set().installed);
-    ZuSetCurrentRegistry(&Set().reg);
+    ASSERT_TRUE(ZuBenchUpperSet().tls);
+    ZuSetCurrentRegistry(&ZuBenchUpperSet().reg);
     std::vector<std::vector<uint8_t>> frames;
     {
         CPcapFile file;
@@ -94,9 +60,10 @@ TEST_F(UpperDecodeEquivalence, DnsNtpAndTlsFramesGiveEqualFreshReusedAndHeapTree
             frames.emplace_back(buffer.begin(), buffer.begin() + cap);
     }
     ASSERT_GE(frames.size(), 800u);
-    CMsgParser fresh{&Set().ip}, reused{&Set().ip}, heap{&Set().ip};
+    CBenchUpperSet& set = ZuBenchUpperSet();
+    CMsgParser fresh{&set.ip}, reused{&set.ip}, heap{&set.ip};
     for (CMsgParser* p : {&fresh, &reused, &heap}) {
-        p->Reset(Description(keys));
+        p->Reset(ZuBenchTraceDescription(keys));
         p->SetSequentialPass(true);
     }
     CZuProvider::CDecodedMessage kept;

@@ -29,11 +29,11 @@ const char* const kEntities[] = {
     "<p>hi</p>\r\n"
     "--inner--\r\n"
     "--==b==\r\n"
-    "Content-Type: application/octet-stream\r\n"
-    "Content-Disposition: attachment; filename=\"a b.bin\"\r\n"
+    "Content-Disposition: inline; filename=dot.png\r\n"
+    "Content-Type: image/png\r\n"
     "Content-Transfer-Encoding: base64\r\n"
     "\r\n"
-    "AAEC\r\n"
+    "iVBORw0KGgo=\r\n"
     "--==b==--\r\n"
     "epilogue\r\n",
     // Header lines out of member order, a description and an ID.
