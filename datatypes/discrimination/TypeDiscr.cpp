@@ -259,23 +259,25 @@ int32_t CZuTypeDiscrBySubval::LookUp(const CZuDV* key) const
     return -1;
 }
 
-std::shared_ptr<CZuDV> CZuTypeDiscrBySubval::KeyFromVal(CZuDV* val, CString* error) const
+CZuTypeDiscrBySubval::CFoundKey CZuTypeDiscrBySubval::KeyFromVal(CZuDV* val, CString* error) const
 {
     const int32_t further = static_cast<int32_t>(m_furtherPaths.GetSize());
     CZuDVRef ref(val, 1);
+    CFoundKey key;
     if (further == 0) {
-        CZuDV* found = m_path.GetSize() > 0 ? ref.FindByPathReadOnly(m_path) : val;
-        return found ? ZuBorrowed(found) : nullptr;
+        key.pKey = m_path.GetSize() > 0 ? ref.FindByPathReadOnly(m_path) : val;
+        return key;
     }
-    auto arr = std::shared_ptr<CZuDV>(CZuDTDArray::Default()->CreateDV(0, nullptr, -1));
-    auto* elems = static_cast<CZuDVArray*>(arr.get());
+    key.owned = CZuDTDArray::Default()->CreateDV(0, nullptr, -1);
+    auto* elems = static_cast<CZuDVArray*>(key.owned.get());
     elems->SetSize(further);
     for (int32_t i = 0; i < further; ++i) {
         CZuDV* found = ref.FindByPathReadOnly(m_furtherPaths[i]);
         if (found) elems->GetElement(i)->Assign(found);
     }
     (void)error;
-    return arr;
+    key.pKey = key.owned.get();
+    return key;
 }
 
 int32_t CZuTypeDiscrBySubval::Get(const CZuBitString& bits, CString* error)
@@ -285,8 +287,8 @@ int32_t CZuTypeDiscrBySubval::Get(const CZuBitString& bits, CString* error)
     int32_t pos = 0;
     CZuExceptions errors;
     m_pOwnerDTD->Decode(val.get(), bits, pos, &errors, 1);
-    std::shared_ptr<CZuDV> key = KeyFromVal(val.get(), error);
-    const int32_t alt = key ? LookUp(key.get()) : -1;
+    const CFoundKey key = KeyFromVal(val.get(), error);
+    const int32_t alt = key.pKey ? LookUp(key.pKey) : -1;
     if (alt < 0 && error) {
         CString steps;
         if (m_furtherPaths.GetSize() == 0) {
@@ -297,7 +299,7 @@ int32_t CZuTypeDiscrBySubval::Get(const CZuBitString& bits, CString* error)
                 steps += ZuLastStep(m_furtherPaths[i]);
             }
         }
-        *error = steps + " = " + ZuDisplayText(key.get());
+        *error = steps + " = " + ZuDisplayText(key.pKey);
     }
     return alt;
 }

@@ -66,8 +66,14 @@ protected:
     // Enters a key (cloned into the map) under an alternative; an equal key is replaced.
     void EnterKey(const CZuDV* key, int32_t alt);
     void EnterOwnedKey(std::shared_ptr<CZuDV> key, int32_t alt);
-    // The key from a decoded value: the value at the path, or the array of the further values.
-    std::shared_ptr<CZuDV> KeyFromVal(CZuDV* val, CString* error) const;
+    // The key from a decoded value: the value at the path (borrowed from the value), or the array
+    // of the further values (owned by the key).
+    struct CFoundKey
+    {
+        const CZuDV* pKey = nullptr;
+        std::unique_ptr<CZuDV> owned;
+    };
+    CFoundKey KeyFromVal(CZuDV* val, CString* error) const;
 
     CZuValPath m_path;
     int32_t m_nBitOffset;

@@ -2,6 +2,7 @@
 // values and pseudo sub-values, and the small accessors.
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/model/ValueCasts.h"
+#include "datatypes/paths/ScratchList.h"
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/text/CharStrEscape.h"
@@ -247,9 +248,9 @@ CString CZuDVRef::ToStr(DWORD dispFlags) const
 
 CZuDV* CZuDVRef::FindByPath(const CZuValPath& path, DWORD flags, const std::vector<CZuDV*>* excluded) const
 {
-    std::vector<CZuDV*> out;
-    FindAllByPath(out, path, flags | ZU_FIND_FIRST, excluded);
-    return out.empty() ? nullptr : out.front();
+    CZuScratchList out;
+    FindAllByPath(*out, path, flags | ZU_FIND_FIRST, excluded);
+    return out->empty() ? nullptr : out->front();
 }
 
 CZuDVRef CZuDVRef::GetRefByPath(const CZuValPath& path) const

@@ -1,7 +1,7 @@
 // The choice of the transformers above a decoded PDU and the recursive decode of a received
 // message through the PCO stack.
+#include "datatypes/paths/ScratchList.h"
 #include "stack/decode/Decode.h"
-#include "stack/model/ScratchList.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
@@ -122,6 +122,35 @@ template <class T> CZuTree<T>* AddChild(CZuTree<T>* parent, const T& value)
     parent->InsertChild(child);
     return child;
 }
+
+// The same for a value the caller gives up: it moves into the new node instead of being copied.
+template <class T> CZuTree<T>* AddChildMoved(CZuTree<T>* parent, T&& value)
+{
+    if (!parent) return nullptr;
+    auto* child = new CZuTree<T>(T());
+    child->GetValue() = std::move(value);
+    parent->InsertChild(child);
+    return child;
+}
+
+// A result list that takes its room from the thread's scratch lists while it lives: swapped in
+// at construction, handed back empty at the end, so that a decode level allocates no list.
+template <class T> class CBorrowedRoom
+{
+public:
+    explicit CBorrowedRoom(std::vector<T>& list) : m_list(list) { m_list.swap(*m_room); }
+    ~CBorrowedRoom()
+    {
+        m_list.clear();
+        m_list.swap(*m_room);
+    }
+    CBorrowedRoom(const CBorrowedRoom&) = delete;
+    CBorrowedRoom& operator=(const CBorrowedRoom&) = delete;
+
+private:
+    CZuScratchVector<T> m_room;
+    std::vector<T>& m_list;
+};
 
 // The thread's receive encoding context for a PCO, made current for the scope.
 CZuDV* RxContextOf(const CZuDecodeRequest& req, const CZuPCO* pco, int32_t visit, int32_t& fromSplit)
@@ -674,6 +703,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     }
     // 4. The SDUs of each candidate.
     CCandSDUs single;
+    const CBorrowedRoom<CZuReassembledSDU> singleRoom(single.out.sdus);
     std::vector<CCandSDUs> several(cands.GetSize() > 1 ? static_cast<size_t>(cands.GetSize()) : 0);
     const std::span<CCandSDUs> sdus = cands.GetSize() > 1    ? std::span<CCandSDUs>(several)
                                       : cands.GetSize() == 1 ? std::span<CCandSDUs>(&single, 1)
@@ -765,9 +795,12 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         while (offset >= 0) {
             const int32_t prevOffset = offset;
             CZuFormatted discrText;
-            std::vector<CZuEncPosRec> pduPositions;
-            std::vector<int32_t> numbers;
-            std::vector<CZuBitString> kept;
+            CZuScratchVector<CZuEncPosRec> pduPositionsList;
+            CZuScratchVector<int32_t> numbersList;
+            CZuScratchVector<CZuBitString> keptList;
+            std::vector<CZuEncPosRec>& pduPositions = *pduPositionsList;
+            std::vector<int32_t>& numbers = *numbersList;
+            std::vector<CZuBitString>& kept = *keptList;
             CZuDiscrIn din;
             din.pParts = &sdu.parts;
             din.positions = sduPositions;
@@ -780,6 +813,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             din.pSplit = req.pSplit;
             din.pVisits = req.pVisits;
             CZuDiscrOut dout;
+            const CBorrowedRoom<std::unique_ptr<CZuDV>> doutRoom(dout.values);
             dout.pText = &discrText;
             if (capture) {
                 dout.pPositions = &pduPositions;
@@ -789,11 +823,11 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             t->DiscriminateAndDecode(din, dout, &offset);
             if (dout.values.empty()) {
                 if (first && dout.nError) {
-                    const CZuFormatted text = CollectText(discrText, false);
+                    CZuFormatted text = CollectText(discrText, false);
                     AddChild<CZuDV*>(n.pValue, nullptr);
                     AddChild<CZuPCO*>(n.pPCO, u);
                     AddChild<int32_t>(n.pError, dout.nError);
-                    AddChild<CZuFormatted>(n.pText, text);
+                    AddChildMoved<CZuFormatted>(n.pText, std::move(text));
                     if (capture) {
                         AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
                         AddChild<CZuEncPosRec>(n.pPosition, sdu.pos);
@@ -808,7 +842,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             }
             first = false;
             std::unique_ptr<CZuDV> upper = std::move(dout.values[0]);
-            const CZuFormatted text = CollectText(discrText, offset >= 0);
+            CZuFormatted text = CollectText(discrText, offset >= 0);
             CEventList evList;
             CZuProvider::CEvsAtPCO evs;
             const CZuEncPosRec pduPos = pduPositions.empty() ? ZU_NO_POS : pduPositions[0];
@@ -839,7 +873,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
                 child.pEvents = AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, evs);
             }
-            child.pText = AddChild<CZuFormatted>(n.pText, text);
+            child.pText = AddChildMoved<CZuFormatted>(n.pText, std::move(text));
             child.pError = AddChild<int32_t>(n.pError, dout.nError);
             child.pPCO = AddChild<CZuPCO*>(n.pPCO, u);
             // 8. Recursion, up to the layer limit.

@@ -2,6 +2,7 @@
 // registered type its bits start with, with the direction-mapped fields restored, the decoding
 // errors collected as text (octet offsets in the message) and several PDUs per SDU found in turn.
 #include "datatypes/encoding/FieldExtents.h"
+#include "datatypes/paths/ScratchList.h"
 #include "stack/decode/Decode.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
@@ -74,10 +75,16 @@ void ZuSetReprType(const CZuDTD* dtd, const CZuDTD* reprType)
 
 int32_t ZuIsHardDecodeError(const char* text)
 {
-    CString lower(text ? text : "");
-    lower.MakeLower();
+    if (!text) return 1;
+    // The soft texts are lower case: the text is compared in ASCII lower case as it stands,
+    // without a lower-cased copy.
     for (const char* soft : {"incorrect checksum", "decryption failed", "decompression failed"})
-        if (lower.Find(soft) >= 0) return 0;
+        for (const char* at = text; *at; ++at) {
+            size_t k = 0;
+            while (soft[k] && ZuToAsciiLower(at[k]) == soft[k])
+                ++k;
+            if (!soft[k]) return 0;
+        }
     return 1;
 }
 
@@ -189,17 +196,18 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
 
     // 6. Discriminators to try.
     const CArrayEx<CZuTypeDiscr*>& discrs = up->GetTypeDiscrs();
-    CArrayEx<CZuTypeDiscr*> tried;
+    CZuScratchVector<CZuTypeDiscr*> triedList;
+    std::vector<CZuTypeDiscr*>& tried = *triedList;
     if (discrs.GetSize() > 0) {
         if (m_upperTypeConstraints.GetSize() > 0 && in.pLower) {
             for (int32_t i = 0; i < discrs.GetSize(); ++i) {
                 const CZuDC* c = GetUpperTypeConstraint(i);
-                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) tried.Add(discrs[i]);
+                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) tried.push_back(discrs[i]);
             }
         } else {
-            tried.Add(discrs[0]);
+            tried.push_back(discrs[0]);
         }
-        if (tried.IsEmpty()) {
+        if (tried.empty()) {
             if (text)
                 text->Add(CZuFormatted(CString("unrecognized ") + up->GetIdText() +
                                        " message type, no message type discrimination algorithm applicable"));
@@ -248,15 +256,15 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         const int32_t viewLen = static_cast<int32_t>(view.GetLengthInBits());
         // d. Discrimination.
         int32_t w = 0;
-        if (!tried.IsEmpty()) {
+        if (!tried.empty()) {
             w = -1;
-            for (int64_t k = 0; k < tried.GetSize() && w < 0; ++k) {
+            for (size_t k = 0; k < tried.size() && w < 0; ++k) {
                 try {
                     CString found;
                     w = tried[k]->Get(view, &found);
                     if (w < 0 && text) {
                         if (text->IsLeaf()) text->Add(CZuFormatted("message type"));
-                        if (k + 1 == tried.GetSize()) {
+                        if (k + 1 == tried.size()) {
                             CZuFormatted& last = text->GetSubItem(text->GetSubItemCount() - 1);
                             last.SetText(CString("unrecognized ") + up->GetIdText() + " " + last.GetText());
                         } else {

@@ -1,5 +1,6 @@
 #include "stack/model/EventSets.h"
 
+#include "datatypes/paths/ScratchList.h"
 #include "datatypes/paths/ValRef.h"
 
 // ---- base ----------------------------------------------------------------------------------
@@ -13,7 +14,8 @@ CZuPCO::CEventSet::CEventSet(int32_t value, const CZuEventCodeRange& range, cons
 int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names) const
 {
     if (!HasCodes() || GetEventCount() == 0 || !pdu) return 0;
-    std::vector<CZuDV*> carriers;
+    CZuScratchList scratch;
+    std::vector<CZuDV*>& carriers = *scratch;
     if (m_path.IsEmpty())
         carriers.push_back(const_cast<CZuDV*>(pdu));
     else

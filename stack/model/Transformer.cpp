@@ -1,9 +1,9 @@
 #include "stack/model/Transformer.h"
 
 #include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/paths/ScratchList.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/text/StringHelpers.h"
-#include "stack/model/ScratchList.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"

@@ -1,6 +1,7 @@
 #include "stack/provider/Hooks.h"
 
 #include "datatypes/model/DVCharStr.h"
+#include "datatypes/paths/ScratchList.h"
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ const CZuBitString& BitsOf(const CZuDV* val)
 
 bool CZuPCO::CHook::Apply(const CZuDV* pdu, uint64_t key, int32_t offset) const
 {
-    std::vector<CZuDV*> found;
+    CZuScratchList scratch;
+    std::vector<CZuDV*>& found = *scratch;
     try {
         if (m_path.IsEmpty())
             found.push_back(const_cast<CZuDV*>(pdu));

@@ -3,11 +3,7 @@
 #pragma once
 
 #include "stack/reassembly/ReassCache.h"
-
-#include <unordered_map>
-
-// Per PCO, how many of its PDUs the decoding has visited in the message so far.
-using CZuVisitCounts = std::unordered_map<const CZuPCO*, int32_t>;
+#include "stack/reassembly/VisitCounts.h"
 
 // Decode flags read by the reassembly.
 constexpr DWORD ZU_DECODE_RECORD_SEGPOS = 0x40; // record segment positions
