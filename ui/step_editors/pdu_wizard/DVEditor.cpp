@@ -478,22 +478,21 @@ void CZuDVEditor::OnOK()
 bool ZuPDUWizardPickField(wxWindow* parent, const CString& title, const CString& typeText, const CString& name,
                           CZuDV& value, CZuValPath& path)
 {
-    std::unique_ptr<CZuDV> copy = value.Clone(0, 0);
-    CZuDV* shown = copy.get();
+    // The wizard deletes a value it replaces (a new type chosen for the root), so the copy is
+    // owned here only as the one it shows last.
+    CZuDV* showing = value.Clone(0, 0).release();
     CZuDV* selected = nullptr;
     CString shownName = name;
+    int answer = IDCANCEL;
     {
-        CZuDVEditor wizard(title, ZU_WZ_SELECT_FIELD, typeText, &shownName, &shown, &selected, nullptr, nullptr,
+        CZuDVEditor wizard(title, ZU_WZ_SELECT_FIELD, typeText, &shownName, &showing, &selected, nullptr, nullptr,
                            nullptr, nullptr, CString(), nullptr, parent);
-        const int answer = wizard.DoModal();
-        if (answer != IDOK || !selected) {
-            if (shown != copy.get()) delete shown;
-            return false;
-        }
+        answer = wizard.DoModal();
     }
+    const std::unique_ptr<CZuDV> shown(showing);
+    if (answer != IDOK || !selected) return false;
     path = CZuValPath();
     CZuDVRef(selected, 1).GetAbsPath(path);
-    if (shown != copy.get()) delete shown;
     return true;
 }
 
