@@ -381,4 +381,33 @@ TEST_F(ReceiveSendGui, RecordRowsOpenTheAssignmentEditorAndTheListsShowItsMarks)
     CZuMsgSeqVarAss::SetOpenedObserver({});
 }
 
+// Add on a packet without layers opens the assignment editor on the empty message; Cancel adds
+// nothing.
+TEST_F(ReceiveSendGui, AddOnAnEmptyPacketOpensTheAssignmentEditorAndCancelAddsNothing)
+{
+    ZuInstallReceiveSendAssignmentEditor();
+    int opened = 0;
+    CZuMsgSeqVarAss::SetOpenedObserver([&opened](CZuMsgSeqVarAss& d) {
+        ++opened;
+        EXPECT_TRUE(d.IsSendFace());
+        d.CallAfter([&d] { Press(d, IDCANCEL); });
+    });
+    CZuMSActionSend send;
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    CZuMulLaEditor editor;
+    editor.Setup(send, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    CZuMulLaEditor::SetOpenedObserver([](CZuMulLaEditor& e) {
+        e.CallAfter([&e] {
+            e.EditRecord(0);
+            EXPECT_EQ(e.Work().m_Assignments.GetSize(), 0);
+            EXPECT_EQ(dynamic_cast<CZuMsgSeqAssList*>(e.FindWindow(CZuMulLaEditor::idAss))->GetItemCount(), 0);
+            Press(e, IDCANCEL);
+        });
+    });
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(opened, 1);
+    CZuMsgSeqVarAss::SetOpenedObserver({});
+}
+
 } // namespace
