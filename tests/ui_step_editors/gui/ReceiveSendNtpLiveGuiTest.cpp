@@ -154,6 +154,15 @@ protected:
         TempFolderTest::TearDown();
     }
 
+    // The NTP message and the 'TCP/IP Control' data request that carries it.
+    bool LookUpTypes(CZuGnrlzdPDUType& regular, CZuGnrlzdPDUType& dataRequest) const
+    {
+        regular = TypeOf(*m_provider, "NTP", "NTP Regular Message");
+        CZuPCO* control = m_provider->GetIP().m_pTCPIPControl;
+        if (!regular.GetDTD() || !control || !control->FindRegisteredType("Data Request")) return false;
+        dataRequest = CZuGnrlzdPDUType(control, control->FindRegisteredType("Data Request")->GetType());
+        return true;
+    }
     // The sequence saved as a flowchart and run by the program without a display while tcpdump
     // captures the port; false with the run's log when the run failed.
     bool SaveAndRun(const char* name, int port, std::string& log)
@@ -201,11 +210,8 @@ protected:
 
 TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTsharkShows)
 {
-    const CZuGnrlzdPDUType regular = TypeOf(*m_provider, "NTP", "NTP Regular Message");
-    CZuPCO* control = m_provider->GetIP().m_pTCPIPControl;
-    ASSERT_NE(regular.GetDTD(), nullptr);
-    ASSERT_NE(control, nullptr);
-    const CZuGnrlzdPDUType dataRequest(control, control->FindRegisteredType("Data Request")->GetType());
+    CZuGnrlzdPDUType regular, dataRequest;
+    ASSERT_TRUE(LookUpTypes(regular, dataRequest));
     const int port = m_ntpPort;
 
     // ---- the Send block, layer by layer ----
@@ -364,11 +370,8 @@ TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTs
 // the run puts exactly those bytes on the wire, as tcpdump's capture and tshark show them.
 TEST_F(ReceiveSendNtpLiveGui, BytesTypedInTheWizardFromASendLayerReachTheWireAsTyped)
 {
-    const CZuGnrlzdPDUType regular = TypeOf(*m_provider, "NTP", "NTP Regular Message");
-    CZuPCO* control = m_provider->GetIP().m_pTCPIPControl;
-    ASSERT_NE(regular.GetDTD(), nullptr);
-    ASSERT_NE(control, nullptr);
-    const CZuGnrlzdPDUType dataRequest(control, control->FindRegisteredType("Data Request")->GetType());
+    CZuGnrlzdPDUType regular, dataRequest;
+    ASSERT_TRUE(LookUpTypes(regular, dataRequest));
     const int port = m_ntpPort;
     // Client mode, version 4, stratum 0, poll 10, precision -6, reference id "EDIT", a transmit
     // time stamp; the other time stamps zero.
