@@ -103,6 +103,32 @@ void SetUdpDataRequest(CZuDV* value, int port)
     }
 }
 
+// In the Send editor on an empty packet: the blank row becomes the NTP message and the row below
+// it the 'TCP/IP Control' data request, each opened in the wizard (the chooser answers nextType).
+void BuildNtpOverDataRequest(CZuMulLaEditor& e, CZuGnrlzdPDUType& nextType, const CZuGnrlzdPDUType& regular,
+                             const CZuGnrlzdPDUType& dataRequest)
+{
+    // An empty packet: the blank row only. Its type becomes the NTP message.
+    EXPECT_EQ(e.LayerList()->GetItemCount(), 1);
+    e.SelectRow(0);
+    nextType = regular;
+    e.ChangeLayerType();
+    ASSERT_NE(e.Work().m_PDUTree.GetValue(), nullptr);
+    e.SelectRow(0);
+    e.EditLayer();
+    // The row below the NTP message becomes the 'TCP/IP Control' data request.
+    ASSERT_GE(e.LayerList()->GetItemCount(), 2);
+    e.SelectRow(1);
+    EXPECT_TRUE(e.BlankRowSelected());
+    nextType = dataRequest;
+    e.ChangeLayerType();
+    e.SelectRow(1);
+    ASSERT_NE(e.SelectedNode(), nullptr);
+    e.EditLayer();
+    EXPECT_EQ(e.LayerList()->GetItemText(0, 1).utf8_string(), "NTP Regular Message");
+    EXPECT_EQ(e.LayerList()->GetItemText(1, 1).utf8_string(), "Data Request");
+}
+
 void PressOK(wxWindow& dialog)
 {
     wxCommandEvent ok(wxEVT_BUTTON, IDOK);
@@ -256,25 +282,7 @@ TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTs
     };
     CZuMulLaEditor::SetOpenedObserver([&](CZuMulLaEditor& e) {
         e.CallAfter([&e, &nextType, regular, dataRequest] {
-            // An empty packet: the blank row only. Its type becomes the NTP message.
-            EXPECT_EQ(e.LayerList()->GetItemCount(), 1);
-            e.SelectRow(0);
-            nextType = regular;
-            e.ChangeLayerType();
-            ASSERT_NE(e.Work().m_PDUTree.GetValue(), nullptr);
-            e.SelectRow(0);
-            e.EditLayer();
-            // The row below the NTP message becomes the 'TCP/IP Control' data request.
-            ASSERT_GE(e.LayerList()->GetItemCount(), 2);
-            e.SelectRow(1);
-            EXPECT_TRUE(e.BlankRowSelected());
-            nextType = dataRequest;
-            e.ChangeLayerType();
-            e.SelectRow(1);
-            ASSERT_NE(e.SelectedNode(), nullptr);
-            e.EditLayer();
-            EXPECT_EQ(e.LayerList()->GetItemText(0, 1).utf8_string(), "NTP Regular Message");
-            EXPECT_EQ(e.LayerList()->GetItemText(1, 1).utf8_string(), "Data Request");
+            BuildNtpOverDataRequest(e, nextType, regular, dataRequest);
             PressOK(e);
         });
     });
@@ -433,17 +441,7 @@ TEST_F(ReceiveSendNtpLiveGui, BytesTypedInTheWizardFromASendLayerReachTheWireAsT
     };
     CZuMulLaEditor::SetOpenedObserver([&](CZuMulLaEditor& e) {
         e.CallAfter([&e, &nextType, regular, dataRequest] {
-            e.SelectRow(0);
-            nextType = regular;
-            e.ChangeLayerType();
-            ASSERT_NE(e.Work().m_PDUTree.GetValue(), nullptr);
-            e.SelectRow(0);
-            e.EditLayer();
-            e.SelectRow(1);
-            nextType = dataRequest;
-            e.ChangeLayerType();
-            e.SelectRow(1);
-            e.EditLayer();
+            BuildNtpOverDataRequest(e, nextType, regular, dataRequest);
             PressOK(e);
         });
     });
