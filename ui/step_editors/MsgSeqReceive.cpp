@@ -2,6 +2,7 @@
 
 #include "flowchart/edit/BlockEdit.h"
 #include "flowchart/sequence/SequenceArchive.h"
+#include "ui/step_editors/MsgSeqAssList.h"
 #include "ui/step_editors/MsgTypeList.h"
 #include "ui/step_editors/StepEditorIcons.h"
 #include "ui/step_editors/StepEditorServices.h"
@@ -74,7 +75,7 @@ void BuildTemplate(wxWindow* d)
     new wxTextCtrl(d, R::idTimeout, "", wxPoint(120, y + 18), wxSize(120, 26));
     new wxStaticText(d, R::idTimeoutUnit, "ms", wxPoint(248, y + 22));
     y += 58;
-    auto* key = new CListCtrlEx();
+    auto* key = new CZuMsgSeqAssList();
     y = BuildGroup(d, R::idKeyGroup,
                    "3. Instance Key: Incoming packet is passed to current instance if it meets ALL the conditions", y,
                    key, R::idKey,
@@ -84,7 +85,7 @@ void BuildTemplate(wxWindow* d)
                     {R::idKeyDisable, "Disable", 357},
                     {R::idKeyCopy, "Copy", 336},
                     {R::idKeyPaste, "Paste", 339}});
-    auto* ass = new CListCtrlEx();
+    auto* ass = new CZuMsgSeqAssList();
     y = BuildGroup(d, R::idAssGroup, "4. Assignments: Storing incoming PDU fields into variables", y, ass, R::idAss,
                    {{R::idAssAdd, "Add...", 319},
                     {R::idAssEdit, "Edit...", 337},
@@ -155,21 +156,6 @@ CRecordIds IdsOf(ZuReceiveList list)
 } // namespace
 
 // ---- shared with the Send editor ----
-
-void ZuFillAssListCtrl(CListCtrlEx& ctrl, const std::vector<ZuAssRow>& rows)
-{
-    ctrl.Freeze();
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const long item = static_cast<long>(r);
-        if (item >= ctrl.GetItemCount()) ctrl.InsertItem(item, wxEmptyString);
-        ctrl.SetItem(item, 0, wxString::FromUTF8(rows[r].variable.GetString()));
-        ctrl.SetItem(item, 1, wxString::FromUTF8(rows[r].field.GetString()));
-        ctrl.SetItemEnabled(static_cast<int>(item), rows[r].disabled ? FALSE : TRUE);
-    }
-    ctrl.Thaw();
-    ctrl.TruncateItems(static_cast<int>(rows.size()), FALSE);
-    ctrl.AutoSizeColumns();
-}
 
 std::vector<int32_t> ZuListSelection(const CListCtrlEx* list)
 {
@@ -271,14 +257,18 @@ BOOL CZuMsgSeqReceive::OnInitDialog()
     m_pTypes = dynamic_cast<CZuMsgTypeList*>(FindWindow(idTypes));
     m_pPCOs = dynamic_cast<CZuMsgTypeList*>(FindWindow(idPCOs));
     m_pSpecial = dynamic_cast<CZuMsgTypeList*>(FindWindow(idSpecial));
-    m_pAss = dynamic_cast<CListCtrlEx*>(FindWindow(idAss));
-    m_pKey = dynamic_cast<CListCtrlEx*>(FindWindow(idKey));
-    for (CListCtrlEx* list : {m_pAss, m_pKey}) {
-        list->AddColumn("Variable");
-        list->AddColumn("PDU field");
-    }
+    m_pAss = dynamic_cast<CZuMsgSeqAssList*>(FindWindow(idAss));
+    m_pKey = dynamic_cast<CZuMsgSeqAssList*>(FindWindow(idKey));
     const ZuStepEditorServices& services = ZuGetStepEditorServices();
     const CZuEngineRecords::CUDVars* vars = services.flowchartAllVars ? services.flowchartAllVars() : nullptr;
+    // Both lists show the variables' type icons and the receive side's marks; the key list
+    // carries the comparison icon.
+    for (CZuMsgSeqAssList* list : {m_pAss, m_pKey}) {
+        list->m_bReceiveSide = true;
+        list->m_bComparisonList = list == m_pKey;
+        list->m_pVars = vars;
+        list->Attach();
+    }
     m_options = ZuGetMSOptions();
     m_options.m_CheckAmbiguities = AmbiguityCheckOn() ? 1 : 0;
     m_model = std::make_unique<CZuReceiveEditModel>(Work(), (GetChangeList() ? *GetChangeList() : m_noChanges), vars,
@@ -379,7 +369,8 @@ BOOL CZuMsgSeqReceive::OnInitDialog()
     m_clipboardTimer.Start(500);
 
     DoDataExchange(false);
-    for (CListCtrlEx* list : {static_cast<CListCtrlEx*>(m_pTypes), static_cast<CListCtrlEx*>(m_pPCOs), m_pKey, m_pAss})
+    for (CListCtrlEx* list : {static_cast<CListCtrlEx*>(m_pTypes), static_cast<CListCtrlEx*>(m_pPCOs),
+                              static_cast<CListCtrlEx*>(m_pKey), static_cast<CListCtrlEx*>(m_pAss)})
         list->AutoSizeColumns();
     OnIdleUpdate();
     if (OpenedObserver()) OpenedObserver()(*this);
@@ -465,7 +456,7 @@ bool CZuMsgSeqReceive::DoDataExchange(bool save)
 
 void CZuMsgSeqReceive::FillRecords(ZuReceiveList list)
 {
-    ZuFillAssListCtrl(*ListOf(list), ZuAssListRows(Model().Records(list), Model().Vars(), nullptr, true));
+    ListOf(list)->FillRecords(Model().Records(list));
 }
 
 void CZuMsgSeqReceive::OnTimeoutBox()
@@ -500,7 +491,7 @@ void CZuMsgSeqReceive::Changed()
     Refresh();
 }
 
-CListCtrlEx* CZuMsgSeqReceive::ListOf(ZuReceiveList list) const
+CZuMsgSeqAssList* CZuMsgSeqReceive::ListOf(ZuReceiveList list) const
 {
     return list == ZuReceiveList::instanceKey ? m_pKey : m_pAss;
 }

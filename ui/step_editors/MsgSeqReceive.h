@@ -14,6 +14,7 @@
 #include <vector>
 
 class CListCtrlEx;
+class CZuMsgSeqAssList;
 class CZuMsgSeqMsgType;
 class CZuMsgTypeList;
 
@@ -92,7 +93,7 @@ public:
 
     CZuMSActionReceive& Work() { return *static_cast<CZuMSActionReceive*>(m_pWork.get()); }
     CZuReceiveEditModel& Model() { return *m_model; }
-    CListCtrlEx* ListOf(ZuReceiveList list) const;
+    CZuMsgSeqAssList* ListOf(ZuReceiveList list) const;
     std::vector<int32_t> Selection(int id) const;
     void SelectRows(int id, const std::vector<int32_t>& rows);
     // Whether the button would be enabled now.
@@ -124,16 +125,15 @@ private:
     CZuMsgTypeList* m_pTypes = nullptr;
     CZuMsgTypeList* m_pPCOs = nullptr;
     CZuMsgTypeList* m_pSpecial = nullptr;
-    CListCtrlEx* m_pAss = nullptr;
-    CListCtrlEx* m_pKey = nullptr;
+    CZuMsgSeqAssList* m_pAss = nullptr;
+    CZuMsgSeqAssList* m_pKey = nullptr;
     bool m_bClipPCOs = false;
     bool m_bClipAsses = false;
     wxTimer m_clipboardTimer;
 };
 
-// What both step editors share: the rows of an assignment list put into its window, list
-// selections, and the clipboard's bytes of a format (reading stops at the payload limit).
-void ZuFillAssListCtrl(CListCtrlEx& list, const std::vector<ZuAssRow>& rows);
+// What both step editors share: list selections and the clipboard's bytes of a format (reading
+// stops at the payload limit).
 // The selected rows of a list from the top; selecting exactly the rows, the last one scrolled in.
 std::vector<int32_t> ZuListSelection(const CListCtrlEx* list);
 void ZuSelectListRows(CListCtrlEx* list, const std::vector<int32_t>& rows);

@@ -767,7 +767,10 @@ void CZuMsgSeqVarOp::OnVariablesList()
 {
     DoDataExchange(true);
     const ZuStepEditorServices& s = ZuGetStepEditorServices();
-    if (m_pOp->m_nKind != 4 && s.editVariables) {
+    if (m_pOp->m_nKind == 4) {
+        // The procedures are shown, not edited: nothing to refill afterwards.
+        if (s.showProcedures) s.showProcedures();
+    } else if (s.editVariables) {
         CZuMSChanges changes;
         const int32_t what = s.editVariables(this, changes);
         if (what) {

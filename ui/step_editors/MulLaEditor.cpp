@@ -5,6 +5,7 @@
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
 #include "stack/send/SendPDUTree.h"
+#include "ui/step_editors/MsgSeqAssList.h"
 #include "ui/step_editors/MsgSeqReceive.h"
 #include "ui/step_editors/MsgTypeList.h"
 #include "ui/step_editors/StepEditorIcons.h"
@@ -59,7 +60,7 @@ void BuildTemplate(wxWindow* d)
     new CTAIButton(d, S::idView, "Tree", wxPoint(544, y += 28), wxSize(100, 26));
     new wxStaticBox(d, S::idAssGroup, "Assignments: Initialization of outgoing PDU fields before sending",
                     wxPoint(8, 214), wxSize(644, 196));
-    auto* ass = new CListCtrlEx();
+    auto* ass = new CZuMsgSeqAssList();
     ass->Create(d, S::idAss, wxPoint(16, 236), wxSize(520, 166));
     y = 236;
     const struct
@@ -144,11 +145,13 @@ BOOL CZuMulLaEditor::OnInitDialog()
     ZuRegisterStepEditorIcons();
     m_pList = dynamic_cast<CZuMsgTypeList*>(FindWindow(idList));
     m_pTree = dynamic_cast<wxTreeCtrl*>(FindWindow(idTree));
-    m_pAss = dynamic_cast<CListCtrlEx*>(FindWindow(idAss));
-    m_pAss->AddColumn("PDU field");
-    m_pAss->AddColumn("Variable");
+    m_pAss = dynamic_cast<CZuMsgSeqAssList*>(FindWindow(idAss));
     const ZuStepEditorServices& services = ZuGetStepEditorServices();
     const CZuEngineRecords::CUDVars* vars = services.flowchartAllVars ? services.flowchartAllVars() : nullptr;
+    // The send side: "PDU field" first, the kind icon as the rows' state image.
+    m_pAss->m_bReceiveSide = false;
+    m_pAss->m_pVars = vars;
+    m_pAss->Attach();
     m_model = std::make_unique<CZuLayerEditModel>(Work(), (GetChangeList() ? *GetChangeList() : m_noChanges), vars);
 
     if (m_bFlowchart) HideControlAndCollapse(FindWindow(idAfterGroup));
@@ -327,7 +330,7 @@ void CZuMulLaEditor::FillLayers()
 
 void CZuMulLaEditor::FillRecords()
 {
-    ZuFillAssListCtrl(*m_pAss, ZuAssListRows(Work().m_Assignments, nullptr, nullptr, false));
+    m_pAss->FillRecords(Work().m_Assignments);
 }
 
 void CZuMulLaEditor::Refresh()

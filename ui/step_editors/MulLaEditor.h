@@ -17,6 +17,7 @@
 #include <vector>
 
 class CListCtrlEx;
+class CZuMsgSeqAssList;
 class CZuDVEditor;
 class CZuMsgSeqMsgType;
 class CZuMsgTypeList;
@@ -114,7 +115,7 @@ private:
     bool m_bViewChosen = false;
     CZuMsgTypeList* m_pList = nullptr;
     wxTreeCtrl* m_pTree = nullptr;
-    CListCtrlEx* m_pAss = nullptr;
+    CZuMsgSeqAssList* m_pAss = nullptr;
     bool m_bClipAsses = false;
     wxTimer m_clipboardTimer;
 };

@@ -43,6 +43,9 @@ struct ZuStepEditorServices
     // its usage count of one variable (one Output line; true when some block uses it).
     void (*findUsages)(const CString& text, const CZuEngineRecords::CUDVars& set) = nullptr;
     bool (*reportItemUsage)(const CZuEngineRecords::CUDVars& set) = nullptr;
+    // The procedure chooser on the open flowchart's procedure starts, as a viewer (the operation
+    // editor's "Procedures List..."); nothing is written back.
+    void (*showProcedures)() = nullptr;
 };
 // Installs the services; answers the ones installed before.
 ZuStepEditorServices ZuSetStepEditorServices(const ZuStepEditorServices& services);

@@ -197,6 +197,45 @@ TEST_F(OperationEditorsGui, OperationKindsSwitchArgumentsAndKeepAScriptCall)
     EXPECT_EQ(op.m_args.GetSize(), 0);
 }
 
+// "Procedures List..." of an Execute Procedure shows the procedure chooser through the services
+// and leaves the operation and the variables alone; other kinds open the variables list.
+int g_procedureViews = 0;
+int g_variableEdits = 0;
+
+TEST_F(OperationEditorsGui, ProceduresListOfAProcedureCallShowsTheProcedureChooser)
+{
+    g_procedureViews = g_variableEdits = 0;
+    ZuStepEditorServices services = ZuGetStepEditorServices();
+    services.showProcedures = [] { ++g_procedureViews; };
+    services.editVariables = [](wxWindow*, CZuMSChanges&) {
+        ++g_variableEdits;
+        return int32_t(0);
+    };
+    ZuSetStepEditorServices(services);
+    CZuEngineRecords::CUDVarOp op = Op(4, "Cleanup", "");
+    CZuMsgSeqVarOp editor(op, false, nullptr, nullptr);
+    CZuMsgSeqVarOp::SetOpenedObserver([](CZuMsgSeqVarOp& d) {
+        EXPECT_EQ(d.FindWindow(kZuOpIdVariables)->GetLabel().utf8_string(), "Procedures List...");
+        // The button's command runs after the click's event; the checks after it.
+        Click(&d, kZuOpIdVariables);
+        d.CallAfter([&d] {
+            EXPECT_EQ(g_procedureViews, 1);
+            EXPECT_EQ(g_variableEdits, 0);
+            // An assignment's button is the variables list again.
+            d.SelectKind(0);
+            EXPECT_EQ(d.FindWindow(kZuOpIdVariables)->GetLabel().utf8_string(), "Variables List...");
+            Click(&d, kZuOpIdVariables);
+            d.CallAfter([&d] {
+                EXPECT_EQ(g_procedureViews, 1);
+                EXPECT_EQ(g_variableEdits, 1);
+                Click(&d, IDCANCEL);
+            });
+        });
+    });
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(g_variableEdits, 1);
+}
+
 TEST_F(OperationEditorsGui, ApiArgumentsAreEditedInPlaceAndPrintShowsTheWatchNote)
 {
     CZuEngineRecords::CUDVarOp op = Op(6, "", "seedRandom");

@@ -6,6 +6,7 @@
 
 #include "flowchart/edit/BlockEdit.h"
 #include "tests/flowchart/sequence/SmallStackFixture.h"
+#include "ui/step_editors/MsgSeqAssList.h"
 #include "ui/step_editors/MsgSeqReceive.h"
 #include "ui/step_editors/MsgTypeList.h"
 #include "ui/step_editors/MulLaEditor.h"
@@ -284,6 +285,129 @@ TEST_F(ReceiveSendGui, SendEditorShowsATreeAndMovesAPDU)
     });
     EXPECT_EQ(editor.DoModal(), IDCANCEL);
     EXPECT_EQ(action.m_Assignments[0].m_nSameTypeIdx, 1); // Cancel leaves the block as it was
+}
+
+// The records' rows of both editors open the assignment editor window itself (as the program
+// installs it) in its face for the step, and the lists show the type icon, the kind icon and the
+// disabled look of the assignment list.
+TEST_F(ReceiveSendGui, RecordRowsOpenTheAssignmentEditorAndTheListsShowItsMarks)
+{
+    ZuInstallReceiveSendAssignmentEditor();
+    std::vector<std::string> opened;
+    CZuMsgSeqVarAss::SetOpenedObserver([&opened](CZuMsgSeqVarAss& d) {
+        opened.push_back(d.GetTitle().utf8_string());
+        EXPECT_EQ(d.IsSendFace(), d.NodeChooser() != nullptr);
+        EXPECT_EQ(d.IsSendFace(), d.TypeChooser() == nullptr);
+        d.CallAfter([&d] { Press(d, IDOK); });
+    });
+
+    CZuMSActionReceive receive(CZuGnrlzdPDUTypes(Type(D, &query)));
+    receive.m_AdditionalPCOs.Add(U);
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    CZuMsgSeqReceive editor;
+    editor.Setup(receive, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    CZuMsgSeqReceive::SetOpenedObserver([](CZuMsgSeqReceive& e) {
+        e.CallAfter([&e] {
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMsgSeqReceive::idAssAdd));
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMsgSeqReceive::idKeyAdd));
+            e.EditRecord(ZuReceiveList::assignments, 0);
+            e.EditRecord(ZuReceiveList::instanceKey, 0);
+            for (int id : {int(CZuMsgSeqReceive::idAss), int(CZuMsgSeqReceive::idKey)}) {
+                auto* list = dynamic_cast<CZuMsgSeqAssList*>(e.FindWindow(id));
+                ASSERT_NE(list, nullptr) << id;
+                EXPECT_TRUE(list->m_bReceiveSide);
+                EXPECT_EQ(list->m_bComparisonList, id == CZuMsgSeqReceive::idKey);
+                ASSERT_EQ(list->GetItemCount(), 1) << id;
+                EXPECT_EQ(RowText(list, 0, 0), "v");
+                EXPECT_GT(list->VariableImage("v"), 0); // the integer's icon
+                EXPECT_EQ(list->GetItemImage(0, 0), list->VariableImage("v"));
+                EXPECT_EQ(list->GetItemImage(0, 1), list->m_nKindImage);
+                EXPECT_TRUE(list->IsItemEnabled(0));
+            }
+            e.SelectRows(CZuMsgSeqReceive::idAss, {0});
+            e.ToggleDisabled(ZuReceiveList::assignments);
+            auto* ass = dynamic_cast<CZuMsgSeqAssList*>(e.FindWindow(CZuMsgSeqReceive::idAss));
+            EXPECT_EQ(RowText(ass, 0, 0), "// v");
+            EXPECT_FALSE(ass->IsItemEnabled(0));
+            Press(e, IDOK);
+        });
+    });
+    ASSERT_EQ(editor.DoModal(), IDOK);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], kZuAssCaptionReceive);
+    EXPECT_EQ(opened[1], kZuAssCaptionCompare);
+    {
+        const std::unique_ptr<CZuMSAction> work = editor.TakeEditedAction();
+        auto& edited = dynamic_cast<CZuMSActionReceive&>(*work);
+        ASSERT_EQ(edited.m_Assignments.GetSize(), 1);
+        EXPECT_EQ(edited.m_Assignments[0].m_strVarName, "v");
+        EXPECT_TRUE(edited.m_Assignments[0].IsDisabled());
+        EXPECT_EQ(edited.m_InstanceKey.GetSize(), 1);
+    }
+
+    opened.clear();
+    CZuMSActionSend send;
+    send.m_PDUTree.SetValue(Value(&frame));
+    send.m_PDUTree.InsertChild(new CZuPDUNode(Value(&seg)));
+    CZuMulLaEditor sendEditor;
+    sendEditor.Setup(send, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    CZuMulLaEditor::SetOpenedObserver([](CZuMulLaEditor& e) {
+        e.CallAfter([&e] {
+            EXPECT_TRUE(e.IsCommandEnabled(CZuMulLaEditor::idAssAdd));
+            e.EditRecord(0);
+            auto* list = dynamic_cast<CZuMsgSeqAssList*>(e.FindWindow(CZuMulLaEditor::idAss));
+            ASSERT_NE(list, nullptr);
+            EXPECT_FALSE(list->m_bReceiveSide);
+            ASSERT_EQ(list->GetItemCount(), 1);
+            // "PDU field" first, the variable with its type icon second.
+            EXPECT_EQ(RowText(list, 0, 1), "v");
+            EXPECT_EQ(list->GetItemImage(0, 1), list->VariableImage("v"));
+            EXPECT_EQ(list->GetItemImage(0, 0), list->m_nKindImage);
+            e.SelectAssRows({0});
+            e.ToggleDisabled();
+            EXPECT_EQ(RowText(list, 0, 0).rfind("// ", 0), 0u);
+            EXPECT_FALSE(list->IsItemEnabled(0));
+            Press(e, IDOK);
+        });
+    });
+    ASSERT_EQ(sendEditor.DoModal(), IDOK);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], kZuAssCaptionSend);
+    const std::unique_ptr<CZuMSAction> work = sendEditor.TakeEditedAction();
+    auto& edited = dynamic_cast<CZuMSActionSend&>(*work);
+    ASSERT_EQ(edited.m_Assignments.GetSize(), 1);
+    EXPECT_EQ(edited.m_Assignments[0].m_strVarName, "v");
+    CZuMsgSeqVarAss::SetOpenedObserver({});
+}
+
+// Add on a packet without layers opens the assignment editor on the empty message; Cancel adds
+// nothing.
+TEST_F(ReceiveSendGui, AddOnAnEmptyPacketOpensTheAssignmentEditorAndCancelAddsNothing)
+{
+    ZuInstallReceiveSendAssignmentEditor();
+    int opened = 0;
+    CZuMsgSeqVarAss::SetOpenedObserver([&opened](CZuMsgSeqVarAss& d) {
+        ++opened;
+        EXPECT_TRUE(d.IsSendFace());
+        d.CallAfter([&d] { Press(d, IDCANCEL); });
+    });
+    CZuMSActionSend send;
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    CZuMulLaEditor editor;
+    editor.Setup(send, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    CZuMulLaEditor::SetOpenedObserver([](CZuMulLaEditor& e) {
+        e.CallAfter([&e] {
+            e.EditRecord(0);
+            EXPECT_EQ(e.Work().m_Assignments.GetSize(), 0);
+            EXPECT_EQ(dynamic_cast<CZuMsgSeqAssList*>(e.FindWindow(CZuMulLaEditor::idAss))->GetItemCount(), 0);
+            Press(e, IDCANCEL);
+        });
+    });
+    EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    EXPECT_EQ(opened, 1);
+    CZuMsgSeqVarAss::SetOpenedObserver({});
 }
 
 } // namespace

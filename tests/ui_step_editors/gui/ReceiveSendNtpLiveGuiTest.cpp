@@ -24,7 +24,11 @@
 #include "ui/step_editors/MulLaEditor.h"
 #include "ui/step_editors/StepEditorServices.h"
 #include "ui/step_editors/model/ReceiveAssEditorHook.h"
+#include "ui/step_editors/pdu_wizard/DVEditor.h"
+#include "ui/step_editors/pdu_wizard/HexEdit.h"
 #include "ui/step_editors/pdu_wizard/MsgSeqMsgType.h"
+
+#include <wx/radiobut.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +88,47 @@ std::string RunCommand(const std::string& command)
     return out;
 }
 
+// The 'TCP/IP Control' data request of a UDP datagram from any local port to the loopback port.
+void SetUdpDataRequest(CZuDV* value, int port)
+{
+    ZuSetMbrInt(value, "Protocol", 17);
+    const BYTE any[4] = {0, 0, 0, 0};
+    const BYTE loopback[4] = {127, 0, 0, 1};
+    for (const auto& [member, ip, p] :
+         {std::tuple{"Local Address", any, 0}, std::tuple{"Remote Address", loopback, port}}) {
+        CZuDV* a = ZuMakeMbr(value, member);
+        ZuSetMbrInt(a, "Family", 2);
+        ZuSetMbrOctets(a, "IP Address", ip, 4);
+        ZuSetMbrInt(a, "Port", p);
+    }
+}
+
+// In the Send editor on an empty packet: the blank row becomes the NTP message and the row below
+// it the 'TCP/IP Control' data request, each opened in the wizard (the chooser answers nextType).
+void BuildNtpOverDataRequest(CZuMulLaEditor& e, CZuGnrlzdPDUType& nextType, const CZuGnrlzdPDUType& regular,
+                             const CZuGnrlzdPDUType& dataRequest)
+{
+    // An empty packet: the blank row only. Its type becomes the NTP message.
+    EXPECT_EQ(e.LayerList()->GetItemCount(), 1);
+    e.SelectRow(0);
+    nextType = regular;
+    e.ChangeLayerType();
+    ASSERT_NE(e.Work().m_PDUTree.GetValue(), nullptr);
+    e.SelectRow(0);
+    e.EditLayer();
+    // The row below the NTP message becomes the 'TCP/IP Control' data request.
+    ASSERT_GE(e.LayerList()->GetItemCount(), 2);
+    e.SelectRow(1);
+    EXPECT_TRUE(e.BlankRowSelected());
+    nextType = dataRequest;
+    e.ChangeLayerType();
+    e.SelectRow(1);
+    ASSERT_NE(e.SelectedNode(), nullptr);
+    e.EditLayer();
+    EXPECT_EQ(e.LayerList()->GetItemText(0, 1).utf8_string(), "NTP Regular Message");
+    EXPECT_EQ(e.LayerList()->GetItemText(1, 1).utf8_string(), "Data Request");
+}
+
 void PressOK(wxWindow& dialog)
 {
     wxCommandEvent ok(wxEVT_BUTTON, IDOK);
@@ -135,6 +180,49 @@ protected:
         TempFolderTest::TearDown();
     }
 
+    // The NTP message and the 'TCP/IP Control' data request that carries it.
+    bool LookUpTypes(CZuGnrlzdPDUType& regular, CZuGnrlzdPDUType& dataRequest) const
+    {
+        regular = TypeOf(*m_provider, "NTP", "NTP Regular Message");
+        CZuPCO* control = m_provider->GetIP().m_pTCPIPControl;
+        if (!regular.GetDTD() || !control || !control->FindRegisteredType("Data Request")) return false;
+        dataRequest = CZuGnrlzdPDUType(control, control->FindRegisteredType("Data Request")->GetType());
+        return true;
+    }
+    // The sequence saved as a flowchart and run by the program without a display while tcpdump
+    // captures the port; false with the run's log when the run failed.
+    bool SaveAndRun(const char* name, int port, std::string& log)
+    {
+        CZuSDL sdl;
+        ZuMSToFlowchart(m_ms, sdl);
+        sdl.PrepareSave();
+        const std::string path = P(std::string(name) + ".qdl");
+        {
+            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+            CArchive ar(&file, CArchive::store);
+            sdl.Serialize(ar);
+            ar.Close();
+        }
+        if (!ZuStartLoopbackCapture(m_capture, P(std::string(name) + ".pcap"), {"udp", "port", std::to_string(port)},
+                                    P("tcpdump.out"))) {
+            log = "tcpdump did not start";
+            return false;
+        }
+        CPeerProcess run;
+        const std::string out = P(std::string(name) + ".log");
+        if (!run.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", ZU_MARLOWIN_EXE, "--run", "--exit",
+                        "--outfile=" + out, "--verbosity=full", path},
+                       P("run.stdout"), 60)) {
+            log = "the program did not start";
+            return false;
+        }
+        const int rc = run.Wait(60000);
+        log = ReadAll(out) + "\n---- output ----\n" + run.Output();
+        usleep(300000);
+        m_capture.Stop();
+        return rc == 0;
+    }
+
     int m_ntpPort = 0, m_dnsPort = 0;
     CDnsNtpPeers m_peers;
     CPeerProcess m_capture;
@@ -148,11 +236,8 @@ protected:
 
 TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTsharkShows)
 {
-    const CZuGnrlzdPDUType regular = TypeOf(*m_provider, "NTP", "NTP Regular Message");
-    CZuPCO* control = m_provider->GetIP().m_pTCPIPControl;
-    ASSERT_NE(regular.GetDTD(), nullptr);
-    ASSERT_NE(control, nullptr);
-    const CZuGnrlzdPDUType dataRequest(control, control->FindRegisteredType("Data Request")->GetType());
+    CZuGnrlzdPDUType regular, dataRequest;
+    ASSERT_TRUE(LookUpTypes(regular, dataRequest));
     const int port = m_ntpPort;
 
     // ---- the Send block, layer by layer ----
@@ -189,16 +274,7 @@ TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTs
             return true;
         }
         if (ZuHasMbrDecl(value, "Remote Address")) {
-            ZuSetMbrInt(value, "Protocol", 17);
-            const BYTE any[4] = {0, 0, 0, 0};
-            const BYTE loopback[4] = {127, 0, 0, 1};
-            for (const auto& [member, ip, p] :
-                 {std::tuple{"Local Address", any, 0}, std::tuple{"Remote Address", loopback, port}}) {
-                CZuDV* a = ZuMakeMbr(value, member);
-                ZuSetMbrInt(a, "Family", 2);
-                ZuSetMbrOctets(a, "IP Address", ip, 4);
-                ZuSetMbrInt(a, "Port", p);
-            }
+            SetUdpDataRequest(value, port);
             return true;
         }
         ADD_FAILURE() << "the wizard opened on " << type.GetString();
@@ -206,25 +282,7 @@ TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTs
     };
     CZuMulLaEditor::SetOpenedObserver([&](CZuMulLaEditor& e) {
         e.CallAfter([&e, &nextType, regular, dataRequest] {
-            // An empty packet: the blank row only. Its type becomes the NTP message.
-            EXPECT_EQ(e.LayerList()->GetItemCount(), 1);
-            e.SelectRow(0);
-            nextType = regular;
-            e.ChangeLayerType();
-            ASSERT_NE(e.Work().m_PDUTree.GetValue(), nullptr);
-            e.SelectRow(0);
-            e.EditLayer();
-            // The row below the NTP message becomes the 'TCP/IP Control' data request.
-            ASSERT_GE(e.LayerList()->GetItemCount(), 2);
-            e.SelectRow(1);
-            EXPECT_TRUE(e.BlankRowSelected());
-            nextType = dataRequest;
-            e.ChangeLayerType();
-            e.SelectRow(1);
-            ASSERT_NE(e.SelectedNode(), nullptr);
-            e.EditLayer();
-            EXPECT_EQ(e.LayerList()->GetItemText(0, 1).utf8_string(), "NTP Regular Message");
-            EXPECT_EQ(e.LayerList()->GetItemText(1, 1).utf8_string(), "Data Request");
+            BuildNtpOverDataRequest(e, nextType, regular, dataRequest);
             PressOK(e);
         });
     });
@@ -282,29 +340,8 @@ TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTs
     auto ops = std::make_unique<CZuMSActionOperations>();
     ops->m_Ops.Add(print);
     m_ms.AddTail(std::move(ops));
-    CZuSDL sdl;
-    ZuMSToFlowchart(m_ms, sdl);
-    sdl.PrepareSave();
-    const std::string path = P("ntp.qdl");
-    {
-        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        CArchive ar(&file, CArchive::store);
-        sdl.Serialize(ar);
-        ar.Close();
-    }
-    ASSERT_TRUE(
-        ZuStartLoopbackCapture(m_capture, P("ntp.pcap"), {"udp", "port", std::to_string(port)}, P("tcpdump.out")));
-    CPeerProcess run;
-    const std::string out = P("ntp.log");
-    ASSERT_TRUE(run.Start({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", ZU_MARLOWIN_EXE, "--run", "--exit",
-                           "--outfile=" + out, "--verbosity=full", path},
-                          P("run.stdout"), 60));
-    const int rc = run.Wait(60000);
-    const std::string log = ReadAll(out) + "\n---- output ----\n" + run.Output();
-    usleep(300000);
-    m_capture.Stop();
-    EXPECT_EQ(rc, 0) << log;
-
+    std::string log;
+    ASSERT_TRUE(SaveAndRun("ntp", port, log)) << log;
     const std::string json = RunCommand("tshark -r " + P("ntp.pcap") + " -d udp.port==" + std::to_string(port) +
                                         ",ntp -T json -j ntp 2>/dev/null");
     // The request (client mode) as the wizard set it, then chronyd's answer (server mode).
@@ -334,6 +371,104 @@ TEST_F(ReceiveSendNtpLiveGui, AnExchangeEditedInTheEditorsRunsAgainstChronydAsTs
     std::replace(octets.begin(), octets.end(), ':', ' ');
     EXPECT_NE(log.find("refid = 4 octets: " + octets), std::string::npos) << octets << "\n" << log;
     EXPECT_EQ(log.find("not assigned"), std::string::npos) << log;
+}
+
+// The NTP request's bytes typed into the real PDU wizard's hex view (Edit Encoded), opened from
+// the Send editor's layer: back in Edit Decoded the wizard's value is the send block's layer, and
+// the run puts exactly those bytes on the wire, as tcpdump's capture and tshark show them.
+TEST_F(ReceiveSendNtpLiveGui, BytesTypedInTheWizardFromASendLayerReachTheWireAsTyped)
+{
+    CZuGnrlzdPDUType regular, dataRequest;
+    ASSERT_TRUE(LookUpTypes(regular, dataRequest));
+    const int port = m_ntpPort;
+    // Client mode, version 4, stratum 0, poll 10, precision -6, reference id "EDIT", a transmit
+    // time stamp; the other time stamps zero.
+    std::string typed = "23000afa"
+                        "00000000"
+                        "00010000"
+                        "45444954";
+    typed += std::string(48, '0');
+    typed += "e8a12b3c"
+             "12345678";
+    ASSERT_EQ(typed.size(), 96u);
+
+    CZuGnrlzdPDUType nextType;
+    CZuMulLaEditor::ChooserRunner() = [&nextType](CZuMsgSeqMsgType& chooser) {
+        chooser.SelectType(nextType);
+        return chooser.GetChosenType() == nextType;
+    };
+    int wizardRuns = 0;
+    std::string decodedPoll;
+    CZuMulLaEditor::WizardRunner() = [&, port](CZuDVEditor& wizard, CZuDV*& value) {
+        if (ZuHasMbrDecl(value, "Remote Address")) {
+            SetUdpDataRequest(value, port);
+            return true;
+        }
+        ++wizardRuns;
+        // The real dialog: once it shows, the bytes are typed in Edit Encoded and decoded back.
+        wxTheApp->CallAfter([&wizard, &typed] {
+            EXPECT_TRUE(wizard.GetTitle().utf8_string().rfind("PDU Wizard", 0) == 0) << wizard.GetTitle();
+            ASSERT_NE(wizard.HexView(), nullptr);
+            auto* encoded = dynamic_cast<wxRadioButton*>(wizard.FindWindow(1150));
+            auto* decoded = dynamic_cast<wxRadioButton*>(wizard.FindWindow(1149));
+            ASSERT_NE(encoded, nullptr);
+            ASSERT_NE(decoded, nullptr);
+            for (auto [radio, id] : {std::pair{encoded, 1150}, std::pair{decoded, 1149}}) {
+                radio->SetValue(true);
+                wxCommandEvent e(wxEVT_RADIOBUTTON, id);
+                e.SetEventObject(radio);
+                if (id == 1150) {
+                    radio->ProcessWindowEvent(e);
+                    ASSERT_EQ(wizard.Core()->GetMode(), ZU_WZ_EDIT_ENCODED);
+                    CHexEditCore& hex = wizard.HexView()->Core();
+                    hex.SelectAll();
+                    hex.Clear();
+                    ASSERT_EQ(hex.GetLength(), 0);
+                    for (char c : typed)
+                        hex.OnChar(UINT(c), false);
+                    ASSERT_EQ(hex.GetLength(), 48);
+                } else {
+                    radio->ProcessWindowEvent(e);
+                    EXPECT_EQ(wizard.Core()->GetMode(), ZU_WZ_EDIT_DECODED);
+                }
+            }
+            PressOK(wizard);
+        });
+        const bool ok = wizard.DoModal() == IDOK;
+        if (ok && value && ZuMbr(value, "Poll Interval"))
+            decodedPoll = std::to_string(ZuIntOf(ZuMbr(value, "Poll Interval")));
+        return ok;
+    };
+    CZuMulLaEditor::SetOpenedObserver([&](CZuMulLaEditor& e) {
+        e.CallAfter([&e, &nextType, regular, dataRequest] {
+            BuildNtpOverDataRequest(e, nextType, regular, dataRequest);
+            PressOK(e);
+        });
+    });
+    CZuMSActionSend send;
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    CZuMulLaEditor sendEditor;
+    sendEditor.Setup(send, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+    ASSERT_EQ(sendEditor.DoModal(), IDOK);
+    EXPECT_EQ(wizardRuns, 1);
+    EXPECT_EQ(decodedPoll, "10"); // the decoded value holds the typed poll interval
+    std::unique_ptr<CZuMSAction> work = sendEditor.TakeEditedAction();
+    ASSERT_NE(work, nullptr);
+    work->SetEditState(CZuMSAction::kStateAdjusted);
+    m_ms.AddTail(std::move(work));
+
+    std::string log;
+    ASSERT_TRUE(SaveAndRun("typed", port, log)) << log;
+    const std::string fields = RunCommand("tshark -r " + P("typed.pcap") + " -d udp.port==" + std::to_string(port) +
+                                          ",ntp -Y 'udp.dstport==" + std::to_string(port) +
+                                          "' -T fields -e udp.payload -e ntp.ppoll -e ntp.precision -e ntp.refid "
+                                          "2>/dev/null");
+    ASSERT_FALSE(fields.empty()) << log;
+    const std::string first = fields.substr(0, fields.find('\n'));
+    // Byte for byte, then the fields tshark reads in them.
+    EXPECT_EQ(first.substr(0, first.find('\t')), typed) << first;
+    EXPECT_NE(first.find("\t10\t250\t45444954"), std::string::npos) << first;
 }
 
 } // namespace

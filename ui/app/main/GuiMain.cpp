@@ -139,6 +139,10 @@ bool CZuGuiApp::OnInit()
     editorServices.isBusy = [] { return ZuGetApp() && ZuGetApp()->IsBusy(); };
     editorServices.editVariables = ZuEditFlowchartVariables;
     editorServices.pickField = ZuPDUWizardPickField;
+    editorServices.showProcedures = [] {
+        CZuViewSDLSheet* view = CZuViewSDLSheet::GetActiveView();
+        if (CZuDocSDL* doc = view ? view->GetDocument() : nullptr) ZuShowProcedures(*doc);
+    };
     ZuSetStepEditorServices(editorServices);
     // The flowchart editor's dialogs first: its content dialog answers for blocks whose step
     // editor is not there.
