@@ -3,7 +3,7 @@
 #include "transport/net/ValueAccess.h"
 
 #include "datatypes/encoding/WireCoding.h"
-#include "tests/stack/support/TreeDump.h"
+#include "tests/stack/support/DecodeErrorCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -192,21 +192,8 @@ TEST(EthernetFrame, FcsMismatchKeptInTheListEqualsTheThrownOne)
         }
         ASSERT_TRUE(caught);
         EXPECT_EQ(thrownPos, pos);
-        const auto* a = dynamic_cast<const CZuExceptionDV*>(errors[0]);
-        const auto* b = dynamic_cast<const CZuExceptionDV*>(caught.get());
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->GetCode(), 62017);
-        EXPECT_EQ(a->GetCode(), b->GetCode());
-        EXPECT_EQ(a->GetDescription(), b->GetDescription());
-        EXPECT_EQ(a->GetErrorText(), b->GetErrorText());
-        EXPECT_EQ(ZuValPathText(a->GetPath()), ZuValPathText(b->GetPath()));
-        EXPECT_EQ(a->GetOctetPos(), b->GetOctetPos());
-        EXPECT_EQ(a->GetVal(), listed.get());
-        EXPECT_EQ(b->GetVal(), thrown.get());
-        std::string dumpA, dumpB;
-        stacktest::DumpValue(listed.get(), dumpA, 0);
-        stacktest::DumpValue(thrown.get(), dumpB, 0);
-        EXPECT_EQ(dumpA, dumpB);
+        EXPECT_EQ(errors[0]->GetCode(), 62017);
+        stacktest::ExpectSameDecodeOutcome(errors[0], listed.get(), caught.get(), thrown.get());
         const auto* soA = dynamic_cast<const CEthernetFrame::CXSenderOpts*>(listed->GetXSenderOpts());
         const auto* soB = dynamic_cast<const CEthernetFrame::CXSenderOpts*>(thrown->GetXSenderOpts());
         ASSERT_EQ(soA != nullptr, soB != nullptr);
