@@ -1,6 +1,6 @@
 // IPv4, UDP and TCP headers over the checksum, total-length and length wrappers.
 #include "FieldTestTypes.h"
-#include "tests/stack/support/TreeDump.h"
+#include "tests/stack/support/DecodeErrorCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -98,20 +98,7 @@ TEST(ChecksumWrapper, MismatchKeptInTheListEqualsTheThrownOne)
         }
         ASSERT_TRUE(caught);
         EXPECT_EQ(pos, 8 * static_cast<int32_t>(bytes.size()));
-        const auto* a = dynamic_cast<const CZuExceptionDV*>(errors[0]);
-        const auto* b = dynamic_cast<const CZuExceptionDV*>(caught.get());
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->GetCode(), b->GetCode());
-        EXPECT_EQ(a->GetDescription(), b->GetDescription());
-        EXPECT_EQ(a->GetErrorText(), b->GetErrorText());
-        EXPECT_EQ(ZuValPathText(a->GetPath()), ZuValPathText(b->GetPath()));
-        EXPECT_EQ(a->GetOctetPos(), b->GetOctetPos());
-        EXPECT_EQ(a->GetVal(), listed.get());
-        EXPECT_EQ(b->GetVal(), thrown.get());
-        std::string dumpA, dumpB;
-        stacktest::DumpValue(listed.get(), dumpA, 0);
-        stacktest::DumpValue(thrown.get(), dumpB, 0);
-        EXPECT_EQ(dumpA, dumpB);
+        stacktest::ExpectSameDecodeOutcome(errors[0], listed.get(), caught.get(), thrown.get());
         EXPECT_EQ(CWrappedInChecksum::IsKeptAsDecoded(listed.get()), CWrappedInChecksum::IsKeptAsDecoded(thrown.get()));
         EXPECT_EQ(Octets(Encode(listed.get())), Octets(Encode(thrown.get())));
     }

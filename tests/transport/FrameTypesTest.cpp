@@ -3,6 +3,7 @@
 #include "transport/net/ValueAccess.h"
 
 #include "datatypes/encoding/WireCoding.h"
+#include "tests/stack/support/DecodeErrorCompare.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,71 @@ TEST(EthernetFrame, EncodeComputesFcsAndDecodeSplitsIt)
         EXPECT_EQ(e.GetCode(), 62017);
     }
     EXPECT_EQ(ZuTextOf(ZuMbr(bad.get(), "Data")).GetLength(), 60);
+}
+
+// A frame decoded with an error list keeps a wrong FCS in the list without unwinding; decoded
+// without a list it throws. Both ways leave the same tree, the same error (code, texts, path,
+// octet) and the same sender options, and replay the same octets; a frame nested in another
+// structure still throws the mismatch to the level that decides, with the member's path.
+TEST(EthernetFrame, FcsMismatchKeptInTheListEqualsTheThrownOne)
+{
+    EthernetTypes t;
+    Bytes frame(14, 0);
+    frame[0] = 0x02;
+    frame[12] = 0x08;
+    Bytes ip = IPv4Packet(60, 3);
+    frame.insert(frame.end(), ip.begin(), ip.end());
+    for (BYTE b : {0x12, 0x34, 0x56, 0x78})
+        frame.push_back(b);
+    const CZuBitString in = BitsOf(frame);
+    for (const DWORD opts : {DWORD{0x1}, DWORD{0x2001}}) {
+        SCOPED_TRACE(opts);
+        DVPtr listed(t.frame.CreateDV(0, nullptr, -1));
+        CZuExceptions errors;
+        int32_t pos = 0;
+        listed->Decode(in, pos, &errors, opts);
+        EXPECT_EQ(pos, 8 * static_cast<int32_t>(frame.size()));
+        ASSERT_EQ(errors.GetSize(), 1);
+        DVPtr thrown(t.frame.CreateDV(0, nullptr, -1));
+        int32_t thrownPos = 0;
+        std::unique_ptr<CExceptionEx> caught;
+        try {
+            thrown->Decode(in, thrownPos, nullptr, opts);
+        } catch (const CExceptionEx& e) {
+            caught.reset(e.Clone());
+        }
+        ASSERT_TRUE(caught);
+        EXPECT_EQ(thrownPos, pos);
+        EXPECT_EQ(errors[0]->GetCode(), 62017);
+        stacktest::ExpectSameDecodeOutcome(errors[0], listed.get(), caught.get(), thrown.get());
+        const auto* soA = dynamic_cast<const CEthernetFrame::CXSenderOpts*>(listed->GetXSenderOpts());
+        const auto* soB = dynamic_cast<const CEthernetFrame::CXSenderOpts*>(thrown->GetXSenderOpts());
+        ASSERT_EQ(soA != nullptr, soB != nullptr);
+        EXPECT_EQ(soA != nullptr, (opts & 0x2000) != 0);
+        if (soA) {
+            EXPECT_EQ(soA->m_nWrongChecksum, soB->m_nWrongChecksum);
+        }
+        for (const DWORD enc : {DWORD{0xFE000001}, DWORD{0xFE000001 | 0x2000 | 0x80000}}) {
+            CZuBitString x, y;
+            ZuEncodeSpecific(listed.get(), x, enc);
+            ZuEncodeSpecific(thrown.get(), y, enc);
+            EXPECT_EQ(BytesOf(x), BytesOf(y));
+        }
+    }
+
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("Lead"), &u8, FALSE, nullptr);
+    outer.AddMbr(CZuIdentified("Frame"), &t.frame, FALSE, nullptr);
+    DVPtr v(outer.CreateDV(0, nullptr, -1));
+    Bytes nested = frame;
+    nested.insert(nested.begin(), 0x2a);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    v->Decode(BitsOf(nested), pos, &errors, 0x1);
+    ASSERT_EQ(errors.GetSize(), 1);
+    EXPECT_EQ(errors[0]->GetCode(), 62017);
+    EXPECT_EQ(ZuValPathText(errors[0]->GetPath()), "Frame");
 }
 
 TEST(EthernetFrame, ShortPayloadKeepsNoFcsAndLengthIsSetWhenEncoding)

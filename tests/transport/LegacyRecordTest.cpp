@@ -408,4 +408,83 @@ TEST(LegacyRecords, ExportKeysMatchOpenSSL)
     }
 }
 
+// The key block a record is protected with follows the key material of that record: the same
+// key set reused with another master or premaster secret, another random, version or suite, and
+// more connections in turn than are kept, each gives the block that the PRF gives for its own
+// inputs, in any order.
+TEST(LegacyRecords, KeyBlockFollowsTheKeyMaterialOfEachRecord)
+{
+    struct CInputs
+    {
+        uint32_t suite;
+        int version;
+        Bytes secret;
+        bool premaster;
+        BYTE clientTail, serverTail;
+    };
+    std::vector<CInputs> inputs = {
+        {0x002F, 2, kMaster, false, 0xC1, 0x5E}, {0x002F, 2, kMaster, false, 0xC2, 0x5E},
+        {0x002F, 2, kMaster, false, 0xC1, 0x5F}, {0x002F, 1, kMaster, false, 0xC1, 0x5E},
+        {0x0035, 2, kMaster, false, 0xC1, 0x5E}, {0x002F, 2, Bytes(48, 0x07), false, 0xC1, 0x5E},
+        {0x002F, 2, kMaster, true, 0xC1, 0x5E},  {0x002F, 0, kMaster, true, 0xC1, 0x5E},
+    };
+    for (BYTE i = 0; i < 20; ++i)
+        inputs.push_back({0x002F, 2, kMaster, false, static_cast<BYTE>(0x10 + i), 0x5E});
+    const auto prf = [&](int version, const Bytes& secret, const std::string& label, const Bytes& s1, const Bytes& s2,
+                         size_t n, uint32_t suite) {
+        Bytes out(n);
+        if (version < 2) {
+            EXPECT_TRUE(Cipher().TLS10PRF(secret.data(), secret.size(), label.c_str(), s1.data(), s1.size(), s2.data(),
+                                          s2.size(), out.data(), n));
+        } else {
+            const Bytes seed = Concat(Concat(Bytes(label.begin(), label.end()), s1), s2);
+            const int hash = CGcryptSSLCipher::FindSuite(suite)->nDigest == ZU_TLS_DIGEST_SHA384 ? 9 : 8;
+            EXPECT_TRUE(Cipher().PHash(secret.data(), secret.size(), seed.data(), seed.size(), hash, out.data(), n));
+        }
+        return out;
+    };
+    CKeys keys(0x002F, false);
+    const auto check = [&](const CInputs& in) {
+        SCOPED_TRACE(testing::Message() << std::hex << in.suite << " v" << in.version << " c" << int(in.clientTail)
+                                        << " s" << int(in.serverTail) << (in.premaster ? " premaster" : ""));
+        Bytes cr = kClientRandom, sr = kServerRandom;
+        cr.back() = in.clientTail;
+        sr.back() = in.serverTail;
+        keys.pSuite = CGcryptSSLCipher::FindSuite(in.suite);
+        keys.masterKey = in.premaster ? CZuOctetString() : Bits(in.secret);
+        keys.premasterKey = in.premaster ? Bits(in.secret) : CZuOctetString();
+        keys.clientRandom = Bits(cr);
+        keys.serverRandom = Bits(sr);
+        const Bytes master =
+            in.premaster ? prf(in.version, in.secret, "master secret", cr, sr, 48, in.suite) : in.secret;
+        const CTLSSuiteRow* row = CGcryptSSLCipher::FindSuite(in.suite);
+        const size_t keyLen = static_cast<size_t>(row->nKeyBits / 8);
+        const Bytes kb = prf(in.version, master, "key expansion", sr, cr, 2 * 20 + 2 * keyLen + 2 * 16, in.suite);
+        const Bytes plain(20, 0x44);
+        const Bytes aad = Header(0, 0, in.version, false);
+        const Bytes iv = ExplicitIV(in.suite, in.version);
+        std::vector<BYTE> out;
+        ASSERT_TRUE(Cipher().EncryptTLSData(keys, 1, in.version, plain.data(), plain.size(), aad.data(), aad.size(),
+                                            iv.data(), iv.size(), nullptr, 0, out));
+        const auto bytes = [](const CZuOctetString& o) {
+            return Bytes(o.GetData(), o.GetData() + o.GetLengthInBytes());
+        };
+        EXPECT_EQ(bytes(keys.clientMACKey), Bytes(kb.begin(), kb.begin() + 20));
+        EXPECT_EQ(bytes(keys.serverMACKey), Bytes(kb.begin() + 20, kb.begin() + 40));
+        const auto k = kb.begin() + 40;
+        const auto keyAt = static_cast<ptrdiff_t>(keyLen);
+        EXPECT_EQ(bytes(keys.clientKey), Bytes(k, k + keyAt));
+        EXPECT_EQ(bytes(keys.serverKey), Bytes(k + keyAt, k + 2 * keyAt));
+        EXPECT_EQ(bytes(keys.clientWriteIV), Bytes(k + 2 * keyAt, k + 2 * keyAt + 16));
+        EXPECT_EQ(bytes(keys.serverWriteIV), Bytes(k + 2 * keyAt + 16, k + 2 * keyAt + 32));
+        EXPECT_EQ(keys.masterKey.GetLengthInBytes(), in.premaster ? 0u : 48u);
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const CInputs& in : inputs)
+            check(in);
+        for (size_t i = inputs.size(); i-- > 0;)
+            check(inputs[i]);
+    }
+}
+
 } // namespace

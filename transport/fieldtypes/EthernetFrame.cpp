@@ -1,5 +1,6 @@
 #include "transport/fieldtypes/EthernetFrame.h"
 
+#include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
 #include "transport/checksums/Crc.h"
@@ -185,7 +186,11 @@ void CEthernetFrame::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
         CString actual, expected;
         actual.Format("%lld (0x%llx)", static_cast<long long>(received), static_cast<unsigned long long>(received));
         expected.Format("%lld (0x%llx)", static_cast<long long>(computed), static_cast<unsigned long long>(computed));
-        throw CZuExceptionDV(val, ZuErr::badChecksum, static_cast<const char*>(actual),
-                             static_cast<const char*>(expected));
+        CZuExceptionDV mismatch(val, ZuErr::badChecksum, static_cast<const char*>(actual),
+                                static_cast<const char*>(expected));
+        // A frame decoded on its own keeps the mismatch in its decoding's error list without the
+        // cost of unwinding; a nested one throws it to the level that decides.
+        if (ZuDeferEntryValueError(val, mismatch)) return;
+        throw mismatch;
     }
 }

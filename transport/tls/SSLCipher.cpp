@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 using fieldtypes::SecureWipe;
@@ -307,16 +308,74 @@ void CGcryptSSLCipher::CloseHandle(void* h) const
     if (h) m_pApi->cipher_close(static_cast<gcry_cipher_hd_t>(h));
 }
 
-void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* explicitIV,
-                                       size_t ivLen, size_t msgLen, size_t aadLen) const
+// The key block of one TLS 1.0 to 1.2 connection (MAC keys, write keys, IVs) and what it was
+// derived from: the master secret (or, without one, the premaster secret), the two randoms, the
+// version and the suite. Every buffer is wiped when the block goes.
+struct CTLSKeyBlock
 {
-    if (!m_pModule || keys.pSuite == nullptr) return nullptr;
-    const CTLSSuiteRow* row = FindSuite(keys.pSuite->wCode);
-    if (row == nullptr) return nullptr;
-    const CTLSSuiteRow& s = *row;
-    const CApi& a = *m_pApi;
-    const bool aead = s.nMode == GCRY_CIPHER_MODE_GCM || s.nMode == GCRY_CIPHER_MODE_CCM;
+    int32_t versionIdx = 0;
+    uint32_t suite = 0;
+    bool fromMaster = false;
+    CWiped secret, clientRandom, serverRandom;
+    CWiped cMac, sMac, cKey, sKey, cIV, sIV;
 
+    static bool Same(const CWiped& w, const CZuOctetString& o)
+    {
+        return w.size() == Len(o) && (w.size() == 0 || std::memcmp(w.v.data(), Ptr(o), w.size()) == 0);
+    }
+    static void Copy(CWiped& w, const CZuOctetString& o) { w.v.assign(Ptr(o), Ptr(o) + Len(o)); }
+    bool HasSecret() const { return secret.size() != 0; }
+    void SetInputs(const CTLSKeyMaterial& keys, int32_t version, uint32_t suiteNumber)
+    {
+        versionIdx = version;
+        suite = suiteNumber;
+        fromMaster = Len(keys.masterKey) != 0;
+        Copy(secret, fromMaster ? keys.masterKey : keys.premasterKey);
+        Copy(clientRandom, keys.clientRandom);
+        Copy(serverRandom, keys.serverRandom);
+    }
+    bool Matches(const CTLSKeyMaterial& keys, int32_t version, uint32_t suiteNumber) const
+    {
+        if (version != versionIdx || suiteNumber != suite || fromMaster != (Len(keys.masterKey) != 0)) return false;
+        return Same(secret, fromMaster ? keys.masterKey : keys.premasterKey) && Same(clientRandom, keys.clientRandom) &&
+               Same(serverRandom, keys.serverRandom);
+    }
+};
+
+namespace {
+
+// The key blocks of the connections this thread decrypted or encrypted last: a record's key block
+// takes two to four PRF runs (dozens of HMACs) to derive, but changes only with its inputs.
+class CTLSKeyBlockCache
+{
+public:
+    const CTLSKeyBlock* Find(const CTLSKeyMaterial& keys, int32_t version, uint32_t suite) const
+    {
+        for (const auto& e : m_entries)
+            if (e && e->Matches(keys, version, suite)) return e.get();
+        return nullptr;
+    }
+    const CTLSKeyBlock* Add(std::unique_ptr<CTLSKeyBlock> block)
+    {
+        std::unique_ptr<CTLSKeyBlock>& slot = m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+        slot = std::move(block);
+        return slot.get();
+    }
+
+private:
+    std::array<std::unique_ptr<CTLSKeyBlock>, 16> m_entries;
+    size_t m_next = 0;
+};
+
+thread_local CTLSKeyBlockCache t_keyBlocks;
+
+} // namespace
+
+bool CGcryptSSLCipher::DeriveKeyBlock(const CTLSKeyMaterial& keys, int32_t versionIdx, const CTLSSuiteRow& s,
+                                      CTLSKeyBlock& out) const
+{
+    const bool aead = s.nMode == GCRY_CIPHER_MODE_GCM || s.nMode == GCRY_CIPHER_MODE_CCM;
     // 1. Master secret: given, or derived from the premaster secret for this call only.
     CWiped master;
     if (Len(keys.masterKey)) {
@@ -325,9 +384,9 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
         master.v.resize(48);
         if (!KeyPRF(versionIdx, s, Ptr(keys.premasterKey), Len(keys.premasterKey), "master secret", keys.clientRandom,
                     keys.serverRandom, master.data(), 48))
-            return nullptr;
+            return false;
     } else
-        return nullptr;
+        return false;
 
     // 2.-3. The key block.
     static const int32_t kMacLen[] = {16, 20, 32, 48, 0};
@@ -341,18 +400,20 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
     CWiped kb(std::max(blockLen, 2 * takenMac + 2 * writeKeyLen + 2 * ivBlock));
     if (!KeyPRF(versionIdx, s, master.data(), master.size(), "key expansion", keys.serverRandom, keys.clientRandom,
                 kb.data(), kb.size()))
-        return nullptr;
+        return false;
 
     // 4. Layout: MAC keys, write keys, IVs.
     const BYTE* p = kb.data();
-    const BYTE* cMac = p;
-    const BYTE* sMac = p + takenMac;
+    out.cMac.v.assign(p, p + takenMac);
+    out.sMac.v.assign(p + takenMac, p + 2 * takenMac);
     p += 2 * takenMac;
-    CWiped cKey, sKey;
+    CWiped& cKey = out.cKey;
+    CWiped& sKey = out.sKey;
     cKey.v.assign(p, p + writeKeyLen);
     sKey.v.assign(p + writeKeyLen, p + 2 * writeKeyLen);
     p += 2 * writeKeyLen;
-    CWiped cIV, sIV;
+    CWiped& cIV = out.cIV;
+    CWiped& sIV = out.sIV;
     if (ivBlock) {
         cIV.v.assign(p, p + ivBlock);
         sIV.v.assign(p + ivBlock, p + 2 * ivBlock);
@@ -361,7 +422,7 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
     // 5. Export suites.
     if (s.nEffectiveBits < s.nKeyBits) {
         if (ivBlock) {
-            if (ivBlock > 16) return nullptr;
+            if (ivBlock > 16) return false;
             CWiped ivb(2 * ivBlock);
             const CZuOctetString none;
             const bool ok = versionIdx == 0 || versionIdx == 1
@@ -369,7 +430,7 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
                                            Ptr(keys.serverRandom), Len(keys.serverRandom), ivb.data(), ivb.size())
                                 : KeyPRF(versionIdx, s, nullptr, 0, "IV block", keys.clientRandom, keys.serverRandom,
                                          ivb.data(), ivb.size());
-            if (!ok) return nullptr;
+            if (!ok) return false;
             cIV.v.assign(ivb.v.begin(), ivb.v.begin() + ivBlock);
             sIV.v.assign(ivb.v.begin() + ivBlock, ivb.v.end());
         }
@@ -378,18 +439,45 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
                     fc.data(), 32) ||
             !KeyPRF(versionIdx, s, sKey.data(), sKey.size(), "server write key", keys.clientRandom, keys.serverRandom,
                     fs.data(), 32))
-            return nullptr;
+            return false;
         cKey.v = fc.v;
         sKey.v = fs.v;
     }
 
+    return true;
+}
+
+void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* explicitIV,
+                                       size_t ivLen, size_t msgLen, size_t aadLen) const
+{
+    if (!m_pModule || keys.pSuite == nullptr) return nullptr;
+    const CTLSSuiteRow* row = FindSuite(keys.pSuite->wCode);
+    if (row == nullptr) return nullptr;
+    const CTLSSuiteRow& s = *row;
+    const CApi& a = *m_pApi;
+    const bool aead = s.nMode == GCRY_CIPHER_MODE_GCM || s.nMode == GCRY_CIPHER_MODE_CCM;
+
+    // 1.-5. The MAC keys, write keys and IVs of the connection: derived once for its secret,
+    // randoms, version and suite, then taken from this thread's recent key blocks.
+    const CTLSKeyBlock* block = t_keyBlocks.Find(keys, versionIdx, s.nNumber);
+    if (block == nullptr) {
+        auto made = std::make_unique<CTLSKeyBlock>();
+        made->SetInputs(keys, versionIdx, s.nNumber);
+        if (!made->HasSecret() || !DeriveKeyBlock(keys, versionIdx, s, *made)) return nullptr;
+        block = t_keyBlocks.Add(std::move(made));
+    }
+    const CWiped& cKey = block->cKey;
+    const CWiped& sKey = block->sKey;
+    const CWiped& cIV = block->cIV;
+    const CWiped& sIV = block->sIV;
+
     // 6. The keys keep the IVs and MAC keys (and the write keys) of the call.
-    Assign(keys.clientWriteIV, cIV.data(), cIV.size());
-    Assign(keys.serverWriteIV, sIV.data(), sIV.size());
-    Assign(keys.clientMACKey, cMac, takenMac);
-    Assign(keys.serverMACKey, sMac, takenMac);
-    Assign(keys.clientKey, cKey.data(), cKey.size());
-    Assign(keys.serverKey, sKey.data(), sKey.size());
+    Assign(keys.clientWriteIV, cIV.v.data(), cIV.size());
+    Assign(keys.serverWriteIV, sIV.v.data(), sIV.size());
+    Assign(keys.clientMACKey, block->cMac.v.data(), block->cMac.size());
+    Assign(keys.serverMACKey, block->sMac.v.data(), block->sMac.size());
+    Assign(keys.clientKey, cKey.v.data(), cKey.size());
+    Assign(keys.serverKey, sKey.v.data(), sKey.size());
 
     // 7. The cipher with the direction's key. The NULL suites (cipher 0) protect with the MAC
     // alone: their records pass through unchanged.

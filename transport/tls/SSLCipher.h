@@ -41,6 +41,8 @@ struct CTLSSuiteRow : CTLSCipherSuite
     int32_t nDigest = 0;        // digest code 64 MD5, 65 SHA1, 66 SHA256, 67 SHA384, 68 none
 };
 
+struct CTLSKeyBlock;
+
 // Digest codes of the suite table.
 constexpr int32_t ZU_TLS_DIGEST_MD5 = 64;
 constexpr int32_t ZU_TLS_DIGEST_SHA1 = 65;
@@ -144,6 +146,9 @@ private:
     struct CHandle;
     bool Hmac(int32_t hash, const BYTE* key, size_t keyLen, const std::vector<std::pair<const BYTE*, size_t>>& parts,
               BYTE* out) const;
+    // The MAC keys, write keys and IVs of a TLS 1.0 to 1.2 connection from its key material.
+    bool DeriveKeyBlock(const CTLSKeyMaterial& keys, int32_t versionIdx, const CTLSSuiteRow& suite,
+                        CTLSKeyBlock& out) const;
     void* SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int32_t versionIdx, const BYTE* explicitIV, size_t ivLen,
                          size_t msgLen, size_t aadLen) const;
     bool KeyPRF(int32_t versionIdx, const CTLSSuiteRow& suite, const BYTE* secret, size_t secretLen, const char* label,
