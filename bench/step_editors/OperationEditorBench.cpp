@@ -2,6 +2,7 @@
 // its opening computes (the name-sorted copy, the X list and the Y list with images and setting
 // paths, the type of X, the API list, the fields, the argument rows and the "Element..." rule),
 // and the operations list's refill of 1,000 rows' texts.
+#include "bench/step_editors/BenchVariables.h"
 #include "datatypes/model/DTDKinds.h"
 #include "operations/records/OperationText.h"
 #include "operations/records/OperationsInstall.h"
@@ -18,22 +19,6 @@
 #include <string>
 
 namespace {
-
-struct CVars
-{
-    std::deque<std::string> texts; // the identifiers keep pointers to their texts
-    CZuEngineRecords::CUDVars vars;
-    explicit CVars(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            CZuUDVar v;
-            const std::string& name = texts.emplace_back("var" + std::to_string((i * 7919) % n));
-            v.m_ident = CZuIdentified(name.c_str());
-            v.m_pDTD = i % 3 ? static_cast<CZuDTD*>(CZuDTDInteger::Default()) : CZuDTDCharStr::Default();
-            vars.Add(v);
-        }
-    }
-};
 
 CZuDataTypeIconIndexes Icons()
 {
@@ -74,7 +59,7 @@ void Open(const CZuEngineRecords::CUDVars& vars, CZuEngineRecords::CUDVarOp& op,
 void OpenOperationEditor5000(benchmark::State& state)
 {
     ZuInstallOperations();
-    CVars set(5000);
+    CBenchVariables set(5000, true);
     const CZuDataTypeIconIndexes icons = Icons();
     CZuEngineRecords::CUDVarOp op;
     op.m_nKind = state.range(0);

@@ -1,5 +1,6 @@
 // The formula editor's hot paths: filling the name list from 5,000 variables, and the compile
 // that runs on every keystroke (bracket check, normalisation and parse against the variables).
+#include "bench/step_editors/BenchVariables.h"
 #include "datatypes/model/DTDKinds.h"
 #include "operations/formula/FormulaNode.h"
 #include "operations/formula/FormulaText.h"
@@ -13,26 +14,9 @@
 
 namespace {
 
-struct CVars
-{
-    std::deque<std::string> texts; // the identifiers keep pointers to their texts
-    CZuEngineRecords::CUDVars vars;
-    explicit CVars(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            CZuUDVar v;
-            // Names out of order, so the sort has work to do.
-            const std::string& name = texts.emplace_back("var" + std::to_string((i * 7919) % n));
-            v.m_ident = CZuIdentified(name.c_str());
-            v.m_pDTD = CZuDTDInteger::Default();
-            vars.Add(v);
-        }
-    }
-};
-
 void NameList5000(benchmark::State& state)
 {
-    CVars set(5000);
+    CBenchVariables set(5000, false);
     std::vector<CString> names;
     for (auto _ : state) {
         ZuBuildNameList(set.vars, false, names);
@@ -53,7 +37,7 @@ CZuDataTypeIconIndexes Icons()
 // setting paths with their formula images.
 void NameListWithImages5000(benchmark::State& state)
 {
-    CVars set(5000);
+    CBenchVariables set(5000, false);
     const CZuDataTypeIconIndexes icons = Icons();
     std::vector<CString> names;
     std::vector<int32_t> images;
@@ -71,7 +55,7 @@ BENCHMARK(NameListWithImages5000)->Unit(benchmark::kMillisecond);
 // 5,000 variables and the type of the variable it names.
 void KeystrokeFormulaImage(benchmark::State& state)
 {
-    CVars set(5000);
+    CBenchVariables set(5000, false);
     const CZuDataTypeIconIndexes icons = Icons();
     const CString typed("var4321");
     if (ZuGetFormulaImage(typed, set.vars, &icons) < 0) state.SkipWithError("no image");
@@ -88,7 +72,7 @@ int64_t Resolve(const char* name, int32_t&, CArrayEx<CString>&, int32_t&, void* 
 
 void KeystrokeCompile(benchmark::State& state)
 {
-    CVars set(5000);
+    CBenchVariables set(5000, false);
     const CString typed("Max(var17 + var4999 * 3, var250) = 12 & (var1 # var2 | Left(\"a=b\", 1) = \"a\")");
     {
         CString text = typed;
