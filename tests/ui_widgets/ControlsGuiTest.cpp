@@ -8,6 +8,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -233,6 +234,24 @@ TEST_F(ControlsGui, ListSizingEdgeCases)
     wide->SetColumnWidth(5, 77);
     wide->AutoSizeColumns();
     EXPECT_EQ(wide->GetColumnWidth(5), 77);
+}
+
+// A list sized in a dialog's set-up, before its first layout (its rows' window has no width
+// yet), keeps its last column: the list's own width stands in for the rows'.
+TEST_F(ControlsGui, ListSizedBeforeItsFirstLayoutKeepsItsLastColumn)
+{
+    auto* dialog = new wxDialog(m_panel, wxID_ANY, "list", wxDefaultPosition, wxSize(500, 300));
+    auto* list = new CListCtrlEx(dialog, 52, wxPoint(0, 0), wxSize(400, 200));
+    // A style change, as the step editors' lists make in their set-up, lays the rows out anew.
+    list->SetWindowStyleFlag(list->GetWindowStyleFlag() | wxLC_HRULES | wxLC_VRULES);
+    list->AddColumn("PCO (Layer)");
+    list->AddColumn("PDU type");
+    list->InsertItem(0, "NTP");
+    list->SetItem(0, 1, "NTP Regular Message");
+    list->AutoSizeColumns();
+    EXPECT_GT(list->GetColumnWidth(1), list->GetColumnWidth(0));
+    EXPECT_GE(list->GetColumnWidth(0) + list->GetColumnWidth(1), list->GetClientSize().x - 4);
+    dialog->Destroy();
 }
 
 TEST_F(ControlsGui, ListRowsSelectionAndTruncation)

@@ -123,6 +123,15 @@ int CListCtrlEx::MeasureText(const wxString& text) const
     return width;
 }
 
+int CListCtrlEx::RowsWidth() const
+{
+    // A list sized before its dialog was laid out has no room for its rows yet (the toolkit
+    // places the rows' window at the first size event): the list's own width stands in, or the
+    // last column would be sized to nothing.
+    const int rows = GetMainWindow()->GetClientSize().x;
+    return rows > 1 ? rows : GetClientSize().x;
+}
+
 void CListCtrlEx::AutoSizeColumns(int fillColumn, int firstColumn, int headerColumn)
 {
     const int columns = GetColumnCount();
@@ -162,7 +171,7 @@ void CListCtrlEx::AutoSizeColumns(int fillColumn, int firstColumn, int headerCol
         widest[size_t(pos)] = maxWidth + kCellMargin;
     }
     for (int pass = 0; pass < 2; ++pass) {
-        const int clientWidth = GetMainWindow()->GetClientSize().x;
+        const int clientWidth = RowsWidth();
         for (int pos = 0; pos < columns; ++pos) {
             const int col = order[size_t(pos)];
             CColumnMeasure& m = measure[size_t(pos)];
@@ -184,7 +193,7 @@ void CListCtrlEx::AutoSizeColumns(int fillColumn, int firstColumn, int headerCol
         for (int pos = 0; pos < columns; ++pos)
             SetColumnWidth(order[size_t(pos)], std::max(0, choice.widths[size_t(pos)]));
         // A scroll bar that came or went changes the client width: one more pass.
-        if (GetMainWindow()->GetClientSize().x == clientWidth) break;
+        if (RowsWidth() == clientWidth) break;
     }
     Thaw();
     Refresh();

@@ -30,6 +30,8 @@ public:
     int AddColumn(const char* title, UINT iconId = 0);
     // Sizes every column (see ZuChooseColumnWidths); nothing with no column or more than 32.
     void AutoSizeColumns(int fillColumn = -1, int firstColumn = -1, int headerColumn = -1);
+    // The width the rows have to fill (before the first layout, the list's own).
+    int RowsWidth() const;
 
     int GetFirstSelectedItem() const;
     void GetSelectedItems(CArrayEx<int>& items) const;
