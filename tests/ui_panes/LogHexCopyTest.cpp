@@ -21,6 +21,27 @@ TEST(LogHexCopy, WrappedRowsAndBracketsGiveTheOctets)
     EXPECT_EQ(block[0], 4);
 }
 
+// The lower-case text style's octet text has no "(hex)": the octets after its count are taken.
+TEST(LogHexCopy, TheLowerCaseOctetTextGivesItsOctets)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<uint8_t> octets;
+    } cases[] = {
+        {"Data = 4 octets: 23 00 49 4e", {0x23, 0x00, 0x49, 0x4E}},
+        {"2 octets: 0a ff", {0x0A, 0xFF}},
+        {"Data = 2 Octets (hex): 0A FF", {0x0A, 0xFF}},
+        {"Note = many octets: 01 02", {}},
+        {"Data = 0 octets", {}},
+        {"Text = 3 chars: \"a octets: 01\"", {}},
+    };
+    for (const Case& c : cases) {
+        CTreeItems tree;
+        EXPECT_EQ(ZuHexRowOctets(tree.InsertItem(c.text)), c.octets) << c.text;
+    }
+}
+
 TEST(LogHexCopy, TextsWithoutOctets)
 {
     struct Case
