@@ -82,13 +82,23 @@ class Workbench:
 
     def set_filter(self, text):
         """View > "Set Filter..." (the Output pane's filter dialog), the text typed, OK."""
-        self.activate()
-        xdo("key", "alt+v")
-        time.sleep(0.5)
-        for _ in range(5):
-            xdo("key", "Down")
-        xdo("key", "Return")
-        dialog = find_window("^Output Filter$", timeout=10)
+        dialog = None
+        for _ in range(3):
+            self.activate()
+            time.sleep(0.5)
+            # The "View" title of the menu bar (after a file chooser the menu bar's keys stay
+            # unanswered until the next click).
+            xdo("mousemove", "--window", self.win, "103", "12")
+            xdo("click", "1")
+            time.sleep(0.8)
+            # From the first item up, past Toolbox, Objects and Watch (the zoom items are disabled
+            # while the sheet has no focus, so the way down would change).
+            for _ in range(4):
+                xdo("key", "Up")
+            xdo("key", "Return")
+            dialog = find_window("^Output Filter$", timeout=5)
+            if dialog:
+                break
         if not dialog:
             return False
         xdo("windowactivate", "--sync", dialog)
@@ -182,7 +192,8 @@ def main():
     try:
         log = os.path.join(work, "run.log")
         p = subprocess.Popen([marlowin, "--nosplash", "--verbosity=full", "--outfile=" + log, "--arguments=127.0.0.1",
-                              "--arguments=%d" % port], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              "--arguments=%d" % port], env=env, stdout=subprocess.DEVNULL,
+                             stderr=open(os.path.join(artefacts, "workbench.log"), "w"))
         win = find_window("NTP-Time-Poll")
         check(win is not None, "the main window with the example")
         if not win:
