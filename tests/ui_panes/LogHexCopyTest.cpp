@@ -42,6 +42,16 @@ TEST(LogHexCopy, TheLowerCaseOctetTextGivesItsOctets)
     }
 }
 
+// A field row's octets stand in its value column: the row's copy text has them after a tab.
+TEST(LogHexCopy, TheValueColumnOfACopyTextGivesTheOctets)
+{
+    std::vector<BYTE> back;
+    const std::vector<BYTE> block = ZuHexTextBinaryBlock("Data\t3 octets: 23 00 4e");
+    ASSERT_TRUE(ZuReadBinaryBlock(block.data(), block.size(), back));
+    EXPECT_EQ(back, (std::vector<BYTE>{0x23, 0x00, 0x4E}));
+    EXPECT_TRUE(ZuHexTextBinaryBlock("Data\t3 chars: \"abc\"").empty());
+}
+
 TEST(LogHexCopy, TextsWithoutOctets)
 {
     struct Case

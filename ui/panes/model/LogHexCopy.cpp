@@ -69,7 +69,7 @@ size_t OctetsStart(const std::string& t)
         size_t digits = at;
         while (digits > 0 && std::isdigit(static_cast<unsigned char>(t[digits - 1])))
             --digits;
-        if (digits < at && (digits == 0 || t[digits - 1] == ' ')) return at + mark.size();
+        if (digits < at && (digits == 0 || t[digits - 1] == ' ' || t[digits - 1] == '\t')) return at + mark.size();
     }
     return std::string::npos;
 }
@@ -97,6 +97,16 @@ std::vector<uint8_t> ZuHexRowOctets(HTREEITEM row)
 {
     const CString text = ZuHexRowText(row);
     return text.IsEmpty() ? std::vector<uint8_t>() : ZuParseHexOctets(text);
+}
+
+std::vector<BYTE> ZuHexTextBinaryBlock(const CString& text)
+{
+    const std::string t = text.GetString();
+    const size_t at = OctetsStart(t);
+    if (at == std::string::npos) return {};
+    const std::vector<uint8_t> octets = ZuParseHexOctets(CString(t.substr(at).c_str()));
+    if (octets.empty()) return {};
+    return ZuMakeBinaryBlock(octets.data(), static_cast<UINT>(octets.size()));
 }
 
 std::vector<BYTE> ZuHexRowBinaryBlock(HTREEITEM row)

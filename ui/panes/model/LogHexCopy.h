@@ -19,3 +19,6 @@ CString ZuHexRowText(HTREEITEM row);
 // "BinaryData-358349" (empty without octets).
 std::vector<uint8_t> ZuHexRowOctets(HTREEITEM row);
 std::vector<BYTE> ZuHexRowBinaryBlock(HTREEITEM row);
+// The block of one row's copy text (its columns joined by tabs): a field row shows its octets in
+// the value column, not in the row's own text.
+std::vector<BYTE> ZuHexTextBinaryBlock(const CString& text);

@@ -126,6 +126,9 @@ CZuLogCopyData ZuMakeLogCopyData(CTreeViewCore& tree, const std::vector<HTREEITE
         data.sequence.clear();
         data.value.clear();
     }
-    if (rows.size() == 1) data.binary = ZuHexRowBinaryBlock(rows.front());
+    if (rows.size() == 1) {
+        data.binary = ZuHexRowBinaryBlock(rows.front());
+        if (data.binary.empty()) data.binary = ZuHexTextBinaryBlock(data.text);
+    }
     return data;
 }
