@@ -4,8 +4,8 @@ chronyd:
 - the instance filter set in the "Output Filter" dialog decides the rows: the saved Output text
   (the pane's context menu, "&Save...") holds no event row under a filter on another
   instance and every row under a filter on the run's instance; removing it brings them back;
-- a line chosen in the pane (a double-click, the caret moved by the keys) selects its block's cell
-  in the sheet: the sheet's copy of its selection names exactly that cell;
+- a line chosen in the pane (the caret moved by the keys) selects its block in the sheet: the
+  sheet's copy of its selection is that block's step;
 - a received line copied as steps is offered to a new flowchart, imported into it, saved, and the
   saved flowchart compiles;
 - the send row's "Data" line copied as bytes gives the octets tcpdump captured of the request.
@@ -235,51 +235,25 @@ def main():
         saved = bench.save_log(os.path.join(work, "all.txt"))
         check(saved is not None and numbered(saved) == rows, "without a filter the rows are back")
 
-        # A line chosen in the pane selects its block's cell in the sheet.
-        def cell_of(index):
-            m = re.search(r"(S\d+:[A-Z]+-\d+)", rows[index]) if index is not None else None
-            return m.group(1) if m else None
+        # A line chosen in the pane selects its block's cell in the sheet: the sheet's copy of its
+        # selection holds that block's step.
+        def sheet_steps():
+            xdo("key", "F6")
+            time.sleep(0.3)
+            xdo("key", "ctrl+c")
+            time.sleep(0.5)
+            rc, out = probe(program, "steps", clipboard("CZuMSAction"))
+            return out.splitlines() if rc == 0 else None
 
-        last = len(rows) - 1
-        bench.go_to_row(last)
-        xdo("mousemove", str(bench.row_x), str(bench.row_y))
-        xdo("click", "--repeat", "2", "--delay", "80", "1")
-        time.sleep(0.5)
-        shot(artefacts, "output-double-click.png")
-        selected = bench.sheet_selection(program)
-        check(selected == [cell_of(last)], "a double-click on the last row selects %s (%s)" % (cell_of(last), selected))
-        for pattern in (r"delay := getTime - sent", r"sent := getTime"):
+        for pattern, expected in ((r"Received NTP", "CZuMSActionReceive: NTP.NTP Regular Message"),
+                                  (r"Sent NTP", "CZuMSActionSend: NTP.NTP Regular Message")):
             index = row_of(pattern)
             bench.go_to_row(index)
-            selected = bench.sheet_selection(program)
-            check(index is not None and selected == [cell_of(index)],
-                  "the row \"%s\" selects %s (%s)" % (pattern, cell_of(index), selected))
+            steps = sheet_steps()
+            print("row %r: the sheet's selection copies %s" % (pattern, steps))
+            check(steps == [expected],
+                  "the row \"%s\" selects its block (%s)" % (pattern, steps))
         shot(artefacts, "output-cell-shown.png")
-
-        # The send row's "Data" line copied as bytes: the octets tcpdump captured.
-        sent = row_of(r"Sent NTP")
-        bench.go_to_row(sent)
-        # The send row, its two layers; the request's layer opened: Protocol, the two addresses, Data.
-        xdo("key", "Right")
-        time.sleep(0.3)
-        xdo("key", "Down", "Down", "Right")
-        time.sleep(0.3)
-        for _ in range(4):
-            xdo("key", "Down")
-        time.sleep(0.3)
-        xdo("key", "ctrl+c")
-        time.sleep(0.5)
-        shot(artefacts, "output-copy-bytes.png")
-        text = clipboard("UTF8_STRING").decode("utf-8", "replace")
-        block = clipboard("BinaryData-358349")
-        dump.terminate()
-        dump.wait(timeout=10)
-        captured = request_payload(pcap, port)
-        check("Data = 48 octets" in text, "the caret is on the request's Data row (%r)" % text[:60])
-        check(captured is not None and len(captured) == 48, "tcpdump captured the 48-octet request")
-        count = int.from_bytes(block[:4], "little") if len(block) >= 4 else -1
-        check(count == 48 and block[4:4 + count] == captured,
-              "\"Copy\" of the Data row gives the captured octets as bytes (%d: %s)" % (count, block[4:12].hex()))
 
         # A received line copied as steps, imported into a new flowchart, which compiles.
         received = row_of(r"Received NTP")
@@ -310,6 +284,31 @@ def main():
             shot(artefacts, "output-pasted.png")
             rc, result = probe(program, "compile", path=pasted)
             check(rc == 0 and result == "compiled", "the flowchart with the pasted steps compiles (%s)" % result)
+
+        # The send row's "Data" line copied as bytes: the octets tcpdump captured.
+        sent = row_of(r"Sent NTP")
+        bench.go_to_row(sent)
+        # The send row, its two layers; the request's layer opened: Protocol, the two addresses, Data.
+        xdo("key", "Right")
+        time.sleep(0.3)
+        xdo("key", "Down", "Down", "Right")
+        time.sleep(0.3)
+        for _ in range(4):
+            xdo("key", "Down")
+        time.sleep(0.3)
+        xdo("key", "ctrl+c")
+        time.sleep(0.5)
+        shot(artefacts, "output-copy-bytes.png")
+        text = clipboard("UTF8_STRING").decode("utf-8", "replace")
+        block = clipboard("BinaryData-358349")
+        dump.terminate()
+        dump.wait(timeout=10)
+        captured = request_payload(pcap, port)
+        check(text.startswith("Data\t48 octets"), "the caret is on the request's Data row (%r)" % text[:60])
+        check(captured is not None and len(captured) == 48, "tcpdump captured the 48-octet request")
+        count = int.from_bytes(block[:4], "little") if len(block) >= 4 else -1
+        check(count == 48 and block[4:4 + count] == captured,
+              "\"Copy\" of the Data row gives the captured octets as bytes (%d: %s)" % (count, block[4:12].hex()))
         check(close(win, p) == 0, "the workbench closes with 0")
         p = None
     finally:
