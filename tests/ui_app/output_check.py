@@ -13,20 +13,12 @@ Screenshots are kept in the artefact folder. Arguments: marlowin, the probe prog
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-from xcheck import check, close, failures, find_window, gone, shot, xdo
-
-
-def geometry(win):
-    info = subprocess.run(["xwininfo", "-id", win], capture_output=True, text=True).stdout
-    vals = {k: int(v) for k, v in re.findall(r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)",
-                                             info)}
-    return vals.get("Absolute upper-left X"), vals.get("Absolute upper-left Y"), vals.get("Width"), vals.get("Height")
+from xcheck import check, close, failures, find_window, geometry, gone, shot, start_chronyd, type_into_chooser, xdo
 
 
 def numbered(text):
@@ -125,12 +117,7 @@ class Workbench:
         if not dialog:
             xdo("key", "Escape")
             return None
-        xdo("windowactivate", "--sync", dialog)
-        time.sleep(0.4)
-        xdo("key", "ctrl+a")
-        xdo("type", "--delay", "15", path)
-        time.sleep(0.2)
-        xdo("key", "Return")
+        type_into_chooser(dialog, path)
         for _ in range(40):
             if os.path.exists(path) and os.path.getsize(path) > 0:
                 break
@@ -140,17 +127,7 @@ class Workbench:
 
 
 def start_peers(work):
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    os.chmod(work, 0o1777)
-    conf = os.path.join(work, "chrony.conf")
-    with open(conf, "w") as f:
-        f.write("port %d\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\ncmdport 0\n"
-                "pidfile %s/chronyd.pid\ndriftfile %s/chrony.drift\n" % (port, work, work))
-    chrony = subprocess.Popen(["timeout", "300", shutil.which("chronyd") or "/usr/sbin/chronyd", "-d", "-x", "-f", conf],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    port, chrony = start_chronyd(work, 300)
     pcap = os.path.join(work, "ntp.pcap")
     dump = subprocess.Popen(["timeout", "300", "tcpdump", "-U", "-n", "-i", "lo", "-w", pcap, "udp port %d" % port],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -275,11 +252,7 @@ def main():
             dialog = find_window("^Save As$", timeout=10)
             pasted = os.path.join(work, "pasted.qdl")
             if dialog:
-                xdo("windowactivate", "--sync", dialog)
-                time.sleep(0.4)
-                xdo("key", "ctrl+a")
-                xdo("type", "--delay", "15", pasted)
-                xdo("key", "Return")
+                type_into_chooser(dialog, pasted)
                 find_window("pasted.qdl", timeout=10)
             shot(artefacts, "output-pasted.png")
             rc, result = probe(program, "compile", path=pasted)
