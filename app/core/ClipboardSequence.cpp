@@ -48,6 +48,15 @@ int32_t ZuAddSequenceToFlowchart(CZuMS& ms, CZuSDL& model, const CZuEngineRecord
         }
         model.m_Sheets.Add(sheet);
     }
+    // A flowchart without a NULL state (a new one) takes the sequence's first state as its NULL
+    // state, found by name as the copy found or made it: without one it would not compile.
+    if (model.m_Nodes.m_NullStateTID.IsNull() && added > 0)
+        if (const CZuSDLNodeInt* first = imported.m_Nodes.m_States.GetByTID(imported.m_Nodes.m_NullStateTID))
+            for (int32_t i = 0; i < model.m_Nodes.m_States.GetSize(); ++i)
+                if (model.m_Nodes.m_States[i]->m_Name == first->m_Name) {
+                    model.m_Nodes.m_NullStateTID = model.m_Nodes.m_States[i]->m_TID;
+                    break;
+                }
     for (int32_t i = 0; i < imported.m_Nodes.m_UDVars.GetCount(); ++i) {
         const CZuEngineRecords::CUDVar& v = imported.m_Nodes.m_UDVars.GetAt(i);
         if (combinedVars.Find(v.GetName()) < 0) model.m_Nodes.m_UDVars.AddIfAbsent(v);

@@ -54,6 +54,12 @@ uint32_t ZuToolbarStateIcon(int32_t index)
     return index >= 0 && index < 20 ? kStateIcons[index] : 0;
 }
 
+int32_t ZuOutputButtonStateIndex(int32_t level, bool filtered)
+{
+    const int32_t held = level < -1 ? -1 : (level > 8 ? 8 : level);
+    return held + 1 + (filtered ? 10 : 0);
+}
+
 CZuMenuIconAnswer ZuMenuIconQuery(uint32_t id, int32_t state, const CString& recentPath)
 {
     CZuMenuIconAnswer a;

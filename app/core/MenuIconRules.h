@@ -49,3 +49,7 @@ CZuMenuIconAnswer ZuMenuIconQuery(uint32_t id, int32_t state, const CString& rec
 uint32_t ZuMainToolbarIcon(uint32_t id);
 // The toolbar's state image icons: ten detail levels (-1 to 8), then the same with a filter.
 uint32_t ZuToolbarStateIcon(int32_t index);
+// The Output button's state image: the detail level (-1 to 8, held to that range) counted from the
+// first state image, ten further on while an instance filter shows (the Output pane has a filter
+// and cell columns).
+int32_t ZuOutputButtonStateIndex(int32_t level, bool filtered);

@@ -27,5 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<BYTE> block = ZuHexRowBinaryBlock(first);
     std::vector<BYTE> back;
     if (!octets.empty() && (!ZuReadBinaryBlock(block.data(), block.size(), back) || back != octets)) std::abort();
+    // The first row's text as a copy text (its columns joined by tabs).
+    const std::vector<BYTE> text = ZuHexTextBinaryBlock(first->text);
+    if (!text.empty() && !ZuReadBinaryBlock(text.data(), text.size(), back)) std::abort();
     return 0;
 }

@@ -84,3 +84,32 @@ TEST(ClipboardSequence, DamagedBlocksEndInAnArchiveError)
 }
 
 } // namespace
+
+// A new flowchart has no NULL state: the sequence's first state becomes it, so that the joined
+// flowchart compiles; a flowchart with its own NULL state keeps it.
+TEST(ClipboardSequence, ANewFlowchartTakesTheSequencesFirstStateAsItsNullState)
+{
+    CZuMS ms;
+    FillSequence(ms, 2);
+    CZuSDL fresh;
+    ASSERT_TRUE(fresh.m_Nodes.m_NullStateTID.IsNull());
+    ASSERT_GT(ZuAddSequenceToFlowchart(ms, fresh, fresh.m_Nodes.m_UDVars), 0);
+    const CZuSDLNodeInt* null = fresh.m_Nodes.m_States.GetByTID(fresh.m_Nodes.m_NullStateTID);
+    ASSERT_NE(null, nullptr);
+    // The state is one of the blocks on the imported sheet.
+    bool placed = false;
+    const CZuSDLSheet& sheet = fresh.m_Sheets[fresh.m_Sheets.GetSize() - 1];
+    for (int32_t k = 0; k < sheet.m_CellsOnSheet.GetSize(); ++k)
+        if (const CZuSDLCell* cell = fresh.m_Nodes.m_Cells.GetByTID(sheet.m_CellsOnSheet[k]->m_TID))
+            placed = placed || cell->m_NodeTID == null->m_TID;
+    EXPECT_TRUE(placed);
+
+    CZuSDL own;
+    CZuSDLNodeInt* idle = own.m_Nodes.m_States.AddNewFresh();
+    idle->m_Name = "Idle";
+    own.m_Nodes.m_NullStateTID = idle->m_TID;
+    CZuMS again;
+    FillSequence(again, 2);
+    ZuAddSequenceToFlowchart(again, own, own.m_Nodes.m_UDVars);
+    EXPECT_EQ(own.m_Nodes.m_NullStateTID, idle->m_TID);
+}

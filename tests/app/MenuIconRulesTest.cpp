@@ -64,6 +64,26 @@ TEST(MenuIconRules, ToolbarStateIconsFollowTheLevels)
     EXPECT_EQ(ZuToolbarStateIcon(5), 148u);
     EXPECT_EQ(ZuToolbarStateIcon(19), 297u);
     EXPECT_EQ(ZuToolbarStateIcon(20), 0u);
+}
+
+TEST(MenuIconRules, OutputButtonShowsTheDetailLevelAndTheFilterVariant)
+{
+    struct Case
+    {
+        int32_t level;
+        bool filtered;
+        int32_t index;
+        uint32_t icon;
+    };
+    const Case cases[] = {
+        {-1, false, 0, 267}, {2, false, 3, 270}, {8, false, 9, 269},  {-1, true, 10, 295},
+        {2, true, 13, 298},  {8, true, 19, 297}, {-5, false, 0, 267}, {12, true, 19, 297},
+    };
+    for (const Case& c : cases) {
+        const int32_t index = ZuOutputButtonStateIndex(c.level, c.filtered);
+        EXPECT_EQ(index, c.index) << c.level << " " << c.filtered;
+        EXPECT_EQ(ZuToolbarStateIcon(index), c.icon) << c.level << " " << c.filtered;
+    }
     EXPECT_EQ(ZuMainToolbarIcon(32778), 206u);
     EXPECT_EQ(ZuMainToolbarIcon(32779), 0u);
 }

@@ -8,9 +8,13 @@
 #include "ui/app/PaneRegistry.h"
 #include "ui/app/ZuApp.h"
 #include "ui/app/ZuMainFrame.h"
+#include "ui/app/ZuToolBar.h"
 #include "ui/panes/LogPane.h"
 #include "ui/panes/LogRunOutput.h"
 #include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/images/EnBitmap.h"
+
+#include "app/core/MenuIconRules.h"
 
 #include "app/core/HeadlessRun.h"
 #include "flowchart/model/SDL.h"
@@ -234,3 +238,30 @@ TEST_F(OutputPaneGui, TheLastRowOfARunLongerThanThePaneIsInView)
 }
 
 } // namespace
+
+// The Output button shows the detail level's image and, while the pane's instance filter is set,
+// the filter variant of it; removing the filter brings the plain level image back.
+TEST_F(OutputPaneGui, TheOutputButtonFollowsTheDetailLevelAndTheInstanceFilter)
+{
+    CZuToolBar* toolbar = m_frame->GetZuToolBar();
+    ASSERT_NE(toolbar, nullptr);
+    ASSERT_NE(Log(), nullptr);
+    auto pixels = [](const wxBitmap& bmp) {
+        const wxImage image = bmp.ConvertToImage();
+        return std::string(reinterpret_cast<const char*>(image.GetData()), image.GetWidth() * image.GetHeight() * 3);
+    };
+    auto shown = [&] { return pixels(toolbar->FindById(ZuToWxId(ZuFrameCmd::OutputBar))->GetNormalBitmap()); };
+    auto expected = [&](int32_t index) { return pixels(LoadIconOfSize(ZuToolbarStateIcon(index), wxSize(16, 16))); };
+    const int32_t level = g_app->GetVerbosity();
+    toolbar->UpdateWindowUI();
+    EXPECT_EQ(toolbar->GetOutputStateIndex(), level + 1);
+    EXPECT_EQ(shown(), expected(level + 1));
+    ASSERT_TRUE(Log()->Core().ApplyFilter("Instance == 1", true));
+    toolbar->UpdateWindowUI();
+    EXPECT_EQ(toolbar->GetOutputStateIndex(), level + 11);
+    EXPECT_EQ(shown(), expected(level + 11));
+    EXPECT_NE(expected(level + 1), expected(level + 11));
+    Log()->Core().RemoveFilter();
+    Pump();
+    EXPECT_EQ(toolbar->GetOutputStateIndex(), level + 1);
+}

@@ -8,20 +8,12 @@ import configparser
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-from xcheck import check, close, failures, find_window, shot, xdo
-
-
-def geometry(win):
-    info = subprocess.run(["xwininfo", "-id", win], capture_output=True, text=True).stdout
-    vals = {k: int(v) for k, v in re.findall(r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)",
-                                             info)}
-    return vals.get("Absolute upper-left X"), vals.get("Absolute upper-left Y"), vals.get("Width"), vals.get("Height")
+from xcheck import check, close, failures, find_window, geometry, shot, start_chronyd, xdo
 
 
 def maximised(win):
@@ -114,18 +106,7 @@ def main():
 
 
 def run_checks(marlowin, env, work, artefacts):
-    chronyd = shutil.which("chronyd") or "/usr/sbin/chronyd"
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    os.chmod(work, 0o1777)
-    conf = os.path.join(work, "chrony.conf")
-    with open(conf, "w") as f:
-        f.write("port %d\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\ncmdport 0\n"
-                "pidfile %s/chronyd.pid\ndriftfile %s/chrony.drift\n" % (port, work, work))
-    chrony = subprocess.Popen(["timeout", "120", chronyd, "-d", "-x", "-f", conf], stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
+    port, chrony = start_chronyd(work, 120)
     pcap = os.path.join(work, "ntp.pcap")
     tshark = subprocess.Popen(["timeout", "60", "tshark", "-q", "-i", "lo", "-f", "udp port %d" % port, "-w", pcap],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

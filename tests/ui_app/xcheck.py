@@ -1,6 +1,10 @@
 """Helpers of the display checks (run on a private X display by run-under-x.sh --always): the
-failure list, xdotool calls, waiting for windows, screenshots, closing the main window."""
+failure list, xdotool calls, waiting for windows, window geometry, file choosers, screenshots,
+closing the main window, a chronyd on loopback."""
 import os
+import re
+import shutil
+import socket
 import subprocess
 import time
 
@@ -51,3 +55,38 @@ def close(win, proc):
         proc.kill()
         proc.wait()
         return None
+
+
+def geometry(win):
+    info = subprocess.run(["xwininfo", "-id", win], capture_output=True, text=True).stdout
+    vals = {k: int(v) for k, v in re.findall(r"(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s+(-?\d+)",
+                                             info)}
+    return vals.get("Absolute upper-left X"), vals.get("Absolute upper-left Y"), vals.get("Width"), vals.get("Height")
+
+
+def type_into_chooser(dialog, path):
+    """A path typed over the name in a file chooser, then Return."""
+    xdo("windowactivate", "--sync", dialog)
+    time.sleep(0.4)
+    xdo("key", "ctrl+a")
+    xdo("type", "--delay", "15", path)
+    time.sleep(0.2)
+    xdo("key", "Return")
+
+
+def start_chronyd(work, limit):
+    """A chronyd answering on a free loopback port as stratum 8, its files in work (made
+    world-writable for its own user); answers the port and the process (ended after limit s)."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    os.chmod(work, 0o1777)
+    conf = os.path.join(work, "chrony.conf")
+    with open(conf, "w") as f:
+        f.write("port %d\nbindaddress 127.0.0.1\nallow 127.0.0.1\nlocal stratum 8\ncmdport 0\n"
+                "pidfile %s/chronyd.pid\ndriftfile %s/chrony.drift\n" % (port, work, work))
+    chronyd = shutil.which("chronyd") or "/usr/sbin/chronyd"
+    proc = subprocess.Popen(["timeout", str(limit), chronyd, "-d", "-x", "-f", conf], stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    return port, proc

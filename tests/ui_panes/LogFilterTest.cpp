@@ -268,11 +268,11 @@ namespace {
 TEST(LogContextMenu, OpensWithSaveCopyAndFindOnly)
 {
     std::vector<std::string> texts;
-    for (const CZuMenuItem& item : ZuLogContextMenu())
+    for (const CZuLogMenuItem& item : ZuLogContextMenu())
         texts.push_back(item.id ? item.text.GetString() : "-");
     EXPECT_EQ(texts, (std::vector<std::string>{"&Save...", "-", "&Copy\tCtrl+C", "&Find...\tCtrl+F"}));
     // Separators first, last and doubled go.
-    const std::vector<CZuMenuItem> trimmed =
+    const std::vector<CZuLogMenuItem> trimmed =
         ZuTrimMenu({{0, ""}, {1, "a"}, {0, ""}, {2, "b"}, {0, ""}, {0, ""}, {3, "c"}, {0, ""}}, {2});
     ASSERT_EQ(trimmed.size(), 3u);
     EXPECT_EQ(trimmed[0].id, 1u);

@@ -21,6 +21,37 @@ TEST(LogHexCopy, WrappedRowsAndBracketsGiveTheOctets)
     EXPECT_EQ(block[0], 4);
 }
 
+// The lower-case text style's octet text has no "(hex)": the octets after its count are taken.
+TEST(LogHexCopy, TheLowerCaseOctetTextGivesItsOctets)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<uint8_t> octets;
+    } cases[] = {
+        {"Data = 4 octets: 23 00 49 4e", {0x23, 0x00, 0x49, 0x4E}},
+        {"2 octets: 0a ff", {0x0A, 0xFF}},
+        {"Data = 2 Octets (hex): 0A FF", {0x0A, 0xFF}},
+        {"Note = many octets: 01 02", {}},
+        {"Data = 0 octets", {}},
+        {"Text = 3 chars: \"a octets: 01\"", {}},
+    };
+    for (const Case& c : cases) {
+        CTreeItems tree;
+        EXPECT_EQ(ZuHexRowOctets(tree.InsertItem(c.text)), c.octets) << c.text;
+    }
+}
+
+// A field row's octets stand in its value column: the row's copy text has them after a tab.
+TEST(LogHexCopy, TheValueColumnOfACopyTextGivesTheOctets)
+{
+    std::vector<BYTE> back;
+    const std::vector<BYTE> block = ZuHexTextBinaryBlock("Data\t3 octets: 23 00 4e");
+    ASSERT_TRUE(ZuReadBinaryBlock(block.data(), block.size(), back));
+    EXPECT_EQ(back, (std::vector<BYTE>{0x23, 0x00, 0x4E}));
+    EXPECT_TRUE(ZuHexTextBinaryBlock("Data\t3 chars: \"abc\"").empty());
+}
+
 TEST(LogHexCopy, TextsWithoutOctets)
 {
     struct Case

@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/persist/ValueRecords.h"
+#include "ui/widgets/trees/model/ClipboardBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,9 @@ TEST_F(LogSteps, ADelayRowGivesASleepOfItsMillisecondsAndItsText)
     auto* sleep = dynamic_cast<CZuMSActionSleep*>(steps[0].get());
     ASSERT_NE(sleep, nullptr);
     EXPECT_EQ(sleep->m_Time, 250);
+    // The sequence in the form the clipboard import reads: the class record, then the steps.
     CZuMS sequence;
-    ZuLoadFromBytes(sequence, data.sequence.data(), data.sequence.size());
+    ASSERT_NE(ZuReadObjectBlock(data.sequence.data(), data.sequence.size(), RUNTIME_CLASS(CZuMS), &sequence), nullptr);
     ASSERT_EQ(sequence.GetCount(), 1);
     EXPECT_NE(dynamic_cast<CZuMSActionSleep*>(sequence.GetAt(0)), nullptr);
     // No value and no octets on a delay row.
@@ -107,8 +109,9 @@ TEST_F(LogSteps, SeveralRowsGiveTheirStepsAndTheirTextLines)
     auto steps = ReadSteps(data.actions, 2);
     ASSERT_EQ(steps.size(), 2u);
     EXPECT_EQ(dynamic_cast<CZuMSActionSleep*>(steps[1].get())->m_Time, 7);
+    // The sequence in the form the clipboard import reads: the class record, then the steps.
     CZuMS sequence;
-    ZuLoadFromBytes(sequence, data.sequence.data(), data.sequence.size());
+    ASSERT_NE(ZuReadObjectBlock(data.sequence.data(), data.sequence.size(), RUNTIME_CLASS(CZuMS), &sequence), nullptr);
     EXPECT_EQ(sequence.GetCount(), 2);
     // A message row alone makes no step.
     EXPECT_TRUE(Copy({rows[1]}).actions.empty());

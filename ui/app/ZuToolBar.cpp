@@ -1,8 +1,13 @@
 #include "ui/app/ZuToolBar.h"
 
+#include "app/core/MenuIconRules.h"
 #include "app/core/RunDriver.h"
 #include "ui/app/FrameIds.h"
+#include "ui/app/ZuApp.h"
+#include "ui/app/ZuMainFrame.h"
+#include "ui/panes/LogPane.h"
 #include "ui/widgets/app/CommandIds.h"
+#include "ui/widgets/images/EnBitmap.h"
 
 #include <wx/artprov.h>
 #include <wx/image.h>
@@ -21,6 +26,7 @@ wxBitmap Dimmed(const wxBitmap& bmp)
 CZuToolBar::CZuToolBar(wxWindow* parent)
     : wxToolBar(parent, ZuToWxId(kZuToolBarId), wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT)
 {
+    ZuRegisterAppIcons();
     SetToolBitmapSize(wxSize(16, 16));
     AddTool(ZuToWxId(ZuFrameCmd::FileNew), "New", Art(wxART_NEW), "New");
     AddTool(ZuToWxId(ZuFrameCmd::FileOpen), "Open", Art(wxART_FILE_OPEN), "Open");
@@ -60,11 +66,22 @@ void CZuToolBar::ShowNormal()
     SetStopImage(false);
 }
 
-void CZuToolBar::SetDetailLevel(int32_t level)
+void CZuToolBar::SetOutputState(int32_t level, bool filtered)
 {
-    if (level == m_nLevel) return;
-    m_nLevel = level;
-    // Fewer details: the dimmed image; the full level: the plain one.
-    const wxBitmap plain = Art(wxART_REPORT_VIEW);
-    SetToolNormalBitmap(ZuToWxId(ZuFrameCmd::OutputBar), level >= 8 ? plain : Dimmed(plain));
+    const int32_t index = ZuOutputButtonStateIndex(level, filtered);
+    if (index == m_nOutputState) return;
+    const wxBitmap image = LoadIconOfSize(ZuToolbarStateIcon(index), wxSize(16, 16));
+    if (!image.IsOk()) return;
+    m_nOutputState = index;
+    SetToolNormalBitmap(ZuToWxId(ZuFrameCmd::OutputBar), image);
+}
+
+void CZuToolBar::UpdateWindowUI(long flags)
+{
+    wxToolBar::UpdateWindowUI(flags);
+    CZuApp* app = ZuGetApp();
+    if (!app) return;
+    auto* frame = dynamic_cast<CZuMainFrame*>(GetParent());
+    CZuLog* log = frame ? frame->GetOutputLog() : nullptr;
+    SetOutputState(app->GetVerbosity(), log && log->Core().HasFilter() && frame->HasCellColumns());
 }

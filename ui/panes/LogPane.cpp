@@ -324,7 +324,7 @@ bool CZuLog::Create(wxWindow* parent, wxWindowID id, bool flowchart)
     static const bool menuRegistered = [] {
         CTreeViewEx::RegisterMenu(kZuLogMenuId, [] {
             auto* menu = new wxMenu;
-            for (const CZuMenuItem& item : ZuLogContextMenu()) {
+            for (const CZuLogMenuItem& item : ZuLogContextMenu()) {
                 if (item.id)
                     menu->Append(ZuToWxId(item.id), ZuWx(item.text));
                 else

@@ -26,7 +26,7 @@ CZuWatch::CChooser& Chooser()
 }
 
 // The menu of the watched variables (menu 403).
-std::vector<CZuMenuItem> WatchMenu()
+std::vector<CZuLogMenuItem> WatchMenu()
 {
     return {{kZuCmdWatchAddRemove, "Add/Remove Variables..."},
             {kZuCmdLogClear, "&Clear"},
@@ -131,7 +131,7 @@ bool CZuWatch::Create(wxWindow* parent, wxWindowID id)
     static const bool menuRegistered = [] {
         CTreeViewEx::RegisterMenu(kZuWatchMenuId, [] {
             auto* menu = new wxMenu;
-            for (const CZuMenuItem& item : WatchMenu()) {
+            for (const CZuLogMenuItem& item : WatchMenu()) {
                 if (!item.id) {
                     menu->AppendSeparator();
                     continue;

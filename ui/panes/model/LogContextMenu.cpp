@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::vector<CZuMenuItem> ZuLogMenuResource()
+std::vector<CZuLogMenuItem> ZuLogMenuResource()
 {
     return {{kZuCmdSaveLog, "&Save..."},
             {0, ""},
@@ -23,10 +23,10 @@ std::vector<CZuMenuItem> ZuLogMenuResource()
             {kZuCmdRemoveFilter, "Remove Filter"}};
 }
 
-std::vector<CZuMenuItem> ZuTrimMenu(const std::vector<CZuMenuItem>& items, const std::vector<UINT>& removed)
+std::vector<CZuLogMenuItem> ZuTrimMenu(const std::vector<CZuLogMenuItem>& items, const std::vector<UINT>& removed)
 {
-    std::vector<CZuMenuItem> out;
-    for (const CZuMenuItem& item : items) {
+    std::vector<CZuLogMenuItem> out;
+    for (const CZuLogMenuItem& item : items) {
         if (item.id && std::find(removed.begin(), removed.end(), item.id) != removed.end()) continue;
         // A separator first or after another one is left out; a last one is taken off below.
         if (!item.id && (out.empty() || !out.back().id)) continue;
@@ -37,7 +37,7 @@ std::vector<CZuMenuItem> ZuTrimMenu(const std::vector<CZuMenuItem>& items, const
     return out;
 }
 
-std::vector<CZuMenuItem> ZuLogContextMenu()
+std::vector<CZuLogMenuItem> ZuLogContextMenu()
 {
     return ZuTrimMenu(ZuLogMenuResource(),
                       {kZuCmdLogClear, kZuCmdOpenScript, kZuCmdHideOutput, kZuCmdCollapseAll, kZuCmdAutoScroll,

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-struct CZuMenuItem
+struct CZuLogMenuItem
 {
     UINT id = 0; // 0: a separator
     CString text;
@@ -31,8 +31,8 @@ constexpr UINT kZuCmdRemoveFilter = 34925;
 constexpr UINT kZuCmdShowLineInSheet = 32854;
 constexpr UINT kZuCmdNextTraceLine = 34961;
 
-std::vector<CZuMenuItem> ZuLogMenuResource();
+std::vector<CZuLogMenuItem> ZuLogMenuResource();
 // Removes the items of the given ids, then the redundant separators.
-std::vector<CZuMenuItem> ZuTrimMenu(const std::vector<CZuMenuItem>& items, const std::vector<UINT>& removed);
+std::vector<CZuLogMenuItem> ZuTrimMenu(const std::vector<CZuLogMenuItem>& items, const std::vector<UINT>& removed);
 // The menu as it opens: "&Save...", "&Copy\tCtrl+C" and "&Find...\tCtrl+F".
-std::vector<CZuMenuItem> ZuLogContextMenu();
+std::vector<CZuLogMenuItem> ZuLogContextMenu();

@@ -56,13 +56,33 @@ std::vector<uint8_t> ZuParseHexOctets(const CString& text)
     return out;
 }
 
+namespace {
+
+// Where a row's octets start: after "(hex):", or after the count of the lower-case octet text
+// ("48 octets: 23 00 ..."), which is how the same octets read in the lower-case text style.
+size_t OctetsStart(const std::string& t)
+{
+    const size_t hex = t.find("(hex):");
+    if (hex != std::string::npos) return hex + 6;
+    static const std::string mark = " octets: ";
+    for (size_t at = t.find(mark); at != std::string::npos; at = t.find(mark, at + 1)) {
+        size_t digits = at;
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(t[digits - 1])))
+            --digits;
+        if (digits < at && (digits == 0 || t[digits - 1] == ' ' || t[digits - 1] == '\t')) return at + mark.size();
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
 CString ZuHexRowText(HTREEITEM row)
 {
     if (!row) return CString();
     const std::string first = row->text.GetString();
-    const size_t at = first.find("(hex):");
+    const size_t at = OctetsStart(first);
     if (at == std::string::npos) return CString();
-    std::string text = first.substr(at + 6);
+    std::string text = first.substr(at);
     for (HTREEITEM next = row->next; next && EndsWithMark(text); next = next->next) {
         text.erase(text.size() - 3);
         std::string more = next->text.GetString();
@@ -77,6 +97,16 @@ std::vector<uint8_t> ZuHexRowOctets(HTREEITEM row)
 {
     const CString text = ZuHexRowText(row);
     return text.IsEmpty() ? std::vector<uint8_t>() : ZuParseHexOctets(text);
+}
+
+std::vector<BYTE> ZuHexTextBinaryBlock(const CString& text)
+{
+    const std::string t = text.GetString();
+    const size_t at = OctetsStart(t);
+    if (at == std::string::npos) return {};
+    const std::vector<uint8_t> octets = ZuParseHexOctets(CString(t.substr(at).c_str()));
+    if (octets.empty()) return {};
+    return ZuMakeBinaryBlock(octets.data(), static_cast<UINT>(octets.size()));
 }
 
 std::vector<BYTE> ZuHexRowBinaryBlock(HTREEITEM row)

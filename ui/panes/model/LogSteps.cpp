@@ -6,6 +6,7 @@
 #include "stack/pdutree/PDUTree.h"
 #include "stack/persist/ValueRecords.h"
 #include "ui/panes/model/LogHexCopy.h"
+#include "ui/widgets/trees/model/ClipboardBlocks.h"
 #include "ui/widgets/trees/model/TreeViewCore.h"
 
 namespace {
@@ -111,7 +112,8 @@ CZuLogCopyData ZuMakeLogCopyData(CTreeViewCore& tree, const std::vector<HTREEITE
             for (auto& s : steps)
                 sequence.AddTail(std::move(s));
             CZuSerializeFlagsScope byValue(ZuGetSerializeFlags() & ~ZU_SER_BY_HANDLE);
-            data.sequence = ZuStoreToBytes(sequence);
+            // With its class record: the clipboard import reads a "CZuMS" block only in that form.
+            if (!ZuWriteObjectBlock(sequence, data.sequence)) data.sequence.clear();
         }
         if (value) {
             CZuSerializeFlagsScope byValue(ZuGetSerializeFlags() & ~ZU_SER_BY_HANDLE);
@@ -124,6 +126,9 @@ CZuLogCopyData ZuMakeLogCopyData(CTreeViewCore& tree, const std::vector<HTREEITE
         data.sequence.clear();
         data.value.clear();
     }
-    if (rows.size() == 1) data.binary = ZuHexRowBinaryBlock(rows.front());
+    if (rows.size() == 1) {
+        data.binary = ZuHexRowBinaryBlock(rows.front());
+        if (data.binary.empty()) data.binary = ZuHexTextBinaryBlock(data.text);
+    }
     return data;
 }

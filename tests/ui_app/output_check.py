@@ -1,0 +1,302 @@
+"""Display checks of the Output pane's commands on the real workbench (run on a private X display
+with openbox by run-under-x.sh --always), after a run of the example flowchart against a local
+chronyd:
+- the instance filter set in the "Output Filter" dialog decides the rows: the saved Output text
+  (the pane's context menu, "&Save...") holds no event row under a filter on another
+  instance and every row under a filter on the run's instance; removing it brings them back;
+- a line chosen in the pane (the caret moved by the keys) selects its block in the sheet: the
+  sheet's copy of its selection is that block's step;
+- a received line copied as steps is offered to a new flowchart, imported into it, saved, and the
+  saved flowchart compiles;
+- the send row's "Data" line copied as bytes gives the octets tcpdump captured of the request.
+Screenshots are kept in the artefact folder. Arguments: marlowin, the probe program, the folder."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from xcheck import check, close, failures, find_window, geometry, gone, shot, start_chronyd, type_into_chooser, xdo
+
+
+def numbered(text):
+    """The event rows of a saved Output text: the lines that start with a line number."""
+    return [line for line in text.splitlines() if re.match(r"^\d{5} ", line)]
+
+
+def clipboard(target):
+    r = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", target], capture_output=True, timeout=10)
+    return r.stdout if r.returncode == 0 else b""
+
+
+def probe(program, what, data=None, path=None):
+    if data is not None:
+        fd, path = tempfile.mkstemp(prefix="marlowin-clip-")
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    r = subprocess.run([program, what, path], capture_output=True, text=True, timeout=60, env=env)
+    return r.returncode, r.stdout.strip()
+
+
+class Workbench:
+    def __init__(self, win, artefacts):
+        self.win = win
+        self.artefacts = artefacts
+        x, y, w, h = geometry(win)
+        # The last visible row of the Output bar, just above the status bar.
+        self.row_x, self.row_y = x + 230, y + h - 47
+
+    def activate(self):
+        xdo("windowactivate", "--sync", self.win)
+
+    def go_to_row(self, index):
+        """Puts the pane's caret on top-level row index (0-based) with the keys, as a user would."""
+        self.activate()
+        xdo("mousemove", str(self.row_x), str(self.row_y))
+        xdo("click", "1")
+        time.sleep(0.3)
+        xdo("key", "Home")
+        for _ in range(index):
+            xdo("key", "Down")
+        time.sleep(0.4)
+
+    def sheet_selection(self, program):
+        """The cells the sheet's copy of its selection names (the focus moved to the sheet by F6)."""
+        xdo("key", "F6")
+        time.sleep(0.3)
+        xdo("key", "ctrl+c")
+        time.sleep(0.5)
+        rc, out = probe(program, "fragment", clipboard("CZuSDLFragment"))
+        return out.split() if rc == 0 else None
+
+    def set_filter(self, text):
+        """View > "Set Filter..." (the Output pane's filter dialog), the text typed, OK."""
+        dialog = None
+        for _ in range(3):
+            self.activate()
+            time.sleep(0.5)
+            # The "View" title of the menu bar (after a file chooser the menu bar's keys stay
+            # unanswered until the next click).
+            xdo("mousemove", "--window", self.win, "103", "12")
+            xdo("click", "1")
+            time.sleep(0.8)
+            # From the first item up, past Toolbox, Objects and Watch (the zoom items are disabled
+            # while the sheet has no focus, so the way down would change).
+            for _ in range(4):
+                xdo("key", "Up")
+            xdo("key", "Return")
+            dialog = find_window("^Output Filter$", timeout=5)
+            if dialog:
+                break
+        if not dialog:
+            return False
+        xdo("windowactivate", "--sync", dialog)
+        time.sleep(0.3)
+        xdo("key", "ctrl+a", "BackSpace")
+        if text:
+            xdo("type", "--delay", "15", text)
+        time.sleep(0.2)
+        # OK (the dialog's own coordinates).
+        xdo("mousemove", "--window", dialog, "310", "91")
+        xdo("click", "1")
+        ok = gone("^Output Filter$")
+        time.sleep(0.5)
+        return ok
+
+    def save_log(self, path):
+        """The pane's text through its context menu's "&Save..."."""
+        self.activate()
+        xdo("mousemove", str(self.row_x), str(self.row_y))
+        xdo("click", "3")
+        time.sleep(0.6)
+        xdo("key", "s")
+        dialog = find_window("^Save Log$", timeout=10)
+        if not dialog:
+            xdo("key", "Escape")
+            return None
+        type_into_chooser(dialog, path)
+        for _ in range(40):
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                break
+            time.sleep(0.25)
+        time.sleep(0.3)
+        return open(path).read() if os.path.exists(path) else None
+
+
+def start_peers(work):
+    port, chrony = start_chronyd(work, 300)
+    pcap = os.path.join(work, "ntp.pcap")
+    dump = subprocess.Popen(["timeout", "300", "tcpdump", "-U", "-n", "-i", "lo", "-w", pcap, "udp port %d" % port],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(2)
+    return port, chrony, dump, pcap
+
+
+def request_payload(pcap, port):
+    """The UDP payload of the request to chronyd's port as tcpdump captured it (python3's reading of
+    the pcap file: the link type is that of lo, Ethernet with zero addresses)."""
+    import struct
+    data = open(pcap, "rb").read()
+    if len(data) < 24:
+        return None
+    endian = "<" if data[:4] == b"\xd4\xc3\xb2\xa1" else ">"
+    link = struct.unpack(endian + "I", data[20:24])[0]
+    at = 24
+    while at + 16 <= len(data):
+        _, _, caplen, _ = struct.unpack(endian + "IIII", data[at:at + 16])
+        frame = data[at + 16:at + 16 + caplen]
+        at += 16 + caplen
+        ip = frame[14:] if link == 1 else frame[16:] if link == 113 else frame
+        if len(ip) < 28 or ip[0] >> 4 != 4 or ip[9] != 17:
+            continue
+        ihl = (ip[0] & 15) * 4
+        dport = struct.unpack(">H", ip[ihl + 2:ihl + 4])[0]
+        if dport == port:
+            return ip[ihl + 8:]
+    return None
+
+
+def main():
+    marlowin, program, artefacts = sys.argv[1], sys.argv[2], sys.argv[3]
+    os.makedirs(artefacts, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="marlowin-output-")
+    env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(work, "config"))
+    port, chrony, dump, pcap = start_peers(work)
+    p = None
+    try:
+        log = os.path.join(work, "run.log")
+        p = subprocess.Popen([marlowin, "--nosplash", "--verbosity=full", "--outfile=" + log, "--arguments=127.0.0.1",
+                              "--arguments=%d" % port], env=env, stdout=subprocess.DEVNULL,
+                             stderr=open(os.path.join(artefacts, "workbench.log"), "w"))
+        win = find_window("NTP-Time-Poll")
+        check(win is not None, "the main window with the example")
+        if not win:
+            return
+        time.sleep(1.5)
+        bench = Workbench(win, artefacts)
+        bench.activate()
+        xdo("key", "F5")
+        for _ in range(80):
+            if os.path.exists(log) and os.path.getsize(log) > 0:
+                break
+            time.sleep(0.25)
+        time.sleep(0.5)
+        rows = numbered(open(log).read()) if os.path.exists(log) else []
+        check(len(rows) >= 10, "the run's rows are in the Output text (%d)" % len(rows))
+        shot(artefacts, "output-run.png")
+
+        def row_of(pattern):
+            for i, line in enumerate(rows):
+                if re.search(pattern, line):
+                    return i
+            return None
+
+        # The filter decides the rows: none under another instance, all under the run's own.
+        instance = re.search(r"\[(\d+)\]", rows[0]).group(1) if rows else "1"
+        other = str(int(instance) + 1)
+        check(bench.set_filter("Instance == " + other), "the Output Filter dialog takes a filter")
+        shot(artefacts, "output-filter-other.png")
+        saved = bench.save_log(os.path.join(work, "other.txt"))
+        check(saved is not None, "the pane's \"&Save...\" writes its text")
+        check(saved is not None and numbered(saved) == [],
+              "under \"Instance == %s\" no event row is saved (%d)" % (other, len(numbered(saved or ""))))
+        check(bench.set_filter("Instance == " + instance), "the filter on the run's instance")
+        shot(artefacts, "output-filter-own.png")
+        saved = bench.save_log(os.path.join(work, "own.txt"))
+        check(saved is not None and numbered(saved) == rows,
+              "under \"Instance == %s\" every row of the run is saved again" % instance)
+        check(bench.set_filter(""), "the filter removed")
+        saved = bench.save_log(os.path.join(work, "all.txt"))
+        check(saved is not None and numbered(saved) == rows, "without a filter the rows are back")
+
+        # A line chosen in the pane selects its block's cell in the sheet: the sheet's copy of its
+        # selection holds that block's step.
+        def sheet_steps():
+            xdo("key", "F6")
+            time.sleep(0.3)
+            xdo("key", "ctrl+c")
+            time.sleep(0.5)
+            rc, out = probe(program, "steps", clipboard("CZuMSAction"))
+            return out.splitlines() if rc == 0 else None
+
+        for pattern, expected in ((r"Received NTP", "CZuMSActionReceive: NTP.NTP Regular Message"),
+                                  (r"Sent NTP", "CZuMSActionSend: NTP.NTP Regular Message")):
+            index = row_of(pattern)
+            bench.go_to_row(index)
+            steps = sheet_steps()
+            print("row %r: the sheet's selection copies %s" % (pattern, steps))
+            check(steps == [expected],
+                  "the row \"%s\" selects its block (%s)" % (pattern, steps))
+        shot(artefacts, "output-cell-shown.png")
+
+        # A received line copied as steps, imported into a new flowchart, which compiles.
+        received = row_of(r"Received NTP")
+        bench.go_to_row(received)
+        xdo("key", "ctrl+c")
+        time.sleep(0.5)
+        rc, steps = probe(program, "sequence", clipboard("CZuMS"))
+        check(rc == 0 and steps == "1", "the received row is one step on the clipboard (%s)" % steps)
+        xdo("key", "ctrl+n")
+        question = find_window("^Attention$", timeout=10)
+        check(question is not None, "a new flowchart offers the steps on the clipboard")
+        if question:
+            shot(artefacts, "output-import-question.png")
+            xdo("windowactivate", "--sync", question)
+            xdo("key", "alt+y")
+            time.sleep(1)
+            bench.activate()
+            xdo("key", "ctrl+s")
+            dialog = find_window("^Save As$", timeout=10)
+            pasted = os.path.join(work, "pasted.qdl")
+            if dialog:
+                type_into_chooser(dialog, pasted)
+                find_window("pasted.qdl", timeout=10)
+            shot(artefacts, "output-pasted.png")
+            rc, result = probe(program, "compile", path=pasted)
+            check(rc == 0 and result == "compiled", "the flowchart with the pasted steps compiles (%s)" % result)
+
+        # The send row's "Data" line copied as bytes: the octets tcpdump captured.
+        sent = row_of(r"Sent NTP")
+        bench.go_to_row(sent)
+        # The send row, its two layers; the request's layer opened: Protocol, the two addresses, Data.
+        xdo("key", "Right")
+        time.sleep(0.3)
+        xdo("key", "Down", "Down", "Right")
+        time.sleep(0.3)
+        for _ in range(4):
+            xdo("key", "Down")
+        time.sleep(0.3)
+        xdo("key", "ctrl+c")
+        time.sleep(0.5)
+        shot(artefacts, "output-copy-bytes.png")
+        text = clipboard("UTF8_STRING").decode("utf-8", "replace")
+        block = clipboard("BinaryData-358349")
+        dump.terminate()
+        dump.wait(timeout=10)
+        captured = request_payload(pcap, port)
+        check(text.startswith("Data\t48 octets"), "the caret is on the request's Data row (%r)" % text[:60])
+        check(captured is not None and len(captured) == 48, "tcpdump captured the 48-octet request")
+        count = int.from_bytes(block[:4], "little") if len(block) >= 4 else -1
+        check(count == 48 and block[4:4 + count] == captured,
+              "\"Copy\" of the Data row gives the captured octets as bytes (%d: %s)" % (count, block[4:12].hex()))
+        check(close(win, p) == 0, "the workbench closes with 0")
+        p = None
+    finally:
+        if p and p.poll() is None:
+            p.kill()
+        chrony.terminate()
+        chrony.wait(timeout=10)
+        if dump.poll() is None:
+            dump.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
+    if failures:
+        print("%d failure(s)" % len(failures))
+        sys.exit(1)
+    print("all Output pane checks passed")
