@@ -42,7 +42,8 @@ void BuildTemplate(wxWindow* d)
     new wxComboBox(d, idCombo, "", wxPoint(90, 10), wxSize(250, -1), 0, nullptr, wxCB_DROPDOWN);
     new wxButton(d, idFormula, "Formula...", wxPoint(348, 8), wxSize(96, 26));
     new wxCheckBox(d, idApply, "Apply to current log contents", wxPoint(8, 48));
-    new wxButton(d, wxID_OK, "OK", wxPoint(268, 78), wxSize(84, 26));
+    // Enter in the filter text is OK.
+    (new wxButton(d, wxID_OK, "OK", wxPoint(268, 78), wxSize(84, 26)))->SetDefault();
     new wxButton(d, wxID_CANCEL, "Cancel", wxPoint(360, 78), wxSize(84, 26));
 }
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
@@ -230,6 +231,9 @@ TEST_F(EditorHooksGui, TheOutputFilterKeepsValidTextsInItsHistory)
         for (unsigned i = 0; i < d.GetCombo()->GetCount(); ++i)
             shown.push_back(CString(d.GetCombo()->GetString(i).utf8_str().data()));
         EXPECT_EQ(d.GetCombo()->GetValue(), "Instance == 7");
+        // Enter in the filter text presses OK.
+        auto* ok = dynamic_cast<wxButton*>(d.FindWindow(wxID_OK));
+        EXPECT_TRUE(ok && d.GetDefaultItem() == ok);
         d.EndModal(wxID_CANCEL);
     });
     EXPECT_FALSE(ZuEditInstanceFilter(nullptr, filter, apply));
