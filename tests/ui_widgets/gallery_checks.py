@@ -539,12 +539,34 @@ def check_treeesc(gallery, out):
 
 
 def type_location(dlg, path):
-    """Types a path into the file chooser's location field and presses Return."""
+    """Types a path into the file chooser's location field, over whatever the field held, and
+    presses Return."""
     activate(dlg)
     run("xdotool", "key", "ctrl+l")
+    time.sleep(0.2)
+    run("xdotool", "key", "ctrl+a")
     run("xdotool", "type", "--delay", "20", path)
     time.sleep(0.3)
     run("xdotool", "key", "Return")
+
+
+def window_shown(name):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+                          capture_output=True).returncode == 0
+
+
+def until_line(lines, prefix, dialog, act, tries=6, each=5):
+    """Does act() and waits for a line starting with prefix; while the dialog is still shown, act()
+    is done again. The chooser loads its folders in the background, so a key that arrives before
+    the files are listed finds nothing to work on."""
+    for attempt in range(tries):
+        act()
+        try:
+            return lines.wait(prefix, timeout=each)
+        except AssertionError:
+            if attempt == tries - 1 or not window_shown(dialog):
+                raise
+        print("filedialog: %r not seen yet, once more" % (prefix,), file=sys.stderr, flush=True)
 
 
 def check_filedialog(gallery, out):
@@ -559,30 +581,43 @@ def check_filedialog(gallery, out):
         proc, lines = start(gallery, "filedialog", examples, workspace)
         try:
             # 1: a path typed into the open dialog.
-            type_location(wait_window("Open"), os.path.join(examples, "a.txt"))
-            assert lines.wait("path 1") == "path 1 " + os.path.join(examples, "a.txt")
+            dlg = wait_window("Open")
+            first = until_line(lines, "path 1", "Open", lambda: type_location(dlg, os.path.join(examples, "a.txt")))
+            assert first == "path 1 " + os.path.join(examples, "a.txt"), lines.seen
             assert lines.wait("end 1") == "end 1 IDOK"
             # 2: a bare name saves in Workspace.
             dlg = wait_window("Save As")
-            activate(dlg)
-            time.sleep(0.3)
-            run("xdotool", "key", "Return")
-            assert lines.wait("path 2") == "path 2 " + os.path.join(workspace, "new.qdl")
+
+            def save():
+                activate(dlg)
+                time.sleep(0.3)
+                run("xdotool", "key", "Return")
+
+            assert until_line(lines, "path 2", "Save As", save) == "path 2 " + os.path.join(workspace, "new.qdl")
             assert lines.wait("end 2") == "end 2 IDOK"
             # 3: the Examples folder typed, then every file: the paths in the chooser's order.
-            type_location(wait_window("Open"), examples + "/")
-            pressed = lines.wait("pressed Examples")
+            dlg = wait_window("Open")
+            pressed = until_line(lines, "pressed Examples", "Open", lambda: type_location(dlg, examples + "/"))
             assert pressed == "pressed Examples", lines.seen
-            time.sleep(0.5)
-            run("xdotool", "key", "ctrl+a")
-            time.sleep(0.3)
-            run("xdotool", "key", "Return")
+
+            def take_all():
+                # A click on the list's free space below the three rows puts the focus there, not
+                # in the location field that still holds the folder.
+                time.sleep(0.5)
+                activate(dlg)
+                _, _, width, height = geometry(dlg)
+                run("xdotool", "mousemove", "--window", dlg, str(width * 6 // 10), str(height * 6 // 10), "click", "1")
+                time.sleep(0.3)
+                run("xdotool", "key", "ctrl+a")
+                time.sleep(0.3)
+                run("xdotool", "key", "Return")
+
+            first = until_line(lines, ("path 3", "end 3"), "Open", take_all)
             got = []
-            while True:
-                line = lines.wait(("path 3", "end 3"))
-                if line.startswith("end"):
-                    break
+            line = first
+            while not line.startswith("end"):
                 got.append(line[len("path 3 "):])
+                line = lines.wait(("path 3", "end 3"))
             assert got == [os.path.join(examples, n) for n in sorted(names)], got
         finally:
             stop(proc)

@@ -26,8 +26,10 @@ fi
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 state=$(mktemp -d "${TMPDIR:-/tmp}/marlowin-x.XXXXXX")
 trap 'rm -rf "$state"' EXIT
-# Settings the toolkit writes stay in the run's own folder.
+# Settings the toolkit writes stay in the run's own folder (the file chooser's recent files too);
+# its GSettings live in memory, so no run waits on or warns about a settings daemon.
 export XDG_CONFIG_HOME="$state/config" XDG_CACHE_HOME="$state/cache" XDG_RUNTIME_DIR="$state/run"
+export XDG_DATA_HOME="$state/data" GSETTINGS_BACKEND=memory
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 cat >"$state/inner.sh" <<'INNER'
