@@ -16,7 +16,7 @@ import sys
 import tempfile
 import time
 
-from xcheck import check, close, failures, find_window, gone, shot, visible, xdo
+from xcheck import check, close, failures, find_window, gone, shot, type_into_chooser, visible, xdo
 
 
 def start(marlowin, env, *args, name):
@@ -118,16 +118,11 @@ def save_as_and_read_only(marlowin, example, work, artefacts):
     xdo("key", "alt+f")
     time.sleep(0.4)
     xdo("key", "a")
-    dialog = find_window("^Save As$", timeout=10)
+    dialog = find_window("^Save As$", timeout=30)
     check(dialog is not None, "Save As shows the save dialog")
     if dialog:
-        xdo("windowactivate", "--sync", dialog)
-        time.sleep(0.5)
-        xdo("key", "ctrl+a")
-        xdo("type", "--delay", "20", copy)
-        time.sleep(0.3)
-        xdo("key", "Return")
-        check(find_window("copy.qdl", timeout=10) is not None, "the caption names the new file")
+        type_into_chooser(dialog, copy)
+        check(find_window("copy.qdl", timeout=30) is not None, "the caption names the new file")
     check(read_all(poll) == original, "Save As leaves the opened file as it was")
     check(close(win, p) == 0, "the window closes with 0 after Save As")
     check(os.path.exists(copy), "Save As wrote the new file")
@@ -162,7 +157,7 @@ def save_as_and_read_only(marlowin, example, work, artefacts):
     time.sleep(0.8)
     xdo("windowactivate", "--sync", win)
     xdo("key", "ctrl+s")
-    dialog = find_window("^Save As$", timeout=10)
+    dialog = find_window("^Save As$", timeout=30)
     check(dialog is not None, "saving a read-only file asks for a new name")
     shot(artefacts, "read-only-save.png")
     if dialog:

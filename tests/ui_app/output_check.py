@@ -88,7 +88,7 @@ class Workbench:
             for _ in range(4):
                 xdo("key", "Up")
             xdo("key", "Return")
-            dialog = find_window("^Output Filter$", timeout=5)
+            dialog = find_window("^Output Filter$", timeout=15)
             if dialog:
                 break
         if not dialog:
@@ -113,7 +113,7 @@ class Workbench:
         xdo("click", "3")
         time.sleep(0.6)
         xdo("key", "s")
-        dialog = find_window("^Save Log$", timeout=10)
+        dialog = find_window("^Save Log$", timeout=30)
         if not dialog:
             xdo("key", "Escape")
             return None
@@ -240,7 +240,7 @@ def main():
         rc, steps = probe(program, "sequence", clipboard("CZuMS"))
         check(rc == 0 and steps == "1", "the received row is one step on the clipboard (%s)" % steps)
         xdo("key", "ctrl+n")
-        question = find_window("^Attention$", timeout=10)
+        question = find_window("^Attention$", timeout=30)
         check(question is not None, "a new flowchart offers the steps on the clipboard")
         if question:
             shot(artefacts, "output-import-question.png")
@@ -249,11 +249,14 @@ def main():
             time.sleep(1)
             bench.activate()
             xdo("key", "ctrl+s")
-            dialog = find_window("^Save As$", timeout=10)
+            dialog = find_window("^Save As$", timeout=30)
             pasted = os.path.join(work, "pasted.qdl")
             if dialog:
                 type_into_chooser(dialog, pasted)
-                find_window("pasted.qdl", timeout=10)
+                find_window("pasted.qdl", timeout=30)
+                end = time.time() + 30
+                while not os.path.exists(pasted) and time.time() < end:
+                    time.sleep(0.2)
             shot(artefacts, "output-pasted.png")
             rc, result = probe(program, "compile", path=pasted)
             check(rc == 0 and result == "compiled", "the flowchart with the pasted steps compiles (%s)" % result)

@@ -47,10 +47,20 @@ def shot(folder, name):
 
 
 def close(win, proc):
-    xdo("windowactivate", "--sync", win)
-    xdo("key", "alt+F4")
+    """Alt+F4 on the main window; the program's exit code, or None when it never ends. A key that
+    a loaded display lost is pressed again while the main window itself is still the active one
+    (not while a question the close asked is up)."""
+    for attempt in range(3):
+        xdo("windowactivate", "--sync", win)
+        if attempt > 0 and xdo("getactivewindow") != win:
+            break
+        xdo("key", "alt+F4")
+        try:
+            return proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
     try:
-        return proc.wait(timeout=30)
+        return proc.wait(timeout=10)
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
@@ -65,13 +75,20 @@ def geometry(win):
 
 
 def type_into_chooser(dialog, path):
-    """A path typed over the name in a file chooser, then Return."""
-    xdo("windowactivate", "--sync", dialog)
-    time.sleep(0.4)
-    xdo("key", "ctrl+a")
-    xdo("type", "--delay", "15", path)
-    time.sleep(0.2)
-    xdo("key", "Return")
+    """A path typed over the name in a file chooser, then Return; typed again while the chooser
+    stays open (on a loaded display its name field may take the focus late)."""
+    for _ in range(3):
+        xdo("windowactivate", "--sync", dialog)
+        time.sleep(0.4)
+        xdo("key", "ctrl+a")
+        xdo("type", "--delay", "15", path)
+        time.sleep(0.2)
+        xdo("key", "Return")
+        end = time.time() + 8
+        while time.time() < end:
+            if dialog not in visible("."):
+                return
+            time.sleep(0.2)
 
 
 def start_chronyd(work, limit):

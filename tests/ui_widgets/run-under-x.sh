@@ -36,12 +36,27 @@ cat >"$state/inner.sh" <<'INNER'
 #!/usr/bin/env bash
 set -uo pipefail
 touch "$MARLOWIN_X_STATE/started"
+# The checks close windows with Alt+F4 and activate them through the window manager, so the
+# command starts only once openbox has taken the screen; a loaded machine may need seconds for
+# that, and an openbox that ended before is started again.
 openbox --sm-disable >"$MARLOWIN_X_STATE/openbox.log" 2>&1 &
 wm=$!
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+wm_up=0
+for _ in $(seq 1 600); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    wm_up=1
+    break
+  fi
+  if ! kill -0 "$wm" 2>/dev/null; then
+    openbox --sm-disable >>"$MARLOWIN_X_STATE/openbox.log" 2>&1 &
+    wm=$!
+  fi
   sleep 0.05
 done
+if [ "$wm_up" = 0 ]; then
+  echo "run-under-x: openbox did not start within 30 s" >&2
+  cat "$MARLOWIN_X_STATE/openbox.log" >&2
+fi
 "$@"
 rc=$?
 kill "$wm" 2>/dev/null

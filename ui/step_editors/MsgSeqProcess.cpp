@@ -255,6 +255,7 @@ BOOL CZuMsgSeqProcess::OnInitDialog()
     // asking waits for the owner of the selection.
     RefreshPastable();
     m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (wxTheClipboard->IsOpened()) return;
         const bool was = m_bPastable;
         RefreshPastable();
         if (was != m_bPastable) UpdateButtons();

@@ -363,6 +363,7 @@ BOOL CZuMsgSeqReceive::OnInitDialog()
     m_bClipPCOs = ZuClipboardHas(ZU_CF_PCOS);
     m_bClipAsses = ZuClipboardHas(ZU_CLIPBOARD_UDVARASSES);
     m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (wxTheClipboard->IsOpened()) return;
         m_bClipPCOs = ZuClipboardHas(ZU_CF_PCOS);
         m_bClipAsses = ZuClipboardHas(ZU_CLIPBOARD_UDVARASSES);
     });

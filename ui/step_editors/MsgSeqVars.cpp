@@ -256,9 +256,11 @@ BOOL CZuMsgSeqVars::OnInitDialog()
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, IDOK);
     // Whether the clipboard holds variables is asked outside the controls' handlers: asking
-    // waits for the owner of the selection, which must not happen inside a click.
+    // waits for the owner of the selection, which must not happen inside a click. While another
+    // window's question waits so (the clipboard is open), the timer leaves its answer as it was.
     m_bClipboardHasVars = !m_bReadOnly && ClipboardHasVars();
     m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (wxTheClipboard->IsOpened()) return;
         const bool has = !m_bReadOnly && ClipboardHasVars();
         if (has == m_bClipboardHasVars) return;
         m_bClipboardHasVars = has;

@@ -19,6 +19,7 @@
 
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/clipbrd.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -256,7 +257,9 @@ BOOL CZuMulLaEditor::OnInitDialog()
             id);
 
     m_bClipAsses = ClipboardHasAsses();
-    m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { m_bClipAsses = ClipboardHasAsses(); });
+    m_clipboardTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!wxTheClipboard->IsOpened()) m_bClipAsses = ClipboardHasAsses();
+    });
     m_clipboardTimer.Start(500);
 
     DoDataExchange(false);

@@ -15,6 +15,8 @@
 #include "ui/step_editors/pdu_wizard/MsgSeqMsgType.h"
 #include "ui/widgets/controls/ListCtrlEx.h"
 
+#include <wx/clipbrd.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
 
 #include <string>
@@ -285,6 +287,44 @@ TEST_F(ReceiveSendGui, SendEditorShowsATreeAndMovesAPDU)
     });
     EXPECT_EQ(editor.DoModal(), IDCANCEL);
     EXPECT_EQ(action.m_Assignments[0].m_nSameTypeIdx, 1); // Cancel leaves the block as it was
+}
+
+// Both editors ask every half second whether the clipboard holds their records. Asking waits for
+// the selection's owner with the toolkit's loop running, so another window's timer can come while
+// the clipboard is still open: the editors then keep their last answer instead of opening it again
+// (the toolkit refuses with an assertion).
+TEST_F(ReceiveSendGui, ClipboardChecksWaitWhileTheClipboardIsOpen)
+{
+    // Opens the clipboard as a waiting question would and cancels the editor past two rounds of
+    // its own timer.
+    auto holdOpenThenCancel = [](wxDialog& e, wxTimer& timer) {
+        ASSERT_TRUE(wxTheClipboard->Open());
+        timer.Bind(wxEVT_TIMER, [&e](wxTimerEvent&) {
+            wxTheClipboard->Close();
+            Press(e, IDCANCEL);
+        });
+        timer.StartOnce(1200);
+    };
+    CZuMSChanges changes;
+    int32_t changed = 0;
+    {
+        wxTimer timer;
+        CZuMSActionReceive receive(CZuGnrlzdPDUTypes(Type(D, &query)));
+        CZuMsgSeqReceive editor;
+        editor.Setup(receive, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+        CZuMsgSeqReceive::SetOpenedObserver([&](CZuMsgSeqReceive& e) { holdOpenThenCancel(e, timer); });
+        EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    }
+    {
+        wxTimer timer;
+        CZuMSActionSend send;
+        send.m_PDUTree.SetValue(Value(&frame));
+        CZuMulLaEditor editor;
+        editor.Setup(send, nullptr, 0, &changes, 1, &changed, nullptr, 0);
+        CZuMulLaEditor::SetOpenedObserver([&](CZuMulLaEditor& e) { holdOpenThenCancel(e, timer); });
+        EXPECT_EQ(editor.DoModal(), IDCANCEL);
+    }
+    EXPECT_FALSE(wxTheClipboard->IsOpened());
 }
 
 // The records' rows of both editors open the assignment editor window itself (as the program
