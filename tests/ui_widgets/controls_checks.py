@@ -88,6 +88,20 @@ def key(win, keys):
     run("xdotool", "key", "--clearmodifiers", keys)
 
 
+def origin(win):
+    """The window's absolute upper-left point, as X has it now."""
+    geo = run("xwininfo", "-id", win)
+    ax = int([l for l in geo.splitlines() if "Absolute upper-left X" in l][0].split(":")[1])
+    ay = int([l for l in geo.splitlines() if "Absolute upper-left Y" in l][0].split(":")[1])
+    return ax, ay
+
+
+def click_in(win, x, y):
+    """A click on a point given from the window's origin."""
+    ax, ay = origin(win)
+    click(ax + x, ay + y)
+
+
 def click(x, y):
     run("xdotool", "mousemove", "--sync", str(x), str(y))
     time.sleep(0.2)
@@ -162,10 +176,10 @@ def check_dontshow(program, artefacts):
     _, x, y = g.expect("check").split()
     _, ox, oy = g.expect("ok").split()
     key(win, "shift")
-    click(int(x), int(y))
+    click_in(win, int(x), int(y))
     time.sleep(0.3)
     shot(win, os.path.join(artefacts, "dontshow.png"))
-    click(int(ox), int(oy))
+    click_in(win, int(ox), int(oy))
     assert g.expect("answer") == "answer 1 shown 1"
     g.rest()
     value = registry_value("Software/Tessvar/Marlowin/GUI State/Miscellaneous", "DontShowAgain")
@@ -185,9 +199,9 @@ def check_richinfo(program, artefacts):
         _, index, x, y = g.expect("link").split()
         links[int(index)] = (int(x), int(y))
     shot(win, os.path.join(artefacts, "richinfo.png"))
-    click(*links[0])
+    click_in(win, *links[0])
     assert g.expect("opened") == "opened https://example.org/guide"
-    click(*links[1])
+    click_in(win, *links[1])
     refusal = wait_window("Warning")
     shot(refusal, os.path.join(artefacts, "richinfo-refused.png"))
     key(refusal, "Return")
@@ -206,10 +220,7 @@ def check_progress(program, artefacts):
     img = shot(win, os.path.join(artefacts, "progress.png"))
     # The filled part of the bar: the row of the bar's rectangle with the most pixels of the
     # selection colour (a blue well apart from grey), and how far along it they reach.
-    geo = run("xwininfo", "-id", win)
-    ax = int([l for l in geo.splitlines() if "Absolute upper-left X" in l][0].split(":")[1])
-    ay = int([l for l in geo.splitlines() if "Absolute upper-left Y" in l][0].split(":")[1])
-    x0, y0, w, h = int(bx) - ax, int(by) - ay, int(bw), int(bh)
+    x0, y0, w, h = int(bx), int(by), int(bw), int(bh)
     px = img.load()
 
     def coloured(c):

@@ -58,9 +58,18 @@ def activate(win):
     raise AssertionError("window %s cannot be activated" % win)
 
 
-def wait_window(name):
-    out = run("xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % name)
-    return out.split()[0]
+def wait_window(name, timeout=60):
+    # Polled rather than "search --sync", which gives up when a window it was looking at goes away
+    # (a dialog closing while the next one opens).
+    end = time.time() + timeout
+    while True:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name], capture_output=True,
+                             text=True).stdout.split()
+        if out:
+            return out[0]
+        if time.time() > end:
+            raise AssertionError("no window %r within %ss" % (name, timeout))
+        time.sleep(0.2)
 
 
 def geometry(win):
@@ -550,21 +559,24 @@ def type_location(dlg, path):
     run("xdotool", "key", "Return")
 
 
-def window_shown(name):
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
-                          capture_output=True).returncode == 0
+def shown(win):
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], capture_output=True, text=True).stdout
+    return win in out.split()
 
 
-def until_line(lines, prefix, dialog, act, tries=6, each=5):
-    """Does act() and waits for a line starting with prefix; while the dialog is still shown, act()
-    is done again. The chooser loads its folders in the background, so a key that arrives before
-    the files are listed finds nothing to work on."""
+def until_line(lines, prefix, dialog, act, tries=4, each=10):
+    """Does act() and waits for a line starting with prefix; while the dialog window (its id) is
+    still shown, act() is done again. The chooser loads its folders in the background, so a key
+    that arrives before the files are listed finds nothing to work on."""
     for attempt in range(tries):
-        act()
+        try:
+            act()
+        except AssertionError:
+            pass  # the dialog went away meanwhile: its line may still come
         try:
             return lines.wait(prefix, timeout=each)
         except AssertionError:
-            if attempt == tries - 1 or not window_shown(dialog):
+            if attempt == tries - 1 or not shown(dialog):
                 raise
         print("filedialog: %r not seen yet, once more" % (prefix,), file=sys.stderr, flush=True)
 
@@ -582,7 +594,7 @@ def check_filedialog(gallery, out):
         try:
             # 1: a path typed into the open dialog.
             dlg = wait_window("Open")
-            first = until_line(lines, "path 1", "Open", lambda: type_location(dlg, os.path.join(examples, "a.txt")))
+            first = until_line(lines, "path 1", dlg, lambda: type_location(dlg, os.path.join(examples, "a.txt")))
             assert first == "path 1 " + os.path.join(examples, "a.txt"), lines.seen
             assert lines.wait("end 1") == "end 1 IDOK"
             # 2: a bare name saves in Workspace.
@@ -593,11 +605,11 @@ def check_filedialog(gallery, out):
                 time.sleep(0.3)
                 run("xdotool", "key", "Return")
 
-            assert until_line(lines, "path 2", "Save As", save) == "path 2 " + os.path.join(workspace, "new.qdl")
+            assert until_line(lines, "path 2", dlg, save) == "path 2 " + os.path.join(workspace, "new.qdl")
             assert lines.wait("end 2") == "end 2 IDOK"
             # 3: the Examples folder typed, then every file: the paths in the chooser's order.
             dlg = wait_window("Open")
-            pressed = until_line(lines, "pressed Examples", "Open", lambda: type_location(dlg, examples + "/"))
+            pressed = until_line(lines, "pressed Examples", dlg, lambda: type_location(dlg, examples + "/"))
             assert pressed == "pressed Examples", lines.seen
 
             def take_all():
@@ -612,7 +624,7 @@ def check_filedialog(gallery, out):
                 time.sleep(0.3)
                 run("xdotool", "key", "Return")
 
-            first = until_line(lines, ("path 3", "end 3"), "Open", take_all)
+            first = until_line(lines, ("path 3", "end 3"), dlg, take_all)
             got = []
             line = first
             while not line.startswith("end"):

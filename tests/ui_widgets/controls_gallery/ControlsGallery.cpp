@@ -1,9 +1,10 @@
 // The controls gallery: windows of the widget library's controls for the scripted checks under X.
 // Each run shows one window, prints what the check needs on standard output (one line each,
-// flushed) and ends when the window is answered.
+// flushed) and ends when the window is answered. Points and rectangles are counted from the
+// origin of the window they lie in.
 //   marlowin-controls-gallery msgbox TYPE   a message box of that type; prints "answer N"
 //   marlowin-controls-gallery dontshow      the don't-show-again message 1234 (MB_OK); prints the
-//                                           check box's and the OK button's screen points
+//                                           check box's and the OK button's points
 //                                           "check X Y" and "ok X Y", then
 //                                           "answer N shown 0|1"
 //   marlowin-controls-gallery richinfo      a rich information window with an https and a file
@@ -30,9 +31,26 @@ void Say(const std::string& line)
     std::fflush(stdout);
 }
 
-wxPoint ScreenCentre(wxWindow* w)
+// A point in w's client area, counted from its top-level window's origin. The checks add the
+// origin xwininfo gives when they act: a screen point taken before the window manager has placed
+// the window would be wrong on a loaded display.
+wxPoint InWindow(wxWindow* w, wxPoint p)
 {
-    const wxRect r = w->GetScreenRect();
+    for (; w && !w->IsTopLevel(); w = w->GetParent()) {
+        p += w->GetPosition();
+        if (w->GetParent()) p += w->GetParent()->GetClientAreaOrigin();
+    }
+    return p;
+}
+
+wxRect RectInWindow(wxWindow* w)
+{
+    return wxRect(InWindow(w, wxPoint(0, 0)), w->GetSize());
+}
+
+wxPoint CentreInWindow(wxWindow* w)
+{
+    const wxRect r = RectInWindow(w);
     return wxPoint(r.x + r.width / 2, r.y + r.height / 2);
 }
 
@@ -50,7 +68,7 @@ public:
                 const CRichEditCtrlEx::Link& link = text->GetLinks()[i];
                 const wxPoint from = text->PositionToCoords(link.from);
                 const wxPoint to = text->PositionToCoords(link.to - 1);
-                const wxPoint at = text->ClientToScreen(wxPoint((from.x + to.x) / 2 + 2, from.y + 6));
+                const wxPoint at = InWindow(text, wxPoint((from.x + to.x) / 2 + 2, from.y + 6));
                 Say(wxString::Format("link %zu %d %d", i, at.x, at.y).ToStdString());
             }
         });
@@ -86,10 +104,10 @@ public:
                 wxTheApp->CallAfter([] {
                     for (wxWindow* w : wxTopLevelWindows)
                         if (auto* check = dynamic_cast<wxCheckBox*>(w->FindWindow(1063))) {
-                            const wxPoint c = ScreenCentre(check);
-                            const wxRect r = check->GetScreenRect();
+                            const wxPoint c = CentreInWindow(check);
+                            const wxRect r = RectInWindow(check);
                             Say(wxString::Format("check %d %d", r.x + 8, c.y).ToStdString());
-                            const wxPoint ok = ScreenCentre(w->FindWindow(IDOK));
+                            const wxPoint ok = CentreInWindow(w->FindWindow(IDOK));
                             Say(wxString::Format("ok %d %d", ok.x, ok.y).ToStdString());
                         }
                 });
@@ -126,7 +144,7 @@ public:
                     if (!told) {
                         for (wxWindow* w : wxTopLevelWindows)
                             if (auto* dlg = dynamic_cast<CProgressDlg*>(w)) {
-                                const wxRect r = dlg->GetBar()->GetScreenRect();
+                                const wxRect r = RectInWindow(dlg->GetBar());
                                 Say(wxString::Format("bar %d %d %d %d", r.x, r.y, r.width, r.height).ToStdString());
                                 Say(wxString::Format("state %d %s", dlg->GetBar()->GetValue(),
                                                      dlg->GetPercentText().GetString())
