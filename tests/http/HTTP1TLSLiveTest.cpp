@@ -117,4 +117,25 @@ TEST_F(HTTP1TLSLive, DecryptedMessagesEqualTshark)
     EXPECT_EQ(answer.substr(answer.size() - 15), "hello over TLS\n");
 }
 
+// A capture of the same exchange whose first two segments are the tail of the connection that
+// probed the frontend's port (the proxy's alert to it, the probe's reset) before curl connected:
+// the server is still the side curl opened its connection to, so each direction holds one message.
+TEST_F(HTTP1TLSLive, AProbedPortBeforeTheSessionKeepsTheDirectionsApart)
+{
+    if (!ZuInstallTLSHooks()) GTEST_SKIP() << "libgcrypt cannot be used";
+    std::vector<std::string> errors;
+    std::map<char, iptest::Bytes> clear = httptest::DecryptCapturedSession(
+        httpseg::DataScript("h1_tls_probe_first.pcap"), httpseg::DataScript("h1_tls_probe_first.keys"), errors);
+    EXPECT_EQ(errors, std::vector<std::string>());
+    const auto text = [&](char d) { return std::string(clear[d].begin(), clear[d].end()); };
+    EXPECT_EQ(text('c').rfind("GET /page.txt?a=1&b HTTP/1.1\r\n", 0), 0u) << text('c');
+    EXPECT_EQ(text('c').find("HTTP/1.1 200"), std::string::npos) << text('c');
+    EXPECT_EQ(text('s').rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << text('s');
+    httptest::CHTTPProviderSet defs;
+    CPr_HTTP* http = ZuGetHTTPProvider();
+    ASSERT_NE(http, nullptr);
+    EXPECT_EQ(DecodeAll(*http->m_pcoHTTP, text('c')).size(), 1u);
+    EXPECT_EQ(DecodeAll(*http->m_pcoHTTP, text('s')).size(), 1u);
+}
+
 } // namespace

@@ -188,8 +188,18 @@ void CTLSCaptureDecoder::Decode(const Bytes& frame, bool inspect)
     for (const CFramePDU& p : pdus) {
         pcos.insert(p.pco);
         if (p.pco == "TCP") {
-            // The capture begins with a client's first segment: its destination is the server.
-            if (m_nServerPort < 0) m_nServerPort = Num(p.val, "Destination Port");
+            // The capture begins with a client's first segment: its destination is the server. A
+            // connection's opening overrides that guess: the segments before it may belong to a
+            // connection that only probed the port and was answered as it closed.
+            const auto flag = [&p](const char* name) {
+                const int64_t v = Num(p.val, (std::string("Flags.") + name).c_str());
+                return v >= 0 ? v : Num(p.val, (std::string("Control Bits.") + name).c_str());
+            };
+            const bool opening = flag("SYN") == 1 && flag("ACK") == 0;
+            if (m_nServerPort < 0 || (opening && !m_bServerFromOpening)) {
+                m_nServerPort = Num(p.val, "Destination Port");
+                m_bServerFromOpening = opening;
+            }
             dir = Num(p.val, "Source Port") == m_nServerPort ? 's' : 'c';
             continue;
         }

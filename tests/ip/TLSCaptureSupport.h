@@ -106,6 +106,7 @@ private:
     std::unique_ptr<CZuEncoco> m_pRx;
     CArrayEx<CZuPCO*> m_allowed;
     int64_t m_nServerPort = -1;
+    bool m_bServerFromOpening = false;
 };
 
 } // namespace iptest
