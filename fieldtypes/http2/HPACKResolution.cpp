@@ -1,5 +1,7 @@
 #include "fieldtypes/http2/HPACKResolution.h"
 
+#include "fieldtypes/http2/HPACKDynamicTable.h"
+
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
@@ -87,10 +89,11 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : CharsOf(valueVal);
 
         if (isDynamic && table) {
+            // A message's copy of its record is read without giving it entries of its own.
             auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
-            const int64_t n = dyn ? dyn->GetSize() : 0;
+            const int64_t n = CHPACKDynamicTableVal::EntryCount(dyn);
             if (index < n + 62) {
-                const CZuDV* entry = dyn->GetElement(static_cast<int32_t>(n - index + 61));
+                const CZuDV* entry = CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61));
                 name = EntryName(entry, staticName);
                 if (valueVal == nullptr)
                     if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
