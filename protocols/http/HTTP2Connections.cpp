@@ -8,7 +8,9 @@
 #include "text/text.h"
 #include "transport/tls/TLSConnections.h"
 
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -28,26 +30,91 @@ CZuDVArray* ConnectionsOf(CZuDV* context, bool create)
     return idx >= 0 ? ZuAsArrayDV(ctx->GetOrCreateSubVal(idx, MbrCreationFlags(ctx))) : nullptr;
 }
 
-int32_t KeyOf(const CZuDV* source, const CZuDV* destination)
+// The socket addresses of a direction as numbers and octets. They are read by member name: the
+// socket addresses of a look-up and those of the records are of types whose members come in
+// another order. A member that is absent reads as its default (or 0).
+struct CAddressKey
 {
-    const uint64_t h = source->GetHash() * 0x9E3779B97F4A7C15ull ^ destination->GetHash();
-    return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
+    int64_t family = 0, srcPort = 0, dstPort = 0, srcScope = 0, dstScope = 0;
+    int32_t length = -1;
+    std::array<uint8_t, 16> src{}, dst{};
+    bool operator==(const CAddressKey& o) const
+    {
+        return family == o.family && srcPort == o.srcPort && dstPort == o.dstPort && srcScope == o.srcScope &&
+               dstScope == o.dstScope && length == o.length && src == o.src && dst == o.dst;
+    }
+    int32_t Hash() const
+    {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint64_t v) {
+            h ^= v;
+            h *= 1099511628211ull;
+        };
+        for (int64_t v : {family, srcPort, dstPort, srcScope, dstScope, static_cast<int64_t>(length)})
+            mix(static_cast<uint64_t>(v));
+        for (size_t i = 0; i < 16; ++i)
+            mix(static_cast<uint64_t>(src[i]) << 8 | dst[i]);
+        return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
+    }
+};
+
+const char* const kAddressNumbers[] = {"Family", "Port", "ScopeID"};
+
+int64_t IntMbr(const CZuDVStructured* st, const char* name)
+{
+    const CZuDV* m = FindSubVal(st, name);
+    if (m == nullptr && st != nullptr)
+        if (const int32_t idx = FindMbrIdxCached(st, name); idx >= 0) m = st->GetSubValDefault(idx);
+    const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(m));
+    return i && !i->IsUndefined() ? i->GetVal() : 0;
 }
 
-bool Matches(const CZuDV* record, const CZuDV* source, const CZuDV* destination)
+// One side's numbers and octets; the octets of both sides have one length (-1: no octets).
+bool ReadAddress(const CZuDV* sockAddr, int64_t& family, int64_t& port, int64_t& scope, std::array<uint8_t, 16>& octets,
+                 int32_t& length, bool first)
 {
-    const auto* addresses = ZuAsStructuredDV(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
-    const CZuDV* s = FindSubVal(addresses, "Source");
-    const CZuDV* d = FindSubVal(addresses, "Destination");
-    return s && d && s->IsEqualTo(source, 0) && d->IsEqualTo(destination, 0);
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr));
+    if (st == nullptr) return false;
+    family = IntMbr(st, "Family");
+    port = IntMbr(st, "Port");
+    scope = IntMbr(st, "ScopeID");
+    const auto* bits = dynamic_cast<const CZuBitString*>(FindSubVal(st, "IP Address"));
+    const int32_t n = bits ? static_cast<int32_t>(bits->GetLengthInBytes()) : -1;
+    if (n > 16 || (!first && n != length)) return false;
+    length = n;
+    if (n > 0) std::memcpy(octets.data(), bits->GetData(), static_cast<size_t>(n));
+    return true;
 }
 
-int32_t KeyOfRecord(const CZuDV* record)
+bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k)
+{
+    int64_t dstFamily = 0;
+    return ReadAddress(source, k.family, k.srcPort, k.srcScope, k.src, k.length, true) &&
+           ReadAddress(destination, dstFamily, k.dstPort, k.dstScope, k.dst, k.length, false) && dstFamily == k.family;
+}
+
+bool KeyOfRecord(const CZuDV* record, CAddressKey& k)
 {
     const auto* addresses = ZuAsStructuredDV(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
-    const CZuDV* s = FindSubVal(addresses, "Source");
-    const CZuDV* d = FindSubVal(addresses, "Destination");
-    return s && d ? KeyOf(s, d) : 0;
+    return addresses && KeyOfPair(FindSubVal(addresses, "Source"), FindSubVal(addresses, "Destination"), k);
+}
+
+bool Matches(const CZuDV* record, const CAddressKey& key)
+{
+    CAddressKey k;
+    return KeyOfRecord(record, k) && k == key;
+}
+
+// A record's socket address from the look-up's, member by member by name.
+void CopyAddress(CZuDVStructured* to, const CZuDV* from)
+{
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(from));
+    if (to == nullptr || st == nullptr) return;
+    for (const char* name : kAddressNumbers)
+        if (const CZuDV* v = FindSubVal(st, name); v && to->FindMbrIdx(name) >= 0)
+            to->CreateSubValByName(name, MbrCreationFlags(to))->CopyFrom(v, ZU_COPY_EXACT);
+    if (const CZuDV* ip = FindSubVal(st, "IP Address"); ip && to->FindMbrIdx("IP Address") >= 0)
+        to->CreateSubValByName("IP Address", MbrCreationFlags(to))->CopyFrom(ip, ZU_COPY_EXACT);
 }
 
 // The order in which the records of a "Connections" value were last used, to drop the least
@@ -90,8 +157,10 @@ void Reindex(CConsistentArrayWithMapVal* conns)
 {
     auto& map = conns->GetIndexMap();
     map.RemoveAll();
-    for (int32_t i = 0; i < conns->GetSize(); ++i)
-        map.SetAt(KeyOfRecord(conns->GetElement(i)), i);
+    for (int32_t i = 0; i < conns->GetSize(); ++i) {
+        CAddressKey k;
+        map.SetAt(KeyOfRecord(conns->GetElement(i), k) ? k.Hash() : 0, i);
+    }
     conns->SetIndexValid(TRUE);
 }
 
@@ -104,17 +173,18 @@ int32_t SetConnectionCap(int32_t cap)
 
 CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create)
 {
-    if (source == nullptr || destination == nullptr) return nullptr;
+    CAddressKey pair;
+    if (source == nullptr || destination == nullptr || !KeyOfPair(source, destination, pair)) return nullptr;
     CZuDVArray* conns = ConnectionsOf(context, create != 0);
     if (conns == nullptr) return nullptr;
     auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(conns);
     int32_t found = -1;
-    const int32_t key = KeyOf(source, destination);
+    const int32_t key = pair.Hash();
     if (mapped) {
         if (!mapped->IsIndexValid()) Reindex(mapped);
         int32_t at = -1;
         if (mapped->GetIndexMap().Lookup(key, at) && at >= 0 && at < conns->GetSize() &&
-            Matches(conns->GetElement(at), source, destination))
+            Matches(conns->GetElement(at), pair))
             found = at;
     }
     // Without an index, or when two address pairs share a key: every record, the last match.
@@ -122,7 +192,7 @@ CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* de
         (!mapped || mapped->GetIndexMap().GetCount() < conns->GetSize() || mapped->GetIndexMap().Lookup(key, found))) {
         found = -1;
         for (int32_t i = conns->GetSize() - 1; i >= 0; --i)
-            if (Matches(conns->GetElement(i), source, destination)) {
+            if (Matches(conns->GetElement(i), pair)) {
                 found = i;
                 break;
             }
@@ -141,8 +211,9 @@ CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* de
     if (record == nullptr) return nullptr;
     auto* addresses = ZuAsStructuredDV(record->CreateSubValByName("Addresses", MbrCreationFlags(record)));
     if (addresses) {
-        addresses->CreateSubValByName("Source", MbrCreationFlags(addresses))->CopyFrom(source, ZU_COPY_EXACT);
-        addresses->CreateSubValByName("Destination", MbrCreationFlags(addresses))->CopyFrom(destination, ZU_COPY_EXACT);
+        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Source", MbrCreationFlags(addresses))), source);
+        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Destination", MbrCreationFlags(addresses))),
+                    destination);
     }
     // The other members start as their defaults: no MIME headers, no end of stream, no entries
     // (an HTTP/3 record has no MIME headers or end of stream of its own).
