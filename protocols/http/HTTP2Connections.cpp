@@ -8,6 +8,7 @@
 #include "text/text.h"
 #include "transport/tls/TLSConnections.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -78,7 +79,9 @@ bool ReadAddress(const CZuDV* sockAddr, int64_t& family, int64_t& port, int64_t&
     family = IntMbr(st, "Family");
     port = IntMbr(st, "Port");
     scope = IntMbr(st, "ScopeID");
-    const auto* bits = dynamic_cast<const CZuBitString*>(FindSubVal(st, "IP Address"));
+    const CZuDV* ip = FindSubVal(st, "IP Address");
+    const CZuBitString* bits = ZuAsBitsDV(ip);
+    if (bits == nullptr) bits = dynamic_cast<const CZuBitString*>(ip);
     const int32_t n = bits ? static_cast<int32_t>(bits->GetLengthInBytes()) : -1;
     if (n > 16 || (!first && n != length)) return false;
     length = n;
@@ -164,6 +167,224 @@ void Reindex(CConsistentArrayWithMapVal* conns)
     conns->SetIndexValid(TRUE);
 }
 
+// The last look-up of this thread, so that the next frame of the same direction finds its record
+// without making socket address values. The transport value of the frame's lower PDUs (after
+// values of types that the full look-up passes over) and its parent give the addresses as their
+// "Source Port", "Destination Port", "Source Address" and "Destination Address"; which types do,
+// and with which family, is learnt from full look-ups that read the same. A remembered record
+// counts only while it stands at its place in the unchanged array and holds these addresses. The
+// member indexes of the types are kept with them.
+struct CLastLookUp
+{
+    const CZuDV* context = nullptr;
+    const CZuDVArray* conns = nullptr;
+    const CZuDV* record = nullptr;
+    int32_t size = -1, index = -1;
+    CAddressKey key;
+    struct CPair
+    {
+        const CZuDTD* transport;
+        const CZuDTD* network;
+        int64_t family;
+        int32_t srcPort, dstPort, srcAddr, dstAddr;
+    };
+    std::vector<CPair> pairs;
+    std::vector<const CZuDTD*> passed;
+    // The record's types and the indexes of "Addresses", "Source", "Destination" and of the
+    // socket address's "Family", "Port", "ScopeID", "IP Address".
+    const CZuDTD* recordType = nullptr;
+    const CZuDTD* addressesType = nullptr;
+    const CZuDTD* sockAddrType = nullptr;
+    int32_t addresses = -1, source = -1, destination = -1;
+    int32_t number[3] = {-1, -1, -1};
+    int32_t ip = -1;
+};
+thread_local CLastLookUp t_last;
+
+bool Known(const std::vector<const CZuDTD*>& types, const CZuDTD* t)
+{
+    return std::find(types.begin(), types.end(), t) != types.end();
+}
+
+const CZuDV* Sub(const CZuDV* v, int32_t idx)
+{
+    const auto* st = static_cast<const CZuDVStructured*>(v);
+    return idx >= 0 ? st->GetSubVal(idx) : nullptr;
+}
+
+bool Octets(const CZuDV* bitsVal, std::array<uint8_t, 16>& out, int32_t& length, bool first)
+{
+    const CZuBitString* bits = ZuAsBitsDV(bitsVal);
+    if (bits == nullptr) bits = dynamic_cast<const CZuBitString*>(bitsVal);
+    if (bits == nullptr || bits->GetLengthInBits() % 8 != 0) return false;
+    const int32_t n = static_cast<int32_t>(bits->GetLengthInBytes());
+    if (n > 16 || (!first && n != length)) return false;
+    length = n;
+    std::memcpy(out.data(), bits->GetData(), static_cast<size_t>(n));
+    return true;
+}
+
+int32_t MbrIdx(const CZuDV* v, const char* name)
+{
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(v));
+    return st ? FindMbrIdxCached(st, name) : -1;
+}
+
+// The transport value of the node's values (after those of types passed over) and its parent.
+bool NodeValues(CZuPDUNode* node, const CZuDV*& transport, const CZuDV*& network, std::vector<const CZuDTD*>* passed,
+                const std::vector<CLastLookUp::CPair>* pairs)
+{
+    for (CZuPDUNode* n = node; n != nullptr; n = n->GetParent()) {
+        const CZuDV* v = n->GetValue();
+        if (v == nullptr) continue;
+        const bool isTransport =
+            pairs ? std::any_of(pairs->begin(), pairs->end(),
+                                [&](const CLastLookUp::CPair& p) { return p.transport == v->GetDTD(); })
+                  : MbrIdx(v, "Source Port") >= 0 && MbrIdx(v, "Destination Port") >= 0;
+        if (!isTransport) {
+            if (passed) passed->push_back(v->GetDTD());
+            if (pairs && !Known(t_last.passed, v->GetDTD())) return false;
+            continue;
+        }
+        CZuPDUNode* p = n->GetParent();
+        network = p ? p->GetValue() : nullptr;
+        transport = v;
+        return network != nullptr;
+    }
+    return false;
+}
+
+bool NodeKey(const CZuDV* transport, const CZuDV* network, const CLastLookUp::CPair& p, CAddressKey& k)
+{
+    const auto* srcPort = ZuAsIntegerDV(const_cast<CZuDV*>(Sub(transport, p.srcPort)));
+    const auto* dstPort = ZuAsIntegerDV(const_cast<CZuDV*>(Sub(transport, p.dstPort)));
+    if (srcPort == nullptr || dstPort == nullptr || srcPort->IsUndefined() || dstPort->IsUndefined()) return false;
+    k.family = p.family;
+    k.srcPort = srcPort->GetVal();
+    k.dstPort = dstPort->GetVal();
+    return Octets(Sub(network, p.srcAddr), k.src, k.length, true) &&
+           Octets(Sub(network, p.dstAddr), k.dst, k.length, false);
+}
+
+// The record's addresses through the kept indexes: they hold exactly the key.
+bool RecordHolds(const CLastLookUp& m, const CZuDV* record, const CAddressKey& key)
+{
+    if (record->GetDTD() != m.recordType) return false;
+    const CZuDV* addresses = Sub(record, m.addresses);
+    if (addresses == nullptr || addresses->GetDTD() != m.addressesType) return false;
+    int64_t numbers[2][3];
+    std::array<uint8_t, 16> octets[2] = {};
+    int32_t length = -1;
+    for (int side = 0; side < 2; ++side) {
+        const CZuDV* a = Sub(addresses, side == 0 ? m.source : m.destination);
+        if (a == nullptr || a->GetDTD() != m.sockAddrType) return false;
+        const auto* st = static_cast<const CZuDVStructured*>(a);
+        for (int i = 0; i < 3; ++i) {
+            const CZuDV* v = Sub(a, m.number[i]);
+            if (v == nullptr && m.number[i] >= 0) v = st->GetSubValDefault(m.number[i]);
+            const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(v));
+            numbers[side][i] = iv && !iv->IsUndefined() ? iv->GetVal() : 0;
+        }
+        const CZuDV* ip = Sub(a, m.ip);
+        if (ip == nullptr) {
+            if (side == 1 ? length != -1 : false) return false;
+            continue;
+        }
+        if (!Octets(ip, octets[side], length, side == 0)) return false;
+    }
+    CAddressKey k;
+    k.family = numbers[0][0];
+    k.srcPort = numbers[0][1];
+    k.srcScope = numbers[0][2];
+    k.dstPort = numbers[1][1];
+    k.dstScope = numbers[1][2];
+    k.length = length;
+    k.src = octets[0];
+    k.dst = octets[1];
+    return numbers[1][0] == k.family && k == key;
+}
+
+// The remembered record when the node gives the remembered addresses.
+CZuDVStruct* LastRecord(CZuDV* context, CZuPDUNode* node)
+{
+    CLastLookUp& m = t_last;
+    if (m.record == nullptr || m.context != context) return nullptr;
+    CZuDVArray* conns = ConnectionsOf(context, false);
+    if (conns != m.conns || conns->GetSize() != m.size || conns->GetElement(m.index) != m.record) return nullptr;
+    const CZuDV* transport = nullptr;
+    const CZuDV* network = nullptr;
+    if (!NodeValues(node, transport, network, nullptr, &m.pairs)) return nullptr;
+    const auto pair = std::find_if(m.pairs.begin(), m.pairs.end(), [&](const CLastLookUp::CPair& p) {
+        return p.transport == transport->GetDTD() && p.network == network->GetDTD();
+    });
+    CAddressKey k;
+    if (pair == m.pairs.end() || !NodeKey(transport, network, *pair, k) || !(k == m.key) ||
+        !RecordHolds(m, m.record, k))
+        return nullptr;
+    Touch(conns, m.index);
+    return dynamic_cast<CZuDVStruct*>(conns->GetElement(m.index));
+}
+
+// Remembers a full look-up, learning the node's types when the node gives what it found.
+void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV* destination, CZuDVStruct* record)
+{
+    CLastLookUp& m = t_last;
+    m.record = nullptr;
+    CZuDVArray* conns = record ? ConnectionsOf(context, false) : nullptr;
+    CAddressKey full, fromNode;
+    if (conns == nullptr || !KeyOfPair(source, destination, full) || full.srcScope || full.dstScope) return;
+    int32_t index = -1;
+    for (int32_t i = conns->GetSize() - 1; i >= 0 && index < 0; --i)
+        if (conns->GetElement(i) == record) index = i;
+    const CZuDV* transport = nullptr;
+    const CZuDV* network = nullptr;
+    std::vector<const CZuDTD*> passed;
+    if (index < 0 || !NodeValues(node, transport, network, &passed, nullptr)) return;
+    CLastLookUp::CPair pair{transport->GetDTD(),
+                            network->GetDTD(),
+                            full.family,
+                            MbrIdx(transport, "Source Port"),
+                            MbrIdx(transport, "Destination Port"),
+                            MbrIdx(network, "Source Address"),
+                            MbrIdx(network, "Destination Address")};
+    if (pair.srcAddr < 0 || pair.dstAddr < 0 || !NodeKey(transport, network, pair, fromNode) || !(fromNode == full))
+        return;
+    // The record's member indexes.
+    const CZuDV* addresses = FindSubVal(record, "Addresses");
+    const CZuDV* src = addresses ? FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(addresses)), "Source") : nullptr;
+    const CZuDV* dst = addresses ? FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(addresses)), "Destination") : nullptr;
+    if (src == nullptr || dst == nullptr || src->GetDTD() != dst->GetDTD()) return;
+    m.recordType = record->GetDTD();
+    m.addressesType = addresses->GetDTD();
+    m.sockAddrType = src->GetDTD();
+    m.addresses = MbrIdx(record, "Addresses");
+    m.source = MbrIdx(addresses, "Source");
+    m.destination = MbrIdx(addresses, "Destination");
+    for (int i = 0; i < 3; ++i)
+        m.number[i] = MbrIdx(src, kAddressNumbers[i]);
+    m.ip = MbrIdx(src, "IP Address");
+    if (!RecordHolds(m, record, full)) return;
+    const auto known = std::find_if(m.pairs.begin(), m.pairs.end(), [&](const CLastLookUp::CPair& p) {
+        return p.transport == pair.transport && p.network == pair.network;
+    });
+    if (known != m.pairs.end() && known->family != full.family) return;
+    if (known == m.pairs.end()) {
+        if (m.pairs.size() >= 16) m.pairs.clear();
+        m.pairs.push_back(pair);
+    }
+    for (const CZuDTD* t : passed)
+        if (!Known(m.passed, t)) {
+            if (m.passed.size() >= 64) m.passed.clear();
+            m.passed.push_back(t);
+        }
+    m.context = context;
+    m.conns = conns;
+    m.size = conns->GetSize();
+    m.index = index;
+    m.key = full;
+    m.record = record;
+}
+
 } // namespace
 
 int32_t SetConnectionCap(int32_t cap)
@@ -246,12 +467,16 @@ CZuDVStruct* GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL
         CZuDVArray* conns = ConnectionsOf(context, false);
         return conns && conns->GetSize() ? dynamic_cast<CZuDVStruct*>(conns->GetElement(0)) : nullptr;
     }
+    if (lowerPDUs != nullptr)
+        if (CZuDVStruct* last = LastRecord(context, lowerPDUs)) return last;
     std::unique_ptr<CZuDV> src, dst;
     if (lowerPDUs == nullptr || !GetSrcAndDst(lowerPDUs, src, dst)) {
         ZuTrace("CPr_HTTP::HTTP2_GetConnection(), !lowerPDUs || !GetSrcAndDst()");
         return nullptr;
     }
-    return FindConnection(context, src.get(), dst.get(), create);
+    CZuDVStruct* record = FindConnection(context, src.get(), dst.get(), create);
+    Remember(context, lowerPDUs, src.get(), dst.get(), record);
+    return record;
 }
 
 void ExtractConnection(CZuDV* context, const CArrayEx<CZuDV*>&, CZuPDUNode* lowerPDUs, CZuDV* messageContext)

@@ -62,6 +62,28 @@ TEST(HTTP2Connections, TheRecordHoldsTheAddressesByName)
     EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, back.tcpNode, FALSE), nullptr);
 }
 
+// Contexts made and dropped one after another (their values may take the same places): each
+// finds only its own direction, and directions that alternate find their records.
+TEST(HTTP2Connections, LookUpsFollowNewContextsAndAlternatingDirections)
+{
+    std::vector<std::unique_ptr<CSegment>> segs;
+    for (int i = 0; i < 40; ++i)
+        segs.push_back(std::make_unique<CSegment>(1, 20000 + i, 2, 443));
+    for (int i = 1; i < 40; ++i) {
+        auto ctx = CDefinitions::Get().NewContext();
+        CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i]->tcpNode, TRUE);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i]->tcpNode, FALSE), r);
+        EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i - 1]->tcpNode, FALSE), nullptr) << i;
+        CZuDVStruct* other = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i - 1]->tcpNode, TRUE);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i]->tcpNode, FALSE), r);
+            EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i - 1]->tcpNode, FALSE), other);
+        }
+        EXPECT_EQ(RecordCount(ctx.get()), 2);
+    }
+}
+
 TEST(HTTP2Connections, ManyDirectionsFindTheirRecordsBeforeAndAfterAnEdit)
 {
     auto ctx = CDefinitions::Get().NewContext();
