@@ -28,11 +28,22 @@ int64_t IntOf(const CZuDV* v)
 }
 
 // The member of a structure type with that identifier, compared without case; -1 when none.
+// Whether the texts are equal with ASCII letters folded (as CString::CompareNoCase compares).
+bool EqualNoCase(const char* a, const CString& b)
+{
+    const char* p = b.GetString();
+    const int32_t n = b.GetLength();
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (int32_t i = 0; i < n; ++i, ++a)
+        if (*a == 0 || fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(p[i]))) return false;
+    return *a == 0;
+}
+
 int32_t MbrIdxNoCase(const CZuDTDMembered* dtd, const CString& name)
 {
     if (dtd == nullptr || name.IsEmpty()) return -1;
     for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
-        if (dtd->GetMbr(i).GetId().CompareNoCase(name) == 0) return i;
+        if (EqualNoCase(dtd->GetMbr(i).ident.GetIdText(), name)) return i;
     return -1;
 }
 
@@ -580,21 +591,39 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                                       const CHTTP2Services& services, DWORD opts, int64_t streamId) const
 {
-    // The header IEs in wire order.
-    std::vector<CZuDVStructured*> ies;
+    // The header IEs in wire order, each with the members that the resolution reads.
+    std::vector<std::pair<CZuDVStructured*, CHPACKResolution::CIEMembers>> found;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
-    for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
-        CZuDV* m = sv->GetSubVal(i);
-        if (m == nullptr) continue;
-        if (auto* arr = ZuAsArrayDV(m)) {
-            for (int32_t k = 0; k < arr->GetSize(); ++k)
-                if (auto* e = ZuAsStructuredDV(arr->GetElement(k))) ies.push_back(e);
-        } else if (auto* s = ZuAsStructuredDV(m)) {
-            ies.push_back(s);
+    {
+        std::lock_guard<std::mutex> hold(m_ieMembers.lock);
+        auto& known = m_ieMembers.byMember;
+        if (known.size() != static_cast<size_t>(GetMbrCount())) known.assign(static_cast<size_t>(GetMbrCount()), {});
+        auto add = [&](int32_t i, CZuDVStructured* ie) {
+            auto& k = known[static_cast<size_t>(i)];
+            if (!k.first) k = {true, CHPACKResolution::MembersOf(ie)};
+            found.emplace_back(ie, k.second);
+        };
+        for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
+            CZuDV* m = sv->GetSubVal(i);
+            if (m == nullptr) continue;
+            if (auto* arr = ZuAsArrayDV(m)) {
+                for (int32_t k = 0; k < arr->GetSize(); ++k)
+                    if (auto* e = ZuAsStructuredDV(arr->GetElement(k))) add(i, e);
+            } else if (auto* s = ZuAsStructuredDV(m)) {
+                add(i, s);
+            }
         }
     }
-    std::stable_sort(ies.begin(), ies.end(),
-                     [](const CZuDVStructured* a, const CZuDVStructured* b) { return ZuCompareByEncPos(a, b) < 0; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return ZuCompareByEncPos(a.first, b.first) < 0; });
+    std::vector<CZuDVStructured*> ies;
+    std::vector<CHPACKResolution::CIEMembers> members;
+    ies.reserve(found.size());
+    members.reserve(found.size());
+    for (const auto& [ie, m] : found) {
+        ies.push_back(ie);
+        members.push_back(m);
+    }
 
     // Dynamic references read the direction's table, also when nothing may change.
     const CZuDVStructured* table = conn;
@@ -650,7 +679,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     std::vector<CString> resolved;
     const CHTTP2Services* svc = &services;
     CHPACKResolution::Walk(
-        ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks);
+        ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks, &members);
     for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
         if (!resolved[i].IsEmpty())
             if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);

@@ -15,7 +15,10 @@
 #include "stack/model/PCO.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // What the headers PDU takes from the HTTP definitions (and, for text-typed header values, from
 // the text-protocol engine).
@@ -170,6 +173,18 @@ private:
                            int32_t perPCO, UINT blockEnd) const;
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                         const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
+
+    // The members that the resolution reads of the IEs of each member (learnt from its first IE;
+    // a copy of the type learns them anew).
+    struct CIEMemberCache
+    {
+        CIEMemberCache() = default;
+        CIEMemberCache(const CIEMemberCache&) {}
+        CIEMemberCache& operator=(const CIEMemberCache&) { return *this; }
+        std::mutex lock;
+        std::vector<std::pair<bool, fieldtypes::CHPACKResolution::CIEMembers>> byMember;
+    };
+    mutable CIEMemberCache m_ieMembers;
 
     int32_t m_nFlagsIdx = -1;
     int32_t m_nPadLengthIdx = -1;
