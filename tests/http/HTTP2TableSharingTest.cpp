@@ -161,13 +161,22 @@ void RunBlocks(CZuDV* ctx, CSegment& seg, CBlockRun& run, int count, CMessages& 
     }
 }
 
-TEST(HTTP2TableSharing, EveryCopyDumpsAndEncodesAsTheRecordWasAndTheStoreGrowsWithTheInserts)
+// One connection direction, its block run and the messages kept so far.
+struct CConnectionRun
 {
-    auto ctx = CDefinitions::Get().NewContext();
-    CSegment seg(1, 40000, 2, 80);
+    std::unique_ptr<CZuDV> context = CDefinitions::Get().NewContext();
+    CSegment seg{1, 40000, 2, 80};
     CBlockRun run;
     CMessages m;
-    ASSERT_NO_FATAL_FAILURE(RunBlocks(ctx.get(), seg, run, 600, m));
+    explicit CConnectionRun(unsigned seed = 7541) : run(seed) {}
+    void Blocks(int count, CMessages& into) { RunBlocks(context.get(), seg, run, count, into); }
+};
+
+TEST(HTTP2TableSharing, EveryCopyDumpsAndEncodesAsTheRecordWasAndTheStoreGrowsWithTheInserts)
+{
+    CConnectionRun c;
+    ASSERT_NO_FATAL_FAILURE(c.Blocks(600, c.m));
+    CMessages& m = c.m;
     int64_t cells = 0;
     for (size_t i = 0; i < m.shared.size(); ++i) {
         ASSERT_TRUE(TableOf(m.shared[i].get())->IsShared()) << i;
@@ -177,7 +186,7 @@ TEST(HTTP2TableSharing, EveryCopyDumpsAndEncodesAsTheRecordWasAndTheStoreGrowsWi
     // together are many times that.
     const int64_t stored = TableOf(m.shared.back().get())->StoreEntryCount();
     EXPECT_EQ(TableOf(m.shared.front().get())->StoreEntryCount(), stored);
-    EXPECT_LE(stored, run.inserts);
+    EXPECT_LE(stored, c.run.inserts);
     EXPECT_GT(cells, 5 * stored);
     for (size_t i = 0; i < m.shared.size(); ++i) {
         CZuDVStructured* copy = Record(m.shared[i].get());
@@ -191,11 +200,10 @@ TEST(HTTP2TableSharing, EveryCopyDumpsAndEncodesAsTheRecordWasAndTheStoreGrowsWi
 
 TEST(HTTP2TableSharing, AChangeThroughOneCopyIsSeenByNoOther)
 {
-    auto ctx = CDefinitions::Get().NewContext();
-    CSegment seg(1, 40000, 2, 80);
-    CBlockRun run(2);
-    CMessages m;
-    ASSERT_NO_FATAL_FAILURE(RunBlocks(ctx.get(), seg, run, 40, m));
+    CConnectionRun c(2);
+    ASSERT_NO_FATAL_FAILURE(c.Blocks(40, c.m));
+    CZuDV* ctx = c.context.get();
+    CMessages& m = c.m;
     size_t k = 20;
     while (k + 2 < m.tables.size() && m.tables[k].size() < 2)
         ++k;
@@ -214,24 +222,23 @@ TEST(HTTP2TableSharing, AChangeThroughOneCopyIsSeenByNoOther)
         if (i != k && i != k + 1) {
             EXPECT_EQ(Dump(Record(m.shared[i].get())), m.live[i]) << i;
         }
-    EXPECT_EQ(Dump(Record(ctx.get())), m.live.back());
+    EXPECT_EQ(Dump(Record(ctx)), m.live.back());
     // The connection goes on: later copies are right.
     CMessages later;
-    ASSERT_NO_FATAL_FAILURE(RunBlocks(ctx.get(), seg, run, 40, later));
+    ASSERT_NO_FATAL_FAILURE(c.Blocks(40, later));
     for (size_t i = 0; i < later.shared.size(); ++i)
         EXPECT_EQ(Dump(Record(later.shared[i].get())), later.live[i]) << i;
 }
 
 TEST(HTTP2TableSharing, ALiveTableChangedByAScriptIsCopiedAsItStands)
 {
-    auto ctx = CDefinitions::Get().NewContext();
-    CSegment seg(1, 40000, 2, 80);
-    CBlockRun run;
-    CMessages m;
-    ASSERT_NO_FATAL_FAILURE(RunBlocks(ctx.get(), seg, run, 30, m));
+    CConnectionRun c;
+    ASSERT_NO_FATAL_FAILURE(c.Blocks(30, c.m));
+    CZuDV* ctx = c.context.get();
+    CMessages& m = c.m;
     // The table in force back at 4096 octets, and two entries more.
-    DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("3fe11f 4001 63 0133 4001 64 0134")));
-    auto* live = ZuAsArrayDV(fieldtypes::FindSubVal(Record(ctx.get()), "Dynamic Table"));
+    DecodeFrame(ctx, &c.seg, Frame(kEndHeaders, Hex("3fe11f 4001 63 0133 4001 64 0134")));
+    auto* live = ZuAsArrayDV(fieldtypes::FindSubVal(Record(ctx), "Dynamic Table"));
     ASSERT_GE(live->GetSize(), 2);
     // An entry's value written in place, then the newest entry removed, then the live table
     // replaced by an older message's copy.
@@ -240,20 +247,20 @@ TEST(HTTP2TableSharing, ALiveTableChangedByAScriptIsCopiedAsItStands)
     value->SetChars(CZuCharString(CString("edited")));
     const auto expectCopy = [&](const char* step) {
         auto message = CDefinitions::Get().NewContext();
-        CPr_HTTP::HTTP2_ExtractConnection(ctx.get(), CArrayEx<CZuDV*>(), seg.tcpNode, message.get());
-        EXPECT_EQ(Dump(Record(message.get())), Dump(Record(ctx.get()))) << step;
-        EXPECT_EQ(Dump(Record(message.get())), Dump(Record(DeepCopy(ctx.get()).get()))) << step;
+        CPr_HTTP::HTTP2_ExtractConnection(ctx, CArrayEx<CZuDV*>(), c.seg.tcpNode, message.get());
+        EXPECT_EQ(Dump(Record(message.get())), Dump(Record(ctx))) << step;
+        EXPECT_EQ(Dump(Record(message.get())), Dump(Record(DeepCopy(ctx).get()))) << step;
         return message;
     };
     expectCopy("edited");
     live->RemoveAt(live->GetSize() - 1, 1);
     expectCopy("removed");
     live->CopyFrom(fieldtypes::FindSubVal(Record(m.shared[10].get()), "Dynamic Table"), ZU_COPY_EXACT);
-    EXPECT_EQ(DynamicTable(Record(ctx.get())), m.tables[10]);
+    EXPECT_EQ(DynamicTable(Record(ctx)), m.tables[10]);
     expectCopy("replaced");
     // Header blocks go on from the replaced table.
-    DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("4001 61 0131")));
-    EXPECT_EQ(DynamicTable(Record(ctx.get())).front(), (std::pair<std::string, std::string>("a", "1")));
+    DecodeFrame(ctx, &c.seg, Frame(kEndHeaders, Hex("4001 61 0131")));
+    EXPECT_EQ(DynamicTable(Record(ctx)).front(), (std::pair<std::string, std::string>("a", "1")));
     expectCopy("appended");
     for (size_t i = 0; i < m.shared.size(); ++i)
         EXPECT_EQ(Dump(Record(m.shared[i].get())), m.live[i]) << i;
