@@ -168,12 +168,25 @@ std::unique_ptr<CZuDTD> CHTTP2TableUpdateHeader::Clone(BOOL deep) const
     return CloneDTD(*this, deep);
 }
 
+const CHTTP2Header::CPlaces& CHTTP2Header::Places(const CZuDVStructured* val) const
+{
+    if (m_places.count.load(std::memory_order_acquire) != GetMbrCount()) {
+        m_places.index.store(GetMbrIdxByName("Index"), std::memory_order_relaxed);
+        m_places.value.store(GetMbrIdxByName("Value"), std::memory_order_relaxed);
+        m_places.presentation.store(FindMbrIdxCached(val, "Presentation"), std::memory_order_relaxed);
+        m_places.indexing.store(FindMbrIdxCached(val, "Indexing"), std::memory_order_relaxed);
+        m_places.count.store(GetMbrCount(), std::memory_order_release);
+    }
+    return m_places;
+}
+
 void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
-    const int32_t indexIdx = GetMbrIdxByName("Index");
     auto* sv = static_cast<CZuDVStructured*>(val);
+    const CPlaces& places = Places(sv);
+    const int32_t indexIdx = places.index.load(std::memory_order_relaxed);
     const DWORD childFlags = MbrCreationFlags(sv);
-    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
     const int32_t start = pos;
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
@@ -210,13 +223,15 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
 void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
 {
     const auto* sv = static_cast<const CZuDVStructured*>(val);
-    const int32_t indexIdx = GetMbrIdxByName("Index");
-    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    const CPlaces& places = Places(sv);
+    const int32_t indexIdx = places.index.load(std::memory_order_relaxed);
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
+    auto sub = [sv](int32_t idx) { return idx >= 0 ? sv->GetSubVal(idx) : nullptr; };
     int32_t prefix = 5;
     if (indexIdx >= 0) {
-        if (IntOf(FindSubVal(sv, "Presentation")) != 0)
+        if (IntOf(sub(places.presentation.load(std::memory_order_relaxed))) != 0)
             prefix = 7;
-        else if (IntOf(FindSubVal(sv, "Indexing")) != 0)
+        else if (IntOf(sub(places.indexing.load(std::memory_order_relaxed))) != 0)
             prefix = 6;
         else
             prefix = 4;

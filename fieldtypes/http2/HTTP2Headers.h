@@ -14,6 +14,7 @@
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "stack/model/PCO.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -96,6 +97,19 @@ public:
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // The headers PDU finds its entries itself.
     BOOL IsIEAt(const CZuBitString&, int32_t) const override { return FALSE; }
+
+private:
+    // The places of "Index", "Value", "Presentation" and "Indexing", learnt at the first coding
+    // (again when members were added since); a copy of the type learns them anew.
+    struct CPlaces
+    {
+        CPlaces() = default;
+        CPlaces(const CPlaces&) {}
+        CPlaces& operator=(const CPlaces&) { return *this; }
+        std::atomic<int32_t> count{-1}, index{-1}, value{-1}, presentation{-1}, indexing{-1};
+    };
+    const CPlaces& Places(const CZuDVStructured* val) const;
+    mutable CPlaces m_places;
 };
 
 // Every field that no static entry describes: a literal with a new name, a reference to the
