@@ -145,7 +145,11 @@ const CHTTP2Services* ZuGetHTTP2Services()
 void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
     CZuDVStruct::CopyValFrom(src, copyFlags);
-    if (const auto* h = dynamic_cast<const CHTTP2HeaderVal*>(src)) m_resolved = h->m_resolved;
+    if (const auto* h = dynamic_cast<const CHTTP2HeaderVal*>(src)) {
+        m_resolved = h->m_resolved;
+        m_received = h->m_received;
+        m_bReceived = h->m_bReceived;
+    }
 }
 
 std::unique_ptr<CZuDV> CHTTP2Header::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
@@ -206,12 +210,23 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 // A header value typed by its grammar rule reads its HPACK string and then the
                 // text (the text kinds decode through their own entry). A text that the grammar
                 // rejects goes to the error list of the running decoding, the value keeping it.
+                // The text as received stays with the IE for the resolution.
+                const int32_t before = pos;
+                auto keepReceived = [&] {
+                    const CHTTP2Services* services = ZuGetHTTP2Services();
+                    CString received;
+                    if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(sv))
+                        if (services && services->ReceivedText(mv->GetDTD(), in, before, received))
+                            hv->SetReceivedValue(received);
+                };
                 try {
                     mv->GetDTD()->Decode(mv, in, pos, ZuGetDecodeErrors(), opts);
                 } catch (CExceptionEx& e) {
                     ZuStampExceptionPath(mv, e);
+                    keepReceived();
                     throw;
                 }
+                keepReceived();
             } else {
                 mv->DecodeSpecific(in, pos, opts);
             }
@@ -646,6 +661,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
 
     CHPACKResolution::CHooks hooks;
     hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
+        if (const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(v->GetParent()))
+            if (const CString* received = hv->GetReceivedValue()) return *received;
         if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
         CString text;
         if (services.IsTextType(v->GetDTD())) {

@@ -38,6 +38,13 @@ public:
     virtual BOOL EncodeText(const CZuDV* val, CString& out, DWORD flags) const = 0;
     // Reads a value of a text type from the whole text; false on failure.
     virtual BOOL DecodeText(CZuDV* val, const CString& text, DWORD flags) const = 0;
+    // The text that the string literal at the position carries for a value of the text type (its
+    // octets as received, whatever its grammar made of them); false when there is none.
+    virtual BOOL ReceivedText(const CZuDTD* /*textType*/, const CZuBitString& /*in*/, int32_t /*pos*/,
+                              CString& /*out*/) const
+    {
+        return FALSE;
+    }
 };
 void ZuSetHTTP2Services(const CHTTP2Services* services);
 // The "Current MIME Headers" structure of the HTTP/2 connection record, published by the HTTP
@@ -69,9 +76,19 @@ public:
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     const CString& GetResolvedText() const { return m_resolved; }
     void SetResolvedText(const CString& text) { m_resolved = text; }
+    // The text of a grammar-typed "Value" as its string literal carried it (the dynamic table and
+    // the resolution take the field as the peer sent it, also when the grammar rejected it).
+    const CString* GetReceivedValue() const { return m_bReceived ? &m_received : nullptr; }
+    void SetReceivedValue(const CString& text)
+    {
+        m_received = text;
+        m_bReceived = true;
+    }
 
 private:
     CString m_resolved;
+    CString m_received;
+    bool m_bReceived = false;
 };
 
 // A header field representation (RFC 7541 section 6) as a structure whose leading members are

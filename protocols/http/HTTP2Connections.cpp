@@ -520,6 +520,22 @@ public:
         out = text.GetStr();
         return TRUE;
     }
+    BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
+    {
+        const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
+        const CZuDTD* chars = type ? type->GetCharSet() : nullptr;
+        if (chars == nullptr) return FALSE;
+        std::unique_ptr<CZuDV> literal = chars->CreateDV(0, nullptr, -1);
+        try {
+            chars->Decode(literal.get(), in, pos, nullptr, 0);
+        } catch (const CExceptionEx&) {
+            return FALSE;
+        }
+        const auto* cs = ZuAsCharStrDV(literal.get());
+        if (cs == nullptr) return FALSE;
+        out = cs->GetChars().GetStr();
+        return TRUE;
+    }
     BOOL DecodeText(CZuDV* val, const CString& text, DWORD flags) const override
     {
         if (const CZuTextType* type = const_cast<CZuDTD*>(val->GetDTD())->AsTextType()) {
