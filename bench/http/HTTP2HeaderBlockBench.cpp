@@ -4,7 +4,7 @@
 // RFC 7541 C.4/C.6 and on 10,000 header lists shaped like an h2load run against nghttpd
 // (requests with varying paths, responses with dates and lengths). One connection carries each
 // corpus: the dynamic tables persist across its blocks. The memory benchmark reports the heap
-// allocations of one connection's live record and of the message copies as messages grow.
+// bytes of one connection's live record and of the message copies as messages grow.
 #include "../support/AllocCounter.h"
 #include "tests/http/HTTP2BlockFixture.h"
 
@@ -210,26 +210,41 @@ void OursEncode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
 
-// One connection after N messages: the allocations that the live record holds do not grow with
-// N (the table evicts), and a message's copy of its record costs the same at every N.
+// One connection after N messages, each message keeping its copy of the record as decoded
+// messages do: the bytes held by the live record and all copies. Arg 1 = 1 makes deep copies
+// instead (every copy with its own table), for the figure beside the shared copies.
 void ConnectionMemory(benchmark::State& state)
 {
     const auto& blocks = Blocks(1);
     const int64_t n = std::min<int64_t>(state.range(0), static_cast<int64_t>(blocks.size()));
+    const DWORD copyFlags = state.range(1) ? ZU_COPY_EXACT | ZU_COPY_KEEP_UNDEFINED : ZU_COPY_EXACT;
     CSegment seg(1, 40000, 2, 80);
-    double entries = 0, copyAllocs = 0;
+    double entries = 0, bytes = 0, copyAllocs = 0;
     for (auto _ : state) {
+        const int64_t b0 = BenchLiveBytes();
         auto ctx = CDefinitions::Get().NewContext();
-        for (int64_t i = 0; i < n; ++i)
+        std::vector<std::unique_ptr<CZuDV>> messages;
+        uint64_t allocs = 0;
+        for (int64_t i = 0; i < n; ++i) {
             DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, blocks[static_cast<size_t>(i)]));
+            const uint64_t a0 = BenchAllocCount();
+            auto message = CDefinitions::Get().NewContext();
+            auto* conns =
+                ZuAsArrayDV(ZuAsStructuredDV(message.get())
+                                ->CreateSubValByName("Connections", fieldtypes::MbrCreationFlags(message.get())));
+            conns->SetSize(1);
+            conns->GetElement(0)->CopyFrom(Record(ctx.get()), copyFlags);
+            allocs += BenchAllocCount() - a0;
+            messages.push_back(std::move(message));
+        }
         entries = static_cast<double>(DynamicTable(Record(ctx.get())).size());
-        const uint64_t a0 = BenchAllocCount();
-        auto message = CDefinitions::Get().NewContext();
-        CPr_HTTP::HTTP2_ExtractConnection(ctx.get(), CArrayEx<CZuDV*>(), seg.tcpNode, message.get());
-        copyAllocs = static_cast<double>(BenchAllocCount() - a0);
+        bytes = static_cast<double>(BenchLiveBytes() - b0);
+        copyAllocs = static_cast<double>(allocs) / static_cast<double>(n);
     }
     state.counters["table entries"] = entries;
-    state.counters["allocs per message copy"] = copyAllocs;
+    state.counters["bytes held"] = bytes;
+    state.counters["bytes/message"] = bytes / static_cast<double>(n);
+    state.counters["allocs/copy"] = copyAllocs;
 }
 
 BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -238,6 +253,6 @@ BENCHMARK(OursEncode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryInflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryDeflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
-BENCHMARK(ConnectionMemory)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ConnectionMemory)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -5,3 +5,5 @@
 
 // Allocations made so far by this process.
 uint64_t BenchAllocCount();
+// Bytes held by what new gave and delete did not take back yet (as malloc sized the blocks).
+int64_t BenchLiveBytes();

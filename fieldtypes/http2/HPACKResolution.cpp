@@ -1,5 +1,7 @@
 #include "fieldtypes/http2/HPACKResolution.h"
 
+#include "fieldtypes/http2/HPACKDynamicTable.h"
+
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
@@ -7,14 +9,6 @@
 using namespace fieldtypes;
 
 namespace {
-
-int64_t IntOf(const CZuDVStructured* v, const char* name, int64_t def)
-{
-    // A member that a failed decoding left without a number counts as absent.
-    if (auto* i = ZuAsIntegerDV(FindSubVal(v, name)))
-        if (!i->IsUndefined()) return i->GetVal();
-    return def;
-}
 
 // The octets of a character string (embedded zero octets included), else the value's text.
 CString CharsOf(const CZuDV* v)
@@ -52,26 +46,45 @@ CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& stat
     return CString();
 }
 
+CHPACKResolution::CIEMembers CHPACKResolution::MembersOf(const CZuDVStructured* ie)
+{
+    CIEMembers m;
+    m.update = FindMbrIdxCached(ie, "Table Update Prefix");
+    m.index = FindMbrIdxCached(ie, "Index");
+    m.name = FindMbrIdxCached(ie, "Name");
+    m.value = FindMbrIdxCached(ie, "Value");
+    m.indexing = FindMbrIdxCached(ie, "Indexing");
+    return m;
+}
+
 bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStructured* conn,
                             const CZuDVStructured* table, const StaticNameFn& staticName,
-                            std::vector<CString>& resolved, const CHooks* hooks)
+                            std::vector<CString>& resolved, const CHooks* hooks, const std::vector<CIEMembers>* members)
 {
     resolved.assign(ies.size(), CString());
     if (table == nullptr) table = conn;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
-        if (FindSubVal(ie, "Table Update Prefix") != nullptr) {
+        const CIEMembers m = members ? (*members)[i] : MembersOf(ie);
+        auto sub = [ie](int32_t idx) { return idx >= 0 ? ie->GetSubVal(idx) : nullptr; };
+        auto intOf = [&sub](int32_t idx, int64_t def) {
+            // A member that a failed decoding left without a number counts as absent.
+            if (auto* v = ZuAsIntegerDV(sub(idx)))
+                if (!v->IsUndefined()) return v->GetVal();
+            return def;
+        };
+        if (sub(m.update) != nullptr) {
             if (conn == nullptr) continue;
             const int32_t k = conn->FindMbrIdx("Dynamic Table Size");
             if (k >= 0) {
                 CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
                 if (auto* size = ZuAsIntegerDV(conn->GetOrCreateSubVal(k, MbrCreationFlags(conn))))
-                    size->SetVal(IntOf(ie, "Value", kDefaultTableSize));
+                    size->SetVal(intOf(m.value, kDefaultTableSize));
             }
             Evict(conn, staticName);
             continue;
         }
-        const int64_t index = IntOf(ie, "Index", 0);
+        const int64_t index = intOf(m.index, 0);
         if (index < 0) {
             ZuTrace("WARNING: index < 0");
             return false;
@@ -79,18 +92,19 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         const bool isStatic = index >= 1 && index <= 61;
         const bool isDynamic = index > 61;
         CString name, value;
-        if (CZuDV* n = FindSubVal(ie, "Name"))
+        if (CZuDV* n = sub(m.name))
             name = CharsOf(n);
         else if (isStatic)
             name = staticName(index);
-        CZuDV* valueVal = FindSubVal(ie, "Value");
+        CZuDV* valueVal = sub(m.value);
         if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : CharsOf(valueVal);
 
         if (isDynamic && table) {
+            // A message's copy of its record is read without giving it entries of its own.
             auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
-            const int64_t n = dyn ? dyn->GetSize() : 0;
+            const int64_t n = CHPACKDynamicTableVal::EntryCount(dyn);
             if (index < n + 62) {
-                const CZuDV* entry = dyn->GetElement(static_cast<int32_t>(n - index + 61));
+                const CZuDV* entry = CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61));
                 name = EntryName(entry, staticName);
                 if (valueVal == nullptr)
                     if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
@@ -98,7 +112,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
             }
         }
         // Incremental indexing appends the field to the direction's table.
-        if (conn && valueVal && IntOf(ie, "Indexing", 0) == 1) {
+        if (conn && valueVal && intOf(m.indexing, 0) == 1) {
             Append(conn, isStatic, index, name, value);
             Evict(conn, staticName);
         }

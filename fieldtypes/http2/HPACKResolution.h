@@ -25,14 +25,24 @@ public:
         std::function<void(CZuDVStructured* ie, const CString& name, const CString& value)> afterField;
     };
 
+    // The members of an IE that the walk reads ("Table Update Prefix", "Index", "Name", "Value",
+    // "Indexing"), -1 for those it has not. Every IE of one type has them at the same places.
+    struct CIEMembers
+    {
+        int32_t update = -1, index = -1, name = -1, value = -1, indexing = -1;
+    };
+    static CIEMembers MembersOf(const CZuDVStructured* ie);
+
     // Walks the IEs in wire order. A dynamic table size update (an IE with "Table Update Prefix")
     // sets the direction's maximum size and evicts. conn: the direction's state that incremental indexing
     // appends to (null: nothing changes); table: the state whose dynamic table resolves
     // references (conn when null). resolved[i] receives "name = value" for a dynamic reference
     // the table holds, else stays empty. Answers false when a negative index ended the walk
     // (traced "WARNING: index < 0"); the caller's end-of-stream update and held error still follow.
+    // members: each IE's members as MembersOf gives them (null: found by name).
     static bool Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStructured* conn, const CZuDVStructured* table,
-                     const StaticNameFn& staticName, std::vector<CString>& resolved, const CHooks* hooks = nullptr);
+                     const StaticNameFn& staticName, std::vector<CString>& resolved, const CHooks* hooks = nullptr,
+                     const std::vector<CIEMembers>* members = nullptr);
 
     // The name of a dynamic table entry ("Literal" text, or the static entry of "Static Index").
     // Appends an entry to the direction's "Dynamic Table" (under a change guard on its parent):

@@ -28,11 +28,22 @@ int64_t IntOf(const CZuDV* v)
 }
 
 // The member of a structure type with that identifier, compared without case; -1 when none.
+// Whether the texts are equal with ASCII letters folded (as CString::CompareNoCase compares).
+bool EqualNoCase(const char* a, const CString& b)
+{
+    const char* p = b.GetString();
+    const int32_t n = b.GetLength();
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    for (int32_t i = 0; i < n; ++i, ++a)
+        if (*a == 0 || fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(p[i]))) return false;
+    return *a == 0;
+}
+
 int32_t MbrIdxNoCase(const CZuDTDMembered* dtd, const CString& name)
 {
     if (dtd == nullptr || name.IsEmpty()) return -1;
     for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
-        if (dtd->GetMbr(i).GetId().CompareNoCase(name) == 0) return i;
+        if (EqualNoCase(dtd->GetMbr(i).ident.GetIdText(), name)) return i;
     return -1;
 }
 
@@ -134,7 +145,11 @@ const CHTTP2Services* ZuGetHTTP2Services()
 void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
     CZuDVStruct::CopyValFrom(src, copyFlags);
-    if (const auto* h = dynamic_cast<const CHTTP2HeaderVal*>(src)) m_resolved = h->m_resolved;
+    if (const auto* h = dynamic_cast<const CHTTP2HeaderVal*>(src)) {
+        m_resolved = h->m_resolved;
+        m_received = h->m_received;
+        m_bReceived = h->m_bReceived;
+    }
 }
 
 std::unique_ptr<CZuDV> CHTTP2Header::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
@@ -157,12 +172,25 @@ std::unique_ptr<CZuDTD> CHTTP2TableUpdateHeader::Clone(BOOL deep) const
     return CloneDTD(*this, deep);
 }
 
+const CHTTP2Header::CPlaces& CHTTP2Header::Places(const CZuDVStructured* val) const
+{
+    if (m_places.count.load(std::memory_order_acquire) != GetMbrCount()) {
+        m_places.index.store(GetMbrIdxByName("Index"), std::memory_order_relaxed);
+        m_places.value.store(GetMbrIdxByName("Value"), std::memory_order_relaxed);
+        m_places.presentation.store(FindMbrIdxCached(val, "Presentation"), std::memory_order_relaxed);
+        m_places.indexing.store(FindMbrIdxCached(val, "Indexing"), std::memory_order_relaxed);
+        m_places.count.store(GetMbrCount(), std::memory_order_release);
+    }
+    return m_places;
+}
+
 void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
-    const int32_t indexIdx = GetMbrIdxByName("Index");
     auto* sv = static_cast<CZuDVStructured*>(val);
+    const CPlaces& places = Places(sv);
+    const int32_t indexIdx = places.index.load(std::memory_order_relaxed);
     const DWORD childFlags = MbrCreationFlags(sv);
-    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
     const int32_t start = pos;
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
@@ -182,12 +210,23 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 // A header value typed by its grammar rule reads its HPACK string and then the
                 // text (the text kinds decode through their own entry). A text that the grammar
                 // rejects goes to the error list of the running decoding, the value keeping it.
+                // The text as received stays with the IE for the resolution.
+                const int32_t before = pos;
+                auto keepReceived = [&] {
+                    const CHTTP2Services* services = ZuGetHTTP2Services();
+                    CString received;
+                    if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(sv))
+                        if (services && services->ReceivedText(mv->GetDTD(), in, before, received))
+                            hv->SetReceivedValue(received);
+                };
                 try {
                     mv->GetDTD()->Decode(mv, in, pos, ZuGetDecodeErrors(), opts);
                 } catch (CExceptionEx& e) {
                     ZuStampExceptionPath(mv, e);
+                    keepReceived();
                     throw;
                 }
+                keepReceived();
             } else {
                 mv->DecodeSpecific(in, pos, opts);
             }
@@ -199,13 +238,15 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
 void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
 {
     const auto* sv = static_cast<const CZuDVStructured*>(val);
-    const int32_t indexIdx = GetMbrIdxByName("Index");
-    const int32_t intIdx = indexIdx >= 0 ? indexIdx : GetMbrIdxByName("Value");
+    const CPlaces& places = Places(sv);
+    const int32_t indexIdx = places.index.load(std::memory_order_relaxed);
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
+    auto sub = [sv](int32_t idx) { return idx >= 0 ? sv->GetSubVal(idx) : nullptr; };
     int32_t prefix = 5;
     if (indexIdx >= 0) {
-        if (IntOf(FindSubVal(sv, "Presentation")) != 0)
+        if (IntOf(sub(places.presentation.load(std::memory_order_relaxed))) != 0)
             prefix = 7;
-        else if (IntOf(FindSubVal(sv, "Indexing")) != 0)
+        else if (IntOf(sub(places.indexing.load(std::memory_order_relaxed))) != 0)
             prefix = 6;
         else
             prefix = 4;
@@ -580,21 +621,39 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                                       const CHTTP2Services& services, DWORD opts, int64_t streamId) const
 {
-    // The header IEs in wire order.
-    std::vector<CZuDVStructured*> ies;
+    // The header IEs in wire order, each with the members that the resolution reads.
+    std::vector<std::pair<CZuDVStructured*, CHPACKResolution::CIEMembers>> found;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
-    for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
-        CZuDV* m = sv->GetSubVal(i);
-        if (m == nullptr) continue;
-        if (auto* arr = ZuAsArrayDV(m)) {
-            for (int32_t k = 0; k < arr->GetSize(); ++k)
-                if (auto* e = ZuAsStructuredDV(arr->GetElement(k))) ies.push_back(e);
-        } else if (auto* s = ZuAsStructuredDV(m)) {
-            ies.push_back(s);
+    {
+        std::lock_guard<std::mutex> hold(m_ieMembers.lock);
+        auto& known = m_ieMembers.byMember;
+        if (known.size() != static_cast<size_t>(GetMbrCount())) known.assign(static_cast<size_t>(GetMbrCount()), {});
+        auto add = [&](int32_t i, CZuDVStructured* ie) {
+            auto& k = known[static_cast<size_t>(i)];
+            if (!k.first) k = {true, CHPACKResolution::MembersOf(ie)};
+            found.emplace_back(ie, k.second);
+        };
+        for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
+            CZuDV* m = sv->GetSubVal(i);
+            if (m == nullptr) continue;
+            if (auto* arr = ZuAsArrayDV(m)) {
+                for (int32_t k = 0; k < arr->GetSize(); ++k)
+                    if (auto* e = ZuAsStructuredDV(arr->GetElement(k))) add(i, e);
+            } else if (auto* s = ZuAsStructuredDV(m)) {
+                add(i, s);
+            }
         }
     }
-    std::stable_sort(ies.begin(), ies.end(),
-                     [](const CZuDVStructured* a, const CZuDVStructured* b) { return ZuCompareByEncPos(a, b) < 0; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return ZuCompareByEncPos(a.first, b.first) < 0; });
+    std::vector<CZuDVStructured*> ies;
+    std::vector<CHPACKResolution::CIEMembers> members;
+    ies.reserve(found.size());
+    members.reserve(found.size());
+    for (const auto& [ie, m] : found) {
+        ies.push_back(ie);
+        members.push_back(m);
+    }
 
     // Dynamic references read the direction's table, also when nothing may change.
     const CZuDVStructured* table = conn;
@@ -602,6 +661,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
 
     CHPACKResolution::CHooks hooks;
     hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
+        if (const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(v->GetParent()))
+            if (const CString* received = hv->GetReceivedValue()) return *received;
         if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
         CString text;
         if (services.IsTextType(v->GetDTD())) {
@@ -650,7 +711,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     std::vector<CString> resolved;
     const CHTTP2Services* svc = &services;
     CHPACKResolution::Walk(
-        ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks);
+        ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks, &members);
     for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
         if (!resolved[i].IsEmpty())
             if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);

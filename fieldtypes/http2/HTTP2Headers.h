@@ -14,8 +14,12 @@
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "stack/model/PCO.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // What the headers PDU takes from the HTTP definitions (and, for text-typed header values, from
 // the text-protocol engine).
@@ -34,6 +38,13 @@ public:
     virtual BOOL EncodeText(const CZuDV* val, CString& out, DWORD flags) const = 0;
     // Reads a value of a text type from the whole text; false on failure.
     virtual BOOL DecodeText(CZuDV* val, const CString& text, DWORD flags) const = 0;
+    // The text that the string literal at the position carries for a value of the text type (its
+    // octets as received, whatever its grammar made of them); false when there is none.
+    virtual BOOL ReceivedText(const CZuDTD* /*textType*/, const CZuBitString& /*in*/, int32_t /*pos*/,
+                              CString& /*out*/) const
+    {
+        return FALSE;
+    }
 };
 void ZuSetHTTP2Services(const CHTTP2Services* services);
 // The "Current MIME Headers" structure of the HTTP/2 connection record, published by the HTTP
@@ -65,9 +76,19 @@ public:
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     const CString& GetResolvedText() const { return m_resolved; }
     void SetResolvedText(const CString& text) { m_resolved = text; }
+    // The text of a grammar-typed "Value" as its string literal carried it (the dynamic table and
+    // the resolution take the field as the peer sent it, also when the grammar rejected it).
+    const CString* GetReceivedValue() const { return m_bReceived ? &m_received : nullptr; }
+    void SetReceivedValue(const CString& text)
+    {
+        m_received = text;
+        m_bReceived = true;
+    }
 
 private:
     CString m_resolved;
+    CString m_received;
+    bool m_bReceived = false;
 };
 
 // A header field representation (RFC 7541 section 6) as a structure whose leading members are
@@ -93,6 +114,19 @@ public:
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // The headers PDU finds its entries itself.
     BOOL IsIEAt(const CZuBitString&, int32_t) const override { return FALSE; }
+
+private:
+    // The places of "Index", "Value", "Presentation" and "Indexing", learnt at the first coding
+    // (again when members were added since); a copy of the type learns them anew.
+    struct CPlaces
+    {
+        CPlaces() = default;
+        CPlaces(const CPlaces&) {}
+        CPlaces& operator=(const CPlaces&) { return *this; }
+        std::atomic<int32_t> count{-1}, index{-1}, value{-1}, presentation{-1}, indexing{-1};
+    };
+    const CPlaces& Places(const CZuDVStructured* val) const;
+    mutable CPlaces m_places;
 };
 
 // Every field that no static entry describes: a literal with a new name, a reference to the
@@ -170,6 +204,18 @@ private:
                            int32_t perPCO, UINT blockEnd) const;
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                         const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
+
+    // The members that the resolution reads of the IEs of each member (learnt from its first IE;
+    // a copy of the type learns them anew).
+    struct CIEMemberCache
+    {
+        CIEMemberCache() = default;
+        CIEMemberCache(const CIEMemberCache&) {}
+        CIEMemberCache& operator=(const CIEMemberCache&) { return *this; }
+        std::mutex lock;
+        std::vector<std::pair<bool, fieldtypes::CHPACKResolution::CIEMembers>> byMember;
+    };
+    mutable CIEMemberCache m_ieMembers;
 
     int32_t m_nFlagsIdx = -1;
     int32_t m_nPadLengthIdx = -1;

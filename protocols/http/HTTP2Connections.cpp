@@ -8,7 +8,10 @@
 #include "text/text.h"
 #include "transport/tls/TLSConnections.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -28,26 +31,93 @@ CZuDVArray* ConnectionsOf(CZuDV* context, bool create)
     return idx >= 0 ? ZuAsArrayDV(ctx->GetOrCreateSubVal(idx, MbrCreationFlags(ctx))) : nullptr;
 }
 
-int32_t KeyOf(const CZuDV* source, const CZuDV* destination)
+// The socket addresses of a direction as numbers and octets. They are read by member name: the
+// socket addresses of a look-up and those of the records are of types whose members come in
+// another order. A member that is absent reads as its default (or 0).
+struct CAddressKey
 {
-    const uint64_t h = source->GetHash() * 0x9E3779B97F4A7C15ull ^ destination->GetHash();
-    return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
+    int64_t family = 0, srcPort = 0, dstPort = 0, srcScope = 0, dstScope = 0;
+    int32_t length = -1;
+    std::array<uint8_t, 16> src{}, dst{};
+    bool operator==(const CAddressKey& o) const
+    {
+        return family == o.family && srcPort == o.srcPort && dstPort == o.dstPort && srcScope == o.srcScope &&
+               dstScope == o.dstScope && length == o.length && src == o.src && dst == o.dst;
+    }
+    int32_t Hash() const
+    {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](uint64_t v) {
+            h ^= v;
+            h *= 1099511628211ull;
+        };
+        for (int64_t v : {family, srcPort, dstPort, srcScope, dstScope, static_cast<int64_t>(length)})
+            mix(static_cast<uint64_t>(v));
+        for (size_t i = 0; i < 16; ++i)
+            mix(static_cast<uint64_t>(src[i]) << 8 | dst[i]);
+        return static_cast<int32_t>(static_cast<uint32_t>(h ^ (h >> 32)));
+    }
+};
+
+const char* const kAddressNumbers[] = {"Family", "Port", "ScopeID"};
+
+int64_t IntMbr(const CZuDVStructured* st, const char* name)
+{
+    const CZuDV* m = FindSubVal(st, name);
+    if (m == nullptr && st != nullptr)
+        if (const int32_t idx = FindMbrIdxCached(st, name); idx >= 0) m = st->GetSubValDefault(idx);
+    const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(m));
+    return i && !i->IsUndefined() ? i->GetVal() : 0;
 }
 
-bool Matches(const CZuDV* record, const CZuDV* source, const CZuDV* destination)
+// One side's numbers and octets; the octets of both sides have one length (-1: no octets).
+bool ReadAddress(const CZuDV* sockAddr, int64_t& family, int64_t& port, int64_t& scope, std::array<uint8_t, 16>& octets,
+                 int32_t& length, bool first)
 {
-    const auto* addresses = ZuAsStructuredDV(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
-    const CZuDV* s = FindSubVal(addresses, "Source");
-    const CZuDV* d = FindSubVal(addresses, "Destination");
-    return s && d && s->IsEqualTo(source, 0) && d->IsEqualTo(destination, 0);
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr));
+    if (st == nullptr) return false;
+    family = IntMbr(st, "Family");
+    port = IntMbr(st, "Port");
+    scope = IntMbr(st, "ScopeID");
+    const CZuDV* ip = FindSubVal(st, "IP Address");
+    const CZuBitString* bits = ZuAsBitsDV(ip);
+    if (bits == nullptr) bits = dynamic_cast<const CZuBitString*>(ip);
+    const int32_t n = bits ? static_cast<int32_t>(bits->GetLengthInBytes()) : -1;
+    if (n > 16 || (!first && n != length)) return false;
+    length = n;
+    if (n > 0) std::memcpy(octets.data(), bits->GetData(), static_cast<size_t>(n));
+    return true;
 }
 
-int32_t KeyOfRecord(const CZuDV* record)
+bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k)
+{
+    int64_t dstFamily = 0;
+    return ReadAddress(source, k.family, k.srcPort, k.srcScope, k.src, k.length, true) &&
+           ReadAddress(destination, dstFamily, k.dstPort, k.dstScope, k.dst, k.length, false) && dstFamily == k.family;
+}
+
+bool KeyOfRecord(const CZuDV* record, CAddressKey& k)
 {
     const auto* addresses = ZuAsStructuredDV(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
-    const CZuDV* s = FindSubVal(addresses, "Source");
-    const CZuDV* d = FindSubVal(addresses, "Destination");
-    return s && d ? KeyOf(s, d) : 0;
+    return addresses && KeyOfPair(FindSubVal(addresses, "Source"), FindSubVal(addresses, "Destination"), k);
+}
+
+bool Matches(const CZuDV* record, const CAddressKey& key)
+{
+    CAddressKey k;
+    return KeyOfRecord(record, k) && k == key;
+}
+
+// A record's socket address from the look-up's, member by member by name.
+void CopyAddress(CZuDVStructured* to, const CZuDV* from)
+{
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(from));
+    if (to == nullptr || st == nullptr) return;
+    for (const char* name : kAddressNumbers)
+        if (const CZuDV* v = FindSubVal(st, name); v && to->FindMbrIdx(name) >= 0)
+            to->CreateSubValByName(name, MbrCreationFlags(to))->CopyFrom(v, ZU_COPY_EXACT);
+    if (const CZuDV* ip = FindSubVal(st, "IP Address"); ip && to->FindMbrIdx("IP Address") >= 0)
+        to->CreateSubValByName("IP Address", MbrCreationFlags(to))->CopyFrom(ip, ZU_COPY_EXACT);
 }
 
 // The order in which the records of a "Connections" value were last used, to drop the least
@@ -90,9 +160,229 @@ void Reindex(CConsistentArrayWithMapVal* conns)
 {
     auto& map = conns->GetIndexMap();
     map.RemoveAll();
-    for (int32_t i = 0; i < conns->GetSize(); ++i)
-        map.SetAt(KeyOfRecord(conns->GetElement(i)), i);
+    for (int32_t i = 0; i < conns->GetSize(); ++i) {
+        CAddressKey k;
+        map.SetAt(KeyOfRecord(conns->GetElement(i), k) ? k.Hash() : 0, i);
+    }
     conns->SetIndexValid(TRUE);
+}
+
+// The last look-up of this thread, so that the next frame of the same direction finds its record
+// without making socket address values. The transport value of the frame's lower PDUs (after
+// values of types that the full look-up passes over) and its parent give the addresses as their
+// "Source Port", "Destination Port", "Source Address" and "Destination Address"; which types do,
+// and with which family, is learnt from full look-ups that read the same. A remembered record
+// counts only while it stands at its place in the unchanged array and holds these addresses. The
+// member indexes of the types are kept with them.
+struct CLastLookUp
+{
+    const CZuDV* context = nullptr;
+    const CZuDVArray* conns = nullptr;
+    const CZuDV* record = nullptr;
+    int32_t size = -1, index = -1;
+    CAddressKey key;
+    struct CPair
+    {
+        const CZuDTD* transport;
+        const CZuDTD* network;
+        int64_t family;
+        int32_t srcPort, dstPort, srcAddr, dstAddr;
+    };
+    std::vector<CPair> pairs;
+    std::vector<const CZuDTD*> passed;
+    // The record's types and the indexes of "Addresses", "Source", "Destination" and of the
+    // socket address's "Family", "Port", "ScopeID", "IP Address".
+    const CZuDTD* recordType = nullptr;
+    const CZuDTD* addressesType = nullptr;
+    const CZuDTD* sockAddrType = nullptr;
+    int32_t addresses = -1, source = -1, destination = -1;
+    int32_t number[3] = {-1, -1, -1};
+    int32_t ip = -1;
+};
+thread_local CLastLookUp t_last;
+
+bool Known(const std::vector<const CZuDTD*>& types, const CZuDTD* t)
+{
+    return std::find(types.begin(), types.end(), t) != types.end();
+}
+
+const CZuDV* Sub(const CZuDV* v, int32_t idx)
+{
+    const auto* st = static_cast<const CZuDVStructured*>(v);
+    return idx >= 0 ? st->GetSubVal(idx) : nullptr;
+}
+
+bool Octets(const CZuDV* bitsVal, std::array<uint8_t, 16>& out, int32_t& length, bool first)
+{
+    const CZuBitString* bits = ZuAsBitsDV(bitsVal);
+    if (bits == nullptr) bits = dynamic_cast<const CZuBitString*>(bitsVal);
+    if (bits == nullptr || bits->GetLengthInBits() % 8 != 0) return false;
+    const int32_t n = static_cast<int32_t>(bits->GetLengthInBytes());
+    if (n > 16 || (!first && n != length)) return false;
+    length = n;
+    std::memcpy(out.data(), bits->GetData(), static_cast<size_t>(n));
+    return true;
+}
+
+int32_t MbrIdx(const CZuDV* v, const char* name)
+{
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(v));
+    return st ? FindMbrIdxCached(st, name) : -1;
+}
+
+// The transport value of the node's values (after those of types passed over) and its parent.
+bool NodeValues(CZuPDUNode* node, const CZuDV*& transport, const CZuDV*& network, std::vector<const CZuDTD*>* passed,
+                const std::vector<CLastLookUp::CPair>* pairs)
+{
+    for (CZuPDUNode* n = node; n != nullptr; n = n->GetParent()) {
+        const CZuDV* v = n->GetValue();
+        if (v == nullptr) continue;
+        const bool isTransport =
+            pairs ? std::any_of(pairs->begin(), pairs->end(),
+                                [&](const CLastLookUp::CPair& p) { return p.transport == v->GetDTD(); })
+                  : MbrIdx(v, "Source Port") >= 0 && MbrIdx(v, "Destination Port") >= 0;
+        if (!isTransport) {
+            if (passed) passed->push_back(v->GetDTD());
+            if (pairs && !Known(t_last.passed, v->GetDTD())) return false;
+            continue;
+        }
+        CZuPDUNode* p = n->GetParent();
+        network = p ? p->GetValue() : nullptr;
+        transport = v;
+        return network != nullptr;
+    }
+    return false;
+}
+
+bool NodeKey(const CZuDV* transport, const CZuDV* network, const CLastLookUp::CPair& p, CAddressKey& k)
+{
+    const auto* srcPort = ZuAsIntegerDV(const_cast<CZuDV*>(Sub(transport, p.srcPort)));
+    const auto* dstPort = ZuAsIntegerDV(const_cast<CZuDV*>(Sub(transport, p.dstPort)));
+    if (srcPort == nullptr || dstPort == nullptr || srcPort->IsUndefined() || dstPort->IsUndefined()) return false;
+    k.family = p.family;
+    k.srcPort = srcPort->GetVal();
+    k.dstPort = dstPort->GetVal();
+    return Octets(Sub(network, p.srcAddr), k.src, k.length, true) &&
+           Octets(Sub(network, p.dstAddr), k.dst, k.length, false);
+}
+
+// The record's addresses through the kept indexes: they hold exactly the key.
+bool RecordHolds(const CLastLookUp& m, const CZuDV* record, const CAddressKey& key)
+{
+    if (record->GetDTD() != m.recordType) return false;
+    const CZuDV* addresses = Sub(record, m.addresses);
+    if (addresses == nullptr || addresses->GetDTD() != m.addressesType) return false;
+    int64_t numbers[2][3];
+    std::array<uint8_t, 16> octets[2] = {};
+    int32_t length = -1;
+    for (int side = 0; side < 2; ++side) {
+        const CZuDV* a = Sub(addresses, side == 0 ? m.source : m.destination);
+        if (a == nullptr || a->GetDTD() != m.sockAddrType) return false;
+        const auto* st = static_cast<const CZuDVStructured*>(a);
+        for (int i = 0; i < 3; ++i) {
+            const CZuDV* v = Sub(a, m.number[i]);
+            if (v == nullptr && m.number[i] >= 0) v = st->GetSubValDefault(m.number[i]);
+            const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(v));
+            numbers[side][i] = iv && !iv->IsUndefined() ? iv->GetVal() : 0;
+        }
+        const CZuDV* ip = Sub(a, m.ip);
+        if (ip == nullptr) {
+            if (side == 1 ? length != -1 : false) return false;
+            continue;
+        }
+        if (!Octets(ip, octets[side], length, side == 0)) return false;
+    }
+    CAddressKey k;
+    k.family = numbers[0][0];
+    k.srcPort = numbers[0][1];
+    k.srcScope = numbers[0][2];
+    k.dstPort = numbers[1][1];
+    k.dstScope = numbers[1][2];
+    k.length = length;
+    k.src = octets[0];
+    k.dst = octets[1];
+    return numbers[1][0] == k.family && k == key;
+}
+
+// The remembered record when the node gives the remembered addresses.
+CZuDVStruct* LastRecord(CZuDV* context, CZuPDUNode* node)
+{
+    CLastLookUp& m = t_last;
+    if (m.record == nullptr || m.context != context) return nullptr;
+    CZuDVArray* conns = ConnectionsOf(context, false);
+    if (conns != m.conns || conns->GetSize() != m.size || conns->GetElement(m.index) != m.record) return nullptr;
+    const CZuDV* transport = nullptr;
+    const CZuDV* network = nullptr;
+    if (!NodeValues(node, transport, network, nullptr, &m.pairs)) return nullptr;
+    const auto pair = std::find_if(m.pairs.begin(), m.pairs.end(), [&](const CLastLookUp::CPair& p) {
+        return p.transport == transport->GetDTD() && p.network == network->GetDTD();
+    });
+    CAddressKey k;
+    if (pair == m.pairs.end() || !NodeKey(transport, network, *pair, k) || !(k == m.key) ||
+        !RecordHolds(m, m.record, k))
+        return nullptr;
+    Touch(conns, m.index);
+    return dynamic_cast<CZuDVStruct*>(conns->GetElement(m.index));
+}
+
+// Remembers a full look-up, learning the node's types when the node gives what it found.
+void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV* destination, CZuDVStruct* record)
+{
+    CLastLookUp& m = t_last;
+    m.record = nullptr;
+    CZuDVArray* conns = record ? ConnectionsOf(context, false) : nullptr;
+    CAddressKey full, fromNode;
+    if (conns == nullptr || !KeyOfPair(source, destination, full) || full.srcScope || full.dstScope) return;
+    int32_t index = -1;
+    for (int32_t i = conns->GetSize() - 1; i >= 0 && index < 0; --i)
+        if (conns->GetElement(i) == record) index = i;
+    const CZuDV* transport = nullptr;
+    const CZuDV* network = nullptr;
+    std::vector<const CZuDTD*> passed;
+    if (index < 0 || !NodeValues(node, transport, network, &passed, nullptr)) return;
+    CLastLookUp::CPair pair{transport->GetDTD(),
+                            network->GetDTD(),
+                            full.family,
+                            MbrIdx(transport, "Source Port"),
+                            MbrIdx(transport, "Destination Port"),
+                            MbrIdx(network, "Source Address"),
+                            MbrIdx(network, "Destination Address")};
+    if (pair.srcAddr < 0 || pair.dstAddr < 0 || !NodeKey(transport, network, pair, fromNode) || !(fromNode == full))
+        return;
+    // The record's member indexes.
+    const CZuDV* addresses = FindSubVal(record, "Addresses");
+    const CZuDV* src = addresses ? FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(addresses)), "Source") : nullptr;
+    const CZuDV* dst = addresses ? FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(addresses)), "Destination") : nullptr;
+    if (src == nullptr || dst == nullptr || src->GetDTD() != dst->GetDTD()) return;
+    m.recordType = record->GetDTD();
+    m.addressesType = addresses->GetDTD();
+    m.sockAddrType = src->GetDTD();
+    m.addresses = MbrIdx(record, "Addresses");
+    m.source = MbrIdx(addresses, "Source");
+    m.destination = MbrIdx(addresses, "Destination");
+    for (int i = 0; i < 3; ++i)
+        m.number[i] = MbrIdx(src, kAddressNumbers[i]);
+    m.ip = MbrIdx(src, "IP Address");
+    if (!RecordHolds(m, record, full)) return;
+    const auto known = std::find_if(m.pairs.begin(), m.pairs.end(), [&](const CLastLookUp::CPair& p) {
+        return p.transport == pair.transport && p.network == pair.network;
+    });
+    if (known != m.pairs.end() && known->family != full.family) return;
+    if (known == m.pairs.end()) {
+        if (m.pairs.size() >= 16) m.pairs.clear();
+        m.pairs.push_back(pair);
+    }
+    for (const CZuDTD* t : passed)
+        if (!Known(m.passed, t)) {
+            if (m.passed.size() >= 64) m.passed.clear();
+            m.passed.push_back(t);
+        }
+    m.context = context;
+    m.conns = conns;
+    m.size = conns->GetSize();
+    m.index = index;
+    m.key = full;
+    m.record = record;
 }
 
 } // namespace
@@ -104,17 +394,18 @@ int32_t SetConnectionCap(int32_t cap)
 
 CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create)
 {
-    if (source == nullptr || destination == nullptr) return nullptr;
+    CAddressKey pair;
+    if (source == nullptr || destination == nullptr || !KeyOfPair(source, destination, pair)) return nullptr;
     CZuDVArray* conns = ConnectionsOf(context, create != 0);
     if (conns == nullptr) return nullptr;
     auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(conns);
     int32_t found = -1;
-    const int32_t key = KeyOf(source, destination);
+    const int32_t key = pair.Hash();
     if (mapped) {
         if (!mapped->IsIndexValid()) Reindex(mapped);
         int32_t at = -1;
         if (mapped->GetIndexMap().Lookup(key, at) && at >= 0 && at < conns->GetSize() &&
-            Matches(conns->GetElement(at), source, destination))
+            Matches(conns->GetElement(at), pair))
             found = at;
     }
     // Without an index, or when two address pairs share a key: every record, the last match.
@@ -122,7 +413,7 @@ CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* de
         (!mapped || mapped->GetIndexMap().GetCount() < conns->GetSize() || mapped->GetIndexMap().Lookup(key, found))) {
         found = -1;
         for (int32_t i = conns->GetSize() - 1; i >= 0; --i)
-            if (Matches(conns->GetElement(i), source, destination)) {
+            if (Matches(conns->GetElement(i), pair)) {
                 found = i;
                 break;
             }
@@ -141,8 +432,9 @@ CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* de
     if (record == nullptr) return nullptr;
     auto* addresses = ZuAsStructuredDV(record->CreateSubValByName("Addresses", MbrCreationFlags(record)));
     if (addresses) {
-        addresses->CreateSubValByName("Source", MbrCreationFlags(addresses))->CopyFrom(source, ZU_COPY_EXACT);
-        addresses->CreateSubValByName("Destination", MbrCreationFlags(addresses))->CopyFrom(destination, ZU_COPY_EXACT);
+        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Source", MbrCreationFlags(addresses))), source);
+        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Destination", MbrCreationFlags(addresses))),
+                    destination);
     }
     // The other members start as their defaults: no MIME headers, no end of stream, no entries
     // (an HTTP/3 record has no MIME headers or end of stream of its own).
@@ -175,12 +467,16 @@ CZuDVStruct* GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL
         CZuDVArray* conns = ConnectionsOf(context, false);
         return conns && conns->GetSize() ? dynamic_cast<CZuDVStruct*>(conns->GetElement(0)) : nullptr;
     }
+    if (lowerPDUs != nullptr)
+        if (CZuDVStruct* last = LastRecord(context, lowerPDUs)) return last;
     std::unique_ptr<CZuDV> src, dst;
     if (lowerPDUs == nullptr || !GetSrcAndDst(lowerPDUs, src, dst)) {
         ZuTrace("CPr_HTTP::HTTP2_GetConnection(), !lowerPDUs || !GetSrcAndDst()");
         return nullptr;
     }
-    return FindConnection(context, src.get(), dst.get(), create);
+    CZuDVStruct* record = FindConnection(context, src.get(), dst.get(), create);
+    Remember(context, lowerPDUs, src.get(), dst.get(), record);
+    return record;
 }
 
 void ExtractConnection(CZuDV* context, const CArrayEx<CZuDV*>&, CZuPDUNode* lowerPDUs, CZuDV* messageContext)
@@ -222,6 +518,22 @@ public:
         CZuTextType::ErrorTrace trace;
         if (!type->EncodeText(from, text, trace, flags)) return FALSE;
         out = text.GetStr();
+        return TRUE;
+    }
+    BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
+    {
+        const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
+        const CZuDTD* chars = type ? type->GetCharSet() : nullptr;
+        if (chars == nullptr) return FALSE;
+        std::unique_ptr<CZuDV> literal = chars->CreateDV(0, nullptr, -1);
+        try {
+            chars->Decode(literal.get(), in, pos, nullptr, 0);
+        } catch (const CExceptionEx&) {
+            return FALSE;
+        }
+        const auto* cs = ZuAsCharStrDV(literal.get());
+        if (cs == nullptr) return FALSE;
+        out = cs->GetChars().GetStr();
         return TRUE;
     }
     BOOL DecodeText(CZuDV* val, const CString& text, DWORD flags) const override

@@ -1,6 +1,7 @@
 #include "protocols/http/HTTPProvider.h"
 
 #include "fieldtypes/fieldtypes.h"
+#include "fieldtypes/http2/HPACKDynamicTable.h"
 #include "fieldtypes/http3/HTTP3StreamSegments.h"
 #include "protocols/http/HTTP2Connections.h"
 #include "protocols/http/HTTP2Preface.h"
@@ -194,7 +195,7 @@ CZuDTDStruct* CPr_HTTP::MakeHTTP2ConnectionRecord(CZuTextRuleTable& rules)
     auto* entry = Own<CZuDTDStruct>(new CConsistentStruct());
     entry->AddMbr(CZuIdentified("Name"), name, FALSE, nullptr);
     entry->AddMbr(CZuIdentified("Value"), CConsistentCharStr::GetShared(), FALSE, nullptr);
-    m_pDynamicTable = Own<CZuDTDArray>(new CConsistentArray(entry));
+    m_pDynamicTable = Own<CZuDTDArray>(new fieldtypes::CHPACKDynamicTable(entry));
     m_pDynamicTable->GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(0u, 4294967295u));
     record->AddMbr(CZuIdentified("Dynamic Table"), m_pDynamicTable, FALSE, nullptr);
     // The body-describing headers of each stream whose body may still come.

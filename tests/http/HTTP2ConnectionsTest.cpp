@@ -28,6 +28,62 @@ TEST(HTTP2Connections, AnyTakesTheFirstRecordAndCreateAppendsAnEmptyOne)
     EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, seg.tcpNode, TRUE), r);
 }
 
+// The record's socket addresses hold the segment's ports and addresses under their own names
+// (the look-up's socket address type has its members in another order).
+TEST(HTTP2Connections, TheRecordHoldsTheAddressesByName)
+{
+    auto ctx = CDefinitions::Get().NewContext();
+    CSegment seg(1, 40000, 2, 80);
+    CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, seg.tcpNode, TRUE);
+    ASSERT_NE(r, nullptr);
+    const auto* addresses = ZuAsStructuredDV(fieldtypes::FindSubVal(r, "Addresses"));
+    const struct
+    {
+        const char* side;
+        int64_t port;
+        uint8_t host;
+    } sides[] = {{"Source", 40000, 1}, {"Destination", 80, 2}};
+    for (const auto& s : sides) {
+        const auto* a = ZuAsStructuredDV(fieldtypes::FindSubVal(addresses, s.side));
+        ASSERT_NE(a, nullptr) << s.side;
+        EXPECT_EQ(IntOf(fieldtypes::FindSubVal(a, "Port")), s.port) << s.side;
+        EXPECT_EQ(fieldtypes::FindSubVal(a, "ScopeID"), nullptr) << s.side;
+        const auto* ip = dynamic_cast<const CZuBitString*>(fieldtypes::FindSubVal(a, "IP Address"));
+        ASSERT_NE(ip, nullptr) << s.side;
+        EXPECT_EQ(OctetsOf(*ip), (Bytes{10, 0, 0, s.host})) << s.side;
+    }
+    // The record is found again, also after the index was made anew.
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, seg.tcpNode, FALSE), r);
+    auto* conns =
+        dynamic_cast<CConsistentArrayWithMapVal*>(fieldtypes::FindSubVal(ZuAsStructuredDV(ctx.get()), "Connections"));
+    conns->SetIndexValid(FALSE);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, seg.tcpNode, FALSE), r);
+    CSegment back(2, 80, 1, 40000);
+    EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, back.tcpNode, FALSE), nullptr);
+}
+
+// Contexts made and dropped one after another (their values may take the same places): each
+// finds only its own direction, and directions that alternate find their records.
+TEST(HTTP2Connections, LookUpsFollowNewContextsAndAlternatingDirections)
+{
+    std::vector<std::unique_ptr<CSegment>> segs;
+    for (int i = 0; i < 40; ++i)
+        segs.push_back(std::make_unique<CSegment>(1, 20000 + i, 2, 443));
+    for (int i = 1; i < 40; ++i) {
+        auto ctx = CDefinitions::Get().NewContext();
+        CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i]->tcpNode, TRUE);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i]->tcpNode, FALSE), r);
+        EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i - 1]->tcpNode, FALSE), nullptr) << i;
+        CZuDVStruct* other = CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i - 1]->tcpNode, TRUE);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i]->tcpNode, FALSE), r);
+            EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, segs[i - 1]->tcpNode, FALSE), other);
+        }
+        EXPECT_EQ(RecordCount(ctx.get()), 2);
+    }
+}
+
 TEST(HTTP2Connections, ManyDirectionsFindTheirRecordsBeforeAndAfterAnEdit)
 {
     auto ctx = CDefinitions::Get().NewContext();

@@ -501,6 +501,36 @@ TEST(HTTP2HeaderBlock, RejectedValuesAreKeptAsReceived)
 
 // A size update to 0 empties the table; a later one lets it grow again; references to evicted
 // entries stay unresolved.
+// A value that its grammar rejects enters the dynamic table as received (RFC 7541 section 4.1:
+// the table holds the fields as the encoder sent them), so later references resolve to it and the
+// table's size counts its octets; Huffman-coded text too.
+TEST(HTTP2HeaderBlock, RejectedValuesEnterTheTableAsReceived)
+{
+    auto ctx = D().NewContext();
+    CSegment seg(1, 40000, 2, 80);
+    // ":method" (static 2) "dddd" and "accept-language" (17) of 20 letters with incremental
+    // indexing, "content-length" (28) "abc" and the Huffman-coded value 'a' (0x1f).
+    Bytes block{0x42, 0x04, 'd', 'd', 'd', 'd', 0x51, 20};
+    block.insert(block.end(), 20, 'h');
+    for (uint8_t o : Hex("5c03 616263 5c81 1f"))
+        block.push_back(o);
+    int32_t code = 0;
+    DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code);
+    EXPECT_NE(code, 0);
+    int64_t size = 0;
+    EXPECT_EQ(DynamicTable(Record(ctx.get()), &size), (Fields{{"content-length", "a"},
+                                                              {"content-length", "abc"},
+                                                              {"accept-language", std::string(20, 'h')},
+                                                              {":method", "dddd"}}));
+    EXPECT_EQ(size, (14 + 1 + 32) + (14 + 3 + 32) + (15 + 20 + 32) + (7 + 4 + 32));
+    auto next = DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("c1 c0")));
+    const auto ies = WireOrder(next.get());
+    ASSERT_EQ(ies.size(), 2u);
+    EXPECT_EQ(dynamic_cast<const CHTTP2HeaderVal*>(ies[0])->GetResolvedText(), CString(":method = dddd"));
+    EXPECT_EQ(dynamic_cast<const CHTTP2HeaderVal*>(ies[1])->GetResolvedText(),
+              CString(("accept-language = " + std::string(20, 'h')).c_str()));
+}
+
 TEST(HTTP2HeaderBlock, SizeUpdatesEvictAndIndexesStayStable)
 {
     auto ctx = D().NewContext();
