@@ -74,7 +74,11 @@ int ReadSessions(std::map<std::string, CSession>& sessions)
             int64_t id = 0, off = 0;
             std::string hex;
             f >> port >> id >> off >> hex;
-            sessions[name].data[port][id][off] = hex == "-" ? Bytes() : Hex(hex);
+            // A retransmission at the same offset may carry more or less than the first sending:
+            // the longer one is kept.
+            Bytes piece = hex == "-" ? Bytes() : Hex(hex);
+            Bytes& kept = sessions[name].data[port][id][off];
+            if (piece.size() >= kept.size()) kept = std::move(piece);
         } else if (tag == "U") {
             int port = 0;
             int64_t type = 0;
@@ -95,6 +99,21 @@ int ReadSessions(std::map<std::string, CSession>& sessions)
     return rc;
 }
 
+// A stream's data from its STREAM frames in offset order. A retransmission split otherwise
+// overlaps what came before: only its octets past the stream's end so far are new. Answers false
+// at a gap.
+bool Assemble(const std::map<int64_t, Bytes>& pieces, Bytes& stream)
+{
+    stream.clear();
+    for (const auto& [off, piece] : pieces) {
+        if (off > static_cast<int64_t>(stream.size())) return false;
+        const size_t known = stream.size() - static_cast<size_t>(off);
+        if (piece.size() > known)
+            stream.insert(stream.end(), piece.begin() + static_cast<std::ptrdiff_t>(known), piece.end());
+    }
+    return true;
+}
+
 // The POST session: the payloads of each direction's DATA frames decode as "Content" of the
 // "HTTP/3 Content" PCO, and their bodies together are the posted and the served file.
 void ExpectPostedContent(const CSession& post)
@@ -113,8 +132,7 @@ void ExpectPostedContent(const CSession& post)
         for (const auto& [id, pieces] : streams) {
             if ((id & 2) != 0) continue;
             Bytes stream;
-            for (const auto& [off, piece] : pieces)
-                if (static_cast<int64_t>(stream.size()) == off) stream.insert(stream.end(), piece.begin(), piece.end());
+            ASSERT_TRUE(Assemble(pieces, stream)) << "a gap in stream " << id;
             for (size_t i = 0; i < stream.size();) {
                 const uint64_t type = VarInt(stream, i);
                 const uint64_t length = VarInt(stream, i);
@@ -166,11 +184,7 @@ TEST(HTTP3Live, NgtcpSessionsGiveTsharksStreamTypesAndFrames)
             const int peer = port == clientPort ? serverPort : clientPort;
             for (auto& [id, pieces] : streams) {
                 Bytes stream;
-                for (auto& [off, piece] : pieces) {
-                    if (static_cast<int64_t>(stream.size()) > off) continue; // a retransmission
-                    ASSERT_EQ(static_cast<int64_t>(stream.size()), off) << "a gap in stream " << id;
-                    stream.insert(stream.end(), piece.begin(), piece.end());
-                }
+                ASSERT_TRUE(Assemble(pieces, stream)) << "a gap in stream " << id;
                 if ((id & 2) == 0) {
                     Frames(stream, 0, frames[port]);
                     continue;
