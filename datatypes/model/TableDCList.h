@@ -9,22 +9,21 @@
 // assignment only.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include "datatypes/model/Generation.h"
+
 #include <vector>
 
-inline std::atomic<uint64_t> g_nZuTableDCGeneration{1};
+inline CZuGeneration g_zuTableDCGeneration;
 
-// The current generation (never 0, which stands for "not worked out yet").
 inline uint64_t ZuGetTableDCGeneration()
 {
-    return g_nZuTableDCGeneration.load(std::memory_order_acquire);
+    return g_zuTableDCGeneration.Get();
 }
 
 // Called by every change of the table-constraint answers.
 inline void ZuBumpTableDCGeneration()
 {
-    g_nZuTableDCGeneration.fetch_add(1, std::memory_order_acq_rel);
+    g_zuTableDCGeneration.Bump();
 }
 
 template <class T> class CZuTableDCList

@@ -4,17 +4,16 @@
 // keeps them compares the generation (and the registry) it resolved them in with the current one.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
+#include "datatypes/model/Generation.h"
 
-inline std::atomic<uint64_t> g_nZuRegistryGeneration{1};
+inline CZuGeneration g_zuRegistryGeneration;
 
 inline uint64_t ZuGetRegistryGeneration()
 {
-    return g_nZuRegistryGeneration.load(std::memory_order_acquire);
+    return g_zuRegistryGeneration.Get();
 }
 
 inline void ZuBumpRegistryGeneration()
 {
-    g_nZuRegistryGeneration.fetch_add(1, std::memory_order_acq_rel);
+    g_zuRegistryGeneration.Bump();
 }
