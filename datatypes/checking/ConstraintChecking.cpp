@@ -276,7 +276,7 @@ BOOL ConformType(const CZuDCType& t, CZuDV* val)
 // The object sets of a relation, kept apart from the simple-table part of its set.
 const std::vector<CZuIOSet*>* RelationSets(const CZuDCComponentRelation& rel)
 {
-    return &rel.m_relSets;
+    return &rel.m_relSets.Items();
 }
 
 // The value a related component names, read from start: up to the first structure (level 1 or

@@ -175,7 +175,7 @@ CString FieldRef(const CZuDCTable& t)
 const std::vector<CZuIOSet*>* ObjSetsOf(const CZuDCTable& t)
 {
     const auto* st = dynamic_cast<const CZuDCSimpleTable*>(&t);
-    return st ? &st->m_objSets : nullptr;
+    return st ? &st->m_objSets.Items() : nullptr;
 }
 
 CZuFormatted DescribeTable(const CZuDCSimpleTable& t)

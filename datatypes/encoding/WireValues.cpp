@@ -228,7 +228,7 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
     pos += w;
     CZuDV* parent = val->GetParent();
-    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && dtd->GetSetCount() == 0) {
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !dtd->GetLastTableDC()) {
         // What the deep change marking does for such a value: its descriptor carries no table,
         // and the parent, whose decoding runs, hears of the change when that decoding ends.
         val->AddFlags(ZU_DV_CHANGED);

@@ -9,6 +9,7 @@
 #include "datatypes/model/FoundationLink.h"
 #include "datatypes/model/MbrIdxCache.h"
 #include "datatypes/model/Range.h"
+#include "datatypes/model/TableDCList.h"
 
 #include <mutex>
 #include <unordered_map>
@@ -284,7 +285,7 @@ public:
     CZuDCSimpleTable* AsSimpleTable() override { return this; }
     // Appends an object set; a table part of a descriptor's set names the column's values.
     void AddSet(CZuIOSet* set);
-    std::vector<CZuIOSet*> m_objSets;
+    CZuTableDCList<CZuIOSet*> m_objSets;
 };
 
 // Contained type of a table constraint.
@@ -332,12 +333,12 @@ public:
     // The relations of object set i.
     const std::vector<CCompRel>& GetSetRels(size_t i) const
     {
-        return i < m_setRels.size() && !m_setRels[i].empty() ? m_setRels[i] : m_rels;
+        return i < m_setRels.size() && !m_setRels[i].empty() ? m_setRels[i] : m_rels.Items();
     }
-    std::vector<CCompRel> m_rels;
+    CZuTableDCList<CCompRel> m_rels;
     // The relation's own object sets, apart from the simple-table part of the same set (which
     // would otherwise accept any value of the column on its own).
-    std::vector<CZuIOSet*> m_relSets;
+    CZuTableDCList<CZuIOSet*> m_relSets;
     // Per object set, its own relations (empty: those of m_rels).
     std::vector<std::vector<CCompRel>> m_setRels;
 };

@@ -225,6 +225,8 @@ public:
         set->SetOwner(this);
         if (!m_sets.empty()) set->SetTableBinding(m_sets.back()->GetIOClass(), m_sets.back()->GetFieldIdx());
         m_sets.push_back(std::move(set));
+        // A set after the table sets ends the trailing run that the component relation comes from.
+        ZuBumpTableDCGeneration();
         return m_sets.back().get();
     }
     // The last set; a first, empty set is opened when there is none (never a second one).
@@ -254,6 +256,7 @@ protected:
             if (s->GetOwner()) copy->SetOwner(this);
             m_sets.push_back(std::move(copy));
         }
+        ZuBumpTableDCGeneration();
     }
 
     std::vector<std::unique_ptr<Set>> m_sets;

@@ -183,7 +183,7 @@ bool HasTableWithSets(CZuDC* set)
 
 } // namespace
 
-CZuDCSimpleTable* CZuDTD::GetLastTableDC() const
+CZuDCSimpleTable* CZuDTD::FindLastTableDC() const
 {
     for (int32_t i = GetCount() - 1; i >= 0; --i) {
         CZuDC* set = GetAt(i);
@@ -192,7 +192,7 @@ CZuDCSimpleTable* CZuDTD::GetLastTableDC() const
     return nullptr;
 }
 
-CZuDCComponentRelation* CZuDTD::GetLastCompRelDC() const
+CZuDCComponentRelation* CZuDTD::FindLastCompRelDC() const
 {
     for (int32_t i = GetCount() - 1; i >= 0; --i) {
         CZuDC* set = GetAt(i);
@@ -201,6 +201,16 @@ CZuDCComponentRelation* CZuDTD::GetLastCompRelDC() const
         if (r && !r->m_rels.empty() && !r->m_relSets.empty()) return r;
     }
     return nullptr;
+}
+
+void CZuDTD::FindTableDCs() const
+{
+    // The generation is read first: a change made while the sets are read leaves the answers
+    // marked with the older generation, so the next question works them out again.
+    const uint64_t gen = ZuGetTableDCGeneration();
+    m_pLastTableDC.store(FindLastTableDC(), std::memory_order_relaxed);
+    m_pLastCompRelDC.store(FindLastCompRelDC(), std::memory_order_relaxed);
+    m_nTableDCsGen.store(gen, std::memory_order_release);
 }
 
 BOOL CZuDTDField::GetEncSizeRange(uint32_t& minBits, uint32_t& maxBits) const

@@ -289,9 +289,22 @@ public:
     }
 
     // The constraint that governs table look-ups: the table part of the last set that has an
-    // object set; and the component relation of the trailing table sets.
-    CZuDCSimpleTable* GetLastTableDC() const;
-    CZuDCComponentRelation* GetLastCompRelDC() const;
+    // object set; and the component relation of the trailing table sets. Both are worked out
+    // once per table-constraint generation (every change of the sets' tables counts in it) and
+    // kept; change marking asks for them for every value it marks.
+    CZuDCSimpleTable* GetLastTableDC() const
+    {
+        if (m_nTableDCsGen.load(std::memory_order_acquire) != ZuGetTableDCGeneration()) FindTableDCs();
+        return m_pLastTableDC.load(std::memory_order_relaxed);
+    }
+    CZuDCComponentRelation* GetLastCompRelDC() const
+    {
+        if (m_nTableDCsGen.load(std::memory_order_acquire) != ZuGetTableDCGeneration()) FindTableDCs();
+        return m_pLastCompRelDC.load(std::memory_order_relaxed);
+    }
+    // The same two, worked out from the sets now (what the kept answers must equal).
+    CZuDCSimpleTable* FindLastTableDC() const;
+    CZuDCComponentRelation* FindLastCompRelDC() const;
 
 protected:
     // Set by each kind's constructor.
@@ -308,6 +321,14 @@ protected:
     ZuDTDKind m_kind = ZuDTDKind::other;
     mutable DWORD m_dwComputedFlags = 0;
     std::vector<std::shared_ptr<CAutoDeletable>> m_owned;
+
+private:
+    // Works the table constraints out and keeps them with the generation they belong to. Threads
+    // that decode with the same finished definitions all store the same answers.
+    void FindTableDCs() const;
+    mutable std::atomic<uint64_t> m_nTableDCsGen{0};
+    mutable std::atomic<CZuDCSimpleTable*> m_pLastTableDC{nullptr};
+    mutable std::atomic<CZuDCComponentRelation*> m_pLastCompRelDC{nullptr};
 };
 
 template <class A> void CZuDTD::TrimArray(A& arr)

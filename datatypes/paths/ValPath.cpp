@@ -184,11 +184,14 @@ CZuValPath CZuValPath::ToScriptIds() const
 
 BOOL ZuIsRawDataStep(const char* step)
 {
+    // Most steps are member names: the first character rules them out.
+    if (step[0] != '[' && step[0] != 'r') return FALSE;
     return strcmp(step, "[raw data]") == 0 || strcmp(step, "raw_data_") == 0;
 }
 
 int32_t ZuStrayStepCode(const char* step)
 {
+    if (step[0] != '[' && step[0] != 't') return 0;
     if (strcmp(step, "[trailing stray data]") == 0 || strcmp(step, "trailing_stray_data_") == 0) return -3;
     if (strcmp(step, "[trailing stray data past PDU end]") == 0 ||
         strcmp(step, "trailing_stray_data_past_pdu_end_") == 0)

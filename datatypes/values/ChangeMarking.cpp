@@ -30,6 +30,7 @@ void CZuDV::MarkChanged(BOOL deep)
             return;
         }
     }
+    if (!m_pParent) return; // nothing around the root is collected (see CollectCompRelVals)
     std::vector<CZuDV*> dependants;
     root->CollectCompRelVals(this, dependants);
     for (CZuDV* v : dependants)
@@ -61,5 +62,8 @@ void ZuCollect(CZuDV* v, const CZuDV* excluded, std::vector<CZuDV*>& out)
 
 void CZuDV::CollectCompRelVals(const CZuDV* excluded, std::vector<CZuDV*>& out)
 {
+    // Only the values around a changed value that has a parent are collected: with the root
+    // excluded (the root's own recalculation) the walk would find nothing.
+    if (!excluded->GetParent()) return;
     ZuCollect(this, excluded, out);
 }

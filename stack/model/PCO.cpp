@@ -1,6 +1,7 @@
 #include "stack/model/PCO.h"
 
 #include "stack/model/EventSets.h"
+#include "stack/model/RegistryGeneration.h"
 #include "stack/model/Transceiver.h"
 #include "stack/model/Transformer.h"
 
@@ -75,6 +76,7 @@ CZuPCO::CZuPCO(const char* domain, const CZuIdentified& ident, DWORD flags, cons
 
 CZuPCO::~CZuPCO()
 {
+    ZuBumpRegistryGeneration();
     for (CRegisteredType* r : m_regTypes)
         delete r;
 }
@@ -112,6 +114,7 @@ int32_t CZuPCO::AddRegisteredType(const CZuIdentified& ident, CZuDTD* type, DWOR
         index[CRegisteredTypes::CIndexKey(rec->GetIdText())] = pos;
     }
     m_typeIndex[type] = pos;
+    ZuBumpRegistryGeneration();
     return pos;
 }
 

@@ -1,5 +1,6 @@
 #include "stack/registry/DataTypeRegistry.h"
 
+#include "stack/model/RegistryGeneration.h"
 #include "stack/model/Transceiver.h"
 #include "stack/provider/ProviderState.h"
 
@@ -37,10 +38,12 @@ CZuDataTypeRegistry::CZuDataTypeRegistry(int32_t forProvider, int32_t /*reserved
     m_pcos.GetIndexMap();
     m_encocoGroups.GetIndexMap();
     m_namedValues.GetIndexMap();
+    ZuBumpRegistryGeneration();
 }
 
 CZuDataTypeRegistry::~CZuDataTypeRegistry()
 {
+    ZuBumpRegistryGeneration();
     ForgetEventCodeRanges();
     for (CZuPCO* p : m_pcos)
         delete p;
@@ -63,6 +66,7 @@ CZuPCO* CZuDataTypeRegistry::AddPCO(const char* domain, const CZuIdentified& ide
     m_pcos.SetSize(index + 1);
     m_pcos[index] = pco;
     m_pcos.GetIndexMap()[CPCOs::CIndexKey(pco->GetIdText())] = index;
+    ZuBumpRegistryGeneration();
     CZuPCO::AddAllUnique(m_pcosWithTransceivers, pco->GetPCOsWithTransceivers());
     if (encocoGroup && m_encocoGroups.GetIdxById(encocoGroup->GetIdText()) < 0) {
         const int32_t g = m_encocoGroups.GetSize();
@@ -193,6 +197,7 @@ void CZuDataTypeRegistry::RemovePCO(CZuPCO* pco)
         if (it != m_typeMap.end() && it->second.pPCO == pco) m_typeMap.erase(it);
     }
     m_removed.push_back(pco);
+    ZuBumpRegistryGeneration();
 }
 
 CZuPCO* CZuDataTypeRegistry::FindPCO(const char* id) const

@@ -401,6 +401,42 @@ TEST(TLSConnections, EAPConversationKeepsOneConnection)
     EXPECT_EQ(t.ConnCount(), 1);
 }
 
+// The lower types are looked up by name once and kept: a type registered after the first
+// look-up, and another registry made current, are still seen.
+TEST(TLSConnections, LowerTypesFollowTheRegistry)
+{
+    CTypes t;
+    CZuDTDStruct udp;
+    CTypes::Add(udp, "Source Port", t.u16);
+    CTypes::Add(udp, "Destination Port", t.u16);
+    auto ip = NewDV(t.ipv4), datagram = NewDV(udp);
+    SetBytes(ip.get(), "Source Address", CPath::Addr("10.0.0.1"));
+    SetBytes(ip.get(), "Destination Address", CPath::Addr("10.0.0.2"));
+    ZuSetMbrInt(datagram.get(), "Source Port", 5000);
+    ZuSetMbrInt(datagram.get(), "Destination Port", 4433);
+    CZuPDUNode root(ip.get());
+    auto* node = new CZuPDUNode(datagram.get());
+    root.InsertChild(node);
+    std::unique_ptr<CZuDV> src, dst;
+    EXPECT_FALSE(GetSrcAndDst(node, src, dst)) << "no UDP frame is registered yet";
+
+    t.reg.RegisterType(
+        CZuIdentified("Frame"), &udp, 0x30,
+        t.reg.AddPCO("test", CZuIdentified("UDP"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr, {}, {}));
+    ASSERT_TRUE(GetSrcAndDst(node, src, dst));
+    EXPECT_EQ(ZuIntOf(ZuMbr(src.get(), "Port")), 5000);
+    EXPECT_EQ(ZuIntOf(ZuMbr(dst.get(), "Family")), 2);
+    EXPECT_EQ(OctetsOf(dst.get(), "IP Address"), CPath::Addr("10.0.0.2"));
+
+    {
+        CZuDataTypeRegistry other;
+        ZuSetCurrentRegistry(&other);
+        EXPECT_FALSE(GetSrcAndDst(node, src, dst)) << "the current registry knows no lower type";
+        ZuSetCurrentRegistry(&t.reg);
+    }
+    EXPECT_TRUE(GetSrcAndDst(node, src, dst));
+}
+
 TEST(TLSConnections, EncocoCallbackCopiesTheConnection)
 {
     CTypes t;

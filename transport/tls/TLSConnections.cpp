@@ -4,12 +4,15 @@
 #include "fieldtypes/tls/ConnectionState.h"
 #include "fieldtypes/tls/TLSRecord.h"
 #include "foundation/trace/Trace.h"
+#include "stack/model/RegistryGeneration.h"
+#include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRef.h"
 #include "transport/fieldtypes/SocketAddressType.h"
 #include "transport/net/ValueAccess.h"
 #include "transport/tls/TLSValueNumbers.h"
 
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -20,14 +23,54 @@ using tlsvalues::IntOr;
 
 namespace {
 
-const CZuDTD* RegisteredType(const char* pco, const char* type)
+// The lower PDU types that tell where a record's addresses come from.
+enum class ZuLowerType
 {
-    return CZuDataTypeRef(static_cast<CZuDataTypeRegistry*>(nullptr)).Child(pco).Child(type).GetType();
+    tcpFrame,
+    udpFrame,
+    ipv4Frame,
+    ipv6Frame,
+    eapRequest,
+    eapResponse,
+    dataIndication,
+    count
+};
+
+const char* const kLowerTypeNames[][2] = {{"TCP", "Frame"},
+                                          {"UDP", "Frame"},
+                                          {"IPv4", "Frame"},
+                                          {"IPv6", "Frame"},
+                                          {"EAP", "Request"},
+                                          {"EAP", "Response"},
+                                          {"TCP/IP Control", "Data Indication"}};
+static_assert(std::size(kLowerTypeNames) == static_cast<size_t>(ZuLowerType::count));
+
+// The lower types as the current registry names them, resolved once per registry and registry
+// generation (this thread's copy): every record asks for them.
+const CZuDTD* LowerType(ZuLowerType which)
+{
+    struct CResolved
+    {
+        const CZuDataTypeRegistry* registry = nullptr;
+        uint64_t generation = 0;
+        const CZuDTD* types[static_cast<size_t>(ZuLowerType::count)] = {};
+    };
+    thread_local CResolved t_resolved;
+    CZuDataTypeRegistry* registry = ZuGetCurrentRegistry();
+    const uint64_t generation = ZuGetRegistryGeneration();
+    if (t_resolved.registry != registry || t_resolved.generation != generation) {
+        const CZuDataTypeRef root(registry);
+        for (size_t i = 0; i < std::size(kLowerTypeNames); ++i)
+            t_resolved.types[i] = root.Child(kLowerTypeNames[i][0]).Child(kLowerTypeNames[i][1]).GetType();
+        t_resolved.registry = registry;
+        t_resolved.generation = generation;
+    }
+    return t_resolved.types[static_cast<size_t>(which)];
 }
 
-bool IsType(const CZuDV* v, const char* pco, const char* type)
+bool IsType(const CZuDV* v, ZuLowerType which)
 {
-    const CZuDTD* t = RegisteredType(pco, type);
+    const CZuDTD* t = LowerType(which);
     return t != nullptr && v->GetDTD() == t;
 }
 
@@ -155,15 +198,15 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
     for (CZuPDUNode* n = node; n != nullptr; n = n->GetParent()) {
         const CZuDV* v = n->GetValue();
         if (v == nullptr) continue;
-        if (IsType(v, "TCP", "Frame") || IsType(v, "UDP", "Frame")) {
+        if (IsType(v, ZuLowerType::tcpFrame) || IsType(v, ZuLowerType::udpFrame)) {
             ZuSetMbrInt(src.get(), "Port", IntOr(AddrMbr(v, "Source Port")));
             ZuSetMbrInt(dst.get(), "Port", IntOr(AddrMbr(v, "Destination Port")));
             CZuPDUNode* p = n->GetParent();
             const CZuDV* ip = p ? p->GetValue() : nullptr;
-            const int64_t family = ip == nullptr                 ? 0
-                                   : IsType(ip, "IPv4", "Frame") ? 2
-                                   : IsType(ip, "IPv6", "Frame") ? 23
-                                                                 : 0;
+            const int64_t family = ip == nullptr                        ? 0
+                                   : IsType(ip, ZuLowerType::ipv4Frame) ? 2
+                                   : IsType(ip, ZuLowerType::ipv6Frame) ? 23
+                                                                        : 0;
             if (family != 0) {
                 ZuSetMbrInt(src.get(), "Family", family);
                 ZuSetMbrInt(dst.get(), "Family", family);
@@ -175,13 +218,13 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
             n = p;
             continue;
         }
-        const bool request = IsType(v, "EAP", "Request");
-        if (request || IsType(v, "EAP", "Response")) {
+        const bool request = IsType(v, ZuLowerType::eapRequest);
+        if (request || IsType(v, ZuLowerType::eapResponse)) {
             SetEapAddress(src.get(), request ? 0 : 1);
             SetEapAddress(dst.get(), request ? 1 : 0);
             return true;
         }
-        if (IsType(v, "TCP/IP Control", "Data Indication")) {
+        if (IsType(v, ZuLowerType::dataIndication)) {
             const CZuDV* local = ZuMbr(v, "Local Address");
             const CZuDV* remote = ZuMbr(v, "Remote Address");
             if (local && remote) {
