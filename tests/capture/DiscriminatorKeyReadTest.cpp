@@ -3,11 +3,10 @@
 // decode of its owner type answers (alternative, error text, thrown error), on the PDUs of real
 // frames, on every cut of them, on garbled copies and on random bytes.
 #include "bench/capture/CaptureDecodeSetUp.h"
+#include "tests/capture/DecodeCapture.h"
 #include "tests/capture/MsgParserTestSupport.h"
-#include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
 
-#include "capture/readers/PcapFile.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "stack/provider/ValueCopies.h"
 
@@ -22,12 +21,6 @@
 using namespace msgparsertest;
 
 namespace {
-
-std::string CaptureMaker()
-{
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/capture/")) + "/bench/capture/make_decode_capture.py";
-}
 
 struct CDiscrAt
 {
@@ -68,8 +61,8 @@ std::vector<uint8_t> Octets(const CZuBitString& bits)
     return std::vector<uint8_t>(bits.GetData(), bits.GetData() + n);
 }
 
-// The PDUs decoded at each PCO of a frame, as the octets they were decoded from followed by the
-// rest of their SDU (what the discriminator is given).
+// The PDUs decoded at each PCO of a frame, encoded again (the octets they were decoded from); the
+// test also joins each with the next, as a stream's SDU gives a discriminator more than one PDU.
 void CollectPDUs(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p,
                  std::map<const CZuPCO*, std::vector<CZuBitString>>& out)
 {
@@ -94,34 +87,26 @@ TEST_F(DiscriminatorKeyRead, KeyBitsGiveWhatTheFullDecodeGives)
     const std::string pcap = m_dir + "/frames.pcap";
     const std::string keys = m_dir + "/frames.keys";
     std::string out;
-    if (ZuTestRunTool("/usr/bin/python3", {CaptureMaker(), pcap, keys, "300", "tcp-dns"}, "", out) != 0)
-        GTEST_SKIP() << "the capture could not be made: " << out;
+    if (!MakeDecodeCapture(pcap, keys, 300, out)) GTEST_SKIP() << "the capture could not be made: " << out;
     ASSERT_TRUE(ZuBenchUpperSet().tls);
     CBenchUpperSet& set = ZuBenchUpperSet();
     ZuSetCurrentRegistry(&set.reg);
 
     // The PDUs of real frames, per PCO.
     std::map<const CZuPCO*, std::vector<CZuBitString>> pdus;
-    {
-        CPcapFile file;
-        CString error;
-        ASSERT_TRUE(file.Open(pcap.c_str(), error)) << error.GetString();
-        std::vector<uint8_t> buffer(65536);
-        uint32_t cap = 0, orig = 0;
-        CMsgParser parser{&set.ip};
-        parser.Reset(ZuBenchTraceDescription(keys));
-        parser.SetSequentialPass(true);
-        for (int32_t k = 0;
-             file.ReadRecord(nullptr, nullptr, &cap, &orig, buffer.data(), static_cast<uint32_t>(buffer.size())) >= 0;
-             ++k) {
-            const std::vector<uint8_t> frame(buffer.begin(), buffer.begin() + cap);
-            MsgPtr msg(MakeFrameMsg(frame, kLinkEthernet, k));
-            CZuProvider::CDecodedMessage record;
-            CMsgDecodeOutput o;
-            o.pRecord = &record;
-            parser.DecodeMsg(*msg, zu_decode_request::everything, 0, &o);
-            CollectPDUs(&record.values, &record.pcos, pdus);
-        }
+    std::vector<std::vector<uint8_t>> frames;
+    CString error;
+    ASSERT_TRUE(ReadPcapFrames(pcap, frames, error)) << error.GetString();
+    CMsgParser parser{&set.ip};
+    parser.Reset(ZuBenchTraceDescription(keys));
+    parser.SetSequentialPass(true);
+    for (size_t k = 0; k < frames.size(); ++k) {
+        MsgPtr msg(MakeFrameMsg(frames[k], kLinkEthernet, static_cast<int32_t>(k)));
+        CZuProvider::CDecodedMessage record;
+        CMsgDecodeOutput o;
+        o.pRecord = &record;
+        parser.DecodeMsg(*msg, zu_decode_request::everything, 0, &o);
+        CollectPDUs(&record.values, &record.pcos, pdus);
     }
 
     std::mt19937 random(55);
