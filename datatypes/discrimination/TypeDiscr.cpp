@@ -78,8 +78,7 @@ int32_t ZuPlainFieldWidth(const CZuDTDMembered* owner, int32_t idx, CZuDVStructu
     const CZuDTD* dtd = m.pDTD;
     if (dtd->GetLastTableDC() || dtd->GetLastCompRelDC() || dtd->GetOrderCode() != 0) return 0;
     const CZuDV* made = scratch->GetOrCreateSubVal(idx, 0);
-    if (ZuIsExactlyOf<CZuDTDInteger>(dtd) && ZuIsExactlyOf<CZuDVInteger>(made))
-        return dtd->AsInteger()->GetBitWidth();
+    if (ZuIsExactlyOf<CZuDTDInteger>(dtd) && ZuIsExactlyOf<CZuDVInteger>(made)) return dtd->AsInteger()->GetBitWidth();
     if (!key && ZuIsExactlyOf<CZuDTDBoolean>(dtd) && ZuIsExactlyOf<CZuDVBoolean>(made)) return 1;
     return 0;
 }
