@@ -54,6 +54,27 @@ void BM_Ipv4ToUdpAppliesToAndGetSDUs(benchmark::State& state)
 }
 BENCHMARK(BM_Ipv4ToUdpAppliesToAndGetSDUs);
 
+// The same pair as the decode step runs it: the SDUs are taken with the applicability just
+// found, so the "Protocol = 17" check runs once.
+void BM_Ipv4ToUdpAppliesToThenItsSDUs(benchmark::State& state)
+{
+    CDecoded& d = Decoded();
+    const CZuDV* ip = d.layers.at(1).val.get();
+    const CZuPCO::CTransformer* t = d.set.ipv4ToUdp;
+    CArrayEx<CArrayEx<CZuDV*>> sdus;
+    t->GetSDUs(ip, nullptr, sdus, t->AppliesTo(ip, nullptr));
+    if (sdus.GetSize() != 1) state.SkipWithError("no SDU");
+    const uint64_t before = BenchAllocCount();
+    for (auto _ : state) {
+        const bool applies = t->AppliesTo(ip, nullptr);
+        benchmark::DoNotOptimize(applies);
+        benchmark::DoNotOptimize(t->GetSDUs(ip, nullptr, sdus, applies));
+    }
+    state.counters["allocs/call"] =
+        static_cast<double>(BenchAllocCount() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_Ipv4ToUdpAppliesToThenItsSDUs);
+
 // The transformer's own part: the same transformer with a value check that costs nothing, so
 // that what is left is the host and part search and the result lists.
 void BM_TransformerOwnCost(benchmark::State& state)

@@ -3,11 +3,13 @@
 #include "datatypes/discrimination/TypeDiscr.h"
 #include "datatypes/model/ValueCasts.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
 #include "datatypes/paths/RegExp.h"
 #include "datatypes/paths/ValRef.h"
 #include "foundation/errors/ArchiveException.h"
 
 #include <limits>
+#include <typeinfo>
 
 namespace {
 
@@ -50,6 +52,35 @@ int64_t ZuUnsignedMax(int32_t width)
 CString ZuLastStep(const CZuValPath& path)
 {
     return path.GetSize() > 0 ? path[path.GetSize() - 1] : CString();
+}
+
+// Whether a descriptor or value is exactly of the built-in class (not a class of another layer,
+// which may decode in its own way).
+template <class T, class P> bool ZuIsExactlyOf(const P* p)
+{
+    return p && &typeid(*p) == &typeid(T);
+}
+
+// The widest key whose alternatives are answered for every bit pattern in advance.
+constexpr int32_t kZuMaxKeyBitsRead = 12;
+
+// A member read from its own bits alone at a fixed place: mandatory, without a presence
+// condition, no size holder, no table or relation that could rewrite values after it decoded,
+// most significant bit first; a plain integer (or Boolean) whose value is the plain class's.
+// Its width, or 0 when it is not such a member.
+int32_t ZuPlainFieldWidth(const CZuDTDMembered* owner, int32_t idx, CZuDVStructured* scratch, bool key)
+{
+    const CZuDTDMembered::CMbr& m = owner->GetMbr(idx);
+    if (m.nKind != ZU_MBR_MANDATORY || !m.pDTD) return 0;
+    if (const CZuMbrAttrs* a = m.pAttrs.get(); a && (a->pCond || a->pSizeDep || a->nSizeHolder >= 0)) return 0;
+    for (int32_t j = 0; j < owner->GetMbrCount(); ++j)
+        if (const CZuMbrAttrs* a = owner->GetMbr(j).pAttrs.get(); a && a->nSizeHolder == idx) return 0;
+    const CZuDTD* dtd = m.pDTD;
+    if (dtd->GetLastTableDC() || dtd->GetLastCompRelDC() || dtd->GetOrderCode() != 0) return 0;
+    const CZuDV* made = scratch->GetOrCreateSubVal(idx, 0);
+    if (ZuIsExactlyOf<CZuDTDInteger>(dtd) && ZuIsExactlyOf<CZuDVInteger>(made)) return dtd->AsInteger()->GetBitWidth();
+    if (!key && ZuIsExactlyOf<CZuDTDBoolean>(dtd) && ZuIsExactlyOf<CZuDVBoolean>(made)) return 1;
+    return 0;
 }
 
 CString ZuDisplayText(const CZuDV* val)
@@ -182,6 +213,7 @@ void CZuTypeDiscrBySubval::EnterKey(const CZuDV* key, int32_t alt)
 void CZuTypeDiscrBySubval::AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal)
 {
     if (!alt) return;
+    DropKeyPlan();
     if (ordinal) *ordinal = 0;
 
     // The bit offset, once: the minimum encoded sizes of the members before the first step.
@@ -283,6 +315,13 @@ CZuTypeDiscrBySubval::CFoundKey CZuTypeDiscrBySubval::KeyFromVal(CZuDV* val, CSt
 int32_t CZuTypeDiscrBySubval::Get(const CZuBitString& bits, CString* error)
 {
     if (!m_pOwnerDTD) return -1;
+    const int32_t alt = GetByKeyBits(bits);
+    return alt >= 0 ? alt : GetByFullDecode(bits, error);
+}
+
+int32_t CZuTypeDiscrBySubval::GetByFullDecode(const CZuBitString& bits, CString* error)
+{
+    if (!m_pOwnerDTD) return -1;
     std::unique_ptr<CZuDV> val(m_pOwnerDTD->CreateDV(0, nullptr, -1));
     int32_t pos = 0;
     CZuExceptions errors;
@@ -302,6 +341,111 @@ int32_t CZuTypeDiscrBySubval::Get(const CZuBitString& bits, CString* error)
         *error = steps + " = " + ZuDisplayText(key.pKey);
     }
     return alt;
+}
+
+// The owner type's decode reads the members of a built-in structure one after the other; the
+// members before the key (at each structure on the way) are plain fixed-width fields, so the key
+// field always starts at the same bit and its value comes from its own bits alone. The decode
+// entry answers every data fault of those members in its list (nothing is thrown past it), and
+// nothing decoded after the key writes the key again: whatever follows, the key is the one read
+// here. Each bit pattern's alternative is the full decode's own answer on a string that ends
+// with the key.
+std::unique_ptr<CZuTypeDiscrBySubval::CKeyPlan> CZuTypeDiscrBySubval::MakeKeyPlan()
+{
+    if (!m_pOwnerDTD || m_furtherPaths.GetSize() > 0 || m_path.GetSize() == 0) return nullptr;
+    auto plan = std::make_unique<CKeyPlan>();
+    std::unique_ptr<CZuDV> root(m_pOwnerDTD->CreateDV(0, nullptr, -1));
+    CZuDV* curVal = root.get();
+    const CZuDTD* cur = m_pOwnerDTD;
+    for (int64_t s = 0; s < m_path.GetSize(); ++s) {
+        const CString& step = m_path[s];
+        if (ZuIsPatternStep(step)) return nullptr;
+        if (!ZuIsExactlyOf<CZuDTDStruct>(cur) || !ZuIsExactlyOf<CZuDVStruct>(curVal)) return nullptr;
+        if (cur->GetLastTableDC() || cur->GetLastCompRelDC()) return nullptr;
+        const CZuDTDMembered* m = cur->AsMembered();
+        auto* sv = static_cast<CZuDVStructured*>(curVal);
+        const int32_t idx = m ? m->GetMbrIdxByName(step) : -1;
+        if (idx < 0) return nullptr;
+        plan->shapes.emplace_back(cur, m->GetMbrCount());
+        ++plan->nLevels;
+        for (int32_t i = 0; i < idx; ++i) {
+            const int32_t w = ZuPlainFieldWidth(m, i, sv, false);
+            if (w <= 0) return nullptr;
+            plan->nOffset += w;
+        }
+        if (s + 1 == m_path.GetSize()) {
+            plan->nWidth = ZuPlainFieldWidth(m, idx, sv, true);
+            if (plan->nWidth <= 0 || plan->nWidth > kZuMaxKeyBitsRead) return nullptr;
+        } else {
+            const CZuDTDMembered::CMbr& mbr = m->GetMbr(idx);
+            if (mbr.nKind != ZU_MBR_MANDATORY || (mbr.pAttrs && mbr.pAttrs->pCond)) return nullptr;
+            curVal = sv->GetOrCreateSubVal(idx, 0);
+            cur = mbr.pDTD;
+            if (!curVal) return nullptr;
+        }
+    }
+    // Every bit pattern of the key, answered by the full decode.
+    const uint32_t patterns = 1u << plan->nWidth;
+    plan->alts.resize(patterns, -1);
+    try {
+        for (uint32_t v = 0; v < patterns; ++v) {
+            CZuBitString bits;
+            bits.SetBitLength(static_cast<UINT>(plan->nOffset + plan->nWidth));
+            bits.SetBits(static_cast<UINT>(plan->nOffset), v, static_cast<UINT>(plan->nWidth), 0);
+            plan->alts[v] = GetByFullDecode(bits, nullptr);
+        }
+    } catch (const CException&) {
+        return nullptr;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    return plan;
+}
+
+const CZuTypeDiscrBySubval::CKeyPlan* CZuTypeDiscrBySubval::KeyPlan()
+{
+    if (m_nKeyPlanState.load(std::memory_order_acquire) == 1) return m_pKeyPlan.get();
+    // The plan's own full decodes need room below the nesting limit.
+    if (CZuDecodeDepthGuard::Depth() > kZuMaxDecodeDepth / 2) return nullptr;
+    std::lock_guard<std::mutex> lock(m_keyPlanLock);
+    if (m_nKeyPlanState.load(std::memory_order_relaxed) == 0) {
+        m_pKeyPlan = MakeKeyPlan();
+        m_nKeyPlanState.store(1, std::memory_order_release);
+    }
+    return m_pKeyPlan.get();
+}
+
+void CZuTypeDiscrBySubval::DropKeyPlan()
+{
+    std::lock_guard<std::mutex> lock(m_keyPlanLock);
+    m_pKeyPlan.reset();
+    m_nKeyPlanState.store(0, std::memory_order_release);
+}
+
+int32_t CZuTypeDiscrBySubval::GetByKeyBits(const CZuBitString& bits)
+{
+    const CKeyPlan* plan = KeyPlan();
+    if (!plan) return -2;
+    // A type that gained members after the plan was made is decoded in full.
+    for (const auto& [dtd, count] : plan->shapes)
+        if (dtd->AsMembered()->GetMbrCount() != count) return -2;
+    // Too few bits (the full decode's key is then missing or cut) or too deep a nesting (the
+    // full decode would stop before the key): the full decode answers.
+    if (CZuDecodeDepthGuard::Depth() + plan->nLevels + 1 >= kZuMaxDecodeDepth) return -2;
+    const uint64_t end = static_cast<uint64_t>(plan->nOffset) + static_cast<uint64_t>(plan->nWidth);
+    if (bits.GetLengthInBits() < end) return -2;
+    const auto raw =
+        static_cast<uint32_t>(bits.GetBits(static_cast<UINT>(plan->nOffset), static_cast<UINT>(plan->nWidth), 0));
+    const int32_t alt = plan->alts[raw];
+    return alt >= 0 ? alt : -2;
+}
+
+bool CZuTypeDiscrBySubval::HasKeyBitsRead(int32_t* offset, int32_t* width)
+{
+    const CKeyPlan* plan = m_pOwnerDTD ? KeyPlan() : nullptr;
+    if (plan && offset) *offset = plan->nOffset;
+    if (plan && width) *width = plan->nWidth;
+    return plan != nullptr;
 }
 
 int64_t CZuTypeDiscrBySubval::GetOrdinalCount()

@@ -9,7 +9,11 @@
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/paths/ValPath.h"
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <vector>
 
 class CZuTypeDiscr : public CAutoDeletable
 {
@@ -50,6 +54,15 @@ public:
     // The alternative registered under a key value, -1 when none.
     int32_t LookUp(const CZuDV* key) const;
     int32_t GetKeyCount() const { return static_cast<int32_t>(m_keyMap.size()); }
+    // The alternative found by reading the key field's bits alone, where the owner type shows
+    // that the full decode would find the same key (see CKeyPlan); -2 where the bits are not
+    // enough to tell, or where the key found no alternative, for the full decode to answer.
+    int32_t GetByKeyBits(const CZuBitString& bits);
+    // Whether the key field is read by its bits alone (its bit offset and width when so).
+    bool HasKeyBitsRead(int32_t* offset = nullptr, int32_t* width = nullptr);
+    // The full decode of the owner type and the look-up of its key (what Get answers when the
+    // key's bits alone cannot tell).
+    int32_t GetByFullDecode(const CZuBitString& bits, CString* error);
 
 protected:
     struct CKeyEntry
@@ -84,6 +97,26 @@ protected:
     CZuDTD* m_pOwnerDTD;
     int32_t m_nNamedValsOption;
     int64_t m_nOrdinalCount = -1;
+
+private:
+    // The key read from its bits: a key field at a fixed bit offset, behind fixed-width plain
+    // fields of plain structures, whose value the full decode takes from exactly those bits. The
+    // alternative of every bit pattern of the key is answered once by the full decode itself.
+    struct CKeyPlan
+    {
+        int32_t nOffset = 0;
+        int32_t nWidth = 0;
+        int32_t nLevels = 0;                                   // the structures on the way (their decode depth)
+        std::vector<std::pair<const CZuDTD*, int32_t>> shapes; // member counts the plan was made for
+        std::vector<int32_t> alts;                             // by the key's raw bits; -1: no alternative
+    };
+    const CKeyPlan* KeyPlan();
+    std::unique_ptr<CKeyPlan> MakeKeyPlan();
+    void DropKeyPlan();
+    // 0: not made yet, 1: made (m_pKeyPlan, null when the key cannot be read by its bits).
+    std::atomic<int> m_nKeyPlanState{0};
+    std::unique_ptr<CKeyPlan> m_pKeyPlan;
+    std::mutex m_keyPlanLock;
 };
 
 // The ordinal variant: the ordinal of an alternative is its index, and the ordinal count the

@@ -373,7 +373,8 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
                                                                 const CZuDV* value, CZuPDUNode* node,
                                                                 CZuTree<CEventList>* eventNode, DWORD flags,
                                                                 int32_t startPos, int32_t sduNumber,
-                                                                std::unique_ptr<CAmbiguityException>* ambiguity)
+                                                                std::unique_ptr<CAmbiguityException>* ambiguity,
+                                                                std::vector<const CTransformer*>* applicable)
 {
     CUpperPCOSelector2* upperSel = nullptr;
     CResolversSelector2* resolver = nullptr;
@@ -424,6 +425,7 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
             if (upperSel && !(t->GetFlags() & CTransformer::flagMutex)) continue;
             if (!t->AppliesTo(value, nullptr)) continue;
             accepted.Add(t);
+            if (applicable) applicable->push_back(t);
             if (!keepAll) break;
         }
     }
@@ -452,6 +454,7 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
             CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
             for (CTransformer* t : cands) {
                 if (!t->AppliesTo(value, nullptr)) continue;
+                if (applicable) applicable->push_back(t);
                 lastApplicable = t;
                 if (!chosen || t->GetProbe()) chosen = t;
             }
@@ -676,9 +679,10 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                            n.pEvents ? &n.pEvents->GetValue() : nullptr);
         }
     }
-    // 3. Candidates.
+    // 3. Candidates, and those of them found applicable to the value.
     int32_t visitP = 0;
     CCandidates cands;
+    CZuScratchVector<const CTransformer*> applicable;
     if (level.pGiven) {
         cands.Add(level.pGiven);
     } else {
@@ -690,7 +694,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         const bool hasUpperSel = req.pUpperSelectors && req.pUpperSelectors->count(pco) > 0;
         std::unique_ptr<CAmbiguityException> ambiguity;
         cands = ChooseTransformers(req, pco, value, n.pValue, n.pEventList, level.dwFlags, level.nStartPos,
-                                   level.nSDUNumber, hasUpperSel ? nullptr : &ambiguity);
+                                   level.nSDUNumber, hasUpperSel ? nullptr : &ambiguity, &*applicable);
         if (ambiguity) {
             if (!req.pAmbiguities) throw *ambiguity;
             req.pAmbiguities->Add(ambiguity.release());
@@ -753,6 +757,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         rin.pVisits = req.pVisits ? &req.pVisits->entries : nullptr;
         rin.pUsed = cands.GetSize() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &*ownUsed;
         rin.bWantSDUNumbers = capture;
+        rin.bApplicable = std::find(applicable->begin(), applicable->end(), t) != applicable->end();
         t->Reassemble(rin, cs.out);
         if (capture && n.pReass)
             for (const CZuReassInfo::CRetrans& r : cs.out.retrans)

@@ -313,16 +313,20 @@ CArrayEx<CArrayEx<CZuDV*>> CZuPCO::CTransformer::GetSDUs(const CZuDV* lower, CUs
     return result;
 }
 
-int32_t CZuPCO::CTransformer::GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result) const
+int32_t CZuPCO::CTransformer::GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result,
+                                      bool applicable) const
 {
     result.RemoveAll();
     const size_t usedSize = used ? used->size() : 0;
+    // With the lower value as the one host, AppliesTo answered true only when the type check and
+    // the value check held for it: they are not run a second time on the same value.
+    const bool checked = applicable && m_hostPaths.GetSize() == 1 && m_hostPaths[0].IsEmpty();
     try {
-        if (m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return 0;
+        if (!checked && m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return 0;
         CScratch hosts;
         CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
         for (CZuDV* h : *hosts) {
-            if (m_pValueCheck) {
+            if (m_pValueCheck && !checked) {
                 const CZuDV* a = h;
                 for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
                     a = a->GetParent();

@@ -92,8 +92,11 @@ public:
     bool CanApplyTo(CZuDV* lower, CUsedHosts* used, BOOL choose) const;
     // Decoding: per host, its SDU parts (read-only). Hosts taken are appended to used.
     CArrayEx<CArrayEx<CZuDV*>> GetSDUs(const CZuDV* lower, CUsedHosts* used) const;
-    // The same into a caller's list (cleared first); answers the number of hosts.
-    int32_t GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result) const;
+    // The same into a caller's list (cleared first); answers the number of hosts. applicable:
+    // the caller found the transformer applicable to lower just now (AppliesTo), so a host that
+    // is the lower value itself passed the type and value checks already.
+    int32_t GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result,
+                    bool applicable = false) const;
     // Sending: the SDU parts of one host, created where needed; empty when nothing fits.
     CArrayEx<CZuDV*> GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose) const;
     // The same into a caller's list (emptied first, its storage kept).

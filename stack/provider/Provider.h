@@ -97,12 +97,13 @@ public:
     CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
                                  DWORD flags, std::unique_ptr<CAmbiguityException>* ambiguity);
     // The transformers through which the SDUs of a decoded PDU are taken up; empty with the
-    // exception in the destination on an ambiguity.
-    static CArrayEx<CZuPCO::CTransformer*> ChooseTransformers(const CZuDecodeRequest& req, CZuPCO* pco,
-                                                              const CZuDV* value, CZuPDUNode* node,
-                                                              CZuTree<CEventList>* eventNode, DWORD flags,
-                                                              int32_t startPos, int32_t sduNumber,
-                                                              std::unique_ptr<CAmbiguityException>* ambiguity);
+    // exception in the destination on an ambiguity. applicable (when given) receives those of
+    // them that were found applicable to the value (the others were picked by a selector).
+    static CArrayEx<CZuPCO::CTransformer*>
+    ChooseTransformers(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDUNode* node,
+                       CZuTree<CEventList>* eventNode, DWORD flags, int32_t startPos, int32_t sduNumber,
+                       std::unique_ptr<CAmbiguityException>* ambiguity,
+                       std::vector<const CZuPCO::CTransformer*>* applicable = nullptr);
     // The first ambiguity found climbing from a PCO (visited PCOs are skipped; each is added);
     // without a PCO from every PCO of the targets. Null when there is none.
     static std::unique_ptr<CAmbiguityException> FindAmbiguityAbove(const CZuPCO* pco, CArrayEx<const CZuPCO*>& visited,

@@ -821,7 +821,7 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
     CUsedHosts* used = in.pUsed ? in.pUsed : &localUsed;
     const size_t usedBefore = used->size();
     CArrayEx<CArrayEx<CZuDV*>> sdus;
-    GetSDUs(in.pLower, used, sdus);
+    GetSDUs(in.pLower, used, sdus, in.bApplicable);
     int32_t visit = 0;
     if (in.pVisits) {
         const auto it = in.pVisits->find(m_pOwner);

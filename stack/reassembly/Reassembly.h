@@ -31,6 +31,8 @@ struct CZuReassembleIn
     const CZuVisitCounts* pVisits = nullptr;
     CZuPCO::CTransformer::CUsedHosts* pUsed = nullptr;
     bool bWantSDUNumbers = false;
+    // The transformer was found applicable to pLower in this decoding step (its checks held).
+    bool bApplicable = false;
 };
 
 // An encoding position: flags, first and last bit (-1 when unset).

@@ -5,12 +5,10 @@
 // and reused frame after frame, and with the per-thread block lists turned off (every value and
 // array from the heap). Each way has its own decoder, so its reassembly and TLS state are its own.
 #include "bench/capture/CaptureDecodeSetUp.h"
+#include "tests/capture/DecodeCapture.h"
 #include "tests/capture/MsgParserTestSupport.h"
 #include "tests/stack/support/TreeDump.h"
-#include "tests/support/ExternalTool.h"
 #include "tests/support/TempFolder.h"
-
-#include "capture/readers/PcapFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +19,6 @@
 using namespace msgparsertest;
 
 namespace {
-
-// The benchmark's capture maker, found from this file's place in the source tree.
-std::string CaptureMaker()
-{
-    const std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/capture/")) + "/bench/capture/make_decode_capture.py";
-}
 
 std::string Dump(CZuProvider::CDecodedMessage& record)
 {
@@ -45,20 +36,12 @@ TEST_F(UpperDecodeEquivalence, DnsNtpAndTlsFramesGiveEqualFreshReusedAndHeapTree
     const std::string pcap = m_dir + "/frames.pcap";
     const std::string keys = m_dir + "/frames.keys";
     std::string out;
-    if (ZuTestRunTool("/usr/bin/python3", {CaptureMaker(), pcap, keys, "900", "tcp-dns"}, "", out) != 0)
-        GTEST_SKIP() << "the capture could not be made: " << out;
+    if (!MakeDecodeCapture(pcap, keys, 900, out)) GTEST_SKIP() << "the capture could not be made: " << out;
     ASSERT_TRUE(ZuBenchUpperSet().tls);
     ZuSetCurrentRegistry(&ZuBenchUpperSet().reg);
     std::vector<std::vector<uint8_t>> frames;
-    {
-        CPcapFile file;
-        CString error;
-        ASSERT_TRUE(file.Open(pcap.c_str(), error)) << error.GetString();
-        std::vector<uint8_t> buffer(65536);
-        uint32_t cap = 0, orig = 0;
-        while (file.ReadRecord(nullptr, nullptr, &cap, &orig, buffer.data(), static_cast<uint32_t>(buffer.size())) >= 0)
-            frames.emplace_back(buffer.begin(), buffer.begin() + cap);
-    }
+    CString error;
+    ASSERT_TRUE(ReadPcapFrames(pcap, frames, error)) << error.GetString();
     ASSERT_GE(frames.size(), 800u);
     CBenchUpperSet& set = ZuBenchUpperSet();
     CMsgParser fresh{&set.ip}, reused{&set.ip}, heap{&set.ip};

@@ -186,3 +186,70 @@ TEST_F(TypeDiscrFixture, ChoosesFromBytesThroughTheWireDecoding)
 }
 
 } // namespace
+
+namespace {
+
+// The key read from its own bits: where the owner type allows it, the answer is the full
+// decode's (also on cut data and for keys without an alternative); alternatives and members
+// added later are taken into account; owner types that decode in their own way, or whose key
+// follows a member of no fixed place, are decoded in full.
+TEST_F(TypeDiscrFixture, KeyReadFromItsBitsWhereTheOwnerTypeAllowsIt)
+{
+    CZuDTDInteger nibble(FALSE, 4, TRUE, 0);
+    CZuDTDStruct owner;
+    owner.AddMbr(CZuIdentified("version"), &nibble, FALSE, nullptr);
+    owner.AddMbr(CZuIdentified("msgType"), &octet, FALSE, nullptr);
+    owner.AddMbr(CZuIdentified("rest"), &octet, FALSE, nullptr);
+    CZuTypeDiscrBySubval d(CZuValPath("msgType"), -1, {}, {}, &owner, 0, {});
+    for (int32_t i = 0; i < 2; ++i)
+        d.AddAlternative(alts[static_cast<size_t>(i)].get(), i, nullptr);
+    int32_t offset = -1, width = -1;
+    ASSERT_TRUE(d.HasKeyBitsRead(&offset, &width));
+    EXPECT_EQ(offset, 4);
+    EXPECT_EQ(width, 8);
+    struct CCase
+    {
+        std::initializer_list<BYTE> bytes;
+        int32_t alt;
+    };
+    for (const CCase& c : {CCase{{0x00, 0x10}, 0}, CCase{{0xF0, 0x2F, 0xFF}, 1}, CCase{{0x00, 0x1}, -1},
+                           CCase{{0x00}, -1}, CCase{{}, -1}, CCase{{0x00, 0x70}, -1}}) {
+        const CZuBitString bits = Bytes(c.bytes);
+        CString cheap, full;
+        EXPECT_EQ(d.Get(bits, &cheap), c.alt);
+        EXPECT_EQ(d.GetByFullDecode(bits, &full), c.alt);
+        EXPECT_EQ(cheap, full);
+    }
+    // An alternative added after the first reads is found.
+    d.AddAlternative(alts[2].get(), 2, nullptr);
+    EXPECT_EQ(d.Get(Bytes({0x00, 0x70}), nullptr), 2);
+    // A member added to the owner type after the first read: decoded in full from then on.
+    CZuDTDStruct grown;
+    grown.AddMbr(CZuIdentified("version"), &nibble, FALSE, nullptr);
+    grown.AddMbr(CZuIdentified("msgType"), &octet, FALSE, nullptr);
+    CZuTypeDiscrBySubval g(CZuValPath("msgType"), -1, {}, {}, &grown, 0, {});
+    g.AddAlternative(alts[0].get(), 0, nullptr);
+    EXPECT_EQ(g.Get(Bytes({0x00, 0x10}), nullptr), 0);
+    grown.AddMbr(CZuIdentified("rest"), &octet, FALSE, nullptr);
+    EXPECT_EQ(g.Get(Bytes({0x00, 0x10, 0x00}), nullptr), 0);
+
+    // An optional member before the key, or an owner of its own decoding: no key read.
+    CZuDTDStruct optional;
+    optional.AddMbr(CZuIdentified("version"), &octet, TRUE, nullptr);
+    optional.AddMbr(CZuIdentified("msgType"), &octet, FALSE, nullptr);
+    CZuTypeDiscrBySubval o(CZuValPath("msgType"), -1, {}, {}, &optional, 0, {});
+    o.AddAlternative(alts[0].get(), 0, nullptr);
+    EXPECT_FALSE(o.HasKeyBitsRead());
+    CZuTypeDiscrBySubval h(CZuValPath("msgType"), -1, {}, {}, &header, 0, {});
+    h.AddAlternative(alts[0].get(), 0, nullptr);
+    EXPECT_FALSE(h.HasKeyBitsRead());
+    EXPECT_EQ(h.Get(Bytes({0, 1}), nullptr), 0);
+    // A key wider than the patterns answered in advance is decoded in full.
+    CZuDTDInteger word(FALSE, 16, TRUE, 0);
+    CZuDTDStruct wide;
+    wide.AddMbr(CZuIdentified("msgType"), &word, FALSE, nullptr);
+    CZuTypeDiscrBySubval w(CZuValPath("msgType"), -1, {}, {}, &wide, 0, {});
+    EXPECT_FALSE(w.HasKeyBitsRead());
+}
+
+} // namespace

@@ -108,7 +108,11 @@ protected:
     CFaultyStruct up;
     CFnDC kind1{[](const CZuDV* v) { return Field(v->GetRoot(), "kind") == 1; }}; // checks the host's PDU
     CFnDC kind1NonEmpty{[](const CZuDV* v) { return Field(v->GetRoot(), "kind") == 1 && Field(v, "len") > 0; }};
-    CFnDC tag9{[](const CZuDV* v) { return Field(v, "tag") == 9; }};
+    int tag9Checks = 0; // how often the check of X's transformer ran
+    CFnDC tag9{[this](const CZuDV* v) {
+        ++tag9Checks;
+        return Field(v, "tag") == 9;
+    }};
     CFnDC tag7{[](const CZuDV* v) { return Field(v, "tag") == 7; }};
     std::vector<std::unique_ptr<CZuPCO::CTransformer>> owned;
     CZuPCO *L = nullptr, *X = nullptr, *Y = nullptr, *Z = nullptr, *A1 = nullptr, *A2 = nullptr;
@@ -141,6 +145,27 @@ TEST_F(DecodeAtPCO, SDUsAreDecodedInMessageOrderAndAnAmbiguityStopsOnlyItsBranch
               "explicitly A1 or A2");
     for (CZuTree<int32_t>* n : {trees.errors.GetChild(0), trees.errors.GetChild(1)})
         EXPECT_EQ(n->GetValue(), 0);
+}
+
+// The value check that made a transformer applicable to a PDU is not run again when the same
+// transformer takes the PDU's SDUs (its one host is the PDU itself).
+TEST_F(DecodeAtPCO, TheApplicabilityCheckRunsOncePerPDU)
+{
+    for (int tag : {9, 5}) {
+        SCOPED_TRACE(tag);
+        tag9Checks = 0;
+        CZuExceptions ambiguities;
+        req.pAmbiguities = &ambiguities;
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(UpPdu(tag, UpPdu(5, "\xAA")), ""));
+        ASSERT_GE(trees.values->GetChildCount(), 1);
+        EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), X);
+        EXPECT_EQ(tag9Checks, 1);
+        ASSERT_EQ(trees.values->GetChild(0)->GetChildCount(), tag == 9 ? 1 : 0);
+        if (tag == 9) {
+            EXPECT_EQ(Field(trees.values->GetChild(0)->GetChild(0)->GetValue(), "tag"), 5);
+        }
+    }
 }
 
 TEST_F(DecodeAtPCO, WithoutAListTheAmbiguityEndsTheDecodeAndTheSlotsStay)
