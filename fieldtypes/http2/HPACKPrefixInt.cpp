@@ -2,6 +2,8 @@
 
 #include "foundation/bits/BitOctStrException.h"
 
+#include <cstring>
+
 namespace fieldtypes {
 
 namespace {
@@ -59,13 +61,42 @@ void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits)
         bits.AppendBits(static_cast<DWORD>(value), static_cast<UINT>(prefix), 0);
         return;
     }
-    bits.AppendBits(static_cast<DWORD>(max), static_cast<UINT>(prefix), 0);
+    uint8_t octets[11];
+    uint64_t count = 0;
+    octets[count++] = static_cast<uint8_t>(max);
     value -= max;
     while (value >= 0x80) {
-        bits.AppendBits(static_cast<DWORD>((value & 0x7F) | 0x80), 8, 0);
+        octets[count++] = static_cast<uint8_t>((value & 0x7F) | 0x80);
         value >>= 7;
     }
-    bits.AppendBits(static_cast<DWORD>(value), 8, 0);
+    octets[count++] = static_cast<uint8_t>(value);
+    AppendHPACKOctets(bits, octets, count, static_cast<uint32_t>(prefix));
+}
+
+void AppendHPACKOctets(CZuBitString& bits, const uint8_t* octets, uint64_t count, uint32_t firstBits)
+{
+    if (count == 0) return;
+    const uint64_t start = bits.GetLengthInBits();
+    const uint64_t firstMask = firstBits >= 8 ? 0xFFu : (1u << firstBits) - 1;
+    // The direct form writes into a root string whose first octet ends on an octet boundary; a
+    // view, a misplaced prefix or a short run appends octet by octet.
+    if (count < 3 || bits.GetParent() != nullptr || bits.GetBitOffset() != 0 || (start + firstBits) % 8 != 0 ||
+        start + firstBits + 8 * (count - 1) > 0xFFFFFFFFu) {
+        bits.AppendBits(octets[0] & firstMask, firstBits, 0);
+        for (uint64_t i = 1; i < count; ++i)
+            bits.AppendBits(octets[i], 8, 0);
+        return;
+    }
+    // All octets but the last are written in place; the last one goes through AppendBits, which
+    // leaves the string's state (bit order, change notice) as the octet-by-octet form does.
+    const uint64_t lastStart = start + firstBits + 8 * (count - 2);
+    bits.SetBitLength(static_cast<UINT>(lastStart), -1);
+    BYTE* data = bits.GetData();
+    BYTE& first = data[start / 8];
+    first = static_cast<BYTE>((first & ~firstMask) | (octets[0] & firstMask));
+    if (count > 2) std::memcpy(data + (start + firstBits) / 8, octets + 1, count - 2);
+    bits.OnModified(static_cast<UINT>(start), static_cast<UINT>(lastStart));
+    bits.AppendBits(octets[count - 1], 8, 0);
 }
 
 } // namespace fieldtypes
