@@ -210,6 +210,41 @@ void OursEncode(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
 }
 
+// The header block alone: the same values without the fixture frame's own members (flags, stream
+// identifier, pad length, padding), so that only the header representations are encoded, as the
+// library's deflater codes a header list into a block and nothing around it.
+void OursEncodeBlock(benchmark::State& state)
+{
+    const auto& blocks = Blocks(state.range(0));
+    CSegment seg(1, 40000, 2, 80);
+    auto ctx = CDefinitions::Get().NewContext();
+    std::vector<std::unique_ptr<CZuDV>> values;
+    for (const Bytes& b : blocks) {
+        values.push_back(DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, b), 0, nullptr, ZU_CODE_PRESERVE));
+        auto* sv = ZuAsStructuredDV(values.back().get());
+        for (const char* frameMbr : {"Flags", "Stream Identifier", "Pad Length", "Padding"})
+            if (const int32_t i = CDefinitions::Get().MbrIdx(frameMbr); i >= 0 && sv->GetSubVal(i)) sv->DeleteSubVal(i);
+    }
+    size_t octets = 0;
+    for (const auto& v : values) {
+        CZuBitString bits;
+        CDefinitions::Get().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
+        octets += bits.GetLengthInBytes();
+    }
+    size_t expected = 0;
+    for (const Bytes& b : blocks)
+        expected += b.size();
+    if (octets != expected) state.SkipWithError("the header blocks do not encode to their octets");
+    for (auto _ : state) {
+        for (const auto& v : values) {
+            CZuBitString bits;
+            CDefinitions::Get().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
+            benchmark::DoNotOptimize(bits.GetLengthInBits());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+
 // One connection after N messages, each message keeping its copy of the record as decoded
 // messages do: the bytes held by the live record and all copies. Arg 1 = 1 makes deep copies
 // instead (every copy with its own table), for the figure beside the shared copies.
@@ -249,6 +284,7 @@ void ConnectionMemory(benchmark::State& state)
 
 BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursEncode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursEncodeBlock)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #ifdef ZU_HAVE_NGHTTP2
 BENCHMARK(LibraryInflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryDeflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #include "fieldtypes/http2/HTTP2Headers.h"
 
+#include "fieldtypes/http2/HPACKFirstOctet.h"
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
@@ -251,14 +252,22 @@ void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD 
         else
             prefix = 4;
     }
+    // The pattern bits and a prefix integer that fits its prefix make one write.
+    CHPACKFirstOctetWriter first(out, opts);
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CZuDV* mv = sv->GetSubVal(i);
         if (mv == nullptr) continue;
-        if (i == intIdx)
-            WriteHPACKPrefixInt(static_cast<uint64_t>(IntOf(mv)), prefix, out);
-        else
+        if (i == intIdx) {
+            const auto value = static_cast<uint64_t>(IntOf(mv));
+            if (first.AddPrefixInt(value, prefix)) continue;
+            first.Flush();
+            WriteHPACKPrefixInt(value, prefix, out);
+        } else if (!first.AddPatternBits(mv)) {
+            first.Flush();
             mv->EncodeSpecific(out, opts);
+        }
     }
+    first.Flush();
 }
 
 void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const

@@ -345,13 +345,26 @@ void CTLVPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts)
         if (list)
             for (int32_t k = 0; k < list->GetSize(); ++k)
                 L.push_back(list->GetElement(k));
-        std::stable_sort(L.begin(), L.end(), [](const CZuDV* a, const CZuDV* b) {
-            const bool pa = a->HasEncPos() != 0;
-            const bool pb = b->HasEncPos() != 0;
-            if (!pa && !pb) return a->GetIdxInParent() < b->GetIdxInParent();
-            if (pa != pb) return !pa;
-            return ZuCompareByEncPos(a, b) < 0;
+        // Each IE's place is read once: values without a position first (in member order), then
+        // by the first bit of their position.
+        struct CPlace
+        {
+            const CZuDV* v;
+            bool placed;
+            int32_t key;
+        };
+        std::vector<CPlace> places;
+        places.reserve(L.size());
+        for (const CZuDV* v : L) {
+            const bool placed = v->HasEncPos() != 0;
+            places.push_back({v, placed, placed ? v->GetEncPos().valuePos.first : v->GetIdxInParent()});
+        }
+        std::stable_sort(places.begin(), places.end(), [](const CPlace& a, const CPlace& b) {
+            if (a.placed != b.placed) return !a.placed;
+            return a.key < b.key;
         });
+        for (size_t k = 0; k < places.size(); ++k)
+            L[k] = places[k].v;
     }
     for (const CZuDV* v : L)
         v->EncodeSpecific(out, opts);
