@@ -13,12 +13,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
 
 using namespace fieldtypes;
 
 namespace {
 
 std::atomic<const CHTTP2Services*> g_services{nullptr};
+
+// The octets by which an encoded header block's output string grows.
+constexpr int32_t kBlockGrowStep = 256;
 
 // The number of an integer or boolean value; 0 for none.
 int64_t IntOf(const CZuDV* v)
@@ -379,6 +383,9 @@ void CHTTP2HeadersPDU::RecordFrameMbrs()
 
 void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
 {
+    // A plain output string grows in steps of a typical block, not octet by octet from empty.
+    if (typeid(out) == typeid(CZuBitString) && out.GetParent() == nullptr)
+        out.SetBitLength(out.GetLengthInBits(), 8 * kBlockGrowStep);
     const auto* sv = static_cast<const CZuDVStruct*>(val);
     const int32_t first = GetFirstIEIdx();
     const CZuDV* updates = m_nTableUpdateIdx >= 0 ? sv->GetSubVal(m_nTableUpdateIdx) : nullptr;

@@ -300,6 +300,7 @@ void CTLVPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts)
         if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(out, opts);
     const bool split = (fmt & ZU_TLV_INTERLEAVED) != 0;
     std::vector<const CZuDV*> L;
+    L.reserve(static_cast<size_t>(last - first + 1) + 8);
     if (random) {
         // The IEs compute their own lengths when encoded; they do so first, so that the seed (the
         // value's hash) is the same from the first encoding of the value on.
