@@ -159,9 +159,11 @@ void CHPACKCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWOR
         in = wide.data();
     }
     // Room for the length integer and the longer of the two codings (a Huffman coding that was
-    // kept from a received value may be longer than the text).
-    const uint64_t room = 11 + std::max(length, hpack_huffman_length(in, length));
+    // kept from a received value may be longer than the text). A code takes at most 30 bits, so
+    // four octets a character bound it without a pass over the text; a long text is measured.
     uint8_t small[512];
+    const uint64_t room =
+        11 + (11 + 4 * length <= sizeof small ? 4 * length : std::max(length, hpack_huffman_length(in, length)));
     std::vector<uint8_t> large;
     uint8_t* scratch = small;
     if (room > sizeof small) {
