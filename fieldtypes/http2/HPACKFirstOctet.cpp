@@ -1,6 +1,7 @@
 #include "fieldtypes/http2/HPACKFirstOctet.h"
 
 #include "datatypes/encoding/WireCoding.h"
+#include "fieldtypes/http2/HPACKPrefixInt.h"
 
 #include <memory>
 #include <typeinfo>
@@ -48,7 +49,16 @@ bool CHPACKFirstOctetWriter::AddPrefixInt(uint64_t value, int32_t prefix)
 
 void CHPACKFirstOctetWriter::Flush()
 {
-    if (m_nBits != 0) m_out.AppendBits(m_acc, m_nBits, 0);
+    if (m_nBits % 8 == 0 && m_nStart % 8 == 0) {
+        // Whole octets (a representation's first octet, as a rule) go in place.
+        uint8_t octets[7];
+        const UINT count = m_nBits / 8;
+        for (UINT k = 0; k < count; ++k)
+            octets[k] = static_cast<uint8_t>(m_acc >> (8 * (count - 1 - k)));
+        AppendHPACKOctets(m_out, octets, count, 8);
+    } else {
+        m_out.AppendBits(m_acc, m_nBits, 0);
+    }
     for (int32_t k = 0; k < m_nPending; ++k) {
         const CPending& p = m_pending[k];
         if (!ZuCountForEncCache(p.value, m_opts)) continue;

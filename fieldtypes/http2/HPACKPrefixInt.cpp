@@ -78,25 +78,27 @@ void AppendHPACKOctets(CZuBitString& bits, const uint8_t* octets, uint64_t count
     if (count == 0) return;
     const uint64_t start = bits.GetLengthInBits();
     const uint64_t firstMask = firstBits >= 8 ? 0xFFu : (1u << firstBits) - 1;
-    // The direct form writes into a root string whose first octet ends on an octet boundary; a
-    // view, a misplaced prefix or a short run appends octet by octet.
-    if (count < 3 || bits.GetParent() != nullptr || bits.GetBitOffset() != 0 || (start + firstBits) % 8 != 0 ||
-        start + firstBits + 8 * (count - 1) > 0xFFFFFFFFu) {
+    // The run is written in place into a root string when its first octet ends on an octet
+    // boundary. Where the string's latest write was in the other bit order, the last octet goes
+    // through AppendBits, which leaves the string's state as appends one by one do. A view, a
+    // misplaced prefix or a short run in that case appends octet by octet.
+    const bool whole = bits.GetLastOrder() == 0;
+    if (bits.GetParent() != nullptr || bits.GetBitOffset() != 0 || (start + firstBits) % 8 != 0 ||
+        start + firstBits + 8 * (count - 1) > 0xFFFFFFFFu || (!whole && count < 3)) {
         bits.AppendBits(octets[0] & firstMask, firstBits, 0);
         for (uint64_t i = 1; i < count; ++i)
             bits.AppendBits(octets[i], 8, 0);
         return;
     }
-    // All octets but the last are written in place; the last one goes through AppendBits, which
-    // leaves the string's state (bit order, change notice) as the octet-by-octet form does.
-    const uint64_t lastStart = start + firstBits + 8 * (count - 2);
-    bits.SetBitLength(static_cast<UINT>(lastStart), -1);
+    const uint64_t inPlace = whole ? count : count - 1;
+    const uint64_t end = start + firstBits + 8 * (inPlace - 1);
+    bits.SetBitLength(static_cast<UINT>(end), -1);
     BYTE* data = bits.GetData();
     BYTE& first = data[start / 8];
     first = static_cast<BYTE>((first & ~firstMask) | (octets[0] & firstMask));
-    if (count > 2) std::memcpy(data + (start + firstBits) / 8, octets + 1, count - 2);
-    bits.OnModified(static_cast<UINT>(start), static_cast<UINT>(lastStart));
-    bits.AppendBits(octets[count - 1], 8, 0);
+    if (inPlace > 1) std::memcpy(data + (start + firstBits) / 8, octets + 1, inPlace - 1);
+    bits.OnModified(static_cast<UINT>(start), static_cast<UINT>(end));
+    if (!whole) bits.AppendBits(octets[count - 1], 8, 0);
 }
 
 } // namespace fieldtypes

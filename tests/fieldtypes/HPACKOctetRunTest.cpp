@@ -34,11 +34,12 @@ std::vector<uint8_t> OctetRun(size_t count, uint8_t seed)
     return out;
 }
 
-// Bits before the run: a pattern of ones and zeros, so that a write over them shows.
-void Lead(CZuBitString& bits, UINT count)
+// Bits before the run: a pattern of ones and zeros, so that a write over them shows, written in
+// the bit order given (the string remembers the order of its latest write).
+void Lead(CZuBitString& bits, UINT count, int order = 0)
 {
     for (UINT i = 0; i < count; ++i)
-        bits.AppendBits((i % 3) != 1 ? 1 : 0, 1, 0);
+        bits.AppendBits((i % 3) != 1 ? 1 : 0, 1, order);
 }
 
 TEST(HPACKOctetRun, SameBitsAsOctetByOctetWhereverItStarts)
@@ -49,28 +50,30 @@ TEST(HPACKOctetRun, SameBitsAsOctetByOctetWhereverItStarts)
                                                            {9, 7}, {13, 3}, {2, 5}, {0, 4}, {5, 7}};
     for (const auto& [lead, firstBits] : places) {
         for (size_t count : {1u, 2u, 3u, 4u, 17u, 300u}) {
-            SCOPED_TRACE("lead " + std::to_string(lead) + ", first " + std::to_string(firstBits) + ", octets " +
-                         std::to_string(count));
-            const std::vector<uint8_t> octets = OctetRun(count, static_cast<uint8_t>(lead + firstBits));
-            CWatchedBits fast, slow;
-            Lead(fast, lead);
-            Lead(slow, lead);
-            fast.changes.clear();
-            slow.changes.clear();
-            fieldtypes::AppendHPACKOctets(fast, octets.data(), octets.size(), firstBits);
-            AppendOneByOne(slow, octets, firstBits);
-            ASSERT_EQ(fast.GetLengthInBits(), slow.GetLengthInBits());
-            EXPECT_TRUE(fast.IsEqual(slow));
-            EXPECT_EQ(fast.GetLastOrder(), 0);
-            // Every appended bit was reported changed, and nothing before the run.
-            ASSERT_FALSE(fast.changes.empty());
-            UINT covered = lead;
-            for (const auto& [first, end] : fast.changes) {
-                EXPECT_GE(first, static_cast<UINT>(lead));
-                EXPECT_LE(first, covered);
-                covered = std::max(covered, end);
+            for (int order : {0, 1}) {
+                SCOPED_TRACE("lead " + std::to_string(lead) + " in order " + std::to_string(order) + ", first " +
+                             std::to_string(firstBits) + ", octets " + std::to_string(count));
+                const std::vector<uint8_t> octets = OctetRun(count, static_cast<uint8_t>(lead + firstBits));
+                CWatchedBits fast, slow;
+                Lead(fast, lead, order);
+                Lead(slow, lead, order);
+                fast.changes.clear();
+                slow.changes.clear();
+                fieldtypes::AppendHPACKOctets(fast, octets.data(), octets.size(), firstBits);
+                AppendOneByOne(slow, octets, firstBits);
+                ASSERT_EQ(fast.GetLengthInBits(), slow.GetLengthInBits());
+                EXPECT_TRUE(fast.IsEqual(slow));
+                EXPECT_EQ(fast.GetLastOrder(), 0);
+                // Every appended bit was reported changed, and nothing before the run.
+                ASSERT_FALSE(fast.changes.empty());
+                UINT covered = lead;
+                for (const auto& [first, end] : fast.changes) {
+                    EXPECT_GE(first, static_cast<UINT>(lead));
+                    EXPECT_LE(first, covered);
+                    covered = std::max(covered, end);
+                }
+                EXPECT_EQ(covered, slow.GetLengthInBits());
             }
-            EXPECT_EQ(covered, slow.GetLengthInBits());
         }
     }
 }
