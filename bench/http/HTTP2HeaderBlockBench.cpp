@@ -191,23 +191,52 @@ void LibraryDeflate(benchmark::State& state)
 #endif
 
 // Our encoding: the decoded frame values (received order, received string codings) encoded again,
-// every time afresh (threshold 0xFF: no encoding cache).
-void OursEncode(benchmark::State& state)
+// every time afresh (threshold 0xFF: no encoding cache). blockOnly: the same values without the
+// fixture frame's own members (flags, stream identifier, pad length, padding), so that only the
+// header representations are encoded, as the library's deflater codes a header list into a block
+// and nothing around it; their octets are checked against the blocks first.
+void EncodeCorpus(benchmark::State& state, bool blockOnly)
 {
     const auto& blocks = Blocks(state.range(0));
     CSegment seg(1, 40000, 2, 80);
     auto ctx = CDefinitions::Get().NewContext();
     std::vector<std::unique_ptr<CZuDV>> values;
-    for (const Bytes& b : blocks)
+    for (const Bytes& b : blocks) {
         values.push_back(DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, b), 0, nullptr, ZU_CODE_PRESERVE));
-    for (auto _ : state) {
+        auto* sv = ZuAsStructuredDV(values.back().get());
+        if (blockOnly)
+            for (const char* frameMbr : {"Flags", "Stream Identifier", "Pad Length", "Padding"})
+                if (const int32_t i = CDefinitions::Get().MbrIdx(frameMbr); i >= 0 && sv->GetSubVal(i))
+                    sv->DeleteSubVal(i);
+    }
+    auto encodeAll = [&values] {
+        size_t octets = 0;
         for (const auto& v : values) {
             CZuBitString bits;
             CDefinitions::Get().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
-            benchmark::DoNotOptimize(bits.GetLengthInBits());
+            octets += bits.GetLengthInBytes();
         }
+        return octets;
+    };
+    if (blockOnly) {
+        size_t expected = 0;
+        for (const Bytes& b : blocks)
+            expected += b.size();
+        if (encodeAll() != expected) state.SkipWithError("the header blocks do not encode to their octets");
     }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(encodeAll());
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(values.size()));
+}
+
+void OursEncode(benchmark::State& state)
+{
+    EncodeCorpus(state, false);
+}
+
+void OursEncodeBlock(benchmark::State& state)
+{
+    EncodeCorpus(state, true);
 }
 
 // One connection after N messages, each message keeping its copy of the record as decoded
@@ -249,6 +278,7 @@ void ConnectionMemory(benchmark::State& state)
 
 BENCHMARK(OursDecode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursEncode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursEncodeBlock)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #ifdef ZU_HAVE_NGHTTP2
 BENCHMARK(LibraryInflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryDeflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 
 #include "foundation/bits/BitOctStrException.h"
 
+#include <cstring>
+
 namespace fieldtypes {
 
 namespace {
@@ -59,13 +61,44 @@ void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits)
         bits.AppendBits(static_cast<DWORD>(value), static_cast<UINT>(prefix), 0);
         return;
     }
-    bits.AppendBits(static_cast<DWORD>(max), static_cast<UINT>(prefix), 0);
+    uint8_t octets[11];
+    uint64_t count = 0;
+    octets[count++] = static_cast<uint8_t>(max);
     value -= max;
     while (value >= 0x80) {
-        bits.AppendBits(static_cast<DWORD>((value & 0x7F) | 0x80), 8, 0);
+        octets[count++] = static_cast<uint8_t>((value & 0x7F) | 0x80);
         value >>= 7;
     }
-    bits.AppendBits(static_cast<DWORD>(value), 8, 0);
+    octets[count++] = static_cast<uint8_t>(value);
+    AppendHPACKOctets(bits, octets, count, static_cast<uint32_t>(prefix));
+}
+
+void AppendHPACKOctets(CZuBitString& bits, const uint8_t* octets, uint64_t count, uint32_t firstBits)
+{
+    if (count == 0) return;
+    const uint64_t start = bits.GetLengthInBits();
+    const uint64_t firstMask = firstBits >= 8 ? 0xFFu : (1u << firstBits) - 1;
+    // The run is written in place into a root string when its first octet ends on an octet
+    // boundary. Where the string's latest write was in the other bit order, the last octet goes
+    // through AppendBits, which leaves the string's state as appends one by one do. A view, a
+    // misplaced prefix or a short run in that case appends octet by octet.
+    const bool whole = bits.GetLastOrder() == 0;
+    if (bits.GetParent() != nullptr || bits.GetBitOffset() != 0 || (start + firstBits) % 8 != 0 ||
+        start + firstBits + 8 * (count - 1) > 0xFFFFFFFFu || (!whole && count < 3)) {
+        bits.AppendBits(octets[0] & firstMask, firstBits, 0);
+        for (uint64_t i = 1; i < count; ++i)
+            bits.AppendBits(octets[i], 8, 0);
+        return;
+    }
+    const uint64_t inPlace = whole ? count : count - 1;
+    const uint64_t end = start + firstBits + 8 * (inPlace - 1);
+    bits.SetBitLength(static_cast<UINT>(end), -1);
+    BYTE* data = bits.GetData();
+    BYTE& first = data[start / 8];
+    first = static_cast<BYTE>((first & ~firstMask) | (octets[0] & firstMask));
+    if (inPlace > 1) std::memcpy(data + (start + firstBits) / 8, octets + 1, inPlace - 1);
+    bits.OnModified(static_cast<UINT>(start), static_cast<UINT>(end));
+    if (!whole) bits.AppendBits(octets[count - 1], 8, 0);
 }
 
 } // namespace fieldtypes

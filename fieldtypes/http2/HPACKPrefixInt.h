@@ -15,5 +15,8 @@ uint64_t ReadHPACKPrefixInt(const CZuDV* val, int32_t prefix, const CZuBitString
 bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& value);
 // Appends the N prefix bits, then the continuation octets.
 void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits);
+// Appends the low firstBits bits (1 to 8) of the first octet, then the further octets whole: the
+// bits that a run of AppendBits calls would give, with the string grown once.
+void AppendHPACKOctets(CZuBitString& bits, const uint8_t* octets, uint64_t count, uint32_t firstBits);
 
 } // namespace fieldtypes

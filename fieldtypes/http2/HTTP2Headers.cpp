@@ -1,5 +1,6 @@
 #include "fieldtypes/http2/HTTP2Headers.h"
 
+#include "fieldtypes/http2/HPACKFirstOctet.h"
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
@@ -12,12 +13,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <typeinfo>
 
 using namespace fieldtypes;
 
 namespace {
 
 std::atomic<const CHTTP2Services*> g_services{nullptr};
+
+// The octets by which an encoded header block's output string grows.
+constexpr int32_t kBlockGrowStep = 256;
 
 // The number of an integer or boolean value; 0 for none.
 int64_t IntOf(const CZuDV* v)
@@ -251,14 +256,22 @@ void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD 
         else
             prefix = 4;
     }
+    // The pattern bits and a prefix integer that fits its prefix make one write.
+    CHPACKFirstOctetWriter first(out, opts);
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CZuDV* mv = sv->GetSubVal(i);
         if (mv == nullptr) continue;
-        if (i == intIdx)
-            WriteHPACKPrefixInt(static_cast<uint64_t>(IntOf(mv)), prefix, out);
-        else
+        if (i == intIdx) {
+            const auto value = static_cast<uint64_t>(IntOf(mv));
+            if (first.AddPrefixInt(value, prefix)) continue;
+            first.Flush();
+            WriteHPACKPrefixInt(value, prefix, out);
+        } else if (!first.AddPatternBits(mv)) {
+            first.Flush();
             mv->EncodeSpecific(out, opts);
+        }
     }
+    first.Flush();
 }
 
 void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD dispFlags) const
@@ -370,6 +383,9 @@ void CHTTP2HeadersPDU::RecordFrameMbrs()
 
 void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts) const
 {
+    // A plain output string grows in steps of a typical block, not octet by octet from empty.
+    if (typeid(out) == typeid(CZuBitString) && out.GetParent() == nullptr)
+        out.SetBitLength(out.GetLengthInBits(), 8 * kBlockGrowStep);
     const auto* sv = static_cast<const CZuDVStruct*>(val);
     const int32_t first = GetFirstIEIdx();
     const CZuDV* updates = m_nTableUpdateIdx >= 0 ? sv->GetSubVal(m_nTableUpdateIdx) : nullptr;

@@ -300,6 +300,7 @@ void CTLVPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts)
         if (const CZuDV* m = sv->GetSubVal(i)) m->EncodeSpecific(out, opts);
     const bool split = (fmt & ZU_TLV_INTERLEAVED) != 0;
     std::vector<const CZuDV*> L;
+    L.reserve(static_cast<size_t>(last - first + 1) + 8);
     if (random) {
         // The IEs compute their own lengths when encoded; they do so first, so that the seed (the
         // value's hash) is the same from the first encoding of the value on.
@@ -345,13 +346,26 @@ void CTLVPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD opts)
         if (list)
             for (int32_t k = 0; k < list->GetSize(); ++k)
                 L.push_back(list->GetElement(k));
-        std::stable_sort(L.begin(), L.end(), [](const CZuDV* a, const CZuDV* b) {
-            const bool pa = a->HasEncPos() != 0;
-            const bool pb = b->HasEncPos() != 0;
-            if (!pa && !pb) return a->GetIdxInParent() < b->GetIdxInParent();
-            if (pa != pb) return !pa;
-            return ZuCompareByEncPos(a, b) < 0;
+        // Each IE's place is read once: values without a position first (in member order), then
+        // by the first bit of their position.
+        struct CPlace
+        {
+            const CZuDV* v;
+            bool placed;
+            int32_t key;
+        };
+        std::vector<CPlace> places;
+        places.reserve(L.size());
+        for (const CZuDV* v : L) {
+            const bool placed = v->HasEncPos() != 0;
+            places.push_back({v, placed, placed ? v->GetEncPos().valuePos.first : v->GetIdxInParent()});
+        }
+        std::stable_sort(places.begin(), places.end(), [](const CPlace& a, const CPlace& b) {
+            if (a.placed != b.placed) return !a.placed;
+            return a.key < b.key;
         });
+        for (size_t k = 0; k < places.size(); ++k)
+            L[k] = places[k].v;
     }
     for (const CZuDV* v : L)
         v->EncodeSpecific(out, opts);

@@ -1,5 +1,6 @@
 #include "protocols/http/HPACKFieldTypes.h"
 
+#include "fieldtypes/http2/HPACKPrefixInt.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "protocols/http/HPACKPrimitives.h"
@@ -20,10 +21,7 @@ uint64_t OctetsFrom(const CZuBitString& bits, uint64_t first)
 // Appends the octets from the bit offset of the first one on (offset 8 - count of its low bits).
 void AppendFrom(CZuBitString& bits, const uint8_t* octets, uint64_t count, uint32_t firstBits)
 {
-    if (count == 0) return;
-    bits.AppendBits(octets[0] & ((1u << firstBits) - 1), firstBits, 0);
-    for (uint64_t i = 1; i < count; ++i)
-        bits.AppendBits(octets[i], 8, 0);
+    fieldtypes::AppendHPACKOctets(bits, octets, count, firstBits);
 }
 
 } // namespace
@@ -150,22 +148,36 @@ void CHPACKCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWOR
     int32_t huffman = (options & ZU_HPACK_CODING_HUFFMAN) ? 1 : 0;
     const int32_t* choice = (options & ZU_HPACK_CODING_CHOSEN) ? &huffman : nullptr;
     const CZuCharString& chars = static_cast<const CZuDVCharStr*>(val)->GetChars();
-    std::vector<uint8_t> text(static_cast<size_t>(chars.GetLength()));
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<uint8_t>(chars.GetAt(static_cast<int32_t>(i)));
-    const uint8_t* in = text.data();
-    const uint64_t length = text.size();
+    const uint64_t length = static_cast<uint64_t>(chars.GetLength());
+    // The narrow text is coded in place; codes (the wide form) are taken octet by octet.
+    std::vector<uint8_t> wide;
+    const uint8_t* in = reinterpret_cast<const uint8_t*>(chars.GetNarrowData());
+    if (in == nullptr) {
+        wide.resize(length);
+        for (uint64_t i = 0; i < length; ++i)
+            wide[i] = static_cast<uint8_t>(chars.GetAt(static_cast<int32_t>(i)));
+        in = wide.data();
+    }
     // Room for the length integer and the longer of the two codings (a Huffman coding that was
-    // kept from a received value may be longer than the text).
-    std::vector<uint8_t> scratch(11 + std::max(length, hpack_huffman_length(in, length)), 0);
+    // kept from a received value may be longer than the text). A code takes at most 30 bits, so
+    // four octets a character bound it without a pass over the text; a long text is measured.
+    uint8_t small[512];
+    const uint64_t room =
+        11 + (11 + 4 * length <= sizeof small ? 4 * length : std::max(length, hpack_huffman_length(in, length)));
+    std::vector<uint8_t> large;
+    uint8_t* scratch = small;
+    if (room > sizeof small) {
+        large.resize(room);
+        scratch = large.data();
+    }
+    scratch[0] = 0;
     uint64_t written = 0;
-    const int32_t rc =
-        hpack_encode_str(in, length, nullptr, scratch.data(), scratch.size(), &written, choice, m_nPrefix);
+    const int32_t rc = hpack_encode_str(in, length, nullptr, scratch, room, &written, choice, m_nPrefix);
     if (rc != HPACK_OK) {
         ZuTrace("WARNING: hpack_encode_str()=%d", rc);
         throw CZuExceptionDV(val, ZuErr::genericEncoding, "failed to encode HPACK string literal");
     }
-    AppendFrom(bits, scratch.data(), written, static_cast<uint32_t>(m_nPrefix) + 1);
+    AppendFrom(bits, scratch, written, static_cast<uint32_t>(m_nPrefix) + 1);
 }
 
 std::unique_ptr<CZuDTD> CHPACKCharStr::Clone(BOOL deep) const
