@@ -95,20 +95,34 @@ private:
 };
 
 // The thread's lists live until the thread ends; blocks given back after that (by later
-// destructors of the same thread) go straight to the heap.
-thread_local bool t_poolGone = false;
+// destructors of the same thread) go straight to the heap. The libraries are linked into
+// executables: the initial-exec model reads the plain pointer without a call, so a block
+// taken or given back once the lists exist costs no guard of the holder's construction.
+thread_local bool t_poolGone __attribute__((tls_model("initial-exec"))) = false;
+thread_local CBlockPool* t_pPool __attribute__((tls_model("initial-exec"))) = nullptr;
 
 struct CPoolHolder
 {
     CBlockPool pool;
-    ~CPoolHolder() { t_poolGone = true; }
+    ~CPoolHolder()
+    {
+        t_pPool = nullptr;
+        t_poolGone = true;
+    }
 };
 
-CBlockPool* Pool()
+[[gnu::noinline]] CBlockPool* MakePool()
 {
     if (t_poolGone) return nullptr;
     thread_local CPoolHolder holder;
-    return &holder.pool;
+    t_pPool = &holder.pool;
+    return t_pPool;
+}
+
+inline CBlockPool* Pool()
+{
+    if (CBlockPool* p = t_pPool) return p;
+    return MakePool();
 }
 
 } // namespace
