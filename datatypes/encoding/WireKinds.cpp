@@ -137,8 +137,10 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
 // Creates the mandatory members that a structured value lacks.
 void ZuCreateMandatoryMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end)
 {
+    // A place that holds its value already (a reused tree) is passed over without the call.
+    const bool places = first >= 0 && end <= sv->GetMbrPlaceCount();
     for (int32_t i = first; i < end; ++i)
-        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY)
+        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !(places && sv->GetMbrPlace(i)))
             sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
 }
 
