@@ -137,17 +137,11 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
 // Creates the mandatory members that a structured value lacks.
 void ZuCreateMandatoryMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end)
 {
+    // A place that holds its value already (a reused tree) is passed over without the call.
+    const bool places = first >= 0 && end <= sv->GetMbrPlaceCount();
     for (int32_t i = first; i < end; ++i)
-        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY)
+        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !(places && sv->GetMbrPlace(i)))
             sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
-}
-
-void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString& bits, int32_t& pos, DWORD opts)
-{
-    const int32_t m = dtd->GetMbrCount();
-    ZuDecodeMbrs(dtd, sv, 0, m, bits, pos, opts);
-    if (m == 0) return;
-    ZuSpanReversedMbrs(sv, sv->GetSubValAt(0), sv->GetSubValAt(m - 1));
 }
 
 // Whether p is exactly of class T: the kind code first (one compare), then the class identity
@@ -157,6 +151,18 @@ void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString
 template <class T, class P, class K> bool ZuIsExactly(const P* p, K kind)
 {
     return p->Kind() == kind && &typeid(*p) == &typeid(T);
+}
+
+void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    const int32_t m = dtd->GetMbrCount();
+    ZuDecodeMbrs(dtd, sv, 0, m, bits, pos, opts);
+    if (m == 0) return;
+    // A plain structure without raw data answers its first and last member from their places.
+    if (ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && !sv->HoldsRawData() && m <= sv->GetMbrPlaceCount())
+        ZuSpanReversedMbrs(sv, sv->GetMbrPlace(0), sv->GetMbrPlace(m - 1));
+    else
+        ZuSpanReversedMbrs(sv, sv->GetSubValAt(0), sv->GetSubValAt(m - 1));
 }
 
 // The presence conditions that definitions write most (always, never, one of some integer
@@ -299,12 +305,15 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
                   const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
     ZuCreateMandatoryMbrs(dtd, sv, first, end);
+    // A plain structure's member places are read directly.
+    const bool places =
+        ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && first >= 0 && end <= sv->GetMbrPlaceCount();
     for (int32_t i = first; i < end; ++i) {
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
             if (!ZuDecodeOptionalMbr(sv, i, attrs->pCond, bits, pos, opts)) sv->DeleteSubVal(i);
-        } else if (CZuDV* mv = sv->GetSubVal(i)) {
+        } else if (CZuDV* mv = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i)) {
             ZuDecodeSpecific(mv, bits, pos, opts);
         }
         if (attrs && !attrs->linked.empty())
@@ -463,8 +472,11 @@ void ZuDecodeFields(CZuDVFielded* val, UINT from, UINT to, DWORD opts)
 void ZuSpanReversedMbrs(CZuDV* sv, const CZuDV* firstVal, const CZuDV* lastVal)
 {
     if (!firstVal || !lastVal || !firstVal->HasEncPos() || !lastVal->HasEncPos()) return;
-    const CZuEncRange f = firstVal->GetEncPos().valuePos;
-    const CZuEncRange l = lastVal->GetEncPos().valuePos;
+    CZuEncRange f;
+    CZuEncRange l;
+    // Packed positions (most fields) are read without copying a record.
+    if (!firstVal->GetPackedEncPos(f.first, f.last)) f = firstVal->GetEncPos().valuePos;
+    if (!lastVal->GetPackedEncPos(l.first, l.last)) l = lastVal->GetEncPos().valuePos;
     if (f.last == f.first - 1) return;
     if (l.first < f.last && l.last / 8 == f.first / 8) {
         CZuDV::EncPos p = sv->GetEncPos();

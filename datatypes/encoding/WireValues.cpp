@@ -225,7 +225,8 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     }
     if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
     iv->CZuDVInteger::DoSetVal(static_cast<int64_t>(raw));
-    val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+    // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.
+    if (order == 1 || !val->StorePackedEncPos(pos, pos + w - 1)) val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
     pos += w;
     CZuDV* parent = val->GetParent();
     if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !dtd->GetLastTableDC()) {
@@ -245,25 +246,25 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 
 } // namespace
 
-void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+namespace {
+
+// The decoding of a value whose change notification is suspended; markedAtEnd: suspended by
+// ZuDecodeSpecific itself, which marks it once when this ends (see CMarkedAtEndScope).
+void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool markedAtEnd)
 {
-    if (ZuDecodePlainInteger(val, bits, pos)) return;
-    // Recursive types (a list written as an item and an optional rest) nest as deep as the data
-    // says: the nesting is bounded before it can exhaust the stack.
-    const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
-    // While this value's members decode, it is the value that its guard marks at the end (when
-    // the guard suspends it: a value suspended before stays unmarked by this guard).
-    const bool markedAtEnd = !val->IsSuspended();
-    CZuChangeGuard guard(val, TRUE);
     const CMarkedAtEndScope marked(markedAtEnd ? val : nullptr);
     // The encodings cached before (a reused tree's) go now, once for the whole value, so that
     // nothing encoded while the members decode reads them.
     if (markedAtEnd) val->DropEncCachesToRoot();
-    val->SetEncPos(CZuDV::EncPos());
+    // Values of the structure class itself keep the base's SetEncPos: their packed position is
+    // cleared and stored directly.
+    const bool plainPos = val->Kind() == ZuDVKind::structure && &typeid(*val) == &typeid(CZuDVStruct);
+    if (!plainPos || !val->ClearPackedEncPos()) val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
     auto record = [&] {
         if (!(val->GetFlags() & ZU_DV_FULL_ENCPOS)) {
-            if (!val->HasEncPos()) val->SetEncPos(CZuDV::EncPos(start, pos - 1));
+            if (!val->HasEncPos() && !(plainPos && val->StorePackedEncPos(start, pos - 1)))
+                val->SetEncPos(CZuDV::EncPos(start, pos - 1));
             return;
         }
         CZuDV::EncPos p = val->GetEncPos();
@@ -279,6 +280,39 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
         throw;
     }
     record();
+}
+
+} // namespace
+
+void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    if (ZuDecodePlainInteger(val, bits, pos)) return;
+    // Recursive types (a list written as an item and an optional rest) nest as deep as the data
+    // says: the nesting is bounded before it can exhaust the stack.
+    const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
+    // A value suspended before stays unmarked here.
+    if (val->IsSuspended()) {
+        ZuDecodeSuspended(val, bits, pos, opts, false);
+        return;
+    }
+    // What a change guard that marks at its end does (CZuChangeGuard), with the two ends apart
+    // so that the start need not ask whether an error unwinds: on the normal path a marking
+    // error goes to the caller; while an error passes, a failed marking is swallowed and the
+    // stale encodings still go.
+    val->AddFlags(ZU_DV_SUSPENDED);
+    try {
+        ZuDecodeSuspended(val, bits, pos, opts, true);
+    } catch (...) {
+        val->ClearFlags(ZU_DV_SUSPENDED);
+        try {
+            val->MarkChanged(1);
+        } catch (...) {
+            val->DropEncCachesToRoot();
+        }
+        throw;
+    }
+    val->ClearFlags(ZU_DV_SUSPENDED);
+    val->MarkChanged(1);
 }
 
 // Trailing stray data.

@@ -25,12 +25,6 @@ CZuDV::CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
 
 CZuDV::~CZuDV() = default;
 
-void CZuDV::SetParent(CZuDV* parent, int32_t idx)
-{
-    m_pParent = parent;
-    m_nIdx = idx;
-}
-
 CZuDV* CZuDV::GetRoot() const
 {
     CZuDV* v = m_pParent;
@@ -77,10 +71,9 @@ CZuDV::EncPos CZuDV::GetEncPos() const
     return EncPos(lo == 0xFFFF ? -1 : static_cast<int32_t>(lo), hi == 0xFFFF ? -1 : static_cast<int32_t>(hi));
 }
 
-BOOL CZuDV::HasEncPos() const
+// Packed positions (both bounds -1 are stored as 0xFFFF each) are answered inline.
+BOOL CZuDV::HasFullEncPos() const
 {
-    // Packed: both bounds -1 are stored as 0xFFFF each.
-    if (!m_pEncPos) return m_dwPackedEncPos != 0xFFFFFFFFu;
     const EncPos& p = *m_pEncPos;
     return p.valuePos.first != -1 || p.valuePos.last != -1 || !p.tagPos.empty();
 }
@@ -97,22 +90,10 @@ void CZuDV::SetEncCount(uint32_t n) const
     m_nEncCount = static_cast<uint16_t>(n > kEncCountMax ? kEncCountMax : n);
 }
 
-void CZuDV::DropEncCache() const
-{
-    m_pEncCache.reset();
-    m_nEncCount = 0;
-}
-
 void CZuDV::DropEncCachesToRoot() const
 {
     for (const CZuDV* v = this; v; v = v->m_pParent)
         v->DropEncCache();
-}
-
-CZuDV* CZuDV::GetPseudoSubVal(int32_t code) const
-{
-    if (!m_pPseudo || code > ZU_IDX_RAW_DATA || code < ZU_IDX_STRAY_PAST_END) return nullptr;
-    return m_pPseudo->places[ZU_IDX_RAW_DATA - code].get();
 }
 
 void CZuDV::SetPseudoSubVal(int32_t code, std::unique_ptr<CZuDV> val)

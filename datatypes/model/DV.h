@@ -255,7 +255,11 @@ public:
         return m_pParent;
     }
     int32_t GetIdxInParent() const { return m_nIdx; }
-    void SetParent(CZuDV* parent, int32_t idx);
+    void SetParent(CZuDV* parent, int32_t idx)
+    {
+        m_pParent = parent;
+        m_nIdx = idx;
+    }
     CZuDV* GetRoot() const;
 
     // Sender flags (bits 4-11 of the sender-options word, kept shifted down by 4).
@@ -269,8 +273,35 @@ public:
     // Encoding position. Encoding a value (a const operation) records where its bits went: the
     // position is encoding state, kept in mutable members and stored by StoreEncPos.
     EncPos GetEncPos() const;
-    BOOL HasEncPos() const;
+    BOOL HasEncPos() const { return m_pEncPos ? HasFullEncPos() : m_dwPackedEncPos != 0xFFFFFFFFu; }
     void StoreEncPos(const EncPos& pos) const;
+    // StoreEncPos of the plain range [first, last] without building a record: false (nothing
+    // stored) when the value keeps a full record or a bound does not fit the packed word. Only
+    // for classes that keep the base's SetEncPos (the decode fast paths check the class).
+    bool StorePackedEncPos(int32_t first, int32_t last) const
+    {
+        if (m_pEncPos || static_cast<uint32_t>(first) > 0xFFFEu || static_cast<uint32_t>(last) > 0xFFFEu) return false;
+        m_dwPackedEncPos = static_cast<uint32_t>(first) | static_cast<uint32_t>(last) << 16;
+        return true;
+    }
+    // The packed bounds, -1 for none; false when the value keeps a full record.
+    bool GetPackedEncPos(int32_t& first, int32_t& last) const
+    {
+        if (m_pEncPos) return false;
+        const uint32_t lo = m_dwPackedEncPos & 0xFFFF;
+        const uint32_t hi = m_dwPackedEncPos >> 16;
+        first = lo == 0xFFFF ? -1 : static_cast<int32_t>(lo);
+        last = hi == 0xFFFF ? -1 : static_cast<int32_t>(hi);
+        return true;
+    }
+    // Clears a packed position (the same as StoreEncPos of an empty record); false when the
+    // value keeps a full record.
+    bool ClearPackedEncPos() const
+    {
+        if (m_pEncPos) return false;
+        m_dwPackedEncPos = 0xFFFFFFFFu;
+        return true;
+    }
 
     // Encoding cache: an owned cache object, or else a count of encodings made (0 to 256). Both
     // are encoding state that a const encode fills.
@@ -278,13 +309,21 @@ public:
     void SetEncCache(std::unique_ptr<CEncCache> cache) const;
     uint32_t GetEncCount() const { return m_pEncCache ? 0 : m_nEncCount; }
     void SetEncCount(uint32_t n) const;
-    void DropEncCache() const;
+    void DropEncCache() const
+    {
+        if (m_pEncCache) m_pEncCache.reset();
+        m_nEncCount = 0;
+    }
     // Drops the cached encodings of this value and of every ancestor up to the root. Every
     // setter that changes a value without MarkChanged calls it, so no stale bytes are sent.
     void DropEncCachesToRoot() const;
 
     // Pseudo sub-values (raw data, trailing stray data, stray data past the PDU end).
-    CZuDV* GetPseudoSubVal(int32_t code) const;
+    CZuDV* GetPseudoSubVal(int32_t code) const
+    {
+        if (!m_pPseudo || code > ZU_IDX_RAW_DATA || code < ZU_IDX_STRAY_PAST_END) return nullptr;
+        return m_pPseudo->places[ZU_IDX_RAW_DATA - code].get();
+    }
     // Takes the value over (null removes the place's value).
     void SetPseudoSubVal(int32_t code, std::unique_ptr<CZuDV> val);
     CZuDV* GetRawData() const { return GetPseudoSubVal(ZU_IDX_RAW_DATA); }
@@ -327,6 +366,7 @@ protected:
 
     // Set by each kind's constructor.
     void SetKind(ZuDVKind kind) { m_kind = kind; }
+    BOOL HasFullEncPos() const;
 
     CZuDV* m_pParent;
     int32_t m_nIdx;

@@ -323,6 +323,10 @@ public:
 
     // Member access.
     virtual CZuDV* GetSubVal(int32_t idx) const;
+    // The member places themselves, read without the virtual access (what GetSubVal answers
+    // for idx below the count in the classes of this layer); idx must be below the count.
+    int32_t GetMbrPlaceCount() const { return m_mbrVals.GetSize(); }
+    CZuDV* GetMbrPlace(int32_t idx) const { return m_mbrVals.GetData()[idx].get(); }
     CZuDV* GetSubValByName(const char* name) const;
     // Sets member place idx to a copy of v, or removes the member when v is null (61249 for a
     // mandatory or conditional member); the extension place of an extensible structure too.

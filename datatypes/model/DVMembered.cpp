@@ -134,21 +134,24 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
 std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
 {
     const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(idx);
-    // A member that holds the size of a linked member is a size value.
-    for (int32_t l : m.GetAttrs().linked) {
-        if (l < 0 || l >= m_pDTD->GetMbrCount() || m_pDTD->GetMbr(l).GetAttrs().nSizeHolder != idx) continue;
-        if (CZuDTDInteger* i = m.pDTD->AsInteger())
-            return std::make_unique<CZuDVSize>(i, GetFlags() & 0x80E6, this, idx);
-    }
+    // A member that holds the size of a linked member is a size value (members without
+    // attributes link none).
+    if (m.pAttrs)
+        for (int32_t l : m.pAttrs->linked) {
+            if (l < 0 || l >= m_pDTD->GetMbrCount() || m_pDTD->GetMbr(l).GetAttrs().nSizeHolder != idx) continue;
+            if (CZuDTDInteger* i = m.pDTD->AsInteger())
+                return std::make_unique<CZuDVSize>(i, GetFlags() & 0x80E6, this, idx);
+        }
     return m.pDTD->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
 }
 
 CZuDV* CZuDVStructured::GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
-    if (m_mbrVals[idx]) return m_mbrVals[idx].get();
-    m_mbrVals[idx] = CreateMbrDV(idx, creationFlags);
-    CZuDV* v = m_mbrVals[idx].get();
+    if (CZuDV* had = m_mbrVals.GetData()[idx].get()) return had;
+    std::unique_ptr<CZuDV> made = CreateMbrDV(idx, creationFlags);
+    CZuDV* v = made.get();
+    m_mbrVals.GetData()[idx] = std::move(made);
     v->SetParent(this, idx);
     const bool sample = ZuWantsSample(creationFlags);
     if (sample || (creationFlags & ZU_DV_MBR_DEFAULTS)) {

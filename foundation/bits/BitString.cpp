@@ -157,13 +157,18 @@ void CZuBitString::SetBitLength(UINT bits, int32_t growStep)
     }
 }
 
-UINT CZuBitString::GetLengthInBits() const
+// A view holds at most its own length and at most what its parent holds past its offset: up the
+// chain, the least of each string's own length less the offsets below it (none below 0).
+UINT CZuBitString::ViewLengthInBits() const
 {
-    if (m_pParent == nullptr) return m_nBitLength;
-    const UINT parentBits = m_pParent->GetLengthInBits();
-    if (m_nBitOffset >= parentBits) return 0;
-    const UINT room = parentBits - m_nBitOffset;
-    return m_nBitLength < room ? m_nBitLength : room;
+    int64_t bits = m_nBitLength;
+    int64_t offset = 0;
+    for (const CZuBitString* s = this; s->m_pParent; s = s->m_pParent) {
+        offset += s->m_nBitOffset;
+        const int64_t room = static_cast<int64_t>(s->m_pParent->m_nBitLength) - offset;
+        if (room < bits) bits = room;
+    }
+    return bits > 0 ? static_cast<UINT>(bits) : 0;
 }
 
 UINT CZuBitString::GetLengthInBytes() const
@@ -177,16 +182,14 @@ UINT CZuBitString::GetLengthInBytes() const
     return static_cast<UINT>(own < room ? own : room);
 }
 
-BYTE* CZuBitString::GetData()
+BYTE* CZuBitString::ViewData()
 {
-    if (m_pParent == nullptr) return m_bytes.GetData();
-    BYTE* base = m_pParent->GetData();
-    return base != nullptr ? base + m_nBitOffset / 8 : nullptr;
-}
-
-const BYTE* CZuBitString::GetData() const
-{
-    return const_cast<CZuBitString*>(this)->GetData();
+    size_t octets = 0;
+    CZuBitString* s = this;
+    for (; s->m_pParent; s = s->m_pParent)
+        octets += s->m_nBitOffset / 8;
+    BYTE* base = s->m_bytes.GetData();
+    return base != nullptr ? base + octets : nullptr;
 }
 
 UINT CZuBitString::AvailableOctetsOf(const CZuBitString& s)

@@ -43,10 +43,11 @@ public:
     // Turns the string into a view of 0 bits at another place; no bytes are copied.
     void SetView(CZuBitString* parent, int bitOffset);
 
-    UINT GetLengthInBits() const;
+    // A root string answers from its own members; a view asks its parent chain.
+    UINT GetLengthInBits() const { return m_pParent == nullptr ? m_nBitLength : ViewLengthInBits(); }
     UINT GetLengthInBytes() const;
-    BYTE* GetData();
-    const BYTE* GetData() const;
+    BYTE* GetData() { return m_pParent == nullptr ? m_bytes.GetData() : ViewData(); }
+    const BYTE* GetData() const { return const_cast<CZuBitString*>(this)->GetData(); }
     void Empty() { SetBitLength(0, -1); }
 
     CZuBitString* GetParent() const { return m_pParent; }
@@ -104,6 +105,8 @@ public:
     void Serialize(CArchive& ar);
 
 protected:
+    UINT ViewLengthInBits() const;
+    BYTE* ViewData();
     // Sets a root string's byte array to a byte count (grow step in bytes, -1 keeps).
     void ResizeRoot(int64_t bytes, int64_t growStep);
     // Octets a receive buffer may use from s on: the root's array size, minus the octet starts

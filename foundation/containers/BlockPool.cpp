@@ -3,30 +3,12 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define ZU_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define ZU_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define ZU_POISON(p, n) ((void)(p), (void)(n))
-#define ZU_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
-
 namespace {
 
-constexpr size_t kGrain = 16;
-constexpr size_t kClasses = 48; // blocks up to 768 bytes
-constexpr uint32_t kMaxKept = 4096;
-
-struct CFreeBlock
-{
-    CFreeBlock* pNext;
-};
-
-size_t ClassOf(size_t size)
-{
-    return (size + kGrain - 1) / kGrain - 1;
-}
+using CFreeBlock = CZuBlockLists::CFreeBlock;
+constexpr size_t kGrain = CZuBlockLists::kGrain;
+constexpr size_t kClasses = CZuBlockLists::kClasses;
+constexpr uint32_t kMaxKept = CZuBlockLists::kMaxKept;
 
 class CBlockPool
 {
@@ -34,92 +16,105 @@ public:
     ~CBlockPool()
     {
         for (size_t c = 0; c < kClasses; ++c)
-            while (CFreeBlock* b = m_heads[c]) {
-                ZU_UNPOISON(b, (c + 1) * kGrain);
-                m_heads[c] = b->pNext;
+            while (CFreeBlock* b = m_lists.heads[c]) {
+                ZU_BLOCK_UNPOISON(b, (c + 1) * kGrain);
+                m_lists.heads[c] = b->pNext;
                 ::operator delete(b);
             }
-        m_kept = 0;
+        m_lists.kept = 0;
     }
 
     void* Take(size_t size)
     {
-        const size_t c = size ? ClassOf(size) : 0;
-        if (c < kClasses && m_enabled) {
-            if (CFreeBlock* b = m_heads[c]) {
-                ZU_UNPOISON(b, (c + 1) * kGrain);
-                m_heads[c] = b->pNext;
-                --m_counts[c];
-                --m_kept;
-                ++m_reused;
+        const size_t c = CZuBlockLists::ClassOf(size);
+        if (c < kClasses && m_lists.enabled) {
+            if (CFreeBlock* b = m_lists.heads[c]) {
+                ZU_BLOCK_UNPOISON(b, (c + 1) * kGrain);
+                m_lists.heads[c] = b->pNext;
+                --m_lists.counts[c];
+                --m_lists.kept;
+                ++m_lists.reused;
                 return b;
             }
-            ++m_fromHeap;
+            ++m_lists.fromHeap;
             return ::operator new((c + 1) * kGrain);
         }
-        ++m_fromHeap;
+        ++m_lists.fromHeap;
         return ::operator new(c < kClasses ? (c + 1) * kGrain : size);
     }
 
     void Give(void* p, size_t size)
     {
-        const size_t c = size ? ClassOf(size) : 0;
-        if (c >= kClasses || !m_enabled || m_counts[c] >= kMaxKept) {
+        const size_t c = CZuBlockLists::ClassOf(size);
+        if (c >= kClasses || !m_lists.enabled || m_lists.counts[c] >= kMaxKept) {
             ::operator delete(p);
             return;
         }
         auto* b = static_cast<CFreeBlock*>(p);
-        b->pNext = m_heads[c];
-        m_heads[c] = b;
-        ++m_counts[c];
-        ++m_kept;
-        ZU_POISON(b, (c + 1) * kGrain);
+        b->pNext = m_lists.heads[c];
+        m_lists.heads[c] = b;
+        ++m_lists.counts[c];
+        ++m_lists.kept;
+        ZU_BLOCK_POISON(b, (c + 1) * kGrain);
     }
 
-    CZuBlockPoolStats Stats() const { return CZuBlockPoolStats{m_reused, m_fromHeap, m_kept}; }
+    CZuBlockPoolStats Stats() const { return CZuBlockPoolStats{m_lists.reused, m_lists.fromHeap, m_lists.kept}; }
 
     bool SetEnabled(bool on)
     {
-        const bool was = m_enabled;
-        m_enabled = on;
+        const bool was = m_lists.enabled;
+        m_lists.enabled = on;
+        CZuBlockLists::t_pActive = on ? &m_lists : nullptr;
         return was;
     }
 
+    // The lists that the inline paths use from now on (when on).
+    void Activate() { CZuBlockLists::t_pActive = m_lists.enabled ? &m_lists : nullptr; }
+
 private:
-    CFreeBlock* m_heads[kClasses] = {};
-    uint32_t m_counts[kClasses] = {};
-    uint64_t m_kept = 0;
-    uint64_t m_reused = 0;
-    uint64_t m_fromHeap = 0;
-    bool m_enabled = true;
+    CZuBlockLists m_lists;
 };
 
 // The thread's lists live until the thread ends; blocks given back after that (by later
 // destructors of the same thread) go straight to the heap.
-thread_local bool t_poolGone = false;
+thread_local bool t_poolGone __attribute__((tls_model("initial-exec"))) = false;
+thread_local CBlockPool* t_pPool __attribute__((tls_model("initial-exec"))) = nullptr;
 
 struct CPoolHolder
 {
     CBlockPool pool;
-    ~CPoolHolder() { t_poolGone = true; }
+    ~CPoolHolder()
+    {
+        CZuBlockLists::t_pActive = nullptr;
+        t_pPool = nullptr;
+        t_poolGone = true;
+    }
 };
 
-CBlockPool* Pool()
+[[gnu::noinline]] CBlockPool* MakePool()
 {
     if (t_poolGone) return nullptr;
     thread_local CPoolHolder holder;
-    return &holder.pool;
+    t_pPool = &holder.pool;
+    t_pPool->Activate();
+    return t_pPool;
+}
+
+inline CBlockPool* Pool()
+{
+    if (CBlockPool* p = t_pPool) return p;
+    return MakePool();
 }
 
 } // namespace
 
-void* ZuAllocPooledBlock(size_t size)
+void* ZuAllocPooledBlockSlow(size_t size)
 {
     if (CBlockPool* p = Pool()) return p->Take(size);
     return ::operator new(size ? ((size + kGrain - 1) / kGrain) * kGrain : kGrain);
 }
 
-void ZuFreePooledBlock(void* block, size_t size) noexcept
+void ZuFreePooledBlockSlow(void* block, size_t size) noexcept
 {
     if (!block) return;
     if (CBlockPool* p = Pool()) {

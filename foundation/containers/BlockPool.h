@@ -13,10 +13,79 @@
 #include <cstddef>
 #include <cstdint>
 
+// Under AddressSanitizer a block kept in the lists is poisoned.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ZU_BLOCK_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZU_BLOCK_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZU_BLOCK_POISON(p, n) ((void)(p), (void)(n))
+#define ZU_BLOCK_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+// The lists of one thread. A block is taken from and given back to them inline while they are
+// on (CZuBlockLists::t_pActive); everything else (making them, the heap, the bound) is in
+// BlockPool.cpp.
+struct CZuBlockLists
+{
+    static constexpr size_t kGrain = 16;
+    static constexpr size_t kClasses = 48; // blocks up to 768 bytes
+    static constexpr uint32_t kMaxKept = 4096;
+    struct CFreeBlock
+    {
+        CFreeBlock* pNext;
+    };
+    static size_t ClassOf(size_t size) { return size ? (size + kGrain - 1) / kGrain - 1 : 0; }
+
+    CFreeBlock* heads[kClasses] = {};
+    uint32_t counts[kClasses] = {};
+    uint64_t kept = 0;
+    uint64_t reused = 0;
+    uint64_t fromHeap = 0;
+    bool enabled = true;
+
+    // The calling thread's lists while they exist and are on, else null. The libraries are
+    // linked into executables: the initial-exec model reads it without a call.
+    static inline thread_local CZuBlockLists* t_pActive __attribute__((tls_model("initial-exec"))) = nullptr;
+};
+
+void* ZuAllocPooledBlockSlow(size_t size);
+void ZuFreePooledBlockSlow(void* block, size_t size) noexcept;
+
 // A block of at least size bytes (never null; raises std::bad_alloc).
-void* ZuAllocPooledBlock(size_t size);
+inline void* ZuAllocPooledBlock(size_t size)
+{
+    if (CZuBlockLists* l = CZuBlockLists::t_pActive) {
+        const size_t c = CZuBlockLists::ClassOf(size);
+        if (c < CZuBlockLists::kClasses)
+            if (CZuBlockLists::CFreeBlock* b = l->heads[c]) {
+                ZU_BLOCK_UNPOISON(b, (c + 1) * CZuBlockLists::kGrain);
+                l->heads[c] = b->pNext;
+                --l->counts[c];
+                --l->kept;
+                ++l->reused;
+                return b;
+            }
+    }
+    return ZuAllocPooledBlockSlow(size);
+}
+
 // Gives back a block of ZuAllocPooledBlock with the size it was asked for.
-void ZuFreePooledBlock(void* block, size_t size) noexcept;
+inline void ZuFreePooledBlock(void* block, size_t size) noexcept
+{
+    CZuBlockLists* l = CZuBlockLists::t_pActive;
+    const size_t c = CZuBlockLists::ClassOf(size);
+    if (l && block && c < CZuBlockLists::kClasses && l->counts[c] < CZuBlockLists::kMaxKept) {
+        auto* b = static_cast<CZuBlockLists::CFreeBlock*>(block);
+        b->pNext = l->heads[c];
+        l->heads[c] = b;
+        ++l->counts[c];
+        ++l->kept;
+        ZU_BLOCK_POISON(b, (c + 1) * CZuBlockLists::kGrain);
+        return;
+    }
+    ZuFreePooledBlockSlow(block, size);
+}
 
 // Blocks that keep their own size: the storage of container arrays, whose owners free them
 // without it. The block aligns like operator new; null when memory runs out.

@@ -199,3 +199,104 @@ TEST(DecodeMarking, FastCastsAgreeWithDynamicCast)
 }
 
 } // namespace
+
+// The bit range recorded for each decoded value, wherever the data puts it: ranges whose bounds
+// fit the packed position word and ranges past it (a field at or beyond bit 65,535 of a frame
+// larger than 8 KiB), for fields read straight into a fresh tree, into the same tree again and
+// into a tree that earlier kept full records.
+TEST(DecodeMarking, DecodedPositionsHoldAcrossThePackedLimit)
+{
+    std::unique_ptr<CZuDV> reused(Types().udp.CreateDV(0, nullptr, -1));
+    const int32_t starts[] = {0, 8, 3, 65472, 65503, 65519, 65520, 65521, 65535, 65536, 70001, 0, 65504};
+    for (const int32_t start : starts) {
+        SCOPED_TRACE(start);
+        CZuBitString bits;
+        bits.SetBitLength(static_cast<UINT>(start) + 64 + 5);
+        for (UINT k = 0; k < 4; ++k)
+            bits.SetBits(static_cast<UINT>(start) + 16 * k, 0x1111u * (k + 1) + 0x0100u, 16, 0);
+        std::unique_ptr<CZuDV> fresh(Types().udp.CreateDV(0, nullptr, -1));
+        for (CZuDV* v : {fresh.get(), reused.get()}) {
+            int32_t pos = start;
+            ZuDecodeSpecific(v, bits, pos, 0);
+            EXPECT_EQ(pos, start + 64);
+            EXPECT_TRUE(v->HasEncPos());
+            const CZuEncRange whole = v->GetEncPos().valuePos;
+            EXPECT_EQ(whole.kind, 3u);
+            EXPECT_EQ(whole.first, start);
+            EXPECT_EQ(whole.last, start + 63);
+            for (int32_t k = 0; k < 4; ++k) {
+                const CZuDV* f = v->GetSubValAt(k);
+                ASSERT_NE(f, nullptr);
+                EXPECT_TRUE(f->HasEncPos());
+                const CZuDV::EncPos p = f->GetEncPos();
+                EXPECT_EQ(p.valuePos.kind, 3u);
+                EXPECT_EQ(p.valuePos.first, start + 16 * k);
+                EXPECT_EQ(p.valuePos.last, start + 16 * k + 15);
+                EXPECT_TRUE(p.tagPos.empty());
+                EXPECT_TRUE(p.lenPos.empty());
+                EXPECT_EQ(ZuAsIntegerDV(f)->DoGetVal(), 0x1111 * (k + 1) + 0x0100);
+            }
+        }
+    }
+    // An empty structure records no range, packed or not.
+    CZuDTDStruct none;
+    std::unique_ptr<CZuDV> e(none.CreateDV(0, nullptr, -1));
+    const CZuBitString bits(kPacketA, sizeof kPacketA);
+    int32_t pos = 8;
+    ZuDecodeSpecific(Ptr(e), bits, pos, 0);
+    EXPECT_EQ(pos, 8);
+    const CZuEncRange r = e->GetEncPos().valuePos;
+    EXPECT_EQ(r.first, 8);
+    EXPECT_EQ(r.last, 7);
+}
+
+// Decoding a value marks it once at the end: a marking error reaches the caller after a good
+// decode, while a decoding error passes over a failed marking; the value is never left
+// suspended and no cached bytes survive up to the root.
+TEST(DecodeMarking, DecodePassesMarkingErrorsOnOnlyWhenNoErrorPasses)
+{
+    struct CCase
+    {
+        int octets;
+        bool failMark;
+        bool throwsDecoding;
+        bool throwsMarking;
+    };
+    const CCase cases[] = {
+        {2, false, false, false},
+        {2, true, false, true},
+        {1, false, true, false},
+        {1, true, true, false},
+    };
+    const uint8_t data[] = {0xab, 0xcd};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.octets << " octets, failing mark " << c.failMark);
+        std::unique_ptr<CZuDV> root(Types().udp.CreateDV(0, nullptr, -1));
+        CFailingMarkInt v(&Types().u16, 0, root.get(), 0);
+        root->SetEncCache(std::make_unique<TestCache>());
+        v.SetEncCache(std::make_unique<TestCache>());
+        v.fail = c.failMark;
+        const CZuBitString bits(data, c.octets);
+        int32_t pos = 0;
+        bool decoding = false;
+        bool marking = false;
+        try {
+            ZuDecodeSpecific(&v, bits, pos, 0);
+        } catch (const CExceptionEx&) {
+            decoding = true;
+        } catch (const std::runtime_error&) {
+            marking = true;
+        }
+        v.fail = false;
+        EXPECT_EQ(decoding, c.throwsDecoding);
+        EXPECT_EQ(marking, c.throwsMarking);
+        EXPECT_FALSE(v.IsSuspended());
+        EXPECT_EQ(v.GetEncCache(), nullptr);
+        EXPECT_EQ(root->GetEncCache(), nullptr);
+        if (!c.throwsDecoding) {
+            EXPECT_EQ(v.DoGetVal(), 0xabcd);
+            EXPECT_EQ(pos, 16);
+            EXPECT_TRUE(v.IsChanged());
+        }
+    }
+}

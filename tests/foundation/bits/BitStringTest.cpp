@@ -184,6 +184,35 @@ TEST(BitString, ViewShrinksWithItsParentAndGrowsIt)
     EXPECT_EQ(root.GetOctetAt(0), 1);
 }
 
+// A view of a view: each holds at most its own length and what its parent holds past its
+// offset, however the root shrinks and grows back; the data is the root's at the summed octets.
+TEST(BitString, NestedViewsFollowTheirRoot)
+{
+    CZuBitString root = FromBytes({0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9});
+    CZuBitString mid(&root, 16);
+    mid.SetBitLength(48);
+    CZuBitString inner(&mid, 12);
+    inner.SetBitLength(32);
+    struct CCase
+    {
+        UINT rootBits, midBits, innerBits;
+    };
+    const CCase cases[] = {{80, 48, 32}, {56, 40, 28}, {30, 14, 2}, {28, 12, 0}, {16, 0, 0}, {8, 0, 0}, {80, 48, 32}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.rootBits);
+        root.SetBitLength(c.rootBits);
+        EXPECT_EQ(mid.GetLengthInBits(), c.midBits);
+        EXPECT_EQ(inner.GetLengthInBits(), c.innerBits);
+        EXPECT_EQ(mid.GetData(), root.GetData() + 2);
+        EXPECT_EQ(inner.GetData(), root.GetData() + 3);
+    }
+    EXPECT_EQ(inner.GetBits(0, 16, 0), root.GetBits(28, 16, 0));
+    const CZuBitString empty;
+    CZuBitString none(const_cast<CZuBitString*>(&empty), 8);
+    EXPECT_EQ(none.GetData(), nullptr);
+    EXPECT_EQ(none.GetLengthInBits(), 0u);
+}
+
 TEST(BitString, AppendTakesEveryBitOfAViewThatCountsNoBytes)
 {
     CZuBitString parent = FromBytes({0xAB, 0xCD});

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,6 +85,41 @@ TEST(SizedBlock, ArraysFreedOnAnotherThread)
     CArrayEx<int64_t> again;
     again.SetSize(100);
     EXPECT_EQ(again[99], 0);
+}
+
+// On a thread of its own (its lists start empty and are made by its first block): the lists
+// keep at most 4096 blocks of one size, hand exactly those out again, then go to the heap; the
+// counts follow every block, whichever path took or gave it.
+TEST(PooledBlock, ListsKeepABoundedNumberPerSizeAndHandThemOutAgain)
+{
+    std::thread t([] {
+        constexpr size_t kSize = 200;
+        constexpr size_t kBound = 4096;
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < kBound + 10; ++i)
+            blocks.push_back(ZuAllocPooledBlock(kSize));
+        const CZuBlockPoolStats made = ZuGetBlockPoolStats();
+        EXPECT_EQ(made.reused, 0u);
+        EXPECT_EQ(made.fromHeap, kBound + 10);
+        EXPECT_EQ(made.kept, 0u);
+        for (void* b : blocks)
+            ZuFreePooledBlock(b, kSize);
+        EXPECT_EQ(ZuGetBlockPoolStats().kept, kBound);
+        // A size of the same class (193 to 208 bytes) takes the same blocks.
+        std::vector<void*> again;
+        for (size_t i = 0; i < kBound + 1; ++i)
+            again.push_back(ZuAllocPooledBlock(i % 2 ? 193 : 208));
+        const CZuBlockPoolStats taken = ZuGetBlockPoolStats();
+        EXPECT_EQ(taken.reused, kBound);
+        EXPECT_EQ(taken.fromHeap, kBound + 11);
+        EXPECT_EQ(taken.kept, 0u);
+        for (size_t i = 0; i < again.size(); ++i) {
+            std::memset(again[i], 0x5A, 193);
+            ZuFreePooledBlock(again[i], i % 2 ? 193 : 208);
+        }
+        EXPECT_EQ(ZuGetBlockPoolStats().kept, kBound);
+    });
+    t.join();
 }
 
 } // namespace
