@@ -9,6 +9,7 @@ namespace fieldtypes {
 namespace {
 
 std::atomic<size_t> g_limit{512};
+std::atomic<uint64_t> g_recalled{0};
 
 // Positions up to here fit every value's packed position record, wherever the literal stands.
 constexpr int32_t kMaxPos = 0xFF00;
@@ -77,6 +78,11 @@ void CHPACKValueMemo::SetLimit(size_t limit)
     g_limit.store(limit, std::memory_order_relaxed);
 }
 
+uint64_t CHPACKValueMemo::Recalled()
+{
+    return g_recalled.load(std::memory_order_relaxed);
+}
+
 bool CHPACKValueMemo::KeyOf(const CZuBitString& in, int32_t start, DWORD opts, const CZuDTD* type, std::string& key,
                             int32_t& end)
 {
@@ -112,6 +118,7 @@ int32_t CHPACKValueMemo::Recall(const CZuBitString& in, int32_t start, DWORD opt
     if (start != e.base) Shift(val, start - e.base);
     hasReceived = e.hasReceived;
     if (hasReceived) received = e.received;
+    g_recalled.fetch_add(1, std::memory_order_relaxed);
     return end;
 }
 

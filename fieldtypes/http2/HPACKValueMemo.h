@@ -39,6 +39,8 @@ public:
     // The number of literals a memo keeps; 0 switches memos off (every literal read afresh).
     static size_t Limit();
     static void SetLimit(size_t limit);
+    // The literals copied from memos so far (all memos, all threads).
+    static uint64_t Recalled();
 
 private:
     struct CEntry
