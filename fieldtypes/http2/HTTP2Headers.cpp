@@ -246,7 +246,8 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 mv->DecodeSpecific(in, pos, opts);
             }
         }
-        UpdateCondMbrs(sv, i);
+        // Only members with linked members control others.
+        if (!m.GetAttrs().linked.empty()) UpdateCondMbrs(sv, i);
     }
 }
 
@@ -644,8 +645,17 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                                       const CHTTP2Services& services, DWORD opts, int64_t streamId) const
 {
-    // The header IEs in wire order, each with the members that the resolution reads.
-    std::vector<std::pair<CZuDVStructured*, CHPACKResolution::CIEMembers>> found;
+    // The header IEs in wire order, each with the members that the resolution reads. The order
+    // is ZuCompareByEncPos's (positioned IEs by their first bit, after those without a position,
+    // which keep their member order), each IE's key taken once.
+    struct CFound
+    {
+        CZuDVStructured* ie;
+        CHPACKResolution::CIEMembers members;
+        bool positioned;
+        int32_t at;
+    };
+    std::vector<CFound> found;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
     {
         std::lock_guard<std::mutex> hold(m_ieMembers.lock);
@@ -654,7 +664,9 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         auto add = [&](int32_t i, CZuDVStructured* ie) {
             auto& k = known[static_cast<size_t>(i)];
             if (!k.first) k = {true, CHPACKResolution::MembersOf(ie)};
-            found.emplace_back(ie, k.second);
+            const bool positioned = ie->HasEncPos() != 0;
+            found.push_back(
+                {ie, k.second, positioned, positioned ? ie->GetEncPos().valuePos.first : ie->GetIdxInParent()});
         };
         for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
             CZuDV* m = sv->GetSubVal(i);
@@ -667,15 +679,16 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             }
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return ZuCompareByEncPos(a.first, b.first) < 0; });
+    std::stable_sort(found.begin(), found.end(), [](const CFound& a, const CFound& b) {
+        return a.positioned != b.positioned ? !a.positioned : a.at < b.at;
+    });
     std::vector<CZuDVStructured*> ies;
     std::vector<CHPACKResolution::CIEMembers> members;
     ies.reserve(found.size());
     members.reserve(found.size());
-    for (const auto& [ie, m] : found) {
-        ies.push_back(ie);
-        members.push_back(m);
+    for (const CFound& f : found) {
+        ies.push_back(f.ie);
+        members.push_back(f.members);
     }
 
     // Dynamic references read the direction's table, also when nothing may change.
