@@ -49,6 +49,21 @@ inline std::string ToHex(const Bytes& b)
     return out;
 }
 
+// Appends an RFC 7541 prefix integer: the pattern bits in first, the value in the N low bits and
+// in 7-bit groups after them.
+inline void PrefixInt(Bytes& out, uint8_t first, int prefix, uint64_t v)
+{
+    const uint64_t max = (1u << prefix) - 1;
+    if (v < max) {
+        out.push_back(static_cast<uint8_t>(first | v));
+        return;
+    }
+    out.push_back(static_cast<uint8_t>(first | max));
+    for (v -= max; v >= 128; v >>= 7)
+        out.push_back(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+    out.push_back(static_cast<uint8_t>(v));
+}
+
 inline CZuBitString Bits(const Bytes& b)
 {
     return CZuBitString(b.data(), static_cast<int>(b.size()));

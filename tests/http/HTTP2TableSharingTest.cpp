@@ -44,19 +44,6 @@ CHPACKDynamicTableVal* TableOf(CZuDV* context)
     return dynamic_cast<CHPACKDynamicTableVal*>(fieldtypes::FindSubVal(Record(context), "Dynamic Table"));
 }
 
-void PrefixInt(Bytes& out, uint8_t first, int prefix, uint64_t v)
-{
-    const uint64_t max = (1u << prefix) - 1;
-    if (v < max) {
-        out.push_back(static_cast<uint8_t>(first | v));
-        return;
-    }
-    out.push_back(static_cast<uint8_t>(first | max));
-    for (v -= max; v >= 128; v >>= 7)
-        out.push_back(static_cast<uint8_t>(0x80 | (v & 0x7F)));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
 void Literal(Bytes& out, const std::string& s)
 {
     PrefixInt(out, 0x00, 7, s.size());

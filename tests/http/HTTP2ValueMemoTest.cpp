@@ -16,19 +16,6 @@ using fieldtypes::CHPACKValueMemo;
 
 namespace {
 
-void PrefixInt(Bytes& out, uint8_t first, int prefix, uint64_t v)
-{
-    const uint64_t max = (1u << prefix) - 1;
-    if (v < max) {
-        out.push_back(static_cast<uint8_t>(first | v));
-        return;
-    }
-    out.push_back(static_cast<uint8_t>(first | max));
-    for (v -= max; v >= 128; v >>= 7)
-        out.push_back(static_cast<uint8_t>(0x80 | (v & 0x7F)));
-    out.push_back(static_cast<uint8_t>(v));
-}
-
 // A literal of a static name: pattern 0x40 (incremental indexing, prefix 6), 0x00 (without
 // indexing, prefix 4) or 0x10 (never indexed, prefix 4); the value plain.
 void Field(Bytes& out, uint8_t pattern, int index, const std::string& value)
