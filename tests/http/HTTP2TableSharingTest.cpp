@@ -17,21 +17,6 @@ using fieldtypes::CHPACKDynamicTableVal;
 
 namespace {
 
-// Every sub-value's path, kind and detailed text.
-void DumpInto(const CZuDV* v, const std::string& path, std::string& out)
-{
-    out += path + " [" + Str(v->GetKindName()) + "] " + Str(ZuGetViewText(v, TRUE)) + "\n";
-    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
-        if (const CZuDV* s = v->GetSubValAt(i)) DumpInto(s, path + "/" + Str(v->GetSubValName(i, FALSE)), out);
-}
-
-std::string Dump(const CZuDV* v)
-{
-    std::string out;
-    DumpInto(v, "", out);
-    return out;
-}
-
 std::string Encoded(const CZuDV* v)
 {
     CZuBitString bits;

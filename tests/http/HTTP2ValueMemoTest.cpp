@@ -80,28 +80,6 @@ std::vector<Bytes> Blocks()
     return blocks;
 }
 
-void DumpInto(const CZuDV* v, const std::string& path, std::string& out)
-{
-    const CZuDV::EncPos p = v->GetEncPos();
-    out += path + " [" + Str(v->GetKindName()) + "] " + Str(ZuGetViewText(v, TRUE)) + " flags " +
-           std::to_string(v->GetFlags()) + "/" + std::to_string(v->GetSenderFlags()) + " at " +
-           std::to_string(p.valuePos.first) + "-" + std::to_string(p.valuePos.last) + (v->GetRawData() ? " raw" : "");
-    if (const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(v)) {
-        out += " resolved '" + Str(hv->GetResolvedText()) + "'";
-        if (const CString* r = hv->GetReceivedValue()) out += " received '" + Str(*r) + "'";
-    }
-    out += "\n";
-    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
-        if (const CZuDV* s = v->GetSubValAt(i)) DumpInto(s, path + "/" + Str(v->GetSubValName(i, FALSE)), out);
-}
-
-std::string Dump(const CZuDV* v)
-{
-    std::string out;
-    DumpInto(v, "", out);
-    return out;
-}
-
 // What a connection's frames decode to, each frame's values then changed as a script might.
 std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts)
 {
@@ -117,8 +95,8 @@ std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts)
         const CZuDV* frame = frames.back().get();
         CZuBitString again;
         CDefinitions::Get().headers.Encode(frame, again, ZU_CODE_PRESERVE);
-        out.push_back("error " + std::to_string(code) + "\n" + Dump(frame) + "record\n" + Dump(Record(ctx.get())) +
-                      "octets " + ToHex(OctetsOf(again)));
+        out.push_back("error " + std::to_string(code) + "\n" + Dump(frame, true) + "record\n" +
+                      Dump(Record(ctx.get()), true) + "octets " + ToHex(OctetsOf(again)));
         for (const CZuDVStructured* ie : WireOrder(frame))
             if (CZuDV* value = fieldtypes::FindSubVal(ie, "Value"))
                 if (ZuGetHTTP2Services()->IsTextType(value->GetDTD())) {
