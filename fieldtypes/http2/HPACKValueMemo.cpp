@@ -8,8 +8,10 @@ namespace fieldtypes {
 
 namespace {
 
-std::atomic<size_t> g_limit{512};
+std::atomic<size_t> g_limit{256};
 std::atomic<uint64_t> g_recalled{0};
+// The literals kept in all memos.
+std::atomic<size_t> g_total{0};
 
 // Positions up to here fit every value's packed position record, wherever the literal stands.
 constexpr int32_t kMaxPos = 0xFF00;
@@ -68,6 +70,11 @@ void Shift(CZuDV* v, int32_t delta)
 
 } // namespace
 
+CHPACKValueMemo::~CHPACKValueMemo()
+{
+    g_total.fetch_sub(m_entries.size(), std::memory_order_relaxed);
+}
+
 size_t CHPACKValueMemo::Limit()
 {
     return g_limit.load(std::memory_order_relaxed);
@@ -93,7 +100,7 @@ bool CHPACKValueMemo::KeyOf(const CZuBitString& in, int32_t start, DWORD opts, c
     const uint64_t last = static_cast<uint64_t>(after) + 8 * length;
     if (last > in.GetLengthInBits() || last > static_cast<uint64_t>(kMaxPos)) return false;
     end = static_cast<int32_t>(last);
-    if (PositionsEnd(start, end) > kMaxPos) return false;
+    if (PositionsEnd(start, end) > kMaxPos || end - start > 8 * kMaxLiteralOctets) return false;
     const size_t octets = static_cast<size_t>(end - start) / 8;
     key.resize(sizeof type + sizeof opts + octets);
     std::memcpy(key.data(), &type, sizeof type);
@@ -139,9 +146,20 @@ void CHPACKValueMemo::Remember(const CZuBitString& in, int32_t start, int32_t en
         e.received = *received;
     }
     std::lock_guard<std::mutex> hold(m_lock);
-    while (!m_entries.empty() && m_entries.size() >= limit)
+    if (m_entries.count(key)) return;
+    auto letOneGo = [this] {
         m_entries.erase(m_entries.begin());
-    m_entries.insert_or_assign(std::move(key), std::move(e));
+        g_total.fetch_sub(1, std::memory_order_relaxed);
+    };
+    while (!m_entries.empty() && m_entries.size() >= limit)
+        letOneGo();
+    // When all memos together are full, a memo makes room from its own literals only.
+    if (g_total.load(std::memory_order_relaxed) >= kMaxTotalEntries) {
+        if (m_entries.empty()) return;
+        letOneGo();
+    }
+    m_entries.emplace(std::move(key), std::move(e));
+    g_total.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace fieldtypes

@@ -5,7 +5,8 @@
 // connection the same values come back all the time: paths, authorities, content types).
 //
 // Only clean readings are kept: no error, no raw fallback, no stray data, every position inside
-// the literal. At most Limit() literals per memo; a full memo lets one go for each new one.
+// the literal, at most kMaxLiteralOctets octets. At most Limit() literals per memo and
+// kMaxTotalEntries in all memos together; a full memo lets one of its own go for each new one.
 #pragma once
 
 #include "datatypes/datatypes.h"
@@ -25,6 +26,10 @@ public:
     // A copy of a type starts with an empty memo.
     CHPACKValueMemo(const CHPACKValueMemo&) {}
     CHPACKValueMemo& operator=(const CHPACKValueMemo&) { return *this; }
+    ~CHPACKValueMemo();
+
+    static constexpr int32_t kMaxLiteralOctets = 128;
+    static constexpr size_t kMaxTotalEntries = 4096;
 
     // Copies the value remembered for the string literal at start (an octet boundary) into val
     // and gives the position after the literal; received gets the literal's text when it was

@@ -81,7 +81,7 @@ std::vector<Bytes> Blocks()
 }
 
 // What a connection's frames decode to, each frame's values then changed as a script might.
-std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts)
+std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts, const std::vector<Bytes>& blocks = Blocks())
 {
     const size_t limit = CHPACKValueMemo::Limit();
     CHPACKValueMemo::SetLimit(memoLimit);
@@ -89,7 +89,7 @@ std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts)
     CSegment seg(1, 40000, 2, 80);
     std::vector<std::string> out;
     std::vector<std::unique_ptr<CZuDV>> frames;
-    for (const Bytes& block : Blocks()) {
+    for (const Bytes& block : blocks) {
         int32_t code = -1;
         frames.push_back(DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code, opts));
         const CZuDV* frame = frames.back().get();
@@ -135,6 +135,28 @@ TEST(HTTP2ValueMemo, AFullMemoKeepsDecodingAsWithout)
         for (size_t i = 0; i < with.size(); ++i)
             EXPECT_EQ(with[i], without[i]) << "block " << i << " limit " << limit;
     }
+}
+
+// More distinct literals than all memos together keep: the memo lets its own go as new ones
+// come, and decoding stays as without it.
+TEST(HTTP2ValueMemo, BeyondTheRoomOfAllMemos)
+{
+    std::vector<Bytes> blocks;
+    const int distinct = static_cast<int>(CHPACKValueMemo::kMaxTotalEntries) + 300;
+    for (int n = 0; n < distinct; n += 100) {
+        Bytes b;
+        for (int k = n; k < n + 100 && k < distinct; ++k)
+            Field(b, 0x00, kContentLength, std::to_string(10000 + k));
+        blocks.push_back(b);
+    }
+    blocks.push_back(blocks.front());
+    for (const Bytes& b : Blocks())
+        blocks.push_back(b);
+    const std::vector<std::string> without = DecodeConnection(0, 0, blocks);
+    const std::vector<std::string> with = DecodeConnection(1u << 20, 0, blocks);
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i)
+        EXPECT_EQ(with[i], without[i]) << "block " << i;
 }
 
 } // namespace
