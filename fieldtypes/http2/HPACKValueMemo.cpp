@@ -8,7 +8,7 @@ namespace fieldtypes {
 
 namespace {
 
-std::atomic<size_t> g_limit{256};
+std::atomic<size_t> g_limit{512};
 std::atomic<uint64_t> g_recalled{0};
 // The literals kept in all memos.
 std::atomic<size_t> g_total{0};
@@ -118,8 +118,13 @@ int32_t CHPACKValueMemo::Recall(const CZuBitString& in, int32_t start, DWORD opt
     int32_t end = -1;
     if (!KeyOf(in, start, opts, val->GetDTD(), key, end)) return -1;
     std::lock_guard<std::mutex> hold(m_lock);
+    if (++m_lookUps > kRetryLookUps) {
+        m_lookUps = 1;
+        m_found = 0;
+    }
     const auto it = m_entries.find(key);
     if (it == m_entries.end()) return -1;
+    ++m_found;
     const CEntry& e = it->second;
     val->CopyFrom(e.value.get(), ZU_COPY_EXACT);
     if (start != e.base) Shift(val, start - e.base);
@@ -134,6 +139,11 @@ void CHPACKValueMemo::Remember(const CZuBitString& in, int32_t start, int32_t en
 {
     const size_t limit = Limit();
     if (limit == 0) return;
+    {
+        // A full memo that finds too few of its literals takes no new ones.
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_entries.size() >= limit && m_found * kUsefulMisses < m_lookUps) return;
+    }
     std::string key;
     int32_t literalEnd = -1;
     if (!KeyOf(in, start, opts, val->GetDTD(), key, literalEnd) || literalEnd != end) return;

@@ -6,7 +6,9 @@
 //
 // Only clean readings are kept: no error, no raw fallback, no stray data, every position inside
 // the literal, at most kMaxLiteralOctets octets. At most Limit() literals per memo and
-// kMaxTotalEntries in all memos together; a full memo lets one of its own go for each new one.
+// kMaxTotalEntries in all memos together; a full memo lets one of its own go for each new one,
+// while it finds at least one literal in kUsefulMisses of those it looks up (the count starts
+// again every kRetryLookUps look-ups), so that values that do not come back are not copied.
 #pragma once
 
 #include "datatypes/datatypes.h"
@@ -30,6 +32,8 @@ public:
 
     static constexpr int32_t kMaxLiteralOctets = 128;
     static constexpr size_t kMaxTotalEntries = 4096;
+    static constexpr uint32_t kUsefulMisses = 8;
+    static constexpr uint32_t kRetryLookUps = 4096;
 
     // Copies the value remembered for the string literal at start (an octet boundary) into val
     // and gives the position after the literal; received gets the literal's text when it was
@@ -61,6 +65,9 @@ private:
 
     mutable std::mutex m_lock;
     mutable std::unordered_map<std::string, CEntry> m_entries;
+    // The look-ups since the count started again, and those that found their literal.
+    mutable uint32_t m_lookUps = 0;
+    mutable uint32_t m_found = 0;
 };
 
 } // namespace fieldtypes
