@@ -48,10 +48,12 @@ uint64_t ReadHPACKPrefixInt(const CZuDV* val, int32_t prefix, const CZuBitString
     return value;
 }
 
-bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& value)
+bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& value, int32_t* end)
 {
-    int32_t end = pos;
-    return pos >= 0 && Read(prefix, bits, pos, value, end) == 0;
+    int32_t after = pos;
+    if (pos < 0 || Read(prefix, bits, pos, value, after) != 0) return false;
+    if (end) *end = after;
+    return true;
 }
 
 void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits)

@@ -12,7 +12,8 @@ namespace fieldtypes {
 // raises 62023 "failed to decode huffman-encoded integer" (val: the error's context).
 uint64_t ReadHPACKPrefixInt(const CZuDV* val, int32_t prefix, const CZuBitString& bits, int32_t& pos);
 // Reads without moving and without raising: false when the integer is incomplete or too long.
-bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& value);
+// end (when given) receives the position after the integer.
+bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& value, int32_t* end = nullptr);
 // Appends the N prefix bits, then the continuation octets.
 void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits);
 // Appends the low firstBits bits (1 to 8) of the first octet, then the further octets whole: the

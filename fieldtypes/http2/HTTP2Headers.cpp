@@ -8,6 +8,7 @@
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 #include "fieldtypes/tls/ConnectionState.h"
+#include "foundation/errors/ArchiveException.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/DecodingContext.h"
 
@@ -215,28 +216,43 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 // A header value typed by its grammar rule reads its HPACK string and then the
                 // text (the text kinds decode through their own entry). A text that the grammar
                 // rejects goes to the error list of the running decoding, the value keeping it.
-                // The text as received stays with the IE for the resolution.
+                // The text as received stays with the IE for the resolution. A literal that
+                // was read cleanly before is copied from that reading.
                 const int32_t before = pos;
-                auto keepReceived = [&] {
-                    const CHTTP2Services* services = ZuGetHTTP2Services();
-                    CString received;
-                    if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(sv))
-                        if (services && services->ReceivedText(mv->GetDTD(), in, before, received))
+                auto* hv = dynamic_cast<CHTTP2HeaderVal*>(sv);
+                CString received;
+                bool hasReceived = false;
+                const int32_t recalled = m_valueMemo.Recall(in, before, opts, mv, received, hasReceived);
+                if (recalled >= 0) {
+                    pos = recalled;
+                    if (hv && hasReceived) hv->SetReceivedValue(received);
+                } else {
+                    auto keepReceived = [&] {
+                        const CHTTP2Services* services = ZuGetHTTP2Services();
+                        if (hv && services && services->ReceivedText(mv->GetDTD(), in, before, received)) {
                             hv->SetReceivedValue(received);
-                };
-                try {
-                    mv->GetDTD()->Decode(mv, in, pos, ZuGetDecodeErrors(), opts);
-                } catch (CExceptionEx& e) {
-                    ZuStampExceptionPath(mv, e);
+                            hasReceived = true;
+                        }
+                    };
+                    CZuExceptions* errors = ZuGetDecodeErrors();
+                    const int32_t errorsBefore = errors ? errors->GetSize() : 0;
+                    try {
+                        mv->GetDTD()->Decode(mv, in, pos, errors, opts);
+                    } catch (CExceptionEx& e) {
+                        ZuStampExceptionPath(mv, e);
+                        keepReceived();
+                        throw;
+                    }
                     keepReceived();
-                    throw;
+                    if ((errors ? errors->GetSize() : 0) == errorsBefore)
+                        m_valueMemo.Remember(in, before, pos, opts, mv, hasReceived ? &received : nullptr);
                 }
-                keepReceived();
             } else {
                 mv->DecodeSpecific(in, pos, opts);
             }
         }
-        UpdateCondMbrs(sv, i);
+        // Only members with linked members control others.
+        if (!m.GetAttrs().linked.empty()) UpdateCondMbrs(sv, i);
     }
 }
 
@@ -414,19 +430,19 @@ void CHTTP2HeadersPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos
     }
 }
 
-CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t pos,
-                                                           DWORD opts, CZuDVStruct* conn, int32_t perPCO,
-                                                           UINT blockEnd) const
+CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, const CZuBitString& in,
+                                                           int32_t readFrom, int32_t readPos, DWORD opts,
+                                                           CZuDVStruct* conn, int32_t perPCO, UINT blockEnd) const
 {
     CBlockSplit split;
     const int32_t firstIE = GetFirstIEIdx();
     const int32_t pendingIdx = conn ? conn->FindMbrIdx("Pending Header Block") : -1;
     if (firstIE < 0 || m_nFlagsIdx < 0 || pendingIdx < 0 || perPCO) return split;
-    // The frame fields before the block, read ahead.
+    // The frame fields before the block, read ahead (those not read yet).
     const DWORD childFlags = MbrCreationFlags(sv);
-    int32_t p = pos;
+    int32_t p = readPos;
     try {
-        for (int32_t i = 0; i < firstIE; ++i) {
+        for (int32_t i = readFrom; i < firstIE; ++i) {
             const CMbr& m = GetMbr(i);
             CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
             if (mv) mv->DecodeSpecific(in, p, opts);
@@ -490,6 +506,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     bool endStream = false;
     // Where the data after "Pad Length" begin: the padding must fit in what is left from there.
     int32_t afterPadLength = pos;
+    // The frame fields read ahead: those before aheadNext, ending at aheadPos.
+    int32_t aheadNext = 0, aheadPos = pos;
     const int32_t lastFrameMbr = m_nPadLengthIdx >= 0 ? m_nPadLengthIdx : m_nFlagsIdx;
     if (lastFrameMbr >= 0 && (m_nPadLengthIdx >= 0 || m_bEndStream)) {
         int32_t p = pos;
@@ -501,6 +519,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
                 UpdateCondMbrs(sv, i);
             }
             afterPadLength = p;
+            aheadNext = lastFrameMbr + 1;
+            aheadPos = p;
         } catch (const CExceptionEx&) {
             // The TLV decoding below reads these fields again and reports what is wrong.
         }
@@ -548,7 +568,11 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     // A header block split over HEADERS or PUSH_PROMISE and CONTINUATION frames (RFC 7540
     // section 4.3) is one block: the fragments wait in the record until END_HEADERS, and the
     // frame with END_HEADERS decodes the joined block.
-    const CBlockSplit split = SplitBlock(sv, in, pos, opts, conn, perPCO, blockEnd);
+    if (aheadNext > GetFirstIEIdx()) {
+        aheadNext = 0;
+        aheadPos = pos;
+    }
+    const CBlockSplit split = SplitBlock(sv, in, aheadNext, aheadPos, opts, conn, perPCO, blockEnd);
     if (split.held) {
         // A fragment: the frame shows its octets undecoded after its fields, inside its length;
         // the padding after it is read as in a whole block.
@@ -637,8 +661,17 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                                       const CHTTP2Services& services, DWORD opts, int64_t streamId) const
 {
-    // The header IEs in wire order, each with the members that the resolution reads.
-    std::vector<std::pair<CZuDVStructured*, CHPACKResolution::CIEMembers>> found;
+    // The header IEs in wire order, each with the members that the resolution reads. The order
+    // is ZuCompareByEncPos's (positioned IEs by their first bit, after those without a position,
+    // which keep their member order), each IE's key taken once.
+    struct CFound
+    {
+        CZuDVStructured* ie;
+        CHPACKResolution::CIEMembers members;
+        bool positioned;
+        int32_t at;
+    };
+    std::vector<CFound> found;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
     {
         std::lock_guard<std::mutex> hold(m_ieMembers.lock);
@@ -647,7 +680,9 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         auto add = [&](int32_t i, CZuDVStructured* ie) {
             auto& k = known[static_cast<size_t>(i)];
             if (!k.first) k = {true, CHPACKResolution::MembersOf(ie)};
-            found.emplace_back(ie, k.second);
+            const bool positioned = ie->HasEncPos() != 0;
+            found.push_back(
+                {ie, k.second, positioned, positioned ? ie->GetEncPos().valuePos.first : ie->GetIdxInParent()});
         };
         for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
             CZuDV* m = sv->GetSubVal(i);
@@ -660,15 +695,16 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             }
         }
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return ZuCompareByEncPos(a.first, b.first) < 0; });
+    std::stable_sort(found.begin(), found.end(), [](const CFound& a, const CFound& b) {
+        return a.positioned != b.positioned ? !a.positioned : a.at < b.at;
+    });
     std::vector<CZuDVStructured*> ies;
     std::vector<CHPACKResolution::CIEMembers> members;
     ies.reserve(found.size());
     members.reserve(found.size());
-    for (const auto& [ie, m] : found) {
-        ies.push_back(ie);
-        members.push_back(m);
+    for (const CFound& f : found) {
+        ies.push_back(f.ie);
+        members.push_back(f.members);
     }
 
     // Dynamic references read the direction's table, also when nothing may change.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "fieldtypes/http2/HPACKResolution.h"
+#include "fieldtypes/http2/HPACKValueMemo.h"
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "stack/model/PCO.h"
 
@@ -127,6 +128,8 @@ private:
     };
     const CPlaces& Places(const CZuDVStructured* val) const;
     mutable CPlaces m_places;
+    // The text-typed values read from string literals of this entry.
+    fieldtypes::CHPACKValueMemo m_valueMemo;
 };
 
 // Every field that no static entry describes: a literal with a new name, a reference to the
@@ -192,7 +195,8 @@ public:
 private:
     // What a frame of a header block split over frames does: hold its fragment (the block goes
     // on), or decode the joined block (the fragments held and its own). blockStart: where the
-    // frame's fragment begins.
+    // frame's fragment begins. The frame fields before readFrom were read already and end at
+    // readPos.
     struct CBlockSplit
     {
         bool held = false;
@@ -200,8 +204,8 @@ private:
         int32_t blockStart = -1;
         CZuBitString joined;
     };
-    CBlockSplit SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t pos, DWORD opts, CZuDVStruct* conn,
-                           int32_t perPCO, UINT blockEnd) const;
+    CBlockSplit SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t readFrom, int32_t readPos, DWORD opts,
+                           CZuDVStruct* conn, int32_t perPCO, UINT blockEnd) const;
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                         const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
 

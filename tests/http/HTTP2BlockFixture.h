@@ -13,6 +13,7 @@
 
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
+#include "datatypes/values/ViewText.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
@@ -47,6 +48,21 @@ inline std::string ToHex(const Bytes& b)
         out += digits[o & 15];
     }
     return out;
+}
+
+// Appends an RFC 7541 prefix integer: the pattern bits in first, the value in the N low bits and
+// in 7-bit groups after them.
+inline void PrefixInt(Bytes& out, uint8_t first, int prefix, uint64_t v)
+{
+    const uint64_t max = (1u << prefix) - 1;
+    if (v < max) {
+        out.push_back(static_cast<uint8_t>(first | v));
+        return;
+    }
+    out.push_back(static_cast<uint8_t>(first | max));
+    for (v -= max; v >= 128; v >>= 7)
+        out.push_back(static_cast<uint8_t>(0x80 | (v & 0x7F)));
+    out.push_back(static_cast<uint8_t>(v));
 }
 
 inline CZuBitString Bits(const Bytes& b)
@@ -183,6 +199,33 @@ inline std::unique_ptr<CZuDV> DecodeFrame(CZuDV* context, const CSegment* segmen
 inline std::string Str(const CString& s)
 {
     return std::string(s.GetString(), static_cast<size_t>(s.GetLength()));
+}
+
+// Every sub-value's path, kind and detailed text; with details also its flags, sender flags,
+// position, raw data and (header IEs) resolved and received texts.
+inline void DumpInto(const CZuDV* v, const std::string& path, std::string& out, bool details)
+{
+    out += path + " [" + Str(v->GetKindName()) + "] " + Str(ZuGetViewText(v, TRUE));
+    if (details) {
+        const CZuDV::EncPos p = v->GetEncPos();
+        out += " flags " + std::to_string(v->GetFlags()) + "/" + std::to_string(v->GetSenderFlags()) + " at " +
+               std::to_string(p.valuePos.first) + "-" + std::to_string(p.valuePos.last) +
+               (v->GetRawData() ? " raw" : "");
+        if (const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(v)) {
+            out += " resolved '" + Str(hv->GetResolvedText()) + "'";
+            if (const CString* r = hv->GetReceivedValue()) out += " received '" + Str(*r) + "'";
+        }
+    }
+    out += "\n";
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (const CZuDV* s = v->GetSubValAt(i)) DumpInto(s, path + "/" + Str(v->GetSubValName(i, FALSE)), out, details);
+}
+
+inline std::string Dump(const CZuDV* v, bool details = false)
+{
+    std::string out;
+    DumpInto(v, "", out, details);
+    return out;
 }
 
 inline std::string TextOf(const CZuDV* v)

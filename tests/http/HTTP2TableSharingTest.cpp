@@ -17,21 +17,6 @@ using fieldtypes::CHPACKDynamicTableVal;
 
 namespace {
 
-// Every sub-value's path, kind and detailed text.
-void DumpInto(const CZuDV* v, const std::string& path, std::string& out)
-{
-    out += path + " [" + Str(v->GetKindName()) + "] " + Str(ZuGetViewText(v, TRUE)) + "\n";
-    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
-        if (const CZuDV* s = v->GetSubValAt(i)) DumpInto(s, path + "/" + Str(v->GetSubValName(i, FALSE)), out);
-}
-
-std::string Dump(const CZuDV* v)
-{
-    std::string out;
-    DumpInto(v, "", out);
-    return out;
-}
-
 std::string Encoded(const CZuDV* v)
 {
     CZuBitString bits;
@@ -42,19 +27,6 @@ std::string Encoded(const CZuDV* v)
 CHPACKDynamicTableVal* TableOf(CZuDV* context)
 {
     return dynamic_cast<CHPACKDynamicTableVal*>(fieldtypes::FindSubVal(Record(context), "Dynamic Table"));
-}
-
-void PrefixInt(Bytes& out, uint8_t first, int prefix, uint64_t v)
-{
-    const uint64_t max = (1u << prefix) - 1;
-    if (v < max) {
-        out.push_back(static_cast<uint8_t>(first | v));
-        return;
-    }
-    out.push_back(static_cast<uint8_t>(first | max));
-    for (v -= max; v >= 128; v >>= 7)
-        out.push_back(static_cast<uint8_t>(0x80 | (v & 0x7F)));
-    out.push_back(static_cast<uint8_t>(v));
 }
 
 void Literal(Bytes& out, const std::string& s)

@@ -1,0 +1,175 @@
+#include "fieldtypes/http2/HPACKValueMemo.h"
+
+#include "fieldtypes/http2/HPACKPrefixInt.h"
+
+#include <cstring>
+
+namespace fieldtypes {
+
+namespace {
+
+std::atomic<size_t> g_limit{512};
+std::atomic<uint64_t> g_recalled{0};
+// The literals kept in all memos.
+std::atomic<size_t> g_total{0};
+
+// Positions up to here fit every value's packed position record, wherever the literal stands.
+constexpr int32_t kMaxPos = 0xFF00;
+
+// The end of the positions that a reading of the literal between start and end can give: text
+// positions count the characters of the decoded text, up to 8/5 of the octets with Huffman coding.
+int32_t PositionsEnd(int32_t start, int32_t end)
+{
+    return start + 2 * (end - start) + 8;
+}
+
+// Whether every position in the value tree lies in [first, end) and no value holds raw data or
+// stray data.
+bool Qualifies(const CZuDV* v, int32_t first, int32_t end)
+{
+    if (v->GetPseudoSubVal(ZU_IDX_RAW_DATA) || v->GetPseudoSubVal(ZU_IDX_STRAY) ||
+        v->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END))
+        return false;
+    if (v->HasEncPos()) {
+        const CZuDV::EncPos p = v->GetEncPos();
+        if (p.extraOffset != -1) return false;
+        auto inside = [first, end](const CZuEncRange& r) {
+            return (r.first == -1 || (r.first >= first && r.first < end)) &&
+                   (r.last == -1 || (r.last >= first && r.last < end));
+        };
+        if (!inside(p.valuePos)) return false;
+        for (const CZuEncRange& r : p.tagPos)
+            if (!inside(r)) return false;
+        for (const CZuEncRange& r : p.lenPos)
+            if (!inside(r)) return false;
+    }
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (const CZuDV* s = v->GetSubValAt(i))
+            if (!Qualifies(s, first, end)) return false;
+    return true;
+}
+
+void Shift(CZuDV* v, int32_t delta)
+{
+    if (v->HasEncPos()) {
+        CZuDV::EncPos p = v->GetEncPos();
+        auto move = [delta](CZuEncRange& r) {
+            if (r.first != -1) r.first += delta;
+            if (r.last != -1) r.last += delta;
+        };
+        move(p.valuePos);
+        for (CZuEncRange& r : p.tagPos)
+            move(r);
+        for (CZuEncRange& r : p.lenPos)
+            move(r);
+        v->StoreEncPos(p);
+    }
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (CZuDV* s = v->GetSubValAt(i)) Shift(s, delta);
+}
+
+} // namespace
+
+CHPACKValueMemo::~CHPACKValueMemo()
+{
+    g_total.fetch_sub(m_entries.size(), std::memory_order_relaxed);
+}
+
+size_t CHPACKValueMemo::Limit()
+{
+    return g_limit.load(std::memory_order_relaxed);
+}
+
+void CHPACKValueMemo::SetLimit(size_t limit)
+{
+    g_limit.store(limit, std::memory_order_relaxed);
+}
+
+uint64_t CHPACKValueMemo::Recalled()
+{
+    return g_recalled.load(std::memory_order_relaxed);
+}
+
+bool CHPACKValueMemo::KeyOf(const CZuBitString& in, int32_t start, DWORD opts, const CZuDTD* type, std::string& key,
+                            int32_t& end)
+{
+    if (start < 0 || start % 8 != 0) return false;
+    uint64_t length = 0;
+    int32_t after = 0;
+    if (!PeekHPACKPrefixInt(7, in, start, length, &after)) return false;
+    const uint64_t last = static_cast<uint64_t>(after) + 8 * length;
+    if (last > in.GetLengthInBits() || last > static_cast<uint64_t>(kMaxPos)) return false;
+    end = static_cast<int32_t>(last);
+    if (PositionsEnd(start, end) > kMaxPos || end - start > 8 * kMaxLiteralOctets) return false;
+    const size_t octets = static_cast<size_t>(end - start) / 8;
+    key.resize(sizeof type + sizeof opts + octets);
+    std::memcpy(key.data(), &type, sizeof type);
+    std::memcpy(key.data() + sizeof type, &opts, sizeof opts);
+    std::memcpy(key.data() + sizeof type + sizeof opts, in.GetData() + start / 8, octets);
+    return true;
+}
+
+int32_t CHPACKValueMemo::Recall(const CZuBitString& in, int32_t start, DWORD opts, CZuDV* val, CString& received,
+                                bool& hasReceived) const
+{
+    if (Limit() == 0) return -1;
+    // The key's buffer is kept: a look-up allocates nothing.
+    thread_local std::string key;
+    int32_t end = -1;
+    if (!KeyOf(in, start, opts, val->GetDTD(), key, end)) return -1;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (++m_lookUps > kRetryLookUps) {
+        m_lookUps = 1;
+        m_found = 0;
+    }
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return -1;
+    ++m_found;
+    const CEntry& e = it->second;
+    val->CopyFrom(e.value.get(), ZU_COPY_EXACT);
+    if (start != e.base) Shift(val, start - e.base);
+    hasReceived = e.hasReceived;
+    if (hasReceived) received = e.received;
+    g_recalled.fetch_add(1, std::memory_order_relaxed);
+    return end;
+}
+
+void CHPACKValueMemo::Remember(const CZuBitString& in, int32_t start, int32_t end, DWORD opts, const CZuDV* val,
+                               const CString* received) const
+{
+    const size_t limit = Limit();
+    if (limit == 0) return;
+    {
+        // A full memo that finds too few of its literals takes no new ones.
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_entries.size() >= limit && m_found * kUsefulMisses < m_lookUps) return;
+    }
+    std::string key;
+    int32_t literalEnd = -1;
+    if (!KeyOf(in, start, opts, val->GetDTD(), key, literalEnd) || literalEnd != end) return;
+    if (!Qualifies(val, start, PositionsEnd(start, end))) return;
+    CEntry e;
+    e.value = val->Clone(val->GetFlags() & ZU_DV_CHILD_FLAGS, ZU_COPY_EXACT);
+    e.base = start;
+    if (received) {
+        e.hasReceived = true;
+        e.received = *received;
+    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_entries.count(key)) return;
+    auto letOneGo = [this] {
+        m_entries.erase(m_entries.begin());
+        g_total.fetch_sub(1, std::memory_order_relaxed);
+    };
+    while (!m_entries.empty() && m_entries.size() >= limit)
+        letOneGo();
+    // When all memos together are full, a memo makes room from its own literals only.
+    if (g_total.load(std::memory_order_relaxed) >= kMaxTotalEntries) {
+        if (m_entries.empty()) return;
+        letOneGo();
+    }
+    m_entries.emplace(std::move(key), std::move(e));
+    g_total.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace fieldtypes

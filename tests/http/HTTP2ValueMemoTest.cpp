@@ -1,0 +1,162 @@
+// Header values of text types are copied from a memo of the string literals read before. A
+// connection decoded with the memo must give exactly what it gives without it: every sub-value's
+// text, flags, coding form and positions, the resolved and received texts, the record (dynamic
+// table, current MIME headers), the errors and the octets written again; also when the same text
+// stands under other header types, at other places, in other coding forms, after table updates,
+// after rejected values and after the decoded values were changed.
+#include "tests/http/HTTP2BlockFixture.h"
+
+#include "datatypes/values/ViewText.h"
+#include "fieldtypes/http2/HPACKValueMemo.h"
+
+#include <gtest/gtest.h>
+
+using namespace h2test;
+using fieldtypes::CHPACKValueMemo;
+
+namespace {
+
+// A literal of a static name: pattern 0x40 (incremental indexing, prefix 6), 0x00 (without
+// indexing, prefix 4) or 0x10 (never indexed, prefix 4); the value plain.
+void Field(Bytes& out, uint8_t pattern, int index, const std::string& value)
+{
+    PrefixInt(out, pattern, pattern == 0x40 ? 6 : 4, static_cast<uint64_t>(index));
+    PrefixInt(out, 0x00, 7, value.size());
+    out.insert(out.end(), value.begin(), value.end());
+}
+
+void Octets(Bytes& out, const char* hex)
+{
+    const Bytes b = Hex(hex);
+    out.insert(out.end(), b.begin(), b.end());
+}
+
+constexpr int kAuthority = 1, kPath = 4, kAge = 21, kCacheControl = 24, kContentLength = 28, kContentType = 31,
+              kSetCookie = 55, kUserAgent = 58;
+
+std::vector<Bytes> Blocks()
+{
+    std::vector<Bytes> blocks(6);
+    Bytes* b = blocks.data();
+    // The same texts under several header types.
+    Field(b[0], 0x40, kAuthority, "www.example.com");
+    Field(b[0], 0x00, kContentLength, "123");
+    Field(b[0], 0x00, kAge, "123");
+    Field(b[0], 0x00, kPath, "/a/b?c=1");
+    Field(b[0], 0x00, kContentType, "text/html; charset=utf-8");
+    Field(b[0], 0x00, kSetCookie, "a=1");
+    Field(b[0], 0x00, kCacheControl, "a=1");
+    Field(b[0], 0x00, kUserAgent, "a=1");
+    // Again at other places, in other forms (never indexed; Huffman-coded), with a dynamic
+    // reference.
+    Field(b[1], 0x00, kUserAgent, "a=1");
+    Field(b[1], 0x00, kPath, "/a/b?c=1");
+    Field(b[1], 0x00, kContentLength, "123");
+    Field(b[1], 0x10, kAuthority, "www.example.com");
+    Octets(b[1], "018c f1e3 c2e5 f23a 6ba0 ab90 f4ff");
+    Field(b[1], 0x00, kContentType, "text/html; charset=utf-8");
+    Field(b[1], 0x00, kCacheControl, "a=1");
+    Field(b[1], 0x00, kSetCookie, "a=1");
+    Octets(b[1], "be");
+    // Table updates between uses: emptied, the same literal enters again.
+    Octets(b[2], "20 3fe1 1f");
+    Field(b[2], 0x40, kAuthority, "www.example.com");
+    Octets(b[2], "be");
+    Field(b[2], 0x00, kContentLength, "123");
+    // Rejected values, twice each, between accepted ones.
+    Field(b[3], 0x40, kSetCookie, "a");
+    Field(b[3], 0x40, kSetCookie, "a");
+    Field(b[3], 0x40, kContentLength, "3");
+    Field(b[3], 0x00, kContentLength, "abc");
+    Field(b[3], 0x00, kContentLength, "abc");
+    Octets(b[3], "be bf c0");
+    // Far into a block: after a literal longer than one prefix octet can tell.
+    Field(b[4], 0x00, kUserAgent, std::string(300, 'u'));
+    Field(b[4], 0x00, kPath, "/a/b?c=1");
+    Field(b[4], 0x00, kContentLength, "123");
+    Field(b[4], 0x40, kContentType, "text/html; charset=utf-8");
+    // Once more the first block, after everything above.
+    b[5] = b[0];
+    return blocks;
+}
+
+// What a connection's frames decode to, each frame's values then changed as a script might.
+std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts, const std::vector<Bytes>& blocks = Blocks())
+{
+    const size_t limit = CHPACKValueMemo::Limit();
+    CHPACKValueMemo::SetLimit(memoLimit);
+    auto ctx = CDefinitions::Get().NewContext();
+    CSegment seg(1, 40000, 2, 80);
+    std::vector<std::string> out;
+    std::vector<std::unique_ptr<CZuDV>> frames;
+    for (const Bytes& block : blocks) {
+        int32_t code = -1;
+        frames.push_back(DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code, opts));
+        const CZuDV* frame = frames.back().get();
+        CZuBitString again;
+        CDefinitions::Get().headers.Encode(frame, again, ZU_CODE_PRESERVE);
+        out.push_back("error " + std::to_string(code) + "\n" + Dump(frame, true) + "record\n" +
+                      Dump(Record(ctx.get()), true) + "octets " + ToHex(OctetsOf(again)));
+        for (const CZuDVStructured* ie : WireOrder(frame))
+            if (CZuDV* value = fieldtypes::FindSubVal(ie, "Value"))
+                if (ZuGetHTTP2Services()->IsTextType(value->GetDTD())) {
+                    try {
+                        ZuGetHTTP2Services()->DecodeText(value, "999", 0);
+                    } catch (const CExceptionEx&) {
+                        // A text the value's grammar refuses changes it all the same.
+                    }
+                }
+    }
+    CHPACKValueMemo::SetLimit(limit);
+    return out;
+}
+
+TEST(HTTP2ValueMemo, DecodingWithTheMemoEqualsDecodingWithout)
+{
+    for (DWORD opts : {DWORD{0}, ZU_CODE_PRESERVE | ZU_HPACK_KEEP_FORM, DWORD{0}}) {
+        const std::vector<std::string> without = DecodeConnection(0, opts);
+        const uint64_t before = CHPACKValueMemo::Recalled();
+        const std::vector<std::string> with = DecodeConnection(CHPACKValueMemo::Limit(), opts);
+        // The second connection finds every clean literal of the first one.
+        EXPECT_GE(CHPACKValueMemo::Recalled() - before, 20u) << opts;
+        ASSERT_EQ(with.size(), without.size());
+        for (size_t i = 0; i < with.size(); ++i)
+            EXPECT_EQ(with[i], without[i]) << "block " << i << " opts " << opts;
+    }
+}
+
+// A small memo lets literals go and takes new ones: the results stay those of a fresh reading.
+TEST(HTTP2ValueMemo, AFullMemoKeepsDecodingAsWithout)
+{
+    const std::vector<std::string> without = DecodeConnection(0, 0);
+    for (size_t limit : {1u, 2u, 3u}) {
+        const std::vector<std::string> with = DecodeConnection(limit, 0);
+        ASSERT_EQ(with.size(), without.size());
+        for (size_t i = 0; i < with.size(); ++i)
+            EXPECT_EQ(with[i], without[i]) << "block " << i << " limit " << limit;
+    }
+}
+
+// More distinct literals than all memos together keep: the memo lets its own go as new ones
+// come, and decoding stays as without it.
+TEST(HTTP2ValueMemo, BeyondTheRoomOfAllMemos)
+{
+    std::vector<Bytes> blocks;
+    const int distinct = static_cast<int>(CHPACKValueMemo::kMaxTotalEntries) + 300;
+    for (int n = 0; n < distinct; n += 100) {
+        Bytes b;
+        for (int k = n; k < n + 100 && k < distinct; ++k)
+            Field(b, 0x00, kContentLength, std::to_string(10000 + k));
+        blocks.push_back(b);
+    }
+    blocks.push_back(blocks.front());
+    for (const Bytes& b : Blocks())
+        blocks.push_back(b);
+    const std::vector<std::string> without = DecodeConnection(0, 0, blocks);
+    const std::vector<std::string> with = DecodeConnection(1u << 20, 0, blocks);
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t i = 0; i < with.size(); ++i)
+        EXPECT_EQ(with[i], without[i]) << "block " << i;
+}
+
+} // namespace
