@@ -44,11 +44,7 @@ BOOL CTextPermissiveCRLF::DecodeText(CZuDV* val, const CZuCharString& text, int3
     }
     ++p;
     const int32_t crs = p - 1 - start;
-    if (CZuDVCharStr* cv = AsChars(val)) {
-        CZuCharString t;
-        t.AssignMid(text, start, p - start);
-        cv->SetChars(t);
-    }
+    if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
     if (crs == 0) {
         trace.SetError(ZU_ERR_TXT_VALUE, p, "CRLF expected, but only LF found");
         trace.Commit();
@@ -118,11 +114,7 @@ BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
         trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be nonempty");
         return FALSE;
     }
-    if (CZuDVCharStr* cv = AsChars(val)) {
-        CZuCharString t;
-        t.AssignMid(text, start, p - start);
-        cv->SetChars(t);
-    }
+    if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
     pos = p;
     if (GetElemCount() > 0) {
         ErrorTrace scratch;

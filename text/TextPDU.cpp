@@ -7,6 +7,7 @@
 #include "text/FastElements.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -284,6 +285,32 @@ CZuDVArray* CTextPDU::GetExtList(const CZuDV* val)
     return st ? ValArray(st->GetExtVal()) : nullptr;
 }
 
+namespace {
+
+// The single narrow literal of a mandatory leading token without elements of its own (null if
+// the element is not such a token).
+const CZuCharString* PlainLiteralOf(const CZuTextType::CTextElem& e, bool& caseInsensitive)
+{
+    const auto* tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule);
+    if (e.nKind != ZU_TXT_ELEM_LEADING || e.nOptional || !tok || tok->GetLiteralCount() != 1 ||
+        tok->GetElemCount() != 0)
+        return nullptr;
+    const CZuCharString& lit = tok->GetLiteral(0)->GetChars();
+    if (lit.IsWide() || lit.GetLength() == 0) return nullptr;
+    caseInsensitive = tok->IsCaseInsensitive() != 0;
+    return &lit;
+}
+
+// Whether a leading element matches wherever it stands.
+bool AlwaysMatches(const CZuTextType::CTextElem& e)
+{
+    if (e.nOptional) return true;
+    if (!e.pRule || typeid(*e.pRule) != typeid(CTextFastLWS)) return false;
+    return static_cast<const CTextFastLWS*>(e.pRule)->MayBeEmpty() != 0;
+}
+
+} // namespace
+
 const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
 {
     if (m_keysOnce.Get()) return m_nameKeys;
@@ -295,18 +322,35 @@ const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
         const CZuTextType* t = m_mbrTypes[static_cast<size_t>(i)];
         const auto* rep = dynamic_cast<const CTextRepeatedHeaderIE2*>(t);
         k.repeated = rep && rep->GetMbrCount() == 1 && rep->GetListType() != nullptr;
-        if (!t || t->GetElemCount() == 0) continue;
-        const CTextElem& e = t->GetElem(0);
-        const auto* tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule);
-        if (e.nKind != ZU_TXT_ELEM_LEADING || e.nOptional || !tok || tok->GetLiteralCount() != 1) continue;
-        const CZuCharString& lit = tok->GetLiteral(0)->GetChars();
-        if (lit.IsWide() || lit.GetLength() == 0 || tok->GetElemCount() != 0) continue;
-        k.text.assign(lit.GetNarrowData(), static_cast<size_t>(lit.GetLength()));
-        k.caseInsensitive = tok->IsCaseInsensitive() != 0;
-        if (k.caseInsensitive)
-            for (char& c : k.text)
-                c = ZuToAsciiUpper(c);
-        k.known = true;
+        if (!t) continue;
+        // The first element may be any token of one literal (the key then only passes over
+        // names); further literals join, and the key decides the match, only for tokens of the
+        // exact kind, which match by their literal alone.
+        int32_t e = 0;
+        bool exact = true;
+        while (e < t->GetElemCount()) {
+            const CTextElem& elem = t->GetElem(e);
+            bool noCase = false;
+            const CZuCharString* lit = PlainLiteralOf(elem, noCase);
+            if (!lit) break;
+            const bool plain = typeid(*elem.pRule) == typeid(CZuTextTypeToken);
+            if (e > 0 && !plain) break;
+            const size_t at = k.text.size();
+            k.text.append(lit->GetNarrowData(), static_cast<size_t>(lit->GetLength()));
+            k.fold.append(static_cast<size_t>(lit->GetLength()), noCase ? 1 : 0);
+            if (noCase)
+                for (size_t c = at; c < k.text.size(); ++c)
+                    k.text[c] = ZuToAsciiUpper(k.text[c]);
+            ++e;
+            if (!plain) {
+                exact = false;
+                break;
+            }
+        }
+        k.known = e > 0;
+        k.decides = k.known && exact;
+        for (int32_t r = e; k.decides && r < t->GetElemCount() && t->GetElem(r).nKind == ZU_TXT_ELEM_LEADING; ++r)
+            k.decides = AlwaysMatches(t->GetElem(r));
     }
     CFirstOctetIndex index;
     for (int32_t c = 0; c < 256; ++c) {
@@ -314,7 +358,7 @@ const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
         const int32_t folded = c >= 'a' && c <= 'z' ? c - 32 : c;
         for (size_t i = 0; i < keys.size(); ++i) {
             const CNameKey& k = keys[i];
-            if (!k.known || static_cast<BYTE>(k.text[0]) == (k.caseInsensitive ? folded : c))
+            if (!k.known || static_cast<BYTE>(k.text[0]) == (k.fold[0] ? folded : c))
                 index.members.push_back(static_cast<int32_t>(i));
         }
     }
@@ -332,10 +376,22 @@ bool CTextPDU::KeyMatches(const CNameKey& key, const CZuCharString& text, int32_
     const char* narrow = text.GetNarrowData();
     for (int32_t i = 0; i < len; ++i) {
         int32_t c = narrow ? static_cast<BYTE>(narrow[pos + i]) : text.GetAt(pos + i);
-        if (key.caseInsensitive && c >= 'a' && c <= 'z') c -= 32;
+        if (key.fold[static_cast<size_t>(i)] && c >= 'a' && c <= 'z') c -= 32;
         if (c != static_cast<BYTE>(key.text[static_cast<size_t>(i)])) return false;
     }
     return true;
+}
+
+BOOL CTextPDU::HeaderLineMatches(int32_t i, const CZuCharString& text, int32_t pos) const
+{
+    const CTextIE* ie = static_cast<size_t>(i) < m_headerIEs.size() ? m_headerIEs[static_cast<size_t>(i)] : nullptr;
+    const std::vector<CNameKey>& keys = GetNameKeys();
+    if (static_cast<size_t>(i) < keys.size()) {
+        const CNameKey& k = keys[static_cast<size_t>(i)];
+        if (!KeyMatches(k, text, pos)) return FALSE;
+        if (k.decides) return ie != nullptr;
+    }
+    return MatchHeader(ie, m_mbrTypes[static_cast<size_t>(i)], text, pos);
 }
 
 BOOL CTextPDU::IsRepeatedHeader(int32_t i) const
@@ -426,8 +482,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             if (kind == ZU_MBR_MANDATORY)
                 doIt = true;
             else if (kind == ZU_MBR_OPTIONAL)
-                doIt = !(body && !ieOf(i)) && pos < n &&
-                       MatchHeader(ieOf(i), m_mbrTypes[static_cast<size_t>(i)], text, pos);
+                doIt = !(body && !ieOf(i)) && pos < n && HeaderLineMatches(i, text, pos);
             else
                 doIt = sv->GetSubVal(i) != nullptr;
             if (doIt) {
@@ -453,9 +508,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             int32_t found = -1;
             const std::vector<CNameKey>& keys = GetNameKeys();
             const auto tryMember = [&](int32_t j) {
-                if ((static_cast<size_t>(j) >= keys.size() || KeyMatches(keys[static_cast<size_t>(j)], text, pos)) &&
-                    MatchHeader(ieOf(j), m_mbrTypes[static_cast<size_t>(j)], text, pos))
-                    found = j;
+                if (HeaderLineMatches(j, text, pos)) found = j;
             };
             if (c >= 0 && c < 256) {
                 // Only the members whose name can begin with the line's first octet, in order;
