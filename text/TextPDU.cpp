@@ -382,10 +382,10 @@ bool CTextPDU::KeyMatches(const CNameKey& key, const CZuCharString& text, int32_
     return true;
 }
 
-BOOL CTextPDU::HeaderLineMatches(int32_t i, const CZuCharString& text, int32_t pos) const
+BOOL CTextPDU::HeaderLineMatches(const std::vector<CNameKey>& keys, int32_t i, const CZuCharString& text,
+                                 int32_t pos) const
 {
     const CTextIE* ie = static_cast<size_t>(i) < m_headerIEs.size() ? m_headerIEs[static_cast<size_t>(i)] : nullptr;
-    const std::vector<CNameKey>& keys = GetNameKeys();
     if (static_cast<size_t>(i) < keys.size()) {
         const CNameKey& k = keys[static_cast<size_t>(i)];
         if (!KeyMatches(k, text, pos)) return FALSE;
@@ -396,7 +396,8 @@ BOOL CTextPDU::HeaderLineMatches(int32_t i, const CZuCharString& text, int32_t p
 
 BOOL CTextPDU::IsRepeatedHeader(int32_t i) const
 {
-    if (static_cast<size_t>(i) < GetNameKeys().size()) return GetNameKeys()[static_cast<size_t>(i)].repeated;
+    const std::vector<CNameKey>& keys = GetNameKeys();
+    if (static_cast<size_t>(i) < keys.size()) return keys[static_cast<size_t>(i)].repeated;
     const CZuTextType* t = m_mbrTypes[static_cast<size_t>(i)];
     const auto* rep = dynamic_cast<const CTextRepeatedHeaderIE2*>(t);
     return rep && rep->GetMbrCount() == 1 && rep->GetListType() != nullptr;
@@ -482,7 +483,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             if (kind == ZU_MBR_MANDATORY)
                 doIt = true;
             else if (kind == ZU_MBR_OPTIONAL)
-                doIt = !(body && !ieOf(i)) && pos < n && HeaderLineMatches(i, text, pos);
+                doIt = !(body && !ieOf(i)) && pos < n && HeaderLineMatches(GetNameKeys(), i, text, pos);
             else
                 doIt = sv->GetSubVal(i) != nullptr;
             if (doIt) {
@@ -508,7 +509,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             int32_t found = -1;
             const std::vector<CNameKey>& keys = GetNameKeys();
             const auto tryMember = [&](int32_t j) {
-                if (HeaderLineMatches(j, text, pos)) found = j;
+                if (HeaderLineMatches(keys, j, text, pos)) found = j;
             };
             if (c >= 0 && c < 256) {
                 // Only the members whose name can begin with the line's first octet, in order;

@@ -148,7 +148,7 @@ protected:
     const std::vector<CNameKey>& GetNameKeys() const;
     static bool KeyMatches(const CNameKey& key, const CZuCharString& text, int32_t pos);
     // Whether a header line at the position is member i (its key, then its leading elements).
-    BOOL HeaderLineMatches(int32_t i, const CZuCharString& text, int32_t pos) const;
+    BOOL HeaderLineMatches(const std::vector<CNameKey>& keys, int32_t i, const CZuCharString& text, int32_t pos) const;
     // The members a header line may be, by the line's first octet: the members whose key
     // begins with that octet (either case for a letter without case) and those without a key, in
     // member order; made with the keys.
