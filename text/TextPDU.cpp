@@ -374,10 +374,21 @@ bool CTextPDU::KeyMatches(const CNameKey& key, const CZuCharString& text, int32_
     const auto len = static_cast<int32_t>(key.text.size());
     if (text.GetLength() - pos < len) return false;
     const char* narrow = text.GetNarrowData();
+    const char* k = key.text.data();
+    const char* fold = key.fold.data();
+    if (narrow) {
+        const char* t = narrow + pos;
+        for (int32_t i = 0; i < len; ++i) {
+            BYTE c = static_cast<BYTE>(t[i]);
+            if (fold[i] && c >= 'a' && c <= 'z') c = static_cast<BYTE>(c - 32);
+            if (c != static_cast<BYTE>(k[i])) return false;
+        }
+        return true;
+    }
     for (int32_t i = 0; i < len; ++i) {
-        int32_t c = narrow ? static_cast<BYTE>(narrow[pos + i]) : text.GetAt(pos + i);
-        if (key.fold[static_cast<size_t>(i)] && c >= 'a' && c <= 'z') c -= 32;
-        if (c != static_cast<BYTE>(key.text[static_cast<size_t>(i)])) return false;
+        int32_t c = text.GetAt(pos + i);
+        if (fold[i] && c >= 'a' && c <= 'z') c -= 32;
+        if (c != static_cast<BYTE>(k[i])) return false;
     }
     return true;
 }
