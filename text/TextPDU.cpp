@@ -415,10 +415,10 @@ BOOL CTextPDU::IsRepeatedHeader(int32_t i) const
 }
 
 BOOL CTextPDU::DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
-                            int32_t base, DWORD flags, BOOL headerPhase, std::vector<int32_t>& seen) const
+                            int32_t base, DWORD flags, BOOL headerPhase, std::vector<uint8_t>& marks) const
 {
     const bool rep = IsRepeatedHeader(i);
-    const bool first = !headerPhase || std::find(seen.begin(), seen.end(), i) == seen.end();
+    const bool first = !headerPhase || !(marks[static_cast<size_t>(i)] & kMemberSeen);
     CZuDV* mv = sv->GetOrCreateSubVal(i, DecodeChildFlags(sv));
     int32_t n = 0;
     if (rep && !first)
@@ -456,7 +456,7 @@ BOOL CTextPDU::DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString&
             pos = p0;
         }
     }
-    if (first) seen.push_back(i);
+    if (first) marks[static_cast<size_t>(i)] |= kMemberSeen;
     return result;
 }
 
@@ -475,8 +475,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
     const int32_t m = GetMbrCount();
     const int32_t n = text.GetLength();
     const DWORD cf = DecodeChildFlags(sv);
-    std::vector<int32_t> seen;
-    std::vector<uint8_t> decoded(static_cast<size_t>(m), 0);
+    std::vector<uint8_t> marks(static_cast<size_t>(m), 0);
     int32_t idx = 0;
     BOOL ok = DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1);
     auto positioned = [&]() {
@@ -498,8 +497,8 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             else
                 doIt = sv->GetSubVal(i) != nullptr;
             if (doIt) {
-                if (!DecodeMember(sv, i, text, pos, trace, base, flags, FALSE, seen)) return false;
-                decoded[static_cast<size_t>(i)] = 1;
+                if (!DecodeMember(sv, i, text, pos, trace, base, flags, FALSE, marks)) return false;
+                marks[static_cast<size_t>(i)] |= kMemberDecoded;
             }
             sv->UpdateCondMbrs(i, cf);
             if (doIt && (m_dwPDUFlags & ZU_TXTPDU_ELEMS_SEPARATE) && !positioned()) return false;
@@ -537,11 +536,11 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
                     tryMember(j);
             }
             if (found >= 0) {
-                if (!DecodeMember(sv, found, text, pos, trace, base, flags, TRUE, seen)) {
+                if (!DecodeMember(sv, found, text, pos, trace, base, flags, TRUE, marks)) {
                     ok = FALSE;
                     break;
                 }
-                decoded[static_cast<size_t>(found)] = 1;
+                marks[static_cast<size_t>(found)] |= kMemberDecoded;
                 sv->UpdateCondMbrs(found, cf);
                 if ((m_dwPDUFlags & ZU_TXTPDU_ELEMS_SEPARATE) && !positioned()) {
                     ok = FALSE;
@@ -585,7 +584,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
     if (ok) {
         // A missing mandatory header is reported whatever was reported before it.
         for (int32_t i = StartLineEnd(); i < HeaderEndIdx(); ++i) {
-            if (GetMbr(i).nKind != ZU_MBR_MANDATORY || decoded[static_cast<size_t>(i)]) continue;
+            if (GetMbr(i).nKind != ZU_MBR_MANDATORY || (marks[static_cast<size_t>(i)] & kMemberDecoded)) continue;
             CZuDV* mv = sv->GetOrCreateSubVal(i, cf);
             AttachRawText(m_mbrTypes[static_cast<size_t>(i)], mv, CZuCharString(), 0, 0, -1);
             trace.SetError(ZU_ERR_MANDATORY_MISSING, pos, GetMbr(i).GetId());

@@ -123,9 +123,12 @@ public:
     BOOL HasUnorderedMbrs() const override { return m_nHeaderEnd >= 0; }
 
 protected:
+    // What one decode knows of each member: tried once (a later line is a repetition), decoded.
+    static constexpr uint8_t kMemberSeen = 0x1;
+    static constexpr uint8_t kMemberDecoded = 0x2;
     // Decodes one member; answers whether it counts as decoded.
     BOOL DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
-                      int32_t base, DWORD flags, BOOL headerPhase, std::vector<int32_t>& seen) const;
+                      int32_t base, DWORD flags, BOOL headerPhase, std::vector<uint8_t>& marks) const;
     BOOL IsRepeatedHeader(int32_t i) const;
     // Keeps the header face of the member just added (null: none) and its attribute bit.
     void RecordHeaderIE(CTextIE* ie, BOOL attrOption);
