@@ -288,13 +288,17 @@ CZuDVArray* CTextPDU::GetExtList(const CZuDV* val)
 namespace {
 
 // The single narrow literal of a mandatory leading token without elements of its own (null if
-// the element is not such a token).
-const CZuCharString* PlainLiteralOf(const CZuTextType::CTextElem& e, bool& caseInsensitive)
+// the element is not such a token; with exact, not such a token of the exact kind).
+const CZuCharString* PlainLiteralOf(const CZuTextType::CTextElem& e, bool exact, bool& caseInsensitive)
 {
-    const auto* tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule);
-    if (e.nKind != ZU_TXT_ELEM_LEADING || e.nOptional || !tok || tok->GetLiteralCount() != 1 ||
-        tok->GetElemCount() != 0)
-        return nullptr;
+    if (e.nKind != ZU_TXT_ELEM_LEADING || e.nOptional || !e.pRule) return nullptr;
+    // The exact kind is told by its type, without a search of the class tree.
+    const CZuTextTypeToken* tok = nullptr;
+    if (typeid(*e.pRule) == typeid(CZuTextTypeToken))
+        tok = static_cast<const CZuTextTypeToken*>(e.pRule);
+    else if (!exact)
+        tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule);
+    if (!tok || tok->GetLiteralCount() != 1 || tok->GetElemCount() != 0) return nullptr;
     const CZuCharString& lit = tok->GetLiteral(0)->GetChars();
     if (lit.IsWide() || lit.GetLength() == 0) return nullptr;
     caseInsensitive = tok->IsCaseInsensitive() != 0;
@@ -331,10 +335,9 @@ const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
         while (e < t->GetElemCount()) {
             const CTextElem& elem = t->GetElem(e);
             bool noCase = false;
-            const CZuCharString* lit = PlainLiteralOf(elem, noCase);
+            const CZuCharString* lit = PlainLiteralOf(elem, e > 0, noCase);
             if (!lit) break;
             const bool plain = typeid(*elem.pRule) == typeid(CZuTextTypeToken);
-            if (e > 0 && !plain) break;
             const size_t at = k.text.size();
             k.text.append(lit->GetNarrowData(), static_cast<size_t>(lit->GetLength()));
             k.fold.append(static_cast<size_t>(lit->GetLength()), noCase ? 1 : 0);
