@@ -20,6 +20,20 @@ bool IsSpaceOrTab(int32_t c)
     return c == ' ' || c == '\t';
 }
 
+// The code at an index below the text's length (the narrow bytes read directly).
+int32_t CodeAt(const CZuCharString& text, const char* narrow, int32_t i)
+{
+    return narrow ? static_cast<BYTE>(narrow[i]) : text.GetAt(i);
+}
+
+// The end of a line end (any number of CRs and an LF) that starts at p; -1 when none does.
+int32_t LineEndAt(const CZuCharString& text, const char* narrow, int32_t n, int32_t p)
+{
+    while (p < n && CodeAt(text, narrow, p) == '\r')
+        ++p;
+    return p < n && CodeAt(text, narrow, p) == '\n' ? p + 1 : -1;
+}
+
 } // namespace
 
 // Tolerant line end.
@@ -34,21 +48,13 @@ BOOL CTextPermissiveCRLF::DecodeText(CZuDV* val, const CZuCharString& text, int3
                                      DWORD) const
 {
     const int32_t start = pos;
-    const int32_t n = text.GetLength();
-    int32_t p = pos;
-    while (p < n && text.GetAt(p) == '\r')
-        ++p;
-    if (p >= n || text.GetAt(p) != '\n') {
+    const int32_t p = LineEndAt(text, text.GetNarrowData(), text.GetLength(), pos);
+    if (p < 0) {
         trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be CRLF-padded");
         return FALSE;
     }
-    ++p;
     const int32_t crs = p - 1 - start;
-    if (CZuDVCharStr* cv = AsChars(val)) {
-        CZuCharString t;
-        t.AssignMid(text, start, p - start);
-        cv->SetChars(t);
-    }
+    if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
     if (crs == 0) {
         trace.SetError(ZU_ERR_TXT_VALUE, p, "CRLF expected, but only LF found");
         trace.Commit();
@@ -95,19 +101,24 @@ BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
     const char* narrow = text.GetNarrowData();
     int32_t p = start;
     while (p < n) {
-        const int32_t c = narrow ? static_cast<BYTE>(narrow[p]) : text.GetAt(p);
-        if (c != '\r' && c != '\n') {
-            ++p;
-            continue;
+        if (narrow) {
+            while (p < n && narrow[p] != '\r' && narrow[p] != '\n')
+                ++p;
+            if (p >= n) break;
+        } else {
+            const int32_t c = text.GetAt(p);
+            if (c != '\r' && c != '\n') {
+                ++p;
+                continue;
+            }
         }
         if (!m_nFolding) break;
-        ErrorTrace scratch;
-        int32_t q = p;
-        if (!CTextPermissiveCRLF::Shared()->DecodeText(nullptr, text, q, scratch, -1, 0)) {
+        const int32_t q = LineEndAt(text, narrow, n, p);
+        if (q < 0) {
             ++p; // a lone CR belongs to the value
             continue;
         }
-        if (q < n && IsSpaceOrTab(text.GetAt(q))) {
+        if (q < n && IsSpaceOrTab(CodeAt(text, narrow, q))) {
             p = q;
             continue;
         }
@@ -118,11 +129,7 @@ BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
         trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be nonempty");
         return FALSE;
     }
-    if (CZuDVCharStr* cv = AsChars(val)) {
-        CZuCharString t;
-        t.AssignMid(text, start, p - start);
-        cv->SetChars(t);
-    }
+    if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
     pos = p;
     if (GetElemCount() > 0) {
         ErrorTrace scratch;
@@ -185,17 +192,18 @@ BOOL CTextFastLWS::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
 {
     const int32_t start = pos;
     const int32_t n = text.GetLength();
+    const char* narrow = text.GetNarrowData();
     int32_t p = start;
     while (p < n) {
-        const int32_t c = text.GetAt(p);
+        const int32_t c = CodeAt(text, narrow, p);
         if (IsSpaceOrTab(c)) {
             ++p;
         } else if (c == '\n' && m_nFolding) {
             ++p;
         } else if (c == '\r' && m_nFolding) {
-            if (p + 2 < n && text.GetAt(p + 1) == '\n' && IsSpaceOrTab(text.GetAt(p + 2))) {
+            if (p + 2 < n && CodeAt(text, narrow, p + 1) == '\n' && IsSpaceOrTab(CodeAt(text, narrow, p + 2))) {
                 p += 3;
-            } else if (m_nCRLFIsWS && p + 1 < n && text.GetAt(p + 1) == '\n') {
+            } else if (m_nCRLFIsWS && p + 1 < n && CodeAt(text, narrow, p + 1) == '\n') {
                 ++p;
             } else {
                 break;

@@ -71,6 +71,8 @@ public:
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
     ZU_TEXT_KIND_COMMON(CTextFastLWS, CZuDTDCharStr)
+    // Whether no white space at all matches too (then the kind always matches).
+    BOOL MayBeEmpty() const { return m_nMayBeEmpty; }
 
 protected:
     int32_t m_nMayBeEmpty;

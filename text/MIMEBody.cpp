@@ -3,6 +3,8 @@
 
 #include "foundation/bits/TextStyle.h"
 
+#include <cstring>
+
 namespace {
 
 DWORD ChildFlags(const CZuDV* val)
@@ -32,7 +34,11 @@ int32_t MemberIndex(const CZuDTDMembered* dtd, const char* name)
     for (const CEntry& e : cache) {
         if (e.dtd != dtd || e.name != name) continue;
         if (e.idx < 0) return -1;
-        if (e.idx < dtd->GetMbrCount() && ZuScriptIdEqual(dtd->GetMbr(e.idx).ident.GetId(), name)) return e.idx;
+        if (e.idx < dtd->GetMbrCount()) {
+            // The same spelling is the same name; another spelling is compared as scripts do.
+            const char* id = dtd->GetMbr(e.idx).ident.GetIdText();
+            if (std::strcmp(id, name) == 0 || ZuScriptIdEqual(id, name)) return e.idx;
+        }
         break;
     }
     const int32_t idx = dtd->GetMbrIdxByName(name);

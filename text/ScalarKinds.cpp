@@ -32,11 +32,7 @@ bool ZuEqualNoCaseAscii(const char* a, const char* b, int32_t n)
 // The value's characters between two positions of the text.
 void SetCharsFrom(CZuDV* val, const CZuCharString& text, int32_t from, int32_t to)
 {
-    if (CZuDVCharStr* cv = CharStrOf(val)) {
-        CZuCharString part;
-        part.AssignMid(text, from, to - from);
-        cv->SetChars(part);
-    }
+    if (CZuDVCharStr* cv = CharStrOf(val)) cv->SetCharsMid(text, from, to - from);
 }
 
 bool WantsDefault(DWORD creationFlags)

@@ -7,6 +7,7 @@
 #include "text/FastElements.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -284,6 +285,36 @@ CZuDVArray* CTextPDU::GetExtList(const CZuDV* val)
     return st ? ValArray(st->GetExtVal()) : nullptr;
 }
 
+namespace {
+
+// The single narrow literal of a mandatory leading token without elements of its own (null if
+// the element is not such a token; with exact, not such a token of the exact kind).
+const CZuCharString* PlainLiteralOf(const CZuTextType::CTextElem& e, bool exact, bool& caseInsensitive)
+{
+    if (e.nKind != ZU_TXT_ELEM_LEADING || e.nOptional || !e.pRule) return nullptr;
+    // The exact kind is told by its type, without a search of the class tree.
+    const CZuTextTypeToken* tok = nullptr;
+    if (typeid(*e.pRule) == typeid(CZuTextTypeToken))
+        tok = static_cast<const CZuTextTypeToken*>(e.pRule);
+    else if (!exact)
+        tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule);
+    if (!tok || tok->GetLiteralCount() != 1 || tok->GetElemCount() != 0) return nullptr;
+    const CZuCharString& lit = tok->GetLiteral(0)->GetChars();
+    if (lit.IsWide() || lit.GetLength() == 0) return nullptr;
+    caseInsensitive = tok->IsCaseInsensitive() != 0;
+    return &lit;
+}
+
+// Whether a leading element matches wherever it stands.
+bool AlwaysMatches(const CZuTextType::CTextElem& e)
+{
+    if (e.nOptional) return true;
+    if (!e.pRule || typeid(*e.pRule) != typeid(CTextFastLWS)) return false;
+    return static_cast<const CTextFastLWS*>(e.pRule)->MayBeEmpty() != 0;
+}
+
+} // namespace
+
 const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
 {
     if (m_keysOnce.Get()) return m_nameKeys;
@@ -295,18 +326,34 @@ const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
         const CZuTextType* t = m_mbrTypes[static_cast<size_t>(i)];
         const auto* rep = dynamic_cast<const CTextRepeatedHeaderIE2*>(t);
         k.repeated = rep && rep->GetMbrCount() == 1 && rep->GetListType() != nullptr;
-        if (!t || t->GetElemCount() == 0) continue;
-        const CTextElem& e = t->GetElem(0);
-        const auto* tok = dynamic_cast<const CZuTextTypeToken*>(e.pRule);
-        if (e.nKind != ZU_TXT_ELEM_LEADING || e.nOptional || !tok || tok->GetLiteralCount() != 1) continue;
-        const CZuCharString& lit = tok->GetLiteral(0)->GetChars();
-        if (lit.IsWide() || lit.GetLength() == 0 || tok->GetElemCount() != 0) continue;
-        k.text.assign(lit.GetNarrowData(), static_cast<size_t>(lit.GetLength()));
-        k.caseInsensitive = tok->IsCaseInsensitive() != 0;
-        if (k.caseInsensitive)
-            for (char& c : k.text)
-                c = ZuToAsciiUpper(c);
-        k.known = true;
+        if (!t) continue;
+        // The first element may be any token of one literal (the key then only passes over
+        // names); further literals join, and the key decides the match, only for tokens of the
+        // exact kind, which match by their literal alone.
+        int32_t e = 0;
+        bool exact = true;
+        while (e < t->GetElemCount()) {
+            const CTextElem& elem = t->GetElem(e);
+            bool noCase = false;
+            const CZuCharString* lit = PlainLiteralOf(elem, e > 0, noCase);
+            if (!lit) break;
+            const bool plain = typeid(*elem.pRule) == typeid(CZuTextTypeToken);
+            const size_t at = k.text.size();
+            k.text.append(lit->GetNarrowData(), static_cast<size_t>(lit->GetLength()));
+            k.fold.append(static_cast<size_t>(lit->GetLength()), noCase ? 1 : 0);
+            if (noCase)
+                for (size_t c = at; c < k.text.size(); ++c)
+                    k.text[c] = ZuToAsciiUpper(k.text[c]);
+            ++e;
+            if (!plain) {
+                exact = false;
+                break;
+            }
+        }
+        k.known = e > 0;
+        k.decides = k.known && exact;
+        for (int32_t r = e; k.decides && r < t->GetElemCount() && t->GetElem(r).nKind == ZU_TXT_ELEM_LEADING; ++r)
+            k.decides = AlwaysMatches(t->GetElem(r));
     }
     CFirstOctetIndex index;
     for (int32_t c = 0; c < 256; ++c) {
@@ -314,7 +361,7 @@ const std::vector<CTextPDU::CNameKey>& CTextPDU::GetNameKeys() const
         const int32_t folded = c >= 'a' && c <= 'z' ? c - 32 : c;
         for (size_t i = 0; i < keys.size(); ++i) {
             const CNameKey& k = keys[i];
-            if (!k.known || static_cast<BYTE>(k.text[0]) == (k.caseInsensitive ? folded : c))
+            if (!k.known || static_cast<BYTE>(k.text[0]) == (k.fold[0] ? folded : c))
                 index.members.push_back(static_cast<int32_t>(i));
         }
     }
@@ -330,27 +377,51 @@ bool CTextPDU::KeyMatches(const CNameKey& key, const CZuCharString& text, int32_
     const auto len = static_cast<int32_t>(key.text.size());
     if (text.GetLength() - pos < len) return false;
     const char* narrow = text.GetNarrowData();
+    const char* k = key.text.data();
+    const char* fold = key.fold.data();
+    if (narrow) {
+        const char* t = narrow + pos;
+        for (int32_t i = 0; i < len; ++i) {
+            BYTE c = static_cast<BYTE>(t[i]);
+            if (fold[i] && c >= 'a' && c <= 'z') c = static_cast<BYTE>(c - 32);
+            if (c != static_cast<BYTE>(k[i])) return false;
+        }
+        return true;
+    }
     for (int32_t i = 0; i < len; ++i) {
-        int32_t c = narrow ? static_cast<BYTE>(narrow[pos + i]) : text.GetAt(pos + i);
-        if (key.caseInsensitive && c >= 'a' && c <= 'z') c -= 32;
-        if (c != static_cast<BYTE>(key.text[static_cast<size_t>(i)])) return false;
+        int32_t c = text.GetAt(pos + i);
+        if (fold[i] && c >= 'a' && c <= 'z') c -= 32;
+        if (c != static_cast<BYTE>(k[i])) return false;
     }
     return true;
 }
 
+BOOL CTextPDU::HeaderLineMatches(const std::vector<CNameKey>& keys, int32_t i, const CZuCharString& text,
+                                 int32_t pos) const
+{
+    const CTextIE* ie = static_cast<size_t>(i) < m_headerIEs.size() ? m_headerIEs[static_cast<size_t>(i)] : nullptr;
+    if (static_cast<size_t>(i) < keys.size()) {
+        const CNameKey& k = keys[static_cast<size_t>(i)];
+        if (!KeyMatches(k, text, pos)) return FALSE;
+        if (k.decides) return ie != nullptr;
+    }
+    return MatchHeader(ie, m_mbrTypes[static_cast<size_t>(i)], text, pos);
+}
+
 BOOL CTextPDU::IsRepeatedHeader(int32_t i) const
 {
-    if (static_cast<size_t>(i) < GetNameKeys().size()) return GetNameKeys()[static_cast<size_t>(i)].repeated;
+    const std::vector<CNameKey>& keys = GetNameKeys();
+    if (static_cast<size_t>(i) < keys.size()) return keys[static_cast<size_t>(i)].repeated;
     const CZuTextType* t = m_mbrTypes[static_cast<size_t>(i)];
     const auto* rep = dynamic_cast<const CTextRepeatedHeaderIE2*>(t);
     return rep && rep->GetMbrCount() == 1 && rep->GetListType() != nullptr;
 }
 
 BOOL CTextPDU::DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
-                            int32_t base, DWORD flags, BOOL headerPhase, std::vector<int32_t>& seen) const
+                            int32_t base, DWORD flags, BOOL headerPhase, std::vector<uint8_t>& marks) const
 {
     const bool rep = IsRepeatedHeader(i);
-    const bool first = !headerPhase || std::find(seen.begin(), seen.end(), i) == seen.end();
+    const bool first = !headerPhase || !(marks[static_cast<size_t>(i)] & kMemberSeen);
     CZuDV* mv = sv->GetOrCreateSubVal(i, DecodeChildFlags(sv));
     int32_t n = 0;
     if (rep && !first)
@@ -388,7 +459,7 @@ BOOL CTextPDU::DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString&
             pos = p0;
         }
     }
-    if (first) seen.push_back(i);
+    if (first) marks[static_cast<size_t>(i)] |= kMemberSeen;
     return result;
 }
 
@@ -407,8 +478,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
     const int32_t m = GetMbrCount();
     const int32_t n = text.GetLength();
     const DWORD cf = DecodeChildFlags(sv);
-    std::vector<int32_t> seen;
-    std::vector<uint8_t> decoded(static_cast<size_t>(m), 0);
+    std::vector<uint8_t> marks(static_cast<size_t>(m), 0);
     int32_t idx = 0;
     BOOL ok = DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1);
     auto positioned = [&]() {
@@ -426,13 +496,12 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             if (kind == ZU_MBR_MANDATORY)
                 doIt = true;
             else if (kind == ZU_MBR_OPTIONAL)
-                doIt = !(body && !ieOf(i)) && pos < n &&
-                       MatchHeader(ieOf(i), m_mbrTypes[static_cast<size_t>(i)], text, pos);
+                doIt = !(body && !ieOf(i)) && pos < n && HeaderLineMatches(GetNameKeys(), i, text, pos);
             else
                 doIt = sv->GetSubVal(i) != nullptr;
             if (doIt) {
-                if (!DecodeMember(sv, i, text, pos, trace, base, flags, FALSE, seen)) return false;
-                decoded[static_cast<size_t>(i)] = 1;
+                if (!DecodeMember(sv, i, text, pos, trace, base, flags, FALSE, marks)) return false;
+                marks[static_cast<size_t>(i)] |= kMemberDecoded;
             }
             sv->UpdateCondMbrs(i, cf);
             if (doIt && (m_dwPDUFlags & ZU_TXTPDU_ELEMS_SEPARATE) && !positioned()) return false;
@@ -453,9 +522,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
             int32_t found = -1;
             const std::vector<CNameKey>& keys = GetNameKeys();
             const auto tryMember = [&](int32_t j) {
-                if ((static_cast<size_t>(j) >= keys.size() || KeyMatches(keys[static_cast<size_t>(j)], text, pos)) &&
-                    MatchHeader(ieOf(j), m_mbrTypes[static_cast<size_t>(j)], text, pos))
-                    found = j;
+                if (HeaderLineMatches(keys, j, text, pos)) found = j;
             };
             if (c >= 0 && c < 256) {
                 // Only the members whose name can begin with the line's first octet, in order;
@@ -472,11 +539,11 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
                     tryMember(j);
             }
             if (found >= 0) {
-                if (!DecodeMember(sv, found, text, pos, trace, base, flags, TRUE, seen)) {
+                if (!DecodeMember(sv, found, text, pos, trace, base, flags, TRUE, marks)) {
                     ok = FALSE;
                     break;
                 }
-                decoded[static_cast<size_t>(found)] = 1;
+                marks[static_cast<size_t>(found)] |= kMemberDecoded;
                 sv->UpdateCondMbrs(found, cf);
                 if ((m_dwPDUFlags & ZU_TXTPDU_ELEMS_SEPARATE) && !positioned()) {
                     ok = FALSE;
@@ -520,7 +587,7 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
     if (ok) {
         // A missing mandatory header is reported whatever was reported before it.
         for (int32_t i = StartLineEnd(); i < HeaderEndIdx(); ++i) {
-            if (GetMbr(i).nKind != ZU_MBR_MANDATORY || decoded[static_cast<size_t>(i)]) continue;
+            if (GetMbr(i).nKind != ZU_MBR_MANDATORY || (marks[static_cast<size_t>(i)] & kMemberDecoded)) continue;
             CZuDV* mv = sv->GetOrCreateSubVal(i, cf);
             AttachRawText(m_mbrTypes[static_cast<size_t>(i)], mv, CZuCharString(), 0, 0, -1);
             trace.SetError(ZU_ERR_MANDATORY_MISSING, pos, GetMbr(i).GetId());

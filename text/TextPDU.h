@@ -26,8 +26,9 @@ class CTextIE
 {
 public:
     virtual ~CTextIE() = default;
-    // Whether the header's leading elements (its name) match at the position.
-    virtual BOOL MatchName(const CZuTextType* type, const CZuCharString& text, int32_t pos) const;
+    // Whether the header's leading elements (its name) match at the position. A message answers
+    // this from the name's literals alone where they decide it (see CTextPDU::CNameKey).
+    BOOL MatchName(const CZuTextType* type, const CZuCharString& text, int32_t pos) const;
     virtual BOOL IsTextIE() const { return TRUE; }
     // Decodes one occurrence of the header; a second occurrence fails with 62018.
     virtual BOOL DecodeRepetition(const CZuTextType* type, CZuDV* val, const CZuCharString& text, int32_t& pos,
@@ -99,7 +100,7 @@ public:
                           int32_t version) const override;
 
     virtual CTextIE* GetTextIE(CZuTextType* type) const;
-    virtual BOOL MatchHeader(const CTextIE* ie, const CZuTextType* type, const CZuCharString& text, int32_t pos) const;
+    BOOL MatchHeader(const CTextIE* ie, const CZuTextType* type, const CZuCharString& text, int32_t pos) const;
     virtual BOOL SkipHeaderLine(const CZuCharString& text, int32_t& pos) const;
 
     // Building.
@@ -122,28 +123,37 @@ public:
     BOOL HasUnorderedMbrs() const override { return m_nHeaderEnd >= 0; }
 
 protected:
+    // What one decode knows of each member: tried once (a later line is a repetition), decoded.
+    static constexpr uint8_t kMemberSeen = 0x1;
+    static constexpr uint8_t kMemberDecoded = 0x2;
     // Decodes one member; answers whether it counts as decoded.
     BOOL DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
-                      int32_t base, DWORD flags, BOOL headerPhase, std::vector<int32_t>& seen) const;
+                      int32_t base, DWORD flags, BOOL headerPhase, std::vector<uint8_t>& marks) const;
     BOOL IsRepeatedHeader(int32_t i) const;
     // Keeps the header face of the member just added (null: none) and its attribute bit.
     void RecordHeaderIE(CTextIE* ie, BOOL attrOption);
     int32_t HeaderEndIdx() const { return m_nHeaderEnd >= 0 ? m_nHeaderEnd : GetMbrCount(); }
     int32_t StartLineEnd() const { return m_nFirstHeader >= 0 ? m_nFirstHeader : GetMbrCount(); }
 
-    // The literal that a header's leading elements begin with (a mandatory token of one
-    // literal), to pass over headers whose names cannot match without decoding their elements.
+    // The literals that a header's leading elements begin with (mandatory tokens of one literal
+    // each, such as the name and its colon), to pass over headers whose names cannot match
+    // without decoding their elements. Where every leading element past them always matches
+    // (optional, or white space that may be empty) the literals decide the match alone.
     struct CNameKey
     {
+        // Letters of literals without case are kept in upper case, marked in fold.
         std::string text;
-        bool caseInsensitive = false;
+        std::string fold;
         bool known = false;
+        bool decides = false;
         bool repeated = false;
     };
     const std::vector<CNameKey>& GetNameKeys() const;
     static bool KeyMatches(const CNameKey& key, const CZuCharString& text, int32_t pos);
+    // Whether a header line at the position is member i (its key, then its leading elements).
+    BOOL HeaderLineMatches(const std::vector<CNameKey>& keys, int32_t i, const CZuCharString& text, int32_t pos) const;
     // The members a header line may be, by the line's first octet: the members whose key
-    // begins with that octet (either case for a key without case) and those without a key, in
+    // begins with that octet (either case for a letter without case) and those without a key, in
     // member order; made with the keys.
     struct CFirstOctetIndex
     {

@@ -56,6 +56,25 @@ void CZuDVCharStr::SetChars(const CZuCharString& text)
     MarkChanged(1);
 }
 
+void CZuDVCharStr::SetCharsMid(const CZuCharString& text, int32_t start, int32_t count)
+{
+    if (start < 0 || start > text.GetLength()) AfxThrowInvalidArgException();
+    if (count == -1) count = text.GetLength() - start;
+    if (count < 0 || count > text.GetLength() - start) AfxThrowInvalidArgException();
+    if (m_text.GetLength() != count || !text.CompareMid(m_text, true, start, count)) {
+        ZuCheckHugeDV(this, count, kCharStrLimit, LastSizeDC());
+        if (m_text.IsWide()) {
+            // A copy replaces the code form as SetChars does.
+            CZuCharString part;
+            part.AssignMid(text, start, count);
+            m_text = part;
+        } else {
+            m_text.AssignMid(text, start, count);
+        }
+    }
+    MarkChanged(1);
+}
+
 void CZuDVCharStr::SetSize(int32_t size)
 {
     if (size < 0) AfxThrowInvalidArgException();

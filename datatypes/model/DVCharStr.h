@@ -23,6 +23,9 @@ public:
     // Sets the text when it differs: checks the large-value limit, copies, marks changed (also
     // while notification is suspended).
     void SetChars(const CZuCharString& text);
+    // The same for count characters of a text from start, copied once (decoders set a value
+    // from the part of the text they read).
+    void SetCharsMid(const CZuCharString& text, int32_t start, int32_t count);
     // The characters become count characters of the source from start (-1: to its end).
     void SetMid(const CZuDVCharStr* source, int32_t start, int32_t count);
     const CZuCharString& GetChars() const { return m_text; }

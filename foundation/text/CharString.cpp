@@ -117,7 +117,11 @@ void CZuCharString::AssignMid(const CZuCharString& source, int32_t start, int32_
     }
     CheckRange(source.GetLength(), start, count);
     if (!source.IsWide()) {
-        // A narrow source keeps this string's form.
+        // A narrow source keeps this string's form; the narrow form takes the bytes in one copy.
+        if (!IsWide()) {
+            m_str.str().assign(source.m_str.str(), static_cast<size_t>(start), static_cast<size_t>(count));
+            return;
+        }
         *this = CString(source.m_str.Mid(start, count));
         return;
     }

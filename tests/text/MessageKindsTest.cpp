@@ -144,6 +144,43 @@ TEST(TextFastElements, RestOfLineAndWhiteSpace)
     EXPECT_EQ("", Encode(optional, w.get()));
 }
 
+TEST(TextFastElements, FoldedRestOfLineEndsAlikeInNarrowAndCodeForms)
+{
+    struct
+    {
+        const char* text;
+        const char* value;
+        int32_t end;
+    } cases[] = {
+        {"a\rb\r\nX", "a\rb", 3},           // a lone CR belongs to the value
+        {"a\r\r\n b\r\nX", "a\r\r\n b", 6}, // folded over a line end with two CRs
+        {"a\n\tb\nX", "a\n\tb", 4},         // and over a bare LF
+        {"abc", "abc", 3},                  // to the end of the text
+        {"abc\r", "abc\r", 4},              // a CR at the end
+        {"ab\r\n", "ab", 2},                // a line end at the end is not folded
+        {"ab\r\n\r\n x", "ab", 2},          // nor one before an empty line
+    };
+    CTextFastAny folded(FALSE, FALSE, TRUE);
+    for (const auto& c : cases) {
+        for (bool wide : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (wide ? " (codes)" : ""));
+            CZuCharString text(c.text);
+            if (wide) text.Widen();
+            auto v = NewVal(folded);
+            CZuTextType::ErrorTrace trace;
+            int32_t pos = 0;
+            EXPECT_TRUE(DecodeTextAt(&folded, v.get(), text, pos, trace, -1, 0));
+            EXPECT_EQ(c.end, pos);
+            const CZuCharString& got = ZuAsCharStrDV(v.get())->GetChars();
+            std::string value;
+            for (int32_t i = 0; i < got.GetLength(); ++i)
+                value += static_cast<char>(got.GetAt(i));
+            EXPECT_EQ(c.value, value);
+            EXPECT_EQ(wide, got.IsWide());
+        }
+    }
+}
+
 // Address texts.
 
 TEST(TextAddresses, IPv4AndIPv6AsTheSystemReadsThem)

@@ -148,3 +148,93 @@ TEST(TextPDU, HeaderLinesFindTheirMemberByAnyCaseOfTheirFirstOctet)
         }
     }
 }
+
+namespace {
+
+// Headers whose names decide their lines in different ways: a name without case, one with case
+// beside a longer name without case that it begins, and a name whose colon must be followed by
+// white space (its leading elements decide, not its literals alone).
+struct CNameCaseGrammar : CRequestGrammarPieces
+{
+    CTextFastLWS requiredWs{FALSE, FALSE, FALSE};
+    CZuTextTypeToken exactName{8, TRUE};
+    CIMFMessage message;
+
+    CNameCaseGrammar()
+    {
+        exactName.AddLiteral(nullptr, CZuCharString("Exact"), TRUE);
+        message.AddMember("Request-Line", &requestLine, FALSE);
+        message.BeginHeaders();
+        auto exact = std::make_unique<CTextIEStruct>();
+        exact->AddLeadingElem(&exactName, 0);
+        exact->AddLeadingElem(&colon, 0);
+        exact->AddLeadingElem(&ows, 0);
+        exact->AddMember("value", &value);
+        message.AddMember("Exact", exact.get(), TRUE);
+        headers.push_back(std::move(exact));
+        message.AddMember("Exactly", ValueHeader("Exactly"), TRUE);
+        auto* spaced = Header<CTextIEStruct>("Spaced");
+        spaced->RemoveElem(2);
+        spaced->AddLeadingElem(&requiredWs, 0);
+        spaced->AddMember("value", &value);
+        message.AddMember("Spaced", spaced, TRUE);
+        message.AddMember("Host", ValueHeader("Host"), TRUE);
+        message.EndHeaders();
+        message.SetExtensionRule(&extension);
+        message.CZuTextTypeStruct::AddMember("body", &body);
+    }
+};
+
+} // namespace
+
+TEST(TextPDU, HeaderLinesMatchTheWholeNameWithItsCaseAndItsColon)
+{
+    struct CCase
+    {
+        const char* line;
+        const char* member; // null: the line goes to the unrecognised lines
+        const char* value;  // the member's (or the unrecognised line's) value
+    };
+    const CCase cases[] = {
+        {"Exact: 1", "Exact", "1"},
+        {"exact: 1", nullptr, "1"}, // the name has case; no other header takes it
+        {"EXACT:1", nullptr, "1"},
+        {"Exactly: 2", "Exactly", "2"},            // begins with the name that has case
+        {"eXACTLY:2", "Exactly", "2"},             // and has none itself
+        {"Exactlyx: 3", nullptr, "3"},             // a longer name than any header's
+        {"Exac: 4", nullptr, "4"},                 // a shorter one
+        {"Spaced: 5", "Spaced", "5"},              // white space after the colon, as the header asks
+        {"spaced:\t5", "Spaced", "5"},             // a tab is white space too
+        {"Spaced:5", nullptr, "5"},                // none: the name alone does not decide
+        {"Host:h", "Host", "h"},                   // white space after the colon that may be empty
+        {"HOST:   h", "Host", "h"},                // or longer
+        {"Host: a,\r\n b", "Host", "a,\r\n b"},    // a folded value
+        {"X-Fold: a\r\n\tb", nullptr, "a\r\n\tb"}, // on an unrecognised line too
+    };
+    CNameCaseGrammar g;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto v = NewVal(g.message);
+        CZuExceptions errors;
+        const std::string text = std::string("GET /x HTTP/1.1\r\n") + c.line + "\r\n\r\n";
+        EXPECT_EQ(0, Decode(g.message, v.get(), text, errors, ZU_TXT_KEEP_FORM));
+        const CZuDVStructured* sv = Struct(v.get());
+        int32_t present = 0;
+        for (const char* m : {"Exact", "Exactly", "Spaced", "Host"})
+            if (sv->GetSubValByName(m)) ++present;
+        const CZuDVArray* ext = CTextPDU::GetExtList(v.get());
+        if (c.member) {
+            const auto* h = Struct(sv->GetSubValByName(c.member));
+            ASSERT_NE(nullptr, h);
+            EXPECT_EQ(1, present);
+            EXPECT_TRUE(!ext || ext->GetSize() == 0);
+            EXPECT_EQ(c.value, Chars(h->GetSubValByName("value")));
+        } else {
+            EXPECT_EQ(0, present);
+            ASSERT_NE(nullptr, ext);
+            ASSERT_EQ(1, ext->GetSize());
+            EXPECT_EQ(c.value, Chars(Struct(ext->GetElement(0))->GetSubValByName("value")));
+        }
+        EXPECT_EQ(text, Encode(g.message, v.get(), ZU_TXT_KEEP_FORM));
+    }
+}
