@@ -18,6 +18,9 @@ public:
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // The decoding from member from on: the members before it are mandatory, present and decoded,
+    // ending at pos (the conditional members they govern are updated as the whole decoding does).
+    void DecodeMbrsFrom(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t from) const;
 
     // Nonzero: optional members are decided by the remaining data.
     int32_t m_nTrailingOpts = 1;
