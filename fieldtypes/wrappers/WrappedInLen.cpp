@@ -1,5 +1,7 @@
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
+#include "datatypes/encoding/PlainIntegerClasses.h"
+
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/trace/Trace.h"
 
@@ -8,6 +10,10 @@
 using namespace fieldtypes;
 
 namespace {
+
+// Computed lengths decode as plain integers do: their class changes only the check of an unset
+// value.
+const bool g_autoCalcDecodesPlain = ZuDecodesAsPlainInteger(typeid(CAutoCalcInt));
 
 // The number of ancestors of a value: the element count of its absolute path.
 int32_t DepthOf(const CZuDV* val)

@@ -645,3 +645,21 @@ TEST(SpreadTypes, ElementsMadeInOneStepEqualElementsAppendedOneByOne)
             }
     EXPECT_GT(compared, 300);
 }
+
+// A value decoded again from data that differs only in its length (and the stray octets that the
+// length takes in) encodes the new octets, never those cached from the earlier decoding.
+TEST(LengthWrapper, ReusedValueEncodesTheLengthsOfItsLatestDecoding)
+{
+    CStyleScope style(1);
+    CLenTypes t;
+    CWrapInLen<CStructWithTrailingOpts> st;
+    st.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(st, "A", t.u8);
+    auto v = NewDV(st);
+    const std::vector<int> wires[] = {{1, 5}, {2, 5, 9}, {1, 5}, {3, 5, 9, 8}, {3, 5, 9, 8}, {2, 5, 7}, {1, 5}};
+    for (const std::vector<int>& w : wires) {
+        EXPECT_TRUE(Decode(v.get(), FromOctets(w)).empty());
+        EXPECT_EQ(Octets(Encode(v.get())), w);
+        EXPECT_EQ(GetInt(v.get(), "Length"), w[0]);
+    }
+}
