@@ -190,7 +190,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         } else if (sv->GetSubVal(i)) {
             DecodeMbr(sv, i, in, pos, opts, pending);
         }
-        UpdateCondMbrs(sv, i);
+        UpdateCondMbrs(sv, i, m);
     }
 
     if (IsExtensible() && !(fmt & ZU_TLV_ANY_ORDER)) {
@@ -251,7 +251,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
                 }
                 seen.push_back(m);
                 isSeen[static_cast<size_t>(m)] = 1;
-                UpdateCondMbrs(sv, m);
+                UpdateCondMbrs(sv, m, GetMbr(m));
             } else if (IsExtensible()) {
                 CZuDVArray* list = ExtList(sv);
                 if (!list) break;

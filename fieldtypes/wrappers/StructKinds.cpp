@@ -29,7 +29,7 @@ void CStructWithTrailingOpts::DecodeMbrsFrom(CZuDV* val, const CZuBitString& bit
     auto* sv = static_cast<CZuDVStructured*>(val);
     const UINT len = bits.GetLengthInBits();
     for (int32_t i = 0; i < from && i < GetMbrCount(); ++i)
-        UpdateCondMbrs(sv, i);
+        UpdateCondMbrs(sv, i, GetMbr(i));
     for (int32_t i = from < 0 ? 0 : from; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
         if (m.nKind == ZU_MBR_OPTIONAL && m_nTrailingOpts) {
@@ -41,7 +41,7 @@ void CStructWithTrailingOpts::DecodeMbrsFrom(CZuDV* val, const CZuBitString& bit
             sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
         }
         if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(bits, pos, opts);
-        UpdateCondMbrs(sv, i);
+        UpdateCondMbrs(sv, i, m);
     }
 }
 

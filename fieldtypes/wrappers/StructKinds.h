@@ -85,6 +85,12 @@ inline DWORD MbrCreationFlags(const CZuDV* val)
 
 // Re-evaluates the conditional members that member idx governs.
 void UpdateCondMbrs(CZuDVStructured* val, int32_t idx);
+// As above for member m (member idx of the value's descriptor): nothing to do when it governs no
+// member.
+inline void UpdateCondMbrs(CZuDVStructured* val, int32_t idx, const CZuDTDMembered::CMbr& m)
+{
+    if (m.pAttrs && !m.pAttrs->linked.empty()) UpdateCondMbrs(val, idx);
+}
 
 // A member named by its identifier. The name is resolved to the member's index at use; the
 // index is kept until the member table changes its size (definitions add members while they
