@@ -15,18 +15,6 @@ inline std::atomic<int> g_count{0};
 
 } // namespace zuplainint
 
-// Names a descriptor class whose values decode as plain integers; false when the list is full.
-inline bool ZuDecodesAsPlainInteger(const std::type_info& cls)
-{
-    const int n = zuplainint::g_count.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i)
-        if (zuplainint::g_classes[i].load(std::memory_order_acquire) == &cls) return true;
-    const int at = zuplainint::g_count.fetch_add(1, std::memory_order_acq_rel);
-    if (at >= zuplainint::kMaxClasses) return false;
-    zuplainint::g_classes[at].store(&cls, std::memory_order_release);
-    return true;
-}
-
 // Whether the class was named by ZuDecodesAsPlainInteger.
 inline bool ZuIsPlainIntegerClass(const std::type_info& cls)
 {
@@ -35,4 +23,14 @@ inline bool ZuIsPlainIntegerClass(const std::type_info& cls)
     for (int i = 0; i < n; ++i)
         if (zuplainint::g_classes[i].load(std::memory_order_acquire) == &cls) return true;
     return false;
+}
+
+// Names a descriptor class whose values decode as plain integers; false when the list is full.
+inline bool ZuDecodesAsPlainInteger(const std::type_info& cls)
+{
+    if (ZuIsPlainIntegerClass(cls)) return true;
+    const int at = zuplainint::g_count.fetch_add(1, std::memory_order_acq_rel);
+    if (at >= zuplainint::kMaxClasses) return false;
+    zuplainint::g_classes[at].store(&cls, std::memory_order_release);
+    return true;
 }
