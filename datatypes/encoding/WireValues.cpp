@@ -7,6 +7,7 @@
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
+#include "datatypes/encoding/PlainIntegerClasses.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
@@ -204,7 +205,8 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return false;
     auto* iv = static_cast<CZuDVInteger*>(val);
     const CZuDTDInteger* dtd = iv->GetIntegerDTD();
-    if (dtd->Kind() != ZuDTDKind::integer || &typeid(*dtd) != &typeid(CZuDTDInteger) ||
+    if (dtd->Kind() != ZuDTDKind::integer ||
+        (&typeid(*dtd) != &typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(typeid(*dtd))) ||
         (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
         return false;
     const int32_t w = dtd->GetBitWidth();

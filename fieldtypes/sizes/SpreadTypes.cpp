@@ -2,6 +2,8 @@
 
 #include "fieldtypes/wrappers/StructKinds.h"
 
+#include <typeinfo>
+
 using namespace fieldtypes;
 
 namespace fieldtypes {
@@ -113,13 +115,61 @@ CSpreadCharStr* CSpreadCharStr::GetShared()
 
 // Array.
 
+namespace {
+
+// Arrays of at most this many elements are made in one step (the size above which a value's
+// size is checked against its limits).
+constexpr UINT kAllAtOnceLimit = 4096;
+
+// The width of an integer of the plain integer class, 0 for any other type.
+int32_t PlainIntegerBits(const CZuDTD* dtd)
+{
+    if (typeid(*dtd) != typeid(CZuDTDInteger)) return 0;
+    return dtd->AsInteger()->GetBitWidth();
+}
+
+// The size in bits of an element that decodes to the same size each time and that only the end
+// of the data can stop: a plain integer, or a plain structure of mandatory plain integers; 0 for
+// any other element.
+int32_t FixedElementBits(const CZuDTD* dtd)
+{
+    if (!dtd) return 0;
+    if (typeid(*dtd) == typeid(CZuDTDInteger)) return PlainIntegerBits(dtd);
+    if (typeid(*dtd) != typeid(CZuDTDStruct)) return 0;
+    const CZuDTDStruct* st = const_cast<CZuDTD*>(dtd)->AsStruct();
+    int32_t bits = 0;
+    for (int32_t i = 0; i < st->GetMbrCount(); ++i) {
+        const CZuDTDMembered::CMbr& m = st->GetMbr(i);
+        const int32_t w = m.nKind == ZU_MBR_MANDATORY ? PlainIntegerBits(m.pDTD) : 0;
+        if (w <= 0) return 0;
+        bits += w;
+    }
+    return bits;
+}
+
+} // namespace
+
 CSpreadArray::CSpreadArray(CZuDTD* elementDTD) : CZuDTDArray(elementDTD, TRUE) {}
 
 void CSpreadArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
     auto* av = static_cast<CZuDVArray*>(val);
-    av->SetSize(0);
     const UINT end = bits.GetLengthInBits();
+    // Elements of one fixed size that only the end of the data can stop are made in one step,
+    // as many as begin before the end (the last may be cut, as one by one).
+    const int32_t size = FixedElementBits(GetElementDTD());
+    if (size > 0 && pos >= 0) {
+        const UINT left = RemainingBits(bits, pos);
+        const UINT count = (left + static_cast<UINT>(size) - 1) / static_cast<UINT>(size);
+        if (count <= kAllAtOnceLimit) {
+            av->SetSize(0);
+            av->SetSize(static_cast<int32_t>(count));
+            for (int32_t k = 0; k < static_cast<int32_t>(count); ++k)
+                av->GetElement(k)->DecodeSpecific(bits, pos, opts);
+            return;
+        }
+    }
+    av->SetSize(0);
     while (pos >= 0 && static_cast<UINT>(pos) < end) {
         const int32_t before = pos;
         AppendElem(av)->DecodeSpecific(bits, pos, opts);

@@ -191,8 +191,13 @@ int32_t CTLVIEContainer::FindIEMbr(const CZuDTDMembered* owner, const CZuBitStri
         if (iei < 0) return -1;
         const auto it = m_ieiMap.find(iei);
         if (it == m_ieiMap.end()) return -1;
-        for (int32_t idx : it->second)
+        for (int32_t idx : it->second) {
+            // A member whose identifier reads the same bits in the same way is there: its
+            // identifier is the one just peeked.
+            const CIEInfo* info = GetIEInfo(idx);
+            if (info && !info->pComplexIE && info->pIdIE && info->nIEI == iei && ReadsAlike(*info)) return idx;
             if (IsMbrIEAt(idx, in, pos)) return idx;
+        }
         return -1;
     }
     const int32_t first = m_nFirstIE < 0 ? 0 : m_nFirstIE;
@@ -200,6 +205,15 @@ int32_t CTLVIEContainer::FindIEMbr(const CZuDTDMembered* owner, const CZuBitStri
     for (int32_t i = first; i <= last; ++i)
         if (IsMbrIEAt(i, in, pos)) return i;
     return -1;
+}
+
+bool CTLVIEContainer::ReadsAlike(const CIEInfo& info) const
+{
+    const CZuDTDInteger* a = info.pIEIType;
+    const CZuDTDInteger* b = m_pIEIType;
+    if (!a || !b || info.nIEIBitOffset != m_nIEIBitOffset) return false;
+    return a == b || (a->GetBitWidth() == b->GetBitWidth() && (a->GetOrderCode() == 1) == (b->GetOrderCode() == 1) &&
+                      !a->IsUnsigned() == !b->IsUnsigned());
 }
 
 void CTLVIEContainer::SetGenericIEDTD(CZuDTD* type)

@@ -82,6 +82,9 @@ public:
 
 protected:
     void SetGenericIEDTD(CZuDTD* type);
+    // Whether the member's identifier type reads an identifier as the IEI map's type does (same
+    // offset, width, bit order and sign), so that both read the same value at any position.
+    bool ReadsAlike(const CIEInfo& info) const;
     // Records member d of the owner (RegisterMbr for the member about to be appended).
     void RegisterAt(CZuDTDMembered* owner, int32_t d, CZuDTD* type, BOOL isIE);
     // After a deep clone the member types are the clone's own: the tables, the model and the

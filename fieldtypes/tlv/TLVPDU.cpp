@@ -1,6 +1,7 @@
 #include "fieldtypes/tlv/TLVPDU.h"
 
 #include "datatypes/encoding/WireCoding.h"
+#include "datatypes/paths/ScratchList.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         } else if (sv->GetSubVal(i)) {
             DecodeMbr(sv, i, in, pos, opts, pending);
         }
-        UpdateCondMbrs(sv, i);
+        UpdateCondMbrs(sv, i, m);
     }
 
     if (IsExtensible() && !(fmt & ZU_TLV_ANY_ORDER)) {
@@ -210,8 +211,12 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
             }
         }
         const int32_t last = m_nLastIE == -1 ? n - 1 : std::min(m_nLastIE, n - 1);
-        std::vector<int32_t> seen;
-        std::vector<char> isSeen(static_cast<size_t>(std::max(n, 0)), 0);
+        // The thread's working lists: a decode allocates nothing for them once they have grown.
+        CZuScratchVector<int32_t> seenList;
+        CZuScratchVector<char> isSeenList;
+        std::vector<int32_t>& seen = *seenList;
+        std::vector<char>& isSeen = *isSeenList;
+        isSeen.assign(static_cast<size_t>(std::max(n, 0)), 0);
         const bool interleaved = (fmt & ZU_TLV_INTERLEAVED) != 0;
         for (;;) {
             const int32_t start = pos;
@@ -246,7 +251,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
                 }
                 seen.push_back(m);
                 isSeen[static_cast<size_t>(m)] = 1;
-                UpdateCondMbrs(sv, m);
+                UpdateCondMbrs(sv, m, GetMbr(m));
             } else if (IsExtensible()) {
                 CZuDVArray* list = ExtList(sv);
                 if (!list) break;

@@ -20,9 +20,17 @@ CStructWithTrailingOpts::CStructWithTrailingOpts() = default;
 
 void CStructWithTrailingOpts::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
+    DecodeMbrsFrom(val, bits, pos, opts, 0);
+}
+
+void CStructWithTrailingOpts::DecodeMbrsFrom(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
+                                             int32_t from) const
+{
     auto* sv = static_cast<CZuDVStructured*>(val);
     const UINT len = bits.GetLengthInBits();
-    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+    for (int32_t i = 0; i < from && i < GetMbrCount(); ++i)
+        UpdateCondMbrs(sv, i, GetMbr(i));
+    for (int32_t i = from < 0 ? 0 : from; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
         if (m.nKind == ZU_MBR_OPTIONAL && m_nTrailingOpts) {
             if (pos >= 0 && static_cast<UINT>(pos) < len)
@@ -33,7 +41,7 @@ void CStructWithTrailingOpts::DecodeValSpecific(CZuDV* val, const CZuBitString& 
             sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
         }
         if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(bits, pos, opts);
-        UpdateCondMbrs(sv, i);
+        UpdateCondMbrs(sv, i, m);
     }
 }
 

@@ -18,6 +18,9 @@ public:
     void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override;
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
+    // The decoding from member from on: the members before it are mandatory, present and decoded,
+    // ending at pos (the conditional members they govern are updated as the whole decoding does).
+    void DecodeMbrsFrom(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t from) const;
 
     // Nonzero: optional members are decided by the remaining data.
     int32_t m_nTrailingOpts = 1;
@@ -82,6 +85,12 @@ inline DWORD MbrCreationFlags(const CZuDV* val)
 
 // Re-evaluates the conditional members that member idx governs.
 void UpdateCondMbrs(CZuDVStructured* val, int32_t idx);
+// As above for member m (member idx of the value's descriptor): nothing to do when it governs no
+// member.
+inline void UpdateCondMbrs(CZuDVStructured* val, int32_t idx, const CZuDTDMembered::CMbr& m)
+{
+    if (m.pAttrs && !m.pAttrs->linked.empty()) UpdateCondMbrs(val, idx);
+}
 
 // A member named by its identifier. The name is resolved to the member's index at use; the
 // index is kept until the member table changes its size (definitions add members while they

@@ -1,5 +1,7 @@
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
+#include "datatypes/encoding/PlainIntegerClasses.h"
+
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/trace/Trace.h"
 
@@ -9,6 +11,10 @@ using namespace fieldtypes;
 
 namespace {
 
+// Computed lengths decode as plain integers do: their class changes only the check of an unset
+// value.
+const bool g_autoCalcDecodesPlain = ZuDecodesAsPlainInteger(typeid(CAutoCalcInt));
+
 // The number of ancestors of a value: the element count of its absolute path.
 int32_t DepthOf(const CZuDV* val)
 {
@@ -16,6 +22,25 @@ int32_t DepthOf(const CZuDV* val)
     for (const CZuDV* p = val->GetParent(); p; p = p->GetParent())
         ++k;
     return k;
+}
+
+// A view of the first bits of in (bits never exceeds in's length). When in is a view at a
+// whole octet of the root of its chain, the view hangs from that root at the summed offset, so
+// that reads in nested length-wrapped members go through one view, not one per nesting level.
+void ViewOfStart(CZuBitString& view, const CZuBitString& in, UINT bits)
+{
+    CZuBitString* root = const_cast<CZuBitString*>(&in);
+    uint64_t offset = 0;
+    while (CZuBitString* parent = root->GetParent()) {
+        offset += root->GetBitOffset();
+        root = parent;
+    }
+    if (offset % 8 != 0 || offset > INT32_MAX) {
+        root = const_cast<CZuBitString*>(&in);
+        offset = 0;
+    }
+    view.SetView(root, static_cast<int>(offset));
+    view.SetBitLength(bits);
 }
 
 // The summed widths of the present members after member last, or -1 when a member's position
@@ -384,13 +409,23 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         throw e;
     }
 
-    // Bounded decoding in a view that ends at the end of the covered range.
-    CZuBitString v(const_cast<CZuBitString*>(&in), 0);
-    v.SetBitLength(static_cast<UINT>(end));
-    pos = start;
+    // Bounded decoding in a view that ends at the end of the covered range. When the covered
+    // range follows the leading members directly and those are all mandatory integers (which
+    // read only their own bits, so they would decode to the same values again in the view), the
+    // inner decoding goes on after them; otherwise it starts again at the beginning.
+    CZuBitString v;
+    ViewOfStart(v, in, static_cast<UINT>(end));
+    bool continued = lead == F - 1 && pos == coveredStart;
+    for (int32_t i = 0; i <= lead && continued; ++i) {
+        const CZuDTDMembered::CMbr& m = st->GetMbr(i);
+        continued = m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger() && sv->GetSubVal(i);
+    }
     bool afterWork = true;
     try {
-        DecodeInnerVal(val, v, pos, flags);
+        if (!continued || !DecodeInnerMbrsFrom(val, v, pos, flags, lead + 1)) {
+            pos = start;
+            DecodeInnerVal(val, v, pos, flags);
+        }
     } catch (const CExceptionEx& e) {
         bool drop = false;
         if (IsInsufficientData(e) && T >= 0) {
@@ -405,7 +440,9 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     }
     if (afterWork) {
         if (!(dtdFlags & ZU_LEN_POS_AT_MBRS_END)) {
-            if (!(dtdFlags & ZU_LEN_NO_STRAY)) val->SetStraylerBits(v, pos, FALSE, 0, 0);
+            // Only data left in the view can be stray.
+            if (!(dtdFlags & ZU_LEN_NO_STRAY) && pos >= 0 && static_cast<UINT>(pos) < v.GetLengthInBits())
+                val->SetStraylerBits(v, pos, FALSE, 0, 0);
             pos = static_cast<int32_t>(v.GetLengthInBits());
         }
         if (T >= 0)

@@ -12,6 +12,8 @@
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "foundation/bits/BitOctStrException.h"
 
+#include <type_traits>
+
 // Descriptor flags of the length wrapper.
 constexpr DWORD ZU_LEN_KEEP_LEADING_ERROR = 0x200000; // leading members complete as empty after 61265
 constexpr DWORD ZU_LEN_POS_AT_MBRS_END = 0x400000;    // position stays where the covered members ended
@@ -77,6 +79,13 @@ public:
     virtual void EncodeInnerVal(const CZuDV* val, CZuBitString& out, DWORD flags, CInnerTag = {}) const = 0;
     virtual void DecodeInnerVal(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags,
                                 CInnerTag = {}) const = 0;
+    // The wrapped kind's decoding from member from on, the members before it decoded already
+    // (all mandatory, ending at pos); false when the kind decodes only whole values.
+    virtual bool DecodeInnerMbrsFrom(CZuDV* /*val*/, const CZuBitString& /*in*/, int32_t& /*pos*/, DWORD /*flags*/,
+                                     int32_t /*from*/, CInnerTag = {}) const
+    {
+        return false;
+    }
     // The structure part of the descriptor.
     virtual CZuDTDStruct* GetLenStruct() const = 0;
 
@@ -122,6 +131,16 @@ public:
     void DecodeInnerVal(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags, CInnerTag) const override
     {
         T::DecodeValSpecific(val, in, pos, flags);
+    }
+    bool DecodeInnerMbrsFrom(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags, int32_t from,
+                             CInnerTag) const override
+    {
+        if constexpr (std::is_same_v<T, CStructWithTrailingOpts>) {
+            T::DecodeMbrsFrom(val, in, pos, flags, from);
+            return true;
+        } else {
+            return false;
+        }
     }
     CZuDTDStruct* GetLenStruct() const override { return const_cast<CWrapInLen*>(this); }
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 using namespace ftest;
 
 namespace {
@@ -429,4 +433,233 @@ TEST(StructKinds, NewTrailingOptionalsValueHasNoGap)
     CLenTypes::Add(fit, "B", t.u8, TRUE);
     std::unique_ptr<CZuDV> w(fit.CreateDV(ZU_DV_SAMPLE, nullptr, -1));
     EXPECT_NE(St(w.get())->GetSubVal(1), nullptr);
+}
+
+namespace {
+
+// The length wrapper's decoding that starts the structure again at its first member after the
+// leading members (the reference for the decoding that goes on after them).
+class CRestartingLen : public CWrapInLen<CStructWithTrailingOpts>
+{
+public:
+    bool DecodeInnerMbrsFrom(CZuDV*, const CZuBitString&, int32_t&, DWORD, int32_t, CInnerTag) const override
+    {
+        return false;
+    }
+};
+
+// Length-wrapped structures of one wrapper class W: a leading "Type" that governs a conditional
+// member behind the length, a member that governs another, a nested length-wrapped structure,
+// a trailing optional; a leading octet string (not an integer); a length that covers the member
+// before it.
+template <class W> struct CLeadShapes
+{
+    CLenTypes t;
+    CFixedSizeOctetStr tag{2};
+    W inner;
+    W outer;
+    W tagged;
+    W covering;
+    CLeadShapes()
+    {
+        inner.AddLenMember(CZuIdentified("length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+        CLenTypes::Add(inner, "Kind", t.u8);
+        CLenTypes::Add(inner, "Data", t.u8);
+
+        CLenTypes::Add(outer, "Type", t.u8);
+        outer.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+        CLenTypes::Add(outer, "Flags", t.u8);
+        outer.AddCondMbrIfVal(CZuIdentified("Extra"), &t.u16, "Type", 1, nullptr);
+        outer.AddCondMbrIfVal(CZuIdentified("Flagged"), &t.u8, "Flags", 7, nullptr);
+        CLenTypes::Add(outer, "Inner", inner);
+        CLenTypes::Add(outer, "Tail", t.u8, TRUE);
+
+        CLenTypes::Add(tagged, "Tag", tag);
+        tagged.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+        CLenTypes::Add(tagged, "Value", t.u16);
+        CLenTypes::Add(tagged, "More", t.u8, TRUE);
+
+        CLenTypes::Add(covering, "Type", t.u8);
+        covering.AddLenMember(CZuIdentified("Length"), 8, -1, "Type", nullptr, -1, nullptr, 0);
+        CLenTypes::Add(covering, "Value", t.u16);
+        CLenTypes::Add(covering, "More", t.u8, TRUE);
+    }
+    const CZuDTD* Shape(int k) const
+    {
+        const CZuDTD* shapes[] = {&outer, &tagged, &covering};
+        return shapes[k];
+    }
+};
+
+void DumpTree(const CZuDV* v, std::string& out, int depth)
+{
+    const CZuDV::EncPos p = v->GetEncPos();
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(static_cast<int>(v->Kind())) + " [" +
+           std::to_string(p.valuePos.first) + ".." + std::to_string(p.valuePos.last) + "] " +
+           v->GetDisplayText(TRUE).GetString() + "\n";
+    for (int32_t code : {ZU_IDX_RAW_DATA, ZU_IDX_STRAY, ZU_IDX_STRAY_PAST_END})
+        if (const CZuDV* s = v->GetPseudoSubVal(code)) {
+            out += std::to_string(code);
+            DumpTree(s, out, depth + 1);
+        }
+    if (!v->GetDTD()->AsMembered()) return;
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i) {
+        if (const CZuDV* s = v->GetSubValAt(i))
+            DumpTree(s, out, depth + 1);
+        else
+            out += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "-\n";
+    }
+}
+
+// The tree, the errors and the end position of a decoding.
+std::string DecodeDump(const CZuDTD* dtd, const CZuBitString& bits)
+{
+    auto v = NewDV(*dtd);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    v->Decode(bits, pos, &errors, 0);
+    std::string out = "end " + std::to_string(pos) + "\n";
+    for (int64_t i = 0; i < errors.GetSize(); ++i)
+        out += std::string("error ") + static_cast<const char*>(errors[i]->GetErrorText()) + "\n";
+    DumpTree(v.get(), out, 0);
+    return out;
+}
+
+} // namespace
+
+// Going on after the leading integers gives the tree of decoding the structure again from its
+// start (conditional members that they govern included), for whole, cut and garbled data, read
+// from a string of its own, from a view inside a longer string and from a view of such a view.
+TEST(LengthWrapper, DecodingOnAfterTheLeadingMembersEqualsDecodingFromTheStart)
+{
+    CStyleScope style(1);
+    const CLeadShapes<CWrapInLen<CStructWithTrailingOpts>> going;
+    const CLeadShapes<CRestartingLen> restarting;
+    const std::vector<int> wires[] = {
+        {1, 9, 7, 0xAB, 0xCD, 5, 3, 0x11, 0x22, 0x33, 0x44, 0xEE}, // Extra, Flagged, stray octet in Inner, Tail
+        {0, 6, 2, 3, 9, 1, 2, 3},                                  // neither conditional member, no Tail
+        {0xA0, 0xA1, 3, 0x12, 0x34, 0x56, 0x99},                   // tagged: Value and More
+        {5, 4, 0x12, 0x34, 0x56},                                  // covering: the length counts Type too
+    };
+    const int shapeOf[] = {0, 0, 1, 2};
+    int compared = 0;
+    for (size_t w = 0; w < std::size(wires); ++w) {
+        std::vector<std::vector<int>> inputs;
+        for (size_t cut = 0; cut <= wires[w].size(); ++cut)
+            inputs.emplace_back(wires[w].begin(), wires[w].begin() + static_cast<std::ptrdiff_t>(cut));
+        for (size_t k = 0; k < wires[w].size(); ++k)
+            for (int garble : {0x00, 0xFF, wires[w][k] + 1, wires[w][k] - 1}) {
+                std::vector<int> g = wires[w];
+                g[k] = garble & 0xFF;
+                inputs.push_back(g);
+            }
+        for (const std::vector<int>& in : inputs) {
+            const CZuBitString own = FromOctets(in);
+            const std::string expected = DecodeDump(restarting.Shape(shapeOf[w]), own);
+            SCOPED_TRACE(testing::Message() << "wire " << w << ", " << in.size() << " octets");
+            EXPECT_EQ(DecodeDump(going.Shape(shapeOf[w]), own), expected);
+            // The same octets inside longer strings.
+            std::vector<int> padded = {0x5A, 0x5B, 0x5C};
+            padded.insert(padded.end(), in.begin(), in.end());
+            padded.push_back(0x5D);
+            CZuBitString outer = FromOctets(padded);
+            CZuBitString view(&outer, 16);
+            view.SetBitLength(static_cast<UINT>(in.size() * 8 + 8));
+            CZuBitString inView(&view, 8);
+            inView.SetBitLength(static_cast<UINT>(in.size() * 8));
+            EXPECT_EQ(DecodeDump(going.Shape(shapeOf[w]), inView), expected);
+            EXPECT_EQ(DecodeDump(restarting.Shape(shapeOf[w]), inView), expected);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 100);
+}
+
+namespace {
+
+// The spread array's decoding that appends its elements one at a time (the reference for the
+// decoding that makes elements of a fixed size in one step).
+class COneByOneArray : public CSpreadArray
+{
+public:
+    using CSpreadArray::CSpreadArray;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        auto* av = static_cast<CZuDVArray*>(val);
+        av->SetSize(0);
+        while (pos >= 0 && static_cast<UINT>(pos) < bits.GetLengthInBits()) {
+            const int32_t before = pos;
+            fieldtypes::AppendElem(av)->DecodeSpecific(bits, pos, opts);
+            if (pos <= before) break;
+        }
+    }
+};
+
+// Length-wrapped lists of one array class A over 16-bit integers, pairs of integers, structures
+// with an optional member and computed integers (the last two made one by one by both).
+template <class A> struct CListShapes
+{
+    CLenTypes t;
+    CAutoCalcInt computed{FALSE, 16, TRUE, 0};
+    CZuDTDStruct pair;
+    CZuDTDStruct withOptional;
+    A u16s{&t.u16};
+    A pairs{&pair};
+    A optionals{&withOptional};
+    A computeds{&computed};
+    CWrapInLen<CStructWithTrailingOpts> lists[4];
+    CListShapes()
+    {
+        CLenTypes::Add(pair, "A", t.u8);
+        CLenTypes::Add(pair, "B", t.u16);
+        CLenTypes::Add(withOptional, "A", t.u8);
+        CLenTypes::Add(withOptional, "B", t.u8, TRUE);
+        A* arrays[] = {&u16s, &pairs, &optionals, &computeds};
+        for (int k = 0; k < 4; ++k) {
+            lists[k].AddLenMember(CZuIdentified("length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+            CLenTypes::Add(lists[k], "Items", *arrays[k]);
+        }
+    }
+};
+
+} // namespace
+
+// Elements of a fixed size made in one step decode as when appended one at a time: whole lists,
+// lists whose last element is cut by the length or by the end of the data, empty lists.
+TEST(SpreadTypes, ElementsMadeInOneStepEqualElementsAppendedOneByOne)
+{
+    CStyleScope style(1);
+    const CListShapes<CSpreadArray> made;
+    const CListShapes<COneByOneArray> appended;
+    const std::vector<int> wire = {9, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0xAA};
+    int compared = 0;
+    for (int k = 0; k < 4; ++k)
+        for (size_t cut = 0; cut <= wire.size(); ++cut)
+            for (int length : {wire[0], 0, 1, 2, 3, 6, 8, 10}) {
+                std::vector<int> in(wire.begin(), wire.begin() + static_cast<std::ptrdiff_t>(cut));
+                if (!in.empty()) in[0] = length;
+                SCOPED_TRACE(testing::Message() << "list " << k << ", " << cut << " octets, length " << length);
+                const CZuBitString bits = FromOctets(in);
+                EXPECT_EQ(DecodeDump(&made.lists[k], bits), DecodeDump(&appended.lists[k], bits));
+                ++compared;
+            }
+    EXPECT_GT(compared, 300);
+}
+
+// A value decoded again from data that differs only in its length (and the stray octets that the
+// length takes in) encodes the new octets, never those cached from the earlier decoding.
+TEST(LengthWrapper, ReusedValueEncodesTheLengthsOfItsLatestDecoding)
+{
+    CStyleScope style(1);
+    CLenTypes t;
+    CWrapInLen<CStructWithTrailingOpts> st;
+    st.AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+    CLenTypes::Add(st, "A", t.u8);
+    auto v = NewDV(st);
+    const std::vector<int> wires[] = {{1, 5}, {2, 5, 9}, {1, 5}, {3, 5, 9, 8}, {3, 5, 9, 8}, {2, 5, 7}, {1, 5}};
+    for (const std::vector<int>& w : wires) {
+        EXPECT_TRUE(Decode(v.get(), FromOctets(w)).empty());
+        EXPECT_EQ(Octets(Encode(v.get())), w);
+        EXPECT_EQ(GetInt(v.get(), "Length"), w[0]);
+    }
 }

@@ -491,3 +491,31 @@ TEST(TLVPDU, DeepCloneOutlivesItsOriginal)
     EXPECT_TRUE(Decode(x.get(), FromOctets(IE8(8, {1}))).empty());
     EXPECT_EQ(static_cast<CZuDVUnion*>(x.get())->GetChosen(), -1);
 }
+
+// In IEI-map decoding, a member whose identifier has the peeked value but is read otherwise than
+// the map reads identifiers (here 16 bits against 8) is present only when its own reading says so.
+TEST(TLVPDU, MapMembersWithOtherIdentifierWidthsAreReadTheirOwnWay)
+{
+    CTLVKit kit;
+    CTLVPDU pdu(0xF0000);
+    pdu.AddOptionalIE(CZuIdentified("X"), kit.IE(5, "X"));
+    pdu.AddOptionalIE(CZuIdentified("W"), kit.IE(1, "W", 16));
+    pdu.AddOptionalIE(CZuIdentified("N"), kit.IE(1, "N"));
+    struct Case
+    {
+        std::vector<int> input;
+        std::vector<CString> listed;
+    };
+    const Case cases[] = {
+        {Cat({IE8(1, {0xAA}), IE8(5, {})}), {"N", "X"}},
+        {Cat({IE8(5, {0xBB}), IE8(1, {0x01, 0x02})}), {"X", "N"}},
+        {IE8(1, {}), {"N"}},
+    };
+    for (const Case& c : cases) {
+        auto v = NewDV(pdu);
+        EXPECT_TRUE(Errors(v.get(), c.input).empty());
+        EXPECT_EQ(ListedNames(v.get()), c.listed);
+        EXPECT_EQ(St(v.get())->GetSubValByName("W"), nullptr);
+        EXPECT_EQ(Octets(Encode(v.get(), ZU_CODE_PRESERVE)), c.input);
+    }
+}
