@@ -300,7 +300,8 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     // from memory: it holds the key material of the connections, which the stored form may not
     // carry whole.
     CReassResult reass;
-    CZuPCO::CEncocoSplit split;
+    auto splitOwned = std::make_unique<CZuPCO::CEncocoSplit>();
+    CZuPCO::CEncocoSplit& split = *splitOwned;
     if (!sequential) {
         if (!msg.m_Reass.empty()) ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE);
         const auto kept = m_splits.find(msg.GetMessageNumber());
@@ -380,9 +381,8 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
         if (split.IsEmpty()) {
             m_splits.erase(msg.GetMessageNumber());
         } else {
-            auto kept = std::make_unique<CZuPCO::CEncocoSplit>();
-            CopySplit(split, *kept);
-            m_splits[msg.GetMessageNumber()] = std::move(kept);
+            // The decode is done with the split: it is kept as it is.
+            m_splits[msg.GetMessageNumber()] = std::move(splitOwned);
         }
         m_pIntake->CorrelateCalls(msg, *data);
     }
