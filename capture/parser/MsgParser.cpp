@@ -300,8 +300,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     // from memory: it holds the key material of the connections, which the stored form may not
     // carry whole.
     CReassResult reass;
-    auto splitOwned = std::make_unique<CZuPCO::CEncocoSplit>();
-    CZuPCO::CEncocoSplit& split = *splitOwned;
+    CZuPCO::CEncocoSplit split;
     if (!sequential) {
         if (!msg.m_Reass.empty()) ZuLoadReassResult(reass, msg.m_Reass.data(), msg.m_Reass.size(), FALSE);
         const auto kept = m_splits.find(msg.GetMessageNumber());
@@ -381,8 +380,10 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
         if (split.IsEmpty()) {
             m_splits.erase(msg.GetMessageNumber());
         } else {
-            // The decode is done with the split: it is kept as it is.
-            m_splits[msg.GetMessageNumber()] = std::move(splitOwned);
+            // The decode is done with the split: its values are kept as they are.
+            auto kept = std::make_unique<CZuPCO::CEncocoSplit>();
+            kept->Swap(split);
+            m_splits[msg.GetMessageNumber()] = std::move(kept);
         }
         m_pIntake->CorrelateCalls(msg, *data);
     }
