@@ -380,8 +380,9 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
         if (split.IsEmpty()) {
             m_splits.erase(msg.GetMessageNumber());
         } else {
+            // The decode is done with the split: its values are kept as they are.
             auto kept = std::make_unique<CZuPCO::CEncocoSplit>();
-            CopySplit(split, *kept);
+            kept->Swap(split);
             m_splits[msg.GetMessageNumber()] = std::move(kept);
         }
         m_pIntake->CorrelateCalls(msg, *data);

@@ -158,6 +158,15 @@ void CStoreFile::WriteDisk(uint64_t at, const BYTE* data, size_t count)
 void CStoreFile::AppendTail(const BYTE* data, size_t count)
 {
     while (count > 0) {
+        // Whole tail buffers of a long append go to the end of the disk file in one write, as
+        // filling and writing the buffer once for each would leave them.
+        if (m_tailCount == 0 && count >= kTailSize) {
+            const size_t whole = count - count % kTailSize;
+            WriteDisk(m_disk, data, whole);
+            data += whole;
+            count -= whole;
+            continue;
+        }
         const size_t take = std::min(count, kTailSize - m_tailCount);
         std::memcpy(m_tail + m_tailCount, data, take);
         m_tailCount += take;

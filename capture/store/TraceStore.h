@@ -15,8 +15,8 @@
 #include <vector>
 
 // A store file: positioned reads and writes over a descriptor, appends collected in a 256-byte
-// tail buffer. The logical file is the bytes on disk followed by the tail buffer. Failures raise
-// the framework's file exception.
+// tail buffer (the whole buffers of a long append written in one go). The logical file is the bytes on disk followed by
+// the tail buffer. Failures raise the framework's file exception.
 class CStoreFile
 {
 public:

@@ -47,6 +47,8 @@ public:
     bool IsEmpty() const { return m_map.empty(); }
     int64_t GetCount() const { return static_cast<int64_t>(m_map.size()); }
     void RemoveAll() { m_map.clear(); }
+    // Exchanges the values of the two splits.
+    void Swap(CEncocoSplit& other) noexcept { m_map.swap(other.m_map); }
     const std::unordered_map<const CZuPCO*, CPerKey>& GetMap() const { return m_map; }
 
 private:

@@ -180,8 +180,9 @@ TEST_F(DiscriminatorKeyRead, KeyBitsGiveWhatTheFullDecodeGives)
         list += k + "; ";
     RecordProperty("key_read", list);
     std::printf("key read by its bits: %s\ncompared %zu inputs\n", list.c_str(), compared);
-    // The DNS family's and EAP's discriminators read their keys by their bits (NTP's and TLS's
-    // owner types decode in their own way and are decoded in full).
+    // The DNS family's and EAP's discriminators read their keys by their bits (TLS's owner types
+    // decode in their own way and are decoded in full; NTP's discriminator answers from the first
+    // octet by its own table, compared above like the others).
     for (const char* k : {"DNS 16+1", "mDNS 16+1", "LLMNR 16+1", "EAP 0+8", "EAPoL 8+8"})
         EXPECT_TRUE(keyRead.count(k)) << k << " in " << list;
     EXPECT_GT(pdus.size(), 3u);

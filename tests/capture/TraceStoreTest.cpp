@@ -374,6 +374,34 @@ TEST_F(TraceStoreTest, BufferedFileMatchesAPlainByteModel)
     EXPECT_EQ(model, FileBytes(P("b.bin")));
 }
 
+TEST_F(TraceStoreTest, AppendsLeaveWholeTailBuffersOnDiskAndTheRestBuffered)
+{
+    // Appends of every size around the tail's: the disk file always holds the whole buffers
+    // written so far, the rest waits in the tail, and the bytes read back are the bytes written.
+    const size_t tail = CStoreFile::kTailSize;
+    const size_t appends[] = {1, tail - 1, tail, 2, tail + 1, 2 * tail, 3 * tail + 17, 0, 40 * tail - 3, tail - 5, 5};
+    CStoreFile file;
+    ASSERT_TRUE(file.Create(P("t.bin").c_str()));
+    std::vector<BYTE> model;
+    for (const size_t count : appends) {
+        std::vector<BYTE> data(count);
+        for (auto& b : data)
+            b = static_cast<BYTE>(model.size() * 7 + (&b - data.data()) * 13 + 1);
+        file.Seek(model.size());
+        file.Write(data.data(), data.size());
+        model.insert(model.end(), data.begin(), data.end());
+        SCOPED_TRACE(count);
+        ASSERT_EQ(model.size(), file.GetLength());
+        EXPECT_EQ(model.size() / tail * tail, fs::file_size(P("t.bin")));
+        std::vector<BYTE> got(model.size());
+        file.Seek(0);
+        ASSERT_EQ(model.size(), file.Read(got.data(), got.size()));
+        EXPECT_EQ(model, got);
+    }
+    file.Close();
+    EXPECT_EQ(model, FileBytes(P("t.bin")));
+}
+
 TEST_F(TraceStoreTest, PrivateFolderAndSweepOfDeadOwners)
 {
     std::string kept;

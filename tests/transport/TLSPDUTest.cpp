@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using ctest::Bytes;
 using ctest::Hex;
 using ctest::ToHex;
@@ -435,6 +437,80 @@ TEST(TLSConnections, LowerTypesFollowTheRegistry)
         ZuSetCurrentRegistry(&t.reg);
     }
     EXPECT_TRUE(GetSrcAndDst(node, src, dst));
+}
+
+// The addresses read from IPv4 and TCP frames and the socket addresses of a data indication name
+// the same connections: a connection made through either is found through the other, in the
+// right direction, and a port or an address of one side changed finds none.
+TEST(TLSConnections, FramesAndDataIndicationsFindTheSameConnections)
+{
+    CTypes t;
+    CZuDTDStruct indication;
+    CTypes::Add(indication, "Local Address", *ZuGetSocketAddressType());
+    CTypes::Add(indication, "Remote Address", *ZuGetSocketAddressType());
+    t.reg.RegisterType(CZuIdentified("Data Indication"), &indication, 0x30,
+                       t.reg.AddPCO("test", CZuIdentified("TCP/IP Control"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {},
+                                    nullptr, {}, {}));
+    struct CIndication
+    {
+        std::unique_ptr<CZuDV> v, rec;
+        CZuPDUNode root;
+        CZuPDUNode* recNode;
+        CIndication(CTypes& t, const CZuDTD& type, const char* local, int localPort, const char* remote, int remotePort)
+            : v(NewDV(type)), rec(NewDV(t.handshake)), root(v.get())
+        {
+            for (auto [name, addr, port] :
+                 {std::tuple{"Local Address", local, localPort}, std::tuple{"Remote Address", remote, remotePort}}) {
+                CZuDV* a = St(v.get())->CreateSubValByName(name, 0);
+                ZuSetMbrInt(a, "Family", 2);
+                SetBytes(a, "IP Address", CPath::Addr(addr));
+                ZuSetMbrInt(a, "Port", port);
+            }
+            recNode = new CZuPDUNode(rec.get());
+            root.InsertChild(recNode);
+        }
+    };
+    const struct
+    {
+        const char* client;
+        int clientPort;
+        const char* server;
+        int serverPort;
+        bool byFrames; // made through the frames, else through a data indication
+    } rows[] = {{"10.0.0.1", 50000, "10.0.0.2", 443, true},
+                {"10.0.0.1", 50000, "10.0.0.3", 443, false},
+                {"10.0.0.1", 50001, "10.0.0.2", 443, false},
+                {"192.168.7.9", 443, "10.0.0.1", 50000, true}};
+    std::vector<CZuDVStruct*> made;
+    BOOL out = 9;
+    for (const auto& r : rows) {
+        CPath frames(t, r.client, r.clientPort, r.server, r.serverPort);
+        CIndication ind(t, indication, r.client, r.clientPort, r.server, r.serverPort);
+        made.push_back(
+            TLS_LookUpConnection(t.ctx.get(), FALSE, r.byFrames ? frames.recNode : ind.recNode, TRUE, TRUE, &out));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    ASSERT_EQ(t.ConnCount(), 4);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto& r = rows[i];
+        SCOPED_TRACE(i);
+        CPath toServer(t, r.client, r.clientPort, r.server, r.serverPort);
+        CPath toClient(t, r.server, r.serverPort, r.client, r.clientPort);
+        CIndication fromClient(t, indication, r.client, r.clientPort, r.server, r.serverPort);
+        CIndication fromServer(t, indication, r.server, r.serverPort, r.client, r.clientPort);
+        for (auto [node, client] : {std::pair{toServer.recNode, 1}, std::pair{toClient.recNode, 0},
+                                    std::pair{fromClient.recNode, 1}, std::pair{fromServer.recNode, 0}}) {
+            out = 9;
+            EXPECT_EQ(TLS_LookUpConnection(t.ctx.get(), FALSE, node, FALSE, FALSE, &out), made[i]);
+            EXPECT_EQ(out, client);
+        }
+        CPath otherPort(t, r.client, r.clientPort + 7, r.server, r.serverPort);
+        CPath otherServer(t, r.client, r.clientPort, "10.9.9.9", r.serverPort);
+        CIndication otherLocal(t, indication, "10.9.9.9", r.clientPort, r.server, r.serverPort);
+        for (CZuPDUNode* node : {otherPort.recNode, otherServer.recNode, otherLocal.recNode})
+            EXPECT_EQ(TLS_LookUpConnection(t.ctx.get(), FALSE, node, FALSE, FALSE, &out), nullptr);
+    }
+    EXPECT_EQ(t.ConnCount(), 4);
 }
 
 TEST(TLSConnections, EncocoCallbackCopiesTheConnection)

@@ -116,33 +116,87 @@ void CopyAddressMembers(CZuDV* to, const CZuDV* from)
         ZuSetMbrOctets(to, "IP Address", ip->GetData(), ip->GetLengthInBytes());
 }
 
-bool Equal(const CZuDV* a, const CZuDV* b)
+// A socket address as the connection code compares it: the numbers (0 when absent) and the
+// address octets (null when absent), read from a value or from the lower PDUs of a message.
+struct CEndpoint
 {
-    if (a == nullptr || b == nullptr) return false;
-    for (const char* n : kAddressNumbers)
-        if (IntOr(AddrMbr(a, n)) != IntOr(AddrMbr(b, n))) return false;
-    const CZuBitString* x = AddressOctets(a);
-    const CZuBitString* y = AddressOctets(b);
-    if (x == nullptr || y == nullptr) return x == y;
-    return x->GetLengthInBytes() == y->GetLengthInBytes() &&
-           std::memcmp(x->GetData(), y->GetData(), x->GetLengthInBytes()) == 0;
+    int64_t family = 0, port = 0, scope = 0;
+    const CZuBitString* ip = nullptr;
+};
+
+CEndpoint EndpointOf(const CZuDV* sockAddr)
+{
+    CEndpoint e;
+    e.family = IntOr(AddrMbr(sockAddr, "Family"));
+    e.port = IntOr(AddrMbr(sockAddr, "Port"));
+    e.scope = IntOr(AddrMbr(sockAddr, "ScopeID"));
+    e.ip = AddressOctets(sockAddr);
+    return e;
+}
+
+bool Equal(const CEndpoint& a, const CEndpoint& b)
+{
+    if (a.family != b.family || a.port != b.port || a.scope != b.scope) return false;
+    if (a.ip == nullptr || b.ip == nullptr) return a.ip == b.ip;
+    return a.ip->GetLengthInBytes() == b.ip->GetLengthInBytes() &&
+           std::memcmp(a.ip->GetData(), b.ip->GetData(), a.ip->GetLengthInBytes()) == 0;
+}
+
+bool Equal(const CZuDV* record, const CEndpoint& e)
+{
+    return record != nullptr && Equal(EndpointOf(record), e);
 }
 
 // A hash of a socket address: family, port and address octets.
-uint64_t AddressKey(const CZuDV* sockAddr)
+uint64_t AddressKey(const CEndpoint& e)
 {
     uint64_t h = 1469598103934665603ull;
     auto mix = [&h](uint64_t octet) {
         h ^= octet & 0xFF;
         h *= 1099511628211ull;
     };
-    for (int64_t n : {IntOr(AddrMbr(sockAddr, "Family")), IntOr(AddrMbr(sockAddr, "Port"))})
+    for (int64_t n : {e.family, e.port})
         for (int i = 0; i < 8; ++i)
             mix(static_cast<uint64_t>(n) >> (8 * i));
-    if (const CZuBitString* ip = AddressOctets(sockAddr))
-        for (UINT i = 0; i < ip->GetLengthInBytes(); ++i)
-            mix(ip->GetData()[i]);
+    if (e.ip)
+        for (UINT i = 0; i < e.ip->GetLengthInBytes(); ++i)
+            mix(e.ip->GetData()[i]);
     return h;
+}
+
+// The endpoints of a message over TCP or UDP over IPv4 or IPv6, read from the lower PDUs as
+// they stand, equal to the socket addresses GetSrcAndDst makes of them; false for every other
+// stack below (EAP, a data indication, an address of another length), left to GetSrcAndDst.
+bool PlainEndpoints(CZuPDUNode* node, CEndpoint& src, CEndpoint& dst)
+{
+    for (CZuPDUNode* n = node; n != nullptr; n = n->GetParent()) {
+        const CZuDV* v = n->GetValue();
+        if (v == nullptr) continue;
+        if (!IsType(v, ZuLowerType::tcpFrame) && !IsType(v, ZuLowerType::udpFrame)) {
+            if (IsType(v, ZuLowerType::eapRequest) || IsType(v, ZuLowerType::eapResponse) ||
+                IsType(v, ZuLowerType::dataIndication))
+                return false;
+            continue;
+        }
+        CZuPDUNode* p = n->GetParent();
+        const CZuDV* ip = p ? p->GetValue() : nullptr;
+        const bool v4 = ip != nullptr && IsType(ip, ZuLowerType::ipv4Frame);
+        if (!v4 && (ip == nullptr || !IsType(ip, ZuLowerType::ipv6Frame))) return false;
+        const UINT bits = v4 ? 32 : 128;
+        const auto* from = dynamic_cast<const CZuBitString*>(AddrMbr(ip, "Source Address"));
+        const auto* to = dynamic_cast<const CZuBitString*>(AddrMbr(ip, "Destination Address"));
+        if (from == nullptr || to == nullptr || from->GetLengthInBits() != bits || to->GetLengthInBits() != bits)
+            return false;
+        src.port = IntOr(AddrMbr(v, "Source Port"));
+        dst.port = IntOr(AddrMbr(v, "Destination Port"));
+        if (src.port < 0 || src.port > 0xFFFF || dst.port < 0 || dst.port > 0xFFFF) return false;
+        src.family = dst.family = v4 ? 2 : 23;
+        src.scope = dst.scope = 0;
+        src.ip = from;
+        dst.ip = to;
+        return true;
+    }
+    return false;
 }
 
 // The connection records of one "Connections" array by the hash of their client address, so that
@@ -154,7 +208,7 @@ class CConnectionIndex
 {
 public:
     // The indexes of the records whose client address may be the address (null: none).
-    const std::vector<int32_t>* Candidates(const CZuDVArray* conns, const CZuDV* clientAddr)
+    const std::vector<int32_t>* Candidates(const CZuDVArray* conns, const CEndpoint& clientAddr)
     {
         Follow(conns);
         const auto it = m_byClient.find(AddressKey(clientAddr));
@@ -178,7 +232,7 @@ private:
             m_elems.push_back(c);
             const auto* st = dynamic_cast<const CZuDVStructured*>(c);
             if (const CZuDV* client = st ? FindSubVal(st, "Client Address") : nullptr)
-                m_byClient[AddressKey(client)].push_back(i);
+                m_byClient[AddressKey(EndpointOf(client))].push_back(i);
         }
     }
 
@@ -247,10 +301,17 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
         if (out) *out = static_cast<BOOL>(IntOr(ZuMbr(encoco, "Client")) != 0);
         return conns && conns->GetSize() ? dynamic_cast<CZuDVStruct*>(conns->GetElement(0)) : nullptr;
     }
+    // The endpoints straight from the lower PDUs where they are TCP or UDP over IP (every
+    // record of a capture asks), else from the socket-address values made of them.
+    CEndpoint srcEnd, dstEnd;
     std::unique_ptr<CZuDV> src, dst;
-    if (node == nullptr || !GetSrcAndDst(node, src, dst)) {
-        ZuTrace("CPr_IP::TLS_GetConnection(), !lowerPDUs || !GetSrcAndDst()");
-        return nullptr;
+    if (node == nullptr || !PlainEndpoints(node, srcEnd, dstEnd)) {
+        if (node == nullptr || !GetSrcAndDst(node, src, dst)) {
+            ZuTrace("CPr_IP::TLS_GetConnection(), !lowerPDUs || !GetSrcAndDst()");
+            return nullptr;
+        }
+        srcEnd = EndpointOf(src.get());
+        dstEnd = EndpointOf(dst.get());
     }
     if (ctx == nullptr) return nullptr;
     CZuDVStruct* found = nullptr;
@@ -258,16 +319,15 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
     // The indexed records first (the last one that matches, as the full search finds it).
     int32_t best = -1;
     for (const bool srcIsClientEnd : {true, false}) {
-        const std::vector<int32_t>* cands =
-            conns ? t_connectionIndex.Candidates(conns, srcIsClientEnd ? src.get() : dst.get()) : nullptr;
+        const CEndpoint& clientEnd = srcIsClientEnd ? srcEnd : dstEnd;
+        const CEndpoint& serverEnd = srcIsClientEnd ? dstEnd : srcEnd;
+        const std::vector<int32_t>* cands = conns ? t_connectionIndex.Candidates(conns, clientEnd) : nullptr;
         for (size_t k = 0; cands && k < cands->size(); ++k) {
             const int32_t i = (*cands)[k];
             auto* c = i > best && i < conns->GetSize() ? dynamic_cast<CZuDVStruct*>(conns->GetElement(i)) : nullptr;
             if (c == nullptr) continue;
-            const CZuDV* client = FindSubVal(c, "Client Address");
-            const CZuDV* server = FindSubVal(c, "Server Address");
-            if (Equal(client, srcIsClientEnd ? src.get() : dst.get()) &&
-                Equal(server, srcIsClientEnd ? dst.get() : src.get())) {
+            if (Equal(FindSubVal(c, "Client Address"), clientEnd) &&
+                Equal(FindSubVal(c, "Server Address"), serverEnd)) {
                 found = c;
                 dir = srcIsClientEnd ? 1 : 0;
                 best = i;
@@ -279,10 +339,10 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
         if (c == nullptr) continue;
         const CZuDV* client = FindSubVal(c, "Client Address");
         const CZuDV* server = FindSubVal(c, "Server Address");
-        if (Equal(client, src.get()) && Equal(server, dst.get())) {
+        if (Equal(client, srcEnd) && Equal(server, dstEnd)) {
             found = c;
             dir = 1;
-        } else if (Equal(client, dst.get()) && Equal(server, src.get())) {
+        } else if (Equal(client, dstEnd) && Equal(server, srcEnd)) {
             found = c;
             dir = 0;
         }
@@ -292,6 +352,7 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
         return found;
     }
     if (create) {
+        if (!src && !GetSrcAndDst(node, src, dst)) return nullptr;
         if (conns == nullptr) {
             const int32_t idx = ctx->FindMbrIdx("Connections");
             if (idx < 0) return nullptr;
