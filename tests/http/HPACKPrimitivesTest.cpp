@@ -2,6 +2,7 @@
 // decoding tree against the one code table, result codes of bad input, and random strings
 // against two independent coders (libnghttp2 through the oracle program, python3-hpack).
 #include "protocols/http/HPACKPrimitives.h"
+#include "tests/http/HPACKCodedInt.h"
 #include "tests/support/ExternalTool.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,7 @@ Bytes Str(const std::string& s)
     return Bytes(s.begin(), s.end());
 }
 
-Bytes EncodeInt(uint64_t v, int32_t n, uint8_t first = 0)
-{
-    Bytes out(12, 0);
-    out[0] = first;
-    uint64_t written = 0;
-    EXPECT_EQ(hpack_encode_int(v, n, out.data(), out.size(), &written), HPACK_OK);
-    out.resize(written);
-    return out;
-}
+using hpacktest::CodedInt;
 
 Bytes EncodeStr(const Bytes& s, const int32_t* choice, int32_t n = 7)
 {
@@ -72,11 +65,11 @@ int32_t DecodeStr(const Bytes& in, Bytes& out, uint32_t* huffman = nullptr, uint
 
 TEST(HPACKPrimitives, IntegersOfAppendixC1)
 {
-    EXPECT_EQ(EncodeInt(10, 5), Hex("0a"));
-    EXPECT_EQ(EncodeInt(1337, 5), Hex("1f9a0a"));
-    EXPECT_EQ(EncodeInt(42, 8), Hex("2a"));
+    EXPECT_EQ(CodedInt(10, 5), Hex("0a"));
+    EXPECT_EQ(CodedInt(1337, 5), Hex("1f9a0a"));
+    EXPECT_EQ(CodedInt(42, 8), Hex("2a"));
     // The bits above the prefix are kept.
-    EXPECT_EQ(EncodeInt(10, 5, 0xE0), Hex("ea"));
+    EXPECT_EQ(CodedInt(10, 5, 0xE0), Hex("ea"));
     const struct
     {
         const char* hex;
@@ -94,12 +87,12 @@ TEST(HPACKPrimitives, IntegersOfAppendixC1)
     }
     // 2^N - 1 takes two octets, the second 0x00.
     for (int32_t n = 1; n <= 8; ++n)
-        EXPECT_EQ(EncodeInt((1u << n) - 1, n), (Bytes{static_cast<uint8_t>((1u << n) - 1), 0})) << n;
+        EXPECT_EQ(CodedInt((1u << n) - 1, n), (Bytes{static_cast<uint8_t>((1u << n) - 1), 0})) << n;
     // Round trips up to the largest 64-bit value (eleven octets with N = 1).
     for (uint64_t v : {uint64_t(0), uint64_t(126), uint64_t(127), uint64_t(128), uint64_t(1) << 32,
                        (uint64_t(1) << 62) + 5, ~uint64_t(0)})
         for (int32_t n = 1; n <= 8; ++n) {
-            const Bytes b = EncodeInt(v, n);
+            const Bytes b = CodedInt(v, n);
             uint64_t back = 0, used = 0;
             EXPECT_EQ(hpack_decode_int(b.data(), b.size(), &used, n, &back), HPACK_OK);
             EXPECT_EQ(back, v);
@@ -137,7 +130,7 @@ TEST(HPACKPrimitives, IntegerResultCodes)
         EXPECT_EQ(hpack_decode_int(in.data(), in.size(), &used, c.n, &v), c.rc) << c.hex << " N=" << c.n;
     }
     // The largest value decodes; integers beyond 2^62 are ordinary HPACK integers.
-    const Bytes max = EncodeInt(~uint64_t(0), 8);
+    const Bytes max = CodedInt(~uint64_t(0), 8);
     uint64_t v = 0;
     EXPECT_EQ(hpack_decode_int(max.data(), max.size(), nullptr, 8, &v), HPACK_OK);
     EXPECT_EQ(v, ~uint64_t(0));

@@ -6,6 +6,7 @@
 #include "tests/http/HTTP2BlockFixture.h"
 
 #include "protocols/http/HPACKPrimitives.h"
+#include "tests/http/HPACKCodedInt.h"
 
 #include <gtest/gtest.h>
 
@@ -32,12 +33,7 @@ Bytes Literal(const std::string& text, int32_t huffman)
 // A prefix integer behind its pattern bits, as the primitives code it.
 Bytes PrefixInt(uint8_t pattern, uint64_t value, int32_t prefix)
 {
-    Bytes out(12, 0);
-    out[0] = pattern;
-    uint64_t written = 0;
-    EXPECT_EQ(hpack_encode_int(value, prefix, out.data(), out.size(), &written), HPACK_OK);
-    out.resize(written);
-    return out;
+    return hpacktest::CodedInt(value, prefix, pattern);
 }
 
 std::unique_ptr<CZuDV> Literal(const char* id, std::initializer_list<std::pair<const char*, int64_t>> ints,
