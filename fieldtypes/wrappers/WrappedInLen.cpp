@@ -359,8 +359,9 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     std::exception_ptr kept;
     for (int32_t i = 0; i <= lead; ++i) {
         const CZuDTDMembered::CMbr& m = st->GetMbr(i);
-        if (m.nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
-        if (CZuDV* mv = sv->GetSubVal(i)) {
+        CZuDV* mv = sv->GetSubVal(i);
+        if (!mv && m.nKind == ZU_MBR_MANDATORY) mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+        if (mv) {
             if (!kept) {
                 try {
                     mv->DecodeSpecific(in, pos, flags);
@@ -441,9 +442,10 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     if (afterWork) {
         if (!(dtdFlags & ZU_LEN_POS_AT_MBRS_END)) {
             // Only data left in the view can be stray.
-            if (!(dtdFlags & ZU_LEN_NO_STRAY) && pos >= 0 && static_cast<UINT>(pos) < v.GetLengthInBits())
+            const UINT viewBits = v.GetLengthInBits();
+            if (!(dtdFlags & ZU_LEN_NO_STRAY) && pos >= 0 && static_cast<UINT>(pos) < viewBits)
                 val->SetStraylerBits(v, pos, FALSE, 0, 0);
-            pos = static_cast<int32_t>(v.GetLengthInBits());
+            pos = static_cast<int32_t>(viewBits);
         }
         if (T >= 0)
             for (int32_t i = T + 1; i < count; ++i)
