@@ -8,6 +8,7 @@
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace {
@@ -386,9 +387,9 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
         auto it = req.pResolvers->find(pco);
         if (it != req.pResolvers->end()) resolver = it->second;
     }
-    // 1. Resolver selector.
-    CZuTree<CEventList> freshEvents;
-    if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents;
+    // 1. Resolver selector (an event tree of its own made only for a selector that reads one).
+    std::optional<CZuTree<CEventList>> freshEvents;
+    if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents.emplace();
     const CArrayEx<CZuPCO*>* allowed = req.pAllowed;
     CArrayEx<CZuPCO*> resolved;
     if (resolver && resolver->Select(req.pSelectorContext, pco, node, eventNode, resolved)) {
@@ -396,9 +397,8 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
         flags |= ZU_DECODE_RESOLVED;
     }
     // 2. Candidates.
-    const CCandidates cands = CollectCandidateTransformers(pco, req.pTargets, allowed, flags, ambiguity);
-    CCandidates accepted;
-    if (ambiguity && *ambiguity) return accepted;
+    CCandidates cands = CollectCandidateTransformers(pco, req.pTargets, allowed, flags, ambiguity);
+    if (ambiguity && *ambiguity) return CCandidates();
     // 3. Keep every applicable candidate?
     bool keepAll = (flags & ZU_DECODE_ALL_APPLICABLE) != 0;
     std::vector<CZuDV*> hosts;
@@ -415,18 +415,28 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
             if (hosts.size() > 1) keepAll = true;
         }
     }
-    // 4. Applicability.
+    // 4. Applicability. Without an upper-PCO selector the candidates are not needed afterwards:
+    // the accepted ones are kept in their room, in their order.
+    CCandidates accepted;
     if (!cands.IsEmpty()) {
         CZuCurrentPDUNodeScope nodeScope(node);
         int32_t fromSplit = 0;
         CZuDV* ctx = RxContextOf(req, pco, EncocoVisit(req, pco), fromSplit);
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
+        int64_t kept = 0;
         for (CTransformer* t : cands) {
             if (upperSel && !(t->GetFlags() & CTransformer::flagMutex)) continue;
             if (!t->AppliesTo(value, nullptr)) continue;
-            accepted.Add(t);
+            if (upperSel)
+                accepted.Add(t);
+            else
+                cands[kept++] = t;
             if (applicable) applicable->push_back(t);
             if (!keepAll) break;
+        }
+        if (!upperSel) {
+            cands.SetSize(kept);
+            accepted = std::move(cands);
         }
     }
     // 5. Ambiguity among the applicable ones.
