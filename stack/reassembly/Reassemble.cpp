@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -827,7 +828,8 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         const auto it = in.pVisits->find(m_pOwner);
         if (it != in.pVisits->end()) visit = it->second;
     }
-    CReassembler work(this, in, out);
+    // The reassembler's state is made for the first SDU that goes through a rule.
+    std::optional<CReassembler> work;
     std::vector<CZuBitString> partBits;
     for (int64_t j = 0; j < sdus.GetSize(); ++j) {
         const CArrayEx<CZuDV*>& parts = sdus[j];
@@ -863,6 +865,16 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         }
         if (in.bWantSDUNumbers && in.nSDUNumber != -1 && piece.pos.nStart >= 0)
             piece.nNumber = std::max(in.nSDUNumber - piece.pos.nStart, 0);
-        work.Piece(piece, partBits, rule, ruleIdx);
+        if (!rule) {
+            // Unchanged: the SDU goes up as its parts.
+            CZuReassembledSDU& sdu = out.sdus.emplace_back();
+            sdu.parts = std::move(partBits);
+            sdu.pos = piece.pos;
+            sdu.nNumber = piece.nNumber;
+            sdu.pHost = piece.pHost;
+            continue;
+        }
+        if (!work) work.emplace(this, in, out);
+        work->Piece(piece, partBits, rule, ruleIdx);
     }
 }
