@@ -279,8 +279,8 @@ public:
     {
     }
 
-    // One host's SDU through its rule (null: unchanged).
-    void Piece(CPiece& piece, std::vector<CZuBitString>& partBits, const CZuSegRules* rule, int32_t ruleIdx);
+    // One host's SDU through its rule.
+    void Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx);
 
 private:
     // A new SDU for the upper PCO; answers its bits to fill.
@@ -385,7 +385,7 @@ void CReassembler::EmitStored(const CZuBitString& prefix, const CZuBitString* su
     Emit(std::move(whole), m_p->pos, NumberAfter(prefixBits, 0), positions, 0);
 }
 
-void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, const CZuSegRules* rule, int32_t ruleIdx)
+void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx)
 {
     m_p = &piece;
     m_nEmitted = 0;
@@ -393,15 +393,6 @@ void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, con
     m_prefix.Empty();
     m_suffix.Empty();
     m_sduPositions.clear();
-    if (!rule) {
-        CZuReassembledSDU sdu;
-        sdu.parts = std::move(partBits);
-        sdu.pos = piece.pos;
-        sdu.nNumber = piece.nNumber;
-        sdu.pHost = piece.pHost;
-        m_out.sdus.push_back(std::move(sdu));
-        return;
-    }
     const int32_t kind = rule->m_nKind;
     // 3. First and last segment.
     piece.bFirst = rule->m_pFirstCond && rule->m_pFirstCond->Check(piece.pHost, 0);
@@ -875,6 +866,6 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
             continue;
         }
         if (!work) work.emplace(this, in, out);
-        work->Piece(piece, partBits, rule, ruleIdx);
+        work->Piece(piece, rule, ruleIdx);
     }
 }
