@@ -8,6 +8,7 @@
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 namespace {
@@ -386,9 +387,9 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
         auto it = req.pResolvers->find(pco);
         if (it != req.pResolvers->end()) resolver = it->second;
     }
-    // 1. Resolver selector.
-    CZuTree<CEventList> freshEvents;
-    if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents;
+    // 1. Resolver selector (an event tree of its own made only for a selector that reads one).
+    std::optional<CZuTree<CEventList>> freshEvents;
+    if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents.emplace();
     const CArrayEx<CZuPCO*>* allowed = req.pAllowed;
     CArrayEx<CZuPCO*> resolved;
     if (resolver && resolver->Select(req.pSelectorContext, pco, node, eventNode, resolved)) {
@@ -396,9 +397,8 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
         flags |= ZU_DECODE_RESOLVED;
     }
     // 2. Candidates.
-    const CCandidates cands = CollectCandidateTransformers(pco, req.pTargets, allowed, flags, ambiguity);
-    CCandidates accepted;
-    if (ambiguity && *ambiguity) return accepted;
+    CCandidates cands = CollectCandidateTransformers(pco, req.pTargets, allowed, flags, ambiguity);
+    if (ambiguity && *ambiguity) return CCandidates();
     // 3. Keep every applicable candidate?
     bool keepAll = (flags & ZU_DECODE_ALL_APPLICABLE) != 0;
     std::vector<CZuDV*> hosts;
@@ -415,18 +415,28 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
             if (hosts.size() > 1) keepAll = true;
         }
     }
-    // 4. Applicability.
+    // 4. Applicability. Without an upper-PCO selector the candidates are not needed afterwards:
+    // the accepted ones are kept in their room, in their order.
+    CCandidates accepted;
     if (!cands.IsEmpty()) {
         CZuCurrentPDUNodeScope nodeScope(node);
         int32_t fromSplit = 0;
         CZuDV* ctx = RxContextOf(req, pco, EncocoVisit(req, pco), fromSplit);
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
+        int64_t kept = 0;
         for (CTransformer* t : cands) {
             if (upperSel && !(t->GetFlags() & CTransformer::flagMutex)) continue;
             if (!t->AppliesTo(value, nullptr)) continue;
-            accepted.Add(t);
+            if (upperSel)
+                accepted.Add(t);
+            else
+                cands[kept++] = t;
             if (applicable) applicable->push_back(t);
             if (!keepAll) break;
+        }
+        if (!upperSel) {
+            cands.SetSize(kept);
+            accepted = std::move(cands);
         }
     }
     // 5. Ambiguity among the applicable ones.
@@ -800,12 +810,22 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         while (offset >= 0) {
             const int32_t prevOffset = offset;
             CZuFormatted discrText;
-            CZuScratchVector<CZuEncPosRec> pduPositionsList;
-            CZuScratchVector<int32_t> numbersList;
-            CZuScratchVector<CZuBitString> keptList;
-            std::vector<CZuEncPosRec>& pduPositions = *pduPositionsList;
-            std::vector<int32_t>& numbers = *numbersList;
-            std::vector<CZuBitString>& kept = *keptList;
+            // The PDUs' positions, numbers and kept bits are asked for in the capture trees only;
+            // otherwise they stay empty lists of the frame.
+            std::optional<CZuScratchVector<CZuEncPosRec>> pduPositionsList;
+            std::optional<CZuScratchVector<int32_t>> numbersList;
+            std::optional<CZuScratchVector<CZuBitString>> keptList;
+            std::vector<CZuEncPosRec> noPositions;
+            std::vector<int32_t> noNumbers;
+            std::vector<CZuBitString> noKept;
+            if (capture) {
+                pduPositionsList.emplace();
+                numbersList.emplace();
+                keptList.emplace();
+            }
+            std::vector<CZuEncPosRec>& pduPositions = capture ? **pduPositionsList : noPositions;
+            std::vector<int32_t>& numbers = capture ? **numbersList : noNumbers;
+            std::vector<CZuBitString>& kept = capture ? **keptList : noKept;
             CZuDiscrIn din;
             din.pParts = &sdu.parts;
             din.positions = sduPositions;
@@ -848,10 +868,11 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             first = false;
             std::unique_ptr<CZuDV> upper = std::move(dout.values[0]);
             CZuFormatted text = CollectText(discrText, offset >= 0);
-            CEventList evList;
-            CZuProvider::CEvsAtPCO evs;
+            // The events of the PDU, for the capture trees.
+            std::optional<CEventList> evList;
+            std::optional<CZuProvider::CEvsAtPCO> evs;
             const CZuEncPosRec pduPos = pduPositions.empty() ? ZU_NO_POS : pduPositions[0];
-            if (capture) EvaluateEvents(u, upper.get(), &evList, &evs);
+            if (capture) EvaluateEvents(u, upper.get(), &evList.emplace(), &evs.emplace());
             if ((level.dwFlags & ZU_DECODE_RECORD_SEGPOS) && req.pCache && req.pResult &&
                 (cs.out.nReassembledOrPartial || !cs.out.retrans.IsEmpty())) {
                 CZuSegPositions segs;
@@ -874,9 +895,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 child.pBits = AddChild<CZuBitString>(n.pBits, kept.empty() ? CZuBitString() : kept[0]);
                 child.pNumber = AddChild<uint32_t>(n.pNumber, numbers.empty() ? 0u : static_cast<uint32_t>(numbers[0]));
                 child.pPosition = AddChild<CZuEncPosRec>(n.pPosition, pduPos);
-                child.pEventList = AddChild<CEventList>(n.pEventList, evList);
+                child.pEventList = AddChild<CEventList>(n.pEventList, *evList);
                 child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
-                child.pEvents = AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, evs);
+                child.pEvents = AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, *evs);
             }
             child.pText = AddChildMoved<CZuFormatted>(n.pText, std::move(text));
             child.pError = AddChild<int32_t>(n.pError, dout.nError);

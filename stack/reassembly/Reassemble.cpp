@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -278,8 +279,8 @@ public:
     {
     }
 
-    // One host's SDU through its rule (null: unchanged).
-    void Piece(CPiece& piece, std::vector<CZuBitString>& partBits, const CZuSegRules* rule, int32_t ruleIdx);
+    // One host's SDU through its rule.
+    void Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx);
 
 private:
     // A new SDU for the upper PCO; answers its bits to fill.
@@ -384,7 +385,7 @@ void CReassembler::EmitStored(const CZuBitString& prefix, const CZuBitString* su
     Emit(std::move(whole), m_p->pos, NumberAfter(prefixBits, 0), positions, 0);
 }
 
-void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, const CZuSegRules* rule, int32_t ruleIdx)
+void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx)
 {
     m_p = &piece;
     m_nEmitted = 0;
@@ -392,15 +393,6 @@ void CReassembler::Piece(CPiece& piece, std::vector<CZuBitString>& partBits, con
     m_prefix.Empty();
     m_suffix.Empty();
     m_sduPositions.clear();
-    if (!rule) {
-        CZuReassembledSDU sdu;
-        sdu.parts = std::move(partBits);
-        sdu.pos = piece.pos;
-        sdu.nNumber = piece.nNumber;
-        sdu.pHost = piece.pHost;
-        m_out.sdus.push_back(std::move(sdu));
-        return;
-    }
     const int32_t kind = rule->m_nKind;
     // 3. First and last segment.
     piece.bFirst = rule->m_pFirstCond && rule->m_pFirstCond->Check(piece.pHost, 0);
@@ -827,7 +819,8 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         const auto it = in.pVisits->find(m_pOwner);
         if (it != in.pVisits->end()) visit = it->second;
     }
-    CReassembler work(this, in, out);
+    // The reassembler's state is made for the first SDU that goes through a rule.
+    std::optional<CReassembler> work;
     std::vector<CZuBitString> partBits;
     for (int64_t j = 0; j < sdus.GetSize(); ++j) {
         const CArrayEx<CZuDV*>& parts = sdus[j];
@@ -863,6 +856,16 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         }
         if (in.bWantSDUNumbers && in.nSDUNumber != -1 && piece.pos.nStart >= 0)
             piece.nNumber = std::max(in.nSDUNumber - piece.pos.nStart, 0);
-        work.Piece(piece, partBits, rule, ruleIdx);
+        if (!rule) {
+            // Unchanged: the SDU goes up as its parts.
+            CZuReassembledSDU& sdu = out.sdus.emplace_back();
+            sdu.parts = std::move(partBits);
+            sdu.pos = piece.pos;
+            sdu.nNumber = piece.nNumber;
+            sdu.pHost = piece.pHost;
+            continue;
+        }
+        if (!work) work.emplace(this, in, out);
+        work->Piece(piece, rule, ruleIdx);
     }
 }

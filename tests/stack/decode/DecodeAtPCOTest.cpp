@@ -168,6 +168,35 @@ TEST_F(DecodeAtPCO, TheApplicabilityCheckRunsOncePerPDU)
     }
 }
 
+// Of the candidates (Y before X), only those whose checks hold decode, in their order; none
+// applicable leaves the PDU a leaf.
+TEST_F(DecodeAtPCO, OnlyTheApplicableCandidatesTakeTheirSDUs)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        std::string b;
+        std::vector<CZuPCO*> expected;
+    };
+    const std::vector<Case> cases = {
+        {"both", 1, UpPdu(7, "\x01"), {X, Y}},
+        {"b empty: only X", 1, "", {X}},
+        {"neither", 2, UpPdu(7, "\x01"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZuExceptions ambiguities;
+        req.pAmbiguities = &ambiguities;
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(UpPdu(9, ""), c.b, "", c.kind));
+        ASSERT_EQ(trees.pcos.GetChildCount(), static_cast<int64_t>(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(trees.pcos.GetChild(static_cast<int64_t>(i))->GetValue(), c.expected[i]);
+        EXPECT_EQ(trees.values->GetChildCount(), static_cast<int64_t>(c.expected.size()));
+    }
+}
+
 TEST_F(DecodeAtPCO, WithoutAListTheAmbiguityEndsTheDecodeAndTheSlotsStay)
 {
     CZuPDUNode sentinel;
