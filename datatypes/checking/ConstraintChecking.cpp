@@ -512,8 +512,9 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
         if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
     const int32_t count = list->GetCount();
     if (count <= 0) return TRUE;
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-        if (list->HasExtMarkerAt(i) && !(flags & 0x4)) continue;
+    // The flag is tested before the marker look-up: extension rules check every set.
+    for (int32_t i = 0; i < count; ++i) {
+        if (!(flags & 0x4) && list->HasExtMarkerAt(i)) continue;
         const CZuDC* set = list->GetAt(i);
         if (set && !set->Check(val, flags)) {
             if (failIdx) *failIdx = i;

@@ -82,7 +82,7 @@ void ZuValidate(const CZuDV* val, DWORD flags)
 {
     if (auto* any = ZuAsAnyDV(val)) {
         if (!any->GetContained()) ZuThrowViolation(val, "empty ANY", 0, flags);
-        any->GetContained()->Validate(flags);
+        ZuValidate(any->GetContained(), flags);
         return;
     }
     if (auto* o = ZuAsObjIdDV(val)) {
@@ -92,16 +92,16 @@ void ZuValidate(const CZuDV* val, DWORD flags)
     if (!val->HoldsRawData()) {
         if (auto* arr = ZuAsArrayDV(val)) {
             for (int32_t i = 0; i < arr->GetSize(); ++i)
-                arr->GetElement(i)->Validate(flags);
+                ZuValidate(arr->GetElement(i), flags);
         } else if (auto* u = ZuAsUnionDV(val)) {
-            if (u->GetChosenVal()) u->GetChosenVal()->Validate(flags);
+            if (const CZuDV* chosen = u->GetChosenVal()) ZuValidate(chosen, flags);
         } else if (auto* s = ZuAsStructuredDV(val); s && !ZuAsFieldedDV(val)) {
             for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
-                if (const CZuDV* m = s->GetSubValAt(i)) m->Validate(flags);
+                if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
         }
     }
     ZuValidateBase(val, flags);
-    ZuStringKindValidate(val, flags);
+    if (val->IsFieldedKind()) ZuStringKindValidate(val, flags);
 }
 
 void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)

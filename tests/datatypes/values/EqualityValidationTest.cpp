@@ -224,3 +224,52 @@ TEST(Equality, CompareByPathAndUnguardedAssign)
 }
 
 } // namespace
+
+namespace {
+
+// A set given to a member's type after its values were made is checked from then on, through
+// the value's container; a set behind an extension marker only under the extension rules.
+TEST(Validation, SetsAddedAfterTheValuesAreChecked)
+{
+    CZuDTDInteger member(FALSE, 16, FALSE, 0);
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("n"), &member, FALSE, nullptr);
+    std::unique_ptr<CZuDV> root(outer.CreateDV(0, nullptr, -1));
+    auto* n = static_cast<CZuDVInteger*>(CZuDVRef(root.get(), 0).FindByPath(CZuValPath("n")));
+    ASSERT_NE(n, nullptr);
+    n->SetVal(25);
+    EXPECT_NO_THROW(ZuValidate(root.get(), 0));
+    EXPECT_NO_THROW(ZuValidate(root.get(), ZU_VALIDATE_EXT_RULES));
+
+    member.GetNewSetTyped()->AddRange(CZuRangeInt(3, 10, 20));
+    struct Case
+    {
+        bool marker;
+        DWORD flags;
+        bool fails;
+        int32_t weak;
+    };
+    const Case cases[] = {
+        {false, 0, true, 0},
+        {false, ZU_VALIDATE_EXT_RULES, true, 0},
+        {false, ZU_VALIDATE_ALL_WEAK, true, 1},
+        {true, 0, false, 0}, // the set behind the marker is left out
+        {true, ZU_VALIDATE_EXT_RULES, true, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.marker) member.AddExtMarker();
+        try {
+            ZuValidate(root.get(), c.flags);
+            EXPECT_FALSE(c.fails) << c.marker << " " << c.flags;
+        } catch (const CZuExceptionConstraintViolation& e) {
+            EXPECT_TRUE(c.fails) << c.marker << " " << c.flags;
+            EXPECT_EQ(e.GetVal(), n);
+            EXPECT_EQ(e.IsWeak(), c.weak) << c.marker << " " << c.flags;
+            EXPECT_STREQ(e.GetPlainMessage(), "value not in specified subset (10..20)");
+        }
+    }
+    n->SetVal(15);
+    EXPECT_NO_THROW(ZuValidate(root.get(), ZU_VALIDATE_EXT_RULES));
+}
+
+} // namespace
