@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -270,6 +272,59 @@ TEST(Validation, SetsAddedAfterTheValuesAreChecked)
     }
     n->SetVal(15);
     EXPECT_NO_THROW(ZuValidate(root.get(), ZU_VALIDATE_EXT_RULES));
+}
+
+} // namespace
+
+namespace {
+
+// A derived integer type is checked the general way; the plain type must answer alike.
+class CDerivedInteger : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+};
+
+std::string Outcome(const CZuDTDInteger& type, int64_t number, DWORD flags)
+{
+    std::unique_ptr<CZuDV> v(type.CreateDV(0, nullptr, -1));
+    static_cast<CZuDVInteger*>(v.get())->SetVal(number);
+    try {
+        ZuValidate(v.get(), flags);
+        return "passes";
+    } catch (const CZuExceptionConstraintViolation& e) {
+        EXPECT_EQ(e.GetVal(), v.get());
+        return std::string(e.GetPlainMessage()) + (e.IsWeak() ? " (weak)" : "");
+    }
+}
+
+TEST(Validation, PlainIntegerTypesAnswerAsDerivedOnes)
+{
+    struct Case
+    {
+        BOOL confined;
+        int32_t width;
+        BOOL isUnsigned;
+        int64_t number;
+        bool passes;
+    };
+    const Case cases[] = {
+        {FALSE, 8, TRUE, 255, true},   {FALSE, 8, TRUE, 256, false},  {FALSE, 8, TRUE, -1, false},
+        {FALSE, 8, FALSE, -128, true}, {FALSE, 8, FALSE, 128, false}, {FALSE, 64, FALSE, INT64_MIN, true},
+        {FALSE, 1, TRUE, 1, true},     {TRUE, 8, TRUE, 3, true},      {TRUE, 8, TRUE, 5, false},
+        {TRUE, 16, FALSE, -3, false},
+    };
+    for (const Case& c : cases) {
+        CZuDTDInteger plain(c.confined, c.width, c.isUnsigned, 0);
+        CDerivedInteger derived(c.confined, c.width, c.isUnsigned, 0);
+        plain.AddNamedValStr(3, "three");
+        derived.AddNamedValStr(3, "three");
+        for (DWORD flags : {DWORD{0}, ZU_VALIDATE_EXT_RULES, ZU_VALIDATE_ALL_WEAK}) {
+            const std::string got = Outcome(plain, c.number, flags);
+            EXPECT_EQ(got, Outcome(derived, c.number, flags)) << c.width << " " << c.number;
+            EXPECT_EQ(got == "passes", c.passes) << c.width << " " << c.number << ": " << got;
+        }
+    }
 }
 
 } // namespace
