@@ -97,6 +97,8 @@ bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
     return true;
 }
 
+// Contained values, elements and members are validated through this entry directly, not through
+// their Validate member (no kind overrides it).
 void ZuValidate(const CZuDV* val, DWORD flags)
 {
     // Integers hold no other values and are no strings: only the base steps apply.
