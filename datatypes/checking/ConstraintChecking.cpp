@@ -41,27 +41,9 @@ BOOL ConformSingleVals(const CZuDCSingleVal& sv, CZuDV* val)
     return TRUE;
 }
 
-// Width and sign, then, when confined, the named values.
 BOOL CheckImplicit(const CZuDTDInteger::CImplicitDC& dc, const CZuDV* val)
 {
-    const auto* iv = ZuAsIntegerDV(val);
-    if (!iv) return FALSE;
-    const int64_t v = iv->DoGetVal();
-    const CZuDTDInteger* owner = dc.m_pOwner;
-    const int32_t w = owner->GetBitWidth();
-    if (w < 64) {
-        int64_t lower = 0;
-        int64_t upper = 0;
-        if (owner->IsUnsigned()) {
-            upper = static_cast<int64_t>((uint64_t{1} << w) - 1);
-        } else {
-            lower = -(int64_t{1} << (w - 1));
-            upper = (int64_t{1} << (w - 1)) - 1;
-        }
-        if (v < lower || v > upper) return FALSE;
-    }
-    if (owner->IsConfinedToNamed() && !owner->FindNamedVal(val)) return FALSE;
-    return TRUE;
+    return ZuCheckIntegerImplicit(dc.m_pOwner, val);
 }
 
 BOOL CheckRanges(const CZuDCIntRange& r, const CZuDV* val)
@@ -503,6 +485,28 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags)
     return TRUE; // a set of a kind without parts of its own
 }
 
+// Width and sign, then, when confined, the named values.
+BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
+{
+    const auto* iv = ZuAsIntegerDV(val);
+    if (!iv) return FALSE;
+    const int64_t v = iv->DoGetVal();
+    const int32_t w = owner->GetBitWidth();
+    if (w < 64) {
+        int64_t lower = 0;
+        int64_t upper = 0;
+        if (owner->IsUnsigned()) {
+            upper = static_cast<int64_t>((uint64_t{1} << w) - 1);
+        } else {
+            lower = -(int64_t{1} << (w - 1));
+            upper = (int64_t{1} << (w - 1)) - 1;
+        }
+        if (v < lower || v > upper) return FALSE;
+    }
+    if (owner->IsConfinedToNamed() && !owner->FindNamedVal(val)) return FALSE;
+    return TRUE;
+}
+
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
 {
     // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
@@ -512,8 +516,9 @@ BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, i
         if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
     const int32_t count = list->GetCount();
     if (count <= 0) return TRUE;
-    for (int32_t i = 0; i < list->GetCount(); ++i) {
-        if (list->HasExtMarkerAt(i) && !(flags & 0x4)) continue;
+    // The flag is tested before the marker look-up: extension rules check every set.
+    for (int32_t i = 0; i < count; ++i) {
+        if (!(flags & 0x4) && list->HasExtMarkerAt(i)) continue;
         const CZuDC* set = list->GetAt(i);
         if (set && !set->Check(val, flags)) {
             if (failIdx) *failIdx = i;

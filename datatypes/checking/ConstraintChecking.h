@@ -12,6 +12,8 @@ BOOL ZuConformDC(CZuDC* dc, CZuDV* val);
 BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags);
 // The descriptor-level test over a list of constraint sets; failIdx gets the failing set.
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx);
+// The check every integer type makes: width and sign, then, when confined, the named values.
+BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val);
 // Whether a permitted-alphabet part accepts the string value.
 BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val);
 // The discrimination refresh of a value whose type's governing table constraint is a component

@@ -2,6 +2,8 @@
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 
+#include "datatypes/checking/ConstraintChecking.h"
+
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/text/KindText.h"
@@ -9,6 +11,7 @@
 #include "datatypes/text/ValueText.h"
 
 #include <cctype>
+#include <typeinfo>
 
 void ZuThrowViolation(const CZuDV* val, const CString& message, int32_t weak, DWORD flags)
 {
@@ -43,6 +46,22 @@ int32_t FirstFailingSet(const CZuDTD* dtd, const CZuDV* val, DWORD flags)
     return fail;
 }
 
+// Whether the value passes the constraint list of a type whose list is known here without
+// asking the type: the plain integer type with no sets of its own (its width, sign and named
+// values) and the plain structure type with no sets (nothing to check). Only the exact classes
+// count, since a derived type may check its own way. False also when the value fails: the
+// general way then finds the same failing set and raises the violation.
+bool PassesPlainType(const CZuDV* val, const CZuDTD* dtd)
+{
+    if (val->IsIntegerKind()) {
+        if (typeid(*dtd) != typeid(CZuDTDInteger)) return false;
+        const CZuDTDInteger* type = dtd->AsInteger();
+        return type->GetSetCount() == 0 && ZuCheckIntegerImplicit(type, val);
+    }
+    if (val->IsStructKind() && typeid(*dtd) == typeid(CZuDTDStruct)) return dtd->AsStruct()->GetSetCount() == 0;
+    return false;
+}
+
 } // namespace
 
 void ZuValidateBase(const CZuDV* val, DWORD flags)
@@ -52,7 +71,7 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
         ZuThrowViolation(val, ZuFormatError(ZuErr::substitutedWithRawData), 1, flags);
     }
     const CZuDTD* dtd = val->GetDTD();
-    const int32_t fail = FirstFailingSet(dtd, val, flags);
+    const int32_t fail = PassesPlainType(val, dtd) ? -1 : FirstFailingSet(dtd, val, flags);
     if (fail >= 0) {
         CString message;
         if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
@@ -78,11 +97,18 @@ bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
     return true;
 }
 
+// Contained values, elements and members are validated through this entry directly, not through
+// their Validate member (no kind overrides it).
 void ZuValidate(const CZuDV* val, DWORD flags)
 {
+    // Integers hold no other values and are no strings: only the base steps apply.
+    if (val->IsIntegerKind()) {
+        ZuValidateBase(val, flags);
+        return;
+    }
     if (auto* any = ZuAsAnyDV(val)) {
         if (!any->GetContained()) ZuThrowViolation(val, "empty ANY", 0, flags);
-        any->GetContained()->Validate(flags);
+        ZuValidate(any->GetContained(), flags);
         return;
     }
     if (auto* o = ZuAsObjIdDV(val)) {
@@ -92,16 +118,16 @@ void ZuValidate(const CZuDV* val, DWORD flags)
     if (!val->HoldsRawData()) {
         if (auto* arr = ZuAsArrayDV(val)) {
             for (int32_t i = 0; i < arr->GetSize(); ++i)
-                arr->GetElement(i)->Validate(flags);
+                ZuValidate(arr->GetElement(i), flags);
         } else if (auto* u = ZuAsUnionDV(val)) {
-            if (u->GetChosenVal()) u->GetChosenVal()->Validate(flags);
+            if (const CZuDV* chosen = u->GetChosenVal()) ZuValidate(chosen, flags);
         } else if (auto* s = ZuAsStructuredDV(val); s && !ZuAsFieldedDV(val)) {
             for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
-                if (const CZuDV* m = s->GetSubValAt(i)) m->Validate(flags);
+                if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
         }
     }
     ZuValidateBase(val, flags);
-    ZuStringKindValidate(val, flags);
+    if (val->IsFieldedKind()) ZuStringKindValidate(val, flags);
 }
 
 void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)

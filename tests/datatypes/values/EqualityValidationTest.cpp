@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -221,6 +223,108 @@ TEST(Equality, CompareByPathAndUnguardedAssign)
     EXPECT_EQ(ZuAssignUnguarded(a, src.get()), a);
     EXPECT_EQ(static_cast<CZuDVInteger*>(a)->GetVal(), 9);
     EXPECT_FALSE(a->IsSuspended());
+}
+
+} // namespace
+
+namespace {
+
+// A set given to a member's type after its values were made is checked from then on, through
+// the value's container; a set behind an extension marker only under the extension rules.
+TEST(Validation, SetsAddedAfterTheValuesAreChecked)
+{
+    CZuDTDInteger member(FALSE, 16, FALSE, 0);
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("n"), &member, FALSE, nullptr);
+    std::unique_ptr<CZuDV> root(outer.CreateDV(0, nullptr, -1));
+    auto* n = static_cast<CZuDVInteger*>(CZuDVRef(root.get(), 0).FindByPath(CZuValPath("n")));
+    ASSERT_NE(n, nullptr);
+    n->SetVal(25);
+    EXPECT_NO_THROW(ZuValidate(root.get(), 0));
+    EXPECT_NO_THROW(ZuValidate(root.get(), ZU_VALIDATE_EXT_RULES));
+
+    member.GetNewSetTyped()->AddRange(CZuRangeInt(3, 10, 20));
+    struct Case
+    {
+        bool marker;
+        DWORD flags;
+        bool fails;
+        int32_t weak;
+    };
+    const Case cases[] = {
+        {false, 0, true, 0},
+        {false, ZU_VALIDATE_EXT_RULES, true, 0},
+        {false, ZU_VALIDATE_ALL_WEAK, true, 1},
+        {true, 0, false, 0}, // the set behind the marker is left out
+        {true, ZU_VALIDATE_EXT_RULES, true, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.marker) member.AddExtMarker();
+        try {
+            ZuValidate(root.get(), c.flags);
+            EXPECT_FALSE(c.fails) << c.marker << " " << c.flags;
+        } catch (const CZuExceptionConstraintViolation& e) {
+            EXPECT_TRUE(c.fails) << c.marker << " " << c.flags;
+            EXPECT_EQ(e.GetVal(), n);
+            EXPECT_EQ(e.IsWeak(), c.weak) << c.marker << " " << c.flags;
+            EXPECT_STREQ(e.GetPlainMessage(), "value not in specified subset (10..20)");
+        }
+    }
+    n->SetVal(15);
+    EXPECT_NO_THROW(ZuValidate(root.get(), ZU_VALIDATE_EXT_RULES));
+}
+
+} // namespace
+
+namespace {
+
+// A derived integer type is checked the general way; the plain type must answer alike.
+class CDerivedInteger : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+};
+
+std::string Outcome(const CZuDTDInteger& type, int64_t number, DWORD flags)
+{
+    std::unique_ptr<CZuDV> v(type.CreateDV(0, nullptr, -1));
+    static_cast<CZuDVInteger*>(v.get())->SetVal(number);
+    try {
+        ZuValidate(v.get(), flags);
+        return "passes";
+    } catch (const CZuExceptionConstraintViolation& e) {
+        EXPECT_EQ(e.GetVal(), v.get());
+        return std::string(e.GetPlainMessage()) + (e.IsWeak() ? " (weak)" : "");
+    }
+}
+
+TEST(Validation, PlainIntegerTypesAnswerAsDerivedOnes)
+{
+    struct Case
+    {
+        BOOL confined;
+        int32_t width;
+        BOOL isUnsigned;
+        int64_t number;
+        bool passes;
+    };
+    const Case cases[] = {
+        {FALSE, 8, TRUE, 255, true},   {FALSE, 8, TRUE, 256, false},  {FALSE, 8, TRUE, -1, false},
+        {FALSE, 8, FALSE, -128, true}, {FALSE, 8, FALSE, 128, false}, {FALSE, 64, FALSE, INT64_MIN, true},
+        {FALSE, 1, TRUE, 1, true},     {TRUE, 8, TRUE, 3, true},      {TRUE, 8, TRUE, 5, false},
+        {TRUE, 16, FALSE, -3, false},
+    };
+    for (const Case& c : cases) {
+        CZuDTDInteger plain(c.confined, c.width, c.isUnsigned, 0);
+        CDerivedInteger derived(c.confined, c.width, c.isUnsigned, 0);
+        plain.AddNamedValStr(3, "three");
+        derived.AddNamedValStr(3, "three");
+        for (DWORD flags : {DWORD{0}, ZU_VALIDATE_EXT_RULES, ZU_VALIDATE_ALL_WEAK}) {
+            const std::string got = Outcome(plain, c.number, flags);
+            EXPECT_EQ(got, Outcome(derived, c.number, flags)) << c.width << " " << c.number;
+            EXPECT_EQ(got == "passes", c.passes) << c.width << " " << c.number << ": " << got;
+        }
+    }
 }
 
 } // namespace
