@@ -61,7 +61,7 @@ bool EncodeHPACKTextValue(const CZuDV* val, CZuBitString& out, DWORD opts)
     if (cache != nullptr && kept == nullptr) return false;
     const DWORD flags = opts & kTextFlagBits;
     const UINT start = out.GetLengthInBits();
-    val->StoreEncPos(CZuDV::EncPos());
+    if (!val->ClearPackedEncPos()) val->StoreEncPos(CZuDV::EncPos());
     if (kept != nullptr && kept->Fits(val, flags)) {
         if (!services->EncodeValueText(val, kept->Text(), out, flags)) return false;
     } else {
@@ -75,8 +75,11 @@ bool EncodeHPACKTextValue(const CZuDV* val, CZuBitString& out, DWORD opts)
             val->SetEncCache(
                 std::make_unique<CRenderedText>(opts, val->GetDTD(), flags, val->GetSenderFlags(), std::move(text)));
     }
-    if (!val->HasEncPos())
-        val->StoreEncPos(CZuDV::EncPos(static_cast<int32_t>(start), static_cast<int32_t>(out.GetLengthInBits()) - 1));
+    if (!val->HasEncPos()) {
+        const auto first = static_cast<int32_t>(start);
+        const auto last = static_cast<int32_t>(out.GetLengthInBits()) - 1;
+        if (!val->StorePackedEncPos(first, last)) val->StoreEncPos(CZuDV::EncPos(first, last));
+    }
     return true;
 }
 
