@@ -33,13 +33,21 @@ int64_t PlaceKey(const CZuDV* v)
     return (placed ? int64_t{1} << 32 : 0) + static_cast<int64_t>(key) + (int64_t{1} << 31);
 }
 
-// Asks for the members of the IE (and the members' kept encodings) to be fetched.
-void FetchAhead(const CZuDV* v)
+// Asks for a value object (it spans up to three cache lines) to be fetched.
+void FetchObject(const CZuDV* v)
+{
+    const auto* p = reinterpret_cast<const char*>(v);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+}
+
+// Asks for the members of the IE (and the IE's kept encoding) to be fetched.
+void FetchMembers(const CZuDV* v)
 {
     __builtin_prefetch(v->GetEncCache());
     const CZuDVStructured* sv = ZuAsStructuredDV(const_cast<CZuDV*>(v));
     if (sv == nullptr) return;
-    // A value object spans two cache lines.
     for (int32_t k = 0; k < sv->GetMbrPlaceCount(); ++k)
         if (const auto* m = reinterpret_cast<const char*>(sv->GetMbrPlace(k))) {
             __builtin_prefetch(m);
@@ -63,9 +71,11 @@ void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* sv,
     CPlaced room[kRoom];
     std::vector<CPlaced> more;
     size_t n = 0;
+    // The IEs are gathered first and fetched all at once, then their places and members read:
+    // each level of the values is waited for once for the whole block.
     auto add = [&](const CZuDV* v) {
-        FetchAhead(v);
-        const CPlaced p{v, PlaceKey(v)};
+        FetchObject(v);
+        const CPlaced p{v, 0};
         if (n < kRoom) {
             room[n++] = p;
             return;
@@ -87,6 +97,10 @@ void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* sv,
     }
     CPlaced* begin = more.empty() ? room : more.data();
     CPlaced* end = begin + n;
+    for (CPlaced* p = begin; p < end; ++p) {
+        p->key = PlaceKey(p->v);
+        FetchMembers(p->v);
+    }
     // Equal keys keep the order in which they were gathered.
     if (n <= kRoom) {
         for (CPlaced* i = begin + 1; i < end; ++i) {
