@@ -12,6 +12,8 @@ namespace {
 
 // The text flags that a text type's encoding entry passes on (its own Encode keeps these bits).
 constexpr DWORD kTextFlagBits = 0x2FF0;
+// The rendering of the unchanged value from which on its text is kept.
+constexpr uint32_t kKeepAt = 2;
 
 // A kept rendering. It is a wire cache whose start no bit string has, so that the general
 // encoding never takes it for bits; while it is there, the general count for a wire cache stops.
@@ -69,11 +71,16 @@ bool EncodeHPACKTextValue(const CZuDV* val, CZuBitString& out, DWORD opts)
         CZuCharString text;
         if (!services->RenderValueText(val, text, flags)) return false;
         if (!services->EncodeValueText(val, text, out, flags)) return false;
+        // The text is kept from the second rendering of the unchanged value on (a value written
+        // once keeps nothing); a kept text for other flags gives way at once.
+        const uint32_t count = kept != nullptr ? kKeepAt : val->GetEncCount() + 1;
         if (ZuGetEncodingContextReads() != reads || top == 0xFE)
             val->DropEncCache();
-        else
+        else if (count >= kKeepAt)
             val->SetEncCache(
                 std::make_unique<CRenderedText>(opts, val->GetDTD(), flags, val->GetSenderFlags(), std::move(text)));
+        else
+            val->SetEncCount(count);
     }
     if (!val->HasEncPos()) {
         const auto first = static_cast<int32_t>(start);

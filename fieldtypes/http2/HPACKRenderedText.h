@@ -1,7 +1,8 @@
 // The rendered text of a grammar-typed header value, kept for its next encodings. Writing such a
 // value renders its members as text (dates, cookies, locations) and then codes that text as a
 // string literal; an unchanged value renders the same text every time, so the text of its last
-// rendering is kept in the value's encoding cache and its string literal is coded from it.
+// rendering is kept in the value's encoding cache and its string literal is coded from it. The
+// text is kept from the value's second rendering on, so that a value written once holds nothing.
 //
 // The kept text never outlives the value it came from: every change of the value or of a member
 // drops the encoding caches up to the root. It serves only the same type, the same text flags and

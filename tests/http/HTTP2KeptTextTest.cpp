@@ -125,10 +125,12 @@ TEST(HTTP2KeptText, RepeatedEncodingsGiveTheReceivedOctetsAtEveryThreshold)
         ASSERT_GE(values.size(), 8u);
         for (int round = 0; round < 120; ++round) {
             ASSERT_EQ(EncodedAll(d, ZU_CODE_PRESERVE | threshold), ReceivedFrames()) << "round " << round;
-            // Every grammar-typed value keeps its text once written, except when a fresh encoding
-            // was asked for.
+            // Every grammar-typed value keeps its text once written twice; not when a fresh
+            // encoding was asked for, nor when the header IEs keep their wire encodings from the
+            // first encoding on (threshold 1: the values are not written again).
+            const bool keeps = round >= 1 && (threshold == kNoWireCache || threshold == 0);
             for (const auto& [name, v] : values)
-                ASSERT_EQ(HasKeptHPACKText(v), threshold != kFresh) << name << " round " << round;
+                ASSERT_EQ(HasKeptHPACKText(v), keeps) << name << " round " << round;
         }
     }
 }
@@ -160,7 +162,8 @@ TEST(HTTP2KeptText, AValueChangedAfterDecodingRendersAnew)
         SCOPED_TRACE(c.what);
         const CDecoded kept = Decode();
         const CDecoded twin = Decode();
-        ASSERT_EQ(EncodedAll(kept, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
+        for (int round = 0; round < 2; ++round)
+            ASSERT_EQ(EncodedAll(kept, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
         CZuDV* v = FirstValueOf(kept, c.header);
         ASSERT_NE(v, nullptr);
         ASSERT_TRUE(HasKeptHPACKText(v));
@@ -171,7 +174,9 @@ TEST(HTTP2KeptText, AValueChangedAfterDecodingRendersAnew)
         const auto changed = EncodedAll(kept, ZU_CODE_PRESERVE | kNoWireCache);
         EXPECT_EQ(changed, EncodedAll(twin, ZU_CODE_PRESERVE | kFresh));
         EXPECT_NE(changed, ReceivedFrames());
-        // And the new text is kept in turn.
+        // And the new text is kept in turn, once written twice.
+        EXPECT_FALSE(HasKeptHPACKText(v));
+        EXPECT_EQ(EncodedAll(kept, ZU_CODE_PRESERVE | kNoWireCache), changed);
         EXPECT_TRUE(HasKeptHPACKText(v));
         EXPECT_EQ(EncodedAll(kept, ZU_CODE_PRESERVE | kNoWireCache), changed);
     }
@@ -180,13 +185,15 @@ TEST(HTTP2KeptText, AValueChangedAfterDecodingRendersAnew)
 TEST(HTTP2KeptText, AValueWhoseKeptTextWasDroppedRendersAsBefore)
 {
     const CDecoded d = Decode();
-    ASSERT_EQ(EncodedAll(d, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
+    for (int round = 0; round < 2; ++round)
+        ASSERT_EQ(EncodedAll(d, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
     for (const auto& [name, v] : TextValues(d)) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(HasKeptHPACKText(v));
         v->DropEncCachesToRoot();
         ASSERT_FALSE(HasKeptHPACKText(v));
-        EXPECT_EQ(EncodedAll(d, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(EncodedAll(d, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
         EXPECT_TRUE(HasKeptHPACKText(v));
     }
 }
@@ -206,7 +213,9 @@ TEST(HTTP2KeptText, OtherFlagsOrAnotherCodingNeverReuseAKeptText)
     // literal is written raw at once, from a text rendered for the new options.
     const CDecoded kept = Decode();
     const CDecoded twin = Decode();
-    ASSERT_EQ(EncodedAll(kept, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
+    for (int round = 0; round < 2; ++round)
+        ASSERT_EQ(EncodedAll(kept, ZU_CODE_PRESERVE | kNoWireCache), ReceivedFrames());
+    ASSERT_TRUE(HasKeptHPACKText(FirstValueOf(kept, "location")));
     for (const CDecoded* d : {&kept, &twin}) {
         CZuDV* v = FirstValueOf(*d, "location");
         ASSERT_NE(v, nullptr);
