@@ -497,6 +497,16 @@ namespace {
 // The longest text whose string literal is written without a character string value.
 constexpr int32_t kDirectLiteralChars = 0x10000;
 
+// The character set of the text type when it is the HPACK character string itself (the shared
+// one, as a rule), else null.
+const CHPACKCharStr* HPACKCharSet(const CZuTextType* type)
+{
+    const CZuDTD* chars = type->GetCharSet();
+    if (chars == nullptr) return nullptr;
+    if (const CHPACKCharStr* shared = CHPACKCharStr::Default(); chars == shared) return shared;
+    return typeid(*chars) == typeid(CHPACKCharStr) ? dynamic_cast<const CHPACKCharStr*>(chars) : nullptr;
+}
+
 // The flags of a text type's own Encode for the flags its encoding entry passes on.
 DWORD TextMethodFlags(DWORD flags)
 {
@@ -546,15 +556,9 @@ public:
         // A string literal of the HPACK character string is written from the text directly, as
         // the character string's own encoding writes it (a text of this length needs no
         // large-value check, and no stray data follows the value).
-        const CZuDTD* chars = type->GetCharSet();
-        const CHPACKCharStr* literal = nullptr;
-        if (chars == nullptr || text.GetLength() > kDirectLiteralChars) {
-        } else if (const CHPACKCharStr* shared = CHPACKCharStr::Default(); chars == shared) {
-            literal = shared;
-        } else if (typeid(*chars) == typeid(CHPACKCharStr)) {
-            literal = dynamic_cast<const CHPACKCharStr*>(chars);
-        }
-        if (literal != nullptr && val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END) == nullptr) {
+        const CHPACKCharStr* literal = HPACKCharSet(type);
+        if (literal != nullptr && text.GetLength() <= kDirectLiteralChars &&
+            val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END) == nullptr) {
             const DWORD options = (flags & ZU_TXT_KEEP_FORM) ? (val->GetSenderFlags() << 4) : 0;
             literal->EncodeChars(val, text, options, out);
             return TRUE;
