@@ -235,6 +235,12 @@ void CZuTextType::Encode(const CZuDV* val, CZuBitString& bits, DWORD flags) cons
     if ((flags & ZU_TXT_METHOD_MASK) == 0) flags = (flags & ~0xBu) | ZU_TXT_METHOD_TEXT;
 
     CZuCharString out;
+    EncodeTextOf(val, out, flags);
+    EncodeTextBits(val, out, bits, flags);
+}
+
+void CZuTextType::EncodeTextOf(const CZuDV* val, CZuCharString& out, DWORD flags) const
+{
     ErrorTrace trace;
     BOOL ok;
     const CZuDV* raw = (m_dwOptions & ZU_TXT_OPT_RAW_FALLBACK) ? val->GetRawData() : nullptr;
@@ -255,13 +261,17 @@ void CZuTextType::Encode(const CZuDV* val, CZuBitString& bits, DWORD flags) cons
         const ErrorDescrItem& item = trace.items.empty() ? none : trace.items.front();
         throw MakeItemException(val, item);
     }
+}
+
+void CZuTextType::EncodeTextBits(const CZuDV* val, const CZuCharString& text, CZuBitString& bits, DWORD flags) const
+{
     if (m_pCharSet) {
         std::unique_ptr<CZuDV> cs = ZuNewTextDV(m_pCharSet, ZU_DV_SAMPLE);
-        if (auto* chars = ZuAsCharStrDV(cs.get())) chars->SetChars(out);
+        if (auto* chars = ZuAsCharStrDV(cs.get())) chars->SetChars(text);
         cs->SetOptFlags(val->GetSenderFlags() << 4);
         m_pCharSet->Encode(cs.get(), bits, flags & ZU_TXT_KEEP_FORM);
     } else {
-        ZuTextCharsToBits(out, m_nWidth, bits);
+        ZuTextCharsToBits(text, m_nWidth, bits);
     }
     if (const CZuDV* past = val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END)) ZuEncodeInto(past, bits, flags);
 }

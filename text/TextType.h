@@ -170,6 +170,13 @@ public:
     // Descriptor entries of every text kind.
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
     void Encode(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
+    // The two halves of the text method's Encode (flags with the method nibble set to text):
+    // the text written for the value (the received text that a lenient value kept when its
+    // grammar rejected it, else the value's rendering; a failure throws as Encode does), and the
+    // bits of a text for the value (through the character set with the value's kept form, else
+    // as characters, then the value's stray data past its end).
+    void EncodeTextOf(const CZuDV* val, CZuCharString& out, DWORD flags) const;
+    void EncodeTextBits(const CZuDV* val, const CZuCharString& text, CZuBitString& bits, DWORD flags) const;
     void Decode(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts) const override;
     std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
     CZuTextType* AsTextType() override { return this; }

@@ -191,10 +191,15 @@ void LibraryDeflate(benchmark::State& state)
 #endif
 
 // Our encoding: the decoded frame values (received order, received string codings) encoded again,
-// every time afresh (threshold 0xFF: no encoding cache). blockOnly: the same values without the
-// fixture frame's own members (flags, stream identifier, pad length, padding), so that only the
-// header representations are encoded, as the library's deflater codes a header list into a block
-// and nothing around it; their octets are checked against the blocks first.
+// with threshold 0xFF: no value keeps its wire encoding, so every representation, prefix integer
+// and string literal (Huffman included) is coded every time. A grammar-typed header value that did
+// not change since its last rendering writes its literal from its kept text, as the library's
+// deflater takes its header values as text. The representations are those of the decoded values:
+// unlike the deflater, the encoding neither searches nor updates a dynamic table. blockOnly: the
+// same values without the fixture frame's own members (flags, stream identifier, pad length,
+// padding), so that only the header representations are encoded, as the library's deflater codes
+// a header list into a block and nothing around it; their octets are checked against the blocks
+// first.
 void EncodeCorpus(benchmark::State& state, bool blockOnly)
 {
     const auto& blocks = Blocks(state.range(0));

@@ -33,7 +33,10 @@ bool CHPACKFirstOctetWriter::AddPatternBits(const CZuDV* member)
     const UINT start = m_nStart + m_nBits;
     m_acc = (m_acc << w) | (static_cast<uint64_t>(iv->DoGetVal()) & ((uint64_t{1} << w) - 1));
     m_nBits += w;
-    member->StoreEncPos(ZuIntegerFieldPos(static_cast<int32_t>(start), static_cast<int32_t>(w), false));
+    // Stored as the plain range, packed when it fits, as StoreEncPos stores it.
+    const auto first = static_cast<int32_t>(start);
+    if (!member->StorePackedEncPos(first, first + static_cast<int32_t>(w) - 1))
+        member->StoreEncPos(ZuIntegerFieldPos(first, static_cast<int32_t>(w), false));
     m_pending[m_nPending++] = {member, start, w};
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "fieldtypes/http2/HPACKFirstOctet.h"
 #include "fieldtypes/http2/HPACKPrefixInt.h"
+#include "fieldtypes/http2/HPACKRenderedText.h"
+#include "fieldtypes/http2/HTTP2BlockOrder.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/WireCoding.h"
@@ -261,8 +263,14 @@ void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD 
     const auto* sv = static_cast<const CZuDVStructured*>(val);
     const CPlaces& places = Places(sv);
     const int32_t indexIdx = places.index.load(std::memory_order_relaxed);
-    const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
-    auto sub = [sv](int32_t idx) { return idx >= 0 ? sv->GetSubVal(idx) : nullptr; };
+    const int32_t valueIdx = places.value.load(std::memory_order_relaxed);
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : valueIdx;
+    // The member places are read directly (the header's members are its places).
+    const int32_t placeCount = sv->GetMbrPlaceCount();
+    auto member = [sv, placeCount](int32_t idx) {
+        return idx < placeCount ? sv->GetMbrPlace(idx) : sv->GetSubVal(idx);
+    };
+    auto sub = [&member](int32_t idx) { return idx >= 0 ? member(idx) : nullptr; };
     int32_t prefix = 5;
     if (indexIdx >= 0) {
         if (IntOf(sub(places.presentation.load(std::memory_order_relaxed))) != 0)
@@ -275,7 +283,7 @@ void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD 
     // The pattern bits and a prefix integer that fits its prefix make one write.
     CHPACKFirstOctetWriter first(out, opts);
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
-        const CZuDV* mv = sv->GetSubVal(i);
+        const CZuDV* mv = member(i);
         if (mv == nullptr) continue;
         if (i == intIdx) {
             const auto value = static_cast<uint64_t>(IntOf(mv));
@@ -284,7 +292,8 @@ void CHTTP2Header::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD 
             WriteHPACKPrefixInt(value, prefix, out);
         } else if (!first.AddPatternBits(mv)) {
             first.Flush();
-            mv->EncodeSpecific(out, opts);
+            // A grammar-typed value writes its literal from its kept rendering while unchanged.
+            if (i != valueIdx || !EncodeHPACKTextValue(mv, out, opts)) mv->EncodeSpecific(out, opts);
         }
     }
     first.Flush();
@@ -404,6 +413,11 @@ void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DW
         out.SetBitLength(out.GetLengthInBits(), 8 * kBlockGrowStep);
     const auto* sv = static_cast<const CZuDVStruct*>(val);
     const int32_t first = GetFirstIEIdx();
+    if ((opts & ZU_CODE_PRESERVE) && first >= 0 && !(val->GetFlags() & ZU_DV_RANDOM) && sv->GetExtVal() == nullptr &&
+        (GetFlags() & (ZU_TLV_ANY_ORDER | ZU_TLV_REORDER))) {
+        fieldtypes::EncodeHTTP2BlockInReceivedOrder(*this, sv, out, opts);
+        return;
+    }
     const CZuDV* updates = m_nTableUpdateIdx >= 0 ? sv->GetSubVal(m_nTableUpdateIdx) : nullptr;
     if (updates == nullptr || first < 0 || m_nTableUpdateIdx <= first || (opts & ZU_CODE_PRESERVE) ||
         (val->GetFlags() & ZU_DV_RANDOM) || sv->GetExtVal() != nullptr) {

@@ -46,6 +46,17 @@ public:
     {
         return FALSE;
     }
+    // The two halves of the encoding of a value of a text type, given the text flags that its
+    // encoding entry passes on: the text written for the value (its rendering, or the received
+    // text that a lenient value kept; a value that fails to render throws as its encoding does),
+    // and the bits of that text for the value (string literal with the value's kept coding, then
+    // any stray data past its end). False when the value is not of a text type.
+    virtual BOOL RenderValueText(const CZuDV* /*val*/, CZuCharString& /*out*/, DWORD /*flags*/) const { return FALSE; }
+    virtual BOOL EncodeValueText(const CZuDV* /*val*/, const CZuCharString& /*text*/, CZuBitString& /*out*/,
+                                 DWORD /*flags*/) const
+    {
+        return FALSE;
+    }
 };
 void ZuSetHTTP2Services(const CHTTP2Services* services);
 // The "Current MIME Headers" structure of the HTTP/2 connection record, published by the HTTP

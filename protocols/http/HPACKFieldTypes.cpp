@@ -145,9 +145,13 @@ void CHPACKCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int3
 void CHPACKCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
 {
     const DWORD options = (opts & ZU_HPACK_KEEP_FORM) ? (val->GetSenderFlags() << 4) : (opts & 0xFF0);
+    EncodeChars(val, static_cast<const CZuDVCharStr*>(val)->GetChars(), options, bits);
+}
+
+void CHPACKCharStr::EncodeChars(const CZuDV* val, const CZuCharString& chars, DWORD options, CZuBitString& bits) const
+{
     int32_t huffman = (options & ZU_HPACK_CODING_HUFFMAN) ? 1 : 0;
     const int32_t* choice = (options & ZU_HPACK_CODING_CHOSEN) ? &huffman : nullptr;
-    const CZuCharString& chars = static_cast<const CZuDVCharStr*>(val)->GetChars();
     const uint64_t length = static_cast<uint64_t>(chars.GetLength());
     // The narrow text is coded in place; codes (the wide form) are taken octet by octet.
     std::vector<uint8_t> wide;

@@ -59,6 +59,9 @@ public:
     // Huffman when the kept choice (ZU_HPACK_KEEP_FORM) or the option bits 0x200/0x400 say so,
     // else when it is strictly shorter. A failed encoding raises 62023.
     void EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const override;
+    // Appends the string literal of the characters with the sender options (0x200/0x400 as
+    // above); val: for the error's context.
+    void EncodeChars(const CZuDV* val, const CZuCharString& chars, DWORD options, CZuBitString& bits) const;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
 private:

@@ -4,6 +4,7 @@
 #include "fieldtypes/sizes/ConsistentTypes.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
+#include "protocols/http/HPACKFieldTypes.h"
 #include "protocols/http/HPACKStaticTable.h"
 #include "text/text.h"
 #include "transport/tls/TLSConnections.h"
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -492,6 +494,25 @@ void ExtractConnection(CZuDV* context, const CArrayEx<CZuDV*>&, CZuPDUNode* lowe
 
 namespace {
 
+// The longest text whose string literal is written without a character string value.
+constexpr int32_t kDirectLiteralChars = 0x10000;
+
+// The character set of the text type when it is the HPACK character string itself (the shared
+// one, as a rule), else null.
+const CHPACKCharStr* HPACKCharSet(const CZuTextType* type)
+{
+    const CZuDTD* chars = type->GetCharSet();
+    if (chars == nullptr) return nullptr;
+    if (const CHPACKCharStr* shared = CHPACKCharStr::Default(); chars == shared) return shared;
+    return typeid(*chars) == typeid(CHPACKCharStr) ? dynamic_cast<const CHPACKCharStr*>(chars) : nullptr;
+}
+
+// The flags of a text type's own Encode for the flags its encoding entry passes on.
+DWORD TextMethodFlags(DWORD flags)
+{
+    return (flags & ZU_TXT_METHOD_MASK) == 0 ? (flags & ~0xBu) | ZU_TXT_METHOD_TEXT : flags;
+}
+
 class CServices : public CHTTP2Services
 {
 public:
@@ -518,6 +539,31 @@ public:
         CZuTextType::ErrorTrace trace;
         if (!type->EncodeText(from, text, trace, flags)) return FALSE;
         out = text.GetStr();
+        return TRUE;
+    }
+    BOOL RenderValueText(const CZuDV* val, CZuCharString& out, DWORD flags) const override
+    {
+        const CZuTextType* type = const_cast<CZuDTD*>(val->GetDTD())->AsTextType();
+        if (type == nullptr) return FALSE;
+        type->EncodeTextOf(val, out, TextMethodFlags(flags));
+        return TRUE;
+    }
+    BOOL EncodeValueText(const CZuDV* val, const CZuCharString& text, CZuBitString& out, DWORD flags) const override
+    {
+        const CZuTextType* type = const_cast<CZuDTD*>(val->GetDTD())->AsTextType();
+        if (type == nullptr) return FALSE;
+        flags = TextMethodFlags(flags);
+        // A string literal of the HPACK character string is written from the text directly, as
+        // the character string's own encoding writes it (a text of this length needs no
+        // large-value check, and no stray data follows the value).
+        const CHPACKCharStr* literal = HPACKCharSet(type);
+        if (literal != nullptr && text.GetLength() <= kDirectLiteralChars &&
+            val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END) == nullptr) {
+            const DWORD options = (flags & ZU_TXT_KEEP_FORM) ? (val->GetSenderFlags() << 4) : 0;
+            literal->EncodeChars(val, text, options, out);
+            return TRUE;
+        }
+        type->EncodeTextBits(val, text, out, flags);
         return TRUE;
     }
     BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
