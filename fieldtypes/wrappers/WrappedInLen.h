@@ -115,6 +115,7 @@ protected:
     fieldtypes::CMbrName m_firstCovered;
     fieldtypes::CMbrName m_lastCovered;
     std::unique_ptr<CLenParms> m_pLenParms;
+    fieldtypes::CMandatoryMbrs m_mandatory;
 };
 
 // A structure kind T with a length member.
