@@ -95,19 +95,6 @@ void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
     mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(any));
 }
 
-int64_t EndOfLength(int64_t start, int64_t n, const CZuDTDMembered::CSizeDep* sizeDep)
-{
-    if (n < 0 || start < 0) return INT64_MAX;
-    if (sizeDep) {
-        if (n > static_cast<int64_t>(UINT32_MAX)) return INT64_MAX;
-        const int64_t size = sizeDep->ValToSize(static_cast<uint32_t>(n));
-        if (size < 0 || size > INT64_MAX - start) return INT64_MAX;
-        return start + size;
-    }
-    if (n > (INT64_MAX - start) / 8) return INT64_MAX;
-    return start + n * 8;
-}
-
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
                                        int64_t start, int64_t end, UINT inBits)
 {
@@ -357,10 +344,13 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     for (const int32_t i : m_mandatory.Get(st))
         if (!MbrVal(sv, i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
     std::exception_ptr kept;
+    // Whether the leading members are all mandatory integers (present, once decoded).
+    bool leadingInts = true;
     for (int32_t i = 0; i <= lead; ++i) {
         const CZuDTDMembered::CMbr& m = mbrs[i];
         CZuDV* mv = MbrVal(sv, i);
         if (!mv && m.nKind == ZU_MBR_MANDATORY) mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+        leadingInts = leadingInts && mv && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
         if (mv) {
             if (!kept) {
                 try {
@@ -416,11 +406,7 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     // inner decoding goes on after them; otherwise it starts again at the beginning.
     CZuBitString v;
     ViewOfStart(v, in, static_cast<UINT>(end));
-    bool continued = lead == F - 1 && pos == coveredStart;
-    for (int32_t i = 0; i <= lead && continued; ++i) {
-        const CZuDTDMembered::CMbr& m = mbrs[i];
-        continued = m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger() && MbrVal(sv, i);
-    }
+    const bool continued = leadingInts && lead == F - 1 && pos == coveredStart;
     bool afterWork = true;
     try {
         if (!continued || !DecodeInnerMbrsFrom(val, v, pos, flags, lead + 1)) {
