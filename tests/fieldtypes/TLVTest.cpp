@@ -626,3 +626,38 @@ TEST(TLVPDU, MemberPlacesAnswerAsGetSubVal)
     }
     EXPECT_EQ(fieldtypes::MbrVal(sv, count), static_cast<const CZuDVStruct*>(sv)->GetExtVal());
 }
+
+// Identifiers peeked at any bit, in any width and order, signed or not, from a string of its own
+// and from views at any bit offset, read as GetBits reads them; past the end the read fails as
+// GetBits fails.
+TEST(TLVPDU, PeekedIdentifiersReadAsGetBits)
+{
+    std::vector<int> octets;
+    for (int k = 0; k < 12; ++k)
+        octets.push_back((k * 0x5B + 0xA7) & 0xFF);
+    CZuBitString root = FromOctets(octets);
+    int compared = 0;
+    for (int offset : {0, 3, 8, 13}) {
+        CZuBitString view(&root, offset);
+        view.SetBitLength(root.GetLengthInBits() - static_cast<UINT>(offset) - 5);
+        const CZuBitString& in = offset == 0 ? root : view;
+        for (int32_t w : {1, 3, 8, 12, 16, 24, 31, 56, 57, 64})
+            for (int order : {0, 1})
+                for (BOOL isUnsigned : {TRUE, FALSE}) {
+                    CZuDTDInteger type(FALSE, w, isUnsigned, order);
+                    for (int64_t pos = 0; pos <= static_cast<int64_t>(in.GetLengthInBits()); ++pos) {
+                        SCOPED_TRACE(testing::Message() << "offset " << offset << ", width " << w << ", order " << order
+                                                        << ", pos " << pos);
+                        if (pos + w > static_cast<int64_t>(in.GetLengthInBits())) {
+                            EXPECT_ANY_THROW(CTLVIEContainer::PeekInt(&type, in, pos));
+                            continue;
+                        }
+                        uint64_t raw = in.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+                        if (!isUnsigned && w < 64 && ((raw >> (w - 1)) & 1)) raw |= ~uint64_t{0} << w;
+                        EXPECT_EQ(CTLVIEContainer::PeekInt(&type, in, pos), static_cast<int64_t>(raw));
+                        ++compared;
+                    }
+                }
+    }
+    EXPECT_GT(compared, 9000);
+}
