@@ -77,7 +77,20 @@ int64_t CTLVIEContainer::PeekInt(const CZuDTDInteger* type, const CZuBitString& 
     const int32_t w = type->GetBitWidth();
     const int order = type->GetOrderCode() == 1 ? 1 : 0;
     if (pos < 0 || pos > UINT32_MAX) return -1;
-    uint64_t raw = in.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    uint64_t raw = 0;
+    if (order == 0 && w > 0 && w <= 56 &&
+        static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) <= in.GetLengthInBits()) {
+        // Most significant bit first: the octets that hold the field, then a shift and a mask.
+        const uint64_t first = static_cast<uint64_t>(pos) + (in.GetBitOffset() & 7);
+        const BYTE* data = in.GetData() + first / 8;
+        const uint32_t skip = static_cast<uint32_t>(first % 8);
+        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+        for (uint32_t k = 0; k < octets; ++k)
+            raw = raw << 8 | data[k];
+        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((uint64_t{1} << w) - 1);
+    } else {
+        raw = in.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    }
     if (!type->IsUnsigned() && w < 64 && ((raw >> (w - 1)) & 1)) raw |= ~uint64_t{0} << w;
     return static_cast<int64_t>(raw);
 }

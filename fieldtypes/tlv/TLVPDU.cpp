@@ -132,7 +132,7 @@ void CTLVPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD o
                        std::exception_ptr& firstError) const
 {
     try {
-        val->DecodeSpecific(in, pos, opts);
+        ZuDecodeSpecific(val, in, pos, opts);
     } catch (const CExceptionEx& e) {
         if (!val->GetDTD()->HasLengthWrapper()) throw;
         if (IsInsufficientData(e) && pos >= 0 && static_cast<UINT>(pos) >= in.GetLengthInBits()) throw;
@@ -143,7 +143,7 @@ void CTLVPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD o
 void CTLVPDU::DecodeMbr(CZuDVStructured* sv, int32_t i, const CZuBitString& in, int32_t& pos, DWORD opts,
                         std::exception_ptr& pending) const
 {
-    CZuDV* mv = sv->GetSubVal(i);
+    CZuDV* mv = MbrVal(sv, i);
     if (!mv) return;
     if (!IsRepeatedIE(*this, GetMbr(i).pDTD, i)) {
         DecodeIE(mv, in, pos, opts, pending);
@@ -173,10 +173,11 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     const DWORD childFlags = MbrCreationFlags(sv);
     const int32_t first = m_nFirstIE;
     const int32_t limit = (fmt & ZU_TLV_ANY_ORDER) && first != -1 ? first : n;
+    const CMbr* mbrs = MbrTable(this);
 
     // Sequential part.
     for (int32_t i = 0; i < limit; ++i) {
-        const CMbr& m = GetMbr(i);
+        const CMbr& m = mbrs[i];
         if (m.nKind == ZU_MBR_MANDATORY) {
             sv->GetOrCreateSubVal(i, childFlags);
             DecodeMbr(sv, i, in, pos, opts, pending);
@@ -184,10 +185,10 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
             if (below(pos) && IsMbrIEAt(i, in, pos)) {
                 sv->GetOrCreateSubVal(i, childFlags);
                 DecodeMbr(sv, i, in, pos, opts | ZU_CODE_IN_TLV, pending);
-            } else if (sv->GetSubVal(i)) {
+            } else if (MbrVal(sv, i)) {
                 sv->DeleteSubVal(i);
             }
-        } else if (sv->GetSubVal(i)) {
+        } else if (MbrVal(sv, i)) {
             DecodeMbr(sv, i, in, pos, opts, pending);
         }
         UpdateCondMbrs(sv, i, m);
@@ -202,10 +203,17 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         }
     } else if ((fmt & ZU_TLV_ANY_ORDER) && limit < n) {
         // TLV section.
-        for (int32_t k = first; k < n; ++k) {
-            const CMbr& m = GetMbr(k);
+        // Besides the mandatory members only present members are looked at.
+        const std::vector<int32_t>& mandatory = m_mandatory.Get(this);
+        const auto mandFrom = std::lower_bound(mandatory.begin(), mandatory.end(), first);
+        for (int32_t k = first, q = static_cast<int32_t>(mandFrom - mandatory.begin()); k < n; ++k) {
+            if (q < static_cast<int32_t>(mandatory.size()) && mandatory[static_cast<size_t>(q)] == k)
+                ++q;
+            else if (!MbrVal(sv, k))
+                continue;
+            const CMbr& m = mbrs[k];
             if (m.nKind == ZU_MBR_OPTIONAL) {
-                if (sv->GetSubVal(k)) sv->DeleteSubVal(k);
+                if (MbrVal(sv, k)) sv->DeleteSubVal(k);
             } else if (m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsArray()) {
                 static_cast<CZuDVArray*>(sv->GetOrCreateSubVal(k, childFlags))->SetSize(0);
             }
@@ -225,13 +233,13 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
             int64_t iei = -1;
             const int32_t m = FindIEMbr(this, in, pos, iei, &seen);
             bool recognized = m != -1;
-            if (recognized && isSeen[static_cast<size_t>(m)] && !(interleaved && GetMbr(m).pDTD->AsArray())) {
+            if (recognized && isSeen[static_cast<size_t>(m)] && !(interleaved && mbrs[m].pDTD->AsArray())) {
                 if (fmt & ZU_TLV_REPEAT_ENDS) break;
                 recognized = false;
             }
             if (recognized) {
                 CZuDV* mv = sv->GetOrCreateSubVal(m, childFlags);
-                if (GetMbr(m).pDTD->AsArray()) {
+                if (mbrs[m].pDTD->AsArray()) {
                     auto* av = static_cast<CZuDVArray*>(mv);
                     int32_t recStart = pos;
                     if (isSeen[static_cast<size_t>(m)]) {
@@ -251,7 +259,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
                 }
                 seen.push_back(m);
                 isSeen[static_cast<size_t>(m)] = 1;
-                UpdateCondMbrs(sv, m, GetMbr(m));
+                UpdateCondMbrs(sv, m, mbrs[m]);
             } else if (IsExtensible()) {
                 CZuDVArray* list = ExtList(sv);
                 if (!list) break;
@@ -265,9 +273,10 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
             if (pos == start) break;
         }
         // Missing mandatory IEs.
-        for (int32_t k = first; k <= last; ++k) {
-            const CMbr& mb = GetMbr(k);
-            if (mb.nKind != ZU_MBR_MANDATORY || isSeen[static_cast<size_t>(k)]) continue;
+        for (auto it = mandFrom; it != mandatory.end() && *it <= last; ++it) {
+            const int32_t k = *it;
+            const CMbr& mb = mbrs[k];
+            if (isSeen[static_cast<size_t>(k)]) continue;
             CZuDV* mv = sv->GetOrCreateSubVal(k, childFlags);
             MakeEmptyRawData(mb.pDTD, mv);
             if (!pending)
@@ -275,7 +284,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         }
         if (pending) std::rethrow_exception(pending);
         for (int32_t j = last + 1; j < n; ++j)
-            if (CZuDV* mv = sv->GetSubVal(j)) mv->DecodeSpecific(in, pos, opts);
+            if (CZuDV* mv = MbrVal(sv, j)) ZuDecodeSpecific(mv, in, pos, opts);
     }
     if (pending) std::rethrow_exception(pending);
 }

@@ -55,6 +55,7 @@ private:
     CZuDVArray* ExtList(CZuDVStruct* sv) const;
 
     mutable std::shared_ptr<CZuDTDArray> m_pList;
+    fieldtypes::CMandatoryMbrs m_mandatory;
 };
 
 // The length-wrapped TLV PDU: a deep clone makes its IE tables from its own member types.

@@ -3,11 +3,30 @@
 #include "datatypes/encoding/WireCoding.h"
 #include "foundation/bits/BitOctStrException.h"
 
+#include <mutex>
+
 namespace fieldtypes {
 
 void UpdateCondMbrs(CZuDVStructured* val, int32_t idx)
 {
     ZuUpdateCondMbrs(val, idx, val->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
+}
+
+const std::vector<int32_t>& CMandatoryMbrs::Make(const CZuDTDMembered* dtd) const
+{
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> lock(s_lock);
+    const int32_t count = dtd->GetMbrCount();
+    const CList* kept = m_pList.load(std::memory_order_acquire);
+    if (kept && kept->nCount == count) return kept->idx;
+    auto list = std::make_unique<CList>();
+    list->nCount = count;
+    for (int32_t i = 0; i < count; ++i)
+        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY) list->idx.push_back(i);
+    const CList* made = list.get();
+    m_made.push_back(std::move(list));
+    m_pList.store(made, std::memory_order_release);
+    return made->idx;
 }
 
 } // namespace fieldtypes
@@ -28,19 +47,24 @@ void CStructWithTrailingOpts::DecodeMbrsFrom(CZuDV* val, const CZuBitString& bit
 {
     auto* sv = static_cast<CZuDVStructured*>(val);
     const UINT len = bits.GetLengthInBits();
-    for (int32_t i = 0; i < from && i < GetMbrCount(); ++i)
-        UpdateCondMbrs(sv, i, GetMbr(i));
-    for (int32_t i = from < 0 ? 0 : from; i < GetMbrCount(); ++i) {
-        const CMbr& m = GetMbr(i);
+    const int32_t count = GetMbrCount();
+    const CMbr* mbrs = MbrTable(this);
+    for (int32_t i = 0; i < from && i < count; ++i)
+        UpdateCondMbrs(sv, i, mbrs[i]);
+    for (int32_t i = from < 0 ? 0 : from; i < count; ++i) {
+        const CMbr& m = mbrs[i];
+        CZuDV* mv = MbrVal(sv, i);
         if (m.nKind == ZU_MBR_OPTIONAL && m_nTrailingOpts) {
-            if (pos >= 0 && static_cast<UINT>(pos) < len)
-                sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
-            else if (sv->GetSubVal(i))
+            if (pos >= 0 && static_cast<UINT>(pos) < len) {
+                mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+            } else if (mv) {
                 sv->DeleteSubVal(i);
-        } else if (m.nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i)) {
-            sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+                mv = MbrVal(sv, i);
+            }
+        } else if (m.nKind == ZU_MBR_MANDATORY && !mv) {
+            mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
         }
-        if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(bits, pos, opts);
+        if (mv) ZuDecodeSpecific(mv, bits, pos, opts);
         UpdateCondMbrs(sv, i, m);
     }
 }
@@ -51,9 +75,11 @@ std::unique_ptr<CZuDV> CStructWithTrailingOpts::CreateDV(DWORD creationFlags, CZ
     if (!m_nTrailingOpts) return v;
     auto* sv = static_cast<CZuDVStructured*>(v.get());
     bool gap = false;
-    for (int32_t i = 0; i < GetMbrCount(); ++i) {
-        if (GetMbr(i).nKind != ZU_MBR_OPTIONAL) continue;
-        if (!sv->GetSubVal(i))
+    const int32_t count = GetMbrCount();
+    const CMbr* mbrs = MbrTable(this);
+    for (int32_t i = 0; i < count; ++i) {
+        if (mbrs[i].nKind != ZU_MBR_OPTIONAL) continue;
+        if (!MbrVal(sv, i))
             gap = true;
         else if (gap)
             sv->DeleteSubVal(i);

@@ -7,6 +7,8 @@
 #include "datatypes/datatypes.h"
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 // Optional members are decided by the remaining data: present when data remains at their place.
 class CStructWithTrailingOpts : public CZuDTDStruct
@@ -113,20 +115,52 @@ public:
     const CString& GetName() const { return m_name; }
     bool IsEmpty() const { return m_name.IsEmpty(); }
     // The member's index in the descriptor, -1 when the name is empty or names no member.
-    int32_t Resolve(const CZuDTDMembered* dtd) const
+    [[gnu::always_inline]] int32_t Resolve(const CZuDTDMembered* dtd) const
     {
-        if (m_name.IsEmpty()) return -1;
-        const int64_t count = dtd->GetMbrCount();
         const int64_t c = m_cache.load(std::memory_order_relaxed);
-        if (c >= 0 && (c >> 32) == count) return static_cast<int32_t>(c & 0xFFFFFFFF) - 1;
-        const int32_t idx = dtd->GetMbrIdxByName(m_name);
+        if (c >= 0 && (c >> 32) == dtd->GetMbrCount()) return static_cast<int32_t>(c & 0xFFFFFFFF) - 1;
+        return ResolveAndKeep(dtd);
+    }
+
+private:
+    // The look-up by name; the index (-1 for an empty name too) is kept for the member count.
+    [[gnu::noinline]] int32_t ResolveAndKeep(const CZuDTDMembered* dtd) const
+    {
+        const int64_t count = dtd->GetMbrCount();
+        const int32_t idx = m_name.IsEmpty() ? -1 : dtd->GetMbrIdxByName(m_name);
         m_cache.store(count << 32 | static_cast<int64_t>(idx + 1), std::memory_order_relaxed);
         return idx;
     }
 
-private:
     CString m_name;
     mutable std::atomic<int64_t> m_cache{-1};
+};
+
+// The indexes of a descriptor's mandatory members in ascending order. Kept, as CMbrName keeps its
+// index, for the member count; the lists made stay with the object, so that a list read on one
+// thread stays valid while another makes a new one.
+class CMandatoryMbrs
+{
+public:
+    struct CList
+    {
+        int32_t nCount = 0;
+        std::vector<int32_t> idx;
+    };
+    CMandatoryMbrs() = default;
+    CMandatoryMbrs(const CMandatoryMbrs& /*src*/) {}
+    CMandatoryMbrs& operator=(const CMandatoryMbrs&) = delete;
+    [[gnu::always_inline]] const std::vector<int32_t>& Get(const CZuDTDMembered* dtd) const
+    {
+        const CList* list = m_pList.load(std::memory_order_acquire);
+        if (list && list->nCount == dtd->GetMbrCount()) return list->idx;
+        return Make(dtd);
+    }
+
+private:
+    [[gnu::noinline]] const std::vector<int32_t>& Make(const CZuDTDMembered* dtd) const;
+    mutable std::atomic<const CList*> m_pList{nullptr};
+    mutable std::vector<std::unique_ptr<CList>> m_made; // under the lock of Make
 };
 
 // Value casts by the kind of the value's descriptor (a kind's values all derive from the kind's
@@ -147,6 +181,21 @@ inline const CZuDVStructured* AsStructuredDV(const CZuDV* v)
 {
     return AsStructuredDV(const_cast<CZuDV*>(v));
 }
+// Member idx of a structured value, as GetSubVal answers it: a member place below the count is
+// read directly (no virtual call), any other index takes GetSubVal (the extension place, or the
+// error of a bad index).
+[[gnu::always_inline]] inline CZuDV* MbrVal(const CZuDVStructured* sv, int32_t idx)
+{
+    if (idx >= 0 && idx < sv->GetMbrPlaceCount()) return sv->GetMbrPlace(idx);
+    return sv->GetSubVal(idx);
+}
+// The member table of a descriptor as one array (null when it has no members), read without a
+// bound check per member.
+inline const CZuDTDMembered::CMbr* MbrTable(const CZuDTDMembered* dtd)
+{
+    return dtd->GetMbrCount() > 0 ? &dtd->GetMbr(0) : nullptr;
+}
+
 // The bits of an octet-string or bit-string value.
 inline CZuBitString* AsBitsDV(CZuDV* v)
 {

@@ -1,6 +1,7 @@
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
 #include "datatypes/encoding/PlainIntegerClasses.h"
+#include "datatypes/encoding/WireCoding.h"
 
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/trace/Trace.h"
@@ -92,19 +93,6 @@ void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
     const int32_t altIdx = ph->AsAny() ? ph->AsAny()->GetRegisteredIdx(bitStr) : -1;
     anyVal->SetContained(bitStr->CreateDV(mv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE, anyVal, altIdx));
     mv->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(any));
-}
-
-int64_t EndOfLength(int64_t start, int64_t n, const CZuDTDMembered::CSizeDep* sizeDep)
-{
-    if (n < 0 || start < 0) return INT64_MAX;
-    if (sizeDep) {
-        if (n > static_cast<int64_t>(UINT32_MAX)) return INT64_MAX;
-        const int64_t size = sizeDep->ValToSize(static_cast<uint32_t>(n));
-        if (size < 0 || size > INT64_MAX - start) return INT64_MAX;
-        return start + size;
-    }
-    if (n > (INT64_MAX - start) / 8) return INT64_MAX;
-    return start + n * 8;
 }
 
 CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName, int64_t n, bool shortForm,
@@ -333,18 +321,18 @@ void CWrappedInLen::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD
 
 void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
 {
-    const int32_t L = GetLenMbrIdx();
+    const CZuDTDStruct* st = GetLenStruct();
+    const int32_t L = m_lenMbr.Resolve(st);
     if (L < 0) {
         DecodeInnerVal(val, in, pos, flags);
         return;
     }
-    const CZuDTDStruct* st = GetLenStruct();
     const DWORD dtdFlags = st->GetFlags();
     const int32_t count = st->GetMbrCount();
+    const CZuDTDMembered::CMbr* mbrs = MbrTable(st);
     auto* sv = static_cast<CZuDVStructured*>(val);
-    int32_t F = -1;
-    int32_t T = -1;
-    GetCoveredRange(F, T);
+    int32_t F = m_firstCovered.Resolve(st);
+    const int32_t T = m_lastCovered.Resolve(st);
     if (F < 0) F = L + 1;
     const int32_t start = pos;
     int64_t coveredStart = F == 0 ? start : -1;
@@ -353,18 +341,20 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     // Leading pass: the members up to the length member and before the covered range. Every
     // mandatory member exists before the first is read, so that a size holder sizes the member
     // it governs.
-    for (int32_t i = 0; i < count; ++i)
-        if (st->GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetSubVal(i))
-            sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+    for (const int32_t i : m_mandatory.Get(st))
+        if (!MbrVal(sv, i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
     std::exception_ptr kept;
+    // Whether the leading members are all mandatory integers (present, once decoded).
+    bool leadingInts = true;
     for (int32_t i = 0; i <= lead; ++i) {
-        const CZuDTDMembered::CMbr& m = st->GetMbr(i);
-        CZuDV* mv = sv->GetSubVal(i);
+        const CZuDTDMembered::CMbr& m = mbrs[i];
+        CZuDV* mv = MbrVal(sv, i);
         if (!mv && m.nKind == ZU_MBR_MANDATORY) mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+        leadingInts = leadingInts && mv && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
         if (mv) {
             if (!kept) {
                 try {
-                    mv->DecodeSpecific(in, pos, flags);
+                    ZuDecodeSpecific(mv, in, pos, flags);
                 } catch (const CExceptionEx& e) {
                     if (!IsInsufficientData(e) || !(dtdFlags & ZU_LEN_KEEP_LEADING_ERROR)) throw;
                     kept = std::current_exception();
@@ -380,7 +370,7 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     if (kept) std::rethrow_exception(kept);
     if (coveredStart < 0) coveredStart = pos;
 
-    const auto* lenVal = AsIntegerDV(sv->GetSubVal(L));
+    const auto* lenVal = AsIntegerDV(MbrVal(sv, L));
     if (!lenVal) {
         pos = start;
         DecodeInnerVal(val, in, pos, flags);
@@ -416,11 +406,7 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     // inner decoding goes on after them; otherwise it starts again at the beginning.
     CZuBitString v;
     ViewOfStart(v, in, static_cast<UINT>(end));
-    bool continued = lead == F - 1 && pos == coveredStart;
-    for (int32_t i = 0; i <= lead && continued; ++i) {
-        const CZuDTDMembered::CMbr& m = st->GetMbr(i);
-        continued = m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger() && sv->GetSubVal(i);
-    }
+    const bool continued = leadingInts && lead == F - 1 && pos == coveredStart;
     bool afterWork = true;
     try {
         if (!continued || !DecodeInnerMbrsFrom(val, v, pos, flags, lead + 1)) {
@@ -449,7 +435,7 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         }
         if (T >= 0)
             for (int32_t i = T + 1; i < count; ++i)
-                if (CZuDV* mv = sv->GetSubVal(i)) mv->DecodeSpecific(in, pos, flags);
+                if (CZuDV* mv = MbrVal(sv, i)) ZuDecodeSpecific(mv, in, pos, flags);
     }
     if (kept) std::rethrow_exception(kept);
 }

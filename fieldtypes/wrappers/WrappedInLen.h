@@ -38,7 +38,18 @@ CZuExceptionBitOctStr LengthBeyondData(const CZuDV* val, const CString& mbrName,
 // the size that sizeDep gives for n. A length that no input can hold (negative, too large for the
 // size rule, or past what 64 bits count) gives INT64_MAX, so that it is past any input's end and
 // nothing is multiplied beyond its range.
-int64_t EndOfLength(int64_t start, int64_t n, const CZuDTDMembered::CSizeDep* sizeDep);
+inline int64_t EndOfLength(int64_t start, int64_t n, const CZuDTDMembered::CSizeDep* sizeDep)
+{
+    if (n < 0 || start < 0) return INT64_MAX;
+    if (sizeDep) {
+        if (n > static_cast<int64_t>(UINT32_MAX)) return INT64_MAX;
+        const int64_t size = sizeDep->ValToSize(static_cast<uint32_t>(n));
+        if (size < 0 || size > INT64_MAX - start) return INT64_MAX;
+        return start + size;
+    }
+    if (n > (INT64_MAX - start) / 8) return INT64_MAX;
+    return start + n * 8;
+}
 
 // Makes a member that could not be decoded hold raw data: a value of the default placeholder
 // type with an empty bit string.
@@ -115,6 +126,7 @@ protected:
     fieldtypes::CMbrName m_firstCovered;
     fieldtypes::CMbrName m_lastCovered;
     std::unique_ptr<CLenParms> m_pLenParms;
+    fieldtypes::CMandatoryMbrs m_mandatory;
 };
 
 // A structure kind T with a length member.

@@ -1,5 +1,6 @@
 // TLV PDUs and one-of-IEs unions: any-order decoding, unrecognized, missing and repeated IEs,
 // the generic IE type, the three encoding orders, tolerant decoding and the constraint.
+#include "DecodeDump.h"
 #include "TLVTestTypes.h"
 #include "foundation/bits/TextStyle.h"
 
@@ -518,4 +519,145 @@ TEST(TLVPDU, MapMembersWithOtherIdentifierWidthsAreReadTheirOwnWay)
         EXPECT_EQ(St(v.get())->GetSubValByName("W"), nullptr);
         EXPECT_EQ(Octets(Encode(v.get(), ZU_CODE_PRESERVE)), c.input);
     }
+}
+
+namespace {
+
+// A PDU whose IEs come in any order: mandatory M1 (1), optional O (2), optional repeated R (3),
+// mandatory M2 (4), a mandatory list S (5); unrecognized IEs kept.
+struct CMixedPDU
+{
+    CTLVKit kit;
+    CTLVPDU pdu{0xF0000};
+    CMixedPDU()
+    {
+        pdu.AddIE(CZuIdentified("M1"), kit.IE(1, "M1"));
+        pdu.AddOptionalIE(CZuIdentified("O"), kit.IE(2, "O"));
+        pdu.AddOptionalIE(CZuIdentified("R"), kit.IE(3, "R"), TRUE);
+        pdu.AddIE(CZuIdentified("M2"), kit.IE(4, "M2"));
+        pdu.AddIE(CZuIdentified("S"), kit.Keep(new CZuDTDArray(kit.IE(5, "S"))));
+        pdu.AllowUnrecognizedIEs();
+    }
+};
+
+} // namespace
+
+// A value decoded again holds what a fresh value of the same data holds: optional IEs of the
+// earlier data are gone, mandatory lists start empty, unrecognized IEs are those of the new data,
+// for whole, cut and garbled data after every input that decodes cleanly. Where the new data
+// has errors, the errors and the end agree (members made raw data keep the places of their earlier
+// decoding, which a fresh value never had).
+TEST(TLVPDU, ValuesDecodedAgainEqualFreshValues)
+{
+    testsupport::CTextStyleScope style(1);
+    CMixedPDU t;
+    const std::vector<int> all =
+        Cat({IE8(4, {9}), IE8(2, {7, 7}), IE8(3, {1}), IE8(3, {2}), IE8(5, {}), IE8(1, {}), IE8(5, {3}), IE8(43, {4})});
+    std::vector<std::vector<int>> inputs = {all, IE8(2, {}),      Cat({IE8(1, {}), IE8(4, {})}),
+                                            {},  IE8(43, {1, 2}), Cat({IE8(4, {}), IE8(1, {1}), IE8(5, {1, 2})})};
+    for (size_t cut = 1; cut < all.size(); cut += 3)
+        inputs.emplace_back(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (size_t k = 0; k < all.size(); k += 2) {
+        std::vector<int> g = all;
+        g[k] = (g[k] + 1) & 0xFF;
+        inputs.push_back(g);
+    }
+    int compared = 0;
+    int whole = 0;
+    for (const std::vector<int>& before : inputs) {
+        auto probe = NewDV(t.pdu);
+        if (!Errors(probe.get(), before).empty()) continue;
+        for (const std::vector<int>& in : inputs) {
+            SCOPED_TRACE(testing::Message() << before.size() << " octets, then " << in.size());
+            auto reused = NewDV(t.pdu);
+            DecodeDumpInto(reused.get(), FromOctets(before));
+            const std::string again = DecodeDumpInto(reused.get(), FromOctets(in));
+            const std::string fresh = DecodeDump(&t.pdu, FromOctets(in));
+            if (fresh.find("\nerror ") == std::string::npos) {
+                EXPECT_EQ(again, fresh);
+                ++whole;
+            } else {
+                auto head = [](const std::string& d) { return d.substr(0, d.find("\n14 ")); };
+                EXPECT_EQ(head(again), head(fresh));
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 80);
+    EXPECT_GT(whole, 20);
+}
+
+// A mandatory IE added after the type has decoded is missed by the next decoding.
+TEST(TLVPDU, MandatoryIEsAddedAfterADecodingAreLookedFor)
+{
+    CTLVKit kit;
+    CTLVPDU pdu(0xF0000);
+    pdu.AddOptionalIE(CZuIdentified("O"), kit.IE(1, "O"));
+    auto v = NewDV(pdu);
+    EXPECT_TRUE(Errors(v.get(), IE8(1, {})).empty());
+    pdu.AddIE(CZuIdentified("M"), kit.IE(2, "M"));
+    auto w = NewDV(pdu);
+    const auto errors = Errors(w.get(), IE8(1, {}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].Find("\"M\""), -1) << errors[0];
+    EXPECT_TRUE(St(w.get())->GetSubValByName("M")->HoldsRawData());
+}
+
+// The member places read directly answer as GetSubVal does, for every index (the extension
+// place at the member count, errors past it) and for present and absent members.
+TEST(TLVPDU, MemberPlacesAnswerAsGetSubVal)
+{
+    CMixedPDU t;
+    auto v = NewDV(t.pdu);
+    Decode(v.get(), FromOctets(Cat({IE8(2, {}), IE8(43, {1})})));
+    const auto* sv = St(v.get());
+    ASSERT_NE(static_cast<const CZuDVStruct*>(sv)->GetExtVal(), nullptr);
+    auto read = [](auto&& f) -> std::pair<bool, const CZuDV*> {
+        try {
+            return {false, f()};
+        } catch (...) {
+            return {true, nullptr};
+        }
+    };
+    const int32_t count = t.pdu.GetMbrCount();
+    for (int32_t i = -2; i <= count + 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read([&] { return fieldtypes::MbrVal(sv, i); }), read([&] { return sv->GetSubVal(i); }));
+    }
+    EXPECT_EQ(fieldtypes::MbrVal(sv, count), static_cast<const CZuDVStruct*>(sv)->GetExtVal());
+}
+
+// Identifiers peeked at any bit, in any width and order, signed or not, from a string of its own
+// and from views at any bit offset, read as GetBits reads them; past the end the read fails as
+// GetBits fails.
+TEST(TLVPDU, PeekedIdentifiersReadAsGetBits)
+{
+    std::vector<int> octets;
+    for (int k = 0; k < 12; ++k)
+        octets.push_back((k * 0x5B + 0xA7) & 0xFF);
+    CZuBitString root = FromOctets(octets);
+    int compared = 0;
+    for (int offset : {0, 3, 8, 13}) {
+        CZuBitString view(&root, offset);
+        view.SetBitLength(root.GetLengthInBits() - static_cast<UINT>(offset) - 5);
+        const CZuBitString& in = offset == 0 ? root : view;
+        for (int32_t w : {1, 3, 8, 12, 16, 24, 31, 56, 57, 64})
+            for (int order : {0, 1})
+                for (BOOL isUnsigned : {TRUE, FALSE}) {
+                    CZuDTDInteger type(FALSE, w, isUnsigned, order);
+                    for (int64_t pos = 0; pos <= static_cast<int64_t>(in.GetLengthInBits()); ++pos) {
+                        SCOPED_TRACE(testing::Message() << "offset " << offset << ", width " << w << ", order " << order
+                                                        << ", pos " << pos);
+                        if (pos + w > static_cast<int64_t>(in.GetLengthInBits())) {
+                            EXPECT_ANY_THROW(CTLVIEContainer::PeekInt(&type, in, pos));
+                            continue;
+                        }
+                        uint64_t raw = in.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+                        if (!isUnsigned && w < 64 && ((raw >> (w - 1)) & 1)) raw |= ~uint64_t{0} << w;
+                        EXPECT_EQ(CTLVIEContainer::PeekInt(&type, in, pos), static_cast<int64_t>(raw));
+                        ++compared;
+                    }
+                }
+    }
+    EXPECT_GT(compared, 9000);
 }
