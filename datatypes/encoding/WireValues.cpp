@@ -273,10 +273,11 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
     record();
 }
 
-// Every value but a plain integer. Kept out of line, so that the integer path (most fields)
-// saves and restores only the registers it uses itself.
-[[gnu::noinline]] void ZuDecodeMarked(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+} // namespace
+
+void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    if (ZuDecodePlainInteger(val, bits, pos)) return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
@@ -303,13 +304,6 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
     }
     val->ClearFlags(ZU_DV_SUSPENDED);
     val->MarkChanged(1);
-}
-
-} // namespace
-
-void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
-{
-    if (!ZuDecodePlainInteger(val, bits, pos)) ZuDecodeMarked(val, bits, pos, opts);
 }
 
 // Trailing stray data.
