@@ -25,6 +25,15 @@ void ZuDecodeCharStrSpecific(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitS
     if (pos < 0 || need > bits.GetLengthInBits())
         throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
                                     need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), bits.GetLengthInBits());
+    const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
+    if (c == 8 && n > 0 && first % 8 == 0) {
+        // Whole octets on octet bounds (either bit order reads each octet as it stands): the
+        // text is the octets themselves.
+        const BYTE* data = bits.GetData() + first / 8;
+        pos += 8 * n;
+        cv->SetChars(CZuCharString(CString(reinterpret_cast<const char*>(data), n)));
+        return;
+    }
     CZuCharString text;
     CString narrow;
     bool wide = false;

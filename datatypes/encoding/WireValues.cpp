@@ -181,22 +181,6 @@ namespace {
 // general one: the number, the field's position and one change marking at the end. Anything
 // else (a derived kind, a size holder, a field view, a full position record, too few bits, a
 // value already suspended by its caller) takes the general path.
-// The value whose decoding runs innermost on this thread and whose change guard suspended it,
-// so that the guard marks it changed when its decoding ends (null: none).
-thread_local const CZuDV* t_pMarkedAtEnd __attribute__((tls_model("initial-exec"))) = nullptr;
-
-class CMarkedAtEndScope
-{
-public:
-    explicit CMarkedAtEndScope(const CZuDV* val) : m_pSaved(t_pMarkedAtEnd) { t_pMarkedAtEnd = val; }
-    ~CMarkedAtEndScope() { t_pMarkedAtEnd = m_pSaved; }
-    CMarkedAtEndScope(const CMarkedAtEndScope&) = delete;
-    CMarkedAtEndScope& operator=(const CMarkedAtEndScope&) = delete;
-
-private:
-    const CZuDV* m_pSaved;
-};
-
 bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 {
     // The kind codes first (one compare each), then the classes themselves: a class of another
@@ -226,7 +210,7 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
         raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
     }
     if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
-    iv->CZuDVInteger::DoSetVal(static_cast<int64_t>(raw));
+    iv->StorePlainVal(static_cast<int64_t>(raw));
     // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.
     if (order == 1 || !val->StorePackedEncPos(pos, pos + w - 1)) val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
     pos += w;
@@ -239,7 +223,7 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
         // A parent whose own decoding suspended it is marked once when that decoding ends, which
         // drops its cached encoding and those above it up to the root: the PDU is marked once,
         // not once per field. A parent suspended by someone else drops them now.
-        if (parent != t_pMarkedAtEnd) parent->DropEncCachesToRoot();
+        if (parent != CZuMarkedDecodeScope::Innermost()) parent->DropEncCachesToRoot();
     } else {
         val->MarkChanged(1);
     }
@@ -251,13 +235,18 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 namespace {
 
 // The decoding of a value whose change notification is suspended; markedAtEnd: suspended by
-// ZuDecodeSpecific itself, which marks it once when this ends (see CMarkedAtEndScope).
+// ZuDecodeSpecific itself, which marks it once when this ends (see CZuMarkedDecodeScope).
 void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool markedAtEnd)
 {
-    const CMarkedAtEndScope marked(markedAtEnd ? val : nullptr);
     // The encodings cached before (a reused tree's) go now, once for the whole value, so that
-    // nothing encoded while the members decode reads them.
-    if (markedAtEnd) val->DropEncCachesToRoot();
+    // nothing encoded while the members decode reads them: up to the root, or up to the value of
+    // the marking decoding this one runs in, which dropped those above it itself.
+    if (markedAtEnd) {
+        const CZuDV* outer = CZuMarkedDecodeScope::Innermost();
+        for (const CZuDV* v = val; v && v != outer; v = v->GetParent())
+            v->DropEncCache();
+    }
+    const CZuMarkedDecodeScope marked(markedAtEnd ? val : nullptr);
     // Values of the structure class itself keep the base's SetEncPos: their packed position is
     // cleared and stored directly.
     const bool plainPos = val->Kind() == ZuDVKind::structure && &typeid(*val) == &typeid(CZuDVStruct);

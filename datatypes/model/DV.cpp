@@ -80,6 +80,9 @@ BOOL CZuDV::HasFullEncPos() const
 
 void CZuDV::SetEncCache(std::unique_ptr<CEncCache> cache) const
 {
+    // While a marking decoding runs, the values it decodes are half made: nothing is kept (see
+    // CZuMarkedDecodeScope).
+    if (CZuMarkedDecodeScope::AnyRunning()) cache.reset();
     m_pEncCache = std::move(cache);
     m_nEncCount = 0;
 }

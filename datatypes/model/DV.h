@@ -380,6 +380,40 @@ protected:
     std::unique_ptr<CZuDTD::CXSenderOpts> m_pSenderOpts;
 };
 
+// The wire decodings running on this thread that mark their value changed once when they end.
+// Such a decoding drops the cached encodings of its value and of every ancestor up to the root
+// when it starts, and while one runs no encoding is cached on this thread (SetEncCache keeps
+// none): so the innermost one's value and its ancestors hold no cached encoding until it ends,
+// and a change below it need not drop them again. A scope of a null value (a nested decoding
+// that does not mark at its end) hides the ones outside it.
+class CZuMarkedDecodeScope
+{
+public:
+    explicit CZuMarkedDecodeScope(const CZuDV* val) : m_pSaved(s_pInnermost)
+    {
+        s_pInnermost = val;
+        if (val) ++s_nRunning;
+    }
+    ~CZuMarkedDecodeScope()
+    {
+        if (s_pInnermost) --s_nRunning;
+        s_pInnermost = m_pSaved;
+    }
+    CZuMarkedDecodeScope(const CZuMarkedDecodeScope&) = delete;
+    CZuMarkedDecodeScope& operator=(const CZuMarkedDecodeScope&) = delete;
+
+    // The value of the innermost scope (null: none, or a null scope).
+    static const CZuDV* Innermost() { return s_pInnermost; }
+    // Whether a marking decoding runs on this thread.
+    static bool AnyRunning() { return s_nRunning > 0; }
+
+private:
+    const CZuDV* m_pSaved;
+    // The libraries are linked into executables: the initial-exec model reads these without a call.
+    static inline thread_local const CZuDV* s_pInnermost __attribute__((tls_model("initial-exec"))) = nullptr;
+    static inline thread_local int32_t s_nRunning __attribute__((tls_model("initial-exec"))) = 0;
+};
+
 // Scope object that suspends change notification of a value; the end marks the value changed
 // once when this guard suspended it and mark-at-end is set.
 class CZuChangeGuard

@@ -56,8 +56,7 @@ void CZuDVInteger::FillSample()
 
 void CZuDVInteger::DoSetVal(int64_t number)
 {
-    m_nVal = number;
-    m_dwFlags |= ZU_DV_DEFINED;
+    StorePlainVal(number);
 }
 
 int64_t CZuDVInteger::DoGetVal() const

@@ -66,6 +66,13 @@ public:
     void SetValAlways(int64_t number);
     int64_t GetVal() const { return DoGetVal(); }
     CZuDTDInteger* GetIntegerDTD() const { return m_pDTD; }
+    // What this class's own DoSetVal does, inline (for the decoders' fast paths, which check
+    // the class first).
+    void StorePlainVal(int64_t number)
+    {
+        m_nVal = number;
+        m_dwFlags |= ZU_DV_DEFINED;
+    }
 
 protected:
     void FillSample();

@@ -223,7 +223,10 @@ CZuDV* CZuDVStruct::GetSubValAt(int32_t idx) const
 
 CZuDV* CZuDVStruct::GetSubVal(int32_t idx) const
 {
-    if (idx == m_mbrVals.GetSize() && m_pDTD->IsExtensible()) return m_pExtVal.get();
+    // A member's place first (the common case, one compare).
+    const int32_t n = m_mbrVals.GetSize();
+    if (static_cast<uint32_t>(idx) < static_cast<uint32_t>(n)) return m_mbrVals.GetData()[idx].get();
+    if (idx == n && m_pDTD->IsExtensible()) return m_pExtVal.get();
     return CZuDVStructured::GetSubVal(idx);
 }
 

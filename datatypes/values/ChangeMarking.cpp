@@ -12,8 +12,10 @@ void CZuDV::MarkChanged(BOOL deep)
     if (m_pParent) {
         if (!m_pParent->IsSuspended())
             m_pParent->OnSubValChanged(GetIdxInParent());
-        else
+        else if (m_pParent != CZuMarkedDecodeScope::Innermost())
             m_pParent->DropEncCachesToRoot(); // the parent hears later, its encoding is stale now
+        // (A parent whose marking decoding runs innermost holds no cached encoding, nor do those
+        // above it: see CZuMarkedDecodeScope.)
     }
 
     CZuDV* root = nullptr;

@@ -54,6 +54,13 @@ void CZuDVStructured::OnSubValChanged(int32_t idx)
         MarkChanged(1);
         return;
     }
+    // A member that controls no member and whose size holder is none or itself changes nothing
+    // else: the guard would only mark this value at its end, and nothing can throw inside it.
+    const CZuMbrAttrs* attrs = idx >= 0 && idx < m_pDTD->GetMbrCount() ? m_pDTD->GetMbr(idx).pAttrs.get() : nullptr;
+    if (!attrs || (attrs->linked.empty() && (attrs->nSizeHolder < 0 || attrs->nSizeHolder == idx))) {
+        MarkChanged(1);
+        return;
+    }
     CZuChangeGuard guard(this, TRUE);
-    if (idx >= 0 && idx < m_pDTD->GetMbrCount()) UpdateCondMbrs(idx, GetFlags());
+    UpdateCondMbrs(idx, GetFlags());
 }

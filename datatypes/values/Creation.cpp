@@ -12,7 +12,8 @@ CZuDTD* Mut(const CZuDTD* d)
 
 std::unique_ptr<CZuDV> CZuDTDInteger::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return std::make_unique<CZuDVInteger>(Mut(this)->AsInteger(), creationFlags, parent, idx);
+    // The class itself is the integer kind (no other class answers AsInteger).
+    return std::make_unique<CZuDVInteger>(const_cast<CZuDTDInteger*>(this), creationFlags, parent, idx);
 }
 
 std::unique_ptr<CZuDV> CZuDTDInteger::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,
@@ -70,7 +71,7 @@ std::unique_ptr<CZuDV> CZuDTDArray::NewFieldDV(CZuBitString* storage, int32_t bi
 
 std::unique_ptr<CZuDV> CZuDTDStruct::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
-    return std::make_unique<CZuDVStruct>(Mut(this)->AsStruct(), creationFlags, parent, idx);
+    return std::make_unique<CZuDVStruct>(const_cast<CZuDTDStruct*>(this), creationFlags, parent, idx);
 }
 
 std::unique_ptr<CZuDV> CZuDTDStruct::NewFieldDV(CZuBitString* storage, int32_t bitOffset, DWORD creationFlags,

@@ -13,9 +13,17 @@
 #include "platform/Types.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+// Whether a value-initialised T is all zero bytes, so that zeroed slots need no construction:
+// arithmetic types, enumerations, object and function pointers, and owning pointers with the
+// default deleter (pointers to members are not: a null one is not zero).
+template <typename T>
+inline constexpr bool kZuZeroIsValueInit = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>;
+template <typename U> inline constexpr bool kZuZeroIsValueInit<std::unique_ptr<U, std::default_delete<U>>> = true;
 
 template <typename T, int N = 1, int M = 1> class CArrayCompact
 {
@@ -51,8 +59,8 @@ public:
     bool IsEmpty() const { return GetSize() == 0; }
 
     // Element access; an index outside 0..count-1 is an invalid argument.
-    T& operator[](int32_t i) { return Data()[Checked(i)]; }
-    const T& operator[](int32_t i) const { return Data()[Checked(i)]; }
+    [[gnu::always_inline]] T& operator[](int32_t i) { return Data()[Checked(i)]; }
+    [[gnu::always_inline]] const T& operator[](int32_t i) const { return Data()[Checked(i)]; }
     T& ElementAt(int32_t i) { return Data()[Checked(i)]; }
     const T& GetAt(int32_t i) const { return Data()[Checked(i)]; }
     T* GetData() { return m_pBlock ? Data() : nullptr; }
@@ -77,9 +85,11 @@ private:
     static constexpr size_t kAlign = alignof(T) > alignof(Block) ? alignof(T) : alignof(Block);
 
     T* Data() const { return reinterpret_cast<T*>(reinterpret_cast<BYTE*>(m_pBlock) + kHeader); }
-    int32_t Checked(int32_t i) const
+    // Inlined at every access (one unsigned compare); the throw stays out of line.
+    [[gnu::always_inline]] int32_t Checked(int32_t i) const
     {
-        if (i < 0 || i >= GetSize()) AfxThrowInvalidArgException();
+        if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(GetSize())) [[unlikely]]
+            AfxThrowInvalidArgException();
         return i;
     }
     static Block* Allocate(int32_t capacity)
@@ -103,8 +113,10 @@ private:
             for (int32_t i = 0; i < n; ++i)
                 p[i].~T();
     }
+    // Constructs slots [from, to), which hold zero bytes.
     static void Construct(T* p, int32_t from, int32_t to)
     {
+        if constexpr (kZuZeroIsValueInit<T>) return;
         int32_t i = from;
         try {
             for (; i < to; ++i)

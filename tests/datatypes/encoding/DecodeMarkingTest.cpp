@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 using iptypes::Ptr;
 
@@ -135,6 +136,70 @@ TEST(DecodeMarking, ChangesAfterDecodingDropCachedBytesUpToTheRoot)
     expected = a;
     expected.SetBits(160, 0xabcd, 16, 0);
     EXPECT_TRUE(Encoded(Ptr(v)).IsEqual(expected));
+}
+
+// A 16-bit integer whose decoding first encodes the whole tree as it stands, keeping a cache at
+// the first encoding: what a decoder that reads the encoding of the values decoded so far sees.
+class CEncodingFirstInt : public CZuDTDInteger
+{
+public:
+    CEncodingFirstInt() : CZuDTDInteger(FALSE, 16, TRUE, 0) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        if (active) {
+            CZuBitString out;
+            ZuEncodeSpecific(val->GetRoot(), out, 0x01000000);
+            seen.push_back(out);
+        }
+        CZuDTDInteger::DecodeValSpecific(val, bits, pos, opts);
+    }
+    bool active = true;
+    mutable std::vector<CZuBitString> seen;
+};
+
+// Encodings made while a tree decodes read what is decoded by then, never bytes cached earlier in
+// the same decoding (a field decoded later changes the structures above it, though their marking
+// waits for their end); none of them stays cached, and after the decoding the tree sends what it
+// decoded and caches again.
+TEST(DecodeMarking, EncodingsDuringADecodeNeverReadBytesCachedBeforeALaterField)
+{
+    CEncodingFirstInt h;
+    CZuDTDStruct pair;
+    pair.AddMbr(CZuIdentified("a"), &h, FALSE, nullptr);
+    pair.AddMbr(CZuIdentified("b"), &h, FALSE, nullptr);
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("first"), &pair, FALSE, nullptr);
+    outer.AddMbr(CZuIdentified("second"), &pair, FALSE, nullptr);
+    const uint8_t x[] = {0x11, 0x11, 0x22, 0x22, 0x33, 0x33, 0x44, 0x44};
+    const uint8_t y[] = {0xa1, 0xa1, 0xb2, 0xb2, 0xc3, 0xc3, 0xd4, 0xd4};
+    std::unique_ptr<CZuDV> v(outer.CreateDV(0, nullptr, -1));
+    int32_t pos = 0;
+    // The first decoding fills the tree without encoding (its fields are undefined until then).
+    h.active = false;
+    ZuDecodeSpecific(Ptr(v), CZuBitString(x, sizeof x), pos, 0);
+    ASSERT_EQ(pos, 64);
+    h.active = true;
+    FillCaches(Ptr(v));
+    ASSERT_NE(v->GetEncCache(), nullptr);
+
+    for (int round = 0; round < 2; ++round) {
+        h.seen.clear();
+        pos = 0;
+        ZuDecodeSpecific(Ptr(v), CZuBitString(y, sizeof y), pos, 0);
+        ASSERT_EQ(h.seen.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            // Before field k decodes: the fields before it from y, the others as they were.
+            CZuBitString expected(x, sizeof x);
+            for (size_t f = 0; f < k; ++f)
+                expected.SetBits(static_cast<UINT>(16 * f), y[2 * f] << 8 | y[2 * f + 1], 16, 0);
+            if (round == 1) expected = CZuBitString(y, sizeof y);
+            EXPECT_TRUE(h.seen[k].IsEqual(expected)) << "round " << round << ", field " << k;
+        }
+        ForEachValue(Ptr(v), [](CZuDV* e) { EXPECT_EQ(e->GetEncCache(), nullptr); });
+        EXPECT_TRUE(Encoded(Ptr(v)).IsEqual(CZuBitString(y, sizeof y)));
+        FillCaches(Ptr(v));
+        EXPECT_NE(v->GetEncCache(), nullptr);
+    }
 }
 
 // An integer whose marking fails.

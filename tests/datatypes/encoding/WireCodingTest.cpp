@@ -146,6 +146,59 @@ TEST(WireCoding, CharacterStringsWidenOnCodesAbove255)
     EXPECT_EQ(Octets(again), Octets(bits));
 }
 
+// Octet characters are read as the octets they start at, wherever the string starts: on an octet
+// bound of the data or of a view into it (also a view that starts inside an octet), in either bit
+// order, and between octet bounds (each character then spans two octets). Bytes 0 and 0x80-0xFF
+// stay single characters of the narrow text.
+TEST(WireCoding, OctetCharactersReadTheOctetsTheyStartAt)
+{
+    const std::vector<int> data = {0x41, 0x00, 0xFF, 0x80, 0x7A, 0x35, 0xC3};
+    struct Case
+    {
+        int32_t viewOffset; // -1: the data itself
+        int32_t pos;
+        int32_t order;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, 5}, {-1, 8, 1, 4}, {-1, 16, 0, 5}, {8, 8, 0, 3},  {3, 5, 0, 4},
+        {3, 5, 1, 2},  {-1, 4, 0, 4}, {5, 7, 0, 3},   {-1, 0, 0, 0}, {-1, 24, 1, 4},
+    };
+    const CZuBitString whole = FromOctets(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "view " << c.viewOffset << " pos " << c.pos << " order " << c.order);
+        CZuBitString view(const_cast<CZuBitString*>(&whole), c.viewOffset < 0 ? 0 : c.viewOffset);
+        view.SetBitLength(whole.GetLengthInBits() - static_cast<UINT>(c.viewOffset < 0 ? 0 : c.viewOffset));
+        const CZuBitString& bits = c.viewOffset < 0 ? whole : view;
+        CZuDTDCharStr octets(8, FALSE, c.order, FALSE);
+        auto v = NewDV(octets);
+        static_cast<CZuDVCharStr*>(v.get())->SetSize(c.count);
+        int32_t pos = c.pos;
+        ZuDecodeSpecific(Ptr(v), bits, pos, 0);
+        EXPECT_EQ(pos, c.pos + 8 * c.count);
+        const CZuCharString& text = static_cast<CZuDVCharStr*>(v.get())->GetChars();
+        ASSERT_EQ(text.GetLength(), c.count);
+        EXPECT_FALSE(text.IsWide());
+        const int32_t first = (c.viewOffset < 0 ? 0 : c.viewOffset) + c.pos;
+        for (int32_t i = 0; i < c.count; ++i) {
+            // The eight bits from the character's first bit on, most significant first; an
+            // octet read from its own bound is the same in either order.
+            const int32_t at = first + 8 * i;
+            const int hi = data[static_cast<size_t>(at / 8)];
+            const int lo = at % 8 ? data[static_cast<size_t>(at / 8 + 1)] : 0;
+            const int expected = ((hi << 8 | lo) >> (8 - at % 8)) & 0xFF;
+            if (at % 8 == 0 || c.order == 0) {
+                EXPECT_EQ(text.GetAt(i), expected) << i;
+            }
+        }
+        // Too few bits left for one more character: the read fails as before.
+        auto longer = NewDV(octets);
+        static_cast<CZuDVCharStr*>(longer.get())->SetSize(static_cast<int32_t>(bits.GetLengthInBits()) / 8 + 1);
+        pos = c.pos;
+        EXPECT_THROW(ZuDecodeSpecific(Ptr(longer), bits, pos, 0), CExceptionEx);
+    }
+}
+
 TEST(WireCoding, StringsTakeTheirCurrentSizeAndAnyTakesTheRest)
 {
     auto os = NewDV(*CZuDTDOctetStr::Default());
