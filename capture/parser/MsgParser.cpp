@@ -354,15 +354,19 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     CZuProvider::DecodeMessage(nullptr, bits, bitOffset, &m_dumpOptions, flags, nullptr, start, in, receivers, record);
     msg.m_ErrorCount += errors;
     msg.m_WarningCount += warnings;
+    // The codes the decode wrote end at the last one set: the unset ones after it change nothing.
+    int codeEnd = stock_msg::kCodeCount;
+    while (codeEnd > 0 && codes[codeEnd - 1] == -1)
+        --codeEnd;
 
     if (out && out->pCodes) {
         out->pCodes->clear();
-        for (int32_t code : codes)
-            if (code != -1) out->pCodes->push_back(code);
+        for (int i = 0; i < codeEnd; ++i)
+            if (codes[i] != -1) out->pCodes->push_back(codes[i]);
         if (out->pCodes->empty()) out->pCodes->push_back(zu_codes::nothingDecoded);
     }
     if (sequential) {
-        if (!msg.AppendCodes(codes, stock_msg::kCodeCount)) msg.AddCode(zu_codes::nothingDecoded);
+        if (!msg.AppendCodes(codes, codeEnd)) msg.AddCode(zu_codes::nothingDecoded);
     }
     // Both addresses come from the hook data; a re-decode checks for IPv6 in the stored codes.
     const bool ipv6 =

@@ -1,6 +1,7 @@
 // The TLS record layers "TLS 1.0", "TLS 1.1" and "TLS 1.2" with their four record types. TLS 1.3
 // records carry the legacy version 0x0303 and go to "TLS 1.2", whose "Application Data" also
 // holds the TLS 1.3 inner content type and the alert it may carry.
+#include "protocols/ip/FirstOctetDiscr.h"
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ip/IPFamilyInternal.h"
 
@@ -84,8 +85,9 @@ void CPr_IPFamily::MakeTLSRecordLayer(CZuPCO*& slot, const CZuEventCodeRange& ev
     CArrayEx<CZuSegRules> rules;
     rules.Add(CZuSegRules(nullptr, nullptr, nullptr, CZuValPath(), 0));
     CArrayEx<CZuTypeDiscr*> discrs;
-    discrs.Add(
-        OwnObject(new CZuTypeDiscrBySubvalOrdinal(CZuValPath("Content Type"), -1, CArrayEx<CZuValPath>(), nullptr)));
+    // The record types' decode takes "Content Type" from the first octet and writes it no more.
+    discrs.Add(OwnObject(new CZuFirstOctetDiscr<CZuTypeDiscrBySubvalOrdinal>(CZuValPath("Content Type"), -1,
+                                                                             CArrayEx<CZuValPath>(), nullptr)));
     // A lower PDU's data is this layer's only when octets 1 and 2 hold its version.
     CZuDC* versionCheck = OwnDC(new CConstrOnEncodedInt(16, 0, descr.version, 8));
     CArrayEx<CZuPCO::CTransformer*> down;
