@@ -103,7 +103,7 @@ void CPr_DNS::BuildPCOs()
     // "QR" at bit 16 of a datagram; a stream form's is read behind its length (bit 32).
     auto qr = [this](int32_t bit) {
         if (bit == 32)
-            m_discrs.push_back(std::make_unique<CDNSStreamQRDiscr>());
+            m_discrs.push_back(ZuMakeDNSStreamQRDiscr());
         else
             m_discrs.push_back(std::make_unique<CZuTypeDiscrBySubval>(
                 CZuValPath("QR"), bit, CArrayEx<CZuValPath>(), CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>()));

@@ -1,9 +1,9 @@
 // The TLS record layers "TLS 1.0", "TLS 1.1" and "TLS 1.2" with their four record types. TLS 1.3
 // records carry the legacy version 0x0303 and go to "TLS 1.2", whose "Application Data" also
 // holds the TLS 1.3 inner content type and the alert it may carry.
-#include "protocols/ip/FirstOctetDiscr.h"
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ip/IPFamilyInternal.h"
+#include "protocols/ip/PrecomputedDiscr.h"
 
 #include "fieldtypes/sizes/SpreadTypes.h"
 #include "fieldtypes/sizes/ValueConstraints.h"

@@ -1,7 +1,7 @@
 #include "protocols/ntp_quic_mime/NTPProvider.h"
 
 #include "fieldtypes/fieldtypes.h"
-#include "protocols/ip/FirstOctetDiscr.h"
+#include "protocols/ip/PrecomputedDiscr.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "datatypes/model/DVStrings.h"
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/dns/StreamQRDiscr.h"
+#include "tests/support/DiscrAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -96,15 +97,6 @@ TEST(DNSProvider, PCOsInOrderWithTheirRanges)
 TEST(DNSProvider, StreamQRDecisionAnswersAsTheFullDecode)
 {
     CDNSSet& s = Set();
-    const auto answer = [](CZuTypeDiscrBySubval* d, const CZuBitString& bits, bool full) {
-        CString error;
-        try {
-            const int32_t alt = full ? d->GetByFullDecode(bits, &error) : d->Get(bits, &error);
-            return std::to_string(alt) + " " + error.GetString();
-        } catch (const CExceptionEx& e) {
-            return "threw " + std::to_string(e.GetCode());
-        }
-    };
     const std::string response = kResponse;
     const std::string query = response.substr(0, 4) + "01" + response.substr(6);
     const CZuBitString whole = Prefixed(response);
@@ -123,9 +115,10 @@ TEST(DNSProvider, StreamQRDecisionAnswersAsTheFullDecode)
         auto* d = dynamic_cast<CDNSStreamQRDiscr*>(pco->GetTypeDiscrs()[1]);
         ASSERT_NE(d, nullptr);
         for (const CZuBitString& bits : inputs)
-            EXPECT_EQ(answer(d, bits, true), answer(d, bits, false)) << bits.FormatOctets(false, 64).GetString();
-        EXPECT_EQ("3 ", answer(d, whole, false)) << "a whole response over a stream is a \"Response (TCP)\"";
-        EXPECT_EQ("2 ", answer(d, Prefixed(query), false));
+            EXPECT_EQ(ZuDiscrAnswer(d, bits, true), ZuDiscrAnswer(d, bits, false))
+                << bits.FormatOctets(false, 64).GetString();
+        EXPECT_EQ("3 ", ZuDiscrAnswer(d, whole, false)) << "a whole response over a stream is a \"Response (TCP)\"";
+        EXPECT_EQ("2 ", ZuDiscrAnswer(d, Prefixed(query), false));
     }
 }
 

@@ -1,8 +1,9 @@
-// A sub-value discriminator whose key lies in the first octet of its PDUs, and whose owner type's
-// decode takes that octet before anything else and writes the key no more afterwards: the
-// alternative of data of at least one octet is the full decode's answer on its first octet
-// alone, worked out once for each of the 256 octets. An octet that finds no alternative (its
-// error text), shorter data, a decode nested near the depth limit and an owner type that has
+// A sub-value discriminator that answers from a few bits of its PDUs by a table of the full
+// decode's own answers. Key says which data it answers for and how: Key::kCount answers, worked
+// out once by the full decode of Key::Input(i) each; Key::Index(bits) is the answer that data
+// takes (-1: none, the full decode answers). Key must hold only where the owner type's decode
+// reads its key from those bits and writes it no more afterwards. An input that finds no
+// alternative (its error text), a decode nested near the depth limit and an owner type that has
 // grown since go to the full decode. Base is the sub-value discriminator class (plain or
 // ordinal).
 #pragma once
@@ -16,17 +17,19 @@
 #include <mutex>
 #include <utility>
 
-template <class Base> class CZuFirstOctetDiscr final : public Base
+template <class Base, class Key> class CZuPrecomputedDiscr final : public Base
 {
 public:
-    template <class... Args> explicit CZuFirstOctetDiscr(Args&&... args) : Base(std::forward<Args>(args)...) {}
-    CZuFirstOctetDiscr(const CZuFirstOctetDiscr& src) : Base(src) {}
+    template <class... Args> explicit CZuPrecomputedDiscr(Args&&... args) : Base(std::forward<Args>(args)...) {}
+    CZuPrecomputedDiscr(const CZuPrecomputedDiscr& src) : Base(src) {}
 
     int32_t Get(const CZuBitString& bits, CString* error) override
     {
-        if (bits.GetLengthInBits() >= 8 && CZuDecodeDepthGuard::Depth() + 2 < kZuMaxDecodeDepth) {
-            if (const CAnswers* answers = Answers()) {
-                const int32_t alt = answers->alts[bits.GetBits(0, 8, 0)];
+        if (CZuDecodeDepthGuard::Depth() + 2 < kZuMaxDecodeDepth) {
+            const int32_t i = Key::Index(bits);
+            const CAnswers* answers = i >= 0 ? Answers() : nullptr;
+            if (answers) {
+                const int32_t alt = answers->alts[i];
                 if (alt >= 0 && this->m_pOwnerDTD == answers->owner && OwnerMbrCount() == answers->mbrCount) return alt;
             }
         }
@@ -39,14 +42,14 @@ public:
         m_pAnswers.reset();
         m_nState.store(0, std::memory_order_release);
     }
-    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CZuFirstOctetDiscr>(*this); }
+    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CZuPrecomputedDiscr>(*this); }
 
 private:
     struct CAnswers
     {
         const CZuDTD* owner = nullptr;
         int32_t mbrCount = -1;
-        int32_t alts[256] = {}; // -1: the full decode answers
+        int32_t alts[Key::kCount] = {}; // -1: the full decode answers
     };
 
     int32_t OwnerMbrCount() const
@@ -65,17 +68,16 @@ private:
             auto answers = std::make_unique<CAnswers>();
             answers->owner = this->m_pOwnerDTD;
             answers->mbrCount = OwnerMbrCount();
-            for (uint32_t octet = 0; octet < 256; ++octet) {
-                const BYTE one = static_cast<BYTE>(octet);
+            for (int32_t i = 0; i < static_cast<int32_t>(Key::kCount); ++i) {
                 int32_t alt = -1;
                 try {
-                    alt = this->GetByFullDecode(CZuBitString(&one, 1), nullptr);
+                    alt = this->GetByFullDecode(Key::Input(i), nullptr);
                 } catch (const CException&) {
                     alt = -1;
                 } catch (const std::exception&) {
                     alt = -1;
                 }
-                answers->alts[octet] = alt < 0 ? -1 : alt;
+                answers->alts[i] = alt < 0 ? -1 : alt;
             }
             m_pAnswers = std::move(answers);
             m_nState.store(1, std::memory_order_release);
@@ -87,3 +89,21 @@ private:
     std::unique_ptr<CAnswers> m_pAnswers;
     std::mutex m_lock;
 };
+
+// The key in the first octet: data of at least one octet takes the full decode's answer on its
+// first octet alone.
+struct CZuFirstOctetKey
+{
+    static constexpr size_t kCount = 256;
+    static int32_t Index(const CZuBitString& bits)
+    {
+        return bits.GetLengthInBits() >= 8 ? static_cast<int32_t>(bits.GetBits(0, 8, 0)) : -1;
+    }
+    static CZuBitString Input(int32_t i)
+    {
+        const BYTE one = static_cast<BYTE>(i);
+        return CZuBitString(&one, 1);
+    }
+};
+
+template <class Base> using CZuFirstOctetDiscr = CZuPrecomputedDiscr<Base, CZuFirstOctetKey>;
