@@ -8,8 +8,10 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 using namespace zu_msg_header;
 
@@ -28,9 +30,44 @@ std::string Text(const CString& s)
 {
     return std::string(s.GetString(), static_cast<size_t>(s.GetLength()));
 }
+// The text of a socket address with its port. The keys of request-and-answer calls name both
+// addresses of every message: the texts of the addresses met last are kept (by all 32 bytes of
+// the address, which decide its text), so that one is formatted once.
+class CAddressTexts
+{
+public:
+    std::string Of(const CSockAddr& a)
+    {
+        CRaw raw;
+        std::memcpy(raw.data(), a.GetRawBytes(), raw.size());
+        const auto it = m_texts.find(raw);
+        if (it != m_texts.end()) return it->second;
+        if (m_texts.size() >= kMaxKept) m_texts.clear();
+        return m_texts.emplace(raw, Text(a.ToString(true))).first->second;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 4096;
+    using CRaw = std::array<BYTE, sizeof(CSockAddr)>;
+    struct CRawHash
+    {
+        size_t operator()(const CRaw& r) const
+        {
+            uint64_t h = 1469598103934665603ull;
+            for (BYTE b : r) {
+                h ^= b;
+                h *= 1099511628211ull;
+            }
+            return static_cast<size_t>(h);
+        }
+    };
+    std::unordered_map<CRaw, std::string, CRawHash> m_texts;
+};
+
 std::string Addr(const CSockAddr& a)
 {
-    return Text(a.ToString(true));
+    thread_local CAddressTexts t_texts;
+    return t_texts.Of(a);
 }
 void SetParty(stock_call* call, int offset, const std::string& text)
 {

@@ -57,6 +57,8 @@ void CIPHookData::Build()
     };
     // The DNS PCO, when the DNS definitions are built on the family's registry.
     if (const CZuPCO* dns = f.GetRegistry().FindPCO("DNS")) m_hooks[dns] = CZuPCO::CHooks(dnsId);
+    m_hooksWithoutNames = m_hooks;
+    m_hooksWithoutNames.erase(f.m_pEthernet);
 }
 
 void CIPHookData::Reset()

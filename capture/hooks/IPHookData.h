@@ -27,8 +27,12 @@ public:
 
     // Gives every field its value before a frame; hooks and lists stay.
     void Reset();
-    // The hook lists per PCO that the decode applies.
-    const CZuProvider::CHooks& GetHooks() const { return m_hooks; }
+    // The hook lists per PCO that the decode applies. Only a decode that makes rows reads the
+    // Ethernet endpoint names: without names, the lists leave their hooks out.
+    const CZuProvider::CHooks& GetHooks(bool withNames = true) const
+    {
+        return withNames ? m_hooks : m_hooksWithoutNames;
+    }
 
     // Fields that the hooks fill.
     int32_t m_nIPLength = -1;
@@ -85,4 +89,5 @@ private:
     CZuHookPos m_dstPos;
     std::vector<std::unique_ptr<CZuPCO::CHook>> m_ownedHooks;
     CZuProvider::CHooks m_hooks;
+    CZuProvider::CHooks m_hooksWithoutNames;
 };

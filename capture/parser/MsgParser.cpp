@@ -85,7 +85,16 @@ CString ZuSummaryColumnText(const CString& buffer)
 CMsgParser::CMsgParser(const CPr_IPFamily* family)
     : m_pFamily(family), m_pCache(std::make_unique<CZuReassCache>()), m_nSerial(g_nextParserSerial++)
 {
+    TakeDumpOptions();
     MakeIntake(std::vector<CCallFilterEntry>());
+}
+
+void CMsgParser::TakeDumpOptions()
+{
+    m_dumpOptions.nSummaryFilterMode = m_settings.m_LayerMode;
+    m_dumpOptions.filterNames = m_settings.m_LayerProtocols;
+    m_dumpOptions.filterModes = m_settings.m_LayerProtocolMarks;
+    m_dumpOptions.dwFlags = m_settings.m_Flags;
 }
 
 void CMsgParser::MakeIntake(std::vector<CCallFilterEntry> entries)
@@ -143,6 +152,7 @@ void CMsgParser::Reset(const CTraceDescription& description, const CDecodingSett
     // A key-log path read back from a stored trace names a file of whoever made the trace: the
     // user's own current setting is taken instead.
     if (description.m_bFromStoredTrace) m_settings.m_KeyLogFile = current ? current->m_KeyLogFile : CString();
+    TakeDumpOptions();
     m_pCache = std::make_unique<CZuReassCache>();
     m_pEncoco = std::make_unique<CZuEncoco>(0);
     MakeIntake(description.m_CallFilterEntries);
@@ -251,12 +261,6 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     for (int32_t& code : codes)
         code = -1;
 
-    CZuDumpOptions options;
-    options.nSummaryFilterMode = m_settings.m_LayerMode;
-    options.filterNames = m_settings.m_LayerProtocols;
-    options.filterModes = m_settings.m_LayerProtocolMarks;
-    options.dwFlags = m_settings.m_Flags;
-
     const bool wantsErrors = out && out->pErrors;
     if (wireRecorded && (rows || wantsErrors)) {
         if (static_cast<int64_t>(wire) > dataLength)
@@ -318,7 +322,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     ctx.timeStamp = static_cast<double>(U32(msg, zu_msg_header::timeSeconds));
 
     CZuCaptureDecodeIn in;
-    in.pHooks = &data->GetHooks();
+    in.pHooks = &data->GetHooks(rows != nullptr);
     in.pResolvers = &owner->GetResolvers();
     in.pSelectorContext = &ctx;
     in.pCache = sequential ? m_pCache.get() : nullptr;
@@ -347,22 +351,26 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     CZuTree<CArrayEx<CZuProvider::CParseError>> errorTree;
     if (wantsErrors && !outputs.pErrorLines) outputs.pErrorLines = &errorTree;
     receivers.pOutputs = (out && out->pOutputs) || wantsErrors ? &outputs : nullptr;
-    CZuProvider::DecodeMessage(nullptr, bits, bitOffset, &options, flags, nullptr, start, in, receivers, record);
+    CZuProvider::DecodeMessage(nullptr, bits, bitOffset, &m_dumpOptions, flags, nullptr, start, in, receivers, record);
     msg.m_ErrorCount += errors;
     msg.m_WarningCount += warnings;
+    // The codes the decode wrote end at the last one set: the unset ones after it change nothing.
+    int codeEnd = stock_msg::kCodeCount;
+    while (codeEnd > 0 && codes[codeEnd - 1] == -1)
+        --codeEnd;
 
     if (out && out->pCodes) {
         out->pCodes->clear();
-        for (int32_t code : codes)
-            if (code != -1) out->pCodes->push_back(code);
+        for (int i = 0; i < codeEnd; ++i)
+            if (codes[i] != -1) out->pCodes->push_back(codes[i]);
         if (out->pCodes->empty()) out->pCodes->push_back(zu_codes::nothingDecoded);
     }
     if (sequential) {
-        if (!msg.AppendCodes(codes, stock_msg::kCodeCount)) msg.AddCode(zu_codes::nothingDecoded);
+        if (!msg.AppendCodes(codes, codeEnd)) msg.AddCode(zu_codes::nothingDecoded);
     }
     // Both addresses come from the hook data; a re-decode checks for IPv6 in the stored codes.
-    const bool ipv6 = msg.FindCode(zu_codes::ipv6) ||
-                      std::find(codes, codes + stock_msg::kCodeCount, zu_codes::ipv6) != codes + stock_msg::kCodeCount;
+    const bool ipv6 =
+        msg.FindCode(zu_codes::ipv6) || std::find(codes, codes + codeEnd, zu_codes::ipv6) != codes + codeEnd;
     data->m_srcSockAddr = CaughtSockAddr(data->m_srcAddress, data->m_nSrcPort, ipv6);
     data->m_dstSockAddr = CaughtSockAddr(data->m_dstAddress, data->m_nDstPort, ipv6);
     if (sequential) {

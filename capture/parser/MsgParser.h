@@ -159,6 +159,7 @@ public:
 
 private:
     void MakeIntake(std::vector<CCallFilterEntry> entries);
+    void TakeDumpOptions();
     void DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CViewList* rows, bool rowsToDump,
                      CMsgDecodeOutput* out, void* buffer, CIPHookData** hookDataOut, CString& summary,
                      CString& warning);
@@ -177,6 +178,8 @@ private:
     // number, for its re-decode while this parser lives.
     std::unordered_map<int32_t, std::unique_ptr<CZuPCO::CEncocoSplit>> m_splits;
     CDecodingSettings m_settings;
+    // The dump's layer filter and flags of the settings, made once by Reset for every frame.
+    CZuDumpOptions m_dumpOptions;
     // Tells this parser's per-thread hook data apart from a parser's made earlier at this place.
     uint64_t m_nSerial;
 };

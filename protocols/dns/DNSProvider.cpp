@@ -2,6 +2,7 @@
 
 #include "datatypes/records/IORecords.h"
 #include "protocols/dns/StatefulDNSTypeDiscr.h"
+#include "protocols/dns/StreamQRDiscr.h"
 
 #include <mutex>
 
@@ -99,9 +100,13 @@ void CPr_DNS::PerformConstruction()
 void CPr_DNS::BuildPCOs()
 {
     CZuDataTypeRegistry& reg = m_ip.GetRegistry();
+    // "QR" at bit 16 of a datagram; a stream form's is read behind its length (bit 32).
     auto qr = [this](int32_t bit) {
-        m_discrs.push_back(std::make_unique<CZuTypeDiscrBySubval>(
-            CZuValPath("QR"), bit, CArrayEx<CZuValPath>(), CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>()));
+        if (bit == 32)
+            m_discrs.push_back(ZuMakeDNSStreamQRDiscr());
+        else
+            m_discrs.push_back(std::make_unique<CZuTypeDiscrBySubval>(
+                CZuValPath("QR"), bit, CArrayEx<CZuValPath>(), CArrayEx<int64_t>(), nullptr, 0, CArrayEx<int64_t>()));
         return m_discrs.back().get();
     };
     // Datagram forms are variant 0 and stream forms variant 1: a UDP datagram is never tried as a

@@ -3,6 +3,7 @@
 // holds the TLS 1.3 inner content type and the alert it may carry.
 #include "protocols/ip/IPFamily.h"
 #include "protocols/ip/IPFamilyInternal.h"
+#include "protocols/ip/PrecomputedDiscr.h"
 
 #include "fieldtypes/sizes/SpreadTypes.h"
 #include "fieldtypes/sizes/ValueConstraints.h"
@@ -84,8 +85,9 @@ void CPr_IPFamily::MakeTLSRecordLayer(CZuPCO*& slot, const CZuEventCodeRange& ev
     CArrayEx<CZuSegRules> rules;
     rules.Add(CZuSegRules(nullptr, nullptr, nullptr, CZuValPath(), 0));
     CArrayEx<CZuTypeDiscr*> discrs;
-    discrs.Add(
-        OwnObject(new CZuTypeDiscrBySubvalOrdinal(CZuValPath("Content Type"), -1, CArrayEx<CZuValPath>(), nullptr)));
+    // The record types' decode takes "Content Type" from the first octet and writes it no more.
+    discrs.Add(OwnObject(new CZuFirstOctetDiscr<CZuTypeDiscrBySubvalOrdinal>(CZuValPath("Content Type"), -1,
+                                                                             CArrayEx<CZuValPath>(), nullptr)));
     // A lower PDU's data is this layer's only when octets 1 and 2 hold its version.
     CZuDC* versionCheck = OwnDC(new CConstrOnEncodedInt(16, 0, descr.version, 8));
     CArrayEx<CZuPCO::CTransformer*> down;

@@ -1,10 +1,7 @@
 #include "protocols/ntp_quic_mime/NTPProvider.h"
 
-#include "datatypes/encoding/DecodeDepth.h"
 #include "fieldtypes/fieldtypes.h"
-
-#include <atomic>
-#include <mutex>
+#include "protocols/ip/PrecomputedDiscr.h"
 
 namespace {
 
@@ -95,85 +92,12 @@ const CNamed kRequestCodes[] = {
 
 // The message type from "Mode", the low three bits of the first octet. The owner type's decode
 // takes its leading plain fields, "Mode" among them, from the first octet before anything else,
-// and nothing decoded after them writes "Mode" again: the alternative of data of at least one
-// octet is the full decode's answer on its first octet alone, worked out once for each of the
-// 256 octets. An octet that finds no alternative (its error text), shorter data, a decode nested
-// near the depth limit and an owner type that has grown since go to the full decode.
-class CNTPModeDiscr final : public CZuTypeDiscrBySubval
+// and nothing decoded after them writes "Mode" again: the first octet decides.
+std::unique_ptr<CZuTypeDiscr> MakeModeDiscr()
 {
-public:
-    CNTPModeDiscr()
-        : CZuTypeDiscrBySubval(CZuValPath("Mode"), 5, CArrayEx<CZuValPath>(), CArrayEx<int64_t>(), nullptr, 1,
-                               CArrayEx<int64_t>())
-    {
-    }
-    CNTPModeDiscr(const CNTPModeDiscr& src) : CZuTypeDiscrBySubval(src) {}
-
-    int32_t Get(const CZuBitString& bits, CString* error) override
-    {
-        if (bits.GetLengthInBits() >= 8 && CZuDecodeDepthGuard::Depth() + 2 < kZuMaxDecodeDepth) {
-            if (const CAnswers* answers = Answers()) {
-                const int32_t alt = answers->alts[bits.GetBits(0, 8, 0)];
-                if (alt >= 0 && m_pOwnerDTD == answers->owner && OwnerMbrCount() == answers->mbrCount) return alt;
-            }
-        }
-        return CZuTypeDiscrBySubval::Get(bits, error);
-    }
-    void AddAlternative(CZuDTD* alt, int32_t idx, int64_t* ordinal) override
-    {
-        CZuTypeDiscrBySubval::AddAlternative(alt, idx, ordinal);
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_pAnswers.reset();
-        m_nState.store(0, std::memory_order_release);
-    }
-    std::unique_ptr<CZuTypeDiscr> Clone() const override { return std::make_unique<CNTPModeDiscr>(*this); }
-
-private:
-    struct CAnswers
-    {
-        const CZuDTD* owner = nullptr;
-        int32_t mbrCount = -1;
-        int32_t alts[256] = {}; // -1: the full decode answers
-    };
-
-    int32_t OwnerMbrCount() const
-    {
-        const CZuDTDMembered* m = m_pOwnerDTD ? m_pOwnerDTD->AsMembered() : nullptr;
-        return m ? m->GetMbrCount() : -1;
-    }
-
-    const CAnswers* Answers()
-    {
-        if (m_nState.load(std::memory_order_acquire) == 1) return m_pAnswers.get();
-        // The answers' own full decodes need room below the nesting limit.
-        if (!m_pOwnerDTD || CZuDecodeDepthGuard::Depth() > kZuMaxDecodeDepth / 2) return nullptr;
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_nState.load(std::memory_order_relaxed) == 0) {
-            auto answers = std::make_unique<CAnswers>();
-            answers->owner = m_pOwnerDTD;
-            answers->mbrCount = OwnerMbrCount();
-            for (uint32_t octet = 0; octet < 256; ++octet) {
-                const BYTE one = static_cast<BYTE>(octet);
-                int32_t alt = -1;
-                try {
-                    alt = GetByFullDecode(CZuBitString(&one, 1), nullptr);
-                } catch (const CException&) {
-                    alt = -1;
-                } catch (const std::exception&) {
-                    alt = -1;
-                }
-                answers->alts[octet] = alt < 0 ? -1 : alt;
-            }
-            m_pAnswers = std::move(answers);
-            m_nState.store(1, std::memory_order_release);
-        }
-        return m_pAnswers.get();
-    }
-
-    std::atomic<int> m_nState{0}; // 0: not worked out yet, 1: m_pAnswers holds them
-    std::unique_ptr<CAnswers> m_pAnswers;
-    std::mutex m_lock;
-};
+    return std::make_unique<CZuFirstOctetDiscr<CZuTypeDiscrBySubval>>(
+        CZuValPath("Mode"), 5, CArrayEx<CZuValPath>(), CArrayEx<int64_t>(), nullptr, 1, CArrayEx<int64_t>());
+}
 
 } // namespace
 
@@ -187,7 +111,7 @@ CZuDTDInteger* CPr_NTP::Int(int32_t width, BOOL confined)
 void CPr_NTP::BuildDefinitions()
 {
     // 1: the message type follows from "Mode" (the low three bits of the first octet).
-    m_pModeDiscr = std::make_unique<CNTPModeDiscr>();
+    m_pModeDiscr = MakeModeDiscr();
 
     // 2: datagrams of UDP and UDP primitives of 'TCP/IP Control'; no port is bound here.
     CArrayEx<CZuPCO::CTransformer*> transformers;

@@ -143,6 +143,48 @@ TEST(CallIntakeTest, DnsQueriesPairByAddressesAndId)
     }
 }
 
+// The keys and party texts of DNS calls are the address texts: addresses that compare equal
+// but print apart (IPv6 scopes) keep their own calls, and many more addresses than are kept
+// formatted still each get their own text.
+TEST(CallIntakeTest, DnsCallKeysAndPartiesTakeEachAddresssOwnText)
+{
+    std::vector<CSockAddr> clients;
+    for (uint32_t scope : {0u, 3u, 7u}) {
+        CSockAddr a("fe80::1", 4000);
+        a.SetScopeId(scope);
+        clients.push_back(a);
+    }
+    for (int i = 0; i < 5000; ++i)
+        clients.emplace_back(i % 2 ? "192.0.2.7" : "2001:db8::7", 1024 + i);
+    clients.push_back(clients[1]); // again, after the kept texts were dropped
+    ASSERT_TRUE(clients[0] == clients[1]) << "the scope does not take part in the comparison";
+    ASSERT_NE(clients[0].ToString(true), clients[1].ToString(true));
+    CCallIntake intake(Intake::Settings(0), Entries(true));
+    intake.SetDecoder([](stock_msg&, bool) {});
+    const CSockAddr server("fe80::53", 53);
+    std::vector<const stock_call*> calls;
+    for (size_t i = 0; i < clients.size(); ++i) {
+        std::unique_ptr<stock_msg> m(Frame(10, 0, {11152}));
+        CIPHookData data(nullptr);
+        data.m_nIPProtocol = 17;
+        data.m_srcSockAddr = clients[i];
+        data.m_dstSockAddr = server;
+        data.m_nIdentifier = 1;
+        intake.CorrelateCalls(*m, data);
+        const stock_call* call = intake.FindCallById(m->GetCallId(), 0);
+        ASSERT_NE(nullptr, call) << i;
+        const std::string client(clients[i].ToString(true).GetString());
+        EXPECT_EQ("17 " + client + " " + server.ToString(true).GetString() + " 1",
+                  std::string(call->m_KeyRecord.m_Key.GetString()))
+            << i;
+        EXPECT_EQ(client, reinterpret_cast<const char*>(call->m_CallData + zu_call_data::callingParty)) << i;
+        calls.push_back(call);
+    }
+    EXPECT_NE(calls[0], calls[1]);
+    EXPECT_NE(calls[1], calls[2]);
+    EXPECT_EQ(calls[1], calls.back());
+}
+
 TEST(CallIntakeTest, DurationAndEndTimeOfAnsweredAndFlushedCalls)
 {
     Intake in;

@@ -5,6 +5,7 @@
 #include "bench/capture/CaptureDecodeSetUp.h"
 #include "tests/capture/DecodeCapture.h"
 #include "tests/capture/MsgParserTestSupport.h"
+#include "tests/support/DiscrAnswer.h"
 #include "tests/support/TempFolder.h"
 
 #include "datatypes/encoding/WireCoding.h"
@@ -35,19 +36,6 @@ std::vector<CDiscrAt> SubvalDiscriminators(CZuDataTypeRegistry& reg)
         for (CZuTypeDiscr* d : reg.GetPCO(i)->GetTypeDiscrs())
             if (auto* s = dynamic_cast<CZuTypeDiscrBySubval*>(d)) all.push_back({reg.GetPCO(i), s});
     return all;
-}
-
-// What a discriminator answers for some bits: the alternative, the error text, or the code of
-// the error thrown.
-std::string Answer(CZuTypeDiscrBySubval* d, const CZuBitString& bits, bool full)
-{
-    CString error;
-    try {
-        const int32_t alt = full ? d->GetByFullDecode(bits, &error) : d->Get(bits, &error);
-        return std::to_string(alt) + " " + error.GetString();
-    } catch (const CExceptionEx& e) {
-        return "threw " + std::to_string(e.GetCode());
-    }
 }
 
 CZuBitString Bits(const std::vector<uint8_t>& octets)
@@ -162,7 +150,7 @@ TEST_F(DiscriminatorKeyRead, KeyBitsGiveWhatTheFullDecodeGives)
             }
         for (const std::vector<uint8_t>& o : inputs) {
             const CZuBitString bits = Bits(o);
-            ASSERT_EQ(Answer(at.discr, bits, true), Answer(at.discr, bits, false))
+            ASSERT_EQ(ZuDiscrAnswer(at.discr, bits, true), ZuDiscrAnswer(at.discr, bits, false))
                 << "octets " << bits.FormatOctets(false, 64).GetString();
             // A view into a longer string, as the stack gives it.
             CZuBitString longer = Bits(std::vector<uint8_t>(3, 0xA5));
@@ -170,7 +158,7 @@ TEST_F(DiscriminatorKeyRead, KeyBitsGiveWhatTheFullDecodeGives)
             CZuBitString view;
             view.SetView(&longer, 24);
             view.SetBitLength(bits.GetLengthInBits());
-            ASSERT_EQ(Answer(at.discr, bits, true), Answer(at.discr, view, false));
+            ASSERT_EQ(ZuDiscrAnswer(at.discr, bits, true), ZuDiscrAnswer(at.discr, view, false));
             ++compared;
         }
     }

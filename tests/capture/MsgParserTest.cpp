@@ -356,6 +356,9 @@ TEST_F(MsgParserTest, EndpointColumnsWithoutAddresses)
         SCOPED_TRACE(c.linkType * 10 + c.direction);
         MsgPtr msg(MakeFrameMsg(arp, c.linkType, 0));
         msg->m_Direction = c.direction;
+        // A decode without rows before (it takes no names) leaves the names to the one with rows.
+        parser.DecodeMsg(*msg, zu_decode_request::noRows, 0);
+        EXPECT_EQ(nullptr, msg->GetRows());
         Decode(*msg);
         const CViewDataTexts& t = *msg->GetRows()->front().pTexts;
         EXPECT_STRCASEEQ(c.source, t.texts[CViewDataTexts::colSource].GetString());

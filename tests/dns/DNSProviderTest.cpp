@@ -5,6 +5,8 @@
 
 #include "datatypes/model/DVStrings.h"
 #include "fieldtypes/fieldtypes.h"
+#include "protocols/dns/StreamQRDiscr.h"
+#include "tests/support/DiscrAnswer.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +89,37 @@ TEST(DNSProvider, PCOsInOrderWithTheirRanges)
         }
     }
     EXPECT_NE(dynamic_cast<CStatefulDNSTypeDiscr*>(s.dns.m_pStatefulDNS->GetTypeDiscrs()[0]), nullptr);
+}
+
+// The stream forms' query-or-response decision answers what the full decode of its owner type
+// answers (alternative, error text or thrown error): whole messages of both kinds, lengths that
+// leave "QR" out, lengths past the data, data past the length, joined messages and odd bits.
+TEST(DNSProvider, StreamQRDecisionAnswersAsTheFullDecode)
+{
+    CDNSSet& s = Set();
+    const std::string response = kResponse;
+    const std::string query = response.substr(0, 4) + "01" + response.substr(6);
+    const CZuBitString whole = Prefixed(response);
+    std::vector<CZuBitString> inputs = {whole, Prefixed(query), Prefixed(response.substr(0, 24))};
+    for (const char* hex : {"0000", "0001 12", "0002 1234", "0003 123481", "0003 123401", "0003 1234810000",
+                            "00ff 1234818000000000000000", "000c 123481800000000000000000 ff"})
+        inputs.push_back(Bits(FromHex(Hex(hex))));
+    CZuBitString joined = whole;
+    joined.Append(Prefixed(query), 0);
+    inputs.push_back(joined);
+    CZuBitString odd = whole;
+    odd.SetBitLength(whole.GetLengthInBits() - 3);
+    inputs.push_back(odd);
+    for (CZuPCO* pco : {s.dns.m_pDNS, s.dns.m_pLLMNR}) {
+        SCOPED_TRACE(pco->GetId());
+        auto* d = dynamic_cast<CDNSStreamQRDiscr*>(pco->GetTypeDiscrs()[1]);
+        ASSERT_NE(d, nullptr);
+        for (const CZuBitString& bits : inputs)
+            EXPECT_EQ(ZuDiscrAnswer(d, bits, true), ZuDiscrAnswer(d, bits, false))
+                << bits.FormatOctets(false, 64).GetString();
+        EXPECT_EQ("3 ", ZuDiscrAnswer(d, whole, false)) << "a whole response over a stream is a \"Response (TCP)\"";
+        EXPECT_EQ("2 ", ZuDiscrAnswer(d, Prefixed(query), false));
+    }
 }
 
 // Datagram transformers apply to the datagram forms only and stream transformers, which cut

@@ -49,6 +49,22 @@ TEST(SSLCipherSuites, TableHoldsEverySuiteOnceAndEndsWithTheEndRow)
     EXPECT_EQ(kx[17], 175);
 }
 
+// Every number finds the row the table holds for it, and only numbers of the table find one.
+TEST(SSLCipherSuites, EveryNumberFindsItsOwnRow)
+{
+    size_t n = 0;
+    const CTLSSuiteRow* rows = CGcryptSSLCipher::SuiteTable(&n);
+    std::map<uint32_t, const CTLSSuiteRow*> expected;
+    for (size_t i = 0; i < n && rows[i].nNumber != 0xFFFFFFFF; ++i)
+        expected.emplace(rows[i].nNumber, &rows[i]);
+    for (uint32_t number = 0; number <= 0x10000; ++number) {
+        const auto it = expected.find(number);
+        ASSERT_EQ(it == expected.end() ? nullptr : it->second, CGcryptSSLCipher::FindSuite(number))
+            << std::hex << number;
+    }
+    EXPECT_EQ(nullptr, CGcryptSSLCipher::FindSuite(0xFFFFFFFFu)) << "the end row is no suite";
+}
+
 TEST(SSLCipherSuites, LookUp)
 {
     for (uint32_t none : {0x1304u, 0xCCA8u, 0xFFFFu, 0u})

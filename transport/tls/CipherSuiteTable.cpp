@@ -3,6 +3,8 @@
 // in ascending suite order, closed by the end row 0xFFFFFFFF.
 #include "transport/tls/SSLCipher.h"
 
+#include <unordered_map>
+
 namespace {
 
 struct CRawRow
@@ -139,6 +141,8 @@ constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
 struct CTable
 {
     CTLSSuiteRow rows[kRowCount];
+    // The first row of each suite number before the end row: every record asks for its suite.
+    std::unordered_map<uint32_t, const CTLSSuiteRow*> byNumber;
     CTable()
     {
         for (size_t i = 0; i < kRowCount; ++i) {
@@ -156,6 +160,8 @@ struct CTable
             s.nMD = CGcryptSSLCipher::DigestToHashAlgo(r.digest);
             s.cHash = r.digest == ZU_TLS_DIGEST_SHA384 ? 'C' : 'B';
         }
+        for (size_t i = 0; i < kRowCount && rows[i].nNumber != 0xFFFFFFFF; ++i)
+            byNumber.emplace(rows[i].nNumber, &rows[i]);
     }
 };
 
@@ -176,9 +182,8 @@ const CTLSSuiteRow* CGcryptSSLCipher::SuiteTable(size_t* count)
 const CTLSSuiteRow* CGcryptSSLCipher::FindSuite(uint32_t number)
 {
     const CTable& t = Table();
-    for (size_t i = 0; i < kRowCount && t.rows[i].nNumber != 0xFFFFFFFF; ++i)
-        if (t.rows[i].nNumber == number) return &t.rows[i];
-    return nullptr;
+    const auto it = t.byNumber.find(number);
+    return it != t.byNumber.end() ? it->second : nullptr;
 }
 
 int32_t CGcryptSSLCipher::DigestToHashAlgo(int32_t digest)

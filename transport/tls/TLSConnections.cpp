@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -103,9 +104,69 @@ const CZuDV* AddrMbr(const CZuDV* sockAddr, const char* name)
 // whose members come in another order: they are copied and compared member by member, by name.
 const char* const kAddressNumbers[] = {"Family", "Port", "ScopeID"};
 
+// The bits of a bit or octet string value, told by its kind first (a cross cast is dear on
+// every record).
+const CZuBitString* BitsOf(const CZuDV* v)
+{
+    if (const CZuBitString* b = ZuAsBitsDV(v)) return b;
+    return dynamic_cast<const CZuBitString*>(v);
+}
+
 const CZuBitString* AddressOctets(const CZuDV* sockAddr)
 {
-    return dynamic_cast<const CZuBitString*>(AddrMbr(sockAddr, "IP Address"));
+    return BitsOf(AddrMbr(sockAddr, "IP Address"));
+}
+
+// A connection record of the "Connections" array, taken without a cross cast where the element
+// is exactly a structure.
+CZuDVStruct* AsConnection(CZuDV* v)
+{
+    if (v != nullptr && typeid(*v) == typeid(CZuDVStruct)) return static_cast<CZuDVStruct*>(v);
+    return dynamic_cast<CZuDVStruct*>(v);
+}
+
+// The member indexes of the socket-address numbers and octets in a socket-address type, found by
+// name once per type (this thread's few last types, kept for one registry generation); each use
+// checks that the member at the index still has the name.
+const char* const kEndpointMembers[] = {"Family", "Port", "ScopeID", "IP Address"};
+
+const int32_t* EndpointLayout(const CZuDVStructured* v)
+{
+    struct CLayout
+    {
+        const CZuDTD* type = nullptr;
+        uint64_t generation = 0;
+        int32_t idx[std::size(kEndpointMembers)] = {};
+    };
+    thread_local CLayout t_layouts[4];
+    thread_local size_t t_next = 0;
+    const CZuDTD* type = v->GetDTD();
+    const CZuDTDMembered* m = type ? type->AsMembered() : nullptr;
+    if (m == nullptr) return nullptr;
+    const uint64_t generation = ZuGetRegistryGeneration();
+    const auto named = [m](int32_t idx, const char* name) {
+        return idx < 0 || (idx < m->GetMbrCount() && std::strcmp(m->GetMbr(idx).ident.GetIdText(), name) == 0);
+    };
+    for (const CLayout& l : t_layouts) {
+        if (l.type != type || l.generation != generation) continue;
+        bool same = true;
+        for (size_t k = 0; same && k < std::size(kEndpointMembers); ++k)
+            same = named(l.idx[k], kEndpointMembers[k]);
+        if (same) return l.idx;
+    }
+    CLayout& l = t_layouts[t_next];
+    t_next = (t_next + 1) % std::size(t_layouts);
+    for (size_t k = 0; k < std::size(kEndpointMembers); ++k) {
+        l.idx[k] = fieldtypes::FindMbrIdxCached(v, kEndpointMembers[k]);
+        // An index that does not name the member is not kept: the look-up by name stays.
+        if (!named(l.idx[k], kEndpointMembers[k])) {
+            l.type = nullptr;
+            return nullptr;
+        }
+    }
+    l.type = type;
+    l.generation = generation;
+    return l.idx;
 }
 
 void CopyAddressMembers(CZuDV* to, const CZuDV* from)
@@ -127,6 +188,15 @@ struct CEndpoint
 CEndpoint EndpointOf(const CZuDV* sockAddr)
 {
     CEndpoint e;
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr));
+    if (const int32_t* idx = st ? EndpointLayout(st) : nullptr) {
+        const auto at = [st](int32_t i) { return i >= 0 ? st->GetSubVal(i) : nullptr; };
+        e.family = IntOr(at(idx[0]));
+        e.port = IntOr(at(idx[1]));
+        e.scope = IntOr(at(idx[2]));
+        e.ip = BitsOf(at(idx[3]));
+        return e;
+    }
     e.family = IntOr(AddrMbr(sockAddr, "Family"));
     e.port = IntOr(AddrMbr(sockAddr, "Port"));
     e.scope = IntOr(AddrMbr(sockAddr, "ScopeID"));
@@ -183,8 +253,8 @@ bool PlainEndpoints(CZuPDUNode* node, CEndpoint& src, CEndpoint& dst)
         const bool v4 = ip != nullptr && IsType(ip, ZuLowerType::ipv4Frame);
         if (!v4 && (ip == nullptr || !IsType(ip, ZuLowerType::ipv6Frame))) return false;
         const UINT bits = v4 ? 32 : 128;
-        const auto* from = dynamic_cast<const CZuBitString*>(AddrMbr(ip, "Source Address"));
-        const auto* to = dynamic_cast<const CZuBitString*>(AddrMbr(ip, "Destination Address"));
+        const auto* from = BitsOf(AddrMbr(ip, "Source Address"));
+        const auto* to = BitsOf(AddrMbr(ip, "Destination Address"));
         if (from == nullptr || to == nullptr || from->GetLengthInBits() != bits || to->GetLengthInBits() != bits)
             return false;
         src.port = IntOr(AddrMbr(v, "Source Port"));
@@ -299,7 +369,7 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
     auto* conns = ZuAsArrayDV(FindSubVal(ctx, "Connections"));
     if (any) {
         if (out) *out = static_cast<BOOL>(IntOr(ZuMbr(encoco, "Client")) != 0);
-        return conns && conns->GetSize() ? dynamic_cast<CZuDVStruct*>(conns->GetElement(0)) : nullptr;
+        return conns && conns->GetSize() ? AsConnection(conns->GetElement(0)) : nullptr;
     }
     // The endpoints straight from the lower PDUs where they are TCP or UDP over IP (every
     // record of a capture asks), else from the socket-address values made of them.
@@ -324,7 +394,7 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
         const std::vector<int32_t>* cands = conns ? t_connectionIndex.Candidates(conns, clientEnd) : nullptr;
         for (size_t k = 0; cands && k < cands->size(); ++k) {
             const int32_t i = (*cands)[k];
-            auto* c = i > best && i < conns->GetSize() ? dynamic_cast<CZuDVStruct*>(conns->GetElement(i)) : nullptr;
+            auto* c = i > best && i < conns->GetSize() ? AsConnection(conns->GetElement(i)) : nullptr;
             if (c == nullptr) continue;
             if (Equal(FindSubVal(c, "Client Address"), clientEnd) &&
                 Equal(FindSubVal(c, "Server Address"), serverEnd)) {
@@ -335,7 +405,7 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
         }
     }
     for (int32_t i = 0; !found && conns && i < conns->GetSize(); ++i) {
-        auto* c = dynamic_cast<CZuDVStruct*>(conns->GetElement(i));
+        auto* c = AsConnection(conns->GetElement(i));
         if (c == nullptr) continue;
         const CZuDV* client = FindSubVal(c, "Client Address");
         const CZuDV* server = FindSubVal(c, "Server Address");
