@@ -590,7 +590,7 @@ CZuPCO::CTransformer::ReassembleAndDecode(const CZuReassembleIn& in, const CZuDi
     for (const CZuReassembledSDU& sdu : out.sdus) {
         CPartPositions positions;
         CZuDiscrIn din = ctx;
-        din.pParts = &sdu.parts;
+        din.parts = sdu.parts;
         din.positions = positions.Of(sdu);
         din.nSDUNumber = sdu.nNumber;
         din.pLower = in.pLower;
@@ -827,7 +827,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             std::vector<int32_t>& numbers = capture ? **numbersList : noNumbers;
             std::vector<CZuBitString>& kept = capture ? **keptList : noKept;
             CZuDiscrIn din;
-            din.pParts = &sdu.parts;
+            din.parts = sdu.parts;
             din.positions = sduPositions;
             din.nSDUNumber = sdu.nNumber;
             din.pLower = value;

@@ -149,7 +149,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
 {
     const CZuPCO* up = m_pUpper;
     CZuFormatted* text = out.pText;
-    const std::vector<CZuBitString>& given = *in.pParts;
+    const std::span<const CZuBitString> given = in.parts;
     static const CZuBitString kEmpty;
     const bool wantPos = out.pPositions != nullptr;
 
@@ -163,21 +163,21 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     int32_t p = 0;
     int32_t sduNumber = in.nSDUNumber;
     std::vector<CZuBitString> restored;
-    const std::vector<CZuBitString>* parts = &given;
+    std::span<const CZuBitString> parts = given;
     if (in.pLower && m_dirMaps.GetSize() > 0 && !(m_dwTransformerFlags & flagNoDirMaps) && m_sduMaps.GetSize() > 0 &&
         m_sduMaps[0].sourcePath.GetSize() == 0) {
         p = GetDirMappedPrefixBits();
-        restored = given;
+        restored.assign(given.begin(), given.end());
         if (!restored.empty()) {
             CZuBitString zeros;
             zeros.SetBitLength(static_cast<UINT>(p));
             zeros.Append(given[0], 0);
             restored[0] = zeros;
         }
-        parts = &restored;
+        parts = restored;
         if (wantPos) sduNumber += p;
     }
-    const CZuBitString& part0 = parts->empty() ? kEmpty : (*parts)[0];
+    const CZuBitString& part0 = parts.empty() ? kEmpty : parts[0];
     const int32_t part0Len = static_cast<int32_t>(part0.GetLengthInBits());
     const CZuEncPosRec firstPos = in.positions.empty() ? ZU_NO_POS : in.positions[0];
 
@@ -227,8 +227,16 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     std::vector<CZuEncPosRec> ownPositions;
     int32_t lastStart = 0;
     bool endedNothingFollows = false;
-    // The views only read the string they look into.
+    // The views only read the string they look into. An SDU that is itself a view at a whole
+    // octet of its root is looked into from that root, so that the PDU's field reads go through
+    // one view.
     CZuBitString* part0Root = const_cast<CZuBitString*>(&part0);
+    int32_t part0Start = 0;
+    if (CZuBitString* root = part0.GetParent(); root && !root->GetParent() && part0.GetBitOffset() % 8 == 0 &&
+                                                part0.GetBitOffset() <= static_cast<UINT>(INT32_MAX - part0Len)) {
+        part0Root = root;
+        part0Start = static_cast<int32_t>(part0.GetBitOffset());
+    }
     for (;;) {
         // a. Visit number.
         int32_t visit = 0;
@@ -248,9 +256,9 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         CZuBitString view;
         if (offset > part0Len) {
             ZuTrace("WARNING: pos=%d > sdu[0].GetLengthInBits()=%d", offset, part0Len);
-            view.SetView(part0Root, part0Len);
+            view.SetView(part0Root, part0Start + part0Len);
         } else {
-            view.SetView(part0Root, offset);
+            view.SetView(part0Root, part0Start + offset);
             view.SetBitLength(static_cast<UINT>(part0Len - offset));
         }
         const int32_t viewLen = static_cast<int32_t>(view.GetLengthInBits());
@@ -300,7 +308,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             bool hard = false;
             for (int32_t j = 0; j < m_sduMaps.GetSize(); ++j) {
                 const CZuBitString& bits =
-                    j == 0 ? view : (j < static_cast<int32_t>(parts->size()) ? (*parts)[j] : kEmpty);
+                    j == 0 ? view : (j < static_cast<int32_t>(parts.size()) ? parts[static_cast<size_t>(j)] : kEmpty);
                 CZuDV* target = val.get();
                 if (m_sduMaps[j].sourcePath.GetSize() > 0) {
                     target = CZuDVRef(val.get(), 0).FindByPath(m_sduMaps[j].sourcePath);

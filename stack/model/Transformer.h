@@ -97,6 +97,10 @@ public:
     // is the lower value itself passed the type and value checks already.
     int32_t GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result,
                     bool applicable = false) const;
+    // The same as one run appended to parts: each host's parts in turn, as many as the SDU maps
+    // (GetSDUMaps); answers the number of hosts.
+    int32_t GetSDUParts(const CZuDV* lower, CUsedHosts* used, std::vector<CZuDV*>& parts,
+                        bool applicable = false) const;
     // Sending: the SDU parts of one host, created where needed; empty when nothing fits.
     CArrayEx<CZuDV*> GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose) const;
     // The same into a caller's list (emptied first, its storage kept).
