@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -235,6 +237,13 @@ bool CZuPCO::CTransformer::AppliesTo(const CZuDV* lower, CUsedHosts* used) const
 {
     try {
         if (m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return false;
+        if (HostIsLower()) {
+            if (!m_pValueCheck) return true;
+            const CZuDV* a = lower;
+            for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
+                a = a->GetParent();
+            return a && m_pValueCheck->Check(a, 0);
+        }
         CScratch hosts;
         CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
         for (CZuDV* h : *hosts) {
@@ -336,13 +345,19 @@ int32_t CZuPCO::CTransformer::GetSDUParts(const CZuDV* lower, CUsedHosts* used, 
     const size_t usedSize = used ? used->size() : 0;
     // With the lower value as the one host, AppliesTo answered true only when the type check and
     // the value check held for it: they are not run a second time on the same value.
-    const bool checked = applicable && m_hostPaths.GetSize() == 1 && m_hostPaths[0].IsEmpty();
+    const bool checked = applicable && HostIsLower();
     int32_t count = 0;
     try {
         if (!checked && m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return 0;
-        CScratch hosts;
-        CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
-        for (CZuDV* h : *hosts) {
+        // The usual one host, the lower value itself, without a host list.
+        std::optional<CScratch> hostList;
+        CZuDV* const only[1] = {const_cast<CZuDV*>(lower)};
+        std::span<CZuDV* const> hosts(only, 1);
+        if (!HostIsLower()) {
+            CollectHosts(lower, TRUE, kFindHosts, used, *hostList.emplace());
+            hosts = std::span<CZuDV* const>(**hostList);
+        }
+        for (CZuDV* h : hosts) {
             if (m_pValueCheck && !checked) {
                 const CZuDV* a = h;
                 for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)

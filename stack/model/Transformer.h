@@ -191,6 +191,8 @@ private:
     // The first value that a path reaches read-only (fast walk for plain paths), or null.
     static CZuDV* FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CPlainPath* plain);
 
+    // The one host path is empty: the lower PDU is the host.
+    bool HostIsLower() const { return m_hostPaths.GetSize() == 1 && m_hostPaths[0].IsEmpty(); }
     // The hosts that the host paths reach in the lower PDU, in host-path order.
     void CollectHosts(const CZuDV* lower, BOOL readOnly, DWORD flags, const CUsedHosts* used,
                       std::vector<CZuDV*>& out) const;
