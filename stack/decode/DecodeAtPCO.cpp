@@ -241,6 +241,14 @@ template <class T> void ClearTree(CZuTree<T>* tree, const T& empty)
     tree->RemoveChildren();
     tree->SetValue(empty);
 }
+
+// The same with a value-initialised root, made only for a tree that is there.
+template <class T> void ClearTree(CZuTree<T>* tree)
+{
+    if (!tree) return;
+    tree->RemoveChildren();
+    tree->SetValue(T());
+}
 } // namespace
 
 void CZuDecodeTrees::Clear()
@@ -248,14 +256,14 @@ void CZuDecodeTrees::Clear()
     values->FreePDUTreeValues();
     ClearTree<CZuPCO*>(&pcos, nullptr);
     ClearTree<int32_t>(&errors, 0);
-    ClearTree<CZuFormatted>(&texts, CZuFormatted());
+    ClearTree<CZuFormatted>(&texts);
     ClearTree<CZuPCO::CTransformer*>(transformers.get(), nullptr);
     ClearTree<CZuEncPosRec>(positions.get(), ZU_NO_POS);
     ClearTree<uint32_t>(numbers.get(), 0u);
-    ClearTree<CZuBitString>(bits.get(), CZuBitString());
-    ClearTree<CZuReassInfo>(reass.get(), CZuReassInfo());
-    ClearTree<CZuProvider::CEvsAtPCO>(events.get(), CZuProvider::CEvsAtPCO());
-    ClearTree<CEventList>(eventLists.get(), CEventList());
+    ClearTree<CZuBitString>(bits.get());
+    ClearTree<CZuReassInfo>(reass.get());
+    ClearTree<CZuProvider::CEvsAtPCO>(events.get());
+    ClearTree<CEventList>(eventLists.get());
 }
 
 CZuDecodeNodes CZuDecodeTrees::Roots()
@@ -335,11 +343,11 @@ void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, cons
             for (CTransformer* t : ups) {
                 const CZuPCO* u = t->GetUpper();
                 const DWORD tf = t->GetFlags();
-                if (Contains(allowed, u) || (tf & (CTransformer::flagNeverImplicit | CTransformer::flagMutex)) ||
-                    ContainsT(r, t))
-                    continue;
+                // The flags and the relation first: the list look-ups are the dearer tests.
+                if (tf & (CTransformer::flagNeverImplicit | CTransformer::flagMutex)) continue;
                 if (!anyTarget && ((tf & CTransformer::flagWeak) || (x->GetRelation(u) != CZuPCO::relBelow && u != x)))
                     continue;
+                if (Contains(allowed, u) || ContainsT(r, t)) continue;
                 if (!(flags & ZU_DECODE_MUTEX_CUT)) {
                     bool equivalent = false;
                     for (int64_t k = e; k < e + named; ++k)
@@ -398,9 +406,9 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
     std::optional<CZuTree<CEventList>> freshEvents;
     if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents.emplace();
     const CArrayEx<CZuPCO*>* allowed = req.pAllowed;
-    CArrayEx<CZuPCO*> resolved;
-    if (resolver && resolver->Select(req.pSelectorContext, pco, node, eventNode, resolved)) {
-        allowed = &resolved;
+    std::optional<CArrayEx<CZuPCO*>> resolved;
+    if (resolver && resolver->Select(req.pSelectorContext, pco, node, eventNode, resolved.emplace())) {
+        allowed = &*resolved;
         flags |= ZU_DECODE_RESOLVED;
     }
     // 2. Candidates: in the answer's room, unless an upper-PCO selector needs the full list.
@@ -760,6 +768,8 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         auto it = req.pVisits->entries.find(pco);
         if (it != req.pVisits->entries.end()) visitP = it->second;
     }
+    // The top of the stack: no SDUs to take up.
+    if (cands.empty()) return;
     // 4. The SDUs of each candidate.
     CCandSDUs single;
     const CBorrowedRoom<CZuReassembledSDU> singleRoom(single.out.sdus);

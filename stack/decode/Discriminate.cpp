@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -196,16 +198,19 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
 
     // 6. Discriminators to try.
     const CArrayEx<CZuTypeDiscr*>& discrs = up->GetTypeDiscrs();
-    CZuScratchVector<CZuTypeDiscr*> triedList;
-    std::vector<CZuTypeDiscr*>& tried = *triedList;
+    // The usual first discriminator alone is tried without a list of its own.
+    std::optional<CZuScratchVector<CZuTypeDiscr*>> triedList;
+    std::span<CZuTypeDiscr* const> tried;
     if (discrs.GetSize() > 0) {
         if (m_upperTypeConstraints.GetSize() > 0 && in.pLower) {
+            std::vector<CZuTypeDiscr*>& list = *triedList.emplace();
             for (int32_t i = 0; i < discrs.GetSize(); ++i) {
                 const CZuDC* c = GetUpperTypeConstraint(i);
-                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) tried.push_back(discrs[i]);
+                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) list.push_back(discrs[i]);
             }
+            tried = std::span<CZuTypeDiscr* const>(list);
         } else {
-            tried.push_back(discrs[0]);
+            tried = std::span<CZuTypeDiscr* const>(discrs.GetData(), 1);
         }
         if (tried.empty()) {
             if (text)
@@ -323,7 +328,11 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                 if (j > 0 && !ZuIsNoPos(partPos) && !ZuIsNoPos(firstPos)) span += partPos.nStart - firstPos.nStart;
             }
             CZuFormatted* piece = nullptr;
-            if (text) piece = &text->GetSubItem(text->Add(CZuFormatted()));
+            if (text) {
+                const int32_t at = text->GetSubItemCount();
+                text->SetSize(at + 1);
+                piece = &text->GetSubItem(at);
+            }
             for (int64_t e = 0; e < errors.GetSize(); ++e) {
                 CExceptionEx* err = errors[e];
                 out.nError = 1;
