@@ -181,7 +181,7 @@ public:
 struct CZuDiscrIn
 {
     // The SDU's parts (part 0 first) and their positions in the message (one per part).
-    const std::vector<CZuBitString>* pParts = nullptr;
+    std::span<const CZuBitString> parts;
     std::span<const CZuEncPosRec> positions;
     int32_t nSDUNumber = -1;
     const CZuDV* pLower = nullptr;

@@ -15,6 +15,7 @@ namespace {
 
 using CTransformer = CZuPCO::CTransformer;
 using CCandidates = CArrayEx<CTransformer*>;
+using CList = std::vector<CTransformer*>;
 
 // Structurally the same: value check, type check, ancestor levels, host paths (member names in
 // order, case-sensitive) and, when asked, the SDU data check.
@@ -43,7 +44,7 @@ bool Contains(const CArrayEx<CZuPCO*>* list, const CZuPCO* pco)
     return false;
 }
 
-bool ContainsT(const CCandidates& list, const CTransformer* t)
+bool ContainsT(const CList& list, const CTransformer* t)
 {
     for (CTransformer* x : list)
         if (x == t) return true;
@@ -128,7 +129,7 @@ template <class T> CZuTree<T>* AddChild(CZuTree<T>* parent, const T& value)
 template <class T> CZuTree<T>* AddChildMoved(CZuTree<T>* parent, T&& value)
 {
     if (!parent) return nullptr;
-    auto* child = new CZuTree<T>(T());
+    auto* child = new CZuTree<T>();
     child->GetValue() = std::move(value);
     parent->InsertChild(child);
     return child;
@@ -167,9 +168,12 @@ int32_t EncocoVisit(const CZuDecodeRequest& req, const CZuPCO* pco)
     return it == req.pVisits->encoco.end() ? 0 : it->second;
 }
 
-// The pieces of a discrimination's text collected into the text of a new PDU.
-CZuFormatted CollectText(const CZuFormatted& discr, bool furtherFollow)
+// The pieces of a discrimination's text collected into the text of a new PDU (the usual one
+// piece without a text of its own is taken over whole: the discrimination's text is not read
+// again).
+CZuFormatted CollectText(CZuFormatted& discr, bool furtherFollow)
 {
+    if (discr.GetSubItemCount() == 1 && discr.GetSubItem(0).GetText().IsEmpty()) return std::move(discr.GetSubItem(0));
     CZuFormatted text;
     for (int32_t i = 0; i < discr.GetSubItemCount(); ++i) {
         const CZuFormatted& piece = discr.GetSubItem(i);
@@ -237,6 +241,14 @@ template <class T> void ClearTree(CZuTree<T>* tree, const T& empty)
     tree->RemoveChildren();
     tree->SetValue(empty);
 }
+
+// The same with a value-initialised root, made only for a tree that is there.
+template <class T> void ClearTree(CZuTree<T>* tree)
+{
+    if (!tree) return;
+    tree->RemoveChildren();
+    tree->SetValue(T());
+}
 } // namespace
 
 void CZuDecodeTrees::Clear()
@@ -244,14 +256,14 @@ void CZuDecodeTrees::Clear()
     values->FreePDUTreeValues();
     ClearTree<CZuPCO*>(&pcos, nullptr);
     ClearTree<int32_t>(&errors, 0);
-    ClearTree<CZuFormatted>(&texts, CZuFormatted());
+    ClearTree<CZuFormatted>(&texts);
     ClearTree<CZuPCO::CTransformer*>(transformers.get(), nullptr);
     ClearTree<CZuEncPosRec>(positions.get(), ZU_NO_POS);
     ClearTree<uint32_t>(numbers.get(), 0u);
-    ClearTree<CZuBitString>(bits.get(), CZuBitString());
-    ClearTree<CZuReassInfo>(reass.get(), CZuReassInfo());
-    ClearTree<CZuProvider::CEvsAtPCO>(events.get(), CZuProvider::CEvsAtPCO());
-    ClearTree<CEventList>(eventLists.get(), CEventList());
+    ClearTree<CZuBitString>(bits.get());
+    ClearTree<CZuReassInfo>(reass.get());
+    ClearTree<CZuProvider::CEvsAtPCO>(events.get());
+    ClearTree<CEventList>(eventLists.get());
 }
 
 CZuDecodeNodes CZuDecodeTrees::Roots()
@@ -271,15 +283,16 @@ CZuDecodeNodes CZuDecodeTrees::Roots()
     return n;
 }
 
-CArrayEx<CZuPCO::CTransformer*>
-CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets,
-                                          const CArrayEx<CZuPCO*>* allowed, DWORD flags,
-                                          std::unique_ptr<CAmbiguityException>* ambiguity)
+namespace {
+
+using CAmbiguity = CZuProvider::CAmbiguityException;
+
+// The structural candidates into a list of the caller's (cleared first).
+void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
+                       DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r)
 {
     const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
-    // Room for every upward transformer at once: the list is built on every decoded PDU.
-    CCandidates r;
-    r.SetSize(0, ups.GetSize() > 4 ? ups.GetSize() : 4);
+    r.clear();
     const bool anyTarget = (flags & ZU_DECODE_ANY_TARGET) != 0;
     const bool hasTargets = targets && !targets->IsEmpty();
     // 1. Gate.
@@ -287,15 +300,15 @@ CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuP
         bool any = false;
         for (CTransformer* t : ups)
             if (LeadsTowardsSomeTarget(t->GetUpper(), targets)) any = true;
-        if (!any) return r;
+        if (!any) return;
     }
     // 2. Mutex transformers.
     int32_t seenFirstPass = 0;
-    bool hasMutex = false;
-    for (int pass = 1; pass <= 2; ++pass) {
+    const bool hasMutex = std::any_of(
+        ups.begin(), ups.end(), [](const CTransformer* t) { return (t->GetFlags() & CTransformer::flagMutex) != 0; });
+    for (int pass = 1; pass <= 2 && hasMutex; ++pass) {
         for (CTransformer* t : ups) {
             if (!(t->GetFlags() & CTransformer::flagMutex)) continue;
-            hasMutex = true;
             if ((pass == 1) != Contains(allowed, t->GetUpper())) continue;
             if (pass == 1) ++seenFirstPass;
             if (!anyTarget && !LeadsTowardsSomeTarget(t->GetUpper(), targets)) continue;
@@ -305,19 +318,20 @@ CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuP
                     if (Equivalent(t, x, true)) equivalent = true;
                 if (equivalent) continue;
             }
-            r.Add(t);
+            r.push_back(t);
         }
     }
-    const int64_t e = r.GetSize();
+    const int64_t e = static_cast<int64_t>(r.size());
     // 3. Named upper PCOs.
     if (allowed) {
         for (CZuPCO* u : *allowed) {
             if (!anyTarget && !LeadsTowardsSomeTarget(u, targets)) continue;
             for (CTransformer* t : u->GetTransformersDown())
-                if (t->GetOwner() == pco && !(t->GetFlags() & CTransformer::flagMutex) && !ContainsT(r, t)) r.Add(t);
+                if (t->GetOwner() == pco && !(t->GetFlags() & CTransformer::flagMutex) && !ContainsT(r, t))
+                    r.push_back(t);
         }
     }
-    const int64_t named = r.GetSize() - e;
+    const int64_t named = static_cast<int64_t>(r.size()) - e;
     // 4. Implicit transformers.
     if (!(flags & ZU_DECODE_RESOLVED) && (!(flags & ZU_DECODE_MUTEX_CUT) || named == 0)) {
         CZuPCO* const noTarget[1] = {nullptr};
@@ -329,56 +343,57 @@ CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuP
             for (CTransformer* t : ups) {
                 const CZuPCO* u = t->GetUpper();
                 const DWORD tf = t->GetFlags();
-                if (Contains(allowed, u) || (tf & (CTransformer::flagNeverImplicit | CTransformer::flagMutex)) ||
-                    ContainsT(r, t))
-                    continue;
+                // The flags and the relation first: the list look-ups are the dearer tests.
+                if (tf & (CTransformer::flagNeverImplicit | CTransformer::flagMutex)) continue;
                 if (!anyTarget && ((tf & CTransformer::flagWeak) || (x->GetRelation(u) != CZuPCO::relBelow && u != x)))
                     continue;
+                if (Contains(allowed, u) || ContainsT(r, t)) continue;
                 if (!(flags & ZU_DECODE_MUTEX_CUT)) {
                     bool equivalent = false;
                     for (int64_t k = e; k < e + named; ++k)
-                        if (Equivalent(t, r[k], true)) equivalent = true;
+                        if (Equivalent(t, r[static_cast<size_t>(k)], true)) equivalent = true;
                     if (equivalent) continue;
                 }
-                r.Add(t);
+                r.push_back(t);
             }
         }
     }
     // 5. Ambiguity.
     if (ambiguity && !*ambiguity && !(flags & ZU_DECODE_ALL_APPLICABLE)) {
         const int64_t start = (flags & ZU_DECODE_MUTEX_CUT) ? e : e + named;
-        for (int64_t i = start; i < r.GetSize(); ++i) {
-            CArrayEx<CZuPCO*> uppers;
-            for (int64_t j = i + 1; j < r.GetSize(); ++j)
-                if (Equivalent(r[i], r[j], true)) uppers.Add(const_cast<CZuPCO*>(r[j]->GetUpper()));
-            if (uppers.IsEmpty()) continue;
+        for (size_t i = static_cast<size_t>(start); i < r.size(); ++i) {
+            size_t first = i + 1;
+            while (first < r.size() && !Equivalent(r[i], r[first], true))
+                ++first;
+            if (first == r.size()) continue;
             if ((flags & ZU_DECODE_MUTEX_CUT) && e > 0) {
-                r.SetSize(e);
+                r.resize(static_cast<size_t>(e));
             } else {
-                uppers.InsertAt(0, const_cast<CZuPCO*>(r[i]->GetUpper()));
-                *ambiguity = std::make_unique<CAmbiguityException>(pco, uppers);
+                CArrayEx<CZuPCO*> uppers;
+                uppers.Add(const_cast<CZuPCO*>(r[i]->GetUpper()));
+                for (size_t j = first; j < r.size(); ++j)
+                    if (Equivalent(r[i], r[j], true)) uppers.Add(const_cast<CZuPCO*>(r[j]->GetUpper()));
+                *ambiguity = std::make_unique<CAmbiguity>(pco, uppers);
             }
             break;
         }
     }
     // 6. Mutex transformers go first when none was taken.
-    if (hasMutex && e == 0 && !r.IsEmpty()) {
-        int64_t at = 0;
+    if (hasMutex && e == 0 && !r.empty()) {
+        size_t at = 0;
         for (CTransformer* t : ups)
-            if (t->GetFlags() & CTransformer::flagMutex) r.InsertAt(at++, t);
+            if (t->GetFlags() & CTransformer::flagMutex) r.insert(r.begin() + static_cast<std::ptrdiff_t>(at++), t);
     }
-    return r;
 }
 
-CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeRequest& req, CZuPCO* pco,
-                                                                const CZuDV* value, CZuPDUNode* node,
-                                                                CZuTree<CEventList>* eventNode, DWORD flags,
-                                                                int32_t startPos, int32_t sduNumber,
-                                                                std::unique_ptr<CAmbiguityException>* ambiguity,
-                                                                std::vector<const CTransformer*>* applicable)
+// The chosen transformers into a list of the caller's (cleared first).
+void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDUNode* node,
+            CZuTree<CEventList>* eventNode, DWORD flags, int32_t startPos, int32_t sduNumber,
+            std::unique_ptr<CAmbiguity>* ambiguity, std::vector<const CTransformer*>* applicable, CList& accepted)
 {
-    CUpperPCOSelector2* upperSel = nullptr;
-    CResolversSelector2* resolver = nullptr;
+    accepted.clear();
+    CZuProvider::CUpperPCOSelector2* upperSel = nullptr;
+    CZuProvider::CResolversSelector2* resolver = nullptr;
     if (req.pUpperSelectors) {
         auto it = req.pUpperSelectors->find(pco);
         if (it != req.pUpperSelectors->end()) upperSel = it->second;
@@ -391,14 +406,19 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
     std::optional<CZuTree<CEventList>> freshEvents;
     if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents.emplace();
     const CArrayEx<CZuPCO*>* allowed = req.pAllowed;
-    CArrayEx<CZuPCO*> resolved;
-    if (resolver && resolver->Select(req.pSelectorContext, pco, node, eventNode, resolved)) {
-        allowed = &resolved;
+    std::optional<CArrayEx<CZuPCO*>> resolved;
+    if (resolver && resolver->Select(req.pSelectorContext, pco, node, eventNode, resolved.emplace())) {
+        allowed = &*resolved;
         flags |= ZU_DECODE_RESOLVED;
     }
-    // 2. Candidates.
-    CCandidates cands = CollectCandidateTransformers(pco, req.pTargets, allowed, flags, ambiguity);
-    if (ambiguity && *ambiguity) return CCandidates();
+    // 2. Candidates: in the answer's room, unless an upper-PCO selector needs the full list.
+    std::optional<CZuScratchVector<CTransformer*>> selectorRoom;
+    CList& cands = upperSel ? *selectorRoom.emplace() : accepted;
+    CollectCandidates(pco, req.pTargets, allowed, flags, ambiguity, cands);
+    if (ambiguity && *ambiguity) {
+        accepted.clear();
+        return;
+    }
     // 3. Keep every applicable candidate?
     bool keepAll = (flags & ZU_DECODE_ALL_APPLICABLE) != 0;
     std::vector<CZuDV*> hosts;
@@ -417,44 +437,42 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
     }
     // 4. Applicability. Without an upper-PCO selector the candidates are not needed afterwards:
     // the accepted ones are kept in their room, in their order.
-    CCandidates accepted;
-    if (!cands.IsEmpty()) {
+    if (!cands.empty()) {
         CZuCurrentPDUNodeScope nodeScope(node);
         int32_t fromSplit = 0;
         CZuDV* ctx = RxContextOf(req, pco, EncocoVisit(req, pco), fromSplit);
         CZuCurrentEncocoScope ctxScope(ctx, fromSplit);
-        int64_t kept = 0;
-        for (CTransformer* t : cands) {
+        size_t kept = 0;
+        for (size_t i = 0; i < cands.size(); ++i) {
+            CTransformer* t = cands[i];
             if (upperSel && !(t->GetFlags() & CTransformer::flagMutex)) continue;
             if (!t->AppliesTo(value, nullptr)) continue;
             if (upperSel)
-                accepted.Add(t);
+                accepted.push_back(t);
             else
                 cands[kept++] = t;
             if (applicable) applicable->push_back(t);
             if (!keepAll) break;
         }
-        if (!upperSel) {
-            cands.SetSize(kept);
-            accepted = std::move(cands);
-        }
+        if (!upperSel) cands.resize(kept);
     }
     // 5. Ambiguity among the applicable ones.
     if ((flags & ZU_DECODE_ALL_APPLICABLE) && ambiguity) {
         bool equivalent = false;
-        for (int64_t i = 0; i < accepted.GetSize() && !equivalent; ++i)
-            for (int64_t j = i + 1; j < accepted.GetSize() && !equivalent; ++j)
+        for (size_t i = 0; i < accepted.size() && !equivalent; ++i)
+            for (size_t j = i + 1; j < accepted.size() && !equivalent; ++j)
                 equivalent = Equivalent(accepted[i], accepted[j], false);
         if (equivalent) {
             CArrayEx<CZuPCO*> uppers;
             for (CTransformer* t : accepted)
                 CZuPCO::AddUnique(uppers, const_cast<CZuPCO*>(t->GetUpper()));
-            *ambiguity = std::make_unique<CAmbiguityException>(pco, uppers);
-            return CCandidates();
+            *ambiguity = std::make_unique<CAmbiguity>(pco, uppers);
+            accepted.clear();
+            return;
         }
     }
     // 6. Upper-PCO selector with a trial decode.
-    if (upperSel && accepted.IsEmpty()) {
+    if (upperSel && accepted.empty()) {
         CTransformer* chosen = nullptr;
         CTransformer* lastApplicable = nullptr;
         {
@@ -535,7 +553,7 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
                                                   node, &evCopy, keyPath);
             for (CTransformer* t : cands)
                 if (t->GetUpper() == pick) {
-                    accepted.Add(t);
+                    accepted.push_back(t);
                     break;
                 }
             trial.clear();
@@ -545,9 +563,43 @@ CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeR
     }
     // 7. Final filter.
     if (!(flags & ZU_DECODE_ANY_TARGET))
-        for (int64_t i = accepted.GetSize() - 1; i >= 0; --i)
-            if (!LeadsTowardsSomeTarget(accepted[i]->GetUpper(), req.pTargets)) accepted.RemoveAt(i);
-    return accepted;
+        accepted.erase(
+            std::remove_if(accepted.begin(), accepted.end(),
+                           [&](const CTransformer* t) { return !LeadsTowardsSomeTarget(t->GetUpper(), req.pTargets); }),
+            accepted.end());
+}
+
+CArrayEx<CZuPCO::CTransformer*> ToArray(const CList& list)
+{
+    CCandidates r;
+    r.SetSize(0, static_cast<int64_t>(list.size()));
+    for (CTransformer* t : list)
+        r.Add(t);
+    return r;
+}
+
+} // namespace
+
+CArrayEx<CZuPCO::CTransformer*>
+CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets,
+                                          const CArrayEx<CZuPCO*>* allowed, DWORD flags,
+                                          std::unique_ptr<CAmbiguityException>* ambiguity)
+{
+    CZuScratchVector<CTransformer*> r;
+    CollectCandidates(pco, targets, allowed, flags, ambiguity, *r);
+    return ToArray(*r);
+}
+
+CArrayEx<CZuPCO::CTransformer*> CZuProvider::ChooseTransformers(const CZuDecodeRequest& req, CZuPCO* pco,
+                                                                const CZuDV* value, CZuPDUNode* node,
+                                                                CZuTree<CEventList>* eventNode, DWORD flags,
+                                                                int32_t startPos, int32_t sduNumber,
+                                                                std::unique_ptr<CAmbiguityException>* ambiguity,
+                                                                std::vector<const CTransformer*>* applicable)
+{
+    CZuScratchVector<CTransformer*> r;
+    Choose(req, pco, value, node, eventNode, flags, startPos, sduNumber, ambiguity, applicable, *r);
+    return ToArray(*r);
 }
 
 std::unique_ptr<CZuProvider::CAmbiguityException>
@@ -590,7 +642,7 @@ CZuPCO::CTransformer::ReassembleAndDecode(const CZuReassembleIn& in, const CZuDi
     for (const CZuReassembledSDU& sdu : out.sdus) {
         CPartPositions positions;
         CZuDiscrIn din = ctx;
-        din.pParts = &sdu.parts;
+        din.parts = sdu.parts;
         din.positions = positions.Of(sdu);
         din.nSDUNumber = sdu.nNumber;
         din.pLower = in.pLower;
@@ -691,10 +743,11 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     }
     // 3. Candidates, and those of them found applicable to the value.
     int32_t visitP = 0;
-    CCandidates cands;
+    CZuScratchVector<CTransformer*> candsRoom;
+    CList& cands = *candsRoom;
     CZuScratchVector<const CTransformer*> applicable;
     if (level.pGiven) {
-        cands.Add(level.pGiven);
+        cands.push_back(level.pGiven);
     } else {
         if (req.pVisits) {
             auto it = req.pVisits->entries.find(pco);
@@ -703,8 +756,8 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         }
         const bool hasUpperSel = req.pUpperSelectors && req.pUpperSelectors->count(pco) > 0;
         std::unique_ptr<CAmbiguityException> ambiguity;
-        cands = ChooseTransformers(req, pco, value, n.pValue, n.pEventList, level.dwFlags, level.nStartPos,
-                                   level.nSDUNumber, hasUpperSel ? nullptr : &ambiguity, &*applicable);
+        Choose(req, pco, value, n.pValue, n.pEventList, level.dwFlags, level.nStartPos, level.nSDUNumber,
+               hasUpperSel ? nullptr : &ambiguity, &*applicable, cands);
         if (ambiguity) {
             if (!req.pAmbiguities) throw *ambiguity;
             req.pAmbiguities->Add(ambiguity.release());
@@ -715,18 +768,20 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         auto it = req.pVisits->entries.find(pco);
         if (it != req.pVisits->entries.end()) visitP = it->second;
     }
+    // The top of the stack: no SDUs to take up.
+    if (cands.empty()) return;
     // 4. The SDUs of each candidate.
     CCandSDUs single;
     const CBorrowedRoom<CZuReassembledSDU> singleRoom(single.out.sdus);
-    std::vector<CCandSDUs> several(cands.GetSize() > 1 ? static_cast<size_t>(cands.GetSize()) : 0);
-    const std::span<CCandSDUs> sdus = cands.GetSize() > 1    ? std::span<CCandSDUs>(several)
-                                      : cands.GetSize() == 1 ? std::span<CCandSDUs>(&single, 1)
-                                                             : std::span<CCandSDUs>();
+    std::vector<CCandSDUs> several(cands.size() > 1 ? cands.size() : 0);
+    const std::span<CCandSDUs> sdus = cands.size() > 1    ? std::span<CCandSDUs>(several)
+                                      : cands.size() == 1 ? std::span<CCandSDUs>(&single, 1)
+                                                          : std::span<CCandSDUs>();
     CTransformer::CUsedHosts sharedUsed;
-    const bool trackPositions = capture || cands.GetSize() > 1 || (level.dwFlags & ZU_DECODE_RECORD_SEGPOS);
-    for (int64_t c = 0; c < cands.GetSize(); ++c) {
+    const bool trackPositions = capture || cands.size() > 1 || (level.dwFlags & ZU_DECODE_RECORD_SEGPOS);
+    for (size_t c = 0; c < cands.size(); ++c) {
         CTransformer* t = cands[c];
-        CCandSDUs& cs = sdus[static_cast<size_t>(c)];
+        CCandSDUs& cs = sdus[c];
         cs.pT = t;
         if (!value) {
             CZuReassembledSDU sdu;
@@ -765,7 +820,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
         rin.p1MsgCache = req.p1MsgCache;
         rin.pResult = trackPositions ? req.pResult : nullptr;
         rin.pVisits = req.pVisits ? &req.pVisits->entries : nullptr;
-        rin.pUsed = cands.GetSize() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &*ownUsed;
+        rin.pUsed = cands.size() > 1 && !t->GetSDUDataCheck() ? &sharedUsed : &*ownUsed;
         rin.bWantSDUNumbers = capture;
         rin.bApplicable = std::find(applicable->begin(), applicable->end(), t) != applicable->end();
         t->Reassemble(rin, cs.out);
@@ -827,7 +882,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             std::vector<int32_t>& numbers = capture ? **numbersList : noNumbers;
             std::vector<CZuBitString>& kept = capture ? **keptList : noKept;
             CZuDiscrIn din;
-            din.pParts = &sdu.parts;
+            din.parts = sdu.parts;
             din.positions = sduPositions;
             din.nSDUNumber = sdu.nNumber;
             din.pLower = value;

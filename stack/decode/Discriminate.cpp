@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -149,7 +151,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
 {
     const CZuPCO* up = m_pUpper;
     CZuFormatted* text = out.pText;
-    const std::vector<CZuBitString>& given = *in.pParts;
+    const std::span<const CZuBitString> given = in.parts;
     static const CZuBitString kEmpty;
     const bool wantPos = out.pPositions != nullptr;
 
@@ -163,21 +165,21 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     int32_t p = 0;
     int32_t sduNumber = in.nSDUNumber;
     std::vector<CZuBitString> restored;
-    const std::vector<CZuBitString>* parts = &given;
+    std::span<const CZuBitString> parts = given;
     if (in.pLower && m_dirMaps.GetSize() > 0 && !(m_dwTransformerFlags & flagNoDirMaps) && m_sduMaps.GetSize() > 0 &&
         m_sduMaps[0].sourcePath.GetSize() == 0) {
         p = GetDirMappedPrefixBits();
-        restored = given;
+        restored.assign(given.begin(), given.end());
         if (!restored.empty()) {
             CZuBitString zeros;
             zeros.SetBitLength(static_cast<UINT>(p));
             zeros.Append(given[0], 0);
             restored[0] = zeros;
         }
-        parts = &restored;
+        parts = restored;
         if (wantPos) sduNumber += p;
     }
-    const CZuBitString& part0 = parts->empty() ? kEmpty : (*parts)[0];
+    const CZuBitString& part0 = parts.empty() ? kEmpty : parts[0];
     const int32_t part0Len = static_cast<int32_t>(part0.GetLengthInBits());
     const CZuEncPosRec firstPos = in.positions.empty() ? ZU_NO_POS : in.positions[0];
 
@@ -196,16 +198,19 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
 
     // 6. Discriminators to try.
     const CArrayEx<CZuTypeDiscr*>& discrs = up->GetTypeDiscrs();
-    CZuScratchVector<CZuTypeDiscr*> triedList;
-    std::vector<CZuTypeDiscr*>& tried = *triedList;
+    // The usual first discriminator alone is tried without a list of its own.
+    std::optional<CZuScratchVector<CZuTypeDiscr*>> triedList;
+    std::span<CZuTypeDiscr* const> tried;
     if (discrs.GetSize() > 0) {
         if (m_upperTypeConstraints.GetSize() > 0 && in.pLower) {
+            std::vector<CZuTypeDiscr*>& list = *triedList.emplace();
             for (int32_t i = 0; i < discrs.GetSize(); ++i) {
                 const CZuDC* c = GetUpperTypeConstraint(i);
-                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) tried.push_back(discrs[i]);
+                if (i >= m_upperTypeConstraints.GetSize() || !c || c->Check(in.pLower, 0)) list.push_back(discrs[i]);
             }
+            tried = std::span<CZuTypeDiscr* const>(list);
         } else {
-            tried.push_back(discrs[0]);
+            tried = std::span<CZuTypeDiscr* const>(discrs.GetData(), 1);
         }
         if (tried.empty()) {
             if (text)
@@ -227,8 +232,16 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     std::vector<CZuEncPosRec> ownPositions;
     int32_t lastStart = 0;
     bool endedNothingFollows = false;
-    // The views only read the string they look into.
+    // The views only read the string they look into. An SDU that is itself a view at a whole
+    // octet of its root is looked into from that root, so that the PDU's field reads go through
+    // one view.
     CZuBitString* part0Root = const_cast<CZuBitString*>(&part0);
+    int32_t part0Start = 0;
+    if (CZuBitString* root = part0.GetParent(); root && !root->GetParent() && part0.GetBitOffset() % 8 == 0 &&
+                                                part0.GetBitOffset() <= static_cast<UINT>(INT32_MAX - part0Len)) {
+        part0Root = root;
+        part0Start = static_cast<int32_t>(part0.GetBitOffset());
+    }
     for (;;) {
         // a. Visit number.
         int32_t visit = 0;
@@ -248,9 +261,9 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         CZuBitString view;
         if (offset > part0Len) {
             ZuTrace("WARNING: pos=%d > sdu[0].GetLengthInBits()=%d", offset, part0Len);
-            view.SetView(part0Root, part0Len);
+            view.SetView(part0Root, part0Start + part0Len);
         } else {
-            view.SetView(part0Root, offset);
+            view.SetView(part0Root, part0Start + offset);
             view.SetBitLength(static_cast<UINT>(part0Len - offset));
         }
         const int32_t viewLen = static_cast<int32_t>(view.GetLengthInBits());
@@ -300,7 +313,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             bool hard = false;
             for (int32_t j = 0; j < m_sduMaps.GetSize(); ++j) {
                 const CZuBitString& bits =
-                    j == 0 ? view : (j < static_cast<int32_t>(parts->size()) ? (*parts)[j] : kEmpty);
+                    j == 0 ? view : (j < static_cast<int32_t>(parts.size()) ? parts[static_cast<size_t>(j)] : kEmpty);
                 CZuDV* target = val.get();
                 if (m_sduMaps[j].sourcePath.GetSize() > 0) {
                     target = CZuDVRef(val.get(), 0).FindByPath(m_sduMaps[j].sourcePath);
@@ -315,7 +328,11 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                 if (j > 0 && !ZuIsNoPos(partPos) && !ZuIsNoPos(firstPos)) span += partPos.nStart - firstPos.nStart;
             }
             CZuFormatted* piece = nullptr;
-            if (text) piece = &text->GetSubItem(text->Add(CZuFormatted()));
+            if (text) {
+                const int32_t at = text->GetSubItemCount();
+                text->SetSize(at + 1);
+                piece = &text->GetSubItem(at);
+            }
             for (int64_t e = 0; e < errors.GetSize(); ++e) {
                 CExceptionEx* err = errors[e];
                 out.nError = 1;

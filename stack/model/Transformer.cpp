@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <span>
 
 namespace {
 
@@ -235,6 +237,13 @@ bool CZuPCO::CTransformer::AppliesTo(const CZuDV* lower, CUsedHosts* used) const
 {
     try {
         if (m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return false;
+        if (HostIsLower()) {
+            if (!m_pValueCheck) return true;
+            const CZuDV* a = lower;
+            for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
+                a = a->GetParent();
+            return a && m_pValueCheck->Check(a, 0);
+        }
         CScratch hosts;
         CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
         for (CZuDV* h : *hosts) {
@@ -317,15 +326,38 @@ int32_t CZuPCO::CTransformer::GetSDUs(const CZuDV* lower, CUsedHosts* used, CArr
                                       bool applicable) const
 {
     result.RemoveAll();
+    CScratch flat;
+    const int32_t n = GetSDUParts(lower, used, *flat, applicable);
+    const size_t perHost = static_cast<size_t>(m_sduMaps.GetSize());
+    for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
+        CArrayEx<CZuDV*> parts;
+        for (size_t k = 0; k < perHost; ++k)
+            parts.Add((*flat)[i * perHost + k]);
+        result.Add(std::move(parts));
+    }
+    return n;
+}
+
+int32_t CZuPCO::CTransformer::GetSDUParts(const CZuDV* lower, CUsedHosts* used, std::vector<CZuDV*>& parts,
+                                          bool applicable) const
+{
+    const size_t partsBefore = parts.size();
     const size_t usedSize = used ? used->size() : 0;
     // With the lower value as the one host, AppliesTo answered true only when the type check and
     // the value check held for it: they are not run a second time on the same value.
-    const bool checked = applicable && m_hostPaths.GetSize() == 1 && m_hostPaths[0].IsEmpty();
+    const bool checked = applicable && HostIsLower();
+    int32_t count = 0;
     try {
         if (!checked && m_pTypeCheck && !m_pTypeCheck->Check(lower, 0)) return 0;
-        CScratch hosts;
-        CollectHosts(lower, TRUE, kFindHosts, used, *hosts);
-        for (CZuDV* h : *hosts) {
+        // The usual one host, the lower value itself, without a host list.
+        std::optional<CScratch> hostList;
+        CZuDV* const only[1] = {const_cast<CZuDV*>(lower)};
+        std::span<CZuDV* const> hosts(only, 1);
+        if (!HostIsLower()) {
+            CollectHosts(lower, TRUE, kFindHosts, used, *hostList.emplace());
+            hosts = std::span<CZuDV* const>(**hostList);
+        }
+        for (CZuDV* h : hosts) {
             if (m_pValueCheck && !checked) {
                 const CZuDV* a = h;
                 for (int32_t i = 0; a && i < m_nAncestorLevels; ++i)
@@ -333,20 +365,30 @@ int32_t CZuPCO::CTransformer::GetSDUs(const CZuDV* lower, CUsedHosts* used, CArr
                 if (!a || !m_pValueCheck->Check(a, 0)) continue;
             }
             if (Contains(used, h)) continue;
-            CArrayEx<CZuDV*> parts;
+            const size_t at = parts.size();
             int32_t missing = -1;
-            if (!FindParts(h, TRUE, parts, missing)) {
+            for (int64_t j = 0; j < m_sduMaps.GetSize() && missing < 0; ++j) {
+                CZuDV* part =
+                    FindFirstReadOnly(h, m_sduMaps[j].partPath, m_plainPartPaths[static_cast<size_t>(j)].get());
+                if (part)
+                    parts.push_back(part);
+                else
+                    missing = static_cast<int32_t>(j);
+            }
+            if (missing >= 0) {
+                parts.resize(at);
                 ZuTrace("WARNING: CTransformer::GetSDUs(), j=%d, !dv", missing);
                 continue;
             }
             if (used) used->push_back(h);
-            result.Add(std::move(parts));
+            ++count;
         }
     } catch (const CExceptionEx&) {
-        result.RemoveAll();
+        parts.resize(partsBefore);
         if (used) used->resize(usedSize);
+        return 0;
     }
-    return static_cast<int32_t>(result.GetSize());
+    return count;
 }
 
 const CZuSegRules* CZuPCO::CTransformer::SelectSegRule(const CZuDV* host) const

@@ -97,6 +97,10 @@ public:
     // is the lower value itself passed the type and value checks already.
     int32_t GetSDUs(const CZuDV* lower, CUsedHosts* used, CArrayEx<CArrayEx<CZuDV*>>& result,
                     bool applicable = false) const;
+    // The same as one run appended to parts: each host's parts in turn, as many as the SDU maps
+    // (GetSDUMaps); answers the number of hosts.
+    int32_t GetSDUParts(const CZuDV* lower, CUsedHosts* used, std::vector<CZuDV*>& parts,
+                        bool applicable = false) const;
     // Sending: the SDU parts of one host, created where needed; empty when nothing fits.
     CArrayEx<CZuDV*> GetSDUs4TX(CZuDV* lower, CUsedHosts* used, BOOL choose) const;
     // The same into a caller's list (emptied first, its storage kept).
@@ -187,6 +191,8 @@ private:
     // The first value that a path reaches read-only (fast walk for plain paths), or null.
     static CZuDV* FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CPlainPath* plain);
 
+    // The one host path is empty: the lower PDU is the host.
+    bool HostIsLower() const { return m_hostPaths.GetSize() == 1 && m_hostPaths[0].IsEmpty(); }
     // The hosts that the host paths reach in the lower PDU, in host-path order.
     void CollectHosts(const CZuDV* lower, BOOL readOnly, DWORD flags, const CUsedHosts* used,
                       std::vector<CZuDV*>& out) const;

@@ -9,6 +9,7 @@
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/paths/ScratchList.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/ValueCopies.h"
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 namespace {
@@ -69,6 +71,20 @@ void AppendPartBits(const CZuDV* part, CZuBitString& out)
     CZuBitString enc;
     part->Encode(enc, 0);
     out.Append(enc, 0);
+}
+
+// The bits of an SDU part that goes up as it is: a bit or octet string holding its own bytes is
+// looked into, not copied (the lower value stays in the tree, unchanged, while its SDUs are
+// decoded, and whatever keeps an SDU longer copies it); other parts as above.
+void ViewPartBits(const CZuDV* part, CZuBitString& out)
+{
+    if (!part->GetDTD()->AsCharStr())
+        if (CZuBitString* bits = CZuDVRef(part, 1).AsBitString(); bits && !bits->GetParent()) {
+            out.SetView(bits, 0);
+            out.SetBitLength(bits->GetLengthInBits());
+            return;
+        }
+    AppendPartBits(part, out);
 }
 
 // The encoding position of a part, with both bounds moved forward when the part holds fewer bits
@@ -812,8 +828,9 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
     CUsedHosts localUsed;
     CUsedHosts* used = in.pUsed ? in.pUsed : &localUsed;
     const size_t usedBefore = used->size();
-    CArrayEx<CArrayEx<CZuDV*>> sdus;
-    GetSDUs(in.pLower, used, sdus, in.bApplicable);
+    CZuScratchList sduParts;
+    const int32_t hosts = GetSDUParts(in.pLower, used, *sduParts, in.bApplicable);
+    const size_t perHost = static_cast<size_t>(m_sduMaps.GetSize());
     int32_t visit = 0;
     if (in.pVisits) {
         const auto it = in.pVisits->find(m_pOwner);
@@ -821,31 +838,37 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
     }
     // The reassembler's state is made for the first SDU that goes through a rule.
     std::optional<CReassembler> work;
-    std::vector<CZuBitString> partBits;
-    for (int64_t j = 0; j < sdus.GetSize(); ++j) {
-        const CArrayEx<CZuDV*>& parts = sdus[j];
+    for (int32_t j = 0; j < hosts; ++j) {
+        const std::span<CZuDV* const> parts(sduParts->data() + static_cast<size_t>(j) * perHost, perHost);
         CPiece piece;
         piece.pHost = (*used)[usedBefore + static_cast<size_t>(j)];
         piece.idx = CZuSDUIdxInMsg{visit, static_cast<int32_t>(j)};
         // 2. One part and a rule that applies, or the SDU goes up unchanged.
-        const CZuSegRules* rule = parts.GetSize() == 1 ? SelectSegRule(piece.pHost) : nullptr;
+        const CZuSegRules* rule = parts.size() == 1 ? SelectSegRule(piece.pHost) : nullptr;
         const int32_t ruleIdx = rule ? static_cast<int32_t>(rule - m_pOwner->GetSegRules().GetData()) : -1;
-        // 1. The SDU parts (a piece of a rule straight into its shared data), their position and
-        // the SDU number.
-        partBits.clear();
+        // 1. The SDU parts (a piece of a rule straight into its shared data, an SDU without a rule
+        // made in place), their position and the SDU number.
+        CZuReassembledSDU* plain = nullptr;
         if (rule) {
             piece.pBits = std::make_shared<CZuBitString>();
             AppendPartBits(parts[0], *piece.pBits);
             piece.pos = PartPosition(parts[0], piece.pBits->GetLengthInBits());
         } else {
-            partBits.resize(static_cast<size_t>(parts.GetSize()));
-            for (int64_t k = 0; k < parts.GetSize(); ++k)
-                AppendPartBits(parts[k], partBits[static_cast<size_t>(k)]);
-            if (!parts.IsEmpty()) {
+            plain = &out.sdus.emplace_back();
+            CZuSDUParts& partBits = plain->parts;
+            try {
+                partBits.resize(parts.size());
+                for (size_t k = 0; k < parts.size(); ++k)
+                    ViewPartBits(parts[k], partBits[k]);
+            } catch (...) {
+                // A part that cannot be encoded leaves no SDU behind.
+                out.sdus.pop_back();
+                throw;
+            }
+            if (!parts.empty()) {
                 piece.pos = PartPosition(parts[0], partBits[0].GetLengthInBits());
-                if (parts.GetSize() > 1) {
-                    const CZuEncPosRec last =
-                        PartPosition(parts[parts.GetSize() - 1], partBits.back().GetLengthInBits());
+                if (parts.size() > 1) {
+                    const CZuEncPosRec last = PartPosition(parts.back(), partBits.back().GetLengthInBits());
                     if (piece.pos.nStart >= 0 && last.nEnd >= 0) piece.pos.nEnd = last.nEnd;
                 }
             }
@@ -856,13 +879,10 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         }
         if (in.bWantSDUNumbers && in.nSDUNumber != -1 && piece.pos.nStart >= 0)
             piece.nNumber = std::max(in.nSDUNumber - piece.pos.nStart, 0);
-        if (!rule) {
-            // Unchanged: the SDU goes up as its parts.
-            CZuReassembledSDU& sdu = out.sdus.emplace_back();
-            sdu.parts = std::move(partBits);
-            sdu.pos = piece.pos;
-            sdu.nNumber = piece.nNumber;
-            sdu.pHost = piece.pHost;
+        if (plain) {
+            plain->pos = piece.pos;
+            plain->nNumber = piece.nNumber;
+            plain->pHost = piece.pHost;
             continue;
         }
         if (!work) work.emplace(this, in, out);

@@ -16,8 +16,9 @@ using namespace stacktest;
 // The most heap allocations one reused decode of the frame may make: 9 per frame were reached
 // with values, tree nodes and the containers' arrays in the per-thread block lists (110 before
 // any of them, 55 with values and nodes alone), 3 once the discrimination and reassembly result
-// lists, visit counts and path-search lists came from per-thread scratch lists.
-constexpr double kMaxAllocsPerFrame = 4;
+// lists, visit counts and path-search lists came from per-thread scratch lists, none once SDUs
+// looked into their hosts' bits with their one part in place (one left as a margin).
+constexpr double kMaxAllocsPerFrame = 1;
 
 struct CGuardStack
 {

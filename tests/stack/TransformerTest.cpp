@@ -405,6 +405,62 @@ TEST_F(Transformers, ValueErrorsMakeTheTestsAnswerNoAndRestoreTheUsedList)
     EXPECT_FALSE(x->AppliesTo(w.get(), nullptr));
 }
 
+// With the lower PDU as the one host: the value check on it (or on an ancestor it does not
+// have), a check that raises, a lower PDU already used, and a second part that is missing; the
+// parts come in one run after what the list held.
+TEST_F(Transformers, TheLowerPduAsTheOneHostPassesTheSameChecks)
+{
+    CZuDCInnerMultiple kind7("Kind", 7);
+    CRaisingDC raising;
+    struct CCase
+    {
+        const char* name;
+        CZuDC* check;
+        int32_t ancestors;
+        int kind;
+        bool used;
+        const char* second; // second SDU part path, or null
+        bool applies;
+    };
+    const CCase cases[] = {
+        {"no check", nullptr, 0, 0, false, nullptr, true},
+        {"check holds", &kind7, 0, 7, false, nullptr, true},
+        {"check fails", &kind7, 0, 0, false, nullptr, false},
+        {"no ancestor", &kind7, 1, 7, false, nullptr, false},
+        {"check raises", &raising, 0, 9, false, nullptr, false},
+        {"already used", nullptr, 0, 0, true, nullptr, true},
+        {"both parts", nullptr, 0, 0, false, "Kind", true},
+        {"second part missing", nullptr, 0, 0, false, "Nothing", true},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto x = NewTestTransformer(low, CZuValPath("Tail"), c.check, 0, {}, c.ancestors, CZuValPath(),
+                                    c.second ? CZuValPath(c.second) : CZuValPath());
+        auto v = t.Make(1, {}, c.kind);
+        EXPECT_EQ(x->AppliesTo(v.get(), nullptr), c.applies);
+        CZuPCO::CTransformer::CUsedHosts used;
+        if (c.used) used.push_back(v.get());
+        const size_t usedBefore = used.size();
+        std::vector<CZuDV*> parts{nullptr};
+        const int32_t hosts = x->GetSDUParts(v.get(), &used, parts);
+        const bool missing = c.second && std::string(c.second) == "Nothing";
+        const bool taken = c.applies && !c.used && !missing;
+        EXPECT_EQ(hosts, taken ? 1 : 0);
+        EXPECT_EQ(used.size(), usedBefore + (taken ? 1u : 0u));
+        std::vector<CZuDV*> expected{nullptr};
+        if (taken) expected.push_back(Member(v.get(), "Tail"));
+        if (taken && c.second) expected.push_back(Member(v.get(), c.second));
+        EXPECT_EQ(parts, expected);
+        // The host-list form gives the same.
+        used.resize(usedBefore);
+        const auto sdus = x->GetSDUs(v.get(), &used);
+        ASSERT_EQ(sdus.GetSize(), taken ? 1 : 0);
+        if (taken) {
+            EXPECT_EQ(static_cast<size_t>(sdus[0].GetSize()), expected.size() - 1);
+        }
+    }
+}
+
 TEST_F(Transformers, SendChecksDecideWhetherAHostMayBeCreated)
 {
     CRaisingDC send;

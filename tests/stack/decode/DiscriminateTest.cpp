@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using namespace stacktest;
 
 namespace {
@@ -64,7 +66,7 @@ protected:
         parts = {CZuBitString(sdu.data(), static_cast<int>(sdu.size()))};
         positions = {CZuEncPosRec{3, 112, 112 + static_cast<int32_t>(sdu.size()) * 8 - 1}};
         CZuDiscrIn in;
-        in.pParts = &parts;
+        in.parts = parts;
         in.positions = positions;
         in.pLower = lower;
         in.dwFlags = flags;
@@ -184,6 +186,72 @@ TEST_F(Discriminate, PatternSeparatesPDUsAndGarbageBecomesStrayData)
     Run(hinted, garbage, &t3);
     ZuSetTextStyle(style);
     EXPECT_EQ(Str(t3.ToText()), "\r\n\t");
+}
+
+// What the PDUs of an SDU decode to: each value's text, encoding and position, the error and the
+// discrimination text.
+std::string DecodedText(const CZuDiscrOut& out, const CZuFormatted& text, const std::vector<CZuEncPosRec>& positions)
+{
+    std::string s = Str(text.ToText()) + "|error " + std::to_string(out.nError);
+    for (size_t i = 0; i < out.values.size(); ++i) {
+        CString v;
+        out.values[i]->ToStr(v, 0x8540);
+        CZuBitString enc;
+        out.values[i]->Encode(enc, 0);
+        const CZuDV::EncPos ep = out.values[i]->GetEncPos();
+        s += "|" + Str(v) + " = " + Str(enc.FormatOctets(false)) + " at " + std::to_string(ep.valuePos.first) + "-" +
+             std::to_string(ep.valuePos.last);
+        if (i < positions.size())
+            s += " in " + std::to_string(positions[i].nStart) + "-" + std::to_string(positions[i].nEnd);
+    }
+    return s;
+}
+
+TEST_F(Discriminate, SDUsThatLookIntoOtherBitsDecodeAsTheirCopies)
+{
+    const uint8_t p = 9;
+    auto* t = Link("P", &upT, CZuPCO::CTransformer::flagSharedHost, CZuBitString(&p, 1));
+    // Two PDUs, a PDU and stray data, a PDU cut short, and nothing.
+    for (const std::string& sdu : {std::string("\x09\x01\xAA\x09\x00", 5), std::string("\x09\x01\xAA\x33\x00", 5),
+                                   std::string("\x09\x05\xAA", 3), std::string()}) {
+        // The SDU as a string of its own.
+        CZuFormatted copyText;
+        pduPositions.clear();
+        const CZuDiscrOut copied = Run(t, sdu, &copyText);
+        const std::string expected = DecodedText(copied, copyText, pduPositions);
+        // The SDU inside a longer string, one or three octets in: looked into from the string, or
+        // through a view of it (only the innermost view of a chain may start inside an octet).
+        for (const int32_t at : {0, 16}) {
+            SCOPED_TRACE("SDU of " + std::to_string(sdu.size()) + " octets at bit " + std::to_string(at));
+            CZuBitString outer;
+            outer.SetBits(0, 0x5A, static_cast<UINT>(at + 8), 0);
+            for (char c : sdu)
+                outer.AppendBits(static_cast<uint8_t>(c), 8, 0);
+            outer.AppendBits(0xDD, 8, 0);
+            const CZuBitString before = outer;
+            CZuBitString inner(&outer, 0);
+            inner.SetBitLength(outer.GetLengthInBits());
+            for (const bool nested : {false, true}) {
+                // Made in place: a copy of a view holds bits of its own.
+                std::vector<CZuBitString> views(1);
+                views[0].SetView(nested ? &inner : &outer, at + 8);
+                views[0].SetBitLength(static_cast<UINT>(sdu.size() * 8));
+                ASSERT_NE(views[0].GetParent(), nullptr);
+                CZuDiscrIn in;
+                in.parts = std::span<const CZuBitString>(views);
+                positions = {CZuEncPosRec{3, 112, 112 + static_cast<int32_t>(sdu.size()) * 8 - 1}};
+                in.positions = positions;
+                CZuFormatted text;
+                CZuDiscrOut out;
+                out.pText = &text;
+                pduPositions.clear();
+                out.pPositions = &pduPositions;
+                t->DiscriminateAndDecode(in, out, nullptr);
+                EXPECT_EQ(DecodedText(out, text, pduPositions), expected);
+                EXPECT_TRUE(outer.IsEqual(before));
+            }
+        }
+    }
 }
 
 TEST_F(Discriminate, DirectionMapsRestoreThePrefix)

@@ -110,6 +110,78 @@ TEST(FragmentsUnfragmented, GoUpUnchanged)
     EXPECT_EQ(out.nReassembledOrPartial, 0);
 }
 
+// An SDU that goes up unchanged looks into its host's bits: the host stays as it was, copies of
+// the SDU keep their bits when the host changes later, and SDUs assigned over it leave the host
+// alone.
+TEST(FragmentsUnfragmented, TheSDULooksIntoItsHostWithoutChangingIt)
+{
+    CFixture fx;
+    auto whole = fx.Fragment(3, 0, 0, "whole");
+    CZuBitString encoded;
+    whole->Encode(encoded, 0);
+    CZuReassembleOut out = fx.Run(fx.ipToUpper.get(), whole.get(), 0);
+    ASSERT_EQ(out.sdus.size(), 1u);
+    CZuBitString again;
+    whole->Encode(again, 0);
+    EXPECT_TRUE(again.IsEqual(encoded));
+    const CZuReassembleOut kept = out;
+    CZuDVRef data = CZuDVRef(whole.get(), 0).GetSubValByName("data");
+    data.SetBits(CZuBitString("other", 5));
+    EXPECT_EQ(CFixture::Text(kept), "whole");
+    out = kept;
+    EXPECT_EQ(CFixture::Text(out), "whole");
+    EXPECT_EQ(CFixture::Bytes(*data.AsBitString()), "other");
+}
+
+// The part lists of SDUs: one part in place, more in a list, in order through every change; a
+// part that looks into other bits never writes them when it is replaced.
+TEST(SDUParts, KeepTheirOrderAndNeverWriteWhatAPartLooksInto)
+{
+    CZuBitString host("abcdef", 6);
+    const auto viewOf = [&host](CZuSDUParts& parts, size_t i, int octet, UINT octets) {
+        parts[i].SetView(&host, octet * 8);
+        parts[i].SetBitLength(octets * 8);
+    };
+    const auto text = [](const CZuSDUParts& parts) {
+        std::string s;
+        for (const CZuBitString& p : parts)
+            s += "[" + CFixture::Bytes(p) + "]";
+        return s;
+    };
+    CZuSDUParts parts;
+    EXPECT_TRUE(parts.empty());
+    parts.resize(1);
+    viewOf(parts, 0, 1, 2);
+    EXPECT_EQ(text(parts), "[bc]");
+    parts.push_back(CZuBitString("X", 1));
+    viewOf(parts, 1, 4, 2);
+    parts.emplace_back() = CZuBitString("YZ", 2);
+    EXPECT_EQ(text(parts), "[bc][ef][YZ]");
+    CZuSDUParts copy = parts;
+    parts.resize(1);
+    EXPECT_EQ(text(parts), "[bc]");
+    parts = copy;
+    EXPECT_EQ(text(parts), "[bc][ef][YZ]");
+    CZuSDUParts one;
+    one.resize(1);
+    viewOf(one, 0, 0, 3);
+    CZuSDUParts other;
+    other.push_back(CZuBitString("Q", 1));
+    one = other;
+    EXPECT_EQ(text(one), "[Q]");
+    one.resize(1);
+    viewOf(one, 0, 2, 1);
+    one = CZuSDUParts(copy);
+    EXPECT_EQ(text(one), "[bc][ef][YZ]");
+    one.resize(0);
+    EXPECT_TRUE(one.empty());
+    one.push_back(CZuBitString("R", 1));
+    EXPECT_EQ(text(one), "[R]");
+    EXPECT_EQ(CFixture::Bytes(host), "abcdef");
+    host.SetBits(0, 'z', 8, 0);
+    EXPECT_EQ(text(copy), "[bc][ef][YZ]");
+}
+
 // ---- TCP streams through a length callback ------------------------------------------------
 
 // One step of a TCP table: a segment (sequence offset from the start, data) and what comes out.
