@@ -27,15 +27,51 @@ void SetChars(CZuDV* v, const CString& text)
 
 } // namespace
 
+namespace {
+
+enum class CNameAlt
+{
+    other,
+    literal,
+    staticIndex
+};
+
+// Which alternative of the entry's "Name" is chosen, by its name; the answer for the last union
+// type and choice asked is kept (a table holds entries of one type).
+CNameAlt ChosenNameAlt(const CZuDVUnion* name)
+{
+    struct CLast
+    {
+        const CZuDTD* type = nullptr;
+        int32_t count = -1, chosen = -2;
+        CNameAlt alt = CNameAlt::other;
+    };
+    thread_local CLast last[2];
+    const CZuDTD* type = name->GetDTD();
+    const int32_t count = name->GetSubValCount();
+    const int32_t chosen = name->GetChosen();
+    for (const CLast& l : last)
+        if (l.type == type && l.count == count && l.chosen == chosen) return l.alt;
+    const CString text = name->GetSubValName(chosen, FALSE);
+    const CNameAlt alt = text == "Literal"        ? CNameAlt::literal
+                         : text == "Static Index" ? CNameAlt::staticIndex
+                                                  : CNameAlt::other;
+    last[1] = last[0];
+    last[0] = {type, count, chosen, alt};
+    return alt;
+}
+
+} // namespace
+
 CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
 {
     const auto* st = ZuAsStructuredDV(entry);
     const auto* name = ZuAsUnionDV(FindSubVal(st, "Name"));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
-        const CString alt = name->GetSubValName(name->GetChosen(), FALSE);
-        if (alt == "Literal") return CharsOf(chosen);
-        if (alt == "Static Index") {
+        const CNameAlt alt = ChosenNameAlt(name);
+        if (alt == CNameAlt::literal) return CharsOf(chosen);
+        if (alt == CNameAlt::staticIndex) {
             const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
             if (idx >= 1 && idx <= 61) return staticName(idx);
             ZuTrace("WARNING: invalid static index in dyn table");
@@ -63,6 +99,9 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
 {
     resolved.assign(ies.size(), CString());
     if (table == nullptr) table = conn;
+    // The table array stays the same value while the walk appends and evicts; it is looked for
+    // again only while the state has none.
+    CZuDVArray* dyn = nullptr;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
         const CIEMembers m = members ? (*members)[i] : MembersOf(ie);
@@ -101,7 +140,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
 
         if (isDynamic && table) {
             // A message's copy of its record is read without giving it entries of its own.
-            auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
+            if (dyn == nullptr) dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
             const int64_t n = CHPACKDynamicTableVal::EntryCount(dyn);
             if (index < n + 62) {
                 const CZuDV* entry = CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61));

@@ -6,6 +6,7 @@
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
+#include "datatypes/paths/ScratchList.h"
 #include "datatypes/paths/ValRef.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/errors/ArchiveException.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <typeinfo>
 
 using namespace fieldtypes;
@@ -33,25 +35,57 @@ int64_t IntOf(const CZuDV* v)
     return 0;
 }
 
-// The member of a structure type with that identifier, compared without case; -1 when none.
-// Whether the texts are equal with ASCII letters folded (as CString::CompareNoCase compares).
-bool EqualNoCase(const char* a, const CString& b)
+// The member of the MIME headers type named as the header, ASCII letters compared without case
+// (the first such member; -1 when none). The type's member names are folded and measured once
+// per type and member count (the thread keeps the last type's), so that a name is compared only
+// with those of its length.
+class CMimeNames
 {
-    const char* p = b.GetString();
-    const int32_t n = b.GetLength();
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    for (int32_t i = 0; i < n; ++i, ++a)
-        if (*a == 0 || fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(p[i]))) return false;
-    return *a == 0;
-}
+public:
+    int32_t Find(const CZuDTDMembered* dtd, const CString& name)
+    {
+        if (dtd == nullptr || name.IsEmpty()) return -1;
+        if (dtd != m_type || dtd->GetMbrCount() != m_count) Learn(dtd);
+        const int32_t n = name.GetLength();
+        const char* p = name.GetString();
+        for (const CName& c : m_names) {
+            if (c.text.size() != static_cast<size_t>(n)) continue;
+            int32_t i = 0;
+            while (i < n && Fold(static_cast<unsigned char>(p[i])) == static_cast<unsigned char>(c.text[i]))
+                ++i;
+            if (i == n) return c.idx;
+        }
+        return -1;
+    }
 
-int32_t MbrIdxNoCase(const CZuDTDMembered* dtd, const CString& name)
-{
-    if (dtd == nullptr || name.IsEmpty()) return -1;
-    for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
-        if (EqualNoCase(dtd->GetMbr(i).ident.GetIdText(), name)) return i;
-    return -1;
-}
+private:
+    struct CName
+    {
+        std::string text;
+        int32_t idx;
+    };
+    static unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+    void Learn(const CZuDTDMembered* dtd)
+    {
+        m_type = dtd;
+        m_count = dtd->GetMbrCount();
+        m_names.clear();
+        for (int32_t i = 0; i < m_count; ++i) {
+            const char* id = dtd->GetMbr(i).ident.GetIdText();
+            std::string folded;
+            for (; id && *id; ++id)
+                folded += static_cast<char>(Fold(static_cast<unsigned char>(*id)));
+            // The first member of a name is the one found.
+            bool known = false;
+            for (const CName& c : m_names)
+                known = known || c.text == folded;
+            if (!known && !folded.empty()) m_names.push_back({folded, i});
+        }
+    }
+    const CZuDTDMembered* m_type = nullptr;
+    int32_t m_count = -1;
+    std::vector<CName> m_names;
+};
 
 // Sets a boolean or integer member, creating it.
 void SetFlag(CZuDVStruct* conn, const char* name, int64_t v)
@@ -731,13 +765,21 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     const int32_t mimeIdx = conn ? conn->FindMbrIdx("Current MIME Headers") : -1;
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
+    thread_local CMimeNames mimeNames;
+    // With streams kept apart, "Current MIME Headers" is made the stream's own set after the walk:
+    // the headers go only into the stream's set, and those this block took count as present.
+    const bool perStream = conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0;
+    CZuScratchVector<char> takenList;
+    std::vector<char>& taken = *takenList;
+    taken.assign(mimeType ? static_cast<size_t>(mimeType->GetMbrCount()) : 0, 0);
     auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
-        const int32_t k = MbrIdxNoCase(mimeType, name);
+        const int32_t k = mimeNames.Find(mimeType, name);
         if (k < 0) return;
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         if (mime == nullptr) return;
-        if (mime->GetSubVal(k) && CZuDVRef(ie).Validate(0) != nullptr) return;
+        const bool present = mime->GetSubVal(k) != nullptr || taken[static_cast<size_t>(k)];
+        if (present && CZuDVRef(ie).Validate(0) != nullptr) return;
         std::unique_ptr<CZuDV> fresh = mimeType->GetMbr(k).pDTD->CreateDV(MbrCreationFlags(mime), nullptr, -1);
         bool ok = false;
         try {
@@ -746,7 +788,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             ok = false;
         }
         if (!ok) return;
-        mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+        if (perStream)
+            taken[static_cast<size_t>(k)] = 1;
+        else
+            mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
         if (auto* own = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers")))
             own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
     };
@@ -769,7 +814,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);
 
     // With streams kept apart, "Current MIME Headers" shows those of this block's stream.
-    if (conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0) {
+    if (perStream) {
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         ClearMembers(mime);
