@@ -23,6 +23,7 @@ using namespace fieldtypes;
 namespace {
 
 std::atomic<const CHTTP2Services*> g_services{nullptr};
+std::atomic<bool> g_directDecode{true};
 
 // The octets by which an encoded header block's output string grows.
 constexpr int32_t kBlockGrowStep = 256;
@@ -347,6 +348,16 @@ void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD d
 
 CHTTP2HeadersPDU::CHTTP2HeadersPDU(DWORD flags) : CTLVPDU(flags) {}
 
+void CHTTP2HeadersPDU::SetDirectDecode(bool on)
+{
+    g_directDecode.store(on);
+}
+
+bool CHTTP2HeadersPDU::DirectDecode()
+{
+    return g_directDecode.load();
+}
+
 std::unique_ptr<CZuDTD> CHTTP2HeadersPDU::Clone(BOOL deep) const
 {
     std::unique_ptr<CHTTP2HeadersPDU> copy(new CHTTP2HeadersPDU(*this));
@@ -486,6 +497,8 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
         return split;
     }
     if (static_cast<UINT>(p) > blockEnd) return split;
+    split.readNext = firstIE;
+    split.readEnd = p;
     const auto* flags = ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx));
     const CZuDV* endHeadersFlag = FindSubVal(flags, "End Headers");
     if (endHeadersFlag == nullptr) return split;
@@ -521,7 +534,12 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
         split.held = true;
         return split;
     }
-    if (pending == nullptr) return CBlockSplit();
+    if (pending == nullptr) {
+        CBlockSplit whole;
+        whole.readNext = split.readNext;
+        whole.readEnd = split.readEnd;
+        return whole;
+    }
     split.joined += *pending;
     split.joined += fragment;
     split.endStream = IntOf(FindSubVal(conn, "Pending End Stream")) != 0;
@@ -670,7 +688,18 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
             pos = static_cast<int32_t>(blockEnd);
             padding->DecodeSpecific(in, pos, opts);
         } else {
-            CTLVPDU::DecodeValSpecific(val, in, pos, opts);
+            // The frame fields read ahead stand as the block's decoding would read them (the
+            // same data, mandatory single members): the decoding goes on behind them.
+            int32_t from = split.readNext >= 0 ? split.readNext : aheadNext;
+            const int32_t fromPos = split.readNext >= 0 ? split.readEnd : aheadPos;
+            for (int32_t i = 0; i < from; ++i)
+                if (GetMbr(i).nKind == ZU_MBR_OPTIONAL || GetMbr(i).pDTD->AsArray()) from = 0;
+            if (from > 0 && from <= GetFirstIEIdx() && g_directDecode.load(std::memory_order_relaxed)) {
+                pos = fromPos;
+                DecodeValFrom(val, in, pos, opts, from);
+            } else {
+                CTLVPDU::DecodeValSpecific(val, in, pos, opts);
+            }
         }
     } catch (const CExceptionEx&) {
         held = std::current_exception();
@@ -705,7 +734,9 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         bool positioned;
         int32_t at;
     };
-    std::vector<CFound> found;
+    // The thread's working lists: a block's resolution allocates nothing for them once they grew.
+    CZuScratchVector<CFound> foundList;
+    std::vector<CFound>& found = *foundList;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
     {
         std::lock_guard<std::mutex> hold(m_ieMembers.lock);
@@ -729,11 +760,22 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             }
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const CFound& a, const CFound& b) {
+    auto before = [](const CFound& a, const CFound& b) {
         return a.positioned != b.positioned ? !a.positioned : a.at < b.at;
-    });
-    std::vector<CZuDVStructured*> ies;
-    std::vector<CHPACKResolution::CIEMembers> members;
+    };
+    // A block's IEs stand nearly in order: a stable insertion sort puts a usual block in order
+    // without the buffer a stable sort takes; long blocks take the stable sort.
+    if (found.size() <= 64) {
+        for (size_t i = 1; i < found.size(); ++i)
+            for (size_t j = i; j > 0 && before(found[j], found[j - 1]); --j)
+                std::swap(found[j], found[j - 1]);
+    } else {
+        std::stable_sort(found.begin(), found.end(), before);
+    }
+    CZuScratchVector<CZuDVStructured*> ieList;
+    CZuScratchVector<CHPACKResolution::CIEMembers> memberList;
+    std::vector<CZuDVStructured*>& ies = *ieList;
+    std::vector<CHPACKResolution::CIEMembers>& members = *memberList;
     ies.reserve(found.size());
     members.reserve(found.size());
     for (const CFound& f : found) {
@@ -805,7 +847,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         }
     };
 
-    std::vector<CString> resolved;
+    CZuScratchVector<CString> resolvedList;
+    std::vector<CString>& resolved = *resolvedList;
     const CHTTP2Services* svc = &services;
     CHPACKResolution::Walk(
         ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks, &members);

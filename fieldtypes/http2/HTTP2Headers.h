@@ -192,6 +192,12 @@ public:
                   std::exception_ptr& firstError) const override;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
+    // Whether a whole block goes on after the frame fields that were read ahead instead of
+    // reading them again (on by default; off gives the general decoding that the tests compare
+    // with).
+    static void SetDirectDecode(bool on);
+    static bool DirectDecode();
+
 private:
     // What a frame of a header block split over frames does: hold its fragment (the block goes
     // on), or decode the joined block (the fragments held and its own). blockStart: where the
@@ -203,6 +209,10 @@ private:
         bool endStream = false;
         int32_t blockStart = -1;
         CZuBitString joined;
+        // The frame fields before the block read ahead cleanly: those before readNext, ending at
+        // readEnd (-1: not read).
+        int32_t readNext = -1;
+        int32_t readEnd = -1;
     };
     CBlockSplit SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t readFrom, int32_t readPos, DWORD opts,
                            CZuDVStruct* conn, int32_t perPCO, UINT blockEnd) const;

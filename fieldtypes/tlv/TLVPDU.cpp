@@ -163,6 +163,11 @@ void CTLVPDU::DecodeMbr(CZuDVStructured* sv, int32_t i, const CZuBitString& in, 
 
 void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
+    DecodeValFrom(val, in, pos, opts, 0);
+}
+
+void CTLVPDU::DecodeValFrom(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts, int32_t from) const
+{
     auto* sv = static_cast<CZuDVStruct*>(val);
     sv->DeleteExtVal();
     std::exception_ptr pending;
@@ -175,7 +180,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     const int32_t limit = (fmt & ZU_TLV_ANY_ORDER) && first != -1 ? first : n;
 
     // Sequential part.
-    for (int32_t i = 0; i < limit; ++i) {
+    for (int32_t i = std::max(from, 0); i < limit; ++i) {
         const CMbr& m = GetMbr(i);
         if (m.nKind == ZU_MBR_MANDATORY) {
             sv->GetOrCreateSubVal(i, childFlags);
