@@ -518,8 +518,12 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     }
     if (!begins && pending == nullptr) return split;
     split.blockStart = p;
-    CZuBitString fragment;
-    in.ExtractBits(static_cast<UINT>(p), fragment, blockEnd - static_cast<UINT>(p));
+    // The frame's fragment, taken only where it is kept or joined.
+    auto fragmentOf = [&in, p, blockEnd] {
+        CZuBitString fragment;
+        in.ExtractBits(static_cast<UINT>(p), fragment, blockEnd - static_cast<UINT>(p));
+        return fragment;
+    };
     if (!endHeaders) {
         if (pending == nullptr) {
             pending = ZuAsOctetStrDV(conn->GetOrCreateSubVal(pendingIdx, MbrCreationFlags(conn)));
@@ -530,18 +534,17 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
             if (const CZuDV* es = FindSubVal(flags, "End Stream")) endStream = IntOf(es) != 0;
             SetFlag(conn, "Pending End Stream", endStream ? 1 : 0);
         }
-        *pending += fragment;
+        *pending += fragmentOf();
         split.held = true;
         return split;
     }
     if (pending == nullptr) {
-        CBlockSplit whole;
-        whole.readNext = split.readNext;
-        whole.readEnd = split.readEnd;
-        return whole;
+        // A whole block: nothing held, nothing joined.
+        split.blockStart = -1;
+        return split;
     }
     split.joined += *pending;
-    split.joined += fragment;
+    split.joined += fragmentOf();
     split.endStream = IntOf(FindSubVal(conn, "Pending End Stream")) != 0;
     conn->DeleteSubVal(pendingIdx);
     return split;
@@ -696,7 +699,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
                 if (GetMbr(i).nKind == ZU_MBR_OPTIONAL || GetMbr(i).pDTD->AsArray()) from = 0;
             if (from > 0 && from <= GetFirstIEIdx() && g_directDecode.load(std::memory_order_relaxed)) {
                 pos = fromPos;
-                DecodeValFrom(val, in, pos, opts, from);
+                if (from != GetFirstIEIdx() || !DecodeIEsDirect(val, in, pos, opts))
+                    DecodeValFrom(val, in, pos, opts, from);
             } else {
                 CTLVPDU::DecodeValSpecific(val, in, pos, opts);
             }
@@ -749,8 +753,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             found.push_back(
                 {ie, k.second, positioned, positioned ? ie->GetEncPos().valuePos.first : ie->GetIdxInParent()});
         };
+        // A value of the structure class itself holds its members in its places.
+        const bool places = typeid(*sv) == typeid(CZuDVStruct) && last < sv->GetMbrPlaceCount();
         for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
-            CZuDV* m = sv->GetSubVal(i);
+            CZuDV* m = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i);
             if (m == nullptr) continue;
             if (auto* arr = ZuAsArrayDV(m)) {
                 for (int32_t k = 0; k < arr->GetSize(); ++k)

@@ -219,6 +219,30 @@ private:
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                         const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
 
+    // The header IEs of a whole block after the frame fields, which were read ahead up to the
+    // first IE: what the TLV decoding does for this PDU's format (IEs in any order, one
+    // occurrence per step, no unrecognized-IE list), over member lists made once per type.
+    // False, with nothing done, where the format or the value is another (the TLV decoding
+    // takes it).
+    bool DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const;
+    // The IE members by kind, made for a member count.
+    struct CIELists
+    {
+        int32_t count = -1;
+        std::vector<int32_t> optional, mandatoryArrays, mandatory;
+        std::vector<char> isArray;
+    };
+    std::shared_ptr<const CIELists> IELists() const;
+    struct CIEListsHolder
+    {
+        CIEListsHolder() = default;
+        CIEListsHolder(const CIEListsHolder&) {}
+        CIEListsHolder& operator=(const CIEListsHolder&) { return *this; }
+        std::mutex lock;
+        std::shared_ptr<const CIELists> lists;
+    };
+    mutable CIEListsHolder m_ieLists;
+
     // The members that the resolution reads of the IEs of each member (learnt from its first IE;
     // a copy of the type learns them anew).
     struct CIEMemberCache
