@@ -6,6 +6,8 @@
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
 
+#include <cstring>
+
 using namespace fieldtypes;
 
 namespace {
@@ -61,12 +63,36 @@ CNameAlt ChosenNameAlt(const CZuDVUnion* name)
     return alt;
 }
 
+// The member of a table entry by name: the entries of a table share their type, so the thread
+// keeps the place found last for each name (checked against the member's name at each use).
+CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
+{
+    struct CLast
+    {
+        const CZuDTDMembered* type = nullptr;
+        const char* name = nullptr;
+        int32_t idx = -1;
+    };
+    thread_local CLast last[2];
+    const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+    if (type == nullptr) return FindSubVal(entry, name);
+    for (const CLast& l : last)
+        if (l.type == type && l.name == name && l.idx < type->GetMbrCount() &&
+            std::strcmp(type->GetMbr(l.idx).ident.GetIdText(), name) == 0)
+            return entry->GetSubVal(l.idx);
+    const int32_t idx = FindMbrIdxCached(entry, name);
+    if (idx < 0) return nullptr;
+    if (idx < type->GetMbrCount() && std::strcmp(type->GetMbr(idx).ident.GetIdText(), name) == 0)
+        last[std::strcmp(name, "Name") == 0 ? 0 : 1] = {type, name, idx};
+    return entry->GetSubVal(idx);
+}
+
 } // namespace
 
 CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
 {
     const auto* st = ZuAsStructuredDV(entry);
-    const auto* name = ZuAsUnionDV(FindSubVal(st, "Name"));
+    const auto* name = ZuAsUnionDV(EntryMbr(st, "Name"));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
         const CNameAlt alt = ChosenNameAlt(name);
@@ -146,7 +172,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
                 const CZuDV* entry = CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61));
                 name = EntryName(entry, staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
+                    if (CZuDV* ev = EntryMbr(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
                 resolved[i] = name + " = " + value;
             }
         }
@@ -179,14 +205,14 @@ void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticNa
     for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
         const auto* entry = ZuAsStructuredDV(dyn->GetElement(i));
         int64_t nameLen = 0;
-        const auto* nameU = ZuAsUnionDV(FindSubVal(entry, "Name"));
+        const auto* nameU = ZuAsUnionDV(EntryMbr(entry, "Name"));
         if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
             if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
                 nameLen = cs->GetChars().GetLength();
             else if (const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(chosen)))
                 nameLen = staticName(iv->GetVal()).GetLength();
         }
-        const auto* value = ZuAsCharStrDV(FindSubVal(entry, "Value"));
+        const auto* value = ZuAsCharStrDV(EntryMbr(entry, "Value"));
         size += nameLen + (value ? value->GetChars().GetLength() : 0) + 32;
         if (size > max) break;
         ++keep;

@@ -860,7 +860,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks, &members);
     for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
         if (!resolved[i].IsEmpty())
-            if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);
+            if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(std::move(resolved[i]));
 
     // With streams kept apart, "Current MIME Headers" shows those of this block's stream.
     if (perStream) {

@@ -77,6 +77,7 @@ public:
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     const CString& GetResolvedText() const { return m_resolved; }
     void SetResolvedText(const CString& text) { m_resolved = text; }
+    void SetResolvedText(CString&& text) { m_resolved = std::move(text); }
     // The text of a grammar-typed "Value" as its string literal carried it (the dynamic table and
     // the resolution take the field as the peer sent it, also when the grammar rejected it).
     const CString* GetReceivedValue() const { return m_bReceived ? &m_received : nullptr; }
