@@ -6,6 +6,7 @@
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ScratchList.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
+#include "fieldtypes/tlv/TLVRepeatedIE.h"
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
 #include <algorithm>
@@ -79,13 +80,7 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
         CZuDV* mv = sv->GetOrCreateSubVal(m, childFlags);
         if (array) {
             auto* av = static_cast<CZuDVArray*>(mv);
-            int32_t recStart = pos;
-            if (isSeen[static_cast<size_t>(m)]) {
-                const CZuEncRange r = av->GetEncPos().valuePos;
-                if (r.first != -1) recStart = r.first;
-            } else {
-                av->SetSize(0);
-            }
+            const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
             CHTTP2HeadersPDU::DecodeIE(AppendElem(av), in, pos, opts | ZU_CODE_IN_TLV, pending);
             av->SetEncPos(CZuDV::EncPos(recStart, pos - 1));
         } else {

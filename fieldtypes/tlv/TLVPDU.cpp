@@ -1,4 +1,5 @@
 #include "fieldtypes/tlv/TLVPDU.h"
+#include "fieldtypes/tlv/TLVRepeatedIE.h"
 
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/paths/ScratchList.h"
@@ -238,13 +239,7 @@ void CTLVPDU::DecodeValFrom(CZuDV* val, const CZuBitString& in, int32_t& pos, DW
                 CZuDV* mv = sv->GetOrCreateSubVal(m, childFlags);
                 if (GetMbr(m).pDTD->AsArray()) {
                     auto* av = static_cast<CZuDVArray*>(mv);
-                    int32_t recStart = pos;
-                    if (isSeen[static_cast<size_t>(m)]) {
-                        const CZuEncRange r = av->GetEncPos().valuePos;
-                        if (r.first != -1) recStart = r.first;
-                    } else {
-                        av->SetSize(0);
-                    }
+                    const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
                     for (;;) {
                         const int32_t before = pos;
                         DecodeIE(AppendElem(av), in, pos, opts | ZU_CODE_IN_TLV, pending);
