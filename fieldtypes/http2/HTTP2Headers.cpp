@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 
@@ -38,15 +39,28 @@ int64_t IntOf(const CZuDV* v)
 
 // The member of the MIME headers type named as the header, ASCII letters compared without case
 // (the first such member; -1 when none). The type's member names are folded and measured once
-// per type and member count (the thread keeps the last type's), so that a name is compared only
-// with those of its length.
+// (the thread keeps the last type's, checked against its members' names per block), so that a
+// name is compared only with those of its length.
 class CMimeNames
 {
 public:
+    // Makes the folded names those of the type as it stands (its member names are compared with
+    // those learnt, once per block).
+    void Bind(const CZuDTDMembered* dtd)
+    {
+        if (dtd == nullptr) return;
+        bool same = dtd == m_type && dtd->GetMbrCount() == m_count;
+        for (int32_t i = 0; same && i < m_count; ++i) {
+            const char* id = dtd->GetMbr(i).ident.GetIdText();
+            same = std::strcmp(id ? id : "", m_ids[static_cast<size_t>(i)].c_str()) == 0;
+        }
+        if (!same) Learn(dtd);
+    }
+    // The member for the name (the type bound again when another was bound since).
     int32_t Find(const CZuDTDMembered* dtd, const CString& name)
     {
         if (dtd == nullptr || name.IsEmpty()) return -1;
-        if (dtd != m_type || dtd->GetMbrCount() != m_count) Learn(dtd);
+        if (dtd != m_type) Bind(dtd);
         const int32_t n = name.GetLength();
         const char* p = name.GetString();
         for (const CName& c : m_names) {
@@ -71,8 +85,10 @@ private:
         m_type = dtd;
         m_count = dtd->GetMbrCount();
         m_names.clear();
+        m_ids.clear();
         for (int32_t i = 0; i < m_count; ++i) {
             const char* id = dtd->GetMbr(i).ident.GetIdText();
+            m_ids.emplace_back(id ? id : "");
             std::string folded;
             for (; id && *id; ++id)
                 folded += static_cast<char>(Fold(static_cast<unsigned char>(*id)));
@@ -86,6 +102,7 @@ private:
     const CZuDTDMembered* m_type = nullptr;
     int32_t m_count = -1;
     std::vector<CName> m_names;
+    std::vector<std::string> m_ids;
 };
 
 // Sets a boolean or integer member, creating it.
@@ -814,6 +831,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
     thread_local CMimeNames mimeNames;
+    mimeNames.Bind(mimeType);
     // With streams kept apart, "Current MIME Headers" is made the stream's own set after the walk:
     // the headers go only into the stream's set, and those this block took count as present.
     const bool perStream = conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0;
