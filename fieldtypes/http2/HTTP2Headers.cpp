@@ -250,6 +250,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const DWORD childFlags = MbrCreationFlags(sv);
     const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
     const int32_t start = pos;
+    const bool direct = CHTTP2HeadersPDU::DirectDecode();
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
         CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
@@ -303,8 +304,14 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 mv->DecodeSpecific(in, pos, opts);
             }
         }
-        // Only members with linked members control others.
-        if (!m.GetAttrs().linked.empty()) UpdateCondMbrs(sv, i);
+        // Only members with linked members control others; the direct decoding takes the answers
+        // remembered for the member's value.
+        if (!m.GetAttrs().linked.empty()) {
+            if (direct)
+                m_condMemo.Update(sv, i);
+            else
+                UpdateCondMbrs(sv, i);
+        }
     }
 }
 

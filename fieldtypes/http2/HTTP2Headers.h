@@ -10,6 +10,7 @@
 // the frame decodes as a plain TLV PDU.
 #pragma once
 
+#include "fieldtypes/http2/HPACKCondMemo.h"
 #include "fieldtypes/http2/HPACKResolution.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
 #include "fieldtypes/tlv/TLVPDU.h"
@@ -131,6 +132,8 @@ private:
     mutable CPlaces m_places;
     // The text-typed values read from string literals of this entry.
     fieldtypes::CHPACKValueMemo m_valueMemo;
+    // The conditional members that each pattern-bit value calls for.
+    fieldtypes::CHPACKCondMemo m_condMemo;
 };
 
 // Every field that no static entry describes: a literal with a new name, a reference to the
