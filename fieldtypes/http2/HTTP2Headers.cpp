@@ -203,7 +203,7 @@ const CHTTP2Services* ZuGetHTTP2Services()
 void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
     CZuDVStruct::CopyValFrom(src, copyFlags);
-    if (const auto* h = dynamic_cast<const CHTTP2HeaderVal*>(src)) {
+    if (const auto* h = CHTTP2HeaderVal::From(src)) {
         m_resolved = h->m_resolved;
         m_received = h->m_received;
         m_bReceived = h->m_bReceived;
@@ -272,7 +272,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 // The text as received stays with the IE for the resolution. A literal that
                 // was read cleanly before is copied from that reading.
                 const int32_t before = pos;
-                auto* hv = dynamic_cast<CHTTP2HeaderVal*>(sv);
+                auto* hv = CHTTP2HeaderVal::From(sv);
                 CString received;
                 bool hasReceived = false;
                 const int32_t recalled = m_valueMemo.Recall(in, before, opts, mv, received, hasReceived);
@@ -359,7 +359,7 @@ void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD d
         if (presentation == nullptr) return;
         if (IntOf(presentation) != 1 || IntOf(FindSubVal(sv, "Index")) < 62) return;
         if (!text.IsEmpty()) text += " ";
-        const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(val);
+        const auto* hv = CHTTP2HeaderVal::From(val);
         const CString resolved = hv ? hv->GetResolvedText() : CString();
         text += "dynamic value: ";
         text += resolved.IsEmpty() ? CString("unknown") : resolved;
@@ -819,7 +819,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
 
     CHPACKResolution::CHooks hooks;
     hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
-        if (const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(v->GetParent()))
+        if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
             if (const CString* received = hv->GetReceivedValue()) return *received;
         if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
         CString text;
@@ -885,7 +885,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks, &members);
     for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
         if (!resolved[i].IsEmpty())
-            if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(std::move(resolved[i]));
+            if (auto* hv = CHTTP2HeaderVal::From(ies[i])) hv->SetResolvedText(std::move(resolved[i]));
 
     // With streams kept apart, "Current MIME Headers" shows those of this block's stream.
     if (perStream) {

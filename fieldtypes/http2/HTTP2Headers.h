@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -68,13 +69,20 @@ const CHTTP2Services* ZuGetHTTP2Services();
 
 // The value of a header IE: a structure with the text that HPACK resolution found for it
 // (name, " = ", value), shown for indexed fields that refer to the dynamic table.
-class CHTTP2HeaderVal : public CZuDVStruct
+class CHTTP2HeaderVal final : public CZuDVStruct
 {
 public:
     CHTTP2HeaderVal(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
         : CZuDVStruct(dtd, creationFlags, parent, idx)
     {
     }
+    // The value as a header IE's value, else null (the class has no subclasses: its identity
+    // tells).
+    static CHTTP2HeaderVal* From(CZuDV* v)
+    {
+        return v && typeid(*v) == typeid(CHTTP2HeaderVal) ? static_cast<CHTTP2HeaderVal*>(v) : nullptr;
+    }
+    static const CHTTP2HeaderVal* From(const CZuDV* v) { return From(const_cast<CZuDV*>(v)); }
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     const CString& GetResolvedText() const { return m_resolved; }
     void SetResolvedText(const CString& text) { m_resolved = text; }
