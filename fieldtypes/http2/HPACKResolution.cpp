@@ -202,17 +202,26 @@ void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticNa
     // it reads at most max / 32 + 1 entries.
     int64_t size = 0;
     int32_t keep = 0;
+    // The entries share their type: its member places are looked up once per type met.
+    const CZuDTDMembered* placesOf = nullptr;
+    int32_t nameIdx = -1, valueIdx = -1;
     for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
         const auto* entry = ZuAsStructuredDV(dyn->GetElement(i));
+        const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+        if (type == nullptr || type != placesOf) {
+            placesOf = type;
+            nameIdx = type ? FindMbrIdxCached(entry, "Name") : -1;
+            valueIdx = type ? FindMbrIdxCached(entry, "Value") : -1;
+        }
         int64_t nameLen = 0;
-        const auto* nameU = ZuAsUnionDV(EntryMbr(entry, "Name"));
+        const auto* nameU = ZuAsUnionDV(nameIdx >= 0 ? entry->GetSubVal(nameIdx) : nullptr);
         if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
             if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
                 nameLen = cs->GetChars().GetLength();
             else if (const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(chosen)))
                 nameLen = staticName(iv->GetVal()).GetLength();
         }
-        const auto* value = ZuAsCharStrDV(EntryMbr(entry, "Value"));
+        const auto* value = ZuAsCharStrDV(valueIdx >= 0 ? entry->GetSubVal(valueIdx) : nullptr);
         size += nameLen + (value ? value->GetChars().GetLength() : 0) + 32;
         if (size > max) break;
         ++keep;
