@@ -3,6 +3,7 @@
 #include "fieldtypes/wrappers/StructKinds.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace fieldtypes {
 
@@ -158,17 +159,27 @@ int64_t CHPACKDynamicTableVal::StoreEntryCount() const
     return static_cast<int64_t>(m_pStore->entries.size());
 }
 
+namespace {
+
+// The table as a value of this class (which has no subclasses: its identity tells), else null.
+const CHPACKDynamicTableVal* AsTableVal(const CZuDVArray* table)
+{
+    return table && typeid(*table) == typeid(CHPACKDynamicTableVal) ? static_cast<const CHPACKDynamicTableVal*>(table)
+                                                                    : nullptr;
+}
+
+} // namespace
+
 int32_t CHPACKDynamicTableVal::EntryCount(const CZuDVArray* table)
 {
-    if (const auto* t = dynamic_cast<const CHPACKDynamicTableVal*>(table); t && t->m_bShared)
-        return static_cast<int32_t>(t->m_nEnd - t->m_nBegin);
+    if (const auto* t = AsTableVal(table); t && t->m_bShared) return static_cast<int32_t>(t->m_nEnd - t->m_nBegin);
     return table ? table->GetSize() : 0;
 }
 
 const CZuDV* CHPACKDynamicTableVal::EntryAt(const CZuDVArray* table, int32_t i)
 {
     if (table == nullptr || i < 0 || i >= EntryCount(table)) return nullptr;
-    if (const auto* t = dynamic_cast<const CHPACKDynamicTableVal*>(table); t && t->m_bShared) {
+    if (const auto* t = AsTableVal(table); t && t->m_bShared) {
         std::lock_guard<std::mutex> hold(t->m_pStore->lock);
         return t->m_pStore->entries[static_cast<size_t>(t->m_nBegin + i - t->m_pStore->first)].get();
     }

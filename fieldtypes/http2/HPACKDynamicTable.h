@@ -20,7 +20,7 @@
 
 namespace fieldtypes {
 
-class CHPACKDynamicTableVal : public CZuDVArray
+class CHPACKDynamicTableVal final : public CZuDVArray
 {
 public:
     CHPACKDynamicTableVal(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);

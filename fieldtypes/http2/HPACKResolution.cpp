@@ -6,6 +6,8 @@
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
 
+#include <cstring>
+
 using namespace fieldtypes;
 
 namespace {
@@ -27,15 +29,75 @@ void SetChars(CZuDV* v, const CString& text)
 
 } // namespace
 
+namespace {
+
+enum class CNameAlt
+{
+    other,
+    literal,
+    staticIndex
+};
+
+// Which alternative of the entry's "Name" is chosen, by its name; the answer for the last union
+// type and choice asked is kept (a table holds entries of one type).
+CNameAlt ChosenNameAlt(const CZuDVUnion* name)
+{
+    struct CLast
+    {
+        const CZuDTD* type = nullptr;
+        int32_t count = -1, chosen = -2;
+        CNameAlt alt = CNameAlt::other;
+    };
+    thread_local CLast last[2];
+    const CZuDTD* type = name->GetDTD();
+    const int32_t count = name->GetSubValCount();
+    const int32_t chosen = name->GetChosen();
+    for (const CLast& l : last)
+        if (l.type == type && l.count == count && l.chosen == chosen) return l.alt;
+    const CString text = name->GetSubValName(chosen, FALSE);
+    const CNameAlt alt = text == "Literal"        ? CNameAlt::literal
+                         : text == "Static Index" ? CNameAlt::staticIndex
+                                                  : CNameAlt::other;
+    last[1] = last[0];
+    last[0] = {type, count, chosen, alt};
+    return alt;
+}
+
+// The member of a table entry by name: the entries of a table share their type, so the thread
+// keeps the place found last for each name (checked against the member's name at each use).
+CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
+{
+    struct CLast
+    {
+        const CZuDTDMembered* type = nullptr;
+        const char* name = nullptr;
+        int32_t idx = -1;
+    };
+    thread_local CLast last[2];
+    const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+    if (type == nullptr) return FindSubVal(entry, name);
+    for (const CLast& l : last)
+        if (l.type == type && l.name == name && l.idx < type->GetMbrCount() &&
+            std::strcmp(type->GetMbr(l.idx).ident.GetIdText(), name) == 0)
+            return entry->GetSubVal(l.idx);
+    const int32_t idx = FindMbrIdxCached(entry, name);
+    if (idx < 0) return nullptr;
+    if (idx < type->GetMbrCount() && std::strcmp(type->GetMbr(idx).ident.GetIdText(), name) == 0)
+        last[std::strcmp(name, "Name") == 0 ? 0 : 1] = {type, name, idx};
+    return entry->GetSubVal(idx);
+}
+
+} // namespace
+
 CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
 {
     const auto* st = ZuAsStructuredDV(entry);
-    const auto* name = ZuAsUnionDV(FindSubVal(st, "Name"));
+    const auto* name = ZuAsUnionDV(EntryMbr(st, "Name"));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
-        const CString alt = name->GetSubValName(name->GetChosen(), FALSE);
-        if (alt == "Literal") return CharsOf(chosen);
-        if (alt == "Static Index") {
+        const CNameAlt alt = ChosenNameAlt(name);
+        if (alt == CNameAlt::literal) return CharsOf(chosen);
+        if (alt == CNameAlt::staticIndex) {
             const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
             if (idx >= 1 && idx <= 61) return staticName(idx);
             ZuTrace("WARNING: invalid static index in dyn table");
@@ -63,6 +125,9 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
 {
     resolved.assign(ies.size(), CString());
     if (table == nullptr) table = conn;
+    // The table array stays the same value while the walk appends and evicts; it is looked for
+    // again only while the state has none.
+    CZuDVArray* dyn = nullptr;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
         const CIEMembers m = members ? (*members)[i] : MembersOf(ie);
@@ -101,13 +166,13 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
 
         if (isDynamic && table) {
             // A message's copy of its record is read without giving it entries of its own.
-            auto* dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
+            if (dyn == nullptr) dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
             const int64_t n = CHPACKDynamicTableVal::EntryCount(dyn);
             if (index < n + 62) {
                 const CZuDV* entry = CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61));
                 name = EntryName(entry, staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = FindSubVal(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
+                    if (CZuDV* ev = EntryMbr(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
                 resolved[i] = name + " = " + value;
             }
         }
@@ -137,17 +202,26 @@ void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticNa
     // it reads at most max / 32 + 1 entries.
     int64_t size = 0;
     int32_t keep = 0;
+    // The entries share their type: its member places are looked up once per type met.
+    const CZuDTDMembered* placesOf = nullptr;
+    int32_t nameIdx = -1, valueIdx = -1;
     for (int32_t i = dyn->GetSize() - 1; i >= 0; --i) {
         const auto* entry = ZuAsStructuredDV(dyn->GetElement(i));
+        const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+        if (type == nullptr || type != placesOf) {
+            placesOf = type;
+            nameIdx = type ? FindMbrIdxCached(entry, "Name") : -1;
+            valueIdx = type ? FindMbrIdxCached(entry, "Value") : -1;
+        }
         int64_t nameLen = 0;
-        const auto* nameU = ZuAsUnionDV(FindSubVal(entry, "Name"));
+        const auto* nameU = ZuAsUnionDV(nameIdx >= 0 ? entry->GetSubVal(nameIdx) : nullptr);
         if (const CZuDV* chosen = nameU ? nameU->GetChosenVal() : nullptr) {
             if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(chosen)))
                 nameLen = cs->GetChars().GetLength();
             else if (const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(chosen)))
                 nameLen = staticName(iv->GetVal()).GetLength();
         }
-        const auto* value = ZuAsCharStrDV(FindSubVal(entry, "Value"));
+        const auto* value = ZuAsCharStrDV(valueIdx >= 0 ? entry->GetSubVal(valueIdx) : nullptr);
         size += nameLen + (value ? value->GetChars().GetLength() : 0) + 32;
         if (size > max) break;
         ++keep;

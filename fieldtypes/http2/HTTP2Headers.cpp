@@ -8,6 +8,7 @@
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/ValueCasts.h"
+#include "datatypes/paths/ScratchList.h"
 #include "datatypes/paths/ValRef.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/errors/ArchiveException.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <string>
 #include <typeinfo>
 
 using namespace fieldtypes;
@@ -23,6 +26,7 @@ using namespace fieldtypes;
 namespace {
 
 std::atomic<const CHTTP2Services*> g_services{nullptr};
+std::atomic<bool> g_directDecode{true};
 
 // The octets by which an encoded header block's output string grows.
 constexpr int32_t kBlockGrowStep = 256;
@@ -35,25 +39,73 @@ int64_t IntOf(const CZuDV* v)
     return 0;
 }
 
-// The member of a structure type with that identifier, compared without case; -1 when none.
-// Whether the texts are equal with ASCII letters folded (as CString::CompareNoCase compares).
-bool EqualNoCase(const char* a, const CString& b)
+// The member of the MIME headers type named as the header, ASCII letters compared without case
+// (the first such member; -1 when none). The type's member names are folded and measured once
+// (the thread keeps the last type's, checked against its members' names per block), so that a
+// name is compared only with those of its length.
+class CMimeNames
 {
-    const char* p = b.GetString();
-    const int32_t n = b.GetLength();
-    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    for (int32_t i = 0; i < n; ++i, ++a)
-        if (*a == 0 || fold(static_cast<unsigned char>(*a)) != fold(static_cast<unsigned char>(p[i]))) return false;
-    return *a == 0;
-}
+public:
+    // Makes the folded names those of the type as it stands (its member names are compared with
+    // those learnt, once per block).
+    void Bind(const CZuDTDMembered* dtd)
+    {
+        if (dtd == nullptr) return;
+        bool same = dtd == m_type && dtd->GetMbrCount() == m_count;
+        for (int32_t i = 0; same && i < m_count; ++i) {
+            const char* id = dtd->GetMbr(i).ident.GetIdText();
+            same = std::strcmp(id ? id : "", m_ids[static_cast<size_t>(i)].c_str()) == 0;
+        }
+        if (!same) Learn(dtd);
+    }
+    // The member for the name (the type bound again when another was bound since).
+    int32_t Find(const CZuDTDMembered* dtd, const CString& name)
+    {
+        if (dtd == nullptr || name.IsEmpty()) return -1;
+        if (dtd != m_type) Bind(dtd);
+        const int32_t n = name.GetLength();
+        const char* p = name.GetString();
+        for (const CName& c : m_names) {
+            if (c.text.size() != static_cast<size_t>(n)) continue;
+            int32_t i = 0;
+            while (i < n && Fold(static_cast<unsigned char>(p[i])) == static_cast<unsigned char>(c.text[i]))
+                ++i;
+            if (i == n) return c.idx;
+        }
+        return -1;
+    }
 
-int32_t MbrIdxNoCase(const CZuDTDMembered* dtd, const CString& name)
-{
-    if (dtd == nullptr || name.IsEmpty()) return -1;
-    for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
-        if (EqualNoCase(dtd->GetMbr(i).ident.GetIdText(), name)) return i;
-    return -1;
-}
+private:
+    struct CName
+    {
+        std::string text;
+        int32_t idx;
+    };
+    static unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+    void Learn(const CZuDTDMembered* dtd)
+    {
+        m_type = dtd;
+        m_count = dtd->GetMbrCount();
+        m_names.clear();
+        m_ids.clear();
+        for (int32_t i = 0; i < m_count; ++i) {
+            const char* id = dtd->GetMbr(i).ident.GetIdText();
+            m_ids.emplace_back(id ? id : "");
+            std::string folded;
+            for (; id && *id; ++id)
+                folded += static_cast<char>(Fold(static_cast<unsigned char>(*id)));
+            // The first member of a name is the one found.
+            bool known = false;
+            for (const CName& c : m_names)
+                known = known || c.text == folded;
+            if (!known && !folded.empty()) m_names.push_back({folded, i});
+        }
+    }
+    const CZuDTDMembered* m_type = nullptr;
+    int32_t m_count = -1;
+    std::vector<CName> m_names;
+    std::vector<std::string> m_ids;
+};
 
 // Sets a boolean or integer member, creating it.
 void SetFlag(CZuDVStruct* conn, const char* name, int64_t v)
@@ -153,7 +205,7 @@ const CHTTP2Services* ZuGetHTTP2Services()
 void CHTTP2HeaderVal::CopyValFrom(const CZuDV* src, DWORD copyFlags)
 {
     CZuDVStruct::CopyValFrom(src, copyFlags);
-    if (const auto* h = dynamic_cast<const CHTTP2HeaderVal*>(src)) {
+    if (const auto* h = CHTTP2HeaderVal::From(src)) {
         m_resolved = h->m_resolved;
         m_received = h->m_received;
         m_bReceived = h->m_bReceived;
@@ -200,6 +252,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const DWORD childFlags = MbrCreationFlags(sv);
     const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
     const int32_t start = pos;
+    const bool direct = CHTTP2HeadersPDU::DirectDecode();
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
         CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
@@ -221,7 +274,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 // The text as received stays with the IE for the resolution. A literal that
                 // was read cleanly before is copied from that reading.
                 const int32_t before = pos;
-                auto* hv = dynamic_cast<CHTTP2HeaderVal*>(sv);
+                auto* hv = CHTTP2HeaderVal::From(sv);
                 CString received;
                 bool hasReceived = false;
                 const int32_t recalled = m_valueMemo.Recall(in, before, opts, mv, received, hasReceived);
@@ -253,8 +306,14 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 mv->DecodeSpecific(in, pos, opts);
             }
         }
-        // Only members with linked members control others.
-        if (!m.GetAttrs().linked.empty()) UpdateCondMbrs(sv, i);
+        // Only members with linked members control others; the direct decoding takes the answers
+        // remembered for the member's value.
+        if (!m.GetAttrs().linked.empty()) {
+            if (direct)
+                m_condMemo.Update(sv, i);
+            else
+                UpdateCondMbrs(sv, i);
+        }
     }
 }
 
@@ -309,7 +368,7 @@ void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD d
         if (presentation == nullptr) return;
         if (IntOf(presentation) != 1 || IntOf(FindSubVal(sv, "Index")) < 62) return;
         if (!text.IsEmpty()) text += " ";
-        const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(val);
+        const auto* hv = CHTTP2HeaderVal::From(val);
         const CString resolved = hv ? hv->GetResolvedText() : CString();
         text += "dynamic value: ";
         text += resolved.IsEmpty() ? CString("unknown") : resolved;
@@ -321,6 +380,16 @@ void CHTTP2Header::FormatValDecorations(const CZuDV* val, CString& text, DWORD d
 // ---- headers PDU
 
 CHTTP2HeadersPDU::CHTTP2HeadersPDU(DWORD flags) : CTLVPDU(flags) {}
+
+void CHTTP2HeadersPDU::SetDirectDecode(bool on)
+{
+    g_directDecode.store(on);
+}
+
+bool CHTTP2HeadersPDU::DirectDecode()
+{
+    return g_directDecode.load();
+}
 
 std::unique_ptr<CZuDTD> CHTTP2HeadersPDU::Clone(BOOL deep) const
 {
@@ -466,6 +535,8 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
         return split;
     }
     if (static_cast<UINT>(p) > blockEnd) return split;
+    split.readNext = firstIE;
+    split.readEnd = p;
     const auto* flags = ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx));
     const CZuDV* endHeadersFlag = FindSubVal(flags, "End Headers");
     if (endHeadersFlag == nullptr) return split;
@@ -485,8 +556,12 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     }
     if (!begins && pending == nullptr) return split;
     split.blockStart = p;
-    CZuBitString fragment;
-    in.ExtractBits(static_cast<UINT>(p), fragment, blockEnd - static_cast<UINT>(p));
+    // The frame's fragment, taken only where it is kept or joined.
+    auto fragmentOf = [&in, p, blockEnd] {
+        CZuBitString fragment;
+        in.ExtractBits(static_cast<UINT>(p), fragment, blockEnd - static_cast<UINT>(p));
+        return fragment;
+    };
     if (!endHeaders) {
         if (pending == nullptr) {
             pending = ZuAsOctetStrDV(conn->GetOrCreateSubVal(pendingIdx, MbrCreationFlags(conn)));
@@ -497,13 +572,17 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
             if (const CZuDV* es = FindSubVal(flags, "End Stream")) endStream = IntOf(es) != 0;
             SetFlag(conn, "Pending End Stream", endStream ? 1 : 0);
         }
-        *pending += fragment;
+        *pending += fragmentOf();
         split.held = true;
         return split;
     }
-    if (pending == nullptr) return CBlockSplit();
+    if (pending == nullptr) {
+        // A whole block: nothing held, nothing joined.
+        split.blockStart = -1;
+        return split;
+    }
     split.joined += *pending;
-    split.joined += fragment;
+    split.joined += fragmentOf();
     split.endStream = IntOf(FindSubVal(conn, "Pending End Stream")) != 0;
     conn->DeleteSubVal(pendingIdx);
     return split;
@@ -650,7 +729,19 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
             pos = static_cast<int32_t>(blockEnd);
             padding->DecodeSpecific(in, pos, opts);
         } else {
-            CTLVPDU::DecodeValSpecific(val, in, pos, opts);
+            // The frame fields read ahead stand as the block's decoding would read them (the
+            // same data, mandatory single members): the decoding goes on behind them.
+            int32_t from = split.readNext >= 0 ? split.readNext : aheadNext;
+            const int32_t fromPos = split.readNext >= 0 ? split.readEnd : aheadPos;
+            for (int32_t i = 0; i < from; ++i)
+                if (GetMbr(i).nKind == ZU_MBR_OPTIONAL || GetMbr(i).pDTD->AsArray()) from = 0;
+            if (from > 0 && from <= GetFirstIEIdx() && g_directDecode.load(std::memory_order_relaxed)) {
+                pos = fromPos;
+                if (from != GetFirstIEIdx() || !DecodeIEsDirect(val, in, pos, opts))
+                    DecodeValFrom(val, in, pos, opts, from);
+            } else {
+                CTLVPDU::DecodeValSpecific(val, in, pos, opts);
+            }
         }
     } catch (const CExceptionEx&) {
         held = std::current_exception();
@@ -685,7 +776,9 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         bool positioned;
         int32_t at;
     };
-    std::vector<CFound> found;
+    // The thread's working lists: a block's resolution allocates nothing for them once they grew.
+    CZuScratchVector<CFound> foundList;
+    std::vector<CFound>& found = *foundList;
     const int32_t last = std::min(GetLastIEIdx() == -1 ? GetMbrCount() - 1 : GetLastIEIdx(), GetMbrCount() - 1);
     {
         std::lock_guard<std::mutex> hold(m_ieMembers.lock);
@@ -698,8 +791,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             found.push_back(
                 {ie, k.second, positioned, positioned ? ie->GetEncPos().valuePos.first : ie->GetIdxInParent()});
         };
+        // A value of the structure class itself holds its members in its places.
+        const bool places = typeid(*sv) == typeid(CZuDVStruct) && last < sv->GetMbrPlaceCount();
         for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
-            CZuDV* m = sv->GetSubVal(i);
+            CZuDV* m = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i);
             if (m == nullptr) continue;
             if (auto* arr = ZuAsArrayDV(m)) {
                 for (int32_t k = 0; k < arr->GetSize(); ++k)
@@ -709,11 +804,22 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             }
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const CFound& a, const CFound& b) {
+    auto before = [](const CFound& a, const CFound& b) {
         return a.positioned != b.positioned ? !a.positioned : a.at < b.at;
-    });
-    std::vector<CZuDVStructured*> ies;
-    std::vector<CHPACKResolution::CIEMembers> members;
+    };
+    // A block's IEs stand nearly in order: a stable insertion sort puts a usual block in order
+    // without the buffer a stable sort takes; long blocks take the stable sort.
+    if (found.size() <= 64) {
+        for (size_t i = 1; i < found.size(); ++i)
+            for (size_t j = i; j > 0 && before(found[j], found[j - 1]); --j)
+                std::swap(found[j], found[j - 1]);
+    } else {
+        std::stable_sort(found.begin(), found.end(), before);
+    }
+    CZuScratchVector<CZuDVStructured*> ieList;
+    CZuScratchVector<CHPACKResolution::CIEMembers> memberList;
+    std::vector<CZuDVStructured*>& ies = *ieList;
+    std::vector<CHPACKResolution::CIEMembers>& members = *memberList;
     ies.reserve(found.size());
     members.reserve(found.size());
     for (const CFound& f : found) {
@@ -727,7 +833,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
 
     CHPACKResolution::CHooks hooks;
     hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
-        if (const auto* hv = dynamic_cast<const CHTTP2HeaderVal*>(v->GetParent()))
+        if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
             if (const CString* received = hv->GetReceivedValue()) return *received;
         if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
         CString text;
@@ -745,13 +851,22 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     const int32_t mimeIdx = conn ? conn->FindMbrIdx("Current MIME Headers") : -1;
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
+    thread_local CMimeNames mimeNames;
+    mimeNames.Bind(mimeType);
+    // With streams kept apart, "Current MIME Headers" is made the stream's own set after the walk:
+    // the headers go only into the stream's set, and those this block took count as present.
+    const bool perStream = conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0;
+    CZuScratchVector<char> takenList;
+    std::vector<char>& taken = *takenList;
+    taken.assign(mimeType ? static_cast<size_t>(mimeType->GetMbrCount()) : 0, 0);
     auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
-        const int32_t k = MbrIdxNoCase(mimeType, name);
+        const int32_t k = mimeNames.Find(mimeType, name);
         if (k < 0) return;
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         if (mime == nullptr) return;
-        if (mime->GetSubVal(k) && CZuDVRef(ie).Validate(0) != nullptr) return;
+        const bool present = mime->GetSubVal(k) != nullptr || taken[static_cast<size_t>(k)];
+        if (present && CZuDVRef(ie).Validate(0) != nullptr) return;
         std::unique_ptr<CZuDV> fresh = mimeType->GetMbr(k).pDTD->CreateDV(MbrCreationFlags(mime), nullptr, -1);
         bool ok = false;
         try {
@@ -760,7 +875,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             ok = false;
         }
         if (!ok) return;
-        mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
+        if (perStream)
+            taken[static_cast<size_t>(k)] = 1;
+        else
+            mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
         if (auto* own = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers")))
             own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
     };
@@ -774,16 +892,17 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         }
     };
 
-    std::vector<CString> resolved;
+    CZuScratchVector<CString> resolvedList;
+    std::vector<CString>& resolved = *resolvedList;
     const CHTTP2Services* svc = &services;
     CHPACKResolution::Walk(
         ies, conn, table, [svc](int64_t i) { return svc->StaticName(i); }, resolved, &hooks, &members);
     for (size_t i = 0; i < ies.size() && i < resolved.size(); ++i)
         if (!resolved[i].IsEmpty())
-            if (auto* hv = dynamic_cast<CHTTP2HeaderVal*>(ies[i])) hv->SetResolvedText(resolved[i]);
+            if (auto* hv = CHTTP2HeaderVal::From(ies[i])) hv->SetResolvedText(std::move(resolved[i]));
 
     // With streams kept apart, "Current MIME Headers" shows those of this block's stream.
-    if (conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0) {
+    if (perStream) {
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         ClearMembers(mime);

@@ -10,6 +10,7 @@
 // the frame decodes as a plain TLV PDU.
 #pragma once
 
+#include "fieldtypes/http2/HPACKCondMemo.h"
 #include "fieldtypes/http2/HPACKResolution.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
 #include "fieldtypes/tlv/TLVPDU.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -78,16 +80,24 @@ const CHTTP2Services* ZuGetHTTP2Services();
 
 // The value of a header IE: a structure with the text that HPACK resolution found for it
 // (name, " = ", value), shown for indexed fields that refer to the dynamic table.
-class CHTTP2HeaderVal : public CZuDVStruct
+class CHTTP2HeaderVal final : public CZuDVStruct
 {
 public:
     CHTTP2HeaderVal(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
         : CZuDVStruct(dtd, creationFlags, parent, idx)
     {
     }
+    // The value as a header IE's value, else null (the class has no subclasses: its identity
+    // tells).
+    static CHTTP2HeaderVal* From(CZuDV* v)
+    {
+        return v && typeid(*v) == typeid(CHTTP2HeaderVal) ? static_cast<CHTTP2HeaderVal*>(v) : nullptr;
+    }
+    static const CHTTP2HeaderVal* From(const CZuDV* v) { return From(const_cast<CZuDV*>(v)); }
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     const CString& GetResolvedText() const { return m_resolved; }
     void SetResolvedText(const CString& text) { m_resolved = text; }
+    void SetResolvedText(CString&& text) { m_resolved = std::move(text); }
     // The text of a grammar-typed "Value" as its string literal carried it (the dynamic table and
     // the resolution take the field as the peer sent it, also when the grammar rejected it).
     const CString* GetReceivedValue() const { return m_bReceived ? &m_received : nullptr; }
@@ -141,6 +151,8 @@ private:
     mutable CPlaces m_places;
     // The text-typed values read from string literals of this entry.
     fieldtypes::CHPACKValueMemo m_valueMemo;
+    // The conditional members that each pattern-bit value calls for.
+    fieldtypes::CHPACKCondMemo m_condMemo;
 };
 
 // Every field that no static entry describes: a literal with a new name, a reference to the
@@ -203,6 +215,12 @@ public:
                   std::exception_ptr& firstError) const override;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
+    // Whether a whole block goes on after the frame fields that were read ahead instead of
+    // reading them again (on by default; off gives the general decoding that the tests compare
+    // with).
+    static void SetDirectDecode(bool on);
+    static bool DirectDecode();
+
 private:
     // What a frame of a header block split over frames does: hold its fragment (the block goes
     // on), or decode the joined block (the fragments held and its own). blockStart: where the
@@ -214,11 +232,39 @@ private:
         bool endStream = false;
         int32_t blockStart = -1;
         CZuBitString joined;
+        // The frame fields before the block read ahead cleanly: those before readNext, ending at
+        // readEnd (-1: not read).
+        int32_t readNext = -1;
+        int32_t readEnd = -1;
     };
     CBlockSplit SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t readFrom, int32_t readPos, DWORD opts,
                            CZuDVStruct* conn, int32_t perPCO, UINT blockEnd) const;
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
                         const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
+
+    // The header IEs of a whole block after the frame fields, which were read ahead up to the
+    // first IE: what the TLV decoding does for this PDU's format (IEs in any order, one
+    // occurrence per step, no unrecognized-IE list), over member lists made once per type.
+    // False, with nothing done, where the format or the value is another (the TLV decoding
+    // takes it).
+    bool DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const;
+    // The IE members by kind, made for a member count.
+    struct CIELists
+    {
+        int32_t count = -1;
+        std::vector<int32_t> optional, mandatoryArrays, mandatory;
+        std::vector<char> isArray;
+    };
+    std::shared_ptr<const CIELists> IELists() const;
+    struct CIEListsHolder
+    {
+        CIEListsHolder() = default;
+        CIEListsHolder(const CIEListsHolder&) {}
+        CIEListsHolder& operator=(const CIEListsHolder&) { return *this; }
+        std::mutex lock;
+        std::shared_ptr<const CIELists> lists;
+    };
+    mutable CIEListsHolder m_ieLists;
 
     // The members that the resolution reads of the IEs of each member (learnt from its first IE;
     // a copy of the type learns them anew).

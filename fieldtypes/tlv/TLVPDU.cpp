@@ -1,4 +1,5 @@
 #include "fieldtypes/tlv/TLVPDU.h"
+#include "fieldtypes/tlv/TLVRepeatedIE.h"
 
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/paths/ScratchList.h"
@@ -163,6 +164,11 @@ void CTLVPDU::DecodeMbr(CZuDVStructured* sv, int32_t i, const CZuBitString& in, 
 
 void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
+    DecodeValFrom(val, in, pos, opts, 0);
+}
+
+void CTLVPDU::DecodeValFrom(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts, int32_t from) const
+{
     auto* sv = static_cast<CZuDVStruct*>(val);
     sv->DeleteExtVal();
     std::exception_ptr pending;
@@ -176,7 +182,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     const CMbr* mbrs = MbrTable(this);
 
     // Sequential part.
-    for (int32_t i = 0; i < limit; ++i) {
+    for (int32_t i = std::max(from, 0); i < limit; ++i) {
         const CMbr& m = mbrs[i];
         if (m.nKind == ZU_MBR_MANDATORY) {
             sv->GetOrCreateSubVal(i, childFlags);
@@ -241,13 +247,7 @@ void CTLVPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
                 CZuDV* mv = sv->GetOrCreateSubVal(m, childFlags);
                 if (mbrs[m].pDTD->AsArray()) {
                     auto* av = static_cast<CZuDVArray*>(mv);
-                    int32_t recStart = pos;
-                    if (isSeen[static_cast<size_t>(m)]) {
-                        const CZuEncRange r = av->GetEncPos().valuePos;
-                        if (r.first != -1) recStart = r.first;
-                    } else {
-                        av->SetSize(0);
-                    }
+                    const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
                     for (;;) {
                         const int32_t before = pos;
                         DecodeIE(AppendElem(av), in, pos, opts | ZU_CODE_IN_TLV, pending);

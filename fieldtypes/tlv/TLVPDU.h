@@ -49,6 +49,11 @@ public:
     virtual void DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
                           std::exception_ptr& firstError) const;
 
+protected:
+    // DecodeValSpecific for a caller that decoded the leading members before member from itself
+    // (they end at pos): the rest as DecodeValSpecific decodes it.
+    void DecodeValFrom(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts, int32_t from) const;
+
 private:
     void DecodeMbr(CZuDVStructured* sv, int32_t i, const CZuBitString& in, int32_t& pos, DWORD opts,
                    std::exception_ptr& pending) const;

@@ -1,0 +1,250 @@
+// The direct decoding of header blocks against the general one: two connections take the same
+// frames, one decoded each way, and after every frame the decoded values (with positions, flags,
+// resolved and received texts), the first error, the re-encoded octets and the whole encoding
+// context (records, dynamic tables, MIME headers, streams) must be the same. Corpora: RFC 7541
+// Appendix C, header lists shaped like an h2load run and random lists (both coded by libnghttp2's
+// deflater through the oracle program), frame variants (padding, END_STREAM, a block left
+// without END_HEADERS, another stream, the per-PCO context), cut and garbled blocks.
+#include "tests/http/HTTP2BlockFixture.h"
+
+#include "tests/support/ExternalTool.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+using namespace h2test;
+
+namespace {
+
+CDefinitions& D()
+{
+    return CDefinitions::Get();
+}
+
+// What one decoding gives, as text.
+std::string Outcome(CZuDV* context, const CSegment& seg, const Bytes& frame, int32_t perPCO, bool direct)
+{
+    CHTTP2HeadersPDU::SetDirectDecode(direct);
+    int32_t code = -1;
+    auto v = DecodeFrame(context, &seg, frame, perPCO, &code, ZU_CODE_PRESERVE);
+    CHTTP2HeadersPDU::SetDirectDecode(true);
+    std::string out = "error " + std::to_string(code) + "\n" + Dump(v.get(), true);
+    try {
+        CZuBitString bits;
+        D().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
+        out += "encoded " + ToHex(OctetsOf(bits)) + "\n";
+    } catch (const CExceptionEx& e) {
+        out += "encoding error " + std::to_string(e.GetCode()) + "\n";
+    }
+    return out + "context\n" + Dump(context, true);
+}
+
+struct CFrameCase
+{
+    Bytes frame;
+    int32_t perPCO = 0;
+};
+
+// Decodes the frames in order on two fresh contexts, one each way, comparing after each frame.
+void ExpectSameDecoding(const std::vector<CFrameCase>& frames, const std::string& corpus)
+{
+    auto direct = D().NewContext();
+    auto general = D().NewContext();
+    CSegment seg(1, 40000, 2, 80);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const std::string a = Outcome(direct.get(), seg, frames[i].frame, frames[i].perPCO, true);
+        const std::string b = Outcome(general.get(), seg, frames[i].frame, frames[i].perPCO, false);
+        ASSERT_EQ(a, b) << corpus << ", frame " << i << ": " << ToHex(frames[i].frame);
+    }
+}
+
+std::vector<Bytes> AppendixBlocks()
+{
+    std::vector<Bytes> out;
+    for (const char* hex :
+         {// C.3 and C.4: requests, raw and Huffman.
+          "8286 8441 0f77 7777 2e65 7861 6d70 6c65 2e63 6f6d", "8286 84be 5808 6e6f 2d63 6163 6865",
+          "8287 85bf 400a 6375 7374 6f6d 2d6b 6579 0c63 7573 746f 6d2d 7661 6c75 65",
+          "8286 8441 8cf1 e3c2 e5f2 3a6b a0ab 90f4 ff", "8286 84be 5886 a8eb 1064 9cbf",
+          "8287 85bf 4088 25a8 49e9 5ba9 7d7f 8925 a849 e95b b8e8 b4bf",
+          // C.6: responses with Huffman (dates, locations, a set-cookie).
+          "4882 6402 5885 aec3 771a 4b61 96d0 7abe 9410 54d4 44a8 2005 9504 0b81 66e0 82a6 2d1b ff6e 919d 29ad 1718 "
+          "63c7 8f0b 97c8 e9ae 82ae 43d3",
+          "4883 640e ffc1 c0bf",
+          "88c1 6196 d07a be94 1054 d444 a820 0595 040b 8166 e084 a62d 1bff c05a 839b d9ab 77ad 94e7 821d d7f2 e6c7 "
+          "b335 dfdf cd5b 3960 d5af 2708 7f36 72c1 ab27 0fb5 291f 9587 3160 65c0 03ed 4ee5 b106 3d50 07"})
+        out.push_back(Hex(hex));
+    return out;
+}
+
+std::string HexOf(const std::string& s)
+{
+    return s.empty() ? "-" : ToHex(Bytes(s.begin(), s.end()));
+}
+
+// The blocks that the library's deflater makes of the lists (one deflater: one direction);
+// "n" marks a never-indexed field, "size 0" before a list empties the table first.
+std::vector<Bytes> LibraryBlocks(const std::vector<std::pair<bool, Fields>>& lists, std::mt19937* neverIndexed)
+{
+    std::string commands;
+    for (const auto& [emptyFirst, fields] : lists) {
+        if (emptyFirst) commands += "hd-size 0\nhd-size 4096\n";
+        commands += "hd-deflate";
+        for (const auto& [n, v] : fields)
+            commands +=
+                std::string(neverIndexed && (*neverIndexed)() % 6 == 0 ? " n " : " i ") + HexOf(n) + " " + HexOf(v);
+        commands += "\n";
+    }
+    std::string output;
+    EXPECT_EQ(ZuTestRunTool(ZU_HPACK_ORACLE, {}, commands, output), 0);
+    std::vector<Bytes> blocks;
+    std::istringstream answers(output);
+    for (const auto& [emptyFirst, fields] : lists) {
+        std::string line;
+        if (emptyFirst) {
+            std::getline(answers, line);
+            std::getline(answers, line);
+        }
+        if (!std::getline(answers, line) || line.rfind("error", 0) == 0) break;
+        blocks.push_back(Hex(line));
+    }
+    EXPECT_EQ(blocks.size(), lists.size());
+    return blocks;
+}
+
+// Requests and responses of a load generator against one server: recurring fields, paths and
+// lengths that vary, dates that move on.
+std::vector<std::pair<bool, Fields>> LoadRunLists(int count)
+{
+    std::vector<std::pair<bool, Fields>> out;
+    std::mt19937 rng(4242);
+    for (int i = 0; i < count; ++i) {
+        if (i % 2 == 0) {
+            out.push_back({false,
+                           {{":method", i % 10 ? "GET" : "POST"},
+                            {":path", "/r/" + std::to_string(rng() % 300)},
+                            {":scheme", "http"},
+                            {":authority", "127.0.0.1:8080"},
+                            {"user-agent", "h2load nghttp2/1.52.0"}}});
+        } else {
+            char date[64];
+            std::snprintf(date, sizeof date, "Sat, 19 Dec 2026 10:%02d:%02d GMT", (i / 120) % 60, (i / 2) % 60);
+            Fields f = {{":status", rng() % 10 ? "200" : "404"},
+                        {"server", "nghttpd nghttp2/1.52.0"},
+                        {"date", date},
+                        {"content-length", std::to_string(rng() % 9000)}};
+            if (rng() % 3 == 0) f.push_back({"content-type", rng() % 2 ? "text/html" : "application/json"});
+            if (rng() % 4 == 0) f.push_back({"content-encoding", "gzip"});
+            if (rng() % 5 == 0) f.push_back({"set-cookie", "s=" + std::to_string(rng() % 50) + "; Path=/"});
+            out.push_back({false, f});
+        }
+    }
+    return out;
+}
+
+// Lists of recurring, static-named, new-named and binary fields; now and then the table empties.
+std::vector<std::pair<bool, Fields>> MixedLists(std::mt19937& rng, int count)
+{
+    const std::vector<std::pair<std::string, std::string>> recurring = {
+        {":path", "/"}, {"cookie", "a=b"}, {"content-type", "text/plain; charset=utf-8"}, {"x-id", "7"}};
+    const std::vector<std::string> staticNames = {"accept", "cookie", "date", "etag", "link", "via", "content-length"};
+    auto word = [&rng](size_t max) {
+        std::string s(rng() % max, 'a');
+        for (char& c : s)
+            c = static_cast<char>('a' + rng() % 26);
+        return s;
+    };
+    std::vector<std::pair<bool, Fields>> out;
+    for (int i = 0; i < count; ++i) {
+        Fields f;
+        for (int k = 0, n = 1 + static_cast<int>(rng() % 7); k < n; ++k) {
+            switch (rng() % 4) {
+            case 0: f.push_back(recurring[rng() % recurring.size()]); break;
+            case 1: f.push_back({staticNames[rng() % staticNames.size()], word(14)}); break;
+            case 2: f.push_back({"x-" + word(8), word(40)}); break;
+            default: {
+                std::string bin(rng() % 5, '\0');
+                for (char& c : bin)
+                    c = static_cast<char>(rng() % 256);
+                f.push_back({"x-raw", bin});
+            }
+            }
+        }
+        out.push_back({i % 41 == 17, f});
+    }
+    return out;
+}
+
+std::vector<CFrameCase> Plain(const std::vector<Bytes>& blocks)
+{
+    std::vector<CFrameCase> out;
+    for (const Bytes& b : blocks)
+        out.push_back({Frame(kEndHeaders, b)});
+    return out;
+}
+
+TEST(HTTP2DirectDecode, AppendixBlocksAndFrameVariantsDecodeAsTheGeneralWay)
+{
+    const std::vector<Bytes> blocks = AppendixBlocks();
+    ExpectSameDecoding(Plain(blocks), "Appendix C");
+    // Each block in each frame form, the connection going on across them.
+    std::vector<CFrameCase> variants;
+    for (const Bytes& b : blocks) {
+        variants.push_back({Frame(kEndHeaders | kPadded, b, 3)});
+        variants.push_back({Frame(kEndHeaders | kEndStream, b, 0, 3)});
+        variants.push_back({Frame(kEndHeaders | kPadded | kEndStream, b, 7, 5)});
+        variants.push_back({Frame(0, b)}); // its block goes on elsewhere: the next HEADERS drops it
+        variants.push_back({Frame(kEndHeaders, b, 0, 9)});
+        variants.push_back({Frame(kEndHeaders, b), 1});
+        // A pad length beyond the frame.
+        Bytes beyond = Frame(kEndHeaders | kPadded, b);
+        beyond[5] = 0xF0;
+        variants.push_back({beyond});
+    }
+    ExpectSameDecoding(variants, "Appendix C frame variants");
+}
+
+TEST(HTTP2DirectDecode, LibraryBlocksDecodeAsTheGeneralWay)
+{
+#ifndef ZU_HPACK_ORACLE
+    GTEST_SKIP() << "libnghttp2 is not installed";
+#else
+    ExpectSameDecoding(Plain(LibraryBlocks(LoadRunLists(500), nullptr)), "load run");
+    std::mt19937 rng(9113);
+    ExpectSameDecoding(Plain(LibraryBlocks(MixedLists(rng, 200), &rng)), "mixed lists");
+#endif
+}
+
+TEST(HTTP2DirectDecode, CutAndGarbledBlocksDecodeAsTheGeneralWay)
+{
+    std::vector<Bytes> blocks = AppendixBlocks();
+#ifdef ZU_HPACK_ORACLE
+    const std::vector<Bytes> run = LibraryBlocks(LoadRunLists(40), nullptr);
+    blocks.insert(blocks.end(), run.begin(), run.end());
+#endif
+    std::vector<CFrameCase> cut;
+    for (const Bytes& b : blocks) {
+        cut.push_back({Frame(kEndHeaders, b)});
+        for (size_t n = 0; n < b.size(); ++n)
+            cut.push_back({Frame(kEndHeaders, Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n)))});
+    }
+    // Frames cut inside their own fields.
+    const Bytes first = Frame(kEndHeaders, blocks[0]);
+    for (size_t n = 0; n < 6; ++n)
+        cut.push_back({Bytes(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(n))});
+    ExpectSameDecoding(cut, "cut blocks");
+
+    std::mt19937 rng(1357);
+    std::vector<CFrameCase> garbled;
+    for (int k = 0; k < 600; ++k) {
+        Bytes b = blocks[rng() % blocks.size()];
+        for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0 && !b.empty(); --flips)
+            b[rng() % b.size()] = static_cast<uint8_t>(rng() % 256);
+        garbled.push_back({Frame(rng() % 4 ? kEndHeaders : kEndHeaders | kPadded, b, static_cast<int>(rng() % 3))});
+    }
+    ExpectSameDecoding(garbled, "garbled blocks");
+}
+
+} // namespace
