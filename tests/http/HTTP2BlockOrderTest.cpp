@@ -117,7 +117,9 @@ TEST(HTTP2BlockOrder, ReceivedOrderEqualsTheGeneralOrdering)
                 D().headers.CTLVPDU::EncodeValSpecific(twin.get(), b, ZU_CODE_PRESERVE);
                 ASSERT_EQ(ToHex(OctetsOf(a)), ToHex(OctetsOf(b))) << "round " << round;
                 ASSERT_EQ(Places(ours.get()), Places(twin.get())) << "round " << round;
-                if (!c.edit) EXPECT_EQ(ToHex(OctetsOf(a)), "5a" + ToHex(Frame(kEndHeaders, block)));
+                if (!c.edit) {
+                    EXPECT_EQ(ToHex(OctetsOf(a)), "5a" + ToHex(Frame(kEndHeaders, block)));
+                }
             }
         }
     }
