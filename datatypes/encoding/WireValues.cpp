@@ -286,8 +286,24 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
 
 } // namespace
 
+namespace {
+
+// Drops the raw data and stray data that a value holds beside its own.
+void ZuDropPseudoSubVals(CZuDV* val)
+{
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
+}
+
+} // namespace
+
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    // A value decoded before may still hold what that decoding made beside it (raw data standing
+    // for it, stray data after it); the new decoding starts without them, as a fresh value does.
+    if (val->GetRawData() || val->GetPseudoSubVal(ZU_IDX_STRAY) || val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END))
+        ZuDropPseudoSubVals(val);
     if (ZuDecodePlainInteger(val, bits, pos)) return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
@@ -491,9 +507,7 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
 
 void ZuDecodeValue(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
 {
-    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
-    val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
-    val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
+    ZuDropPseudoSubVals(val);
     val->GetDTD()->Decode(val, bits, pos, errors, opts);
 }
 
