@@ -197,6 +197,20 @@ private:
     const CZuDV* m_pSaved;
 };
 
+// Whether a value holds raw data or stray data beside its own.
+inline bool ZuHoldsPseudoSubVals(const CZuDV* val)
+{
+    return val->GetRawData() || val->GetPseudoSubVal(ZU_IDX_STRAY) || val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END);
+}
+
+// Drops the raw data and stray data that a value holds beside its own.
+[[gnu::noinline, gnu::cold]] void ZuDropPseudoSubVals(CZuDV* val)
+{
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
+}
+
 bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 {
     // The kind codes first (one compare each), then the classes themselves: a class of another
@@ -207,7 +221,8 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     const CZuDTDInteger* dtd = iv->GetIntegerDTD();
     if (dtd->Kind() != ZuDTDKind::integer ||
         (&typeid(*dtd) != &typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(typeid(*dtd))) ||
-        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
+        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
         return false;
     const int32_t w = dtd->GetBitWidth();
     if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
@@ -286,25 +301,13 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
 
 } // namespace
 
-namespace {
-
-// Drops the raw data and stray data that a value holds beside its own.
-void ZuDropPseudoSubVals(CZuDV* val)
-{
-    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
-    val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
-    val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
-}
-
-} // namespace
-
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
+    if (ZuDecodePlainInteger(val, bits, pos)) return;
     // A value decoded before may still hold what that decoding made beside it (raw data standing
     // for it, stray data after it); the new decoding starts without them, as a fresh value does.
-    if (val->GetRawData() || val->GetPseudoSubVal(ZU_IDX_STRAY) || val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END))
+    if (ZuHoldsPseudoSubVals(val)) [[unlikely]]
         ZuDropPseudoSubVals(val);
-    if (ZuDecodePlainInteger(val, bits, pos)) return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
