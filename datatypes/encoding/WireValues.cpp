@@ -269,6 +269,10 @@ namespace {
 // ZuDecodeSpecific itself, which marks it once when this ends (see CMarkedAtEndScope).
 void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool markedAtEnd)
 {
+    // A value decoded before may still hold what that decoding made beside it (raw data standing
+    // for it, stray data after it); the new decoding starts without them, as a fresh value does.
+    if (ZuHoldsPseudoSubVals(val)) [[unlikely]]
+        ZuDropPseudoSubVals(val);
     const CMarkedAtEndScope marked(markedAtEnd ? val : nullptr);
     // The encodings cached before (a reused tree's) go now, once for the whole value, so that
     // nothing encoded while the members decode reads them.
@@ -304,10 +308,6 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
     if (ZuDecodePlainInteger(val, bits, pos)) return;
-    // A value decoded before may still hold what that decoding made beside it (raw data standing
-    // for it, stray data after it); the new decoding starts without them, as a fresh value does.
-    if (ZuHoldsPseudoSubVals(val)) [[unlikely]]
-        ZuDropPseudoSubVals(val);
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
