@@ -1,5 +1,6 @@
 // The length wrapper: measured and in-place lengths, error texts, stray data, variable-size
 // length fields, and the structure kinds below it.
+#include "DecodeDump.h"
 #include "FieldTestTypes.h"
 #include "foundation/bits/TextStyle.h"
 #include "tests/support/TraceTail.h"
@@ -490,40 +491,6 @@ template <class W> struct CLeadShapes
         return shapes[k];
     }
 };
-
-void DumpTree(const CZuDV* v, std::string& out, int depth)
-{
-    const CZuDV::EncPos p = v->GetEncPos();
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(static_cast<int>(v->Kind())) + " [" +
-           std::to_string(p.valuePos.first) + ".." + std::to_string(p.valuePos.last) + "] " +
-           v->GetDisplayText(TRUE).GetString() + "\n";
-    for (int32_t code : {ZU_IDX_RAW_DATA, ZU_IDX_STRAY, ZU_IDX_STRAY_PAST_END})
-        if (const CZuDV* s = v->GetPseudoSubVal(code)) {
-            out += std::to_string(code);
-            DumpTree(s, out, depth + 1);
-        }
-    if (!v->GetDTD()->AsMembered()) return;
-    for (int32_t i = 0; i < v->GetSubValCount(); ++i) {
-        if (const CZuDV* s = v->GetSubValAt(i))
-            DumpTree(s, out, depth + 1);
-        else
-            out += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "-\n";
-    }
-}
-
-// The tree, the errors and the end position of a decoding.
-std::string DecodeDump(const CZuDTD* dtd, const CZuBitString& bits)
-{
-    auto v = NewDV(*dtd);
-    CZuExceptions errors;
-    int32_t pos = 0;
-    v->Decode(bits, pos, &errors, 0);
-    std::string out = "end " + std::to_string(pos) + "\n";
-    for (int64_t i = 0; i < errors.GetSize(); ++i)
-        out += std::string("error ") + static_cast<const char*>(errors[i]->GetErrorText()) + "\n";
-    DumpTree(v.get(), out, 0);
-    return out;
-}
 
 } // namespace
 
