@@ -181,6 +181,20 @@ namespace {
 // general one: the number, the field's position and one change marking at the end. Anything
 // else (a derived kind, a size holder, a field view, a full position record, too few bits, a
 // value already suspended by its caller) takes the general path.
+// Whether a value holds raw data or stray data beside its own.
+inline bool ZuHoldsPseudoSubVals(const CZuDV* val)
+{
+    return val->GetRawData() || val->GetPseudoSubVal(ZU_IDX_STRAY) || val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END);
+}
+
+// Drops the raw data and stray data that a value holds beside its own.
+[[gnu::noinline, gnu::cold]] void ZuDropPseudoSubVals(CZuDV* val)
+{
+    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
+    val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
+}
+
 bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 {
     // The kind codes first (one compare each), then the classes themselves: a class of another
@@ -191,7 +205,8 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     const CZuDTDInteger* dtd = iv->GetIntegerDTD();
     if (dtd->Kind() != ZuDTDKind::integer ||
         (&typeid(*dtd) != &typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(typeid(*dtd))) ||
-        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
+        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
         return false;
     const int32_t w = dtd->GetBitWidth();
     if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
@@ -238,6 +253,10 @@ namespace {
 // ZuDecodeSpecific itself, which marks it once when this ends (see CZuMarkedDecodeScope).
 void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool markedAtEnd)
 {
+    // A value decoded before may still hold what that decoding made beside it (raw data standing
+    // for it, stray data after it); the new decoding starts without them, as a fresh value does.
+    if (ZuHoldsPseudoSubVals(val)) [[unlikely]]
+        ZuDropPseudoSubVals(val);
     // The encodings cached before (a reused tree's) go now, once for the whole value, so that
     // nothing encoded while the members decode reads them: up to the root, or up to the value of
     // the marking decoding this one runs in, which dropped those above it itself.
@@ -480,9 +499,7 @@ void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t&
 
 void ZuDecodeValue(CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)
 {
-    val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
-    val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
-    val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
+    ZuDropPseudoSubVals(val);
     val->GetDTD()->Decode(val, bits, pos, errors, opts);
 }
 

@@ -129,6 +129,18 @@ BOOL CTLVPDU::HasExtMarkerAt(int32_t i) const
 
 // Decoding.
 
+namespace {
+
+// Empties a list of IEs before its decoding; a list decoded before may hold raw data that stood
+// for it then.
+void StartList(CZuDVArray* av)
+{
+    av->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
+    av->SetSize(0);
+}
+
+} // namespace
+
 void CTLVPDU::DecodeIE(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
                        std::exception_ptr& firstError) const
 {
@@ -151,7 +163,7 @@ void CTLVPDU::DecodeMbr(CZuDVStructured* sv, int32_t i, const CZuBitString& in, 
         return;
     }
     auto* av = static_cast<CZuDVArray*>(mv);
-    av->SetSize(0);
+    StartList(av);
     const int32_t start = pos;
     const UINT bits = in.GetLengthInBits();
     do {
@@ -221,7 +233,7 @@ void CTLVPDU::DecodeValFrom(CZuDV* val, const CZuBitString& in, int32_t& pos, DW
             if (m.nKind == ZU_MBR_OPTIONAL) {
                 if (MbrVal(sv, k)) sv->DeleteSubVal(k);
             } else if (m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsArray()) {
-                static_cast<CZuDVArray*>(sv->GetOrCreateSubVal(k, childFlags))->SetSize(0);
+                StartList(static_cast<CZuDVArray*>(sv->GetOrCreateSubVal(k, childFlags)));
             }
         }
         const int32_t last = m_nLastIE == -1 ? n - 1 : std::min(m_nLastIE, n - 1);
@@ -232,45 +244,54 @@ void CTLVPDU::DecodeValFrom(CZuDV* val, const CZuBitString& in, int32_t& pos, DW
         std::vector<char>& isSeen = *isSeenList;
         isSeen.assign(static_cast<size_t>(std::max(n, 0)), 0);
         const bool interleaved = (fmt & ZU_TLV_INTERLEAVED) != 0;
-        for (;;) {
-            const int32_t start = pos;
-            if (!below(pos)) break;
-            if (!interleaved && static_cast<int32_t>(seen.size()) >= last - first + 1) break;
-            int64_t iei = -1;
-            const int32_t m = FindIEMbr(this, in, pos, iei, &seen);
-            bool recognized = m != -1;
-            if (recognized && isSeen[static_cast<size_t>(m)] && !(interleaved && mbrs[m].pDTD->AsArray())) {
-                if (fmt & ZU_TLV_REPEAT_ENDS) break;
-                recognized = false;
-            }
-            if (recognized) {
-                CZuDV* mv = sv->GetOrCreateSubVal(m, childFlags);
-                if (mbrs[m].pDTD->AsArray()) {
-                    auto* av = static_cast<CZuDVArray*>(mv);
-                    const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
-                    for (;;) {
-                        const int32_t before = pos;
-                        DecodeIE(AppendElem(av), in, pos, opts | ZU_CODE_IN_TLV, pending);
-                        if (interleaved || pos <= before || !below(pos) || !IsMbrIEAt(m, in, pos)) break;
-                    }
-                    av->SetEncPos(CZuDV::EncPos(recStart, pos - 1));
-                } else {
-                    DecodeIE(mv, in, pos, opts | ZU_CODE_IN_TLV, pending);
+        try {
+            for (;;) {
+                const int32_t start = pos;
+                if (!below(pos)) break;
+                if (!interleaved && static_cast<int32_t>(seen.size()) >= last - first + 1) break;
+                int64_t iei = -1;
+                const int32_t m = FindIEMbr(this, in, pos, iei, &seen);
+                bool recognized = m != -1;
+                if (recognized && isSeen[static_cast<size_t>(m)] && !(interleaved && mbrs[m].pDTD->AsArray())) {
+                    if (fmt & ZU_TLV_REPEAT_ENDS) break;
+                    recognized = false;
                 }
-                seen.push_back(m);
-                isSeen[static_cast<size_t>(m)] = 1;
-                UpdateCondMbrs(sv, m, mbrs[m]);
-            } else if (IsExtensible()) {
-                CZuDVArray* list = ExtList(sv);
-                if (!list) break;
-                CZuDV* elem = AppendElem(list);
-                CZuExceptions errors;
-                elem->GetDTD()->Decode(elem, in, pos, &errors, opts);
-                if (errors.GetSize() > 0) errors[0]->Throw(); // the first error; the others go with the list
-            } else {
-                throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, UnrecognizedText(fmt, iei));
+                if (recognized) {
+                    CZuDV* mv = sv->GetOrCreateSubVal(m, childFlags);
+                    if (mbrs[m].pDTD->AsArray()) {
+                        auto* av = static_cast<CZuDVArray*>(mv);
+                        const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
+                        for (;;) {
+                            const int32_t before = pos;
+                            DecodeIE(AppendElem(av), in, pos, opts | ZU_CODE_IN_TLV, pending);
+                            if (interleaved || pos <= before || !below(pos) || !IsMbrIEAt(m, in, pos)) break;
+                        }
+                        av->SetEncPos(CZuDV::EncPos(recStart, pos - 1));
+                    } else {
+                        DecodeIE(mv, in, pos, opts | ZU_CODE_IN_TLV, pending);
+                    }
+                    seen.push_back(m);
+                    isSeen[static_cast<size_t>(m)] = 1;
+                    UpdateCondMbrs(sv, m, mbrs[m]);
+                } else if (IsExtensible()) {
+                    CZuDVArray* list = ExtList(sv);
+                    if (!list) break;
+                    CZuDV* elem = AppendElem(list);
+                    CZuExceptions errors;
+                    elem->GetDTD()->Decode(elem, in, pos, &errors, opts);
+                    if (errors.GetSize() > 0) errors[0]->Throw(); // the first error; the others go with the list
+                } else {
+                    throw CZuExceptionDV(val, ZuErr::unrecognizedParameters, UnrecognizedText(fmt, iei));
+                }
+                if (pos == start) break;
             }
-            if (pos == start) break;
+        } catch (...) {
+            // A value decoded before may hold mandatory IEs that this data did not reach: they are
+            // absent, as in a value decoded for the first time.
+            for (int32_t k = first; k <= last; ++k)
+                if (mbrs[k].nKind == ZU_MBR_MANDATORY && !isSeen[static_cast<size_t>(k)] && !mbrs[k].pDTD->AsArray())
+                    sv->DeleteSubVal(k);
+            throw;
         }
         // Missing mandatory IEs.
         for (auto it = mandFrom; it != mandatory.end() && *it <= last; ++it) {

@@ -82,9 +82,11 @@ CString LengthBeyondDataText(const CString& mbrName, int64_t n, bool shortForm, 
 namespace fieldtypes {
 
 // Stands for a member that could not be decoded: raw data of the default placeholder type with
-// an empty bit string.
+// an empty bit string. The member has no place in the data, even where an earlier decoding of the
+// same value gave it one.
 void MakeEmptyRawData(const CZuDTD* dtd, CZuDV* mv)
 {
+    mv->SetEncPos(CZuDV::EncPos());
     CZuDTD* ph = dtd->GetDefaultPlaceHolder();
     auto any = NewValue(ph, mv->GetFlags() & 0x80E6, nullptr, -1);
     auto* anyVal = dynamic_cast<CZuDVAny*>(any.get());
