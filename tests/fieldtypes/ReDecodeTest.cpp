@@ -19,7 +19,6 @@ using LenStruct = CWrapInLen<CZuDTDStruct>;
 // The types under test, each with a whole input that its decoding reads cleanly.
 struct CReDecodeTypes
 {
-    CTLVKit kit;
     CZuDTDInteger u8{FALSE, 8, TRUE, 0};
     CZuDTDInteger u16{FALSE, 16, TRUE, 0};
     CRestOctets rest;
@@ -30,9 +29,9 @@ struct CReDecodeTypes
     LenStruct inner;
     // A plain structure: a number, an optional number, the wrapped value, a closing number.
     CZuDTDStruct plain;
-    // A TLV PDU whose IEs come in any order: mandatory M1, optional O, repeated R, mandatory M2,
-    // a mandatory list S; unrecognized IEs kept.
-    CTLVPDU pdu{0xF0000};
+    // A TLV PDU whose IEs come in any order (mandatory, optional, repeated, a mandatory list;
+    // unrecognized IEs kept).
+    CMixedPDU mixed;
 
     CReDecodeTypes()
     {
@@ -46,12 +45,6 @@ struct CReDecodeTypes
         plain.AddMbr(CZuIdentified("Maybe"), &u8, TRUE, nullptr);
         plain.AddMbr(CZuIdentified("Inner"), &inner, FALSE, nullptr);
         plain.AddMbr(CZuIdentified("Tail"), &u16, FALSE, nullptr);
-        pdu.AddIE(CZuIdentified("M1"), kit.IE(1, "M1"));
-        pdu.AddOptionalIE(CZuIdentified("O"), kit.IE(2, "O"));
-        pdu.AddOptionalIE(CZuIdentified("R"), kit.IE(3, "R"), TRUE);
-        pdu.AddIE(CZuIdentified("M2"), kit.IE(4, "M2"));
-        pdu.AddIE(CZuIdentified("S"), kit.Keep(new CZuDTDArray(kit.IE(5, "S"))));
-        pdu.AllowUnrecognizedIEs();
     }
 };
 
@@ -112,7 +105,7 @@ TEST(ReDecode, ValuesDecodedAgainEqualFreshValues)
         {"length-wrapped, leading error kept", &t.leading, {0, 7, 3, 1, 2, 3}, {{0, 7, 0}, {1}, {0, 7, 9, 1}}},
         {"plain structure", &t.plain, {1, 1, 2, 0, 4}, {{1, 2, 5, 6, 0, 4}, {1, 0}, {1, 9, 2}}},
         {"TLV PDU",
-         &t.pdu,
+         &t.mixed.pdu,
          Cat({IE8(4, {9}), IE8(2, {7, 7}), IE8(3, {1}), IE8(3, {2}), IE8(5, {}), IE8(1, {}), IE8(5, {3}),
               IE8(43, {4})}),
          {IE8(2, {}), Cat({IE8(1, {}), IE8(4, {})}), IE8(43, {1, 2}), Cat({IE8(4, {}), IE8(1, {1}), IE8(5, {1, 2})})}},

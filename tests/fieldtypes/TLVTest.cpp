@@ -523,23 +523,6 @@ TEST(TLVPDU, MapMembersWithOtherIdentifierWidthsAreReadTheirOwnWay)
 
 namespace {
 
-// A PDU whose IEs come in any order: mandatory M1 (1), optional O (2), optional repeated R (3),
-// mandatory M2 (4), a mandatory list S (5); unrecognized IEs kept.
-struct CMixedPDU
-{
-    CTLVKit kit;
-    CTLVPDU pdu{0xF0000};
-    CMixedPDU()
-    {
-        pdu.AddIE(CZuIdentified("M1"), kit.IE(1, "M1"));
-        pdu.AddOptionalIE(CZuIdentified("O"), kit.IE(2, "O"));
-        pdu.AddOptionalIE(CZuIdentified("R"), kit.IE(3, "R"), TRUE);
-        pdu.AddIE(CZuIdentified("M2"), kit.IE(4, "M2"));
-        pdu.AddIE(CZuIdentified("S"), kit.Keep(new CZuDTDArray(kit.IE(5, "S"))));
-        pdu.AllowUnrecognizedIEs();
-    }
-};
-
 } // namespace
 
 // A value decoded again holds what a fresh value of the same data holds: optional IEs of the
