@@ -430,6 +430,78 @@ void DumpPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, int32_t fil
     }
 }
 
+// The walk for a dump that asks for no rows, texts, summary or trees but the error lines: the
+// error and warning counts, the error lines and the keep decision of every PDU, in the order and
+// with the results of DumpPDUNode, without copying the decode texts or making any row text.
+void CountPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, DWORD flags, CZuTree<CParseErrors>* outLines)
+{
+    if (depth > kZuMaxDecodeDepth) return;
+    CZuDumpReceivers& r = *call.r;
+    const bool wantLines = outLines != nullptr;
+    CZuDV* value = in.v ? in.v->GetValue() : nullptr;
+    const CZuPCO* pco = in.p ? in.p->GetValue() : nullptr;
+    const int32_t errorFlag = in.e ? in.e->GetValue() : 0;
+    const bool gather = wantLines || r.pErrorCount || r.pWarningCount || (flags & zu_capture::dropErroneous);
+    bool allTolerable = true, hasError = false;
+    CParseErrors errorLines;
+    auto show = [&](const CString& text, BOOL contentPass) {
+        int32_t isError = 0, tolerable = 0;
+        const CString line =
+            CZuProvider::ClassifyParseError(text, contentPass, FALSE, pco, flags, wantLines, isError, tolerable);
+        if (line.IsEmpty()) return;
+        if (!contentPass && !(errorFlag == 0 || tolerable)) allTolerable = false;
+        if (isError) hasError = true;
+        if (isError && r.pErrorCount) ++*r.pErrorCount;
+        if (!isError && r.pWarningCount) ++*r.pWarningCount;
+        if (wantLines) errorLines.Add(CZuProvider::CParseError(line, isError ? 1 : 0));
+    };
+    if (gather) {
+        bool decodeError = false;
+        if (in.x) {
+            // A piece "*" and the text after it are a text-dump pair, no error.
+            const CZuFormatted& texts = in.x->GetValue();
+            const int32_t count = texts.GetSubItemCount();
+            for (int32_t i = 0; i < count; ++i) {
+                if (value && texts.GetSubItem(i).GetText() == "*" && i + 1 < count) {
+                    ++i;
+                    continue;
+                }
+                const bool before = hasError;
+                show(texts.GetSubItem(i).GetText(), FALSE);
+                if (hasError && !before) decodeError = true;
+            }
+        }
+        if (!(flags & zu_capture::noContentCheck) && (wantLines || r.pErrorCount || r.pWarningCount) && value &&
+            !decodeError) {
+            try {
+                value->Validate(4);
+            } catch (const CExceptionEx& e) {
+                show(e.GetErrorMessage(), TRUE);
+            }
+        }
+    }
+    const bool reassembled = IsReassembled(in.reass);
+    bool keep = true;
+    if ((flags & zu_capture::dropErroneous) && (!value || !allTolerable)) keep = false;
+    if ((flags & zu_capture::dropReassembled) && (reassembled || (flags & zu_capture::belowReassembled))) keep = false;
+    CZuTree<CParseErrors>* childLines = keep ? AddChild(outLines, errorLines) : outLines;
+    if (reassembled) flags |= zu_capture::belowReassembled;
+    const int64_t childCount = in.v ? in.v->GetChildCount() : 0;
+    for (int64_t i = 0; i < childCount; ++i) {
+        const int32_t childDepth = childCount < 2 && depth == 0 ? 0 : depth + 1;
+        CountPDUNode(call, in.ChildAt(i), childDepth, flags, childLines);
+    }
+}
+
+// Whether a dump asks for nothing but counts, event codes, the decoded length and error lines.
+bool AsksCountsOnly(const CZuDumpReceivers& r, DWORD flags)
+{
+    if (r.bFullWalk || r.pRows || !(flags & zu_capture::noSummary)) return false;
+    const CZuDumpOutputs* o = r.pOutputs;
+    return !o || (!o->pValues && !o->pErrors && !o->pReass && !o->pPCOTexts && !o->pFirstBits && !o->pPositions &&
+                  !o->pTextDumps && !o->pEventLists && !o->pFieldList);
+}
+
 } // namespace
 
 CString CZuProvider::GetPCORowText(const CEvsAtPCO* ev, const CZuPCO* pco, const CZuDV* value, DWORD)
@@ -606,6 +678,13 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
         if (options.dwFlags & CZuDumpOptions::flagNamesFirst) flags |= zu_capture::namesFirst;
         if (options.dwFlags & CZuDumpOptions::flagItemList) flags |= zu_capture::itemList;
     }
+    CInNodes root{&rec.values,    &rec.pcos,    &rec.transformers, &rec.errors, &rec.texts,
+                  &rec.positions, &rec.numbers, &rec.reass,        &rec.events, &rec.eventLists};
+    if (AsksCountsOnly(r, flags)) {
+        for (int64_t i = 0; i < rec.values.GetChildCount(); ++i)
+            CountPDUNode(call, root.ChildAt(i), 0, flags, o ? o->pErrorLines : nullptr);
+        return;
+    }
     const bool summary = !(flags & zu_capture::noSummary);
     const bool listMode = (flags & zu_capture::itemList) != 0;
     CArrayEx<CString> slots;
@@ -623,8 +702,6 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
         out.eventLists = o->pEventLists;
         if (out.values && !o->pValueOwner) out.values = nullptr; // a values receiver must say who owns
     }
-    CInNodes root{&rec.values,    &rec.pcos,    &rec.transformers, &rec.errors, &rec.texts,
-                  &rec.positions, &rec.numbers, &rec.reass,        &rec.events, &rec.eventLists};
     for (int64_t i = 0; i < rec.values.GetChildCount(); ++i)
         DumpPDUNode(call, root.ChildAt(i), 0, filterMode, flags, out, summary && !listMode ? &slots[i] : nullptr);
     if (!summary) return;
