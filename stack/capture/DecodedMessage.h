@@ -287,6 +287,9 @@ struct CZuDumpReceivers
     CString* pSummary = nullptr;
     CString* pPCONames = nullptr;
     CZuDumpOutputs* pOutputs = nullptr;
+    // The walk that makes rows, texts and trees even where only counts, codes and error lines are
+    // asked (the reference the counting walk is checked against).
+    bool bFullWalk = false;
 };
 
 // What the capture import passes for the decode of one frame, beside the frame and its PCOs.

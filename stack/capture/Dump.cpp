@@ -232,6 +232,61 @@ void AddErrorRows(CViewList& rows, const CString& line, int32_t depth, bool isEr
     }
 }
 
+// Whether the dump's trees keep a PDU: the drop flags leave out erroneous PDUs (those with no
+// value or with an intolerable error) and reassembled ones with everything above them.
+bool KeepsPDU(DWORD flags, bool hasValue, bool allTolerable, bool reassembled)
+{
+    if ((flags & zu_capture::dropErroneous) && (!hasValue || !allTolerable)) return false;
+    return !((flags & zu_capture::dropReassembled) && (reassembled || (flags & zu_capture::belowReassembled)));
+}
+
+// The error lines of one PDU and what they decide.
+struct CNodeErrors
+{
+    bool allTolerable = true;
+    bool hasError = false;
+    CParseErrors lines;
+};
+
+// The errors of one PDU: each of its decode texts (skipPairs: but its text-dump pairs, a piece
+// "*" and the text after it) and then, when asked and none of them was an error, the content
+// check of its value. Counted into the receivers, kept as lines (keepLines) and shown as rows.
+void GatherNodeErrors(const CZuDumpReceivers& r, const CZuFormatted* texts, bool skipPairs, const CZuDV* value,
+                      const CZuPCO* pco, int32_t errorFlag, DWORD flags, bool check, bool keepLines, CViewList* rows,
+                      int32_t depth, CNodeErrors& out)
+{
+    auto show = [&](const CString& text, BOOL contentPass) {
+        int32_t isError = 0, tolerable = 0;
+        const CString line = CZuProvider::ClassifyParseError(text, contentPass, FALSE, pco, flags, keepLines || rows,
+                                                             isError, tolerable);
+        if (line.IsEmpty()) return;
+        if (!contentPass && !(errorFlag == 0 || tolerable)) out.allTolerable = false;
+        if (isError) out.hasError = true;
+        if (isError && r.pErrorCount) ++*r.pErrorCount;
+        if (!isError && r.pWarningCount) ++*r.pWarningCount;
+        if (keepLines) out.lines.Add(CZuProvider::CParseError(line, isError ? 1 : 0));
+        if (rows) AddErrorRows(*rows, line, depth, isError != 0, flags);
+    };
+    bool decodeError = false;
+    const int32_t count = texts ? texts->GetSubItemCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (skipPairs && texts->GetSubItem(i).GetText() == "*" && i + 1 < count) {
+            ++i;
+            continue;
+        }
+        const bool before = out.hasError;
+        show(texts->GetSubItem(i).GetText(), FALSE);
+        if (out.hasError && !before) decodeError = true;
+    }
+    if (!(flags & zu_capture::noContentCheck) && check && value && !decodeError) {
+        try {
+            value->Validate(4);
+        } catch (const CExceptionEx& e) {
+            show(e.GetErrorMessage(), TRUE);
+        }
+    }
+}
+
 void DumpPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, int32_t filterMode, DWORD flags,
                  const COutNodes& out, CString* parentSlot)
 {
@@ -331,50 +386,19 @@ void DumpPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, int32_t fil
         }
     }
     // Errors.
-    bool allTolerable = true, hasError = false;
-    CParseErrors errorLines;
-    size_t firstErrorRow = static_cast<size_t>(-1);
-    auto show = [&](const CString& text, BOOL contentPass, BOOL tolerableViolation) {
-        int32_t isError = 0, tolerable = 0;
-        const CString line = CZuProvider::ClassifyParseError(text, contentPass, tolerableViolation, pco, flags, TRUE,
-                                                             isError, tolerable);
-        if (line.IsEmpty()) return;
-        if (!contentPass && !(errorFlag == 0 || tolerable)) allTolerable = false;
-        if (isError) hasError = true;
-        if (isError && r.pErrorCount) ++*r.pErrorCount;
-        if (!isError && r.pWarningCount) ++*r.pWarningCount;
-        errorLines.Add(CZuProvider::CParseError(line, isError ? 1 : 0));
-        if (rows) {
-            if (firstErrorRow == static_cast<size_t>(-1)) firstErrorRow = rows->size();
-            AddErrorRows(*rows, line, depth, isError != 0, flags);
-        }
-    };
+    CNodeErrors errors;
     if (gather) {
-        bool decodeError = false;
-        for (int32_t i = 0; i < work.GetSubItemCount(); ++i) {
-            const bool before = hasError;
-            show(work.GetSubItem(i).GetText(), FALSE, FALSE);
-            if (hasError && !before) decodeError = true;
-        }
-        if (!(flags & zu_capture::noContentCheck) &&
-            (rows || (o && o->pErrorLines) || r.pErrorCount || r.pWarningCount) && value && !decodeError) {
-            try {
-                value->Validate(4);
-            } catch (const CExceptionEx& e) {
-                show(e.GetErrorMessage(), TRUE, FALSE);
-            }
-        }
-        if (hasError && rows) {
+        GatherNodeErrors(r, &work, false, value, pco, errorFlag, flags,
+                         rows || (o && o->pErrorLines) || r.pErrorCount || r.pWarningCount, true, rows, depth, errors);
+        if (errors.hasError && rows) {
             if (!rows->empty()) rows->front().flags |= view_data::flagError;
             if (pcoRow != static_cast<size_t>(-1)) (*rows)[pcoRow].flags |= view_data::flagError;
         }
     }
-    (void)firstErrorRow;
+    const bool allTolerable = errors.allTolerable;
     // Keep decision.
     const bool reassembled = IsReassembled(in.reass);
-    bool keep = true;
-    if ((flags & zu_capture::dropErroneous) && (!value || !allTolerable)) keep = false;
-    if ((flags & zu_capture::dropReassembled) && (reassembled || (flags & zu_capture::belowReassembled))) keep = false;
+    const bool keep = KeepsPDU(flags, value != nullptr, allTolerable, reassembled);
     COutNodes childOut = out;
     if (keep && o) {
         if (out.values) {
@@ -388,7 +412,7 @@ void DumpPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, int32_t fil
         childOut.firstBits = AddChild<int32_t>(out.firstBits, msgPos.nStart);
         childOut.positions = AddChild(out.positions, rel);
         childOut.textDumps = AddChild(out.textDumps, textDump);
-        childOut.errorLines = AddChild(out.errorLines, errorLines);
+        childOut.errorLines = AddChild(out.errorLines, errors.lines);
         childOut.eventLists = AddChild(out.eventLists, in.el ? in.el->GetValue() : CEventList());
     }
     if (reassembled) flags |= zu_capture::belowReassembled;
@@ -428,6 +452,43 @@ void DumpPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, int32_t fil
         (void)filterIn;
         if (!listMode && parentSlot) *parentSlot += CZuProvider::JoinSummary(own, slots, nullptr, flags);
     }
+}
+
+// The walk for a dump that asks for no rows, texts, summary or trees but the error lines: the
+// error and warning counts, the error lines and the keep decision of every PDU, in the order and
+// with the results of DumpPDUNode, without copying the decode texts or making any row text.
+void CountPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, DWORD flags, CZuTree<CParseErrors>* outLines)
+{
+    if (depth > kZuMaxDecodeDepth) return;
+    CZuDumpReceivers& r = *call.r;
+    const bool wantLines = outLines != nullptr;
+    CZuDV* value = in.v ? in.v->GetValue() : nullptr;
+    const CZuPCO* pco = in.p ? in.p->GetValue() : nullptr;
+    const int32_t errorFlag = in.e ? in.e->GetValue() : 0;
+    const bool gather = wantLines || r.pErrorCount || r.pWarningCount || (flags & zu_capture::dropErroneous);
+    CNodeErrors errors;
+    if (gather)
+        GatherNodeErrors(r, in.x ? &in.x->GetValue() : nullptr, value != nullptr, value, pco, errorFlag, flags,
+                         wantLines || r.pErrorCount || r.pWarningCount, wantLines, nullptr, depth, errors);
+    const bool allTolerable = errors.allTolerable;
+    const bool reassembled = IsReassembled(in.reass);
+    const bool keep = KeepsPDU(flags, value != nullptr, allTolerable, reassembled);
+    CZuTree<CParseErrors>* childLines = keep ? AddChild(outLines, errors.lines) : outLines;
+    if (reassembled) flags |= zu_capture::belowReassembled;
+    const int64_t childCount = in.v ? in.v->GetChildCount() : 0;
+    for (int64_t i = 0; i < childCount; ++i) {
+        const int32_t childDepth = childCount < 2 && depth == 0 ? 0 : depth + 1;
+        CountPDUNode(call, in.ChildAt(i), childDepth, flags, childLines);
+    }
+}
+
+// Whether a dump asks for nothing but counts, event codes, the decoded length and error lines.
+bool AsksCountsOnly(const CZuDumpReceivers& r, DWORD flags)
+{
+    if (r.bFullWalk || r.pRows || !(flags & zu_capture::noSummary)) return false;
+    const CZuDumpOutputs* o = r.pOutputs;
+    return !o || (!o->pValues && !o->pErrors && !o->pReass && !o->pPCOTexts && !o->pFirstBits && !o->pPositions &&
+                  !o->pTextDumps && !o->pEventLists && !o->pFieldList);
 }
 
 } // namespace
@@ -606,6 +667,13 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
         if (options.dwFlags & CZuDumpOptions::flagNamesFirst) flags |= zu_capture::namesFirst;
         if (options.dwFlags & CZuDumpOptions::flagItemList) flags |= zu_capture::itemList;
     }
+    CInNodes root{&rec.values,    &rec.pcos,    &rec.transformers, &rec.errors, &rec.texts,
+                  &rec.positions, &rec.numbers, &rec.reass,        &rec.events, &rec.eventLists};
+    if (AsksCountsOnly(r, flags)) {
+        for (int64_t i = 0; i < rec.values.GetChildCount(); ++i)
+            CountPDUNode(call, root.ChildAt(i), 0, flags, o ? o->pErrorLines : nullptr);
+        return;
+    }
     const bool summary = !(flags & zu_capture::noSummary);
     const bool listMode = (flags & zu_capture::itemList) != 0;
     CArrayEx<CString> slots;
@@ -623,8 +691,6 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
         out.eventLists = o->pEventLists;
         if (out.values && !o->pValueOwner) out.values = nullptr; // a values receiver must say who owns
     }
-    CInNodes root{&rec.values,    &rec.pcos,    &rec.transformers, &rec.errors, &rec.texts,
-                  &rec.positions, &rec.numbers, &rec.reass,        &rec.events, &rec.eventLists};
     for (int64_t i = 0; i < rec.values.GetChildCount(); ++i)
         DumpPDUNode(call, root.ChildAt(i), 0, filterMode, flags, out, summary && !listMode ? &slots[i] : nullptr);
     if (!summary) return;
