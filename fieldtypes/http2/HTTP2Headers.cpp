@@ -697,6 +697,9 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     }
 
     std::exception_ptr held;
+    // The IE members that a direct decoding left with values.
+    CZuScratchVector<int32_t> heldList;
+    bool heldKnown = false;
     try {
         if (split.joined.GetLengthInBits() > 0) {
             // The frame's fields with the joined block; a frame "Length" is made to cover it
@@ -737,7 +740,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
                 if (GetMbr(i).nKind == ZU_MBR_OPTIONAL || GetMbr(i).pDTD->AsArray()) from = 0;
             if (from > 0 && from <= GetFirstIEIdx() && g_directDecode.load(std::memory_order_relaxed)) {
                 pos = fromPos;
-                if (from != GetFirstIEIdx() || !DecodeIEsDirect(val, in, pos, opts))
+                if (from != GetFirstIEIdx() || !DecodeIEsDirect(val, in, pos, opts, &*heldList, &heldKnown))
                     DecodeValFrom(val, in, pos, opts, from);
             } else {
                 CTLVPDU::DecodeValSpecific(val, in, pos, opts);
@@ -752,7 +755,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         if (!id->IsUndefined()) streamId = id->GetVal();
     // The joined block ends the stream when the frame that began it said so.
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
-    if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId);
+    if (services && hasIEs)
+        ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId, heldKnown ? &*heldList : nullptr);
 
     if (endStream && conn) {
         CZuChangeGuard guard(Guarded(conn), FALSE);
@@ -764,7 +768,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 }
 
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
-                                      const CHTTP2Services& services, DWORD opts, int64_t streamId) const
+                                      const CHTTP2Services& services, DWORD opts, int64_t streamId,
+                                      const std::vector<int32_t>* held) const
 {
     // The header IEs in wire order, each with the members that the resolution reads. The order
     // is ZuCompareByEncPos's (positioned IEs by their first bit, after those without a position,
@@ -793,15 +798,33 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         };
         // A value of the structure class itself holds its members in its places.
         const bool places = typeid(*sv) == typeid(CZuDVStruct) && last < sv->GetMbrPlaceCount();
-        for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
+        auto addMember = [&](int32_t i) {
             CZuDV* m = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i);
-            if (m == nullptr) continue;
+            if (m == nullptr) return;
             if (auto* arr = ZuAsArrayDV(m)) {
                 for (int32_t k = 0; k < arr->GetSize(); ++k)
                     if (auto* e = ZuAsStructuredDV(arr->GetElement(k))) add(i, e);
             } else if (auto* s = ZuAsStructuredDV(m)) {
                 add(i, s);
             }
+        };
+        const int32_t first = GetFirstIEIdx();
+        if (held && first >= 0) {
+            // Only the members that can hold values, in member order, each once; the members
+            // after the header IEs as always.
+            const int32_t ieEnd = GetMbrCount() - ((GetFlags() & ZU_TLV_LAST_NOT_TLV) ? 1 : 0);
+            CZuScratchVector<int32_t> orderList;
+            std::vector<int32_t>& order = *orderList;
+            order.assign(held->begin(), held->end());
+            std::sort(order.begin(), order.end());
+            order.erase(std::unique(order.begin(), order.end()), order.end());
+            for (int32_t i : order)
+                if (i >= first && i <= last && i < ieEnd) addMember(i);
+            for (int32_t i = std::max(first, ieEnd); i <= last; ++i)
+                addMember(i);
+        } else {
+            for (int32_t i = first; i >= 0 && i <= last; ++i)
+                addMember(i);
         }
     }
     auto before = [](const CFound& a, const CFound& b) {
