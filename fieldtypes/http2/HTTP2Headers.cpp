@@ -882,6 +882,17 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     CZuScratchVector<char> takenList;
     std::vector<char>& taken = *takenList;
     taken.assign(mimeType ? static_cast<size_t>(mimeType->GetMbrCount()) : 0, 0);
+    // The stream's own MIME headers, looked up (and made) once a block: nothing else changes the
+    // record's streams while the block resolves.
+    CZuDVStructured* ownMime = nullptr;
+    bool ownLooked = false;
+    auto ownSet = [&]() {
+        if (!ownLooked) {
+            ownMime = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers"));
+            ownLooked = true;
+        }
+        return ownMime;
+    };
     auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
         const int32_t k = mimeNames.Find(mimeType, name);
         if (k < 0) return;
@@ -902,7 +913,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             taken[static_cast<size_t>(k)] = 1;
         else
             mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
-        if (auto* own = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers")))
+        if (auto* own = ownSet())
             own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
     };
 
@@ -929,7 +940,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         ClearMembers(mime);
-        if (const CZuDVStructured* own = ZuHTTP2StreamMIMEHeaders(conn, streamId))
+        if (const CZuDVStructured* own = ownMime ? ownMime : ZuHTTP2StreamMIMEHeaders(conn, streamId))
             for (int32_t k = 0; mime && k < own->GetMemberedDTD()->GetMbrCount(); ++k)
                 if (const CZuDV* m = own->GetSubVal(k))
                     mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(m, ZU_COPY_EXACT);
