@@ -66,8 +66,14 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
     auto below = [&](int32_t p) { return p >= 0 && static_cast<UINT>(p) < bits; };
     const DWORD childFlags = MbrCreationFlags(sv);
 
+    // A new value has none of the optional members: the places are read first without a call
+    // in the loop.
+    bool anyOptional = false;
     for (int32_t k : lists->optional)
-        if (sv->GetMbrPlace(k)) sv->DeleteSubVal(k);
+        anyOptional |= sv->GetMbrPlace(k) != nullptr;
+    if (anyOptional)
+        for (int32_t k : lists->optional)
+            if (sv->GetMbrPlace(k)) sv->DeleteSubVal(k);
     for (int32_t k : lists->mandatoryArrays)
         static_cast<CZuDVArray*>(sv->GetOrCreateSubVal(k, childFlags))->SetSize(0);
     const int32_t last = GetLastIEIdx() == -1 ? n - 1 : std::min(GetLastIEIdx(), n - 1);
