@@ -31,6 +31,32 @@ std::atomic<bool> g_directDecode{true};
 // The octets by which an encoded header block's output string grows.
 constexpr int32_t kBlockGrowStep = 256;
 
+// The member index that FindMbrIdx gives for the name on values of one type, kept per call site
+// and thread for the type met last: a finished type keeps its members, and the member at the
+// kept index is checked to bear the name (as FindMbrIdxCached checks it).
+struct CSiteIdx
+{
+    const CZuDTDMembered* type = nullptr;
+    int32_t idx = -1;
+};
+int32_t SiteIdx(CSiteIdx& site, const CZuDVStructured* v, const char* name)
+{
+    const CZuDTDMembered* t = v->GetMemberedDTD();
+    auto bears = [t, name](int32_t idx) {
+        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
+    };
+    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
+    const int32_t idx = v->FindMbrIdx(name);
+    if (t != nullptr && bears(idx)) site = {t, idx};
+    return idx;
+}
+// The present member of that name (null without one), its index found as above.
+CZuDV* SiteSubVal(CSiteIdx& site, const CZuDVStructured* v, const char* name)
+{
+    const int32_t idx = v ? SiteIdx(site, v, name) : -1;
+    return idx >= 0 ? v->GetSubVal(idx) : nullptr;
+}
+
 // The number of an integer or boolean value; 0 for none.
 int64_t IntOf(const CZuDV* v)
 {
@@ -129,12 +155,14 @@ CZuDV* Guarded(CZuDVStruct* conn)
 CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr)
 {
     if (record == nullptr || streamId < 0) return nullptr;
-    const int32_t idx = record->FindMbrIdx("Streams");
+    thread_local CSiteIdx streamsSite;
+    const int32_t idx = SiteIdx(streamsSite, record, "Streams");
     if (idx < 0) return nullptr;
     auto* streams = ZuAsArrayDV(record->GetSubVal(idx));
     for (int32_t i = streams ? streams->GetSize() - 1 : -1; i >= 0; --i) {
         auto* e = ZuAsStructuredDV(streams->GetElement(i));
-        if (e && IntOf(FindSubVal(e, "Stream Id")) == streamId) {
+        thread_local CSiteIdx idSite;
+        if (e && IntOf(SiteSubVal(idSite, e, "Stream Id")) == streamId) {
             if (at) *at = i;
             return e;
         }
@@ -169,7 +197,8 @@ const CZuDTDStruct* g_mimeHeaders = nullptr;
 
 CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId)
 {
-    return ZuAsStructuredDV(FindSubVal(StreamEntry(record, streamId, false), "MIME Headers"));
+    thread_local CSiteIdx site;
+    return ZuAsStructuredDV(SiteSubVal(site, StreamEntry(record, streamId, false), "MIME Headers"));
 }
 
 void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId)
@@ -519,7 +548,8 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
 {
     CBlockSplit split;
     const int32_t firstIE = GetFirstIEIdx();
-    const int32_t pendingIdx = conn ? conn->FindMbrIdx("Pending Header Block") : -1;
+    thread_local CSiteIdx pendingSite;
+    const int32_t pendingIdx = conn ? SiteIdx(pendingSite, conn, "Pending Header Block") : -1;
     if (firstIE < 0 || m_nFlagsIdx < 0 || pendingIdx < 0 || perPCO) return split;
     // The frame fields before the block, read ahead (those not read yet).
     const DWORD childFlags = MbrCreationFlags(sv);
@@ -538,11 +568,12 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     split.readNext = firstIE;
     split.readEnd = p;
     const auto* flags = ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx));
-    const CZuDV* endHeadersFlag = FindSubVal(flags, "End Headers");
+    thread_local CSiteIdx endHeadersSite, streamIdSite;
+    const CZuDV* endHeadersFlag = SiteSubVal(endHeadersSite, flags, "End Headers");
     if (endHeadersFlag == nullptr) return split;
     const bool endHeaders = IntOf(endHeadersFlag) != 0;
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
+    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // HEADERS and PUSH_PROMISE (the frames with a pad length) begin a block, CONTINUATION goes on.
     const bool begins = m_nPadLengthIdx >= 0;
@@ -626,8 +657,9 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
             else if (const CZuDV* pl = sv->GetSubVal(m_nPadLengthIdx))
                 padLen = std::max<int64_t>(IntOf(pl), 0);
         }
+        thread_local CSiteIdx endStreamSite;
         if (m_bEndStream && m_nFlagsIdx >= 0)
-            if (const CZuDV* es = FindSubVal(ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx)), "End Stream"))
+            if (const CZuDV* es = SiteSubVal(endStreamSite, ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx)), "End Stream"))
                 endStream = IntOf(es) != 0;
     }
 
@@ -641,7 +673,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         conn = services->HTTP2_GetConnection(ctx, perPCO, GetCurrentPDUNode(), TRUE);
 
     // A new header block after an ended stream starts without current MIME headers.
-    if (m_nPadLengthIdx >= 0 && conn && IntOf(FindSubVal(conn, "EndOfStream")) != 0) {
+    thread_local CSiteIdx endOfStreamSite;
+    if (m_nPadLengthIdx >= 0 && conn && IntOf(SiteSubVal(endOfStreamSite, conn, "EndOfStream")) != 0) {
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (auto* mime = ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")))
             for (int32_t i = 0; i < mime->GetMemberedDTD()->GetMbrCount(); ++i)
@@ -751,7 +784,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     }
 
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
+    thread_local CSiteIdx streamIdSite;
+    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // The joined block ends the stream when the frame that began it said so.
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
@@ -870,15 +904,16 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         return text;
     };
     // The MIME headers that the body decoders need.
-    auto* mime = conn ? ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")) : nullptr;
-    const int32_t mimeIdx = conn ? conn->FindMbrIdx("Current MIME Headers") : -1;
+    thread_local CSiteIdx mimeSite, mimeIdxSite, streamsSite;
+    auto* mime = conn ? ZuAsStructuredDV(SiteSubVal(mimeSite, conn, "Current MIME Headers")) : nullptr;
+    const int32_t mimeIdx = conn ? SiteIdx(mimeIdxSite, conn, "Current MIME Headers") : -1;
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
     thread_local CMimeNames mimeNames;
     mimeNames.Bind(mimeType);
     // With streams kept apart, "Current MIME Headers" is made the stream's own set after the walk:
     // the headers go only into the stream's set, and those this block took count as present.
-    const bool perStream = conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0;
+    const bool perStream = conn && mimeIdx >= 0 && SiteIdx(streamsSite, conn, "Streams") >= 0;
     CZuScratchVector<char> takenList;
     std::vector<char>& taken = *takenList;
     taken.assign(mimeType ? static_cast<size_t>(mimeType->GetMbrCount()) : 0, 0);
@@ -888,7 +923,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     bool ownLooked = false;
     auto ownSet = [&]() {
         if (!ownLooked) {
-            ownMime = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers"));
+            thread_local CSiteIdx ownSite;
+            ownMime = ZuAsStructuredDV(SiteSubVal(ownSite, StreamEntry(conn, streamId, true), "MIME Headers"));
             ownLooked = true;
         }
         return ownMime;
