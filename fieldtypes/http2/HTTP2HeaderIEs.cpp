@@ -29,16 +29,20 @@ std::shared_ptr<const CHTTP2HeadersPDU::CIELists> CHTTP2HeadersPDU::IELists() co
         lists->isArray[static_cast<size_t>(k)] = array;
         if (m.nKind == ZU_MBR_OPTIONAL)
             lists->optional.push_back(k);
-        else if (m.nKind == ZU_MBR_MANDATORY && array)
-            lists->mandatoryArrays.push_back(k);
+        else
+            lists->kept.push_back(k);
+        if (m.nKind == ZU_MBR_MANDATORY && array) lists->mandatoryArrays.push_back(k);
         if (m.nKind == ZU_MBR_MANDATORY && k <= last) lists->mandatory.push_back(k);
+        lists->anyLinked = lists->anyLinked || !m.GetAttrs().linked.empty();
     }
     m_ieLists.lists = lists;
     return lists;
 }
 
-bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
+bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
+                                       std::vector<int32_t>* held, bool* heldKnown) const
 {
+    if (heldKnown) *heldKnown = false;
     const DWORD fmt = GetFlags();
     const int32_t first = GetFirstIEIdx();
     if (first < 0 || !(fmt & ZU_TLV_ANY_ORDER) || !(fmt & ZU_TLV_INTERLEAVED) || (fmt & ZU_TLV_REPEAT_ENDS) ||
@@ -48,14 +52,28 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
     const int32_t n = GetMbrCount() - ((fmt & ZU_TLV_LAST_NOT_TLV) ? 1 : 0);
     if (first >= n || sv->GetMbrPlaceCount() != GetMbrCount()) return false;
     const std::shared_ptr<const CIELists> lists = IELists();
+    // Without members that control others, the members that hold values afterwards are those
+    // kept and those that the loop below gives values.
+    if (held && heldKnown && !lists->anyLinked) {
+        held->assign(lists->kept.begin(), lists->kept.end());
+        *heldKnown = true;
+    } else {
+        held = nullptr;
+    }
     sv->DeleteExtVal();
     std::exception_ptr pending;
     const UINT bits = in.GetLengthInBits();
     auto below = [&](int32_t p) { return p >= 0 && static_cast<UINT>(p) < bits; };
     const DWORD childFlags = MbrCreationFlags(sv);
 
+    // A new value has none of the optional members: the places are read first without a call
+    // in the loop.
+    bool anyOptional = false;
     for (int32_t k : lists->optional)
-        if (sv->GetMbrPlace(k)) sv->DeleteSubVal(k);
+        anyOptional |= sv->GetMbrPlace(k) != nullptr;
+    if (anyOptional)
+        for (int32_t k : lists->optional)
+            if (sv->GetMbrPlace(k)) sv->DeleteSubVal(k);
     for (int32_t k : lists->mandatoryArrays)
         static_cast<CZuDVArray*>(sv->GetOrCreateSubVal(k, childFlags))->SetSize(0);
     const int32_t last = GetLastIEIdx() == -1 ? n - 1 : std::min(GetLastIEIdx(), n - 1);
@@ -78,6 +96,7 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
             throw CZuExceptionDV(val, ZuErr::unrecognizedParameters,
                                  "identifier length is variable, cannot show its exact value");
         CZuDV* mv = sv->GetOrCreateSubVal(m, childFlags);
+        if (held) held->push_back(m);
         if (array) {
             auto* av = static_cast<CZuDVArray*>(mv);
             const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);

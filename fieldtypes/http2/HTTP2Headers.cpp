@@ -31,6 +31,32 @@ std::atomic<bool> g_directDecode{true};
 // The octets by which an encoded header block's output string grows.
 constexpr int32_t kBlockGrowStep = 256;
 
+// The member index that FindMbrIdx gives for the name on values of one type, kept per call site
+// and thread for the type met last: a finished type keeps its members, and the member at the
+// kept index is checked to bear the name (as FindMbrIdxCached checks it).
+struct CSiteIdx
+{
+    const CZuDTDMembered* type = nullptr;
+    int32_t idx = -1;
+};
+int32_t SiteIdx(CSiteIdx& site, const CZuDVStructured* v, const char* name)
+{
+    const CZuDTDMembered* t = v->GetMemberedDTD();
+    auto bears = [t, name](int32_t idx) {
+        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
+    };
+    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
+    const int32_t idx = v->FindMbrIdx(name);
+    if (t != nullptr && bears(idx)) site = {t, idx};
+    return idx;
+}
+// The present member of that name (null without one), its index found as above.
+CZuDV* SiteSubVal(CSiteIdx& site, const CZuDVStructured* v, const char* name)
+{
+    const int32_t idx = v ? SiteIdx(site, v, name) : -1;
+    return idx >= 0 ? v->GetSubVal(idx) : nullptr;
+}
+
 // The number of an integer or boolean value; 0 for none.
 int64_t IntOf(const CZuDV* v)
 {
@@ -129,12 +155,14 @@ CZuDV* Guarded(CZuDVStruct* conn)
 CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr)
 {
     if (record == nullptr || streamId < 0) return nullptr;
-    const int32_t idx = record->FindMbrIdx("Streams");
+    thread_local CSiteIdx streamsSite;
+    const int32_t idx = SiteIdx(streamsSite, record, "Streams");
     if (idx < 0) return nullptr;
     auto* streams = ZuAsArrayDV(record->GetSubVal(idx));
     for (int32_t i = streams ? streams->GetSize() - 1 : -1; i >= 0; --i) {
         auto* e = ZuAsStructuredDV(streams->GetElement(i));
-        if (e && IntOf(FindSubVal(e, "Stream Id")) == streamId) {
+        thread_local CSiteIdx idSite;
+        if (e && IntOf(SiteSubVal(idSite, e, "Stream Id")) == streamId) {
             if (at) *at = i;
             return e;
         }
@@ -169,7 +197,8 @@ const CZuDTDStruct* g_mimeHeaders = nullptr;
 
 CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId)
 {
-    return ZuAsStructuredDV(FindSubVal(StreamEntry(record, streamId, false), "MIME Headers"));
+    thread_local CSiteIdx site;
+    return ZuAsStructuredDV(SiteSubVal(site, StreamEntry(record, streamId, false), "MIME Headers"));
 }
 
 void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId)
@@ -519,7 +548,8 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
 {
     CBlockSplit split;
     const int32_t firstIE = GetFirstIEIdx();
-    const int32_t pendingIdx = conn ? conn->FindMbrIdx("Pending Header Block") : -1;
+    thread_local CSiteIdx pendingSite;
+    const int32_t pendingIdx = conn ? SiteIdx(pendingSite, conn, "Pending Header Block") : -1;
     if (firstIE < 0 || m_nFlagsIdx < 0 || pendingIdx < 0 || perPCO) return split;
     // The frame fields before the block, read ahead (those not read yet).
     const DWORD childFlags = MbrCreationFlags(sv);
@@ -538,11 +568,12 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     split.readNext = firstIE;
     split.readEnd = p;
     const auto* flags = ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx));
-    const CZuDV* endHeadersFlag = FindSubVal(flags, "End Headers");
+    thread_local CSiteIdx endHeadersSite, streamIdSite;
+    const CZuDV* endHeadersFlag = SiteSubVal(endHeadersSite, flags, "End Headers");
     if (endHeadersFlag == nullptr) return split;
     const bool endHeaders = IntOf(endHeadersFlag) != 0;
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
+    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // HEADERS and PUSH_PROMISE (the frames with a pad length) begin a block, CONTINUATION goes on.
     const bool begins = m_nPadLengthIdx >= 0;
@@ -626,8 +657,9 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
             else if (const CZuDV* pl = sv->GetSubVal(m_nPadLengthIdx))
                 padLen = std::max<int64_t>(IntOf(pl), 0);
         }
+        thread_local CSiteIdx endStreamSite;
         if (m_bEndStream && m_nFlagsIdx >= 0)
-            if (const CZuDV* es = FindSubVal(ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx)), "End Stream"))
+            if (const CZuDV* es = SiteSubVal(endStreamSite, ZuAsStructuredDV(sv->GetSubVal(m_nFlagsIdx)), "End Stream"))
                 endStream = IntOf(es) != 0;
     }
 
@@ -641,7 +673,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
         conn = services->HTTP2_GetConnection(ctx, perPCO, GetCurrentPDUNode(), TRUE);
 
     // A new header block after an ended stream starts without current MIME headers.
-    if (m_nPadLengthIdx >= 0 && conn && IntOf(FindSubVal(conn, "EndOfStream")) != 0) {
+    thread_local CSiteIdx endOfStreamSite;
+    if (m_nPadLengthIdx >= 0 && conn && IntOf(SiteSubVal(endOfStreamSite, conn, "EndOfStream")) != 0) {
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (auto* mime = ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")))
             for (int32_t i = 0; i < mime->GetMemberedDTD()->GetMbrCount(); ++i)
@@ -697,6 +730,9 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     }
 
     std::exception_ptr held;
+    // The IE members that a direct decoding left with values.
+    CZuScratchVector<int32_t> heldList;
+    bool heldKnown = false;
     try {
         if (split.joined.GetLengthInBits() > 0) {
             // The frame's fields with the joined block; a frame "Length" is made to cover it
@@ -737,7 +773,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
                 if (GetMbr(i).nKind == ZU_MBR_OPTIONAL || GetMbr(i).pDTD->AsArray()) from = 0;
             if (from > 0 && from <= GetFirstIEIdx() && g_directDecode.load(std::memory_order_relaxed)) {
                 pos = fromPos;
-                if (from != GetFirstIEIdx() || !DecodeIEsDirect(val, in, pos, opts))
+                if (from != GetFirstIEIdx() || !DecodeIEsDirect(val, in, pos, opts, &*heldList, &heldKnown))
                     DecodeValFrom(val, in, pos, opts, from);
             } else {
                 CTLVPDU::DecodeValSpecific(val, in, pos, opts);
@@ -748,11 +784,13 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
     }
 
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(FindSubVal(sv, "Stream Identifier")))
+    thread_local CSiteIdx streamIdSite;
+    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // The joined block ends the stream when the frame that began it said so.
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
-    if (services && hasIEs) ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId);
+    if (services && hasIEs)
+        ResolveHeaders(sv, conn, ctx, perPCO, *services, opts, streamId, heldKnown ? &*heldList : nullptr);
 
     if (endStream && conn) {
         CZuChangeGuard guard(Guarded(conn), FALSE);
@@ -764,7 +802,8 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 }
 
 void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
-                                      const CHTTP2Services& services, DWORD opts, int64_t streamId) const
+                                      const CHTTP2Services& services, DWORD opts, int64_t streamId,
+                                      const std::vector<int32_t>* held) const
 {
     // The header IEs in wire order, each with the members that the resolution reads. The order
     // is ZuCompareByEncPos's (positioned IEs by their first bit, after those without a position,
@@ -793,15 +832,33 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         };
         // A value of the structure class itself holds its members in its places.
         const bool places = typeid(*sv) == typeid(CZuDVStruct) && last < sv->GetMbrPlaceCount();
-        for (int32_t i = GetFirstIEIdx(); i >= 0 && i <= last; ++i) {
+        auto addMember = [&](int32_t i) {
             CZuDV* m = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i);
-            if (m == nullptr) continue;
+            if (m == nullptr) return;
             if (auto* arr = ZuAsArrayDV(m)) {
                 for (int32_t k = 0; k < arr->GetSize(); ++k)
                     if (auto* e = ZuAsStructuredDV(arr->GetElement(k))) add(i, e);
             } else if (auto* s = ZuAsStructuredDV(m)) {
                 add(i, s);
             }
+        };
+        const int32_t first = GetFirstIEIdx();
+        if (held && first >= 0) {
+            // Only the members that can hold values, in member order, each once; the members
+            // after the header IEs as always.
+            const int32_t ieEnd = GetMbrCount() - ((GetFlags() & ZU_TLV_LAST_NOT_TLV) ? 1 : 0);
+            CZuScratchVector<int32_t> orderList;
+            std::vector<int32_t>& order = *orderList;
+            order.assign(held->begin(), held->end());
+            std::sort(order.begin(), order.end());
+            order.erase(std::unique(order.begin(), order.end()), order.end());
+            for (int32_t i : order)
+                if (i >= first && i <= last && i < ieEnd) addMember(i);
+            for (int32_t i = std::max(first, ieEnd); i <= last; ++i)
+                addMember(i);
+        } else {
+            for (int32_t i = first; i >= 0 && i <= last; ++i)
+                addMember(i);
         }
     }
     auto before = [](const CFound& a, const CFound& b) {
@@ -847,18 +904,31 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         return text;
     };
     // The MIME headers that the body decoders need.
-    auto* mime = conn ? ZuAsStructuredDV(FindSubVal(conn, "Current MIME Headers")) : nullptr;
-    const int32_t mimeIdx = conn ? conn->FindMbrIdx("Current MIME Headers") : -1;
+    thread_local CSiteIdx mimeSite, mimeIdxSite, streamsSite;
+    auto* mime = conn ? ZuAsStructuredDV(SiteSubVal(mimeSite, conn, "Current MIME Headers")) : nullptr;
+    const int32_t mimeIdx = conn ? SiteIdx(mimeIdxSite, conn, "Current MIME Headers") : -1;
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
     thread_local CMimeNames mimeNames;
     mimeNames.Bind(mimeType);
     // With streams kept apart, "Current MIME Headers" is made the stream's own set after the walk:
     // the headers go only into the stream's set, and those this block took count as present.
-    const bool perStream = conn && mimeIdx >= 0 && conn->FindMbrIdx("Streams") >= 0;
+    const bool perStream = conn && mimeIdx >= 0 && SiteIdx(streamsSite, conn, "Streams") >= 0;
     CZuScratchVector<char> takenList;
     std::vector<char>& taken = *takenList;
     taken.assign(mimeType ? static_cast<size_t>(mimeType->GetMbrCount()) : 0, 0);
+    // The stream's own MIME headers, looked up (and made) once a block: nothing else changes the
+    // record's streams while the block resolves.
+    CZuDVStructured* ownMime = nullptr;
+    bool ownLooked = false;
+    auto ownSet = [&]() {
+        if (!ownLooked) {
+            thread_local CSiteIdx ownSite;
+            ownMime = ZuAsStructuredDV(SiteSubVal(ownSite, StreamEntry(conn, streamId, true), "MIME Headers"));
+            ownLooked = true;
+        }
+        return ownMime;
+    };
     auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
         const int32_t k = mimeNames.Find(mimeType, name);
         if (k < 0) return;
@@ -879,7 +949,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             taken[static_cast<size_t>(k)] = 1;
         else
             mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
-        if (auto* own = ZuAsStructuredDV(FindSubVal(StreamEntry(conn, streamId, true), "MIME Headers")))
+        if (auto* own = ownSet())
             own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
     };
 
@@ -906,7 +976,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         ClearMembers(mime);
-        if (const CZuDVStructured* own = ZuHTTP2StreamMIMEHeaders(conn, streamId))
+        if (const CZuDVStructured* own = ownMime ? ownMime : ZuHTTP2StreamMIMEHeaders(conn, streamId))
             for (int32_t k = 0; mime && k < own->GetMemberedDTD()->GetMbrCount(); ++k)
                 if (const CZuDV* m = own->GetSubVal(k))
                     mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(m, ZU_COPY_EXACT);

@@ -239,21 +239,31 @@ private:
     };
     CBlockSplit SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t readFrom, int32_t readPos, DWORD opts,
                            CZuDVStruct* conn, int32_t perPCO, UINT blockEnd) const;
+    // held: the header IE members that can hold values after a direct decoding (each at least
+    // once, in any order), or null to look at every IE member.
     void ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZuDV* encoco, int32_t perPCO,
-                        const CHTTP2Services& services, DWORD opts, int64_t streamId) const;
+                        const CHTTP2Services& services, DWORD opts, int64_t streamId,
+                        const std::vector<int32_t>* held) const;
 
     // The header IEs of a whole block after the frame fields, which were read ahead up to the
     // first IE: what the TLV decoding does for this PDU's format (IEs in any order, one
     // occurrence per step, no unrecognized-IE list), over member lists made once per type.
     // False, with nothing done, where the format or the value is another (the TLV decoding
-    // takes it).
-    bool DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const;
+    // takes it). held, when given, gets the IE members that can hold values afterwards (those
+    // given values, those that were not cleared), also when the decoding throws; it is left
+    // empty, with false, where no member of a header IE controls others and it cannot tell.
+    bool DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
+                         std::vector<int32_t>* held = nullptr, bool* heldKnown = nullptr) const;
     // The IE members by kind, made for a member count.
     struct CIELists
     {
         int32_t count = -1;
         std::vector<int32_t> optional, mandatoryArrays, mandatory;
         std::vector<char> isArray;
+        // The IE members that the decoding does not clear first, and whether any IE member
+        // controls others.
+        std::vector<int32_t> kept;
+        bool anyLinked = false;
     };
     std::shared_ptr<const CIELists> IELists() const;
     struct CIEListsHolder

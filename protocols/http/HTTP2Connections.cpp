@@ -327,14 +327,21 @@ CZuDVStruct* LastRecord(CZuDV* context, CZuPDUNode* node)
     return dynamic_cast<CZuDVStruct*>(conns->GetElement(m.index));
 }
 
-// Remembers a full look-up, learning the node's types when the node gives what it found.
-void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV* destination, CZuDVStruct* record)
+// Remembers a full look-up, learning the node's types when the node gives what it found. key:
+// the addresses of source and destination as KeyOfPair reads them (read here when null).
+void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV* destination, CZuDVStruct* record,
+              const CAddressKey* key = nullptr)
 {
     CLastLookUp& m = t_last;
     m.record = nullptr;
     CZuDVArray* conns = record ? ConnectionsOf(context, false) : nullptr;
     CAddressKey full, fromNode;
-    if (conns == nullptr || !KeyOfPair(source, destination, full) || full.srcScope || full.dstScope) return;
+    if (conns == nullptr) return;
+    if (key)
+        full = *key;
+    else if (!KeyOfPair(source, destination, full))
+        return;
+    if (full.srcScope || full.dstScope) return;
     int32_t index = -1;
     for (int32_t i = conns->GetSize() - 1; i >= 0 && index < 0; --i)
         if (conns->GetElement(i) == record) index = i;
@@ -342,13 +349,20 @@ void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV
     const CZuDV* network = nullptr;
     std::vector<const CZuDTD*> passed;
     if (index < 0 || !NodeValues(node, transport, network, &passed, nullptr)) return;
-    CLastLookUp::CPair pair{transport->GetDTD(),
-                            network->GetDTD(),
-                            full.family,
-                            MbrIdx(transport, "Source Port"),
-                            MbrIdx(transport, "Destination Port"),
-                            MbrIdx(network, "Source Address"),
-                            MbrIdx(network, "Destination Address")};
+    // The member indexes of types learnt before are theirs still (a finished type keeps its
+    // members).
+    const auto learnt = std::find_if(m.pairs.begin(), m.pairs.end(), [&](const CLastLookUp::CPair& p) {
+        return p.transport == transport->GetDTD() && p.network == network->GetDTD();
+    });
+    CLastLookUp::CPair pair = learnt != m.pairs.end() ? *learnt
+                                                      : CLastLookUp::CPair{transport->GetDTD(),
+                                                                           network->GetDTD(),
+                                                                           full.family,
+                                                                           MbrIdx(transport, "Source Port"),
+                                                                           MbrIdx(transport, "Destination Port"),
+                                                                           MbrIdx(network, "Source Address"),
+                                                                           MbrIdx(network, "Destination Address")};
+    pair.family = full.family;
     if (pair.srcAddr < 0 || pair.dstAddr < 0 || !NodeKey(transport, network, pair, fromNode) || !(fromNode == full))
         return;
     // The record's member indexes.
@@ -356,15 +370,17 @@ void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV
     const CZuDV* src = addresses ? FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(addresses)), "Source") : nullptr;
     const CZuDV* dst = addresses ? FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(addresses)), "Destination") : nullptr;
     if (src == nullptr || dst == nullptr || src->GetDTD() != dst->GetDTD()) return;
-    m.recordType = record->GetDTD();
-    m.addressesType = addresses->GetDTD();
-    m.sockAddrType = src->GetDTD();
-    m.addresses = MbrIdx(record, "Addresses");
-    m.source = MbrIdx(addresses, "Source");
-    m.destination = MbrIdx(addresses, "Destination");
-    for (int i = 0; i < 3; ++i)
-        m.number[i] = MbrIdx(src, kAddressNumbers[i]);
-    m.ip = MbrIdx(src, "IP Address");
+    if (m.recordType != record->GetDTD() || m.addressesType != addresses->GetDTD() || m.sockAddrType != src->GetDTD()) {
+        m.recordType = record->GetDTD();
+        m.addressesType = addresses->GetDTD();
+        m.sockAddrType = src->GetDTD();
+        m.addresses = MbrIdx(record, "Addresses");
+        m.source = MbrIdx(addresses, "Source");
+        m.destination = MbrIdx(addresses, "Destination");
+        for (int i = 0; i < 3; ++i)
+            m.number[i] = MbrIdx(src, kAddressNumbers[i]);
+        m.ip = MbrIdx(src, "IP Address");
+    }
     if (!RecordHolds(m, record, full)) return;
     const auto known = std::find_if(m.pairs.begin(), m.pairs.end(), [&](const CLastLookUp::CPair& p) {
         return p.transport == pair.transport && p.network == pair.network;
@@ -394,10 +410,12 @@ int32_t SetConnectionCap(int32_t cap)
     return g_cap.exchange(cap < 1 ? 1 : cap);
 }
 
-CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create)
+namespace {
+
+// The look-up of the socket addresses whose key is pair.
+CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create,
+                                 const CAddressKey& pair)
 {
-    CAddressKey pair;
-    if (source == nullptr || destination == nullptr || !KeyOfPair(source, destination, pair)) return nullptr;
     CZuDVArray* conns = ConnectionsOf(context, create != 0);
     if (conns == nullptr) return nullptr;
     auto* mapped = dynamic_cast<CConsistentArrayWithMapVal*>(conns);
@@ -463,6 +481,15 @@ CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* de
     return record;
 }
 
+} // namespace
+
+CZuDVStruct* FindConnection(CZuDV* context, const CZuDV* source, const CZuDV* destination, BOOL create)
+{
+    CAddressKey pair;
+    if (source == nullptr || destination == nullptr || !KeyOfPair(source, destination, pair)) return nullptr;
+    return FindConnectionByKey(context, source, destination, create, pair);
+}
+
 CZuDVStruct* GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL create)
 {
     if (any) {
@@ -476,8 +503,15 @@ CZuDVStruct* GetConnection(CZuDV* context, BOOL any, CZuPDUNode* lowerPDUs, BOOL
         ZuTrace("CPr_HTTP::HTTP2_GetConnection(), !lowerPDUs || !GetSrcAndDst()");
         return nullptr;
     }
-    CZuDVStruct* record = FindConnection(context, src.get(), dst.get(), create);
-    Remember(context, lowerPDUs, src.get(), dst.get(), record);
+    // The key is read once for the look-up and for remembering it.
+    CAddressKey key;
+    if (!src || !dst || !KeyOfPair(src.get(), dst.get(), key)) {
+        // Nothing found: the last look-up is forgotten.
+        Remember(context, lowerPDUs, src.get(), dst.get(), nullptr);
+        return nullptr;
+    }
+    CZuDVStruct* record = FindConnectionByKey(context, src.get(), dst.get(), create, key);
+    Remember(context, lowerPDUs, src.get(), dst.get(), record, &key);
     return record;
 }
 

@@ -23,17 +23,35 @@ CDefinitions& D()
     return CDefinitions::Get();
 }
 
-// What one decoding gives, as text.
-std::string Outcome(CZuDV* context, const CSegment& seg, const Bytes& frame, int32_t perPCO, bool direct)
+// What one decoding gives, as text; into gives the value to decode into (a fresh one without).
+std::string Outcome(CZuDV* context, const CSegment& seg, const Bytes& frame, int32_t perPCO, bool direct,
+                    CZuDV* into = nullptr)
 {
     CHTTP2HeadersPDU::SetDirectDecode(direct);
     int32_t code = -1;
-    auto v = DecodeFrame(context, &seg, frame, perPCO, &code, ZU_CODE_PRESERVE);
+    std::unique_ptr<CZuDV> fresh;
+    CZuDV* v = into;
+    if (v == nullptr) {
+        fresh = DecodeFrame(context, &seg, frame, perPCO, &code, ZU_CODE_PRESERVE);
+        v = fresh.get();
+    } else {
+        CZuCurrentEncocoScope scope(context, perPCO);
+        CZuCurrentPDUNodeScope node(seg.tcpNode);
+        CZuExceptions errors;
+        int32_t pos = 0;
+        code = 0;
+        try {
+            D().headers.Decode(v, Bits(frame), pos, &errors, ZU_CODE_PRESERVE);
+        } catch (const CExceptionEx& e) {
+            code = e.GetCode();
+        }
+        if (errors.GetSize()) code = errors[0]->GetCode();
+    }
     CHTTP2HeadersPDU::SetDirectDecode(true);
-    std::string out = "error " + std::to_string(code) + "\n" + Dump(v.get(), true);
+    std::string out = "error " + std::to_string(code) + "\n" + Dump(v, true);
     try {
         CZuBitString bits;
-        D().headers.Encode(v.get(), bits, ZU_CODE_PRESERVE | 0xFF000000u);
+        D().headers.Encode(v, bits, ZU_CODE_PRESERVE | 0xFF000000u);
         out += "encoded " + ToHex(OctetsOf(bits)) + "\n";
     } catch (const CExceptionEx& e) {
         out += "encoding error " + std::to_string(e.GetCode()) + "\n";
@@ -47,15 +65,21 @@ struct CFrameCase
     int32_t perPCO = 0;
 };
 
-// Decodes the frames in order on two fresh contexts, one each way, comparing after each frame.
-void ExpectSameDecoding(const std::vector<CFrameCase>& frames, const std::string& corpus)
+// Decodes the frames in order on two fresh contexts, one each way, comparing after each frame;
+// with reuse, each way decodes every frame into one value that the frame before left filled.
+void ExpectSameDecoding(const std::vector<CFrameCase>& frames, const std::string& corpus, bool reuse = false)
 {
     auto direct = D().NewContext();
     auto general = D().NewContext();
     CSegment seg(1, 40000, 2, 80);
+    std::unique_ptr<CZuDV> intoDirect, intoGeneral;
+    if (reuse) {
+        intoDirect = D().headers.CreateDV(0, nullptr, -1);
+        intoGeneral = D().headers.CreateDV(0, nullptr, -1);
+    }
     for (size_t i = 0; i < frames.size(); ++i) {
-        const std::string a = Outcome(direct.get(), seg, frames[i].frame, frames[i].perPCO, true);
-        const std::string b = Outcome(general.get(), seg, frames[i].frame, frames[i].perPCO, false);
+        const std::string a = Outcome(direct.get(), seg, frames[i].frame, frames[i].perPCO, true, intoDirect.get());
+        const std::string b = Outcome(general.get(), seg, frames[i].frame, frames[i].perPCO, false, intoGeneral.get());
         ASSERT_EQ(a, b) << corpus << ", frame " << i << ": " << ToHex(frames[i].frame);
     }
 }
@@ -204,6 +228,9 @@ TEST(HTTP2DirectDecode, AppendixBlocksAndFrameVariantsDecodeAsTheGeneralWay)
         variants.push_back({beyond});
     }
     ExpectSameDecoding(variants, "Appendix C frame variants");
+    // Each frame decoded into the value that the frame before filled: what that one held must
+    // neither stay nor be resolved again.
+    ExpectSameDecoding(variants, "Appendix C frame variants into one value", true);
 }
 
 TEST(HTTP2DirectDecode, LibraryBlocksDecodeAsTheGeneralWay)
@@ -213,7 +240,9 @@ TEST(HTTP2DirectDecode, LibraryBlocksDecodeAsTheGeneralWay)
 #else
     ExpectSameDecoding(Plain(LibraryBlocks(LoadRunLists(500), nullptr)), "load run");
     std::mt19937 rng(9113);
-    ExpectSameDecoding(Plain(LibraryBlocks(MixedLists(rng, 200), &rng)), "mixed lists");
+    const std::vector<Bytes> mixed = LibraryBlocks(MixedLists(rng, 200), &rng);
+    ExpectSameDecoding(Plain(mixed), "mixed lists");
+    ExpectSameDecoding(Plain(mixed), "mixed lists into one value", true);
 #endif
 }
 
@@ -245,6 +274,7 @@ TEST(HTTP2DirectDecode, CutAndGarbledBlocksDecodeAsTheGeneralWay)
         garbled.push_back({Frame(rng() % 4 ? kEndHeaders : kEndHeaders | kPadded, b, static_cast<int>(rng() % 3))});
     }
     ExpectSameDecoding(garbled, "garbled blocks");
+    ExpectSameDecoding(garbled, "garbled blocks into one value", true);
 }
 
 } // namespace
