@@ -87,20 +87,22 @@ const CZuPCO::CHooks* HooksOf(const CZuDecodeRequest& req, const CZuPCO* pco)
 // The events of a PDU at its PCO into the event list and the events-at-PCO record.
 void EvaluateEvents(const CZuPCO* pco, const CZuDV* val, CEventList* list, CZuProvider::CEvsAtPCO* evs)
 {
+    // The sets append their event names straight to the record's lists (names are made only
+    // for a record).
     const CArrayEx<CZuPCO::CEventSet*>& sets = pco->GetEventSets();
     for (int64_t i = 0; i < sets.GetSize(); ++i) {
-        CArrayEx<CString> names;
-        const int32_t n = sets[i]->EvaluateValue(val, list, &names);
-        if (!evs) continue;
+        if (!evs) {
+            sets[i]->EvaluateValue(val, list, nullptr);
+            continue;
+        }
         if (i == 0) {
-            for (const CString& name : names)
-                evs->firstSetEvents.Add(name);
+            const int32_t n = sets[i]->EvaluateValue(val, list, &evs->firstSetEvents);
             if (n > 0) evs->strFirstSetId = sets[i]->GetIdText();
         } else {
-            for (const CString& name : names) {
+            const int64_t before = evs->otherSetEvents.GetSize();
+            sets[i]->EvaluateValue(val, list, &evs->otherSetEvents);
+            for (int64_t k = before; k < evs->otherSetEvents.GetSize(); ++k)
                 evs->otherSetIds.Add(CString(sets[i]->GetIdText()));
-                evs->otherSetEvents.Add(name);
-            }
         }
     }
 }
@@ -288,8 +290,9 @@ namespace {
 using CAmbiguity = CZuProvider::CAmbiguityException;
 
 // The structural candidates into a list of the caller's (cleared first).
+// An ambiguity found goes to the destination (bare: the empty marker, for a list that is not read).
 void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
-                       DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r)
+                       DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r, bool bare = false)
 {
     const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
     r.clear();
@@ -368,6 +371,8 @@ void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, cons
             if (first == r.size()) continue;
             if ((flags & ZU_DECODE_MUTEX_CUT) && e > 0) {
                 r.resize(static_cast<size_t>(e));
+            } else if (bare) {
+                *ambiguity = std::make_unique<CAmbiguity>();
             } else {
                 CArrayEx<CZuPCO*> uppers;
                 uppers.Add(const_cast<CZuPCO*>(r[i]->GetUpper()));
@@ -414,7 +419,7 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
     // 2. Candidates: in the answer's room, unless an upper-PCO selector needs the full list.
     std::optional<CZuScratchVector<CTransformer*>> selectorRoom;
     CList& cands = upperSel ? *selectorRoom.emplace() : accepted;
-    CollectCandidates(pco, req.pTargets, allowed, flags, ambiguity, cands);
+    CollectCandidates(pco, req.pTargets, allowed, flags, ambiguity, cands, req.bAmbiguitiesUnread);
     if (ambiguity && *ambiguity) {
         accepted.clear();
         return;
@@ -462,6 +467,11 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
         for (size_t i = 0; i < accepted.size() && !equivalent; ++i)
             for (size_t j = i + 1; j < accepted.size() && !equivalent; ++j)
                 equivalent = Equivalent(accepted[i], accepted[j], false);
+        if (equivalent && req.bAmbiguitiesUnread) {
+            *ambiguity = std::make_unique<CAmbiguity>();
+            accepted.clear();
+            return;
+        }
         if (equivalent) {
             CArrayEx<CZuPCO*> uppers;
             for (CTransformer* t : accepted)
@@ -950,9 +960,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 child.pBits = AddChild<CZuBitString>(n.pBits, kept.empty() ? CZuBitString() : kept[0]);
                 child.pNumber = AddChild<uint32_t>(n.pNumber, numbers.empty() ? 0u : static_cast<uint32_t>(numbers[0]));
                 child.pPosition = AddChild<CZuEncPosRec>(n.pPosition, pduPos);
-                child.pEventList = AddChild<CEventList>(n.pEventList, *evList);
+                child.pEventList = AddChildMoved<CEventList>(n.pEventList, std::move(*evList));
                 child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
-                child.pEvents = AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, *evs);
+                child.pEvents = AddChildMoved<CZuProvider::CEvsAtPCO>(n.pEvents, std::move(*evs));
             }
             child.pText = AddChildMoved<CZuFormatted>(n.pText, std::move(text));
             child.pError = AddChild<int32_t>(n.pError, dout.nError);
