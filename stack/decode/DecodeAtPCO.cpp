@@ -2,6 +2,7 @@
 // message through the PCO stack.
 #include "datatypes/paths/ScratchList.h"
 #include "stack/decode/Decode.h"
+#include "stack/model/RegistryGeneration.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -291,8 +293,8 @@ using CAmbiguity = CZuProvider::CAmbiguityException;
 
 // The structural candidates into a list of the caller's (cleared first).
 // An ambiguity found goes to the destination (bare: the empty marker, for a list that is not read).
-void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
-                       DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r, bool bare = false)
+void CollectCandidatesOf(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
+                         DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r, bool bare)
 {
     const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
     r.clear();
@@ -389,6 +391,61 @@ void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, cons
         for (CTransformer* t : ups)
             if (t->GetFlags() & CTransformer::flagMutex) r.insert(r.begin() + static_cast<std::ptrdiff_t>(at++), t);
     }
+}
+
+// Without targets and allowed upper PCOs the candidates of a PCO depend only on its upward
+// transformers (their order, flags and structure, which do not change once made) and the decode
+// flags: they are worked out once per thread and kept with the list they came from, which each use
+// compares with the PCO's list as it is (and the registry generation). An ambiguity is kept as a
+// fact: a bare marker is made from it, a full one is worked out afresh.
+struct CCandidateMemo
+{
+    uint64_t generation = 0;
+    DWORD flags = 0;
+    bool withAmbiguity = false;
+    bool ambiguous = false;
+    std::vector<CTransformer*> ups;
+    CList result;
+};
+
+constexpr size_t kMaxMemoPCOs = 4096;
+
+void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
+                       DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r, bool bare = false)
+{
+    const bool withAmbiguity = ambiguity && !*ambiguity;
+    if ((targets && !targets->IsEmpty()) || allowed || (ambiguity && *ambiguity)) {
+        CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, r, bare);
+        return;
+    }
+    thread_local std::unordered_map<const CZuPCO*, std::vector<CCandidateMemo>> memos;
+    const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
+    const uint64_t generation = ZuGetRegistryGeneration();
+    std::vector<CCandidateMemo>& perPCO = memos[pco];
+    CCandidateMemo* memo = nullptr;
+    for (CCandidateMemo& m : perPCO)
+        if (m.flags == flags && m.withAmbiguity == withAmbiguity) memo = &m;
+    if (memo && memo->generation == generation && memo->ups.size() == static_cast<size_t>(ups.GetSize()) &&
+        std::equal(memo->ups.begin(), memo->ups.end(), ups.GetData()) && (!memo->ambiguous || bare)) {
+        r.assign(memo->result.begin(), memo->result.end());
+        if (memo->ambiguous) *ambiguity = std::make_unique<CAmbiguity>();
+        return;
+    }
+    CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, r, bare);
+    if (!memo) {
+        if (memos.size() > kMaxMemoPCOs) {
+            memos.clear();
+            memo = &memos[pco].emplace_back();
+        } else {
+            memo = &perPCO.emplace_back();
+        }
+    }
+    memo->generation = generation;
+    memo->flags = flags;
+    memo->withAmbiguity = withAmbiguity;
+    memo->ambiguous = withAmbiguity && *ambiguity;
+    memo->ups.assign(ups.GetData(), ups.GetData() + ups.GetSize());
+    memo->result = r;
 }
 
 // The chosen transformers into a list of the caller's (cleared first).
@@ -596,7 +653,7 @@ CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuP
                                           std::unique_ptr<CAmbiguityException>* ambiguity)
 {
     CZuScratchVector<CTransformer*> r;
-    CollectCandidates(pco, targets, allowed, flags, ambiguity, *r);
+    CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, *r, false);
     return ToArray(*r);
 }
 
