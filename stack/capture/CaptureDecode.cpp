@@ -1,12 +1,15 @@
 #include "stack/capture/DecodedMessage.h"
 
+#include "datatypes/paths/ScratchList.h"
 #include "stack/model/Transformer.h"
 
 namespace {
 
 void DeleteOwned(CZuPDUNode& node, const std::unordered_set<CZuDV*>* released)
 {
-    std::vector<CZuPDUNode*> stack{&node};
+    CZuScratchVector<CZuPDUNode*> room;
+    std::vector<CZuPDUNode*>& stack = *room;
+    stack.push_back(&node);
     while (!stack.empty()) {
         CZuPDUNode* n = stack.back();
         stack.pop_back();
@@ -32,7 +35,7 @@ CZuProvider::CDecodedMessage::~CDecodedMessage()
 
 void CZuProvider::CDecodedMessage::Clear()
 {
-    DeleteOwned(values, &m_released);
+    DeleteOwned(values, m_released.empty() ? nullptr : &m_released);
     m_released.clear();
     values.RemoveChildren();
     pcos.RemoveChildren();
@@ -130,12 +133,9 @@ void CZuProvider::DecodeMessage(CZuProvider* provider, const CZuBitString& frame
         entry = FindTransformer(lower, upper, nullptr);
         if (!entry && pco) {
             // No registered transformer fits: the record's own one serves. It takes the entry
-            // PCO's decoding mode as its flags; the PCO itself stays as it is.
-            record->ownTransformer = std::make_unique<CZuPCO::CTransformer>(
-                nullptr, CZuValPath(), nullptr, static_cast<DWORD>(pco->GetDecodingMode()), CArrayEx<CZuValPath>(),
-                CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr,
-                nullptr, CZuBitString(), nullptr);
-            record->ownTransformer->SetUpper(pco);
+            // PCO's decoding mode as its flags; the PCO itself stays as it is. The PCO keeps one
+            // per mode, so a frame makes none.
+            record->ownTransformer = pco->GetEntryTransformer();
             upper = pco;
             entry = FindTransformer(lower, upper, record->ownTransformer.get());
         }
@@ -161,6 +161,7 @@ void CZuProvider::DecodeMessage(CZuProvider* provider, const CZuBitString& frame
         req.pSelectorContext = in.pSelectorContext;
         req.pAmbiguities =
             receivers.pOutputs && receivers.pOutputs->pAmbiguities ? receivers.pOutputs->pAmbiguities : &ambiguities;
+        req.bAmbiguitiesUnread = req.pAmbiguities == &ambiguities;
         req.pResult = in.pResult;
         req.pSplit = in.pSplit;
         req.pVisits = &visits;

@@ -242,7 +242,7 @@ public:
     CZuTree<CEventList> eventLists;
     CArrayEx<CZuPDUPosInMsg> pduPositions;
     int32_t nCacheFlag = 0;
-    std::unique_ptr<CZuPCO::CTransformer> ownTransformer;
+    std::shared_ptr<CZuPCO::CTransformer> ownTransformer; // the entry PCO's, shared
     int32_t nNoPCO = 0;
 
 private:

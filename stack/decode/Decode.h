@@ -99,6 +99,9 @@ struct CZuDecodeRequest
     void* pSelectorContext = nullptr;
     // Receives the ambiguity errors (it owns them); null: an ambiguity is thrown.
     CZuExceptions* pAmbiguities = nullptr;
+    // The list above is dropped unread: each ambiguity is marked there by an empty exception of
+    // its class (no PCOs, no text), the decode stops at the same places.
+    bool bAmbiguitiesUnread = false;
     CReassResult* pResult = nullptr;
     CZuPCO::CEncocoSplit* pSplit = nullptr;
     CZuVisitCounters* pVisits = nullptr;

@@ -2,6 +2,7 @@
 // message through the PCO stack.
 #include "datatypes/paths/ScratchList.h"
 #include "stack/decode/Decode.h"
+#include "stack/model/RegistryGeneration.h"
 #include "stack/pdutree/PDUTree.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/Encoco.h"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -87,20 +89,22 @@ const CZuPCO::CHooks* HooksOf(const CZuDecodeRequest& req, const CZuPCO* pco)
 // The events of a PDU at its PCO into the event list and the events-at-PCO record.
 void EvaluateEvents(const CZuPCO* pco, const CZuDV* val, CEventList* list, CZuProvider::CEvsAtPCO* evs)
 {
+    // The sets append their event names straight to the record's lists (names are made only
+    // for a record).
     const CArrayEx<CZuPCO::CEventSet*>& sets = pco->GetEventSets();
     for (int64_t i = 0; i < sets.GetSize(); ++i) {
-        CArrayEx<CString> names;
-        const int32_t n = sets[i]->EvaluateValue(val, list, &names);
-        if (!evs) continue;
+        if (!evs) {
+            sets[i]->EvaluateValue(val, list, nullptr);
+            continue;
+        }
         if (i == 0) {
-            for (const CString& name : names)
-                evs->firstSetEvents.Add(name);
+            const int32_t n = sets[i]->EvaluateValue(val, list, &evs->firstSetEvents);
             if (n > 0) evs->strFirstSetId = sets[i]->GetIdText();
         } else {
-            for (const CString& name : names) {
+            const int64_t before = evs->otherSetEvents.GetSize();
+            sets[i]->EvaluateValue(val, list, &evs->otherSetEvents);
+            for (int64_t k = before; k < evs->otherSetEvents.GetSize(); ++k)
                 evs->otherSetIds.Add(CString(sets[i]->GetIdText()));
-                evs->otherSetEvents.Add(name);
-            }
         }
     }
 }
@@ -288,8 +292,9 @@ namespace {
 using CAmbiguity = CZuProvider::CAmbiguityException;
 
 // The structural candidates into a list of the caller's (cleared first).
-void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
-                       DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r)
+// An ambiguity found goes to the destination (bare: the empty marker, for a list that is not read).
+void CollectCandidatesOf(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
+                         DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r, bool bare)
 {
     const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
     r.clear();
@@ -368,6 +373,8 @@ void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, cons
             if (first == r.size()) continue;
             if ((flags & ZU_DECODE_MUTEX_CUT) && e > 0) {
                 r.resize(static_cast<size_t>(e));
+            } else if (bare) {
+                *ambiguity = std::make_unique<CAmbiguity>();
             } else {
                 CArrayEx<CZuPCO*> uppers;
                 uppers.Add(const_cast<CZuPCO*>(r[i]->GetUpper()));
@@ -384,6 +391,61 @@ void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, cons
         for (CTransformer* t : ups)
             if (t->GetFlags() & CTransformer::flagMutex) r.insert(r.begin() + static_cast<std::ptrdiff_t>(at++), t);
     }
+}
+
+// Without targets and allowed upper PCOs the candidates of a PCO depend only on its upward
+// transformers (their order, flags and structure, which do not change once made) and the decode
+// flags: they are worked out once per thread and kept with the list they came from, which each use
+// compares with the PCO's list as it is (and the registry generation). An ambiguity is kept as a
+// fact: a bare marker is made from it, a full one is worked out afresh.
+struct CCandidateMemo
+{
+    uint64_t generation = 0;
+    DWORD flags = 0;
+    bool withAmbiguity = false;
+    bool ambiguous = false;
+    std::vector<CTransformer*> ups;
+    CList result;
+};
+
+constexpr size_t kMaxMemoPCOs = 4096;
+
+void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
+                       DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r, bool bare = false)
+{
+    const bool withAmbiguity = ambiguity && !*ambiguity;
+    if ((targets && !targets->IsEmpty()) || allowed || (ambiguity && *ambiguity)) {
+        CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, r, bare);
+        return;
+    }
+    thread_local std::unordered_map<const CZuPCO*, std::vector<CCandidateMemo>> memos;
+    const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
+    const uint64_t generation = ZuGetRegistryGeneration();
+    std::vector<CCandidateMemo>& perPCO = memos[pco];
+    CCandidateMemo* memo = nullptr;
+    for (CCandidateMemo& m : perPCO)
+        if (m.flags == flags && m.withAmbiguity == withAmbiguity) memo = &m;
+    if (memo && memo->generation == generation && memo->ups.size() == static_cast<size_t>(ups.GetSize()) &&
+        std::equal(memo->ups.begin(), memo->ups.end(), ups.GetData()) && (!memo->ambiguous || bare)) {
+        r.assign(memo->result.begin(), memo->result.end());
+        if (memo->ambiguous) *ambiguity = std::make_unique<CAmbiguity>();
+        return;
+    }
+    CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, r, bare);
+    if (!memo) {
+        if (memos.size() > kMaxMemoPCOs) {
+            memos.clear();
+            memo = &memos[pco].emplace_back();
+        } else {
+            memo = &perPCO.emplace_back();
+        }
+    }
+    memo->generation = generation;
+    memo->flags = flags;
+    memo->withAmbiguity = withAmbiguity;
+    memo->ambiguous = withAmbiguity && *ambiguity;
+    memo->ups.assign(ups.GetData(), ups.GetData() + ups.GetSize());
+    memo->result = r;
 }
 
 // The chosen transformers into a list of the caller's (cleared first).
@@ -414,7 +476,7 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
     // 2. Candidates: in the answer's room, unless an upper-PCO selector needs the full list.
     std::optional<CZuScratchVector<CTransformer*>> selectorRoom;
     CList& cands = upperSel ? *selectorRoom.emplace() : accepted;
-    CollectCandidates(pco, req.pTargets, allowed, flags, ambiguity, cands);
+    CollectCandidates(pco, req.pTargets, allowed, flags, ambiguity, cands, req.bAmbiguitiesUnread);
     if (ambiguity && *ambiguity) {
         accepted.clear();
         return;
@@ -462,6 +524,11 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
         for (size_t i = 0; i < accepted.size() && !equivalent; ++i)
             for (size_t j = i + 1; j < accepted.size() && !equivalent; ++j)
                 equivalent = Equivalent(accepted[i], accepted[j], false);
+        if (equivalent && req.bAmbiguitiesUnread) {
+            *ambiguity = std::make_unique<CAmbiguity>();
+            accepted.clear();
+            return;
+        }
         if (equivalent) {
             CArrayEx<CZuPCO*> uppers;
             for (CTransformer* t : accepted)
@@ -586,7 +653,7 @@ CZuProvider::CollectCandidateTransformers(const CZuPCO* pco, const CArrayEx<CZuP
                                           std::unique_ptr<CAmbiguityException>* ambiguity)
 {
     CZuScratchVector<CTransformer*> r;
-    CollectCandidates(pco, targets, allowed, flags, ambiguity, *r);
+    CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, *r, false);
     return ToArray(*r);
 }
 
@@ -950,9 +1017,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 child.pBits = AddChild<CZuBitString>(n.pBits, kept.empty() ? CZuBitString() : kept[0]);
                 child.pNumber = AddChild<uint32_t>(n.pNumber, numbers.empty() ? 0u : static_cast<uint32_t>(numbers[0]));
                 child.pPosition = AddChild<CZuEncPosRec>(n.pPosition, pduPos);
-                child.pEventList = AddChild<CEventList>(n.pEventList, *evList);
+                child.pEventList = AddChildMoved<CEventList>(n.pEventList, std::move(*evList));
                 child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
-                child.pEvents = AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, *evs);
+                child.pEvents = AddChildMoved<CZuProvider::CEvsAtPCO>(n.pEvents, std::move(*evs));
             }
             child.pText = AddChildMoved<CZuFormatted>(n.pText, std::move(text));
             child.pError = AddChild<int32_t>(n.pError, dout.nError);

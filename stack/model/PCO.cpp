@@ -81,6 +81,20 @@ CZuPCO::~CZuPCO()
         delete r;
 }
 
+std::shared_ptr<CZuPCO::CTransformer> CZuPCO::GetEntryTransformer() const
+{
+    const DWORD mode = static_cast<DWORD>(m_nDecodingMode);
+    std::lock_guard<std::mutex> g(m_entryLock);
+    for (const auto& [made, t] : m_entryTransformers)
+        if (made == mode) return t;
+    auto t = std::make_shared<CTransformer>(nullptr, CZuValPath(), nullptr, mode, CArrayEx<CZuValPath>(),
+                                            CArrayEx<CZuDC*>(), CArrayEx<CTransformer::CDirMap>(), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, CZuBitString(), nullptr);
+    t->SetUpper(this);
+    m_entryTransformers.emplace_back(mode, t);
+    return t;
+}
+
 // ---- registered types ---------------------------------------------------------------------
 
 int32_t CZuPCO::AddRegisteredType(const CZuIdentified& ident, CZuDTD* type, DWORD lowFlags, int32_t constraintSelector)

@@ -14,7 +14,11 @@
 #include "stack/model/EventCodeRange.h"
 #include "stack/model/SegmentationRecords.h"
 
+#include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CZuDataTypeRegistry;
 
@@ -195,6 +199,11 @@ public:
                                  CArrayEx<CZuPCO*>& visited);
     static CArrayEx<CZuPCO*> CollectReachableAll(const CArrayEx<CZuPCO*>& pcos, const CArrayEx<CZuPCO*>* limit);
 
+    // The transformer through which captured data enter at this PCO when no registered one fits:
+    // no owner, this PCO as its upper, the PCO's decoding mode as its flags. Made once per mode
+    // and kept with the PCO; decoded records share it (it holds no decode state).
+    std::shared_ptr<CTransformer> GetEntryTransformer() const;
+
     // The type of received data by the type discriminators; null when none answers.
     CZuDTD* ChooseTypeOfData(const CZuBitString& data) const;
 
@@ -234,6 +243,8 @@ private:
     std::unordered_map<const CZuDTD*, int32_t> m_typeIndex;
     CArrayEx<int64_t> m_typeCodes; // per registered type, filled by the finishing pass
     std::unique_ptr<CEventSetRegTypes> m_pRegTypesEventSet;
+    mutable std::mutex m_entryLock;
+    mutable std::vector<std::pair<DWORD, std::shared_ptr<CTransformer>>> m_entryTransformers; // by decoding mode
 };
 
 // Joins the ids of the PCOs for messages: hidden ones skipped, ", " between them, " or " before

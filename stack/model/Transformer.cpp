@@ -1,5 +1,7 @@
 #include "stack/model/Transformer.h"
 
+#include "stack/model/PlainPath.h"
+
 #include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/paths/ScratchList.h"
 #include "datatypes/values/Equality.h"
@@ -58,57 +60,7 @@ bool EnforceDC(CZuDC* dc, CZuDV* v)
 
 // ---- plain paths ------------------------------------------------------------------------------
 
-class CZuPCO::CTransformer::CPlainPath
-{
-public:
-    // Null when a step is not a plain member name (patterns, "..", indexes, pseudo members and
-    // extension places go through the value system's search).
-    static std::unique_ptr<CPlainPath> Make(const CZuValPath& path)
-    {
-        if (path.IsEmpty()) return nullptr;
-        for (const CString& step : path) {
-            const char* s = step;
-            if (!*s || strcmp(s, "..") == 0 || ZuIsRawDataStep(s) || ZuStrayStepCode(s) || ZuLooksLikeRegExp(s) ||
-                strncmp(s, "extension", 9) == 0 || strncmp(s, "...extension", 12) == 0 || (*s >= '0' && *s <= '9'))
-                return nullptr;
-        }
-        auto p = std::unique_ptr<CPlainPath>(new CPlainPath);
-        p->m_steps = std::vector<CStep>(static_cast<size_t>(path.GetSize()));
-        for (int64_t i = 0; i < path.GetSize(); ++i)
-            p->m_steps[static_cast<size_t>(i)].name = path[i];
-        return p;
-    }
-
-    // The value reached read-only; found is false when the walk needs the full search (a value
-    // that is not membered, or a name its descriptor does not list).
-    CZuDV* Walk(const CZuDV* from, bool& handled) const
-    {
-        CZuDV* v = const_cast<CZuDV*>(from);
-        for (const CStep& step : m_steps) {
-            const CZuDTDMembered* dtd = v->GetDTD()->AsMembered();
-            const int32_t idx = dtd ? step.Lookup(dtd) : -1;
-            if (idx < 0 || idx >= dtd->GetMbrCount()) {
-                handled = false;
-                return nullptr;
-            }
-            v = v->GetSubValAt(idx);
-            if (!v) break;
-        }
-        handled = true;
-        return v;
-    }
-
-private:
-    struct CStep
-    {
-        CString name;
-        CZuMbrIdxCache idx;
-        int32_t Lookup(const CZuDTDMembered* dtd) const { return idx.Lookup(dtd, name); }
-    };
-    std::vector<CStep> m_steps;
-};
-
-CZuDV* CZuPCO::CTransformer::FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CPlainPath* plain)
+CZuDV* CZuPCO::CTransformer::FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CZuPlainPath* plain)
 {
     if (path.IsEmpty()) return const_cast<CZuDV*>(from);
     if (plain) {
@@ -162,9 +114,9 @@ CZuPCO::CTransformer::CTransformer(const CZuPCO* owner, CZuValPath sduPath1, CZu
     if ((m_dwTransformerFlags & flagWildcardHosts) || (flags & flagSharedHost) || lengthCallback)
         m_dwTransformerFlags |= flagSeveralSDUs;
     for (const CZuValPath& p : m_hostPaths)
-        m_plainHostPaths.push_back(CPlainPath::Make(p));
+        m_plainHostPaths.push_back(CZuPlainPath::Make(p));
     for (const CEncMap& m : m_sduMaps)
-        m_plainPartPaths.push_back(CPlainPath::Make(m.partPath));
+        m_plainPartPaths.push_back(CZuPlainPath::Make(m.partPath));
 }
 
 void CZuPCO::CTransformer::CollectHosts(const CZuDV* lower, BOOL readOnly, DWORD flags, const CUsedHosts* used,
@@ -209,7 +161,7 @@ bool CZuPCO::CTransformer::FindParts(const CZuDV* host, BOOL readOnly, CArrayEx<
     for (int64_t j = 0; j < m_sduMaps.GetSize(); ++j) {
         const CZuValPath& p = m_sduMaps[j].partPath;
         CZuDV* part = nullptr;
-        const CPlainPath* plain = m_plainPartPaths[static_cast<size_t>(j)].get();
+        const CZuPlainPath* plain = m_plainPartPaths[static_cast<size_t>(j)].get();
         if (readOnly) {
             part = FindFirstReadOnly(host, p, plain);
         } else if (p.IsEmpty()) {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <vector>
 
+class CZuPlainPath;
+
 struct CZuReassembleIn;
 struct CZuReassembleOut;
 struct CZuReassembledSDU;
@@ -185,11 +187,8 @@ public:
                           CZuSegStream& stream, int64_t& seq, int32_t& seqWidth) const;
 
 private:
-    // A path of plain member names, walked read-only with the member index of each step kept per
-    // descriptor (the same answers as the value system's path search, without its look-ups).
-    class CPlainPath;
     // The first value that a path reaches read-only (fast walk for plain paths), or null.
-    static CZuDV* FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CPlainPath* plain);
+    static CZuDV* FindFirstReadOnly(const CZuDV* from, const CZuValPath& path, const CZuPlainPath* plain);
 
     // The one host path is empty: the lower PDU is the host.
     bool HostIsLower() const { return m_hostPaths.GetSize() == 1 && m_hostPaths[0].IsEmpty(); }
@@ -221,8 +220,8 @@ private:
     CArrayEx<CDirMap> m_dirMaps;
     DWORD m_dwTransformerFlags;
     CZuBitString m_pattern;
-    std::vector<std::unique_ptr<CPlainPath>> m_plainHostPaths; // per host path, null when not plain
-    std::vector<std::unique_ptr<CPlainPath>> m_plainPartPaths; // per SDU map
+    std::vector<std::unique_ptr<CZuPlainPath>> m_plainHostPaths; // per host path, null when not plain
+    std::vector<std::unique_ptr<CZuPlainPath>> m_plainPartPaths; // per SDU map
 };
 
 // The ancestor n parent levels up (null when the chain of parents ends first).

@@ -2,6 +2,7 @@
 
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/paths/ScratchList.h"
+#include "stack/model/PlainPath.h"
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
@@ -30,8 +31,29 @@ const CZuBitString& BitsOf(const CZuDV* val)
 
 } // namespace
 
+CZuPCO::CHook::CHook(const CZuValPath& path, int32_t allMatches)
+    : m_nAllMatches(allMatches), m_path(path), m_plain(CZuPlainPath::Make(path))
+{
+}
+
+CZuPCO::CHook::~CHook() = default;
+
 bool CZuPCO::CHook::Apply(const CZuDV* pdu, uint64_t key, int32_t offset) const
 {
+    // A plain path reaches one value at most: it is caught without a list.
+    if (m_plain && pdu) {
+        bool handled = false;
+        CZuDV* v = m_plain->Walk(pdu, handled);
+        if (handled) {
+            if (!v) return false;
+            try {
+                Catch(v, key, offset);
+                return true;
+            } catch (const CException&) {
+                return false;
+            }
+        }
+    }
     CZuScratchList scratch;
     std::vector<CZuDV*>& found = *scratch;
     try {

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+class CZuPlainPath;
+
 // The place of a PDU in its message: the pre-order index of its node in the PDU tree and a
 // sub-index (-1 for the whole PDU). Packed into 64 bits with the index in the low half.
 struct CZuSubPDUIdx
@@ -45,10 +47,10 @@ class CZuPCO::CHook
 {
 public:
     // allMatches 0: only the first value the path reaches is caught; other: every value.
-    CHook(const CZuValPath& path, int32_t allMatches) : m_nAllMatches(allMatches), m_path(path) {}
+    CHook(const CZuValPath& path, int32_t allMatches);
     CHook(const CHook&) = delete;
     CHook& operator=(const CHook&) = delete;
-    virtual ~CHook() = default;
+    virtual ~CHook();
 
     // Stores what the hook takes of a reached value; raises a value error when the value does
     // not fit the hook.
@@ -66,6 +68,9 @@ public:
 protected:
     int32_t m_nAllMatches;
     CZuValPath m_path;
+
+private:
+    std::unique_ptr<CZuPlainPath> m_plain; // the path walked directly; null when it is not plain
 };
 
 // The characters of a character-string value (one byte each; wider codes become '?').

@@ -132,6 +132,48 @@ TEST_F(DecodeMessage, OwnTransformerTakesTheWholeFrameAndLeavesThePCOAlone)
     EXPECT_EQ(rec.pcos.GetChild(0)->GetChild(0)->GetValue(), set.udp);
 }
 
+TEST_F(DecodeMessage, FramesOfOneDecodingModeShareTheEntryPCOsOwnTransformer)
+{
+    // Frames decoded at the IPv4 PCO alternating between two decoding modes: each mode keeps one
+    // transformer with its own flags, records of earlier frames keep theirs, and the decode of
+    // a frame is the same whichever record's transformer it went through.
+    const std::vector<uint8_t> ip(frames[0].bytes.begin() + 14, frames[0].bytes.end());
+    const CZuBitString bits(ip.data(), static_cast<int>(ip.size()));
+    CZuCaptureDecodeIn in;
+    in.pRegistry = &reg;
+    struct CDecoded
+    {
+        std::unique_ptr<CZuProvider::CDecodedMessage> rec = std::make_unique<CZuProvider::CDecodedMessage>();
+        CString summary;
+        int32_t mode = 0;
+    };
+    std::vector<CDecoded> decoded;
+    for (const int32_t mode : {2, 0, 2, 0, 2}) {
+        set.ipv4->SetDecodingMode(mode);
+        CDecoded& d = decoded.emplace_back();
+        d.mode = mode;
+        CZuDumpReceivers r;
+        r.pSummary = &d.summary;
+        CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x140, nullptr, set.ipv4, in, r, d.rec.get());
+    }
+    set.ipv4->SetDecodingMode(0);
+    for (const CDecoded& d : decoded) {
+        SCOPED_TRACE(d.mode);
+        ASSERT_NE(d.rec->ownTransformer, nullptr);
+        EXPECT_EQ(d.rec->ownTransformer->GetFlags(), static_cast<DWORD>(d.mode));
+        EXPECT_EQ(d.rec->ownTransformer->GetUpper(), set.ipv4);
+        EXPECT_EQ(d.rec->ownTransformer->GetOwner(), nullptr);
+        EXPECT_EQ(d.rec->transformers.GetChild(0)->GetValue(), d.rec->ownTransformer.get());
+        EXPECT_EQ(d.rec->ownTransformer, decoded[d.mode == 2 ? 0 : 1].rec->ownTransformer);
+        EXPECT_EQ(d.summary, decoded[0].summary);
+        ASSERT_EQ(d.rec->values.GetChildCount(), 1);
+        ASSERT_EQ(d.rec->values.GetChild(0)->GetChildCount(), 1);
+        EXPECT_EQ(d.rec->pcos.GetChild(0)->GetChild(0)->GetValue(), set.udp);
+    }
+    EXPECT_NE(decoded[0].rec->ownTransformer, decoded[1].rec->ownTransformer);
+    EXPECT_FALSE(decoded[0].summary.IsEmpty());
+}
+
 TEST_F(DecodeMessage, WithoutARecordOnlyTheDumpIsFed)
 {
     const CZuBitString bits(frames[0].bytes.data(), static_cast<int>(frames[0].bytes.size()));

@@ -147,6 +147,130 @@ TEST_F(DecodeAtPCO, SDUsAreDecodedInMessageOrderAndAnAmbiguityStopsOnlyItsBranch
         EXPECT_EQ(n->GetValue(), 0);
 }
 
+// An ambiguity list that is dropped unread gets a bare marker per ambiguity; the decode stops at
+// the same places and leaves the same trees as with a list that is read.
+TEST_F(DecodeAtPCO, AnUnreadAmbiguityListGetsMarkersAndTheSameTrees)
+{
+    // The PCOs and tags of a tree in pre-order, with the error flags.
+    std::function<std::string(CZuPDUNode*, CZuTree<CZuPCO*>*, CZuTree<int32_t>*)> shape =
+        [&](CZuPDUNode* v, CZuTree<CZuPCO*>* p, CZuTree<int32_t>* e) {
+            std::string s = p->GetValue() ? p->GetValue()->GetIdText() : "-";
+            if (const CZuDV* dv = v->GetValue(); dv && v->GetParent()) {
+                try {
+                    s += ":" + std::to_string(Field(dv, "tag"));
+                } catch (const CException&) {
+                    s += ":?";
+                }
+            }
+            s += "/" + std::to_string(e->GetValue()) + "(";
+            for (int64_t i = 0; i < v->GetChildCount(); ++i)
+                s += shape(v->GetChild(i), p->GetChild(i), e->GetChild(i)) + " ";
+            return s + ")";
+        };
+    struct Case
+    {
+        const char* name;
+        DWORD flags;
+        std::string a, b;
+    };
+    const std::vector<Case> cases = {
+        {"structural ambiguity above Y", 0, UpPdu(9, UpPdu(5, "\xAA")), UpPdu(7, "\x01\x02")},
+        {"among the applicable ones", ZU_DECODE_ALL_APPLICABLE, UpPdu(9, ""), UpPdu(7, "\x01")},
+        {"no ambiguity", 0, UpPdu(9, UpPdu(5, "\xAA")), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string shapes[2];
+        CZuExceptions lists[2];
+        for (int unread = 0; unread < 2; ++unread) {
+            req.pAmbiguities = &lists[unread];
+            req.bAmbiguitiesUnread = unread != 0;
+            CZuDecodeTrees trees(false);
+            Decode(trees, Lower(c.a, c.b), c.flags);
+            shapes[unread] = shape(trees.values.get(), &trees.pcos, &trees.errors);
+        }
+        EXPECT_EQ(shapes[1], shapes[0]);
+        ASSERT_EQ(lists[1].GetSize(), lists[0].GetSize());
+        for (int64_t i = 0; i < lists[0].GetSize(); ++i) {
+            const auto* full = dynamic_cast<const CZuProvider::CAmbiguityException*>(lists[0][i]);
+            const auto* bare = dynamic_cast<const CZuProvider::CAmbiguityException*>(lists[1][i]);
+            ASSERT_NE(full, nullptr);
+            ASSERT_NE(bare, nullptr);
+            EXPECT_EQ(full->GetPCO(), Y);
+            EXPECT_EQ(full->GetUpperPCOs().GetSize(), 2);
+            EXPECT_EQ(bare->GetPCO(), nullptr);
+            EXPECT_EQ(bare->GetUpperPCOs().GetSize(), 0);
+        }
+        EXPECT_EQ(lists[0].GetSize(), std::string(c.name) == "no ambiguity" ? 0 : 1);
+    }
+    req.bAmbiguitiesUnread = false;
+}
+
+// Without targets the candidates of a PCO are kept per thread: they follow every change of the
+// PCO's upward list, and a list that is read always gets the full ambiguity.
+TEST_F(DecodeAtPCO, KeptCandidatesFollowTheUpwardListAndTheAmbiguityList)
+{
+    req.pTargets = nullptr;
+    const DWORD flags = ZU_DECODE_ANY_TARGET | ZU_DECODE_MUTEX_CUT;
+    // The PCOs decoded above L (with those above them) and the ambiguities collected.
+    auto decode = [&](bool unread, std::string& ambiguity) {
+        CZuExceptions list;
+        req.pAmbiguities = &list;
+        req.bAmbiguitiesUnread = unread;
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(UpPdu(9, UpPdu(5, "\xAA")), UpPdu(7, "\x01\x02")), flags);
+        std::string pcos;
+        for (int64_t i = 0; i < trees.pcos.GetChildCount(); ++i) {
+            pcos += trees.pcos.GetChild(i)->GetValue()->GetIdText();
+            for (int64_t k = 0; k < trees.pcos.GetChild(i)->GetChildCount(); ++k)
+                pcos += std::string("/") + trees.pcos.GetChild(i)->GetChild(k)->GetValue()->GetIdText();
+            pcos += " ";
+        }
+        ambiguity.clear();
+        for (int64_t i = 0; i < list.GetSize(); ++i) {
+            const auto* a = dynamic_cast<const CZuProvider::CAmbiguityException*>(list[i]);
+            ambiguity += a && a->GetPCO() ? a->GetPCO()->GetIdText() : "bare";
+            ambiguity += a ? "(" + std::to_string(a->GetUpperPCOs().GetSize()) + ") " : "? ";
+        }
+        req.bAmbiguitiesUnread = false;
+        return pcos;
+    };
+    CArrayEx<CZuPCO::CTransformer*>& ups = L->GetTransformersUp();
+    int64_t atX = -1;
+    for (int64_t i = 0; i < ups.GetSize(); ++i)
+        if (ups[i] == tLX) atX = i;
+    ASSERT_GE(atX, 0);
+    struct CStep
+    {
+        const char* name;
+        bool unread;
+        int change; // 0 none, 1 take X's transformer out of L's list, 2 put it back
+        const char* pcos;
+        const char* ambiguity;
+    };
+    const CStep steps[] = {
+        {"read", false, 0, "X/Z Y ", "Y(2) "},
+        {"unread", true, 0, "X/Z Y ", "bare(0) "},
+        {"unread again", true, 0, "X/Z Y ", "bare(0) "},
+        {"read after unread", false, 0, "X/Z Y ", "Y(2) "},
+        {"X's transformer gone", true, 1, "Y ", "bare(0) "},
+        {"gone, read", false, 0, "Y ", "Y(2) "},
+        {"back again", true, 2, "X/Z Y ", "bare(0) "},
+    };
+    for (const CStep& st : steps) {
+        SCOPED_TRACE(st.name);
+        if (st.change == 1) ups.RemoveAt(atX);
+        if (st.change == 2) ups.InsertAt(atX, tLX);
+        std::string ambiguity;
+        EXPECT_EQ(decode(st.unread, ambiguity), st.pcos);
+        EXPECT_EQ(ambiguity, st.ambiguity);
+        // The public list is always worked out afresh and agrees with the decode's.
+        const CArrayEx<CZuPCO::CTransformer*> fresh =
+            CZuProvider::CollectCandidateTransformers(L, nullptr, nullptr, flags, nullptr);
+        EXPECT_EQ(fresh.GetSize(), ups.GetSize());
+    }
+}
+
 // The value check that made a transformer applicable to a PDU is not run again when the same
 // transformer takes the PDU's SDUs (its one host is the PDU itself).
 TEST_F(DecodeAtPCO, TheApplicabilityCheckRunsOncePerPDU)

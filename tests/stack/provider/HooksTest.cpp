@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,66 @@ TEST_F(Hooks, FirstMatchOnlyUnlessAllAreWanted)
     EXPECT_TRUE(all.Apply(val.get(), 0, 0));
     EXPECT_EQ(first.count, 1);
     EXPECT_EQ(all.count, 3);
+}
+
+// What a hook catches is what the value system's read-only path search reaches (the first value
+// unless all are wanted), whether its path is walked directly or searched.
+TEST_F(Hooks, CatchWhatThePathSearchReaches)
+{
+    class CRecording : public CZuPCO::CHook
+    {
+    public:
+        using CHook::CHook;
+        void Catch(CZuDV* v, uint64_t, int32_t) const override
+        {
+            if (v == refused) ZuThrowDispError(DISP_E_TYPEMISMATCH);
+            caught.push_back(v);
+        }
+        mutable std::vector<CZuDV*> caught;
+        CZuDV* refused = nullptr;
+    };
+    CZuDTDStruct inner;
+    inner.AddMbr(CZuIdentified("a"), &u16, FALSE, nullptr);
+    inner.AddMbr(CZuIdentified("opt"), &u16, TRUE, nullptr);
+    CZuDTDStruct outer;
+    outer.AddMbr(CZuIdentified("inner"), &inner, FALSE, nullptr);
+    outer.AddMbr(CZuIdentified("pdu"), &pdu, FALSE, nullptr);
+    outer.AddMbr(CZuIdentified("late"), &inner, TRUE, nullptr);
+    std::unique_ptr<CZuDV> o = outer.CreateDV(0, nullptr, -1);
+    CZuDVRef(o.get(), 0).GetSubValByName("inner").GetSubValByName("a").SetVal(7);
+    CZuDVRef(o.get(), 0).GetSubValByName("pdu").GetSubValByName("port").SetVal(80);
+    const std::vector<CZuValPath> paths = {
+        CZuValPath("inner", "a"),
+        CZuValPath("inner", "opt"),
+        CZuValPath("late", "a"),
+        CZuValPath("pdu", "port"),
+        CZuValPath("pdu", "list"),
+        CZuValPath("pdu", "list", "1"),
+        CZuValPath("pdu", "list", ".*"),
+        CZuValPath("nothing"),
+        CZuValPath("inner", "a", "deeper"),
+        CZuValPath("pdu", "port", ".."),
+        CZuValPath(),
+        CZuValPath("inner"),
+    };
+    for (const CZuValPath& path : paths) {
+        for (int32_t all : {0, 1}) {
+            for (bool refuse : {false, true}) {
+                SCOPED_TRACE(std::string(path.ToStr()) + (all ? " all" : " first") + (refuse ? " refused" : ""));
+                std::vector<CZuDV*> expected;
+                CZuDVRef(o.get(), 1).FindAllByPath(expected, path, ZU_FIND_NO_COND_CREATE | ZU_FIND_CACHE_PATTERNS);
+                if (!all && expected.size() > 1) expected.resize(1);
+                CRecording hook(path, all);
+                if (refuse && !expected.empty()) hook.refused = expected.front();
+                const bool caught = hook.Apply(o.get(), 0, 0);
+                if (refuse && !expected.empty()) expected.erase(expected.begin());
+                EXPECT_EQ(hook.caught, expected);
+                EXPECT_EQ(caught, !expected.empty());
+            }
+        }
+    }
+    // Nothing was created by the walks.
+    EXPECT_EQ(CZuDVRef(o.get(), 1).GetSubValByName("late").GetVal(), nullptr);
 }
 
 TEST_F(Hooks, KindsCatchTheirField)
