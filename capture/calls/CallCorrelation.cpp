@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -36,7 +37,8 @@ std::string Text(const CString& s)
 class CAddressTexts
 {
 public:
-    std::string Of(const CSockAddr& a)
+    // The text stays valid until the next call.
+    const std::string& Of(const CSockAddr& a)
     {
         CRaw raw;
         std::memcpy(raw.data(), a.GetRawBytes(), raw.size());
@@ -64,10 +66,22 @@ private:
     std::unordered_map<CRaw, std::string, CRawHash> m_texts;
 };
 
-std::string Addr(const CSockAddr& a)
+void AppendAddr(std::string& out, const CSockAddr& a)
 {
     thread_local CAddressTexts t_texts;
-    return t_texts.Of(a);
+    out += t_texts.Of(a);
+}
+std::string Addr(const CSockAddr& a)
+{
+    std::string text;
+    AppendAddr(text, a);
+    return text;
+}
+void AppendNumber(std::string& out, int32_t v)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
 }
 void SetParty(stock_call* call, int offset, const std::string& text)
 {
@@ -172,9 +186,18 @@ void CCallIntake::CorrelateCalls(stock_msg& msg, const CIPHookData& data, const 
 
 void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
 {
+    // "<IP protocol> <address> <address> <identifier>", made in one buffer.
     const auto key = [&](const CSockAddr& a, const CSockAddr& b) {
-        return std::to_string(data.m_nIPProtocol) + " " + Addr(a) + " " + Addr(b) + " " +
-               std::to_string(data.m_nIdentifier);
+        std::string k;
+        k.reserve(64);
+        AppendNumber(k, data.m_nIPProtocol);
+        k += ' ';
+        AppendAddr(k, a);
+        k += ' ';
+        AppendAddr(k, b);
+        k += ' ';
+        AppendNumber(k, data.m_nIdentifier);
+        return k;
     };
     if (msg.FindAnyCode(11152, 11154) != -1) {
         const std::string k = key(data.m_srcSockAddr, data.m_dstSockAddr);

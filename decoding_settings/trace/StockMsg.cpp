@@ -405,6 +405,13 @@ void stock_msg::RebuildCallIndex()
 
 std::vector<BYTE> stock_msg::ToFlat() const
 {
+    std::vector<BYTE> out;
+    AppendFlat(out);
+    return out;
+}
+
+size_t stock_msg::AppendFlat(std::vector<BYTE>& out) const
+{
     auto* self = const_cast<stock_msg*>(this);
     const std::vector<BYTE> ap = ApSelectorsToBytes(self->m_ApSelectors);
     const std::vector<BYTE> calls = SubPduValuesToBytes(self->m_CallOfSubPdu);
@@ -427,8 +434,10 @@ std::vector<BYTE> stock_msg::ToFlat() const
         total -= snapshots[i]->size();
         omitted |= 1u << i;
     }
-    std::vector<BYTE> out;
-    out.reserve(total);
+    // Room for the record, growing the buffer by at least half so that records appended one after
+    // another do not move it every time.
+    const size_t start = out.size();
+    if (out.capacity() - start < total) out.reserve(std::max(start + total, out.capacity() + out.capacity() / 2));
     BYTE header[kHeaderSize];
     std::memcpy(header, m_Header, sizeof header);
     header[31] = kFlatVersion;
@@ -473,7 +482,7 @@ std::vector<BYTE> stock_msg::ToFlat() const
     Put32(out, m_Pair[1]);
     Put32(out, static_cast<int32_t>(index.size()));
     Put(out, index.data(), index.size());
-    return out;
+    return out.size() - start;
 }
 
 int64_t stock_msg::FromFlat(const BYTE* data, size_t length)

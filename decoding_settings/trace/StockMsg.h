@@ -123,6 +123,8 @@ public:
     // The flat form (version 23). Snapshots that would pass the record's size limit are left
     // out whole and marked (GetOmitted after reading), never cut.
     std::vector<BYTE> ToFlat() const;
+    // Appends the same record to out; its length.
+    size_t AppendFlat(std::vector<BYTE>& out) const;
     // Reads a flat record of versions 12 to 23 from the bytes with their length: the number of
     // bytes read, or -1 for a record that is cut or out of range. Older layouts raise the
     // archive exception "obsolete format"; maps whose bytes are damaged raise archive errors.
