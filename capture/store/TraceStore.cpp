@@ -370,7 +370,9 @@ uint32_t CTraceCallFiles::AddCall()
 
 void CTraceCallFiles::StoreCall(const stock_call& call, uint32_t number, const std::vector<uint32_t>& messages)
 {
+    const std::vector<BYTE> info = call.InfoBytes(65536);
     std::vector<BYTE> out;
+    out.reserve(4 + sizeof call.m_Header + 9 + 40 + 40 + 89 + 8 + 4 * messages.size() + 8 + info.size());
     Put32(out, kRecordVersion);
     PutBytes(out, call.m_Header, sizeof call.m_Header);
     PutBytes(out, call.m_CallData, 9);
@@ -383,7 +385,6 @@ void CTraceCallFiles::StoreCall(const stock_call& call, uint32_t number, const s
         Put32(out, m);
     Put32(out, static_cast<uint32_t>(call.m_SubPduKey.nIdx));
     Put32(out, static_cast<uint32_t>(call.m_SubPduKey.nSubIdx));
-    const std::vector<BYTE> info = call.InfoBytes(65536);
     PutBytes(out, info.data(), info.size());
 
     const uint64_t at = m_records.GetLength();

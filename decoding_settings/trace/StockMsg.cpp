@@ -266,28 +266,6 @@ void stock_msg::Set32(int offset, int32_t v)
         m_Header[offset + i] = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-bool stock_msg::FindCode(int32_t code) const
-{
-    for (int32_t c : m_Codes) {
-        if (c == -1) return false;
-        if (c == code) return true;
-    }
-    return false;
-}
-
-int stock_msg::FindCodeInRange(uint32_t low, uint32_t high, bool& found) const
-{
-    found = false;
-    for (int i = 0; i < kCodeCount && m_Codes[i] != -1; ++i) {
-        const uint32_t c = static_cast<uint32_t>(m_Codes[i]);
-        if (low <= c && c <= high) {
-            found = true;
-            return i;
-        }
-    }
-    return -1;
-}
-
 int32_t stock_msg::FindCodeByMask(const int32_t* values, int32_t mask) const
 {
     if (!values) return -1;

@@ -99,10 +99,28 @@ public:
     // The code list: up to 128 codes, ended by the first -1.
     bool AddCode(int32_t code);
     bool AppendCodes(const int32_t* codes, int count);
-    bool FindCode(int32_t code) const;
+    bool FindCode(int32_t code) const
+    {
+        for (int32_t c : m_Codes) {
+            if (c == -1) return false;
+            if (c == code) return true;
+        }
+        return false;
+    }
     // The index of the first code c with low <= c <= high (compared unsigned); -1 and found false
     // when there is none.
-    int FindCodeInRange(uint32_t low, uint32_t high, bool& found) const;
+    int FindCodeInRange(uint32_t low, uint32_t high, bool& found) const
+    {
+        found = false;
+        for (int i = 0; i < kCodeCount && m_Codes[i] != -1; ++i) {
+            const uint32_t c = static_cast<uint32_t>(m_Codes[i]);
+            if (low <= c && c <= high) {
+                found = true;
+                return i;
+            }
+        }
+        return -1;
+    }
     // The first code c for which (c & mask) is one of the values (an array ended by -1); -1 when
     // none.
     int32_t FindCodeByMask(const int32_t* values, int32_t mask) const;
