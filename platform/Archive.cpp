@@ -60,6 +60,8 @@ void CArchive::Write(const void* buffer, UINT count)
 {
     CheckMode(false);
     const BYTE* p = static_cast<const BYTE*>(buffer);
+    // The buffer takes its whole room at the first write instead of growing through small steps.
+    if (m_buffer.capacity() < m_bufferSize) m_buffer.reserve(m_bufferSize);
     if (m_buffer.size() + count > m_bufferSize) {
         Flush();
         if (count >= m_bufferSize) {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -32,11 +33,30 @@ std::string Text(const CString& s)
 }
 // The text of a socket address with its port. The keys of request-and-answer calls name both
 // addresses of every message: the texts of the addresses met last are kept (by all 32 bytes of
-// the address, which decide its text), so that one is formatted once.
+// the address, which decide its text), so that one is formatted once. An address with a port is
+// kept with port 0 ("...:0"), its own port written after the text without that "0": the clients
+// of one host that each take another port share one kept text.
 class CAddressTexts
 {
 public:
-    std::string Of(const CSockAddr& a)
+    void AppendTo(std::string& out, const CSockAddr& a)
+    {
+        const int port = a.GetPort();
+        if (port < 0) {
+            out += Of(a);
+            return;
+        }
+        CSockAddr base(a);
+        base.SetPort(0);
+        const std::string& text = Of(base);
+        out.append(text, 0, text.size() - 1);
+        char digits[8];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, port).ptr);
+    }
+
+private:
+    // The text stays valid until the next call.
+    const std::string& Of(const CSockAddr& a)
     {
         CRaw raw;
         std::memcpy(raw.data(), a.GetRawBytes(), raw.size());
@@ -46,7 +66,6 @@ public:
         return m_texts.emplace(raw, Text(a.ToString(true))).first->second;
     }
 
-private:
     static constexpr size_t kMaxKept = 4096;
     using CRaw = std::array<BYTE, sizeof(CSockAddr)>;
     struct CRawHash
@@ -54,9 +73,11 @@ private:
         size_t operator()(const CRaw& r) const
         {
             uint64_t h = 1469598103934665603ull;
-            for (BYTE b : r) {
-                h ^= b;
-                h *= 1099511628211ull;
+            for (size_t i = 0; i < r.size(); i += 8) {
+                uint64_t w;
+                std::memcpy(&w, r.data() + i, 8);
+                h = (h ^ w) * 1099511628211ull;
+                h ^= h >> 29;
             }
             return static_cast<size_t>(h);
         }
@@ -64,10 +85,22 @@ private:
     std::unordered_map<CRaw, std::string, CRawHash> m_texts;
 };
 
-std::string Addr(const CSockAddr& a)
+void AppendAddr(std::string& out, const CSockAddr& a)
 {
     thread_local CAddressTexts t_texts;
-    return t_texts.Of(a);
+    t_texts.AppendTo(out, a);
+}
+std::string Addr(const CSockAddr& a)
+{
+    std::string text;
+    AppendAddr(text, a);
+    return text;
+}
+void AppendNumber(std::string& out, int32_t v)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, end);
 }
 void SetParty(stock_call* call, int offset, const std::string& text)
 {
@@ -172,9 +205,18 @@ void CCallIntake::CorrelateCalls(stock_msg& msg, const CIPHookData& data, const 
 
 void CCallIntake::CorrelateDns(stock_msg& msg, const CIPHookData& data)
 {
+    // "<IP protocol> <address> <address> <identifier>", made in one buffer.
     const auto key = [&](const CSockAddr& a, const CSockAddr& b) {
-        return std::to_string(data.m_nIPProtocol) + " " + Addr(a) + " " + Addr(b) + " " +
-               std::to_string(data.m_nIdentifier);
+        std::string k;
+        k.reserve(64);
+        AppendNumber(k, data.m_nIPProtocol);
+        k += ' ';
+        AppendAddr(k, a);
+        k += ' ';
+        AppendAddr(k, b);
+        k += ' ';
+        AppendNumber(k, data.m_nIdentifier);
+        return k;
     };
     if (msg.FindAnyCode(11152, 11154) != -1) {
         const std::string k = key(data.m_srcSockAddr, data.m_dstSockAddr);

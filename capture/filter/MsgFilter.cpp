@@ -204,7 +204,7 @@ bool CMsgFilterRules::MatchFilter(const CMsgFilterEntry& entry, const stock_msg&
     if (!entry.m_CallIds.IsOpen()) {
         if (!HasIn(msg, 0x100000, 0x13FFFF) && !HasIn(msg, 128, 255)) return false;
         const uint32_t id = U32(msg, zu_msg_header::callId);
-        if (!skipDetail && IsNonCallMsg(msg) && id == 0xFFFFFFFF) return false;
+        if (!skipDetail && id == 0xFFFFFFFF && IsNonCallMsg(msg)) return false;
         if (!entry.m_CallIds.Matches(id & 0x7FFF)) return false;
     }
     if (skipDetail) return true;

@@ -57,8 +57,11 @@ void CIPHookData::Build()
     };
     // The DNS PCO, when the DNS definitions are built on the family's registry.
     if (const CZuPCO* dns = f.GetRegistry().FindPCO("DNS")) m_hooks[dns] = CZuPCO::CHooks(dnsId);
+    // A decode without rows (the import's) reads neither the Ethernet names nor the IP length.
     m_hooksWithoutNames = m_hooks;
     m_hooksWithoutNames.erase(f.m_pEthernet);
+    if (f.m_pIPv4) m_hooksWithoutNames[f.m_pIPv4] = CZuPCO::CHooks(v4Protocol, src, dst);
+    if (f.m_pIPv6) m_hooksWithoutNames[f.m_pIPv6] = CZuPCO::CHooks(v6Protocol, src, dst);
 }
 
 void CIPHookData::Reset()

@@ -28,7 +28,7 @@ public:
     // Gives every field its value before a frame; hooks and lists stay.
     void Reset();
     // The hook lists per PCO that the decode applies. Only a decode that makes rows reads the
-    // Ethernet endpoint names: without names, the lists leave their hooks out.
+    // Ethernet endpoint names and the IP length: without names, the lists leave their hooks out.
     const CZuProvider::CHooks& GetHooks(bool withNames = true) const
     {
         return withNames ? m_hooks : m_hooksWithoutNames;

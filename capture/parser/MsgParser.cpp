@@ -355,7 +355,12 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     msg.m_ErrorCount += errors;
     msg.m_WarningCount += warnings;
     // The codes the decode wrote end at the last one set: the unset ones after it change nothing.
+    // Whole runs of unset codes are passed over a run at a time.
+    static const int32_t kUnsetRun[16] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    constexpr int kRun = 16;
     int codeEnd = stock_msg::kCodeCount;
+    while (codeEnd >= kRun && std::memcmp(codes + codeEnd - kRun, kUnsetRun, sizeof kUnsetRun) == 0)
+        codeEnd -= kRun;
     while (codeEnd > 0 && codes[codeEnd - 1] == -1)
         --codeEnd;
 

@@ -15,6 +15,8 @@ namespace {
 
 uint64_t g_wideOffsetLimit = 0xFFFFFFFFull;
 size_t g_blockRoom = CTraceStore::kBlockBudget;
+// The most block buffer room kept from one block to the next.
+constexpr size_t kKeptBlockRoom = size_t{1} << 20;
 
 void Put16(std::vector<BYTE>& out, uint16_t v)
 {
@@ -368,7 +370,9 @@ uint32_t CTraceCallFiles::AddCall()
 
 void CTraceCallFiles::StoreCall(const stock_call& call, uint32_t number, const std::vector<uint32_t>& messages)
 {
+    const std::vector<BYTE> info = call.InfoBytes(65536);
     std::vector<BYTE> out;
+    out.reserve(4 + sizeof call.m_Header + 9 + 40 + 40 + 89 + 8 + 4 * messages.size() + 8 + info.size());
     Put32(out, kRecordVersion);
     PutBytes(out, call.m_Header, sizeof call.m_Header);
     PutBytes(out, call.m_CallData, 9);
@@ -381,7 +385,6 @@ void CTraceCallFiles::StoreCall(const stock_call& call, uint32_t number, const s
         Put32(out, m);
     Put32(out, static_cast<uint32_t>(call.m_SubPduKey.nIdx));
     Put32(out, static_cast<uint32_t>(call.m_SubPduKey.nSubIdx));
-    const std::vector<BYTE> info = call.InfoBytes(65536);
     PutBytes(out, info.data(), info.size());
 
     const uint64_t at = m_records.GetLength();
@@ -518,10 +521,17 @@ void CTraceStore::StoreRecord(stock_msg& msg)
 
     // Every record is bounded by the flat form's limit, so a block never passes its room: a
     // block that could not take one more record of the most size is written first.
-    const std::vector<BYTE> flat = msg.ToFlat();
-    if (!m_block.empty() && m_block.size() + std::max(flat.size(), kRecordBudget) > g_blockRoom) WriteBlock();
-    if (m_block.empty()) m_blockFirstMessage = m_nextMessage;
-    m_block.insert(m_block.end(), flat.begin(), flat.end());
+    // The record goes straight behind the block's records; when the block could not take it, the
+    // records before it are written as their own block first.
+    const size_t before = m_block.size();
+    const size_t size = msg.AppendFlat(m_block);
+    if (before > 0 && before + std::max(size, kRecordBudget) > g_blockRoom) {
+        std::vector<BYTE> record(m_block.begin() + static_cast<std::ptrdiff_t>(before), m_block.end());
+        m_block.resize(before);
+        WriteBlock();
+        m_block = std::move(record);
+    }
+    if (m_block.size() == size) m_blockFirstMessage = m_nextMessage;
     if (!marker) {
         ++m_nextMessage;
         ++m_nextFrame;
@@ -540,8 +550,10 @@ void CTraceStore::WriteBlock()
     m_offsets.push_back(offset + m_block.size());
     m_blockFirst.push_back(m_blockFirstMessage);
     ++m_blockCount;
+    // The room of an ordinary block is kept for the next one; a block that grew past it gives its
+    // memory back.
     m_block.clear();
-    m_block.shrink_to_fit();
+    if (m_block.capacity() > kKeptBlockRoom) m_block.shrink_to_fit();
     m_blockMessages = 0;
     m_blockFirstMessage = m_nextMessage;
 }

@@ -6,6 +6,7 @@
 #include "stack/capture/DecodedMessage.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -24,12 +25,6 @@ void Put32(std::vector<BYTE>& out, int32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-
-void Put16(std::vector<BYTE>& out, int16_t v)
-{
-    out.push_back(static_cast<BYTE>(v & 0xFF));
-    out.push_back(static_cast<BYTE>((static_cast<uint16_t>(v) >> 8) & 0xFF));
 }
 
 // A bounded reader over the bytes of a flat record.
@@ -266,28 +261,6 @@ void stock_msg::Set32(int offset, int32_t v)
         m_Header[offset + i] = static_cast<BYTE>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
-bool stock_msg::FindCode(int32_t code) const
-{
-    for (int32_t c : m_Codes) {
-        if (c == -1) return false;
-        if (c == code) return true;
-    }
-    return false;
-}
-
-int stock_msg::FindCodeInRange(uint32_t low, uint32_t high, bool& found) const
-{
-    found = false;
-    for (int i = 0; i < kCodeCount && m_Codes[i] != -1; ++i) {
-        const uint32_t c = static_cast<uint32_t>(m_Codes[i]);
-        if (low <= c && c <= high) {
-            found = true;
-            return i;
-        }
-    }
-    return -1;
-}
-
 int32_t stock_msg::FindCodeByMask(const int32_t* values, int32_t mask) const
 {
     if (!values) return -1;
@@ -405,16 +378,23 @@ void stock_msg::RebuildCallIndex()
 
 std::vector<BYTE> stock_msg::ToFlat() const
 {
+    std::vector<BYTE> out;
+    AppendFlat(out);
+    return out;
+}
+
+size_t stock_msg::AppendFlat(std::vector<BYTE>& out) const
+{
     auto* self = const_cast<stock_msg*>(this);
     const std::vector<BYTE> ap = ApSelectorsToBytes(self->m_ApSelectors);
     const std::vector<BYTE> calls = SubPduValuesToBytes(self->m_CallOfSubPdu);
     const std::vector<BYTE> index = SubPduValuesToBytes(self->m_CallIndexOfSubPdu);
     const int codes = CodeCount();
-    BYTE scratch[32];
-    const size_t addresses =
-        static_cast<size_t>(m_Addr1.ToBytes(scratch)) + static_cast<size_t>(m_Addr2.ToBytes(scratch));
+    BYTE addr1[32] = {}, addr2[32] = {};
+    const size_t addr1Length = static_cast<size_t>(m_Addr1.ToBytes(addr1));
+    const size_t addr2Length = static_cast<size_t>(m_Addr2.ToBytes(addr2));
     const size_t fixed = kHeaderSize + m_Raw.size() + 1 + 4 * static_cast<size_t>(codes) + 4 * 4 + 2 * 2 + 2 +
-                         addresses + 1 + 16 + 4 + ap.size() + 4 + calls.size() + 8 + 4 + index.size();
+                         addr1Length + addr2Length + 1 + 16 + 4 + ap.size() + 4 + calls.size() + 8 + 4 + index.size();
     // The snapshots in the order they give way: each is left out whole, never cut.
     const std::vector<BYTE>* snapshots[4] = {&m_Reass, &m_Block2, m_HasBlock3 ? &m_Block3 : nullptr,
                                              m_HasBlock4 ? &m_Block4 : nullptr};
@@ -427,53 +407,70 @@ std::vector<BYTE> stock_msg::ToFlat() const
         total -= snapshots[i]->size();
         omitted |= 1u << i;
     }
-    std::vector<BYTE> out;
-    out.reserve(total);
+    // Room for the record, growing the buffer by at least half so that records appended one after
+    // another do not move it every time; the record is then written in place.
+    const size_t start = out.size();
+    if (out.capacity() - start < total) out.reserve(std::max(start + total, out.capacity() + out.capacity() / 2));
+    out.resize(start + total);
+    BYTE* p = out.data() + start;
+    const auto put = [&p](const void* data, size_t n) {
+        if (n) std::memcpy(p, data, n);
+        p += n;
+    };
+    const auto put32 = [&p](int32_t v) {
+        const auto u = static_cast<uint32_t>(v);
+        for (int i = 0; i < 4; ++i)
+            *p++ = static_cast<BYTE>(u >> (8 * i));
+    };
+    const auto put16 = [&p](int16_t v) {
+        *p++ = static_cast<BYTE>(v & 0xFF);
+        *p++ = static_cast<BYTE>((static_cast<uint16_t>(v) >> 8) & 0xFF);
+    };
     BYTE header[kHeaderSize];
     std::memcpy(header, m_Header, sizeof header);
     header[31] = kFlatVersion;
     header[32] = static_cast<BYTE>(m_Raw.size() & 0xFF);
     header[33] = static_cast<BYTE>(m_Raw.size() >> 8);
-    Put(out, header, sizeof header);
-    Put(out, m_Raw.data(), m_Raw.size());
-    out.push_back(static_cast<BYTE>(codes));
+    put(header, sizeof header);
+    put(m_Raw.data(), m_Raw.size());
+    *p++ = static_cast<BYTE>(codes);
     for (int i = 0; i < codes; ++i)
-        Put32(out, m_Codes[i]);
+        put32(m_Codes[i]);
     auto snapshot = [&](const std::vector<BYTE>& data, bool present, uint32_t bit) {
         if (omitted & bit) {
-            Put32(out, -2);
+            put32(-2);
         } else if (!present) {
-            Put32(out, -1);
+            put32(-1);
         } else {
-            Put32(out, static_cast<int32_t>(data.size()));
-            Put(out, data.data(), data.size());
+            put32(static_cast<int32_t>(data.size()));
+            put(data.data(), data.size());
         }
     };
     snapshot(m_Reass, true, omittedReass);
     snapshot(m_Block2, true, omittedBlock2);
     snapshot(m_Block3, m_HasBlock3, omittedBlock3);
     snapshot(m_Block4, m_HasBlock4, omittedBlock4);
-    Put16(out, m_Short1);
-    Put16(out, m_Short2);
-    out.push_back(m_AddrByte1);
-    out.push_back(m_AddrByte2);
-    BYTE addr[32] = {};
-    Put(out, addr, static_cast<size_t>(m_Addr1.ToBytes(addr)));
-    Put(out, addr, static_cast<size_t>(m_Addr2.ToBytes(addr)));
-    out.push_back(m_ExtraFlag);
-    Put32(out, m_HeaderLength);
-    Put32(out, m_MsgValue1);
-    Put32(out, static_cast<int32_t>(m_MsgValue2));
-    Put32(out, static_cast<int32_t>(m_Count));
-    Put32(out, static_cast<int32_t>(ap.size()));
-    Put(out, ap.data(), ap.size());
-    Put32(out, static_cast<int32_t>(calls.size()));
-    Put(out, calls.data(), calls.size());
-    Put32(out, m_Pair[0]);
-    Put32(out, m_Pair[1]);
-    Put32(out, static_cast<int32_t>(index.size()));
-    Put(out, index.data(), index.size());
-    return out;
+    put16(m_Short1);
+    put16(m_Short2);
+    *p++ = m_AddrByte1;
+    *p++ = m_AddrByte2;
+    put(addr1, addr1Length);
+    put(addr2, addr2Length);
+    *p++ = m_ExtraFlag;
+    put32(m_HeaderLength);
+    put32(m_MsgValue1);
+    put32(static_cast<int32_t>(m_MsgValue2));
+    put32(static_cast<int32_t>(m_Count));
+    put32(static_cast<int32_t>(ap.size()));
+    put(ap.data(), ap.size());
+    put32(static_cast<int32_t>(calls.size()));
+    put(calls.data(), calls.size());
+    put32(m_Pair[0]);
+    put32(m_Pair[1]);
+    put32(static_cast<int32_t>(index.size()));
+    put(index.data(), index.size());
+    assert(p == out.data() + start + total);
+    return total;
 }
 
 int64_t stock_msg::FromFlat(const BYTE* data, size_t length)

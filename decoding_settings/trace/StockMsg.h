@@ -99,10 +99,28 @@ public:
     // The code list: up to 128 codes, ended by the first -1.
     bool AddCode(int32_t code);
     bool AppendCodes(const int32_t* codes, int count);
-    bool FindCode(int32_t code) const;
+    bool FindCode(int32_t code) const
+    {
+        for (int32_t c : m_Codes) {
+            if (c == -1) return false;
+            if (c == code) return true;
+        }
+        return false;
+    }
     // The index of the first code c with low <= c <= high (compared unsigned); -1 and found false
     // when there is none.
-    int FindCodeInRange(uint32_t low, uint32_t high, bool& found) const;
+    int FindCodeInRange(uint32_t low, uint32_t high, bool& found) const
+    {
+        found = false;
+        for (int i = 0; i < kCodeCount && m_Codes[i] != -1; ++i) {
+            const uint32_t c = static_cast<uint32_t>(m_Codes[i]);
+            if (low <= c && c <= high) {
+                found = true;
+                return i;
+            }
+        }
+        return -1;
+    }
     // The first code c for which (c & mask) is one of the values (an array ended by -1); -1 when
     // none.
     int32_t FindCodeByMask(const int32_t* values, int32_t mask) const;
@@ -123,6 +141,8 @@ public:
     // The flat form (version 23). Snapshots that would pass the record's size limit are left
     // out whole and marked (GetOmitted after reading), never cut.
     std::vector<BYTE> ToFlat() const;
+    // Appends the same record to out; its length.
+    size_t AppendFlat(std::vector<BYTE>& out) const;
     // Reads a flat record of versions 12 to 23 from the bytes with their length: the number of
     // bytes read, or -1 for a record that is cut or out of range. Older layouts raise the
     // archive exception "obsolete format"; maps whose bytes are damaged raise archive errors.

@@ -157,6 +157,13 @@ TEST(CallIntakeTest, DnsCallKeysAndPartiesTakeEachAddresssOwnText)
     for (int i = 0; i < 5000; ++i)
         clients.emplace_back(i % 2 ? "192.0.2.7" : "2001:db8::7", 1024 + i);
     clients.push_back(clients[1]); // again, after the kept texts were dropped
+    // The ends of the port range and an address without a port, beside the same host with one.
+    for (const int port : {0, 65535, 10, 9})
+        clients.emplace_back(port % 2 ? "2001:db8::9" : "192.0.2.9", port);
+    CSockAddr noPort("192.0.2.9", 0);
+    noPort.ClearPort();
+    clients.push_back(noPort);
+    clients.emplace_back("192.0.2.9", 0);
     ASSERT_TRUE(clients[0] == clients[1]) << "the scope does not take part in the comparison";
     ASSERT_NE(clients[0].ToString(true), clients[1].ToString(true));
     CCallIntake intake(Intake::Settings(0), Entries(true));
@@ -182,7 +189,10 @@ TEST(CallIntakeTest, DnsCallKeysAndPartiesTakeEachAddresssOwnText)
     }
     EXPECT_NE(calls[0], calls[1]);
     EXPECT_NE(calls[1], calls[2]);
-    EXPECT_EQ(calls[1], calls.back());
+    EXPECT_EQ(calls[1], calls[5003]);
+    EXPECT_EQ("192.0.2.9", std::string(reinterpret_cast<const char*>(calls[calls.size() - 2]->m_CallData +
+                                                                     zu_call_data::callingParty)));
+    EXPECT_NE(calls[calls.size() - 2], calls.back());
 }
 
 TEST(CallIntakeTest, DurationAndEndTimeOfAnsweredAndFlushedCalls)

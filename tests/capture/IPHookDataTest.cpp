@@ -44,8 +44,9 @@ protected:
         ZuSetCurrentRegistry(nullptr);
         TempFolderTest::TearDown();
     }
-    // Decodes a frame at the Ethernet root with the hook data's lists.
-    void Decode(CIPHookData& data, const std::vector<uint8_t>& frame)
+    // Decodes a frame at the Ethernet root with the hook data's lists (those of a decode without
+    // rows unless withNames).
+    void Decode(CIPHookData& data, const std::vector<uint8_t>& frame, bool withNames = true)
     {
         data.Reset();
         const CZuBitString bits(frame.data(), static_cast<int>(frame.size()));
@@ -53,7 +54,7 @@ protected:
         in.pRegistry = &m_family.reg;
         in.pCache = &m_cache;
         in.nMsgNum = m_nMsg++;
-        in.pHooks = &data.GetHooks();
+        in.pHooks = &data.GetHooks(withNames);
         CZuDumpReceivers r;
         CZuProvider::CDecodedMessage rec;
         CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x40, nullptr, m_family.ip.m_pEthernet, in, r, &rec);
@@ -80,6 +81,7 @@ TEST_F(IPHookDataTest, HooksCatchTheFieldsOfEachFrame)
     ASSERT_TRUE(file.Open(P("f.pcap").c_str(), error));
     CIPHookData data(&m_family.ip);
     CIPHookData copy(data); // a copy catches into its own fields
+    CIPHookData noRows(&m_family.ip);
     std::vector<uint8_t> buffer(65536);
     uint32_t cap = 0, orig = 0;
     size_t i = 0;
@@ -99,6 +101,14 @@ TEST_F(IPHookDataTest, HooksCatchTheFieldsOfEachFrame)
         EXPECT_EQ(0, d.m_nMessageId);
         EXPECT_EQ(255, d.m_nRequestFlag);
         EXPECT_TRUE(d.m_packetTypes.empty());
+        // A decode without rows catches the same protocol, addresses and ports, but neither the
+        // Ethernet names nor the IP length.
+        Decode(noRows, std::vector<uint8_t>(buffer.begin(), buffer.begin() + cap), false);
+        EXPECT_EQ("- " + got.substr(got.find(' ') + 1),
+                  Num(noRows.m_nIPLength) + " " + Num(noRows.m_nIPProtocol) + " " + HexOf(noRows.m_srcAddress) + " " +
+                      HexOf(noRows.m_dstAddress) + " " + Num(noRows.m_nSrcPort) + " " + Num(noRows.m_nDstPort));
+        EXPECT_TRUE(noRows.m_strSrcName.IsEmpty());
+        EXPECT_TRUE(noRows.m_strDstName.IsEmpty());
     }
     EXPECT_EQ(expected.size(), i);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -528,4 +529,61 @@ TEST_F(TraceStoreTest, BlockWithoutRoomForAnotherRecordIsWrittenEarly)
     EXPECT_EQ(120u, image.m_Messages);
     EXPECT_EQ(40u, image.m_Markers);
     EXPECT_EQ(store.GetBlockCount() + 1, image.m_Offsets.size());
+}
+
+TEST_F(TraceStoreTest, BlocksHoldEveryRecordsFlatFormInStoreOrder)
+{
+    // Frames with and without snapshots (one past a record's budget), frames of calls and the
+    // calls' markers, in the ordinary block room and in one that writes blocks early: the blocks
+    // laid end to end are the flat forms of the records as stored, each block ending at a record.
+    for (const size_t room : {CTraceStore::kBlockBudget, CTraceStore::kRecordBudget + 3000}) {
+        SCOPED_TRACE(room);
+        CTraceStore::SetBlockRoomForTest(room);
+        CTraceStore store;
+        ASSERT_TRUE(store.CreateStore(Ocap().c_str()));
+        std::vector<BYTE> expected;
+        std::vector<size_t> recordEnds;
+        std::vector<std::unique_ptr<CCallOf>> calls;
+        const auto stored = [&](stock_msg& m) {
+            store.StoreRecord(m);
+            const std::vector<BYTE> flat = m.ToFlat();
+            expected.insert(expected.end(), flat.begin(), flat.end());
+            recordEnds.push_back(expected.size());
+        };
+        for (int i = 0; i < 260; ++i) {
+            if (i % 9 == 0) {
+                calls.push_back(std::make_unique<CCallOf>());
+                stock_msg* marker = stock_msg::MakeCallMarker(*calls.back()->call, false);
+                marker->AddCall(calls.back()->call);
+                stored(*marker);
+                delete marker;
+            }
+            stock_msg m;
+            MakeFrame(m, i, 1000 + i / 3, static_cast<uint32_t>(i));
+            if (i % 4 == 1) m.m_Reass.assign(static_cast<size_t>(i * 3), static_cast<BYTE>(i));
+            if (i % 5 == 2) m.m_Block2.assign(static_cast<size_t>(600 + i), static_cast<BYTE>(i + 1));
+            if (i == 77) m.m_Block2.assign(CTraceStore::kRecordBudget + 10, 0xCD);
+            if (!calls.empty() && i % 2 == 0) m.AddCall(calls.back()->call);
+            stored(m);
+            if (i % 9 == 8) {
+                stock_msg* marker = stock_msg::MakeCallMarker(*calls.back()->call, true);
+                marker->AddCall(calls.back()->call);
+                stored(*marker);
+                delete marker;
+            }
+        }
+        std::vector<BYTE> blocks;
+        for (size_t b = 0; b <= store.GetBlockCount(); ++b) {
+            const BYTE* data = nullptr;
+            size_t size = 0;
+            if (!store.GetBlockBytes(b, data, size)) continue;
+            EXPECT_LE(size, room);
+            blocks.insert(blocks.end(), data, data + size);
+            EXPECT_TRUE(std::binary_search(recordEnds.begin(), recordEnds.end(), blocks.size())) << "block " << b;
+        }
+        EXPECT_EQ(expected, blocks);
+        if (room != CTraceStore::kBlockBudget) {
+            EXPECT_GT(store.GetBlockCount(), 5u);
+        }
+    }
 }
