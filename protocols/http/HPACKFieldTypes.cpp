@@ -150,8 +150,6 @@ void CHPACKCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWOR
 
 void CHPACKCharStr::EncodeChars(const CZuDV* val, const CZuCharString& chars, DWORD options, CZuBitString& bits) const
 {
-    int32_t huffman = (options & ZU_HPACK_CODING_HUFFMAN) ? 1 : 0;
-    const int32_t* choice = (options & ZU_HPACK_CODING_CHOSEN) ? &huffman : nullptr;
     const uint64_t length = static_cast<uint64_t>(chars.GetLength());
     // The narrow text is coded in place; codes (the wide form) are taken octet by octet.
     std::vector<uint8_t> wide;
@@ -162,6 +160,14 @@ void CHPACKCharStr::EncodeChars(const CZuDV* val, const CZuCharString& chars, DW
             wide[i] = static_cast<uint8_t>(chars.GetAt(static_cast<int32_t>(i)));
         in = wide.data();
     }
+    if (!EncodeOctets(m_nPrefix, in, length, options, bits))
+        throw CZuExceptionDV(val, ZuErr::genericEncoding, "failed to encode HPACK string literal");
+}
+
+bool CHPACKCharStr::EncodeOctets(int32_t prefix, const uint8_t* in, uint64_t length, DWORD options, CZuBitString& bits)
+{
+    int32_t huffman = (options & ZU_HPACK_CODING_HUFFMAN) ? 1 : 0;
+    const int32_t* choice = (options & ZU_HPACK_CODING_CHOSEN) ? &huffman : nullptr;
     // Room for the length integer and the longer of the two codings (a Huffman coding that was
     // kept from a received value may be longer than the text). A code takes at most 30 bits, so
     // four octets a character bound it without a pass over the text; a long text is measured.
@@ -176,12 +182,13 @@ void CHPACKCharStr::EncodeChars(const CZuDV* val, const CZuCharString& chars, DW
     }
     scratch[0] = 0;
     uint64_t written = 0;
-    const int32_t rc = hpack_encode_str(in, length, nullptr, scratch, room, &written, choice, m_nPrefix);
+    const int32_t rc = hpack_encode_str(in, length, nullptr, scratch, room, &written, choice, prefix);
     if (rc != HPACK_OK) {
         ZuTrace("WARNING: hpack_encode_str()=%d", rc);
-        throw CZuExceptionDV(val, ZuErr::genericEncoding, "failed to encode HPACK string literal");
+        return false;
     }
-    AppendFrom(bits, scratch, written, static_cast<uint32_t>(m_nPrefix) + 1);
+    AppendFrom(bits, scratch, written, static_cast<uint32_t>(prefix) + 1);
+    return true;
 }
 
 std::unique_ptr<CZuDTD> CHPACKCharStr::Clone(BOOL deep) const

@@ -62,6 +62,9 @@ public:
     // Appends the string literal of the characters with the sender options (0x200/0x400 as
     // above); val: for the error's context.
     void EncodeChars(const CZuDV* val, const CZuCharString& chars, DWORD options, CZuBitString& bits) const;
+    // The same for length octets of narrow text with a length prefix of N bits; false (nothing
+    // appended) where EncodeChars raises.
+    static bool EncodeOctets(int32_t prefix, const uint8_t* in, uint64_t length, DWORD options, CZuBitString& bits);
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
 private:

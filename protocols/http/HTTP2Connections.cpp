@@ -566,6 +566,35 @@ public:
         type->EncodeTextBits(val, text, out, flags);
         return TRUE;
     }
+    int32_t PlainLiteralOf(const CZuDV* val, DWORD opts, DWORD& options, CZuCharString& chars) const override
+    {
+        // As the value's own encoding: the character string's EncodeValSpecific.
+        const CZuDTD* dtd = val->GetDTD();
+        if (typeid(*dtd) != typeid(CHPACKCharStr) || val->GetRawData() != nullptr) return 0;
+        const auto* cv = dynamic_cast<const CZuDVCharStr*>(val);
+        if (cv == nullptr) return 0;
+        options = (opts & ZU_HPACK_KEEP_FORM) ? (val->GetSenderFlags() << 4) : (opts & 0xFF0);
+        chars = cv->GetChars();
+        return dynamic_cast<const CHPACKCharStr*>(dtd)->GetPrefix();
+    }
+    int32_t TextLiteralOf(const CZuDV* val, const CZuCharString& text, DWORD flags, DWORD& options) const override
+    {
+        // The direct case of EncodeValueText.
+        const CZuTextType* type = const_cast<CZuDTD*>(val->GetDTD())->AsTextType();
+        if (type == nullptr) return 0;
+        flags = TextMethodFlags(flags);
+        const CHPACKCharStr* literal = HPACKCharSet(type);
+        if (literal == nullptr || text.GetLength() > kDirectLiteralChars ||
+            val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END) != nullptr)
+            return 0;
+        options = (flags & ZU_TXT_KEEP_FORM) ? (val->GetSenderFlags() << 4) : 0;
+        return literal->GetPrefix();
+    }
+    BOOL EncodeLiteral(int32_t prefix, const uint8_t* chars, uint64_t length, DWORD options,
+                       CZuBitString& out) const override
+    {
+        return CHPACKCharStr::EncodeOctets(prefix, chars, length, options, out);
+    }
     BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
     {
         const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;

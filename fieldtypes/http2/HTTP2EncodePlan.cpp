@@ -1,0 +1,429 @@
+#include "fieldtypes/http2/HTTP2EncodePlan.h"
+
+#include "datatypes/encoding/ContextReads.h"
+#include "datatypes/encoding/WireCoding.h"
+#include "datatypes/model/ValueCasts.h"
+#include "fieldtypes/http2/HPACKPrefixInt.h"
+#include "fieldtypes/http2/HPACKRenderedText.h"
+#include "fieldtypes/http2/HTTP2BlockOrder.h"
+#include "fieldtypes/http2/HTTP2Headers.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
+
+namespace fieldtypes {
+
+namespace {
+
+std::atomic<bool> g_plans{true};
+
+// The plan of a block, or the note that the block was encoded once with these options at this
+// start (the plan is made at the next encoding of the unchanged block), or that no plan serves
+// it. It is a wire cache whose start no bit string has, so that the general encoding never takes
+// it for bits. A copy of the value does not take it (its values are others).
+class CBlockPlan final : public CZuEncCacheBitStr
+{
+public:
+    enum class EState
+    {
+        seen,
+        planned,
+        none,
+    };
+    CBlockPlan(DWORD opts, UINT start, const CHTTP2HeadersPDU* type, EState state)
+        : CZuEncCacheBitStr(opts, -1), m_dwOpts(opts), m_nStart(start), m_pType(type), m_nMbrCount(type->GetMbrCount()),
+          m_state(state)
+    {
+    }
+    std::unique_ptr<CZuDV::CEncCache> Clone() const override { return nullptr; }
+    bool Fits(DWORD opts, UINT start, const CHTTP2HeadersPDU* type) const
+    {
+        return m_dwOpts == opts && m_nStart == start && m_pType == type && m_nMbrCount == type->GetMbrCount();
+    }
+    EState State() const { return m_state; }
+    void SetState(EState state) { m_state = state; }
+    CHTTP2PlanBuilder& Plan() { return m_plan; }
+    const CHTTP2PlanBuilder& Plan() const { return m_plan; }
+
+private:
+    DWORD m_dwOpts;
+    UINT m_nStart;
+    const CHTTP2HeadersPDU* m_pType;
+    int32_t m_nMbrCount;
+    EState m_state;
+    CHTTP2PlanBuilder m_plan;
+};
+
+CBlockPlan* PlanOf(const CZuDV* val)
+{
+    CZuDV::CEncCache* cache = val->GetEncCache();
+    return cache != nullptr && typeid(*cache) == typeid(CBlockPlan) ? static_cast<CBlockPlan*>(cache) : nullptr;
+}
+
+const CZuDV* MemberOf(const CZuDVStructured* sv, int32_t i)
+{
+    return i < sv->GetMbrPlaceCount() ? sv->GetMbrPlace(i) : sv->GetSubVal(i);
+}
+
+// The value of an item: the member, or its element; null when it is not there.
+const CZuDV* ItemValue(const CZuDVStructured* sv, int32_t member, int32_t element)
+{
+    if (member < 0) return nullptr;
+    const CZuDV* m = MemberOf(sv, member);
+    if (m == nullptr || element < 0) return m;
+    const CZuDVArray* av = ZuAsArrayDV(const_cast<CZuDV*>(m));
+    return av != nullptr && element < av->GetSize() ? av->GetElement(element) : nullptr;
+}
+
+// Whether the value carries anything beside its own (raw data, stray data).
+bool HoldsExtras(const CZuDV* v)
+{
+    return v->GetRawData() != nullptr || v->GetPseudoSubVal(ZU_IDX_STRAY) != nullptr ||
+           v->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END) != nullptr;
+}
+
+// Codes the block from the plan. False (the output back at its start) when a value that a string
+// literal takes is no longer the one the plan was made from, or a literal cannot be written.
+bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitString& out, DWORD opts,
+                  const CHTTP2Services& services)
+{
+    const UINT start = out.GetLengthInBits();
+    // Pattern bits and prefix integers gather into one write, as a representation's first
+    // octet does (bits are bits: where the writes are cut does not change them).
+    uint64_t acc = 0;
+    UINT nBits = 0;
+    UINT groupStart = 0;
+    auto flush = [&] {
+        if (nBits == 0) return;
+        if (nBits % 8 == 0 && groupStart % 8 == 0) {
+            uint8_t octets[7];
+            const UINT count = nBits / 8;
+            for (UINT k = 0; k < count; ++k)
+                octets[k] = static_cast<uint8_t>(acc >> (8 * (count - 1 - k)));
+            AppendHPACKOctets(out, octets, count, 8);
+        } else {
+            out.AppendBits(acc, nBits, 0);
+        }
+        acc = 0;
+        nBits = 0;
+    };
+    auto gather = [&](uint64_t value, UINT width) {
+        if (nBits + width > 56) flush();
+        if (nBits == 0) groupStart = out.GetLengthInBits();
+        acc = (acc << width) | value;
+        nBits += width;
+    };
+    auto fail = [&] {
+        out.SetBitLength(start);
+        return false;
+    };
+    const char* text = plan.m_text.data();
+    for (const CHTTP2PlanBuilder::COp& op : plan.m_ops) {
+        switch (op.kind) {
+        case CHTTP2PlanBuilder::EOp::bits: gather(op.value, op.width); break;
+        case CHTTP2PlanBuilder::EOp::integer:
+            if (op.width >= 1 && op.width <= 8 && op.value < (uint64_t{1} << op.width) - 1) {
+                gather(op.value, op.width);
+            } else {
+                flush();
+                WriteHPACKPrefixInt(op.value, op.width, out);
+            }
+            break;
+        case CHTTP2PlanBuilder::EOp::literal: {
+            flush();
+            const CHTTP2PlanBuilder::CLiteral& l = plan.m_literals[static_cast<size_t>(op.a)];
+            const CZuDV* ie = ItemValue(sv, l.member, l.element);
+            const CZuDVStructured* iv = ie ? ZuAsStructuredDV(const_cast<CZuDV*>(ie)) : nullptr;
+            if (iv == nullptr || l.place >= iv->GetMbrPlaceCount()) return fail();
+            const CZuDV* v = iv->GetMbrPlace(l.place);
+            if (v != l.value || v->GetDTD() != l.valueType || v->GetSenderFlags() != l.sender || HoldsExtras(v))
+                return fail();
+            if (!services.EncodeLiteral(l.prefix, reinterpret_cast<const uint8_t*>(text + l.textAt), l.textLength,
+                                        l.options, out))
+                return fail();
+            break;
+        }
+        case CHTTP2PlanBuilder::EOp::item: {
+            flush();
+            const CZuDV* v = ItemValue(sv, op.a, op.b);
+            if (v == nullptr) return fail();
+            v->EncodeSpecific(out, opts);
+            break;
+        }
+        }
+    }
+    flush();
+    return true;
+}
+
+// Fills the plan from the items of the block's encoding; false when no IE could be planned.
+bool MakePlan(const CHTTP2HeadersPDU& type, const CZuDVStruct* sv, const std::vector<CHTTP2BlockItem>& items,
+              DWORD opts, CHTTP2PlanBuilder& plan)
+{
+    const int32_t first = type.GetFirstIEIdx();
+    const int32_t last = type.GetLastIEIdx() == -1 ? type.GetMbrCount() - 1 : type.GetLastIEIdx();
+    bool any = false;
+    for (const CHTTP2BlockItem& item : items) {
+        const CZuDV* v = ItemValue(sv, item.member, item.element);
+        if (v == nullptr) return false;
+        if (item.member >= first && item.member <= last) {
+            const CZuDTD* dtd = v->GetDTD();
+            const std::type_info& kind = typeid(*dtd);
+            if (kind == typeid(CHTTP2Header) || kind == typeid(CHTTP2ArbitraryHeader) ||
+                kind == typeid(CHTTP2TableUpdateHeader)) {
+                plan.BeginIE(item.member, item.element);
+                if (dynamic_cast<const CHTTP2Header*>(dtd)->AppendEncodePlan(v, opts, plan)) {
+                    any = true;
+                    continue;
+                }
+                plan.Rollback();
+            }
+        }
+        plan.Item(item.member, item.element);
+    }
+    return any;
+}
+
+// Whether the last count bits of out equal the bits.
+bool EndsWith(const CZuBitString& out, UINT from, const CZuBitString& bits)
+{
+    if (out.GetLengthInBits() - from != bits.GetLengthInBits()) return false;
+    CZuBitString tail;
+    out.ExtractBits(from, tail, bits.GetLengthInBits());
+    const UINT octets = (bits.GetLengthInBits() + 7) / 8;
+    return tail.GetBitOffset() == bits.GetBitOffset() && std::memcmp(tail.GetData(), bits.GetData(), octets) == 0;
+}
+
+} // namespace
+
+void SetHTTP2EncodePlans(bool on)
+{
+    g_plans.store(on);
+}
+
+bool HTTP2EncodePlans()
+{
+    return g_plans.load();
+}
+
+bool HasHTTP2EncodePlan(const CZuDV* val)
+{
+    const CBlockPlan* p = PlanOf(val);
+    return p != nullptr && p->State() == CBlockPlan::EState::planned;
+}
+
+void CHTTP2PlanBuilder::BeginIE(int32_t member, int32_t element)
+{
+    m_nMember = member;
+    m_nElement = element;
+    m_nOpsAtIE = m_ops.size();
+    m_nLiteralsAtIE = m_literals.size();
+    m_nTextAtIE = m_text.size();
+}
+
+void CHTTP2PlanBuilder::Rollback()
+{
+    m_ops.resize(m_nOpsAtIE);
+    m_literals.resize(m_nLiteralsAtIE);
+    m_text.resize(m_nTextAtIE);
+}
+
+void CHTTP2PlanBuilder::Bits(uint64_t value, uint32_t width)
+{
+    // Pattern bits that follow each other make one entry.
+    if (!m_ops.empty() && m_ops.size() > m_nOpsAtIE && m_ops.back().kind == EOp::bits &&
+        m_ops.back().width + width <= 32) {
+        m_ops.back().value = (m_ops.back().value << width) | value;
+        m_ops.back().width = static_cast<uint8_t>(m_ops.back().width + width);
+        return;
+    }
+    m_ops.push_back({EOp::bits, static_cast<uint8_t>(width), 0, 0, value});
+}
+
+void CHTTP2PlanBuilder::Integer(uint64_t value, int32_t prefix)
+{
+    m_ops.push_back({EOp::integer, static_cast<uint8_t>(prefix), 0, 0, value});
+}
+
+bool CHTTP2PlanBuilder::Literal(const CZuDV* value, int32_t place, const CZuCharString* text, DWORD opts)
+{
+    const CHTTP2Services* services = ZuGetHTTP2Services();
+    if (services == nullptr || HoldsExtras(value)) return false;
+    DWORD options = 0;
+    CZuCharString chars;
+    int32_t prefix = 0;
+    if (text != nullptr) {
+        prefix = services->TextLiteralOf(value, *text, opts, options);
+    } else {
+        if (value->GetEncCache() != nullptr) return false;
+        prefix = services->PlainLiteralOf(value, opts, options, chars);
+        text = &chars;
+    }
+    if (prefix < 1 || prefix > 7) return false;
+    const auto length = static_cast<uint32_t>(text->GetLength());
+    const char* narrow = reinterpret_cast<const char*>(text->GetNarrowData());
+    if (length > 0 && narrow == nullptr) return false;
+    m_literals.push_back({prefix, value, value->GetDTD(), m_nMember, m_nElement, place,
+                          static_cast<uint32_t>(m_text.size()), length, options, value->GetSenderFlags()});
+    if (length > 0) m_text.append(narrow, length);
+    m_ops.push_back({EOp::literal, 0, static_cast<int32_t>(m_literals.size() - 1), 0, 0});
+    return true;
+}
+
+void CHTTP2PlanBuilder::Item(int32_t member, int32_t element)
+{
+    m_ops.push_back({EOp::item, 0, member, element, 0});
+}
+
+void EncodeHTTP2BlockWithPlan(const CHTTP2HeadersPDU& type, const CZuDVStruct* sv, CZuBitString& out, DWORD opts)
+{
+    const DWORD top = opts >> 24;
+    const CHTTP2Services* services = ZuGetHTTP2Services();
+    const UINT start = out.GetLengthInBits();
+    // Only where no value keeps a wire encoding (nothing counts encodings), on a plain output
+    // string at an octet start, outside decodings (which keep no caches).
+    const bool plannable = services != nullptr && g_plans.load(std::memory_order_relaxed) && top != 0xFE &&
+                           (top == 0xFF || (opts & ZU_ENC_SENDER_BITS)) &&
+                           (opts & ZU_ENC_METHOD_MASK) != ZU_ENC_GENERIC && start % 8 == 0 &&
+                           typeid(out) == typeid(CZuBitString) && out.GetParent() == nullptr &&
+                           !CZuMarkedDecodeScope::AnyRunning();
+    CBlockPlan* kept = plannable ? PlanOf(sv) : nullptr;
+    // A kept wire encoding of another encoding stays as it is.
+    if (!plannable || (sv->GetEncCache() != nullptr && kept == nullptr)) {
+        EncodeHTTP2BlockInReceivedOrder(type, sv, out, opts);
+        return;
+    }
+    bool fits = kept != nullptr && kept->Fits(opts, start, &type);
+    if (fits && kept->State() == CBlockPlan::EState::planned) {
+        if (CodeFromPlan(kept->Plan(), sv, out, opts, *services)) return;
+        // A value under it is another now: encoded from the tree, the plan made anew next time.
+        fits = false;
+    }
+    if (fits && kept->State() == CBlockPlan::EState::none) {
+        EncodeHTTP2BlockInReceivedOrder(type, sv, out, opts);
+        return;
+    }
+    const uint32_t reads = ZuGetEncodingContextReads();
+    std::vector<CHTTP2BlockItem> items;
+    EncodeHTTP2BlockInReceivedOrder(type, sv, out, opts, fits ? &items : nullptr);
+    if (ZuGetEncodingContextReads() != reads) {
+        // The bits depend on the encoding context: no plan.
+        if (kept != nullptr) sv->DropEncCache();
+        return;
+    }
+    if (!fits) {
+        sv->SetEncCache(std::make_unique<CBlockPlan>(opts, start, &type, CBlockPlan::EState::seen));
+        return;
+    }
+    // The second encoding of the unchanged block: the plan, kept when coding from it gives the
+    // octets just encoded.
+    auto plan = std::make_unique<CBlockPlan>(opts, start, &type, CBlockPlan::EState::planned);
+    bool ok = MakePlan(type, sv, items, opts, plan->Plan());
+    if (ok) {
+        CZuBitString encoded;
+        out.ExtractBits(start, encoded, out.GetLengthInBits() - start);
+        out.SetBitLength(start);
+        ok = CodeFromPlan(plan->Plan(), sv, out, opts, *services) && EndsWith(out, start, encoded);
+        if (!ok) {
+            out.SetBitLength(start);
+            EncodeHTTP2BlockInReceivedOrder(type, sv, out, opts);
+        }
+    }
+    if (!ok) {
+        plan->Plan() = CHTTP2PlanBuilder();
+        plan->SetState(CBlockPlan::EState::none);
+    }
+    sv->SetEncCache(std::move(plan));
+}
+
+} // namespace fieldtypes
+
+// ---- the header IE's part of a plan
+
+namespace {
+
+// The number of an integer value (0 when undefined), or of no value (0); false for another kind.
+bool PlainNumber(const CZuDV* v, int64_t& n)
+{
+    n = 0;
+    if (v == nullptr) return true;
+    const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(v));
+    if (i == nullptr) return false;
+    n = i->IsUndefined() ? 0 : i->GetVal();
+    return true;
+}
+
+// Pattern bits as the first-octet writer gathers them: a plain integer of 1 to 32 bits, most
+// significant bit first, without raw data or a kept encoding.
+bool PatternBits(const CZuDV* member, uint64_t& value, uint32_t& width)
+{
+    if (member->Kind() != ZuDVKind::integer || &typeid(*member) != &typeid(CZuDVInteger)) return false;
+    const auto* iv = static_cast<const CZuDVInteger*>(member);
+    const CZuDTDInteger* dtd = iv->GetIntegerDTD();
+    if (dtd->Kind() != ZuDTDKind::integer || &typeid(*dtd) != &typeid(CZuDTDInteger) || dtd->GetOrderCode() == 1 ||
+        member->GetRawData() != nullptr || member->GetEncCache() != nullptr)
+        return false;
+    const int32_t w = dtd->GetBitWidth();
+    if (w < 1 || w > 32) return false;
+    width = static_cast<uint32_t>(w);
+    value = static_cast<uint64_t>(iv->DoGetVal()) & ((uint64_t{1} << w) - 1);
+    return true;
+}
+
+} // namespace
+
+bool CHTTP2Header::AppendEncodePlan(const CZuDV* val, DWORD opts, fieldtypes::CHTTP2PlanBuilder& plan) const
+{
+    // The IE as its encoding takes it: nothing standing for it, no kept encoding.
+    if (val->GetRawData() != nullptr || val->GetEncCache() != nullptr) return false;
+    const auto* sv = ZuAsStructuredDV(const_cast<CZuDV*>(val));
+    if (sv == nullptr) return false;
+    if (const auto* st = dynamic_cast<const CZuDVStruct*>(sv); st && st->GetExtVal() != nullptr) return false;
+    const CPlaces& places = Places(sv);
+    const int32_t indexIdx = places.index.load(std::memory_order_relaxed);
+    const int32_t valueIdx = places.value.load(std::memory_order_relaxed);
+    const int32_t intIdx = indexIdx >= 0 ? indexIdx : valueIdx;
+    const int32_t placeCount = sv->GetMbrPlaceCount();
+    auto member = [sv, placeCount](int32_t idx) -> const CZuDV* {
+        if (idx < 0) return nullptr;
+        return idx < placeCount ? sv->GetMbrPlace(idx) : sv->GetSubVal(idx);
+    };
+    int32_t prefix = 5;
+    if (indexIdx >= 0) {
+        int64_t presentation = 0, indexing = 0;
+        if (!PlainNumber(member(places.presentation.load(std::memory_order_relaxed)), presentation) ||
+            !PlainNumber(member(places.indexing.load(std::memory_order_relaxed)), indexing))
+            return false;
+        prefix = presentation != 0 ? 7 : indexing != 0 ? 6 : 4;
+    }
+    for (int32_t i = 0; i < GetMbrCount(); ++i) {
+        const CZuDV* mv = member(i);
+        if (mv == nullptr) continue;
+        if (i == intIdx) {
+            int64_t n = 0;
+            if (!PlainNumber(mv, n)) return false;
+            plan.Integer(static_cast<uint64_t>(n), prefix);
+            continue;
+        }
+        uint64_t bits = 0;
+        uint32_t width = 0;
+        if (PatternBits(mv, bits, width)) {
+            plan.Bits(bits, width);
+            continue;
+        }
+        if (i == valueIdx) {
+            bool applies = false;
+            DWORD textFlags = 0;
+            const CZuCharString* kept = fieldtypes::KeptHPACKText(mv, opts, applies, textFlags);
+            if (applies) {
+                // Only a kept rendering: a value rendered anew is not planned.
+                if (kept == nullptr || !plan.Literal(mv, i, kept, textFlags)) return false;
+                continue;
+            }
+        }
+        if (!plan.Literal(mv, i, nullptr, opts)) return false;
+    }
+    return true;
+}
