@@ -84,55 +84,72 @@ bool HoldsExtras(const CZuDV* v)
            v->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END) != nullptr;
 }
 
+// The octets a plan gathers before they go to the output string.
+constexpr size_t kPlanRun = 512;
+
 // Codes the block from the plan. False (the output back at its start) when a value that a string
-// literal takes is no longer the one the plan was made from, or a literal cannot be written.
+// literal takes is no longer the one the plan was made from, or a literal cannot be coded.
 bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitString& out, DWORD opts,
                   const CHTTP2Services& services)
 {
     const UINT start = out.GetLengthInBits();
-    // Pattern bits and prefix integers gather into one write, as a representation's first
-    // octet does (bits are bits: where the writes are cut does not change them).
+    // While the output ends on an octet, whole octets gather in a run that goes to it in one
+    // append; the bits of an octet not yet whole wait in acc. Bits are bits: where the writes
+    // are cut does not change them.
+    uint8_t run[kPlanRun];
+    size_t n = 0;
     uint64_t acc = 0;
     UINT nBits = 0;
-    UINT groupStart = 0;
+    bool whole = start % 8 == 0;
+    // What waits goes to the output (flush: the bits of an octet not whole too).
+    auto spill = [&] {
+        if (n == 0) return;
+        AppendHPACKOctets(out, run, n, 8);
+        n = 0;
+    };
     auto flush = [&] {
+        spill();
         if (nBits == 0) return;
-        if (nBits % 8 == 0 && groupStart % 8 == 0) {
-            uint8_t octets[7];
-            const UINT count = nBits / 8;
-            for (UINT k = 0; k < count; ++k)
-                octets[k] = static_cast<uint8_t>(acc >> (8 * (count - 1 - k)));
-            AppendHPACKOctets(out, octets, count, 8);
-        } else {
-            out.AppendBits(acc, nBits, 0);
-        }
+        out.AppendBits(acc, nBits, 0);
         acc = 0;
         nBits = 0;
+        whole = out.GetLengthInBits() % 8 == 0;
     };
     auto gather = [&](uint64_t value, UINT width) {
-        if (nBits + width > 56) flush();
-        if (nBits == 0) groupStart = out.GetLengthInBits();
+        if (!whole && nBits + width > 56) flush();
         acc = (acc << width) | value;
         nBits += width;
+        if (!whole) return;
+        if (n + 8 > kPlanRun) spill();
+        for (; nBits >= 8; nBits -= 8)
+            run[n++] = static_cast<uint8_t>(acc >> (nBits - 8));
+        acc &= (uint64_t{1} << nBits) - 1;
     };
     auto fail = [&] {
         out.SetBitLength(start);
         return false;
     };
+    std::vector<uint8_t> large;
     const char* text = plan.m_text.data();
     for (const CHTTP2PlanBuilder::COp& op : plan.m_ops) {
         switch (op.kind) {
         case CHTTP2PlanBuilder::EOp::bits: gather(op.value, op.width); break;
-        case CHTTP2PlanBuilder::EOp::integer:
-            if (op.width >= 1 && op.width <= 8 && op.value < (uint64_t{1} << op.width) - 1) {
-                gather(op.value, op.width);
-            } else {
-                flush();
-                WriteHPACKPrefixInt(op.value, op.width, out);
+        case CHTTP2PlanBuilder::EOp::integer: {
+            // The prefix integer (RFC 7541 section 5.1): the prefix, then 7-bit groups.
+            const UINT prefix = op.width;
+            const uint64_t max = (uint64_t{1} << prefix) - 1;
+            if (op.value < max) {
+                gather(op.value, prefix);
+                break;
             }
+            gather(max, prefix);
+            uint64_t rest = op.value - max;
+            for (; rest >= 0x80; rest >>= 7)
+                gather((rest & 0x7F) | 0x80, 8);
+            gather(rest, 8);
             break;
+        }
         case CHTTP2PlanBuilder::EOp::literal: {
-            flush();
             const CHTTP2PlanBuilder::CLiteral& l = plan.m_literals[static_cast<size_t>(op.a)];
             const CZuDV* ie = ItemValue(sv, l.member, l.element);
             const CZuDVStructured* iv = ie ? ZuAsStructuredDV(const_cast<CZuDV*>(ie)) : nullptr;
@@ -140,9 +157,39 @@ bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitSt
             const CZuDV* v = iv->GetMbrPlace(l.place);
             if (v != l.value || v->GetDTD() != l.valueType || v->GetSenderFlags() != l.sender || HoldsExtras(v))
                 return fail();
-            if (!services.EncodeLiteral(l.prefix, reinterpret_cast<const uint8_t*>(text + l.textAt), l.textLength,
-                                        l.options, out))
-                return fail();
+            const auto* chars = reinterpret_cast<const uint8_t*>(text + l.textAt);
+            const uint64_t need = 11 + 4 * uint64_t{l.textLength};
+            // The literal's first octet holds its H bit and the prefix: it completes the bits
+            // that wait when they are the 7 - prefix above them.
+            const auto low = static_cast<UINT>(l.prefix) + 1;
+            if (whole && nBits + low == 8) {
+                if (n + need > kPlanRun) spill();
+                uint8_t* to = run + n;
+                uint64_t room = kPlanRun - n;
+                if (need > room) {
+                    large.resize(need);
+                    to = large.data();
+                    room = need;
+                }
+                const int64_t written = services.CodeLiteral(l.prefix, chars, l.textLength, l.options, to, room);
+                if (written <= 0) return fail();
+                to[0] = static_cast<uint8_t>((acc << low) | (to[0] & ((1u << low) - 1)));
+                acc = 0;
+                nBits = 0;
+                if (to == run + n) {
+                    n += static_cast<size_t>(written);
+                } else {
+                    spill();
+                    AppendHPACKOctets(out, to, static_cast<uint64_t>(written), 8);
+                }
+                break;
+            }
+            flush();
+            large.resize(need);
+            const int64_t written = services.CodeLiteral(l.prefix, chars, l.textLength, l.options, large.data(), need);
+            if (written <= 0) return fail();
+            AppendHPACKOctets(out, large.data(), static_cast<uint64_t>(written), low);
+            whole = out.GetLengthInBits() % 8 == 0;
             break;
         }
         case CHTTP2PlanBuilder::EOp::item: {
@@ -150,6 +197,7 @@ bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitSt
             const CZuDV* v = ItemValue(sv, op.a, op.b);
             if (v == nullptr) return fail();
             v->EncodeSpecific(out, opts);
+            whole = out.GetLengthInBits() % 8 == 0;
             break;
         }
         }

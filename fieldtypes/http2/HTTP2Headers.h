@@ -60,7 +60,7 @@ public:
     {
         return FALSE;
     }
-    // For encoding plans: the prefix width of the string literal with which EncodeLiteral
+    // For encoding plans: the prefix width of the string literal with which CodeLiteral
     // writes exactly what the value's encoding writes, and the coding options it passes.
     // PlainLiteralOf: a value of the HPACK string literal itself encoded with the options (chars
     // receives its characters); TextLiteralOf: the literal that EncodeValueText writes of the
@@ -76,12 +76,14 @@ public:
     {
         return 0;
     }
-    // Appends the string literal of the octets with the prefix width and options that the two
-    // above answered; false when it cannot be written (nothing appended).
-    virtual BOOL EncodeLiteral(int32_t /*prefix*/, const uint8_t* /*chars*/, uint64_t /*length*/, DWORD /*options*/,
-                               CZuBitString& /*out*/) const
+    // Codes the string literal of the octets with the prefix width and options that the two
+    // above answered into to (room octets; its first octet holds the H bit and the low bits of
+    // the length, the 7 - prefix bits above them 0): the octets written, -2 when room is less
+    // than 11 + 4 octets a character, -1 when it cannot be coded.
+    virtual int64_t CodeLiteral(int32_t /*prefix*/, const uint8_t* /*chars*/, uint64_t /*length*/, DWORD /*options*/,
+                                uint8_t* /*to*/, uint64_t /*room*/) const
     {
-        return FALSE;
+        return -1;
     }
 };
 void ZuSetHTTP2Services(const CHTTP2Services* services);

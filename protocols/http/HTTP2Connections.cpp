@@ -590,10 +590,10 @@ public:
         options = (flags & ZU_TXT_KEEP_FORM) ? (val->GetSenderFlags() << 4) : 0;
         return literal->GetPrefix();
     }
-    BOOL EncodeLiteral(int32_t prefix, const uint8_t* chars, uint64_t length, DWORD options,
-                       CZuBitString& out) const override
+    int64_t CodeLiteral(int32_t prefix, const uint8_t* chars, uint64_t length, DWORD options, uint8_t* to,
+                        uint64_t room) const override
     {
-        return CHPACKCharStr::EncodeOctets(prefix, chars, length, options, out);
+        return CHPACKCharStr::CodeOctets(prefix, chars, length, options, to, room);
     }
     BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
     {
