@@ -8,9 +8,11 @@
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <typeinfo>
 
 namespace fieldtypes {
@@ -22,39 +24,68 @@ std::atomic<bool> g_plans{true};
 // The plan of a block, or the note that the block was encoded once with these options at this
 // start (the plan is made at the next encoding of the unchanged block), or that no plan serves
 // it. It is a wire cache whose start no bit string has, so that the general encoding never takes
-// it for bits. A copy of the value does not take it (its values are others).
+// it for bits. A copy of the value does not take it (its values are others). The plan's entries,
+// literals and texts follow the object in the same allocation: coding a block reads them from
+// a few neighbouring cache lines.
 class CBlockPlan final : public CZuEncCacheBitStr
 {
 public:
+    using COp = CHTTP2PlanBuilder::COp;
+    using CLiteral = CHTTP2PlanBuilder::CLiteral;
     enum class EState
     {
         seen,
         planned,
         none,
     };
-    CBlockPlan(DWORD opts, UINT start, const CHTTP2HeadersPDU* type, EState state)
-        : CZuEncCacheBitStr(opts, -1), m_dwOpts(opts), m_nStart(start), m_pType(type), m_nMbrCount(type->GetMbrCount()),
-          m_state(state)
+    static std::unique_ptr<CBlockPlan> Make(DWORD opts, UINT start, const CHTTP2HeadersPDU* type, EState state,
+                                            const CHTTP2PlanBuilder* plan = nullptr)
     {
+        const size_t ops = plan ? plan->m_ops.size() : 0;
+        const size_t literals = plan ? plan->m_literals.size() : 0;
+        const size_t text = plan ? plan->m_text.size() : 0;
+        void* at = ::operator new(sizeof(CBlockPlan) + ops * sizeof(COp) + literals * sizeof(CLiteral) + text);
+        std::unique_ptr<CBlockPlan> made(new (at) CBlockPlan(opts, start, type, state, ops, literals, text));
+        if (plan) {
+            std::copy(plan->m_ops.begin(), plan->m_ops.end(), made->Ops());
+            std::copy(plan->m_literals.begin(), plan->m_literals.end(), made->Literals());
+            std::copy(plan->m_text.begin(), plan->m_text.end(), made->Text());
+        }
+        return made;
     }
+    static void operator delete(void* p) { ::operator delete(p); }
     std::unique_ptr<CZuDV::CEncCache> Clone() const override { return nullptr; }
     bool Fits(DWORD opts, UINT start, const CHTTP2HeadersPDU* type) const
     {
         return m_dwOpts == opts && m_nStart == start && m_pType == type && m_nMbrCount == type->GetMbrCount();
     }
     EState State() const { return m_state; }
-    void SetState(EState state) { m_state = state; }
-    CHTTP2PlanBuilder& Plan() { return m_plan; }
-    const CHTTP2PlanBuilder& Plan() const { return m_plan; }
+    const COp* Ops() const { return reinterpret_cast<const COp*>(this + 1); }
+    const COp* OpsEnd() const { return Ops() + m_nOps; }
+    const CLiteral* Literals() const { return reinterpret_cast<const CLiteral*>(OpsEnd()); }
+    const char* Text() const { return reinterpret_cast<const char*>(Literals() + m_nLiterals); }
 
 private:
+    CBlockPlan(DWORD opts, UINT start, const CHTTP2HeadersPDU* type, EState state, size_t ops, size_t literals,
+               size_t text)
+        : CZuEncCacheBitStr(opts, -1), m_dwOpts(opts), m_nStart(start), m_pType(type), m_nMbrCount(type->GetMbrCount()),
+          m_state(state), m_nOps(static_cast<uint32_t>(ops)), m_nLiterals(static_cast<uint32_t>(literals)),
+          m_nText(static_cast<uint32_t>(text))
+    {
+    }
+    COp* Ops() { return reinterpret_cast<COp*>(this + 1); }
+    CLiteral* Literals() { return reinterpret_cast<CLiteral*>(Ops() + m_nOps); }
+    char* Text() { return reinterpret_cast<char*>(Literals() + m_nLiterals); }
+
     DWORD m_dwOpts;
     UINT m_nStart;
     const CHTTP2HeadersPDU* m_pType;
     int32_t m_nMbrCount;
     EState m_state;
-    CHTTP2PlanBuilder m_plan;
+    uint32_t m_nOps, m_nLiterals, m_nText;
 };
+static_assert(sizeof(CBlockPlan) % alignof(CHTTP2PlanBuilder::COp) == 0 &&
+              sizeof(CHTTP2PlanBuilder::COp) % alignof(CHTTP2PlanBuilder::CLiteral) == 0);
 
 CBlockPlan* PlanOf(const CZuDV* val)
 {
@@ -89,7 +120,7 @@ constexpr size_t kPlanRun = 512;
 
 // Codes the block from the plan. False (the output back at its start) when a value that a string
 // literal takes is no longer the one the plan was made from, or a literal cannot be coded.
-bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitString& out, DWORD opts,
+bool CodeFromPlan(const CBlockPlan& plan, const CZuDVStruct* sv, CZuBitString& out, DWORD opts,
                   const CHTTP2Services& services)
 {
     const UINT start = out.GetLengthInBits();
@@ -130,8 +161,10 @@ bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitSt
         return false;
     };
     std::vector<uint8_t> large;
-    const char* text = plan.m_text.data();
-    for (const CHTTP2PlanBuilder::COp& op : plan.m_ops) {
+    const char* text = plan.Text();
+    const CHTTP2PlanBuilder::CLiteral* literals = plan.Literals();
+    for (const CHTTP2PlanBuilder::COp* at = plan.Ops(); at != plan.OpsEnd(); ++at) {
+        const CHTTP2PlanBuilder::COp& op = *at;
         switch (op.kind) {
         case CHTTP2PlanBuilder::EOp::bits: gather(op.value, op.width); break;
         case CHTTP2PlanBuilder::EOp::integer: {
@@ -150,7 +183,7 @@ bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitSt
             break;
         }
         case CHTTP2PlanBuilder::EOp::literal: {
-            const CHTTP2PlanBuilder::CLiteral& l = plan.m_literals[static_cast<size_t>(op.a)];
+            const CHTTP2PlanBuilder::CLiteral& l = literals[op.a];
             const CZuDV* ie = ItemValue(sv, l.member, l.element);
             const CZuDVStructured* iv = ie ? ZuAsStructuredDV(const_cast<CZuDV*>(ie)) : nullptr;
             if (iv == nullptr || l.place >= iv->GetMbrPlaceCount()) return fail();
@@ -194,7 +227,7 @@ bool CodeFromPlan(const CHTTP2PlanBuilder& plan, const CZuDVStruct* sv, CZuBitSt
         }
         case CHTTP2PlanBuilder::EOp::item: {
             flush();
-            const CZuDV* v = ItemValue(sv, op.a, op.b);
+            const CZuDV* v = ItemValue(sv, op.a, static_cast<int32_t>(static_cast<int64_t>(op.value)));
             if (v == nullptr) return fail();
             v->EncodeSpecific(out, opts);
             whole = out.GetLengthInBits() % 8 == 0;
@@ -287,12 +320,12 @@ void CHTTP2PlanBuilder::Bits(uint64_t value, uint32_t width)
         m_ops.back().width = static_cast<uint8_t>(m_ops.back().width + width);
         return;
     }
-    m_ops.push_back({EOp::bits, static_cast<uint8_t>(width), 0, 0, value});
+    m_ops.push_back({EOp::bits, static_cast<uint8_t>(width), 0, value});
 }
 
 void CHTTP2PlanBuilder::Integer(uint64_t value, int32_t prefix)
 {
-    m_ops.push_back({EOp::integer, static_cast<uint8_t>(prefix), 0, 0, value});
+    m_ops.push_back({EOp::integer, static_cast<uint8_t>(prefix), 0, value});
 }
 
 bool CHTTP2PlanBuilder::Literal(const CZuDV* value, int32_t place, const CZuCharString* text, DWORD opts)
@@ -316,13 +349,13 @@ bool CHTTP2PlanBuilder::Literal(const CZuDV* value, int32_t place, const CZuChar
     m_literals.push_back({prefix, value, value->GetDTD(), m_nMember, m_nElement, place,
                           static_cast<uint32_t>(m_text.size()), length, options, value->GetSenderFlags()});
     if (length > 0) m_text.append(narrow, length);
-    m_ops.push_back({EOp::literal, 0, static_cast<int32_t>(m_literals.size() - 1), 0, 0});
+    m_ops.push_back({EOp::literal, 0, static_cast<int32_t>(m_literals.size() - 1), 0});
     return true;
 }
 
 void CHTTP2PlanBuilder::Item(int32_t member, int32_t element)
 {
-    m_ops.push_back({EOp::item, 0, member, element, 0});
+    m_ops.push_back({EOp::item, 0, member, static_cast<uint64_t>(static_cast<int64_t>(element))});
 }
 
 void EncodeHTTP2BlockWithPlan(const CHTTP2HeadersPDU& type, const CZuDVStruct* sv, CZuBitString& out, DWORD opts)
@@ -345,7 +378,7 @@ void EncodeHTTP2BlockWithPlan(const CHTTP2HeadersPDU& type, const CZuDVStruct* s
     }
     bool fits = kept != nullptr && kept->Fits(opts, start, &type);
     if (fits && kept->State() == CBlockPlan::EState::planned) {
-        if (CodeFromPlan(kept->Plan(), sv, out, opts, *services)) return;
+        if (CodeFromPlan(*kept, sv, out, opts, *services)) return;
         // A value under it is another now: encoded from the tree, the plan made anew next time.
         fits = false;
     }
@@ -362,27 +395,25 @@ void EncodeHTTP2BlockWithPlan(const CHTTP2HeadersPDU& type, const CZuDVStruct* s
         return;
     }
     if (!fits) {
-        sv->SetEncCache(std::make_unique<CBlockPlan>(opts, start, &type, CBlockPlan::EState::seen));
+        sv->SetEncCache(CBlockPlan::Make(opts, start, &type, CBlockPlan::EState::seen));
         return;
     }
     // The second encoding of the unchanged block: the plan, kept when coding from it gives the
     // octets just encoded.
-    auto plan = std::make_unique<CBlockPlan>(opts, start, &type, CBlockPlan::EState::planned);
-    bool ok = MakePlan(type, sv, items, opts, plan->Plan());
-    if (ok) {
+    CHTTP2PlanBuilder builder;
+    std::unique_ptr<CBlockPlan> plan;
+    if (MakePlan(type, sv, items, opts, builder)) {
+        plan = CBlockPlan::Make(opts, start, &type, CBlockPlan::EState::planned, &builder);
         CZuBitString encoded;
         out.ExtractBits(start, encoded, out.GetLengthInBits() - start);
         out.SetBitLength(start);
-        ok = CodeFromPlan(plan->Plan(), sv, out, opts, *services) && EndsWith(out, start, encoded);
-        if (!ok) {
+        if (!CodeFromPlan(*plan, sv, out, opts, *services) || !EndsWith(out, start, encoded)) {
             out.SetBitLength(start);
             EncodeHTTP2BlockInReceivedOrder(type, sv, out, opts);
+            plan.reset();
         }
     }
-    if (!ok) {
-        plan->Plan() = CHTTP2PlanBuilder();
-        plan->SetState(CBlockPlan::EState::none);
-    }
+    if (!plan) plan = CBlockPlan::Make(opts, start, &type, CBlockPlan::EState::none);
     sv->SetEncCache(std::move(plan));
 }
 

@@ -51,15 +51,14 @@ public:
         bits,    // value: width bits (pattern bits of a representation)
         integer, // value: the prefix integer of width bits
         literal, // a: the string literal's entry
-        item,    // a: the frame member, b: its element (-1: the member itself), encoded as usual
+        item,    // a frame member or element, encoded as usual
     };
     struct COp
     {
         EOp kind;
         uint8_t width;
-        int32_t a;
-        int32_t b;
-        uint64_t value;
+        int32_t a;      // literal: its entry; item: the member
+        uint64_t value; // bits, integer: the number; item: the element (-1: the member itself)
     };
     struct CLiteral
     {
