@@ -370,9 +370,15 @@ void EncodeHTTP2BlockWithPlan(const CHTTP2HeadersPDU& type, const CZuDVStruct* s
                            (opts & ZU_ENC_METHOD_MASK) != ZU_ENC_GENERIC && start % 8 == 0 &&
                            typeid(out) == typeid(CZuBitString) && out.GetParent() == nullptr &&
                            !CZuMarkedDecodeScope::AnyRunning();
-    CBlockPlan* kept = plannable ? PlanOf(sv) : nullptr;
+    CBlockPlan* kept = PlanOf(sv);
+    if (!plannable) {
+        // An encoding that may keep wire bits finds the value's cache free for them.
+        if (kept != nullptr) sv->DropEncCache();
+        EncodeHTTP2BlockInReceivedOrder(type, sv, out, opts);
+        return;
+    }
     // A kept wire encoding of another encoding stays as it is.
-    if (!plannable || (sv->GetEncCache() != nullptr && kept == nullptr)) {
+    if (sv->GetEncCache() != nullptr && kept == nullptr) {
         EncodeHTTP2BlockInReceivedOrder(type, sv, out, opts);
         return;
     }

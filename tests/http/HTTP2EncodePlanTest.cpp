@@ -10,6 +10,7 @@
 // the same blocks, changed alike and encoded with plans off.
 #include "tests/http/HTTP2BlockFixture.h"
 
+#include "datatypes/encoding/WireCoding.h"
 #include "datatypes/paths/ValRef.h"
 #include "fieldtypes/http2/HTTP2EncodePlan.h"
 
@@ -175,6 +176,22 @@ TEST(HTTP2EncodePlan, OnlyEncodingsThatKeepNoWireBitsArePlanned)
         }
         EXPECT_EQ(PlansHeld(ours), 0u);
     }
+    // After planned encodings, an encoding that keeps wire bits keeps them for the frame as it
+    // does without plans.
+    CConnection ours(blocks, true, 0);
+    for (int round = 0; round < 3; ++round)
+        EncodeAll(ours, ZU_CODE_PRESERVE | kNoWireCache, 0);
+    ASSERT_EQ(PlansHeld(ours), ours.frames.size());
+    const DWORD keepAtOnce = ZU_CODE_PRESERVE | 0x01000000u;
+    const auto kept = EncodeAll(ours, keepAtOnce, 0);
+    EXPECT_EQ(PlansHeld(ours), 0u);
+    for (const auto& f : ours.frames) {
+        const auto* cache = dynamic_cast<const CZuEncCacheBitStr*>(f->GetEncCache());
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->GetStart(), 0);
+        EXPECT_GT(cache->GetBits()->GetLengthInBits(), 0u);
+    }
+    EXPECT_EQ(EncodeAll(ours, keepAtOnce, 0), kept);
 }
 
 // The first value of the frames in wire order whose path (from the IE) ends as given, in the
