@@ -63,7 +63,8 @@ public:
     const COp* Ops() const { return reinterpret_cast<const COp*>(this + 1); }
     const COp* OpsEnd() const { return Ops() + m_nOps; }
     const CLiteral* Literals() const { return reinterpret_cast<const CLiteral*>(OpsEnd()); }
-    const char* Text() const { return reinterpret_cast<const char*>(Literals() + m_nLiterals); }
+    const CLiteral* LiteralsEnd() const { return Literals() + m_nLiterals; }
+    const char* Text() const { return reinterpret_cast<const char*>(LiteralsEnd()); }
 
 private:
     CBlockPlan(DWORD opts, UINT start, const CHTTP2HeadersPDU* type, EState state, size_t ops, size_t literals,
@@ -163,6 +164,12 @@ bool CodeFromPlan(const CBlockPlan& plan, const CZuDVStruct* sv, CZuBitString& o
     std::vector<uint8_t> large;
     const char* text = plan.Text();
     const CHTTP2PlanBuilder::CLiteral* literals = plan.Literals();
+    // The values that the literals are checked against, and their IEs, are asked for at once
+    // (one of many stored blocks waits for them together, not one after the other).
+    for (const CHTTP2PlanBuilder::CLiteral* l = literals; l != plan.LiteralsEnd(); ++l) {
+        __builtin_prefetch(l->ie);
+        __builtin_prefetch(l->value);
+    }
     for (const CHTTP2PlanBuilder::COp* at = plan.Ops(); at != plan.OpsEnd(); ++at) {
         const CHTTP2PlanBuilder::COp& op = *at;
         switch (op.kind) {
@@ -254,7 +261,7 @@ bool MakePlan(const CHTTP2HeadersPDU& type, const CZuDVStruct* sv, const std::ve
             const std::type_info& kind = typeid(*dtd);
             if (kind == typeid(CHTTP2Header) || kind == typeid(CHTTP2ArbitraryHeader) ||
                 kind == typeid(CHTTP2TableUpdateHeader)) {
-                plan.BeginIE(item.member, item.element);
+                plan.BeginIE(v, item.member, item.element);
                 if (dynamic_cast<const CHTTP2Header*>(dtd)->AppendEncodePlan(v, opts, plan)) {
                     any = true;
                     continue;
@@ -295,8 +302,9 @@ bool HasHTTP2EncodePlan(const CZuDV* val)
     return p != nullptr && p->State() == CBlockPlan::EState::planned;
 }
 
-void CHTTP2PlanBuilder::BeginIE(int32_t member, int32_t element)
+void CHTTP2PlanBuilder::BeginIE(const CZuDV* ie, int32_t member, int32_t element)
 {
+    m_pIE = ie;
     m_nMember = member;
     m_nElement = element;
     m_nOpsAtIE = m_ops.size();
@@ -346,7 +354,7 @@ bool CHTTP2PlanBuilder::Literal(const CZuDV* value, int32_t place, const CZuChar
     const auto length = static_cast<uint32_t>(text->GetLength());
     const char* narrow = reinterpret_cast<const char*>(text->GetNarrowData());
     if (length > 0 && narrow == nullptr) return false;
-    m_literals.push_back({prefix, value, value->GetDTD(), m_nMember, m_nElement, place,
+    m_literals.push_back({prefix, m_pIE, value, value->GetDTD(), m_nMember, m_nElement, place,
                           static_cast<uint32_t>(m_text.size()), length, options, value->GetSenderFlags()});
     if (length > 0) m_text.append(narrow, length);
     m_ops.push_back({EOp::literal, 0, static_cast<int32_t>(m_literals.size() - 1), 0});

@@ -63,6 +63,7 @@ public:
     struct CLiteral
     {
         int32_t prefix;          // the string literal's prefix width (what the services code it with)
+        const CZuDV* ie;         // its IE (for fetching ahead; never read through)
         const CZuDV* value;      // the value, found again through member/element/place
         const CZuDTD* valueType; // its descriptor
         int32_t member, element, place;
@@ -71,7 +72,7 @@ public:
     };
 
     // The IE whose representation follows: member of the frame, element (-1: none).
-    void BeginIE(int32_t member, int32_t element);
+    void BeginIE(const CZuDV* ie, int32_t member, int32_t element);
     void Bits(uint64_t value, uint32_t width);
     void Integer(uint64_t value, int32_t prefix);
     // The string literal of the IE's member at the place: its own literal (text null) or the
@@ -87,6 +88,7 @@ public:
     std::string m_text;
 
 private:
+    const CZuDV* m_pIE = nullptr;
     int32_t m_nMember = -1;
     int32_t m_nElement = -1;
     size_t m_nOpsAtIE = 0;
