@@ -12,8 +12,9 @@
 // The plan holds no wire encoding and never outlives the state it was made from: every change of
 // a value below the headers PDU value drops the encoding caches up to the root, and with them
 // the plan. A string literal's value is found again through its places and checked (same value,
-// descriptor and sender flags, no raw data, no kept wire encoding) before its literal is coded;
-// any difference drops the plan and the block is encoded as usual. A plan serves only the options
+// descriptor and sender flags, which change without a change mark; no raw or stray data) before
+// its literal is coded; any difference and the block is encoded from the tree, its plan made
+// anew. A plan serves only the options
 // and the start bit it was made for (like a kept wire encoding, a plan leaves the positions that
 // its first encoding stored where they are), only while no value may keep its wire encoding
 // (threshold 0xFF or sender options: then nothing counts encodings), never when the encoding
