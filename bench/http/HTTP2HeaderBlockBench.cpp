@@ -194,12 +194,13 @@ void LibraryDeflate(benchmark::State& state)
 // with threshold 0xFF: no value keeps its wire encoding, so every representation, prefix integer
 // and string literal (Huffman included) is coded every time. A grammar-typed header value that did
 // not change since its last rendering writes its literal from its kept text, as the library's
-// deflater takes its header values as text. The representations are those of the decoded values:
-// unlike the deflater, the encoding neither searches nor updates a dynamic table. blockOnly: the
-// same values without the fixture frame's own members (flags, stream identifier, pad length,
-// padding), so that only the header representations are encoded, as the library's deflater codes
-// a header list into a block and nothing around it; their octets are checked against the blocks
-// first.
+// deflater takes its header values as text. A block encoded unchanged a second time keeps an
+// encoding plan (the pattern bits, prefix integers and literal texts with their coding options,
+// read from one place), from which the later passes code it without walking the value tree. The representations are
+// those of the decoded values: unlike the deflater, the encoding neither searches nor updates a dynamic table.
+// blockOnly: the same values without the fixture frame's own members (flags, stream identifier, pad length, padding),
+// so that only the header representations are encoded, as the library's deflater codes a header list into a block and
+// nothing around it; their octets are checked against the blocks first.
 void EncodeCorpus(benchmark::State& state, bool blockOnly)
 {
     const auto& blocks = Blocks(state.range(0));

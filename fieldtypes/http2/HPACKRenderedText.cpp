@@ -90,6 +90,23 @@ bool EncodeHPACKTextValue(const CZuDV* val, CZuBitString& out, DWORD opts)
     return true;
 }
 
+const CZuCharString* KeptHPACKText(const CZuDV* val, DWORD opts, bool& applies, DWORD& textFlags)
+{
+    opts = ZuNormalizeEncOpts(opts);
+    applies = false;
+    textFlags = opts & kTextFlagBits;
+    if (ZuGetHTTP2Services() == nullptr || (opts & ZU_ENC_METHOD_MASK) == ZU_ENC_GENERIC ||
+        const_cast<CZuDTD*>(val->GetDTD())->AsTextType() == nullptr)
+        return nullptr;
+    if (const CZuDV* raw = val->GetRawData(); raw && const_cast<CZuDTD*>(raw->GetDTD())->AsTextType() == nullptr)
+        return nullptr;
+    applies = true;
+    const CZuDV::CEncCache* cache = val->GetEncCache();
+    const CRenderedText* kept = KeptText(cache);
+    if (kept == nullptr || (opts >> 24) == 0xFE || !kept->Fits(val, textFlags)) return nullptr;
+    return &kept->Text();
+}
+
 bool HasKeptHPACKText(const CZuDV* val)
 {
     return KeptText(val->GetEncCache()) != nullptr;

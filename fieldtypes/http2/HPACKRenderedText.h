@@ -21,6 +21,11 @@ namespace fieldtypes {
 // caller then encodes the value as usual. A value that fails to render throws as its encoding does.
 bool EncodeHPACKTextValue(const CZuDV* val, CZuBitString& out, DWORD opts);
 
+// What EncodeHPACKTextValue takes for the value with the options: applies is false when it does
+// not apply (the value is encoded as usual); else the kept text it would write from (null when it
+// would render the value anew) and the text flags it would pass on.
+const CZuCharString* KeptHPACKText(const CZuDV* val, DWORD opts, bool& applies, DWORD& textFlags);
+
 // Whether the value holds a kept rendering (for tests).
 bool HasKeptHPACKText(const CZuDV* val);
 

@@ -15,6 +15,8 @@ struct CPlaced
 {
     const CZuDV* v;
     int64_t key;
+    int32_t member;
+    int32_t element;
 };
 
 int64_t PlaceKey(const CZuDV* v)
@@ -57,14 +59,18 @@ void FetchMembers(const CZuDV* v)
 
 } // namespace
 
-void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* sv, CZuBitString& out, DWORD opts)
+void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* sv, CZuBitString& out, DWORD opts,
+                                     std::vector<CHTTP2BlockItem>* items)
 {
     const int32_t count = type.GetMbrCount();
     const int32_t first = type.GetFirstIEIdx();
     const int32_t last = type.GetLastIEIdx() == -1 ? count - 1 : type.GetLastIEIdx();
     auto member = [sv](int32_t i) { return i < sv->GetMbrPlaceCount() ? sv->GetMbrPlace(i) : sv->GetSubVal(i); };
     for (int32_t i = 0; i < first && i < count; ++i)
-        if (const CZuDV* m = member(i)) m->EncodeSpecific(out, opts);
+        if (const CZuDV* m = member(i)) {
+            m->EncodeSpecific(out, opts);
+            if (items) items->push_back({i, -1});
+        }
     const bool split = (type.GetFlags() & ZU_TLV_INTERLEAVED) != 0;
     // A block has a handful of IEs, as a rule: they are kept and sorted on the stack.
     constexpr size_t kRoom = 48;
@@ -73,9 +79,9 @@ void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* sv,
     size_t n = 0;
     // The IEs are gathered first and fetched all at once, then their places and members read:
     // each level of the values is waited for once for the whole block.
-    auto add = [&](const CZuDV* v) {
+    auto add = [&](const CZuDV* v, int32_t j, int32_t k) {
         FetchObject(v);
-        const CPlaced p{v, 0};
+        const CPlaced p{v, 0, j, k};
         if (n < kRoom) {
             room[n++] = p;
             return;
@@ -90,9 +96,9 @@ void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* sv,
         if (split && type.GetMbr(j).pDTD->AsArray() && !m->HoldsRawData()) {
             const auto* av = static_cast<const CZuDVArray*>(m);
             for (int32_t k = 0; k < av->GetSize(); ++k)
-                add(av->GetElement(k));
+                add(av->GetElement(k), j, k);
         } else {
-            add(m);
+            add(m, j, -1);
         }
     }
     CPlaced* begin = more.empty() ? room : more.data();
@@ -113,10 +119,15 @@ void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* sv,
     } else {
         std::stable_sort(begin, end, [](const CPlaced& a, const CPlaced& b) { return a.key < b.key; });
     }
-    for (const CPlaced* p = begin; p < end; ++p)
+    for (const CPlaced* p = begin; p < end; ++p) {
         p->v->EncodeSpecific(out, opts);
+        if (items) items->push_back({p->member, p->element});
+    }
     for (int32_t j = last + 1; j < count; ++j)
-        if (const CZuDV* m = member(j)) m->EncodeSpecific(out, opts);
+        if (const CZuDV* m = member(j)) {
+            m->EncodeSpecific(out, opts);
+            if (items) items->push_back({j, -1});
+        }
 }
 
 } // namespace fieldtypes

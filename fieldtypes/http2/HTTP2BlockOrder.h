@@ -8,10 +8,20 @@
 
 #include "fieldtypes/tlv/TLVPDU.h"
 
+#include <vector>
+
 namespace fieldtypes {
 
+// One encoded value of a block: the member of the PDU value and its element (-1: the member).
+struct CHTTP2BlockItem
+{
+    int32_t member;
+    int32_t element;
+};
+
 // For a value of the type without an extension list, not filled at random; opts with the
-// received form kept.
-void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* val, CZuBitString& out, DWORD opts);
+// received form kept. items (when given) receives the values encoded, in their order.
+void EncodeHTTP2BlockInReceivedOrder(const CTLVPDU& type, const CZuDVStruct* val, CZuBitString& out, DWORD opts,
+                                     std::vector<CHTTP2BlockItem>* items = nullptr);
 
 } // namespace fieldtypes

@@ -513,7 +513,7 @@ void CHTTP2HeadersPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DW
     const int32_t first = GetFirstIEIdx();
     if ((opts & ZU_CODE_PRESERVE) && first >= 0 && !(val->GetFlags() & ZU_DV_RANDOM) && sv->GetExtVal() == nullptr &&
         (GetFlags() & (ZU_TLV_ANY_ORDER | ZU_TLV_REORDER))) {
-        fieldtypes::EncodeHTTP2BlockInReceivedOrder(*this, sv, out, opts);
+        fieldtypes::EncodeHTTP2BlockWithPlan(*this, sv, out, opts);
         return;
     }
     const CZuDV* updates = m_nTableUpdateIdx >= 0 ? sv->GetSubVal(m_nTableUpdateIdx) : nullptr;

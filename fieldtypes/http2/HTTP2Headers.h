@@ -13,6 +13,7 @@
 #include "fieldtypes/http2/HPACKCondMemo.h"
 #include "fieldtypes/http2/HPACKResolution.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
+#include "fieldtypes/http2/HTTP2EncodePlan.h"
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "stack/model/PCO.h"
 
@@ -58,6 +59,31 @@ public:
                                  DWORD /*flags*/) const
     {
         return FALSE;
+    }
+    // For encoding plans: the prefix width of the string literal with which CodeLiteral
+    // writes exactly what the value's encoding writes, and the coding options it passes.
+    // PlainLiteralOf: a value of the HPACK string literal itself encoded with the options (chars
+    // receives its characters); TextLiteralOf: the literal that EncodeValueText writes of the
+    // text for the text-typed value with the text flags. 0 when the value's bits are anything
+    // else.
+    virtual int32_t PlainLiteralOf(const CZuDV* /*val*/, DWORD /*opts*/, DWORD& /*options*/,
+                                   CZuCharString& /*chars*/) const
+    {
+        return 0;
+    }
+    virtual int32_t TextLiteralOf(const CZuDV* /*val*/, const CZuCharString& /*text*/, DWORD /*flags*/,
+                                  DWORD& /*options*/) const
+    {
+        return 0;
+    }
+    // Codes the string literal of the octets with the prefix width and options that the two
+    // above answered into to (room octets; its first octet holds the H bit and the low bits of
+    // the length, the 7 - prefix bits above them 0): the octets written, -2 when room is less
+    // than 11 + 4 octets a character, -1 when it cannot be coded.
+    virtual int64_t CodeLiteral(int32_t /*prefix*/, const uint8_t* /*chars*/, uint64_t /*length*/, DWORD /*options*/,
+                                uint8_t* /*to*/, uint64_t /*room*/) const
+    {
+        return -1;
     }
 };
 void ZuSetHTTP2Services(const CHTTP2Services* services);
@@ -136,6 +162,10 @@ public:
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
     // The headers PDU finds its entries itself.
     BOOL IsIEAt(const CZuBitString&, int32_t) const override { return FALSE; }
+    // Adds to the block's encoding plan what EncodeValSpecific writes for the value with the
+    // options; false when the value's encoding takes anything that a plan does not hold (the
+    // caller drops what was added and encodes the IE as usual).
+    bool AppendEncodePlan(const CZuDV* val, DWORD opts, fieldtypes::CHTTP2PlanBuilder& plan) const;
 
 private:
     // The places of "Index", "Value", "Presentation" and "Indexing", learnt at the first coding

@@ -18,6 +18,14 @@ uint64_t OctetsFrom(const CZuBitString& bits, uint64_t first)
     return whole > first ? whole - first : 0;
 }
 
+// The coding that the options choose for a string literal (null: the shorter).
+const int32_t* LiteralChoice(DWORD options)
+{
+    static const int32_t raw = 0, huffman = 1;
+    if (!(options & ZU_HPACK_CODING_CHOSEN)) return nullptr;
+    return (options & ZU_HPACK_CODING_HUFFMAN) ? &huffman : &raw;
+}
+
 // Appends the octets from the bit offset of the first one on (offset 8 - count of its low bits).
 void AppendFrom(CZuBitString& bits, const uint8_t* octets, uint64_t count, uint32_t firstBits)
 {
@@ -150,8 +158,6 @@ void CHPACKCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWOR
 
 void CHPACKCharStr::EncodeChars(const CZuDV* val, const CZuCharString& chars, DWORD options, CZuBitString& bits) const
 {
-    int32_t huffman = (options & ZU_HPACK_CODING_HUFFMAN) ? 1 : 0;
-    const int32_t* choice = (options & ZU_HPACK_CODING_CHOSEN) ? &huffman : nullptr;
     const uint64_t length = static_cast<uint64_t>(chars.GetLength());
     // The narrow text is coded in place; codes (the wide form) are taken octet by octet.
     std::vector<uint8_t> wide;
@@ -176,12 +182,27 @@ void CHPACKCharStr::EncodeChars(const CZuDV* val, const CZuCharString& chars, DW
     }
     scratch[0] = 0;
     uint64_t written = 0;
-    const int32_t rc = hpack_encode_str(in, length, nullptr, scratch, room, &written, choice, m_nPrefix);
+    const int32_t rc =
+        hpack_encode_str(in, length, nullptr, scratch, room, &written, LiteralChoice(options), m_nPrefix);
     if (rc != HPACK_OK) {
         ZuTrace("WARNING: hpack_encode_str()=%d", rc);
         throw CZuExceptionDV(val, ZuErr::genericEncoding, "failed to encode HPACK string literal");
     }
     AppendFrom(bits, scratch, written, static_cast<uint32_t>(m_nPrefix) + 1);
+}
+
+int64_t CHPACKCharStr::CodeOctets(int32_t prefix, const uint8_t* in, uint64_t length, DWORD options, uint8_t* to,
+                                  uint64_t room)
+{
+    if (room < 11 + 4 * length) return -2;
+    to[0] = 0;
+    uint64_t written = 0;
+    const int32_t rc = hpack_encode_str(in, length, nullptr, to, room, &written, LiteralChoice(options), prefix);
+    if (rc != HPACK_OK) {
+        ZuTrace("WARNING: hpack_encode_str()=%d", rc);
+        return -1;
+    }
+    return static_cast<int64_t>(written);
 }
 
 std::unique_ptr<CZuDTD> CHPACKCharStr::Clone(BOOL deep) const

@@ -62,6 +62,12 @@ public:
     // Appends the string literal of the characters with the sender options (0x200/0x400 as
     // above); val: for the error's context.
     void EncodeChars(const CZuDV* val, const CZuCharString& chars, DWORD options, CZuBitString& bits) const;
+    // Codes the string literal of length octets of narrow text with a length prefix of N bits
+    // into to (room octets, at least 11 + 4 a character; the bits above the prefix and H bit of
+    // the first octet are 0): the octets written, -2 when the room is smaller, -1 where
+    // EncodeChars raises.
+    static int64_t CodeOctets(int32_t prefix, const uint8_t* in, uint64_t length, DWORD options, uint8_t* to,
+                              uint64_t room);
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
 private:

@@ -600,6 +600,35 @@ public:
         type->EncodeTextBits(val, text, out, flags);
         return TRUE;
     }
+    int32_t PlainLiteralOf(const CZuDV* val, DWORD opts, DWORD& options, CZuCharString& chars) const override
+    {
+        // As the value's own encoding: the character string's EncodeValSpecific.
+        const CZuDTD* dtd = val->GetDTD();
+        if (typeid(*dtd) != typeid(CHPACKCharStr) || val->GetRawData() != nullptr) return 0;
+        const auto* cv = dynamic_cast<const CZuDVCharStr*>(val);
+        if (cv == nullptr) return 0;
+        options = (opts & ZU_HPACK_KEEP_FORM) ? (val->GetSenderFlags() << 4) : (opts & 0xFF0);
+        chars = cv->GetChars();
+        return dynamic_cast<const CHPACKCharStr*>(dtd)->GetPrefix();
+    }
+    int32_t TextLiteralOf(const CZuDV* val, const CZuCharString& text, DWORD flags, DWORD& options) const override
+    {
+        // The direct case of EncodeValueText.
+        const CZuTextType* type = const_cast<CZuDTD*>(val->GetDTD())->AsTextType();
+        if (type == nullptr) return 0;
+        flags = TextMethodFlags(flags);
+        const CHPACKCharStr* literal = HPACKCharSet(type);
+        if (literal == nullptr || text.GetLength() > kDirectLiteralChars ||
+            val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END) != nullptr)
+            return 0;
+        options = (flags & ZU_TXT_KEEP_FORM) ? (val->GetSenderFlags() << 4) : 0;
+        return literal->GetPrefix();
+    }
+    int64_t CodeLiteral(int32_t prefix, const uint8_t* chars, uint64_t length, DWORD options, uint8_t* to,
+                        uint64_t room) const override
+    {
+        return CHPACKCharStr::CodeOctets(prefix, chars, length, options, to, room);
+    }
     BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
     {
         const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
