@@ -203,19 +203,24 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return false;
     auto* iv = static_cast<CZuDVInteger*>(val);
     const CZuDTDInteger* dtd = iv->GetIntegerDTD();
-    if (dtd->Kind() != ZuDTDKind::integer ||
+    // The descriptor base (a virtual base of the integer class) and its flags word, read once.
+    const CZuDTD* base = dtd;
+    if (base->Kind() != ZuDTDKind::integer ||
         (&typeid(*dtd) != &typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(typeid(*dtd))) ||
         (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
         CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
         return false;
-    const int32_t w = dtd->GetBitWidth();
-    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
-    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    const DWORD typeFlags = base->GetFlags();
+    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1; // GetBitWidth
+    UINT length = 0;
+    const BYTE* bytes = bits.GetDataAndLength(length);
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length) return false;
+    const int order = base->GetOrderCode() == 1 ? 1 : 0;
     uint64_t raw = 0;
     if (order == 0 && w <= 56) {
         // Most significant bit first: the octets that hold the field, then a shift and a mask.
         const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
-        const BYTE* data = bits.GetData() + first / 8;
+        const BYTE* data = bytes + first / 8;
         const uint32_t skip = first % 8;
         const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
         for (uint32_t k = 0; k < octets; ++k)
@@ -224,13 +229,13 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     } else {
         raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
     }
-    if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
+    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
     iv->StorePlainVal(static_cast<int64_t>(raw));
     // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.
     if (order == 1 || !val->StorePackedEncPos(pos, pos + w - 1)) val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
     pos += w;
     CZuDV* parent = val->GetParent();
-    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !dtd->GetLastTableDC()) {
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !base->GetLastTableDC()) {
         // What the deep change marking does for such a value: its descriptor carries no table,
         // and the parent, whose decoding runs, hears of the change when that decoding ends.
         val->AddFlags(ZU_DV_CHANGED);

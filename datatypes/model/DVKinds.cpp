@@ -37,11 +37,9 @@ CZuDVInteger::CZuDVInteger(int64_t number, CZuDTDInteger* dtd)
     SetVal(number);
 }
 
-CZuDVInteger::CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
+void CZuDVInteger::FillSampleFor(DWORD creationFlags)
 {
-    SetKind(ZuDVKind::integer);
-    if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) FillSample();
+    if (!ZuFillSampleByLayer(this, creationFlags)) FillSample();
 }
 
 // The non-random sample: the first named value of an integer confined to its named values, else

@@ -124,29 +124,17 @@ void ZuFreePooledBlockSlow(void* block, size_t size) noexcept
     ::operator delete(block);
 }
 
-// A sized block is a pooled one with a header of one alignment unit that holds the size asked
-// of the pool, written in front of the bytes handed out.
-constexpr size_t kSizeHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-static_assert(kSizeHeader >= sizeof(size_t) && kSizeHeader % kGrain == 0);
-
-void* ZuAllocSizedBlock(size_t bytes) noexcept
+void* ZuAllocSizedBlockSlow(size_t bytes) noexcept
 {
-    if (bytes > SIZE_MAX - kSizeHeader) return nullptr;
-    const size_t total = bytes + kSizeHeader;
+    if (bytes > SIZE_MAX - kZuSizedBlockHeader) return nullptr;
+    const size_t total = bytes + kZuSizedBlockHeader;
     try {
         auto* raw = static_cast<unsigned char*>(ZuAllocPooledBlock(total));
         *reinterpret_cast<size_t*>(raw) = total;
-        return raw + kSizeHeader;
+        return raw + kZuSizedBlockHeader;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-}
-
-void ZuFreeSizedBlock(void* block) noexcept
-{
-    if (!block) return;
-    unsigned char* raw = static_cast<unsigned char*>(block) - kSizeHeader;
-    ZuFreePooledBlock(raw, *reinterpret_cast<const size_t*>(raw));
 }
 
 CZuBlockPoolStats ZuGetBlockPoolStats()

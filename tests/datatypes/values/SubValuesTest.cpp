@@ -168,6 +168,34 @@ TEST(SubValues, StructuredMembers)
     EXPECT_EQ(61249, ValueErrorOf([&] { e->SetSubValByName("must", nullptr); }));
 }
 
+// A member place is filled once and then answers the same value; places outside the members
+// are refused; a member made with sample flags holds a sample unless told not to.
+TEST(SubValues, MemberPlacesAreMadeOnce)
+{
+    Types t;
+    std::unique_ptr<CZuDV> v(t.plain.CreateDV(0, nullptr, -1));
+    auto* st = static_cast<CZuDVStructured*>(v.get());
+    for (int32_t idx : {-1, 2, 3, 1000})
+        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, DispErrorOf([&] { st->GetOrCreateSubVal(idx, 0); })) << idx;
+    struct CCase
+    {
+        DWORD flags;
+        bool defined;
+    };
+    for (const CCase& c : {CCase{0, false}, CCase{ZU_DV_SAMPLE, true}, CCase{ZU_DV_SAMPLE | ZU_DV_NOSAMPLE, false}}) {
+        SCOPED_TRACE(c.flags);
+        st->DeleteSubVal(1);
+        CZuDV* made = st->GetOrCreateSubVal(1, c.flags);
+        ASSERT_NE(made, nullptr);
+        int32_t idx = -1;
+        EXPECT_EQ(made->GetParent(&idx), st);
+        EXPECT_EQ(idx, 1);
+        EXPECT_EQ(!static_cast<CZuDVInteger*>(made)->IsUndefined(), c.defined);
+        EXPECT_EQ(st->GetOrCreateSubVal(1, ZU_DV_SAMPLE), made);
+        EXPECT_EQ(st->GetSubValAt(1), made);
+    }
+}
+
 TEST(DescriptorKinds, VariantTypes)
 {
     struct
