@@ -254,6 +254,25 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 
 namespace {
 
+// Whether a value is of a built-in value class itself, all of which keep the base's SetEncPos:
+// their packed position is cleared and stored directly. A class of another layer keeps its
+// base's kind code but may override SetEncPos, so the classes are told by identity.
+bool ZuKeepsBaseEncPos(const CZuDV* val)
+{
+    const std::type_info* c = &typeid(*val);
+    switch (val->Kind()) {
+    case ZuDVKind::structure: return c == &typeid(CZuDVStruct);
+    case ZuDVKind::octetStr: return c == &typeid(CZuDVOctetStr);
+    case ZuDVKind::bitStr: return c == &typeid(CZuDVBitStr);
+    case ZuDVKind::array: return c == &typeid(CZuDVArray);
+    case ZuDVKind::unionKind: return c == &typeid(CZuDVUnion);
+    case ZuDVKind::open: return c == &typeid(CZuDVOpen);
+    case ZuDVKind::charStr: return c == &typeid(CZuDVCharStr);
+    case ZuDVKind::any: return c == &typeid(CZuDVAny);
+    default: return false;
+    }
+}
+
 // The decoding of a value whose change notification is suspended; markedAtEnd: suspended by
 // ZuDecodeSpecific itself, which marks it once when this ends (see CZuMarkedDecodeScope).
 void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool markedAtEnd)
@@ -271,9 +290,7 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
             v->DropEncCache();
     }
     const CZuMarkedDecodeScope marked(markedAtEnd ? val : nullptr);
-    // Values of the structure class itself keep the base's SetEncPos: their packed position is
-    // cleared and stored directly.
-    const bool plainPos = val->Kind() == ZuDVKind::structure && &typeid(*val) == &typeid(CZuDVStruct);
+    const bool plainPos = ZuKeepsBaseEncPos(val);
     if (!plainPos || !val->ClearPackedEncPos()) val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
     auto record = [&] {

@@ -28,14 +28,7 @@ public:
     {
         const size_t c = CZuBlockLists::ClassOf(size);
         if (c < kClasses && m_lists.enabled) {
-            if (CFreeBlock* b = m_lists.heads[c]) {
-                ZU_BLOCK_UNPOISON(b, (c + 1) * kGrain);
-                m_lists.heads[c] = b->pNext;
-                --m_lists.counts[c];
-                --m_lists.kept;
-                ++m_lists.reused;
-                return b;
-            }
+            if (CFreeBlock* b = m_lists.TakeKept(c)) return b;
             ++m_lists.fromHeap;
             return ::operator new((c + 1) * kGrain);
         }

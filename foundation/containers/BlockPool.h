@@ -37,6 +37,19 @@ struct CZuBlockLists
     };
     static size_t ClassOf(size_t size) { return size ? (size + kGrain - 1) / kGrain - 1 : 0; }
 
+    // Takes a kept block of class c (below kClasses); null when none is kept.
+    CFreeBlock* TakeKept(size_t c)
+    {
+        CFreeBlock* b = heads[c];
+        if (!b) return nullptr;
+        ZU_BLOCK_UNPOISON(b, (c + 1) * kGrain);
+        heads[c] = b->pNext;
+        --counts[c];
+        --kept;
+        ++reused;
+        return b;
+    }
+
     CFreeBlock* heads[kClasses] = {};
     uint32_t counts[kClasses] = {};
     uint64_t kept = 0;
@@ -58,14 +71,7 @@ inline void* ZuAllocPooledBlock(size_t size)
     if (CZuBlockLists* l = CZuBlockLists::t_pActive) {
         const size_t c = CZuBlockLists::ClassOf(size);
         if (c < CZuBlockLists::kClasses)
-            if (CZuBlockLists::CFreeBlock* b = l->heads[c]) {
-                ZU_BLOCK_UNPOISON(b, (c + 1) * CZuBlockLists::kGrain);
-                l->heads[c] = b->pNext;
-                --l->counts[c];
-                --l->kept;
-                ++l->reused;
-                return b;
-            }
+            if (CZuBlockLists::CFreeBlock* b = l->TakeKept(c)) return b;
     }
     return ZuAllocPooledBlockSlow(size);
 }
@@ -104,12 +110,7 @@ inline void* ZuAllocSizedBlock(size_t bytes) noexcept
         if (bytes <= CZuBlockLists::kClasses * CZuBlockLists::kGrain - kZuSizedBlockHeader) {
             const size_t total = bytes + kZuSizedBlockHeader;
             const size_t c = CZuBlockLists::ClassOf(total);
-            if (CZuBlockLists::CFreeBlock* b = l->heads[c]) {
-                ZU_BLOCK_UNPOISON(b, (c + 1) * CZuBlockLists::kGrain);
-                l->heads[c] = b->pNext;
-                --l->counts[c];
-                --l->kept;
-                ++l->reused;
+            if (CZuBlockLists::CFreeBlock* b = l->TakeKept(c)) {
                 auto* raw = reinterpret_cast<unsigned char*>(b);
                 *reinterpret_cast<size_t*>(raw) = total;
                 return raw + kZuSizedBlockHeader;
