@@ -196,6 +196,29 @@ TEST(SubValues, MemberPlacesAreMadeOnce)
     }
 }
 
+// An integer made from a number holds it, is defined and marked changed, of the default or the
+// given type, exactly as one made empty and then set.
+TEST(SubValues, IntegersMadeFromNumbersEqualIntegersSetAfterwards)
+{
+    Types t;
+    for (int64_t n : {int64_t{0}, int64_t{-5}, int64_t{200}, INT64_MIN, INT64_MAX}) {
+        SCOPED_TRACE(n);
+        for (CZuDTDInteger* dtd : {static_cast<CZuDTDInteger*>(nullptr), &t.u8}) {
+            const CZuDVInteger made(n, dtd);
+            CZuDVInteger set(dtd ? dtd : CZuDTDInteger::Default(), 0, nullptr, -1);
+            set.SetVal(n);
+            EXPECT_EQ(made.GetDTD(), set.GetDTD());
+            EXPECT_EQ(made.GetVal(), n);
+            EXPECT_EQ(made.GetFlags(), set.GetFlags());
+            EXPECT_TRUE(made.IsChanged());
+            EXPECT_FALSE(made.IsUndefined());
+        }
+    }
+    const CZuDVInteger small(int32_t{-7});
+    EXPECT_EQ(small.GetVal(), -7);
+    EXPECT_TRUE(small.IsChanged());
+}
+
 TEST(DescriptorKinds, VariantTypes)
 {
     struct
