@@ -203,19 +203,24 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return false;
     auto* iv = static_cast<CZuDVInteger*>(val);
     const CZuDTDInteger* dtd = iv->GetIntegerDTD();
-    if (dtd->Kind() != ZuDTDKind::integer ||
+    // The descriptor base (a virtual base of the integer class) and its flags word, read once.
+    const CZuDTD* base = dtd;
+    if (base->Kind() != ZuDTDKind::integer ||
         (&typeid(*dtd) != &typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(typeid(*dtd))) ||
         (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
         CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
         return false;
-    const int32_t w = dtd->GetBitWidth();
-    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > bits.GetLengthInBits()) return false;
-    const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
+    const DWORD typeFlags = base->GetFlags();
+    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1; // GetBitWidth
+    UINT length = 0;
+    const BYTE* bytes = bits.GetDataAndLength(length);
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length) return false;
+    const int order = base->GetOrderCode() == 1 ? 1 : 0;
     uint64_t raw = 0;
     if (order == 0 && w <= 56) {
         // Most significant bit first: the octets that hold the field, then a shift and a mask.
         const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
-        const BYTE* data = bits.GetData() + first / 8;
+        const BYTE* data = bytes + first / 8;
         const uint32_t skip = first % 8;
         const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
         for (uint32_t k = 0; k < octets; ++k)
@@ -224,13 +229,13 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     } else {
         raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
     }
-    if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
+    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
     iv->StorePlainVal(static_cast<int64_t>(raw));
     // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.
     if (order == 1 || !val->StorePackedEncPos(pos, pos + w - 1)) val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
     pos += w;
     CZuDV* parent = val->GetParent();
-    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !dtd->GetLastTableDC()) {
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !base->GetLastTableDC()) {
         // What the deep change marking does for such a value: its descriptor carries no table,
         // and the parent, whose decoding runs, hears of the change when that decoding ends.
         val->AddFlags(ZU_DV_CHANGED);
@@ -249,6 +254,25 @@ bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
 
 namespace {
 
+// Whether a value is of a built-in value class itself, all of which keep the base's SetEncPos:
+// their packed position is cleared and stored directly. A class of another layer keeps its
+// base's kind code but may override SetEncPos, so the classes are told by identity.
+bool ZuKeepsBaseEncPos(const CZuDV* val)
+{
+    const std::type_info* c = &typeid(*val);
+    switch (val->Kind()) {
+    case ZuDVKind::structure: return c == &typeid(CZuDVStruct);
+    case ZuDVKind::octetStr: return c == &typeid(CZuDVOctetStr);
+    case ZuDVKind::bitStr: return c == &typeid(CZuDVBitStr);
+    case ZuDVKind::array: return c == &typeid(CZuDVArray);
+    case ZuDVKind::unionKind: return c == &typeid(CZuDVUnion);
+    case ZuDVKind::open: return c == &typeid(CZuDVOpen);
+    case ZuDVKind::charStr: return c == &typeid(CZuDVCharStr);
+    case ZuDVKind::any: return c == &typeid(CZuDVAny);
+    default: return false;
+    }
+}
+
 // The decoding of a value whose change notification is suspended; markedAtEnd: suspended by
 // ZuDecodeSpecific itself, which marks it once when this ends (see CZuMarkedDecodeScope).
 void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool markedAtEnd)
@@ -266,9 +290,7 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
             v->DropEncCache();
     }
     const CZuMarkedDecodeScope marked(markedAtEnd ? val : nullptr);
-    // Values of the structure class itself keep the base's SetEncPos: their packed position is
-    // cleared and stored directly.
-    const bool plainPos = val->Kind() == ZuDVKind::structure && &typeid(*val) == &typeid(CZuDVStruct);
+    const bool plainPos = ZuKeepsBaseEncPos(val);
     if (!plainPos || !val->ClearPackedEncPos()) val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
     auto record = [&] {

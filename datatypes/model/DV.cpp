@@ -17,14 +17,6 @@ void ZuThrowDispError(HRESULT hr)
     AfxThrowOleException(hr);
 }
 
-CZuDV::CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuIDispatchImplWoTI(0), m_pParent(parent), m_nIdx(idx), m_dwPackedEncPos(0xFFFFFFFFu)
-{
-    m_dwFlags = creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
-}
-
-CZuDV::~CZuDV() = default;
-
 CZuDV* CZuDV::GetRoot() const
 {
     CZuDV* v = m_pParent;

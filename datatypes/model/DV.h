@@ -112,13 +112,18 @@ public:
         std::vector<std::unique_ptr<CSkeletonNode>> children;
     };
 
-    CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx);
+    // Made and freed by the thousand while decoding: both inline.
+    CZuDV(DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuIDispatchImplWoTI(0), m_pParent(parent), m_nIdx(idx), m_dwPackedEncPos(0xFFFFFFFFu)
+    {
+        m_dwFlags = creationFlags & 0xFFFF & ~ZU_DV_NOT_STORED;
+    }
     CZuDV(const CZuDV&) = delete;
     // Values are made in blocks of their thread's free lists (foundation/containers/BlockPool.h).
     static void* operator new(size_t size) { return ZuAllocPooledBlock(size); }
     static void operator delete(void* p, size_t size) noexcept { ZuFreePooledBlock(p, size); }
     CZuDV& operator=(const CZuDV&) = delete;
-    ~CZuDV() override;
+    ~CZuDV() override = default;
 
     // 2-4: script access.
     DISPID GetDispID(const char* name) override;

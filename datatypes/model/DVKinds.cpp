@@ -23,25 +23,27 @@ bool ZuWantsSample(DWORD creationFlags)
 
 // Integer.
 
+// What SetVal does to a new value without a parent (no cached encoding, no table to follow up to
+// a root that is the value itself): the number is stored and the value marked changed.
 CZuDVInteger::CZuDVInteger(int32_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
     SetKind(ZuDVKind::integer);
-    SetVal(number);
+    StorePlainVal(number);
+    m_dwFlags |= ZU_DV_CHANGED;
 }
 
 CZuDVInteger::CZuDVInteger(int64_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
     SetKind(ZuDVKind::integer);
-    SetVal(number);
+    StorePlainVal(number);
+    m_dwFlags |= ZU_DV_CHANGED;
 }
 
-CZuDVInteger::CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
+void CZuDVInteger::FillSampleFor(DWORD creationFlags)
 {
-    SetKind(ZuDVKind::integer);
-    if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) FillSample();
+    if (!ZuFillSampleByLayer(this, creationFlags)) FillSample();
 }
 
 // The non-random sample: the first named value of an integer confined to its named values, else

@@ -51,7 +51,14 @@ public:
     // A number of the shared default integer descriptor (dtd null) or of the given one.
     explicit CZuDVInteger(int32_t number, CZuDTDInteger* dtd = nullptr);
     CZuDVInteger(int64_t number, CZuDTDInteger* dtd);
-    CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    // A member of a decoded message: made inline, a sample only when the flags ask for one.
+    CZuDVInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
+    {
+        SetKind(ZuDVKind::integer);
+        if ((creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE)) [[unlikely]]
+            FillSampleFor(creationFlags);
+    }
 
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     BOOL IsEqualTo(const CZuDV* other, DWORD eqFlags) const override;
@@ -76,6 +83,8 @@ public:
 
 protected:
     void FillSample();
+    // The sample layer's content, else FillSample.
+    void FillSampleFor(DWORD creationFlags);
     int64_t m_nVal = 0;
     CZuDTDInteger* m_pDTD;
 };
@@ -321,7 +330,13 @@ public:
 class CZuDVStructured : public CZuDVMembered
 {
 public:
-    CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    // One empty place per member.
+    CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd)
+    {
+        SetKind(ZuDVKind::structured);
+        if (const int32_t n = dtd->GetMbrCount(); n > 0) m_mbrVals.SetSize(n, n);
+    }
     ~CZuDVStructured() override;
     CZuDTD* DoGetDTD() const override { return m_pDTD; }
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
@@ -341,7 +356,14 @@ public:
     void SetSubValByName(const char* name, const CZuDV* v);
     // The member index of a name, the extension place for its names; -1 when none.
     int32_t FindMbrIdx(const char* name) const;
-    CZuDV* GetOrCreateSubVal(int32_t idx, DWORD creationFlags);
+    // The member in place idx, made first when the place is empty (DISP_E_MEMBERNOTFOUND for
+    // an index outside the places).
+    CZuDV* GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
+    {
+        if (static_cast<uint32_t>(idx) < static_cast<uint32_t>(m_mbrVals.GetSize()))
+            if (CZuDV* had = m_mbrVals.GetData()[idx].get()) return had;
+        return MakeSubVal(idx, creationFlags);
+    }
     CZuDV* CreateSubValByName(const char* name, DWORD creationFlags);
     void DeleteSubVal(int32_t idx);
     // Makes the value object of a member without attaching it.
@@ -355,8 +377,16 @@ public:
     void OnSubValChanged(int32_t idx) override;
 
 protected:
-    // Creates the members that a new value of this kind starts with.
-    void CreateInitialMbrs(DWORD creationFlags);
+    // GetOrCreateSubVal of a place that is empty or outside the places.
+    CZuDV* MakeSubVal(int32_t idx, DWORD creationFlags);
+    // Creates the members that a new value of this kind starts with (none unless the flags ask
+    // for a sample).
+    void CreateInitialMbrs(DWORD creationFlags)
+    {
+        if ((creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE)) [[unlikely]]
+            CreateSampleMbrs(creationFlags);
+    }
+    void CreateSampleMbrs(DWORD creationFlags);
     CZuDTDStructured* m_pDTD;
     CArrayCompact<std::unique_ptr<CZuDV>, 5, 1> m_mbrVals;
 };
@@ -365,7 +395,12 @@ protected:
 class CZuDVStruct : public CZuDVStructured
 {
 public:
-    CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
+    CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDVStructured(dtd, creationFlags, parent, idx), m_pStructDTD(dtd)
+    {
+        SetKind(ZuDVKind::structure);
+        CreateInitialMbrs(creationFlags);
+    }
     ~CZuDVStruct() override;
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     // The members, and the extension place after them when the descriptor is extensible.

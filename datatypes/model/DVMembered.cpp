@@ -85,21 +85,11 @@ DWORD CZuDVMembered::IsSubValAttr8Set(int32_t idx) const
 
 // Structured values.
 
-CZuDVStructured::CZuDVStructured(CZuDTDStructured* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd)
-{
-    SetKind(ZuDVKind::structured);
-    const int32_t n = dtd->GetMbrCount();
-    if (n > 0) {
-        m_mbrVals.SetSize(n, n);
-    }
-}
-
 CZuDVStructured::~CZuDVStructured() = default;
 
 // Under sample flags: mandatory members, optional members marked for samples, and (random) half
 // of the other optional members; conditional members are left to their conditions.
-void CZuDVStructured::CreateInitialMbrs(DWORD creationFlags)
+void CZuDVStructured::CreateSampleMbrs(DWORD creationFlags)
 {
     if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     for (int32_t i = 0; i < m_pDTD->GetMbrCount(); ++i) {
@@ -145,7 +135,7 @@ std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationF
     return m.pDTD->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
 }
 
-CZuDV* CZuDVStructured::GetOrCreateSubVal(int32_t idx, DWORD creationFlags)
+CZuDV* CZuDVStructured::MakeSubVal(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     if (CZuDV* had = m_mbrVals.GetData()[idx].get()) return had;
@@ -188,13 +178,6 @@ BOOL CZuDVStructured::IsCondMet(int32_t idx) const
 }
 
 // Structure.
-
-CZuDVStruct::CZuDVStruct(CZuDTDStruct* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
-    : CZuDVStructured(dtd, creationFlags, parent, idx), m_pStructDTD(dtd)
-{
-    SetKind(ZuDVKind::structure);
-    CreateInitialMbrs(creationFlags);
-}
 
 CZuDVStruct::~CZuDVStruct() = default;
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -105,7 +106,20 @@ UINT CheckedLength(uint64_t bits)
 
 CZuBitString::CZuBitString(const CZuBitString& source) : m_nLastOrder(source.m_nLastOrder)
 {
-    *this = source;
+    if (source.m_nBitOffset % 8 != 0) {
+        *this = source;
+        return;
+    }
+    // What the assignment does for a source starting on an octet, without what a new root
+    // string does not need: the source cannot look into this string, and while constructing,
+    // the length change and the change notice are this class's own.
+    const UINT length = source.GetLengthInBits();
+    const UINT bytes = source.GetLengthInBytes();
+    const BYTE* from = source.GetData();
+    m_nBitLength = length;
+    ResizeRoot(static_cast<int64_t>(BytesFor(length)), -1);
+    const UINT room = static_cast<UINT>(m_bytes.GetSize());
+    if (bytes != 0 && from != nullptr) std::memcpy(m_bytes.GetData(), from, bytes < room ? bytes : room);
 }
 
 CZuBitString::CZuBitString(CZuBitString* parent, int bitOffset)
@@ -192,6 +206,23 @@ BYTE* CZuBitString::ViewData()
     return base != nullptr ? base + octets : nullptr;
 }
 
+const BYTE* CZuBitString::ViewDataAndLength(UINT& lengthInBits) const
+{
+    int64_t bits = m_nBitLength;
+    int64_t offset = 0;
+    size_t octets = 0;
+    const CZuBitString* s = this;
+    for (; s->m_pParent; s = s->m_pParent) {
+        offset += s->m_nBitOffset;
+        octets += s->m_nBitOffset / 8;
+        const int64_t room = static_cast<int64_t>(s->m_pParent->m_nBitLength) - offset;
+        if (room < bits) bits = room;
+    }
+    lengthInBits = bits > 0 ? static_cast<UINT>(bits) : 0;
+    const BYTE* base = s->m_bytes.GetData();
+    return base != nullptr ? base + octets : nullptr;
+}
+
 UINT CZuBitString::AvailableOctetsOf(const CZuBitString& s)
 {
     if (s.m_pParent == nullptr) return static_cast<UINT>(s.m_bytes.GetSize());
@@ -224,6 +255,26 @@ ULONGLONG CZuBitString::GetBits(UINT position, UINT count, int order) const
 void CZuBitString::SetBits(UINT position, ULONGLONG value, UINT count, int order)
 {
     if (count > 64) AfxThrowInvalidArgException();
+    // Whole octets appended to a root string of this class that ends on an octet (the generic
+    // records and most encoders write so): the length grows as SetBitLength grows it and the
+    // octets go behind the last one; this class's change notice does nothing.
+    if (m_pParent == nullptr && position == m_nBitLength && (position | count) % 8 == 0 && count != 0 &&
+        &typeid(*this) == &typeid(CZuBitString)) {
+        const UINT end = CheckedLength(uint64_t(position) + count);
+        m_nBitLength = end;
+        ResizeRoot(static_cast<int64_t>(end / 8), -1);
+        BYTE* p = m_bytes.GetData() + position / 8;
+        const UINT n = count / 8;
+        if (order != 0) {
+            for (UINT i = 0; i < n; ++i)
+                p[i] = static_cast<BYTE>(value >> (8 * i));
+        } else {
+            for (UINT i = 0; i < n; ++i)
+                p[i] = static_cast<BYTE>(value >> (8 * (n - 1 - i)));
+        }
+        m_nLastOrder = order == 1 ? 1 : 0;
+        return;
+    }
     const uint64_t end = uint64_t(position) + count;
     const UINT length = GetLengthInBits();
     SetBitLength(end > length ? CheckedLength(end) : length, -1);

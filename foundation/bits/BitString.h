@@ -47,6 +47,15 @@ public:
     UINT GetLengthInBits() const { return m_pParent == nullptr ? m_nBitLength : ViewLengthInBits(); }
     UINT GetLengthInBytes() const;
     BYTE* GetData() { return m_pParent == nullptr ? m_bytes.GetData() : ViewData(); }
+    // GetData and GetLengthInBits together, a view's parent chain walked once.
+    const BYTE* GetDataAndLength(UINT& lengthInBits) const
+    {
+        if (m_pParent == nullptr) {
+            lengthInBits = m_nBitLength;
+            return m_bytes.GetData();
+        }
+        return ViewDataAndLength(lengthInBits);
+    }
     const BYTE* GetData() const { return const_cast<CZuBitString*>(this)->GetData(); }
     void Empty() { SetBitLength(0, -1); }
 
@@ -107,6 +116,7 @@ public:
 protected:
     UINT ViewLengthInBits() const;
     BYTE* ViewData();
+    const BYTE* ViewDataAndLength(UINT& lengthInBits) const;
     // Sets a root string's byte array to a byte count (grow step in bytes, -1 keeps).
     void ResizeRoot(int64_t bytes, int64_t growStep);
     // Octets a receive buffer may use from s on: the root's array size, minus the octet starts

@@ -18,13 +18,6 @@
 #include <type_traits>
 #include <utility>
 
-// Whether a value-initialised T is all zero bytes, so that zeroed slots need no construction:
-// arithmetic types, enumerations, object and function pointers, and owning pointers with the
-// default deleter (pointers to members are not: a null one is not zero).
-template <typename T>
-inline constexpr bool kZuZeroIsValueInit = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::is_pointer_v<T>;
-template <typename U> inline constexpr bool kZuZeroIsValueInit<std::unique_ptr<U, std::default_delete<U>>> = true;
-
 template <typename T, int N = 1, int M = 1> class CArrayCompact
 {
 public:

@@ -274,6 +274,7 @@ protected:
     // Value-initialises the zero-filled slots [from, to); on failure destroys what it built.
     static void Construct(T* p, int64_t from, int64_t to)
     {
+        if constexpr (kZuZeroIsValueInit<T>) return; // the zeros are the values
         int64_t i = from;
         try {
             for (; i < to; ++i)

@@ -28,14 +28,7 @@ public:
     {
         const size_t c = CZuBlockLists::ClassOf(size);
         if (c < kClasses && m_lists.enabled) {
-            if (CFreeBlock* b = m_lists.heads[c]) {
-                ZU_BLOCK_UNPOISON(b, (c + 1) * kGrain);
-                m_lists.heads[c] = b->pNext;
-                --m_lists.counts[c];
-                --m_lists.kept;
-                ++m_lists.reused;
-                return b;
-            }
+            if (CFreeBlock* b = m_lists.TakeKept(c)) return b;
             ++m_lists.fromHeap;
             return ::operator new((c + 1) * kGrain);
         }
@@ -124,29 +117,17 @@ void ZuFreePooledBlockSlow(void* block, size_t size) noexcept
     ::operator delete(block);
 }
 
-// A sized block is a pooled one with a header of one alignment unit that holds the size asked
-// of the pool, written in front of the bytes handed out.
-constexpr size_t kSizeHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
-static_assert(kSizeHeader >= sizeof(size_t) && kSizeHeader % kGrain == 0);
-
-void* ZuAllocSizedBlock(size_t bytes) noexcept
+void* ZuAllocSizedBlockSlow(size_t bytes) noexcept
 {
-    if (bytes > SIZE_MAX - kSizeHeader) return nullptr;
-    const size_t total = bytes + kSizeHeader;
+    if (bytes > SIZE_MAX - kZuSizedBlockHeader) return nullptr;
+    const size_t total = bytes + kZuSizedBlockHeader;
     try {
         auto* raw = static_cast<unsigned char*>(ZuAllocPooledBlock(total));
         *reinterpret_cast<size_t*>(raw) = total;
-        return raw + kSizeHeader;
+        return raw + kZuSizedBlockHeader;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-}
-
-void ZuFreeSizedBlock(void* block) noexcept
-{
-    if (!block) return;
-    unsigned char* raw = static_cast<unsigned char*>(block) - kSizeHeader;
-    ZuFreePooledBlock(raw, *reinterpret_cast<const size_t*>(raw));
 }
 
 CZuBlockPoolStats ZuGetBlockPoolStats()

@@ -37,6 +37,19 @@ struct CZuBlockLists
     };
     static size_t ClassOf(size_t size) { return size ? (size + kGrain - 1) / kGrain - 1 : 0; }
 
+    // Takes a kept block of class c (below kClasses); null when none is kept.
+    CFreeBlock* TakeKept(size_t c)
+    {
+        CFreeBlock* b = heads[c];
+        if (!b) return nullptr;
+        ZU_BLOCK_UNPOISON(b, (c + 1) * kGrain);
+        heads[c] = b->pNext;
+        --counts[c];
+        --kept;
+        ++reused;
+        return b;
+    }
+
     CFreeBlock* heads[kClasses] = {};
     uint32_t counts[kClasses] = {};
     uint64_t kept = 0;
@@ -58,14 +71,7 @@ inline void* ZuAllocPooledBlock(size_t size)
     if (CZuBlockLists* l = CZuBlockLists::t_pActive) {
         const size_t c = CZuBlockLists::ClassOf(size);
         if (c < CZuBlockLists::kClasses)
-            if (CZuBlockLists::CFreeBlock* b = l->heads[c]) {
-                ZU_BLOCK_UNPOISON(b, (c + 1) * CZuBlockLists::kGrain);
-                l->heads[c] = b->pNext;
-                --l->counts[c];
-                --l->kept;
-                ++l->reused;
-                return b;
-            }
+            if (CZuBlockLists::CFreeBlock* b = l->TakeKept(c)) return b;
     }
     return ZuAllocPooledBlockSlow(size);
 }
@@ -88,10 +94,38 @@ inline void ZuFreePooledBlock(void* block, size_t size) noexcept
 }
 
 // Blocks that keep their own size: the storage of container arrays, whose owners free them
-// without it. The block aligns like operator new; null when memory runs out.
-void* ZuAllocSizedBlock(size_t bytes) noexcept;
+// without it. A sized block is a pooled one with a header of one alignment unit that holds the
+// size asked of the pool, written in front of the bytes handed out. The block aligns like
+// operator new; null when memory runs out.
+inline constexpr size_t kZuSizedBlockHeader = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+static_assert(kZuSizedBlockHeader >= sizeof(size_t) && kZuSizedBlockHeader % CZuBlockLists::kGrain == 0);
+
+void* ZuAllocSizedBlockSlow(size_t bytes) noexcept;
+
+inline void* ZuAllocSizedBlock(size_t bytes) noexcept
+{
+    // A block kept in the thread's lists is taken inline; anything else (no lists yet, an empty
+    // list, a large block, the heap running out) goes the slow way.
+    if (CZuBlockLists* l = CZuBlockLists::t_pActive)
+        if (bytes <= CZuBlockLists::kClasses * CZuBlockLists::kGrain - kZuSizedBlockHeader) {
+            const size_t total = bytes + kZuSizedBlockHeader;
+            const size_t c = CZuBlockLists::ClassOf(total);
+            if (CZuBlockLists::CFreeBlock* b = l->TakeKept(c)) {
+                auto* raw = reinterpret_cast<unsigned char*>(b);
+                *reinterpret_cast<size_t*>(raw) = total;
+                return raw + kZuSizedBlockHeader;
+            }
+        }
+    return ZuAllocSizedBlockSlow(bytes);
+}
+
 // Gives back a block of ZuAllocSizedBlock (null does nothing).
-void ZuFreeSizedBlock(void* block) noexcept;
+inline void ZuFreeSizedBlock(void* block) noexcept
+{
+    if (!block) return;
+    unsigned char* raw = static_cast<unsigned char*>(block) - kZuSizedBlockHeader;
+    ZuFreePooledBlock(raw, *reinterpret_cast<const size_t*>(raw));
+}
 
 // The calling thread's counts: blocks handed out from the lists, blocks taken from the heap,
 // blocks kept in the lists now.

@@ -215,8 +215,9 @@ private:
     }
     void DeleteChildren()
     {
+        // Most nodes of a decode tree are leaves that never had children.
+        if (!m_children.GetData()) return;
         CArrayEx<CZuTree*> children(std::move(m_children));
-        m_children.RemoveAll();
         for (CZuTree* child : children)
             delete child;
     }

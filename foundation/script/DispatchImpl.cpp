@@ -79,11 +79,10 @@ CZuIDispatchImplWoTI& CZuIDispatchImplWoTI::operator=(const CZuIDispatchImplWoTI
     return *this;
 }
 
-CZuIDispatchImplWoTI::~CZuIDispatchImplWoTI()
+void CZuIDispatchImplWoTI::ReleaseFace() noexcept
 {
     CDispImpl* face = m_pDispImpl;
     m_pDispImpl = nullptr;
-    if (!face) return;
     if (face->m_nRefCount <= 0) {
         delete face;
         return;

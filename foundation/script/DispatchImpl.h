@@ -38,7 +38,11 @@ public:
     {
     }
     CZuIDispatchImplWoTI& operator=(const CZuIDispatchImplWoTI& src);
-    ~CZuIDispatchImplWoTI() override;
+    // An object that never handed out its face (most values) has nothing to release.
+    ~CZuIDispatchImplWoTI() override
+    {
+        if (m_pDispImpl) ReleaseFace();
+    }
 
     // The DISPID of a member name, or DISPID_UNKNOWN (-1).
     virtual DISPID GetDispID(const char* name) = 0;
@@ -60,6 +64,10 @@ public:
     void MoveIDispatchTo(CZuIDispatchImplWoTI* other);
 
     DWORD GetDispFlags() const { return m_dwFlags; }
+
+private:
+    // Deletes the face, or detaches it while scripts still hold it.
+    void ReleaseFace() noexcept;
 
 protected:
     CDispImpl* m_pDispImpl = nullptr;

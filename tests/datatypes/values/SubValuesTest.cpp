@@ -168,6 +168,57 @@ TEST(SubValues, StructuredMembers)
     EXPECT_EQ(61249, ValueErrorOf([&] { e->SetSubValByName("must", nullptr); }));
 }
 
+// A member place is filled once and then answers the same value; places outside the members
+// are refused; a member made with sample flags holds a sample unless told not to.
+TEST(SubValues, MemberPlacesAreMadeOnce)
+{
+    Types t;
+    std::unique_ptr<CZuDV> v(t.plain.CreateDV(0, nullptr, -1));
+    auto* st = static_cast<CZuDVStructured*>(v.get());
+    for (int32_t idx : {-1, 2, 3, 1000})
+        EXPECT_EQ(DISP_E_MEMBERNOTFOUND, DispErrorOf([&] { st->GetOrCreateSubVal(idx, 0); })) << idx;
+    struct CCase
+    {
+        DWORD flags;
+        bool defined;
+    };
+    for (const CCase& c : {CCase{0, false}, CCase{ZU_DV_SAMPLE, true}, CCase{ZU_DV_SAMPLE | ZU_DV_NOSAMPLE, false}}) {
+        SCOPED_TRACE(c.flags);
+        st->DeleteSubVal(1);
+        CZuDV* made = st->GetOrCreateSubVal(1, c.flags);
+        ASSERT_NE(made, nullptr);
+        int32_t idx = -1;
+        EXPECT_EQ(made->GetParent(&idx), st);
+        EXPECT_EQ(idx, 1);
+        EXPECT_EQ(!static_cast<CZuDVInteger*>(made)->IsUndefined(), c.defined);
+        EXPECT_EQ(st->GetOrCreateSubVal(1, ZU_DV_SAMPLE), made);
+        EXPECT_EQ(st->GetSubValAt(1), made);
+    }
+}
+
+// An integer made from a number holds it, is defined and marked changed, of the default or the
+// given type, exactly as one made empty and then set.
+TEST(SubValues, IntegersMadeFromNumbersEqualIntegersSetAfterwards)
+{
+    Types t;
+    for (int64_t n : {int64_t{0}, int64_t{-5}, int64_t{200}, INT64_MIN, INT64_MAX}) {
+        SCOPED_TRACE(n);
+        for (CZuDTDInteger* dtd : {static_cast<CZuDTDInteger*>(nullptr), &t.u8}) {
+            const CZuDVInteger made(n, dtd);
+            CZuDVInteger set(dtd ? dtd : CZuDTDInteger::Default(), 0, nullptr, -1);
+            set.SetVal(n);
+            EXPECT_EQ(made.GetDTD(), set.GetDTD());
+            EXPECT_EQ(made.GetVal(), n);
+            EXPECT_EQ(made.GetFlags(), set.GetFlags());
+            EXPECT_TRUE(made.IsChanged());
+            EXPECT_FALSE(made.IsUndefined());
+        }
+    }
+    const CZuDVInteger small(int32_t{-7});
+    EXPECT_EQ(small.GetVal(), -7);
+    EXPECT_TRUE(small.IsChanged());
+}
+
 TEST(DescriptorKinds, VariantTypes)
 {
     struct

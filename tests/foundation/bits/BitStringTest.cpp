@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -205,12 +206,22 @@ TEST(BitString, NestedViewsFollowTheirRoot)
         EXPECT_EQ(inner.GetLengthInBits(), c.innerBits);
         EXPECT_EQ(mid.GetData(), root.GetData() + 2);
         EXPECT_EQ(inner.GetData(), root.GetData() + 3);
+        // Data and length asked together answer as asked apart, for the root and both views.
+        for (const CZuBitString* s : {&root, &mid, &inner}) {
+            UINT bits = 12345;
+            const BYTE* data = s->GetDataAndLength(bits);
+            EXPECT_EQ(bits, s->GetLengthInBits());
+            EXPECT_EQ(data, s->GetData());
+        }
     }
     EXPECT_EQ(inner.GetBits(0, 16, 0), root.GetBits(28, 16, 0));
     const CZuBitString empty;
     CZuBitString none(const_cast<CZuBitString*>(&empty), 8);
     EXPECT_EQ(none.GetData(), nullptr);
     EXPECT_EQ(none.GetLengthInBits(), 0u);
+    UINT bits = 1;
+    EXPECT_EQ(none.GetDataAndLength(bits), nullptr);
+    EXPECT_EQ(bits, 0u);
 }
 
 TEST(BitString, AppendTakesEveryBitOfAViewThatCountsNoBytes)
@@ -389,6 +400,63 @@ TEST(BitString, SelfAppendAndAssignment)
     CZuBitString whole = FromBytes({1, 2});
     whole += whole;
     EXPECT_EQ(whole.GetBits(0, 32, 0), 0x01020102u);
+}
+
+// Whole octets appended to a plain root string that ends on an octet land as the same bits,
+// length, byte count and last order as through the general path (a class that hears of its
+// changes takes that one), in every order and width, after odd writes and on grown strings.
+TEST(BitString, OctetAppendsEqualTheGeneralPath)
+{
+    for (int order : {0, 1, 2}) {
+        for (UINT count = 8; count <= 64; count += 8) {
+            SCOPED_TRACE(testing::Message() << "order " << order << " count " << count);
+            CZuBitString plain;
+            Recorded general;
+            for (UINT round = 0; round < 40; ++round) {
+                const ULONGLONG value = 0x0123456789ABCDEFull * (round + 1) ^ (ULONGLONG{round} << 59);
+                for (CZuBitString* s : {&plain, static_cast<CZuBitString*>(&general)}) {
+                    s->AppendBits(value, count, order);
+                    if (round % 7 == 3) s->AppendBits(round, 3, 0); // leaves the string inside an octet
+                    if (round % 7 == 4) s->AppendBits(round, 5, 1); // and back on one
+                }
+                ASSERT_TRUE(plain.IsEqual(general));
+                ASSERT_EQ(plain.GetLengthInBytes(), general.GetLengthInBytes());
+                EXPECT_EQ(plain.GetLastOrder(), general.GetLastOrder());
+            }
+            // Writing inside the string (not an append) still works on both.
+            plain.SetBits(8, 0xA5, 8, order);
+            general.SetBits(8, 0xA5, 8, order);
+            EXPECT_TRUE(plain.IsEqual(general));
+        }
+    }
+}
+
+// A copy holds the source's bits and bytes (also stale bits past the length in its last octet)
+// and its last order, from roots and from views at octet and bit offsets, as an assignment does.
+TEST(BitString, CopiesEqualAssignments)
+{
+    CZuBitString root = FromBytes({0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87});
+    root.SetBitLength(61);
+    root.AppendBits(1, 1, 1);
+    CZuBitString atOctet(&root, 16);
+    atOctet.SetBitLength(29);
+    CZuBitString inside(&root, 13);
+    inside.SetBitLength(20);
+    CZuBitString pastEnd(&root, 80);
+    CZuBitString empty;
+    for (const CZuBitString* source : {&root, &atOctet, &inside, &pastEnd, &empty}) {
+        SCOPED_TRACE(source->GetBitOffset());
+        const CZuBitString copy(*source);
+        CZuBitString assigned;
+        assigned = *source;
+        EXPECT_EQ(copy.GetParent(), nullptr);
+        EXPECT_TRUE(copy.IsEqual(*source));
+        ASSERT_EQ(copy.GetLengthInBytes(), assigned.GetLengthInBytes());
+        if (copy.GetLengthInBytes() != 0) {
+            EXPECT_EQ(0, std::memcmp(copy.GetData(), assigned.GetData(), copy.GetLengthInBytes()));
+        }
+        EXPECT_EQ(copy.GetLastOrder(), source->GetLastOrder());
+    }
 }
 
 TEST(BitString, AppendingBitByBitStaysLinear)

@@ -66,6 +66,41 @@ TEST(ArrayEx, SetAtGrowDefaultConstructs)
     EXPECT_THROW(s.SetAtGrow(-1, "y"), CInvalidArgException);
 }
 
+// Slots that a resize adds hold the zero value of their type on each way an array grows: its
+// first block, inside its capacity after shrinking (the old values gone) and into a new block.
+template <typename T> void ExpectGrownSlotsZero(T filled)
+{
+    CArrayEx<T> a;
+    a.SetSize(6);
+    for (int64_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(a[i], T{});
+        a[i] = filled;
+    }
+    a.SetSize(2);
+    a.SetSize(6);
+    for (int64_t i = 2; i < 6; ++i)
+        EXPECT_EQ(a[i], T{}) << i;
+    a.SetSize(200);
+    EXPECT_EQ(a[0], filled);
+    for (int64_t i = 2; i < 200; ++i)
+        ASSERT_EQ(a[i], T{}) << i;
+}
+
+TEST(ArrayEx, GrownSlotsHoldZeroValues)
+{
+    enum class ECode : int16_t
+    {
+        none,
+        some
+    };
+    int x = 0;
+    ExpectGrownSlotsZero<BYTE>(0xA5);
+    ExpectGrownSlotsZero<int64_t>(-7);
+    ExpectGrownSlotsZero<double>(2.5);
+    ExpectGrownSlotsZero<ECode>(ECode::some);
+    ExpectGrownSlotsZero<int*>(&x);
+}
+
 TEST(ArrayEx, InvalidArgumentsLeaveTheArrayUnchanged)
 {
     CArrayEx<int> a;

@@ -31,7 +31,9 @@ TEST(SizedBlock, AlignedWritableAndReusedBySize)
         size_t bytes;
         bool reused; // blocks up to the lists' largest size come back from them
     };
-    const CCase cases[] = {{0, true}, {1, true}, {8, true}, {16, true}, {100, true}, {740, true}, {4096, false}};
+    // The lists' largest block holds 752 bytes behind the size header.
+    const CCase cases[] = {{0, true},   {1, true},   {8, true},    {16, true},   {100, true},
+                           {740, true}, {752, true}, {753, false}, {768, false}, {4096, false}};
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.bytes);
         void* a = ZuAllocSizedBlock(c.bytes);
@@ -67,6 +69,31 @@ TEST(SizedBlock, ListsOffUseTheHeapAndBlocksMixWithListsOn)
         const CPoolState off(false);
         ZuFreeSizedBlock(pooled);
     }
+}
+
+// A thread's first block makes its lists (from the heap); a block given back is the next one
+// handed out for a size of its class, and each keeps the size it was made for.
+TEST(SizedBlock, AThreadsFirstBlockMakesItsListsThenComesBack)
+{
+    std::thread t([] {
+        void* first = ZuAllocSizedBlock(100);
+        ASSERT_NE(first, nullptr);
+        const CZuBlockPoolStats made = ZuGetBlockPoolStats();
+        EXPECT_EQ(made.reused, 0u);
+        EXPECT_EQ(made.fromHeap, 1u);
+        void* other = ZuAllocSizedBlock(20);
+        ZuFreeSizedBlock(first);
+        void* again = ZuAllocSizedBlock(110); // 100 and 110 bytes share a class
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(ZuGetBlockPoolStats().reused, 1u);
+        std::memset(again, 0x3C, 110);
+        ZuFreeSizedBlock(other);
+        ZuFreeSizedBlock(again);
+        EXPECT_EQ(ZuGetBlockPoolStats().kept, 2u);
+        EXPECT_EQ(ZuAllocSizedBlock(20), other);
+        ZuFreeSizedBlock(other);
+    });
+    t.join();
 }
 
 TEST(SizedBlock, ArraysFreedOnAnotherThread)
