@@ -6,6 +6,8 @@
 #include "foundation/trace/Trace.h"
 #include "stack/registry/DataTypeRef.h"
 
+#include <cstring>
+
 using fieldtypes::CloneDTD;
 
 namespace {
@@ -22,6 +24,18 @@ CString AltName(const CZuDV* elem)
     const CZuDVUnion* u = UnionOf(elem);
     if (u == nullptr || u->GetChosen() < 0) return CString();
     return u->GetSubValName(u->GetChosen(), FALSE);
+}
+
+// Whether the present alternative of a union value has that name (AltName(elem) == name, without
+// making the text where the member table answers).
+bool IsAlt(const CZuDV* elem, const char* name)
+{
+    const CZuDVUnion* u = UnionOf(elem);
+    if (u == nullptr || u->GetChosen() < 0) return false;
+    const CZuDTDMembered* dtd = u->HoldsRawData() ? nullptr : u->GetMemberedDTD();
+    if (dtd == nullptr || u->GetChosen() >= dtd->GetMbrCount()) return AltName(elem) == name;
+    const char* id = dtd->GetMbr(u->GetChosen()).ident.GetIdText();
+    return std::strcmp(id ? id : "", name) == 0;
 }
 
 CZuDV* PresentAlt(const CZuDV* elem)
@@ -528,7 +542,7 @@ void CTCP_IP_OptionsArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bit
         const int32_t before = pos;
         CZuDV* e = fieldtypes::AppendElem(arr);
         e->DecodeSpecific(bits, pos, opts);
-        if (AltName(e) == "End of Option List" || pos <= before) break;
+        if (IsAlt(e, "End of Option List") || pos <= before) break;
     }
 }
 
