@@ -2,7 +2,6 @@
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/tls/RecordCipher.h"
 
-#include <cstdint>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -21,36 +20,18 @@ int32_t fieldtypes::FindMbrIdxCached(const CZuDVStructured* v, const char* name)
         }
     };
     thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
-    // The last answers by the pair's addresses first, in a table without hashing of its own (the
-    // connection code asks for a few members of a few types on every record); then the map.
-    struct CSlot
-    {
-        const void* type = nullptr;
-        const char* name = nullptr;
-        int32_t idx = -1;
-    };
-    thread_local CSlot t_slots[256];
-    const uintptr_t h = reinterpret_cast<uintptr_t>(t) >> 4 ^ reinterpret_cast<uintptr_t>(name) >> 1;
-    CSlot& slot = t_slots[(h ^ h >> 8) & 255];
-    const int32_t count = t->GetMbrCount();
+    const auto key = std::make_pair(static_cast<const void*>(t), static_cast<const void*>(name));
     // A remembered index counts only while the member there has exactly that name (the key is the
     // text's address, which another text may take later).
-    const auto names = [t, count, name](int32_t idx) {
-        return idx >= 0 && idx < count && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
-    };
-    if (slot.type == t && slot.name == name && names(slot.idx)) return slot.idx;
-    const auto key = std::make_pair(static_cast<const void*>(t), static_cast<const void*>(name));
     const auto it = cache.find(key);
-    int32_t idx = -1;
-    if (it != cache.end() && names(it->second)) {
-        idx = it->second;
-    } else {
-        idx = v->FindMbrIdx(name);
-        if (!names(idx)) return idx;
+    if (it != cache.end() && it->second < t->GetMbrCount() &&
+        std::strcmp(t->GetMbr(it->second).ident.GetIdText(), name) == 0)
+        return it->second;
+    const int32_t idx = v->FindMbrIdx(name);
+    if (idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0) {
         if (cache.size() > 4096) cache.clear();
         cache.insert_or_assign(key, idx);
     }
-    slot = CSlot{t, name, idx};
     return idx;
 }
 
