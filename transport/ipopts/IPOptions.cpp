@@ -1,7 +1,6 @@
 #include "transport/ipopts/IPOptions.h"
 
 #include "datatypes/model/ValueCasts.h"
-#include "fieldtypes/tls/ConnectionState.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 #include "foundation/trace/Trace.h"
@@ -45,13 +44,12 @@ CZuDV* PresentAlt(const CZuDV* elem)
     return u ? u->GetChosenVal() : nullptr;
 }
 
-// The present member of that name of a structured value, or null (the index found by name is
-// kept per type: every IPv6 packet asks for its chain's last "Next Header" more than once).
+// The present member of that name of a structured value, or null.
 CZuDV* Member(const CZuDV* v, const char* name)
 {
     const auto* s = ZuAsStructuredDV(v);
     if (s == nullptr) return nullptr;
-    const int32_t idx = fieldtypes::FindMbrIdxCached(s, name);
+    const int32_t idx = s->FindMbrIdx(name);
     return idx >= 0 ? s->GetSubVal(idx) : nullptr;
 }
 
@@ -61,7 +59,7 @@ CZuDV* MemberMade(CZuDV* v, const char* name)
 {
     auto* s = ZuAsStructuredDV(v);
     if (s == nullptr) return nullptr;
-    const int32_t idx = fieldtypes::FindMbrIdxCached(s, name);
+    const int32_t idx = s->FindMbrIdx(name);
     if (idx < 0) return nullptr;
     return s->GetSubVal(idx) ? s->GetSubVal(idx) : s->GetOrCreateSubVal(idx, fieldtypes::MbrCreationFlags(s));
 }
