@@ -4,12 +4,14 @@
 #include "fieldtypes/compression/Compression.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
+#include "stack/model/RegistryGeneration.h"
 #include "stack/provider/DecodingContext.h"
 #include "stack/provider/ProviderState.h"
 #include "stack/registry/DataTypeRegistry.h"
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace fieldtypes;
@@ -87,6 +89,41 @@ const CTLSCodecBodies* ZuGetTLSCodecBodies()
     return g_bodies.load();
 }
 
+namespace {
+
+// The content types of the record types.
+constexpr int32_t kChangeCipherSpec = 20, kAlert = 21, kHandshake = 22, kApplicationData = 23;
+
+// The record types that a TLS layer registers for content types 20 to 23 (null where it has none),
+// looked up by name once per layer and registry generation (this thread's few last layers): every
+// record asks for them.
+const CZuDTD* const* LayerRecordTypes(const CZuPCO* pco)
+{
+    static const char* const kNames[] = {"Change Cipher Spec", "Alert", "Handshake", "Application Data"};
+    struct CKept
+    {
+        const CZuPCO* pco = nullptr;
+        uint64_t generation = 0;
+        const CZuDTD* types[std::size(kNames)] = {};
+    };
+    thread_local CKept t_kept[4];
+    thread_local size_t t_next = 0;
+    const uint64_t generation = ZuGetRegistryGeneration();
+    for (const CKept& k : t_kept)
+        if (k.pco == pco && k.generation == generation) return k.types;
+    CKept& k = t_kept[t_next];
+    t_next = (t_next + 1) % std::size(t_kept);
+    for (size_t i = 0; i < std::size(kNames); ++i) {
+        const CZuPCO::CRegisteredType* rt = pco->FindRegisteredType(kNames[i]);
+        k.types[i] = rt ? rt->GetType() : nullptr;
+    }
+    k.pco = pco;
+    k.generation = generation;
+    return k.types;
+}
+
+} // namespace
+
 CTLSPDU::CTLSPDU(BOOL /*mostDerived*/) {}
 
 void CTLSPDU::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD flags) const
@@ -115,18 +152,14 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         ZuTrace("WARNING: CTLSPDU::DecodeValSpecific(), !tlsPCO");
         return;
     }
-    const CZuPCO* pco = where.pPCO;
-    auto typeOf = [pco](const char* name) -> const CZuDTD* {
-        const CZuPCO::CRegisteredType* rt = pco->FindRegisteredType(name);
-        return rt ? rt->GetType() : nullptr;
-    };
+    const CZuDTD* const* recordTypes = LayerRecordTypes(where.pPCO);
+    auto typeOf = [recordTypes](int32_t contentType) { return recordTypes[contentType - 20]; };
 
     // Only the record type of the record's content type touches the connection: the decoding may
     // try the other record types of the layer on the same octets first, and such a trial must
     // neither count the record nor act on it (a Change Cipher Spec trial would turn protection on).
-    static const char* const kRecordTypes[] = {"Change Cipher Spec", "Alert", "Handshake", "Application Data"};
     const uint64_t contentType = pos - recStart >= 8 ? in.GetBits(static_cast<UINT>(recStart), 8, 0) : 0;
-    if (contentType < 20 || contentType > 23 || this != typeOf(kRecordTypes[contentType - 20])) return;
+    if (contentType < 20 || contentType > 23 || this != typeOf(static_cast<int32_t>(contentType))) return;
     const BYTE* const recAddress = OctetAddress(in, recStart);
     const bool followsChangeCipherSpec = recAddress != nullptr && t_lastChangeCipherSpec.pEnd == recAddress &&
                                          t_lastChangeCipherSpec.pLower == GetCurrentPDUNode();
@@ -150,7 +183,7 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
     // Change Cipher Spec: the writer's next record is the first protected one. A connection whose
     // hellos were not seen (a capture that begins late) is made here, so that what follows is
     // known to be protected.
-    if (this == typeOf("Change Cipher Spec")) {
+    if (this == typeOf(kChangeCipherSpec)) {
         if (ctx != nullptr && !perPCO && conn == nullptr) {
             conn = TLS_GetConnection(ctx, perPCO, GetCurrentPDUNode(), TRUE, &byClient);
             c = CTLSConnView(conn, byClient);
@@ -166,9 +199,9 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
         }
         return;
     }
-    const bool isHandshake = this == typeOf("Handshake");
-    const bool isAppData = this == typeOf("Application Data");
-    if (this == typeOf("Alert")) {
+    const bool isHandshake = this == typeOf(kHandshake);
+    const bool isAppData = this == typeOf(kApplicationData);
+    if (this == typeOf(kAlert)) {
         // An alert that its writer sent protected (TLS 1.0 to 1.2, after its Change Cipher Spec):
         // the record body is decrypted as the direction's next record and the alert's members
         // are decoded from the clear fragment.
@@ -180,7 +213,7 @@ void CTLSPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos
             DecryptRecord(rec, in, recStart, flags, c, perPCO, false, false, false);
             return;
         }
-        DecryptAlert(rec, in, recStart, pos, flags, c, perPCO, typeOf("Application Data"));
+        DecryptAlert(rec, in, recStart, pos, flags, c, perPCO, typeOf(kApplicationData));
         return;
     }
     if (!isHandshake && !isAppData) return;

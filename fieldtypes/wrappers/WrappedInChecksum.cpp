@@ -5,6 +5,8 @@
 #include "foundation/trace/Trace.h"
 #include "stack/provider/DecodingContext.h"
 
+#include <charconv>
+
 using namespace fieldtypes;
 
 namespace {
@@ -33,15 +35,43 @@ void WriteBitsMsbFirst(BYTE* octets, int64_t first, int64_t last, uint64_t numbe
     }
 }
 
-CString ChecksumText(uint64_t n)
+// Writes the placeholder over the bits [a, b] of the checksum member (bits [r.first, r.last] of
+// the data) into the covered octets starting at bit first: whole octets at once where they are
+// whole, else bit by bit.
+void WritePlaceholder(BYTE* octets, int64_t first, const CZuEncRange& r, int64_t a, int64_t b, uint64_t placeholder)
 {
-    return ZuFormat("%lld (0x%llx)", static_cast<long long>(n), static_cast<unsigned long long>(n));
+    const int64_t width = static_cast<int64_t>(r.last) - r.first + 1;
+    if (a == r.first && b == r.last && (a - first) % 8 == 0 && width % 8 == 0 && width <= 64) {
+        BYTE* o = octets + (a - first) / 8;
+        for (int64_t k = width - 8; k >= 0; k -= 8)
+            *o++ = static_cast<BYTE>(placeholder >> k);
+        return;
+    }
+    for (int64_t bit = a; bit <= b; ++bit) {
+        const int64_t shift = width - 1 - (bit - r.first);
+        const bool set = shift < 64 && ((placeholder >> shift) & 1);
+        WriteBitsMsbFirst(octets, bit - first, bit - first, set ? 1 : 0);
+    }
 }
 
 CZuIPChecksumTypes g_ipTypes;
 ZuGetIPv6LastNextHeaderFn g_pfnLastNextHeader = nullptr;
 
 } // namespace
+
+std::string fieldtypes::ChecksumNumberText(uint64_t n)
+{
+    // The longest form: 20 characters of a negative decimal, " (0x", 16 digits, ")".
+    char text[48];
+    char* p = std::to_chars(text, text + 20, static_cast<long long>(n)).ptr;
+    *p++ = ' ';
+    *p++ = '(';
+    *p++ = '0';
+    *p++ = 'x';
+    p = std::to_chars(p, p + 16, n, 16).ptr;
+    *p++ = ')';
+    return std::string(text, p);
+}
 
 void CWrappedInChecksum::SetChecksumMember(const CZuValPath& path, ChecksumFn fn, const char* firstCovered,
                                            const char* lastCovered, int32_t verify, uint64_t placeholder,
@@ -244,21 +274,14 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     const CZuEncRange r = cs->GetEncPos().valuePos;
     const int64_t a = std::max<int64_t>(r.first, first);
     const int64_t b = std::min<int64_t>(r.last, last - 1);
-    if (a <= b) {
-        // The placeholder's bits that fall inside the covered stretch, in bit order 0.
-        const int64_t width = static_cast<int64_t>(r.last) - r.first + 1;
-        for (int64_t bit = a; bit <= b; ++bit) {
-            const int64_t shift = width - 1 - (bit - r.first);
-            const bool set = shift < 64 && ((m_nPlaceholder >> shift) & 1);
-            WriteBitsMsbFirst(scratch.data(), bit - first, bit - first, set ? 1 : 0);
-        }
-    }
+    // The placeholder's bits that fall inside the covered stretch, in bit order 0.
+    if (a <= b) WritePlaceholder(scratch.data(), first, r, a, b, m_nPlaceholder);
     const uint64_t computed = m_pfnChecksum(scratch.data(), static_cast<int32_t>(count), val);
     if (computed == received) return;
     if (flags & ZU_CS_PRESERVE) MarkKeptAsDecoded(val);
     if (m_nAlternativePresent && (received == m_nAlternative || computed == m_nAlternative)) return;
-    CZuExceptionDV mismatch(val, ZuErr::badChecksum, static_cast<const char*>(ChecksumText(received)),
-                            static_cast<const char*>(ChecksumText(computed)));
+    CZuExceptionDV mismatch(val, ZuErr::badChecksum, fieldtypes::ChecksumNumberText(received).c_str(),
+                            fieldtypes::ChecksumNumberText(computed).c_str());
     // A frame decoded on its own keeps the mismatch in its decoding's error list without the cost
     // of unwinding; a nested one throws it to the level that decides.
     if (ZuDeferEntryValueError(val, mismatch)) return;
@@ -327,7 +350,8 @@ void AddAddressWords(DWORD& sum, const CZuDV* addr)
         sum += static_cast<DWORD>(p[i] << 8 | p[i + 1]);
 }
 
-// A member of a structured value by name; the index is kept per descriptor, slot and thread.
+// A member of a structured value by name; the index is kept per descriptor, slot and thread, for
+// the last few descriptors of each slot (IPv4 and IPv6 headers come in turn).
 CZuDV* MbrByName(const CZuDVStructured* v, const char* name, int slot)
 {
     struct CEntry
@@ -336,12 +360,19 @@ CZuDV* MbrByName(const CZuDVStructured* v, const char* name, int slot)
         int32_t count = -1;
         int32_t idx = -1;
     };
-    thread_local CEntry cache[4];
+    constexpr int kWays = 4;
+    thread_local CEntry cache[4][kWays];
+    thread_local int next[4];
     if (!v) return nullptr;
     const CZuDTDMembered* dtd = v->GetMemberedDTD();
     if (!dtd) return nullptr;
-    CEntry& c = cache[slot];
-    if (c.dtd != dtd || c.count != dtd->GetMbrCount()) c = CEntry{dtd, dtd->GetMbrCount(), dtd->GetMbrIdxByName(name)};
+    const int32_t count = dtd->GetMbrCount();
+    CEntry* ways = cache[slot];
+    for (int w = 0; w < kWays; ++w)
+        if (ways[w].dtd == dtd && ways[w].count == count) return ways[w].idx >= 0 ? v->GetSubVal(ways[w].idx) : nullptr;
+    CEntry& c = ways[next[slot]];
+    next[slot] = (next[slot] + 1) % kWays;
+    c = CEntry{dtd, count, dtd->GetMbrIdxByName(name)};
     return c.idx >= 0 ? v->GetSubVal(c.idx) : nullptr;
 }
 

@@ -8,6 +8,8 @@
 
 #include "fieldtypes/wrappers/WrappedInTotalLen.h"
 
+#include <string>
+
 // Coding flags of the checksum wrapper.
 constexpr DWORD ZU_CS_PRESERVE = 0x2000;     // record (decoding) and honour (encoding) sender options
 constexpr DWORD ZU_CS_NO_CHECKSUM = 0x20000; // no checksum is computed
@@ -128,6 +130,12 @@ public:
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override { return fieldtypes::CloneDTD(*this, deep); }
     std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
 };
+
+namespace fieldtypes {
+// A checksum as the mismatch error shows it: "<decimal> (0x<hex>)", the number read as signed
+// for the decimal form, the hexadecimal digits in lower case.
+std::string ChecksumNumberText(uint64_t n);
+} // namespace fieldtypes
 
 // The checksum functions of the IP family.
 uint64_t InternetChecksumCallback(const BYTE* octets, int32_t count, const CZuDV* val);

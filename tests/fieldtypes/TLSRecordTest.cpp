@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <string>
+
 using namespace ftest;
 
 namespace {
@@ -81,6 +83,30 @@ TEST(TLSRecord, ChangeCipherSpecStartsTheSequenceAndRecordsDecrypt)
     EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 2, app), 1, v).empty());
     EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), app);
     EXPECT_EQ(GetInt(t.Conn(), "Client Write Sequence Number"), 2);
+}
+
+// Two TLS layers of two registries decoded in turn: each layer's records count and decrypt as
+// its own (the layer's record types are looked up once per layer, not once per run).
+TEST(TLSRecord, TwoLayersInTurnCountTheirOwnRecords)
+{
+    CTls12 a;
+    CTls12 b;
+    std::unique_ptr<CZuDV> va, vb;
+    const auto decode = [](CTls12& t, const Bytes& rec, std::unique_ptr<CZuDV>& v) {
+        ZuSetCurrentRegistry(&t.reg);
+        return t.DecodeRecord(rec, 1, v);
+    };
+    EXPECT_TRUE(decode(a, CTLSTestTypes::Record(20, 0x0303, {1}), va).empty());
+    EXPECT_TRUE(decode(b, CTLSTestTypes::Record(20, 0x0303, {1}), vb).empty());
+    for (uint64_t seq = 0; seq < 4; ++seq) {
+        const Bytes app = B(("request " + std::to_string(seq)).c_str());
+        EXPECT_TRUE(decode(a, a.Seal(true, 23, seq, app), va).empty()) << seq;
+        EXPECT_EQ(OctetsOf(va.get(), "Data (clear)"), app) << seq;
+        EXPECT_TRUE(decode(b, b.Seal(true, 23, seq, app), vb).empty()) << seq;
+        EXPECT_EQ(OctetsOf(vb.get(), "Data (clear)"), app) << seq;
+    }
+    EXPECT_EQ(GetInt(a.Conn(), "Client Write Sequence Number"), 3);
+    EXPECT_EQ(GetInt(b.Conn(), "Client Write Sequence Number"), 3);
 }
 
 TEST(TLSRecord, WrongKeyOrSequenceFailsAndTheRecordKeepsItsCipherText)

@@ -70,7 +70,19 @@ void CEthernetFrame::CXSenderOpts::DecodeGeneric(const CZuBitString& bits, int32
     pos += 8;
 }
 
-CEthernetFrame::CEthernetFrame(const char* typeMember) : m_strTypeMember(typeMember) {}
+CEthernetFrame::CEthernetFrame(const char* typeMember) : m_strTypeMember(typeMember)
+{
+    m_typeMbr.Set(m_strTypeMember);
+    m_dataMbr.Set("Data");
+    m_fcsMbr.Set("FCS");
+}
+
+CZuDV* CEthernetFrame::Mbr(const CZuDVStructured* frame, const fieldtypes::CMbrName& name) const
+{
+    if (frame->GetDTD() != this) return ZuMbr(frame, name.GetName());
+    const int32_t idx = name.Resolve(this);
+    return idx >= 0 ? frame->GetSubVal(idx) : nullptr;
+}
 
 std::unique_ptr<CZuDV> CEthernetFrame::CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const
 {
@@ -142,12 +154,12 @@ void CEthernetFrame::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
     const int32_t start = pos;
     CZuDVStructured* s = ZuAsStructuredDV(val);
     if (!s) ZuThrowDispError(DISP_E_TYPEMISMATCH);
-    const int32_t fcsIdx = GetMbrIdxByName("FCS");
+    const int32_t fcsIdx = m_fcsMbr.Resolve(this);
     if (fcsIdx >= 0 && s->GetSubVal(fcsIdx)) s->DeleteSubVal(fcsIdx);
     CZuDTDStruct::DecodeValSpecific(val, bits, pos, opts);
 
-    CZuDVOctetStr* data = ZuAsOctetStrDV(ZuMbr(s, "Data"));
-    CZuDV* tl = ZuMbr(s, m_strTypeMember);
+    CZuDVOctetStr* data = ZuAsOctetStrDV(Mbr(s, m_dataMbr));
+    CZuDV* tl = Mbr(s, m_typeMbr);
     if (!data || !tl) return;
     const int64_t size = data->GetSize();
     const int64_t n = GetEtherPayloadLength(static_cast<uint64_t>(ZuIntOf(tl)), data->GetData(), size);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "datatypes/model/DTDKinds.h"
+#include "fieldtypes/wrappers/StructKinds.h"
 
 // The length in octets that an Ethernet payload really has, from the type/length value and the
 // payload's octets; -1 when it cannot be told.
@@ -36,5 +37,11 @@ public:
     const CString& GetTypeMember() const { return m_strTypeMember; }
 
 private:
+    // A member of a frame by its name, through the index kept for this type when the frame is of it.
+    CZuDV* Mbr(const CZuDVStructured* frame, const fieldtypes::CMbrName& name) const;
+
     CString m_strTypeMember;
+    fieldtypes::CMbrName m_typeMbr;
+    fieldtypes::CMbrName m_dataMbr;
+    fieldtypes::CMbrName m_fcsMbr;
 };

@@ -6,14 +6,17 @@
 #include "foundation/trace/Trace.h"
 #include "stack/registry/DataTypeRef.h"
 
+#include <cstring>
+
 using fieldtypes::CloneDTD;
 
 namespace {
 
-// The present alternative of a union value and its name.
+// The present alternative of a union value and its name (values are told by their kind code:
+// the chain of extension headers is walked on every IPv6 packet, more than once).
 CZuDVUnion* UnionOf(const CZuDV* v)
 {
-    return dynamic_cast<CZuDVUnion*>(const_cast<CZuDV*>(v));
+    return ZuAsUnionDV(const_cast<CZuDV*>(v));
 }
 
 CString AltName(const CZuDV* elem)
@@ -21,6 +24,18 @@ CString AltName(const CZuDV* elem)
     const CZuDVUnion* u = UnionOf(elem);
     if (u == nullptr || u->GetChosen() < 0) return CString();
     return u->GetSubValName(u->GetChosen(), FALSE);
+}
+
+// Whether the present alternative of a union value has that name (AltName(elem) == name, without
+// making the text where the member table answers).
+bool IsAlt(const CZuDV* elem, const char* name)
+{
+    const CZuDVUnion* u = UnionOf(elem);
+    if (u == nullptr || u->GetChosen() < 0) return false;
+    const CZuDTDMembered* dtd = u->HoldsRawData() ? nullptr : u->GetMemberedDTD();
+    if (dtd == nullptr || u->GetChosen() >= dtd->GetMbrCount()) return AltName(elem) == name;
+    const char* id = dtd->GetMbr(u->GetChosen()).ident.GetIdText();
+    return std::strcmp(id ? id : "", name) == 0;
 }
 
 CZuDV* PresentAlt(const CZuDV* elem)
@@ -32,7 +47,7 @@ CZuDV* PresentAlt(const CZuDV* elem)
 // The present member of that name of a structured value, or null.
 CZuDV* Member(const CZuDV* v, const char* name)
 {
-    const auto* s = dynamic_cast<const CZuDVStructured*>(v);
+    const auto* s = ZuAsStructuredDV(v);
     if (s == nullptr) return nullptr;
     const int32_t idx = s->FindMbrIdx(name);
     return idx >= 0 ? s->GetSubVal(idx) : nullptr;
@@ -42,7 +57,7 @@ CZuDV* Member(const CZuDV* v, const char* name)
 // type has no such member.
 CZuDV* MemberMade(CZuDV* v, const char* name)
 {
-    auto* s = dynamic_cast<CZuDVStructured*>(v);
+    auto* s = ZuAsStructuredDV(v);
     if (s == nullptr) return nullptr;
     const int32_t idx = s->FindMbrIdx(name);
     if (idx < 0) return nullptr;
@@ -52,13 +67,14 @@ CZuDV* MemberMade(CZuDV* v, const char* name)
 // Whether the value's type has a member of that name (present or not yet made).
 bool Declares(const CZuDV* v, const char* name)
 {
-    const auto* s = dynamic_cast<const CZuDVStructured*>(v);
+    const auto* s = ZuAsStructuredDV(v);
     return s != nullptr && s->FindMbrIdx(name) >= 0;
 }
 
 bool IntOf(const CZuDV* v, uint64_t& out)
 {
-    const auto* i = dynamic_cast<const CZuDVInteger*>(v);
+    const CZuDVInteger* i = ZuAsIntegerDV(v);
+    if (i == nullptr) i = dynamic_cast<const CZuDVInteger*>(v);
     if (i == nullptr || i->IsUndefined()) return false;
     out = static_cast<uint64_t>(i->GetVal());
     return true;
@@ -109,7 +125,7 @@ bool ZuIsIPv6Packet(const CZuDV* val)
 
 CZuDV* ZuIPv6LastNextHeader(CZuDV* ipv6Packet)
 {
-    const auto* hdrs = dynamic_cast<const CZuDVArray*>(Member(ipv6Packet, "Extension Headers"));
+    const auto* hdrs = ZuAsArrayDV(Member(ipv6Packet, "Extension Headers"));
     if (hdrs != nullptr && hdrs->GetSize() > 0)
         return MemberMade(PresentAlt(hdrs->GetElement(hdrs->GetSize() - 1)), "Next Header");
     return MemberMade(ipv6Packet, "Next Header");
@@ -526,7 +542,7 @@ void CTCP_IP_OptionsArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bit
         const int32_t before = pos;
         CZuDV* e = fieldtypes::AppendElem(arr);
         e->DecodeSpecific(bits, pos, opts);
-        if (AltName(e) == "End of Option List" || pos <= before) break;
+        if (IsAlt(e, "End of Option List") || pos <= before) break;
     }
 }
 

@@ -19,7 +19,11 @@ bool ZuHasMbrDecl(const CZuDV* val, const char* name)
 
 int64_t ZuIntOf(const CZuDV* val)
 {
-    if (auto* i = dynamic_cast<const CZuDVInteger*>(val)) {
+    // Told by the kind code first: a cross cast is dear, and the lower layers' numbers are read on
+    // every frame.
+    const CZuDVInteger* i = ZuAsIntegerDV(val);
+    if (i == nullptr) i = dynamic_cast<const CZuDVInteger*>(val);
+    if (i != nullptr) {
         if (i->IsUndefined()) throw CZuExceptionDV(val, ZU_ERR_UNDEFINED_VALUE);
         return i->GetVal();
     }

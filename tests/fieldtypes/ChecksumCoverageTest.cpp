@@ -1,0 +1,195 @@
+// What the checksum wrapper hands its checksum function when decoding (the covered octets with
+// the placeholder over the checksum member, wherever the member lies), the numbers of its
+// mismatch text, and the pseudo-header sums of segment types used in turn over IPv4 and IPv6.
+#include "FieldTestTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace ftest;
+
+namespace {
+
+// The octets the checksum function saw last.
+std::vector<BYTE>& Seen()
+{
+    static std::vector<BYTE> seen;
+    return seen;
+}
+
+uint64_t RecordingChecksum(const BYTE* octets, int32_t count, const CZuDV* /*val*/)
+{
+    Seen().assign(octets, octets + count);
+    return 0;
+}
+
+// The covered octets [first, last) of the data with the placeholder's low bits written bit by
+// bit over the checksum member's bits [csFirst, csLast] where they fall inside.
+std::vector<BYTE> Expected(const std::vector<int>& data, int64_t first, int64_t last, int64_t csFirst, int64_t csLast,
+                           uint64_t placeholder)
+{
+    std::vector<BYTE> out(data.begin() + first / 8, data.begin() + last / 8);
+    const int64_t width = csLast - csFirst + 1;
+    for (int64_t bit = std::max(csFirst, first); bit <= std::min(csLast, last - 1); ++bit) {
+        const int64_t shift = width - 1 - (bit - csFirst);
+        const bool set = shift < 64 && ((placeholder >> shift) & 1);
+        BYTE& o = out[static_cast<size_t>((bit - first) / 8)];
+        const BYTE mask = static_cast<BYTE>(0x80 >> ((bit - first) % 8));
+        o = set ? static_cast<BYTE>(o | mask) : static_cast<BYTE>(o & ~mask);
+    }
+    return out;
+}
+
+using CheckedType = CWrapInChecksum<CZuDTDStruct>;
+
+} // namespace
+
+TEST(ChecksumWrapper, MismatchNumbersReadAsTheirPrintfForm)
+{
+    const uint64_t numbers[] = {0,
+                                1,
+                                9,
+                                10,
+                                0xFFFF,
+                                0x1234,
+                                0xDEADBEEF,
+                                0x7FFFFFFFFFFFFFFFull,
+                                0x8000000000000000ull,
+                                0xFFFFFFFFFFFFFFFFull,
+                                0x0123456789ABCDEFull};
+    for (const uint64_t n : numbers) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%lld (0x%llx)", static_cast<long long>(n),
+                      static_cast<unsigned long long>(n));
+        EXPECT_EQ(fieldtypes::ChecksumNumberText(n), expected) << n;
+    }
+}
+
+// A structure of a lead field, the checksum member, a tail field and data, with the checksum
+// member at whole and broken octets, of widths 4 to 64 bits, with covered stretches that hold
+// all, part or none of the member.
+TEST(ChecksumWrapper, ThePlaceholderCoversTheMemberWhereverItLies)
+{
+    struct Case
+    {
+        int lead, width;
+        const char* firstCovered;
+        const char* lastCovered;
+    };
+    const Case cases[] = {
+        {0, 16, nullptr, nullptr},     {16, 16, nullptr, nullptr},    {8, 8, nullptr, nullptr},
+        {24, 32, nullptr, nullptr},    {8, 64, nullptr, nullptr},     {4, 12, nullptr, nullptr},
+        {3, 13, nullptr, nullptr},     {4, 4, nullptr, nullptr},      {12, 20, nullptr, nullptr},
+        {16, 16, "Checksum", nullptr}, {16, 16, nullptr, "Checksum"}, {16, 16, "Tail", nullptr},
+        {16, 16, nullptr, "Lead"},     {8, 24, "Lead", "Tail"},
+    };
+    const uint64_t placeholders[] = {0, 0xFFFFFFFFFFFFFFFFull, 0xA5C3F00F12345678ull, 1};
+    for (const Case& c : cases) {
+        for (const uint64_t placeholder : placeholders) {
+            const int tail = 8 + (8 - (c.lead + c.width) % 8) % 8;
+            CZuDTDInteger leadType(FALSE, c.lead > 0 ? c.lead : 8, TRUE, 0);
+            CZuDTDInteger csType(FALSE, c.width, TRUE, 0);
+            CZuDTDInteger tailType(FALSE, tail, TRUE, 0);
+            CRestOctets rest;
+            CheckedType st;
+            if (c.lead > 0) CIPFamilyTypes::Add(st, "Lead", leadType);
+            CIPFamilyTypes::Add(st, "Checksum", csType);
+            CIPFamilyTypes::Add(st, "Tail", tailType);
+            CIPFamilyTypes::Add(st, "Data", rest);
+            st.SetChecksumMember(CZuValPath("Checksum"), RecordingChecksum, c.firstCovered, c.lastCovered, 1,
+                                 placeholder, nullptr, 1, -1);
+            const int headerBits = c.lead + c.width + tail;
+            std::vector<int> data;
+            for (int i = 0; i < headerBits / 8 + 5; ++i)
+                data.push_back((i * 37 + 11) & 0xFF);
+            const int64_t csFirst = c.lead;
+            const int64_t csLast = c.lead + c.width - 1;
+            const auto mbrStart = [&](const char* name) -> int64_t {
+                const std::string n = name;
+                return n == "Lead" ? 0 : n == "Checksum" ? csFirst : csLast + 1;
+            };
+            const auto mbrEnd = [&](const char* name) -> int64_t {
+                const std::string n = name;
+                return n == "Lead" ? c.lead : n == "Checksum" ? csLast + 1 : csLast + 1 + tail;
+            };
+            const int64_t first = c.firstCovered ? mbrStart(c.firstCovered) : 0;
+            const int64_t last = c.lastCovered ? mbrEnd(c.lastCovered) : static_cast<int64_t>(data.size()) * 8;
+            Seen().clear();
+            auto v = NewDV(st);
+            Decode(v.get(), FromOctets(data));
+            SCOPED_TRACE(testing::Message()
+                         << "lead " << c.lead << ", width " << c.width << ", covered "
+                         << (c.firstCovered ? c.firstCovered : "-") << ".." << (c.lastCovered ? c.lastCovered : "-")
+                         << ", placeholder " << std::hex << placeholder);
+            if (first % 8 || last % 8) {
+                EXPECT_TRUE(Seen().empty());
+                continue;
+            }
+            EXPECT_EQ(Seen(), Expected(data, first, last, csFirst, csLast, placeholder));
+        }
+    }
+}
+
+// Two UDP types whose "Length" lies at different indexes, over IPv4 and IPv6 headers, used in
+// turn: every checksum is the one of its own pseudo-header.
+TEST(ChecksumWrapper, PseudoHeadersOfTypesInTurnReadTheirOwnMembers)
+{
+    CIPFamilyTypes t;
+    SegmentType udp2;
+    CIPFamilyTypes::Add(udp2, "Source Port", t.u16);
+    CIPFamilyTypes::Add(udp2, "Destination Port", t.u16);
+    CIPFamilyTypes::Add(udp2, "Spare", t.u16);
+    CIPFamilyTypes::Add(udp2, "Length", t.u16);
+    udp2.SetLastMemberAsLen(nullptr);
+    CIPFamilyTypes::Add(udp2, "Checksum", t.u16);
+    CIPFamilyTypes::Add(udp2, "Data", t.rest);
+    udp2.SetLenRange(0, -1);
+    udp2.SetChecksumMember(CZuValPath("Checksum"), UDPChecksumCallback, nullptr, nullptr, 1, 0, nullptr, 1, 0);
+
+    auto ip4 = t.NewIPv4("10.0.0.1", "10.0.0.2", 17, {});
+    auto ip6 = NewDV(t.ipv6);
+    SetAddr(ip6.get(), "Source Address", "2001:db8::1");
+    SetAddr(ip6.get(), "Destination Address", "2001:db8::2:3");
+    const std::vector<BYTE> addr4 = {10, 0, 0, 1, 10, 0, 0, 2};
+    std::vector<BYTE> addr6(32, 0);
+    addr6[0] = addr6[16] = 0x20;
+    addr6[1] = addr6[17] = 0x01;
+    addr6[2] = addr6[18] = 0x0d;
+    addr6[3] = addr6[19] = 0xb8;
+    addr6[15] = 1;
+    addr6[29] = 2;
+    addr6[31] = 3;
+
+    for (int round = 0; round < 3; ++round) {
+        for (const bool v6 : {false, true}) {
+            for (const CZuDTD* type : {static_cast<const CZuDTD*>(&t.udp), static_cast<const CZuDTD*>(&udp2)}) {
+                const bool spare = type == &udp2;
+                auto seg = NewDV(*type);
+                SetInt(seg.get(), "Source Port", 1000 + round);
+                SetInt(seg.get(), "Destination Port", 53);
+                if (spare) SetInt(seg.get(), "Spare", 0x0F0F);
+                SetOctets(seg.get(), "Data", {'q', static_cast<int>('0' + round), 7});
+                CZuPDUNode node(v6 ? ip6.get() : ip4.get());
+                CZuCurrentPDUNodeScope scope(&node);
+                const auto out = Octets(Encode(seg.get()));
+                const size_t csAt = spare ? 8 : 6;
+                std::vector<BYTE> pseudo = v6 ? addr6 : addr4;
+                const auto length = static_cast<BYTE>(out.size());
+                if (v6)
+                    pseudo.insert(pseudo.end(), {0, 0, 0, length, 0, 0, 0, 17});
+                else
+                    pseudo.insert(pseudo.end(), {0, 17, 0, length});
+                const size_t segAt = pseudo.size();
+                pseudo.insert(pseudo.end(), out.begin(), out.end());
+                pseudo[segAt + csAt] = pseudo[segAt + csAt + 1] = 0;
+                const WORD c = ZuInetChecksum(pseudo.data(), static_cast<int64_t>(pseudo.size()), 0);
+                SCOPED_TRACE(testing::Message() << "round " << round << (v6 ? " IPv6" : " IPv4")
+                                                << (spare ? ", Length fourth" : ", Length third"));
+                EXPECT_EQ(out[csAt] << 8 | out[csAt + 1], c == 0 ? 0xFFFF : c);
+                auto back = NewDV(*type);
+                EXPECT_TRUE(Decode(back.get(), FromOctets(out)).empty());
+            }
+        }
+    }
+}

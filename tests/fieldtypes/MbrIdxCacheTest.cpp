@@ -1,0 +1,45 @@
+// The member look-up of the connection code that keeps its answers: types whose members of the
+// same names lie at other indexes, asked in turn, and a name text whose address stays while its
+// content changes, always answer as the look-up by name does.
+#include "FieldTestTypes.h"
+
+#include "fieldtypes/tls/ConnectionState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace ftest;
+
+TEST(MbrIdxCache, AnswersAsTheLookUpByNameForTypesAskedInTurn)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    const char* const names[] = {"Version", "Cipher Suite", "Master Key", "Client Random", "Port"};
+    // Type k holds the names rotated by k, so every name has another index in every type.
+    CZuDTDStruct types[5];
+    for (int k = 0; k < 5; ++k)
+        for (int i = 0; i < 5; ++i)
+            CIPFamilyTypes::Add(types[k], names[(i + k) % 5], u8);
+    std::unique_ptr<CZuDV> values[5];
+    for (int k = 0; k < 5; ++k)
+        values[k] = NewDV(types[k]);
+    for (int round = 0; round < 3; ++round)
+        for (int k = 0; k < 5; ++k)
+            for (const char* name : names) {
+                const auto* v = St(values[k].get());
+                EXPECT_EQ(fieldtypes::FindMbrIdxCached(v, name), v->FindMbrIdx(name)) << k << " " << name;
+            }
+    // A name the types lack, and a text at one address that names another member each time.
+    EXPECT_EQ(fieldtypes::FindMbrIdxCached(St(values[0].get()), "Absent"), -1);
+    char text[32];
+    for (int round = 0; round < 2; ++round)
+        for (const char* name : names) {
+            std::strcpy(text, name);
+            for (int k = 0; k < 5; ++k) {
+                const auto* v = St(values[k].get());
+                EXPECT_EQ(fieldtypes::FindMbrIdxCached(v, text), v->FindMbrIdx(name)) << k << " " << name;
+            }
+        }
+    std::strcpy(text, "Absent");
+    EXPECT_EQ(fieldtypes::FindMbrIdxCached(St(values[1].get()), text), -1);
+}
