@@ -79,11 +79,20 @@ BOOL ConformRanges(const CZuDCIntRange& r, CZuDV* val)
     return TRUE;
 }
 
+int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number);
+bool IsPlainNumberSet(const CZuDCIntegerSet& s);
+
+// The permitted sizes are numbers of a plain integer set: the size is compared with them directly
+// where the set holds nothing else, as the general walk of the set over a size value would.
 BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
 {
     if (!s.HasSizes()) return FALSE;
-    CZuDVInteger size(ZuGetValSize(val), nullptr);
-    return s.GetSizeDC().CheckParts(&size, 0);
+    const int64_t n = ZuGetValSize(val);
+    const CZuDCInteger& sizes = s.GetSizeDC();
+    if (IsPlainNumberSet(sizes))
+        if (const int quick = QuickNumberSetCheck(sizes, false, n); quick >= 0) return quick;
+    CZuDVInteger size(n, nullptr);
+    return sizes.CheckParts(&size, 0);
 }
 
 BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
@@ -432,14 +441,14 @@ template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 // (equal numbers or both undefined for a single value, a defined number inside for a range).
 // -1: another form, for the general walk. Only the built-in classes: another layer's integer
 // may read its number in its own way.
-int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
+bool IsPlainNumberSet(const CZuDCIntegerSet& s)
 {
-    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return -1;
-    if (!s.m_contained.empty() || !s.m_objSets.empty() || s.m_pType || !s.m_rels.empty() || !s.m_relSets.empty())
-        return -1;
-    const auto* iv = static_cast<const CZuDVInteger*>(val);
-    const bool undefined = iv->CZuDVInteger::IsUndefined() != 0;
-    const int64_t number = undefined ? 0 : iv->CZuDVInteger::DoGetVal();
+    return s.m_contained.empty() && s.m_objSets.empty() && !s.m_pType && s.m_rels.empty() && s.m_relSets.empty();
+}
+
+// The same over a number (undefined: an unset value) for a set that IsPlainNumberSet accepts.
+int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number)
+{
     for (int32_t i = 0; i < s.GetValCount(); ++i) {
         const CZuDV* p = s.GetValAt(i);
         if (!p) continue;
@@ -450,6 +459,15 @@ int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
     }
     if (!s.HasRanges()) return s.GetValCount() > 0 ? 0 : -1;
     return !undefined && s.ContainsBound(number) ? 1 : 0;
+}
+
+int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
+{
+    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return -1;
+    if (!IsPlainNumberSet(s)) return -1;
+    const auto* iv = static_cast<const CZuDVInteger*>(val);
+    const bool undefined = iv->CZuDVInteger::IsUndefined() != 0;
+    return QuickNumberSetCheck(s, undefined, undefined ? 0 : iv->CZuDVInteger::DoGetVal());
 }
 
 template <class S> BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
@@ -485,6 +503,28 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags)
     return TRUE; // a set of a kind without parts of its own
 }
 
+namespace {
+
+// Whether the number of an integer value is one of the type's named values. A plain value of a
+// type without a hashed index of its names is compared with plain named values number by number,
+// the way their equality test compares two set numbers; any other form asks the type.
+bool IsNamedNumber(const CZuDTDInteger* owner, const CZuDVInteger* iv, int64_t v)
+{
+    if (!owner->HasNamedValIndex() && &typeid(*iv) == &typeid(CZuDVInteger) && !iv->CZuDVInteger::IsUndefined()) {
+        bool plain = true;
+        for (int32_t i = 0; plain && i < owner->GetNamedValCount(); ++i) {
+            const CZuDV* named = owner->GetNamedVal(i).GetVal();
+            plain = named && &typeid(*named) == &typeid(CZuDVInteger) &&
+                    !static_cast<const CZuDVInteger*>(named)->CZuDVInteger::IsUndefined();
+            if (plain && static_cast<const CZuDVInteger*>(named)->CZuDVInteger::DoGetVal() == v) return true;
+        }
+        if (plain) return false;
+    }
+    return owner->FindNamedVal(iv) != nullptr;
+}
+
+} // namespace
+
 // Width and sign, then, when confined, the named values.
 BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
 {
@@ -503,7 +543,7 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
         }
         if (v < lower || v > upper) return FALSE;
     }
-    if (owner->IsConfinedToNamed() && !owner->FindNamedVal(val)) return FALSE;
+    if (owner->IsConfinedToNamed() && !IsNamedNumber(owner, iv, v)) return FALSE;
     return TRUE;
 }
 

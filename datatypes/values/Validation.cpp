@@ -49,17 +49,29 @@ int32_t FirstFailingSet(const CZuDTD* dtd, const CZuDV* val, DWORD flags)
 // Whether the value passes the constraint list of a type whose list is known here without
 // asking the type: the plain integer type with no sets of its own (its width, sign and named
 // values) and the plain structure type with no sets (nothing to check). Only the exact classes
-// count, since a derived type may check its own way. False also when the value fails: the
-// general way then finds the same failing set and raises the violation.
+// count, since a derived type may check its own way (the class is told by its type record alone,
+// without comparing names; a class not told so goes the general way). False also when the value
+// fails: the general way then finds the same failing set and raises the violation.
 bool PassesPlainType(const CZuDV* val, const CZuDTD* dtd)
 {
     if (val->IsIntegerKind()) {
-        if (typeid(*dtd) != typeid(CZuDTDInteger)) return false;
+        if (&typeid(*dtd) != &typeid(CZuDTDInteger)) return false;
         const CZuDTDInteger* type = dtd->AsInteger();
         return type->GetSetCount() == 0 && ZuCheckIntegerImplicit(type, val);
     }
-    if (val->IsStructKind() && typeid(*dtd) == typeid(CZuDTDStruct)) return dtd->AsStruct()->GetSetCount() == 0;
+    if (val->IsStructKind() && &typeid(*dtd) == &typeid(CZuDTDStruct)) return dtd->AsStruct()->GetSetCount() == 0;
     return false;
+}
+
+// The members of a structured value without raw data, in order. A plain structure's member
+// places are read directly (what its member access answers below the place count).
+void ValidateMembers(const CZuDVStructured* s, DWORD flags)
+{
+    const int32_t count = s->GetMemberedDTD()->GetMbrCount();
+    const bool places = &typeid(*s) == &typeid(CZuDVStruct);
+    const int32_t placeCount = places ? s->GetMbrPlaceCount() : 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (const CZuDV* m = i < placeCount ? s->GetMbrPlace(i) : s->GetSubValAt(i)) ZuValidate(m, flags);
 }
 
 } // namespace
@@ -89,7 +101,8 @@ bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
     if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
     if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
     if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
-    for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i) {
+    const int32_t count = f->GetMemberedDTD()->GetMbrCount();
+    for (int32_t i = 0; i < count; ++i) {
         const CZuDV* field = f->GetSubValAt(i);
         if (!field) continue;
         if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
@@ -122,8 +135,7 @@ void ZuValidate(const CZuDV* val, DWORD flags)
         } else if (auto* u = ZuAsUnionDV(val)) {
             if (const CZuDV* chosen = u->GetChosenVal()) ZuValidate(chosen, flags);
         } else if (auto* s = ZuAsStructuredDV(val); s && !ZuAsFieldedDV(val)) {
-            for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
-                if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
+            ValidateMembers(s, flags);
         }
     }
     ZuValidateBase(val, flags);
@@ -147,9 +159,7 @@ std::unique_ptr<CZuExceptionDV> CZuDVRef::Validate(DWORD flags, BOOL structured)
 {
     try {
         if (structured) {
-            if (auto* s = ZuAsStructuredDV(m_pVal); s && !s->HoldsRawData())
-                for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
-                    if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
+            if (auto* s = ZuAsStructuredDV(m_pVal); s && !s->HoldsRawData()) ValidateMembers(s, flags);
             ZuValidateBase(m_pVal, flags);
         } else {
             ZuValidate(m_pVal, flags);
