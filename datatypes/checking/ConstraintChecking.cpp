@@ -80,6 +80,7 @@ BOOL ConformRanges(const CZuDCIntRange& r, CZuDV* val)
 }
 
 int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number);
+int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val);
 bool IsPlainNumberSet(const CZuDCIntegerSet& s);
 
 // The permitted sizes are numbers of a plain integer set: the size is compared with them directly
@@ -113,28 +114,78 @@ int32_t EffectivePresence(int32_t code, int32_t mode)
     return code;
 }
 
+// The member value at idx of a membered value whose type has count members (ZuGetMbrVal with the
+// count known).
+const CZuDV* MbrValOf(const CZuDV* val, int32_t count, int32_t idx)
+{
+    if (const auto* s = ZuAsStructuredDV(val)) return idx >= 0 && idx < count ? s->GetSubVal(idx) : nullptr;
+    if (const auto* u = ZuAsUnionDV(val)) return u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
+    return nullptr;
+}
+
+// The members a full list names, as bits: in place for the member counts of most types.
+class CSeenMbrs
+{
+public:
+    explicit CSeenMbrs(int32_t count)
+    {
+        if (count > kLocalBits) m_more.assign(static_cast<size_t>(count), false);
+    }
+    void Set(int32_t i)
+    {
+        if (m_more.empty())
+            m_local[i / 64] |= uint64_t{1} << (i % 64);
+        else
+            m_more[static_cast<size_t>(i)] = true;
+    }
+    bool Has(int32_t i) const
+    {
+        return m_more.empty() ? (m_local[i / 64] >> (i % 64) & 1) != 0 : m_more[static_cast<size_t>(i)];
+    }
+
+private:
+    static constexpr int32_t kLocalBits = 256;
+    uint64_t m_local[kLocalBits / 64] = {};
+    std::vector<bool> m_more;
+};
+
+// A member's constraint: an exact integer set over a plain integer is answered by its numbers;
+// any other form by its own test.
+BOOL CheckMbrConstraint(CZuDC& dc, const CZuDV* mv, DWORD flags)
+{
+    if (CZuDCInteger* set = dc.AsInteger(); set && &typeid(*set) == &typeid(CZuDCInteger))
+        if (const int quick = QuickIntegerSetCheck(*set, mv); quick >= 0) return quick;
+    return dc.Check(mv, flags);
+}
+
 BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDV* val, DWORD flags)
 {
     const CZuDTDMembered* dtd = val ? val->GetDTD()->AsMembered() : nullptr;
     if (!dtd) return FALSE;
+    const int32_t count = dtd->GetMbrCount();
     // Members seen are only needed by a full list (mode 0), which refuses the others.
-    std::vector<bool> seen(mode == 1 ? 0 : static_cast<size_t>(dtd->GetMbrCount()), false);
+    CSeenMbrs seen(mode == 1 ? 0 : count);
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
         const int32_t idx = e.idx.Lookup(dtd, e.strName);
         if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
-        if (mode != 1) seen[static_cast<size_t>(idx)] = true;
+        if (mode != 1) seen.Set(idx);
         const int32_t code = EffectivePresence(e.nPresence, mode);
-        const CZuDV* mv = ZuGetMbrVal(val, idx);
+        const CZuDV* mv = MbrValOf(val, count, idx);
         if (mv) {
             if (code == CZuDCInnerMultiple::absent) return FALSE;
-            if (e.pConstraint && !e.pConstraint->Check(mv, flags)) return FALSE;
+            if (e.pConstraint && !CheckMbrConstraint(*e.pConstraint, mv, flags)) return FALSE;
         } else if (code == CZuDCInnerMultiple::present) {
             return FALSE;
         }
     }
     if (mode == 1) return TRUE;
-    for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
-        if (!seen[static_cast<size_t>(i)] && ZuGetMbrVal(val, i)) return FALSE;
+    // A union holds at most its chosen alternative.
+    if (const auto* u = ZuAsUnionDV(val)) {
+        const int32_t chosen = u->GetChosen();
+        return !(chosen >= 0 && chosen < count && !seen.Has(chosen) && u->GetChosenVal());
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!seen.Has(i) && MbrValOf(val, count, i)) return FALSE;
     return TRUE;
 }
 

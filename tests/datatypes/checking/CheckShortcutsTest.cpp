@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ namespace {
 
 struct CheckTypes
 {
+    // Names made at run time, kept for the types (which hold names as literals).
+    std::deque<std::string> names;
     CZuDTDInteger u8{FALSE, 8, TRUE, 0};
     CZuDTDInteger s4{FALSE, 4, FALSE, 0};
     CZuDTDInteger named{TRUE, 16, TRUE, 0};   // confined to a few names (no index)
@@ -42,7 +45,7 @@ struct CheckTypes
         named.AddNamedValStr(1, "one");
         named.AddNamedValStr(3, "three");
         for (int64_t i = 0; i < 40; i += 2)
-            indexed.AddNamedValStr(i, ("n" + std::to_string(i)).c_str());
+            indexed.AddNamedValStr(i, names.emplace_back("n" + std::to_string(i)).c_str());
         CZuDCInteger* r = ranged.GetNewSetTyped();
         r->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 10, 20));
         r->AddNumber(7);
@@ -316,6 +319,96 @@ TEST(CheckShortcuts, WholeTreesAnswerAsTheGeneralWalk)
         for (DWORD flags : kFlags)
             got.push_back(Outcome(v.get(), flags));
         EXPECT_EQ(got, c.expectedAfter) << c.name << " (after the change)";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An integer set whose own test admits odd numbers only: a member constraint of a derived class
+// is asked through its own test, never answered by its numbers.
+class COddNumbers : public CZuDCInteger
+{
+public:
+    BOOL Check(const CZuDV* val, DWORD) const override
+    {
+        const auto* iv = ZuAsIntegerDV(val);
+        return iv && iv->GetVal() % 2 != 0;
+    }
+};
+
+CZuDCInnerMultiple::CEntry Entry(const char* name, int32_t presence, std::shared_ptr<CZuDC> constraint = nullptr)
+{
+    CZuDCInnerMultiple::CEntry e;
+    e.strName = name;
+    e.nPresence = presence;
+    e.pConstraint = std::move(constraint);
+    return e;
+}
+
+// Component lists over structures with more members than fit in place, and over unions (whose
+// only present member is the chosen alternative), with the member constraint forms.
+TEST(CheckShortcuts, ComponentListsOverWideStructuresAndUnions)
+{
+    std::deque<std::string> names;
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct wide;
+    for (int i = 0; i < 300; ++i)
+        wide.AddMbr(CZuIdentified(names.emplace_back("f" + std::to_string(i)).c_str()), &u8, TRUE, nullptr);
+    CZuDTDUnion choice;
+    for (const char* name : {"x", "y", "z"})
+        choice.AddAlt(CZuIdentified(name), &u8);
+    using IM = CZuDCInnerMultiple;
+    struct Case
+    {
+        const char* name;
+        const CZuDTD* type;
+        int32_t mode;
+        std::vector<IM::CEntry> entries;
+        std::vector<std::pair<int32_t, int64_t>> members; // union: the chosen alternative
+        bool accepted;
+    };
+    const auto five = std::make_shared<CZuDCInteger>(5);
+    const auto range = std::make_shared<CZuDCIntRange>(CZuRangeInt(ZU_RANGE_CLOSED, 1, 3));
+    const auto odd = std::make_shared<COddNumbers>();
+    odd->AddNumber(4); // its numbers would admit 4, its own test does not
+    const std::vector<Case> cases = {
+        {"listed first", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional, five)}, {{0, 1}}, true},
+        {"listed last", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional, five)}, {{299, 5}}, true},
+        {"last value", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional, five)}, {{299, 6}}, false},
+        {"unlisted", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional)}, {{150, 1}}, false},
+        {"unlisted partial", &wide, 1, {Entry("f0", IM::optional)}, {{150, 1}}, true},
+        {"absent", &wide, 1, {Entry("f7", IM::absent)}, {{7, 1}}, false},
+        {"present", &wide, 1, {Entry("f7", IM::present)}, {{8, 1}}, false},
+        {"range", &wide, 1, {Entry("f7", IM::optional, range)}, {{7, 3}}, true},
+        {"outside range", &wide, 1, {Entry("f7", IM::optional, range)}, {{7, 4}}, false},
+        {"derived set", &wide, 1, {Entry("f7", IM::optional, odd)}, {{7, 4}}, false},
+        {"derived set odd", &wide, 1, {Entry("f7", IM::optional, odd)}, {{7, 3}}, true},
+        {"chosen listed", &choice, 0, {Entry("x", IM::optional, five)}, {{0, 5}}, true},
+        {"chosen listed value", &choice, 0, {Entry("x", IM::optional, five)}, {{0, 6}}, false},
+        {"chosen unlisted", &choice, 0, {Entry("x", IM::optional)}, {{2, 1}}, false},
+        {"chosen unlisted partial", &choice, 1, {Entry("x", IM::optional)}, {{2, 1}}, true},
+        {"none chosen", &choice, 0, {Entry("x", IM::optional)}, {}, true},
+        {"chosen absent", &choice, 0, {Entry("x", IM::optional), Entry("z", IM::absent)}, {{2, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        IM::CComponents list(c.mode);
+        for (const IM::CEntry& e : c.entries)
+            list.Entries().push_back(e);
+        IM dc;
+        dc.AddComponents(list);
+        std::unique_ptr<CZuDV> v(c.type->CreateDV(0, nullptr, -1));
+        for (const auto& [idx, number] : c.members) {
+            CZuDV* m = nullptr;
+            if (auto* s = ZuAsStructuredDV(v.get()))
+                m = s->GetOrCreateSubVal(idx, 0);
+            else
+                m = ZuAsUnionDV(v.get())->SelectAlt(idx, 0);
+            ASSERT_NE(m, nullptr) << c.name;
+            static_cast<CZuDVInteger*>(m)->SetVal(number);
+        }
+        EXPECT_EQ(dc.Check(v.get(), 0) != FALSE, c.accepted) << c.name;
     }
 }
 
