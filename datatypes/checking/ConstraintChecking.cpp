@@ -559,15 +559,35 @@ namespace {
 // Whether the number of an integer value is one of the type's named values. A plain value of a
 // type without a hashed index of its names is compared with plain named values number by number,
 // the way their equality test compares two set numbers; any other form asks the type.
+// A named value that is a plain, set integer: its number.
+bool PlainNamedNumber(const CZuDV* named, int64_t& number)
+{
+    if (!named || &typeid(*named) != &typeid(CZuDVInteger)) return false;
+    const auto* n = static_cast<const CZuDVInteger*>(named);
+    if (n->CZuDVInteger::IsUndefined()) return false;
+    number = n->CZuDVInteger::DoGetVal();
+    return true;
+}
+
 bool IsNamedNumber(const CZuDTDInteger* owner, const CZuDVInteger* iv, int64_t v)
 {
     if (!owner->HasNamedValIndex() && &typeid(*iv) == &typeid(CZuDVInteger) && !iv->CZuDVInteger::IsUndefined()) {
+        const int32_t count = owner->GetNamedValCount();
+        int64_t number = 0;
+        // Names added in consecutive order: the place the number would have is tried first (only
+        // a hint; without a hit the whole list decides).
+        if (count > 0 && (owner->GetFlags() & ZU_DTD_CONSECUTIVE) &&
+            PlainNamedNumber(owner->GetNamedVal(0).GetVal(), number)) {
+            const uint64_t at = static_cast<uint64_t>(v) - static_cast<uint64_t>(number);
+            int64_t there = 0;
+            if (at < static_cast<uint64_t>(count) &&
+                PlainNamedNumber(owner->GetNamedVal(static_cast<int32_t>(at)).GetVal(), there) && there == v)
+                return true;
+        }
         bool plain = true;
-        for (int32_t i = 0; plain && i < owner->GetNamedValCount(); ++i) {
-            const CZuDV* named = owner->GetNamedVal(i).GetVal();
-            plain = named && &typeid(*named) == &typeid(CZuDVInteger) &&
-                    !static_cast<const CZuDVInteger*>(named)->CZuDVInteger::IsUndefined();
-            if (plain && static_cast<const CZuDVInteger*>(named)->CZuDVInteger::DoGetVal() == v) return true;
+        for (int32_t i = 0; plain && i < count; ++i) {
+            plain = PlainNamedNumber(owner->GetNamedVal(i).GetVal(), number);
+            if (plain && number == v) return true;
         }
         if (plain) return false;
     }

@@ -100,8 +100,10 @@ bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
     const auto* f = ZuAsFieldedDV(val);
     if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
     if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
-    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
+    // A string without fields (most are) has nothing more to check.
     const int32_t count = f->GetMemberedDTD()->GetMbrCount();
+    if (count == 0) return true;
+    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
     for (int32_t i = 0; i < count; ++i) {
         const CZuDV* field = f->GetSubValAt(i);
         if (!field) continue;

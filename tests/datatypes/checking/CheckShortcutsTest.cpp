@@ -30,6 +30,7 @@ struct CheckTypes
     CZuDTDInteger s4{FALSE, 4, FALSE, 0};
     CZuDTDInteger named{TRUE, 16, TRUE, 0};   // confined to a few names (no index)
     CZuDTDInteger indexed{TRUE, 16, TRUE, 0}; // confined to many names (hashed look-up)
+    CZuDTDInteger counted{TRUE, 16, TRUE, 0}; // confined to names of consecutive numbers
     CZuDTDInteger ranged{FALSE, 16, FALSE, 0};
     CZuDTDOctetStr addr;
     CZuDTDOctetStr sizes;
@@ -46,6 +47,8 @@ struct CheckTypes
         named.AddNamedValStr(3, "three");
         for (int64_t i = 0; i < 40; i += 2)
             indexed.AddNamedValStr(i, names.emplace_back("n" + std::to_string(i)).c_str());
+        for (int64_t i = 100; i < 130; ++i)
+            counted.AddNamedValStr(i, ("c" + std::to_string(i)).c_str());
         CZuDCInteger* r = ranged.GetNewSetTyped();
         r->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 10, 20));
         r->AddNumber(7);
@@ -76,6 +79,7 @@ struct CheckTypes
         root.AddMbr(CZuIdentified("list"), &list, TRUE, nullptr);
         root.AddMbr(CZuIdentified("choice"), &choice, TRUE, nullptr);
         root.AddMbr(CZuIdentified("indexed"), &indexed, TRUE, nullptr);
+        root.AddMbr(CZuIdentified("counted"), &counted, TRUE, nullptr);
     }
 };
 
@@ -221,6 +225,36 @@ TEST(CheckShortcuts, WholeTreesAnswerAsTheGeneralWalk)
           "7: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
           "7: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only) (weak)",
           "7: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)"}},
+        {"consecutive names", {{{"counted"}, "100"}, {{"inner", "b"}, "1"}}, allPass},
+        {"consecutive names last", {{{"counted"}, "129"}}, allPass},
+        {"below consecutive names",
+         {{{"counted"}, "99"}},
+         {"8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only) (weak)",
+          "8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)"}},
+        {"above consecutive names",
+         {{{"counted"}, "130"}},
+         {"8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only) (weak)",
+          "8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)"}},
+        {"order mark without order",
+         {{{"inner", "b"}, "3"}},
+         allPass,
+         [](CheckTypes& t) { t.named.AddFlags(ZU_DTD_CONSECUTIVE); },
+         allPass},
+        {"order mark without order, not named",
+         {{{"inner", "b"}, "2"}},
+         {"4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only) (weak)",
+          "4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)"},
+         [](CheckTypes& t) { t.named.AddFlags(ZU_DTD_CONSECUTIVE); },
+         {"4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)",
+          "4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only) (weak)",
+          "4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)"}},
         {"range and single value", {{{"inner", "c"}, "7"}}, allPass},
         {"range bound", {{{"inner", "c"}, "20"}}, allPass},
         {"outside range",
