@@ -74,25 +74,35 @@ void ValidateMembers(const CZuDVStructured* s, DWORD flags)
         if (const CZuDV* m = i < placeCount ? s->GetMbrPlace(i) : s->GetSubValAt(i)) ZuValidate(m, flags);
 }
 
+// The violations of the base steps, made apart from them so that the steps stay small.
+[[noreturn]] [[gnu::noinline]] void ThrowFailingSet(const CZuDV* val, const CZuDTD* dtd, int32_t fail, DWORD flags)
+{
+    CString message;
+    if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
+    if (message.IsEmpty()) message = ZU_SEE_TYPE_DEFINITION;
+    const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
+    ZuThrowViolation(val, message, weak, flags);
+}
+
+// Raw data in place of the value (raw), or trailing stray data after it.
+[[noreturn]] [[gnu::noinline]] void ThrowPseudoData(const CZuDV* val, bool raw, DWORD flags)
+{
+    ZuThrowViolation(val, raw ? ZuFormatError(ZuErr::substitutedWithRawData) : ZuFormatError(ZuErr::trailingStrayData),
+                     1, flags);
+}
+
 } // namespace
 
 void ZuValidateBase(const CZuDV* val, DWORD flags)
 {
     if (val->HoldsRawData()) {
         if (flags & ZU_VALIDATE_NO_RAW) return;
-        ZuThrowViolation(val, ZuFormatError(ZuErr::substitutedWithRawData), 1, flags);
+        ThrowPseudoData(val, true, flags);
     }
     const CZuDTD* dtd = val->GetDTD();
-    const int32_t fail = PassesPlainType(val, dtd) ? -1 : FirstFailingSet(dtd, val, flags);
-    if (fail >= 0) {
-        CString message;
-        if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
-        if (message.IsEmpty()) message = ZU_SEE_TYPE_DEFINITION;
-        const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
-        ZuThrowViolation(val, message, weak, flags);
-    }
-    if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY))
-        ZuThrowViolation(val, ZuFormatError(ZuErr::trailingStrayData), 1, flags);
+    if (!PassesPlainType(val, dtd))
+        if (const int32_t fail = FirstFailingSet(dtd, val, flags); fail >= 0) ThrowFailingSet(val, dtd, fail, flags);
+    if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY)) ThrowPseudoData(val, false, flags);
 }
 
 bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
