@@ -574,16 +574,6 @@ bool IsNamedNumber(const CZuDTDInteger* owner, const CZuDVInteger* iv, int64_t v
     if (!owner->HasNamedValIndex() && &typeid(*iv) == &typeid(CZuDVInteger) && !iv->CZuDVInteger::IsUndefined()) {
         const int32_t count = owner->GetNamedValCount();
         int64_t number = 0;
-        // Names added in consecutive order: the place the number would have is tried first (only
-        // a hint; without a hit the whole list decides).
-        if (count > 0 && (owner->GetFlags() & ZU_DTD_CONSECUTIVE) &&
-            PlainNamedNumber(owner->GetNamedVal(0).GetVal(), number)) {
-            const uint64_t at = static_cast<uint64_t>(v) - static_cast<uint64_t>(number);
-            int64_t there = 0;
-            if (at < static_cast<uint64_t>(count) &&
-                PlainNamedNumber(owner->GetNamedVal(static_cast<int32_t>(at)).GetVal(), there) && there == v)
-                return true;
-        }
         bool plain = true;
         for (int32_t i = 0; plain && i < count; ++i) {
             plain = PlainNamedNumber(owner->GetNamedVal(i).GetVal(), number);

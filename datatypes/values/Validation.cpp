@@ -70,8 +70,15 @@ void ValidateMembers(const CZuDVStructured* s, DWORD flags)
     const int32_t count = s->GetMemberedDTD()->GetMbrCount();
     const bool places = &typeid(*s) == &typeid(CZuDVStruct);
     const int32_t placeCount = places ? s->GetMbrPlaceCount() : 0;
-    for (int32_t i = 0; i < count; ++i)
-        if (const CZuDV* m = i < placeCount ? s->GetMbrPlace(i) : s->GetSubValAt(i)) ZuValidate(m, flags);
+    for (int32_t i = 0; i < count; ++i) {
+        const CZuDV* m = i < placeCount ? s->GetMbrPlace(i) : s->GetSubValAt(i);
+        if (!m) continue;
+        // Integers, the most common members, take only the base steps (as ZuValidate does).
+        if (m->IsIntegerKind())
+            ZuValidateBase(m, flags);
+        else
+            ZuValidate(m, flags);
+    }
 }
 
 // The violations of the base steps, made apart from them so that the steps stay small.
