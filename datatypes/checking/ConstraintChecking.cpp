@@ -487,17 +487,14 @@ template <class DV, class P1, class P2> void ConformKindParts(CZuDCHeterogenous2
 }
 template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 
-// The integer sets that definitions write most (single numbers, ranges, small sets of numbers)
-// over a plain integer: the numbers compared directly, with the meaning of the general walk
-// (equal numbers or both undefined for a single value, a defined number inside for a range).
-// -1: another form, for the general walk. Only the built-in classes: another layer's integer
-// may read its number in its own way.
+// Whether an integer set holds nothing but single numbers and ranges.
 bool IsPlainNumberSet(const CZuDCIntegerSet& s)
 {
     return s.m_contained.empty() && s.m_objSets.empty() && !s.m_pType && s.m_rels.empty() && s.m_relSets.empty();
 }
 
-// The same over a number (undefined: an unset value) for a set that IsPlainNumberSet accepts.
+// The test of QuickIntegerSetCheck over a number (undefined: an unset value), for a set that
+// IsPlainNumberSet accepts.
 int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number)
 {
     for (int32_t i = 0; i < s.GetValCount(); ++i) {
@@ -512,6 +509,11 @@ int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number
     return !undefined && s.ContainsBound(number) ? 1 : 0;
 }
 
+// The integer sets that definitions write most (single numbers, ranges, small sets of numbers)
+// over a plain integer: the numbers compared directly, with the meaning of the general walk
+// (equal numbers or both undefined for a single value, a defined number inside for a range).
+// -1: another form, for the general walk. Only the built-in classes: another layer's integer
+// may read its number in its own way.
 int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
 {
     if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return -1;
@@ -556,9 +558,6 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags)
 
 namespace {
 
-// Whether the number of an integer value is one of the type's named values. A plain value of a
-// type without a hashed index of its names is compared with plain named values number by number,
-// the way their equality test compares two set numbers; any other form asks the type.
 // A named value that is a plain, set integer: its number.
 bool PlainNamedNumber(const CZuDV* named, int64_t& number)
 {
@@ -569,6 +568,9 @@ bool PlainNamedNumber(const CZuDV* named, int64_t& number)
     return true;
 }
 
+// Whether the number of an integer value is one of the type's named values. A plain value of a
+// type without a hashed index of its names is compared with plain named values number by number,
+// the way their equality test compares two set numbers; any other form asks the type.
 bool IsNamedNumber(const CZuDTDInteger* owner, const CZuDVInteger* iv, int64_t v)
 {
     if (!owner->HasNamedValIndex() && &typeid(*iv) == &typeid(CZuDVInteger) && !iv->CZuDVInteger::IsUndefined()) {

@@ -110,16 +110,14 @@ BOOL ZuConformRegExp(CZuDCRegExp& re, CZuDV* val)
     return TRUE;
 }
 
-// The code ranges are asked first: they are the cheapest test and the answer does not depend on
-// the order.
 BOOL ZuIsCharPermitted(const CZuDCAlphabetAlt& alt, DWORD code)
 {
-    for (const auto& r : alt.m_codeRanges)
-        if (InCodeRange(r, code)) return TRUE;
     for (int32_t i = 0; i < alt.GetValCount(); ++i)
         if (StrContains(alt.GetValAt(i), code)) return TRUE;
     for (const CZuDCCharStrSet* set : alt.m_nestedSets)
         if (set && ZuIsCharPermitted(*set, code)) return TRUE;
+    for (const auto& r : alt.m_codeRanges)
+        if (InCodeRange(r, code)) return TRUE;
     return FALSE;
 }
 
