@@ -79,11 +79,21 @@ BOOL ConformRanges(const CZuDCIntRange& r, CZuDV* val)
     return TRUE;
 }
 
+int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number);
+int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val);
+bool IsPlainNumberSet(const CZuDCIntegerSet& s);
+
+// The permitted sizes are numbers of a plain integer set: the size is compared with them directly
+// where the set holds nothing else, as the general walk of the set over a size value would.
 BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
 {
     if (!s.HasSizes()) return FALSE;
-    CZuDVInteger size(ZuGetValSize(val), nullptr);
-    return s.GetSizeDC().CheckParts(&size, 0);
+    const int64_t n = ZuGetValSize(val);
+    const CZuDCInteger& sizes = s.GetSizeDC();
+    if (IsPlainNumberSet(sizes))
+        if (const int quick = QuickNumberSetCheck(sizes, false, n); quick >= 0) return quick;
+    CZuDVInteger size(n, nullptr);
+    return sizes.CheckParts(&size, 0);
 }
 
 BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
@@ -104,28 +114,78 @@ int32_t EffectivePresence(int32_t code, int32_t mode)
     return code;
 }
 
+// The member value at idx of a membered value whose type has count members (ZuGetMbrVal with the
+// count known).
+const CZuDV* MbrValOf(const CZuDV* val, int32_t count, int32_t idx)
+{
+    if (const auto* s = ZuAsStructuredDV(val)) return idx >= 0 && idx < count ? s->GetSubVal(idx) : nullptr;
+    if (const auto* u = ZuAsUnionDV(val)) return u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
+    return nullptr;
+}
+
+// The members a full list names, as bits: in place for the member counts of most types.
+class CSeenMbrs
+{
+public:
+    explicit CSeenMbrs(int32_t count)
+    {
+        if (count > kLocalBits) m_more.assign(static_cast<size_t>(count), false);
+    }
+    void Set(int32_t i)
+    {
+        if (m_more.empty())
+            m_local[i / 64] |= uint64_t{1} << (i % 64);
+        else
+            m_more[static_cast<size_t>(i)] = true;
+    }
+    bool Has(int32_t i) const
+    {
+        return m_more.empty() ? (m_local[i / 64] >> (i % 64) & 1) != 0 : m_more[static_cast<size_t>(i)];
+    }
+
+private:
+    static constexpr int32_t kLocalBits = 256;
+    uint64_t m_local[kLocalBits / 64] = {};
+    std::vector<bool> m_more;
+};
+
+// A member's constraint: an exact integer set over a plain integer is answered by its numbers;
+// any other form by its own test.
+BOOL CheckMbrConstraint(CZuDC& dc, const CZuDV* mv, DWORD flags)
+{
+    if (CZuDCInteger* set = dc.AsInteger(); set && &typeid(*set) == &typeid(CZuDCInteger))
+        if (const int quick = QuickIntegerSetCheck(*set, mv); quick >= 0) return quick;
+    return dc.Check(mv, flags);
+}
+
 BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDV* val, DWORD flags)
 {
     const CZuDTDMembered* dtd = val ? val->GetDTD()->AsMembered() : nullptr;
     if (!dtd) return FALSE;
+    const int32_t count = dtd->GetMbrCount();
     // Members seen are only needed by a full list (mode 0), which refuses the others.
-    std::vector<bool> seen(mode == 1 ? 0 : static_cast<size_t>(dtd->GetMbrCount()), false);
+    CSeenMbrs seen(mode == 1 ? 0 : count);
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
         const int32_t idx = e.idx.Lookup(dtd, e.strName);
         if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
-        if (mode != 1) seen[static_cast<size_t>(idx)] = true;
+        if (mode != 1) seen.Set(idx);
         const int32_t code = EffectivePresence(e.nPresence, mode);
-        const CZuDV* mv = ZuGetMbrVal(val, idx);
+        const CZuDV* mv = MbrValOf(val, count, idx);
         if (mv) {
             if (code == CZuDCInnerMultiple::absent) return FALSE;
-            if (e.pConstraint && !e.pConstraint->Check(mv, flags)) return FALSE;
+            if (e.pConstraint && !CheckMbrConstraint(*e.pConstraint, mv, flags)) return FALSE;
         } else if (code == CZuDCInnerMultiple::present) {
             return FALSE;
         }
     }
     if (mode == 1) return TRUE;
-    for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
-        if (!seen[static_cast<size_t>(i)] && ZuGetMbrVal(val, i)) return FALSE;
+    // A union holds at most its chosen alternative.
+    if (const auto* u = ZuAsUnionDV(val)) {
+        const int32_t chosen = u->GetChosen();
+        return !(chosen >= 0 && chosen < count && !seen.Has(chosen) && u->GetChosenVal());
+    }
+    for (int32_t i = 0; i < count; ++i)
+        if (!seen.Has(i) && MbrValOf(val, count, i)) return FALSE;
     return TRUE;
 }
 
@@ -427,19 +487,16 @@ template <class DV, class P1, class P2> void ConformKindParts(CZuDCHeterogenous2
 }
 template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 
-// The integer sets that definitions write most (single numbers, ranges, small sets of numbers)
-// over a plain integer: the numbers compared directly, with the meaning of the general walk
-// (equal numbers or both undefined for a single value, a defined number inside for a range).
-// -1: another form, for the general walk. Only the built-in classes: another layer's integer
-// may read its number in its own way.
-int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
+// Whether an integer set holds nothing but single numbers and ranges.
+bool IsPlainNumberSet(const CZuDCIntegerSet& s)
 {
-    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return -1;
-    if (!s.m_contained.empty() || !s.m_objSets.empty() || s.m_pType || !s.m_rels.empty() || !s.m_relSets.empty())
-        return -1;
-    const auto* iv = static_cast<const CZuDVInteger*>(val);
-    const bool undefined = iv->CZuDVInteger::IsUndefined() != 0;
-    const int64_t number = undefined ? 0 : iv->CZuDVInteger::DoGetVal();
+    return s.m_contained.empty() && s.m_objSets.empty() && !s.m_pType && s.m_rels.empty() && s.m_relSets.empty();
+}
+
+// The test of QuickIntegerSetCheck over a number (undefined: an unset value), for a set that
+// IsPlainNumberSet accepts.
+int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number)
+{
     for (int32_t i = 0; i < s.GetValCount(); ++i) {
         const CZuDV* p = s.GetValAt(i);
         if (!p) continue;
@@ -450,6 +507,20 @@ int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
     }
     if (!s.HasRanges()) return s.GetValCount() > 0 ? 0 : -1;
     return !undefined && s.ContainsBound(number) ? 1 : 0;
+}
+
+// The integer sets that definitions write most (single numbers, ranges, small sets of numbers)
+// over a plain integer: the numbers compared directly, with the meaning of the general walk
+// (equal numbers or both undefined for a single value, a defined number inside for a range).
+// -1: another form, for the general walk. Only the built-in classes: another layer's integer
+// may read its number in its own way.
+int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val)
+{
+    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return -1;
+    if (!IsPlainNumberSet(s)) return -1;
+    const auto* iv = static_cast<const CZuDVInteger*>(val);
+    const bool undefined = iv->CZuDVInteger::IsUndefined() != 0;
+    return QuickNumberSetCheck(s, undefined, undefined ? 0 : iv->CZuDVInteger::DoGetVal());
 }
 
 template <class S> BOOL CheckTypedSetParts(const S& s, const CZuDV* val, DWORD flags)
@@ -485,6 +556,38 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags)
     return TRUE; // a set of a kind without parts of its own
 }
 
+namespace {
+
+// A named value that is a plain, set integer: its number.
+bool PlainNamedNumber(const CZuDV* named, int64_t& number)
+{
+    if (!named || &typeid(*named) != &typeid(CZuDVInteger)) return false;
+    const auto* n = static_cast<const CZuDVInteger*>(named);
+    if (n->CZuDVInteger::IsUndefined()) return false;
+    number = n->CZuDVInteger::DoGetVal();
+    return true;
+}
+
+// Whether the number of an integer value is one of the type's named values. A plain value of a
+// type without a hashed index of its names is compared with plain named values number by number,
+// the way their equality test compares two set numbers; any other form asks the type.
+bool IsNamedNumber(const CZuDTDInteger* owner, const CZuDVInteger* iv, int64_t v)
+{
+    if (!owner->HasNamedValIndex() && &typeid(*iv) == &typeid(CZuDVInteger) && !iv->CZuDVInteger::IsUndefined()) {
+        const int32_t count = owner->GetNamedValCount();
+        int64_t number = 0;
+        bool plain = true;
+        for (int32_t i = 0; plain && i < count; ++i) {
+            plain = PlainNamedNumber(owner->GetNamedVal(i).GetVal(), number);
+            if (plain && number == v) return true;
+        }
+        if (plain) return false;
+    }
+    return owner->FindNamedVal(iv) != nullptr;
+}
+
+} // namespace
+
 // Width and sign, then, when confined, the named values.
 BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
 {
@@ -503,7 +606,7 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
         }
         if (v < lower || v > upper) return FALSE;
     }
-    if (owner->IsConfinedToNamed() && !owner->FindNamedVal(val)) return FALSE;
+    if (owner->IsConfinedToNamed() && !IsNamedNumber(owner, iv, v)) return FALSE;
     return TRUE;
 }
 

@@ -49,17 +49,53 @@ int32_t FirstFailingSet(const CZuDTD* dtd, const CZuDV* val, DWORD flags)
 // Whether the value passes the constraint list of a type whose list is known here without
 // asking the type: the plain integer type with no sets of its own (its width, sign and named
 // values) and the plain structure type with no sets (nothing to check). Only the exact classes
-// count, since a derived type may check its own way. False also when the value fails: the
-// general way then finds the same failing set and raises the violation.
+// count, since a derived type may check its own way (the class is told by its type record alone,
+// without comparing names; a class not told so goes the general way). False also when the value
+// fails: the general way then finds the same failing set and raises the violation.
 bool PassesPlainType(const CZuDV* val, const CZuDTD* dtd)
 {
     if (val->IsIntegerKind()) {
-        if (typeid(*dtd) != typeid(CZuDTDInteger)) return false;
+        if (&typeid(*dtd) != &typeid(CZuDTDInteger)) return false;
         const CZuDTDInteger* type = dtd->AsInteger();
         return type->GetSetCount() == 0 && ZuCheckIntegerImplicit(type, val);
     }
-    if (val->IsStructKind() && typeid(*dtd) == typeid(CZuDTDStruct)) return dtd->AsStruct()->GetSetCount() == 0;
+    if (val->IsStructKind() && &typeid(*dtd) == &typeid(CZuDTDStruct)) return dtd->AsStruct()->GetSetCount() == 0;
     return false;
+}
+
+// The members of a structured value without raw data, in order. A plain structure's member
+// places are read directly (what its member access answers below the place count).
+void ValidateMembers(const CZuDVStructured* s, DWORD flags)
+{
+    const int32_t count = s->GetMemberedDTD()->GetMbrCount();
+    const bool places = &typeid(*s) == &typeid(CZuDVStruct);
+    const int32_t placeCount = places ? s->GetMbrPlaceCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const CZuDV* m = i < placeCount ? s->GetMbrPlace(i) : s->GetSubValAt(i);
+        if (!m) continue;
+        // Integers, the most common members, take only the base steps (as ZuValidate does).
+        if (m->IsIntegerKind())
+            ZuValidateBase(m, flags);
+        else
+            ZuValidate(m, flags);
+    }
+}
+
+// The violations of the base steps, made apart from them so that the steps stay small.
+[[noreturn]] [[gnu::noinline]] void ThrowFailingSet(const CZuDV* val, const CZuDTD* dtd, int32_t fail, DWORD flags)
+{
+    CString message;
+    if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
+    if (message.IsEmpty()) message = ZU_SEE_TYPE_DEFINITION;
+    const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
+    ZuThrowViolation(val, message, weak, flags);
+}
+
+// Raw data in place of the value (raw), or trailing stray data after it.
+[[noreturn]] [[gnu::noinline]] void ThrowPseudoData(const CZuDV* val, bool raw, DWORD flags)
+{
+    ZuThrowViolation(val, raw ? ZuFormatError(ZuErr::substitutedWithRawData) : ZuFormatError(ZuErr::trailingStrayData),
+                     1, flags);
 }
 
 } // namespace
@@ -68,19 +104,12 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
 {
     if (val->HoldsRawData()) {
         if (flags & ZU_VALIDATE_NO_RAW) return;
-        ZuThrowViolation(val, ZuFormatError(ZuErr::substitutedWithRawData), 1, flags);
+        ThrowPseudoData(val, true, flags);
     }
     const CZuDTD* dtd = val->GetDTD();
-    const int32_t fail = PassesPlainType(val, dtd) ? -1 : FirstFailingSet(dtd, val, flags);
-    if (fail >= 0) {
-        CString message;
-        if (const CZuDC* set = dtd->GetAt(fail)) message = DescribeSet(set);
-        if (message.IsEmpty()) message = ZU_SEE_TYPE_DEFINITION;
-        const int32_t weak = (flags & ZU_VALIDATE_EXT_RULES) && dtd->HasExtMarkerAt(fail) ? 1 : 0;
-        ZuThrowViolation(val, message, weak, flags);
-    }
-    if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY))
-        ZuThrowViolation(val, ZuFormatError(ZuErr::trailingStrayData), 1, flags);
+    if (!PassesPlainType(val, dtd))
+        if (const int32_t fail = FirstFailingSet(dtd, val, flags); fail >= 0) ThrowFailingSet(val, dtd, fail, flags);
+    if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY)) ThrowPseudoData(val, false, flags);
 }
 
 bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
@@ -88,8 +117,11 @@ bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
     const auto* f = ZuAsFieldedDV(val);
     if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
     if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
+    // A string without fields (most are) has nothing more to check.
+    const int32_t count = f->GetMemberedDTD()->GetMbrCount();
+    if (count == 0) return true;
     if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
-    for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const CZuDV* field = f->GetSubValAt(i);
         if (!field) continue;
         if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
@@ -122,8 +154,7 @@ void ZuValidate(const CZuDV* val, DWORD flags)
         } else if (auto* u = ZuAsUnionDV(val)) {
             if (const CZuDV* chosen = u->GetChosenVal()) ZuValidate(chosen, flags);
         } else if (auto* s = ZuAsStructuredDV(val); s && !ZuAsFieldedDV(val)) {
-            for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
-                if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
+            ValidateMembers(s, flags);
         }
     }
     ZuValidateBase(val, flags);
@@ -147,9 +178,7 @@ std::unique_ptr<CZuExceptionDV> CZuDVRef::Validate(DWORD flags, BOOL structured)
 {
     try {
         if (structured) {
-            if (auto* s = ZuAsStructuredDV(m_pVal); s && !s->HoldsRawData())
-                for (int32_t i = 0; i < s->GetMemberedDTD()->GetMbrCount(); ++i)
-                    if (const CZuDV* m = s->GetSubValAt(i)) ZuValidate(m, flags);
+            if (auto* s = ZuAsStructuredDV(m_pVal); s && !s->HoldsRawData()) ValidateMembers(s, flags);
             ZuValidateBase(m_pVal, flags);
         } else {
             ZuValidate(m_pVal, flags);

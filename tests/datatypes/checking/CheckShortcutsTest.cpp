@@ -1,0 +1,379 @@
+// The content check of whole value trees: the outcome (passes, or the failing value, its message
+// and weakness) for values that pass and fail each kind of constraint the decoders use most (size
+// of octet, bit and character strings, permitted alphabets, widths, named values, ranges, single
+// values), nested in structures, arrays and unions, with raw data and stray data,
+// and with types changed after a first check. The shortcuts the check takes for the common forms
+// must answer exactly as the general walk of the constraint sets.
+#include "datatypes/checking/ConstraintChecking.h"
+#include "datatypes/datatypes.h"
+#include "datatypes/model/DVCharStr.h"
+#include "datatypes/model/ValueCasts.h"
+#include "datatypes/paths/ValRef.h"
+#include "datatypes/text/ValueFromText.h"
+#include "datatypes/values/Equality.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CheckTypes
+{
+    // Names made at run time, kept for the types (which hold names as literals).
+    std::deque<std::string> names;
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger s4{FALSE, 4, FALSE, 0};
+    CZuDTDInteger named{TRUE, 16, TRUE, 0};   // confined to a few names (no index)
+    CZuDTDInteger indexed{TRUE, 16, TRUE, 0}; // confined to many names (hashed look-up)
+    CZuDTDInteger counted{TRUE, 16, TRUE, 0}; // confined to names of consecutive numbers
+    CZuDTDInteger ranged{FALSE, 16, FALSE, 0};
+    CZuDTDOctetStr addr;
+    CZuDTDOctetStr sizes;
+    CZuDTDBitStr bits;
+    CZuDTDCharStr label;
+    CZuDTDStruct inner;
+    CZuDTDArray list{&inner};
+    CZuDTDUnion choice;
+    CZuDTDStruct root;
+
+    CheckTypes()
+    {
+        named.AddNamedValStr(1, "one");
+        named.AddNamedValStr(3, "three");
+        for (int64_t i = 0; i < 40; i += 2)
+            indexed.AddNamedValStr(i, names.emplace_back("n" + std::to_string(i)).c_str());
+        for (int64_t i = 100; i < 130; ++i)
+            counted.AddNamedValStr(i, ("c" + std::to_string(i)).c_str());
+        CZuDCInteger* r = ranged.GetNewSetTyped();
+        r->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 10, 20));
+        r->AddNumber(7);
+        addr.GetNewSetTyped()->GetPart1().AddSize(4);
+        auto* s = sizes.GetNewSetTyped();
+        s->GetPart1().AddSize(2);
+        s->GetPart1().AddSizeRange(CZuRangeSize(4, 6));
+        bits.GetNewSetTyped()->GetPart1().AddSize(16);
+        CZuDCCharStr* l = label.GetNewSetTyped();
+        l->GetPart1().AddSizeRange(CZuRangeSize(1, 8));
+        CZuDCAlphabetAlt alt;
+        alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, 'a', 'z'});
+        alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, '0', '9'});
+        alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("-", CZuDTDCharStr::Default()));
+        CZuDCCharStr* a = label.GetNewSetTyped();
+        a->GetPart2().m_alphabets.push_back(alt);
+        inner.AddMbr(CZuIdentified("a"), &u8, FALSE, nullptr);
+        inner.AddMbr(CZuIdentified("b"), &named, TRUE, nullptr);
+        inner.AddMbr(CZuIdentified("c"), &ranged, TRUE, nullptr);
+        inner.AddMbr(CZuIdentified("d"), &s4, TRUE, nullptr);
+        choice.AddAlt(CZuIdentified("x"), &addr);
+        choice.AddAlt(CZuIdentified("y"), &inner);
+        root.AddMbr(CZuIdentified("addr"), &addr, FALSE, nullptr);
+        root.AddMbr(CZuIdentified("sizes"), &sizes, TRUE, nullptr);
+        root.AddMbr(CZuIdentified("bits"), &bits, TRUE, nullptr);
+        root.AddMbr(CZuIdentified("label"), &label, TRUE, nullptr);
+        root.AddMbr(CZuIdentified("inner"), &inner, FALSE, nullptr);
+        root.AddMbr(CZuIdentified("list"), &list, TRUE, nullptr);
+        root.AddMbr(CZuIdentified("choice"), &choice, TRUE, nullptr);
+        root.AddMbr(CZuIdentified("indexed"), &indexed, TRUE, nullptr);
+        root.AddMbr(CZuIdentified("counted"), &counted, TRUE, nullptr);
+    }
+};
+
+// One assignment: a path of names from the root and the text of the value there (none: the
+// place is only made, as a raw-data or stray-data place is).
+struct Assign
+{
+    std::vector<std::string> path;
+    const char* text;
+};
+
+std::unique_ptr<CZuDV> Build(const CheckTypes& t, const std::vector<Assign>& assigns)
+{
+    std::unique_ptr<CZuDV> root(t.root.CreateDV(0, nullptr, -1));
+    const std::vector<Assign> base = {{{"addr"}, "0A 00 00 01"}, {{"inner", "a"}, "1"}};
+    for (const std::vector<Assign>* list : {&base, &assigns})
+        for (const Assign& a : *list) {
+            CZuValPath path;
+            for (const std::string& step : a.path)
+                path.AddStep(step.c_str());
+            CZuDV* v = CZuDVRef(root.get(), 0).FindByPath(path);
+            EXPECT_NE(v, nullptr) << a.path.back();
+            if (!v || !a.text) continue;
+            if (auto* s = ZuAsCharStrDV(v))
+                s->SetChars(CZuCharString(a.text));
+            else
+                EXPECT_TRUE(ZuValFromStr(v, a.text)) << a.path.back() << " = " << a.text;
+        }
+    return root;
+}
+
+// The index path of a value below the root ("" for the root).
+std::string PathOf(const CZuDV* v)
+{
+    std::string path;
+    while (v && v->GetParent()) {
+        path = std::to_string(v->GetIdxInParent()) + (path.empty() ? "" : "." + path);
+        v = v->GetParent();
+    }
+    return path;
+}
+
+std::string Outcome(const CZuDV* root, DWORD flags)
+{
+    try {
+        ZuValidate(root, flags);
+        return "passes";
+    } catch (const CZuExceptionConstraintViolation& e) {
+        return PathOf(e.GetVal()) + ": " + std::string(e.GetPlainMessage()) + (e.IsWeak() ? " (weak)" : "");
+    } catch (const CZuExceptionDV& e) {
+        return "error " + std::to_string(e.GetCode());
+    }
+}
+
+struct Case
+{
+    const char* name;
+    std::vector<Assign> assigns;
+    // Outcomes under the flags 0, extension rules, extension rules with every violation weak, and
+    // without raw data.
+    std::vector<std::string> expected;
+    // A change of the types after the first check, and the outcomes after it.
+    std::function<void(CheckTypes&)> change = nullptr;
+    std::vector<std::string> expectedAfter = {};
+};
+
+const DWORD kFlags[] = {0, ZU_VALIDATE_EXT_RULES, ZU_VALIDATE_EXT_RULES | ZU_VALIDATE_ALL_WEAK, ZU_VALIDATE_NO_RAW};
+
+// The outcomes of a violation under the four flag sets: weak only when every violation is.
+std::vector<std::string> Fails(const std::string& failure)
+{
+    return {failure, failure, failure + " (weak)", failure};
+}
+
+// The outcomes of raw or stray data: weak always, and not reported without raw data.
+std::vector<std::string> FailsWithPseudoData(const std::string& failure)
+{
+    return {failure + " (weak)", failure + " (weak)", failure + " (weak)", "passes"};
+}
+
+TEST(CheckShortcuts, WholeTreesAnswerAsTheGeneralWalk)
+{
+    const std::string pass = "passes";
+    const std::vector<std::string> allPass = {pass, pass, pass, pass};
+    std::vector<Case> cases = {
+        {"minimal", {}, allPass},
+        {"sizes", {{{"sizes"}, "01 02"}, {{"bits"}, "0000111100001111"}}, allPass},
+        {"size range", {{{"sizes"}, "01 02 03 04 05"}}, allPass},
+        {"size between", {{{"sizes"}, "01 02 03"}}, Fails("1: value not in specified subset (size (4..6 | 2))")},
+        {"size above",
+         {{{"sizes"}, "01 02 03 04 05 06 07"}},
+         Fails("1: value not in specified subset (size (4..6 | 2))")},
+        {"short address", {{{"addr"}, "0A 00 01"}}, Fails("0: value not in specified subset (size 4)")},
+        {"empty address", {{{"addr"}, ""}}, Fails("0: value not in specified subset (size 4)")},
+        {"short bits", {{{"bits"}, "00001111"}}, Fails("2: value not in specified subset (size 16)")},
+        {"label", {{{"label"}, "ab-9"}}, allPass},
+        {"label letter outside",
+         {{{"label"}, "ab_9"}},
+         Fails("3: value not in specified subset (from (\"-\" | 'a'..'z' | '0'..'9'))")},
+        {"label too long", {{{"label"}, "abcdefghi"}}, Fails("3: value not in specified subset (size 1..8)")},
+        {"label empty", {{{"label"}, ""}}, Fails("3: value not in specified subset (size 1..8)")},
+        {"width", {{{"inner", "a"}, "255"}, {{"inner", "d"}, "-8"}}, allPass},
+        {"width above",
+         {{{"inner", "a"}, "256"}},
+         Fails("4.0: value not in specified subset (8 bits wide unsigned: 0..255)")},
+        {"signed width below",
+         {{{"inner", "d"}, "-9"}},
+         Fails("4.3: value not in specified subset (4 bits wide: -8..7)")},
+        {"signed width above",
+         {{{"inner", "d"}, "8"}},
+         Fails("4.3: value not in specified subset (4 bits wide: -8..7)")},
+        {"named", {{{"inner", "b"}, "3"}, {{"indexed"}, "38"}}, allPass},
+        {"not named",
+         {{{"inner", "b"}, "2"}},
+         Fails("4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)")},
+        {"not named hashed",
+         {{{"indexed"}, "5"}},
+         Fails("7: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)")},
+        {"consecutive names", {{{"counted"}, "100"}, {{"inner", "b"}, "1"}}, allPass},
+        {"consecutive names last", {{{"counted"}, "129"}}, allPass},
+        {"below consecutive names",
+         {{{"counted"}, "99"}},
+         Fails("8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)")},
+        {"above consecutive names",
+         {{{"counted"}, "130"}},
+         Fails("8: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)")},
+        {"order mark without order",
+         {{{"inner", "b"}, "3"}},
+         allPass,
+         [](CheckTypes& t) { t.named.AddFlags(ZU_DTD_CONSECUTIVE); },
+         allPass},
+        {"order mark without order, not named",
+         {{{"inner", "b"}, "2"}},
+         Fails("4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)"),
+         [](CheckTypes& t) { t.named.AddFlags(ZU_DTD_CONSECUTIVE); },
+         Fails("4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)")},
+        {"range and single value", {{{"inner", "c"}, "7"}}, allPass},
+        {"range bound", {{{"inner", "c"}, "20"}}, allPass},
+        {"outside range", {{{"inner", "c"}, "21"}}, Fails("4.2: value not in specified subset (= 7 | 10..20)")},
+        {"array elements", {{{"list", "0", "a"}, "2"}, {{"list", "1", "c"}, "10"}}, allPass},
+        {"array element fails",
+         {{{"list", "0", "a"}, "2"}, {{"list", "1", "c"}, "9"}},
+         Fails("5.1.2: value not in specified subset (= 7 | 10..20)")},
+        {"union alternative", {{{"choice", "x"}, "01 02 03 04"}}, allPass},
+        {"union alternative fails", {{{"choice", "x"}, "01 02"}}, Fails("6.0: value not in specified subset (size 4)")},
+        {"union nested",
+         {{{"choice", "y", "a"}, "3"}, {{"choice", "y", "b"}, "2"}},
+         Fails("6.1.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)")},
+        {"raw data",
+         {{{"inner", "b", "raw_data_"}, nullptr}},
+         FailsWithPseudoData("4.1: value not in specified subset (value is substituted with [raw data])")},
+        {"raw data of a failing value",
+         {{{"sizes"}, "01"}, {{"sizes", "raw_data_"}, nullptr}},
+         FailsWithPseudoData("1: value not in specified subset (value is substituted with [raw data])")},
+        {"stray data",
+         {{{"inner", "trailing_stray_data_"}, nullptr}},
+         FailsWithPseudoData("4: value not in specified subset (trailing stray data present)")},
+        {"first failure wins",
+         {{{"inner", "c"}, "99"}, {{"label"}, "A"}, {{"sizes"}, "01"}},
+         Fails("1: value not in specified subset (size (4..6 | 2))")},
+        {"size added later",
+         {{{"sizes"}, "01 02"}},
+         allPass,
+         [](CheckTypes& t) { t.sizes.GetNewSetTyped()->GetPart1().AddSize(3); },
+         Fails("1: value not in specified subset (size 3)")},
+        {"size of a set changed later",
+         {{{"sizes"}, "01 02 03"}},
+         Fails("1: value not in specified subset (size (4..6 | 2))"),
+         [](CheckTypes& t) { t.sizes.GetSetAt(0)->GetPart1().AddSize(3); },
+         allPass},
+        {"named value added later",
+         {{{"inner", "b"}, "2"}},
+         Fails("4.1: value not in specified subset (16 bits wide unsigned: 0..65535, enumerated values only)"),
+         [](CheckTypes& t) { t.named.AddNamedValStr(2, "two"); },
+         allPass},
+        {"range behind a marker",
+         {{{"inner", "c"}, "5"}},
+         Fails("4.2: value not in specified subset (= 7 | 10..20)"),
+         [](CheckTypes& t) { t.ranged.AddExtMarker(); },
+         {"passes", "4.2: value not in specified subset (= 7 | 10..20) (weak)",
+          "4.2: value not in specified subset (= 7 | 10..20) (weak)", "passes"}},
+        {"alphabet widened later",
+         {{{"label"}, "ab_9"}},
+         Fails("3: value not in specified subset (from (\"-\" | 'a'..'z' | '0'..'9'))"),
+         [](CheckTypes& t) {
+             CZuDCAlphabetAlt& alt = t.label.GetSetAt(1)->GetPart2().m_alphabets.front();
+             alt.m_codeRanges.push_back({ZU_RANGE_CLOSED, '_', '_'});
+         },
+         allPass},
+    };
+    for (Case& c : cases) {
+        CheckTypes t;
+        std::unique_ptr<CZuDV> v = Build(t, c.assigns);
+        auto outcomes = [&v] {
+            std::vector<std::string> got;
+            for (DWORD flags : kFlags)
+                got.push_back(Outcome(v.get(), flags));
+            return got;
+        };
+        EXPECT_EQ(outcomes(), c.expected) << c.name;
+        if (!c.change) continue;
+        c.change(t);
+        EXPECT_EQ(outcomes(), c.expectedAfter) << c.name << " (after the change)";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An integer set whose own test admits odd numbers only: a member constraint of a derived class
+// is asked through its own test, never answered by its numbers.
+class COddNumbers : public CZuDCInteger
+{
+public:
+    BOOL Check(const CZuDV* val, DWORD) const override
+    {
+        const auto* iv = ZuAsIntegerDV(val);
+        return iv && iv->GetVal() % 2 != 0;
+    }
+};
+
+CZuDCInnerMultiple::CEntry Entry(const char* name, int32_t presence, std::shared_ptr<CZuDC> constraint = nullptr)
+{
+    CZuDCInnerMultiple::CEntry e;
+    e.strName = name;
+    e.nPresence = presence;
+    e.pConstraint = std::move(constraint);
+    return e;
+}
+
+// Component lists over structures with more members than fit in place, and over unions (whose
+// only present member is the chosen alternative), with the member constraint forms.
+TEST(CheckShortcuts, ComponentListsOverWideStructuresAndUnions)
+{
+    std::deque<std::string> names;
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct wide;
+    for (int i = 0; i < 300; ++i)
+        wide.AddMbr(CZuIdentified(names.emplace_back("f" + std::to_string(i)).c_str()), &u8, TRUE, nullptr);
+    CZuDTDUnion choice;
+    for (const char* name : {"x", "y", "z"})
+        choice.AddAlt(CZuIdentified(name), &u8);
+    using IM = CZuDCInnerMultiple;
+    struct Case
+    {
+        const char* name;
+        const CZuDTD* type;
+        int32_t mode;
+        std::vector<IM::CEntry> entries;
+        std::vector<std::pair<int32_t, int64_t>> members; // union: the chosen alternative
+        bool accepted;
+    };
+    const auto five = std::make_shared<CZuDCInteger>(5);
+    const auto range = std::make_shared<CZuDCIntRange>(CZuRangeInt(ZU_RANGE_CLOSED, 1, 3));
+    const auto odd = std::make_shared<COddNumbers>();
+    odd->AddNumber(4); // its numbers would admit 4, its own test does not
+    const std::vector<Case> cases = {
+        {"listed first", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional, five)}, {{0, 1}}, true},
+        {"listed last", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional, five)}, {{299, 5}}, true},
+        {"last value", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional, five)}, {{299, 6}}, false},
+        {"unlisted", &wide, 0, {Entry("f0", IM::optional), Entry("f299", IM::optional)}, {{150, 1}}, false},
+        {"unlisted partial", &wide, 1, {Entry("f0", IM::optional)}, {{150, 1}}, true},
+        {"absent", &wide, 1, {Entry("f7", IM::absent)}, {{7, 1}}, false},
+        {"present", &wide, 1, {Entry("f7", IM::present)}, {{8, 1}}, false},
+        {"range", &wide, 1, {Entry("f7", IM::optional, range)}, {{7, 3}}, true},
+        {"outside range", &wide, 1, {Entry("f7", IM::optional, range)}, {{7, 4}}, false},
+        {"derived set", &wide, 1, {Entry("f7", IM::optional, odd)}, {{7, 4}}, false},
+        {"derived set odd", &wide, 1, {Entry("f7", IM::optional, odd)}, {{7, 3}}, true},
+        {"chosen listed", &choice, 0, {Entry("x", IM::optional, five)}, {{0, 5}}, true},
+        {"chosen listed value", &choice, 0, {Entry("x", IM::optional, five)}, {{0, 6}}, false},
+        {"chosen unlisted", &choice, 0, {Entry("x", IM::optional)}, {{2, 1}}, false},
+        {"chosen unlisted partial", &choice, 1, {Entry("x", IM::optional)}, {{2, 1}}, true},
+        {"none chosen", &choice, 0, {Entry("x", IM::optional)}, {}, true},
+        {"chosen absent", &choice, 0, {Entry("x", IM::optional), Entry("z", IM::absent)}, {{2, 1}}, false},
+    };
+    for (const Case& c : cases) {
+        IM::CComponents list(c.mode);
+        for (const IM::CEntry& e : c.entries)
+            list.Entries().push_back(e);
+        IM dc;
+        dc.AddComponents(list);
+        std::unique_ptr<CZuDV> v(c.type->CreateDV(0, nullptr, -1));
+        for (const auto& [idx, number] : c.members) {
+            CZuDV* m = nullptr;
+            if (auto* s = ZuAsStructuredDV(v.get()))
+                m = s->GetOrCreateSubVal(idx, 0);
+            else
+                m = ZuAsUnionDV(v.get())->SelectAlt(idx, 0);
+            ASSERT_NE(m, nullptr) << c.name;
+            static_cast<CZuDVInteger*>(m)->SetVal(number);
+        }
+        EXPECT_EQ(dc.Check(v.get(), 0) != FALSE, c.accepted) << c.name;
+    }
+}
+
+} // namespace
