@@ -62,9 +62,10 @@ public:
         m_message = dlg->GetMessageText().GetString();
         if (!dlg->GetTimeText().IsEmpty()) m_time = dlg->GetTimeText().GetString();
         if (dlg->GetBar()) {
-            // The bar stands at the import's percentage.
+            // The bar stands at the import's percentage until the dialog has heard its Cancel
+            // button: from then on it stays where it was while the import winds down.
             m_bar = std::max(m_bar, dlg->GetBar()->GetValue());
-            if (dlg->GetBar()->GetValue() != position) ++m_barMismatches;
+            if (!ZuIsWaitDialogCancelled() && dlg->GetBar()->GetValue() != position) ++m_barMismatches;
         }
         // Cancel once the bar has moved and the time line has had its first second.
         if (m_clicked || m_bar < 1 || (m_time.empty() && m_watch.Time() < 20000)) return;
