@@ -110,16 +110,63 @@ bool Matches(const CZuDV* record, const CAddressKey& key)
     return KeyOfRecord(record, k) && k == key;
 }
 
-// A record's socket address from the look-up's, member by member by name.
+// The member index that a look-up gives for the name on values of one type, kept per call site
+// and thread for the type met last: a finished type keeps its members, and the member at the kept
+// index is checked to bear the name at each use.
+struct CSite
+{
+    const CZuDTDMembered* type = nullptr;
+    int32_t idx = -1;
+};
+template <class Find> int32_t SiteIdx(CSite& site, const CZuDTDMembered* t, const char* name, Find find)
+{
+    auto bears = [t, name](int32_t idx) {
+        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
+    };
+    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
+    const int32_t idx = find();
+    if (t != nullptr && bears(idx)) site = {t, idx};
+    return idx;
+}
+
+// CreateSubValByName's member (the name's place kept as above).
+CZuDV* MadeSubVal(CSite& site, CZuDVStructured* v, const char* name)
+{
+    const CZuDTDMembered* t = v->GetMemberedDTD();
+    const int32_t idx = SiteIdx(site, t, name, [t, name] { return t ? t->GetMbrIdxByName(name) : -1; });
+    return idx >= 0 ? v->GetOrCreateSubVal(idx, MbrCreationFlags(v)) : v->CreateSubValByName(name, MbrCreationFlags(v));
+}
+// Whether FindMbrIdx finds the member (its place kept as above).
+bool HasMbr(CSite& site, const CZuDVStructured* v, const char* name)
+{
+    return SiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return v->FindMbrIdx(name); }) >= 0;
+}
+
+// A record's socket address from the look-up's, member by member by name ("Family", "Port",
+// "ScopeID", then "IP Address"), the places of the names kept per type.
 void CopyAddress(CZuDVStructured* to, const CZuDV* from)
 {
     const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(from));
     if (to == nullptr || st == nullptr) return;
-    for (const char* name : kAddressNumbers)
-        if (const CZuDV* v = FindSubVal(st, name); v && to->FindMbrIdx(name) >= 0)
-            to->CreateSubValByName(name, MbrCreationFlags(to))->CopyFrom(v, ZU_COPY_EXACT);
-    if (const CZuDV* ip = FindSubVal(st, "IP Address"); ip && to->FindMbrIdx("IP Address") >= 0)
-        to->CreateSubValByName("IP Address", MbrCreationFlags(to))->CopyFrom(ip, ZU_COPY_EXACT);
+    static const char* const kNames[] = {kAddressNumbers[0], kAddressNumbers[1], kAddressNumbers[2], "IP Address"};
+    constexpr size_t kCount = std::size(kNames);
+    thread_local CSite fromSites[kCount], findSites[kCount], makeSites[kCount];
+    const CZuDTDMembered* fromType = st->GetMemberedDTD();
+    const CZuDTDMembered* toType = to->GetMemberedDTD();
+    for (size_t i = 0; i < kCount; ++i) {
+        const char* name = kNames[i];
+        // As FindSubVal reads the look-up's member, FindMbrIdx asks whether the record has one and
+        // CreateSubValByName makes it.
+        const int32_t at = SiteIdx(fromSites[i], fromType, name, [st, name] { return FindMbrIdxCached(st, name); });
+        const CZuDV* v = at >= 0 ? st->GetSubVal(at) : nullptr;
+        if (v == nullptr || SiteIdx(findSites[i], toType, name, [to, name] { return to->FindMbrIdx(name); }) < 0)
+            continue;
+        const int32_t made =
+            SiteIdx(makeSites[i], toType, name, [toType, name] { return toType ? toType->GetMbrIdxByName(name) : -1; });
+        CZuDV* m = made >= 0 ? to->GetOrCreateSubVal(made, MbrCreationFlags(to))
+                             : to->CreateSubValByName(name, MbrCreationFlags(to));
+        m->CopyFrom(v, ZU_COPY_EXACT);
+    }
 }
 
 // The order in which the records of a "Connections" value were last used, to drop the least
@@ -450,20 +497,19 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     conns->SetSize(n + 1);
     auto* record = dynamic_cast<CZuDVStruct*>(conns->GetElement(n));
     if (record == nullptr) return nullptr;
-    auto* addresses = ZuAsStructuredDV(record->CreateSubValByName("Addresses", MbrCreationFlags(record)));
+    // The members are made by name, their places kept per record type.
+    thread_local CSite addressesSite, sourceSite, destinationSite, mimeFound, mimeMade, eosFound, eosMade, tableSite;
+    auto* addresses = ZuAsStructuredDV(MadeSubVal(addressesSite, record, "Addresses"));
     if (addresses) {
-        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Source", MbrCreationFlags(addresses))), source);
-        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Destination", MbrCreationFlags(addresses))),
-                    destination);
+        CopyAddress(ZuAsStructuredDV(MadeSubVal(sourceSite, addresses, "Source")), source);
+        CopyAddress(ZuAsStructuredDV(MadeSubVal(destinationSite, addresses, "Destination")), destination);
     }
     // The other members start as their defaults: no MIME headers, no end of stream, no entries
     // (an HTTP/3 record has no MIME headers or end of stream of its own).
-    if (record->FindMbrIdx("Current MIME Headers") >= 0)
-        record->CreateSubValByName("Current MIME Headers", MbrCreationFlags(record));
-    if (record->FindMbrIdx("EndOfStream") >= 0)
-        if (auto* eos = ZuAsBooleanDV(record->CreateSubValByName("EndOfStream", MbrCreationFlags(record))))
-            eos->SetVal(FALSE);
-    record->CreateSubValByName("Dynamic Table", MbrCreationFlags(record));
+    if (HasMbr(mimeFound, record, "Current MIME Headers")) MadeSubVal(mimeMade, record, "Current MIME Headers");
+    if (HasMbr(eosFound, record, "EndOfStream"))
+        if (auto* eos = ZuAsBooleanDV(MadeSubVal(eosMade, record, "EndOfStream"))) eos->SetVal(FALSE);
+    MadeSubVal(tableSite, record, "Dynamic Table");
     if (mapped) {
         if (!mapped->IsIndexValid())
             Reindex(mapped);
