@@ -63,53 +63,6 @@ struct CAddressKey
 
 const char* const kAddressNumbers[] = {"Family", "Port", "ScopeID"};
 
-int64_t IntMbr(const CZuDVStructured* st, const char* name)
-{
-    const CZuDV* m = FindSubVal(st, name);
-    if (m == nullptr && st != nullptr)
-        if (const int32_t idx = FindMbrIdxCached(st, name); idx >= 0) m = st->GetSubValDefault(idx);
-    const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(m));
-    return i && !i->IsUndefined() ? i->GetVal() : 0;
-}
-
-// One side's numbers and octets; the octets of both sides have one length (-1: no octets).
-bool ReadAddress(const CZuDV* sockAddr, int64_t& family, int64_t& port, int64_t& scope, std::array<uint8_t, 16>& octets,
-                 int32_t& length, bool first)
-{
-    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr));
-    if (st == nullptr) return false;
-    family = IntMbr(st, "Family");
-    port = IntMbr(st, "Port");
-    scope = IntMbr(st, "ScopeID");
-    const CZuDV* ip = FindSubVal(st, "IP Address");
-    const CZuBitString* bits = ZuAsBitsDV(ip);
-    if (bits == nullptr) bits = dynamic_cast<const CZuBitString*>(ip);
-    const int32_t n = bits ? static_cast<int32_t>(bits->GetLengthInBytes()) : -1;
-    if (n > 16 || (!first && n != length)) return false;
-    length = n;
-    if (n > 0) std::memcpy(octets.data(), bits->GetData(), static_cast<size_t>(n));
-    return true;
-}
-
-bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k)
-{
-    int64_t dstFamily = 0;
-    return ReadAddress(source, k.family, k.srcPort, k.srcScope, k.src, k.length, true) &&
-           ReadAddress(destination, dstFamily, k.dstPort, k.dstScope, k.dst, k.length, false) && dstFamily == k.family;
-}
-
-bool KeyOfRecord(const CZuDV* record, CAddressKey& k)
-{
-    const auto* addresses = ZuAsStructuredDV(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
-    return addresses && KeyOfPair(FindSubVal(addresses, "Source"), FindSubVal(addresses, "Destination"), k);
-}
-
-bool Matches(const CZuDV* record, const CAddressKey& key)
-{
-    CAddressKey k;
-    return KeyOfRecord(record, k) && k == key;
-}
-
 // The member index that a look-up gives for the name on values of one type, kept per call site
 // and thread for the type met last: a finished type keeps its members, and the member at the kept
 // index is checked to bear the name at each use.
@@ -127,6 +80,84 @@ template <class Find> int32_t SiteIdx(CSite& site, const CZuDTDMembered* t, cons
     const int32_t idx = find();
     if (t != nullptr && bears(idx)) site = {t, idx};
     return idx;
+}
+
+
+// FindSubVal's member and place, the place kept at the site.
+int32_t PlacedIdx(CSite& site, const CZuDVStructured* st, const char* name)
+{
+    return SiteIdx(site, st->GetMemberedDTD(), name, [st, name] { return FindMbrIdxCached(st, name); });
+}
+CZuDV* PlacedSubVal(CSite& site, const CZuDVStructured* st, const char* name)
+{
+    const int32_t idx = st ? PlacedIdx(site, st, name) : -1;
+    return idx >= 0 ? st->GetSubVal(idx) : nullptr;
+}
+
+int64_t IntMbr(const CZuDVStructured* st, const char* name, CSite& site)
+{
+    const int32_t idx = st ? PlacedIdx(site, st, name) : -1;
+    const CZuDV* m = idx >= 0 ? st->GetSubVal(idx) : nullptr;
+    if (m == nullptr && idx >= 0) m = st->GetSubValDefault(idx);
+    const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(m));
+    return i && !i->IsUndefined() ? i->GetVal() : 0;
+}
+
+// The places of the members of a socket address that ReadAddress reads, kept per call site: the
+// look-up's socket addresses and the records' are of other types.
+struct CAddressSites
+{
+    CSite family, port, scope, ip;
+};
+
+// One side's numbers and octets; the octets of both sides have one length (-1: no octets).
+bool ReadAddress(const CZuDV* sockAddr, int64_t& family, int64_t& port, int64_t& scope, std::array<uint8_t, 16>& octets,
+                 int32_t& length, bool first, CAddressSites& sites)
+{
+    const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr));
+    if (st == nullptr) return false;
+    family = IntMbr(st, "Family", sites.family);
+    port = IntMbr(st, "Port", sites.port);
+    scope = IntMbr(st, "ScopeID", sites.scope);
+    const CZuDV* ip = PlacedSubVal(sites.ip, st, "IP Address");
+    const CZuBitString* bits = ZuAsBitsDV(ip);
+    if (bits == nullptr) bits = dynamic_cast<const CZuBitString*>(ip);
+    const int32_t n = bits ? static_cast<int32_t>(bits->GetLengthInBytes()) : -1;
+    if (n > 16 || (!first && n != length)) return false;
+    length = n;
+    if (n > 0) std::memcpy(octets.data(), bits->GetData(), static_cast<size_t>(n));
+    return true;
+}
+
+bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k, CAddressSites& sites)
+{
+    int64_t dstFamily = 0;
+    return ReadAddress(source, k.family, k.srcPort, k.srcScope, k.src, k.length, true, sites) &&
+           ReadAddress(destination, dstFamily, k.dstPort, k.dstScope, k.dst, k.length, false, sites) &&
+           dstFamily == k.family;
+}
+
+// The key of a look-up's socket addresses.
+bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k)
+{
+    thread_local CAddressSites sites;
+    return KeyOfPair(source, destination, k, sites);
+}
+
+bool KeyOfRecord(const CZuDV* record, CAddressKey& k)
+{
+    thread_local CSite addressesSite, sourceSite, destinationSite;
+    thread_local CAddressSites sites;
+    const auto* addresses =
+        ZuAsStructuredDV(PlacedSubVal(addressesSite, ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
+    return addresses && KeyOfPair(PlacedSubVal(sourceSite, addresses, "Source"),
+                                  PlacedSubVal(destinationSite, addresses, "Destination"), k, sites);
+}
+
+bool Matches(const CZuDV* record, const CAddressKey& key)
+{
+    CAddressKey k;
+    return KeyOfRecord(record, k) && k == key;
 }
 
 // CreateSubValByName's member (the name's place kept as above).
