@@ -1,5 +1,6 @@
 #include "protocols/http/HTTP2Connections.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
 #include "fieldtypes/sizes/ConsistentTypes.h"
 #include "fieldtypes/tls/ConnectionState.h"
@@ -711,6 +712,11 @@ public:
         const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
         const CZuDTD* chars = type ? type->GetCharSet() : nullptr;
         if (chars == nullptr) return FALSE;
+        // The HPACK string literal itself is read without a value where its decoding would
+        // succeed (a decoding one level too deep, or one that fails and traces, takes the value).
+        if (typeid(*chars) == typeid(CHPACKCharStr) && CZuDecodeDepthGuard::Depth() < kZuMaxDecodeDepth)
+            if (const auto* literal = dynamic_cast<const CHPACKCharStr*>(chars); literal && literal->ReadText(in, pos, out))
+                return TRUE;
         std::unique_ptr<CZuDV> literal = chars->CreateDV(0, nullptr, -1);
         try {
             chars->Decode(literal.get(), in, pos, nullptr, 0);
