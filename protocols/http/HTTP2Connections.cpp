@@ -714,9 +714,13 @@ public:
         if (chars == nullptr) return FALSE;
         // The HPACK string literal itself is read without a value where its decoding would
         // succeed (a decoding one level too deep, or one that fails and traces, takes the value).
-        if (typeid(*chars) == typeid(CHPACKCharStr) && CZuDecodeDepthGuard::Depth() < kZuMaxDecodeDepth)
-            if (const auto* literal = dynamic_cast<const CHPACKCharStr*>(chars); literal && literal->ReadText(in, pos, out))
-                return TRUE;
+        if (CZuDecodeDepthGuard::Depth() < kZuMaxDecodeDepth) {
+            const CHPACKCharStr* shared = CHPACKCharStr::Default();
+            const CHPACKCharStr* literal = chars == shared                             ? shared
+                                           : typeid(*chars) == typeid(CHPACKCharStr) ? dynamic_cast<const CHPACKCharStr*>(chars)
+                                                                                     : nullptr;
+            if (literal && literal->ReadText(in, pos, out)) return TRUE;
+        }
         std::unique_ptr<CZuDV> literal = chars->CreateDV(0, nullptr, -1);
         try {
             chars->Decode(literal.get(), in, pos, nullptr, 0);
