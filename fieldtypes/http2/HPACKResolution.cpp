@@ -281,11 +281,10 @@ void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t inde
     if (nameU) {
         // The alternative as GetSubValIdxByName finds it (a union holding raw data asks its own way).
         const char* altName = isStatic ? "Static Index" : "Literal";
-        const int32_t alt =
-            nameU->HoldsRawData()
-                ? nameU->GetSubValIdxByName(altName)
-                : PlaceOf(isStatic ? staticSite : literalSite, nameU->GetMemberedDTD(), altName,
-                          [nameU, altName] { return nameU->GetSubValIdxByName(altName); });
+        const int32_t alt = nameU->HoldsRawData()
+                                ? nameU->GetSubValIdxByName(altName)
+                                : PlaceOf(isStatic ? staticSite : literalSite, nameU->GetMemberedDTD(), altName,
+                                          [nameU, altName] { return nameU->GetSubValIdxByName(altName); });
         if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {
             if (isStatic)
                 static_cast<CZuDVInteger*>(a)->SetVal(index);

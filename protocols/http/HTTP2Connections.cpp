@@ -83,7 +83,6 @@ template <class Find> int32_t SiteIdx(CSite& site, const CZuDTDMembered* t, cons
     return idx;
 }
 
-
 // FindSubVal's member and place, the place kept at the site.
 int32_t PlacedIdx(CSite& site, const CZuDVStructured* st, const char* name)
 {
@@ -716,9 +715,10 @@ public:
         // succeed (a decoding one level too deep, or one that fails and traces, takes the value).
         if (CZuDecodeDepthGuard::Depth() < kZuMaxDecodeDepth) {
             const CHPACKCharStr* shared = CHPACKCharStr::Default();
-            const CHPACKCharStr* literal = chars == shared                             ? shared
-                                           : typeid(*chars) == typeid(CHPACKCharStr) ? dynamic_cast<const CHPACKCharStr*>(chars)
-                                                                                     : nullptr;
+            const CHPACKCharStr* literal = chars == shared ? shared
+                                           : typeid(*chars) == typeid(CHPACKCharStr)
+                                               ? dynamic_cast<const CHPACKCharStr*>(chars)
+                                               : nullptr;
             if (literal && literal->ReadText(in, pos, out)) return TRUE;
         }
         std::unique_ptr<CZuDV> literal = chars->CreateDV(0, nullptr, -1);

@@ -169,8 +169,15 @@ TEST(HPACKFieldTypes, ReadTextAnswersAsTheValueDecodes)
     std::vector<std::vector<int>> inputs = {
         {0x8c, 0xf1, 0xe3, 0xc2, 0xe5, 0xf2, 0x3a, 0x6b, 0xa0, 0xab, 0x90, 0xf4, 0xff},
         {0x0f, 'w', 'w', 'w', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 'c', 'o', 'm'},
-        {0x85, 0x1f}, {0x81, 0x18}, {0x84, 0xff, 0xff, 0xff, 0xff}, {0x00}, {0x80}, {0x7f}, {0x7f, 0x80},
-        {0x82, 0x64, 0x02}, {0x03, 0x00, 0xff, 0x41}};
+        {0x85, 0x1f},
+        {0x81, 0x18},
+        {0x84, 0xff, 0xff, 0xff, 0xff},
+        {0x00},
+        {0x80},
+        {0x7f},
+        {0x7f, 0x80},
+        {0x82, 0x64, 0x02},
+        {0x03, 0x00, 0xff, 0x41}};
     // A raw literal whose decoded text passes the first scratch size, and its Huffman form.
     std::vector<int> longRaw = {0x7f, 0x81, 0x02};
     for (int i = 0; i < 0x7f + 0x81 - 0x80 + 2 * 128; ++i)
@@ -193,8 +200,8 @@ TEST(HPACKFieldTypes, ReadTextAnswersAsTheValueDecodes)
     }
     CHPACKCharStr three(3);
     int checked = 0, read = 0;
-    for (const CHPACKCharStr* type : {static_cast<const CHPACKCharStr*>(CHPACKCharStr::Default()),
-                                      static_cast<const CHPACKCharStr*>(&three)}) {
+    for (const CHPACKCharStr* type :
+         {static_cast<const CHPACKCharStr*>(CHPACKCharStr::Default()), static_cast<const CHPACKCharStr*>(&three)}) {
         for (const std::vector<int>& octets : inputs) {
             for (size_t cut = octets.size(); cut + 2 > octets.size() && cut > 0; --cut) {
                 const CZuBitString bits = FromOctets(std::vector<int>(octets.begin(), octets.begin() + cut));
@@ -212,8 +219,10 @@ TEST(HPACKFieldTypes, ReadTextAnswersAsTheValueDecodes)
                     ASSERT_EQ(ok, decoded) << "prefix " << type->GetPrefix() << " at " << at << " of " << cut;
                     if (ok) {
                         EXPECT_EQ(std::string(text.GetString(), static_cast<size_t>(text.GetLength())),
-                                  std::string(static_cast<const CZuDVCharStr*>(v.get())->GetChars().GetStr().GetString(),
-                                              static_cast<size_t>(static_cast<const CZuDVCharStr*>(v.get())->GetChars().GetStr().GetLength())));
+                                  std::string(
+                                      static_cast<const CZuDVCharStr*>(v.get())->GetChars().GetStr().GetString(),
+                                      static_cast<size_t>(
+                                          static_cast<const CZuDVCharStr*>(v.get())->GetChars().GetStr().GetLength())));
                         ++read;
                     } else {
                         EXPECT_EQ(text, CString("untouched"));
