@@ -27,6 +27,39 @@ void SetChars(CZuDV* v, const CString& text)
         v->FromStr(text.GetString(), nullptr);
 }
 
+// The member index that a look-up gives for the name on values of one type, kept per call site
+// and thread for the type met last: a finished type keeps its members, and the member at the kept
+// index is checked to bear the name at each use.
+struct CPlace
+{
+    const CZuDTDMembered* type = nullptr;
+    int32_t idx = -1;
+};
+template <class Find> int32_t PlaceOf(CPlace& site, const CZuDTDMembered* t, const char* name, Find find)
+{
+    auto bears = [t, name](int32_t idx) {
+        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
+    };
+    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
+    const int32_t idx = find();
+    if (t != nullptr && bears(idx)) site = {t, idx};
+    return idx;
+}
+// FindSubVal's member, its index kept as above.
+CZuDV* PlacedSubVal(CPlace& site, const CZuDVStructured* v, const char* name)
+{
+    if (v == nullptr) return nullptr;
+    const int32_t idx = PlaceOf(site, v->GetMemberedDTD(), name, [v, name] { return FindMbrIdxCached(v, name); });
+    return idx >= 0 ? v->GetSubVal(idx) : nullptr;
+}
+// CreateSubValByName's member, its index kept as above.
+CZuDV* PlacedNewSubVal(CPlace& site, CZuDVStructured* v, const char* name, DWORD creationFlags)
+{
+    const CZuDTDMembered* t = v->GetMemberedDTD();
+    const int32_t idx = PlaceOf(site, t, name, [t, name] { return t ? t->GetMbrIdxByName(name) : -1; });
+    return idx >= 0 ? v->GetOrCreateSubVal(idx, creationFlags) : v->CreateSubValByName(name, creationFlags);
+}
+
 } // namespace
 
 namespace {
@@ -188,14 +221,16 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
 
 int64_t CHPACKResolution::MaxTableSize(const CZuDVStructured* conn)
 {
-    if (const auto* size = ZuAsIntegerDV(FindSubVal(conn, "Dynamic Table Size")))
+    thread_local CPlace sizeSite;
+    if (const auto* size = ZuAsIntegerDV(PlacedSubVal(sizeSite, conn, "Dynamic Table Size")))
         if (!size->IsUndefined()) return size->GetVal();
     return kDefaultTableSize;
 }
 
 void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticName)
 {
-    auto* dyn = ZuAsArrayDV(FindSubVal(conn, "Dynamic Table"));
+    thread_local CPlace tableSite;
+    auto* dyn = ZuAsArrayDV(PlacedSubVal(tableSite, conn, "Dynamic Table"));
     if (dyn == nullptr || dyn->GetSize() == 0) return;
     const int64_t max = MaxTableSize(conn);
     // Newest first: the entries that still fit stay. The walk ends at the first that does not, so
@@ -209,9 +244,11 @@ void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticNa
         const auto* entry = ZuAsStructuredDV(dyn->GetElement(i));
         const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
         if (type == nullptr || type != placesOf) {
+            thread_local CPlace nameSite, valueSite;
             placesOf = type;
-            nameIdx = type ? FindMbrIdxCached(entry, "Name") : -1;
-            valueIdx = type ? FindMbrIdxCached(entry, "Value") : -1;
+            nameIdx = type ? PlaceOf(nameSite, type, "Name", [entry] { return FindMbrIdxCached(entry, "Name"); }) : -1;
+            valueIdx =
+                type ? PlaceOf(valueSite, type, "Value", [entry] { return FindMbrIdxCached(entry, "Value"); }) : -1;
         }
         int64_t nameLen = 0;
         const auto* nameU = ZuAsUnionDV(nameIdx >= 0 ? entry->GetSubVal(nameIdx) : nullptr);
@@ -235,13 +272,19 @@ void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t inde
                               const CString& value)
 {
     CZuChangeGuard guard(conn->GetParent() ? conn->GetParent() : conn, FALSE);
-    auto* dyn = ZuAsArrayDV(conn->CreateSubValByName("Dynamic Table", MbrCreationFlags(conn)));
+    thread_local CPlace tableSite, nameSite, valueSite, staticSite, literalSite;
+    auto* dyn = ZuAsArrayDV(PlacedNewSubVal(tableSite, conn, "Dynamic Table", MbrCreationFlags(conn)));
     if (dyn == nullptr) return;
     dyn->SetSize(dyn->GetSize() + 1);
     auto* entry = ZuAsStructuredDV(dyn->GetElement(dyn->GetSize() - 1));
-    auto* nameU = ZuAsUnionDV(entry->CreateSubValByName("Name", MbrCreationFlags(entry)));
+    auto* nameU = ZuAsUnionDV(PlacedNewSubVal(nameSite, entry, "Name", MbrCreationFlags(entry)));
     if (nameU) {
-        const int32_t alt = nameU->GetSubValIdxByName(isStatic ? "Static Index" : "Literal");
+        // The alternative as GetSubValIdxByName finds it (a union holding raw data asks its own way).
+        const char* altName = isStatic ? "Static Index" : "Literal";
+        const int32_t alt = nameU->HoldsRawData()
+                                ? nameU->GetSubValIdxByName(altName)
+                                : PlaceOf(isStatic ? staticSite : literalSite, nameU->GetMemberedDTD(), altName,
+                                          [nameU, altName] { return nameU->GetSubValIdxByName(altName); });
         if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {
             if (isStatic)
                 static_cast<CZuDVInteger*>(a)->SetVal(index);
@@ -249,5 +292,5 @@ void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t inde
                 SetChars(a, name);
         }
     }
-    SetChars(entry->CreateSubValByName("Value", MbrCreationFlags(entry)), value);
+    SetChars(PlacedNewSubVal(valueSite, entry, "Value", MbrCreationFlags(entry)), value);
 }

@@ -150,6 +150,36 @@ void CHPACKCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int3
     val->SetEncPos(CZuDV::EncPos(start + 8 * static_cast<int32_t>(prefixLen), pos - 1));
 }
 
+bool CHPACKCharStr::ReadText(const CZuBitString& bits, int32_t pos, CString& out) const
+{
+    // The steps of DecodeValSpecific, each failure answered instead of raised.
+    const int32_t n = m_nPrefix;
+    if (pos < 0 || pos % 8 != 7 - n) return false;
+    if (bits.GetLengthInBits() < static_cast<uint64_t>(pos) + 8) return false;
+    const int32_t start = pos - (7 - n);
+    const uint64_t first = static_cast<uint64_t>(start) / 8;
+    const uint8_t* in = bits.GetData() + first;
+    const uint64_t left = OctetsFrom(bits, first);
+    uint64_t prefixLen = 0, length = 0;
+    if (hpack_decode_int(in, left, &prefixLen, n, &length) != HPACK_OK || length > left - prefixLen) return false;
+    const bool huffman = (in[0] & (0x80u >> (7 - n))) != 0;
+    const uint64_t capacity = huffman ? (8 * length + 4) / 5 + 1 : length;
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* text = small;
+    if (capacity > sizeof small) {
+        large.resize(capacity);
+        text = large.data();
+    }
+    uint64_t consumed = 0, decoded = 0;
+    uint32_t h = 0;
+    if (hpack_decode_str(in, prefixLen + length, &consumed, &prefixLen, text, capacity, &decoded, &h, n) != HPACK_OK)
+        return false;
+    // The characters as the value holds them, read back as text.
+    out = CZuCharString(CString(reinterpret_cast<const char*>(text), static_cast<int>(decoded))).GetStr();
+    return true;
+}
+
 void CHPACKCharStr::EncodeValSpecific(const CZuDV* val, CZuBitString& bits, DWORD opts) const
 {
     const DWORD options = (opts & ZU_HPACK_KEEP_FORM) ? (val->GetSenderFlags() << 4) : (opts & 0xFF0);

@@ -68,6 +68,10 @@ public:
     // EncodeChars raises.
     static int64_t CodeOctets(int32_t prefix, const uint8_t* in, uint64_t length, DWORD options, uint8_t* to,
                               uint64_t room);
+    // The text of the string literal at the position as DecodeValSpecific gives it to a value,
+    // read without a value; false (nothing traced, out untouched) where DecodeValSpecific
+    // raises.
+    bool ReadText(const CZuBitString& bits, int32_t pos, CString& out) const;
     std::unique_ptr<CZuDTD> Clone(BOOL deep) const override;
 
 private:

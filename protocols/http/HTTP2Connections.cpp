@@ -1,5 +1,6 @@
 #include "protocols/http/HTTP2Connections.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
 #include "fieldtypes/sizes/ConsistentTypes.h"
 #include "fieldtypes/tls/ConnectionState.h"
@@ -63,25 +64,62 @@ struct CAddressKey
 
 const char* const kAddressNumbers[] = {"Family", "Port", "ScopeID"};
 
-int64_t IntMbr(const CZuDVStructured* st, const char* name)
+// The member index that a look-up gives for the name on values of one type, kept per call site
+// and thread for the type met last: a finished type keeps its members, and the member at the kept
+// index is checked to bear the name at each use.
+struct CSite
 {
-    const CZuDV* m = FindSubVal(st, name);
-    if (m == nullptr && st != nullptr)
-        if (const int32_t idx = FindMbrIdxCached(st, name); idx >= 0) m = st->GetSubValDefault(idx);
+    const CZuDTDMembered* type = nullptr;
+    int32_t idx = -1;
+};
+template <class Find> int32_t SiteIdx(CSite& site, const CZuDTDMembered* t, const char* name, Find find)
+{
+    auto bears = [t, name](int32_t idx) {
+        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
+    };
+    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
+    const int32_t idx = find();
+    if (t != nullptr && bears(idx)) site = {t, idx};
+    return idx;
+}
+
+// FindSubVal's member and place, the place kept at the site.
+int32_t PlacedIdx(CSite& site, const CZuDVStructured* st, const char* name)
+{
+    return SiteIdx(site, st->GetMemberedDTD(), name, [st, name] { return FindMbrIdxCached(st, name); });
+}
+CZuDV* PlacedSubVal(CSite& site, const CZuDVStructured* st, const char* name)
+{
+    const int32_t idx = st ? PlacedIdx(site, st, name) : -1;
+    return idx >= 0 ? st->GetSubVal(idx) : nullptr;
+}
+
+int64_t IntMbr(const CZuDVStructured* st, const char* name, CSite& site)
+{
+    const int32_t idx = st ? PlacedIdx(site, st, name) : -1;
+    const CZuDV* m = idx >= 0 ? st->GetSubVal(idx) : nullptr;
+    if (m == nullptr && idx >= 0) m = st->GetSubValDefault(idx);
     const auto* i = ZuAsIntegerDV(const_cast<CZuDV*>(m));
     return i && !i->IsUndefined() ? i->GetVal() : 0;
 }
 
+// The places of the members of a socket address that ReadAddress reads, kept per call site: the
+// look-up's socket addresses and the records' are of other types.
+struct CAddressSites
+{
+    CSite family, port, scope, ip;
+};
+
 // One side's numbers and octets; the octets of both sides have one length (-1: no octets).
 bool ReadAddress(const CZuDV* sockAddr, int64_t& family, int64_t& port, int64_t& scope, std::array<uint8_t, 16>& octets,
-                 int32_t& length, bool first)
+                 int32_t& length, bool first, CAddressSites& sites)
 {
     const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr));
     if (st == nullptr) return false;
-    family = IntMbr(st, "Family");
-    port = IntMbr(st, "Port");
-    scope = IntMbr(st, "ScopeID");
-    const CZuDV* ip = FindSubVal(st, "IP Address");
+    family = IntMbr(st, "Family", sites.family);
+    port = IntMbr(st, "Port", sites.port);
+    scope = IntMbr(st, "ScopeID", sites.scope);
+    const CZuDV* ip = PlacedSubVal(sites.ip, st, "IP Address");
     const CZuBitString* bits = ZuAsBitsDV(ip);
     if (bits == nullptr) bits = dynamic_cast<const CZuBitString*>(ip);
     const int32_t n = bits ? static_cast<int32_t>(bits->GetLengthInBytes()) : -1;
@@ -91,17 +129,29 @@ bool ReadAddress(const CZuDV* sockAddr, int64_t& family, int64_t& port, int64_t&
     return true;
 }
 
-bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k)
+bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k, CAddressSites& sites)
 {
     int64_t dstFamily = 0;
-    return ReadAddress(source, k.family, k.srcPort, k.srcScope, k.src, k.length, true) &&
-           ReadAddress(destination, dstFamily, k.dstPort, k.dstScope, k.dst, k.length, false) && dstFamily == k.family;
+    return ReadAddress(source, k.family, k.srcPort, k.srcScope, k.src, k.length, true, sites) &&
+           ReadAddress(destination, dstFamily, k.dstPort, k.dstScope, k.dst, k.length, false, sites) &&
+           dstFamily == k.family;
+}
+
+// The key of a look-up's socket addresses.
+bool KeyOfPair(const CZuDV* source, const CZuDV* destination, CAddressKey& k)
+{
+    thread_local CAddressSites sites;
+    return KeyOfPair(source, destination, k, sites);
 }
 
 bool KeyOfRecord(const CZuDV* record, CAddressKey& k)
 {
-    const auto* addresses = ZuAsStructuredDV(FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
-    return addresses && KeyOfPair(FindSubVal(addresses, "Source"), FindSubVal(addresses, "Destination"), k);
+    thread_local CSite addressesSite, sourceSite, destinationSite;
+    thread_local CAddressSites sites;
+    const auto* addresses =
+        ZuAsStructuredDV(PlacedSubVal(addressesSite, ZuAsStructuredDV(const_cast<CZuDV*>(record)), "Addresses"));
+    return addresses && KeyOfPair(PlacedSubVal(sourceSite, addresses, "Source"),
+                                  PlacedSubVal(destinationSite, addresses, "Destination"), k, sites);
 }
 
 bool Matches(const CZuDV* record, const CAddressKey& key)
@@ -110,16 +160,44 @@ bool Matches(const CZuDV* record, const CAddressKey& key)
     return KeyOfRecord(record, k) && k == key;
 }
 
-// A record's socket address from the look-up's, member by member by name.
+// CreateSubValByName's member (the name's place kept as above).
+CZuDV* MadeSubVal(CSite& site, CZuDVStructured* v, const char* name)
+{
+    const CZuDTDMembered* t = v->GetMemberedDTD();
+    const int32_t idx = SiteIdx(site, t, name, [t, name] { return t ? t->GetMbrIdxByName(name) : -1; });
+    return idx >= 0 ? v->GetOrCreateSubVal(idx, MbrCreationFlags(v)) : v->CreateSubValByName(name, MbrCreationFlags(v));
+}
+// Whether FindMbrIdx finds the member (its place kept as above).
+bool HasMbr(CSite& site, const CZuDVStructured* v, const char* name)
+{
+    return SiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return v->FindMbrIdx(name); }) >= 0;
+}
+
+// A record's socket address from the look-up's, member by member by name ("Family", "Port",
+// "ScopeID", then "IP Address"), the places of the names kept per type.
 void CopyAddress(CZuDVStructured* to, const CZuDV* from)
 {
     const auto* st = ZuAsStructuredDV(const_cast<CZuDV*>(from));
     if (to == nullptr || st == nullptr) return;
-    for (const char* name : kAddressNumbers)
-        if (const CZuDV* v = FindSubVal(st, name); v && to->FindMbrIdx(name) >= 0)
-            to->CreateSubValByName(name, MbrCreationFlags(to))->CopyFrom(v, ZU_COPY_EXACT);
-    if (const CZuDV* ip = FindSubVal(st, "IP Address"); ip && to->FindMbrIdx("IP Address") >= 0)
-        to->CreateSubValByName("IP Address", MbrCreationFlags(to))->CopyFrom(ip, ZU_COPY_EXACT);
+    static const char* const kNames[] = {kAddressNumbers[0], kAddressNumbers[1], kAddressNumbers[2], "IP Address"};
+    constexpr size_t kCount = std::size(kNames);
+    thread_local CSite fromSites[kCount], findSites[kCount], makeSites[kCount];
+    const CZuDTDMembered* fromType = st->GetMemberedDTD();
+    const CZuDTDMembered* toType = to->GetMemberedDTD();
+    for (size_t i = 0; i < kCount; ++i) {
+        const char* name = kNames[i];
+        // As FindSubVal reads the look-up's member, FindMbrIdx asks whether the record has one and
+        // CreateSubValByName makes it.
+        const int32_t at = SiteIdx(fromSites[i], fromType, name, [st, name] { return FindMbrIdxCached(st, name); });
+        const CZuDV* v = at >= 0 ? st->GetSubVal(at) : nullptr;
+        if (v == nullptr || SiteIdx(findSites[i], toType, name, [to, name] { return to->FindMbrIdx(name); }) < 0)
+            continue;
+        const int32_t made =
+            SiteIdx(makeSites[i], toType, name, [toType, name] { return toType ? toType->GetMbrIdxByName(name) : -1; });
+        CZuDV* m = made >= 0 ? to->GetOrCreateSubVal(made, MbrCreationFlags(to))
+                             : to->CreateSubValByName(name, MbrCreationFlags(to));
+        m->CopyFrom(v, ZU_COPY_EXACT);
+    }
 }
 
 // The order in which the records of a "Connections" value were last used, to drop the least
@@ -450,20 +528,19 @@ CZuDVStruct* FindConnectionByKey(CZuDV* context, const CZuDV* source, const CZuD
     conns->SetSize(n + 1);
     auto* record = dynamic_cast<CZuDVStruct*>(conns->GetElement(n));
     if (record == nullptr) return nullptr;
-    auto* addresses = ZuAsStructuredDV(record->CreateSubValByName("Addresses", MbrCreationFlags(record)));
+    // The members are made by name, their places kept per record type.
+    thread_local CSite addressesSite, sourceSite, destinationSite, mimeFound, mimeMade, eosFound, eosMade, tableSite;
+    auto* addresses = ZuAsStructuredDV(MadeSubVal(addressesSite, record, "Addresses"));
     if (addresses) {
-        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Source", MbrCreationFlags(addresses))), source);
-        CopyAddress(ZuAsStructuredDV(addresses->CreateSubValByName("Destination", MbrCreationFlags(addresses))),
-                    destination);
+        CopyAddress(ZuAsStructuredDV(MadeSubVal(sourceSite, addresses, "Source")), source);
+        CopyAddress(ZuAsStructuredDV(MadeSubVal(destinationSite, addresses, "Destination")), destination);
     }
     // The other members start as their defaults: no MIME headers, no end of stream, no entries
     // (an HTTP/3 record has no MIME headers or end of stream of its own).
-    if (record->FindMbrIdx("Current MIME Headers") >= 0)
-        record->CreateSubValByName("Current MIME Headers", MbrCreationFlags(record));
-    if (record->FindMbrIdx("EndOfStream") >= 0)
-        if (auto* eos = ZuAsBooleanDV(record->CreateSubValByName("EndOfStream", MbrCreationFlags(record))))
-            eos->SetVal(FALSE);
-    record->CreateSubValByName("Dynamic Table", MbrCreationFlags(record));
+    if (HasMbr(mimeFound, record, "Current MIME Headers")) MadeSubVal(mimeMade, record, "Current MIME Headers");
+    if (HasMbr(eosFound, record, "EndOfStream"))
+        if (auto* eos = ZuAsBooleanDV(MadeSubVal(eosMade, record, "EndOfStream"))) eos->SetVal(FALSE);
+    MadeSubVal(tableSite, record, "Dynamic Table");
     if (mapped) {
         if (!mapped->IsIndexValid())
             Reindex(mapped);
@@ -634,6 +711,16 @@ public:
         const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
         const CZuDTD* chars = type ? type->GetCharSet() : nullptr;
         if (chars == nullptr) return FALSE;
+        // The HPACK string literal itself is read without a value where its decoding would
+        // succeed (a decoding one level too deep, or one that fails and traces, takes the value).
+        if (CZuDecodeDepthGuard::Depth() < kZuMaxDecodeDepth) {
+            const CHPACKCharStr* shared = CHPACKCharStr::Default();
+            const CHPACKCharStr* literal = chars == shared ? shared
+                                           : typeid(*chars) == typeid(CHPACKCharStr)
+                                               ? dynamic_cast<const CHPACKCharStr*>(chars)
+                                               : nullptr;
+            if (literal && literal->ReadText(in, pos, out)) return TRUE;
+        }
         std::unique_ptr<CZuDV> literal = chars->CreateDV(0, nullptr, -1);
         try {
             chars->Decode(literal.get(), in, pos, nullptr, 0);

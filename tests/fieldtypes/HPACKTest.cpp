@@ -215,4 +215,63 @@ TEST(HPACK, NewestEntryIsIndex62AndNegativeIndexEndsTheWalk)
     EXPECT_EQ(dyn->GetSize(), 2); // the literal after the negative index was not walked
 }
 
+// The record and its entries laid out the other way: "Value" before "Name", the name's
+// alternatives in the other order, a maximum size before the table.
+struct CHPACKOtherTypes
+{
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger i64{FALSE, 64, FALSE, 0};
+    CZuDTDCharStr text;
+    CZuDTDUnion entryName;
+    CZuDTDStruct entry;
+    CZuDTDArray table{&entry};
+    CZuDTDStruct conn;
+    CHPACKOtherTypes()
+    {
+        entryName.AddAlt(CZuIdentified("Literal"), &text);
+        entryName.AddAlt(CZuIdentified("Static Index"), &u8);
+        entry.AddMbr(CZuIdentified("Value"), &text, FALSE, nullptr);
+        entry.AddMbr(CZuIdentified("Name"), &entryName, FALSE, nullptr);
+        conn.AddMbr(CZuIdentified("Dynamic Table Size"), &i64, TRUE, nullptr);
+        conn.AddMbr(CZuIdentified("Dynamic Table"), &table, TRUE, nullptr);
+    }
+};
+
+// Appends and evictions that alternate between records of two layouts find each record's own
+// members: every entry keeps its name and value, and each table keeps what its own maximum size
+// admits.
+TEST(HPACK, AppendsAndEvictionsAlternatingBetweenLayoutsKeepEachTable)
+{
+    CHPACKTypes a;
+    CHPACKOtherTypes b;
+    auto connA = NewDV(a.conn), connB = NewDV(b.conn);
+    // ":method" + "v4" + 32 and "n5" + "v5" + 32: the newest two entries fit.
+    SetInt(connB.get(), "Dynamic Table Size", 41 + 36);
+    const fieldtypes::CHPACKResolution::StaticNameFn staticName = [](int64_t i) {
+        return i == 2 ? CString(":method") : CString();
+    };
+    for (int i = 0; i < 6; ++i)
+        for (CZuDV* c : {connA.get(), connB.get()}) {
+            const bool isStatic = i % 2 == 0;
+            const std::string n = "n" + std::to_string(i), v = "v" + std::to_string(i);
+            fieldtypes::CHPACKResolution::Append(St(c), isStatic, 2, CString(n.c_str()), CString(v.c_str()));
+            fieldtypes::CHPACKResolution::Evict(St(c), staticName);
+        }
+    auto texts = [&](CZuDV* c) {
+        std::vector<std::string> out;
+        auto* dyn = dynamic_cast<CZuDVArray*>(St(c)->GetSubValByName("Dynamic Table"));
+        for (int32_t i = 0; dyn && i < dyn->GetSize(); ++i) {
+            CZuDV* e = dyn->GetElement(i);
+            const CString name = fieldtypes::CHPACKResolution::EntryName(e, staticName);
+            const auto* value = ZuAsCharStrDV(Sub(e, "Value"));
+            out.push_back(std::string(name.GetString()) + "=" +
+                          (value ? std::string(value->GetChars().GetStr().GetString()) : std::string("?")));
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(connA.get()),
+              (std::vector<std::string>{":method=v0", "n1=v1", ":method=v2", "n3=v3", ":method=v4", "n5=v5"}));
+    EXPECT_EQ(texts(connB.get()), (std::vector<std::string>{":method=v4", "n5=v5"}));
+}
+
 } // namespace

@@ -161,4 +161,79 @@ TEST(HPACKFieldTypes, StringErrors)
     EXPECT_EQ(dynamic_cast<CHPACKCharStr*>(clone.get())->GetPrefix(), 3);
 }
 
+// The text read without a value is that of the value's decoding through the general entry, and
+// it fails exactly where that decoding raises: literals of Appendix C raw and Huffman-coded, a
+// long one, cut, garbled and random octets, at every bit position, for prefixes 7 and 3.
+TEST(HPACKFieldTypes, ReadTextAnswersAsTheValueDecodes)
+{
+    std::vector<std::vector<int>> inputs = {
+        {0x8c, 0xf1, 0xe3, 0xc2, 0xe5, 0xf2, 0x3a, 0x6b, 0xa0, 0xab, 0x90, 0xf4, 0xff},
+        {0x0f, 'w', 'w', 'w', '.', 'e', 'x', 'a', 'm', 'p', 'l', 'e', '.', 'c', 'o', 'm'},
+        {0x85, 0x1f},
+        {0x81, 0x18},
+        {0x84, 0xff, 0xff, 0xff, 0xff},
+        {0x00},
+        {0x80},
+        {0x7f},
+        {0x7f, 0x80},
+        {0x82, 0x64, 0x02},
+        {0x03, 0x00, 0xff, 0x41}};
+    // A raw literal whose decoded text passes the first scratch size, and its Huffman form.
+    std::vector<int> longRaw = {0x7f, 0x81, 0x02};
+    for (int i = 0; i < 0x7f + 0x81 - 0x80 + 2 * 128; ++i)
+        longRaw.push_back('a' + i % 26);
+    longRaw.resize(3 + 0x7f + 1 + 0x02 * 128);
+    inputs.push_back(longRaw);
+    std::vector<int> longHuffman = {0xff, 0x80, 0x01};
+    for (int i = 0; i < 255; ++i)
+        longHuffman.push_back(0x18); // "a" and "0" codes, five bits each
+    inputs.push_back(longHuffman);
+    uint32_t seed = 7541;
+    for (int n = 0; n < 64; ++n) {
+        std::vector<int> garbled(1 + n % 19);
+        for (int& b : garbled) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<int>(seed >> 16) & 0xFF;
+        }
+        if (n % 2) garbled[0] &= 0x8f; // short lengths
+        inputs.push_back(garbled);
+    }
+    CHPACKCharStr three(3);
+    int checked = 0, read = 0;
+    for (const CHPACKCharStr* type :
+         {static_cast<const CHPACKCharStr*>(CHPACKCharStr::Default()), static_cast<const CHPACKCharStr*>(&three)}) {
+        for (const std::vector<int>& octets : inputs) {
+            for (size_t cut = octets.size(); cut + 2 > octets.size() && cut > 0; --cut) {
+                const CZuBitString bits = FromOctets(std::vector<int>(octets.begin(), octets.begin() + cut));
+                for (int32_t at = -1; at <= static_cast<int32_t>(bits.GetLengthInBits()); ++at) {
+                    auto v = NewDV(*type);
+                    int32_t pos = at;
+                    bool decoded = true;
+                    try {
+                        type->Decode(v.get(), bits, pos, nullptr, 0);
+                    } catch (const CExceptionEx&) {
+                        decoded = false;
+                    }
+                    CString text("untouched");
+                    const bool ok = type->ReadText(bits, at, text);
+                    ASSERT_EQ(ok, decoded) << "prefix " << type->GetPrefix() << " at " << at << " of " << cut;
+                    if (ok) {
+                        EXPECT_EQ(std::string(text.GetString(), static_cast<size_t>(text.GetLength())),
+                                  std::string(
+                                      static_cast<const CZuDVCharStr*>(v.get())->GetChars().GetStr().GetString(),
+                                      static_cast<size_t>(
+                                          static_cast<const CZuDVCharStr*>(v.get())->GetChars().GetStr().GetLength())));
+                        ++read;
+                    } else {
+                        EXPECT_EQ(text, CString("untouched"));
+                    }
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(read, 40);
+    EXPECT_GT(checked, 1000);
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include "tests/http/HTTP2BlockFixture.h"
 
 #include "fieldtypes/sizes/ConsistentTypes.h"
+#include "protocols/http/HTTP2Connections.h"
+#include "transport/net/ValueAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,102 @@ TEST(HTTP2Connections, RecordAndGroupShape)
               CString("Descriptors for every direction of every active HTTP/2 connection."));
     EXPECT_EQ(http->m_pHTTP2Group->GetUpdateFn(), &HTTPConnectionEncocoCallback);
     EXPECT_STREQ(http->m_pHTTP2Group->GetIdText(), "HTTP/2");
+}
+
+// A context of its own for FindConnection: its records, their addresses and socket addresses
+// with their members in the one order or the other.
+struct CRecordLayout
+{
+    CZuDTDInteger number{FALSE, 32, TRUE, 0};
+    CZuDTDStruct sockAddr, addresses, record, context;
+    CZuDTDArray table{&number};
+    CConsistentArrayWithMap conns{&record};
+    explicit CRecordLayout(bool reversed)
+    {
+        auto add = [](CZuDTDStruct& s, const char* name, CZuDTD* type, BOOL optional) {
+            s.AddMbr(CZuIdentified(name), type, optional, nullptr);
+        };
+        const char* numbers[] = {"Family", "Port", "ScopeID"};
+        if (reversed) {
+            add(sockAddr, "IP Address", CZuDTDOctetStr::Default(), TRUE);
+            for (int i = 2; i >= 0; --i)
+                add(sockAddr, numbers[i], &number, TRUE);
+            add(addresses, "Destination", &sockAddr, TRUE);
+            add(addresses, "Source", &sockAddr, TRUE);
+            add(record, "Dynamic Table", &table, TRUE);
+            add(record, "EndOfStream", &number, TRUE);
+            add(record, "Addresses", &addresses, TRUE);
+        } else {
+            for (const char* n : numbers)
+                add(sockAddr, n, &number, TRUE);
+            add(sockAddr, "IP Address", CZuDTDOctetStr::Default(), TRUE);
+            add(addresses, "Source", &sockAddr, TRUE);
+            add(addresses, "Destination", &sockAddr, TRUE);
+            add(record, "Addresses", &addresses, TRUE);
+            add(record, "Dynamic Table", &table, TRUE);
+        }
+        add(context, "Connections", &conns, TRUE);
+    }
+};
+
+// Records of two layouts made and found in turn: each record holds its own addresses under
+// their names, and each context finds its records again, through its index and after the index
+// was made anew.
+TEST(HTTP2Connections, RecordsOfTwoLayoutsInTurnHoldAndFindTheirAddresses)
+{
+    CRecordLayout plain(false), reversed(true);
+    CZuDTDInteger number{FALSE, 32, TRUE, 0};
+    CZuDTDStruct lookUp; // the look-up's socket addresses, in a third order
+    lookUp.AddMbr(CZuIdentified("Port"), &number, TRUE, nullptr);
+    lookUp.AddMbr(CZuIdentified("IP Address"), CZuDTDOctetStr::Default(), TRUE, nullptr);
+    lookUp.AddMbr(CZuIdentified("Family"), &number, TRUE, nullptr);
+    auto address = [&](uint8_t host, int64_t port) {
+        std::unique_ptr<CZuDV> a = lookUp.CreateDV(0, nullptr, -1);
+        const BYTE ip[4] = {10, 0, 0, host};
+        ZuSetMbrInt(a.get(), "Family", 2);
+        ZuSetMbrInt(a.get(), "Port", port);
+        ZuSetMbrOctets(a.get(), "IP Address", ip, 4);
+        return a;
+    };
+    std::unique_ptr<CZuDV> contexts[2] = {plain.context.CreateDV(0, nullptr, -1),
+                                          reversed.context.CreateDV(0, nullptr, -1)};
+    std::vector<std::pair<CZuDVStruct*, int>> made[2];
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 2; ++c) {
+            const auto src = address(static_cast<uint8_t>(1 + i), 40000 + i + 100 * c);
+            const auto dst = address(static_cast<uint8_t>(50 + c), 80);
+            CZuDVStruct* r = http2conn::FindConnection(contexts[c].get(), src.get(), dst.get(), TRUE);
+            ASSERT_NE(r, nullptr) << i << " " << c;
+            EXPECT_EQ(r->GetDTD(), &(c ? reversed : plain).record);
+            made[c].emplace_back(r, i);
+            const auto* addresses = ZuAsStructuredDV(fieldtypes::FindSubVal(r, "Addresses"));
+            ASSERT_NE(addresses, nullptr);
+            for (const char* side : {"Source", "Destination"}) {
+                const bool source = std::string(side) == "Source";
+                const auto* a = ZuAsStructuredDV(fieldtypes::FindSubVal(addresses, side));
+                ASSERT_NE(a, nullptr) << side;
+                EXPECT_EQ(IntOf(fieldtypes::FindSubVal(a, "Family")), 2) << side;
+                EXPECT_EQ(IntOf(fieldtypes::FindSubVal(a, "Port")), source ? 40000 + i + 100 * c : 80) << side;
+                EXPECT_EQ(fieldtypes::FindSubVal(a, "ScopeID"), nullptr) << side;
+                const auto* ip = dynamic_cast<const CZuBitString*>(fieldtypes::FindSubVal(a, "IP Address"));
+                ASSERT_NE(ip, nullptr) << side;
+                EXPECT_EQ(OctetsOf(*ip), (Bytes{10, 0, 0, static_cast<uint8_t>(source ? 1 + i : 50 + c)})) << side;
+            }
+        }
+    for (bool anew : {false, true})
+        for (int c = 0; c < 2; ++c) {
+            if (anew)
+                dynamic_cast<CConsistentArrayWithMapVal*>(
+                    fieldtypes::FindSubVal(ZuAsStructuredDV(contexts[c].get()), "Connections"))
+                    ->SetIndexValid(FALSE);
+            for (const auto& [record, i] : made[c]) {
+                const auto src = address(static_cast<uint8_t>(1 + i), 40000 + i + 100 * c);
+                const auto dst = address(static_cast<uint8_t>(50 + c), 80);
+                EXPECT_EQ(http2conn::FindConnection(contexts[c].get(), src.get(), dst.get(), FALSE), record)
+                    << i << " " << c << " " << anew;
+                EXPECT_EQ(http2conn::FindConnection(contexts[c].get(), dst.get(), src.get(), FALSE), nullptr);
+            }
+        }
 }
 
 } // namespace
