@@ -116,7 +116,8 @@ CZuDV* SlotMbr(const CZuDVStructured* v, const char* name, CMbrSlot& slot)
     const CZuDTD* t = v->GetDTD();
     const CZuDTDMembered* m = t ? t->AsMembered() : nullptr;
     if (m == nullptr) return FindSubVal(v, name);
-    if (slot.type != m || slot.idx >= m->GetMbrCount() || std::strcmp(m->GetMbr(slot.idx).ident.GetIdText(), name) != 0) {
+    if (slot.type != m || slot.idx >= m->GetMbrCount() ||
+        std::strcmp(m->GetMbr(slot.idx).ident.GetIdText(), name) != 0) {
         const int32_t idx = fieldtypes::FindMbrIdxCached(v, name);
         if (idx < 0 || idx >= m->GetMbrCount() || std::strcmp(m->GetMbr(idx).ident.GetIdText(), name) != 0) {
             slot.type = nullptr;
