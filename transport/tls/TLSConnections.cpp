@@ -506,7 +506,16 @@ void TLS_SetEncocoConnection(CZuDV* encoco, CZuPDUNode* node, CZuDV* target)
             conns->GetElement(0)->CopyFrom(c, ZU_COPY_EXACT);
         }
     }
-    ZuSetMbrInt(target, "Client", c != nullptr ? out : 0);
+    // "Client" as ZuSetMbrInt sets it, the number told by its kind code first (a failed cross cast
+    // is dear, and every record of a split context sets it).
+    const int64_t client = c != nullptr ? out : 0;
+    CZuDV* m = t->CreateSubValByName("Client", 0);
+    if (auto* i = ZuAsIntegerDV(m))
+        i->SetVal(client);
+    else if (auto* b = ZuAsBooleanDV(m))
+        b->SetVal(client != 0);
+    else
+        ZuSetMbrInt(target, "Client", client);
 }
 
 bool IsTLS13(const CZuDVStruct* connection)
