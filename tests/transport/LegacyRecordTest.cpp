@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 using namespace ctest;
 
 namespace {
@@ -484,6 +487,113 @@ TEST(LegacyRecords, KeyBlockFollowsTheKeyMaterialOfEachRecord)
             check(in);
         for (size_t i = inputs.size(); i-- > 0;)
             check(inputs[i]);
+    }
+}
+
+// The keyed cipher handles that a thread keeps between records: records of many keys, suites and
+// directions sealed and opened in a mixed order, with failed and damaged records between them,
+// give exactly the octets and results that newly keyed handles give each of them.
+TEST(LegacyRecords, KeptCipherHandlesGiveWhatNewHandlesGive)
+{
+    CZuTraceTail trace;
+    struct CCase
+    {
+        uint32_t suite;
+        int version;
+        bool etm;
+    } const cases[] = {{0x0005, 0, false}, {0x002F, 0, false}, {0x002F, 2, false}, {0x0035, 1, false},
+                       {0x009C, 2, false}, {0xC09C, 2, false}, {0x003C, 2, true},  {0x000A, 1, false},
+                       {0x0001, 0, false}, {0xC030, 2, false}};
+    struct COutcome
+    {
+        BOOL ok = 0, authFailed = 0;
+        Bytes data, padded, plain;
+        bool operator==(const COutcome&) const = default;
+    };
+    // One step: seal a record (its history the records sealed before it in the direction) and open
+    // it, open a damaged copy, and try an explicit IV of the wrong length.
+    const auto step = [&](const CCase& c, BYTE masterTail, BOOL byClient, uint64_t seq, Bytes& sealedHistory,
+                          Bytes& cipherHistory) {
+        std::vector<COutcome> r;
+        Bytes master = kMaster;
+        master.back() = masterTail;
+        CKeys keys(c.suite, true, c.etm);
+        keys.masterKey = Bits(master);
+        const bool aead = IsAEAD(c.suite);
+        const bool chained = CGcryptSSLCipher::FindSuite(c.suite)->nMode == 4 || c.version == 0;
+        const Bytes plain(static_cast<size_t>(20 + 7 * seq), static_cast<BYTE>(0x40 + seq));
+        const Bytes aad = Header(seq, plain.size(), c.version, aead);
+        const Bytes iv = ExplicitIV(c.suite, c.version);
+        const Bytes* hist = chained ? &sealedHistory : nullptr;
+        COutcome sealed;
+        std::vector<BYTE> data, padded;
+        sealed.ok = Cipher().EncryptTLSData(keys, byClient, c.version, plain.data(), plain.size(), aad.data(),
+                                            aad.size(), iv.data(), iv.size(), hist ? hist->data() : nullptr,
+                                            hist ? hist->size() : 0, data, &padded);
+        sealed.data = data;
+        sealed.padded = padded;
+        r.push_back(sealed);
+        const auto open = [&](const Bytes& d, const Bytes& explicitIV) {
+            COutcome o;
+            const Bytes* ch = chained ? &cipherHistory : nullptr;
+            o.plain.resize(d.size() + 1);
+            size_t n = 0;
+            o.ok = Cipher().DecryptTLSDataChecked(keys, byClient, c.version, d.data(), d.size(), aad.data(), aad.size(),
+                                                  explicitIV.data(), explicitIV.size(), ch ? ch->data() : nullptr,
+                                                  ch ? ch->size() : 0, o.plain.data(), &n, nullptr, nullptr, nullptr,
+                                                  nullptr, &o.authFailed);
+            o.plain.resize(o.ok ? n : 0);
+            return o;
+        };
+        r.push_back(open(data, iv));
+        Bytes damaged = data;
+        if (!damaged.empty()) damaged.back() ^= 0x01;
+        r.push_back(open(damaged, iv));
+        if (!iv.empty()) r.push_back(open(data, Bytes(iv.begin(), iv.end() - 1)));
+        r.push_back(open(data, iv));
+        if (chained) {
+            sealedHistory.insert(sealedHistory.end(), padded.begin(), padded.end());
+            cipherHistory.insert(cipherHistory.end(), data.begin(), data.end());
+        }
+        return r;
+    };
+    struct CStep
+    {
+        size_t c;
+        BYTE masterTail;
+        BOOL byClient;
+    };
+    std::vector<CStep> steps;
+    for (int round = 0; round < 3; ++round)
+        for (size_t c = 0; c < std::size(cases); ++c)
+            for (BYTE m : {BYTE(0x11), BYTE(0x12)})
+                for (BOOL dir : {1, 0})
+                    steps.push_back({(c * 7 + static_cast<size_t>(round) * 3) % std::size(cases), m, dir});
+    const auto runAll = [&](bool fresh) {
+        std::vector<std::vector<COutcome>> all;
+        std::map<std::tuple<size_t, BYTE, BOOL>, std::pair<Bytes, Bytes>> histories;
+        std::map<std::tuple<size_t, BYTE, BOOL>, uint64_t> seqs;
+        for (const CStep& s : steps) {
+            if (fresh) CGcryptSSLCipher::DropKeptHandles();
+            const auto key = std::make_tuple(s.c, s.masterTail, s.byClient);
+            auto& [sealedHistory, cipherHistory] = histories[key];
+            all.push_back(step(cases[s.c], s.masterTail, s.byClient, seqs[key]++, sealedHistory, cipherHistory));
+        }
+        return all;
+    };
+    CGcryptSSLCipher::DropKeptHandles();
+    const auto kept = runAll(false);
+    const auto fresh = runAll(true);
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i << " suite " << std::hex << cases[steps[i].c].suite);
+        ASSERT_EQ(kept[i].size(), fresh[i].size());
+        for (size_t k = 0; k < kept[i].size(); ++k)
+            EXPECT_TRUE(kept[i][k] == fresh[i][k]) << "outcome " << k;
+        EXPECT_TRUE(kept[i][0].ok);
+        EXPECT_TRUE(kept[i][1].ok && !kept[i][1].authFailed);
+        EXPECT_TRUE(!kept[i][2].ok || kept[i][2].authFailed) << "a damaged record never opens cleanly";
+        EXPECT_TRUE(kept[i].back().ok && !kept[i].back().authFailed) << "a failed record leaves no trace";
     }
 }
 

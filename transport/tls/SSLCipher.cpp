@@ -38,16 +38,76 @@ void* NullCipherHandle()
     return &s_null;
 }
 
-// Closes a record cipher handle (all but the NULL cipher's) at the end of its scope.
-template <class Api> struct CCipherCloser
+// The keyed record-cipher handles of the TLS 1.0 to 1.2 records this thread protected last, by
+// cipher, mode and key: opening and keying a handle (the key schedule, GCM's hash tables) costs
+// more than a short record. libgcrypt's reset gives a handle back the state it had right after
+// its key was set, so a reset handle works as a newly keyed one. The handles stay with the cache
+// (the record code never closes them); libgcrypt wipes a handle's key when it is closed.
+class CKeyedHandleCache
 {
-    const Api& a;
-    gcry_cipher_hd_t h;
-    ~CCipherCloser()
+public:
+    using CCloseFn = void (*)(gcry_cipher_hd_t);
+    using CResetFn = gcry_error_t (*)(gcry_cipher_hd_t, int, void*, size_t);
+
+    CKeyedHandleCache() = default;
+    CKeyedHandleCache(const CKeyedHandleCache&) = delete;
+    CKeyedHandleCache& operator=(const CKeyedHandleCache&) = delete;
+    ~CKeyedHandleCache() { Clear(); }
+
+    // A reset handle of the cipher, mode and key, or null (the caller opens one and gives it to Add).
+    gcry_cipher_hd_t Find(int32_t cipher, int32_t mode, const BYTE* key, size_t keyLen) const
     {
-        if (h != NullCipherHandle()) a.cipher_close(h);
+        for (const CEntry& e : m_entries) {
+            if (e.h == nullptr || e.cipher != cipher || e.mode != mode || e.key.size() != keyLen ||
+                std::memcmp(e.key.data(), key, keyLen) != 0)
+                continue;
+            if (e.reset(e.h, GCRYCTL_RESET, nullptr, 0) != 0) return nullptr;
+            return e.h;
+        }
+        return nullptr;
     }
+    // Keeps a newly keyed handle (closing the oldest kept one when every place is taken).
+    void Add(int32_t cipher, int32_t mode, const BYTE* key, size_t keyLen, gcry_cipher_hd_t h, CCloseFn close,
+             CResetFn reset)
+    {
+        CEntry& e = m_entries[m_next];
+        m_next = (m_next + 1) % m_entries.size();
+        e.Release();
+        e.cipher = cipher;
+        e.mode = mode;
+        e.key.assign(key, key + keyLen);
+        e.h = h;
+        e.close = close;
+        e.reset = reset;
+    }
+    void Clear()
+    {
+        for (CEntry& e : m_entries)
+            e.Release();
+        m_next = 0;
+    }
+
+private:
+    struct CEntry
+    {
+        int32_t cipher = 0, mode = 0;
+        std::vector<BYTE> key;
+        gcry_cipher_hd_t h = nullptr;
+        CCloseFn close = nullptr;
+        CResetFn reset = nullptr;
+        void Release()
+        {
+            if (h != nullptr) close(h);
+            h = nullptr;
+            SecureWipe(key.data(), key.size());
+            key.clear();
+        }
+    };
+    std::array<CEntry, 8> m_entries;
+    size_t m_next = 0;
 };
+
+thread_local CKeyedHandleCache t_keyedHandles;
 
 const BYTE* Ptr(const CZuOctetString& s)
 {
@@ -303,6 +363,11 @@ void* CGcryptSSLCipher::OpenKeyed(int32_t cipher, int32_t mode, const BYTE* key,
     return h;
 }
 
+void CGcryptSSLCipher::DropKeptHandles()
+{
+    t_keyedHandles.Clear();
+}
+
 void CGcryptSSLCipher::CloseHandle(void* h) const
 {
     if (h) m_pApi->cipher_close(static_cast<gcry_cipher_hd_t>(h));
@@ -486,43 +551,38 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
     const CWiped& iv = byClient ? cIV : sIV;
     const size_t keyLen = a.cipher_get_algo_keylen(s.nCipher);
     if (keyLen == 0 || keyLen > key.size()) return nullptr;
-    gcry_cipher_hd_t h = static_cast<gcry_cipher_hd_t>(OpenKeyed(s.nCipher, s.nMode, key.v.data(), keyLen));
-    if (h == nullptr) return nullptr;
+    // The handle of the cipher, mode and key, kept keyed from an earlier record and reset, or newly
+    // opened and kept. It stays with this thread's cache: a failure below leaves it there.
+    gcry_cipher_hd_t h = t_keyedHandles.Find(s.nCipher, s.nMode, key.v.data(), keyLen);
+    if (h == nullptr) {
+        h = static_cast<gcry_cipher_hd_t>(OpenKeyed(s.nCipher, s.nMode, key.v.data(), keyLen));
+        if (h == nullptr) return nullptr;
+        t_keyedHandles.Add(s.nCipher, s.nMode, key.v.data(), keyLen, h, a.cipher_close, a.cipher_ctl);
+    }
 
     // 8. The IV of the key block.
     if (!aead) {
         const size_t bl = a.cipher_get_algo_blklen(s.nCipher);
-        if (bl > iv.size() && s.nMode == GCRY_CIPHER_MODE_CBC) {
-            a.cipher_close(h);
-            return nullptr;
-        }
-        if (bl <= iv.size() && bl != 0 && a.cipher_setiv(h, iv.v.data(), bl) != 0) {
-            a.cipher_close(h);
-            return nullptr;
-        }
+        if (bl > iv.size() && s.nMode == GCRY_CIPHER_MODE_CBC) return nullptr;
+        if (bl <= iv.size() && bl != 0 && a.cipher_setiv(h, iv.v.data(), bl) != 0) return nullptr;
     }
     // 9. The explicit IV of TLS 1.1 and 1.2 CBC records.
     if (s.nMode == GCRY_CIPHER_MODE_CBC && (versionIdx == 1 || versionIdx == 2)) {
         if (ivLen != static_cast<size_t>(s.nBlockSize)) {
             ZuTrace("WARNING: in_ciph_parms_length=%d != static_cast<size_t>(c->block)=%d", static_cast<int>(ivLen),
                     static_cast<int>(s.nBlockSize));
-            a.cipher_close(h);
             return nullptr;
         }
         const gcry_error_t e = a.cipher_setiv(h, explicitIV, ivLen);
         if (e != 0) {
             ZuTrace("WARNING: gcry_cipher_setiv()=%d", static_cast<int>(e));
-            a.cipher_close(h);
             return nullptr;
         }
     }
     // 10. GCM and CCM: implicit IV and explicit nonce. CCM takes the same 12-octet nonce (libgcrypt
     // builds the counter blocks itself) and needs the message, data and tag lengths first.
     if (aead) {
-        if (ivLen != 8 || iv.size() < 4) {
-            a.cipher_close(h);
-            return nullptr;
-        }
+        if (ivLen != 8 || iv.size() < 4) return nullptr;
         BYTE nonce[12];
         std::memcpy(nonce, iv.v.data(), 4);
         std::memcpy(nonce + 4, explicitIV, 8);
@@ -534,10 +594,7 @@ void* CGcryptSSLCipher::SetupTLSCipher(CTLSKeyMaterial& keys, BOOL byClient, int
         } else if (e != 0)
             ZuTrace("WARNING: gcry_cipher_setiv()=%d", static_cast<int>(e));
         SecureWipe(nonce, sizeof nonce);
-        if (e != 0) {
-            a.cipher_close(h);
-            return nullptr;
-        }
+        if (e != 0) return nullptr;
     }
     return h;
 }
@@ -588,7 +645,6 @@ BOOL CGcryptSSLCipher::DecryptTLSDataChecked(CTLSKeyMaterial& keys, BOOL byClien
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, dataLen, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    CCipherCloser<CApi> closer{a, h};
 
     // Encrypt-then-MAC: the MAC over the header, the length of the explicit IV and ciphertext, the
     // IV and the ciphertext is checked before anything is decrypted.
@@ -685,7 +741,6 @@ BOOL CGcryptSSLCipher::EncryptTLSData(CTLSKeyMaterial& keys, BOOL byClient, int3
         SetupTLSCipher(keys, byClient, versionIdx, explicitIV, ivLen, len, aad ? aadLen : 0));
     if (h == nullptr) return 0;
     const CApi& a = *m_pApi;
-    CCipherCloser<CApi> closer{a, h};
 
     // The plaintext with MAC and padding (AEAD: the plaintext itself, not copied).
     std::vector<BYTE> body;

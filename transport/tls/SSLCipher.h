@@ -92,6 +92,10 @@ public:
                         const BYTE* aad, size_t aadLen, const BYTE* explicitIV, size_t ivLen, const BYTE* history,
                         size_t historyLen, std::vector<BYTE>& out, std::vector<BYTE>* padded = nullptr) const;
 
+    // Closes the keyed record-cipher handles that this thread keeps for the keys of its latest
+    // TLS 1.0 to 1.2 records (the next record keys a new handle).
+    static void DropKeptHandles();
+
     // The PRF of TLS 1.0 and 1.1: P_MD5 over the first half of the secret XOR P_SHA1 over the last
     // half; seed = label, seed1, seed2.
     bool TLS10PRF(const BYTE* secret, size_t secretLen, const char* label, const BYTE* seed1, size_t seed1Len,

@@ -11,6 +11,7 @@
 #include "transport/net/ValueAccess.h"
 #include "transport/tls/TLSValueNumbers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <typeinfo>
@@ -99,6 +100,46 @@ const CZuDV* AddrMbr(const CZuDV* sockAddr, const char* name)
 {
     return FindSubVal(ZuAsStructuredDV(const_cast<CZuDV*>(sockAddr)), name);
 }
+
+// The index of a member that one place of the connection code reads on every record, remembered
+// there for the last type it met; it counts only while the member at the index has the name, as
+// in FindMbrIdxCached, which finds it otherwise.
+struct CMbrSlot
+{
+    const CZuDTDMembered* type = nullptr;
+    int32_t idx = -1;
+};
+
+CZuDV* SlotMbr(const CZuDVStructured* v, const char* name, CMbrSlot& slot)
+{
+    if (v == nullptr) return nullptr;
+    const CZuDTD* t = v->GetDTD();
+    const CZuDTDMembered* m = t ? t->AsMembered() : nullptr;
+    if (m == nullptr) return FindSubVal(v, name);
+    if (slot.type != m || slot.idx >= m->GetMbrCount() ||
+        std::strcmp(m->GetMbr(slot.idx).ident.GetIdText(), name) != 0) {
+        const int32_t idx = fieldtypes::FindMbrIdxCached(v, name);
+        if (idx < 0 || idx >= m->GetMbrCount() || std::strcmp(m->GetMbr(idx).ident.GetIdText(), name) != 0) {
+            slot.type = nullptr;
+            return idx >= 0 ? v->GetSubVal(idx) : nullptr;
+        }
+        slot.type = m;
+        slot.idx = idx;
+    }
+    return v->GetSubVal(slot.idx);
+}
+
+const CZuDV* SlotMbr(const CZuDV* v, const char* name, CMbrSlot& slot)
+{
+    return SlotMbr(ZuAsStructuredDV(const_cast<CZuDV*>(v)), name, slot);
+}
+
+// The remembered member indexes of this thread's connection code.
+struct CMbrSlots
+{
+    CMbrSlot connections, clientAddress, serverAddress, srcAddress, dstAddress, srcPort, dstPort;
+};
+thread_local CMbrSlots t_slots;
 
 // The socket addresses made here and those of the connection records are of different types
 // whose members come in another order: they are copied and compared member by member, by name.
@@ -217,20 +258,27 @@ bool Equal(const CZuDV* record, const CEndpoint& e)
     return record != nullptr && Equal(EndpointOf(record), e);
 }
 
-// A hash of a socket address: family, port and address octets.
+// A hash of a socket address: family, port and address octets (eight at a time).
 uint64_t AddressKey(const CEndpoint& e)
 {
     uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](uint64_t octet) {
-        h ^= octet & 0xFF;
+    auto mix = [&h](uint64_t word) {
+        h ^= word;
         h *= 1099511628211ull;
+        h ^= h >> 29;
     };
-    for (int64_t n : {e.family, e.port})
-        for (int i = 0; i < 8; ++i)
-            mix(static_cast<uint64_t>(n) >> (8 * i));
-    if (e.ip)
-        for (UINT i = 0; i < e.ip->GetLengthInBytes(); ++i)
-            mix(e.ip->GetData()[i]);
+    mix(static_cast<uint64_t>(e.family));
+    mix(static_cast<uint64_t>(e.port));
+    if (e.ip) {
+        const BYTE* p = e.ip->GetData();
+        const UINT n = e.ip->GetLengthInBytes();
+        mix(n);
+        for (UINT i = 0; i < n; i += 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, p + i, std::min<UINT>(8, n - i));
+            mix(w);
+        }
+    }
     return h;
 }
 
@@ -253,12 +301,12 @@ bool PlainEndpoints(CZuPDUNode* node, CEndpoint& src, CEndpoint& dst)
         const bool v4 = ip != nullptr && IsType(ip, ZuLowerType::ipv4Frame);
         if (!v4 && (ip == nullptr || !IsType(ip, ZuLowerType::ipv6Frame))) return false;
         const UINT bits = v4 ? 32 : 128;
-        const auto* from = BitsOf(AddrMbr(ip, "Source Address"));
-        const auto* to = BitsOf(AddrMbr(ip, "Destination Address"));
+        const auto* from = BitsOf(SlotMbr(ip, "Source Address", t_slots.srcAddress));
+        const auto* to = BitsOf(SlotMbr(ip, "Destination Address", t_slots.dstAddress));
         if (from == nullptr || to == nullptr || from->GetLengthInBits() != bits || to->GetLengthInBits() != bits)
             return false;
-        src.port = IntOr(AddrMbr(v, "Source Port"));
-        dst.port = IntOr(AddrMbr(v, "Destination Port"));
+        src.port = IntOr(SlotMbr(v, "Source Port", t_slots.srcPort));
+        dst.port = IntOr(SlotMbr(v, "Destination Port", t_slots.dstPort));
         if (src.port < 0 || src.port > 0xFFFF || dst.port < 0 || dst.port > 0xFFFF) return false;
         src.family = dst.family = v4 ? 2 : 23;
         src.scope = dst.scope = 0;
@@ -366,7 +414,7 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
 CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOOL create, BOOL srcIsClient, BOOL* out)
 {
     auto* ctx = ZuAsStructuredDV(encoco);
-    auto* conns = ZuAsArrayDV(FindSubVal(ctx, "Connections"));
+    auto* conns = ZuAsArrayDV(SlotMbr(ctx, "Connections", t_slots.connections));
     if (any) {
         if (out) *out = static_cast<BOOL>(IntOr(ZuMbr(encoco, "Client")) != 0);
         return conns && conns->GetSize() ? AsConnection(conns->GetElement(0)) : nullptr;
@@ -396,8 +444,8 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
             const int32_t i = (*cands)[k];
             auto* c = i > best && i < conns->GetSize() ? AsConnection(conns->GetElement(i)) : nullptr;
             if (c == nullptr) continue;
-            if (Equal(FindSubVal(c, "Client Address"), clientEnd) &&
-                Equal(FindSubVal(c, "Server Address"), serverEnd)) {
+            if (Equal(SlotMbr(c, "Client Address", t_slots.clientAddress), clientEnd) &&
+                Equal(SlotMbr(c, "Server Address", t_slots.serverAddress), serverEnd)) {
                 found = c;
                 dir = srcIsClientEnd ? 1 : 0;
                 best = i;
@@ -407,8 +455,8 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
     for (int32_t i = 0; !found && conns && i < conns->GetSize(); ++i) {
         auto* c = AsConnection(conns->GetElement(i));
         if (c == nullptr) continue;
-        const CZuDV* client = FindSubVal(c, "Client Address");
-        const CZuDV* server = FindSubVal(c, "Server Address");
+        const CZuDV* client = SlotMbr(c, "Client Address", t_slots.clientAddress);
+        const CZuDV* server = SlotMbr(c, "Server Address", t_slots.serverAddress);
         if (Equal(client, srcEnd) && Equal(server, dstEnd)) {
             found = c;
             dir = 1;
@@ -458,7 +506,16 @@ void TLS_SetEncocoConnection(CZuDV* encoco, CZuPDUNode* node, CZuDV* target)
             conns->GetElement(0)->CopyFrom(c, ZU_COPY_EXACT);
         }
     }
-    ZuSetMbrInt(target, "Client", c != nullptr ? out : 0);
+    // "Client" as ZuSetMbrInt sets it, the number told by its kind code first (a failed cross cast
+    // is dear, and every record of a split context sets it).
+    const int64_t client = c != nullptr ? out : 0;
+    CZuDV* m = t->CreateSubValByName("Client", 0);
+    if (auto* i = ZuAsIntegerDV(m))
+        i->SetVal(client);
+    else if (auto* b = ZuAsBooleanDV(m))
+        b->SetVal(client != 0);
+    else
+        ZuSetMbrInt(target, "Client", client);
 }
 
 bool IsTLS13(const CZuDVStruct* connection)
