@@ -174,3 +174,190 @@ TEST(Archive, LargeWritesThroughAFileRoundTrip)
     }
     unlink(path);
 }
+
+namespace {
+
+// A memory file that keeps the size of every write it is handed.
+class CChunkFile : public CMemFile
+{
+public:
+    void Write(const void* buffer, UINT count) override
+    {
+        chunks.push_back(count);
+        CMemFile::Write(buffer, count);
+    }
+    std::vector<size_t> chunks;
+};
+
+// The store archive's rule written plainly: bytes wait in a buffer of the given room; a write that
+// does not fit hands the waiting bytes on first, and one at least as large as the room then goes
+// straight to the file.
+struct CStoreModel
+{
+    size_t room;
+    std::vector<BYTE> pending, bytes;
+    std::vector<size_t> chunks;
+
+    void Put(const std::vector<BYTE>& b)
+    {
+        if (pending.size() + b.size() > room) {
+            Flush();
+            if (b.size() >= room) {
+                bytes.insert(bytes.end(), b.begin(), b.end());
+                chunks.push_back(b.size());
+                return;
+            }
+        }
+        pending.insert(pending.end(), b.begin(), b.end());
+    }
+    void PutLE(uint64_t v, int n)
+    {
+        std::vector<BYTE> b;
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<BYTE>(v >> (8 * i)));
+        Put(b);
+    }
+    void Flush()
+    {
+        if (pending.empty()) return;
+        bytes.insert(bytes.end(), pending.begin(), pending.end());
+        chunks.push_back(pending.size());
+        pending.clear();
+    }
+};
+
+} // namespace
+
+// Random runs of every kind of write against the plain model, at rooms that put the scalars
+// across the buffer's end: the same bytes, handed to the file in the same pieces.
+TEST(Archive, StoreBufferMatchesThePlainRule)
+{
+    for (const int room : {128, 129, 131, 4096}) {
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            uint32_t state = seed * 2654435761u + static_cast<uint32_t>(room);
+            auto next = [&state] {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                return state;
+            };
+            CChunkFile file;
+            CStoreModel model{static_cast<size_t>(room), {}, {}, {}};
+            {
+                CArchive ar(&file, CArchive::store, room);
+                for (int op = 0; op < 400; ++op) {
+                    const uint32_t r = next();
+                    const uint64_t v = (static_cast<uint64_t>(next()) << 32) | next();
+                    switch (r % 9) {
+                    case 0:
+                        ar << static_cast<BYTE>(v);
+                        model.PutLE(v, 1);
+                        break;
+                    case 1:
+                        ar << static_cast<WORD>(v);
+                        model.PutLE(v, 2);
+                        break;
+                    case 2:
+                        ar << static_cast<int32_t>(v);
+                        model.PutLE(v, 4);
+                        break;
+                    case 3:
+                        ar << v;
+                        model.PutLE(v, 8);
+                        break;
+                    case 4: {
+                        const ULONGLONG counts[] = {0, 65534, 65535, 4294967294ull, 4294967295ull};
+                        const ULONGLONG c = counts[(r >> 8) % 5];
+                        ar.WriteCount(c);
+                        if (c <= 65534) {
+                            model.PutLE(c, 2);
+                        } else if (c <= 4294967294ull) {
+                            model.PutLE(0xFFFF, 2);
+                            model.PutLE(c, 4);
+                        } else {
+                            model.PutLE(0xFFFF, 2);
+                            model.PutLE(0xFFFFFFFF, 4);
+                            model.PutLE(c, 8);
+                        }
+                        break;
+                    }
+                    case 5: {
+                        const int n = static_cast<int>((r >> 8) % 300);
+                        const CString text('a' + static_cast<char>(r % 26), n);
+                        ar << text;
+                        if (n <= 254) {
+                            model.PutLE(static_cast<uint64_t>(n), 1);
+                        } else {
+                            model.PutLE(0xFF, 1);
+                            model.PutLE(static_cast<uint64_t>(n), 2);
+                        }
+                        model.Put(std::vector<BYTE>(static_cast<size_t>(n), static_cast<BYTE>('a' + r % 26)));
+                        break;
+                    }
+                    case 6:
+                    case 7: {
+                        const size_t n = (r >> 8) % 16 == 0 ? 5000 + (r >> 12) % 100 : (r >> 8) % 200;
+                        std::vector<BYTE> raw(n);
+                        for (size_t i = 0; i < n; ++i)
+                            raw[i] = static_cast<BYTE>(v + i * 7);
+                        ar.Write(raw.data(), static_cast<UINT>(n));
+                        model.Put(raw);
+                        break;
+                    }
+                    default:
+                        if ((r >> 8) % 4 == 0) {
+                            ar.Flush();
+                            model.Flush();
+                        } else {
+                            ar << ((v & 1) != 0);
+                            model.PutLE(v & 1, 1);
+                        }
+                        break;
+                    }
+                }
+                ar.Close();
+                model.Flush();
+            }
+            ASSERT_EQ(file.GetData(), model.bytes) << "room " << room << " seed " << seed;
+            ASSERT_EQ(file.chunks, model.chunks) << "room " << room << " seed " << seed;
+        }
+    }
+}
+
+// What is waiting when the archive is aborted is dropped; nothing is written once it is closed or
+// aborted, and the destructor hands on what a store archive still holds.
+TEST(Archive, PendingBytesAfterAbortCloseAndDestruction)
+{
+    {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        ar << uint32_t{0x01020304};
+        ar.Abort();
+        EXPECT_TRUE(file.GetData().empty());
+        EXPECT_THROW(ar << BYTE{1}, CArchiveException);
+    }
+    {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        ar << WORD{0x0102};
+        ar.Close();
+        EXPECT_EQ(file.GetData(), (std::vector<BYTE>{0x02, 0x01}));
+        EXPECT_THROW(ar << WORD{1}, CArchiveException);
+        EXPECT_THROW(ar.WriteCount(1), CArchiveException);
+    }
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            ar << BYTE{7} << CString("ab");
+        }
+        EXPECT_EQ(file.GetData(), (std::vector<BYTE>{7, 2, 'a', 'b'}));
+    }
+    {
+        const BYTE data[] = {1, 2, 3};
+        CMemFile file(data, sizeof data);
+        CArchive ar(&file, CArchive::load);
+        EXPECT_THROW(ar << BYTE{1}, CArchiveException);
+        EXPECT_THROW(ar << uint64_t{1}, CArchiveException);
+    }
+}
