@@ -3,6 +3,7 @@
 #include "datatypes/definition/ConstraintBuilding.h"
 #include "datatypes/encoding/GenericItems.h"
 #include "datatypes/model/DVCharStr.h"
+#include "datatypes/model/MbrIdxCache.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/SubValuePlaces.h"
 #include "foundation/script/VariantConv.h"
@@ -23,6 +24,20 @@ CZuDVArray* AsArrayVal(CZuDV* val)
 const CZuDVArray* AsArrayVal(const CZuDV* val)
 {
     return AsArrayVal(const_cast<CZuDV*>(val));
+}
+
+// Bits [first, first + n) of the octets from data (n at most 16), most significant first: what
+// CZuBitString::GetBits answers for bits that lie inside the string, data and first being the
+// string's data and its bit offset within the first octet added to the position.
+uint32_t ReadMsbFirst(const BYTE* data, uint64_t first, uint32_t n)
+{
+    const BYTE* p = data + first / 8;
+    const uint32_t skip = static_cast<uint32_t>(first % 8);
+    const uint32_t octets = (skip + n + 7) / 8;
+    uint32_t raw = 0;
+    for (uint32_t k = 0; k < octets; ++k)
+        raw = raw << 8 | p[k];
+    return (raw >> (octets * 8 - skip - n)) & ((1u << n) - 1);
 }
 
 CString LabelText(const CZuDV* label)
@@ -133,7 +148,12 @@ int32_t CDNSDomainName::GetPointerBase(const CZuDV* val) const
     if (!lengthPrefixBase || !val) return 0;
     const CZuDV* root = val->GetRoot();
     if (!root) root = val;
-    const int32_t idx = root->GetSubValIdxByName("Length");
+    // A plain structure answers the name from its descriptor's member table: the index is kept
+    // per descriptor (every name of a message asks it of the same root).
+    static const CZuMbrIdxCache s_lengthIdx;
+    const int32_t idx = typeid(*root) == typeid(CZuDVStruct) && !root->HoldsRawData()
+                            ? s_lengthIdx.Lookup(static_cast<const CZuDVStruct*>(root)->GetMemberedDTD(), "Length")
+                            : root->GetSubValIdxByName("Length");
     if (idx < 0 || idx >= root->GetSubValCount()) return 0;
     return root->GetSubValAt(idx) ? 16 : 0;
 }
@@ -143,7 +163,16 @@ int32_t CDNSDomainName::GetPointerBase(const CZuDV* val) const
 // target, so the walk ends after at most one pass over the data before the name.
 void CDNSDomainName::DecodeName(CZuDVArray* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t base) const
 {
-    const auto length = static_cast<int64_t>(bits.GetLengthInBits());
+    UINT lengthInBits = 0;
+    const BYTE* data = bits.GetDataAndLength(lengthInBits);
+    const auto length = static_cast<int64_t>(lengthInBits);
+    const uint32_t bitOffset = bits.GetBitOffset() & 7;
+    // The tags, lengths and offsets inside the data are read from its octets; a read past the end
+    // goes to the bit string, which fails it as ever.
+    auto read = [&](int32_t at, uint32_t n) -> uint32_t {
+        if (at >= 0 && static_cast<int64_t>(at) + n <= length) return ReadMsbFirst(data, uint64_t(at) + bitOffset, n);
+        return static_cast<uint32_t>(bits.GetBits(static_cast<UINT>(at), n, 0));
+    };
     int32_t cur = pos;
     int32_t labels = 0;
     bool followed = false;
@@ -151,10 +180,10 @@ void CDNSDomainName::DecodeName(CZuDVArray* val, const CZuBitString& bits, int32
     for (;;) {
         if (!rootTerminated && length - cur < 2) break;
         const int32_t tagPos = cur;
-        const auto tag = static_cast<uint32_t>(bits.GetBits(static_cast<UINT>(cur), 2, 0));
+        const uint32_t tag = read(cur, 2);
         cur += 2;
         if (tag == 0) {
-            const auto len = static_cast<int32_t>(bits.GetBits(static_cast<UINT>(cur), 6, 0));
+            const auto len = static_cast<int32_t>(read(cur, 6));
             cur += 6;
             if (len > 0) {
                 if (val->GetSize() <= labels) val->SetSize(labels + 1);
@@ -168,7 +197,7 @@ void CDNSDomainName::DecodeName(CZuDVArray* val, const CZuBitString& bits, int32
                 break;
             }
         } else if (tag == 3) {
-            const auto offset = static_cast<uint32_t>(bits.GetBits(static_cast<UINT>(cur), 14, 0));
+            const uint32_t offset = read(cur, 14);
             cur += 14;
             const int64_t target = static_cast<int64_t>(base) + static_cast<int64_t>(offset) * 8;
             if (target >= tagPos || (lastTarget >= 0 && target >= lastTarget))

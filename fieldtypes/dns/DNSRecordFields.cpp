@@ -1,6 +1,7 @@
 #include "fieldtypes/dns/DNSRecordFields.h"
 
 #include "datatypes/definition/ConstraintBuilding.h"
+#include "datatypes/encoding/PlainIntegerClasses.h"
 #include "datatypes/model/DVStrings.h"
 #include "datatypes/model/ValueCasts.h"
 
@@ -20,6 +21,10 @@ const char* const kTypes99[] = {"SPF", "UINFO", "UID", "GID", "UNSPEC", "NID", "
 const char* const kTypes249[] = {"TKEY",     "TSIG", "IXFR", "AXFR", "MAILB", "MAILA",
                                  "ASTERISK", "URI",  "CAA",  "AVC",  "DOA",   "AMTRELAY"};
 static_assert(std::size(kTypes0) + std::size(kTypes99) + std::size(kTypes249) == 89);
+
+// The extended RCODE only leaves out display decorations: it decodes and is marked changed as a
+// plain integer is, so the integer fast path of wire decoding takes it.
+const bool g_extendedRcodeDecodesPlain = ZuDecodesAsPlainInteger(typeid(CDNSExtendedRCODE));
 
 // The integer value of the parent's member of a name; null when there is no such member.
 const CZuDVInteger* SiblingInteger(const CZuDV* val, const char* name)

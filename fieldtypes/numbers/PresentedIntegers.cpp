@@ -1,5 +1,6 @@
 #include "fieldtypes/numbers/PresentedIntegers.h"
 
+#include "datatypes/encoding/PlainIntegerClasses.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/trace/Trace.h"
 
@@ -27,6 +28,10 @@ CZuDV::EncPos FieldEncPos(int32_t start, int32_t w, bool lsbFirst)
 namespace {
 
 constexpr DWORD kNoDecorations = 0x10 | 0x80;
+
+// A linear-formula integer (an IPv4 header length, for one) only adds a display text: it decodes
+// and is marked changed as a plain integer is, so the integer fast path of wire decoding takes it.
+const bool g_linearFormulaDecodesPlain = ZuDecodesAsPlainInteger(typeid(CIntegerWithLinearFormula));
 
 const CZuDVInteger* IntOf(const CZuDV* val)
 {

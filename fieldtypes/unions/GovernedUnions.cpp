@@ -1,12 +1,35 @@
 #include "fieldtypes/unions/GovernedUnions.h"
 
+#include "datatypes/encoding/DecodeDepth.h"
+#include "datatypes/encoding/PlainIntegerClasses.h"
 #include "datatypes/values/Equality.h"
+#include "fieldtypes/tlv/TLVContainer.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "foundation/text/StringHelpers.h"
 #include "stack/provider/ValueCopies.h"
 
 namespace {
+
+// The code of a plain integer type (of the plain integer class or one that decodes as it does,
+// most significant bit first, at most 56 bits) that lies inside the data, read straight from the
+// octets as its decoding would read it; false for any other type or place, which a decoded peek
+// value answers.
+bool PeekPlainCode(const CZuDTD* codeDTD, const CZuBitString& bits, int64_t at, int64_t& code)
+{
+    if (!codeDTD || codeDTD->Kind() != ZuDTDKind::integer) return false;
+    const std::type_info& cls = typeid(*codeDTD);
+    if (cls != typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(cls)) return false;
+    const CZuDTDInteger* type = const_cast<CZuDTD*>(codeDTD)->AsInteger();
+    const int32_t w = type ? type->GetBitWidth() : 0;
+    if (w <= 0 || w > 56 || type->GetOrderCode() == 1 || at < 0 ||
+        static_cast<uint64_t>(at) + static_cast<uint64_t>(w) > bits.GetLengthInBits() ||
+        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth)
+        return false;
+    code = CTLVIEContainer::PeekInt(type, bits, at);
+    return true;
 }
+
+} // namespace
 
 CUnionGovernedByCode::CUnionGovernedByCode(CZuDTD* codeDTD, int32_t codeBitOffset, const char* msgPrefix)
     : m_nCodeBitOffset(codeBitOffset), m_msgPrefix(msgPrefix ? msgPrefix : ""), m_pCodeDTD(codeDTD)
@@ -46,8 +69,11 @@ void CUnionGovernedByCode::DecodeAlt(CZuDV* val, int32_t idx, const CZuBitString
 
 void CUnionGovernedByCode::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const
 {
-    const std::unique_ptr<CZuDV> peek = Peek(val, bits, pos, opts);
-    const int64_t code = static_cast<CZuDVInteger*>(peek.get())->GetVal();
+    int64_t code = 0;
+    if (!PeekPlainCode(m_pCodeDTD, bits, static_cast<int64_t>(pos) + m_nCodeBitOffset, code)) {
+        const std::unique_ptr<CZuDV> peek = Peek(val, bits, pos, opts);
+        code = static_cast<CZuDVInteger*>(peek.get())->GetVal();
+    }
     int32_t idx = m_nDefaultAlt;
     if (auto it = m_codes.find(code); it != m_codes.end()) idx = it->second;
     if (idx < 0) {

@@ -5,6 +5,8 @@
 
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
+#include <atomic>
+
 class CWrappedInTotalLen
 {
 public:
@@ -13,7 +15,7 @@ public:
     };
 
     CWrappedInTotalLen() = default;
-    CWrappedInTotalLen(const CWrappedInTotalLen& src) = default;
+    CWrappedInTotalLen(const CWrappedInTotalLen& src) : m_nTotalLenMbr(src.m_nTotalLenMbr) {}
     virtual ~CWrappedInTotalLen() = default;
     CWrappedInTotalLen& operator=(const CWrappedInTotalLen&) = delete;
 
@@ -32,6 +34,16 @@ public:
 
 protected:
     int32_t m_nTotalLenMbr = -1;
+
+private:
+    // The general decoding: the members up to the total length first, then the whole structure
+    // again, bounded by it.
+    void DecodeReadingLeadFirst(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const;
+    // Where the total-length member begins when it and every member before it are mandatory and
+    // of one size each time (plain integers or plain structures of them): its bit offset from the
+    // structure's start, kept with the member count it was found for; -1 for other structures.
+    int32_t LeadingFixedBits(const CZuDTDStruct* st) const;
+    mutable std::atomic<int64_t> m_leadBits{-1};
 };
 
 template <class T> class CWrapInTotalLen : public T, public CWrappedInTotalLen

@@ -1,8 +1,11 @@
 // IPv4, UDP and TCP headers over the checksum, total-length and length wrappers.
+#include "DecodeDump.h"
 #include "FieldTestTypes.h"
 #include "tests/stack/support/DecodeErrorCompare.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace ftest;
 
@@ -258,4 +261,96 @@ TEST(ChecksumWrapper, ControlPrimitiveBelowGivesPlainSumAndTrace)
     CZuCurrentPDUNodeScope scope(&node);
     const BYTE seg[] = {1, 2, 3, 4};
     EXPECT_EQ(TCPChecksumCallback(seg, 4, nullptr), ZuInetChecksum(seg, 4, 0));
+}
+
+namespace {
+
+// An integer class outside the plain integer list: a header led by it takes the general total
+// length decoding (the members up to the total length read first), the reference for the
+// decoding that reads the total length from the octets.
+class CUnlistedInt : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+};
+
+// An IPv4-style header: version, IHL (the length of the header in words), a service structure of
+// two integers, the total length, then fields, options and data.
+struct CTotalLenHeader
+{
+    explicit CTotalLenHeader(CZuDTDInteger& version)
+    {
+        tos.AddMbr(CZuIdentified("DSCP"), &u6, FALSE, nullptr);
+        tos.AddMbr(CZuIdentified("ECN"), &u2, FALSE, nullptr);
+        CIPFamilyTypes::Add(hdr, "Version", version);
+        CIPFamilyTypes::Add(hdr, "IHL", u4);
+        hdr.SetLastMemberAsLen(&words);
+        CIPFamilyTypes::Add(hdr, "Service", tos);
+        CIPFamilyTypes::Add(hdr, "Total Length", u16);
+        CIPFamilyTypes::Add(hdr, "Identification", u16);
+        CIPFamilyTypes::Add(hdr, "Header Checksum", u16);
+        CIPFamilyTypes::Add(hdr, "Options", rest);
+        CIPFamilyTypes::Add(hdr, "Padding", octets);
+        CIPFamilyTypes::Add(hdr, "Data", rest);
+        hdr.SetLenRangeByNames("Version", "Padding");
+        hdr.SetTotalLenMember(3);
+        hdr.SetChecksumMember(CZuValPath("Header Checksum"), InternetChecksumCallback, nullptr, "Padding", 1, 0,
+                              nullptr, 1, -1);
+    }
+    CZuDTDInteger u2{FALSE, 2, TRUE, 0};
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u6{FALSE, 6, TRUE, 0};
+    CZuDTDInteger u16{FALSE, 16, TRUE, 0};
+    CZuDTDStruct tos;
+    CRestOctets rest;
+    CZuDTDOctetStr octets;
+    CZuDTDMembered::CSizeDepLinear words{32, 1, 0};
+    IPv4Type hdr{ZU_LEN_NO_STRAY};
+};
+
+} // namespace
+
+TEST(TotalLengthWrapper, LengthReadFromTheOctetsDecodesAsReadingTheLeadingMembersFirst)
+{
+    CZuDTDInteger version(FALSE, 4, TRUE, 0);
+    CUnlistedInt versionRef(FALSE, 4, TRUE, 0);
+    CTotalLenHeader fast(version);
+    CTotalLenHeader ref(versionRef);
+    std::mt19937 rng(20261228);
+    // A header of 6 words with options and 9 octets of data.
+    std::vector<int> base = {0x46, 0xB8, 0, 33, 0x12, 0x34, 0, 0, 1, 1, 1, 1, 7, 7, 7, 7, 7,
+                             7,    7,    7, 7,  7,    7,    7, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<int> bytes = base;
+        switch (round % 4) {
+        case 0: // IHL and total length of any value, short ones among them
+            bytes[0] = 0x40 | static_cast<int>(rng() % 16);
+            bytes[2] = rng() % 4 ? 0 : static_cast<int>(rng() & 0xFF);
+            bytes[3] = static_cast<int>(rng() % 40);
+            break;
+        case 1: // a few octets anywhere changed
+            for (int k = 0; k < 3; ++k)
+                bytes[rng() % bytes.size()] = static_cast<int>(rng() & 0xFF);
+            break;
+        case 2: // random octets
+            for (int& b : bytes)
+                b = static_cast<int>(rng() & 0xFF);
+            break;
+        default: // the header as it is
+            break;
+        }
+        bytes.resize(rng() % (bytes.size() + 4), 0x5A);
+        CZuBitString bits = FromOctets(bytes);
+        if (round % 9 == 0 && bits.GetLengthInBits() > 5) bits.SetBitLength(bits.GetLengthInBits() - 1 - rng() % 5);
+        const std::string want = DecodeDump(&ref.hdr, bits);
+        EXPECT_EQ(DecodeDump(&fast.hdr, bits), want) << round;
+        // Into values decoded before (with the base header, or with a header of IHL 1).
+        for (const std::vector<int>& before : {base, std::vector<int>{0x41, 0, 0, 40, 1, 2, 3, 4, 5, 6, 7, 8}}) {
+            auto again = NewDV(fast.hdr);
+            auto againRef = NewDV(ref.hdr);
+            EXPECT_EQ(DecodeDumpInto(again.get(), FromOctets(before)),
+                      DecodeDumpInto(againRef.get(), FromOctets(before)));
+            EXPECT_EQ(DecodeDumpInto(again.get(), bits), DecodeDumpInto(againRef.get(), bits)) << round;
+        }
+    }
 }

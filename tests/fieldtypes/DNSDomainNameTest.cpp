@@ -253,6 +253,17 @@ TEST(DNSDomainName, OffsetsCountAfterTheTcpLengthPrefix)
     pos = (2 + 12 + 13) * 8;
     dn.DecodeValSpecific(Sub(u.get(), "Second"), FromOctets(wire), pos, 0);
     EXPECT_EQ(NameOf(Sub(u.get(), "Second")), "x");
+    // A message of the same type whose prefix member is absent counts from bit 0 as well, also
+    // after one with the member present was decoded; the one with the member still counts after it.
+    for (int k = 0; k < 2; ++k) {
+        auto without = NewDV(msg);
+        pos = (2 + 12 + 13) * 8;
+        dn.DecodeValSpecific(Sub(without.get(), "Second"), FromOctets(wire), pos, 0);
+        EXPECT_EQ(NameOf(Sub(without.get(), "Second")), "x");
+        pos = (2 + 12 + 13) * 8;
+        dn.DecodeValSpecific(second, FromOctets(wire), pos, kPreserve);
+        EXPECT_EQ(NameOf(second), "x.example.com");
+    }
     // Replay into the TCP message.
     CZuBitString out = FromOctets(Cat(Cat({0, 0}, Header()), Labels({"example", "com"})));
     dn.EncodeValSpecific(second, out, kPreserve);
@@ -369,6 +380,54 @@ TEST(DNSDomainName, RandomMessagesDecodeToANameOrAnError)
 }
 
 } // namespace
+
+// What decoding a name gives: the dotted name, the end and the recorded pointer, or the error.
+std::string NameOutcome(const CDNSDomainName& d, const CZuBitString& bits, int32_t pos)
+{
+    auto v = NewDV(d);
+    try {
+        d.DecodeValSpecific(v.get(), bits, pos, kPreserve);
+    } catch (const CExceptionEx& e) {
+        return "error " + std::to_string(e.GetCode()) + " " + e.GetErrorText().GetString();
+    }
+    const auto* xso = Xso(v.get());
+    return NameOf(v.get()) + " end " + std::to_string(pos) +
+           (xso ? " tail " + std::to_string(xso->TailLabelIdx) + "@" + std::to_string(xso->TailOffset) : "");
+}
+
+TEST(DNSDomainName, NamesInAViewThatBeginsInsideAnOctetReadAsInAWholeString)
+{
+    // The tags, lengths and pointers are read from the octets: a view whose first bit is bit k of
+    // an octet, and data cut inside an octet, give what the string read from its start gives.
+    CDNSDomainName dn(1, 1, 63, 0, 1);
+    CDNSDomainName open(0, 1, 63, 0, 0);
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xFF;
+    };
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<int> msg(1 + next() % 60);
+        for (int& o : msg) {
+            const uint32_t r = next();
+            o = r < 96    ? static_cast<int>(r % 8)
+                : r < 160 ? static_cast<int>(0xC0 | (next() % 2))
+                          : static_cast<int>(next());
+        }
+        CZuBitString bits = FromOctets(msg);
+        if (round % 3 == 0) bits.SetBitLength(bits.GetLengthInBits() - 1 - next() % 7);
+        const UINT k = 1 + round % 7;
+        CZuBitString parent = FromOctets({0x5A});
+        parent.SetBitLength(k);
+        for (UINT i = 0; i < bits.GetLengthInBits(); ++i)
+            parent.AppendBits(bits.GetBits(i, 1, 0), 1, 0);
+        CZuBitString view(&parent, static_cast<int>(k));
+        view.SetBitLength(bits.GetLengthInBits());
+        const int32_t pos = static_cast<int32_t>(next() % msg.size()) * 8 + (round % 5 == 0 ? 3 : 0);
+        for (const CDNSDomainName* d : {&dn, &open})
+            EXPECT_EQ(NameOutcome(*d, view, pos), NameOutcome(*d, bits, pos)) << round;
+    }
+}
 
 TEST(DNSDomainName, PreservedPointerToTheRootOrAfterEveryLabelIsReplayed)
 {

@@ -1,9 +1,12 @@
 // Unions governed by a code or a string: the peeked value chooses the alternative, the default
 // takes what is not registered, an unregistered one without default raises 61313, and the
 // alternative decodes the code again from the union's start.
+#include "DecodeDump.h"
 #include "FieldTestTypes.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace ftest;
 
@@ -127,3 +130,80 @@ TEST(GovernedUnion, StringTagChoosesTheAlternative)
 }
 
 } // namespace
+
+namespace {
+
+// An integer class outside the plain integer list: a code of it is peeked by decoding a value,
+// the reference for the code read straight from the octets.
+class CPeekedByValue : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+};
+
+// Options governed by a code of the given type at the given offset, in an array that takes them
+// to the end of the data.
+struct CCodeOptions
+{
+    CCodeOptions(CZuDTD* code, int32_t offset) : options(code, offset, "unknown ")
+    {
+        for (CZuDTDStruct* st : {&small, &big}) {
+            st->AddMbr(CZuIdentified("Head"), &u3, FALSE, nullptr);
+            st->AddMbr(CZuIdentified("Code"), &u5, FALSE, nullptr);
+        }
+        big.AddMbr(CZuIdentified("Length"), &u8, FALSE, nullptr);
+        small.AddMbr(CZuIdentified("Data"), &u4, FALSE, nullptr);
+        options.AddAlt(CZuIdentified("Small"), &small, 1);
+        options.AddAlt(CZuIdentified("Big"), &big, -3);
+        options.AddAlt(CZuIdentified("Other"), &small, 6);
+        if (offset != 3) options.AddDefaultAlt(CZuIdentified("Default"), &big);
+    }
+    CZuDTDInteger u3{FALSE, 3, TRUE, 0};
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u5{FALSE, 5, TRUE, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDStruct small, big;
+    CUnionGovernedByCode options;
+    CSpreadArray list{&options};
+};
+
+} // namespace
+
+TEST(GovernedUnion, CodesReadFromTheOctetsChooseAsDecodedPeeksDo)
+{
+    // Unsigned and signed codes, most and least significant bit first, inside and past the data,
+    // with and without a default alternative.
+    struct CCase
+    {
+        int32_t width;
+        BOOL isUnsigned;
+        int32_t order;
+        int32_t offset;
+    };
+    const CCase cases[] = {{5, TRUE, 0, 3},  {5, FALSE, 0, 3}, {8, TRUE, 0, 0},  {3, FALSE, 0, 5},
+                           {12, TRUE, 0, 4}, {5, TRUE, 1, 3},  {8, TRUE, 0, -4}, {4, TRUE, 0, 40}};
+    std::mt19937 rng(20261228);
+    for (const CCase& c : cases) {
+        CZuDTDInteger code(FALSE, c.width, c.isUnsigned, c.order);
+        CPeekedByValue codeRef(FALSE, c.width, c.isUnsigned, c.order);
+        CCodeOptions fast(&code, c.offset);
+        CCodeOptions ref(&codeRef, c.offset);
+        for (int round = 0; round < 400; ++round) {
+            std::vector<int> bytes(rng() % 12);
+            for (int& b : bytes)
+                b = static_cast<int>(rng() & (round % 3 ? 0x3F : 0xFF));
+            CZuBitString bits = FromOctets(bytes);
+            if (round % 4 == 0 && bits.GetLengthInBits() > 3) bits.SetBitLength(bits.GetLengthInBits() - 1 - rng() % 3);
+            EXPECT_EQ(DecodeDump(&fast.options, bits), DecodeDump(&ref.options, bits)) << c.width << " " << round;
+            EXPECT_EQ(DecodeDump(&fast.list, bits), DecodeDump(&ref.list, bits)) << c.width << " " << round;
+            // The same data in a view that begins inside an octet.
+            CZuBitString parent = FromOctets({0xA5});
+            parent.SetBitLength(5);
+            for (UINT i = 0; i < bits.GetLengthInBits(); ++i)
+                parent.AppendBits(bits.GetBits(i, 1, 0), 1, 0);
+            CZuBitString view(&parent, 5);
+            view.SetBitLength(bits.GetLengthInBits());
+            EXPECT_EQ(DecodeDump(&fast.list, view), DecodeDump(&ref.list, view)) << c.width << " " << round;
+        }
+    }
+}

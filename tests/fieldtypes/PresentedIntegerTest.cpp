@@ -1,10 +1,14 @@
 // Presented integers and times: formula, linear formula, hexadecimal and BCD integers; NTP and
 // POSIX time texts, the shared instances and the NTP time-stamp structure.
+#include "DecodeDump.h"
 #include "FieldTestTypes.h"
+#include "datatypes/encoding/PlainIntegerClasses.h"
 #include "foundation/bits/TextStyle.h"
 #include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace ftest;
 
@@ -224,4 +228,93 @@ TEST(Times, SharedInstancesAndTimeStampStructure)
     EXPECT_EQ(Line(*c1, 2208988800LL), "2208988800 (1970.01.01 00:00:00)");
     std::unique_ptr<CZuDTD> c2(CPOSIX_Time::GetShared()->Clone(FALSE));
     EXPECT_EQ(Line(*c2, 0), "0 (1970.01.01 00:00:00)");
+}
+
+namespace {
+
+// The same integer class outside the list of classes that decode as plain integers: its values
+// take the general decoding path, the reference for the fast one.
+template <class T> class CUnlisted : public T
+{
+public:
+    using T::T;
+};
+
+// A structure of a 3-bit integer, the integer under test (at an odd bit offset), another of the
+// same class at the next whole octet behind a 5-bit filler, and a closing 8-bit integer.
+struct CAround
+{
+    explicit CAround(CZuDTD* first, CZuDTD* second)
+    {
+        st.AddMbr(CZuIdentified("lead"), &lead, FALSE, nullptr);
+        st.AddMbr(CZuIdentified("first"), first, FALSE, nullptr);
+        st.AddMbr(CZuIdentified("filler"), &filler, FALSE, nullptr);
+        st.AddMbr(CZuIdentified("second"), second, FALSE, nullptr);
+        st.AddMbr(CZuIdentified("tail"), &tail, FALSE, nullptr);
+    }
+    CZuDTDInteger lead{FALSE, 3, TRUE, 0};
+    CZuDTDInteger filler{FALSE, 5, TRUE, 0};
+    CZuDTDInteger tail{FALSE, 8, FALSE, 0};
+    CZuDTDStruct st;
+};
+
+} // namespace
+
+TEST(PresentedIntegers, DisplayOnlyIntegersDecodeAsTheGeneralPathDoes)
+{
+    CStyleScope lower(1);
+    // Listed classes and their unlisted twins, each pair with the same width, sign and order.
+    CIntegerWithLinearFormula ihl(4, CZuRangeInt(0, 60), "%.0f octets", TRUE, 0);
+    CUnlisted<CIntegerWithLinearFormula> ihlRef(4, CZuRangeInt(0, 60), "%.0f octets", TRUE, 0);
+    CIntegerWithLinearFormula wide(13, CZuRangeInt(-10, 10), "%.1f", FALSE, 0);
+    CUnlisted<CIntegerWithLinearFormula> wideRef(13, CZuRangeInt(-10, 10), "%.1f", FALSE, 0);
+    CIntegerWithLinearFormula lsb(12, CZuRangeInt(0, 100), "%.0f", TRUE, 1);
+    CUnlisted<CIntegerWithLinearFormula> lsbRef(12, CZuRangeInt(0, 100), "%.0f", TRUE, 1);
+    CNTPTimeStamp ntp;
+    CUnlisted<CNTPTimeStamp> ntpRef;
+    CPOSIX_Time posix(32);
+    CUnlisted<CPOSIX_Time> posixRef(32);
+    CPOSIX_Time posix16(16);
+    CUnlisted<CPOSIX_Time> posix16Ref(16);
+    CDNSExtendedRCODE rcode(FALSE, 12, TRUE, 0);
+    CUnlisted<CDNSExtendedRCODE> rcodeRef(FALSE, 12, TRUE, 0);
+    CDNSExtendedRCODE signedRcode(FALSE, 7, FALSE, 0);
+    CUnlisted<CDNSExtendedRCODE> signedRcodeRef(FALSE, 7, FALSE, 0);
+    for (CZuDTDInteger* t : {static_cast<CZuDTDInteger*>(&ihl), static_cast<CZuDTDInteger*>(&ihlRef)}) {
+        t->AddNamedValStr(5, "five");
+        t->GetLastEntry()->AddNumber(5);
+    }
+    struct CPair
+    {
+        CZuDTD* listed;
+        CZuDTD* reference;
+    };
+    const CPair pairs[] = {
+        {&ihl, &ihlRef},     {&wide, &wideRef},       {&lsb, &lsbRef},     {&ntp, &ntpRef},
+        {&posix, &posixRef}, {&posix16, &posix16Ref}, {&rcode, &rcodeRef}, {&signedRcode, &signedRcodeRef}};
+    for (const CPair& p : pairs) {
+        EXPECT_TRUE(ZuIsPlainIntegerClass(typeid(*p.listed)));
+        EXPECT_FALSE(ZuIsPlainIntegerClass(typeid(*p.reference)));
+    }
+    std::mt19937 rng(20261228);
+    for (const CPair& p : pairs) {
+        CAround fast(p.listed, p.listed);
+        CAround ref(p.reference, p.reference);
+        for (int round = 0; round < 300; ++round) {
+            // Whole and cut data, down to nothing, and at times a length that ends inside an octet.
+            std::vector<int> bytes(rng() % 16);
+            for (int& b : bytes)
+                b = static_cast<int>(rng() & 0xFF);
+            CZuBitString bits = FromOctets(bytes);
+            if (round % 5 == 0 && bits.GetLengthInBits() > 4) bits.SetBitLength(bits.GetLengthInBits() - 1 - rng() % 4);
+            const std::string want = DecodeDump(&ref.st, bits);
+            EXPECT_EQ(DecodeDump(&fast.st, bits), want) << round;
+            // Decoding again into values decoded before (which keep what a failed decoding leaves).
+            const CZuBitString before = FromOctets({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+            auto again = NewDV(fast.st);
+            auto againRef = NewDV(ref.st);
+            EXPECT_EQ(DecodeDumpInto(again.get(), before), DecodeDumpInto(againRef.get(), before));
+            EXPECT_EQ(DecodeDumpInto(again.get(), bits), DecodeDumpInto(againRef.get(), bits)) << round;
+        }
+    }
 }
