@@ -151,7 +151,8 @@ namespace {
 // the same names up in the same descriptors frame after frame (names written in the code). An
 // entry answers only while the descriptor has as many members as when it was kept, and only when
 // the member it names is spelled as the name asked for, so a name text reused for another name
-// is looked up again.
+// is looked up again. Two entries a set, the newer first: a decode touches a few hundred pairs a
+// frame, and with one entry a set two pairs that met in a set put each other out every frame.
 struct CNameHit
 {
     const void* pDTD = nullptr;
@@ -159,13 +160,15 @@ struct CNameHit
     int64_t nMbrs = -1;
     int32_t nIdx = -1;
 };
-constexpr size_t kNameHits = 256;
-thread_local CNameHit t_nameHits[kNameHits];
+constexpr size_t kNameHitSets = 256;
+thread_local CNameHit t_nameHits[kNameHitSets][2];
 
-CNameHit& NameHitSlot(const void* dtd, const char* name)
+CNameHit* NameHitSet(const void* dtd, const char* name)
 {
-    const auto h = reinterpret_cast<uintptr_t>(dtd) * 31 + reinterpret_cast<uintptr_t>(name);
-    return t_nameHits[(h ^ (h >> 9)) % kNameHits];
+    // Both addresses mixed through a multiplication whose high bits depend on all their bits.
+    const uint64_t h = (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(dtd)) * 0x9E3779B97F4A7C15ull) ^
+                       (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(name)) * 0xC2B2AE3D27D4EB4Full);
+    return t_nameHits[(h ^ (h >> 29)) * 0xFF51AFD7ED558CCDull >> 56];
 }
 
 } // namespace
@@ -212,16 +215,23 @@ int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
         return -1;
     };
     if (!name) return find(name);
-    CNameHit& hit = NameHitSlot(this, name);
+    CNameHit* set = NameHitSet(this, name);
     const int64_t mbrs = m_mbrs.GetSize();
-    if (hit.pDTD == this && hit.pName == name && hit.nMbrs == mbrs) {
-        const char* id = m_mbrs[hit.nIdx].ident.GetIdText();
-        if (id && std::strcmp(id, name) == 0) return hit.nIdx;
+    for (int way = 0; way < 2; ++way) {
+        const CNameHit& hit = set[way];
+        if (hit.pDTD == this && hit.pName == name && hit.nMbrs == mbrs) {
+            const char* id = m_mbrs[hit.nIdx].ident.GetIdText();
+            if (id && std::strcmp(id, name) == 0) return hit.nIdx;
+        }
     }
     const int32_t idx = find(name);
     if (idx >= 0) {
         const char* id = m_mbrs[idx].ident.GetIdText();
-        if (id && std::strcmp(id, name) == 0) hit = CNameHit{this, name, mbrs, idx};
+        if (id && std::strcmp(id, name) == 0) {
+            // An entry of this pair that no longer answers is replaced where it stands.
+            if (!(set[0].pDTD == this && set[0].pName == name)) set[1] = set[0];
+            set[0] = CNameHit{this, name, mbrs, idx};
+        }
     }
     return idx;
 }
