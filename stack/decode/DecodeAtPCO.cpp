@@ -111,14 +111,7 @@ void EvaluateEvents(const CZuPCO* pco, const CZuDV* val, CEventList* list, CZuPr
 
 int64_t PreorderIndex(CZuPDUNode* node)
 {
-    CZuPDUNode* pos = node->GetRoot();
-    int64_t idx = 0;
-    while (pos) {
-        CZuPDUNode* n = CZuPDUNode::GetNext(pos, 0);
-        if (n == node) return idx;
-        ++idx;
-    }
-    return -1;
+    return ZuGetPreorderIndex(node);
 }
 
 template <class T> CZuTree<T>* AddChild(CZuTree<T>* parent, const T& value)
