@@ -111,14 +111,7 @@ void EvaluateEvents(const CZuPCO* pco, const CZuDV* val, CEventList* list, CZuPr
 
 int64_t PreorderIndex(CZuPDUNode* node)
 {
-    CZuPDUNode* pos = node->GetRoot();
-    int64_t idx = 0;
-    while (pos) {
-        CZuPDUNode* n = CZuPDUNode::GetNext(pos, 0);
-        if (n == node) return idx;
-        ++idx;
-    }
-    return -1;
+    return ZuGetPreorderIndex(node);
 }
 
 template <class T> CZuTree<T>* AddChild(CZuTree<T>* parent, const T& value)
@@ -135,6 +128,16 @@ template <class T> CZuTree<T>* AddChildMoved(CZuTree<T>* parent, T&& value)
     if (!parent) return nullptr;
     auto* child = new CZuTree<T>();
     child->GetValue() = std::move(value);
+    parent->InsertChild(child);
+    return child;
+}
+
+// The bits kept of a PDU (the first of the list, none for an empty list) into a new node: copied
+// once, straight from the list.
+CZuTree<CZuBitString>* AddKeptBits(CZuTree<CZuBitString>* parent, const std::vector<CZuBitString>& kept)
+{
+    if (!parent) return nullptr;
+    auto* child = kept.empty() ? new CZuTree<CZuBitString>() : new CZuTree<CZuBitString>(kept[0]);
     parent->InsertChild(child);
     return child;
 }
@@ -979,10 +982,10 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                         AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
                         AddChild<CZuEncPosRec>(n.pPosition, sdu.pos);
                         AddChild<uint32_t>(n.pNumber, static_cast<uint32_t>(sdu.nNumber));
-                        AddChild<CZuReassInfo>(n.pReass, CZuReassInfo());
-                        AddChild<CZuProvider::CEvsAtPCO>(n.pEvents, CZuProvider::CEvsAtPCO());
-                        AddChild<CEventList>(n.pEventList, CEventList());
-                        AddChild<CZuBitString>(n.pBits, kept.empty() ? CZuBitString() : kept[0]);
+                        AddChildMoved<CZuReassInfo>(n.pReass, CZuReassInfo());
+                        AddChildMoved<CZuProvider::CEvsAtPCO>(n.pEvents, CZuProvider::CEvsAtPCO());
+                        AddChildMoved<CEventList>(n.pEventList, CEventList());
+                        AddKeptBits(n.pBits, kept);
                     }
                 }
                 break;
@@ -1013,8 +1016,8 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                     for (const CZuPCO::CHook* h : *hooks)
                         if (!HookSkipped(h, t)) h->Apply(upperVal, key.Pack(), 0);
                 }
-                child.pReass = AddChild<CZuReassInfo>(n.pReass, CZuReassInfo(cs.out.nReassembledOrPartial));
-                child.pBits = AddChild<CZuBitString>(n.pBits, kept.empty() ? CZuBitString() : kept[0]);
+                child.pReass = AddChildMoved<CZuReassInfo>(n.pReass, CZuReassInfo(cs.out.nReassembledOrPartial));
+                child.pBits = AddKeptBits(n.pBits, kept);
                 child.pNumber = AddChild<uint32_t>(n.pNumber, numbers.empty() ? 0u : static_cast<uint32_t>(numbers[0]));
                 child.pPosition = AddChild<CZuEncPosRec>(n.pPosition, pduPos);
                 child.pEventList = AddChildMoved<CEventList>(n.pEventList, std::move(*evList));

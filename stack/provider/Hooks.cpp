@@ -148,13 +148,22 @@ const CZuPCO::CHooks* CZuProvider::CHooks::Find(const CZuPCO* pco) const
 int32_t ZuGetPreorderIndex(const CZuPDUNode* node)
 {
     if (!node) return -1;
-    CZuPDUNode* root = const_cast<CZuPDUNode*>(node)->GetRoot();
+    // The nodes before a node in pre-order are its parent with those before the parent, and the
+    // subtrees of its earlier siblings: counted on the way up, without walking the later nodes.
     int32_t index = 0;
-    for (CZuPDUNode* pos = root; pos;) {
-        if (CZuPDUNode::GetNext(pos, 0) == node) return index;
+    for (const CZuPDUNode* x = node; const CZuPDUNode* parent = x->GetParent(); x = parent) {
         ++index;
+        bool found = false;
+        for (int64_t i = 0; i < parent->GetChildCount() && !found; ++i) {
+            const CZuPDUNode* c = parent->GetChild(i);
+            if (c == x)
+                found = true;
+            else if (c)
+                index += static_cast<int32_t>(c->GetNodeCount());
+        }
+        if (!found) return -1; // not among its parent's children: not in the tree's walk
     }
-    return -1;
+    return index;
 }
 
 void ZuGetSubPDUIdxChain(CArrayEx<CZuSubPDUIdx>& out, CZuPDUNode* node, BOOL ancestors, CZuPDUNode* fallback)

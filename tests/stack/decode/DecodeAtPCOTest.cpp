@@ -561,6 +561,35 @@ TEST_F(DecodeAtPCO, CaptureTreesCarryTransformersPositionsAndNumbers)
     EXPECT_EQ(visits.entries.at(X), 0);
 }
 
+// With the detailed flag the bits tree holds each PDU's own octets, in the nodes that stand for
+// the PDUs (the bits node of a PDU is a copy the trees own: it outlives the decode's lists).
+TEST_F(DecodeAtPCO, DetailedCaptureTreesKeepEachPDUsOwnBits)
+{
+    CZuDecodeTrees trees(true);
+    CZuVisitCounters visits;
+    req.pVisits = &visits;
+    CZuExceptions ambiguities;
+    req.pAmbiguities = &ambiguities;
+    Decode(trees, Lower(UpPdu(9, UpPdu(5, "\xAA")), ""), 0x7 | ZU_DECODE_DETAILED);
+    ASSERT_EQ(trees.values->GetChildCount(), 1);
+    ASSERT_EQ(trees.bits->GetChildCount(), 1);
+    const auto octetsOf = [](const CZuBitString& b) {
+        std::string s;
+        for (UINT i = 0; i < b.GetLengthInBits() / 8; ++i)
+            s += static_cast<char>(b.GetOctetAt(i));
+        return s;
+    };
+    const CZuTree<CZuBitString>* x = trees.bits->GetChild(0);
+    EXPECT_EQ(x->GetValue().GetLengthInBits() % 8, 0u);
+    EXPECT_EQ(octetsOf(x->GetValue()), UpPdu(9, UpPdu(5, "\xAA")));
+    ASSERT_EQ(x->GetChildCount(), 1);
+    EXPECT_EQ(octetsOf(x->GetChild(0)->GetValue()), UpPdu(5, "\xAA"));
+    // Every tree of the capture has a node per PDU.
+    EXPECT_EQ(trees.reass->GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(trees.events->GetChild(0)->GetChildCount(), 1);
+    EXPECT_EQ(trees.eventLists->GetChild(0)->GetChildCount(), 1);
+}
+
 TEST(HardDecodeError, SoftErrorsAreNamed)
 {
     struct

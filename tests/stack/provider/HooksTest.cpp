@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,52 @@ TEST(HookSets, ListsAndMaps)
     EXPECT_EQ(map.size(), 1u);
     ASSERT_NE(map.Find(a), nullptr);
     EXPECT_EQ(map.Find(a)->GetSize(), 2); // the later pair replaced the first
+}
+
+// The pre-order index agrees with a walk of the whole tree from its root, for every node of
+// random trees, null child slots (insertions past the end) and detached subtrees included.
+TEST(SubPDUIdx, PreorderIndexIsTheWalksCount)
+{
+    const auto walked = [](const CZuPDUNode* node) {
+        CZuPDUNode* root = const_cast<CZuPDUNode*>(node)->GetRoot();
+        int32_t index = 0;
+        for (CZuPDUNode* pos = root; pos; ++index)
+            if (CZuPDUNode::GetNext(pos, 0) == node) return index;
+        return -1;
+    };
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        CZuPDUNode root;
+        std::vector<CZuPDUNode*> nodes{&root};
+        const int count = 1 + static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            CZuPDUNode* parent = nodes[rng() % nodes.size()];
+            auto* child = new CZuPDUNode(nullptr);
+            const uint32_t how = rng() % 6;
+            if (how == 0)
+                parent->InsertChild(child, parent->GetChildCount() + 1 + static_cast<int64_t>(rng() % 3)); // null slots
+            else if (how == 1 && parent->GetChildCount() > 0)
+                parent->InsertChild(child, static_cast<int64_t>(rng() % parent->GetChildCount()));
+            else
+                parent->InsertChild(child);
+            nodes.push_back(child);
+        }
+        for (const CZuPDUNode* n : nodes)
+            ASSERT_EQ(ZuGetPreorderIndex(n), walked(n)) << "round " << round;
+        // A subtree taken out is a tree of its own.
+        CZuPDUNode* sub = nodes[1 + rng() % (nodes.size() - 1)];
+        CZuPDUNode* parent = sub->GetParent();
+        for (int64_t i = 0; i < parent->GetChildCount(); ++i)
+            if (parent->GetChild(i) == sub) {
+                parent->RemoveChildAt(i);
+                break;
+            }
+        std::unique_ptr<CZuPDUNode> owned(sub);
+        EXPECT_EQ(ZuGetPreorderIndex(sub), 0);
+        for (const CZuPDUNode* n : nodes)
+            ASSERT_EQ(ZuGetPreorderIndex(n), walked(n)) << "round " << round << " after the removal";
+    }
+    EXPECT_EQ(ZuGetPreorderIndex(nullptr), -1);
 }
 
 TEST(SubPDUIdx, PackingAndChains)
