@@ -177,8 +177,9 @@ public:
     virtual void BuildSkeleton(CSkeletonNode& node) const;
     virtual uint64_t GetHash() const;
 
-    // The descriptor of the value's type.
-    CZuDTD* GetDTD() const { return DoGetDTD(); }
+    // The descriptor of the value's type: the one the kind's constructor recorded (what its
+    // DoGetDTD answers), read without a call; else the class's own answer.
+    CZuDTD* GetDTD() const { return m_pTypeDTD ? m_pTypeDTD : DoGetDTD(); }
 
     // The value's kind code and the kind tests over it.
     ZuDVKind Kind() const { return m_kind; }
@@ -371,9 +372,14 @@ protected:
 
     // Set by each kind's constructor.
     void SetKind(ZuDVKind kind) { m_kind = kind; }
+    // Recorded by the constructor of each kind that keeps its descriptor for its life (the
+    // pointer its DoGetDTD answers).
+    void SetTypeDTD(CZuDTD* dtd) { m_pTypeDTD = dtd; }
     BOOL HasFullEncPos() const;
 
     CZuDV* m_pParent;
+    // The descriptor that GetDTD answers; null: ask DoGetDTD.
+    CZuDTD* m_pTypeDTD = nullptr;
     int32_t m_nIdx;
     ZuDVKind m_kind = ZuDVKind::other;
     // The encoding position: both bounds packed in one word (0xFFFF for -1), or a full record.

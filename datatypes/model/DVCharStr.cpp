@@ -12,6 +12,7 @@ CZuDVCharStr::CZuDVCharStr(const CZuCharString& text, CZuDTDCharStr* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
     SetKind(ZuDVKind::charStr);
+    SetTypeDTD(m_pDTD);
     SetChars(text);
 }
 
@@ -21,6 +22,7 @@ CZuDVCharStr::CZuDVCharStr(const char* text, CZuDTDCharStr* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
     SetKind(ZuDVKind::charStr);
+    SetTypeDTD(m_pDTD);
     CZuCharString chars;
     const CString src = text ? text : "";
     const int32_t bits = m_pDTD->GetBitsPerChar();
@@ -38,6 +40,7 @@ CZuDVCharStr::CZuDVCharStr(CZuDTDCharStr* dtd, DWORD creationFlags, CZuDV* paren
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDCharStr::Default())
 {
     SetKind(ZuDVKind::charStr);
+    SetTypeDTD(m_pDTD);
     ZuFillSampleByLayer(this, creationFlags);
 }
 

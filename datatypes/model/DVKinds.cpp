@@ -29,6 +29,7 @@ CZuDVInteger::CZuDVInteger(int32_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
     SetKind(ZuDVKind::integer);
+    SetTypeDTD(m_pDTD);
     StorePlainVal(number);
     m_dwFlags |= ZU_DV_CHANGED;
 }
@@ -37,6 +38,7 @@ CZuDVInteger::CZuDVInteger(int64_t number, CZuDTDInteger* dtd)
     : CZuDV(0, nullptr, -1), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
 {
     SetKind(ZuDVKind::integer);
+    SetTypeDTD(m_pDTD);
     StorePlainVal(number);
     m_dwFlags |= ZU_DV_CHANGED;
 }
@@ -179,6 +181,7 @@ CZuDVReal::CZuDVReal(CZuDTDReal* dtd, DWORD creationFlags, CZuDV* parent, int32_
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDReal::Default())
 {
     SetKind(ZuDVKind::real);
+    SetTypeDTD(m_pDTD);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
         DoSetVal((creationFlags & ZU_DV_RANDOM) ? static_cast<double>(ZuRand() / 10) / 10000.0 : 0.0);
 }
@@ -235,6 +238,7 @@ BOOL CZuDVReal::IsEqualTo(const CZuDV* other, DWORD) const
 CZuDVBoolean::CZuDVBoolean(BOOL value) : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDBoolean::Default())
 {
     SetKind(ZuDVKind::boolean);
+    SetTypeDTD(m_pDTD);
     SetVal(value);
 }
 
@@ -242,6 +246,7 @@ CZuDVBoolean::CZuDVBoolean(CZuDTDBoolean* dtd, DWORD creationFlags, CZuDV* paren
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDBoolean::Default())
 {
     SetKind(ZuDVKind::boolean);
+    SetTypeDTD(m_pDTD);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags))
         DoSetVal((creationFlags & ZU_DV_RANDOM) ? (ZuRand() & 1) : 0);
 }
@@ -332,6 +337,7 @@ CZuDVObjId::CZuDVObjId(CZuDTDObjId* dtd, DWORD creationFlags, CZuDV* parent, int
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDObjId::Default())
 {
     SetKind(ZuDVKind::objId);
+    SetTypeDTD(m_pDTD);
     ZuFillSampleByLayer(this, creationFlags);
 }
 
@@ -357,18 +363,21 @@ BOOL CZuDVObjId::IsEqualTo(const CZuDV* other, DWORD) const
 CZuDVEmpty::CZuDVEmpty() : CZuDV(0, nullptr, -1), m_pDTD(CZuDTDEmpty::Default())
 {
     SetKind(ZuDVKind::empty);
+    SetTypeDTD(m_pDTD);
 }
 
 CZuDVEmpty::CZuDVEmpty(CZuDTDEmpty* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDEmpty::Default())
 {
     SetKind(ZuDVKind::empty);
+    SetTypeDTD(m_pDTD);
 }
 
 CZuDVFreeVariant::CZuDVFreeVariant(CZuDTDFreeVariant* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDFreeVariant::Default())
 {
     SetKind(ZuDVKind::freeVariant);
+    SetTypeDTD(m_pDTD);
     VariantInit(&m_var);
 }
 
@@ -387,6 +396,7 @@ CZuDVAny::CZuDVAny(CZuDTDAny* dtd, DWORD creationFlags, CZuDV* parent, int32_t i
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDAny::Default())
 {
     SetKind(ZuDVKind::any);
+    SetTypeDTD(m_pDTD);
     if (ZuWantsSample(creationFlags) && !ZuFillSampleByLayer(this, creationFlags)) {
         CZuDTD* octets = CZuDTDOctetStr::Default();
         SetContained(octets->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, m_pDTD->GetRegisteredIdx(octets)));
@@ -406,6 +416,7 @@ CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int
     : CZuDV(creationFlags, parent, idx), m_pDTD(dtd)
 {
     SetKind(ZuDVKind::array);
+    SetTypeDTD(m_pDTD);
     if (!ZuWantsSample(creationFlags) || ZuFillSampleByLayer(this, creationFlags)) return;
     // The smallest size that the last constraint set's size part permits.
     int32_t n = 0;

@@ -56,6 +56,7 @@ public:
         : CZuDV(creationFlags, parent, idx), m_pDTD(dtd ? dtd : CZuDTDInteger::Default())
     {
         SetKind(ZuDVKind::integer);
+        SetTypeDTD(m_pDTD);
         if ((creationFlags & ZU_DV_SAMPLE) && !(creationFlags & ZU_DV_NOSAMPLE)) [[unlikely]]
             FillSampleFor(creationFlags);
     }
@@ -335,6 +336,7 @@ public:
         : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd)
     {
         SetKind(ZuDVKind::structured);
+        SetTypeDTD(m_pDTD);
         if (const int32_t n = dtd->GetMbrCount(); n > 0) m_mbrVals.SetSize(n, n);
     }
     ~CZuDVStructured() override;

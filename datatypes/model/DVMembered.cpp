@@ -219,6 +219,7 @@ CZuDVUnion::CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int
     : CZuDVMembered(creationFlags, parent, idx), m_pDTD(dtd), m_pUnionDTD(dtd)
 {
     SetKind(ZuDVKind::unionKind);
+    SetTypeDTD(m_pDTD);
     // Every union value has an alternative at once (an open type chooses later).
     if (dtd->AsOpen() || dtd->GetMbrCount() == 0) return;
     const int32_t alt = (creationFlags & ZU_DV_RANDOM) ? ZuRand() % dtd->GetMbrCount() : 0;
