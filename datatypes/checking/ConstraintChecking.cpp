@@ -619,13 +619,15 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
     return TRUE;
 }
 
-namespace {
-
-// The sets of a list that has some, in order, as ZuCheckMultiple tests them. Kept apart so that a
-// list without sets (most types have none) is answered without the registers the walk needs.
-[[gnu::noinline]] BOOL CheckListSets(const CZuDCMultiple* list, int32_t count, const CZuDV* val, DWORD flags,
-                                     int32_t* failIdx)
+BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
 {
+    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
+    // kind is asked before the list's class: most values are not booleans, and the cross cast
+    // costs far more than the kind compare.
+    if (const auto* b = ZuAsBooleanDV(val))
+        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
+    const int32_t count = list->GetCount();
+    if (count <= 0) return TRUE;
     // The flag is tested before the marker look-up: extension rules check every set.
     for (int32_t i = 0; i < count; ++i) {
         if (!(flags & 0x4) && list->HasExtMarkerAt(i)) continue;
@@ -636,20 +638,6 @@ namespace {
         }
     }
     return TRUE;
-}
-
-} // namespace
-
-BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
-{
-    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
-    // kind is asked before the list's class: most values are not booleans, and the cross cast
-    // costs far more than the kind compare.
-    if (const auto* b = ZuAsBooleanDV(val))
-        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
-    const int32_t count = list->GetCount();
-    if (count <= 0) return TRUE;
-    return CheckListSets(list, count, val, flags, failIdx);
 }
 
 BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
