@@ -158,17 +158,15 @@ BOOL CheckMbrConstraint(CZuDC& dc, const CZuDV* mv, DWORD flags)
     return dc.Check(mv, flags);
 }
 
-BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDV* val, DWORD flags)
+// The entries of a component list over a membered value of dtd (count members), in order. The
+// members named are marked in seen when there is one (a full list refuses the others).
+BOOL CheckEntries(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDTDMembered* dtd, int32_t count,
+                  const CZuDV* val, DWORD flags, CSeenMbrs* seen)
 {
-    const CZuDTDMembered* dtd = val ? val->GetDTD()->AsMembered() : nullptr;
-    if (!dtd) return FALSE;
-    const int32_t count = dtd->GetMbrCount();
-    // Members seen are only needed by a full list (mode 0), which refuses the others.
-    CSeenMbrs seen(mode == 1 ? 0 : count);
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
         const int32_t idx = e.idx.Lookup(dtd, e.strName);
         if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
-        if (mode != 1) seen.Set(idx);
+        if (seen) seen->Set(idx);
         const int32_t code = EffectivePresence(e.nPresence, mode);
         const CZuDV* mv = MbrValOf(val, count, idx);
         if (mv) {
@@ -178,7 +176,17 @@ BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mod
             return FALSE;
         }
     }
-    if (mode == 1) return TRUE;
+    return TRUE;
+}
+
+// A partial list (mode 1) checks its entries alone; any other list also refuses members it does
+// not name.
+BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDTDMembered* dtd,
+                        int32_t count, const CZuDV* val, DWORD flags)
+{
+    if (mode == 1) return CheckEntries(list, mode, dtd, count, val, flags, nullptr);
+    CSeenMbrs seen(count);
+    if (!CheckEntries(list, mode, dtd, count, val, flags, &seen)) return FALSE;
     // A union holds at most its chosen alternative.
     if (const auto* u = ZuAsUnionDV(val)) {
         const int32_t chosen = u->GetChosen();
@@ -222,10 +230,17 @@ BOOL ConformComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t m
     return TRUE;
 }
 
+// Any one list must hold. The value's type is asked once for all lists: none holds for a value
+// without members.
 BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags)
 {
-    for (int32_t i = 0; i < im.GetListCount(); ++i)
-        if (CheckComponentList(im.GetListAt(i), im.GetListAt(i).GetMode(), val, flags)) return TRUE;
+    const int32_t lists = im.GetListCount();
+    if (lists == 0 || !val) return FALSE;
+    const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
+    if (!dtd) return FALSE;
+    const int32_t count = dtd->GetMbrCount();
+    for (int32_t i = 0; i < lists; ++i)
+        if (CheckComponentList(im.GetListAt(i), im.GetListAt(i).GetMode(), dtd, count, val, flags)) return TRUE;
     return FALSE;
 }
 
