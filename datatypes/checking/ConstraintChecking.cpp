@@ -158,25 +158,34 @@ BOOL CheckMbrConstraint(CZuDC& dc, const CZuDV* mv, DWORD flags)
     return dc.Check(mv, flags);
 }
 
+// How the entries of a component list end: one fails, a member name the type lacks decides the
+// whole list (it holds when that entry wants the member absent), or every entry holds.
+enum class EEntries
+{
+    fail,
+    listHolds,
+    entriesHold
+};
+
 // The entries of a component list over a membered value of dtd (count members), in order. The
 // members named are marked in seen when there is one (a full list refuses the others).
-BOOL CheckEntries(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDTDMembered* dtd, int32_t count,
-                  const CZuDV* val, DWORD flags, CSeenMbrs* seen)
+EEntries CheckEntries(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDTDMembered* dtd,
+                      int32_t count, const CZuDV* val, DWORD flags, CSeenMbrs* seen)
 {
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
         const int32_t idx = e.idx.Lookup(dtd, e.strName);
-        if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
+        if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent ? EEntries::listHolds : EEntries::fail;
         if (seen) seen->Set(idx);
         const int32_t code = EffectivePresence(e.nPresence, mode);
         const CZuDV* mv = MbrValOf(val, count, idx);
         if (mv) {
-            if (code == CZuDCInnerMultiple::absent) return FALSE;
-            if (e.pConstraint && !CheckMbrConstraint(*e.pConstraint, mv, flags)) return FALSE;
+            if (code == CZuDCInnerMultiple::absent) return EEntries::fail;
+            if (e.pConstraint && !CheckMbrConstraint(*e.pConstraint, mv, flags)) return EEntries::fail;
         } else if (code == CZuDCInnerMultiple::present) {
-            return FALSE;
+            return EEntries::fail;
         }
     }
-    return TRUE;
+    return EEntries::entriesHold;
 }
 
 // A partial list (mode 1) checks its entries alone; any other list also refuses members it does
@@ -184,9 +193,10 @@ BOOL CheckEntries(const CZuDCInnerMultiple::CComponents& list, int32_t mode, con
 BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDTDMembered* dtd,
                         int32_t count, const CZuDV* val, DWORD flags)
 {
-    if (mode == 1) return CheckEntries(list, mode, dtd, count, val, flags, nullptr);
+    if (mode == 1) return CheckEntries(list, mode, dtd, count, val, flags, nullptr) != EEntries::fail;
     CSeenMbrs seen(count);
-    if (!CheckEntries(list, mode, dtd, count, val, flags, &seen)) return FALSE;
+    const EEntries entries = CheckEntries(list, mode, dtd, count, val, flags, &seen);
+    if (entries != EEntries::entriesHold) return entries == EEntries::listHolds;
     // A union holds at most its chosen alternative.
     if (const auto* u = ZuAsUnionDV(val)) {
         const int32_t chosen = u->GetChosen();

@@ -500,3 +500,67 @@ TEST(CheckShortcuts, IntegerWidthsAndNamesAnswerAsTheTypeSays)
 }
 
 } // namespace
+
+namespace {
+
+// Several component lists: any one that holds admits the value, a full list after a partial one
+// still refuses unnamed members, and a value without members or a constraint without lists
+// admits nothing.
+TEST(CheckShortcuts, ComponentListsAnyOneHolds)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct rec;
+    for (const char* name : {"a", "b", "c"})
+        rec.AddMbr(CZuIdentified(name), &u8, TRUE, nullptr);
+    using IM = CZuDCInnerMultiple;
+    const auto one = std::make_shared<CZuDCInteger>(1);
+    const auto two = std::make_shared<CZuDCInteger>(2);
+    auto list = [](int32_t mode, std::vector<IM::CEntry> entries) {
+        IM::CComponents c(mode);
+        for (IM::CEntry& e : entries)
+            c.Entries().push_back(std::move(e));
+        return c;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<IM::CComponents> lists;
+        std::vector<std::pair<int32_t, int64_t>> members;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"no lists", {}, {{0, 1}}, false},
+        {"second holds",
+         {list(1, {Entry("a", IM::optional, two)}), list(1, {Entry("a", IM::optional, one)})},
+         {{0, 1}},
+         true},
+        {"none holds", {list(1, {Entry("a", IM::optional, two)}), list(1, {Entry("b", IM::present)})}, {{0, 1}}, false},
+        {"full refuses unnamed",
+         {list(1, {Entry("a", IM::absent)}), list(0, {Entry("a", IM::optional)})},
+         {{0, 1}, {2, 1}},
+         false},
+        {"full names all",
+         {list(1, {Entry("a", IM::absent)}), list(0, {Entry("a", IM::optional), Entry("c", IM::optional)})},
+         {{0, 1}, {2, 1}},
+         true},
+        {"unknown member absent", {list(0, {Entry("zz", IM::absent)})}, {{0, 1}}, true},
+        {"unknown member present",
+         {list(1, {Entry("zz", IM::present)}), list(1, {Entry("b", IM::absent)})},
+         {{0, 1}},
+         true},
+    };
+    for (const Case& c : cases) {
+        IM dc;
+        for (const IM::CComponents& l : c.lists)
+            dc.AddComponents(l);
+        std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+        for (const auto& [idx, number] : c.members)
+            static_cast<CZuDVInteger*>(ZuAsStructuredDV(v.get())->GetOrCreateSubVal(idx, 0))->SetVal(number);
+        EXPECT_EQ(dc.Check(v.get(), 0) != FALSE, c.accepted) << c.name;
+        // A value without members satisfies no list.
+        CZuDVInteger plain(int64_t{1}, &u8);
+        EXPECT_FALSE(dc.Check(&plain, 0)) << c.name;
+    }
+}
+
+} // namespace
