@@ -158,45 +158,27 @@ BOOL CheckMbrConstraint(CZuDC& dc, const CZuDV* mv, DWORD flags)
     return dc.Check(mv, flags);
 }
 
-// How the entries of a component list end: one fails, a member name the type lacks decides the
-// whole list (it holds when that entry wants the member absent), or every entry holds.
-enum class EEntries
+BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDV* val, DWORD flags)
 {
-    fail,
-    listHolds,
-    entriesHold
-};
-
-// The entries of a component list over a membered value of dtd (count members), in order. The
-// members named are marked in seen when there is one (a full list refuses the others).
-EEntries CheckEntries(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDTDMembered* dtd,
-                      int32_t count, const CZuDV* val, DWORD flags, CSeenMbrs* seen)
-{
+    const CZuDTDMembered* dtd = val ? val->GetDTD()->AsMembered() : nullptr;
+    if (!dtd) return FALSE;
+    const int32_t count = dtd->GetMbrCount();
+    // Members seen are only needed by a full list (mode 0), which refuses the others.
+    CSeenMbrs seen(mode == 1 ? 0 : count);
     for (const CZuDCInnerMultiple::CEntry& e : list.Entries()) {
         const int32_t idx = e.idx.Lookup(dtd, e.strName);
-        if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent ? EEntries::listHolds : EEntries::fail;
-        if (seen) seen->Set(idx);
+        if (idx < 0) return e.nPresence == CZuDCInnerMultiple::absent;
+        if (mode != 1) seen.Set(idx);
         const int32_t code = EffectivePresence(e.nPresence, mode);
         const CZuDV* mv = MbrValOf(val, count, idx);
         if (mv) {
-            if (code == CZuDCInnerMultiple::absent) return EEntries::fail;
-            if (e.pConstraint && !CheckMbrConstraint(*e.pConstraint, mv, flags)) return EEntries::fail;
+            if (code == CZuDCInnerMultiple::absent) return FALSE;
+            if (e.pConstraint && !CheckMbrConstraint(*e.pConstraint, mv, flags)) return FALSE;
         } else if (code == CZuDCInnerMultiple::present) {
-            return EEntries::fail;
+            return FALSE;
         }
     }
-    return EEntries::entriesHold;
-}
-
-// A partial list (mode 1) checks its entries alone; any other list also refuses members it does
-// not name.
-BOOL CheckComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t mode, const CZuDTDMembered* dtd,
-                        int32_t count, const CZuDV* val, DWORD flags)
-{
-    if (mode == 1) return CheckEntries(list, mode, dtd, count, val, flags, nullptr) != EEntries::fail;
-    CSeenMbrs seen(count);
-    const EEntries entries = CheckEntries(list, mode, dtd, count, val, flags, &seen);
-    if (entries != EEntries::entriesHold) return entries == EEntries::listHolds;
+    if (mode == 1) return TRUE;
     // A union holds at most its chosen alternative.
     if (const auto* u = ZuAsUnionDV(val)) {
         const int32_t chosen = u->GetChosen();
@@ -240,17 +222,10 @@ BOOL ConformComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t m
     return TRUE;
 }
 
-// Any one list must hold. The value's type is asked once for all lists: none holds for a value
-// without members.
 BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags)
 {
-    const int32_t lists = im.GetListCount();
-    if (lists == 0 || !val) return FALSE;
-    const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
-    if (!dtd) return FALSE;
-    const int32_t count = dtd->GetMbrCount();
-    for (int32_t i = 0; i < lists; ++i)
-        if (CheckComponentList(im.GetListAt(i), im.GetListAt(i).GetMode(), dtd, count, val, flags)) return TRUE;
+    for (int32_t i = 0; i < im.GetListCount(); ++i)
+        if (CheckComponentList(im.GetListAt(i), im.GetListAt(i).GetMode(), val, flags)) return TRUE;
     return FALSE;
 }
 
