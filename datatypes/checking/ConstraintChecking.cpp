@@ -586,6 +586,13 @@ bool IsNamedNumber(const CZuDTDInteger* owner, const CZuDVInteger* iv, int64_t v
     return owner->FindNamedVal(iv) != nullptr;
 }
 
+// The named-value test kept out of line: most integer types are not confined to their names, and
+// the width test stays small without the registers the walk over the names needs.
+[[gnu::noinline]] bool IsNamedNumberApart(const CZuDTDInteger* owner, const CZuDVInteger* iv, int64_t v)
+{
+    return IsNamedNumber(owner, iv, v);
+}
+
 } // namespace
 
 // Width and sign, then, when confined, the named values.
@@ -594,11 +601,13 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
     const auto* iv = ZuAsIntegerDV(val);
     if (!iv) return FALSE;
     const int64_t v = iv->DoGetVal();
-    const int32_t w = owner->GetBitWidth();
+    // The flags are read once: width, sign and confinement are bits of the same word.
+    const DWORD typeFlags = owner->GetFlags();
+    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1;
     if (w < 64) {
         int64_t lower = 0;
         int64_t upper = 0;
-        if (owner->IsUnsigned()) {
+        if (typeFlags & ZU_DTD_OPTION_B) {
             upper = static_cast<int64_t>((uint64_t{1} << w) - 1);
         } else {
             lower = -(int64_t{1} << (w - 1));
@@ -606,7 +615,7 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
         }
         if (v < lower || v > upper) return FALSE;
     }
-    if (owner->IsConfinedToNamed() && !IsNamedNumber(owner, iv, v)) return FALSE;
+    if ((typeFlags & ZU_DTD_OPTION_A) && !IsNamedNumberApart(owner, iv, v)) return FALSE;
     return TRUE;
 }
 

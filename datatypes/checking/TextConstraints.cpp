@@ -129,8 +129,18 @@ BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val)
     if (chars->GetLength() == 0) return TRUE;
     for (const CZuDCAlphabetAlt& alt : alphabet.m_alphabets) {
         bool all = true;
-        for (int32_t i = 0; i < chars->GetLength() && all; ++i)
-            all = ZuIsCharPermitted(alt, static_cast<DWORD>(chars->GetAt(i))) != FALSE;
+        if (alt.GetValCount() == 0 && alt.m_nestedSets.empty()) {
+            // An alternative of code ranges alone (the common form): its ranges are asked here,
+            // character by character, as ZuIsCharPermitted asks them.
+            for (int32_t i = 0; i < chars->GetLength() && all; ++i) {
+                const DWORD code = static_cast<DWORD>(chars->GetAt(i));
+                all = std::any_of(alt.m_codeRanges.begin(), alt.m_codeRanges.end(),
+                                  [code](const CZuDCAlphabetAlt::CCodeRange& r) { return InCodeRange(r, code); });
+            }
+        } else {
+            for (int32_t i = 0; i < chars->GetLength() && all; ++i)
+                all = ZuIsCharPermitted(alt, static_cast<DWORD>(chars->GetAt(i))) != FALSE;
+        }
         if (all) return TRUE;
     }
     return FALSE;

@@ -377,3 +377,190 @@ TEST(CheckShortcuts, ComponentListsOverWideStructuresAndUnions)
 }
 
 } // namespace
+
+#include "datatypes/checking/TextConstraints.h"
+
+#include <random>
+
+namespace {
+
+// The alphabet test over strings answers as the character-by-character test of each alternative:
+// alternatives of code ranges alone (open, closed and excluded bounds) and alternatives with
+// permitted strings or nested sets, over fitting and garbled strings (codes beyond every range,
+// wide codes, the empty string).
+TEST(CheckShortcuts, AlphabetsAnswerAsTheirCharacterTest)
+{
+    using Range = CZuDCAlphabetAlt::CCodeRange;
+    CZuDCCharStrSet nested;
+    CZuDCAlphabetAlt nestedAlt;
+    nestedAlt.m_codeRanges.push_back({ZU_RANGE_CLOSED, 'A', 'F'});
+    nested.GetPart2().m_alphabets.push_back(nestedAlt);
+    const std::vector<std::vector<Range>> rangeLists = {
+        {},
+        {{ZU_RANGE_CLOSED, 'a', 'z'}},
+        {{ZU_RANGE_CLOSED, 'a', 'z'}, {ZU_RANGE_CLOSED, '0', '9'}, {ZU_RANGE_CLOSED, '-', '-'}},
+        {{ZU_RANGE_MIN | ZU_RANGE_MAX | ZU_RANGE_MIN_EXCL, 'a', 'f'}},
+        {{ZU_RANGE_MIN | ZU_RANGE_MAX | ZU_RANGE_MAX_EXCL, 'a', 'f'}},
+        {{ZU_RANGE_MIN, 0x100, 0}},
+        {{ZU_RANGE_MAX, 0, ' '}},
+        {{ZU_RANGE_CLOSED, 'z', 'a'}}, // empty: its bounds reversed
+    };
+    std::vector<CZuDCAlphabet> alphabets;
+    for (const std::vector<Range>& ranges : rangeLists) {
+        for (int form = 0; form < 3; ++form) {
+            CZuDCAlphabetAlt alt;
+            alt.m_codeRanges = ranges;
+            if (form == 1) alt.AddOwnedVal(std::make_unique<CZuDVCharStr>("_.", CZuDTDCharStr::Default()));
+            if (form == 2) alt.m_nestedSets.push_back(&nested);
+            CZuDCAlphabet one;
+            one.m_alphabets.push_back(alt);
+            alphabets.push_back(one);
+            // The same alternative behind one that refuses everything, and before one of digits.
+            CZuDCAlphabet two;
+            CZuDCAlphabetAlt none;
+            none.m_codeRanges.push_back({ZU_RANGE_CLOSED, 1, 0});
+            two.m_alphabets.push_back(none);
+            two.m_alphabets.push_back(alt);
+            CZuDCAlphabetAlt digits;
+            digits.m_codeRanges.push_back({ZU_RANGE_CLOSED, '0', '9'});
+            two.m_alphabets.push_back(digits);
+            alphabets.push_back(two);
+        }
+    }
+    std::vector<std::vector<DWORD>> texts = {{},        {'a'},      {'a', 'f'},  {'b', 'c', '9'}, {'-', 'z', '0'},
+                                             {'_'},     {'A', 'b'}, {' ', 0x1F}, {0x100, 0x2603}, {'z', 0x7F},
+                                             {'9', '8'}};
+    std::mt19937 rng(7);
+    const DWORD pool[] = {'a', 'f', 'g', 'z', '0', '9',  '-',  '_',   '.',
+                          'A', 'F', 'G', ' ', 0,   0x7F, 0xFF, 0x100, 0x2603};
+    for (int i = 0; i < 200; ++i) {
+        std::vector<DWORD> t(rng() % 7);
+        for (DWORD& c : t)
+            c = pool[rng() % std::size(pool)];
+        texts.push_back(t);
+    }
+    for (size_t a = 0; a < alphabets.size(); ++a)
+        for (const std::vector<DWORD>& t : texts) {
+            CZuCharString chars;
+            for (DWORD c : t)
+                chars.AppendChar(static_cast<int32_t>(c));
+            const CZuDVCharStr val(chars, CZuDTDCharStr::Default());
+            bool expected = t.empty() && !alphabets[a].m_alphabets.empty();
+            for (const CZuDCAlphabetAlt& alt : alphabets[a].m_alphabets) {
+                bool all = true;
+                for (DWORD c : t)
+                    all = all && ZuIsCharPermitted(alt, c);
+                expected = expected || all;
+            }
+            EXPECT_EQ(ZuCheckAlphabet(alphabets[a], &val) != FALSE, expected)
+                << "alphabet " << a << ", " << t.size() << " codes";
+        }
+}
+
+// The width, sign and named-value test of integer types over the bounds of every width, signed
+// and unsigned, confined to a few names (walked) or many (hashed) and not: what the type's own
+// bounds and named-value look-up say.
+TEST(CheckShortcuts, IntegerWidthsAndNamesAnswerAsTheTypeSays)
+{
+    std::deque<std::string> names;
+    for (int32_t width : {1, 2, 7, 8, 15, 16, 31, 32, 33, 63, 64}) {
+        for (BOOL isUnsigned : {FALSE, TRUE}) {
+            for (int names_ = 0; names_ < 3; ++names_) {
+                CZuDTDInteger type(names_ > 0, width, isUnsigned, 0);
+                std::vector<int64_t> named;
+                if (names_ == 1) named = {0, 1, -1, 5};
+                if (names_ == 2)
+                    for (int64_t n = -40; n < 40; n += 3)
+                        named.push_back(n);
+                for (int64_t n : named)
+                    type.AddNamedValStr(n, names.emplace_back("v" + std::to_string(n)).c_str());
+                // 64 bits wide: every stored number fits.
+                int64_t lower = INT64_MIN;
+                int64_t upper = INT64_MAX;
+                if (width < 64) {
+                    lower = isUnsigned ? 0 : -(int64_t{1} << (width - 1));
+                    upper =
+                        isUnsigned ? static_cast<int64_t>((uint64_t{1} << width) - 1) : (int64_t{1} << (width - 1)) - 1;
+                }
+                std::vector<int64_t> numbers = {0, 1, -1, 2, 5, -7, 37, INT64_MIN, INT64_MAX, -40, 38};
+                for (int64_t b : {lower, upper})
+                    for (int64_t d : {-1, 0, 1})
+                        if (!((d < 0 && b == INT64_MIN) || (d > 0 && b == INT64_MAX))) numbers.push_back(b + d);
+                for (int64_t n : numbers) {
+                    CZuDVInteger v(n, &type);
+                    bool expected = n >= lower && n <= upper;
+                    if (names_ > 0) expected = expected && type.FindNamedVal(&v) != nullptr;
+                    EXPECT_EQ(ZuCheckIntegerImplicit(&type, &v) != FALSE, expected)
+                        << "width " << width << (isUnsigned ? " unsigned" : " signed") << ", names " << names_
+                        << ", number " << n;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Several component lists: any one that holds admits the value, a full list after a partial one
+// still refuses unnamed members, and a value without members or a constraint without lists
+// admits nothing.
+TEST(CheckShortcuts, ComponentListsAnyOneHolds)
+{
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct rec;
+    for (const char* name : {"a", "b", "c"})
+        rec.AddMbr(CZuIdentified(name), &u8, TRUE, nullptr);
+    using IM = CZuDCInnerMultiple;
+    const auto one = std::make_shared<CZuDCInteger>(1);
+    const auto two = std::make_shared<CZuDCInteger>(2);
+    auto list = [](int32_t mode, std::vector<IM::CEntry> entries) {
+        IM::CComponents c(mode);
+        for (IM::CEntry& e : entries)
+            c.Entries().push_back(std::move(e));
+        return c;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<IM::CComponents> lists;
+        std::vector<std::pair<int32_t, int64_t>> members;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"no lists", {}, {{0, 1}}, false},
+        {"second holds",
+         {list(1, {Entry("a", IM::optional, two)}), list(1, {Entry("a", IM::optional, one)})},
+         {{0, 1}},
+         true},
+        {"none holds", {list(1, {Entry("a", IM::optional, two)}), list(1, {Entry("b", IM::present)})}, {{0, 1}}, false},
+        {"full refuses unnamed",
+         {list(1, {Entry("a", IM::absent)}), list(0, {Entry("a", IM::optional)})},
+         {{0, 1}, {2, 1}},
+         false},
+        {"full names all",
+         {list(1, {Entry("a", IM::absent)}), list(0, {Entry("a", IM::optional), Entry("c", IM::optional)})},
+         {{0, 1}, {2, 1}},
+         true},
+        {"unknown member absent", {list(0, {Entry("zz", IM::absent)})}, {{0, 1}}, true},
+        {"unknown member present",
+         {list(1, {Entry("zz", IM::present)}), list(1, {Entry("b", IM::absent)})},
+         {{0, 1}},
+         true},
+    };
+    for (const Case& c : cases) {
+        IM dc;
+        for (const IM::CComponents& l : c.lists)
+            dc.AddComponents(l);
+        std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+        for (const auto& [idx, number] : c.members)
+            static_cast<CZuDVInteger*>(ZuAsStructuredDV(v.get())->GetOrCreateSubVal(idx, 0))->SetVal(number);
+        EXPECT_EQ(dc.Check(v.get(), 0) != FALSE, c.accepted) << c.name;
+        // A value without members satisfies no list.
+        CZuDVInteger plain(int64_t{1}, &u8);
+        EXPECT_FALSE(dc.Check(&plain, 0)) << c.name;
+    }
+}
+
+} // namespace
