@@ -2,6 +2,7 @@
 
 #include "fieldtypes/http2/HPACKDynamicTable.h"
 
+#include "datatypes/model/MbrSite.h"
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "foundation/trace/Trace.h"
@@ -27,36 +28,21 @@ void SetChars(CZuDV* v, const CString& text)
         v->FromStr(text.GetString(), nullptr);
 }
 
-// The member index that a look-up gives for the name on values of one type, kept per call site
-// and thread for the type met last: a finished type keeps its members, and the member at the kept
-// index is checked to bear the name at each use.
-struct CPlace
-{
-    const CZuDTDMembered* type = nullptr;
-    int32_t idx = -1;
-};
-template <class Find> int32_t PlaceOf(CPlace& site, const CZuDTDMembered* t, const char* name, Find find)
-{
-    auto bears = [t, name](int32_t idx) {
-        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
-    };
-    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
-    const int32_t idx = find();
-    if (t != nullptr && bears(idx)) site = {t, idx};
-    return idx;
-}
-// FindSubVal's member, its index kept as above.
+// Member places kept per call site (datatypes/model/MbrSite.h).
+using CPlace = CZuMbrSite;
+
+// FindSubVal's member, its index kept at the site.
 CZuDV* PlacedSubVal(CPlace& site, const CZuDVStructured* v, const char* name)
 {
     if (v == nullptr) return nullptr;
-    const int32_t idx = PlaceOf(site, v->GetMemberedDTD(), name, [v, name] { return FindMbrIdxCached(v, name); });
+    const int32_t idx = ZuMbrSiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return FindMbrIdxCached(v, name); });
     return idx >= 0 ? v->GetSubVal(idx) : nullptr;
 }
-// CreateSubValByName's member, its index kept as above.
+// CreateSubValByName's member, its index kept at the site.
 CZuDV* PlacedNewSubVal(CPlace& site, CZuDVStructured* v, const char* name, DWORD creationFlags)
 {
     const CZuDTDMembered* t = v->GetMemberedDTD();
-    const int32_t idx = PlaceOf(site, t, name, [t, name] { return t ? t->GetMbrIdxByName(name) : -1; });
+    const int32_t idx = ZuMbrSiteIdx(site, t, name, [t, name] { return t ? t->GetMbrIdxByName(name) : -1; });
     return idx >= 0 ? v->GetOrCreateSubVal(idx, creationFlags) : v->CreateSubValByName(name, creationFlags);
 }
 
@@ -246,9 +232,11 @@ void CHPACKResolution::Evict(CZuDVStructured* conn, const StaticNameFn& staticNa
         if (type == nullptr || type != placesOf) {
             thread_local CPlace nameSite, valueSite;
             placesOf = type;
-            nameIdx = type ? PlaceOf(nameSite, type, "Name", [entry] { return FindMbrIdxCached(entry, "Name"); }) : -1;
+            nameIdx =
+                type ? ZuMbrSiteIdx(nameSite, type, "Name", [entry] { return FindMbrIdxCached(entry, "Name"); }) : -1;
             valueIdx =
-                type ? PlaceOf(valueSite, type, "Value", [entry] { return FindMbrIdxCached(entry, "Value"); }) : -1;
+                type ? ZuMbrSiteIdx(valueSite, type, "Value", [entry] { return FindMbrIdxCached(entry, "Value"); })
+                     : -1;
         }
         int64_t nameLen = 0;
         const auto* nameU = ZuAsUnionDV(nameIdx >= 0 ? entry->GetSubVal(nameIdx) : nullptr);
@@ -283,8 +271,8 @@ void CHPACKResolution::Append(CZuDVStructured* conn, bool isStatic, int64_t inde
         const char* altName = isStatic ? "Static Index" : "Literal";
         const int32_t alt = nameU->HoldsRawData()
                                 ? nameU->GetSubValIdxByName(altName)
-                                : PlaceOf(isStatic ? staticSite : literalSite, nameU->GetMemberedDTD(), altName,
-                                          [nameU, altName] { return nameU->GetSubValIdxByName(altName); });
+                                : ZuMbrSiteIdx(isStatic ? staticSite : literalSite, nameU->GetMemberedDTD(), altName,
+                                               [nameU, altName] { return nameU->GetSubValIdxByName(altName); });
         if (CZuDV* a = alt >= 0 ? nameU->SelectAlt(alt, MbrCreationFlags(entry)) : nullptr) {
             if (isStatic)
                 static_cast<CZuDVInteger*>(a)->SetVal(index);

@@ -7,6 +7,7 @@
 
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/WireCoding.h"
+#include "datatypes/model/MbrSite.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ScratchList.h"
 #include "datatypes/paths/ValRef.h"
@@ -31,24 +32,11 @@ std::atomic<bool> g_directDecode{true};
 // The octets by which an encoded header block's output string grows.
 constexpr int32_t kBlockGrowStep = 256;
 
-// The member index that FindMbrIdx gives for the name on values of one type, kept per call site
-// and thread for the type met last: a finished type keeps its members, and the member at the
-// kept index is checked to bear the name (as FindMbrIdxCached checks it).
-struct CSiteIdx
-{
-    const CZuDTDMembered* type = nullptr;
-    int32_t idx = -1;
-};
+// The member index that FindMbrIdx gives for the name on values of one type, kept per call site.
+using CSiteIdx = CZuMbrSite;
 int32_t SiteIdx(CSiteIdx& site, const CZuDVStructured* v, const char* name)
 {
-    const CZuDTDMembered* t = v->GetMemberedDTD();
-    auto bears = [t, name](int32_t idx) {
-        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
-    };
-    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
-    const int32_t idx = v->FindMbrIdx(name);
-    if (t != nullptr && bears(idx)) site = {t, idx};
-    return idx;
+    return ZuMbrSiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return v->FindMbrIdx(name); });
 }
 // The present member of that name (null without one), its index found as above.
 CZuDV* SiteSubVal(CSiteIdx& site, const CZuDVStructured* v, const char* name)

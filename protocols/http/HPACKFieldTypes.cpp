@@ -18,6 +18,19 @@ uint64_t OctetsFrom(const CZuBitString& bits, uint64_t first)
     return whole > first ? whole - first : 0;
 }
 
+// Room for a string literal's decoded octets: on the stack up to 256, else on the heap.
+struct CLiteralRoom
+{
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* For(uint64_t capacity)
+    {
+        if (capacity <= sizeof small) return small;
+        large.resize(capacity);
+        return large.data();
+    }
+};
+
 // The coding that the options choose for a string literal (null: the shorter).
 const int32_t* LiteralChoice(DWORD options)
 {
@@ -129,13 +142,8 @@ void CHPACKCharStr::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int3
     }
     const bool huffman = (in[0] & (0x80u >> (7 - n))) != 0;
     const uint64_t capacity = huffman ? (8 * length + 4) / 5 + 1 : length;
-    uint8_t small[256];
-    std::vector<uint8_t> large;
-    uint8_t* out = small;
-    if (capacity > sizeof small) {
-        large.resize(capacity);
-        out = large.data();
-    }
+    CLiteralRoom room;
+    uint8_t* out = room.For(capacity);
     uint64_t consumed = 0, decoded = 0;
     uint32_t h = 0;
     rc = hpack_decode_str(in, prefixLen + length, &consumed, &prefixLen, out, capacity, &decoded, &h, n);
@@ -164,13 +172,8 @@ bool CHPACKCharStr::ReadText(const CZuBitString& bits, int32_t pos, CString& out
     if (hpack_decode_int(in, left, &prefixLen, n, &length) != HPACK_OK || length > left - prefixLen) return false;
     const bool huffman = (in[0] & (0x80u >> (7 - n))) != 0;
     const uint64_t capacity = huffman ? (8 * length + 4) / 5 + 1 : length;
-    uint8_t small[256];
-    std::vector<uint8_t> large;
-    uint8_t* text = small;
-    if (capacity > sizeof small) {
-        large.resize(capacity);
-        text = large.data();
-    }
+    CLiteralRoom room;
+    uint8_t* text = room.For(capacity);
     uint64_t consumed = 0, decoded = 0;
     uint32_t h = 0;
     if (hpack_decode_str(in, prefixLen + length, &consumed, &prefixLen, text, capacity, &decoded, &h, n) != HPACK_OK)

@@ -1,6 +1,7 @@
 #include "protocols/http/HTTP2Connections.h"
 
 #include "datatypes/encoding/DecodeDepth.h"
+#include "datatypes/model/MbrSite.h"
 #include "fieldtypes/http2/HTTP2Headers.h"
 #include "fieldtypes/sizes/ConsistentTypes.h"
 #include "fieldtypes/tls/ConnectionState.h"
@@ -64,29 +65,12 @@ struct CAddressKey
 
 const char* const kAddressNumbers[] = {"Family", "Port", "ScopeID"};
 
-// The member index that a look-up gives for the name on values of one type, kept per call site
-// and thread for the type met last: a finished type keeps its members, and the member at the kept
-// index is checked to bear the name at each use.
-struct CSite
-{
-    const CZuDTDMembered* type = nullptr;
-    int32_t idx = -1;
-};
-template <class Find> int32_t SiteIdx(CSite& site, const CZuDTDMembered* t, const char* name, Find find)
-{
-    auto bears = [t, name](int32_t idx) {
-        return idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0;
-    };
-    if (t != nullptr && t == site.type && bears(site.idx)) return site.idx;
-    const int32_t idx = find();
-    if (t != nullptr && bears(idx)) site = {t, idx};
-    return idx;
-}
+using CSite = CZuMbrSite;
 
 // FindSubVal's member and place, the place kept at the site.
 int32_t PlacedIdx(CSite& site, const CZuDVStructured* st, const char* name)
 {
-    return SiteIdx(site, st->GetMemberedDTD(), name, [st, name] { return FindMbrIdxCached(st, name); });
+    return ZuMbrSiteIdx(site, st->GetMemberedDTD(), name, [st, name] { return FindMbrIdxCached(st, name); });
 }
 CZuDV* PlacedSubVal(CSite& site, const CZuDVStructured* st, const char* name)
 {
@@ -164,13 +148,13 @@ bool Matches(const CZuDV* record, const CAddressKey& key)
 CZuDV* MadeSubVal(CSite& site, CZuDVStructured* v, const char* name)
 {
     const CZuDTDMembered* t = v->GetMemberedDTD();
-    const int32_t idx = SiteIdx(site, t, name, [t, name] { return t ? t->GetMbrIdxByName(name) : -1; });
+    const int32_t idx = ZuMbrSiteIdx(site, t, name, [t, name] { return t ? t->GetMbrIdxByName(name) : -1; });
     return idx >= 0 ? v->GetOrCreateSubVal(idx, MbrCreationFlags(v)) : v->CreateSubValByName(name, MbrCreationFlags(v));
 }
 // Whether FindMbrIdx finds the member (its place kept as above).
 bool HasMbr(CSite& site, const CZuDVStructured* v, const char* name)
 {
-    return SiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return v->FindMbrIdx(name); }) >= 0;
+    return ZuMbrSiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return v->FindMbrIdx(name); }) >= 0;
 }
 
 // A record's socket address from the look-up's, member by member by name ("Family", "Port",
@@ -188,12 +172,13 @@ void CopyAddress(CZuDVStructured* to, const CZuDV* from)
         const char* name = kNames[i];
         // As FindSubVal reads the look-up's member, FindMbrIdx asks whether the record has one and
         // CreateSubValByName makes it.
-        const int32_t at = SiteIdx(fromSites[i], fromType, name, [st, name] { return FindMbrIdxCached(st, name); });
+        const int32_t at =
+            ZuMbrSiteIdx(fromSites[i], fromType, name, [st, name] { return FindMbrIdxCached(st, name); });
         const CZuDV* v = at >= 0 ? st->GetSubVal(at) : nullptr;
-        if (v == nullptr || SiteIdx(findSites[i], toType, name, [to, name] { return to->FindMbrIdx(name); }) < 0)
+        if (v == nullptr || ZuMbrSiteIdx(findSites[i], toType, name, [to, name] { return to->FindMbrIdx(name); }) < 0)
             continue;
-        const int32_t made =
-            SiteIdx(makeSites[i], toType, name, [toType, name] { return toType ? toType->GetMbrIdxByName(name) : -1; });
+        const int32_t made = ZuMbrSiteIdx(makeSites[i], toType, name,
+                                          [toType, name] { return toType ? toType->GetMbrIdxByName(name) : -1; });
         CZuDV* m = made >= 0 ? to->GetOrCreateSubVal(made, MbrCreationFlags(to))
                              : to->CreateSubValByName(name, MbrCreationFlags(to));
         m->CopyFrom(v, ZU_COPY_EXACT);
