@@ -443,9 +443,12 @@ void CHTTP2HeadersPDU::RegisterMbr(CZuDTDMembered* owner, CZuDTD* type, BOOL isI
     const auto* index = const_cast<CZuDTD*>(header->GetMbr(k).pDTD)->AsInteger();
     if (presentation == nullptr || index == nullptr || presentation->GetNamedValCount() == 0) return;
     const bool indexed = IntOf(presentation->GetNamedVal(0).GetVal()) != 0;
-    auto& map = indexed ? m_indexedMap : m_literalMap;
-    for (int32_t i = 0; i < index->GetNamedValCount(); ++i)
-        map.emplace(IntOf(index->GetNamedVal(i).GetVal()), idx);
+    auto& entries = indexed ? m_indexedIE : m_literalIE;
+    for (int32_t i = 0; i < index->GetNamedValCount(); ++i) {
+        const int64_t v = IntOf(index->GetNamedVal(i).GetVal());
+        if (v >= 1 && v < static_cast<int64_t>(kStaticSlots) && entries[static_cast<size_t>(v)] < 0)
+            entries[static_cast<size_t>(v)] = idx;
+    }
     m_bEntriesRegistered = true;
 }
 
@@ -454,8 +457,12 @@ int32_t CHTTP2HeadersPDU::FindIEMbr(const CZuDTDMembered* owner, const CZuBitStr
 {
     if (!m_bEntriesRegistered) return CTLVPDU::FindIEMbr(owner, in, pos, iei, seen);
     iei = -1;
-    if (pos < 0 || static_cast<UINT>(pos) + 8 > in.GetLengthInBits()) return -1;
-    const DWORD first = static_cast<DWORD>(in.GetBits(static_cast<UINT>(pos), 8, 0));
+    UINT length = 0;
+    const BYTE* data = in.GetDataAndLength(length);
+    if (pos < 0 || static_cast<uint64_t>(pos) + 8 > length) return -1;
+    // The octet at the position, read in place when it stands on an octet of the data.
+    const uint32_t at = static_cast<uint32_t>(pos) + (in.GetBitOffset() & 7);
+    const DWORD first = at % 8 == 0 ? data[at / 8] : static_cast<DWORD>(in.GetBits(static_cast<UINT>(pos), 8, 0));
     int32_t prefix = 4;
     bool indexed = false;
     if (first & 0x80) {
@@ -467,15 +474,16 @@ int32_t CHTTP2HeadersPDU::FindIEMbr(const CZuDTDMembered* owner, const CZuBitStr
         return m_nTableUpdateIdx;
     }
     uint64_t index = 0;
+    int32_t after = pos;
     // An index that cannot be read goes to the arbitrary entry, whose decoding reports it.
-    if (!PeekHPACKPrefixInt(prefix, in, pos, index)) return m_nArbitraryIdx;
+    if (!ReadHPACKShortPrefixInt(prefix, in, after, index) && !PeekHPACKPrefixInt(prefix, in, pos, index))
+        return m_nArbitraryIdx;
     iei = static_cast<int64_t>(index);
-    if (index == 0 || index >= 62) return m_nArbitraryIdx;
-    const auto& map = indexed ? m_indexedMap : m_literalMap;
-    const auto it = map.find(static_cast<int64_t>(index));
-    if (it == map.end()) return m_nArbitraryIdx;
-    if (seen && std::find(seen->begin(), seen->end(), it->second) != seen->end()) return m_nArbitraryIdx;
-    return it->second;
+    if (index == 0 || index >= kStaticSlots) return m_nArbitraryIdx;
+    const int32_t entry = (indexed ? m_indexedIE : m_literalIE)[index];
+    if (entry < 0) return m_nArbitraryIdx;
+    if (seen && std::find(seen->begin(), seen->end(), entry) != seen->end()) return m_nArbitraryIdx;
+    return entry;
 }
 
 void CHTTP2HeadersPDU::RecordFrameMbrs()
