@@ -10,6 +10,7 @@
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 using namespace fieldtypes;
@@ -27,9 +28,13 @@ std::shared_ptr<const CHTTP2HeadersPDU::CIELists> CHTTP2HeadersPDU::IELists() co
         const CMbr& m = GetMbr(k);
         const bool array = m.pDTD->AsArray() != nullptr;
         lists->isArray[static_cast<size_t>(k)] = array;
-        if (m.nKind == ZU_MBR_OPTIONAL)
+        if (m.nKind == ZU_MBR_OPTIONAL) {
             lists->optional.push_back(k);
-        else
+            if (!lists->optionalRuns.empty() && lists->optionalRuns.back().second == k)
+                ++lists->optionalRuns.back().second;
+            else
+                lists->optionalRuns.emplace_back(k, k + 1);
+        } else
             lists->kept.push_back(k);
         if (m.nKind == ZU_MBR_MANDATORY && array) lists->mandatoryArrays.push_back(k);
         if (m.nKind == ZU_MBR_MANDATORY && k <= last) lists->mandatory.push_back(k);
@@ -68,9 +73,19 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
 
     // A new value has none of the optional members: the places are read first without a call
     // in the loop.
-    bool anyOptional = false;
-    for (int32_t k : lists->optional)
-        anyOptional |= sv->GetMbrPlace(k) != nullptr;
+    // The places of a run are read four at a time, their pointers or-ed together.
+    uintptr_t anyPlace = 0;
+    for (const auto& [runFirst, runEnd] : lists->optionalRuns) {
+        int32_t k = runFirst;
+        for (; k + 4 <= runEnd; k += 4)
+            anyPlace |= reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k)) |
+                        reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k + 1)) |
+                        reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k + 2)) |
+                        reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k + 3));
+        for (; k < runEnd; ++k)
+            anyPlace |= reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k));
+    }
+    const bool anyOptional = anyPlace != 0;
     if (anyOptional)
         for (int32_t k : lists->optional)
             if (sv->GetMbrPlace(k)) sv->DeleteSubVal(k);

@@ -290,6 +290,8 @@ private:
     {
         int32_t count = -1;
         std::vector<int32_t> optional, mandatoryArrays, mandatory;
+        // The optional members as runs of consecutive members [first, end).
+        std::vector<std::pair<int32_t, int32_t>> optionalRuns;
         std::vector<char> isArray;
         // The IE members that the decoding does not clear first, and whether any IE member
         // controls others.
