@@ -270,9 +270,13 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
     const int32_t start = pos;
     const bool direct = CHTTP2HeadersPDU::DirectDecode();
+    // The value classes that answer GetSubVal from their member places.
+    const bool placed = typeid(*sv) == typeid(CHTTP2HeaderVal) || typeid(*sv) == typeid(CZuDVStruct);
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
-        CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
+        CZuDV* mv = m.nKind == ZU_MBR_MANDATORY            ? sv->GetOrCreateSubVal(i, childFlags)
+                    : placed && i < sv->GetMbrPlaceCount() ? sv->GetMbrPlace(i)
+                                                           : sv->GetSubVal(i);
         if (mv != nullptr) {
             if (i == intIdx) {
                 // The prefix is what the pattern bits before it left of the octet.
@@ -281,9 +285,13 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 if (prefix < 1 || prefix > 8)
                     throw CZuExceptionDV(mv, ZuErr::genericEncoding, "failed to decode huffman-encoded integer");
                 const int32_t before = pos;
-                const uint64_t v = ReadHPACKPrefixInt(mv, prefix, in, pos);
+                uint64_t v = 0;
+                if (!ReadHPACKShortPrefixInt(prefix, in, pos, v)) v = ReadHPACKPrefixInt(mv, prefix, in, pos);
                 if (auto* iv = ZuAsIntegerDV(mv)) iv->SetVal(static_cast<int64_t>(v));
-                mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
+                // The integer class itself keeps the base's SetEncPos: a range that fits is stored
+                // packed as SetEncPos stores it.
+                if (typeid(*mv) != typeid(CZuDVInteger) || !mv->StorePackedEncPos(before, pos - 1))
+                    mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
             } else if (mv->GetDTD()->AsTextType() != nullptr) {
                 // A header value typed by its grammar rule reads its HPACK string and then the
                 // text (the text kinds decode through their own entry). A text that the grammar
@@ -325,7 +333,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
         }
         // Only members with linked members control others; the direct decoding takes the answers
         // remembered for the member's value.
-        if (!m.GetAttrs().linked.empty()) {
+        if (m.pAttrs && !m.pAttrs->linked.empty()) {
             if (direct)
                 m_condMemo.Update(sv, i);
             else
