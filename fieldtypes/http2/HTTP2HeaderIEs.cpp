@@ -15,6 +15,19 @@
 
 using namespace fieldtypes;
 
+namespace {
+
+// ZuRepeatedIERecordStart, the earlier occurrences' start read from the packed position word
+// where the array keeps no full record.
+int32_t RecordStart(CZuDVArray* av, bool seenBefore, int32_t pos)
+{
+    int32_t first = -1, last = -1;
+    if (seenBefore && av->GetPackedEncPos(first, last)) return first != -1 ? first : pos;
+    return ZuRepeatedIERecordStart(av, seenBefore, pos);
+}
+
+} // namespace
+
 std::shared_ptr<const CHTTP2HeadersPDU::CIELists> CHTTP2HeadersPDU::IELists() const
 {
     std::lock_guard<std::mutex> hold(m_ieLists.lock);
@@ -114,9 +127,12 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
         if (held) held->push_back(m);
         if (array) {
             auto* av = static_cast<CZuDVArray*>(mv);
-            const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
+            const int32_t recStart = RecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
             CHTTP2HeadersPDU::DecodeIE(AppendElem(av), in, pos, opts | ZU_CODE_IN_TLV, pending);
-            av->SetEncPos(CZuDV::EncPos(recStart, pos - 1));
+            // The array class itself keeps the base's SetEncPos: a range that fits is stored
+            // packed as SetEncPos stores it.
+            if (typeid(*av) != typeid(CZuDVArray) || !av->StorePackedEncPos(recStart, pos - 1))
+                av->SetEncPos(CZuDV::EncPos(recStart, pos - 1));
         } else {
             CHTTP2HeadersPDU::DecodeIE(mv, in, pos, opts | ZU_CODE_IN_TLV, pending);
         }
