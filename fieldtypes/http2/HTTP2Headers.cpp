@@ -644,7 +644,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
                 const CMbr& m = GetMbr(i);
                 CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
                 if (mv) mv->DecodeSpecific(in, p, opts);
-                UpdateCondMbrs(sv, i);
+                UpdateCondMbrs(sv, i, m);
             }
             afterPadLength = p;
             aheadNext = lastFrameMbr + 1;
