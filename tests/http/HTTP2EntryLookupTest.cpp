@@ -1,7 +1,8 @@
 // The headers PDU's look-up of the entry of a header field representation against the long way:
 // the members in order, the first whose entry's "Presentation" and "Index" name the pattern bits
 // and the index. Random and garbled octets at every bit position, in root strings and in views
-// that start inside an octet, with random sets of entries already seen in the block.
+// that start inside an octet, with random sets of entries already seen in the block. Then the
+// prefix integers of decoded blocks against the octets that carry them.
 #include "tests/http/HTTP2BlockFixture.h"
 
 #include "fieldtypes/http2/HPACKPrefixInt.h"
@@ -172,6 +173,91 @@ TEST(HTTP2EntryLookup, ShortPrefixIntegersReadAsTheGeneralReadersReadThem)
         }
     }
     EXPECT_GT(shortReads, 10000);
+}
+
+// Representations of every form with indexes of one and of several octets, literals raw, and
+// now and then a garbled octet.
+Bytes RandomBlock(std::mt19937& rng)
+{
+    Bytes out;
+    auto index = [&rng]() -> uint64_t {
+        switch (rng() % 4) {
+        case 0: return 1 + rng() % 61;
+        case 1: return 62 + rng() % 8;
+        case 2: return rng() % 400;
+        default: return rng() % 3 ? 1 + rng() % 61 : rng() % 70000;
+        }
+    };
+    auto literal = [&rng, &out]() {
+        const uint64_t n = rng() % 6;
+        PrefixInt(out, 0x00, 7, n);
+        for (uint64_t i = 0; i < n; ++i)
+            out.push_back(static_cast<uint8_t>('a' + rng() % 26));
+    };
+    for (uint32_t k = 1 + rng() % 6; k > 0; --k) {
+        switch (rng() % 6) {
+        case 0:
+        case 1: PrefixInt(out, 0x80, 7, index()); break;
+        case 2:
+        case 3: {
+            const uint8_t first = std::array<uint8_t, 3>{0x40, 0x00, 0x10}[rng() % 3];
+            const uint64_t i = rng() % 4 ? index() : 0;
+            PrefixInt(out, first, first == 0x40 ? 6 : 4, i);
+            if (i == 0) literal();
+            literal();
+            break;
+        }
+        case 4: PrefixInt(out, 0x20, 5, rng() % 5000); break;
+        default: out.push_back(static_cast<uint8_t>(rng())); break;
+        }
+    }
+    return out;
+}
+
+// The prefix integer of each decoded representation ("Index", or "Value" of a size update)
+// holds the number that the octets after its pattern bits carry and the position from the
+// first bit after them to its last octet.
+TEST(HTTP2EntryLookup, PrefixIntegersHoldTheirNumberAndPosition)
+{
+    std::mt19937 rng(1234);
+    int32_t checked = 0, long_ = 0, inside = 0;
+    for (int round = 0; round < 300; ++round) {
+        auto ctx = CDefinitions::Get().NewContext();
+        CSegment seg(1, 40000, 2, 80);
+        for (int b = 0; b < 4; ++b) {
+            const Bytes frame = Frame(kEndHeaders, RandomBlock(rng));
+            const CZuBitString bits = Bits(frame);
+            const auto decoded = DecodeFrame(ctx.get(), &seg, frame);
+            for (const CZuDVStructured* ie : WireOrder(decoded.get())) {
+                const bool update = fieldtypes::FindSubVal(ie, "Table Update Prefix") != nullptr;
+                const CZuDV* number = fieldtypes::FindSubVal(ie, update ? "Value" : "Index");
+                if (number == nullptr || !ie->HasEncPos() || IntOf(number) < 0) continue;
+                // A representation starts on an octet (after a value in error the block may go on
+                // inside one; those are left out).
+                const int32_t start = ie->GetEncPos().valuePos.first;
+                ASSERT_GE(start, 0);
+                if (start % 8 != 0) {
+                    ++inside;
+                    continue;
+                }
+                const uint64_t first = bits.GetBits(static_cast<UINT>(start), 8, 0);
+                const int32_t patternBits = update ? 3 : (first & 0x80) ? 1 : (first & 0x40) ? 2 : 4;
+                uint64_t expected = 0;
+                int32_t end = -1;
+                ASSERT_TRUE(fieldtypes::PeekHPACKPrefixInt(8 - patternBits, bits, start, expected, &end))
+                    << ToHex(frame) << " at " << start;
+                EXPECT_EQ(static_cast<uint64_t>(IntOf(number)), expected) << ToHex(frame) << " at " << start;
+                const CZuDV::EncPos p = number->GetEncPos();
+                EXPECT_EQ(p.valuePos.first, start + patternBits) << ToHex(frame) << " at " << start;
+                EXPECT_EQ(p.valuePos.last, end - 1) << ToHex(frame) << " at " << start;
+                ++checked;
+                long_ += end - start > 8 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(checked, 2000);
+    EXPECT_GT(long_, 200);
+    EXPECT_LT(inside, checked / 10);
 }
 
 } // namespace
