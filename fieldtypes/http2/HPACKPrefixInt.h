@@ -14,6 +14,23 @@ uint64_t ReadHPACKPrefixInt(const CZuDV* val, int32_t prefix, const CZuBitString
 // Reads without moving and without raising: false when the integer is incomplete or too long.
 // end (when given) receives the position after the integer.
 bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& value, int32_t* end = nullptr);
+// The integer when its first octet holds it whole (a prefix below its maximum), read in place as
+// ReadHPACKPrefixInt reads it: true with the value and the position past the octet; false, with
+// nothing changed, otherwise (the readers above take that case).
+inline bool ReadHPACKShortPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t& pos, uint64_t& value)
+{
+    UINT length = 0;
+    const BYTE* data = bits.GetDataAndLength(length);
+    if (pos < 0) return false;
+    const uint32_t octet = static_cast<uint32_t>(pos) / 8;
+    if ((static_cast<uint64_t>(octet) + 1) * 8 > length) return false;
+    const uint64_t max = (uint64_t{1} << prefix) - 1;
+    const uint64_t low = data[octet] & max;
+    if (low == max) return false;
+    value = low;
+    pos = static_cast<int32_t>(octet * 8 + 8);
+    return true;
+}
 // Appends the N prefix bits, then the continuation octets.
 void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits);
 // Appends the low firstBits bits (1 to 8) of the first octet, then the further octets whole: the

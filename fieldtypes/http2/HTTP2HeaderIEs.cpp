@@ -10,9 +10,23 @@
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <typeinfo>
 
 using namespace fieldtypes;
+
+namespace {
+
+// ZuRepeatedIERecordStart, the earlier occurrences' start read from the packed position word
+// where the array keeps no full record.
+int32_t RecordStart(CZuDVArray* av, bool seenBefore, int32_t pos)
+{
+    int32_t first = -1, last = -1;
+    if (seenBefore && av->GetPackedEncPos(first, last)) return first != -1 ? first : pos;
+    return ZuRepeatedIERecordStart(av, seenBefore, pos);
+}
+
+} // namespace
 
 std::shared_ptr<const CHTTP2HeadersPDU::CIELists> CHTTP2HeadersPDU::IELists() const
 {
@@ -27,9 +41,13 @@ std::shared_ptr<const CHTTP2HeadersPDU::CIELists> CHTTP2HeadersPDU::IELists() co
         const CMbr& m = GetMbr(k);
         const bool array = m.pDTD->AsArray() != nullptr;
         lists->isArray[static_cast<size_t>(k)] = array;
-        if (m.nKind == ZU_MBR_OPTIONAL)
+        if (m.nKind == ZU_MBR_OPTIONAL) {
             lists->optional.push_back(k);
-        else
+            if (!lists->optionalRuns.empty() && lists->optionalRuns.back().second == k)
+                ++lists->optionalRuns.back().second;
+            else
+                lists->optionalRuns.emplace_back(k, k + 1);
+        } else
             lists->kept.push_back(k);
         if (m.nKind == ZU_MBR_MANDATORY && array) lists->mandatoryArrays.push_back(k);
         if (m.nKind == ZU_MBR_MANDATORY && k <= last) lists->mandatory.push_back(k);
@@ -68,9 +86,19 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
 
     // A new value has none of the optional members: the places are read first without a call
     // in the loop.
-    bool anyOptional = false;
-    for (int32_t k : lists->optional)
-        anyOptional |= sv->GetMbrPlace(k) != nullptr;
+    // The places of a run are read four at a time, their pointers or-ed together.
+    uintptr_t anyPlace = 0;
+    for (const auto& [runFirst, runEnd] : lists->optionalRuns) {
+        int32_t k = runFirst;
+        for (; k + 4 <= runEnd; k += 4)
+            anyPlace |= reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k)) |
+                        reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k + 1)) |
+                        reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k + 2)) |
+                        reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k + 3));
+        for (; k < runEnd; ++k)
+            anyPlace |= reinterpret_cast<uintptr_t>(sv->GetMbrPlace(k));
+    }
+    const bool anyOptional = anyPlace != 0;
     if (anyOptional)
         for (int32_t k : lists->optional)
             if (sv->GetMbrPlace(k)) sv->DeleteSubVal(k);
@@ -99,9 +127,12 @@ bool CHTTP2HeadersPDU::DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32
         if (held) held->push_back(m);
         if (array) {
             auto* av = static_cast<CZuDVArray*>(mv);
-            const int32_t recStart = ZuRepeatedIERecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
+            const int32_t recStart = RecordStart(av, isSeen[static_cast<size_t>(m)] != 0, pos);
             CHTTP2HeadersPDU::DecodeIE(AppendElem(av), in, pos, opts | ZU_CODE_IN_TLV, pending);
-            av->SetEncPos(CZuDV::EncPos(recStart, pos - 1));
+            // The array class itself keeps the base's SetEncPos: a range that fits is stored
+            // packed as SetEncPos stores it.
+            if (typeid(*av) != typeid(CZuDVArray) || !av->StorePackedEncPos(recStart, pos - 1))
+                av->SetEncPos(CZuDV::EncPos(recStart, pos - 1));
         } else {
             CHTTP2HeadersPDU::DecodeIE(mv, in, pos, opts | ZU_CODE_IN_TLV, pending);
         }

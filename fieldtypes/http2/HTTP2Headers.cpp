@@ -270,9 +270,13 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const int32_t intIdx = indexIdx >= 0 ? indexIdx : places.value.load(std::memory_order_relaxed);
     const int32_t start = pos;
     const bool direct = CHTTP2HeadersPDU::DirectDecode();
+    // The value classes that answer GetSubVal from their member places.
+    const bool placed = typeid(*sv) == typeid(CHTTP2HeaderVal) || typeid(*sv) == typeid(CZuDVStruct);
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
-        CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
+        CZuDV* mv = m.nKind == ZU_MBR_MANDATORY            ? sv->GetOrCreateSubVal(i, childFlags)
+                    : placed && i < sv->GetMbrPlaceCount() ? sv->GetMbrPlace(i)
+                                                           : sv->GetSubVal(i);
         if (mv != nullptr) {
             if (i == intIdx) {
                 // The prefix is what the pattern bits before it left of the octet.
@@ -281,9 +285,13 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 if (prefix < 1 || prefix > 8)
                     throw CZuExceptionDV(mv, ZuErr::genericEncoding, "failed to decode huffman-encoded integer");
                 const int32_t before = pos;
-                const uint64_t v = ReadHPACKPrefixInt(mv, prefix, in, pos);
+                uint64_t v = 0;
+                if (!ReadHPACKShortPrefixInt(prefix, in, pos, v)) v = ReadHPACKPrefixInt(mv, prefix, in, pos);
                 if (auto* iv = ZuAsIntegerDV(mv)) iv->SetVal(static_cast<int64_t>(v));
-                mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
+                // The integer class itself keeps the base's SetEncPos: a range that fits is stored
+                // packed as SetEncPos stores it.
+                if (typeid(*mv) != typeid(CZuDVInteger) || !mv->StorePackedEncPos(before, pos - 1))
+                    mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
             } else if (mv->GetDTD()->AsTextType() != nullptr) {
                 // A header value typed by its grammar rule reads its HPACK string and then the
                 // text (the text kinds decode through their own entry). A text that the grammar
@@ -325,7 +333,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
         }
         // Only members with linked members control others; the direct decoding takes the answers
         // remembered for the member's value.
-        if (!m.GetAttrs().linked.empty()) {
+        if (m.pAttrs && !m.pAttrs->linked.empty()) {
             if (direct)
                 m_condMemo.Update(sv, i);
             else
@@ -443,9 +451,12 @@ void CHTTP2HeadersPDU::RegisterMbr(CZuDTDMembered* owner, CZuDTD* type, BOOL isI
     const auto* index = const_cast<CZuDTD*>(header->GetMbr(k).pDTD)->AsInteger();
     if (presentation == nullptr || index == nullptr || presentation->GetNamedValCount() == 0) return;
     const bool indexed = IntOf(presentation->GetNamedVal(0).GetVal()) != 0;
-    auto& map = indexed ? m_indexedMap : m_literalMap;
-    for (int32_t i = 0; i < index->GetNamedValCount(); ++i)
-        map.emplace(IntOf(index->GetNamedVal(i).GetVal()), idx);
+    auto& entries = indexed ? m_indexedIE : m_literalIE;
+    for (int32_t i = 0; i < index->GetNamedValCount(); ++i) {
+        const int64_t v = IntOf(index->GetNamedVal(i).GetVal());
+        if (v >= 1 && v < static_cast<int64_t>(kStaticSlots) && entries[static_cast<size_t>(v)] < 0)
+            entries[static_cast<size_t>(v)] = idx;
+    }
     m_bEntriesRegistered = true;
 }
 
@@ -454,8 +465,12 @@ int32_t CHTTP2HeadersPDU::FindIEMbr(const CZuDTDMembered* owner, const CZuBitStr
 {
     if (!m_bEntriesRegistered) return CTLVPDU::FindIEMbr(owner, in, pos, iei, seen);
     iei = -1;
-    if (pos < 0 || static_cast<UINT>(pos) + 8 > in.GetLengthInBits()) return -1;
-    const DWORD first = static_cast<DWORD>(in.GetBits(static_cast<UINT>(pos), 8, 0));
+    UINT length = 0;
+    const BYTE* data = in.GetDataAndLength(length);
+    if (pos < 0 || static_cast<uint64_t>(pos) + 8 > length) return -1;
+    // The octet at the position, read in place when it stands on an octet of the data.
+    const uint32_t at = static_cast<uint32_t>(pos) + (in.GetBitOffset() & 7);
+    const DWORD first = at % 8 == 0 ? data[at / 8] : static_cast<DWORD>(in.GetBits(static_cast<UINT>(pos), 8, 0));
     int32_t prefix = 4;
     bool indexed = false;
     if (first & 0x80) {
@@ -467,15 +482,16 @@ int32_t CHTTP2HeadersPDU::FindIEMbr(const CZuDTDMembered* owner, const CZuBitStr
         return m_nTableUpdateIdx;
     }
     uint64_t index = 0;
+    int32_t after = pos;
     // An index that cannot be read goes to the arbitrary entry, whose decoding reports it.
-    if (!PeekHPACKPrefixInt(prefix, in, pos, index)) return m_nArbitraryIdx;
+    if (!ReadHPACKShortPrefixInt(prefix, in, after, index) && !PeekHPACKPrefixInt(prefix, in, pos, index))
+        return m_nArbitraryIdx;
     iei = static_cast<int64_t>(index);
-    if (index == 0 || index >= 62) return m_nArbitraryIdx;
-    const auto& map = indexed ? m_indexedMap : m_literalMap;
-    const auto it = map.find(static_cast<int64_t>(index));
-    if (it == map.end()) return m_nArbitraryIdx;
-    if (seen && std::find(seen->begin(), seen->end(), it->second) != seen->end()) return m_nArbitraryIdx;
-    return it->second;
+    if (index == 0 || index >= kStaticSlots) return m_nArbitraryIdx;
+    const int32_t entry = (indexed ? m_indexedIE : m_literalIE)[index];
+    if (entry < 0) return m_nArbitraryIdx;
+    if (seen && std::find(seen->begin(), seen->end(), entry) != seen->end()) return m_nArbitraryIdx;
+    return entry;
 }
 
 void CHTTP2HeadersPDU::RecordFrameMbrs()
@@ -628,7 +644,7 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
                 const CMbr& m = GetMbr(i);
                 CZuDV* mv = m.nKind == ZU_MBR_MANDATORY ? sv->GetOrCreateSubVal(i, childFlags) : sv->GetSubVal(i);
                 if (mv) mv->DecodeSpecific(in, p, opts);
-                UpdateCondMbrs(sv, i);
+                UpdateCondMbrs(sv, i, m);
             }
             afterPadLength = p;
             aheadNext = lastFrameMbr + 1;

@@ -17,6 +17,7 @@
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "stack/model/PCO.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -289,6 +290,8 @@ private:
     {
         int32_t count = -1;
         std::vector<int32_t> optional, mandatoryArrays, mandatory;
+        // The optional members as runs of consecutive members [first, end).
+        std::vector<std::pair<int32_t, int32_t>> optionalRuns;
         std::vector<char> isArray;
         // The IE members that the decoding does not clear first, and whether any IE member
         // controls others.
@@ -323,9 +326,18 @@ private:
     bool m_bEndStream = false;
     int32_t m_nArbitraryIdx = -1;
     int32_t m_nTableUpdateIdx = -1;
-    // Static index -> member of its indexed entry, and of its literal-name entry.
-    std::unordered_map<int64_t, int32_t> m_indexedMap;
-    std::unordered_map<int64_t, int32_t> m_literalMap;
+    // Static index (1 to 61, the only ones looked up) -> member of its indexed entry, and of its
+    // literal-name entry; -1 for none. The first entry registered for an index keeps it.
+    static constexpr size_t kStaticSlots = 62;
+    std::array<int32_t, kStaticSlots> m_indexedIE = MakeNoEntries();
+    std::array<int32_t, kStaticSlots> m_literalIE = MakeNoEntries();
+    static constexpr std::array<int32_t, kStaticSlots> MakeNoEntries()
+    {
+        std::array<int32_t, kStaticSlots> a{};
+        for (int32_t& e : a)
+            e = -1;
+        return a;
+    }
     bool m_bEntriesRegistered = false;
 };
 
