@@ -82,9 +82,10 @@ CNameAlt ChosenNameAlt(const CZuDVUnion* name)
     return alt;
 }
 
-// The member of a table entry by name: the entries of a table share their type, so the thread
-// keeps the place found last for each name (checked against the member's name at each use).
-CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
+// The index of a table entry's member by name (the entry has a type): the entries of a table
+// share their type, so the thread keeps the place found last for each name (checked against the
+// member's name at each use).
+int32_t EntryMbrIdx(const CZuDVStructured* entry, const CZuDTDMembered* type, const char* name)
 {
     struct CLast
     {
@@ -93,25 +94,54 @@ CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
         int32_t idx = -1;
     };
     thread_local CLast last[2];
-    const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
-    if (type == nullptr) return FindSubVal(entry, name);
     for (const CLast& l : last)
         if (l.type == type && l.name == name && l.idx < type->GetMbrCount() &&
             std::strcmp(type->GetMbr(l.idx).ident.GetIdText(), name) == 0)
-            return entry->GetSubVal(l.idx);
+            return l.idx;
     const int32_t idx = FindMbrIdxCached(entry, name);
-    if (idx < 0) return nullptr;
+    if (idx < 0) return -1;
     if (idx < type->GetMbrCount() && std::strcmp(type->GetMbr(idx).ident.GetIdText(), name) == 0)
         last[std::strcmp(name, "Name") == 0 ? 0 : 1] = {type, name, idx};
-    return entry->GetSubVal(idx);
+    return idx;
 }
 
-} // namespace
-
-CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
+// The member of a table entry by name.
+CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
 {
-    const auto* st = ZuAsStructuredDV(entry);
-    const auto* name = ZuAsUnionDV(EntryMbr(st, "Name"));
+    const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+    if (type == nullptr) return FindSubVal(entry, name);
+    const int32_t idx = EntryMbrIdx(entry, type, name);
+    return idx >= 0 ? entry->GetSubVal(idx) : nullptr;
+}
+
+// The places of "Name" and "Value" in the entries of one type, as EntryMbr finds them, found once
+// per walk for the type met last: a finished type keeps its members while a walk runs.
+class CEntryPlaces
+{
+public:
+    CZuDV* Name(const CZuDVStructured* entry) { return Mbr(entry, m_name, "Name"); }
+    CZuDV* Value(const CZuDVStructured* entry) { return Mbr(entry, m_value, "Value"); }
+
+private:
+    struct CPlace
+    {
+        const CZuDTDMembered* type = nullptr;
+        int32_t idx = -1;
+    };
+    static CZuDV* Mbr(const CZuDVStructured* entry, CPlace& place, const char* name)
+    {
+        const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+        if (type == nullptr) return FindSubVal(entry, name);
+        if (type != place.type) place = {type, EntryMbrIdx(entry, type, name)};
+        return place.idx >= 0 ? entry->GetSubVal(place.idx) : nullptr;
+    }
+    CPlace m_name, m_value;
+};
+
+// The name of a dynamic table entry from its "Name" member (null: none).
+CString NameOfEntry(const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName)
+{
+    const auto* name = ZuAsUnionDV(const_cast<CZuDV*>(nameMbr));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
         const CNameAlt alt = ChosenNameAlt(name);
@@ -125,6 +155,13 @@ CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& stat
     }
     ZuTrace("WARNING: invalid name in dyn table");
     return CString();
+}
+
+} // namespace
+
+CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
+{
+    return NameOfEntry(EntryMbr(ZuAsStructuredDV(entry), "Name"), staticName);
 }
 
 CHPACKResolution::CIEMembers CHPACKResolution::MembersOf(const CZuDVStructured* ie)
@@ -147,6 +184,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
     // The table array stays the same value while the walk appends and evicts; it is looked for
     // again only while the state has none.
     CZuDVArray* dyn = nullptr;
+    CEntryPlaces places;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
         const CIEMembers m = members ? (*members)[i] : MembersOf(ie);
@@ -185,14 +223,19 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
 
         if (isDynamic && table) {
             // A message's copy of its record is read without giving it entries of its own.
-            if (dyn == nullptr) dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
+            thread_local CPlace tableSite;
+            if (dyn == nullptr) dyn = ZuAsArrayDV(PlacedSubVal(tableSite, table, "Dynamic Table"));
             const int64_t n = CHPACKDynamicTableVal::EntryCount(dyn);
             if (index < n + 62) {
-                const CZuDV* entry = CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61));
-                name = EntryName(entry, staticName);
+                const auto* entry =
+                    ZuAsStructuredDV(CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61)));
+                name = NameOfEntry(places.Name(entry), staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = EntryMbr(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
-                resolved[i] = name + " = " + value;
+                    if (CZuDV* ev = places.Value(entry)) value = CharsOf(ev);
+                // "name = value", made in one piece.
+                std::string& text = resolved[i].str();
+                text.reserve(static_cast<size_t>(name.GetLength()) + 3 + static_cast<size_t>(value.GetLength()));
+                text.append(name.str()).append(" = ").append(value.str());
             }
         }
         // Incremental indexing appends the field to the direction's table.
