@@ -13,11 +13,15 @@ using namespace fieldtypes;
 
 namespace {
 
-// The octets of a character string (embedded zero octets included), else the value's text.
-CString CharsOf(const CZuDV* v)
+// Sets text to the octets of a character string (embedded zero octets included), else to the
+// value's text; the buffer of text is used again.
+void AssignCharsOf(CString& text, const CZuDV* v)
 {
-    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
-    return v->GetText();
+    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) {
+        CHPACKResolution::AssignStr(text, cs->GetChars());
+        return;
+    }
+    text = v->GetText();
 }
 
 void SetChars(CZuDV* v, const CString& text)
@@ -138,30 +142,39 @@ private:
     CPlace m_name, m_value;
 };
 
-// The name of a dynamic table entry from its "Name" member (null: none).
-CString NameOfEntry(const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName)
+// Sets text to the name of a dynamic table entry from its "Name" member (null: none).
+void AssignNameOfEntry(CString& text, const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName)
 {
     const auto* name = ZuAsUnionDV(const_cast<CZuDV*>(nameMbr));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
     if (chosen) {
         const CNameAlt alt = ChosenNameAlt(name);
-        if (alt == CNameAlt::literal) return CharsOf(chosen);
+        if (alt == CNameAlt::literal) {
+            AssignCharsOf(text, chosen);
+            return;
+        }
         if (alt == CNameAlt::staticIndex) {
             const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
-            if (idx >= 1 && idx <= 61) return staticName(idx);
+            if (idx >= 1 && idx <= 61) {
+                text = staticName(idx);
+                return;
+            }
             ZuTrace("WARNING: invalid static index in dyn table");
-            return CString();
+            text.Empty();
+            return;
         }
     }
     ZuTrace("WARNING: invalid name in dyn table");
-    return CString();
+    text.Empty();
 }
 
 } // namespace
 
 CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
 {
-    return NameOfEntry(EntryMbr(ZuAsStructuredDV(entry), "Name"), staticName);
+    CString text;
+    AssignNameOfEntry(text, EntryMbr(ZuAsStructuredDV(entry), "Name"), staticName);
+    return text;
 }
 
 CHPACKResolution::CIEMembers CHPACKResolution::MembersOf(const CZuDVStructured* ie)
@@ -185,6 +198,8 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
     // again only while the state has none.
     CZuDVArray* dyn = nullptr;
     CEntryPlaces places;
+    // The field's name and value text, their buffers used again by every IE.
+    CString name, value;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
         const CIEMembers m = members ? (*members)[i] : MembersOf(ie);
@@ -213,13 +228,19 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         }
         const bool isStatic = index >= 1 && index <= 61;
         const bool isDynamic = index > 61;
-        CString name, value;
         if (CZuDV* n = sub(m.name))
-            name = CharsOf(n);
+            AssignCharsOf(name, n);
         else if (isStatic)
             name = staticName(index);
+        else
+            name.Empty();
         CZuDV* valueVal = sub(m.value);
-        if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : CharsOf(valueVal);
+        if (valueVal == nullptr)
+            value.Empty();
+        else if (hooks && hooks->valueText)
+            hooks->valueText(valueVal, value);
+        else
+            AssignCharsOf(value, valueVal);
 
         if (isDynamic && table) {
             // A message's copy of its record is read without giving it entries of its own.
@@ -229,9 +250,9 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
             if (index < n + 62) {
                 const auto* entry =
                     ZuAsStructuredDV(CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61)));
-                name = NameOfEntry(places.Name(entry), staticName);
+                AssignNameOfEntry(name, places.Name(entry), staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = places.Value(entry)) value = CharsOf(ev);
+                    if (CZuDV* ev = places.Value(entry)) AssignCharsOf(value, ev);
                 // "name = value", made in one piece.
                 std::string& text = resolved[i].str();
                 text.reserve(static_cast<size_t>(name.GetLength()) + 3 + static_cast<size_t>(value.GetLength()));

@@ -881,11 +881,17 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     if (table == nullptr && encoco) table = services.HTTP2_GetConnection(encoco, perPCO, GetCurrentPDUNode(), FALSE);
 
     CHPACKResolution::CHooks hooks;
-    hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
+    hooks.valueText = [&services, opts](const CZuDV* v, CString& text) {
         if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
-            if (const CString* received = hv->GetReceivedValue()) return *received;
-        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
-        CString text;
+            if (const CString* received = hv->GetReceivedValue()) {
+                text = *received;
+                return;
+            }
+        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) {
+            CHPACKResolution::AssignStr(text, cs->GetChars());
+            return;
+        }
+        text.Empty();
         if (services.IsTextType(v->GetDTD())) {
             try {
                 if (!services.EncodeText(v, text, opts | 0xF)) text.Empty();
@@ -893,7 +899,6 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
                 text.Empty();
             }
         }
-        return text;
     };
     // The MIME headers that the body decoders need.
     thread_local CSiteIdx mimeIdxSite, streamsSite;

@@ -366,8 +366,8 @@ TEST(HPACK, RandomBlocksOnBothLayoutsResolveAsTheModelTable)
         for (int side = 0; side < 2; ++side) {
             CZuDV* conn = side == 0 ? connA.get() : connB.get();
             CModelTable& model = side == 0 ? modelA : modelB;
-            // The expected texts, from the model.
-            std::vector<std::string> expect;
+            // The expected texts and the fields each IE gives, from the model.
+            std::vector<std::string> expect, expectFields;
             for (CZuDVStructured* ie : ies) {
                 std::string text;
                 if (Present(ie, "Table Update Prefix")) {
@@ -396,9 +396,19 @@ TEST(HPACK, RandomBlocksOnBothLayoutsResolveAsTheModelTable)
                     model.Evict();
                 }
                 expect.push_back(text);
+                expectFields.push_back(name + "|" + value);
             }
+            // Both sides see every field through the step after it; one side also takes the
+            // value texts from its own step.
+            std::vector<std::string> fieldsSeen;
+            fieldtypes::CHPACKResolution::CHooks hooks;
+            hooks.afterField = [&](CZuDVStructured*, const CString& name, const CString& value) {
+                fieldsSeen.push_back(std::string(name.GetString()) + "|" + value.GetString());
+            };
+            if (side == 1) hooks.valueText = [](const CZuDV* v, CString& text) { text = v->GetText(); };
             std::vector<CString> resolved;
-            ASSERT_TRUE(fieldtypes::CHPACKResolution::Walk(ies, St(conn), nullptr, staticName, resolved));
+            ASSERT_TRUE(fieldtypes::CHPACKResolution::Walk(ies, St(conn), nullptr, staticName, resolved, &hooks));
+            EXPECT_EQ(fieldsSeen, expectFields) << "block " << block << " side " << side;
             ASSERT_EQ(resolved.size(), expect.size());
             for (size_t k = 0; k < expect.size(); ++k)
                 EXPECT_EQ(std::string(resolved[k].GetString()), expect[k]) << "block " << block << " field " << k;
