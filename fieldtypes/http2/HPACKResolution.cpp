@@ -13,11 +13,15 @@ using namespace fieldtypes;
 
 namespace {
 
-// The octets of a character string (embedded zero octets included), else the value's text.
-CString CharsOf(const CZuDV* v)
+// Sets text to the octets of a character string (embedded zero octets included), else to the
+// value's text; the buffer of text is used again.
+void AssignCharsOf(CString& text, const CZuDV* v)
 {
-    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
-    return v->GetText();
+    if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) {
+        CHPACKResolution::AssignStr(text, cs->GetChars());
+        return;
+    }
+    text = v->GetText();
 }
 
 void SetChars(CZuDV* v, const CString& text)
@@ -82,9 +86,10 @@ CNameAlt ChosenNameAlt(const CZuDVUnion* name)
     return alt;
 }
 
-// The member of a table entry by name: the entries of a table share their type, so the thread
-// keeps the place found last for each name (checked against the member's name at each use).
-CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
+// The index of a table entry's member by name (the entry has a type): the entries of a table
+// share their type, so the thread keeps the place found last for each name (checked against the
+// member's name at each use).
+int32_t EntryMbrIdx(const CZuDVStructured* entry, const CZuDTDMembered* type, const char* name)
 {
     struct CLast
     {
@@ -93,38 +98,83 @@ CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
         int32_t idx = -1;
     };
     thread_local CLast last[2];
-    const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
-    if (type == nullptr) return FindSubVal(entry, name);
     for (const CLast& l : last)
         if (l.type == type && l.name == name && l.idx < type->GetMbrCount() &&
             std::strcmp(type->GetMbr(l.idx).ident.GetIdText(), name) == 0)
-            return entry->GetSubVal(l.idx);
+            return l.idx;
     const int32_t idx = FindMbrIdxCached(entry, name);
-    if (idx < 0) return nullptr;
+    if (idx < 0) return -1;
     if (idx < type->GetMbrCount() && std::strcmp(type->GetMbr(idx).ident.GetIdText(), name) == 0)
         last[std::strcmp(name, "Name") == 0 ? 0 : 1] = {type, name, idx};
-    return entry->GetSubVal(idx);
+    return idx;
+}
+
+// The member of a table entry by name.
+CZuDV* EntryMbr(const CZuDVStructured* entry, const char* name)
+{
+    const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+    if (type == nullptr) return FindSubVal(entry, name);
+    const int32_t idx = EntryMbrIdx(entry, type, name);
+    return idx >= 0 ? entry->GetSubVal(idx) : nullptr;
+}
+
+// The places of "Name" and "Value" in the entries of one type, as EntryMbr finds them, found once
+// per walk for the type met last: a finished type keeps its members while a walk runs.
+class CEntryPlaces
+{
+public:
+    CZuDV* Name(const CZuDVStructured* entry) { return Mbr(entry, m_name, "Name"); }
+    CZuDV* Value(const CZuDVStructured* entry) { return Mbr(entry, m_value, "Value"); }
+
+private:
+    struct CPlace
+    {
+        const CZuDTDMembered* type = nullptr;
+        int32_t idx = -1;
+    };
+    static CZuDV* Mbr(const CZuDVStructured* entry, CPlace& place, const char* name)
+    {
+        const CZuDTDMembered* type = entry ? entry->GetMemberedDTD() : nullptr;
+        if (type == nullptr) return FindSubVal(entry, name);
+        if (type != place.type) place = {type, EntryMbrIdx(entry, type, name)};
+        return place.idx >= 0 ? entry->GetSubVal(place.idx) : nullptr;
+    }
+    CPlace m_name, m_value;
+};
+
+// Sets text to the name of a dynamic table entry from its "Name" member (null: none).
+void AssignNameOfEntry(CString& text, const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName)
+{
+    const auto* name = ZuAsUnionDV(const_cast<CZuDV*>(nameMbr));
+    const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
+    if (chosen) {
+        const CNameAlt alt = ChosenNameAlt(name);
+        if (alt == CNameAlt::literal) {
+            AssignCharsOf(text, chosen);
+            return;
+        }
+        if (alt == CNameAlt::staticIndex) {
+            const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
+            if (idx >= 1 && idx <= 61) {
+                text = staticName(idx);
+                return;
+            }
+            ZuTrace("WARNING: invalid static index in dyn table");
+            text.Empty();
+            return;
+        }
+    }
+    ZuTrace("WARNING: invalid name in dyn table");
+    text.Empty();
 }
 
 } // namespace
 
 CString CHPACKResolution::EntryName(const CZuDV* entry, const StaticNameFn& staticName)
 {
-    const auto* st = ZuAsStructuredDV(entry);
-    const auto* name = ZuAsUnionDV(EntryMbr(st, "Name"));
-    const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
-    if (chosen) {
-        const CNameAlt alt = ChosenNameAlt(name);
-        if (alt == CNameAlt::literal) return CharsOf(chosen);
-        if (alt == CNameAlt::staticIndex) {
-            const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
-            if (idx >= 1 && idx <= 61) return staticName(idx);
-            ZuTrace("WARNING: invalid static index in dyn table");
-            return CString();
-        }
-    }
-    ZuTrace("WARNING: invalid name in dyn table");
-    return CString();
+    CString text;
+    AssignNameOfEntry(text, EntryMbr(ZuAsStructuredDV(entry), "Name"), staticName);
+    return text;
 }
 
 CHPACKResolution::CIEMembers CHPACKResolution::MembersOf(const CZuDVStructured* ie)
@@ -147,6 +197,9 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
     // The table array stays the same value while the walk appends and evicts; it is looked for
     // again only while the state has none.
     CZuDVArray* dyn = nullptr;
+    CEntryPlaces places;
+    // The field's name and value text, their buffers used again by every IE.
+    CString name, value;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
         const CIEMembers m = members ? (*members)[i] : MembersOf(ie);
@@ -175,24 +228,35 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         }
         const bool isStatic = index >= 1 && index <= 61;
         const bool isDynamic = index > 61;
-        CString name, value;
         if (CZuDV* n = sub(m.name))
-            name = CharsOf(n);
+            AssignCharsOf(name, n);
         else if (isStatic)
             name = staticName(index);
+        else
+            name.Empty();
         CZuDV* valueVal = sub(m.value);
-        if (valueVal) value = hooks && hooks->valueText ? hooks->valueText(valueVal) : CharsOf(valueVal);
+        if (valueVal == nullptr)
+            value.Empty();
+        else if (hooks && hooks->valueText)
+            hooks->valueText(valueVal, value);
+        else
+            AssignCharsOf(value, valueVal);
 
         if (isDynamic && table) {
             // A message's copy of its record is read without giving it entries of its own.
-            if (dyn == nullptr) dyn = ZuAsArrayDV(FindSubVal(table, "Dynamic Table"));
+            thread_local CPlace tableSite;
+            if (dyn == nullptr) dyn = ZuAsArrayDV(PlacedSubVal(tableSite, table, "Dynamic Table"));
             const int64_t n = CHPACKDynamicTableVal::EntryCount(dyn);
             if (index < n + 62) {
-                const CZuDV* entry = CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61));
-                name = EntryName(entry, staticName);
+                const auto* entry =
+                    ZuAsStructuredDV(CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61)));
+                AssignNameOfEntry(name, places.Name(entry), staticName);
                 if (valueVal == nullptr)
-                    if (CZuDV* ev = EntryMbr(ZuAsStructuredDV(entry), "Value")) value = CharsOf(ev);
-                resolved[i] = name + " = " + value;
+                    if (CZuDV* ev = places.Value(entry)) AssignCharsOf(value, ev);
+                // "name = value", made in one piece.
+                std::string& text = resolved[i].str();
+                text.reserve(static_cast<size_t>(name.GetLength()) + 3 + static_cast<size_t>(value.GetLength()));
+                text.append(name.str()).append(" = ").append(value.str());
             }
         }
         // Incremental indexing appends the field to the direction's table.

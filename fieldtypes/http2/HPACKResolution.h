@@ -18,10 +18,11 @@ public:
     // The name of static entry 1 to 61 (empty for another index).
     using StaticNameFn = std::function<CString(int64_t)>;
     // What a caller adds to the walk: the text of an IE's "Value" (default: the value's own
-    // text), and a step run after each IE with the field's name and value text.
+    // text), set into the walk's text whose buffer serves every IE, and a step run after each IE
+    // with the field's name and value text.
     struct CHooks
     {
-        std::function<CString(const CZuDV*)> valueText;
+        std::function<void(const CZuDV*, CString& text)> valueText;
         std::function<void(CZuDVStructured* ie, const CString& name, const CString& value)> afterField;
     };
 
@@ -49,6 +50,14 @@ public:
     // "Static Index" = index for a static reference, else "Literal" = name; "Value" = value.
     static void Append(CZuDVStructured* conn, bool isStatic, int64_t index, const CString& name, const CString& value);
     static CString EntryName(const CZuDV* entry, const StaticNameFn& staticName);
+    // text = chars.GetStr(), the buffer of text used again.
+    static void AssignStr(CString& text, const CZuCharString& chars)
+    {
+        if (const char* p = chars.GetNarrowData())
+            text.str().assign(p, static_cast<size_t>(chars.GetLength()));
+        else
+            text.Empty();
+    }
 
     // The size of the table that RFC 7541 section 4.4 counts: 32 octets per entry beside its name
     // and value. Entries go, oldest first, until the table fits the maximum size in force (the

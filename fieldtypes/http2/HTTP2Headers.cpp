@@ -831,8 +831,12 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             auto& k = known[static_cast<size_t>(i)];
             if (!k.first) k = {true, CHPACKResolution::MembersOf(ie)};
             const bool positioned = ie->HasEncPos() != 0;
-            found.push_back(
-                {ie, k.second, positioned, positioned ? ie->GetEncPos().valuePos.first : ie->GetIdxInParent()});
+            // A packed position is read without making a position record.
+            int32_t packedFirst = -1, packedLast = -1;
+            const int32_t at = !positioned                                    ? ie->GetIdxInParent()
+                               : ie->GetPackedEncPos(packedFirst, packedLast) ? packedFirst
+                                                                              : ie->GetEncPos().valuePos.first;
+            found.push_back({ie, k.second, positioned, at});
         };
         // A value of the structure class itself holds its members in its places.
         const bool places = typeid(*sv) == typeid(CZuDVStruct) && last < sv->GetMbrPlaceCount();
@@ -893,11 +897,17 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     if (table == nullptr && encoco) table = services.HTTP2_GetConnection(encoco, perPCO, GetCurrentPDUNode(), FALSE);
 
     CHPACKResolution::CHooks hooks;
-    hooks.valueText = [&services, opts](const CZuDV* v) -> CString {
+    hooks.valueText = [&services, opts](const CZuDV* v, CString& text) {
         if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
-            if (const CString* received = hv->GetReceivedValue()) return *received;
-        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return cs->GetChars().GetStr();
-        CString text;
+            if (const CString* received = hv->GetReceivedValue()) {
+                text = *received;
+                return;
+            }
+        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) {
+            CHPACKResolution::AssignStr(text, cs->GetChars());
+            return;
+        }
+        text.Empty();
         if (services.IsTextType(v->GetDTD())) {
             try {
                 if (!services.EncodeText(v, text, opts | 0xF)) text.Empty();
@@ -905,12 +915,11 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
                 text.Empty();
             }
         }
-        return text;
     };
     // The MIME headers that the body decoders need.
-    thread_local CSiteIdx mimeSite, mimeIdxSite, streamsSite;
-    auto* mime = conn ? ZuAsStructuredDV(SiteSubVal(mimeSite, conn, "Current MIME Headers")) : nullptr;
+    thread_local CSiteIdx mimeIdxSite, streamsSite;
     const int32_t mimeIdx = conn ? SiteIdx(mimeIdxSite, conn, "Current MIME Headers") : -1;
+    auto* mime = mimeIdx >= 0 ? ZuAsStructuredDV(conn->GetSubVal(mimeIdx)) : nullptr;
     const CZuDTDMembered* mimeType =
         mimeIdx >= 0 ? conn->GetMemberedDTD()->GetMbr(mimeIdx).pDTD->AsMembered() : nullptr;
     thread_local CMimeNames mimeNames;

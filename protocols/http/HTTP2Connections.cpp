@@ -29,7 +29,11 @@ CZuDVArray* ConnectionsOf(CZuDV* context, bool create)
 {
     auto* ctx = ZuAsStructuredDV(context);
     if (ctx == nullptr) return nullptr;
-    if (auto* conns = ZuAsArrayDV(FindSubVal(ctx, "Connections"))) return conns;
+    // FindSubVal's member, its place kept for the context's type.
+    thread_local CZuMbrSite site;
+    const int32_t at = ZuMbrSiteIdx(site, ctx->GetMemberedDTD(), "Connections",
+                                    [ctx] { return FindMbrIdxCached(ctx, "Connections"); });
+    if (auto* conns = ZuAsArrayDV(at >= 0 ? ctx->GetSubVal(at) : nullptr)) return conns;
     if (!create) return nullptr;
     const int32_t idx = ctx->FindMbrIdx("Connections");
     return idx >= 0 ? ZuAsArrayDV(ctx->GetOrCreateSubVal(idx, MbrCreationFlags(ctx))) : nullptr;
@@ -196,10 +200,20 @@ struct CUseOrder
 thread_local std::unordered_map<const CZuDV*, CUseOrder> t_useOrder;
 std::atomic<int32_t> g_cap{kMaxConnections};
 
+// The entry of the array touched last (entries stay where they are until the map is cleared).
+thread_local const CZuDV* t_lastTouched = nullptr;
+thread_local CUseOrder* t_lastOrder = nullptr;
+
 void Touch(const CZuDVArray* conns, int32_t i)
 {
-    if (t_useOrder.size() > 256 && t_useOrder.find(conns) == t_useOrder.end()) t_useOrder.clear();
-    CUseOrder& order = t_useOrder[conns];
+    CUseOrder* at = conns == t_lastTouched ? t_lastOrder : nullptr;
+    if (at == nullptr) {
+        if (t_useOrder.size() > 256 && t_useOrder.find(conns) == t_useOrder.end()) t_useOrder.clear();
+        at = &t_useOrder[conns];
+        t_lastTouched = conns;
+        t_lastOrder = at;
+    }
+    CUseOrder& order = *at;
     if (order.stamps.size() != static_cast<size_t>(conns->GetSize()))
         order.stamps.resize(static_cast<size_t>(conns->GetSize()), 0);
     if (i >= 0 && static_cast<size_t>(i) < order.stamps.size()) order.stamps[static_cast<size_t>(i)] = ++order.clock;
@@ -244,6 +258,8 @@ struct CLastLookUp
     const CZuDV* context = nullptr;
     const CZuDVArray* conns = nullptr;
     const CZuDV* record = nullptr;
+    // The record as the structure that the look-up gave.
+    CZuDVStruct* recordStruct = nullptr;
     int32_t size = -1, index = -1;
     CAddressKey key;
     struct CPair
@@ -387,7 +403,8 @@ CZuDVStruct* LastRecord(CZuDV* context, CZuPDUNode* node)
         !RecordHolds(m, m.record, k))
         return nullptr;
     Touch(conns, m.index);
-    return dynamic_cast<CZuDVStruct*>(conns->GetElement(m.index));
+    // The element is the remembered record itself.
+    return m.recordStruct;
 }
 
 // Remembers a full look-up, learning the node's types when the node gives what it found. key:
@@ -464,6 +481,7 @@ void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV
     m.index = index;
     m.key = full;
     m.record = record;
+    m.recordStruct = record;
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
+#include <random>
 #include <sstream>
 
 using namespace ftest;
@@ -272,6 +274,162 @@ TEST(HPACK, AppendsAndEvictionsAlternatingBetweenLayoutsKeepEachTable)
     EXPECT_EQ(texts(connA.get()),
               (std::vector<std::string>{":method=v0", "n1=v1", ":method=v2", "n3=v3", ":method=v4", "n5=v5"}));
     EXPECT_EQ(texts(connB.get()), (std::vector<std::string>{":method=v4", "n5=v5"}));
+}
+
+// A dynamic table size update IE.
+struct CHPACKUpdateIE
+{
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger i64{FALSE, 64, FALSE, 0};
+    CZuDTDStruct ie;
+    CHPACKUpdateIE()
+    {
+        ie.AddMbr(CZuIdentified("Table Update Prefix"), &u8, FALSE, nullptr);
+        ie.AddMbr(CZuIdentified("Value"), &i64, FALSE, nullptr);
+    }
+};
+
+// The member of that name when the IE has it and it is present, else null.
+const CZuDV* Present(const CZuDVStructured* ie, const char* name)
+{
+    const int32_t idx = ie->FindMbrIdx(name);
+    return idx >= 0 ? ie->GetSubVal(idx) : nullptr;
+}
+
+// A plain model of a connection's table: newest entry first, with its maximum size.
+struct CModelTable
+{
+    std::deque<std::pair<std::string, std::string>> entries;
+    int64_t max = 4096;
+    int64_t evicted = 0;
+    void Evict()
+    {
+        int64_t size = 0, keep = 0;
+        for (const auto& [n, v] : entries) {
+            size += static_cast<int64_t>(n.size() + v.size()) + 32;
+            if (size > max) break;
+            ++keep;
+        }
+        evicted += static_cast<int64_t>(entries.size()) - keep;
+        entries.resize(static_cast<size_t>(keep));
+    }
+};
+
+// Random header blocks (names and values drawn from small sets, so that they come back; literal
+// names, static and dynamic name references; indexed dynamic references, some beyond the table;
+// size updates that evict) walked alternately on records of both layouts: every resolved text
+// and every table after each block is the model's.
+TEST(HPACK, RandomBlocksOnBothLayoutsResolveAsTheModelTable)
+{
+    CHPACKUpdateIE updates;
+    CHPACKTypes a;
+    CHPACKOtherTypes b;
+    auto connA = NewDV(a.conn), connB = NewDV(b.conn);
+    SetInt(connB.get(), "Dynamic Table Size", 4096);
+    CModelTable modelA, modelB;
+    const fieldtypes::CHPACKResolution::StaticNameFn staticName = [](int64_t i) {
+        return i >= 1 && i <= 61 ? CString(("static-" + std::to_string(i)).c_str()) : CString();
+    };
+    // The dynamic references resolved and the entries evicted, on each side.
+    int64_t hits[2] = {};
+    std::mt19937 rng(7541);
+    auto pick = [&rng](int n) { return static_cast<int64_t>(rng() % static_cast<uint32_t>(n)); };
+    for (int block = 0; block < 300; ++block) {
+        std::vector<std::unique_ptr<CZuDV>> owned;
+        const int fields = 1 + static_cast<int>(pick(8));
+        for (int f = 0; f < fields; ++f) {
+            const int64_t kind = pick(10);
+            auto v = kind == 0 ? NewDV(updates.ie) : NewDV(a.ie);
+            const std::string value =
+                "value-" + std::to_string(pick(6)) + std::string(static_cast<size_t>(pick(40)), 'x');
+            if (kind == 0) {
+                SetInt(v.get(), "Table Update Prefix", 1);
+                SetInt(v.get(), "Value", 40 + pick(400));
+            } else if (kind <= 3) {
+                // An indexed reference, now and then beyond the table.
+                SetInt(v.get(), "Presentation", 1);
+                SetInt(v.get(), "Index", 62 + pick(14));
+            } else {
+                // A literal: new name, static name or dynamic name; indexed or not.
+                const int64_t nameKind = pick(3);
+                SetInt(v.get(), "Presentation", 0);
+                SetInt(v.get(), "Index", nameKind == 0 ? 0 : nameKind == 1 ? 1 + pick(61) : 62 + pick(8));
+                SetInt(v.get(), "Indexing", pick(3) == 0 ? 0 : 1);
+                if (nameKind == 0) SetText(v.get(), "Name", "name-" + std::to_string(pick(5)));
+                SetText(v.get(), "Value", value);
+            }
+            owned.push_back(std::move(v));
+        }
+        std::vector<CZuDVStructured*> ies;
+        for (auto& v : owned)
+            ies.push_back(St(v.get()));
+        for (int side = 0; side < 2; ++side) {
+            CZuDV* conn = side == 0 ? connA.get() : connB.get();
+            CModelTable& model = side == 0 ? modelA : modelB;
+            // The expected texts and the fields each IE gives, from the model.
+            std::vector<std::string> expect, expectFields;
+            for (CZuDVStructured* ie : ies) {
+                std::string text;
+                if (Present(ie, "Table Update Prefix")) {
+                    // A record without "Dynamic Table Size" keeps 4096.
+                    if (side == 1) model.max = GetInt(ie, "Value");
+                    model.Evict();
+                    expect.push_back(text);
+                    continue;
+                }
+                const int64_t idx = GetInt(ie, "Index");
+                const CZuDV* nameV = Present(ie, "Name");
+                const CZuDV* valueV = Present(ie, "Value");
+                std::string name = nameV                   ? nameV->GetText().GetString()
+                                   : idx >= 1 && idx <= 61 ? staticName(idx).GetString()
+                                                           : "";
+                std::string value = valueV ? valueV->GetText().GetString() : "";
+                if (idx > 61 && static_cast<size_t>(idx - 62) < model.entries.size()) {
+                    const auto& e = model.entries[static_cast<size_t>(idx - 62)];
+                    name = e.first;
+                    if (valueV == nullptr) value = e.second;
+                    text = name + " = " + value;
+                    ++hits[side];
+                }
+                if (valueV && Present(ie, "Indexing") && GetInt(ie, "Indexing") == 1) {
+                    model.entries.push_front({name, value});
+                    model.Evict();
+                }
+                expect.push_back(text);
+                expectFields.push_back(name + "|" + value);
+            }
+            // Both sides see every field through the step after it; one side also takes the
+            // value texts from its own step.
+            std::vector<std::string> fieldsSeen;
+            fieldtypes::CHPACKResolution::CHooks hooks;
+            hooks.afterField = [&](CZuDVStructured*, const CString& name, const CString& value) {
+                fieldsSeen.push_back(std::string(name.GetString()) + "|" + value.GetString());
+            };
+            if (side == 1) hooks.valueText = [](const CZuDV* v, CString& text) { text = v->GetText(); };
+            std::vector<CString> resolved;
+            ASSERT_TRUE(fieldtypes::CHPACKResolution::Walk(ies, St(conn), nullptr, staticName, resolved, &hooks));
+            EXPECT_EQ(fieldsSeen, expectFields) << "block " << block << " side " << side;
+            ASSERT_EQ(resolved.size(), expect.size());
+            for (size_t k = 0; k < expect.size(); ++k)
+                EXPECT_EQ(std::string(resolved[k].GetString()), expect[k]) << "block " << block << " field " << k;
+            // The record's table, oldest first, as the model holds it newest first.
+            std::vector<std::string> table, modelTable;
+            auto* dyn = dynamic_cast<CZuDVArray*>(St(conn)->GetSubValByName("Dynamic Table"));
+            for (int32_t i = dyn ? dyn->GetSize() - 1 : -1; i >= 0; --i) {
+                CZuDV* e = dyn->GetElement(i);
+                const auto* value = ZuAsCharStrDV(Sub(e, "Value"));
+                table.push_back(std::string(fieldtypes::CHPACKResolution::EntryName(e, staticName).GetString()) + "=" +
+                                (value ? value->GetChars().GetStr().GetString() : "?"));
+            }
+            for (const auto& [n, v] : model.entries)
+                modelTable.push_back(n + "=" + v);
+            ASSERT_EQ(table, modelTable) << "block " << block << " side " << side;
+        }
+    }
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_GT(hits[side], 100) << side;
+        EXPECT_GT((side == 0 ? modelA : modelB).evicted, 20) << side;
+    }
 }
 
 } // namespace

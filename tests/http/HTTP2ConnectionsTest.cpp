@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace h2test;
 
 namespace {
@@ -154,6 +156,53 @@ TEST(HTTP2Connections, TheCapDropsTheLeastRecentlyUsedRecord)
     EXPECT_EQ(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s2.tcpNode, FALSE), nullptr);
     for (CSegment* s : {&s1, &s3, &s4})
         EXPECT_NE(CPr_HTTP::HTTP2_GetConnection(ctx.get(), FALSE, s->tcpNode, FALSE), nullptr);
+    http2conn::SetConnectionCap(old);
+}
+
+// Two contexts under a small cap, looked up in a random order (finds, misses, new records): each
+// context keeps the records that a plain least-recently-used model keeps, and every look-up finds
+// what the model holds.
+TEST(HTTP2Connections, TwoContextsInTurnEachDropTheirLeastRecentlyUsedRecord)
+{
+    constexpr int32_t kCap = 3;
+    constexpr int kDirections = 6;
+    const int32_t old = http2conn::SetConnectionCap(kCap);
+    std::unique_ptr<CZuDV> contexts[2] = {CDefinitions::Get().NewContext(), CDefinitions::Get().NewContext()};
+    std::vector<std::unique_ptr<CSegment>> segs;
+    for (int i = 0; i < kDirections; ++i)
+        segs.push_back(std::make_unique<CSegment>(1, 10000 + i, 2, 80));
+    // Per context: the record of each direction and when it was last used (0: none held).
+    CZuDVStruct* records[2][kDirections] = {};
+    uint64_t used[2][kDirections] = {};
+    uint64_t clock = 0;
+    std::mt19937 rng(2026);
+    for (int step = 0; step < 2000; ++step) {
+        const int c = static_cast<int>(rng() % 2);
+        const int d = static_cast<int>(rng() % kDirections);
+        const bool create = rng() % 3 == 0;
+        CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(contexts[c].get(), FALSE, segs[d]->tcpNode, create);
+        if (used[c][d] != 0) {
+            EXPECT_EQ(r, records[c][d]) << "step " << step;
+            used[c][d] = ++clock;
+        } else if (create) {
+            ASSERT_NE(r, nullptr) << "step " << step;
+            int held = 0, oldest = -1;
+            for (int k = 0; k < kDirections; ++k)
+                if (used[c][k] != 0) {
+                    ++held;
+                    if (oldest < 0 || used[c][k] < used[c][oldest]) oldest = k;
+                }
+            if (held >= kCap) used[c][oldest] = 0;
+            records[c][d] = r;
+            used[c][d] = ++clock;
+        } else {
+            EXPECT_EQ(r, nullptr) << "step " << step;
+        }
+        int held = 0;
+        for (int k = 0; k < kDirections; ++k)
+            held += used[c][k] != 0 ? 1 : 0;
+        ASSERT_EQ(RecordCount(contexts[c].get()), held) << "step " << step;
+    }
     http2conn::SetConnectionCap(old);
 }
 
