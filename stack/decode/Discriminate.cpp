@@ -273,8 +273,8 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             w = -1;
             for (size_t k = 0; k < tried.size() && w < 0; ++k) {
                 try {
-                    CString found;
-                    w = tried[k]->Get(view, &found);
+                    // What the discriminator found instead is not part of the text: it is not asked for.
+                    w = tried[k]->Get(view, nullptr);
                     if (w < 0 && text) {
                         if (text->IsLeaf()) text->Add(CZuFormatted("message type"));
                         if (k + 1 == tried.size()) {

@@ -153,6 +153,52 @@ TEST_F(Discriminate, DiscriminatorTexts)
               "\r\n\tunrecognized N message type, no message type discrimination algorithm applicable");
 }
 
+// A discriminator that, when asked, tells what it found instead of a known type.
+class CTellingDiscr : public CByteDiscr
+{
+public:
+    int32_t told = 0;
+    int32_t Get(const CZuBitString& bits, CString* error) override
+    {
+        const int32_t w = CByteDiscr::Get(bits, error);
+        if (w < 0 && error) {
+            ++told;
+            *error = "tag = 7";
+        }
+        return w;
+    }
+};
+
+TEST_F(Discriminate, WhatADiscriminatorFoundIsNotAskedForWhileDecodingErrorsKeepTheirFullText)
+{
+    CFaultyStruct faulty;
+    faulty.AddMbr(CZuIdentified("tag"), &u8, FALSE, nullptr);
+    faulty.AddMbr(CZuIdentified("rest"), &octets, FALSE, nullptr);
+    CTellingDiscr telling;
+    telling.map = {{9, 0}};
+    auto* t = Link("W", &faulty, 0, {}, nullptr, {}, {}, ListOf<CZuTypeDiscr*>({&telling}));
+    {
+        // No type: the text names the PCO, never what the discriminator found.
+        CZuFormatted text;
+        CZuDiscrOut out = Run(t, std::string("\x07\x00", 2), &text);
+        EXPECT_TRUE(out.values.empty());
+        EXPECT_EQ(out.nError, 1);
+        EXPECT_EQ(Str(text.ToText()), "\r\n\tunrecognized W message type");
+    }
+    // The PDU found decodes with a kept error at its octet 1 or 0: the error keeps its whole text, the
+    // octet counted from the message start (the SDU starts at octet 14).
+    for (const int32_t fault : {1, 0}) {
+        faulty.nFaultOctet = fault;
+        CZuFormatted text;
+        CZuDiscrOut out = Run(t, std::string("\x09\x00", 2), &text);
+        ASSERT_EQ(out.values.size(), 1u);
+        EXPECT_EQ(out.nError, 1);
+        EXPECT_EQ(Str(text.ToText()), "\r\n\t\r\n\t\toctet " + std::to_string(14 + fault) + ": bad field");
+    }
+    EXPECT_EQ(telling.calls, 3);
+    EXPECT_EQ(telling.told, 0);
+}
+
 TEST_F(Discriminate, PatternSeparatesPDUsAndGarbageBecomesStrayData)
 {
     const uint8_t p = 9;
