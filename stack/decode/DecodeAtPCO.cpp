@@ -132,6 +132,14 @@ template <class T> CZuTree<T>* AddChildMoved(CZuTree<T>* parent, T&& value)
     return child;
 }
 
+// A node made and filled by the caller into the tree (dropped without a parent).
+template <class T> CZuTree<T>* AddChildNode(CZuTree<T>* parent, std::unique_ptr<CZuTree<T>> child)
+{
+    if (!parent) return nullptr;
+    parent->InsertChild(child.get());
+    return child.release();
+}
+
 // The bits kept of a PDU (the first of the list, none for an empty list) into a new node: copied
 // once, straight from the list.
 CZuTree<CZuBitString>* AddKeptBits(CZuTree<CZuBitString>* parent, const std::vector<CZuBitString>& kept)
@@ -451,18 +459,26 @@ void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, cons
     memo->result = r;
 }
 
-// The chosen transformers into a list of the caller's (cleared first).
-void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDUNode* node,
-            CZuTree<CEventList>* eventNode, DWORD flags, int32_t startPos, int32_t sduNumber,
-            std::unique_ptr<CAmbiguity>* ambiguity, std::vector<const CTransformer*>* applicable, CList& accepted)
+// The upper-PCO selector of a PCO (null when there is none); found tells whether the PCO has an
+// entry at all.
+CZuProvider::CUpperPCOSelector2* UpperSelectorOf(const CZuDecodeRequest& req, const CZuPCO* pco, bool& found)
+{
+    found = false;
+    if (!req.pUpperSelectors) return nullptr;
+    auto it = req.pUpperSelectors->find(pco);
+    if (it == req.pUpperSelectors->end()) return nullptr;
+    found = true;
+    return it->second;
+}
+
+// The chosen transformers into a list of the caller's (cleared first), with the PCO's upper-PCO
+// selector as the caller found it.
+void ChooseWith(const CZuDecodeRequest& req, CZuProvider::CUpperPCOSelector2* upperSel, CZuPCO* pco, const CZuDV* value,
+                CZuPDUNode* node, CZuTree<CEventList>* eventNode, DWORD flags, int32_t startPos, int32_t sduNumber,
+                std::unique_ptr<CAmbiguity>* ambiguity, std::vector<const CTransformer*>* applicable, CList& accepted)
 {
     accepted.clear();
-    CZuProvider::CUpperPCOSelector2* upperSel = nullptr;
     CZuProvider::CResolversSelector2* resolver = nullptr;
-    if (req.pUpperSelectors) {
-        auto it = req.pUpperSelectors->find(pco);
-        if (it != req.pUpperSelectors->end()) upperSel = it->second;
-    }
     if (req.pResolvers) {
         auto it = req.pResolvers->find(pco);
         if (it != req.pResolvers->end()) resolver = it->second;
@@ -486,11 +502,13 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
     }
     // 3. Keep every applicable candidate?
     bool keepAll = (flags & ZU_DECODE_ALL_APPLICABLE) != 0;
+    // The hosts are counted only for a value of a PCO whose PDUs may carry several SDUs.
+    const bool countHosts = (pco->GetFlags() & CZuPCO::flagSeveralSDUs) && value;
     std::vector<CZuDV*> hosts;
     for (CTransformer* t : cands) {
         if (keepAll) break;
         if (t->GetSDUDataCheck()) keepAll = true;
-        if (!keepAll && (pco->GetFlags() & CZuPCO::flagSeveralSDUs) && value) {
+        if (!keepAll && countHosts) {
             for (const CZuValPath& path : t->GetHostPaths()) {
                 std::vector<CZuDV*> found;
                 CZuDVRef(value, 1).FindAllByPath(found, path);
@@ -519,7 +537,7 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
             if (applicable) applicable->push_back(t);
             if (!keepAll) break;
         }
-        if (!upperSel) cands.resize(kept);
+        if (!upperSel) cands.erase(cands.begin() + static_cast<std::ptrdiff_t>(kept), cands.end());
     }
     // 5. Ambiguity among the applicable ones.
     if ((flags & ZU_DECODE_ALL_APPLICABLE) && ambiguity) {
@@ -637,6 +655,16 @@ void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDU
             std::remove_if(accepted.begin(), accepted.end(),
                            [&](const CTransformer* t) { return !LeadsTowardsSomeTarget(t->GetUpper(), req.pTargets); }),
             accepted.end());
+}
+
+// The same with the PCO's upper-PCO selector looked up here.
+void Choose(const CZuDecodeRequest& req, CZuPCO* pco, const CZuDV* value, CZuPDUNode* node,
+            CZuTree<CEventList>* eventNode, DWORD flags, int32_t startPos, int32_t sduNumber,
+            std::unique_ptr<CAmbiguity>* ambiguity, std::vector<const CTransformer*>* applicable, CList& accepted)
+{
+    bool found = false;
+    CZuProvider::CUpperPCOSelector2* upperSel = UpperSelectorOf(req, pco, found);
+    ChooseWith(req, upperSel, pco, value, node, eventNode, flags, startPos, sduNumber, ambiguity, applicable, accepted);
 }
 
 CArrayEx<CZuPCO::CTransformer*> ToArray(const CList& list)
@@ -824,10 +852,11 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             visitP = it == req.pVisits->entries.end() ? 0 : it->second + 1;
             req.pVisits->entries[pco] = visitP;
         }
-        const bool hasUpperSel = req.pUpperSelectors && req.pUpperSelectors->count(pco) > 0;
+        bool hasUpperSel = false;
+        CUpperPCOSelector2* upperSel = UpperSelectorOf(req, pco, hasUpperSel);
         std::unique_ptr<CAmbiguityException> ambiguity;
-        Choose(req, pco, value, n.pValue, n.pEventList, level.dwFlags, level.nStartPos, level.nSDUNumber,
-               hasUpperSel ? nullptr : &ambiguity, &*applicable, cands);
+        ChooseWith(req, upperSel, pco, value, n.pValue, n.pEventList, level.dwFlags, level.nStartPos, level.nSDUNumber,
+                   hasUpperSel ? nullptr : &ambiguity, &*applicable, cands);
         if (ambiguity) {
             if (!req.pAmbiguities) throw *ambiguity;
             req.pAmbiguities->Add(ambiguity.release());
@@ -993,11 +1022,16 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             first = false;
             std::unique_ptr<CZuDV> upper = std::move(dout.values[0]);
             CZuFormatted text = CollectText(discrText, offset >= 0);
-            // The events of the PDU, for the capture trees.
-            std::optional<CEventList> evList;
-            std::optional<CZuProvider::CEvsAtPCO> evs;
+            // The events of the PDU, for the capture trees: evaluated straight into the nodes that
+            // take them (placed in their trees below).
+            std::unique_ptr<CZuTree<CEventList>> evListNode;
+            std::unique_ptr<CZuTree<CZuProvider::CEvsAtPCO>> evsNode;
             const CZuEncPosRec pduPos = pduPositions.empty() ? ZU_NO_POS : pduPositions[0];
-            if (capture) EvaluateEvents(u, upper.get(), &evList.emplace(), &evs.emplace());
+            if (capture) {
+                evListNode = std::make_unique<CZuTree<CEventList>>();
+                evsNode = std::make_unique<CZuTree<CZuProvider::CEvsAtPCO>>();
+                EvaluateEvents(u, upper.get(), &evListNode->GetValue(), &evsNode->GetValue());
+            }
             if ((level.dwFlags & ZU_DECODE_RECORD_SEGPOS) && req.pCache && req.pResult &&
                 (cs.out.nReassembledOrPartial || !cs.out.retrans.IsEmpty())) {
                 CZuSegPositions segs;
@@ -1020,9 +1054,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 child.pBits = AddKeptBits(n.pBits, kept);
                 child.pNumber = AddChild<uint32_t>(n.pNumber, numbers.empty() ? 0u : static_cast<uint32_t>(numbers[0]));
                 child.pPosition = AddChild<CZuEncPosRec>(n.pPosition, pduPos);
-                child.pEventList = AddChildMoved<CEventList>(n.pEventList, std::move(*evList));
+                child.pEventList = AddChildNode(n.pEventList, std::move(evListNode));
                 child.pTransformer = AddChild<CZuPCO::CTransformer*>(n.pTransformer, t);
-                child.pEvents = AddChildMoved<CZuProvider::CEvsAtPCO>(n.pEvents, std::move(*evs));
+                child.pEvents = AddChildNode(n.pEvents, std::move(evsNode));
             }
             child.pText = AddChildMoved<CZuFormatted>(n.pText, std::move(text));
             child.pError = AddChild<int32_t>(n.pError, dout.nError);

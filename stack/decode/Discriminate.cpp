@@ -232,6 +232,17 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     std::vector<CZuEncPosRec> ownPositions;
     int32_t lastStart = 0;
     bool endedNothingFollows = false;
+    // The text piece of the PDU decoded last (its index, -1 before it is made). Asked for one PDU
+    // (an offset given), the piece is made only when something goes into it: a text without it
+    // reads as the same empty text as one with an empty piece.
+    int32_t pieceAt = -1;
+    const auto lastPiece = [&]() -> CZuFormatted& {
+        if (pieceAt < 0) {
+            pieceAt = text->GetSubItemCount();
+            text->SetSize(pieceAt + 1);
+        }
+        return text->GetSubItem(pieceAt);
+    };
     // The views only read the string they look into. An SDU that is itself a view at a whole
     // octet of its root is looked into from that root, so that the PDU's field reads go through
     // one view.
@@ -273,8 +284,8 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             w = -1;
             for (size_t k = 0; k < tried.size() && w < 0; ++k) {
                 try {
-                    CString found;
-                    w = tried[k]->Get(view, &found);
+                    // What the discriminator found instead is not part of the text: it is not asked for.
+                    w = tried[k]->Get(view, nullptr);
                     if (w < 0 && text) {
                         if (text->IsLeaf()) text->Add(CZuFormatted("message type"));
                         if (k + 1 == tried.size()) {
@@ -327,16 +338,12 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                 span += pos;
                 if (j > 0 && !ZuIsNoPos(partPos) && !ZuIsNoPos(firstPos)) span += partPos.nStart - firstPos.nStart;
             }
-            CZuFormatted* piece = nullptr;
-            if (text) {
-                const int32_t at = text->GetSubItemCount();
-                text->SetSize(at + 1);
-                piece = &text->GetSubItem(at);
-            }
+            pieceAt = -1;
+            if (text && !offsetArg) lastPiece();
             for (int64_t e = 0; e < errors.GetSize(); ++e) {
                 CExceptionEx* err = errors[e];
                 out.nError = 1;
-                if (piece) {
+                if (text) {
                     CString desc = err->GetDescription();
                     if (auto* dv = dynamic_cast<CZuExceptionDV*>(err); dv && dv->GetOctetPos() >= 0) {
                         const int32_t n = dv->GetOctetPos();
@@ -349,7 +356,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                             }
                         }
                     }
-                    piece->Add(CZuFormatted(desc));
+                    lastPiece().Add(CZuFormatted(desc));
                 }
                 if (ZuIsHardDecodeError(err->GetDescription())) hard = true;
             }
@@ -411,7 +418,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                 view.ExtractBits(static_cast<UINT>(p), pduBits, static_cast<UINT>(end - p));
                 if (text && wType) {
                     if (const CZuDTD* repr = ZuGetReprType(wType)) {
-                        CZuFormatted& piece = text->GetSubItem(text->GetSubItemCount() - 1);
+                        CZuFormatted& piece = lastPiece();
                         piece.Add(CZuFormatted("*"));
                         piece.Add(CZuFormatted(FormatXRepr(repr, pduBits)));
                     }
@@ -449,8 +456,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     // 15. Trailing stray data past the PDU end.
     if (endedNothingFollows && !out.values.empty() && offset < part0Len) {
         if (text && !out.nError && (ZuIsLowercaseTextStyle() || !(m_dwTransformerFlags & flagDiscrHint)))
-            text->LastSubItem().Add(
-                CZuFormatted(ZuFormat("trailing stray data past PDU end: %d bits", part0Len - offset)));
+            lastPiece().Add(CZuFormatted(ZuFormat("trailing stray data past PDU end: %d bits", part0Len - offset)));
         out.values.back()->SetStraylerBits(part0, offset, FALSE, 1, lastStart);
     }
 

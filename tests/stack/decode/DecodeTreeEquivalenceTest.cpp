@@ -87,6 +87,73 @@ TEST_P(DecodeTreeEquivalence, FreshReusedAndHeapTreesAreEqual)
 
 INSTANTIATE_TEST_SUITE_P(Captures, DecodeTreeEquivalence, ::testing::Values("stack-frames.pcap", "decode-frames.pcap"));
 
+// The events of a PDU worked out from its PCO's event sets alone: the codes of every set, the
+// names of the first set with its id when it found one, the names of the others each with its
+// set's id.
+void ExpectEventsOfValue(const CZuPCO* pco, const CZuDV* val, const CEventList& codes,
+                         const CZuProvider::CEvsAtPCO& evs, size_t& found)
+{
+    CEventList wantCodes;
+    CZuProvider::CEvsAtPCO want;
+    const CArrayEx<CZuPCO::CEventSet*>& sets = pco->GetEventSets();
+    for (int64_t i = 0; i < sets.GetSize(); ++i) {
+        if (i == 0) {
+            if (sets[i]->EvaluateValue(val, &wantCodes, &want.firstSetEvents) > 0)
+                want.strFirstSetId = sets[i]->GetIdText();
+            continue;
+        }
+        CArrayEx<CString> names;
+        sets[i]->EvaluateValue(val, &wantCodes, &names);
+        for (const CString& name : names) {
+            want.otherSetEvents.Add(name);
+            want.otherSetIds.Add(CString(sets[i]->GetIdText()));
+        }
+    }
+    const auto texts = [](const CArrayEx<CString>& list) {
+        std::vector<std::string> out;
+        for (const CString& s : list)
+            out.emplace_back(s.GetString());
+        return out;
+    };
+    EXPECT_EQ(std::vector<uint32_t>(codes.begin(), codes.end()),
+              std::vector<uint32_t>(wantCodes.begin(), wantCodes.end()));
+    EXPECT_EQ(std::string(evs.strFirstSetId.GetString()), std::string(want.strFirstSetId.GetString()));
+    EXPECT_EQ(texts(evs.firstSetEvents), texts(want.firstSetEvents));
+    EXPECT_EQ(texts(evs.otherSetIds), texts(want.otherSetIds));
+    EXPECT_EQ(texts(evs.otherSetEvents), texts(want.otherSetEvents));
+    found += static_cast<size_t>(codes.GetSize());
+}
+
+void ExpectEventsOfNodes(const CZuPDUNode* v, const CZuTree<CZuPCO*>* p, const CZuTree<CEventList>* codes,
+                         const CZuTree<CZuProvider::CEvsAtPCO>* evs, size_t& found)
+{
+    ASSERT_EQ(p->GetChildCount(), v->GetChildCount());
+    ASSERT_EQ(codes->GetChildCount(), v->GetChildCount());
+    ASSERT_EQ(evs->GetChildCount(), v->GetChildCount());
+    if (v->GetValue() && p->GetValue())
+        ExpectEventsOfValue(p->GetValue(), v->GetValue(), codes->GetValue(), evs->GetValue(), found);
+    for (int64_t i = 0; i < v->GetChildCount(); ++i)
+        ExpectEventsOfNodes(v->GetChild(i), p->GetChild(i), codes->GetChild(i), evs->GetChild(i), found);
+}
+
+// Every PDU of the capture trees, the bottom one and those decoded above it, carries the events
+// that its PCO's event sets find in it.
+TEST_P(DecodeTreeEquivalence, EveryPDUCarriesTheEventsItsPCOsSetsFind)
+{
+    const std::vector<iptypes::CFrame> frames = iptypes::ReadPcap(StackTestDataDir() + "/" + GetParam());
+    ASSERT_GT(frames.size(), 2u);
+    CDecoder d;
+    CZuDecodeTrees trees(true);
+    size_t found = 0;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        trees.Clear();
+        d.Decode(frames[k].bytes, static_cast<int32_t>(k), trees);
+        ExpectEventsOfNodes(trees.values.get(), &trees.pcos, trees.eventLists.get(), trees.events.get(), found);
+    }
+    EXPECT_GT(found, frames.size());
+}
+
 // A value taken out of a decoded tree and held by a script (through its face, as a script holds
 // it; a PDU that the decoder made belongs to its face from then on) outlives the tree.
 TEST(DecodeTreeEquivalence, ValueTakenOutOfTheTreeOutlivesIt)

@@ -153,6 +153,52 @@ TEST_F(Discriminate, DiscriminatorTexts)
               "\r\n\tunrecognized N message type, no message type discrimination algorithm applicable");
 }
 
+// A discriminator that, when asked, tells what it found instead of a known type.
+class CTellingDiscr : public CByteDiscr
+{
+public:
+    int32_t told = 0;
+    int32_t Get(const CZuBitString& bits, CString* error) override
+    {
+        const int32_t w = CByteDiscr::Get(bits, error);
+        if (w < 0 && error) {
+            ++told;
+            *error = "tag = 7";
+        }
+        return w;
+    }
+};
+
+TEST_F(Discriminate, WhatADiscriminatorFoundIsNotAskedForWhileDecodingErrorsKeepTheirFullText)
+{
+    CFaultyStruct faulty;
+    faulty.AddMbr(CZuIdentified("tag"), &u8, FALSE, nullptr);
+    faulty.AddMbr(CZuIdentified("rest"), &octets, FALSE, nullptr);
+    CTellingDiscr telling;
+    telling.map = {{9, 0}};
+    auto* t = Link("W", &faulty, 0, {}, nullptr, {}, {}, ListOf<CZuTypeDiscr*>({&telling}));
+    {
+        // No type: the text names the PCO, never what the discriminator found.
+        CZuFormatted text;
+        CZuDiscrOut out = Run(t, std::string("\x07\x00", 2), &text);
+        EXPECT_TRUE(out.values.empty());
+        EXPECT_EQ(out.nError, 1);
+        EXPECT_EQ(Str(text.ToText()), "\r\n\tunrecognized W message type");
+    }
+    // The PDU found decodes with a kept error at its octet 1 or 0: the error keeps its whole text, the
+    // octet counted from the message start (the SDU starts at octet 14).
+    for (const int32_t fault : {1, 0}) {
+        faulty.nFaultOctet = fault;
+        CZuFormatted text;
+        CZuDiscrOut out = Run(t, std::string("\x09\x00", 2), &text);
+        ASSERT_EQ(out.values.size(), 1u);
+        EXPECT_EQ(out.nError, 1);
+        EXPECT_EQ(Str(text.ToText()), "\r\n\t\r\n\t\toctet " + std::to_string(14 + fault) + ": bad field");
+    }
+    EXPECT_EQ(telling.calls, 3);
+    EXPECT_EQ(telling.told, 0);
+}
+
 TEST_F(Discriminate, PatternSeparatesPDUsAndGarbageBecomesStrayData)
 {
     const uint8_t p = 9;
@@ -292,6 +338,68 @@ TEST_F(Discriminate, DetailedTextCarriesTheAlternativeRepresentation)
     EXPECT_EQ(piece.GetSubItem(1).GetText(), FormatXRepr(CZuDTDOctetStr::Default(), CZuBitString("\x09\x01\xAA", 3)));
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].GetLengthInBits(), 24u);
+}
+
+// One PDU asked for at offset 0 gets the text that the discrimination of the whole SDU gives its
+// PDU, on many garbled SDUs: decoding errors, the alternative representation of the detailed text
+// and trailing stray data included (a PDU whose text stays empty may come without a piece).
+TEST_F(Discriminate, OnePDUAtAnOffsetGetsTheTextOfTheWholeSDUsPDU)
+{
+    CFaultyStruct faulty;
+    faulty.AddMbr(CZuIdentified("tag"), &u8, FALSE, nullptr);
+    faulty.AddMbr(CZuIdentified("len"), &u8, FALSE, nullptr);
+    faulty.AddSizedMbr(CZuIdentified("body"), &octets, "len",
+                       faulty.Adopt(new CZuDTDMembered::CSizeDepLinear(1, 1, 0)));
+    CByteDiscr nine;
+    nine.map = {{9, 0}};
+    auto* t = Link("G", &faulty, 0, {}, nullptr, {}, {}, ListOf<CZuTypeDiscr*>({&nine}));
+    ZuSetReprType(&faulty, CZuDTDOctetStr::Default());
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int32_t withErrors = 0;
+    int32_t clean = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string sdu(next(7), '\0');
+        for (char& c : sdu)
+            c = static_cast<char>(next(4) == 0 ? 9 : next(6));
+        if (!sdu.empty() && next(3) > 0) sdu[0] = 9;
+        faulty.nFaultOctet = static_cast<int32_t>(next(4)) - 1;
+        const DWORD flags = next(2) ? ZU_DECODE_DETAILED : 0;
+        SCOPED_TRACE("round " + std::to_string(round));
+        CZuFormatted whole;
+        CZuDiscrOut all = Run(t, sdu, &whole, flags);
+        // The same SDU, one PDU from offset 0.
+        CZuDiscrIn in;
+        in.parts = parts;
+        in.positions = positions;
+        in.dwFlags = flags;
+        CZuFormatted one;
+        CZuDiscrOut first;
+        first.pText = &one;
+        int32_t offset = 0;
+        t->DiscriminateAndDecode(in, first, &offset);
+        EXPECT_EQ(first.values.size(), all.values.size());
+        EXPECT_EQ(first.nError, all.nError);
+        EXPECT_EQ(offset, -1);
+        if (all.values.empty()) {
+            EXPECT_EQ(Str(one.ToText()), Str(whole.ToText()));
+            continue;
+        }
+        ASSERT_EQ(whole.GetSubItemCount(), 1);
+        ASSERT_LE(one.GetSubItemCount(), 1);
+        const CZuFormatted empty;
+        const CZuFormatted& piece = one.GetSubItemCount() == 1 ? one.GetSubItem(0) : empty;
+        EXPECT_EQ(Str(piece.ToText()), Str(whole.GetSubItem(0).ToText()));
+        EXPECT_EQ(piece.GetText(), whole.GetSubItem(0).GetText());
+        EXPECT_EQ(piece.GetSubItemCount(), whole.GetSubItem(0).GetSubItemCount());
+        (all.nError ? withErrors : clean) += 1;
+    }
+    ZuSetReprType(&faulty, nullptr);
+    EXPECT_GT(withErrors, 20);
+    EXPECT_GT(clean, 20);
 }
 
 TEST(CandidateChoice, WeakRelationsAreNamedButNeverImplicit)
