@@ -185,9 +185,8 @@ UINT CZuBitString::ViewLengthInBits() const
     return bits > 0 ? static_cast<UINT>(bits) : 0;
 }
 
-UINT CZuBitString::GetLengthInBytes() const
+UINT CZuBitString::ViewLengthInBytes() const
 {
-    if (m_pParent == nullptr) return static_cast<UINT>(m_bytes.GetSize());
     const uint64_t start = BytesFor(m_nBitOffset);
     const UINT parentBytes = m_pParent->GetLengthInBytes();
     if (start > parentBytes) return 0;
@@ -262,16 +261,20 @@ void CZuBitString::SetBits(UINT position, ULONGLONG value, UINT count, int order
         &typeid(*this) == &typeid(CZuBitString)) {
         const UINT end = CheckedLength(uint64_t(position) + count);
         m_nBitLength = end;
-        ResizeRoot(static_cast<int64_t>(end / 8), -1);
+        // Every new octet is written below: within the buffer they need no zero fill first.
+        const int64_t need = static_cast<int64_t>(end / 8);
+        if (m_bytes.GetSize() == static_cast<int64_t>(position / 8) && need <= m_bytes.GetCapacity() &&
+            m_bytes.GetData() != nullptr)
+            m_bytes.SetSizeNoAlloc(need);
+        else
+            ResizeRoot(need, -1);
         BYTE* p = m_bytes.GetData() + position / 8;
         const UINT n = count / 8;
-        if (order != 0) {
-            for (UINT i = 0; i < n; ++i)
-                p[i] = static_cast<BYTE>(value >> (8 * i));
-        } else {
-            for (UINT i = 0; i < n; ++i)
-                p[i] = static_cast<BYTE>(value >> (8 * (n - 1 - i)));
-        }
+        // The octets in memory order: order 1 writes the value's low octet first, order 0 its
+        // octet n - 1 first.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
+        const uint64_t octets = order != 0 ? value : __builtin_bswap64(value << (64 - 8 * n));
+        std::memcpy(p, &octets, n);
         m_nLastOrder = order == 1 ? 1 : 0;
         return;
     }

@@ -45,7 +45,10 @@ public:
 
     // A root string answers from its own members; a view asks its parent chain.
     UINT GetLengthInBits() const { return m_pParent == nullptr ? m_nBitLength : ViewLengthInBits(); }
-    UINT GetLengthInBytes() const;
+    UINT GetLengthInBytes() const
+    {
+        return m_pParent == nullptr ? static_cast<UINT>(m_bytes.GetSize()) : ViewLengthInBytes();
+    }
     BYTE* GetData() { return m_pParent == nullptr ? m_bytes.GetData() : ViewData(); }
     // GetData and GetLengthInBits together, a view's parent chain walked once.
     const BYTE* GetDataAndLength(UINT& lengthInBits) const
@@ -115,6 +118,7 @@ public:
 
 protected:
     UINT ViewLengthInBits() const;
+    UINT ViewLengthInBytes() const;
     BYTE* ViewData();
     const BYTE* ViewDataAndLength(UINT& lengthInBits) const;
     // Sets a root string's byte array to a byte count (grow step in bytes, -1 keeps).

@@ -184,3 +184,69 @@ TEST(BitStringReference, AppendExtractAssignAndCompareMatchTheModel)
         }
     }
 }
+
+namespace {
+// A root string of a derived class: its writes and length changes take the general path.
+class GeneralPath : public CZuBitString
+{
+public:
+    void OnModified(UINT, UINT) override {}
+};
+} // namespace
+
+// Appends, writes and length changes on a plain root string (whole octets appended at its end go
+// through the short path, into room the buffer already has after it shrank) give the model's
+// bits and the general path's bytes: new octets of a grown length read as zeros, octets left
+// from a longer past are overwritten, at every alignment, width and order.
+TEST(BitStringReference, ShrunkAndRegrownStringsMatchTheModelAndTheGeneralPath)
+{
+    std::mt19937_64 rng(20261228);
+    for (int round = 0; round < 60; ++round) {
+        CZuBitString plain;
+        GeneralPath general;
+        std::vector<uint8_t> ref;
+        uint64_t refBits = 0;
+        for (int op = 0; op < 300; ++op) {
+            const unsigned kind = static_cast<unsigned>(rng() % 8);
+            if (kind == 0) {
+                // Shrink (the buffer keeps its room and its old octets).
+                const UINT bits = refBits ? static_cast<UINT>(rng() % (refBits + 1)) : 0;
+                plain.SetBitLength(bits);
+                general.SetBitLength(bits);
+                ref.resize((bits + 7) / 8);
+                refBits = bits;
+            } else if (kind == 1) {
+                // Grow by a random number of bits: the new octets are zeros.
+                const UINT bits = static_cast<UINT>(refBits + rng() % 100);
+                plain.SetBitLength(bits);
+                general.SetBitLength(bits);
+                ref.resize((bits + 7) / 8, 0);
+                refBits = bits;
+            } else {
+                // Appends of whole octets on and off an octet boundary, odd widths, and writes
+                // inside the string.
+                const int order = static_cast<int>(rng() % 2);
+                const uint64_t value = rng();
+                const bool inside = kind == 7 && refBits > 0;
+                const unsigned count =
+                    kind <= 4 ? 8 * (1 + static_cast<unsigned>(rng() % 8)) : 1 + static_cast<unsigned>(rng() % 64);
+                const uint64_t position = inside ? rng() % refBits : refBits;
+                plain.SetBits(static_cast<UINT>(position), value, count, order);
+                general.SetBits(static_cast<UINT>(position), value, count, order);
+                RefSet(ref, position, value, count, order);
+                refBits = std::max<uint64_t>(refBits, position + count);
+                ASSERT_EQ(plain.GetLastOrder(), general.GetLastOrder());
+            }
+            ASSERT_EQ(plain.GetLengthInBits(), refBits);
+            ASSERT_EQ(general.GetLengthInBits(), refBits);
+            ASSERT_EQ(plain.GetLengthInBytes(), (refBits + 7) / 8);
+            const std::vector<uint8_t> bytes = Bytes(plain);
+            ASSERT_EQ(bytes, Bytes(general)) << "round " << round << " op " << op;
+            // The bits of the last octet past the length are not kept by the model.
+            for (uint64_t p = 0; p < refBits; ++p)
+                ASSERT_EQ(RefBit(bytes, p, 0), RefBit(ref, p, 0)) << "round " << round << " op " << op << " bit " << p;
+            for (size_t i = 0; i < refBits / 8; ++i)
+                ASSERT_EQ(bytes[i], ref[i]);
+        }
+    }
+}

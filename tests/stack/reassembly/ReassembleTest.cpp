@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace reasstest;
 
 namespace {
@@ -601,4 +603,114 @@ TEST(Positions, SDUsKeepTheirPlaceInTheMessage)
     EXPECT_EQ(second.sdus[0].segPositions[1].nMsgNum, 1);
     EXPECT_EQ(second.sdus[0].segPositions[1].nOffsetInSDU, 24);
     EXPECT_EQ(second.nReassembledOrPartial, 1);
+}
+
+// ---- stream keys ------------------------------------------------------------------------------
+
+// Random keys of integer and octet-string components (few distinct values, so that many pairs
+// are equal): a borrowing key, its owning copy, copies of that copy (which share its clones and
+// outlive it) and a reused key built again after a reset all compare and hash as the components
+// themselves say, whatever order they are asked in.
+TEST(StreamKeys, BorrowedOwnedSharedAndReusedKeysAgree)
+{
+    CFixture fx;
+    std::mt19937 rng(20261228);
+    constexpr int kKeys = 48;
+    struct CModel
+    {
+        int32_t key = 0;
+        std::vector<std::pair<bool, std::string>> comps; // integer?, number or octets as text
+    };
+    std::vector<std::vector<std::unique_ptr<CZuDV>>> values(kKeys);
+    std::vector<CModel> models(kKeys);
+    std::vector<CZuSegStream> borrowed(kKeys);
+    for (int k = 0; k < kKeys; ++k) {
+        CModel& m = models[static_cast<size_t>(k)];
+        m.key = static_cast<int32_t>(rng() % 2);
+        const int n = 1 + static_cast<int>(rng() % 3);
+        borrowed[static_cast<size_t>(k)].Reset(m.key);
+        for (int c = 0; c < n; ++c) {
+            const bool integer = c % 2 == 0 ? true : rng() % 2 == 0;
+            std::unique_ptr<CZuDV> v;
+            std::string text;
+            if (integer) {
+                const int64_t number = static_cast<int64_t>(rng() % 2);
+                v.reset(fx.u16.CreateDV(0, nullptr, -1).release());
+                CZuDVRef(v.get(), 0).SetVal(number);
+                text = std::to_string(number);
+            } else {
+                text = std::string(4 + rng() % 2, static_cast<char>('a' + rng() % 2));
+                v.reset(fx.octets.CreateDV(0, nullptr, -1).release());
+                CZuDVRef(v.get(), 0).SetBits(CZuBitString(text.data(), static_cast<int>(text.size())));
+            }
+            m.comps.emplace_back(integer, text);
+            borrowed[static_cast<size_t>(k)].AddComponent(v.get());
+            values[static_cast<size_t>(k)].push_back(std::move(v));
+        }
+    }
+    // A key asked for its hash first, then built again with other components, answers as a key
+    // built fresh with them.
+    CZuSegStream reused;
+    reused.Reset(models[0].key);
+    for (const auto& v : values[0])
+        reused.AddComponent(v.get());
+    const uint32_t firstHash = reused.GetHash();
+    EXPECT_EQ(firstHash, borrowed[0].GetHash());
+    reused.Reset(models[1].key);
+    for (const auto& v : values[1]) {
+        (void)reused.GetHash();
+        reused.AddComponent(v.get());
+    }
+    EXPECT_EQ(reused.GetHash(), borrowed[1].GetHash());
+    EXPECT_TRUE(reused == borrowed[1]);
+
+    std::vector<std::unique_ptr<CZuSegStream>> owned;
+    std::vector<CZuSegStream> shared;
+    for (int k = 0; k < kKeys; ++k) {
+        auto o = std::make_unique<CZuSegStream>(borrowed[static_cast<size_t>(k)]);
+        o->CloneComponents();
+        EXPECT_TRUE(o->OwnsComponents());
+        EXPECT_EQ(o->GetComponentCount(), models[static_cast<size_t>(k)].comps.size());
+        shared.emplace_back(*o);
+        owned.push_back(std::move(o));
+    }
+    auto equalModels = [&](int a, int b) {
+        const CModel& x = models[static_cast<size_t>(a)];
+        const CModel& y = models[static_cast<size_t>(b)];
+        return x.key == y.key && x.comps == y.comps;
+    };
+    for (int a = 0; a < kKeys; ++a) {
+        const auto i = static_cast<size_t>(a);
+        EXPECT_EQ(owned[i]->GetHash(), borrowed[i].GetHash()) << a;
+        EXPECT_EQ(shared[i].GetHash(), borrowed[i].GetHash()) << a;
+        for (int b = 0; b < kKeys; ++b) {
+            const auto j = static_cast<size_t>(b);
+            const bool equal = equalModels(a, b);
+            ASSERT_EQ(borrowed[i] == borrowed[j], equal) << a << " " << b;
+            ASSERT_EQ(*owned[i] == borrowed[j], equal) << a << " " << b;
+            ASSERT_EQ(borrowed[j] == shared[i], equal) << a << " " << b;
+            ASSERT_EQ(shared[i] == *owned[j], equal) << a << " " << b;
+            if (equal) {
+                ASSERT_EQ(shared[i].GetHash(), borrowed[j].GetHash()) << a << " " << b;
+            }
+        }
+    }
+    // The shared copies keep the clones when their source is gone and the borrowed values too.
+    owned.clear();
+    std::vector<CZuSegStream> moved;
+    for (CZuSegStream& s : shared)
+        moved.emplace_back(std::move(s));
+    for (const CZuSegStream& s : shared)
+        EXPECT_EQ(s.GetComponentCount(), 0u);
+    std::vector<uint32_t> hashes;
+    for (const CZuSegStream& b : borrowed)
+        hashes.push_back(b.GetHash());
+    borrowed.clear();
+    values.clear();
+    for (int a = 0; a < kKeys; ++a) {
+        const auto i = static_cast<size_t>(a);
+        EXPECT_EQ(moved[i].GetHash(), hashes[i]);
+        for (int b = 0; b < kKeys; ++b)
+            ASSERT_EQ(moved[i] == moved[static_cast<size_t>(b)], equalModels(a, b)) << a << " " << b;
+    }
 }
