@@ -603,18 +603,7 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
     const int64_t v = iv->DoGetVal();
     // The flags are read once: width, sign and confinement are bits of the same word.
     const DWORD typeFlags = owner->GetFlags();
-    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1;
-    if (w < 64) {
-        int64_t lower = 0;
-        int64_t upper = 0;
-        if (typeFlags & ZU_DTD_OPTION_B) {
-            upper = static_cast<int64_t>((uint64_t{1} << w) - 1);
-        } else {
-            lower = -(int64_t{1} << (w - 1));
-            upper = (int64_t{1} << (w - 1)) - 1;
-        }
-        if (v < lower || v > upper) return FALSE;
-    }
+    if (!ZuFitsIntegerWidth(typeFlags, v)) return FALSE;
     if ((typeFlags & ZU_DTD_OPTION_A) && !IsNamedNumberApart(owner, iv, v)) return FALSE;
     return TRUE;
 }

@@ -14,6 +14,14 @@ BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags);
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx);
 // The check every integer type makes: width and sign, then, when confined, the named values.
 BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val);
+// The width and sign part of that check for a number, from the type's flags word.
+inline bool ZuFitsIntegerWidth(DWORD typeFlags, int64_t v)
+{
+    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1;
+    if (w >= 64) return true;
+    if (typeFlags & ZU_DTD_OPTION_B) return v >= 0 && v <= static_cast<int64_t>((uint64_t{1} << w) - 1);
+    return v >= -(int64_t{1} << (w - 1)) && v <= (int64_t{1} << (w - 1)) - 1;
+}
 // Whether a permitted-alphabet part accepts the string value.
 BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val);
 // The discrimination refresh of a value whose type's governing table constraint is a component

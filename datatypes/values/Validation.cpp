@@ -63,6 +63,30 @@ bool PassesPlainType(const CZuDV* val, const CZuDTD* dtd)
     return false;
 }
 
+// The base steps of an integer value, with the common case answered in place: a value without
+// raw or stray data of the plain integer type without sets of its own passes when the type's own
+// check (width, sign and, when confined, the named values) accepts it; a value of the plain
+// integer class not confined to named values has its set number compared with the width and sign
+// directly. Any other case, and a value that fails, takes the base steps (which find the same
+// outcome, or the violation to raise).
+inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
+{
+    if (!val->GetPseudoSubVal(ZU_IDX_RAW_DATA) && !val->GetPseudoSubVal(ZU_IDX_STRAY)) {
+        const auto* iv = ZuAsIntegerDV(val);
+        const CZuDTDInteger* type = iv ? iv->GetIntegerDTD() : nullptr;
+        if (type && val->GetDTD() == type && &typeid(*type) == &typeid(CZuDTDInteger) && type->GetSetCount() == 0) {
+            const DWORD typeFlags = type->GetFlags();
+            if (!(typeFlags & ZU_DTD_OPTION_A) && &typeid(*val) == &typeid(CZuDVInteger) &&
+                !iv->CZuDVInteger::IsUndefined()) {
+                if (ZuFitsIntegerWidth(typeFlags, iv->CZuDVInteger::DoGetVal())) return;
+            } else if (ZuCheckIntegerImplicit(type, val)) {
+                return;
+            }
+        }
+    }
+    ZuValidateBase(val, flags);
+}
+
 // The members of a structured value without raw data, in order. A plain structure's member
 // places are read directly (what its member access answers below the place count).
 void ValidateMembers(const CZuDVStructured* s, DWORD flags)
@@ -75,7 +99,7 @@ void ValidateMembers(const CZuDVStructured* s, DWORD flags)
         if (!m) continue;
         // Integers, the most common members, take only the base steps (as ZuValidate does).
         if (m->IsIntegerKind())
-            ZuValidateBase(m, flags);
+            ValidateIntegerBase(m, flags);
         else
             ZuValidate(m, flags);
     }
@@ -135,7 +159,7 @@ void ZuValidate(const CZuDV* val, DWORD flags)
 {
     // Integers hold no other values and are no strings: only the base steps apply.
     if (val->IsIntegerKind()) {
-        ZuValidateBase(val, flags);
+        ValidateIntegerBase(val, flags);
         return;
     }
     if (auto* any = ZuAsAnyDV(val)) {

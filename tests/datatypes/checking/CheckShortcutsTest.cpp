@@ -564,3 +564,258 @@ TEST(CheckShortcuts, ComponentListsAnyOneHolds)
 }
 
 } // namespace
+
+namespace {
+
+// An integer type of another class: checked the general way.
+class CDerivedInteger : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+};
+
+// An integer type that checks its own way: odd numbers fail its first set.
+class COwnCheckInteger : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+    BOOL Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const override
+    {
+        const auto* iv = ZuAsIntegerDV(val);
+        if (iv && !iv->IsUndefined() && iv->GetVal() % 2 != 0) {
+            if (failIdx) *failIdx = 0;
+            return FALSE;
+        }
+        return CZuDTDInteger::Check(val, flags, failIdx);
+    }
+};
+
+// The outcome of one check of a value: the index path of the failing value, its message and
+// weakness, or the error raised.
+template <class F> std::string OutcomeOf(F&& check)
+{
+    try {
+        check();
+        return "passes";
+    } catch (const CZuExceptionConstraintViolation& e) {
+        return PathOf(e.GetVal()) + ": " + std::string(e.GetPlainMessage()) + (e.IsWeak() ? " (weak)" : "");
+    } catch (const CZuExceptionDV& e) {
+        return "error " + std::to_string(e.GetCode());
+    }
+}
+
+// Integer members of random types (every width, signed and unsigned, confined to names or not,
+// with sets of their own or behind an extension marker, of the plain class or derived ones, one
+// of which checks its own way)
+// holding random numbers around their bounds, unset numbers, raw data and stray data: the
+// check of the whole structure answers as the base steps of each member in turn followed by the
+// structure's own, and each member's check as its base steps, under every flag set.
+TEST(CheckShortcuts, IntegerMembersAnswerAsTheirBaseSteps)
+{
+    std::mt19937 rng(11);
+    std::deque<std::string> names;
+    const int32_t widths[] = {1, 2, 7, 8, 15, 16, 31, 32, 33, 63, 64};
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::unique_ptr<CZuDTDInteger>> types;
+        CZuDTDStruct rec;
+        std::vector<const char*> mbrNames;
+        const int members = 1 + static_cast<int>(rng() % 6);
+        for (int m = 0; m < members; ++m) {
+            const int32_t width = widths[rng() % std::size(widths)];
+            const BOOL isUnsigned = rng() % 2;
+            const BOOL confined = rng() % 4 == 0;
+            std::unique_ptr<CZuDTDInteger> type;
+            const int kind = static_cast<int>(rng() % 6);
+            if (kind == 0)
+                type = std::make_unique<CDerivedInteger>(confined, width, isUnsigned, 0);
+            else if (kind == 1)
+                type = std::make_unique<COwnCheckInteger>(confined, width, isUnsigned, 0);
+            else
+                type = std::make_unique<CZuDTDInteger>(confined, width, isUnsigned, 0);
+            for (int64_t n : {0, 1, 3, -1})
+                if (rng() % 2) type->AddNamedValStr(n, names.emplace_back("v" + std::to_string(n)).c_str());
+            if (rng() % 5 == 0) {
+                type->GetNewSetTyped()->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 0, 5));
+                if (rng() % 2) type->AddExtMarker();
+            }
+            mbrNames.push_back(names.emplace_back("m" + std::to_string(m)).c_str());
+            rec.AddMbr(CZuIdentified(mbrNames.back()), type.get(), TRUE, nullptr);
+            types.push_back(std::move(type));
+        }
+        std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+        auto* s = ZuAsStructuredDV(v.get());
+        for (int m = 0; m < members; ++m) {
+            const int form = static_cast<int>(rng() % 10);
+            if (form == 0) continue; // absent
+            auto* iv = static_cast<CZuDVInteger*>(s->GetOrCreateSubVal(m, 0));
+            ASSERT_NE(iv, nullptr);
+            if (form == 1) continue; // unset
+            const int32_t w = types[static_cast<size_t>(m)]->GetBitWidth();
+            const bool u = types[static_cast<size_t>(m)]->IsUnsigned() != 0;
+            int64_t lower = INT64_MIN;
+            int64_t upper = INT64_MAX;
+            if (w < 64) {
+                lower = u ? 0 : -(int64_t{1} << (w - 1));
+                upper = u ? static_cast<int64_t>((uint64_t{1} << w) - 1) : (int64_t{1} << (w - 1)) - 1;
+            }
+            const int64_t picks[] = {0, 1, 3, -1, 5, 6, lower, upper};
+            int64_t n = picks[rng() % std::size(picks)];
+            if (rng() % 3 == 0 && n > INT64_MIN) n -= 1;
+            if (rng() % 3 == 0 && n < INT64_MAX) n += 1;
+            iv->SetVal(n);
+            const char* pseudo = form == 2 ? "raw_data_" : form == 3 ? "trailing_stray_data_" : nullptr;
+            if (pseudo) {
+                CZuValPath path;
+                path.AddStep(mbrNames[static_cast<size_t>(m)]);
+                path.AddStep(pseudo);
+                EXPECT_NE(CZuDVRef(v.get(), 0).FindByPath(path), nullptr);
+            }
+        }
+        for (DWORD flags : kFlags) {
+            const std::string whole = OutcomeOf([&] { ZuValidate(v.get(), flags); });
+            const std::string steps = OutcomeOf([&] {
+                for (int m = 0; m < members; ++m)
+                    if (const CZuDV* mv = s->GetSubValAt(m)) ZuValidateBase(mv, flags);
+                ZuValidateBase(v.get(), flags);
+            });
+            EXPECT_EQ(whole, steps) << "round " << round << ", flags " << flags;
+            for (int m = 0; m < members; ++m) {
+                const CZuDV* mv = s->GetSubValAt(m);
+                if (!mv) continue;
+                EXPECT_EQ(OutcomeOf([&] { ZuValidate(mv, flags); }), OutcomeOf([&] { ZuValidateBase(mv, flags); }))
+                    << "round " << round << ", member " << m << ", flags " << flags;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using IM = CZuDCInnerMultiple;
+
+// The meaning of a component list, written out plainly: every entry by its member's name, then,
+// for a full list, no member it does not name.
+bool ListHolds(const IM::CComponents& list, const CZuDV* val, DWORD flags)
+{
+    const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
+    if (!dtd) return false;
+    std::vector<bool> named(static_cast<size_t>(dtd->GetMbrCount()), false);
+    for (const IM::CEntry& e : list.Entries()) {
+        const int32_t idx = dtd->GetMbrIdxByName(e.strName);
+        if (idx < 0) return e.nPresence == IM::absent;
+        named[static_cast<size_t>(idx)] = true;
+        int32_t code = e.nPresence;
+        if (code == IM::unconstrained) code = list.GetMode() == 1 ? IM::optional : IM::present;
+        if (const CZuDV* mv = ZuGetMbrVal(val, idx)) {
+            if (code == IM::absent) return false;
+            if (e.pConstraint && !e.pConstraint->Check(mv, flags)) return false;
+        } else if (code == IM::present) {
+            return false;
+        }
+    }
+    if (list.GetMode() == 1) return true;
+    for (int32_t i = 0; i < dtd->GetMbrCount(); ++i)
+        if (!named[static_cast<size_t>(i)] && ZuGetMbrVal(val, i)) return false;
+    return true;
+}
+
+// Random component lists (partial and full, every presence, member constraints of numbers,
+// ranges, a derived set that checks its own way and nested lists, names the type lacks) over
+// random structures of a few and of many members and over unions: the check answers as the
+// plain meaning of the lists.
+TEST(CheckShortcuts, ComponentListsAnswerAsTheirMeaning)
+{
+    std::mt19937 rng(5);
+    std::deque<std::string> names;
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct inner;
+    for (const char* name : {"p", "q"})
+        inner.AddMbr(CZuIdentified(name), &u8, TRUE, nullptr);
+    CZuDTDStruct small;
+    CZuDTDStruct wide;
+    CZuDTDUnion choice;
+    for (int i = 0; i < 300; ++i) {
+        const char* name = names.emplace_back("f" + std::to_string(i)).c_str();
+        CZuDTD* type = i % 5 == 4 ? static_cast<CZuDTD*>(&inner) : &u8;
+        if (i < 6) small.AddMbr(CZuIdentified(name), type, TRUE, nullptr);
+        if (i < 4) choice.AddAlt(CZuIdentified(name), type);
+        wide.AddMbr(CZuIdentified(name), type, TRUE, nullptr);
+    }
+    const CZuDTD* types[] = {&small, &wide, &choice};
+    auto constraint = [&](int depth) -> std::shared_ptr<CZuDC> {
+        switch (rng() % 6) {
+        case 0: return std::make_shared<CZuDCInteger>(static_cast<int64_t>(rng() % 4));
+        case 1: return std::make_shared<CZuDCIntRange>(CZuRangeInt(ZU_RANGE_CLOSED, 1, 2));
+        case 2: {
+            auto odd = std::make_shared<COddNumbers>();
+            odd->AddNumber(2);
+            return odd;
+        }
+        case 3:
+            if (depth == 0) {
+                IM::CComponents nested(static_cast<int32_t>(rng() % 2));
+                nested.Entries().push_back(Entry(rng() % 2 ? "p" : "q", static_cast<int32_t>(rng() % 4),
+                                                 std::make_shared<CZuDCInteger>(static_cast<int64_t>(rng() % 3))));
+                auto dc = std::make_shared<IM>();
+                dc->AddComponents(nested);
+                return dc;
+            }
+            return nullptr;
+        default: return nullptr;
+        }
+    };
+    for (int round = 0; round < 400; ++round) {
+        const CZuDTD* type = types[rng() % std::size(types)];
+        const auto* membered = type->AsMembered();
+        const int32_t count = membered->GetMbrCount();
+        const int32_t span = count > 8 ? count : count + 1; // one name past the members: unknown
+        IM dc;
+        const int lists = 1 + static_cast<int>(rng() % 3);
+        for (int l = 0; l < lists; ++l) {
+            IM::CComponents list(static_cast<int32_t>(rng() % 2));
+            const int entries = static_cast<int>(rng() % 4);
+            for (int e = 0; e < entries; ++e) {
+                const int32_t idx = static_cast<int32_t>(rng() % static_cast<uint32_t>(span));
+                const char* name = idx < count ? names[static_cast<size_t>(idx)].c_str() : "zz";
+                list.Entries().push_back(Entry(name, static_cast<int32_t>(rng() % 4), constraint(0)));
+            }
+            dc.AddComponents(list);
+        }
+        std::unique_ptr<CZuDV> v(type->CreateDV(0, nullptr, -1));
+        const int present = static_cast<int>(rng() % 4);
+        for (int p = 0; p < present; ++p) {
+            const int32_t idx =
+                static_cast<int32_t>(rng() % static_cast<uint32_t>(count > 8 ? 8 + rng() % 2 * 290 : count));
+            CZuDV* m = nullptr;
+            if (auto* s = ZuAsStructuredDV(v.get()))
+                m = s->GetOrCreateSubVal(idx, 0);
+            else
+                m = ZuAsUnionDV(v.get())->SelectAlt(idx, 0);
+            ASSERT_NE(m, nullptr);
+            if (auto* iv = ZuAsIntegerDV(m)) {
+                iv->SetVal(static_cast<int64_t>(rng() % 4));
+            } else if (auto* s = ZuAsStructuredDV(m)) {
+                for (int32_t k = 0; k < 2; ++k)
+                    if (rng() % 2) static_cast<CZuDVInteger*>(s->GetOrCreateSubVal(k, 0))->SetVal(rng() % 3);
+            }
+        }
+        auto answer = [](auto&& holds) -> std::string {
+            try {
+                return holds() ? "holds" : "refused";
+            } catch (const CZuExceptionDV& e) {
+                return "error " + std::to_string(e.GetCode());
+            }
+        };
+        const std::string expected = answer([&] {
+            for (int32_t l = 0; l < dc.GetListCount(); ++l)
+                if (ListHolds(dc.GetListAt(l), v.get(), 0)) return true;
+            return false;
+        });
+        const std::string got = answer([&] { return dc.Check(v.get(), 0) != FALSE; });
+        EXPECT_EQ(got, expected) << "round " << round;
+    }
+}
+
+} // namespace
