@@ -51,8 +51,11 @@ int32_t SlotOf(const CZuDV* ctrl)
     if (ctrl == nullptr) return CHPACKCondMemo::kAbsent;
     if (ctrl->Kind() != ZuDVKind::integer && ctrl->Kind() != ZuDVKind::size) return -1;
     const CZuDVInteger* iv = ZuAsIntegerDV(const_cast<CZuDV*>(ctrl));
-    if (iv == nullptr || iv->IsUndefined()) return -1;
-    const int64_t v = iv->DoGetVal();
+    if (iv == nullptr) return -1;
+    // The integer class itself is read without the virtual calls.
+    const bool plain = typeid(*iv) == typeid(CZuDVInteger);
+    if (plain ? iv->CZuDVInteger::IsUndefined() : iv->IsUndefined()) return -1;
+    const int64_t v = plain ? iv->CZuDVInteger::DoGetVal() : iv->DoGetVal();
     return v >= 0 && v < CHPACKCondMemo::kMaxValues ? static_cast<int32_t>(v) : CHPACKCondMemo::kUnnamed;
 }
 
@@ -105,8 +108,14 @@ void CHPACKCondMemo::Learn(CZuDVStructured* sv, int32_t ctrl, int32_t slot) cons
 
 void CHPACKCondMemo::Update(CZuDVStructured* sv, int32_t ctrl) const
 {
-    const CZuDTDMembered* dtd = sv->GetMemberedDTD();
-    const int32_t slot = ctrl >= 0 && ctrl < kMaxControlling ? SlotOf(sv->GetSubVal(ctrl)) : -1;
+    Update(sv, sv->GetMemberedDTD(), ctrl, false);
+}
+
+void CHPACKCondMemo::Update(CZuDVStructured* sv, const CZuDTDMembered* dtd, int32_t ctrl, bool placed) const
+{
+    const int32_t places = placed ? sv->GetMbrPlaceCount() : 0;
+    auto member = [sv, places](int32_t idx) { return idx < places ? sv->GetMbrPlace(idx) : sv->GetSubVal(idx); };
+    const int32_t slot = ctrl >= 0 && ctrl < kMaxControlling ? SlotOf(member(ctrl)) : -1;
     if (dtd == nullptr || slot < 0) {
         ZuUpdateCondMbrs(sv, ctrl, CondCreationFlags(sv));
         return;
@@ -131,7 +140,7 @@ void CHPACKCondMemo::Update(CZuDVStructured* sv, int32_t ctrl) const
     for (uint64_t rest = controlled; rest != 0; rest &= rest - 1) {
         const int32_t j = __builtin_ctzll(rest);
         const bool required = cell >> j & 1;
-        const bool present = sv->GetSubVal(j) != nullptr;
+        const bool present = member(j) != nullptr;
         if (required && !present)
             sv->GetOrCreateSubVal(j, CondCreationFlags(sv) & ~ZU_DV_SAMPLE);
         else if (!required && present)

@@ -36,6 +36,9 @@ public:
     // Brings the members that member ctrl of sv controls in line with its value, as
     // ZuUpdateCondMbrs does.
     void Update(CZuDVStructured* sv, int32_t ctrl) const;
+    // The same with sv's membered type given (dtd must be sv->GetMemberedDTD()); placed tells
+    // that sv's class answers GetSubVal from its member places, which are then read directly.
+    void Update(CZuDVStructured* sv, const CZuDTDMembered* dtd, int32_t ctrl, bool placed) const;
 
 private:
     // A cell: bit 63 learnt, bit 62 not to be remembered, bits 31-61 the members controlled,

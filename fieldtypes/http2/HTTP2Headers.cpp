@@ -272,6 +272,8 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const bool direct = CHTTP2HeadersPDU::DirectDecode();
     // The value classes that answer GetSubVal from their member places.
     const bool placed = typeid(*sv) == typeid(CHTTP2HeaderVal) || typeid(*sv) == typeid(CZuDVStruct);
+    // The value's membered type: this type when the value is of it.
+    const CZuDTDMembered* typeDTD = sv->GetDTD() == this ? this : sv->GetMemberedDTD();
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
         CZuDV* mv = m.nKind == ZU_MBR_MANDATORY            ? sv->GetOrCreateSubVal(i, childFlags)
@@ -335,7 +337,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
         // remembered for the member's value.
         if (m.pAttrs && !m.pAttrs->linked.empty()) {
             if (direct)
-                m_condMemo.Update(sv, i);
+                m_condMemo.Update(sv, typeDTD, i, placed);
             else
                 UpdateCondMbrs(sv, i);
         }

@@ -3,7 +3,9 @@
 // other through ZuUpdateCondMbrs, and must then hold the same members. The conditions cover a
 // plain value, a list of values, a named value above the memo's slots (so that unnamed values
 // must not share one answer), a negation, always and never, a condition of another kind, and
-// a condition replaced or a member added after the answers were learnt.
+// a condition replaced or a member added after the answers were learnt. Each case runs through
+// both entries of the memo: the one that finds the value's type and reads its members through
+// GetSubVal, and the one given the type that reads the member places directly.
 #include "fieldtypes/http2/HPACKCondMemo.h"
 
 #include "datatypes/encoding/WireCoding.h"
@@ -54,7 +56,7 @@ std::string Present(const CZuDVStructured* sv)
 }
 
 // Sets "A" (nullopt: absent, -1: undefined) on both values and updates each its own way.
-void Step(const CHPACKCondMemo& memo, CZuDVStructured* a, CZuDVStructured* b, std::optional<int64_t> value)
+void Step(const CHPACKCondMemo& memo, bool placed, CZuDVStructured* a, CZuDVStructured* b, std::optional<int64_t> value)
 {
     for (CZuDVStructured* sv : {a, b}) {
         if (!value) {
@@ -67,11 +69,14 @@ void Step(const CHPACKCondMemo& memo, CZuDVStructured* a, CZuDVStructured* b, st
         ASSERT_NE(iv, nullptr);
         if (*value >= 0) iv->SetVal(*value);
     }
-    memo.Update(a, 0);
+    if (placed)
+        memo.Update(a, a->GetMemberedDTD(), 0, true);
+    else
+        memo.Update(a, 0);
     ZuUpdateCondMbrs(b, 0, b->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
 }
 
-void ExpectSameThrough(CCondType& t, const CHPACKCondMemo& memo, const std::string& what)
+void ExpectSameThrough(CCondType& t, const CHPACKCondMemo& memo, bool placed, const std::string& what)
 {
     auto a = t.type.CreateDV(0, nullptr, -1);
     auto b = t.type.CreateDV(0, nullptr, -1);
@@ -82,42 +87,50 @@ void ExpectSameThrough(CCondType& t, const CHPACKCondMemo& memo, const std::stri
     const std::optional<int64_t> values[] = {
         2, 2, 0, 5, 7, 7, 15, 16, 40, 40, 41, 17, 255, std::nullopt, std::nullopt, 3, -1, 2, 40, 0, 5, 41, 2};
     for (const auto& v : values) {
-        Step(memo, sa, sb, v);
-        ASSERT_EQ(Present(sa), Present(sb)) << what << ", A = " << (v ? std::to_string(*v) : "absent");
+        Step(memo, placed, sa, sb, v);
+        ASSERT_EQ(Present(sa), Present(sb))
+            << what << (placed ? " (member places)" : "") << ", A = " << (v ? std::to_string(*v) : "absent");
     }
 }
 
 TEST(HPACKCondMemo, AnswersAsTheGeneralUpdate)
 {
-    CCondType t;
-    CHPACKCondMemo memo;
-    ExpectSameThrough(t, memo, "learnt");
-    ExpectSameThrough(t, memo, "remembered");
+    for (bool placed : {false, true}) {
+        CCondType t;
+        CHPACKCondMemo memo;
+        ExpectSameThrough(t, memo, placed, "learnt");
+        ExpectSameThrough(t, memo, placed, "remembered");
+        ExpectSameThrough(t, memo, !placed, "remembered, the other entry");
+    }
 }
 
 TEST(HPACKCondMemo, FollowsAReplacedConditionAndAnAddedMember)
 {
-    CCondType t;
-    CHPACKCondMemo memo;
-    ExpectSameThrough(t, memo, "before");
-    // "two" now holds for 5 only.
-    CZuDCSingleVal onlyFive;
-    onlyFive.AddVal(&t.five);
-    t.type.GetMbr(1).GetOrMakeAttrs().pCond = &onlyFive;
-    ExpectSameThrough(t, memo, "replaced condition");
-    t.type.AddCondMbrIfVal(CZuIdentified("seven"), &t.u8, "A", 7, nullptr);
-    ExpectSameThrough(t, memo, "added member");
+    for (bool placed : {false, true}) {
+        CCondType t;
+        CHPACKCondMemo memo;
+        ExpectSameThrough(t, memo, placed, "before");
+        // "two" now holds for 5 only.
+        CZuDCSingleVal onlyFive;
+        onlyFive.AddVal(&t.five);
+        t.type.GetMbr(1).GetOrMakeAttrs().pCond = &onlyFive;
+        ExpectSameThrough(t, memo, placed, "replaced condition");
+        t.type.AddCondMbrIfVal(CZuIdentified("seven"), &t.u8, "A", 7, nullptr);
+        ExpectSameThrough(t, memo, placed, "added member");
+    }
 }
 
 TEST(HPACKCondMemo, OtherConditionKindsTakeTheGeneralUpdate)
 {
-    CCondType t;
-    // A disjunction is not remembered: the general update answers each time.
-    CZuDCOr either(&t.two, &t.zeroOrFive);
-    t.type.AddCondMbr(CZuIdentified("either"), &t.u8, "A", &either, nullptr);
-    CHPACKCondMemo memo;
-    ExpectSameThrough(t, memo, "disjunction");
-    ExpectSameThrough(t, memo, "disjunction again");
+    for (bool placed : {false, true}) {
+        CCondType t;
+        // A disjunction is not remembered: the general update answers each time.
+        CZuDCOr either(&t.two, &t.zeroOrFive);
+        t.type.AddCondMbr(CZuIdentified("either"), &t.u8, "A", &either, nullptr);
+        CHPACKCondMemo memo;
+        ExpectSameThrough(t, memo, placed, "disjunction");
+        ExpectSameThrough(t, memo, placed, "disjunction again");
+    }
 }
 
 } // namespace
