@@ -76,8 +76,9 @@ inline void* ZuAllocPooledBlock(size_t size)
     return ZuAllocPooledBlockSlow(size);
 }
 
-// Gives back a block of ZuAllocPooledBlock with the size it was asked for.
-inline void ZuFreePooledBlock(void* block, size_t size) noexcept
+// Gives back a block of ZuAllocPooledBlock with the size it was asked for. Always inline: the
+// destructors of values and tree nodes release their blocks through it, a few per object.
+[[gnu::always_inline]] inline void ZuFreePooledBlock(void* block, size_t size) noexcept
 {
     CZuBlockLists* l = CZuBlockLists::t_pActive;
     const size_t c = CZuBlockLists::ClassOf(size);
@@ -120,7 +121,7 @@ inline void* ZuAllocSizedBlock(size_t bytes) noexcept
 }
 
 // Gives back a block of ZuAllocSizedBlock (null does nothing).
-inline void ZuFreeSizedBlock(void* block) noexcept
+[[gnu::always_inline]] inline void ZuFreeSizedBlock(void* block) noexcept
 {
     if (!block) return;
     unsigned char* raw = static_cast<unsigned char*>(block) - kZuSizedBlockHeader;

@@ -15,7 +15,12 @@ public:
     explicit CZuTree(const T& value) : m_value(value) {}
     // A deep copy of the subtree, without a parent.
     CZuTree(const CZuTree& src) : m_value(src.m_value) { CopyChildren(src); }
-    ~CZuTree() { DeleteChildren(); }
+    // The child array itself goes with its member.
+    ~CZuTree()
+    {
+        for (CZuTree* child : m_children)
+            delete child;
+    }
     // Nodes are made in blocks of their thread's free lists: decoding makes and deletes them
     // message after message.
     static void* operator new(size_t size) { return ZuAllocPooledBlock(size); }
@@ -217,9 +222,9 @@ private:
     {
         // Most nodes of a decode tree are leaves that never had children.
         if (!m_children.GetData()) return;
-        CArrayEx<CZuTree*> children(std::move(m_children));
-        for (CZuTree* child : children)
+        for (CZuTree* child : m_children)
             delete child;
+        m_children.RemoveAll();
     }
 
     T m_value;

@@ -1,23 +1,17 @@
 #include "stack/capture/DecodedMessage.h"
 
-#include "datatypes/paths/ScratchList.h"
 #include "stack/model/Transformer.h"
 
 namespace {
 
-void DeleteOwned(CZuPDUNode& node, const std::unordered_set<CZuDV*>* released)
+// Deletes the values of the subtree's nodes that the record still owns (all but the released
+// ones), in pre-order. The nodes keep their pointers: the caller frees the nodes next, with no
+// read of a value in between.
+void DeleteOwnedValues(const CZuPDUNode& node, const std::unordered_set<CZuDV*>* released)
 {
-    CZuScratchVector<CZuPDUNode*> room;
-    std::vector<CZuPDUNode*>& stack = *room;
-    stack.push_back(&node);
-    while (!stack.empty()) {
-        CZuPDUNode* n = stack.back();
-        stack.pop_back();
-        if (CZuDV* v = n->GetValue(); v && !(released && released->count(v))) delete v;
-        n->SetValue(nullptr);
-        for (int64_t i = n->GetChildCount() - 1; i >= 0; --i)
-            if (CZuPDUNode* c = n->GetChild(i)) stack.push_back(c);
-    }
+    if (CZuDV* v = node.GetValue(); v && !(released && released->count(v))) delete v;
+    for (int64_t i = 0, n = node.GetChildCount(); i < n; ++i)
+        if (const CZuPDUNode* c = node.GetChild(i)) DeleteOwnedValues(*c, released);
 }
 
 } // namespace
@@ -30,13 +24,15 @@ CZuProvider::CDecodedMessage::CDecodedMessage() : values(nullptr), pcos(nullptr)
 
 CZuProvider::CDecodedMessage::~CDecodedMessage()
 {
-    Clear();
+    // The values the record owns go first; the trees then free their nodes as members.
+    DeleteOwnedValues(values, m_released.empty() ? nullptr : &m_released);
 }
 
 void CZuProvider::CDecodedMessage::Clear()
 {
-    DeleteOwned(values, m_released.empty() ? nullptr : &m_released);
-    m_released.clear();
+    DeleteOwnedValues(values, m_released.empty() ? nullptr : &m_released);
+    values.SetValue(nullptr);
+    if (!m_released.empty()) m_released.clear();
     values.RemoveChildren();
     pcos.RemoveChildren();
     transformers.RemoveChildren();

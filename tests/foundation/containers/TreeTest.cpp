@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -160,5 +161,84 @@ TEST(Tree, InsertPastTheEndLeavesNullSlots)
     EXPECT_EQ(parent->GetNodeCount(), 4);
     delete parent;
     EXPECT_EQ(destroyed, 3);
+}
+// Random shapes (null slots included) torn down every way a tree goes: deleting the root,
+// emptying it with RemoveChildren, assigning another tree over it, MakeRoot of a node. Every node
+// value made is destroyed exactly once (AddressSanitizer reports a node freed twice or used after
+// it was freed, the leak check a node never freed).
+TEST(Tree, EveryWayOfTearingDownDestroysEachNodeOnce)
+{
+    struct Counted
+    {
+        int* live = nullptr;
+        Counted() = default;
+        explicit Counted(int* l) : live(l) { ++*live; }
+        Counted(const Counted& o) : live(o.live)
+        {
+            if (live) ++*live;
+        }
+        Counted& operator=(const Counted& o)
+        {
+            if (live) --*live;
+            live = o.live;
+            if (live) ++*live;
+            return *this;
+        }
+        ~Counted()
+        {
+            if (live) --*live;
+        }
+    };
+    using CNode = CZuTree<Counted>;
+    std::mt19937 rng(7);
+    int live = 0;
+    // A random tree below parent: up to depth levels, up to four children a node, sometimes placed
+    // past the end (null slots between).
+    auto grow = [&](auto& self, CNode* parent, int depth) -> void {
+        if (depth == 0) return;
+        const int n = static_cast<int>(rng() % 5);
+        for (int i = 0; i < n; ++i) {
+            auto* child = new CNode(Counted(&live));
+            if (rng() % 6 == 0)
+                parent->InsertChild(child, parent->GetChildCount() + 1 + static_cast<int64_t>(rng() % 3));
+            else
+                parent->InsertChild(child, rng() % 4 == 0 ? 0 : -1);
+            self(self, child, depth - 1);
+        }
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        auto* root = new CNode(Counted(&live));
+        grow(grow, root, 1 + round % 6);
+        ASSERT_EQ(live, root->GetNodeCount());
+        switch (round % 4) {
+        case 0: break;
+        case 1:
+            root->RemoveChildren();
+            EXPECT_EQ(root->GetChildCount(), 0);
+            EXPECT_EQ(live, 1);
+            root->RemoveChildren(); // an empty node stays empty
+            EXPECT_EQ(live, 1);
+            break;
+        case 2: {
+            CNode other{Counted(&live)};
+            grow(grow, &other, 3);
+            *root = other;
+            EXPECT_EQ(live, root->GetNodeCount() + other.GetNodeCount());
+            break;
+        }
+        case 3: {
+            CNode* node = root;
+            while (node->GetChildCount() > 0 && node->GetChild(node->GetChildCount() - 1))
+                node = node->GetChild(node->GetChildCount() - 1);
+            const int64_t kept = node == root ? root->GetNodeCount() : node->GetNodeCount();
+            node->MakeRoot(nullptr);
+            EXPECT_EQ(live, kept);
+            break;
+        }
+        }
+        delete root;
+        EXPECT_EQ(live, 0);
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/stack/support/PcoBuilder.h"
 #include "tests/stack/support/StackTestData.h"
 #include "tests/stack/support/TestProtocolSet.h"
+#include "tests/stack/support/TreeDump.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,93 @@ TEST_F(DecodeMessage, WithoutARecordOnlyTheDumpIsFed)
     CZuProvider::DecodeMessage(nullptr, bits, 0, &opt, 0x140, nullptr, set.eth, in, r, nullptr);
     EXPECT_EQ(summary, "Eth II.IPv4.UDP");
     EXPECT_EQ(names, "Eth II, IPv4, UDP");
+}
+
+// The record's trees as text: per PDU its PCO, error flag and text, value, position and number,
+// then the record's PDU positions, cache flag and no-PCO flag.
+std::string DumpRecord(const CZuProvider::CDecodedMessage& rec)
+{
+    std::string out;
+    DumpNode(&rec.values, &rec.pcos, &rec.errors, &rec.texts, out, CTypeNames());
+    const auto walk = [&out](const auto& self, const auto& node, const auto& text) -> void {
+        out += text(node.GetValue());
+        for (int64_t i = 0; i < node.GetChildCount(); ++i)
+            if (node.GetChild(i)) self(self, *node.GetChild(i), text);
+    };
+    walk(walk, rec.positions, [](const CZuEncPosRec& p) {
+        return "pos " + std::to_string(p.dwFlags) + " " + std::to_string(p.nStart) + " " + std::to_string(p.nEnd) +
+               "\n";
+    });
+    walk(walk, rec.numbers, [](uint32_t n) { return "number " + std::to_string(n) + "\n"; });
+    out += "positions " + std::to_string(rec.pduPositions.GetSize()) + " cache " + std::to_string(rec.nCacheFlag) +
+           " nopco " + std::to_string(rec.nNoPCO) + "\n";
+    return out;
+}
+
+// The deepest PDU node of the record (through last children), or null when no PDU has a value.
+CZuPDUNode* DeepestPDU(CZuProvider::CDecodedMessage& rec)
+{
+    CZuPDUNode* node = &rec.values;
+    while (node->GetChildCount() > 0 && node->GetChild(node->GetChildCount() - 1))
+        node = node->GetChild(node->GetChildCount() - 1);
+    return node != &rec.values && node->GetValue() ? node : nullptr;
+}
+
+// One record cleared and decoded into frame after frame gives, frame by frame, what a fresh record
+// gives. Values released from a record (as the dump's values receiver takes them) outlive the
+// record's clearing and its destruction while later frames reuse the blocks of the other values
+// (AddressSanitizer reports a released value deleted with its record, the leak check a value
+// that neither path deleted).
+TEST_F(DecodeMessage, ClearedRecordsDecodeAsFreshOnesAndReleasedValuesOutliveTheirRecord)
+{
+    CZuCaptureDecodeIn in;
+    in.pRegistry = &reg;
+    const auto decode = [&](const iptypes::CFrame& f, CZuProvider::CDecodedMessage& rec) {
+        const CZuBitString bits(f.bytes.data(), static_cast<int>(f.bytes.size()));
+        CZuDumpReceivers r;
+        CZuProvider::DecodeMessage(nullptr, bits, 0, nullptr, 0x140, nullptr, set.eth, in, r, &rec);
+    };
+    std::vector<std::unique_ptr<CZuDV>> taken;
+    std::vector<std::string> takenDumps;
+    const auto release = [&](CZuProvider::CDecodedMessage& rec) {
+        CZuPDUNode* node = DeepestPDU(rec);
+        if (!node) return;
+        std::unique_ptr<CZuDV> v = rec.Release(node);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(rec.Release(node), nullptr); // given away once only
+        std::string dump;
+        DumpValue(v.get(), dump, 0);
+        takenDumps.push_back(dump);
+        taken.push_back(std::move(v));
+    };
+    CZuProvider::CDecodedMessage reused;
+    const std::string empty = DumpRecord(reused);
+    size_t pdus = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE("pass " + std::to_string(pass) + " frame " + std::to_string(k + 1));
+            std::string fresh;
+            {
+                CZuProvider::CDecodedMessage rec;
+                decode(frames[k], rec);
+                fresh = DumpRecord(rec);
+                pdus += static_cast<size_t>(rec.values.GetNodeCount() - 1);
+                if (k % 2 == 1) release(rec);
+            }
+            reused.Clear();
+            EXPECT_EQ(DumpRecord(reused), empty);
+            decode(frames[k], reused);
+            EXPECT_EQ(DumpRecord(reused), fresh);
+            if (k % 3 == 0) release(reused);
+        }
+    reused.Clear();
+    EXPECT_GT(pdus, frames.size() * 2);
+    ASSERT_FALSE(taken.empty());
+    for (size_t i = 0; i < taken.size(); ++i) {
+        std::string dump;
+        DumpValue(taken[i].get(), dump, 0);
+        EXPECT_EQ(dump, takenDumps[i]) << i;
+    }
 }
 
 } // namespace
