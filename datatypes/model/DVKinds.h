@@ -381,6 +381,8 @@ public:
 protected:
     // GetOrCreateSubVal of a place that is empty or outside the places.
     CZuDV* MakeSubVal(int32_t idx, DWORD creationFlags);
+    // What this class's CreateMbrDV makes, handed over as a plain pointer.
+    CZuDV* NewMbrDV(int32_t idx, DWORD creationFlags);
     // Creates the members that a new value of this kind starts with (none unless the flags ask
     // for a sample).
     void CreateInitialMbrs(DWORD creationFlags)
