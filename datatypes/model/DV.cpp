@@ -32,6 +32,12 @@ namespace {
 {
     dst = src;
 }
+// The same into a record made first when the value keeps none.
+[[gnu::noinline]] void ZuStoreFullEncPos(std::unique_ptr<CZuDV::EncPos>& kept, const CZuDV::EncPos& src)
+{
+    if (!kept) kept = std::make_unique<CZuDV::EncPos>();
+    ZuAssignFullEncPos(*kept, src);
+}
 } // namespace
 
 void CZuDV::SetEncPos(const EncPos& pos)
@@ -46,13 +52,13 @@ void CZuDV::StoreEncPos(const EncPos& pos) const
                           pos.extraOffset == -1 && pos.valuePos.first >= -1 && pos.valuePos.first <= 0xFFFE &&
                           pos.valuePos.last >= -1 && pos.valuePos.last <= 0xFFFE;
     if (packable) {
-        const uint32_t lo = pos.valuePos.first < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.first);
-        const uint32_t hi = pos.valuePos.last < 0 ? 0xFFFFu : static_cast<uint32_t>(pos.valuePos.last);
+        // A bound of -1 keeps its low 16 bits, 0xFFFF: the packed code for none.
+        const uint32_t lo = static_cast<uint32_t>(pos.valuePos.first) & 0xFFFFu;
+        const uint32_t hi = static_cast<uint32_t>(pos.valuePos.last) & 0xFFFFu;
         m_dwPackedEncPos = lo | (hi << 16);
         return;
     }
-    if (!m_pEncPos) m_pEncPos = std::make_unique<EncPos>();
-    ZuAssignFullEncPos(*m_pEncPos, pos);
+    ZuStoreFullEncPos(m_pEncPos, pos);
 }
 
 CZuDV::EncPos CZuDV::GetEncPos() const

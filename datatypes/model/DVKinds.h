@@ -341,6 +341,9 @@ public:
     }
     ~CZuDVStructured() override;
     CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    // The descriptor as a membered kind (what the membered face answers through the descriptor's
+    // kind cast), read without a call.
+    CZuDTDMembered* GetMemberedDTD() const { return m_pDTD; }
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     int32_t GetSubValCount() const override;
     CZuDV* GetSubValAt(int32_t idx) const override;
@@ -381,6 +384,8 @@ public:
 protected:
     // GetOrCreateSubVal of a place that is empty or outside the places.
     CZuDV* MakeSubVal(int32_t idx, DWORD creationFlags);
+    // What this class's CreateMbrDV makes, handed over as a plain pointer.
+    CZuDV* NewMbrDV(int32_t idx, DWORD creationFlags);
     // Creates the members that a new value of this kind starts with (none unless the flags ask
     // for a sample).
     void CreateInitialMbrs(DWORD creationFlags)
@@ -439,6 +444,9 @@ public:
     CZuDVUnion(CZuDTDUnion* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx);
     ~CZuDVUnion() override;
     CZuDTD* DoGetDTD() const override { return m_pDTD; }
+    // The descriptor as a membered kind (what the membered face answers through the descriptor's
+    // kind cast), read without a call.
+    CZuDTDMembered* GetMemberedDTD() const { return m_pDTD; }
     void CopyValFrom(const CZuDV* src, DWORD copyFlags) override;
     int32_t GetSubValCount() const override;
     CZuDV* GetSubValAt(int32_t idx) const override;

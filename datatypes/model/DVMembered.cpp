@@ -1,6 +1,8 @@
 // Membered values: structures, unions, open types and their member places.
 #include "datatypes/model/DVKinds.h"
 
+#include <typeinfo>
+
 namespace {
 
 bool ZuWantsSample(DWORD creationFlags)
@@ -121,7 +123,8 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
     return m_mbrVals[idx].get();
 }
 
-std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
+// Inline here: MakeSubVal makes the members of the plain structure classes through it directly.
+[[gnu::always_inline]] inline CZuDV* CZuDVStructured::NewMbrDV(int32_t idx, DWORD creationFlags)
 {
     const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(idx);
     // A member that holds the size of a linked member is a size value (members without
@@ -129,17 +132,35 @@ std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationF
     if (m.pAttrs)
         for (int32_t l : m.pAttrs->linked) {
             if (l < 0 || l >= m_pDTD->GetMbrCount() || m_pDTD->GetMbr(l).GetAttrs().nSizeHolder != idx) continue;
-            if (CZuDTDInteger* i = m.pDTD->AsInteger())
-                return std::make_unique<CZuDVSize>(i, GetFlags() & 0x80E6, this, idx);
+            if (CZuDTDInteger* i = m.pDTD->AsInteger()) return new CZuDVSize(i, GetFlags() & 0x80E6, this, idx);
         }
-    return m.pDTD->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
+    const CZuDTD* dtd = m.pDTD;
+    // A plain integer descriptor (the class itself, told by identity: a derived one may make
+    // other values) is answered here with what its CreateDV makes, without the virtual call
+    // and its base adjustment. The class being known, the integer descriptor is the complete
+    // object.
+    if (dtd->Kind() == ZuDTDKind::integer && &typeid(*dtd) == &typeid(CZuDTDInteger)) {
+        auto* integer = static_cast<CZuDTDInteger*>(const_cast<void*>(dynamic_cast<const void*>(dtd)));
+        return new CZuDVInteger(integer, creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
+    }
+    return dtd->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx).release();
+}
+
+std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
+{
+    return std::unique_ptr<CZuDV>(NewMbrDV(idx, creationFlags));
 }
 
 CZuDV* CZuDVStructured::MakeSubVal(int32_t idx, DWORD creationFlags)
 {
     if (idx < 0 || idx >= m_mbrVals.GetSize()) ZuThrowDispError(DISP_E_MEMBERNOTFOUND);
     if (CZuDV* had = m_mbrVals.GetData()[idx].get()) return had;
-    std::unique_ptr<CZuDV> made = CreateMbrDV(idx, creationFlags);
+    // The plain structure classes keep this layer's member creation: it is made here directly
+    // (a class of another layer may override it, so the class is told by identity).
+    const std::type_info& cls = typeid(*this);
+    std::unique_ptr<CZuDV> made(&cls == &typeid(CZuDVStruct) || &cls == &typeid(CZuDVStructured)
+                                    ? NewMbrDV(idx, creationFlags)
+                                    : CreateMbrDV(idx, creationFlags).release());
     CZuDV* v = made.get();
     m_mbrVals.GetData()[idx] = std::move(made);
     v->SetParent(this, idx);

@@ -5,6 +5,7 @@
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
+#include "datatypes/model/ValueCasts.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,31 @@ int32_t ExpectRecordedDTDs(const CZuDV* root)
         ++n;
         EXPECT_EQ(v->DoGetDTD(), v->GetDTD()) << "value kind " << static_cast<int>(v->Kind());
         EXPECT_NE(nullptr, v->GetDTD());
+    });
+    return n;
+}
+
+// Checks the membered descriptor of every structured value and union of a tree: the one the
+// value's class answers without a call is the descriptor's own kind cast, through every face;
+// answers how many were seen.
+int32_t ExpectMemberedDTDs(const CZuDV* root)
+{
+    int32_t n = 0;
+    ForEachValue(root, [&](const CZuDV* v) {
+        const CZuDTDMembered* cast = v->GetDTD()->AsMembered();
+        if (const CZuDVStructured* s = ZuAsStructuredDV(v)) {
+            ++n;
+            EXPECT_NE(nullptr, cast);
+            EXPECT_EQ(cast, s->GetMemberedDTD()) << "value kind " << static_cast<int>(v->Kind());
+            EXPECT_EQ(cast, static_cast<const CZuDVMembered*>(s)->GetMemberedDTD());
+        } else if (const CZuDVUnion* u = ZuAsUnionDV(v)) {
+            ++n;
+            EXPECT_NE(nullptr, cast);
+            EXPECT_EQ(cast, u->GetMemberedDTD()) << "value kind " << static_cast<int>(v->Kind());
+            EXPECT_EQ(cast, static_cast<const CZuDVMembered*>(u)->GetMemberedDTD());
+        } else {
+            EXPECT_FALSE(v->IsMemberedKind());
+        }
     });
     return n;
 }
@@ -121,6 +147,36 @@ TEST(TypeRecord, EveryKindAnswersItsOwnDescriptor)
     EXPECT_GE(ExpectRecordedDTDs(v.get()), 20);
 }
 
+TEST(TypeRecord, MemberedValuesAnswerTheirMemberedDescriptor)
+{
+    CKindTypes t;
+    CZuDTD* kinds[] = {&t.pair,
+                       &t.choice,
+                       &t.open,
+                       &t.fieldedOctets,
+                       &t.fieldedBits,
+                       &t.sized,
+                       &t.all,
+                       CZuDTDBitStr::Default(),
+                       CZuDTDOctetStr::Default()};
+    for (CZuDTD* dtd : kinds)
+        for (DWORD flags : {DWORD{0}, ZU_DV_SAMPLE, ZU_DV_SAMPLE | ZU_DV_MBR_DEFAULTS}) {
+            std::unique_ptr<CZuDV> v = dtd->CreateDV(flags, nullptr, -1);
+            EXPECT_GE(ExpectMemberedDTDs(v.get()), 1);
+        }
+    // The field variants (structure, union and open fields of a string) and every alternative.
+    std::unique_ptr<CZuDV> v = t.all.CreateDV(ZU_DV_SAMPLE, nullptr, -1);
+    auto* sv = static_cast<CZuDVStructured*>(v.get());
+    for (int32_t i = 0; i < sv->GetMbrPlaceCount(); ++i)
+        sv->GetOrCreateSubVal(i, ZU_DV_SAMPLE);
+    EXPECT_GE(ExpectMemberedDTDs(v.get()), 8);
+    for (int32_t alt = 0; alt < t.choice.GetMbrCount(); ++alt) {
+        std::unique_ptr<CZuDV> c = t.choice.CreateDV(0, nullptr, -1);
+        static_cast<CZuDVUnion*>(c.get())->SelectAlt(alt, ZU_DV_SAMPLE);
+        EXPECT_GE(ExpectMemberedDTDs(c.get()), 1);
+    }
+}
+
 TEST(TypeRecord, PlainConstructorsAnswerTheDefaultDescriptors)
 {
     CZuDTDInteger u8(FALSE, 8, TRUE, 0);
@@ -165,6 +221,7 @@ TEST(TypeRecord, DecodedTreesAnswerTheirDescriptors)
         CZuExceptions errors;
         v->Decode(bits, pos, &errors, 0);
         ExpectRecordedDTDs(v.get());
+        ExpectMemberedDTDs(v.get());
     }
 }
 
