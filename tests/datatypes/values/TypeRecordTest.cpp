@@ -106,6 +106,16 @@ struct CKindTypes
         all.AddMbr(CZuIdentified("s"), &sized, FALSE, nullptr);
         ZuFinishDTDTree(&all);
     }
+
+    // A sample of "all" with every member place filled.
+    std::unique_ptr<CZuDV> FullSample() const
+    {
+        std::unique_ptr<CZuDV> v = all.CreateDV(ZU_DV_SAMPLE, nullptr, -1);
+        auto* sv = static_cast<CZuDVStructured*>(v.get());
+        for (int32_t i = 0; i < sv->GetMbrPlaceCount(); ++i)
+            sv->GetOrCreateSubVal(i, ZU_DV_SAMPLE);
+        return v;
+    }
 };
 
 TEST(TypeRecord, EveryKindAnswersItsOwnDescriptor)
@@ -140,10 +150,7 @@ TEST(TypeRecord, EveryKindAnswersItsOwnDescriptor)
             EXPECT_GE(ExpectRecordedDTDs(v.get()), 1);
         }
     // A full sample reaches the field variants, the size holder and the alternatives.
-    std::unique_ptr<CZuDV> v = t.all.CreateDV(ZU_DV_SAMPLE, nullptr, -1);
-    auto* sv = static_cast<CZuDVStructured*>(v.get());
-    for (int32_t i = 0; i < sv->GetMbrPlaceCount(); ++i)
-        sv->GetOrCreateSubVal(i, ZU_DV_SAMPLE);
+    std::unique_ptr<CZuDV> v = t.FullSample();
     EXPECT_GE(ExpectRecordedDTDs(v.get()), 20);
 }
 
@@ -165,10 +172,7 @@ TEST(TypeRecord, MemberedValuesAnswerTheirMemberedDescriptor)
             EXPECT_GE(ExpectMemberedDTDs(v.get()), 1);
         }
     // The field variants (structure, union and open fields of a string) and every alternative.
-    std::unique_ptr<CZuDV> v = t.all.CreateDV(ZU_DV_SAMPLE, nullptr, -1);
-    auto* sv = static_cast<CZuDVStructured*>(v.get());
-    for (int32_t i = 0; i < sv->GetMbrPlaceCount(); ++i)
-        sv->GetOrCreateSubVal(i, ZU_DV_SAMPLE);
+    std::unique_ptr<CZuDV> v = t.FullSample();
     EXPECT_GE(ExpectMemberedDTDs(v.get()), 8);
     for (int32_t alt = 0; alt < t.choice.GetMbrCount(); ++alt) {
         std::unique_ptr<CZuDV> c = t.choice.CreateDV(0, nullptr, -1);
