@@ -27,46 +27,57 @@ void ClipSegPositions(const CZuSegPositions& positions, int32_t from, int32_t to
 
 // ---- stream keys ----------------------------------------------------------------------------
 
-CZuSegStream::CZuSegStream(CZuSegStream&& src) noexcept
-    : m_nKey(src.m_nKey), m_bHashKnown(src.m_bHashKnown), m_nHash(src.m_nHash),
-      m_components(std::move(src.m_components)), m_pOwned(std::move(src.m_pOwned))
+CZuSegStream::CZuSegStream(const CZuSegStream& src) : m_nKey(src.m_nKey), m_components(src.m_components)
 {
-    src.m_components.clear();
-    src.m_pOwned.reset();
-    src.m_bHashKnown = false;
+    if (src.m_bOwns) {
+        for (CComponent& c : m_components)
+            if (!c.bNumber) c.pVal = nullptr;
+        m_bOwns = true;
+        for (size_t i = 0; i < m_components.size(); ++i)
+            if (!src.m_components[i].bNumber) m_components[i].pVal = ZuCloneDV(src.m_components[i].pVal, 0).release();
+    }
 }
 
-CZuSegStream::COwned::~COwned()
+CZuSegStream::CZuSegStream(CZuSegStream&& src) noexcept
+    : m_nKey(src.m_nKey), m_bOwns(src.m_bOwns), m_components(std::move(src.m_components))
 {
-    for (const CComponent& c : components)
-        if (!c.bNumber) delete c.pVal;
+    src.m_bOwns = false;
+    src.m_components.clear();
+}
+
+CZuSegStream::~CZuSegStream()
+{
+    Reset(0);
 }
 
 void CZuSegStream::CloneComponents()
 {
-    if (m_pOwned) return;
-    auto owned = std::make_shared<COwned>();
-    std::vector<CComponent>& comps = owned->components;
-    comps.reserve(m_components.size());
-    // A throwing clone leaves the clones made so far to the block's destructor.
-    for (const CComponent& c : m_components) {
-        if (c.pVal && c.pVal->GetDTD()->AsInteger())
-            comps.push_back(CComponent{nullptr, static_cast<const CZuDVInteger*>(c.pVal)->GetVal(), true});
-        else
-            comps.push_back(CComponent{ZuCloneDV(c.pVal, 0).release(), 0, false});
+    if (m_bOwns) return;
+    std::vector<CComponent> owned;
+    owned.reserve(m_components.size());
+    try {
+        for (const CComponent& c : m_components) {
+            if (c.pVal && c.pVal->GetDTD()->AsInteger())
+                owned.push_back(CComponent{nullptr, static_cast<const CZuDVInteger*>(c.pVal)->GetVal(), true});
+            else
+                owned.push_back(CComponent{ZuCloneDV(c.pVal, 0).release(), 0, false});
+        }
+    } catch (...) {
+        for (const CComponent& c : owned)
+            if (!c.bNumber) delete c.pVal;
+        throw;
     }
-    m_pOwned = std::move(owned);
-    m_components.clear();
-    // The hash of the owned components, as the maps that store the key see it.
-    m_nHash = ComputeHash();
-    m_bHashKnown = true;
+    m_components.swap(owned);
+    m_bOwns = true;
 }
 
 void CZuSegStream::Reset(int32_t key)
 {
-    m_pOwned.reset();
+    if (m_bOwns)
+        for (const CComponent& c : m_components)
+            if (!c.bNumber) delete c.pVal;
+    m_bOwns = false;
     m_components.clear();
-    m_bHashKnown = false;
     m_nKey = key;
 }
 
@@ -92,12 +103,10 @@ uint32_t CZuSegStream::HashOf(const CComponent& c)
 
 bool CZuSegStream::operator==(const CZuSegStream& other) const
 {
-    const std::vector<CComponent>& mine = Components();
-    const std::vector<CComponent>& theirs = other.Components();
-    if (m_nKey != other.m_nKey || mine.size() != theirs.size()) return false;
-    for (size_t i = 0; i < mine.size(); ++i) {
-        const CComponent& a = mine[i];
-        const CComponent& b = theirs[i];
+    if (m_nKey != other.m_nKey || m_components.size() != other.m_components.size()) return false;
+    for (size_t i = 0; i < m_components.size(); ++i) {
+        const CComponent& a = m_components[i];
+        const CComponent& b = other.m_components[i];
         int64_t na = 0, nb = 0;
         const bool numA = NumberOf(a, na), numB = NumberOf(b, nb);
         if (numA || numB) {
@@ -109,16 +118,15 @@ bool CZuSegStream::operator==(const CZuSegStream& other) const
     return true;
 }
 
-uint32_t CZuSegStream::ComputeHash() const
+uint32_t CZuSegStream::GetHash() const
 {
-    const std::vector<CComponent>& comps = Components();
     uint32_t hash = 2166136261u;
-    const size_t n = comps.size();
+    const size_t n = m_components.size();
     if (n == 0) return hash;
     const size_t step = n / 10 + 1;
     for (size_t i = 0; i < n; i += step)
-        hash = (hash * 16777619u) ^ HashOf(comps[i]);
-    return (hash * 16777619u) ^ HashOf(comps[n - 1]);
+        hash = (hash * 16777619u) ^ HashOf(m_components[i]);
+    return (hash * 16777619u) ^ HashOf(m_components[n - 1]);
 }
 
 // ---- segment lists --------------------------------------------------------------------------

@@ -17,43 +17,27 @@
 
 // The identity of a segment stream: an integer of the decoding's caller and the identifying
 // values (components). A key made for a look-up borrows the values; a key stored in a map owns
-// its components: integer values are kept as their numbers, other values as clones. Copies of
-// an owning key share its components (they are never changed), so that a key stored in one
-// cache enters another without cloning its values again.
+// its components: integer values are kept as their numbers, other values as clones.
 class CZuSegStream
 {
 public:
     CZuSegStream() = default;
-    CZuSegStream(const CZuSegStream& src) = default;
+    CZuSegStream(const CZuSegStream& src);
     CZuSegStream(CZuSegStream&& src) noexcept;
     CZuSegStream& operator=(const CZuSegStream&) = delete;
-    ~CZuSegStream() = default;
+    ~CZuSegStream();
 
     // Makes the key own its components (numbers, or clones of the other values).
     void CloneComponents();
     void Reset(int32_t key);
-    void AddComponent(const CZuDV* val)
-    {
-        m_components.push_back(CComponent{val, 0, false});
-        m_bHashKnown = false;
-    }
+    void AddComponent(const CZuDV* val) { m_components.push_back(CComponent{val, 0, false}); }
 
     int32_t GetKey() const { return m_nKey; }
-    size_t GetComponentCount() const { return Components().size(); }
-    bool OwnsComponents() const { return m_pOwned != nullptr; }
+    size_t GetComponentCount() const { return m_components.size(); }
     // Equal integers, equal counts and pairwise equal components (value equality).
     bool operator==(const CZuSegStream& other) const;
-    // FNV-1 over about ten sampled components and the last one. An owning key holds it from
-    // when it took its components; a borrowing key works it out once (its values do not change
-    // while it is used for look-ups) until a component is added or it is reset.
-    uint32_t GetHash() const
-    {
-        if (!m_bHashKnown) {
-            m_nHash = ComputeHash();
-            m_bHashKnown = true;
-        }
-        return m_nHash;
-    }
+    // FNV-1 over about ten sampled components and the last one.
+    uint32_t GetHash() const;
 
 private:
     struct CComponent
@@ -62,26 +46,13 @@ private:
         int64_t nNumber = 0;
         bool bNumber = false; // the component is kept as its number
     };
-    // The components of owning keys: deleted with the last key that shares them.
-    struct COwned
-    {
-        std::vector<CComponent> components;
-        COwned() = default;
-        COwned(const COwned&) = delete;
-        COwned& operator=(const COwned&) = delete;
-        ~COwned();
-    };
-    const std::vector<CComponent>& Components() const { return m_pOwned ? m_pOwned->components : m_components; }
-    uint32_t ComputeHash() const;
     // The number of an integer component (kept or read from its value).
     static bool NumberOf(const CComponent& c, int64_t& n);
     static uint32_t HashOf(const CComponent& c);
 
     int32_t m_nKey = 0;
-    mutable bool m_bHashKnown = false;
-    mutable uint32_t m_nHash = 0;
-    std::vector<CComponent> m_components; // borrowed (empty while the key owns)
-    std::shared_ptr<const COwned> m_pOwned;
+    bool m_bOwns = false;
+    std::vector<CComponent> m_components;
 };
 
 struct CZuSegStreamHash
@@ -165,8 +136,6 @@ public:
         void AddToHistory(CZuSegment&& piece);
         // The bits the state holds (pending data, pending segments, history).
         uint64_t GetFootprintBits() const;
-        // The stream's key in the cache (it owns its components).
-        const CZuSegStream* GetKey() const { return m_pKey; }
 
     private:
         friend class CZuReassCache;

@@ -342,12 +342,6 @@ private:
     void CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     // Equal bits: a retransmission of the earlier copy; else traced and anomalous.
     bool IsRetransmissionOf(const CZuSegment& earlier);
-    void KeepStoredKey(const CZuReassCache::CSDUCache& st)
-    {
-        if (const CZuSegStream* key = st.GetKey(); key && key->OwnsComponents()) m_storedKey.emplace(*key);
-    }
-    // The key the per-message cache stores the piece's outcome under.
-    const CZuSegStream& KeyFor1Msg() const { return m_storedKey ? *m_storedKey : *m_stream; }
     void Bookkeeping(bool sequenced);
 
     const CZuPCO::CTransformer* m_t;
@@ -360,9 +354,6 @@ private:
     // The piece at work.
     CPiece* m_p = nullptr;
     CZuSegStream* m_stream = nullptr;
-    // The stream's key as the cross-message cache stores it, when the piece met it there: the
-    // per-message cache shares its components instead of cloning the values again.
-    std::optional<CZuSegStream> m_storedKey;
     int32_t m_nEmitted = 0;
     bool m_bPartial = false;
     bool m_bRetrans = false;
@@ -418,7 +409,6 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
     m_prefix.Empty();
     m_suffix.Empty();
     m_sduPositions.clear();
-    m_storedKey.reset();
     const int32_t kind = rule->m_nKind;
     // 3. First and last segment.
     piece.bFirst = rule->m_pFirstCond && rule->m_pFirstCond->Check(piece.pHost, 0);
@@ -511,10 +501,7 @@ void CReassembler::Live(const CZuSegRules& rule)
     }
     CZuReassCache& cache = *m_in.pCache;
     CZuReassCache::CSDUCache* found = cache.Find(m_key, *m_stream);
-    if (found) {
-        cache.Touch(found);
-        KeepStoredKey(*found);
-    }
+    if (found) cache.Touch(found);
     const bool sequenced = (kind & kSequenced) && m_p->nSeq != -1;
     const bool placed = rule.m_bPlaceByOffset && rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1;
 
@@ -577,11 +564,7 @@ void CReassembler::Live(const CZuSegRules& rule)
     }
 
     // 7b to 8. Collecting.
-    CZuReassCache::CSDUCache* st = found;
-    if (!st) {
-        st = cache.FindOrAdd(m_key, *m_stream);
-        KeepStoredKey(*st);
-    }
+    CZuReassCache::CSDUCache* st = found ? found : cache.FindOrAdd(m_key, *m_stream);
     if (placed)
         CollectPlaced(rule, *st);
     else if (kind & kReorder)
@@ -827,9 +810,9 @@ void CReassembler::Bookkeeping(bool sequenced)
     if (m_in.p1MsgCache) {
         if (m_nEmitted > 0) {
             CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions};
-            m_in.p1MsgCache->Store(m_key, KeyFor1Msg(), m_p->idx, std::move(rec));
+            m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec));
         } else {
-            m_in.p1MsgCache->FindOrAdd(m_key, KeyFor1Msg()).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
+            m_in.p1MsgCache->FindOrAdd(m_key, *m_stream).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
         }
         if (m_bRetrans || m_bPartial) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
         // 12. A sequenced stream delivered a complete SDU.
