@@ -179,6 +179,9 @@ private:
         std::atomic<int32_t> count{-1}, index{-1}, value{-1}, presentation{-1}, indexing{-1};
     };
     const CPlaces& Places(const CZuDVStructured* val) const;
+    // What the update of the conditional members does for the controlling member ctrl (m) of
+    // this type when it is absent from sv (a value of this type); placed as for the memo.
+    void DropControlled(CZuDVStructured* sv, int32_t ctrl, const CMbr& m, bool placed) const;
     mutable CPlaces m_places;
     // The text-typed values read from string literals of this entry.
     fieldtypes::CHPACKValueMemo m_valueMemo;
