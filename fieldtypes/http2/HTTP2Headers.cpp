@@ -915,6 +915,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     if (table == nullptr && encoco) table = services.HTTP2_GetConnection(encoco, perPCO, GetCurrentPDUNode(), FALSE);
 
     CHPACKResolution::CHooks hooks;
+    hooks.staticNameText = [](const void* context, int64_t index) {
+        return static_cast<const CHTTP2Services*>(context)->StaticNameText(index);
+    };
+    hooks.staticNameContext = &services;
     hooks.valueText = [&services, opts](const CZuDV* v, CString& text) {
         if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
             if (const CString* received = hv->GetReceivedValue()) {

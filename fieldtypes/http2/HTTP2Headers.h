@@ -37,6 +37,9 @@ public:
     virtual CZuDVStruct* HTTP2_GetConnection(CZuDV* encoco, int32_t perPCO, CZuPDUNode* node, BOOL create) const = 0;
     // The header name of static table entry 1 to 61.
     virtual CString StaticName(int64_t index) const = 0;
+    // The text of StaticName's answer, kept by the services while they live; null when they keep
+    // none (StaticName is asked).
+    virtual const char* StaticNameText(int64_t /*index*/) const { return nullptr; }
     // Whether the descriptor is a text type (its values are written and read as text).
     virtual BOOL IsTextType(const CZuDTD* dtd) const = 0;
     // The text form of a value of a text type; false on failure.
