@@ -142,8 +142,22 @@ private:
     CPlace m_name, m_value;
 };
 
+// Sets text to the name of static entry index: the kept text when the hooks give one (the buffer
+// of text used again), else what staticName answers.
+void AssignStaticName(CString& text, int64_t index, const CHPACKResolution::StaticNameFn& staticName,
+                      const CHPACKResolution::CHooks* hooks)
+{
+    if (hooks && hooks->staticNameText)
+        if (const char* kept = hooks->staticNameText(hooks->staticNameContext, index)) {
+            text.str().assign(kept);
+            return;
+        }
+    text = staticName(index);
+}
+
 // Sets text to the name of a dynamic table entry from its "Name" member (null: none).
-void AssignNameOfEntry(CString& text, const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName)
+void AssignNameOfEntry(CString& text, const CZuDV* nameMbr, const CHPACKResolution::StaticNameFn& staticName,
+                       const CHPACKResolution::CHooks* hooks = nullptr)
 {
     const auto* name = ZuAsUnionDV(const_cast<CZuDV*>(nameMbr));
     const CZuDV* chosen = name ? name->GetChosenVal() : nullptr;
@@ -156,7 +170,7 @@ void AssignNameOfEntry(CString& text, const CZuDV* nameMbr, const CHPACKResoluti
         if (alt == CNameAlt::staticIndex) {
             const int64_t idx = static_cast<const CZuDVInteger*>(chosen)->GetVal();
             if (idx >= 1 && idx <= 61) {
-                text = staticName(idx);
+                AssignStaticName(text, idx, staticName, hooks);
                 return;
             }
             ZuTrace("WARNING: invalid static index in dyn table");
@@ -231,7 +245,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
         if (CZuDV* n = sub(m.name))
             AssignCharsOf(name, n);
         else if (isStatic)
-            name = staticName(index);
+            AssignStaticName(name, index, staticName, hooks);
         else
             name.Empty();
         CZuDV* valueVal = sub(m.value);
@@ -250,7 +264,7 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
             if (index < n + 62) {
                 const auto* entry =
                     ZuAsStructuredDV(CHPACKDynamicTableVal::EntryAt(dyn, static_cast<int32_t>(n - index + 61)));
-                AssignNameOfEntry(name, places.Name(entry), staticName);
+                AssignNameOfEntry(name, places.Name(entry), staticName, hooks);
                 if (valueVal == nullptr)
                     if (CZuDV* ev = places.Value(entry)) AssignCharsOf(value, ev);
                 // "name = value", made in one piece.

@@ -24,6 +24,10 @@ public:
     {
         std::function<void(const CZuDV*, CString& text)> valueText;
         std::function<void(CZuDVStructured* ie, const CString& name, const CString& value)> afterField;
+        // The text that staticName answers for a static index (1 to 61), kept by its owner for the
+        // whole walk, given with staticNameContext; null (or a null answer): staticName is asked.
+        const char* (*staticNameText)(const void* context, int64_t index) = nullptr;
+        const void* staticNameContext = nullptr;
     };
 
     // The members of an IE that the walk reads ("Table Update Prefix", "Index", "Name", "Value",

@@ -261,6 +261,20 @@ const CHTTP2Header::CPlaces& CHTTP2Header::Places(const CZuDVStructured* val) co
     return m_places;
 }
 
+// No condition holds while its controlling member is absent: the update removes every
+// conditional member of ctrl that is present, and does nothing else. The places are looked at
+// first (a new value has none of the conditional members).
+[[gnu::noinline]] void CHTTP2Header::DropControlled(CZuDVStructured* sv, int32_t ctrl, const CMbr& m, bool placed) const
+{
+    const int32_t count = GetMbrCount();
+    const int32_t places = placed ? sv->GetMbrPlaceCount() : 0;
+    for (int32_t j : m.pAttrs->linked) {
+        if (j < 0 || j >= count || (j < places ? sv->GetMbrPlace(j) : sv->GetSubVal(j)) == nullptr) continue;
+        const CMbr& mj = GetMbr(j);
+        if (mj.nKind == ZU_MBR_CONDITIONAL && mj.GetAttrs().nCtrlMbr == ctrl) sv->DeleteSubVal(j);
+    }
+}
+
 void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts) const
 {
     auto* sv = static_cast<CZuDVStructured*>(val);
@@ -336,10 +350,12 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
         // Only members with linked members control others; the direct decoding takes the answers
         // remembered for the member's value.
         if (m.pAttrs && !m.pAttrs->linked.empty()) {
-            if (direct)
-                m_condMemo.Update(sv, typeDTD, i, placed);
-            else
+            if (!direct)
                 UpdateCondMbrs(sv, i);
+            else if (mv == nullptr && typeDTD == this)
+                DropControlled(sv, i, m, placed);
+            else
+                m_condMemo.Update(sv, typeDTD, i, placed);
         }
     }
 }
@@ -899,6 +915,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     if (table == nullptr && encoco) table = services.HTTP2_GetConnection(encoco, perPCO, GetCurrentPDUNode(), FALSE);
 
     CHPACKResolution::CHooks hooks;
+    hooks.staticNameText = [](const void* context, int64_t index) {
+        return static_cast<const CHTTP2Services*>(context)->StaticNameText(index);
+    };
+    hooks.staticNameContext = &services;
     hooks.valueText = [&services, opts](const CZuDV* v, CString& text) {
         if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
             if (const CString* received = hv->GetReceivedValue()) {

@@ -37,6 +37,9 @@ public:
     virtual CZuDVStruct* HTTP2_GetConnection(CZuDV* encoco, int32_t perPCO, CZuPDUNode* node, BOOL create) const = 0;
     // The header name of static table entry 1 to 61.
     virtual CString StaticName(int64_t index) const = 0;
+    // The text of StaticName's answer, kept by the services while they live; null when they keep
+    // none (StaticName is asked).
+    virtual const char* StaticNameText(int64_t /*index*/) const { return nullptr; }
     // Whether the descriptor is a text type (its values are written and read as text).
     virtual BOOL IsTextType(const CZuDTD* dtd) const = 0;
     // The text form of a value of a text type; false on failure.
@@ -179,6 +182,9 @@ private:
         std::atomic<int32_t> count{-1}, index{-1}, value{-1}, presentation{-1}, indexing{-1};
     };
     const CPlaces& Places(const CZuDVStructured* val) const;
+    // What the update of the conditional members does for the controlling member ctrl (m) of
+    // this type when it is absent from sv (a value of this type); placed as for the memo.
+    void DropControlled(CZuDVStructured* sv, int32_t ctrl, const CMbr& m, bool placed) const;
     mutable CPlaces m_places;
     // The text-typed values read from string literals of this entry.
     fieldtypes::CHPACKValueMemo m_valueMemo;

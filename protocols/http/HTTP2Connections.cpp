@@ -638,6 +638,10 @@ public:
     {
         return index >= 1 && index <= 61 ? CString(hpack_static_table[index - 1].name) : CString();
     }
+    const char* StaticNameText(int64_t index) const override
+    {
+        return index >= 1 && index <= 61 ? hpack_static_table[index - 1].name : nullptr;
+    }
     BOOL IsTextType(const CZuDTD* dtd) const override
     {
         return dtd != nullptr && const_cast<CZuDTD*>(dtd)->AsTextType() != nullptr;

@@ -330,6 +330,10 @@ TEST(HPACK, RandomBlocksOnBothLayoutsResolveAsTheModelTable)
     const fieldtypes::CHPACKResolution::StaticNameFn staticName = [](int64_t i) {
         return i >= 1 && i <= 61 ? CString(("static-" + std::to_string(i)).c_str()) : CString();
     };
+    // The static names as kept texts, for the side that takes them from the hooks.
+    std::vector<std::string> kept(62);
+    for (int64_t i = 1; i <= 61; ++i)
+        kept[static_cast<size_t>(i)] = staticName(i).GetString();
     // The dynamic references resolved and the entries evicted, on each side.
     int64_t hits[2] = {};
     std::mt19937 rng(7541);
@@ -406,6 +410,15 @@ TEST(HPACK, RandomBlocksOnBothLayoutsResolveAsTheModelTable)
                 fieldsSeen.push_back(std::string(name.GetString()) + "|" + value.GetString());
             };
             if (side == 1) hooks.valueText = [](const CZuDV* v, CString& text) { text = v->GetText(); };
+            // That side also takes static names from kept texts (every other index has none:
+            // staticName answers).
+            if (side == 1) {
+                hooks.staticNameText = [](const void* context, int64_t i) -> const char* {
+                    const auto& texts = *static_cast<const std::vector<std::string>*>(context);
+                    return i % 2 == 0 ? texts[static_cast<size_t>(i)].c_str() : nullptr;
+                };
+                hooks.staticNameContext = &kept;
+            }
             std::vector<CString> resolved;
             ASSERT_TRUE(fieldtypes::CHPACKResolution::Walk(ies, St(conn), nullptr, staticName, resolved, &hooks));
             EXPECT_EQ(fieldsSeen, expectFields) << "block " << block << " side " << side;

@@ -277,4 +277,68 @@ TEST(HTTP2DirectDecode, CutAndGarbledBlocksDecodeAsTheGeneralWay)
     ExpectSameDecoding(garbled, "garbled blocks into one value", true);
 }
 
+// One header IE decoded straight into a value of its entry that already holds members (chosen at
+// random, conditional ones whose controlling member is absent among them), once with the direct
+// decoding's answers for the conditional members and once with the general update: the values,
+// the end position and the error must be the same. Each entry takes random first octets of each
+// representation form, then random continuation octets.
+std::string DecodedIE(const CZuDTD* type, const std::vector<std::pair<int32_t, int64_t>>& filled, const Bytes& octets,
+                      bool direct)
+{
+    std::unique_ptr<CZuDV> v = type->CreateDV(0, nullptr, -1);
+    auto* sv = ZuAsStructuredDV(v.get());
+    for (const auto& [idx, number] : filled) {
+        CZuDV* m = sv->GetOrCreateSubVal(idx, 0);
+        if (auto* iv = ZuAsIntegerDV(m)) iv->SetVal(number);
+    }
+    struct CWay
+    {
+        explicit CWay(bool direct) { CHTTP2HeadersPDU::SetDirectDecode(direct); }
+        ~CWay() { CHTTP2HeadersPDU::SetDirectDecode(true); }
+    } way(direct);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    int32_t code = 0;
+    try {
+        type->Decode(v.get(), Bits(octets), pos, &errors, 0);
+    } catch (const CExceptionEx& e) {
+        code = e.GetCode();
+    }
+    if (errors.GetSize()) code = errors[0]->GetCode();
+    return "error " + std::to_string(code) + " at " + std::to_string(pos) + "\n" + Dump(v.get(), true);
+}
+
+TEST(HTTP2DirectDecode, HeaderIEsIntoFilledValuesDecodeAsTheGeneralWay)
+{
+    std::mt19937 rng(2468);
+    int32_t withAbsentController = 0;
+    for (const CHeaderFieldDef& d : D().http->GetHTTP2HeaderIEs()) {
+        const auto* type = dynamic_cast<const CZuDTDMembered*>(d.GetType());
+        ASSERT_NE(type, nullptr) << d.GetIdText();
+        for (int k = 0; k < 40; ++k) {
+            std::vector<std::pair<int32_t, int64_t>> filled;
+            std::vector<bool> present(static_cast<size_t>(type->GetMbrCount()), false);
+            for (int32_t i = 0; i < type->GetMbrCount(); ++i)
+                if (rng() % 2) {
+                    filled.push_back({i, static_cast<int64_t>(rng() % 4)});
+                    present[static_cast<size_t>(i)] = true;
+                }
+            for (int32_t i = 0; i < type->GetMbrCount(); ++i) {
+                const int32_t ctrl = type->GetMbr(i).GetAttrs().nCtrlMbr;
+                if (type->GetMbr(i).nKind == ZU_MBR_CONDITIONAL && present[static_cast<size_t>(i)] && ctrl >= 0 &&
+                    !present[static_cast<size_t>(ctrl)])
+                    ++withAbsentController;
+            }
+            static const uint8_t forms[] = {0x80, 0x40, 0x00, 0x10, 0x20};
+            Bytes octets{static_cast<uint8_t>(forms[k % 5] | (rng() % (k % 5 == 0 ? 128 : 16)))};
+            for (int n = static_cast<int>(rng() % 12); n > 0; --n)
+                octets.push_back(static_cast<uint8_t>(k % 3 ? rng() % 256 : 0x61 + rng() % 26));
+            ASSERT_EQ(DecodedIE(type, filled, octets, true), DecodedIE(type, filled, octets, false))
+                << d.GetIdText() << ": " << ToHex(octets);
+        }
+    }
+    // The conditional members of absent controlling members were met.
+    EXPECT_GT(withAbsentController, 20);
+}
+
 } // namespace
