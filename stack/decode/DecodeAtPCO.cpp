@@ -497,6 +497,14 @@ CZuProvider::CUpperPCOSelector2* UpperSelectorOf(const CZuDecodeRequest& req, co
     return it->second;
 }
 
+// The resolver selector of a PCO (null when there is none).
+CZuProvider::CResolversSelector2* ResolverOf(const CZuDecodeRequest& req, const CZuPCO* pco)
+{
+    if (!req.pResolvers) return nullptr;
+    auto it = req.pResolvers->find(pco);
+    return it == req.pResolvers->end() ? nullptr : it->second;
+}
+
 // The chosen transformers into a list of the caller's (cleared first), with the PCO's upper-PCO
 // selector as the caller found it.
 void ChooseWith(const CZuDecodeRequest& req, CZuProvider::CUpperPCOSelector2* upperSel, CZuPCO* pco, const CZuDV* value,
@@ -504,11 +512,7 @@ void ChooseWith(const CZuDecodeRequest& req, CZuProvider::CUpperPCOSelector2* up
                 std::unique_ptr<CAmbiguity>* ambiguity, std::vector<const CTransformer*>* applicable, CList& accepted)
 {
     accepted.clear();
-    CZuProvider::CResolversSelector2* resolver = nullptr;
-    if (req.pResolvers) {
-        auto it = req.pResolvers->find(pco);
-        if (it != req.pResolvers->end()) resolver = it->second;
-    }
+    CZuProvider::CResolversSelector2* resolver = ResolverOf(req, pco);
     // 1. Resolver selector (an event tree of its own made only for a selector that reads one).
     std::optional<CZuTree<CEventList>> freshEvents;
     if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents.emplace();
@@ -867,17 +871,27 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     }
     // 3. Candidates, and those of them found applicable to the value.
     int32_t visitP = 0;
+    const auto countEntry = [&] {
+        if (!req.pVisits) return;
+        auto it = req.pVisits->entries.find(pco);
+        visitP = it == req.pVisits->entries.end() ? 0 : it->second + 1;
+        req.pVisits->entries[pco] = visitP;
+    };
+    // The top of the stack: without upward transformers only allowed upper PCOs (the request's or
+    // a resolver selector's) could name candidates. With neither, the choice finds none and is
+    // left out, the entry counted as it counts one.
+    if (!level.pGiven && pco->GetTransformersUp().IsEmpty() && (!req.pAllowed || req.pAllowed->IsEmpty()) &&
+        !ResolverOf(req, pco)) {
+        countEntry();
+        return;
+    }
     CZuScratchVector<CTransformer*> candsRoom;
     CList& cands = *candsRoom;
     CZuScratchVector<const CTransformer*> applicable;
     if (level.pGiven) {
         cands.push_back(level.pGiven);
     } else {
-        if (req.pVisits) {
-            auto it = req.pVisits->entries.find(pco);
-            visitP = it == req.pVisits->entries.end() ? 0 : it->second + 1;
-            req.pVisits->entries[pco] = visitP;
-        }
+        countEntry();
         bool hasUpperSel = false;
         CUpperPCOSelector2* upperSel = UpperSelectorOf(req, pco, hasUpperSel);
         std::unique_ptr<CAmbiguityException> ambiguity;

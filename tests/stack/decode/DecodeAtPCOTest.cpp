@@ -672,6 +672,62 @@ TEST_F(DecodeAtPCO, ResolverSelectorNamesTheAllowedUpperPCOs)
     EXPECT_EQ(r.calls, 2);
 }
 
+// Z has no upward transformers of its own: N's transformer from Z is not in Z's list. Only allowed
+// upper PCOs, the request's or a resolver selector's, take Z's SDU up to N; every entry at Z is
+// counted whichever way the choice goes.
+TEST_F(DecodeAtPCO, APCOWithoutUpwardTransformersGoesUpOnlyWhereAllowedPCOsLead)
+{
+    CZuPCO::CTransformer* tZN = Make(Z, "body", nullptr, 0, {});
+    CPcoArgs na;
+    na.flags = CZuPCO::flagNoAppendUp;
+    na.down.Add(tZN);
+    CZuPCO* N = AddTestPCO(reg, "N", na);
+    reg.RegisterType(CZuIdentified("PDU"), &up, 0x30, N);
+    reg.Finish(0);
+    ASSERT_TRUE(Z->GetTransformersUp().IsEmpty());
+    targets.Add(N);
+    CResolver r;
+    r.only = N;
+    CZuResolversSelectors sels{{Z, &r}};
+    struct CCase
+    {
+        const char* name;
+        bool allowN;
+        bool resolver;
+        int32_t answer;
+        const char* chain;
+    };
+    const CCase cases[] = {
+        {"nothing allowed", false, false, 0, "X/Z"},
+        {"N allowed", true, false, 0, "X/Z/N"},
+        {"resolver names N", false, true, 1, "X/Z/N"},
+        {"resolver names none", false, true, 0, "X/Z"},
+        {"both", true, true, 0, "X/Z/N"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        allowed.RemoveAll();
+        if (c.allowN) allowed.Add(N);
+        r.answer = c.answer;
+        req.pResolvers = c.resolver ? &sels : nullptr;
+        CZuVisitCounters visits;
+        req.pVisits = &visits;
+        CZuExceptions ambiguities;
+        req.pAmbiguities = &ambiguities;
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(UpPdu(9, UpPdu(5, UpPdu(3, ""))), ""));
+        std::string chain;
+        for (const CZuTree<CZuPCO*>* node = &trees.pcos; node->GetChildCount() > 0; node = node->GetChild(0))
+            chain += std::string(chain.empty() ? "" : "/") + node->GetChild(0)->GetValue()->GetIdText();
+        EXPECT_EQ(chain, c.chain);
+        EXPECT_EQ(ambiguities.GetSize(), 0);
+        EXPECT_NE(visits.entries.find(Z), visits.entries.end());
+        EXPECT_EQ(visits.entries.find(N) != visits.entries.end(), std::string(c.chain) == "X/Z/N");
+    }
+    req.pVisits = nullptr;
+    req.pResolvers = nullptr;
+}
+
 TEST_F(DecodeAtPCO, CaptureTreesCarryTransformersPositionsAndNumbers)
 {
     CZuDecodeTrees trees(true);
