@@ -404,59 +404,85 @@ void CollectCandidatesOf(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, co
     }
 }
 
-// Without targets and allowed upper PCOs the candidates of a PCO depend only on its upward
-// transformers (their order, flags and structure, which do not change once made) and the decode
-// flags: they are worked out once per thread and kept with the list they came from, which each use
-// compares with the PCO's list as it is (and the registry generation). An ambiguity is kept as a
-// fact: a bare marker is made from it, a full one is worked out afresh.
+// Without allowed upper PCOs (none, or an empty list: the two collect the same) the candidates of
+// a PCO depend only on its upward transformers (their order, flags and structure, which do not
+// change once made), the decode flags, the targets and the stack relation of each target to the
+// upper PCO of each upward transformer (the only relations the collection reads). They are worked
+// out once per thread and kept with the lists and relations they came from, which each use
+// compares with those as they are (and the registry generation). An ambiguity is kept as a fact:
+// a bare marker is made from it, a full one is worked out afresh.
 struct CCandidateMemo
 {
+    const CZuPCO* pPCO = nullptr;
     uint64_t generation = 0;
     DWORD flags = 0;
     bool withAmbiguity = false;
     bool ambiguous = false;
     std::vector<CTransformer*> ups;
+    std::vector<CZuPCO*> targets;
+    // Target by target, the relation to the upper PCO of each upward transformer in turn.
+    std::vector<BYTE> relations;
     CList result;
 };
 
-constexpr size_t kMaxMemoPCOs = 4096;
+// The kept lists of a thread: one slot per PCO, flags and ambiguity request, chosen by a hash of
+// them; a list worked out for another key takes the slot over.
+constexpr size_t kMemoSlotBits = 9;
+
+CCandidateMemo& MemoSlot(const CZuPCO* pco, DWORD flags, bool withAmbiguity)
+{
+    thread_local std::vector<CCandidateMemo> slots(size_t(1) << kMemoSlotBits);
+    const uint64_t key = reinterpret_cast<uintptr_t>(pco) + (static_cast<uint64_t>(flags) << 1) + withAmbiguity;
+    return slots[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kMemoSlotBits))];
+}
+
+// Whether the kept list was worked out for these transformers, targets and relations.
+bool MemoHolds(const CCandidateMemo& m, const CArrayEx<CTransformer*>& ups, std::span<CZuPCO* const> targets)
+{
+    const size_t n = static_cast<size_t>(ups.GetSize());
+    if (m.ups.size() != n || m.targets.size() != targets.size() ||
+        !std::equal(targets.begin(), targets.end(), m.targets.begin()) ||
+        !std::equal(m.ups.begin(), m.ups.end(), ups.GetData()))
+        return false;
+    const BYTE* kept = m.relations.data();
+    for (const CZuPCO* x : targets)
+        for (size_t i = 0; i < n; ++i)
+            if (x->GetRelation(m.ups[i]->GetUpper()) != *kept++) return false;
+    return true;
+}
 
 void CollectCandidates(const CZuPCO* pco, const CArrayEx<CZuPCO*>* targets, const CArrayEx<CZuPCO*>* allowed,
                        DWORD flags, std::unique_ptr<CAmbiguity>* ambiguity, CList& r, bool bare = false)
 {
     const bool withAmbiguity = ambiguity && !*ambiguity;
-    if ((targets && !targets->IsEmpty()) || allowed || (ambiguity && *ambiguity)) {
+    if ((allowed && !allowed->IsEmpty()) || (ambiguity && *ambiguity)) {
         CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, r, bare);
         return;
     }
-    thread_local std::unordered_map<const CZuPCO*, std::vector<CCandidateMemo>> memos;
+    const std::span<CZuPCO* const> xs =
+        targets ? std::span<CZuPCO* const>(targets->GetData(), targets->GetSize()) : std::span<CZuPCO* const>();
     const CArrayEx<CTransformer*>& ups = pco->GetTransformersUp();
     const uint64_t generation = ZuGetRegistryGeneration();
-    std::vector<CCandidateMemo>& perPCO = memos[pco];
-    CCandidateMemo* memo = nullptr;
-    for (CCandidateMemo& m : perPCO)
-        if (m.flags == flags && m.withAmbiguity == withAmbiguity) memo = &m;
-    if (memo && memo->generation == generation && memo->ups.size() == static_cast<size_t>(ups.GetSize()) &&
-        std::equal(memo->ups.begin(), memo->ups.end(), ups.GetData()) && (!memo->ambiguous || bare)) {
-        r.assign(memo->result.begin(), memo->result.end());
-        if (memo->ambiguous) *ambiguity = std::make_unique<CAmbiguity>();
+    CCandidateMemo& memo = MemoSlot(pco, flags, withAmbiguity);
+    if (memo.pPCO == pco && memo.flags == flags && memo.withAmbiguity == withAmbiguity &&
+        memo.generation == generation && (!memo.ambiguous || bare) && MemoHolds(memo, ups, xs)) {
+        r.assign(memo.result.begin(), memo.result.end());
+        if (memo.ambiguous) *ambiguity = std::make_unique<CAmbiguity>();
         return;
     }
     CollectCandidatesOf(pco, targets, allowed, flags, ambiguity, r, bare);
-    if (!memo) {
-        if (memos.size() > kMaxMemoPCOs) {
-            memos.clear();
-            memo = &memos[pco].emplace_back();
-        } else {
-            memo = &perPCO.emplace_back();
-        }
-    }
-    memo->generation = generation;
-    memo->flags = flags;
-    memo->withAmbiguity = withAmbiguity;
-    memo->ambiguous = withAmbiguity && *ambiguity;
-    memo->ups.assign(ups.GetData(), ups.GetData() + ups.GetSize());
-    memo->result = r;
+    memo.pPCO = pco;
+    memo.generation = generation;
+    memo.flags = flags;
+    memo.withAmbiguity = withAmbiguity;
+    memo.ambiguous = withAmbiguity && *ambiguity;
+    memo.ups.assign(ups.GetData(), ups.GetData() + ups.GetSize());
+    memo.targets.assign(xs.begin(), xs.end());
+    memo.relations.clear();
+    for (const CZuPCO* x : xs)
+        for (const CTransformer* t : ups)
+            memo.relations.push_back(x->GetRelation(t->GetUpper()));
+    memo.result = r;
 }
 
 // The upper-PCO selector of a PCO (null when there is none); found tells whether the PCO has an
@@ -471,6 +497,14 @@ CZuProvider::CUpperPCOSelector2* UpperSelectorOf(const CZuDecodeRequest& req, co
     return it->second;
 }
 
+// The resolver selector of a PCO (null when there is none).
+CZuProvider::CResolversSelector2* ResolverOf(const CZuDecodeRequest& req, const CZuPCO* pco)
+{
+    if (!req.pResolvers) return nullptr;
+    auto it = req.pResolvers->find(pco);
+    return it == req.pResolvers->end() ? nullptr : it->second;
+}
+
 // The chosen transformers into a list of the caller's (cleared first), with the PCO's upper-PCO
 // selector as the caller found it.
 void ChooseWith(const CZuDecodeRequest& req, CZuProvider::CUpperPCOSelector2* upperSel, CZuPCO* pco, const CZuDV* value,
@@ -478,11 +512,7 @@ void ChooseWith(const CZuDecodeRequest& req, CZuProvider::CUpperPCOSelector2* up
                 std::unique_ptr<CAmbiguity>* ambiguity, std::vector<const CTransformer*>* applicable, CList& accepted)
 {
     accepted.clear();
-    CZuProvider::CResolversSelector2* resolver = nullptr;
-    if (req.pResolvers) {
-        auto it = req.pResolvers->find(pco);
-        if (it != req.pResolvers->end()) resolver = it->second;
-    }
+    CZuProvider::CResolversSelector2* resolver = ResolverOf(req, pco);
     // 1. Resolver selector (an event tree of its own made only for a selector that reads one).
     std::optional<CZuTree<CEventList>> freshEvents;
     if (!eventNode && (upperSel || resolver)) eventNode = &freshEvents.emplace();
@@ -841,17 +871,27 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     }
     // 3. Candidates, and those of them found applicable to the value.
     int32_t visitP = 0;
+    const auto countEntry = [&] {
+        if (!req.pVisits) return;
+        auto it = req.pVisits->entries.find(pco);
+        visitP = it == req.pVisits->entries.end() ? 0 : it->second + 1;
+        req.pVisits->entries[pco] = visitP;
+    };
+    // The top of the stack: without upward transformers only allowed upper PCOs (the request's or
+    // a resolver selector's) could name candidates. With neither, the choice finds none and is
+    // left out, the entry counted as it counts one.
+    if (!level.pGiven && pco->GetTransformersUp().IsEmpty() && (!req.pAllowed || req.pAllowed->IsEmpty()) &&
+        !ResolverOf(req, pco)) {
+        countEntry();
+        return;
+    }
     CZuScratchVector<CTransformer*> candsRoom;
     CList& cands = *candsRoom;
     CZuScratchVector<const CTransformer*> applicable;
     if (level.pGiven) {
         cands.push_back(level.pGiven);
     } else {
-        if (req.pVisits) {
-            auto it = req.pVisits->entries.find(pco);
-            visitP = it == req.pVisits->entries.end() ? 0 : it->second + 1;
-            req.pVisits->entries[pco] = visitP;
-        }
+        countEntry();
         bool hasUpperSel = false;
         CUpperPCOSelector2* upperSel = UpperSelectorOf(req, pco, hasUpperSel);
         std::unique_ptr<CAmbiguityException> ambiguity;

@@ -823,6 +823,50 @@ void CReassembler::Bookkeeping(bool sequenced)
 
 } // namespace
 
+namespace {
+
+// A position moved by the start offset of the request, and the SDU number that goes with it.
+void PlaceSDU(const CZuReassembleIn& in, CZuEncPosRec& pos, int32_t& number)
+{
+    if (pos.nStart >= 0) {
+        pos.nStart += in.nStartOffset;
+        pos.nEnd += in.nStartOffset;
+    }
+    if (in.bWantSDUNumbers && in.nSDUNumber != -1 && pos.nStart >= 0) number = std::max(in.nSDUNumber - pos.nStart, 0);
+}
+
+// An SDU that goes up unchanged, made in place at the end of the list: its parts' bits, its
+// position and number, and its host.
+void AddPlainSDU(const CZuReassembleIn& in, std::span<CZuDV* const> parts, const CZuDV* host, CZuReassembleOut& out)
+{
+    CZuReassembledSDU& plain = out.sdus.emplace_back();
+    CZuSDUParts& partBits = plain.parts;
+    try {
+        partBits.resize(parts.size());
+        for (size_t k = 0; k < parts.size(); ++k)
+            ViewPartBits(parts[k], partBits[k]);
+    } catch (...) {
+        // A part that cannot be encoded leaves no SDU behind.
+        out.sdus.pop_back();
+        throw;
+    }
+    CZuEncPosRec pos;
+    if (!parts.empty()) {
+        pos = PartPosition(parts[0], partBits[0].GetLengthInBits());
+        if (parts.size() > 1) {
+            const CZuEncPosRec last = PartPosition(parts.back(), partBits.back().GetLengthInBits());
+            if (pos.nStart >= 0 && last.nEnd >= 0) pos.nEnd = last.nEnd;
+        }
+    }
+    int32_t number = -1;
+    PlaceSDU(in, pos, number);
+    plain.pos = pos;
+    plain.nNumber = number;
+    plain.pHost = host;
+}
+
+} // namespace
+
 void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOut& out) const
 {
     CUsedHosts localUsed;
@@ -831,6 +875,15 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
     CZuScratchList sduParts;
     const int32_t hosts = GetSDUParts(in.pLower, used, *sduParts, in.bApplicable);
     const size_t perHost = static_cast<size_t>(m_sduMaps.GetSize());
+    auto partsOf = [&](int32_t j) {
+        return std::span<CZuDV* const>(sduParts->data() + static_cast<size_t>(j) * perHost, perHost);
+    };
+    // Without segmentation rules at the owner PCO every SDU goes up unchanged.
+    if (m_pOwner->GetSegRules().IsEmpty()) {
+        for (int32_t j = 0; j < hosts; ++j)
+            AddPlainSDU(in, partsOf(j), (*used)[usedBefore + static_cast<size_t>(j)], out);
+        return;
+    }
     int32_t visit = 0;
     if (in.pVisits) {
         const auto it = in.pVisits->find(m_pOwner);
@@ -839,52 +892,23 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
     // The reassembler's state is made for the first SDU that goes through a rule.
     std::optional<CReassembler> work;
     for (int32_t j = 0; j < hosts; ++j) {
-        const std::span<CZuDV* const> parts(sduParts->data() + static_cast<size_t>(j) * perHost, perHost);
-        CPiece piece;
-        piece.pHost = (*used)[usedBefore + static_cast<size_t>(j)];
-        piece.idx = CZuSDUIdxInMsg{visit, static_cast<int32_t>(j)};
+        const std::span<CZuDV* const> parts = partsOf(j);
+        const CZuDV* host = (*used)[usedBefore + static_cast<size_t>(j)];
         // 2. One part and a rule that applies, or the SDU goes up unchanged.
-        const CZuSegRules* rule = parts.size() == 1 ? SelectSegRule(piece.pHost) : nullptr;
-        const int32_t ruleIdx = rule ? static_cast<int32_t>(rule - m_pOwner->GetSegRules().GetData()) : -1;
-        // 1. The SDU parts (a piece of a rule straight into its shared data, an SDU without a rule
-        // made in place), their position and the SDU number.
-        CZuReassembledSDU* plain = nullptr;
-        if (rule) {
-            piece.pBits = std::make_shared<CZuBitString>();
-            AppendPartBits(parts[0], *piece.pBits);
-            piece.pos = PartPosition(parts[0], piece.pBits->GetLengthInBits());
-        } else {
-            plain = &out.sdus.emplace_back();
-            CZuSDUParts& partBits = plain->parts;
-            try {
-                partBits.resize(parts.size());
-                for (size_t k = 0; k < parts.size(); ++k)
-                    ViewPartBits(parts[k], partBits[k]);
-            } catch (...) {
-                // A part that cannot be encoded leaves no SDU behind.
-                out.sdus.pop_back();
-                throw;
-            }
-            if (!parts.empty()) {
-                piece.pos = PartPosition(parts[0], partBits[0].GetLengthInBits());
-                if (parts.size() > 1) {
-                    const CZuEncPosRec last = PartPosition(parts.back(), partBits.back().GetLengthInBits());
-                    if (piece.pos.nStart >= 0 && last.nEnd >= 0) piece.pos.nEnd = last.nEnd;
-                }
-            }
-        }
-        if (piece.pos.nStart >= 0) {
-            piece.pos.nStart += in.nStartOffset;
-            piece.pos.nEnd += in.nStartOffset;
-        }
-        if (in.bWantSDUNumbers && in.nSDUNumber != -1 && piece.pos.nStart >= 0)
-            piece.nNumber = std::max(in.nSDUNumber - piece.pos.nStart, 0);
-        if (plain) {
-            plain->pos = piece.pos;
-            plain->nNumber = piece.nNumber;
-            plain->pHost = piece.pHost;
+        const CZuSegRules* rule = parts.size() == 1 ? SelectSegRule(host) : nullptr;
+        if (!rule) {
+            AddPlainSDU(in, parts, host, out);
             continue;
         }
+        const int32_t ruleIdx = static_cast<int32_t>(rule - m_pOwner->GetSegRules().GetData());
+        // 1. The piece's bits straight into its shared data, its position and the SDU number.
+        CPiece piece;
+        piece.pHost = host;
+        piece.idx = CZuSDUIdxInMsg{visit, static_cast<int32_t>(j)};
+        piece.pBits = std::make_shared<CZuBitString>();
+        AppendPartBits(parts[0], *piece.pBits);
+        piece.pos = PartPosition(parts[0], piece.pBits->GetLengthInBits());
+        PlaceSDU(in, piece.pos, piece.nNumber);
         if (!work) work.emplace(this, in, out);
         work->Piece(piece, rule, ruleIdx);
     }

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace stacktest;
@@ -269,6 +271,138 @@ TEST_F(DecodeAtPCO, KeptCandidatesFollowTheUpwardListAndTheAmbiguityList)
             CZuProvider::CollectCandidateTransformers(L, nullptr, nullptr, flags, nullptr);
         EXPECT_EQ(fresh.GetSize(), ups.GetSize());
     }
+}
+
+// The transformers chosen from the candidates a thread keeps are those that a thread of its own
+// (which keeps nothing yet) chooses, on random stacks with random targets, flags, checks and
+// transformer kinds, while the upward lists, the stack relations and the targets change in place
+// between the choices. Without allowed upper PCOs, an empty list of them collects the same
+// candidates as none.
+TEST(KeptCandidates, AgreeWithAFreshChoiceOnRandomStacks)
+{
+    using CT = CZuPCO::CTransformer;
+    using CAmbiguity = CZuProvider::CAmbiguityException;
+    std::mt19937 rng(20261228);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    CFnDC yes{[](const CZuDV*) { return true; }};
+    CFnDC no{[](const CZuDV*) { return false; }};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    const std::unique_ptr<CZuDV> value = ZuNewDV(&u8, 0);
+    const DWORD kinds[] = {0, 0, CT::flagWeak, CT::flagMutex, CT::flagNeverImplicit};
+    CZuDC* const checks[] = {nullptr, &yes, &no};
+    const DWORD flagChoices[] = {ZU_DECODE_ANY_TARGET, ZU_DECODE_MUTEX_CUT, ZU_DECODE_ALL_APPLICABLE};
+    static const char* const names[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+    // The chosen transformers and the ambiguity (its PCO and upper PCOs, "bare" for a marker).
+    auto describe = [](const CArrayEx<CT*>& chosen, const std::unique_ptr<CAmbiguity>& a) {
+        std::string text;
+        for (const CT* t : chosen)
+            text += std::string(t->GetOwner()->GetIdText()) + ">" + t->GetUpper()->GetIdText() + " ";
+        if (a) {
+            text += "| ";
+            text += a->GetPCO() ? a->GetPCO()->GetIdText() : "bare";
+            for (const CZuPCO* u : a->GetUpperPCOs())
+                text += std::string(" ") + u->GetIdText();
+        }
+        return text;
+    };
+    struct CQuery
+    {
+        CZuPCO* pco;
+        DWORD flags;
+        bool withTargets;
+        bool emptyAllowed;
+        bool unread;
+        bool withAmbiguity;
+    };
+    int compared = 0;
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<CT>> transformers;
+        CZuDataTypeRegistry reg{1, 0};
+        const int n = 5 + round % 4;
+        std::vector<CZuPCO*> pcos;
+        for (int i = 0; i < n; ++i)
+            pcos.push_back(AddTestPCO(reg, names[i]));
+        for (int e = 0; e < 3 * n; ++e) {
+            const int lower = pick(n);
+            const int upper = (lower + 1 + pick(n - 1)) % n;
+            transformers.push_back(NewTestTransformer(pcos[static_cast<size_t>(lower)], CZuValPath("Data"),
+                                                      checks[pick(3)], kinds[pick(5)]));
+            reg.AttachTransformer(pcos[static_cast<size_t>(upper)], transformers.back().get());
+        }
+        reg.Finish(0);
+        CArrayEx<CZuPCO*> targets;
+        targets.Add(pcos[0]);
+        CArrayEx<CZuPCO*> empty;
+        // The same questions step after step, so that the kept lists are asked again.
+        std::vector<CQuery> queries;
+        for (int q = 0; q < 10; ++q) {
+            DWORD flags = 0;
+            for (DWORD f : flagChoices)
+                if (pick(2)) flags |= f;
+            queries.push_back(CQuery{pcos[static_cast<size_t>(pick(n))], flags, pick(4) != 0, pick(2) != 0,
+                                     pick(2) != 0, pick(4) != 0});
+        }
+        auto choose = [&](const CQuery& q) {
+            CZuDecodeRequest req;
+            req.pRegistry = &reg;
+            req.pTargets = q.withTargets ? &targets : nullptr;
+            req.pAllowed = q.emptyAllowed ? &empty : nullptr;
+            req.bAmbiguitiesUnread = q.unread;
+            std::unique_ptr<CAmbiguity> a;
+            const CArrayEx<CT*> chosen = CZuProvider::ChooseTransformers(
+                req, q.pco, value.get(), nullptr, nullptr, q.flags, 0, -1, q.withAmbiguity ? &a : nullptr);
+            return describe(chosen, a);
+        };
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            // A change in place, seen by no registry generation.
+            const CQuery& asked = queries[static_cast<size_t>(pick(static_cast<int>(queries.size())))];
+            CArrayEx<CT*>& ups = asked.pco->GetTransformersUp();
+            switch (pick(4)) {
+            case 0:
+                // The relation of a target to the upper PCO of one of the asked PCO's transformers.
+                if (!targets.IsEmpty() && !ups.IsEmpty()) {
+                    CZuPCO* x = targets[pick(static_cast<int>(targets.GetSize()))];
+                    const CZuPCO* u = ups[pick(static_cast<int>(ups.GetSize()))]->GetUpper();
+                    x->GetRelationRow()[u->GetRegistryIndex()] = static_cast<BYTE>(1 + pick(3));
+                }
+                break;
+            case 1:
+                if (ups.GetSize() > 1) {
+                    CT* t = ups[0];
+                    ups.RemoveAt(0);
+                    if (pick(2)) ups.Add(t);
+                }
+                break;
+            case 2:
+                targets.RemoveAll();
+                for (int k = pick(4); k > 0; --k)
+                    targets.Add(pcos[static_cast<size_t>(pick(n))]);
+                break;
+            default: break;
+            }
+            std::vector<std::string> kept;
+            for (const CQuery& q : queries)
+                kept.push_back(choose(q));
+            std::vector<std::string> fresh;
+            std::thread([&] {
+                for (const CQuery& q : queries)
+                    fresh.push_back(choose(q));
+            }).join();
+            EXPECT_EQ(kept, fresh);
+            for (const CQuery& q : queries) {
+                std::unique_ptr<CAmbiguity> withEmpty, withNone;
+                const CArrayEx<CZuPCO*>* t = q.withTargets ? &targets : nullptr;
+                EXPECT_EQ(describe(CZuProvider::CollectCandidateTransformers(q.pco, t, &empty, q.flags, &withEmpty),
+                                   withEmpty),
+                          describe(CZuProvider::CollectCandidateTransformers(q.pco, t, nullptr, q.flags, &withNone),
+                                   withNone));
+            }
+            compared += static_cast<int>(queries.size());
+        }
+    }
+    EXPECT_EQ(compared, 12 * 40 * 10);
 }
 
 // The value check that made a transformer applicable to a PDU is not run again when the same
@@ -536,6 +670,62 @@ TEST_F(DecodeAtPCO, ResolverSelectorNamesTheAllowedUpperPCOs)
     ASSERT_EQ(trees.pcos.GetChildCount(), 1);
     EXPECT_EQ(trees.pcos.GetChild(0)->GetValue(), X);
     EXPECT_EQ(r.calls, 2);
+}
+
+// Z has no upward transformers of its own: N's transformer from Z is not in Z's list. Only allowed
+// upper PCOs, the request's or a resolver selector's, take Z's SDU up to N; every entry at Z is
+// counted whichever way the choice goes.
+TEST_F(DecodeAtPCO, APCOWithoutUpwardTransformersGoesUpOnlyWhereAllowedPCOsLead)
+{
+    CZuPCO::CTransformer* tZN = Make(Z, "body", nullptr, 0, {});
+    CPcoArgs na;
+    na.flags = CZuPCO::flagNoAppendUp;
+    na.down.Add(tZN);
+    CZuPCO* N = AddTestPCO(reg, "N", na);
+    reg.RegisterType(CZuIdentified("PDU"), &up, 0x30, N);
+    reg.Finish(0);
+    ASSERT_TRUE(Z->GetTransformersUp().IsEmpty());
+    targets.Add(N);
+    CResolver r;
+    r.only = N;
+    CZuResolversSelectors sels{{Z, &r}};
+    struct CCase
+    {
+        const char* name;
+        bool allowN;
+        bool resolver;
+        int32_t answer;
+        const char* chain;
+    };
+    const CCase cases[] = {
+        {"nothing allowed", false, false, 0, "X/Z"},
+        {"N allowed", true, false, 0, "X/Z/N"},
+        {"resolver names N", false, true, 1, "X/Z/N"},
+        {"resolver names none", false, true, 0, "X/Z"},
+        {"both", true, true, 0, "X/Z/N"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        allowed.RemoveAll();
+        if (c.allowN) allowed.Add(N);
+        r.answer = c.answer;
+        req.pResolvers = c.resolver ? &sels : nullptr;
+        CZuVisitCounters visits;
+        req.pVisits = &visits;
+        CZuExceptions ambiguities;
+        req.pAmbiguities = &ambiguities;
+        CZuDecodeTrees trees(false);
+        Decode(trees, Lower(UpPdu(9, UpPdu(5, UpPdu(3, ""))), ""));
+        std::string chain;
+        for (const CZuTree<CZuPCO*>* node = &trees.pcos; node->GetChildCount() > 0; node = node->GetChild(0))
+            chain += std::string(chain.empty() ? "" : "/") + node->GetChild(0)->GetValue()->GetIdText();
+        EXPECT_EQ(chain, c.chain);
+        EXPECT_EQ(ambiguities.GetSize(), 0);
+        EXPECT_NE(visits.entries.find(Z), visits.entries.end());
+        EXPECT_EQ(visits.entries.find(N) != visits.entries.end(), std::string(c.chain) == "X/Z/N");
+    }
+    req.pVisits = nullptr;
+    req.pResolvers = nullptr;
 }
 
 TEST_F(DecodeAtPCO, CaptureTreesCarryTransformersPositionsAndNumbers)

@@ -1,7 +1,11 @@
+#include "tests/stack/support/DecodeSupport.h"
+#include "tests/stack/support/PcoBuilder.h"
 #include "tests/stack/support/ReassFixture.h"
 #include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace reasstest;
 
@@ -131,6 +135,87 @@ TEST(FragmentsUnfragmented, TheSDULooksIntoItsHostWithoutChangingIt)
     out = kept;
     EXPECT_EQ(CFixture::Text(out), "whole");
     EXPECT_EQ(CFixture::Bytes(*data.AsBitString()), "other");
+}
+
+// Without segmentation rules at the owner PCO the SDUs go up as they go up past rules that do not
+// apply: the same parts, positions, numbers and hosts, on random PDUs (decoded, with positions,
+// or made, without) and random requests, for one-part and two-part SDUs.
+TEST(FragmentsUnfragmented, WithoutRulesTheSDUsAreThoseThatPassRulesThatDoNotApply)
+{
+    CFixture fx;
+    CZuPCO* plainIp = stacktest::AddTestPCO(fx.reg, "Plain IPv4");
+    fx.reg.RegisterType(CZuIdentified("Packet"), &fx.ipv4, 0x30, plainIp);
+    auto plainOne = stacktest::NewTestTransformer(plainIp, CZuValPath("data"));
+    auto ruledTwo =
+        stacktest::NewTestTransformer(fx.ip, CZuValPath("data"), nullptr, 0, {}, 0, CZuValPath(), CZuValPath("src"));
+    auto plainTwo =
+        stacktest::NewTestTransformer(plainIp, CZuValPath("data"), nullptr, 0, {}, 0, CZuValPath(), CZuValPath("src"));
+    for (CZuPCO::CTransformer* t : {plainOne.get(), ruledTwo.get(), plainTwo.get()})
+        fx.reg.AttachTransformer(fx.ipUpper, t);
+    ASSERT_TRUE(plainIp->GetSegRules().IsEmpty());
+    ASSERT_FALSE(fx.ip->GetSegRules().IsEmpty());
+    const std::pair<const CZuPCO::CTransformer*, const CZuPCO::CTransformer*> pairs[] = {
+        {fx.ipToUpper.get(), plainOne.get()}, {ruledTwo.get(), plainTwo.get()}};
+    const auto describe = [](const CZuReassembleOut& out, const CZuPCO::CTransformer::CUsedHosts& used) {
+        std::string s = std::to_string(out.nReassembledOrPartial) + " " + std::to_string(out.retrans.GetSize());
+        for (const CZuReassembledSDU& sdu : out.sdus) {
+            s += " {";
+            for (const CZuBitString& part : sdu.parts)
+                s += "[" + CFixture::Bytes(part) + "/" + std::to_string(part.GetLengthInBits()) + "]";
+            s += " " + std::to_string(sdu.pos.dwFlags) + ":" + std::to_string(sdu.pos.nStart) + "-" +
+                 std::to_string(sdu.pos.nEnd) + " #" + std::to_string(sdu.nNumber) + " " +
+                 std::to_string(sdu.nAnomaly) + " " + std::to_string(sdu.segPositions.size()) +
+                 (sdu.pHost ? " host" : " -") + "}";
+        }
+        s += " used " + std::to_string(used.size());
+        return s;
+    };
+    std::mt19937 rng(4711);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    CZuDV* const stranger = reinterpret_cast<CZuDV*>(&fx);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        std::string data;
+        for (int k = pick(24); k > 0; --k)
+            data += static_cast<char>(pick(256));
+        std::unique_ptr<CZuDV> made = fx.Fragment(pick(65536), 0, 0, data, pick(1 << 30));
+        std::unique_ptr<CZuDV> lower;
+        if (pick(2)) {
+            CZuBitString bits;
+            made->Encode(bits, 0);
+            lower = stacktest::DecodeEntire(&fx.ipv4, bits);
+        } else {
+            lower = std::move(made);
+        }
+        CZuReassembleIn in;
+        in.pLower = lower.get();
+        in.dwDecodeFlags = pick(2) ? ZU_DECODE_RECORD_SEGPOS : 0;
+        in.pRegistry = &fx.reg;
+        in.pCache = pick(2) ? &fx.cache : nullptr;
+        in.nMsgNum = round;
+        in.nStartOffset = pick(3) ? pick(4000) : 0;
+        in.nSDUNumber = pick(3) ? pick(8000) : -1;
+        in.bWantSDUNumbers = pick(2) != 0;
+        in.bApplicable = pick(2) != 0;
+        const bool withUsed = pick(2) != 0;
+        for (const auto& [ruled, plain] : pairs) {
+            CZuPCO::CTransformer::CUsedHosts usedRuled, usedPlain;
+            if (pick(2)) {
+                usedRuled.push_back(stranger);
+                usedPlain.push_back(stranger);
+            }
+            CZuReassembleIn inRuled = in, inPlain = in;
+            inRuled.pUsed = withUsed ? &usedRuled : nullptr;
+            inPlain.pUsed = withUsed ? &usedPlain : nullptr;
+            CZuReassembleOut outRuled, outPlain;
+            ruled->Reassemble(inRuled, outRuled);
+            plain->Reassemble(inPlain, outPlain);
+            ASSERT_EQ(outPlain.sdus.size(), 1u);
+            EXPECT_EQ(describe(outRuled, usedRuled), describe(outPlain, usedPlain));
+            EXPECT_EQ(outRuled.sdus[0].pHost, outPlain.sdus[0].pHost);
+            EXPECT_EQ(usedRuled, usedPlain);
+        }
+    }
 }
 
 // The part lists of SDUs: one part in place, more in a list, in order through every change; a
