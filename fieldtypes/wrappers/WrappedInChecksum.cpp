@@ -5,7 +5,9 @@
 #include "foundation/trace/Trace.h"
 #include "stack/provider/DecodingContext.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 using namespace fieldtypes;
 
@@ -59,18 +61,72 @@ ZuGetIPv6LastNextHeaderFn g_pfnLastNextHeader = nullptr;
 
 } // namespace
 
-std::string fieldtypes::ChecksumNumberText(uint64_t n)
+namespace {
+
+// The longest number form: 20 characters of a negative decimal, " (0x", 16 digits, ")".
+constexpr size_t kNumberTextMax = 20 + 4 + 16 + 1;
+
+// Writes the number form of ChecksumNumberText at p; returns its end.
+char* WriteChecksumNumber(char* p, uint64_t n)
 {
-    // The longest form: 20 characters of a negative decimal, " (0x", 16 digits, ")".
-    char text[48];
-    char* p = std::to_chars(text, text + 20, static_cast<long long>(n)).ptr;
+    p = std::to_chars(p, p + 20, static_cast<long long>(n)).ptr;
     *p++ = ' ';
     *p++ = '(';
     *p++ = '0';
     *p++ = 'x';
     p = std::to_chars(p, p + 16, n, 16).ptr;
     *p++ = ')';
-    return std::string(text, p);
+    return p;
+}
+
+// The mismatch error's format cut at its two text arguments: the texts before, between and
+// after them, taken from the format itself at compile time.
+struct CMismatchFormat
+{
+    std::string_view head, middle, tail;
+};
+
+constexpr CMismatchFormat SplitMismatchFormat()
+{
+    const std::string_view f = ZuErrorFormatOf(ZU_ERR_INCORRECT_CHECKSUM);
+    const size_t a = f.find("%s");
+    const size_t b = f.find("%s", a + 2);
+    return {f.substr(0, a), f.substr(a + 2, b - a - 2), f.substr(b + 2)};
+}
+
+constexpr CMismatchFormat kMismatch = SplitMismatchFormat();
+// Nothing but the two arguments is formatted: the pieces hold no other conversion.
+static_assert(kMismatch.head.find('%') == std::string_view::npos &&
+              kMismatch.middle.find('%') == std::string_view::npos &&
+              kMismatch.tail.find('%') == std::string_view::npos);
+
+char* WritePiece(char* p, std::string_view piece)
+{
+    return std::copy(piece.begin(), piece.end(), p);
+}
+
+} // namespace
+
+std::string fieldtypes::ChecksumNumberText(uint64_t n)
+{
+    char text[kNumberTextMax];
+    return std::string(text, WriteChecksumNumber(text, n));
+}
+
+void fieldtypes::SetChecksumMismatch(CZuExceptionDV& e, const CZuDV* val, uint64_t received, uint64_t computed)
+{
+    // The message as the code's format gives it with both number forms, written in one buffer.
+    char text[kMismatch.head.size() + kMismatch.middle.size() + kMismatch.tail.size() + 2 * kNumberTextMax + 1];
+    char* p = WritePiece(text, kMismatch.head);
+    p = WriteChecksumNumber(p, received);
+    p = WritePiece(p, kMismatch.middle);
+    p = WriteChecksumNumber(p, computed);
+    p = WritePiece(p, kMismatch.tail);
+    *p = '\0';
+    // The code with an empty message, then the text as both the message and the description.
+    e.SetCodedMessage(ZU_ERR_INCORRECT_CHECKSUM, CString());
+    e.SetMessageText(text);
+    e.SetVal(val);
 }
 
 void CWrappedInChecksum::SetChecksumMember(const CZuValPath& path, ChecksumFn fn, const char* firstCovered,
@@ -280,8 +336,8 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     if (computed == received) return;
     if (flags & ZU_CS_PRESERVE) MarkKeptAsDecoded(val);
     if (m_nAlternativePresent && (received == m_nAlternative || computed == m_nAlternative)) return;
-    CZuExceptionDV mismatch(val, ZuErr::badChecksum, fieldtypes::ChecksumNumberText(received).c_str(),
-                            fieldtypes::ChecksumNumberText(computed).c_str());
+    CZuExceptionDV mismatch;
+    fieldtypes::SetChecksumMismatch(mismatch, val, received, computed);
     // A frame decoded on its own keeps the mismatch in its decoding's error list without the cost
     // of unwinding; a nested one throws it to the level that decides.
     if (ZuDeferEntryValueError(val, mismatch)) return;

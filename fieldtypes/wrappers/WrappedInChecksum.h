@@ -135,6 +135,10 @@ namespace fieldtypes {
 // A checksum as the mismatch error shows it: "<decimal> (0x<hex>)", the number read as signed
 // for the decimal form, the hexadecimal digits in lower case.
 std::string ChecksumNumberText(uint64_t n);
+// Makes e the mismatch error of the value: the code and the message that
+// CZuExceptionDV(val, ZuErr::badChecksum, <received text>, <computed text>) makes, the
+// numbers in the form above.
+void SetChecksumMismatch(CZuExceptionDV& e, const CZuDV* val, uint64_t received, uint64_t computed);
 } // namespace fieldtypes
 
 // The checksum functions of the IP family.

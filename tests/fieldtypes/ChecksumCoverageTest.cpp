@@ -66,6 +66,60 @@ TEST(ChecksumWrapper, MismatchNumbersReadAsTheirPrintfForm)
     }
 }
 
+// The mismatch error made in one buffer equals the one the code's format makes from both number
+// texts: code, message, description, value and member path, over edge and random numbers, for a
+// value nested in a structure and for a value without a parent.
+TEST(ChecksumWrapper, MismatchErrorEqualsTheFormattedOne)
+{
+    CZuDTDInteger u16(FALSE, 16, TRUE, 0);
+    CZuDTDStruct inner;
+    CIPFamilyTypes::Add(inner, "Checksum", u16);
+    CZuDTDStruct outer;
+    CIPFamilyTypes::Add(outer, "Header", inner);
+    auto root = NewDV(outer);
+    auto* header = static_cast<CZuDVStructured*>(root.get())->GetOrCreateSubVal(0, 0);
+    CZuDV* checksum = static_cast<CZuDVStructured*>(header)->GetOrCreateSubVal(0, 0);
+    std::vector<uint64_t> numbers = {0,
+                                     1,
+                                     9,
+                                     10,
+                                     99,
+                                     0xFFFF,
+                                     0x10000,
+                                     0xFFFFFFFF,
+                                     0x7FFFFFFFFFFFFFFFull,
+                                     0x8000000000000000ull,
+                                     0xFFFFFFFFFFFFFFFFull};
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 400; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        // Numbers of every width, 16-bit checksums most often.
+        numbers.push_back(i % 4 == 0 ? x : i % 4 == 1 ? (x & 0xFFFFFFFF) : (x & 0xFFFF));
+    }
+    const CZuDV* values[] = {checksum, header, root.get()};
+    for (const CZuDV* val : values) {
+        for (size_t k = 0; k + 1 < numbers.size(); ++k) {
+            const uint64_t received = numbers[k];
+            const uint64_t computed = numbers[numbers.size() - 1 - k];
+            const CZuExceptionDV general(val, ZuErr::badChecksum, fieldtypes::ChecksumNumberText(received).c_str(),
+                                         fieldtypes::ChecksumNumberText(computed).c_str());
+            CZuExceptionDV made;
+            fieldtypes::SetChecksumMismatch(made, val, received, computed);
+            SCOPED_TRACE(testing::Message() << received << " " << computed);
+            EXPECT_EQ(made.GetCode(), general.GetCode());
+            EXPECT_EQ(made.GetPlainMessage(), general.GetPlainMessage());
+            EXPECT_EQ(made.GetDescription(), general.GetDescription());
+            EXPECT_EQ(made.GetErrorText(), general.GetErrorText());
+            EXPECT_EQ(made.GetVal(), general.GetVal());
+            ASSERT_EQ(made.GetPath().GetSize(), general.GetPath().GetSize());
+            for (int32_t j = 0; j < general.GetPath().GetSize(); ++j)
+                EXPECT_EQ(made.GetPath()[j], general.GetPath()[j]);
+        }
+    }
+}
+
 // A structure of a lead field, the checksum member, a tail field and data, with the checksum
 // member at whole and broken octets, of widths 4 to 64 bits, with covered stretches that hold
 // all, part or none of the member.

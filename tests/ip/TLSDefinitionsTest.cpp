@@ -3,18 +3,22 @@
 // type, and the length callbacks that cut records and handshake messages out of a stream.
 #include "tests/ip/TLSTestFamily.h"
 
+#include "datatypes/encoding/WireCoding.h"
+#include "datatypes/model/DVStrings.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 #include "fieldtypes/sizes/ConsistentTypes.h"
 #include "fieldtypes/tls/TLSRecord.h"
 #include "foundation/bits/TextStyle.h"
 #include "protocols/ip/IPFamilyInternal.h"
+#include "transport/tls/TLSConnections.h"
 #include "transport/transceivers/DNSServiceTransceiver.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace iptest;
@@ -322,6 +326,190 @@ TEST(TLSDefinitions, SplitOfAnUnknownConnectionKeepsConnections)
     TLS_SplitConnections(full.get(), CArrayEx<CZuDV*>(), nullptr, split.get());
     EXPECT_EQ(Num(split.get(), "Client"), 0);
     EXPECT_EQ(dynamic_cast<CZuDVArray*>(st->GetSubValByName("Connections"))->GetSize(), 1);
+}
+
+namespace {
+
+// A small random source (xorshift) for the copy comparison.
+struct CCopyRng
+{
+    uint64_t x = 0x2545F4914F6CDD1Dull;
+    uint64_t Next()
+    {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+};
+
+// Fills a value of the connection record at random: members present or not, numbers defined or
+// not, octets of any size; then positions (none, packed, packed with one bound, full), cached
+// encodings, sender flags and, now and then, raw or stray data.
+void FillRandom(CZuDV* v, CCopyRng& r)
+{
+    if (CZuDVOctetStr* o = ZuAsOctetStrDV(v)) {
+        const int n = r.Below(4) == 0 ? 0 : 1 + r.Below(48);
+        o->SetSize(n);
+        for (int k = 0; k < n; ++k)
+            o->GetData()[k] = static_cast<BYTE>(r.Next());
+    } else if (auto* s = ZuAsStructuredDV(v)) {
+        for (int32_t i = 0; i < s->GetMbrPlaceCount(); ++i)
+            if (r.Below(3) != 0) FillRandom(s->GetOrCreateSubVal(i, s->GetFlags() & ZU_DV_CHILD_FLAGS), r);
+    } else if (auto* a = ZuAsArrayDV(v)) {
+        a->SetSize(r.Below(3));
+        for (int32_t k = 0; k < a->GetSize(); ++k)
+            FillRandom(a->GetElement(k), r);
+    } else if (auto* i = ZuAsIntegerDV(v)) {
+        if (r.Below(4) != 0) i->SetVal(static_cast<int64_t>(r.Next() >> r.Below(64)));
+    } else if (auto* b = ZuAsBooleanDV(v)) {
+        if (r.Below(3) != 0) b->SetVal(r.Below(2));
+    }
+    switch (r.Below(6)) {
+    case 0: break;
+    case 1: v->SetEncPos(CZuDV::EncPos(r.Below(4000), 4000 + r.Below(4000))); break;
+    case 2: v->SetEncPos(CZuDV::EncPos(-1, r.Below(4000))); break;
+    case 3: v->SetEncPos(CZuDV::EncPos(70000 + r.Below(10), 80000)); break;
+    case 4: {
+        CZuDV::EncPos p(r.Below(100), 100 + r.Below(100));
+        p.tagPos.push_back(CZuEncRange{3, 1, 7});
+        v->SetEncPos(p);
+        break;
+    }
+    default: v->SetEncPos(CZuDV::EncPos(-1, -1)); break;
+    }
+    if (r.Below(6) == 0) {
+        auto cache = std::make_unique<CZuEncCacheBitStr>(1, r.Below(9));
+        cache->Bits().AppendBits(r.Next(), 24, 0);
+        v->SetEncCache(std::move(cache));
+    } else if (r.Below(6) == 0) {
+        v->SetEncCount(static_cast<uint32_t>(1 + r.Below(5)));
+    }
+    if (r.Below(4) == 0) v->SetOptFlags(static_cast<DWORD>(r.Below(256)) << 4);
+    if (v->GetParent() && r.Below(40) == 0) {
+        const int32_t code = r.Below(2) == 0 ? ZU_IDX_RAW_DATA : ZU_IDX_STRAY;
+        std::unique_ptr<CZuDV> extra = CZuDTDOctetStr::Default()->CreateDV(0, v, code);
+        ZuAsOctetStrDV(extra.get())->SetSize(1 + r.Below(4));
+        v->SetPseudoSubVal(code, std::move(extra));
+    }
+}
+
+// Two values alike in class, flags, positions, cached encodings, sender flags, contents, pseudo
+// values and members, all the way down.
+void ExpectSameValue(const CZuDV* a, const CZuDV* b, const std::string& where)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr) << where;
+    if (!a) return;
+    ASSERT_EQ(typeid(*a), typeid(*b)) << where;
+    EXPECT_EQ(a->GetDTD(), b->GetDTD()) << where;
+    EXPECT_EQ(a->GetFlags(), b->GetFlags()) << where;
+    EXPECT_EQ(a->GetSenderFlags(), b->GetSenderFlags()) << where;
+    EXPECT_EQ(a->GetXSenderOpts() == nullptr, b->GetXSenderOpts() == nullptr) << where;
+    EXPECT_EQ(a->GetIdxInParent(), b->GetIdxInParent()) << where;
+    EXPECT_EQ(a->HasEncPos(), b->HasEncPos()) << where;
+    int32_t af = 0, al = 0, bf = 0, bl = 0;
+    EXPECT_EQ(a->GetPackedEncPos(af, al), b->GetPackedEncPos(bf, bl)) << where;
+    EXPECT_EQ(af, bf) << where;
+    EXPECT_EQ(al, bl) << where;
+    const CZuDV::EncPos pa = a->GetEncPos();
+    const CZuDV::EncPos pb = b->GetEncPos();
+    EXPECT_EQ(pa.valuePos.kind, pb.valuePos.kind) << where;
+    EXPECT_EQ(pa.valuePos.first, pb.valuePos.first) << where;
+    EXPECT_EQ(pa.valuePos.last, pb.valuePos.last) << where;
+    EXPECT_EQ(pa.tagPos.size(), pb.tagPos.size()) << where;
+    EXPECT_EQ(pa.lenPos.size(), pb.lenPos.size()) << where;
+    EXPECT_EQ(pa.extraOffset, pb.extraOffset) << where;
+    EXPECT_EQ(a->GetEncCount(), b->GetEncCount()) << where;
+    ASSERT_EQ(a->GetEncCache() == nullptr, b->GetEncCache() == nullptr) << where;
+    if (a->GetEncCache()) {
+        EXPECT_TRUE(a->GetEncCache()->GetBits()->IsEqual(*b->GetEncCache()->GetBits())) << where;
+    }
+    for (int32_t code : {ZU_IDX_RAW_DATA, ZU_IDX_STRAY, ZU_IDX_STRAY_PAST_END})
+        ExpectSameValue(a->GetPseudoSubVal(code), b->GetPseudoSubVal(code), where + "/" + std::to_string(code));
+    if (const auto* ma = dynamic_cast<const CConsistentArrayWithMapVal*>(a)) {
+        EXPECT_EQ(ma->IsIndexValid(), static_cast<const CConsistentArrayWithMapVal*>(b)->IsIndexValid()) << where;
+    }
+    if (const CZuDVOctetStr* o = ZuAsOctetStrDV(a)) {
+        EXPECT_TRUE(o->IsEqual(*ZuAsOctetStrDV(b))) << where;
+    } else if (const auto* s = ZuAsStructuredDV(a)) {
+        const auto* t = ZuAsStructuredDV(b);
+        ASSERT_EQ(s->GetMbrPlaceCount(), t->GetMbrPlaceCount()) << where;
+        for (int32_t i = 0; i < s->GetMbrPlaceCount(); ++i)
+            ExpectSameValue(s->GetMbrPlace(i), t->GetMbrPlace(i), where + "." + std::to_string(i));
+    } else if (const auto* x = ZuAsArrayDV(a)) {
+        const auto* y = ZuAsArrayDV(b);
+        ASSERT_EQ(x->GetSize(), y->GetSize()) << where;
+        for (int32_t k = 0; k < x->GetSize(); ++k)
+            ExpectSameValue(x->GetElement(k), y->GetElement(k), where + "[" + std::to_string(k) + "]");
+    } else if (const auto* i = ZuAsIntegerDV(a)) {
+        if (a->GetFlags() & ZU_DV_DEFINED) {
+            EXPECT_EQ(i->GetVal(), ZuAsIntegerDV(b)->GetVal()) << where;
+        }
+    } else if (const auto* c = ZuAsBooleanDV(a)) {
+        if (a->GetFlags() & ZU_DV_DEFINED) {
+            EXPECT_EQ(c->GetVal(), ZuAsBooleanDV(b)->GetVal()) << where;
+        }
+    }
+}
+
+} // namespace
+
+// The connection copy into a message's context equals the general exact copy on random records
+// of the family's connection type, into contexts made with and without member defaults, with and
+// without a marking decoding running (of an unrelated value, or of the "Connections" array).
+TEST(TLSDefinitions, ConnectionCopyEqualsTheGeneralCopy)
+{
+    CFamily f;
+    const CZuDTD* groupType = f.ip.m_pTLSGroup->GetGroupType();
+    const int32_t connsIdx =
+        static_cast<const CZuDTDMembered*>(groupType->AsMembered())->GetMbrIdxByName("Connections");
+    ASSERT_GE(connsIdx, 0);
+    CCopyRng r;
+    for (int round = 0; round < 600; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<CZuDV> source(groupType->CreateDV(3, nullptr, -1));
+        auto* sourceConns = ZuAsArrayDV(static_cast<CZuDVStructured*>(source.get())->GetOrCreateSubVal(connsIdx, 3));
+        sourceConns->SetSize(1);
+        CZuDV* record = sourceConns->GetElement(0);
+        if (round % 50 == 0) {
+            // A record as the live context holds it after a decode: no positions or caches.
+        } else {
+            FillRandom(record, r);
+        }
+        const DWORD creation = round % 3 == 0 ? 0 : round % 3 == 1 ? 3 : ZU_DV_MBR_DEFAULTS | 3;
+        std::unique_ptr<CZuDV> targets[2];
+        CZuDV* conns[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            targets[k] = groupType->CreateDV(creation, nullptr, -1);
+            conns[k] = static_cast<CZuDVStructured*>(targets[k].get())->GetOrCreateSubVal(connsIdx, creation);
+        }
+        const int marking = r.Below(4);
+        // Now and then the element already holds members, the same in both: those the source
+        // lacks go, the others are copied over.
+        const bool held = r.Below(4) == 0;
+        const CCopyRng before = r;
+        std::unique_ptr<CZuDV> unrelated(groupType->CreateDV(0, nullptr, -1));
+        for (int k = 0; k < 2; ++k) {
+            const CZuMarkedDecodeScope scope(marking == 1 ? unrelated.get() : marking == 2 ? conns[k] : nullptr);
+            auto* list = ZuAsArrayDV(conns[k]);
+            CZuChangeGuard guard(list, TRUE);
+            if (list->GetSize() < 1) list->SetSize(1);
+            if (held) {
+                r = before;
+                auto* element = ZuAsStructuredDV(list->GetElement(0));
+                for (int32_t i = 0; i < element->GetMbrPlaceCount(); ++i)
+                    if (r.Below(4) == 0) FillRandom(element->GetOrCreateSubVal(i, creation), r);
+                element->DropEncCache();
+            }
+            if (k == 0)
+                list->GetElement(0)->CopyFrom(record, ZU_COPY_EXACT);
+            else
+                ZuCopyConnectionRecord(list->GetElement(0), record);
+        }
+        ExpectSameValue(targets[0].get(), targets[1].get(), "context");
+        if (testing::Test::HasFailure()) break;
+    }
 }
 
 // Length callbacks

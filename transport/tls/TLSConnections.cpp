@@ -1,5 +1,6 @@
 #include "transport/tls/TLSConnections.h"
 
+#include "datatypes/model/DVStrings.h"
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/tls/ConnectionState.h"
 #include "fieldtypes/tls/TLSRecord.h"
@@ -491,6 +492,149 @@ CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOO
     return nullptr;
 }
 
+namespace {
+
+// The exact copy of a connection record into the fresh element of a message's context, made
+// without a change guard, a marking and the pseudo-value and position steps per member: what
+// d->CopyFrom(s, ZU_COPY_EXACT) leaves, for the value classes and states whose copy it knows.
+// Anything else is copied by CopyFrom itself.
+
+enum class ZuCopyShape
+{
+    general,
+    scalar,
+    octets,
+    structure
+};
+
+bool HoldsPseudoVals(const CZuDV* v)
+{
+    return v->GetPseudoSubVal(ZU_IDX_RAW_DATA) || v->GetPseudoSubVal(ZU_IDX_STRAY) ||
+           v->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END);
+}
+
+// The shape of the copy from s into d: both of one built-in class (told by identity, as a class
+// of another layer may override what is skipped) and one descriptor without table constraints
+// (whose marking would conform other values), s without raw or stray data, d as its creation
+// leaves it (no full position, cache, count or pseudo values, not suspended).
+ZuCopyShape CopyShape(const CZuDV* d, const CZuDV* s)
+{
+    // The kind code picks the one class that can take the shape (a compare of class identities
+    // that differ reads their names).
+    ZuCopyShape shape = ZuCopyShape::general;
+    const std::type_info* c = nullptr;
+    switch (s->Kind()) {
+    case ZuDVKind::integer:
+        shape = ZuCopyShape::scalar;
+        c = &typeid(CZuDVInteger);
+        break;
+    case ZuDVKind::boolean:
+        shape = ZuCopyShape::scalar;
+        c = &typeid(CZuDVBoolean);
+        break;
+    case ZuDVKind::octetStr:
+        shape = ZuCopyShape::octets;
+        c = &typeid(CZuDVOctetStr);
+        break;
+    case ZuDVKind::structure:
+        shape = ZuCopyShape::structure;
+        c = &typeid(CZuDVStruct);
+        break;
+    default: return ZuCopyShape::general;
+    }
+    if (typeid(*s) != *c || typeid(*d) != *c || d->GetDTD() != s->GetDTD()) return ZuCopyShape::general;
+    if ((d->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED | ZU_DV_RECALC_PENDING)) || d->GetEncCache() ||
+        d->GetEncCount() != 0 || HoldsPseudoVals(d) || HoldsPseudoVals(s) || d->GetDTD()->GetLastTableDC())
+        return ZuCopyShape::general;
+    if (shape == ZuCopyShape::octets && static_cast<const CZuDVOctetStr*>(s)->HasFields()) return ZuCopyShape::general;
+    if (shape == ZuCopyShape::structure && static_cast<const CZuDVStruct*>(d)->GetStructDTD()->IsExtensible())
+        return ZuCopyShape::general;
+    return shape;
+}
+
+// The encoding state (cache and position) and the sender options, as the copy leaves them.
+void CopyEncStateAndSender(CZuDV* d, const CZuDV* s)
+{
+    if (const CZuDV::CEncCache* cache = s->GetEncCache()) d->SetEncCache(cache->Clone());
+    int32_t first = -1;
+    int32_t last = -1;
+    if (!s->GetPackedEncPos(first, last))
+        d->SetEncPos(s->GetEncPos());
+    else if (first == -1 && last == -1)
+        d->ClearPackedEncPos();
+    else if (!d->StorePackedEncPos(first, last))
+        d->SetEncPos(CZuDV::EncPos(first, last));
+    d->SetOptFlags(s->GetSenderFlags() << 4);
+    d->CopySenderOpts(s);
+}
+
+void CopyRecordMember(CZuDV* d, const CZuDV* s);
+
+// The members of a structure: those of the source, in their places, the others absent.
+void CopyRecordMembers(CZuDVStruct* d, const CZuDVStruct* s)
+{
+    const int32_t n = std::min(d->GetMbrPlaceCount(), s->GetMbrPlaceCount());
+    const DWORD childFlags = d->GetFlags() & ZU_DV_CHILD_FLAGS;
+    for (int32_t i = 0; i < n; ++i) {
+        const CZuDV* sv = s->GetMbrPlace(i);
+        if (!sv) {
+            d->DeleteSubVal(i);
+            continue;
+        }
+        if (CZuDV* had = d->GetMbrPlace(i))
+            had->CopyFrom(sv, ZU_COPY_EXACT);
+        else
+            CopyRecordMember(d->GetOrCreateSubVal(i, childFlags), sv);
+    }
+}
+
+// A value whose parent is a structure being copied here (suspended, not the value of a running
+// marking decoding). A leaf's marking would drop the encodings from its parent up to the root:
+// its parent drops them itself when it is marked, and holds none before.
+void CopyRecordMember(CZuDV* d, const CZuDV* s)
+{
+    switch (CopyShape(d, s)) {
+    case ZuCopyShape::general: d->CopyFrom(s, ZU_COPY_EXACT); return;
+    case ZuCopyShape::scalar:
+    case ZuCopyShape::octets:
+        d->AddFlags(ZU_DV_SUSPENDED);
+        d->CopyValFrom(s, ZU_COPY_EXACT);
+        d->ClearFlags(ZU_DV_SUSPENDED);
+        d->AddFlags(ZU_DV_CHANGED);
+        CopyEncStateAndSender(d, s);
+        return;
+    case ZuCopyShape::structure: {
+        auto* ds = static_cast<CZuDVStruct*>(d);
+        CZuDV* parent = ds->GetParent();
+        // Below the value of a running marking decoding the leaves' markings would drop more.
+        if (parent == CZuMarkedDecodeScope::Innermost()) {
+            d->CopyFrom(s, ZU_COPY_EXACT);
+            return;
+        }
+        ds->AddFlags(ZU_DV_SUSPENDED);
+        CopyRecordMembers(ds, static_cast<const CZuDVStruct*>(s));
+        ds->ClearFlags(ZU_DV_SUSPENDED);
+        ds->AddFlags(ZU_DV_CHANGED);
+        // Its parent is suspended: the marking drops the encodings from the parent up.
+        parent->DropEncCachesToRoot();
+        CopyEncStateAndSender(ds, s);
+        return;
+    }
+    }
+}
+
+} // namespace
+
+void ZuCopyConnectionRecord(CZuDV* d, const CZuDV* s)
+{
+    const CZuDV* parent = d->GetParent();
+    if (!s || !parent || !parent->IsSuspended() || CopyShape(d, s) != ZuCopyShape::structure) {
+        d->CopyFrom(s, ZU_COPY_EXACT);
+        return;
+    }
+    CopyRecordMember(d, s);
+}
+
 void TLS_SetEncocoConnection(CZuDV* encoco, CZuPDUNode* node, CZuDV* target)
 {
     BOOL out = 0;
@@ -503,7 +647,7 @@ void TLS_SetEncocoConnection(CZuDV* encoco, CZuPDUNode* node, CZuDV* target)
         if (conns) {
             CZuChangeGuard guard(conns, TRUE);
             if (conns->GetSize() < 1) conns->SetSize(1);
-            conns->GetElement(0)->CopyFrom(c, ZU_COPY_EXACT);
+            ZuCopyConnectionRecord(conns->GetElement(0), c);
         }
     }
     // "Client" as ZuSetMbrInt sets it, the number told by its kind code first (a failed cross cast

@@ -27,6 +27,11 @@ bool GetSrcAndDst(CZuPDUNode* node, std::unique_ptr<CZuDV>& src, std::unique_ptr
 // connection.
 CZuDVStruct* TLS_LookUpConnection(CZuDV* encoco, BOOL any, CZuPDUNode* node, BOOL create, BOOL srcIsClient, BOOL* out);
 
+// d->CopyFrom(s, ZU_COPY_EXACT) for a connection record s and the fresh element d of a
+// context's "Connections" under that array's change guard: the same copy, made member by member
+// without the general copy's per-value steps where the classes and states allow.
+void ZuCopyConnectionRecord(CZuDV* d, const CZuDV* s);
+
 // The encoding-context callback: element 0 of the target's "Connections" becomes a copy of the
 // node's connection and the target's "Client" the direction; "Client" 0 when none is found.
 void TLS_SetEncocoConnection(CZuDV* encoco, CZuPDUNode* node, CZuDV* target);
