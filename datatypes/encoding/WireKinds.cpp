@@ -3,6 +3,7 @@
 // conditions; the field decoder of fielded strings.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
 
@@ -308,16 +309,27 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
     // A plain structure's member places are read directly.
     const bool places =
         ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && first >= 0 && end <= sv->GetMbrPlaceCount();
+    // Plain integer members are read here directly, from the data of the bits asked once for a
+    // run of them; anything that may change the bits (another member's decoding, a marking
+    // through MarkChanged, an update of conditional members) has them asked again.
+    CZuPlainIntegerSource source(bits);
     for (int32_t i = first; i < end; ++i) {
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
+            source.Forget();
             if (!ZuDecodeOptionalMbr(sv, i, attrs->pCond, bits, pos, opts)) sv->DeleteSubVal(i);
         } else if (CZuDV* mv = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i)) {
-            ZuDecodeSpecific(mv, bits, pos, opts);
+            const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(mv, source, pos);
+            if (r != ZuPlainIntegerResult::decoded) {
+                source.Forget();
+                if (r == ZuPlainIntegerResult::notTaken) ZuDecodeSpecific(mv, bits, pos, opts);
+            }
         }
-        if (attrs && !attrs->linked.empty())
+        if (attrs && !attrs->linked.empty()) {
+            source.Forget();
             ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
+        }
     }
 }
 
