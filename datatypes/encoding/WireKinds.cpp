@@ -138,10 +138,18 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
 // Creates the mandatory members that a structured value lacks.
 void ZuCreateMandatoryMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end)
 {
-    // A place that holds its value already (a reused tree) is passed over without the call.
-    const bool places = first >= 0 && end <= sv->GetMbrPlaceCount();
+    // Within the places, the value makes them in one run from the first that lacks its value (a
+    // place that holds its value already, in a reused tree, is passed over without a call).
+    if (first >= 0 && end <= sv->GetMbrPlaceCount()) {
+        for (int32_t i = first; i < end; ++i)
+            if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetMbrPlace(i)) {
+                sv->CreateMandatoryMbrs(dtd, i, end);
+                return;
+            }
+        return;
+    }
     for (int32_t i = first; i < end; ++i)
-        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !(places && sv->GetMbrPlace(i)))
+        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY)
             sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
 }
 

@@ -378,11 +378,29 @@ public:
     CGeneralPathInt(int32_t width, BOOL isUnsigned, int32_t order) : CZuDTDInteger(FALSE, width, isUnsigned, order) {}
 };
 
+// A structure class of its own that changes nothing, and its descriptor: its members are made,
+// read and spanned through the general path (the virtual member access and creation).
+class CGeneralPathStructDV : public CZuDVStruct
+{
+public:
+    using CZuDVStruct::CZuDVStruct;
+};
+class CGeneralPathStruct : public CZuDTDStruct
+{
+public:
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    {
+        return std::make_unique<CGeneralPathStructDV>(const_cast<CGeneralPathStruct*>(this), creationFlags, parent,
+                                                      idx);
+    }
+};
+
 // One random layout of integer members (any width, both bit orders, signed or not) and nested
-// structures of them, built twice: with plain integers and with the general path's integers.
+// structures of them, built twice: with plain integers and structures and with the general path's.
 struct CRandomLayout
 {
     std::vector<std::unique_ptr<CZuDTD>> owned;
+    std::vector<std::unique_ptr<CZuDV>> defaults;
     CZuDTDStruct* plain = nullptr;
     CZuDTDStruct* general = nullptr;
     uint32_t bits = 0;
@@ -399,12 +417,17 @@ struct CRandomLayout
 private:
     CZuDTDStruct* Build(std::mt19937& rng, int depth, bool generalPath)
     {
-        auto s = std::make_unique<CZuDTDStruct>();
+        std::unique_ptr<CZuDTDStruct> s;
+        if (generalPath)
+            s = std::make_unique<CGeneralPathStruct>();
+        else
+            s = std::make_unique<CZuDTDStruct>();
         CZuDTDStruct* st = s.get();
         owned.push_back(std::move(s));
         const int n = 1 + static_cast<int>(rng() % 8);
         for (int i = 0; i < n; ++i) {
             CZuDTD* m = nullptr;
+            CZuDV* def = nullptr;
             if (depth < 2 && rng() % 6 == 0) {
                 m = Build(rng, depth + 1, generalPath);
             } else {
@@ -419,10 +442,16 @@ private:
                     d = std::make_unique<CZuDTDInteger>(FALSE, width, isUnsigned, order);
                 m = d.get();
                 owned.push_back(std::move(d));
+                // Some members have a default (what values made with member defaults start with).
+                if (rng() % 4 == 0) {
+                    defaults.push_back(m->CreateDV(0, nullptr, -1));
+                    ZuAsIntegerDV(defaults.back().get())->SetVal(0);
+                    def = defaults.back().get();
+                }
             }
             char name[16];
             std::snprintf(name, sizeof name, "m%d", i);
-            st->AddMbr(CZuIdentified(name), m, FALSE, nullptr);
+            st->AddMbr(CZuIdentified(name), m, FALSE, def);
         }
         return st;
     }
@@ -462,19 +491,22 @@ void ExpectSameTree(const CZuDV* a, const CZuDV* b)
 
 } // namespace
 
-// Integer members read directly agree with the general path, value by value, on random layouts
-// and data: read from root strings and from views nested at bit offsets (whose data is asked of
-// the chain once for a run of members), data long enough or too short, into fresh trees and
-// into the same trees again, through the value's decoding (its members marked without a call)
-// and through the member loop alone on a value whose members are marked as they change.
-TEST(DecodeMarking, DirectIntegerMembersAgreeWithTheGeneralPath)
+// Members made, read and spanned directly (plain integers and structures) agree with the general
+// path, value by value, on random layouts and data: read from root strings and from views nested
+// at bit offsets (whose data is asked of the chain once for a run of members), data long enough
+// or too short, into fresh trees (with member defaults or without) and into the same trees
+// again, through the value's decoding (its members marked without a call) and through the member
+// loop alone on a value whose members are marked as they change.
+TEST(DecodeMarking, DirectMembersAgreeWithTheGeneralPath)
 {
     std::mt19937 rng(20260);
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
         CRandomLayout layout(static_cast<uint32_t>(rng()));
-        std::unique_ptr<CZuDV> reusedPlain(layout.plain->CreateDV(0, nullptr, -1));
-        std::unique_ptr<CZuDV> reusedGeneral(layout.general->CreateDV(0, nullptr, -1));
+        // Values made with member defaults or without.
+        const DWORD creation = rng() % 2 ? ZU_DV_MBR_DEFAULTS : 0;
+        std::unique_ptr<CZuDV> reusedPlain(layout.plain->CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> reusedGeneral(layout.general->CreateDV(creation, nullptr, -1));
         for (int pass = 0; pass < 3; ++pass) {
             SCOPED_TRACE(pass);
             // The data: random octets, sometimes too few for the layout.
@@ -496,8 +528,8 @@ TEST(DecodeMarking, DirectIntegerMembersAgreeWithTheGeneralPath)
             const CZuBitString& bits = shape == 0 ? root : shape == 1 ? outer : inner;
             const int32_t start = static_cast<int32_t>(rng() % 17);
             const bool memberLoop = rng() % 3 == 0;
-            std::unique_ptr<CZuDV> freshPlain(layout.plain->CreateDV(0, nullptr, -1));
-            std::unique_ptr<CZuDV> freshGeneral(layout.general->CreateDV(0, nullptr, -1));
+            std::unique_ptr<CZuDV> freshPlain(layout.plain->CreateDV(creation, nullptr, -1));
+            std::unique_ptr<CZuDV> freshGeneral(layout.general->CreateDV(creation, nullptr, -1));
             const std::pair<CZuDV*, CZuDV*> trees[] = {{freshPlain.get(), freshGeneral.get()},
                                                        {reusedPlain.get(), reusedGeneral.get()}};
             for (const auto& [p, g] : trees) {
