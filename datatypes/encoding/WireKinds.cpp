@@ -162,15 +162,34 @@ template <class T, class P, class K> bool ZuIsExactly(const P* p, K kind)
     return p->Kind() == kind && &typeid(*p) == &typeid(T);
 }
 
+// Whether ZuSpanReversedMbrs may change the structure's position for these members: false when
+// both keep packed positions that show it would not (either has none, the first is empty, or
+// the last starts at or after the first's end or ends in another octet than the first starts).
+bool ZuMaySpanReversedMbrs(const CZuDV* firstVal, const CZuDV* lastVal)
+{
+    if (!firstVal || !lastVal) return false;
+    int32_t f0 = -1;
+    int32_t f1 = -1;
+    int32_t l0 = -1;
+    int32_t l1 = -1;
+    if (!firstVal->GetPackedEncPos(f0, f1) || !lastVal->GetPackedEncPos(l0, l1)) return true;
+    // A packed position is there unless both bounds are none (HasEncPos).
+    if ((f0 == -1 && f1 == -1) || (l0 == -1 && l1 == -1) || f1 == f0 - 1) return false;
+    return l0 < f1 && l1 / 8 == f0 / 8;
+}
+
 void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
     const int32_t m = dtd->GetMbrCount();
     ZuDecodeMbrs(dtd, sv, 0, m, bits, pos, opts);
     if (m == 0) return;
-    // A plain structure without raw data answers its first and last member from their places.
-    if (ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && !sv->HoldsRawData() && m <= sv->GetMbrPlaceCount())
-        ZuSpanReversedMbrs(sv, sv->GetMbrPlace(0), sv->GetMbrPlace(m - 1));
-    else
+    // A plain structure without raw data answers its first and last member from their places;
+    // members whose packed positions show that no span applies (fields in order) need no call.
+    if (ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && !sv->HoldsRawData() && m <= sv->GetMbrPlaceCount()) {
+        const CZuDV* firstVal = sv->GetMbrPlace(0);
+        const CZuDV* lastVal = sv->GetMbrPlace(m - 1);
+        if (ZuMaySpanReversedMbrs(firstVal, lastVal)) ZuSpanReversedMbrs(sv, firstVal, lastVal);
+    } else
         ZuSpanReversedMbrs(sv, sv->GetSubValAt(0), sv->GetSubValAt(m - 1));
 }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -449,9 +448,9 @@ private:
                     def = defaults.back().get();
                 }
             }
-            char name[16];
-            std::snprintf(name, sizeof name, "m%d", i);
-            st->AddMbr(CZuIdentified(name), m, FALSE, def);
+            // Member names are literal texts (kept, not copied).
+            static const char* const kNames[] = {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7"};
+            st->AddMbr(CZuIdentified(kNames[i]), m, FALSE, def);
         }
         return st;
     }
