@@ -3,6 +3,7 @@
 // conditions; the field decoder of fielded strings.
 #include "datatypes/encoding/WireCoding.h"
 
+#include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/model/ValueCasts.h"
 #include "foundation/bits/BitOctStrException.h"
 
@@ -137,10 +138,18 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
 // Creates the mandatory members that a structured value lacks.
 void ZuCreateMandatoryMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end)
 {
-    // A place that holds its value already (a reused tree) is passed over without the call.
-    const bool places = first >= 0 && end <= sv->GetMbrPlaceCount();
+    // Within the places, the value makes them in one run from the first that lacks its value (a
+    // place that holds its value already, in a reused tree, is passed over without a call).
+    if (first >= 0 && end <= sv->GetMbrPlaceCount()) {
+        for (int32_t i = first; i < end; ++i)
+            if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetMbrPlace(i)) {
+                sv->CreateMandatoryMbrs(dtd, i, end);
+                return;
+            }
+        return;
+    }
     for (int32_t i = first; i < end; ++i)
-        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !(places && sv->GetMbrPlace(i)))
+        if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY)
             sv->GetOrCreateSubVal(i, sv->GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
 }
 
@@ -153,15 +162,34 @@ template <class T, class P, class K> bool ZuIsExactly(const P* p, K kind)
     return p->Kind() == kind && &typeid(*p) == &typeid(T);
 }
 
+// Whether ZuSpanReversedMbrs may change the structure's position for these members: false when
+// both keep packed positions that show it would not (either has none, the first is empty, or
+// the last starts at or after the first's end or ends in another octet than the first starts).
+bool ZuMaySpanReversedMbrs(const CZuDV* firstVal, const CZuDV* lastVal)
+{
+    if (!firstVal || !lastVal) return false;
+    int32_t f0 = -1;
+    int32_t f1 = -1;
+    int32_t l0 = -1;
+    int32_t l1 = -1;
+    if (!firstVal->GetPackedEncPos(f0, f1) || !lastVal->GetPackedEncPos(l0, l1)) return true;
+    // A packed position is there unless both bounds are none (HasEncPos).
+    if ((f0 == -1 && f1 == -1) || (l0 == -1 && l1 == -1) || f1 == f0 - 1) return false;
+    return l0 < f1 && l1 / 8 == f0 / 8;
+}
+
 void ZuDecodeStruct(const CZuDTDStruct* dtd, CZuDVStruct* sv, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
     const int32_t m = dtd->GetMbrCount();
     ZuDecodeMbrs(dtd, sv, 0, m, bits, pos, opts);
     if (m == 0) return;
-    // A plain structure without raw data answers its first and last member from their places.
-    if (ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && !sv->HoldsRawData() && m <= sv->GetMbrPlaceCount())
-        ZuSpanReversedMbrs(sv, sv->GetMbrPlace(0), sv->GetMbrPlace(m - 1));
-    else
+    // A plain structure without raw data answers its first and last member from their places;
+    // members whose packed positions show that no span applies (fields in order) need no call.
+    if (ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && !sv->HoldsRawData() && m <= sv->GetMbrPlaceCount()) {
+        const CZuDV* firstVal = sv->GetMbrPlace(0);
+        const CZuDV* lastVal = sv->GetMbrPlace(m - 1);
+        if (ZuMaySpanReversedMbrs(firstVal, lastVal)) ZuSpanReversedMbrs(sv, firstVal, lastVal);
+    } else
         ZuSpanReversedMbrs(sv, sv->GetSubValAt(0), sv->GetSubValAt(m - 1));
 }
 
@@ -308,16 +336,27 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
     // A plain structure's member places are read directly.
     const bool places =
         ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && first >= 0 && end <= sv->GetMbrPlaceCount();
+    // Plain integer members are read here directly, from the data of the bits asked once for a
+    // run of them; anything that may change the bits (another member's decoding, a marking
+    // through MarkChanged, an update of conditional members) has them asked again.
+    CZuPlainIntegerSource source(bits);
     for (int32_t i = first; i < end; ++i) {
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
+            source.Forget();
             if (!ZuDecodeOptionalMbr(sv, i, attrs->pCond, bits, pos, opts)) sv->DeleteSubVal(i);
         } else if (CZuDV* mv = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i)) {
-            ZuDecodeSpecific(mv, bits, pos, opts);
+            const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(mv, source, pos);
+            if (r != ZuPlainIntegerResult::decoded) {
+                source.Forget();
+                if (r == ZuPlainIntegerResult::notTaken) ZuDecodeSpecific(mv, bits, pos, opts);
+            }
         }
-        if (attrs && !attrs->linked.empty())
+        if (attrs && !attrs->linked.empty()) {
+            source.Forget();
             ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
-#include "datatypes/encoding/PlainIntegerClasses.h"
+#include "datatypes/encoding/PlainIntegerDecode.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
@@ -177,77 +177,12 @@ namespace {
     throw CZuExceptionDV(val, ZuErr::text, ZuFormat("values nested deeper than %d levels", kZuMaxDecodeDepth));
 }
 
-// Plain integers (most fields of a header) take a direct path with the same effects as the
-// general one: the number, the field's position and one change marking at the end. Anything
-// else (a derived kind, a size holder, a field view, a full position record, too few bits, a
-// value already suspended by its caller) takes the general path.
-// Whether a value holds raw data or stray data beside its own.
-inline bool ZuHoldsPseudoSubVals(const CZuDV* val)
-{
-    return val->GetRawData() || val->GetPseudoSubVal(ZU_IDX_STRAY) || val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END);
-}
-
 // Drops the raw data and stray data that a value holds beside its own.
 [[gnu::noinline, gnu::cold]] void ZuDropPseudoSubVals(CZuDV* val)
 {
     val->SetPseudoSubVal(ZU_IDX_RAW_DATA, nullptr);
     val->SetPseudoSubVal(ZU_IDX_STRAY, nullptr);
     val->SetPseudoSubVal(ZU_IDX_STRAY_PAST_END, nullptr);
-}
-
-bool ZuDecodePlainInteger(CZuDV* val, const CZuBitString& bits, int32_t& pos)
-{
-    // The kind codes first (one compare each), then the classes themselves: a class of another
-    // layer keeps its base's kind code but may override the decoding or the marking that this
-    // path stands in for.
-    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) return false;
-    auto* iv = static_cast<CZuDVInteger*>(val);
-    const CZuDTDInteger* dtd = iv->GetIntegerDTD();
-    // The descriptor base (a virtual base of the integer class) and its flags word, read once.
-    const CZuDTD* base = dtd;
-    if (base->Kind() != ZuDTDKind::integer ||
-        (&typeid(*dtd) != &typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(typeid(*dtd))) ||
-        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
-        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
-        return false;
-    const DWORD typeFlags = base->GetFlags();
-    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1; // GetBitWidth
-    UINT length = 0;
-    const BYTE* bytes = bits.GetDataAndLength(length);
-    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length) return false;
-    const int order = base->GetOrderCode() == 1 ? 1 : 0;
-    uint64_t raw = 0;
-    if (order == 0 && w <= 56) {
-        // Most significant bit first: the octets that hold the field, then a shift and a mask.
-        const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
-        const BYTE* data = bytes + first / 8;
-        const uint32_t skip = first % 8;
-        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
-        for (uint32_t k = 0; k < octets; ++k)
-            raw = raw << 8 | data[k];
-        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
-    } else {
-        raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
-    }
-    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
-    iv->StorePlainVal(static_cast<int64_t>(raw));
-    // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.
-    if (order == 1 || !val->StorePackedEncPos(pos, pos + w - 1)) val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
-    pos += w;
-    CZuDV* parent = val->GetParent();
-    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !base->GetLastTableDC()) {
-        // What the deep change marking does for such a value: its descriptor carries no table,
-        // and the parent, whose decoding runs, hears of the change when that decoding ends.
-        val->AddFlags(ZU_DV_CHANGED);
-        val->DropEncCache();
-        // A parent whose own decoding suspended it is marked once when that decoding ends, which
-        // drops its cached encoding and those above it up to the root: the PDU is marked once,
-        // not once per field. A parent suspended by someone else drops them now.
-        if (parent != CZuMarkedDecodeScope::Innermost()) parent->DropEncCachesToRoot();
-    } else {
-        val->MarkChanged(1);
-    }
-    return true;
 }
 
 } // namespace
@@ -318,7 +253,9 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
 
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
-    if (ZuDecodePlainInteger(val, bits, pos)) return;
+    if (CZuPlainIntegerSource source(bits);
+        ZuDecodePlainIntegerFrom(val, source, pos) != ZuPlainIntegerResult::notTaken)
+        return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);

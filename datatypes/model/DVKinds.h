@@ -370,6 +370,10 @@ public:
         return MakeSubVal(idx, creationFlags);
     }
     CZuDV* CreateSubValByName(const char* name, DWORD creationFlags);
+    // The mandatory members (by dtd's member kinds) of the empty places first .. end-1 made in
+    // order, each as GetOrCreateSubVal makes it with the value's child flags less the sample
+    // flag (what decoders give new members); first and end must lie within the places.
+    void CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t first, int32_t end);
     void DeleteSubVal(int32_t idx);
     // Makes the value object of a member without attaching it.
     virtual std::unique_ptr<CZuDV> CreateMbrDV(int32_t idx, DWORD creationFlags);

@@ -174,6 +174,28 @@ CZuDV* CZuDVStructured::MakeSubVal(int32_t idx, DWORD creationFlags)
     return v;
 }
 
+void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t first, int32_t end)
+{
+    // The class is asked once for the run, when a member is first made (see MakeSubVal);
+    // members that get a default take MakeSubVal itself.
+    int plain = -1;
+    for (int32_t i = first; i < end; ++i) {
+        if (dtd->GetMbr(i).nKind != ZU_MBR_MANDATORY || m_mbrVals.GetData()[i]) continue;
+        if (plain < 0) {
+            const std::type_info& cls = typeid(*this);
+            plain = &cls == &typeid(CZuDVStruct) || &cls == &typeid(CZuDVStructured);
+        }
+        const DWORD flags = GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
+        if (!plain || (flags & ZU_DV_MBR_DEFAULTS)) {
+            MakeSubVal(i, flags);
+            continue;
+        }
+        CZuDV* v = NewMbrDV(i, flags);
+        m_mbrVals.GetData()[i].reset(v);
+        v->SetParent(this, i);
+    }
+}
+
 CZuDV* CZuDVStructured::CreateSubValByName(const char* name, DWORD creationFlags)
 {
     const int32_t i = m_pDTD->GetMbrIdxByName(name);

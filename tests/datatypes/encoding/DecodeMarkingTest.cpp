@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -362,6 +363,195 @@ TEST(DecodeMarking, DecodePassesMarkingErrorsOnOnlyWhenNoErrorPasses)
             EXPECT_EQ(v.DoGetVal(), 0xabcd);
             EXPECT_EQ(pos, 16);
             EXPECT_TRUE(v.IsChanged());
+        }
+    }
+}
+
+namespace {
+
+// An integer descriptor of a class of its own that changes nothing: its values decode through
+// the descriptor's own decoding, the general path.
+class CGeneralPathInt : public CZuDTDInteger
+{
+public:
+    CGeneralPathInt(int32_t width, BOOL isUnsigned, int32_t order) : CZuDTDInteger(FALSE, width, isUnsigned, order) {}
+};
+
+// A structure class of its own that changes nothing, and its descriptor: its members are made,
+// read and spanned through the general path (the virtual member access and creation).
+class CGeneralPathStructDV : public CZuDVStruct
+{
+public:
+    using CZuDVStruct::CZuDVStruct;
+};
+class CGeneralPathStruct : public CZuDTDStruct
+{
+public:
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    {
+        return std::make_unique<CGeneralPathStructDV>(const_cast<CGeneralPathStruct*>(this), creationFlags, parent,
+                                                      idx);
+    }
+};
+
+// One random layout of integer members (any width, both bit orders, signed or not) and nested
+// structures of them, built twice: with plain integers and structures and with the general path's.
+struct CRandomLayout
+{
+    std::vector<std::unique_ptr<CZuDTD>> owned;
+    std::vector<std::unique_ptr<CZuDV>> defaults;
+    CZuDTDStruct* plain = nullptr;
+    CZuDTDStruct* general = nullptr;
+    uint32_t bits = 0;
+
+    explicit CRandomLayout(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        plain = Build(rng, 0, false);
+        // The same draws again for the twin.
+        std::mt19937 again(seed);
+        general = Build(again, 0, true);
+    }
+
+private:
+    CZuDTDStruct* Build(std::mt19937& rng, int depth, bool generalPath)
+    {
+        std::unique_ptr<CZuDTDStruct> s;
+        if (generalPath)
+            s = std::make_unique<CGeneralPathStruct>();
+        else
+            s = std::make_unique<CZuDTDStruct>();
+        CZuDTDStruct* st = s.get();
+        owned.push_back(std::move(s));
+        const int n = 1 + static_cast<int>(rng() % 8);
+        for (int i = 0; i < n; ++i) {
+            CZuDTD* m = nullptr;
+            CZuDV* def = nullptr;
+            if (depth < 2 && rng() % 6 == 0) {
+                m = Build(rng, depth + 1, generalPath);
+            } else {
+                const int32_t width = 1 + static_cast<int32_t>(rng() % 64);
+                const BOOL isUnsigned = rng() % 2 ? TRUE : FALSE;
+                const int32_t order = rng() % 4 == 0 ? 1 : 0;
+                if (!generalPath) bits += static_cast<uint32_t>(width);
+                std::unique_ptr<CZuDTD> d;
+                if (generalPath)
+                    d = std::make_unique<CGeneralPathInt>(width, isUnsigned, order);
+                else
+                    d = std::make_unique<CZuDTDInteger>(FALSE, width, isUnsigned, order);
+                m = d.get();
+                owned.push_back(std::move(d));
+                // Some members have a default (what values made with member defaults start with).
+                if (rng() % 4 == 0) {
+                    defaults.push_back(m->CreateDV(0, nullptr, -1));
+                    ZuAsIntegerDV(defaults.back().get())->SetVal(0);
+                    def = defaults.back().get();
+                }
+            }
+            // Member names are literal texts (kept, not copied).
+            static const char* const kNames[] = {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7"};
+            st->AddMbr(CZuIdentified(kNames[i]), m, FALSE, def);
+        }
+        return st;
+    }
+};
+
+// What a decoded tree holds, value by value: presence, number, definedness, position, change
+// mark and cached encoding.
+void ExpectSameTree(const CZuDV* a, const CZuDV* b)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (!a) return;
+    EXPECT_EQ(a->GetFlags(), b->GetFlags());
+    EXPECT_EQ(a->HasEncPos(), b->HasEncPos());
+    const CZuDV::EncPos pa = a->GetEncPos();
+    const CZuDV::EncPos pb = b->GetEncPos();
+    EXPECT_EQ(pa.valuePos.first, pb.valuePos.first);
+    EXPECT_EQ(pa.valuePos.last, pb.valuePos.last);
+    EXPECT_EQ(a->GetEncCache() == nullptr, b->GetEncCache() == nullptr);
+    EXPECT_EQ(a->GetParent() == nullptr, b->GetParent() == nullptr);
+    EXPECT_EQ(a->GetIdxInParent(), b->GetIdxInParent());
+    if (a->IsIntegerKind()) {
+        ASSERT_TRUE(b->IsIntegerKind());
+        const auto* ia = ZuAsIntegerDV(a);
+        const auto* ib = ZuAsIntegerDV(b);
+        EXPECT_EQ(ia->IsUndefined(), ib->IsUndefined());
+        if (!ia->IsUndefined()) {
+            EXPECT_EQ(ia->DoGetVal(), ib->DoGetVal());
+        }
+        return;
+    }
+    ASSERT_EQ(a->GetSubValCount(), b->GetSubValCount());
+    for (int32_t i = 0; i < a->GetSubValCount(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSameTree(a->GetSubValAt(i), b->GetSubValAt(i));
+    }
+}
+
+} // namespace
+
+// Members made, read and spanned directly (plain integers and structures) agree with the general
+// path, value by value, on random layouts and data: read from root strings and from views nested
+// at bit offsets (whose data is asked of the chain once for a run of members), data long enough
+// or too short, into fresh trees (with member defaults or without) and into the same trees
+// again, through the value's decoding (its members marked without a call) and through the member
+// loop alone on a value whose members are marked as they change.
+TEST(DecodeMarking, DirectMembersAgreeWithTheGeneralPath)
+{
+    std::mt19937 rng(20260);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        CRandomLayout layout(static_cast<uint32_t>(rng()));
+        // Values made with member defaults or without.
+        const DWORD creation = rng() % 2 ? ZU_DV_MBR_DEFAULTS : 0;
+        std::unique_ptr<CZuDV> reusedPlain(layout.plain->CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> reusedGeneral(layout.general->CreateDV(creation, nullptr, -1));
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            // The data: random octets, sometimes too few for the layout.
+            const uint32_t need = layout.bits + 24;
+            uint32_t octets = (need + 7) / 8;
+            if (rng() % 5 == 0) octets = static_cast<uint32_t>(rng() % (octets + 1));
+            std::vector<uint8_t> bytes(octets + 2);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng());
+            CZuBitString root(bytes.data(), static_cast<int>(bytes.size()));
+            // A view at an octet offset, and in it one at any bit offset (or the root itself).
+            const int shape = static_cast<int>(rng() % 3);
+            CZuBitString outer(&root, 8);
+            outer.SetBitLength(root.GetLengthInBits() - 8);
+            const int inner0 = static_cast<int>(rng() % 8);
+            CZuBitString inner(&outer, inner0);
+            const UINT cut = static_cast<UINT>(inner0) + static_cast<UINT>(rng() % 9);
+            inner.SetBitLength(outer.GetLengthInBits() > cut ? outer.GetLengthInBits() - cut : 0);
+            const CZuBitString& bits = shape == 0 ? root : shape == 1 ? outer : inner;
+            const int32_t start = static_cast<int32_t>(rng() % 17);
+            const bool memberLoop = rng() % 3 == 0;
+            std::unique_ptr<CZuDV> freshPlain(layout.plain->CreateDV(creation, nullptr, -1));
+            std::unique_ptr<CZuDV> freshGeneral(layout.general->CreateDV(creation, nullptr, -1));
+            const std::pair<CZuDV*, CZuDV*> trees[] = {{freshPlain.get(), freshGeneral.get()},
+                                                       {reusedPlain.get(), reusedGeneral.get()}};
+            for (const auto& [p, g] : trees) {
+                int32_t posP = start;
+                int32_t posG = start;
+                CString errP;
+                CString errG;
+                auto decode = [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos, CString& err) {
+                    try {
+                        if (memberLoop)
+                            ZuDecodeMbrs(dtd, ZuAsStructuredDV(v), 0, dtd->GetMbrCount(), bits, pos, 0);
+                        else
+                            ZuDecodeSpecific(v, bits, pos, 0);
+                    } catch (const CExceptionEx& e) {
+                        err = e.GetDescription();
+                    }
+                };
+                decode(p, layout.plain, posP, errP);
+                decode(g, layout.general, posG, errG);
+                EXPECT_EQ(posP, posG);
+                EXPECT_STREQ(static_cast<const char*>(errP), static_cast<const char*>(errG));
+                ExpectSameTree(p, g);
+            }
         }
     }
 }

@@ -1,0 +1,119 @@
+// The direct decoding of plain integers (most fields of a header), shared by the value-level
+// decode entry and the member loop of structures: the same effects as the general path (the
+// number, the field's position and one change marking) without its calls.
+#pragma once
+
+#include "datatypes/encoding/DecodeDepth.h"
+#include "datatypes/encoding/PlainIntegerClasses.h"
+#include "datatypes/encoding/WireCoding.h"
+
+#include <typeinfo>
+
+// Whether a value holds raw data or stray data beside its own.
+inline bool ZuHoldsPseudoSubVals(const CZuDV* val)
+{
+    return val->GetRawData() || val->GetPseudoSubVal(ZU_IDX_STRAY) || val->GetPseudoSubVal(ZU_IDX_STRAY_PAST_END);
+}
+
+// The bits that integers are read from: their data, length and bit offset, asked of the string
+// once (a view walks its parent chain for them) and kept while nothing can change them. A run
+// of members read one after the other keeps them until a member takes another path.
+class CZuPlainIntegerSource
+{
+public:
+    explicit CZuPlainIntegerSource(const CZuBitString& bits) : m_bits(bits) {}
+    const CZuBitString& Bits() const { return m_bits; }
+    // The data and the length in bits (GetDataAndLength), and the bit offset.
+    const BYTE* Data(UINT& length, UINT& bitOffset)
+    {
+        if (!m_fetched) {
+            m_pData = m_bits.GetDataAndLength(m_nLength);
+            m_nBitOffset = m_bits.GetBitOffset();
+            m_fetched = true;
+        }
+        length = m_nLength;
+        bitOffset = m_nBitOffset;
+        return m_pData;
+    }
+    // Asked again at the next read (anything may have changed the string since).
+    void Forget() { m_fetched = false; }
+
+private:
+    const CZuBitString& m_bits;
+    const BYTE* m_pData = nullptr;
+    UINT m_nLength = 0;
+    UINT m_nBitOffset = 0;
+    bool m_fetched = false;
+};
+
+// What the direct path did: nothing (the value takes the general path), or the value was
+// decoded and either marked without a call (its parent's decoding hears of it when it ends) or
+// marked by MarkChanged, which may have reached anything.
+enum class ZuPlainIntegerResult
+{
+    notTaken,
+    decoded,
+    decodedAndMarked,
+};
+
+// Anything but a plain integer (a derived kind, a size holder, a field view, a full position
+// record, too few bits, a value already suspended by its caller, nesting at the limit) is not
+// taken.
+[[gnu::always_inline]] inline ZuPlainIntegerResult ZuDecodePlainIntegerFrom(CZuDV* val, CZuPlainIntegerSource& source,
+                                                                            int32_t& pos)
+{
+    // The kind codes first (one compare each), then the classes themselves: a class of another
+    // layer keeps its base's kind code but may override the decoding or the marking that this
+    // path stands in for.
+    if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger))
+        return ZuPlainIntegerResult::notTaken;
+    auto* iv = static_cast<CZuDVInteger*>(val);
+    const CZuDTDInteger* dtd = iv->GetIntegerDTD();
+    // The descriptor base (a virtual base of the integer class) and its flags word, read once.
+    const CZuDTD* base = dtd;
+    if (base->Kind() != ZuDTDKind::integer ||
+        (&typeid(*dtd) != &typeid(CZuDTDInteger) && !ZuIsPlainIntegerClass(typeid(*dtd))) ||
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
+        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
+        return ZuPlainIntegerResult::notTaken;
+    const DWORD typeFlags = base->GetFlags();
+    const int32_t w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1; // GetBitWidth
+    UINT length = 0;
+    UINT bitOffset = 0;
+    const BYTE* bytes = source.Data(length, bitOffset);
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length)
+        return ZuPlainIntegerResult::notTaken;
+    const int order = base->GetOrderCode() == 1 ? 1 : 0;
+    uint64_t raw = 0;
+    if (order == 0 && w <= 56) {
+        // Most significant bit first: the octets that hold the field, then a shift and a mask.
+        const uint32_t first = static_cast<uint32_t>(pos) + (bitOffset & 7);
+        const BYTE* data = bytes + first / 8;
+        const uint32_t skip = first % 8;
+        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+        for (uint32_t k = 0; k < octets; ++k)
+            raw = raw << 8 | data[k];
+        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+    } else {
+        raw = source.Bits().GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
+    }
+    if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
+    iv->StorePlainVal(static_cast<int64_t>(raw));
+    // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.
+    if (order == 1 || !val->StorePackedEncPos(pos, pos + w - 1)) val->SetEncPos(ZuIntegerFieldPos(pos, w, order == 1));
+    pos += w;
+    CZuDV* parent = val->GetParent();
+    if (parent && parent->IsSuspended() && !(val->GetFlags() & ZU_DV_RECALC_PENDING) && !base->GetLastTableDC()) {
+        // What the deep change marking does for such a value: its descriptor carries no table,
+        // and the parent, whose decoding runs, hears of the change when that decoding ends.
+        val->AddFlags(ZU_DV_CHANGED);
+        val->DropEncCache();
+        // A parent whose own decoding suspended it is marked once when that decoding ends, which
+        // drops its cached encoding and those above it up to the root: the PDU is marked once,
+        // not once per field. A parent suspended by someone else drops them now.
+        if (parent != CZuMarkedDecodeScope::Innermost()) parent->DropEncCachesToRoot();
+        return ZuPlainIntegerResult::decoded;
+    }
+    val->MarkChanged(1);
+    return ZuPlainIntegerResult::decodedAndMarked;
+}
