@@ -147,9 +147,9 @@ void DecodeTraced(CZuDV* v, const CZuBitString& bits, DWORD encFlags, const char
 
 // The generic encoding of a value written straight as octets: the same items in the same order
 // as ZuEncodeGeneric, for the kinds that encoding-context and tree values mostly hold (integers,
-// booleans, octet strings, arrays and structures of them). A value with anything else (raw data, sender
-// options, stray data, a full position, another kind) stops the writer before any other encoder
-// ran, so that the caller can take the general path without a repeated side effect. The kinds
+// booleans, octet strings, arrays and structures of them). A value with anything else (raw data,
+// sender options, stray data, a full position, another kind) stops the writer before any other
+// encoder ran, so that the caller can take the general path without a repeated side effect. The kinds
 // taken here are encoded by the built-in bodies only (no descriptor class of them overrides its
 // generic body).
 class CGenericOctets
@@ -235,8 +235,9 @@ private:
             return true;
         }
         case ZuDTDKind::octetStr: {
+            // A root string's bits are its octets from the first; a view may start inside one.
             const CZuBitString* s = ZuAsBitsDV(v);
-            if (!s) return false;
+            if (!s || s->GetParent()) return false;
             UINT nbits = 0;
             const BYTE* data = s->GetDataAndLength(nbits);
             // A length that is not whole octets leaves the rest of the record unaligned.
