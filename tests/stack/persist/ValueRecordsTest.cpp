@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <random>
+
 using namespace stacktest;
 using zutest::BytesOfHex;
 using zutest::HexOf;
@@ -567,3 +569,198 @@ TEST_F(ValueRecords, CustomPartsWithMissingPathsAreSkipped)
 }
 
 } // namespace
+
+namespace {
+
+// Structures of the kinds that the direct generic writer takes, with members of kinds it leaves
+// to the general encoder, filled at random: members present or absent (mandatory ones too),
+// integers and booleans undefined or at the edges of the length forms, octet strings of random
+// lengths, positions compact or not, and now and then raw data or stray data.
+class CRandomValues
+{
+public:
+    CRandomValues()
+    {
+        inner.AddMbr(CZuIdentified("n"), &s16, FALSE, nullptr);
+        inner.AddMbr(CZuIdentified("o"), CZuDTDOctetStr::Default(), TRUE, nullptr);
+        inner.AddMbr(CZuIdentified("f"), CZuDTDBoolean::Default(), FALSE, nullptr);
+        inner.AddMbr(CZuIdentified("w"), &u64, TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("a"), &u8, FALSE, nullptr);
+        outer.AddMbr(CZuIdentified("b"), &s16, TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("c"), &u64, TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("d"), &s64, FALSE, nullptr);
+        outer.AddMbr(CZuIdentified("e"), CZuDTDBoolean::Default(), TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("f"), CZuDTDOctetStr::Default(), FALSE, nullptr);
+        outer.AddMbr(CZuIdentified("g"), CZuDTDOctetStr::Default(), TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("h"), &inner, TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("i"), &inner, FALSE, nullptr);
+        outer.AddMbr(CZuIdentified("j"), CZuDTDBitStr::Default(), TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("k"), CZuDTDCharStr::Default(), TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("l"), &numbers, TRUE, nullptr);
+        outer.AddMbr(CZuIdentified("m"), &inners, FALSE, nullptr);
+    }
+
+    std::unique_ptr<CZuDV> Make()
+    {
+        auto v = outer.CreateDV(0, nullptr, -1);
+        Fill(v.get(), 0);
+        return v;
+    }
+
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger s16{FALSE, 16, FALSE, 0};
+    CZuDTDInteger u64{FALSE, 64, TRUE, 0};
+    CZuDTDInteger s64{FALSE, 64, FALSE, 0};
+    CZuDTDStruct inner, outer;
+    CZuDTDArray numbers{&s64};
+    CZuDTDArray inners{&inner};
+    // One long octet string is made, so that the 64-bit length form is taken.
+    bool longMade = false;
+
+private:
+    uint64_t Next() { return rng(); }
+    bool Chance(int percent) { return static_cast<int>(Next() % 100) < percent; }
+
+    int64_t Number(const CZuDTD* t)
+    {
+        static const int64_t edges[] = {0, 1, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, -1, -2, 127, -128};
+        int64_t n = Chance(50) ? edges[Next() % std::size(edges)] : static_cast<int64_t>(Next());
+        if (t == static_cast<const CZuDTD*>(&u8)) return n & 0xFF;
+        if (t == static_cast<const CZuDTD*>(&s16)) return static_cast<int16_t>(n);
+        return n;
+    }
+
+    void Fill(CZuDV* v, int depth)
+    {
+        if (Chance(30)) {
+            const int32_t first = Chance(20) ? -1 : static_cast<int32_t>(Next() % 66000);
+            const int32_t span = Chance(97) ? static_cast<int32_t>(Next() % 256) : 300;
+            v->SetEncPos(first == -1 ? CZuDV::EncPos(-1, -1) : CZuDV::EncPos(first, first + span));
+        }
+        if (depth > 0 && Chance(3)) {
+            auto raw = CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1);
+            static_cast<CZuDVOctetStr*>(raw.get())->SetSize(2);
+            v->SetPseudoSubVal(ZU_IDX_RAW_DATA, std::move(raw));
+        }
+        if (depth > 0 && Chance(3)) {
+            auto stray = CZuDTDOctetStr::Default()->CreateDV(0, nullptr, -1);
+            static_cast<CZuDVOctetStr*>(stray.get())->SetSize(1);
+            v->SetPseudoSubVal(ZU_IDX_STRAY, std::move(stray));
+        }
+        const CZuDTD* t = v->GetDTD();
+        switch (t->Kind()) {
+        case ZuDTDKind::integer:
+            if (Chance(15))
+                v->ClearFlags(ZU_DV_DEFINED);
+            else
+                static_cast<CZuDVInteger*>(v)->SetVal(Number(t));
+            return;
+        case ZuDTDKind::boolean:
+            if (Chance(15))
+                v->ClearFlags(ZU_DV_DEFINED);
+            else
+                static_cast<CZuDVBoolean*>(v)->SetVal(static_cast<int64_t>(Next() % 2));
+            return;
+        case ZuDTDKind::octetStr: {
+            auto* os = static_cast<CZuDVOctetStr*>(v);
+            int32_t n = static_cast<int32_t>(Next() % 40);
+            if (!longMade && Chance(5)) {
+                n = 0xFFFF;
+                longMade = true;
+            }
+            os->SetSize(n);
+            for (int32_t i = 0; i < n; ++i)
+                os->SetBits(static_cast<UINT>(i) * 8, Next() & 0xFF, 8, 0);
+            return;
+        }
+        case ZuDTDKind::bitStr: {
+            std::string text;
+            for (uint64_t i = Next() % 20; i > 0; --i)
+                text += Chance(50) ? '1' : '0';
+            dynamic_cast<CZuBitString*>(v)->FromBinaryText(text.c_str());
+            return;
+        }
+        case ZuDTDKind::charStr: static_cast<CZuDVCharStr*>(v)->SetChars(CZuCharString("text")); return;
+        case ZuDTDKind::array: {
+            auto* av = static_cast<CZuDVArray*>(v);
+            av->SetSize(static_cast<int32_t>(Next() % 4));
+            for (int32_t k = 0; k < av->GetSize(); ++k)
+                Fill(av->GetElement(k), depth + 1);
+            return;
+        }
+        case ZuDTDKind::structure: {
+            auto* sv = static_cast<CZuDVStructured*>(v);
+            const CZuDTDStruct* st = t->AsStruct();
+            for (int32_t i = 0; i < st->GetMbrCount(); ++i) {
+                const CZuDTDMembered::CMbr& m = st->GetMbr(i);
+                // Members of the kinds left to the general encoder are present now and then.
+                const ZuDTDKind k = m.pDTD->Kind();
+                const int absent = k == ZuDTDKind::bitStr || k == ZuDTDKind::charStr ? 85
+                                   : m.nKind == ZU_MBR_OPTIONAL                      ? 35
+                                                                                     : 8;
+                if (Chance(absent)) {
+                    if (sv->GetSubValAt(i)) sv->DeleteSubVal(i);
+                    continue;
+                }
+                Fill(sv->GetOrCreateSubVal(i, 0), depth + 1);
+            }
+            return;
+        }
+        default: return;
+        }
+    }
+
+    std::mt19937_64 rng{20261228};
+};
+
+} // namespace
+
+TEST(GenericOctets, DirectWriterGivesTheBitsOfEncode)
+{
+    CRandomValues values;
+    int direct = 0;
+    int general = 0;
+    for (int round = 0; round < 3000; ++round) {
+        ZuSetTextStyle(round % 2);
+        auto v = values.Make();
+        CZuBitString bits;
+        v->Encode(bits, ZU_ENC_GENERIC);
+        const UINT nbits = bits.GetLengthInBits();
+        const std::vector<BYTE> expected(bits.GetData(), bits.GetData() + bits.GetLengthInBytes());
+
+        // Appended behind what out already holds; out is left as it was when the writer declines.
+        std::vector<BYTE> out{0xA5};
+        if (ZuAppendGenericOctets(v.get(), ZU_ENC_GENERIC, out)) {
+            ++direct;
+            ASSERT_EQ(nbits, (out.size() - 1) * 8) << round;
+            ASSERT_EQ(std::vector<BYTE>(out.begin() + 1, out.end()), expected) << round;
+        } else {
+            ++general;
+            ASSERT_EQ(out, std::vector<BYTE>{0xA5}) << round;
+        }
+
+        // The whole record, written either way, holds the bits of Encode.
+        const std::vector<BYTE> record = zutest::StoreToBytes([&](CArchive& ar) {
+            std::unique_ptr<CZuDV> slot(v.get());
+            SerializeDV(slot, ar, 0, ZU_ENC_GENERIC, &values.outer, 16);
+            (void)slot.release();
+        });
+        const std::vector<BYTE> wanted = zutest::StoreToBytes([&](CArchive& ar) {
+            ar << kZuValueRecordVersion << int32_t{0} << uint64_t{0};
+            bits.Serialize(ar);
+        });
+        ASSERT_EQ(HexOf(record), HexOf(wanted)) << round;
+    }
+    ZuSetTextStyle(0);
+    EXPECT_TRUE(values.longMade);
+    // Both paths were taken many times.
+    EXPECT_GT(direct, 300);
+    EXPECT_GT(general, 300);
+
+    // Other methods and sender options are left to the general encoder.
+    auto v = values.Make();
+    std::vector<BYTE> out;
+    EXPECT_FALSE(ZuAppendGenericOctets(v.get(), ZU_ENC_SPECIFIC, out));
+    EXPECT_FALSE(ZuAppendGenericOctets(v.get(), ZU_ENC_GENERIC | ZU_ENC_WITH_SENDER_OPTS, out));
+    EXPECT_TRUE(out.empty());
+}
