@@ -6,7 +6,145 @@
 
 #include "foundation/containers/ArrayEx.h"
 #include "foundation/containers/BlockPool.h"
+#include "foundation/containers/RawAlloc.h"
 #include "platform/Exceptions.h"
+
+#include <cstring>
+#include <limits>
+
+// The child slots of a tree node. Most nodes of a decode tree have no child or one (a PDU and the
+// PDU carried inside it), so the first slot lives in the node itself and only a second child
+// takes a block; a block grows like a CArrayEx's (by count/8, clamped to 4..1024 slots).
+template <typename P> class CZuTreeChildSlots
+{
+public:
+    CZuTreeChildSlots() = default;
+    CZuTreeChildSlots(const CZuTreeChildSlots&) = delete;
+    CZuTreeChildSlots& operator=(const CZuTreeChildSlots&) = delete;
+    CZuTreeChildSlots(CZuTreeChildSlots&& src) noexcept { Steal(src); }
+    CZuTreeChildSlots& operator=(CZuTreeChildSlots&& src) noexcept
+    {
+        if (this != &src) {
+            RemoveAll();
+            Steal(src);
+        }
+        return *this;
+    }
+    ~CZuTreeChildSlots() { ZuRawFree<alignof(P)>(m_pBlock); }
+
+    int64_t GetSize() const { return m_nSize; }
+    P* begin() { return Data(); }
+    P* end() { return Data() + m_nSize; }
+    const P* begin() const { return Data(); }
+    const P* end() const { return Data() + m_nSize; }
+    // An index outside 0..size-1 is an invalid argument.
+    P& operator[](int64_t i)
+    {
+        if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(m_nSize)) AfxThrowInvalidArgException();
+        return Data()[i];
+    }
+    const P& operator[](int64_t i) const
+    {
+        if (static_cast<uint64_t>(i) >= static_cast<uint64_t>(m_nSize)) AfxThrowInvalidArgException();
+        return Data()[i];
+    }
+
+    // Appends p (the slot in the node while it is free).
+    void Add(P p)
+    {
+        if (m_nSize < Capacity()) [[likely]] {
+            Data()[m_nSize++] = p;
+            return;
+        }
+        SetSize(m_nSize + 1);
+        Data()[m_nSize - 1] = p;
+    }
+    // Stores p at i, growing to i+1 when i is at or past the end (null slots between).
+    void SetAtGrow(int64_t i, P p)
+    {
+        if (i < 0) AfxThrowInvalidArgException();
+        if (i >= m_nSize) SetSize(i + 1);
+        Data()[i] = p;
+    }
+    // Inserts p at i (below the count): later slots move up one.
+    void InsertAt(int64_t i, P p)
+    {
+        const int64_t old = m_nSize;
+        SetSize(old + 1);
+        P* d = Data();
+        std::memmove(static_cast<void*>(d + i + 1), static_cast<const void*>(d + i),
+                     static_cast<size_t>(old - i) * sizeof(P));
+        d[i] = p;
+    }
+    // Takes the slot at i (below the count) out; later slots move down one, the capacity stays.
+    void RemoveAt(int64_t i)
+    {
+        P* d = Data();
+        std::memmove(static_cast<void*>(d + i), static_cast<const void*>(d + i + 1),
+                     static_cast<size_t>(m_nSize - i - 1) * sizeof(P));
+        --m_nSize;
+    }
+    // No slots, no block.
+    void RemoveAll()
+    {
+        ZuRawFree<alignof(P)>(m_pBlock);
+        m_pBlock = nullptr;
+        m_nCapacity = 1;
+        m_nSize = 0;
+        m_one = nullptr;
+    }
+    // Sets the count; new slots are null.
+    void SetSize(int64_t newSize)
+    {
+        if (newSize < 0) AfxThrowInvalidArgException();
+        if (newSize <= m_nCapacity) {
+            if (newSize > m_nSize)
+                std::memset(static_cast<void*>(Data() + m_nSize), 0,
+                            static_cast<size_t>(newSize - m_nSize) * sizeof(P));
+            m_nSize = newSize;
+            return;
+        }
+        int64_t step = m_nSize / 8;
+        step = step < 4 ? 4 : (step > 1024 ? 1024 : step);
+        // Slots in use grow by the step (the slot in the node counting as a one-slot buffer);
+        // from none, the block holds just the count asked for. So are a CArrayEx's buffers sized.
+        int64_t newMax = m_nSize > 0 || m_pBlock ? m_nCapacity + step : newSize;
+        if (newSize > newMax) newMax = newSize;
+        if (static_cast<uint64_t>(newMax) > std::numeric_limits<size_t>::max() / sizeof(P))
+            AfxThrowInvalidArgException();
+        void* raw = ZuRawAlloc<alignof(P)>(static_cast<size_t>(newMax) * sizeof(P));
+        if (!raw) AfxThrowMemoryException();
+        P* block = static_cast<P*>(raw);
+        std::memcpy(static_cast<void*>(block), static_cast<const void*>(Data()),
+                    static_cast<size_t>(m_nSize) * sizeof(P));
+        std::memset(static_cast<void*>(block + m_nSize), 0, static_cast<size_t>(newMax - m_nSize) * sizeof(P));
+        ZuRawFree<alignof(P)>(m_pBlock);
+        m_pBlock = block;
+        m_nCapacity = newMax;
+        m_nSize = newSize;
+    }
+
+private:
+    int64_t Capacity() const { return m_nCapacity; }
+    P* Data() { return m_pBlock ? m_pBlock : &m_one; }
+    const P* Data() const { return m_pBlock ? m_pBlock : &m_one; }
+    void Steal(CZuTreeChildSlots& src) noexcept
+    {
+        m_pBlock = src.m_pBlock;
+        m_nSize = src.m_nSize;
+        m_nCapacity = src.m_nCapacity;
+        m_one = src.m_one;
+        src.m_pBlock = nullptr;
+        src.m_nSize = 0;
+        src.m_nCapacity = 1;
+        src.m_one = nullptr;
+    }
+
+    P* m_pBlock = nullptr; // null: the one slot in the node
+    int64_t m_nSize = 0;
+    int64_t m_nCapacity = 1;
+    P m_one = nullptr;
+};
 
 template <typename T> class CZuTree
 {
@@ -189,7 +327,7 @@ private:
     CZuTree* NextSibling() const
     {
         if (!m_pParent) return nullptr;
-        const CArrayEx<CZuTree*>& siblings = m_pParent->m_children;
+        const CZuTreeChildSlots<CZuTree*>& siblings = m_pParent->m_children;
         for (int64_t i = m_pParent->IndexOf(this) + 1; i < siblings.GetSize(); ++i)
             if (siblings[i]) return siblings[i];
         return nullptr;
@@ -220,14 +358,14 @@ private:
     }
     void DeleteChildren()
     {
-        // Most nodes of a decode tree are leaves that never had children.
-        if (!m_children.GetData()) return;
+        // Most nodes of a decode tree are leaves.
+        if (!m_children.GetSize()) return;
         for (CZuTree* child : m_children)
             delete child;
         m_children.RemoveAll();
     }
 
     T m_value;
-    CArrayEx<CZuTree*> m_children;
+    CZuTreeChildSlots<CZuTree*> m_children;
     CZuTree* m_pParent = nullptr;
 };

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 using Node = CZuTree<std::string>;
@@ -239,6 +241,138 @@ TEST(Tree, EveryWayOfTearingDownDestroysEachNodeOnce)
         }
         delete root;
         EXPECT_EQ(live, 0);
+    }
+}
+
+// Random edits of a tree (appends, insertions below and past the end, removals, new levels,
+// emptying, copies, walks) compared after each step with a plain model of the same tree kept in
+// vectors: the child slots of the nodes (the first one inside the node, more in a block that
+// grows) must hold what the model holds, null slots included, and every child must name its
+// parent.
+TEST(Tree, ChildSlotsFollowAPlainModelThroughRandomEdits)
+{
+    struct Model
+    {
+        std::string value;
+        std::vector<std::unique_ptr<Model>> kids; // null: an empty slot
+    };
+    auto modelShape = [](auto& self, const Model& m) -> std::string {
+        std::string s = m.value;
+        if (!m.kids.empty()) {
+            s += "(";
+            for (const auto& k : m.kids)
+                s += k ? self(self, *k) : std::string("_");
+            s += ")";
+        }
+        return s;
+    };
+    auto treeShape = [](auto& self, const Node& n) -> std::string {
+        std::string s = n.GetValue();
+        if (n.GetChildCount()) {
+            s += "(";
+            for (int64_t i = 0; i < n.GetChildCount(); ++i) {
+                const Node* c = n.GetChild(i);
+                if (c && c->GetParent() != &n) return "parent of " + c->GetValue() + " wrong";
+                s += c ? self(self, *c) : std::string("_");
+            }
+            s += ")";
+        }
+        return s;
+    };
+    auto modelCount = [](auto& self, const Model& m) -> int64_t {
+        int64_t n = 1;
+        for (const auto& k : m.kids)
+            if (k) n += self(self, *k);
+        return n;
+    };
+    auto modelWalk = [](auto& self, const Model& m, std::string& out) -> void {
+        out += m.value;
+        for (const auto& k : m.kids)
+            if (k) self(self, *k, out);
+    };
+    // The nodes of both in pre-order (null slots skipped), pairwise.
+    auto collect = [](auto& self, Node* n, Model* m, std::vector<std::pair<Node*, Model*>>& out) -> void {
+        out.emplace_back(n, m);
+        for (int64_t i = 0; i < n->GetChildCount(); ++i)
+            if (n->GetChild(i)) self(self, n->GetChild(i), m->kids[static_cast<size_t>(i)].get(), out);
+    };
+
+    std::mt19937 rng(11);
+    int made = 0;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        auto root = std::make_unique<Node>("r");
+        Model model{"r", {}};
+        for (int step = 0; step < 120; ++step) {
+            std::vector<std::pair<Node*, Model*>> nodes;
+            collect(collect, root.get(), &model, nodes);
+            auto [n, m] = nodes[rng() % nodes.size()];
+            const int64_t count = n->GetChildCount();
+            const std::string name = std::to_string(++made % 100);
+            switch (rng() % 10) {
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+                n->InsertChild(new Node(name));
+                m->kids.push_back(std::make_unique<Model>(Model{name, {}}));
+                break;
+            case 4: {
+                const int64_t at = static_cast<int64_t>(rng() % static_cast<uint32_t>(count + 4));
+                EXPECT_EQ(n->InsertChild(new Node(name), at), at);
+                auto kid = std::make_unique<Model>(Model{name, {}});
+                if (at < count) {
+                    m->kids.insert(m->kids.begin() + at, std::move(kid));
+                } else {
+                    m->kids.resize(static_cast<size_t>(at) + 1);
+                    m->kids[static_cast<size_t>(at)] = std::move(kid);
+                }
+                break;
+            }
+            case 5:
+            case 6:
+                if (count > 0) {
+                    const int64_t at = static_cast<int64_t>(rng() % static_cast<uint32_t>(count));
+                    Node* out = n->RemoveChildAt(at);
+                    if (out) {
+                        EXPECT_EQ(out->GetParent(), nullptr);
+                    }
+                    delete out;
+                    m->kids.erase(m->kids.begin() + at);
+                }
+                EXPECT_THROW(n->RemoveChildAt(n->GetChildCount()), CInvalidArgException);
+                EXPECT_THROW(n->GetChild(n->GetChildCount()), CInvalidArgException);
+                EXPECT_THROW(n->GetChild(-1), CInvalidArgException);
+                break;
+            case 7: {
+                n->InsertLevel(name);
+                auto level = std::make_unique<Model>(Model{name, std::move(m->kids)});
+                m->kids.clear();
+                m->kids.push_back(std::move(level));
+                break;
+            }
+            case 8:
+                if (rng() % 4 == 0) {
+                    n->RemoveChildren();
+                    m->kids.clear();
+                }
+                break;
+            case 9: {
+                // A copy has the same shape and is independent; assigning it back changes nothing.
+                Node copy(*n);
+                ASSERT_EQ(treeShape(treeShape, copy), modelShape(modelShape, *m));
+                *n = copy;
+                break;
+            }
+            }
+            ASSERT_EQ(treeShape(treeShape, *root), modelShape(modelShape, model));
+            ASSERT_EQ(root->GetNodeCount(), modelCount(modelCount, model));
+            std::string walked, expected;
+            for (Node* pos = root.get(); pos;)
+                walked += Node::GetNext(pos, 0)->GetValue();
+            modelWalk(modelWalk, model, expected);
+            ASSERT_EQ(walked, expected);
+        }
     }
 }
 } // namespace
