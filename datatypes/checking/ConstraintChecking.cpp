@@ -14,6 +14,55 @@
 #include <type_traits>
 #include <typeinfo>
 
+// The prepared form of an inner constraint: the entries of its partial lists with the form of
+// each entry's constraint found once (a set of plain numbers, value ranges, a nested inner
+// constraint of the plain class, or another form checked by its own test), and the member index
+// of every such entry bound per descriptor of the checked values. An index is bound as the
+// entry's own index cache binds it and, like it, again when the descriptor's member count
+// changed. Full lists keep the general walk (they also refuse the members they do not name).
+struct CZuDCInnerMultiple::CPrepared
+{
+    enum EForm : uint8_t
+    {
+        none,
+        numbers,
+        ranges,
+        nested,
+        other
+    };
+    struct CItem
+    {
+        const CEntry* pEntry = nullptr;
+        CZuDC* pDC = nullptr; // the entry's constraint; null: none
+        const CZuDCInteger* pNumbers = nullptr;
+        const CZuDCIntRange* pRanges = nullptr;
+        const CZuDCInnerMultiple* pNested = nullptr;
+        int32_t nPresence = present; // as written
+        int32_t nCode = present;     // in the partial mode
+        EForm form = none;
+    };
+    struct CListForm
+    {
+        bool bPrepared = false; // false: the general walk of the list
+        size_t first = 0;       // the list's items
+        size_t count = 0;
+    };
+    struct CBinding
+    {
+        const CZuDTDMembered* pDTD = nullptr;
+        int64_t nMbrs = 0;
+        std::vector<int32_t> idx; // per item
+    };
+    static constexpr int kSlots = 4;
+
+    std::vector<CItem> items;
+    std::vector<CListForm> lists;
+    // Bindings are added under the lock and published by the count; readers take no lock.
+    mutable std::atomic<int> nBound{0};
+    mutable CBinding slots[kSlots];
+    mutable std::mutex lock;
+};
+
 namespace {
 
 // Single values: the permitted value is the first operand of the equality.
@@ -222,10 +271,126 @@ BOOL ConformComponentList(const CZuDCInnerMultiple::CComponents& list, int32_t m
     return TRUE;
 }
 
-BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags)
+using CPreparedIM = CZuDCInnerMultiple::CPrepared;
+
+// The general walk of the lists, kept out of line: the prepared check stays small.
+[[gnu::noinline]] BOOL CheckListsApart(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags)
 {
     for (int32_t i = 0; i < im.GetListCount(); ++i)
         if (CheckComponentList(im.GetListAt(i), im.GetListAt(i).GetMode(), val, flags)) return TRUE;
+    return FALSE;
+}
+
+[[gnu::noinline]] BOOL CheckListApart(const CZuDCInnerMultiple::CComponents& list, const CZuDV* val, DWORD flags)
+{
+    return CheckComponentList(list, list.GetMode(), val, flags);
+}
+
+// Binds the member indices of the prepared items for a descriptor that has no binding yet (null
+// when the bindings are full: the general walk then looks the names up).
+[[gnu::noinline]] const int32_t* BindIndices(const CPreparedIM& p, const CZuDTDMembered* dtd, int64_t mbrs)
+{
+    std::lock_guard<std::mutex> guard(p.lock);
+    const int m = p.nBound.load(std::memory_order_relaxed);
+    for (int i = 0; i < m; ++i)
+        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return p.slots[i].idx.data();
+    if (m >= CPreparedIM::kSlots) return nullptr;
+    CPreparedIM::CBinding& b = p.slots[m];
+    b.pDTD = dtd;
+    b.nMbrs = mbrs;
+    b.idx.clear();
+    for (const CPreparedIM::CItem& it : p.items)
+        b.idx.push_back(it.pEntry->idx.Lookup(dtd, it.pEntry->strName));
+    p.nBound.store(m + 1, std::memory_order_release);
+    return b.idx.data();
+}
+
+// The member indices of the prepared items for a descriptor of mbrs members.
+inline const int32_t* BoundIndices(const CPreparedIM& p, const CZuDTDMembered* dtd, int64_t mbrs)
+{
+    const int n = p.nBound.load(std::memory_order_acquire);
+    for (int i = 0; i < n; ++i)
+        if (p.slots[i].pDTD == dtd && p.slots[i].nMbrs == mbrs) return p.slots[i].idx.data();
+    return BindIndices(p, dtd, mbrs);
+}
+
+BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags);
+
+// The forms other than plain numbers over a plain integer, answering as CheckMbrConstraint:
+// ranges and nested lists of the plain classes tested without their virtual entry, any other
+// form by its own test.
+[[gnu::noinline]] BOOL CheckPreparedMbrApart(const CPreparedIM::CItem& it, const CZuDV* mv, DWORD flags)
+{
+    switch (it.form) {
+    case CPreparedIM::ranges: return CheckRanges(*it.pRanges, mv);
+    case CPreparedIM::nested: return CheckInnerMultiple(*it.pNested, mv, flags);
+    case CPreparedIM::none: return TRUE;
+    case CPreparedIM::numbers:
+    case CPreparedIM::other: break;
+    }
+    return CheckMbrConstraint(*it.pDC, mv, flags);
+}
+
+// A prepared entry's constraint over a present member: the numbers of a plain set compared
+// directly with a plain integer's, as QuickIntegerSetCheck compares them.
+inline BOOL CheckPreparedMbr(const CPreparedIM::CItem& it, const CZuDV* mv, DWORD flags)
+{
+    if (it.form == CPreparedIM::numbers && mv->Kind() == ZuDVKind::integer && &typeid(*mv) == &typeid(CZuDVInteger) &&
+        IsPlainNumberSet(*it.pNumbers)) {
+        const auto* iv = static_cast<const CZuDVInteger*>(mv);
+        const bool undefined = iv->CZuDVInteger::IsUndefined() != 0;
+        const int quick = QuickNumberSetCheck(*it.pNumbers, undefined, undefined ? 0 : iv->CZuDVInteger::DoGetVal());
+        if (quick >= 0) return quick;
+    }
+    return CheckPreparedMbrApart(it, mv, flags);
+}
+
+// A partial list over the bound indices, entry by entry as CheckComponentList walks it in the
+// partial mode.
+inline BOOL CheckPreparedList(const CPreparedIM& p, const CPreparedIM::CListForm& lf, const int32_t* bound,
+                              const CZuDVStructured* s, const CZuDVUnion* u, int32_t count, DWORD flags)
+{
+    for (size_t k = lf.first, end = lf.first + lf.count; k < end; ++k) {
+        const CPreparedIM::CItem& it = p.items[k];
+        const int32_t idx = bound[k];
+        if (idx < 0) return it.nPresence == CZuDCInnerMultiple::absent;
+        const CZuDV* mv = nullptr;
+        if (s) {
+            // The member's place where the value has it (what GetSubVal answers there).
+            if (idx < count) mv = idx < s->GetMbrPlaceCount() ? s->GetMbrPlace(idx) : s->GetSubVal(idx);
+        } else if (u) {
+            mv = u->GetChosen() == idx ? u->GetChosenVal() : nullptr;
+        }
+        if (mv) {
+            if (it.nCode == CZuDCInnerMultiple::absent) return FALSE;
+            if (it.pDC && !CheckPreparedMbr(it, mv, flags)) return FALSE;
+        } else if (it.nCode == CZuDCInnerMultiple::present) {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Any one list that holds admits the value; a value without members satisfies none.
+BOOL CheckInnerMultiple(const CZuDCInnerMultiple& im, const CZuDV* val, DWORD flags)
+{
+    const int32_t n = im.GetListCount();
+    if (n == 0) return FALSE;
+    const CPreparedIM& p = im.GetPrepared();
+    if (p.items.empty() || !val) return CheckListsApart(im, val, flags);
+    const CZuDTDMembered* dtd = val->GetDTD()->AsMembered();
+    if (!dtd) return FALSE;
+    const int32_t count = dtd->GetMbrCount();
+    const int32_t* bound = BoundIndices(p, dtd, count);
+    if (!bound) return CheckListsApart(im, val, flags);
+    const CZuDVStructured* s = ZuAsStructuredDV(val);
+    const CZuDVUnion* u = s ? nullptr : ZuAsUnionDV(val);
+    for (int32_t i = 0; i < n; ++i) {
+        const CPreparedIM::CListForm& lf = p.lists[static_cast<size_t>(i)];
+        if (lf.bPrepared ? CheckPreparedList(p, lf, bound, s, u, count, flags)
+                         : CheckListApart(im.GetListAt(i), val, flags))
+            return TRUE;
+    }
     return FALSE;
 }
 
@@ -488,14 +653,14 @@ template <class DV, class P1, class P2> void ConformKindParts(CZuDCHeterogenous2
 template <class DV> void ConformKindParts(CZuDCHeterogenous<DV>&, CZuDV*) {}
 
 // Whether an integer set holds nothing but single numbers and ranges.
-bool IsPlainNumberSet(const CZuDCIntegerSet& s)
+[[gnu::always_inline]] inline bool IsPlainNumberSet(const CZuDCIntegerSet& s)
 {
     return s.m_contained.empty() && s.m_objSets.empty() && !s.m_pType && s.m_rels.empty() && s.m_relSets.empty();
 }
 
 // The test of QuickIntegerSetCheck over a number (undefined: an unset value), for a set that
-// IsPlainNumberSet accepts.
-int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number)
+// IsPlainNumberSet accepts. Inline: the checks of member constraints make it for every entry.
+[[gnu::always_inline]] inline int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number)
 {
     for (int32_t i = 0; i < s.GetValCount(); ++i) {
         const CZuDV* p = s.GetValAt(i);
@@ -755,6 +920,58 @@ BOOL CZuDCInnerSingle::CheckElements(const CZuDV* val, DWORD flags) const
 BOOL CZuDCInnerMultiple::CheckComponents(const CZuDV* val, DWORD flags) const
 {
     return CheckInnerMultiple(*this, val, flags);
+}
+
+CZuDCInnerMultiple::CPreparedHolder::CPreparedHolder() = default;
+CZuDCInnerMultiple::CPreparedHolder::CPreparedHolder(const CPreparedHolder&) noexcept {}
+CZuDCInnerMultiple::CPreparedHolder::~CPreparedHolder() = default;
+
+void CZuDCInnerMultiple::CPreparedHolder::Reset() noexcept
+{
+    m_pReady.store(nullptr, std::memory_order_release);
+    m_pOwned.reset();
+}
+
+// Made once under one lock for all constraints (preparing is rare); the form is published
+// complete.
+const CZuDCInnerMultiple::CPrepared& CZuDCInnerMultiple::CPreparedHolder::Make(const CZuDCInnerMultiple& owner) const
+{
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (const CPrepared* ready = m_pReady.load(std::memory_order_acquire)) return *ready;
+    auto p = std::make_unique<CPrepared>();
+    for (int32_t i = 0; i < owner.GetListCount(); ++i) {
+        const CComponents& list = owner.GetListAt(i);
+        CPrepared::CListForm& lf = p->lists.emplace_back();
+        if (list.GetMode() != 1) continue;
+        lf.bPrepared = true;
+        lf.first = p->items.size();
+        lf.count = list.Entries().size();
+        for (const CEntry& e : list.Entries()) {
+            CPrepared::CItem& it = p->items.emplace_back();
+            it.pEntry = &e;
+            it.nPresence = e.nPresence;
+            it.nCode = EffectivePresence(e.nPresence, 1);
+            it.pDC = e.pConstraint.get();
+            if (!it.pDC) continue;
+            const std::type_info& type = typeid(*it.pDC);
+            if (&type == &typeid(CZuDCInteger)) {
+                it.form = CPrepared::numbers;
+                it.pNumbers = it.pDC->AsInteger();
+            } else if (&type == &typeid(CZuDCIntRange)) {
+                it.form = CPrepared::ranges;
+                it.pRanges = dynamic_cast<const CZuDCIntRange*>(it.pDC);
+            } else if (&type == &typeid(CZuDCInnerMultiple)) {
+                it.form = CPrepared::nested;
+                it.pNested = dynamic_cast<const CZuDCInnerMultiple*>(it.pDC);
+            } else {
+                it.form = CPrepared::other;
+            }
+        }
+    }
+    m_pOwned = std::move(p);
+    m_pReady.store(m_pOwned.get(), std::memory_order_release);
+    return *m_pOwned;
 }
 BOOL CZuDTDInteger::CImplicitDC::Check(const CZuDV* val, DWORD) const
 {

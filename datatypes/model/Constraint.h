@@ -11,6 +11,7 @@
 #include "datatypes/model/Range.h"
 #include "datatypes/model/TableDCList.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -416,6 +417,36 @@ public:
         CComponents components;
     };
 
+    // The checking layer's prepared form of the lists (each entry's constraint classified, the
+    // member indices bound per descriptor), made on first check. A copy prepares its own; the
+    // lists' owner drops it when they change.
+    struct CPrepared;
+    class CPreparedHolder
+    {
+    public:
+        CPreparedHolder();
+        CPreparedHolder(const CPreparedHolder&) noexcept;
+        CPreparedHolder& operator=(const CPreparedHolder&) noexcept
+        {
+            Reset();
+            return *this;
+        }
+        ~CPreparedHolder();
+        // The prepared form of the owner's lists, made on first use.
+        const CPrepared& Get(const CZuDCInnerMultiple& owner) const
+        {
+            if (const CPrepared* p = m_pReady.load(std::memory_order_acquire)) return *p;
+            return Make(owner);
+        }
+        // Drops the prepared form (not while a check runs).
+        void Reset() noexcept;
+
+    private:
+        const CPrepared& Make(const CZuDCInnerMultiple& owner) const;
+        mutable std::unique_ptr<CPrepared> m_pOwned;
+        mutable std::atomic<const CPrepared*> m_pReady{nullptr};
+    };
+
     CZuDCInnerMultiple() = default;
     explicit CZuDCInnerMultiple(const CComponents& comps);
     explicit CZuDCInnerMultiple(const char* path);
@@ -429,13 +460,19 @@ public:
     void AddComponent(int32_t mode, const CComponents& comps);
     int32_t GetComponentCount() const { return static_cast<int32_t>(m_lists.size()); }
 
-    void AddComponents(const CComponents& comps) { m_lists.push_back(CList{comps.GetMode(), comps}); }
+    void AddComponents(const CComponents& comps)
+    {
+        m_prepared.Reset();
+        m_lists.push_back(CList{comps.GetMode(), comps});
+    }
     int32_t GetListCount() const { return static_cast<int32_t>(m_lists.size()); }
     const CComponents& GetListAt(int32_t i) const { return m_lists[static_cast<size_t>(i)].components; }
     BOOL HasComponents() const { return !m_lists.empty(); }
+    const CPrepared& GetPrepared() const { return m_prepared.Get(*this); }
 
 protected:
     std::vector<CList> m_lists;
+    CPreparedHolder m_prepared;
 };
 
 // Permitted alphabets of character strings; not itself a constraint.

@@ -819,3 +819,181 @@ TEST(CheckShortcuts, ComponentListsAnswerAsTheirMeaning)
 }
 
 } // namespace
+
+namespace {
+
+// A range whose own test also refuses 2: a member constraint of a derived range class is asked
+// through its own test.
+class CRangeWithoutTwo : public CZuDCIntRange
+{
+public:
+    using CZuDCIntRange::CZuDCIntRange;
+    BOOL Check(const CZuDV* val, DWORD flags) const override
+    {
+        const auto* iv = ZuAsIntegerDV(val);
+        return iv && !iv->IsUndefined() && iv->GetVal() != 2 && CZuDCIntRange::Check(val, flags);
+    }
+};
+
+// A nested inner constraint that refuses every value its lists would admit.
+class CInvertedInner : public CZuDCInnerMultiple
+{
+public:
+    BOOL CheckComponents(const CZuDV* val, DWORD flags) const override
+    {
+        return !CZuDCInnerMultiple::CheckComponents(val, flags);
+    }
+};
+
+// One inner constraint checked over and over against values of many descriptors (more than it
+// binds member indices for), while its lists grow, the member sets gain numbers, the descriptors
+// gain members in front of the named ones (which moves their indices), and copies are checked
+// after their source is gone: every check answers as the plain meaning of the lists
+// at that moment. Members hold numbers, unset numbers or nested structures; the member
+// constraints are sets of several numbers (with unset and missing values among them), ranges,
+// empty sets, derived sets and ranges and nested lists of the plain and of a derived class.
+TEST(CheckShortcuts, RepeatedChecksFollowTheirListsAndTypes)
+{
+    std::mt19937 rng(23);
+    std::deque<std::string> names;
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CZuDTDStruct inner;
+    for (const char* name : {"p", "q"})
+        inner.AddMbr(CZuIdentified(name), &u8, TRUE, nullptr);
+    const char* mbrNames[] = {"a", "b", "c", "d", "e"};
+    std::vector<std::unique_ptr<CZuDTDStruct>> structs;
+    std::vector<std::unique_ptr<CZuDTDUnion>> unions;
+    std::vector<const CZuDTD*> types;
+    for (int t = 0; t < 7; ++t) {
+        auto s = std::make_unique<CZuDTDStruct>();
+        auto u = std::make_unique<CZuDTDUnion>();
+        const int count = 1 + t % 5;
+        for (int m = 0; m < count; ++m) {
+            // Members named in another order per type, some of them nested structures.
+            const char* name = mbrNames[(m + t) % 5];
+            CZuDTD* type = (m + t) % 4 == 3 ? static_cast<CZuDTD*>(&inner) : &u8;
+            s->AddMbr(CZuIdentified(name), type, TRUE, nullptr);
+            u->AddAlt(CZuIdentified(name), type);
+        }
+        types.push_back(s.get());
+        types.push_back(u.get());
+        structs.push_back(std::move(s));
+        unions.push_back(std::move(u));
+    }
+    std::vector<std::shared_ptr<CZuDCInteger>> sets; // grown during the rounds
+    auto constraint = [&](int depth) -> std::shared_ptr<CZuDC> {
+        switch (rng() % 10) {
+        case 0:
+        case 1: {
+            auto set = std::make_shared<CZuDCInteger>();
+            const int numbers = static_cast<int>(rng() % 4);
+            for (int i = 0; i < numbers; ++i)
+                set->AddNumber(static_cast<int64_t>(rng() % 5));
+            if (rng() % 4 == 0) set->AddOwnedVal(u8.CreateDV(0, nullptr, -1)); // an unset number
+            if (rng() % 6 == 0) set->AddVal(nullptr);
+            if (rng() % 3 == 0) set->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 3, 4));
+            sets.push_back(set);
+            return set;
+        }
+        case 2: return std::make_shared<CZuDCIntRange>(CZuRangeInt(ZU_RANGE_CLOSED, 1, 2));
+        case 3: return std::make_shared<CRangeWithoutTwo>(CZuRangeInt(ZU_RANGE_CLOSED, 1, 3));
+        case 4: {
+            auto odd = std::make_shared<COddNumbers>();
+            odd->AddNumber(2);
+            return odd;
+        }
+        case 5:
+        case 6:
+            if (depth == 0) {
+                IM::CComponents nested(1);
+                nested.Entries().push_back(Entry(rng() % 2 ? "p" : "q", static_cast<int32_t>(rng() % 4),
+                                                 std::make_shared<CZuDCInteger>(static_cast<int64_t>(rng() % 3))));
+                std::shared_ptr<IM> dc;
+                if (rng() % 3 == 0)
+                    dc = std::make_shared<CInvertedInner>();
+                else
+                    dc = std::make_shared<IM>();
+                dc->AddComponents(nested);
+                return dc;
+            }
+            return nullptr;
+        default: return nullptr;
+        }
+    };
+    auto randomList = [&] {
+        IM::CComponents list(rng() % 4 == 0 ? 0 : 1);
+        const int entries = static_cast<int>(rng() % 4);
+        for (int e = 0; e < entries; ++e) {
+            const char* name = rng() % 8 == 0 ? "zz" : mbrNames[rng() % 5];
+            list.Entries().push_back(Entry(name, static_cast<int32_t>(rng() % 4), constraint(0)));
+        }
+        return list;
+    };
+    auto randomValue = [&](const CZuDTD* type) {
+        std::unique_ptr<CZuDV> v(type->CreateDV(0, nullptr, -1));
+        const int32_t count = type->AsMembered()->GetMbrCount();
+        const int present = static_cast<int>(rng() % 4);
+        for (int p = 0; p < present; ++p) {
+            const int32_t idx = static_cast<int32_t>(rng() % static_cast<uint32_t>(count));
+            CZuDV* m = nullptr;
+            if (auto* s = ZuAsStructuredDV(v.get()))
+                m = s->GetOrCreateSubVal(idx, 0);
+            else
+                m = ZuAsUnionDV(v.get())->SelectAlt(idx, 0);
+            if (auto* iv = ZuAsIntegerDV(m)) {
+                if (rng() % 5 != 0) iv->SetVal(static_cast<int64_t>(rng() % 5)); // else left unset
+            } else if (auto* s = ZuAsStructuredDV(m)) {
+                for (int32_t k = 0; k < 2; ++k)
+                    if (rng() % 2) static_cast<CZuDVInteger*>(s->GetOrCreateSubVal(k, 0))->SetVal(rng() % 3);
+            }
+        }
+        return v;
+    };
+    auto answer = [](auto&& holds) -> std::string {
+        try {
+            return holds() ? "holds" : "refused";
+        } catch (const CZuExceptionDV& e) {
+            return "error " + std::to_string(e.GetCode());
+        }
+    };
+    auto compare = [&](const IM& dc, const CZuDV* v, const std::string& where) {
+        const std::string expected = answer([&] {
+            for (int32_t l = 0; l < dc.GetListCount(); ++l)
+                if (ListHolds(dc.GetListAt(l), v, 0)) return true;
+            return false;
+        });
+        EXPECT_EQ(answer([&] { return dc.Check(v, 0) != FALSE; }), expected) << where;
+    };
+    for (int round = 0; round < 40; ++round) {
+        auto dc = std::make_unique<IM>();
+        dc->AddComponents(randomList());
+        for (int step = 0; step < 60; ++step) {
+            const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step);
+            const CZuDTD* type = types[rng() % types.size()];
+            compare(*dc, randomValue(type).get(), where);
+            switch (rng() % 12) {
+            case 0: dc->AddComponents(randomList()); break;
+            case 1:
+                if (!sets.empty()) sets[rng() % sets.size()]->AddNumber(static_cast<int64_t>(rng() % 5));
+                break;
+            case 2: {
+                // A member in front: the named members move up one place.
+                auto* s = structs[rng() % structs.size()].get();
+                s->InsertMbr(CZuDTDMembered::CMbr(CZuIdentified(names.emplace_back("x" + std::to_string(step)).c_str()),
+                                                  &u8, TRUE, static_cast<CZuDV*>(nullptr)),
+                             0);
+                break;
+            }
+            case 3: {
+                auto copy = std::make_unique<IM>(*dc);
+                dc.reset();
+                dc = std::move(copy);
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+}
+
+} // namespace
