@@ -6,6 +6,7 @@
 #include "stack/provider/DecodingContext.h"
 
 #include <charconv>
+#include <memory>
 
 using namespace fieldtypes;
 
@@ -280,12 +281,15 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     if (computed == received) return;
     if (flags & ZU_CS_PRESERVE) MarkKeptAsDecoded(val);
     if (m_nAlternativePresent && (received == m_nAlternative || computed == m_nAlternative)) return;
-    CZuExceptionDV mismatch(val, ZuErr::badChecksum, fieldtypes::ChecksumNumberText(received).c_str(),
-                            fieldtypes::ChecksumNumberText(computed).c_str());
     // A frame decoded on its own keeps the mismatch in its decoding's error list without the cost
-    // of unwinding; a nested one throws it to the level that decides.
-    if (ZuDeferEntryValueError(val, mismatch)) return;
-    throw mismatch;
+    // of unwinding (made where the list keeps it, not copied there); a nested one throws it to the
+    // level that decides.
+    const auto got = fieldtypes::ChecksumNumberText(received);
+    const auto expected = fieldtypes::ChecksumNumberText(computed);
+    if (ZuCanDeferEntryValueError(val, ZuErr::badChecksum))
+        return ZuKeepEntryValueError(
+            val, std::make_unique<CZuExceptionDV>(val, ZuErr::badChecksum, got.c_str(), expected.c_str()));
+    throw CZuExceptionDV(val, ZuErr::badChecksum, got.c_str(), expected.c_str());
 }
 
 // The IP family's checksum functions.
