@@ -4,6 +4,9 @@
 // a list. Null outside a decode entry and inside one called without a list.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 class CExceptionEx;
 class CZuDV;
 class CZuExceptions;
@@ -39,3 +42,7 @@ private:
 // value's path as a thrown one would. False when it must be thrown instead (another value, a
 // nested level, no list, an error the entry does not keep, one error deferred already).
 bool ZuDeferEntryValueError(const CZuDV* val, CExceptionEx& e);
+// Whether ZuDeferEntryValueError would keep an error of this code that val raises; then
+// ZuKeepEntryValueError keeps one made on the heap as it is, without the copy.
+bool ZuCanDeferEntryValueError(const CZuDV* val, int32_t code);
+void ZuKeepEntryValueError(const CZuDV* val, std::unique_ptr<CExceptionEx> e);

@@ -397,17 +397,43 @@ private:
 
 } // namespace
 
-bool ZuDeferEntryValueError(const CZuDV* val, CExceptionEx& e)
+namespace {
+
+// The running entry when it may keep an error of the code as the one that val deferred, else
+// null.
+CEntryValue* DeferringEntry(const CZuDV* val, int32_t code)
 {
     CEntryValue* entry = t_pEntryValue;
     // Only from inside the entry value's own decoding step: there a thrown error passes nothing
     // but that step's path stamp on its way to the entry.
     if (!entry || entry->val != val || entry->deferred || CZuDecodeDepthGuard::Depth() != entry->depth + 1 ||
-        !ZuIsKeptDecodingError(e.GetCode()) || e.GetCode() == ZuErr::unrecognizedParameters)
-        return false;
+        !ZuIsKeptDecodingError(code) || code == ZuErr::unrecognizedParameters)
+        return nullptr;
+    return entry;
+}
+
+} // namespace
+
+bool ZuDeferEntryValueError(const CZuDV* val, CExceptionEx& e)
+{
+    CEntryValue* entry = DeferringEntry(val, e.GetCode());
+    if (!entry) return false;
     ZuStampExceptionPath(val, e);
     entry->deferred.reset(e.Clone());
     return true;
+}
+
+bool ZuCanDeferEntryValueError(const CZuDV* val, int32_t code)
+{
+    return DeferringEntry(val, code) != nullptr;
+}
+
+void ZuKeepEntryValueError(const CZuDV* val, std::unique_ptr<CExceptionEx> e)
+{
+    CEntryValue* entry = DeferringEntry(val, e->GetCode());
+    if (!entry) AfxThrowInvalidArgException();
+    ZuStampExceptionPath(val, *e);
+    entry->deferred = std::move(e);
 }
 
 void ZuDecodeEntry(const CZuDTD*, CZuDV* val, const CZuBitString& bits, int32_t& pos, CZuExceptions* errors, DWORD opts)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <memory>
 #include <string_view>
 
 using namespace fieldtypes;
@@ -336,11 +337,16 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     if (computed == received) return;
     if (flags & ZU_CS_PRESERVE) MarkKeptAsDecoded(val);
     if (m_nAlternativePresent && (received == m_nAlternative || computed == m_nAlternative)) return;
+    // A frame decoded on its own keeps the mismatch in its decoding's error list without the cost
+    // of unwinding (made where the list keeps it, not copied there); a nested one throws it to the
+    // level that decides.
+    if (ZuCanDeferEntryValueError(val, ZuErr::badChecksum)) {
+        auto kept = std::make_unique<CZuExceptionDV>();
+        fieldtypes::SetChecksumMismatch(*kept, val, received, computed);
+        return ZuKeepEntryValueError(val, std::move(kept));
+    }
     CZuExceptionDV mismatch;
     fieldtypes::SetChecksumMismatch(mismatch, val, received, computed);
-    // A frame decoded on its own keeps the mismatch in its decoding's error list without the cost
-    // of unwinding; a nested one throws it to the level that decides.
-    if (ZuDeferEntryValueError(val, mismatch)) return;
     throw mismatch;
 }
 

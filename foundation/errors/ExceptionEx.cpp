@@ -24,6 +24,13 @@ void CExceptionEx::SetCodedMessage(int32_t code, const CString& text)
     m_strDescription = m_strPlainMessage;
 }
 
+void CExceptionEx::SetCodedMessage(int32_t code, CString&& text)
+{
+    m_nCode = code;
+    m_strPlainMessage = std::move(text);
+    m_strDescription = m_strPlainMessage;
+}
+
 void CExceptionEx::SetMessageText(const char* text)
 {
     m_strPlainMessage = text;

@@ -29,6 +29,7 @@ public:
     void SetMessage(int32_t code);
     // code = id; description = plain message = text.
     void SetCodedMessage(int32_t code, const CString& text);
+    void SetCodedMessage(int32_t code, CString&& text);
     // plain message = description = text; the code stays.
     void SetMessageText(const char* text);
     // description = text; the plain message stays.

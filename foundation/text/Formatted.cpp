@@ -28,6 +28,15 @@ int32_t CZuFormatted::Add(const CZuFormatted& piece)
     return index;
 }
 
+int32_t CZuFormatted::Add(CZuFormatted&& piece)
+{
+    CZuFormatted moved(std::move(piece)); // piece may be one of this piece's sub-pieces
+    const int32_t index = m_subItems.GetSize();
+    m_subItems.SetSize(index + 1);
+    m_subItems[index] = std::move(moved);
+    return index;
+}
+
 void CZuFormatted::InsertAt(const CZuFormatted& piece, int32_t index)
 {
     if (index == -1)

@@ -6,12 +6,15 @@
 #include "foundation/containers/ArrayCompact.h"
 #include "platform/String.h"
 
+#include <utility>
+
 class CZuFormatted
 {
 public:
     CZuFormatted() = default;
     CZuFormatted(const char* text) : m_strText(text) {}
     CZuFormatted(const CString& text) : m_strText(text) {}
+    CZuFormatted(CString&& text) noexcept : m_strText(std::move(text)) {}
     CZuFormatted(const CZuFormatted& src) = default;
     CZuFormatted(CZuFormatted&& src) noexcept = default;
     CZuFormatted& operator=(const CZuFormatted& src);
@@ -32,6 +35,8 @@ public:
 
     // Appends a deep copy of the piece; answers its index.
     int32_t Add(const CZuFormatted& piece);
+    // Appends the piece itself (moved in); answers its index.
+    int32_t Add(CZuFormatted&& piece);
     CZuFormatted& operator+=(const CZuFormatted& piece)
     {
         Add(piece);

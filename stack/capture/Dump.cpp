@@ -631,20 +631,19 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
             }
         }
     }
-    // Event codes, pre-order; a full array keeps overwriting its last slot.
+    // Event codes, pre-order; a full array keeps overwriting its last slot. The walk recurses (no
+    // heap stack): the event tree is as deep as the decoded stack.
     if (r.pEventCodes && r.nEventCodeCapacity > 0) {
         int32_t next = 0;
-        std::vector<const CZuTree<CEventList>*> stack{&rec.eventLists};
-        while (!stack.empty()) {
-            const CZuTree<CEventList>* n = stack.back();
-            stack.pop_back();
+        const auto walk = [&](const auto& self, const CZuTree<CEventList>* n) -> void {
             for (uint32_t code : n->GetValue()) {
                 r.pEventCodes[next] = static_cast<int32_t>(code);
                 if (next < r.nEventCodeCapacity - 1) ++next;
             }
-            for (int64_t i = n->GetChildCount() - 1; i >= 0; --i)
-                stack.push_back(n->GetChild(i));
-        }
+            for (int64_t i = 0; i < n->GetChildCount(); ++i)
+                self(self, n->GetChild(i));
+        };
+        walk(walk, &rec.eventLists);
     }
     if (r.pDecodedLength)
         for (int64_t i = 0; i < rec.values.GetChildCount(); ++i)

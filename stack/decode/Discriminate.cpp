@@ -356,7 +356,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                             }
                         }
                     }
-                    lastPiece().Add(CZuFormatted(desc));
+                    lastPiece().Add(CZuFormatted(std::move(desc)));
                 }
                 if (ZuIsHardDecodeError(err->GetDescription())) hard = true;
             }

@@ -9,19 +9,20 @@
 #include <vector>
 
 // A list of event indexes of one set; the value -2 marks a value that is none of the set's
-// events. One entry needs no heap block.
+// events. The first kInline entries (every flag of a usual flags field) need no heap block.
 class CZuEventIndexList
 {
 public:
     static constexpr int32_t unrecognized = -2;
+    static constexpr int32_t kInline = 16;
 
     int32_t GetSize() const { return m_nCount; }
-    int32_t operator[](int32_t i) const { return i == 0 ? m_nFirst : m_more[static_cast<size_t>(i - 1)]; }
+    int32_t operator[](int32_t i) const { return i < kInline ? m_inline[i] : m_more[static_cast<size_t>(i - kInline)]; }
     // Appends an index; answers its position.
     int32_t Add(int32_t index)
     {
-        if (m_nCount == 0)
-            m_nFirst = index;
+        if (m_nCount < kInline)
+            m_inline[m_nCount] = index;
         else
             m_more.push_back(index);
         return m_nCount++;
@@ -34,7 +35,7 @@ public:
 
 private:
     int32_t m_nCount = 0;
-    int32_t m_nFirst = 0;
+    int32_t m_inline[kInline] = {};
     std::vector<int32_t> m_more;
 };
 

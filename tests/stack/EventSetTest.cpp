@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace stacktest;
 
 namespace {
@@ -344,6 +346,26 @@ TEST_F(EventCodeAllocation, NothingWithoutTheProviderFlag)
     EXPECT_TRUE(CZuDataTypeRegistry::GetEventCodeRanges().IsEmpty());
     if (trace.IsAvailable()) {
         EXPECT_TRUE(trace.MessagesWith("dedicated range").empty());
+    }
+}
+
+TEST(EventIndexList, KeepsEveryIndexInOrderPastItsInlineRoom)
+{
+    std::mt19937 rng(11);
+    CZuEventIndexList list;
+    for (int round = 0; round < 100; ++round) {
+        list.RemoveAll();
+        ASSERT_EQ(list.GetSize(), 0);
+        std::vector<int32_t> expected;
+        const int n = static_cast<int>(rng() % (3 * CZuEventIndexList::kInline));
+        for (int i = 0; i < n; ++i) {
+            const int32_t index = rng() % 8 == 0 ? CZuEventIndexList::unrecognized : static_cast<int32_t>(rng() % 100);
+            ASSERT_EQ(list.Add(index), i);
+            expected.push_back(index);
+        }
+        ASSERT_EQ(list.GetSize(), n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(list[i], expected[static_cast<size_t>(i)]) << i << " of " << n;
     }
 }
 

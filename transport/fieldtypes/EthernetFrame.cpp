@@ -6,6 +6,8 @@
 #include "transport/checksums/Crc.h"
 #include "transport/net/ValueAccess.h"
 
+#include <memory>
+
 namespace {
 
 uint32_t Be16(const BYTE* p)
@@ -198,11 +200,14 @@ void CEthernetFrame::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
         CString actual, expected;
         actual.Format("%lld (0x%llx)", static_cast<long long>(received), static_cast<unsigned long long>(received));
         expected.Format("%lld (0x%llx)", static_cast<long long>(computed), static_cast<unsigned long long>(computed));
-        CZuExceptionDV mismatch(val, ZuErr::badChecksum, static_cast<const char*>(actual),
-                                static_cast<const char*>(expected));
         // A frame decoded on its own keeps the mismatch in its decoding's error list without the
-        // cost of unwinding; a nested one throws it to the level that decides.
-        if (ZuDeferEntryValueError(val, mismatch)) return;
-        throw mismatch;
+        // cost of unwinding (made where the list keeps it, not copied there); a nested one throws
+        // it to the level that decides.
+        if (ZuCanDeferEntryValueError(val, ZuErr::badChecksum))
+            return ZuKeepEntryValueError(val, std::make_unique<CZuExceptionDV>(val, ZuErr::badChecksum,
+                                                                               static_cast<const char*>(actual),
+                                                                               static_cast<const char*>(expected)));
+        throw CZuExceptionDV(val, ZuErr::badChecksum, static_cast<const char*>(actual),
+                             static_cast<const char*>(expected));
     }
 }

@@ -1,6 +1,7 @@
 // The decode entry: which decoding errors it keeps in the list, octet offsets and error paths.
 #include "EncodingTestUtil.h"
 #include "IpHeaderTypes.h"
+#include "datatypes/encoding/DecodeErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,31 @@ public:
         }
     }
     int32_t m_nCode;
+};
+
+// An integer type whose decoding ends with a chosen code's error that it defers to the entry when
+// the entry may keep it (made on the heap and handed over), and throws otherwise: the entry must
+// end as with CFailingInteger, which always throws.
+class CDeferringInteger : public CZuDTDInteger
+{
+public:
+    explicit CDeferringInteger(int32_t code) : CZuDTDInteger(FALSE, 8, TRUE, 0), m_nCode(code) {}
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        CZuDTDInteger::DecodeValSpecific(val, bits, pos, opts);
+        if (m_nCode == ZuErr::badChecksum) {
+            if (ZuCanDeferEntryValueError(val, m_nCode)) {
+                auto e = std::make_unique<CZuExceptionDV>(val, ZuErr::badChecksum, "x", "y");
+                m_pKept = e.get();
+                return ZuKeepEntryValueError(val, std::move(e));
+            }
+            throw CZuExceptionDV(val, ZuErr::badChecksum, "x", "y");
+        }
+        EXPECT_FALSE(ZuCanDeferEntryValueError(val, m_nCode));
+        throw CZuExceptionDV(val, ZuErr::undefinedValue);
+    }
+    int32_t m_nCode;
+    mutable const CExceptionEx* m_pKept = nullptr;
 };
 
 struct CPair
@@ -198,5 +224,47 @@ TEST(DecodeEntry, SizeRuleWithNoSizeIsAKeptDecodingError)
         const auto* dv = dynamic_cast<const CZuExceptionDV*>(errors[0]);
         ASSERT_NE(dv, nullptr);
         EXPECT_EQ(dv->GetOctetPos(), c.octet);
+    }
+}
+
+TEST(DecodeEntry, DeferredErrorsEndAsThrownOnes)
+{
+    const CZuBitString bits = FromOctets({0x01, 0x02});
+    for (int32_t code : {static_cast<int32_t>(ZuErr::badChecksum), static_cast<int32_t>(ZU_ERR_UNDEFINED_VALUE)}) {
+        for (bool nested : {false, true}) {
+            for (bool withList : {true, false}) {
+                CFailingInteger thrower(code);
+                CDeferringInteger deferrer(code);
+                // One run with each type: its outcome as text (kept errors or the raised one).
+                auto run = [&](CZuDTD& leaf) {
+                    CZuDTDStruct outer;
+                    outer.AddMbr(CZuIdentified("inner"), &leaf, FALSE, nullptr);
+                    auto v = nested ? NewDV(outer) : NewDV(leaf);
+                    CZuExceptions errors;
+                    int32_t pos = 0;
+                    std::string out;
+                    try {
+                        ZuDecodeValue(Ptr(v), bits, pos, withList ? &errors : nullptr, 0);
+                    } catch (const CExceptionEx& e) {
+                        out = "raised " + std::to_string(e.GetCode()) + " " + e.GetDescription().str();
+                    }
+                    for (int64_t i = 0; i < errors.GetSize(); ++i) {
+                        out += " kept " + std::to_string(errors[i]->GetCode()) + " " +
+                               errors[i]->GetDescription().str() + " " + std::to_string(errors[i]->GetPath().GetSize());
+                        for (const CString& step : errors[i]->GetPath())
+                            out += "/" + step.str();
+                    }
+                    if (&leaf == &deferrer && !nested && withList && code == ZuErr::badChecksum) {
+                        // The very error made, not a copy of it.
+                        EXPECT_EQ(errors.GetSize(), 1);
+                        if (errors.GetSize() == 1) EXPECT_EQ(errors[0], deferrer.m_pKept);
+                    }
+                    return out;
+                };
+                const std::string expected = run(thrower);
+                EXPECT_FALSE(expected.empty());
+                EXPECT_EQ(run(deferrer), expected) << code << " nested " << nested << " list " << withList;
+            }
+        }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 CString Texts(const CZuFormatted& piece)
 {
@@ -88,5 +90,39 @@ TEST(Formatted, CopiesAreDeep)
     EXPECT_EQ(original.GetSubItemCount(), 1);
     original = original.GetSubItem(0); // a piece of itself
     EXPECT_EQ(original.ToText(), "child\r\n\tgrandchild");
+}
+// A random tree of pieces, as deep as depth, each with up to four sub-pieces.
+CZuFormatted RandomPiece(std::mt19937& rng, int depth)
+{
+    CZuFormatted piece(CString(static_cast<int>(rng() % 40), static_cast<char>('a' + rng() % 26)));
+    const int n = depth > 0 ? static_cast<int>(rng() % 5) : 0;
+    for (int i = 0; i < n; ++i)
+        piece.Add(RandomPiece(rng, depth - 1));
+    return piece;
+}
+
+TEST(Formatted, MovedInPiecesEqualCopiedOnes)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        CZuFormatted copied("root"), moved("root");
+        const int n = static_cast<int>(rng() % 6);
+        for (int i = 0; i < n; ++i) {
+            const CZuFormatted piece = RandomPiece(rng, static_cast<int>(rng() % 4));
+            EXPECT_EQ(copied.Add(piece), i);
+            CZuFormatted temp(piece);
+            EXPECT_EQ(moved.Add(std::move(temp)), i);
+        }
+        ASSERT_EQ(moved.ToText(), copied.ToText());
+        // A piece moved in from among the sub-pieces of the same piece.
+        if (n == 0) continue;
+        const int32_t from = static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
+        const CString expected = copied.GetSubItem(from).ToText();
+        EXPECT_EQ(moved.Add(std::move(moved.GetSubItem(from))), n);
+        EXPECT_EQ(moved.GetSubItem(n).ToText(), expected);
+    }
+    CString text = "a text longer than a short string's own room";
+    const CZuFormatted fromText(std::move(text));
+    EXPECT_EQ(fromText.GetText(), "a text longer than a short string's own room");
 }
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace stacktest;
 
 namespace {
@@ -473,6 +475,48 @@ TEST(HexView, ExtensionMembersStandInItsPlace)
     EXPECT_EQ(rows[1].text.Find(ext + "p."), 0) << rows[1].text.GetString();
     EXPECT_EQ(rows[2].text.Find(ext + "q."), 0) << rows[2].text.GetString();
     EXPECT_NE(rows[2].text.Find(" 3"), -1);
+}
+
+// The event codes of random event trees, in pre-order, against a walk with a stack of its own;
+// the last slot of a full array keeps the last code.
+TEST(DumpMessageEventCodes, PreOrderIntoArraysOfEveryCapacity)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 60; ++round) {
+        CZuProvider::CDecodedMessage rec;
+        uint32_t nextCode = 1;
+        std::vector<CZuTree<CEventList>*> nodes{&rec.eventLists};
+        const int count = static_cast<int>(rng() % 30);
+        for (int i = 0; i < count; ++i) {
+            CEventList codes;
+            for (uint32_t k = rng() % 4; k > 0; --k)
+                codes.Add(nextCode++);
+            auto* node = new CZuTree<CEventList>(codes);
+            nodes[rng() % nodes.size()]->InsertChild(node);
+            nodes.push_back(node);
+        }
+        std::vector<int32_t> order;
+        std::vector<const CZuTree<CEventList>*> stack{&rec.eventLists};
+        while (!stack.empty()) {
+            const CZuTree<CEventList>* n = stack.back();
+            stack.pop_back();
+            for (uint32_t code : n->GetValue())
+                order.push_back(static_cast<int32_t>(code));
+            for (int64_t i = n->GetChildCount() - 1; i >= 0; --i)
+                stack.push_back(n->GetChild(i));
+        }
+        for (int32_t capacity : {1, 2, 5, 200}) {
+            std::vector<int32_t> expected(static_cast<size_t>(capacity), -1);
+            for (size_t k = 0; k < order.size(); ++k)
+                expected[std::min(k, static_cast<size_t>(capacity - 1))] = order[k];
+            std::vector<int32_t> codes(static_cast<size_t>(capacity), -1);
+            CZuDumpReceivers r;
+            r.pEventCodes = codes.data();
+            r.nEventCodeCapacity = capacity;
+            CZuProvider::DumpMessage(nullptr, rec, CZuBitString(), 0, CZuDumpOptions(), 0, r);
+            ASSERT_EQ(codes, expected) << "round " << round << ", capacity " << capacity;
+        }
+    }
 }
 
 } // namespace
