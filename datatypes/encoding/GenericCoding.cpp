@@ -63,17 +63,8 @@ void ZuDecodeMbrsGeneric(const CZuDTDMembered* dtd, CZuDVStructured* sv, const C
 void ZuEncodeIntegerGeneric(const CZuDV* val, CZuBitString& bits)
 {
     const auto* iv = static_cast<const CZuDVInteger*>(val);
-    bool defined = !iv->IsUndefined();
     int64_t n = 0;
-    if (defined) {
-        try {
-            n = iv->DoGetVal();
-        } catch (const CZuExceptionDV& e) {
-            if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
-            defined = false;
-        }
-    }
-    if (!defined) {
+    if (!ZuGenericIntegerNumber(iv, n)) {
         ZuWriteGenericNum(bits, 0xFFFF, 16);
         return;
     }
@@ -314,16 +305,8 @@ void ZuEncodeValGenericBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString
     case ZuDTDKind::integer: ZuEncodeIntegerGeneric(val, bits); return;
     case ZuDTDKind::boolean: {
         const auto* bv = static_cast<const CZuDVBoolean*>(val);
-        bool defined = !bv->IsUndefined();
         bool value = false;
-        if (defined) {
-            try {
-                value = bv->DoGetVal() != 0;
-            } catch (const CZuExceptionDV& e) {
-                if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
-                defined = false;
-            }
-        }
+        const bool defined = ZuGenericBooleanValue(bv, value);
         ZuWriteGenericBool(bits, defined);
         if (defined) ZuWriteGenericBool(bits, value);
         return;

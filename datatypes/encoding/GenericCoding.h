@@ -15,5 +15,34 @@ void ZuEncodeValGenericBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString
 void ZuDecodeValGenericBuiltin(const CZuDTD* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
                                int32_t version);
 
+// The number an integer's record writes: false where the integer has none (it is undefined, or
+// asking its number answers "undefined value").
+inline bool ZuGenericIntegerNumber(const CZuDVInteger* iv, int64_t& n)
+{
+    n = 0;
+    if (iv->IsUndefined()) return false;
+    try {
+        n = iv->DoGetVal();
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+        return false;
+    }
+    return true;
+}
+
+// The same for a boolean's value.
+inline bool ZuGenericBooleanValue(const CZuDVBoolean* bv, bool& value)
+{
+    value = false;
+    if (bv->IsUndefined()) return false;
+    try {
+        value = bv->DoGetVal() != 0;
+    } catch (const CZuExceptionDV& e) {
+        if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
+        return false;
+    }
+    return true;
+}
+
 // Error code of the generic reader's own errors ("%s").
 inline constexpr auto ZU_ERR_GENERIC_ENCODING = ZuErr::genericEncoding;

@@ -195,17 +195,8 @@ private:
         switch (dtd->Kind()) {
         case ZuDTDKind::integer: {
             const auto* iv = static_cast<const CZuDVInteger*>(v);
-            bool defined = !iv->IsUndefined();
             int64_t n = 0;
-            if (defined) {
-                try {
-                    n = iv->DoGetVal();
-                } catch (const CZuExceptionDV& e) {
-                    if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
-                    defined = false;
-                }
-            }
-            if (!defined) {
+            if (!ZuGenericIntegerNumber(iv, n)) {
                 Num(0xFFFF, 2);
                 return true;
             }
@@ -220,16 +211,8 @@ private:
         }
         case ZuDTDKind::boolean: {
             const auto* bv = static_cast<const CZuDVBoolean*>(v);
-            bool defined = !bv->IsUndefined();
             bool value = false;
-            if (defined) {
-                try {
-                    value = bv->DoGetVal() != 0;
-                } catch (const CZuExceptionDV& e) {
-                    if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
-                    defined = false;
-                }
-            }
+            const bool defined = ZuGenericBooleanValue(bv, value);
             m_out.push_back(defined ? 1 : 0);
             if (defined) m_out.push_back(value ? 1 : 0);
             return true;
