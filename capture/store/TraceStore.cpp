@@ -118,6 +118,7 @@ bool CStoreFile::Create(const char* path)
     Close();
     m_fd = ZuCreatePrivateFile(path);
     if (m_fd < 0) return false;
+    if (!m_tail) m_tail = std::make_unique_for_overwrite<BYTE[]>(kTailSize);
     m_path = path;
     m_disk = 0;
     m_pos = 0;
@@ -170,7 +171,7 @@ void CStoreFile::AppendTail(const BYTE* data, size_t count)
             continue;
         }
         const size_t take = std::min(count, kTailSize - m_tailCount);
-        std::memcpy(m_tail + m_tailCount, data, take);
+        std::memcpy(m_tail.get() + m_tailCount, data, take);
         m_tailCount += take;
         data += take;
         count -= take;
@@ -192,7 +193,7 @@ void CStoreFile::Write(const void* bytes, size_t count)
         } else if (m_pos < GetLength()) {
             const size_t at = static_cast<size_t>(m_pos - m_disk);
             const size_t part = std::min(count, m_tailCount - at);
-            std::memcpy(m_tail + at, data, part);
+            std::memcpy(m_tail.get() + at, data, part);
             data += part, count -= part, m_pos += part;
         } else {
             AppendTail(data, count);
@@ -218,7 +219,7 @@ size_t CStoreFile::Read(void* buffer, size_t count)
         } else {
             const size_t at = static_cast<size_t>(m_pos - m_disk);
             const size_t part = std::min(count, m_tailCount - at);
-            std::memcpy(out, m_tail + at, part);
+            std::memcpy(out, m_tail.get() + at, part);
             out += part, count -= part, m_pos += part, delivered += part;
         }
     }
@@ -239,7 +240,7 @@ void CStoreFile::Flush()
     if (m_fd < 0 || m_tailCount == 0) return;
     const size_t n = m_tailCount;
     m_tailCount = 0;
-    WriteDisk(m_disk, m_tail, n);
+    WriteDisk(m_disk, m_tail.get(), n);
 }
 
 // ---- CLogDescriptor ----

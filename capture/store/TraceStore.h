@@ -14,13 +14,14 @@
 #include <unordered_map>
 #include <vector>
 
-// A store file: positioned reads and writes over a descriptor, appends collected in a 256-byte
-// tail buffer (the whole buffers of a long append written in one go). The logical file is the bytes on disk followed by
-// the tail buffer. Failures raise the framework's file exception.
+// A store file: positioned reads and writes over a descriptor, appends collected in a 16 KiB
+// tail buffer (the whole buffers of a long append written in one go), so that the many small
+// records of an import reach the disk in few writes. The logical file is the bytes on disk
+// followed by the tail buffer. Failures raise the framework's file exception.
 class CStoreFile
 {
 public:
-    static constexpr size_t kTailSize = 256;
+    static constexpr size_t kTailSize = 16384;
 
     CStoreFile() = default;
     ~CStoreFile();
@@ -52,7 +53,8 @@ private:
     CString m_path;
     uint64_t m_disk = 0;
     uint64_t m_pos = 0;
-    BYTE m_tail[kTailSize] = {};
+    // Allocated by the first Create and kept until the file object goes.
+    std::unique_ptr<BYTE[]> m_tail;
     size_t m_tailCount = 0;
 };
 

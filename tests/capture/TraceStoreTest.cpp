@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -401,6 +402,67 @@ TEST_F(TraceStoreTest, AppendsLeaveWholeTailBuffersOnDiskAndTheRestBuffered)
     }
     file.Close();
     EXPECT_EQ(model, FileBytes(P("t.bin")));
+}
+
+TEST_F(TraceStoreTest, RandomWritesReadsAndGrowthMatchAPlainByteModel)
+{
+    // Two thousand operations at places around the tail's size, the disk's end and the logical
+    // end: writes in place, across both ends and past the end with a gap, growths, flushes and
+    // reads of every length. The file always reads as the model and never keeps a whole tail
+    // buffer unwritten.
+    const size_t tail = CStoreFile::kTailSize;
+    std::mt19937 random(20261228);
+    const auto below = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+    CStoreFile file;
+    ASSERT_TRUE(file.Create(P("r.bin").c_str()));
+    std::vector<BYTE> model;
+    int fill = 1;
+    for (int step = 0; step < 2000; ++step) {
+        SCOPED_TRACE(step);
+        const size_t disk = static_cast<size_t>(fs::file_size(P("r.bin")));
+        // Near the start, near a tail boundary, near the disk's end or near the logical end.
+        const size_t bases[] = {0, below(4) * tail, disk, model.size()};
+        const size_t base = bases[below(4)];
+        const size_t at = below(3) == 0 ? base : std::max<size_t>(base, 40) - 40 + below(80);
+        const size_t counts[] = {1 + below(16), 1 + below(tail), tail - 1 + below(3), 1 + below(3 * tail)};
+        const size_t count = counts[below(4)];
+        switch (below(8)) {
+        case 0:
+            file.GrowTo(at + count);
+            if (model.size() < at + count) model.resize(at + count);
+            break;
+        case 1: file.Flush(); break;
+        case 2: {
+            std::vector<BYTE> got(count);
+            file.Seek(at);
+            const size_t n = file.Read(got.data(), got.size());
+            ASSERT_EQ(at < model.size() ? std::min(count, model.size() - at) : 0, n);
+            ASSERT_TRUE(
+                std::equal(got.begin(), got.begin() + static_cast<long>(n), model.begin() + static_cast<long>(at)));
+            break;
+        }
+        default: {
+            std::vector<BYTE> data(count);
+            for (auto& b : data)
+                b = static_cast<BYTE>(fill++ % 251 + 1);
+            file.Seek(at);
+            file.Write(data.data(), data.size());
+            ASSERT_EQ(at + count, file.GetPosition());
+            if (model.size() < at + count) model.resize(at + count);
+            std::copy(data.begin(), data.end(), model.begin() + static_cast<long>(at));
+        }
+        }
+        ASSERT_EQ(model.size(), file.GetLength());
+        const size_t onDisk = static_cast<size_t>(fs::file_size(P("r.bin")));
+        ASSERT_LE(onDisk, model.size());
+        ASSERT_LT(model.size() - onDisk, tail);
+    }
+    std::vector<BYTE> whole(model.size());
+    file.Seek(0);
+    ASSERT_EQ(model.size(), file.Read(whole.data(), whole.size()));
+    EXPECT_EQ(model, whole);
+    file.Close();
+    EXPECT_EQ(model, FileBytes(P("r.bin")));
 }
 
 TEST_F(TraceStoreTest, PrivateFolderAndSweepOfDeadOwners)
