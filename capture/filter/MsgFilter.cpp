@@ -253,21 +253,70 @@ bool CMsgFilterRules::IsCallStart(const stock_msg& msg) const
 bool CMsgFilterRules::IsNonCallMsg(const stock_msg& msg) const
 {
     const BYTE kind = msg.GetKind();
-    if (HasAny(msg, {257, 261}) || kind == kKindOther105 || kind == kKindText108) return true;
-    if (HasIn(msg, 0x100000, 0x13FFFF)) {
-        const int32_t second = m_settings.GetLinkClassA(ZuMsgFilterEntryIndex(msg));
-        const uint32_t base = second == 1 ? 0x130000 : second != 0 ? 0x110000 : 0x100000;
-        if (HasAny(msg, {base + 2118, base + 2126})) return true;
+    if (kind == kKindOther105 || kind == kKindText108) return true;
+    if (msg.m_Codes[0] == -1) return false; // every rule below needs a code
+    // Every rule is the presence or absence of a code in a set or range: the code list (up to
+    // its first -1) is walked once, each code marking the sets it is in.
+    enum : unsigned
+    {
+        kNothing = 1u << 0,        // 257, 261: nothing decoded
+        kSecondFamily = 1u << 1,   // 0x100000 to 0x13FFFF
+        kSecondNonCall = 1u << 2,  // the second family's base + 2118, + 2126
+        kSignalling = 1u << 3,     // 128 to 255
+        kSignallingKept = 1u << 4, // 128 to 131, 136, 137, 142, 160 to 165
+        kVariant = 1u << 5,        // 0xF5D00 to 0xF5DFF
+        kVariantKept = 1u << 6,    // its kept codes and 1006885 to 1006888
+        kFirstNonCall = 1u << 7,   // the first variant base + 17, + 19 to 27, + 41 to 43, + 47
+        kLinkLayer = 1u << 8,      // 768 to 1023
+        kLinkLayerKept = 1u << 9,  // 769 to 775, 1634, 1636, 1637, 1639, 1762 to 1764, 4352 to 4607
+        kOther = 1u << 10,         // 6433, 6448, 6449, 1003009
+    };
+    // The bases of the second family and of the first variant, taken from the settings when a
+    // code reaches their ranges (both lie above 0xF4F00).
+    bool haveBases = false;
+    uint32_t base = 0, b = 0;
+    unsigned seen = 0;
+    for (int i = 0; i < stock_msg::kCodeCount && msg.m_Codes[i] != -1; ++i) {
+        const uint32_t c = static_cast<uint32_t>(msg.m_Codes[i]);
+        if (c < 128) continue; // no rule looks below 128
+        if (c <= 255) {
+            seen |= kSignalling;
+            if (c <= 131 || c == 136 || c == 137 || c == 142 || (c >= 160 && c <= 165)) seen |= kSignallingKept;
+            continue;
+        }
+        if (c < 0xF4F00) {
+            if (c == 257 || c == 261) seen |= kNothing;
+            if (c >= 768 && c <= 1023) seen |= kLinkLayer;
+            if ((c >= 769 && c <= 775) || c == 1634 || c == 1636 || c == 1637 || c == 1639 ||
+                (c >= 1762 && c <= 1764) || (c >= 4352 && c <= 4607))
+                seen |= kLinkLayerKept;
+            if (c == 6433 || c == 6448 || c == 6449 || c == 1003009) seen |= kOther;
+            continue;
+        }
+        if (!haveBases) {
+            const int32_t second = m_settings.GetLinkClassA(ZuMsgFilterEntryIndex(msg));
+            base = second == 1 ? 0x130000 : second != 0 ? 0x110000 : 0x100000;
+            b = FirstVariantBase(msg);
+            haveBases = true;
+        }
+        if (c >= 0x100000 && c <= 0x13FFFF) {
+            seen |= kSecondFamily;
+            if (c == base + 2118 || c == base + 2126) seen |= kSecondNonCall;
+        }
+        if (c >= 0xF5D00 && c <= 0xF5DFF) {
+            seen |= kVariant;
+            if (c == 1006849 || c == 1006850 || c == 1006854 || c == 1006857 || c == 1006894 || c == 1006895 ||
+                c == 1006899 || c == 1006900 || (c >= 1006885 && c <= 1006888))
+                seen |= kVariantKept;
+        }
+        if (c >= b + 17 && c <= b + 47) {
+            const uint32_t o = c - b;
+            if (o == 17 || (o >= 19 && o <= 27) || (o >= 41 && o <= 43) || o == 47) seen |= kFirstNonCall;
+        }
     }
-    if (HasIn(msg, 128, 255) && !HasAny(msg, {128, 129, 130, 131, 136, 137, 142}) && !HasIn(msg, 160, 165)) return true;
-    if (kind != kKindMarker && HasIn(msg, 0xF5D00, 0xF5DFF) &&
-        !HasAny(msg, {1006849, 1006850, 1006854, 1006857, 1006894, 1006895, 1006899, 1006900}) &&
-        !HasIn(msg, 1006885, 1006888))
-        return true;
-    const uint32_t b = FirstVariantBase(msg);
-    if (HasAny(msg, {b + 17, b + 41, b + 42, b + 43, b + 47}) || HasIn(msg, b + 19, b + 27)) return true;
-    if (HasIn(msg, 768, 1023) && !HasIn(msg, 769, 775) && !HasAny(msg, {1634, 1636, 1637, 1639}) &&
-        !HasIn(msg, 1762, 1764) && !HasIn(msg, 4352, 4607))
-        return true;
-    return HasAny(msg, {6448, 6449, 6433, 1003009});
+    const auto has = [seen](unsigned set) { return (seen & set) != 0; };
+    return has(kNothing) || (has(kSecondFamily) && has(kSecondNonCall)) ||
+           (has(kSignalling) && !has(kSignallingKept)) ||
+           (kind != kKindMarker && has(kVariant) && !has(kVariantKept)) || has(kFirstNonCall) ||
+           (has(kLinkLayer) && !has(kLinkLayerKept)) || has(kOther);
 }

@@ -324,6 +324,92 @@ TEST(MsgFilterTest, CallStartAndNonCallRules)
     }
 }
 
+namespace {
+
+// The non-call rules read one by one, each a scan of the code list: the model the rules are
+// checked against.
+bool NonCallByScans(const CDecodingSettings& settings, const stock_msg& msg)
+{
+    const auto in = [&msg](uint32_t low, uint32_t high) {
+        bool found = false;
+        msg.FindCodeInRange(low, high, found);
+        return found;
+    };
+    const auto any = [&msg](std::initializer_list<uint32_t> codes) {
+        for (uint32_t c : codes)
+            if (msg.FindCode(static_cast<int32_t>(c))) return true;
+        return false;
+    };
+    const BYTE kind = msg.GetKind();
+    if (any({257, 261}) || kind == 105 || kind == 108) return true;
+    if (in(0x100000, 0x13FFFF)) {
+        const int32_t second = settings.GetLinkClassA(ZuMsgFilterEntryIndex(msg));
+        const uint32_t base = second == 1 ? 0x130000 : second != 0 ? 0x110000 : 0x100000;
+        if (any({base + 2118, base + 2126})) return true;
+    }
+    if (in(128, 255) && !any({128, 129, 130, 131, 136, 137, 142}) && !in(160, 165)) return true;
+    if (kind != 100 && in(0xF5D00, 0xF5DFF) &&
+        !any({1006849, 1006850, 1006854, 1006857, 1006894, 1006895, 1006899, 1006900}) && !in(1006885, 1006888))
+        return true;
+    const uint32_t b = CMsgFilterRules(settings).FirstVariantBase(msg);
+    if (any({b + 17, b + 41, b + 42, b + 43, b + 47}) || in(b + 19, b + 27)) return true;
+    if (in(768, 1023) && !in(769, 775) && !any({1634, 1636, 1637, 1639}) && !in(1762, 1764) && !in(4352, 4607))
+        return true;
+    return any({6448, 6449, 6433, 1003009});
+}
+
+} // namespace
+
+TEST(MsgFilterTest, NonCallRulesMatchTheirScansOnRandomCodeLists)
+{
+    // Codes at and around every bound and listed code of the rules (for every base the settings
+    // can choose), random ones and negative ones, in lists of 0 to 10 codes and in full lists
+    // without an end mark, for every kind the rules name, with random link classes.
+    std::vector<uint32_t> marks = {257,     261,     0x100000, 0x13FFFF, 128,     131,     136,     137,     142,
+                                   160,     165,     255,      0xF5D00,  0xF5DFF, 1006849, 1006850, 1006854, 1006857,
+                                   1006894, 1006895, 1006899,  1006900,  1006885, 1006888, 768,     769,     775,
+                                   1023,    1634,    1636,     1637,     1639,    1762,    1764,    4352,    4607,
+                                   6433,    6448,    6449,     1003009,  0,       127,     0xF4F00};
+    for (uint32_t base : {0x100000u, 0x110000u, 0x130000u})
+        marks.insert(marks.end(), {base + 2118, base + 2126});
+    for (uint32_t b : {0xF4F00u, 0xF5000u, 0xF5100u, 0xF5200u, 0xF5300u, 0xF5400u, 0xF5500u, 0xF5600u})
+        for (uint32_t o : {17u, 19u, 27u, 41u, 43u, 47u})
+            marks.push_back(b + o);
+    std::mt19937 random(1228);
+    const auto pick = [&]() -> int32_t {
+        switch (random() % 4) {
+        case 0: return static_cast<int32_t>(random() % 0x140000);
+        case 1: return -2 - static_cast<int32_t>(random() % 3);
+        default: return static_cast<int32_t>(marks[random() % marks.size()] + random() % 3 - 1);
+        }
+    };
+    const BYTE kinds[] = {56, 56, 56, 60, 100, 101, 105, 108, 5};
+    int nonCalls = 0;
+    CDecodingSettings settings;
+    for (int round = 0; round < 20000; ++round) {
+        settings.m_Values[0] = static_cast<int32_t>(random() % 10) - 1;
+        settings.m_Values[1] = static_cast<int32_t>(random() % 4) - 1;
+        for (int32_t& code : settings.m_LinkCodes)
+            code = static_cast<int32_t>(random() % 64) - 1;
+        auto m = Msg(kinds[random() % std::size(kinds)], {});
+        m->m_Header[10] = static_cast<BYTE>(random());
+        m->m_Header[11] = static_cast<BYTE>(random());
+        if (round % 50 == 0) {
+            for (int32_t& c : m->m_Codes)
+                c = pick();
+        } else {
+            for (int n = static_cast<int>(random() % 11); n > 0; --n)
+                m->AddCode(pick());
+        }
+        const bool expected = NonCallByScans(settings, *m);
+        nonCalls += expected;
+        ASSERT_EQ(expected, CMsgFilterRules(settings).IsNonCallMsg(*m)) << "round " << round;
+    }
+    // Both answers are common enough for the comparison to mean something.
+    EXPECT_GT(nonCalls, 2000);
+    EXPECT_LT(nonCalls, 18000);
+}
+
 TEST(MsgFilterTest, EntryIndexOfAMessage)
 {
     auto frame = Msg(56, {});
