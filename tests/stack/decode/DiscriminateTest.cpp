@@ -393,6 +393,13 @@ TEST_F(Discriminate, DirectionMapsRestoreThePrefix)
     // The PDU's position is the SDU's, the prefix taken off.
     ASSERT_EQ(pduPositions.size(), 1u);
     EXPECT_EQ(pduPositions[0].nStart, 112 - 16);
+    // A detailed decode keeps the PDU's bits past the restored prefix: the SDU as given.
+    kept.clear();
+    CZuFormatted detailed;
+    Run(t, "xyz", &detailed, ZU_DECODE_DETAILED, lower.get());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].IsEqual(CZuBitString("xyz", 3)));
+    EXPECT_EQ(kept[0].GetLengthInBits(), 24u);
 }
 
 TEST_F(Discriminate, DetailedTextCarriesTheAlternativeRepresentation)
