@@ -505,6 +505,27 @@ CZuProvider::CResolversSelector2* ResolverOf(const CZuDecodeRequest& req, const 
     return it == req.pResolvers->end() ? nullptr : it->second;
 }
 
+// Whether a candidate, in turn, checks its SDU data or the host paths of the candidates up to it
+// reach more than one host in the value (the lists in the thread's scratch room).
+[[gnu::noinline]] bool DataCheckOrSeveralHosts(const CList& cands, const CZuDV* value)
+{
+    CZuScratchList hostsRoom;
+    CZuScratchList foundRoom;
+    std::vector<CZuDV*>& hosts = *hostsRoom;
+    std::vector<CZuDV*>& found = *foundRoom;
+    for (const CTransformer* t : cands) {
+        if (t->GetSDUDataCheck()) return true;
+        for (const CZuValPath& path : t->GetHostPaths()) {
+            found.clear();
+            CZuDVRef(value, 1).FindAllByPath(found, path);
+            for (CZuDV* h : found)
+                if (std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
+        }
+        if (hosts.size() > 1) return true;
+    }
+    return false;
+}
+
 // The chosen transformers into a list of the caller's (cleared first), with the PCO's upper-PCO
 // selector as the caller found it.
 void ChooseWith(const CZuDecodeRequest& req, CZuProvider::CUpperPCOSelector2* upperSel, CZuPCO* pco, const CZuDV* value,
@@ -534,20 +555,10 @@ void ChooseWith(const CZuDecodeRequest& req, CZuProvider::CUpperPCOSelector2* up
     bool keepAll = (flags & ZU_DECODE_ALL_APPLICABLE) != 0;
     // The hosts are counted only for a value of a PCO whose PDUs may carry several SDUs.
     const bool countHosts = (pco->GetFlags() & CZuPCO::flagSeveralSDUs) && value;
-    std::vector<CZuDV*> hosts;
-    for (CTransformer* t : cands) {
-        if (keepAll) break;
-        if (t->GetSDUDataCheck()) keepAll = true;
-        if (!keepAll && countHosts) {
-            for (const CZuValPath& path : t->GetHostPaths()) {
-                std::vector<CZuDV*> found;
-                CZuDVRef(value, 1).FindAllByPath(found, path);
-                for (CZuDV* h : found)
-                    if (std::find(hosts.begin(), hosts.end(), h) == hosts.end()) hosts.push_back(h);
-            }
-            if (hosts.size() > 1) keepAll = true;
-        }
-    }
+    if (!keepAll)
+        keepAll = countHosts ? DataCheckOrSeveralHosts(cands, value)
+                             : std::any_of(cands.begin(), cands.end(),
+                                           [](const CTransformer* t) { return t->GetSDUDataCheck() != nullptr; });
     // 4. Applicability. Without an upper-PCO selector the candidates are not needed afterwards:
     // the accepted ones are kept in their room, in their order.
     if (!cands.empty()) {
@@ -788,6 +799,12 @@ CZuPCO::CTransformer::ReassembleAndDecode(const CZuReassembleIn& in, const CZuDi
 
 namespace {
 
+// The lists that a decode outside the capture trees reads in place of the PDUs' positions,
+// numbers and kept bits: always empty.
+const std::vector<CZuEncPosRec> kNoPositions;
+const std::vector<int32_t> kNoNumbers;
+const std::vector<CZuBitString> kNoKept;
+
 struct CCandSDUs
 {
     CTransformer* pT = nullptr;
@@ -912,8 +929,10 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     // 4. The SDUs of each candidate.
     CCandSDUs single;
     const CBorrowedRoom<CZuReassembledSDU> singleRoom(single.out.sdus);
-    std::vector<CCandSDUs> several(cands.size() > 1 ? cands.size() : 0);
-    const std::span<CCandSDUs> sdus = cands.size() > 1    ? std::span<CCandSDUs>(several)
+    // A list of records (in the thread's scratch room) only for several candidates.
+    std::optional<CZuScratchVector<CCandSDUs>> several;
+    if (cands.size() > 1) several.emplace()->resize(cands.size());
+    const std::span<CCandSDUs> sdus = cands.size() > 1    ? std::span<CCandSDUs>(**several)
                                       : cands.size() == 1 ? std::span<CCandSDUs>(&single, 1)
                                                           : std::span<CCandSDUs>();
     CTransformer::CUsedHosts sharedUsed;
@@ -968,13 +987,15 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
                 n.pReass->GetValue().m_retrans.Add(r);
     }
     // 5. Merge by the last bit of each SDU.
-    std::vector<CMerged> merged;
     size_t total = 0;
     for (const CCandSDUs& cs : sdus)
         total += cs.out.sdus.size();
-    if (total > 1) merged.reserve(total);
+    // The merged order of several SDUs, in the thread's scratch room.
+    std::optional<CZuScratchVector<CMerged>> mergedRoom;
+    if (total > 1) mergedRoom.emplace()->reserve(total);
     CMerged only;
     for (size_t c = 0; c < sdus.size() && total > 1; ++c) {
+        std::vector<CMerged>& merged = **mergedRoom;
         for (size_t s = 0; s < sdus[c].out.sdus.size(); ++s) {
             const CZuEncPosRec& pos = sdus[c].out.sdus[s].pos;
             const CMerged m{c, s, ZuIsNoPos(pos) ? -1 : pos.nEnd};
@@ -989,8 +1010,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     if (total == 1)
         for (size_t c = 0; c < sdus.size(); ++c)
             if (!sdus[c].out.sdus.empty()) only = CMerged{c, 0, -1};
-    const std::span<const CMerged> order =
-        total == 1 ? std::span<const CMerged>(&only, 1) : std::span<const CMerged>(merged);
+    const std::span<const CMerged> order = total == 1  ? std::span<const CMerged>(&only, 1)
+                                           : total > 1 ? std::span<const CMerged>(**mergedRoom)
+                                                       : std::span<const CMerged>();
     for (const CMerged& m : order) {
         CCandSDUs& cs = sdus[m.cand];
         CTransformer* t = cs.pT;
@@ -1005,21 +1027,18 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             const int32_t prevOffset = offset;
             CZuFormatted discrText;
             // The PDUs' positions, numbers and kept bits are asked for in the capture trees only;
-            // otherwise they stay empty lists of the frame.
+            // otherwise the shared empty lists are read in their place.
             std::optional<CZuScratchVector<CZuEncPosRec>> pduPositionsList;
             std::optional<CZuScratchVector<int32_t>> numbersList;
             std::optional<CZuScratchVector<CZuBitString>> keptList;
-            std::vector<CZuEncPosRec> noPositions;
-            std::vector<int32_t> noNumbers;
-            std::vector<CZuBitString> noKept;
             if (capture) {
                 pduPositionsList.emplace();
                 numbersList.emplace();
                 keptList.emplace();
             }
-            std::vector<CZuEncPosRec>& pduPositions = capture ? **pduPositionsList : noPositions;
-            std::vector<int32_t>& numbers = capture ? **numbersList : noNumbers;
-            std::vector<CZuBitString>& kept = capture ? **keptList : noKept;
+            const std::vector<CZuEncPosRec>& pduPositions = capture ? **pduPositionsList : kNoPositions;
+            const std::vector<int32_t>& numbers = capture ? **numbersList : kNoNumbers;
+            const std::vector<CZuBitString>& kept = capture ? **keptList : kNoKept;
             CZuDiscrIn din;
             din.parts = sdu.parts;
             din.positions = sduPositions;
@@ -1035,9 +1054,9 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
             const CBorrowedRoom<std::unique_ptr<CZuDV>> doutRoom(dout.values);
             dout.pText = &discrText;
             if (capture) {
-                dout.pPositions = &pduPositions;
-                dout.pNumbers = &numbers;
-                dout.pKeptBits = &kept;
+                dout.pPositions = &**pduPositionsList;
+                dout.pNumbers = &**numbersList;
+                dout.pKeptBits = &**keptList;
             }
             t->DiscriminateAndDecode(din, dout, &offset);
             if (dout.values.empty()) {

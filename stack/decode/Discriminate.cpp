@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -45,16 +48,32 @@ int32_t FieldBits(const CZuDTD* dtd)
 // Removes "octet <digits>: " from the text; answers whether it was there.
 bool StripOctetPrefix(CString& text)
 {
-    const std::string s = text.GetString();
+    // Looked at in place: a text without the prefix is not copied.
+    const std::string_view s(text.GetString());
     const size_t at = s.find("octet ");
-    if (at == std::string::npos) return false;
+    if (at == std::string_view::npos) return false;
     size_t k = at + 6;
     const size_t digits = k;
     while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k])))
         ++k;
     if (k == digits || s.compare(k, 2, ": ") != 0) return false;
-    text = CString((s.substr(0, at) + s.substr(k + 2)).c_str());
+    std::string stripped(s.substr(0, at));
+    stripped += s.substr(k + 2);
+    text = CString(stripped.c_str());
     return true;
+}
+
+// Makes an empty root string hold the bits [from, from + count) of a string. A run of whole
+// octets from a string starting on an octet is copied straight from its bytes (the string that
+// ExtractBits makes of it, without the buffer it copies through); any other run is extracted.
+void ExtractInto(const CZuBitString& s, UINT from, UINT count, CZuBitString& dest)
+{
+    if (from % 8 == 0 && count % 8 == 0 && s.GetBitOffset() % 8 == 0) {
+        dest.SetBitLength(count, -1);
+        if (count != 0) std::memcpy(dest.GetData(), s.GetData() + from / 8, count / 8);
+        return;
+    }
+    s.ExtractBits(from, dest, count);
 }
 
 } // namespace
@@ -229,7 +248,10 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
     // The PDUs' own positions are read only for an SDU entered inside or without a lower value
     // (step 16): otherwise they are not kept at all.
     const bool keepOwnPositions = wantPos && (startedInside || !in.pLower);
-    std::vector<CZuEncPosRec> ownPositions;
+    // Kept in the thread's scratch room (taken only where they are kept): no list is allocated.
+    std::optional<CZuScratchVector<CZuEncPosRec>> ownRoom;
+    if (keepOwnPositions) ownRoom.emplace();
+    std::vector<CZuEncPosRec>* ownPositions = keepOwnPositions ? &**ownRoom : nullptr;
     int32_t lastStart = 0;
     bool endedNothingFollows = false;
     // The text piece of the PDU decoded last (its index, -1 before it is made). Asked for one PDU
@@ -392,7 +414,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             CZuEncPosRec pos = ZU_NO_POS;
             if (!ZuIsNoPos(firstPos))
                 pos = CZuEncPosRec{3, firstPos.nStart + offset - p, firstPos.nStart + offset + span - p - 1};
-            if (keepOwnPositions) ownPositions.push_back(pos);
+            if (ownPositions) ownPositions->push_back(pos);
             lastStart = offset;
             offset += span;
             // 12. Another PDU?
@@ -414,8 +436,10 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
             if (end < p) {
                 ZuTrace("WARNING: sdu3len < offs");
             } else {
-                CZuBitString pduBits;
-                view.ExtractBits(static_cast<UINT>(p), pduBits, static_cast<UINT>(end - p));
+                // Made in place in the kept list when there is one (not copied into it).
+                std::optional<CZuBitString> own;
+                CZuBitString& pduBits = out.pKeptBits ? out.pKeptBits->emplace_back() : own.emplace();
+                ExtractInto(view, static_cast<UINT>(p), static_cast<UINT>(end - p), pduBits);
                 if (text && wType) {
                     if (const CZuDTD* repr = ZuGetReprType(wType)) {
                         CZuFormatted& piece = lastPiece();
@@ -423,7 +447,6 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
                         piece.Add(CZuFormatted(FormatXRepr(repr, pduBits)));
                     }
                 }
-                if (out.pKeptBits) out.pKeptBits->push_back(pduBits);
             }
         }
         // 14. Context update.
@@ -465,7 +488,7 @@ void CZuPCO::CTransformer::DiscriminateAndDecode(const CZuDiscrIn& in, CZuDiscrO
         for (size_t k = 0; k < out.values.size(); ++k) {
             CZuEncPosRec pos = ZU_NO_POS;
             if (startedInside || !in.pLower)
-                pos = ownPositions[k];
+                pos = (*ownPositions)[k];
             else if (!ZuIsNoPos(firstPos))
                 pos = CZuEncPosRec{firstPos.dwFlags, firstPos.nStart - p, firstPos.nEnd - p};
             out.pPositions->push_back(pos);

@@ -5,6 +5,7 @@
 // data made from its encoding.
 #pragma once
 
+#include "foundation/containers/BlockPool.h"
 #include "foundation/net/SockAddr.h"
 #include "stack/registry/DataTypeRegistry.h"
 
@@ -45,6 +46,11 @@ public:
         ZU_DECLARE_EXCEPTION(CAmbiguityException)
         CAmbiguityException() = default;
         CAmbiguityException(const CZuPCO* pco, const CArrayEx<CZuPCO*>& upperPCOs);
+        // A capture decode marks each ambiguity of a frame in a list of its own that it drops
+        // with the frame: the records are made in blocks of the thread's free lists
+        // (foundation/containers/BlockPool.h), as values and tree nodes are.
+        static void* operator new(size_t size) { return ZuAllocPooledBlock(size); }
+        static void operator delete(void* p, size_t size) noexcept { ZuFreePooledBlock(p, size); }
         const CZuPCO* GetPCO() const { return m_pPCO; }
         const CArrayEx<CZuPCO*>& GetUpperPCOs() const { return m_upperPCOs; }
 

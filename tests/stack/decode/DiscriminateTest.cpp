@@ -300,6 +300,78 @@ TEST_F(Discriminate, SDUsThatLookIntoOtherBitsDecodeAsTheirCopies)
     }
 }
 
+// With a detailed decode every PDU of an SDU keeps its bits: from its start up to the next PDU, the
+// last one up to the end of the SDU (stray data and odd trailing bits included). On many garbled
+// SDUs, whole octets or not, given as strings of their own or as views into a longer string, the
+// kept bits are the runs that ExtractBits makes of the SDU at the PDUs' positions.
+TEST_F(Discriminate, KeptBitsAreTheRunsOfTheSDUAtEachPDU)
+{
+    const uint8_t nine = 9;
+    auto* t = Link("K", &upT, CZuPCO::CTransformer::flagSharedHost, CZuBitString(&nine, 1));
+    uint32_t seed = 777;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int32_t several = 0;
+    int32_t oddTails = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        CZuBitString sdu;
+        const uint32_t octets = next(12);
+        for (uint32_t i = 0; i < octets; ++i)
+            sdu.AppendBits(next(3) == 0 ? 9 : next(4), 8, 0);
+        if (octets > 0 && next(3) > 0) sdu.SetBits(0, 9, 8, 0);
+        const UINT tail = next(3) == 0 ? next(8) : 0;
+        if (tail > 0) sdu.AppendBits(next(1u << tail), tail, 0);
+        const UINT len = sdu.GetLengthInBits();
+        // As a string of its own, and as a view one octet into a longer string.
+        CZuBitString outer;
+        outer.AppendBits(0x5A, 8, 0);
+        outer.Append(sdu, 0);
+        outer.AppendBits(0xDD, 8, 0);
+        for (const bool view : {false, true}) {
+            std::vector<CZuBitString> given(1);
+            if (view) {
+                given[0].SetView(&outer, 8);
+                given[0].SetBitLength(len);
+            } else {
+                given[0] = sdu;
+            }
+            positions = {CZuEncPosRec{3, 112, 112 + static_cast<int32_t>(len) - 1}};
+            CZuDiscrIn in;
+            in.parts = std::span<const CZuBitString>(given);
+            in.positions = positions;
+            in.dwFlags = ZU_DECODE_DETAILED;
+            CZuFormatted text;
+            CZuDiscrOut out;
+            out.pText = &text;
+            pduPositions.clear();
+            kept.clear();
+            out.pPositions = &pduPositions;
+            out.pKeptBits = &kept;
+            t->DiscriminateAndDecode(in, out, nullptr);
+            if (out.values.empty()) continue;
+            ASSERT_EQ(pduPositions.size(), out.values.size());
+            ASSERT_EQ(kept.size(), out.values.size());
+            for (size_t k = 0; k < kept.size(); ++k) {
+                const UINT from = static_cast<UINT>(pduPositions[k].nStart - 112);
+                const UINT to = k + 1 < kept.size() ? static_cast<UINT>(pduPositions[k + 1].nStart - 112) : len;
+                ASSERT_LE(from, to);
+                CZuBitString expected;
+                sdu.ExtractBits(from, expected, to - from);
+                EXPECT_EQ(kept[k].GetLengthInBits(), to - from) << "PDU " << k;
+                EXPECT_TRUE(kept[k].IsEqual(expected)) << "PDU " << k;
+                EXPECT_EQ(kept[k].GetParent(), nullptr);
+            }
+            several += kept.size() > 1 ? 1 : 0;
+            oddTails += tail > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(several, 20);
+    EXPECT_GT(oddTails, 20);
+}
+
 TEST_F(Discriminate, DirectionMapsRestoreThePrefix)
 {
     CArrayEx<CZuPCO::CTransformer::CDirMap> maps;
@@ -321,6 +393,13 @@ TEST_F(Discriminate, DirectionMapsRestoreThePrefix)
     // The PDU's position is the SDU's, the prefix taken off.
     ASSERT_EQ(pduPositions.size(), 1u);
     EXPECT_EQ(pduPositions[0].nStart, 112 - 16);
+    // A detailed decode keeps the PDU's bits past the restored prefix: the SDU as given.
+    kept.clear();
+    CZuFormatted detailed;
+    Run(t, "xyz", &detailed, ZU_DECODE_DETAILED, lower.get());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(kept[0].IsEqual(CZuBitString("xyz", 3)));
+    EXPECT_EQ(kept[0].GetLengthInBits(), 24u);
 }
 
 TEST_F(Discriminate, DetailedTextCarriesTheAlternativeRepresentation)
