@@ -6,6 +6,7 @@
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
+#include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/MbrSite.h"
 #include "datatypes/model/ValueCasts.h"
@@ -288,6 +289,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const bool placed = typeid(*sv) == typeid(CHTTP2HeaderVal) || typeid(*sv) == typeid(CZuDVStruct);
     // The value's membered type: this type when the value is of it.
     const CZuDTDMembered* typeDTD = sv->GetDTD() == this ? this : sv->GetMemberedDTD();
+    CZuPlainIntegerSource source(in);
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
         CZuDV* mv = m.nKind == ZU_MBR_MANDATORY            ? sv->GetOrCreateSubVal(i, childFlags)
@@ -303,11 +305,12 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 const int32_t before = pos;
                 uint64_t v = 0;
                 if (!ReadHPACKShortPrefixInt(prefix, in, pos, v)) v = ReadHPACKPrefixInt(mv, prefix, in, pos);
-                if (auto* iv = ZuAsIntegerDV(mv)) iv->SetVal(static_cast<int64_t>(v));
+                if (auto* iv = ZuAsIntegerDV(mv)) SetDecodedHPACKInt(iv, static_cast<int64_t>(v));
                 // The integer class itself keeps the base's SetEncPos: a range that fits is stored
                 // packed as SetEncPos stores it.
                 if (typeid(*mv) != typeid(CZuDVInteger) || !mv->StorePackedEncPos(before, pos - 1))
                     mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
+                source.Forget();
             } else if (mv->GetDTD()->AsTextType() != nullptr) {
                 // A header value typed by its grammar rule reads its HPACK string and then the
                 // text (the text kinds decode through their own entry). A text that the grammar
@@ -343,18 +346,29 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                     if ((errors ? errors->GetSize() : 0) == errorsBefore)
                         m_valueMemo.Remember(in, before, pos, opts, mv, hasReceived ? &received : nullptr);
                 }
-            } else {
-                mv->DecodeSpecific(in, pos, opts);
+                source.Forget();
+            } else if (const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(mv, source, pos);
+                       r != ZuPlainIntegerResult::decoded) {
+                // A pattern bit is a plain integer read in place, as the decoding entry reads it
+                // first; anything else takes the entry. Anything but a reading marked without a
+                // call may have changed the bits' data: they are asked again.
+                source.Forget();
+                if (r == ZuPlainIntegerResult::notTaken) mv->DecodeSpecific(in, pos, opts);
             }
         }
         // Only members with linked members control others; the direct decoding takes the answers
         // remembered for the member's value.
         if (m.pAttrs && !m.pAttrs->linked.empty()) {
+            source.Forget();
             if (!direct)
                 UpdateCondMbrs(sv, i);
-            else if (mv == nullptr && typeDTD == this)
-                DropControlled(sv, i, m, placed);
-            else
+            else if (mv == nullptr && typeDTD == this) {
+                // A value that has none of the linked members (a new one) has nothing to drop.
+                bool anyLinked = !placed;
+                for (int32_t j : m.pAttrs->linked)
+                    anyLinked = anyLinked || j < 0 || j >= sv->GetMbrPlaceCount() || sv->GetMbrPlace(j) != nullptr;
+                if (anyLinked) DropControlled(sv, i, m, placed);
+            } else
                 m_condMemo.Update(sv, typeDTD, i, placed);
         }
     }
