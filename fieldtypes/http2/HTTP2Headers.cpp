@@ -887,13 +887,25 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             // Only the members that can hold values, in member order, each once; the members
             // after the header IEs as always.
             const int32_t ieEnd = GetMbrCount() - ((GetFlags() & ZU_TLV_LAST_NOT_TLV) ? 1 : 0);
-            CZuScratchVector<int32_t> orderList;
-            std::vector<int32_t>& order = *orderList;
-            order.assign(held->begin(), held->end());
-            std::sort(order.begin(), order.end());
-            order.erase(std::unique(order.begin(), order.end()), order.end());
-            for (int32_t i : order)
-                if (i >= first && i <= last && i < ieEnd) addMember(i);
+            const int32_t heldEnd = std::min(last + 1, ieEnd);
+            constexpr int32_t kMaskBits = 128;
+            if (heldEnd - first <= kMaskBits) {
+                // A usual block's members fit a mask: marked, then taken in member order.
+                uint64_t mask[kMaskBits / 64] = {};
+                for (int32_t i : *held)
+                    if (i >= first && i < heldEnd) mask[(i - first) / 64] |= uint64_t{1} << ((i - first) % 64);
+                for (int32_t w = 0; w < kMaskBits / 64; ++w)
+                    for (uint64_t rest = mask[w]; rest != 0; rest &= rest - 1)
+                        addMember(first + 64 * w + __builtin_ctzll(rest));
+            } else {
+                CZuScratchVector<int32_t> orderList;
+                std::vector<int32_t>& order = *orderList;
+                order.assign(held->begin(), held->end());
+                std::sort(order.begin(), order.end());
+                order.erase(std::unique(order.begin(), order.end()), order.end());
+                for (int32_t i : order)
+                    if (i >= first && i < heldEnd) addMember(i);
+            }
             for (int32_t i = std::max(first, ieEnd); i <= last; ++i)
                 addMember(i);
         } else {
