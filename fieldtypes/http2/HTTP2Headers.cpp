@@ -141,11 +141,13 @@ CZuDV* Guarded(CZuDVStruct* conn)
 
 // The stream's entry in the record's "Streams" (created when asked; null when the record keeps no
 // streams). Its index goes to at.
-CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr)
+CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr,
+                             int32_t streamsIdx = -2)
 {
     if (record == nullptr || streamId < 0) return nullptr;
     thread_local CSiteIdx streamsSite;
-    const int32_t idx = SiteIdx(streamsSite, record, "Streams");
+    // The caller may give the member "Streams" as it looked it up on the record.
+    const int32_t idx = streamsIdx != -2 ? streamsIdx : SiteIdx(streamsSite, record, "Streams");
     if (idx < 0) return nullptr;
     auto* streams = ZuAsArrayDV(record->GetSubVal(idx));
     for (int32_t i = streams ? streams->GetSize() - 1 : -1; i >= 0; --i) {
@@ -172,6 +174,14 @@ CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool cre
     return e;
 }
 
+// ZuHTTP2StreamMIMEHeaders, with the record's "Streams" as StreamEntry takes it.
+CZuDVStructured* StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId, int32_t streamsIdx)
+{
+    thread_local CSiteIdx site;
+    return ZuAsStructuredDV(
+        SiteSubVal(site, StreamEntry(record, streamId, false, nullptr, streamsIdx), "MIME Headers"));
+}
+
 void ClearMembers(CZuDVStructured* s)
 {
     for (int32_t i = 0; s && i < s->GetMemberedDTD()->GetMbrCount(); ++i)
@@ -186,8 +196,7 @@ const CZuDTDStruct* g_mimeHeaders = nullptr;
 
 CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId)
 {
-    thread_local CSiteIdx site;
-    return ZuAsStructuredDV(SiteSubVal(site, StreamEntry(record, streamId, false), "MIME Headers"));
+    return StreamMIMEHeaders(record, streamId, -2);
 }
 
 void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId)
@@ -609,7 +618,8 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     if (endHeadersFlag == nullptr) return split;
     const bool endHeaders = IntOf(endHeadersFlag) != 0;
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
+    split.streamIdIdx = SiteIdx(streamIdSite, sv, "Stream Identifier");
+    if (const auto* id = ZuAsIntegerDV(split.streamIdIdx >= 0 ? sv->GetSubVal(split.streamIdIdx) : nullptr))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // HEADERS and PUSH_PROMISE (the frames with a pad length) begin a block, CONTINUATION goes on.
     const bool begins = m_nPadLengthIdx >= 0;
@@ -821,7 +831,10 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 
     int64_t streamId = -1;
     thread_local CSiteIdx streamIdSite;
-    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
+    // The member that the split looked up, when it did (the type is the same).
+    const int32_t streamIdIdx =
+        split.streamIdIdx != -2 ? split.streamIdIdx : SiteIdx(streamIdSite, sv, "Stream Identifier");
+    if (const auto* id = ZuAsIntegerDV(streamIdIdx >= 0 ? sv->GetSubVal(streamIdIdx) : nullptr))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // The joined block ends the stream when the frame that began it said so.
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
@@ -974,7 +987,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     mimeNames.Bind(mimeType);
     // With streams kept apart, "Current MIME Headers" is made the stream's own set after the walk:
     // the headers go only into the stream's set, and those this block took count as present.
-    const bool perStream = conn && mimeIdx >= 0 && SiteIdx(streamsSite, conn, "Streams") >= 0;
+    const int32_t streamsIdx = conn && mimeIdx >= 0 ? SiteIdx(streamsSite, conn, "Streams") : -1;
+    const bool perStream = streamsIdx >= 0;
     CZuScratchVector<char> takenList;
     std::vector<char>& taken = *takenList;
     taken.assign(mimeType ? static_cast<size_t>(mimeType->GetMbrCount()) : 0, 0);
@@ -985,7 +999,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     auto ownSet = [&]() {
         if (!ownLooked) {
             thread_local CSiteIdx ownSite;
-            ownMime = ZuAsStructuredDV(SiteSubVal(ownSite, StreamEntry(conn, streamId, true), "MIME Headers"));
+            ownMime = ZuAsStructuredDV(
+                SiteSubVal(ownSite, StreamEntry(conn, streamId, true, nullptr, streamsIdx), "MIME Headers"));
             ownLooked = true;
         }
         return ownMime;
@@ -1037,7 +1052,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         ClearMembers(mime);
-        if (const CZuDVStructured* own = ownMime ? ownMime : ZuHTTP2StreamMIMEHeaders(conn, streamId))
+        if (const CZuDVStructured* own = ownMime ? ownMime : StreamMIMEHeaders(conn, streamId, streamsIdx))
             for (int32_t k = 0; mime && k < own->GetMemberedDTD()->GetMbrCount(); ++k)
                 if (const CZuDV* m = own->GetSubVal(k))
                     mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(m, ZU_COPY_EXACT);
