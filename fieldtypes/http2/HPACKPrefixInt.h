@@ -5,6 +5,8 @@
 
 #include "datatypes/datatypes.h"
 
+#include <typeinfo>
+
 namespace fieldtypes {
 
 // Reads the integer whose N-bit prefix ends the octet at the position; the position moves past
@@ -30,6 +32,30 @@ inline bool ReadHPACKShortPrefixInt(int32_t prefix, const CZuBitString& bits, in
     value = low;
     pos = static_cast<int32_t>(octet * 8 + 8);
     return true;
+}
+// iv->SetVal(number) for a number just read. A new or changed value of the integer class
+// itself, inside a value whose decoding runs (its parent suspended), without table constraints
+// or a pending recalculation, is set as the plain integer decoding sets its fields: the number,
+// the changed mark and its cached encoding dropped, the parent's dropped up to the root unless
+// its decoding is the innermost marking one (which drops them when it ends). Anything else takes
+// SetVal itself.
+inline void SetDecodedHPACKInt(CZuDVInteger* iv, int64_t number)
+{
+    const CZuDV* parent = iv->GetParent();
+    // What SetVal does for such a value: its deep marking (a new number) sets the changed mark,
+    // drops the value's cached encoding and, the parent being suspended, drops the parent's up to
+    // the root unless the parent's decoding is the innermost marking one; no table constraint
+    // asks for more. The class is told by identity (another may override the setting).
+    if (&typeid(*iv) != &typeid(CZuDVInteger) || iv->IsSuspended() || parent == nullptr || !parent->IsSuspended() ||
+        (iv->GetFlags() & ZU_DV_RECALC_PENDING) || iv->GetDTD()->GetLastTableDC() ||
+        !(iv->CZuDVInteger::IsUndefined() || iv->CZuDVInteger::DoGetVal() != number)) {
+        iv->SetVal(number);
+        return;
+    }
+    iv->StorePlainVal(number);
+    iv->AddFlags(ZU_DV_CHANGED);
+    iv->DropEncCache();
+    if (parent != CZuMarkedDecodeScope::Innermost()) parent->DropEncCachesToRoot();
 }
 // Appends the N prefix bits, then the continuation octets.
 void WriteHPACKPrefixInt(uint64_t value, int32_t prefix, CZuBitString& bits);

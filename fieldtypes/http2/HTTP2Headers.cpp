@@ -6,6 +6,7 @@
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
+#include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/encoding/WireCoding.h"
 #include "datatypes/model/MbrSite.h"
 #include "datatypes/model/ValueCasts.h"
@@ -140,11 +141,13 @@ CZuDV* Guarded(CZuDVStruct* conn)
 
 // The stream's entry in the record's "Streams" (created when asked; null when the record keeps no
 // streams). Its index goes to at.
-CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr)
+CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool create, int32_t* at = nullptr,
+                             int32_t streamsIdx = -2)
 {
     if (record == nullptr || streamId < 0) return nullptr;
     thread_local CSiteIdx streamsSite;
-    const int32_t idx = SiteIdx(streamsSite, record, "Streams");
+    // The caller may give the member "Streams" as it looked it up on the record.
+    const int32_t idx = streamsIdx != -2 ? streamsIdx : SiteIdx(streamsSite, record, "Streams");
     if (idx < 0) return nullptr;
     auto* streams = ZuAsArrayDV(record->GetSubVal(idx));
     for (int32_t i = streams ? streams->GetSize() - 1 : -1; i >= 0; --i) {
@@ -171,6 +174,14 @@ CZuDVStructured* StreamEntry(CZuDVStructured* record, int64_t streamId, bool cre
     return e;
 }
 
+// ZuHTTP2StreamMIMEHeaders, with the record's "Streams" as StreamEntry takes it.
+CZuDVStructured* StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId, int32_t streamsIdx)
+{
+    thread_local CSiteIdx site;
+    return ZuAsStructuredDV(
+        SiteSubVal(site, StreamEntry(record, streamId, false, nullptr, streamsIdx), "MIME Headers"));
+}
+
 void ClearMembers(CZuDVStructured* s)
 {
     for (int32_t i = 0; s && i < s->GetMemberedDTD()->GetMbrCount(); ++i)
@@ -185,8 +196,7 @@ const CZuDTDStruct* g_mimeHeaders = nullptr;
 
 CZuDVStructured* ZuHTTP2StreamMIMEHeaders(CZuDVStructured* record, int64_t streamId)
 {
-    thread_local CSiteIdx site;
-    return ZuAsStructuredDV(SiteSubVal(site, StreamEntry(record, streamId, false), "MIME Headers"));
+    return StreamMIMEHeaders(record, streamId, -2);
 }
 
 void ZuHTTP2EndStream(CZuDVStructured* record, int64_t streamId)
@@ -288,6 +298,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
     const bool placed = typeid(*sv) == typeid(CHTTP2HeaderVal) || typeid(*sv) == typeid(CZuDVStruct);
     // The value's membered type: this type when the value is of it.
     const CZuDTDMembered* typeDTD = sv->GetDTD() == this ? this : sv->GetMemberedDTD();
+    CZuPlainIntegerSource source(in);
     for (int32_t i = 0; i < GetMbrCount(); ++i) {
         const CMbr& m = GetMbr(i);
         CZuDV* mv = m.nKind == ZU_MBR_MANDATORY            ? sv->GetOrCreateSubVal(i, childFlags)
@@ -303,11 +314,12 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 const int32_t before = pos;
                 uint64_t v = 0;
                 if (!ReadHPACKShortPrefixInt(prefix, in, pos, v)) v = ReadHPACKPrefixInt(mv, prefix, in, pos);
-                if (auto* iv = ZuAsIntegerDV(mv)) iv->SetVal(static_cast<int64_t>(v));
+                if (auto* iv = ZuAsIntegerDV(mv)) SetDecodedHPACKInt(iv, static_cast<int64_t>(v));
                 // The integer class itself keeps the base's SetEncPos: a range that fits is stored
                 // packed as SetEncPos stores it.
                 if (typeid(*mv) != typeid(CZuDVInteger) || !mv->StorePackedEncPos(before, pos - 1))
                     mv->SetEncPos(CZuDV::EncPos(before, pos - 1));
+                source.Forget();
             } else if (mv->GetDTD()->AsTextType() != nullptr) {
                 // A header value typed by its grammar rule reads its HPACK string and then the
                 // text (the text kinds decode through their own entry). A text that the grammar
@@ -343,18 +355,29 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                     if ((errors ? errors->GetSize() : 0) == errorsBefore)
                         m_valueMemo.Remember(in, before, pos, opts, mv, hasReceived ? &received : nullptr);
                 }
-            } else {
-                mv->DecodeSpecific(in, pos, opts);
+                source.Forget();
+            } else if (const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(mv, source, pos);
+                       r != ZuPlainIntegerResult::decoded) {
+                // A pattern bit is a plain integer read in place, as the decoding entry reads it
+                // first; anything else takes the entry. Anything but a reading marked without a
+                // call may have changed the bits' data: they are asked again.
+                source.Forget();
+                if (r == ZuPlainIntegerResult::notTaken) mv->DecodeSpecific(in, pos, opts);
             }
         }
         // Only members with linked members control others; the direct decoding takes the answers
         // remembered for the member's value.
         if (m.pAttrs && !m.pAttrs->linked.empty()) {
+            source.Forget();
             if (!direct)
                 UpdateCondMbrs(sv, i);
-            else if (mv == nullptr && typeDTD == this)
-                DropControlled(sv, i, m, placed);
-            else
+            else if (mv == nullptr && typeDTD == this) {
+                // A value that has none of the linked members (a new one) has nothing to drop.
+                bool anyLinked = !placed;
+                for (int32_t j : m.pAttrs->linked)
+                    anyLinked = anyLinked || j < 0 || j >= sv->GetMbrPlaceCount() || sv->GetMbrPlace(j) != nullptr;
+                if (anyLinked) DropControlled(sv, i, m, placed);
+            } else
                 m_condMemo.Update(sv, typeDTD, i, placed);
         }
     }
@@ -595,7 +618,8 @@ CHTTP2HeadersPDU::CBlockSplit CHTTP2HeadersPDU::SplitBlock(CZuDVStructured* sv, 
     if (endHeadersFlag == nullptr) return split;
     const bool endHeaders = IntOf(endHeadersFlag) != 0;
     int64_t streamId = -1;
-    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
+    split.streamIdIdx = SiteIdx(streamIdSite, sv, "Stream Identifier");
+    if (const auto* id = ZuAsIntegerDV(split.streamIdIdx >= 0 ? sv->GetSubVal(split.streamIdIdx) : nullptr))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // HEADERS and PUSH_PROMISE (the frames with a pad length) begin a block, CONTINUATION goes on.
     const bool begins = m_nPadLengthIdx >= 0;
@@ -807,7 +831,10 @@ void CHTTP2HeadersPDU::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int
 
     int64_t streamId = -1;
     thread_local CSiteIdx streamIdSite;
-    if (const auto* id = ZuAsIntegerDV(SiteSubVal(streamIdSite, sv, "Stream Identifier")))
+    // The member that the split looked up, when it did (the type is the same).
+    const int32_t streamIdIdx =
+        split.streamIdIdx != -2 ? split.streamIdIdx : SiteIdx(streamIdSite, sv, "Stream Identifier");
+    if (const auto* id = ZuAsIntegerDV(streamIdIdx >= 0 ? sv->GetSubVal(streamIdIdx) : nullptr))
         if (!id->IsUndefined()) streamId = id->GetVal();
     // The joined block ends the stream when the frame that began it said so.
     if (split.joined.GetLengthInBits() > 0) endStream = split.endStream;
@@ -873,13 +900,25 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             // Only the members that can hold values, in member order, each once; the members
             // after the header IEs as always.
             const int32_t ieEnd = GetMbrCount() - ((GetFlags() & ZU_TLV_LAST_NOT_TLV) ? 1 : 0);
-            CZuScratchVector<int32_t> orderList;
-            std::vector<int32_t>& order = *orderList;
-            order.assign(held->begin(), held->end());
-            std::sort(order.begin(), order.end());
-            order.erase(std::unique(order.begin(), order.end()), order.end());
-            for (int32_t i : order)
-                if (i >= first && i <= last && i < ieEnd) addMember(i);
+            const int32_t heldEnd = std::min(last + 1, ieEnd);
+            constexpr int32_t kMaskBits = 128;
+            if (heldEnd - first <= kMaskBits) {
+                // A usual block's members fit a mask: marked, then taken in member order.
+                uint64_t mask[kMaskBits / 64] = {};
+                for (int32_t i : *held)
+                    if (i >= first && i < heldEnd) mask[(i - first) / 64] |= uint64_t{1} << ((i - first) % 64);
+                for (int32_t w = 0; w < kMaskBits / 64; ++w)
+                    for (uint64_t rest = mask[w]; rest != 0; rest &= rest - 1)
+                        addMember(first + 64 * w + __builtin_ctzll(rest));
+            } else {
+                CZuScratchVector<int32_t> orderList;
+                std::vector<int32_t>& order = *orderList;
+                order.assign(held->begin(), held->end());
+                std::sort(order.begin(), order.end());
+                order.erase(std::unique(order.begin(), order.end()), order.end());
+                for (int32_t i : order)
+                    if (i >= first && i < heldEnd) addMember(i);
+            }
             for (int32_t i = std::max(first, ieEnd); i <= last; ++i)
                 addMember(i);
         } else {
@@ -948,7 +987,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     mimeNames.Bind(mimeType);
     // With streams kept apart, "Current MIME Headers" is made the stream's own set after the walk:
     // the headers go only into the stream's set, and those this block took count as present.
-    const bool perStream = conn && mimeIdx >= 0 && SiteIdx(streamsSite, conn, "Streams") >= 0;
+    const int32_t streamsIdx = conn && mimeIdx >= 0 ? SiteIdx(streamsSite, conn, "Streams") : -1;
+    const bool perStream = streamsIdx >= 0;
     CZuScratchVector<char> takenList;
     std::vector<char>& taken = *takenList;
     taken.assign(mimeType ? static_cast<size_t>(mimeType->GetMbrCount()) : 0, 0);
@@ -959,7 +999,8 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
     auto ownSet = [&]() {
         if (!ownLooked) {
             thread_local CSiteIdx ownSite;
-            ownMime = ZuAsStructuredDV(SiteSubVal(ownSite, StreamEntry(conn, streamId, true), "MIME Headers"));
+            ownMime = ZuAsStructuredDV(
+                SiteSubVal(ownSite, StreamEntry(conn, streamId, true, nullptr, streamsIdx), "MIME Headers"));
             ownLooked = true;
         }
         return ownMime;
@@ -1011,7 +1052,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         ClearMembers(mime);
-        if (const CZuDVStructured* own = ownMime ? ownMime : ZuHTTP2StreamMIMEHeaders(conn, streamId))
+        if (const CZuDVStructured* own = ownMime ? ownMime : StreamMIMEHeaders(conn, streamId, streamsIdx))
             for (int32_t k = 0; mime && k < own->GetMemberedDTD()->GetMbrCount(); ++k)
                 if (const CZuDV* m = own->GetSubVal(k))
                     mime->GetOrCreateSubVal(k, MbrCreationFlags(mime))->CopyFrom(m, ZU_COPY_EXACT);

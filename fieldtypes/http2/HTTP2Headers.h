@@ -273,6 +273,8 @@ private:
         // readEnd (-1: not read).
         int32_t readNext = -1;
         int32_t readEnd = -1;
+        // The member "Stream Identifier" as the split looked it up (-2: not looked up).
+        int32_t streamIdIdx = -2;
     };
     CBlockSplit SplitBlock(CZuDVStructured* sv, const CZuBitString& in, int32_t readFrom, int32_t readPos, DWORD opts,
                            CZuDVStruct* conn, int32_t perPCO, UINT blockEnd) const;
