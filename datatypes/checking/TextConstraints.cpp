@@ -76,6 +76,38 @@ bool InCodeRange(const CZuDCAlphabetAlt::CCodeRange& r, DWORD code)
     return CZuRangeInt(r.kind, r.first, r.last).Contains(code);
 }
 
+// The codes 0 to 255 that an alternative's code ranges admit, one bit each: the codes v with
+// lo <= v <= hi, where an absent bound is open and an excluded bound moves one inward (what
+// InCodeRange answers for each code).
+struct CByteCodeTable
+{
+    uint64_t words[4] = {};
+    bool Has(unsigned char code) const { return ((words[code >> 6] >> (code & 63)) & 1) != 0; }
+};
+
+CByteCodeTable ByteCodesOf(const std::vector<CZuDCAlphabetAlt::CCodeRange>& ranges)
+{
+    CByteCodeTable t;
+    for (const auto& r : ranges) {
+        const CZuRangeInt range(r.kind, r.first, r.last);
+        int64_t lo = range.HasMin() ? range.min + ((r.kind & ZU_RANGE_MIN_EXCL) ? 1 : 0) : 0;
+        int64_t hi = range.HasMax() ? range.max - ((r.kind & ZU_RANGE_MAX_EXCL) ? 1 : 0) : 255;
+        lo = std::max<int64_t>(lo, 0);
+        hi = std::min<int64_t>(hi, 255);
+        for (int64_t w = lo >> 6; lo <= hi && w <= hi >> 6; ++w) {
+            const int64_t from = std::max(lo, w * 64) - w * 64;
+            const int64_t to = std::min(hi, w * 64 + 63) - w * 64;
+            const uint64_t upTo = to == 63 ? ~uint64_t{0} : (uint64_t{1} << (to + 1)) - 1;
+            t.words[w] |= upTo & ~((uint64_t{1} << from) - 1);
+        }
+    }
+    return t;
+}
+
+// Narrow strings at least this long are checked against a table of the ranges' byte codes, which
+// costs a pass over the ranges; shorter ones ask the ranges character by character.
+constexpr int32_t kMinCharsForByteTable = 4;
+
 } // namespace
 
 int64_t ZuGetDCRegExpCompileCount()
@@ -131,7 +163,16 @@ BOOL ZuCheckAlphabet(const CZuDCAlphabet& alphabet, const CZuDV* val)
         bool all = true;
         if (alt.GetValCount() == 0 && alt.m_nestedSets.empty()) {
             // An alternative of code ranges alone (the common form): its ranges are asked here,
-            // character by character, as ZuIsCharPermitted asks them.
+            // character by character, as ZuIsCharPermitted asks them; a narrow text (all its
+            // codes below 256) of some length reads them from a table of its byte codes.
+            const char* narrow = chars->GetNarrowData();
+            if (narrow && chars->GetLength() >= kMinCharsForByteTable) {
+                const CByteCodeTable table = ByteCodesOf(alt.m_codeRanges);
+                for (int32_t i = 0; i < chars->GetLength() && all; ++i)
+                    all = table.Has(static_cast<unsigned char>(narrow[i]));
+                if (all) return TRUE;
+                continue;
+            }
             for (int32_t i = 0; i < chars->GetLength() && all; ++i) {
                 const DWORD code = static_cast<DWORD>(chars->GetAt(i));
                 all = std::any_of(alt.m_codeRanges.begin(), alt.m_codeRanges.end(),

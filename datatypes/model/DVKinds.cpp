@@ -63,10 +63,9 @@ void CZuDVInteger::DoSetVal(int64_t number)
     StorePlainVal(number);
 }
 
-int64_t CZuDVInteger::DoGetVal() const
+void CZuDVInteger::ThrowUndefined() const
 {
-    if (!(m_dwFlags & ZU_DV_DEFINED)) throw CZuExceptionDV(this, ZU_ERR_UNDEFINED_VALUE);
-    return m_nVal;
+    throw CZuExceptionDV(this, ZU_ERR_UNDEFINED_VALUE);
 }
 
 BOOL CZuDVInteger::IsEqualTo(const CZuDV* other, DWORD eqFlags) const

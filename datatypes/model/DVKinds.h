@@ -66,7 +66,14 @@ public:
     CZuDTD* DoGetDTD() const override { return m_pDTD; }
     uint64_t GetHash() const override;
     virtual void DoSetVal(int64_t number);
-    virtual int64_t DoGetVal() const;
+    // Inline, so that the checks that call this class's own reading directly (after telling the
+    // class) read the number in place; an unset value raises the undefined-value error.
+    virtual int64_t DoGetVal() const
+    {
+        if (!(m_dwFlags & ZU_DV_DEFINED)) [[unlikely]]
+            ThrowUndefined();
+        return m_nVal;
+    }
     virtual BOOL IsUndefined() const { return (m_dwFlags & ZU_DV_DEFINED) == 0; }
 
     // Stores the number and marks the value changed (deep unless it already held it).
@@ -86,6 +93,7 @@ protected:
     void FillSample();
     // The sample layer's content, else FillSample.
     void FillSampleFor(DWORD creationFlags);
+    [[noreturn, gnu::cold, gnu::noinline]] void ThrowUndefined() const;
     int64_t m_nVal = 0;
     CZuDTDInteger* m_pDTD;
 };

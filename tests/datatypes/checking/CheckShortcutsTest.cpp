@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -455,6 +456,53 @@ TEST(CheckShortcuts, AlphabetsAnswerAsTheirCharacterTest)
             EXPECT_EQ(ZuCheckAlphabet(alphabets[a], &val) != FALSE, expected)
                 << "alphabet " << a << ", " << t.size() << " codes";
         }
+}
+
+// Longer narrow strings read their codes from a table of the ranges' byte codes: ranges whose
+// bounds sit at and around the table's word edges, below 0, past 255 and at the top of the code
+// space, open, closed and excluded, answer as the character test does for every byte.
+TEST(CheckShortcuts, ByteCodeTablesAnswerAsTheRanges)
+{
+    const DWORD bounds[] = {0, 1, 62, 63, 64, 65, 126, 127, 128, 129, 191, 192, 200, 254, 255, 256, 300, 0xFFFFFFFF};
+    const DWORD kinds[] = {ZU_RANGE_CLOSED,
+                           ZU_RANGE_MIN,
+                           ZU_RANGE_MAX,
+                           0,
+                           ZU_RANGE_CLOSED | ZU_RANGE_MIN_EXCL,
+                           ZU_RANGE_CLOSED | ZU_RANGE_MAX_EXCL,
+                           ZU_RANGE_CLOSED | ZU_RANGE_MIN_EXCL | ZU_RANGE_MAX_EXCL,
+                           ZU_RANGE_MIN | ZU_RANGE_MIN_EXCL,
+                           ZU_RANGE_MAX | ZU_RANGE_MAX_EXCL};
+    std::mt19937 rng(11);
+    int checked = 0, passed = 0;
+    for (int round = 0; round < 300; ++round) {
+        CZuDCAlphabetAlt alt;
+        for (size_t n = 1 + rng() % 3; n > 0; --n)
+            alt.m_codeRanges.push_back({kinds[rng() % std::size(kinds)], bounds[rng() % std::size(bounds)],
+                                        bounds[rng() % std::size(bounds)]});
+        CZuDCAlphabet alphabet;
+        alphabet.m_alphabets.push_back(alt);
+        for (int t = 0; t < 20; ++t) {
+            // Bytes drawn from around the chosen bounds, so that strings pass as well as fail.
+            CString text;
+            const size_t length = 4 + rng() % 13;
+            for (size_t i = 0; i < length; ++i) {
+                const DWORD b = bounds[rng() % std::size(bounds)];
+                const int64_t near = static_cast<int64_t>(b > 255 ? 255 : b) + static_cast<int64_t>(rng() % 3) - 1;
+                text += static_cast<char>(std::clamp<int64_t>(near, 1, 255));
+            }
+            const CZuDVCharStr val(CZuCharString(text), CZuDTDCharStr::Default());
+            bool expected = true;
+            for (int32_t i = 0; i < text.GetLength(); ++i)
+                expected = expected && ZuIsCharPermitted(alt, static_cast<unsigned char>(text[i]));
+            EXPECT_EQ(ZuCheckAlphabet(alphabet, &val) != FALSE, expected) << "round " << round << ", string " << t;
+            ++checked;
+            passed += expected;
+        }
+    }
+    // Both outcomes were met often enough to mean something.
+    EXPECT_GT(passed, checked / 20);
+    EXPECT_LT(passed, checked - checked / 20);
 }
 
 // The width, sign and named-value test of integer types over the bounds of every width, signed
