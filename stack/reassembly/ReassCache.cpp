@@ -50,13 +50,22 @@ CZuSegStream::~CZuSegStream()
     Reset(0);
 }
 
-void CZuSegStream::CloneComponents()
+CZuSegStream CZuSegStream::OwnedCopy(const CZuSegStream& src)
 {
-    if (m_bOwns) return;
+    if (src.m_bOwns) return CZuSegStream(src);
+    CZuSegStream owned;
+    owned.m_nKey = src.m_nKey;
+    owned.m_components = OwnedComponents(src.m_components);
+    owned.m_bOwns = true;
+    return owned;
+}
+
+std::vector<CZuSegStream::CComponent> CZuSegStream::OwnedComponents(const std::vector<CComponent>& from)
+{
     std::vector<CComponent> owned;
-    owned.reserve(m_components.size());
+    owned.reserve(from.size());
     try {
-        for (const CComponent& c : m_components) {
+        for (const CComponent& c : from) {
             if (c.pVal && c.pVal->GetDTD()->AsInteger())
                 owned.push_back(CComponent{nullptr, static_cast<const CZuDVInteger*>(c.pVal)->GetVal(), true});
             else
@@ -67,8 +76,16 @@ void CZuSegStream::CloneComponents()
             if (!c.bNumber) delete c.pVal;
         throw;
     }
+    return owned;
+}
+
+void CZuSegStream::CloneComponents()
+{
+    if (m_bOwns) return;
+    std::vector<CComponent> owned = OwnedComponents(m_components);
     m_components.swap(owned);
     m_bOwns = true;
+    m_bHashed = false;
 }
 
 void CZuSegStream::Reset(int32_t key)
@@ -79,6 +96,7 @@ void CZuSegStream::Reset(int32_t key)
     m_bOwns = false;
     m_components.clear();
     m_nKey = key;
+    m_bHashed = false;
 }
 
 bool CZuSegStream::NumberOf(const CComponent& c, int64_t& n)
@@ -118,7 +136,7 @@ bool CZuSegStream::operator==(const CZuSegStream& other) const
     return true;
 }
 
-uint32_t CZuSegStream::GetHash() const
+uint32_t CZuSegStream::ComputeHash() const
 {
     uint32_t hash = 2166136261u;
     const size_t n = m_components.size();
@@ -224,8 +242,7 @@ CZuReassCache::CSDUCache* CZuReassCache::FindOrAdd(const CZuPCO::CTransformer::C
     CStreams& streams = m_map[key];
     if (locked) m_lock.Leave();
     if (streams.size() > 5 * streams.bucket_count()) streams.rehash(streams.size());
-    CZuSegStream owned(stream);
-    owned.CloneComponents();
+    CZuSegStream owned = CZuSegStream::OwnedCopy(stream);
     auto [it, inserted] = streams.emplace(std::move(owned), std::make_unique<CSDUCache>());
     CSDUCache* state = it->second.get();
     state->m_pKey = &it->first;
@@ -321,6 +338,10 @@ void CZuReassCache::Erase(CSDUCache* state, bool dropped)
 CZu1MsgReassCache::CPerSegSDUCache* CZu1MsgReassCache::Find(const CZuPCO::CTransformer::CSDUCacheKey& key,
                                                             const CZuSegStream& stream)
 {
+    // As a map finds: equal hashes first, then the look-up key compared with the stored one.
+    if (m_first && m_first->key == key && m_first->nHash == CZuSegStreamHash()(stream) && stream == m_first->stream)
+        return &m_first->cache;
+    if (m_map.empty()) return nullptr;
     const auto it = m_map.find(key);
     if (it == m_map.end()) return nullptr;
     const auto s = it->second.find(stream);
@@ -331,8 +352,12 @@ CZu1MsgReassCache::CPerSegSDUCache& CZu1MsgReassCache::FindOrAdd(const CZuPCO::C
                                                                  const CZuSegStream& stream)
 {
     if (CPerSegSDUCache* found = Find(key, stream)) return *found;
-    CZuSegStream owned(stream);
-    owned.CloneComponents();
+    CZuSegStream owned = CZuSegStream::OwnedCopy(stream);
+    if (!m_first) {
+        CFirst& first = m_first.emplace(CFirst{key, std::move(owned), 0, CPerSegSDUCache{}});
+        first.nHash = CZuSegStreamHash()(first.stream);
+        return first.cache;
+    }
     return m_map[key].emplace(std::move(owned), CPerSegSDUCache{}).first->second;
 }
 

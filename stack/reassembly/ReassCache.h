@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -29,15 +30,30 @@ public:
 
     // Makes the key own its components (numbers, or clones of the other values).
     void CloneComponents();
+    // A key that owns its components, made from any key (a copy of it, then CloneComponents,
+    // without the copy's own list).
+    static CZuSegStream OwnedCopy(const CZuSegStream& src);
     void Reset(int32_t key);
-    void AddComponent(const CZuDV* val) { m_components.push_back(CComponent{val, 0, false}); }
+    void AddComponent(const CZuDV* val)
+    {
+        m_components.push_back(CComponent{val, 0, false});
+        m_bHashed = false;
+    }
 
     int32_t GetKey() const { return m_nKey; }
     size_t GetComponentCount() const { return m_components.size(); }
     // Equal integers, equal counts and pairwise equal components (value equality).
     bool operator==(const CZuSegStream& other) const;
-    // FNV-1 over about ten sampled components and the last one.
-    uint32_t GetHash() const;
+    // FNV-1 over about ten sampled components and the last one. A key works it out once and
+    // keeps it until its components change (a look-up key is hashed by several maps in turn).
+    uint32_t GetHash() const
+    {
+        if (!m_bHashed) {
+            m_nHash = ComputeHash();
+            m_bHashed = true;
+        }
+        return m_nHash;
+    }
 
 private:
     struct CComponent
@@ -49,9 +65,15 @@ private:
     // The number of an integer component (kept or read from its value).
     static bool NumberOf(const CComponent& c, int64_t& n);
     static uint32_t HashOf(const CComponent& c);
+    // Owned forms of components: integers as their numbers, other values cloned.
+    static std::vector<CComponent> OwnedComponents(const std::vector<CComponent>& from);
+    uint32_t ComputeHash() const;
 
     int32_t m_nKey = 0;
     bool m_bOwns = false;
+    // The kept hash; a copy or a clone works out its own, from its own components.
+    mutable bool m_bHashed = false;
+    mutable uint32_t m_nHash = 0;
     std::vector<CComponent> m_components;
 };
 
@@ -214,10 +236,33 @@ public:
         CZuBitString suffix;
         CZuSegPositions positions;
     };
+    // Records by piece: the first one kept in place (a message usually brings one piece per
+    // stream), the others in a map.
+    template <class V> class CPieceRecords
+    {
+    public:
+        V* Find(const CZuSDUIdxInMsg& idx)
+        {
+            if (m_first && m_first->first == idx) return &m_first->second;
+            const auto it = m_more.find(idx);
+            return it == m_more.end() ? nullptr : &it->second;
+        }
+        // The record of a piece, made empty when absent.
+        V& operator[](const CZuSDUIdxInMsg& idx)
+        {
+            if (V* found = Find(idx)) return *found;
+            if (!m_first) return m_first.emplace(idx, V{}).second;
+            return m_more[idx];
+        }
+
+    private:
+        std::optional<std::pair<CZuSDUIdxInMsg, V>> m_first;
+        std::map<CZuSDUIdxInMsg, V> m_more;
+    };
     struct CPerSegSDUCache
     {
-        std::map<CZuSDUIdxInMsg, int32_t> retransFlags;
-        std::map<CZuSDUIdxInMsg, CPerSegSDUCache1> data;
+        CPieceRecords<int32_t> retransFlags;
+        CPieceRecords<CPerSegSDUCache1> data;
     };
     using CStreams = std::unordered_map<CZuSegStream, CPerSegSDUCache, CZuSegStreamHash>;
 
@@ -234,6 +279,16 @@ public:
     CArrayEx<CZuPDUPosInMsg> m_pduPositions;
 
 private:
+    // The first stream of the message, kept in place (its key owns its components; the hash is
+    // the one the key had when stored); the others in maps.
+    struct CFirst
+    {
+        CZuPCO::CTransformer::CSDUCacheKey key;
+        CZuSegStream stream;
+        size_t nHash = 0;
+        CPerSegSDUCache cache;
+    };
+    std::optional<CFirst> m_first;
     std::unordered_map<CZuPCO::CTransformer::CSDUCacheKey, CStreams, CZuSDUCacheKeyHash> m_map;
 };
 

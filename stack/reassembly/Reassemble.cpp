@@ -109,10 +109,30 @@ CZuEncPosRec PartPosition(const CZuDV* part, UINT bitLength)
     return rec;
 }
 
+// ExtractBits into a string of its own (no view) that the source does not look into: on octet
+// bounds, the octets are copied straight in, without the buffer ExtractBits copies through in
+// case the two strings share their bytes; else ExtractBits itself.
+void CopyBits(const CZuBitString& bits, UINT from, UINT count, CZuBitString& out)
+{
+    bool apart = &bits != &out && !out.GetParent();
+    for (const CZuBitString* p = bits.GetParent(); apart && p; p = p->GetParent())
+        apart = p != &out;
+    if (!apart || from % 8 != 0 || count % 8 != 0 || bits.GetBitOffset() % 8 != 0 || out.GetBitOffset() % 8 != 0 ||
+        uint64_t(from) + count > bits.GetLengthInBits()) {
+        bits.ExtractBits(from, out, count);
+        return;
+    }
+    out.SetBitLength(count, -1);
+    if (count != 0) std::memcpy(out.GetData(), bits.GetData() + from / 8, count / 8);
+}
+
+// The most ranges a thread keeps room for between splits.
+constexpr size_t kMaxKeptRanges = 4096;
+
 CZuBitString Slice(const CZuBitString& bits, UINT from, UINT count)
 {
     CZuBitString out;
-    if (count) bits.ExtractBits(from, out, count);
+    if (count) CopyBits(bits, from, count, out);
     return out;
 }
 
@@ -368,7 +388,17 @@ private:
 UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, const CZuSegPositions& positions,
                                 int32_t anomaly)
 {
-    std::vector<std::pair<UINT, UINT>> ranges;
+    // The ranges go to a list of the thread's, given back when it has grown large.
+    CZuScratchVector<std::pair<UINT, UINT>> scratch;
+    std::vector<std::pair<UINT, UINT>>& ranges = *scratch;
+    struct CBound
+    {
+        std::vector<std::pair<UINT, UINT>>& list;
+        ~CBound()
+        {
+            if (list.capacity() > kMaxKeptRanges) std::vector<std::pair<UINT, UINT>>().swap(list);
+        }
+    } bound{ranges};
     bool skipped = false;
     const UINT left = SplitStream(m_t, stream, ranges, skipped);
     for (const auto& [from, to] : ranges) {
@@ -380,7 +410,7 @@ UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, con
         CZuSegPositions clipped;
         if (m_bRecord) ClipSegPositions(positions, static_cast<int32_t>(from), static_cast<int32_t>(to), clipped);
         CZuBitString& slot = NewSDU(pos, NumberAfter(prefixBits, from), std::move(clipped), anomaly);
-        if (to > from) stream.ExtractBits(from, slot, to - from);
+        if (to > from) CopyBits(stream, from, to - from, slot);
     }
     if (skipped || left < stream.GetLengthInBits() || (!ranges.empty() && ranges.front().first < prefixBits))
         m_bPartial = true;
@@ -443,12 +473,11 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
         CZu1MsgReassCache::CPerSegSDUCache* seen = m_in.p1MsgCache ? m_in.p1MsgCache->Find(m_key, stream) : nullptr;
         bool done = false;
         if (seen) {
-            const auto f = seen->retransFlags.find(piece.idx);
-            if (f != seen->retransFlags.end()) {
-                m_bRetrans = f->second != 0;
+            if (const int32_t* f = seen->retransFlags.Find(piece.idx)) {
+                m_bRetrans = *f != 0;
                 done = true;
-            } else if (const auto d = seen->data.find(piece.idx); d != seen->data.end()) {
-                EmitStored(d->second.prefix, &d->second.suffix, d->second.positions);
+            } else if (CZu1MsgReassCache::CPerSegSDUCache1* d = seen->data.Find(piece.idx)) {
+                EmitStored(d->prefix, &d->suffix, d->positions);
                 done = true;
             }
         }
@@ -666,7 +695,7 @@ void CReassembler::CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSD
     const UINT left = SplitAndEmit(streamBits, before, positions, 0);
     const UINT total = streamBits.GetLengthInBits();
     if (left < total) {
-        streamBits.ExtractBits(left, st.pending, total - left);
+        CopyBits(streamBits, left, total - left, st.pending);
         if (m_bRecord) {
             CZuSegPositions clipped;
             ClipSegPositions(positions, static_cast<int32_t>(left), -1, clipped);
@@ -776,11 +805,11 @@ void CReassembler::CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCac
             sdu.Append(Slice(s.Data(), skip, take), 0);
     }
     if (pieceOff >= 0) {
-        if (KeepsPrefixes()) sdu.ExtractBits(0, m_prefix, static_cast<UINT>(pieceOff));
+        if (KeepsPrefixes()) CopyBits(sdu, 0, static_cast<UINT>(pieceOff), m_prefix);
         const int64_t after = pieceOff + pieceLen;
         if (after < static_cast<int64_t>(sdu.GetLengthInBits())) {
             if (KeepsPrefixes())
-                sdu.ExtractBits(static_cast<UINT>(after), m_suffix, static_cast<UINT>(sdu.GetLengthInBits() - after));
+                CopyBits(sdu, static_cast<UINT>(after), static_cast<UINT>(sdu.GetLengthInBits() - after), m_suffix);
             m_bHasSuffix = true;
         }
     }

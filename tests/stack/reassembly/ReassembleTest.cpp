@@ -3,9 +3,14 @@
 #include "tests/stack/support/ReassFixture.h"
 #include "tests/support/TraceTail.h"
 
+#include "datatypes/model/DVStrings.h"
+#include "stack/provider/ValueCopies.h"
+
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <tuple>
 
 using namespace reasstest;
 
@@ -686,4 +691,149 @@ TEST(Positions, SDUsKeepTheirPlaceInTheMessage)
     EXPECT_EQ(second.sdus[0].segPositions[1].nMsgNum, 1);
     EXPECT_EQ(second.sdus[0].segPositions[1].nOffsetInSDU, 24);
     EXPECT_EQ(second.nReassembledOrPartial, 1);
+}
+
+// ---- many streams and many records per message, against the records sent -----------------
+
+// Random DNS-over-TCP streams cut at random places; each message carries the next segment of
+// one to three streams (one per-message cache for all of them) and is decoded twice. Every
+// decoding must give exactly the records that the segment completes, in order, and the second
+// decoding must leave the stream states alone.
+TEST(PerMessage, RandomStreamsGiveTheirRecordsOnEveryDecoding)
+{
+    std::mt19937 rng(20261228);
+    for (int round = 0; round < 40; ++round) {
+        CFixture fx;
+        const int streams = 1 + static_cast<int>(rng() % 4);
+        struct CStream
+        {
+            std::string bytes;
+            std::vector<size_t> recordEnds; // where each record ends in bytes
+            std::vector<size_t> cuts;       // segment ends
+            size_t next = 0;                // next segment
+            size_t delivered = 0;           // records given so far
+        };
+        std::vector<CStream> all(static_cast<size_t>(streams));
+        for (CStream& s : all) {
+            const int records = 1 + static_cast<int>(rng() % 12);
+            for (int r = 0; r < records; ++r) {
+                std::string body(static_cast<size_t>(rng() % 40), '\0');
+                for (char& c : body)
+                    c = static_cast<char>(rng());
+                s.bytes += Dns(static_cast<uint16_t>(rng()), body);
+                s.recordEnds.push_back(s.bytes.size());
+            }
+            for (size_t at = 0; at < s.bytes.size();) {
+                at = std::min(s.bytes.size(), at + 1 + rng() % 60);
+                s.cuts.push_back(at);
+            }
+        }
+        const int64_t isn = static_cast<int64_t>(rng() & 0xFFFFFFFF);
+        for (int32_t msg = 0;; ++msg) {
+            std::vector<size_t> these;
+            for (size_t k = 0; k < all.size(); ++k)
+                if (all[k].next < all[k].cuts.size() && (these.empty() || rng() % 2)) these.push_back(k);
+            if (these.empty()) break;
+            CZu1MsgReassCache perMsg;
+            for (size_t k : these) {
+                CStream& s = all[k];
+                const size_t from = s.next ? s.cuts[s.next - 1] : 0;
+                const size_t to = s.cuts[s.next++];
+                auto seg = fx.Segment((isn + static_cast<int64_t>(from)) & 0xFFFFFFFF, s.bytes.substr(from, to - from),
+                                      40000 + static_cast<int64_t>(k));
+                std::string want;
+                while (s.delivered < s.recordEnds.size() && s.recordEnds[s.delivered] <= to) {
+                    const size_t start = s.delivered ? s.recordEnds[s.delivered - 1] : 0;
+                    if (!want.empty()) want += "|";
+                    want += s.bytes.substr(start, s.recordEnds[s.delivered] - start);
+                    ++s.delivered;
+                }
+                const std::string first = CFixture::Text(fx.Run(fx.tcpToApp.get(), seg.get(), msg, nullptr, &perMsg));
+                ASSERT_EQ(first, want) << "round " << round << " message " << msg << " stream " << k;
+                const uint64_t bits = fx.cache.GetPendingBits();
+                ASSERT_EQ(CFixture::Text(fx.Run(fx.tcpToApp.get(), seg.get(), msg, nullptr, &perMsg)), want)
+                    << "round " << round << " message " << msg << " stream " << k << " (again)";
+                ASSERT_EQ(fx.cache.GetPendingBits(), bits);
+            }
+        }
+        for (const CStream& s : all)
+            EXPECT_EQ(s.delivered, s.recordEnds.size());
+    }
+}
+
+// The per-message cache against a plain model on random keys: the same stream (equal keys made
+// anew) always finds the same records, other streams (another integer, another owner, other
+// components, another count) never do, and stored records read back as stored.
+TEST(PerMessage, CacheFindsWhatAModelFinds)
+{
+    CFixture fx;
+    std::mt19937 rng(7);
+    std::vector<std::unique_ptr<CZuDV>> values;
+    for (int i = 0; i < 6; ++i) {
+        values.push_back(ZuNewDV(&fx.u16, 0));
+        CZuDVRef(values.back().get(), 1).SetVal(i % 3); // equal numbers in distinct values
+        values.push_back(ZuNewDV(&fx.octets, 0));
+        *CZuDVRef(values.back().get(), 1).AsBitString() = CZuBitString(i % 2 ? "ab" : "cd", 2);
+    }
+    const CZuPCO::CTransformer::CSDUCacheKey keys[] = {fx.tcpToApp->GetSDUCacheKey(), fx.ipToUpper->GetSDUCacheKey()};
+    for (int round = 0; round < 200; ++round) {
+        CZu1MsgReassCache cache;
+        // Model: (owner, integer, component texts) -> the record's text.
+        std::map<std::tuple<int, int32_t, std::vector<std::string>>, std::string> model;
+        for (int step = 0; step < 12; ++step) {
+            const int k = static_cast<int>(rng() % 2);
+            const int32_t key = static_cast<int32_t>(rng() % 2);
+            CZuSegStream stream;
+            stream.Reset(key);
+            std::vector<std::string> shape;
+            const size_t count = rng() % 3;
+            for (size_t c = 0; c < count; ++c) {
+                const CZuDV* v = values[rng() % values.size()].get();
+                stream.AddComponent(v);
+                shape.push_back(v->GetDTD() == &fx.u16 ? std::to_string(CZuDVRef(v, 1).GetVal64())
+                                                       : "s" + CFixture::Bytes(*CZuDVRef(v, 1).AsBitString()));
+            }
+            const auto m = model.find({k, key, shape});
+            CZu1MsgReassCache::CPerSegSDUCache* found = cache.Find(keys[k], stream);
+            ASSERT_EQ(found != nullptr, m != model.end()) << round << "/" << step;
+            const CZuSDUIdxInMsg idx{static_cast<int32_t>(rng() % 3), 0};
+            if (found) {
+                CZu1MsgReassCache::CPerSegSDUCache1* rec = found->data.Find(CZuSDUIdxInMsg{-5, -5});
+                EXPECT_EQ(rec, nullptr);
+                rec = found->data.Find(CZuSDUIdxInMsg{0, 0});
+                ASSERT_NE(rec, nullptr);
+                EXPECT_EQ(CFixture::Bytes(rec->prefix), m->second);
+                EXPECT_EQ(&cache.FindOrAdd(keys[k], stream), found);
+            }
+            const std::string text = std::to_string(round) + "-" + std::to_string(step);
+            cache.Store(keys[k], stream, CZuSDUIdxInMsg{0, 0},
+                        CZu1MsgReassCache::CPerSegSDUCache1{
+                            CZuBitString(text.data(), static_cast<int>(text.size())), CZuBitString(), {}});
+            cache.FindOrAdd(keys[k], stream).retransFlags[idx] = step;
+            model[{k, key, shape}] = text;
+            CZu1MsgReassCache::CPerSegSDUCache* now = cache.Find(keys[k], stream);
+            ASSERT_NE(now, nullptr);
+            ASSERT_NE(now->retransFlags.Find(idx), nullptr);
+            EXPECT_EQ(*now->retransFlags.Find(idx), step);
+            EXPECT_EQ(CFixture::Bytes(now->data.Find(CZuSDUIdxInMsg{0, 0})->prefix), text);
+        }
+        // Every stream of the model still finds its last record.
+        for (const auto& [id, text] : model) {
+            CZuSegStream stream;
+            stream.Reset(std::get<1>(id));
+            for (const std::string& s : std::get<2>(id))
+                for (const auto& v : values) {
+                    const std::string t = v->GetDTD() == &fx.u16
+                                              ? std::to_string(CZuDVRef(v.get(), 1).GetVal64())
+                                              : "s" + CFixture::Bytes(*CZuDVRef(v.get(), 1).AsBitString());
+                    if (t == s) {
+                        stream.AddComponent(v.get());
+                        break;
+                    }
+                }
+            CZu1MsgReassCache::CPerSegSDUCache* found = cache.Find(keys[std::get<0>(id)], stream);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(CFixture::Bytes(found->data.Find(CZuSDUIdxInMsg{0, 0})->prefix), text);
+        }
+    }
 }
