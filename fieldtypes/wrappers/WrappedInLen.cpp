@@ -1,12 +1,14 @@
 #include "fieldtypes/wrappers/WrappedInLen.h"
 
 #include "datatypes/encoding/PlainIntegerClasses.h"
+#include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/encoding/WireCoding.h"
 
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/trace/Trace.h"
 
 #include <exception>
+#include <optional>
 
 using namespace fieldtypes;
 
@@ -42,6 +44,18 @@ void ViewOfStart(CZuBitString& view, const CZuBitString& in, UINT bits)
     }
     view.SetView(root, static_cast<int>(offset));
     view.SetBitLength(bits);
+}
+
+// Whether every view from in up to the root of its chain starts on a whole octet (a root string
+// too): a view of the first bits of in that ViewOfStart makes then reads the same data as in.
+bool OctetAlignedViews(const CZuBitString& in)
+{
+    uint64_t offset = 0;
+    for (const CZuBitString* s = &in; s->GetParent(); s = s->GetParent()) {
+        if (s->GetBitOffset() % 8 != 0) return false;
+        offset += s->GetBitOffset();
+    }
+    return offset <= INT32_MAX;
 }
 
 // The summed widths of the present members after member last, or -1 when a member's position
@@ -342,12 +356,20 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
 
     // Leading pass: the members up to the length member and before the covered range. Every
     // mandatory member exists before the first is read, so that a size holder sizes the member
-    // it governs.
-    for (const int32_t i : m_mandatory.Get(st))
-        if (!MbrVal(sv, i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
+    // it governs. Within the member places they are made in one run, in the same order and with
+    // the same flags as one by one.
+    if (count <= sv->GetMbrPlaceCount())
+        sv->CreateMandatoryMbrs(st, 0, count);
+    else
+        for (const int32_t i : m_mandatory.Get(st))
+            if (!MbrVal(sv, i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
     std::exception_ptr kept;
     // Whether the leading members are all mandatory integers (present, once decoded).
     bool leadingInts = true;
+    // Plain integer members are read as ZuDecodeSpecific reads them, from the data of the input
+    // asked once for the run; anything else takes ZuDecodeSpecific, and the data is asked again
+    // after it or after a marking that may have reached anything.
+    CZuPlainIntegerSource source(in);
     for (int32_t i = 0; i <= lead; ++i) {
         const CZuDTDMembered::CMbr& m = mbrs[i];
         CZuDV* mv = MbrVal(sv, i);
@@ -356,7 +378,11 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         if (mv) {
             if (!kept) {
                 try {
-                    ZuDecodeSpecific(mv, in, pos, flags);
+                    const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(mv, source, pos);
+                    if (r != ZuPlainIntegerResult::decoded) {
+                        source.Forget();
+                        if (r == ZuPlainIntegerResult::notTaken) ZuDecodeSpecific(mv, in, pos, flags);
+                    }
                 } catch (const CExceptionEx& e) {
                     if (!IsInsufficientData(e) || !(dtdFlags & ZU_LEN_KEEP_LEADING_ERROR)) throw;
                     kept = std::current_exception();
@@ -387,7 +413,10 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     }
     // The length is checked against the input before anything is sized from it.
     const int64_t end = fieldtypes::EndOfLength(coveredStart, n, parms.pSizeDep);
-    const UINT inBits = in.GetLengthInBits();
+    // The input's length as GetLengthInBits gives it (kept by the source since the last read).
+    UINT inBits = 0;
+    UINT inBitOffset = 0;
+    source.Data(inBits, inBitOffset);
     if (end < 0 || static_cast<uint64_t>(end) > inBits) {
         // The length asks for more than there is: the value holds what an unbounded decoding gives.
         int32_t p2 = start;
@@ -405,9 +434,18 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     // Bounded decoding in a view that ends at the end of the covered range. When the covered
     // range follows the leading members directly and those are all mandatory integers (which
     // read only their own bits, so they would decode to the same values again in the view), the
-    // inner decoding goes on after them; otherwise it starts again at the beginning.
-    CZuBitString v;
-    ViewOfStart(v, in, static_cast<UINT>(end));
+    // inner decoding goes on after them; otherwise it starts again at the beginning. A covered
+    // range that ends where the input ends, in an input whose views all start on whole octets,
+    // is read from the input itself: the view would hold the same bits at the same positions
+    // from the same data.
+    std::optional<CZuBitString> view;
+    const CZuBitString* bounded = &in;
+    if (static_cast<UINT>(end) != inBits || !OctetAlignedViews(in)) {
+        view.emplace();
+        ViewOfStart(*view, in, static_cast<UINT>(end));
+        bounded = &*view;
+    }
+    const CZuBitString& v = *bounded;
     const bool continued = leadingInts && lead == F - 1 && pos == coveredStart;
     bool afterWork = true;
     try {

@@ -542,6 +542,57 @@ TEST(LengthWrapper, DecodingOnAfterTheLeadingMembersEqualsDecodingFromTheStart)
     EXPECT_GT(compared, 100);
 }
 
+// A length-wrapped structure decodes to the same tree whether its covered range ends where the
+// input ends (its members then read the input itself) or more data follows (they read through a
+// view that ends with the range): whole and garbled data (the outer length kept), from a string
+// of its own and from views at whole octets inside a longer string; nested lengths that end with
+// the outer one or before a trailing optional member.
+TEST(LengthWrapper, CoveredRangeDecodesAlikeWhetherOrNotDataFollows)
+{
+    CStyleScope style(1);
+    const CLeadShapes<CWrapInLen<CStructWithTrailingOpts>> shapes;
+    const std::vector<int> wires[] = {
+        {1, 9, 7, 0xAB, 0xCD, 5, 3, 0x11, 0x22, 0x33, 0x44, 0xEE}, // Extra, Flagged, stray octet in Inner, Tail
+        {0, 6, 2, 3, 9, 1, 2, 3},                                  // neither conditional member, no Tail
+        {0, 5, 2, 2, 9, 1, 0x77},                                  // Inner ends before Tail
+        {0xA0, 0xA1, 3, 0x12, 0x34, 0x56},                         // tagged: Value and More
+        {5, 4, 0x12, 0x34, 0x56},                                  // covering: the length counts Type too
+    };
+    const int shapeOf[] = {0, 0, 0, 1, 2};
+    const size_t lengthAt[] = {1, 1, 1, 2, 1};
+    const std::vector<int> after = {0x01, 0x02, 0xFF};
+    int compared = 0;
+    for (size_t w = 0; w < std::size(wires); ++w) {
+        std::vector<std::vector<int>> inputs = {wires[w]};
+        for (size_t k = 0; k < wires[w].size(); ++k)
+            for (int garble : {0x00, 0xFF, wires[w][k] + 1, wires[w][k] - 1}) {
+                std::vector<int> g = wires[w];
+                g[k] = garble & 0xFF;
+                if (k != lengthAt[w] && g != wires[w]) inputs.push_back(g);
+            }
+        for (const std::vector<int>& in : inputs) {
+            const std::string expected = DecodeDump(shapes.Shape(shapeOf[w]), FromOctets(in));
+            SCOPED_TRACE(testing::Message() << "wire " << w << ", input " << compared);
+            std::vector<int> followed = in;
+            followed.insert(followed.end(), after.begin(), after.end());
+            EXPECT_EQ(DecodeDump(shapes.Shape(shapeOf[w]), FromOctets(followed)), expected);
+            std::vector<int> padded = {0x5A, 0x5B};
+            padded.insert(padded.end(), followed.begin(), followed.end());
+            CZuBitString outer = FromOctets(padded);
+            CZuBitString view(&outer, 8);
+            view.SetBitLength(static_cast<UINT>(followed.size() * 8 + 8));
+            CZuBitString exact(&view, 8);
+            exact.SetBitLength(static_cast<UINT>(in.size() * 8));
+            CZuBitString longer(&view, 8);
+            longer.SetBitLength(static_cast<UINT>(followed.size() * 8));
+            EXPECT_EQ(DecodeDump(shapes.Shape(shapeOf[w]), exact), expected);
+            EXPECT_EQ(DecodeDump(shapes.Shape(shapeOf[w]), longer), expected);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 100);
+}
+
 namespace {
 
 // The spread array's decoding that appends its elements one at a time (the reference for the

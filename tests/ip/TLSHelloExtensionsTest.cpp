@@ -5,6 +5,7 @@
 
 #include "datatypes/values/Equality.h"
 #include "foundation/bits/TextStyle.h"
+#include "tests/support/OctetBits.h"
 
 #include <gtest/gtest.h>
 
@@ -527,4 +528,99 @@ TEST(TLSHelloExtensions, ElementIdentificationAndFixedType)
     EXPECT_EQ(body->GetMbr(0).GetId(), "length");
     EXPECT_EQ(body->GetMbr(0).ident.GetDocName(), "");
     EXPECT_EQ(Shared().Client()->GetMbr(0).ident.GetDocName(), "");
+}
+
+namespace {
+
+// The text of a decoded tree: kind, value range and display text of every value, its raw and
+// stray data and absent members.
+void DumpTree(const CZuDV* v, std::string& out, int depth)
+{
+    const CZuDV::EncPos p = v->GetEncPos();
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(static_cast<int>(v->Kind())) + " [" +
+           std::to_string(p.valuePos.first) + ".." + std::to_string(p.valuePos.last) + "] " +
+           v->GetDisplayText(TRUE).GetString() + "\n";
+    for (int32_t code : {ZU_IDX_RAW_DATA, ZU_IDX_STRAY, ZU_IDX_STRAY_PAST_END})
+        if (const CZuDV* s = v->GetPseudoSubVal(code)) {
+            out += std::to_string(code);
+            DumpTree(s, out, depth + 1);
+        }
+    if (!v->GetDTD()->AsMembered()) return;
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i) {
+        if (const CZuDV* s = v->GetSubValAt(i))
+            DumpTree(s, out, depth + 1);
+        else
+            out += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "-\n";
+    }
+}
+
+// The tree, errors and end of decoding a list from bits.
+std::string ListDump(const CZuDTD* list, const CZuBitString& bits)
+{
+    std::unique_ptr<CZuDV> v = list->CreateDV(3, nullptr, -1);
+    CZuExceptions errors;
+    int32_t pos = 0;
+    try {
+        v->Decode(bits, pos, &errors, 0);
+    } catch (const CExceptionEx& e) {
+        return std::string("thrown ") + static_cast<const char*>(e.GetErrorText());
+    }
+    std::string out = "end " + std::to_string(pos) + "\n";
+    for (int64_t i = 0; i < errors.GetSize(); ++i)
+        out += std::string("error ") + static_cast<const char*>(errors[i]->GetErrorText()) + "\n";
+    DumpTree(v.get(), out, 0);
+    return out;
+}
+
+CZuBitString BitsOf(const Bytes& octets)
+{
+    return CZuBitString(octets.data(), static_cast<int>(octets.size()));
+}
+
+} // namespace
+
+// A list decodes to the same tree whether its length ends where the input ends (the elements
+// and their length-wrapped bodies then read the input itself) or more data follows it (they read
+// through views that end with the list), from a string of its own or from views at whole octets
+// inside longer strings: the whole list of a client hello and the list with each octet after
+// the list length garbled (elements cut, lengths beyond their list, unknown types, stray data).
+TEST(TLSHelloExtensions, ListsDecodeAlikeWhetherOrNotDataFollows)
+{
+    testsupport::CTextStyleScope style(1);
+    const Bytes whole = Hex("00b700000011000f00000c6578616d706c652e74657374000b000403000102000a00160014001d0017001e"
+                            "0019001801000101010201030104002300000005000501000000000010000e000c02683208687474702f312e"
+                            "310016000000170000000d001e001c040305030603080708080809080a080b08040805080604010501060100"
+                            "2b0003020304002d00020101003300260024001d0020abb43d23d5076a5b839c552c14dccc577c7bb3ccd164"
+                            "e60d983457417d0cd939");
+    ASSERT_EQ(whole.size(), 0xb7u + 2);
+    std::vector<Bytes> inputs{whole};
+    for (size_t k = 2; k < whole.size(); ++k)
+        for (int garble : {whole[k] ^ 0x01, whole[k] ^ 0x80}) {
+            Bytes g = whole;
+            g[k] = static_cast<uint8_t>(garble);
+            if (g != whole) inputs.push_back(g);
+        }
+    const Bytes after = {0x00, 0x0a, 0x00, 0x02, 0x00, 0x17, 0xA5};
+    int compared = 0;
+    for (const CWrapInLen<CTLVPDU>* list : {Shared().Client(), Shared().Server()})
+        for (const Bytes& in : inputs) {
+            const std::string expected = ListDump(list, BitsOf(in));
+            Bytes followed = in;
+            followed.insert(followed.end(), after.begin(), after.end());
+            Bytes padded = {0x16, 0x03, 0x01};
+            padded.insert(padded.end(), followed.begin(), followed.end());
+            CZuBitString outer = BitsOf(padded);
+            CZuBitString view(&outer, 8);
+            view.SetBitLength(static_cast<UINT>(followed.size() * 8 + 16));
+            CZuBitString exact(&view, 16);
+            exact.SetBitLength(static_cast<UINT>(in.size() * 8));
+            CZuBitString longer(&view, 16);
+            longer.SetBitLength(static_cast<UINT>(followed.size() * 8));
+            SCOPED_TRACE(testing::Message() << "input " << compared);
+            EXPECT_EQ(ListDump(list, BitsOf(followed)), expected);
+            EXPECT_EQ(ListDump(list, exact), expected);
+            EXPECT_EQ(ListDump(list, longer), expected);
+            ++compared;
+        }
+    EXPECT_GT(compared, 700);
 }
