@@ -1,6 +1,7 @@
 // The built-in value kinds: constructors, raw access of the scalars, and the sub-value places of
 // arrays and membered values.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/DVRelease.h"
 #include "datatypes/model/ValueCasts.h"
 
 #include "foundation/bits/BitOctStrException.h"
@@ -445,7 +446,14 @@ CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int
     Resize(n, creationFlags & ZU_DV_CHILD_FLAGS);
 }
 
-CZuDVArray::~CZuDVArray() = default;
+// The elements go in index order, each the way ZuDeleteOwnedDV deletes it; the list then frees
+// its emptied slots.
+CZuDVArray::~CZuDVArray()
+{
+    CZuPooledBlockChain plain = ZuPlainDVChain();
+    for (std::unique_ptr<CZuDV>& slot : m_elements)
+        ZuDeleteOwnedDV(slot, plain);
+}
 
 void CZuDVArray::Resize(int32_t size, DWORD creationFlags)
 {

@@ -1,5 +1,6 @@
 // Membered values: structures, unions, open types and their member places.
 #include "datatypes/model/DVKinds.h"
+#include "datatypes/model/DVRelease.h"
 
 #include <typeinfo>
 
@@ -87,7 +88,14 @@ DWORD CZuDVMembered::IsSubValAttr8Set(int32_t idx) const
 
 // Structured values.
 
-CZuDVStructured::~CZuDVStructured() = default;
+// The members go in place order, each the way ZuDeleteOwnedDV deletes it; the place array then
+// frees its emptied slots.
+CZuDVStructured::~CZuDVStructured()
+{
+    CZuPooledBlockChain plain = ZuPlainDVChain();
+    for (std::unique_ptr<CZuDV>& slot : m_mbrVals)
+        ZuDeleteOwnedDV(slot, plain);
+}
 
 // Under sample flags: mandatory members, optional members marked for samples, and (random) half
 // of the other optional members; conditional members are left to their conditions.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -121,6 +123,44 @@ TEST_F(PDUTree, NodeOperations)
     EXPECT_TRUE(ZuSwapSiblingPDUNodes(s.GetChild(2), s.GetChild(0)));
     EXPECT_EQ(Shape(s), "-(4,3,2)");
     EXPECT_FALSE(ZuSwapSiblingPDUNodes(s.GetChild(0), &t));
+}
+
+// Freeing a tree deletes its values in the order of the pre-order walk, whatever the shape (empty
+// child slots, nodes without a value), and leaves the root without value and children.
+TEST_F(PDUTree, FreeingDeletesTheValuesInPreOrder)
+{
+    static std::vector<int64_t> deleted;
+    class CNoted : public CZuDVInteger
+    {
+    public:
+        CNoted(CZuDTDInteger* dtd, int64_t n) : CZuDVInteger(dtd, 0, nullptr, -1) { StorePlainVal(n); }
+        ~CNoted() override { deleted.push_back(m_nVal); }
+    };
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        CZuObjectPDUTree t;
+        int64_t next = 0;
+        const auto value = [&]() -> CZuDV* { return rng() % 5 == 0 ? nullptr : new CNoted(&u16, next++); };
+        t.SetValue(value());
+        std::vector<CZuPDUNode*> nodes{&t};
+        const int count = static_cast<int>(rng() % 12);
+        for (int i = 0; i < count; ++i) {
+            CZuPDUNode* parent = nodes[rng() % nodes.size()];
+            auto* node = new CZuPDUNode(value());
+            // Now and then past the end: the slots between stay empty.
+            const int64_t at = rng() % 4 == 0 ? parent->GetChildCount() + static_cast<int64_t>(rng() % 3) : -1;
+            parent->InsertChild(node, at);
+            nodes.push_back(node);
+        }
+        std::vector<int64_t> expected;
+        for (CZuPDUNode* pos = &t; pos;)
+            if (CZuDV* v = CZuPDUNode::GetNext(pos, 0)->GetValue()) expected.push_back(CZuDVRef(v, 1).GetVal64());
+        deleted.clear();
+        t.FreePDUTreeValues();
+        EXPECT_EQ(expected, deleted);
+        EXPECT_TRUE(t.IsEmptyTree());
+    }
 }
 
 } // namespace
