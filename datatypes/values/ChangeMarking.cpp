@@ -4,6 +4,36 @@
 
 #include <algorithm>
 
+namespace {
+
+// The recalculation part of a change mark: a value whose type takes part in a table constraint
+// (or whose recalculation waited for its suspended root) re-runs the component relations of the
+// values around it. Out of line, so that marking a value without tables stays a short path.
+[[gnu::noinline]] void ZuRecalcAfterChange(CZuDV* val)
+{
+    CZuDV* root = nullptr;
+    if ((val->GetFlags() & ZU_DV_RECALC_PENDING) && !val->IsSuspended()) {
+        val->ClearFlags(ZU_DV_RECALC_PENDING);
+        if (!val->GetParent()) root = val;
+    }
+    if (!root) {
+        const CZuDTD* dtd = val->GetDTD();
+        if (!dtd->GetLastTableDC() || dtd->GetLastCompRelDC()) return;
+        root = val->GetRoot();
+        if (root->IsSuspended()) {
+            root->AddFlags(ZU_DV_RECALC_PENDING);
+            return;
+        }
+    }
+    if (!val->GetParent()) return; // nothing around the root is collected (see CollectCompRelVals)
+    std::vector<CZuDV*> dependants;
+    root->CollectCompRelVals(val, dependants);
+    for (CZuDV* v : dependants)
+        if (CZuDCComponentRelation* rel = v->GetDTD()->GetLastCompRelDC()) rel->Conform(v);
+}
+
+} // namespace
+
 void CZuDV::MarkChanged(BOOL deep)
 {
     m_dwFlags |= ZU_DV_CHANGED;
@@ -17,26 +47,8 @@ void CZuDV::MarkChanged(BOOL deep)
         // (A parent whose marking decoding runs innermost holds no cached encoding, nor do those
         // above it: see CZuMarkedDecodeScope.)
     }
-
-    CZuDV* root = nullptr;
-    if ((m_dwFlags & ZU_DV_RECALC_PENDING) && !IsSuspended()) {
-        m_dwFlags &= ~ZU_DV_RECALC_PENDING;
-        if (!m_pParent) root = this;
-    }
-    if (!root) {
-        const CZuDTD* dtd = GetDTD();
-        if (!dtd->GetLastTableDC() || dtd->GetLastCompRelDC()) return;
-        root = GetRoot();
-        if (root->IsSuspended()) {
-            root->m_dwFlags |= ZU_DV_RECALC_PENDING;
-            return;
-        }
-    }
-    if (!m_pParent) return; // nothing around the root is collected (see CollectCompRelVals)
-    std::vector<CZuDV*> dependants;
-    root->CollectCompRelVals(this, dependants);
-    for (CZuDV* v : dependants)
-        if (CZuDCComponentRelation* rel = v->GetDTD()->GetLastCompRelDC()) rel->Conform(v);
+    // Without a pending recalculation only a type with a table constraint has more to do.
+    if ((m_dwFlags & ZU_DV_RECALC_PENDING) || GetDTD()->GetLastTableDC()) ZuRecalcAfterChange(this);
 }
 
 namespace {
