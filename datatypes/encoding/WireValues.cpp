@@ -8,6 +8,7 @@
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "datatypes/encoding/PlainIntegerDecode.h"
+#include "datatypes/model/ChangeMark.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
@@ -189,16 +190,16 @@ namespace {
 
 namespace {
 
-// The built-in value class of each kind code, all of which keep the base's SetEncPos (null for a
-// kind without one): a value of one of them itself gets its packed position cleared and stored
-// directly. A class of another layer keeps its base's kind code but may override SetEncPos, so
-// the classes are told by identity.
+// The built-in value class of each kind code, all of which keep the base's SetEncPos and
+// MarkChanged (null for a kind without one): a value of one of them itself gets its packed
+// position cleared and stored directly and its change mark made inline. A class of another layer
+// keeps its base's kind code but may override either, so the classes are told by identity.
 constexpr size_t kZuKindCount = static_cast<size_t>(ZuDVKind::octetStr) + 1;
 struct CZuKindClasses
 {
     const std::type_info* classes[kZuKindCount] = {};
 };
-constexpr CZuKindClasses ZuMakeBaseEncPosClasses()
+constexpr CZuKindClasses ZuMakeBuiltinClasses()
 {
     CZuKindClasses t;
     auto put = [&t](ZuDVKind kind, const std::type_info& c) { t.classes[static_cast<size_t>(kind)] = &c; };
@@ -214,18 +215,19 @@ constexpr CZuKindClasses ZuMakeBaseEncPosClasses()
     put(ZuDVKind::any, typeid(CZuDVAny));
     return t;
 }
-constexpr CZuKindClasses kZuBaseEncPosClasses = ZuMakeBaseEncPosClasses();
+constexpr CZuKindClasses kZuBuiltinClasses = ZuMakeBuiltinClasses();
 
-bool ZuKeepsBaseEncPos(const CZuDV* val)
+bool ZuIsBuiltinClass(const CZuDV* val)
 {
     const auto kind = static_cast<size_t>(val->Kind());
-    return kind < kZuKindCount && kZuBaseEncPosClasses.classes[kind] == &typeid(*val);
+    return kind < kZuKindCount && kZuBuiltinClasses.classes[kind] == &typeid(*val);
 }
 
 // The decoding of a value whose change notification is suspended; kMarkedAtEnd: suspended by
 // ZuDecodeSpecific itself, which marks it once when this ends (see CZuMarkedDecodeScope).
+// Answers whether the value is of a built-in class.
 template <bool kMarkedAtEnd>
-[[gnu::always_inline]] inline void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+[[gnu::always_inline]] inline bool ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
     // A value decoded before may still hold what that decoding made beside it (raw data standing
     // for it, stray data after it); the new decoding starts without them, as a fresh value does.
@@ -240,7 +242,7 @@ template <bool kMarkedAtEnd>
             v->DropEncCache();
     }
     const CZuMarkedDecodeScope marked(kMarkedAtEnd ? val : nullptr);
-    const bool plainPos = ZuKeepsBaseEncPos(val);
+    const bool plainPos = ZuIsBuiltinClass(val);
     if (!plainPos || !val->ClearPackedEncPos()) val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
     auto record = [&] {
@@ -262,6 +264,7 @@ template <bool kMarkedAtEnd>
         throw;
     }
     record();
+    return plainPos;
 }
 
 // The decoding of a value suspended before ZuDecodeSpecific saw it: it stays unmarked.
@@ -302,14 +305,19 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     // error goes to the caller; while an error passes, a failed marking is swallowed and the
     // stale encodings still go.
     val->AddFlags(ZU_DV_SUSPENDED);
+    bool builtin = false;
     try {
-        ZuDecodeSuspended<true>(val, bits, pos, opts);
+        builtin = ZuDecodeSuspended<true>(val, bits, pos, opts);
     } catch (...) {
         ZuMarkWhileUnwinding(val);
         throw;
     }
     val->ClearFlags(ZU_DV_SUSPENDED);
-    val->MarkChanged(1);
+    // A built-in class keeps the base's MarkChanged: its mark is made here without a call.
+    if (builtin)
+        ZuMarkChangedDeep(val);
+    else
+        val->MarkChanged(1);
 }
 
 // Trailing stray data.

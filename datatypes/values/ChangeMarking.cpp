@@ -1,14 +1,11 @@
 // Change marking: every change drops the cached encodings up to the root, tells the parent,
 // and re-runs the values that table constraints derive from the changed one.
+#include "datatypes/model/ChangeMark.h"
 #include "datatypes/model/DVKinds.h"
 
 #include <algorithm>
 
-namespace {
-
-// The recalculation part of a change mark: a value whose type takes part in a table constraint
-// (or whose recalculation waited for its suspended root) re-runs the component relations of the
-// values around it. Out of line, so that marking a value without tables stays a short path.
+// Out of line, so that marking a value without tables stays a short path.
 [[gnu::noinline]] void ZuRecalcAfterChange(CZuDV* val)
 {
     CZuDV* root = nullptr;
@@ -32,23 +29,13 @@ namespace {
         if (CZuDCComponentRelation* rel = v->GetDTD()->GetLastCompRelDC()) rel->Conform(v);
 }
 
-} // namespace
-
 void CZuDV::MarkChanged(BOOL deep)
 {
-    m_dwFlags |= ZU_DV_CHANGED;
-    if (!deep) return;
-    DropEncCache();
-    if (m_pParent) {
-        if (!m_pParent->IsSuspended())
-            m_pParent->OnSubValChanged(GetIdxInParent());
-        else if (m_pParent != CZuMarkedDecodeScope::Innermost())
-            m_pParent->DropEncCachesToRoot(); // the parent hears later, its encoding is stale now
-        // (A parent whose marking decoding runs innermost holds no cached encoding, nor do those
-        // above it: see CZuMarkedDecodeScope.)
+    if (!deep) {
+        m_dwFlags |= ZU_DV_CHANGED;
+        return;
     }
-    // Without a pending recalculation only a type with a table constraint has more to do.
-    if ((m_dwFlags & ZU_DV_RECALC_PENDING) || GetDTD()->GetLastTableDC()) ZuRecalcAfterChange(this);
+    ZuMarkChangedDeep(this);
 }
 
 namespace {

@@ -637,6 +637,22 @@ TEST(DecodeMarking, BuiltinValuesAgreeWithValuesOfOwnClasses)
                 EXPECT_EQ(posB, posO);
                 EXPECT_STREQ(static_cast<const char*>(errB), static_cast<const char*>(errO));
                 ExpectSameTree(b, o);
+                // The first member decoded again on its own: its parent, not suspended, hears of
+                // the change (and marks itself).
+                b->ClearFlags(ZU_DV_CHANGED);
+                o->ClearFlags(ZU_DV_CHANGED);
+                CZuDV* mb = b->GetSubValAt(0);
+                CZuDV* mo = o->GetSubValAt(0);
+                ASSERT_EQ(mb == nullptr, mo == nullptr);
+                if (!mb) continue;
+                posB = start;
+                posO = start;
+                decode(mb, posB, errB);
+                decode(mo, posO, errO);
+                EXPECT_EQ(posB, posO);
+                EXPECT_STREQ(static_cast<const char*>(errB), static_cast<const char*>(errO));
+                EXPECT_TRUE(b->IsChanged());
+                ExpectSameTree(b, o);
             }
         }
     }
