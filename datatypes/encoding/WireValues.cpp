@@ -8,6 +8,7 @@
 #include "datatypes/encoding/EncodingLayer.h"
 #include "datatypes/encoding/GenericCoding.h"
 #include "datatypes/encoding/PlainIntegerDecode.h"
+#include "datatypes/model/ChangeMark.h"
 #include "foundation/bits/BitOctStrException.h"
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
@@ -189,28 +190,44 @@ namespace {
 
 namespace {
 
-// Whether a value is of a built-in value class itself, all of which keep the base's SetEncPos:
-// their packed position is cleared and stored directly. A class of another layer keeps its
-// base's kind code but may override SetEncPos, so the classes are told by identity.
-bool ZuKeepsBaseEncPos(const CZuDV* val)
+// The built-in value class of each kind code, all of which keep the base's SetEncPos and
+// MarkChanged (null for a kind without one): a value of one of them itself gets its packed
+// position cleared and stored directly and its change mark made inline. A class of another layer
+// keeps its base's kind code but may override either, so the classes are told by identity.
+constexpr size_t kZuKindCount = static_cast<size_t>(ZuDVKind::octetStr) + 1;
+struct CZuKindClasses
 {
-    const std::type_info* c = &typeid(*val);
-    switch (val->Kind()) {
-    case ZuDVKind::structure: return c == &typeid(CZuDVStruct);
-    case ZuDVKind::octetStr: return c == &typeid(CZuDVOctetStr);
-    case ZuDVKind::bitStr: return c == &typeid(CZuDVBitStr);
-    case ZuDVKind::array: return c == &typeid(CZuDVArray);
-    case ZuDVKind::unionKind: return c == &typeid(CZuDVUnion);
-    case ZuDVKind::open: return c == &typeid(CZuDVOpen);
-    case ZuDVKind::charStr: return c == &typeid(CZuDVCharStr);
-    case ZuDVKind::any: return c == &typeid(CZuDVAny);
-    default: return false;
-    }
+    const std::type_info* classes[kZuKindCount] = {};
+};
+constexpr CZuKindClasses ZuMakeBuiltinClasses()
+{
+    CZuKindClasses t;
+    auto put = [&t](ZuDVKind kind, const std::type_info& c) { t.classes[static_cast<size_t>(kind)] = &c; };
+    put(ZuDVKind::integer, typeid(CZuDVInteger));
+    put(ZuDVKind::size, typeid(CZuDVSize));
+    put(ZuDVKind::structure, typeid(CZuDVStruct));
+    put(ZuDVKind::octetStr, typeid(CZuDVOctetStr));
+    put(ZuDVKind::bitStr, typeid(CZuDVBitStr));
+    put(ZuDVKind::array, typeid(CZuDVArray));
+    put(ZuDVKind::unionKind, typeid(CZuDVUnion));
+    put(ZuDVKind::open, typeid(CZuDVOpen));
+    put(ZuDVKind::charStr, typeid(CZuDVCharStr));
+    put(ZuDVKind::any, typeid(CZuDVAny));
+    return t;
+}
+constexpr CZuKindClasses kZuBuiltinClasses = ZuMakeBuiltinClasses();
+
+bool ZuIsBuiltinClass(const CZuDV* val)
+{
+    const auto kind = static_cast<size_t>(val->Kind());
+    return kind < kZuKindCount && kZuBuiltinClasses.classes[kind] == &typeid(*val);
 }
 
-// The decoding of a value whose change notification is suspended; markedAtEnd: suspended by
+// The decoding of a value whose change notification is suspended; kMarkedAtEnd: suspended by
 // ZuDecodeSpecific itself, which marks it once when this ends (see CZuMarkedDecodeScope).
-void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts, bool markedAtEnd)
+// Answers whether the value is of a built-in class.
+template <bool kMarkedAtEnd>
+[[gnu::always_inline]] inline bool ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
     // A value decoded before may still hold what that decoding made beside it (raw data standing
     // for it, stray data after it); the new decoding starts without them, as a fresh value does.
@@ -219,13 +236,13 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
     // The encodings cached before (a reused tree's) go now, once for the whole value, so that
     // nothing encoded while the members decode reads them: up to the root, or up to the value of
     // the marking decoding this one runs in, which dropped those above it itself.
-    if (markedAtEnd) {
+    if constexpr (kMarkedAtEnd) {
         const CZuDV* outer = CZuMarkedDecodeScope::Innermost();
         for (const CZuDV* v = val; v && v != outer; v = v->GetParent())
             v->DropEncCache();
     }
-    const CZuMarkedDecodeScope marked(markedAtEnd ? val : nullptr);
-    const bool plainPos = ZuKeepsBaseEncPos(val);
+    const CZuMarkedDecodeScope marked(kMarkedAtEnd ? val : nullptr);
+    const bool plainPos = ZuIsBuiltinClass(val);
     if (!plainPos || !val->ClearPackedEncPos()) val->SetEncPos(CZuDV::EncPos());
     const int32_t start = pos;
     auto record = [&] {
@@ -247,6 +264,25 @@ void ZuDecodeSuspended(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD
         throw;
     }
     record();
+    return plainPos;
+}
+
+// The decoding of a value suspended before ZuDecodeSpecific saw it: it stays unmarked.
+[[gnu::noinline]] void ZuDecodeSuspendedBefore(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
+{
+    ZuDecodeSuspended<false>(val, bits, pos, opts);
+}
+
+// What the catch of ZuDecodeSpecific does while an error passes: a failed marking is swallowed
+// and the stale encodings still go.
+[[gnu::noinline, gnu::cold]] void ZuMarkWhileUnwinding(CZuDV* val)
+{
+    val->ClearFlags(ZU_DV_SUSPENDED);
+    try {
+        val->MarkChanged(1);
+    } catch (...) {
+        val->DropEncCachesToRoot();
+    }
 }
 
 } // namespace
@@ -260,8 +296,8 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
     // A value suspended before stays unmarked here.
-    if (val->IsSuspended()) {
-        ZuDecodeSuspended(val, bits, pos, opts, false);
+    if (val->IsSuspended()) [[unlikely]] {
+        ZuDecodeSuspendedBefore(val, bits, pos, opts);
         return;
     }
     // What a change guard that marks at its end does (CZuChangeGuard), with the two ends apart
@@ -269,19 +305,19 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     // error goes to the caller; while an error passes, a failed marking is swallowed and the
     // stale encodings still go.
     val->AddFlags(ZU_DV_SUSPENDED);
+    bool builtin = false;
     try {
-        ZuDecodeSuspended(val, bits, pos, opts, true);
+        builtin = ZuDecodeSuspended<true>(val, bits, pos, opts);
     } catch (...) {
-        val->ClearFlags(ZU_DV_SUSPENDED);
-        try {
-            val->MarkChanged(1);
-        } catch (...) {
-            val->DropEncCachesToRoot();
-        }
+        ZuMarkWhileUnwinding(val);
         throw;
     }
     val->ClearFlags(ZU_DV_SUSPENDED);
-    val->MarkChanged(1);
+    // A built-in class keeps the base's MarkChanged: its mark is made here without a call.
+    if (builtin)
+        ZuMarkChangedDeep(val);
+    else
+        val->MarkChanged(1);
 }
 
 // Trailing stray data.

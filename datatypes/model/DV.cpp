@@ -91,10 +91,33 @@ void CZuDV::SetEncCount(uint32_t n) const
     m_nEncCount = static_cast<uint16_t>(n > kEncCountMax ? kEncCountMax : n);
 }
 
+namespace {
+// The rest of the walk of DropEncCachesToRoot from v on, once it meets a value that holds a cache
+// object: out of line, so that the walk over values without one makes no call.
+[[gnu::noinline]] void ZuDropEncCachesFrom(const CZuDV* v, const CZuDV* stop)
+{
+    v->DropEncCache();
+    if (v == stop) return;
+    for (v = v->GetParent(); v && v != stop; v = v->GetParent())
+        v->DropEncCache();
+}
+} // namespace
+
+// The walk ends below the value of the innermost marking decoding (see CZuMarkedDecodeScope):
+// that value and its ancestors hold no cached encoding while it runs, and each of them drops its
+// own again when its decoding marks it at the end.
 void CZuDV::DropEncCachesToRoot() const
 {
-    for (const CZuDV* v = this; v; v = v->m_pParent)
-        v->DropEncCache();
+    const CZuDV* stop = CZuMarkedDecodeScope::Innermost();
+    const CZuDV* v = this;
+    for (;;) {
+        if (v->m_pEncCache) [[unlikely]]
+            return ZuDropEncCachesFrom(v, stop);
+        v->m_nEncCount = 0;
+        if (v == stop) return; // only this value itself can be the stop here
+        v = v->m_pParent;
+        if (!v || v == stop) return;
+    }
 }
 
 void CZuDV::SetPseudoSubVal(int32_t code, std::unique_ptr<CZuDV> val)

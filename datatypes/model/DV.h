@@ -320,8 +320,9 @@ public:
         if (m_pEncCache) m_pEncCache.reset();
         m_nEncCount = 0;
     }
-    // Drops the cached encodings of this value and of every ancestor up to the root. Every
-    // setter that changes a value without MarkChanged calls it, so no stale bytes are sent.
+    // Drops the cached encodings of this value and of every ancestor up to the root (ancestors
+    // from the value of the innermost marking decoding up hold none). Every setter that changes
+    // a value without MarkChanged calls it, so no stale bytes are sent.
     void DropEncCachesToRoot() const;
 
     // Pseudo sub-values (raw data, trailing stray data, stray data past the PDU end).
@@ -400,14 +401,14 @@ protected:
 class CZuMarkedDecodeScope
 {
 public:
-    explicit CZuMarkedDecodeScope(const CZuDV* val) : m_pSaved(s_pInnermost)
+    explicit CZuMarkedDecodeScope(const CZuDV* val) : m_pSaved(s_pInnermost), m_bHides(!val && m_pSaved)
     {
         s_pInnermost = val;
-        if (val) ++s_nRunning;
+        if (m_bHides) ++s_nHiding;
     }
     ~CZuMarkedDecodeScope()
     {
-        if (s_pInnermost) --s_nRunning;
+        if (m_bHides) --s_nHiding;
         s_pInnermost = m_pSaved;
     }
     CZuMarkedDecodeScope(const CZuMarkedDecodeScope&) = delete;
@@ -415,14 +416,18 @@ public:
 
     // The value of the innermost scope (null: none, or a null scope).
     static const CZuDV* Innermost() { return s_pInnermost; }
-    // Whether a marking decoding runs on this thread.
-    static bool AnyRunning() { return s_nRunning > 0; }
+    // Whether a marking decoding runs on this thread: the innermost scope has a value, or a null
+    // scope hides one.
+    static bool AnyRunning() { return s_pInnermost || s_nHiding > 0; }
 
 private:
     const CZuDV* m_pSaved;
+    // A null scope entered while a marking decoding was innermost: it hides that one.
+    bool m_bHides;
     // The libraries are linked into executables: the initial-exec model reads these without a call.
     static inline thread_local const CZuDV* s_pInnermost __attribute__((tls_model("initial-exec"))) = nullptr;
-    static inline thread_local int32_t s_nRunning __attribute__((tls_model("initial-exec"))) = 0;
+    // The null scopes that hide a marking decoding.
+    static inline thread_local int32_t s_nHiding __attribute__((tls_model("initial-exec"))) = 0;
 };
 
 // Scope object that suspends change notification of a value; the end marks the value changed

@@ -1,42 +1,41 @@
 // Change marking: every change drops the cached encodings up to the root, tells the parent,
 // and re-runs the values that table constraints derive from the changed one.
+#include "datatypes/model/ChangeMark.h"
 #include "datatypes/model/DVKinds.h"
 
 #include <algorithm>
 
-void CZuDV::MarkChanged(BOOL deep)
+// Out of line, so that marking a value without tables stays a short path.
+[[gnu::noinline]] void ZuRecalcAfterChange(CZuDV* val)
 {
-    m_dwFlags |= ZU_DV_CHANGED;
-    if (!deep) return;
-    DropEncCache();
-    if (m_pParent) {
-        if (!m_pParent->IsSuspended())
-            m_pParent->OnSubValChanged(GetIdxInParent());
-        else if (m_pParent != CZuMarkedDecodeScope::Innermost())
-            m_pParent->DropEncCachesToRoot(); // the parent hears later, its encoding is stale now
-        // (A parent whose marking decoding runs innermost holds no cached encoding, nor do those
-        // above it: see CZuMarkedDecodeScope.)
-    }
-
     CZuDV* root = nullptr;
-    if ((m_dwFlags & ZU_DV_RECALC_PENDING) && !IsSuspended()) {
-        m_dwFlags &= ~ZU_DV_RECALC_PENDING;
-        if (!m_pParent) root = this;
+    if ((val->GetFlags() & ZU_DV_RECALC_PENDING) && !val->IsSuspended()) {
+        val->ClearFlags(ZU_DV_RECALC_PENDING);
+        if (!val->GetParent()) root = val;
     }
     if (!root) {
-        const CZuDTD* dtd = GetDTD();
+        const CZuDTD* dtd = val->GetDTD();
         if (!dtd->GetLastTableDC() || dtd->GetLastCompRelDC()) return;
-        root = GetRoot();
+        root = val->GetRoot();
         if (root->IsSuspended()) {
-            root->m_dwFlags |= ZU_DV_RECALC_PENDING;
+            root->AddFlags(ZU_DV_RECALC_PENDING);
             return;
         }
     }
-    if (!m_pParent) return; // nothing around the root is collected (see CollectCompRelVals)
+    if (!val->GetParent()) return; // nothing around the root is collected (see CollectCompRelVals)
     std::vector<CZuDV*> dependants;
-    root->CollectCompRelVals(this, dependants);
+    root->CollectCompRelVals(val, dependants);
     for (CZuDV* v : dependants)
         if (CZuDCComponentRelation* rel = v->GetDTD()->GetLastCompRelDC()) rel->Conform(v);
+}
+
+void CZuDV::MarkChanged(BOOL deep)
+{
+    if (!deep) {
+        m_dwFlags |= ZU_DV_CHANGED;
+        return;
+    }
+    ZuMarkChangedDeep(this);
 }
 
 namespace {

@@ -394,8 +394,38 @@ public:
     }
 };
 
+// An integer value class of its own that changes nothing, and a descriptor whose values are of
+// it: its positions are cleared and stored through the value's own SetEncPos.
+class COwnPosIntDV : public CZuDVInteger
+{
+public:
+    using CZuDVInteger::CZuDVInteger;
+};
+class COwnPosInt : public CZuDTDInteger
+{
+public:
+    COwnPosInt(int32_t width, BOOL isUnsigned, int32_t order) : CZuDTDInteger(FALSE, width, isUnsigned, order) {}
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    {
+        return std::make_unique<COwnPosIntDV>(const_cast<COwnPosInt*>(this), creationFlags, parent, idx);
+    }
+};
+
+// The classes a random layout is built of: plain integers and structures; the general path's
+// (descriptors and structure values of classes of their own); built-in values under integer
+// descriptors of their own (integers decoded through the value-level decoding); and values of
+// classes of their own throughout (positions stored through the value's SetEncPos).
+enum class ELayoutClasses
+{
+    plain,
+    general,
+    builtinValues,
+    ownValues,
+};
+
 // One random layout of integer members (any width, both bit orders, signed or not) and nested
-// structures of them, built twice: with plain integers and structures and with the general path's.
+// structures of them, built twice: first with the classes `first`, then with `second` (by
+// default plain integers and structures, and the general path's).
 struct CRandomLayout
 {
     std::vector<std::unique_ptr<CZuDTD>> owned;
@@ -404,20 +434,21 @@ struct CRandomLayout
     CZuDTDStruct* general = nullptr;
     uint32_t bits = 0;
 
-    explicit CRandomLayout(uint32_t seed)
+    explicit CRandomLayout(uint32_t seed, ELayoutClasses first = ELayoutClasses::plain,
+                           ELayoutClasses second = ELayoutClasses::general)
     {
         std::mt19937 rng(seed);
-        plain = Build(rng, 0, false);
+        plain = Build(rng, 0, first, true);
         // The same draws again for the twin.
         std::mt19937 again(seed);
-        general = Build(again, 0, true);
+        general = Build(again, 0, second, false);
     }
 
 private:
-    CZuDTDStruct* Build(std::mt19937& rng, int depth, bool generalPath)
+    CZuDTDStruct* Build(std::mt19937& rng, int depth, ELayoutClasses classes, bool count)
     {
         std::unique_ptr<CZuDTDStruct> s;
-        if (generalPath)
+        if (classes == ELayoutClasses::general || classes == ELayoutClasses::ownValues)
             s = std::make_unique<CGeneralPathStruct>();
         else
             s = std::make_unique<CZuDTDStruct>();
@@ -428,14 +459,16 @@ private:
             CZuDTD* m = nullptr;
             CZuDV* def = nullptr;
             if (depth < 2 && rng() % 6 == 0) {
-                m = Build(rng, depth + 1, generalPath);
+                m = Build(rng, depth + 1, classes, count);
             } else {
                 const int32_t width = 1 + static_cast<int32_t>(rng() % 64);
                 const BOOL isUnsigned = rng() % 2 ? TRUE : FALSE;
                 const int32_t order = rng() % 4 == 0 ? 1 : 0;
-                if (!generalPath) bits += static_cast<uint32_t>(width);
+                if (count) bits += static_cast<uint32_t>(width);
                 std::unique_ptr<CZuDTD> d;
-                if (generalPath)
+                if (classes == ELayoutClasses::ownValues)
+                    d = std::make_unique<COwnPosInt>(width, isUnsigned, order);
+                else if (classes != ELayoutClasses::plain)
                     d = std::make_unique<CGeneralPathInt>(width, isUnsigned, order);
                 else
                     d = std::make_unique<CZuDTDInteger>(FALSE, width, isUnsigned, order);
@@ -551,6 +584,75 @@ TEST(DecodeMarking, DirectMembersAgreeWithTheGeneralPath)
                 EXPECT_EQ(posP, posG);
                 EXPECT_STREQ(static_cast<const char*>(errP), static_cast<const char*>(errG));
                 ExpectSameTree(p, g);
+            }
+        }
+    }
+}
+
+// Values of the built-in classes get their positions cleared and stored directly in the
+// value-level decoding; values of classes of their own through their SetEncPos. Both agree,
+// value by value, on random layouts and data read at offsets below, across and above the limit
+// of the packed position word, into fresh trees and into the same trees again (which then may
+// keep full records from an earlier decoding).
+TEST(DecodeMarking, BuiltinValuesAgreeWithValuesOfOwnClasses)
+{
+    std::mt19937 rng(70331);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        CRandomLayout layout(static_cast<uint32_t>(rng()), ELayoutClasses::builtinValues, ELayoutClasses::ownValues);
+        const DWORD creation = rng() % 2 ? ZU_DV_MBR_DEFAULTS : 0;
+        std::unique_ptr<CZuDV> reusedBuiltin(layout.plain->CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> reusedOwn(layout.general->CreateDV(creation, nullptr, -1));
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(pass);
+            // Starts near bit 0 or around the last packed bound (0xFFFE).
+            const int32_t start = rng() % 2
+                                      ? static_cast<int32_t>(rng() % 17)
+                                      : 0xFFFE - static_cast<int32_t>(layout.bits) + static_cast<int32_t>(rng() % 97);
+            // Random octets, sometimes too few for the layout.
+            uint32_t octets = (static_cast<uint32_t>(start) + layout.bits + 7) / 8;
+            if (rng() % 5 == 0) octets = static_cast<uint32_t>(rng() % (octets + 1));
+            std::vector<uint8_t> bytes(octets + 1);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng());
+            const CZuBitString bits(bytes.data(), static_cast<int>(bytes.size()));
+            std::unique_ptr<CZuDV> freshBuiltin(layout.plain->CreateDV(creation, nullptr, -1));
+            std::unique_ptr<CZuDV> freshOwn(layout.general->CreateDV(creation, nullptr, -1));
+            const std::pair<CZuDV*, CZuDV*> trees[] = {{freshBuiltin.get(), freshOwn.get()},
+                                                       {reusedBuiltin.get(), reusedOwn.get()}};
+            for (const auto& [b, o] : trees) {
+                int32_t posB = start;
+                int32_t posO = start;
+                CString errB;
+                CString errO;
+                auto decode = [&](CZuDV* v, int32_t& pos, CString& err) {
+                    try {
+                        ZuDecodeSpecific(v, bits, pos, 0);
+                    } catch (const CExceptionEx& e) {
+                        err = e.GetDescription();
+                    }
+                };
+                decode(b, posB, errB);
+                decode(o, posO, errO);
+                EXPECT_EQ(posB, posO);
+                EXPECT_STREQ(static_cast<const char*>(errB), static_cast<const char*>(errO));
+                ExpectSameTree(b, o);
+                // The first member decoded again on its own: its parent, not suspended, hears of
+                // the change (and marks itself).
+                b->ClearFlags(ZU_DV_CHANGED);
+                o->ClearFlags(ZU_DV_CHANGED);
+                CZuDV* mb = b->GetSubValAt(0);
+                CZuDV* mo = o->GetSubValAt(0);
+                ASSERT_EQ(mb == nullptr, mo == nullptr);
+                if (!mb) continue;
+                posB = start;
+                posO = start;
+                decode(mb, posB, errB);
+                decode(mo, posO, errO);
+                EXPECT_EQ(posB, posO);
+                EXPECT_STREQ(static_cast<const char*>(errB), static_cast<const char*>(errO));
+                EXPECT_TRUE(b->IsChanged());
+                ExpectSameTree(b, o);
             }
         }
     }
