@@ -40,6 +40,28 @@ uint32_t ReadMsbFirst(const BYTE* data, uint64_t first, uint32_t n)
     return (raw >> (octets * 8 - skip - n)) & ((1u << n) - 1);
 }
 
+// A label of the plain character-string descriptor (8 bits a character) whose octets lie in the
+// data on an octet bound: its text is set from those octets as the descriptor's decoding sets it,
+// without the descriptor's dispatch. Answers false, having changed nothing, for any other label.
+// plainDTD keeps the last descriptor found plain, so that the labels of one name ask once.
+bool DecodePlainLabel(CZuDV* label, CZuDVCharStr* chars, const BYTE* data, int64_t length, uint32_t bitOffset,
+                      int32_t& pos, const CZuDTD*& plainDTD)
+{
+    const CZuDTD* dtd = label->GetDTD();
+    if (dtd != plainDTD) {
+        if (typeid(*dtd) != typeid(CZuDTDCharStr) || dtd->Kind() != ZuDTDKind::charStr ||
+            dtd->AsCharStr()->GetBitsPerChar() != 8)
+            return false;
+        plainDTD = dtd;
+    }
+    const int32_t n = chars->GetSize();
+    const uint64_t first = static_cast<uint64_t>(pos) + bitOffset;
+    if (pos < 0 || n <= 0 || static_cast<int64_t>(pos) + int64_t{8} * n > length || first % 8 != 0) return false;
+    pos += 8 * n;
+    chars->SetChars(CZuCharString(CString(reinterpret_cast<const char*>(data + first / 8), n)));
+    return true;
+}
+
 CString LabelText(const CZuDV* label)
 {
     if (!label || !label->IsCharStrKind()) return CString();
@@ -173,6 +195,7 @@ void CDNSDomainName::DecodeName(CZuDVArray* val, const CZuBitString& bits, int32
         if (at >= 0 && static_cast<int64_t>(at) + n <= length) return ReadMsbFirst(data, uint64_t(at) + bitOffset, n);
         return static_cast<uint32_t>(bits.GetBits(static_cast<UINT>(at), n, 0));
     };
+    const CZuDTD* plainDTD = nullptr;
     int32_t cur = pos;
     int32_t labels = 0;
     bool followed = false;
@@ -191,7 +214,8 @@ void CDNSDomainName::DecodeName(CZuDVArray* val, const CZuBitString& bits, int32
                 CZuDVCharStr* chars = ZuAsCharStrDV(label);
                 if (!chars) AfxThrowInvalidArgException();
                 chars->SetSize(len);
-                label->GetDTD()->DecodeValSpecific(label, bits, cur, opts);
+                if (!DecodePlainLabel(label, chars, data, length, bitOffset, cur, plainDTD))
+                    label->GetDTD()->DecodeValSpecific(label, bits, cur, opts);
                 ++labels;
             } else if (rootTerminated) {
                 break;

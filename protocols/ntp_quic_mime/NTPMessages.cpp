@@ -1,6 +1,9 @@
 #include "protocols/ntp_quic_mime/NTPMessages.h"
 
+#include "datatypes/model/MbrIdxCache.h"
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
+#include "datatypes/values/SubValues.h"
 
 namespace {
 
@@ -8,9 +11,36 @@ constexpr DWORD kFillOptional = 0x10;
 constexpr DWORD kRandomChoices = 0x40;
 constexpr DWORD kNoOptional = 0x4;
 
+// The member names that the regular message's decoding and rule look up on every message: each
+// index is bound once per descriptor.
+const CZuMbrIdxCache g_versionIdx;
+const CZuMbrIdxCache g_extensionsIdx;
+const CZuMbrIdxCache g_keyIdx;
+const CZuMbrIdxCache g_digestIdx;
+
 CZuDVStructured* StructuredOf(const CZuDV* val)
 {
+    // The kind code answers for the structured kinds; any other class asks the run-time type.
+    if (CZuDVStructured* sv = ZuAsStructuredDV(const_cast<CZuDV*>(val))) return sv;
     return dynamic_cast<CZuDVStructured*>(const_cast<CZuDV*>(val));
+}
+
+// The member index that the value's FindMbrIdx gives for name, from the cache when the
+// descriptor has a member of that name.
+int32_t MbrIdx(const CZuDV* val, const CZuMbrIdxCache& cache, const char* name)
+{
+    if (const CZuDTDMembered* dtd = val->GetDTD()->AsMembered()) {
+        const int32_t idx = cache.Lookup(dtd, name);
+        if (idx >= 0) return idx;
+    }
+    return ZuFindMbrIdx(val, name);
+}
+
+// What the value's GetSubValByName gives for name (the same error for a name it does not have).
+CZuDV* SubValByName(const CZuDV* val, const CZuMbrIdxCache& cache, const char* name)
+{
+    const int32_t idx = MbrIdx(val, cache, name);
+    return idx < 0 ? ZuGetSubValByName(val, name) : ZuGetSubVal(val, idx);
 }
 
 int64_t Number(const CZuDV* val, const char* name)
@@ -18,38 +48,55 @@ int64_t Number(const CZuDV* val, const char* name)
     return CZuDVRef(val, 1).GetValByPath(CZuValPath(name), 0);
 }
 
+// Number(val, "Version Number"): a present integer member is read directly, anything else by its
+// path.
+int64_t VersionNumber(const CZuDV* val)
+{
+    const char* const name = "Version Number";
+    if (const CZuDVStruct* st = ZuAsStructDV(val)) {
+        const int32_t idx = g_versionIdx.Lookup(st->GetMemberedDTD(), name);
+        if (idx >= 0 && idx < st->GetMemberedDTD()->GetMbrCount())
+            if (const CZuDVInteger* n = ZuAsIntegerDV(st->CZuDVStructured::GetSubVal(idx))) return n->GetVal();
+    }
+    return Number(val, name);
+}
+
 int32_t SizeOf(const CZuDV* val)
 {
+    if (const CZuDVArray* arr = ZuAsArrayDV(val)) return arr->GetSize();
     auto* sized = dynamic_cast<const CZuDVSized*>(val);
     return sized ? sized->GetSize() : 0;
 }
 
 void Resize(CZuDV* val, int32_t size)
 {
-    if (auto* sized = dynamic_cast<CZuDVSized*>(val)) sized->SetSize(size);
+    if (CZuDVArray* arr = ZuAsArrayDV(val))
+        arr->SetSize(size);
+    else if (auto* sized = dynamic_cast<CZuDVSized*>(val))
+        sized->SetSize(size);
 }
 
-void RemoveMbr(CZuDVStructured* sv, const char* name)
+void RemoveMbr(CZuDVStructured* sv, const CZuMbrIdxCache& cache, const char* name)
 {
-    const int32_t idx = sv->FindMbrIdx(name);
+    const int32_t idx = MbrIdx(sv, cache, name);
     if (idx >= 0 && sv->GetSubVal(idx)) sv->DeleteSubVal(idx);
 }
 
 // Empties the extension fields and drops the MAC.
 void ClearTail(CZuDVStructured* sv)
 {
-    const int32_t ext = sv->FindMbrIdx("Extension Fields");
+    const int32_t ext = MbrIdx(sv, g_extensionsIdx, "Extension Fields");
     if (ext >= 0) Resize(sv->GetOrCreateSubVal(ext, sv->GetFlags() & ZU_DV_CHILD_FLAGS), 0);
-    RemoveMbr(sv, "Key Identifier");
-    RemoveMbr(sv, "Message Digest");
+    RemoveMbr(sv, g_keyIdx, "Key Identifier");
+    RemoveMbr(sv, g_digestIdx, "Message Digest");
 }
 
 // Creates "Key Identifier" and a "Message Digest" of the given octets.
 void MakeMac(CZuDVStructured* sv, int32_t digestOctets)
 {
     const DWORD flags = sv->GetFlags() & ZU_DV_CHILD_FLAGS;
-    sv->GetOrCreateSubVal(sv->FindMbrIdx("Key Identifier"), flags);
-    Resize(sv->GetOrCreateSubVal(sv->FindMbrIdx("Message Digest"), flags), digestOctets);
+    sv->GetOrCreateSubVal(MbrIdx(sv, g_keyIdx, "Key Identifier"), flags);
+    Resize(sv->GetOrCreateSubVal(MbrIdx(sv, g_digestIdx, "Message Digest"), flags), digestOctets);
 }
 
 // Decodes the members first..end-1 that are present or mandatory, one by one, updating the members each controls.
@@ -73,17 +120,17 @@ BOOL CNTPRegularMsgExtensionsConstraint::Check(const CZuDV* val, DWORD) const
 {
     CZuDVStructured* sv = StructuredOf(val);
     if (!sv) return FALSE;
-    const bool hasKey = sv->GetSubValByName("Key Identifier") != nullptr;
-    const bool hasDigest = sv->GetSubValByName("Message Digest") != nullptr;
-    if (Number(val, "Version Number") != 4)
-        return SizeOf(sv->GetSubValByName("Extension Fields")) == 0 && !hasKey && !hasDigest;
+    const bool hasKey = SubValByName(sv, g_keyIdx, "Key Identifier") != nullptr;
+    const bool hasDigest = SubValByName(sv, g_digestIdx, "Message Digest") != nullptr;
+    if (VersionNumber(val) != 4)
+        return SizeOf(SubValByName(sv, g_extensionsIdx, "Extension Fields")) == 0 && !hasKey && !hasDigest;
     return hasKey == hasDigest;
 }
 
 BOOL CNTPRegularMsgExtensionsConstraint::Conform(CZuDV* val)
 {
     CZuDVStructured* sv = StructuredOf(val);
-    if (sv && Number(val, "Version Number") != 4) ClearTail(sv);
+    if (sv && VersionNumber(val) != 4) ClearTail(sv);
     return TRUE;
 }
 
@@ -143,10 +190,10 @@ void CNTPRegularMsg::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
     const int32_t total = static_cast<int32_t>(bits.GetLengthInBits());
     int32_t end = total;
     ClearTail(sv);
-    const int32_t ext = FindMbrIdx("Extension Fields");
+    const int32_t ext = g_extensionsIdx.Lookup(this, "Extension Fields");
     DecodeMbrRun(sv, 0, ext, bits, pos, opts);
 
-    if (Number(val, "Version Number") == 4) {
+    if (VersionNumber(val) == 4) {
         if (end == pos + 160) {
             MakeMac(sv, 16);
             end -= 160;
@@ -169,7 +216,7 @@ void CNTPRegularMsg::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int
 
     if (pos < total && pos + 160 <= total) {
         MakeMac(sv, (total - pos - 32) / 8);
-        DecodeMbrRun(sv, FindMbrIdx("Key Identifier"), GetMbrCount(), bits, pos, opts);
+        DecodeMbrRun(sv, g_keyIdx.Lookup(this, "Key Identifier"), GetMbrCount(), bits, pos, opts);
     }
 }
 

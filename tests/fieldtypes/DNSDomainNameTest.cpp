@@ -479,3 +479,126 @@ TEST(DNSDomainName, LabelsLongerThan63AreRefused)
     CZuBitString out;
     EXPECT_THROW(open.EncodeValSpecific(w.get(), out, 0), CZuExceptionDV);
 }
+
+namespace {
+
+// A character string of a class of its own that decodes as its base does: a name whose labels are
+// of this class has them read by the descriptor's own decoding, not by the name decoder's direct
+// reading of plain labels.
+class CLabelOfOwnClass : public CZuDTDCharStr
+{
+public:
+    CLabelOfOwnClass() : CZuDTDCharStr(8, FALSE, 0, FALSE) {}
+};
+
+class CNameWithOwnLabelClass : public CDNSDomainName
+{
+public:
+    CNameWithOwnLabelClass(int32_t rootTerm, int32_t keep, int32_t prefixBase)
+        : CDNSDomainName(rootTerm, keep, 63, prefixBase, 1)
+    {
+        m_pElementDTD = Adopt(std::make_unique<CLabelOfOwnClass>());
+    }
+};
+
+// Everything a decode leaves: each label's size and octets, the end, the recorded pointer, or
+// the error with its text.
+std::string FullOutcome(const CDNSDomainName& d, CZuDV* v, const CZuBitString& bits, int32_t pos)
+{
+    std::string out;
+    try {
+        d.DecodeValSpecific(v, bits, pos, kPreserve);
+    } catch (const CExceptionEx& e) {
+        out = "error " + std::to_string(e.GetCode()) + " " + e.GetErrorText().GetString() + ";";
+    }
+    const CZuDVArray* arr = Arr(v);
+    for (int32_t i = 0; i < arr->GetSize(); ++i) {
+        const CZuDVCharStr* label = ZuAsCharStrDV(arr->GetElement(i));
+        if (!label) return out + " not a label";
+        const CZuCharString& chars = label->GetChars();
+        out += " " + std::to_string(chars.GetLength()) + (chars.IsWide() ? "w:" : ":");
+        for (int32_t k = 0; k < chars.GetLength(); ++k)
+            out += std::to_string(chars.GetAt(k)) + ",";
+    }
+    const auto* xso = Xso(v);
+    return out + " end " + std::to_string(pos) +
+           (xso ? " tail " + std::to_string(xso->TailLabelIdx) + "@" + std::to_string(xso->TailOffset) : "");
+}
+
+} // namespace
+
+// Labels read directly from the octets give, on random and garbled data, fresh and reused values,
+// whole strings and views that begin inside an octet, exactly what the label descriptor's own
+// decoding gives: texts, sizes, ends, pointers and errors.
+TEST(DNSDomainName, PlainLabelsReadDirectlyEqualTheLabelDescriptorsDecoding)
+{
+    const struct
+    {
+        int32_t rootTerm, keep, prefixBase;
+    } kinds[] = {{1, 1, 0}, {0, 1, 0}, {1, 0, 1}, {0, 0, 1}};
+    uint32_t seed = 4242;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xFF;
+    };
+    int named = 0;
+    for (const auto& k : kinds) {
+        CDNSDomainName direct(k.rootTerm, k.keep, 63, k.prefixBase, 1);
+        CNameWithOwnLabelClass general(k.rootTerm, k.keep, k.prefixBase);
+        auto reusedDirect = NewDV(direct);
+        auto reusedGeneral = NewDV(general);
+        for (int round = 0; round < 2000; ++round) {
+            std::vector<int> msg(1 + next() % 120);
+            for (int& o : msg) {
+                const uint32_t r = next();
+                // Short labels of any octets, long labels, pointers backwards, reserved tags.
+                o = r < 90    ? static_cast<int>(r % 9)
+                    : r < 110 ? static_cast<int>(next() % 64)
+                    : r < 150 ? static_cast<int>(0xC0 | (next() % 2))
+                    : r < 155 ? static_cast<int>(0x40 | (next() & 0x3F))
+                              : static_cast<int>(next());
+            }
+            size_t start = next() % msg.size();
+            if (round % 2 == 0) {
+                // Well-formed labels of any octets from a random place, ended by the root label or
+                // a pointer backwards, now and then with one octet garbled.
+                size_t at = start;
+                const int count = 1 + static_cast<int>(next() % 5);
+                for (int l = 0; l < count; ++l) {
+                    const int len = next() < 230 ? 1 + static_cast<int>(next() % 12) : static_cast<int>(next() % 64);
+                    if (at + static_cast<size_t>(len) + 2 > msg.size()) break;
+                    msg[at++] = len;
+                    for (int c = 0; c < len; ++c)
+                        msg[at++] = static_cast<int>(next());
+                }
+                if (at + 1 < msg.size()) {
+                    const bool pointer = at > 0 && next() < 100;
+                    msg[at] = pointer ? 0xC0 : 0;
+                    if (pointer) msg[at + 1] = static_cast<int>(next() % at);
+                }
+                if (next() < 40) msg[next() % msg.size()] = static_cast<int>(next());
+            }
+            CZuBitString bits = FromOctets(msg);
+            if (round % 4 == 1) bits.SetBitLength(bits.GetLengthInBits() - 1 - next() % 7);
+            CZuBitString parent = FromOctets({0x5A});
+            const UINT shift = 1 + round % 7;
+            parent.SetBitLength(shift);
+            for (UINT i = 0; i < bits.GetLengthInBits(); ++i)
+                parent.AppendBits(bits.GetBits(i, 1, 0), 1, 0);
+            CZuBitString view(&parent, static_cast<int>(shift));
+            view.SetBitLength(bits.GetLengthInBits());
+            const int32_t pos = static_cast<int32_t>(start) * 8 + (round % 9 == 0 ? 3 : 0);
+            for (const CZuBitString* b : {&bits, &view}) {
+                auto freshDirect = NewDV(direct);
+                auto freshGeneral = NewDV(general);
+                const std::string want = FullOutcome(general, freshGeneral.get(), *b, pos);
+                EXPECT_EQ(FullOutcome(direct, freshDirect.get(), *b, pos), want) << round;
+                EXPECT_EQ(FullOutcome(direct, reusedDirect.get(), *b, pos),
+                          FullOutcome(general, reusedGeneral.get(), *b, pos))
+                    << round;
+                if (want.rfind("error", 0) != 0 && want.find(':') != std::string::npos) ++named;
+            }
+        }
+    }
+    EXPECT_GT(named, 1500);
+}

@@ -474,3 +474,129 @@ TEST_F(NTPDefs, ControlMessageEncodesCountAndPadding)
     int32_t pos = 0;
     EXPECT_THROW(Type(2)->DecodeValSpecific(v.get(), bits, pos, 0), CExceptionEx);
 }
+
+namespace {
+
+// The regular message rule worked out by member paths and names, the way a script reads it.
+bool RuleByPaths(const CZuDV* v)
+{
+    auto* sv = dynamic_cast<const CZuDVStructured*>(v);
+    const bool key = sv->GetSubValByName("Key Identifier") != nullptr;
+    const bool digest = sv->GetSubValByName("Message Digest") != nullptr;
+    if (CZuDVRef(v, 1).GetValByPath(CZuValPath("Version Number"), 0) != 4)
+        return Size(v, "Extension Fields") <= 0 && !key && !digest;
+    return key == digest;
+}
+
+// A number by path; -2 when the value there is undefined.
+int64_t NumOrUndefined(const CZuDV* v, const char* path)
+{
+    try {
+        return Num(v, path);
+    } catch (const CExceptionEx&) {
+        return -2;
+    }
+}
+
+// What a check answers: "1", "0" or the error it raises.
+template <class Check> std::string Answer(Check check)
+{
+    try {
+        return check() ? "1" : "0";
+    } catch (const CExceptionEx& e) {
+        return "error " + std::to_string(e.GetCode());
+    }
+}
+
+// The decoded message as text: the version, the extension fields with their lengths, the MAC,
+// the end, or the error.
+std::string RegularOutcome(const CZuDTD* type, CZuDV* v, const Bytes& msg)
+{
+    const CZuBitString bits(msg.data(), static_cast<int>(msg.size()));
+    int32_t pos = 0;
+    std::string out;
+    try {
+        type->DecodeValSpecific(v, bits, pos, 0);
+    } catch (const CExceptionEx& e) {
+        out = "error " + std::to_string(e.GetCode()) + "; ";
+    }
+    out += "v" + std::to_string(NumOrUndefined(v, "Version Number")) + " ext " +
+           std::to_string(Size(v, "Extension Fields"));
+    for (int32_t i = 0; i < Size(v, "Extension Fields"); ++i)
+        out += " " + std::to_string(NumOrUndefined(v, ("Extension Fields[" + std::to_string(i) + "].Length").c_str()));
+    out += " key " + std::to_string(Has(v, "Key Identifier")) + " digest " + std::to_string(Size(v, "Message Digest"));
+    return out + " end " + std::to_string(pos);
+}
+
+} // namespace
+
+// On messages of every version with random tails (extension fields, MACs of both sizes, garbage),
+// decoded into fresh and reused values: the tail follows the octets, and the rule's check and
+// conforming answer as the rule worked out by paths does, also after members are added, removed
+// and the version changed.
+TEST_F(NTPDefs, RegularMessageTailAndRuleOnRandomMessages)
+{
+    const CZuDTD* type = Type(0);
+    const auto* sets = dynamic_cast<const CZuDCMultiple*>(type);
+    ASSERT_NE(sets, nullptr);
+    CZuDC* rule = sets->GetAt(sets->GetCount() - 1);
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0xFF;
+    };
+    std::unique_ptr<CZuDV> reused(type->CreateDV(3, nullptr, -1));
+    int withExtensions = 0, withMac = 0, checked = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const int version = next() < 128 ? 4 : static_cast<int>(next() % 8);
+        Bytes msg = Header(version, 3 + static_cast<int>(next() % 2), 1 + static_cast<int>(next() % 3));
+        for (int n = static_cast<int>(next() % 3); n > 0; --n) {
+            const int length = next() < 200 ? 16 + 4 * static_cast<int>(next() % 12) : static_cast<int>(next() % 24);
+            const Bytes field = {static_cast<uint8_t>(next()), static_cast<uint8_t>(next()), 0,
+                                 static_cast<uint8_t>(length)};
+            msg = Cat(msg, field);
+            for (int k = 4; k < length; ++k)
+                msg.push_back(static_cast<uint8_t>(next()));
+        }
+        const uint32_t mac = next() % 4;
+        if (mac > 0) msg = Cat(msg, Bytes(mac == 1 ? 20 : mac == 2 ? 24 : next() % 30, 0xAA));
+        const std::string fresh =
+            RegularOutcome(type, std::unique_ptr<CZuDV>(type->CreateDV(3, nullptr, -1)).get(), msg);
+        EXPECT_EQ(RegularOutcome(type, reused.get(), msg), fresh) << round;
+        EXPECT_EQ(fresh.rfind("v" + std::to_string(version) + " ", 0) == 0 || fresh.rfind("error", 0) == 0, true)
+            << fresh;
+        if (fresh.find(" ext 0 ") == std::string::npos) ++withExtensions;
+        if (fresh.find(" key 1 ") != std::string::npos) ++withMac;
+
+        // The check against the rule by paths, on the value as decoded and as changed.
+        CZuDV* v = reused.get();
+        auto* sv = dynamic_cast<CZuDVStructured*>(v);
+        for (int change = 0; change < 4; ++change) {
+            EXPECT_EQ(Answer([&] { return rule->Check(v, 0) != FALSE; }), Answer([&] { return RuleByPaths(v); }))
+                << round << " " << change;
+            ++checked;
+            const char* names[] = {"Key Identifier", "Message Digest"};
+            const int32_t idx = sv->FindMbrIdx(names[next() % 2]);
+            switch (next() % 3) {
+            case 0:
+                if (sv->GetSubVal(idx))
+                    sv->DeleteSubVal(idx);
+                else
+                    sv->GetOrCreateSubVal(idx, 0);
+                break;
+            case 1: CZuDVRef(sv->GetSubValByName("Version Number"), 0).SetVal(next() % 2 ? 4 : next() % 8); break;
+            default: break;
+            }
+        }
+        // Conforming leaves a value that keeps the rule (or errs as the rule by paths does).
+        const std::string before = Answer([&] { return RuleByPaths(v); });
+        const std::string conformed = Answer([&] {
+            rule->Conform(v);
+            return RuleByPaths(v) || CZuDVRef(v, 1).GetValByPath(CZuValPath("Version Number"), 0) == 4;
+        });
+        EXPECT_TRUE(conformed == "1" || conformed == before) << round << " " << conformed;
+    }
+    EXPECT_GT(withExtensions, 200);
+    EXPECT_GT(withMac, 200);
+    EXPECT_GT(checked, 5000);
+}
