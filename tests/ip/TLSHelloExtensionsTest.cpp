@@ -6,6 +6,7 @@
 #include "datatypes/values/Equality.h"
 #include "foundation/bits/TextStyle.h"
 #include "tests/support/OctetBits.h"
+#include "tests/support/ValueTreeDump.h"
 
 #include <gtest/gtest.h>
 
@@ -532,28 +533,6 @@ TEST(TLSHelloExtensions, ElementIdentificationAndFixedType)
 
 namespace {
 
-// The text of a decoded tree: kind, value range and display text of every value, its raw and
-// stray data and absent members.
-void DumpTree(const CZuDV* v, std::string& out, int depth)
-{
-    const CZuDV::EncPos p = v->GetEncPos();
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') + std::to_string(static_cast<int>(v->Kind())) + " [" +
-           std::to_string(p.valuePos.first) + ".." + std::to_string(p.valuePos.last) + "] " +
-           v->GetDisplayText(TRUE).GetString() + "\n";
-    for (int32_t code : {ZU_IDX_RAW_DATA, ZU_IDX_STRAY, ZU_IDX_STRAY_PAST_END})
-        if (const CZuDV* s = v->GetPseudoSubVal(code)) {
-            out += std::to_string(code);
-            DumpTree(s, out, depth + 1);
-        }
-    if (!v->GetDTD()->AsMembered()) return;
-    for (int32_t i = 0; i < v->GetSubValCount(); ++i) {
-        if (const CZuDV* s = v->GetSubValAt(i))
-            DumpTree(s, out, depth + 1);
-        else
-            out += std::string(static_cast<size_t>(depth + 1) * 2, ' ') + "-\n";
-    }
-}
-
 // The tree, errors and end of decoding a list from bits.
 std::string ListDump(const CZuDTD* list, const CZuBitString& bits)
 {
@@ -568,7 +547,7 @@ std::string ListDump(const CZuDTD* list, const CZuBitString& bits)
     std::string out = "end " + std::to_string(pos) + "\n";
     for (int64_t i = 0; i < errors.GetSize(); ++i)
         out += std::string("error ") + static_cast<const char*>(errors[i]->GetErrorText()) + "\n";
-    DumpTree(v.get(), out, 0);
+    testsupport::DumpValueTree(v.get(), out, 0);
     return out;
 }
 
