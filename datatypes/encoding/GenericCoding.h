@@ -6,9 +6,16 @@
 
 #include "datatypes/model/DVKinds.h"
 
+#include <vector>
+
 // One value record (bodies of CZuDV::EncodeGeneric / CZuDV::DecodeGeneric).
 void ZuEncodeGeneric(const CZuDV* val, CZuBitString& bits, DWORD opts);
 void ZuDecodeGeneric(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts);
+
+// The generic encoding of a value (the bits that Encode gives with method nibble 8, without sender
+// options) appended to out as octets, for values of the common kinds; false, with out as it was,
+// when the value needs the general encoder. An encoding error is thrown as Encode throws it.
+bool ZuAppendGenericOctets(const CZuDV* val, DWORD encFlags, std::vector<BYTE>& out);
 
 // Per-kind bodies (bodies of CZuDTD::EncodeValGeneric / CZuDTD::DecodeValGeneric).
 void ZuEncodeValGenericBuiltin(const CZuDTD* dtd, const CZuDV* val, CZuBitString& bits, DWORD opts);

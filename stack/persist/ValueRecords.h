@@ -71,11 +71,6 @@ CString ZuGetStackArchiveMessage(const CArchiveException& e);
 void SerializeDV(std::unique_ptr<CZuDV>& slot, CArchive& ar, DWORD skipUnknown, DWORD encFlags,
                  const CZuDTD* type = nullptr, DWORD creationFlags = 16);
 
-// The generic encoding of a value (the bits that Encode gives with method nibble 8, without sender
-// options) appended to out as octets, for values of the common kinds; false, with out as it was,
-// when the value needs the general encoder. An encoding error is thrown as Encode throws it.
-bool ZuAppendGenericOctets(const CZuDV* val, DWORD encFlags, std::vector<BYTE>& out);
-
 // Reads a value record written with a given type and drops it (the record's own layout tells
 // where it ends).
 void ZuSkipValueRecord(CArchive& ar, DWORD encFlags);

@@ -257,7 +257,9 @@ TEST(DecodeEntry, DeferredErrorsEndAsThrownOnes)
                     if (&leaf == &deferrer && !nested && withList && code == ZuErr::badChecksum) {
                         // The very error made, not a copy of it.
                         EXPECT_EQ(errors.GetSize(), 1);
-                        if (errors.GetSize() == 1) EXPECT_EQ(errors[0], deferrer.m_pKept);
+                        if (errors.GetSize() == 1) {
+                            EXPECT_EQ(errors[0], deferrer.m_pKept);
+                        }
                     }
                     return out;
                 };
