@@ -15,6 +15,9 @@
 #include "protocols/http_grammar/HttpGrammar.h"
 #endif
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 const CArrayEx<CZuPCO::CTransceiver*> kNoTransceivers;
@@ -37,6 +40,9 @@ constexpr int32_t kHTTP2ServiceLink = 36;
 
 CZuHTTPGrammarSteps g_grammarSteps;
 std::unique_ptr<CPr_HTTP> g_provider;
+// The providers of families built earlier in the process: their families' PCOs and types still
+// point into them, so a newer family's build does not free them.
+std::vector<std::unique_ptr<CPr_HTTP>> g_earlierProviders;
 
 CArrayEx<CZuTypeDiscr*> One(CZuTypeDiscr* d)
 {
@@ -405,6 +411,7 @@ void CPr_HTTP::Construct()
 void ZuBuildHTTPDefinitions(CPr_IPFamily& ip, DWORD)
 {
     auto* atc = dynamic_cast<CATCProvider*>(CZuProvider::GetCurrent());
+    if (g_provider) g_earlierProviders.push_back(std::move(g_provider));
     g_provider = std::make_unique<CPr_HTTP>(ip, ZuGetQUICProvider(), ZuMIMEProvider(), atc);
     g_provider->Construct();
 }

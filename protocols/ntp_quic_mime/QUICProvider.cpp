@@ -3,6 +3,9 @@
 #include "fieldtypes/fieldtypes.h"
 #include "protocols/ntp_quic_mime/QUICEncoder.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct CNamed
@@ -27,6 +30,9 @@ constexpr DWORD kRegFlags = 0x30;
 constexpr int64_t kUDPProtocol = 17;
 
 std::unique_ptr<CPr_QUIC> g_provider;
+// The providers of families built earlier in the process: their families' PCOs and types still
+// point into them, so a newer family's build does not free them.
+std::vector<std::unique_ptr<CPr_QUIC>> g_earlierProviders;
 
 const char* const kIETFDoc = "RFC 9000 - QUIC: A UDP-Based Multiplexed and Secure Transport";
 const char* const kGoogleDoc =
@@ -638,6 +644,7 @@ void CPr_QUIC::BuildGoogleHandshakeMessages(const CZuDocReference& doc)
 void ZuBuildQUICDefinitions(CPr_IPFamily& ip, DWORD)
 {
     ZuInstallQUICEncoder();
+    if (g_provider) g_earlierProviders.push_back(std::move(g_provider));
     g_provider = std::make_unique<CPr_QUIC>(ip);
     g_provider->BuildDefinitions();
 }

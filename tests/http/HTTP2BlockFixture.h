@@ -110,10 +110,17 @@ struct CDefinitions
         headers.AddNonIEMbr(CZuIdentified("Padding"), &octets, TRUE);
         headers.RecordFrameMbrs();
     }
+    // The HTTP provider is the one of the family built last in the process: when another test has
+    // built a family since, these definitions are built anew, and their registry is made current.
     static CDefinitions& Get()
     {
-        static CDefinitions s_defs;
-        return s_defs;
+        static std::unique_ptr<CDefinitions> s_defs;
+        if (!s_defs || ZuGetHTTPProvider() != s_defs->http) {
+            s_defs.reset();
+            s_defs = std::make_unique<CDefinitions>();
+        }
+        ZuSetCurrentRegistry(&s_defs->provider->GetRegistry());
+        return *s_defs;
     }
     std::unique_ptr<CZuDV> NewContext() const { return http->m_pHTTP2Group->GetGroupType()->CreateDV(3, nullptr, -1); }
     const CHeaderFieldDef* Def(const char* id) const
