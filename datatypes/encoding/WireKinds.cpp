@@ -287,106 +287,6 @@ bool ZuDecodeOptionalMbr(CZuDVStructured* sv, int32_t i, const CZuDC* cond, cons
     return met;
 }
 
-// The members from i on of a plain structure whose decoding runs (it is suspended), read while
-// each is a plain integer that ZuDecodePlainIntegerFrom would decode and mark without a call: a
-// member without a presence condition or linked members, its value of the plain class in its
-// place, whose descriptor carries no table, and so on. It has the same effects on them, with
-// what holds for the whole run (the bits' data, the nesting level, whether the structure is the
-// value of the innermost marking decoding, the last descriptor's checks) asked once and the
-// values read with one eight-octet load where the data has eight octets. Nothing that runs here
-// can change those. Answers the first member left to the general loop (end when none), which
-// is untouched. mbrs: the structure's member table, which holds at least end records.
-[[gnu::noinline]] int32_t ZuDecodePlainIntegerRun(const CZuDTDMembered::CMbr* mbrs, CZuDVStructured* sv, int32_t i,
-                                                  int32_t end, const CZuBitString& bits, int32_t& pos)
-{
-    if (CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth) return i;
-    // Set up at the first member that is a plain integer.
-    bool ready = false;
-    const BYTE* bytes = nullptr;
-    UINT length = 0;
-    uint32_t bitOffset = 0;
-    uint64_t octets = 0;
-    bool innermost = false;
-    // The last descriptor and what its checks gave.
-    const CZuDTDInteger* bound = nullptr;
-    bool plain = false;
-    bool isSigned = false;
-    int32_t w = 0;
-    int order = 0;
-    int table = -1;
-    int32_t p = pos;
-    for (; i < end; ++i) {
-        const CZuDTDMembered::CMbr& m = mbrs[i];
-        if (const CZuMbrAttrs* a = m.pAttrs.get();
-            a && ((m.nKind == ZU_MBR_OPTIONAL && a->pCond) || !a->linked.empty()))
-            break;
-        CZuDV* val = sv->GetMbrPlace(i);
-        if (!val) continue; // the general loop does nothing for it
-        if (val->Kind() != ZuDVKind::integer || &typeid(*val) != &typeid(CZuDVInteger)) break;
-        auto* iv = static_cast<CZuDVInteger*>(val);
-        if (const CZuDTDInteger* dtd = iv->GetIntegerDTD(); dtd != bound) {
-            bound = dtd;
-            const CZuDTD* base = dtd;
-            plain = base->Kind() == ZuDTDKind::integer &&
-                    (&typeid(*dtd) == &typeid(CZuDTDInteger) || ZuIsPlainIntegerClass(typeid(*dtd)));
-            const DWORD typeFlags = base->GetFlags();
-            w = static_cast<int32_t>((typeFlags & ZU_DTD_WIDTH_MASK) >> 8) + 1; // GetBitWidth
-            isSigned = !(typeFlags & ZU_DTD_OPTION_B);
-            order = base->GetOrderCode() == 1 ? 1 : 0;
-            table = -1;
-        }
-        // A value that would be marked through MarkChanged (a recalculation pending, a parent
-        // other than the structure) is left to the general loop.
-        if (!plain || (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED | ZU_DV_RECALC_PENDING)) ||
-            val->GetParent() != sv || ZuHoldsPseudoSubVals(val))
-            break;
-        if (!ready) {
-            bytes = bits.GetDataAndLength(length);
-            bitOffset = bits.GetBitOffset();
-            // The octets from bytes on that hold the bits.
-            octets = ((bitOffset & 7) + static_cast<uint64_t>(length) + 7) / 8;
-            innermost = sv == CZuMarkedDecodeScope::Innermost();
-            ready = true;
-        }
-        if (p < 0 || static_cast<uint64_t>(p) + static_cast<uint64_t>(w) > length) break;
-        if (table < 0) table = static_cast<const CZuDTD*>(bound)->GetLastTableDC() ? 1 : 0;
-        if (table) break;
-        uint64_t raw = 0;
-        if (order == 0 && w <= 56) {
-            // Most significant bit first: the octets that hold the field, then a shift and a mask.
-            const uint32_t first = static_cast<uint32_t>(p) + (bitOffset & 7);
-            const uint32_t octet = first / 8;
-            const uint32_t skip = first % 8;
-            if (octets >= 8) {
-                // One load of the eight octets from the field's first, or of the last eight of
-                // the data when fewer follow: the field ends within the data, so within them.
-                const uint64_t at = octet + 8 <= octets ? octet : octets - 8;
-                uint64_t word = 0;
-                std::memcpy(&word, bytes + at, 8);
-                const uint32_t shift = static_cast<uint32_t>(octet - at) * 8 + skip;
-                raw = (__builtin_bswap64(word) << shift) >> (64 - w);
-            } else {
-                const BYTE* data = bytes + octet;
-                const uint32_t n = (skip + static_cast<uint32_t>(w) + 7) / 8;
-                for (uint32_t k = 0; k < n; ++k)
-                    raw = raw << 8 | data[k];
-                raw = (raw >> (n * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
-            }
-        } else {
-            raw = bits.GetBits(static_cast<UINT>(p), static_cast<UINT>(w), order);
-        }
-        if (isSigned && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
-        iv->StorePlainVal(static_cast<int64_t>(raw));
-        if (order == 1 || !val->StorePackedEncPos(p, p + w - 1)) val->SetEncPos(ZuIntegerFieldPos(p, w, order == 1));
-        p += w;
-        pos = p;
-        // What ZuDecodePlainIntegerFrom does for a value whose parent's decoding runs.
-        val->AddFlags(ZU_DV_CHANGED);
-        val->DropEncCache();
-        if (!innermost) sv->DropEncCachesToRoot();
-    }
-    return i;
-}
 } // namespace
 
 // The position of a field of w bits at start; fields in bit order 1 that are not whole octets
@@ -448,14 +348,9 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
         ZuIsExactly<CZuDVStruct>(sv, ZuDVKind::structure) && first >= 0 && end <= sv->GetMbrPlaceCount();
     // Plain integer members are read here directly, from the data of the bits asked once for a
     // run of them; anything that may change the bits (another member's decoding, a marking
-    // through MarkChanged, an update of conditional members) has them asked again. Within a
-    // plain structure whose decoding runs, a run of them is read by ZuDecodePlainIntegerRun.
+    // through MarkChanged, an update of conditional members) has them asked again.
     CZuPlainIntegerSource source(bits);
     for (int32_t i = first; i < end; ++i) {
-        if (places && sv->IsSuspended() && end <= dtd->GetMbrCount()) {
-            i = ZuDecodePlainIntegerRun(&dtd->GetMbr(0), sv, i, end, bits, pos);
-            if (i == end) break;
-        }
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {

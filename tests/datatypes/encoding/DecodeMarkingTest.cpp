@@ -774,14 +774,15 @@ private:
 
 } // namespace
 
-// Runs of plain integer members read in one go agree with the general path, value by value, on
-// random layouts whose members share descriptors and break the runs in every way: data of fewer
-// and of more than eight octets, too short or not, read from root strings and from views at bit
-// offsets, at positions below and across the limit of the packed position word, into fresh
-// trees and into the same trees again (with cached encodings or without), through the value's
-// decoding, inside an enclosing structure, and through the member loop of a value suspended by
-// a change guard (which is not the value of the innermost marking decoding).
-TEST(DecodeMarking, PlainIntegerRunsAgreeWithTheGeneralPath)
+// Plain integer members read directly agree with the general path, value by value, on random
+// layouts whose members share descriptors and break runs of such members in every way: data of
+// fewer and of more than eight octets (read with one eight-octet load, near the end of the data
+// too), too short or not, read from root strings and from views at bit offsets, at positions
+// below and across the limit of the packed position word, into fresh trees and into the same
+// trees again (with cached encodings or without), through the value's decoding, inside an
+// enclosing structure, and through the member loop of a value suspended by a change guard
+// (which is not the value of the innermost marking decoding).
+TEST(DecodeMarking, MembersOfSharedDescriptorsAgreeWithTheGeneralPath)
 {
     std::mt19937 rng(41017);
     for (int round = 0; round < 500; ++round) {
