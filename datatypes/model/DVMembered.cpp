@@ -224,7 +224,7 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
     }
     const CZuDTDMembered::CMbr* kinds = &dtd->GetMbr(0);
     const CZuDTDMembered::CMbr* made = &m_pDTD->GetMbr(0);
-    // The places, asked again after MakeSubVal (which may run anything).
+    // The places are made with the value and never resized: their array is asked once.
     std::unique_ptr<CZuDV>* places = m_mbrVals.GetData();
     for (int32_t i = first; i < end; ++i) {
         if (kinds[i].nKind != ZU_MBR_MANDATORY || places[i]) continue;
@@ -235,7 +235,6 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
         const DWORD flags = GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
         if (!plain || (flags & ZU_DV_MBR_DEFAULTS)) {
             MakeSubVal(i, flags);
-            places = m_mbrVals.GetData();
             continue;
         }
         CZuDV* v = ZuMakeMbrDV(this, made, own, i, flags);
