@@ -134,7 +134,8 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
 namespace {
 
 // What CZuDVStructured::NewMbrDV makes for member idx of sv, read from the member table of sv's
-// descriptor (mbrs, count records; idx below count).
+// descriptor (mbrs, count records; idx below count). The value answered has sv as its parent at
+// idx (the classes made here directly take them in their constructors).
 [[gnu::always_inline]] inline CZuDV* ZuMakeMbrDV(CZuDVStructured* sv, const CZuDTDMembered::CMbr* mbrs, int32_t count,
                                                  int32_t idx, DWORD creationFlags)
 {
@@ -155,7 +156,9 @@ namespace {
         auto* integer = static_cast<CZuDTDInteger*>(const_cast<void*>(dynamic_cast<const void*>(dtd)));
         return new CZuDVInteger(integer, creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
     }
-    return dtd->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, sv, idx).release();
+    CZuDV* v = dtd->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, sv, idx).release();
+    v->SetParent(sv, idx);
+    return v;
 }
 
 } // namespace
@@ -237,9 +240,7 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
             MakeSubVal(i, flags);
             continue;
         }
-        CZuDV* v = ZuMakeMbrDV(this, made, own, i, flags);
-        places[i].reset(v);
-        v->SetParent(this, i);
+        places[i].reset(ZuMakeMbrDV(this, made, own, i, flags));
     }
 }
 
