@@ -7,6 +7,7 @@
 #include "datatypes/encoding/PlainIntegerClasses.h"
 #include "datatypes/encoding/WireCoding.h"
 
+#include <cstring>
 #include <typeinfo>
 
 // Whether a value holds raw data or stray data beside its own.
@@ -88,12 +89,25 @@ enum class ZuPlainIntegerResult
     if (order == 0 && w <= 56) {
         // Most significant bit first: the octets that hold the field, then a shift and a mask.
         const uint32_t first = static_cast<uint32_t>(pos) + (bitOffset & 7);
-        const BYTE* data = bytes + first / 8;
+        const uint32_t octet = first / 8;
         const uint32_t skip = first % 8;
-        const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
-        for (uint32_t k = 0; k < octets; ++k)
-            raw = raw << 8 | data[k];
-        raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+        // The octets from bytes on that hold the bits.
+        const uint64_t held = ((bitOffset & 7) + static_cast<uint64_t>(length) + 7) / 8;
+        if (held >= 8) {
+            // One load of the eight octets from the field's first, or of the last eight when
+            // fewer follow: the field ends within the bits, so within them.
+            const uint64_t at = octet + 8 <= held ? octet : held - 8;
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + at, 8);
+            const uint32_t shift = static_cast<uint32_t>(octet - at) * 8 + skip;
+            raw = (__builtin_bswap64(word) << shift) >> (64 - w);
+        } else {
+            const BYTE* data = bytes + octet;
+            const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+            for (uint32_t k = 0; k < octets; ++k)
+                raw = raw << 8 | data[k];
+            raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+        }
     } else {
         raw = source.Bits().GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
     }

@@ -141,6 +141,16 @@ void ZuCreateMandatoryMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int
     // Within the places, the value makes them in one run from the first that lacks its value (a
     // place that holds its value already, in a reused tree, is passed over without a call).
     if (first >= 0 && end <= sv->GetMbrPlaceCount()) {
+        if (first < end && end <= dtd->GetMbrCount()) {
+            // The member records read from the table directly.
+            const CZuDTDMembered::CMbr* mbrs = &dtd->GetMbr(first) - first;
+            for (int32_t i = first; i < end; ++i)
+                if (mbrs[i].nKind == ZU_MBR_MANDATORY && !sv->GetMbrPlace(i)) {
+                    sv->CreateMandatoryMbrs(dtd, i, end);
+                    return;
+                }
+            return;
+        }
         for (int32_t i = first; i < end; ++i)
             if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY && !sv->GetMbrPlace(i)) {
                 sv->CreateMandatoryMbrs(dtd, i, end);
@@ -340,8 +350,12 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
     // run of them; anything that may change the bits (another member's decoding, a marking
     // through MarkChanged, an update of conditional members) has them asked again.
     CZuPlainIntegerSource source(bits);
+    // The member records read from the table directly when the run lies within it (else each is
+    // asked of the table, which refuses an index outside it).
+    const CZuDTDMembered::CMbr* mbrs =
+        first >= 0 && first < end && end <= dtd->GetMbrCount() ? &dtd->GetMbr(first) - first : nullptr;
     for (int32_t i = first; i < end; ++i) {
-        const CZuDTDMembered::CMbr& m = dtd->GetMbr(i);
+        const CZuDTDMembered::CMbr& m = mbrs ? mbrs[i] : dtd->GetMbr(i);
         const CZuMbrAttrs* attrs = m.pAttrs.get();
         if (m.nKind == ZU_MBR_OPTIONAL && attrs && attrs->pCond) {
             source.Forget();

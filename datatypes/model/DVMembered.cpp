@@ -131,16 +131,21 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
     return m_mbrVals[idx].get();
 }
 
-// Inline here: MakeSubVal makes the members of the plain structure classes through it directly.
-[[gnu::always_inline]] inline CZuDV* CZuDVStructured::NewMbrDV(int32_t idx, DWORD creationFlags)
+namespace {
+
+// What CZuDVStructured::NewMbrDV makes for member idx of sv, read from the member table of sv's
+// descriptor (mbrs, count records; idx below count). The value answered has sv as its parent at
+// idx (the classes made here directly take them in their constructors).
+[[gnu::always_inline]] inline CZuDV* ZuMakeMbrDV(CZuDVStructured* sv, const CZuDTDMembered::CMbr* mbrs, int32_t count,
+                                                 int32_t idx, DWORD creationFlags)
 {
-    const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(idx);
+    const CZuDTDMembered::CMbr& m = mbrs[idx];
     // A member that holds the size of a linked member is a size value (members without
     // attributes link none).
     if (m.pAttrs)
         for (int32_t l : m.pAttrs->linked) {
-            if (l < 0 || l >= m_pDTD->GetMbrCount() || m_pDTD->GetMbr(l).GetAttrs().nSizeHolder != idx) continue;
-            if (CZuDTDInteger* i = m.pDTD->AsInteger()) return new CZuDVSize(i, GetFlags() & 0x80E6, this, idx);
+            if (l < 0 || l >= count || mbrs[l].GetAttrs().nSizeHolder != idx) continue;
+            if (CZuDTDInteger* i = m.pDTD->AsInteger()) return new CZuDVSize(i, sv->GetFlags() & 0x80E6, sv, idx);
         }
     const CZuDTD* dtd = m.pDTD;
     // A plain integer descriptor (the class itself, told by identity: a derived one may make
@@ -149,9 +154,20 @@ CZuDV* CZuDVStructured::GetSubVal(int32_t idx) const
     // object.
     if (dtd->Kind() == ZuDTDKind::integer && &typeid(*dtd) == &typeid(CZuDTDInteger)) {
         auto* integer = static_cast<CZuDTDInteger*>(const_cast<void*>(dynamic_cast<const void*>(dtd)));
-        return new CZuDVInteger(integer, creationFlags & ZU_DV_CHILD_FLAGS, this, idx);
+        return new CZuDVInteger(integer, creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
     }
-    return dtd->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, this, idx).release();
+    CZuDV* v = dtd->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, sv, idx).release();
+    v->SetParent(sv, idx);
+    return v;
+}
+
+} // namespace
+
+// Inline here: MakeSubVal makes the members of the plain structure classes through it directly.
+[[gnu::always_inline]] inline CZuDV* CZuDVStructured::NewMbrDV(int32_t idx, DWORD creationFlags)
+{
+    const CZuDTDMembered::CMbr& m = m_pDTD->GetMbr(idx);
+    return ZuMakeMbrDV(this, &m - idx, m_pDTD->GetMbrCount(), idx, creationFlags);
 }
 
 std::unique_ptr<CZuDV> CZuDVStructured::CreateMbrDV(int32_t idx, DWORD creationFlags)
@@ -185,10 +201,36 @@ CZuDV* CZuDVStructured::MakeSubVal(int32_t idx, DWORD creationFlags)
 void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t first, int32_t end)
 {
     // The class is asked once for the run, when a member is first made (see MakeSubVal);
-    // members that get a default take MakeSubVal itself.
+    // members that get a default take MakeSubVal itself. The member tables (of dtd, which gives
+    // the kinds, and of the value's descriptor, which gives what is made) are bound once for the
+    // run when it lies within them; else each record is asked of its table, which refuses an
+    // index outside it.
     int plain = -1;
+    const int32_t own = m_pDTD->GetMbrCount();
+    if (first < 0 || first >= end || end > dtd->GetMbrCount() || end > own) {
+        for (int32_t i = first; i < end; ++i) {
+            if (dtd->GetMbr(i).nKind != ZU_MBR_MANDATORY || m_mbrVals.GetData()[i]) continue;
+            if (plain < 0) {
+                const std::type_info& cls = typeid(*this);
+                plain = &cls == &typeid(CZuDVStruct) || &cls == &typeid(CZuDVStructured);
+            }
+            const DWORD flags = GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
+            if (!plain || (flags & ZU_DV_MBR_DEFAULTS)) {
+                MakeSubVal(i, flags);
+                continue;
+            }
+            CZuDV* v = NewMbrDV(i, flags);
+            m_mbrVals.GetData()[i].reset(v);
+            v->SetParent(this, i);
+        }
+        return;
+    }
+    const CZuDTDMembered::CMbr* kinds = &dtd->GetMbr(0);
+    const CZuDTDMembered::CMbr* made = &m_pDTD->GetMbr(0);
+    // The places are made with the value and never resized: their array is asked once.
+    std::unique_ptr<CZuDV>* places = m_mbrVals.GetData();
     for (int32_t i = first; i < end; ++i) {
-        if (dtd->GetMbr(i).nKind != ZU_MBR_MANDATORY || m_mbrVals.GetData()[i]) continue;
+        if (kinds[i].nKind != ZU_MBR_MANDATORY || places[i]) continue;
         if (plain < 0) {
             const std::type_info& cls = typeid(*this);
             plain = &cls == &typeid(CZuDVStruct) || &cls == &typeid(CZuDVStructured);
@@ -198,9 +240,7 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
             MakeSubVal(i, flags);
             continue;
         }
-        CZuDV* v = NewMbrDV(i, flags);
-        m_mbrVals.GetData()[i].reset(v);
-        v->SetParent(this, i);
+        places[i].reset(ZuMakeMbrDV(this, made, own, i, flags));
     }
 }
 

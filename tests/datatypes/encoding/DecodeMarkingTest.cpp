@@ -1,5 +1,6 @@
 // Decoding into a reused value tree marks every decoded value and leaves no cached encoding
 // behind; a change guard passes a marking error on, except while an error unwinds its scope.
+#include "datatypes/datatypes.h"
 #include "datatypes/model/ValueCasts.h"
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 
@@ -653,6 +654,216 @@ TEST(DecodeMarking, BuiltinValuesAgreeWithValuesOfOwnClasses)
                 EXPECT_STREQ(static_cast<const char*>(errB), static_cast<const char*>(errO));
                 EXPECT_TRUE(b->IsChanged());
                 ExpectSameTree(b, o);
+            }
+        }
+    }
+}
+
+namespace {
+
+// A random layout whose integer members share a few descriptors, built twice from the same
+// draws: of the plain classes and of the general path's. Beside mandatory integers (some with a
+// default) it has optional integers without a condition (left empty by a fresh tree), members
+// present when a controlling two-bit integer holds a value, optional members tried with a
+// constraint, nested structures and descriptors bound to a table, so that runs of plain
+// integers are broken in every way.
+struct CSharedLayout
+{
+    // Record type CODES {id key, val} with one row (1, 10), to which some descriptors are bound
+    // (their values are marked through the change marking that looks up tables).
+    CZuDTDInteger idDTD{FALSE, 8, TRUE, 0};
+    CZuDTDInteger valDTD{FALSE, 8, TRUE, 0};
+    CZuIOCFTFixedTypeValue idType{&idDTD};
+    CZuIOCFTFixedTypeValue valType{&valDTD};
+    CZuIOClass cls{CZuIdentified("CODES")};
+    CZuIOSet set{&cls, "A"};
+    std::vector<std::unique_ptr<CZuDTD>> owned;
+    std::vector<std::unique_ptr<CZuDV>> defaults;
+    CZuDTDStruct* plain = nullptr;
+    CZuDTDStruct* general = nullptr;
+
+    explicit CSharedLayout(uint32_t seed)
+    {
+        cls.AddField(CZuIdentified("id"), &idType, 0, 1);
+        cls.AddField(CZuIdentified("val"), &valType, 0, 0);
+        auto r = std::make_unique<CZuIO>(&cls, "row");
+        r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(1, &idDTD), 0));
+        r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(10, &valDTD), 0));
+        set.AddRecord(std::move(r));
+        std::mt19937 rng(seed);
+        plain = Build(rng, 0, false);
+        std::mt19937 again(seed);
+        general = Build(again, 0, true);
+    }
+
+private:
+    CZuDTD* NewInt(int32_t width, BOOL isUnsigned, int32_t order, bool generalPath, bool table = false)
+    {
+        std::unique_ptr<CZuDTDInteger> d;
+        if (generalPath)
+            d = std::make_unique<CGeneralPathInt>(width, isUnsigned, order);
+        else
+            d = std::make_unique<CZuDTDInteger>(FALSE, width, isUnsigned, order);
+        if (table) {
+            CZuDCInteger* bound = d->GetNewSetTyped();
+            bound->SetTableBinding(&cls, 0);
+            bound->CZuDCSimpleTable::AddSet(&set);
+        }
+        owned.push_back(std::move(d));
+        return owned.back().get();
+    }
+    CZuDTDStruct* Build(std::mt19937& rng, int depth, bool generalPath)
+    {
+        std::unique_ptr<CZuDTDStruct> s;
+        if (generalPath)
+            s = std::make_unique<CGeneralPathStruct>();
+        else
+            s = std::make_unique<CZuDTDStruct>();
+        CZuDTDStruct* st = s.get();
+        owned.push_back(std::move(s));
+        // The shared descriptors: mostly whole octets in bit order 0, some of any width or order.
+        std::vector<CZuDTD*> pool;
+        const int kinds = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < kinds; ++k) {
+            const bool any = rng() % 3 == 0;
+            const int32_t width = any ? 1 + static_cast<int32_t>(rng() % 64) : 8 << (rng() % 3);
+            const BOOL isUnsigned = rng() % 2 ? TRUE : FALSE;
+            const int32_t order = any && rng() % 3 == 0 ? 1 : 0;
+            const bool table = rng() % 8 == 0;
+            pool.push_back(NewInt(width, isUnsigned, order, generalPath, table));
+        }
+        CZuDTD* control = NewInt(2, TRUE, 0, generalPath);
+        static const char* const kNames[] = {"m0", "m1", "m2",  "m3",  "m4",  "m5",  "m6",  "m7",
+                                             "m8", "m9", "m10", "m11", "m12", "m13", "m14", "m15"};
+        const int n = 1 + static_cast<int>(rng() % 16);
+        int lastControl = -1;
+        for (int i = 0; i < n; ++i) {
+            const CZuIdentified id(kNames[i]);
+            CZuDTD* t = pool[rng() % pool.size()];
+            switch (rng() % 10) {
+            case 0:
+                if (depth < 2) {
+                    st->AddMbr(id, Build(rng, depth + 1, generalPath), FALSE, nullptr);
+                    break;
+                }
+                [[fallthrough]];
+            case 1: st->AddMbr(id, t, TRUE, nullptr); break;
+            case 2:
+                st->AddMbr(id, control, FALSE, nullptr);
+                lastControl = i;
+                break;
+            case 3:
+                if (lastControl >= 0) {
+                    st->AddCondMbrIfVal(id, t, kNames[lastControl], static_cast<int64_t>(rng() % 3), nullptr);
+                    break;
+                }
+                [[fallthrough]];
+            case 4: st->AddConstrainedMbr(id, t, CZuDCTrue::Default(), TRUE); break;
+            case 5: {
+                defaults.push_back(t->CreateDV(0, nullptr, -1));
+                ZuAsIntegerDV(defaults.back().get())->SetVal(0);
+                st->AddMbr(id, t, FALSE, defaults.back().get());
+                break;
+            }
+            default: st->AddMbr(id, t, FALSE, nullptr); break;
+            }
+        }
+        return st;
+    }
+};
+
+} // namespace
+
+// Plain integer members read directly agree with the general path, value by value, on random
+// layouts whose members share descriptors and break runs of such members in every way: data of
+// fewer and of more than eight octets (read with one eight-octet load, near the end of the data
+// too), too short or not, read from root strings and from views at bit offsets, at positions
+// below and across the limit of the packed position word, into fresh trees and into the same
+// trees again (with cached encodings or without), through the value's decoding, inside an
+// enclosing structure, and through the member loop of a value suspended by a change guard
+// (which is not the value of the innermost marking decoding).
+TEST(DecodeMarking, MembersOfSharedDescriptorsAgreeWithTheGeneralPath)
+{
+    std::mt19937 rng(41017);
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE(round);
+        CSharedLayout layout(static_cast<uint32_t>(rng()));
+        // An enclosing structure of each twin: an octet, then the layout.
+        CZuDTDInteger octet(FALSE, 8, TRUE, 0);
+        CGeneralPathInt octetGeneral(8, TRUE, 0);
+        CZuDTDStruct outerPlain;
+        outerPlain.AddMbr(CZuIdentified("lead"), &octet, FALSE, nullptr);
+        outerPlain.AddMbr(CZuIdentified("inner"), layout.plain, FALSE, nullptr);
+        CGeneralPathStruct outerGeneral;
+        outerGeneral.AddMbr(CZuIdentified("lead"), &octetGeneral, FALSE, nullptr);
+        outerGeneral.AddMbr(CZuIdentified("inner"), layout.general, FALSE, nullptr);
+        const DWORD creation = rng() % 2 ? ZU_DV_MBR_DEFAULTS : 0;
+        std::unique_ptr<CZuDV> reusedPlain(layout.plain->CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> reusedGeneral(layout.general->CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> reusedOuterPlain(outerPlain.CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> reusedOuterGeneral(outerGeneral.CreateDV(creation, nullptr, -1));
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(pass);
+            const int32_t start =
+                rng() % 4 ? static_cast<int32_t>(rng() % 17) : 0xFFFE - static_cast<int32_t>(rng() % 700);
+            // Random octets: a few, or as many as the layout may need, sometimes too few.
+            uint32_t octets = (static_cast<uint32_t>(start) + 8) / 8 + static_cast<uint32_t>(rng() % 90);
+            if (rng() % 3 == 0) octets = (static_cast<uint32_t>(start) + 7) / 8 + static_cast<uint32_t>(rng() % 9);
+            std::vector<uint8_t> bytes(octets);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng());
+            CZuBitString root(bytes.data(), static_cast<int>(bytes.size()));
+            // A view at an octet offset, and in it one at any bit offset (or the root itself).
+            CZuBitString outer(&root, 8);
+            outer.SetBitLength(root.GetLengthInBits() > 8 ? root.GetLengthInBits() - 8 : 0);
+            const int inner0 = static_cast<int>(rng() % 8);
+            CZuBitString inner(&outer, inner0);
+            const UINT cut = static_cast<UINT>(inner0) + static_cast<UINT>(rng() % 9);
+            inner.SetBitLength(outer.GetLengthInBits() > cut ? outer.GetLengthInBits() - cut : 0);
+            const int shape = static_cast<int>(rng() % 3);
+            const CZuBitString& bits = shape == 0 ? root : shape == 1 ? outer : inner;
+            // 0: the value's decoding; 1: inside the enclosing structure; 2: the member loop
+            // under a change guard.
+            const int how = static_cast<int>(rng() % 3);
+            const bool encodeFirst = rng() % 2 == 0;
+            std::unique_ptr<CZuDV> freshPlain(
+                (how == 1 ? static_cast<CZuDTD&>(outerPlain) : *layout.plain).CreateDV(creation, nullptr, -1));
+            std::unique_ptr<CZuDV> freshGeneral(
+                (how == 1 ? static_cast<CZuDTD&>(outerGeneral) : *layout.general).CreateDV(creation, nullptr, -1));
+            const std::pair<CZuDV*, CZuDV*> trees[] = {{freshPlain.get(), freshGeneral.get()},
+                                                       {how == 1 ? reusedOuterPlain.get() : reusedPlain.get(),
+                                                        how == 1 ? reusedOuterGeneral.get() : reusedGeneral.get()}};
+            for (const auto& [p, g] : trees) {
+                if (encodeFirst)
+                    for (CZuDV* v : {p, g})
+                        for (int k = 0; k < 3; ++k) {
+                            CZuBitString out;
+                            try {
+                                ZuEncodeSpecific(v, out, 0x03000001);
+                            } catch (const CExceptionEx&) {
+                            }
+                        }
+                int32_t posP = start;
+                int32_t posG = start;
+                CString errP;
+                CString errG;
+                auto decode = [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos, CString& err) {
+                    try {
+                        if (how == 2) {
+                            CZuChangeGuard guard(v, FALSE);
+                            ZuDecodeMbrs(dtd, ZuAsStructuredDV(v), 0, dtd->GetMbrCount(), bits, pos, 0);
+                        } else {
+                            ZuDecodeSpecific(v, bits, pos, 0);
+                        }
+                    } catch (const CExceptionEx& e) {
+                        err = e.GetDescription();
+                    }
+                };
+                decode(p, layout.plain, posP, errP);
+                decode(g, layout.general, posG, errG);
+                EXPECT_EQ(posP, posG);
+                EXPECT_STREQ(static_cast<const char*>(errP), static_cast<const char*>(errG));
+                ExpectSameTree(p, g);
             }
         }
     }
