@@ -192,14 +192,19 @@ const CZuIdentified* CZuPCO::CEventSetFlags::GetEventItem(int32_t i) const
 void CZuPCO::CEventSetFlags::GetEvInds(const CZuDV* val, CZuEventIndexList& indexes) const
 {
     const CZuDTDStructured* t = val->GetDTD()->AsStructured();
-    const auto* sv = dynamic_cast<const CZuDVStructured*>(val);
+    // The kind cast answers as a dynamic cast would: exactly the structured kinds are
+    // structured values.
+    const CZuDVStructured* sv = ZuAsStructuredDV(val);
     if (!t || !sv) {
         ZuTrace("WARNING: CEventSetFlags::GetEvInds(), !t");
         return;
     }
-    for (int32_t i = 0; i < static_cast<int32_t>(m_mbrIdxs.GetSize()); ++i) {
-        const int32_t m = m_mbrIdxs[i];
-        if (m < 0 || t->GetMbrCount() <= m) {
+    const int32_t listed = static_cast<int32_t>(m_mbrIdxs.GetSize());
+    const int32_t* mbrIdxs = m_mbrIdxs.GetData();
+    const int32_t mbrCount = t->GetMbrCount();
+    for (int32_t i = 0; i < listed; ++i) {
+        const int32_t m = mbrIdxs[i];
+        if (m < 0 || mbrCount <= m) {
             ZuTrace("WARNING: CEventSetFlags::GetEvInds(), m > t->GetMemberCount()");
             continue;
         }

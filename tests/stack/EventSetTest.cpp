@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -350,9 +351,38 @@ TEST_F(EventCodeAllocation, NothingWithoutTheProviderFlag)
     }
 }
 
+// The set flags of a value written out plainly, with the warnings they give.
+void PlainFlagIndexes(const CZuPCO::CEventSetFlags& s, const CZuDV* val, CZuEventIndexList& indexes,
+                      std::vector<std::string>& warnings)
+{
+    const CZuDTDStructured* t = val->GetDTD()->AsStructured();
+    const auto* sv = dynamic_cast<const CZuDVStructured*>(val);
+    if (!t || !sv) {
+        warnings.emplace_back("!t");
+        return;
+    }
+    const CArrayEx<int32_t>& listed = const_cast<CZuPCO::CEventSetFlags&>(s).GetMbrIdxs();
+    for (int32_t i = 0; i < static_cast<int32_t>(listed.GetSize()); ++i) {
+        const int32_t m = listed[i];
+        if (m < 0 || m >= t->GetMbrCount()) {
+            warnings.emplace_back("m > t->GetMemberCount()");
+            continue;
+        }
+        const CZuDV* member = sv->GetSubVal(m);
+        if (!member) continue;
+        if (!member->GetDTD()->AsBoolean() && !member->GetDTD()->AsInteger()) {
+            warnings.emplace_back("invalid flag type");
+            continue;
+        }
+        if (CZuDVRef(member, 1).GetVal64() != 0) indexes.Add(i);
+    }
+}
+
 // The evaluation of an event set written out plainly: every value the general path search
-// reaches, the events that each shows, each event once and in the order found.
-int32_t PlainEvaluation(const CZuPCO::CEventSet& s, const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names)
+// reaches, the events that each shows (flags by the plain reading above), each event once and in
+// the order found.
+int32_t PlainEvaluation(const CZuPCO::CEventSet& s, const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names,
+                        std::vector<std::string>& warnings)
 {
     if (!s.HasCodes() || s.GetEventCount() == 0 || !pdu) return 0;
     std::vector<CZuDV*> carriers;
@@ -366,7 +396,10 @@ int32_t PlainEvaluation(const CZuPCO::CEventSet& s, const CZuDV* pdu, CEventList
     for (CZuDV* v : carriers) {
         CZuEventIndexList indexes;
         try {
-            s.GetEvInds(v, indexes);
+            if (const auto* flags = dynamic_cast<const CZuPCO::CEventSetFlags*>(&s))
+                PlainFlagIndexes(*flags, v, indexes, warnings);
+            else
+                s.GetEvInds(v, indexes);
         } catch (const CExceptionEx&) {
         }
         for (int32_t k = 0; k < indexes.GetSize(); ++k) {
@@ -490,6 +523,7 @@ TEST(EventSets, EvaluationMatchesThePlainOneOnRandomPdusAndSets)
         CZuValPath("Choice", "Flags"),
         CZuValPath("Choice", "Op"),
         CZuValPath("Choice", ".*"),
+        CZuValPath("Choice"),
         CZuValPath("Hdr", "..", "Flags"),
         CZuValPath("Hdr", "Missing"),
         CZuValPath("Tail"),
@@ -574,6 +608,9 @@ TEST(EventSets, EvaluationMatchesThePlainOneOnRandomPdusAndSets)
     };
     CZuPCO* pcos[] = {one, two, many};
     int64_t events = 0;
+    CZuTraceTail trace;
+    // The warnings of the flag sets are compared where tracing is on, in a part of the rounds.
+    bool checkTrace = false;
     for (int round = 0; round < 3000; ++round) {
         if (round == 1500) {
             // Definitions that change between PDUs: a member in front, a further registered type.
@@ -581,6 +618,7 @@ TEST(EventSets, EvaluationMatchesThePlainOneOnRandomPdusAndSets)
             hdr.InsertMbr(CZuDTDMembered::CMbr(CZuIdentified("Ops"), &u8, TRUE, static_cast<CZuDV*>(nullptr)), 0);
             reg.RegisterType(CZuIdentified("Flags"), &flags, 0x30, two);
         }
+        checkTrace = trace.IsAvailable() && round % 4 == 0;
         std::unique_ptr<CZuDV> pdu = randomPdu();
         std::unique_ptr<CZuPCO::CEventSet> own = randomSet(static_cast<uint32_t>(round));
         const CZuPCO::CEventSet* sets[] = {own.get(), pcos[pick(3)]->GetEventSets()[0]};
@@ -591,9 +629,17 @@ TEST(EventSets, EvaluationMatchesThePlainOneOnRandomPdusAndSets)
                 CEventList* c = use & 1 ? &codes : nullptr;
                 CArrayEx<CString>* n = use & 2 ? &names : nullptr;
                 const CZuDV* v = round % 97 == 0 ? nullptr : pdu.get();
+                if (checkTrace) trace.Reset();
                 const int32_t got = s->EvaluateValue(v, c, n);
+                std::vector<std::string> warnings;
                 const int32_t want =
-                    PlainEvaluation(*s, v, use & 1 ? &plainCodes : nullptr, use & 2 ? &plainNames : nullptr);
+                    PlainEvaluation(*s, v, use & 1 ? &plainCodes : nullptr, use & 2 ? &plainNames : nullptr, warnings);
+                if (checkTrace) {
+                    for (const char* w : {"!t", "m > t->GetMemberCount()", "invalid flag type"})
+                        ASSERT_EQ(trace.MessagesWith(std::string("CEventSetFlags::GetEvInds(), ") + w).size(),
+                                  static_cast<size_t>(std::count(warnings.begin(), warnings.end(), w)))
+                            << "round " << round << " " << w;
+                }
                 ASSERT_EQ(got, want) << "round " << round << " path " << s->GetValPath().ToStr().GetString();
                 ASSERT_EQ(std::vector<uint32_t>(codes.begin(), codes.end()),
                           std::vector<uint32_t>(plainCodes.begin(), plainCodes.end()))
