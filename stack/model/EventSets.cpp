@@ -72,9 +72,9 @@ CZuPCO::CEventSet::CEventSet(int32_t value, const CZuEventCodeRange& range, cons
         m_bPlainPath = m_bPlainPath && IsPlainNameStep(step);
 }
 
-bool CZuPCO::CEventSet::FindPlainCarrier(const CZuDV* pdu, const CZuDV*& carrier) const
+bool CZuPCO::CEventSet::FindPlainCarrier(CZuDV* pdu, CZuDV*& carrier) const
 {
-    const CZuDV* v = pdu;
+    CZuDV* v = pdu;
     for (const CString& step : m_path) {
         const CZuDVMembered* m = ZuAsMemberedDV(v);
         if (!m) return false;
@@ -95,10 +95,10 @@ int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CA
     if (count == 0) return 0;
     // The values that carry the events: the PDU itself, the one value a path of member names
     // reaches through members, or what the general search finds.
-    const CZuDV* single = pdu;
+    CZuDV* single = const_cast<CZuDV*>(pdu); // both ways only read the values
     std::optional<CZuScratchList> scratch;
-    std::span<CZuDV* const> carriers(const_cast<CZuDV**>(&single), 1);
-    if (!m_path.IsEmpty() && !(m_bPlainPath && FindPlainCarrier(pdu, single))) {
+    std::span<CZuDV* const> carriers(&single, 1);
+    if (!m_path.IsEmpty() && !(m_bPlainPath && FindPlainCarrier(single, single))) {
         std::vector<CZuDV*>& list = *scratch.emplace();
         CZuDVRef(pdu, 1).FindAllByPath(list, m_path, ZU_FIND_CACHE_PATTERNS);
         carriers = list;

@@ -81,8 +81,9 @@ protected:
 
 private:
     // The value that a path of plain member names reaches from the PDU through members (null when
-    // a member is absent); false when a step meets a value that only the general search can walk.
-    bool FindPlainCarrier(const CZuDV* pdu, const CZuDV*& carrier) const;
+    // a member is absent); false (the carrier left as it is) when a step meets a value that only
+    // the general search can walk.
+    bool FindPlainCarrier(CZuDV* pdu, CZuDV*& carrier) const;
 
     bool m_bPlainPath = false; // every step of the path (set once, by the constructor) is a member name
 };
