@@ -1,42 +1,115 @@
 #include "stack/model/EventSets.h"
 
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ScratchList.h"
 #include "datatypes/paths/ValRef.h"
+#include "foundation/text/StringHelpers.h"
+
+#include <cstring>
+#include <optional>
+#include <span>
 
 // ---- base ----------------------------------------------------------------------------------
+
+namespace {
+
+// Whether a step is a plain member name: none of the steps the search treats otherwise (the parent
+// step, pseudo members, patterns, element indexes, the extension places of extensible types).
+bool IsPlainNameStep(const char* s)
+{
+    if (!*s || std::strcmp(s, "..") == 0 || ZuIsRawDataStep(s) || ZuStrayStepCode(s) || ZuLooksLikeRegExp(s))
+        return false;
+    if (std::strncmp(s, "extension", 9) == 0 || std::strncmp(s, "...extension", 12) == 0) return false;
+    for (const char* p = s; *p; ++p)
+        if (*p < '0' || *p > '9') return true;
+    return false;
+}
+
+// The events already taken of one evaluation, by slot (the last slot: unrecognised). Small sets
+// keep them in one word; larger ones make their list only when a second event comes, so that a
+// value that shows one event (a registered type) costs no list.
+class CHandledSlots
+{
+public:
+    explicit CHandledSlots(int32_t count) : m_nCount(count) {}
+    // Marks a slot; answers whether it was marked already.
+    bool Mark(size_t slot)
+    {
+        if (m_nCount < 64) {
+            const uint64_t bit = uint64_t{1} << slot;
+            const bool was = (m_small & bit) != 0;
+            m_small |= bit;
+            return was;
+        }
+        if (m_first == SIZE_MAX) {
+            m_first = slot;
+            return false;
+        }
+        if (m_large.empty()) {
+            m_large.assign(static_cast<size_t>(m_nCount) + 1, false);
+            m_large[m_first] = true;
+        }
+        const bool was = m_large[slot];
+        m_large[slot] = true;
+        return was;
+    }
+
+private:
+    int32_t m_nCount;
+    uint64_t m_small = 0;
+    size_t m_first = SIZE_MAX;
+    std::vector<bool> m_large;
+};
+
+} // namespace
 
 CZuPCO::CEventSet::CEventSet(int32_t value, const CZuEventCodeRange& range, const CZuIdentified& ident,
                              const CZuValPath& path)
     : CZuIDispatchImplWoTI(0), CZuIdentified(ident), m_nValue(value), m_range(range), m_path(path)
 {
+    m_bPlainPath = !m_path.IsEmpty();
+    for (const CString& step : m_path)
+        m_bPlainPath = m_bPlainPath && IsPlainNameStep(step);
+}
+
+bool CZuPCO::CEventSet::FindPlainCarrier(CZuDV* pdu, CZuDV*& carrier) const
+{
+    CZuDV* v = pdu;
+    for (const CString& step : m_path) {
+        const CZuDVMembered* m = ZuAsMemberedDV(v);
+        if (!m) return false;
+        const CZuDTDMembered* dtd = m->GetMemberedDTD();
+        const int32_t idx = dtd->GetMbrIdxByName(step);
+        if (idx < 0 || idx >= dtd->GetMbrCount()) return false;
+        v = m->GetSubValAt(idx);
+        if (!v) break;
+    }
+    carrier = v;
+    return true;
 }
 
 int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names) const
 {
-    if (!HasCodes() || GetEventCount() == 0 || !pdu) return 0;
-    CZuScratchList scratch;
-    std::vector<CZuDV*>& carriers = *scratch;
-    if (m_path.IsEmpty())
-        carriers.push_back(const_cast<CZuDV*>(pdu));
-    else
-        CZuDVRef(pdu, 1).FindAllByPath(carriers, m_path, ZU_FIND_CACHE_PATTERNS);
+    if (!HasCodes() || !pdu) return 0;
     const int32_t count = GetEventCount();
-    // Which events were found already; the last slot: unrecognised. Small sets keep it on the stack.
-    bool small[64] = {};
-    std::vector<bool> large(count < 64 ? 0 : static_cast<size_t>(count) + 1, false);
-    auto handled = [&](size_t slot) -> bool {
-        if (count < 64) {
-            const bool was = small[slot];
-            small[slot] = true;
-            return was;
-        }
-        const bool was = large[slot];
-        large[slot] = true;
-        return was;
-    };
+    if (count == 0) return 0;
+    // The values that carry the events: the PDU itself, the one value a path of member names
+    // reaches through members, or what the general search finds.
+    CZuDV* single = const_cast<CZuDV*>(pdu); // both ways only read the values
+    std::optional<CZuScratchList> scratch;
+    std::span<CZuDV* const> carriers(&single, 1);
+    if (!m_path.IsEmpty() && !(m_bPlainPath && FindPlainCarrier(single, single))) {
+        std::vector<CZuDV*>& list = *scratch.emplace();
+        CZuDVRef(pdu, 1).FindAllByPath(list, m_path, ZU_FIND_CACHE_PATTERNS);
+        carriers = list;
+    } else if (!single) {
+        return 0;
+    }
+    CHandledSlots handled(count);
+    CZuEventIndexList indexes;
     int32_t found = 0;
     for (CZuDV* v : carriers) {
-        CZuEventIndexList indexes;
+        indexes.RemoveAll();
         try {
             GetEvInds(v, indexes);
         } catch (const CExceptionEx&) {
@@ -46,7 +119,7 @@ int32_t CZuPCO::CEventSet::EvaluateValue(const CZuDV* pdu, CEventList* codes, CA
             const size_t slot = b == CZuEventIndexList::unrecognized ? static_cast<size_t>(count)
                                 : (b >= 0 && b < count)              ? static_cast<size_t>(b)
                                                                      : SIZE_MAX;
-            if (slot == SIZE_MAX || handled(slot)) continue;
+            if (slot == SIZE_MAX || handled.Mark(slot)) continue;
             if (b == CZuEventIndexList::unrecognized) {
                 if (names) names->Add(CString(GetIdText()) + " [UNRECOGNIZED]");
                 continue;
@@ -119,14 +192,19 @@ const CZuIdentified* CZuPCO::CEventSetFlags::GetEventItem(int32_t i) const
 void CZuPCO::CEventSetFlags::GetEvInds(const CZuDV* val, CZuEventIndexList& indexes) const
 {
     const CZuDTDStructured* t = val->GetDTD()->AsStructured();
-    const auto* sv = dynamic_cast<const CZuDVStructured*>(val);
+    // The kind cast answers as a dynamic cast would: exactly the structured kinds are
+    // structured values.
+    const CZuDVStructured* sv = ZuAsStructuredDV(val);
     if (!t || !sv) {
         ZuTrace("WARNING: CEventSetFlags::GetEvInds(), !t");
         return;
     }
-    for (int32_t i = 0; i < static_cast<int32_t>(m_mbrIdxs.GetSize()); ++i) {
-        const int32_t m = m_mbrIdxs[i];
-        if (m < 0 || t->GetMbrCount() <= m) {
+    const int32_t listed = static_cast<int32_t>(m_mbrIdxs.GetSize());
+    const int32_t* mbrIdxs = m_mbrIdxs.GetData();
+    const int32_t mbrCount = t->GetMbrCount();
+    for (int32_t i = 0; i < listed; ++i) {
+        const int32_t m = mbrIdxs[i];
+        if (m < 0 || mbrCount <= m) {
             ZuTrace("WARNING: CEventSetFlags::GetEvInds(), m > t->GetMemberCount()");
             continue;
         }

@@ -77,7 +77,15 @@ public:
 protected:
     int32_t m_nValue;
     CZuEventCodeRange m_range;
-    CZuValPath m_path;
+    const CZuValPath m_path; // fixed by the constructor (the plain-path flag is worked out from it)
+
+private:
+    // The value that a path of plain member names reaches from the PDU through members (null when
+    // a member is absent); false (the carrier left as it is) when a step meets a value that only
+    // the general search can walk.
+    bool FindPlainCarrier(CZuDV* pdu, CZuDV*& carrier) const;
+
+    bool m_bPlainPath = false; // every step of the path (set once, by the constructor) is a member name
 };
 
 // The set of a PCO's registered types: always the first event set of a PCO.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 
 using namespace stacktest;
 
@@ -347,6 +349,307 @@ TEST_F(EventCodeAllocation, NothingWithoutTheProviderFlag)
     if (trace.IsAvailable()) {
         EXPECT_TRUE(trace.MessagesWith("dedicated range").empty());
     }
+}
+
+// The set flags of a value written out plainly, with the warnings they give.
+void PlainFlagIndexes(const CZuPCO::CEventSetFlags& s, const CZuDV* val, CZuEventIndexList& indexes,
+                      std::vector<std::string>& warnings)
+{
+    const CZuDTDStructured* t = val->GetDTD()->AsStructured();
+    const auto* sv = dynamic_cast<const CZuDVStructured*>(val);
+    if (!t || !sv) {
+        warnings.emplace_back("!t");
+        return;
+    }
+    const CArrayEx<int32_t>& listed = const_cast<CZuPCO::CEventSetFlags&>(s).GetMbrIdxs();
+    for (int32_t i = 0; i < static_cast<int32_t>(listed.GetSize()); ++i) {
+        const int32_t m = listed[i];
+        if (m < 0 || m >= t->GetMbrCount()) {
+            warnings.emplace_back("m > t->GetMemberCount()");
+            continue;
+        }
+        const CZuDV* member = sv->GetSubVal(m);
+        if (!member) continue;
+        if (!member->GetDTD()->AsBoolean() && !member->GetDTD()->AsInteger()) {
+            warnings.emplace_back("invalid flag type");
+            continue;
+        }
+        if (CZuDVRef(member, 1).GetVal64() != 0) indexes.Add(i);
+    }
+}
+
+// The evaluation of an event set written out plainly: every value the general path search
+// reaches, the events that each shows (flags by the plain reading above), each event once and in
+// the order found.
+int32_t PlainEvaluation(const CZuPCO::CEventSet& s, const CZuDV* pdu, CEventList* codes, CArrayEx<CString>* names,
+                        std::vector<std::string>& warnings)
+{
+    if (!s.HasCodes() || s.GetEventCount() == 0 || !pdu) return 0;
+    std::vector<CZuDV*> carriers;
+    if (s.GetValPath().IsEmpty())
+        carriers.push_back(const_cast<CZuDV*>(pdu));
+    else
+        CZuDVRef(pdu, 1).FindAllByPath(carriers, s.GetValPath());
+    const int32_t count = s.GetEventCount();
+    std::set<int32_t> taken;
+    int32_t found = 0;
+    for (CZuDV* v : carriers) {
+        CZuEventIndexList indexes;
+        try {
+            if (const auto* flags = dynamic_cast<const CZuPCO::CEventSetFlags*>(&s))
+                PlainFlagIndexes(*flags, v, indexes, warnings);
+            else
+                s.GetEvInds(v, indexes);
+        } catch (const CExceptionEx&) {
+        }
+        for (int32_t k = 0; k < indexes.GetSize(); ++k) {
+            const int32_t b = indexes[k];
+            if (b != CZuEventIndexList::unrecognized && (b < 0 || b >= count)) continue;
+            if (!taken.insert(b).second) continue;
+            if (b == CZuEventIndexList::unrecognized) {
+                if (names) names->Add(CString(s.GetIdText()) + " [UNRECOGNIZED]");
+                continue;
+            }
+            if (codes) codes->Add(s.GetGlobalEventCode(b));
+            const CZuIdentified* item = count < 2 ? nullptr : s.GetEventItem(b);
+            if (names) names->Add(CString(item ? item->GetIdText() : s.GetIdText()));
+            ++found;
+        }
+    }
+    return found;
+}
+
+// A set whose events a value shows by its address: repeated, unrecognised and out-of-range
+// indexes, long lists and lists cut short by an exception.
+class CScatteredEvents : public CZuPCO::CEventSet
+{
+public:
+    CScatteredEvents(int32_t count, uint32_t seed, const CZuValPath& path)
+        : CEventSet(0, CZuEventCodeRange(ZU_RANGE_CLOSED, 5000, 5000 + count), CZuIdentified("Scattered"), path),
+          m_nCount(count), m_nSeed(seed)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            m_items.emplace_back(CString(("E" + std::to_string(i)).c_str()), CString(), CString(), CZuDocReference());
+    }
+    int32_t GetEventCount() const override { return m_nCount; }
+    int64_t GetEventCode(int32_t i) const override { return 2 * i; }
+    const CZuIdentified* GetEventItem(int32_t i) const override
+    {
+        return i % 5 == 4 ? nullptr : &m_items[static_cast<size_t>(i)];
+    }
+    void GetEvInds(const CZuDV* val, CZuEventIndexList& indexes) const override
+    {
+        std::mt19937 rng(m_nSeed ^ static_cast<uint32_t>(reinterpret_cast<uintptr_t>(val) >> 3));
+        const int n = static_cast<int>(rng() % 40);
+        for (int i = 0; i < n; ++i) {
+            const uint32_t r = rng() % 16;
+            indexes.Add(r == 0   ? CZuEventIndexList::unrecognized
+                        : r == 1 ? -1
+                        : r == 2 ? m_nCount + static_cast<int32_t>(rng() % 3)
+                        : r < 8  ? static_cast<int32_t>(rng() % 4) % m_nCount
+                                 : static_cast<int32_t>(rng() % static_cast<uint32_t>(m_nCount)));
+        }
+        if (rng() % 6 == 0) throw CExceptionEx();
+    }
+
+private:
+    int32_t m_nCount;
+    uint32_t m_nSeed;
+    std::vector<CZuIdentified> m_items;
+};
+
+// Random PDUs of a small protocol (flags, named constants, arrays, a union, optional members left
+// out or filled at random) against random event sets of every kind and path: the evaluation
+// matches the plain one in its answer, its codes and its names.
+TEST(EventSets, EvaluationMatchesThePlainOneOnRandomPdusAndSets)
+{
+    CZuDataTypeRegistry reg;
+    CZuDTDInteger u1(FALSE, 1, TRUE, 0), u8(FALSE, 8, TRUE, 0), op(FALSE, 8, TRUE, 0);
+    CZuDTDBoolean flag;
+    CZuDTDOctetStr octets;
+    for (int v : {0, 1, 2, 4, 5, 9})
+        op.AddNamedValStr(v, ("Op" + std::to_string(v)).c_str());
+    op.AddNamedValStr(-1, "Minus");
+    CZuDTDStruct flags, hdr, msg, other;
+    for (const char* f : {"SYN", "ACK", "FIN", "RST", "PSH"})
+        flags.AddMbr(CZuIdentified(f), &u1, TRUE, nullptr);
+    flags.AddMbr(CZuIdentified("Bool"), &flag, TRUE, nullptr);
+    flags.AddMbr(CZuIdentified("Odd"), &octets, TRUE, nullptr);
+    CZuDTDArray ops(&op);
+    CZuDTDArray flagList(&flags);
+    CZuDTDUnion choice;
+    choice.AddAlt(CZuIdentified("Flags"), &flags);
+    choice.AddAlt(CZuIdentified("Op"), &op);
+    hdr.AddMbr(CZuIdentified("Flags"), &flags, TRUE, nullptr);
+    hdr.AddMbr(CZuIdentified("Op"), &op, TRUE, nullptr);
+    hdr.AddMbr(CZuIdentified("Ops"), &ops, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("Hdr"), &hdr, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("Flags"), &flags, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("Op"), &op, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("Ops"), &ops, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("All Flags"), &flagList, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("Choice"), &choice, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("Tail"), &octets, TRUE, nullptr);
+    msg.AddMbr(CZuIdentified("8"), &u8, TRUE, nullptr);
+    other.AddMbr(CZuIdentified("Op"), &op, TRUE, nullptr);
+    // PCOs of one, two and seventy registered types (small and large handled lists).
+    CZuPCO* one = AddTestPCO(reg, "One", Args(Codes(100, 199)));
+    reg.RegisterType(CZuIdentified("Msg"), &msg, 0x30, one);
+    CZuPCO* two = AddTestPCO(reg, "Two", Args(Codes(200, 299)));
+    reg.RegisterType(CZuIdentified("Msg"), &msg, 0x30, two);
+    reg.RegisterType(CZuIdentified("Hdr"), &hdr, 0x30, two);
+    CZuPCO* many = AddTestPCO(reg, "Many", Args(Codes(300, 399)));
+    std::vector<std::unique_ptr<CZuDTDStruct>> fillers;
+    for (int i = 0; i < 69; ++i) {
+        fillers.push_back(std::make_unique<CZuDTDStruct>());
+        reg.RegisterType(
+            CZuIdentified(CString(("T" + std::to_string(i)).c_str()), CString(), CString(), CZuDocReference()),
+            fillers.back().get(), 0x30, many);
+    }
+    reg.RegisterType(CZuIdentified("Msg"), &msg, 0x30, many);
+
+    const CZuValPath paths[] = {
+        CZuValPath(),
+        CZuValPath("Flags"),
+        CZuValPath("flags"),
+        CZuValPath("Hdr", "Flags"),
+        CZuValPath("Hdr", "Op"),
+        CZuValPath("Op"),
+        CZuValPath("Ops", ".*"),
+        CZuValPath("Hdr", "Ops", ".*"),
+        CZuValPath("Hdr", "Ops", "1"),
+        CZuValPath("All Flags", ".*"),
+        CZuValPath("All Flags", "0"),
+        CZuValPath("Choice", "Flags"),
+        CZuValPath("Choice", "Op"),
+        CZuValPath("Choice", ".*"),
+        CZuValPath("Choice"),
+        CZuValPath("Hdr", "..", "Flags"),
+        CZuValPath("Hdr", "Missing"),
+        CZuValPath("Tail"),
+        CZuValPath("Tail", "Op"),
+        CZuValPath("8"),
+        CZuValPath("Op", "Op"),
+        CZuValPath("F.*"),
+        CZuValPath("[raw data]"),
+        CZuValPath("extension"),
+    };
+    std::mt19937 rng(20261228);
+    auto pick = [&](uint32_t n) { return static_cast<int32_t>(rng() % n); };
+    auto fillFlags = [&](CZuDVRef f) {
+        for (const char* name : {"SYN", "ACK", "FIN", "RST", "PSH"})
+            if (pick(3) != 0) f.GetSubValByName(name).SetVal(pick(2));
+        if (pick(3) == 0) f.GetSubValByName("Bool").SetVal(pick(2));
+        if (pick(5) == 0) f.GetSubValByName("Odd");
+    };
+    auto fillOps = [&](CZuDVRef a) {
+        const int n = pick(6);
+        for (int i = 0; i < n; ++i)
+            a.GetSubValByIdx(i).SetVal(pick(12) - 1);
+    };
+    auto fill = [&](CZuDTDStruct* t, CZuDVRef r) {
+        if (t == &flags) {
+            fillFlags(r);
+        } else if (t == &hdr || t == &other) {
+            r.GetSubValByName("Op").SetVal(pick(12) - 1);
+            if (t == &hdr && pick(2)) fillFlags(r.GetSubValByName("Flags"));
+            if (t == &hdr && pick(2)) fillOps(r.GetSubValByName("Ops"));
+        } else if (t == &msg) {
+            if (pick(3)) {
+                CZuDVRef h = r.GetSubValByName("Hdr");
+                if (pick(2)) fillFlags(h.GetSubValByName("Flags"));
+                if (pick(2)) h.GetSubValByName("Op").SetVal(pick(12) - 1);
+                if (pick(2)) fillOps(h.GetSubValByName("Ops"));
+            }
+            if (pick(3)) fillFlags(r.GetSubValByName("Flags"));
+            if (pick(2)) r.GetSubValByName("Op").SetVal(pick(12) - 1);
+            if (pick(2)) fillOps(r.GetSubValByName("Ops"));
+            if (pick(2)) {
+                CZuDVRef list = r.GetSubValByName("All Flags");
+                const int n = pick(4);
+                for (int i = 0; i < n; ++i)
+                    fillFlags(list.GetSubValByIdx(i));
+            }
+            if (pick(2)) {
+                CZuDVRef c = r.GetSubValByName("Choice");
+                if (pick(2))
+                    fillFlags(c.GetSubValByName("Flags"));
+                else
+                    c.GetSubValByName("Op").SetVal(pick(12) - 1);
+            }
+            if (pick(3) == 0) r.GetSubValByName("Tail");
+            if (pick(3) == 0) r.GetSubValByName("8").SetVal(pick(256));
+        }
+    };
+    auto randomPdu = [&]() -> std::unique_ptr<CZuDV> {
+        CZuDTDStruct* types[] = {&msg, &msg, &msg, &hdr, &flags, &other, fillers[5].get()};
+        CZuDTDStruct* t = types[pick(7)];
+        std::unique_ptr<CZuDV> v(t->CreateDV(0, nullptr, -1));
+        CZuDVRef r(v.get(), 0);
+        // A fill that meets a member of another kind (the changed definitions) ends there.
+        try {
+            fill(t, r);
+        } catch (const CException&) {
+        }
+        return v;
+    };
+    auto randomSet = [&](uint32_t seed) -> std::unique_ptr<CZuPCO::CEventSet> {
+        const CZuValPath& path = paths[pick(std::size(paths))];
+        const CZuEventCodeRange range = pick(10) == 0 ? Codes(-1, -1) : Codes(1000, 1099);
+        switch (pick(3)) {
+        case 0:
+            return std::make_unique<CZuPCO::CEventSetFlags>(0, range, CZuIdentified("Flags"), path, &flags,
+                                                            pick(5) != 0, pick(2));
+        case 1:
+            return std::make_unique<CZuPCO::CEventSetNamedConsts>(0, range, CZuIdentified("Ops"), path, &op,
+                                                                  pick(3) - 1, pick(3) == 0 ? 256 : 0, pick(8));
+        default: return std::make_unique<CScatteredEvents>(1 + pick(3) * pick(60), seed, path);
+        }
+    };
+    CZuPCO* pcos[] = {one, two, many};
+    int64_t events = 0;
+    CZuTraceTail trace;
+    // The warnings of the flag sets are compared where tracing is on, in a part of the rounds.
+    bool checkTrace = false;
+    for (int round = 0; round < 3000; ++round) {
+        if (round == 1500) {
+            // Definitions that change between PDUs: a member in front, a further registered type.
+            msg.InsertMbr(CZuDTDMembered::CMbr(CZuIdentified("Front"), &u8, TRUE, static_cast<CZuDV*>(nullptr)), 0);
+            hdr.InsertMbr(CZuDTDMembered::CMbr(CZuIdentified("Ops"), &u8, TRUE, static_cast<CZuDV*>(nullptr)), 0);
+            reg.RegisterType(CZuIdentified("Flags"), &flags, 0x30, two);
+        }
+        checkTrace = trace.IsAvailable() && round % 4 == 0;
+        std::unique_ptr<CZuDV> pdu = randomPdu();
+        std::unique_ptr<CZuPCO::CEventSet> own = randomSet(static_cast<uint32_t>(round));
+        const CZuPCO::CEventSet* sets[] = {own.get(), pcos[pick(3)]->GetEventSets()[0]};
+        for (const CZuPCO::CEventSet* s : sets) {
+            for (int use = 0; use < 4; ++use) {
+                CEventList codes, plainCodes;
+                CArrayEx<CString> names, plainNames;
+                CEventList* c = use & 1 ? &codes : nullptr;
+                CArrayEx<CString>* n = use & 2 ? &names : nullptr;
+                const CZuDV* v = round % 97 == 0 ? nullptr : pdu.get();
+                if (checkTrace) trace.Reset();
+                const int32_t got = s->EvaluateValue(v, c, n);
+                std::vector<std::string> warnings;
+                const int32_t want =
+                    PlainEvaluation(*s, v, use & 1 ? &plainCodes : nullptr, use & 2 ? &plainNames : nullptr, warnings);
+                if (checkTrace) {
+                    for (const char* w : {"!t", "m > t->GetMemberCount()", "invalid flag type"})
+                        ASSERT_EQ(trace.MessagesWith(std::string("CEventSetFlags::GetEvInds(), ") + w).size(),
+                                  static_cast<size_t>(std::count(warnings.begin(), warnings.end(), w)))
+                            << "round " << round << " " << w;
+                }
+                ASSERT_EQ(got, want) << "round " << round << " path " << s->GetValPath().ToStr().GetString();
+                ASSERT_EQ(std::vector<uint32_t>(codes.begin(), codes.end()),
+                          std::vector<uint32_t>(plainCodes.begin(), plainCodes.end()))
+                    << "round " << round;
+                ASSERT_EQ(Names(names), Names(plainNames)) << "round " << round;
+                events += got;
+            }
+        }
+    }
+    EXPECT_GT(events, 3000);
 }
 
 TEST(EventIndexList, KeepsEveryIndexInOrderPastItsInlineRoom)
