@@ -713,6 +713,18 @@ public:
     {
         return CHPACKCharStr::CodeOctets(prefix, chars, length, options, to, room);
     }
+    bool ReadsNumbersAlike(const CZuDTD* textType, int32_t digits) const override
+    {
+        // The integer kind itself (no kind of its own overrides the reading): after no leading
+        // elements it reads the digits into the number, keeps no form for a number without
+        // leading zeros and reads no trailing elements.
+        if (textType == nullptr || typeid(*textType) != typeid(CZuTextTypeInteger) || digits < 1) return false;
+        const auto* type = dynamic_cast<const CZuTextTypeInteger*>(textType);
+        return type && type->GetBase() == 10 && static_cast<uint32_t>(digits) <= type->GetMaxDigits() &&
+               digits >= type->GetMinDigits() && type->GetElemCount() == 0 && !type->IsConfinedToNamed() &&
+               type->GetBitWidth() == 64 && type->GetSetCount() == 0 && type->GetLastTableDC() == nullptr &&
+               HPACKCharSet(type) != nullptr;
+    }
     BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
     {
         const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
