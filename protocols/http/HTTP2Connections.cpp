@@ -719,7 +719,9 @@ public:
         // elements it reads the digits into the number, keeps no form for a number without
         // leading zeros and reads no trailing elements.
         if (textType == nullptr || typeid(*textType) != typeid(CZuTextTypeInteger) || digits < 1) return false;
-        const auto* type = dynamic_cast<const CZuTextTypeInteger*>(textType);
+        // The class being known, its integer base leads to it without a search.
+        const CZuDTDInteger* integer = const_cast<CZuDTD*>(textType)->AsInteger();
+        const auto* type = integer ? static_cast<const CZuTextTypeInteger*>(integer) : nullptr;
         return type && type->GetBase() == 10 && static_cast<uint32_t>(digits) <= type->GetMaxDigits() &&
                digits >= type->GetMinDigits() && type->GetElemCount() == 0 && !type->IsConfinedToNamed() &&
                type->GetBitWidth() == 64 && type->GetSetCount() == 0 && type->GetLastTableDC() == nullptr &&
