@@ -335,19 +335,22 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                     pos = recalled;
                     if (hv && hasReceived) hv->SetReceivedValue(received);
                 } else {
-                    // The text as received is read first (it does not depend on the reading): a
-                    // number may be copied from a reading of another one of its shape.
+                    // A number may be copied from a reading of another one of its shape: its text
+                    // as received is read first where that reads no value (and traces nothing).
                     const CHTTP2Services* services = ZuGetHTTP2Services();
-                    hasReceived = hv && services && services->ReceivedText(mv->GetDTD(), in, before, received);
-                    const bool readsNumbers =
-                        hasReceived && services->ReadsNumbersAlike(mv->GetDTD(), received.GetLength());
-                    if (readsNumbers) recalled = m_valueMemo.RecallNumber(in, before, opts, mv, received);
+                    if (hv && services && services->ReadsNumbersAlike(mv->GetDTD(), 0) &&
+                        services->ReadLiteralText(mv->GetDTD(), in, before, received) &&
+                        services->ReadsNumbersAlike(mv->GetDTD(), received.GetLength()))
+                        recalled = m_valueMemo.RecallNumber(in, before, opts, mv, received);
                     if (recalled >= 0) {
                         pos = recalled;
                         hv->SetReceivedValue(received);
                     } else {
                         auto keepReceived = [&] {
-                            if (hasReceived) hv->SetReceivedValue(received);
+                            if (hv && services && services->ReceivedText(mv->GetDTD(), in, before, received)) {
+                                hv->SetReceivedValue(received);
+                                hasReceived = true;
+                            }
                         };
                         CZuExceptions* errors = ZuGetDecodeErrors();
                         const int32_t errorsBefore = errors ? errors->GetSize() : 0;
@@ -361,7 +364,8 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                         keepReceived();
                         if ((errors ? errors->GetSize() : 0) == errorsBefore)
                             m_valueMemo.Remember(in, before, pos, opts, mv, hasReceived ? &received : nullptr,
-                                                 readsNumbers);
+                                                 hasReceived &&
+                                                     services->ReadsNumbersAlike(mv->GetDTD(), received.GetLength()));
                     }
                 }
                 source.Forget();

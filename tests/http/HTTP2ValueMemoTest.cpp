@@ -8,6 +8,7 @@
 
 #include "datatypes/values/ViewText.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
+#include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,8 @@ std::vector<Bytes> Blocks()
 // What a connection's frames decode to, each frame's values then changed as a script might.
 std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts, const std::vector<Bytes>& blocks = Blocks())
 {
+    // Made before anything traces: the process then traces into a file of its own.
+    CZuTraceTail trace;
     const size_t limit = CHPACKValueMemo::Limit();
     CHPACKValueMemo::SetLimit(memoLimit);
     auto ctx = CDefinitions::Get().NewContext();
@@ -106,7 +109,12 @@ std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts, const st
     std::vector<std::unique_ptr<CZuDV>> frames;
     for (const Bytes& block : blocks) {
         int32_t code = -1;
+        trace.Reset();
         frames.push_back(DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code, opts));
+        // The lines traced while the block decoded, in their order.
+        std::string traced;
+        for (const std::string& line : trace.Messages())
+            traced += line + "\n";
         const CZuDV* frame = frames.back().get();
         CZuBitString again;
         std::string octets;
@@ -118,7 +126,7 @@ std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts, const st
             octets = "not encoded: " + Str(e.GetErrorText());
         }
         out.push_back("error " + std::to_string(code) + "\n" + Dump(frame, true) + "record\n" +
-                      Dump(Record(ctx.get()), true) + "octets " + octets);
+                      Dump(Record(ctx.get()), true) + "octets " + octets + "\ntraced\n" + traced);
         for (const CZuDVStructured* ie : WireOrder(frame))
             if (CZuDV* value = fieldtypes::FindSubVal(ie, "Value"))
                 if (ZuGetHTTP2Services()->IsTextType(value->GetDTD())) {
