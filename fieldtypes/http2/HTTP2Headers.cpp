@@ -338,8 +338,7 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                     // A number may be copied from a reading of another one of its shape: its text
                     // as received is read first where that reads no value (and traces nothing).
                     const CHTTP2Services* services = ZuGetHTTP2Services();
-                    if (hv && services && services->ReadsNumbersAlike(mv->GetDTD(), 0) &&
-                        services->ReadLiteralText(mv->GetDTD(), in, before, received) &&
+                    if (hv && services && services->ReadLiteralText(mv->GetDTD(), in, before, received) &&
                         services->ReadsNumbersAlike(mv->GetDTD(), received.GetLength()))
                         recalled = m_valueMemo.RecallNumber(in, before, opts, mv, received);
                     if (recalled >= 0) {

@@ -63,8 +63,7 @@ public:
     // Whether the text type reads every text of that many decimal digits, the first not 0, as it
     // reads any other of them but for the number it gives: a lone integer of base 10, without
     // text elements of its own, constraints, confinement to named values or a narrower width,
-    // that takes numbers of that many digits, its text in an HPACK string literal. 0 digits: whether
-    // it does so for the digit counts that it takes.
+    // that takes numbers of that many digits, its text in an HPACK string literal.
     virtual bool ReadsNumbersAlike(const CZuDTD* /*textType*/, int32_t /*digits*/) const { return false; }
     // The two halves of the encoding of a value of a text type, given the text flags that its
     // encoding entry passes on: the text written for the value (its rendering, or the received

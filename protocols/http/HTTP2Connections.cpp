@@ -718,15 +718,14 @@ public:
         // The integer kind itself (no kind of its own overrides the reading): after no leading
         // elements it reads the digits into the number, keeps no form for a number without
         // leading zeros and reads no trailing elements.
-        if (textType == nullptr || typeid(*textType) != typeid(CZuTextTypeInteger) || digits < 0) return false;
+        if (textType == nullptr || typeid(*textType) != typeid(CZuTextTypeInteger) || digits < 1) return false;
         // The class being known, its integer base leads to it without a search.
         const CZuDTDInteger* integer = const_cast<CZuDTD*>(textType)->AsInteger();
         const auto* type = integer ? static_cast<const CZuTextTypeInteger*>(integer) : nullptr;
-        return type && type->GetBase() == 10 &&
-               (digits == 0 ||
-                (static_cast<uint32_t>(digits) <= type->GetMaxDigits() && digits >= type->GetMinDigits())) &&
-               type->GetElemCount() == 0 && !type->IsConfinedToNamed() && type->GetBitWidth() == 64 &&
-               type->GetSetCount() == 0 && type->GetLastTableDC() == nullptr && HPACKCharSet(type) != nullptr;
+        return type && type->GetBase() == 10 && static_cast<uint32_t>(digits) <= type->GetMaxDigits() &&
+               digits >= type->GetMinDigits() && type->GetElemCount() == 0 && !type->IsConfinedToNamed() &&
+               type->GetBitWidth() == 64 && type->GetSetCount() == 0 && type->GetLastTableDC() == nullptr &&
+               HPACKCharSet(type) != nullptr;
     }
     BOOL ReadLiteralText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
     {
