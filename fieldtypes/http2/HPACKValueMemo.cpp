@@ -109,6 +109,55 @@ bool CHPACKValueMemo::KeyOf(const CZuBitString& in, int32_t start, DWORD opts, c
     return true;
 }
 
+bool CHPACKValueMemo::NumberKeyOf(const CZuBitString& in, int32_t start, DWORD opts, const CZuDTD* type,
+                                  const CString& text, std::string& key, int32_t& end, int64_t& number)
+{
+    const int32_t digits = text.GetLength();
+    if (digits < 1 || digits > kMaxNumberDigits || start < 0 || start % 8 != 0) return false;
+    const char* p = text.GetString();
+    if (p[0] == '0') return false;
+    number = 0;
+    for (int32_t i = 0; i < digits; ++i) {
+        if (p[i] < '0' || p[i] > '9') return false;
+        number = number * 10 + (p[i] - '0');
+    }
+    uint64_t length = 0;
+    int32_t after = 0;
+    if (!PeekHPACKPrefixInt(7, in, start, length, &after)) return false;
+    const uint64_t last = static_cast<uint64_t>(after) + 8 * length;
+    if (last > in.GetLengthInBits() || last > static_cast<uint64_t>(kMaxPos)) return false;
+    end = static_cast<int32_t>(last);
+    if (PositionsEnd(start, end) > kMaxPos || end - start > 8 * kMaxLiteralOctets) return false;
+    // The shape: the type, the options, the length prefix octets (Huffman flag and length) and
+    // the digit count.
+    const size_t prefixOctets = static_cast<size_t>(after - start) / 8;
+    key.resize(sizeof type + sizeof opts + 1 + prefixOctets);
+    std::memcpy(key.data(), &type, sizeof type);
+    std::memcpy(key.data() + sizeof type, &opts, sizeof opts);
+    key[sizeof type + sizeof opts] = static_cast<char>(digits);
+    std::memcpy(key.data() + sizeof type + sizeof opts + 1, in.GetData() + start / 8, prefixOctets);
+    return true;
+}
+
+int32_t CHPACKValueMemo::RecallNumber(const CZuBitString& in, int32_t start, DWORD opts, CZuDV* val,
+                                      const CString& text) const
+{
+    if (Limit() == 0) return -1;
+    thread_local std::string key;
+    int32_t end = -1;
+    int64_t number = 0;
+    if (!NumberKeyOf(in, start, opts, val->GetDTD(), text, key, end, number)) return -1;
+    std::lock_guard<std::mutex> hold(m_lock);
+    const auto it = m_numbers.find(key);
+    if (it == m_numbers.end()) return -1;
+    const CNumberEntry& e = it->second;
+    val->CopyFrom(e.value.get(), ZU_COPY_EXACT);
+    if (start != e.base) Shift(val, start - e.base);
+    static_cast<CZuDVInteger*>(val)->SetVal(number);
+    g_recalled.fetch_add(1, std::memory_order_relaxed);
+    return end;
+}
+
 int32_t CHPACKValueMemo::Recall(const CZuBitString& in, int32_t start, DWORD opts, CZuDV* val, CString& received,
                                 bool& hasReceived) const
 {
@@ -135,10 +184,11 @@ int32_t CHPACKValueMemo::Recall(const CZuBitString& in, int32_t start, DWORD opt
 }
 
 void CHPACKValueMemo::Remember(const CZuBitString& in, int32_t start, int32_t end, DWORD opts, const CZuDV* val,
-                               const CString* received) const
+                               const CString* received, bool readsNumbers) const
 {
     const size_t limit = Limit();
     if (limit == 0) return;
+    if (readsNumbers && received) RememberNumber(in, start, end, opts, val, *received);
     {
         // A full memo that finds too few of its literals takes no new ones.
         std::lock_guard<std::mutex> hold(m_lock);
@@ -170,6 +220,30 @@ void CHPACKValueMemo::Remember(const CZuBitString& in, int32_t start, int32_t en
     }
     m_entries.emplace(std::move(key), std::move(e));
     g_total.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CHPACKValueMemo::RememberNumber(const CZuBitString& in, int32_t start, int32_t end, DWORD opts, const CZuDV* val,
+                                     const CString& text) const
+{
+    std::string key;
+    int32_t literalEnd = -1;
+    int64_t number = 0;
+    if (!NumberKeyOf(in, start, opts, val->GetDTD(), text, key, literalEnd, number) || literalEnd != end) return;
+    // The reading is the integer alone, holding the number, with no form of its own kept.
+    const auto* iv = ZuAsIntegerDV(const_cast<CZuDV*>(val));
+    if (iv == nullptr || iv->IsUndefined() || iv->GetVal() != number || val->GetSubValCount() != 0 ||
+        val->GetXSenderOpts() != nullptr)
+        return;
+    if (!Qualifies(val, start, PositionsEnd(start, end))) return;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_numbers.count(key) || m_numbers.size() >= kMaxNumberShapes) return;
+    }
+    CNumberEntry e;
+    e.value = val->Clone(val->GetFlags() & ZU_DV_CHILD_FLAGS, ZU_COPY_EXACT);
+    e.base = start;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_numbers.emplace(std::move(key), std::move(e));
 }
 
 } // namespace fieldtypes

@@ -330,30 +330,42 @@ void CHTTP2Header::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t
                 auto* hv = CHTTP2HeaderVal::From(sv);
                 CString received;
                 bool hasReceived = false;
-                const int32_t recalled = m_valueMemo.Recall(in, before, opts, mv, received, hasReceived);
+                int32_t recalled = m_valueMemo.Recall(in, before, opts, mv, received, hasReceived);
                 if (recalled >= 0) {
                     pos = recalled;
                     if (hv && hasReceived) hv->SetReceivedValue(received);
                 } else {
-                    auto keepReceived = [&] {
-                        const CHTTP2Services* services = ZuGetHTTP2Services();
-                        if (hv && services && services->ReceivedText(mv->GetDTD(), in, before, received)) {
-                            hv->SetReceivedValue(received);
-                            hasReceived = true;
+                    // A number may be copied from a reading of another one of its shape: its text
+                    // as received is read first where that reads no value (and traces nothing).
+                    const CHTTP2Services* services = ZuGetHTTP2Services();
+                    if (hv && services && services->ReadLiteralText(mv->GetDTD(), in, before, received) &&
+                        services->ReadsNumbersAlike(mv->GetDTD(), received.GetLength()))
+                        recalled = m_valueMemo.RecallNumber(in, before, opts, mv, received);
+                    if (recalled >= 0) {
+                        pos = recalled;
+                        hv->SetReceivedValue(received);
+                    } else {
+                        auto keepReceived = [&] {
+                            if (hv && services && services->ReceivedText(mv->GetDTD(), in, before, received)) {
+                                hv->SetReceivedValue(received);
+                                hasReceived = true;
+                            }
+                        };
+                        CZuExceptions* errors = ZuGetDecodeErrors();
+                        const int32_t errorsBefore = errors ? errors->GetSize() : 0;
+                        try {
+                            mv->GetDTD()->Decode(mv, in, pos, errors, opts);
+                        } catch (CExceptionEx& e) {
+                            ZuStampExceptionPath(mv, e);
+                            keepReceived();
+                            throw;
                         }
-                    };
-                    CZuExceptions* errors = ZuGetDecodeErrors();
-                    const int32_t errorsBefore = errors ? errors->GetSize() : 0;
-                    try {
-                        mv->GetDTD()->Decode(mv, in, pos, errors, opts);
-                    } catch (CExceptionEx& e) {
-                        ZuStampExceptionPath(mv, e);
                         keepReceived();
-                        throw;
+                        if ((errors ? errors->GetSize() : 0) == errorsBefore)
+                            m_valueMemo.Remember(in, before, pos, opts, mv, hasReceived ? &received : nullptr,
+                                                 hasReceived &&
+                                                     services->ReadsNumbersAlike(mv->GetDTD(), received.GetLength()));
                     }
-                    keepReceived();
-                    if ((errors ? errors->GetSize() : 0) == errorsBefore)
-                        m_valueMemo.Remember(in, before, pos, opts, mv, hasReceived ? &received : nullptr);
                 }
                 source.Forget();
             } else if (const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(mv, source, pos);

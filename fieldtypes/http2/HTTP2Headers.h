@@ -53,6 +53,18 @@ public:
     {
         return FALSE;
     }
+    // ReceivedText's answer where it comes without decoding a value (nothing traced); false
+    // otherwise (ReceivedText may still find a text).
+    virtual BOOL ReadLiteralText(const CZuDTD* /*textType*/, const CZuBitString& /*in*/, int32_t /*pos*/,
+                                 CString& /*out*/) const
+    {
+        return FALSE;
+    }
+    // Whether the text type reads every text of that many decimal digits, the first not 0, as it
+    // reads any other of them but for the number it gives: a lone integer of base 10, without
+    // text elements of its own, constraints, confinement to named values or a narrower width,
+    // that takes numbers of that many digits, its text in an HPACK string literal.
+    virtual bool ReadsNumbersAlike(const CZuDTD* /*textType*/, int32_t /*digits*/) const { return false; }
     // The two halves of the encoding of a value of a text type, given the text flags that its
     // encoding entry passes on: the text written for the value (its rendering, or the received
     // text that a lenient value kept; a value that fails to render throws as its encoding does),

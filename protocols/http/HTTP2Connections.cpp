@@ -713,21 +713,40 @@ public:
     {
         return CHPACKCharStr::CodeOctets(prefix, chars, length, options, to, room);
     }
+    bool ReadsNumbersAlike(const CZuDTD* textType, int32_t digits) const override
+    {
+        // The integer kind itself (no kind of its own overrides the reading): after no leading
+        // elements it reads the digits into the number, keeps no form for a number without
+        // leading zeros and reads no trailing elements.
+        if (textType == nullptr || typeid(*textType) != typeid(CZuTextTypeInteger) || digits < 1) return false;
+        // The class being known, its integer base leads to it without a search.
+        const CZuDTDInteger* integer = const_cast<CZuDTD*>(textType)->AsInteger();
+        const auto* type = integer ? static_cast<const CZuTextTypeInteger*>(integer) : nullptr;
+        return type && type->GetBase() == 10 && static_cast<uint32_t>(digits) <= type->GetMaxDigits() &&
+               digits >= type->GetMinDigits() && type->GetElemCount() == 0 && !type->IsConfinedToNamed() &&
+               type->GetBitWidth() == 64 && type->GetSetCount() == 0 && type->GetLastTableDC() == nullptr &&
+               HPACKCharSet(type) != nullptr;
+    }
+    BOOL ReadLiteralText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
+    {
+        const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
+        const CZuDTD* chars = type ? type->GetCharSet() : nullptr;
+        // The HPACK string literal itself is read without a value where its decoding would
+        // succeed (a decoding one level too deep, or one that fails and traces, takes the value).
+        if (chars == nullptr || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth) return FALSE;
+        const CHPACKCharStr* shared = CHPACKCharStr::Default();
+        const CHPACKCharStr* literal = chars == shared ? shared
+                                       : typeid(*chars) == typeid(CHPACKCharStr)
+                                           ? dynamic_cast<const CHPACKCharStr*>(chars)
+                                           : nullptr;
+        return literal && literal->ReadText(in, pos, out);
+    }
     BOOL ReceivedText(const CZuDTD* textType, const CZuBitString& in, int32_t pos, CString& out) const override
     {
         const CZuTextType* type = textType ? const_cast<CZuDTD*>(textType)->AsTextType() : nullptr;
         const CZuDTD* chars = type ? type->GetCharSet() : nullptr;
         if (chars == nullptr) return FALSE;
-        // The HPACK string literal itself is read without a value where its decoding would
-        // succeed (a decoding one level too deep, or one that fails and traces, takes the value).
-        if (CZuDecodeDepthGuard::Depth() < kZuMaxDecodeDepth) {
-            const CHPACKCharStr* shared = CHPACKCharStr::Default();
-            const CHPACKCharStr* literal = chars == shared ? shared
-                                           : typeid(*chars) == typeid(CHPACKCharStr)
-                                               ? dynamic_cast<const CHPACKCharStr*>(chars)
-                                               : nullptr;
-            if (literal && literal->ReadText(in, pos, out)) return TRUE;
-        }
+        if (ReadLiteralText(textType, in, pos, out)) return TRUE;
         std::unique_ptr<CZuDV> literal = chars->CreateDV(0, nullptr, -1);
         try {
             chars->Decode(literal.get(), in, pos, nullptr, 0);

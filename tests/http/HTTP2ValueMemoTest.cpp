@@ -8,8 +8,11 @@
 
 #include "datatypes/values/ViewText.h"
 #include "fieldtypes/http2/HPACKValueMemo.h"
+#include "tests/support/TraceTail.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace h2test;
 using fieldtypes::CHPACKValueMemo;
@@ -32,7 +35,20 @@ void Octets(Bytes& out, const char* hex)
 }
 
 constexpr int kAuthority = 1, kPath = 4, kAge = 21, kCacheControl = 24, kContentLength = 28, kContentType = 31,
-              kSetCookie = 55, kUserAgent = 58;
+              kMaxForwards = 47, kSetCookie = 55, kUserAgent = 58;
+
+// A literal of a static name as Field writes it, the value Huffman-coded when asked.
+void CodedField(Bytes& out, uint8_t pattern, int index, const std::string& value, bool huffman)
+{
+    if (!huffman) return Field(out, pattern, index, value);
+    PrefixInt(out, pattern, pattern == 0x40 ? 6 : 4, static_cast<uint64_t>(index));
+    Bytes literal(16 + 4 * value.size());
+    const int64_t n =
+        CHPACKCharStr::CodeOctets(7, reinterpret_cast<const uint8_t*>(value.data()), value.size(),
+                                  ZU_HPACK_CODING_CHOSEN | ZU_HPACK_CODING_HUFFMAN, literal.data(), literal.size());
+    ASSERT_GT(n, 0);
+    out.insert(out.end(), literal.begin(), literal.begin() + n);
+}
 
 std::vector<Bytes> Blocks()
 {
@@ -83,6 +99,8 @@ std::vector<Bytes> Blocks()
 // What a connection's frames decode to, each frame's values then changed as a script might.
 std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts, const std::vector<Bytes>& blocks = Blocks())
 {
+    // Made before anything traces: the process then traces into a file of its own.
+    CZuTraceTail trace;
     const size_t limit = CHPACKValueMemo::Limit();
     CHPACKValueMemo::SetLimit(memoLimit);
     auto ctx = CDefinitions::Get().NewContext();
@@ -91,12 +109,24 @@ std::vector<std::string> DecodeConnection(size_t memoLimit, DWORD opts, const st
     std::vector<std::unique_ptr<CZuDV>> frames;
     for (const Bytes& block : blocks) {
         int32_t code = -1;
+        trace.Reset();
         frames.push_back(DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, block), 0, &code, opts));
+        // The lines traced while the block decoded, in their order.
+        std::string traced;
+        for (const std::string& line : trace.Messages())
+            traced += line + "\n";
         const CZuDV* frame = frames.back().get();
         CZuBitString again;
-        CDefinitions::Get().headers.Encode(frame, again, ZU_CODE_PRESERVE);
+        std::string octets;
+        try {
+            CDefinitions::Get().headers.Encode(frame, again, ZU_CODE_PRESERVE);
+            octets = ToHex(OctetsOf(again));
+        } catch (const CExceptionEx& e) {
+            // A garbled block may leave values that do not encode.
+            octets = "not encoded: " + Str(e.GetErrorText());
+        }
         out.push_back("error " + std::to_string(code) + "\n" + Dump(frame, true) + "record\n" +
-                      Dump(Record(ctx.get()), true) + "octets " + ToHex(OctetsOf(again)));
+                      Dump(Record(ctx.get()), true) + "octets " + octets + "\ntraced\n" + traced);
         for (const CZuDVStructured* ie : WireOrder(frame))
             if (CZuDV* value = fieldtypes::FindSubVal(ie, "Value"))
                 if (ZuGetHTTP2Services()->IsTextType(value->GetDTD())) {
@@ -157,6 +187,56 @@ TEST(HTTP2ValueMemo, BeyondTheRoomOfAllMemos)
     ASSERT_EQ(with.size(), without.size());
     for (size_t i = 0; i < with.size(); ++i)
         EXPECT_EQ(with[i], without[i]) << "block " << i;
+}
+
+// Numbers are copied from a reading of another number of their shape (digit count, literal form,
+// header type): random blocks of numbers of every length, with leading zeros, signs, other
+// characters, Huffman-coded or raw, under numeric and other headers, and garbled, decode as
+// without the memo.
+TEST(HTTP2ValueMemo, NumbersOfOneShapeDecodeAsWithout)
+{
+    std::mt19937 rng(7541);
+    auto digits = [&rng](int count) {
+        std::string s;
+        for (int i = 0; i < count; ++i)
+            s += static_cast<char>('0' + rng() % 10);
+        return s;
+    };
+    const int headers[] = {kContentLength, kContentLength, kAge, kMaxForwards, kPath, kUserAgent};
+    const uint8_t patterns[] = {0x00, 0x10, 0x40};
+    std::vector<Bytes> blocks;
+    for (int b = 0; b < 200; ++b) {
+        Bytes block;
+        for (int f = 0, fields = 1 + static_cast<int>(rng() % 6); f < fields; ++f) {
+            std::string value;
+            switch (rng() % 8) {
+            case 0: value = digits(1 + static_cast<int>(rng() % 20)); break;
+            case 1: value = "0" + digits(static_cast<int>(rng() % 4)); break;
+            case 2: value = (rng() % 2 ? "-" : "+") + digits(1 + static_cast<int>(rng() % 4)); break;
+            case 3: value = digits(2) + (rng() % 2 ? " " : "x") + digits(1); break;
+            default: value = std::to_string(1 + rng() % 9) + digits(static_cast<int>(rng() % 4));
+            }
+            CodedField(block, patterns[rng() % 3], headers[rng() % 6], value, rng() % 2 != 0);
+        }
+        if (rng() % 8 == 0) {
+            // A garbled block: octets changed or cut.
+            if (rng() % 2)
+                block[rng() % block.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));
+            else
+                block.resize(block.size() - 1 - rng() % std::min<size_t>(block.size(), 3));
+        }
+        blocks.push_back(block);
+    }
+    for (DWORD opts : {DWORD{0}, ZU_CODE_PRESERVE | ZU_HPACK_KEEP_FORM}) {
+        const std::vector<std::string> without = DecodeConnection(0, opts, blocks);
+        const uint64_t before = CHPACKValueMemo::Recalled();
+        const std::vector<std::string> with = DecodeConnection(1u << 20, opts, blocks);
+        // Most numbers are new: they are copied by their shape.
+        EXPECT_GE(CHPACKValueMemo::Recalled() - before, 40u) << opts;
+        ASSERT_EQ(with.size(), without.size());
+        for (size_t i = 0; i < with.size(); ++i)
+            EXPECT_EQ(with[i], without[i]) << "block " << i << " opts " << opts;
+    }
 }
 
 } // namespace
