@@ -235,6 +235,9 @@ public:
         CZuBitString prefix;
         CZuBitString suffix;
         CZuSegPositions positions;
+        // The leading bits of the piece that the stream had already (a segment overlapping the
+        // stream's end): they are not part of its SDU.
+        UINT nOverlapBits = 0;
     };
     // Records by piece: the first one kept in place (a message usually brings one piece per
     // stream), the others in a map.

@@ -761,6 +761,71 @@ TEST(PerMessage, RandomStreamsGiveTheirRecordsOnEveryDecoding)
     }
 }
 
+// Random DNS-over-TCP streams against a model of what the receiver has: each message is the next
+// segment, a copy of one of the last segments kept (a retransmission: no SDUs) or a segment that
+// starts inside the last one and runs past the stream's end (only its new data join). Every
+// message is decoded twice with one per-message cache; both decodings give exactly the records
+// that the new data complete. The kept pieces are what the copies are compared with, so bits that
+// did not stay as they were would show as anomalies or lost records.
+TEST(TcpStream, RandomCopiesAndOverlapsGiveTheModelsRecords)
+{
+    std::mt19937 rng(1228);
+    for (int round = 0; round < 60; ++round) {
+        CFixture fx;
+        std::string bytes;
+        std::vector<size_t> recordEnds;
+        const int records = 1 + static_cast<int>(rng() % 10);
+        for (int r = 0; r < records; ++r) {
+            std::string body(static_cast<size_t>(rng() % 50), '\0');
+            for (char& c : body)
+                c = static_cast<char>(rng());
+            bytes += Dns(static_cast<uint16_t>(rng()), body);
+            recordEnds.push_back(bytes.size());
+        }
+        const int64_t isn = static_cast<int64_t>(rng() & 0xFFFFFFFF);
+        // The model: the pieces the stream keeps (start, data), the end of the data received and
+        // the records given so far.
+        std::vector<std::pair<size_t, std::string>> kept;
+        size_t end = 0;
+        size_t delivered = 0;
+        for (int32_t msg = 0; end < bytes.size(); ++msg) {
+            const unsigned what = kept.empty() ? 0 : rng() % 4;
+            size_t from = end;
+            size_t to = std::min(bytes.size(), end + 1 + rng() % 45);
+            bool copy = false;
+            if (what == 1) {
+                const auto& [at, data] = kept[kept.size() - 1 - rng() % std::min<size_t>(kept.size(), 3)];
+                from = at;
+                to = at + data.size();
+                copy = true;
+            } else if (what == 2 && kept.back().second.size() > 1) {
+                from = kept.back().first + 1 + rng() % (kept.back().second.size() - 1);
+            }
+            auto seg = fx.Segment((isn + static_cast<int64_t>(from)) & 0xFFFFFFFF, bytes.substr(from, to - from));
+            std::string want;
+            if (!copy) {
+                kept.emplace_back(end, bytes.substr(end, to - end));
+                end = to;
+                while (delivered < recordEnds.size() && recordEnds[delivered] <= end) {
+                    const size_t start = delivered ? recordEnds[delivered - 1] : 0;
+                    if (!want.empty()) want += "|";
+                    want += bytes.substr(start, recordEnds[delivered] - start);
+                    ++delivered;
+                }
+            }
+            CZu1MsgReassCache perMsg;
+            for (int pass = 0; pass < 2; ++pass) {
+                const CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), seg.get(), msg, nullptr, &perMsg);
+                ASSERT_EQ(CFixture::Text(out), want) << "round " << round << " message " << msg << " pass " << pass;
+                EXPECT_EQ(!out.retrans.IsEmpty(), copy) << "round " << round << " message " << msg;
+                for (const CZuReassembledSDU& sdu : out.sdus)
+                    EXPECT_EQ(sdu.nAnomaly, 0) << "round " << round << " message " << msg;
+            }
+        }
+        EXPECT_EQ(delivered, recordEnds.size()) << "round " << round;
+    }
+}
+
 // The per-message cache against a plain model on random keys: the same stream (equal keys made
 // anew) always finds the same records, other streams (another integer, another owner, other
 // components, another count) never do, and stored records read back as stored.
