@@ -1,6 +1,7 @@
 #include "tests/stack/support/DecodeSupport.h"
 #include "tests/stack/support/PcoBuilder.h"
 #include "tests/stack/support/ReassFixture.h"
+#include "tests/stack/support/TreeDump.h"
 #include "tests/support/TraceTail.h"
 
 #include "datatypes/model/DVStrings.h"
@@ -823,6 +824,62 @@ TEST(TcpStream, RandomCopiesAndOverlapsGiveTheModelsRecords)
             }
         }
         EXPECT_EQ(delivered, recordEnds.size()) << "round " << round;
+    }
+}
+
+// Many DNS-over-TCP streams at once, their segments in a random interleaving, through one cache:
+// every segment gives exactly the records it completes in its own stream, and every stream
+// keeps its state (its next sequence number) to the end. The same run with the thread's block
+// lists off (every state, key and list from the heap) gives the same transcript.
+TEST(TcpStream, ManyInterleavedStreamsKeepTheirStatesApart)
+{
+    auto run = [](uint32_t seed) {
+        std::mt19937 rng(seed);
+        CFixture fx;
+        struct CStream
+        {
+            std::string bytes;
+            std::vector<size_t> recordEnds;
+            size_t end = 0;
+            size_t delivered = 0;
+        };
+        std::vector<CStream> all(48);
+        for (CStream& s : all)
+            for (int r = 1 + static_cast<int>(rng() % 6); r > 0; --r) {
+                std::string body(static_cast<size_t>(rng() % 30), static_cast<char>(rng()));
+                s.bytes += Dns(static_cast<uint16_t>(rng()), body);
+                s.recordEnds.push_back(s.bytes.size());
+            }
+        std::string transcript;
+        size_t started = 0;
+        for (int32_t msg = 0;; ++msg) {
+            std::vector<size_t> open;
+            for (size_t k = 0; k < all.size(); ++k)
+                if (all[k].end < all[k].bytes.size()) open.push_back(k);
+            if (open.empty()) break;
+            const size_t k = open[rng() % open.size()];
+            CStream& s = all[k];
+            started += s.end == 0;
+            const size_t to = std::min(s.bytes.size(), s.end + 1 + rng() % 25);
+            auto seg = fx.Segment(static_cast<int64_t>(k) << 20 | static_cast<int64_t>(s.end),
+                                  s.bytes.substr(s.end, to - s.end), 1000 + static_cast<int64_t>(k));
+            std::string want;
+            for (s.end = to; s.delivered < s.recordEnds.size() && s.recordEnds[s.delivered] <= to; ++s.delivered) {
+                const size_t start = s.delivered ? s.recordEnds[s.delivered - 1] : 0;
+                if (!want.empty()) want += "|";
+                want += s.bytes.substr(start, s.recordEnds[s.delivered] - start);
+            }
+            const std::string got = CFixture::Text(fx.Run(fx.tcpToApp.get(), seg.get(), msg));
+            EXPECT_EQ(got, want) << "seed " << seed << " message " << msg << " stream " << k;
+            EXPECT_EQ(fx.cache.GetStreamCount(), started) << "seed " << seed << " message " << msg;
+            transcript += std::to_string(k) + ":" + got + "\n";
+        }
+        return transcript;
+    };
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        const std::string pooled = run(seed);
+        const stacktest::CHeapBlocks off;
+        EXPECT_EQ(run(seed), pooled) << "seed " << seed;
     }
 }
 
