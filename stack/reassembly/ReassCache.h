@@ -179,9 +179,9 @@ public:
             nullptr;
         uint64_t m_nAccounted = 0;
     };
-    using CStreams = std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash,
-                                        std::equal_to<CZuSegStream>,
-                                        CZuPooledAllocator<std::pair<const CZuSegStream, std::unique_ptr<CSDUCache>>>>;
+    using CStreams =
+        std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash, std::equal_to<CZuSegStream>,
+                           CZuPooledAllocator<std::pair<const CZuSegStream, std::unique_ptr<CSDUCache>>>>;
 
     CZuReassCache();
     CZuReassCache(const CZuReassCache&) = delete;
