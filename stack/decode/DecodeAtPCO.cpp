@@ -811,6 +811,49 @@ struct CCandSDUs
     CZuReassembleOut out;
 };
 
+// The SDU lists of several candidates, taken from the thread's rooms while they live: swapped in
+// at construction, handed back empty at the end (the rooms keep their capacity), so that the
+// candidates' lists cost no allocation message after message. Nested decode levels take the
+// rooms after those in use.
+class CBorrowedSDULists
+{
+public:
+    explicit CBorrowedSDULists(std::span<CCandSDUs> cands) : m_cands(cands), m_nFirst(Used())
+    {
+        std::vector<std::unique_ptr<std::vector<CZuReassembledSDU>>>& rooms = Rooms();
+        while (rooms.size() < m_nFirst + cands.size())
+            rooms.push_back(std::make_unique<std::vector<CZuReassembledSDU>>());
+        for (size_t i = 0; i < cands.size(); ++i)
+            cands[i].out.sdus.swap(*rooms[m_nFirst + i]);
+        Used() = m_nFirst + cands.size();
+    }
+    ~CBorrowedSDULists()
+    {
+        std::vector<std::unique_ptr<std::vector<CZuReassembledSDU>>>& rooms = Rooms();
+        for (size_t i = 0; i < m_cands.size(); ++i) {
+            m_cands[i].out.sdus.clear();
+            m_cands[i].out.sdus.swap(*rooms[m_nFirst + i]);
+        }
+        Used() = m_nFirst;
+    }
+    CBorrowedSDULists(const CBorrowedSDULists&) = delete;
+    CBorrowedSDULists& operator=(const CBorrowedSDULists&) = delete;
+
+private:
+    static size_t& Used()
+    {
+        thread_local size_t used = 0;
+        return used;
+    }
+    static std::vector<std::unique_ptr<std::vector<CZuReassembledSDU>>>& Rooms()
+    {
+        thread_local std::vector<std::unique_ptr<std::vector<CZuReassembledSDU>>> rooms;
+        return rooms;
+    }
+    std::span<CCandSDUs> m_cands;
+    size_t m_nFirst;
+};
+
 struct CMerged
 {
     size_t cand = 0;
@@ -935,6 +978,8 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     const std::span<CCandSDUs> sdus = cands.size() > 1    ? std::span<CCandSDUs>(**several)
                                       : cands.size() == 1 ? std::span<CCandSDUs>(&single, 1)
                                                           : std::span<CCandSDUs>();
+    std::optional<CBorrowedSDULists> severalRooms;
+    if (cands.size() > 1) severalRooms.emplace(sdus);
     CTransformer::CUsedHosts sharedUsed;
     const bool trackPositions = capture || cands.size() > 1 || (level.dwFlags & ZU_DECODE_RECORD_SEGPOS);
     for (size_t c = 0; c < cands.size(); ++c) {

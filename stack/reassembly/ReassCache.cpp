@@ -60,9 +60,9 @@ CZuSegStream CZuSegStream::OwnedCopy(const CZuSegStream& src)
     return owned;
 }
 
-std::vector<CZuSegStream::CComponent> CZuSegStream::OwnedComponents(const std::vector<CComponent>& from)
+CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from)
 {
-    std::vector<CComponent> owned;
+    CComponents owned;
     owned.reserve(from.size());
     try {
         for (const CComponent& c : from) {
@@ -82,7 +82,7 @@ std::vector<CZuSegStream::CComponent> CZuSegStream::OwnedComponents(const std::v
 void CZuSegStream::CloneComponents()
 {
     if (m_bOwns) return;
-    std::vector<CComponent> owned = OwnedComponents(m_components);
+    CComponents owned = OwnedComponents(m_components);
     m_components.swap(owned);
     m_bOwns = true;
     m_bHashed = false;

@@ -8,6 +8,7 @@
 #include "foundation/bits/BitString.h"
 #include "foundation/sync/CriticalSection.h"
 #include "stack/model/Transformer.h"
+#include "stack/reassembly/PooledAllocator.h"
 #include "stack/reassembly/SegPositions.h"
 
 #include <map>
@@ -66,7 +67,10 @@ private:
     static bool NumberOf(const CComponent& c, int64_t& n);
     static uint32_t HashOf(const CComponent& c);
     // Owned forms of components: integers as their numbers, other values cloned.
-    static std::vector<CComponent> OwnedComponents(const std::vector<CComponent>& from);
+    // The component list, in a block of the thread's lists (keys are made and dropped with the
+    // stream states and per-message records).
+    using CComponents = std::vector<CComponent, CZuPooledAllocator<CComponent>>;
+    static CComponents OwnedComponents(const CComponents& from);
     uint32_t ComputeHash() const;
 
     int32_t m_nKey = 0;
@@ -74,7 +78,7 @@ private:
     // The kept hash; a copy or a clone works out its own, from its own components.
     mutable bool m_bHashed = false;
     mutable uint32_t m_nHash = 0;
-    std::vector<CComponent> m_components;
+    CComponents m_components;
 };
 
 struct CZuSegStreamHash
@@ -119,7 +123,7 @@ public:
     uint64_t GetTotalBits() const;
 
 private:
-    std::vector<CZuSegment> m_segs;
+    std::vector<CZuSegment, CZuPooledAllocator<CZuSegment>> m_segs;
 };
 
 class CZuReassCache
@@ -138,6 +142,11 @@ public:
     class CSDUCache
     {
     public:
+        // States are made in blocks of their thread's lists: a stream that completes its SDUs
+        // within a message is made and dropped in it.
+        static void* operator new(size_t size) { return ZuAllocPooledBlock(size); }
+        static void operator delete(void* p, size_t size) noexcept { ZuFreePooledBlock(p, size); }
+
         CZuBitString pending;
         CZuSegPositions positions;
         CZuSegList pendingSegs;
@@ -165,10 +174,14 @@ public:
         CSDUCache* m_pPrev = nullptr;
         CSDUCache* m_pNext = nullptr;
         const CZuSegStream* m_pKey = nullptr;
-        std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash>* m_pMap = nullptr;
+        std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash, std::equal_to<CZuSegStream>,
+                           CZuPooledAllocator<std::pair<const CZuSegStream, std::unique_ptr<CSDUCache>>>>* m_pMap =
+            nullptr;
         uint64_t m_nAccounted = 0;
     };
-    using CStreams = std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash>;
+    using CStreams =
+        std::unordered_map<CZuSegStream, std::unique_ptr<CSDUCache>, CZuSegStreamHash, std::equal_to<CZuSegStream>,
+                           CZuPooledAllocator<std::pair<const CZuSegStream, std::unique_ptr<CSDUCache>>>>;
 
     CZuReassCache();
     CZuReassCache(const CZuReassCache&) = delete;
@@ -235,6 +248,9 @@ public:
         CZuBitString prefix;
         CZuBitString suffix;
         CZuSegPositions positions;
+        // The leading bits of the piece that the stream had already (a segment overlapping the
+        // stream's end): they are not part of its SDU.
+        UINT nOverlapBits = 0;
     };
     // Records by piece: the first one kept in place (a message usually brings one piece per
     // stream), the others in a map.
@@ -264,7 +280,8 @@ public:
         CPieceRecords<int32_t> retransFlags;
         CPieceRecords<CPerSegSDUCache1> data;
     };
-    using CStreams = std::unordered_map<CZuSegStream, CPerSegSDUCache, CZuSegStreamHash>;
+    using CStreams = std::unordered_map<CZuSegStream, CPerSegSDUCache, CZuSegStreamHash, std::equal_to<CZuSegStream>,
+                                        CZuPooledAllocator<std::pair<const CZuSegStream, CPerSegSDUCache>>>;
 
     CPerSegSDUCache* Find(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
     CPerSegSDUCache& FindOrAdd(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);

@@ -13,6 +13,7 @@
 #include "datatypes/values/Equality.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/ValueCopies.h"
+#include "stack/reassembly/PooledAllocator.h"
 
 #include <algorithm>
 #include <cctype>
@@ -163,6 +164,13 @@ UINT SplitStream(const CZuPCO::CTransformer* t, const CZuBitString& stream, std:
         pos = static_cast<UINT>(next);
     }
     return pos;
+}
+
+// The shared bits of a piece, in a block of the thread's lists: a piece kept in a stream's history
+// or pending list holds them across messages, the others drop them when the piece is done.
+template <class... A> std::shared_ptr<CZuBitString> NewPieceBits(A&&... args)
+{
+    return std::allocate_shared<CZuBitString>(CZuPooledAllocator<CZuBitString>(), std::forward<A>(args)...);
 }
 
 // Everything known about one piece while it is worked on.
@@ -360,6 +368,15 @@ private:
     void CollectByCallback(const CZuSegRules& rule, CZuReassCache::CSDUCache& st, bool restart);
     void CollectReordered(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
     void CollectPlaced(const CZuSegRules& rule, CZuReassCache::CSDUCache& st);
+    // Drops the piece's leading bits that the stream has already: its data and position start
+    // after them.
+    void DropOverlap(UINT cut)
+    {
+        const UINT bits = m_p->pBits->GetLengthInBits();
+        m_p->pBits = NewPieceBits(Slice(*m_p->pBits, cut, bits - cut));
+        if (m_p->pos.nStart >= 0) m_p->pos.nStart += static_cast<int32_t>(cut);
+        m_nOverlapBits = cut;
+    }
     // Equal bits: a retransmission of the earlier copy; else traced and anomalous.
     bool IsRetransmissionOf(const CZuSegment& earlier);
     void Bookkeeping(bool sequenced);
@@ -378,6 +395,7 @@ private:
     bool m_bPartial = false;
     bool m_bRetrans = false;
     bool m_bKeptInPlace = false;
+    UINT m_nOverlapBits = 0;
     CZuSDUPos m_retransSource;
     CZuBitString m_prefix; // data before the piece in its SDU
     CZuBitString m_suffix; // data after the piece (pieces placed by offset)
@@ -436,6 +454,7 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
     m_p = &piece;
     m_nEmitted = 0;
     m_bPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
+    m_nOverlapBits = 0;
     m_prefix.Empty();
     m_suffix.Empty();
     m_sduPositions.clear();
@@ -477,6 +496,8 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
                 m_bRetrans = *f != 0;
                 done = true;
             } else if (CZu1MsgReassCache::CPerSegSDUCache1* d = seen->data.Find(piece.idx)) {
+                // As the first decoding: without the data the stream had already.
+                if (d->nOverlapBits) DropOverlap(d->nOverlapBits);
                 EmitStored(d->prefix, &d->suffix, d->positions);
                 done = true;
             }
@@ -570,9 +591,7 @@ void CReassembler::Live(const CZuSegRules& rule)
                 if ((kind & kKeepAlive) && d == -1 && bits <= 8) return; // keep-alive
                 if (SeqDiff(SeqAdd(m_p->nSeq, units, w), found->nNextSeq, w) > 0) {
                     // Overlaps the stream's end: only the new data join.
-                    const UINT cut = static_cast<UINT>(-d * rule.m_nSeqUnitBits);
-                    m_p->pBits = std::make_shared<CZuBitString>(Slice(*m_p->pBits, cut, bits - cut));
-                    if (m_p->pos.nStart >= 0) m_p->pos.nStart += static_cast<int32_t>(cut);
+                    DropOverlap(static_cast<UINT>(-d * rule.m_nSeqUnitBits));
                     m_p->nSeq = found->nNextSeq;
                 } else {
                     Anomalous(rule); // old segment
@@ -838,7 +857,8 @@ void CReassembler::Bookkeeping(bool sequenced)
     // b. The per-message cache.
     if (m_in.p1MsgCache) {
         if (m_nEmitted > 0) {
-            CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions};
+            CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions,
+                                                    m_nOverlapBits};
             m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec));
         } else {
             m_in.p1MsgCache->FindOrAdd(m_key, *m_stream).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
@@ -934,7 +954,7 @@ void CZuPCO::CTransformer::Reassemble(const CZuReassembleIn& in, CZuReassembleOu
         CPiece piece;
         piece.pHost = host;
         piece.idx = CZuSDUIdxInMsg{visit, static_cast<int32_t>(j)};
-        piece.pBits = std::make_shared<CZuBitString>();
+        piece.pBits = NewPieceBits();
         AppendPartBits(parts[0], *piece.pBits);
         piece.pos = PartPosition(parts[0], piece.pBits->GetLengthInBits());
         PlaceSDU(in, piece.pos, piece.nNumber);

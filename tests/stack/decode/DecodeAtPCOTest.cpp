@@ -5,9 +5,11 @@
 #include "stack/stack.h"
 #include "tests/stack/support/DecodeSupport.h"
 #include "tests/stack/support/PcoBuilder.h"
+#include "tests/stack/support/TreeDump.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -147,6 +149,46 @@ TEST_F(DecodeAtPCO, SDUsAreDecodedInMessageOrderAndAnAmbiguityStopsOnlyItsBranch
               "explicitly A1 or A2");
     for (CZuTree<int32_t>* n : {trees.errors.GetChild(0), trees.errors.GetChild(1)})
         EXPECT_EQ(n->GetValue(), 0);
+}
+
+// Random lower PDUs (boxes of random tags, lengths and bodies, nested PDUs, other kinds) through
+// the two candidates of L, decoded on this thread one after another and again each on a thread
+// of its own: the SDU lists that a decode level borrows from its thread (those of several
+// candidates among them) carry nothing from one PDU or level into another, so both give the
+// same trees.
+TEST_F(DecodeAtPCO, RandomPDUsThroughSeveralCandidatesGiveWhatAFreshThreadGives)
+{
+    std::mt19937 rng(2812);
+    const int tags[] = {5, 7, 9, 9, 1};
+    std::function<std::string(int)> body = [&](int depth) {
+        std::string b(rng() % 4, static_cast<char>(rng()));
+        if (depth < 2 && rng() % 2) b += UpPdu(tags[rng() % 5], body(depth + 1));
+        return b;
+    };
+    auto decode = [&](const std::string& a, const std::string& b, int kind) {
+        CZuExceptions list;
+        req.pAmbiguities = &list;
+        CZuDecodeTrees trees(true);
+        Decode(trees, Lower(a, b, "", kind), ZU_DECODE_ANY_TARGET | 0x7);
+        std::string out = "ambiguities " + std::to_string(list.GetSize()) + "\n";
+        DumpTrees(trees, out);
+        return out;
+    };
+    req.pTargets = nullptr;
+    size_t nodes = 0;
+    for (int k = 0; k < 300; ++k) {
+        SCOPED_TRACE(k);
+        std::string a = rng() % 5 ? UpPdu(tags[rng() % 5], body(0)) : body(1);
+        std::string b = rng() % 5 ? UpPdu(tags[rng() % 5], body(0)) : "";
+        if (rng() % 3 == 0) a += UpPdu(9, body(1));
+        const int kind = rng() % 8 ? 1 : 2;
+        const std::string here = decode(a, b, kind);
+        std::string apart;
+        std::thread([&] { apart = decode(a, b, kind); }).join();
+        EXPECT_EQ(here, apart);
+        nodes += static_cast<size_t>(std::count(here.begin(), here.end(), '\n'));
+    }
+    EXPECT_GT(nodes, 300u * 4);
 }
 
 // An ambiguity list that is dropped unread gets a bare marker per ambiguity; the decode stops at

@@ -1,6 +1,7 @@
 #include "tests/stack/support/DecodeSupport.h"
 #include "tests/stack/support/PcoBuilder.h"
 #include "tests/stack/support/ReassFixture.h"
+#include "tests/stack/support/TreeDump.h"
 #include "tests/support/TraceTail.h"
 
 #include "datatypes/model/DVStrings.h"
@@ -758,6 +759,127 @@ TEST(PerMessage, RandomStreamsGiveTheirRecordsOnEveryDecoding)
         }
         for (const CStream& s : all)
             EXPECT_EQ(s.delivered, s.recordEnds.size());
+    }
+}
+
+// Random DNS-over-TCP streams against a model of what the receiver has: each message is the next
+// segment, a copy of one of the last segments kept (a retransmission: no SDUs) or a segment that
+// starts inside the last one and runs past the stream's end (only its new data join). Every
+// message is decoded twice with one per-message cache; both decodings give exactly the records
+// that the new data complete. The kept pieces are what the copies are compared with, so bits that
+// did not stay as they were would show as anomalies or lost records.
+TEST(TcpStream, RandomCopiesAndOverlapsGiveTheModelsRecords)
+{
+    std::mt19937 rng(1228);
+    for (int round = 0; round < 60; ++round) {
+        CFixture fx;
+        std::string bytes;
+        std::vector<size_t> recordEnds;
+        const int records = 1 + static_cast<int>(rng() % 10);
+        for (int r = 0; r < records; ++r) {
+            std::string body(static_cast<size_t>(rng() % 50), '\0');
+            for (char& c : body)
+                c = static_cast<char>(rng());
+            bytes += Dns(static_cast<uint16_t>(rng()), body);
+            recordEnds.push_back(bytes.size());
+        }
+        const int64_t isn = static_cast<int64_t>(rng() & 0xFFFFFFFF);
+        // The model: the pieces the stream keeps (start, data), the end of the data received and
+        // the records given so far.
+        std::vector<std::pair<size_t, std::string>> kept;
+        size_t end = 0;
+        size_t delivered = 0;
+        for (int32_t msg = 0; end < bytes.size(); ++msg) {
+            const unsigned what = kept.empty() ? 0 : rng() % 4;
+            size_t from = end;
+            size_t to = std::min(bytes.size(), end + 1 + rng() % 45);
+            bool copy = false;
+            if (what == 1) {
+                const auto& [at, data] = kept[kept.size() - 1 - rng() % std::min<size_t>(kept.size(), 3)];
+                from = at;
+                to = at + data.size();
+                copy = true;
+            } else if (what == 2 && kept.back().second.size() > 1) {
+                from = kept.back().first + 1 + rng() % (kept.back().second.size() - 1);
+            }
+            auto seg = fx.Segment((isn + static_cast<int64_t>(from)) & 0xFFFFFFFF, bytes.substr(from, to - from));
+            std::string want;
+            if (!copy) {
+                kept.emplace_back(end, bytes.substr(end, to - end));
+                end = to;
+                while (delivered < recordEnds.size() && recordEnds[delivered] <= end) {
+                    const size_t start = delivered ? recordEnds[delivered - 1] : 0;
+                    if (!want.empty()) want += "|";
+                    want += bytes.substr(start, recordEnds[delivered] - start);
+                    ++delivered;
+                }
+            }
+            CZu1MsgReassCache perMsg;
+            for (int pass = 0; pass < 2; ++pass) {
+                const CZuReassembleOut out = fx.Run(fx.tcpToApp.get(), seg.get(), msg, nullptr, &perMsg);
+                ASSERT_EQ(CFixture::Text(out), want) << "round " << round << " message " << msg << " pass " << pass;
+                EXPECT_EQ(!out.retrans.IsEmpty(), copy) << "round " << round << " message " << msg;
+                for (const CZuReassembledSDU& sdu : out.sdus)
+                    EXPECT_EQ(sdu.nAnomaly, 0) << "round " << round << " message " << msg;
+            }
+        }
+        EXPECT_EQ(delivered, recordEnds.size()) << "round " << round;
+    }
+}
+
+// Many DNS-over-TCP streams at once, their segments in a random interleaving, through one cache:
+// every segment gives exactly the records it completes in its own stream, and every stream
+// keeps its state (its next sequence number) to the end. The same run with the thread's block
+// lists off (every state, key and list from the heap) gives the same transcript.
+TEST(TcpStream, ManyInterleavedStreamsKeepTheirStatesApart)
+{
+    auto run = [](uint32_t seed) {
+        std::mt19937 rng(seed);
+        CFixture fx;
+        struct CStream
+        {
+            std::string bytes;
+            std::vector<size_t> recordEnds;
+            size_t end = 0;
+            size_t delivered = 0;
+        };
+        std::vector<CStream> all(48);
+        for (CStream& s : all)
+            for (int r = 1 + static_cast<int>(rng() % 6); r > 0; --r) {
+                std::string body(static_cast<size_t>(rng() % 30), static_cast<char>(rng()));
+                s.bytes += Dns(static_cast<uint16_t>(rng()), body);
+                s.recordEnds.push_back(s.bytes.size());
+            }
+        std::string transcript;
+        size_t started = 0;
+        for (int32_t msg = 0;; ++msg) {
+            std::vector<size_t> open;
+            for (size_t k = 0; k < all.size(); ++k)
+                if (all[k].end < all[k].bytes.size()) open.push_back(k);
+            if (open.empty()) break;
+            const size_t k = open[rng() % open.size()];
+            CStream& s = all[k];
+            started += s.end == 0;
+            const size_t to = std::min(s.bytes.size(), s.end + 1 + rng() % 25);
+            auto seg = fx.Segment(static_cast<int64_t>(k) << 20 | static_cast<int64_t>(s.end),
+                                  s.bytes.substr(s.end, to - s.end), 1000 + static_cast<int64_t>(k));
+            std::string want;
+            for (s.end = to; s.delivered < s.recordEnds.size() && s.recordEnds[s.delivered] <= to; ++s.delivered) {
+                const size_t start = s.delivered ? s.recordEnds[s.delivered - 1] : 0;
+                if (!want.empty()) want += "|";
+                want += s.bytes.substr(start, s.recordEnds[s.delivered] - start);
+            }
+            const std::string got = CFixture::Text(fx.Run(fx.tcpToApp.get(), seg.get(), msg));
+            EXPECT_EQ(got, want) << "seed " << seed << " message " << msg << " stream " << k;
+            EXPECT_EQ(fx.cache.GetStreamCount(), started) << "seed " << seed << " message " << msg;
+            transcript += std::to_string(k) + ":" + got + "\n";
+        }
+        return transcript;
+    };
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        const std::string pooled = run(seed);
+        const stacktest::CHeapBlocks off;
+        EXPECT_EQ(run(seed), pooled) << "seed " << seed;
     }
 }
 
