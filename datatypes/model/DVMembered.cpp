@@ -92,6 +92,8 @@ DWORD CZuDVMembered::IsSubValAttr8Set(int32_t idx) const
 // frees its emptied slots.
 CZuDVStructured::~CZuDVStructured()
 {
+    // Nothing to release without member places (most strings have no fields).
+    if (m_mbrVals.IsEmpty()) return;
     CZuPooledBlockChain plain = ZuPlainDVChain();
     for (std::unique_ptr<CZuDV>& slot : m_mbrVals)
         ZuDeleteOwnedDV(slot, plain);

@@ -2,14 +2,23 @@
 
 #include "stack/model/Transformer.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace {
+
+// Whether the value is in the sorted list of released values (null: none released).
+bool IsReleased(const std::vector<CZuDV*>* released, CZuDV* v)
+{
+    return released && std::binary_search(released->begin(), released->end(), v, std::less<CZuDV*>());
+}
 
 // Deletes the values of the subtree's nodes that the record still owns (all but the released
 // ones), in pre-order. The nodes keep their pointers: the caller frees the nodes next, with no
 // read of a value in between.
-void DeleteOwnedValues(const CZuPDUNode& node, const std::unordered_set<CZuDV*>* released)
+void DeleteOwnedValues(const CZuPDUNode& node, const std::vector<CZuDV*>* released)
 {
-    if (CZuDV* v = node.GetValue(); v && !(released && released->count(v))) delete v;
+    if (CZuDV* v = node.GetValue(); v && !IsReleased(released, v)) delete v;
     for (int64_t i = 0, n = node.GetChildCount(); i < n; ++i)
         if (const CZuPDUNode* c = node.GetChild(i)) DeleteOwnedValues(*c, released);
 }
@@ -32,7 +41,7 @@ void CZuProvider::CDecodedMessage::Clear()
 {
     DeleteOwnedValues(values, m_released.empty() ? nullptr : &m_released);
     values.SetValue(nullptr);
-    if (!m_released.empty()) m_released.clear();
+    m_released.clear();
     values.RemoveChildren();
     pcos.RemoveChildren();
     transformers.RemoveChildren();
@@ -53,7 +62,9 @@ std::unique_ptr<CZuDV> CZuProvider::CDecodedMessage::Release(CZuPDUNode* node)
 {
     CZuDV* v = node ? node->GetValue() : nullptr;
     if (!v) return nullptr;
-    if (!m_released.insert(v).second) return nullptr; // already given away
+    const auto at = std::lower_bound(m_released.begin(), m_released.end(), v, std::less<CZuDV*>());
+    if (at != m_released.end() && *at == v) return nullptr; // already given away
+    m_released.insert(at, v);
     return std::unique_ptr<CZuDV>(v);
 }
 

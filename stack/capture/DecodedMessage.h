@@ -246,7 +246,9 @@ public:
     int32_t nNoPCO = 0;
 
 private:
-    std::unordered_set<CZuDV*> m_released;
+    // The values taken out, in pointer order (few per record: a sorted list costs no node per
+    // value and nothing while empty).
+    std::vector<CZuDV*> m_released;
 };
 
 // The optional receivers of a dump: trees parallel to the record's (the dump adds child nodes

@@ -1,9 +1,9 @@
 // Values that die with their container: a structure's members and an array's elements go when
 // the container is deleted, each released as deleting it on its own releases it, whatever its
-// class (plain integers and size values, integers of another layer, fields, nested values) and
-// whatever it holds besides its content (a script face, a full encoding position, a cached
-// encoding, a raw-data value, sender options). Deleting the container is compared with deleting
-// an identical one after its members were deleted one by one.
+// class (plain integers and size values, integers of another layer, fields, strings with fields
+// and without, nested values) and whatever it holds besides its content (a script face, a full
+// encoding position, a cached encoding, a raw-data value, sender options). Deleting the container
+// is compared with deleting an identical tree one value at a time, the innermost first.
 #include "datatypes/datatypes.h"
 #include "datatypes/model/DVStrings.h"
 
@@ -24,12 +24,23 @@ struct CDeaths
 };
 CDeaths g_deaths;
 
-// An integer value of another layer that records its death.
+// The counted integers made and not yet deleted.
+int g_alive = 0;
+
+// An integer value of another layer that records its making and its death.
 class CCountedInteger : public CZuDVInteger
 {
 public:
-    using CZuDVInteger::CZuDVInteger;
-    ~CCountedInteger() override { ++g_deaths.integers; }
+    CCountedInteger(CZuDTDInteger* dtd, DWORD creationFlags, CZuDV* parent, int32_t idx)
+        : CZuDVInteger(dtd, creationFlags, parent, idx)
+    {
+        ++g_alive;
+    }
+    ~CCountedInteger() override
+    {
+        ++g_deaths.integers;
+        --g_alive;
+    }
 };
 
 // An integer descriptor of another layer whose values are counted integers.
@@ -73,6 +84,9 @@ struct CTypes
     CZuDTDArray countedList{&counted};
     CZuDTDStruct pair;
     CZuDTDOctetStr fielded;
+    CZuDTDOctetStr oneField;
+    CZuDTDOctetStr octets;
+    CZuDTDBitStr bits;
     CZuDTDStruct all;
 
     CTypes()
@@ -81,6 +95,7 @@ struct CTypes
         pair.AddMbr(CZuIdentified("y"), &counted, FALSE, nullptr);
         fielded.AddField(CZuIdentified("a"), &u8);
         fielded.AddField(CZuIdentified("f"), &flag);
+        oneField.AddField(CZuIdentified("c"), &counted);
         all.AddMbr(CZuIdentified("i"), &u8, FALSE, nullptr);
         all.AddMbr(CZuIdentified("w"), &s16, FALSE, nullptr);
         all.AddMbr(CZuIdentified("k"), &counted, FALSE, nullptr);
@@ -91,6 +106,9 @@ struct CTypes
         all.AddMbr(CZuIdentified("cl"), &countedList, TRUE, nullptr);
         all.AddMbr(CZuIdentified("p"), &pair, FALSE, nullptr);
         all.AddMbr(CZuIdentified("fo"), &fielded, FALSE, nullptr);
+        all.AddMbr(CZuIdentified("of"), &oneField, TRUE, nullptr);
+        all.AddMbr(CZuIdentified("os"), &octets, TRUE, nullptr);
+        all.AddMbr(CZuIdentified("bs"), &bits, TRUE, nullptr);
         all.AddMbr(CZuIdentified("di"), CZuDTDInteger::Default(), TRUE, nullptr);
         all.AddMbr(CZuIdentified("r"), CZuDTDReal::Default(), TRUE, nullptr);
         ZuFinishDTDTree(&all);
@@ -149,8 +167,17 @@ std::unique_ptr<CZuDV> MakeTree(CTypes& t, uint32_t seed, std::vector<IDispatch*
     auto* s = static_cast<CZuDVStructured*>(root.get());
     for (int32_t i = 0; i < s->GetMbrPlaceCount(); ++i)
         if (rng() % 5 != 0) s->GetOrCreateSubVal(i, 0);
-    for (int32_t i = 0; i < s->GetMbrPlaceCount(); ++i)
-        if (CZuDV* m = s->GetMbrPlace(i); m && m->IsArrayKind()) static_cast<CZuDVArray*>(m)->SetSize(rng() % 9);
+    for (int32_t i = 0; i < s->GetMbrPlaceCount(); ++i) {
+        CZuDV* m = s->GetMbrPlace(i);
+        if (m && m->IsArrayKind()) static_cast<CZuDVArray*>(m)->SetSize(rng() % 9);
+        // Strings of a few octets (fields over them made where the string has them).
+        if (m && m->IsFieldedKind()) {
+            ZuAsSizedDV(m)->SetSize(static_cast<int32_t>(rng() % 4 + 1) * 8);
+            auto* f = static_cast<CZuDVStructured*>(m);
+            for (int32_t j = 0; j < f->GetMbrPlaceCount(); ++j)
+                if (rng() % 4 != 0) f->GetOrCreateSubVal(j, 0);
+        }
+    }
     std::vector<CZuDV*> all;
     Collect(root.get(), all);
     for (CZuDV* v : all)
@@ -158,25 +185,35 @@ std::unique_ptr<CZuDV> MakeTree(CTypes& t, uint32_t seed, std::vector<IDispatch*
     return root;
 }
 
-// Deletes the members of a structure one by one in place order (an array's elements before the
-// array), then the structure.
+// Empties a value one member at a time, in place order (each member emptied the same way before it
+// is deleted), an array's elements in index order.
+void EmptyOneByOne(CZuDV* v)
+{
+    if (v->IsArrayKind()) {
+        auto& elements = static_cast<CZuDVArray*>(v)->Elements();
+        for (int64_t j = 0; j < elements.GetSize(); ++j) {
+            if (elements[j]) EmptyOneByOne(elements[j].get());
+            elements[j].reset();
+        }
+    } else if (v->IsStructuredKind()) {
+        auto* s = static_cast<CZuDVStructured*>(v);
+        for (int32_t i = 0; i < s->GetMbrPlaceCount(); ++i) {
+            if (CZuDV* m = s->GetMbrPlace(i)) EmptyOneByOne(m);
+            s->DeleteSubVal(i);
+        }
+    }
+}
+
+// Deletes the tree's values one by one, the innermost first.
 void DeleteOneByOne(std::unique_ptr<CZuDV> root)
 {
-    auto* s = static_cast<CZuDVStructured*>(root.get());
-    for (int32_t i = 0; i < s->GetMbrPlaceCount(); ++i) {
-        CZuDV* m = s->GetMbrPlace(i);
-        if (m && m->IsArrayKind()) {
-            auto& elements = static_cast<CZuDVArray*>(m)->Elements();
-            for (int64_t j = 0; j < elements.GetSize(); ++j)
-                elements[j].reset();
-        }
-        s->DeleteSubVal(i);
-    }
+    EmptyOneByOne(root.get());
     root.reset();
 }
 
 struct CAfterRelease
 {
+    int alive = 0; // counted integers made and not deleted
     CDeaths deaths;
     int64_t keptBlocks = 0;
     std::vector<bool> detached;
@@ -184,6 +221,7 @@ struct CAfterRelease
 
 CAfterRelease Release(CTypes& t, uint32_t seed, bool oneByOne)
 {
+    const int alive = g_alive;
     std::vector<IDispatch*> faces;
     auto root = MakeTree(t, seed, faces);
     g_deaths = CDeaths{};
@@ -193,6 +231,7 @@ CAfterRelease Release(CTypes& t, uint32_t seed, bool oneByOne)
     else
         root.reset();
     CAfterRelease r;
+    r.alive = g_alive - alive;
     r.deaths = g_deaths;
     r.keptBlocks = static_cast<int64_t>(ZuGetBlockPoolStats().kept) - kept;
     for (IDispatch* f : faces) {
@@ -209,6 +248,8 @@ TEST(OwnedRelease, ContainersReleaseTheirValuesAsDeletingEachDoes)
         SCOPED_TRACE(seed);
         const CAfterRelease whole = Release(t, seed, false);
         const CAfterRelease each = Release(t, seed, true);
+        EXPECT_EQ(0, whole.alive);
+        EXPECT_EQ(0, each.alive);
         EXPECT_EQ(each.deaths.integers, whole.deaths.integers);
         EXPECT_EQ(each.deaths.caches, whole.deaths.caches);
         EXPECT_EQ(each.deaths.opts, whole.deaths.opts);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
+#include <set>
 
 using namespace stacktest;
 
@@ -275,6 +277,91 @@ TEST_F(DecodeMessage, ClearedRecordsDecodeAsFreshOnesAndReleasedValuesOutliveThe
         std::string dump;
         DumpValue(taken[i].get(), dump, 0);
         EXPECT_EQ(dump, takenDumps[i]) << i;
+    }
+}
+
+// Values that record their death, by number.
+std::vector<int> g_died;
+
+class CNumberedVal : public CZuDVInteger
+{
+public:
+    explicit CNumberedVal(int number) : CZuDVInteger(CZuDTDInteger::Default(), 0, nullptr, -1), m_nNumber(number) {}
+    ~CNumberedVal() override { g_died.push_back(m_nNumber); }
+
+private:
+    int m_nNumber;
+};
+
+// A record's release against a plain model: random value trees (some nodes without a value),
+// random values taken out (some asked twice), then the record cleared or deleted. Each value is
+// given away once, the record deletes the others in pre-order, and the given ones live on.
+TEST(DecodedMessageRelease, GivesEachValueOnceAndDeletesTheOthersInPreOrder)
+{
+    std::mt19937 rng(7);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        auto rec = std::make_unique<CZuProvider::CDecodedMessage>();
+        std::vector<CZuPDUNode*> nodes{&rec->values};
+        const int count = static_cast<int>(rng() % 40);
+        std::vector<std::pair<CZuPDUNode*, int>> made;
+        for (int i = 0; i < count; ++i) {
+            CZuPDUNode* parent = nodes[rng() % nodes.size()];
+            CZuDV* v = rng() % 6 == 0 ? nullptr : new CNumberedVal(i);
+            auto* node = new CZuPDUNode(v);
+            parent->InsertChild(node);
+            nodes.push_back(node);
+            if (v) made.emplace_back(node, i);
+        }
+        std::set<int> takenNumbers;
+        std::vector<std::unique_ptr<CZuDV>> taken;
+        for (const auto& [node, number] : made) {
+            if (rng() % 3 != 0) continue;
+            std::unique_ptr<CZuDV> v = rec->Release(node);
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v.get(), node->GetValue());
+            taken.push_back(std::move(v));
+            takenNumbers.insert(number);
+            if (rng() % 2) {
+                EXPECT_EQ(rec->Release(node), nullptr); // given away once only
+            }
+        }
+        EXPECT_EQ(rec->Release(nodes[0]), nullptr); // the root has no value
+        // The model: the numbers of the values kept, in pre-order of their nodes.
+        std::vector<int> expected;
+        const auto order = [&](auto&& self, const CZuPDUNode& n) -> void {
+            if (n.GetValue()) {
+                int number = -1;
+                for (const auto& [node, num] : made)
+                    if (node == &n) number = num;
+                if (!takenNumbers.count(number)) expected.push_back(number);
+            }
+            for (int64_t i = 0; i < n.GetChildCount(); ++i)
+                self(self, *n.GetChild(i));
+        };
+        order(order, rec->values);
+        g_died.clear();
+        if (round % 2) {
+            rec->Clear();
+            EXPECT_EQ(rec->values.GetChildCount(), 0);
+            EXPECT_EQ(g_died, expected);
+            // A cleared record gives away anew and deletes what it was given afresh.
+            auto* node = new CZuPDUNode(new CNumberedVal(1000));
+            rec->values.InsertChild(node);
+            g_died.clear();
+            std::unique_ptr<CZuDV> kept = rec->Release(node);
+            EXPECT_NE(kept, nullptr);
+            rec.reset();
+            EXPECT_TRUE(g_died.empty());
+            kept.reset();
+            EXPECT_EQ(g_died, std::vector<int>{1000});
+            continue;
+        }
+        rec.reset();
+        EXPECT_EQ(g_died, expected);
+        g_died.clear();
+        taken.clear();
+        EXPECT_EQ(g_died.size(), takenNumbers.size());
     }
 }
 
