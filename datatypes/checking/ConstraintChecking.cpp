@@ -134,6 +134,14 @@ int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number
 int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val);
 bool IsPlainNumberSet(const CZuDCIntegerSet& s);
 
+// The general walk of the size set over a size value, kept out of line: the size value it makes
+// would give the direct comparison a frame of its own.
+[[gnu::noinline]] BOOL CheckSizeApart(const CZuDCInteger& sizes, int64_t n)
+{
+    CZuDVInteger size(n, nullptr);
+    return sizes.CheckParts(&size, 0);
+}
+
 // The permitted sizes are numbers of a plain integer set: the size is compared with them directly
 // where the set holds nothing else, as the general walk of the set over a size value would.
 BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
@@ -143,8 +151,7 @@ BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
     const CZuDCInteger& sizes = s.GetSizeDC();
     if (IsPlainNumberSet(sizes))
         if (const int quick = QuickNumberSetCheck(sizes, false, n); quick >= 0) return quick;
-    CZuDVInteger size(n, nullptr);
-    return sizes.CheckParts(&size, 0);
+    return CheckSizeApart(sizes, n);
 }
 
 BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
