@@ -823,6 +823,26 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
     return TRUE;
 }
 
+// The walk of ZuCheckMultiple over the list of a type of the plain integer class, with the list's
+// own entries read directly: the implicit constraint at 0, then the sets (those behind extension
+// markers only under the extension rules), each of the plain set class tested through its parts.
+int32_t ZuFirstFailingIntegerSet(const CZuDTDInteger* type, const CZuDV* val, DWORD flags)
+{
+    const auto* implicit = static_cast<const CZuDTDInteger::CImplicitDC*>(type->CZuDTDInteger::GetAt(0));
+    if (!CheckImplicit(*implicit, val)) return 0;
+    const int32_t count = type->GetSetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!(flags & 0x4) && type->CZuDCIntegerSubtypeable::HasExtMarkerAt(i)) continue;
+        const CZuDCInteger* set = type->GetSetAt(i);
+        if (!set) continue;
+        const BOOL ok = &typeid(*set) == &typeid(CZuDCInteger)
+                            ? CheckTypedSetParts(static_cast<const CZuDCIntegerSet&>(*set), val, flags)
+                            : set->Check(val, flags);
+        if (!ok) return i + 1;
+    }
+    return -1;
+}
+
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
 {
     // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
