@@ -11,6 +11,8 @@
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/records/IORecords.h"
 
+#include <atomic>
+#include <memory>
 #include <type_traits>
 #include <typeinfo>
 
@@ -132,6 +134,14 @@ int QuickNumberSetCheck(const CZuDCIntegerSet& s, bool undefined, int64_t number
 int QuickIntegerSetCheck(const CZuDCIntegerSet& s, const CZuDV* val);
 bool IsPlainNumberSet(const CZuDCIntegerSet& s);
 
+// The general walk of the size set over a size value, kept out of line: the size value it makes
+// would give the direct comparison a frame of its own.
+[[gnu::noinline]] BOOL CheckSizeApart(const CZuDCInteger& sizes, int64_t n)
+{
+    CZuDVInteger size(n, nullptr);
+    return sizes.CheckParts(&size, 0);
+}
+
 // The permitted sizes are numbers of a plain integer set: the size is compared with them directly
 // where the set holds nothing else, as the general walk of the set over a size value would.
 BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
@@ -141,8 +151,7 @@ BOOL CheckSize(const CZuDCSize& s, const CZuDV* val)
     const CZuDCInteger& sizes = s.GetSizeDC();
     if (IsPlainNumberSet(sizes))
         if (const int quick = QuickNumberSetCheck(sizes, false, n); quick >= 0) return quick;
-    CZuDVInteger size(n, nullptr);
-    return sizes.CheckParts(&size, 0);
+    return CheckSizeApart(sizes, n);
 }
 
 BOOL ConformSize(const CZuDCSize& s, CZuDV* val)
@@ -486,6 +495,36 @@ const std::vector<CZuIOSet*>* RelationSets(const CZuDCComponentRelation& rel)
     return &rel.m_relSets.Items();
 }
 
+// The steps of a related component's path, read once from its text and kept in the relation with
+// the text they were read from: a relation whose text was changed since (an assignment, the
+// definition editor) has it read again, so the steps always belong to the text.
+struct CRelPathForm
+{
+    CString strText;
+    bool bValid = false; // false: the text has a step that cannot be read
+    CZuValPath path;
+};
+
+std::shared_ptr<const CRelPathForm> RelPathOf(const CZuDCComponentRelation::CCompRel& rel)
+{
+    // The relation lives in its constraint's lists (never a const object); its kept form is
+    // published atomically, since threads decoding with the same definitions read it together.
+    auto& kept = const_cast<std::shared_ptr<void>&>(rel.onceGuard);
+    if (std::shared_ptr<void> p = std::atomic_load_explicit(&kept, std::memory_order_acquire)) {
+        std::shared_ptr<const CRelPathForm> form = std::static_pointer_cast<const CRelPathForm>(std::move(p));
+        if (form->strText == rel.strPath) return form;
+    }
+    auto form = std::make_shared<CRelPathForm>();
+    form->strText = rel.strPath;
+    CArrayEx<CString> steps;
+    form->bValid = ZuSplitValPathText(rel.strPath, steps);
+    if (form->bValid)
+        for (int64_t i = 0; i < steps.GetSize(); ++i)
+            form->path.AddStep(steps[i]);
+    std::atomic_store_explicit(&kept, std::shared_ptr<void>(form), std::memory_order_release);
+    return form;
+}
+
 // The value a related component names, read from start: up to the first structure (level 1 or
 // more, then level - 1 further levels) or the first membered value (level 0), then down the
 // component's path. Also answers the column of the component's own table constraint.
@@ -503,16 +542,12 @@ const CZuDV* ReadRefComponent(const CZuDCComponentRelation::CCompRel& rel, const
             v = v->GetParent();
     }
     if (!v) return nullptr;
-    CArrayEx<CString> steps;
-    if (!ZuSplitValPathText(rel.strPath, steps)) return nullptr;
-    CZuValPath path;
-    for (int64_t i = 0; i < steps.GetSize(); ++i)
-        path.AddStep(steps[i]);
-    std::vector<CZuDV*> found;
-    CZuDVRef(v, 1).FindAllByPath(found, path, 4);
-    if (found.empty()) return nullptr;
-    if (const CZuDCSimpleTable* t = found.front()->GetDTD()->GetLastTableDC()) column = t->GetFieldIdx();
-    return found.front();
+    const std::shared_ptr<const CRelPathForm> form = RelPathOf(rel);
+    if (!form->bValid) return nullptr;
+    CZuDV* found = CZuDVRef(v, 1).FindByPath(form->path, ZU_FIND_FIRST);
+    if (!found) return nullptr;
+    if (const CZuDCSimpleTable* t = found->GetDTD()->GetLastTableDC()) column = t->GetFieldIdx();
+    return found;
 }
 
 // The cell that the relation designates for a value: the row of an object set whose key
@@ -524,22 +559,37 @@ const CZuIOCFV* LookUp(const CZuDCComponentRelation& rel, const CZuDV* val)
     if (!parent || !sets) return nullptr;
     // Each object set is an alternative with its own relations; the first that finds a row wins.
     for (size_t s = 0; s < sets->size(); ++s) {
-        std::vector<int32_t> columns;
-        std::vector<const CZuDV*> keys;
+        // The key columns and values: in place for the few relations a set has.
+        constexpr size_t kLocalKeys = 4;
+        int32_t localColumns[kLocalKeys];
+        const CZuDV* localKeys[kLocalKeys];
+        std::vector<int32_t> moreColumns;
+        std::vector<const CZuDV*> moreKeys;
+        const std::vector<CZuDCComponentRelation::CCompRel>& rels = rel.GetSetRels(s);
+        int32_t* columns = localColumns;
+        const CZuDV** keys = localKeys;
+        if (rels.size() > kLocalKeys) {
+            moreColumns.resize(rels.size());
+            moreKeys.resize(rels.size());
+            columns = moreColumns.data();
+            keys = moreKeys.data();
+        }
+        size_t n = 0;
         bool complete = true;
-        for (const auto& r : rel.GetSetRels(s)) {
+        for (const auto& r : rels) {
             int32_t column = -1;
             const CZuDV* key = ReadRefComponent(r, parent, column);
             if (!key || column < 0) {
                 complete = false;
                 break;
             }
-            columns.push_back(column);
-            keys.push_back(key);
+            columns[n] = column;
+            keys[n] = key;
+            ++n;
         }
-        if (!complete || keys.empty()) continue;
+        if (!complete || n == 0) continue;
         const CZuIOSet* set = (*sets)[s];
-        const int32_t row = set->FindRow(columns.data(), keys.data(), static_cast<int32_t>(keys.size()), 0);
+        const int32_t row = set->FindRow(columns, keys, static_cast<int32_t>(n), 0);
         if (row >= 0) return set->GetRow(row)->GetCell(rel.GetFieldIdx());
     }
     return nullptr;
@@ -771,6 +821,26 @@ BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val)
     if (!ZuFitsIntegerWidth(typeFlags, v)) return FALSE;
     if ((typeFlags & ZU_DTD_OPTION_A) && !IsNamedNumberApart(owner, iv, v)) return FALSE;
     return TRUE;
+}
+
+// The walk of ZuCheckMultiple over the list of a type of the plain integer class, with the list's
+// own entries read directly: the implicit constraint at 0, then the sets (those behind extension
+// markers only under the extension rules), each of the plain set class tested through its parts.
+int32_t ZuFirstFailingIntegerSet(const CZuDTDInteger* type, const CZuDV* val, DWORD flags)
+{
+    const auto* implicit = static_cast<const CZuDTDInteger::CImplicitDC*>(type->CZuDTDInteger::GetAt(0));
+    if (!CheckImplicit(*implicit, val)) return 0;
+    const int32_t count = type->GetSetCount();
+    for (int32_t i = 0; i < count; ++i) {
+        if (!(flags & 0x4) && type->CZuDCIntegerSubtypeable::HasExtMarkerAt(i)) continue;
+        const CZuDCInteger* set = type->GetSetAt(i);
+        if (!set) continue;
+        const BOOL ok = &typeid(*set) == &typeid(CZuDCInteger)
+                            ? CheckTypedSetParts(static_cast<const CZuDCIntegerSet&>(*set), val, flags)
+                            : set->Check(val, flags);
+        if (!ok) return i + 1;
+    }
+    return -1;
 }
 
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)

@@ -12,6 +12,9 @@ BOOL ZuConformDC(CZuDC* dc, CZuDV* val);
 BOOL ZuCheckSetParts(const CZuDC* set, const CZuDV* val, DWORD flags);
 // The descriptor-level test over a list of constraint sets; failIdx gets the failing set.
 BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx);
+// What ZuCheckMultiple answers for a type of the plain integer class itself: the position of the
+// first failing entry of its list, or -1.
+int32_t ZuFirstFailingIntegerSet(const CZuDTDInteger* type, const CZuDV* val, DWORD flags);
 // The check every integer type makes: width and sign, then, when confined, the named values.
 BOOL ZuCheckIntegerImplicit(const CZuDTDInteger* owner, const CZuDV* val);
 // The width and sign part of that check for a number, from the type's flags word.

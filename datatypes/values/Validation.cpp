@@ -63,18 +63,33 @@ bool PassesPlainType(const CZuDV* val, const CZuDTD* dtd)
     return false;
 }
 
+[[noreturn]] void ThrowFailingSet(const CZuDV* val, const CZuDTD* dtd, int32_t fail, DWORD flags);
+
+// The list of a type of the plain integer class with sets of its own, walked over its entries
+// directly; a failing set raises its violation as the base steps do.
+[[gnu::noinline]] void ValidateIntegerSets(const CZuDV* val, const CZuDTDInteger* type, DWORD flags)
+{
+    if (const int32_t fail = ZuFirstFailingIntegerSet(type, val, flags); fail >= 0)
+        ThrowFailingSet(val, type, fail, flags);
+}
+
 // The base steps of an integer value, with the common case answered in place: a value without
 // raw or stray data of the plain integer type without sets of its own passes when the type's own
 // check (width, sign and, when confined, the named values) accepts it; a value of the plain
 // integer class not confined to named values has its set number compared with the width and sign
-// directly. Any other case, and a value that fails, takes the base steps (which find the same
-// outcome, or the violation to raise).
+// directly. With sets of its own the plain type's list is walked directly (what its constraint
+// test walks). Any other case, and a value that fails the type's own check, takes the base steps
+// (which find the same outcome, or the violation to raise).
 inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
 {
     if (!val->GetPseudoSubVal(ZU_IDX_RAW_DATA) && !val->GetPseudoSubVal(ZU_IDX_STRAY)) {
         const auto* iv = ZuAsIntegerDV(val);
         const CZuDTDInteger* type = iv ? iv->GetIntegerDTD() : nullptr;
-        if (type && val->GetDTD() == type && &typeid(*type) == &typeid(CZuDTDInteger) && type->GetSetCount() == 0) {
+        if (type && val->GetDTD() == type && &typeid(*type) == &typeid(CZuDTDInteger)) {
+            if (type->GetSetCount() != 0) {
+                ValidateIntegerSets(val, type, flags);
+                return;
+            }
             const DWORD typeFlags = type->GetFlags();
             if (!(typeFlags & ZU_DTD_OPTION_A) && &typeid(*val) == &typeid(CZuDVInteger) &&
                 !iv->CZuDVInteger::IsUndefined()) {

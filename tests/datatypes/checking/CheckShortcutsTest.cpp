@@ -10,6 +10,7 @@
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValRef.h"
 #include "datatypes/text/ValueFromText.h"
+#include "datatypes/text/ValueText.h"
 #include "datatypes/values/Equality.h"
 
 #include <gtest/gtest.h>
@@ -1040,6 +1041,58 @@ TEST(CheckShortcuts, RepeatedChecksFollowTheirListsAndTypes)
             }
             default: break;
             }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Integer values of types of the plain integer class with several sets of their own (numbers,
+// ranges, both, empty sets), some behind extension markers, confined to names or not: the check
+// of the value and of a structure holding it answer as the base steps of the value, with the same
+// failing set and weakness, under every flag set; also after a set is added to a type already
+// checked.
+TEST(CheckShortcuts, IntegerSetsAnswerAsTheirBaseSteps)
+{
+    std::mt19937 rng(1229);
+    auto pick = [&](uint32_t n) { return static_cast<int64_t>(rng() % n); };
+    std::deque<std::string> names;
+    for (int round = 0; round < 150; ++round) {
+        CZuDTDInteger type(pick(4) == 0, static_cast<int32_t>(1 + pick(16)), pick(2) == 0, 0);
+        for (int64_t i = 0, n = pick(4); i < n; ++i)
+            type.AddNamedValStr(pick(24) - 4, names.emplace_back("n" + std::to_string(names.size())).c_str());
+        auto addSet = [&] {
+            CZuDCInteger* set = type.GetNewSetTyped();
+            const int64_t form = pick(4);
+            if (form != 1)
+                for (int64_t i = 0, n = 1 + pick(3); i < n; ++i)
+                    set->AddNumber(pick(30) - 5);
+            if (form != 0) {
+                const int64_t lo = pick(30) - 5;
+                set->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, lo, lo + pick(12)));
+            }
+            if (pick(3) == 0) type.AddExtMarker();
+        };
+        for (int64_t i = 0, n = 1 + pick(3); i < n; ++i)
+            addSet();
+        CZuDTDStruct rec;
+        rec.AddMbr(CZuIdentified("m"), &type, TRUE, nullptr);
+        for (int step = 0; step < 12; ++step) {
+            std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+            auto* iv = static_cast<CZuDVInteger*>(ZuAsStructuredDV(v.get())->GetOrCreateSubVal(0, 0));
+            ASSERT_NE(iv, nullptr);
+            if (pick(8) != 0) iv->SetVal(pick(3) == 0 ? pick(200) - 100 : pick(30) - 5);
+            for (DWORD flags : kFlags) {
+                const std::string base = OutcomeOf([&] { ZuValidateBase(iv, flags); });
+                const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step) +
+                                          ", value " + ZuValToStr(iv, 0).GetString() + ", flags " +
+                                          std::to_string(flags);
+                ASSERT_EQ(base, OutcomeOf([&] { ZuValidate(iv, flags); })) << where;
+                ASSERT_EQ(base, OutcomeOf([&] { ZuValidate(v.get(), flags); })) << where;
+            }
+            if (pick(6) == 0) addSet();
         }
     }
 }

@@ -1,10 +1,14 @@
 // Component relations with relations of their own per object set.
+#include "datatypes/checking/ConstraintChecking.h"
 #include "datatypes/datatypes.h"
 #include "datatypes/text/ValueText.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +101,113 @@ TEST_F(TwoSets, DescriptionIsTheRelationsOwnText)
     EXPECT_STREQ("value should correspond to .id or .alt (formal set definition is: CODES.&val {A} {@.id} | "
                  "CODES.&val {B} {@..alt})",
                  ZuDescribeDC(valSet).GetText());
+}
+
+// The record type and sets of TwoSets with the relations of both sets given: a type of the
+// value column and a structure {id, alt, value} whose value member has it.
+struct RelWorld
+{
+    CZuDTDInteger idDTD{FALSE, 8, TRUE, 0};
+    CZuDTDInteger valDTD{FALSE, 8, TRUE, 0};
+    CZuIOCFTFixedTypeValue idType{&idDTD};
+    CZuIOCFTFixedTypeValue valType{&valDTD};
+    CZuIOClass cls{CZuIdentified("CODES")};
+    CZuIOSet setA{&cls, "A"};
+    CZuIOSet setB{&cls, "B"};
+    CZuDTDStruct s;
+    CZuDCInteger* valSet = nullptr;
+
+    RelWorld(const CZuDCComponentRelation::CCompRel& a, const CZuDCComponentRelation::CCompRel& b)
+    {
+        cls.AddField(CZuIdentified("id"), &idType, 0, 1);
+        cls.AddField(CZuIdentified("val"), &valType, 0, 0);
+        for (auto [set, i] : {std::pair<CZuIOSet*, int64_t>{&setA, 1}, {&setB, 2}}) {
+            auto r = std::make_unique<CZuIO>(&cls, "row");
+            r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i, &idDTD), 0));
+            r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i * 10, &valDTD), 0));
+            set->AddRecord(std::move(r));
+        }
+        valSet = valDTD.GetNewSetTyped();
+        valSet->SetTableBinding(&cls, 1);
+        CZuDCComponentRelation* rel = valSet;
+        rel->AddSet(&setA, std::vector<CZuDCComponentRelation::CCompRel>{a});
+        rel->AddSet(&setB, std::vector<CZuDCComponentRelation::CCompRel>{b});
+        s.AddMbr(CZuIdentified("id"), &idDTD, FALSE, nullptr);
+        s.AddMbr(CZuIdentified("alt"), &idDTD, FALSE, nullptr);
+        s.AddMbr(CZuIdentified("value"), &valDTD, FALSE, nullptr);
+    }
+};
+
+// What the relation answers for a structure with the given member states (0: absent, 1: made
+// but unset, else the number): the check, the conform and the refresh of the key, with the
+// values they leave.
+std::string RelOutcome(RelWorld& w, const int64_t (&members)[3])
+{
+    std::unique_ptr<CZuDVStruct> v = ZuDowncast<CZuDVStruct>(w.s.CreateDV(0, nullptr, -1));
+    for (int32_t i = 0; i < 3; ++i)
+        if (members[i] != 0) {
+            CZuDV* m = v->GetOrCreateSubVal(i, 0);
+            if (members[i] != 1) static_cast<CZuDVInteger*>(m)->SetVal(members[i]);
+        }
+    auto* value = static_cast<CZuDVInteger*>(v->GetOrCreateSubVal(2, 0));
+    auto text = [&] {
+        std::string t;
+        for (int32_t i = 0; i < 3; ++i) {
+            const auto* m = static_cast<const CZuDVInteger*>(v->GetSubVal(i));
+            t += !m ? " -" : m->IsUndefined() ? " ?" : " " + std::to_string(m->GetVal());
+        }
+        return t;
+    };
+    std::string out;
+    auto step = [&](const char* name, auto f) {
+        try {
+            out += std::string(name) + "=" + std::to_string(f());
+        } catch (const CZuExceptionDV& e) {
+            out += std::string(name) + "!" + std::to_string(e.GetCode());
+        }
+        out += text() + ";";
+    };
+    step("check", [&] { return w.valDTD.Check(value, 0, nullptr); });
+    step("refresh", [&] { return ZuRefreshRelatedKey(value); });
+    step("conform", [&] { return w.valSet->Conform(value); });
+    step("check", [&] { return w.valDTD.Check(value, 0, nullptr); });
+    return out;
+}
+
+TEST(RelationPaths, KeptRelationsAnswerAsFreshOnesWhileTheirTextsChange)
+{
+    // Path texts that name a member, name none, or cannot be read at all.
+    const char* const texts[] = {"id", "alt", "value", "nosuch", "", "id[", "[0]", "*", "alt.x", "..", "id alt", "/a/"};
+    std::mt19937 rng(20261228);
+    auto pick = [&](int n) { return static_cast<int32_t>(rng() % static_cast<unsigned>(n)); };
+    using CCompRel = CZuDCComponentRelation::CCompRel;
+    RelWorld kept(CCompRel(0, "id"), CCompRel(1, "alt"));
+    const int64_t states[] = {0, 1, 1, 2, 5, 10, 20, 30};
+    for (int round = 0; round < 400; ++round) {
+        // Changed now and then, in place (the kept form of the relation stays with it) or by
+        // assignment of a new relation.
+        CCompRel rels[2] = {kept.valSet->m_setRels[0][0], kept.valSet->m_setRels[1][0]};
+        for (int32_t k = 0; k < 2; ++k) {
+            if (pick(3) != 0) continue;
+            CCompRel& r = kept.valSet->m_setRels[static_cast<size_t>(k)][0];
+            const CCompRel changed(pick(3), texts[pick(static_cast<int>(std::size(texts)))]);
+            if (pick(2) == 0) {
+                r.strPath = changed.strPath;
+                r.nLevel = changed.nLevel;
+            } else {
+                r = changed;
+            }
+            rels[k] = r;
+        }
+        RelWorld fresh(rels[0], rels[1]);
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            const int64_t members[3] = {states[pick(5)], states[pick(5)], states[pick(8)]};
+            const std::string expected = RelOutcome(fresh, members);
+            ASSERT_EQ(expected, RelOutcome(kept, members))
+                << "round " << round << ": @" << rels[0].nLevel << " '" << rels[0].strPath.GetString() << "', @"
+                << rels[1].nLevel << " '" << rels[1].strPath.GetString() << "'";
+        }
+    }
 }
 
 } // namespace
