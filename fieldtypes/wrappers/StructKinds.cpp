@@ -73,10 +73,19 @@ std::unique_ptr<CZuDV> CStructWithTrailingOpts::CreateDV(DWORD creationFlags, CZ
 {
     std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
     if (!m_nTrailingOpts) return v;
-    auto* sv = static_cast<CZuDVStructured*>(v.get());
-    bool gap = false;
     const int32_t count = GetMbrCount();
     const CMbr* mbrs = MbrTable(this);
+    // Only an optional member after an absent optional one is dropped: with fewer than two
+    // optional members there is none.
+    const int32_t optionals = m_optionals.Get(this, [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i)
+            n += mbrs[i].nKind == ZU_MBR_OPTIONAL ? 1 : 0;
+        return n;
+    });
+    if (optionals < 2) return v;
+    auto* sv = static_cast<CZuDVStructured*>(v.get());
+    bool gap = false;
     for (int32_t i = 0; i < count; ++i) {
         if (mbrs[i].nKind != ZU_MBR_OPTIONAL) continue;
         if (!MbrVal(sv, i))

@@ -8,6 +8,7 @@
 #include "foundation/trace/Trace.h"
 
 #include <exception>
+#include <mutex>
 #include <optional>
 
 using namespace fieldtypes;
@@ -172,6 +173,36 @@ CWrappedInLen::CLenParms& CWrappedInLen::GetOrMakeLenParms()
     return *m_pLenParms;
 }
 
+const CWrappedInLen::CLayout& CWrappedInLen::MakeLayout(const CZuDTDStruct* st) const
+{
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> lock(s_lock);
+    const int32_t count = st->GetMbrCount();
+    const CLayout* kept = m_pLayout.load(std::memory_order_acquire);
+    if (kept && kept->nCount == count) return *kept;
+    auto layout = std::make_unique<CLayout>();
+    layout->nCount = count;
+    layout->nLen = m_lenMbr.Resolve(st);
+    if (layout->nLen >= 0) {
+        const int32_t L = layout->nLen;
+        int32_t F = m_firstCovered.Resolve(st);
+        if (F < 0) F = L + 1;
+        layout->nFirst = F;
+        layout->nLast = m_lastCovered.Resolve(st);
+        layout->nLead = std::min(std::max(F - 1, L), count - 1);
+        bool ints = true;
+        for (int32_t i = 0; i <= layout->nLead; ++i) {
+            const CZuDTDMembered::CMbr& m = st->GetMbr(i);
+            ints = ints && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
+        }
+        layout->bLeadingInts = ints;
+    }
+    const CLayout* made = layout.get();
+    m_layouts.push_back(std::move(layout));
+    m_pLayout.store(made, std::memory_order_release);
+    return *made;
+}
+
 int32_t CWrappedInLen::GetLenMbrIdx() const
 {
     return m_lenMbr.Resolve(GetLenStruct());
@@ -199,6 +230,7 @@ void CWrappedInLen::AddLenMember(const CZuIdentified& ident, int32_t widthBits, 
 
 void CWrappedInLen::SetLenMember(int32_t idx, CZuDTDMembered::CSizeDep* sizeDep)
 {
+    ForgetLayout();
     CZuDTDStruct* st = GetLenStruct();
     if (sizeDep) {
         CLenParms& p = GetOrMakeLenParms();
@@ -225,6 +257,7 @@ void CWrappedInLen::SetLastMemberAsLen(CZuDTDMembered::CSizeDep* sizeDep)
 
 void CWrappedInLen::SetLenRange(int32_t first, int32_t last)
 {
+    ForgetLayout();
     const CZuDTDStruct* st = GetLenStruct();
     auto nameAt = [st](int32_t i) { return i >= 0 && i < st->GetMbrCount() ? st->GetMbr(i).GetId() : CString(); };
     m_firstCovered.Set(nameAt(first));
@@ -338,21 +371,21 @@ void CWrappedInLen::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD
 void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
 {
     const CZuDTDStruct* st = GetLenStruct();
-    const int32_t L = m_lenMbr.Resolve(st);
+    const CLayout& layout = GetLayout(st);
+    const int32_t L = layout.nLen;
     if (L < 0) {
         DecodeInnerVal(val, in, pos, flags);
         return;
     }
     const DWORD dtdFlags = st->GetFlags();
-    const int32_t count = st->GetMbrCount();
+    const int32_t count = layout.nCount;
     const CZuDTDMembered::CMbr* mbrs = MbrTable(st);
     auto* sv = static_cast<CZuDVStructured*>(val);
-    int32_t F = m_firstCovered.Resolve(st);
-    const int32_t T = m_lastCovered.Resolve(st);
-    if (F < 0) F = L + 1;
+    const int32_t F = layout.nFirst;
+    const int32_t T = layout.nLast;
     const int32_t start = pos;
     int64_t coveredStart = F == 0 ? start : -1;
-    const int32_t lead = std::min(std::max(F - 1, L), count - 1);
+    const int32_t lead = layout.nLead;
 
     // Leading pass: the members up to the length member and before the covered range. Every
     // mandatory member exists before the first is read, so that a size holder sizes the member
@@ -364,8 +397,9 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         for (const int32_t i : m_mandatory.Get(st))
             if (!MbrVal(sv, i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
     std::exception_ptr kept;
-    // Whether the leading members are all mandatory integers (present, once decoded).
-    bool leadingInts = true;
+    // Whether the leading members are all mandatory integers (present, once decoded: a mandatory
+    // member is made before it is read).
+    const bool leadingInts = layout.bLeadingInts;
     // Plain integer members are read as ZuDecodeSpecific reads them, from the data of the input
     // asked once for the run; anything else takes ZuDecodeSpecific, and the data is asked again
     // after it or after a marking that may have reached anything.
@@ -374,7 +408,6 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         const CZuDTDMembered::CMbr& m = mbrs[i];
         CZuDV* mv = MbrVal(sv, i);
         if (!mv && m.nKind == ZU_MBR_MANDATORY) mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
-        leadingInts = leadingInts && mv && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
         if (mv) {
             if (!kept) {
                 try {
