@@ -12,6 +12,19 @@ void UpdateCondMbrs(CZuDVStructured* val, int32_t idx)
     ZuUpdateCondMbrs(val, idx, val->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
 }
 
+void DecodeStructMbrsFrom(const CZuDTDStruct* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
+                          int32_t from)
+{
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const int32_t count = dtd->GetMbrCount();
+    const CZuDTDMembered::CMbr* mbrs = MbrTable(dtd);
+    for (int32_t i = 0; i < from && i < count; ++i)
+        UpdateCondMbrs(sv, i, mbrs[i]);
+    ZuDecodeMbrs(dtd, sv, from < 0 ? 0 : from, count, bits, pos, opts);
+    if (count == 0) return;
+    ZuSpanReversedMbrs(sv, sv->GetSubValAt(0), sv->GetSubValAt(count - 1));
+}
+
 const std::vector<int32_t>& CMandatoryMbrs::Make(const CZuDTDMembered* dtd) const
 {
     static std::mutex s_lock;

@@ -117,6 +117,11 @@ inline DWORD MbrCreationFlags(const CZuDV* val)
 
 // Re-evaluates the conditional members that member idx governs.
 void UpdateCondMbrs(CZuDVStructured* val, int32_t idx);
+// A plain structure's decoding (the data-type system's decoding of a structure) from member from
+// on: the members before it are mandatory, present and decoded, ending at pos (the conditional
+// members they govern are updated as the whole decoding does).
+void DecodeStructMbrsFrom(const CZuDTDStruct* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
+                          int32_t from);
 // As above for member m (member idx of the value's descriptor): nothing to do when it governs no
 // member.
 inline void UpdateCondMbrs(CZuDVStructured* val, int32_t idx, const CZuDTDMembered::CMbr& m)

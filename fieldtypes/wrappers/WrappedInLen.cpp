@@ -155,7 +155,8 @@ CWrappedInLen::CWrappedInLen(DWORD /*flags*/) {}
 
 CWrappedInLen::CWrappedInLen(const CWrappedInLen& src)
     : m_lenMbr(src.m_lenMbr), m_firstCovered(src.m_firstCovered), m_lastCovered(src.m_lastCovered),
-      m_pLenParms(src.m_pLenParms ? std::make_unique<CLenParms>(*src.m_pLenParms) : nullptr)
+      m_pLenParms(src.m_pLenParms ? std::make_unique<CLenParms>(*src.m_pLenParms) : nullptr),
+      m_bPlainStructKind(src.m_bPlainStructKind)
 {
 }
 
@@ -464,10 +465,11 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         throw e;
     }
 
-    // Bounded decoding in a view that ends at the end of the covered range. When the covered
-    // range follows the leading members directly and those are all mandatory integers (which
-    // read only their own bits, so they would decode to the same values again in the view), the
-    // inner decoding goes on after them; otherwise it starts again at the beginning. A covered
+    // Bounded decoding in a view that ends at the end of the covered range. When the leading
+    // members are all mandatory integers (which read only their own bits, so they would decode to
+    // the same values again in the view) and lie before the covered range or inside it (they end
+    // before the view does), the inner decoding goes on after them; otherwise it starts again at
+    // the beginning. A covered
     // range that ends where the input ends, in an input whose views all start on whole octets,
     // is read from the input itself: the view would hold the same bits at the same positions
     // from the same data.
@@ -479,7 +481,14 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         bounded = &*view;
     }
     const CZuBitString& v = *bounded;
-    const bool continued = leadingInts && lead == F - 1 && pos == coveredStart;
+    // Leading members inside the covered range, and those of the plain structure kind, are kept
+    // only from an input whose views all start on whole octets: the bounded input then reads the
+    // same bits at the same positions (a view of a view that starts inside an octet reads from
+    // its parent's first octet).
+    const bool before = lead == F - 1 && pos == coveredStart;
+    const bool inside = F <= lead && pos <= end;
+    const bool continued =
+        leadingInts && (before || inside) && ((before && !m_bPlainStructKind) || OctetAlignedViews(in));
     bool afterWork = true;
     try {
         if (!continued || !DecodeInnerMbrsFrom(val, v, pos, flags, lead + 1)) {

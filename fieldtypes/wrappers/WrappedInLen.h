@@ -148,6 +148,9 @@ protected:
     fieldtypes::CMbrName m_lastCovered;
     std::unique_ptr<CLenParms> m_pLenParms;
     fieldtypes::CMandatoryMbrs m_mandatory;
+    // The wrapped kind is the plain structure: its decoding goes on after the leading members
+    // only where the bounded input reads the same bits as the input.
+    bool m_bPlainStructKind = false;
 
 private:
     [[gnu::noinline]] const CLayout& MakeLayout(const CZuDTDStruct* st) const;
@@ -160,7 +163,11 @@ private:
 template <class T> class CWrapInLen : public T, public CWrappedInLen
 {
 public:
-    explicit CWrapInLen(DWORD flags = 0) : CWrappedInLen(flags) { CZuDTD::AddFlags(flags & ZU_LEN_FLAGS); }
+    explicit CWrapInLen(DWORD flags = 0) : CWrappedInLen(flags)
+    {
+        CZuDTD::AddFlags(flags & ZU_LEN_FLAGS);
+        m_bPlainStructKind = std::is_same_v<T, CZuDTDStruct>;
+    }
     CWrapInLen(const CWrapInLen& src) = default;
 
     void EncodeInnerVal(const CZuDV* val, CZuBitString& out, DWORD flags, CInnerTag) const override
@@ -176,6 +183,11 @@ public:
     {
         if constexpr (std::is_same_v<T, CStructWithTrailingOpts>) {
             T::DecodeMbrsFrom(val, in, pos, flags, from);
+            return true;
+        } else if constexpr (std::is_same_v<T, CZuDTDStruct>) {
+            // The plain structure decodes as the data-type system decodes a structure kind.
+            if (CZuDTD::Kind() != ZuDTDKind::structure) return false;
+            fieldtypes::DecodeStructMbrsFrom(this, val, in, pos, flags, from);
             return true;
         } else {
             return false;

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace ftest;
@@ -39,6 +40,12 @@ public:
         }
     }
 };
+
+// An identification that keeps its own copy of a name made at run time.
+CZuIdentified Named(const std::string& name)
+{
+    return CZuIdentified(CString(name.c_str()), CString(), CString(), CZuDocReference());
+}
 
 std::vector<int> RandomOctets(std::mt19937& rng, size_t count)
 {
@@ -304,7 +311,7 @@ TEST(FieldDecodePaths, TLVIdentifierPeekReadsAsGetBits)
         ie->SetIdMember(0, FALSE);
         ie->AddLenMember(CZuIdentified("Length"), 8, -1, nullptr, nullptr, -1, nullptr, 0);
         ie->AddMbr(CZuIdentified("Data"), &u8, TRUE, nullptr);
-        pdu.AddOptionalIE(CZuIdentified(("IE" + std::to_string(i)).c_str()), ie.get());
+        pdu.AddOptionalIE(Named("IE" + std::to_string(i)), ie.get());
         ies.push_back(std::move(ie));
     }
     const CZuDTDInteger* mapType = ieiTypes[0].get();
@@ -334,7 +341,7 @@ TEST(FieldDecodePaths, TrailingOptionalsOfNewValuesFollowTheGeneralRule)
         const int count = static_cast<int>(rng() % 6);
         // Optional members that samples hold, so that new values hold optional members.
         auto add = [&](const std::string& name, bool optional) {
-            st.AddMbr(CZuIdentified(name.c_str()), &u8, optional ? TRUE : FALSE, nullptr);
+            st.AddMbr(Named(name), &u8, optional ? TRUE : FALSE, nullptr);
             if (optional && rng() % 3 != 0)
                 st.GetMbr(st.GetMbrCount() - 1).GetOrMakeAttrs().dwAttrs |= ZU_MBR_SAMPLE_OPTIONAL;
         };
@@ -363,4 +370,122 @@ TEST(FieldDecodePaths, TrailingOptionalsOfNewValuesFollowTheGeneralRule)
         }
     }
     EXPECT_GT(compared, 500);
+}
+
+namespace {
+
+// Length-wrapped structures of kind T whose inner decoding always starts again at the beginning
+// (the general path of a decoding that goes on after the leading members).
+template <class T> class CRestartingLen : public CWrapInLen<T>
+{
+public:
+    bool DecodeInnerMbrsFrom(CZuDV* /*val*/, const CZuBitString& /*in*/, int32_t& /*pos*/, DWORD /*flags*/,
+                             int32_t /*from*/, CWrappedInLen::CInnerTag) const override
+    {
+        return false;
+    }
+};
+
+// The field types of the random length-wrapped shapes.
+struct CShapeFields
+{
+    CZuDTDInteger u4{FALSE, 4, TRUE, 0};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    CZuDTDInteger u12{FALSE, 12, TRUE, 0};
+    CZuDTDInteger s16{FALSE, 16, FALSE, 0};
+    CZuDTDInteger lsb16{FALSE, 16, TRUE, 1};
+    CRestOctets rest;
+    CFixedSizeOctetStr two{2};
+    CZuDTDInteger* Lead(uint32_t k)
+    {
+        CZuDTDInteger* leads[] = {&u4, &u8, &u12, &s16, &lsb16};
+        return leads[k % 5];
+    }
+};
+
+// Builds a random shape into st from the seed: leading integers (some not on the octet grid), the
+// length member at any place among them, a covered range that starts before, at or after it,
+// then members of other kinds (a fixed octet string, a conditional member governed by the first
+// member, an optional member, the rest of the data).
+void BuildShape(CWrappedInLen& wrapper, CZuDTDStruct& st, CShapeFields& f, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    const int leads = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < leads; ++i)
+        st.AddMbr(Named("I" + std::to_string(i)), f.Lead(rng() % 5), FALSE, nullptr);
+    const int lenAt = static_cast<int>(rng() % static_cast<uint32_t>(leads + 1));
+    wrapper.AddLenMember(CZuIdentified("L"), rng() % 3 == 0 ? 16 : 8, lenAt, nullptr, nullptr, -1, nullptr, 0);
+    if (rng() % 2) st.AddMbr(CZuIdentified("Two"), &f.two, FALSE, nullptr);
+    if (rng() % 2) st.AddCondMbrIfVal(CZuIdentified("Cond"), &f.u8, "I0", static_cast<int64_t>(rng() % 3), nullptr);
+    if (rng() % 2) st.AddMbr(CZuIdentified("Opt"), &f.u8, TRUE, nullptr);
+    st.AddMbr(CZuIdentified("Tail"), rng() % 2 ? static_cast<CZuDTD*>(&f.rest) : &f.u8, FALSE, nullptr);
+    const int count = st.GetMbrCount();
+    auto nameAt = [&](uint32_t r) {
+        const int i = static_cast<int>(r % static_cast<uint32_t>(count + 1)) - 1;
+        return i < 0 ? CString() : st.GetMbr(i).GetId();
+    };
+    const CString first = nameAt(rng());
+    const CString last = rng() % 2 ? nameAt(rng()) : CString();
+    wrapper.SetLenRangeByNames(first, last);
+}
+
+template <class T> struct CShapePair
+{
+    CShapeFields f;
+    CWrapInLen<T> made;
+    CRestartingLen<T> restarting;
+    explicit CShapePair(uint32_t seed)
+    {
+        BuildShape(made, made, f, seed);
+        BuildShape(restarting, restarting, f, seed);
+    }
+};
+
+// Compares both decodings of a shape over garbled inputs: whole, in a view at a bit offset, into
+// values decoded before.
+template <class T> int CompareShapes(uint32_t seed, std::mt19937& rng)
+{
+    CShapePair<T> p(seed);
+    auto reusedMade = NewDV(p.made);
+    auto reusedRestarting = NewDV(p.restarting);
+    int compared = 0;
+    for (int round = 0; round < 12; ++round) {
+        std::vector<int> in = RandomOctets(rng, rng() % 12);
+        for (int& o : in)
+            if (rng() % 3 == 0) o %= 8; // small lengths and governing values
+        const CZuBitString whole = FromOctets(in);
+        std::vector<int> padded = RandomOctets(rng, 3);
+        padded.insert(padded.end(), in.begin(), in.end());
+        CZuBitString outer = FromOctets(padded);
+        // Structures with trailing optional members keep their leading members from views that
+        // start inside an octet too, as they always did (their bounded input reads from the
+        // parent's first octet there): they are compared on views at whole octets.
+        const UINT offset = std::is_same_v<T, CZuDTDStruct> ? rng() % 16 : 8 * (rng() % 2);
+        CZuBitString view(&outer, static_cast<int>(offset));
+        view.SetBitLength(static_cast<UINT>(padded.size() * 8) - offset - rng() % 8);
+        for (const CZuBitString* bits : {&whole, static_cast<const CZuBitString*>(&view)}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round
+                                            << (bits == &whole ? ", whole" : ", view at ") << offset);
+            EXPECT_EQ(DumpAndEncoding(NewDV(p.made).get(), *bits), DumpAndEncoding(NewDV(p.restarting).get(), *bits));
+            EXPECT_EQ(DumpAndEncoding(reusedMade.get(), *bits), DumpAndEncoding(reusedRestarting.get(), *bits));
+            ++compared;
+        }
+    }
+    return compared;
+}
+
+} // namespace
+
+// A length wrapper whose leading members are mandatory integers goes on after them (they lie
+// before the covered range or inside it) and decodes as one whose inner decoding starts again at
+// the beginning: random shapes of both structure kinds over garbled inputs.
+TEST(FieldDecodePaths, LengthWrapperGoingOnAfterLeadingIntegersDecodesAsStartingAgain)
+{
+    std::mt19937 rng(4242);
+    int compared = 0;
+    for (uint32_t seed = 1; seed <= 120; ++seed) {
+        compared += CompareShapes<CZuDTDStruct>(seed, rng);
+        compared += CompareShapes<CStructWithTrailingOpts>(seed, rng);
+    }
+    EXPECT_GT(compared, 5000);
 }
