@@ -191,12 +191,6 @@ const CWrappedInLen::CLayout& CWrappedInLen::MakeLayout(const CZuDTDStruct* st) 
         layout->nFirst = F;
         layout->nLast = m_lastCovered.Resolve(st);
         layout->nLead = std::min(std::max(F - 1, L), count - 1);
-        bool ints = true;
-        for (int32_t i = 0; i <= layout->nLead; ++i) {
-            const CZuDTDMembered::CMbr& m = st->GetMbr(i);
-            ints = ints && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
-        }
-        layout->bLeadingInts = ints;
     }
     const CLayout* made = layout.get();
     m_layouts.push_back(std::move(layout));
@@ -400,13 +394,16 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     std::exception_ptr kept;
     // Whether the leading members are all mandatory integers (present, once decoded: a mandatory
     // member is made before it is read).
-    const bool leadingInts = layout.bLeadingInts;
+    // Asked of the member table itself on every decoding: a member's type or kind can be replaced
+    // in place, which leaves the member count (the layout's key) as it was.
+    bool leadingInts = true;
     // Plain integer members are read as ZuDecodeSpecific reads them, from the data of the input
     // asked once for the run; anything else takes ZuDecodeSpecific, and the data is asked again
     // after it or after a marking that may have reached anything.
     CZuPlainIntegerSource source(in);
     for (int32_t i = 0; i <= lead; ++i) {
         const CZuDTDMembered::CMbr& m = mbrs[i];
+        leadingInts = leadingInts && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
         CZuDV* mv = MbrVal(sv, i);
         if (!mv && m.nKind == ZU_MBR_MANDATORY) mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
         if (mv) {

@@ -128,11 +128,10 @@ protected:
     struct CLayout
     {
         int32_t nCount = 0;
-        int32_t nLen = -1;         // the length member, -1 without one
-        int32_t nFirst = -1;       // the first covered member (the one after the length member when unnamed)
-        int32_t nLast = -1;        // the last covered member, -1 when unnamed
-        int32_t nLead = -1;        // the last member of the leading pass
-        bool bLeadingInts = false; // every member of the leading pass is a mandatory integer
+        int32_t nLen = -1;   // the length member, -1 without one
+        int32_t nFirst = -1; // the first covered member (the one after the length member when unnamed)
+        int32_t nLast = -1;  // the last covered member, -1 when unnamed
+        int32_t nLead = -1;  // the last member of the leading pass
     };
     // Kept as CMbrName keeps its index (for the member count, made again when the names change);
     // a layout read on one thread stays valid while another makes a new one.
