@@ -1,5 +1,6 @@
 #include "fieldtypes/sizes/SpreadTypes.h"
 
+#include "datatypes/encoding/PlainIntegerDecode.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 
 #include <typeinfo>
@@ -164,8 +165,17 @@ void CSpreadArray::DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32
         if (count <= kAllAtOnceLimit) {
             av->SetSize(0);
             av->SetSize(static_cast<int32_t>(count));
-            for (int32_t k = 0; k < static_cast<int32_t>(count); ++k)
-                av->GetElement(k)->DecodeSpecific(bits, pos, opts);
+            // Plain integer elements are read as the decode entry reads them, from the data of
+            // the bits asked once for the run; the data is asked again after an element that
+            // took another path or a marking that may have reached anything.
+            CZuPlainIntegerSource source(bits);
+            for (int32_t k = 0; k < static_cast<int32_t>(count); ++k) {
+                CZuDV* elem = av->GetElement(k);
+                const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(elem, source, pos);
+                if (r == ZuPlainIntegerResult::decoded) continue;
+                source.Forget();
+                if (r == ZuPlainIntegerResult::notTaken) elem->DecodeSpecific(bits, pos, opts);
+            }
             return;
         }
     }

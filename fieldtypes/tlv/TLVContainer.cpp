@@ -78,11 +78,13 @@ int64_t CTLVIEContainer::PeekInt(const CZuDTDInteger* type, const CZuBitString& 
     const int order = type->GetOrderCode() == 1 ? 1 : 0;
     if (pos < 0 || pos > UINT32_MAX) return -1;
     uint64_t raw = 0;
-    if (order == 0 && w > 0 && w <= 56 &&
-        static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) <= in.GetLengthInBits()) {
+    // The data and the length of a view are asked of its parent chain once.
+    UINT length = 0;
+    const BYTE* bytes = order == 0 && w > 0 && w <= 56 ? in.GetDataAndLength(length) : nullptr;
+    if (bytes && static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) <= length) {
         // Most significant bit first: the octets that hold the field, then a shift and a mask.
         const uint64_t first = static_cast<uint64_t>(pos) + (in.GetBitOffset() & 7);
-        const BYTE* data = in.GetData() + first / 8;
+        const BYTE* data = bytes + first / 8;
         const uint32_t skip = static_cast<uint32_t>(first % 8);
         const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
         for (uint32_t k = 0; k < octets; ++k)
@@ -225,8 +227,12 @@ bool CTLVIEContainer::ReadsAlike(const CIEInfo& info) const
     const CZuDTDInteger* a = info.pIEIType;
     const CZuDTDInteger* b = m_pIEIType;
     if (!a || !b || info.nIEIBitOffset != m_nIEIBitOffset) return false;
-    return a == b || (a->GetBitWidth() == b->GetBitWidth() && (a->GetOrderCode() == 1) == (b->GetOrderCode() == 1) &&
-                      !a->IsUnsigned() == !b->IsUnsigned());
+    if (a == b) return true;
+    // The width and the sign are read from one flags word of each type.
+    const DWORD fa = a->GetFlags();
+    const DWORD fb = b->GetFlags();
+    return ((fa ^ fb) & (ZU_DTD_WIDTH_MASK | ZU_DTD_OPTION_B)) == 0 &&
+           (a->GetOrderCode() == 1) == (b->GetOrderCode() == 1);
 }
 
 void CTLVIEContainer::SetGenericIEDTD(CZuDTD* type)

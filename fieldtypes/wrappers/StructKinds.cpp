@@ -12,6 +12,19 @@ void UpdateCondMbrs(CZuDVStructured* val, int32_t idx)
     ZuUpdateCondMbrs(val, idx, val->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
 }
 
+void DecodeStructMbrsFrom(const CZuDTDStruct* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
+                          int32_t from)
+{
+    auto* sv = static_cast<CZuDVStructured*>(val);
+    const int32_t count = dtd->GetMbrCount();
+    const CZuDTDMembered::CMbr* mbrs = MbrTable(dtd);
+    for (int32_t i = 0; i < from && i < count; ++i)
+        UpdateCondMbrs(sv, i, mbrs[i]);
+    ZuDecodeMbrs(dtd, sv, from < 0 ? 0 : from, count, bits, pos, opts);
+    if (count == 0) return;
+    ZuSpanReversedMbrs(sv, sv->GetSubValAt(0), sv->GetSubValAt(count - 1));
+}
+
 const std::vector<int32_t>& CMandatoryMbrs::Make(const CZuDTDMembered* dtd) const
 {
     static std::mutex s_lock;
@@ -73,10 +86,19 @@ std::unique_ptr<CZuDV> CStructWithTrailingOpts::CreateDV(DWORD creationFlags, CZ
 {
     std::unique_ptr<CZuDV> v = CZuDTDStruct::CreateDV(creationFlags, parent, idx);
     if (!m_nTrailingOpts) return v;
-    auto* sv = static_cast<CZuDVStructured*>(v.get());
-    bool gap = false;
     const int32_t count = GetMbrCount();
     const CMbr* mbrs = MbrTable(this);
+    // Only an optional member after an absent optional one is dropped: with fewer than two
+    // optional members there is none.
+    const int32_t optionals = m_optionals.Get(this, [&] {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i)
+            n += mbrs[i].nKind == ZU_MBR_OPTIONAL ? 1 : 0;
+        return n;
+    });
+    if (optionals < 2) return v;
+    auto* sv = static_cast<CZuDVStructured*>(v.get());
+    bool gap = false;
     for (int32_t i = 0; i < count; ++i) {
         if (mbrs[i].nKind != ZU_MBR_OPTIONAL) continue;
         if (!MbrVal(sv, i))

@@ -10,6 +10,32 @@
 #include <memory>
 #include <vector>
 
+namespace fieldtypes {
+
+// A count worked out from a descriptor's member table (non-negative), kept, as CMbrName keeps its
+// index, for the member count; copies work it out again.
+class CMbrTableCount
+{
+public:
+    CMbrTableCount() = default;
+    CMbrTableCount(const CMbrTableCount& /*src*/) {}
+    CMbrTableCount& operator=(const CMbrTableCount&) = delete;
+    template <class F> [[gnu::always_inline]] int32_t Get(const CZuDTDMembered* dtd, F&& make) const
+    {
+        const int64_t count = dtd->GetMbrCount();
+        const int64_t c = m_cache.load(std::memory_order_relaxed);
+        if (c >= 0 && (c >> 32) == count) return static_cast<int32_t>(c & 0xFFFFFFFF);
+        const int32_t n = make();
+        m_cache.store(count << 32 | static_cast<int64_t>(static_cast<uint32_t>(n)), std::memory_order_relaxed);
+        return n;
+    }
+
+private:
+    mutable std::atomic<int64_t> m_cache{-1};
+};
+
+} // namespace fieldtypes
+
 // Optional members are decided by the remaining data: present when data remains at their place.
 class CStructWithTrailingOpts : public CZuDTDStruct
 {
@@ -26,6 +52,10 @@ public:
 
     // Nonzero: optional members are decided by the remaining data.
     int32_t m_nTrailingOpts = 1;
+
+private:
+    // The number of optional members.
+    fieldtypes::CMbrTableCount m_optionals;
 };
 
 // As above, and an optional member that does not fit in the remaining data is dropped.
@@ -87,6 +117,11 @@ inline DWORD MbrCreationFlags(const CZuDV* val)
 
 // Re-evaluates the conditional members that member idx governs.
 void UpdateCondMbrs(CZuDVStructured* val, int32_t idx);
+// A plain structure's decoding (the data-type system's decoding of a structure) from member from
+// on: the members before it are mandatory, present and decoded, ending at pos (the conditional
+// members they govern are updated as the whole decoding does).
+void DecodeStructMbrsFrom(const CZuDTDStruct* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts,
+                          int32_t from);
 // As above for member m (member idx of the value's descriptor): nothing to do when it governs no
 // member.
 inline void UpdateCondMbrs(CZuDVStructured* val, int32_t idx, const CZuDTDMembered::CMbr& m)

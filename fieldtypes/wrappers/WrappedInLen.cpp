@@ -8,6 +8,7 @@
 #include "foundation/trace/Trace.h"
 
 #include <exception>
+#include <mutex>
 #include <optional>
 
 using namespace fieldtypes;
@@ -154,7 +155,8 @@ CWrappedInLen::CWrappedInLen(DWORD /*flags*/) {}
 
 CWrappedInLen::CWrappedInLen(const CWrappedInLen& src)
     : m_lenMbr(src.m_lenMbr), m_firstCovered(src.m_firstCovered), m_lastCovered(src.m_lastCovered),
-      m_pLenParms(src.m_pLenParms ? std::make_unique<CLenParms>(*src.m_pLenParms) : nullptr)
+      m_pLenParms(src.m_pLenParms ? std::make_unique<CLenParms>(*src.m_pLenParms) : nullptr),
+      m_bPlainStructKind(src.m_bPlainStructKind)
 {
 }
 
@@ -170,6 +172,30 @@ CWrappedInLen::CLenParms& CWrappedInLen::GetOrMakeLenParms()
 {
     if (!m_pLenParms) m_pLenParms = std::make_unique<CLenParms>();
     return *m_pLenParms;
+}
+
+const CWrappedInLen::CLayout& CWrappedInLen::MakeLayout(const CZuDTDStruct* st) const
+{
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> lock(s_lock);
+    const int32_t count = st->GetMbrCount();
+    const CLayout* kept = m_pLayout.load(std::memory_order_acquire);
+    if (kept && kept->nCount == count) return *kept;
+    auto layout = std::make_unique<CLayout>();
+    layout->nCount = count;
+    layout->nLen = m_lenMbr.Resolve(st);
+    if (layout->nLen >= 0) {
+        const int32_t L = layout->nLen;
+        int32_t F = m_firstCovered.Resolve(st);
+        if (F < 0) F = L + 1;
+        layout->nFirst = F;
+        layout->nLast = m_lastCovered.Resolve(st);
+        layout->nLead = std::min(std::max(F - 1, L), count - 1);
+    }
+    const CLayout* made = layout.get();
+    m_layouts.push_back(std::move(layout));
+    m_pLayout.store(made, std::memory_order_release);
+    return *made;
 }
 
 int32_t CWrappedInLen::GetLenMbrIdx() const
@@ -199,6 +225,7 @@ void CWrappedInLen::AddLenMember(const CZuIdentified& ident, int32_t widthBits, 
 
 void CWrappedInLen::SetLenMember(int32_t idx, CZuDTDMembered::CSizeDep* sizeDep)
 {
+    ForgetLayout();
     CZuDTDStruct* st = GetLenStruct();
     if (sizeDep) {
         CLenParms& p = GetOrMakeLenParms();
@@ -225,6 +252,7 @@ void CWrappedInLen::SetLastMemberAsLen(CZuDTDMembered::CSizeDep* sizeDep)
 
 void CWrappedInLen::SetLenRange(int32_t first, int32_t last)
 {
+    ForgetLayout();
     const CZuDTDStruct* st = GetLenStruct();
     auto nameAt = [st](int32_t i) { return i >= 0 && i < st->GetMbrCount() ? st->GetMbr(i).GetId() : CString(); };
     m_firstCovered.Set(nameAt(first));
@@ -338,21 +366,21 @@ void CWrappedInLen::EncodeValSpecific(const CZuDV* val, CZuBitString& out, DWORD
 void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD flags) const
 {
     const CZuDTDStruct* st = GetLenStruct();
-    const int32_t L = m_lenMbr.Resolve(st);
+    const CLayout& layout = GetLayout(st);
+    const int32_t L = layout.nLen;
     if (L < 0) {
         DecodeInnerVal(val, in, pos, flags);
         return;
     }
     const DWORD dtdFlags = st->GetFlags();
-    const int32_t count = st->GetMbrCount();
+    const int32_t count = layout.nCount;
     const CZuDTDMembered::CMbr* mbrs = MbrTable(st);
     auto* sv = static_cast<CZuDVStructured*>(val);
-    int32_t F = m_firstCovered.Resolve(st);
-    const int32_t T = m_lastCovered.Resolve(st);
-    if (F < 0) F = L + 1;
+    const int32_t F = layout.nFirst;
+    const int32_t T = layout.nLast;
     const int32_t start = pos;
     int64_t coveredStart = F == 0 ? start : -1;
-    const int32_t lead = std::min(std::max(F - 1, L), count - 1);
+    const int32_t lead = layout.nLead;
 
     // Leading pass: the members up to the length member and before the covered range. Every
     // mandatory member exists before the first is read, so that a size holder sizes the member
@@ -364,7 +392,10 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         for (const int32_t i : m_mandatory.Get(st))
             if (!MbrVal(sv, i)) sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
     std::exception_ptr kept;
-    // Whether the leading members are all mandatory integers (present, once decoded).
+    // Whether the leading members are all mandatory integers (present, once decoded: a mandatory
+    // member is made before it is read).
+    // Asked of the member table itself on every decoding: a member's type or kind can be replaced
+    // in place, which leaves the member count (the layout's key) as it was.
     bool leadingInts = true;
     // Plain integer members are read as ZuDecodeSpecific reads them, from the data of the input
     // asked once for the run; anything else takes ZuDecodeSpecific, and the data is asked again
@@ -372,9 +403,9 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     CZuPlainIntegerSource source(in);
     for (int32_t i = 0; i <= lead; ++i) {
         const CZuDTDMembered::CMbr& m = mbrs[i];
+        leadingInts = leadingInts && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
         CZuDV* mv = MbrVal(sv, i);
         if (!mv && m.nKind == ZU_MBR_MANDATORY) mv = sv->GetOrCreateSubVal(i, MbrCreationFlags(sv));
-        leadingInts = leadingInts && mv && m.nKind == ZU_MBR_MANDATORY && m.pDTD->AsInteger();
         if (mv) {
             if (!kept) {
                 try {
@@ -431,10 +462,11 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         throw e;
     }
 
-    // Bounded decoding in a view that ends at the end of the covered range. When the covered
-    // range follows the leading members directly and those are all mandatory integers (which
-    // read only their own bits, so they would decode to the same values again in the view), the
-    // inner decoding goes on after them; otherwise it starts again at the beginning. A covered
+    // Bounded decoding in a view that ends at the end of the covered range. When the leading
+    // members are all mandatory integers (which read only their own bits, so they would decode to
+    // the same values again in the view) and lie before the covered range or inside it (they end
+    // before the view does), the inner decoding goes on after them; otherwise it starts again at
+    // the beginning. A covered
     // range that ends where the input ends, in an input whose views all start on whole octets,
     // is read from the input itself: the view would hold the same bits at the same positions
     // from the same data.
@@ -446,7 +478,14 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
         bounded = &*view;
     }
     const CZuBitString& v = *bounded;
-    const bool continued = leadingInts && lead == F - 1 && pos == coveredStart;
+    // Leading members inside the covered range, and those of the plain structure kind, are kept
+    // only from an input whose views all start on whole octets: the bounded input then reads the
+    // same bits at the same positions (a view of a view that starts inside an octet reads from
+    // its parent's first octet).
+    const bool before = lead == F - 1 && pos == coveredStart;
+    const bool inside = F <= lead && pos <= end;
+    const bool continued =
+        leadingInts && (before || inside) && ((before && !m_bPlainStructKind) || OctetAlignedViews(in));
     bool afterWork = true;
     try {
         if (!continued || !DecodeInnerMbrsFrom(val, v, pos, flags, lead + 1)) {

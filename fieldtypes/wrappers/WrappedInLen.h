@@ -12,7 +12,10 @@
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "foundation/bits/BitOctStrException.h"
 
+#include <atomic>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 // Descriptor flags of the length wrapper.
 constexpr DWORD ZU_LEN_KEEP_LEADING_ERROR = 0x200000; // leading members complete as empty after 61265
@@ -121,19 +124,49 @@ public:
     BOOL HasLenMember() const { return !m_lenMbr.IsEmpty(); }
 
 protected:
+    // The member places that decoding reads, resolved from the member names for a member count.
+    struct CLayout
+    {
+        int32_t nCount = 0;
+        int32_t nLen = -1;   // the length member, -1 without one
+        int32_t nFirst = -1; // the first covered member (the one after the length member when unnamed)
+        int32_t nLast = -1;  // the last covered member, -1 when unnamed
+        int32_t nLead = -1;  // the last member of the leading pass
+    };
+    // Kept as CMbrName keeps its index (for the member count, made again when the names change);
+    // a layout read on one thread stays valid while another makes a new one.
+    [[gnu::always_inline]] const CLayout& GetLayout(const CZuDTDStruct* st) const
+    {
+        const CLayout* layout = m_pLayout.load(std::memory_order_acquire);
+        if (layout && layout->nCount == st->GetMbrCount()) return *layout;
+        return MakeLayout(st);
+    }
     CLenParms& GetOrMakeLenParms();
     fieldtypes::CMbrName m_lenMbr;
     fieldtypes::CMbrName m_firstCovered;
     fieldtypes::CMbrName m_lastCovered;
     std::unique_ptr<CLenParms> m_pLenParms;
     fieldtypes::CMandatoryMbrs m_mandatory;
+    // The wrapped kind is the plain structure: its decoding goes on after the leading members
+    // only where the bounded input reads the same bits as the input.
+    bool m_bPlainStructKind = false;
+
+private:
+    [[gnu::noinline]] const CLayout& MakeLayout(const CZuDTDStruct* st) const;
+    void ForgetLayout() { m_pLayout.store(nullptr, std::memory_order_release); }
+    mutable std::atomic<const CLayout*> m_pLayout{nullptr};
+    mutable std::vector<std::unique_ptr<CLayout>> m_layouts; // under the lock of MakeLayout
 };
 
 // A structure kind T with a length member.
 template <class T> class CWrapInLen : public T, public CWrappedInLen
 {
 public:
-    explicit CWrapInLen(DWORD flags = 0) : CWrappedInLen(flags) { CZuDTD::AddFlags(flags & ZU_LEN_FLAGS); }
+    explicit CWrapInLen(DWORD flags = 0) : CWrappedInLen(flags)
+    {
+        CZuDTD::AddFlags(flags & ZU_LEN_FLAGS);
+        m_bPlainStructKind = std::is_same_v<T, CZuDTDStruct>;
+    }
     CWrapInLen(const CWrapInLen& src) = default;
 
     void EncodeInnerVal(const CZuDV* val, CZuBitString& out, DWORD flags, CInnerTag) const override
@@ -149,6 +182,11 @@ public:
     {
         if constexpr (std::is_same_v<T, CStructWithTrailingOpts>) {
             T::DecodeMbrsFrom(val, in, pos, flags, from);
+            return true;
+        } else if constexpr (std::is_same_v<T, CZuDTDStruct>) {
+            // The plain structure decodes as the data-type system decodes a structure kind.
+            if (CZuDTD::Kind() != ZuDTDKind::structure) return false;
+            fieldtypes::DecodeStructMbrsFrom(this, val, in, pos, flags, from);
             return true;
         } else {
             return false;
