@@ -68,6 +68,19 @@ void Shift(CZuDV* v, int32_t delta)
         if (CZuDV* s = v->GetSubValAt(i)) Shift(s, delta);
 }
 
+// A string literal kept by the memo: octet-aligned at start, inside the data, with positions and
+// a length the memo keeps; after is where its octets start, end where they end.
+bool LiteralAt(const CZuBitString& in, int32_t start, int32_t& after, int32_t& end)
+{
+    if (start < 0 || start % 8 != 0) return false;
+    uint64_t length = 0;
+    if (!PeekHPACKPrefixInt(7, in, start, length, &after)) return false;
+    const uint64_t last = static_cast<uint64_t>(after) + 8 * length;
+    if (last > in.GetLengthInBits() || last > static_cast<uint64_t>(kMaxPos)) return false;
+    end = static_cast<int32_t>(last);
+    return PositionsEnd(start, end) <= kMaxPos && end - start <= 8 * CHPACKValueMemo::kMaxLiteralOctets;
+}
+
 } // namespace
 
 CHPACKValueMemo::~CHPACKValueMemo()
@@ -93,14 +106,8 @@ uint64_t CHPACKValueMemo::Recalled()
 bool CHPACKValueMemo::KeyOf(const CZuBitString& in, int32_t start, DWORD opts, const CZuDTD* type, std::string& key,
                             int32_t& end)
 {
-    if (start < 0 || start % 8 != 0) return false;
-    uint64_t length = 0;
     int32_t after = 0;
-    if (!PeekHPACKPrefixInt(7, in, start, length, &after)) return false;
-    const uint64_t last = static_cast<uint64_t>(after) + 8 * length;
-    if (last > in.GetLengthInBits() || last > static_cast<uint64_t>(kMaxPos)) return false;
-    end = static_cast<int32_t>(last);
-    if (PositionsEnd(start, end) > kMaxPos || end - start > 8 * kMaxLiteralOctets) return false;
+    if (!LiteralAt(in, start, after, end)) return false;
     const size_t octets = static_cast<size_t>(end - start) / 8;
     key.resize(sizeof type + sizeof opts + octets);
     std::memcpy(key.data(), &type, sizeof type);
@@ -121,13 +128,8 @@ bool CHPACKValueMemo::NumberKeyOf(const CZuBitString& in, int32_t start, DWORD o
         if (p[i] < '0' || p[i] > '9') return false;
         number = number * 10 + (p[i] - '0');
     }
-    uint64_t length = 0;
     int32_t after = 0;
-    if (!PeekHPACKPrefixInt(7, in, start, length, &after)) return false;
-    const uint64_t last = static_cast<uint64_t>(after) + 8 * length;
-    if (last > in.GetLengthInBits() || last > static_cast<uint64_t>(kMaxPos)) return false;
-    end = static_cast<int32_t>(last);
-    if (PositionsEnd(start, end) > kMaxPos || end - start > 8 * kMaxLiteralOctets) return false;
+    if (!LiteralAt(in, start, after, end)) return false;
     // The shape: the type, the options, the length prefix octets (Huffman flag and length) and
     // the digit count.
     const size_t prefixOctets = static_cast<size_t>(after - start) / 8;

@@ -22,25 +22,6 @@ using namespace ftest;
 
 namespace {
 
-// The spread array's decoding that appends its elements one at a time, each through the value's
-// own decoding (the reference for the decoding that makes them in one step and reads plain
-// integers directly).
-class CAppendingArray : public CSpreadArray
-{
-public:
-    using CSpreadArray::CSpreadArray;
-    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
-    {
-        auto* av = static_cast<CZuDVArray*>(val);
-        av->SetSize(0);
-        while (pos >= 0 && static_cast<UINT>(pos) < bits.GetLengthInBits()) {
-            const int32_t before = pos;
-            fieldtypes::AppendElem(av)->DecodeSpecific(bits, pos, opts);
-            if (pos <= before) break;
-        }
-    }
-};
-
 // An identification that keeps its own copy of a name made at run time.
 CZuIdentified Named(const std::string& name)
 {
@@ -111,7 +92,7 @@ template <class A> struct CArrayShapes
 TEST(FieldDecodePaths, SpreadArrayElementsReadFromOneSourceDecodeAsOneByOne)
 {
     const CArrayShapes<CSpreadArray> made;
-    const CArrayShapes<CAppendingArray> appended;
+    const CArrayShapes<COneByOneArray> appended;
     std::mt19937 rng(20261228);
     int compared = 0;
     for (size_t k = 0; k < made.lists.size(); ++k) {

@@ -234,4 +234,23 @@ inline std::vector<int32_t> Decode(CZuDV* v, const CZuBitString& bits, DWORD fla
     return codes;
 }
 
+// The spread array's decoding that appends its elements one at a time, each through the value's
+// own decoding: the reference for the decodings that make elements of a fixed size in one step
+// and read plain integers directly.
+class COneByOneArray : public CSpreadArray
+{
+public:
+    using CSpreadArray::CSpreadArray;
+    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
+    {
+        auto* av = static_cast<CZuDVArray*>(val);
+        av->SetSize(0);
+        while (pos >= 0 && static_cast<UINT>(pos) < bits.GetLengthInBits()) {
+            const int32_t before = pos;
+            fieldtypes::AppendElem(av)->DecodeSpecific(bits, pos, opts);
+            if (pos <= before) break;
+        }
+    }
+};
+
 } // namespace ftest

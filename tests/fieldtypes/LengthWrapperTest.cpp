@@ -595,24 +595,6 @@ TEST(LengthWrapper, CoveredRangeDecodesAlikeWhetherOrNotDataFollows)
 
 namespace {
 
-// The spread array's decoding that appends its elements one at a time (the reference for the
-// decoding that makes elements of a fixed size in one step).
-class COneByOneArray : public CSpreadArray
-{
-public:
-    using CSpreadArray::CSpreadArray;
-    void DecodeValSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts) const override
-    {
-        auto* av = static_cast<CZuDVArray*>(val);
-        av->SetSize(0);
-        while (pos >= 0 && static_cast<UINT>(pos) < bits.GetLengthInBits()) {
-            const int32_t before = pos;
-            fieldtypes::AppendElem(av)->DecodeSpecific(bits, pos, opts);
-            if (pos <= before) break;
-        }
-    }
-};
-
 // Length-wrapped lists of one array class A over 16-bit integers, pairs of integers, structures
 // with an optional member and computed integers (the last two made one by one by both).
 template <class A> struct CListShapes

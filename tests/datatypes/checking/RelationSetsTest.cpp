@@ -12,9 +12,9 @@
 
 namespace {
 
-// Record type CODES {id key, val}; set A holds (1, 10) and is selected by member "id", set B
-// holds (2, 20) and is selected by member "alt".
-struct TwoSets : ::testing::Test
+// Record type CODES {id key, val} with sets A and B, and a structure {id, alt, value} whose value
+// member has the type of the value column.
+struct CodesWorld
 {
     CZuDTDInteger idDTD{FALSE, 8, TRUE, 0};
     CZuDTDInteger valDTD{FALSE, 8, TRUE, 0};
@@ -26,21 +26,24 @@ struct TwoSets : ::testing::Test
     CZuDTDStruct s;
     CZuDCInteger* valSet = nullptr;
 
-    void SetUp() override
+    // The two columns, and the rows (1, 10) in set A and (2, 20) in set B.
+    void AddColumnsAndRows()
     {
         cls.AddField(CZuIdentified("id"), &idType, 0, 1);
         cls.AddField(CZuIdentified("val"), &valType, 0, 0);
         AddRow(setA, 1);
         AddRow(setB, 2);
-        CZuDCInteger* idSet = idDTD.GetNewSetTyped();
-        idSet->SetTableBinding(&cls, 0);
-        idSet->m_objSets.push_back(&setA);
-        idSet->m_objSets.push_back(&setB);
+    }
+    // The value column's set, bound to the table, without relations yet.
+    CZuDCComponentRelation* NewValueSet()
+    {
         valSet = valDTD.GetNewSetTyped();
         valSet->SetTableBinding(&cls, 1);
-        CZuDCComponentRelation* rel = valSet;
-        rel->AddSet(&setA, "id");
-        rel->AddSet(&setB, std::vector<CZuDCComponentRelation::CCompRel>{CZuDCComponentRelation::CCompRel(1, "alt")});
+        return valSet;
+    }
+    // The structure {id, alt, value}.
+    void AddStructure()
+    {
         s.AddMbr(CZuIdentified("id"), &idDTD, FALSE, nullptr);
         s.AddMbr(CZuIdentified("alt"), &idDTD, FALSE, nullptr);
         s.AddMbr(CZuIdentified("value"), &valDTD, FALSE, nullptr);
@@ -51,6 +54,24 @@ struct TwoSets : ::testing::Test
         r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i, &idDTD), 0));
         r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i * 10, &valDTD), 0));
         set.AddRecord(std::move(r));
+    }
+};
+
+// Set A holds (1, 10) and is selected by member "id", set B holds (2, 20) and is selected by
+// member "alt".
+struct TwoSets : ::testing::Test, CodesWorld
+{
+    void SetUp() override
+    {
+        AddColumnsAndRows();
+        CZuDCInteger* idSet = idDTD.GetNewSetTyped();
+        idSet->SetTableBinding(&cls, 0);
+        idSet->m_objSets.push_back(&setA);
+        idSet->m_objSets.push_back(&setB);
+        CZuDCComponentRelation* rel = NewValueSet();
+        rel->AddSet(&setA, "id");
+        rel->AddSet(&setB, std::vector<CZuDCComponentRelation::CCompRel>{CZuDCComponentRelation::CCompRel(1, "alt")});
+        AddStructure();
     }
 };
 
@@ -105,36 +126,15 @@ TEST_F(TwoSets, DescriptionIsTheRelationsOwnText)
 
 // The record type and sets of TwoSets with the relations of both sets given: a type of the
 // value column and a structure {id, alt, value} whose value member has it.
-struct RelWorld
+struct RelWorld : CodesWorld
 {
-    CZuDTDInteger idDTD{FALSE, 8, TRUE, 0};
-    CZuDTDInteger valDTD{FALSE, 8, TRUE, 0};
-    CZuIOCFTFixedTypeValue idType{&idDTD};
-    CZuIOCFTFixedTypeValue valType{&valDTD};
-    CZuIOClass cls{CZuIdentified("CODES")};
-    CZuIOSet setA{&cls, "A"};
-    CZuIOSet setB{&cls, "B"};
-    CZuDTDStruct s;
-    CZuDCInteger* valSet = nullptr;
-
     RelWorld(const CZuDCComponentRelation::CCompRel& a, const CZuDCComponentRelation::CCompRel& b)
     {
-        cls.AddField(CZuIdentified("id"), &idType, 0, 1);
-        cls.AddField(CZuIdentified("val"), &valType, 0, 0);
-        for (auto [set, i] : {std::pair<CZuIOSet*, int64_t>{&setA, 1}, {&setB, 2}}) {
-            auto r = std::make_unique<CZuIO>(&cls, "row");
-            r->SetCell(0, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i, &idDTD), 0));
-            r->SetCell(1, std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(i * 10, &valDTD), 0));
-            set->AddRecord(std::move(r));
-        }
-        valSet = valDTD.GetNewSetTyped();
-        valSet->SetTableBinding(&cls, 1);
-        CZuDCComponentRelation* rel = valSet;
+        AddColumnsAndRows();
+        CZuDCComponentRelation* rel = NewValueSet();
         rel->AddSet(&setA, std::vector<CZuDCComponentRelation::CCompRel>{a});
         rel->AddSet(&setB, std::vector<CZuDCComponentRelation::CCompRel>{b});
-        s.AddMbr(CZuIdentified("id"), &idDTD, FALSE, nullptr);
-        s.AddMbr(CZuIdentified("alt"), &idDTD, FALSE, nullptr);
-        s.AddMbr(CZuIdentified("value"), &valDTD, FALSE, nullptr);
+        AddStructure();
     }
 };
 
