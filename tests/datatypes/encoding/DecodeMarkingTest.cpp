@@ -522,6 +522,50 @@ void ExpectSameTree(const CZuDV* a, const CZuDV* b)
     }
 }
 
+// Random data read from a root string, from a view of it at an octet offset, or from a view in
+// that one at any bit offset (cut short by a few bits).
+struct CNestedViews
+{
+    CZuBitString root;
+    CZuBitString outer;
+    CZuBitString inner;
+    CNestedViews(const std::vector<uint8_t>& bytes, std::mt19937& rng)
+        : root(bytes.data(), static_cast<int>(bytes.size())), outer(&root, 8)
+    {
+        outer.SetBitLength(root.GetLengthInBits() > 8 ? root.GetLengthInBits() - 8 : 0);
+        const int inner0 = static_cast<int>(rng() % 8);
+        inner.SetView(&outer, inner0);
+        const UINT cut = static_cast<UINT>(inner0) + static_cast<UINT>(rng() % 9);
+        inner.SetBitLength(outer.GetLengthInBits() > cut ? outer.GetLengthInBits() - cut : 0);
+    }
+    CNestedViews(const CNestedViews&) = delete;
+    CNestedViews& operator=(const CNestedViews&) = delete;
+    const CZuBitString& Pick(int shape) const { return shape == 0 ? root : shape == 1 ? outer : inner; }
+};
+
+// Decodes twin values from the same position and expects the same end, error and tree.
+template <class Decode>
+void ExpectTwinsDecodeAlike(CZuDV* plain, const CZuDTDStruct* plainDTD, CZuDV* general, const CZuDTDStruct* generalDTD,
+                            int32_t start, const Decode& decode)
+{
+    int32_t posP = start;
+    int32_t posG = start;
+    CString errP;
+    CString errG;
+    auto run = [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos, CString& err) {
+        try {
+            decode(v, dtd, pos);
+        } catch (const CExceptionEx& e) {
+            err = e.GetDescription();
+        }
+    };
+    run(plain, plainDTD, posP, errP);
+    run(general, generalDTD, posG, errG);
+    EXPECT_EQ(posP, posG);
+    EXPECT_STREQ(static_cast<const char*>(errP), static_cast<const char*>(errG));
+    ExpectSameTree(plain, general);
+}
+
 } // namespace
 
 // Members made, read and spanned directly (plain integers and structures) agree with the general
@@ -549,43 +593,23 @@ TEST(DecodeMarking, DirectMembersAgreeWithTheGeneralPath)
             std::vector<uint8_t> bytes(octets + 2);
             for (uint8_t& b : bytes)
                 b = static_cast<uint8_t>(rng());
-            CZuBitString root(bytes.data(), static_cast<int>(bytes.size()));
-            // A view at an octet offset, and in it one at any bit offset (or the root itself).
             const int shape = static_cast<int>(rng() % 3);
-            CZuBitString outer(&root, 8);
-            outer.SetBitLength(root.GetLengthInBits() - 8);
-            const int inner0 = static_cast<int>(rng() % 8);
-            CZuBitString inner(&outer, inner0);
-            const UINT cut = static_cast<UINT>(inner0) + static_cast<UINT>(rng() % 9);
-            inner.SetBitLength(outer.GetLengthInBits() > cut ? outer.GetLengthInBits() - cut : 0);
-            const CZuBitString& bits = shape == 0 ? root : shape == 1 ? outer : inner;
+            const CNestedViews views(bytes, rng);
+            const CZuBitString& bits = views.Pick(shape);
             const int32_t start = static_cast<int32_t>(rng() % 17);
             const bool memberLoop = rng() % 3 == 0;
             std::unique_ptr<CZuDV> freshPlain(layout.plain->CreateDV(creation, nullptr, -1));
             std::unique_ptr<CZuDV> freshGeneral(layout.general->CreateDV(creation, nullptr, -1));
             const std::pair<CZuDV*, CZuDV*> trees[] = {{freshPlain.get(), freshGeneral.get()},
                                                        {reusedPlain.get(), reusedGeneral.get()}};
-            for (const auto& [p, g] : trees) {
-                int32_t posP = start;
-                int32_t posG = start;
-                CString errP;
-                CString errG;
-                auto decode = [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos, CString& err) {
-                    try {
+            for (const auto& [p, g] : trees)
+                ExpectTwinsDecodeAlike(
+                    p, layout.plain, g, layout.general, start, [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos) {
                         if (memberLoop)
                             ZuDecodeMbrs(dtd, ZuAsStructuredDV(v), 0, dtd->GetMbrCount(), bits, pos, 0);
                         else
                             ZuDecodeSpecific(v, bits, pos, 0);
-                    } catch (const CExceptionEx& e) {
-                        err = e.GetDescription();
-                    }
-                };
-                decode(p, layout.plain, posP, errP);
-                decode(g, layout.general, posG, errG);
-                EXPECT_EQ(posP, posG);
-                EXPECT_STREQ(static_cast<const char*>(errP), static_cast<const char*>(errG));
-                ExpectSameTree(p, g);
-            }
+                    });
         }
     }
 }
@@ -812,16 +836,9 @@ TEST(DecodeMarking, MembersOfSharedDescriptorsAgreeWithTheGeneralPath)
             std::vector<uint8_t> bytes(octets);
             for (uint8_t& b : bytes)
                 b = static_cast<uint8_t>(rng());
-            CZuBitString root(bytes.data(), static_cast<int>(bytes.size()));
-            // A view at an octet offset, and in it one at any bit offset (or the root itself).
-            CZuBitString outer(&root, 8);
-            outer.SetBitLength(root.GetLengthInBits() > 8 ? root.GetLengthInBits() - 8 : 0);
-            const int inner0 = static_cast<int>(rng() % 8);
-            CZuBitString inner(&outer, inner0);
-            const UINT cut = static_cast<UINT>(inner0) + static_cast<UINT>(rng() % 9);
-            inner.SetBitLength(outer.GetLengthInBits() > cut ? outer.GetLengthInBits() - cut : 0);
+            const CNestedViews views(bytes, rng);
             const int shape = static_cast<int>(rng() % 3);
-            const CZuBitString& bits = shape == 0 ? root : shape == 1 ? outer : inner;
+            const CZuBitString& bits = views.Pick(shape);
             // 0: the value's decoding; 1: inside the enclosing structure; 2: the member loop
             // under a change guard.
             const int how = static_cast<int>(rng() % 3);
@@ -843,27 +860,15 @@ TEST(DecodeMarking, MembersOfSharedDescriptorsAgreeWithTheGeneralPath)
                             } catch (const CExceptionEx&) {
                             }
                         }
-                int32_t posP = start;
-                int32_t posG = start;
-                CString errP;
-                CString errG;
-                auto decode = [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos, CString& err) {
-                    try {
+                ExpectTwinsDecodeAlike(
+                    p, layout.plain, g, layout.general, start, [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos) {
                         if (how == 2) {
                             CZuChangeGuard guard(v, FALSE);
                             ZuDecodeMbrs(dtd, ZuAsStructuredDV(v), 0, dtd->GetMbrCount(), bits, pos, 0);
                         } else {
                             ZuDecodeSpecific(v, bits, pos, 0);
                         }
-                    } catch (const CExceptionEx& e) {
-                        err = e.GetDescription();
-                    }
-                };
-                decode(p, layout.plain, posP, errP);
-                decode(g, layout.general, posG, errG);
-                EXPECT_EQ(posP, posG);
-                EXPECT_STREQ(static_cast<const char*>(errP), static_cast<const char*>(errG));
-                ExpectSameTree(p, g);
+                    });
             }
         }
     }
