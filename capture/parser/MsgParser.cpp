@@ -183,7 +183,7 @@ void CMsgParser::DecodeMsg(stock_msg& msg, int requestKind, DWORD baseFlags, CMs
     if (hookDataOut) *hookDataOut = nullptr;
     if (msg.GetRows()) msg.Rows().clear();
     CString summary, warning;
-    const bool makeRows = requestKind != noRows && requestKind != noRowsEither;
+    const bool makeRows = requestKind != noRows && requestKind != noRowsEither && requestKind != noRowsNoCounts;
     const bool rowsToDump = makeRows && requestKind != rowsWithFrameTexts;
     CViewList* rows = nullptr;
     if (makeRows) rows = &msg.Rows();
@@ -339,8 +339,9 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
     int32_t errors = 0, warnings = 0;
     CZuDumpReceivers receivers;
     receivers.pRows = rowsToDump ? rows : nullptr;
-    receivers.pErrorCount = &errors;
-    receivers.pWarningCount = &warnings;
+    const bool counts = requestKind != zu_decode_request::noRowsNoCounts;
+    receivers.pErrorCount = counts ? &errors : nullptr;
+    receivers.pWarningCount = counts ? &warnings : nullptr;
     receivers.pEventCodes = codes;
     receivers.nEventCodeCapacity = stock_msg::kCodeCount;
     receivers.pSummary = rows ? &summary : nullptr;

@@ -75,6 +75,9 @@ public:
 namespace zu_decode_request {
 constexpr int noRows = 8;
 constexpr int noRowsEither = 11;
+// No rows, and no error or warning counts (both stay 0): for a pass that reads neither, as the
+// import, which stores the messages without them.
+constexpr int noRowsNoCounts = 12;
 constexpr int rowsWithDump = 0;
 constexpr int rowsWithFrameTexts = 10;
 constexpr int everything = -1;

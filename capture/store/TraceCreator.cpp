@@ -30,7 +30,8 @@ int COnlineManager::DecodeMessage(stock_msg* msg, CTraceStore& store)
     using namespace zu_msg_header;
     if (!msg) return 0;
     if (msg->GetKind() == zu_msg_kind::frame && !m_parser.GetHookOwner()->IsEnabled()) return 1;
-    m_parser.DecodeMsg(*msg, zu_decode_request::noRows, 0);
+    // The store keeps no error or warning counts: the decode leaves them out.
+    m_parser.DecodeMsg(*msg, zu_decode_request::noRowsNoCounts, 0);
     const uint32_t seconds = U32(*msg, timeSeconds), nanos = U32(*msg, timeNanoseconds);
     if (!m_hasLast || seconds != m_last[0] || nanos != m_last[1]) {
         m_sameTime = 0;

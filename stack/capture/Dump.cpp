@@ -669,6 +669,8 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
     CInNodes root{&rec.values,    &rec.pcos,    &rec.transformers, &rec.errors, &rec.texts,
                   &rec.positions, &rec.numbers, &rec.reass,        &rec.events, &rec.eventLists};
     if (AsksCountsOnly(r, flags)) {
+        // Without counts or error lines to fill, the walk has nothing to give.
+        if (!r.pErrorCount && !r.pWarningCount && !(o && o->pErrorLines)) return;
         for (int64_t i = 0; i < rec.values.GetChildCount(); ++i)
             CountPDUNode(call, root.ChildAt(i), 0, flags, o ? o->pErrorLines : nullptr);
         return;

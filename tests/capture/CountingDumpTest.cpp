@@ -3,6 +3,8 @@
 // (DNS over UDP and TCP, NTP, TLS 1.2 with its key log), some cut short or with a byte changed,
 // that walk gives the same error and warning counts, codes in the same order, the same decoded
 // length and the same error-line tree as the full walk, and the same counts as a dump with rows.
+// A decode that asks for no counts (the import's) leaves the message as the decode without rows
+// does, but for its error and warning counts, which stay 0.
 #include "bench/capture/CaptureDecodeSetUp.h"
 #include "tests/capture/DecodeCapture.h"
 #include "tests/capture/MsgParserTestSupport.h"
@@ -124,8 +126,8 @@ TEST_F(CountingDump, GivesTheFullWalksCountsCodesAndErrorLines)
                               askErrors | askWarnings | askCodes | askLines, askWarnings, askLines,
                               askCodes | askLength};
     for (const bool garble : {false, true}) {
-        CMsgParser parser{&set.ip}, leanParser{&set.ip};
-        for (CMsgParser* p : {&parser, &leanParser}) {
+        CMsgParser parser{&set.ip}, leanParser{&set.ip}, uncountedParser{&set.ip};
+        for (CMsgParser* p : {&parser, &leanParser, &uncountedParser}) {
             p->Reset(ZuBenchTraceDescription(keys));
             p->SetSequentialPass(true);
         }
@@ -163,6 +165,14 @@ TEST_F(CountingDump, GivesTheFullWalksCountsCodesAndErrorLines)
             EXPECT_EQ(again->m_ErrorCount, msg->m_ErrorCount);
             EXPECT_EQ(again->m_WarningCount, msg->m_WarningCount);
             EXPECT_EQ(leanCodes, recordCodes);
+            // Without counts: the same stored form and the same fields beside it.
+            MsgPtr uncounted(MakeFrameMsg(bytes, kLinkEthernet, static_cast<int32_t>(k)));
+            uncountedParser.DecodeMsg(*uncounted, zu_decode_request::noRowsNoCounts, 0);
+            EXPECT_EQ(uncounted->GetRows(), nullptr);
+            EXPECT_EQ(uncounted->m_ErrorCount, 0);
+            EXPECT_EQ(uncounted->m_WarningCount, 0);
+            EXPECT_EQ(uncounted->ToFlat(), again->ToFlat());
+            EXPECT_EQ(uncounted->m_DecoderCode, again->m_DecoderCode);
         }
         // The garbled frames give errors and error lines; the capture itself decodes clean.
         if (garble) {
