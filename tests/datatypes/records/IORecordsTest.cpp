@@ -288,8 +288,9 @@ TEST(IORecordCells, CellsOfEveryClassAreFoundAsByTheGeneralCast)
         }
         for (int r = 0; r < rows; ++r)
             for (int32_t field = -1; field <= 4; ++field)
-                ASSERT_EQ(set.GetRow(r)->GetCell(field),
-                          dynamic_cast<CZuIOCFV*>(field >= 0 && field < 4 ? set.GetRow(r)->GetSubValAt(field) : nullptr))
+                ASSERT_EQ(
+                    set.GetRow(r)->GetCell(field),
+                    dynamic_cast<CZuIOCFV*>(field >= 0 && field < 4 ? set.GetRow(r)->GetSubValAt(field) : nullptr))
                     << round << " row " << r << " field " << field;
         for (int64_t n = 0; n < 5; ++n) {
             const CZuDVInteger probe(n, nullptr);
