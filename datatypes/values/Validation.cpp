@@ -151,20 +151,38 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
     if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY)) ThrowPseudoData(val, false, flags);
 }
 
-bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
+namespace {
+
+// The fields of an octet or bit string, each validated with every violation weak. Kept out of
+// line: most strings have no fields, and their check stays without the frame the walk needs.
+[[gnu::noinline]] void ValidateStringFields(const CZuDVFielded* f, int32_t count, DWORD flags)
 {
-    const auto* f = ZuAsFieldedDV(val);
-    if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
-    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
-    // A string without fields (most are) has nothing more to check.
-    const int32_t count = f->GetMemberedDTD()->GetMbrCount();
-    if (count == 0) return true;
-    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
     for (int32_t i = 0; i < count; ++i) {
         const CZuDV* field = f->GetSubValAt(i);
         if (!field) continue;
         if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
     }
+}
+
+// The fields of a value of a string kind with fields (octet or bit string) that holds no raw
+// data, under the extension rules.
+inline void ValidateStringKind(const CZuDVFielded* f, DWORD flags)
+{
+    // A string without fields (most are) has nothing more to check.
+    const int32_t count = f->GetMemberedDTD()->GetMbrCount();
+    if (count == 0) return;
+    if (f->GetDTD()->AsOctetStr() && (f->GetDTD()->GetFlags() & 0x10)) return;
+    ValidateStringFields(f, count, flags);
+}
+
+} // namespace
+
+bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
+{
+    const auto* f = ZuAsFieldedDV(val);
+    if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
+    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
+    ValidateStringKind(f, flags);
     return true;
 }
 
@@ -197,7 +215,10 @@ void ZuValidate(const CZuDV* val, DWORD flags)
         }
     }
     ZuValidateBase(val, flags);
-    if (val->IsFieldedKind()) ZuStringKindValidate(val, flags);
+    // Octet and bit strings (the two fielded kinds) have their fields checked under the extension
+    // rules when they hold no raw data (what ZuStringKindValidate tests first).
+    if (val->IsFieldedKind() && (flags & ZU_VALIDATE_EXT_RULES) && !val->HoldsRawData())
+        ValidateStringKind(static_cast<const CZuDVFielded*>(val), flags);
 }
 
 void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)

@@ -1098,3 +1098,73 @@ TEST(CheckShortcuts, IntegerSetsAnswerAsTheirBaseSteps)
 }
 
 } // namespace
+
+namespace {
+
+// Octet and bit strings with fields (some failing their own sets), without fields, with a size
+// set, with the flag that leaves an octet string's fields unchecked, holding raw data or stray
+// data: the check of the value and of a structure holding it answer as the base steps followed
+// by the string kind's own check of the fields, under every flag set.
+TEST(CheckShortcuts, StringFieldsAnswerAsTheStringKindCheck)
+{
+    CZuDTDInteger digit(FALSE, 8, TRUE, 0);
+    digit.GetNewSetTyped()->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 0, 99));
+    CZuDTDInteger nibble(FALSE, 4, TRUE, 0);
+    nibble.GetNewSetTyped()->AddNumber(5);
+    CZuDTDOctetStr fielded;
+    fielded.AddField(CZuIdentified("a"), &digit);
+    fielded.AddField(CZuIdentified("b"), &nibble);
+    CZuDTDOctetStr unchecked;
+    unchecked.AddField(CZuIdentified("a"), &digit);
+    unchecked.AddFlags(0x10);
+    CZuDTDOctetStr sized;
+    sized.GetNewSetTyped()->GetPart1().AddSize(2);
+    CZuDTDBitStr bits;
+    bits.AddField(CZuIdentified("a"), &digit);
+    CZuDTDOctetStr plain;
+    const CZuDTD* types[] = {&fielded, &unchecked, &sized, &bits, &plain};
+    const DWORD flagSets[] = {0, ZU_VALIDATE_EXT_RULES, ZU_VALIDATE_EXT_RULES | ZU_VALIDATE_ALL_WEAK,
+                              ZU_VALIDATE_NO_RAW, ZU_VALIDATE_EXT_RULES | ZU_VALIDATE_NO_RAW};
+    std::mt19937 rng(1228);
+    auto pick = [&](uint32_t n) { return static_cast<int>(rng() % n); };
+    for (int round = 0; round < 400; ++round) {
+        const CZuDTD* type = types[pick(5)];
+        CZuDTDStruct rec;
+        rec.AddMbr(CZuIdentified("s"), const_cast<CZuDTD*>(type), FALSE, nullptr);
+        ZuFinishDTDTree(&rec);
+        std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+        CZuDV* s = ZuAsStructuredDV(v.get())->GetOrCreateSubVal(0, 0);
+        ASSERT_NE(s, nullptr);
+        std::string text;
+        for (int i = 0, n = pick(4); i < n; ++i) {
+            const int byte = pick(3) == 0 ? 0x05 : pick(256);
+            if (type == &bits) {
+                for (int b = 7; b >= 0; --b)
+                    text += (byte >> b & 1) ? '1' : '0';
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X ", byte);
+                text += hex;
+            }
+        }
+        ASSERT_TRUE(ZuValFromStr(s, text.c_str())) << text;
+        // The fields are made as a decoding makes them (most of the time).
+        if (const auto* f = ZuAsFieldedDV(s); f && pick(4) != 0)
+            for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i)
+                ZuAsFieldedDV(s)->GetOrCreateSubVal(i, 0);
+        if (pick(6) == 0) CZuDVRef(s, 0).FindByPath(CZuValPath("raw_data_"));
+        if (pick(6) == 0) CZuDVRef(s, 0).FindByPath(CZuValPath("trailing_stray_data_"));
+        for (DWORD flags : flagSets) {
+            const std::string general = OutcomeOf([&] {
+                ZuValidateBase(s, flags);
+                ZuStringKindValidate(s, flags);
+            });
+            const std::string where =
+                "round " + std::to_string(round) + ", value " + text + ", flags " + std::to_string(flags);
+            ASSERT_EQ(general, OutcomeOf([&] { ZuValidate(s, flags); })) << where;
+            ASSERT_EQ(general, OutcomeOf([&] { ZuValidate(v.get(), flags); })) << where;
+        }
+    }
+}
+
+} // namespace
