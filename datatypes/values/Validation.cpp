@@ -73,13 +73,30 @@ bool PassesPlainType(const CZuDV* val, const CZuDTD* dtd)
         ThrowFailingSet(val, type, fail, flags);
 }
 
+// Whether the number is one of the named values of a type without a hashed index of its names,
+// read from plain, set integers (as the type's own check compares them) up to the one found. False
+// also when a named value of another form comes first: the type's own check then decides.
+inline bool FoundAmongPlainNames(const CZuDTDInteger* type, int64_t number)
+{
+    if (type->HasNamedValIndex()) return false;
+    for (int32_t i = 0, count = type->GetNamedValCount(); i < count; ++i) {
+        const CZuDV* named = type->GetNamedVal(i).GetVal();
+        if (!named || &typeid(*named) != &typeid(CZuDVInteger)) return false;
+        const auto* n = static_cast<const CZuDVInteger*>(named);
+        if (n->CZuDVInteger::IsUndefined()) return false;
+        if (n->CZuDVInteger::DoGetVal() == number) return true;
+    }
+    return false;
+}
+
 // The base steps of an integer value, with the common case answered in place: a value without
 // raw or stray data of the plain integer type without sets of its own passes when the type's own
 // check (width, sign and, when confined, the named values) accepts it; a value of the plain
-// integer class not confined to named values has its set number compared with the width and sign
-// directly. With sets of its own the plain type's list is walked directly (what its constraint
-// test walks). Any other case, and a value that fails the type's own check, takes the base steps
-// (which find the same outcome, or the violation to raise).
+// integer class has its set number compared with the width and sign directly and, when confined
+// to named values, looked for among plain named values directly. With sets of its own the plain
+// type's list is walked directly (what its constraint test walks). Any other case, and a value
+// that the direct tests do not admit, takes the type's own check or the base steps (which find
+// the same outcome, or the violation to raise).
 inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
 {
     if (!val->GetPseudoSubVal(ZU_IDX_RAW_DATA) && !val->GetPseudoSubVal(ZU_IDX_STRAY)) {
@@ -91,9 +108,15 @@ inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
                 return;
             }
             const DWORD typeFlags = type->GetFlags();
-            if (!(typeFlags & ZU_DTD_OPTION_A) && &typeid(*val) == &typeid(CZuDVInteger) &&
-                !iv->CZuDVInteger::IsUndefined()) {
-                if (ZuFitsIntegerWidth(typeFlags, iv->CZuDVInteger::DoGetVal())) return;
+            if (&typeid(*val) == &typeid(CZuDVInteger) && !iv->CZuDVInteger::IsUndefined()) {
+                const int64_t number = iv->CZuDVInteger::DoGetVal();
+                if (!(typeFlags & ZU_DTD_OPTION_A)) {
+                    if (ZuFitsIntegerWidth(typeFlags, number)) return;
+                } else if (ZuFitsIntegerWidth(typeFlags, number) && FoundAmongPlainNames(type, number)) {
+                    return;
+                } else if (ZuCheckIntegerImplicit(type, val)) {
+                    return;
+                }
             } else if (ZuCheckIntegerImplicit(type, val)) {
                 return;
             }

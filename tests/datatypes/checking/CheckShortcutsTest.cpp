@@ -1168,3 +1168,62 @@ TEST(CheckShortcuts, StringFieldsAnswerAsTheStringKindCheck)
 }
 
 } // namespace
+
+namespace {
+
+// A named value of a class of its own whose comparison raises an error, made by a type of its own.
+class CRaisingInteger : public CZuDVInteger
+{
+public:
+    using CZuDVInteger::CZuDVInteger;
+    BOOL IsEqualTo(const CZuDV*, DWORD) const override { throw CZuExceptionDV(this, ZU_ERR_READ_ONLY); }
+};
+
+class CRaisingNamesInteger : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    {
+        return std::make_unique<CRaisingInteger>(const_cast<CRaisingNamesInteger*>(this), creationFlags, parent, idx);
+    }
+};
+
+// Plain integers of plain types confined to their names, whose lists of names are short, long and
+// hashed, consecutive, or begin with named values of another class (shared from the type they
+// were copied from) that the type's own check compares its own way: the check of the value and of
+// a structure holding it answer as their base steps, under every flag set.
+TEST(CheckShortcuts, ConfinedIntegersAnswerAsTheirBaseSteps)
+{
+    std::mt19937 rng(1230);
+    auto pick = [&](uint32_t n) { return static_cast<int64_t>(rng() % n); };
+    std::deque<std::string> names;
+    auto name = [&] { return names.emplace_back("n" + std::to_string(names.size())).c_str(); };
+    for (int round = 0; round < 200; ++round) {
+        CRaisingNamesInteger source(TRUE, 8, TRUE, 0);
+        for (int64_t i = 0, n = pick(3) == 0 ? 1 + pick(2) : 0; i < n; ++i)
+            source.AddNamedValStr(pick(20), name());
+        CZuDTDInteger type(source);
+        const int64_t form = pick(3);
+        for (int64_t i = 0, n = form == 0 ? pick(5) : 6 + pick(8), first = pick(10); i < n; ++i)
+            type.AddNamedValStr(form == 1 ? first + i : pick(30), name());
+        CZuDTDStruct rec;
+        rec.AddMbr(CZuIdentified("m"), &type, TRUE, nullptr);
+        for (int step = 0; step < 10; ++step) {
+            std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+            auto* iv = static_cast<CZuDVInteger*>(ZuAsStructuredDV(v.get())->GetOrCreateSubVal(0, 0));
+            ASSERT_NE(iv, nullptr);
+            iv->SetVal(pick(8) == 0 ? 250 + pick(10) : pick(30));
+            for (DWORD flags : kFlags) {
+                const std::string base = OutcomeOf([&] { ZuValidateBase(iv, flags); });
+                const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step) +
+                                          ", value " + std::to_string(iv->GetVal()) + ", flags " +
+                                          std::to_string(flags);
+                ASSERT_EQ(base, OutcomeOf([&] { ZuValidate(iv, flags); })) << where;
+                ASSERT_EQ(base, OutcomeOf([&] { ZuValidate(v.get(), flags); })) << where;
+            }
+        }
+    }
+}
+
+} // namespace
