@@ -843,14 +843,15 @@ int32_t ZuFirstFailingIntegerSet(const CZuDTDInteger* type, const CZuDV* val, DW
     return -1;
 }
 
-namespace {
-
-// The sets of a list of count sets, in order. Kept out of line: most lists checked (those of
-// structures, arrays and unions) have no sets, and their check stays without the frame the walk
-// over the sets needs.
-[[gnu::noinline]] BOOL CheckSetsApart(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx,
-                                      int32_t count)
+BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
 {
+    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
+    // kind is asked before the list's class: most values are not booleans, and the cross cast
+    // costs far more than the kind compare.
+    if (const auto* b = ZuAsBooleanDV(val))
+        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
+    const int32_t count = list->GetCount();
+    if (count <= 0) return TRUE;
     // The flag is tested before the marker look-up: extension rules check every set.
     for (int32_t i = 0; i < count; ++i) {
         if (!(flags & 0x4) && list->HasExtMarkerAt(i)) continue;
@@ -861,26 +862,6 @@ namespace {
         }
     }
     return TRUE;
-}
-
-// The test of ZuCheckMultiple, made in place by the list's own check.
-inline BOOL CheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
-{
-    // A boolean is read first, so an unset one raises 61216 before any set is tested. The value's
-    // kind is asked before the list's class: most values are not booleans, and the cross cast
-    // costs far more than the kind compare.
-    if (const auto* b = ZuAsBooleanDV(val))
-        if (dynamic_cast<const CZuDTDBoolean*>(list)) (void)b->DoGetVal();
-    const int32_t count = list->GetCount();
-    if (count <= 0) return TRUE;
-    return CheckSetsApart(list, val, flags, failIdx, count);
-}
-
-} // namespace
-
-BOOL ZuCheckMultiple(const CZuDCMultiple* list, const CZuDV* val, DWORD flags, int32_t* failIdx)
-{
-    return CheckMultiple(list, val, flags, failIdx);
 }
 
 BOOL ZuCheckDC(const CZuDC* dc, const CZuDV* val, DWORD flags)
@@ -1068,7 +1049,7 @@ BOOL CZuDTDInteger::CImplicitDC::Check(const CZuDV* val, DWORD) const
 }
 BOOL CZuDCMultiple::Check(const CZuDV* val, DWORD flags, int32_t* failIdx) const
 {
-    return CheckMultiple(this, val, flags, failIdx);
+    return ZuCheckMultiple(this, val, flags, failIdx);
 }
 
 // Full constraint sets: their own class is known, so the parts are walked directly.
