@@ -9,6 +9,7 @@
 #include "platform/StringResources.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 namespace {
 
@@ -278,7 +279,15 @@ CZuIO::CZuIO(CZuIOClass* cls, const char* name)
 CZuIOCFV* CZuIO::GetCell(int32_t field) const
 {
     if (field < 0 || field >= m_mbrVals.GetSize()) return nullptr;
-    return dynamic_cast<CZuIOCFV*>(m_mbrVals[field].get());
+    CZuDV* val = m_mbrVals[field].get();
+    // The two cell classes of this layer are told by their exact class, without the cross cast
+    // (row look-ups ask for cells of every row they compare); any other class is cast.
+    if (val) {
+        const std::type_info& type = typeid(*val);
+        if (&type == &typeid(CZuIOCFVFixedTypeValue)) return static_cast<CZuIOCFVFixedTypeValue*>(val);
+        if (&type == &typeid(CZuIOCFVType)) return static_cast<CZuIOCFVType*>(val);
+    }
+    return dynamic_cast<CZuIOCFV*>(val);
 }
 
 void CZuIO::SetCell(int32_t field, std::unique_ptr<CZuIOCFV> cell)
@@ -316,6 +325,10 @@ CZuIO* CZuIOSet::GetRow(int32_t row) const
 
 const CZuDV* CZuIOSet::KeyOf(const CZuIOCFV* cell)
 {
+    // A cell of the exact fixed-value or type class is told without the cross cast.
+    if (cell && &typeid(*cell) == &typeid(CZuIOCFVFixedTypeValue))
+        return static_cast<const CZuIOCFVFixedTypeValue*>(cell)->GetVal();
+    if (cell && &typeid(*cell) == &typeid(CZuIOCFVType)) return cell;
     if (const auto* f = dynamic_cast<const CZuIOCFVFixedTypeValue*>(cell)) return f->GetVal();
     return cell;
 }

@@ -73,13 +73,30 @@ bool PassesPlainType(const CZuDV* val, const CZuDTD* dtd)
         ThrowFailingSet(val, type, fail, flags);
 }
 
+// Whether the number is one of the named values of a type without a hashed index of its names,
+// read from plain, set integers (as the type's own check compares them) up to the one found. False
+// also when a named value of another form comes first: the type's own check then decides.
+inline bool FoundAmongPlainNames(const CZuDTDInteger* type, int64_t number)
+{
+    if (type->HasNamedValIndex()) return false;
+    for (int32_t i = 0, count = type->GetNamedValCount(); i < count; ++i) {
+        const CZuDV* named = type->GetNamedVal(i).GetVal();
+        if (!named || &typeid(*named) != &typeid(CZuDVInteger)) return false;
+        const auto* n = static_cast<const CZuDVInteger*>(named);
+        if (n->CZuDVInteger::IsUndefined()) return false;
+        if (n->CZuDVInteger::DoGetVal() == number) return true;
+    }
+    return false;
+}
+
 // The base steps of an integer value, with the common case answered in place: a value without
 // raw or stray data of the plain integer type without sets of its own passes when the type's own
 // check (width, sign and, when confined, the named values) accepts it; a value of the plain
-// integer class not confined to named values has its set number compared with the width and sign
-// directly. With sets of its own the plain type's list is walked directly (what its constraint
-// test walks). Any other case, and a value that fails the type's own check, takes the base steps
-// (which find the same outcome, or the violation to raise).
+// integer class has its set number compared with the width and sign directly and, when confined
+// to named values, looked for among plain named values directly. With sets of its own the plain
+// type's list is walked directly (what its constraint test walks). Any other case, and a value
+// that the direct tests do not admit, takes the type's own check or the base steps (which find
+// the same outcome, or the violation to raise).
 inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
 {
     if (!val->GetPseudoSubVal(ZU_IDX_RAW_DATA) && !val->GetPseudoSubVal(ZU_IDX_STRAY)) {
@@ -91,9 +108,15 @@ inline void ValidateIntegerBase(const CZuDV* val, DWORD flags)
                 return;
             }
             const DWORD typeFlags = type->GetFlags();
-            if (!(typeFlags & ZU_DTD_OPTION_A) && &typeid(*val) == &typeid(CZuDVInteger) &&
-                !iv->CZuDVInteger::IsUndefined()) {
-                if (ZuFitsIntegerWidth(typeFlags, iv->CZuDVInteger::DoGetVal())) return;
+            if (&typeid(*val) == &typeid(CZuDVInteger) && !iv->CZuDVInteger::IsUndefined()) {
+                const int64_t number = iv->CZuDVInteger::DoGetVal();
+                if (!(typeFlags & ZU_DTD_OPTION_A)) {
+                    if (ZuFitsIntegerWidth(typeFlags, number)) return;
+                } else if (ZuFitsIntegerWidth(typeFlags, number) && FoundAmongPlainNames(type, number)) {
+                    return;
+                } else if (ZuCheckIntegerImplicit(type, val)) {
+                    return;
+                }
             } else if (ZuCheckIntegerImplicit(type, val)) {
                 return;
             }
@@ -151,20 +174,38 @@ void ZuValidateBase(const CZuDV* val, DWORD flags)
     if (!(flags & ZU_VALIDATE_NO_RAW) && val->GetPseudoSubVal(ZU_IDX_STRAY)) ThrowPseudoData(val, false, flags);
 }
 
-bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
+namespace {
+
+// The fields of an octet or bit string, each validated with every violation weak. Kept out of
+// line: most strings have no fields, and their check stays without the frame the walk needs.
+[[gnu::noinline]] void ValidateStringFields(const CZuDVFielded* f, int32_t count, DWORD flags)
 {
-    const auto* f = ZuAsFieldedDV(val);
-    if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
-    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
-    // A string without fields (most are) has nothing more to check.
-    const int32_t count = f->GetMemberedDTD()->GetMbrCount();
-    if (count == 0) return true;
-    if (val->GetDTD()->AsOctetStr() && (val->GetDTD()->GetFlags() & 0x10)) return true;
     for (int32_t i = 0; i < count; ++i) {
         const CZuDV* field = f->GetSubValAt(i);
         if (!field) continue;
         if (std::unique_ptr<CZuExceptionDV> e = CZuDVRef(field, 1).Validate(flags | ZU_VALIDATE_ALL_WEAK)) e->Throw();
     }
+}
+
+// The fields of a value of a string kind with fields (octet or bit string) that holds no raw
+// data, under the extension rules.
+inline void ValidateStringKind(const CZuDVFielded* f, DWORD flags)
+{
+    // A string without fields (most are) has nothing more to check.
+    const int32_t count = f->GetMemberedDTD()->GetMbrCount();
+    if (count == 0) return;
+    if (f->GetDTD()->AsOctetStr() && (f->GetDTD()->GetFlags() & 0x10)) return;
+    ValidateStringFields(f, count, flags);
+}
+
+} // namespace
+
+bool ZuStringKindValidate(const CZuDV* val, DWORD flags)
+{
+    const auto* f = ZuAsFieldedDV(val);
+    if (!f || !(ZuAsOctetStrDV(val) || ZuAsBitStrDV(val))) return false;
+    if (!(flags & ZU_VALIDATE_EXT_RULES) || val->HoldsRawData()) return true;
+    ValidateStringKind(f, flags);
     return true;
 }
 
@@ -197,7 +238,10 @@ void ZuValidate(const CZuDV* val, DWORD flags)
         }
     }
     ZuValidateBase(val, flags);
-    if (val->IsFieldedKind()) ZuStringKindValidate(val, flags);
+    // Octet and bit strings (the two fielded kinds) have their fields checked under the extension
+    // rules when they hold no raw data (what ZuStringKindValidate tests first).
+    if (val->IsFieldedKind() && (flags & ZU_VALIDATE_EXT_RULES) && !val->HoldsRawData())
+        ValidateStringKind(static_cast<const CZuDVFielded*>(val), flags);
 }
 
 void ZuObjIdValidate(const CZuDVObjId* val, DWORD flags)

@@ -1098,3 +1098,132 @@ TEST(CheckShortcuts, IntegerSetsAnswerAsTheirBaseSteps)
 }
 
 } // namespace
+
+namespace {
+
+// Octet and bit strings with fields (some failing their own sets), without fields, with a size
+// set, with the flag that leaves an octet string's fields unchecked, holding raw data or stray
+// data: the check of the value and of a structure holding it answer as the base steps followed
+// by the string kind's own check of the fields, under every flag set.
+TEST(CheckShortcuts, StringFieldsAnswerAsTheStringKindCheck)
+{
+    CZuDTDInteger digit(FALSE, 8, TRUE, 0);
+    digit.GetNewSetTyped()->AddRange(CZuRangeInt(ZU_RANGE_CLOSED, 0, 99));
+    CZuDTDInteger nibble(FALSE, 4, TRUE, 0);
+    nibble.GetNewSetTyped()->AddNumber(5);
+    CZuDTDOctetStr fielded;
+    fielded.AddField(CZuIdentified("a"), &digit);
+    fielded.AddField(CZuIdentified("b"), &nibble);
+    CZuDTDOctetStr unchecked;
+    unchecked.AddField(CZuIdentified("a"), &digit);
+    unchecked.AddFlags(0x10);
+    CZuDTDOctetStr sized;
+    sized.GetNewSetTyped()->GetPart1().AddSize(2);
+    CZuDTDBitStr bits;
+    bits.AddField(CZuIdentified("a"), &digit);
+    CZuDTDOctetStr plain;
+    const CZuDTD* types[] = {&fielded, &unchecked, &sized, &bits, &plain};
+    const DWORD flagSets[] = {0, ZU_VALIDATE_EXT_RULES, ZU_VALIDATE_EXT_RULES | ZU_VALIDATE_ALL_WEAK,
+                              ZU_VALIDATE_NO_RAW, ZU_VALIDATE_EXT_RULES | ZU_VALIDATE_NO_RAW};
+    std::mt19937 rng(1228);
+    auto pick = [&](uint32_t n) { return static_cast<int>(rng() % n); };
+    for (int round = 0; round < 400; ++round) {
+        const CZuDTD* type = types[pick(5)];
+        CZuDTDStruct rec;
+        rec.AddMbr(CZuIdentified("s"), const_cast<CZuDTD*>(type), FALSE, nullptr);
+        ZuFinishDTDTree(&rec);
+        std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+        CZuDV* s = ZuAsStructuredDV(v.get())->GetOrCreateSubVal(0, 0);
+        ASSERT_NE(s, nullptr);
+        std::string text;
+        for (int i = 0, n = pick(4); i < n; ++i) {
+            const int byte = pick(3) == 0 ? 0x05 : pick(256);
+            if (type == &bits) {
+                for (int b = 7; b >= 0; --b)
+                    text += (byte >> b & 1) ? '1' : '0';
+            } else {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X ", byte);
+                text += hex;
+            }
+        }
+        ASSERT_TRUE(ZuValFromStr(s, text.c_str())) << text;
+        // The fields are made as a decoding makes them (most of the time).
+        if (const auto* f = ZuAsFieldedDV(s); f && pick(4) != 0)
+            for (int32_t i = 0; i < f->GetMemberedDTD()->GetMbrCount(); ++i)
+                ZuAsFieldedDV(s)->GetOrCreateSubVal(i, 0);
+        if (pick(6) == 0) CZuDVRef(s, 0).FindByPath(CZuValPath("raw_data_"));
+        if (pick(6) == 0) CZuDVRef(s, 0).FindByPath(CZuValPath("trailing_stray_data_"));
+        for (DWORD flags : flagSets) {
+            const std::string general = OutcomeOf([&] {
+                ZuValidateBase(s, flags);
+                ZuStringKindValidate(s, flags);
+            });
+            const std::string where =
+                "round " + std::to_string(round) + ", value " + text + ", flags " + std::to_string(flags);
+            ASSERT_EQ(general, OutcomeOf([&] { ZuValidate(s, flags); })) << where;
+            ASSERT_EQ(general, OutcomeOf([&] { ZuValidate(v.get(), flags); })) << where;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A named value of a class of its own whose comparison raises an error, made by a type of its own.
+class CRaisingInteger : public CZuDVInteger
+{
+public:
+    using CZuDVInteger::CZuDVInteger;
+    BOOL IsEqualTo(const CZuDV*, DWORD) const override { throw CZuExceptionDV(this, ZU_ERR_READ_ONLY); }
+};
+
+class CRaisingNamesInteger : public CZuDTDInteger
+{
+public:
+    using CZuDTDInteger::CZuDTDInteger;
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    {
+        return std::make_unique<CRaisingInteger>(const_cast<CRaisingNamesInteger*>(this), creationFlags, parent, idx);
+    }
+};
+
+// Plain integers of plain types confined to their names, whose lists of names are short, long and
+// hashed, consecutive, or begin with named values of another class (shared from the type they
+// were copied from) that the type's own check compares its own way: the check of the value and of
+// a structure holding it answer as their base steps, under every flag set.
+TEST(CheckShortcuts, ConfinedIntegersAnswerAsTheirBaseSteps)
+{
+    std::mt19937 rng(1230);
+    auto pick = [&](uint32_t n) { return static_cast<int64_t>(rng() % n); };
+    std::deque<std::string> names;
+    auto name = [&] { return names.emplace_back("n" + std::to_string(names.size())).c_str(); };
+    for (int round = 0; round < 200; ++round) {
+        CRaisingNamesInteger source(TRUE, 8, TRUE, 0);
+        for (int64_t i = 0, n = pick(3) == 0 ? 1 + pick(2) : 0; i < n; ++i)
+            source.AddNamedValStr(pick(20), name());
+        CZuDTDInteger type(source);
+        const int64_t form = pick(3);
+        for (int64_t i = 0, n = form == 0 ? pick(5) : 6 + pick(8), first = pick(10); i < n; ++i)
+            type.AddNamedValStr(form == 1 ? first + i : pick(30), name());
+        CZuDTDStruct rec;
+        rec.AddMbr(CZuIdentified("m"), &type, TRUE, nullptr);
+        for (int step = 0; step < 10; ++step) {
+            std::unique_ptr<CZuDV> v(rec.CreateDV(0, nullptr, -1));
+            auto* iv = static_cast<CZuDVInteger*>(ZuAsStructuredDV(v.get())->GetOrCreateSubVal(0, 0));
+            ASSERT_NE(iv, nullptr);
+            iv->SetVal(pick(8) == 0 ? 250 + pick(10) : pick(30));
+            for (DWORD flags : kFlags) {
+                const std::string base = OutcomeOf([&] { ZuValidateBase(iv, flags); });
+                const std::string where = "round " + std::to_string(round) + ", step " + std::to_string(step) +
+                                          ", value " + std::to_string(iv->GetVal()) + ", flags " +
+                                          std::to_string(flags);
+                ASSERT_EQ(base, OutcomeOf([&] { ZuValidate(iv, flags); })) << where;
+                ASSERT_EQ(base, OutcomeOf([&] { ZuValidate(v.get(), flags); })) << where;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 // A record type with a key column "code" (integers) and a type column "Type".
@@ -203,6 +205,114 @@ TEST_F(IORecordsFixture, FieldReferenceTypesAreBoundToTheirColumn)
     ASSERT_NE(type, nullptr);
     EXPECT_NE(type->AsOpen(), nullptr);
     EXPECT_EQ(cls.MakeFieldRefDTD("nothing"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Cells of classes derived from the layer's own, and a cell class of its own: rows find them
+// through the general cast, as they find the layer's exact classes.
+class CDerivedFixedCell : public CZuIOCFVFixedTypeValue
+{
+public:
+    using CZuIOCFVFixedTypeValue::CZuIOCFVFixedTypeValue;
+};
+
+class CDerivedTypeCell : public CZuIOCFVType
+{
+public:
+    using CZuIOCFVType::CZuIOCFVType;
+};
+
+// Matches the integers of its number; a key of its own class that equals no value.
+class COwnCell : public CZuIOCFV
+{
+public:
+    explicit COwnCell(int64_t n) : CZuIOCFV(CZuDTDInteger::Default(), 0, nullptr, -1), m_n(n) {}
+    void CopyValFrom(const CZuDV*, DWORD) override {}
+    BOOL MatchesVal(const CZuDV* val) const override
+    {
+        const auto* i = dynamic_cast<const CZuDVInteger*>(val);
+        return i && !i->IsUndefined() && i->GetVal() == m_n;
+    }
+    void AssignTo(CZuDV*) const override {}
+
+private:
+    int64_t m_n;
+};
+
+// The number a cell gives a key look-up: a defined integer of a fixed-value cell of any class.
+bool KeyNumberOf(const CZuIOCFV* cell, int64_t& n)
+{
+    const auto* f = dynamic_cast<const CZuIOCFVFixedTypeValue*>(cell);
+    const auto* i = f ? dynamic_cast<const CZuDVInteger*>(f->GetVal()) : nullptr;
+    if (!i || i->IsUndefined()) return false;
+    n = i->GetVal();
+    return true;
+}
+
+// Rows of random cell classes in a key column, a scanned column and a plain member that is no
+// cell: every cell is the one the general cast finds, a key look-up answers the last row whose
+// key equals the number (when it lies from the first row asked on), a scan the first matching row.
+TEST(IORecordCells, CellsOfEveryClassAreFoundAsByTheGeneralCast)
+{
+    CZuIOCFTFixedTypeValue codeType{CZuDTDInteger::Default()};
+    CZuIOClass cls(CZuIdentified("Mixed"));
+    cls.AddField(CZuIdentified("code"), &codeType, 0, 1);
+    cls.AddField(CZuIdentified("Type"), CZuIOCFTType::Default(), 1, 0);
+    cls.AddField(CZuIdentified("flag"), &codeType, 1, 0);
+    cls.AddMbr(CZuIdentified("plain"), CZuDTDInteger::Default(), FALSE, nullptr);
+    std::mt19937 rng(20261228);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto makeCell = [&](int form, int64_t n) -> std::unique_ptr<CZuIOCFV> {
+        switch (form) {
+        case 0: return std::make_unique<CZuIOCFVFixedTypeValue>(std::make_unique<CZuDVInteger>(n, nullptr), 0);
+        case 1: return std::make_unique<CDerivedFixedCell>(std::make_unique<CZuDVInteger>(n, nullptr), 0);
+        case 2: return std::make_unique<CZuIOCFVType>(nullptr, "T");
+        case 3: return std::make_unique<CDerivedTypeCell>(nullptr, "T");
+        case 4: return std::make_unique<COwnCell>(n);
+        case 5: return std::make_unique<CZuIOCFVFixedTypeValue>(CZuDTDInteger::Default()->CreateDV(0, nullptr, -1), 0);
+        default: return nullptr; // the cell the field type made
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        CZuIOSet set(&cls, "Rows");
+        const int rows = pick(9);
+        for (int r = 0; r < rows; ++r) {
+            auto row = std::make_unique<CZuIO>(&cls, "row");
+            for (int32_t field : {0, 2})
+                if (std::unique_ptr<CZuIOCFV> cell = makeCell(pick(7), pick(4))) row->SetCell(field, std::move(cell));
+            if (std::unique_ptr<CZuIOCFV> cell = makeCell(2 + pick(2), 0)) row->SetCell(1, std::move(cell));
+            set.AddRecord(std::move(row));
+        }
+        for (int r = 0; r < rows; ++r)
+            for (int32_t field = -1; field <= 4; ++field)
+                ASSERT_EQ(
+                    set.GetRow(r)->GetCell(field),
+                    dynamic_cast<CZuIOCFV*>(field >= 0 && field < 4 ? set.GetRow(r)->GetSubValAt(field) : nullptr))
+                    << round << " row " << r << " field " << field;
+        for (int64_t n = 0; n < 5; ++n) {
+            const CZuDVInteger probe(n, nullptr);
+            const CZuDV* key = &probe;
+            int32_t last = -1;
+            for (int r = 0; r < rows; ++r) {
+                int64_t k = 0;
+                if (KeyNumberOf(set.GetRow(r)->GetCell(0), k) && k == n) last = r;
+            }
+            for (int32_t first = 0; first <= rows; ++first) {
+                const int32_t code = 0;
+                EXPECT_EQ(set.FindRow(&code, &key, 1, first), last >= first ? last : -1) << round << " key " << n;
+                const int32_t flag = 2;
+                int32_t scanned = -1;
+                for (int r = first; r < rows && scanned < 0; ++r)
+                    if (const CZuIOCFV* cell = dynamic_cast<CZuIOCFV*>(set.GetRow(r)->GetSubValAt(2));
+                        cell && cell->MatchesVal(&probe))
+                        scanned = r;
+                EXPECT_EQ(set.FindRow(&flag, &key, 1, first), scanned) << round << " flag " << n;
+            }
+        }
+    }
 }
 
 } // namespace
