@@ -54,6 +54,9 @@ CZuDV* PlacedNewSubVal(CPlace& site, CZuDVStructured* v, const char* name, DWORD
 
 namespace {
 
+// The room that a walk's name and value buffers keep for the next walk.
+constexpr size_t kKeptTextRoom = 4096;
+
 enum class CNameAlt
 {
     other,
@@ -212,8 +215,30 @@ bool CHPACKResolution::Walk(const std::vector<CZuDVStructured*>& ies, CZuDVStruc
     // again only while the state has none.
     CZuDVArray* dyn = nullptr;
     CEntryPlaces places;
-    // The field's name and value text, their buffers used again by every IE.
-    CString name, value;
+    // The field's name and value text, their buffers used again by every IE and by the thread's
+    // later walks (a walk that runs while another one does has buffers of its own; a buffer that
+    // grew past kKeptTextRoom goes when the walk ends). Each IE assigns both before it reads them.
+    struct CTexts
+    {
+        CString name, value;
+        bool busy = false;
+    };
+    struct CInUse
+    {
+        CTexts& texts;
+        explicit CInUse(CTexts& t) : texts(t) { texts.busy = true; }
+        ~CInUse()
+        {
+            texts.busy = false;
+            for (CString* s : {&texts.name, &texts.value})
+                if (s->str().capacity() > kKeptTextRoom) std::string().swap(s->str());
+        }
+    };
+    thread_local CTexts t_texts;
+    CTexts own;
+    const CInUse inUse(t_texts.busy ? own : t_texts);
+    CString& name = inUse.texts.name;
+    CString& value = inUse.texts.value;
     for (size_t i = 0; i < ies.size(); ++i) {
         CZuDVStructured* ie = ies[i];
         const CIEMembers m = members ? (*members)[i] : MembersOf(ie);

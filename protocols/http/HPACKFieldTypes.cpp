@@ -178,8 +178,9 @@ bool CHPACKCharStr::ReadText(const CZuBitString& bits, int32_t pos, CString& out
     uint32_t h = 0;
     if (hpack_decode_str(in, prefixLen + length, &consumed, &prefixLen, text, capacity, &decoded, &h, n) != HPACK_OK)
         return false;
-    // The characters as the value holds them, read back as text.
-    out = CZuCharString(CString(reinterpret_cast<const char*>(text), static_cast<int>(decoded))).GetStr();
+    // The characters as the value holds them: a narrow character string keeps the octets as they
+    // are, so they are the text (written into out's own buffer).
+    out.str().assign(reinterpret_cast<const char*>(text), static_cast<size_t>(decoded));
     return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace h2test;
 
 namespace {
@@ -587,6 +589,88 @@ TEST(HTTP2HeaderBlock, DirectionsKeepTheirOwnTables)
     const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get(), 1), "Current MIME Headers"));
     for (int32_t i = 0; mime && i < mime->GetMemberedDTD()->GetMbrCount(); ++i)
         EXPECT_EQ(mime->GetSubVal(i), nullptr);
+}
+
+// The two directions' blocks, interleaved at random, against a plain model of each direction's
+// table: literals with new names (indexed or not, values up to a few hundred characters) and
+// indexed fields that refer to the static or the dynamic table. Every field reads as the model
+// has it, every dynamic reference shows "name = value" of its entry, and the tables end as the
+// models (newest first, oldest evicted past 4096 octets).
+TEST(HTTP2HeaderBlock, InterleavedDirectionsResolveAsPlainTableModels)
+{
+    auto ctx = D().NewContext();
+    CSegment up(1, 40000, 2, 80), down(2, 80, 1, 40000);
+    CSegment* segments[2] = {&up, &down};
+    Fields models[2];
+    std::mt19937 rng(7541);
+    auto word = [&rng](size_t min, size_t max) {
+        std::string s(min + rng() % (max - min + 1), 'a');
+        for (char& c : s)
+            c = static_cast<char>(' ' + rng() % 95);
+        return s;
+    };
+    auto raw = [](Bytes& out, const std::string& s) {
+        PrefixInt(out, 0x00, 7, s.size());
+        out.insert(out.end(), s.begin(), s.end());
+    };
+    int references = 0, firstDir = -1;
+    for (int b = 0; b < 400; ++b) {
+        SCOPED_TRACE("block " + std::to_string(b));
+        const int dir = static_cast<int>(rng() % 2);
+        if (firstDir < 0) firstDir = dir;
+        Fields& model = models[dir];
+        Bytes block;
+        Fields expected;
+        std::vector<std::string> resolved;
+        const int n = 1 + static_cast<int>(rng() % 7);
+        for (int k = 0; k < n; ++k) {
+            const int kind = static_cast<int>(rng() % 4);
+            if (kind == 0 && !model.empty()) {
+                const size_t j = rng() % model.size();
+                PrefixInt(block, 0x80, 7, 62 + j);
+                expected.push_back(model[j]);
+                resolved.push_back(model[j].first + " = " + model[j].second);
+            } else if (kind == 1) {
+                block.push_back(0x82);
+                expected.push_back({":method", "GET"});
+                resolved.push_back("");
+            } else {
+                const std::pair<std::string, std::string> f{"x-" + word(1, 12),
+                                                            rng() % 8 ? word(0, 40) : word(100, 400)};
+                const bool indexing = kind == 2;
+                block.push_back(indexing ? 0x40 : 0x00);
+                raw(block, f.first);
+                raw(block, f.second);
+                expected.push_back(f);
+                resolved.push_back("");
+                if (indexing) {
+                    model.insert(model.begin(), f);
+                    size_t size = 0;
+                    for (const auto& [name, value] : model)
+                        size += name.size() + value.size() + 32;
+                    while (size > 4096) {
+                        size -= model.back().first.size() + model.back().second.size() + 32;
+                        model.pop_back();
+                    }
+                }
+            }
+        }
+        int32_t code = -1;
+        auto frame = DecodeFrame(ctx.get(), segments[dir], Frame(kEndHeaders, block), 0, &code);
+        ASSERT_EQ(code, 0);
+        ASSERT_EQ(HeaderList(frame.get()), expected);
+        const std::vector<const CZuDVStructured*> ies = WireOrder(frame.get());
+        ASSERT_EQ(ies.size(), resolved.size());
+        for (size_t i = 0; i < ies.size(); ++i) {
+            EXPECT_EQ(Str(dynamic_cast<const CHTTP2HeaderVal*>(ies[i])->GetResolvedText()), resolved[i]) << i;
+            references += !resolved[i].empty();
+        }
+    }
+    ASSERT_EQ(RecordCount(ctx.get()), 2);
+    // The records stand in the order of their directions' first blocks.
+    EXPECT_EQ(DynamicTable(Record(ctx.get(), 0)), models[firstDir]);
+    EXPECT_EQ(DynamicTable(Record(ctx.get(), 1)), models[1 - firstDir]);
+    EXPECT_GT(references, 200);
 }
 
 // Padding, End Stream, held value errors and the display line, on the real types.
