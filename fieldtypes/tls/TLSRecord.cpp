@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <vector>
 
 using namespace fieldtypes;
@@ -31,13 +32,40 @@ std::vector<BYTE> OctetsAt(const CZuBitString& bits, UINT firstBit, UINT count)
     return out;
 }
 
-std::vector<BYTE> Bytes(const CZuBitString& bits)
+// The few octets of a record's additional data or explicit IV (13 and one cipher block at most),
+// kept in place; a longer run would go on in a vector. Like a vector's, the data of an empty run
+// is null.
+class CSmallOctets
 {
-    const BYTE* p = bits.GetData();
-    return std::vector<BYTE>(p, p + bits.GetLengthInBytes());
+public:
+    void push_back(BYTE b)
+    {
+        if (m_heap.empty() && m_nSize < kInline) {
+            m_inline[m_nSize++] = b;
+            return;
+        }
+        if (m_heap.empty()) m_heap.assign(m_inline, m_inline + m_nSize);
+        m_heap.push_back(b);
+        ++m_nSize;
+    }
+    const BYTE* data() const { return m_nSize == 0 ? nullptr : m_heap.empty() ? m_inline : m_heap.data(); }
+    size_t size() const { return m_nSize; }
+
+private:
+    static constexpr size_t kInline = 32;
+    BYTE m_inline[kInline];
+    std::vector<BYTE> m_heap;
+    size_t m_nSize = 0;
+};
+
+// Appends the octets [first, first + count) of a bit string from an octet boundary.
+void AppendOctetsAt(CSmallOctets& out, const CZuBitString& bits, UINT firstBit, UINT count)
+{
+    for (UINT i = 0; i < count; ++i)
+        out.push_back(static_cast<BYTE>(bits.GetBits(firstBit + 8 * i, 8, 0)));
 }
 
-void AppendBE(std::vector<BYTE>& out, uint64_t v, int octets)
+void AppendBE(CSmallOctets& out, uint64_t v, int octets)
 {
     for (int i = octets - 1; i >= 0; --i)
         out.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -300,13 +328,13 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     auto* ciphered = ZuAsOctetStrDV(FindSubVal(rec, "Data (ciphered)"));
     if (ciphered == nullptr) return;
     const int64_t recVersion = static_cast<int64_t>(in.GetBits(recStart + 8, 16, 0));
-    std::vector<BYTE> aad;
+    CSmallOctets aad;
     bool prepared = true;
     bool versionOk = true;
-    std::vector<BYTE> explicitIV;
+    CSmallOctets explicitIV;
     if (tls13) {
         if (st13.nVersion == 0x0304 || (st13.nVersion >= 0x7F19 && st13.nVersion <= 0x7F1C))
-            aad = OctetsAt(in, recStart, 5);
+            AppendOctetsAt(aad, in, recStart, 5);
         prepared = st13.nSecretLen != 0 && ciph->TLS13_Prepare_Chiphers(st13, TRUE);
     } else {
         // Only TLS 1.0 to 1.2 records reach the cipher (the version selects its key schedule).
@@ -318,18 +346,20 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
         else if (aead)
             ivLen = 8;
         if (versionOk && ivLen != 0 && ciphered->GetLengthInBytes() >= ivLen) {
-            explicitIV = OctetsAt(*ciphered, 0, ivLen);
+            AppendOctetsAt(explicitIV, *ciphered, 0, ivLen);
             const CZuDV::EncPos ep = ciphered->GetEncPos();
-            CZuOctetString rest;
-            ciphered->ExtractBits(ivLen * 8, rest, ciphered->GetLengthInBits() - ivLen * 8);
+            // The octets after the IV, in the thread's scratch room until they are written back.
+            thread_local std::vector<BYTE> rest;
+            const BYTE* octets = ciphered->GetData();
+            rest.assign(octets + ivLen, octets + ciphered->GetLengthInBytes());
             const int32_t idx = rec->FindMbrIdx("Cipher parameters");
             CZuDV* params = idx >= 0 ? rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec)) : nullptr;
             if (auto* p = ZuAsOctetStrDV(params)) {
                 p->SetSize(static_cast<int32_t>(ivLen));
                 std::memcpy(p->GetData(), explicitIV.data(), ivLen);
             }
-            ciphered->SetSize(static_cast<int32_t>(rest.GetLengthInBytes()));
-            if (rest.GetLengthInBytes()) std::memcpy(ciphered->GetData(), rest.GetData(), rest.GetLengthInBytes());
+            ciphered->SetSize(static_cast<int32_t>(rest.size()));
+            if (!rest.empty()) std::memcpy(ciphered->GetData(), rest.data(), rest.size());
             const int32_t first = ep.valuePos.first;
             if (first >= 0 && ep.valuePos.last >= first + static_cast<int32_t>(8 * ivLen) - 1) {
                 if (params) params->SetEncPos(CZuDV::EncPos(first, first + static_cast<int32_t>(8 * ivLen) - 1));
@@ -337,8 +367,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             }
         }
         AppendBE(aad, seq, 8);
-        for (BYTE b : OctetsAt(in, recStart, 3))
-            aad.push_back(b);
+        AppendOctetsAt(aad, in, recStart, 3);
         if (aead) {
             const UINT n = ciphered->GetLengthInBytes();
             AppendBE(aad, n >= kTagLen ? n - kTagLen : 0, 2);
@@ -362,7 +391,9 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             }
     }
 
-    const std::vector<BYTE> data = Bytes(*ciphered);
+    // The ciphered octets as they stand (nothing changes them until the decryption is done).
+    const std::span<const BYTE> data(ciphered->GetLengthInBytes() ? ciphered->GetData() : nullptr,
+                                     ciphered->GetLengthInBytes());
     CWipedBytes clear, cipherCopy, clearCopy;
     size_t clearLen = 0, cipherCopyLen = 0, clearCopyLen = 0;
     BOOL ok = 0, tagFailed = 0, macFailed = 0;
