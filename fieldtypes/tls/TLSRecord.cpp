@@ -105,6 +105,30 @@ struct CWipedBytes
     ~CWipedBytes() { SecureWipe(v.data(), v.size()); }
 };
 
+// The clear octets of the record being decrypted, in the thread's scratch room: the room keeps
+// its capacity from record to record, and its octets are wiped as a CWipedBytes wipes its own
+// when a record is done with them. A decryption that would begin while another holds the room
+// takes a vector of its own.
+struct CClearRoom
+{
+    CClearRoom() : shared(!t_bBusy), v(shared ? t_room : own) { t_bBusy = true; }
+    ~CClearRoom()
+    {
+        SecureWipe(v.data(), v.size());
+        v.clear();
+        if (shared) t_bBusy = false;
+    }
+    CClearRoom(const CClearRoom&) = delete;
+    CClearRoom& operator=(const CClearRoom&) = delete;
+
+    const bool shared;
+    std::vector<BYTE> own;
+    std::vector<BYTE>& v;
+
+    static inline thread_local std::vector<BYTE> t_room;
+    static inline thread_local bool t_bBusy = false;
+};
+
 } // namespace
 
 void ZuSetTLSCodecBodies(const CTLSCodecBodies* bodies)
@@ -394,7 +418,8 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     // The ciphered octets as they stand (nothing changes them until the decryption is done).
     const std::span<const BYTE> data(ciphered->GetLengthInBytes() ? ciphered->GetData() : nullptr,
                                      ciphered->GetLengthInBytes());
-    CWipedBytes clear, cipherCopy, clearCopy;
+    CClearRoom clear;
+    CWipedBytes cipherCopy, clearCopy;
     size_t clearLen = 0, cipherCopyLen = 0, clearCopyLen = 0;
     BOOL ok = 0, tagFailed = 0, macFailed = 0;
     if (tls13) {
@@ -480,12 +505,13 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
         if (!okInflate) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "DEFLATE decompression failed");
         inflated = true;
     }
-    const CZuOctetString fragment =
-        inflated ? inflatedText : CZuOctetString(clear.v.data(), static_cast<int>(clear.v.size()));
+    // The clear fragment: the inflated text, else the decrypted octets where they stand.
+    const BYTE* fragment = inflated ? inflatedText.GetData() : clear.v.data();
+    const size_t fragmentLen = inflated ? inflatedText.GetLengthInBytes() : clear.v.size();
 
     bool alertDone = false;
     if (tls13 && encapsulated) {
-        CZuOctetString inner = fragment;
+        CZuOctetString inner = fragmentLen ? CZuOctetString(fragment, static_cast<int>(fragmentLen)) : CZuOctetString();
         const UINT n = inner.GetLengthInBytes();
         if (n >= 1) {
             const int32_t ctIdx = rec->FindMbrIdx("Content type (encapsulated)");
@@ -502,9 +528,9 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             ClearEncPositions(alert);
             alertDone = true;
         } else
-            SetClear(rec, inner);
+            SetClear(rec, inner.GetData(), inner.GetLengthInBytes());
     }
-    if (!alertDone && !(tls13 && encapsulated)) SetClear(rec, fragment);
+    if (!alertDone && !(tls13 && encapsulated)) SetClear(rec, fragment, fragmentLen);
 
     // History append.
     if (!perPCO && (stream || inflated)) {
@@ -576,14 +602,14 @@ void CTLSPDU::DecryptAlert(CZuDVStructured* rec, const CZuBitString& in, int32_t
     if (macFailed) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, incorrect MAC");
 }
 
-void CTLSPDU::SetClear(CZuDVStructured* rec, const CZuBitString& fragment) const
+void CTLSPDU::SetClear(CZuDVStructured* rec, const BYTE* fragment, size_t length) const
 {
     const int32_t idx = rec->FindMbrIdx("Data (clear)");
     if (idx < 0) return;
     auto* s = ZuAsOctetStrDV(rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec)));
     if (s == nullptr) return;
-    s->SetSize(static_cast<int32_t>(fragment.GetLengthInBytes()));
-    if (fragment.GetLengthInBytes()) std::memcpy(s->GetData(), fragment.GetData(), fragment.GetLengthInBytes());
+    s->SetSize(static_cast<int32_t>(length));
+    if (length) std::memcpy(s->GetData(), fragment, length);
 }
 
 CTLSHandshakePDU::CTLSHandshakePDU(BOOL /*mostDerived*/) {}

@@ -366,6 +366,37 @@ struct CTls13 : CTLSTestTypes
     }
 };
 
+// TLS 1.3 application data records of both directions with random fragments, short and long,
+// in turn with encapsulated alerts: each clear text and inner content type is what was sealed.
+TEST(TLSRecord, RandomTls13RecordsDecryptToWhatWasSealed)
+{
+    std::mt19937 rng(1228);
+    CTls13 t;
+    std::unique_ptr<CZuDV> v;
+    uint64_t seq[2] = {0, 0};
+    for (int i = 0; i < 120; ++i) {
+        const bool client = rng() % 2 == 0;
+        const bool alert = rng() % 6 == 0;
+        Bytes plain(alert ? 2 : rng() % 3 == 0 ? 1024 + rng() % 900 : rng() % 40);
+        for (BYTE& b : plain)
+            b = static_cast<BYTE>(rng());
+        if (alert) plain = {1, static_cast<BYTE>(rng() % 100)};
+        SCOPED_TRACE(testing::Message() << i << ": " << (client ? "client" : "server") << ", " << plain.size()
+                                        << " octets" << (alert ? ", alert" : ""));
+        const Bytes rec = t.Seal(client ? t.cts : t.sts, seq[client ? 1 : 0]++, plain, alert ? 21 : 23);
+        ASSERT_TRUE(t.DecodeRecord(rec, client, v).empty());
+        EXPECT_EQ(GetInt(v.get(), "Content type (encapsulated)"), alert ? 21 : 23);
+        if (alert) {
+            CZuDV* a = St(v.get())->GetSubValByName("Alert");
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(GetInt(a, "Level"), plain[0]);
+            EXPECT_EQ(GetInt(a, "Description"), plain[1]);
+        } else {
+            EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), plain);
+        }
+    }
+}
+
 TEST(TLSRecord, Tls13PhasesAndInnerContentType)
 {
     for (int suite : {0x1301, 0x1302}) {
