@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <vector>
 
 using namespace fieldtypes;
@@ -31,13 +32,40 @@ std::vector<BYTE> OctetsAt(const CZuBitString& bits, UINT firstBit, UINT count)
     return out;
 }
 
-std::vector<BYTE> Bytes(const CZuBitString& bits)
+// The few octets of a record's additional data or explicit IV (13 and one cipher block at most),
+// kept in place; a longer run would go on in a vector. Like a vector's, the data of an empty run
+// is null.
+class CSmallOctets
 {
-    const BYTE* p = bits.GetData();
-    return std::vector<BYTE>(p, p + bits.GetLengthInBytes());
+public:
+    void push_back(BYTE b)
+    {
+        if (m_heap.empty() && m_nSize < kInline) {
+            m_inline[m_nSize++] = b;
+            return;
+        }
+        if (m_heap.empty()) m_heap.assign(m_inline, m_inline + m_nSize);
+        m_heap.push_back(b);
+        ++m_nSize;
+    }
+    const BYTE* data() const { return m_nSize == 0 ? nullptr : m_heap.empty() ? m_inline : m_heap.data(); }
+    size_t size() const { return m_nSize; }
+
+private:
+    static constexpr size_t kInline = 32;
+    BYTE m_inline[kInline];
+    std::vector<BYTE> m_heap;
+    size_t m_nSize = 0;
+};
+
+// Appends the octets [first, first + count) of a bit string from an octet boundary.
+void AppendOctetsAt(CSmallOctets& out, const CZuBitString& bits, UINT firstBit, UINT count)
+{
+    for (UINT i = 0; i < count; ++i)
+        out.push_back(static_cast<BYTE>(bits.GetBits(firstBit + 8 * i, 8, 0)));
 }
 
-void AppendBE(std::vector<BYTE>& out, uint64_t v, int octets)
+void AppendBE(CSmallOctets& out, uint64_t v, int octets)
 {
     for (int i = octets - 1; i >= 0; --i)
         out.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -75,6 +103,30 @@ struct CWipedBytes
 {
     std::vector<BYTE> v;
     ~CWipedBytes() { SecureWipe(v.data(), v.size()); }
+};
+
+// The clear octets of the record being decrypted, in the thread's scratch room: the room keeps
+// its capacity from record to record, and its octets are wiped as a CWipedBytes wipes its own
+// when a record is done with them. A decryption that would begin while another holds the room
+// takes a vector of its own.
+struct CClearRoom
+{
+    CClearRoom() : shared(!t_bBusy), v(shared ? t_room : own) { t_bBusy = true; }
+    ~CClearRoom()
+    {
+        SecureWipe(v.data(), v.size());
+        v.clear();
+        if (shared) t_bBusy = false;
+    }
+    CClearRoom(const CClearRoom&) = delete;
+    CClearRoom& operator=(const CClearRoom&) = delete;
+
+    const bool shared;
+    std::vector<BYTE> own;
+    std::vector<BYTE>& v;
+
+    static inline thread_local std::vector<BYTE> t_room;
+    static inline thread_local bool t_bBusy = false;
 };
 
 } // namespace
@@ -300,13 +352,13 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
     auto* ciphered = ZuAsOctetStrDV(FindSubVal(rec, "Data (ciphered)"));
     if (ciphered == nullptr) return;
     const int64_t recVersion = static_cast<int64_t>(in.GetBits(recStart + 8, 16, 0));
-    std::vector<BYTE> aad;
+    CSmallOctets aad;
     bool prepared = true;
     bool versionOk = true;
-    std::vector<BYTE> explicitIV;
+    CSmallOctets explicitIV;
     if (tls13) {
         if (st13.nVersion == 0x0304 || (st13.nVersion >= 0x7F19 && st13.nVersion <= 0x7F1C))
-            aad = OctetsAt(in, recStart, 5);
+            AppendOctetsAt(aad, in, recStart, 5);
         prepared = st13.nSecretLen != 0 && ciph->TLS13_Prepare_Chiphers(st13, TRUE);
     } else {
         // Only TLS 1.0 to 1.2 records reach the cipher (the version selects its key schedule).
@@ -318,18 +370,20 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
         else if (aead)
             ivLen = 8;
         if (versionOk && ivLen != 0 && ciphered->GetLengthInBytes() >= ivLen) {
-            explicitIV = OctetsAt(*ciphered, 0, ivLen);
+            AppendOctetsAt(explicitIV, *ciphered, 0, ivLen);
             const CZuDV::EncPos ep = ciphered->GetEncPos();
-            CZuOctetString rest;
-            ciphered->ExtractBits(ivLen * 8, rest, ciphered->GetLengthInBits() - ivLen * 8);
+            // The octets after the IV, in the thread's scratch room until they are written back.
+            thread_local std::vector<BYTE> rest;
+            const BYTE* octets = ciphered->GetData();
+            rest.assign(octets + ivLen, octets + ciphered->GetLengthInBytes());
             const int32_t idx = rec->FindMbrIdx("Cipher parameters");
             CZuDV* params = idx >= 0 ? rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec)) : nullptr;
             if (auto* p = ZuAsOctetStrDV(params)) {
                 p->SetSize(static_cast<int32_t>(ivLen));
                 std::memcpy(p->GetData(), explicitIV.data(), ivLen);
             }
-            ciphered->SetSize(static_cast<int32_t>(rest.GetLengthInBytes()));
-            if (rest.GetLengthInBytes()) std::memcpy(ciphered->GetData(), rest.GetData(), rest.GetLengthInBytes());
+            ciphered->SetSize(static_cast<int32_t>(rest.size()));
+            if (!rest.empty()) std::memcpy(ciphered->GetData(), rest.data(), rest.size());
             const int32_t first = ep.valuePos.first;
             if (first >= 0 && ep.valuePos.last >= first + static_cast<int32_t>(8 * ivLen) - 1) {
                 if (params) params->SetEncPos(CZuDV::EncPos(first, first + static_cast<int32_t>(8 * ivLen) - 1));
@@ -337,8 +391,7 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             }
         }
         AppendBE(aad, seq, 8);
-        for (BYTE b : OctetsAt(in, recStart, 3))
-            aad.push_back(b);
+        AppendOctetsAt(aad, in, recStart, 3);
         if (aead) {
             const UINT n = ciphered->GetLengthInBytes();
             AppendBE(aad, n >= kTagLen ? n - kTagLen : 0, 2);
@@ -362,8 +415,11 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             }
     }
 
-    const std::vector<BYTE> data = Bytes(*ciphered);
-    CWipedBytes clear, cipherCopy, clearCopy;
+    // The ciphered octets as they stand (nothing changes them until the decryption is done).
+    const std::span<const BYTE> data(ciphered->GetLengthInBytes() ? ciphered->GetData() : nullptr,
+                                     ciphered->GetLengthInBytes());
+    CClearRoom clear;
+    CWipedBytes cipherCopy, clearCopy;
     size_t clearLen = 0, cipherCopyLen = 0, clearCopyLen = 0;
     BOOL ok = 0, tagFailed = 0, macFailed = 0;
     if (tls13) {
@@ -449,12 +505,13 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
         if (!okInflate) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "DEFLATE decompression failed");
         inflated = true;
     }
-    const CZuOctetString fragment =
-        inflated ? inflatedText : CZuOctetString(clear.v.data(), static_cast<int>(clear.v.size()));
+    // The clear fragment: the inflated text, else the decrypted octets where they stand.
+    const BYTE* fragment = inflated ? inflatedText.GetData() : clear.v.data();
+    const size_t fragmentLen = inflated ? inflatedText.GetLengthInBytes() : clear.v.size();
 
     bool alertDone = false;
     if (tls13 && encapsulated) {
-        CZuOctetString inner = fragment;
+        CZuOctetString inner = fragmentLen ? CZuOctetString(fragment, static_cast<int>(fragmentLen)) : CZuOctetString();
         const UINT n = inner.GetLengthInBytes();
         if (n >= 1) {
             const int32_t ctIdx = rec->FindMbrIdx("Content type (encapsulated)");
@@ -471,9 +528,9 @@ void CTLSPDU::DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_
             ClearEncPositions(alert);
             alertDone = true;
         } else
-            SetClear(rec, inner);
+            SetClear(rec, inner.GetData(), inner.GetLengthInBytes());
     }
-    if (!alertDone && !(tls13 && encapsulated)) SetClear(rec, fragment);
+    if (!alertDone && !(tls13 && encapsulated)) SetClear(rec, fragment, fragmentLen);
 
     // History append.
     if (!perPCO && (stream || inflated)) {
@@ -545,14 +602,14 @@ void CTLSPDU::DecryptAlert(CZuDVStructured* rec, const CZuBitString& in, int32_t
     if (macFailed) throw CZuExceptionDV(rec, ZuErr::genericEncoding, "decryption failed, incorrect MAC");
 }
 
-void CTLSPDU::SetClear(CZuDVStructured* rec, const CZuBitString& fragment) const
+void CTLSPDU::SetClear(CZuDVStructured* rec, const BYTE* fragment, size_t length) const
 {
     const int32_t idx = rec->FindMbrIdx("Data (clear)");
     if (idx < 0) return;
     auto* s = ZuAsOctetStrDV(rec->GetOrCreateSubVal(idx, MbrCreationFlags(rec)));
     if (s == nullptr) return;
-    s->SetSize(static_cast<int32_t>(fragment.GetLengthInBytes()));
-    if (fragment.GetLengthInBytes()) std::memcpy(s->GetData(), fragment.GetData(), fragment.GetLengthInBytes());
+    s->SetSize(static_cast<int32_t>(length));
+    if (length) std::memcpy(s->GetData(), fragment, length);
 }
 
 CTLSHandshakePDU::CTLSHandshakePDU(BOOL /*mostDerived*/) {}

@@ -70,7 +70,7 @@ public:
 
 private:
     void DeleteMbr(CZuDVStructured* rec, const char* name) const;
-    void SetClear(CZuDVStructured* rec, const CZuBitString& fragment) const;
+    void SetClear(CZuDVStructured* rec, const BYTE* fragment, size_t length) const;
     void DecryptRecord(CZuDVStructured* rec, const CZuBitString& in, int32_t recStart, DWORD flags,
                        fieldtypes::CTLSConnView& c, int32_t perPCO, bool tls13, bool isHandshake,
                        bool encapsulated) const;

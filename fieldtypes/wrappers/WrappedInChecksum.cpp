@@ -1,6 +1,7 @@
 #include "fieldtypes/wrappers/WrappedInChecksum.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
+#include "foundation/containers/BlockPool.h"
 #include "foundation/text/NumberHelpers.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/DecodingContext.h"
@@ -105,6 +106,76 @@ char* WritePiece(char* p, std::string_view piece)
 {
     return std::copy(piece.begin(), piece.end(), p);
 }
+
+// The text buffers that kept mismatches released on this thread left behind, for the texts of
+// the next ones: a frame with a wrong checksum after another writes its message and description
+// into them instead of allocating both anew. Buffers past the bound go back to the heap.
+struct CSpareTexts
+{
+    static constexpr size_t kMax = 8;
+    std::string texts[kMax];
+    size_t count = 0;
+    ~CSpareTexts();
+};
+
+// Buffers released after the thread's spares are gone (by later destructors of the same thread)
+// go straight to the heap.
+thread_local bool t_spareTextsGone = false;
+
+CSpareTexts::~CSpareTexts()
+{
+    t_spareTextsGone = true;
+}
+
+CSpareTexts* SpareTexts()
+{
+    if (t_spareTextsGone) return nullptr;
+    thread_local CSpareTexts spares;
+    return &spares;
+}
+
+// The mismatch kept in a decode entry's list: a plain value error in every respect that reads
+// (its runtime class is its base's, a Clone or a thrown copy of it is a plain one). Its block
+// comes from the thread's block lists, and its message and description start in spare buffers
+// and give theirs back when the list releases it.
+class CKeptChecksumMismatch final : public CZuExceptionDV
+{
+public:
+    CKeptChecksumMismatch()
+    {
+        TakeSpare(PlainText());
+        TakeSpare(m_strDescription.str());
+    }
+    ~CKeptChecksumMismatch() override
+    {
+        GiveSpare(PlainText());
+        GiveSpare(m_strDescription.str());
+    }
+    CKeptChecksumMismatch(const CKeptChecksumMismatch&) = delete;
+    CKeptChecksumMismatch& operator=(const CKeptChecksumMismatch&) = delete;
+
+    static void* operator new(size_t size) { return ZuAllocPooledBlock(size); }
+    static void operator delete(void* p, size_t size) noexcept { ZuFreePooledBlock(p, size); }
+
+private:
+    // The object is never const: its own message text may hand over its buffer.
+    std::string& PlainText() { return const_cast<CString&>(GetPlainMessage()).str(); }
+
+    static void TakeSpare(std::string& text)
+    {
+        CSpareTexts* s = SpareTexts();
+        if (s && s->count > 0) text = std::move(s->texts[--s->count]);
+    }
+    static void GiveSpare(std::string& text) noexcept
+    {
+        // Only a buffer of its own is worth keeping (a short text lives inside the string).
+        if (text.capacity() <= std::string().capacity()) return;
+        CSpareTexts* s = SpareTexts();
+        if (!s || s->count == CSpareTexts::kMax) return;
+        text.clear();
+        s->texts[s->count++] = std::move(text);
+    }
+};
 
 } // namespace
 
@@ -341,7 +412,7 @@ void CWrappedInChecksum::DecodeValSpecific(CZuDV* val, const CZuBitString& in, i
     // of unwinding (made where the list keeps it, not copied there); a nested one throws it to the
     // level that decides.
     if (ZuCanDeferEntryValueError(val, ZuErr::badChecksum)) {
-        auto kept = std::make_unique<CZuExceptionDV>();
+        auto kept = std::make_unique<CKeptChecksumMismatch>();
         fieldtypes::SetChecksumMismatch(*kept, val, received, computed);
         return ZuKeepEntryValueError(val, std::move(kept));
     }

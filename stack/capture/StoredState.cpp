@@ -162,7 +162,7 @@ void ZuSerializeSegPos(CArchive& ar, CZuSegPos& p)
 namespace {
 
 // A counted list of SDU positions with their bits, as version 7 on stores prefixes and suffixes.
-void ReadBitsBySDU(CArchive& ar, std::map<CZuSDUPosInMsg, CZuBitString>& out)
+template <class Map> void ReadBitsBySDU(CArchive& ar, Map& out)
 {
     const uint64_t n = ReadItemCount(ar, 12);
     for (uint64_t i = 0; i < n; ++i) {

@@ -313,8 +313,11 @@ private:
 class CReassResult
 {
 public:
-    // The data before a piece in its SDU (empty when it is the SDU's first).
-    std::map<CZuSDUPosInMsg, CZuBitString> m_prefixes;
+    // The data before a piece in its SDU (empty when it is the SDU's first). A result is made
+    // and dropped message after message: the nodes come from the thread's block lists.
+    std::map<CZuSDUPosInMsg, CZuBitString, std::less<CZuSDUPosInMsg>,
+             CZuPooledAllocator<std::pair<const CZuSDUPosInMsg, CZuBitString>>>
+        m_prefixes;
     // The data after a piece in its SDU, where the SDU does not end with the piece (pieces
     // placed by their offset); absent when it does.
     std::map<CZuSDUPosInMsg, CZuBitString> m_suffixes;

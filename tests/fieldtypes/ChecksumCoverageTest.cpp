@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
+#include <random>
+#include <typeinfo>
 
 using namespace ftest;
 
@@ -118,6 +121,106 @@ TEST(ChecksumWrapper, MismatchErrorEqualsTheFormattedOne)
                 EXPECT_EQ(made.GetPath()[j], general.GetPath()[j]);
         }
     }
+}
+
+namespace {
+
+// The checksum the function below answers, whatever the octets.
+uint64_t g_computed = 0;
+
+uint64_t ChosenChecksum(const BYTE* /*octets*/, int32_t /*count*/, const CZuDV* /*val*/)
+{
+    return g_computed;
+}
+
+} // namespace
+
+// A mismatch that the decode entry keeps in its list reads exactly as the one that the same
+// decoding throws without a list: code, message, description, error text, value, path, runtime
+// class, and the same of its copy. Over checksum members of 16 and 64 bits and random numbers,
+// with up to 24 lists alive at once and released in random order, so that the kept texts start
+// in the buffers of former ones of every length.
+TEST(ChecksumWrapper, KeptMismatchReadsAsTheThrownOne)
+{
+    CZuDTDInteger u16(FALSE, 16, TRUE, 0);
+    CZuDTDInteger u64(FALSE, 64, TRUE, 0);
+    CRestOctets rest;
+    CheckedType narrow;
+    CIPFamilyTypes::Add(narrow, "Checksum", u16);
+    CIPFamilyTypes::Add(narrow, "Data", rest);
+    narrow.SetChecksumMember(CZuValPath("Checksum"), ChosenChecksum, nullptr, nullptr, 1, 0, nullptr, 1, -1);
+    CheckedType wide;
+    CIPFamilyTypes::Add(wide, "Checksum", u64);
+    CIPFamilyTypes::Add(wide, "Data", rest);
+    wide.SetChecksumMember(CZuValPath("Checksum"), ChosenChecksum, nullptr, nullptr, 1, 0, nullptr, 1, -1);
+
+    struct CAlive
+    {
+        std::unique_ptr<CZuDV> val;
+        std::unique_ptr<CZuExceptions> errors;
+    };
+    std::vector<CAlive> alive;
+    std::mt19937_64 rng(20261228);
+    int kept = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const bool isWide = rng() % 2 == 0;
+        const CheckedType& type = isWide ? wide : narrow;
+        // Numbers of every decimal length, equal ones now and then.
+        const int bits = 1 + static_cast<int>(rng() % (isWide ? 64 : 16));
+        const uint64_t received = bits == 64 ? rng() : rng() & ((uint64_t{1} << bits) - 1);
+        g_computed = rng() % 8 == 0 ? received : rng() >> (rng() % 64);
+        std::vector<int> data;
+        for (int k = isWide ? 56 : 8; k >= 0; k -= 8)
+            data.push_back(static_cast<int>((received >> k) & 0xFF));
+        for (int k = 0; k < 3; ++k)
+            data.push_back(static_cast<int>(rng() & 0xFF));
+        const CZuBitString frame = FromOctets(data);
+        SCOPED_TRACE(testing::Message() << i << ": received " << received << ", computed " << g_computed);
+
+        CAlive a{NewDV(type), std::make_unique<CZuExceptions>()};
+        int32_t pos = 0;
+        ZuDecodeValue(a.val.get(), frame, pos, a.errors.get(), 0);
+        auto thrownVal = NewDV(type);
+        int32_t thrownPos = 0;
+        std::optional<CZuExceptionDV> thrown;
+        try {
+            ZuDecodeValue(thrownVal.get(), frame, thrownPos, nullptr, 0);
+        } catch (const CZuExceptionDV& e) {
+            thrown = e;
+        }
+        EXPECT_EQ(pos, thrownPos);
+        ASSERT_EQ(a.errors->GetSize(), thrown ? 1 : 0);
+        if (thrown) {
+            ++kept;
+            const CExceptionEx* e = (*a.errors)[0];
+            const std::unique_ptr<CExceptionEx> copy(e->Clone());
+            for (const CExceptionEx* x : {e, static_cast<const CExceptionEx*>(copy.get())}) {
+                const auto* dv = dynamic_cast<const CZuExceptionDV*>(x);
+                ASSERT_NE(dv, nullptr);
+                EXPECT_EQ(dv->GetRuntimeClass(), thrown->GetRuntimeClass());
+                EXPECT_EQ(dv->GetCode(), thrown->GetCode());
+                EXPECT_EQ(dv->GetPlainMessage(), thrown->GetPlainMessage());
+                EXPECT_EQ(dv->GetDescription(), thrown->GetDescription());
+                EXPECT_EQ(dv->GetErrorText(), thrown->GetErrorText());
+                EXPECT_EQ(dv->GetOctetPos(), thrown->GetOctetPos());
+                EXPECT_EQ(dv->GetVal(), a.val.get());
+                EXPECT_EQ(thrown->GetVal(), thrownVal.get());
+                ASSERT_EQ(dv->GetPath().GetSize(), thrown->GetPath().GetSize());
+                for (int32_t j = 0; j < thrown->GetPath().GetSize(); ++j)
+                    EXPECT_EQ(dv->GetPath()[j], thrown->GetPath()[j]);
+            }
+            EXPECT_EQ(typeid(*copy), typeid(CZuExceptionDV));
+        }
+        alive.push_back(std::move(a));
+        // Lists released in random order and counts (values outlive their errors).
+        const size_t limit = 1 + rng() % 24;
+        while (alive.size() > limit) {
+            const size_t at = rng() % alive.size();
+            alive[at].errors.reset();
+            alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    EXPECT_GT(kept, 2000);
 }
 
 // A structure of a lead field, the checksum member, a tail field and data, with the checksum

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <random>
 #include <string>
 
 using namespace ftest;
@@ -83,6 +84,71 @@ TEST(TLSRecord, ChangeCipherSpecStartsTheSequenceAndRecordsDecrypt)
     EXPECT_TRUE(t.DecodeRecord(t.Seal(true, 23, 2, app), 1, v).empty());
     EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), app);
     EXPECT_EQ(GetInt(t.Conn(), "Client Write Sequence Number"), 2);
+}
+
+// GCM records of both directions with random fragments (empty ones, ones of a few octets, ones
+// past a kilobyte), each checked against what was sealed: the clear text, the explicit nonce split
+// off into the cipher parameters and the rest left ciphered, with their positions; a copy with one
+// octet changed fails on a connection of its own and keeps the same split.
+TEST(TLSRecord, RandomGcmRecordsDecryptToWhatWasSealed)
+{
+    std::mt19937 rng(20261228);
+    const auto randomBytes = [&rng](size_t n) {
+        Bytes b(n);
+        for (BYTE& x : b)
+            x = static_cast<BYTE>(rng());
+        return b;
+    };
+    const auto expectSplit = [](CZuDV* v, const Bytes& rec) {
+        EXPECT_EQ(OctetsOf(v, "Cipher parameters"), Bytes(rec.begin() + 5, rec.begin() + 13));
+        EXPECT_EQ(OctetsOf(v, "Data (ciphered)"), Bytes(rec.begin() + 13, rec.end()));
+        const CZuDV::EncPos pp = St(v)->GetSubValByName("Cipher parameters")->GetEncPos();
+        const CZuDV::EncPos dp = St(v)->GetSubValByName("Data (ciphered)")->GetEncPos();
+        EXPECT_EQ(pp.valuePos.first, 40);
+        EXPECT_EQ(pp.valuePos.last, 40 + 63);
+        EXPECT_EQ(dp.valuePos.first, 104);
+        EXPECT_EQ(dp.valuePos.last, static_cast<int32_t>(rec.size() * 8 - 1));
+    };
+    struct CTampered
+    {
+        bool client;
+        int type;
+        Bytes plain;
+    };
+    std::vector<CTampered> tampered;
+    {
+        CTls12 t;
+        std::unique_ptr<CZuDV> v;
+        ASSERT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 1, v).empty());
+        ASSERT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), 0, v).empty());
+        uint64_t seq[2] = {0, 0};
+        for (int i = 0; i < 160; ++i) {
+            const bool client = rng() % 2 == 0;
+            const int type = rng() % 2 ? 23 : 22;
+            const size_t n = rng() % 4 == 0 ? 1024 + rng() % 900 : rng() % 40;
+            const Bytes plain = randomBytes(n);
+            const Bytes rec = t.Seal(client, type, seq[client ? 1 : 0]++, plain);
+            SCOPED_TRACE(testing::Message()
+                         << i << ": " << (client ? "client" : "server") << ", type " << type << ", " << n << " octets");
+            ASSERT_TRUE(t.DecodeRecord(rec, client, v).empty());
+            EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), plain);
+            expectSplit(v.get(), rec);
+            if (i % 8 == 0) tampered.push_back({client, type, plain});
+        }
+    }
+    // One connection at a time: each sets the hooks of the decoding while it lives.
+    for (const CTampered& c : tampered) {
+        CTls12 t;
+        std::unique_ptr<CZuDV> v;
+        ASSERT_TRUE(t.DecodeRecord(CTLSTestTypes::Record(20, 0x0303, {1}), c.client, v).empty());
+        Bytes bad = t.Seal(c.client, c.type, 0, c.plain);
+        bad[5 + rng() % (bad.size() - 5)] ^= static_cast<BYTE>(1 + rng() % 255);
+        CZuExceptions errors;
+        ASSERT_EQ(t.DecodeRecord(bad, c.client, v, 0, &errors), std::vector<int32_t>{62023});
+        EXPECT_EQ(errors[0]->GetErrorText(), CString("decryption failed"));
+        EXPECT_EQ(St(v.get())->GetSubValByName("Data (clear)"), nullptr);
+        expectSplit(v.get(), bad);
+    }
 }
 
 // Two TLS layers of two registries decoded in turn: each layer's records count and decrypt as
@@ -299,6 +365,37 @@ struct CTls13 : CTLSTestTypes
         return Record(23, 0x0303, CTestCipher::GcmSeal(key, nonce, aad, inner));
     }
 };
+
+// TLS 1.3 application data records of both directions with random fragments, short and long,
+// in turn with encapsulated alerts: each clear text and inner content type is what was sealed.
+TEST(TLSRecord, RandomTls13RecordsDecryptToWhatWasSealed)
+{
+    std::mt19937 rng(1228);
+    CTls13 t;
+    std::unique_ptr<CZuDV> v;
+    uint64_t seq[2] = {0, 0};
+    for (int i = 0; i < 120; ++i) {
+        const bool client = rng() % 2 == 0;
+        const bool alert = rng() % 6 == 0;
+        Bytes plain(alert ? 2 : rng() % 3 == 0 ? 1024 + rng() % 900 : rng() % 40);
+        for (BYTE& b : plain)
+            b = static_cast<BYTE>(rng());
+        if (alert) plain = {1, static_cast<BYTE>(rng() % 100)};
+        SCOPED_TRACE(testing::Message() << i << ": " << (client ? "client" : "server") << ", " << plain.size()
+                                        << " octets" << (alert ? ", alert" : ""));
+        const Bytes rec = t.Seal(client ? t.cts : t.sts, seq[client ? 1 : 0]++, plain, alert ? 21 : 23);
+        ASSERT_TRUE(t.DecodeRecord(rec, client, v).empty());
+        EXPECT_EQ(GetInt(v.get(), "Content type (encapsulated)"), alert ? 21 : 23);
+        if (alert) {
+            CZuDV* a = St(v.get())->GetSubValByName("Alert");
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(GetInt(a, "Level"), plain[0]);
+            EXPECT_EQ(GetInt(a, "Description"), plain[1]);
+        } else {
+            EXPECT_EQ(OctetsOf(v.get(), "Data (clear)"), plain);
+        }
+    }
+}
 
 TEST(TLSRecord, Tls13PhasesAndInnerContentType)
 {

@@ -2,6 +2,7 @@
 // bytes of the current records, older versions from hand-built bytes, failures that answer false,
 // surplus split members read and dropped, and a replay decode from the stored blobs that gives
 // the trees of the live pass.
+#include "foundation/containers/BlockPool.h"
 #include "stack/stack.h"
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 #include "tests/stack/support/PcoBuilder.h"
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <random>
 
 using namespace stacktest;
 using zutest::BytesOfHex;
@@ -68,6 +71,62 @@ TEST_F(StoredState, EmptyObjectsAreNotStored)
     EXPECT_TRUE(ZuLoadReassResult(r, nullptr, 0, FALSE));
     EXPECT_TRUE(r.m_prefixes.empty());
     EXPECT_TRUE(ZuLoadEncocoSplit(split, nullptr, 0, 8));
+}
+
+// Prefixes and suffixes of random SDU positions and bits, put into a result in reverse key order
+// with the thread's block lists on and off, store as one and the same blob and load back as the
+// entries of a plain ordered map that holds the same, in its order.
+TEST_F(StoredState, RandomPrefixesAndSuffixesLoadBackAsAPlainMap)
+{
+    using CModel = std::map<CZuSDUPosInMsg, std::vector<BYTE>>;
+    std::mt19937 rng(20261228);
+    const auto fill = [](const CModel& model, auto& out) {
+        for (auto it = model.rbegin(); it != model.rend(); ++it)
+            out[it->first] = it->second.empty() ? CZuBitString()
+                                                : CZuBitString(it->second.data(), static_cast<int>(it->second.size()));
+    };
+    const auto expectSame = [](const CModel& model, const auto& loaded) {
+        ASSERT_EQ(loaded.size(), model.size());
+        auto m = model.begin();
+        for (const auto& [key, bits] : loaded) {
+            EXPECT_TRUE(key == m->first);
+            EXPECT_EQ(std::vector<BYTE>(bits.GetData(), bits.GetData() + bits.GetLengthInBytes()), m->second);
+            ++m;
+        }
+    };
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        CModel prefixes, suffixes;
+        for (CModel* model : {&prefixes, &suffixes}) {
+            const int count = static_cast<int>(rng() % 12);
+            for (int i = 0; i < count; ++i) {
+                const CZuSDUPosInMsg key{{static_cast<int32_t>(rng() % 4), static_cast<int32_t>(rng() % 6)},
+                                         rng() % 2 ? alpha : beta};
+                std::vector<BYTE> bytes(rng() % 24);
+                for (BYTE& b : bytes)
+                    b = static_cast<BYTE>(rng());
+                (*model)[key] = bytes;
+            }
+        }
+        std::vector<std::vector<BYTE>> blobs;
+        for (const bool pooled : {true, false}) {
+            const bool was = ZuSetBlockPoolEnabled(pooled);
+            {
+                CReassResult r;
+                fill(prefixes, r.m_prefixes);
+                fill(suffixes, r.m_suffixes);
+                std::vector<BYTE> blob;
+                ZuSaveReassResult(r, blob);
+                CReassResult back;
+                EXPECT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+                expectSame(prefixes, back.m_prefixes);
+                expectSame(suffixes, back.m_suffixes);
+                blobs.push_back(std::move(blob));
+            }
+            ZuSetBlockPoolEnabled(was);
+        }
+        EXPECT_EQ(blobs[0], blobs[1]);
+    }
 }
 
 TEST_F(StoredState, ReassResultBytesInKeyOrder)
