@@ -72,15 +72,16 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
 }
 
 // A size holder's number sizes the members it governs before their bits are read: a size whose
-// bits cannot follow in the data is refused before anything is sized (or allocated).
-void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitString& bits, int32_t pos)
+// bits cannot follow in the data (of length bits) is refused before anything is sized (or
+// allocated).
+void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, UINT length, int32_t pos)
 {
     const CZuDTDMembered::CMbr* self = holder->GetMbrRecord();
     const auto* parent = ZuAsStructuredDV(holder->GetParent());
     if (!self || !parent) return;
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();
     const int32_t me = holder->GetIdxInParent();
-    const uint64_t left = static_cast<uint64_t>(bits.GetLengthInBits()) - static_cast<uint64_t>(pos);
+    const uint64_t left = static_cast<uint64_t>(length) - static_cast<uint64_t>(pos);
     for (int32_t l : self->GetAttrs().linked) {
         if (l < 0 || l >= dtd->GetMbrCount()) continue;
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(l);
@@ -110,8 +111,7 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitStrin
         if (static_cast<uint64_t>(size) > left / unit) {
             const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;
             throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
-                                        need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need),
-                                        bits.GetLengthInBits());
+                                        need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), length);
         }
     }
 }
@@ -120,14 +120,21 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
 {
     const int32_t w = dtd->GetBitWidth();
     const bool lsb = ZuBitOrderOf(dtd) == kOrderLsbFirst;
-    ZuRequireBits(bits, pos, static_cast<uint64_t>(w));
-    uint64_t raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
+    // The data and its length are asked once (a view walks its parent chain for them); a field of
+    // up to 56 bits in bit order 0 is read from the octets directly.
+    UINT length = 0;
+    const BYTE* bytes = bits.GetDataAndLength(length);
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length)
+        ZuRequireBits(bits, pos, static_cast<uint64_t>(w));
+    uint64_t raw = !lsb && w <= 56 ? ZuReadMsbFirstBits(bytes, length, bits.GetBitOffset(), pos, w)
+                                   : bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w),
+                                                  lsb ? kOrderLsbFirst : kOrderMsbFirst);
     if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
     const int32_t start = pos;
     pos += w;
     auto* iv = static_cast<CZuDVInteger*>(val);
     // Size holders are the values of kind CZuDVSize.
-    if (iv->Kind() == ZuDVKind::size) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
+    if (iv->Kind() == ZuDVKind::size) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), length, pos);
     if (iv->GetFlags() & ZU_DV_SUSPENDED)
         iv->DoSetVal(static_cast<int64_t>(raw));
     else
