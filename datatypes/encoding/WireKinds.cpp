@@ -74,11 +74,12 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
 // A size holder's number sizes the members it governs before their bits are read: a size whose
 // bits cannot follow in the data (of length bits) is refused before anything is sized (or
 // allocated).
-void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, UINT length, int32_t pos)
+// Answers the holder's member record (GetMbrRecord).
+const CZuDTDMembered::CMbr* ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, UINT length, int32_t pos)
 {
     const CZuDTDMembered::CMbr* self = holder->GetMbrRecord();
     const auto* parent = ZuAsStructuredDV(holder->GetParent());
-    if (!self || !parent) return;
+    if (!self || !parent) return self;
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();
     const int32_t me = holder->GetIdxInParent();
     const uint64_t left = static_cast<uint64_t>(length) - static_cast<uint64_t>(pos);
@@ -114,6 +115,7 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, UINT length, int3
                                         need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), length);
         }
     }
+    return self;
 }
 
 void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos)
@@ -133,13 +135,24 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
     const int32_t start = pos;
     pos += w;
     auto* iv = static_cast<CZuDVInteger*>(val);
-    // Size holders are the values of kind CZuDVSize.
-    if (iv->Kind() == ZuDVKind::size) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), length, pos);
-    if (iv->GetFlags() & ZU_DV_SUSPENDED)
-        iv->DoSetVal(static_cast<int64_t>(raw));
-    else
+    // Size holders are the values of kind CZuDVSize. A holder of the class itself sizes its
+    // members from the record found here.
+    const std::type_info& cls = typeid(*val);
+    const bool holder = iv->Kind() == ZuDVKind::size;
+    const CZuDTDMembered::CMbr* record =
+        holder ? ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), length, pos) : nullptr;
+    if (iv->GetFlags() & ZU_DV_SUSPENDED) {
+        if (holder && &cls == &typeid(CZuDVSize))
+            static_cast<CZuDVSize*>(iv)->SizeGovernedMbrs(static_cast<int64_t>(raw), record);
+        else
+            iv->DoSetVal(static_cast<int64_t>(raw));
+    } else
         iv->SetVal(static_cast<int64_t>(raw));
-    val->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
+    // The built-in integer classes keep the base's SetEncPos: their position is stored as it
+    // stores it, packed when it fits.
+    if (lsb || (&cls != &typeid(CZuDVInteger) && &cls != &typeid(CZuDVSize)) ||
+        !val->StorePackedEncPos(start, start + w - 1))
+        val->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // Creates the mandatory members that a structured value lacks.

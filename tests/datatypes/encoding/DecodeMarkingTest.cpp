@@ -962,6 +962,11 @@ TEST(DecodeMarking, DescriptorIntegersReadWhatGetBitsAnswers)
             continue;
         }
         ASSERT_EQ(nullptr, shortRead);
+        const CZuDV* holder = ZuAsStructuredDV(Ptr(s))->GetSubVal(0);
+        EXPECT_EQ(ZuDVKind::size, holder->Kind());
+        const CZuDV::EncPos holderPos = ZuIntegerFieldPos(start, holderWidth, order == 1);
+        EXPECT_EQ(holderPos.valuePos.first, holder->GetEncPos().valuePos.first);
+        EXPECT_EQ(holderPos.valuePos.last, holder->GetEncPos().valuePos.last);
         const auto* data = ZuAsBitsDV(ZuAsStructuredDV(Ptr(s))->GetSubVal(1));
         ASSERT_NE(nullptr, data);
         EXPECT_EQ(n * 8, data->GetLengthInBits());
