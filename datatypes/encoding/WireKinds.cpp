@@ -44,7 +44,12 @@ void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits
             // Whole octets into a string of its own: copied in place, so that a reused value
             // allocates only when it grows.
             const UINT before = target.GetLengthInBits();
-            target.SetBitLength(count, -1);
+            // The built-in octet strings drop their cached encodings on resizing, which the
+            // modification below does once again: their resizing is the base's itself.
+            if (&typeid(*val) == &typeid(CZuDVOctetStr))
+                static_cast<CZuOctetString&>(target).CZuOctetString::SetBitLength(count, -1);
+            else
+                target.SetBitLength(count, -1);
             if (count) std::memcpy(target.GetData(), bits.GetData() + pos / 8, count / 8);
             target.OnModified(0, before > count ? before : count);
         } else {
