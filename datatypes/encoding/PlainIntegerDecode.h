@@ -47,6 +47,34 @@ private:
     bool m_fetched = false;
 };
 
+// Bits [pos, pos + w) of a string, most significant first (bit order 0), as CZuBitString::GetBits
+// answers them: from its data, length in bits and bit offset (GetDataAndLength, GetBitOffset),
+// for a field of at most 56 bits that lies within the string (0 <= pos, pos + w <= length).
+[[gnu::always_inline]] inline uint64_t ZuReadMsbFirstBits(const BYTE* bytes, UINT length, UINT bitOffset, int32_t pos,
+                                                          int32_t w)
+{
+    const uint32_t first = static_cast<uint32_t>(pos) + (bitOffset & 7);
+    const uint32_t octet = first / 8;
+    const uint32_t skip = first % 8;
+    // The octets from bytes on that hold the bits.
+    const uint64_t held = ((bitOffset & 7) + static_cast<uint64_t>(length) + 7) / 8;
+    if (held >= 8) {
+        // One load of the eight octets from the field's first, or of the last eight when fewer
+        // follow: the field ends within the bits, so within them.
+        const uint64_t at = octet + 8 <= held ? octet : held - 8;
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + at, 8);
+        const uint32_t shift = static_cast<uint32_t>(octet - at) * 8 + skip;
+        return (__builtin_bswap64(word) << shift) >> (64 - w);
+    }
+    const BYTE* data = bytes + octet;
+    const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
+    uint64_t raw = 0;
+    for (uint32_t k = 0; k < octets; ++k)
+        raw = raw << 8 | data[k];
+    return (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
+}
+
 // What the direct path did: nothing (the value takes the general path), or the value was
 // decoded and either marked without a call (its parent's decoding hears of it when it ends) or
 // marked by MarkChanged, which may have reached anything.
@@ -85,32 +113,9 @@ enum class ZuPlainIntegerResult
     if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length)
         return ZuPlainIntegerResult::notTaken;
     const int order = base->GetOrderCode() == 1 ? 1 : 0;
-    uint64_t raw = 0;
-    if (order == 0 && w <= 56) {
-        // Most significant bit first: the octets that hold the field, then a shift and a mask.
-        const uint32_t first = static_cast<uint32_t>(pos) + (bitOffset & 7);
-        const uint32_t octet = first / 8;
-        const uint32_t skip = first % 8;
-        // The octets from bytes on that hold the bits.
-        const uint64_t held = ((bitOffset & 7) + static_cast<uint64_t>(length) + 7) / 8;
-        if (held >= 8) {
-            // One load of the eight octets from the field's first, or of the last eight when
-            // fewer follow: the field ends within the bits, so within them.
-            const uint64_t at = octet + 8 <= held ? octet : held - 8;
-            uint64_t word = 0;
-            std::memcpy(&word, bytes + at, 8);
-            const uint32_t shift = static_cast<uint32_t>(octet - at) * 8 + skip;
-            raw = (__builtin_bswap64(word) << shift) >> (64 - w);
-        } else {
-            const BYTE* data = bytes + octet;
-            const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;
-            for (uint32_t k = 0; k < octets; ++k)
-                raw = raw << 8 | data[k];
-            raw = (raw >> (octets * 8 - skip - static_cast<uint32_t>(w))) & ((1ull << w) - 1);
-        }
-    } else {
-        raw = source.Bits().GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
-    }
+    // Most significant bit first: the octets that hold the field, then a shift and a mask.
+    uint64_t raw = order == 0 && w <= 56 ? ZuReadMsbFirstBits(bytes, length, bitOffset, pos, w)
+                                         : source.Bits().GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), order);
     if (!(typeFlags & ZU_DTD_OPTION_B) && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w; // signed
     iv->StorePlainVal(static_cast<int64_t>(raw));
     // The class is the base's, so its position is stored as SetEncPos would: packed when it fits.

@@ -44,7 +44,12 @@ void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits
             // Whole octets into a string of its own: copied in place, so that a reused value
             // allocates only when it grows.
             const UINT before = target.GetLengthInBits();
-            target.SetBitLength(count, -1);
+            // The built-in octet strings drop their cached encodings on resizing, which the
+            // modification below does once again: their resizing is the base's itself.
+            if (&typeid(*val) == &typeid(CZuDVOctetStr))
+                static_cast<CZuOctetString&>(target).CZuOctetString::SetBitLength(count, -1);
+            else
+                target.SetBitLength(count, -1);
             if (count) std::memcpy(target.GetData(), bits.GetData() + pos / 8, count / 8);
             target.OnModified(0, before > count ? before : count);
         } else {
@@ -72,15 +77,17 @@ void ZuEncodeInteger(const CZuDTDInteger* dtd, const CZuDV* val, CZuBitString& b
 }
 
 // A size holder's number sizes the members it governs before their bits are read: a size whose
-// bits cannot follow in the data is refused before anything is sized (or allocated).
-void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitString& bits, int32_t pos)
+// bits cannot follow in the data (of length bits) is refused before anything is sized (or
+// allocated).
+// Answers the holder's member record (GetMbrRecord).
+const CZuDTDMembered::CMbr* ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, UINT length, int32_t pos)
 {
     const CZuDTDMembered::CMbr* self = holder->GetMbrRecord();
     const auto* parent = ZuAsStructuredDV(holder->GetParent());
-    if (!self || !parent) return;
+    if (!self || !parent) return self;
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();
     const int32_t me = holder->GetIdxInParent();
-    const uint64_t left = static_cast<uint64_t>(bits.GetLengthInBits()) - static_cast<uint64_t>(pos);
+    const uint64_t left = static_cast<uint64_t>(length) - static_cast<uint64_t>(pos);
     for (int32_t l : self->GetAttrs().linked) {
         if (l < 0 || l >= dtd->GetMbrCount()) continue;
         const CZuDTDMembered::CMbr& m = dtd->GetMbr(l);
@@ -110,29 +117,47 @@ void ZuCheckGovernedSizes(const CZuDV* holder, int64_t number, const CZuBitStrin
         if (static_cast<uint64_t>(size) > left / unit) {
             const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(size) * unit;
             throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
-                                        need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need),
-                                        bits.GetLengthInBits());
+                                        need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), length);
         }
     }
+    return self;
 }
 
 void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& bits, int32_t& pos)
 {
     const int32_t w = dtd->GetBitWidth();
     const bool lsb = ZuBitOrderOf(dtd) == kOrderLsbFirst;
-    ZuRequireBits(bits, pos, static_cast<uint64_t>(w));
-    uint64_t raw = bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w), lsb ? kOrderLsbFirst : kOrderMsbFirst);
+    // The data and its length are asked once (a view walks its parent chain for them); a field of
+    // up to 56 bits in bit order 0 is read from the octets directly.
+    UINT length = 0;
+    const BYTE* bytes = bits.GetDataAndLength(length);
+    if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length)
+        ZuRequireBits(bits, pos, static_cast<uint64_t>(w));
+    uint64_t raw = !lsb && w <= 56 ? ZuReadMsbFirstBits(bytes, length, bits.GetBitOffset(), pos, w)
+                                   : bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w),
+                                                  lsb ? kOrderLsbFirst : kOrderMsbFirst);
     if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;
     const int32_t start = pos;
     pos += w;
     auto* iv = static_cast<CZuDVInteger*>(val);
-    // Size holders are the values of kind CZuDVSize.
-    if (iv->Kind() == ZuDVKind::size) ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), bits, pos);
-    if (iv->GetFlags() & ZU_DV_SUSPENDED)
-        iv->DoSetVal(static_cast<int64_t>(raw));
-    else
+    // Size holders are the values of kind CZuDVSize. A holder of the class itself sizes its
+    // members from the record found here.
+    const std::type_info& cls = typeid(*val);
+    const bool holder = iv->Kind() == ZuDVKind::size;
+    const CZuDTDMembered::CMbr* record =
+        holder ? ZuCheckGovernedSizes(iv, static_cast<int64_t>(raw), length, pos) : nullptr;
+    if (iv->GetFlags() & ZU_DV_SUSPENDED) {
+        if (holder && &cls == &typeid(CZuDVSize))
+            static_cast<CZuDVSize*>(iv)->SizeGovernedMbrs(static_cast<int64_t>(raw), record);
+        else
+            iv->DoSetVal(static_cast<int64_t>(raw));
+    } else
         iv->SetVal(static_cast<int64_t>(raw));
-    val->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
+    // The built-in integer classes keep the base's SetEncPos: their position is stored as it
+    // stores it, packed when it fits.
+    if (lsb || (&cls != &typeid(CZuDVInteger) && &cls != &typeid(CZuDVSize)) ||
+        !val->StorePackedEncPos(start, start + w - 1))
+        val->SetEncPos(ZuIntegerFieldPos(start, w, lsb));
 }
 
 // Creates the mandatory members that a structured value lacks.

@@ -159,8 +159,12 @@ int64_t CZuDVSize::DoGetVal() const
 
 void CZuDVSize::DoSetVal(int64_t number)
 {
+    SizeGovernedMbrs(number, GetMbrRecord());
+}
+
+void CZuDVSize::SizeGovernedMbrs(int64_t number, const CZuDTDMembered::CMbr* self)
+{
     auto* parent = ZuAsStructuredDV(m_pParent);
-    const CZuDTDMembered::CMbr* self = GetMbrRecord();
     if (!parent || !self) return;
     const int32_t me = GetIdxInParent();
     const CZuDTDMembered* dtd = parent->GetMemberedDTD();

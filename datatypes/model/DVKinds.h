@@ -119,6 +119,8 @@ public:
         SetKind(ZuDVKind::size);
     }
     void DoSetVal(int64_t number) override;
+    // What DoSetVal does, the holder's member record (GetMbrRecord) given.
+    void SizeGovernedMbrs(int64_t number, const CZuDTDMembered::CMbr* self);
     int64_t DoGetVal() const override;
     BOOL IsUndefined() const override { return FALSE; }
 };

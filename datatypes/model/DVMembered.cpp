@@ -1,6 +1,7 @@
 // Membered values: structures, unions, open types and their member places.
 #include "datatypes/model/DVKinds.h"
 #include "datatypes/model/DVRelease.h"
+#include "datatypes/model/DVStrings.h"
 
 #include <typeinfo>
 
@@ -157,6 +158,11 @@ namespace {
     if (dtd->Kind() == ZuDTDKind::integer && &typeid(*dtd) == &typeid(CZuDTDInteger)) {
         auto* integer = static_cast<CZuDTDInteger*>(const_cast<void*>(dynamic_cast<const void*>(dtd)));
         return new CZuDVInteger(integer, creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
+    }
+    // So is a plain octet-string descriptor (the payloads and addresses of most headers).
+    if (dtd->Kind() == ZuDTDKind::octetStr && &typeid(*dtd) == &typeid(CZuDTDOctetStr)) {
+        auto* octets = static_cast<CZuDTDOctetStr*>(const_cast<void*>(dynamic_cast<const void*>(dtd)));
+        return new CZuDVOctetStr(octets, creationFlags & ZU_DV_CHILD_FLAGS, sv, idx);
     }
     CZuDV* v = dtd->CreateDV(creationFlags & ZU_DV_CHILD_FLAGS, sv, idx).release();
     v->SetParent(sv, idx);

@@ -2,6 +2,7 @@
 // behind; a change guard passes a marking error on, except while an error unwinds its scope.
 #include "datatypes/datatypes.h"
 #include "datatypes/model/ValueCasts.h"
+#include "foundation/bits/BitOctStrException.h"
 #include "tests/datatypes/encoding/IpHeaderTypes.h"
 
 #include <gtest/gtest.h>
@@ -871,5 +872,107 @@ TEST(DecodeMarking, MembersOfSharedDescriptorsAgreeWithTheGeneralPath)
                     });
             }
         }
+    }
+}
+
+namespace {
+
+// What a short read of count bits at pos in bits raises: the bits it would need (at most
+// INT32_MAX) and the bits there are.
+void ExpectShortRead(const CZuExceptionBitOctStr* e, int64_t pos, uint64_t count, const CZuBitString& bits)
+{
+    ASSERT_NE(nullptr, e);
+    const uint64_t need = static_cast<uint64_t>(pos) + count;
+    EXPECT_EQ(CZuExceptionBitOctStr::insufficientBits, e->GetCode());
+    EXPECT_EQ(need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), e->m_nRequired);
+    EXPECT_EQ(static_cast<int64_t>(bits.GetLengthInBits()), e->m_nPresent);
+}
+
+} // namespace
+
+// An integer read by its descriptor (the decoding that size holders and the general path take)
+// holds what CZuBitString::GetBits answers, sign-extended when signed, at the field's position;
+// a field past the end of the data (or at a negative position) is a short read. A size holder's
+// number sizes the octet string it governs, or is a short read when the string cannot follow.
+// Integers of any width and both bit orders, at random positions in root strings and in views
+// nested at bit offsets.
+TEST(DecodeMarking, DescriptorIntegersReadWhatGetBitsAnswers)
+{
+    std::mt19937 rng(55117);
+    for (int round = 0; round < 4000; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t width = 1 + static_cast<int32_t>(rng() % 64);
+        const BOOL isUnsigned = rng() % 2 ? TRUE : FALSE;
+        const int32_t order = rng() % 3 == 0 ? 1 : 0;
+        CZuDTDInteger dtd(FALSE, width, isUnsigned, order);
+        std::vector<uint8_t> bytes(rng() % 15);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(rng());
+        const CNestedViews views(bytes, rng);
+        const CZuBitString& bits = views.Pick(static_cast<int>(rng() % 3));
+        const UINT length = bits.GetLengthInBits();
+        // Mostly inside the data; some fields run past its end or start before it.
+        const int32_t start = static_cast<int32_t>(rng() % (length + 9)) - 3;
+        std::unique_ptr<CZuDV> v(dtd.CreateDV(0, nullptr, -1));
+        int32_t pos = start;
+        try {
+            dtd.DecodeValSpecific(Ptr(v), bits, pos, 0);
+        } catch (const CZuExceptionBitOctStr& e) {
+            EXPECT_TRUE(start < 0 || static_cast<int64_t>(start) + width > length);
+            ExpectShortRead(&e, start, static_cast<uint64_t>(width), bits);
+            EXPECT_EQ(start, pos);
+            continue;
+        }
+        ASSERT_TRUE(start >= 0 && static_cast<int64_t>(start) + width <= length);
+        uint64_t raw = bits.GetBits(static_cast<UINT>(start), static_cast<UINT>(width), order);
+        if (!isUnsigned && width < 64 && (raw >> (width - 1)) & 1) raw |= ~0ull << width;
+        EXPECT_EQ(static_cast<int64_t>(raw), ZuAsIntegerDV(Ptr(v))->DoGetVal());
+        EXPECT_EQ(start + width, pos);
+        const CZuDV::EncPos expected = ZuIntegerFieldPos(start, width, order == 1);
+        EXPECT_EQ(expected.valuePos.first, v->GetEncPos().valuePos.first);
+        EXPECT_EQ(expected.valuePos.last, v->GetEncPos().valuePos.last);
+
+        // A size holder of up to 12 bits before the octet string it sizes.
+        const int32_t holderWidth = 1 + width % 12;
+        CZuDTDInteger holderDTD(FALSE, holderWidth, TRUE, order);
+        CZuDTDOctetStr octets;
+        CZuDTDStruct sized;
+        sized.AddMbr(CZuIdentified("len"), &holderDTD, FALSE, nullptr);
+        sized.AddSizedMbr(CZuIdentified("data"), &octets, "len",
+                          sized.Adopt(new CZuDTDMembered::CSizeDepLinear(1, 1, 0)));
+        ZuFinishDTDTree(&sized);
+        std::unique_ptr<CZuDV> s(sized.CreateDV(0, nullptr, -1));
+        pos = start;
+        const CZuExceptionBitOctStr* shortRead = nullptr;
+        CZuExceptionBitOctStr caught;
+        try {
+            ZuDecodeSpecific(Ptr(s), bits, pos, 0);
+        } catch (const CZuExceptionBitOctStr& e) {
+            caught = e;
+            shortRead = &caught;
+        }
+        if (static_cast<int64_t>(start) + holderWidth > length) {
+            ExpectShortRead(shortRead, start, static_cast<uint64_t>(holderWidth), bits);
+            continue;
+        }
+        const uint64_t n = bits.GetBits(static_cast<UINT>(start), static_cast<UINT>(holderWidth), order);
+        const int32_t after = start + holderWidth;
+        if (n * 8 > length - static_cast<UINT>(after)) {
+            ExpectShortRead(shortRead, after, n * 8, bits);
+            continue;
+        }
+        ASSERT_EQ(nullptr, shortRead);
+        const CZuDV* holder = ZuAsStructuredDV(Ptr(s))->GetSubVal(0);
+        EXPECT_EQ(ZuDVKind::size, holder->Kind());
+        const CZuDV::EncPos holderPos = ZuIntegerFieldPos(start, holderWidth, order == 1);
+        EXPECT_EQ(holderPos.valuePos.first, holder->GetEncPos().valuePos.first);
+        EXPECT_EQ(holderPos.valuePos.last, holder->GetEncPos().valuePos.last);
+        const auto* data = ZuAsBitsDV(ZuAsStructuredDV(Ptr(s))->GetSubVal(1));
+        ASSERT_NE(nullptr, data);
+        EXPECT_EQ(n * 8, data->GetLengthInBits());
+        CZuBitString model;
+        bits.ExtractBits(static_cast<UINT>(after), model, static_cast<UINT>(n * 8));
+        EXPECT_TRUE(data->IsEqual(model));
+        EXPECT_EQ(after + static_cast<int32_t>(n * 8), pos);
     }
 }

@@ -26,6 +26,18 @@ public:
     mutable int made = 0;
 };
 
+// An octet-string descriptor of another layer: its values are made by its own CreateDV.
+class CCountingOctets : public CZuDTDOctetStr
+{
+public:
+    std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override
+    {
+        ++made;
+        return CZuDTDOctetStr::CreateDV(creationFlags, parent, idx);
+    }
+    mutable int made = 0;
+};
+
 // A structure value of another layer that makes its members itself.
 class CCountingStructVal : public CZuDVStruct
 {
@@ -52,6 +64,8 @@ struct CMbrKinds
     CZuDTDUnion choice;
     CZuDTDOpen open;
     CZuDTDOctetStr fielded;
+    CZuDTDOctetStr octets;
+    CCountingOctets countedOctets;
     CZuDTDBitStr bits;
     CZuDTDStruct all;
     CZuDVInteger seven{static_cast<int64_t>(7), &u8};
@@ -81,6 +95,10 @@ struct CMbrKinds
         all.AddMbr(CZuIdentified("o"), &open, TRUE, nullptr);
         all.AddMbr(CZuIdentified("fo"), &fielded, FALSE, nullptr);
         all.AddMbr(CZuIdentified("fb"), &bits, FALSE, nullptr);
+        all.AddMbr(CZuIdentified("os"), &octets, FALSE, nullptr);
+        all.AddMbr(CZuIdentified("oo"), &octets, TRUE, nullptr);
+        all.AddMbr(CZuIdentified("ko"), &countedOctets, FALSE, nullptr);
+        all.AddMbr(CZuIdentified("do"), CZuDTDOctetStr::Default(), FALSE, nullptr);
         all.AddMbr(CZuIdentified("r"), CZuDTDReal::Default(), TRUE, nullptr);
         all.AddMbr(CZuIdentified("id"), CZuDTDObjId::Default(), TRUE, nullptr);
         all.AddMbr(CZuIdentified("n"), CZuDTDEmpty::Default(), TRUE, nullptr);
@@ -183,10 +201,12 @@ TEST(MemberCreation, PlainStructuresMakeWhatTheDescriptorsMake)
         std::unique_ptr<CZuDV> v = t.all.CreateDV(flags & ~ZU_DV_SAMPLE, nullptr, -1);
         ASSERT_EQ(typeid(CZuDVStruct), typeid(*v));
         const int before = t.counted.made;
+        const int beforeOctets = t.countedOctets.made;
         EXPECT_EQ(t.all.GetMbrCount(), ExpectMembersAsGeneral(static_cast<CZuDVStructured*>(v.get()), flags));
-        // The derived integer descriptor made its member itself (once here, once for the
-        // general way).
+        // The derived integer and octet-string descriptors made their members themselves (once
+        // here, once for the general way).
         EXPECT_EQ(before + 2, t.counted.made);
+        EXPECT_EQ(beforeOctets + 2, t.countedOctets.made);
         // The size holder is a size value, the plain integers plain ones.
         const auto* sv = static_cast<CZuDVStructured*>(v.get());
         EXPECT_EQ(ZuDVKind::size, sv->GetSubVal(t.all.GetMbrIdxByName("length"))->Kind());
@@ -235,11 +255,15 @@ TEST(MemberCreation, DecodedTreesOfBothClassesAgree)
     frame.AddCondMbrIfVal(CZuIdentified("extra"), &t.u8, "i", 2, nullptr);
     frame.AddMbr(CZuIdentified("p"), &t.pair, FALSE, nullptr);
     frame.AddMbr(CZuIdentified("c"), &t.choice, FALSE, nullptr);
+    frame.AddMbr(CZuIdentified("plen"), &t.u8, FALSE, nullptr);
+    frame.AddSizedMbr(CZuIdentified("payload"), &t.octets, "plen",
+                      frame.Adopt(new CZuDTDMembered::CSizeDepLinear(1, 1, 0)));
+    frame.AddMbr(CZuIdentified("ko"), &t.countedOctets, FALSE, nullptr);
     ZuFinishDTDTree(&frame);
     uint32_t seed = 7;
     for (int round = 0; round < 200; ++round) {
         CZuBitString bits;
-        const int n = round % 16;
+        const int n = round % 24;
         for (int k = 0; k < n; ++k) {
             seed = seed * 1103515245u + 12345u;
             const uint8_t o = k == 0 ? static_cast<uint8_t>(round % 3 + 1) : static_cast<uint8_t>(seed >> 24);
