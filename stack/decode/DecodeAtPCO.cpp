@@ -436,10 +436,11 @@ CCandidateMemo& MemoSlot(const CZuPCO* pco, DWORD flags, bool withAmbiguity)
     return slots[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kMemoSlotBits))];
 }
 
-// Whether two lists of n pointers hold the same ones in the same order: compared one by one, as
-// the lists are short (a comparison of their bytes costs a library call).
+// Whether two lists of n pointers hold the same ones in the same order: a few compared one by
+// one (a comparison of their bytes costs a library call), longer lists by their bytes.
 template <class T> bool SamePointers(const T* const* a, const T* const* b, size_t n)
 {
+    if (n > 4) return std::equal(a, a + n, b);
     for (size_t i = 0; i < n; ++i)
         if (a[i] != b[i]) return false;
     return true;

@@ -450,7 +450,8 @@ TEST(KeptCandidates, AgreeWithAFreshChoiceOnRandomStacks)
 // With every candidate applicable, the transformers chosen are the candidates collected afresh
 // (those leading towards a target, unless any target will do), whatever the thread kept from the
 // questions before: on random stacks, asked in turn with target lists that differ in one PCO only
-// (first, last or middle), in their order or in their length.
+// (the first, the last or
+// another) or in their length, short lists and longer ones.
 TEST(KeptCandidates, AgreeWithTheGeneralCollectionForTargetListsThatDifferInOnePCO)
 {
     using CT = CZuPCO::CTransformer;
@@ -489,7 +490,7 @@ TEST(KeptCandidates, AgreeWithTheGeneralCollectionForTargetListsThatDifferInOneP
         std::vector<CArrayEx<CZuPCO*>> lists;
         for (int k = 0; k < 6; ++k) {
             CArrayEx<CZuPCO*> a;
-            for (int len = 1 + pick(3); len > 0; --len)
+            for (int len = 1 + pick(7); len > 0; --len)
                 a.Add(pcos[static_cast<size_t>(pick(n))]);
             CArrayEx<CZuPCO*> b = a;
             const int64_t at = k % 3 == 0 ? 0 : k % 3 == 1 ? b.GetSize() - 1 : pick(static_cast<int>(b.GetSize()));
