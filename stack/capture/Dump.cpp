@@ -37,6 +37,18 @@ struct CInNodes
         return CInNodes{Child(v, i),   Child(p, i),   Child(t, i),     Child(e, i),  Child(x, i),
                         Child(pos, i), Child(num, i), Child(reass, i), Child(ev, i), Child(el, i)};
     }
+    // The children that the counting walk reads (value, PCO, error flag, text and reassembly):
+    // the other trees are not looked into.
+    CInNodes CountedChildAt(int64_t i) const
+    {
+        CInNodes c;
+        c.v = Child(v, i);
+        c.p = Child(p, i);
+        c.e = Child(e, i);
+        c.x = Child(x, i);
+        c.reass = Child(reass, i);
+        return c;
+    }
 };
 
 struct COutNodes
@@ -478,7 +490,7 @@ void CountPDUNode(CDumpCall& call, const CInNodes& in, int32_t depth, DWORD flag
     const int64_t childCount = in.v ? in.v->GetChildCount() : 0;
     for (int64_t i = 0; i < childCount; ++i) {
         const int32_t childDepth = childCount < 2 && depth == 0 ? 0 : depth + 1;
-        CountPDUNode(call, in.ChildAt(i), childDepth, flags, childLines);
+        CountPDUNode(call, in.CountedChildAt(i), childDepth, flags, childLines);
     }
 }
 
@@ -672,7 +684,7 @@ void CZuProvider::DumpMessage(CZuProvider*, CDecodedMessage& rec, const CZuBitSt
         // Without counts or error lines to fill, the walk has nothing to give.
         if (!r.pErrorCount && !r.pWarningCount && !(o && o->pErrorLines)) return;
         for (int64_t i = 0; i < rec.values.GetChildCount(); ++i)
-            CountPDUNode(call, root.ChildAt(i), 0, flags, o ? o->pErrorLines : nullptr);
+            CountPDUNode(call, root.CountedChildAt(i), 0, flags, o ? o->pErrorLines : nullptr);
         return;
     }
     const bool summary = !(flags & zu_capture::noSummary);

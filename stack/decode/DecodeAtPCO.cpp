@@ -436,13 +436,23 @@ CCandidateMemo& MemoSlot(const CZuPCO* pco, DWORD flags, bool withAmbiguity)
     return slots[static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kMemoSlotBits))];
 }
 
+// Whether two lists of n pointers hold the same ones in the same order: a few compared one by
+// one (a comparison of their bytes costs a library call), longer lists by their bytes.
+template <class T> bool SamePointers(const T* const* a, const T* const* b, size_t n)
+{
+    if (n > 4) return std::equal(a, a + n, b);
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // Whether the kept list was worked out for these transformers, targets and relations.
 bool MemoHolds(const CCandidateMemo& m, const CArrayEx<CTransformer*>& ups, std::span<CZuPCO* const> targets)
 {
     const size_t n = static_cast<size_t>(ups.GetSize());
     if (m.ups.size() != n || m.targets.size() != targets.size() ||
-        !std::equal(targets.begin(), targets.end(), m.targets.begin()) ||
-        !std::equal(m.ups.begin(), m.ups.end(), ups.GetData()))
+        !SamePointers<CZuPCO>(targets.data(), m.targets.data(), targets.size()) ||
+        !SamePointers<CTransformer>(m.ups.data(), ups.GetData(), n))
         return false;
     const BYTE* kept = m.relations.data();
     for (const CZuPCO* x : targets)

@@ -447,6 +447,94 @@ TEST(KeptCandidates, AgreeWithAFreshChoiceOnRandomStacks)
     EXPECT_EQ(compared, 12 * 40 * 10);
 }
 
+// With every candidate applicable, the transformers chosen are the candidates collected afresh
+// (those leading towards a target, unless any target will do), whatever the thread kept from the
+// questions before: on random stacks, asked in turn with target lists that differ in one PCO only
+// (the first, the last or
+// another) or in their length, short lists and longer ones.
+TEST(KeptCandidates, AgreeWithTheGeneralCollectionForTargetListsThatDifferInOnePCO)
+{
+    using CT = CZuPCO::CTransformer;
+    std::mt19937 rng(4051);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    CFnDC yes{[](const CZuDV*) { return true; }};
+    CZuDTDInteger u8{FALSE, 8, TRUE, 0};
+    const std::unique_ptr<CZuDV> value = ZuNewDV(&u8, 0);
+    const DWORD kinds[] = {0, 0, CT::flagWeak, CT::flagMutex, CT::flagNeverImplicit};
+    CZuDC* const checks[] = {nullptr, &yes};
+    static const char* const names[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+    auto describe = [](const CArrayEx<CT*>& list) {
+        std::string text;
+        for (const CT* t : list)
+            text += std::string(t->GetOwner()->GetIdText()) + ">" + t->GetUpper()->GetIdText() + " ";
+        return text;
+    };
+    int compared = 0, differing = 0;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<CT>> transformers;
+        CZuDataTypeRegistry reg{1, 0};
+        const int n = 4 + round % 5;
+        std::vector<CZuPCO*> pcos;
+        for (int i = 0; i < n; ++i)
+            pcos.push_back(AddTestPCO(reg, names[i]));
+        for (int e = 0; e < 3 * n; ++e) {
+            const int lower = pick(n);
+            const int upper = (lower + 1 + pick(n - 1)) % n;
+            transformers.push_back(NewTestTransformer(pcos[static_cast<size_t>(lower)], CZuValPath("Data"),
+                                                      checks[pick(2)], kinds[pick(5)]));
+            reg.AttachTransformer(pcos[static_cast<size_t>(upper)], transformers.back().get());
+        }
+        reg.Finish(0);
+        // Target lists in pairs that differ in one place.
+        std::vector<CArrayEx<CZuPCO*>> lists;
+        for (int k = 0; k < 6; ++k) {
+            CArrayEx<CZuPCO*> a;
+            for (int len = 1 + pick(7); len > 0; --len)
+                a.Add(pcos[static_cast<size_t>(pick(n))]);
+            CArrayEx<CZuPCO*> b = a;
+            const int64_t at = k % 3 == 0 ? 0 : k % 3 == 1 ? b.GetSize() - 1 : pick(static_cast<int>(b.GetSize()));
+            b[at] = pcos[(static_cast<size_t>(std::find(pcos.begin(), pcos.end(), b[at]) - pcos.begin()) + 1 +
+                          static_cast<size_t>(pick(n - 1))) %
+                         static_cast<size_t>(n)];
+            CArrayEx<CZuPCO*> c = a;
+            if (pick(2))
+                c.Add(pcos[static_cast<size_t>(pick(n))]);
+            else if (c.GetSize() > 1)
+                c.RemoveAt(c.GetSize() - 1);
+            lists.push_back(a);
+            lists.push_back(b);
+            lists.push_back(c);
+        }
+        for (int step = 0; step < 300; ++step) {
+            CZuPCO* pco = pcos[static_cast<size_t>(pick(n))];
+            const CArrayEx<CZuPCO*>* targets = pick(8) ? &lists[static_cast<size_t>(pick(18))] : nullptr;
+            DWORD flags = ZU_DECODE_ALL_APPLICABLE;
+            if (pick(2)) flags |= ZU_DECODE_ANY_TARGET;
+            if (pick(2)) flags |= ZU_DECODE_MUTEX_CUT;
+            SCOPED_TRACE(std::string(pco->GetIdText()) + " step " + std::to_string(step));
+            CZuDecodeRequest req;
+            req.pRegistry = &reg;
+            req.pTargets = targets;
+            const CArrayEx<CT*> chosen =
+                CZuProvider::ChooseTransformers(req, pco, value.get(), nullptr, nullptr, flags, 0, -1, nullptr);
+            CArrayEx<CT*> expected;
+            for (CT* t : CZuProvider::CollectCandidateTransformers(pco, targets, nullptr, flags, nullptr)) {
+                bool leads = (flags & ZU_DECODE_ANY_TARGET) != 0;
+                if (targets)
+                    for (const CZuPCO* x : *targets)
+                        leads = leads || x == t->GetUpper() || x->GetRelation(t->GetUpper()) > CZuPCO::relNotBelow;
+                if (leads) expected.Add(t);
+            }
+            EXPECT_EQ(describe(chosen), describe(expected));
+            if (!expected.IsEmpty()) ++differing;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 16 * 300);
+    EXPECT_GT(differing, compared / 4);
+}
+
 // The value check that made a transformer applicable to a PDU is not run again when the same
 // transformer takes the PDU's SDUs (its one host is the PDU itself).
 TEST_F(DecodeAtPCO, TheApplicabilityCheckRunsOncePerPDU)
