@@ -451,12 +451,14 @@ CZuDVArray::CZuDVArray(CZuDTDArray* dtd, DWORD creationFlags, CZuDV* parent, int
 }
 
 // The elements go in index order, each the way ZuDeleteOwnedDV deletes it; the list then frees
-// its emptied slots.
+// its buffer without another walk over the emptied slots.
 CZuDVArray::~CZuDVArray()
 {
     CZuPooledBlockChain plain = ZuPlainDVChain();
     for (std::unique_ptr<CZuDV>& slot : m_elements)
         ZuDeleteOwnedDV(slot, plain);
+    plain.GiveBack();
+    m_elements.FreeEmptied();
 }
 
 void CZuDVArray::Resize(int32_t size, DWORD creationFlags)

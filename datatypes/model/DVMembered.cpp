@@ -90,7 +90,7 @@ DWORD CZuDVMembered::IsSubValAttr8Set(int32_t idx) const
 // Structured values.
 
 // The members go in place order, each the way ZuDeleteOwnedDV deletes it; the place array then
-// frees its emptied slots.
+// frees its block without another walk over the emptied slots.
 CZuDVStructured::~CZuDVStructured()
 {
     // Nothing to release without member places (most strings have no fields).
@@ -98,6 +98,8 @@ CZuDVStructured::~CZuDVStructured()
     CZuPooledBlockChain plain = ZuPlainDVChain();
     for (std::unique_ptr<CZuDV>& slot : m_mbrVals)
         ZuDeleteOwnedDV(slot, plain);
+    plain.GiveBack();
+    m_mbrVals.FreeEmptied();
 }
 
 // Under sample flags: mandatory members, optional members marked for samples, and (random) half

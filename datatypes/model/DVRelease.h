@@ -3,67 +3,10 @@
 #pragma once
 
 #include "datatypes/model/DVKinds.h"
+#include "foundation/containers/BlockPool.h"
 
 #include <cstdint>
 #include <typeinfo>
-
-// Blocks of one size given back together (the members of a dying container): each is linked
-// into the chain as it comes, and the end of the chain's scope hands them to the lists in one
-// step, in the order that giving them back one by one would leave there; when the lists are off
-// or would pass their bound, each goes the way ZuFreePooledBlock takes it (the last first).
-class CZuPooledBlockChain
-{
-public:
-    explicit CZuPooledBlockChain(size_t size) : m_nSize(size) {}
-    CZuPooledBlockChain(const CZuPooledBlockChain&) = delete;
-    CZuPooledBlockChain& operator=(const CZuPooledBlockChain&) = delete;
-    ~CZuPooledBlockChain() { GiveBack(); }
-
-    // Takes a block of ZuAllocPooledBlock asked with the chain's size.
-    void Add(void* block) noexcept
-    {
-        auto* b = static_cast<CZuBlockLists::CFreeBlock*>(block);
-        b->pNext = m_pHead;
-        m_pHead = b;
-        if (!m_pTail) m_pTail = b;
-        ++m_nCount;
-    }
-
-    // Hands the blocks taken so far to the lists; the chain is empty afterwards.
-    void GiveBack() noexcept
-    {
-        if (!m_nCount) return;
-        CZuBlockLists* l = CZuBlockLists::t_pActive;
-        const size_t c = CZuBlockLists::ClassOf(m_nSize);
-        if (l && c < CZuBlockLists::kClasses && l->counts[c] + m_nCount <= CZuBlockLists::kMaxKept) [[likely]] {
-            m_pTail->pNext = l->heads[c];
-            l->heads[c] = m_pHead;
-            l->counts[c] += m_nCount;
-            l->kept += m_nCount;
-#if defined(__SANITIZE_ADDRESS__)
-            for (CZuBlockLists::CFreeBlock* b = m_pHead; m_nCount--;) {
-                CZuBlockLists::CFreeBlock* next = b->pNext;
-                ZU_BLOCK_POISON(b, (c + 1) * CZuBlockLists::kGrain);
-                b = next;
-            }
-#endif
-        } else {
-            for (CZuBlockLists::CFreeBlock* b = m_pHead; b;) {
-                CZuBlockLists::CFreeBlock* next = b->pNext;
-                ZuFreePooledBlock(b, m_nSize);
-                b = next;
-            }
-        }
-        m_pHead = m_pTail = nullptr;
-        m_nCount = 0;
-    }
-
-private:
-    size_t m_nSize;
-    CZuBlockLists::CFreeBlock* m_pHead = nullptr;
-    CZuBlockLists::CFreeBlock* m_pTail = nullptr;
-    uint32_t m_nCount = 0;
-};
 
 // Reads the bookkeeping members of any value (members of the base classes, reached through
 // member pointers named in this derived class; never made).

@@ -67,6 +67,14 @@ public:
     // capacity frees the block; with a capacity it reserves that many slots when there is no
     // block and frees the block when there is one.
     void SetSize(int32_t count, int32_t capacity = -1);
+    // Frees the block of an array whose every slot the caller has emptied (a slot that holds zero
+    // bytes needs no destruction), without walking the slots again; the array is empty.
+    void FreeEmptied() noexcept
+    {
+        static_assert(kZuZeroIsValueInit<T>, "an emptied slot must hold zero bytes");
+        Deallocate(m_pBlock);
+        m_pBlock = nullptr;
+    }
 
 private:
     struct Block

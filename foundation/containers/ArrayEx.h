@@ -223,6 +223,15 @@ public:
 
     // Empties the array and frees the buffer.
     void RemoveAll() { SetSize(0); }
+    // Frees the buffer of an array whose every slot the caller has emptied (a slot that holds
+    // zero bytes needs no destruction), without walking the slots again; the array is empty.
+    void FreeEmptied() noexcept
+    {
+        static_assert(kZuZeroIsValueInit<T>, "an emptied slot must hold zero bytes");
+        Deallocate(m_pData);
+        m_pData = nullptr;
+        m_nSize = m_nMaxSize = 0;
+    }
 
     // Makes this array a copy of src, element by element in index order.
     void Copy(const CArrayEx& src)

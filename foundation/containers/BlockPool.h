@@ -35,7 +35,7 @@ struct CZuBlockLists
     {
         CFreeBlock* pNext;
     };
-    static size_t ClassOf(size_t size) { return size ? (size + kGrain - 1) / kGrain - 1 : 0; }
+    static constexpr size_t ClassOf(size_t size) { return size ? (size + kGrain - 1) / kGrain - 1 : 0; }
 
     // Takes a kept block of class c (below kClasses); null when none is kept.
     CFreeBlock* TakeKept(size_t c)
@@ -127,6 +127,77 @@ inline void* ZuAllocSizedBlock(size_t bytes) noexcept
     unsigned char* raw = static_cast<unsigned char*>(block) - kZuSizedBlockHeader;
     ZuFreePooledBlock(raw, *reinterpret_cast<const size_t*>(raw));
 }
+
+// Blocks of one size class given back together (the members of a dying container, the nodes of a
+// dying tree): each is linked into the chain as it comes, and the end of the chain's scope (or
+// GiveBack) hands them to the lists in one step, in the order that giving them back one by one
+// would leave there; when the lists are off or would pass their bound, each goes the way
+// ZuFreePooledBlock takes it (the last first).
+class CZuPooledBlockChain
+{
+public:
+    explicit CZuPooledBlockChain(size_t size) : m_nSize(size) {}
+    CZuPooledBlockChain(const CZuPooledBlockChain&) = delete;
+    CZuPooledBlockChain& operator=(const CZuPooledBlockChain&) = delete;
+    // Inline with the chain's users, so that a chain lives in registers while it is built.
+    [[gnu::always_inline]] ~CZuPooledBlockChain() { GiveBack(); }
+
+    // Takes a block of ZuAllocPooledBlock asked with the chain's size (or another of its class).
+    void Add(void* block) noexcept
+    {
+        auto* b = static_cast<CZuBlockLists::CFreeBlock*>(block);
+        b->pNext = m_pHead;
+        m_pHead = b;
+        if (!m_pTail) m_pTail = b;
+        ++m_nCount;
+    }
+
+    // Takes a run of count blocks (count > 0) linked through their first words from head to
+    // tail, the tail given back first: as if each had been added, the tail first.
+    void AddRun(void* head, void* tail, uint32_t count) noexcept
+    {
+        auto* t = static_cast<CZuBlockLists::CFreeBlock*>(tail);
+        t->pNext = m_pHead;
+        m_pHead = static_cast<CZuBlockLists::CFreeBlock*>(head);
+        if (!m_pTail) m_pTail = t;
+        m_nCount += count;
+    }
+
+    // Hands the blocks taken so far to the lists; the chain is empty afterwards.
+    [[gnu::always_inline]] void GiveBack() noexcept
+    {
+        if (!m_nCount) return;
+        CZuBlockLists* l = CZuBlockLists::t_pActive;
+        const size_t c = CZuBlockLists::ClassOf(m_nSize);
+        if (l && c < CZuBlockLists::kClasses && l->counts[c] + m_nCount <= CZuBlockLists::kMaxKept) [[likely]] {
+            m_pTail->pNext = l->heads[c];
+            l->heads[c] = m_pHead;
+            l->counts[c] += m_nCount;
+            l->kept += m_nCount;
+#if defined(__SANITIZE_ADDRESS__)
+            for (CZuBlockLists::CFreeBlock* b = m_pHead; m_nCount--;) {
+                CZuBlockLists::CFreeBlock* next = b->pNext;
+                ZU_BLOCK_POISON(b, (c + 1) * CZuBlockLists::kGrain);
+                b = next;
+            }
+#endif
+        } else {
+            for (CZuBlockLists::CFreeBlock* b = m_pHead; b;) {
+                CZuBlockLists::CFreeBlock* next = b->pNext;
+                ZuFreePooledBlock(b, m_nSize);
+                b = next;
+            }
+        }
+        m_pHead = m_pTail = nullptr;
+        m_nCount = 0;
+    }
+
+private:
+    size_t m_nSize;
+    CZuBlockLists::CFreeBlock* m_pHead = nullptr;
+    CZuBlockLists::CFreeBlock* m_pTail = nullptr;
+    uint32_t m_nCount = 0;
+};
 
 // The calling thread's counts: blocks handed out from the lists, blocks taken from the heap,
 // blocks kept in the lists now.

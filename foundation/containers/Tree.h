@@ -2,6 +2,10 @@
 // A node owns its child nodes (and deletes them with itself); it holds its value as a member,
 // so a pointer value is not deleted with the node. A child array has null slots only after an
 // insertion past its end; such slots are skipped.
+//
+// A node deletes its subtree each node after its children, children in order, so values die in
+// that order. Values without destructor let the subtree go in one walk without recursion, the
+// node blocks linked into one chain that the thread's lists take in one step when the walk ends.
 #pragma once
 
 #include "foundation/containers/ArrayEx.h"
@@ -11,6 +15,7 @@
 
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 // The child slots of a tree node. Most nodes of a decode tree have no child or one (a PDU and the
 // PDU carried inside it), so the first slot lives in the node itself and only a second child
@@ -84,6 +89,15 @@ public:
                      static_cast<size_t>(m_nSize - i - 1) * sizeof(P));
         --m_nSize;
     }
+    // The child in the slot inside the node when it is the only slot and there is no block, else
+    // null.
+    P OnlyChild() const { return !m_pBlock && m_nSize == 1 ? m_one : nullptr; }
+    // The pooled block under the slot block (its size in front, see BlockPool.h), or null.
+    void* RawBlock() const
+    {
+        static_assert(alignof(P) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        return m_pBlock ? reinterpret_cast<unsigned char*>(m_pBlock) - kZuSizedBlockHeader : nullptr;
+    }
     // No slots, no block.
     void RemoveAll()
     {
@@ -156,8 +170,12 @@ public:
     // The child array itself goes with its member.
     ~CZuTree()
     {
-        for (CZuTree* child : m_children)
-            delete child;
+        if constexpr (std::is_trivially_destructible_v<T>) {
+            if (m_children.GetSize()) DeleteBelowInOneWalk([](T&) {});
+        } else {
+            for (CZuTree* child : m_children)
+                delete child;
+        }
     }
     // Nodes are made in blocks of their thread's free lists: decoding makes and deletes them
     // message after message.
@@ -213,6 +231,15 @@ public:
 
     // Deletes every child node; the value stays.
     void RemoveChildren() { DeleteChildren(); }
+    // The same for values without destructor, in one walk that hands each dropped node's value
+    // to release as it comes, in pre-order (a node before its children, children in order).
+    template <typename F> void RemoveChildren(F&& release)
+    {
+        static_assert(std::is_trivially_destructible_v<T>);
+        if (!m_children.GetSize()) return;
+        DeleteBelowInOneWalk(release);
+        m_children.RemoveAll();
+    }
 
     CZuTree* GetRoot()
     {
@@ -360,9 +387,80 @@ private:
     {
         // Most nodes of a decode tree are leaves.
         if (!m_children.GetSize()) return;
-        for (CZuTree* child : m_children)
-            delete child;
+        DeleteBelow();
         m_children.RemoveAll();
+    }
+    // Deletes every node below this one; this node's slots still name them (the caller drops
+    // them next).
+    void DeleteBelow() noexcept
+    {
+        if constexpr (std::is_trivially_destructible_v<T>) {
+            DeleteBelowInOneWalk([](T&) {});
+        } else {
+            // Each node after its children, children in order: the values die in that order.
+            for (CZuTree* child : m_children)
+                delete child;
+        }
+    }
+    // Values without destructor: the nodes below go in one walk without recursion, in pre-order
+    // (a node before its children, children in order), each value handed to release as its node
+    // is reached; the node blocks go back to the thread's lists as one chain. A node's only child
+    // is walked next directly; other children wait in a list that runs through their parent links
+    // (a node's parent is not read again once the walk has reached it).
+    template <typename F> void DeleteBelowInOneWalk(F&& release) noexcept
+    {
+        CZuTree* pending = nullptr;
+        CZuTree* node = m_children.OnlyChild();
+        if (!node) {
+            PushChildren(this, pending);
+            node = pending;
+            if (!node) return;
+            pending = node->m_pParent;
+        }
+        // The blocks go into a run kept in locals (the first node's block is its tail), which the
+        // chain takes at the end. A block's link overlays the node's value, which comes first and
+        // is released before; the child slots behind it stay readable.
+        CZuPooledBlockChain chain(sizeof(CZuTree));
+        constexpr size_t kClass = CZuBlockLists::ClassOf(sizeof(CZuTree));
+        CZuBlockLists::CFreeBlock* const tail = reinterpret_cast<CZuBlockLists::CFreeBlock*>(node);
+        CZuBlockLists::CFreeBlock* head = nullptr;
+        uint32_t count = 0;
+        auto add = [&](void* block) {
+            auto* b = static_cast<CZuBlockLists::CFreeBlock*>(block);
+            b->pNext = head;
+            head = b;
+            ++count;
+        };
+        do {
+            release(node->m_value);
+            add(node);
+            CZuTree* next = node->m_children.OnlyChild();
+            if (!next && node->m_children.GetSize()) {
+                PushChildren(node, pending);
+                // The value needs no destructor and the slot block goes here: nothing is left for
+                // the node's destructor to do.
+                if (void* block = node->m_children.RawBlock()) {
+                    const size_t size = *static_cast<const size_t*>(block);
+                    if (CZuBlockLists::ClassOf(size) == kClass)
+                        add(block);
+                    else
+                        ZuFreePooledBlock(block, size);
+                }
+            }
+            if (!next && (next = pending)) pending = next->m_pParent;
+            node = next;
+        } while (node);
+        chain.AddRun(head, tail, count);
+    }
+    // Puts the children on the pending list so that the first child comes off first.
+    static void PushChildren(CZuTree* node, CZuTree*& pending) noexcept
+    {
+        CZuTree* const* slots = node->m_children.begin();
+        for (int64_t i = node->m_children.GetSize(); i-- > 0;)
+            if (CZuTree* child = slots[i]) {
+                child->m_pParent = pending;
+                pending = child;
+            }
     }
 
     T m_value;

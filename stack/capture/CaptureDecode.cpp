@@ -13,14 +13,16 @@ bool IsReleased(const std::vector<CZuDV*>* released, CZuDV* v)
     return released && std::binary_search(released->begin(), released->end(), v, std::less<CZuDV*>());
 }
 
-// Deletes the values of the subtree's nodes that the record still owns (all but the released
-// ones), in pre-order. The nodes keep their pointers: the caller frees the nodes next, with no
-// read of a value in between.
-void DeleteOwnedValues(const CZuPDUNode& node, const std::vector<CZuDV*>* released)
+// Deletes the values of the tree's nodes that the record still owns (all but the released ones)
+// in pre-order, and every node below the root in the same walk; the root's value is cleared.
+void DeleteOwnedValuesAndNodes(CZuPDUNode& root, const std::vector<CZuDV*>* released)
 {
-    if (CZuDV* v = node.GetValue(); v && !IsReleased(released, v)) delete v;
-    for (int64_t i = 0, n = node.GetChildCount(); i < n; ++i)
-        if (const CZuPDUNode* c = node.GetChild(i)) DeleteOwnedValues(*c, released);
+    auto release = [released](CZuDV* v) {
+        if (v && !IsReleased(released, v)) delete v;
+    };
+    release(root.GetValue());
+    root.SetValue(nullptr);
+    root.RemoveChildren(release);
 }
 
 } // namespace
@@ -33,16 +35,15 @@ CZuProvider::CDecodedMessage::CDecodedMessage() : values(nullptr), pcos(nullptr)
 
 CZuProvider::CDecodedMessage::~CDecodedMessage()
 {
-    // The values the record owns go first; the trees then free their nodes as members.
-    DeleteOwnedValues(values, m_released.empty() ? nullptr : &m_released);
+    // The values the record owns go first, with the nodes of the value tree; the other trees
+    // then free their nodes as members.
+    DeleteOwnedValuesAndNodes(values, m_released.empty() ? nullptr : &m_released);
 }
 
 void CZuProvider::CDecodedMessage::Clear()
 {
-    DeleteOwnedValues(values, m_released.empty() ? nullptr : &m_released);
-    values.SetValue(nullptr);
+    DeleteOwnedValuesAndNodes(values, m_released.empty() ? nullptr : &m_released);
     m_released.clear();
-    values.RemoveChildren();
     pcos.RemoveChildren();
     transformers.RemoveChildren();
     errors.RemoveChildren();

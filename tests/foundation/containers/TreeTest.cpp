@@ -376,3 +376,176 @@ TEST(Tree, ChildSlotsFollowAPlainModelThroughRandomEdits)
     }
 }
 } // namespace
+
+namespace {
+// A random tree for the teardown tests: up to depth levels below parent, a few children a node,
+// sometimes many (blocks of several sizes, one of them the size of a node) or placed past the end
+// (null slots between), now and then a long chain of only children. Each value made is the
+// pre-order number of its node; made counts the nodes.
+template <typename Node> void GrowRandom(std::mt19937& rng, Node* parent, int depth, int& made)
+{
+    if (depth == 0) return;
+    const uint32_t kind = rng() % 16;
+    const int n = kind == 0 ? 3 + static_cast<int>(rng() % 12) : static_cast<int>(rng() % 3);
+    for (int i = 0; i < n; ++i) {
+        auto* child = new Node(made++);
+        if (kind == 1 && i == 0)
+            parent->InsertChild(child, 3); // from no slots, a block of four
+        else if (rng() % 8 == 0)
+            parent->InsertChild(child, parent->GetChildCount() + 1 + static_cast<int64_t>(rng() % 3));
+        else
+            parent->InsertChild(child);
+        if (kind == 2) {
+            Node* at = child;
+            for (int k = 0; k < 40; ++k) {
+                auto* next = new Node(made++);
+                at->InsertChild(next);
+                at = next;
+            }
+        }
+        GrowRandom(rng, child, depth - 1, made);
+    }
+}
+
+// Deletes the subtree below node one node at a time, the deepest last child first: the reference
+// for what a whole teardown must leave behind.
+template <typename Node> void DeleteOneByOne(Node* node)
+{
+    while (node->GetChildCount() > 0) {
+        Node* last = node->RemoveChildAt(node->GetChildCount() - 1);
+        if (!last) continue;
+        DeleteOneByOne(last);
+        delete last;
+    }
+}
+
+template <typename Node> void PreOrder(const Node* node, std::vector<int>& out)
+{
+    out.push_back(static_cast<int>(node->GetValue()));
+    for (int64_t i = 0; i < node->GetChildCount(); ++i)
+        if (const Node* c = node->GetChild(i)) PreOrder(c, out);
+}
+
+// The blocks that a teardown gives back to the thread's lists, and the blocks taken again when as
+// many nodes and child blocks are made afterwards.
+struct CTeardownCounts
+{
+    int64_t kept = 0;
+    int64_t reused = 0;
+    bool operator==(const CTeardownCounts&) const = default;
+};
+} // namespace
+
+// Trees whose values have no destructor go in one walk without recursion: deleting the root,
+// emptying it, emptying it with a release of each value, assigning over it and MakeRoot give back
+// as many blocks as deleting the same tree one node at a time, with the thread's lists on and off,
+// and the blocks given back are taken again (AddressSanitizer reports a block freed twice or lost,
+// the leak check a node never freed). The release sees every dropped value once, in pre-order.
+TEST(Tree, WholeTeardownsGiveBackWhatOneByOneDeletionDoes)
+{
+    using INode = CZuTree<int>;
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const bool pooled = round % 5 != 4;
+        const bool wasOn = ZuSetBlockPoolEnabled(pooled);
+        auto run = [&](bool whole) {
+            std::mt19937 rng(static_cast<uint32_t>(round) * 7919u + 1u);
+            int made = 0;
+            auto* root = new INode(made++);
+            GrowRandom(rng, root, 1 + round % 7, made);
+            std::vector<int> expected, released;
+            PreOrder(root, expected);
+            const CZuBlockPoolStats before = ZuGetBlockPoolStats();
+            if (!whole) {
+                DeleteOneByOne(root);
+                delete root;
+            } else {
+                switch (round % 4) {
+                case 0: delete root; break;
+                case 1:
+                    root->RemoveChildren([&](int& v) { released.push_back(v); });
+                    EXPECT_EQ(root->GetChildCount(), 0);
+                    expected.erase(expected.begin());
+                    EXPECT_EQ(released, expected);
+                    delete root;
+                    break;
+                case 2: {
+                    INode other(-1);
+                    *root = other; // the whole old subtree goes
+                    EXPECT_EQ(root->GetNodeCount(), 1);
+                    delete root;
+                    break;
+                }
+                case 3:
+                    root->RemoveChildren();
+                    EXPECT_EQ(root->GetChildCount(), 0);
+                    root->MakeRoot(nullptr); // a root stays as it is
+                    delete root;
+                    break;
+                }
+            }
+            const CZuBlockPoolStats after = ZuGetBlockPoolStats();
+            // As many nodes again take the blocks back.
+            std::vector<std::unique_ptr<INode>> again;
+            for (int i = 0; i < made; ++i)
+                again.push_back(std::make_unique<INode>(i));
+            CTeardownCounts c;
+            c.kept = static_cast<int64_t>(after.kept) - static_cast<int64_t>(before.kept);
+            c.reused = static_cast<int64_t>(ZuGetBlockPoolStats().reused - after.reused);
+            return c;
+        };
+        const CTeardownCounts whole = run(true);
+        const CTeardownCounts each = run(false);
+        EXPECT_EQ(whole, each);
+        if (!pooled) {
+            EXPECT_EQ(whole.kept, 0);
+        }
+        ZuSetBlockPoolEnabled(wasOn);
+    }
+}
+
+// Values with a destructor die after their children, children in order, every way a subtree goes.
+TEST(Tree, ValuesDieChildrenFirstInOrder)
+{
+    static std::vector<int> deaths;
+    struct CNoted
+    {
+        int id = -1;
+        CNoted() = default;
+        CNoted(int i) : id(i) {}
+        CNoted(const CNoted&) = default;
+        CNoted& operator=(const CNoted&) = default;
+        ~CNoted()
+        {
+            if (id >= 0) deaths.push_back(id);
+        }
+        explicit operator int() const { return id; }
+    };
+    using NNode = CZuTree<CNoted>;
+    auto postOrder = [](auto& self, const NNode* n, std::vector<int>& out) -> void {
+        for (int64_t i = 0; i < n->GetChildCount(); ++i)
+            if (const NNode* c = n->GetChild(i)) self(self, c, out);
+        out.push_back(n->GetValue().id);
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::mt19937 rng(static_cast<uint32_t>(round) + 5u);
+        int made = 0;
+        auto* root = new NNode(CNoted(made++));
+        GrowRandom(rng, root, 1 + round % 6, made);
+        std::vector<int> expected;
+        postOrder(postOrder, root, expected);
+        deaths.clear();
+        if (round % 2 == 0) {
+            delete root;
+        } else {
+            expected.pop_back(); // the root's value stays
+            root->RemoveChildren();
+            EXPECT_EQ(deaths, expected);
+            deaths.clear();
+            delete root;
+            expected = {0};
+        }
+        EXPECT_EQ(deaths, expected);
+    }
+}
