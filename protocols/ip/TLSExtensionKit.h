@@ -7,6 +7,7 @@
 
 #include "fieldtypes/sizes/FixedSizeStrings.h"
 #include "fieldtypes/sizes/SpreadTypes.h"
+#include "fieldtypes/tls/FixedRecordArray.h"
 #include "fieldtypes/tlv/TLVPDU.h"
 #include "fieldtypes/wrappers/StructKinds.h"
 #include "fieldtypes/wrappers/WrappedInId.h"
@@ -66,6 +67,9 @@ public:
     CZuDTDStruct* Struct(std::initializer_list<CMember> members);
     // Arrays that take elements to the end of their enclosing length (atLeastOne: 1 or more).
     CSpreadArray* Array(CZuDTD* element, bool atLeastOne = false);
+    // An array of records of mandatory plain integers (the algorithm pairs), which decodes each
+    // whole record directly.
+    CSpreadArray* Records(CZuDTDStruct* record);
     // The shared spread octet string and 8-bit text; an octet string of its own with a size
     // range (max < 0: no upper bound); a fixed-size octet string of its own.
     static CZuDTD* Octets();

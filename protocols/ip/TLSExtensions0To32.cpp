@@ -97,7 +97,7 @@ void ZuBuildTLSExtensions0To15(CTLSExtKit& k)
         auto* e = k.Element(13, "signature_algorithms", kBoth);
         auto* pair = k.Struct(
             {{"HashAlgorithm", k.UInt(8, kHashAlgorithms)}, {"SignatureAlgorithm", k.UInt(8, kSignatureAlgorithms)}});
-        k.Body(e, {{"SignatureSchemeList", k.Len(16, {{"supported_signature_algorithms", k.Array(pair)}})}});
+        k.Body(e, {{"SignatureSchemeList", k.Len(16, {{"supported_signature_algorithms", k.Records(pair)}})}});
     }
     // 14 use_srtp.
     k.Body(k.Element(14, "use_srtp", kBoth),

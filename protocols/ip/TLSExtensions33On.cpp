@@ -113,7 +113,7 @@ void ZuBuildTLMSPExtensions(CTLSExtKit& k)
                    {"server_anon", k.Bool8()},
                    {"hbh_id", k.Len(8, {{"data", k.OctetsSized(0, 16)}})},
                    {"hs_id", k.Fixed(4)},
-                   {"supported_sig_algs", k.Len(16, {{"supported_sig_algs", k.Array(sigAlg)}})},
+                   {"supported_sig_algs", k.Len(16, {{"supported_sig_algs", k.Records(sigAlg)}})},
                    {"client_address", address},
                    {"server address", address},
                    {"is_client_resumption_req", k.Bool8()}});

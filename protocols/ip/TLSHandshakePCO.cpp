@@ -117,6 +117,11 @@ CSpreadArray* CTLSExtKit::Array(CZuDTD* element, bool atLeastOne)
     return a;
 }
 
+CSpreadArray* CTLSExtKit::Records(CZuDTDStruct* record)
+{
+    return m_ip.Own(new CTLSFixedRecordArray(record));
+}
+
 CZuDTD* CTLSExtKit::Octets()
 {
     return CSpreadOctetStr::GetShared();
