@@ -391,6 +391,9 @@ private:
     // The piece at work.
     CPiece* m_p = nullptr;
     CZuSegStream* m_stream = nullptr;
+    // The key of the piece's stream state in the cross-message cache (owning its components),
+    // while the state is there.
+    const CZuSegStream* m_pStateKey = nullptr;
     int32_t m_nEmitted = 0;
     bool m_bPartial = false;
     bool m_bRetrans = false;
@@ -455,6 +458,7 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
     m_nEmitted = 0;
     m_bPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
     m_nOverlapBits = 0;
+    m_pStateKey = nullptr;
     m_prefix.Empty();
     m_suffix.Empty();
     m_sduPositions.clear();
@@ -552,6 +556,7 @@ void CReassembler::Live(const CZuSegRules& rule)
     CZuReassCache& cache = *m_in.pCache;
     CZuReassCache::CSDUCache* found = cache.Find(m_key, *m_stream);
     if (found) cache.Touch(found);
+    m_pStateKey = found ? found->GetKey() : nullptr;
     const bool sequenced = (kind & kSequenced) && m_p->nSeq != -1;
     const bool placed = rule.m_bPlaceByOffset && rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1;
 
@@ -611,24 +616,47 @@ void CReassembler::Live(const CZuSegRules& rule)
         }
     }
 
-    // 7b to 8. Collecting.
-    CZuReassCache::CSDUCache* st = found ? found : cache.FindOrAdd(m_key, *m_stream);
-    if (placed)
-        CollectPlaced(rule, *st);
-    else if (kind & kReorder)
-        CollectReordered(rule, *st);
-    else if (m_t->GetLengthCallback())
-        CollectByCallback(rule, *st, restart);
-    else
-        CollectPlain(rule, *st, restart);
+    // 7b to 8. Collecting. A stream without a state collects into one made apart, which joins
+    // the cache only when it is kept (a stream whose piece completes its SDUs leaves nothing).
+    // When the cache is full, the state joins at once: adding it drops other streams first.
+    CZuReassCache::CSDUCache* st = found;
+    std::unique_ptr<CZuReassCache::CSDUCache> apart;
+    if (!st) {
+        if (cache.HasRoomForStream()) {
+            apart = std::make_unique<CZuReassCache::CSDUCache>();
+            st = apart.get();
+        } else {
+            st = cache.FindOrAdd(m_key, *m_stream);
+        }
+    }
+    try {
+        if (placed)
+            CollectPlaced(rule, *st);
+        else if (kind & kReorder)
+            CollectReordered(rule, *st);
+        else if (m_t->GetLengthCallback())
+            CollectByCallback(rule, *st, restart);
+        else
+            CollectPlain(rule, *st, restart);
+    } catch (...) {
+        // As if the state had joined before collecting: it stays with what it has.
+        if (apart) cache.Add(m_key, *m_stream, std::move(apart));
+        throw;
+    }
 
     // 11c. Store or remove the state. Streams whose sequence numbers count data keep it, so that
     // they know the next number; so do streams with data left over.
     if (m_bKeptInPlace || m_nEmitted == 0 || (kind & kKeepState) || (sequenced && rule.m_nSeqUnitBits > 0 && !placed) ||
         st->pending.GetLengthInBits() > 0 || !st->pendingSegs.IsEmpty()) {
-        if (cache.Account(st) == false) m_bPartial = true;
+        if (apart) st = cache.Add(m_key, *m_stream, std::move(apart));
+        if (cache.Account(st) == false) {
+            m_bPartial = true;
+            st = nullptr;
+        }
+        m_pStateKey = st ? st->GetKey() : nullptr;
     } else {
-        cache.Remove(st);
+        if (!apart) cache.Remove(st);
+        m_pStateKey = nullptr;
     }
 }
 
@@ -859,9 +887,9 @@ void CReassembler::Bookkeeping(bool sequenced)
         if (m_nEmitted > 0) {
             CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions,
                                                     m_nOverlapBits};
-            m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec));
+            m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec), m_pStateKey);
         } else {
-            m_in.p1MsgCache->FindOrAdd(m_key, *m_stream).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
+            m_in.p1MsgCache->FindOrAdd(m_key, *m_stream, m_pStateKey).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
         }
         if (m_bRetrans || m_bPartial) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
         // 12. A sequenced stream delivered a complete SDU.

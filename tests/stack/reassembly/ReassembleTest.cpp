@@ -959,3 +959,157 @@ TEST(PerMessage, CacheFindsWhatAModelFinds)
         }
     }
 }
+
+namespace {
+
+// A state that a piece makes for a stream without one joins the cache only when the stream
+// keeps it; when the cache has no room, the state joins at once and the least recently used
+// stream goes. The two ways must leave the same states: the same random pieces run through a
+// cache with room and through one that is kept full of idle streams (one of which goes for each
+// state added) give the same SDUs, flags, pending bits and live streams, step by step, for rules
+// of every kind and for a length callback with and without sequence numbers.
+TEST(TcpStream, StatesMadeApartMatchStatesAddedAtOnce)
+{
+    struct CSetUp
+    {
+        int32_t kind;
+        bool callback;
+    };
+    const CSetUp setUps[] = {{0, false},    {0x01, false}, {0x02, false}, {0x03, false}, {0x21, false},
+                             {0x40, false}, {0x11, false}, {0x83, false}, {0x09, true},  {0x00, true}};
+    for (const CSetUp& setUp : setUps)
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            std::mt19937 rng(seed * 7919 + static_cast<uint32_t>(setUp.kind));
+            CFixture roomy(&DnsOverTcpLength, setUp.kind, 8), full(&DnsOverTcpLength, setUp.kind, 8);
+            CFnDC first{[](const CZuDV* h) { return (FieldAt(h, 1) & 1) != 0; }};
+            CFnDC last{[](const CZuDV* h) {
+                if (const CZuBitString* data = CZuDVRef(h, 1).AsBitString())
+                    return data->GetLengthInBytes() > 0 && data->GetOctetAt(data->GetLengthInBytes() - 1) == '!';
+                return (FieldAt(h, 1) & 2) != 0;
+            }};
+            auto transformerOf = [&](CFixture& fx) -> std::unique_ptr<CZuPCO::CTransformer> {
+                if (setUp.callback) return nullptr;
+                CArrayEx<CZuSegRules> rules;
+                rules.Add(CZuSegRules(&fx.always, &first, &last, CZuValPath("seq"), setUp.kind, CZuValPath("sport")));
+                CZuPCO* k = fx.reg.AddPCO("test", CZuIdentified("K"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {},
+                                          nullptr, rules, {});
+                return std::make_unique<CZuPCO::CTransformer>(
+                    k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                    CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                    CZuBitString(), nullptr);
+            };
+            std::unique_ptr<CZuPCO::CTransformer> ownA = transformerOf(roomy), ownB = transformerOf(full);
+            const CZuPCO::CTransformer* a = ownA ? ownA.get() : roomy.tcpToApp.get();
+            const CZuPCO::CTransformer* b = ownB ? ownB.get() : full.tcpToApp.get();
+            // The idle streams: their own stream integers, older than every stream of the pieces.
+            constexpr size_t kIdle = 300;
+            for (int32_t i = 0; i < static_cast<int32_t>(kIdle); ++i) {
+                CZuSegStream idle;
+                idle.Reset(5000 + i);
+                full.cache.FindOrAdd(b->GetSDUCacheKey(), idle);
+            }
+            std::vector<int64_t> next(4, 0);
+            for (int32_t msg = 0; msg < 120; ++msg) {
+                const size_t s = rng() % next.size();
+                std::string data(static_cast<size_t>(rng() % 6), '\0');
+                for (char& c : data)
+                    c = "ab!\x01\x02"[rng() % 5];
+                if (setUp.callback && rng() % 2)
+                    data = Dns(static_cast<uint16_t>(rng()), data).substr(0, 2 + rng() % 6);
+                // Mostly the next number; sometimes an old, repeated or later one.
+                const unsigned jump = rng() % 8;
+                const int64_t seq = jump == 0 ? next[s] - 1 - rng() % 3 : jump == 1 ? next[s] + 1 + rng() % 3 : next[s];
+                next[s] = std::max<int64_t>(next[s], seq + (setUp.callback ? static_cast<int64_t>(data.size()) : 1));
+                const int64_t marks = rng() % 4;
+                auto segA = roomy.Segment(seq & 0xFFFFFFFF, data, 40000 + static_cast<int64_t>(s), marks);
+                auto segB = full.Segment(seq & 0xFFFFFFFF, data, 40000 + static_cast<int64_t>(s), marks);
+                full.cache.SetCaps(CZuReassCache::kMaxPendingBitsPerStream, CZuReassCache::kMaxPendingBitsPerCache,
+                                   full.cache.GetStreamCount());
+                const CZuReassembleOut outA = roomy.Run(a, segA.get(), msg);
+                const CZuReassembleOut outB = full.Run(b, segB.get(), msg);
+                const std::string where = "kind " + std::to_string(setUp.kind) + (setUp.callback ? " callback" : "") +
+                                          " seed " + std::to_string(seed) + " message " + std::to_string(msg);
+                ASSERT_EQ(CFixture::Text(outA), CFixture::Text(outB)) << where;
+                ASSERT_EQ(outA.retrans.GetSize(), outB.retrans.GetSize()) << where;
+                ASSERT_EQ(outA.nReassembledOrPartial, outB.nReassembledOrPartial) << where;
+                for (size_t i = 0; i < outA.sdus.size(); ++i) {
+                    EXPECT_EQ(outA.sdus[i].nAnomaly, outB.sdus[i].nAnomaly) << where;
+                    EXPECT_EQ(outA.sdus[i].segPositions, outB.sdus[i].segPositions) << where;
+                }
+                ASSERT_EQ(roomy.cache.GetPendingBits(), full.cache.GetPendingBits()) << where;
+                ASSERT_LE(full.cache.GetDroppedCount(), kIdle) << where;
+                ASSERT_EQ(roomy.cache.GetStreamCount() + kIdle - full.cache.GetDroppedCount(),
+                          full.cache.GetStreamCount())
+                    << where;
+                EXPECT_EQ(roomy.cache.GetDroppedCount(), 0u) << where;
+            }
+            EXPECT_GT(full.cache.GetDroppedCount(), 0u) << "kind " << setUp.kind << " seed " << seed;
+        }
+}
+
+// Copies of a key that owns its components share its clones: they equal the look-up key, hash
+// as it does and stay whole when the key they were copied from is gone; records stored in a
+// per-message cache under such a copy are found by look-up keys made anew.
+TEST(PerMessage, RecordsStoredUnderASharedKeyOutliveItsSource)
+{
+    CFixture fx;
+    std::mt19937 rng(4242);
+    const CZuPCO::CTransformer::CSDUCacheKey key = fx.tcpToApp->GetSDUCacheKey();
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::unique_ptr<CZuDV>> values;
+        CZuSegStream lookUp;
+        lookUp.Reset(static_cast<int32_t>(rng() % 3));
+        for (size_t c = rng() % 5; c > 0; --c) {
+            if (rng() % 2) {
+                values.push_back(ZuNewDV(&fx.u16, 0));
+                CZuDVRef(values.back().get(), 1).SetVal(static_cast<int64_t>(rng() % 4));
+            } else {
+                values.push_back(ZuNewDV(&fx.octets, 0));
+                const std::string bytes(1 + rng() % 4, static_cast<char>('a' + rng() % 3));
+                *CZuDVRef(values.back().get(), 1).AsBitString() =
+                    CZuBitString(bytes.data(), static_cast<int>(bytes.size()));
+            }
+            lookUp.AddComponent(values.back().get());
+        }
+        CZu1MsgReassCache perMsg;
+        {
+            auto source = std::make_unique<CZuSegStream>(CZuSegStream::OwnedCopy(lookUp));
+            // A key kept in a map has its hash worked out; a copy takes it.
+            if (round % 2) EXPECT_EQ(source->GetHash(), lookUp.GetHash());
+            const CZuSegStream copy(*source);
+            EXPECT_TRUE(copy.OwnsComponents());
+            const std::string text = "r" + std::to_string(round);
+            perMsg.Store(key, lookUp, CZuSDUIdxInMsg{0, 0},
+                         CZu1MsgReassCache::CPerSegSDUCache1{
+                             CZuBitString(text.data(), static_cast<int>(text.size())), CZuBitString(), {}},
+                         source.get());
+            perMsg.FindOrAdd(key, lookUp, source.get()).retransFlags[CZuSDUIdxInMsg{1, 0}] = round;
+            source.reset();
+            EXPECT_TRUE(copy == lookUp);
+            EXPECT_EQ(copy.GetHash(), lookUp.GetHash());
+        }
+        // A second stream, stored under a copy of its own owned key, goes to the maps.
+        CZuSegStream other;
+        other.Reset(7);
+        perMsg.Store(key, other, CZuSDUIdxInMsg{0, 0}, CZu1MsgReassCache::CPerSegSDUCache1{},
+                     std::make_unique<CZuSegStream>(CZuSegStream::OwnedCopy(other)).get());
+        // Found with keys made anew from equal values (the originals gone too).
+        std::vector<std::unique_ptr<CZuDV>> again;
+        CZuSegStream fresh;
+        fresh.Reset(lookUp.GetKey());
+        for (const auto& v : values) {
+            again.push_back(ZuCloneDV(v.get(), 0));
+            fresh.AddComponent(again.back().get());
+        }
+        values.clear();
+        CZu1MsgReassCache::CPerSegSDUCache* found = perMsg.Find(key, fresh);
+        ASSERT_NE(found, nullptr) << round;
+        ASSERT_NE(found->data.Find(CZuSDUIdxInMsg{0, 0}), nullptr) << round;
+        EXPECT_EQ(CFixture::Bytes(found->data.Find(CZuSDUIdxInMsg{0, 0})->prefix), "r" + std::to_string(round));
+        ASSERT_NE(found->retransFlags.Find(CZuSDUIdxInMsg{1, 0}), nullptr) << round;
+        EXPECT_EQ(*found->retransFlags.Find(CZuSDUIdxInMsg{1, 0}), round);
+        EXPECT_NE(perMsg.Find(key, other), nullptr) << round;
+    }
+}
+
+} // namespace
