@@ -272,10 +272,12 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
             const CZuDV* v = FindIdentityValue(from, p);
             if (!v) continue;
             try {
-                // Numbers tell their undefined state by their flag; other kinds by comparing.
+                // Numbers tell their undefined state by their flag; other kinds by comparing. A bit
+                // or octet string without raw data, of a type compatible with itself, compares as
+                // its bits, which raises nothing: it needs no comparison.
                 if (v->GetDTD()->AsInteger()) {
                     if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
-                } else {
+                } else if (!v->IsFieldedKind() || v->HoldsRawData() || !v->GetDTD()->IsCompatibleWith(v->GetDTD())) {
                     ZuIsEqual(v, v, 0);
                 }
             } catch (const CZuExceptionDV& e) {

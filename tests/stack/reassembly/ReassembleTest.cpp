@@ -4,6 +4,7 @@
 #include "tests/stack/support/TreeDump.h"
 #include "tests/support/TraceTail.h"
 
+#include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 #include "stack/provider/ValueCopies.h"
 
@@ -1075,7 +1076,9 @@ TEST(PerMessage, RecordsStoredUnderASharedKeyOutliveItsSource)
         {
             auto source = std::make_unique<CZuSegStream>(CZuSegStream::OwnedCopy(lookUp));
             // A key kept in a map has its hash worked out; a copy takes it.
-            if (round % 2) EXPECT_EQ(source->GetHash(), lookUp.GetHash());
+            if (round % 2) {
+                EXPECT_EQ(source->GetHash(), lookUp.GetHash());
+            }
             const CZuSegStream copy(*source);
             EXPECT_TRUE(copy.OwnsComponents());
             const std::string text = "r" + std::to_string(round);
@@ -1110,6 +1113,97 @@ TEST(PerMessage, RecordsStoredUnderASharedKeyOutliveItsSource)
         EXPECT_EQ(*found->retransFlags.Find(CZuSDUIdxInMsg{1, 0}), round);
         EXPECT_NE(perMsg.Find(key, other), nullptr) << round;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The components of a stream key against the general rule: a host whose identity members are of
+// several kinds (numbers, octet, bit and character strings, a structure, a boolean), each set or left
+// undefined at random, gives a key exactly when comparing every member with itself raises no
+// undefined-value error, and then the key holds those members (those present), in order.
+TEST(SegStream, ComponentsOfEveryKindAreRefusedExactlyWhenUndefined)
+{
+    CFixture fx;
+    CZuDTDBitStr bits;
+    CZuDTDCharStr chars;
+    CZuDTDStruct pair;
+    pair.AddMbr(CZuIdentified("x"), &fx.u16, FALSE, nullptr);
+    pair.AddMbr(CZuIdentified("y"), &fx.u8, FALSE, nullptr);
+    CZuDTDStruct host;
+    host.AddMbr(CZuIdentified("n"), &fx.u16, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("o"), &fx.octets, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("b"), &bits, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("c"), &chars, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("p"), &pair, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("t"), CZuDTDBoolean::Default(), FALSE, nullptr);
+    host.AddMbr(CZuIdentified("data"), &fx.octets, FALSE, nullptr);
+    const char* names[] = {"n", "o", "b", "c", "p", "t"};
+    std::mt19937 rng(31);
+    int outcomes[2] = {0, 0};
+    size_t components = 0;
+    for (int round = 0; round < 200; ++round) {
+        // Four of the six members identify the stream, in a random order.
+        std::vector<int> order{0, 1, 2, 3, 4, 5};
+        std::shuffle(order.begin(), order.end(), rng);
+        CArrayEx<CZuSegRules> rules;
+        rules.Add(CZuSegRules(&fx.always, nullptr, nullptr, CZuValPath(), 0, CZuValPath(names[order[0]]),
+                              CZuValPath(names[order[1]]), CZuValPath(names[order[2]]), CZuValPath(names[order[3]])));
+        CZuPCO* k = fx.reg.AddPCO("test", CZuIdentified(("K" + std::to_string(round)).c_str()), 0, CZuEventCodeRange(),
+                                  {}, {}, {}, {}, {}, nullptr, rules, {});
+        const CZuPCO::CTransformer t(k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                                     CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, CZuBitString(), nullptr);
+        std::unique_ptr<CZuDV> v = ZuNewDV(&host, 0);
+        CZuDVRef r(v.get(), 0);
+        // Each member absent, made but left undefined, or set.
+        for (const char* name : names)
+            if (rng() % 3) r.GetSubValByName(name);
+        if (rng() % 4) r.GetSubValByName("n").SetVal(static_cast<int64_t>(rng() % 5));
+        if (rng() % 4) r.GetSubValByName("o").SetBits(CZuBitString("ab", 1 + static_cast<int>(rng() % 2)));
+        if (rng() % 4) r.GetSubValByName("b").SetBits(CZuBitString("c", 1));
+        if (rng() % 4)
+            static_cast<CZuDVCharStr*>(r.GetSubValByName("c").GetVal())
+                ->SetChars(CZuCharString(rng() % 2 ? "text" : ""));
+        if (rng() % 3) r.GetSubValByName("p").GetSubValByName("x").SetVal(static_cast<int64_t>(rng() % 3));
+        if (rng() % 3) r.GetSubValByName("p").GetSubValByName("y").SetVal(1);
+        if (rng() % 3) r.GetSubValByName("t").SetVal(1);
+        // The general rule, member by member.
+        CZuSegStream want;
+        want.Reset(3);
+        bool defined = true;
+        for (int i = 0; i < 4 && defined; ++i) {
+            const CZuDV* m = v->GetSubValAt(order[i]);
+            if (!m) continue; // an absent member adds nothing
+            try {
+                if (m->GetDTD()->AsInteger() && !(m->GetFlags() & ZU_DV_DEFINED))
+                    throw CZuExceptionDV(m, ZU_ERR_UNDEFINED_VALUE);
+                ZuIsEqual(m, m, 0);
+                want.AddComponent(m);
+            } catch (const CZuExceptionDV& e) {
+                ASSERT_EQ(e.GetCode(), ZU_ERR_UNDEFINED_VALUE);
+                defined = false;
+            }
+        }
+        CZuSegStream got;
+        int64_t seq = 0;
+        int32_t width = 0;
+        const bool made = t.ComputeSegStream(0, 3, v.get(), v.get(), nullptr, got, seq, width);
+        ASSERT_EQ(made, defined) << "round " << round;
+        ++outcomes[made ? 1 : 0];
+        components += got.GetComponentCount();
+        EXPECT_EQ(seq, -1);
+        if (made) {
+            EXPECT_EQ(got.GetComponentCount(), want.GetComponentCount());
+            EXPECT_TRUE(got == want) << "round " << round;
+            EXPECT_EQ(got.GetHash(), want.GetHash());
+        }
+    }
+    // Both outcomes, and keys of several components, were met.
+    EXPECT_GT(outcomes[0], 20);
+    EXPECT_GT(outcomes[1], 20);
+    EXPECT_GT(components, 200u);
 }
 
 } // namespace
