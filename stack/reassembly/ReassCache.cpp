@@ -41,10 +41,11 @@ CZuSegStream::CZuSegStream(const CZuSegStream& src)
 }
 
 CZuSegStream::CZuSegStream(CZuSegStream&& src) noexcept
-    : m_nKey(src.m_nKey), m_bOwns(src.m_bOwns), m_pClones(std::move(src.m_pClones)),
-      m_components(std::move(src.m_components))
+    : m_nKey(src.m_nKey), m_bOwns(src.m_bOwns), m_bHashed(src.m_bHashed), m_nHash(src.m_nHash),
+      m_pClones(std::move(src.m_pClones)), m_components(std::move(src.m_components))
 {
     src.m_bOwns = false;
+    src.m_bHashed = false;
     src.m_components.clear();
 }
 

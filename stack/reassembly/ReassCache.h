@@ -86,8 +86,8 @@ private:
 
     int32_t m_nKey = 0;
     bool m_bOwns = false;
-    // The kept hash; a copy of an owning key takes it with the shared clones, a clone works out its
-    // own, from its own components.
+    // The kept hash; a moved key and a copy of an owning key (which shares its clones) take it, a
+    // clone works out its own, from its own components.
     mutable bool m_bHashed = false;
     mutable uint32_t m_nHash = 0;
     std::shared_ptr<const CClones> m_pClones;

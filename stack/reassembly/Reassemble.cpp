@@ -16,11 +16,11 @@
 #include "stack/reassembly/PooledAllocator.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <optional>
 #include <span>
-#include <unordered_map>
 
 namespace {
 
@@ -224,37 +224,37 @@ private:
 };
 
 // The value a path reaches from a value, read-only. One-step paths that name a member of a
-// structure take the member's index from a per-thread cache keyed by path and descriptor (the
-// identity and sequence paths of a rule are looked up on every piece).
+// structure take the member's index from a per-thread table of slots keyed by path and
+// descriptor (the identity and sequence paths of a rule are looked up on every piece); a slot
+// holds the last pair that fell on it.
 const CZuDV* FindIdentityValue(const CZuDV* from, const CZuValPath& path)
 {
     const CZuDTDStruct* st = path.GetSize() == 1 ? from->GetDTD()->AsStruct() : nullptr;
     if (!st) return CZuDVRef(from, 1).FindByPath(path, kFindId);
-    struct CKeyHash
+    struct CSlot
     {
-        size_t operator()(const std::pair<const void*, const void*>& k) const
-        {
-            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
-        }
+        const CZuValPath* pPath = nullptr;
+        const CZuDTDStruct* pStruct = nullptr;
+        int32_t nIdx = -1;
     };
-    thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
+    constexpr size_t kSlots = 256;
+    thread_local std::array<CSlot, kSlots> slots;
     const CString& step = path[0];
-    const auto key = std::make_pair(static_cast<const void*>(&path), static_cast<const void*>(st));
-    auto it = cache.find(key);
-    // A hit is used only when the member there still has exactly that name.
-    if (it == cache.end() || it->second >= st->GetMbrCount() ||
-        std::strcmp(st->GetMbr(it->second).ident.GetIdText(), step) != 0) {
-        // Only plain member names are cached (a step may also be a pattern).
+    const uintptr_t mix = (reinterpret_cast<uintptr_t>(&path) >> 3) * 31 + (reinterpret_cast<uintptr_t>(st) >> 3);
+    CSlot& slot = slots[(mix ^ (mix >> 8)) % kSlots];
+    // A slot is used only when the member there still has exactly that name.
+    if (slot.pPath != &path || slot.pStruct != st || slot.nIdx >= st->GetMbrCount() ||
+        std::strcmp(st->GetMbr(slot.nIdx).ident.GetIdText(), step) != 0) {
+        // Only plain member names are kept (a step may also be a pattern).
         bool plain = !step.IsEmpty();
         for (const char* c = step; plain && *c; ++c)
             plain = std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == ' ';
         const int32_t idx = plain ? st->GetMbrIdxByName(step) : -1;
         if (idx < 0 || idx >= st->GetMbrCount() || std::strcmp(st->GetMbr(idx).ident.GetIdText(), step) != 0)
             return CZuDVRef(from, 1).FindByPath(path, kFindId);
-        if (cache.size() > 4096) cache.clear();
-        it = cache.insert_or_assign(key, idx).first;
+        slot = CSlot{&path, st, idx};
     }
-    return from->GetSubValAt(it->second);
+    return from->GetSubValAt(slot.nIdx);
 }
 
 } // namespace

@@ -1120,7 +1120,8 @@ TEST(PerMessage, RecordsStoredUnderASharedKeyOutliveItsSource)
 namespace {
 
 // The components of a stream key against the general rule: a host whose identity members are of
-// several kinds (numbers, octet, bit and character strings, a structure, a boolean), each set or left
+// several kinds (numbers, octet, bit and character strings, a structure, a boolean), in several
+// member orders, each set or left
 // undefined at random, gives a key exactly when comparing every member with itself raises no
 // undefined-value error, and then the key holds those members (those present), in order.
 TEST(SegStream, ComponentsOfEveryKindAreRefusedExactlyWhenUndefined)
@@ -1141,6 +1142,18 @@ TEST(SegStream, ComponentsOfEveryKindAreRefusedExactlyWhenUndefined)
     host.AddMbr(CZuIdentified("data"), &fx.octets, FALSE, nullptr);
     const char* names[] = {"n", "o", "b", "c", "p", "t"};
     std::mt19937 rng(31);
+    // The same members in other orders: the rule's paths reach them at other places.
+    std::vector<std::unique_ptr<CZuDTDStruct>> orders;
+    for (int o = 0; o < 16; ++o) {
+        std::vector<int32_t> at(static_cast<size_t>(host.GetMbrCount()));
+        for (size_t i = 0; i < at.size(); ++i)
+            at[i] = static_cast<int32_t>(i);
+        if (o) std::shuffle(at.begin(), at.end(), rng);
+        auto dtd = std::make_unique<CZuDTDStruct>();
+        for (int32_t i : at)
+            dtd->AddMbr(CZuIdentified(host.GetMbr(i).ident.GetIdText()), host.GetMbr(i).pDTD, FALSE, nullptr);
+        orders.push_back(std::move(dtd));
+    }
     int outcomes[2] = {0, 0};
     size_t components = 0;
     for (int round = 0; round < 200; ++round) {
@@ -1155,55 +1168,58 @@ TEST(SegStream, ComponentsOfEveryKindAreRefusedExactlyWhenUndefined)
         const CZuPCO::CTransformer t(k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
                                      CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr,
                                      nullptr, CZuBitString(), nullptr);
-        std::unique_ptr<CZuDV> v = ZuNewDV(&host, 0);
-        CZuDVRef r(v.get(), 0);
-        // Each member absent, made but left undefined, or set.
-        for (const char* name : names)
-            if (rng() % 3) r.GetSubValByName(name);
-        if (rng() % 4) r.GetSubValByName("n").SetVal(static_cast<int64_t>(rng() % 5));
-        if (rng() % 4) r.GetSubValByName("o").SetBits(CZuBitString("ab", 1 + static_cast<int>(rng() % 2)));
-        if (rng() % 4) r.GetSubValByName("b").SetBits(CZuBitString("c", 1));
-        if (rng() % 4)
-            static_cast<CZuDVCharStr*>(r.GetSubValByName("c").GetVal())
-                ->SetChars(CZuCharString(rng() % 2 ? "text" : ""));
-        if (rng() % 3) r.GetSubValByName("p").GetSubValByName("x").SetVal(static_cast<int64_t>(rng() % 3));
-        if (rng() % 3) r.GetSubValByName("p").GetSubValByName("y").SetVal(1);
-        if (rng() % 3) r.GetSubValByName("t").SetVal(1);
-        // The general rule, member by member.
-        CZuSegStream want;
-        want.Reset(3);
-        bool defined = true;
-        for (int i = 0; i < 4 && defined; ++i) {
-            const CZuDV* m = v->GetSubValAt(order[i]);
-            if (!m) continue; // an absent member adds nothing
-            try {
-                if (m->GetDTD()->AsInteger() && !(m->GetFlags() & ZU_DV_DEFINED))
-                    throw CZuExceptionDV(m, ZU_ERR_UNDEFINED_VALUE);
-                ZuIsEqual(m, m, 0);
-                want.AddComponent(m);
-            } catch (const CZuExceptionDV& e) {
-                ASSERT_EQ(e.GetCode(), ZU_ERR_UNDEFINED_VALUE);
-                defined = false;
+        // The rule's paths on hosts of several orders, one after the other.
+        for (int pass = 0; pass < 6; ++pass) {
+            std::unique_ptr<CZuDV> v = ZuNewDV(orders[rng() % orders.size()].get(), 0);
+            CZuDVRef r(v.get(), 0);
+            // Each member absent, made but left undefined, or set.
+            for (const char* name : names)
+                if (rng() % 3) r.GetSubValByName(name);
+            if (rng() % 4) r.GetSubValByName("n").SetVal(static_cast<int64_t>(rng() % 5));
+            if (rng() % 4) r.GetSubValByName("o").SetBits(CZuBitString("ab", 1 + static_cast<int>(rng() % 2)));
+            if (rng() % 4) r.GetSubValByName("b").SetBits(CZuBitString("c", 1));
+            if (rng() % 4)
+                static_cast<CZuDVCharStr*>(r.GetSubValByName("c").GetVal())
+                    ->SetChars(CZuCharString(rng() % 2 ? "text" : ""));
+            if (rng() % 3) r.GetSubValByName("p").GetSubValByName("x").SetVal(static_cast<int64_t>(rng() % 3));
+            if (rng() % 3) r.GetSubValByName("p").GetSubValByName("y").SetVal(1);
+            if (rng() % 3) r.GetSubValByName("t").SetVal(1);
+            // The general rule, member by member.
+            CZuSegStream want;
+            want.Reset(3);
+            bool defined = true;
+            for (int i = 0; i < 4 && defined; ++i) {
+                const CZuDV* m = CZuDVRef(v.get(), 1).GetSubValByName(names[order[i]]).GetVal();
+                if (!m) continue; // an absent member adds nothing
+                try {
+                    if (m->GetDTD()->AsInteger() && !(m->GetFlags() & ZU_DV_DEFINED))
+                        throw CZuExceptionDV(m, ZU_ERR_UNDEFINED_VALUE);
+                    ZuIsEqual(m, m, 0);
+                    want.AddComponent(m);
+                } catch (const CZuExceptionDV& e) {
+                    ASSERT_EQ(e.GetCode(), ZU_ERR_UNDEFINED_VALUE);
+                    defined = false;
+                }
             }
-        }
-        CZuSegStream got;
-        int64_t seq = 0;
-        int32_t width = 0;
-        const bool made = t.ComputeSegStream(0, 3, v.get(), v.get(), nullptr, got, seq, width);
-        ASSERT_EQ(made, defined) << "round " << round;
-        ++outcomes[made ? 1 : 0];
-        components += got.GetComponentCount();
-        EXPECT_EQ(seq, -1);
-        if (made) {
-            EXPECT_EQ(got.GetComponentCount(), want.GetComponentCount());
-            EXPECT_TRUE(got == want) << "round " << round;
-            EXPECT_EQ(got.GetHash(), want.GetHash());
+            CZuSegStream got;
+            int64_t seq = 0;
+            int32_t width = 0;
+            const bool made = t.ComputeSegStream(0, 3, v.get(), v.get(), nullptr, got, seq, width);
+            ASSERT_EQ(made, defined) << "round " << round << " pass " << pass;
+            ++outcomes[made ? 1 : 0];
+            components += got.GetComponentCount();
+            EXPECT_EQ(seq, -1);
+            if (made) {
+                EXPECT_EQ(got.GetComponentCount(), want.GetComponentCount());
+                EXPECT_TRUE(got == want) << "round " << round << " pass " << pass;
+                EXPECT_EQ(got.GetHash(), want.GetHash());
+            }
         }
     }
     // Both outcomes, and keys of several components, were met.
-    EXPECT_GT(outcomes[0], 20);
-    EXPECT_GT(outcomes[1], 20);
-    EXPECT_GT(components, 200u);
+    EXPECT_GT(outcomes[0], 100);
+    EXPECT_GT(outcomes[1], 100);
+    EXPECT_GT(components, 1000u);
 }
 
 } // namespace
