@@ -27,21 +27,25 @@ void ClipSegPositions(const CZuSegPositions& positions, int32_t from, int32_t to
 
 // ---- stream keys ----------------------------------------------------------------------------
 
-CZuSegStream::CZuSegStream(const CZuSegStream& src) : m_nKey(src.m_nKey), m_components(src.m_components)
+CZuSegStream::CClones::~CClones()
 {
-    if (src.m_bOwns) {
-        for (CComponent& c : m_components)
-            if (!c.bNumber) c.pVal = nullptr;
-        m_bOwns = true;
-        for (size_t i = 0; i < m_components.size(); ++i)
-            if (!src.m_components[i].bNumber) m_components[i].pVal = ZuCloneDV(src.m_components[i].pVal, 0).release();
-    }
+    for (const CZuDV* v : values)
+        delete v;
+}
+
+CZuSegStream::CZuSegStream(const CZuSegStream& src)
+    : m_nKey(src.m_nKey), m_bOwns(src.m_bOwns), m_bHashed(src.m_bOwns && src.m_bHashed),
+      m_nHash(m_bHashed ? src.m_nHash : 0), m_pClones(src.m_bOwns ? src.m_pClones : nullptr),
+      m_components(src.m_components)
+{
 }
 
 CZuSegStream::CZuSegStream(CZuSegStream&& src) noexcept
-    : m_nKey(src.m_nKey), m_bOwns(src.m_bOwns), m_components(std::move(src.m_components))
+    : m_nKey(src.m_nKey), m_bOwns(src.m_bOwns), m_bHashed(src.m_bHashed), m_nHash(src.m_nHash),
+      m_pClones(std::move(src.m_pClones)), m_components(std::move(src.m_components))
 {
     src.m_bOwns = false;
+    src.m_bHashed = false;
     src.m_components.clear();
 }
 
@@ -55,44 +59,48 @@ CZuSegStream CZuSegStream::OwnedCopy(const CZuSegStream& src)
     if (src.m_bOwns) return CZuSegStream(src);
     CZuSegStream owned;
     owned.m_nKey = src.m_nKey;
-    owned.m_components = OwnedComponents(src.m_components);
+    owned.m_components = OwnedComponents(src.m_components, owned.m_pClones);
     owned.m_bOwns = true;
     return owned;
 }
 
-CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from)
+CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from, std::shared_ptr<const CClones>& clones)
 {
     CComponents owned;
     owned.reserve(from.size());
-    try {
-        for (const CComponent& c : from) {
-            if (c.pVal && c.pVal->GetDTD()->AsInteger())
-                owned.push_back(CComponent{nullptr, static_cast<const CZuDVInteger*>(c.pVal)->GetVal(), true});
-            else
-                owned.push_back(CComponent{ZuCloneDV(c.pVal, 0).release(), 0, false});
+    std::shared_ptr<CClones> made;
+    for (const CComponent& c : from) {
+        if (c.pVal && c.pVal->GetDTD()->AsInteger()) {
+            owned.push_back(CComponent{nullptr, static_cast<const CZuDVInteger*>(c.pVal)->GetVal(), true});
+            continue;
         }
-    } catch (...) {
-        for (const CComponent& c : owned)
-            if (!c.bNumber) delete c.pVal;
-        throw;
+        if (!made) {
+            made = std::make_shared<CClones>();
+            made->values.reserve(from.size());
+        }
+        // The clone belongs to the list as soon as it is made (a later clone may throw).
+        made->values.push_back(nullptr);
+        made->values.back() = ZuCloneDV(c.pVal, 0).release();
+        owned.push_back(CComponent{made->values.back(), 0, false});
     }
+    clones = std::move(made);
     return owned;
 }
 
 void CZuSegStream::CloneComponents()
 {
     if (m_bOwns) return;
-    CComponents owned = OwnedComponents(m_components);
+    std::shared_ptr<const CClones> clones;
+    CComponents owned = OwnedComponents(m_components, clones);
     m_components.swap(owned);
+    m_pClones = std::move(clones);
     m_bOwns = true;
     m_bHashed = false;
 }
 
 void CZuSegStream::Reset(int32_t key)
 {
-    if (m_bOwns)
-        for (const CComponent& c : m_components)
-            if (!c.bNumber) delete c.pVal;
+    m_pClones.reset();
     m_bOwns = false;
     m_components.clear();
     m_nKey = key;
@@ -237,13 +245,19 @@ CZuReassCache::CSDUCache* CZuReassCache::FindOrAdd(const CZuPCO::CTransformer::C
                                                    const CZuSegStream& stream)
 {
     if (CSDUCache* found = Find(key, stream)) return found;
+    return Add(key, stream, std::make_unique<CSDUCache>());
+}
+
+CZuReassCache::CSDUCache* CZuReassCache::Add(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream,
+                                             std::unique_ptr<CSDUCache> made)
+{
     const bool locked = m_lock.IsEnabled();
     if (locked) m_lock.Enter();
     CStreams& streams = m_map[key];
     if (locked) m_lock.Leave();
     if (streams.size() > 5 * streams.bucket_count()) streams.rehash(streams.size());
     CZuSegStream owned = CZuSegStream::OwnedCopy(stream);
-    auto [it, inserted] = streams.emplace(std::move(owned), std::make_unique<CSDUCache>());
+    auto [it, inserted] = streams.emplace(std::move(owned), std::move(made));
     CSDUCache* state = it->second.get();
     state->m_pKey = &it->first;
     state->m_pMap = &streams;
@@ -349,10 +363,11 @@ CZu1MsgReassCache::CPerSegSDUCache* CZu1MsgReassCache::Find(const CZuPCO::CTrans
 }
 
 CZu1MsgReassCache::CPerSegSDUCache& CZu1MsgReassCache::FindOrAdd(const CZuPCO::CTransformer::CSDUCacheKey& key,
-                                                                 const CZuSegStream& stream)
+                                                                 const CZuSegStream& stream,
+                                                                 const CZuSegStream* ownedEqual)
 {
     if (CPerSegSDUCache* found = Find(key, stream)) return *found;
-    CZuSegStream owned = CZuSegStream::OwnedCopy(stream);
+    CZuSegStream owned = CZuSegStream::OwnedCopy(ownedEqual && ownedEqual->OwnsComponents() ? *ownedEqual : stream);
     if (!m_first) {
         CFirst& first = m_first.emplace(CFirst{key, std::move(owned), 0, CPerSegSDUCache{}});
         first.nHash = CZuSegStreamHash()(first.stream);
@@ -362,9 +377,9 @@ CZu1MsgReassCache::CPerSegSDUCache& CZu1MsgReassCache::FindOrAdd(const CZuPCO::C
 }
 
 void CZu1MsgReassCache::Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream,
-                              const CZuSDUIdxInMsg& idx, CPerSegSDUCache1 record)
+                              const CZuSDUIdxInMsg& idx, CPerSegSDUCache1 record, const CZuSegStream* owned)
 {
-    FindOrAdd(key, stream).data[idx] = std::move(record);
+    FindOrAdd(key, stream, owned).data[idx] = std::move(record);
 }
 
 void CZu1MsgReassCache::AddPDUPos(const CZuPDUPosInMsg& pos)

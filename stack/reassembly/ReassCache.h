@@ -19,7 +19,8 @@
 
 // The identity of a segment stream: an integer of the decoding's caller and the identifying
 // values (components). A key made for a look-up borrows the values; a key stored in a map owns
-// its components: integer values are kept as their numbers, other values as clones.
+// its components: integer values are kept as their numbers, other values as clones. The clones
+// never change: copies of an owning key share them (and its hash) instead of cloning again.
 class CZuSegStream
 {
 public:
@@ -31,6 +32,7 @@ public:
 
     // Makes the key own its components (numbers, or clones of the other values).
     void CloneComponents();
+    bool OwnsComponents() const { return m_bOwns; }
     // A key that owns its components, made from any key (a copy of it, then CloneComponents,
     // without the copy's own list).
     static CZuSegStream OwnedCopy(const CZuSegStream& src);
@@ -70,14 +72,25 @@ private:
     // The component list, in a block of the thread's lists (keys are made and dropped with the
     // stream states and per-message records).
     using CComponents = std::vector<CComponent, CZuPooledAllocator<CComponent>>;
-    static CComponents OwnedComponents(const CComponents& from);
+    // The clones of an owning key's components, deleted with the last key that shares them.
+    struct CClones
+    {
+        std::vector<const CZuDV*> values;
+        CClones() = default;
+        CClones(const CClones&) = delete;
+        CClones& operator=(const CClones&) = delete;
+        ~CClones();
+    };
+    static CComponents OwnedComponents(const CComponents& from, std::shared_ptr<const CClones>& clones);
     uint32_t ComputeHash() const;
 
     int32_t m_nKey = 0;
     bool m_bOwns = false;
-    // The kept hash; a copy or a clone works out its own, from its own components.
+    // The kept hash; a moved key and a copy of an owning key (which shares its clones) take it, a
+    // clone works out its own, from its own components.
     mutable bool m_bHashed = false;
     mutable uint32_t m_nHash = 0;
+    std::shared_ptr<const CClones> m_pClones;
     CComponents m_components;
 };
 
@@ -167,6 +180,9 @@ public:
         void AddToHistory(CZuSegment&& piece);
         // The bits the state holds (pending data, pending segments, history).
         uint64_t GetFootprintBits() const;
+        // The key the cache holds the state under (it owns its components); null for a state
+        // that is not in a cache.
+        const CZuSegStream* GetKey() const { return m_pKey; }
 
     private:
         friend class CZuReassCache;
@@ -194,6 +210,12 @@ public:
     CSDUCache* Find(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
     // The state of a stream, made empty when absent (the key's components are cloned).
     CSDUCache* FindOrAdd(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    // Adds a state made apart for a stream that has none (the key's components are cloned);
+    // answers it.
+    CSDUCache* Add(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream,
+                   std::unique_ptr<CSDUCache> state);
+    // Whether one more stream fits without dropping any.
+    bool HasRoomForStream() const { return m_nStreams < m_nCapStreams; }
     // Stores a state (copied) for the stream.
     void Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream, const CSDUCache& state);
     // Removes the state of a stream.
@@ -284,9 +306,12 @@ public:
                                         CZuPooledAllocator<std::pair<const CZuSegStream, CPerSegSDUCache>>>;
 
     CPerSegSDUCache* Find(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
-    CPerSegSDUCache& FindOrAdd(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream);
+    // owned, when given, is a key equal to stream that owns its components: a stream added is
+    // stored under a copy of it (which shares its clones) instead of new clones.
+    CPerSegSDUCache& FindOrAdd(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream,
+                               const CZuSegStream* owned = nullptr);
     void Store(const CZuPCO::CTransformer::CSDUCacheKey& key, const CZuSegStream& stream, const CZuSDUIdxInMsg& idx,
-               CPerSegSDUCache1 record);
+               CPerSegSDUCache1 record, const CZuSegStream* owned = nullptr);
     void AddPDUPos(const CZuPDUPosInMsg& pos);
 
     // A sequenced stream delivered a complete SDU in this message.

@@ -16,11 +16,11 @@
 #include "stack/reassembly/PooledAllocator.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <optional>
 #include <span>
-#include <unordered_map>
 
 namespace {
 
@@ -224,37 +224,37 @@ private:
 };
 
 // The value a path reaches from a value, read-only. One-step paths that name a member of a
-// structure take the member's index from a per-thread cache keyed by path and descriptor (the
-// identity and sequence paths of a rule are looked up on every piece).
+// structure take the member's index from a per-thread table of slots keyed by path and
+// descriptor (the identity and sequence paths of a rule are looked up on every piece); a slot
+// holds the last pair that fell on it.
 const CZuDV* FindIdentityValue(const CZuDV* from, const CZuValPath& path)
 {
     const CZuDTDStruct* st = path.GetSize() == 1 ? from->GetDTD()->AsStruct() : nullptr;
     if (!st) return CZuDVRef(from, 1).FindByPath(path, kFindId);
-    struct CKeyHash
+    struct CSlot
     {
-        size_t operator()(const std::pair<const void*, const void*>& k) const
-        {
-            return std::hash<const void*>()(k.first) * 31 + std::hash<const void*>()(k.second);
-        }
+        const CZuValPath* pPath = nullptr;
+        const CZuDTDStruct* pStruct = nullptr;
+        int32_t nIdx = -1;
     };
-    thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
+    constexpr size_t kSlots = 256;
+    thread_local std::array<CSlot, kSlots> slots;
     const CString& step = path[0];
-    const auto key = std::make_pair(static_cast<const void*>(&path), static_cast<const void*>(st));
-    auto it = cache.find(key);
-    // A hit is used only when the member there still has exactly that name.
-    if (it == cache.end() || it->second >= st->GetMbrCount() ||
-        std::strcmp(st->GetMbr(it->second).ident.GetIdText(), step) != 0) {
-        // Only plain member names are cached (a step may also be a pattern).
+    const uintptr_t mix = (reinterpret_cast<uintptr_t>(&path) >> 3) * 31 + (reinterpret_cast<uintptr_t>(st) >> 3);
+    CSlot& slot = slots[(mix ^ (mix >> 8)) % kSlots];
+    // A slot is used only when the member there still has exactly that name.
+    if (slot.pPath != &path || slot.pStruct != st || slot.nIdx >= st->GetMbrCount() ||
+        std::strcmp(st->GetMbr(slot.nIdx).ident.GetIdText(), step) != 0) {
+        // Only plain member names are kept (a step may also be a pattern).
         bool plain = !step.IsEmpty();
         for (const char* c = step; plain && *c; ++c)
             plain = std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == ' ';
         const int32_t idx = plain ? st->GetMbrIdxByName(step) : -1;
         if (idx < 0 || idx >= st->GetMbrCount() || std::strcmp(st->GetMbr(idx).ident.GetIdText(), step) != 0)
             return CZuDVRef(from, 1).FindByPath(path, kFindId);
-        if (cache.size() > 4096) cache.clear();
-        it = cache.insert_or_assign(key, idx).first;
+        slot = CSlot{&path, st, idx};
     }
-    return from->GetSubValAt(it->second);
+    return from->GetSubValAt(slot.nIdx);
 }
 
 } // namespace
@@ -272,10 +272,12 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
             const CZuDV* v = FindIdentityValue(from, p);
             if (!v) continue;
             try {
-                // Numbers tell their undefined state by their flag; other kinds by comparing.
+                // Numbers tell their undefined state by their flag; other kinds by comparing. A bit
+                // or octet string without raw data, of a type compatible with itself, compares as
+                // its bits, which raises nothing: it needs no comparison.
                 if (v->GetDTD()->AsInteger()) {
                     if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
-                } else {
+                } else if (!v->IsFieldedKind() || v->HoldsRawData() || !v->GetDTD()->IsCompatibleWith(v->GetDTD())) {
                     ZuIsEqual(v, v, 0);
                 }
             } catch (const CZuExceptionDV& e) {
@@ -391,6 +393,9 @@ private:
     // The piece at work.
     CPiece* m_p = nullptr;
     CZuSegStream* m_stream = nullptr;
+    // The key of the piece's stream state in the cross-message cache (owning its components),
+    // while the state is there.
+    const CZuSegStream* m_pStateKey = nullptr;
     int32_t m_nEmitted = 0;
     bool m_bPartial = false;
     bool m_bRetrans = false;
@@ -455,6 +460,7 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
     m_nEmitted = 0;
     m_bPartial = m_bRetrans = m_bKeptInPlace = m_bHasSuffix = false;
     m_nOverlapBits = 0;
+    m_pStateKey = nullptr;
     m_prefix.Empty();
     m_suffix.Empty();
     m_sduPositions.clear();
@@ -552,6 +558,7 @@ void CReassembler::Live(const CZuSegRules& rule)
     CZuReassCache& cache = *m_in.pCache;
     CZuReassCache::CSDUCache* found = cache.Find(m_key, *m_stream);
     if (found) cache.Touch(found);
+    m_pStateKey = found ? found->GetKey() : nullptr;
     const bool sequenced = (kind & kSequenced) && m_p->nSeq != -1;
     const bool placed = rule.m_bPlaceByOffset && rule.m_nSeqUnitBits > 0 && m_p->nSeq != -1;
 
@@ -611,24 +618,47 @@ void CReassembler::Live(const CZuSegRules& rule)
         }
     }
 
-    // 7b to 8. Collecting.
-    CZuReassCache::CSDUCache* st = found ? found : cache.FindOrAdd(m_key, *m_stream);
-    if (placed)
-        CollectPlaced(rule, *st);
-    else if (kind & kReorder)
-        CollectReordered(rule, *st);
-    else if (m_t->GetLengthCallback())
-        CollectByCallback(rule, *st, restart);
-    else
-        CollectPlain(rule, *st, restart);
+    // 7b to 8. Collecting. A stream without a state collects into one made apart, which joins
+    // the cache only when it is kept (a stream whose piece completes its SDUs leaves nothing).
+    // When the cache is full, the state joins at once: adding it drops other streams first.
+    CZuReassCache::CSDUCache* st = found;
+    std::unique_ptr<CZuReassCache::CSDUCache> apart;
+    if (!st) {
+        if (cache.HasRoomForStream()) {
+            apart = std::make_unique<CZuReassCache::CSDUCache>();
+            st = apart.get();
+        } else {
+            st = cache.FindOrAdd(m_key, *m_stream);
+        }
+    }
+    try {
+        if (placed)
+            CollectPlaced(rule, *st);
+        else if (kind & kReorder)
+            CollectReordered(rule, *st);
+        else if (m_t->GetLengthCallback())
+            CollectByCallback(rule, *st, restart);
+        else
+            CollectPlain(rule, *st, restart);
+    } catch (...) {
+        // As if the state had joined before collecting: it stays with what it has.
+        if (apart) cache.Add(m_key, *m_stream, std::move(apart));
+        throw;
+    }
 
     // 11c. Store or remove the state. Streams whose sequence numbers count data keep it, so that
     // they know the next number; so do streams with data left over.
     if (m_bKeptInPlace || m_nEmitted == 0 || (kind & kKeepState) || (sequenced && rule.m_nSeqUnitBits > 0 && !placed) ||
         st->pending.GetLengthInBits() > 0 || !st->pendingSegs.IsEmpty()) {
-        if (cache.Account(st) == false) m_bPartial = true;
+        if (apart) st = cache.Add(m_key, *m_stream, std::move(apart));
+        if (cache.Account(st) == false) {
+            m_bPartial = true;
+            st = nullptr;
+        }
+        m_pStateKey = st ? st->GetKey() : nullptr;
     } else {
-        cache.Remove(st);
+        if (!apart) cache.Remove(st);
+        m_pStateKey = nullptr;
     }
 }
 
@@ -859,9 +889,9 @@ void CReassembler::Bookkeeping(bool sequenced)
         if (m_nEmitted > 0) {
             CZu1MsgReassCache::CPerSegSDUCache1 rec{m_prefix, m_bHasSuffix ? m_suffix : CZuBitString(), m_sduPositions,
                                                     m_nOverlapBits};
-            m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec));
+            m_in.p1MsgCache->Store(m_key, *m_stream, m_p->idx, std::move(rec), m_pStateKey);
         } else {
-            m_in.p1MsgCache->FindOrAdd(m_key, *m_stream).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
+            m_in.p1MsgCache->FindOrAdd(m_key, *m_stream, m_pStateKey).retransFlags[m_p->idx] = m_bRetrans ? 1 : 0;
         }
         if (m_bRetrans || m_bPartial) m_in.p1MsgCache->AddPDUPos(CZuPDUPosInMsg{m_owner, m_p->idx.nVisit});
         // 12. A sequenced stream delivered a complete SDU.

@@ -4,6 +4,7 @@
 #include "tests/stack/support/TreeDump.h"
 #include "tests/support/TraceTail.h"
 
+#include "datatypes/model/DVCharStr.h"
 #include "datatypes/model/DVStrings.h"
 #include "stack/provider/ValueCopies.h"
 
@@ -959,3 +960,266 @@ TEST(PerMessage, CacheFindsWhatAModelFinds)
         }
     }
 }
+
+namespace {
+
+// A state that a piece makes for a stream without one joins the cache only when the stream
+// keeps it; when the cache has no room, the state joins at once and the least recently used
+// stream goes. The two ways must leave the same states: the same random pieces run through a
+// cache with room and through one that is kept full of idle streams (one of which goes for each
+// state added) give the same SDUs, flags, pending bits and live streams, step by step, for rules
+// of every kind and for a length callback with and without sequence numbers.
+TEST(TcpStream, StatesMadeApartMatchStatesAddedAtOnce)
+{
+    struct CSetUp
+    {
+        int32_t kind;
+        bool callback;
+    };
+    const CSetUp setUps[] = {{0, false},    {0x01, false}, {0x02, false}, {0x03, false}, {0x21, false},
+                             {0x40, false}, {0x11, false}, {0x83, false}, {0x09, true},  {0x00, true}};
+    for (const CSetUp& setUp : setUps)
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            std::mt19937 rng(seed * 7919 + static_cast<uint32_t>(setUp.kind));
+            CFixture roomy(&DnsOverTcpLength, setUp.kind, 8), full(&DnsOverTcpLength, setUp.kind, 8);
+            CFnDC first{[](const CZuDV* h) { return (FieldAt(h, 1) & 1) != 0; }};
+            CFnDC last{[](const CZuDV* h) {
+                if (const CZuBitString* data = CZuDVRef(h, 1).AsBitString())
+                    return data->GetLengthInBytes() > 0 && data->GetOctetAt(data->GetLengthInBytes() - 1) == '!';
+                return (FieldAt(h, 1) & 2) != 0;
+            }};
+            auto transformerOf = [&](CFixture& fx) -> std::unique_ptr<CZuPCO::CTransformer> {
+                if (setUp.callback) return nullptr;
+                CArrayEx<CZuSegRules> rules;
+                rules.Add(CZuSegRules(&fx.always, &first, &last, CZuValPath("seq"), setUp.kind, CZuValPath("sport")));
+                CZuPCO* k = fx.reg.AddPCO("test", CZuIdentified("K"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {},
+                                          nullptr, rules, {});
+                return std::make_unique<CZuPCO::CTransformer>(
+                    k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                    CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                    CZuBitString(), nullptr);
+            };
+            std::unique_ptr<CZuPCO::CTransformer> ownA = transformerOf(roomy), ownB = transformerOf(full);
+            const CZuPCO::CTransformer* a = ownA ? ownA.get() : roomy.tcpToApp.get();
+            const CZuPCO::CTransformer* b = ownB ? ownB.get() : full.tcpToApp.get();
+            // The idle streams: their own stream integers, older than every stream of the pieces.
+            constexpr size_t kIdle = 300;
+            for (int32_t i = 0; i < static_cast<int32_t>(kIdle); ++i) {
+                CZuSegStream idle;
+                idle.Reset(5000 + i);
+                full.cache.FindOrAdd(b->GetSDUCacheKey(), idle);
+            }
+            std::vector<int64_t> next(4, 0);
+            for (int32_t msg = 0; msg < 120; ++msg) {
+                const size_t s = rng() % next.size();
+                std::string data(static_cast<size_t>(rng() % 6), '\0');
+                for (char& c : data)
+                    c = "ab!\x01\x02"[rng() % 5];
+                if (setUp.callback && rng() % 2)
+                    data = Dns(static_cast<uint16_t>(rng()), data).substr(0, 2 + rng() % 6);
+                // Mostly the next number; sometimes an old, repeated or later one.
+                const unsigned jump = rng() % 8;
+                const int64_t seq = jump == 0 ? next[s] - 1 - rng() % 3 : jump == 1 ? next[s] + 1 + rng() % 3 : next[s];
+                next[s] = std::max<int64_t>(next[s], seq + (setUp.callback ? static_cast<int64_t>(data.size()) : 1));
+                const int64_t marks = rng() % 4;
+                auto segA = roomy.Segment(seq & 0xFFFFFFFF, data, 40000 + static_cast<int64_t>(s), marks);
+                auto segB = full.Segment(seq & 0xFFFFFFFF, data, 40000 + static_cast<int64_t>(s), marks);
+                full.cache.SetCaps(CZuReassCache::kMaxPendingBitsPerStream, CZuReassCache::kMaxPendingBitsPerCache,
+                                   full.cache.GetStreamCount());
+                const CZuReassembleOut outA = roomy.Run(a, segA.get(), msg);
+                const CZuReassembleOut outB = full.Run(b, segB.get(), msg);
+                const std::string where = "kind " + std::to_string(setUp.kind) + (setUp.callback ? " callback" : "") +
+                                          " seed " + std::to_string(seed) + " message " + std::to_string(msg);
+                ASSERT_EQ(CFixture::Text(outA), CFixture::Text(outB)) << where;
+                ASSERT_EQ(outA.retrans.GetSize(), outB.retrans.GetSize()) << where;
+                ASSERT_EQ(outA.nReassembledOrPartial, outB.nReassembledOrPartial) << where;
+                for (size_t i = 0; i < outA.sdus.size(); ++i) {
+                    EXPECT_EQ(outA.sdus[i].nAnomaly, outB.sdus[i].nAnomaly) << where;
+                    EXPECT_EQ(outA.sdus[i].segPositions, outB.sdus[i].segPositions) << where;
+                }
+                ASSERT_EQ(roomy.cache.GetPendingBits(), full.cache.GetPendingBits()) << where;
+                ASSERT_LE(full.cache.GetDroppedCount(), kIdle) << where;
+                ASSERT_EQ(roomy.cache.GetStreamCount() + kIdle - full.cache.GetDroppedCount(),
+                          full.cache.GetStreamCount())
+                    << where;
+                EXPECT_EQ(roomy.cache.GetDroppedCount(), 0u) << where;
+            }
+            EXPECT_GT(full.cache.GetDroppedCount(), 0u) << "kind " << setUp.kind << " seed " << seed;
+        }
+}
+
+// Copies of a key that owns its components share its clones: they equal the look-up key, hash
+// as it does and stay whole when the key they were copied from is gone; records stored in a
+// per-message cache under such a copy are found by look-up keys made anew.
+TEST(PerMessage, RecordsStoredUnderASharedKeyOutliveItsSource)
+{
+    CFixture fx;
+    std::mt19937 rng(4242);
+    const CZuPCO::CTransformer::CSDUCacheKey key = fx.tcpToApp->GetSDUCacheKey();
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::unique_ptr<CZuDV>> values;
+        CZuSegStream lookUp;
+        lookUp.Reset(static_cast<int32_t>(rng() % 3));
+        for (size_t c = rng() % 5; c > 0; --c) {
+            if (rng() % 2) {
+                values.push_back(ZuNewDV(&fx.u16, 0));
+                CZuDVRef(values.back().get(), 1).SetVal(static_cast<int64_t>(rng() % 4));
+            } else {
+                values.push_back(ZuNewDV(&fx.octets, 0));
+                const std::string bytes(1 + rng() % 4, static_cast<char>('a' + rng() % 3));
+                *CZuDVRef(values.back().get(), 1).AsBitString() =
+                    CZuBitString(bytes.data(), static_cast<int>(bytes.size()));
+            }
+            lookUp.AddComponent(values.back().get());
+        }
+        CZu1MsgReassCache perMsg;
+        {
+            auto source = std::make_unique<CZuSegStream>(CZuSegStream::OwnedCopy(lookUp));
+            // A key kept in a map has its hash worked out; a copy takes it.
+            if (round % 2) {
+                EXPECT_EQ(source->GetHash(), lookUp.GetHash());
+            }
+            const CZuSegStream copy(*source);
+            EXPECT_TRUE(copy.OwnsComponents());
+            const std::string text = "r" + std::to_string(round);
+            perMsg.Store(key, lookUp, CZuSDUIdxInMsg{0, 0},
+                         CZu1MsgReassCache::CPerSegSDUCache1{
+                             CZuBitString(text.data(), static_cast<int>(text.size())), CZuBitString(), {}},
+                         source.get());
+            perMsg.FindOrAdd(key, lookUp, source.get()).retransFlags[CZuSDUIdxInMsg{1, 0}] = round;
+            source.reset();
+            EXPECT_TRUE(copy == lookUp);
+            EXPECT_EQ(copy.GetHash(), lookUp.GetHash());
+        }
+        // A second stream, stored under a copy of its own owned key, goes to the maps.
+        CZuSegStream other;
+        other.Reset(7);
+        perMsg.Store(key, other, CZuSDUIdxInMsg{0, 0}, CZu1MsgReassCache::CPerSegSDUCache1{},
+                     std::make_unique<CZuSegStream>(CZuSegStream::OwnedCopy(other)).get());
+        // Found with keys made anew from equal values (the originals gone too).
+        std::vector<std::unique_ptr<CZuDV>> again;
+        CZuSegStream fresh;
+        fresh.Reset(lookUp.GetKey());
+        for (const auto& v : values) {
+            again.push_back(ZuCloneDV(v.get(), 0));
+            fresh.AddComponent(again.back().get());
+        }
+        values.clear();
+        CZu1MsgReassCache::CPerSegSDUCache* found = perMsg.Find(key, fresh);
+        ASSERT_NE(found, nullptr) << round;
+        ASSERT_NE(found->data.Find(CZuSDUIdxInMsg{0, 0}), nullptr) << round;
+        EXPECT_EQ(CFixture::Bytes(found->data.Find(CZuSDUIdxInMsg{0, 0})->prefix), "r" + std::to_string(round));
+        ASSERT_NE(found->retransFlags.Find(CZuSDUIdxInMsg{1, 0}), nullptr) << round;
+        EXPECT_EQ(*found->retransFlags.Find(CZuSDUIdxInMsg{1, 0}), round);
+        EXPECT_NE(perMsg.Find(key, other), nullptr) << round;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The components of a stream key against the general rule: a host whose identity members are of
+// several kinds (numbers, octet, bit and character strings, a structure, a boolean), in several
+// member orders, each set or left
+// undefined at random, gives a key exactly when comparing every member with itself raises no
+// undefined-value error, and then the key holds those members (those present), in order.
+TEST(SegStream, ComponentsOfEveryKindAreRefusedExactlyWhenUndefined)
+{
+    CFixture fx;
+    CZuDTDBitStr bits;
+    CZuDTDCharStr chars;
+    CZuDTDStruct pair;
+    pair.AddMbr(CZuIdentified("x"), &fx.u16, FALSE, nullptr);
+    pair.AddMbr(CZuIdentified("y"), &fx.u8, FALSE, nullptr);
+    CZuDTDStruct host;
+    host.AddMbr(CZuIdentified("n"), &fx.u16, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("o"), &fx.octets, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("b"), &bits, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("c"), &chars, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("p"), &pair, FALSE, nullptr);
+    host.AddMbr(CZuIdentified("t"), CZuDTDBoolean::Default(), FALSE, nullptr);
+    host.AddMbr(CZuIdentified("data"), &fx.octets, FALSE, nullptr);
+    const char* names[] = {"n", "o", "b", "c", "p", "t"};
+    std::mt19937 rng(31);
+    // The same members in other orders: the rule's paths reach them at other places.
+    std::vector<std::unique_ptr<CZuDTDStruct>> orders;
+    for (int o = 0; o < 16; ++o) {
+        std::vector<int32_t> at(static_cast<size_t>(host.GetMbrCount()));
+        for (size_t i = 0; i < at.size(); ++i)
+            at[i] = static_cast<int32_t>(i);
+        if (o) std::shuffle(at.begin(), at.end(), rng);
+        auto dtd = std::make_unique<CZuDTDStruct>();
+        for (int32_t i : at)
+            dtd->AddMbr(CZuIdentified(host.GetMbr(i).ident.GetIdText()), host.GetMbr(i).pDTD, FALSE, nullptr);
+        orders.push_back(std::move(dtd));
+    }
+    int outcomes[2] = {0, 0};
+    size_t components = 0;
+    for (int round = 0; round < 200; ++round) {
+        // Four of the six members identify the stream, in a random order.
+        std::vector<int> order{0, 1, 2, 3, 4, 5};
+        std::shuffle(order.begin(), order.end(), rng);
+        CArrayEx<CZuSegRules> rules;
+        rules.Add(CZuSegRules(&fx.always, nullptr, nullptr, CZuValPath(), 0, CZuValPath(names[order[0]]),
+                              CZuValPath(names[order[1]]), CZuValPath(names[order[2]]), CZuValPath(names[order[3]])));
+        CZuPCO* k = fx.reg.AddPCO("test", CZuIdentified(("K" + std::to_string(round)).c_str()), 0, CZuEventCodeRange(),
+                                  {}, {}, {}, {}, {}, nullptr, rules, {});
+        const CZuPCO::CTransformer t(k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(), CArrayEx<CZuDC*>(),
+                                     CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, CZuBitString(), nullptr);
+        // The rule's paths on hosts of several orders, one after the other.
+        for (int pass = 0; pass < 6; ++pass) {
+            std::unique_ptr<CZuDV> v = ZuNewDV(orders[rng() % orders.size()].get(), 0);
+            CZuDVRef r(v.get(), 0);
+            // Each member absent, made but left undefined, or set.
+            for (const char* name : names)
+                if (rng() % 3) r.GetSubValByName(name);
+            if (rng() % 4) r.GetSubValByName("n").SetVal(static_cast<int64_t>(rng() % 5));
+            if (rng() % 4) r.GetSubValByName("o").SetBits(CZuBitString("ab", 1 + static_cast<int>(rng() % 2)));
+            if (rng() % 4) r.GetSubValByName("b").SetBits(CZuBitString("c", 1));
+            if (rng() % 4)
+                static_cast<CZuDVCharStr*>(r.GetSubValByName("c").GetVal())
+                    ->SetChars(CZuCharString(rng() % 2 ? "text" : ""));
+            if (rng() % 3) r.GetSubValByName("p").GetSubValByName("x").SetVal(static_cast<int64_t>(rng() % 3));
+            if (rng() % 3) r.GetSubValByName("p").GetSubValByName("y").SetVal(1);
+            if (rng() % 3) r.GetSubValByName("t").SetVal(1);
+            // The general rule, member by member.
+            CZuSegStream want;
+            want.Reset(3);
+            bool defined = true;
+            for (int i = 0; i < 4 && defined; ++i) {
+                const CZuDV* m = CZuDVRef(v.get(), 1).GetSubValByName(names[order[i]]).GetVal();
+                if (!m) continue; // an absent member adds nothing
+                try {
+                    if (m->GetDTD()->AsInteger() && !(m->GetFlags() & ZU_DV_DEFINED))
+                        throw CZuExceptionDV(m, ZU_ERR_UNDEFINED_VALUE);
+                    ZuIsEqual(m, m, 0);
+                    want.AddComponent(m);
+                } catch (const CZuExceptionDV& e) {
+                    ASSERT_EQ(e.GetCode(), ZU_ERR_UNDEFINED_VALUE);
+                    defined = false;
+                }
+            }
+            CZuSegStream got;
+            int64_t seq = 0;
+            int32_t width = 0;
+            const bool made = t.ComputeSegStream(0, 3, v.get(), v.get(), nullptr, got, seq, width);
+            ASSERT_EQ(made, defined) << "round " << round << " pass " << pass;
+            ++outcomes[made ? 1 : 0];
+            components += got.GetComponentCount();
+            EXPECT_EQ(seq, -1);
+            if (made) {
+                EXPECT_EQ(got.GetComponentCount(), want.GetComponentCount());
+                EXPECT_TRUE(got == want) << "round " << round << " pass " << pass;
+                EXPECT_EQ(got.GetHash(), want.GetHash());
+            }
+        }
+    }
+    // Both outcomes, and keys of several components, were met.
+    EXPECT_GT(outcomes[0], 100);
+    EXPECT_GT(outcomes[1], 100);
+    EXPECT_GT(components, 1000u);
+}
+
+} // namespace
