@@ -315,6 +315,29 @@ TEST_F(DecodeAtPCO, KeptCandidatesFollowTheUpwardListAndTheAmbiguityList)
     }
 }
 
+// A random stack for the kept-candidate tests: n PCOs named P0, P1, ... and 3n transformers from
+// a random PCO to another, each with a check and a kind picked from those given; the registry is
+// finished. The transformers go to the list, which the caller keeps beyond the registry.
+template <size_t C, size_t K, typename Pick>
+std::vector<CZuPCO*> BuildRandomStack(CZuDataTypeRegistry& reg,
+                                      std::vector<std::unique_ptr<CZuPCO::CTransformer>>& transformers, int n,
+                                      CZuDC* const (&checks)[C], const DWORD (&kinds)[K], Pick& pick)
+{
+    static const char* const names[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"};
+    std::vector<CZuPCO*> pcos;
+    for (int i = 0; i < n; ++i)
+        pcos.push_back(AddTestPCO(reg, names[i]));
+    for (int e = 0; e < 3 * n; ++e) {
+        const int lower = pick(n);
+        const int upper = (lower + 1 + pick(n - 1)) % n;
+        transformers.push_back(NewTestTransformer(pcos[static_cast<size_t>(lower)], CZuValPath("Data"),
+                                                  checks[pick(static_cast<int>(C))], kinds[pick(static_cast<int>(K))]));
+        reg.AttachTransformer(pcos[static_cast<size_t>(upper)], transformers.back().get());
+    }
+    reg.Finish(0);
+    return pcos;
+}
+
 // The transformers chosen from the candidates a thread keeps are those that a thread of its own
 // (which keeps nothing yet) chooses, on random stacks with random targets, flags, checks and
 // transformer kinds, while the upward lists, the stack relations and the targets change in place
@@ -333,7 +356,6 @@ TEST(KeptCandidates, AgreeWithAFreshChoiceOnRandomStacks)
     const DWORD kinds[] = {0, 0, CT::flagWeak, CT::flagMutex, CT::flagNeverImplicit};
     CZuDC* const checks[] = {nullptr, &yes, &no};
     const DWORD flagChoices[] = {ZU_DECODE_ANY_TARGET, ZU_DECODE_MUTEX_CUT, ZU_DECODE_ALL_APPLICABLE};
-    static const char* const names[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"};
     // The chosen transformers and the ambiguity (its PCO and upper PCOs, "bare" for a marker).
     auto describe = [](const CArrayEx<CT*>& chosen, const std::unique_ptr<CAmbiguity>& a) {
         std::string text;
@@ -362,17 +384,7 @@ TEST(KeptCandidates, AgreeWithAFreshChoiceOnRandomStacks)
         std::vector<std::unique_ptr<CT>> transformers;
         CZuDataTypeRegistry reg{1, 0};
         const int n = 5 + round % 4;
-        std::vector<CZuPCO*> pcos;
-        for (int i = 0; i < n; ++i)
-            pcos.push_back(AddTestPCO(reg, names[i]));
-        for (int e = 0; e < 3 * n; ++e) {
-            const int lower = pick(n);
-            const int upper = (lower + 1 + pick(n - 1)) % n;
-            transformers.push_back(NewTestTransformer(pcos[static_cast<size_t>(lower)], CZuValPath("Data"),
-                                                      checks[pick(3)], kinds[pick(5)]));
-            reg.AttachTransformer(pcos[static_cast<size_t>(upper)], transformers.back().get());
-        }
-        reg.Finish(0);
+        const std::vector<CZuPCO*> pcos = BuildRandomStack(reg, transformers, n, checks, kinds, pick);
         CArrayEx<CZuPCO*> targets;
         targets.Add(pcos[0]);
         CArrayEx<CZuPCO*> empty;
@@ -462,7 +474,6 @@ TEST(KeptCandidates, AgreeWithTheGeneralCollectionForTargetListsThatDifferInOneP
     const std::unique_ptr<CZuDV> value = ZuNewDV(&u8, 0);
     const DWORD kinds[] = {0, 0, CT::flagWeak, CT::flagMutex, CT::flagNeverImplicit};
     CZuDC* const checks[] = {nullptr, &yes};
-    static const char* const names[] = {"P0", "P1", "P2", "P3", "P4", "P5", "P6", "P7"};
     auto describe = [](const CArrayEx<CT*>& list) {
         std::string text;
         for (const CT* t : list)
@@ -475,17 +486,7 @@ TEST(KeptCandidates, AgreeWithTheGeneralCollectionForTargetListsThatDifferInOneP
         std::vector<std::unique_ptr<CT>> transformers;
         CZuDataTypeRegistry reg{1, 0};
         const int n = 4 + round % 5;
-        std::vector<CZuPCO*> pcos;
-        for (int i = 0; i < n; ++i)
-            pcos.push_back(AddTestPCO(reg, names[i]));
-        for (int e = 0; e < 3 * n; ++e) {
-            const int lower = pick(n);
-            const int upper = (lower + 1 + pick(n - 1)) % n;
-            transformers.push_back(NewTestTransformer(pcos[static_cast<size_t>(lower)], CZuValPath("Data"),
-                                                      checks[pick(2)], kinds[pick(5)]));
-            reg.AttachTransformer(pcos[static_cast<size_t>(upper)], transformers.back().get());
-        }
-        reg.Finish(0);
+        const std::vector<CZuPCO*> pcos = BuildRandomStack(reg, transformers, n, checks, kinds, pick);
         // Target lists in pairs that differ in one place.
         std::vector<CArrayEx<CZuPCO*>> lists;
         for (int k = 0; k < 6; ++k) {
