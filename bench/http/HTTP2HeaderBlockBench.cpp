@@ -163,6 +163,42 @@ void OursDecode(benchmark::State& state)
 }
 
 #ifdef ZU_HAVE_NGHTTP2
+// The h2load lists on the two directions of one connection in turn, as a capture holds them: the
+// requests from the client's deflater on one, the responses from the server's on the other.
+const std::vector<std::pair<bool, Bytes>>& BothWaysBlocks()
+{
+    static const std::vector<std::pair<bool, Bytes>> blocks = [] {
+        std::vector<std::pair<bool, Bytes>> out;
+        nghttp2_hd_deflater* d[2] = {nullptr, nullptr};
+        nghttp2_hd_deflate_new(&d[0], 4096);
+        nghttp2_hd_deflate_new(&d[1], 4096);
+        const std::vector<Fields> lists = H2loadLists(10000);
+        for (size_t i = 0; i < lists.size(); ++i)
+            out.emplace_back(i % 2 == 1, Deflate(d[i % 2], lists[i]));
+        nghttp2_hd_deflate_del(d[0]);
+        nghttp2_hd_deflate_del(d[1]);
+        return out;
+    }();
+    return blocks;
+}
+
+void OursDecodeBothWays(benchmark::State& state)
+{
+    std::vector<std::pair<bool, Bytes>> frames;
+    for (const auto& [response, b] : BothWaysBlocks())
+        frames.emplace_back(response, Frame(kEndHeaders, b));
+    CSegment toServer(1, 40000, 2, 80), toClient(2, 80, 1, 40000);
+    const uint64_t a0 = BenchAllocCount();
+    for (auto _ : state) {
+        auto ctx = CDefinitions::Get().NewContext();
+        for (const auto& [response, f] : frames)
+            benchmark::DoNotOptimize(DecodeFrame(ctx.get(), response ? &toClient : &toServer, f));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(frames.size()));
+    state.counters["allocs/block"] =
+        static_cast<double>(BenchAllocCount() - a0) / static_cast<double>(state.iterations() * frames.size());
+}
+
 void LibraryInflate(benchmark::State& state)
 {
     const auto& blocks = Blocks(state.range(0));
@@ -287,6 +323,7 @@ BENCHMARK(OursEncode)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(OursEncodeBlock)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #ifdef ZU_HAVE_NGHTTP2
 BENCHMARK(LibraryInflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(OursDecodeBothWays)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LibraryDeflate)->Arg(0)->Arg(2)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 BENCHMARK(ConnectionMemory)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -80,8 +80,10 @@ public:
         if (dtd != m_type) Bind(dtd);
         const int32_t n = name.GetLength();
         const char* p = name.GetString();
-        for (const CName& c : m_names) {
-            if (c.text.size() != static_cast<size_t>(n)) continue;
+        // Only the names of the text's length are compared.
+        if (n >= static_cast<int32_t>(m_first.size()) - 1) return -1;
+        for (size_t k = m_first[static_cast<size_t>(n)]; k < m_first[static_cast<size_t>(n) + 1]; ++k) {
+            const CName& c = m_names[k];
             int32_t i = 0;
             while (i < n && Fold(static_cast<unsigned char>(p[i])) == static_cast<unsigned char>(c.text[i]))
                 ++i;
@@ -115,10 +117,24 @@ private:
                 known = known || c.text == folded;
             if (!known && !folded.empty()) m_names.push_back({folded, i});
         }
+        // The names ordered by length (the folded names differ, so the order among those of one
+        // length does not matter), with where each length begins.
+        std::stable_sort(m_names.begin(), m_names.end(),
+                         [](const CName& a, const CName& b) { return a.text.size() < b.text.size(); });
+        const size_t longest = m_names.empty() ? 0 : m_names.back().text.size();
+        m_first.assign(longest + 2, 0);
+        for (size_t len = 0, k = 0; len <= longest + 1; ++len) {
+            while (k < m_names.size() && m_names[k].text.size() < len)
+                ++k;
+            m_first[len] = k;
+        }
     }
     const CZuDTDMembered* m_type = nullptr;
     int32_t m_count = -1;
     std::vector<CName> m_names;
+    // m_names[m_first[n]] .. m_names[m_first[n + 1] - 1] have n characters; one past the longest
+    // length ends the table.
+    std::vector<size_t> m_first{0};
     std::vector<std::string> m_ids;
 };
 

@@ -246,22 +246,28 @@ void Reindex(CConsistentArrayWithMapVal* conns)
     conns->SetIndexValid(TRUE);
 }
 
-// The last look-up of this thread, so that the next frame of the same direction finds its record
-// without making socket address values. The transport value of the frame's lower PDUs (after
-// values of types that the full look-up passes over) and its parent give the addresses as their
-// "Source Port", "Destination Port", "Source Address" and "Destination Address"; which types do,
-// and with which family, is learnt from full look-ups that read the same. A remembered record
+// The last look-ups of this thread, so that the next frame of a direction looked up lately finds
+// its record without making socket address values. The transport value of the frame's lower PDUs
+// (after values of types that the full look-up passes over) and its parent give the addresses as
+// their "Source Port", "Destination Port", "Source Address" and "Destination Address"; which types
+// do, and with which family, is learnt from full look-ups that read the same. A remembered record
 // counts only while it stands at its place in the unchanged array and holds these addresses. The
-// member indexes of the types are kept with them.
+// member indexes of the types are kept with them. The records of the last few directions are kept
+// (the two directions of a connection, or a few connections, take turns), the one used last first.
 struct CLastLookUp
 {
-    const CZuDV* context = nullptr;
-    const CZuDVArray* conns = nullptr;
-    const CZuDV* record = nullptr;
-    // The record as the structure that the look-up gave.
-    CZuDVStruct* recordStruct = nullptr;
-    int32_t size = -1, index = -1;
-    CAddressKey key;
+    struct CEntry
+    {
+        const CZuDV* context = nullptr;
+        const CZuDVArray* conns = nullptr;
+        const CZuDV* record = nullptr;
+        // The record as the structure that the look-up gave.
+        CZuDVStruct* recordStruct = nullptr;
+        int32_t size = -1, index = -1;
+        CAddressKey key;
+    };
+    static constexpr size_t kEntries = 8;
+    std::array<CEntry, kEntries> entries;
     struct CPair
     {
         const CZuDTD* transport;
@@ -279,6 +285,27 @@ struct CLastLookUp
     int32_t addresses = -1, source = -1, destination = -1;
     int32_t number[3] = {-1, -1, -1};
     int32_t ip = -1;
+
+    void Forget()
+    {
+        for (CEntry& e : entries)
+            e = CEntry();
+    }
+    // Puts the entry first, the others after it in their order; the last one goes when all are
+    // taken. An entry of the same record in the same context is replaced.
+    void Keep(const CEntry& entry)
+    {
+        size_t at = kEntries - 1;
+        for (size_t i = 0; i < kEntries; ++i)
+            if (entries[i].record == nullptr ||
+                (entries[i].record == entry.record && entries[i].context == entry.context)) {
+                at = i;
+                break;
+            }
+        for (size_t i = at; i > 0; --i)
+            entries[i] = entries[i - 1];
+        entries[0] = entry;
+    }
 };
 thread_local CLastLookUp t_last;
 
@@ -385,13 +412,16 @@ bool RecordHolds(const CLastLookUp& m, const CZuDV* record, const CAddressKey& k
     return numbers[1][0] == k.family && k == key;
 }
 
-// The remembered record when the node gives the remembered addresses.
+// The remembered record when the node gives the remembered addresses of one.
 CZuDVStruct* LastRecord(CZuDV* context, CZuPDUNode* node)
 {
     CLastLookUp& m = t_last;
-    if (m.record == nullptr || m.context != context) return nullptr;
+    bool any = false;
+    for (const CLastLookUp::CEntry& e : m.entries)
+        any = any || (e.record != nullptr && e.context == context);
+    if (!any) return nullptr;
     CZuDVArray* conns = ConnectionsOf(context, false);
-    if (conns != m.conns || conns->GetSize() != m.size || conns->GetElement(m.index) != m.record) return nullptr;
+    if (conns == nullptr) return nullptr;
     const CZuDV* transport = nullptr;
     const CZuDV* network = nullptr;
     if (!NodeValues(node, transport, network, nullptr, &m.pairs)) return nullptr;
@@ -399,12 +429,23 @@ CZuDVStruct* LastRecord(CZuDV* context, CZuPDUNode* node)
         return p.transport == transport->GetDTD() && p.network == network->GetDTD();
     });
     CAddressKey k;
-    if (pair == m.pairs.end() || !NodeKey(transport, network, *pair, k) || !(k == m.key) ||
-        !RecordHolds(m, m.record, k))
-        return nullptr;
-    Touch(conns, m.index);
-    // The element is the remembered record itself.
-    return m.recordStruct;
+    if (pair == m.pairs.end() || !NodeKey(transport, network, *pair, k)) return nullptr;
+    for (size_t i = 0; i < CLastLookUp::kEntries; ++i) {
+        const CLastLookUp::CEntry& e = m.entries[i];
+        if (e.record == nullptr || e.context != context || conns != e.conns || conns->GetSize() != e.size ||
+            !(k == e.key) || conns->GetElement(e.index) != e.record || !RecordHolds(m, e.record, k))
+            continue;
+        CZuDVStruct* record = e.recordStruct;
+        const int32_t index = e.index;
+        if (i > 0) {
+            const CLastLookUp::CEntry hit = e;
+            m.Keep(hit);
+        }
+        Touch(conns, index);
+        // The element is the remembered record itself.
+        return record;
+    }
+    return nullptr;
 }
 
 // Remembers a full look-up, learning the node's types when the node gives what it found. key:
@@ -413,8 +454,12 @@ void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV
               const CAddressKey* key = nullptr)
 {
     CLastLookUp& m = t_last;
-    m.record = nullptr;
-    CZuDVArray* conns = record ? ConnectionsOf(context, false) : nullptr;
+    // Nothing found: the look-ups remembered are forgotten.
+    if (record == nullptr) {
+        m.Forget();
+        return;
+    }
+    CZuDVArray* conns = ConnectionsOf(context, false);
     CAddressKey full, fromNode;
     if (conns == nullptr) return;
     if (key)
@@ -475,13 +520,15 @@ void Remember(CZuDV* context, CZuPDUNode* node, const CZuDV* source, const CZuDV
             if (m.passed.size() >= 64) m.passed.clear();
             m.passed.push_back(t);
         }
-    m.context = context;
-    m.conns = conns;
-    m.size = conns->GetSize();
-    m.index = index;
-    m.key = full;
-    m.record = record;
-    m.recordStruct = record;
+    CLastLookUp::CEntry e;
+    e.context = context;
+    e.conns = conns;
+    e.size = conns->GetSize();
+    e.index = index;
+    e.key = full;
+    e.record = record;
+    e.recordStruct = record;
+    m.Keep(e);
 }
 
 } // namespace

@@ -206,6 +206,85 @@ TEST(HTTP2Connections, TwoContextsInTurnEachDropTheirLeastRecentlyUsedRecord)
     http2conn::SetConnectionCap(old);
 }
 
+// Directions of two contexts looked up in a random order, more of them than the look-ups kept
+// for the next frames, while records have their ports changed in place and back, records are
+// removed and the index is dropped: every look-up finds what a plain search of the context's
+// records for the segment's addresses finds (a new record appended when asked to create one).
+TEST(HTTP2Connections, LookUpsInTurnFindWhatASearchOfTheRecordsFinds)
+{
+    constexpr int kDirections = 12;
+    std::unique_ptr<CZuDV> contexts[2] = {CDefinitions::Get().NewContext(), CDefinitions::Get().NewContext()};
+    std::vector<std::unique_ptr<CSegment>> segs;
+    for (int i = 0; i < kDirections; ++i)
+        segs.push_back(i % 2 ? std::make_unique<CSegment>(2, 443, 1, 30000 + i / 2)
+                             : std::make_unique<CSegment>(1, 30000 + i / 2, 2, 443));
+    auto portOf = [](CZuDVStructured* record, const char* side) {
+        const auto* addresses = ZuAsStructuredDV(fieldtypes::FindSubVal(record, "Addresses"));
+        return ZuAsIntegerDV(fieldtypes::FindSubVal(ZuAsStructuredDV(fieldtypes::FindSubVal(addresses, side)), "Port"));
+    };
+    // The model: the context's record whose ports and hosts are the segment's.
+    auto search = [&](CZuDV* ctx, int d) -> CZuDVStruct* {
+        const int64_t a = d % 2 ? 443 : 30000 + d / 2, b = d % 2 ? 30000 + d / 2 : 443;
+        const uint8_t from = d % 2 ? 2 : 1, to = d % 2 ? 1 : 2;
+        CZuDVStruct* found = nullptr;
+        for (int32_t i = 0; i < RecordCount(ctx); ++i) {
+            CZuDVStructured* r = Record(ctx, i);
+            const auto* addresses = ZuAsStructuredDV(fieldtypes::FindSubVal(r, "Addresses"));
+            auto host = [&](const char* side) {
+                const auto* ip = dynamic_cast<const CZuBitString*>(
+                    fieldtypes::FindSubVal(ZuAsStructuredDV(fieldtypes::FindSubVal(addresses, side)), "IP Address"));
+                return ip ? OctetsOf(*ip) : Bytes();
+            };
+            if (portOf(r, "Source")->GetVal() == a && portOf(r, "Destination")->GetVal() == b &&
+                host("Source") == Bytes{10, 0, 0, from} && host("Destination") == Bytes{10, 0, 0, to})
+                found = dynamic_cast<CZuDVStruct*>(r);
+        }
+        return found;
+    };
+    std::mt19937 rng(5);
+    int found = 0;
+    for (int step = 0; step < 4000; ++step) {
+        const int c = static_cast<int>(rng() % 2);
+        CZuDV* ctx = contexts[c].get();
+        const uint32_t what = rng() % 20;
+        if (what == 0 && RecordCount(ctx) > 0) {
+            // A script moves a record to a port that no segment uses, or back.
+            CZuDVStructured* r = Record(ctx, static_cast<int32_t>(rng() % RecordCount(ctx)));
+            CZuDVInteger* port = portOf(r, rng() % 2 ? "Source" : "Destination");
+            port->SetVal(port->GetVal() ^ 0x4000);
+            continue;
+        }
+        if (what == 1 && RecordCount(ctx) > 0) {
+            ZuAsArrayDV(fieldtypes::FindSubVal(ZuAsStructuredDV(ctx), "Connections"))
+                ->RemoveAt(static_cast<int32_t>(rng() % RecordCount(ctx)), 1);
+            continue;
+        }
+        if (what == 2 && RecordCount(ctx) > 0) {
+            dynamic_cast<CConsistentArrayWithMapVal*>(fieldtypes::FindSubVal(ZuAsStructuredDV(ctx), "Connections"))
+                ->SetIndexValid(FALSE);
+            continue;
+        }
+        const int d = static_cast<int>(rng() % kDirections);
+        const bool create = rng() % 4 == 0;
+        CZuDVStruct* expected = search(ctx, d);
+        const int32_t before = RecordCount(ctx);
+        CZuDVStruct* r = CPr_HTTP::HTTP2_GetConnection(ctx, FALSE, segs[static_cast<size_t>(d)]->tcpNode, create);
+        if (expected != nullptr) {
+            ++found;
+            ASSERT_EQ(r, expected) << "step " << step;
+            ASSERT_EQ(RecordCount(ctx), before) << "step " << step;
+        } else if (create) {
+            ASSERT_NE(r, nullptr) << "step " << step;
+            ASSERT_EQ(RecordCount(ctx), before + 1) << "step " << step;
+            ASSERT_EQ(Record(ctx, before), r) << "step " << step;
+            ASSERT_EQ(search(ctx, d), r) << "step " << step;
+        } else {
+            ASSERT_EQ(r, nullptr) << "step " << step;
+        }
+    }
+    EXPECT_GT(found, 1500);
+}
+
 // The record, group and published types of the HTTP/2 definitions.
 TEST(HTTP2Connections, RecordAndGroupShape)
 {

@@ -790,3 +790,83 @@ TEST(HTTP2HeaderBlock, PerPCOContextResolvesButChangesNothing)
 }
 
 } // namespace
+
+// The body headers are taken by their names with ASCII letters compared without case: every
+// member name of "Current MIME Headers" in a random case lands in its member (with a value that
+// the member's type reads), and names that differ from a member's in one letter, or are one letter
+// longer or shorter, land nowhere unless they are another member's name.
+TEST(HTTP2HeaderBlock, BodyHeadersAreFoundByNameWithoutCase)
+{
+    std::mt19937 rng(7230);
+    auto caseOf = [&rng](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z' && rng() % 2) c = static_cast<char>(c - 32);
+        return s;
+    };
+    auto lowerOf = [](std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        return s;
+    };
+    // The member names and a value that each member's type reads, from a record made once.
+    std::vector<std::string> members, values;
+    {
+        auto ctx = D().NewContext();
+        CSegment seg(2, 80, 1, 40000);
+        DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("88")));
+        const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get()), "Current MIME Headers"));
+        ASSERT_NE(mime, nullptr);
+        const CHTTP2Services* services = ZuGetHTTP2Services();
+        ASSERT_NE(services, nullptr);
+        const CZuDTDMembered* type = mime->GetMemberedDTD();
+        for (int32_t k = 0; k < type->GetMbrCount(); ++k) {
+            members.push_back(type->GetMbr(k).ident.GetIdText());
+            std::string accepted;
+            for (const char* v : {"3", "text/plain", "gzip", "a", "<a@b.c>", "Mon, 21 Oct 2013 20:13:21 GMT"}) {
+                std::unique_ptr<CZuDV> fresh = type->GetMbr(k).pDTD->CreateDV(0, nullptr, -1);
+                bool ok = false;
+                try {
+                    ok = services->DecodeText(fresh.get(), v, 0) != 0;
+                } catch (const CExceptionEx&) {
+                }
+                if (ok) {
+                    accepted = v;
+                    break;
+                }
+            }
+            values.push_back(accepted);
+        }
+    }
+    ASSERT_GE(members.size(), 3u);
+    // The member the model takes for a name: the first whose name folds to the same text.
+    auto modelIdx = [&](const std::string& name) {
+        for (size_t k = 0; k < members.size(); ++k)
+            if (lowerOf(members[k]) == lowerOf(name)) return static_cast<int32_t>(k);
+        return -1;
+    };
+    std::vector<std::string> names;
+    for (const std::string& m : members) {
+        for (int round = 0; round < 3; ++round)
+            names.push_back(caseOf(m));
+        std::string changed = m;
+        changed[rng() % changed.size()] = '~';
+        names.push_back(caseOf(changed));
+        names.push_back(caseOf(m + "x"));
+        if (m.size() > 1) names.push_back(caseOf(m.substr(0, m.size() - 1)));
+    }
+    int landed = 0;
+    for (const std::string& name : names) {
+        const int32_t expected = modelIdx(name);
+        const std::string value = expected >= 0 ? values[static_cast<size_t>(expected)] : "3";
+        if (expected >= 0 && value.empty()) continue;
+        auto ctx = D().NewContext();
+        CSegment seg(2, 80, 1, 40000);
+        DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Block({{name, value}})));
+        const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get()), "Current MIME Headers"));
+        ASSERT_NE(mime, nullptr) << name;
+        for (int32_t k = 0; k < static_cast<int32_t>(members.size()); ++k)
+            EXPECT_EQ(mime->GetSubVal(k) != nullptr, k == expected) << name << ": " << members[static_cast<size_t>(k)];
+        landed += expected >= 0 ? 1 : 0;
+    }
+    EXPECT_GE(landed, 9);
+}
