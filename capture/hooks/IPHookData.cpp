@@ -64,12 +64,24 @@ void CIPHookData::Build()
     if (f.m_pIPv6) m_hooksWithoutNames[f.m_pIPv6] = CZuPCO::CHooks(v6Protocol, src, dst);
 }
 
+namespace {
+
+// Empties a caught bit string as the copy of a fresh one does; a root string that holds no
+// octets already is left as it is, which spares that copy on most frames.
+void ResetBits(CZuBitString& bits)
+{
+    if (bits.GetParent() == nullptr && bits.GetLengthInBits() == 0 && bits.GetLengthInBytes() == 0) return;
+    bits = CZuBitString();
+}
+
+} // namespace
+
 void CIPHookData::Reset()
 {
     m_nIPLength = -1;
     m_nIPProtocol = -1;
-    m_srcAddress = CZuBitString();
-    m_dstAddress = CZuBitString();
+    ResetBits(m_srcAddress);
+    ResetBits(m_dstAddress);
     m_srcPos = CZuHookPos();
     m_dstPos = CZuHookPos();
     m_nSrcPort = -1;
@@ -83,7 +95,7 @@ void CIPHookData::Reset()
     m_nIdentifier = -1;
     m_dwSessionId = 0xFFFFFFFF;
     m_strCommand.Empty();
-    m_hostNumber = CZuBitString();
+    ResetBits(m_hostNumber);
     m_nHostPort = -1;
     m_dwCommandCode = 0xFFFFFFFF;
     m_dwApplicationId = 0xFFFFFFFF;
