@@ -66,11 +66,15 @@ void CIPHookData::Build()
 
 namespace {
 
-// Empties a caught bit string as the copy of a fresh one does; a root string that holds no
-// octets already is left as it is, which spares that copy on most frames.
+// Empties a caught bit string as the copy of a fresh one does. A root string that starts on an
+// octet is emptied in place (the copy would only set its length to 0), and one that holds no
+// octets already is left as it is.
 void ResetBits(CZuBitString& bits)
 {
-    if (bits.GetParent() == nullptr && bits.GetLengthInBits() == 0 && bits.GetLengthInBytes() == 0) return;
+    if (bits.GetParent() == nullptr && bits.GetBitOffset() % 8 == 0) {
+        if (bits.GetLengthInBits() != 0 || bits.GetLengthInBytes() != 0) bits.Empty();
+        return;
+    }
     bits = CZuBitString();
 }
 
