@@ -54,7 +54,8 @@ CReassResult RandomResult(std::mt19937& rng, const std::vector<const CZuPCO*>& p
                 p = CZuSegPos{0, 0, static_cast<int32_t>(rng() % 2), 10, 0, static_cast<int32_t>(rng() % 2)};
         }
     }
-    if (rng() % 4 == 0) r.m_retransSources[sdu()] = CZuSDUPos{CZuSDUIdxInMsg{0, 0}, pco(), static_cast<int32_t>(rng() % 2)};
+    if (rng() % 4 == 0)
+        r.m_retransSources[sdu()] = CZuSDUPos{CZuSDUIdxInMsg{0, 0}, pco(), static_cast<int32_t>(rng() % 2)};
     return r;
 }
 
@@ -117,19 +118,25 @@ TEST_F(ReassSnapshotTest, ResultsThatDifferInOnePart)
         {"unchanged", [](CReassResult&) {}, true},
         {"another octet", [&](CReassResult& r) { r.m_prefixes[key] = CZuBitString(octets + 1, 3); }, false},
         {"a shorter bit length", [&](CReassResult& r) { r.m_prefixes[key].SetBitLength(23); }, false},
-        {"another owner", [&](CReassResult& r) {
+        {"another owner",
+         [&](CReassResult& r) {
              r.m_prefixes.clear();
              r.m_prefixes[CZuSDUPosInMsg{CZuSDUIdxInMsg{0, 0}, m_pcos[1]}] = CZuBitString(octets, 3);
-         }, false},
-        {"another visit", [&](CReassResult& r) {
+         },
+         false},
+        {"another visit",
+         [&](CReassResult& r) {
              r.m_prefixes.clear();
              r.m_prefixes[CZuSDUPosInMsg{CZuSDUIdxInMsg{1, 0}, m_pcos[0]}] = CZuBitString(octets, 3);
-         }, false},
-        {"a view of the same octets", [&](CReassResult& r) {
+         },
+         false},
+        {"a view of the same octets",
+         [&](CReassResult& r) {
              r.m_prefixes[key] = CZuBitString();
              r.m_prefixes[key].SetView(&parent, 0);
              r.m_prefixes[key].SetBitLength(24);
-         }, false},
+         },
+         false},
         {"a suffix", [&](CReassResult& r) { r.m_suffixes[key] = CZuBitString(octets, 1); }, false},
         {"a segment position", [&](CReassResult& r) { r.m_segPositions.begin()->second[0][0].nLength = 16; }, false},
         {"a retransmission", [&](CReassResult& r) { r.m_retransSources[key] = CZuSDUPos{}; }, false},
