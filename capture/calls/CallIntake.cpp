@@ -293,7 +293,7 @@ void CCallIntake::CloseCall(stock_call* call, const stock_msg& msg)
 void CCallIntake::RemoveCallKeys(stock_call* call)
 {
     auto& keys = call->m_KeyRecord;
-    const std::string key(keys.m_Key.GetString(), static_cast<size_t>(keys.m_Key.GetLength()));
+    const std::string_view key(keys.m_Key.GetString(), static_cast<size_t>(keys.m_Key.GetLength()));
     if (auto it = m_byKey.find(key); it != m_byKey.end() && it->second == call) m_byKey.erase(it);
     for (int64_t i = 0; i < keys.m_Addresses.GetSize(); ++i)
         if (auto it = m_byAddress.find(keys.m_Addresses[i]); it != m_byAddress.end() && it->second == call)

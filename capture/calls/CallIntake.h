@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -197,7 +198,13 @@ private:
     std::set<size_t> m_notOpen;
     // Calls by id (indices in order), by key text, by socket address, and open calls by deadline.
     std::unordered_map<int32_t, std::set<size_t>> m_byId;
-    std::unordered_map<std::string, stock_call*> m_byKey;
+    // Looked up by views of key texts too, so that a key held as another string needs no copy.
+    struct CKeyHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    std::unordered_map<std::string, stock_call*, CKeyHash, std::equal_to<>> m_byKey;
     std::unordered_map<CSockAddr, stock_call*, CSockAddrHash> m_byAddress;
     std::multimap<CDeadline, size_t> m_deadlines;
     std::unordered_map<const stock_call*, std::multimap<CDeadline, size_t>::iterator> m_deadlineOf;

@@ -64,12 +64,28 @@ void CIPHookData::Build()
     if (f.m_pIPv6) m_hooksWithoutNames[f.m_pIPv6] = CZuPCO::CHooks(v6Protocol, src, dst);
 }
 
+namespace {
+
+// Empties a caught bit string as the copy of a fresh one does. A root string that starts on an
+// octet is emptied in place (the copy would only set its length to 0), and one that holds no
+// octets already is left as it is.
+void ResetBits(CZuBitString& bits)
+{
+    if (bits.GetParent() == nullptr && bits.GetBitOffset() % 8 == 0) {
+        if (bits.GetLengthInBits() != 0 || bits.GetLengthInBytes() != 0) bits.Empty();
+        return;
+    }
+    bits = CZuBitString();
+}
+
+} // namespace
+
 void CIPHookData::Reset()
 {
     m_nIPLength = -1;
     m_nIPProtocol = -1;
-    m_srcAddress = CZuBitString();
-    m_dstAddress = CZuBitString();
+    ResetBits(m_srcAddress);
+    ResetBits(m_dstAddress);
     m_srcPos = CZuHookPos();
     m_dstPos = CZuHookPos();
     m_nSrcPort = -1;
@@ -83,7 +99,7 @@ void CIPHookData::Reset()
     m_nIdentifier = -1;
     m_dwSessionId = 0xFFFFFFFF;
     m_strCommand.Empty();
-    m_hostNumber = CZuBitString();
+    ResetBits(m_hostNumber);
     m_nHostPort = -1;
     m_dwCommandCode = 0xFFFFFFFF;
     m_dwApplicationId = 0xFFFFFFFF;

@@ -154,6 +154,7 @@ void CMsgParser::Reset(const CTraceDescription& description, const CDecodingSett
     if (description.m_bFromStoredTrace) m_settings.m_KeyLogFile = current ? current->m_KeyLogFile : CString();
     TakeDumpOptions();
     m_pCache = std::make_unique<CZuReassCache>();
+    m_reassSnapshots.Clear();
     m_pEncoco = std::make_unique<CZuEncoco>(0);
     MakeIntake(description.m_CallFilterEntries);
     CCaptureHookOwner* owner = GetHookOwner();
@@ -387,9 +388,7 @@ void CMsgParser::DecodeFrame(stock_msg& msg, int requestKind, DWORD flags, CView
         msg.m_Addr2 = data->m_dstSockAddr;
         if (HasCodeIn(msg, zu_codes::transactionLow, zu_codes::transactionHigh))
             msg.Set32(zu_msg_header::transactionNumber, static_cast<int32_t>(data->m_dwTransactionNumber));
-        std::vector<BYTE> blob;
-        ZuSaveReassResult(reass, blob);
-        msg.m_Reass = std::move(blob);
+        m_reassSnapshots.Save(reass, msg.m_Reass);
         ZuSaveEncocoSplit(split, msg.m_Block2, kSplitEncFlags);
         if (split.IsEmpty()) {
             m_splits.erase(msg.GetMessageNumber());

@@ -8,6 +8,7 @@
 #include "capture/calls/CallIntake.h"
 #include "capture/filter/MsgFilter.h"
 #include "capture/parser/MsgHeader.h"
+#include "capture/parser/ReassSnapshot.h"
 #include "capture/resolve/CaptureHookOwner.h"
 #include "decoding_settings/record/DecodingSettings.h"
 #include "decoding_settings/trace/StockMsg.h"
@@ -174,6 +175,8 @@ private:
     BYTE m_bMultiThreaded = 0;
     const CPr_IPFamily* m_pFamily;
     std::unique_ptr<CZuReassCache> m_pCache;
+    // The reassembly snapshots of the sequential pass (the last one kept for the next message).
+    CReassSnapshots m_reassSnapshots;
     std::unique_ptr<CZuEncoco> m_pEncoco;
     CArrayEx<stock_msg*> m_msgs;
     std::unique_ptr<CCallIntake> m_pIntake;

@@ -2,7 +2,9 @@
 #include "datatypes/model/ValueCasts.h"
 #include "fieldtypes/tls/RecordCipher.h"
 
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -20,17 +22,37 @@ int32_t fieldtypes::FindMbrIdxCached(const CZuDVStructured* v, const char* name)
         }
     };
     thread_local std::unordered_map<std::pair<const void*, const void*>, int32_t, CKeyHash> cache;
-    const auto key = std::make_pair(static_cast<const void*>(t), static_cast<const void*>(name));
+    // The few pairs asked for again and again sit in a small table in front of the map, one slot
+    // per pair by its addresses.
+    struct CRecent
+    {
+        const void* type = nullptr;
+        const char* name = nullptr;
+        int32_t idx = -1;
+    };
+    thread_local CRecent recent[64];
+    const auto slotOf = [](const void* type, const char* text) {
+        const auto a = reinterpret_cast<uintptr_t>(type), b = reinterpret_cast<uintptr_t>(text);
+        return static_cast<size_t>(((a >> 4) ^ (b >> 3) ^ (b >> 9)) % std::size(recent));
+    };
     // A remembered index counts only while the member there has exactly that name (the key is the
     // text's address, which another text may take later).
+    const auto names = [t, name](int32_t i) {
+        return i >= 0 && i < t->GetMbrCount() && std::strcmp(t->GetMbr(i).ident.GetIdText(), name) == 0;
+    };
+    CRecent& r = recent[slotOf(t, name)];
+    if (r.type == t && r.name == name && names(r.idx)) return r.idx;
+    const auto key = std::make_pair(static_cast<const void*>(t), static_cast<const void*>(name));
     const auto it = cache.find(key);
-    if (it != cache.end() && it->second < t->GetMbrCount() &&
-        std::strcmp(t->GetMbr(it->second).ident.GetIdText(), name) == 0)
+    if (it != cache.end() && names(it->second)) {
+        r = {t, name, it->second};
         return it->second;
+    }
     const int32_t idx = v->FindMbrIdx(name);
-    if (idx >= 0 && idx < t->GetMbrCount() && std::strcmp(t->GetMbr(idx).ident.GetIdText(), name) == 0) {
+    if (names(idx)) {
         if (cache.size() > 4096) cache.clear();
         cache.insert_or_assign(key, idx);
+        r = {t, name, idx};
     }
     return idx;
 }

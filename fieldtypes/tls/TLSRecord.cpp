@@ -48,6 +48,16 @@ public:
         m_heap.push_back(b);
         ++m_nSize;
     }
+    void append(const BYTE* p, size_t n)
+    {
+        if (m_heap.empty() && n <= kInline - m_nSize) {
+            std::memcpy(m_inline + m_nSize, p, n);
+            m_nSize += n;
+            return;
+        }
+        for (size_t i = 0; i < n; ++i)
+            push_back(p[i]);
+    }
     const BYTE* data() const { return m_nSize == 0 ? nullptr : m_heap.empty() ? m_inline : m_heap.data(); }
     size_t size() const { return m_nSize; }
 
@@ -59,16 +69,26 @@ private:
 };
 
 // Appends the octets [first, first + count) of a bit string from an octet boundary.
+// Octets that lie whole in the string's data are copied from it at once; the others are read
+// one by one (a read past the end raises as GetBits does).
 void AppendOctetsAt(CSmallOctets& out, const CZuBitString& bits, UINT firstBit, UINT count)
 {
+    UINT length = 0;
+    const BYTE* p = bits.GetBitOffset() % 8 == 0 && firstBit % 8 == 0 ? bits.GetDataAndLength(length) : nullptr;
+    if (p != nullptr && uint64_t{firstBit} + 8ull * count <= length) {
+        out.append(p + firstBit / 8, count);
+        return;
+    }
     for (UINT i = 0; i < count; ++i)
         out.push_back(static_cast<BYTE>(bits.GetBits(firstBit + 8 * i, 8, 0)));
 }
 
 void AppendBE(CSmallOctets& out, uint64_t v, int octets)
 {
-    for (int i = octets - 1; i >= 0; --i)
-        out.push_back(static_cast<BYTE>(v >> (8 * i)));
+    BYTE be[8];
+    for (int i = 0; i < octets; ++i)
+        be[i] = static_cast<BYTE>(v >> (8 * (octets - 1 - i)));
+    out.append(be, static_cast<size_t>(octets));
 }
 
 // Clears the encoding positions of a value and all its sub-values.

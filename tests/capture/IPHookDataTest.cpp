@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -136,6 +137,51 @@ TEST_F(IPHookDataTest, ResetAndListsWithoutAFamily)
     EXPECT_EQ(0xFFFFFFFFu, data.m_dwSessionId);
     EXPECT_TRUE(data.m_cids.empty());
     EXPECT_EQ(6u, data.GetHooks().size());
+}
+
+// Reset leaves every caught bit string as the copy of a fresh string leaves it, whatever the
+// string held: octets, a length without octets, nothing, or a view of another string.
+TEST_F(IPHookDataTest, ResetEmptiesCaughtBitStringsAsAFreshCopyDoes)
+{
+    const BYTE octets[] = {10, 0, 0, 1, 0xC0, 0xA8, 0, 2, 0xFE, 0x80, 0, 0, 0, 0, 0, 1, 2, 3};
+    CZuBitString parent(octets, sizeof octets);
+    struct CCase
+    {
+        const char* name;
+        std::function<void(CZuBitString&)> make;
+    };
+    const std::vector<CCase> cases = {
+        {"fresh", [](CZuBitString&) {}},
+        {"four octets", [&](CZuBitString& b) { b = CZuBitString(octets, 4); }},
+        {"sixteen octets", [&](CZuBitString& b) { b = CZuBitString(octets, 16); }},
+        {"emptied", [&](CZuBitString& b) { b = CZuBitString(octets, 4), b.SetBitLength(0); }},
+        {"three bits", [](CZuBitString& b) { b.SetBitLength(3); }},
+        {"view", [&](CZuBitString& b) { b.SetView(&parent, 16), b.SetBitLength(32); }},
+        {"empty view", [&](CZuBitString& b) { b.SetView(&parent, 8); }},
+        {"view inside an octet", [&](CZuBitString& b) { b.SetView(&parent, 12), b.SetBitLength(20); }},
+    };
+    const auto state = [](const CZuBitString& b) {
+        return std::to_string(b.GetLengthInBits()) + "/" + std::to_string(b.GetLengthInBytes()) + "/" +
+               (b.GetParent() ? "view" : "root") + "/" + std::to_string(b.GetBitOffset()) + "/" + HexOf(b);
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CIPHookData data(&m_family.ip);
+        CZuBitString expected[3];
+        CZuBitString* fields[3] = {&data.m_srcAddress, &data.m_dstAddress, &data.m_hostNumber};
+        for (int i = 0; i < 3; ++i) {
+            c.make(*fields[i]);
+            c.make(expected[i]);
+            expected[i] = CZuBitString();
+        }
+        data.Reset();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(state(expected[i]), state(*fields[i])) << i;
+        // A string caught after the reset reads as caught.
+        data.m_srcAddress = CZuBitString(octets + 4, 4);
+        expected[0] = CZuBitString(octets + 4, 4);
+        EXPECT_EQ(state(expected[0]), state(data.m_srcAddress));
+    }
 }
 
 } // namespace
