@@ -491,7 +491,7 @@ BOOL CZuTextType::EncodeSubVal(const CZuDV* val, CZuCharString& out, ErrorTrace&
     const int32_t start = out.GetLength();
     if (!type->EncodeText(val, out, trace, flags)) return FALSE;
     CZuDV* mut = const_cast<CZuDV*>(val);
-    if (mut->CountForEncCache(flags)) {
+    if (!type->IsTextOfContext() && mut->CountForEncCache(flags)) {
         auto c = std::make_unique<CEncCache>(flags);
         c->m_chars.AssignMid(out, start, out.GetLength() - start);
         mut->SetEncCache(std::move(c));

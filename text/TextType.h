@@ -163,6 +163,10 @@ public:
                          int32_t prepend);
     virtual CZuDV* GetDefaultDV() const { return nullptr; }
     virtual std::unique_ptr<CZuTextType> CloneText(BOOL deep) const = 0;
+    // Whether the text of a value depends on values beside it (a body coded as the headers of
+    // its message say): such a text is not cached with the value, whose own changes alone would
+    // drop it.
+    virtual BOOL IsTextOfContext() const { return FALSE; }
     virtual BOOL IsFixedText() const { return FALSE; }
     virtual BOOL IsFixedTextCached() const { return FALSE; }
     virtual void CollectSubTextTypes(std::vector<CZuTextType*>& types) const;

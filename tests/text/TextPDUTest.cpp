@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace txttest;
 
 namespace {
@@ -237,4 +239,130 @@ TEST(TextPDU, HeaderLinesMatchTheWholeNameWithItsCaseAndItsColon)
         }
         EXPECT_EQ(text, Encode(g.message, v.get(), ZU_TXT_KEEP_FORM));
     }
+}
+
+namespace {
+
+// A random request over the message grammar: its headers in any order, with letters of their
+// names in either case, some lines garbled, folded or unknown.
+std::string RandomRequest(std::mt19937& rng)
+{
+    const char* lines[] = {"Host: h.example",
+                           "Content-Length: 3",
+                           "Via: a, b",
+                           "Via: c",
+                           "Content-Type: text/plain; charset=utf-8",
+                           "Content-Type: multipart/mixed; boundary=xyz",
+                           "X-Req: 1",
+                           "Accept: */*",
+                           "Cookie: a=b",
+                           "Content-Encoding: gzip",
+                           "Transfer-Encoding: chunked",
+                           "MIME-Version: 1.0"};
+    std::string m = rng() % 2 ? "POST /p HTTP/1.1\r\n" : "HTTP/1.1 200 OK\r\n";
+    for (size_t n = rng() % 9; n > 0; --n) {
+        std::string line = lines[rng() % (sizeof(lines) / sizeof(lines[0]))];
+        for (char& c : line) {
+            if (rng() % 4 == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            if (rng() % 60 == 0) c = ":\r\n \x80"[rng() % 5];
+        }
+        if (rng() % 10 == 0) line += "\r\n folded";
+        m += line + "\r\n";
+    }
+    return m + "\r\nabc";
+}
+
+struct COutcome
+{
+    std::vector<int32_t> codes;
+    std::string text; // the encoding, or what it threw
+};
+
+// The top byte of the encoding flags: 1 caches every value's first encoding, 0xFF none.
+// With suspended, the decoding runs while the caller holds the value's change notification.
+COutcome DecodeAndEncode(CZuTextType& type, CZuDV* v, const std::string& text, DWORD flags, DWORD threshold,
+                         bool suspended = false)
+{
+    COutcome o;
+    CZuExceptions errors;
+    if (suspended) {
+        CZuChangeGuard guard(v, FALSE);
+        Decode(type, v, text, errors, flags);
+    } else {
+        Decode(type, v, text, errors, flags);
+    }
+    o.codes = Codes(errors);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            o.text = Encode(type, v, threshold | flags);
+        } catch (CExceptionEx& e) {
+            o.text = std::string("threw ") + e.GetDescription();
+        }
+    }
+    return o;
+}
+
+// Whether some value of the tree is still suspended after its decoding.
+void ExpectNoneSuspended(const CZuDV* v)
+{
+    EXPECT_FALSE(v->IsSuspended());
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (const CZuDV* s = v->GetSubValAt(i)) ExpectNoneSuspended(s);
+}
+
+} // namespace
+
+TEST(TextPDU, RandomMessagesDecodeIntoCachedTreesAsIntoUncachedOnes)
+{
+    CMessageGrammar g(false, true);
+    std::mt19937 rng(20261232);
+    std::string previous = RandomRequest(rng);
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = RandomRequest(rng);
+        const struct
+        {
+            DWORD flags;
+            bool suspended;
+        } variants[] = {{0, false}, {ZU_TXT_KEEP_FORM, false}, {0, true}};
+        for (const auto& variant : variants) {
+            const DWORD flags = variant.flags;
+            const bool suspended = variant.suspended;
+            SCOPED_TRACE(::testing::Message()
+                         << "after " << ::testing::PrintToString(previous) << " " << ::testing::PrintToString(text)
+                         << " flags " << flags << (suspended ? " suspended" : ""));
+            // Two trees of the same history, one whose values cached their encodings in between:
+            // the second decoding leaves no cached text of the first behind.
+            auto plain = NewVal(g.message);
+            DecodeAndEncode(g.message, plain.get(), previous, flags, 0xFF000000u);
+            const COutcome want = DecodeAndEncode(g.message, plain.get(), text, flags, 0xFF000000u, suspended);
+            auto cached = NewVal(g.message);
+            DecodeAndEncode(g.message, cached.get(), previous, flags, 0x01000000u);
+            const COutcome got = DecodeAndEncode(g.message, cached.get(), text, flags, 0x01000000u, suspended);
+            EXPECT_EQ(want.codes, got.codes);
+            EXPECT_EQ(want.text, got.text);
+            ExpectNoneSuspended(cached.get());
+        }
+        previous = text;
+    }
+}
+
+TEST(TextPDU, ABodyCodedAfterItsHeadersIsNotSentFromAStaleCache)
+{
+    CMessageGrammar g(false, true);
+    const std::string text = "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n";
+    auto cached = NewVal(g.message);
+    auto plain = NewVal(g.message);
+    CZuExceptions errors;
+    ASSERT_EQ(0, Decode(g.message, cached.get(), text, errors, ZU_TXT_KEEP_FORM));
+    ASSERT_EQ(0, Decode(g.message, plain.get(), text, errors, ZU_TXT_KEEP_FORM));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(text, Encode(g.message, cached.get(), 0x01000000u | ZU_TXT_KEEP_FORM));
+    // Without its coding header the body goes as it is.
+    for (CZuDV* v : {cached.get(), plain.get()}) {
+        auto* sv = static_cast<CZuDVStructured*>(v);
+        sv->DeleteSubVal(sv->FindMbrIdx("Transfer-Encoding"));
+    }
+    const std::string want = Encode(g.message, plain.get(), 0xFF000000u | ZU_TXT_KEEP_FORM);
+    EXPECT_EQ("POST /p HTTP/1.1\r\n\r\nabc", want);
+    EXPECT_EQ(want, Encode(g.message, cached.get(), 0x01000000u | ZU_TXT_KEEP_FORM));
 }
