@@ -8,6 +8,8 @@
 #include "text/CompositeKinds.h"
 #include "text/ScalarKinds.h"
 
+#include <optional>
+
 void ZuBitsToTextChars(const CZuBitString& bits, int32_t pos, int32_t width, CZuCharString& out)
 {
     const UINT len = bits.GetLengthInBits();
@@ -295,11 +297,45 @@ BOOL DecodeTextAt(const CZuTextType* type, CZuDV* val, const CZuCharString& text
     BOOL ok;
     try {
         if (val) {
-            CZuChangeGuard guard(val, TRUE);
-            ok = type->DecodeText(val, text, pos, trace, base, flags);
-            if (base != -1) {
-                const int32_t w = type->GetCharWidth();
-                val->SetEncPos(CZuDV::EncPos(base + start * w, base + pos * w - 1));
+            // Change notification is suspended while the value decodes, and the value is marked
+            // changed once at the end, as CZuChangeGuard does; a value suspended already is left
+            // to whoever suspended it.
+            const bool suspends = !val->IsSuspended();
+            if (suspends) val->AddFlags(ZU_DV_SUSPENDED);
+            try {
+                // A value with members or items decodes as the innermost marking decoding: the
+                // cached encodings from it up to the enclosing one go once now, so that the
+                // changes of its members below need not walk up to the root again (see
+                // CZuMarkedDecodeScope). A leaf stays in its parent's scope, whose value is then
+                // the one its own changes meet.
+                std::optional<CZuMarkedDecodeScope> marked;
+                if (val->IsMemberedKind() || val->IsArrayKind()) {
+                    const CZuDV* outer = CZuMarkedDecodeScope::Innermost();
+                    for (const CZuDV* v = val; v && v != outer; v = v->GetParent())
+                        v->DropEncCache();
+                    marked.emplace(val);
+                }
+                ok = type->DecodeText(val, text, pos, trace, base, flags);
+                if (base != -1) {
+                    const int32_t w = type->GetCharWidth();
+                    val->SetEncPos(CZuDV::EncPos(base + start * w, base + pos * w - 1));
+                }
+            } catch (...) {
+                // The error goes on; a marking that fails on the way out is swallowed, the stale
+                // encodings still go.
+                if (suspends) {
+                    val->ClearFlags(ZU_DV_SUSPENDED);
+                    try {
+                        val->MarkChanged(1);
+                    } catch (...) {
+                        val->DropEncCachesToRoot();
+                    }
+                }
+                throw;
+            }
+            if (suspends) {
+                val->ClearFlags(ZU_DV_SUSPENDED);
+                val->MarkChanged(1);
             }
         } else {
             ok = type->DecodeText(nullptr, text, pos, trace, base, flags);
