@@ -29,6 +29,11 @@ bool ZuEqualNoCaseAscii(const char* a, const char* b, int32_t n)
     return true;
 }
 
+bool ZuIsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // The value's characters between two positions of the text.
 void SetCharsFrom(CZuDV* val, const CZuCharString& text, int32_t from, int32_t to)
 {
@@ -189,11 +194,22 @@ BOOL CZuTextTypeStr::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& 
         taken = limit;
     } else {
         const bool strict = (flags & ZU_TXT_STRICT) != 0;
-        const char* narrow = text.GetNarrowData();
-        while (taken < limit) {
-            const int32_t c = narrow ? static_cast<BYTE>(narrow[pos + taken]) : text.GetAt(pos + taken);
-            if (!m_permitted.Contains(c) && (strict || !m_tolerated.Contains(c))) break;
-            ++taken;
+        if (const char* narrow = text.GetNarrowData()) {
+            // Narrow characters are octets: one bitmap of the permitted codes and, unless strict,
+            // the tolerated ones.
+            std::array<uint64_t, 4> accepted = m_permitted.GetLowBits();
+            if (!strict)
+                for (size_t w = 0; w < accepted.size(); ++w)
+                    accepted[w] |= m_tolerated.GetLowBits()[w];
+            const auto* s = reinterpret_cast<const BYTE*>(narrow) + pos;
+            while (taken < limit && ((accepted[s[taken] >> 6] >> (s[taken] & 63)) & 1))
+                ++taken;
+        } else {
+            while (taken < limit) {
+                const int32_t c = text.GetAt(pos + taken);
+                if (!m_permitted.Contains(c) && (strict || !m_tolerated.Contains(c))) break;
+                ++taken;
+            }
         }
     }
     if (taken < minSize) {
@@ -322,9 +338,17 @@ BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
     for (const CLiteral& lit : *table) {
         const int32_t l = lit.nLength;
         if (l > remain) continue;
-        const bool match = a && lit.pNarrow ? (caseSensitive ? memcmp(a + pos, lit.pNarrow, static_cast<size_t>(l)) == 0
-                                                             : ZuEqualNoCaseAscii(a + pos, lit.pNarrow, l))
-                                            : text.CompareMid(*lit.pChars, caseSensitive, pos, l) != FALSE;
+        bool match;
+        if (a && lit.pNarrow) {
+            // Most literals are one punctuation character: compared without a call.
+            if (l == 1 && (caseSensitive || !ZuIsAsciiLetter(lit.pNarrow[0])))
+                match = a[pos] == lit.pNarrow[0];
+            else
+                match = caseSensitive ? memcmp(a + pos, lit.pNarrow, static_cast<size_t>(l)) == 0
+                                      : ZuEqualNoCaseAscii(a + pos, lit.pNarrow, l);
+        } else {
+            match = text.CompareMid(*lit.pChars, caseSensitive, pos, l) != FALSE;
+        }
         if (match) {
             len = l;
             break;

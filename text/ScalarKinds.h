@@ -19,6 +19,8 @@ public:
         return false;
     }
     bool IsEmpty() const { return m_bEmpty; }
+    // The membership bits of the codes below 256 (code c: bit c & 63 of word c >> 6).
+    const std::array<uint64_t, 4>& GetLowBits() const { return m_low; }
 
 private:
     std::array<uint64_t, 4> m_low{};

@@ -194,8 +194,8 @@ public:
     const CZuDTD* AsDTD() const { return this; }
 
     // Elements.
-    BOOL DecodeElems(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
-                     ErrorTrace& trace, DWORD flags, int32_t occurrence) const
+    [[gnu::always_inline]] BOOL DecodeElems(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx,
+                                            CZuDV* val, ErrorTrace& trace, DWORD flags, int32_t occurrence) const
     {
         // Most types have no elements of a kind: nothing to do.
         if (static_cast<size_t>(elemIdx) >= m_elems.size() || m_elems[static_cast<size_t>(elemIdx)].nKind != kind)
