@@ -3,6 +3,8 @@
 
 #include "platform/Rand.h"
 
+#include <cstring>
+
 namespace {
 
 CZuDVCharStr* AsChars(CZuDV* val)
@@ -24,6 +26,27 @@ bool IsSpaceOrTab(int32_t c)
 int32_t CodeAt(const CZuCharString& text, const char* narrow, int32_t i)
 {
     return narrow ? static_cast<BYTE>(narrow[i]) : text.GetAt(i);
+}
+
+// The index of the first CR or LF of the narrow characters from p to n (n when none): eight
+// octets at a time, each word tested for an octet equal to either.
+int32_t LineBreakFrom(const char* narrow, int32_t p, int32_t n)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    for (; n - p >= 8; p += 8) {
+        uint64_t w;
+        memcpy(&w, narrow + p, sizeof w);
+        const uint64_t cr = w ^ (kOnes * '\r');
+        const uint64_t lf = w ^ (kOnes * '\n');
+        // The lowest high bit set marks the first octet equal to CR or LF (a borrow can only
+        // mark octets after it).
+        const uint64_t hit = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+        if (hit) return p + (__builtin_ctzll(hit) >> 3);
+    }
+    while (p < n && narrow[p] != '\r' && narrow[p] != '\n')
+        ++p;
+    return p;
 }
 
 // The end of a line end (any number of CRs and an LF) that starts at p; -1 when none does.
@@ -102,8 +125,7 @@ BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
     int32_t p = start;
     while (p < n) {
         if (narrow) {
-            while (p < n && narrow[p] != '\r' && narrow[p] != '\n')
-                ++p;
+            p = LineBreakFrom(narrow, p, n);
             if (p >= n) break;
         } else {
             const int32_t c = text.GetAt(p);

@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 
+#include <random>
+
 using namespace txttest;
 
 // Sender options.
@@ -177,6 +179,58 @@ TEST(TextFastElements, FoldedRestOfLineEndsAlikeInNarrowAndCodeForms)
                 value += static_cast<char>(got.GetAt(i));
             EXPECT_EQ(c.value, value);
             EXPECT_EQ(wide, got.IsWide());
+        }
+    }
+}
+
+TEST(TextFastElements, RandomRestsOfLinesEndAlikeInNarrowAndCodeForms)
+{
+    // Long runs of plain octets between line ends, white space and lone CRs, at every start, so
+    // that a line end falls at each place of an eight-octet word.
+    std::mt19937 rng(20261230);
+    const char pool[] = "\r\n \tab:\x80\xFF";
+    CTextFastAny folded(TRUE, FALSE, TRUE);
+    CTextFastAny plain(TRUE, FALSE, FALSE);
+    CTextFastAny padded(FALSE, TRUE, TRUE);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (size_t n = rng() % 40; text.size() < n;)
+            text += rng() % 4 ? std::string(rng() % 12, 'v') : std::string(1, pool[rng() % (sizeof(pool) - 1)]);
+        const int32_t start = text.empty() ? 0 : static_cast<int32_t>(rng() % text.size());
+        for (const CTextFastAny* type : {&folded, &plain, &padded}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " text " << ::testing::PrintToString(text) << " start " << start);
+            struct CResult
+            {
+                BOOL ok;
+                int32_t pos;
+                std::string value;
+                size_t warnings;
+            } got[2];
+            for (int wide = 0; wide < 2; ++wide) {
+                CZuCharString chars(CString(text.data(), static_cast<int>(text.size())));
+                if (wide) chars.Widen();
+                auto v = ZuNewTextDV(type->AsDTD(), 0);
+                CZuTextType::ErrorTrace trace;
+                int32_t pos = start;
+                got[wide].ok = DecodeTextAt(type, v.get(), chars, pos, trace, -1, 0);
+                got[wide].pos = pos;
+                const CZuCharString& c = ZuAsCharStrDV(v.get())->GetChars();
+                for (int32_t i = 0; i < c.GetLength(); ++i)
+                    got[wide].value += static_cast<char>(c.GetAt(i));
+                got[wide].warnings = trace.items.size();
+            }
+            EXPECT_EQ(got[0].ok, got[1].ok);
+            EXPECT_EQ(got[0].pos, got[1].pos);
+            EXPECT_EQ(got[0].value, got[1].value);
+            EXPECT_EQ(got[0].warnings, got[1].warnings);
+            if (type == &plain) {
+                // Without folding the value ends at the first CR or LF.
+                const size_t end = text.find_first_of("\r\n", static_cast<size_t>(start));
+                const size_t stop = end == std::string::npos ? text.size() : end;
+                EXPECT_EQ(static_cast<int32_t>(stop), got[0].pos);
+                EXPECT_EQ(text.substr(static_cast<size_t>(start), stop - static_cast<size_t>(start)), got[0].value);
+            }
         }
     }
 }
