@@ -381,6 +381,12 @@ bool CTextPDU::KeyMatches(const CNameKey& key, const CZuCharString& text, int32_
     const char* fold = key.fold.data();
     if (narrow) {
         const char* t = narrow + pos;
+        // The last literal character (mostly the colon) parts most names that share a beginning.
+        if (len > 1) {
+            BYTE c = static_cast<BYTE>(t[len - 1]);
+            if (fold[len - 1] && c >= 'a' && c <= 'z') c = static_cast<BYTE>(c - 32);
+            if (c != static_cast<BYTE>(k[len - 1])) return false;
+        }
         for (int32_t i = 0; i < len; ++i) {
             BYTE c = static_cast<BYTE>(t[i]);
             if (fold[i] && c >= 'a' && c <= 'z') c = static_cast<BYTE>(c - 32);

@@ -243,6 +243,83 @@ TEST(TextPDU, HeaderLinesMatchTheWholeNameWithItsCaseAndItsColon)
 
 namespace {
 
+// A message whose header members answer for a line both by their name keys (the message's own
+// choice) and by decoding their leading elements (the general match).
+class CProbeMessage : public CIMFMessage
+{
+public:
+    BOOL ByKeys(int32_t i, const CZuCharString& text) const { return HeaderLineMatches(GetNameKeys(), i, text, 0); }
+    BOOL ByElements(int32_t i, const CZuCharString& text) const
+    {
+        return MatchHeader(m_headerIEs[static_cast<size_t>(i)], m_mbrTypes[static_cast<size_t>(i)], text, 0);
+    }
+};
+
+// Names that share beginnings and ends, with and without case.
+struct CProbeGrammar : CRequestGrammarPieces
+{
+    CZuTextTypeToken exactName{8, TRUE};
+    CProbeMessage message;
+
+    CProbeGrammar()
+    {
+        exactName.AddLiteral(nullptr, CZuCharString("Content-Exact"), TRUE);
+        message.AddMember("Request-Line", &requestLine, FALSE);
+        message.BeginHeaders();
+        for (const char* n : {"Content-Length", "Content-Type", "Content-Encoding", "Content-Transfer-Encoding", "C",
+                              "Host", "X-Req", "X-Request-Id"})
+            message.AddMember(n, ValueHeader(n), TRUE);
+        auto exact = std::make_unique<CTextIEStruct>();
+        exact->AddLeadingElem(&exactName, 0);
+        exact->AddLeadingElem(&colon, 0);
+        exact->AddLeadingElem(&ows, 0);
+        exact->AddMember("value", &value);
+        message.AddMember("Content-Exact", exact.get(), TRUE);
+        headers.push_back(std::move(exact));
+        message.EndHeaders();
+        message.SetExtensionRule(&extension);
+        message.CZuTextTypeStruct::AddMember("body", &body);
+    }
+};
+
+} // namespace
+
+TEST(TextPDU, NameKeysAnswerAsTheLeadingElementsOnRandomLines)
+{
+    CProbeGrammar g;
+    const char* names[] = {"Content-Length",
+                           "Content-Type",
+                           "Content-Encoding",
+                           "Content-Transfer-Encoding",
+                           "Content-Exact",
+                           "Content-",
+                           "C",
+                           "Host",
+                           "X-Req",
+                           "X-Request-Id",
+                           "Hostname",
+                           "Content-Lengthy"};
+    const char garble[] = ":; \t\r\nAz-\x80";
+    std::mt19937 rng(20261231);
+    for (int round = 0; round < 2000; ++round) {
+        std::string line = names[rng() % (sizeof(names) / sizeof(names[0]))];
+        for (char& c : line) {
+            if (rng() % 3 == 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+            if (rng() % 25 == 0) c = garble[rng() % (sizeof(garble) - 1)];
+        }
+        if (rng() % 8) line += ':';
+        if (rng() % 2) line += rng() % 2 ? " " : "\t";
+        if (rng() % 8 == 0) line = line.substr(0, rng() % (line.size() + 1));
+        line += "v\r\n";
+        SCOPED_TRACE(::testing::PrintToString(line));
+        const CZuCharString text(CString(line.data(), static_cast<int>(line.size())));
+        for (int32_t i = g.message.GetFirstHeader(); i < g.message.GetHeaderEnd(); ++i)
+            EXPECT_EQ(g.message.ByElements(i, text), g.message.ByKeys(i, text)) << "member " << i;
+    }
+}
+
+namespace {
+
 // A random request over the message grammar: its headers in any order, with letters of their
 // names in either case, some lines garbled, folded or unknown.
 std::string RandomRequest(std::mt19937& rng)
