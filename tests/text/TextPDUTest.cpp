@@ -443,3 +443,38 @@ TEST(TextPDU, ABodyCodedAfterItsHeadersIsNotSentFromAStaleCache)
     EXPECT_EQ("POST /p HTTP/1.1\r\n\r\nabc", want);
     EXPECT_EQ(want, Encode(g.message, cached.get(), 0x01000000u | ZU_TXT_KEEP_FORM));
 }
+
+TEST(TextPDU, RepeatedAndMissingHeadersAreToldApartForAnyNumberOfMembers)
+{
+    // Counts below, at and past the members whose marks the message keeps on the stack.
+    for (const int32_t count : {2, 47, 48, 49, 120}) {
+        SCOPED_TRACE(count);
+        CRequestGrammarPieces p;
+        CIMFMessage message;
+        message.AddMember("Request-Line", &p.requestLine, FALSE);
+        message.BeginHeaders();
+        std::vector<std::string> names;
+        for (int32_t k = 0; k < count; ++k) {
+            names.push_back("H" + std::to_string(k));
+            // The last header is mandatory and never sent.
+            message.AddMember(names.back().c_str(), p.ValueHeader(names.back().c_str()), k + 1 < count);
+        }
+        message.EndHeaders();
+        message.SetExtensionRule(&p.extension);
+        message.CZuTextTypeStruct::AddMember("body", &p.body);
+        std::string text = "GET /x HTTP/1.1\r\n";
+        for (int32_t k = count - 2; k >= 0; --k)
+            text += names[static_cast<size_t>(k)] + ": v" + std::to_string(k) + "\r\n";
+        text += names[0] + ": again\r\n\r\n";
+        auto v = NewVal(message);
+        CZuExceptions errors;
+        Decode(message, v.get(), text, errors);
+        EXPECT_EQ(Codes(errors), (std::vector<int32_t>{ZU_ERR_TXT_REPEATED, ZU_ERR_MANDATORY_MISSING}));
+        const CZuDVStructured* sv = Struct(v.get());
+        for (int32_t k = 0; k + 1 < count; ++k) {
+            const auto* h = Struct(sv->GetSubValByName(names[static_cast<size_t>(k)].c_str()));
+            ASSERT_NE(nullptr, h) << k;
+            EXPECT_EQ("v" + std::to_string(k), Chars(h->GetSubValByName("value")));
+        }
+    }
+}
