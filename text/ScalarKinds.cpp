@@ -316,8 +316,36 @@ BOOL CZuTextTypeToken::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTra
     return EncodeCharStrText(this, val, out, trace, flags, true);
 }
 
-BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
+BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                                   DWORD flags) const
+{
+    // Most tokens are one narrow literal without elements (a name, a colon): matched here, on a
+    // short path; the others, and a literal list changed since it was kept, go the general way.
+    const char* a = text.GetNarrowData();
+    if (a && m_elems.empty() && m_literals.size() == 1 && m_literals[0].pNarrow && GetLiteralCount() == 1) {
+        const CLiteral& lit = m_literals[0];
+        const int32_t l = lit.nLength;
+        bool match = l <= text.GetLength() - pos;
+        if (match) {
+            if (l == 1 && (!IsCaseInsensitive() || !ZuIsAsciiLetter(lit.pNarrow[0])))
+                match = a[pos] == lit.pNarrow[0];
+            else
+                match = IsCaseInsensitive() ? ZuEqualNoCaseAscii(a + pos, lit.pNarrow, l)
+                                            : memcmp(a + pos, lit.pNarrow, static_cast<size_t>(l)) == 0;
+        }
+        if (!match) {
+            trace.SetError(ZU_ERR_TXT_STRING, pos);
+            return FALSE;
+        }
+        SetCharsFrom(val, text, pos, pos + l);
+        pos += l;
+        return TRUE;
+    }
+    return DecodeLiterals(val, text, pos, trace, base, flags);
+}
+
+BOOL CZuTextTypeToken::DecodeLiterals(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
+                                      DWORD flags) const
 {
     int32_t idx = 0;
     if (!DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1)) return FALSE;

@@ -96,6 +96,9 @@ public:
     BOOL IsCaseSensitive() const { return IsCaseInsensitive() ? FALSE : TRUE; }
 
 protected:
+    // The decoding of any token: its elements around the first of its literals that matches.
+    [[gnu::noinline]] BOOL DecodeLiterals(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
+                                          int32_t base, DWORD flags) const;
     // The literals as matched by decoding, kept in step by AddLiteral.
     struct CLiteral
     {

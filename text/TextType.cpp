@@ -440,14 +440,20 @@ BOOL CZuTextType::DecodeElem(int32_t elemIdx, CZuDV* val, const CTxtMbrEncKey& k
         if (!e.nOptional) return FALSE;
         pos = start;
     }
-    if ((flags & ZU_TXT_KEEP_FORM) && val && (e.nOptional || !e.pRule->IsFixedTextCached())) {
-        if (CXSenderOpts* o = ZuGetOrMakeTextSenderOpts(val)) {
-            CZuCharString t;
-            if (matched) t.AssignMid(text, start, pos - start);
-            o->SetElemText(key, t);
-        }
-    }
+    if ((flags & ZU_TXT_KEEP_FORM) && val) KeepElemText(e, val, key, text, matched ? start : -1, pos);
     return TRUE;
+}
+
+// Out of line: the plain decoding of an element keeps a short path.
+[[gnu::noinline]] void CZuTextType::KeepElemText(const CTextElem& e, CZuDV* val, const CTxtMbrEncKey& key,
+                                                 const CZuCharString& text, int32_t start, int32_t end)
+{
+    if (!e.nOptional && e.pRule->IsFixedTextCached()) return;
+    if (CXSenderOpts* o = ZuGetOrMakeTextSenderOpts(val)) {
+        CZuCharString t;
+        if (start >= 0) t.AssignMid(text, start, end - start);
+        o->SetElemText(key, t);
+    }
 }
 
 BOOL CZuTextType::EncodeElems(CZuCharString& out, int32_t kind, int32_t& elemIdx, const CZuDV* val, ErrorTrace& trace,

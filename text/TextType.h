@@ -245,6 +245,10 @@ public:
 protected:
     BOOL DecodeElemRun(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
                        ErrorTrace& trace, DWORD flags, int32_t occurrence) const;
+    // Records the text an element matched from start to end (start -1: none) in the value's kept
+    // form, unless the element always reads the same text.
+    static void KeepElemText(const CTextElem& e, CZuDV* val, const CTxtMbrEncKey& key, const CZuCharString& text,
+                             int32_t start, int32_t end);
     // Appends the element rules' descriptors (the text part of CollectSubDTDs).
     void CollectTextSubDTDs(std::vector<CZuDTD*>& dtds) const;
     // Inserts an element record by the ordering rule.
