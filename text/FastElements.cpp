@@ -190,8 +190,14 @@ std::unique_ptr<CZuDV> CTextFastAny::CreateDV(DWORD creationFlags, CZuDV* parent
     if (!cv) return made;
     int32_t len = cv->GetChars().GetLength();
     if (len == 0 && !m_nMayBeEmpty) len = 1;
-    CZuCharString t;
     const bool sample = (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & 0x4);
+    if (!sample && len == 1) {
+        // The place holder of a value about to be decoded: one octet 0xFF, made once.
+        static const CZuCharString s_placeHolder(CString("\xFF"));
+        cv->SetChars(s_placeHolder);
+        return made;
+    }
+    CZuCharString t;
     for (int32_t i = 0; i < len; ++i) {
         int32_t c = 0xFF;
         if (sample && (creationFlags & ZU_DV_RANDOM)) {

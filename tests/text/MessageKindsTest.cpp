@@ -183,6 +183,34 @@ TEST(TextFastElements, FoldedRestOfLineEndsAlikeInNarrowAndCodeForms)
     }
 }
 
+TEST(TextFastElements, RestOfLineValuesAreMadeWithTheirPlaceHolderOctets)
+{
+    const struct
+    {
+        BOOL mayBeEmpty;
+        DWORD creationFlags;
+        const char* chars;
+    } cases[] = {
+        {FALSE, 0, "\xFF"},                  // a value to decode into
+        {FALSE, ZU_DV_MBR_DEFAULTS, "\xFF"}, // defaults of members are no sample
+        {FALSE, ZU_DV_SAMPLE | 0x4, "\xFF"}, // nor a sample refused by 0x4
+        {FALSE, ZU_DV_SAMPLE | 0x20, "a"},   // a sample of letters
+        {TRUE, 0, ""},                       // nothing when it may be empty
+        {TRUE, ZU_DV_SAMPLE | 0x20, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mayBeEmpty << " " << c.creationFlags);
+        CTextFastAny any(c.mayBeEmpty, FALSE, FALSE);
+        for (int i = 0; i < 2; ++i) {
+            auto v = ZuNewTextDV(any.AsDTD(), c.creationFlags);
+            const CZuCharString& got = ZuAsCharStrDV(v.get())->GetChars();
+            EXPECT_FALSE(got.IsWide());
+            EXPECT_EQ(c.chars, Str(got));
+            EXPECT_TRUE(v->IsChanged());
+        }
+    }
+}
+
 TEST(TextFastElements, RandomRestsOfLinesEndAlikeInNarrowAndCodeForms)
 {
     // Long runs of plain octets between line ends, white space and lone CRs, at every start, so
