@@ -57,6 +57,15 @@ int32_t LineEndAt(const CZuCharString& text, const char* narrow, int32_t n, int3
     return p < n && CodeAt(text, narrow, p) == '\n' ? p + 1 : -1;
 }
 
+// The warning about a line end from start to end that is not a single CRLF (null for one).
+const char* LineEndWarning(int32_t start, int32_t end)
+{
+    const int32_t crs = end - 1 - start;
+    if (crs == 0) return "CRLF expected, but only LF found";
+    if (crs >= 2) return "multiple CR before LF, where single CRLF expected";
+    return nullptr;
+}
+
 } // namespace
 
 // Tolerant line end.
@@ -76,13 +85,9 @@ BOOL CTextPermissiveCRLF::DecodeText(CZuDV* val, const CZuCharString& text, int3
         trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be CRLF-padded");
         return FALSE;
     }
-    const int32_t crs = p - 1 - start;
     if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
-    if (crs == 0) {
-        trace.SetError(ZU_ERR_TXT_VALUE, p, "CRLF expected, but only LF found");
-        trace.Commit();
-    } else if (crs >= 2) {
-        trace.SetError(ZU_ERR_TXT_VALUE, p, "multiple CR before LF, where single CRLF expected");
+    if (const char* warning = LineEndWarning(start, p)) {
+        trace.SetError(ZU_ERR_TXT_VALUE, p, warning);
         trace.Commit();
     }
     pos = p;
@@ -153,7 +158,26 @@ BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
     }
     if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
     pos = p;
-    if (GetElemCount() > 0) {
+    if (GetElemCount() == 1 && m_elems[0].pRule == CTextPermissiveCRLF::Shared() &&
+        m_elems[0].nKind == ZU_TXT_ELEM_TRAILING && !m_elems[0].nOptional && trace.nDepth + 1 < ZU_TXT_MAX_DEPTH &&
+        !((flags & ZU_TXT_KEEP_FORM) && val)) {
+        // The line end of the padding read here, as the element would read it (with no kept
+        // form to record): its warning reaches the caller's items, the current item stays.
+        const int32_t q = LineEndAt(text, narrow, n, pos);
+        if (q < 0) {
+            pos = start;
+            trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be CRLF padded");
+            return FALSE;
+        }
+        if (const char* warning = LineEndWarning(pos, q)) {
+            ErrorDescrItem item;
+            item.nCode = ZU_ERR_TXT_VALUE;
+            item.nPos = q;
+            item.strText = warning;
+            trace.items.push_back(std::move(item));
+        }
+        pos = q;
+    } else if (GetElemCount() > 0) {
         ErrorTrace scratch;
         scratch.nDepth = trace.nDepth;
         int32_t idx = 0;

@@ -211,6 +211,55 @@ TEST(TextFastElements, RestOfLineValuesAreMadeWithTheirPlaceHolderOctets)
     }
 }
 
+TEST(TextFastElements, PaddedRestsOfLinesReadTheirLineEndAsTheElementDoes)
+{
+    // Without the kept form the padding's line end is read on a short path; with it (a value to
+    // record the element's text in) the element decodes as any element does.
+    std::mt19937 rng(20261233);
+    const char pool[] = "\r\r\n\n \tab";
+    CTextFastAny padded(FALSE, TRUE, TRUE);
+    struct CResult
+    {
+        BOOL ok;
+        int32_t pos;
+        std::string value;
+        std::vector<std::string> items; // code, position and text of each
+        std::string current;
+    };
+    const auto describe = [](const CZuTextType::ErrorDescrItem& i) {
+        return std::to_string(i.nCode) + "@" + std::to_string(i.nPos) + ":" + i.strText.GetString();
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (size_t n = rng() % 16; text.size() < n;)
+            text += pool[rng() % (sizeof(pool) - 1)];
+        for (const int32_t depth : {0, ZU_TXT_MAX_DEPTH - 2, ZU_TXT_MAX_DEPTH - 1}) {
+            SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(text) << " depth " << depth);
+            CResult got[2];
+            for (int keep = 0; keep < 2; ++keep) {
+                const CZuCharString chars(CString(text.data(), static_cast<int>(text.size())));
+                auto v = ZuNewTextDV(padded.AsDTD(), 0);
+                CZuTextType::ErrorTrace trace;
+                trace.SetError(ZU_ERR_TXT_STRING, 99, "before"); // an item the caller holds
+                trace.nDepth = depth;
+                CResult& r = got[keep];
+                r.pos = 0;
+                r.ok = padded.DecodeText(v.get(), chars, r.pos, trace, -1, keep ? ZU_TXT_KEEP_FORM : 0);
+                r.value = Str(ZuAsCharStrDV(v.get())->GetChars());
+                for (const auto& i : trace.items)
+                    r.items.push_back(describe(i));
+                r.current = describe(trace.current);
+                EXPECT_EQ(depth, trace.nDepth);
+            }
+            EXPECT_EQ(got[0].ok, got[1].ok);
+            EXPECT_EQ(got[0].pos, got[1].pos);
+            EXPECT_EQ(got[0].value, got[1].value);
+            EXPECT_EQ(got[0].items, got[1].items);
+            EXPECT_EQ(got[0].current, got[1].current);
+        }
+    }
+}
+
 TEST(TextFastElements, RandomRestsOfLinesEndAlikeInNarrowAndCodeForms)
 {
     // Long runs of plain octets between line ends, white space and lone CRs, at every start, so
