@@ -3,6 +3,8 @@
 
 #include "platform/Rand.h"
 
+#include <cstring>
+
 namespace {
 
 CZuDVCharStr* AsChars(CZuDV* val)
@@ -26,12 +28,42 @@ int32_t CodeAt(const CZuCharString& text, const char* narrow, int32_t i)
     return narrow ? static_cast<BYTE>(narrow[i]) : text.GetAt(i);
 }
 
+// The index of the first CR or LF of the narrow characters from p to n (n when none): eight
+// octets at a time, each word tested for an octet equal to either.
+int32_t LineBreakFrom(const char* narrow, int32_t p, int32_t n)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    for (; n - p >= 8; p += 8) {
+        uint64_t w;
+        memcpy(&w, narrow + p, sizeof w);
+        const uint64_t cr = w ^ (kOnes * '\r');
+        const uint64_t lf = w ^ (kOnes * '\n');
+        // The lowest high bit set marks the first octet equal to CR or LF (a borrow can only
+        // mark octets after it).
+        const uint64_t hit = ((cr - kOnes) & ~cr & kHighs) | ((lf - kOnes) & ~lf & kHighs);
+        if (hit) return p + (__builtin_ctzll(hit) >> 3);
+    }
+    while (p < n && narrow[p] != '\r' && narrow[p] != '\n')
+        ++p;
+    return p;
+}
+
 // The end of a line end (any number of CRs and an LF) that starts at p; -1 when none does.
 int32_t LineEndAt(const CZuCharString& text, const char* narrow, int32_t n, int32_t p)
 {
     while (p < n && CodeAt(text, narrow, p) == '\r')
         ++p;
     return p < n && CodeAt(text, narrow, p) == '\n' ? p + 1 : -1;
+}
+
+// The warning about a line end from start to end that is not a single CRLF (null for one).
+const char* LineEndWarning(int32_t start, int32_t end)
+{
+    const int32_t crs = end - 1 - start;
+    if (crs == 0) return "CRLF expected, but only LF found";
+    if (crs >= 2) return "multiple CR before LF, where single CRLF expected";
+    return nullptr;
 }
 
 } // namespace
@@ -53,13 +85,9 @@ BOOL CTextPermissiveCRLF::DecodeText(CZuDV* val, const CZuCharString& text, int3
         trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be CRLF-padded");
         return FALSE;
     }
-    const int32_t crs = p - 1 - start;
     if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
-    if (crs == 0) {
-        trace.SetError(ZU_ERR_TXT_VALUE, p, "CRLF expected, but only LF found");
-        trace.Commit();
-    } else if (crs >= 2) {
-        trace.SetError(ZU_ERR_TXT_VALUE, p, "multiple CR before LF, where single CRLF expected");
+    if (const char* warning = LineEndWarning(start, p)) {
+        trace.SetError(ZU_ERR_TXT_VALUE, p, warning);
         trace.Commit();
     }
     pos = p;
@@ -102,8 +130,7 @@ BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
     int32_t p = start;
     while (p < n) {
         if (narrow) {
-            while (p < n && narrow[p] != '\r' && narrow[p] != '\n')
-                ++p;
+            p = LineBreakFrom(narrow, p, n);
             if (p >= n) break;
         } else {
             const int32_t c = text.GetAt(p);
@@ -131,7 +158,26 @@ BOOL CTextFastAny::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& po
     }
     if (CZuDVCharStr* cv = AsChars(val)) cv->SetCharsMid(text, start, p - start);
     pos = p;
-    if (GetElemCount() > 0) {
+    if (GetElemCount() == 1 && m_elems[0].pRule == CTextPermissiveCRLF::Shared() &&
+        m_elems[0].nKind == ZU_TXT_ELEM_TRAILING && !m_elems[0].nOptional && trace.nDepth + 1 < ZU_TXT_MAX_DEPTH &&
+        !((flags & ZU_TXT_KEEP_FORM) && val)) {
+        // The line end of the padding read here, as the element would read it (with no kept
+        // form to record): its warning reaches the caller's items, the current item stays.
+        const int32_t q = LineEndAt(text, narrow, n, pos);
+        if (q < 0) {
+            pos = start;
+            trace.SetError(ZU_ERR_TXT_STRING_ARG, start, "String must be CRLF padded");
+            return FALSE;
+        }
+        if (const char* warning = LineEndWarning(pos, q)) {
+            ErrorDescrItem item;
+            item.nCode = ZU_ERR_TXT_VALUE;
+            item.nPos = q;
+            item.strText = warning;
+            trace.items.push_back(std::move(item));
+        }
+        pos = q;
+    } else if (GetElemCount() > 0) {
         ErrorTrace scratch;
         scratch.nDepth = trace.nDepth;
         int32_t idx = 0;
@@ -168,8 +214,14 @@ std::unique_ptr<CZuDV> CTextFastAny::CreateDV(DWORD creationFlags, CZuDV* parent
     if (!cv) return made;
     int32_t len = cv->GetChars().GetLength();
     if (len == 0 && !m_nMayBeEmpty) len = 1;
-    CZuCharString t;
     const bool sample = (creationFlags & ZU_DV_SAMPLE) && !(creationFlags & 0x4);
+    if (!sample && len == 1) {
+        // The place holder of a value about to be decoded: one octet 0xFF, made once.
+        static const CZuCharString s_placeHolder(CString("\xFF"));
+        cv->SetChars(s_placeHolder);
+        return made;
+    }
+    CZuCharString t;
     for (int32_t i = 0; i < len; ++i) {
         int32_t c = 0xFF;
         if (sample && (creationFlags & ZU_DV_RANDOM)) {

@@ -38,6 +38,8 @@ public:
     BOOL DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                     DWORD flags) const override;
     std::unique_ptr<CZuDTD::CXSenderOpts> NewXSenderOpts() const override { return std::make_unique<CXSenderOpts>(); }
+    // The codings and the boundary come from the headers of the enclosing message or entity.
+    BOOL IsTextOfContext() const override { return TRUE; }
     // A new multipart body nested in other bodies, made as a sample to be filled, gets a boundary
     // of its own in its header.
     std::unique_ptr<CZuDV> CreateDV(DWORD creationFlags, CZuDV* parent, int32_t idx) const override;

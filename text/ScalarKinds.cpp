@@ -29,6 +29,11 @@ bool ZuEqualNoCaseAscii(const char* a, const char* b, int32_t n)
     return true;
 }
 
+bool ZuIsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // The value's characters between two positions of the text.
 void SetCharsFrom(CZuDV* val, const CZuCharString& text, int32_t from, int32_t to)
 {
@@ -189,11 +194,22 @@ BOOL CZuTextTypeStr::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& 
         taken = limit;
     } else {
         const bool strict = (flags & ZU_TXT_STRICT) != 0;
-        const char* narrow = text.GetNarrowData();
-        while (taken < limit) {
-            const int32_t c = narrow ? static_cast<BYTE>(narrow[pos + taken]) : text.GetAt(pos + taken);
-            if (!m_permitted.Contains(c) && (strict || !m_tolerated.Contains(c))) break;
-            ++taken;
+        if (const char* narrow = text.GetNarrowData()) {
+            // Narrow characters are octets: one bitmap of the permitted codes and, unless strict,
+            // the tolerated ones.
+            std::array<uint64_t, 4> accepted = m_permitted.GetLowBits();
+            if (!strict)
+                for (size_t w = 0; w < accepted.size(); ++w)
+                    accepted[w] |= m_tolerated.GetLowBits()[w];
+            const auto* s = reinterpret_cast<const BYTE*>(narrow) + pos;
+            while (taken < limit && ((accepted[s[taken] >> 6] >> (s[taken] & 63)) & 1))
+                ++taken;
+        } else {
+            while (taken < limit) {
+                const int32_t c = text.GetAt(pos + taken);
+                if (!m_permitted.Contains(c) && (strict || !m_tolerated.Contains(c))) break;
+                ++taken;
+            }
         }
     }
     if (taken < minSize) {
@@ -300,8 +316,36 @@ BOOL CZuTextTypeToken::EncodeText(const CZuDV* val, CZuCharString& out, ErrorTra
     return EncodeCharStrText(this, val, out, trace, flags, true);
 }
 
-BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
+BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t base,
                                   DWORD flags) const
+{
+    // Most tokens are one narrow literal without elements (a name, a colon): matched here, on a
+    // short path; the others, and a literal list changed since it was kept, go the general way.
+    const char* a = text.GetNarrowData();
+    if (a && m_elems.empty() && m_literals.size() == 1 && m_literals[0].pNarrow && GetLiteralCount() == 1) {
+        const CLiteral& lit = m_literals[0];
+        const int32_t l = lit.nLength;
+        bool match = l <= text.GetLength() - pos;
+        if (match) {
+            if (l == 1 && (!IsCaseInsensitive() || !ZuIsAsciiLetter(lit.pNarrow[0])))
+                match = a[pos] == lit.pNarrow[0];
+            else
+                match = IsCaseInsensitive() ? ZuEqualNoCaseAscii(a + pos, lit.pNarrow, l)
+                                            : memcmp(a + pos, lit.pNarrow, static_cast<size_t>(l)) == 0;
+        }
+        if (!match) {
+            trace.SetError(ZU_ERR_TXT_STRING, pos);
+            return FALSE;
+        }
+        SetCharsFrom(val, text, pos, pos + l);
+        pos += l;
+        return TRUE;
+    }
+    return DecodeLiterals(val, text, pos, trace, base, flags);
+}
+
+BOOL CZuTextTypeToken::DecodeLiterals(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace, int32_t,
+                                      DWORD flags) const
 {
     int32_t idx = 0;
     if (!DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1)) return FALSE;
@@ -322,9 +366,17 @@ BOOL CZuTextTypeToken::DecodeText(CZuDV* val, const CZuCharString& text, int32_t
     for (const CLiteral& lit : *table) {
         const int32_t l = lit.nLength;
         if (l > remain) continue;
-        const bool match = a && lit.pNarrow ? (caseSensitive ? memcmp(a + pos, lit.pNarrow, static_cast<size_t>(l)) == 0
-                                                             : ZuEqualNoCaseAscii(a + pos, lit.pNarrow, l))
-                                            : text.CompareMid(*lit.pChars, caseSensitive, pos, l) != FALSE;
+        bool match;
+        if (a && lit.pNarrow) {
+            // Most literals are one punctuation character: compared without a call.
+            if (l == 1 && (caseSensitive || !ZuIsAsciiLetter(lit.pNarrow[0])))
+                match = a[pos] == lit.pNarrow[0];
+            else
+                match = caseSensitive ? memcmp(a + pos, lit.pNarrow, static_cast<size_t>(l)) == 0
+                                      : ZuEqualNoCaseAscii(a + pos, lit.pNarrow, l);
+        } else {
+            match = text.CompareMid(*lit.pChars, caseSensitive, pos, l) != FALSE;
+        }
         if (match) {
             len = l;
             break;

@@ -19,6 +19,8 @@ public:
         return false;
     }
     bool IsEmpty() const { return m_bEmpty; }
+    // The membership bits of the codes below 256 (code c: bit c & 63 of word c >> 6).
+    const std::array<uint64_t, 4>& GetLowBits() const { return m_low; }
 
 private:
     std::array<uint64_t, 4> m_low{};
@@ -94,6 +96,9 @@ public:
     BOOL IsCaseSensitive() const { return IsCaseInsensitive() ? FALSE : TRUE; }
 
 protected:
+    // The decoding of any token: its elements around the first of its literals that matches.
+    [[gnu::noinline]] BOOL DecodeLiterals(CZuDV* val, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
+                                          int32_t base, DWORD flags) const;
     // The literals as matched by decoding, kept in step by AddLiteral.
     struct CLiteral
     {

@@ -7,6 +7,7 @@
 #include "text/FastElements.h"
 
 #include <algorithm>
+#include <array>
 #include <typeinfo>
 
 namespace {
@@ -381,6 +382,12 @@ bool CTextPDU::KeyMatches(const CNameKey& key, const CZuCharString& text, int32_
     const char* fold = key.fold.data();
     if (narrow) {
         const char* t = narrow + pos;
+        // The last literal character (mostly the colon) parts most names that share a beginning.
+        if (len > 1) {
+            BYTE c = static_cast<BYTE>(t[len - 1]);
+            if (fold[len - 1] && c >= 'a' && c <= 'z') c = static_cast<BYTE>(c - 32);
+            if (c != static_cast<BYTE>(k[len - 1])) return false;
+        }
         for (int32_t i = 0; i < len; ++i) {
             BYTE c = static_cast<BYTE>(t[i]);
             if (fold[i] && c >= 'a' && c <= 'z') c = static_cast<BYTE>(c - 32);
@@ -418,7 +425,7 @@ BOOL CTextPDU::IsRepeatedHeader(int32_t i) const
 }
 
 BOOL CTextPDU::DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
-                            int32_t base, DWORD flags, BOOL headerPhase, std::vector<uint8_t>& marks) const
+                            int32_t base, DWORD flags, BOOL headerPhase, uint8_t* marks) const
 {
     const bool rep = IsRepeatedHeader(i);
     const bool first = !headerPhase || !(marks[static_cast<size_t>(i)] & kMemberSeen);
@@ -478,7 +485,14 @@ BOOL CTextPDU::DecodeText(CZuDV* val, const CZuCharString& text, int32_t& pos, E
     const int32_t m = GetMbrCount();
     const int32_t n = text.GetLength();
     const DWORD cf = DecodeChildFlags(sv);
-    std::vector<uint8_t> marks(static_cast<size_t>(m), 0);
+    // The marks of the members: on the stack for the member counts of usual messages.
+    std::array<uint8_t, 48> localMarks{};
+    std::vector<uint8_t> heapMarks;
+    uint8_t* marks = localMarks.data();
+    if (static_cast<size_t>(m) > localMarks.size()) {
+        heapMarks.assign(static_cast<size_t>(m), 0);
+        marks = heapMarks.data();
+    }
     int32_t idx = 0;
     BOOL ok = DecodeElems(text, pos, ZU_TXT_ELEM_LEADING, idx, val, trace, flags, -1);
     auto positioned = [&]() {

@@ -128,7 +128,7 @@ protected:
     static constexpr uint8_t kMemberDecoded = 0x2;
     // Decodes one member; answers whether it counts as decoded.
     BOOL DecodeMember(CZuDVStructured* sv, int32_t i, const CZuCharString& text, int32_t& pos, ErrorTrace& trace,
-                      int32_t base, DWORD flags, BOOL headerPhase, std::vector<uint8_t>& marks) const;
+                      int32_t base, DWORD flags, BOOL headerPhase, uint8_t* marks) const;
     BOOL IsRepeatedHeader(int32_t i) const;
     // Keeps the header face of the member just added (null: none) and its attribute bit.
     void RecordHeaderIE(CTextIE* ie, BOOL attrOption);

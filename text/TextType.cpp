@@ -8,6 +8,8 @@
 #include "text/CompositeKinds.h"
 #include "text/ScalarKinds.h"
 
+#include <optional>
+
 void ZuBitsToTextChars(const CZuBitString& bits, int32_t pos, int32_t width, CZuCharString& out)
 {
     const UINT len = bits.GetLengthInBits();
@@ -295,11 +297,45 @@ BOOL DecodeTextAt(const CZuTextType* type, CZuDV* val, const CZuCharString& text
     BOOL ok;
     try {
         if (val) {
-            CZuChangeGuard guard(val, TRUE);
-            ok = type->DecodeText(val, text, pos, trace, base, flags);
-            if (base != -1) {
-                const int32_t w = type->GetCharWidth();
-                val->SetEncPos(CZuDV::EncPos(base + start * w, base + pos * w - 1));
+            // Change notification is suspended while the value decodes, and the value is marked
+            // changed once at the end, as CZuChangeGuard does; a value suspended already is left
+            // to whoever suspended it.
+            const bool suspends = !val->IsSuspended();
+            if (suspends) val->AddFlags(ZU_DV_SUSPENDED);
+            try {
+                // A value with members or items decodes as the innermost marking decoding: the
+                // cached encodings from it up to the enclosing one go once now, so that the
+                // changes of its members below need not walk up to the root again (see
+                // CZuMarkedDecodeScope). A leaf stays in its parent's scope, whose value is then
+                // the one its own changes meet.
+                std::optional<CZuMarkedDecodeScope> marked;
+                if (val->IsMemberedKind() || val->IsArrayKind()) {
+                    const CZuDV* outer = CZuMarkedDecodeScope::Innermost();
+                    for (const CZuDV* v = val; v && v != outer; v = v->GetParent())
+                        v->DropEncCache();
+                    marked.emplace(val);
+                }
+                ok = type->DecodeText(val, text, pos, trace, base, flags);
+                if (base != -1) {
+                    const int32_t w = type->GetCharWidth();
+                    val->SetEncPos(CZuDV::EncPos(base + start * w, base + pos * w - 1));
+                }
+            } catch (...) {
+                // The error goes on; a marking that fails on the way out is swallowed, the stale
+                // encodings still go.
+                if (suspends) {
+                    val->ClearFlags(ZU_DV_SUSPENDED);
+                    try {
+                        val->MarkChanged(1);
+                    } catch (...) {
+                        val->DropEncCachesToRoot();
+                    }
+                }
+                throw;
+            }
+            if (suspends) {
+                val->ClearFlags(ZU_DV_SUSPENDED);
+                val->MarkChanged(1);
             }
         } else {
             ok = type->DecodeText(nullptr, text, pos, trace, base, flags);
@@ -404,14 +440,20 @@ BOOL CZuTextType::DecodeElem(int32_t elemIdx, CZuDV* val, const CTxtMbrEncKey& k
         if (!e.nOptional) return FALSE;
         pos = start;
     }
-    if ((flags & ZU_TXT_KEEP_FORM) && val && (e.nOptional || !e.pRule->IsFixedTextCached())) {
-        if (CXSenderOpts* o = ZuGetOrMakeTextSenderOpts(val)) {
-            CZuCharString t;
-            if (matched) t.AssignMid(text, start, pos - start);
-            o->SetElemText(key, t);
-        }
-    }
+    if ((flags & ZU_TXT_KEEP_FORM) && val) KeepElemText(e, val, key, text, matched ? start : -1, pos);
     return TRUE;
+}
+
+// Out of line: the plain decoding of an element keeps a short path.
+[[gnu::noinline]] void CZuTextType::KeepElemText(const CTextElem& e, CZuDV* val, const CTxtMbrEncKey& key,
+                                                 const CZuCharString& text, int32_t start, int32_t end)
+{
+    if (!e.nOptional && e.pRule->IsFixedTextCached()) return;
+    if (CXSenderOpts* o = ZuGetOrMakeTextSenderOpts(val)) {
+        CZuCharString t;
+        if (start >= 0) t.AssignMid(text, start, end - start);
+        o->SetElemText(key, t);
+    }
 }
 
 BOOL CZuTextType::EncodeElems(CZuCharString& out, int32_t kind, int32_t& elemIdx, const CZuDV* val, ErrorTrace& trace,
@@ -491,7 +533,7 @@ BOOL CZuTextType::EncodeSubVal(const CZuDV* val, CZuCharString& out, ErrorTrace&
     const int32_t start = out.GetLength();
     if (!type->EncodeText(val, out, trace, flags)) return FALSE;
     CZuDV* mut = const_cast<CZuDV*>(val);
-    if (mut->CountForEncCache(flags)) {
+    if (!type->IsTextOfContext() && mut->CountForEncCache(flags)) {
         auto c = std::make_unique<CEncCache>(flags);
         c->m_chars.AssignMid(out, start, out.GetLength() - start);
         mut->SetEncCache(std::move(c));

@@ -163,6 +163,10 @@ public:
                          int32_t prepend);
     virtual CZuDV* GetDefaultDV() const { return nullptr; }
     virtual std::unique_ptr<CZuTextType> CloneText(BOOL deep) const = 0;
+    // Whether the text of a value depends on values beside it (a body coded as the headers of
+    // its message say): such a text is not cached with the value, whose own changes alone would
+    // drop it.
+    virtual BOOL IsTextOfContext() const { return FALSE; }
     virtual BOOL IsFixedText() const { return FALSE; }
     virtual BOOL IsFixedTextCached() const { return FALSE; }
     virtual void CollectSubTextTypes(std::vector<CZuTextType*>& types) const;
@@ -190,8 +194,8 @@ public:
     const CZuDTD* AsDTD() const { return this; }
 
     // Elements.
-    BOOL DecodeElems(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
-                     ErrorTrace& trace, DWORD flags, int32_t occurrence) const
+    [[gnu::always_inline]] BOOL DecodeElems(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx,
+                                            CZuDV* val, ErrorTrace& trace, DWORD flags, int32_t occurrence) const
     {
         // Most types have no elements of a kind: nothing to do.
         if (static_cast<size_t>(elemIdx) >= m_elems.size() || m_elems[static_cast<size_t>(elemIdx)].nKind != kind)
@@ -241,6 +245,10 @@ public:
 protected:
     BOOL DecodeElemRun(const CZuCharString& text, int32_t& pos, int32_t kind, int32_t& elemIdx, CZuDV* val,
                        ErrorTrace& trace, DWORD flags, int32_t occurrence) const;
+    // Records the text an element matched from start to end (start -1: none) in the value's kept
+    // form, unless the element always reads the same text.
+    static void KeepElemText(const CTextElem& e, CZuDV* val, const CTxtMbrEncKey& key, const CZuCharString& text,
+                             int32_t start, int32_t end);
     // Appends the element rules' descriptors (the text part of CollectSubDTDs).
     void CollectTextSubDTDs(std::vector<CZuDTD*>& dtds) const;
     // Inserts an element record by the ordering rule.

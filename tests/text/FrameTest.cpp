@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace txttest;
 
 namespace {
@@ -428,6 +430,60 @@ TEST(TextFrame, ValueErrorsWhileDecodingAreReportedNotThrown)
     CZuExceptions errors;
     ASSERT_EQ(Decode(st, v.get(), "abcde", errors), 1);
     EXPECT_EQ(errors[0]->GetCode(), 62023);
+    // The member that threw and the structure around it are marked changed and free again.
+    const CZuDV* member = static_cast<CZuDVStruct*>(v.get())->GetSubVal(0);
+    ASSERT_NE(nullptr, member);
+    for (const CZuDV* d : {static_cast<const CZuDV*>(v.get()), member}) {
+        EXPECT_FALSE(d->IsSuspended());
+        EXPECT_TRUE(d->IsChanged());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextEncCache, ADecodingDropsTheCachedTextsOfItsValueAndItsParentsWhoeverSuspendedIt)
+{
+    auto name = Token({"Host"}, FALSE);
+    auto sp = Token({" "});
+    CZuTextTypeStr value(8, FALSE);
+    value.AddCharRange(0x21, 0x7E);
+    CZuTextTypeStruct hdr;
+    hdr.AddMember("name", name.get());
+    hdr.AddElem(CZuIdentified(), sp.get(), 0, ZU_TXT_ELEM_POSITIONED, 0);
+    hdr.AddMember("value", &value);
+    CZuTextTypeArray list(&hdr);
+    list.AddElem(CZuIdentified(), sp.get(), 0, ZU_TXT_ELEM_POSITIONED, 0);
+    CZuTextTypeStruct outer;
+    outer.AddMember("list", &list);
+    const DWORD cacheAtOnce = 0x01000000;
+    const struct
+    {
+        bool suspendHeader; // the caller holds the header's change notification
+        bool suspendList;   // and the list's
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.suspendHeader << c.suspendList);
+        auto v = NewVal(outer);
+        CZuExceptions errors;
+        ASSERT_EQ(Decode(outer, v.get(), "host a Host b", errors), 0);
+        ASSERT_EQ(Encode(outer, v.get(), cacheAtOnce), "host a Host b");
+        auto* lv = static_cast<CZuDVArray*>(static_cast<CZuDVStruct*>(v.get())->GetSubVal(0));
+        CZuDV* second = lv->GetElement(1);
+        ASSERT_NE(nullptr, second->GetEncCache());
+        {
+            std::optional<CZuChangeGuard> listGuard, headerGuard;
+            if (c.suspendList) listGuard.emplace(lv, FALSE);
+            if (c.suspendHeader) headerGuard.emplace(second, FALSE);
+            CZuTextType::ErrorTrace trace;
+            int32_t pos = 0;
+            ASSERT_TRUE(DecodeTextAt(&hdr, second, CZuCharString("HOST zz"), pos, trace, -1, 0));
+        }
+        EXPECT_EQ(nullptr, second->GetEncCache());
+        EXPECT_FALSE(second->IsSuspended());
+        EXPECT_EQ(Encode(outer, v.get(), cacheAtOnce), "host a HOST zz");
+    }
 }
 
 } // namespace

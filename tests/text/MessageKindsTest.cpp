@@ -7,6 +7,8 @@
 
 #include <arpa/inet.h>
 
+#include <random>
+
 using namespace txttest;
 
 // Sender options.
@@ -177,6 +179,135 @@ TEST(TextFastElements, FoldedRestOfLineEndsAlikeInNarrowAndCodeForms)
                 value += static_cast<char>(got.GetAt(i));
             EXPECT_EQ(c.value, value);
             EXPECT_EQ(wide, got.IsWide());
+        }
+    }
+}
+
+TEST(TextFastElements, RestOfLineValuesAreMadeWithTheirPlaceHolderOctets)
+{
+    const struct
+    {
+        BOOL mayBeEmpty;
+        DWORD creationFlags;
+        const char* chars;
+    } cases[] = {
+        {FALSE, 0, "\xFF"},                  // a value to decode into
+        {FALSE, ZU_DV_MBR_DEFAULTS, "\xFF"}, // defaults of members are no sample
+        {FALSE, ZU_DV_SAMPLE | 0x4, "\xFF"}, // nor a sample refused by 0x4
+        {FALSE, ZU_DV_SAMPLE | 0x20, "a"},   // a sample of letters
+        {TRUE, 0, ""},                       // nothing when it may be empty
+        {TRUE, ZU_DV_SAMPLE | 0x20, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mayBeEmpty << " " << c.creationFlags);
+        CTextFastAny any(c.mayBeEmpty, FALSE, FALSE);
+        for (int i = 0; i < 2; ++i) {
+            auto v = ZuNewTextDV(any.AsDTD(), c.creationFlags);
+            const CZuCharString& got = ZuAsCharStrDV(v.get())->GetChars();
+            EXPECT_FALSE(got.IsWide());
+            EXPECT_EQ(c.chars, Str(got));
+            EXPECT_TRUE(v->IsChanged());
+        }
+    }
+}
+
+TEST(TextFastElements, PaddedRestsOfLinesReadTheirLineEndAsTheElementDoes)
+{
+    // Without the kept form the padding's line end is read on a short path; with it (a value to
+    // record the element's text in) the element decodes as any element does.
+    std::mt19937 rng(20261233);
+    const char pool[] = "\r\r\n\n \tab";
+    CTextFastAny padded(FALSE, TRUE, TRUE);
+    struct CResult
+    {
+        BOOL ok;
+        int32_t pos;
+        std::string value;
+        std::vector<std::string> items; // code, position and text of each
+        std::string current;
+    };
+    const auto describe = [](const CZuTextType::ErrorDescrItem& i) {
+        return std::to_string(i.nCode) + "@" + std::to_string(i.nPos) + ":" + i.strText.GetString();
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (size_t n = rng() % 16; text.size() < n;)
+            text += pool[rng() % (sizeof(pool) - 1)];
+        for (const int32_t depth : {0, ZU_TXT_MAX_DEPTH - 2, ZU_TXT_MAX_DEPTH - 1}) {
+            SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(text) << " depth " << depth);
+            CResult got[2];
+            for (int keep = 0; keep < 2; ++keep) {
+                const CZuCharString chars(CString(text.data(), static_cast<int>(text.size())));
+                auto v = ZuNewTextDV(padded.AsDTD(), 0);
+                CZuTextType::ErrorTrace trace;
+                trace.SetError(ZU_ERR_TXT_STRING, 99, "before"); // an item the caller holds
+                trace.nDepth = depth;
+                CResult& r = got[keep];
+                r.pos = 0;
+                r.ok = padded.DecodeText(v.get(), chars, r.pos, trace, -1, keep ? ZU_TXT_KEEP_FORM : 0);
+                r.value = Str(ZuAsCharStrDV(v.get())->GetChars());
+                for (const auto& i : trace.items)
+                    r.items.push_back(describe(i));
+                r.current = describe(trace.current);
+                EXPECT_EQ(depth, trace.nDepth);
+            }
+            EXPECT_EQ(got[0].ok, got[1].ok);
+            EXPECT_EQ(got[0].pos, got[1].pos);
+            EXPECT_EQ(got[0].value, got[1].value);
+            EXPECT_EQ(got[0].items, got[1].items);
+            EXPECT_EQ(got[0].current, got[1].current);
+        }
+    }
+}
+
+TEST(TextFastElements, RandomRestsOfLinesEndAlikeInNarrowAndCodeForms)
+{
+    // Long runs of plain octets between line ends, white space and lone CRs, at every start, so
+    // that a line end falls at each place of an eight-octet word.
+    std::mt19937 rng(20261230);
+    const char pool[] = "\r\n \tab:\x80\xFF";
+    CTextFastAny folded(TRUE, FALSE, TRUE);
+    CTextFastAny plain(TRUE, FALSE, FALSE);
+    CTextFastAny padded(FALSE, TRUE, TRUE);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (size_t n = rng() % 40; text.size() < n;)
+            text += rng() % 4 ? std::string(rng() % 12, 'v') : std::string(1, pool[rng() % (sizeof(pool) - 1)]);
+        const int32_t start = text.empty() ? 0 : static_cast<int32_t>(rng() % text.size());
+        for (const CTextFastAny* type : {&folded, &plain, &padded}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "round " << round << " text " << ::testing::PrintToString(text) << " start " << start);
+            struct CResult
+            {
+                BOOL ok;
+                int32_t pos;
+                std::string value;
+                size_t warnings;
+            } got[2];
+            for (int wide = 0; wide < 2; ++wide) {
+                CZuCharString chars(CString(text.data(), static_cast<int>(text.size())));
+                if (wide) chars.Widen();
+                auto v = ZuNewTextDV(type->AsDTD(), 0);
+                CZuTextType::ErrorTrace trace;
+                int32_t pos = start;
+                got[wide].ok = DecodeTextAt(type, v.get(), chars, pos, trace, -1, 0);
+                got[wide].pos = pos;
+                const CZuCharString& c = ZuAsCharStrDV(v.get())->GetChars();
+                for (int32_t i = 0; i < c.GetLength(); ++i)
+                    got[wide].value += static_cast<char>(c.GetAt(i));
+                got[wide].warnings = trace.items.size();
+            }
+            EXPECT_EQ(got[0].ok, got[1].ok);
+            EXPECT_EQ(got[0].pos, got[1].pos);
+            EXPECT_EQ(got[0].value, got[1].value);
+            EXPECT_EQ(got[0].warnings, got[1].warnings);
+            if (type == &plain) {
+                // Without folding the value ends at the first CR or LF.
+                const size_t end = text.find_first_of("\r\n", static_cast<size_t>(start));
+                const size_t stop = end == std::string::npos ? text.size() : end;
+                EXPECT_EQ(static_cast<int32_t>(stop), got[0].pos);
+                EXPECT_EQ(text.substr(static_cast<size_t>(start), stop - static_cast<size_t>(start)), got[0].value);
+            }
         }
     }
 }

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 using namespace txttest;
 
 namespace {
@@ -10,6 +13,146 @@ namespace {
 int64_t IntOf(const CZuDV* v)
 {
     return static_cast<const CZuDVInteger*>(v)->GetVal();
+}
+
+// The octets a random text is made of: letters of both cases, digits, punctuation, white space,
+// line ends and octets past ASCII, so that alphabets and literals meet all kinds of neighbours.
+const char kOctetPool[] = "aAzZmM09:;,=/-_ \t\r\n\x7F\x80\xFF";
+
+std::string RandomText(std::mt19937& rng, size_t maxLength)
+{
+    std::string s(rng() % (maxLength + 1), ' ');
+    for (char& c : s)
+        c = kOctetPool[rng() % (sizeof(kOctetPool) - 1)];
+    return s;
+}
+
+// The text in the code form: the general path of the kinds, one code at a time.
+CZuCharString CodesOf(const std::string& text)
+{
+    CZuCharString chars(CString(text.data(), static_cast<int>(text.size())));
+    chars.Widen();
+    return chars;
+}
+
+struct CDecoded
+{
+    BOOL ok;
+    int32_t pos;
+    std::string value;
+};
+
+CDecoded DecodeChars(const CZuTextType& type, const CZuCharString& text, int32_t start, DWORD flags)
+{
+    auto v = ZuNewTextDV(type.AsDTD(), 0);
+    CZuTextType::ErrorTrace trace;
+    CDecoded d{FALSE, start, {}};
+    d.ok = DecodeTextAt(&type, v.get(), text, d.pos, trace, -1, flags);
+    const CZuCharString& got = ZuAsCharStrDV(v.get())->GetChars();
+    for (int32_t i = 0; i < got.GetLength(); ++i)
+        d.value += static_cast<char>(got.GetAt(i));
+    return d;
+}
+
+TEST(TextStr, NarrowTextsReadAsTheCodeFormAndTheAlphabetSay)
+{
+    std::mt19937 rng(20261228);
+    for (int round = 0; round < 300; ++round) {
+        CZuTextTypeStr s(8, FALSE);
+        std::set<int32_t> permitted, tolerated;
+        for (int r = 0, n = 1 + static_cast<int>(rng() % 3); r < n; ++r) {
+            const int32_t from = static_cast<int32_t>(rng() % 256);
+            const int32_t to = std::min(255, from + static_cast<int32_t>(rng() % 40));
+            const bool tolerant = rng() % 3 == 0;
+            if (tolerant)
+                s.AddTolerantCharRange(static_cast<DWORD>(from), static_cast<DWORD>(to));
+            else
+                s.AddCharRange(static_cast<DWORD>(from), static_cast<DWORD>(to));
+            for (int32_t c = from; c <= to; ++c)
+                (tolerant ? tolerated : permitted).insert(c);
+        }
+        if (permitted.empty()) {
+            s.AddCharRange('a', 'a');
+            permitted.insert('a');
+        }
+        const int32_t minSize = static_cast<int32_t>(rng() % 3);
+        s.GetNewSetTyped()->GetPart1().AddSizeRange(CZuRangeSize(static_cast<uint32_t>(minSize), 0x7FFFFFFF));
+        for (int t = 0; t < 10; ++t) {
+            const std::string text = RandomText(rng, 24);
+            const int32_t start = text.empty() ? 0 : static_cast<int32_t>(rng() % text.size());
+            for (const DWORD flags : {DWORD(0), ZU_TXT_STRICT}) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << " text " << ::testing::PrintToString(text)
+                                                  << " start " << start << " flags " << flags);
+                int32_t end = start;
+                while (end < static_cast<int32_t>(text.size())) {
+                    const auto c = static_cast<int32_t>(static_cast<BYTE>(text[static_cast<size_t>(end)]));
+                    if (!permitted.count(c) && (flags == ZU_TXT_STRICT || !tolerated.count(c))) break;
+                    ++end;
+                }
+                const CDecoded narrow =
+                    DecodeChars(s, CZuCharString(CString(text.data(), static_cast<int>(text.size()))), start, flags);
+                const CDecoded codes = DecodeChars(s, CodesOf(text), start, flags);
+                const bool ok = end - start >= minSize;
+                EXPECT_EQ(ok, narrow.ok != FALSE);
+                EXPECT_EQ(ok ? end : start, narrow.pos);
+                EXPECT_EQ(ok ? text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)) : "",
+                          narrow.value);
+                EXPECT_EQ(codes.ok, narrow.ok);
+                EXPECT_EQ(codes.pos, narrow.pos);
+                EXPECT_EQ(codes.value, narrow.value);
+            }
+        }
+    }
+}
+
+TEST(TextToken, NarrowTextsMatchLiteralsAsTheCodeFormDoes)
+{
+    std::mt19937 rng(20261229);
+    for (int round = 0; round < 300; ++round) {
+        const bool caseSensitive = rng() % 2 == 0;
+        CZuTextTypeToken t(8, caseSensitive);
+        std::vector<std::string> literals;
+        for (int l = 0, n = 1 + static_cast<int>(rng() % 3); l < n; ++l) {
+            // Mostly one octet, as the punctuation of header lines, sometimes more.
+            std::string lit = RandomText(rng, rng() % 3 == 0 ? 3 : 1);
+            if (lit.empty()) lit = ":";
+            literals.push_back(lit);
+            t.AddLiteral(nullptr, CZuCharString(CString(lit.data(), static_cast<int>(lit.size()))), l == 0);
+        }
+        const auto fold = [&](char c) {
+            return !caseSensitive && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        };
+        for (int k = 0; k < 10; ++k) {
+            std::string text = RandomText(rng, 6);
+            if (rng() % 2) text.insert(0, literals[rng() % literals.size()]);
+            SCOPED_TRACE(::testing::Message() << "round " << round << " text " << ::testing::PrintToString(text)
+                                              << " case " << caseSensitive);
+            std::string want;
+            bool found = false;
+            for (const std::string& lit : literals) {
+                if (lit.size() > text.size()) continue;
+                bool same = true;
+                for (size_t i = 0; i < lit.size() && same; ++i)
+                    same = fold(lit[i]) == fold(text[i]);
+                if (same) {
+                    want = text.substr(0, lit.size());
+                    found = true;
+                    break;
+                }
+            }
+            const CDecoded narrow =
+                DecodeChars(t, CZuCharString(CString(text.data(), static_cast<int>(text.size()))), 0, 0);
+            const CDecoded codes = DecodeChars(t, CodesOf(text), 0, 0);
+            EXPECT_EQ(found, narrow.ok != FALSE);
+            EXPECT_EQ(found ? static_cast<int32_t>(want.size()) : 0, narrow.pos);
+            if (found) {
+                EXPECT_EQ(want, narrow.value);
+            }
+            EXPECT_EQ(codes.ok, narrow.ok);
+            EXPECT_EQ(codes.pos, narrow.pos);
+            EXPECT_EQ(codes.value, narrow.value);
+        }
+    }
 }
 
 TEST(TextStr, NoAlphabetReadsEverythingUpToTheMaximum)

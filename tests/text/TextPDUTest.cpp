@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace txttest;
 
 namespace {
@@ -236,5 +238,243 @@ TEST(TextPDU, HeaderLinesMatchTheWholeNameWithItsCaseAndItsColon)
             EXPECT_EQ(c.value, Chars(Struct(ext->GetElement(0))->GetSubValByName("value")));
         }
         EXPECT_EQ(text, Encode(g.message, v.get(), ZU_TXT_KEEP_FORM));
+    }
+}
+
+namespace {
+
+// A message whose header members answer for a line both by their name keys (the message's own
+// choice) and by decoding their leading elements (the general match).
+class CProbeMessage : public CIMFMessage
+{
+public:
+    BOOL ByKeys(int32_t i, const CZuCharString& text) const { return HeaderLineMatches(GetNameKeys(), i, text, 0); }
+    BOOL ByElements(int32_t i, const CZuCharString& text) const
+    {
+        return MatchHeader(m_headerIEs[static_cast<size_t>(i)], m_mbrTypes[static_cast<size_t>(i)], text, 0);
+    }
+};
+
+// Names that share beginnings and ends, with and without case.
+struct CProbeGrammar : CRequestGrammarPieces
+{
+    CZuTextTypeToken exactName{8, TRUE};
+    CProbeMessage message;
+
+    CProbeGrammar()
+    {
+        exactName.AddLiteral(nullptr, CZuCharString("Content-Exact"), TRUE);
+        message.AddMember("Request-Line", &requestLine, FALSE);
+        message.BeginHeaders();
+        for (const char* n : {"Content-Length", "Content-Type", "Content-Encoding", "Content-Transfer-Encoding", "C",
+                              "Host", "X-Req", "X-Request-Id"})
+            message.AddMember(n, ValueHeader(n), TRUE);
+        auto exact = std::make_unique<CTextIEStruct>();
+        exact->AddLeadingElem(&exactName, 0);
+        exact->AddLeadingElem(&colon, 0);
+        exact->AddLeadingElem(&ows, 0);
+        exact->AddMember("value", &value);
+        message.AddMember("Content-Exact", exact.get(), TRUE);
+        headers.push_back(std::move(exact));
+        message.EndHeaders();
+        message.SetExtensionRule(&extension);
+        message.CZuTextTypeStruct::AddMember("body", &body);
+    }
+};
+
+} // namespace
+
+TEST(TextPDU, NameKeysAnswerAsTheLeadingElementsOnRandomLines)
+{
+    CProbeGrammar g;
+    const char* names[] = {"Content-Length",
+                           "Content-Type",
+                           "Content-Encoding",
+                           "Content-Transfer-Encoding",
+                           "Content-Exact",
+                           "Content-",
+                           "C",
+                           "Host",
+                           "X-Req",
+                           "X-Request-Id",
+                           "Hostname",
+                           "Content-Lengthy"};
+    const char garble[] = ":; \t\r\nAz-\x80";
+    std::mt19937 rng(20261231);
+    for (int round = 0; round < 2000; ++round) {
+        std::string line = names[rng() % (sizeof(names) / sizeof(names[0]))];
+        for (char& c : line) {
+            if (rng() % 3 == 0 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) c ^= 0x20;
+            if (rng() % 25 == 0) c = garble[rng() % (sizeof(garble) - 1)];
+        }
+        if (rng() % 8) line += ':';
+        if (rng() % 2) line += rng() % 2 ? " " : "\t";
+        if (rng() % 8 == 0) line = line.substr(0, rng() % (line.size() + 1));
+        line += "v\r\n";
+        SCOPED_TRACE(::testing::PrintToString(line));
+        const CZuCharString text(CString(line.data(), static_cast<int>(line.size())));
+        for (int32_t i = g.message.GetFirstHeader(); i < g.message.GetHeaderEnd(); ++i)
+            EXPECT_EQ(g.message.ByElements(i, text), g.message.ByKeys(i, text)) << "member " << i;
+    }
+}
+
+namespace {
+
+// A random request over the message grammar: its headers in any order, with letters of their
+// names in either case, some lines garbled, folded or unknown.
+std::string RandomRequest(std::mt19937& rng)
+{
+    const char* lines[] = {"Host: h.example",
+                           "Content-Length: 3",
+                           "Via: a, b",
+                           "Via: c",
+                           "Content-Type: text/plain; charset=utf-8",
+                           "Content-Type: multipart/mixed; boundary=xyz",
+                           "X-Req: 1",
+                           "Accept: */*",
+                           "Cookie: a=b",
+                           "Content-Encoding: gzip",
+                           "Transfer-Encoding: chunked",
+                           "MIME-Version: 1.0"};
+    std::string m = rng() % 2 ? "POST /p HTTP/1.1\r\n" : "HTTP/1.1 200 OK\r\n";
+    for (size_t n = rng() % 9; n > 0; --n) {
+        std::string line = lines[rng() % (sizeof(lines) / sizeof(lines[0]))];
+        for (char& c : line) {
+            if (rng() % 4 == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            if (rng() % 60 == 0) c = ":\r\n \x80"[rng() % 5];
+        }
+        if (rng() % 10 == 0) line += "\r\n folded";
+        m += line + "\r\n";
+    }
+    return m + "\r\nabc";
+}
+
+struct COutcome
+{
+    std::vector<int32_t> codes;
+    std::string text; // the encoding, or what it threw
+};
+
+// The top byte of the encoding flags: 1 caches every value's first encoding, 0xFF none.
+// With suspended, the decoding runs while the caller holds the value's change notification.
+COutcome DecodeAndEncode(CZuTextType& type, CZuDV* v, const std::string& text, DWORD flags, DWORD threshold,
+                         bool suspended = false)
+{
+    COutcome o;
+    CZuExceptions errors;
+    if (suspended) {
+        CZuChangeGuard guard(v, FALSE);
+        Decode(type, v, text, errors, flags);
+    } else {
+        Decode(type, v, text, errors, flags);
+    }
+    o.codes = Codes(errors);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            o.text = Encode(type, v, threshold | flags);
+        } catch (CExceptionEx& e) {
+            o.text = std::string("threw ") + e.GetDescription();
+        }
+    }
+    return o;
+}
+
+// Whether some value of the tree is still suspended after its decoding.
+void ExpectNoneSuspended(const CZuDV* v)
+{
+    EXPECT_FALSE(v->IsSuspended());
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        if (const CZuDV* s = v->GetSubValAt(i)) ExpectNoneSuspended(s);
+}
+
+} // namespace
+
+TEST(TextPDU, RandomMessagesDecodeIntoCachedTreesAsIntoUncachedOnes)
+{
+    CMessageGrammar g(false, true);
+    std::mt19937 rng(20261232);
+    std::string previous = RandomRequest(rng);
+    for (int round = 0; round < 150; ++round) {
+        const std::string text = RandomRequest(rng);
+        const struct
+        {
+            DWORD flags;
+            bool suspended;
+        } variants[] = {{0, false}, {ZU_TXT_KEEP_FORM, false}, {0, true}};
+        for (const auto& variant : variants) {
+            const DWORD flags = variant.flags;
+            const bool suspended = variant.suspended;
+            SCOPED_TRACE(::testing::Message()
+                         << "after " << ::testing::PrintToString(previous) << " " << ::testing::PrintToString(text)
+                         << " flags " << flags << (suspended ? " suspended" : ""));
+            // Two trees of the same history, one whose values cached their encodings in between:
+            // the second decoding leaves no cached text of the first behind.
+            auto plain = NewVal(g.message);
+            DecodeAndEncode(g.message, plain.get(), previous, flags, 0xFF000000u);
+            const COutcome want = DecodeAndEncode(g.message, plain.get(), text, flags, 0xFF000000u, suspended);
+            auto cached = NewVal(g.message);
+            DecodeAndEncode(g.message, cached.get(), previous, flags, 0x01000000u);
+            const COutcome got = DecodeAndEncode(g.message, cached.get(), text, flags, 0x01000000u, suspended);
+            EXPECT_EQ(want.codes, got.codes);
+            EXPECT_EQ(want.text, got.text);
+            ExpectNoneSuspended(cached.get());
+        }
+        previous = text;
+    }
+}
+
+TEST(TextPDU, ABodyCodedAfterItsHeadersIsNotSentFromAStaleCache)
+{
+    CMessageGrammar g(false, true);
+    const std::string text = "POST /p HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n";
+    auto cached = NewVal(g.message);
+    auto plain = NewVal(g.message);
+    CZuExceptions errors;
+    ASSERT_EQ(0, Decode(g.message, cached.get(), text, errors, ZU_TXT_KEEP_FORM));
+    ASSERT_EQ(0, Decode(g.message, plain.get(), text, errors, ZU_TXT_KEEP_FORM));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(text, Encode(g.message, cached.get(), 0x01000000u | ZU_TXT_KEEP_FORM));
+    // Without its coding header the body goes as it is.
+    for (CZuDV* v : {cached.get(), plain.get()}) {
+        auto* sv = static_cast<CZuDVStructured*>(v);
+        sv->DeleteSubVal(sv->FindMbrIdx("Transfer-Encoding"));
+    }
+    const std::string want = Encode(g.message, plain.get(), 0xFF000000u | ZU_TXT_KEEP_FORM);
+    EXPECT_EQ("POST /p HTTP/1.1\r\n\r\nabc", want);
+    EXPECT_EQ(want, Encode(g.message, cached.get(), 0x01000000u | ZU_TXT_KEEP_FORM));
+}
+
+TEST(TextPDU, RepeatedAndMissingHeadersAreToldApartForAnyNumberOfMembers)
+{
+    // Counts below, at and past the members whose marks the message keeps on the stack.
+    for (const int32_t count : {2, 47, 48, 49, 120}) {
+        SCOPED_TRACE(count);
+        CRequestGrammarPieces p;
+        CIMFMessage message;
+        message.AddMember("Request-Line", &p.requestLine, FALSE);
+        message.BeginHeaders();
+        std::vector<std::string> names;
+        for (int32_t k = 0; k < count; ++k) {
+            names.push_back("H" + std::to_string(k));
+            // The last header is mandatory and never sent.
+            message.AddMember(names.back().c_str(), p.ValueHeader(names.back().c_str()), k + 1 < count);
+        }
+        message.EndHeaders();
+        message.SetExtensionRule(&p.extension);
+        message.CZuTextTypeStruct::AddMember("body", &p.body);
+        std::string text = "GET /x HTTP/1.1\r\n";
+        for (int32_t k = count - 2; k >= 0; --k)
+            text += names[static_cast<size_t>(k)] + ": v" + std::to_string(k) + "\r\n";
+        text += names[0] + ": again\r\n\r\n";
+        auto v = NewVal(message);
+        CZuExceptions errors;
+        Decode(message, v.get(), text, errors);
+        EXPECT_EQ(Codes(errors), (std::vector<int32_t>{ZU_ERR_TXT_REPEATED, ZU_ERR_MANDATORY_MISSING}));
+        const CZuDVStructured* sv = Struct(v.get());
+        for (int32_t k = 0; k + 1 < count; ++k) {
+            const auto* h = Struct(sv->GetSubValByName(names[static_cast<size_t>(k)].c_str()));
+            ASSERT_NE(nullptr, h) << k;
+            EXPECT_EQ("v" + std::to_string(k), Chars(h->GetSubValByName("value")));
+        }
     }
 }
