@@ -346,6 +346,10 @@ public:
     // The data after a piece in its SDU, where the SDU does not end with the piece (pieces
     // placed by their offset); absent when it does.
     std::map<CZuSDUPosInMsg, CZuBitString> m_suffixes;
+    // The leading bits of a piece that the stream had already (a segment overlapping the
+    // stream's end), for pieces that gave SDUs; absent when there are none. They are not part
+    // of its SDU.
+    std::map<CZuSDUPosInMsg, UINT> m_overlaps;
     // Per lower PDU, the positions of each upper PDU decoded from its SDUs.
     std::map<CZuPDUPosInMsg, std::vector<CZuSegPositions>> m_segPositions;
     // Retransmitted pieces and where their first copy was.
