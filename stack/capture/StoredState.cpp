@@ -180,7 +180,7 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
 {
     if (ar.IsStoring()) {
         // A record without overlapping pieces keeps the form of version 7, byte for byte.
-        const bool overlaps = !r.m_overlaps.empty();
+        const bool overlaps = r.HasOverlaps();
         ar << (overlaps ? kZuReassResultVersion : BYTE{7});
         ar.WriteCount(r.m_prefixes.size());
         for (auto it : Sorted(r.m_prefixes, LessSDUPos)) {
@@ -219,8 +219,8 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
         }
         // Version 8: the overlapping bits of pieces, a second trailing section.
         if (overlaps) {
-            ar.WriteCount(r.m_overlaps.size());
-            for (auto it : Sorted(r.m_overlaps, LessSDUPos)) {
+            ar.WriteCount(r.m_overlaps->size());
+            for (auto it : Sorted(*r.m_overlaps, LessSDUPos)) {
                 CZuSDUPosInMsg key = it->first;
                 ZuSerializeSDUPosInMsg(ar, key);
                 ar << static_cast<uint32_t>(it->second);
@@ -230,7 +230,7 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
     }
     r.m_prefixes.clear();
     r.m_suffixes.clear();
-    r.m_overlaps.clear();
+    r.m_overlaps.reset();
     r.m_segPositions.clear();
     r.m_retransSources.clear();
     if (legacy) {
@@ -304,7 +304,7 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
             ZuSerializeSDUPosInMsg(ar, key);
             uint32_t bits = 0;
             ar >> bits;
-            r.m_overlaps[key] = bits;
+            r.SetOverlap(key, bits);
         }
     }
 }
@@ -349,7 +349,7 @@ size_t ZuSaveReassResult(const CReassResult& result, std::vector<BYTE>& blob)
 {
     blob.clear();
     if (result.m_prefixes.empty() && result.m_suffixes.empty() && result.m_segPositions.empty() &&
-        result.m_retransSources.empty() && result.m_overlaps.empty())
+        result.m_retransSources.empty() && !result.HasOverlaps())
         return 0;
     return StoreBlob(blob, [&](CArchive& ar) { ZuSerializeReassResult(ar, const_cast<CReassResult&>(result), FALSE); });
 }
@@ -358,7 +358,7 @@ bool ZuLoadReassResult(CReassResult& result, const BYTE* data, size_t length, BO
 {
     result.m_prefixes.clear();
     result.m_suffixes.clear();
-    result.m_overlaps.clear();
+    result.m_overlaps.reset();
     result.m_segPositions.clear();
     result.m_retransSources.clear();
     if (length == 0) return true;

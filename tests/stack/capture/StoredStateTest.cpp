@@ -38,6 +38,11 @@ std::string I32(int32_t v)
     return HexOf(b);
 }
 
+std::map<CZuSDUPosInMsg, UINT> OverlapsOf(const CReassResult& r)
+{
+    return r.m_overlaps ? *r.m_overlaps : std::map<CZuSDUPosInMsg, UINT>();
+}
+
 class StoredState : public ::testing::Test
 {
 protected:
@@ -121,7 +126,7 @@ TEST_F(StoredState, RandomPrefixesAndSuffixesLoadBackAsAPlainMap)
                 fill(prefixes, r.m_prefixes);
                 fill(suffixes, r.m_suffixes);
                 for (auto it = overlaps.rbegin(); it != overlaps.rend(); ++it)
-                    r.m_overlaps[it->first] = it->second;
+                    r.SetOverlap(it->first, it->second);
                 std::vector<BYTE> blob;
                 ZuSaveReassResult(r, blob);
                 if (!blob.empty()) {
@@ -131,8 +136,7 @@ TEST_F(StoredState, RandomPrefixesAndSuffixesLoadBackAsAPlainMap)
                 EXPECT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
                 expectSame(prefixes, back.m_prefixes);
                 expectSame(suffixes, back.m_suffixes);
-                EXPECT_TRUE(
-                    std::equal(back.m_overlaps.begin(), back.m_overlaps.end(), overlaps.begin(), overlaps.end()));
+                EXPECT_EQ(OverlapsOf(back), overlaps);
                 blobs.push_back(std::move(blob));
             }
             ZuSetBlockPoolEnabled(was);
@@ -293,16 +297,16 @@ TEST_F(StoredState, OverlappingBitsMakeARecordOfVersion8)
         r.m_prefixes[CZuSDUPosInMsg{{1, 3}, alpha}] = CZuBitString(ab, 1);
         if (c.suffix) r.m_suffixes[CZuSDUPosInMsg{{1, 3}, alpha}] = CZuBitString(ab, 1);
         for (const auto& [isBeta, bits] : c.overlaps)
-            r.m_overlaps[isBeta ? CZuSDUPosInMsg{{0, 2}, beta} : CZuSDUPosInMsg{{1, 3}, alpha}] = bits;
+            r.SetOverlap(isBeta ? CZuSDUPosInMsg{{0, 2}, beta} : CZuSDUPosInMsg{{1, 3}, alpha}, bits);
         std::vector<BYTE> blob;
         ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
         EXPECT_EQ(HexOf(blob), c.expected);
         CReassResult back;
-        back.m_overlaps[CZuSDUPosInMsg{{9, 9}, beta}] = 5;
+        back.SetOverlap(CZuSDUPosInMsg{{9, 9}, beta}, 5);
         ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
         EXPECT_EQ(back.m_prefixes.size(), 1u);
         EXPECT_EQ(back.m_suffixes.size(), c.suffix ? 1u : 0u);
-        EXPECT_EQ(back.m_overlaps, r.m_overlaps);
+        EXPECT_EQ(OverlapsOf(back), OverlapsOf(r));
         // A cut overlap section does not load.
         if (!c.overlaps.empty()) {
             const std::vector<BYTE> cut(blob.begin(), blob.end() - 1);
@@ -311,7 +315,7 @@ TEST_F(StoredState, OverlappingBitsMakeARecordOfVersion8)
     }
     // A record of only overlapping bits is stored.
     CReassResult only;
-    only.m_overlaps[CZuSDUPosInMsg{{1, 3}, alpha}] = 8;
+    only.SetOverlap(CZuSDUPosInMsg{{1, 3}, alpha}, 8);
     std::vector<BYTE> blob;
     EXPECT_GT(ZuSaveReassResult(only, blob), 0u);
     // Older versions (7 with its trailing section, 6) leave a result without overlapping bits.
@@ -319,9 +323,9 @@ TEST_F(StoredState, OverlappingBitsMakeARecordOfVersion8)
     for (const std::string& hex : older) {
         const std::vector<BYTE> b = BytesOfHex(hex);
         CReassResult back;
-        back.m_overlaps[CZuSDUPosInMsg{{1, 3}, alpha}] = 8;
+        back.SetOverlap(CZuSDUPosInMsg{{1, 3}, alpha}, 8);
         ASSERT_TRUE(ZuLoadReassResult(back, b.data(), b.size(), FALSE)) << hex;
-        EXPECT_TRUE(back.m_overlaps.empty()) << hex;
+        EXPECT_FALSE(back.m_overlaps) << hex;
     }
 }
 

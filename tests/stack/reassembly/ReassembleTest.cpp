@@ -576,7 +576,7 @@ TEST(Replay, SegmentsOverlappingTheStreamsEndGiveTheLivePassSDUs)
             ZuSaveReassResult(result, blob);
             CReassResult loaded;
             ASSERT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
-            EXPECT_EQ(blob.empty() ? 0 : blob[0], result.m_overlaps.empty() ? (blob.empty() ? 0 : 7) : 8);
+            EXPECT_EQ(blob.empty() ? 0 : blob[0], !result.HasOverlaps() ? (blob.empty() ? 0 : 7) : 8);
             const CZuReassembleOut stored = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &loaded, nullptr, false);
             // The records whose ends the stream has reached.
             std::string records;
@@ -590,7 +590,7 @@ TEST(Replay, SegmentsOverlappingTheStreamsEndGiveTheLivePassSDUs)
             EXPECT_EQ(DescribeSDUs(trial), DescribeSDUs(live));
             EXPECT_EQ(DescribeSDUs(replay), DescribeSDUs(live));
             EXPECT_EQ(DescribeSDUs(stored), DescribeSDUs(live));
-            EXPECT_EQ(result.m_overlaps.size(), k == 2 && !records.empty() ? 1u : 0u);
+            EXPECT_EQ(result.m_overlaps ? result.m_overlaps->size() : 0u, k == 2 && !records.empty() ? 1u : 0u);
         }
         EXPECT_EQ(delivered, all.size());
     }
