@@ -124,16 +124,25 @@ TEST_F(StoredReassembly, SegmentsOverlappingTheStreamsEndDecodeAgainAsInThePass)
     const size_t n1 = recordEnds[0], n12 = recordEnds[1];
     struct Case
     {
-        size_t first;   // octets of the stream before the overlapping segment (in two segments)
-        size_t overlap; // octets of the stream it brings again
-        size_t fresh;   // new octets it brings
+        size_t first;      // octets of the stream before the overlapping segment
+        size_t overlap;    // octets of the stream it brings again
+        size_t fresh;      // new octets it brings
+        bool split = true; // the octets before come in two segments, else in one
     };
     const Case cases[] = {
-        {n1, 1, n12 - n1},  {n1, 4, n12 - n1 + 3},
-        {n1, n1 - 1, 1},    {9, 1, n1 - 9},
-        {9, 6, n1 - 9 + 2}, {9, 8, 1},
-        {n1 + 3, 2, 20},    {n1 + 3, n1 + 2, n12 - n1 - 3},
-        {n12, n12 - 1, 1},  {3, 1, all.size() - 3},
+        {n1, 1, n12 - n1},
+        {n1, 4, n12 - n1 + 3},
+        {n1, n1 - 1, 1},
+        {9, 1, n1 - 9},
+        {9, 6, n1 - 9 + 2},
+        {9, 8, 1},
+        {n1 + 3, 2, 20},
+        {n1 + 3, n1 + 2, n12 - n1 - 3},
+        {n12, n12 - 1, 1},
+        {3, 1, all.size() - 3},
+        // Whole records before and after: the two results differ only in the overlapping bits.
+        {n1, 1, n12 - n1, false},
+        {n1, n1 - 1, n12 - n1, false},
     };
     int caseNo = 0;
     for (const Case& c : cases) {
@@ -142,7 +151,7 @@ TEST_F(StoredReassembly, SegmentsOverlappingTheStreamsEndDecodeAgainAsInThePass)
         ASSERT_LE(c.overlap, c.first);
         ASSERT_LE(c.first + c.fresh, all.size());
         const uint32_t isn = 0xFFFFFF00;
-        const size_t head = c.first / 2, end = c.first + c.fresh;
+        const size_t head = c.split ? c.first / 2 : 0, end = c.first + c.fresh;
         const std::pair<size_t, size_t> segs[] = {
             {0, head}, {head, c.first}, {c.first - c.overlap, end}, {end, all.size()}};
 
