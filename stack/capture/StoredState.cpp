@@ -179,7 +179,9 @@ template <class Map> void ReadBitsBySDU(CArchive& ar, Map& out)
 void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
 {
     if (ar.IsStoring()) {
-        ar << kZuReassResultVersion;
+        // A record without overlapping pieces keeps the form of version 7, byte for byte.
+        const bool overlaps = r.HasOverlaps();
+        ar << (overlaps ? kZuReassResultVersion : BYTE{7});
         ar.WriteCount(r.m_prefixes.size());
         for (auto it : Sorted(r.m_prefixes, LessSDUPos)) {
             CZuSDUPosInMsg key = it->first;
@@ -205,9 +207,9 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
             ZuSerializeSDUPos(ar, src);
         }
         // The data after pieces placed by their offset: a trailing section, written only when
-        // there is such data, so that it is not lost (readers that stop after the three maps
-        // ignore it).
-        if (!r.m_suffixes.empty()) {
+        // there is such data or a section follows it, so that it is not lost (readers that stop
+        // after the three maps ignore it).
+        if (!r.m_suffixes.empty() || overlaps) {
             ar.WriteCount(r.m_suffixes.size());
             for (auto it : Sorted(r.m_suffixes, LessSDUPos)) {
                 CZuSDUPosInMsg key = it->first;
@@ -215,10 +217,20 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
                 const_cast<CZuBitString&>(it->second).Serialize(ar);
             }
         }
+        // Version 8: the overlapping bits of pieces, a second trailing section.
+        if (overlaps) {
+            ar.WriteCount(r.m_overlaps->size());
+            for (auto it : Sorted(*r.m_overlaps, LessSDUPos)) {
+                CZuSDUPosInMsg key = it->first;
+                ZuSerializeSDUPosInMsg(ar, key);
+                ar << static_cast<uint32_t>(it->second);
+            }
+        }
         return;
     }
     r.m_prefixes.clear();
     r.m_suffixes.clear();
+    r.m_overlaps.reset();
     r.m_segPositions.clear();
     r.m_retransSources.clear();
     if (legacy) {
@@ -285,6 +297,16 @@ void ZuSerializeReassResult(CArchive& ar, CReassResult& r, BOOL legacy)
     if (version >= 7 && ar.GetRemaining() > 0) {
         ReadBitsBySDU(ar, r.m_suffixes);
     }
+    if (version >= 8 && ar.GetRemaining() > 0) {
+        const uint64_t n = ReadItemCount(ar, 15);
+        for (uint64_t i = 0; i < n; ++i) {
+            CZuSDUPosInMsg key;
+            ZuSerializeSDUPosInMsg(ar, key);
+            uint32_t bits = 0;
+            ar >> bits;
+            r.SetOverlap(key, bits);
+        }
+    }
 }
 
 namespace {
@@ -327,7 +349,7 @@ size_t ZuSaveReassResult(const CReassResult& result, std::vector<BYTE>& blob)
 {
     blob.clear();
     if (result.m_prefixes.empty() && result.m_suffixes.empty() && result.m_segPositions.empty() &&
-        result.m_retransSources.empty())
+        result.m_retransSources.empty() && !result.HasOverlaps())
         return 0;
     return StoreBlob(blob, [&](CArchive& ar) { ZuSerializeReassResult(ar, const_cast<CReassResult&>(result), FALSE); });
 }
@@ -336,6 +358,7 @@ bool ZuLoadReassResult(CReassResult& result, const BYTE* data, size_t length, BO
 {
     result.m_prefixes.clear();
     result.m_suffixes.clear();
+    result.m_overlaps.reset();
     result.m_segPositions.clear();
     result.m_retransSources.clear();
     if (length == 0) return true;

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-constexpr BYTE kZuReassResultVersion = 7;
+constexpr BYTE kZuReassResultVersion = 8;
 constexpr BYTE kZuEncocoSplitVersion = 1;
 
 // The records of positions in a message (version byte 1; versions 0 and 1 read alike).
@@ -24,7 +24,9 @@ void ZuSerializeSegPos(CArchive& ar, CZuSegPos& pos);
 // The reassembly result record (legacy: the blob of older trace records, without a version).
 // The prefixes, segment positions and retransmission sources are stored as the record's three
 // maps; the data after pieces placed by their offset follows as a trailing section when there is
-// any.
+// any. A record with overlapping pieces is of version 8: the counts of their leading bits that
+// the stream had already follow as a second trailing section (after the first, empty or not);
+// a record without them keeps the form of version 7.
 void ZuSerializeReassResult(CArchive& ar, CReassResult& result, BOOL legacy);
 // Writes the result into a new blob (the caller's earlier blob is discarded); an empty result
 // gives no blob and 0.

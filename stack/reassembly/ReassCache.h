@@ -346,10 +346,28 @@ public:
     // The data after a piece in its SDU, where the SDU does not end with the piece (pieces
     // placed by their offset); absent when it does.
     std::map<CZuSDUPosInMsg, CZuBitString> m_suffixes;
+    // The leading bits of a piece that the stream had already (a segment overlapping the
+    // stream's end), for pieces that gave SDUs: they are not part of its SDU. The map is made
+    // with its first entry (most results have none).
+    std::optional<std::map<CZuSDUPosInMsg, UINT>> m_overlaps;
     // Per lower PDU, the positions of each upper PDU decoded from its SDUs.
     std::map<CZuPDUPosInMsg, std::vector<CZuSegPositions>> m_segPositions;
     // Retransmitted pieces and where their first copy was.
     std::map<CZuSDUPosInMsg, CZuSDUPos> m_retransSources;
+
+    // The overlapping bits of a piece; 0 for none.
+    UINT GetOverlap(const CZuSDUPosInMsg& where) const
+    {
+        if (!m_overlaps) return 0;
+        const auto it = m_overlaps->find(where);
+        return it == m_overlaps->end() ? 0 : it->second;
+    }
+    void SetOverlap(const CZuSDUPosInMsg& where, UINT bits)
+    {
+        if (!m_overlaps) m_overlaps.emplace();
+        (*m_overlaps)[where] = bits;
+    }
+    bool HasOverlaps() const { return m_overlaps && !m_overlaps->empty(); }
 };
 
 // What the decoding keeps per decoded PDU of a reassembly.

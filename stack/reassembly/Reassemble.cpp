@@ -484,6 +484,10 @@ void CReassembler::Piece(CPiece& piece, const CZuSegRules* rule, int32_t ruleIdx
         const CZuSDUPosInMsg where{piece.idx, m_owner};
         const auto p = m_in.pResult->m_prefixes.find(where);
         if (p != m_in.pResult->m_prefixes.end()) {
+            // As the live decoding: without the data the stream had already (a stored count that
+            // does not leave any bits of the piece is not one the live decoding made).
+            const UINT overlap = m_in.pResult->GetOverlap(where);
+            if (overlap > 0 && overlap < piece.pBits->GetLengthInBits()) DropOverlap(overlap);
             const auto s = m_in.pResult->m_suffixes.find(where);
             const auto positions = m_in.pResult->m_segPositions.find(CZuPDUPosInMsg{m_owner, piece.idx.nVisit});
             const CZuSegPositions none;
@@ -881,6 +885,7 @@ void CReassembler::Bookkeeping(bool sequenced)
         if (m_nEmitted > 0) {
             m_in.pResult->m_prefixes[where] = m_prefix;
             if (m_bHasSuffix) m_in.pResult->m_suffixes[where] = m_suffix;
+            if (m_nOverlapBits) m_in.pResult->SetOverlap(where, m_nOverlapBits);
         }
         if (m_bRetrans) m_in.pResult->m_retransSources[where] = m_retransSource;
     }

@@ -38,6 +38,11 @@ std::string I32(int32_t v)
     return HexOf(b);
 }
 
+std::map<CZuSDUPosInMsg, UINT> OverlapsOf(const CReassResult& r)
+{
+    return r.m_overlaps ? *r.m_overlaps : std::map<CZuSDUPosInMsg, UINT>();
+}
+
 class StoredState : public ::testing::Test
 {
 protected:
@@ -73,9 +78,10 @@ TEST_F(StoredState, EmptyObjectsAreNotStored)
     EXPECT_TRUE(ZuLoadEncocoSplit(split, nullptr, 0, 8));
 }
 
-// Prefixes and suffixes of random SDU positions and bits, put into a result in reverse key order
-// with the thread's block lists on and off, store as one and the same blob and load back as the
-// entries of a plain ordered map that holds the same, in its order.
+// Prefixes and suffixes of random SDU positions and bits, and overlapping bits of random pieces,
+// put into a result in reverse key order with the thread's block lists on and off, store as one
+// and the same blob and load back as the entries of a plain ordered map that holds the same, in
+// its order.
 TEST_F(StoredState, RandomPrefixesAndSuffixesLoadBackAsAPlainMap)
 {
     using CModel = std::map<CZuSDUPosInMsg, std::vector<BYTE>>;
@@ -108,6 +114,10 @@ TEST_F(StoredState, RandomPrefixesAndSuffixesLoadBackAsAPlainMap)
                 (*model)[key] = bytes;
             }
         }
+        std::map<CZuSDUPosInMsg, UINT> overlaps;
+        for (int i = round % 3 == 0 ? 0 : static_cast<int>(rng() % 5); i > 0; --i)
+            overlaps[CZuSDUPosInMsg{{static_cast<int32_t>(rng() % 4), static_cast<int32_t>(rng() % 6)},
+                                    rng() % 2 ? alpha : beta}] = 1 + rng() % 100000;
         std::vector<std::vector<BYTE>> blobs;
         for (const bool pooled : {true, false}) {
             const bool was = ZuSetBlockPoolEnabled(pooled);
@@ -115,12 +125,18 @@ TEST_F(StoredState, RandomPrefixesAndSuffixesLoadBackAsAPlainMap)
                 CReassResult r;
                 fill(prefixes, r.m_prefixes);
                 fill(suffixes, r.m_suffixes);
+                for (auto it = overlaps.rbegin(); it != overlaps.rend(); ++it)
+                    r.SetOverlap(it->first, it->second);
                 std::vector<BYTE> blob;
                 ZuSaveReassResult(r, blob);
+                if (!blob.empty()) {
+                    EXPECT_EQ(blob[0], overlaps.empty() ? 7 : 8);
+                }
                 CReassResult back;
                 EXPECT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
                 expectSame(prefixes, back.m_prefixes);
                 expectSame(suffixes, back.m_suffixes);
+                EXPECT_EQ(OverlapsOf(back), overlaps);
                 blobs.push_back(std::move(blob));
             }
             ZuSetBlockPoolEnabled(was);
@@ -238,14 +254,87 @@ TEST_F(StoredState, OlderAndLegacyBlobs)
     EXPECT_EQ((r.m_prefixes[CZuSDUPosInMsg{{0, 0}, alpha}].GetData()[0]), 0x22);
     std::vector<BYTE> converted;
     ASSERT_TRUE(ZuConvertLegacyReassBlob(b.data(), b.size(), converted));
-    EXPECT_EQ(converted[0], kZuReassResultVersion);
+    // A record without overlapping pieces: the current writer's form of version 7.
+    EXPECT_EQ(HexOf(converted), "07"
+                                "0100"
+                                "01" +
+                                    Text("Alpha") + "01" + I32(0) + I32(0) + "080022" +
+                                    "0000"
+                                    "0000");
+}
+
+// Version 8: the overlapping bits of pieces follow as a second trailing section, after the one of
+// the data after offset-placed pieces (empty or not); a record without them stays of version 7.
+// Every form loads back to what was stored, and older forms load with no overlapping bits.
+TEST_F(StoredState, OverlappingBitsMakeARecordOfVersion8)
+{
+    const uint8_t ab[] = {0xAB};
+    const std::string key = "01" + Text("Alpha") + "01" + I32(1) + I32(3);
+    const std::string keyBeta = "01" + Text("Beta") + "01" + I32(0) + I32(2);
+    const std::string maps = "0100" + key + "0800AB" +
+                             "0000"
+                             "0000";
+    struct Case
+    {
+        const char* name;
+        bool suffix;
+        std::vector<std::pair<bool, UINT>> overlaps; // (Beta's piece, bits), stored in this order
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"none", false, {}, "07" + maps},
+        {"suffix only", true, {}, "07" + maps + "0100" + key + "0800AB"},
+        {"overlap only", false, {{false, 24}}, "08" + maps + "0000" + "0100" + key + I32(24)},
+        {"both", true, {{false, 8}}, "08" + maps + "0100" + key + "0800AB" + "0100" + key + I32(8)},
+        {"two in key order",
+         false,
+         {{true, 16}, {false, 1}},
+         "08" + maps + "0000" + "0200" + key + I32(1) + keyBeta + I32(16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReassResult r;
+        r.m_prefixes[CZuSDUPosInMsg{{1, 3}, alpha}] = CZuBitString(ab, 1);
+        if (c.suffix) r.m_suffixes[CZuSDUPosInMsg{{1, 3}, alpha}] = CZuBitString(ab, 1);
+        for (const auto& [isBeta, bits] : c.overlaps)
+            r.SetOverlap(isBeta ? CZuSDUPosInMsg{{0, 2}, beta} : CZuSDUPosInMsg{{1, 3}, alpha}, bits);
+        std::vector<BYTE> blob;
+        ASSERT_GT(ZuSaveReassResult(r, blob), 0u);
+        EXPECT_EQ(HexOf(blob), c.expected);
+        CReassResult back;
+        back.SetOverlap(CZuSDUPosInMsg{{9, 9}, beta}, 5);
+        ASSERT_TRUE(ZuLoadReassResult(back, blob.data(), blob.size(), FALSE));
+        EXPECT_EQ(back.m_prefixes.size(), 1u);
+        EXPECT_EQ(back.m_suffixes.size(), c.suffix ? 1u : 0u);
+        EXPECT_EQ(OverlapsOf(back), OverlapsOf(r));
+        // A cut overlap section does not load.
+        if (!c.overlaps.empty()) {
+            const std::vector<BYTE> cut(blob.begin(), blob.end() - 1);
+            EXPECT_FALSE(ZuLoadReassResult(back, cut.data(), cut.size(), FALSE));
+        }
+    }
+    // A record of only overlapping bits is stored.
+    CReassResult only;
+    only.SetOverlap(CZuSDUPosInMsg{{1, 3}, alpha}, 8);
+    std::vector<BYTE> blob;
+    EXPECT_GT(ZuSaveReassResult(only, blob), 0u);
+    // Older versions (7 with its trailing section, 6) leave a result without overlapping bits.
+    const std::string older[] = {"07" + maps + "0100" + key + "0800AB", "06" + std::string(12, '0')};
+    for (const std::string& hex : older) {
+        const std::vector<BYTE> b = BytesOfHex(hex);
+        CReassResult back;
+        back.SetOverlap(CZuSDUPosInMsg{{1, 3}, alpha}, 8);
+        ASSERT_TRUE(ZuLoadReassResult(back, b.data(), b.size(), FALSE)) << hex;
+        EXPECT_FALSE(back.m_overlaps) << hex;
+    }
 }
 
 TEST_F(StoredState, FailuresAreTracedAndAnswerFalse)
 {
     CZuTraceTail trace;
     CReassResult r;
-    std::vector<BYTE> b = BytesOfHex("08000000000000");
+    std::vector<BYTE> b =
+        BytesOfHex(HexOf(std::vector<BYTE>{static_cast<BYTE>(kZuReassResultVersion + 1)}) + "000000000000");
     EXPECT_FALSE(ZuLoadReassResult(r, b.data(), b.size(), FALSE));
     b = BytesOfHex("07"
                    "0100"

@@ -498,6 +498,105 @@ TEST(Replay, ReversedFragmentsGiveTheDatagram)
               "AAAAAAAABBBBBBBBCC");
 }
 
+// What the SDUs of a reassembly are: their bytes, positions, numbers and anomalies, the
+// retransmissions, and the reassembled-or-partial flag of a reassembly that gave SDUs. (The
+// stretches an SDU came from are the decoding's to store; the flag of a piece kept for later is
+// not looked at.)
+std::string DescribeSDUs(const CZuReassembleOut& out)
+{
+    std::string s = "retrans " + std::to_string(out.retrans.GetSize());
+    if (!out.sdus.empty()) s += " partial " + std::to_string(out.nReassembledOrPartial);
+    for (const CZuReassembledSDU& sdu : out.sdus) {
+        s += " {";
+        for (const CZuBitString& part : sdu.parts)
+            s += CFixture::Bytes(part) + "/" + std::to_string(part.GetLengthInBits());
+        s += " @" + std::to_string(sdu.pos.nStart) + "-" + std::to_string(sdu.pos.nEnd) + " #" +
+             std::to_string(sdu.nNumber) + " a" + std::to_string(sdu.nAnomaly) + "}";
+    }
+    return s;
+}
+
+// A segment that overlaps the stream's end by k octets (k = 1, a few, all but the segment's last
+// octet; at the start of a record, inside one, and over a record boundary), after two segments
+// that leave the stream at `first` octets (the overlapping one never starts where one of them
+// does: that one would be a copy with other data). Each segment is decoded live with the result record and
+// the per-message cache, decoded again with the per-message cache (a trial decode), and replayed
+// from the result record, in memory and loaded from its stored blob: all four give the same
+// SDUs, and the live ones are the records that the new data complete.
+TEST(Replay, SegmentsOverlappingTheStreamsEndGiveTheLivePassSDUs)
+{
+    const std::string all = q1 + q2 + q3;
+    const size_t n1 = q1.size(), n12 = q1.size() + q2.size();
+    struct Case
+    {
+        size_t first;   // octets of the stream before the overlapping segment (in two segments)
+        size_t overlap; // octets of the stream the segment brings again
+        size_t fresh;   // new octets it brings
+    };
+    const Case cases[] = {
+        {n1, 1, q2.size()},
+        {n1, 3, q2.size() + 2},
+        {n1, n1 - 1, 1},
+        {5, 1, n1 - 5},
+        {5, 4, n1 - 5},
+        {5, 4, 1},
+        {n1 + 3, 2, n12 - n1 - 3},
+        {n1 + 3, n1 + 2, q2.size()},
+        {n12 - 1, 7, 1},
+        {n12, n12 - 1, q3.size()},
+        {3, 1, all.size() - 3},
+    };
+    CZuDataTypeRegistry* const was = ZuGetCurrentRegistry();
+    for (const Case& c : cases) {
+        SCOPED_TRACE("first " + std::to_string(c.first) + " overlap " + std::to_string(c.overlap) + " fresh " +
+                     std::to_string(c.fresh));
+        ASSERT_LE(c.overlap, c.first);
+        ASSERT_LE(c.first + c.fresh, all.size());
+        CFixture fx;
+        ZuSetCurrentRegistry(&fx.reg);
+        const int64_t isn = 0xFFFFFFF0;
+        const size_t head = c.first / 2;
+        const size_t end = c.first + c.fresh;
+        const std::vector<std::pair<size_t, size_t>> segs = {
+            {0, head}, {head, c.first}, {c.first - c.overlap, end}, {end, all.size()}};
+        std::string want;
+        size_t delivered = 0;
+        for (size_t k = 0; k < segs.size(); ++k) {
+            const auto [from, to] = segs[k];
+            if (from == to) continue;
+            SCOPED_TRACE("segment " + std::to_string(k));
+            auto seg = fx.Segment((isn + static_cast<int64_t>(from)) & 0xFFFFFFFF, all.substr(from, to - from));
+            const int32_t msg = static_cast<int32_t>(k);
+            CReassResult result;
+            CZu1MsgReassCache perMsg;
+            const CZuReassembleOut live = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
+            const CZuReassembleOut trial = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, &perMsg);
+            const CZuReassembleOut replay = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &result, nullptr, false);
+            std::vector<BYTE> blob;
+            ZuSaveReassResult(result, blob);
+            CReassResult loaded;
+            ASSERT_TRUE(ZuLoadReassResult(loaded, blob.data(), blob.size(), FALSE));
+            EXPECT_EQ(blob.empty() ? 0 : blob[0], !result.HasOverlaps() ? (blob.empty() ? 0 : 7) : 8);
+            const CZuReassembleOut stored = fx.Run(fx.tcpToApp.get(), seg.get(), msg, &loaded, nullptr, false);
+            // The records whose ends the stream has reached.
+            std::string records;
+            for (const size_t recordEnd : {n1, n12, all.size()})
+                if (recordEnd > delivered && recordEnd <= to) {
+                    if (!records.empty()) records += "|";
+                    records += all.substr(delivered, recordEnd - delivered);
+                    delivered = recordEnd;
+                }
+            EXPECT_EQ(CFixture::Text(live), records);
+            EXPECT_EQ(DescribeSDUs(trial), DescribeSDUs(live));
+            EXPECT_EQ(DescribeSDUs(replay), DescribeSDUs(live));
+            EXPECT_EQ(DescribeSDUs(stored), DescribeSDUs(live));
+            EXPECT_EQ(result.m_overlaps ? result.m_overlaps->size() : 0u, k == 2 && !records.empty() ? 1u : 0u);
+        }
+        EXPECT_EQ(delivered, all.size());
+    }
+    ZuSetCurrentRegistry(was);
+}
+
 // ---- kinds without a data unit ------------------------------------------------------------
 
 TEST(QuicStream, EveryFrameAtOnceWithRetransmissionAndOldFrames)

@@ -1,0 +1,213 @@
+// Captured DNS-over-TCP frames decoded again from what a capture keeps of them: a stream where a
+// segment brings octets that the stream already had (k = 1, a few, all but its last octet) gives,
+// decoded again by the parser of the pass from the messages' stored records, and decoded by a
+// parser of its own from the messages read back from the trace store's file, the rows, codes and
+// PDU tree of the sequential pass.
+#include "capture/parser/MsgParser.h"
+#include "capture/store/TraceStore.h"
+
+#include "tests/capture/MsgParserTestSupport.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace msgparsertest;
+
+namespace {
+
+CUpperSet& Set()
+{
+    static CUpperSet set;
+    return set;
+}
+
+void Put16(std::vector<uint8_t>& b, size_t v)
+{
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+
+void Put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    Put16(b, v >> 16);
+    Put16(b, v & 0xFFFF);
+}
+
+// A DNS query for "<name>.test" A with the ID, framed by its two-octet length as over TCP.
+std::vector<uint8_t> FramedQuery(uint16_t id, const std::string& name)
+{
+    std::vector<uint8_t> q;
+    Put16(q, id);
+    for (size_t v : {0x0100, 1, 0, 0, 0})
+        Put16(q, v);
+    q.push_back(static_cast<uint8_t>(name.size()));
+    q.insert(q.end(), name.begin(), name.end());
+    q.push_back(4);
+    for (char c : std::string("test"))
+        q.push_back(static_cast<uint8_t>(c));
+    q.push_back(0);
+    for (size_t v : {1, 1})
+        Put16(q, v);
+    std::vector<uint8_t> framed;
+    Put16(framed, q.size());
+    framed.insert(framed.end(), q.begin(), q.end());
+    return framed;
+}
+
+// Ethernet II, IPv4 (192.0.2.1 to 192.0.2.2) and a TCP segment from port 40000 to 53 with the
+// sequence number and data (checksums are not checked by the decode).
+std::vector<uint8_t> TcpFrame(uint32_t seq, const std::vector<uint8_t>& data, uint16_t ipId)
+{
+    std::vector<uint8_t> f = {2, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 1, 0x08, 0x00, 0x45, 0};
+    Put16(f, 20 + 20 + data.size());
+    Put16(f, ipId);
+    Put16(f, 0x4000);
+    f.insert(f.end(), {64, 6, 0, 0, 192, 0, 2, 1, 192, 0, 2, 2});
+    Put16(f, 40000);
+    Put16(f, 53);
+    Put32(f, seq);
+    Put32(f, 1);
+    f.insert(f.end(), {0x50, 0x18});
+    Put16(f, 8192);
+    Put32(f, 0);
+    f.insert(f.end(), data.begin(), data.end());
+    return f;
+}
+
+class StoredReassembly : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ZuSetCurrentRegistry(&Set().reg);
+        description.m_Settings.m_IPPortMaps = ZuGetDefaultPortMaps();
+        description.m_Settings.m_OtherFlags |=
+            zu_capture::noChecksumIp | zu_capture::noChecksumTcp | zu_capture::noChecksumUdp;
+    }
+    void TearDown() override
+    {
+        ZuSetCurrentRegistry(nullptr);
+        TempFolderTest::TearDown();
+    }
+
+    // One decode of the message with every output asked for, described.
+    static std::string Decode(CMsgParser& parser, stock_msg& msg)
+    {
+        CZuProvider::CDecodedMessage record;
+        std::vector<int32_t> codes;
+        CMsgDecodeOutput out;
+        out.pRecord = &record;
+        out.pCodes = &codes;
+        parser.DecodeMsg(msg, zu_decode_request::everything, 0, &out);
+        return DescribeDecode(msg, codes, record);
+    }
+
+    CTraceDescription description;
+};
+
+} // namespace
+
+TEST_F(StoredReassembly, SegmentsOverlappingTheStreamsEndDecodeAgainAsInThePass)
+{
+    std::vector<uint8_t> all;
+    std::vector<size_t> recordEnds;
+    for (const auto& [id, name] :
+         {std::pair<uint16_t, const char*>{0x1111, "first"}, {0x2222, "second-name"}, {0x3333, "third-and-longest"}}) {
+        const std::vector<uint8_t> q = FramedQuery(id, name);
+        all.insert(all.end(), q.begin(), q.end());
+        recordEnds.push_back(all.size());
+    }
+    const size_t n1 = recordEnds[0], n12 = recordEnds[1];
+    struct Case
+    {
+        size_t first;      // octets of the stream before the overlapping segment
+        size_t overlap;    // octets of the stream it brings again
+        size_t fresh;      // new octets it brings
+        bool split = true; // the octets before come in two segments, else in one
+    };
+    const Case cases[] = {
+        {n1, 1, n12 - n1},
+        {n1, 4, n12 - n1 + 3},
+        {n1, n1 - 1, 1},
+        {9, 1, n1 - 9},
+        {9, 6, n1 - 9 + 2},
+        {9, 8, 1},
+        {n1 + 3, 2, 20},
+        {n1 + 3, n1 + 2, n12 - n1 - 3},
+        {n12, n12 - 1, 1},
+        {3, 1, all.size() - 3},
+        // Whole records before and after: the two results differ only in the overlapping bits.
+        {n1, 1, n12 - n1, false},
+        {n1, n1 - 1, n12 - n1, false},
+    };
+    int caseNo = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("first " + std::to_string(c.first) + " overlap " + std::to_string(c.overlap) + " fresh " +
+                     std::to_string(c.fresh));
+        ASSERT_LE(c.overlap, c.first);
+        ASSERT_LE(c.first + c.fresh, all.size());
+        const uint32_t isn = 0xFFFFFF00;
+        const size_t head = c.split ? c.first / 2 : 0, end = c.first + c.fresh;
+        const std::pair<size_t, size_t> segs[] = {
+            {0, head}, {head, c.first}, {c.first - c.overlap, end}, {end, all.size()}};
+
+        CMsgParser parser{&Set().ip};
+        parser.Reset(description);
+        parser.SetSequentialPass(true);
+        CTraceStore store;
+        ASSERT_TRUE(store.CreateStore(P("case" + std::to_string(caseNo++) + ".ocap").c_str()));
+        std::vector<std::string> pass;
+        int32_t number = 0;
+        for (const auto& [from, to] : segs) {
+            if (from == to) continue;
+            const std::vector<uint8_t> data(all.begin() + static_cast<ptrdiff_t>(from),
+                                            all.begin() + static_cast<ptrdiff_t>(to));
+            MsgPtr msg(MakeFrameMsg(TcpFrame(isn + static_cast<uint32_t>(from), data, static_cast<uint16_t>(number)),
+                                    kLinkEthernet, number, kNoWireLength, 1000 + static_cast<uint32_t>(number)));
+            pass.push_back(Decode(parser, *msg));
+            store.StoreRecord(*msg);
+            parser.AddMsg(msg.get());
+            ++number;
+        }
+        // The pass decoded the three queries, each once, with their names.
+        std::string passText;
+        for (const std::string& p : pass)
+            passText += p;
+        const auto count = [&passText](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = passText.find(what); at != std::string::npos; at = passText.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("DNS:  Query (TCP)"), 3u);
+        for (const char* name : {"first", "second-name", "third-and-longest"})
+            EXPECT_EQ(count(std::string(". ") + name + " [-1,-1]"), 1u) << name;
+        ASSERT_EQ(pass.size(), static_cast<size_t>(parser.GetMsgs().GetSize()));
+
+        // Decoded again by the parser of the pass, in a shuffled order.
+        std::vector<size_t> order(pass.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::mt19937 random(caseNo);
+        std::shuffle(order.begin(), order.end(), random);
+        parser.SetSequentialPass(false);
+        for (size_t i : order)
+            EXPECT_EQ(Decode(parser, *parser.GetMsgs()[static_cast<int64_t>(i)]), pass[i]) << "message " << i;
+
+        // Read back from the store's file and decoded by a parser that has only what it holds.
+        store.WriteTail(CDecodingSettings::GetTemplate());
+        CMsgParser other{&Set().ip};
+        other.Reset(description);
+        other.SetSequentialPass(false);
+        for (size_t i : order) {
+            stock_msg read;
+            ASSERT_TRUE(store.ReadMessage(static_cast<int32_t>(i), read)) << i;
+            store.RestoreFrameFields(read);
+            EXPECT_EQ(Decode(other, read), pass[i]) << "message " << i;
+        }
+    }
+}
