@@ -32,7 +32,8 @@ template <class Map> bool SameBitsByKey(const Map& a, const Map& b)
 bool CReassSnapshots::SameStoredForm(const CReassResult& a, const CReassResult& b)
 {
     return SameBitsByKey(a.m_prefixes, b.m_prefixes) && SameBitsByKey(a.m_suffixes, b.m_suffixes) &&
-           a.m_segPositions == b.m_segPositions && a.m_retransSources == b.m_retransSources;
+           a.m_segPositions == b.m_segPositions && a.m_retransSources == b.m_retransSources &&
+           a.HasOverlaps() == b.HasOverlaps() && (!a.HasOverlaps() || *a.m_overlaps == *b.m_overlaps);
 }
 
 void CReassSnapshots::Save(CReassResult& result, std::vector<BYTE>& blob)

@@ -56,6 +56,7 @@ CReassResult RandomResult(std::mt19937& rng, const std::vector<const CZuPCO*>& p
     }
     if (rng() % 4 == 0)
         r.m_retransSources[sdu()] = CZuSDUPos{CZuSDUIdxInMsg{0, 0}, pco(), static_cast<int32_t>(rng() % 2)};
+    if (rng() % 4 == 0) r.SetOverlap(sdu(), 8 * (1 + static_cast<UINT>(rng() % 2)));
     return r;
 }
 
@@ -140,6 +141,8 @@ TEST_F(ReassSnapshotTest, ResultsThatDifferInOnePart)
         {"a suffix", [&](CReassResult& r) { r.m_suffixes[key] = CZuBitString(octets, 1); }, false},
         {"a segment position", [&](CReassResult& r) { r.m_segPositions.begin()->second[0][0].nLength = 16; }, false},
         {"a retransmission", [&](CReassResult& r) { r.m_retransSources[key] = CZuSDUPos{}; }, false},
+        {"an overlap", [&](CReassResult& r) { r.SetOverlap(key, 8); }, false},
+        {"an empty overlap map", [&](CReassResult& r) { r.m_overlaps.emplace(); }, true},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.name);
