@@ -13,6 +13,7 @@
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
 
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -285,6 +286,45 @@ template <bool kMarkedAtEnd>
     }
 }
 
+// A plain octet string (the value and descriptor classes themselves, without fields) whose length
+// is set and whose octets lie whole within the bits: what the general path below does for it,
+// read directly. The steps that are no-ops for such a value are left out: the suspension and
+// the marked scope (nothing in between reads them: the value has no fields to bring into step),
+// the depth guard (nothing nests), and the drops of cached encodings while the scope runs (those
+// stop at the value itself, whose cache goes first). Answers whether it was taken; a value it
+// does not take (another class, fields, raw or stray data, too few bits, bits not on octet
+// bounds, a position stored in full) goes the general way, which also raises its errors.
+bool ZuDecodePlainOctets(CZuDV* val, const CZuBitString& bits, int32_t& pos)
+{
+    if (val->Kind() != ZuDVKind::octetStr || &typeid(*val) != &typeid(CZuDVOctetStr)) return false;
+    auto* ov = static_cast<CZuDVOctetStr*>(val);
+    const CZuDTD* dtd = ov->GetDTD();
+    if (dtd->Kind() != ZuDTDKind::octetStr || &typeid(*dtd) != &typeid(CZuDTDOctetStr) || ov->HasFields() ||
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth ||
+        ZuHoldsPseudoSubVals(val))
+        return false;
+    CZuOctetString& target = *ov;
+    const UINT count = target.GetLengthInBits();
+    if (target.GetParent() || &target == &bits || pos < 0 || pos % 8 || count % 8 || bits.GetBitOffset() % 8)
+        return false;
+    UINT length = 0;
+    const BYTE* data = bits.GetDataAndLength(length);
+    if (static_cast<uint64_t>(pos) + count > length) return false;
+    // The encodings cached before go, up to the value of the marking decoding this one runs in.
+    const CZuDV* outer = CZuMarkedDecodeScope::Innermost();
+    for (const CZuDV* v = val; v && v != outer; v = v->GetParent())
+        v->DropEncCache();
+    val->ClearPackedEncPos();
+    const int32_t start = pos;
+    // The string keeps its length: resizing it changes nothing when its octets are that many.
+    if (target.GetLengthInBytes() != count / 8) target.CZuOctetString::SetBitLength(count, -1);
+    if (count) std::memcpy(target.GetData(), data + pos / 8, count / 8);
+    pos += static_cast<int32_t>(count);
+    if (!val->StorePackedEncPos(start, pos - 1)) val->SetEncPos(CZuDV::EncPos(start, pos - 1));
+    ZuMarkChangedDeep(val);
+    return true;
+}
+
 } // namespace
 
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
@@ -292,6 +332,7 @@ void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD 
     if (CZuPlainIntegerSource source(bits);
         ZuDecodePlainIntegerFrom(val, source, pos) != ZuPlainIntegerResult::notTaken)
         return;
+    if (ZuDecodePlainOctets(val, bits, pos)) return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);
