@@ -300,8 +300,8 @@ bool ZuDecodePlainOctets(CZuDV* val, const CZuBitString& bits, int32_t& pos)
     auto* ov = static_cast<CZuDVOctetStr*>(val);
     const CZuDTD* dtd = ov->GetDTD();
     if (dtd->Kind() != ZuDTDKind::octetStr || &typeid(*dtd) != &typeid(CZuDTDOctetStr) || ov->HasFields() ||
-        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) || CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth ||
-        ZuHoldsPseudoSubVals(val))
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
+        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
         return false;
     CZuOctetString& target = *ov;
     const UINT count = target.GetLengthInBits();
