@@ -136,3 +136,11 @@ enum class ZuPlainIntegerResult
     val->MarkChanged(1);
     return ZuPlainIntegerResult::decodedAndMarked;
 }
+
+// A plain octet string (the value and descriptor classes themselves, without fields) whose length
+// is set and whose octets lie whole within the bits: its octets copied in, its position stored
+// and its change marked as the general path does. Answers whether it was taken; a value it does
+// not take (another class, fields, raw or stray data, too few bits, bits not on octet bounds, a
+// position stored in full) goes the general way, which also raises its errors. The source is
+// forgotten when the string was resized or the mark may have reached anything.
+bool ZuDecodePlainOctetsFrom(CZuDV* val, CZuPlainIntegerSource& source, int32_t& pos);
