@@ -615,6 +615,49 @@ TEST(DecodeMarking, DirectMembersAgreeWithTheGeneralPath)
     }
 }
 
+// Members made directly (of plain structures, once the creation flags are read for the run) get
+// the creation flags that members made through MakeSubVal get, on random layouts and values made
+// with any mix of flags (some passed on to members, some not, some stored, some not), decoded
+// from random data into fresh trees and again after some members were deleted.
+TEST(DecodeMarking, MembersMadeDirectlyGetTheCreationFlagsOfTheGeneralPath)
+{
+    const DWORD kFlags[] = {0x1,
+                            0x2,
+                            ZU_DV_NOSAMPLE,
+                            ZU_DV_SAMPLE | ZU_DV_NOSAMPLE,
+                            ZU_DV_MBR_DEFAULTS,
+                            ZU_DV_RANDOM,
+                            ZU_DV_READONLY,
+                            ZU_DV_FULL_ENCPOS,
+                            ZU_DV_SENDER_OPTS};
+    std::mt19937 rng(33071);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        CRandomLayout layout(static_cast<uint32_t>(rng()));
+        DWORD creation = 0;
+        for (DWORD f : kFlags)
+            if (rng() % 3 == 0) creation |= f;
+        SCOPED_TRACE(creation);
+        std::unique_ptr<CZuDV> plain(layout.plain->CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> general(layout.general->CreateDV(creation, nullptr, -1));
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<uint8_t> bytes((layout.bits + 7) / 8 + 1);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng());
+            const CZuBitString bits(bytes.data(), static_cast<int>(bytes.size()));
+            ExpectTwinsDecodeAlike(
+                Ptr(plain), layout.plain, Ptr(general), layout.general, 0,
+                [&](CZuDV* v, const CZuDTDStruct*, int32_t& pos) { ZuDecodeSpecific(v, bits, pos, 0); });
+            // Some members of both deleted: the next decoding makes them again.
+            for (int32_t i = 0; i < layout.plain->GetMbrCount(); ++i)
+                if (rng() % 2) {
+                    ZuAsStructuredDV(Ptr(plain))->DeleteSubVal(i);
+                    ZuAsStructuredDV(Ptr(general))->DeleteSubVal(i);
+                }
+        }
+    }
+}
+
 // Values of the built-in classes get their positions cleared and stored directly in the
 // value-level decoding; values of classes of their own through their SetEncPos. Both agree,
 // value by value, on random layouts and data read at offsets below, across and above the limit
