@@ -293,12 +293,10 @@ template <bool kMarkedAtEnd>
 // reads them: the value has no fields to bring into step), the depth guard (nothing nests), and
 // the drops of cached encodings while the scope runs (those stop at the value itself, whose cache
 // goes first).
-bool ZuDecodePlainOctetsFrom(CZuDV* val, CZuPlainIntegerSource& source, int32_t& pos)
+bool ZuDecodePlainOctetsOf(CZuDVOctetStr* ov, const CZuDTD* dtd, CZuPlainIntegerSource& source, int32_t& pos)
 {
-    if (val->Kind() != ZuDVKind::octetStr || &typeid(*val) != &typeid(CZuDVOctetStr)) return false;
-    auto* ov = static_cast<CZuDVOctetStr*>(val);
-    const CZuDTD* dtd = ov->GetDTD();
-    if (dtd->Kind() != ZuDTDKind::octetStr || &typeid(*dtd) != &typeid(CZuDTDOctetStr) || ov->HasFields() ||
+    CZuDV* val = ov;
+    if (dtd->Kind() != ZuDTDKind::octetStr || ov->HasFields() ||
         (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
         CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
         return false;
