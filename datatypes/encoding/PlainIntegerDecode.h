@@ -136,3 +136,20 @@ enum class ZuPlainIntegerResult
     val->MarkChanged(1);
     return ZuPlainIntegerResult::decodedAndMarked;
 }
+
+// A plain octet string (the value and descriptor classes themselves, without fields) whose length
+// is set and whose octets lie whole within the bits: its octets copied in, its position stored
+// and its change marked as the general path does. Answers whether it was taken; a value it does
+// not take (another class, fields, raw or stray data, too few bits, bits not on octet bounds, a
+// position stored in full) goes the general way, which also raises its errors. The source is
+// forgotten when the string was resized or the mark may have reached anything.
+// Values and descriptors of other classes (most strings of the protocol layers) are told inline;
+// the rest is asked of the value of the class itself, with its descriptor (of the class itself).
+bool ZuDecodePlainOctetsOf(CZuDVOctetStr* val, const CZuDTD* dtd, CZuPlainIntegerSource& source, int32_t& pos);
+inline bool ZuDecodePlainOctetsFrom(CZuDV* val, CZuPlainIntegerSource& source, int32_t& pos)
+{
+    if (val->Kind() != ZuDVKind::octetStr || &typeid(*val) != &typeid(CZuDVOctetStr)) return false;
+    const CZuDTD* dtd = val->GetDTD();
+    return &typeid(*dtd) == &typeid(CZuDTDOctetStr) &&
+           ZuDecodePlainOctetsOf(static_cast<CZuDVOctetStr*>(val), dtd, source, pos);
+}

@@ -364,6 +364,24 @@ void ZuUpdateCondMbrsOf(const CZuDTDMembered* dtd, CZuDVStructured* sv, int32_t 
     }
 }
 
+namespace {
+
+// Whether a member controls a conditional member among its linked ones: else the update of the
+// conditional members after it (ZuUpdateCondMbrsOf) passes over every one of them. The linked
+// members of a size holder are the members it sizes.
+bool ZuControlsCondMbrs(const CZuDTDMembered* dtd, int32_t ctrlIdx, const std::vector<int32_t>& linked)
+{
+    if (linked.empty() || ctrlIdx < 0 || ctrlIdx >= dtd->GetMbrCount()) return false;
+    for (int32_t j : linked) {
+        if (j < 0 || j >= dtd->GetMbrCount()) continue;
+        const CZuDTDMembered::CMbr& mj = dtd->GetMbr(j);
+        if (mj.nKind == ZU_MBR_CONDITIONAL && mj.GetAttrs().nCtrlMbr == ctrlIdx) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t first, int32_t end,
                   const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
@@ -387,12 +405,13 @@ void ZuDecodeMbrs(const CZuDTDStructured* dtd, CZuDVStructured* sv, int32_t firs
             if (!ZuDecodeOptionalMbr(sv, i, attrs->pCond, bits, pos, opts)) sv->DeleteSubVal(i);
         } else if (CZuDV* mv = places ? sv->GetMbrPlace(i) : sv->GetSubVal(i)) {
             const ZuPlainIntegerResult r = ZuDecodePlainIntegerFrom(mv, source, pos);
-            if (r != ZuPlainIntegerResult::decoded) {
+            if (r != ZuPlainIntegerResult::decoded &&
+                (r != ZuPlainIntegerResult::notTaken || !ZuDecodePlainOctetsFrom(mv, source, pos))) {
                 source.Forget();
                 if (r == ZuPlainIntegerResult::notTaken) ZuDecodeSpecific(mv, bits, pos, opts);
             }
         }
-        if (attrs && !attrs->linked.empty()) {
+        if (attrs && ZuControlsCondMbrs(dtd, i, attrs->linked)) {
             source.Forget();
             ZuUpdateCondMbrsOf(dtd, sv, i, sv->GetFlags() & ~ZU_DV_SAMPLE & ZU_DV_CHILD_FLAGS);
         }

@@ -13,6 +13,7 @@
 #include "foundation/bits/TextStyle.h"
 #include "foundation/errors/ArchiveException.h"
 
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 
@@ -287,11 +288,55 @@ template <bool kMarkedAtEnd>
 
 } // namespace
 
+// What the general path below does for a plain octet string, read directly. The steps that are
+// no-ops for such a value are left out: the suspension and the marked scope (nothing in between
+// reads them: the value has no fields to bring into step), the depth guard (nothing nests), and
+// the drops of cached encodings while the scope runs (those stop at the value itself, whose cache
+// goes first).
+bool ZuDecodePlainOctetsOf(CZuDVOctetStr* ov, const CZuDTD* dtd, CZuPlainIntegerSource& source, int32_t& pos)
+{
+    CZuDV* val = ov;
+    if (dtd->Kind() != ZuDTDKind::octetStr || ov->HasFields() ||
+        (val->GetFlags() & (ZU_DV_FULL_ENCPOS | ZU_DV_SUSPENDED)) ||
+        CZuDecodeDepthGuard::Depth() >= kZuMaxDecodeDepth || ZuHoldsPseudoSubVals(val))
+        return false;
+    CZuOctetString& target = *ov;
+    const CZuBitString& bits = source.Bits();
+    const UINT count = target.GetLengthInBits();
+    if (target.GetParent() || &target == &bits || pos < 0 || pos % 8 || count % 8 || bits.GetBitOffset() % 8)
+        return false;
+    UINT length = 0;
+    UINT bitOffset = 0;
+    const BYTE* data = source.Data(length, bitOffset);
+    if (static_cast<uint64_t>(pos) + count > length) return false;
+    // The encodings cached before go, up to the value of the marking decoding this one runs in.
+    const CZuDV* outer = CZuMarkedDecodeScope::Innermost();
+    for (const CZuDV* v = val; v && v != outer; v = v->GetParent())
+        v->DropEncCache();
+    val->ClearPackedEncPos();
+    const int32_t start = pos;
+    // The string keeps its length: resizing it changes nothing when its octets are that many.
+    if (target.GetLengthInBytes() != count / 8) {
+        target.CZuOctetString::SetBitLength(count, -1);
+        source.Forget();
+    }
+    if (count) std::memcpy(target.GetData(), data + pos / 8, count / 8);
+    pos += static_cast<int32_t>(count);
+    if (!val->StorePackedEncPos(start, pos - 1)) val->SetEncPos(CZuDV::EncPos(start, pos - 1));
+    // The mark reaches nothing else when a suspended parent hears of it later and no table
+    // constraint re-runs; else anything may have changed the bits.
+    const CZuDV* parent = val->GetParent();
+    if (!parent || !parent->IsSuspended() || (val->GetFlags() & ZU_DV_RECALC_PENDING) || dtd->GetLastTableDC())
+        source.Forget();
+    ZuMarkChangedDeep(val);
+    return true;
+}
+
 void ZuDecodeSpecific(CZuDV* val, const CZuBitString& bits, int32_t& pos, DWORD opts)
 {
-    if (CZuPlainIntegerSource source(bits);
-        ZuDecodePlainIntegerFrom(val, source, pos) != ZuPlainIntegerResult::notTaken)
-        return;
+    CZuPlainIntegerSource source(bits);
+    if (ZuDecodePlainIntegerFrom(val, source, pos) != ZuPlainIntegerResult::notTaken) return;
+    if (ZuDecodePlainOctetsFrom(val, source, pos)) return;
     // Recursive types (a list written as an item and an optional rest) nest as deep as the data
     // says: the nesting is bounded before it can exhaust the stack.
     const CZuDecodeDepthGuard depth(val, ZuThrowTooDeep);

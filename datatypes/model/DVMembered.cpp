@@ -239,18 +239,24 @@ void CZuDVStructured::CreateMandatoryMbrs(const CZuDTDStructured* dtd, int32_t f
     const CZuDTDMembered::CMbr* made = &m_pDTD->GetMbr(0);
     // The places are made with the value and never resized: their array is asked once.
     std::unique_ptr<CZuDV>* places = m_mbrVals.GetData();
+    // The members made directly: of a plain class without member defaults. Making them changes
+    // none of the value's creation flags (nor its class), so those are read once for the run;
+    // members made through MakeSubVal get them read again each.
+    bool direct = false;
+    DWORD directFlags = 0;
     for (int32_t i = first; i < end; ++i) {
         if (kinds[i].nKind != ZU_MBR_MANDATORY || places[i]) continue;
         if (plain < 0) {
             const std::type_info& cls = typeid(*this);
             plain = &cls == &typeid(CZuDVStruct) || &cls == &typeid(CZuDVStructured);
+            directFlags = GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
+            direct = plain && !(directFlags & ZU_DV_MBR_DEFAULTS);
         }
-        const DWORD flags = GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE;
-        if (!plain || (flags & ZU_DV_MBR_DEFAULTS)) {
-            MakeSubVal(i, flags);
+        if (!direct) {
+            MakeSubVal(i, GetFlags() & ZU_DV_CHILD_FLAGS & ~ZU_DV_SAMPLE);
             continue;
         }
-        places[i].reset(ZuMakeMbrDV(this, made, own, i, flags));
+        places[i].reset(ZuMakeMbrDV(this, made, own, i, directFlags));
     }
 }
 

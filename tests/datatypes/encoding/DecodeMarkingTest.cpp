@@ -615,6 +615,49 @@ TEST(DecodeMarking, DirectMembersAgreeWithTheGeneralPath)
     }
 }
 
+// Members made directly (of plain structures, once the creation flags are read for the run) get
+// the creation flags that members made through MakeSubVal get, on random layouts and values made
+// with any mix of flags (some passed on to members, some not, some stored, some not), decoded
+// from random data into fresh trees and again after some members were deleted.
+TEST(DecodeMarking, MembersMadeDirectlyGetTheCreationFlagsOfTheGeneralPath)
+{
+    const DWORD kFlags[] = {0x1,
+                            0x2,
+                            ZU_DV_NOSAMPLE,
+                            ZU_DV_SAMPLE | ZU_DV_NOSAMPLE,
+                            ZU_DV_MBR_DEFAULTS,
+                            ZU_DV_RANDOM,
+                            ZU_DV_READONLY,
+                            ZU_DV_FULL_ENCPOS,
+                            ZU_DV_SENDER_OPTS};
+    std::mt19937 rng(33071);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        CRandomLayout layout(static_cast<uint32_t>(rng()));
+        DWORD creation = 0;
+        for (DWORD f : kFlags)
+            if (rng() % 3 == 0) creation |= f;
+        SCOPED_TRACE(creation);
+        std::unique_ptr<CZuDV> plain(layout.plain->CreateDV(creation, nullptr, -1));
+        std::unique_ptr<CZuDV> general(layout.general->CreateDV(creation, nullptr, -1));
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<uint8_t> bytes((layout.bits + 7) / 8 + 1);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng());
+            const CZuBitString bits(bytes.data(), static_cast<int>(bytes.size()));
+            ExpectTwinsDecodeAlike(
+                Ptr(plain), layout.plain, Ptr(general), layout.general, 0,
+                [&](CZuDV* v, const CZuDTDStruct*, int32_t& pos) { ZuDecodeSpecific(v, bits, pos, 0); });
+            // Some members of both deleted: the next decoding makes them again.
+            for (int32_t i = 0; i < layout.plain->GetMbrCount(); ++i)
+                if (rng() % 2) {
+                    ZuAsStructuredDV(Ptr(plain))->DeleteSubVal(i);
+                    ZuAsStructuredDV(Ptr(general))->DeleteSubVal(i);
+                }
+        }
+    }
+}
+
 // Values of the built-in classes get their positions cleared and stored directly in the
 // value-level decoding; values of classes of their own through their SetEncPos. Both agree,
 // value by value, on random layouts and data read at offsets below, across and above the limit
@@ -974,5 +1017,222 @@ TEST(DecodeMarking, DescriptorIntegersReadWhatGetBitsAnswers)
         bits.ExtractBits(static_cast<UINT>(after), model, static_cast<UINT>(n * 8));
         EXPECT_TRUE(data->IsEqual(model));
         EXPECT_EQ(after + static_cast<int32_t>(n * 8), pos);
+    }
+}
+
+namespace {
+
+// An octet-string descriptor of a class of its own that changes nothing: its values (of the
+// built-in class) decode through the descriptor's own decoding, the general path.
+class CGeneralPathOctets : public CZuDTDOctetStr
+{
+};
+
+// One random layout of octet strings (sized by a holder before them, or keeping the length they
+// have), integers of any width and a nested structure of them, built twice from the same draws:
+// with plain octet-string descriptors and with the general path's. The integers and structures
+// are the plain classes in both.
+struct COctetLayout
+{
+    std::vector<std::unique_ptr<CZuDTD>> owned;
+    CZuDTDStruct* plain = nullptr;
+    CZuDTDStruct* general = nullptr;
+
+    explicit COctetLayout(uint32_t seed)
+    {
+        std::mt19937 rng(seed);
+        plain = Build(rng, 0, false);
+        std::mt19937 again(seed);
+        general = Build(again, 0, true);
+    }
+
+private:
+    template <class T, class... A> T* Own(A&&... args)
+    {
+        auto made = std::make_unique<T>(std::forward<A>(args)...);
+        T* t = made.get();
+        owned.push_back(std::move(made));
+        return t;
+    }
+    CZuDTD* NewOctets(bool generalPath)
+    {
+        if (generalPath) return Own<CGeneralPathOctets>();
+        return Own<CZuDTDOctetStr>();
+    }
+    CZuDTDStruct* Build(std::mt19937& rng, int depth, bool generalPath)
+    {
+        CZuDTDStruct* st = Own<CZuDTDStruct>();
+        static const char* const kNames[] = {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9"};
+        const int n = 1 + static_cast<int>(rng() % 9);
+        for (int i = 0; i < n; ++i) {
+            const CZuIdentified id(kNames[i]);
+            switch (rng() % 6) {
+            case 0:
+                if (depth < 1) {
+                    st->AddMbr(id, Build(rng, depth + 1, generalPath), FALSE, nullptr);
+                    break;
+                }
+                [[fallthrough]];
+            case 1: st->AddMbr(id, NewOctets(generalPath), FALSE, nullptr); break;
+            case 2:
+            case 3:
+                // A holder of 1 to 8 bits, then the string it sizes (some numbers give no size).
+                if (i + 1 < n) {
+                    st->AddMbr(id, Own<CZuDTDInteger>(FALSE, 1 + static_cast<int32_t>(rng() % 8), TRUE, 0), FALSE,
+                               nullptr);
+                    ++i;
+                    const int64_t add = rng() % 4 == 0 ? -1 : static_cast<int64_t>(rng() % 3);
+                    st->AddSizedMbr(CZuIdentified(kNames[i]), NewOctets(generalPath), kNames[i - 1],
+                                    st->Adopt(new CZuDTDMembered::CSizeDepLinear(1, 1, add)));
+                    break;
+                }
+                [[fallthrough]];
+            default:
+                const int32_t width = rng() % 2 ? 8 : 1 + static_cast<int32_t>(rng() % 16);
+                st->AddMbr(id, Own<CZuDTDInteger>(FALSE, width, TRUE, rng() % 4 == 0 ? 1 : 0), FALSE, nullptr);
+                break;
+            }
+        }
+        ZuFinishDTDTree(st);
+        return st;
+    }
+};
+
+// The octet strings of twin trees, in order (null where a twin lacks one).
+void CollectStrings(CZuDV* v, std::vector<CZuDV*>& out)
+{
+    if (!v) return;
+    if (v->Kind() == ZuDVKind::octetStr) {
+        out.push_back(v);
+        return;
+    }
+    if (v->IsIntegerKind()) return;
+    for (int32_t i = 0; i < v->GetSubValCount(); ++i)
+        CollectStrings(v->GetSubValAt(i), out);
+}
+
+// Twin trees hold the same values, positions and marks, the same octets in their strings, and
+// encode to the same bits.
+void ExpectSameOctetTrees(CZuDV* a, CZuDV* b)
+{
+    ExpectSameTree(a, b);
+    std::vector<CZuDV*> sa;
+    std::vector<CZuDV*> sb;
+    CollectStrings(a, sa);
+    CollectStrings(b, sb);
+    ASSERT_EQ(sa.size(), sb.size());
+    for (size_t k = 0; k < sa.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(ZuAsBitsDV(sa[k])->IsEqual(*ZuAsBitsDV(sb[k])));
+    }
+    CZuBitString ea;
+    CZuBitString eb;
+    CString errA;
+    CString errB;
+    try {
+        ZuEncodeSpecific(a, ea, 0);
+    } catch (const CExceptionEx& e) {
+        errA = e.GetDescription();
+    }
+    try {
+        ZuEncodeSpecific(b, eb, 0);
+    } catch (const CExceptionEx& e) {
+        errB = e.GetDescription();
+    }
+    EXPECT_STREQ(static_cast<const char*>(errA), static_cast<const char*>(errB));
+    EXPECT_TRUE(ea.IsEqual(eb));
+}
+
+} // namespace
+
+// Plain octet strings read directly agree with the general path, value by value and octet by
+// octet, on random layouts and data: strings sized by their holders or keeping the length they
+// have (none, or one set before), data long enough or too short, read from root strings and from
+// views at octet and bit offsets, at octet positions and others, into fresh trees and into the
+// same trees again (with cached encodings or without), through the value's decoding, through the
+// member loop of a value suspended by a change guard, and for one string on its own (whose
+// parent hears of the change).
+TEST(DecodeMarking, PlainOctetStringsAgreeWithTheGeneralPath)
+{
+    std::mt19937 rng(90210);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        COctetLayout layout(static_cast<uint32_t>(rng()));
+        std::unique_ptr<CZuDV> reusedPlain(layout.plain->CreateDV(0, nullptr, -1));
+        std::unique_ptr<CZuDV> reusedGeneral(layout.general->CreateDV(0, nullptr, -1));
+        for (int pass = 0; pass < 4; ++pass) {
+            SCOPED_TRACE(pass);
+            const int32_t start = rng() % 2 ? 8 * static_cast<int32_t>(rng() % 3) : static_cast<int32_t>(rng() % 17);
+            std::vector<uint8_t> bytes(2 + rng() % 40);
+            for (uint8_t& b : bytes)
+                b = static_cast<uint8_t>(rng() % 4 ? rng() % 6 : rng());
+            const CNestedViews views(bytes, rng);
+            const CZuBitString& bits = views.Pick(static_cast<int>(rng() % 3));
+            const bool memberLoop = rng() % 3 == 0;
+            const bool encodeFirst = rng() % 2 == 0;
+            std::unique_ptr<CZuDV> freshPlain(layout.plain->CreateDV(0, nullptr, -1));
+            std::unique_ptr<CZuDV> freshGeneral(layout.general->CreateDV(0, nullptr, -1));
+            const std::pair<CZuDV*, CZuDV*> trees[] = {{freshPlain.get(), freshGeneral.get()},
+                                                       {reusedPlain.get(), reusedGeneral.get()}};
+            for (const auto& [p, g] : trees) {
+                // Strings of the twins given the same length beforehand, now and then.
+                std::vector<CZuDV*> sp;
+                std::vector<CZuDV*> sg;
+                CollectStrings(p, sp);
+                CollectStrings(g, sg);
+                ASSERT_EQ(sp.size(), sg.size());
+                for (size_t k = 0; k < sp.size(); ++k)
+                    if (rng() % 3 == 0) {
+                        const int32_t size = static_cast<int32_t>(rng() % 5);
+                        static_cast<CZuDVOctetStr*>(sp[k])->SetSize(size);
+                        static_cast<CZuDVOctetStr*>(sg[k])->SetSize(size);
+                    }
+                if (encodeFirst)
+                    for (CZuDV* v : {p, g}) {
+                        CZuBitString out;
+                        try {
+                            ZuEncodeSpecific(v, out, 0x03000001);
+                        } catch (const CExceptionEx&) {
+                        }
+                    }
+                ExpectTwinsDecodeAlike(
+                    p, layout.plain, g, layout.general, start, [&](CZuDV* v, const CZuDTDStruct* dtd, int32_t& pos) {
+                        if (memberLoop) {
+                            CZuChangeGuard guard(v, FALSE);
+                            ZuDecodeMbrs(dtd, ZuAsStructuredDV(v), 0, dtd->GetMbrCount(), bits, pos, 0);
+                        } else {
+                            ZuDecodeSpecific(v, bits, pos, 0);
+                        }
+                    });
+                ExpectSameOctetTrees(p, g);
+                // One string decoded again on its own, its parent not suspended.
+                sp.clear();
+                sg.clear();
+                CollectStrings(p, sp);
+                CollectStrings(g, sg);
+                ASSERT_EQ(sp.size(), sg.size());
+                if (sp.empty()) continue;
+                const size_t k = rng() % sp.size();
+                p->ClearFlags(ZU_DV_CHANGED);
+                g->ClearFlags(ZU_DV_CHANGED);
+                int32_t posP = start;
+                int32_t posG = start;
+                CString errP;
+                CString errG;
+                try {
+                    ZuDecodeSpecific(sp[k], bits, posP, 0);
+                } catch (const CExceptionEx& e) {
+                    errP = e.GetDescription();
+                }
+                try {
+                    ZuDecodeSpecific(sg[k], bits, posG, 0);
+                } catch (const CExceptionEx& e) {
+                    errG = e.GetDescription();
+                }
+                EXPECT_EQ(posP, posG);
+                EXPECT_STREQ(static_cast<const char*>(errP), static_cast<const char*>(errG));
+                ExpectSameOctetTrees(p, g);
+            }
+        }
     }
 }
