@@ -90,6 +90,8 @@ const CCase kCases[] = {
      {{CEdit::Remove, 1, nullptr}, {CEdit::Insert, 1, "Y"}}, {"A", "Y", "C", "D"}},
     {"the first member renamed as a later one", EHow::Edit, {"A", "B", "C", "?D"},
      {{CEdit::Remove, 0, nullptr}, {CEdit::Insert, 0, "?C"}}, {"?C", "B", "C", "?D"}},
+    {"the first member removed", EHow::Edit, {"A", "?B", "C", "D"}, {{CEdit::Remove, 0, nullptr}}, {"?B", "C", "D"}},
+    {"a member inserted between two", EHow::Edit, {"A", "B", "C"}, {{CEdit::Insert, 1, "?X"}}, {"A", "?X", "B", "C"}},
     {"an alias added", EHow::Edit, {"A", "B", "C", "D"}, {{CEdit::Alias, 0, "Q"}}, {"A", "B", "C", "D"}},
     {"another descriptor in another order", EHow::Other, {"A", "?B", "C", "D"}, {}, {"D", "C", "?B", "A"}},
     {"a descriptor made again in the storage of one destroyed", EHow::Remade, {"A", "B", "?C", "D"}, {},
@@ -167,7 +169,6 @@ TEST(MemberTableCaches, AnswerForTheMemberTableAsItStands)
                 if (e.op == CEdit::Remove) first->RemoveMbr(e.pos);
                 if (e.op == CEdit::Alias) first->AddMbrAlias("B", alias = e.name);
             }
-            ASSERT_EQ(first->GetMbrCount(), static_cast<int32_t>(c.before.size()));
             asked = &*first;
             break;
         case EHow::Other:
