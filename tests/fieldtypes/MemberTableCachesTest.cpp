@@ -2,7 +2,8 @@
 // paths and constraints, member names of the wrappers, the mandatory-member list and counts worked
 // out from a member table) answer for the member table as it stands: after members were moved
 // while their count stayed, after a member was replaced by another name, for another descriptor
-// of the same count, and for a descriptor made again where another one was destroyed.
+// of the same count, and for a descriptor made again where another one was destroyed; the length
+// wrapper reads its length member where it now is.
 #include "FieldTestTypes.h"
 
 #include "datatypes/model/MbrIdxCache.h"
@@ -14,6 +15,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using namespace ftest;
 
 namespace {
 
@@ -55,9 +58,9 @@ std::vector<int32_t> MandatoryOf(const CZuDTDMembered* dtd)
 // How the descriptor asked second comes from the one asked first.
 enum class EHow
 {
-    Edit,    // the same descriptor with its member table edited
-    Other,   // another descriptor, both alive
-    Remade,  // the first destroyed, the second made in its storage
+    Edit,   // the same descriptor with its member table edited
+    Other,  // another descriptor, both alive
+    Remade, // the first destroyed, the second made in its storage
 };
 
 struct CEdit
@@ -82,19 +85,34 @@ struct CCase
 };
 
 const CCase kCases[] = {
-    {"a member inserted in front, the last removed", EHow::Edit, {"A", "?B", "C", "D"},
-     {{CEdit::Insert, 0, "X"}, {CEdit::Remove, 4, nullptr}}, {"X", "A", "?B", "C"}},
-    {"the first removed, a member appended", EHow::Edit, {"A", "?B", "?C", "D"},
-     {{CEdit::Remove, 0, nullptr}, {CEdit::Insert, 3, "?X"}}, {"?B", "?C", "D", "?X"}},
-    {"a member replaced by another name", EHow::Edit, {"A", "?B", "C", "D"},
-     {{CEdit::Remove, 1, nullptr}, {CEdit::Insert, 1, "Y"}}, {"A", "Y", "C", "D"}},
-    {"the first member renamed as a later one", EHow::Edit, {"A", "B", "C", "?D"},
-     {{CEdit::Remove, 0, nullptr}, {CEdit::Insert, 0, "?C"}}, {"?C", "B", "C", "?D"}},
+    {"a member inserted in front, the last removed",
+     EHow::Edit,
+     {"A", "?B", "C", "D"},
+     {{CEdit::Insert, 0, "X"}, {CEdit::Remove, 4, nullptr}},
+     {"X", "A", "?B", "C"}},
+    {"the first removed, a member appended",
+     EHow::Edit,
+     {"A", "?B", "?C", "D"},
+     {{CEdit::Remove, 0, nullptr}, {CEdit::Insert, 3, "?X"}},
+     {"?B", "?C", "D", "?X"}},
+    {"a member replaced by another name",
+     EHow::Edit,
+     {"A", "?B", "C", "D"},
+     {{CEdit::Remove, 1, nullptr}, {CEdit::Insert, 1, "Y"}},
+     {"A", "Y", "C", "D"}},
+    {"the first member renamed as a later one",
+     EHow::Edit,
+     {"A", "B", "C", "?D"},
+     {{CEdit::Remove, 0, nullptr}, {CEdit::Insert, 0, "?C"}},
+     {"?C", "B", "C", "?D"}},
     {"the first member removed", EHow::Edit, {"A", "?B", "C", "D"}, {{CEdit::Remove, 0, nullptr}}, {"?B", "C", "D"}},
     {"a member inserted between two", EHow::Edit, {"A", "B", "C"}, {{CEdit::Insert, 1, "?X"}}, {"A", "?X", "B", "C"}},
     {"an alias added", EHow::Edit, {"A", "B", "C", "D"}, {{CEdit::Alias, 0, "Q"}}, {"A", "B", "C", "D"}},
     {"another descriptor in another order", EHow::Other, {"A", "?B", "C", "D"}, {}, {"D", "C", "?B", "A"}},
-    {"a descriptor made again in the storage of one destroyed", EHow::Remade, {"A", "B", "?C", "D"}, {},
+    {"a descriptor made again in the storage of one destroyed",
+     EHow::Remade,
+     {"A", "B", "?C", "D"},
+     {},
      {"?C", "D", "A", "B"}},
 };
 
@@ -186,6 +204,64 @@ TEST(MemberTableCaches, AnswerForTheMemberTableAsItStands)
         caches.Check(asked, after, "after");
         caches.Check(asked, after, "after, again");
         if (c.how == EHow::Other) caches.Check(&*first, model(c.before, nullptr), "the first again");
+    }
+}
+
+// The length wrapper keeps the places of its length member and covered range: after the
+// structure's members moved with their count unchanged, a decode reads the length where the
+// member now is, as a structure built with those members does.
+TEST(MemberTableCaches, LengthWrapperReadsTheLengthWhereItNowIs)
+{
+    using LenStruct = CWrapInLen<CZuDTDStruct>;
+    CZuDTDInteger u8(FALSE, 8, TRUE, 0);
+    CRestOctets rest;
+    // "Length" is the length member, "Data" takes the rest, any other member is one octet.
+    auto build = [&](LenStruct& st, const std::vector<const char*>& names) {
+        for (const char* n : names) {
+            if (std::string(n) == "Length")
+                st.AddLenMember(CZuIdentified(n), 8, -1, nullptr, nullptr, -1, nullptr, 0);
+            else
+                st.AddMbr(CZuIdentified(n), std::string(n) == "Data" ? static_cast<CZuDTD*>(&rest) : &u8, FALSE,
+                          nullptr);
+        }
+    };
+    const struct
+    {
+        const char* label;
+        std::vector<const char*> before;
+        std::vector<CEdit> edits; // Insert names a one-octet member
+        std::vector<const char*> after;
+        std::vector<int> input;
+    } cases[] = {
+        {"a member inserted in front of the length, one after it removed",
+         {"Length", "A", "Data"},
+         {{CEdit::Insert, 0, "Head"}, {CEdit::Remove, 2, nullptr}},
+         {"Head", "Length", "Data"},
+         {7, 2, 0xA, 0xB}},
+        {"the member in front of the length removed, one inserted after it",
+         {"A", "Length", "Data"},
+         {{CEdit::Remove, 0, nullptr}, {CEdit::Insert, 1, "B"}},
+         {"Length", "B", "Data"},
+         {3, 9, 0xA, 0xB}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        LenStruct edited;
+        build(edited, c.before);
+        auto first = NewDV(edited);
+        Decode(first.get(), FromOctets(c.input));
+        for (const CEdit& e : c.edits) {
+            if (e.op == CEdit::Insert)
+                edited.InsertMbr(CMbr(CZuIdentified(e.name), &u8, ZU_MBR_MANDATORY), e.pos);
+            else
+                edited.RemoveMbr(e.pos);
+        }
+        LenStruct model;
+        build(model, c.after);
+        auto got = NewDV(edited);
+        auto want = NewDV(model);
+        EXPECT_EQ(Decode(got.get(), FromOctets(c.input)), Decode(want.get(), FromOctets(c.input)));
+        EXPECT_EQ(Text(got.get()), Text(want.get()));
     }
 }
 
