@@ -6,6 +6,7 @@
 #include "foundation/text/StringHelpers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -98,6 +99,15 @@ int64_t CZuDTDMembered::CSizeDepLinear::SizeToVal(uint32_t size) const
     return num / m_nMultiplier + (num % m_nMultiplier != 0 ? 1 : 0);
 }
 
+uint64_t CZuDTDMembered::DrawMbrStamp()
+{
+    // One draw a made descriptor or a member-table change: 2^48 draws would take years of
+    // definitions built without a pause.
+    static std::atomic<uint64_t> s_next{1};
+    return s_next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The copy's member table draws its own stamp (the member initializer).
 CZuDTDMembered::CZuDTDMembered(const CZuDTDMembered& src) : CZuDTD(src), CZuExtensible(src), m_mbrs(src.m_mbrs)
 {
     if (src.m_pNameIndex) BuildNameIndex();
@@ -149,7 +159,8 @@ namespace {
 
 // The last answers of the thread's look-ups by name, by descriptor and name text: decoders look
 // the same names up in the same descriptors frame after frame (names written in the code). An
-// entry answers only while the descriptor has as many members as when it was kept, and only when
+// entry answers only while the descriptor's member table has the stamp it had when the entry was
+// kept (a descriptor made again at the same address has another), and only when
 // the member it names is spelled as the name asked for, so a name text reused for another name
 // is looked up again. Two entries a set, the newer first: a decode touches a few hundred pairs a
 // frame, and with one entry a set two pairs that met in a set put each other out every frame.
@@ -157,7 +168,7 @@ struct CNameHit
 {
     const void* pDTD = nullptr;
     const char* pName = nullptr;
-    int64_t nMbrs = -1;
+    uint64_t nStamp = 0; // the member table's stamp (never 0)
     int32_t nIdx = -1;
 };
 constexpr size_t kNameHitSets = 256;
@@ -216,10 +227,10 @@ int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
     };
     if (!name) return find(name);
     CNameHit* set = NameHitSet(this, name);
-    const int64_t mbrs = m_mbrs.GetSize();
+    const uint64_t stamp = m_nMbrStamp;
     for (int way = 0; way < 2; ++way) {
         const CNameHit& hit = set[way];
-        if (hit.pDTD == this && hit.pName == name && hit.nMbrs == mbrs) {
+        if (hit.pDTD == this && hit.pName == name && hit.nStamp == stamp) {
             const char* id = m_mbrs[hit.nIdx].ident.GetIdText();
             if (id && std::strcmp(id, name) == 0) return hit.nIdx;
         }
@@ -230,7 +241,7 @@ int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
         if (id && std::strcmp(id, name) == 0) {
             // An entry of this pair that no longer answers is replaced where it stands.
             if (!(set[0].pDTD == this && set[0].pName == name)) set[1] = set[0];
-            set[0] = CNameHit{this, name, mbrs, idx};
+            set[0] = CNameHit{this, name, stamp, idx};
         }
     }
     return idx;
@@ -238,17 +249,17 @@ int32_t CZuDTDMembered::GetMbrIdxByName(const char* name) const
 
 int32_t CZuMbrIdxCache::Lookup(const CZuDTDMembered* dtd, const char* name) const
 {
-    const int64_t mbrs = dtd->GetMbrCount();
+    const uint64_t stamp = dtd->GetMbrStamp();
     const int n = m_count.load(std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
-        if (m_slots[i].pDTD == dtd && m_slots[i].nMbrs == mbrs) return m_slots[i].nIdx;
+        if (m_slots[i].nStamp == stamp && m_slots[i].pDTD == dtd) return m_slots[i].nIdx;
     const int32_t idx = dtd->GetMbrIdxByName(name);
     std::lock_guard<std::mutex> guard(m_lock);
     const int m = m_count.load(std::memory_order_relaxed);
     for (int i = 0; i < m; ++i)
-        if (m_slots[i].pDTD == dtd && m_slots[i].nMbrs == mbrs) return idx;
+        if (m_slots[i].nStamp == stamp && m_slots[i].pDTD == dtd) return idx;
     if (m < kSlots) {
-        m_slots[m] = CSlot{dtd, mbrs, idx};
+        m_slots[m] = CSlot{dtd, stamp, idx};
         m_count.store(m + 1, std::memory_order_release);
     }
     return idx;
@@ -278,6 +289,8 @@ void CZuDTDMembered::InsertMbr(const CMbr& rec, int32_t pos)
 {
     const int32_t count = m_mbrs.GetSize();
     if (pos < 0 || pos > count) AfxThrowInvalidArgException();
+    // The members move or get a new name from here on: what was kept for the table no longer holds.
+    m_nMbrStamp = DrawMbrStamp();
     const CZuMbrAttrs& ra = rec.GetAttrs();
     const int32_t kind = rec.nKind;
     int32_t c = ra.nCtrlMbr;
@@ -327,6 +340,7 @@ void CZuDTDMembered::RemoveMbr(int32_t pos)
 {
     const int32_t count = m_mbrs.GetSize();
     if (pos < 0 || pos >= count) AfxThrowInvalidArgException();
+    m_nMbrStamp = DrawMbrStamp();
     if (pos < count - 1) {
         for (int32_t i = 0; i < count; ++i) {
             CZuMbrAttrs* a = m_mbrs[i].pAttrs.get();
@@ -395,6 +409,7 @@ void CZuDTDMembered::AddMbrAlias(const char* name, const char* alias)
     const int32_t pos = GetMbrIdxByName(name);
     if (!m_pNameIndex) BuildNameIndex();
     (*m_pNameIndex)[ZuNormalizeScriptId(alias)] = pos;
+    m_nMbrStamp = DrawMbrStamp();
 }
 
 void CZuDTDMembered::AddExtMarker(CZuDV* exceptionVal, const CZuIdentified& ident)

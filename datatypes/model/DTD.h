@@ -480,6 +480,13 @@ public:
     const CMbr& GetMbrByName(const char* name) const;
     BOOL HasMbrNameIndex() const { return m_pNameIndex != nullptr; }
     void RemoveMbr(int32_t pos);
+    // The stamp of the member table as it stands: drawn from one counter of the process when the
+    // descriptor is made (copies too) and again by InsertMbr, RemoveMbr and AddMbrAlias (a member
+    // is renamed by removing it and inserting it again), so no two descriptors and no two states
+    // of one member table share a stamp. Caches that bind member names to indexes, or keep what
+    // they work out from the members, are keyed on it (never 0; it stays below 2^48 for any
+    // process's life).
+    uint64_t GetMbrStamp() const { return m_nMbrStamp; }
 
     // Definition-building calls.
     void InsertMbr(const CMbr& rec, int32_t pos);
@@ -492,9 +499,11 @@ public:
 
 protected:
     void BuildNameIndex();
+    static uint64_t DrawMbrStamp();
 
     CArrayCompact<CMbr, 5, 1> m_mbrs;
     std::unique_ptr<std::unordered_map<std::string, int32_t>> m_pNameIndex;
+    uint64_t m_nMbrStamp = DrawMbrStamp();
 };
 
 // Kinds whose members are present together.

@@ -1,7 +1,8 @@
 // The member index of one member name, bound once per descriptor: constraints and paths that
 // name a member look it up by name on first use and read the index afterwards. Up to four
-// descriptors are kept; readers take no lock. A descriptor whose member count changed since is
-// looked up again (members are added while definitions are built).
+// descriptors are kept; readers take no lock. A slot answers for the descriptor's member table
+// stamp it was made for: a descriptor whose members changed since (they are added while
+// definitions are built), or one made again at the address of another, is looked up again.
 #pragma once
 
 #include <atomic>
@@ -30,7 +31,7 @@ private:
     struct CSlot
     {
         const CZuDTDMembered* pDTD = nullptr;
-        int64_t nMbrs = 0;
+        uint64_t nStamp = 0; // GetMbrStamp() of pDTD when kept
         int32_t nIdx = -1;
     };
     mutable std::atomic<int> m_count{0};

@@ -31,9 +31,9 @@ const std::vector<int32_t>& CMandatoryMbrs::Make(const CZuDTDMembered* dtd) cons
     std::lock_guard<std::mutex> lock(s_lock);
     const int32_t count = dtd->GetMbrCount();
     const CList* kept = m_pList.load(std::memory_order_acquire);
-    if (kept && kept->nCount == count) return kept->idx;
+    if (kept && kept->nStamp == dtd->GetMbrStamp()) return kept->idx;
     auto list = std::make_unique<CList>();
-    list->nCount = count;
+    list->nStamp = dtd->GetMbrStamp();
     for (int32_t i = 0; i < count; ++i)
         if (dtd->GetMbr(i).nKind == ZU_MBR_MANDATORY) list->idx.push_back(i);
     const CList* made = list.get();

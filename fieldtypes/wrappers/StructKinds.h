@@ -12,8 +12,25 @@
 
 namespace fieldtypes {
 
+// A member table's stamp and a small number worked out from the table, packed in one word so
+// that they are read and written together without a lock: the stamp in the high 48 bits (stamps
+// stay below 2^48), the number in the low 16. Zero is no entry (no stamp is 0).
+namespace mbrtable {
+constexpr int kNumberBits = 16;
+constexpr uint64_t kNumberMask = (uint64_t{1} << kNumberBits) - 1;
+[[gnu::always_inline]] inline bool Holds(uint64_t entry, const CZuDTDMembered* dtd)
+{
+    return entry >> kNumberBits == dtd->GetMbrStamp();
+}
+// Zero (nothing kept) when the number does not fit.
+inline uint64_t Entry(const CZuDTDMembered* dtd, uint64_t number)
+{
+    return number <= kNumberMask ? dtd->GetMbrStamp() << kNumberBits | number : 0;
+}
+} // namespace mbrtable
+
 // A count worked out from a descriptor's member table (non-negative), kept, as CMbrName keeps its
-// index, for the member count; copies work it out again.
+// index, for the member table's stamp; copies work it out again.
 class CMbrTableCount
 {
 public:
@@ -22,16 +39,15 @@ public:
     CMbrTableCount& operator=(const CMbrTableCount&) = delete;
     template <class F> [[gnu::always_inline]] int32_t Get(const CZuDTDMembered* dtd, F&& make) const
     {
-        const int64_t count = dtd->GetMbrCount();
-        const int64_t c = m_cache.load(std::memory_order_relaxed);
-        if (c >= 0 && (c >> 32) == count) return static_cast<int32_t>(c & 0xFFFFFFFF);
+        const uint64_t c = m_cache.load(std::memory_order_relaxed);
+        if (mbrtable::Holds(c, dtd)) return static_cast<int32_t>(c & mbrtable::kNumberMask);
         const int32_t n = make();
-        m_cache.store(count << 32 | static_cast<int64_t>(static_cast<uint32_t>(n)), std::memory_order_relaxed);
+        m_cache.store(mbrtable::Entry(dtd, static_cast<uint32_t>(n)), std::memory_order_relaxed);
         return n;
     }
 
 private:
-    mutable std::atomic<int64_t> m_cache{-1};
+    mutable std::atomic<uint64_t> m_cache{0};
 };
 
 } // namespace fieldtypes
@@ -130,8 +146,8 @@ inline void UpdateCondMbrs(CZuDVStructured* val, int32_t idx, const CZuDTDMember
 }
 
 // A member named by its identifier. The name is resolved to the member's index at use; the
-// index is kept until the member table changes its size (definitions add members while they
-// build a type, and never change one afterwards).
+// index is kept for the member table's stamp, so it is resolved again once the table changed
+// (definitions add members while they build a type) or for another descriptor.
 class CMbrName
 {
 public:
@@ -145,41 +161,40 @@ public:
     void Set(const CString& name)
     {
         m_name = name;
-        m_cache.store(-1, std::memory_order_relaxed);
+        m_cache.store(0, std::memory_order_relaxed);
     }
     const CString& GetName() const { return m_name; }
     bool IsEmpty() const { return m_name.IsEmpty(); }
     // The member's index in the descriptor, -1 when the name is empty or names no member.
     [[gnu::always_inline]] int32_t Resolve(const CZuDTDMembered* dtd) const
     {
-        const int64_t c = m_cache.load(std::memory_order_relaxed);
-        if (c >= 0 && (c >> 32) == dtd->GetMbrCount()) return static_cast<int32_t>(c & 0xFFFFFFFF) - 1;
+        const uint64_t c = m_cache.load(std::memory_order_relaxed);
+        if (mbrtable::Holds(c, dtd)) return static_cast<int32_t>(c & mbrtable::kNumberMask) - 1;
         return ResolveAndKeep(dtd);
     }
 
 private:
-    // The look-up by name; the index (-1 for an empty name too) is kept for the member count.
+    // The look-up by name; the index (-1 for an empty name too) is kept for the table's stamp.
     [[gnu::noinline]] int32_t ResolveAndKeep(const CZuDTDMembered* dtd) const
     {
-        const int64_t count = dtd->GetMbrCount();
         const int32_t idx = m_name.IsEmpty() ? -1 : dtd->GetMbrIdxByName(m_name);
-        m_cache.store(count << 32 | static_cast<int64_t>(idx + 1), std::memory_order_relaxed);
+        m_cache.store(mbrtable::Entry(dtd, static_cast<uint32_t>(idx + 1)), std::memory_order_relaxed);
         return idx;
     }
 
     CString m_name;
-    mutable std::atomic<int64_t> m_cache{-1};
+    mutable std::atomic<uint64_t> m_cache{0};
 };
 
 // The indexes of a descriptor's mandatory members in ascending order. Kept, as CMbrName keeps its
-// index, for the member count; the lists made stay with the object, so that a list read on one
-// thread stays valid while another makes a new one.
+// index, for the member table's stamp; the lists made stay with the object, so that a list read
+// on one thread stays valid while another makes a new one.
 class CMandatoryMbrs
 {
 public:
     struct CList
     {
-        int32_t nCount = 0;
+        uint64_t nStamp = 0; // GetMbrStamp() of the descriptor it was made from
         std::vector<int32_t> idx;
     };
     CMandatoryMbrs() = default;
@@ -188,7 +203,7 @@ public:
     [[gnu::always_inline]] const std::vector<int32_t>& Get(const CZuDTDMembered* dtd) const
     {
         const CList* list = m_pList.load(std::memory_order_acquire);
-        if (list && list->nCount == dtd->GetMbrCount()) return list->idx;
+        if (list && list->nStamp == dtd->GetMbrStamp()) return list->idx;
         return Make(dtd);
     }
 

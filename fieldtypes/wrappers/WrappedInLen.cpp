@@ -180,8 +180,9 @@ const CWrappedInLen::CLayout& CWrappedInLen::MakeLayout(const CZuDTDStruct* st) 
     std::lock_guard<std::mutex> lock(s_lock);
     const int32_t count = st->GetMbrCount();
     const CLayout* kept = m_pLayout.load(std::memory_order_acquire);
-    if (kept && kept->nCount == count) return *kept;
+    if (kept && kept->nStamp == st->GetMbrStamp()) return *kept;
     auto layout = std::make_unique<CLayout>();
+    layout->nStamp = st->GetMbrStamp();
     layout->nCount = count;
     layout->nLen = m_lenMbr.Resolve(st);
     if (layout->nLen >= 0) {

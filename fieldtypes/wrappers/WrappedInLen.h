@@ -124,21 +124,22 @@ public:
     BOOL HasLenMember() const { return !m_lenMbr.IsEmpty(); }
 
 protected:
-    // The member places that decoding reads, resolved from the member names for a member count.
+    // The member places that decoding reads, resolved from the member names for a member table.
     struct CLayout
     {
+        uint64_t nStamp = 0; // GetMbrStamp() of the structure it was made for
         int32_t nCount = 0;
         int32_t nLen = -1;   // the length member, -1 without one
         int32_t nFirst = -1; // the first covered member (the one after the length member when unnamed)
         int32_t nLast = -1;  // the last covered member, -1 when unnamed
         int32_t nLead = -1;  // the last member of the leading pass
     };
-    // Kept as CMbrName keeps its index (for the member count, made again when the names change);
-    // a layout read on one thread stays valid while another makes a new one.
+    // Kept as CMbrName keeps its index (for the member table's stamp, made again when the names
+    // change); a layout read on one thread stays valid while another makes a new one.
     [[gnu::always_inline]] const CLayout& GetLayout(const CZuDTDStruct* st) const
     {
         const CLayout* layout = m_pLayout.load(std::memory_order_acquire);
-        if (layout && layout->nCount == st->GetMbrCount()) return *layout;
+        if (layout && layout->nStamp == st->GetMbrStamp()) return *layout;
         return MakeLayout(st);
     }
     CLenParms& GetOrMakeLenParms();
