@@ -65,12 +65,12 @@ void CHPACKCondMemo::Learn(CZuDVStructured* sv, int32_t ctrl, int32_t slot) cons
 {
     const CZuDTDMembered* dtd = sv->GetMemberedDTD();
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_count.load(std::memory_order_relaxed) != dtd->GetMbrCount()) {
+    if (m_stamp.load(std::memory_order_relaxed) != dtd->GetMbrStamp()) {
         for (auto& c : m_cells)
             c.store(0, std::memory_order_relaxed);
         for (auto& c : m_conds)
             c.store(nullptr, std::memory_order_relaxed);
-        m_count.store(dtd->GetMbrCount(), std::memory_order_release);
+        m_stamp.store(dtd->GetMbrStamp(), std::memory_order_release);
     }
     uint64_t controlled = 0;
     bool general = false;
@@ -120,7 +120,7 @@ void CHPACKCondMemo::Update(CZuDVStructured* sv, const CZuDTDMembered* dtd, int3
         ZuUpdateCondMbrs(sv, ctrl, CondCreationFlags(sv));
         return;
     }
-    const uint64_t cell = m_count.load(std::memory_order_acquire) == dtd->GetMbrCount()
+    const uint64_t cell = m_stamp.load(std::memory_order_acquire) == dtd->GetMbrStamp()
                               ? m_cells[static_cast<size_t>(ctrl * kSlots + slot)].load(std::memory_order_acquire)
                               : 0;
     if (!(cell & kLearnt)) {

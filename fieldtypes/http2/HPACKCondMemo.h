@@ -47,7 +47,8 @@ private:
     static constexpr uint64_t kGeneral = 1ull << 62;
     void Learn(CZuDVStructured* sv, int32_t ctrl, int32_t slot) const;
     mutable std::mutex m_lock;
-    mutable std::atomic<int32_t> m_count{-1};
+    // The member table's stamp the cells were learnt for (0: none yet).
+    mutable std::atomic<uint64_t> m_stamp{0};
     mutable std::array<std::atomic<uint64_t>, kMaxControlling * kSlots> m_cells{};
     mutable std::array<std::atomic<const CZuDC*>, kMaxControlled> m_conds{};
 };

@@ -57,7 +57,7 @@ public:
     std::unique_ptr<CZuDV::CEncCache> Clone() const override { return nullptr; }
     bool Fits(DWORD opts, UINT start, const CHTTP2HeadersPDU* type) const
     {
-        return m_dwOpts == opts && m_nStart == start && m_pType == type && m_nMbrCount == type->GetMbrCount();
+        return m_dwOpts == opts && m_nStart == start && m_pType == type && m_nMbrStamp == type->GetMbrStamp();
     }
     EState State() const { return m_state; }
     const COp* Ops() const { return reinterpret_cast<const COp*>(this + 1); }
@@ -69,7 +69,7 @@ public:
 private:
     CBlockPlan(DWORD opts, UINT start, const CHTTP2HeadersPDU* type, EState state, size_t ops, size_t literals,
                size_t text)
-        : CZuEncCacheBitStr(opts, -1), m_dwOpts(opts), m_nStart(start), m_pType(type), m_nMbrCount(type->GetMbrCount()),
+        : CZuEncCacheBitStr(opts, -1), m_dwOpts(opts), m_nStart(start), m_pType(type), m_nMbrStamp(type->GetMbrStamp()),
           m_state(state), m_nOps(static_cast<uint32_t>(ops)), m_nLiterals(static_cast<uint32_t>(literals)),
           m_nText(static_cast<uint32_t>(text))
     {
@@ -81,7 +81,7 @@ private:
     DWORD m_dwOpts;
     UINT m_nStart;
     const CHTTP2HeadersPDU* m_pType;
-    int32_t m_nMbrCount;
+    uint64_t m_nMbrStamp;
     EState m_state;
     uint32_t m_nOps, m_nLiterals, m_nText;
 };

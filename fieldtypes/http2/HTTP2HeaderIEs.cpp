@@ -31,9 +31,9 @@ int32_t RecordStart(CZuDVArray* av, bool seenBefore, int32_t pos)
 std::shared_ptr<const CHTTP2HeadersPDU::CIELists> CHTTP2HeadersPDU::IELists() const
 {
     std::lock_guard<std::mutex> hold(m_ieLists.lock);
-    if (m_ieLists.lists && m_ieLists.lists->count == GetMbrCount()) return m_ieLists.lists;
+    if (m_ieLists.lists && m_ieLists.lists->stamp == GetMbrStamp()) return m_ieLists.lists;
     auto lists = std::make_shared<CIELists>();
-    lists->count = GetMbrCount();
+    lists->stamp = GetMbrStamp();
     const int32_t n = GetMbrCount() - ((GetFlags() & ZU_TLV_LAST_NOT_TLV) ? 1 : 0);
     lists->isArray.assign(static_cast<size_t>(std::max(n, 0)), 0);
     const int32_t last = GetLastIEIdx() == -1 ? n - 1 : std::min(GetLastIEIdx(), n - 1);

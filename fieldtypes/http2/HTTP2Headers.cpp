@@ -277,12 +277,12 @@ std::unique_ptr<CZuDTD> CHTTP2TableUpdateHeader::Clone(BOOL deep) const
 
 const CHTTP2Header::CPlaces& CHTTP2Header::Places(const CZuDVStructured* val) const
 {
-    if (m_places.count.load(std::memory_order_acquire) != GetMbrCount()) {
+    if (m_places.stamp.load(std::memory_order_acquire) != GetMbrStamp()) {
         m_places.index.store(GetMbrIdxByName("Index"), std::memory_order_relaxed);
         m_places.value.store(GetMbrIdxByName("Value"), std::memory_order_relaxed);
         m_places.presentation.store(FindMbrIdxCached(val, "Presentation"), std::memory_order_relaxed);
         m_places.indexing.store(FindMbrIdxCached(val, "Indexing"), std::memory_order_relaxed);
-        m_places.count.store(GetMbrCount(), std::memory_order_release);
+        m_places.stamp.store(GetMbrStamp(), std::memory_order_release);
     }
     return m_places;
 }

@@ -185,13 +185,15 @@ public:
 
 private:
     // The places of "Index", "Value", "Presentation" and "Indexing", learnt at the first coding
-    // (again when members were added since); a copy of the type learns them anew.
+    // (again when the member table changed since); a copy of the type learns them anew.
     struct CPlaces
     {
         CPlaces() = default;
         CPlaces(const CPlaces&) {}
         CPlaces& operator=(const CPlaces&) { return *this; }
-        std::atomic<int32_t> count{-1}, index{-1}, value{-1}, presentation{-1}, indexing{-1};
+        // The member table's stamp the places were learnt for (0: none yet).
+        std::atomic<uint64_t> stamp{0};
+        std::atomic<int32_t> index{-1}, value{-1}, presentation{-1}, indexing{-1};
     };
     const CPlaces& Places(const CZuDVStructured* val) const;
     // What the update of the conditional members does for the controlling member ctrl (m) of
@@ -305,10 +307,10 @@ private:
     // empty, with false, where no member of a header IE controls others and it cannot tell.
     bool DecodeIEsDirect(CZuDV* val, const CZuBitString& in, int32_t& pos, DWORD opts,
                          std::vector<int32_t>* held = nullptr, bool* heldKnown = nullptr) const;
-    // The IE members by kind, made for a member count.
+    // The IE members by kind, made for a member table (its stamp).
     struct CIELists
     {
-        int32_t count = -1;
+        uint64_t stamp = 0;
         std::vector<int32_t> optional, mandatoryArrays, mandatory;
         // The optional members as runs of consecutive members [first, end).
         std::vector<std::pair<int32_t, int32_t>> optionalRuns;
