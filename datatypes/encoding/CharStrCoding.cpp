@@ -25,7 +25,7 @@ void ZuDecodeCharStrSpecific(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitS
     if (pos < 0 || need > bits.GetLengthInBits())
         throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
                                     need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), bits.GetLengthInBits());
-    const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
+    const uint32_t first = static_cast<uint32_t>(pos) + bits.GetFirstBit();
     if (c == 8 && n > 0 && first % 8 == 0) {
         // Whole octets on octet bounds (either bit order reads each octet as it stands): the
         // text is the octets themselves.
