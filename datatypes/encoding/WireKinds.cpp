@@ -37,10 +37,13 @@ void ZuRequireBits(const CZuBitString& bits, int32_t pos, uint64_t count)
 // Copies count bits at pos into a string value under its change guard, then decodes its fields.
 void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits, int32_t& pos, UINT count, DWORD opts)
 {
-    ZuRequireBits(bits, pos, count);
+    UINT length = 0;
+    UINT firstBit = 0;
+    bits.GetDataAndLength(length, firstBit);
+    if (pos < 0 || static_cast<uint64_t>(pos) + count > length) ZuRequireBits(bits, pos, count);
     {
         CZuChangeGuard g(val, FALSE);
-        if (pos % 8 == 0 && count % 8 == 0 && bits.GetFirstBit() == 0 && !target.GetParent() && &target != &bits) {
+        if (pos % 8 == 0 && count % 8 == 0 && firstBit == 0 && !target.GetParent() && &target != &bits) {
             // Whole octets into a string of its own: copied in place, so that a reused value
             // allocates only when it grows.
             const UINT before = target.GetLengthInBits();

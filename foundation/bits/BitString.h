@@ -74,7 +74,11 @@ public:
     const BYTE* GetData() const { return const_cast<CZuBitString*>(this)->GetData(); }
     // The bit of the first octet (GetData) at which bit 0 lies: 0 for a root string, for a view
     // the offsets of its chain summed, modulo 8.
-    UINT GetFirstBit() const { return m_pParent == nullptr ? 0 : ViewFirstBit(); }
+    UINT GetFirstBit() const
+    {
+        if (m_pParent == nullptr) return 0;
+        return m_pParent->m_pParent == nullptr ? m_nBitOffset & 7 : ViewFirstBit();
+    }
     void Empty() { SetBitLength(0, -1); }
 
     CZuBitString* GetParent() const { return m_pParent; }

@@ -438,10 +438,7 @@ template <class T> int CompareShapes(uint32_t seed, std::mt19937& rng)
         std::vector<int> padded = RandomOctets(rng, 3);
         padded.insert(padded.end(), in.begin(), in.end());
         CZuBitString outer = FromOctets(padded);
-        // Structures with trailing optional members keep their leading members from views that
-        // start inside an octet too, as they always did (their bounded input reads from the
-        // parent's first octet there): they are compared on views at whole octets.
-        const UINT offset = std::is_same_v<T, CZuDTDStruct> ? rng() % 16 : 8 * (rng() % 2);
+        const UINT offset = rng() % 16;
         CZuBitString view(&outer, static_cast<int>(offset));
         view.SetBitLength(static_cast<UINT>(padded.size() * 8) - offset - rng() % 8);
         for (const CZuBitString* bits : {&whole, static_cast<const CZuBitString*>(&view)}) {
