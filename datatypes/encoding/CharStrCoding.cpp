@@ -22,14 +22,17 @@ void ZuDecodeCharStrSpecific(const CZuDTDCharStr* dtd, CZuDV* val, const CZuBitS
     const UINT c = static_cast<UINT>(dtd->GetBitsPerChar());
     const int order = dtd->GetOrderCode() == 1 ? 1 : 0;
     const uint64_t need = static_cast<uint64_t>(pos) + static_cast<uint64_t>(n) * c;
-    if (pos < 0 || need > bits.GetLengthInBits())
+    UINT length = 0;
+    UINT firstBit = 0;
+    const BYTE* bytes = bits.GetDataAndLength(length, firstBit);
+    if (pos < 0 || need > length)
         throw CZuExceptionBitOctStr(CZuExceptionBitOctStr::insufficientBits,
-                                    need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), bits.GetLengthInBits());
-    const uint32_t first = static_cast<uint32_t>(pos) + (bits.GetBitOffset() & 7);
+                                    need > INT32_MAX ? INT32_MAX : static_cast<int64_t>(need), length);
+    const uint32_t first = static_cast<uint32_t>(pos) + firstBit;
     if (c == 8 && n > 0 && first % 8 == 0) {
         // Whole octets on octet bounds (either bit order reads each octet as it stands): the
         // text is the octets themselves.
-        const BYTE* data = bits.GetData() + first / 8;
+        const BYTE* data = bytes + first / 8;
         pos += 8 * n;
         cv->SetChars(CZuCharString(CString(reinterpret_cast<const char*>(data), n)));
         return;

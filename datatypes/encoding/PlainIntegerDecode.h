@@ -24,12 +24,11 @@ class CZuPlainIntegerSource
 public:
     explicit CZuPlainIntegerSource(const CZuBitString& bits) : m_bits(bits) {}
     const CZuBitString& Bits() const { return m_bits; }
-    // The data and the length in bits (GetDataAndLength), and the bit offset.
+    // The data, the length in bits and the first bit in the first octet (GetDataAndLength).
     const BYTE* Data(UINT& length, UINT& bitOffset)
     {
         if (!m_fetched) {
-            m_pData = m_bits.GetDataAndLength(m_nLength);
-            m_nBitOffset = m_bits.GetBitOffset();
+            m_pData = m_bits.GetDataAndLength(m_nLength, m_nBitOffset);
             m_fetched = true;
         }
         length = m_nLength;
@@ -48,7 +47,7 @@ private:
 };
 
 // Bits [pos, pos + w) of a string, most significant first (bit order 0), as CZuBitString::GetBits
-// answers them: from its data, length in bits and bit offset (GetDataAndLength, GetBitOffset),
+// answers them: from its data, length in bits and first bit (GetDataAndLength),
 // for a field of at most 56 bits that lies within the string (0 <= pos, pos + w <= length).
 [[gnu::always_inline]] inline uint64_t ZuReadMsbFirstBits(const BYTE* bytes, UINT length, UINT bitOffset, int32_t pos,
                                                           int32_t w)

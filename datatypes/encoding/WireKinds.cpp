@@ -37,10 +37,13 @@ void ZuRequireBits(const CZuBitString& bits, int32_t pos, uint64_t count)
 // Copies count bits at pos into a string value under its change guard, then decodes its fields.
 void ZuReadStringBits(CZuDV* val, CZuBitString& target, const CZuBitString& bits, int32_t& pos, UINT count, DWORD opts)
 {
-    ZuRequireBits(bits, pos, count);
+    UINT length = 0;
+    UINT firstBit = 0;
+    bits.GetDataAndLength(length, firstBit);
+    if (pos < 0 || static_cast<uint64_t>(pos) + count > length) ZuRequireBits(bits, pos, count);
     {
         CZuChangeGuard g(val, FALSE);
-        if (pos % 8 == 0 && count % 8 == 0 && bits.GetBitOffset() % 8 == 0 && !target.GetParent() && &target != &bits) {
+        if (pos % 8 == 0 && count % 8 == 0 && firstBit == 0 && !target.GetParent() && &target != &bits) {
             // Whole octets into a string of its own: copied in place, so that a reused value
             // allocates only when it grows.
             const UINT before = target.GetLengthInBits();
@@ -130,10 +133,11 @@ void ZuDecodeInteger(const CZuDTDInteger* dtd, CZuDV* val, const CZuBitString& b
     // The data and its length are asked once (a view walks its parent chain for them); a field of
     // up to 56 bits in bit order 0 is read from the octets directly.
     UINT length = 0;
-    const BYTE* bytes = bits.GetDataAndLength(length);
+    UINT firstBit = 0;
+    const BYTE* bytes = bits.GetDataAndLength(length, firstBit);
     if (pos < 0 || static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) > length)
         ZuRequireBits(bits, pos, static_cast<uint64_t>(w));
-    uint64_t raw = !lsb && w <= 56 ? ZuReadMsbFirstBits(bytes, length, bits.GetBitOffset(), pos, w)
+    uint64_t raw = !lsb && w <= 56 ? ZuReadMsbFirstBits(bytes, length, firstBit, pos, w)
                                    : bits.GetBits(static_cast<UINT>(pos), static_cast<UINT>(w),
                                                   lsb ? kOrderLsbFirst : kOrderMsbFirst);
     if (!dtd->IsUnsigned() && w < 64 && (raw >> (w - 1)) & 1) raw |= ~0ull << w;

@@ -186,9 +186,9 @@ int32_t CDNSDomainName::GetPointerBase(const CZuDV* val) const
 void CDNSDomainName::DecodeName(CZuDVArray* val, const CZuBitString& bits, int32_t& pos, DWORD opts, int32_t base) const
 {
     UINT lengthInBits = 0;
-    const BYTE* data = bits.GetDataAndLength(lengthInBits);
+    UINT bitOffset = 0;
+    const BYTE* data = bits.GetDataAndLength(lengthInBits, bitOffset);
     const auto length = static_cast<int64_t>(lengthInBits);
-    const uint32_t bitOffset = bits.GetBitOffset() & 7;
     // The tags, lengths and offsets inside the data are read from its octets; a read past the end
     // goes to the bit string, which fails it as ever.
     auto read = [&](int32_t at, uint32_t n) -> uint32_t {

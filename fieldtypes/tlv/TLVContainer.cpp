@@ -80,10 +80,11 @@ int64_t CTLVIEContainer::PeekInt(const CZuDTDInteger* type, const CZuBitString& 
     uint64_t raw = 0;
     // The data and the length of a view are asked of its parent chain once.
     UINT length = 0;
-    const BYTE* bytes = order == 0 && w > 0 && w <= 56 ? in.GetDataAndLength(length) : nullptr;
+    UINT firstBit = 0;
+    const BYTE* bytes = order == 0 && w > 0 && w <= 56 ? in.GetDataAndLength(length, firstBit) : nullptr;
     if (bytes && static_cast<uint64_t>(pos) + static_cast<uint64_t>(w) <= length) {
         // Most significant bit first: the octets that hold the field, then a shift and a mask.
-        const uint64_t first = static_cast<uint64_t>(pos) + (in.GetBitOffset() & 7);
+        const uint64_t first = static_cast<uint64_t>(pos) + firstBit;
         const BYTE* data = bytes + first / 8;
         const uint32_t skip = static_cast<uint32_t>(first % 8);
         const uint32_t octets = (skip + static_cast<uint32_t>(w) + 7) / 8;

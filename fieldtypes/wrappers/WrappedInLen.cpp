@@ -480,9 +480,8 @@ void CWrappedInLen::DecodeValSpecific(CZuDV* val, const CZuBitString& in, int32_
     }
     const CZuBitString& v = *bounded;
     // Leading members inside the covered range, and those of the plain structure kind, are kept
-    // only from an input whose views all start on whole octets: the bounded input then reads the
-    // same bits at the same positions (a view of a view that starts inside an octet reads from
-    // its parent's first octet).
+    // only from an input whose views all start on whole octets (the bounded input then hangs
+    // from the same root); elsewhere the inner decoding starts again in the bounded input.
     const bool before = lead == F - 1 && pos == coveredStart;
     const bool inside = F <= lead && pos <= end;
     const bool continued =

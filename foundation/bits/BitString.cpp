@@ -106,16 +106,20 @@ UINT CheckedLength(uint64_t bits)
 
 CZuBitString::CZuBitString(const CZuBitString& source) : m_nLastOrder(source.m_nLastOrder)
 {
-    if (source.m_nBitOffset % 8 != 0) {
+    UINT length = 0;
+    UINT firstBit = 0;
+    const BYTE* from = source.GetDataAndLength(length, firstBit);
+    if (firstBit != 0) {
         *this = source;
         return;
     }
     // What the assignment does for a source starting on an octet, without what a new root
     // string does not need: the source cannot look into this string, and while constructing,
-    // the length change and the change notice are this class's own.
-    const UINT length = source.GetLengthInBits();
-    const UINT bytes = source.GetLengthInBytes();
-    const BYTE* from = source.GetData();
+    // the length change and the change notice are this class's own. The root's octets that
+    // hold the bits are taken (a view below one that starts inside an octet may count fewer).
+    const UINT need = static_cast<UINT>(BytesFor(length));
+    const UINT held = AvailableOctetsOf(source);
+    const UINT bytes = need < held ? need : held;
     m_nBitLength = length;
     ResizeRoot(static_cast<int64_t>(BytesFor(length)), -1);
     const UINT room = static_cast<UINT>(m_bytes.GetSize());
@@ -185,48 +189,66 @@ UINT CZuBitString::ViewLengthInBits() const
     return bits > 0 ? static_cast<UINT>(bits) : 0;
 }
 
+// Up the chain, the least of the octets the own length needs and of each string's octets (a
+// root's array size) less the octets before the first boundary at or after the view's start in
+// it (none below 0).
 UINT CZuBitString::ViewLengthInBytes() const
 {
-    const uint64_t start = BytesFor(m_nBitOffset);
-    const UINT parentBytes = m_pParent->GetLengthInBytes();
-    if (start > parentBytes) return 0;
-    const uint64_t own = BytesFor(m_nBitLength);
-    const uint64_t room = parentBytes - start;
-    return static_cast<UINT>(own < room ? own : room);
+    int64_t bytes = static_cast<int64_t>(BytesFor(m_nBitLength));
+    uint64_t offset = 0;
+    for (const CZuBitString* s = this; s->m_pParent; s = s->m_pParent) {
+        offset += s->m_nBitOffset;
+        const CZuBitString* p = s->m_pParent;
+        const int64_t held =
+            p->m_pParent == nullptr ? p->m_bytes.GetSize() : static_cast<int64_t>(BytesFor(p->m_nBitLength));
+        const int64_t room = held - static_cast<int64_t>(BytesFor(offset));
+        if (room < bytes) bytes = room;
+    }
+    return bytes > 0 ? static_cast<UINT>(bytes) : 0;
 }
 
 BYTE* CZuBitString::ViewData()
 {
-    size_t octets = 0;
+    uint64_t offset = 0;
     CZuBitString* s = this;
     for (; s->m_pParent; s = s->m_pParent)
-        octets += s->m_nBitOffset / 8;
+        offset += s->m_nBitOffset;
     BYTE* base = s->m_bytes.GetData();
-    return base != nullptr ? base + octets : nullptr;
+    return base != nullptr ? base + offset / 8 : nullptr;
 }
 
-const BYTE* CZuBitString::ViewDataAndLength(UINT& lengthInBits) const
+const BYTE* CZuBitString::ViewPlace(UINT& lengthInBits, UINT& firstBit) const
 {
     int64_t bits = m_nBitLength;
     int64_t offset = 0;
-    size_t octets = 0;
     const CZuBitString* s = this;
     for (; s->m_pParent; s = s->m_pParent) {
         offset += s->m_nBitOffset;
-        octets += s->m_nBitOffset / 8;
         const int64_t room = static_cast<int64_t>(s->m_pParent->m_nBitLength) - offset;
         if (room < bits) bits = room;
     }
     lengthInBits = bits > 0 ? static_cast<UINT>(bits) : 0;
+    firstBit = static_cast<UINT>(offset & 7);
     const BYTE* base = s->m_bytes.GetData();
-    return base != nullptr ? base + octets : nullptr;
+    return base != nullptr ? base + offset / 8 : nullptr;
+}
+
+UINT CZuBitString::ViewFirstBit() const
+{
+    UINT offset = 0;
+    for (const CZuBitString* s = this; s->m_pParent; s = s->m_pParent)
+        offset += s->m_nBitOffset;
+    return offset & 7;
 }
 
 UINT CZuBitString::AvailableOctetsOf(const CZuBitString& s)
 {
-    if (s.m_pParent == nullptr) return static_cast<UINT>(s.m_bytes.GetSize());
-    const uint64_t available = AvailableOctetsOf(*s.m_pParent);
-    const uint64_t start = BytesFor(s.m_nBitOffset);
+    uint64_t offset = 0;
+    const CZuBitString* root = &s;
+    for (; root->m_pParent; root = root->m_pParent)
+        offset += root->m_nBitOffset;
+    const uint64_t available = static_cast<uint64_t>(root->m_bytes.GetSize());
+    const uint64_t start = BytesFor(offset);
     return available > start ? static_cast<UINT>(available - start) : 0;
 }
 
@@ -244,11 +266,14 @@ void CZuBitString::ThrowPastEndOctets(uint64_t required) const
 
 ULONGLONG CZuBitString::GetBits(UINT position, UINT count, int order) const
 {
+    UINT length = 0;
+    UINT firstBit = 0;
+    const BYTE* data = GetDataAndLength(length, firstBit);
     const uint64_t end = uint64_t(position) + count;
-    if (end > GetLengthInBits()) ThrowPastEndBits(end);
+    if (end > length) ThrowPastEndBits(end);
     if (count == 0) return 0;
     if (count > 64) AfxThrowInvalidArgException();
-    return ReadRun(GetData(), uint64_t(position) + (m_nBitOffset & 7), count, order);
+    return ReadRun(data, uint64_t(position) + firstBit, count, order);
 }
 
 void CZuBitString::SetBits(UINT position, ULONGLONG value, UINT count, int order)
@@ -281,7 +306,12 @@ void CZuBitString::SetBits(UINT position, ULONGLONG value, UINT count, int order
     const uint64_t end = uint64_t(position) + count;
     const UINT length = GetLengthInBits();
     SetBitLength(end > length ? CheckedLength(end) : length, -1);
-    if (count != 0) WriteRun(GetData(), uint64_t(position) + (m_nBitOffset & 7), value, count, order);
+    if (count != 0) {
+        UINT now = 0;
+        UINT firstBit = 0;
+        BYTE* data = const_cast<BYTE*>(GetDataAndLength(now, firstBit));
+        WriteRun(data, uint64_t(position) + firstBit, value, count, order);
+    }
     m_nLastOrder = order == 1 ? 1 : 0;
     OnModified(position, static_cast<UINT>(end));
 }
@@ -290,7 +320,7 @@ void CZuBitString::ExtractBits(UINT position, CZuBitString& destination, UINT co
 {
     const uint64_t end = uint64_t(position) + count;
     if (end > GetLengthInBits()) ThrowPastEndBits(end);
-    if (position % 8 == 0 && count % 8 == 0 && m_nBitOffset % 8 == 0 && destination.m_nBitOffset % 8 == 0) {
+    if (position % 8 == 0 && count % 8 == 0 && GetFirstBit() == 0 && destination.GetFirstBit() == 0) {
         // Copied through a buffer: the destination may be a view of this string.
         std::vector<BYTE> bytes(GetData() + position / 8, GetData() + position / 8 + count / 8);
         destination.SetBitLength(count, -1);
@@ -330,8 +360,8 @@ void CZuBitString::Append(const CZuBitString& other, int order)
     const UINT otherBits = other.GetLengthInBits();
     const UINT otherBytes = other.GetLengthInBytes();
     const UINT total = CheckedLength(uint64_t(bits) + otherBits);
-    if (uint64_t(bytes) * 8 == bits && m_nBitOffset % 8 == 0 && other.m_nBitOffset % 8 == 0 &&
-        uint64_t(otherBytes) * 8 == otherBits) {
+    if (uint64_t(bytes) * 8 == bits && uint64_t(otherBytes) * 8 == otherBits && GetFirstBit() == 0 &&
+        other.GetFirstBit() == 0) {
         SetBitLength(total, -1);
         if (otherBytes != 0) std::memmove(GetData() + bytes, other.GetData(), otherBytes);
         OnModified(8 * bytes, total);
@@ -362,7 +392,10 @@ CZuBitString& CZuBitString::operator=(const CZuBitString& source)
     const UINT before = GetLengthInBits();
     const UINT length = source.GetLengthInBits();
     if (&source != this) {
-        if (m_nBitOffset % 8 != 0 || source.m_nBitOffset % 8 != 0) {
+        // Octet by octet when both start on an octet (the octets that hold the bits, also where a
+        // view below one that starts inside an octet counts fewer); bit by bit otherwise.
+        const UINT need = static_cast<UINT>(BytesFor(length));
+        if (GetFirstBit() != 0 || source.GetFirstBit() != 0) {
             CZuBitString copy;
             const CZuBitString* from = &source;
             if (m_pParent != nullptr || source.m_pParent != nullptr) {
@@ -378,7 +411,9 @@ CZuBitString& CZuBitString::operator=(const CZuBitString& source)
             for (UINT i = 0; i < length; ++i)
                 SetBits(i, from->GetBits(i, 1, 0), 1, 0);
         } else {
-            const UINT bytes = source.GetLengthInBytes();
+            // The root's octets that hold the bits, from each side.
+            const UINT held = AvailableOctetsOf(source);
+            const UINT bytes = need < held ? need : held;
             std::vector<BYTE> buffer;
             const BYTE* from = source.GetData();
             if (m_pParent != nullptr || source.m_pParent != nullptr) {
@@ -387,8 +422,18 @@ CZuBitString& CZuBitString::operator=(const CZuBitString& source)
                 from = buffer.data();
             }
             SetBitLength(length, -1);
-            UINT room = GetLengthInBytes();
-            if (bytes != 0 && from != nullptr) std::memmove(GetData(), from, bytes < room ? bytes : room);
+            const UINT room = AvailableOctetsOf(*this);
+            const UINT n = bytes < room ? bytes : room;
+            if (n != 0) {
+                // A view that ends inside an octet keeps its parent's bits after its end there.
+                BYTE* to = GetData();
+                const UINT tail = length % 8;
+                const BYTE after = static_cast<BYTE>(0xFF >> tail);
+                const bool keep = m_pParent != nullptr && tail != 0 && n == need;
+                const BYTE kept = keep ? static_cast<BYTE>(to[n - 1] & after) : 0;
+                std::memmove(to, from, n);
+                if (keep) to[n - 1] = static_cast<BYTE>((to[n - 1] & ~after) | kept);
+            }
         }
     }
     OnModified(0, before > length ? before : length);
@@ -399,7 +444,7 @@ bool CZuBitString::BitsEqual(const CZuBitString& other, UINT count) const
 {
     if (GetLengthInBits() < count || other.GetLengthInBits() < count) return false;
     if (count == 0) return true;
-    if (m_nBitOffset % 8 != 0 || other.m_nBitOffset % 8 != 0) {
+    if (GetFirstBit() != 0 || other.GetFirstBit() != 0) {
         for (UINT i = 0; i < count; ++i)
             if (GetBits(i, 1, 0) != other.GetBits(i, 1, 0)) return false;
         return true;
@@ -520,7 +565,7 @@ void CZuBitString::Serialize(CArchive& ar)
         // A view that starts inside a byte (or stops short of the bytes its bits need) is
         // stored as a root copy of its bits, so that the reader finds exactly the bytes that
         // the count announces.
-        if (m_pParent != nullptr && (m_nBitOffset % 8 != 0 || GetLengthInBytes() != BytesFor(GetLengthInBits()))) {
+        if (m_pParent != nullptr && (GetFirstBit() != 0 || GetLengthInBytes() != BytesFor(GetLengthInBits()))) {
             CZuBitString copy(*this);
             copy.Serialize(ar);
             return;

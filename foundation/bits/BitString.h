@@ -12,7 +12,9 @@
 // Effective lengths: a view never reaches past its parent; a parent that shrinks shortens its
 // views. A growing view grows its parent (and every ancestor); only the root at the top of a
 // chain owns and reallocates bytes, so data pointers stay valid only until the next length
-// change anywhere in the chain. Views may nest; only the innermost may start inside a byte.
+// change anywhere in the chain. Views may nest at any bit offsets: a view's bit i is its
+// parent's bit offset + i, so its root's bit at the offsets of the chain summed, plus i. Its data
+// (GetData) is the root's octet that holds its first bit, at GetFirstBit in that octet.
 // Bits of the last byte beyond the length are not cleared; reads and comparisons ignore them.
 #pragma once
 
@@ -59,7 +61,24 @@ public:
         }
         return ViewDataAndLength(lengthInBits);
     }
+    // The same, and the bit of the first octet at which bit 0 lies (0 to 7).
+    const BYTE* GetDataAndLength(UINT& lengthInBits, UINT& firstBit) const
+    {
+        if (m_pParent == nullptr) {
+            lengthInBits = m_nBitLength;
+            firstBit = 0;
+            return m_bytes.GetData();
+        }
+        return ViewPlace(lengthInBits, firstBit);
+    }
     const BYTE* GetData() const { return const_cast<CZuBitString*>(this)->GetData(); }
+    // The bit of the first octet (GetData) at which bit 0 lies: 0 for a root string, for a view
+    // the offsets of its chain summed, modulo 8.
+    UINT GetFirstBit() const
+    {
+        if (m_pParent == nullptr) return 0;
+        return m_pParent->m_pParent == nullptr ? m_nBitOffset & 7 : ViewFirstBit();
+    }
     void Empty() { SetBitLength(0, -1); }
 
     CZuBitString* GetParent() const { return m_pParent; }
@@ -96,7 +115,9 @@ public:
     void InsertAt(UINT position, UINT count);
     void RemoveAt(UINT position, UINT count);
 
-    // The octet at an index counted from GetData; 61266 when not below the byte length.
+    // The octet at an index counted from GetData; 61266 when not below the byte length. A view
+    // counts at most the octets its own length needs and, for each string up its chain, that
+    // string's octets after the first octet boundary at or after the view's start in it.
     BYTE* ElementAt(UINT index);
     BYTE GetOctetAt(UINT index) const;
 
@@ -120,11 +141,18 @@ protected:
     UINT ViewLengthInBits() const;
     UINT ViewLengthInBytes() const;
     BYTE* ViewData();
-    const BYTE* ViewDataAndLength(UINT& lengthInBits) const;
+    const BYTE* ViewDataAndLength(UINT& lengthInBits) const
+    {
+        UINT firstBit = 0;
+        return ViewPlace(lengthInBits, firstBit);
+    }
+    // A view's data, length in bits and first bit, from one walk up its chain.
+    const BYTE* ViewPlace(UINT& lengthInBits, UINT& firstBit) const;
+    UINT ViewFirstBit() const;
     // Sets a root string's byte array to a byte count (grow step in bytes, -1 keeps).
     void ResizeRoot(int64_t bytes, int64_t growStep);
-    // Octets a receive buffer may use from s on: the root's array size, minus the octet starts
-    // of the views down to s.
+    // Octets a receive buffer may use from s on: the root's array size, minus the octets before
+    // the first octet boundary at or after s's start in the root.
     static UINT AvailableOctetsOf(const CZuBitString& s);
     static void StoreBitLength(CZuBitString& s, UINT bits) { s.m_nBitLength = bits; }
     static void ResizeRootOf(CZuBitString& s, int64_t bytes, int64_t growStep) { s.ResizeRoot(bytes, growStep); }

@@ -438,10 +438,7 @@ template <class T> int CompareShapes(uint32_t seed, std::mt19937& rng)
         std::vector<int> padded = RandomOctets(rng, 3);
         padded.insert(padded.end(), in.begin(), in.end());
         CZuBitString outer = FromOctets(padded);
-        // Structures with trailing optional members keep their leading members from views that
-        // start inside an octet too, as they always did (their bounded input reads from the
-        // parent's first octet there): they are compared on views at whole octets.
-        const UINT offset = std::is_same_v<T, CZuDTDStruct> ? rng() % 16 : 8 * (rng() % 2);
+        const UINT offset = rng() % 16;
         CZuBitString view(&outer, static_cast<int>(offset));
         view.SetBitLength(static_cast<UINT>(padded.size() * 8) - offset - rng() % 8);
         for (const CZuBitString* bits : {&whole, static_cast<const CZuBitString*>(&view)}) {
@@ -469,4 +466,89 @@ TEST(FieldDecodePaths, LengthWrapperGoingOnAfterLeadingIntegersDecodesAsStarting
         compared += CompareShapes<CStructWithTrailingOpts>(seed, rng);
     }
     EXPECT_GT(compared, 5000);
+}
+
+namespace {
+
+// The innermost of a chain of one to three views at random bit offsets over a root, and one view
+// straight into the root at the summed offsets, of the same length: the same bits in either
+// bit order.
+struct CViewChain
+{
+    CZuBitString root;
+    std::vector<std::unique_ptr<CZuBitString>> views;
+    CZuBitString flat;
+    CViewChain(const std::vector<int>& octets, std::mt19937& rng) : root(FromOctets(octets))
+    {
+        CZuBitString* parent = &root;
+        UINT start = 0;
+        const int depth = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < depth; ++k) {
+            const UINT held = parent->GetLengthInBits();
+            const UINT offset = held != 0 ? static_cast<UINT>(rng() % std::min<UINT>(held, 12)) : 0;
+            views.push_back(std::make_unique<CZuBitString>(parent, static_cast<int>(offset)));
+            views.back()->SetBitLength(held - offset -
+                                       (held - offset != 0 ? rng() % std::min<UINT>(held - offset, 4) : 0));
+            parent = views.back().get();
+            start += offset;
+        }
+        flat.SetView(&root, static_cast<int>(start));
+        flat.SetBitLength(parent->GetLengthInBits());
+    }
+    const CZuBitString& Innermost() const { return *views.back(); }
+};
+
+} // namespace
+
+// Inputs in chains of views at any bit offsets (views of views that start inside an octet, as
+// the length wrappers make for their bounded inputs) decode as the same bits in one view of the
+// root: length-wrapped shapes of both structure kinds, spread arrays, the rest of the data.
+TEST(FieldDecodePaths, InputsInViewChainsDecodeAsOneViewOfTheirRoot)
+{
+    std::mt19937 rng(20261228);
+    int compared = 0;
+    int unaligned = 0;
+    const auto compare = [&](const CZuDTD& dtd, const std::vector<int>& in) {
+        std::vector<int> padded = RandomOctets(rng, 2);
+        padded.insert(padded.end(), in.begin(), in.end());
+        const CViewChain chain(padded, rng);
+        bool inside = false;
+        UINT start = 0;
+        for (size_t k = 0; k + 1 < chain.views.size(); ++k)
+            inside = inside || (start += chain.views[k]->GetBitOffset()) % 8 != 0;
+        unaligned += inside ? 1 : 0;
+        EXPECT_EQ(DumpAndEncoding(NewDV(dtd).get(), chain.Innermost()), DumpAndEncoding(NewDV(dtd).get(), chain.flat));
+        ++compared;
+    };
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        CShapePair<CZuDTDStruct> plain(seed);
+        CShapePair<CStructWithTrailingOpts> trailing(seed);
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round);
+            std::vector<int> in = RandomOctets(rng, rng() % 12);
+            for (int& o : in)
+                if (rng() % 3 == 0) o %= 8;
+            compare(plain.made, in);
+            compare(trailing.made, in);
+        }
+    }
+    const CArrayShapes<CSpreadArray> arrays;
+    for (size_t k = 0; k < arrays.lists.size(); ++k)
+        for (int round = 0; round < 30; ++round) {
+            SCOPED_TRACE(testing::Message() << "array shape " << k << ", round " << round);
+            std::vector<int> in = RandomOctets(rng, 1 + rng() % 20);
+            const int len = static_cast<int>(rng() % in.size());
+            in[0] = (in[0] & 0xF0) | (len >> 4);
+            if (in.size() > 1) in[1] = (in[1] & 0x0F) | ((len & 0xF) << 4);
+            compare(*arrays.lists[k], in);
+        }
+    const CLenShape rest;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(testing::Message() << "rest shape, round " << round);
+        std::vector<int> in = RandomOctets(rng, rng() % 10);
+        if (in.size() > 2) in[2] %= 8;
+        compare(rest.st, in);
+    }
+    EXPECT_GT(compared, 900);
+    EXPECT_GT(unaligned, 300);
 }
