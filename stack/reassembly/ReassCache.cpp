@@ -1,5 +1,6 @@
 #include "stack/reassembly/ReassCache.h"
 
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/ValueCopies.h"
@@ -64,6 +65,23 @@ CZuSegStream CZuSegStream::OwnedCopy(const CZuSegStream& src)
     return owned;
 }
 
+CZuSegStream::CComponent CZuSegStream::ComponentOf(const CZuDV* val, bool plainOctets)
+{
+    CComponent c{val, 0, false};
+    if (plainOctets)
+        if (const CZuDVOctetStr* octets = ZuAsOctetStrDV(val); octets && !val->HoldsRawData()) {
+            c.pOctets = octets;
+            c.pOctetsDTD = val->GetDTD();
+        }
+    return c;
+}
+
+void CZuSegStream::AddComponent(const CZuDV* val, bool plainOctets)
+{
+    m_components.push_back(ComponentOf(val, plainOctets));
+    m_bHashed = false;
+}
+
 CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from, std::shared_ptr<const CClones>& clones)
 {
     CComponents owned;
@@ -81,7 +99,11 @@ CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from,
         // The clone belongs to the list as soon as it is made (a later clone may throw).
         made->values.push_back(nullptr);
         made->values.back() = ZuCloneDV(c.pVal, 0).release();
-        owned.push_back(CComponent{made->values.back(), 0, false});
+        // The clone is compared on its octets only when it is a plain octet string of the same
+        // type as its source.
+        CComponent clone = ComponentOf(made->values.back(), c.pOctets != nullptr);
+        if (clone.pOctetsDTD != c.pOctetsDTD) clone = ComponentOf(clone.pVal, false);
+        owned.push_back(clone);
     }
     clones = std::move(made);
     return owned;
@@ -122,6 +144,18 @@ bool CZuSegStream::NumberOf(const CComponent& c, int64_t& n)
 
 uint32_t CZuSegStream::HashOf(const CComponent& c)
 {
+    // The value model's hash of an octet string: FNV-1 over about ten sampled octets and the
+    // last one.
+    if (c.pOctets) {
+        uint32_t hash = 2166136261u;
+        const UINT n = c.pOctets->GetLengthInBytes();
+        if (n == 0) return hash;
+        const BYTE* octets = c.pOctets->GetData();
+        const UINT step = n / 10 + 1;
+        for (UINT i = 0; i < n; i += step)
+            hash = (hash * 16777619u) ^ octets[i];
+        return (hash * 16777619u) ^ octets[n - 1];
+    }
     int64_t n = 0;
     if (NumberOf(c, n)) return static_cast<uint32_t>(static_cast<uint64_t>(n) ^ (static_cast<uint64_t>(n) >> 32));
     return static_cast<uint32_t>(c.pVal->GetHash());
@@ -133,6 +167,11 @@ bool CZuSegStream::operator==(const CZuSegStream& other) const
     for (size_t i = 0; i < m_components.size(); ++i) {
         const CComponent& a = m_components[i];
         const CComponent& b = other.m_components[i];
+        // Plain octet strings of one type are equal values exactly when their octets are equal.
+        if (a.pOctets && b.pOctets && a.pOctetsDTD == b.pOctetsDTD) {
+            if (!a.pOctets->IsEqual(*b.pOctets)) return false;
+            continue;
+        }
         int64_t na = 0, nb = 0;
         const bool numA = NumberOf(a, na), numB = NumberOf(b, nb);
         if (numA || numB) {

@@ -37,11 +37,10 @@ public:
     // without the copy's own list).
     static CZuSegStream OwnedCopy(const CZuSegStream& src);
     void Reset(int32_t key);
-    void AddComponent(const CZuDV* val)
-    {
-        m_components.push_back(CComponent{val, 0, false});
-        m_bHashed = false;
-    }
+    // plainOctets tells that the value, when an octet string, holds no raw data and its type is
+    // compatible with itself: it is then hashed and compared on its octets, as the value model
+    // would hash and compare it.
+    void AddComponent(const CZuDV* val, bool plainOctets = false);
 
     int32_t GetKey() const { return m_nKey; }
     size_t GetComponentCount() const { return m_components.size(); }
@@ -64,7 +63,13 @@ private:
         const CZuDV* pVal = nullptr; // borrowed, or owned when not a number
         int64_t nNumber = 0;
         bool bNumber = false; // the component is kept as its number
+        // The octets of a plain octet string value and its type: two components of the same
+        // type compare as their octets, and the hash is worked out from them.
+        const CZuBitString* pOctets = nullptr;
+        const CZuDTD* pOctetsDTD = nullptr;
     };
+    // A plain octet string component of a value (its octets and type set), or a plain one.
+    static CComponent ComponentOf(const CZuDV* val, bool plainOctets);
     // The number of an integer component (kept or read from its value).
     static bool NumberOf(const CComponent& c, int64_t& n);
     static uint32_t HashOf(const CComponent& c);

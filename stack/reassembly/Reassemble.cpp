@@ -271,6 +271,7 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
         for (const CZuValPath& p : paths) {
             const CZuDV* v = FindIdentityValue(from, p);
             if (!v) continue;
+            bool plainBits = false;
             try {
                 // Numbers tell their undefined state by their flag; other kinds by comparing. A bit
                 // or octet string without raw data, of a type compatible with itself, compares as
@@ -279,6 +280,8 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
                     if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
                 } else if (!v->IsFieldedKind() || v->HoldsRawData() || !v->GetDTD()->IsCompatibleWith(v->GetDTD())) {
                     ZuIsEqual(v, v, 0);
+                } else {
+                    plainBits = true;
                 }
             } catch (const CZuExceptionDV& e) {
                 if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
@@ -286,7 +289,7 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
                         static_cast<const char*>(p.ToStr()));
                 return false;
             }
-            stream.AddComponent(v);
+            stream.AddComponent(v, plainBits);
         }
         return true;
     };

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -1220,6 +1221,95 @@ TEST(SegStream, ComponentsOfEveryKindAreRefusedExactlyWhenUndefined)
     EXPECT_GT(outcomes[0], 100);
     EXPECT_GT(outcomes[1], 100);
     EXPECT_GT(components, 1000u);
+}
+
+// An octet string type whose values compare only with values of the same type.
+class CStrictOctets : public CZuDTDOctetStr
+{
+public:
+    BOOL IsCompatibleWith(const CZuDTD* other) const override { return other == this; }
+};
+
+// Keys whose octet string components are compared on their octets (as the rule's identity values
+// are) against the same keys compared by the value model, on random components: octet strings of
+// three types (one compatible only with itself), held or viewed at an offset of a longer string,
+// of lengths that sample only some of their octets for the hash, with bit strings and numbers
+// among them. Every pair of keys, borrowed or owning, is equal on both ways or on neither, in
+// both orders, and every key hashes as the value model hashes it.
+TEST(SegStream, OctetComponentsCompareAndHashAsTheValueModelDoes)
+{
+    CFixture fx;
+    CZuDTDOctetStr other;
+    CStrictOctets strict;
+    CZuDTDBitStr bits;
+    // Strings of 12 octets differing only at octet 3 hash alike (octets 0, 2, 4, ... and the last).
+    const std::string texts[] = {"", "a", "ab", "ba", "abababababab", "abaaabababab", "abcdefghijklmnopqrstuvw"};
+    CZuBitString backing("..abababababab..abaaabababab..abcdefghijklmnopqrstuvw..", 55);
+    std::mt19937 rng(2718);
+    size_t equalPairs = 0, unequalPairs = 0, sameHashUnequal = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<std::unique_ptr<CZuDV>> values;
+        for (int i = 0; i < 10; ++i) {
+            const std::string& text = texts[rng() % std::size(texts)];
+            const unsigned kind = rng() % 6;
+            if (kind == 4) {
+                values.push_back(ZuNewDV(&fx.u16, 0));
+                CZuDVRef(values.back().get(), 1).SetVal(static_cast<int64_t>(rng() % 2));
+                continue;
+            }
+            if (kind == 5) {
+                values.push_back(ZuNewDV(&bits, 0));
+                *CZuDVRef(values.back().get(), 1).AsBitString() = CZuBitString(text.data(), static_cast<int>(text.size()));
+                continue;
+            }
+            CZuDTDOctetStr* dtd = kind == 0 ? &fx.octets : kind == 1 ? &other : &strict;
+            const std::string all(reinterpret_cast<const char*>(backing.GetData()), backing.GetLengthInBytes());
+            const size_t at = text.empty() ? std::string::npos : all.find(text);
+            if (rng() % 2 && at != std::string::npos) {
+                // A view into the longer string.
+                auto* view = new CZuDVOctetStr(dtd, 0, nullptr, -1, &backing, static_cast<int32_t>(at * 8));
+                values.emplace_back(view);
+                view->SetBitLength(static_cast<UINT>(text.size() * 8));
+            } else {
+                values.push_back(ZuNewDV(dtd, 0));
+                *CZuDVRef(values.back().get(), 1).AsBitString() = CZuBitString(text.data(), static_cast<int>(text.size()));
+            }
+        }
+        struct CKeys
+        {
+            CZuSegStream fast, general;
+            std::optional<CZuSegStream> fastOwned, generalOwned;
+        };
+        std::vector<CKeys> keys(12);
+        for (CKeys& k : keys) {
+            k.fast.Reset(3);
+            k.general.Reset(3);
+            for (size_t c = 1 + rng() % 3; c > 0; --c) {
+                const CZuDV* v = values[rng() % values.size()].get();
+                const bool plain = !v->GetDTD()->AsInteger() && v->IsFieldedKind() && !v->HoldsRawData() &&
+                                   v->GetDTD()->IsCompatibleWith(v->GetDTD());
+                k.fast.AddComponent(v, plain);
+                k.general.AddComponent(v);
+            }
+            k.fastOwned.emplace(CZuSegStream::OwnedCopy(k.fast));
+            k.generalOwned.emplace(CZuSegStream::OwnedCopy(k.general));
+            ASSERT_EQ(k.fast.GetHash(), k.general.GetHash()) << round;
+            ASSERT_EQ(k.fastOwned->GetHash(), k.general.GetHash()) << round;
+        }
+        for (const CKeys& a : keys)
+            for (const CKeys& b : keys) {
+                const bool equal = a.general == b.general;
+                ASSERT_EQ(a.fast == b.fast, equal) << round;
+                ASSERT_EQ(a.fast == *b.fastOwned, a.general == *b.generalOwned) << round;
+                ASSERT_EQ(*b.fastOwned == a.fast, *b.generalOwned == a.general) << round;
+                ASSERT_EQ(*a.fastOwned == *b.fastOwned, *a.generalOwned == *b.generalOwned) << round;
+                if (&a != &b) ++(equal ? equalPairs : unequalPairs);
+                if (!equal && a.general.GetHash() == b.general.GetHash()) ++sameHashUnequal;
+            }
+    }
+    EXPECT_GT(equalPairs, 100u);
+    EXPECT_GT(unequalPairs, 1000u);
+    EXPECT_GT(sameHashUnequal, 50u);
 }
 
 } // namespace
