@@ -1,11 +1,11 @@
 #include "stack/reassembly/ReassCache.h"
 
-#include "datatypes/model/ValueCasts.h"
 #include "datatypes/values/Equality.h"
 #include "foundation/trace/Trace.h"
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
+#include <cstring>
 
 // ---- positions ------------------------------------------------------------------------------
 
@@ -65,23 +65,6 @@ CZuSegStream CZuSegStream::OwnedCopy(const CZuSegStream& src)
     return owned;
 }
 
-CZuSegStream::CComponent CZuSegStream::ComponentOf(const CZuDV* val, bool plainOctets)
-{
-    CComponent c{val, 0, false};
-    if (plainOctets)
-        if (const CZuDVOctetStr* octets = ZuAsOctetStrDV(val); octets && !val->HoldsRawData()) {
-            c.pOctets = octets;
-            c.pOctetsDTD = val->GetDTD();
-        }
-    return c;
-}
-
-void CZuSegStream::AddComponent(const CZuDV* val, bool plainOctets)
-{
-    m_components.push_back(ComponentOf(val, plainOctets));
-    m_bHashed = false;
-}
-
 CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from, std::shared_ptr<const CClones>& clones)
 {
     CComponents owned;
@@ -101,9 +84,8 @@ CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from,
         made->values.back() = ZuCloneDV(c.pVal, 0).release();
         // The clone is compared on its octets only when it is a plain octet string of the same
         // type as its source.
-        CComponent clone = ComponentOf(made->values.back(), c.pOctets != nullptr);
-        if (clone.pOctetsDTD != c.pOctetsDTD) clone = ComponentOf(clone.pVal, false);
-        owned.push_back(clone);
+        const CZuDV* clone = made->values.back();
+        owned.push_back(ComponentOf(clone, c.pOctets && clone->GetDTD() == c.pOctetsDTD ? c.pOctetsDTD : nullptr));
     }
     clones = std::move(made);
     return owned;
@@ -161,6 +143,27 @@ uint32_t CZuSegStream::HashOf(const CComponent& c)
     return static_cast<uint32_t>(c.pVal->GetHash());
 }
 
+namespace {
+
+// CZuBitString::IsEqual with each string's data and length read once: strings that start on an
+// octet bound compare their whole octets, then the bits of a last partial octet.
+bool SameBits(const CZuBitString& a, const CZuBitString& b)
+{
+    if (a.GetBitOffset() % 8 != 0 || b.GetBitOffset() % 8 != 0) return a.IsEqual(b);
+    UINT bitsA = 0, bitsB = 0;
+    const BYTE* x = a.GetDataAndLength(bitsA);
+    const BYTE* y = b.GetDataAndLength(bitsB);
+    if (bitsA != bitsB) return false;
+    const UINT whole = bitsA / 8;
+    if (whole != 0 && std::memcmp(x, y, whole) != 0) return false;
+    const UINT rest = bitsA % 8;
+    if (rest == 0) return true;
+    const BYTE mask = static_cast<BYTE>(0xFF << (8 - rest));
+    return (x[whole] & mask) == (y[whole] & mask);
+}
+
+} // namespace
+
 bool CZuSegStream::operator==(const CZuSegStream& other) const
 {
     if (m_nKey != other.m_nKey || m_components.size() != other.m_components.size()) return false;
@@ -169,7 +172,7 @@ bool CZuSegStream::operator==(const CZuSegStream& other) const
         const CComponent& b = other.m_components[i];
         // Plain octet strings of one type are equal values exactly when their octets are equal.
         if (a.pOctets && b.pOctets && a.pOctetsDTD == b.pOctetsDTD) {
-            if (!a.pOctets->IsEqual(*b.pOctets)) return false;
+            if (!SameBits(*a.pOctets, *b.pOctets)) return false;
             continue;
         }
         int64_t na = 0, nb = 0;

@@ -271,17 +271,18 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
         for (const CZuValPath& p : paths) {
             const CZuDV* v = FindIdentityValue(from, p);
             if (!v) continue;
-            bool plainBits = false;
+            const CZuDTD* dtd = v->GetDTD();
+            const CZuDTD* plainType = nullptr;
             try {
                 // Numbers tell their undefined state by their flag; other kinds by comparing. A bit
                 // or octet string without raw data, of a type compatible with itself, compares as
                 // its bits, which raises nothing: it needs no comparison.
-                if (v->GetDTD()->AsInteger()) {
+                if (dtd->AsInteger()) {
                     if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
-                } else if (!v->IsFieldedKind() || v->HoldsRawData() || !v->GetDTD()->IsCompatibleWith(v->GetDTD())) {
+                } else if (!v->IsFieldedKind() || v->HoldsRawData() || !dtd->IsCompatibleWith(dtd)) {
                     ZuIsEqual(v, v, 0);
                 } else {
-                    plainBits = true;
+                    plainType = dtd;
                 }
             } catch (const CZuExceptionDV& e) {
                 if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
@@ -289,7 +290,7 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
                         static_cast<const char*>(p.ToStr()));
                 return false;
             }
-            stream.AddComponent(v, plainBits);
+            stream.AddComponentOfType(v, plainType);
         }
         return true;
     };

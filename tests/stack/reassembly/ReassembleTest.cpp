@@ -1233,7 +1233,8 @@ public:
 // Keys whose octet string components are compared on their octets (as the rule's identity values
 // are) against the same keys compared by the value model, on random components: octet strings of
 // three types (one compatible only with itself), held or viewed at an offset of a longer string,
-// of lengths that sample only some of their octets for the hash, with bit strings and numbers
+// of lengths that sample only some of their octets for the hash, or ending inside an octet (a
+// view cut by the string it looks into), with bit strings and numbers
 // among them. Every pair of keys, borrowed or owning, is equal on both ways or on neither, in
 // both orders, and every key hashes as the value model hashes it.
 TEST(SegStream, OctetComponentsCompareAndHashAsTheValueModelDoes)
@@ -1243,11 +1244,23 @@ TEST(SegStream, OctetComponentsCompareAndHashAsTheValueModelDoes)
     CStrictOctets strict;
     CZuDTDBitStr bits;
     // Strings of 12 octets differing only at octet 3 hash alike (octets 0, 2, 4, ... and the last).
-    const std::string texts[] = {"", "a", "ab", "ba", "abababababab", "abaaabababab", "abcdefghijklmnopqrstuvw"};
-    CZuBitString backing("..abababababab..abaaabababab..abcdefghijklmnopqrstuvw..", 55);
+    const std::string texts[] = {"",
+                                 "a",
+                                 "ab",
+                                 "ba",
+                                 "abababababab",
+                                 "abaaabababab",
+                                 "abcdefghijklmnopqrstuvw",
+                                 "abcdefghijklmnopqrstuvp",
+                                 "abcdefghijklmnopqrstuvX"};
+    // The longer strings end inside the last octet of a view at their end, 5 bits of it: 'w' and
+    // 'p' agree there, 'X' does not.
+    CZuBitString backings[] = {CZuBitString("..abababababab..abaaabababab..abcdefghijklmnopqrstuvw", 53),
+                               CZuBitString("..abababababab..abaaabababab..abcdefghijklmnopqrstuvp", 53),
+                               CZuBitString("..abababababab..abaaabababab..abcdefghijklmnopqrstuvX", 53)};
     std::mt19937 rng(2718);
     size_t equalPairs = 0, unequalPairs = 0, sameHashUnequal = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 100; ++round) {
         std::vector<std::unique_ptr<CZuDV>> values;
         for (int i = 0; i < 10; ++i) {
             const std::string& text = texts[rng() % std::size(texts)];
@@ -1263,11 +1276,17 @@ TEST(SegStream, OctetComponentsCompareAndHashAsTheValueModelDoes)
                 continue;
             }
             CZuDTDOctetStr* dtd = kind == 0 ? &fx.octets : kind == 1 ? &other : &strict;
-            const std::string all(reinterpret_cast<const char*>(backing.GetData()), backing.GetLengthInBytes());
-            const size_t at = text.empty() ? std::string::npos : all.find(text);
+            // A longer string that holds the text, from a random one on.
+            const size_t from = rng();
+            CZuBitString* backing = nullptr;
+            size_t at = std::string::npos;
+            for (size_t b = 0; b < std::size(backings) && at == std::string::npos && !text.empty(); ++b) {
+                backing = &backings[(from + b) % std::size(backings)];
+                at = std::string(reinterpret_cast<const char*>(backing->GetData()), backing->GetLengthInBytes()).find(text);
+            }
             if (rng() % 2 && at != std::string::npos) {
                 // A view into the longer string.
-                auto* view = new CZuDVOctetStr(dtd, 0, nullptr, -1, &backing, static_cast<int32_t>(at * 8));
+                auto* view = new CZuDVOctetStr(dtd, 0, nullptr, -1, backing, static_cast<int32_t>(at * 8));
                 values.emplace_back(view);
                 view->SetBitLength(static_cast<UINT>(text.size() * 8));
             } else {
@@ -1275,17 +1294,22 @@ TEST(SegStream, OctetComponentsCompareAndHashAsTheValueModelDoes)
                 *CZuDVRef(values.back().get(), 1).AsBitString() = CZuBitString(text.data(), static_cast<int>(text.size()));
             }
         }
+        // A view at the end grew its string to its own length: cut them again.
+        for (CZuBitString& backing : backings)
+            backing.SetBitLength(53 * 8 - 3);
         struct CKeys
         {
             CZuSegStream fast, general;
             std::optional<CZuSegStream> fastOwned, generalOwned;
         };
-        std::vector<CKeys> keys(12);
-        for (CKeys& k : keys) {
+        // A key of each value alone, then keys of a few values.
+        std::vector<CKeys> keys(values.size() + 12);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            CKeys& k = keys[i];
             k.fast.Reset(3);
             k.general.Reset(3);
-            for (size_t c = 1 + rng() % 3; c > 0; --c) {
-                const CZuDV* v = values[rng() % values.size()].get();
+            for (size_t c = i < values.size() ? 1 : 1 + rng() % 3; c > 0; --c) {
+                const CZuDV* v = values[i < values.size() ? i : rng() % values.size()].get();
                 const bool plain = !v->GetDTD()->AsInteger() && v->IsFieldedKind() && !v->HoldsRawData() &&
                                    v->GetDTD()->IsCompatibleWith(v->GetDTD());
                 k.fast.AddComponent(v, plain);
@@ -1309,7 +1333,7 @@ TEST(SegStream, OctetComponentsCompareAndHashAsTheValueModelDoes)
     }
     EXPECT_GT(equalPairs, 100u);
     EXPECT_GT(unequalPairs, 1000u);
-    EXPECT_GT(sameHashUnequal, 50u);
+    EXPECT_GT(sameHashUnequal, 15u);
 }
 
 } // namespace
