@@ -446,6 +446,14 @@ UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, con
 
 void CReassembler::EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions)
 {
+    // A piece that was its SDU's data alone goes up from its own bits.
+    if (prefix.GetLengthInBits() == 0 && (!suffix || suffix->GetLengthInBits() == 0)) {
+        if (m_t->GetLengthCallback())
+            SplitAndEmit(*m_p->pBits, 0, positions, 0);
+        else
+            Emit(*m_p->pBits, m_p->pos, NumberAfter(0, 0), positions, 0);
+        return;
+    }
     CZuBitString whole = prefix;
     whole.Append((*m_p->pBits), 0);
     if (suffix) whole.Append(*suffix, 0);
