@@ -310,8 +310,9 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
     for (CZuPDUNode* node = chain; node; node = node->GetParent()) {
         const CZuDV* v = node->GetValue();
         if (!v) continue;
+        const CZuDTD* dtd = v->GetDTD();
         for (const CZuSegStreamIdExtender& ext : m_pOwner->GetSegStreamIdExtenders())
-            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(v->GetDTD()))
+            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(dtd))
                 if (!addComponents(ext.GetPaths(), v)) return false;
     }
     return true;
