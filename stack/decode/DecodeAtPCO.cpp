@@ -942,10 +942,7 @@ void CZuProvider::DecodeAtPCO(const CZuDecodeRequest& req, const CZuDecodeLevel&
     // 3. Candidates, and those of them found applicable to the value.
     int32_t visitP = 0;
     const auto countEntry = [&] {
-        if (!req.pVisits) return;
-        auto it = req.pVisits->entries.find(pco);
-        visitP = it == req.pVisits->entries.end() ? 0 : it->second + 1;
-        req.pVisits->entries[pco] = visitP;
+        if (req.pVisits) visitP = req.pVisits->entries.CountVisit(pco);
     };
     // The top of the stack: without upward transformers only allowed upper PCOs (the request's or
     // a resolver selector's) could name candidates. With neither, the choice finds none and is

@@ -5,6 +5,7 @@
 #include "stack/provider/ValueCopies.h"
 
 #include <algorithm>
+#include <cstring>
 
 // ---- positions ------------------------------------------------------------------------------
 
@@ -81,7 +82,10 @@ CZuSegStream::CComponents CZuSegStream::OwnedComponents(const CComponents& from,
         // The clone belongs to the list as soon as it is made (a later clone may throw).
         made->values.push_back(nullptr);
         made->values.back() = ZuCloneDV(c.pVal, 0).release();
-        owned.push_back(CComponent{made->values.back(), 0, false});
+        // The clone is compared on its octets only when it is a plain octet string of the same
+        // type as its source.
+        const CZuDV* clone = made->values.back();
+        owned.push_back(ComponentOf(clone, c.pOctets && clone->GetDTD() == c.pOctetsDTD ? c.pOctetsDTD : nullptr));
     }
     clones = std::move(made);
     return owned;
@@ -122,10 +126,43 @@ bool CZuSegStream::NumberOf(const CComponent& c, int64_t& n)
 
 uint32_t CZuSegStream::HashOf(const CComponent& c)
 {
+    // The value model's hash of an octet string: FNV-1 over about ten sampled octets and the
+    // last one.
+    if (c.pOctets) {
+        uint32_t hash = 2166136261u;
+        const UINT n = c.pOctets->GetLengthInBytes();
+        if (n == 0) return hash;
+        const BYTE* octets = c.pOctets->GetData();
+        const UINT step = n / 10 + 1;
+        for (UINT i = 0; i < n; i += step)
+            hash = (hash * 16777619u) ^ octets[i];
+        return (hash * 16777619u) ^ octets[n - 1];
+    }
     int64_t n = 0;
     if (NumberOf(c, n)) return static_cast<uint32_t>(static_cast<uint64_t>(n) ^ (static_cast<uint64_t>(n) >> 32));
     return static_cast<uint32_t>(c.pVal->GetHash());
 }
+
+namespace {
+
+// CZuBitString::IsEqual with each string's data and length read once: strings that start on an
+// octet bound compare their whole octets, then the bits of a last partial octet.
+bool SameBits(const CZuBitString& a, const CZuBitString& b)
+{
+    if (a.GetBitOffset() % 8 != 0 || b.GetBitOffset() % 8 != 0) return a.IsEqual(b);
+    UINT bitsA = 0, bitsB = 0;
+    const BYTE* x = a.GetDataAndLength(bitsA);
+    const BYTE* y = b.GetDataAndLength(bitsB);
+    if (bitsA != bitsB) return false;
+    const UINT whole = bitsA / 8;
+    if (whole != 0 && std::memcmp(x, y, whole) != 0) return false;
+    const UINT rest = bitsA % 8;
+    if (rest == 0) return true;
+    const BYTE mask = static_cast<BYTE>(0xFF << (8 - rest));
+    return (x[whole] & mask) == (y[whole] & mask);
+}
+
+} // namespace
 
 bool CZuSegStream::operator==(const CZuSegStream& other) const
 {
@@ -133,6 +170,11 @@ bool CZuSegStream::operator==(const CZuSegStream& other) const
     for (size_t i = 0; i < m_components.size(); ++i) {
         const CComponent& a = m_components[i];
         const CComponent& b = other.m_components[i];
+        // Plain octet strings of one type are equal values exactly when their octets are equal.
+        if (a.pOctets && b.pOctets && a.pOctetsDTD == b.pOctetsDTD) {
+            if (!SameBits(*a.pOctets, *b.pOctets)) return false;
+            continue;
+        }
         int64_t na = 0, nb = 0;
         const bool numA = NumberOf(a, na), numB = NumberOf(b, nb);
         if (numA || numB) {

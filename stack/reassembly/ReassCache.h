@@ -4,6 +4,7 @@
 // replay decoding uses, and what the decoding keeps per PDU of a reassembly.
 #pragma once
 
+#include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ValPath.h"
 #include "foundation/bits/BitString.h"
 #include "foundation/sync/CriticalSection.h"
@@ -37,9 +38,17 @@ public:
     // without the copy's own list).
     static CZuSegStream OwnedCopy(const CZuSegStream& src);
     void Reset(int32_t key);
-    void AddComponent(const CZuDV* val)
+    // plainOctets tells that the value, when an octet string, holds no raw data and its type is
+    // compatible with itself: it is then hashed and compared on its octets, as the value model
+    // would hash and compare it.
+    void AddComponent(const CZuDV* val, bool plainOctets = false)
     {
-        m_components.push_back(CComponent{val, 0, false});
+        AddComponentOfType(val, plainOctets ? val->GetDTD() : nullptr);
+    }
+    // The same with the value's type given (null: not known to be plain).
+    void AddComponentOfType(const CZuDV* val, const CZuDTD* plainType)
+    {
+        m_components.push_back(ComponentOf(val, plainType));
         m_bHashed = false;
     }
 
@@ -64,7 +73,22 @@ private:
         const CZuDV* pVal = nullptr; // borrowed, or owned when not a number
         int64_t nNumber = 0;
         bool bNumber = false; // the component is kept as its number
+        // The octets of a plain octet string value and its type: two components of the same
+        // type compare as their octets, and the hash is worked out from them.
+        const CZuBitString* pOctets = nullptr;
+        const CZuDTD* pOctetsDTD = nullptr;
     };
+    // A component of a value: with its octets and type when it is an octet string without raw
+    // data and a plain type is given.
+    static CComponent ComponentOf(const CZuDV* val, const CZuDTD* plainType)
+    {
+        CComponent c{val, 0, false};
+        if (plainType && val->Kind() == ZuDVKind::octetStr && !val->HoldsRawData()) {
+            c.pOctets = ZuAsOctetStrDV(val);
+            c.pOctetsDTD = plainType;
+        }
+        return c;
+    }
     // The number of an integer component (kept or read from its value).
     static bool NumberOf(const CComponent& c, int64_t& n);
     static uint32_t HashOf(const CComponent& c);

@@ -271,14 +271,18 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
         for (const CZuValPath& p : paths) {
             const CZuDV* v = FindIdentityValue(from, p);
             if (!v) continue;
+            const CZuDTD* dtd = v->GetDTD();
+            const CZuDTD* plainType = nullptr;
             try {
                 // Numbers tell their undefined state by their flag; other kinds by comparing. A bit
                 // or octet string without raw data, of a type compatible with itself, compares as
                 // its bits, which raises nothing: it needs no comparison.
-                if (v->GetDTD()->AsInteger()) {
+                if (dtd->AsInteger()) {
                     if (!(v->GetFlags() & ZU_DV_DEFINED)) throw CZuExceptionDV(v, ZU_ERR_UNDEFINED_VALUE);
-                } else if (!v->IsFieldedKind() || v->HoldsRawData() || !v->GetDTD()->IsCompatibleWith(v->GetDTD())) {
+                } else if (!v->IsFieldedKind() || v->HoldsRawData() || !dtd->IsCompatibleWith(dtd)) {
                     ZuIsEqual(v, v, 0);
+                } else {
+                    plainType = dtd;
                 }
             } catch (const CZuExceptionDV& e) {
                 if (e.GetCode() != ZU_ERR_UNDEFINED_VALUE) throw;
@@ -286,7 +290,7 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
                         static_cast<const char*>(p.ToStr()));
                 return false;
             }
-            stream.AddComponent(v);
+            stream.AddComponentOfType(v, plainType);
         }
         return true;
     };
@@ -306,8 +310,9 @@ bool CZuPCO::CTransformer::ComputeSegStream(int32_t ruleIdx, int32_t key, const 
     for (CZuPDUNode* node = chain; node; node = node->GetParent()) {
         const CZuDV* v = node->GetValue();
         if (!v) continue;
+        const CZuDTD* dtd = v->GetDTD();
         for (const CZuSegStreamIdExtender& ext : m_pOwner->GetSegStreamIdExtenders())
-            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(v->GetDTD()))
+            if (ext.GetPCO() && ext.GetPCO()->FindRegisteredTypeOf(dtd))
                 if (!addComponents(ext.GetPaths(), v)) return false;
     }
     return true;
@@ -442,6 +447,14 @@ UINT CReassembler::SplitAndEmit(const CZuBitString& stream, UINT prefixBits, con
 
 void CReassembler::EmitStored(const CZuBitString& prefix, const CZuBitString* suffix, const CZuSegPositions& positions)
 {
+    // A piece that was its SDU's data alone goes up from its own bits.
+    if (prefix.GetLengthInBits() == 0 && (!suffix || suffix->GetLengthInBits() == 0)) {
+        if (m_t->GetLengthCallback())
+            SplitAndEmit(*m_p->pBits, 0, positions, 0);
+        else
+            Emit(*m_p->pBits, m_p->pos, NumberAfter(0, 0), positions, 0);
+        return;
+    }
     CZuBitString whole = prefix;
     whole.Append((*m_p->pBits), 0);
     if (suffix) whole.Append(*suffix, 0);

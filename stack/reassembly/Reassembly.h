@@ -92,6 +92,12 @@ public:
     // Empty parts up to a count; a smaller count drops the parts past it.
     void resize(size_t count)
     {
+        // The usual first part: the part kept in place, already empty (no list is held for fewer
+        // than two parts).
+        if (count == 1 && m_nCount == 0) {
+            m_nCount = 1;
+            return;
+        }
         if (count > 1) {
             if (m_nCount == 1) m_more.assign(1, m_one);
             if (m_nCount <= 1) Renew(m_one, CZuBitString());

@@ -69,6 +69,16 @@ public:
         return Data()[m_nSize - 1].second;
     }
 
+    // Counts a visit of a PCO in one search: its count goes up by one, a PCO met for the first
+    // time is entered with 0. Answers the count.
+    int32_t CountVisit(const CZuPCO* key)
+    {
+        const iterator it = find(key);
+        if (it != end()) return ++it->second;
+        Append(value_type(key, 0));
+        return 0;
+    }
+
 private:
     static constexpr size_t kInline = 12;
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -1319,6 +1320,260 @@ TEST(SegStream, ComponentsOfEveryKindAreRefusedExactlyWhenUndefined)
     EXPECT_GT(outcomes[0], 100);
     EXPECT_GT(outcomes[1], 100);
     EXPECT_GT(components, 1000u);
+}
+
+// An octet string type whose values compare only with values of the same type.
+class CStrictOctets : public CZuDTDOctetStr
+{
+public:
+    BOOL IsCompatibleWith(const CZuDTD* other) const override { return other == this; }
+};
+
+// Keys whose octet string components are compared on their octets (as the rule's identity values
+// are) against the same keys compared by the value model, on random components: octet strings of
+// three types (one compatible only with itself), held or viewed at an offset of a longer string,
+// of lengths that sample only some of their octets for the hash, or ending inside an octet (a
+// view cut by the string it looks into), with bit strings and numbers
+// among them. Every pair of keys, borrowed or owning, is equal on both ways or on neither, in
+// both orders, and every key hashes as the value model hashes it.
+TEST(SegStream, OctetComponentsCompareAndHashAsTheValueModelDoes)
+{
+    CFixture fx;
+    CZuDTDOctetStr other;
+    CStrictOctets strict;
+    CZuDTDBitStr bits;
+    // Strings of 12 octets differing only at octet 3 hash alike (octets 0, 2, 4, ... and the last).
+    const std::string texts[] = {"",
+                                 "a",
+                                 "ab",
+                                 "ba",
+                                 "abababababab",
+                                 "abaaabababab",
+                                 "abcdefghijklmnopqrstuvw",
+                                 "abcdefghijklmnopqrstuvp",
+                                 "abcdefghijklmnopqrstuvX"};
+    // The longer strings end inside the last octet of a view at their end, 5 bits of it: 'w' and
+    // 'p' agree there, 'X' does not.
+    CZuBitString backings[] = {CZuBitString("..abababababab..abaaabababab..abcdefghijklmnopqrstuvw", 53),
+                               CZuBitString("..abababababab..abaaabababab..abcdefghijklmnopqrstuvp", 53),
+                               CZuBitString("..abababababab..abaaabababab..abcdefghijklmnopqrstuvX", 53)};
+    std::mt19937 rng(2718);
+    size_t equalPairs = 0, unequalPairs = 0, sameHashUnequal = 0;
+    for (int round = 0; round < 100; ++round) {
+        std::vector<std::unique_ptr<CZuDV>> values;
+        for (int i = 0; i < 10; ++i) {
+            const std::string& text = texts[rng() % std::size(texts)];
+            const unsigned kind = rng() % 6;
+            if (kind == 4) {
+                values.push_back(ZuNewDV(&fx.u16, 0));
+                CZuDVRef(values.back().get(), 1).SetVal(static_cast<int64_t>(rng() % 2));
+                continue;
+            }
+            if (kind == 5) {
+                values.push_back(ZuNewDV(&bits, 0));
+                *CZuDVRef(values.back().get(), 1).AsBitString() =
+                    CZuBitString(text.data(), static_cast<int>(text.size()));
+                continue;
+            }
+            CZuDTDOctetStr* dtd = kind == 0 ? &fx.octets : kind == 1 ? &other : &strict;
+            // A longer string that holds the text, from a random one on.
+            const size_t from = rng();
+            CZuBitString* backing = nullptr;
+            size_t at = std::string::npos;
+            for (size_t b = 0; b < std::size(backings) && at == std::string::npos && !text.empty(); ++b) {
+                backing = &backings[(from + b) % std::size(backings)];
+                at = std::string(reinterpret_cast<const char*>(backing->GetData()), backing->GetLengthInBytes())
+                         .find(text);
+            }
+            if (rng() % 2 && at != std::string::npos) {
+                // A view into the longer string.
+                auto* view = new CZuDVOctetStr(dtd, 0, nullptr, -1, backing, static_cast<int32_t>(at * 8));
+                values.emplace_back(view);
+                view->SetBitLength(static_cast<UINT>(text.size() * 8));
+            } else {
+                values.push_back(ZuNewDV(dtd, 0));
+                *CZuDVRef(values.back().get(), 1).AsBitString() =
+                    CZuBitString(text.data(), static_cast<int>(text.size()));
+            }
+        }
+        // A view at the end grew its string to its own length: cut them again.
+        for (CZuBitString& backing : backings)
+            backing.SetBitLength(53 * 8 - 3);
+        struct CKeys
+        {
+            CZuSegStream fast, general;
+            std::optional<CZuSegStream> fastOwned, generalOwned;
+        };
+        // A key of each value alone, then keys of a few values.
+        std::vector<CKeys> keys(values.size() + 12);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            CKeys& k = keys[i];
+            k.fast.Reset(3);
+            k.general.Reset(3);
+            for (size_t c = i < values.size() ? 1 : 1 + rng() % 3; c > 0; --c) {
+                const CZuDV* v = values[i < values.size() ? i : rng() % values.size()].get();
+                const bool plain = !v->GetDTD()->AsInteger() && v->IsFieldedKind() && !v->HoldsRawData() &&
+                                   v->GetDTD()->IsCompatibleWith(v->GetDTD());
+                k.fast.AddComponent(v, plain);
+                k.general.AddComponent(v);
+            }
+            k.fastOwned.emplace(CZuSegStream::OwnedCopy(k.fast));
+            k.generalOwned.emplace(CZuSegStream::OwnedCopy(k.general));
+            ASSERT_EQ(k.fast.GetHash(), k.general.GetHash()) << round;
+            ASSERT_EQ(k.fastOwned->GetHash(), k.general.GetHash()) << round;
+        }
+        for (const CKeys& a : keys)
+            for (const CKeys& b : keys) {
+                const bool equal = a.general == b.general;
+                ASSERT_EQ(a.fast == b.fast, equal) << round;
+                ASSERT_EQ(a.fast == *b.fastOwned, a.general == *b.generalOwned) << round;
+                ASSERT_EQ(*b.fastOwned == a.fast, *b.generalOwned == a.general) << round;
+                ASSERT_EQ(*a.fastOwned == *b.fastOwned, *a.generalOwned == *b.generalOwned) << round;
+                if (&a != &b) ++(equal ? equalPairs : unequalPairs);
+                if (!equal && a.general.GetHash() == b.general.GetHash()) ++sameHashUnequal;
+            }
+    }
+    EXPECT_GT(equalPairs, 100u);
+    EXPECT_GT(unequalPairs, 1000u);
+    EXPECT_GT(sameHashUnequal, 15u);
+}
+
+} // namespace
+
+namespace {
+
+// Visit counts against a plain map on random visits of up to 16 PCOs (past the room kept in
+// place): a visit counts 0 the first time and one more each time after, copies keep the counts,
+// and reading a count never changes another.
+TEST(VisitCounts, CountVisitsAsAMapCountsThem)
+{
+    CFixture fx;
+    std::vector<const CZuPCO*> pcos;
+    for (int i = 0; i < 16; ++i)
+        pcos.push_back(fx.reg.AddPCO("test", CZuIdentified(("V" + std::to_string(i)).c_str()), 0, CZuEventCodeRange(),
+                                     {}, {}, {}, {}, {}, nullptr, {}, {}));
+    std::mt19937 rng(99);
+    for (int round = 0; round < 200; ++round) {
+        CZuVisitCounts counts;
+        std::map<const CZuPCO*, int32_t> model;
+        // Rounds of few and of many PCOs.
+        const size_t used = 1 + rng() % (round % 2 ? 16 : 6);
+        for (int step = 0; step < 60; ++step) {
+            const CZuPCO* p = pcos[rng() % used];
+            if (rng() % 4) {
+                const auto m = model.find(p);
+                const int32_t want = m == model.end() ? 0 : m->second + 1;
+                model[p] = want;
+                ASSERT_EQ(counts.CountVisit(p), want) << round << "/" << step;
+            } else {
+                ASSERT_EQ(counts.find(p) != counts.end(), model.count(p) != 0) << round << "/" << step;
+            }
+            ASSERT_EQ(counts.size(), model.size());
+            for (const auto& [pco, n] : model)
+                ASSERT_EQ(counts.at(pco), n) << round << "/" << step;
+        }
+        const CZuVisitCounts copy(counts);
+        for (const auto& [pco, n] : model)
+            EXPECT_EQ(copy.at(pco), n);
+        EXPECT_EQ(copy.size(), model.size());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A piece met again in its message gives the SDUs of its first decoding: their bytes, positions
+// and numbers, and its retransmissions, for rules of several kinds with and without a length
+// callback, on random pieces (in order, repeated, old, late) that carry their encoding positions.
+TEST(PerMessage, EveryDecodingGivesTheFirstDecodingsSDUsWhole)
+{
+    struct CSetUp
+    {
+        int32_t kind;
+        bool callback;
+    };
+    const CSetUp setUps[] = {{0x09, true}, {0x00, true}, {0x01, false}, {0x03, false}, {0x21, false}, {0x40, false}};
+    for (const CSetUp& setUp : setUps)
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            std::mt19937 rng(seed * 104729 + static_cast<uint32_t>(setUp.kind));
+            CFixture fx(&DnsOverTcpLength, setUp.kind, 8);
+            CFnDC first{[](const CZuDV* h) { return (FieldAt(h, 1) & 1) != 0; }};
+            CFnDC last{[](const CZuDV* h) {
+                if (const CZuBitString* data = CZuDVRef(h, 1).AsBitString())
+                    return data->GetLengthInBytes() > 0 && data->GetOctetAt(data->GetLengthInBytes() - 1) == '!';
+                return (FieldAt(h, 1) & 2) != 0;
+            }};
+            CArrayEx<CZuSegRules> rules;
+            rules.Add(CZuSegRules(&fx.always, &first, &last, CZuValPath("seq"), setUp.kind, CZuValPath("sport")));
+            CZuPCO* k = fx.reg.AddPCO("test", CZuIdentified("K"), 0, CZuEventCodeRange(), {}, {}, {}, {}, {}, nullptr,
+                                      rules, {});
+            const CZuPCO::CTransformer plain(k, CZuValPath("data"), nullptr, 0, CArrayEx<CZuValPath>(),
+                                             CArrayEx<CZuDC*>(), CArrayEx<CZuPCO::CTransformer::CDirMap>(), nullptr,
+                                             nullptr, nullptr, nullptr, nullptr, CZuBitString(), nullptr);
+            const CZuPCO::CTransformer* t = setUp.callback ? fx.tcpToApp.get() : &plain;
+            // The SDUs' bytes, positions and numbers, and the retransmissions.
+            auto describe = [](const CZuReassembleOut& out) {
+                std::string s = std::to_string(out.retrans.GetSize());
+                for (const CZuReassembledSDU& sdu : out.sdus) {
+                    s += " [";
+                    for (const CZuBitString& p : sdu.parts)
+                        s += CFixture::Bytes(p) + "/" + std::to_string(p.GetLengthInBits());
+                    s += " " + std::to_string(sdu.pos.dwFlags) + ":" + std::to_string(sdu.pos.nStart) + "-" +
+                         std::to_string(sdu.pos.nEnd) + " #" + std::to_string(sdu.nNumber) + "]";
+                }
+                return s;
+            };
+            std::vector<int64_t> next(3, 0);
+            size_t emitted = 0, positioned = 0;
+            for (int32_t msg = 0; msg < 80; ++msg) {
+                const size_t s = rng() % next.size();
+                std::string data(static_cast<size_t>(rng() % 6), '\0');
+                for (char& c : data)
+                    c = "ab!\x01\x02"[rng() % 5];
+                if (setUp.callback && rng() % 2) {
+                    const std::string record = Dns(static_cast<uint16_t>(rng()), data);
+                    data = rng() % 2 ? record : record.substr(0, 2 + rng() % 6);
+                }
+                const unsigned jump = rng() % 8;
+                const int64_t seq = jump == 0 ? next[s] - 1 - rng() % 3 : jump == 1 ? next[s] + 1 + rng() % 3 : next[s];
+                next[s] = std::max<int64_t>(next[s], seq + (setUp.callback ? static_cast<int64_t>(data.size()) : 1));
+                // The segment's data lie at bit 64 of their message.
+                auto seg = fx.Segment(seq & 0xFFFFFFFF, data, 40000 + static_cast<int64_t>(s), rng() % 4);
+                CZuDV* dataVal = CZuDVRef(seg.get(), 0).GetSubValByName("data").GetVal();
+                dataVal->SetEncPos(CZuDV::EncPos(
+                    64, 64 + static_cast<int32_t>(CZuDVRef(dataVal, 1).AsBitString()->GetLengthInBits()) - 1));
+                CZu1MsgReassCache perMsg;
+                auto run = [&] {
+                    CZuReassembleIn in;
+                    in.pLower = seg.get();
+                    in.dwDecodeFlags = ZU_DECODE_RECORD_SEGPOS;
+                    in.pRegistry = &fx.reg;
+                    in.pCache = &fx.cache;
+                    in.nMsgNum = msg;
+                    in.p1MsgCache = &perMsg;
+                    in.nStartOffset = 48;
+                    in.nSDUNumber = 1000 + msg;
+                    in.bWantSDUNumbers = true;
+                    CZuReassembleOut out;
+                    t->Reassemble(in, out);
+                    return out;
+                };
+                const CZuReassembleOut once = run();
+                const uint64_t pending = fx.cache.GetPendingBits();
+                const std::string want = describe(once);
+                const std::string where = "kind " + std::to_string(setUp.kind) + " seed " + std::to_string(seed) +
+                                          " message " + std::to_string(msg);
+                ASSERT_EQ(describe(run()), want) << where;
+                ASSERT_EQ(describe(run()), want) << where << " (third)";
+                ASSERT_EQ(fx.cache.GetPendingBits(), pending) << where;
+                emitted += once.sdus.size();
+                for (const CZuReassembledSDU& sdu : once.sdus)
+                    if (sdu.pos.nStart >= 0 && sdu.nNumber >= 0) ++positioned;
+            }
+            EXPECT_GT(emitted, 5u) << "kind " << setUp.kind << " seed " << seed;
+            EXPECT_GT(positioned, 4u) << "kind " << setUp.kind << " seed " << seed;
+        }
 }
 
 } // namespace
