@@ -15,13 +15,18 @@ int32_t Read(int32_t prefix, const CZuBitString& bits, int32_t pos, uint64_t& va
     uint64_t octet = static_cast<uint64_t>(pos) / 8;
     if (octet >= total) return 1;
     const uint8_t* data = bits.GetData();
+    // Octets of a string whose bit 0 lies inside an octet of its data are read through GetBits.
+    const bool inPlace = bits.GetFirstBit() == 0;
+    const auto octetAt = [&](uint64_t o) -> uint64_t {
+        return inPlace ? data[o] : bits.GetBits(static_cast<UINT>(o * 8), 8, 0);
+    };
     const uint64_t max = (uint64_t{1} << prefix) - 1;
-    value = data[octet] & max;
+    value = octetAt(octet) & max;
     end = static_cast<int32_t>(octet * 8 + 8);
     if (value < max) return 0;
     for (int32_t shift = 0;; shift += 7) {
         if (++octet >= total) return 1;
-        const uint64_t c = data[octet];
+        const uint64_t c = octetAt(octet);
         const uint64_t part = c & 0x7F;
         if (shift > 63 || (shift > 56 && (part >> (64 - shift)) != 0)) return 2;
         const uint64_t add = part << shift;

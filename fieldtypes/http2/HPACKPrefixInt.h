@@ -21,13 +21,14 @@ bool PeekHPACKPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t pos, u
 // nothing changed, otherwise (the readers above take that case).
 inline bool ReadHPACKShortPrefixInt(int32_t prefix, const CZuBitString& bits, int32_t& pos, uint64_t& value)
 {
-    UINT length = 0;
-    const BYTE* data = bits.GetDataAndLength(length);
+    UINT length = 0, firstBit = 0;
+    const BYTE* data = bits.GetDataAndLength(length, firstBit);
     if (pos < 0) return false;
     const uint32_t octet = static_cast<uint32_t>(pos) / 8;
     if ((static_cast<uint64_t>(octet) + 1) * 8 > length) return false;
     const uint64_t max = (uint64_t{1} << prefix) - 1;
-    const uint64_t low = data[octet] & max;
+    // A string whose bit 0 lies inside an octet of its data is read through GetBits.
+    const uint64_t low = (firstBit == 0 ? data[octet] : bits.GetBits(octet * 8, 8, 0)) & max;
     if (low == max) return false;
     value = low;
     pos = static_cast<int32_t>(octet * 8 + 8);

@@ -72,7 +72,8 @@ void Shift(CZuDV* v, int32_t delta)
 // a length the memo keeps; after is where its octets start, end where they end.
 bool LiteralAt(const CZuBitString& in, int32_t start, int32_t& after, int32_t& end)
 {
-    if (start < 0 || start % 8 != 0) return false;
+    // The keys copy the literal's octets from the data: it must start on an octet of the data.
+    if (start < 0 || start % 8 != 0 || in.GetFirstBit() != 0) return false;
     uint64_t length = 0;
     if (!PeekHPACKPrefixInt(7, in, start, length, &after)) return false;
     const uint64_t last = static_cast<uint64_t>(after) + 8 * length;

@@ -281,7 +281,7 @@ bool EndsWith(const CZuBitString& out, UINT from, const CZuBitString& bits)
     CZuBitString tail;
     out.ExtractBits(from, tail, bits.GetLengthInBits());
     const UINT octets = (bits.GetLengthInBits() + 7) / 8;
-    return tail.GetBitOffset() == bits.GetBitOffset() && std::memcmp(tail.GetData(), bits.GetData(), octets) == 0;
+    return tail.GetFirstBit() == bits.GetFirstBit() && std::memcmp(tail.GetData(), bits.GetData(), octets) == 0;
 }
 
 } // namespace

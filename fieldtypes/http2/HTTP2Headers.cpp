@@ -538,7 +538,7 @@ int32_t CHTTP2HeadersPDU::FindIEMbr(const CZuDTDMembered* owner, const CZuBitStr
     const BYTE* data = in.GetDataAndLength(length);
     if (pos < 0 || static_cast<uint64_t>(pos) + 8 > length) return -1;
     // The octet at the position, read in place when it stands on an octet of the data.
-    const uint32_t at = static_cast<uint32_t>(pos) + (in.GetBitOffset() & 7);
+    const uint32_t at = static_cast<uint32_t>(pos) + in.GetFirstBit();
     const DWORD first = at % 8 == 0 ? data[at / 8] : static_cast<DWORD>(in.GetBits(static_cast<UINT>(pos), 8, 0));
     int32_t prefix = 4;
     bool indexed = false;

@@ -4,6 +4,7 @@
 #include "stack/provider/DecodingContext.h"
 
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -118,9 +119,14 @@ int32_t ZuHTTP3UniStreamSegmentLength(const CZuPCO::CTransformer* /*transformer*
             // code than insufficient data: the octets tell whether the instruction is only cut.
             size_t length = 0;
             const UINT at = static_cast<UINT>(before) / 8;
+            // The octets are read from the data: a stream whose bit 0 lies inside an octet of its
+            // data is looked at through a copy of its bits.
+            std::optional<CZuBitString> copy;
+            if (stream.GetFirstBit() != 0) copy.emplace(stream);
+            const CZuBitString& octets = copy ? *copy : stream;
             malformed = !fieldtypes::IsInsufficientData(e) &&
                         (before % 8 != 0 || ZuQPACKEncoderInstructionLength(
-                                                stream.GetData() + at, stream.GetLengthInBytes() - at, length) != 0);
+                                                octets.GetData() + at, octets.GetLengthInBytes() - at, length) != 0);
             break;
         } catch (...) {
             malformed = true;

@@ -68,7 +68,7 @@ bool StripOctetPrefix(CString& text)
 // ExtractBits makes of it, without the buffer it copies through); any other run is extracted.
 void ExtractInto(const CZuBitString& s, UINT from, UINT count, CZuBitString& dest)
 {
-    if (from % 8 == 0 && count % 8 == 0 && s.GetBitOffset() % 8 == 0) {
+    if (from % 8 == 0 && count % 8 == 0 && s.GetFirstBit() == 0 && uint64_t(from) + count <= s.GetLengthInBits()) {
         dest.SetBitLength(count, -1);
         if (count != 0) std::memcpy(dest.GetData(), s.GetData() + from / 8, count / 8);
         return;

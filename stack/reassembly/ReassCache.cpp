@@ -149,7 +149,7 @@ namespace {
 // octet bound compare their whole octets, then the bits of a last partial octet.
 bool SameBits(const CZuBitString& a, const CZuBitString& b)
 {
-    if (a.GetBitOffset() % 8 != 0 || b.GetBitOffset() % 8 != 0) return a.IsEqual(b);
+    if (a.GetFirstBit() != 0 || b.GetFirstBit() != 0) return a.IsEqual(b);
     UINT bitsA = 0, bitsB = 0;
     const BYTE* x = a.GetDataAndLength(bitsA);
     const BYTE* y = b.GetDataAndLength(bitsB);

@@ -118,7 +118,7 @@ void CopyBits(const CZuBitString& bits, UINT from, UINT count, CZuBitString& out
     bool apart = &bits != &out && !out.GetParent();
     for (const CZuBitString* p = bits.GetParent(); apart && p; p = p->GetParent())
         apart = p != &out;
-    if (!apart || from % 8 != 0 || count % 8 != 0 || bits.GetBitOffset() % 8 != 0 || out.GetBitOffset() % 8 != 0 ||
+    if (!apart || from % 8 != 0 || count % 8 != 0 || bits.GetFirstBit() != 0 || out.GetBitOffset() % 8 != 0 ||
         uint64_t(from) + count > bits.GetLengthInBits()) {
         bits.ExtractBits(from, out, count);
         return;

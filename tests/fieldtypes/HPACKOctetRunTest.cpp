@@ -130,3 +130,53 @@ TEST(HPACKOctetRun, LongPrefixIntegersContinueInSevenBitGroups)
 }
 
 } // namespace
+
+// Prefix integers read from a string whose bit 0 lies inside an octet of its data (a view at a
+// bit offset, directly or through a view of such a view) read as from a string of the same octets.
+TEST(HPACKOctetRun, PrefixIntegersInViewsInsideAnOctetReadAsTheirOctets)
+{
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> octets(1 + next() % 12);
+        for (uint8_t& o : octets)
+            o = static_cast<uint8_t>(next() % 4 == 0 ? 0xFF : next());
+        const CZuBitString plain(octets.data(), static_cast<int>(octets.size()));
+        const UINT shift = 1 + next() % 7;
+        const bool chained = next() % 2 == 0;
+        CZuBitString root;
+        Lead(root, shift + (chained ? 8 : 0));
+        for (uint8_t o : octets)
+            root.AppendBits(o, 8, 0);
+        const UINT bits = static_cast<UINT>(octets.size()) * 8;
+        CZuBitString outer(&root, static_cast<int>(shift));
+        outer.SetBitLength(bits + (chained ? 8 : 0));
+        CZuBitString inner(&outer, 8);
+        if (chained) inner.SetBitLength(bits);
+        const CZuBitString& view = chained ? inner : outer;
+        ASSERT_EQ(bits, view.GetLengthInBits());
+        for (int32_t prefix = 1; prefix <= 8; ++prefix)
+            for (int32_t pos = 0; pos < static_cast<int32_t>(bits); pos += 8) {
+                SCOPED_TRACE(::testing::Message() << "round " << round << " prefix " << prefix << " at " << pos);
+                uint64_t a = 0, b = 0;
+                int32_t endA = -1, endB = -1;
+                const bool okA = fieldtypes::PeekHPACKPrefixInt(prefix, plain, pos, a, &endA);
+                const bool okB = fieldtypes::PeekHPACKPrefixInt(prefix, view, pos, b, &endB);
+                ASSERT_EQ(okA, okB);
+                if (okA) {
+                    EXPECT_EQ(a, b);
+                    EXPECT_EQ(endA, endB);
+                }
+                int32_t posB = pos;
+                if (fieldtypes::ReadHPACKShortPrefixInt(prefix, view, posB, b)) {
+                    int32_t posA = pos;
+                    ASSERT_TRUE(fieldtypes::ReadHPACKShortPrefixInt(prefix, plain, posA, a));
+                    EXPECT_EQ(a, b);
+                    EXPECT_EQ(posA, posB);
+                }
+            }
+    }
+}
