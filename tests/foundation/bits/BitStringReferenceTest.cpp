@@ -2,6 +2,7 @@
 // positions, counts and orders, in root strings and in views.
 #include "foundation/bits/BitString.h"
 #include "foundation/bits/OctetString.h"
+#include "tests/foundation/bits/BitModel.h"
 
 #include <gtest/gtest.h>
 
@@ -11,40 +12,8 @@
 
 namespace {
 
-// The model: order 0 takes bit 7 - p % 8 of byte p / 8, order 1 bit p % 8; a value's first
-// position holds its most (order 0) or least (order 1) significant bit.
-bool RefBit(const std::vector<uint8_t>& b, uint64_t p, int order)
-{
-    return ((b[p / 8] >> (order == 0 ? 7 - p % 8 : p % 8)) & 1) != 0;
-}
-void RefSetBit(std::vector<uint8_t>& b, uint64_t p, int order, bool v)
-{
-    const uint8_t m = static_cast<uint8_t>(1u << (order == 0 ? 7 - p % 8 : p % 8));
-    b[p / 8] = static_cast<uint8_t>(v ? (b[p / 8] | m) : (b[p / 8] & ~m));
-}
-uint64_t RefGet(const std::vector<uint8_t>& b, uint64_t p, unsigned c, int order)
-{
-    uint64_t v = 0;
-    for (unsigned i = 0; i < c; ++i) {
-        if (order == 0)
-            v = (v << 1) | (RefBit(b, p + i, 0) ? 1 : 0);
-        else
-            v |= uint64_t(RefBit(b, p + i, 1) ? 1 : 0) << i;
-    }
-    return v;
-}
-void RefSet(std::vector<uint8_t>& b, uint64_t p, uint64_t v, unsigned c, int order)
-{
-    if (b.size() < (p + c + 7) / 8) b.resize((p + c + 7) / 8, 0);
-    for (unsigned i = 0; i < c; ++i) {
-        bool bit = order == 0 ? ((v >> (c - 1 - i)) & 1) != 0 : ((v >> i) & 1) != 0;
-        // The model writes order-0 positions; order 1 names the same bits differently.
-        if (order == 0)
-            RefSetBit(b, p + i, 0, bit);
-        else
-            RefSetBit(b, p + i, 1, bit);
-    }
-}
+using namespace bitmodel;
+
 uint64_t Low(uint64_t v, unsigned c)
 {
     return c >= 64 ? v : v & ((uint64_t(1) << c) - 1);
@@ -71,7 +40,7 @@ TEST(BitStringReference, RandomWritesAndReadsInRootStrings)
             const uint64_t value = rng();
             const uint64_t position = rng() % (refBits + 70);
             s.SetBits(static_cast<UINT>(position), value, count, order);
-            RefSet(ref, position, value, count, order);
+            ModelSet(ref, position, value, count, order);
             refBits = std::max<uint64_t>(refBits, position + count);
             ASSERT_EQ(s.GetLengthInBits(), refBits);
             ASSERT_EQ(s.GetLastOrder(), order);
@@ -80,7 +49,7 @@ TEST(BitStringReference, RandomWritesAndReadsInRootStrings)
             if (rc <= refBits) {
                 const uint64_t rp = rng() % (refBits - rc + 1);
                 const int ro = static_cast<int>(rng() % 2);
-                ASSERT_EQ(s.GetBits(static_cast<UINT>(rp), rc, ro), RefGet(ref, rp, rc, ro))
+                ASSERT_EQ(s.GetBits(static_cast<UINT>(rp), rc, ro), ModelGet(ref, rp, rc, ro))
                     << "round " << round << " op " << op << " pos " << rp << " count " << rc << " order " << ro;
             }
             ASSERT_EQ(s.GetBits(static_cast<UINT>(position), count, order), Low(value, count));
@@ -89,7 +58,7 @@ TEST(BitStringReference, RandomWritesAndReadsInRootStrings)
         std::vector<uint8_t> bytes = Bytes(s);
         ASSERT_EQ(bytes.size(), (refBits + 7) / 8);
         for (uint64_t p = 0; p < refBits; ++p)
-            ASSERT_EQ(RefBit(bytes, p, 0), RefBit(ref, p, 0)) << p;
+            ASSERT_EQ(ModelBit(bytes, p, 0), ModelBit(ref, p, 0)) << p;
     }
 }
 
@@ -116,12 +85,12 @@ TEST(BitStringReference, RandomWritesThroughViewsLandInTheParent)
             const uint64_t position = rng() % (120 - count + 1);
             const uint64_t value = rng();
             inner.SetBits(static_cast<UINT>(position), value, count, order);
-            RefSet(ref, base + position, value, count, order);
+            ModelSet(ref, base + position, value, count, order);
             const unsigned rc = 1 + static_cast<unsigned>(rng() % 64);
             const uint64_t rp = rng() % (120 - rc + 1);
             const int ro = static_cast<int>(rng() % 2);
-            ASSERT_EQ(inner.GetBits(static_cast<UINT>(rp), rc, ro), RefGet(ref, base + rp, rc, ro));
-            ASSERT_EQ(root.GetBits(static_cast<UINT>(base + rp), rc, ro), RefGet(ref, base + rp, rc, ro));
+            ASSERT_EQ(inner.GetBits(static_cast<UINT>(rp), rc, ro), ModelGet(ref, base + rp, rc, ro));
+            ASSERT_EQ(root.GetBits(static_cast<UINT>(base + rp), rc, ro), ModelGet(ref, base + rp, rc, ro));
         }
         EXPECT_EQ(root.GetLengthInBits(), 256u); // writes inside the view never grew the root
         EXPECT_EQ(Bytes(root), ref);
@@ -149,15 +118,15 @@ TEST(BitStringReference, AppendExtractAssignAndCompareMatchTheModel)
         for (unsigned i = 0; i < prefix; ++i) {
             const bool bit = (rng() & 1) != 0;
             joined.AppendBits(bit ? 1 : 0, 1, order);
-            RefSet(ref, i, bit ? 1 : 0, 1, order);
+            ModelSet(ref, i, bit ? 1 : 0, 1, order);
         }
         joined.Append(view, order);
         ASSERT_EQ(joined.GetLengthInBits(), prefix + length);
         // Appending in an order keeps every bit's position in that order.
         for (unsigned i = 0; i < prefix; ++i)
-            ASSERT_EQ(joined.GetBits(i, 1, order), RefGet(ref, i, 1, order)) << i;
+            ASSERT_EQ(joined.GetBits(i, 1, order), ModelGet(ref, i, 1, order)) << i;
         for (unsigned i = 0; i < length; ++i)
-            ASSERT_EQ(joined.GetBits(prefix + i, 1, order), RefGet(raw, offset + i, 1, order))
+            ASSERT_EQ(joined.GetBits(prefix + i, 1, order), ModelGet(raw, offset + i, 1, order))
                 << i << " order " << order << " prefix " << prefix << " offset " << offset << " length " << length;
 
         // Extraction and assignment give a root holding exactly the view's bits.
@@ -170,7 +139,7 @@ TEST(BitStringReference, AppendExtractAssignAndCompareMatchTheModel)
             ASSERT_EQ(s->GetLengthInBits(), length);
             ASSERT_EQ(s->GetParent(), nullptr);
             for (unsigned i = 0; i < length; ++i)
-                ASSERT_EQ(s->GetBits(i, 1, 0), RefGet(raw, offset + i, 1, 0));
+                ASSERT_EQ(s->GetBits(i, 1, 0), ModelGet(raw, offset + i, 1, 0));
             EXPECT_TRUE(s->IsEqual(view));
             EXPECT_TRUE(view.IsEqual(*s));
         }
@@ -233,7 +202,7 @@ TEST(BitStringReference, ShrunkAndRegrownStringsMatchTheModelAndTheGeneralPath)
                 const uint64_t position = inside ? rng() % refBits : refBits;
                 plain.SetBits(static_cast<UINT>(position), value, count, order);
                 general.SetBits(static_cast<UINT>(position), value, count, order);
-                RefSet(ref, position, value, count, order);
+                ModelSet(ref, position, value, count, order);
                 refBits = std::max<uint64_t>(refBits, position + count);
                 ASSERT_EQ(plain.GetLastOrder(), general.GetLastOrder());
             }
@@ -244,7 +213,8 @@ TEST(BitStringReference, ShrunkAndRegrownStringsMatchTheModelAndTheGeneralPath)
             ASSERT_EQ(bytes, Bytes(general)) << "round " << round << " op " << op;
             // The bits of the last octet past the length are not kept by the model.
             for (uint64_t p = 0; p < refBits; ++p)
-                ASSERT_EQ(RefBit(bytes, p, 0), RefBit(ref, p, 0)) << "round " << round << " op " << op << " bit " << p;
+                ASSERT_EQ(ModelBit(bytes, p, 0), ModelBit(ref, p, 0))
+                    << "round " << round << " op " << op << " bit " << p;
             for (size_t i = 0; i < refBits / 8; ++i)
                 ASSERT_EQ(bytes[i], ref[i]);
         }

@@ -7,6 +7,7 @@
 #include "foundation/text/HexText.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "tests/foundation/bits/BitModel.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +20,8 @@
 
 namespace {
 
-// The model: order 0 takes bit 7 - p % 8 of byte p / 8, order 1 bit p % 8; a value's first
-// position holds its most (order 0) or least (order 1) significant bit.
-bool ModelBit(const std::vector<uint8_t>& b, uint64_t p, int order)
-{
-    return ((b[p / 8] >> (order == 0 ? 7 - p % 8 : p % 8)) & 1) != 0;
-}
-uint64_t ModelGet(const std::vector<uint8_t>& b, uint64_t p, unsigned c, int order)
-{
-    uint64_t v = 0;
-    for (unsigned i = 0; i < c; ++i) {
-        if (order == 0)
-            v = (v << 1) | (ModelBit(b, p + i, 0) ? 1 : 0);
-        else
-            v |= uint64_t(ModelBit(b, p + i, 1) ? 1 : 0) << i;
-    }
-    return v;
-}
-void ModelSet(std::vector<uint8_t>& b, uint64_t p, uint64_t v, unsigned c, int order)
-{
-    for (unsigned i = 0; i < c; ++i) {
-        const bool bit = order == 0 ? ((v >> (c - 1 - i)) & 1) != 0 : ((v >> i) & 1) != 0;
-        const uint64_t at = p + i;
-        const uint8_t m = static_cast<uint8_t>(1u << (order == 0 ? 7 - at % 8 : at % 8));
-        b[at / 8] = static_cast<uint8_t>(bit ? (b[at / 8] | m) : (b[at / 8] & ~m));
-    }
-}
+using namespace bitmodel;
+
 uint64_t Octets(uint64_t bits)
 {
     return (bits + 7) / 8;
