@@ -110,7 +110,8 @@ uint64_t CZuDTDMembered::DrawMbrStamp()
 // The copy's member table draws its own stamp (the member initializer).
 CZuDTDMembered::CZuDTDMembered(const CZuDTDMembered& src) : CZuDTD(src), CZuExtensible(src), m_mbrs(src.m_mbrs)
 {
-    if (src.m_pNameIndex) BuildNameIndex();
+    // The index is copied as it stands: besides the members' own names it holds their aliases.
+    if (src.m_pNameIndex) m_pNameIndex = std::make_unique<std::unordered_map<std::string, int32_t>>(*src.m_pNameIndex);
 }
 
 void CZuDTDMembered::CollectSubDTDRefs(std::vector<CZuDTD**>& refs)
@@ -351,14 +352,19 @@ void CZuDTDMembered::RemoveMbr(int32_t pos)
                 if (l > pos) --l;
         }
     }
-    const std::string removed = ZuNormalizeScriptId(m_mbrs[pos].GetId());
     for (int32_t i = pos; i < count - 1; ++i)
         m_mbrs[i] = std::move(m_mbrs[i + 1]);
     m_mbrs.SetSize(count - 1);
     if (m_pNameIndex) {
-        m_pNameIndex->erase(removed);
-        for (auto& e : *m_pNameIndex)
-            if (e.second > pos) --e.second;
+        // The member's name and every alias of it go with it; names of later members move down.
+        for (auto it = m_pNameIndex->begin(); it != m_pNameIndex->end();) {
+            if (it->second == pos) {
+                it = m_pNameIndex->erase(it);
+                continue;
+            }
+            if (it->second > pos) --it->second;
+            ++it;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -133,6 +134,48 @@ TEST(Definition, NameIndexFromTheSeventhMemberFindsTheSamePositions)
     s.AddMbrAlias("alpha", "first");
     EXPECT_EQ(s.GetMbrIdxByName("First"), 0);
     EXPECT_THROW(s.GetMbrByName("nothing"), COleException);
+}
+
+// An alias names its member while the member stands: it moves with it, goes with it when the
+// member is removed, and is kept by a copy of the descriptor. Tables below and above the size
+// that makes the name index.
+TEST(Definition, AliasesFollowTheirMemberThroughRemovalsAndCopies)
+{
+    const char* names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"};
+    struct CCase
+    {
+        int count;   // members made
+        int aliased; // the member that gets the alias "other"
+        int removed; // the member removed afterwards
+    };
+    const CCase cases[] = {{3, 1, 1}, {3, 2, 2}, {3, 2, 0}, {3, 0, 2}, {8, 3, 3},
+                           {8, 7, 7}, {8, 5, 2}, {8, 2, 6}, {8, 0, 0}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " members, alias of " << c.aliased << ", " << c.removed
+                                        << " removed");
+        CZuDTDStruct s;
+        for (int i = 0; i < c.count; ++i)
+            s.AddMbr(CZuIdentified(names[i]), CZuDTDInteger::Default(), FALSE, nullptr);
+        s.AddMbrAlias(names[c.aliased], "other");
+        ASSERT_EQ(s.GetMbrIdxByName("other"), c.aliased);
+
+        std::unique_ptr<CZuDTD> copy = s.Clone(FALSE);
+        auto* cs = dynamic_cast<CZuDTDStruct*>(copy.get());
+        ASSERT_NE(cs, nullptr);
+        EXPECT_EQ(cs->GetMbrIdxByName("other"), c.aliased);
+
+        s.RemoveMbr(c.removed);
+        const int expected = c.aliased == c.removed ? -1 : c.aliased - (c.removed < c.aliased ? 1 : 0);
+        int32_t got = -2;
+        EXPECT_NO_THROW(got = s.GetMbrIdxByName("other"));
+        EXPECT_EQ(got, expected);
+        if (expected >= 0) {
+            EXPECT_STREQ(s.GetMbr(expected).GetId(), names[c.aliased]);
+        }
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(s.GetMbrIdxByName(names[i]), i == c.removed ? -1 : i - (i > c.removed ? 1 : 0)) << names[i];
+        EXPECT_EQ(cs->GetMbrIdxByName("other"), c.aliased); // the copy keeps its own table
+    }
 }
 
 // Names are looked up again and again from the same texts: a text rewritten with another name,
