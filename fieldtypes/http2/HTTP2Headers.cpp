@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 using namespace fieldtypes;
@@ -74,12 +75,12 @@ public:
         if (!same) Learn(dtd);
     }
     // The member for the name (the type bound again when another was bound since).
-    int32_t Find(const CZuDTDMembered* dtd, const CString& name)
+    int32_t Find(const CZuDTDMembered* dtd, std::string_view name)
     {
-        if (dtd == nullptr || name.IsEmpty()) return -1;
+        if (dtd == nullptr || name.empty()) return -1;
         if (dtd != m_type) Bind(dtd);
-        const int32_t n = name.GetLength();
-        const char* p = name.GetString();
+        const auto n = static_cast<int32_t>(name.size());
+        const char* p = name.data();
         // Only the names of the text's length are compared.
         if (n >= static_cast<int32_t>(m_first.size()) - 1) return -1;
         for (size_t k = m_first[static_cast<size_t>(n)]; k < m_first[static_cast<size_t>(n) + 1]; ++k) {
@@ -986,25 +987,28 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         return static_cast<const CHTTP2Services*>(context)->StaticNameText(index);
     };
     hooks.staticNameContext = &services;
-    hooks.valueText = [&services, opts](const CZuDV* v, CString& text) {
+    // The received text and a character string's octets are read where they stand.
+    struct CValueTextContext
+    {
+        const CHTTP2Services* services;
+        DWORD opts;
+    } const valueTextContext{&services, opts};
+    hooks.valueText = [](const void* context, const CZuDV* v, CString& text) -> std::string_view {
+        const auto& c = *static_cast<const CValueTextContext*>(context);
         if (const auto* hv = CHTTP2HeaderVal::From(v->GetParent()))
-            if (const CString* received = hv->GetReceivedValue()) {
-                text = *received;
-                return;
-            }
-        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) {
-            CHPACKResolution::AssignStr(text, cs->GetChars());
-            return;
-        }
+            if (const CString* received = hv->GetReceivedValue()) return received->view();
+        if (const auto* cs = ZuAsCharStrDV(const_cast<CZuDV*>(v))) return CHPACKResolution::StrView(cs->GetChars());
         text.Empty();
-        if (services.IsTextType(v->GetDTD())) {
+        if (c.services->IsTextType(v->GetDTD())) {
             try {
-                if (!services.EncodeText(v, text, opts | 0xF)) text.Empty();
+                if (!c.services->EncodeText(v, text, c.opts | 0xF)) text.Empty();
             } catch (const CExceptionEx&) {
                 text.Empty();
             }
         }
+        return text.view();
     };
+    hooks.valueTextContext = &valueTextContext;
     // The MIME headers that the body decoders need.
     thread_local CSiteIdx mimeIdxSite, streamsSite;
     const int32_t mimeIdx = conn ? SiteIdx(mimeIdxSite, conn, "Current MIME Headers") : -1;
@@ -1033,9 +1037,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
         }
         return ownMime;
     };
-    auto collectMime = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
+    auto collectMime = [&](CZuDVStructured* ie, std::string_view name, std::string_view valueText) {
         const int32_t k = mimeNames.Find(mimeType, name);
         if (k < 0) return;
+        const CString value(valueText);
         CZuChangeGuard guard(Guarded(conn), FALSE);
         if (mime == nullptr) mime = ZuAsStructuredDV(conn->GetOrCreateSubVal(mimeIdx, MbrCreationFlags(conn)));
         if (mime == nullptr) return;
@@ -1057,7 +1062,7 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             own->GetOrCreateSubVal(k, MbrCreationFlags(own))->CopyFrom(fresh.get(), ZU_COPY_EXACT);
     };
 
-    hooks.afterField = [&](CZuDVStructured* ie, const CString& name, const CString& value) {
+    auto afterField = [&](CZuDVStructured* ie, std::string_view name, std::string_view value) {
         if (conn == nullptr) return;
         try {
             collectMime(ie, name, value);
@@ -1065,6 +1070,10 @@ void CHTTP2HeadersPDU::ResolveHeaders(CZuDVStructured* sv, CZuDVStruct* conn, CZ
             // A header whose value cannot be taken leaves the current MIME headers as they are.
         }
     };
+    hooks.afterField = [](void* context, CZuDVStructured* ie, std::string_view name, std::string_view value) {
+        (*static_cast<decltype(afterField)*>(context))(ie, name, value);
+    };
+    hooks.afterFieldContext = &afterField;
 
     CZuScratchVector<CString> resolvedList;
     std::vector<CString>& resolved = *resolvedList;
