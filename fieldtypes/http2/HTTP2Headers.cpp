@@ -4,11 +4,11 @@
 #include "fieldtypes/http2/HPACKPrefixInt.h"
 #include "fieldtypes/http2/HPACKRenderedText.h"
 #include "fieldtypes/http2/HTTP2BlockOrder.h"
+#include "fieldtypes/http2/StampedMbrSite.h"
 
 #include "datatypes/encoding/DecodeErrors.h"
 #include "datatypes/encoding/PlainIntegerDecode.h"
 #include "datatypes/encoding/WireCoding.h"
-#include "datatypes/model/MbrSite.h"
 #include "datatypes/model/ValueCasts.h"
 #include "datatypes/paths/ScratchList.h"
 #include "datatypes/paths/ValRef.h"
@@ -34,11 +34,12 @@ std::atomic<bool> g_directDecode{true};
 // The octets by which an encoded header block's output string grows.
 constexpr int32_t kBlockGrowStep = 256;
 
-// The member index that FindMbrIdx gives for the name on values of one type, kept per call site.
-using CSiteIdx = CZuMbrSite;
+// The member index that FindMbrIdx gives for the name on values of one type, kept per call site
+// (fieldtypes/http2/StampedMbrSite.h).
+using CSiteIdx = CStampedMbrSite;
 int32_t SiteIdx(CSiteIdx& site, const CZuDVStructured* v, const char* name)
 {
-    return ZuMbrSiteIdx(site, v->GetMemberedDTD(), name, [v, name] { return v->FindMbrIdx(name); });
+    return StampedMbrIdx(site, v, name);
 }
 // The present member of that name (null without one), its index found as above.
 CZuDV* SiteSubVal(CSiteIdx& site, const CZuDVStructured* v, const char* name)
