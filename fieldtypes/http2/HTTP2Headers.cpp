@@ -58,22 +58,25 @@ int64_t IntOf(const CZuDV* v)
 
 // The member of the MIME headers type named as the header, ASCII letters compared without case
 // (the first such member; -1 when none). The type's member names are folded and measured once
-// (the thread keeps the last type's, checked against its members' names per block), so that a
-// name is compared only with those of its length.
+// (the thread keeps the last type's, with the stamp of its member table), so that a name is
+// compared only with those of its length.
 class CMimeNames
 {
 public:
-    // Makes the folded names those of the type as it stands (its member names are compared with
-    // those learnt, once per block).
+    // Makes the folded names those of the type as it stands: while the type keeps the stamp they
+    // were learnt for, its members keep their names; with another stamp the names are compared
+    // with those learnt.
     void Bind(const CZuDTDMembered* dtd)
     {
         if (dtd == nullptr) return;
+        if (dtd == m_type && dtd->GetMbrStamp() == m_stamp) return;
         bool same = dtd == m_type && dtd->GetMbrCount() == m_count;
         for (int32_t i = 0; same && i < m_count; ++i) {
             const char* id = dtd->GetMbr(i).ident.GetIdText();
             same = std::strcmp(id ? id : "", m_ids[static_cast<size_t>(i)].c_str()) == 0;
         }
         if (!same) Learn(dtd);
+        m_stamp = dtd->GetMbrStamp();
     }
     // The member for the name (the type bound again when another was bound since).
     int32_t Find(const CZuDTDMembered* dtd, std::string_view name)
@@ -132,6 +135,7 @@ private:
         }
     }
     const CZuDTDMembered* m_type = nullptr;
+    uint64_t m_stamp = 0;
     int32_t m_count = -1;
     std::vector<CName> m_names;
     // m_names[m_first[n]] .. m_names[m_first[n + 1] - 1] have n characters; one past the longest

@@ -926,6 +926,58 @@ TEST(HTTP2HeaderBlock, PerPCOContextResolvesButChangesNothing)
 // member name of "Current MIME Headers" in a random case lands in its member (with a value that
 // the member's type reads), and names that differ from a member's in one letter, or are one letter
 // longer or shorter, land nowhere unless they are another member's name.
+// The body headers' type gains and loses members between blocks (its member table takes a new
+// stamp each time): a header is collected exactly while the type has a member of its name.
+TEST(HTTP2HeaderBlock, BodyHeadersFollowTheirTypeAsItsMembersChange)
+{
+    CZuDTDStruct* type = nullptr;
+    CZuDTD* tokenType = nullptr;
+    {
+        auto ctx = D().NewContext();
+        CSegment seg(2, 80, 1, 40000);
+        DecodeFrame(ctx.get(), &seg, Frame(kEndHeaders, Hex("88")));
+        const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get()), "Current MIME Headers"));
+        ASSERT_NE(mime, nullptr);
+        type = dynamic_cast<CZuDTDStruct*>(mime->GetMemberedDTD());
+        ASSERT_NE(type, nullptr);
+        const int32_t coding = type->GetMbrIdxByName("content-encoding");
+        ASSERT_GE(coding, 0);
+        tokenType = type->GetMbr(coding).pDTD;
+    }
+    const int32_t original = type->GetMbrCount();
+    const char* extra[] = {"x-first", "x-second"};
+    std::mt19937 rng(7541);
+    int collected = 0;
+    for (int b = 0; b < 120; ++b) {
+        SCOPED_TRACE("block " + std::to_string(b));
+        // A member added or the last added one removed.
+        if (type->GetMbrCount() == original || (type->GetMbrCount() < original + 2 && rng() % 2)) {
+            const char* name = extra[rng() % 2];
+            if (type->GetMbrIdxByName(name) < 0) type->AddMbr(CZuIdentified(name), tokenType, TRUE, nullptr);
+        } else {
+            type->RemoveMbr(type->GetMbrCount() - 1);
+        }
+        auto ctx = D().NewContext();
+        CSegment seg(2, 80, 1, 40000);
+        DecodeFrame(
+            ctx.get(), &seg,
+            Frame(kEndHeaders, Block({{"x-first", "gzip"}, {"content-type", "text/plain"}, {"x-second", "br"}})));
+        const auto* mime = ZuAsStructuredDV(fieldtypes::FindSubVal(Record(ctx.get()), "Current MIME Headers"));
+        ASSERT_NE(mime, nullptr);
+        EXPECT_EQ(TextOf(fieldtypes::FindSubVal(mime, "content-type")), "text/plain");
+        for (const char* name : extra) {
+            const bool member = type->GetMbrIdxByName(name) >= 0;
+            EXPECT_EQ(TextOf(member ? fieldtypes::FindSubVal(mime, name) : nullptr),
+                      member ? (name == extra[0] ? "gzip" : "br") : "")
+                << name;
+            collected += member;
+        }
+    }
+    while (type->GetMbrCount() > original)
+        type->RemoveMbr(type->GetMbrCount() - 1);
+    EXPECT_GT(collected, 60);
+}
+
 TEST(HTTP2HeaderBlock, BodyHeadersAreFoundByNameWithoutCase)
 {
     std::mt19937 rng(7230);
